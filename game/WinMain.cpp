@@ -1,0 +1,14 @@
+// The game's entry point.
+#include "game/CrashReporter.h"
+
+#include <engine/Log.h>
+
+#include <plat/win.h>
+
+int wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
+    QNL::openLogFile();
+    if (!IsDebuggerPresent())
+        initCrashHandler();
+    QLOG(0) << "Brackenmoor started";
+    return 0;
+}

@@ -1,0 +1,32 @@
+// Process facts: debugger presence, faults raised on purpose, thread names, the time-stamp counter.
+#pragma once
+
+#include "plat/win/types.h"
+
+#include <cstdint>
+#include <string>
+#include <thread>
+
+inline constexpr DWORD EXCEPTION_NONCONTINUABLE = 1;
+
+// True when a tracer (debugger) is attached to this process.
+BOOL IsDebuggerPresent();
+
+// Raises a fault on the calling thread that carries the code as its marker. Without a
+// fault handler the process ends the way an unhandled fault ends it. Never returns.
+[[noreturn]] void RaiseException(DWORD code, DWORD flags, DWORD argCount, const uintptr_t* args);
+
+void Sleep(DWORD milliseconds);
+
+namespace plat::win {
+
+// Names a thread for debuggers and crash reports. The system name keeps 15 bytes;
+// the full name is kept for threadName().
+void setThreadName(std::thread::native_handle_type thread, const std::string& name);
+// The full name given to the calling thread, or empty.
+std::string threadName();
+
+// The processor's time-stamp counter (monotonic nanoseconds where there is none).
+uint64_t readTimeStampCounter();
+
+} // namespace plat::win

@@ -1,0 +1,9 @@
+// main() of the game: hands the command line to wWinMain as one wide string.
+#include "main/ProgramArgs.h"
+
+int wWinMain(HINSTANCE instance, HINSTANCE previous, wchar_t* commandLine, int showCommand);
+
+int main(int argc, char** argv) {
+    std::wstring commandLine = plat::win::recordProgramArgs(argc, argv);
+    return wWinMain(plat::win::programInstance(), nullptr, commandLine.data(), SW_SHOWDEFAULT);
+}

@@ -1,0 +1,2 @@
+// The Trove file system over folders and ZIP packs (being written).
+#include "plat/trove.h"

@@ -1,0 +1,79 @@
+#include "plat/win/process.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
+BOOL IsDebuggerPresent() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("TracerPid:", 0) == 0)
+            return std::strtol(line.c_str() + 10, nullptr, 10) != 0 ? TRUE : FALSE;
+    }
+    return FALSE;
+}
+
+void RaiseException(DWORD code, DWORD, DWORD, const uintptr_t*) {
+    // SIGABRT with the code as its queued value; a fault handler reads it back as the marker.
+    union sigval value;
+    value.sival_ptr = reinterpret_cast<void*>(static_cast<uintptr_t>(code));
+    pthread_sigqueue(pthread_self(), SIGABRT, value);
+    // Delivery is synchronous for the calling thread; should the handler return, end here.
+    signal(SIGABRT, SIG_DFL);
+    raise(SIGABRT);
+    std::_Exit(134);
+}
+
+void Sleep(DWORD milliseconds) {
+    struct timespec ts;
+    ts.tv_sec = milliseconds / 1000;
+    ts.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+
+namespace plat::win {
+
+namespace {
+std::mutex namesLock;
+std::map<pthread_t, std::string>& fullNames() {
+    static std::map<pthread_t, std::string> names;
+    return names;
+}
+} // namespace
+
+void setThreadName(std::thread::native_handle_type thread, const std::string& name) {
+    pthread_setname_np(thread, name.substr(0, 15).c_str());
+    std::lock_guard<std::mutex> lock(namesLock);
+    fullNames()[thread] = name;
+}
+
+std::string threadName() {
+    std::lock_guard<std::mutex> lock(namesLock);
+    auto it = fullNames().find(pthread_self());
+    return it == fullNames().end() ? std::string() : it->second;
+}
+
+uint64_t readTimeStampCounter() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __rdtsc();
+#else
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+#endif
+}
+
+} // namespace plat::win
