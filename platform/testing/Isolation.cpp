@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace plat::testing {
@@ -13,18 +14,19 @@ std::string folder;
 std::string startFolder;
 } // namespace
 
-const std::string& IsolatedEnvironment::workFolder() { return folder; }
+const std::string& workFolder() { return folder; }
 
-void IsolatedEnvironment::SetUp() {
+void enterIsolatedFolder() {
     namespace fs = std::filesystem;
     startFolder = fs::current_path().string();
     std::string tmpl = (fs::temp_directory_path() / "brk-test-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    ASSERT_NE(made, nullptr);
-    folder = made;
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("cannot make a temporary test folder");
+    folder = tmpl;
     fs::create_directories(folder + "/config");
     fs::create_directories(folder + "/data");
     fs::create_directories(folder + "/ipc");
+    setenv("BRK_TEST_FOLDER", folder.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
     setenv("BRK_IPC_DIR", (folder + "/ipc").c_str(), 1);
@@ -35,7 +37,7 @@ void IsolatedEnvironment::SetUp() {
     fs::current_path(folder);
 }
 
-void IsolatedEnvironment::TearDown() {
+void leaveIsolatedFolder() {
     namespace fs = std::filesystem;
     std::error_code ignored;
     fs::current_path(startFolder, ignored);

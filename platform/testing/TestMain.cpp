@@ -1,8 +1,25 @@
 #include "plat/testing/Isolation.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
 int main(int argc, char** argv) {
+    // A death-test child re-runs this program with its parent's environment, from the folder
+    // the parent started in; it returns to the parent's working folder.
+    bool deathTestChild = false;
+    for (int i = 1; i < argc; ++i)
+        deathTestChild |= std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0;
+    if (!deathTestChild)
+        plat::testing::enterIsolatedFolder();
+    else if (const char* folder = std::getenv("BRK_TEST_FOLDER"))
+        std::filesystem::current_path(folder);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
-    ::testing::AddGlobalTestEnvironment(new plat::testing::IsolatedEnvironment);
-    return RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    if (!deathTestChild)
+        plat::testing::leaveIsolatedFolder();
+    return result;
 }

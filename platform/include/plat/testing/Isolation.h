@@ -2,19 +2,17 @@
 // layer settings, so parallel tests never meet.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
 
 namespace plat::testing {
 
-class IsolatedEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override;
-    void TearDown() override;
-    // The fresh working folder of this process.
-    static const std::string& workFolder();
-};
+// Makes a fresh temporary working folder, enters it and points the layer's settings
+// (config, data, IPC folders and namespace, headless backends, no crash handler) there.
+void enterIsolatedFolder();
+// Leaves the folder and removes it (kept when BRK_KEEP_TEST_FOLDER is set).
+void leaveIsolatedFolder();
+// The fresh working folder of this process.
+const std::string& workFolder();
 
 // The folder that holds the test binaries (helper programs live beside them).
 std::string executableFolder();

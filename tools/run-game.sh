@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the game and starts it in the working folder run/,
+# where its packs and log land. Without a display it runs under a virtual X server.
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+bash tools/install-deps.sh
+cmake -S "$top" -B "$top/build" -G Ninja >/dev/null
+ninja -C "$top/build" Brackenmoor BrackenmoorSaver
+
+mkdir -p "$top/run"
+cp "$top/build/bin/Brackenmoor" "$top/build/bin/BrackenmoorSaver" "$top/run/"
+cd "$top/run"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  exec xvfb-run -a ./Brackenmoor "$@"
+fi
+exec ./Brackenmoor "$@"

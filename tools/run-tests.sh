@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the full build's tests,
+# then the engine runtime's tests under AddressSanitizer + UBSan and the jobs tests under
+# ThreadSanitizer. Ends with one line "tests: N passed, N failed".
+set -uo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+jobs=$(nproc)
+passed=0
+failed=0
+status=0
+stage_start=$SECONDS
+
+stage() {
+  echo "== $1 ($(( SECONDS - stage_start ))s so far)"
+}
+
+# Runs ctest in a build folder and adds its counts to the totals.
+run_ctest() {
+  local dir=$1
+  shift
+  local log
+  log=$(mktemp)
+  (cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout 600 "$@") 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  local total fails
+  total=$(sed -nE 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\2/p' "$log" | tail -1)
+  fails=$(sed -nE 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1/p' "$log" | tail -1)
+  rm -f "$log"
+  if [ -z "$total" ]; then
+    echo "run-tests: ctest in $dir ran no test or did not finish"
+    failed=$(( failed + 1 ))
+    status=1
+    return
+  fi
+  passed=$(( passed + total - fails ))
+  failed=$(( failed + fails ))
+  [ "$rc" -eq 0 ] || status=1
+}
+
+build() {
+  local dir=$1
+  shift
+  cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null || return 1
+  ninja -C "$dir" -j"$jobs" || return 1
+}
+
+stage "install"
+bash tools/install-deps.sh || exit 1
+
+stage "include check"
+bash tools/check-includes.sh || exit 1
+
+stage "build"
+build "$top/build" || { echo "run-tests: build failed"; exit 1; }
+
+stage "tests"
+run_ctest "$top/build"
+
+stage "AddressSanitizer + UBSan build"
+if build "$top/build-asan" -DBRK_SANITIZE=address; then
+  stage "AddressSanitizer + UBSan tests"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_ctest "$top/build-asan" -LE jobs
+else
+  echo "run-tests: sanitizer build failed"; status=1; failed=$(( failed + 1 ))
+fi
+
+stage "ThreadSanitizer build"
+if CC=clang CXX=clang++ build "$top/build-tsan" -DBRK_SANITIZE=thread; then
+  stage "ThreadSanitizer tests"
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "$top/build-tsan" -L jobs
+else
+  echo "run-tests: sanitizer build failed"; status=1; failed=$(( failed + 1 ))
+fi
+
+stage "done"
+echo "tests: $passed passed, $failed failed"
+exit $status
