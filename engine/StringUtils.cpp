@@ -26,8 +26,7 @@ void splitPieces(const String& text, typename String::value_type separator, std:
     }
 }
 
-template <class String>
-bool replaceFirstOf(String& text, const String& from, const String& to) {
+template <class String> bool replaceFirstOf(String& text, const String& from, const String& to) {
     const auto pos = text.find(from);
     if (pos == String::npos)
         return false;
@@ -35,7 +34,9 @@ bool replaceFirstOf(String& text, const String& from, const String& to) {
     return true;
 }
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no stray or
 // missing continuation bytes. False on the first malformed sequence.
@@ -155,7 +156,9 @@ std::wstring utf8ToWide(const char* text) {
     return out;
 }
 
-std::string wideToUtf8(const std::wstring& text) { return encodeUtf8(text.data(), text.size()); }
+std::string wideToUtf8(const std::wstring& text) {
+    return encodeUtf8(text.data(), text.size());
+}
 
 std::string wideToUtf8(const wchar_t* text) {
     return encodeUtf8(text, std::char_traits<wchar_t>::length(text));

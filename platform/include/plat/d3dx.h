@@ -12,10 +12,26 @@ struct D3DXVECTOR2 {
     constexpr D3DXVECTOR2(float fx, float fy) : x(fx), y(fy) {}
     explicit D3DXVECTOR2(const float* v) : x(v[0]), y(v[1]) {}
 
-    D3DXVECTOR2& operator+=(const D3DXVECTOR2& v) { x += v.x; y += v.y; return *this; }
-    D3DXVECTOR2& operator-=(const D3DXVECTOR2& v) { x -= v.x; y -= v.y; return *this; }
-    D3DXVECTOR2& operator*=(float f) { x *= f; y *= f; return *this; }
-    D3DXVECTOR2& operator/=(float f) { x /= f; y /= f; return *this; }
+    D3DXVECTOR2& operator+=(const D3DXVECTOR2& v) {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    D3DXVECTOR2& operator-=(const D3DXVECTOR2& v) {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
+    D3DXVECTOR2& operator*=(float f) {
+        x *= f;
+        y *= f;
+        return *this;
+    }
+    D3DXVECTOR2& operator/=(float f) {
+        x /= f;
+        y /= f;
+        return *this;
+    }
 
     constexpr D3DXVECTOR2 operator+() const { return *this; }
     constexpr D3DXVECTOR2 operator-() const { return {-x, -y}; }
@@ -36,10 +52,30 @@ struct D3DXVECTOR3 {
     constexpr D3DXVECTOR3(float fx, float fy, float fz) : x(fx), y(fy), z(fz) {}
     explicit D3DXVECTOR3(const float* v) : x(v[0]), y(v[1]), z(v[2]) {}
 
-    D3DXVECTOR3& operator+=(const D3DXVECTOR3& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    D3DXVECTOR3& operator-=(const D3DXVECTOR3& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    D3DXVECTOR3& operator*=(float f) { x *= f; y *= f; z *= f; return *this; }
-    D3DXVECTOR3& operator/=(float f) { x /= f; y /= f; z /= f; return *this; }
+    D3DXVECTOR3& operator+=(const D3DXVECTOR3& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    D3DXVECTOR3& operator-=(const D3DXVECTOR3& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    D3DXVECTOR3& operator*=(float f) {
+        x *= f;
+        y *= f;
+        z *= f;
+        return *this;
+    }
+    D3DXVECTOR3& operator/=(float f) {
+        x /= f;
+        y /= f;
+        z /= f;
+        return *this;
+    }
 
     constexpr D3DXVECTOR3 operator+() const { return *this; }
     constexpr D3DXVECTOR3 operator-() const { return {-x, -y, -z}; }
@@ -60,15 +96,43 @@ struct D3DXVECTOR4 {
     constexpr D3DXVECTOR4(float fx, float fy, float fz, float fw) : x(fx), y(fy), z(fz), w(fw) {}
     explicit D3DXVECTOR4(const float* v) : x(v[0]), y(v[1]), z(v[2]), w(v[3]) {}
 
-    D3DXVECTOR4& operator+=(const D3DXVECTOR4& v) { x += v.x; y += v.y; z += v.z; w += v.w; return *this; }
-    D3DXVECTOR4& operator-=(const D3DXVECTOR4& v) { x -= v.x; y -= v.y; z -= v.z; w -= v.w; return *this; }
-    D3DXVECTOR4& operator*=(float f) { x *= f; y *= f; z *= f; w *= f; return *this; }
-    D3DXVECTOR4& operator/=(float f) { x /= f; y /= f; z /= f; w /= f; return *this; }
+    D3DXVECTOR4& operator+=(const D3DXVECTOR4& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        w += v.w;
+        return *this;
+    }
+    D3DXVECTOR4& operator-=(const D3DXVECTOR4& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        w -= v.w;
+        return *this;
+    }
+    D3DXVECTOR4& operator*=(float f) {
+        x *= f;
+        y *= f;
+        z *= f;
+        w *= f;
+        return *this;
+    }
+    D3DXVECTOR4& operator/=(float f) {
+        x /= f;
+        y /= f;
+        z /= f;
+        w /= f;
+        return *this;
+    }
 
     constexpr D3DXVECTOR4 operator+() const { return *this; }
     constexpr D3DXVECTOR4 operator-() const { return {-x, -y, -z, -w}; }
-    constexpr D3DXVECTOR4 operator+(const D3DXVECTOR4& v) const { return {x + v.x, y + v.y, z + v.z, w + v.w}; }
-    constexpr D3DXVECTOR4 operator-(const D3DXVECTOR4& v) const { return {x - v.x, y - v.y, z - v.z, w - v.w}; }
+    constexpr D3DXVECTOR4 operator+(const D3DXVECTOR4& v) const {
+        return {x + v.x, y + v.y, z + v.z, w + v.w};
+    }
+    constexpr D3DXVECTOR4 operator-(const D3DXVECTOR4& v) const {
+        return {x - v.x, y - v.y, z - v.z, w - v.w};
+    }
     constexpr D3DXVECTOR4 operator*(float f) const { return {x * f, y * f, z * f, w * f}; }
     constexpr D3DXVECTOR4 operator/(float f) const { return {x / f, y / f, z / f, w / f}; }
     friend constexpr D3DXVECTOR4 operator*(float f, const D3DXVECTOR4& v) { return v * f; }
@@ -103,24 +167,48 @@ struct D3DXMATRIX {
     float operator()(unsigned row, unsigned col) const { return m[row][col]; }
 
     D3DXMATRIX& operator*=(const D3DXMATRIX& b) { return *this = *this * b; }
-    D3DXMATRIX& operator+=(const D3DXMATRIX& b) { return each(b, [](float& l, float r) { l += r; }); }
-    D3DXMATRIX& operator-=(const D3DXMATRIX& b) { return each(b, [](float& l, float r) { l -= r; }); }
-    D3DXMATRIX& operator*=(float f) { return each([f](float& l) { l *= f; }); }
-    D3DXMATRIX& operator/=(float f) { return each([f](float& l) { l /= f; }); }
+    D3DXMATRIX& operator+=(const D3DXMATRIX& b) {
+        return each(b, [](float& l, float r) { l += r; });
+    }
+    D3DXMATRIX& operator-=(const D3DXMATRIX& b) {
+        return each(b, [](float& l, float r) { l -= r; });
+    }
+    D3DXMATRIX& operator*=(float f) {
+        return each([f](float& l) { l *= f; });
+    }
+    D3DXMATRIX& operator/=(float f) {
+        return each([f](float& l) { l /= f; });
+    }
 
     D3DXMATRIX operator+() const { return *this; }
-    D3DXMATRIX operator-() const { D3DXMATRIX r = *this; return r.each([](float& l) { l = -l; }); }
-    D3DXMATRIX operator+(const D3DXMATRIX& b) const { D3DXMATRIX r = *this; return r += b; }
-    D3DXMATRIX operator-(const D3DXMATRIX& b) const { D3DXMATRIX r = *this; return r -= b; }
-    D3DXMATRIX operator*(float f) const { D3DXMATRIX r = *this; return r *= f; }
-    D3DXMATRIX operator/(float f) const { D3DXMATRIX r = *this; return r /= f; }
+    D3DXMATRIX operator-() const {
+        D3DXMATRIX r = *this;
+        return r.each([](float& l) { l = -l; });
+    }
+    D3DXMATRIX operator+(const D3DXMATRIX& b) const {
+        D3DXMATRIX r = *this;
+        return r += b;
+    }
+    D3DXMATRIX operator-(const D3DXMATRIX& b) const {
+        D3DXMATRIX r = *this;
+        return r -= b;
+    }
+    D3DXMATRIX operator*(float f) const {
+        D3DXMATRIX r = *this;
+        return r *= f;
+    }
+    D3DXMATRIX operator/(float f) const {
+        D3DXMATRIX r = *this;
+        return r /= f;
+    }
     friend D3DXMATRIX operator*(float f, const D3DXMATRIX& a) { return a * f; }
 
     D3DXMATRIX operator*(const D3DXMATRIX& b) const {
         D3DXMATRIX r;
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j)
-                r.m[i][j] = m[i][0] * b.m[0][j] + m[i][1] * b.m[1][j] + m[i][2] * b.m[2][j] + m[i][3] * b.m[3][j];
+                r.m[i][j] =
+                    m[i][0] * b.m[0][j] + m[i][1] * b.m[1][j] + m[i][2] * b.m[2][j] + m[i][3] * b.m[3][j];
         return r;
     }
 

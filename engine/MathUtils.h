@@ -1,0 +1,66 @@
+// Free math helpers: clamping, angles, random directions, two-dimensional segment tests,
+// a ray test against a box and half-float packing. All arithmetic is single precision;
+// angles are radians unless a name says degrees. Any thread may call them; the random
+// helpers share the C runtime's generator.
+#pragma once
+
+#include <plat/d3dx.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace QNL {
+
+// Single-precision pi.
+constexpr float kPi = 3.1415927f;
+
+// min(max(v, lo), hi): hi wins when lo > hi.
+template <class T> T clampValue(const T& v, const T& lo, const T& hi) {
+    return std::min(std::max(v, lo), hi);
+}
+
+// max(lo, min(hi, v)): lo wins when lo > hi.
+template <class T> T clampRange(const T& v, const T& lo, const T& hi) {
+    return std::max(lo, std::min(hi, v));
+}
+
+float degToRad(float degrees);
+// Radians to degrees in [0, 360).
+float radToDeg360(float radians);
+// atan2(y, x).
+float vectorAngle(float x, float y);
+// The shorter way between two angles in degrees within [0, 360).
+float angleDistanceDeg(float a, float b);
+// Turns current toward target by fraction of the remaining distance, the shorter way
+// (1 reaches the target, 0.1 covers a tenth).
+float turnAngleTowards(float current, float target, float fraction);
+
+// True when the C runtime's next random number is odd.
+bool randomBool();
+// A direction of the given length at an angle made from the C runtime's next random number.
+void randomDirection(float& x, float& y, float length);
+
+// True when segment p-q crosses an edge of the rectangle with corners (x1, y1), (x2, y2).
+// A segment wholly inside crosses nothing; a segment parallel to an edge never crosses it.
+bool segmentIntersectsRect(const D3DXVECTOR2& p, const D3DXVECTOR2& q, float x1, float y1, float x2,
+                           float y2);
+// The crossing with the first edge crossed (bottom, top, left, right as given); (0, 0) when none.
+D3DXVECTOR2 segmentRectIntersection(const D3DXVECTOR2& p, const D3DXVECTOR2& q, float x1, float y1, float x2,
+                                    float y2);
+// Squared distance from p to segment a-b; the nearest point goes to nearestX, nearestY.
+float distanceSqToSegment(const D3DXVECTOR2& p, const D3DXVECTOR2& a, const D3DXVECTOR2& b, float& nearestX,
+                          float& nearestY);
+// Slab test of a ray against an axis-aligned box. True with the hit point nearer to the
+// origin; a box wholly behind the origin also gives true, with a point behind it.
+bool rayBoxIntersection(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, const D3DXVECTOR3& boxMin,
+                        const D3DXVECTOR3& boxMax, D3DXVECTOR3& hit);
+// True when the infinite line through one of the edges p0-p1, p1-p2, p2-p3, p3-p0 passes
+// within radius of centre.
+bool quadEdgesNearCircle(const D3DXVECTOR2& centre, const D3DXVECTOR2& p0, float radius,
+                         const D3DXVECTOR2& p1, const D3DXVECTOR2& p2, const D3DXVECTOR2& p3);
+
+// Packs four floats into half floats by cutting bits: no rounding, exact from 2^-14 to
+// just below 65536; magnitudes beyond wrap (see the exponent rule in the source).
+void floatToHalf4(uint16_t out[4], const float in[4]);
+
+} // namespace QNL
