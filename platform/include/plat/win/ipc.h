@@ -18,14 +18,12 @@ using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~uintptr_t(0));
 
-inline constexpr DWORD PAGE_READONLY = 0x02;
 inline constexpr DWORD PAGE_READWRITE = 0x04;
 
 inline constexpr DWORD FILE_MAP_WRITE = 0x0002;
 inline constexpr DWORD FILE_MAP_READ = 0x0004;
 inline constexpr DWORD FILE_MAP_ALL_ACCESS = 0x000F001F;
 
-inline constexpr DWORD EVENT_MODIFY_STATE = 0x0002;
 inline constexpr DWORD EVENT_ALL_ACCESS = 0x001F0003;
 
 inline constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
@@ -34,14 +32,15 @@ inline constexpr DWORD WAIT_ABANDONED_0 = 0x80;
 inline constexpr DWORD WAIT_TIMEOUT = 258;
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 
-// Events. A NULL name makes an event of this process only. For an existing name the
-// handle refers to that event, its reset mode and state stay as they are, and the last
-// error is ERROR_ALREADY_EXISTS; otherwise it is ERROR_SUCCESS.
+// Events. A NULL name makes an event of this process only; a manual-reset event stays set
+// when a wait takes it. For an existing name the handle refers to that event, whose reset
+// mode and state stay as they are, and the last error is ERROR_ALREADY_EXISTS; for a new
+// one it is ERROR_SUCCESS. Access rights and inheritance are not checked: handles are
+// never inherited by child processes.
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCWSTR name);
 // NULL with ERROR_FILE_NOT_FOUND when no live holder has the name.
 HANDLE OpenEventW(DWORD access, BOOL inheritHandle, LPCWSTR name);
 BOOL SetEvent(HANDLE event);
-BOOL ResetEvent(HANDLE event);
 
 // Mappings backed by the paging file only (file must be INVALID_HANDLE_VALUE). The
 // storage is reserved at creation, so a full disk fails here with ERROR_DISK_FULL. An
