@@ -1,5 +1,9 @@
 // The virtual file system: folders, with ZIP packs mounted over them.
-// Every call may come from any thread.
+//
+// Paths are relative to the root (the working directory at the first Trove::get()); "\" and
+// "/" both separate, runs of them collapse, "./" and a leading "/" are dropped, and letter case
+// does not matter. A pack mounted over a folder answers first for the paths below it; loose
+// files that no pack holds stay visible. Every call may come from any thread.
 #pragma once
 
 #include <string>
@@ -21,17 +25,26 @@ public:
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
-    // Mounts the pack file over the folder; checksum gets the CRC-32 of the pack's
-    // central directory. 0 on success, TROVE_NOT_FOUND, TROVE_IO_ERROR or TROVE_BAD_PACK.
+    // Mounts the pack file over the folder; checksum gets the CRC-32 of the pack's central
+    // directory. 0 on success, TROVE_NOT_FOUND (no such pack file), TROVE_IO_ERROR (it cannot
+    // be read) or TROVE_BAD_PACK (truncated or corrupt; nothing is mounted). A later pack over
+    // the same folder shadows the earlier one.
     virtual TROVE_RESULT AddFolder(const std::wstring& pack, const std::wstring& folder, int& checksum) = 0;
+    // Whether the path names a file (not a folder) in a mounted pack or on disk.
     virtual bool FileExist(const std::wstring& path) = 0;
-    // Bare names of the files (sub-folders) of a folder: pack and loose entries, sorted, unique.
-    virtual bool GetFiles(const std::wstring& folder, std::vector<std::wstring>& files) = 0;
-    virtual bool GetSubDirectories(const std::wstring& folder, std::vector<std::wstring>& folders) = 0;
-    // The size in bytes, 0 for a missing file (error then gets TROVE_NOT_FOUND).
+    // Appends the bare names of the files (sub-folders) of a folder: pack and loose entries,
+    // sorted by case-folded name, without duplicates. TROVE_NOT_FOUND when no pack and no
+    // loose folder has that folder.
+    virtual TROVE_RESULT GetFiles(const std::wstring& folder, std::vector<std::wstring>& files) = 0;
+    virtual TROVE_RESULT GetSubDirectories(const std::wstring& folder,
+                                           std::vector<std::wstring>& folders) = 0;
+    // The size in bytes; 0 for a missing file, and then *error (when given) gets
+    // TROVE_NOT_FOUND. *error is left alone when the file exists.
     virtual unsigned GetFileSize(const std::wstring& path, int* error) = 0;
-    // Copies the whole file into the buffer; returns the number of bytes copied.
+    // Copies the whole file into the buffer, which holds at least GetFileSize bytes; returns
+    // the number of bytes copied (0 for a missing file, short for a damaged pack entry).
     virtual unsigned GetFileData(const std::wstring& path, void* buffer) = 0;
+    // Listeners for the change notices of loose files (kept; no notices are sent yet).
     virtual void Subscribe(TroveListener* listener) = 0;
     virtual void Unsubscribe(TroveListener* listener) = 0;
 };
