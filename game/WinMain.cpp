@@ -1,4 +1,5 @@
 // The game's entry point.
+#include "game/Brackenmoor.h"
 #include "game/CrashReporter.h"
 
 #include <engine/Log.h>
@@ -10,5 +11,7 @@ int wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     if (!IsDebuggerPresent())
         initCrashHandler();
     QLOG(0) << "Brackenmoor started";
+    if (!mountDataPacks())
+        return 0;
     return 0;
 }
