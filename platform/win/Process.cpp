@@ -66,6 +66,12 @@ std::string threadName() {
     return it == fullNames().end() ? std::string() : it->second;
 }
 
+std::string systemThreadName() {
+    char name[64] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+}
+
 uint64_t readTimeStampCounter() {
 #if defined(__x86_64__) || defined(__i386__)
     return __rdtsc();

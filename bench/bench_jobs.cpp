@@ -1,0 +1,226 @@
+// The job system against oneTBB on the same work: 100,000 small jobs without and with
+// dependency lists, and a batch over an array of objects split over the workers.
+#include <engine/AsyncJob.h>
+#include <engine/JobTemplates.h>
+#include <engine/TaskManager.h>
+
+#include <benchmark/benchmark.h>
+
+#if BRK_HAVE_TBB
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
+#endif
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr unsigned smallJobs = 100000;
+// The task manager's jobs are posted in chunks (the benchmark's argument) with at most two
+// chunks pending, so the table never nears its limit. Taking a job shifts the pending ones,
+// so the chunk size shows that cost.
+constexpr unsigned farthestDependency = 4000;
+
+// The body of one small job: a short hash loop whose result is kept.
+inline void smallWork(unsigned i, std::vector<uint64_t>& out) {
+    uint64_t h = i * 0x9E3779B97F4A7C15ull;
+    for (int k = 0; k < 64; ++k)
+        h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull + k;
+    out[i] = h;
+}
+
+// Each job depends on one recent job and one from further back.
+const std::vector<std::vector<unsigned>>& dependencyLists() {
+    static const std::vector<std::vector<unsigned>> lists = [] {
+        std::vector<std::vector<unsigned>> deps(smallJobs);
+        std::mt19937 random(7);
+        for (unsigned i = 1; i < smallJobs; ++i) {
+            deps[i].push_back(i - 1 - random() % std::min(i, 256u));
+            if (i > 1)
+                deps[i].push_back(i - 1 - random() % std::min(i, farthestDependency));
+        }
+        return deps;
+    }();
+    return lists;
+}
+
+template <class Job>
+void postInChunks(QNL::TaskManager* tm, const std::vector<std::shared_ptr<Job>>& jobs, unsigned chunk) {
+    using JobList = std::vector<std::shared_ptr<QNL::AsyncJob>>;
+    for (unsigned start = 0; start < jobs.size(); start += chunk) {
+        unsigned end = std::min<unsigned>(start + chunk, jobs.size());
+        tm->addTasks(JobList(jobs.begin() + start, jobs.begin() + end));
+        if (start >= chunk)
+            QNL::waitJobsReverse(JobList(jobs.begin() + start - chunk, jobs.begin() + start));
+    }
+    QNL::waitJobsReverse(JobList(jobs.end() - std::min<std::size_t>(jobs.size(), chunk), jobs.end()));
+}
+
+void BM_TaskManager_SmallJobs(benchmark::State& state) {
+    QNL::TaskManager* tm = QNL::TaskManager::getInstance();
+    std::vector<uint64_t> out(smallJobs);
+    using Job = QNL::AsynJobRunFunc<unsigned, QNL::AsyncJob>;
+    for (auto _ : state) {
+        std::vector<std::shared_ptr<Job>> jobs;
+        jobs.reserve(smallJobs);
+        for (unsigned i = 0; i < smallJobs; ++i)
+            jobs.push_back(std::make_shared<Job>(
+                "small", [&out](unsigned k) { smallWork(k, out); }, i));
+        postInChunks(tm, jobs, unsigned(state.range(0)));
+    }
+    benchmark::DoNotOptimize(out.data());
+    state.SetItemsProcessed(state.iterations() * smallJobs);
+}
+BENCHMARK(BM_TaskManager_SmallJobs)->Arg(256)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TaskManager_SmallJobsWithDependencies(benchmark::State& state) {
+    QNL::TaskManager* tm = QNL::TaskManager::getInstance();
+    const auto& deps = dependencyLists();
+    std::vector<uint64_t> out(smallJobs);
+    using Job = QNL::AsynJobRunFunc<unsigned, QNL::AsyncJobWaitDepedencies>;
+    for (auto _ : state) {
+        std::vector<std::shared_ptr<Job>> jobs;
+        jobs.reserve(smallJobs);
+        for (unsigned i = 0; i < smallJobs; ++i) {
+            jobs.push_back(std::make_shared<Job>(
+                "small", [&out](unsigned k) { smallWork(k, out); }, i));
+            for (unsigned d : deps[i])
+                jobs.back()->addDependency(jobs[d]);
+        }
+        postInChunks(tm, jobs, unsigned(state.range(0)));
+    }
+    benchmark::DoNotOptimize(out.data());
+    state.SetItemsProcessed(state.iterations() * smallJobs);
+}
+BENCHMARK(BM_TaskManager_SmallJobsWithDependencies)
+    ->Arg(256)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+struct Body {
+    float x, y, vx, vy;
+};
+
+inline void moveBody(Body& b) {
+    for (int k = 0; k < 8; ++k) {
+        b.vx += -0.01f * b.x;
+        b.vy += -0.01f * b.y;
+        b.x += 0.1f * b.vx;
+        b.y += 0.1f * b.vy;
+    }
+}
+
+std::vector<Body> makeBodies(std::size_t count) {
+    std::vector<Body> bodies(count);
+    for (std::size_t i = 0; i < count; ++i)
+        bodies[i] = Body{float(i % 97), float(i % 89), 0.5f, -0.5f};
+    return bodies;
+}
+
+template <class T> class MoveBodiesJob : public QNL::BaseUpdateJob<T, QNL::AsyncJob> {
+public:
+    using QNL::BaseUpdateJob<T, QNL::AsyncJob>::BaseUpdateJob;
+    void Run() override {
+        this->runBatch("MoveBodiesJob.Run", [](T& body) { moveBody(*body); });
+    }
+};
+
+void BM_TaskManager_ObjectBatch(benchmark::State& state) {
+    QNL::TaskManager* tm = QNL::TaskManager::getInstance();
+    std::vector<Body> bodies = makeBodies(state.range(0));
+    std::vector<Body*> items;
+    for (auto& b : bodies)
+        items.push_back(&b);
+    std::atomic<int32_t> index{0};
+    for (auto _ : state) {
+        index = 0;
+        std::vector<std::shared_ptr<QNL::AsyncJob>> batch;
+        for (unsigned j = 0; j < tm->workerCount; ++j)
+            batch.push_back(std::make_shared<MoveBodiesJob<Body*>>(&index, unsigned(items.size()),
+                                                                   items.data(), 0, 0, L"bodies move"));
+        tm->addTasks(batch);
+        QNL::waitJobsReverse(batch);
+    }
+    benchmark::DoNotOptimize(bodies.data());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TaskManager_ObjectBatch)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+#if BRK_HAVE_TBB
+void BM_TBB_SmallJobs(benchmark::State& state) {
+    std::vector<uint64_t> out(smallJobs);
+    for (auto _ : state) {
+        tbb::task_group group;
+        for (unsigned i = 0; i < smallJobs; ++i)
+            group.run([&out, i] { smallWork(i, out); });
+        group.wait();
+    }
+    benchmark::DoNotOptimize(out.data());
+    state.SetItemsProcessed(state.iterations() * smallJobs);
+}
+BENCHMARK(BM_TBB_SmallJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same graph on a task group: each job counts its unfinished dependencies (plus one
+// for its own posting) and is run by whoever brings the count to zero.
+void BM_TBB_SmallJobsWithDependencies(benchmark::State& state) {
+    const auto& deps = dependencyLists();
+    std::vector<std::vector<unsigned>> successors(smallJobs);
+    for (unsigned i = 0; i < smallJobs; ++i)
+        for (unsigned d : deps[i])
+            successors[d].push_back(i);
+    std::vector<uint64_t> out(smallJobs);
+    std::unique_ptr<std::atomic<int>[]> waiting(new std::atomic<int>[smallJobs]);
+    for (auto _ : state) {
+        for (unsigned i = 0; i < smallJobs; ++i)
+            waiting[i].store(int(deps[i].size()) + 1, std::memory_order_relaxed);
+        tbb::task_group group;
+        std::function<void(unsigned)> runJob = [&](unsigned i) {
+            smallWork(i, out);
+            for (unsigned s : successors[i])
+                if (waiting[s].fetch_sub(1) == 1)
+                    group.run([&runJob, s] { runJob(s); });
+        };
+        for (unsigned i = 0; i < smallJobs; ++i)
+            if (waiting[i].fetch_sub(1) == 1)
+                group.run([&runJob, i] { runJob(i); });
+        group.wait();
+    }
+    benchmark::DoNotOptimize(out.data());
+    state.SetItemsProcessed(state.iterations() * smallJobs);
+}
+BENCHMARK(BM_TBB_SmallJobsWithDependencies)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TBB_ObjectBatch(benchmark::State& state) {
+    std::vector<Body> bodies = makeBodies(state.range(0));
+    for (auto _ : state) {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, bodies.size()),
+                          [&](const tbb::blocked_range<std::size_t>& r) {
+                              for (std::size_t i = r.begin(); i != r.end(); ++i)
+                                  moveBody(bodies[i]);
+                          });
+    }
+    benchmark::DoNotOptimize(bodies.data());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TBB_ObjectBatch)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+#endif
+
+void BM_Serial_ObjectBatch(benchmark::State& state) {
+    std::vector<Body> bodies = makeBodies(state.range(0));
+    for (auto _ : state)
+        for (auto& b : bodies)
+            moveBody(b);
+    benchmark::DoNotOptimize(bodies.data());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Serial_ObjectBatch)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

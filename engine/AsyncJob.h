@@ -1,0 +1,58 @@
+// A job: a named piece of work with a done flag that other threads can wait for.
+//
+// Jobs live in shared pointers. A job is posted to the task manager or a job executor
+// pool, or run by its owner with execute(); it is executed once. Any thread may wait on
+// a job or test isDone() at any time.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace QNL {
+
+class AsyncJob {
+public:
+    // The size of the name field; a name keeps at most nameFieldSize - 1 characters.
+    static constexpr std::size_t nameFieldSize = 24;
+
+    // Copies at most 23 characters of the name; the rest of the field is zero.
+    explicit AsyncJob(const char* name);
+    virtual ~AsyncJob();
+    AsyncJob(const AsyncJob&) = delete;
+    AsyncJob& operator=(const AsyncJob&) = delete;
+
+    // Whether the task manager may take the job now.
+    virtual bool isReady();
+    // The job's work.
+    virtual void Run() = 0;
+    // Kept for derived classes; the job system never calls it.
+    virtual void reserved();
+
+    // Runs the body on the calling thread, then marks the job done and wakes its waiters.
+    // An exception from Run leaves at once and the job stays not done.
+    void execute();
+    // Blocks until the job is done.
+    void wait();
+    // The done flag, read without the lock.
+    bool isDone() const { return done_.load(std::memory_order_acquire); }
+    // The name up to its first NUL.
+    std::string getName() const;
+    // The whole 24-byte name field, NUL-padded.
+    const char* nameField() const { return name_; }
+
+private:
+    char name_[nameFieldSize];
+    std::mutex mutex_;
+    std::condition_variable doneChanged_;
+    std::atomic<bool> done_{false};
+};
+
+// Waits for every job, last element first. Stops the program on any failure.
+void waitJobsReverse(const std::vector<std::shared_ptr<AsyncJob>>& jobs);
+
+} // namespace QNL

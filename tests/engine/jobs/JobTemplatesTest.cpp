@@ -1,0 +1,240 @@
+#include "JobTestSupport.h"
+
+#include <engine/JobTemplates.h>
+#include <engine/Log.h>
+#include <engine/TaskManager.h>
+#include <engine/WideToNarrow.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+using namespace jobtest;
+
+namespace {
+
+struct Thing {
+    std::atomic<int> hits{0};
+    std::atomic<int64_t> lastParam1{0}, lastParam2{0};
+};
+
+// A batch template as the game writes them: one per-object operation over plain or
+// shared pointers, run inside the batch's guarded step.
+template <class T, class Base = QNL::AsyncJob> class TouchThingsJob : public QNL::BaseUpdateJob<T, Base> {
+public:
+    using QNL::BaseUpdateJob<T, Base>::BaseUpdateJob;
+    void Run() override {
+        this->runBatch("TouchThingsJob.Run", [this](T& thing) {
+            if (thing->hits.fetch_add(1) < 0)
+                throw std::runtime_error("negative hits");
+            thing->lastParam1 = this->param1();
+            thing->lastParam2 = this->param2();
+        });
+    }
+};
+
+struct BatchCase {
+    const char* what;
+    unsigned objects;
+    unsigned jobs;
+    bool onWorkers; // posted to a task manager, or executed one after the other here
+};
+
+void PrintTo(const BatchCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class Batch : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(Batch, HandlesEachObjectExactlyOnce) {
+    const BatchCase& c = GetParam();
+    std::vector<Thing> things(c.objects);
+    std::vector<Thing*> items;
+    for (auto& t : things)
+        items.push_back(&t);
+    std::atomic<int32_t> index{0};
+    JobList batch;
+    for (unsigned j = 0; j < c.jobs; ++j)
+        batch.push_back(std::make_shared<TouchThingsJob<Thing*>>(&index, c.objects, items.data(), 11, -22,
+                                                                 L"agents paths"));
+    if (c.onWorkers) {
+        static QNL::TaskManager* tm = new QNL::TaskManager(8);
+        tm->addTasks(batch);
+        ASSERT_TRUE(finish(batch));
+    } else {
+        for (auto& j : batch)
+            j->execute(); // the first job takes everything, the others find nothing left
+    }
+    for (unsigned i = 0; i < c.objects; ++i) {
+        ASSERT_EQ(things[i].hits.load(), 1) << "object " << i;
+        EXPECT_EQ(things[i].lastParam1.load(), 11);
+        EXPECT_EQ(things[i].lastParam2.load(), -22);
+    }
+    EXPECT_GE(index.load(), static_cast<int32_t>(c.objects + c.jobs));
+    EXPECT_EQ(batch[0]->getName(), "agents paths");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Batch,
+                         ::testing::Values(BatchCase{"tenObjectsThreeJobsInTurn", 10, 3, false},
+                                           BatchCase{"tenObjectsThreeJobsOnWorkers", 10, 3, true},
+                                           BatchCase{"noObjects", 0, 3, true},
+                                           BatchCase{"manyObjectsOnWorkers", 20000, 8, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(BatchJob, OverSharedPointersWithDependencies) {
+    std::vector<std::shared_ptr<Thing>> things;
+    for (int i = 0; i < 50; ++i)
+        things.push_back(std::make_shared<Thing>());
+    std::atomic<int32_t> index{0};
+    auto before = job("before");
+    JobList batch;
+    for (int j = 0; j < 2; ++j) {
+        auto b = std::make_shared<TouchThingsJob<std::shared_ptr<Thing>, QNL::AsyncJobWaitDepedencies>>(
+            &index, 50u, things.data(), 1, 2, L"Lua:buildings");
+        b->addDependency(before);
+        batch.push_back(b);
+    }
+    EXPECT_FALSE(batch[0]->isReady());
+    before->execute();
+    EXPECT_TRUE(batch[0]->isReady());
+    for (auto& j : batch)
+        j->execute();
+    for (auto& t : things)
+        EXPECT_EQ(t->hits.load(), 1);
+}
+
+TEST(BatchJob, IndexNotResetHandlesNothing) {
+    std::vector<Thing> things(5);
+    std::vector<Thing*> items;
+    for (auto& t : things)
+        items.push_back(&t);
+    std::atomic<int32_t> index{5};
+    TouchThingsJob<Thing*> stale(&index, 5, items.data(), 0, 0, L"stale");
+    stale.execute();
+    for (auto& t : things)
+        EXPECT_EQ(t.hits.load(), 0);
+    EXPECT_TRUE(stale.isDone());
+}
+
+void failingBatch() {
+    QNL::openLogFile();
+    std::vector<Thing> things(3);
+    things[1].hits = -5;
+    std::vector<Thing*> items{&things[0], &things[1], &things[2]};
+    std::atomic<int32_t> index{0};
+    TouchThingsJob<Thing*> batch(&index, 3, items.data(), 0, 0, L"agents paths");
+    batch.execute();
+}
+
+TEST(BatchJobDeath, FailureIsReportedWithTheRunAndBatchName) {
+    EXPECT_EXIT(failingBatch(), ::testing::KilledBySignal(SIGABRT), "");
+    auto lines = readLogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(messageOf(lines[0], "JobTemplates.h"),
+              "Exception at [TouchThingsJob.Run(agents paths)=>runtime_error] reason:[negative hits]");
+    EXPECT_EQ(messageOf(lines[1], "JobTemplates.h"), "STOP");
+}
+
+TEST(FunctionJobs, CallTheStoredFunctionWithTheStoredArguments) {
+    std::atomic<unsigned> got1{0};
+    QNL::AsynJobRunFunc<unsigned int, QNL::AsyncJob> one(
+        "one", [&](unsigned v) { got1 = v; }, 42u);
+    one.execute();
+    EXPECT_EQ(got1.load(), 42u);
+
+    std::atomic<int64_t> got2{0};
+    QNL::AsynJobRunFunc2<unsigned int, unsigned long long, QNL::AsyncJob> two(
+        "updateCullLights",
+        [&](unsigned a, unsigned long long b) { got2 = a * 1000 + static_cast<int64_t>(b); }, 3u, 7ull);
+    two.execute();
+    EXPECT_EQ(got2.load(), 3007);
+
+    struct Params {
+        int value;
+    };
+    Params original{5};
+    std::atomic<int> seenValue{0};
+    QNL::AsynJobWaitRunFunc<const Params> copied(
+        "shadows",
+        [&](const Params p) {
+            EXPECT_NE(&p, &original);
+            seenValue = p.value;
+        },
+        original);
+    original.value = 6; // the job keeps its own copy
+    copied.execute();
+    EXPECT_EQ(seenValue.load(), 5);
+
+    std::atomic<int> got3{0};
+    bool a = true, b = false;
+    QNL::AsynJobWaitRunFunc2<bool*, bool*> pair(
+        "pair", [&](bool* x, bool* y) { got3 = (*x ? 1 : 0) + (*y ? 10 : 0); }, &a, &b);
+    pair.execute();
+    EXPECT_EQ(got3.load(), 1);
+}
+
+TEST(FunctionJobs, EmptyFunctionThrowsBadFunctionCall) {
+    QNL::AsynJobRunFunc<int> empty("empty", nullptr, 1);
+    EXPECT_THROW(empty.execute(), std::bad_function_call);
+    EXPECT_FALSE(empty.isDone());
+}
+
+// Run by its owner without posting: the waiting form waits for its dependencies, the
+// plain form with a dependency list calls its function at once.
+TEST(FunctionJobs, WaitingFormWaitsForDependenciesWhenRunByItsOwner) {
+    auto dep = job("dep");
+    std::atomic<bool> depDoneInFunc{false};
+    auto waiting = std::make_shared<QNL::AsynJobWaitRunFunc<int>>(
+        "waits", [&](int) { depDoneInFunc = dep->isDone(); }, 0);
+    waiting->addDependency(dep);
+    Arrivals running;
+    std::thread owner([&] {
+        running.arrive();
+        waiting->execute();
+    });
+    ASSERT_TRUE(running.reach(1));
+    dep->execute();
+    owner.join();
+    EXPECT_TRUE(depDoneInFunc);
+    EXPECT_TRUE(waiting->dependencies().empty());
+}
+
+TEST(FunctionJobs, PlainFormWithDependencyListDoesNotWaitWhenRunByItsOwner) {
+    auto dep = job("dep");
+    std::atomic<bool> called{false};
+    QNL::AsynJobRunFunc<void*, QNL::AsyncJobWaitDepedencies> eager(
+        "updateTools", [&](void*) { called = true; }, nullptr);
+    eager.addDependency(dep);
+    eager.execute();
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(dep->isDone());
+}
+
+struct NarrowCase {
+    std::wstring wide;
+    std::string narrow;
+};
+
+void PrintTo(const NarrowCase& c, std::ostream* out) {
+    *out << c.wide.size() << " wide characters";
+}
+
+class WideToNarrow : public ::testing::TestWithParam<NarrowCase> {};
+
+TEST_P(WideToNarrow, KeepsTheLowByteOfEachCharacter) {
+    EXPECT_EQ(QNL::wideToNarrow(GetParam().wide), GetParam().narrow);
+    EXPECT_EQ(QNL::wideToNarrow(GetParam().wide.c_str()), GetParam().narrow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, WideToNarrow,
+                         ::testing::Values(NarrowCase{L"", ""}, NarrowCase{L"agents move", "agents move"},
+                                           NarrowCase{L"\u0141\u00e9Z\U0001F642", "A\xe9ZB"}));
+
+TEST(WideToNarrowNull, NullPointerGivesEmptyText) {
+    EXPECT_EQ(QNL::wideToNarrow(nullptr), "");
+}
+
+} // namespace

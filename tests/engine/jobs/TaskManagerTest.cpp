@@ -1,0 +1,449 @@
+#include "JobTestSupport.h"
+
+#include <engine/JobTemplates.h>
+#include <engine/Log.h>
+#include <engine/TaskManager.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+using namespace jobtest;
+using QNL::TaskManager;
+
+namespace {
+
+// Task managers live for the process; every test makes its own.
+TaskManager* makeTaskManager(unsigned workers) {
+    return new TaskManager(workers);
+}
+
+// Occupies `count` workers with jobs that wait for the gate; returns once they all run.
+JobList occupyWorkers(TaskManager* tm, int count, const std::shared_ptr<Gate>& gate) {
+    auto started = std::make_shared<Arrivals>();
+    JobList blockers;
+    for (int i = 0; i < count; ++i) {
+        blockers.push_back(job("blocker", [gate, started] {
+            started->arrive();
+            gate->pass();
+        }));
+        tm->addTask(blockers.back());
+    }
+    EXPECT_TRUE(started->reach(count));
+    return blockers;
+}
+
+// Every worker asleep with nothing left: their history writes are visible afterwards.
+bool settle(TaskManager* tm) {
+    return waitUntil([&] { return tm->taskCount() == 0 && tm->idleWorkers() == tm->workerCount; });
+}
+
+TEST(TaskManager, CurrentWorkerIndexIsMinusOneOffTheWorkers) {
+    EXPECT_EQ(QNL::currentWorkerIndex, -1);
+    std::atomic<int> seen{0};
+    std::thread other([&] { seen = QNL::currentWorkerIndex; });
+    other.join();
+    EXPECT_EQ(seen.load(), -1);
+}
+
+struct WorkerCountCase {
+    unsigned hardwareThreads;
+    unsigned workers;
+};
+
+void PrintTo(const WorkerCountCase& c, std::ostream* out) {
+    *out << c.hardwareThreads << " hardware threads";
+}
+
+class TaskManagerWorkers : public ::testing::TestWithParam<WorkerCountCase> {};
+
+TEST_P(TaskManagerWorkers, StartsAtLeastTwoWorkersAndLogsTheirNumber) {
+    ASSERT_TRUE(QNL::openLogFile());
+    TaskManager* tm = makeTaskManager(GetParam().hardwareThreads);
+    EXPECT_EQ(tm->workerCount, GetParam().workers);
+    auto lines = readLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(messageOf(lines[0], "TaskManager.cpp"),
+              "TaskManager starts with " + std::to_string(GetParam().workers) + " threads");
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, TaskManagerWorkers,
+                         ::testing::Values(WorkerCountCase{1, 2}, WorkerCountCase{2, 2},
+                                           WorkerCountCase{8, 8}));
+
+TEST(TaskManager, GetInstanceMakesOneManagerWithAWorkerPerHardwareThread) {
+    TaskManager* first = TaskManager::getInstance();
+    EXPECT_EQ(first, TaskManager::getInstance());
+    EXPECT_EQ(first->workerCount, std::max(2u, std::thread::hardware_concurrency()));
+    auto j = job("on the singleton");
+    first->addTask(j);
+    EXPECT_TRUE(finish({j}));
+}
+
+TEST(TaskManager, JobsSeeTheIndexOfTheirWorkerAndItsHistoryHoldsThem) {
+    TaskManager* tm = makeTaskManager(4);
+    constexpr int jobs = 200;
+    struct Seen {
+        std::atomic<int> worker{-2};
+        std::atomic<unsigned> record{0};
+    };
+    std::vector<Seen> seen(jobs);
+    JobList posted;
+    for (int i = 0; i < jobs; ++i)
+        posted.push_back(job("probe" + std::to_string(i), [&, i] {
+            int w = QNL::currentWorkerIndex;
+            if (w >= 0 && w < 4)
+                seen[i].record = (tm->worker(w).runCount() - 1) % TaskManager::historyRecords;
+            seen[i].worker = w;
+        }));
+    tm->addTasks(posted);
+    ASSERT_TRUE(finish(posted));
+    ASSERT_TRUE(settle(tm));
+
+    uint64_t now = 0;
+    unsigned workers = 0, perWorker = 0;
+    const uint8_t* copy = tm->copyTasks(now, workers, perWorker);
+    EXPECT_EQ(workers, 4u);
+    EXPECT_EQ(perWorker, 1024u);
+    EXPECT_EQ(workers * perWorker * sizeof(TaskManager::HistoryRecord), 163840u);
+    std::set<int> workersUsed;
+    for (int i = 0; i < jobs; ++i) {
+        int w = seen[i].worker;
+        ASSERT_GE(w, 0) << "job " << i;
+        ASSERT_LT(w, 4) << "job " << i;
+        workersUsed.insert(w);
+        // Worker w's records start at w * 40960; each is start, end, 24-byte name.
+        const uint8_t* record = copy + w * 40960 + seen[i].record * 40;
+        uint64_t start, end;
+        std::memcpy(&start, record, 8);
+        std::memcpy(&end, record + 8, 8);
+        EXPECT_EQ(std::memcmp(record + 16, posted[i]->nameField(), 24), 0) << "job " << i;
+        EXPECT_LE(start, end);
+        EXPECT_LE(end, now);
+    }
+    unsigned total = 0;
+    for (unsigned w = 0; w < 4; ++w)
+        total += tm->worker(w).runCount();
+    EXPECT_EQ(total, static_cast<unsigned>(jobs));
+}
+
+TEST(TaskManager, HistoryRingOverwritesFromRecordZeroAfter1024Jobs) {
+    TaskManager* tm = makeTaskManager(2);
+    auto gate = std::make_shared<Gate>();
+    JobList blockers = occupyWorkers(tm, 1, gate);
+
+    // One free worker: it runs every job, in posting order.
+    constexpr int jobs = 1030;
+    std::atomic<int> next{0};
+    std::vector<int> order(jobs, -1);
+    JobList posted;
+    for (int i = 0; i < jobs; ++i)
+        posted.push_back(job("job" + std::to_string(i), [&, i] { order[next.fetch_add(1)] = i; }));
+    tm->addTasks(posted);
+    ASSERT_TRUE(finish(posted));
+    gate->open();
+    ASSERT_TRUE(finish(blockers));
+    ASSERT_TRUE(settle(tm));
+
+    for (int i = 0; i < jobs; ++i)
+        ASSERT_EQ(order[i], i);
+    unsigned busy = tm->worker(0).runCount() == jobs ? 0 : 1;
+    ASSERT_EQ(tm->worker(busy).runCount(), static_cast<uint32_t>(jobs));
+    ASSERT_EQ(tm->worker(1 - busy).runCount(), 1u);
+
+    const TaskManager::HistoryRecord* ring = tm->worker(busy).history();
+    for (int k = 0; k < 6; ++k)
+        EXPECT_STREQ(ring[k].name, ("job" + std::to_string(1024 + k)).c_str());
+    EXPECT_STREQ(ring[6].name, "job6");
+    EXPECT_STREQ(ring[1023].name, "job1023");
+    for (int k = 0; k < 1024; ++k)
+        EXPECT_LE(ring[k].startTicks, ring[k].endTicks);
+
+    const TaskManager::HistoryRecord* idle = tm->worker(1 - busy).history();
+    EXPECT_STREQ(idle[0].name, "blocker");
+    EXPECT_EQ(idle[1].startTicks, 0u);
+    EXPECT_EQ(idle[1].endTicks, 0u);
+    EXPECT_STREQ(idle[1].name, "");
+}
+
+TEST(TaskManager, WorkerTakesTheFirstReadyJobInSlotOrder) {
+    TaskManager* tm = makeTaskManager(2);
+    auto gate = std::make_shared<Gate>();
+    JobList blockers = occupyWorkers(tm, 1, gate);
+
+    auto never = job("dependency");
+    auto a = depJob("A");
+    a->addDependency(never);
+    Gate holdB;
+    Arrivals bStarted;
+    auto b = job("B", [&] {
+        bStarted.arrive();
+        holdB.pass();
+    });
+    auto c = job("C");
+    tm->addTasks({a, b, c});
+
+    ASSERT_TRUE(bStarted.reach(1));
+    EXPECT_EQ(tm->pendingTasks(), (JobList{a, c}));
+    holdB.open();
+    ASSERT_TRUE(finish({c}));
+    EXPECT_EQ(tm->pendingTasks(), (JobList{a}));
+
+    // A dependency finished outside the task manager wakes nobody; the next post does.
+    never->execute();
+    tm->addTasks({});
+    EXPECT_TRUE(waitUntil([&] { return a->isDone(); }));
+    gate->open();
+    ASSERT_TRUE(finish(blockers));
+}
+
+TEST(TaskManager, DependentPostedBeforeItsDependencyRunsAfterIt) {
+    TaskManager* tm = makeTaskManager(2);
+    std::atomic<int> next{0};
+    std::atomic<int> xAt{-1}, dAt{-1};
+    std::atomic<bool> xDoneInD{false};
+    std::shared_ptr<QNL::AsyncJob> x;
+    auto d = depJob("D", [&] {
+        dAt = next.fetch_add(1);
+        xDoneInD = x->isDone();
+    });
+    x = std::make_shared<LambdaJob>("X", [&] { xAt = next.fetch_add(1); });
+    d->addDependency(x);
+    tm->addTask(d);
+    std::shared_ptr<QNL::AsyncJob> owned = tm->addTask(new LambdaJob("later", [] {}));
+    tm->addTask(x);
+    ASSERT_TRUE(finish({x, d, owned}));
+    EXPECT_TRUE(xDoneInD);
+    EXPECT_LT(xAt.load(), dAt.load());
+    EXPECT_EQ(owned->getName(), "later");
+}
+
+TEST(TaskManager, RunningJobMayPostAndAwaitFurtherJobs) {
+    TaskManager* tm = makeTaskManager(2);
+    std::atomic<int> children{0};
+    auto parent = job("parent", [&] {
+        JobList inner;
+        for (int i = 0; i < 10; ++i)
+            inner.push_back(job("child", [&] { children.fetch_add(1); }));
+        tm->addTasks(inner);
+        QNL::waitJobsReverse(inner);
+    });
+    tm->addTask(parent);
+    ASSERT_TRUE(finish({parent}));
+    EXPECT_EQ(children.load(), 10);
+}
+
+TEST(TaskManager, FullTableAcceptsUpTo8191PendingJobs) {
+    TaskManager* tm = makeTaskManager(2);
+    auto gate = job("gate");
+    std::atomic<int> ran{0};
+    JobList posted;
+    for (unsigned i = 0; i < TaskManager::maxPendingTasks; ++i) {
+        auto j = std::make_shared<QNL::AsynJobRunFunc<int, QNL::AsyncJobWaitDepedencies>>(
+            "held", [&](int) { ran.fetch_add(1); }, 0);
+        j->addDependency(gate);
+        posted.push_back(j);
+    }
+    tm->addTasks(JobList(posted.begin(), posted.end() - 1));
+    tm->addTask(posted.back());
+    EXPECT_EQ(tm->taskCount(), 8191u);
+    tm->addTasks({});
+    EXPECT_EQ(tm->taskCount(), 8191u);
+    EXPECT_EQ(ran.load(), 0);
+
+    gate->execute();
+    tm->addTasks({}); // wakes the workers, which now find the jobs ready
+    EXPECT_TRUE(waitUntil([&] { return allDone(posted); }));
+    EXPECT_EQ(ran.load(), 8191);
+}
+
+// Death tests: the child opens the log, fills the table with jobs that never become
+// ready, logs how many are pending, and overflows it.
+enum class Overflow { singlePost, batchPost };
+
+struct OverflowCase {
+    const char* what;
+    unsigned pendingBefore;
+    Overflow post;
+};
+
+void PrintTo(const OverflowCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class TaskTableOverflow : public ::testing::TestWithParam<OverflowCase> {};
+
+void fillAndOverflow(const OverflowCase& c) {
+    QNL::openLogFile();
+    TaskManager* tm = makeTaskManager(2);
+    auto never = job("never");
+    JobList held;
+    for (unsigned i = 0; i < c.pendingBefore; ++i) {
+        auto j = depJob("held");
+        j->addDependency(never);
+        held.push_back(j);
+    }
+    tm->addTasks(held);
+    if (c.post == Overflow::singlePost) {
+        tm->addTask(held.back()); // one more still fits
+        QLOG(0) << "pending " << tm->taskCount();
+        tm->addTask(held.back());
+    } else {
+        QLOG(0) << "pending " << tm->taskCount();
+        tm->addTasks({held[0], held[1], held[2]});
+    }
+    QLOG(0) << "still running";
+    std::_Exit(0);
+}
+
+TEST_P(TaskTableOverflow, StopsTheProgramWithItsLogLine) {
+    const OverflowCase& c = GetParam();
+    EXPECT_EXIT(fillAndOverflow(c), ::testing::KilledBySignal(SIGABRT), "");
+    auto lines = readLogLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(messageOf(lines[0], "TaskManager.cpp"), "TaskManager starts with 2 threads");
+    unsigned pending = c.post == Overflow::singlePost ? c.pendingBefore + 1 : c.pendingBefore;
+    EXPECT_EQ(messageOf(lines[1], "TaskManagerTest.cpp"), "pending " + std::to_string(pending));
+    EXPECT_EQ(messageOf(lines[2], "TaskManager.cpp"), "No space for a new task");
+}
+
+INSTANTIATE_TEST_SUITE_P(Posts, TaskTableOverflow,
+                         ::testing::Values(OverflowCase{"addTaskAt8191", 8190, Overflow::singlePost},
+                                           OverflowCase{"addTasksOfThreeAt8190", 8190, Overflow::batchPost}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The failure reports of a worker: a job that throws and a start hook that throws.
+void throwingJob() {
+    QNL::openLogFile();
+    TaskManager* tm = makeTaskManager(2);
+    auto j = job("exploding", [] { throw std::runtime_error("bad fuse"); });
+    tm->addTask(j);
+    finish({j});
+}
+
+TEST(TaskManagerDeath, JobThatThrowsIsReportedWithItsNameAndStartTime) {
+    EXPECT_EXIT(throwingJob(), ::testing::KilledBySignal(SIGABRT), "");
+    auto lines = readLogLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(
+        std::regex_match(messageOf(lines[1], "TaskManager.cpp"),
+                         std::regex(R"(Exception at \[task\[exploding start-time:\d+\]=>runtime_error\] )"
+                                    R"(reason:\[bad fuse\])")))
+        << lines[1];
+    EXPECT_EQ(messageOf(lines[2], "TaskManager.cpp"), "STOP");
+}
+
+std::atomic<int> hookRuns{0};
+std::atomic<unsigned> hookIndexes{0};
+
+void countingHook() {
+    hookIndexes.fetch_or(1u << QNL::currentWorkerIndex);
+    hookRuns.fetch_add(1);
+}
+
+void throwingHook() {
+    if (QNL::currentWorkerIndex == 0)
+        throw std::logic_error("hook refused");
+}
+
+void startWithCountingHook() {
+    QNL::workerStartHook = &countingHook;
+    makeTaskManager(3);
+    bool ok = waitUntil([] { return hookRuns.load() == 3; }) && hookIndexes.load() == 0b111u;
+    std::_Exit(ok ? 0 : 1);
+}
+
+void startWithThrowingHook() {
+    QNL::openLogFile();
+    QNL::workerStartHook = &throwingHook;
+    makeTaskManager(2);
+    waitUntil([] { return false; });
+}
+
+TEST(TaskManagerDeath, WorkerStartHookRunsOnceOnEveryWorkerWithItsIndexSet) {
+    EXPECT_EXIT(startWithCountingHook(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(TaskManagerDeath, WorkerStartHookThatThrowsStopsWithoutContext) {
+    EXPECT_EXIT(startWithThrowingHook(), ::testing::KilledBySignal(SIGABRT), "");
+    auto lines = readLogLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(messageOf(lines[1], "TaskManager.cpp"), "Exception at [logic_error] reason:[hook refused]");
+    EXPECT_EQ(messageOf(lines[2], "TaskManager.cpp"), "STOP");
+}
+
+// A graph of 10,000 jobs with random dependency lists, posted in shuffled windows so that
+// many jobs reach the table before their dependencies: each runs exactly once, never
+// before any of its dependencies.
+class JobGraph : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(JobGraph, RunsEveryJobOnceAndNeverBeforeItsDependencies) {
+    TaskManager* tm = makeTaskManager(GetParam());
+    constexpr int jobs = 10000;
+    constexpr int window = 500;
+    std::mt19937 random(12345 + GetParam());
+
+    std::vector<std::vector<int>> dependsOn(jobs);
+    std::vector<std::atomic<int>> runs(jobs);
+    std::vector<std::atomic<bool>> finished(jobs);
+    std::atomic<int> earlyRuns{0};
+    for (int i = 0; i < jobs; ++i) {
+        runs[i] = 0;
+        finished[i] = false;
+        int count = i == 0 ? 0 : std::uniform_int_distribution<int>(0, 5)(random);
+        for (int k = 0; k < count; ++k) {
+            // Mostly recent jobs, sometimes any earlier one.
+            int from = (k == 0 && random() % 4 == 0) ? 0 : std::max(0, i - 2 * window);
+            dependsOn[i].push_back(std::uniform_int_distribution<int>(from, i - 1)(random));
+        }
+    }
+
+    using GraphJob = QNL::AsynJobRunFunc<int, QNL::AsyncJobWaitDepedencies>;
+    auto body = [&](int i) {
+        for (int d : dependsOn[i])
+            if (!finished[d].load(std::memory_order_acquire))
+                earlyRuns.fetch_add(1);
+        runs[i].fetch_add(1);
+        finished[i].store(true, std::memory_order_release);
+    };
+    std::vector<std::shared_ptr<GraphJob>> graph;
+    for (int i = 0; i < jobs; ++i)
+        graph.push_back(std::make_shared<GraphJob>(("g" + std::to_string(i)).c_str(), body, i));
+    for (int i = 0; i < jobs; ++i)
+        for (int d : dependsOn[i])
+            graph[i]->addDependency(graph[d]);
+
+    // At most two windows pending at once keeps the table far below its limit.
+    for (int start = 0; start < jobs; start += window) {
+        JobList batch(graph.begin() + start, graph.begin() + start + window);
+        std::shuffle(batch.begin(), batch.end(), random);
+        tm->addTasks(JobList(batch.begin(), batch.begin() + window / 2));
+        for (auto it = batch.begin() + window / 2; it != batch.end(); ++it)
+            tm->addTask(*it);
+        if (start >= window) {
+            ASSERT_TRUE(finish(JobList(graph.begin() + start - window, graph.begin() + start)));
+        }
+    }
+    ASSERT_TRUE(finish(JobList(graph.begin(), graph.end())));
+
+    EXPECT_EQ(earlyRuns.load(), 0);
+    for (int i = 0; i < jobs; ++i)
+        ASSERT_EQ(runs[i].load(), 1) << "job " << i;
+    EXPECT_TRUE(settle(tm));
+    unsigned total = 0;
+    for (unsigned w = 0; w < tm->workerCount; ++w)
+        total += tm->worker(w).runCount();
+    EXPECT_EQ(total, static_cast<unsigned>(jobs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, JobGraph, ::testing::Values(2u, 8u),
+                         [](const auto& info) { return std::to_string(info.param) + "Workers"; });
+
+} // namespace
