@@ -9,6 +9,8 @@
 #include <boost/algorithm/string/erase.hpp>
 #include <boost/token_functions.hpp>
 #include <boost/tokenizer.hpp>
+#include "tests/support/LogMessages.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -45,22 +47,7 @@ QNL::CSVReader readTable(const std::string& name, const std::string& text, int h
     return QNL::CSVReader(widen("csv/" + name + ".csv"), headerRows);
 }
 
-// The messages of the lines in log.log (time stamp and source location cut off).
-std::vector<std::string> logMessages() {
-    std::ifstream in("log.log", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> messages;
-    size_t start = 0;
-    for (size_t end; (end = text.find("] \n", start)) != std::string::npos; start = end + 3) {
-        std::string line = text.substr(start, end - start);
-        size_t first = line.find('\t');
-        size_t last = line.rfind("\t[");
-        messages.push_back(first == std::string::npos || last == std::string::npos || last < first
-                               ? line
-                               : line.substr(first + 1, last - first - 1));
-    }
-    return messages;
-}
+using testsupport::logMessages;
 
 // Runs the step in a child process that must stop; returns the last message it logged.
 std::string stopMessage(const std::function<void()>& step) {

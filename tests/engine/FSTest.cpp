@@ -4,6 +4,8 @@
 #include <plat/testing/vfs.h>
 #include <plat/trove.h>
 
+#include "tests/support/LogMessages.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,22 +26,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-// The messages of the lines in log.log (time stamp and source location cut off).
-std::vector<std::string> logMessages() {
-    std::ifstream in("log.log", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> messages;
-    size_t start = 0;
-    for (size_t end; (end = text.find("] \n", start)) != std::string::npos; start = end + 3) {
-        std::string line = text.substr(start, end - start);
-        size_t first = line.find('\t');
-        size_t last = line.rfind("\t[");
-        messages.push_back(first == std::string::npos || last == std::string::npos || last < first
-                               ? line
-                               : line.substr(first + 1, last - first - 1));
-    }
-    return messages;
-}
+using testsupport::logMessages;
 
 std::string bytesOf(const QNL::FileData& file) {
     return file.toString();

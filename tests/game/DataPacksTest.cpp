@@ -5,6 +5,8 @@
 
 #include <plat/testing/vfs.h>
 
+#include "tests/support/LogMessages.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,22 +17,7 @@
 
 namespace {
 
-// The log's messages in order, without time stamps and locations.
-std::vector<std::string> logMessages() {
-    std::ifstream in("log.log", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<std::string> messages;
-    std::string content = text.str();
-    size_t start = 0;
-    // A record ends with "] \n"; its message sits between the first tab and the last "\t[".
-    for (size_t end; (end = content.find("] \n", start)) != std::string::npos; start = end + 3) {
-        std::string record = content.substr(start, end - start);
-        size_t first = record.find('\t'), last = record.rfind("\t[");
-        messages.push_back(record.substr(first + 1, last - first - 1));
-    }
-    return messages;
-}
+using testsupport::logMessages;
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

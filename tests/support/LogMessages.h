@@ -1,0 +1,29 @@
+// Reading back what a test wrote into ./log.log.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The messages of the records in log.log, in order, with the time stamp and the source
+// location cut off. A record ends with "] \n"; a message may span lines.
+inline std::vector<std::string> logMessages() {
+    std::ifstream in("log.log", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> messages;
+    size_t start = 0;
+    for (size_t end; (end = text.find("] \n", start)) != std::string::npos; start = end + 3) {
+        std::string line = text.substr(start, end - start);
+        size_t first = line.find('\t');
+        size_t last = line.rfind("\t[");
+        messages.push_back(first == std::string::npos || last == std::string::npos || last < first
+                               ? line
+                               : line.substr(first + 1, last - first - 1));
+    }
+    return messages;
+}
+
+} // namespace testsupport
