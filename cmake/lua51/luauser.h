@@ -1,0 +1,58 @@
+/* Lua configuration of the game's Lua library, included by lua.h after luaconf.h
+   (LUA_USER_H). Every main state owns one recursive mutex, shared by all threads made
+   from it; the library takes it around its API (lua_lock/lua_unlock), and native code
+   takes it through luamutex_lock_ex/luamutex_unlock_ex. */
+#ifndef BRK_LUAUSER_H
+#define BRK_LUAUSER_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+struct lua_State;
+void luamutex_lock_ex(struct lua_State* L);
+void luamutex_unlock_ex(struct lua_State* L);
+/* internal hooks of the library */
+void luamutex_open(struct lua_State* L);
+void luamutex_thread(struct lua_State* L, struct lua_State* L1);
+void luamutex_close(struct lua_State* L);
+#ifdef __cplusplus
+}
+#endif
+
+/* The pointer to the shared mutex lives in front of every lua_State; 16 bytes keep the
+   state aligned. */
+#undef LUAI_EXTRASPACE
+#define LUAI_EXTRASPACE 16
+
+#undef luai_userstateopen
+#undef luai_userstateclose
+#undef luai_userstatethread
+#undef luai_userstatefree
+#define luai_userstateopen(L) luamutex_open(L)
+#define luai_userstatethread(L, L1) luamutex_thread(L, L1)
+#define luai_userstatefree(L) ((void)(L))
+/* lua_close locks and never unlocks: the hook unlocks, then destroys the mutex */
+#define luai_userstateclose(L) luamutex_close(L)
+
+#define lua_lock(L) luamutex_lock_ex(L)
+#define lua_unlock(L) luamutex_unlock_ex(L)
+
+/* see lua-state-lock.patch */
+#define LUAI_KEEPTHREADSTACKS 1
+
+/* Only Lua's own errors are caught by a protected call; a native exception thrown by a
+   C function leaves lua_pcall and reaches the native caller, which reports it. The lock
+   count is balanced at that point: the library released its lock before calling the C
+   function. */
+#ifdef __cplusplus
+#undef LUAI_TRY
+#define LUAI_TRY(L, c, a)                                                                          \
+    try {                                                                                          \
+        a                                                                                          \
+    } catch (struct lua_longjmp*) {                                                                \
+        if ((c)->status == 0)                                                                      \
+            (c)->status = -1;                                                                      \
+    }
+#endif
+
+#endif

@@ -1,0 +1,115 @@
+// The engine's script machine: one Lua 5.1 main state with the pooled small-block allocator,
+// the engine's global functions and module loader, protected calls under the engine's error
+// handler, and stack dumps for the log.
+//
+// The state lock: one recursive mutex per main state, shared by every thread made from it,
+// taken by the Lua library around its API and by native code through LuaMutexGuard.
+#pragma once
+
+#include <lua.hpp>
+
+#include <cstddef>
+#include <string>
+
+extern "C" {
+void luamutex_lock_ex(lua_State* L);
+void luamutex_unlock_ex(lua_State* L);
+}
+
+namespace QNL {
+
+class LuaObjectBase;
+
+class LuaMachine {
+public:
+    LuaMachine();
+    virtual ~LuaMachine();
+    LuaMachine(const LuaMachine&) = delete;
+    LuaMachine& operator=(const LuaMachine&) = delete;
+
+    // Creates and prepares a new main state; no state may be open.
+    virtual void init();
+    // Closes the main state when one is open.
+    virtual void destroy();
+    // Defines the engine's global script functions in L.
+    virtual void registerGlobals(lua_State* L);
+    // The registry field "__udata" becomes a new empty table.
+    virtual void initUdataRegistry();
+
+    lua_State* getMainState() const { return L_; }
+
+    // Calls the global function name without arguments; anything else empties the stack.
+    void call(std::string name);
+    // Compiles and runs text on the main state; its results stay on the stack.
+    void doString(std::string text);
+
+    // Calls the function below its nargs arguments under the error handler.
+    static void protectedCall(lua_State* L, int nargs, int nresults);
+    // Message handler of every protected call: logs the error and stops the program.
+    static int luaErrorHandler(lua_State* L);
+
+    static std::string luaValueToString(lua_State* L, int index);
+    static std::string luaMetaName(lua_State* L, int index);
+    static std::string dumpLuaStack(lua_State* L);
+    static std::string dumpLuaCallStack(lua_State* L);
+
+    // A field of the table on top of the stack, or the default.
+    static std::string getTableString(lua_State* L, const char* key, std::string def);
+    static float getTableFloat(lua_State* L, const char* key, float def);
+
+protected:
+    lua_State* L_ = nullptr;
+};
+
+// The allocation function of every state (lua_Alloc, user data unused): blocks of at most
+// 32 bytes come from the process-wide pool of 32-byte cells, larger ones from the heap.
+void* luaPoolAlloc(void* ud, void* ptr, size_t osize, size_t nsize);
+
+// The process-wide pool of 32-byte cells, carved from 4 MiB raw blocks that are never freed.
+class LuaBlockPool {
+public:
+    static constexpr size_t cellSize = 32;
+    static constexpr unsigned refillSize = 4194304;
+
+    // The pool, made on first use.
+    static LuaBlockPool& get();
+    // The pool when it exists, else null.
+    static LuaBlockPool* instance();
+
+    void* take();
+    void giveBack(void* cell);
+    bool owns(const void* p) const;
+
+    // Cells handed out and not given back.
+    size_t cellsInUse() const;
+    // Cells on the free list.
+    size_t freeCells() const;
+    // Bytes of raw blocks obtained so far, headers included.
+    size_t totalBytes() const;
+
+private:
+    LuaBlockPool();
+    struct Impl;
+    Impl* impl_;
+};
+
+// The script machine of the engine's own script objects (material-graph nodes).
+LuaMachine& engineLuaMachine();
+
+// Holds the state lock of a state for its lifetime.
+class LuaMutexGuard {
+public:
+    explicit LuaMutexGuard(lua_State* L) : L_(L) { luaMutexLock(); }
+    // Locks the state that the object uses on the calling thread.
+    explicit LuaMutexGuard(LuaObjectBase& object);
+    ~LuaMutexGuard() { luaMutexUnlock(); }
+    LuaMutexGuard(const LuaMutexGuard&) = delete;
+    LuaMutexGuard& operator=(const LuaMutexGuard&) = delete;
+
+private:
+    void luaMutexLock() { luamutex_lock_ex(L_); }
+    void luaMutexUnlock() { luamutex_unlock_ex(L_); }
+    lua_State* L_;
+};
+
+} // namespace QNL

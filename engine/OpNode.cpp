@@ -1,0 +1,21 @@
+#include "OpNode.h"
+
+namespace QNL {
+
+OpNode::OpNode(std::string name) : EngineLuaObject(std::move(name)) {
+    initLuaObject();
+}
+
+OpNode::~OpNode() {
+    releaseLuaObject();
+}
+
+LuaMachine* OpNode::getLuaMachine() const {
+    return &engineLuaMachine();
+}
+
+lua_State* OpNode::getLuaState() const {
+    return engineLuaMachine().getMainState();
+}
+
+} // namespace QNL

@@ -1,0 +1,27 @@
+#include "GameLuaObject.h"
+
+#include "GameLuaMachine.h"
+
+namespace QNL {
+
+GameLuaObject::GameLuaObject(ObjectUID uid, std::string luaClassName)
+    : BaseObject(uid), luaClassName_(std::move(luaClassName)) {
+    initLuaObject();
+}
+
+GameLuaObject::~GameLuaObject() {
+    releaseLuaObject();
+    luaClassName_.clear();
+}
+
+LuaMachine* GameLuaObject::getLuaMachine() const {
+    return GameLuaMachine::getInstance();
+}
+
+lua_State* GameLuaObject::getLuaState() const {
+    return GameLuaMachine::getInstance()->getCurrentState();
+}
+
+void GameLuaObject::update(uint64_t, uint64_t) {}
+
+} // namespace QNL

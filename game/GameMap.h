@@ -1,0 +1,15 @@
+// The map and simulation singleton. (The least that the script host needs.)
+#pragma once
+
+#include "GameLuaObject.h"
+
+namespace QNL {
+
+class GameMap : public GameLuaObject {
+public:
+    GameMap();
+    // The map, made on first use.
+    static GameMap* getInstance();
+};
+
+} // namespace QNL

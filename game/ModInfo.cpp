@@ -1,0 +1,82 @@
+#include "ModInfo.h"
+
+#include "UserSettings.h"
+
+#include <engine/FS.h>
+#include <engine/LuaMachine.h>
+
+namespace QNL {
+
+namespace {
+
+std::wstring widen(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+} // namespace
+
+ModInfo::ModInfo(std::string modId) : id(std::move(modId)) {
+    version = FS::readFile(widen("mods/" + id + "/version.txt")).toString();
+}
+
+std::vector<ModInfo> readModList() {
+    std::vector<ModInfo> mods;
+    const std::string list = UserSettings::getValue("ModList", "");
+    if (list.empty())
+        return mods;
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = list.find('|', start);
+        mods.emplace_back(list.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    return mods;
+}
+
+bool loadModOptions(lua_State* L, std::vector<std::string>& options, unsigned, std::string& error,
+                    const std::string& id) {
+    const std::string path = "mods/" + id + "/options.lua";
+    if (!FS::fileExists(widen(path))) {
+        error = "Options file not exist";
+        return false;
+    }
+    const int top = lua_gettop(L);
+    const std::string prelude = "require 'scripts/system/options'; resetOptionsIndex(); "
+                                "function loc(key) return '@" + id + ":'..key..'@' end";
+    if (luaL_loadstring(L, prelude.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+        error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_settop(L, top);
+        return false;
+    }
+    const std::string text = FS::readFile(widen(path)).toString();
+    if (luaL_loadbuffer(L, text.data(), text.size(), ("@" + path).c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+        error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_settop(L, top);
+        return false;
+    }
+    if (!lua_istable(L, -1)) {
+        error = "Invalid options file";
+        lua_settop(L, top);
+        return false;
+    }
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        lua_pushvalue(L, -1);
+        const char* value = lua_tostring(L, -1);
+        options.emplace_back(value ? value : "");
+        lua_pop(L, 2);
+    }
+    lua_settop(L, top);
+    return true;
+}
+
+std::string modOptionsToText(const std::vector<std::string>& options) {
+    std::string text = "{";
+    for (size_t i = 0; i < options.size(); ++i)
+        text += (i ? "," : "") + options[i];
+    return text + "}";
+}
+
+} // namespace QNL

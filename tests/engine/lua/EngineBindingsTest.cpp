@@ -1,0 +1,128 @@
+#include "LuaTestSupport.h"
+
+#include <engine/Array2D.h>
+#include <engine/CSVReader.h>
+#include <engine/MatOpLUA.h>
+#include <engine/OpNode.h>
+#include <engine/SkeletalCharacter.h>
+
+#include <gtest/gtest.h>
+
+int tolua_ENGINE_open(lua_State* L);
+
+using namespace QNL;
+
+namespace {
+
+class EngineBindingsTest : public ::testing::Test {
+protected:
+    EngineBindingsTest() {
+        tolua_ENGINE_open(L);
+        lua_settop(L, 0);
+    }
+    template <class T>
+    void expose(const char* name, T* object, const char* type) {
+        tolua_pushusertype(L, object, type);
+        lua_setglobal(L, name);
+    }
+    std::string eval(const std::string& chunk) {
+        luaL_loadstring(L, ("return " + chunk).c_str());
+        const int status = lua_pcall(L, 0, 1, 0);
+        const char* s = lua_tostring(L, -1);
+        std::string text = (status ? "error: " : "") + std::string(s ? s : (lua_isnil(L, -1) ? "nil" : "?"));
+        lua_settop(L, 0);
+        return text;
+    }
+    LuaMachine machine;
+    lua_State* L = machine.getMainState();
+};
+
+} // namespace
+
+TEST_F(EngineBindingsTest, GridsConvertTheirCellsByType) {
+    Array2D<uint8_t> bytes(4, 3);
+    Array2D<int8_t> signedBytes(2, 2);
+    Array2D<uint32_t> words(2, 2);
+    Array2D<float> floats(3, 2);
+    expose("bytes", &bytes, "Array2D<uint8_t>");
+    expose("sbytes", &signedBytes, "Array2D<int8_t>");
+    expose("words", &words, "Array2D<uint32_t>");
+    expose("floats", &floats, "Array2D<float>");
+    EXPECT_EQ(eval("bytes:index(1, 2) .. ',' .. bytes:width() .. ',' .. bytes:height()"), "9,4,3");
+    eval("bytes:setValue(1, 2, 300.7)");
+    EXPECT_EQ(bytes.value(1, 2), 44);
+    EXPECT_EQ(eval("bytes:value(1, 2)"), "44");
+    eval("sbytes:setValue(0, 0, -1.9)");
+    EXPECT_EQ(eval("sbytes:value(0, 0)"), "-1");
+    words.setValue(0, 0, 3000000000u);
+    EXPECT_EQ(eval("words:value(0, 0)"), "-1294967296");
+    eval("words:setValue(0, 0, -5)");
+    EXPECT_EQ(eval("words:value(0, 0)"), "-5");
+    eval("floats:setValue(2, 1, 0.25)");
+    EXPECT_EQ(eval("floats:value(2, 1)"), "0.25");
+    EXPECT_EQ(eval("Array2D_float_ ~= nil and Array2D_uint8_t_ ~= nil"), "?");
+    EXPECT_NE(eval("bytes:width('x')").find("error: "), std::string::npos);
+    EXPECT_NE(eval("Array2D_uint8_t_.width(nil)").find("invalid 'self' in function 'width'"), std::string::npos);
+}
+
+TEST_F(EngineBindingsTest, CsvReaderAnswersFromItsTable) {
+    test::writeFile("t.csv", "name,count\nwood,3\nstone,5\n");
+    CSVReader reader;
+    expose("csv", &reader, "CSVReader");
+    std::wstring path = L"t.csv";
+    tolua_pushusertype(L, &path, "std::wstring");
+    lua_setglobal(L, "path");
+    EXPECT_EQ(eval("tostring(csv:readFile(path))"), "true");
+    EXPECT_EQ(eval("csv:getNumRows() .. ',' .. csv:getNumCols() .. ',' .. csv:getNumCols(1)"), "2,2,2");
+    EXPECT_EQ(eval("csv:getHeaderindex().count .. csv:getHeaderindex().name"), "10");
+    EXPECT_EQ(eval("select(2, csv:columnExist('nope')) .. tostring(csv:columnExist('nope'))"), "nopefalse");
+    EXPECT_EQ(eval("csv:getColumnIndex('count') .. select(2, csv:getColumnIndex('count'))"), "1count");
+    EXPECT_EQ(eval("csv:findRowWithText('name', 'stone')"), "1");
+    EXPECT_EQ(eval("tostring(csv:cellExists(5, 0)) .. tostring(csv:cellExists(1, 1))"), "falsetrue");
+    EXPECT_EQ(eval("tolua.type(csv:getTable())"), "const TableStrings");
+}
+
+TEST_F(EngineBindingsTest, MatOpAndCharacterMembers) {
+    MatOpLUA op;
+    expose("op", &op, "MatOpLUA");
+    EXPECT_EQ(eval("op:name() .. op:type() .. op:inSlotsCount() .. op:outSlotName() .. op:outSlotDimensions()"),
+              "undefinedundefined0noname1");
+    SkeletalCharacter character;
+    expose("ch", &character, "SkeletalCharacter");
+    std::wstring prefab = L"models/hat.prefab";
+    tolua_pushusertype(L, &prefab, "std::wstring");
+    lua_setglobal(L, "prefab");
+    EXPECT_EQ(eval("ch:attachModel('hat', prefab)"), "hat");
+    eval("ch:attachModel('hat', prefab)");
+    eval("ch:attachModel('cape', prefab)");
+    EXPECT_EQ(eval("ch:getModelsCount()"), "3");
+    EXPECT_EQ(eval("ch:removeModel('hat')"), "hat");
+    EXPECT_EQ(character.getModelsCount(), 1);
+    eval("ch:removeAllModels()");
+    EXPECT_EQ(character.getModelsCount(), 0);
+}
+
+TEST_F(EngineBindingsTest, OpNodesBelongToTheEngineMachine) {
+    lua_State* E = engineLuaMachine().getMainState();
+    tolua_ENGINE_open(E);
+    engineLuaMachine().initUdataRegistry();
+    {
+        OpNode node("OpNode");
+        lua_getfield(E, LUA_REGISTRYINDEX, "__udata");
+        lua_pushnil(E);
+        EXPECT_NE(lua_next(E, -2), 0);
+        lua_settop(E, 0);
+    }
+    lua_getfield(E, LUA_REGISTRYINDEX, "__udata");
+    lua_pushnil(E);
+    EXPECT_EQ(lua_next(E, -2), 0);
+    lua_settop(E, 0);
+    luaL_loadstring(E, "local n = OpNode('OpNode') local m = OpNode:new('OpNode') "
+                       "return tolua.type(n) .. tolua.type(m), m");
+    lua_call(E, 0, 2);
+    EXPECT_STREQ(lua_tostring(E, -2), "OpNodeOpNode");
+    // The plain form is owned by native code.
+    delete static_cast<OpNode*>(tolua_tousertype(E, -1, nullptr));
+    lua_settop(E, 0);
+    lua_gc(E, LUA_GCCOLLECT, 0);
+}

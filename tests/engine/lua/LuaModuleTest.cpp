@@ -1,0 +1,165 @@
+#include "LuaTestSupport.h"
+
+#include <engine/Log.h>
+#include <engine/LuaGlobalFuncs.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sstream>
+
+using namespace QNL;
+using test::writeFile;
+
+namespace {
+
+class LuaModuleTest : public ::testing::Test {
+protected:
+    LuaMachine machine;
+    lua_State* L = machine.getMainState();
+
+    std::string evalString(const std::string& chunk) {
+        machine.doString(chunk);
+        const char* s = lua_tostring(L, -1);
+        std::string text = s ? s : "<nil>";
+        lua_settop(L, 0);
+        return text;
+    }
+};
+
+} // namespace
+
+TEST(LuaScriptPath, NormalizationFoldsSlashesDotsAndParents) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"scripts\\ai//./x", "scripts/ai/x"}, {"./x", "x"},     {"a/b/../c", "a/c"},
+        {"a/../b", "/b"},                     {"a/b/../../c", "/c"}, {"../x", "../x"},
+        {"a/..", "a/.."},                     {"a///b", "a/b"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(normalizeScriptPath(in), out) << in;
+}
+
+TEST_F(LuaModuleTest, RequireLooksBesideTheRequiringScriptFirstThenAtTheRoot) {
+    writeFile("scripts/main.lua", "seen = {} return require('ai/Main')");
+    writeFile("scripts/ai/main.lua", "seen[#seen + 1] = 'ai/main' return require('Util') .. '+' .. require('Other')");
+    writeFile("scripts/ai/Util.lua", "seen[#seen + 1] = 'ai/util' return 'near'");
+    writeFile("other.lua", "seen[#seen + 1] = 'other' return 'root'");
+    EXPECT_EQ(evalString("return require('scripts/main')"), "near+root");
+    EXPECT_EQ(evalString("return table.concat(seen, ',')"), "ai/main,ai/util,other");
+    EXPECT_EQ(evalString("return tostring(package.loaded['scripts/ai/util']) .. tostring(package.loaded['other'])"),
+              "nearroot");
+    // Another letter case is the same module, loaded once.
+    EXPECT_EQ(evalString("return require('SCRIPTS/AI/UTIL') .. #seen"), "near3");
+}
+
+TEST_F(LuaModuleTest, RequireResolvesParentFoldersOfModScripts) {
+    writeFile("mods/abc/common/x.lua", "return 'common x'");
+    writeFile("mods/abc/scripts/a.lua", "return require('../common/x')");
+    machine.doString("bkm = {abc = setmetatable({}, {__index = _G})}");
+    EXPECT_EQ(evalString("return require('mods/abc/scripts/a')"), "common x");
+    EXPECT_EQ(evalString("return tostring(package.loaded['mods/abc/common/x'])"), "common x");
+}
+
+TEST_F(LuaModuleTest, ModAndScenarioScriptsRunInTheirEnvironment) {
+    writeFile("mods/fancy/scripts/init.lua", "value = 'mod'\nreturn debug.getinfo(1, 'Sl').source .. ':' .. "
+                                             "debug.getinfo(1, 'Sl').currentline");
+    writeFile("scenarios/island/start.lua", "value = 'scenario' return 1");
+    writeFile("mods/init.lua", "value = 'global' return 2");
+    machine.doString("bkm = {fancy = setmetatable({}, {__index = _G}), island = setmetatable({}, {__index = _G})}");
+    EXPECT_EQ(evalString("return require('mods/fancy/scripts/init')"), "@mods/fancy/scripts/init.lua:2");
+    EXPECT_EQ(evalString("return bkm.fancy.value .. tostring(value)"), "modnil");
+    evalString("return require('scenarios/island/start')");
+    EXPECT_EQ(evalString("return bkm.island.value .. tostring(value)"), "scenarionil");
+    evalString("return require('mods/init')");
+    EXPECT_EQ(evalString("return value"), "global");
+}
+
+TEST_F(LuaModuleTest, LoaderAnswersNothingForAMissingFile) {
+    machine.doString("return scriptLoader('nothing/here')");
+    EXPECT_EQ(lua_gettop(L), 0);
+    machine.doString("local ok, err = pcall(require, 'nothing/here') return err");
+    EXPECT_NE(std::string(lua_tostring(L, -1)).find("module 'nothing/here' not found"), std::string::npos);
+}
+
+TEST_F(LuaModuleTest, FolderListingsAndFunctionTest) {
+    writeFile("data/a.txt", "a");
+    writeFile("data/b.txt", "b");
+    writeFile("data/sub/c.txt", "c");
+    writeFile("42/x.txt", "x");
+    EXPECT_EQ(evalString("return table.concat(getFileList('data'), ',')"), "a.txt,b.txt");
+    EXPECT_EQ(evalString("return table.concat(getDirList('data'), ',')"), "sub");
+    EXPECT_EQ(evalString("return table.concat(getFileList(42), ',')"), "x.txt");
+    EXPECT_EQ(evalString("return #getFileList('no/such/folder')"), "0");
+    EXPECT_EQ(evalString("return select('#', getFileList(nil)) .. select('#', getDirList({}))"), "00");
+    EXPECT_EQ(evalString("return tostring(isLuaFunction(print)) .. tostring(isLuaFunction(function() end)) .. "
+                         "tostring(isLuaFunction('f'))"),
+              "falsetruefalse");
+}
+
+TEST_F(LuaModuleTest, RegMetaDeclaresAScriptClassOverABoundOne) {
+    test::openTestTypes(L);
+    machine.initUdataRegistry();
+    machine.doString("function TestObject:base() return 'base' end "
+                     "local c = regMeta('MyFarm', TestObject) "
+                     "function MyFarm:own() return 'own' end "
+                     "return c == MyFarm");
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_settop(L, 0);
+    test::TestObject farm(machine, "MyFarm");
+    EXPECT_EQ(farm.luaCall("own").toString(""), "own");
+    EXPECT_EQ(farm.luaCall("base").toString(""), "base");
+    EXPECT_EQ(evalString("return select('#', regMeta('Bad', {}))"), "0");
+}
+
+TEST(LuaUidText, WritesLowNibbleFirstAndReadsItBack) {
+    uint8_t uid[16] = {0x1F, 0xA0};
+    for (int i = 2; i < 16; ++i)
+        uid[i] = static_cast<uint8_t>(i * 17);
+    std::ostringstream narrow;
+    uidToHex(narrow, uid);
+    EXPECT_EQ(narrow.str().substr(0, 4), "F10A");
+    EXPECT_EQ(narrow.str().size(), 32u);
+    std::wostringstream wide;
+    writeUid(wide, uid);
+    const std::string text = narrow.str();
+    EXPECT_EQ(wide.str(), std::wstring(text.begin(), text.end()));
+    std::wistringstream in(wide.str() + L"rest");
+    uint8_t back[16] = {};
+    readUid(in, back);
+    EXPECT_EQ(memcmp(uid, back, 16), 0);
+    EXPECT_EQ(getPassName(0), L"Depth");
+    EXPECT_EQ(getPassName(1), L"GBuff");
+    EXPECT_EQ(getPassName(7), L"unknown");
+}
+
+TEST(LuaModuleDeath, ScriptWithASyntaxErrorStopsWithItsMessage) {
+    EXPECT_EXIT(
+        {
+            openLogFile();
+            writeFile("scripts/broken.lua", "x = = 1");
+            LuaMachine machine;
+            lua_State* L = machine.getMainState();
+            lua_getglobal(L, "require");
+            lua_pushstring(L, "scripts/broken");
+            LuaMachine::protectedCall(L, 1, 0);
+        },
+        testing::KilledBySignal(SIGABRT), "");
+    const std::string log = test::readFile("log.log");
+    EXPECT_NE(log.find("\tLua Error: scripts/broken.lua:1: unexpected symbol near '='\t["), std::string::npos) << log;
+}
+
+TEST(LuaModuleDeath, MissingModuleEndsInTheErrorHandler) {
+    EXPECT_EXIT(
+        {
+            openLogFile();
+            LuaMachine machine;
+            lua_State* L = machine.getMainState();
+            lua_getglobal(L, "require");
+            lua_pushstring(L, "scripts/missing");
+            LuaMachine::protectedCall(L, 1, 0);
+        },
+        testing::KilledBySignal(SIGABRT), "");
+    const std::string log = test::readFile("log.log");
+    EXPECT_NE(log.find("Lua Error:module 'scripts/missing' not found:"), std::string::npos) << log;
+    EXPECT_NE(log.find("\tLua error\t["), std::string::npos) << log;
+}

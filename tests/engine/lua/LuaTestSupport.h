@@ -1,0 +1,65 @@
+// Small helpers of the script tests: a machine with the binding runtime open, test classes
+// registered with the runtime, and an object type whose script methods the tests define.
+#pragma once
+
+#include <engine/EngineLuaObject.h>
+#include <engine/LuaMachine.h>
+
+#include <plat/d3dx.h>
+#include <tolua++.h>
+
+#include <fstream>
+#include <filesystem>
+#include <string>
+
+namespace QNL::test {
+
+template <class T>
+int collectValue(lua_State* L) {
+    delete static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    return 0;
+}
+
+// Opens the binding runtime on L and registers the vector classes and a plain class
+// "TestObject" (methods come from the scripts).
+inline void openTestTypes(lua_State* L) {
+    LuaMutexGuard lock(L);
+    tolua_open(L);
+    tolua_usertype(L, "D3DXVECTOR2");
+    tolua_usertype(L, "D3DXVECTOR3");
+    tolua_usertype(L, "TestObject");
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_cclass(L, "D3DXVECTOR2", "D3DXVECTOR2", "", collectValue<D3DXVECTOR2>);
+    tolua_cclass(L, "D3DXVECTOR3", "D3DXVECTOR3", "", collectValue<D3DXVECTOR3>);
+    tolua_cclass(L, "TestObject", "TestObject", "", nullptr);
+    tolua_endmodule(L);
+}
+
+// A script-visible object of a given machine; the state may be overridden per thread.
+class TestObject : public EngineLuaObject {
+public:
+    explicit TestObject(LuaMachine& machine, std::string className = "TestObject")
+        : EngineLuaObject(std::move(className)), machine_(machine) {
+        initLuaObject();
+    }
+    ~TestObject() override { releaseLuaObject(); }
+    LuaMachine* getLuaMachine() const override { return &machine_; }
+
+private:
+    LuaMachine& machine_;
+};
+
+inline void writeFile(const std::string& path, const std::string& text) {
+    const std::filesystem::path p(path);
+    if (p.has_parent_path())
+        std::filesystem::create_directories(p.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace QNL::test

@@ -1,0 +1,114 @@
+// Eight native threads, each on its own script thread of one main state, call script
+// methods of shared objects and global script functions at the same time.
+#include "../LuaTestSupport.h"
+
+#include <engine/LuaObjectBase.h>
+#include <engine/TaskManager.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace QNL;
+
+namespace {
+
+#if defined(__SANITIZE_THREAD__)
+constexpr int callsPerThread = 1500;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int callsPerThread = 1500;
+#else
+constexpr int callsPerThread = 6000;
+#endif
+#else
+constexpr int callsPerThread = 6000;
+#endif
+
+constexpr int threadCount = 8;
+
+// The script threads of the main state, one per worker index, as the game machine keeps them.
+std::vector<lua_State*> g_threadStates;
+
+class WorkerObject : public EngineLuaObject {
+public:
+    explicit WorkerObject(LuaMachine& machine) : EngineLuaObject("TestObject"), machine_(machine) { initLuaObject(); }
+    ~WorkerObject() override { releaseLuaObject(); }
+    LuaMachine* getLuaMachine() const override { return &machine_; }
+    lua_State* getLuaState() const override {
+        const int index = currentWorkerIndex;
+        return index >= 0 ? g_threadStates[static_cast<size_t>(index)] : machine_.getMainState();
+    }
+
+private:
+    LuaMachine& machine_;
+};
+
+} // namespace
+
+TEST(LuaScriptThreads, WorkersCallSharedObjectsAndGlobalsAtTheSameTime) {
+    LuaMachine machine;
+    lua_State* L = machine.getMainState();
+    test::openTestTypes(L);
+    machine.initUdataRegistry();
+    machine.doString(R"(
+        function TestObject:step(a, b)
+            local parts = {}
+            for i = 1, 3 do parts[i] = tostring(a + i) end
+            self.last = table.concat(parts, ',')
+            return a * 3 + b
+        end
+        function TestObject:kind(v, flag) return type(v) .. tostring(flag) end
+        function mix(i, s) local t = {s, ':', i} return table.concat(t) end
+    )");
+    lua_newtable(L);
+    for (int i = 0; i <= threadCount; ++i) {
+        lua_pushinteger(L, i);
+        g_threadStates.push_back(lua_newthread(L));
+        lua_settable(L, -3);
+    }
+    lua_setglobal(L, "_threads");
+
+    std::vector<std::unique_ptr<WorkerObject>> shared;
+    for (int i = 0; i < 4; ++i)
+        shared.push_back(std::make_unique<WorkerObject>(machine));
+
+    std::atomic<int> wrong{0};
+    std::atomic<int> calls{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            currentWorkerIndex = t;
+            for (int k = 0; k < callsPerThread; ++k) {
+                WorkerObject& object = *shared[static_cast<size_t>(k % 4)];
+                if (object.luaCall("step", k, t).toInt(-1) != k * 3 + t)
+                    ++wrong;
+                const std::string expected = "w" + std::to_string(t) + ":" + std::to_string(k);
+                if (object.luaCallGlobal("mix", k, "w" + std::to_string(t)).toString("") != expected)
+                    ++wrong;
+                if (k % 16 == 0) {
+                    WorkerObject own(machine);
+                    if (own.luaCall("kind", D3DXVECTOR3(1, 2, 3), true).toString("") != "userdatatrue")
+                        ++wrong;
+                }
+                calls += 2;
+            }
+            if (lua_gettop(g_threadStates[static_cast<size_t>(t)]) != 0)
+                ++wrong;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(calls.load(), threadCount * callsPerThread * 2);
+    shared.clear();
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_getfield(L, LUA_REGISTRYINDEX, "__udata");
+    lua_pushnil(L);
+    EXPECT_EQ(lua_next(L, -2), 0);
+    lua_settop(L, 0);
+    g_threadStates.clear();
+}
