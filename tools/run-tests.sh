@@ -18,13 +18,15 @@ stage() {
   echo "== $1 ($(( SECONDS - stage_start ))s so far)"
 }
 
-# Runs ctest in a build folder and adds its counts to the totals.
+# Runs ctest in a build folder and adds its counts to the totals; ctest_wrapper, when set,
+# is a command that ctest runs under.
 run_ctest() {
   local dir=$1
   shift
   local log
   log=$(mktemp)
-  (cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout 600 "$@") 2>&1 | tee "$log"
+  # shellcheck disable=SC2086
+  (cd "$dir" && ${ctest_wrapper:-} ctest -j"$jobs" --output-on-failure --timeout 600 "$@") 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   local total fails
   total=$(sed -nE 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\2/p' "$log" | tail -1)
@@ -58,13 +60,16 @@ stage "build"
 build "$top/build" || { echo "run-tests: build failed"; exit 1; }
 
 stage "tests"
-run_ctest "$top/build"
+run_ctest "$top/build" -LE xvfb
+
+stage "tests with a real window under Xvfb"
+SDL_VIDEODRIVER=x11 ctest_wrapper="xvfb-run -a" run_ctest "$top/build" -L xvfb
 
 stage "AddressSanitizer + UBSan build"
 if build "$top/build-asan" -DBRK_SANITIZE=address; then
   stage "AddressSanitizer + UBSan tests"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_ctest "$top/build-asan" -LE jobs
+    run_ctest "$top/build-asan" -LE "jobs|xvfb"
 else
   echo "run-tests: sanitizer build failed"; status=1; failed=$(( failed + 1 ))
 fi

@@ -34,9 +34,11 @@ std::string quoteArgument(const std::string& arg) {
 } // namespace
 
 std::wstring recordProgramArgs(int argc, char** argv) {
+    const std::string program = argc > 0 ? argv[0] : "";
     if (const char* verbatim = std::getenv("BRK_WIN_CMDLINE")) {
         std::string text = verbatim;
         unsetenv("BRK_WIN_CMDLINE");
+        recordCommandLine(program, base::utf8ToWide(text));
         return base::utf8ToWide(text);
     }
     std::string line;
@@ -45,6 +47,7 @@ std::wstring recordProgramArgs(int argc, char** argv) {
             line.push_back(' ');
         line += quoteArgument(argv[i]);
     }
+    recordCommandLine(program, base::utf8ToWide(line));
     return base::utf8ToWide(line);
 }
 

@@ -66,6 +66,12 @@ std::string threadName() {
     return it == fullNames().end() ? std::string() : it->second;
 }
 
+std::string threadNameOf(std::thread::native_handle_type thread) {
+    std::lock_guard<std::mutex> lock(namesLock);
+    auto it = fullNames().find(thread);
+    return it == fullNames().end() ? std::string() : it->second;
+}
+
 std::string systemThreadName() {
     char name[64] = {};
     pthread_getname_np(pthread_self(), name, sizeof name);

@@ -1,16 +1,95 @@
-// Fault handling: a handler for fatal signals and for faults raised with RaiseException.
+// Fault handling: the exception handler that writes crash dumps, and the report sender.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
 
 namespace plat::crash {
 
-// Called on the faulting thread with the signal and the marker the fault carries
-// (the code given to RaiseException, 0 for other faults).
+// What the faulting thread saw.
+struct ExceptionInfo {
+    int signo = 0;
+    int code = 0;             // si_code
+    uintptr_t address = 0;    // fault address
+    uint32_t marker = 0;      // the code given to RaiseException, 0 for other faults
+    int threadId = 0;         // kernel thread id of the faulting thread
+};
+
+// Assertion details; the layer never has any, so callbacks always get null.
+struct AssertionInfo;
+
+// Runs before the dump is written; false leaves the fault to the system.
+using FilterCallback = bool (*)(void* context, ExceptionInfo* exinfo, AssertionInfo* assertion);
+// Runs on the handler thread after the dump was written (succeeded) or could not be.
+// True: the process ends with status 128 + signal. False: the signal's default action follows.
+using DumpCallback = bool (*)(const wchar_t* dumpFolder, const wchar_t* dumpId, void* context,
+                              ExceptionInfo* exinfo, AssertionInfo* assertion, bool succeeded);
+
+// Catches fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) and
+// std::terminate. The faulting thread hands its record to a handler thread, which writes
+// "<folder>/<id>.dmp" and runs the filter and the callback while the faulting thread waits.
+// With BRK_CRASH=off nothing is installed. The latest handler created is the active one.
+class ExceptionHandler {
+public:
+    enum HandlerType {
+        HANDLER_NONE = 0,
+        HANDLER_EXCEPTION = 1,
+        HANDLER_INVALID_PARAMETER = 2, // no counterpart here
+        HANDLER_PURECALL = 4,
+        HANDLER_ALL = 7,
+    };
+    enum DumpType { DUMP_NORMAL = 0 };
+
+    // An empty folder writes no dump; the callback then gets succeeded false.
+    ExceptionHandler(const std::wstring& dumpFolder, FilterCallback filter, DumpCallback callback,
+                     void* context, int handlerTypes, DumpType dumpType = DUMP_NORMAL);
+    ~ExceptionHandler();
+    ExceptionHandler(const ExceptionHandler&) = delete;
+    ExceptionHandler& operator=(const ExceptionHandler&) = delete;
+
+    // False when nothing was installed (BRK_CRASH=off).
+    bool installed() const;
+    const std::wstring& dumpFolder() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// Gives the calling thread an alternate signal stack so that a stack overflow still
+// reaches the handler. Threads call it first in their body; calling it again does nothing.
+void prepareThread();
+
+// The result of an upload.
+enum ReportResult {
+    RESULT_FAILED = 0,
+    RESULT_REJECTED = 1,   // HTTP 4xx
+    RESULT_SUCCEEDED = 2,  // HTTP 2xx
+    RESULT_THROTTLED = 3,  // never given: no report counts are kept
+};
+
+// Posts a multipart form: one text field per parameter, one file part per file entry
+// (the part named after the key, holding the file at the value's path).
+// The target is BRK_CRASH_URL, which replaces the given URL; without it the send fails at
+// once and touches no network. Time-out 30 s.
+class ReportSender {
+public:
+    explicit ReportSender(const std::wstring& countFile = std::wstring());
+    ReportResult sendCrashReport(const std::wstring& url,
+                                 const std::map<std::wstring, std::wstring>& parameters,
+                                 const std::map<std::wstring, std::wstring>& files,
+                                 std::wstring* reportCode = nullptr);
+};
+
+// Called with the signal and the marker the fault carries (the code given to
+// RaiseException, 0 for other faults), on the handler thread while the faulting thread
+// waits; then the process ends with status 128 + signal.
 using FaultCallback = void (*)(int signo, uint32_t marker);
 
-// Installs handlers for SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP and SIGSYS.
-// On a fault the callback runs once, then the process ends with status 128 + signal.
+// An exception handler that writes no dump and runs only the callback.
 // Returns false, installing nothing, when BRK_CRASH=off.
 bool installMinimalHandler(FaultCallback callback);
 

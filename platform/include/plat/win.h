@@ -4,3 +4,7 @@
 #include "plat/win/types.h"
 #include "plat/win/process.h"
 #include "plat/win/ipc.h"
+#include "plat/win/shell.h"
+#include "plat/win/window.h"
+#include "plat/win/registry.h"
+#include "plat/win/msgbox.h"

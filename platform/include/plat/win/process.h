@@ -25,6 +25,8 @@ namespace plat::win {
 void setThreadName(std::thread::native_handle_type thread, const std::string& name);
 // The full name given to the calling thread, or empty.
 std::string threadName();
+// The full name given to a thread, or empty.
+std::string threadNameOf(std::thread::native_handle_type thread);
 // The calling thread's name as the system keeps it (15 bytes at most).
 std::string systemThreadName();
 

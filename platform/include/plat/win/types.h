@@ -19,12 +19,16 @@ using LPVOID = void*;
 using LPCWSTR = const wchar_t*;
 using LPCSTR = const char*;
 
+using LPSTR = char*;
+
 namespace plat::win {
 struct Object;
 struct Instance;
+struct Window;
 } // namespace plat::win
 using HANDLE = plat::win::Object*;
 using HINSTANCE = plat::win::Instance*;
+using HWND = plat::win::Window*;
 
 #ifndef TRUE
 #define TRUE 1
@@ -53,6 +57,13 @@ inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr DWORD ERROR_MORE_DATA = 234;
 inline constexpr DWORD ERROR_FILE_EXISTS = 80;
+inline constexpr DWORD ERROR_BADDB = 1009;
+inline constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
+inline constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
+inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+inline constexpr DWORD ERROR_HOTKEY_ALREADY_REGISTERED = 1409;
+inline constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
+inline constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
 inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
 inline constexpr int SW_HIDE = 0;
@@ -60,6 +71,17 @@ inline constexpr int SW_SHOWDEFAULT = 10;
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
+
+inline constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
+inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
+inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
+
+// The layer's English text for a Win32 error code, ending in CR LF ("Unknown error N" for a
+// code it does not know). Only FORMAT_MESSAGE_FROM_SYSTEM is served; inserts are never
+// expanded. With FORMAT_MESSAGE_ALLOCATE_BUFFER, buffer is a char** that receives a block
+// to release with LocalFree. Returns the characters written without the NUL, 0 on failure.
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId, LPSTR buffer,
+                     DWORD size, void* arguments);
 
 namespace plat::win {
 

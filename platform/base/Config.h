@@ -1,0 +1,20 @@
+// The layer's settings: environment variables read once at first use, with defaults.
+// Test controls (plat/testing/config.h) override them.
+//
+//   BRK_WINDOW           auto | sdl | headless      window backend
+//   BRK_DESKTOP          1920x1080                  desktop size of the headless backend
+//   BRK_CONFIG_DIR       $XDG_CONFIG_HOME/brackenmoor   registry root
+//   BRK_MSGBOX           journal | sdl              message boxes
+//   BRK_AUTOQUIT_FRAMES  unset                      close request after N presents
+//   BRK_PLATFORM_VERBOSE 0                          layer reports on stderr too
+#pragma once
+
+#include <string>
+
+namespace plat::base::config {
+
+std::string get(const char* name);
+// The setting as a non-negative number, or fallback when unset or not a number.
+long long getNumber(const char* name, long long fallback);
+
+} // namespace plat::base::config

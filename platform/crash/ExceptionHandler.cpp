@@ -1,0 +1,276 @@
+#include "plat/crash.h"
+
+#include "crash/CrashRecord.h"
+
+#include "plat/text.h"
+
+#define UNW_LOCAL_ONLY
+#include <libunwind.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <sys/stat.h>
+#include <thread>
+
+namespace plat::crash {
+
+namespace {
+
+const int fatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+constexpr int signalCount = sizeof fatalSignals / sizeof fatalSignals[0];
+
+std::atomic<ExceptionHandler::State*> activeHandler{nullptr};
+// Kernel id of the thread whose fault is being reported, 0 when none.
+std::atomic<int> crashingThread{0};
+
+int currentThreadId() { return static_cast<int>(syscall(SYS_gettid)); }
+
+bool writeAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool readAll(int fd, void* data, size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Leaves the signal to its default action once the handler returns.
+void fallThrough(int signo) {
+    struct sigaction action{};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signo, &action, nullptr);
+    raise(signo);
+}
+
+void onFatalSignal(int signo, siginfo_t* info, void* uc);
+
+void onTerminate() { std::abort(); }
+
+} // namespace
+
+struct ExceptionHandler::State {
+    std::wstring folder;
+    FilterCallback filter = nullptr;
+    DumpCallback callback = nullptr;
+    void* context = nullptr;
+    bool installed = false;
+    int requestPipe[2] = {-1, -1};
+    int replyPipe[2] = {-1, -1};
+    std::thread thread;
+    std::atomic<int> threadId{0};
+    struct sigaction previous[signalCount];
+    std::terminate_handler previousTerminate = nullptr;
+    bool terminateSet = false;
+    State* before = nullptr;
+
+    void run();
+    bool handle(CrashRecord& record);
+};
+
+namespace {
+
+void onFatalSignal(int signo, siginfo_t* info, void* uc) {
+    ExceptionHandler::State* state = activeHandler.load();
+    const int self = currentThreadId();
+    if (!state || state->threadId.load() == self) {
+        fallThrough(signo);
+        return;
+    }
+    int expected = 0;
+    if (!crashingThread.compare_exchange_strong(expected, self)) {
+        if (expected == self) {
+            // A fault while reporting this thread's own fault.
+            fallThrough(signo);
+            return;
+        }
+        // Another thread is being reported; the process ends with it.
+        for (;;)
+            pause();
+    }
+
+    CrashRecord record{};
+    record.signo = signo;
+    record.threadId = self;
+    record.pthread = static_cast<uint64_t>(pthread_self());
+    if (info) {
+        record.code = info->si_code;
+        // A fault address only when the kernel raised the signal.
+        if (info->si_code > 0)
+            record.address = reinterpret_cast<uint64_t>(info->si_addr);
+        if (info->si_code == SI_QUEUE)
+            record.marker = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info->si_value.sival_ptr));
+    }
+    unw_cursor_t cursor;
+    if (uc && unw_init_local2(&cursor, static_cast<unw_context_t*>(uc), UNW_INIT_SIGNAL_FRAME) == 0) {
+        do {
+            unw_word_t pc = 0;
+            if (unw_get_reg(&cursor, UNW_REG_IP, &pc) != 0 || pc == 0)
+                break;
+            record.frames[record.frameCount++] = pc;
+        } while (record.frameCount < CrashRecord::maxFrames && unw_step(&cursor) > 0);
+    }
+
+    char handled = 0;
+    if (!writeAll(state->requestPipe[1], &record, sizeof record) ||
+        !readAll(state->replyPipe[0], &handled, 1))
+        handled = 0;
+    if (handled)
+        _exit(128 + signo);
+    fallThrough(signo);
+}
+
+} // namespace
+
+bool ExceptionHandler::State::handle(CrashRecord& record) {
+    ExceptionInfo info;
+    info.signo = record.signo;
+    info.code = record.code;
+    info.address = static_cast<uintptr_t>(record.address);
+    info.marker = record.marker;
+    info.threadId = record.threadId;
+    if (filter && !filter(context, &info, nullptr))
+        return false;
+    std::string id = newDumpId();
+    bool written = false;
+    if (!folder.empty())
+        written = writeDump(base::wideToUtf8(folder) + "/" + id + ".dmp", id, record);
+    if (!callback)
+        return written;
+    std::wstring wideId = base::utf8ToWide(id);
+    return callback(folder.c_str(), wideId.c_str(), context, &info, nullptr, written);
+}
+
+void ExceptionHandler::State::run() {
+    pthread_setname_np(pthread_self(), "CrashHandler");
+    threadId = currentThreadId();
+    for (;;) {
+        CrashRecord record{};
+        if (!readAll(requestPipe[0], &record, sizeof record) || record.signo == 0)
+            return;
+        char handled = handle(record) ? 1 : 0;
+        writeAll(replyPipe[1], &handled, 1);
+    }
+}
+
+ExceptionHandler::ExceptionHandler(const std::wstring& dumpFolder, FilterCallback filter,
+                                   DumpCallback callback, void* context, int handlerTypes, DumpType)
+    : state_(std::make_unique<State>()) {
+    state_->folder = dumpFolder;
+    state_->filter = filter;
+    state_->callback = callback;
+    state_->context = context;
+    const char* mode = std::getenv("BRK_CRASH");
+    if (mode && std::strcmp(mode, "off") == 0)
+        return;
+    if (pipe2(state_->requestPipe, O_CLOEXEC) != 0)
+        return;
+    if (pipe2(state_->replyPipe, O_CLOEXEC) != 0) {
+        close(state_->requestPipe[0]);
+        close(state_->requestPipe[1]);
+        state_->requestPipe[0] = state_->requestPipe[1] = -1;
+        return;
+    }
+    State* state = state_.get();
+    state->thread = std::thread([state] { state->run(); });
+    while (state->threadId.load() == 0)
+        std::this_thread::yield();
+
+    prepareThread();
+    state->before = activeHandler.exchange(state);
+    if (handlerTypes & HANDLER_EXCEPTION) {
+        struct sigaction action{};
+        action.sa_sigaction = onFatalSignal;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        for (int i = 0; i < signalCount; ++i)
+            sigaction(fatalSignals[i], &action, &state->previous[i]);
+    }
+    if (handlerTypes & (HANDLER_EXCEPTION | HANDLER_PURECALL)) {
+        state->previousTerminate = std::set_terminate(onTerminate);
+        state->terminateSet = true;
+    }
+    state->installed = true;
+}
+
+ExceptionHandler::~ExceptionHandler() {
+    State* state = state_.get();
+    if (!state->installed)
+        return;
+    State* expected = state;
+    if (activeHandler.compare_exchange_strong(expected, state->before)) {
+        if (!state->before) {
+            for (int i = 0; i < signalCount; ++i)
+                sigaction(fatalSignals[i], &state->previous[i], nullptr);
+            if (state->terminateSet)
+                std::set_terminate(state->previousTerminate);
+        }
+    }
+    CrashRecord stop{};
+    writeAll(state->requestPipe[1], &stop, sizeof stop);
+    state->thread.join();
+    for (int fd : {state->requestPipe[0], state->requestPipe[1], state->replyPipe[0], state->replyPipe[1]})
+        close(fd);
+}
+
+bool ExceptionHandler::installed() const { return state_->installed; }
+
+const std::wstring& ExceptionHandler::dumpFolder() const { return state_->folder; }
+
+void prepareThread() {
+    struct AlternateStack {
+        void* memory = nullptr;
+        ~AlternateStack() {
+            if (!memory)
+                return;
+            stack_t off{};
+            off.ss_flags = SS_DISABLE;
+            sigaltstack(&off, nullptr);
+            std::free(memory);
+        }
+    };
+    static thread_local AlternateStack stack;
+    if (stack.memory)
+        return;
+    const size_t size = 256 * 1024;
+    stack.memory = std::malloc(size);
+    if (!stack.memory)
+        return;
+    stack_t ss{};
+    ss.ss_sp = stack.memory;
+    ss.ss_size = size;
+    if (sigaltstack(&ss, nullptr) != 0) {
+        std::free(stack.memory);
+        stack.memory = nullptr;
+    }
+}
+
+} // namespace plat::crash

@@ -1,0 +1,361 @@
+// The sound kit: sources, the silent mixer, stop events, the loopback device, no device.
+#include <plat/sound.h>
+#include <plat/testing/audio.h>
+#include <plat/testing/config.h>
+#include <plat/testing/faults.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace irrklang;
+namespace audio = plat::testing::audio;
+
+namespace {
+
+struct StopRecord {
+    ISound* sound;
+    E_STOP_EVENT_CAUSE reason;
+    void* userData;
+    std::thread::id thread;
+};
+
+class Receiver : public ISoundStopEventReceiver {
+public:
+    void OnSoundStopped(ISound* sound, E_STOP_EVENT_CAUSE reason, void* userData) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        records.push_back({sound, reason, userData, std::this_thread::get_id()});
+    }
+    std::vector<StopRecord> taken() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return records;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<StopRecord> records;
+};
+
+class SoundKit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The loopback device needs no output driver; keep OpenAL from probing sound servers.
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        fs::create_directories("sounds/Effects");
+        audio::writeToneWav("sounds/Effects/Beep.wav", 22050, 500, 440.0);
+    }
+    void TearDown() override {
+        plat::testing::resetConfig();
+        plat::testing::clearFaults();
+    }
+
+    ISoundEngine* open(const char* backend) {
+        plat::testing::setConfig("BRK_AUDIO", backend);
+        return createIrrKlangDevice(ESOD_AUTO_DETECT, 0x3D, 0, "1.5.0");
+    }
+
+    plat::testing::ManualClock clock;
+};
+
+TEST_F(SoundKit, sourcesResolvePathsWithoutRegardToCaseAndAreMadeOnce) {
+    ISoundEngine* engine = open("silent");
+    ASSERT_NE(engine, nullptr);
+    EXPECT_STREQ(engine->getDriverName(), "silent");
+    ISoundSource* source = engine->addSoundSourceFromFile("SOUNDS\\effects\\beep.WAV", ESM_AUTO_DETECT, false);
+    ASSERT_NE(source, nullptr);
+    EXPECT_STREQ(source->getName(), "SOUNDS\\effects\\beep.WAV");
+    EXPECT_EQ(source->getPlayLength(), 500u);
+    EXPECT_EQ(engine->addSoundSourceFromFile("SOUNDS\\effects\\beep.WAV"), source);
+    EXPECT_NE(engine->addSoundSourceFromFile("./sounds//Effects/Beep.wav"), nullptr);
+    EXPECT_EQ(engine->getSoundSourceCount(), 2);
+
+    EXPECT_EQ(engine->addSoundSourceFromFile("sounds/missing.wav"), nullptr);
+    EXPECT_EQ(engine->addSoundSourceFromFile(""), nullptr);
+    std::ofstream("sounds/garbage.wav") << "RIFF not really";
+    EXPECT_EQ(engine->addSoundSourceFromFile("sounds/garbage.wav"), nullptr);
+    EXPECT_EQ(engine->getSoundSourceCount(), 2);
+    engine->drop();
+}
+
+TEST_F(SoundKit, oggVorbisSourcesDecode) {
+    if (!audio::writeToneOgg("sounds/tone.ogg", 44100, 300, 440.0))
+        GTEST_SKIP() << "no Vorbis encoder in libsndfile";
+    ISoundEngine* engine = open("silent");
+    ISoundSource* source = engine->addSoundSourceFromFile("sounds/TONE.ogg");
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->getPlayLength(), 300u);
+    engine->drop();
+}
+
+TEST_F(SoundKit, silentSoundFinishesAfterItsLengthWithTheFinishedReason) {
+    ISoundEngine* engine = open("silent");
+    ISoundSource* source = engine->addSoundSourceFromFile("sounds/Effects/Beep.wav");
+    Receiver receiver;
+    int tag = 7;
+    ISound* sound = engine->play2D(source, false, false, true, false);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->getSoundSource(), source);
+    EXPECT_EQ(sound->getPlayLength(), 500u);
+    EXPECT_FLOAT_EQ(sound->getPlaybackSpeed(), 1.0f);
+    EXPECT_TRUE(sound->setSoundStopEventReceiver(&receiver, &tag));
+
+    audio::advance(clock, 200);
+    EXPECT_EQ(sound->getPlayPosition(), 200u);
+    sound->setIsPaused(true);
+    EXPECT_TRUE(sound->getIsPaused());
+    audio::advance(clock, 1000); // paused time does not count
+    EXPECT_FALSE(sound->isFinished());
+    sound->setIsPaused(false);
+    audio::advance(clock, 299);
+    EXPECT_FALSE(sound->isFinished());
+    EXPECT_TRUE(receiver.taken().empty());
+    audio::advance(clock, 1);
+    EXPECT_TRUE(sound->isFinished());
+
+    auto records = receiver.taken();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].sound, sound);
+    EXPECT_EQ(records[0].reason, ESEC_SOUND_FINISHED_PLAYING);
+    EXPECT_EQ(records[0].userData, &tag);
+    EXPECT_NE(records[0].thread, std::this_thread::get_id());
+
+    // A finished sound stays usable until its last drop.
+    EXPECT_STREQ(sound->getSoundSource()->getName(), "sounds/Effects/Beep.wav");
+    audio::advance(clock, 1000);
+    EXPECT_EQ(receiver.taken().size(), 1u);
+    sound->drop();
+    engine->drop();
+}
+
+TEST_F(SoundKit, stopRaisesTheUserReasonOnTheKitThreadNotInsideStop) {
+    ISoundEngine* engine = open("silent");
+    ISoundSource* source = engine->addSoundSourceFromFile("sounds/Effects/Beep.wav");
+    Receiver receiver;
+    ISound* sound = engine->play2D(source, true, false, true, false);
+    sound->setSoundStopEventReceiver(&receiver);
+    sound->stop();
+    EXPECT_TRUE(sound->isFinished());
+    audio::advance(clock, 0);
+    auto records = receiver.taken();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].reason, ESEC_SOUND_STOPPED_BY_USER);
+    EXPECT_NE(records[0].thread, std::this_thread::get_id());
+    sound->stop();
+    audio::advance(clock, 10);
+    EXPECT_EQ(receiver.taken().size(), 1u);
+    sound->drop();
+    engine->drop();
+}
+
+TEST_F(SoundKit, loopedSoundNeverFinishesAndDroppingTheEngineEndsIt) {
+    ISoundEngine* engine = open("silent");
+    ISoundSource* source = engine->addSoundSourceFromFile("sounds/Effects/Beep.wav");
+    Receiver receiver;
+    ISound* loop = engine->play3D(source, vec3df(1, 2, 3), true, false, true, false);
+    ASSERT_NE(loop, nullptr);
+    loop->setMinDistance(3.0f);
+    EXPECT_FLOAT_EQ(loop->getMinDistance(), 3.0f);
+    EXPECT_EQ(loop->getPosition(), vec3df(1, 2, 3));
+    loop->setSoundStopEventReceiver(&receiver);
+    engine->setListenerPosition(vec3df(0, 0, 0), vec3df(0, 0, 1));
+    for (int i = 0; i < 10; ++i)
+        audio::advance(clock, 450);
+    EXPECT_FALSE(loop->isFinished());
+    EXPECT_EQ(loop->getPlayPosition(), 4500u % 500u);
+    EXPECT_TRUE(receiver.taken().empty());
+
+    // Untracked sounds return nothing and play on their own.
+    EXPECT_EQ(engine->play2D(source), nullptr);
+
+    engine->drop();
+    auto records = receiver.taken();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].reason, ESEC_ENGINE_DROPPED);
+    EXPECT_TRUE(loop->isFinished());
+    EXPECT_STREQ(loop->getSoundSource()->getName(), "sounds/Effects/Beep.wav");
+    loop->stop();
+    loop->setVolume(0.5f);
+    loop->drop();
+}
+
+TEST_F(SoundKit, receiverMayPlayTheNextSoundFromTheStopEvent) {
+    ISoundEngine* engine = open("silent");
+    ISoundSource* source = engine->addSoundSourceFromFile("sounds/Effects/Beep.wav");
+    struct Next : ISoundStopEventReceiver {
+        ISoundEngine* engine;
+        ISoundSource* source;
+        ISound* next = nullptr;
+        void OnSoundStopped(ISound*, E_STOP_EVENT_CAUSE reason, void*) override {
+            if (reason == ESEC_SOUND_FINISHED_PLAYING)
+                next = engine->play2D(source, false, false, true);
+        }
+    } receiver;
+    receiver.engine = engine;
+    receiver.source = source;
+    ISound* first = engine->play2D(source, false, false, true);
+    first->setSoundStopEventReceiver(&receiver);
+    audio::advance(clock, 500);
+    ASSERT_NE(receiver.next, nullptr);
+    EXPECT_FALSE(receiver.next->isFinished());
+    audio::advance(clock, 500);
+    EXPECT_TRUE(receiver.next->isFinished());
+    receiver.next->drop();
+    first->drop();
+    engine->drop();
+}
+
+TEST_F(SoundKit, manyThreadsPlayAndStopAtOnce) {
+    ISoundEngine* engine = open("silent");
+    ISoundSource* source = engine->addSoundSourceFromFile("sounds/Effects/Beep.wav");
+    Receiver receiver;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                ISound* sound = engine->play2D(source, false, false, true);
+                sound->setSoundStopEventReceiver(&receiver);
+                sound->setVolume(0.5f);
+                sound->stop();
+                sound->drop();
+                engine->addSoundSourceFromFile("sounds/Effects/Beep.wav");
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    audio::advance(clock, 0);
+    EXPECT_EQ(receiver.taken().size(), 200u);
+    engine->drop();
+}
+
+TEST_F(SoundKit, noneBackendAndTheFaultPointGiveNoDevice) {
+    EXPECT_EQ(open("none"), nullptr);
+    plat::testing::failNext("createIrrKlangDevice", 1);
+    EXPECT_EQ(open("silent"), nullptr);
+    ISoundEngine* engine = open("silent");
+    ASSERT_NE(engine, nullptr);
+    engine->drop();
+}
+
+double rms(const std::vector<int16_t>& samples, size_t from, size_t to) {
+    double sum = 0;
+    to = std::min(to, samples.size());
+    for (size_t i = from; i < to; ++i)
+        sum += double(samples[i]) * samples[i];
+    return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
+}
+
+TEST_F(SoundKit, loopbackRendersTheToneAndEndsIt) {
+    ISoundEngine* engine = open("loopback");
+    if (!engine)
+        GTEST_SKIP() << "no OpenAL loopback device";
+    EXPECT_STREQ(engine->getDriverName(), "loopback");
+    ISoundSource* source = engine->addSoundSourceFromFile("sounds/effects/beep.wav");
+    ASSERT_NE(source, nullptr);
+    Receiver receiver;
+    ISound* sound = engine->play2D(source, false, false, true);
+    ASSERT_NE(sound, nullptr);
+    sound->setSoundStopEventReceiver(&receiver);
+    audio::advance(clock, 200);
+    EXPECT_FALSE(sound->isFinished());
+    audio::advance(clock, 400);
+    EXPECT_TRUE(sound->isFinished());
+    audio::advance(clock, 200);
+
+    const std::vector<int16_t> samples = audio::loopbackSamples();
+    ASSERT_EQ(samples.size(), 44100u * 2 * 800 / 1000);
+    EXPECT_GT(rms(samples, 0, 44100 * 2 * 4 / 10), 1000.0);           // the first 400 ms
+    EXPECT_LT(rms(samples, 44100 * 2 * 6 / 10, samples.size()), 1.0); // after the end
+
+    // Count the periods of the left channel over 400 ms (with hysteresis): 176 at 440 Hz.
+    int periods = 0;
+    bool high = false;
+    for (size_t i = 0; i < 44100 * 2 * 4 / 10; i += 2) {
+        if (!high && samples[i] > 2000) {
+            high = true;
+            ++periods;
+        } else if (high && samples[i] < -2000) {
+            high = false;
+        }
+    }
+    EXPECT_NEAR(periods, 176, 2);
+
+    auto records = receiver.taken();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].reason, ESEC_SOUND_FINISHED_PLAYING);
+    sound->drop();
+    engine->drop();
+}
+
+TEST_F(SoundKit, loopbackStreamsLargeFilesAndLoopsThem) {
+    // Over 1 MiB: streamed in buffers.
+    audio::writeToneWav("sounds/music.wav", 44100, 13000, 220.0);
+    ASSERT_GT(fs::file_size("sounds/music.wav"), 1024u * 1024u);
+    ISoundEngine* engine = open("loopback");
+    if (!engine)
+        GTEST_SKIP() << "no OpenAL loopback device";
+    ISoundSource* source = engine->addSoundSourceFromFile("sounds/music.wav");
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->getPlayLength(), 13000u);
+    ISound* sound = engine->play2D(source, false, false, true);
+    ISound* loop = engine->play2D(source, true, false, true);
+    loop->setVolume(0.0f);
+    for (int i = 0; i < 12; ++i)
+        audio::advance(clock, 1000);
+    EXPECT_FALSE(sound->isFinished());
+    const std::vector<int16_t> playing = audio::loopbackSamples();
+    EXPECT_GT(rms(playing, playing.size() - 44100, playing.size()), 1000.0);
+    audio::advance(clock, 1500);
+    EXPECT_TRUE(sound->isFinished());
+    EXPECT_FALSE(loop->isFinished());
+    sound->drop();
+    loop->drop();
+    engine->drop();
+}
+
+// OpenAL Soft's wave writer stands in for a sound card.
+TEST(SoundKitOpenAl, defaultDeviceWritesWhatWasPlayed) {
+    const std::string folder = fs::current_path().string();
+    {
+        std::ofstream conf("alsoft.conf");
+        conf << "[general]\ndrivers=wave\nsample-type=int16\n[wave]\nfile=" << folder << "/out.wav\n";
+    }
+    plat::testing::audio::writeToneWav("tone.wav", 44100, 200, 440.0);
+    EXPECT_EXIT(
+        {
+            unsetenv("ALSOFT_DRIVERS");
+            setenv("ALSOFT_CONF", (folder + "/alsoft.conf").c_str(), 1);
+            setenv("ALSOFT_LOGLEVEL", "0", 1);
+            plat::testing::setConfig("BRK_AUDIO", "openal");
+            ISoundEngine* engine = createIrrKlangDevice(ESOD_AUTO_DETECT, 0x3D, 0, "1.5.0");
+            if (!engine || std::string(engine->getDriverName()) != "openal")
+                std::_Exit(3);
+            ISound* sound = engine->play2D(engine->addSoundSourceFromFile("tone.wav"), false, false, true);
+            // The wave writer runs at real speed.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!sound->isFinished() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const bool finished = sound->isFinished();
+            sound->drop();
+            engine->drop();
+            std::_Exit(finished ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::ifstream in("out.wav", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 44u + 44100u * 2 * 2 / 10);
+    // Find the loudest stretch anywhere after the header (16-bit samples).
+    double peak = 0;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+        peak = std::max(peak, std::fabs(double(int16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)))));
+    EXPECT_GT(peak, 5000.0);
+}
+
+} // namespace

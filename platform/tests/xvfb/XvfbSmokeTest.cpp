@@ -1,0 +1,149 @@
+// A real SDL window on an X server (Xvfb in CI): client size, the clipboard through the X
+// selection, full screen on and off, and the close path. Skipped without a display.
+#include <plat/testing/config.h>
+#include <plat/win.h>
+
+#include "platform/win/WindowModel.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+// SDL's X11 video keeps a D-Bus connection whose buffer LeakSanitizer reports at exit.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+struct Seen {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::vector<Seen> seen;
+
+LRESULT proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    seen.push_back({message, wParam, lParam});
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class Xvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
+        plat::testing::setConfig("BRK_WINDOW", "sdl");
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = proc;
+        windowClass.lpszClassName = L"XVFBTEST";
+        RegisterClassExW(&windowClass);
+        window = CreateWindowExW(0, L"XVFBTEST", L"Xvfb smoke", WS_OVERLAPPEDWINDOW, 40, 30, 656, 519,
+                                 nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        ASSERT_STREQ(plat::win::windowBackend(), "sdl");
+        ShowWindow(window, SW_SHOWDEFAULT);
+        pump();
+    }
+    void TearDown() override {
+        if (window && IsWindow(window))
+            DestroyWindow(window);
+        pump();
+        plat::testing::resetConfig();
+    }
+    void pump() {
+        MSG message;
+        // Let the X server answer: a few bounded rounds, no sleeping for correctness.
+        for (int round = 0; round < 20; ++round) {
+            SDL_PumpEvents();
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            SDL_Delay(5);
+        }
+    }
+    HWND window = nullptr;
+};
+
+SDL_Window* sdlWindow() {
+    return SDL_GetWindowFromID(plat::win::sdl::windowId());
+}
+
+TEST_F(Xvfb, ClientSizeIsTheSdlWindowSize) {
+    RECT client;
+    GetClientRect(window, &client);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdlWindow(), &w, &h);
+    EXPECT_EQ(client.right, w);
+    EXPECT_EQ(client.bottom, h);
+    RECT outer;
+    GetWindowRect(window, &outer);
+    EXPECT_GE(outer.right - outer.left, client.right);
+}
+
+TEST_F(Xvfb, ClipboardRoundTripsThroughTheXSelection) {
+    const std::wstring text = L"xvfb clipboard \u00e9\u4e2d";
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    ASSERT_TRUE(OpenClipboard(window));
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+
+    char* fromX = SDL_GetClipboardText();
+    ASSERT_NE(fromX, nullptr);
+    EXPECT_STREQ(fromX, "xvfb clipboard \xC3\xA9\xE4\xB8\xAD");
+    SDL_free(fromX);
+
+    ASSERT_EQ(SDL_SetClipboardText("from the selection"), 0);
+    ASSERT_TRUE(OpenClipboard(window));
+    HANDLE narrow = GetClipboardData(CF_TEXT);
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(narrow)), "from the selection");
+    GlobalUnlock(narrow);
+    CloseClipboard();
+}
+
+TEST_F(Xvfb, FullScreenOnAndOffGivesSize) {
+    SDL_Rect display;
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
+    RECT before;
+    GetClientRect(window, &before);
+    seen.clear();
+    plat::win::setFullscreenState(window, true);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().message, UINT(WM_SIZE));
+    EXPECT_EQ(LOWORD(seen.back().lParam), display.w);
+    EXPECT_EQ(HIWORD(seen.back().lParam), display.h);
+    pump();
+    seen.clear();
+    plat::win::setFullscreenState(window, false);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().message, UINT(WM_SIZE));
+    EXPECT_EQ(LOWORD(seen.back().lParam), before.right);
+    EXPECT_EQ(HIWORD(seen.back().lParam), before.bottom);
+}
+
+TEST_F(Xvfb, CloseRequestEndsInDestroy) {
+    seen.clear();
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = plat::win::sdl::windowId();
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    pump();
+    std::vector<UINT> messages;
+    for (const Seen& s : seen)
+        if (s.message == WM_SYSCOMMAND || s.message == WM_CLOSE || s.message == WM_DESTROY)
+            messages.push_back(s.message);
+    EXPECT_EQ(messages, (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
+    EXPECT_FALSE(IsWindow(window));
+}
+
+} // namespace

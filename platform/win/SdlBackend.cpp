@@ -1,0 +1,286 @@
+// The SDL2 backend: mirrors the window model into an SDL window and feeds SDL's events back.
+#include "win/SdlAdapter.h"
+
+#include "base/Config.h"
+
+#include "plat/text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace plat::win::sdl {
+
+namespace {
+
+bool videoStarted = false;
+bool inUse = false;
+SDL_Window* sdlWindow = nullptr;
+
+bool framedStyle(const Window& window) {
+    return (window.style & (WS_CAPTION | WS_THICKFRAME)) != 0;
+}
+
+bool startVideo() {
+    if (videoStarted)
+        return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    videoStarted = true;
+    return true;
+}
+
+} // namespace
+
+bool start() {
+    const std::string mode = plat::base::config::get("BRK_WINDOW");
+    inUse = false;
+    if (mode == "headless")
+        return false;
+    if (!startVideo()) {
+        if (mode == "sdl")
+            std::fprintf(stderr, "window: SDL video did not start (%s); headless instead\n", SDL_GetError());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (mode != "sdl" && driver && (!std::strcmp(driver, "dummy") || !std::strcmp(driver, "offscreen")))
+        return false;
+    inUse = true;
+    return true;
+}
+
+bool active() {
+    return inUse;
+}
+
+uint32_t windowId() {
+    return sdlWindow ? SDL_GetWindowID(sdlWindow) : 0;
+}
+
+bool createWindow(Window& window) {
+    RECT client = clientRectOnScreen(window);
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    if (!framedStyle(window))
+        flags |= SDL_WINDOW_BORDERLESS;
+    sdlWindow = SDL_CreateWindow(plat::base::wideToUtf8(window.title).c_str(), client.left, client.top,
+                                 std::max(1, int(client.right - client.left)),
+                                 std::max(1, int(client.bottom - client.top)), flags);
+    if (!sdlWindow) {
+        std::fprintf(stderr, "window: SDL_CreateWindow failed: %s\n", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void destroyWindow() {
+    if (sdlWindow)
+        SDL_DestroyWindow(sdlWindow);
+    sdlWindow = nullptr;
+}
+
+void applyGeometry(const Window& window) {
+    if (!inUse || !sdlWindow || window.fullscreen)
+        return;
+    RECT client = clientRectOnScreen(window);
+    SDL_SetWindowBordered(sdlWindow, framedStyle(window) ? SDL_TRUE : SDL_FALSE);
+    if (window.show == ShowState::Normal) {
+        SDL_SetWindowPosition(sdlWindow, client.left, client.top);
+        if (client.right > client.left && client.bottom > client.top)
+            SDL_SetWindowSize(sdlWindow, client.right - client.left, client.bottom - client.top);
+    }
+    if (window.visible)
+        SDL_ShowWindow(sdlWindow);
+    else
+        SDL_HideWindow(sdlWindow);
+}
+
+void applyShow(const Window& window) {
+    if (!inUse || !sdlWindow)
+        return;
+    if (!window.visible) {
+        SDL_HideWindow(sdlWindow);
+        return;
+    }
+    SDL_ShowWindow(sdlWindow);
+    switch (window.show) {
+    case ShowState::Minimised:
+        SDL_MinimizeWindow(sdlWindow);
+        break;
+    case ShowState::Maximised:
+        SDL_MaximizeWindow(sdlWindow);
+        break;
+    case ShowState::Normal:
+        SDL_RestoreWindow(sdlWindow);
+        applyGeometry(window);
+        break;
+    }
+}
+
+void applyFullscreen(const Window& window) {
+    if (!inUse || !sdlWindow)
+        return;
+    if (window.fullscreen) {
+        RECT full = outerRect(window);
+        SDL_SetWindowSize(sdlWindow, full.right - full.left, full.bottom - full.top);
+        SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(sdlWindow, 0);
+        applyGeometry(window);
+    }
+}
+
+void applyCursorVisible(bool visible) {
+    if (inUse)
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void applyClip(const Window& window, const RECT* clip) {
+    if (!inUse || !sdlWindow)
+        return;
+    if (!clip) {
+        SDL_SetWindowMouseRect(sdlWindow, nullptr);
+        return;
+    }
+    RECT client = clientRectOnScreen(window);
+    SDL_Rect inside;
+    inside.x = std::max(clip->left, client.left) - client.left;
+    inside.y = std::max(clip->top, client.top) - client.top;
+    inside.w = std::max(0, int(std::min(clip->right, client.right) - std::max(clip->left, client.left)));
+    inside.h = std::max(0, int(std::min(clip->bottom, client.bottom) - std::max(clip->top, client.top)));
+    SDL_SetWindowMouseRect(sdlWindow, &inside);
+}
+
+void warpCursor(int x, int y) {
+    if (inUse)
+        SDL_WarpMouseGlobal(x, y);
+}
+
+bool desktopRect(RECT& rect) {
+    SDL_Rect bounds;
+    if (!inUse || SDL_GetDisplayBounds(0, &bounds) != 0)
+        return false;
+    rect = {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+    return true;
+}
+
+bool queryBorders(FrameMetrics& frame) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (!sdlWindow || SDL_GetWindowBordersSize(sdlWindow, &top, &left, &bottom, &right) != 0 ||
+        (top | left | bottom | right) == 0)
+        return false;
+    frame = {left, top, right, bottom};
+    return true;
+}
+
+void setClipboardText(const std::string& utf8) {
+    if (inUse)
+        SDL_SetClipboardText(utf8.c_str());
+}
+
+bool clipboardText(std::string& utf8) {
+    if (!inUse || !SDL_HasClipboardText())
+        return false;
+    char* text = SDL_GetClipboardText();
+    if (!text)
+        return false;
+    utf8 = text;
+    SDL_free(text);
+    return true;
+}
+
+bool translateEvent(const SDL_Event& event, InputEvent& out) {
+    using Kind = InputEvent::Kind;
+    out = InputEvent{};
+    out.timeNs = 0;
+    switch (event.type) {
+    case SDL_QUIT:
+        out.kind = Kind::Close;
+        return true;
+    case SDL_WINDOWEVENT:
+        if (!sdlWindow || event.window.windowID != SDL_GetWindowID(sdlWindow))
+            return false;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            out.kind = Kind::Close;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            out.kind = Kind::FocusGained;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            out.kind = Kind::FocusLost;
+            return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            out.kind = Kind::Resized;
+            out.x = event.window.data1;
+            out.y = event.window.data2;
+            return true;
+        case SDL_WINDOWEVENT_MOVED:
+            out.kind = Kind::Moved;
+            out.x = event.window.data1;
+            out.y = event.window.data2;
+            return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            out.kind = Kind::Minimised;
+            return true;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            out.kind = Kind::Maximised;
+            return true;
+        case SDL_WINDOWEVENT_RESTORED:
+            out.kind = Kind::Restored;
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+            out.kind = Kind::Exposed;
+            return true;
+        default:
+            return false;
+        }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        out.kind = Kind::Key;
+        out.scancode = event.key.keysym.scancode;
+        out.down = event.type == SDL_KEYDOWN;
+        out.repeat = event.key.repeat != 0;
+        return true;
+    case SDL_TEXTINPUT:
+        out.kind = Kind::Text;
+        out.text = event.text.text;
+        return true;
+    case SDL_MOUSEMOTION:
+        out.kind = Kind::MouseMove;
+        out.x = event.motion.x;
+        out.y = event.motion.y;
+        out.xrel = event.motion.xrel;
+        out.yrel = event.motion.yrel;
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        out.kind = Kind::MouseButton;
+        out.button = event.button.button;
+        out.down = event.type == SDL_MOUSEBUTTONDOWN;
+        out.x = event.button.x;
+        out.y = event.button.y;
+        return true;
+    case SDL_MOUSEWHEEL:
+        out.kind = Kind::Wheel;
+        out.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void pump() {
+    if (!inUse)
+        return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        InputEvent neutral;
+        if (translateEvent(event, neutral))
+            deliverInput(neutral);
+    }
+}
+
+} // namespace plat::win::sdl
