@@ -1,0 +1,43 @@
+// The save writer's side of the shared-memory channel: it opens the mapping and the two
+// events that the game created, and sets the events; it never waits on them.
+#pragma once
+
+#include <engine/ShareData.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+inline constexpr uint32_t saverMappingSize = 58720256; // 56 MiB, created by the game
+inline const wchar_t* const saverMappingName = L"SaverSharedMemory";
+inline const wchar_t* const saverProcessEventName = L"S_SHARE_EVENT_PROCESS";
+inline const wchar_t* const saverTerminateEventName = L"S_SHARE_EVENT_TERMINATE";
+
+class ShareDataClient : public QNL::ShareData {
+public:
+    // Sets the process event, then (unless the run succeeded) the terminate event, so a game
+    // that still waits learns that this side has closed; then the channel is closed.
+    ~ShareDataClient() override;
+
+    // Opens the process event, the terminate event and the mapping by name and maps all of
+    // it. False with the error text set at the first step that fails.
+    bool open(const std::wstring& mappingName, const std::wstring& processEventName,
+              const std::wstring& terminateEventName);
+
+    // Words of the mapping, read and written so that the bytes in front of a word are seen
+    // by the other side before the word itself.
+    uint32_t readWord(size_t offset) const;
+    void writeWord(size_t offset, uint32_t value);
+    uint8_t* bytes(size_t offset) { return static_cast<uint8_t*>(view) + offset; }
+
+    void signalProcess();
+    void signalTerminate();
+
+    // After a run that succeeded the game waits for nothing more, and a terminate event set
+    // right behind the last process event could be taken in its place by a waiter that wakes
+    // late: the closing signals leave it out.
+    void markSucceeded() { succeeded_ = true; }
+
+private:
+    bool succeeded_ = false;
+};
