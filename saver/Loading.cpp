@@ -217,8 +217,6 @@ bool loadSaveFile(const std::string& path) {
         client.signalTerminate();
         throw;
     }
-    if (loaded)
-        client.markSucceeded();
     return loaded;
 }
 

@@ -126,9 +126,7 @@ bool writeSaveFile(const std::string& name, uint32_t landSize, uint32_t userMapC
         client.signalTerminate();
         throw;
     }
-    if (saved)
-        client.markSucceeded();
-    else
+    if (!saved)
         client.signalTerminate();
     return saved;
 }

@@ -2,8 +2,7 @@
 
 ShareDataClient::~ShareDataClient() {
     signalProcess();
-    if (!succeeded_)
-        signalTerminate();
+    signalTerminate();
 }
 
 bool ShareDataClient::open(const std::wstring& mappingName, const std::wstring& processEventName,

@@ -15,8 +15,8 @@ inline const wchar_t* const saverTerminateEventName = L"S_SHARE_EVENT_TERMINATE"
 
 class ShareDataClient : public QNL::ShareData {
 public:
-    // Sets the process event, then (unless the run succeeded) the terminate event, so a game
-    // that still waits learns that this side has closed; then the channel is closed.
+    // Sets the process event, then the terminate event, so a game that still waits learns
+    // that this side has closed; then the channel is closed.
     ~ShareDataClient() override;
 
     // Opens the process event, the terminate event and the mapping by name and maps all of
@@ -32,12 +32,4 @@ public:
 
     void signalProcess();
     void signalTerminate();
-
-    // After a run that succeeded the game waits for nothing more, and a terminate event set
-    // right behind the last process event could be taken in its place by a waiter that wakes
-    // late: the closing signals leave it out.
-    void markSucceeded() { succeeded_ = true; }
-
-private:
-    bool succeeded_ = false;
 };

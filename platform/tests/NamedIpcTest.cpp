@@ -1,5 +1,6 @@
 // Named events and file mappings, within one process and between two (tests/helpers/ipc_peer).
 #include <plat/testing/Isolation.h>
+#include <plat/testing/ipc.h>
 #include <plat/win.h>
 
 #include <fcntl.h>
@@ -369,6 +370,30 @@ TEST(NamedIpc, BlockedWaitWakesWhenAnotherThreadSets) {
     }
     CloseHandle(named);
     CloseHandle(unnamed);
+}
+
+TEST(NamedIpc, SetHandsTheEventToTheThreadAlreadyWaitingForIt) {
+    // The save link's final answer: the writer sets "process", then "terminate" at once; the
+    // game, already waiting on {terminate, process}, must get "process" whenever it runs.
+    HANDLE terminate = createEvent(L"answer-terminate");
+    HANDLE process = createEvent(L"answer-process");
+    const HANDLE pair[2] = {terminate, process};
+    for (int round = 0; round < 20; ++round) {
+        auto waiter =
+            std::async(std::launch::async, [&] { return WaitForMultipleObjects(2, pair, FALSE, INFINITE); });
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (plat::testing::ipc::registeredWaiters() == 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        ASSERT_EQ(plat::testing::ipc::registeredWaiters(), 1);
+        ASSERT_TRUE(SetEvent(process));
+        ASSERT_TRUE(SetEvent(terminate));
+        ASSERT_EQ(waiter.wait_for(std::chrono::milliseconds(crossProcessWaitMs)), std::future_status::ready);
+        EXPECT_EQ(waiter.get(), WAIT_OBJECT_0 + 1) << "round " << round;
+        EXPECT_EQ(WaitForSingleObject(terminate, 0), WAIT_OBJECT_0); // still set for the next wait
+        EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_TIMEOUT);
+    }
+    CloseHandle(terminate);
+    CloseHandle(process);
 }
 
 TEST(NamedIpc, RacingCreatorsMakeOneObject) {

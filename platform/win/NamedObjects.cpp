@@ -1,5 +1,6 @@
 #include "win/NamedObjects.h"
 
+#include "plat/testing/ipc.h"
 #include "plat/text.h"
 
 #include <fcntl.h>
@@ -134,8 +135,18 @@ int initialise(int fd, NamedKind kind, const NamedInit& init, NamedHeader*& head
     return 0;
 }
 
-// Bells are mapped once per file and stay mapped for the life of the process.
+// Bells are mapped once per file and stay mapped (their file open) for the life of the process.
+struct MappedBell {
+    int fd = -1; // -1: the bell of this process only
+    std::mutex threads; // flock does not exclude threads sharing the descriptor
+};
+
 std::mutex bellLock;
+
+std::map<uint32_t*, MappedBell*>& mappedBells() {
+    static auto* bells = new std::map<uint32_t*, MappedBell*>;
+    return *bells;
+}
 
 uint32_t* mapBell(const std::string& path) {
     std::lock_guard<std::mutex> lock(bellLock);
@@ -152,17 +163,33 @@ uint32_t* mapBell(const std::string& path) {
     if (fstat(fd, &st) == 0 &&
         (st.st_size >= static_cast<off_t>(namedHeaderBytes) || ftruncate(fd, namedHeaderBytes) == 0))
         page = mmap(nullptr, namedHeaderBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    int err = errno;
-    close(fd);
     if (page == MAP_FAILED) {
+        int err = errno;
+        close(fd);
         errno = err;
         return nullptr;
     }
-    return (*bells)[path] = static_cast<uint32_t*>(page);
+    auto* word = static_cast<uint32_t*>(page);
+    mappedBells()[word] = new MappedBell{fd, {}};
+    return (*bells)[path] = word;
 }
 
 // The bell of objects without a name: this process only.
-uint32_t localBell = 0;
+uint32_t* localBell() {
+    std::lock_guard<std::mutex> lock(bellLock);
+    static uint32_t* page = [] {
+        auto* word = static_cast<uint32_t*>(mmap(nullptr, namedHeaderBytes, PROT_READ | PROT_WRITE,
+                                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        mappedBells()[word] = new MappedBell{};
+        return word;
+    }();
+    return page;
+}
+
+MappedBell* findBell(uint32_t* bell) {
+    std::lock_guard<std::mutex> lock(bellLock);
+    return mappedBells().at(bell);
+}
 
 } // namespace
 
@@ -216,7 +243,7 @@ std::shared_ptr<NamedHold> NamedHold::acquire(NamedKind kind, LPCWSTR name, cons
             return nullptr;
         }
         hold->size_ = init->size;
-        hold->bell_ = &localBell;
+        hold->bell_ = localBell();
         return hold;
     }
 
@@ -292,5 +319,41 @@ void ringBell(uint32_t* bell) {
 void waitBell(uint32_t* bell, uint32_t seen, const struct timespec* timeout) {
     syscall(SYS_futex, bell, FUTEX_WAIT, seen, timeout, nullptr, 0);
 }
+
+BellGuard::BellGuard(uint32_t* bell) : bell_(bell) {
+    MappedBell* mapped = findBell(bell);
+    mapped->threads.lock();
+    if (mapped->fd >= 0)
+        while (flock(mapped->fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+}
+
+BellGuard::~BellGuard() {
+    MappedBell* mapped = findBell(bell_);
+    if (mapped->fd >= 0)
+        flock(mapped->fd, LOCK_UN);
+    mapped->threads.unlock();
+}
+
+} // namespace plat::win
+
+namespace plat::testing::ipc {
+
+int registeredWaiters() {
+    auto* page = reinterpret_cast<win::BellPage*>(win::mapBell(win::prefix() + "bell"));
+    if (!page)
+        return 0;
+    win::BellGuard guard(&page->bell);
+    int waiting = 0;
+    for (const win::BellWaiter& waiter : page->waiters)
+        waiting += waiter.pid != 0 && win::processAlive(waiter.pid) && waiter.grant == 0;
+    return waiting;
+}
+
+} // namespace plat::testing::ipc
+
+namespace plat::win {
+
+bool processAlive(int32_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno != ESRCH); }
 
 } // namespace plat::win

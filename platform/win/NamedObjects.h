@@ -83,6 +83,44 @@ std::string encodeObjectName(const std::wstring& name);
 // The file of an object: $BRK_IPC_DIR/brk.<uid>.<namespace>.<map|evt>.<name>.
 std::string objectPath(NamedKind kind, const std::wstring& name);
 
+// The bell page of a namespace: the bell word, then the table of threads blocked in a wait
+// on events of that namespace. SetEvent hands an auto-reset event straight to the longest
+// waiting thread that waits for it, as Windows does, so a later set of another event cannot
+// overtake it. The table is changed only under BellGuard.
+inline constexpr int maxRegisteredObjects = 8;
+
+struct BellWaiter {
+    int32_t pid;      // 0: free slot
+    uint32_t grant;   // 0 while waiting; i + 1 once object i was handed over (futex word)
+    uint64_t sequence; // registration order
+    uint32_t count;
+    uint32_t reserved;
+    uint64_t objects[maxRegisteredObjects];
+};
+
+struct BellPage {
+    uint32_t bell;
+    uint32_t reserved;
+    uint64_t nextSequence;
+    BellWaiter waiters[(namedHeaderBytes - 16) / sizeof(BellWaiter)];
+};
+static_assert(sizeof(BellPage) <= namedHeaderBytes, "the waiter table must fit the bell page");
+
+// Holds the bell page's lock: threads of this process and other processes alike.
+class BellGuard {
+public:
+    explicit BellGuard(uint32_t* bell);
+    ~BellGuard();
+    BellGuard(const BellGuard&) = delete;
+    BellGuard& operator=(const BellGuard&) = delete;
+
+private:
+    uint32_t* bell_;
+};
+
+// False only when the process is known to be gone.
+bool processAlive(int32_t pid);
+
 // Rings the bell: every waiter of the namespace looks at its events again.
 void ringBell(uint32_t* bell);
 // Sleeps while the bell still shows seen, at most timeout (null: no limit). Returns early on
