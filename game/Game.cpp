@@ -13,6 +13,8 @@ Game& Game::instance() {
 
 void Game::reset() {
     ++resets_;
+    info_.reset();
+    info_.loadLimits();
 }
 
 } // namespace QNL

@@ -2,24 +2,12 @@
 // selection and the rest come with the game object.)
 #pragma once
 
+#include "GameInfo.h"
 #include "GameLuaObject.h"
 
 #include <string>
 
 namespace QNL {
-
-enum GameType : int { GAMETYPE_DEFAULT = 0, GAMETYPE_TUTORIAL = 1 };
-
-struct StartGameInfo {
-    int gameType = GAMETYPE_DEFAULT;
-    std::string scenarioName;
-};
-
-struct GameInfo {
-    StartGameInfo startInfo;
-    std::string transferData;
-    void setTransferData(const std::string& text) { transferData = text; }
-};
 
 class Game : public GameLuaObject {
 public:
@@ -27,7 +15,7 @@ public:
     // The game object, made on first use.
     static Game& instance();
     GameInfo& getGameInfo() { return info_; }
-    // Resets the session part of the game state.
+    // Resets the session part of the game state: the game information and its limits.
     void reset();
     int resetCount() const { return resets_; }
 

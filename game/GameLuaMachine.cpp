@@ -188,7 +188,7 @@ void GameLuaMachine::startNewGameSession(std::string scenarioName, std::string s
             for (const std::string& id : extraMods)
                 mods.emplace_back(id);
             extraMods.clear();
-            if (Game::instance().getGameInfo().startInfo.gameType == GAMETYPE_TUTORIAL)
+            if (Game::instance().getGameInfo().startGameInfo.gameType == GAMETYPE_TUTORIAL)
                 mods.clear();
             lua_newtable(L_);
             for (size_t i = 0; i < mods.size(); ++i) {

@@ -10,6 +10,8 @@ public:
     GameMap();
     // The map, made on first use.
     static GameMap* getInstance();
+    // The scripts count the settlement's stored resources again ("updateVillageResources").
+    void updateVillageResurces();
 };
 
 } // namespace QNL

@@ -1,64 +1,148 @@
 #include "LanguageManager.h"
 
-#include <engine/FS.h>
+#include "FSUtils.h"
+#include "StorePlatform.h"
+#include "UserSettings.h"
+
+#include <engine/CSVReaderW.h>
 #include <engine/Log.h>
 #include <engine/StringUtils.h>
-#include <engine/WideToNarrow.h>
 
-#include <sstream>
-#include <vector>
+#include <algorithm>
 
 namespace QNL {
 
+namespace {
+LanguageManager* g_languageManager = nullptr;
+
+const char* const languageCodes[] = {"de", "ru", "en", "fr", "pt-Br", "zh-CN", "pl", "it", "es"};
+} // namespace
+
 LanguageManager* LanguageManager::getInstance() {
-    static LanguageManager* manager = new LanguageManager();
-    return manager;
+    if (!g_languageManager) {
+        g_languageManager = new LanguageManager();
+        g_languageManager->init();
+    }
+    return g_languageManager;
+}
+
+void LanguageManager::destroyInstance() {
+    delete g_languageManager;
+    g_languageManager = nullptr;
+}
+
+std::string getLanguageCode(int index) {
+    if (index < 0 || index > 8) {
+        QLOG(0) << "WARNING! Error language type: " << index;
+        return "en";
+    }
+    return languageCodes[index];
+}
+
+void LanguageManager::init() {
+    locale.clear();
+    keyTable.clear();
+    const std::string storeCode = StorePlatform::getInstance()->getStoreLanguage();
+    locale = UserSettings::getValue("Lang", storeCode);
+    if (std::none_of(std::begin(languageCodes), std::end(languageCodes),
+                     [&](const char* code) { return locale == code; })) {
+        QLOG(0) << "ERROR! Language identificator not valid: " << locale
+                << " , set default language: " << storeCode;
+        locale = storeCode;
+    }
+    QLOG(0) << "LanguageManager locale = [" << locale << "]";
+    loadAll();
+    QLOG(0) << "LanguageManager init finished (" << keyTable.size() << " shortcodes total)";
+}
+
+void LanguageManager::loadAll() {
+    keyTable.clear();
+    loadFile(L"cfg/localization.csv", L"");
+    for (const wchar_t* folder : {L"mods", L"scenarios", L"maps", L"colorcorrection"}) {
+        for (const std::wstring& item : FSUtils::listDirectory(folder, false)) {
+            const std::wstring path = std::wstring(folder) + L"/" + item + L"/localization.csv";
+            if (FSUtils::isFile(path))
+                loadFile(path, item + L":");
+            else
+                QLOG(0) << "Missed localization at " << wideToUtf8(path);
+        }
+    }
 }
 
 void LanguageManager::loadFile(const std::wstring& path, const std::wstring& prefix) {
-    const std::string text = FS::readFile(path).toString();
-    if (text.empty()) {
-        QLOG(3) << "Invalid CSV file " << wideToNarrow(path);
+    const CSVReaderW table(path);
+    const int s = table.findColumn("shortCode");
+    const int e = table.findColumn("en");
+    if (s < 0 || e < 0) {
+        QLOG(0) << "Invalid CSV file " << wideToUtf8(path);
         return;
     }
-    std::istringstream lines(text);
-    std::string line;
-    std::vector<std::string> header;
-    int column = -1;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::vector<std::string> cells;
-        split(line, ',', cells);
-        if (header.empty()) {
-            header = cells;
-            for (size_t i = 0; i < header.size(); ++i)
-                if (header[i] == language)
-                    column = static_cast<int>(i);
+    const int l = table.findColumn(locale);
+    const int needed = std::max(s, e);
+    for (const auto& row : table.getTable()) {
+        const int cells = static_cast<int>(row.size());
+        if (cells <= needed)
             continue;
+        const std::wstring key = prefix + row[static_cast<size_t>(s)];
+        if (key.empty())
+            continue;
+        std::wstring value = l >= 0 && l < cells ? row[static_cast<size_t>(l)] : std::wstring();
+        bool fallback = false;
+        if (value.empty() && locale != "en") {
+            value = row[static_cast<size_t>(e)];
+            fallback = true;
         }
-        if (cells.empty() || column < 0 || static_cast<size_t>(column) >= cells.size())
-            continue;
-        keys[prefix + utf8ToWide(cells[0])] = utf8ToWide(cells[static_cast<size_t>(column)]);
+        addString(key, value, fallback);
+    }
+}
+
+void LanguageManager::addString(const std::wstring& key, const std::wstring& text, bool fallback) {
+    const std::wstring full = L"@" + key + L"@";
+    if (fallback) {
+        auto it = keyTable.find(full);
+        if (it != keyTable.end() && !it->second.fallback)
+            return;
+    }
+    keyTable[full] = LocalizedText{text, fallback};
+}
+
+void replaceAll(std::wstring& text, const std::wstring& key, const std::wstring& value) {
+    if (key.empty())
+        return;
+    size_t pos = text.find(key);
+    while (pos != std::wstring::npos && pos < text.size()) {
+        text.replace(pos, key.size(), value);
+        pos = text.find(key, pos + value.size());
     }
 }
 
 std::wstring LanguageManager::localize(const std::wstring& text) const {
-    std::wstring out;
-    size_t pos = 0;
-    for (;;) {
-        const size_t open = text.find(L'@', pos);
-        const size_t close = open == std::wstring::npos ? std::wstring::npos : text.find(L'@', open + 1);
-        if (close == std::wstring::npos) {
-            out += text.substr(pos);
-            return out;
-        }
-        out += text.substr(pos, open - pos);
-        const std::wstring key = text.substr(open + 1, close - open - 1);
-        auto it = keys.find(key);
-        out += it == keys.end() ? text.substr(open, close - open + 1) : it->second;
-        pos = close + 1;
+    if (text.empty() || text.find(L'@') == std::wstring::npos)
+        return text;
+    std::wstring result = text;
+    for (int pass = 0; pass < maxLocalizePasses; ++pass) {
+        const std::wstring before = result;
+        for (const auto& [key, entry] : keyTable)
+            replaceAll(result, key, entry.text);
+        if (result == before || result.find(L'@') == std::wstring::npos)
+            break;
     }
+    return result;
+}
+
+CEGUI::String toGuiString(const std::wstring& text) {
+    CEGUI::String out;
+    for (wchar_t c : text)
+        out += static_cast<CEGUI::utf32>(c);
+    return out;
+}
+
+std::wstring fromGuiString(const CEGUI::String& text) {
+    std::wstring out;
+    out.reserve(text.length());
+    for (CEGUI::String::size_type i = 0; i < text.length(); ++i)
+        out.push_back(static_cast<wchar_t>(text[i]));
+    return out;
 }
 
 } // namespace QNL

@@ -1,21 +1,40 @@
-// The language manager. (The least that the script host needs: the current language, key
-// files and the replacement of "@key@" texts.)
+// The language the game speaks and the key table of that language: every "@key@" of a text
+// is replaced by its translation.
 #pragma once
+
+#include <CEGUI/String.h>
 
 #include <map>
 #include <string>
 
 namespace QNL {
 
+struct LocalizedText {
+    std::wstring text;
+    bool fallback = false;
+};
+
 class LanguageManager {
 public:
     static LanguageManager* getInstance();
-    std::string language = "en";
-    // Reads a localization CSV file (column "shortCode" and one per language).
+    static void destroyInstance();
+
+    void init();
+    void loadAll();
     void loadFile(const std::wstring& path, const std::wstring& prefix);
-    // Every key between two "@" replaced by its text; unknown keys stay as they are.
+    void addString(const std::wstring& key, const std::wstring& text, bool fallback);
     std::wstring localize(const std::wstring& text) const;
-    std::map<std::wstring, std::wstring> keys;
+
+    std::string locale;
+    std::map<std::wstring, LocalizedText> keyTable;
+
+    // The passes of localize() stop here when translations keep expanding into each other.
+    static constexpr int maxLocalizePasses = 32;
 };
+
+std::string getLanguageCode(int index);
+void replaceAll(std::wstring& text, const std::wstring& key, const std::wstring& value);
+CEGUI::String toGuiString(const std::wstring& text);
+std::wstring fromGuiString(const CEGUI::String& text);
 
 } // namespace QNL

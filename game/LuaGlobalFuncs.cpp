@@ -58,7 +58,7 @@ int isWindowActive(lua_State* L) {
 }
 
 int getCurrentLanguage(lua_State* L) {
-    lua_pushstring(L, LanguageManager::getInstance()->language.c_str());
+    lua_pushstring(L, LanguageManager::getInstance()->locale.c_str());
     return 1;
 }
 
@@ -133,10 +133,10 @@ int getLuaCachedValue(lua_State* L) {
 }
 
 int getTips(lua_State* L) {
-    const std::vector<TipRecord> tips = GameConfig::getInstance()->copyTips();
+    const std::vector<Tip> tips = GameConfig::getInstance()->tips;
     lua_newtable(L);
     int i = 1;
-    for (const TipRecord& tip : tips) {
+    for (const Tip& tip : tips) {
         lua_newtable(L);
         lua_pushstring(L, tip.icon.c_str());
         lua_setfield(L, -2, "icon");

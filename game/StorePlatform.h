@@ -14,6 +14,8 @@ public:
     static StorePlatform* getInstance();
     // Resets the statistics (and the achievements) and stores them at the next update.
     void resetAllStats(bool achievementsToo);
+    // The store's language code.
+    std::string getStoreLanguage() const { return "en"; }
     int resets = 0;
 };
 

@@ -84,7 +84,8 @@ TEST_F(GameLuaMachineTest, FirstStateHasOnlyTheEngineGlobals) {
 }
 
 TEST_F(GameLuaMachineTest, SessionStartSetsTheGlobalsAndThreads) {
-    const int configUpdates = GameConfig::getInstance()->updates;
+    test::useShippedConfig();
+    GameConfig::getInstance()->configsLoaded = false;
     const int resets = Game::instance().resetCount();
     Game::instance().getGameInfo().setTransferData("carried");
     test::startSession(machine(), "island", "{x=1}");
@@ -97,7 +98,7 @@ TEST_F(GameLuaMachineTest, SessionStartSetsTheGlobalsAndThreads) {
               "true3threadnil");
     EXPECT_EQ(global("#MOD_NAMES .. tostring(next(MOD_OPTIONS))"), "0nil");
     EXPECT_EQ(global("type(getTimeStamp) .. type(Array2D_float_) .. type(ProxyMatrix)"), "functiontabletable");
-    EXPECT_EQ(GameConfig::getInstance()->updates, configUpdates + 1);
+    EXPECT_TRUE(GameConfig::getInstance()->configsLoaded);
     EXPECT_EQ(Game::instance().resetCount(), resets + 1);
     // The game object and the map are registered in the new state.
     EXPECT_EQ(global("(function() local n = 0 for k in pairs(debug.getregistry().__udata) do n = n + 1 end "
@@ -134,7 +135,7 @@ TEST_F(GameLuaMachineTest, ModsComeFromTheSettingsAndTheExtraList) {
 TEST_F(GameLuaMachineTest, TutorialRunsWithoutModsAndStillConsumesExtraMods) {
     UserSettings::setValue("ModList", "modA");
     GameLuaMachine::setExtraMods({"modB"});
-    Game::instance().getGameInfo().startInfo.gameType = GAMETYPE_TUTORIAL;
+    Game::instance().getGameInfo().startGameInfo.gameType = GAMETYPE_TUTORIAL;
     test::startSession(machine());
     EXPECT_EQ(global("#MOD_NAMES .. tostring(next(MOD_OPTIONS))"), "0nil");
     EXPECT_TRUE(GameLuaMachine::extraMods.empty());

@@ -24,9 +24,32 @@ inline std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The shipped cfg tables and configuration scripts, linked into the working folder; every
+// session start reads the configuration tables and the game configuration reads the cfg tables.
+inline void useShippedConfig() {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(BRK_SOURCE_DIR) / "data";
+    fs::create_directories("scripts");
+    for (const char* item : {"cfg", "scripts/gameconfig"})
+        if (!fs::exists(item))
+            fs::create_directory_symlink(data / item, item);
+    if (!fs::exists("scripts/gameconfig.lua"))
+        fs::create_symlink(data / "scripts/gameconfig.lua", "scripts/gameconfig.lua");
+}
+
+// Adds the shipped configuration tables to the test's main script.
+inline void addShippedConfigToMainScript() {
+    useShippedConfig();
+    const std::string line = "\nrequire 'scripts/gameconfig'\n";
+    const std::string text = readFile("scripts/main.lua");
+    if (text.find(line) == std::string::npos)
+        std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app) << line;
+}
+
 // Runs startNewGameSession on its own thread and serves the main-thread requests here.
 inline void startSession(GameLuaMachine& machine, const std::string& scenario = "",
                          const std::string& options = "{}") {
+    addShippedConfigToMainScript();
     bool done = false;
     std::thread level([&] {
         machine.startNewGameSession(scenario, options);

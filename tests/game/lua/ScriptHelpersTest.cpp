@@ -71,6 +71,7 @@ TEST_F(ScriptHelpersTest, StopwatchTipsLanguageAndStatistics) {
     const int elapsed = std::stoi(eval("getElapsedTime(getTimeStamp())"));
     EXPECT_GE(elapsed, 0);
     EXPECT_LT(elapsed, 1000000000);
+    test::useShippedConfig();
     GameConfig::getInstance()->tips = {{"img1", "tip_a"}, {"img2", "tip_b"}};
     EXPECT_EQ(eval("#getTips() .. getTips()[2].icon .. getTips()[1].text"), "2img2tip_a");
     GameConfig::getInstance()->tips.clear();

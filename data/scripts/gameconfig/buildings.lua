@@ -1,0 +1,93 @@
+-- Building kinds: one global table per kind with its "config".
+local buildingTypes = {
+    Default = 0, Work = 1, Apiary = 2, Pasture = 3, Planting = 4, Stable = 5, Harbor = 6, HarborShip = 7,
+    HarborExpedition = 8, House = 9, Storage = 10, Cemetery = 11, Road = 12, Bridge = 13, Decorate = 14,
+    Scarecrow = 15, Terra = 16, FixedPasture = 17, Pavement = 18,
+}
+
+-- The number of a building type text; the empty text is the default type.
+function getBuildingTypeFromString(text)
+    if text == nil or text == '' then
+        return buildingTypes.Default
+    end
+    return buildingTypes[text]
+end
+
+local buildingNames = { 'House', 'Big_house', 'Barn', 'Woodcutter', 'Quarry', 'Field', 'Pasture', 'Smithy', 'Well',
+                        'Road', 'Stone_road' }
+
+function getBuildingNames()
+    return buildingNames
+end
+
+House = { config = {
+    visibleName = '@bld_House@', description = '@bld_House_desc@', widthCells = 3, lengthCells = 3, foundationWidth = 3,
+    foundationLength = 3, happiness = 5, buildTime = 60000, durability = 400, price = { logs = 20, stone = 5 },
+    type = 'House', capacity = 5, luaClass = 'House', maxBuilder = 3, upgrade = 'Big_house', fireChance = 0.5,
+    fireCheckTimer = 60000, fireSpreadTimer = 20000, fireChanceBySpread = 10, fireRadius = 8, extinguishCount = 5,
+    autoWarmIncrease = 2, icon = 'icon_house', iconBig = 'icon_house_big', doorPosition = '1.5 0', conceivingBaby = 1,
+    prefabSteps = { 'buildings/house_1.prefab', 'buildings/house_2.prefab', 'buildings/house.prefab' },
+    destroyPrefab = 'buildings/house_ruin.prefab', burnedPrefab = 'buildings/house_burned.prefab',
+    cellsParams = '4|N',
+} }
+
+Big_house = { config = {
+    visibleName = '@bld_Big_house@', widthCells = 3, lengthCells = 3, happiness = 8, buildTime = 90000, durability = 600,
+    price = { planks = 20, stone = 10 }, type = 'House', capacity = 8, luaClass = 'House', maxBuilder = 4,
+    icon = 'icon_house', doorPosition = '1.5 0', prefabSteps = { 'buildings/big_house.prefab' },
+} }
+
+Barn = { config = {
+    visibleName = '@bld_Barn@', widthCells = 4, lengthCells = 3, buildTime = 50000, durability = 500, housesBarn = true,
+    price = { logs = 25 }, type = 'Storage', storageClass = 'RESOURCE', capacity = 500, luaClass = 'Barn',
+    maxBuilder = 3, maxWorker = 2, profession = 'carrier', icon = 'icon_storage', actionRadius = 30,
+    radiusColor = '40A0FF80', prefabSteps = { 'buildings/barn.prefab' },
+} }
+
+Woodcutter = { config = {
+    visibleName = '@bld_Woodcutter@', widthCells = 2, lengthCells = 2, buildTime = 40000, durability = 300,
+    price = { logs = 10, stone = 2 }, type = 'Work', luaClass = 'Woodcutter', maxBuilder = 2, maxWorker = 3,
+    profession = 'woodcutter', actionRadius = 25, radiusColor = '20FF20', icon = 'icon_work',
+    prefabSteps = { 'buildings/woodcutter.prefab' },
+} }
+
+Quarry = { config = {
+    visibleName = '@bld_Quarry@', widthCells = 3, lengthCells = 2, buildTime = 45000, durability = 350,
+    price = { logs = 15 }, type = 'Work', luaClass = 'Quarry', maxWorker = 4, profession = 'miner',
+    extractDepositType = 'STONE', icon = 'icon_work', modelCenter = '1.5 1', prefabSteps = { 'buildings/quarry.prefab' },
+} }
+
+Field = { config = {
+    visibleName = '@bld_Field@', widthCells = 1, lengthCells = 1, buildTime = 10000, durability = 100, damageIgnore = true,
+    price = {}, type = 'Planting', luaClass = 'Field', maxWorker = 4, profession = 'farmer', buildCellsOrientation = true,
+    icon = 'icon_field', prefabSteps = { 'buildings/field_sign.prefab' },
+} }
+
+Pasture = { config = {
+    visibleName = '@bld_Pasture@', widthCells = 2, lengthCells = 2, buildTime = 20000, durability = 150,
+    price = { logs = 8 }, type = 'Pasture', luaClass = 'Pasture', maxWorker = 2, maxAnimals = 10, profession = 'shepherd',
+    icon = 'icon_pasture', prefabSteps = { 'buildings/pasture_gate.prefab' },
+} }
+
+Smithy = { config = {
+    visibleName = '@bld_Smithy@', widthCells = 3, lengthCells = 2, buildTime = 70000, durability = 500,
+    price = { logs = 10, stone = 15, iron = 2 }, type = 'Work', luaClass = 'Workshop', maxWorker = 2, profession = 'smith',
+    fireChance = 2, fireCheckTimer = 30000, icon = 'icon_work', sound = 'smithy', doorPosition = '1 0',
+    prefabSteps = { 'buildings/smithy.prefab' },
+} }
+
+Well = { config = {
+    visibleName = '@bld_Well@', widthCells = 1, lengthCells = 1, buildTime = 20000, durability = 200,
+    price = { stone = 8 }, type = 'Decorate', luaClass = 'Well', actionRadius = 20, icon = 'icon_well',
+    cellsParams = 'W', prefabSteps = { 'buildings/well.prefab' },
+} }
+
+Road = { config = {
+    visibleName = '@bld_Road@', widthCells = 1, lengthCells = 1, buildTime = 1000, durability = 1, damageIgnore = true,
+    price = {}, type = 'Road', luaClass = 'Road', canBePlacedAtPavement = true,
+} }
+
+Stone_road = { config = {
+    visibleName = '@bld_Stone_road@', widthCells = 1, lengthCells = 1, buildTime = 3000, durability = 1, damageIgnore = true,
+    price = { stone = 1 }, type = 'Road', luaClass = 'Road', canBePlacedAtPavement = true,
+} }

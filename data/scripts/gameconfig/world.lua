@@ -1,0 +1,49 @@
+-- Disasters by year, the start's discoveries, abilities, professions, music and tool animations.
+tornadoConfig = {
+    { chance = 0, timeout = 600000 },
+    { chance = 5, timeout = 600000 },
+    { chance = 10, timeout = 480000 },
+}
+
+vikingRaidConfig = {
+    { chance = 0, timeout = 900000, minCount = 0, maxCount = 0 },
+    { chance = 10, timeout = 900000, minCount = 2, maxCount = 4 },
+    { chance = 20, timeout = 720000, minCount = 3, maxCount = 6 },
+}
+
+discoveryConfig = {
+    wheat = { type = 'plant' },
+    vegetables = { type = 'plant' },
+    apple_orchard = { type = 'tree' },
+    sheep = { type = 'animal' },
+}
+
+abilitiesConfig = {
+    rain = { sound = 'ability_rain', prepareScriptName = 'prepareRain', scriptFuncName = 'castRain', timeout = 600000,
+             radius = 40 },
+    harvest_blessing = { sound = 'ability_bless', prepareScriptName = 'prepareBlessing', scriptFuncName = 'castBlessing',
+                         timeout = 900000, radius = 30 },
+}
+
+professionQueue = {
+    { Profession = 'builder', Queue = 1 },
+    { Profession = 'carrier', Queue = 2 },
+    { Profession = 'farmer', Queue = 3 },
+    { Profession = 'woodcutter', Queue = 4 },
+    { Profession = 'miner', Queue = 5 },
+    { Profession = 'shepherd', Queue = 6 },
+    { Profession = 'smith', Queue = 7 },
+}
+
+soundtracksConfig = {
+    { soundtrack = 'sounds/music/BKM_atmosphere_01.ogg' },
+    { soundtrack = 'sounds/music/BKM_atmosphere_02.ogg' },
+    { soundtrack = 'sounds/music/BKM_atmosphere_03.ogg' },
+}
+
+toolsConfig = {
+    { tool = 'axe', animations = 'chop|chop_tree,walk|walk_axe,idle|idle_axe' },
+    { tool = 'pickaxe', animations = 'mine|mine_rock,walk|walk_pick' },
+    { tool = 'sickle', animations = 'harvest|harvest_field' },
+    { tool = 'hammer', animations = 'build|build_hammer,craft|craft_anvil' },
+}

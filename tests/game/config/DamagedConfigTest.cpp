@@ -1,0 +1,258 @@
+#include "ConfigTestSupport.h"
+
+#include <game/UserSettings.h>
+
+using namespace QNL;
+using namespace configtest;
+
+namespace {
+
+class DamagedConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override { useShippedData(); }
+};
+
+struct Damage {
+    const char* changes;
+    const char* message;
+};
+
+} // namespace
+
+namespace {
+
+// A missing table stops in its holder after the loader's warning.
+void expectMissingTablesStop(const std::vector<std::pair<std::string, std::string>>& tables) {
+    for (const auto& [table, label] : tables) {
+        EXPECT_STOPS_WITH(startGame(table + " = 5"), "config [" + label + "] can't load");
+        if (table != "getBuildingNames") {
+            EXPECT_TRUE(logHas("warning: can't load config" + table)) << table;
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(DamagedConfigTest, MissingEarlyTablesStopInTheirHolder) {
+    expectMissingTablesStop({{"buffsConfig", "Buffs"}, {"tornadoConfig", "Tornado"}, {"vikingRaidConfig", "VikingRaid"},
+                             {"discoveryConfig", "Discovery avalible"}, {"abilitiesConfig", "Abilities"},
+                             {"diseaseConfig", "Disease declining"}, {"plantsConfig", "Plants"}});
+}
+
+TEST_F(DamagedConfigTest, MissingLateTablesStopInTheirHolder) {
+    expectMissingTablesStop({{"resParamsConfig", "Resources"}, {"resSourcesConfig", "Resource sources"},
+                             {"resGenConfig", "ResGen"}, {"getBuildingNames", "Buildings"}, {"craftConfig", "Crafts"},
+                             {"technologiesConfig", "Technology"}, {"humansConfig", "Humans"},
+                             {"animalsConfig", "Animals"}});
+}
+
+TEST_F(DamagedConfigTest, EmptyScheduleListsStop) {
+    const Damage cases[] = {
+        {"tornadoConfig = {}", "Error! List of tornado is empty!"},
+        {"vikingRaidConfig = {}", "Error! List of viking raids is empty!"},
+        {"diseaseConfig = {}", "Error foodDeclining.csv empty"},
+    };
+    for (const Damage& d : cases)
+        EXPECT_STOPS_WITH(startGame(d.changes), d.message);
+}
+
+TEST_F(DamagedConfigTest, BrokenResourcesAndSourcesStop) {
+    const Damage cases[] = {
+        {"resParamsConfig.logs.weight = 0", "ZERO resource weight!"},
+        {"resParamsConfig.logs.weight = 'heavy'", "ZERO resource weight!"},
+        {"resSourcesConfig.pine.prefabs = ''", "Error prefab in resource source: pine"},
+        {"resSourcesConfig.pine.prefabs = 'tree 0.5'", "Error scale in: pine"},
+        {"resSourcesConfig.pine.prefabs = 'tree x 1'", "Error! CheckedCast to float data: [x]"},
+        {"resSourcesConfig.pine.class = 'Logs'", "ERROR! Can't find res class for Logs"},
+        {"resSourcesConfig.apple_tree.resourceOut = nil",
+         "Error! Addition resource out have value, but base resource out have NULL value in resource: apple_tree"},
+        {"resGenConfig.oak = { percent = 1 }", "resource source not found [oak]"},
+    };
+    for (const Damage& d : cases)
+        EXPECT_STOPS_WITH(startGame(d.changes), d.message);
+}
+
+TEST_F(DamagedConfigTest, BrokenPlantsStop) {
+    const Damage cases[] = {
+        {"plantsConfig.wheat.harvestCount = nil", "Error wheat have null harvest count (harvestCount must be positive)"},
+        {"plantsConfig.wheat.resourceCount = 0", "Error wheat have null resource count (resourceCount must be positive)"},
+        {"plantsConfig.wheat.resourceOut = ''", "Error wheat have null out"},
+        {"plantsConfig.wheat.harvestCount = 2; plantsConfig.wheat.ripenTime = 0",
+         "Error wheat have null ripen time (if harvestCount > 1)"},
+        {"plantsConfig.wheat.growPrefabs = 'a 1 2||b 1 2'", "Error grow prefab in: wheat , prefabs must be > 0"},
+        {"plantsConfig.wheat.growPrefabs = 'a 0.5'", "Error grow scale in: wheat"},
+        {"plantsConfig.wheat.growPrefabs = 'a'", "Error grow prefab in: wheat"},
+        {"plantsConfig.wheat.ripenPrefab = 'r'", "Error ripen prefab in: wheat"},
+        {"plantsConfig.wheat.ripenPrefab = 'r 1'", "Error visual type counts prefab in: wheat"},
+    };
+    for (const Damage& d : cases)
+        EXPECT_STOPS_WITH(startGame(d.changes), d.message);
+}
+
+TEST_F(DamagedConfigTest, BrokenAnimalsStop) {
+    const Damage cases[] = {
+        {"animalsConfig.cow.prefab = nil", "Error cow not have prefab"},
+        {"animalsConfig.cow.eatAnimations = ''", "Error cownot have eat animation"},
+        {"animalsConfig.cow.sleepAnimation = nil", "Error cownot have sleep animation"},
+        {"animalsConfig.cow.actionPercent = 101", "Error action percent in animal: cow"},
+        {"animalsConfig.cow.actionPercent = -1", "Error action percent in animal: cow"},
+        {"animalsConfig.cow.saddleManHeight = '0 1'", "Error saddle man height in animal: cow"},
+        {"animalsConfig.cow.saddleWomanHeight = '0  1 2'", "Error saddle woman height in animal: cow"},
+        {"animalsConfig.cow.sphereCenter = '1 2 3 4'", "Error sphere center in animal: cow"},
+    };
+    for (const Damage& d : cases)
+        EXPECT_STOPS_WITH(startGame(d.changes), d.message);
+}
+
+TEST_F(DamagedConfigTest, BrokenRecipesAndTechnologiesStop) {
+    const Damage cases[] = {
+        {"craftConfig[''] = { resourceOut = 'logs' }", "Error! Recipe have empty name!"},
+        {"craftConfig[true] = { resourceOut = 'logs' }", "Error! Recipe have empty name!"},
+        {"craftConfig.planks.resourceOut = nil", "Error! Recipe [planks] have empty resource out!"},
+        {"craftConfig.planks.resources = { logs = 1, stone = 1, clay = 1, hay = 1 }",
+         "Error! Recipe [planks] can consist of no more than 3 resource types!"},
+        {"technologiesConfig[''] = {}", "Error! Technology have empty name!"},
+        {"craftConfig.planks.resourceOut = 'gold'", "Error resource out in craft recipe: planks"},
+        {"craftConfig.planks.resources = { gold = 1 }", "Error ingredient in craft recipe: gold"},
+        {"technologiesConfig.Agronomy.resources = { gold = 1 }", "Error ingredient in technology recipe: gold"},
+    };
+    for (const Damage& d : cases)
+        EXPECT_STOPS_WITH(startGame(d.changes), d.message);
+}
+
+TEST_F(DamagedConfigTest, BrokenBuildingsStop) {
+    const Damage cases[] = {
+        {"House.config.durability = nil", "Error durability in building: House"},
+        {"House.config.doorPosition = '1.5'", "Error door offset in building: House"},
+        {"House.config.doorPosition = '1  2'", "Error! CheckedCast to float data: [ 2]"},
+        {"House.config.modelCenter = '1'", "Error foundation center in building: House"},
+        {"House.config.cellsParams = '0|W,,1|N'", "Error cells in building: House"},
+        {"House.config.cellsParams = '9|W'", "Error cell params in building: House"},
+        {"House.config.cellsParams = '0-9|W'", "Error cell params in building: House"},
+        {"House.config.cellsParams = 'x|W'", "Error! CheckedCast to unsigned int data: [x]"},
+        {"House.config.upgrade = 'Palace'", "upgrade not found [Palace]"},
+        {"House.config.upgrade = 'Barn'", "Error: size of building upgrade [Barn] is not equal to original building[House]"},
+        {"House.config.radiusColor = 'FFF'", "bad color"},
+        {"House.config.type = 'Castle'", "Unknown lua type"},
+        {"House.config.price = { gold = 1 }", "resource not found [gold]"},
+    };
+    for (const Damage& d : cases)
+        EXPECT_STOPS_WITH(startGame(d.changes), d.message);
+}
+
+TEST_F(DamagedConfigTest, BrokenToolAnimationsStop) {
+    const Damage cases[] = {
+        {"toolsConfig[1].animations = 'chop|a,,walk|b'", "Error animation in tool: axe"},
+        {"toolsConfig[1].animations = 'chop'", "Error animation in tool: axe"},
+    };
+    for (const Damage& d : cases)
+        EXPECT_STOPS_WITH(startGame(d.changes), d.message);
+}
+
+TEST_F(DamagedConfigTest, BrokenGameParametersStop) {
+    const Damage cases[] = {
+        {"config.heightStepTime = 0", "height step time must > 0"},
+        {"config = nil", "height step time must > 0"},
+        {"config.fieldSizeMax = -1", "negative value at uint"},
+        {"config.chartColorStr = 'FF0000FF, 00FF00FF'", "Error! CheckedCast to QNL::HexTo<unsigned int> data: [ 00FF00FF]"},
+        {"config.chartColorStr = 'FF0000FF,XYZ'", "Error! CheckedCast to QNL::HexTo<unsigned int> data: [XYZ]"},
+        {"config.bowMatrixStr = '1 0 0 0 0 1 0 0 0 0 1 0 0 0 0'", "Error bow matrix"},
+        {"config.bowMatrixStr = '1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 1'", "Error bow matrix"},
+        {"config.bowMatrixStr = '1  0 0 0 0 1 0 0 0 0 1 0 0 0 0 1'", "Error! CheckedCast to float data: []"},
+    };
+    for (const Damage& d : cases)
+        EXPECT_STOPS_WITH(startGame(d.changes), d.message);
+}
+
+TEST_F(DamagedConfigTest, GameParametersReadTheirKeys) {
+    GameConfig& c = startGame(R"(
+        config.chartColorStr = 'FF0000FF,'
+        config.cameraSpeed = '2.5'
+        config.cameraDistanceMin = 'far'
+        config.expeditionResources = { wood = 2.9 }
+    )");
+    EXPECT_EQ(c.params.chartColors, (std::vector<uint32_t>{0xFF0000FFu}));
+    EXPECT_FLOAT_EQ(c.params.getFloat("cameraSpeed"), 2.5f);
+    EXPECT_FLOAT_EQ(c.params.getFloat("cameraDistanceMin"), 0.0f);
+    runScript("config.expeditionResources = { stone = 1 }; config.chartColorStr = ''");
+    c.updateGameConfigs(scriptState());
+    EXPECT_EQ(c.params.getResourceList("expeditionResources"),
+              (std::map<std::string, int32_t>{{"stone", 1}, {"wood", 2}}));
+    EXPECT_TRUE(c.params.chartColors.empty());
+    EXPECT_EQ(GameParams::intNames.size(), 8u);
+    EXPECT_EQ(GameParams::uintNames.size(), 64u);
+    EXPECT_EQ(GameParams::floatNames.size(), 91u);
+    const std::pair<float, int> masks[] = {{0.3f, 1}, {0.31f, 3}, {0.61f, 7}, {1.0f, 7}, {1.5f, 15}, {2.0f, 15},
+                                           {2.01f, 31}};
+    for (const auto& [size, mask] : masks)
+        EXPECT_EQ(getDistanceLayerMask(size), mask) << size;
+}
+
+TEST_F(DamagedConfigTest, BrokenCfgTablesStopOrLoadNothing) {
+    const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
+        {{"cfg/tips.csv", "text,icon\n"}, "Error! List of tips is empty!"},
+        {{"cfg/tips.csv", "text,image\nhello,x\n"}, "Column [icon] doesn't exists"},
+        {{"cfg/tips.csv", "text,icon\nhello\n"}, "COLUM DOESN'T EXISITS IN ROW 0"},
+        {{"cfg/names.csv", "Male,Female,VillageTitles\nA,B,\n"}, "Error! List of city names is empty!"},
+        {{"cfg/names.csv", "Male,Female,VillageTitles\n,B,C\n"}, "Error! List of male names is empty!"},
+        {{"cfg/names.csv", "Male,Female,VillageTitles\nA,,C\n"}, "Error! List of female names is empty!"},
+        {{"cfg/firstPersonCameraSettings.csv",
+          "animation,height offset,forward offset,angle x min,angle x max,angle y fixate on task\ndefault,high,0,0,0,0\n"},
+         "Error! CheckedCast to float data: [high]"},
+        {{"cfg/firstPersonCameraSettings.csv",
+          "animation,height offset,forward offset,angle x min,angle x max,angle y fixate on task\ndefault,1,0,0,0,yes\n"},
+         "Error! CheckedCast to bool data: [yes]"},
+    };
+    for (const auto& [file, message] : cases) {
+        writeFile(file.first, file.second);
+        EXPECT_STOPS_WITH(GameConfig::getInstance(), message);
+        useShippedData();
+    }
+    // A missing optional table loads nothing; a later row for the same key wins.
+    std::filesystem::remove("cfg/resourcesReplacement.csv");
+    writeFile("cfg/professionKit.csv", "Profession,Bone,Prefab\nsmith,a,x.prefab\nsmith,b,y.prefab\n");
+    GameConfig& c = *GameConfig::getInstance();
+    EXPECT_TRUE(c.resourcesReplacement.empty());
+    EXPECT_EQ(c.professionKits.at("smith").bone, "b");
+    EXPECT_EQ(c.professionKits.at("smith").prefab, L"y.prefab");
+    EXPECT_EQ(c.maleNames.size(), 7u);
+    EXPECT_EQ(c.settlementTitles.size(), 5u);
+    EXPECT_EQ(c.professionsWithoutLaborerTasks.size(), 2u);
+}
+
+TEST_F(DamagedConfigTest, MusicTracksAndResolutions) {
+    GameConfig& c = *GameConfig::getInstance();
+    for (int i = 0; i < 20; ++i) {
+        const std::string next = c.getNextMusicTrack("sounds/music/BKM_atmosphere_01.ogg");
+        EXPECT_NE(next, "sounds/music/BKM_atmosphere_01.ogg");
+    }
+    EXPECT_EQ(c.soundtracks.size(), 8u);
+    c.soundtracks = {"one.ogg"};
+    EXPECT_EQ(c.getNextMusicTrack("one.ogg"), "one.ogg");
+    c.soundtracks = {"a.ogg", "a.ogg"};
+    EXPECT_EQ(c.getNextMusicTrack("a.ogg"), "a.ogg");
+
+    EXPECT_EQ(formatResolution({1920, 1080, 59940, 1000}), "1920 x 1080 59Hz");
+    EXPECT_EQ(formatResolution({800, 600, 60, 0}), "800 x 600 60Hz");
+    EXPECT_EQ(formatResolutionKey({1920, 1080, 60, 1}), "1920 1080 60");
+    UserSettings::clear();
+    EXPECT_EQ(getSavedResolutionText(false), "  ");
+    saveResolution({1280, 720, 144000, 1000});
+    EXPECT_EQ(getSavedResolutionText(true), "1280 x 720 144Hz");
+    clearSavedResolution();
+    EXPECT_EQ(getSavedResolutionText(true), " x  Hz");
+    EXPECT_FALSE(getCurrentDirectory().empty());
+}
+
+TEST_F(DamagedConfigTest, RandomDrawsComeFromTheTables) {
+    GameConfig& c = *GameConfig::getInstance();
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = c.getRandomName(true);
+        EXPECT_NE(std::find(c.maleNames.begin(), c.maleNames.end(), name), c.maleNames.end());
+        const std::string title = c.getRandomSettlementTitle();
+        EXPECT_NE(std::find(c.settlementTitles.begin(), c.settlementTitles.end(), title), c.settlementTitles.end());
+        EXPECT_FALSE(c.getRandomTip().text.empty());
+    }
+    EXPECT_STOPS_WITH(getRandomElement(std::vector<std::string>()),
+                      "Error! Can't return random element from vector, vector empty!");
+}

@@ -1,0 +1,309 @@
+#include "ConfigTestSupport.h"
+
+#include <game/LanguageManager.h>
+#include <game/ShareToScripts.h>
+
+#include <engine/StringUtils.h>
+
+#include <functional>
+
+using namespace QNL;
+using namespace configtest;
+
+namespace {
+
+class GameConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override { useShippedData(); }
+};
+
+std::vector<std::string> names(const std::vector<EquipmentEntry>& list) {
+    std::vector<std::string> out;
+    for (const EquipmentEntry& e : list)
+        out.push_back(e.name);
+    return out;
+}
+
+} // namespace
+
+TEST_F(GameConfigTest, ShippedDataLoadsEveryKindInItsOrder) {
+    QNL::openLogFile();
+    GameConfig& c = startGame();
+    EXPECT_TRUE(c.configsLoaded);
+    const std::pair<const char*, size_t> counts[] = {
+        {"Buffs", c.buffCfgs->size()},          {"Tornado", c.tornadoCfgs->size()},
+        {"VikingRaid", c.vikingRaidCfgs->size()}, {"Discovery avalible", c.discoveryCfgs->size()},
+        {"Abilities", c.abilityCfgs->size()},   {"Disease declining", c.diseaseDecliningCfgs->size()},
+        {"Plants", c.plantCfgs->size()},         {"Resources", c.resourceCfgs->size()},
+        {"Resource sources", c.resourceSourceCfgs->size()}, {"ResGen", c.resGenCfgs->size()},
+        {"Buildings", c.buildingCfgs->size()},   {"Diseases", c.diseaseCfgs->size()},
+        {"Crafts", c.craftCfgs->size()},         {"Technology", c.technologyCfgs->size()},
+        {"Humans", c.humanCfgs->size()},         {"Animals", c.animalCfgs->size()},
+    };
+    const auto lines = testsupport::logMessages();
+    auto at = lines.begin();
+    for (const auto& [label, size] : counts) {
+        EXPECT_GT(size, 0u) << label;
+        const std::string line = std::string("config [") + label + "] loaded " + std::to_string(size) + " items";
+        at = std::find(at, lines.end(), line);
+        EXPECT_NE(at, lines.end()) << line << " (missing or out of order)";
+    }
+    EXPECT_TRUE(logHas("update game configs"));
+    EXPECT_TRUE(logHas("Loaded 3 soundtracks"));
+    EXPECT_TRUE(logHas("Loaded 4 tools config"));
+
+    // Every record of every map kind is found by its name.
+    for (const auto& [name, r] : *c.resourceCfgs)
+        EXPECT_EQ(&c.getResourceCfg(name), &r);
+    for (const auto& [name, r] : *c.resourceSourceCfgs)
+        EXPECT_EQ(&c.getResourceSourceCfg(name), &r);
+    for (const auto& [name, r] : *c.buildingCfgs)
+        EXPECT_EQ(&c.getBuildingCfg(name), &r);
+    for (const auto& [name, r] : *c.humanCfgs)
+        EXPECT_EQ(&c.getHumanCfg(name), &r);
+    for (const auto& [name, r] : *c.animalCfgs)
+        EXPECT_EQ(&c.getAnimalCfg(name), &r);
+    for (const auto& [name, r] : *c.plantCfgs)
+        EXPECT_EQ(&c.getPlantCfg(name), &r);
+    for (const auto& [name, r] : *c.diseaseCfgs)
+        EXPECT_EQ(&c.getDiseaseCfg(name), &r);
+    for (const auto& [name, r] : *c.buffCfgs)
+        EXPECT_EQ(&c.getBuffCfg(name), &r);
+    for (const auto& [name, r] : *c.craftCfgs)
+        EXPECT_EQ(&c.getCraftConfig(name), &r);
+    for (const auto& gen : *c.resGenCfgs)
+        EXPECT_EQ(gen.resourceSource, &c.getResourceSourceCfg(gen.name));
+
+    // Needed by name elsewhere in the game.
+    c.getDiseaseCfg("pneumonia");
+    c.getDiseaseCfg("avitaminosis");
+    c.getHumanCfg("Peasant");
+    EXPECT_EQ(c.getTechnologyName(0), "Agronomy");
+    EXPECT_EQ(c.getCursorIcon("build"), "cursor_build");
+    EXPECT_EQ(c.getToolAnimation("axe", "chop"), "chop_tree");
+    EXPECT_EQ(c.getBuildingVisibleName("House"), "@bld_House@");
+    EXPECT_EQ(c.getBuildingVisibleName("Terramorphing"), "@bld_Terramorphing@");
+    EXPECT_EQ(c.params.getUint("heightStepTime"), 50u);
+    EXPECT_EQ(c.params.chartColors.size(), 5u);
+    EXPECT_FLOAT_EQ(c.params.bowMatrix[3][0], 0.2f);
+    EXPECT_EQ(c.params.getResourceList("expeditionShipResources").at("bread"), 20);
+
+    // Every shown name of the shipped kinds has its translation.
+    LanguageManager& lang = *LanguageManager::getInstance();
+    std::vector<std::string> shown;
+    for (const auto& [name, r] : *c.resourceCfgs)
+        shown.push_back(r.visibleName);
+    for (const auto& [name, b] : *c.buildingCfgs)
+        shown.push_back(b.visibleName + b.description);
+    for (const auto& [name, t] : *c.technologyCfgs)
+        shown.push_back(t.visibleName + t.visibleDesc);
+    for (const auto& [name, p] : *c.plantCfgs)
+        shown.push_back(p.visibleName + p.growInfo);
+    for (const Tip& tip : c.tips)
+        shown.push_back(tip.text);
+    for (const std::string& text : shown)
+        EXPECT_EQ(lang.localize(utf8ToWide(text)).find(L'@'), std::wstring::npos) << text;
+}
+
+TEST_F(GameConfigTest, GameStartDerivesItsLists) {
+    GameConfig& c = startGame();
+    EXPECT_EQ(c.peasantCarryingCapacity, 20);
+    EXPECT_EQ(c.wildAnimals, (std::vector<std::string>{"deer", "wolf"}));
+    EXPECT_EQ(c.professions, (std::set<std::string>{"builder", "carrier", "farmer", "miner", "shepherd", "smith",
+                                                    "woodcutter"}));
+    EXPECT_EQ(c.foods, (std::vector<std::string>{"apples", "berries", "bread", "fish", "meat", "milk", "vegetables"}));
+    // Tools by falling work bonus, dresses by rising cold resistance.
+    EXPECT_EQ(names(c.tools), (std::vector<std::string>{"tools", "default_tool"}));
+    EXPECT_EQ(names(c.dresses), (std::vector<std::string>{"default_dress", "clothes", "fur_coat"}));
+    // Vitamin C: vegetables (3 vitamins), berries (2), apples (1).
+    EXPECT_EQ(c.foodsByVitamin.at(static_cast<int32_t>(vitaminHash("C"))),
+              (std::vector<std::string>{"vegetables", "berries", "apples"}));
+    EXPECT_EQ(c.foodsByVitamin.at(static_cast<int32_t>(vitaminHash("D"))),
+              (std::vector<std::string>{"meat", "fish", "milk"}));
+    EXPECT_FLOAT_EQ(c.maxResourceSourceRadius, 2.5f);
+    EXPECT_EQ(c.minFoodValue, 2u);
+    EXPECT_EQ(c.professionQueue.count("builder"), 1u);
+}
+
+TEST_F(GameConfigTest, SecondGameStartRefillsEveryKind) {
+    GameConfig& c = startGame();
+    const ResourceCfgs* resources = c.resourceCfgs;
+    ASSERT_TRUE(c.buffCfgs->count("festival"));
+    runScript("buffsConfig.festival = nil; resParamsConfig.planks.weight = 7; toolsConfig = nil");
+    c.updateGameConfigs(scriptState());
+    EXPECT_FALSE(c.buffCfgs->count("festival"));
+    EXPECT_EQ(c.resourceCfgs, resources);  // refilled in place
+    EXPECT_EQ(c.getResourceCfg("planks").weight, 7u);
+    EXPECT_EQ(c.getToolAnimation("axe", "chop"), "chop_tree");  // a missing small table keeps the last content
+}
+
+TEST_F(GameConfigTest, RecordsTakeTheirDefaultsForMissingOrMistypedFields) {
+    GameConfig& c = startGame(R"(
+        buffsConfig.plain = { interpolate = 1, happy = '-3', moveScale = {} }
+        resParamsConfig.plain = { weight = '3', coldResist = true, food = 0, vitamins = 'A' }
+        resParamsConfig.food2 = { weight = 1, food = 1, vitamins = 'A,A, A,,' }
+        resSourcesConfig.plain = { prefabs = 'p', minTemperature = '-20' }
+        humansConfig.plain = { isCitizen = 1, luaClass = 7, sphereCenterY = 2 }
+        diseaseConfig.plain = { decreaseWalk = 0.5, heavy = 1, healTime = '30' }
+        animalsConfig.plain = { prefab = 'a,,b,', eatAnimations = 'e', walkAnimations = 'w', dieAnimations = 'd',
+                                stayAnimation = 's', sleepAnimation = 'z', hunterPriority = 300, modelRotateAngle = 180,
+                                production = 5, resourceOut = { meat = 2.9 }, ageGrown = '5', wild = 1 }
+        technologiesConfig.bare = { dependencies = { 'Mining', {}, 'Forestry' } }
+        craftConfig.bare = { resourceOut = 'logs', resources = 5 }
+        resGenConfig.pine.tiltMax = 300
+    )");
+    const BuffConfig& buff = c.getBuffCfg("plain");
+    EXPECT_FALSE(buff.interpolate);
+    EXPECT_EQ(buff.happy, -3);
+    EXPECT_FLOAT_EQ(buff.moveScale, 1.0f);
+    EXPECT_FLOAT_EQ(buff.workScale, 1.0f);
+    const ResourceConfig& res = c.getResourceCfg("plain");
+    EXPECT_EQ(res.weight, 3u);
+    EXPECT_FLOAT_EQ(res.coldResist, 1.0f);
+    EXPECT_TRUE(res.vitamins.empty());
+    EXPECT_EQ(res.storageClass, storageClassHash("DEFAULT"));
+    EXPECT_EQ(c.getResourceCfg("food2").vitamins,
+              (std::set<uint32_t>{vitaminHash("A"), vitaminHash(" A"), 0u}));
+    const ResourceSourceConfig& src = c.getResourceSourceCfg("plain");
+    ASSERT_EQ(src.prefabs.size(), 1u);
+    EXPECT_FLOAT_EQ(src.prefabs[0].scaleFrom, 1.0f);
+    EXPECT_EQ(src.temperatureMin, -20);
+    EXPECT_FLOAT_EQ(src.visionRadius, 10.0f);
+    EXPECT_FLOAT_EQ(src.lifeTimeCoef, 2.0f);
+    EXPECT_FLOAT_EQ(src.coldDieChance, 50.0f);
+    EXPECT_EQ(src.resourceClass, 0u);
+    const HumanConfig& human = c.getHumanCfg("plain");
+    EXPECT_FALSE(human.isCitizen);
+    EXPECT_EQ(human.luaClass, "7");
+    EXPECT_FLOAT_EQ(human.sphereCenterY, 2.0f);
+    const DiseaseConfig& disease = c.getDiseaseCfg("plain");
+    EXPECT_FLOAT_EQ(disease.getWalkDecrease(), 0.5f);
+    EXPECT_FLOAT_EQ(disease.decreaseWork, 0.0f);
+    EXPECT_FALSE(disease.heavy);
+    EXPECT_EQ(disease.healTime, 30u);
+    const AnimalConfig& animal = c.getAnimalCfg("plain");
+    EXPECT_EQ(animal.prefab, (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(animal.hunterPriority, 44);
+    EXPECT_NEAR(animal.modelRotateAngle, 3.1415927f, 1e-6f);
+    EXPECT_FALSE(animal.haveResourcesProduction());
+    EXPECT_EQ(animal.resourceOut.at("meat"), 2);
+    EXPECT_EQ(animal.ageGrown, 5u);
+    EXPECT_FALSE(animal.wild);
+    EXPECT_FLOAT_EQ(animal.visionRadius, 10.0f);
+    EXPECT_FLOAT_EQ(animal.speed, 0.1f);
+    const TechnologyConfig& tech = c.technologyCfgs->at("bare");
+    EXPECT_EQ(tech.getDependencies(), (std::vector<std::string>{"Mining"}));
+    EXPECT_FLOAT_EQ(tech.getBonus(5), 0.0f);
+    EXPECT_TRUE(c.getCraftConfig("bare").needResources.empty());
+    EXPECT_TRUE(c.getCraftConfig("bare").isCraft());
+    for (const auto& gen : *c.resGenCfgs) {
+        if (gen.name == "pine") {
+            EXPECT_EQ(gen.tiltMax, 44);
+        }
+    }
+}
+
+TEST_F(GameConfigTest, AbilitiesAreSortedByNameAndTablesStopAtTheFirstNonTable) {
+    GameConfig& c = startGame(R"(
+        abilitiesConfig = { storm = { timeout = 1 }, Rain = { timeout = 2 }, fire = { timeout = 3 } }
+        buffsConfig = { { happy = 1 }, 7, { happy = 3 } }
+    )");
+    ASSERT_EQ(c.abilityCfgs->size(), 3u);
+    EXPECT_EQ((*c.abilityCfgs)[0].name, "Rain");
+    EXPECT_EQ((*c.abilityCfgs)[1].name, "fire");
+    EXPECT_EQ((*c.abilityCfgs)[2].name, "storm");
+    EXPECT_EQ(c.buffCfgs->size(), 1u);
+}
+
+TEST_F(GameConfigTest, BuildingsDeriveTypesCellsColoursAndPrices) {
+    GameConfig& c = startGame(R"(
+        table.insert(getBuildingNames(), 'Cells')
+        table.insert(getBuildingNames(), 'NoTable')
+        Cells = { config = { durability = 1, widthCells = 3, lengthCells = 2, cellsParams = '0-4|W,5|N,',
+                             radiusColor = 'ff00zz80', disableTerrainAutoaligment = 2, type = 'Harbor' } }
+    )");
+    const BuildingConfig& house = c.getBuildingCfg("House");
+    EXPECT_EQ(house.getType(), House);
+    EXPECT_FALSE(house.isWorkBuilding());
+    EXPECT_TRUE(house.haveDoor);
+    EXPECT_FLOAT_EQ(house.doorOffset.x, 1.5f);
+    EXPECT_FLOAT_EQ(house.modelCenter.y, 1.5f);
+    EXPECT_EQ(house.indoorCells, (IndoorHouseCellVector{0, 0, 0, 0, 2, 0, 0, 0, 0}));
+    EXPECT_FLOAT_EQ(house.actionRadiusColor.w, 0.99609375f);
+    EXPECT_EQ(house.anglePlaceMax, 5u);
+    EXPECT_EQ(house.prefabSteps.size(), 3u);
+    EXPECT_TRUE(c.getBuildingCfg("Field").isCellsBuilding());
+    EXPECT_EQ(c.getBuildingCfg("Quarry").extractDepositType, EXTRACT_STONE);
+    EXPECT_EQ(c.getBuildingCfg("Well").indoorCells, (IndoorHouseCellVector{INDOOR_WATER}));
+    const BuildingConfig& cells = c.getBuildingCfg("Cells");
+    EXPECT_EQ(cells.indoorCells, (IndoorHouseCellVector{1, 1, 0, 1, 1, 2}));
+    EXPECT_FLOAT_EQ(cells.actionRadiusColor.x, 255.0f / 256.0f);
+    EXPECT_FLOAT_EQ(cells.actionRadiusColor.z, 0.0f);
+    EXPECT_FLOAT_EQ(cells.actionRadiusColor.w, 0.5f);
+    EXPECT_FALSE(cells.terrainAutoaligmentDisabled);
+    EXPECT_TRUE(cells.isHarborBuilding());
+    EXPECT_FALSE(c.hasBuildingCfg("NoTable"));
+    // The price text, in the resources' name order.
+    EXPECT_EQ(LanguageManager::getInstance()->localize(L"@priceHouse@"),
+              L"[image='res_logs'] x20, [image='res_stone'] x5");
+    EXPECT_EQ(LanguageManager::getInstance()->localize(L"[@priceRoad@]"), L"[]");
+}
+
+TEST_F(GameConfigTest, LookupsOfOtherTables) {
+    GameConfig& c = startGame();
+    EXPECT_EQ(c.getResourceReplacement("wood"), "logs");
+    EXPECT_EQ(c.getResourceReplacement("planks"), "planks");
+    EXPECT_EQ(&c.getFirstPersonCameraSettings("walk"), &c.getFirstPersonCameraSettings("default"));
+    EXPECT_TRUE(c.getFirstPersonCameraSettings("chop").angleYFixateOnTask);
+    QNL::openLogFile();
+    EXPECT_EQ(c.getToolAnimation("spear", "x"), "");
+    EXPECT_EQ(c.getToolAnimation("axe", "x"), "");
+    EXPECT_TRUE(logHas("WARNING! Tool not found [spear]"));
+    EXPECT_TRUE(logHas("WARNING! Tool's [axe] animation [x] not found"));
+    std::multimap<int32_t, std::pair<std::string, int32_t>> sorted;
+    sortResourcesByConfigOrder({{"bread", 3}, {"logs", 0}, {"stone", 2}}, sorted, true);
+    ASSERT_EQ(sorted.size(), 2u);
+    EXPECT_EQ(sorted.begin()->second.first, "stone");
+    sorted.clear();
+    sortResourcesByConfigOrder({{"bread", 3}, {"logs", 0}}, sorted, false);
+    EXPECT_EQ(sorted.begin()->second.first, "logs");
+}
+
+namespace {
+
+struct LookupCase {
+    std::function<void(GameConfig&)> lookup;
+    std::string message;
+};
+
+} // namespace
+
+TEST_F(GameConfigTest, UnknownRecordNamesStopWithTheirMessage) {
+    const LookupCase cases[] = {
+        {[](GameConfig& c) { c.getResourceCfg("Logs"); }, "resource not found [Logs]"},
+        {[](GameConfig& c) { c.getResourceSourceCfg("oak"); }, "resource source not found [oak]"},
+        {[](GameConfig& c) { c.getBuildingCfg("Castle"); }, "build not found [Castle]"},
+        {[](GameConfig& c) { c.getHumanCfg("Knight"); }, "human not found [Knight]"},
+        {[](GameConfig& c) { c.getAnimalCfg("bear"); }, "animal not found [bear]"},
+        {[](GameConfig& c) { c.getPlantCfg("rye"); }, "plant not found [rye]"},
+        {[](GameConfig& c) { c.getDiseaseCfg("plague"); }, "disease not found [plague]"},
+    };
+    for (const LookupCase& tc : cases)
+        EXPECT_STOPS_WITH(tc.lookup(startGame()), tc.message);
+}
+
+TEST_F(GameConfigTest, OtherUnknownLookupsStopWithTheirMessage) {
+    const LookupCase cases[] = {
+        {[](GameConfig& c) { c.getBuffCfg("joy"); }, "buff not found [joy]"},
+        {[](GameConfig& c) { c.getCraftConfig("beer"); }, "craft not found [beer]"},
+        {[](GameConfig& c) { c.getBuildingVisibleName("Castle"); }, "build not found [Castle]"},
+        {[](GameConfig& c) { c.getTechnologyName(static_cast<uint32_t>(c.technologyCfgs->size())); },
+         "technology num is too big"},
+        {[](GameConfig& c) { c.getCursorIcon("fly"); }, "text [col=mode] not found!"},
+        {[](GameConfig& c) { c.technologyCfgs->begin()->second.getBonus(6); }, "Error! Bad technology number"},
+        {[](GameConfig& c) { c.resourceSourceCfgs->begin()->second.getPrefab(9); },
+         "Bad num prefab [9] in resource config: apple_tree"},
+    };
+    for (const LookupCase& tc : cases)
+        EXPECT_STOPS_WITH(tc.lookup(startGame()), tc.message);
+}

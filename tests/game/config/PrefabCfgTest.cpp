@@ -1,0 +1,78 @@
+#include "ConfigTestSupport.h"
+
+using namespace QNL;
+using namespace configtest;
+
+namespace {
+
+const char* housePrefab = R"(<?xml version="1.0" encoding="utf-8"?>
+<model res="models/house.mdl">
+  <mat id="1" res="mat/wall.mat"/>
+  <mat id="2" res="mat/roof.mat"/>
+  <mat res="mat/none.mat"/>
+</model>
+<collision res="models/house_col.mdl"/>
+<pivot name="door" pos="1.5 0" dir="0 0 2"/>
+<pivot name="chimney" pos="1 4.5 2" size="0.5 1 0.5"/>
+<col_line>0 0
+2 0
+
+2 3</col_line>
+<col_line>5 5</col_line>
+)";
+
+} // namespace
+
+TEST(PrefabCfg, ParsesModelMaterialsPivotsAndOutlineOnce) {
+    writeFile("cfg/tips.csv", "text,icon\nt,i\n");
+    writeFile("cfg/names.csv", "Male,Female,VillageTitles\nA,B,C\n");
+    writeFile("buildings/house.prefab", housePrefab);
+    GameConfig& c = *GameConfig::getInstance();
+    const PrefabCfg p = c.getPrefabCfg("buildings/house.prefab");
+    EXPECT_EQ(p.model, L"models/house.mdl");
+    EXPECT_EQ(p.collision, L"models/house_col.mdl");
+    EXPECT_EQ(p.materials, (std::map<int32_t, std::wstring>{{-1, L"mat/none.mat"}, {0, L"mat/wall.mat"},
+                                                            {1, L"mat/roof.mat"}}));
+    ASSERT_EQ(p.pivots.size(), 2u);
+    const Pivot& door = p.pivots[0];
+    EXPECT_EQ(door.name, "door");
+    EXPECT_TRUE(door.isValid());
+    EXPECT_TRUE(door.planarPosition);
+    EXPECT_FLOAT_EQ(door.position.x, 1.5f);
+    EXPECT_FLOAT_EQ(door.position.y, 0.0f);
+    EXPECT_FLOAT_EQ(door.position.z, 0.0f);
+    EXPECT_FLOAT_EQ(door.direction.z, 1.0f);
+    const Pivot& chimney = p.pivots[1];
+    EXPECT_FALSE(chimney.planarPosition);
+    EXPECT_FLOAT_EQ(chimney.position.y, 4.5f);
+    EXPECT_FLOAT_EQ(chimney.size.y, 1.0f);
+    ASSERT_EQ(p.collisionLines.size(), 2u);
+    EXPECT_FLOAT_EQ(p.collisionLines[1].x0, 2.0f);
+    EXPECT_FLOAT_EQ(p.collisionLines[1].y1, 3.0f);
+
+    // Served from the cache afterwards, even when the file changes.
+    writeFile("buildings/house.prefab", "<model res=\"other.mdl\"/>");
+    EXPECT_EQ(c.getPrefabCfg("buildings/house.prefab").model, L"models/house.mdl");
+    writeFile("buildings/bare.prefab", "<pivot name=\"a\" pos=\"1 2\"/>");
+    const PrefabCfg bare = c.getPrefabCfg("buildings/bare.prefab");
+    EXPECT_TRUE(bare.model.empty());
+    EXPECT_TRUE(bare.collision.empty());
+}
+
+TEST(PrefabCfg, BrokenPrefabsStop) {
+    writeFile("cfg/tips.csv", "text,icon\nt,i\n");
+    writeFile("cfg/names.csv", "Male,Female,VillageTitles\nA,B,C\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"<pivot name=\"a\" pos=\"1 2\"/><pivot name=\"a\" pos=\"1 2\"/>", "prefab [p.prefab] already have pivot with name a"},
+        {"<pivot name=\"a\" pos=\"1\"/>", "vec error [p.prefab]"},
+        {"<pivot name=\"a\"/>", "vec error [p.prefab]"},
+        {"<pivot name=\"a\" pos=\"1 2 3\" dir=\"1 0\"/>", "vec error [p.prefab]"},
+        {"<pivot name=\"a\" pos=\"1 2 3\" size=\"1 0 0 0\"/>", "vec error [p.prefab]"},
+        {"<model res=\"x\"", "parsing prefab [p.prefab] FAILED!"},
+    };
+    for (const auto& [text, message] : cases) {
+        writeFile("p.prefab", text);
+        EXPECT_STOPS_WITH(GameConfig::getInstance()->getPrefabCfg("p.prefab"), message);
+    }
+    EXPECT_STOPS_WITH(GameConfig::getInstance()->getPrefabCfg("missing.prefab"), "prefab [missing.prefab] not found on disk");
+}
