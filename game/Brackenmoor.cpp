@@ -1,6 +1,11 @@
 #include "game/Brackenmoor.h"
 
+#include "game/GameConfig.h"
+#include "game/MusicTrackEndReceiver.h"
+#include "game/SoundEngine.h"
+
 #include <engine/Guarded.h>
+#include <engine/RenderView.h>
 #include <engine/Log.h>
 #include <engine/StringUtils.h>
 
@@ -53,3 +58,54 @@ bool mountDataPacks() {
     }
     return true;
 }
+
+namespace QNL {
+
+bool shutdownStarted = false;
+bool exitRequested = false;
+std::shared_ptr<RenderView> mainView;
+float soundVolume = 1.0f;
+
+// ---- music ----
+
+namespace {
+
+std::string configuredNextSoundtrack(const std::string& current) {
+    return GameConfig::getInstance()->getNextMusicTrack(current);
+}
+
+} // namespace
+
+float musicVolume = 1.0f;
+irrklang::ISound* currentMusicTrack = nullptr;
+SoundtrackChooser nextSoundtrackChooser = configuredNextSoundtrack;
+
+void releaseMusicTrack() {
+    if (!currentMusicTrack)
+        return;
+    // Stopping reports a cause other than the end of the track, which the receiver ignores.
+    currentMusicTrack->stop();
+    currentMusicTrack->drop();
+    currentMusicTrack = nullptr;
+}
+
+void playNextSoundtrack() {
+    if (!SoundEngine::getInstance()->hasDevice())
+        return;
+    std::string current;
+    if (currentMusicTrack) {
+        current = currentMusicTrack->getSoundSource()->getName();
+        releaseMusicTrack();
+    }
+    const std::string next = nextSoundtrackChooser(current);
+    currentMusicTrack = SoundEngine::getInstance()->play2D(next, false, false);
+    if (currentMusicTrack) {
+        currentMusicTrack->setVolume(musicVolume);
+        if (musicTrackEndReceiver)
+            currentMusicTrack->setSoundStopEventReceiver(musicTrackEndReceiver);
+    } else {
+        QLOG(2) << "No soundtrack to play";
+    }
+}
+
+} // namespace QNL

@@ -9,9 +9,19 @@ namespace QNL {
 
 ChartsTexture::ChartsTexture() : canvas_(static_cast<size_t>(width * height * 4)), zones_(zoneCount) {}
 
+namespace {
+ChartsTexture* theChartsTexture = nullptr;
+}
+
 ChartsTexture* ChartsTexture::getInstance() {
-    static ChartsTexture* atlas = new ChartsTexture();
-    return atlas;
+    if (!theChartsTexture)
+        theChartsTexture = new ChartsTexture();
+    return theChartsTexture;
+}
+
+void ChartsTexture::destroyInstance() {
+    delete theChartsTexture;
+    theChartsTexture = nullptr;
 }
 
 void ChartsTexture::clear() {

@@ -19,6 +19,7 @@ public:
 
     ChartsTexture();
     static ChartsTexture* getInstance();
+    static void destroyInstance();
 
     void clear();
     void blendPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a);

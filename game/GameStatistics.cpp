@@ -12,9 +12,19 @@ void splitSeries(const std::string& series, std::string& category, std::string& 
 
 } // namespace
 
+namespace {
+GameStatistics* theGameStatistics = nullptr;
+}
+
 GameStatistics* GameStatistics::getInstance() {
-    static GameStatistics* statistics = new GameStatistics();
-    return statistics;
+    if (!theGameStatistics)
+        theGameStatistics = new GameStatistics();
+    return theGameStatistics;
+}
+
+void GameStatistics::destroyInstance() {
+    delete theGameStatistics;
+    theGameStatistics = nullptr;
 }
 
 void GameStatistics::setSeries(uint32_t objectId, bool flow, const std::string& series, std::vector<float> values) {

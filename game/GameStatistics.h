@@ -13,6 +13,7 @@ namespace QNL {
 class GameStatistics {
 public:
     static GameStatistics* getInstance();
+    static void destroyInstance();
     // Series of one object, "category:resource" (no colon: category "resources"), values per
     // day from day 0.
     void setSeries(uint32_t objectId, bool flow, const std::string& series, std::vector<float> values);

@@ -10,6 +10,9 @@ public:
     static GameTime* getInstance();
     // Game time in milliseconds; a day is 600,000 ms.
     uint64_t currentTime = 0;
+    // Millisecond clock reading of the last frame; restarting makes the next frame step 0.
+    uint32_t lastFrameTime = 0;
+    void restartFrameTimer();
 };
 
 } // namespace QNL

@@ -19,6 +19,29 @@ ModInfo::ModInfo(std::string modId) : id(std::move(modId)) {
     version = FS::readFile(widen("mods/" + id + "/version.txt")).toString();
 }
 
+int ModInfo::checkGameVersion() const {
+    static const char* const shortVersion = "1.1.4217";
+    static const long parts[3] = {1, 1, 4217};
+    if (version == shortVersion)
+        return 1;
+    size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (start > version.size())
+            return 4;
+        const size_t dot = version.find('.', start);
+        const std::string part = version.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos || part.size() > 9)
+            return 4;
+        const long value = std::stol(part);
+        if (value < parts[i])
+            return 0;
+        if (value > parts[i])
+            return 2;
+        start = dot == std::string::npos ? version.size() + 1 : dot + 1;
+    }
+    return 3;
+}
+
 std::vector<ModInfo> readModList() {
     std::vector<ModInfo> mods;
     const std::string list = UserSettings::getValue("ModList", "");

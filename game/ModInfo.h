@@ -10,6 +10,9 @@ namespace QNL {
 
 struct ModInfo {
     explicit ModInfo(std::string modId);
+    // 1 when the version text is the game's short version; 0 older, 2 newer, 4 unreadable,
+    // 3 equal numbers in a different text.
+    int checkGameVersion() const;
     std::string id;
     std::string name;
     std::string version;

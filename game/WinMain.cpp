@@ -9,7 +9,7 @@
 int wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     QNL::openLogFile();
     if (!IsDebuggerPresent())
-        initCrashHandler();
+        QNL::initCrashHandler();
     QLOG(0) << "Brackenmoor started";
     if (!mountDataPacks())
         return 0;

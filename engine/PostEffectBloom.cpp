@@ -1,0 +1,7 @@
+#include "engine/PostEffectBloom.h"
+
+namespace QNL {
+
+void PostEffectBloom::rebuildShaders() { ++shaderBuilds; }
+
+} // namespace QNL

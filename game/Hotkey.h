@@ -1,0 +1,29 @@
+// One hot-key entry: its key (a DirectInput scan code), the modifiers it needs and its text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace QNL {
+
+class Hotkey {
+public:
+    Hotkey() = default;
+    Hotkey(int32_t key, int category);
+
+    // Stores the key and the flags, dropping a flag that names the key itself.
+    void setKey(int32_t key, bool shift, bool alt, bool control);
+
+    std::string text;
+    int32_t key = 0;
+    bool shift = false;
+    bool alt = false;
+    bool control = false;
+    // Bit of value 2: the key owns a press callback.
+    int category = 0;
+};
+
+// The display name of a key code ("R", "lshift", "F11"...).
+std::string keyName(int32_t key);
+
+} // namespace QNL

@@ -1,0 +1,32 @@
+// The shell's process-wide values as the process starts with them.
+#include "game/BloomConfig.h"
+#include "game/Brackenmoor.h"
+#include "game/EventSystem.h"
+#include "game/MusicTrackEndReceiver.h"
+#include "game/SoundEngine.h"
+
+#include <engine/AnimationManager.h>
+#include <engine/RenderQueuePool.h>
+
+#include <gtest/gtest.h>
+
+using namespace QNL;
+
+namespace {
+
+TEST(ProcessWide, shellValuesStartWithTheirInitialValues) {
+    EXPECT_FLOAT_EQ(musicVolume, 1.0f);
+    EXPECT_FALSE(shutdownStarted);
+    EXPECT_NE(musicTrackEndReceiver, nullptr);
+    EXPECT_EQ(currentMusicTrack, nullptr);
+    EXPECT_EQ(bloomEffect, nullptr);
+    EXPECT_EQ(soundSourceCount.load(), 0);
+    EXPECT_EQ(playingSoundCount.load(), 0);
+    EXPECT_EQ(queuedEventCount.load(), 0u);
+    // No singleton exists before its first use.
+    EXPECT_FALSE(EventSystem::hasInstance());
+    EXPECT_FALSE(RenderQueuePool::hasInstance());
+    EXPECT_FALSE(AnimationManager::hasInstance());
+}
+
+} // namespace
