@@ -11,7 +11,8 @@ int wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     if (!IsDebuggerPresent())
         QNL::initCrashHandler();
     QLOG(0) << "Brackenmoor started";
-    if (!mountDataPacks())
-        return 0;
+    // A pack that cannot be mounted ends the program with 0, as the rest of the start-up
+    // (window, services, main loop) does for now.
+    mountDataPacks();
     return 0;
 }
