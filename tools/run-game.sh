@@ -7,10 +7,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash tools/install-deps.sh
 cmake -S "$top" -B "$top/build" -G Ninja >/dev/null
-ninja -C "$top/build" Brackenmoor BrackenmoorSaver
+ninja -C "$top/build" Brackenmoor BrackenmoorSaver packs
 
 mkdir -p "$top/run"
-cp "$top/build/bin/Brackenmoor" "$top/build/bin/BrackenmoorSaver" "$top/run/"
+cp "$top/build/bin/Brackenmoor" "$top/build/bin/BrackenmoorSaver" "$top/build/packs/"*.pak "$top/run/"
 cd "$top/run"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec xvfb-run -a ./Brackenmoor "$@"
