@@ -6,14 +6,7 @@
 
 namespace {
 
-constexpr size_t saveKeyOffset = 0;
-constexpr size_t saveLengthOffset = 4;
-constexpr size_t saveDataOffset = 8;
-constexpr size_t loadVersionOffset = 0;
-constexpr size_t loadLandSizeOffset = 4;
-constexpr size_t loadRequestOffset = 8;
-constexpr size_t loadLengthOffset = 12;
-constexpr size_t loadDataOffset = 16;
+using namespace SaverLink;
 constexpr uint32_t oldestLoadableVersion = 4;
 
 } // namespace
@@ -21,8 +14,7 @@ constexpr uint32_t oldestLoadableVersion = 4;
 ShareDataServer::~ShareDataServer() = default;
 
 bool ShareDataServer::create() {
-    return ShareData::create(sharedMemorySize, L"SaverSharedMemory", L"S_SHARE_EVENT_PROCESS",
-                             L"S_SHARE_EVENT_TERMINATE");
+    return ShareData::create(mappingSize, mappingName, processEventName, terminateEventName);
 }
 
 uint32_t ShareDataServer::readWord(size_t offset) {

@@ -14,13 +14,13 @@
 #pragma once
 
 #include <engine/ShareData.h>
+#include <game/SaverLink.h>
 
 #include <cstdint>
 #include <string>
 
 class ShareDataServer : public QNL::ShareData {
 public:
-    static constexpr uint32_t sharedMemorySize = 0x3800000;
     static constexpr uint32_t endKey = 100;
     static constexpr DWORD blockWaitMilliseconds = 100000;
     static constexpr DWORD answerWaitMilliseconds = 5000;

@@ -18,12 +18,8 @@
 namespace {
 
 constexpr uint32_t pollMilliseconds = 10;
-constexpr size_t versionOffset = 0;
-constexpr size_t landSizeOffset = 4;
-constexpr size_t requestOffset = 8;
-constexpr size_t lengthOffset = 12;
-constexpr size_t dataOffset = 16;
-constexpr uint32_t maxServedLength = saverMappingSize - dataOffset;
+using namespace SaverLink;
+constexpr uint32_t maxServedLength = mappingSize - loadDataOffset;
 
 const KeyType loaderKeys[] = {KEY_DATA_INFO,          KEY_DATA_LEVEL,          KEY_DATA_FISHES,
                               KEY_DATA_ROADS,         KEY_DATA_STONE_ROADS,    KEY_DATA_HEIGHTS,
@@ -82,8 +78,8 @@ bool shareBlock(KeyType key, ShareDataClient& client) {
         SAVELOG << "ERROR! Transfer buffer is too small";
         return false;
     }
-    std::memcpy(client.bytes(dataOffset), buffer.data(), buffer.size());
-    client.writeWord(lengthOffset, buffer.size());
+    std::memcpy(client.bytes(loadDataOffset), buffer.data(), buffer.size());
+    client.writeWord(loadLengthOffset, buffer.size());
     SAVELOG << "Share end [" << key << ", " << buffer.name() << "], copy data with size: " << buffer.size();
     return true;
 }
@@ -100,7 +96,7 @@ bool serveRequests(ShareDataClient& client) {
             SAVELOG << "ERROR! Timeout";
             return false;
         }
-        const KeyType key = client.readWord(requestOffset);
+        const KeyType key = client.readWord(loadRequestOffset);
         if (key == KEY_DATA_END)
             return true;
         if (key == lastKey)
@@ -115,7 +111,7 @@ bool serveRequests(ShareDataClient& client) {
 }
 
 bool tooBig(KeyType key, uint32_t unpacked) {
-    if (unpacked <= saverMappingSize)
+    if (unpacked <= mappingSize)
         return false;
     SAVELOG << "ERROR! Load data [" << key << "] have too big size " << unpacked;
     return true;
@@ -142,9 +138,9 @@ bool loadRun(ShareDataClient& client, const std::string& path) {
     file.stream.seekg(0, std::ios::end);
     file.length = static_cast<uint64_t>(static_cast<int64_t>(file.stream.tellg()));
 
-    client.writeWord(versionOffset, header.version);
-    client.writeWord(landSizeOffset, header.landSize);
-    client.writeWord(requestOffset, 0);
+    client.writeWord(loadVersionOffset, header.version);
+    client.writeWord(loadLandSizeOffset, header.landSize);
+    client.writeWord(loadRequestOffset, 0);
     client.signalProcess();
 
     bool result = false;
@@ -206,7 +202,7 @@ bool blockLocation(KeyType key, const FileSaveHeader& header, BlockLocation& loc
 bool loadSaveFile(const std::string& path) {
     SAVELOG << "START LOAD";
     ShareDataClient client;
-    if (!client.open(saverMappingName, saverProcessEventName, saverTerminateEventName)) {
+    if (!client.open(mappingName, processEventName, terminateEventName)) {
         SAVELOG << "ERROR! " << client.error;
         return false;
     }

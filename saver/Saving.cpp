@@ -20,10 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t pollMilliseconds = 10;
-constexpr size_t keyOffset = 0;
-constexpr size_t lengthOffset = 4;
-constexpr size_t dataOffset = 8;
-constexpr uint32_t maxBlockLength = saverMappingSize - dataOffset;
+using namespace SaverLink;
+constexpr uint32_t maxBlockLength = mappingSize - saveDataOffset;
 constexpr int autosaveSlots = 5;
 
 // Takes blocks until the end key; false when a block cannot be stored or none comes in time.
@@ -33,17 +31,17 @@ bool takeBlocks(ShareDataClient& client, uint32_t userMapCount) {
     Sleep(pollMilliseconds);
     uint32_t idle = 1;
     for (;;) {
-        const KeyType key = client.readWord(keyOffset);
+        const KeyType key = client.readWord(saveKeyOffset);
         if (key == KEY_DATA_END)
             return true;
         if (key != lastKey) {
-            const uint32_t length = client.readWord(lengthOffset);
+            const uint32_t length = client.readWord(saveLengthOffset);
             if (length > maxBlockLength) {
                 SAVELOG << "ERROR! Block [" << blockName(key) << "] length " << length
                         << " does not fit the shared memory";
                 return false;
             }
-            if (!takeBlock(key, client.bytes(dataOffset), length, userMapCount))
+            if (!takeBlock(key, client.bytes(saveDataOffset), length, userMapCount))
                 return false;
             SAVELOG << "KEY PROCESSED: " << key;
             client.signalProcess();
@@ -115,7 +113,7 @@ bool saveRun(ShareDataClient& client, std::string name, uint32_t landSize, uint3
 bool writeSaveFile(const std::string& name, uint32_t landSize, uint32_t userMapCount) {
     SAVELOG << "START SAVE";
     ShareDataClient client;
-    if (!client.open(saverMappingName, saverProcessEventName, saverTerminateEventName)) {
+    if (!client.open(mappingName, processEventName, terminateEventName)) {
         SAVELOG << "ERROR! " << client.error;
         return false;
     }

@@ -3,15 +3,12 @@
 #pragma once
 
 #include <engine/ShareData.h>
+#include <game/SaverLink.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-inline constexpr uint32_t saverMappingSize = 58720256; // 56 MiB, created by the game
-inline const wchar_t* const saverMappingName = L"SaverSharedMemory";
-inline const wchar_t* const saverProcessEventName = L"S_SHARE_EVENT_PROCESS";
-inline const wchar_t* const saverTerminateEventName = L"S_SHARE_EVENT_TERMINATE";
 
 class ShareDataClient : public QNL::ShareData {
 public:
