@@ -3,6 +3,8 @@
 #include <plat/text.h>
 #include <plat/win.h>
 
+#include <plat/testing/http.h>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -192,76 +194,7 @@ TEST(CrashDump, handlerCanBeRemovedAgain) {
     EXPECT_EQ(after.sa_sigaction, before.sa_sigaction);
 }
 
-// A one-request HTTP server on 127.0.0.1 that answers with a fixed status.
-class HttpSink {
-public:
-    explicit HttpSink(int status) : status_(status) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 4);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~HttpSink() {
-        thread_.join();
-        close(listener_);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/crash_report.php"; }
-    // The request as received; complete once the sender has returned.
-    std::string request() {
-        thread_.join();
-        thread_ = std::thread([] {});
-        return request_;
-    }
-
-private:
-    void serve() {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (poll(&waiting, 1, 10000) != 1)
-            return;
-        int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        size_t wanted = std::string::npos;
-        char buffer[4096];
-        while (request_.size() < wanted && std::chrono::steady_clock::now() < until) {
-            pollfd readable{client, POLLIN, 0};
-            if (poll(&readable, 1, 1000) != 1)
-                continue;
-            ssize_t n = read(client, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            request_.append(buffer, static_cast<size_t>(n));
-            const size_t end = request_.find("\r\n\r\n");
-            if (wanted == std::string::npos && end != std::string::npos) {
-                std::smatch match;
-                std::string head = request_.substr(0, end);
-                if (std::regex_search(head, match, std::regex("[Cc]ontent-[Ll]ength: *([0-9]+)")))
-                    wanted = end + 4 + std::stoul(match[1]);
-                else
-                    wanted = end + 4;
-                if (head.find("Expect: 100-continue") != std::string::npos) {
-                    const char* go = "HTTP/1.1 100 Continue\r\n\r\n";
-                    (void)!write(client, go, std::strlen(go));
-                }
-            }
-        }
-        const std::string answer = "HTTP/1.1 " + std::to_string(status_) +
-                                   " X\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
-        (void)!write(client, answer.data(), answer.size());
-        close(client);
-    }
-
-    int status_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::string request_;
-    std::thread thread_;
-};
+using plat::testing::HttpSink;
 
 class ReportSender : public ::testing::Test {
 protected:
@@ -280,7 +213,9 @@ TEST_F(ReportSender, postsTheFieldsAndTheFilePartAsAMultipartForm) {
     HttpSink sink(200);
     setenv("BRK_CRASH_URL", sink.url().c_str(), 1);
     EXPECT_EQ(send("report.dmp"), plat::crash::RESULT_SUCCEEDED);
-    const std::string request = sink.request();
+    const std::vector<std::string> requests = sink.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& request = requests[0];
     EXPECT_EQ(request.rfind("POST /crash_report.php HTTP/1.1\r\n", 0), 0u) << request;
     EXPECT_NE(request.find("multipart/form-data; boundary="), std::string::npos);
     EXPECT_NE(request.find("Content-Disposition: form-data; name=\"version\"\r\n\r\n1.1.4217.g0a1b2c3d\r\n"),
