@@ -63,9 +63,8 @@ stage "tests"
 run_ctest "$top/build" -LE xvfb
 
 stage "tests with a real window under Xvfb"
-# One X server for all of them: run them one after the other, so no window takes another
-# test's focus or full screen.
-SDL_VIDEODRIVER=x11 ctest_wrapper="xvfb-run -a" jobs=1 run_ctest "$top/build" -L xvfb
+# One X server for all of them; the tests are marked to run one after the other.
+SDL_VIDEODRIVER=x11 ctest_wrapper="xvfb-run -a" run_ctest "$top/build" -L xvfb
 
 stage "AddressSanitizer + UBSan build"
 if build "$top/build-asan" -DBRK_SANITIZE=address; then
