@@ -19,3 +19,17 @@ function(brk_add_test)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABEL}" TIMEOUT 300 RUN_SERIAL ${serial})
 endfunction()
+
+# brk_add_game_test(NAME <target> FOLDER <folder under tests/game> LABEL <label> [LIBS ...])
+# A test program of the game: its sources are the folder's .cpp files; it links the game
+# with CEGUI's null renderer, exports the Lua API (CEGUI's Lua module binds to it) and knows
+# the source tree (BRK_SOURCE_DIR) for the shipped data.
+function(brk_add_game_test)
+  cmake_parse_arguments(T "" "NAME;FOLDER;LABEL" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/game/${T_FOLDER}/*.cpp)
+  brk_add_test(NAME ${T_NAME} LABEL ${T_LABEL} SOURCES ${sources} LIBS game PkgConfig::CEGUI_NULL ${T_LIBS})
+  if(TARGET ${T_NAME})
+    target_compile_definitions(${T_NAME} PRIVATE BRK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    brk_lua_export_symbols(${T_NAME})
+  endif()
+endfunction()

@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace plat::testing::audio {
 
@@ -88,6 +91,18 @@ bool writeToneOgg(const std::string& path, int rate, uint32_t milliseconds, doub
     const sf_count_t written = sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
     sf_close(file);
     return written == static_cast<sf_count_t>(samples.size());
+}
+
+double loudestWavSample(const std::string& path, size_t* sampleBytes) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr size_t header = 44;
+    if (sampleBytes)
+        *sampleBytes = bytes.size() > header ? bytes.size() - header : 0;
+    double peak = 0;
+    for (size_t i = header; i + 1 < bytes.size(); i += 2)
+        peak = std::max(peak, std::fabs(double(int16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)))));
+    return peak;
 }
 
 } // namespace plat::testing::audio

@@ -348,13 +348,9 @@ TEST(SoundKitOpenAl, defaultDeviceWritesWhatWasPlayed) {
             std::_Exit(finished ? 0 : 4);
         },
         ::testing::ExitedWithCode(0), "");
-    std::ifstream in("out.wav", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GT(bytes.size(), 44u + 44100u * 2 * 2 / 10);
-    // Find the loudest stretch anywhere after the header (16-bit samples).
-    double peak = 0;
-    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
-        peak = std::max(peak, std::fabs(double(int16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)))));
+    size_t played = 0;
+    const double peak = plat::testing::audio::loudestWavSample("out.wav", &played);
+    ASSERT_GT(played, 44100u * 2 * 2 / 10); // a tenth of a second of stereo 16-bit sound
     EXPECT_GT(peak, 5000.0);
 }
 

@@ -20,6 +20,9 @@ std::vector<int16_t> loopbackSamples();
 
 // Writes a mono 16-bit WAV file holding a sine tone (amplitude 0 makes silence).
 void writeToneWav(const std::string& path, int rate, uint32_t milliseconds, double hertz, double amplitude = 0.5);
+// The loudest magnitude among the 16-bit samples behind the 44-byte header of a WAV file
+// (the form OpenAL Soft's wave writer gives), and through sampleBytes the bytes behind it.
+double loudestWavSample(const std::string& path, size_t* sampleBytes = nullptr);
 // The same tone as an Ogg Vorbis file. False when it cannot be written.
 bool writeToneOgg(const std::string& path, int rate, uint32_t milliseconds, double hertz, double amplitude = 0.5);
 
