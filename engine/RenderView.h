@@ -3,6 +3,8 @@
 // output's display modes; drawing comes with the render core.)
 #pragma once
 
+#include "engine/RefPtr.h"
+
 #include <plat/win.h>
 
 #include <cstdint>
@@ -18,7 +20,7 @@ struct ModeDesc {
     uint32_t refreshDenominator = 0;
 };
 
-class RenderView {
+class RenderView : public RefCountable {
 public:
     RenderView(HWND window, int width, int height);
 

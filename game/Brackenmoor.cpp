@@ -63,7 +63,7 @@ namespace QNL {
 
 bool shutdownStarted = false;
 bool exitRequested = false;
-std::shared_ptr<RenderView> mainView;
+RefPtr<RenderView> renderView;
 float soundVolume = 1.0f;
 
 // ---- music ----

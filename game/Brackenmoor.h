@@ -1,6 +1,8 @@
 // The start-up of the game program.
 #pragma once
 
+#include "engine/RefPtr.h"
+
 #include <memory>
 #include <string>
 
@@ -21,7 +23,7 @@ extern bool shutdownStarted;
 // Set when the game is to end: no frame runs any more, and the loop ends at the quit message.
 extern bool exitRequested;
 // The render view of the main window; empty until the first pass makes it.
-extern std::shared_ptr<RenderView> mainView;
+extern RefPtr<RenderView> renderView;
 // The sound volume; the start-up replaces it with the user setting "Sound".
 extern float soundVolume;
 

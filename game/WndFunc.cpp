@@ -55,7 +55,7 @@ void clearInputState() {
 
 void deactivate() {
     ClipCursor(nullptr);
-    if (!mainView || !mainView->isFullscreen()) {
+    if (!renderView || !renderView->isFullscreen()) {
         return;
     }
     QLOG(0) << "Window minimized";
@@ -179,10 +179,10 @@ void saveWindowSettings() {
 
 void clipMouse() {
     guardedStep(QNL_HERE, "clipMouse", [] {
-        if (!mainView) {
+        if (!renderView) {
             return;
         }
-        if (mainView->isFullscreen()) {
+        if (renderView->isFullscreen()) {
             RECT rect{};
             GetWindowRect(mainWindow, &rect);
             ClipCursor(&rect);
@@ -378,14 +378,14 @@ LRESULT wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void updateFullscreenMode() {
     guardedStep(QNL_HERE, "updateFullscreenMode", [] {
-        if (!mainView) {
+        if (!renderView) {
             return;
         }
         const bool wanted = isFullscreenEnabled();
-        if (wanted != mainView->isFullscreen()) {
+        if (wanted != renderView->isFullscreen()) {
             QLOG(0) << "[GRAPHIC CHANGE] fullscreen mode change: " << (wanted ? "enabled" : "disabled");
             guardedStep(QNL_HERE, "updateFullscreenMode(setFullScreen)",
-                        [&] { mainView->setFullscreen(wanted); });
+                        [&] { renderView->setFullscreen(wanted); });
         }
         SetWindowLongW(mainWindow, GWL_STYLE, static_cast<LONG>(wanted ? WS_POPUP : WS_OVERLAPPEDWINDOW));
         SetWindowLongW(mainWindow, GWL_EXSTYLE,
@@ -399,12 +399,12 @@ void updateFullscreenMode() {
 
 void updateGraphicSettings() {
     guardedStep(QNL_HERE, "updateGraphicSettings", [] {
-        if (!mainView) {
+        if (!renderView) {
             return;
         }
         QLOG(0) << "[GRAPHIC CHANGE] view resize to " << viewWidth << "x" << viewHeight;
         guardedStep(QNL_HERE, "updateGraphicSettings(resize)",
-                    [] { mainView->ResizeSwapChain(viewWidth, viewHeight); });
+                    [] { renderView->ResizeSwapChain(viewWidth, viewHeight); });
         guardedStep(QNL_HERE, "updateGraphicSettings(createGBuffers)", [] { createRenderTargets(); });
         if (GUI::Manager::getInstance()->getRenderer()) {
             guardedStep(QNL_HERE, "updateGraphicSettings(GUI resize)",
@@ -432,7 +432,7 @@ void loadGraphicSettings() {
                 display.refreshNumerator = mode.refreshNumerator;
                 display.refreshDenominator = mode.refreshDenominator;
                 if (formatResolutionKey(display) == key) {
-                    mainView->ResizeTarget(mode);
+                    renderView->ResizeTarget(mode);
                     break;
                 }
             }

@@ -240,7 +240,7 @@ TEST_F(MainWindowTest, FullScreenFollowsTheSettingAndTheViewSizeFollows) {
     UserSettings::setValue("FullscreenEnabled", true);
     updateFullscreenMode();
     pump();
-    EXPECT_TRUE(mainView->isFullscreen());
+    EXPECT_TRUE(renderView->isFullscreen());
     EXPECT_TRUE(logHas("[GRAPHIC CHANGE] fullscreen mode change: enabled"));
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(mainWindow, GWL_STYLE)) & ~WS_VISIBLE & ~WS_MINIMIZE &
                   ~WS_MAXIMIZE,
@@ -252,8 +252,8 @@ TEST_F(MainWindowTest, FullScreenFollowsTheSettingAndTheViewSizeFollows) {
     viewWidth = client.right;
     viewHeight = client.bottom;
     updateGraphicSettings();
-    EXPECT_EQ(mainView->bufferWidth(), client.right);
-    EXPECT_EQ(mainView->bufferHeight(), client.bottom);
+    EXPECT_EQ(renderView->bufferWidth(), client.right);
+    EXPECT_EQ(renderView->bufferHeight(), client.bottom);
     EXPECT_TRUE(logHas("[GRAPHIC CHANGE] view resize to " + std::to_string(client.right) + "x" +
                        std::to_string(client.bottom)));
     RECT clip{};
@@ -265,7 +265,7 @@ TEST_F(MainWindowTest, FullScreenFollowsTheSettingAndTheViewSizeFollows) {
     UserSettings::setValue("FullscreenEnabled", false);
     updateFullscreenMode();
     pump();
-    EXPECT_FALSE(mainView->isFullscreen());
+    EXPECT_FALSE(renderView->isFullscreen());
     EXPECT_TRUE(logHas("[GRAPHIC CHANGE] fullscreen mode change: disabled"));
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(mainWindow, GWL_STYLE)) & WS_OVERLAPPEDWINDOW,
               WS_OVERLAPPEDWINDOW);
@@ -278,7 +278,7 @@ TEST_F(MainWindowTest, FullScreenFollowsTheSettingAndTheViewSizeFollows) {
     viewWidth = client.right;
     viewHeight = client.bottom;
     updateGraphicSettings();
-    EXPECT_EQ(mainView->bufferWidth(), client.right);
+    EXPECT_EQ(renderView->bufferWidth(), client.right);
 }
 
 TEST_F(MainWindowTest, UnchangedSettingSwitchesNothingButReassertsTheStyle) {
@@ -312,7 +312,7 @@ TEST_F(MainWindowTest, UnchangedViewSizeStillRunsEveryStep) {
     UserSettings::setValue("WinLeft", 999);
     updateGraphicSettings();
     EXPECT_TRUE(logHas("Same size, resize not needed"));
-    EXPECT_EQ(mainView->resizeCount(), 0);
+    EXPECT_EQ(renderView->resizeCount(), 0);
     EXPECT_EQ(renderTargetsCreated(), targets + 1);
     EXPECT_EQ(WindowManager::getInstance()->resizeCount, resizes + 1);
     EXPECT_EQ(GUI::Manager::getInstance()->getWidth(), viewWidth);
@@ -336,7 +336,7 @@ TEST_F(MainWindowTest, DeactivationInFullScreenMinimisesAndRestoresTheDisplay) {
     pw::injectRestore();
     pump();
     EXPECT_FALSE(IsIconic(mainWindow));
-    EXPECT_TRUE(mainView->isFullscreen());
+    EXPECT_TRUE(renderView->isFullscreen());
 }
 
 TEST_F(MainWindowTest, DeactivationWhenWindowedOnlyReleasesTheClip) {
@@ -378,7 +378,7 @@ TEST_F(MainWindowTest, StoredDisplayModeIsAppliedInFullScreenOnlyWhenWideEnough)
         const RECT before = clientRect();
         loadGraphicSettings();
         pump();
-        EXPECT_EQ(mainView->isFullscreen(), c.fullscreen) << c.width;
+        EXPECT_EQ(renderView->isFullscreen(), c.fullscreen) << c.width;
         const RECT after = clientRect();
         if (c.expectedWidth) {
             EXPECT_EQ(after.right, c.expectedWidth) << c.width;
@@ -387,7 +387,7 @@ TEST_F(MainWindowTest, StoredDisplayModeIsAppliedInFullScreenOnlyWhenWideEnough)
         } else {
             EXPECT_EQ(after.right, before.right) << c.width;
         }
-        mainView.reset();
+        renderView.reset();
         DestroyWindow(mainWindow);
         pump();
     }

@@ -113,7 +113,7 @@ protected:
         plat::win::registerStringResource(109, L"BRACKENMOOR");
     }
     void TearDown() override {
-        QNL::mainView.reset();
+        QNL::renderView.reset();
         if (gui) {
             GUI::Manager::getInstance()->setRenderer(nullptr);
             GUI::Manager::getInstance()->init(nullptr);
@@ -140,7 +140,7 @@ protected:
         const RECT client = clientRect();
         QNL::viewWidth = client.right;
         QNL::viewHeight = client.bottom;
-        QNL::mainView = std::make_shared<QNL::RenderView>(QNL::mainWindow, QNL::viewWidth, QNL::viewHeight);
+        QNL::renderView = QNL::makeRef<QNL::RenderView>(QNL::mainWindow, QNL::viewWidth, QNL::viewHeight);
     }
 
     // The GUI with its renderer and an active root window that records its input.

@@ -146,8 +146,8 @@ TEST_F(MainWindowXvfb, ResizeReachesTheViewAndFocusLossClearsInput) {
     viewWidth = client.right;
     viewHeight = client.bottom;
     updateGraphicSettings();
-    EXPECT_EQ(mainView->bufferWidth(), client.right);
-    EXPECT_EQ(mainView->bufferHeight(), client.bottom);
+    EXPECT_EQ(renderView->bufferWidth(), client.right);
+    EXPECT_EQ(renderView->bufferHeight(), client.bottom);
 
     InputManager::getInstance()->keyState[30] = 0x80;
     pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
@@ -162,7 +162,7 @@ TEST_F(MainWindowXvfb, FullScreenAndBackFollowTheSetting) {
     UserSettings::setValue("FullscreenEnabled", true);
     updateFullscreenMode();
     settle();
-    EXPECT_TRUE(mainView->isFullscreen());
+    EXPECT_TRUE(renderView->isFullscreen());
     SDL_Rect display;
     ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
     EXPECT_EQ(clientRect().right, display.w);
@@ -171,7 +171,7 @@ TEST_F(MainWindowXvfb, FullScreenAndBackFollowTheSetting) {
     UserSettings::setValue("FullscreenEnabled", false);
     updateFullscreenMode();
     settle();
-    EXPECT_FALSE(mainView->isFullscreen());
+    EXPECT_FALSE(renderView->isFullscreen());
     EXPECT_EQ(clientRect().right, windowed.right);
     EXPECT_EQ(clientRect().bottom, windowed.bottom);
 }
