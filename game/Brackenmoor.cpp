@@ -4,6 +4,7 @@
 #include "game/MusicTrackEndReceiver.h"
 #include "game/SoundEngine.h"
 
+#include <engine/AsyncJob.h>
 #include <engine/Guarded.h>
 #include <engine/RenderView.h>
 #include <engine/Log.h>
@@ -62,6 +63,7 @@ bool mountDataPacks() {
 namespace QNL {
 
 bool shutdownStarted = false;
+std::shared_ptr<AsyncJob> saveJob;
 bool exitRequested = false;
 RefPtr<RenderView> renderView;
 float soundVolume = 1.0f;

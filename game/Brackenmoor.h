@@ -18,8 +18,12 @@ namespace QNL {
 
 class RenderView;
 
+class AsyncJob;
+
 // Set when the shutdown begins.
 extern bool shutdownStarted;
+// The save job the frame driver runs; empty when no save is being written.
+extern std::shared_ptr<AsyncJob> saveJob;
 // Set when the game is to end: no frame runs any more, and the loop ends at the quit message.
 extern bool exitRequested;
 // The render view of the main window; empty until the first pass makes it.
