@@ -2,7 +2,7 @@
 
 namespace QNL {
 
-bool debugSwitch = false;
-bool consoleSwitch = false;
+bool debugModeEnabled = false;
+bool consoleEnabled = false;
 
 } // namespace QNL

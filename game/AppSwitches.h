@@ -3,7 +3,7 @@
 
 namespace QNL {
 
-extern bool debugSwitch;
-extern bool consoleSwitch;
+extern bool debugModeEnabled;
+extern bool consoleEnabled;
 
 } // namespace QNL

@@ -189,7 +189,7 @@ std::string crashDiagnosticsText() {
     item(out, "update rect error", noRect);
     item(out, "update n count error", 0);
     out << "\nGENERAL INFO:";
-    item(out, "console enabled", yesNo(consoleSwitch));
+    item(out, "console enabled", yesNo(consoleEnabled));
     item(out, "prepare game", 0);
     item(out, "lag comp", yesNo(false));
     item(out, "action", "no action");

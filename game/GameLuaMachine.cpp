@@ -59,7 +59,7 @@ void GameLuaMachine::destroyInstance() {
 }
 
 GameLuaMachine::GameLuaMachine() {
-    debugMode = debugSwitch;
+    debugMode = debugModeEnabled;
 }
 
 GameLuaMachine::~GameLuaMachine() {
@@ -219,7 +219,7 @@ void GameLuaMachine::startNewGameSession(std::string scenarioName, std::string s
             setGlobalString("TRANSFER_DATA", Game::instance().getGameInfo().transferData);
             if (debugMode)
                 setGlobalString("DEBUG", "TRUE");
-            if (consoleSwitch)
+            if (consoleEnabled)
                 setGlobalString("CONSOLE", "TRUE");
 
             QLOG(0) << "Lua: execute main script";

@@ -40,8 +40,8 @@ protected:
     }
     ~GameLuaMachineTest() override {
         GameLuaMachine::destroyInstance();
-        debugSwitch = false;
-        consoleSwitch = false;
+        debugModeEnabled = false;
+        consoleEnabled = false;
     }
     std::string global(const std::string& chunk) {
         lua_State* L = machine().getMainState();
@@ -107,8 +107,8 @@ TEST_F(GameLuaMachineTest, SessionStartSetsTheGlobalsAndThreads) {
 }
 
 TEST_F(GameLuaMachineTest, DebugAndConsoleSwitchesSetTheirGlobals) {
-    debugSwitch = true;
-    consoleSwitch = true;
+    debugModeEnabled = true;
+    consoleEnabled = true;
     GameLuaMachine::destroyInstance();
     test::startSession(machine());
     EXPECT_TRUE(machine().debugMode);

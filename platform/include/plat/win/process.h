@@ -18,6 +18,10 @@ BOOL IsDebuggerPresent();
 
 void Sleep(DWORD milliseconds);
 
+// Milliseconds of the layer clock, wrapping at 2^32 (the multimedia timer and the tick count).
+DWORD timeGetTime();
+DWORD GetTickCount();
+
 namespace plat::win {
 
 // Names a thread for debuggers and crash reports. The system name keeps 15 bytes;
