@@ -53,6 +53,10 @@ GameLuaMachine* GameLuaMachine::getInstance() {
     return g_instance;
 }
 
+bool GameLuaMachine::hasInstance() {
+    return g_instance != nullptr;
+}
+
 void GameLuaMachine::destroyInstance() {
     delete g_instance;
     g_instance = nullptr;

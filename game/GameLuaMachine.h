@@ -19,6 +19,7 @@ class GameLuaMachine : public LuaMachine {
 public:
     static GameLuaMachine* getInstance();
     static void destroyInstance();
+    static bool hasInstance();
 
     GameLuaMachine();
     ~GameLuaMachine() override;

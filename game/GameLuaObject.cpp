@@ -10,7 +10,9 @@ GameLuaObject::GameLuaObject(ObjectUID uid, std::string luaClassName)
 }
 
 GameLuaObject::~GameLuaObject() {
-    releaseLuaObject();
+    // After the map release has deleted the script machine there is no peer left to release.
+    if (GameLuaMachine::hasInstance())
+        releaseLuaObject();
     luaClassName_.clear();
 }
 
