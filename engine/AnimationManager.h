@@ -6,7 +6,14 @@
 
 #include <mutex>
 
+namespace plat::misc {
+class MarkerSeries;
+}
+
 namespace QNL {
+
+// The profiling marker series in which the skeleton update marks its span; null until set.
+extern plat::misc::MarkerSeries* animationPerfSeries;
 
 class AnimationManager : public TheSingleton<AnimationManager> {
 public:

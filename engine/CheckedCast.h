@@ -22,13 +22,22 @@ template <class T> std::string typeName() {
     return boost::core::demangle(typeid(T).name());
 }
 
+// A minus sign never converts to an unsigned number (the plain conversion would wrap it).
+template <class T, class Char> bool convertsTo(const std::basic_string<Char>& text, T& value) {
+    if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>) {
+        if (!text.empty() && text[0] == Char('-'))
+            return false;
+    }
+    return boost::conversion::try_lexical_convert(text, value);
+}
+
 // Narrow text to T; a narrow string target gets a copy of the text.
 template <class T> T CheckedCast(const std::string& text) {
     if constexpr (std::is_same_v<T, std::string>) {
         return text;
     } else {
         T value{};
-        if (!boost::conversion::try_lexical_convert(text, value)) {
+        if (!convertsTo(text, value)) {
             QLOG_STOP << "Error! CheckedCast to " << typeName<T>() << " data: [" << text << "]";
             stopProgram();
         }
@@ -42,7 +51,7 @@ template <class T> T CheckedCastW(const std::wstring& text) {
         return text;
     } else {
         T value{};
-        if (!boost::conversion::try_lexical_convert(text, value)) {
+        if (!convertsTo(text, value)) {
             QLOG_STOP << "Error! CheckedCastW to " << typeName<T>() << " data: [" << wideToNarrow(text)
                       << "]";
             stopProgram();

@@ -2,8 +2,10 @@
 
 #include "plat/testing/faults.h"
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 namespace plat::base {
@@ -75,3 +77,27 @@ void clearFaults() {
 }
 
 } // namespace plat::testing
+
+namespace {
+
+// A test that runs a whole program arms its faults through the environment:
+// BRK_FAULTS="Name=code;Other::Name=0x80004005".
+bool armFaultsFromEnvironment() {
+    const char* text = std::getenv("BRK_FAULTS");
+    if (!text)
+        return false;
+    std::stringstream list(text);
+    std::string entry;
+    while (std::getline(list, entry, ';')) {
+        const size_t equals = entry.rfind('=');
+        if (equals == std::string::npos || equals == 0)
+            continue;
+        const int64_t code = std::strtoll(entry.c_str() + equals + 1, nullptr, 0);
+        plat::testing::failNext(entry.substr(0, equals), code);
+    }
+    return true;
+}
+
+[[maybe_unused]] const bool faultsFromEnvironment = armFaultsFromEnvironment();
+
+} // namespace

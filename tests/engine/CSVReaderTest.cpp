@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -262,6 +264,11 @@ TEST(CheckedCast, convertsWholeTextsOnly) {
     EXPECT_EQ(stopMessage([] { QNL::CheckedCast<unsigned>("4294967296"); }),
               "Error! CheckedCast to unsigned int data: [4294967296]");
     EXPECT_EQ(stopMessage([] { QNL::CheckedCast<bool>("2"); }), "Error! CheckedCast to bool data: [2]");
+    // A negative number is refused by an unsigned target instead of wrapping around.
+    EXPECT_EQ(stopMessage([] { QNL::CheckedCast<unsigned>("-5"); }), "Error! CheckedCast to unsigned int data: [-5]");
+    EXPECT_EQ(stopMessage([] { QNL::CheckedCastW<uint64_t>(L"-1"); }),
+              "Error! CheckedCastW to unsigned long data: [-1]");
+    EXPECT_EQ(QNL::CheckedCast<int>("-5"), -5);
     EXPECT_EQ(stopMessage([] { QNL::CheckedCastW<float>(L"1.5x\u0141"); }),
               "Error! CheckedCastW to float data: [1.5xA]");
 }
