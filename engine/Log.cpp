@@ -38,6 +38,11 @@ void writeLogLine(const std::string& line) {
     stream.flush();
 }
 
+bool isLogFileOpen() {
+    std::lock_guard<std::mutex> guard(logLock());
+    return logStream().is_open();
+}
+
 bool openLogFile() {
     std::lock_guard<std::mutex> guard(logLock());
     std::ofstream& stream = logStream();

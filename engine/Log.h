@@ -24,6 +24,8 @@ void writeLogLine(const std::string& line);
 // Opens "log.log" in the working directory for writing, truncating it. A stream that
 // was open is closed first. Returns whether the file is open.
 bool openLogFile();
+// True while "log.log" is open for writing.
+bool isLogFileOpen();
 
 // Ends the program through the fault handler with the marker 0xDEADDEAD. Never returns.
 [[noreturn]] void stopProgram();

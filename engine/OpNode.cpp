@@ -2,6 +2,8 @@
 
 namespace QNL {
 
+std::map<std::string, std::string> nodeScriptTable;
+
 OpNode::OpNode(std::string name) : EngineLuaObject(std::move(name)) {
     initLuaObject();
 }

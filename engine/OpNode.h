@@ -3,6 +3,7 @@
 
 #include "EngineLuaObject.h"
 
+#include <map>
 #include <string>
 
 namespace QNL {
@@ -14,5 +15,9 @@ public:
     LuaMachine* getLuaMachine() const override;
     lua_State* getLuaState() const override;
 };
+
+// The material graph's script glue by node type name; empty until the graph's scripts
+// register theirs.
+extern std::map<std::string, std::string> nodeScriptTable;
 
 } // namespace QNL

@@ -1,5 +1,6 @@
-// The root of world objects: an object id and a map position. (The least that the script
-// host needs; identity registry, save and load come with the world objects.)
+// The root of world objects: an object id and a map position, and the load-time registry
+// that renumbers objects which came out of a load with the same id. (Save and load of the
+// object itself come with the world objects.)
 #pragma once
 
 #include <engine/LuaObjectBase.h>
@@ -8,6 +9,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <set>
 
 namespace QNL {
 
@@ -17,7 +20,8 @@ class BaseObject : public LuaObjectBase {
 public:
     // 0 asks for a new id from the process-wide counter.
     explicit BaseObject(ObjectUID uid = 0);
-    ~BaseObject() override = default;
+    // Leaves the load-time registry while registration is on.
+    ~BaseObject() override;
 
     ObjectUID getUID() const { return uid_; }
 
@@ -30,9 +34,24 @@ public:
 
     static std::atomic<ObjectUID> uidCounter;
 
+    // The resolution pass at the end of a level load: every id found on more than one
+    // registered object is logged once and all its objects get fresh ids; then
+    // registration ends.
+    static void registerUid();
+
 protected:
     ObjectUID uid_;
     D3DXVECTOR2 pos_{0.f, 0.f};
 };
+
+// Switches the load-time registration on: objects made from now on are registered.
+void beginUidRegistration();
+// The ids found more than once by the last resolution pass.
+const std::set<ObjectUID>& getObjectRegistry();
+// Whether the last resolution pass gave out this id.
+bool isRegisteredObject(ObjectUID uid);
+
+// The object-id registry lock, held while an object takes its id and registers.
+extern std::mutex objectRegistryMutex;
 
 } // namespace QNL

@@ -1,17 +1,43 @@
 #include "game/Brackenmoor.h"
 
+#include "game/AppSwitches.h"
+#include "game/BloomConfig.h"
+#include "game/CrashReporter.h"
 #include "game/GameConfig.h"
+#include "game/GameTime.h"
+#include "game/InitInput.h"
+#include "game/LanguageManager.h"
 #include "game/MusicTrackEndReceiver.h"
+#include "game/ShareToScripts.h"
 #include "game/SoundEngine.h"
+#include "game/StatusIcons.h"
+#include "game/Steam.h"
+#include "game/UserSettings.h"
+#include "game/WindowOptions.h"
+#include "game/WndFunc.h"
+#include "game/Workshop.h"
 
 #include <engine/AsyncJob.h>
+#include <engine/DiscreteCard.h>
+#include <engine/Graphics.h>
 #include <engine/Guarded.h>
-#include <engine/RenderView.h>
+#include <engine/HardwareQuery.h>
 #include <engine/Log.h>
+#include <engine/PerfCounters.h>
+#include <engine/PostEffectBloom.h>
+#include <engine/RenderDevice.h>
+#include <engine/RenderOptions.h>
+#include <engine/RenderQueuePool.h>
+#include <engine/RenderView.h>
 #include <engine/StringUtils.h>
+#include <engine/TaskManager.h>
 
+#include <plat/d3d11.h>
+#include <plat/sound.h>
 #include <plat/trove.h>
 
+#include <algorithm>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +93,161 @@ std::shared_ptr<AsyncJob> saveJob;
 bool exitRequested = false;
 RefPtr<RenderView> renderView;
 float soundVolume = 1.0f;
+
+int workersIconsMode = 0;
+int buildingsIconsMode = 0;
+float mouseSensitivity = 1.0f;
+float mouseSensitivityChar = 1.0f;
+bool mouseSensitivityCharEnabled = false;
+bool mouseInversion = false;
+bool logSoundAssist = true;
+bool mouseRightHanded = true;
+bool vsyncEnabled = false;
+uint32_t appTimeMs = 0;
+plat::misc::MarkerSeries markerSeries;
+irrklang::ISound* ambientBirdsSound = nullptr;
+irrklang::ISound* ambientNightSound = nullptr;
+PostEffectHDR* hdrEffect = nullptr;
+PostEffectDOF* dofEffect = nullptr;
+PostEffectFXAA* fxaaEffect = nullptr;
+PostEffectColorGrading* colorGradingEffect = nullptr;
+
+// ---- start-up ----
+
+void* xmlAllocate(size_t size) {
+    try {
+        return new char[size];
+    } catch (const std::bad_alloc& e) {
+        QLOG(3) << "allocate caught: [" << e.what() << "] on allocation " << size
+                << " bytes (hint=" << static_cast<const void*>(nullptr) << ")";
+    } catch (...) {
+        QLOG(3) << "bad allocation of " << size << " bytes (hint=" << static_cast<const void*>(nullptr) << ")";
+    }
+    return nullptr;
+}
+
+void xmlDeallocate(void* block) {
+    delete[] static_cast<char*>(block);
+}
+
+void readSwitches(const wchar_t* commandLine) {
+    // Each wide character cut to its low byte; a switch counts wherever its text occurs.
+    std::string narrow;
+    for (const wchar_t* c = commandLine; c && *c; ++c)
+        narrow += static_cast<char>(*c & 0xFF);
+    debugModeEnabled = narrow.find("-debug") != std::string::npos;
+    consoleEnabled = narrow.find("-console") != std::string::npos;
+    if (debugModeEnabled) {
+        QLOG(0) << "DEBUG MODE ENABLED!";
+    }
+    if (consoleEnabled) {
+        QLOG(0) << "CONSOLE ENABLED!";
+    }
+}
+
+void readUserSettingValues() {
+    workersIconsMode = parseIconsMode(UserSettings::getValue("WorkersIconsMode", "icon_alpha"));
+    buildingsIconsMode = parseIconsMode(UserSettings::getValue("BuildingsIconsMode", "icon_alpha"));
+    temperatureCelsius = isTemperatureCelsius(UserSettings::getValue("TemperatureMode", "temp_c"));
+    mouseSensitivity = UserSettings::getFloat("MouseSensitivity", 0.6f);
+    mouseSensitivityChar = UserSettings::getFloat("MouseSensitivityChar", 0.6f);
+    mouseSensitivityCharEnabled = UserSettings::getBool("MouseSensitivityCharEnabled", false);
+    mouseInversion = UserSettings::getBool("MouseInversion", false);
+    logSoundAssist = UserSettings::getBool("LogSoundAssist", true);
+    mouseRightHanded = !UserSettings::getBool("MouseLeftHand", false);
+    soundVolume = UserSettings::getFloat("Sound", 1.0f);
+    musicVolume = UserSettings::getFloat("Music", 1.0f);
+    vsyncEnabled = UserSettings::getBool("VSyncEnabled", false);
+}
+
+namespace {
+
+void doNothingAtWorkerStart() {}
+
+// Starts a looping ambient sound, silent until the frame gives it its volume.
+void startAmbientLoop(irrklang::ISound*& sound, const char* file) {
+    if (sound)
+        return;
+    sound = SoundEngine::getInstance()->play2D(file, true, false);
+    if (sound)
+        sound->setVolume(0.0f);
+}
+
+void logMods() {
+    std::vector<std::wstring> mods;
+    Trove::get()->GetFiles(L"mods", mods);
+    if (mods.empty())
+        return;
+    std::string list;
+    for (const std::wstring& mod : mods)
+        list += wideToUtf8(mod) + " ";
+    QLOG(0) << "Mods: " << list;
+}
+
+} // namespace
+
+int runGame(HINSTANCE instance, const wchar_t* commandLine, int showCommand) {
+    readSwitches(commandLine);
+    if (!mountDataPacks())
+        return 0;
+    guardedStep(QNL_HERE, [] { Steam::getInstance(); });
+
+    workerStartHook = doNothingAtWorkerStart;
+    TaskManager::getInstance();
+    setRenderOption("normals", "world");
+    QLOG(0) << "Share buffer size: " << std::max(8388608u, 57671680u) + 1048576u;
+    applyDiscreteCardSetting();
+    QLOG(0) << "Game version " << crashBuildVersion;
+
+    registerMainWindowClass(instance);
+    if (!createMainWindow(instance, showCommand))
+        return 0;
+    initCPUCounter();
+    initFrameCounter();
+    if (!Graphics::getInstance()->hasDevice())
+        return 0;
+    RenderQueuePool* queues = RenderQueuePool::getInstance();
+    queues->release(queues->acquire());
+    if (!initInput()) {
+        QLOG(3) << "initInput FAILED!";
+        return -1;
+    }
+
+    LanguageManager::getInstance();
+    Workshop::getInstance()->syncMods();
+    logMods();
+    GameConfig::getInstance();
+    bloomEffect = new PostEffectBloom();
+
+    applyInputLagComp();
+    applyLightingType();
+    applyWaterType();
+    applyFXAAType();
+    applyDofType();
+    applyGuiScaleParams();
+    applyHotkeys(false);
+    readUserSettingValues();
+
+    playNextSoundtrack();
+    if (SoundEngine::getInstance()->hasDevice()) {
+        startAmbientLoop(ambientBirdsSound, "sounds/amb_birds.ogg");
+        startAmbientLoop(ambientNightSound, "sounds/amb_night.ogg");
+    }
+    applyGrassType();
+    initWorkerStatusIcons();
+    initBuildingStatusIcons();
+    QLOG(0) << "init time";
+
+    GameTime::getInstance()->lastFrameTime = timeGetTime();
+    frameQuery = Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
+    if (!frameQuery)
+        QLOG_STOP << "Query not created";
+    Graphics::getInstance()->getDevice(0)->endFrameQuery();
+
+    QLOG(0) << "start!!!";
+    const MSG quit = runMainLoop();
+    return shutdownGame(quit);
+}
 
 // ---- music ----
 

@@ -11,10 +11,21 @@ Game& Game::instance() {
     return *game;
 }
 
+void Game::init() {
+    info_.loadLimits();
+    speedMode = 2;
+    pauseCount = 0;
+    eventCount = 0;
+    alertCount = 0;
+}
+
 void Game::reset() {
     ++resets_;
     info_.reset();
-    info_.loadLimits();
+    selectionValue = 0;
+    selectionType = -1;
+    gameMode = 0;
+    init();
 }
 
 } // namespace QNL

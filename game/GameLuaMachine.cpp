@@ -1,13 +1,13 @@
 #include "GameLuaMachine.h"
 
 #include "AppSwitches.h"
-#include "GUIManager.h"
 #include "Game.h"
 #include "GameConfig.h"
 #include "GameMap.h"
 #include "LuaGlobalFuncs.h"
 #include "UserSettings.h"
 
+#include <engine/GUIManager.h>
 #include <engine/Guarded.h>
 #include <engine/Log.h>
 #include <engine/LuaObjectBase.h>

@@ -1,6 +1,6 @@
 #include "HotkeyTable.h"
 
-#include "InputManager.h"
+#include <engine/InputManager.h>
 
 namespace QNL {
 

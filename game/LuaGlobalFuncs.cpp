@@ -1,13 +1,15 @@
 #include "LuaGlobalFuncs.h"
 
-#include "GUIManager.h"
+#include "Brackenmoor.h"
 #include "GameConfig.h"
 #include "GameLuaMachine.h"
 #include "LanguageManager.h"
 #include "ResourceStorage.h"
 #include "ShareToScripts.h"
+#include "SoundEngine.h"
 #include "StorePlatform.h"
 
+#include <engine/GUIManager.h>
 #include <engine/ILuaClass.h>
 #include <engine/Log.h>
 #include <engine/LuaObjectBase.h>
@@ -159,7 +161,25 @@ int setSpinnerMaxValueDouble(lua_State* L) {
     return 0;
 }
 
+int playSound2DGlobal(lua_State* L) {
+    const char* fileName = lua_tostring(L, 1);
+    playSound2D(fileName ? fileName : "");
+    return 0;
+}
+
 } // namespace
+
+void playSound2D(const std::string& fileName) {
+    SoundEngine* engine = SoundEngine::getInstance();
+    if (!engine->hasDevice() || fileName.empty())
+        return;
+    irrklang::ISound* sound = engine->play2D(fileName, false, true);
+    if (!sound)
+        return;
+    sound->setVolume(soundVolume);
+    sound->setIsPaused(false);
+    engine->addPlayingSound(sound);
+}
 
 void registerGameGlobals(lua_State* L) {
     lua_register(L, "getMainLayer", getMainLayer);
@@ -174,6 +194,7 @@ void registerGameGlobals(lua_State* L) {
     lua_register(L, "getTips", getTips);
     lua_register(L, "getSpinnerCurrentValueDouble", getSpinnerCurrentValueDouble);
     lua_register(L, "setSpinnerMaxValueDouble", setSpinnerMaxValueDouble);
+    lua_register(L, "playSound2D", playSound2DGlobal);
 }
 
 } // namespace QNL

@@ -1,5 +1,7 @@
 #include "StorePlatform.h"
 
+#include "Steam.h"
+
 namespace QNL {
 
 const std::vector<std::string>& getStatisticNames() {
@@ -8,8 +10,7 @@ const std::vector<std::string>& getStatisticNames() {
 }
 
 StorePlatform* StorePlatform::getInstance() {
-    static StorePlatform* platform = new StorePlatform();
-    return platform;
+    return Steam::getInstance();
 }
 
 void StorePlatform::resetAllStats(bool) {

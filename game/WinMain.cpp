@@ -6,13 +6,25 @@
 
 #include <plat/win.h>
 
-int wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
-    QNL::openLogFile();
+#include <pugixml.hpp>
+
+// Drivers of machines with two graphics processors read these and run the game on the
+// high-performance one.
+extern "C" {
+__attribute__((visibility("default"), used)) DWORD NvOptimusEnablement = 1;
+__attribute__((visibility("default"), used)) DWORD AmdPowerXpressRequestHighPerformance = 1;
+}
+
+namespace {
+
+// "log.log" is opened (created or truncated) before the entry point runs.
+[[maybe_unused]] const bool logOpened = QNL::openLogFile();
+
+} // namespace
+
+int wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* commandLine, int showCommand) {
+    pugi::set_memory_management_functions(QNL::xmlAllocate, QNL::xmlDeallocate);
     if (!IsDebuggerPresent())
         QNL::initCrashHandler();
-    QLOG(0) << "Brackenmoor started";
-    // A pack that cannot be mounted ends the program with 0, as the rest of the start-up
-    // (window, services, main loop) does for now.
-    mountDataPacks();
-    return 0;
+    return QNL::runGame(instance, commandLine, showCommand);
 }

@@ -1,20 +1,65 @@
-// The in-game windows. (The least that the main window needs: the quit question and the
-// re-layout on a new size; the windows themselves come with the HUD.)
+// The in-game windows: the game's fixed windows on their GUI layers, the quit question and
+// the re-layout on a new size. (The windows other than the menu and the confirmation are
+// stand-ins that carry only their GUI window; their contents come with the HUD.)
 #pragma once
+
+#include <engine/TheSingleton.h>
+
+#include <string>
+#include <vector>
+
+namespace CEGUI {
+class Window;
+}
 
 namespace QNL {
 
-class WindowManager {
+class WindowMenu;
+class WindowConfirmation;
+
+class WindowManager : public TheSingleton<WindowManager> {
 public:
-    static WindowManager* getInstance();
+    WindowManager() = default;
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // Creates each fixed window that does not exist yet, in the fixed order, on its layer;
+    // the inventory pickup window is hidden at once.
+    void createWindows();
+    // Empties the script layer (guarded, "WindowManager.reset(clearLayer)").
+    void reset();
+    // reset, then destroys every fixed window.
+    void deinit();
+
     // Opens the quit question "@confirm_quit@" and answers true, or false while it is
     // already waiting for an answer.
     bool confirmQuit();
     // Places the help frames again and keeps the windows inside the root window.
     void onResize();
 
+    WindowMenu* getMenuWindow() const { return menu_; }
+    WindowConfirmation* getConfirmationWindow() const { return confirmation_; }
+    // The GUI window of a fixed window by its name ("WindowMiniMap", "WindowMenu", ...);
+    // null when it does not exist.
+    CEGUI::Window* getFixedWindow(const std::string& name) const;
+    // The names of the fixed windows that exist, in creation order.
+    std::vector<std::string> fixedWindowNames() const;
+
     bool confirmationOpen = false;
     int resizeCount = 0;
+
+private:
+    struct FixedWindow {
+        std::string name;
+        CEGUI::Window* window = nullptr;
+    };
+    // A stand-in window: an empty GUI window of that name on the layer.
+    CEGUI::Window* createStandIn(const std::string& name, const std::string& layer);
+
+    std::vector<FixedWindow> fixed_;
+    WindowMenu* menu_ = nullptr;
+    WindowConfirmation* confirmation_ = nullptr;
 };
 
 } // namespace QNL

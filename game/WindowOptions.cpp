@@ -1,11 +1,11 @@
 #include "WindowOptions.h"
 
-#include "GUIManager.h"
 #include "HotkeyTable.h"
 #include "RenderTargets.h"
 #include "WorkshopItem.h"
 
 #include <engine/CheckedCast.h>
+#include <engine/GUIManager.h>
 #include <engine/Guarded.h>
 #include <plat/text.h>
 

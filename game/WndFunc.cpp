@@ -1,15 +1,16 @@
 #include "WndFunc.h"
 
-#include "GUIManager.h"
 #include "GameConfig.h"
 #include "GameFlow.h"
 #include "GameTime.h"
-#include "InputManager.h"
+#include "InitInput.h"
 #include "RenderTargets.h"
 #include "UserSettings.h"
 #include "WindowManager.h"
 
+#include <engine/GUIManager.h>
 #include <engine/Guarded.h>
+#include <engine/InputManager.h>
 #include <engine/Log.h>
 #include <engine/RenderView.h>
 

@@ -10,7 +10,7 @@ packages=(
   debian-archive-keyring dpkg-dev patch binutils
   # libraries of the game
   libcegui-mk2-dev libcegui-mk2-0.8.7 libsilly-dev libfreetype-dev libexpat1-dev libpng-dev
-  libjpeg-dev zlib1g-dev libpcre3-dev liblua5.1-0-dev lua5.1 libtolua++5.1-dev
+  fonts-dejavu-core libjpeg-dev zlib1g-dev libpcre3-dev liblua5.1-0-dev lua5.1 libtolua++5.1-dev
   libboost-dev libboost-thread-dev libboost-system-dev libboost-filesystem-dev
   libboost-regex-dev libboost-chrono-dev libboost-random-dev libboost-context-dev
   libboost-date-time-dev libboost-exception-dev libpugixml-dev libcurl4-openssl-dev

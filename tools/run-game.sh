@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game and starts it in the working folder run/,
-# where its packs and log land. Without a display it runs under a virtual X server.
+# where its packs, sounds and log land. Without a display it runs under a virtual X server.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash tools/install-deps.sh
 cmake -S "$top" -B "$top/build" -G Ninja >/dev/null
-ninja -C "$top/build" Brackenmoor BrackenmoorSaver packs
+ninja -C "$top/build" Brackenmoor BrackenmoorSaver packs sounds
 
 mkdir -p "$top/run"
 cp "$top/build/bin/Brackenmoor" "$top/build/bin/BrackenmoorSaver" "$top/build/packs/"*.pak "$top/run/"
+# The sounds are loose files beside the packs.
+rm -rf "$top/run/sounds"
+cp -r "$top/build/sounds" "$top/run/sounds"
 cd "$top/run"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec xvfb-run -a ./Brackenmoor "$@"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the full build's tests,
-# then the engine runtime's tests under AddressSanitizer + UBSan and the jobs tests under
-# ThreadSanitizer. Ends with one line "tests: N passed, N failed".
+# then the engine runtime's tests under AddressSanitizer + UBSan, a start-and-quit run of the
+# game built with them, and the jobs tests under ThreadSanitizer. Ends with one line
+# "tests: N passed, N failed".
 set -uo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -73,6 +74,17 @@ if build "$top/build-asan" -DBRK_SANITIZE=address; then
     run_ctest "$top/build-asan" -LE "jobs|xvfb"
 else
   echo "run-tests: sanitizer build failed"; status=1; failed=$(( failed + 1 ))
+fi
+
+stage "AddressSanitizer build of the game"
+# One start-and-quit run of the real program: nothing it made may be left behind.
+if cmake -S "$top" -B "$top/build-asan-game" -G Ninja -DBRK_SANITIZE=address -DBRK_SANITIZE_GAME=ON >/dev/null &&
+   ninja -C "$top/build-asan-game" -j"$jobs" game_run_tests; then
+  stage "AddressSanitizer start-and-quit run"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_ctest "$top/build-asan-game" -R "GameRun.startsRuns"
+else
+  echo "run-tests: sanitizer build of the game failed"; status=1; failed=$(( failed + 1 ))
 fi
 
 stage "ThreadSanitizer build"

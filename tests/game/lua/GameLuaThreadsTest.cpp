@@ -4,7 +4,7 @@
 
 #include <engine/LuaObjectBase.h>
 #include <engine/TaskManager.h>
-#include <game/GUIManager.h>
+#include <engine/GUIManager.h>
 #include <game/GameLuaObject.h>
 
 #include <CEGUI/RendererModules/Null/Renderer.h>

@@ -1,6 +1,6 @@
 // The apply operations: each reads its setting afresh and writes one value; texts it does not
 // accept keep the value.
-#include <game/GUIManager.h>
+#include <engine/GUIManager.h>
 #include <game/MainWindow.h>
 
 #include <engine/PostEffectBloom.h>
@@ -129,7 +129,7 @@ TEST(ApplySettings, GuiScaleTakesTheLeadingNumberAsPercent) {
 }
 
 #include <game/HotkeyTable.h>
-#include <game/InputManager.h>
+#include <engine/InputManager.h>
 #include <game/RenderTargets.h>
 
 TEST(ApplyHotkeys, NoStoredSettingsGiveTheDefaultEntries) {

@@ -4,7 +4,7 @@
 
 #include <game/GameFlow.h>
 #include <game/GameTime.h>
-#include <game/InputManager.h>
+#include <engine/InputManager.h>
 #include <game/RenderTargets.h>
 #include <game/WindowManager.h>
 

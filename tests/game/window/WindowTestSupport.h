@@ -2,7 +2,7 @@
 // pump like the main loop's.
 #pragma once
 
-#include <game/GUIManager.h>
+#include <engine/GUIManager.h>
 #include <game/MainWindow.h>
 
 #include <engine/Log.h>

@@ -2,7 +2,7 @@
 // SDL's event queue. Skipped without a display.
 #include "../WindowTestSupport.h"
 
-#include <game/InputManager.h>
+#include <engine/InputManager.h>
 
 #include "platform/win/WindowModel.h"
 

@@ -1,0 +1,20 @@
+#include "MapQuadTree.h"
+
+namespace QNL {
+
+// The buffer is never freed: it lives as long as the process.
+OptimizedTreeArena::OptimizedTreeArena() : buffer_(new unsigned char[capacity]) {}
+
+void* OptimizedTreeArena::take(size_t bytes, size_t alignment) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(buffer_);
+    const uintptr_t at = (base + cursor_ + alignment - 1) / alignment * alignment;
+    const size_t offset = static_cast<size_t>(at - base);
+    if (offset > capacity || capacity - offset < bytes)
+        return nullptr;
+    cursor_ = offset + bytes;
+    return buffer_ + offset;
+}
+
+OptimizedTreeArena optimizedTreeArena;
+
+} // namespace QNL

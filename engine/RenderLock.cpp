@@ -1,0 +1,7 @@
+#include "RenderLock.h"
+
+namespace QNL {
+
+std::recursive_mutex renderMutex;
+
+} // namespace QNL

@@ -1,0 +1,39 @@
+// A citizen. Stand-in: a position and its state; objects come from the citizen pool and
+// are counted while they live.
+#pragma once
+
+#include "StatusIcons.h"
+
+#include <engine/FixedObjectPool.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace QNL {
+
+class Human {
+public:
+    QNL_POOLED_ALLOCATION(pool)
+
+    Human();
+    virtual ~Human();
+    Human(const Human&) = delete;
+    Human& operator=(const Human&) = delete;
+
+    // The citizen callback names, filled on first use.
+    static std::vector<std::string> getLuafuncNames();
+
+    // Blocks of 4 MiB, cells on multiples of 8.
+    static FixedObjectPool<> pool;
+    // Existing citizens.
+    static std::atomic<uint64_t> liveCount;
+
+    float x = 0.0f;
+    float y = 0.0f;
+    int32_t state = 0;
+    double age = 0.0;
+};
+
+} // namespace QNL

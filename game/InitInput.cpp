@@ -1,0 +1,32 @@
+#include "InitInput.h"
+
+#include "WndFunc.h"
+
+#include <engine/InputManager.h>
+
+#include <atomic>
+
+namespace QNL {
+
+namespace {
+std::atomic<int> mouseMoves{0};
+}
+
+bool initInput() {
+    InputManager* input = InputManager::getInstance();
+    if (input->init(appInstance, mainWindow, 0) < 0) {
+        return false;
+    }
+    input->mouseMoveHandler = funcMouseMove;
+    return true;
+}
+
+void funcMouseMove(int, int) {
+    ++mouseMoves;
+}
+
+int mouseMoveCount() {
+    return mouseMoves;
+}
+
+} // namespace QNL

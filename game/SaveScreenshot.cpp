@@ -1,0 +1,7 @@
+#include "SaveScreenshot.h"
+
+namespace QNL {
+
+RefPtr<Texture> saveScreenshot;
+
+} // namespace QNL

@@ -1,0 +1,10 @@
+// The size report of the first pass: one log line per engine and game type.
+#pragma once
+
+namespace QNL {
+
+// Logs "sizeof(<type>) = <bytes>" for the 41 reported types, in their fixed order; a type
+// not built yet reports 0.
+void logTypeSizes();
+
+} // namespace QNL

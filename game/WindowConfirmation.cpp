@@ -1,0 +1,121 @@
+#include "WindowConfirmation.h"
+
+#include "Brackenmoor.h"
+#include "WindowManager.h"
+
+#include <engine/GUIManager.h>
+#include <engine/Log.h>
+#include <engine/StringUtils.h>
+
+#include <CEGUI/GUIContext.h>
+#include <CEGUI/InputEvent.h>
+#include <CEGUI/MouseCursor.h>
+#include <CEGUI/Window.h>
+#include <CEGUI/WindowManager.h>
+
+#include <plat/win.h>
+
+#include <functional>
+
+namespace QNL {
+
+namespace {
+
+bool leftButton(const CEGUI::EventArgs& args) {
+    return static_cast<const CEGUI::MouseEventArgs&>(args).button == CEGUI::LeftButton;
+}
+
+} // namespace
+
+void postQuit() {
+    exitRequested = true;
+    QLOG(0) << "EXIT >> "
+            << "WindowConfirmation[PostQuitMessage]";
+    PostQuitMessage(0);
+}
+
+WindowConfirmation::WindowConfirmation() {
+    root_ = CEGUI::WindowManager::getSingleton().loadLayoutFromFile("GUI/layouts/Dialogue.layout");
+    root_->setVisible(false);
+    if (CEGUI::Window* layer = GUI::Manager::getInstance()->getLayer("menu"))
+        layer->addChild(root_);
+}
+
+WindowConfirmation::~WindowConfirmation() {
+    if (!root_)
+        return;
+    if (CEGUI::Window* parent = root_->getParent())
+        parent->removeChild(root_);
+    CEGUI::WindowManager::getSingleton().destroyWindow(root_);
+    root_ = nullptr;
+}
+
+void WindowConfirmation::init() {
+    if (CEGUI::Window* yes = root_->getChildRecursive("btn_left"))
+        yes->subscribeEvent(CEGUI::Window::EventMouseClick,
+                            CEGUI::Event::Subscriber(&WindowConfirmation::onYesClicked, this));
+    if (CEGUI::Window* no = root_->getChildRecursive("btn_right"))
+        no->subscribeEvent(CEGUI::Window::EventMouseClick,
+                           CEGUI::Event::Subscriber(&WindowConfirmation::onNoClicked, this));
+    root_->subscribeEvent(CEGUI::Window::EventHidden,
+                          CEGUI::Event::Subscriber(&WindowConfirmation::onHidden, this));
+}
+
+void WindowConfirmation::show(const std::wstring& textKey, std::function<void()> onYes, bool pauseGame) {
+    root_->getChild("text_label")->setText(reinterpret_cast<const CEGUI::utf8*>(wideToUtf8(textKey).c_str()));
+    onYes_ = std::move(onYes);
+    pauseGame_ = pauseGame;
+    state_ = Waiting;
+    root_->show();
+    root_->activate();
+    root_->setModalState(true);
+    root_->setAlwaysOnTop(true);
+    if (CEGUI::GUIContext* context = GUI::Manager::getInstance()->getGuiContext()) {
+        savedCursorVisible_ = context->getMouseCursor().isVisible();
+        context->getMouseCursor().show();
+    }
+}
+
+void WindowConfirmation::checkAnswer() {
+    if (state_ == AnsweredYes) {
+        root_->hide();
+        // An empty action is a failure of the caller.
+        std::function<void()> action = onYes_;
+        action();
+    } else if (state_ == AnsweredNo) {
+        root_->hide();
+    }
+}
+
+void WindowConfirmation::checkResult() {
+    if (!WindowManager::hasInstance())
+        return;
+    if (WindowConfirmation* dialog = WindowManager::getInstance()->getConfirmationWindow())
+        dialog->checkAnswer();
+}
+
+bool WindowConfirmation::onYesClicked(const CEGUI::EventArgs& args) {
+    if (leftButton(args))
+        state_ = AnsweredYes;
+    return true;
+}
+
+bool WindowConfirmation::onNoClicked(const CEGUI::EventArgs& args) {
+    if (leftButton(args))
+        state_ = AnsweredNo;
+    return true;
+}
+
+bool WindowConfirmation::onHidden(const CEGUI::EventArgs&) {
+    state_ = Idle;
+    if (root_->getModalState())
+        root_->setModalState(false);
+    if (CEGUI::GUIContext* context = GUI::Manager::getInstance()->getGuiContext())
+        context->getMouseCursor().setVisible(savedCursorVisible_);
+    if (pauseGame_)
+        WindowManager::getInstance()->confirmationOpen = false;
+    pauseGame_ = false;
+    return true;
+}
+
+} // namespace QNL

@@ -1,0 +1,21 @@
+// The game's handlers of GUI events that reach the root window, and the menu toggle.
+#pragma once
+
+namespace CEGUI {
+class EventArgs;
+}
+
+namespace QNL {
+
+// Hides the menu when it is visible; otherwise, unless a save is being written, opens it
+// modal with "Resume" and "Save" enabled only in game (game-flow state 2).
+void showInGameMenu();
+
+// Mouse input that no window took; each reports the event as handled.
+bool onNonGuiMouseDown(const CEGUI::EventArgs& args);
+bool onNonGuiMouseUp(const CEGUI::EventArgs& args);
+bool onNonGuiClick(const CEGUI::EventArgs& args);
+// The wheel over no window. (No camera yet to zoom.)
+bool onNonGuiMouseWheel(const CEGUI::EventArgs& args);
+
+} // namespace QNL

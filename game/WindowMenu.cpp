@@ -1,0 +1,95 @@
+#include "WindowMenu.h"
+
+#include "Brackenmoor.h"
+#include "GameFlow.h"
+#include "WindowFunctions.h"
+#include "WindowManager.h"
+
+#include <engine/GUIManager.h>
+#include <engine/Log.h>
+
+#include <CEGUI/InputEvent.h>
+#include <CEGUI/Logger.h>
+#include <CEGUI/Window.h>
+#include <CEGUI/WindowManager.h>
+
+#include <plat/win.h>
+
+namespace QNL {
+
+namespace {
+
+const char* const versionText = "ver 1.1.4217";
+
+bool leftButton(const CEGUI::EventArgs& args) {
+    return static_cast<const CEGUI::MouseEventArgs&>(args).button == CEGUI::LeftButton;
+}
+
+} // namespace
+
+WindowMenu::WindowMenu() {
+    root_ = CEGUI::WindowManager::getSingleton().loadLayoutFromFile("GUI/layouts/MainMenu.layout");
+    root_->setVisible(false);
+    if (CEGUI::Window* layer = GUI::Manager::getInstance()->getLayer("menu"))
+        layer->addChild(root_);
+}
+
+WindowMenu::~WindowMenu() {
+    if (!root_)
+        return;
+    if (CEGUI::Window* parent = root_->getParent())
+        parent->removeChild(root_);
+    CEGUI::WindowManager::getSingleton().destroyWindow(root_);
+    root_ = nullptr;
+}
+
+void WindowMenu::init() {
+    if (CEGUI::Window* exit = get("Exit"))
+        exit->subscribeEvent(CEGUI::Window::EventMouseClick,
+                             CEGUI::Event::Subscriber(&WindowMenu::onExitClicked, this));
+    if (CEGUI::Window* resume = get("Resume"))
+        resume->subscribeEvent(CEGUI::Window::EventMouseClick,
+                               CEGUI::Event::Subscriber(&WindowMenu::onResumeClicked, this));
+    root_->subscribeEvent(CEGUI::Window::EventHidden, CEGUI::Event::Subscriber(&WindowMenu::onHidden, this));
+    if (CEGUI::Window* version = get("GameVersion"))
+        version->setText(versionText);
+}
+
+CEGUI::Window* WindowMenu::get(const std::string& name) const {
+    CEGUI::Window* child = root_->getChildRecursive(name);
+    if (!child)
+        CEGUI::Logger::getSingleton().logEvent("GUI element named [" + name + "] NOT FOUND!");
+    return child;
+}
+
+void WindowMenu::exitGame() {
+    exitRequested = true;
+    QLOG(0) << "EXIT >> "
+            << "Menu[PostQuitMessage]";
+    PostQuitMessage(0);
+}
+
+bool WindowMenu::onExitClicked(const CEGUI::EventArgs& args) {
+    if (!leftButton(args))
+        return true;
+    if (getGameState() == 2) {
+        WindowManager::getInstance()->confirmQuit();
+        return true;
+    }
+    exitGame();
+    return true;
+}
+
+bool WindowMenu::onResumeClicked(const CEGUI::EventArgs& args) {
+    if (leftButton(args))
+        showInGameMenu();
+    return true;
+}
+
+bool WindowMenu::onHidden(const CEGUI::EventArgs&) {
+    if (root_->getModalState())
+        root_->setModalState(false);
+    return true;
+}
+
+} // namespace QNL

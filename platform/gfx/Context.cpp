@@ -1,0 +1,525 @@
+// The immediate context: queries, bindings, Map/Unmap, data movement and clears.
+#include "gfx/Objects.h"
+
+#include "base/Clock.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat::gfx {
+
+namespace {
+
+void markBusy(ResourceCore& core) {
+    core.busyUntil.store(presents() + latency(), std::memory_order_release);
+}
+
+bool busy(const ResourceCore& core) {
+    return presents() < core.busyUntil.load(std::memory_order_acquire);
+}
+
+bool needsBegin(D3D11_QUERY type) {
+    return type == D3D11_QUERY_OCCLUSION || type == D3D11_QUERY_TIMESTAMP_DISJOINT ||
+           type == D3D11_QUERY_PIPELINE_STATISTICS;
+}
+
+const char* queryName(D3D11_QUERY type) {
+    switch (type) {
+    case D3D11_QUERY_EVENT:
+        return "EVENT";
+    case D3D11_QUERY_OCCLUSION:
+        return "OCCLUSION";
+    case D3D11_QUERY_TIMESTAMP:
+        return "TIMESTAMP";
+    case D3D11_QUERY_TIMESTAMP_DISJOINT:
+        return "TIMESTAMP_DISJOINT";
+    case D3D11_QUERY_PIPELINE_STATISTICS:
+        return "PIPELINE_STATISTICS";
+    }
+    return "?";
+}
+
+template <class T>
+void assign(T*& slot, T* value) {
+    if (slot == value)
+        return;
+    if (value)
+        value->AddRef();
+    if (slot)
+        slot->Release();
+    slot = value;
+}
+
+ResourceCore* viewResource(ID3D11View* view) {
+    if (!view)
+        return nullptr;
+    if (auto* rtv = dynamic_cast<RenderTargetView*>(view))
+        return rtv->range().core;
+    if (auto* dsv = dynamic_cast<DepthStencilView*>(view))
+        return dsv->range().core;
+    if (auto* srv = dynamic_cast<ShaderResourceView*>(view))
+        return srv->range().core;
+    return nullptr;
+}
+
+// Writes one element value into every element of the view's subresources.
+void fillView(const ViewRange& range, const uint8_t* element, UINT elementBytes) {
+    ResourceCore& core = *range.core;
+    for (UINT slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
+        Subresource& sub = core.subs[D3D11CalcSubresource(range.firstMip, slice, core.mipLevels)];
+        uint8_t* rows = sub.data();
+        for (UINT row = 0; row < sub.rows; ++row) {
+            uint8_t* out = rows + size_t(row) * sub.rowPitch;
+            for (UINT x = 0; x < sub.width; ++x)
+                std::memcpy(out + size_t(x) * elementBytes, element, elementBytes);
+        }
+    }
+}
+
+} // namespace
+
+Context::Context(std::shared_ptr<DeviceState> state, Device& device)
+    : Child<ID3D11DeviceContext>(Kind::Context, std::move(state)), device_(device) {}
+
+Context::~Context() {
+    ClearState();
+}
+
+HRESULT Context::QueryInterface(REFIID riid, void** object) {
+    if (!object)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_ID3D11DeviceChild || riid == IID_ID3D11DeviceContext)
+        return answer(static_cast<ID3D11DeviceContext*>(this), object);
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG Context::AddRef() {
+    return device_.AddRef();
+}
+
+ULONG Context::Release() {
+    return device_.Release();
+}
+
+void Context::Begin(ID3D11Asynchronous* async) {
+    auto* query = dynamic_cast<Query*>(async);
+    if (!query) {
+        journalError("Begin: no query");
+        return;
+    }
+    if (!needsBegin(query->desc_.Query)) {
+        journalError(std::string("Begin: not valid for a ") + queryName(query->desc_.Query) + " query " +
+                     query->describe());
+        return;
+    }
+    query->state = Query::State::Building;
+}
+
+void Context::End(ID3D11Asynchronous* async) {
+    auto* query = dynamic_cast<Query*>(async);
+    if (!query) {
+        journalError("End: no query");
+        return;
+    }
+    if (needsBegin(query->desc_.Query) && query->state != Query::State::Building) {
+        journalError("End: " + query->describe() + " was not begun");
+        return;
+    }
+    query->state = Query::State::Issued;
+    query->issuedAt = presents();
+    query->timestamp = plat::base::clock::nowNanoseconds();
+}
+
+HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, UINT flags) {
+    auto* query = dynamic_cast<Query*>(async);
+    if (!query) {
+        journalError("GetData: no query");
+        return E_INVALIDARG;
+    }
+    if (flags & ~D3D11_ASYNC_GETDATA_DONOTFLUSH)
+        return E_INVALIDARG;
+    if (data ? dataSize != query->GetDataSize() : dataSize != 0) {
+        journalError("GetData: data size " + std::to_string(dataSize) + " does not fit " + query->describe());
+        return E_INVALIDARG;
+    }
+    if (query->state != Query::State::Issued) {
+        journalError("GetData: " + query->describe() + " has not been ended");
+        return DXGI_ERROR_INVALID_CALL;
+    }
+    if (removedReason() != S_OK)
+        return DXGI_ERROR_DEVICE_REMOVED;
+    if (presents() < query->issuedAt + latency())
+        return S_FALSE;
+    if (!data)
+        return S_OK;
+    switch (query->desc_.Query) {
+    case D3D11_QUERY_EVENT: {
+        const BOOL done = TRUE;
+        std::memcpy(data, &done, sizeof done);
+        break;
+    }
+    case D3D11_QUERY_OCCLUSION: {
+        const UINT64 samples = 0;
+        std::memcpy(data, &samples, sizeof samples);
+        break;
+    }
+    case D3D11_QUERY_TIMESTAMP: {
+        const UINT64 stamp = query->timestamp;
+        std::memcpy(data, &stamp, sizeof stamp);
+        break;
+    }
+    case D3D11_QUERY_TIMESTAMP_DISJOINT: {
+        D3D11_QUERY_DATA_TIMESTAMP_DISJOINT disjoint{};
+        disjoint.Frequency = 1000000000u;
+        disjoint.Disjoint = FALSE;
+        std::memcpy(data, &disjoint, sizeof disjoint);
+        break;
+    }
+    case D3D11_QUERY_PIPELINE_STATISTICS: {
+        const D3D11_QUERY_DATA_PIPELINE_STATISTICS statistics{};
+        std::memcpy(data, &statistics, sizeof statistics);
+        break;
+    }
+    }
+    return S_OK;
+}
+
+void Context::OMSetRenderTargets(UINT numViews, ID3D11RenderTargetView* const* views,
+                                 ID3D11DepthStencilView* depthStencil) {
+    if (numViews > D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT || (numViews && !views)) {
+        journalError("OMSetRenderTargets: " + std::to_string(numViews) + " views");
+        return;
+    }
+    for (UINT slot = 0; slot < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT; ++slot)
+        assign(renderTargets_[slot], slot < numViews ? views[slot] : nullptr);
+    assign(depthStencil_, depthStencil);
+    // A resource bound for output is no longer readable by shaders.
+    for (ID3D11View* output : {static_cast<ID3D11View*>(depthStencil_), static_cast<ID3D11View*>(renderTargets_[0]),
+                               static_cast<ID3D11View*>(renderTargets_[1]), static_cast<ID3D11View*>(renderTargets_[2]),
+                               static_cast<ID3D11View*>(renderTargets_[3]), static_cast<ID3D11View*>(renderTargets_[4]),
+                               static_cast<ID3D11View*>(renderTargets_[5]), static_cast<ID3D11View*>(renderTargets_[6]),
+                               static_cast<ID3D11View*>(renderTargets_[7])}) {
+        ResourceCore* target = viewResource(output);
+        if (!target)
+            continue;
+        for (auto* table : {psResources_, vsResources_}) {
+            for (UINT slot = 0; slot < kSrvSlots; ++slot) {
+                if (table[slot] && viewResource(table[slot]) == target) {
+                    journalWarning("OMSetRenderTargets: " + target->child().describe() +
+                                   " is bound for output; its shader resource in slot " + std::to_string(slot) +
+                                   " is unbound");
+                    assign(table[slot], static_cast<ID3D11ShaderResourceView*>(nullptr));
+                }
+            }
+        }
+    }
+}
+
+void Context::OMGetRenderTargets(UINT numViews, ID3D11RenderTargetView** views,
+                                 ID3D11DepthStencilView** depthStencil) {
+    if (views) {
+        for (UINT slot = 0; slot < numViews; ++slot) {
+            views[slot] = slot < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT ? renderTargets_[slot] : nullptr;
+            if (views[slot])
+                views[slot]->AddRef();
+        }
+    }
+    if (depthStencil) {
+        *depthStencil = depthStencil_;
+        if (depthStencil_)
+            depthStencil_->AddRef();
+    }
+}
+
+void Context::setShaderResources(const char* stage, ID3D11ShaderResourceView** table, UINT start, UINT count,
+                                 ID3D11ShaderResourceView* const* views) {
+    if (start >= kSrvSlots || count > kSrvSlots - start || (count && !views)) {
+        journalError(std::string(stage) + "SetShaderResources: slots " + std::to_string(start) + "+" +
+                     std::to_string(count) + " out of range");
+        return;
+    }
+    for (UINT i = 0; i < count; ++i) {
+        ID3D11ShaderResourceView* view = views[i];
+        if (ResourceCore* core = viewResource(view)) {
+            bool bound = viewResource(depthStencil_) == core;
+            for (ID3D11RenderTargetView* target : renderTargets_)
+                bound = bound || viewResource(target) == core;
+            if (bound) {
+                journalWarning(std::string(stage) + "SetShaderResources: " + core->child().describe() +
+                               " is bound for output; slot " + std::to_string(start + i) + " gets null");
+                view = nullptr;
+            }
+        }
+        assign(table[start + i], view);
+    }
+}
+
+void Context::getShaderResources(ID3D11ShaderResourceView** table, UINT start, UINT count,
+                                 ID3D11ShaderResourceView** views) {
+    if (!views)
+        return;
+    for (UINT i = 0; i < count; ++i) {
+        views[i] = start + i < kSrvSlots ? table[start + i] : nullptr;
+        if (views[i])
+            views[i]->AddRef();
+    }
+}
+
+void Context::PSSetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderResourceView* const* views) {
+    setShaderResources("PS", psResources_, startSlot, numViews, views);
+}
+
+void Context::VSSetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderResourceView* const* views) {
+    setShaderResources("VS", vsResources_, startSlot, numViews, views);
+}
+
+void Context::PSGetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderResourceView** views) {
+    getShaderResources(psResources_, startSlot, numViews, views);
+}
+
+void Context::VSGetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderResourceView** views) {
+    getShaderResources(vsResources_, startSlot, numViews, views);
+}
+
+HRESULT Context::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP mapType, UINT mapFlags,
+                     D3D11_MAPPED_SUBRESOURCE* mapped) {
+    if (mapped)
+        *mapped = D3D11_MAPPED_SUBRESOURCE{};
+    ResourceCore* core = resourceOf(resource);
+    if (!core || !mapped) {
+        journalError("Map: no resource or no output");
+        return E_INVALIDARG;
+    }
+    if (removedReason() != S_OK)
+        return DXGI_ERROR_DEVICE_REMOVED;
+    const std::string name = core->child().describe();
+    if (subresource >= core->subs.size()) {
+        journalError("Map: subresource " + std::to_string(subresource) + " out of range for " + name);
+        return E_INVALIDARG;
+    }
+    if (mapFlags & ~D3D11_MAP_FLAG_DO_NOT_WAIT) {
+        journalError("Map: unknown flags for " + name);
+        return E_INVALIDARG;
+    }
+    const bool canRead = core->cpuAccess & D3D11_CPU_ACCESS_READ;
+    const bool canWrite = core->cpuAccess & D3D11_CPU_ACCESS_WRITE;
+    bool allowed = false;
+    switch (mapType) {
+    case D3D11_MAP_READ:
+        allowed = canRead;
+        break;
+    case D3D11_MAP_WRITE:
+        allowed = canWrite && core->usage == D3D11_USAGE_STAGING;
+        break;
+    case D3D11_MAP_READ_WRITE:
+        allowed = canRead && canWrite && core->usage == D3D11_USAGE_STAGING;
+        break;
+    case D3D11_MAP_WRITE_DISCARD:
+        allowed = core->usage == D3D11_USAGE_DYNAMIC;
+        break;
+    case D3D11_MAP_WRITE_NO_OVERWRITE:
+        allowed = core->usage == D3D11_USAGE_DYNAMIC && core->dimension == D3D11_RESOURCE_DIMENSION_BUFFER;
+        break;
+    }
+    if (!allowed) {
+        journalError("Map: map type " + std::to_string(mapType) + " not allowed for " + name);
+        return E_INVALIDARG;
+    }
+    const bool discard = mapType == D3D11_MAP_WRITE_DISCARD || mapType == D3D11_MAP_WRITE_NO_OVERWRITE;
+    if (discard && (mapFlags & D3D11_MAP_FLAG_DO_NOT_WAIT)) {
+        journalError("Map: DO_NOT_WAIT cannot go with a discarding map of " + name);
+        return E_INVALIDARG;
+    }
+    Subresource& sub = core->subs[subresource];
+    if (sub.mapped) {
+        journalError("Map: subresource " + std::to_string(subresource) + " of " + name + " is already mapped");
+        return E_INVALIDARG;
+    }
+    if (!discard && busy(*core)) {
+        if (mapFlags & D3D11_MAP_FLAG_DO_NOT_WAIT)
+            return DXGI_ERROR_WAS_STILL_DRAWING;
+        core->busyUntil.store(0, std::memory_order_release); // the work is completed first
+    }
+    sub.mapped = true;
+    mapped->pData = sub.data();
+    mapped->RowPitch = sub.rowPitch;
+    mapped->DepthPitch = static_cast<UINT>(sub.size());
+    return S_OK;
+}
+
+void Context::Unmap(ID3D11Resource* resource, UINT subresource) {
+    ResourceCore* core = resourceOf(resource);
+    if (!core || subresource >= core->subs.size() || !core->subs[subresource].mapped) {
+        journalError("Unmap: subresource " + std::to_string(subresource) + " is not mapped");
+        return;
+    }
+    core->subs[subresource].mapped = false;
+}
+
+void Context::UpdateSubresource(ID3D11Resource* dst, UINT dstSubresource, const D3D11_BOX* box, const void* src,
+                                UINT srcRowPitch, UINT srcDepthPitch) {
+    (void)srcDepthPitch;
+    ResourceCore* core = resourceOf(dst);
+    if (!core || !src) {
+        journalError("UpdateSubresource: no resource or no data");
+        return;
+    }
+    const std::string name = core->child().describe();
+    if (core->usage == D3D11_USAGE_IMMUTABLE || core->usage == D3D11_USAGE_DYNAMIC ||
+        (core->bindFlags & D3D11_BIND_DEPTH_STENCIL)) {
+        journalError("UpdateSubresource: not allowed for " + name);
+        return;
+    }
+    if (dstSubresource >= core->subs.size()) {
+        journalError("UpdateSubresource: subresource out of range for " + name);
+        return;
+    }
+    Subresource& sub = core->subs[dstSubresource];
+    if (sub.mapped) {
+        journalError("UpdateSubresource: " + name + " is mapped");
+        return;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(src);
+    if (core->dimension == D3D11_RESOURCE_DIMENSION_BUFFER) {
+        UINT left = 0, right = core->width;
+        if (box) {
+            if (core->bindFlags & D3D11_BIND_CONSTANT_BUFFER) {
+                journalError("UpdateSubresource: a constant buffer is updated whole, " + name);
+                return;
+            }
+            left = box->left;
+            right = box->right;
+        }
+        if (left >= right || right > core->width) {
+            journalError("UpdateSubresource: box outside " + name);
+            return;
+        }
+        std::memcpy(sub.data() + left, bytes, right - left);
+    } else {
+        const FormatInfo info = formatInfo(core->format);
+        D3D11_BOX b{0, 0, 0, sub.width, sub.height, 1};
+        if (box)
+            b = *box;
+        const bool aligned = b.left % info.block == 0 && b.top % info.block == 0 &&
+                             (b.right % info.block == 0 || b.right == sub.width) &&
+                             (b.bottom % info.block == 0 || b.bottom == sub.height);
+        if (b.left >= b.right || b.top >= b.bottom || b.right > sub.width || b.bottom > sub.height ||
+            b.front != 0 || b.back != 1 || !aligned) {
+            journalError("UpdateSubresource: box outside " + name);
+            return;
+        }
+        const UINT firstRow = b.top / info.block;
+        const UINT rows = (b.bottom - b.top + info.block - 1) / info.block;
+        const size_t offset = size_t(b.left / info.block) * info.bytes;
+        const size_t rowBytes = size_t((b.right - b.left + info.block - 1) / info.block) * info.bytes;
+        if (rows > 1 && srcRowPitch < rowBytes) {
+            journalError("UpdateSubresource: source pitch too small for " + name);
+            return;
+        }
+        uint8_t* out = sub.data();
+        for (UINT row = 0; row < rows; ++row)
+            std::memcpy(out + size_t(firstRow + row) * sub.rowPitch + offset, bytes + size_t(row) * srcRowPitch,
+                        rowBytes);
+    }
+    markBusy(*core);
+}
+
+void Context::CopyResource(ID3D11Resource* dst, ID3D11Resource* src) {
+    ResourceCore* to = resourceOf(dst);
+    ResourceCore* from = resourceOf(src);
+    if (!to || !from || to == from) {
+        journalError("CopyResource: needs two different resources");
+        return;
+    }
+    const std::string names = from->child().describe() + " to " + to->child().describe();
+    if (to->usage == D3D11_USAGE_IMMUTABLE) {
+        journalError("CopyResource: destination is immutable, " + names);
+        return;
+    }
+    const bool fits = to->dimension == from->dimension && to->width == from->width && to->height == from->height &&
+                      to->mipLevels == from->mipLevels && to->arraySize == from->arraySize &&
+                      (to->dimension == D3D11_RESOURCE_DIMENSION_BUFFER || sameFamily(to->format, from->format));
+    if (!fits) {
+        journalError("CopyResource: resources differ in type, size or format, " + names);
+        return;
+    }
+    for (size_t index = 0; index < to->subs.size(); ++index) {
+        Subresource& out = to->subs[index];
+        Subresource& in = from->subs[index];
+        if (out.mapped || in.mapped) {
+            journalError("CopyResource: a subresource is mapped, " + names);
+            return;
+        }
+    }
+    for (size_t index = 0; index < to->subs.size(); ++index) {
+        Subresource& out = to->subs[index];
+        Subresource& in = from->subs[index];
+        if (!in.allocated()) {
+            if (out.allocated())
+                std::fill(out.bytes.begin(), out.bytes.end(), 0);
+            continue;
+        }
+        uint8_t* target = out.data();
+        for (UINT row = 0; row < in.rows; ++row)
+            std::memcpy(target + size_t(row) * out.rowPitch, in.bytes.data() + size_t(row) * in.rowPitch, in.rowBytes);
+    }
+    markBusy(*to);
+    markBusy(*from);
+}
+
+void Context::ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) {
+    auto* target = dynamic_cast<RenderTargetView*>(view);
+    if (!target || !color) {
+        journalError("ClearRenderTargetView: no view or no colour");
+        return;
+    }
+    const ViewRange& range = target->range();
+    uint8_t element[16] = {};
+    if (!encodeColor(range.format, color, element)) {
+        journalWarning("ClearRenderTargetView: format " + std::to_string(range.format) + " of " +
+                       target->describe() + " is not encoded");
+        return;
+    }
+    fillView(range, element, formatInfo(range.format).bytes);
+    markBusy(*range.core);
+}
+
+void Context::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth, UINT8 stencil) {
+    auto* target = dynamic_cast<DepthStencilView*>(view);
+    if (!target) {
+        journalError("ClearDepthStencilView: no view");
+        return;
+    }
+    if (!(flags & (D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL)) || (flags & ~(D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL))) {
+        journalError("ClearDepthStencilView: flags " + std::to_string(flags) + " for " + target->describe());
+        return;
+    }
+    if ((flags & D3D11_CLEAR_DEPTH) && !(depth >= 0.0f && depth <= 1.0f)) {
+        journalError("ClearDepthStencilView: depth outside [0, 1] for " + target->describe());
+        return;
+    }
+    const ViewRange& range = target->range();
+    ResourceCore& core = *range.core;
+    const UINT bytes = formatInfo(range.format).bytes;
+    for (UINT slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
+        Subresource& sub = core.subs[D3D11CalcSubresource(range.firstMip, slice, core.mipLevels)];
+        uint8_t* rows = sub.data();
+        for (UINT row = 0; row < sub.rows; ++row)
+            for (UINT x = 0; x < sub.width; ++x)
+                encodeDepthStencil(range.format, flags & D3D11_CLEAR_DEPTH, depth, flags & D3D11_CLEAR_STENCIL, stencil,
+                                   rows + size_t(row) * sub.rowPitch + size_t(x) * bytes);
+    }
+    markBusy(core);
+}
+
+void Context::ClearState() {
+    for (ID3D11RenderTargetView*& slot : renderTargets_)
+        assign(slot, static_cast<ID3D11RenderTargetView*>(nullptr));
+    assign(depthStencil_, static_cast<ID3D11DepthStencilView*>(nullptr));
+    for (auto* table : {psResources_, vsResources_})
+        for (UINT slot = 0; slot < kSrvSlots; ++slot)
+            assign(table[slot], static_cast<ID3D11ShaderResourceView*>(nullptr));
+}
+
+} // namespace plat::gfx

@@ -1,0 +1,521 @@
+// The device: creation of resources, views and queries with the runtime's checks.
+#include "gfx/Objects.h"
+
+#include "base/Faults.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat::gfx {
+
+namespace {
+
+HRESULT refuse(const char* call, const std::string& reason) {
+    journalError(std::string(call) + ": " + reason);
+    return E_INVALIDARG;
+}
+
+UINT fullMipCount(UINT width, UINT height) {
+    UINT levels = 1;
+    for (UINT size = std::max(width, height); size > 1; size >>= 1)
+        ++levels;
+    return levels;
+}
+
+// Usage, CPU access and bind rules shared by buffers and textures.
+std::string usageProblem(D3D11_USAGE usage, UINT bind, UINT cpu, bool hasData) {
+    const UINT cpuBits = D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE;
+    if (cpu & ~cpuBits)
+        return "unknown CPU access flags";
+    switch (usage) {
+    case D3D11_USAGE_DEFAULT:
+        if (cpu)
+            return "DEFAULT usage allows no CPU access";
+        break;
+    case D3D11_USAGE_IMMUTABLE:
+        if (cpu)
+            return "IMMUTABLE usage allows no CPU access";
+        if (!hasData)
+            return "IMMUTABLE usage needs initial data";
+        if (bind & (D3D11_BIND_RENDER_TARGET | D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_UNORDERED_ACCESS |
+                    D3D11_BIND_STREAM_OUTPUT))
+            return "IMMUTABLE usage cannot be bound for output";
+        break;
+    case D3D11_USAGE_DYNAMIC:
+        if (cpu != D3D11_CPU_ACCESS_WRITE)
+            return "DYNAMIC usage needs CPU write access only";
+        if (bind & (D3D11_BIND_RENDER_TARGET | D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_UNORDERED_ACCESS |
+                    D3D11_BIND_STREAM_OUTPUT))
+            return "DYNAMIC usage cannot be bound for GPU output";
+        break;
+    case D3D11_USAGE_STAGING:
+        if (!cpu)
+            return "STAGING usage needs CPU access";
+        if (bind)
+            return "STAGING usage cannot be bound";
+        break;
+    default:
+        return "unknown usage";
+    }
+    return {};
+}
+
+} // namespace
+
+Device::Device(IDXGIAdapter* adapter, UINT flags)
+    : state_(std::make_shared<DeviceState>()), adapter_(adapter), flags_(flags) {
+    countCreated(Kind::Device);
+    adapter_->AddRef();
+    state_->device = this;
+    context_ = new Context(state_, *this);
+}
+
+Device::~Device() {
+    context_->ClearState();
+    std::vector<std::string> leaks;
+    {
+        std::lock_guard<std::mutex> lock(state_->lock);
+        for (ChildCore* child : state_->children)
+            if (child->childKind() != Kind::Context)
+                leaks.push_back(child->describe() + " refcount " + std::to_string(child->childReferences()));
+        state_->device = nullptr;
+    }
+    std::sort(leaks.begin(), leaks.end());
+    for (const std::string& leak : leaks)
+        journalWarning("live object at device release: " + leak);
+    delete context_;
+    adapter_->Release();
+    countDestroyed(Kind::Device);
+}
+
+HRESULT Device::QueryInterface(REFIID riid, void** object) {
+    if (!object)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_ID3D11Device)
+        return answer(static_cast<ID3D11Device*>(this), object);
+    if (riid == IID_IDXGIDevice || riid == IID_IDXGIObject)
+        return answer(static_cast<IDXGIDevice*>(this), object);
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG Device::AddRef() {
+    return refs_.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+ULONG Device::Release() {
+    ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
+                             ID3D11Buffer** buffer) {
+    static const char* call = "CreateBuffer";
+    if (buffer)
+        *buffer = nullptr;
+    if (!desc)
+        return refuse(call, "no description");
+    if (desc->ByteWidth == 0)
+        return refuse(call, "ByteWidth is 0");
+    const UINT knownBinds = D3D11_BIND_VERTEX_BUFFER | D3D11_BIND_INDEX_BUFFER | D3D11_BIND_CONSTANT_BUFFER |
+                            D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_STREAM_OUTPUT | D3D11_BIND_UNORDERED_ACCESS;
+    if (desc->BindFlags & ~knownBinds)
+        return refuse(call, "bind flags not allowed for a buffer");
+    if (desc->BindFlags & D3D11_BIND_CONSTANT_BUFFER) {
+        if (desc->BindFlags != D3D11_BIND_CONSTANT_BUFFER)
+            return refuse(call, "a constant buffer cannot have other bind flags");
+        if (desc->ByteWidth % 16 != 0 || desc->ByteWidth > D3D11_REQ_CONSTANT_BUFFER_ELEMENT_COUNT * 16)
+            return refuse(call, "constant buffer size must be a multiple of 16 up to 65536");
+    }
+    if (desc->MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) {
+        if (desc->StructureByteStride == 0 || desc->ByteWidth % desc->StructureByteStride != 0)
+            return refuse(call, "structured buffer needs a stride that divides ByteWidth");
+    }
+    std::string problem = usageProblem(desc->Usage, desc->BindFlags, desc->CPUAccessFlags, initialData != nullptr);
+    if (!problem.empty())
+        return refuse(call, problem);
+    if (initialData && !initialData->pSysMem)
+        return refuse(call, "initial data without memory");
+    if (!buffer)
+        return S_FALSE;
+    auto* made = new Buffer(state_, *desc);
+    if (initialData)
+        std::memcpy(made->subs[0].data(), initialData->pSysMem, desc->ByteWidth);
+    *buffer = made;
+    return S_OK;
+}
+
+HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
+                                ID3D11Texture2D** texture) {
+    static const char* call = "CreateTexture2D";
+    if (texture)
+        *texture = nullptr;
+    if (!desc)
+        return refuse(call, "no description");
+    D3D11_TEXTURE2D_DESC d = *desc;
+    const FormatInfo info = formatInfo(d.Format);
+    if (!info.bytes)
+        return refuse(call, "unknown or unsupported format " + std::to_string(d.Format));
+    if (d.Width == 0 || d.Height == 0 || d.Width > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION ||
+        d.Height > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION)
+        return refuse(call, "size " + std::to_string(d.Width) + "x" + std::to_string(d.Height) + " out of range");
+    if (d.ArraySize == 0 || d.ArraySize > D3D11_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION)
+        return refuse(call, "ArraySize out of range");
+    const UINT fullChain = fullMipCount(d.Width, d.Height);
+    if (d.MipLevels == 0)
+        d.MipLevels = fullChain;
+    if (d.MipLevels > fullChain)
+        return refuse(call, "too many mip levels");
+    if (d.SampleDesc.Count != 1 || d.SampleDesc.Quality != 0)
+        return refuse(call, "only single-sample textures are supported");
+    if (info.block == 4 && (d.Width % 4 != 0 || d.Height % 4 != 0))
+        return refuse(call, "block-compressed size must be a multiple of 4");
+    const UINT knownBinds = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET | D3D11_BIND_DEPTH_STENCIL |
+                            D3D11_BIND_UNORDERED_ACCESS;
+    if (d.BindFlags & ~knownBinds)
+        return refuse(call, "bind flags not allowed for a texture");
+    const bool depthFamily = d.Format == DXGI_FORMAT_R24G8_TYPELESS || d.Format == DXGI_FORMAT_R32_TYPELESS ||
+                             d.Format == DXGI_FORMAT_R16_TYPELESS || d.Format == DXGI_FORMAT_R32G8X24_TYPELESS ||
+                             info.depth;
+    if ((d.BindFlags & D3D11_BIND_DEPTH_STENCIL) && !depthFamily)
+        return refuse(call, "depth-stencil binding needs a depth format");
+    if ((d.BindFlags & D3D11_BIND_DEPTH_STENCIL) && (d.BindFlags & D3D11_BIND_RENDER_TARGET))
+        return refuse(call, "a texture cannot be both render target and depth stencil");
+    if (info.depth && (d.BindFlags & (D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET)))
+        return refuse(call, "a typed depth format cannot be a shader resource or render target");
+    if (info.block == 4 && (d.BindFlags & (D3D11_BIND_RENDER_TARGET | D3D11_BIND_UNORDERED_ACCESS)))
+        return refuse(call, "block-compressed formats cannot be written by the GPU");
+    if (d.MiscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE) {
+        if (d.ArraySize % 6 != 0 || d.Width != d.Height)
+            return refuse(call, "a cube texture needs square faces and 6 slices per cube");
+    }
+    std::string problem = usageProblem(d.Usage, d.BindFlags, d.CPUAccessFlags, initialData != nullptr);
+    if (!problem.empty())
+        return refuse(call, problem);
+    if (d.Usage == D3D11_USAGE_DYNAMIC && (d.MipLevels != 1 || d.ArraySize != 1))
+        return refuse(call, "a DYNAMIC texture has one mip level and one slice");
+    if (initialData) {
+        // Checked against the layout before anything is made.
+        for (UINT slice = 0, index = 0; slice < d.ArraySize; ++slice) {
+            for (UINT mip = 0; mip < d.MipLevels; ++mip, ++index) {
+                const UINT w = std::max(1u, d.Width >> mip);
+                const UINT rowBytes = (w + info.block - 1) / info.block * info.bytes;
+                if (!initialData[index].pSysMem)
+                    return refuse(call, "initial data of subresource " + std::to_string(index) + " missing");
+                if (initialData[index].SysMemPitch < rowBytes)
+                    return refuse(call, "initial data pitch of subresource " + std::to_string(index) + " too small");
+            }
+        }
+    }
+    if (!texture)
+        return S_FALSE;
+    auto* made = new Texture2D(state_, d);
+    if (initialData) {
+        for (size_t index = 0; index < made->subs.size(); ++index) {
+            Subresource& sub = made->subs[index];
+            const auto* src = static_cast<const uint8_t*>(initialData[index].pSysMem);
+            uint8_t* dst = sub.data();
+            for (UINT row = 0; row < sub.rows; ++row)
+                std::memcpy(dst + size_t(row) * sub.rowPitch, src + size_t(row) * initialData[index].SysMemPitch,
+                            sub.rowBytes);
+        }
+    }
+    *texture = made;
+    return S_OK;
+}
+
+namespace {
+
+// The common checks of a view over a resource: format family and mip/slice ranges.
+HRESULT viewRange(const char* call, ID3D11Resource* resource, UINT requiredBind, DXGI_FORMAT format, UINT firstMip,
+                  UINT mipCount, UINT firstSlice, UINT sliceCount, ViewRange& range) {
+    ResourceCore* core = resourceOf(resource);
+    if (!core)
+        return refuse(call, "no resource");
+    if (!(core->bindFlags & requiredBind))
+        return refuse(call, core->child().describe() + " was not created with the bind flag for this view");
+    if (core->dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D) {
+        if (format == DXGI_FORMAT_UNKNOWN)
+            format = core->format;
+        const FormatInfo info = formatInfo(format);
+        if (!info.bytes || info.typeless)
+            return refuse(call, "view format " + std::to_string(format) + " is typeless or unknown");
+        if (!sameFamily(format, core->format))
+            return refuse(call, "view format " + std::to_string(format) + " does not fit the resource format " +
+                                    std::to_string(core->format));
+        if (mipCount == ~0u)
+            mipCount = core->mipLevels > firstMip ? core->mipLevels - firstMip : 0;
+        if (mipCount == 0 || firstMip + mipCount > core->mipLevels)
+            return refuse(call, "mip range outside the resource");
+        if (sliceCount == 0 || firstSlice + sliceCount > core->arraySize)
+            return refuse(call, "array range outside the resource");
+    }
+    range.resource = resource;
+    range.core = core;
+    range.format = format;
+    range.firstMip = firstMip;
+    range.mipCount = mipCount;
+    range.firstSlice = firstSlice;
+    range.sliceCount = sliceCount;
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
+                                         ID3D11ShaderResourceView** view) {
+    static const char* call = "CreateShaderResourceView";
+    if (view)
+        *view = nullptr;
+    ResourceCore* core = resourceOf(resource);
+    if (!core)
+        return refuse(call, "no resource");
+    D3D11_SHADER_RESOURCE_VIEW_DESC d{};
+    ViewRange range;
+    HRESULT hr;
+    if (core->dimension == D3D11_RESOURCE_DIMENSION_BUFFER) {
+        if (!desc) {
+            if (!(core->miscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED))
+                return refuse(call, "a buffer view needs a description");
+            d.Format = DXGI_FORMAT_UNKNOWN;
+            d.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
+            d.Buffer.FirstElement = 0;
+            d.Buffer.NumElements = core->width / core->structureStride;
+        } else {
+            d = *desc;
+        }
+        if (d.ViewDimension != D3D11_SRV_DIMENSION_BUFFER)
+            return refuse(call, "view dimension does not fit a buffer");
+        const UINT stride = core->structureStride ? core->structureStride : formatInfo(d.Format).bytes;
+        if (stride == 0 || d.Buffer.NumElements == 0 ||
+            (uint64_t(d.Buffer.FirstElement) + d.Buffer.NumElements) * stride > core->width)
+            return refuse(call, "element range outside the buffer");
+        hr = viewRange(call, resource, D3D11_BIND_SHADER_RESOURCE, DXGI_FORMAT_UNKNOWN, 0, 1, 0, 1, range);
+    } else {
+        if (!desc) {
+            d.Format = core->format;
+            if (core->miscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE && core->arraySize == 6) {
+                d.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBE;
+                d.TextureCube = {0, core->mipLevels};
+            } else if (core->arraySize > 1) {
+                d.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2DARRAY;
+                d.Texture2DArray = {0, core->mipLevels, 0, core->arraySize};
+            } else {
+                d.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+                d.Texture2D = {0, core->mipLevels};
+            }
+        } else {
+            d = *desc;
+        }
+        switch (d.ViewDimension) {
+        case D3D11_SRV_DIMENSION_TEXTURE2D:
+            hr = viewRange(call, resource, D3D11_BIND_SHADER_RESOURCE, d.Format, d.Texture2D.MostDetailedMip,
+                           d.Texture2D.MipLevels, 0, 1, range);
+            break;
+        case D3D11_SRV_DIMENSION_TEXTURE2DARRAY:
+            hr = viewRange(call, resource, D3D11_BIND_SHADER_RESOURCE, d.Format, d.Texture2DArray.MostDetailedMip,
+                           d.Texture2DArray.MipLevels, d.Texture2DArray.FirstArraySlice, d.Texture2DArray.ArraySize,
+                           range);
+            break;
+        case D3D11_SRV_DIMENSION_TEXTURECUBE:
+            if (!(core->miscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE))
+                return refuse(call, "a cube view needs a cube texture");
+            hr = viewRange(call, resource, D3D11_BIND_SHADER_RESOURCE, d.Format, d.TextureCube.MostDetailedMip,
+                           d.TextureCube.MipLevels, 0, 6, range);
+            break;
+        default:
+            return refuse(call, "view dimension does not fit a 2D texture");
+        }
+    }
+    if (FAILED(hr))
+        return hr;
+    if (d.Format == DXGI_FORMAT_UNKNOWN && core->dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D)
+        d.Format = range.format;
+    if (range.core->dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D && formatInfo(range.format).depth)
+        return refuse(call, "a depth format cannot be read by a shader");
+    if (!view)
+        return S_FALSE;
+    *view = new ShaderResourceView(Kind::ShaderResourceView, state_, d, range);
+    return S_OK;
+}
+
+HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,
+                                       ID3D11RenderTargetView** view) {
+    static const char* call = "CreateRenderTargetView";
+    if (view)
+        *view = nullptr;
+    ResourceCore* core = resourceOf(resource);
+    if (!core)
+        return refuse(call, "no resource");
+    if (core->dimension != D3D11_RESOURCE_DIMENSION_TEXTURE2D)
+        return refuse(call, "only 2D textures can be render targets");
+    D3D11_RENDER_TARGET_VIEW_DESC d{};
+    if (desc) {
+        d = *desc;
+    } else {
+        d.Format = core->format;
+        if (core->arraySize > 1) {
+            d.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DARRAY;
+            d.Texture2DArray = {0, 0, core->arraySize};
+        } else {
+            d.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+            d.Texture2D = {0};
+        }
+    }
+    ViewRange range;
+    HRESULT hr;
+    if (d.ViewDimension == D3D11_RTV_DIMENSION_TEXTURE2D)
+        hr = viewRange(call, resource, D3D11_BIND_RENDER_TARGET, d.Format, d.Texture2D.MipSlice, 1, 0, 1, range);
+    else if (d.ViewDimension == D3D11_RTV_DIMENSION_TEXTURE2DARRAY)
+        hr = viewRange(call, resource, D3D11_BIND_RENDER_TARGET, d.Format, d.Texture2DArray.MipSlice, 1,
+                       d.Texture2DArray.FirstArraySlice, d.Texture2DArray.ArraySize, range);
+    else
+        return refuse(call, "view dimension does not fit a 2D texture");
+    if (FAILED(hr))
+        return hr;
+    if (formatInfo(range.format).depth)
+        return refuse(call, "a depth format cannot be a render target");
+    d.Format = range.format;
+    if (!view)
+        return S_FALSE;
+    *view = new RenderTargetView(Kind::RenderTargetView, state_, d, range);
+    return S_OK;
+}
+
+HRESULT Device::CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
+                                       ID3D11DepthStencilView** view) {
+    static const char* call = "CreateDepthStencilView";
+    if (view)
+        *view = nullptr;
+    ResourceCore* core = resourceOf(resource);
+    if (!core)
+        return refuse(call, "no resource");
+    if (core->dimension != D3D11_RESOURCE_DIMENSION_TEXTURE2D)
+        return refuse(call, "only 2D textures can be depth stencils");
+    D3D11_DEPTH_STENCIL_VIEW_DESC d{};
+    if (desc) {
+        d = *desc;
+    } else {
+        d.Format = core->format;
+        if (core->arraySize > 1) {
+            d.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2DARRAY;
+            d.Texture2DArray = {0, 0, core->arraySize};
+        } else {
+            d.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
+            d.Texture2D = {0};
+        }
+    }
+    if (d.Flags & ~(D3D11_DSV_READ_ONLY_DEPTH | D3D11_DSV_READ_ONLY_STENCIL))
+        return refuse(call, "unknown flags");
+    ViewRange range;
+    HRESULT hr;
+    if (d.ViewDimension == D3D11_DSV_DIMENSION_TEXTURE2D)
+        hr = viewRange(call, resource, D3D11_BIND_DEPTH_STENCIL, d.Format, d.Texture2D.MipSlice, 1, 0, 1, range);
+    else if (d.ViewDimension == D3D11_DSV_DIMENSION_TEXTURE2DARRAY)
+        hr = viewRange(call, resource, D3D11_BIND_DEPTH_STENCIL, d.Format, d.Texture2DArray.MipSlice, 1,
+                       d.Texture2DArray.FirstArraySlice, d.Texture2DArray.ArraySize, range);
+    else
+        return refuse(call, "view dimension does not fit a 2D texture");
+    if (FAILED(hr))
+        return hr;
+    if (!formatInfo(range.format).depth)
+        return refuse(call, "format " + std::to_string(range.format) + " is not a depth format");
+    d.Format = range.format;
+    if (!view)
+        return S_FALSE;
+    *view = new DepthStencilView(Kind::DepthStencilView, state_, d, range);
+    return S_OK;
+}
+
+HRESULT Device::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) {
+    if (query)
+        *query = nullptr;
+    if (!desc)
+        return refuse("CreateQuery", "no description");
+    if (desc->Query > D3D11_QUERY_PIPELINE_STATISTICS)
+        return refuse("CreateQuery", "unsupported query type " + std::to_string(desc->Query));
+    if (desc->MiscFlags != 0)
+        return refuse("CreateQuery", "unsupported flags");
+    if (!query)
+        return S_FALSE;
+    *query = new Query(state_, *desc);
+    return S_OK;
+}
+
+void Device::GetImmediateContext(ID3D11DeviceContext** context) {
+    if (!context)
+        return;
+    context_->AddRef();
+    *context = context_;
+}
+
+HRESULT Device::GetParent(REFIID riid, void** parent) {
+    if (!parent)
+        return E_POINTER;
+    return adapter_->QueryInterface(riid, parent);
+}
+
+HRESULT Device::GetAdapter(IDXGIAdapter** adapter) {
+    if (!adapter)
+        return E_POINTER;
+    adapter_->AddRef();
+    *adapter = adapter_;
+    return S_OK;
+}
+
+} // namespace plat::gfx
+
+using namespace plat::gfx;
+
+HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE, UINT flags,
+                          const D3D_FEATURE_LEVEL* featureLevels, UINT numFeatureLevels, UINT sdkVersion,
+                          ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
+                          ID3D11DeviceContext** immediateContext) {
+    if (device)
+        *device = nullptr;
+    if (immediateContext)
+        *immediateContext = nullptr;
+    int64_t code;
+    if (plat::base::takeFault("D3D11CreateDevice", code))
+        return static_cast<HRESULT>(code);
+    if (sdkVersion != D3D11_SDK_VERSION)
+        return E_INVALIDARG;
+    if (adapter ? driverType != D3D_DRIVER_TYPE_UNKNOWN : driverType == D3D_DRIVER_TYPE_UNKNOWN)
+        return E_INVALIDARG;
+    if (adapter && !dynamic_cast<Adapter*>(adapter))
+        return E_INVALIDARG;
+    if (featureLevels && numFeatureLevels == 0)
+        return E_INVALIDARG;
+    if (featureLevels &&
+        std::find(featureLevels, featureLevels + numFeatureLevels, D3D_FEATURE_LEVEL_11_0) ==
+            featureLevels + numFeatureLevels)
+        return DXGI_ERROR_UNSUPPORTED;
+    if (featureLevel)
+        *featureLevel = D3D_FEATURE_LEVEL_11_0;
+    if (!device && !immediateContext)
+        return S_FALSE;
+    IDXGIAdapter* chosen = adapter;
+    if (chosen) {
+        chosen->AddRef();
+    } else {
+        IDXGIFactory* factory = nullptr;
+        HRESULT hr = CreateDXGIFactory(IID_IDXGIFactory, reinterpret_cast<void**>(&factory));
+        if (FAILED(hr))
+            return hr;
+        hr = factory->EnumAdapters(0, &chosen);
+        factory->Release();
+        if (FAILED(hr))
+            return hr;
+    }
+    auto* made = new Device(chosen, flags);
+    chosen->Release();
+    if (immediateContext)
+        made->GetImmediateContext(immediateContext);
+    if (device)
+        *device = made;
+    else
+        made->Release();
+    return S_OK;
+}

@@ -1,0 +1,35 @@
+// Test controls of DXGI and Direct3D 11: live objects, the latency, the journal, presents
+// and the output's display modes.
+#pragma once
+
+#include <plat/dxgi.h>
+
+#include <string>
+#include <vector>
+
+namespace plat::testing::gfx {
+
+// Live DXGI and Direct3D objects of every type (device, context, resources, views,
+// queries, factories, adapters, outputs, swap chains).
+int liveObjects();
+// Live objects of one type, by interface name ("ID3D11Texture2D", "IDXGISwapChain", ...).
+int liveObjects(const std::string& typeName);
+
+// Presents after which work counts as done (overrides BRK_D3D_LATENCY).
+void setLatency(unsigned presents);
+
+// Error and warning lines of the device, oldest first.
+std::vector<std::string> journal();
+void clearJournal();
+
+// Presents of every swap chain since the process started.
+long long presentCount();
+
+// Puts every device into the removed state; GetDeviceRemovedReason then gives `reason`, and
+// Present, Map and GetData answer DXGI_ERROR_DEVICE_REMOVED. S_OK makes devices work again.
+void removeDevice(HRESULT reason);
+
+// Replaces the output's mode list (empty: the built-in list again).
+void setModes(const std::vector<DXGI_MODE_DESC>& modes);
+
+} // namespace plat::testing::gfx

@@ -1,0 +1,92 @@
+#include <game/Brackenmoor.h>
+#include <game/HeightMap.h>
+#include <game/Landscape.h>
+#include <game/WorldRenderer.h>
+
+#include <engine/Graphics.h>
+#include <engine/RenderView.h>
+#include <engine/SceneBuffers.h>
+#include <engine/Texture.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(WorldRendererTest, StatesAreMadeOnlyByTheFirstCall) {
+    QNL::initStates();
+    QNL::initStates();
+    EXPECT_TRUE(QNL::worldRendererState().statesMade);
+    EXPECT_EQ(QNL::worldRendererState().initStatesRuns, 1);
+}
+
+TEST(WorldRendererTest, OverlayShadersAreTheSixEntryPoints) {
+    QNL::loadUIShaders();
+    const std::vector<std::string> expected = {"vs_textured", "vs_color",   "ps_textured",
+                                               "ps_color",    "ps_texture", "ps_outline"};
+    EXPECT_EQ(QNL::worldRendererState().uiShaders, expected);
+}
+
+TEST(WorldRendererTest, ReleaseRenderDropsTheRendererObjectsButNotTheView) {
+    QNL::Graphics::getInstance();
+    QNL::initRender();
+    ASSERT_TRUE(QNL::rendererResources.frameConstants);
+    QNL::RefPtr<QNL::RenderView> view = QNL::makeRef<QNL::RenderView>(nullptr, 8, 8);
+    QNL::renderView = view;
+    QNL::releaseRender();
+    EXPECT_FALSE(QNL::rendererResources.frameConstants);
+    EXPECT_EQ(QNL::renderView, view);
+    QNL::renderView.reset();
+}
+
+TEST(WorldRendererTest, SeaFishGeneratorIsSeededWith5489) {
+    boost::random::mt19937 fresh;
+    EXPECT_EQ(fresh(), 3499211612u);
+    // The process-wide generator starts from the same state.
+    boost::random::mt19937 copy = QNL::seaFishRandom;
+    boost::random::mt19937 reference;
+    EXPECT_EQ(copy(), reference());
+    for (int i = 0; i < 1000; ++i) {
+        const float phase = QNL::seaFishPhase();
+        ASSERT_GE(phase, 0.0f);
+        ASSERT_LT(phase, 1.0f);
+        ASSERT_EQ(phase * 256.0f, static_cast<float>(static_cast<int>(phase * 256.0f)));
+    }
+}
+
+TEST(WorldRendererTest, PoolsCarryTheirNames) {
+    EXPECT_EQ(QNL::overlaysPool.name(), "Overlays");
+    EXPECT_EQ(QNL::landscapeIndicesPool.name(), "landscape indices");
+    EXPECT_EQ(QNL::particlesVB.name(), "particlesVB");
+    EXPECT_EQ(QNL::instancedVB.name(), "instancedVB");
+    EXPECT_EQ(QNL::getPreviewIconCount(), 0u);
+    EXPECT_EQ(QNL::grassBladeUsers, 0);
+    EXPECT_FALSE(QNL::texPerlinPerm);
+    EXPECT_FALSE(QNL::texPerlinGrad);
+}
+
+TEST(LandscapeTest, ReleasingTheSixTexturesEmptiesThemInOrder) {
+    // Each texture writes its name down when it is deleted.
+    std::vector<std::string> order;
+    struct Recording : QNL::Texture {
+        Recording(const std::string& name, std::vector<std::string>& log) : QNL::Texture(name), log_(log) {}
+        ~Recording() override { log_.push_back(name()); }
+        std::vector<std::string>& log_;
+    };
+    QNL::landscapeAlbedo = new Recording("Landscape Albedo", order);
+    QNL::landscapeNormals = new Recording("Landscape normals", order);
+    QNL::landscapeIce = new Recording("textures/Ice-diff.DDS", order);
+    QNL::landscapeNoise = new Recording("textures/RGBNoise.png", order);
+    QNL::landscapeWaterFoam = new Recording("textures/WaterFoam-diff.DDS", order);
+    QNL::landscapeWaterNormal = new Recording("textures/water-nma.DDS", order);
+    QNL::releaseLandscapeTextures();
+    const std::vector<std::string> expected = {
+        "Landscape Albedo",      "Landscape normals",           "textures/Ice-diff.DDS",
+        "textures/RGBNoise.png", "textures/WaterFoam-diff.DDS", "textures/water-nma.DDS"};
+    EXPECT_EQ(order, expected);
+    EXPECT_FALSE(QNL::landscapeWaterNormal);
+}
+
+} // namespace

@@ -1,0 +1,326 @@
+// Makes the game's generated data at build time.
+//   brk-gen-data gui <GUI folder>      paints the texture of every image set in <folder>/imagesets
+//                                      whose image file is missing (one flat shape per image)
+//   brk-gen-data sounds <folder>       writes the interface sounds, the ambient loops, the thunder
+//                                      and the soundtracks as short Ogg Vorbis files below <folder>
+#include <sndfile.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// --- images ---------------------------------------------------------------------------------
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+struct Canvas {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgba> pixels;
+
+    Canvas(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, Rgba{0, 0, 0, 0}) {}
+    void set(int x, int y, Rgba c) {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            pixels[static_cast<size_t>(y) * width + x] = c;
+    }
+};
+
+void putBig32(std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+void putChunk(std::string& out, const char* type, const std::string& data) {
+    putBig32(out, static_cast<uint32_t>(data.size()));
+    std::string body(type, 4);
+    body += data;
+    out += body;
+    putBig32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+}
+
+bool writePng(const fs::path& path, const Canvas& canvas) {
+    std::string raw;
+    raw.reserve(static_cast<size_t>(canvas.height) * (canvas.width * 4 + 1));
+    for (int y = 0; y < canvas.height; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < canvas.width; ++x) {
+            const Rgba& p = canvas.pixels[static_cast<size_t>(y) * canvas.width + x];
+            raw.push_back(static_cast<char>(p.r));
+            raw.push_back(static_cast<char>(p.g));
+            raw.push_back(static_cast<char>(p.b));
+            raw.push_back(static_cast<char>(p.a));
+        }
+    }
+    uLongf packedSize = compressBound(raw.size());
+    std::string packed(packedSize, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize,
+                  reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9) != Z_OK)
+        return false;
+    packed.resize(packedSize);
+
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    putBig32(header, static_cast<uint32_t>(canvas.width));
+    putBig32(header, static_cast<uint32_t>(canvas.height));
+    header += std::string("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, deflate, no filter, no interlace
+    putChunk(png, "IHDR", header);
+    putChunk(png, "IDAT", packed);
+    putChunk(png, "IEND", "");
+    std::ofstream file(path, std::ios::binary);
+    file.write(png.data(), static_cast<std::streamsize>(png.size()));
+    return static_cast<bool>(file);
+}
+
+struct ImageRect {
+    std::string name;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+std::string attribute(const std::string& element, const std::string& name) {
+    const std::regex pattern("\\b" + name + "=\"([^\"]*)\"");
+    std::smatch match;
+    return std::regex_search(element, match, pattern) ? match[1].str() : std::string();
+}
+
+int powerOfTwoAtLeast(int value) {
+    int size = 1;
+    while (size < value)
+        size *= 2;
+    return size;
+}
+
+Rgba colourOf(const std::string& name) {
+    const size_t hash = std::hash<std::string>{}(name);
+    return Rgba{static_cast<uint8_t>(64 + (hash & 0x7F)), static_cast<uint8_t>(64 + ((hash >> 8) & 0x7F)),
+                static_cast<uint8_t>(64 + ((hash >> 16) & 0x7F)), 255};
+}
+
+void paint(Canvas& canvas, const ImageRect& image) {
+    const Rgba fill = colourOf(image.name);
+    const Rgba edge{static_cast<uint8_t>(fill.r / 2), static_cast<uint8_t>(fill.g / 2),
+                    static_cast<uint8_t>(fill.b / 2), 255};
+    if (image.name == "Mouse") {
+        // An arrow pointing up-left, transparent around it.
+        for (int dy = 0; dy < image.h; ++dy)
+            for (int dx = 0; dx <= dy * 2 / 3 && dx < image.w; ++dx)
+                canvas.set(image.x + dx, image.y + dy,
+                           dx == 0 || dx == dy * 2 / 3 ? edge : Rgba{240, 240, 240, 255});
+        return;
+    }
+    for (int dy = 0; dy < image.h; ++dy)
+        for (int dx = 0; dx < image.w; ++dx) {
+            const bool border = dx == 0 || dy == 0 || dx == image.w - 1 || dy == image.h - 1;
+            canvas.set(image.x + dx, image.y + dy, border ? edge : fill);
+        }
+}
+
+int paintImagesets(const fs::path& guiFolder) {
+    const fs::path folder = guiFolder / "imagesets";
+    if (!fs::is_directory(folder)) {
+        std::cerr << "brk-gen-data: no folder " << folder << "\n";
+        return 1;
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".imageset")
+            continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string xml = text.str();
+
+        const std::smatch head = [&] {
+            std::smatch m;
+            std::regex_search(xml, m, std::regex("<Imageset\\b[^>]*>"));
+            return m;
+        }();
+        const std::string imageFile = head.empty() ? std::string() : attribute(head[0].str(), "imagefile");
+        if (imageFile.empty()) {
+            std::cerr << "brk-gen-data: " << entry.path() << " names no image file\n";
+            return 1;
+        }
+        const fs::path target = folder / fs::path(imageFile).filename();
+        if (fs::exists(target))
+            continue;
+
+        std::vector<ImageRect> images;
+        const std::regex imagePattern("<Image\\b[^>]*>");
+        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), imagePattern);
+             it != std::sregex_iterator(); ++it) {
+            const std::string element = it->str();
+            ImageRect image;
+            image.name = attribute(element, "name");
+            image.x = std::atoi(attribute(element, "xPos").c_str());
+            image.y = std::atoi(attribute(element, "yPos").c_str());
+            image.w = std::atoi(attribute(element, "width").c_str());
+            image.h = std::atoi(attribute(element, "height").c_str());
+            images.push_back(image);
+        }
+        int width = 1, height = 1;
+        for (const ImageRect& image : images) {
+            width = std::max(width, image.x + image.w);
+            height = std::max(height, image.y + image.h);
+        }
+        Canvas canvas(powerOfTwoAtLeast(width), powerOfTwoAtLeast(height));
+        for (const ImageRect& image : images)
+            paint(canvas, image);
+        if (!writePng(target, canvas)) {
+            std::cerr << "brk-gen-data: cannot write " << target << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// --- sounds ---------------------------------------------------------------------------------
+
+constexpr int sampleRate = 22050;
+constexpr double pi = 3.14159265358979323846;
+
+using Samples = std::vector<float>;
+
+// A tone with a short attack and an exponential decay.
+void addTone(Samples& out, double start, double seconds, double hertz, double amplitude, double decay) {
+    const size_t first = static_cast<size_t>(start * sampleRate);
+    const size_t count = static_cast<size_t>(seconds * sampleRate);
+    if (out.size() < first + count)
+        out.resize(first + count, 0.0f);
+    for (size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / sampleRate;
+        const double attack = std::min(1.0, t / 0.005);
+        const double envelope = attack * std::exp(-decay * t);
+        out[first + i] += static_cast<float>(amplitude * envelope * std::sin(2.0 * pi * hertz * t));
+    }
+}
+
+// Low-passed noise with a decay (thunder, night air).
+void addNoise(Samples& out, double start, double seconds, double amplitude, double decay, double smoothing,
+              unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    const size_t first = static_cast<size_t>(start * sampleRate);
+    const size_t count = static_cast<size_t>(seconds * sampleRate);
+    if (out.size() < first + count)
+        out.resize(first + count, 0.0f);
+    double state = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / sampleRate;
+        state += (uniform(random) - state) * smoothing;
+        const double attack = std::min(1.0, t / 0.02);
+        out[first + i] += static_cast<float>(amplitude * attack * std::exp(-decay * t) * state);
+    }
+}
+
+bool writeOgg(const fs::path& path, Samples samples) {
+    for (float& s : samples)
+        s = std::max(-1.0f, std::min(1.0f, s));
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* file = sf_open(path.string().c_str(), SFM_WRITE, &info);
+    if (!file) {
+        std::cerr << "brk-gen-data: cannot write " << path << ": " << sf_strerror(nullptr) << "\n";
+        return false;
+    }
+    double quality = 0.1;
+    sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof(quality));
+    const sf_count_t written = sf_write_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+    return written == static_cast<sf_count_t>(samples.size());
+}
+
+int writeSounds(const fs::path& folder) {
+    fs::create_directories(folder / "music");
+    struct Sound {
+        const char* name;
+        std::function<void(Samples&)> make;
+    };
+    const std::vector<Sound> sounds = {
+        {"ui_tab_switch.ogg", [](Samples& s) { addTone(s, 0.0, 0.08, 880.0, 0.4, 40.0); }},
+        {"ui_checkbox.ogg", [](Samples& s) { addTone(s, 0.0, 0.06, 1320.0, 0.4, 60.0); }},
+        {"ui_button.ogg", [](Samples& s) { addTone(s, 0.0, 0.09, 660.0, 0.5, 35.0); }},
+        {"ui_cbox_open.ogg",
+         [](Samples& s) {
+             addTone(s, 0.0, 0.06, 523.0, 0.4, 40.0);
+             addTone(s, 0.04, 0.06, 784.0, 0.4, 40.0);
+         }},
+        {"ui_select.ogg", [](Samples& s) { addTone(s, 0.0, 0.07, 988.0, 0.35, 50.0); }},
+        {"ui_cbox_select.ogg",
+         [](Samples& s) {
+             addTone(s, 0.0, 0.06, 784.0, 0.4, 40.0);
+             addTone(s, 0.04, 0.06, 523.0, 0.4, 40.0);
+         }},
+        {"amb_birds.ogg",
+         [](Samples& s) {
+             s.resize(2 * sampleRate, 0.0f);
+             const double chirps[][2] = {
+                 {0.1, 2900.0}, {0.25, 3300.0}, {0.9, 3100.0}, {1.05, 3500.0}, {1.6, 2700.0}};
+             for (const auto& chirp : chirps)
+                 addTone(s, chirp[0], 0.09, chirp[1], 0.2, 30.0);
+         }},
+        {"amb_night.ogg",
+         [](Samples& s) {
+             addNoise(s, 0.0, 2.0, 0.25, 0.0, 0.02, 7);
+             addTone(s, 0.5, 0.05, 4200.0, 0.08, 60.0);
+             addTone(s, 1.3, 0.05, 4300.0, 0.08, 60.0);
+         }},
+        {"event_thunder1.ogg", [](Samples& s) { addNoise(s, 0.0, 1.5, 0.9, 2.5, 0.05, 11); }},
+        {"event_thunder2.ogg",
+         [](Samples& s) {
+             addNoise(s, 0.0, 1.2, 0.7, 3.0, 0.08, 13);
+             addNoise(s, 0.3, 1.2, 0.6, 2.0, 0.03, 17);
+         }},
+    };
+    for (const Sound& sound : sounds) {
+        Samples samples;
+        sound.make(samples);
+        if (!writeOgg(folder / sound.name, samples))
+            return 1;
+    }
+    // Eight short soundtracks: a slow arpeggio each, on its own root note.
+    const double roots[8] = {196.0, 220.0, 246.9, 261.6, 293.7, 329.6, 349.2, 392.0};
+    const double steps[4] = {1.0, 1.25, 1.5, 2.0};
+    for (int track = 0; track < 8; ++track) {
+        Samples samples;
+        for (int note = 0; note < 8; ++note)
+            addTone(samples, note * 0.375, 0.6, roots[track] * steps[(note + track) % 4], 0.25, 4.0);
+        char name[64];
+        std::snprintf(name, sizeof(name), "music/BKM_atmosphere_%02d.ogg", track + 1);
+        if (!writeOgg(folder / name, samples))
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: brk-gen-data gui|sounds <folder>\n";
+        return 2;
+    }
+    const std::string mode = argv[1];
+    if (mode == "gui")
+        return paintImagesets(argv[2]);
+    if (mode == "sounds")
+        return writeSounds(argv[2]);
+    std::cerr << "brk-gen-data: unknown mode " << mode << "\n";
+    return 2;
+}
