@@ -1,5 +1,6 @@
 #include "ShareToScripts.h"
 
+#include "Building.h"
 #include "Game.h"
 #include "GameMap.h"
 #include "GameTime.h"
@@ -127,12 +128,7 @@ std::string getAbsPath(const std::string& name, const std::string& folder) {
 }
 
 uint32_t storageClassHash(const std::string& name) {
-    const std::string& text = name.empty() ? std::string("DEFAULT") : name;
-    uint32_t h = 0;
-    for (char c : text)
-        h ^= static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c))) + 0x9E3779B9u + (h << 6) +
-             (h >> 2);
-    return h;
+    return name.empty() ? storageClassDefault : hashStorageClassName(name);
 }
 
 uint32_t convertToStorageClass(std::string& name) {
@@ -141,10 +137,10 @@ uint32_t convertToStorageClass(std::string& name) {
 
 bool transportWayAllowed(int type, bool fromHasConfig, uint32_t fromClass, bool toValid, uint32_t toClass,
                          uint32_t resourceClass) {
-    static const uint32_t defaultClass = storageClassHash("DEFAULT");
-    static const uint32_t waterClass = storageClassHash("WATER");
-    static const uint32_t marketClass = storageClassHash("MARKET");
-    static const uint32_t resourceStorageClass = storageClassHash("RESOURCE");
+    const uint32_t defaultClass = storageClassDefault;
+    const uint32_t waterClass = storageClassWater;
+    const uint32_t marketClass = storageClassMarket;
+    const uint32_t resourceStorageClass = storageClassResource;
     if (!fromHasConfig || fromClass == defaultClass || fromClass == waterClass)
         return false;
     if (!toValid)

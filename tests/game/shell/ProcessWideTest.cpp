@@ -29,4 +29,23 @@ TEST(ProcessWide, shellValuesStartWithTheirInitialValues) {
     EXPECT_FALSE(AnimationManager::hasInstance());
 }
 
+TEST(ProcessWide, userSettingValuesStartAsBeforeTheSettingsAreRead) {
+    EXPECT_EQ(workersIconsMode, 0);
+    EXPECT_EQ(buildingsIconsMode, 0);
+    EXPECT_FLOAT_EQ(mouseSensitivity, 1.0f);
+    EXPECT_FLOAT_EQ(mouseSensitivityChar, 1.0f);
+    EXPECT_FALSE(mouseSensitivityCharEnabled);
+    EXPECT_FALSE(mouseInversion);
+    EXPECT_TRUE(logSoundAssist);
+    EXPECT_TRUE(mouseRightHanded);
+    EXPECT_FLOAT_EQ(soundVolume, 1.0f);
+    EXPECT_FALSE(vsyncEnabled);
+    EXPECT_FALSE(exitRequested);
+    EXPECT_EQ(appTimeMs, 0u);
+    EXPECT_EQ(ambientBirdsSound, nullptr);
+    EXPECT_EQ(hdrEffect, nullptr);
+    EXPECT_FALSE(renderView);
+    EXPECT_FALSE(saveJob);
+}
+
 } // namespace
