@@ -2,6 +2,7 @@
 
 #include "GameConfig.h"
 #include "GameMap.h"
+#include "WindowManager.h"
 
 #include <engine/CSVReader.h>
 #include <engine/Log.h>
@@ -151,6 +152,7 @@ void GameInfo::updateStored(uint32_t elapsed) {
     for (auto& [resource, amount] : storedAmounts)
         amount = 0;
     GameMap::getInstance()->updateVillageResurces();
+    WindowManager::getInstance()->refreshWindows();
 }
 
 bool GameInfo::isAvailablePlant(const std::string& name) const {

@@ -127,6 +127,11 @@ bool WindowManager::confirmQuit() {
     return true;
 }
 
+void WindowManager::refreshWindows() {
+    cityRefreshPending = true;
+    ++refreshCount;
+}
+
 void WindowManager::onResize() {
     ++resizeCount;
 }

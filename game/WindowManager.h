@@ -37,6 +37,9 @@ public:
     bool confirmQuit();
     // Places the help frames again and keeps the windows inside the root window.
     void onResize();
+    // Once a second: marks the city window for a refresh and refreshes the information
+    // windows (none exist before the in-game windows).
+    void refreshWindows();
 
     WindowMenu* getMenuWindow() const { return menu_; }
     WindowConfirmation* getConfirmationWindow() const { return confirmation_; }
@@ -48,6 +51,8 @@ public:
 
     bool confirmationOpen = false;
     int resizeCount = 0;
+    bool cityRefreshPending = false;
+    int refreshCount = 0;
 
 private:
     struct FixedWindow {

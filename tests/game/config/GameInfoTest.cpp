@@ -2,6 +2,7 @@
 
 #include <game/Game.h>
 #include <game/GameInfo.h>
+#include <game/WindowManager.h>
 #include <tests/game/lua/GameLuaTestSupport.h>
 
 #include <cmath>
@@ -114,6 +115,9 @@ TEST(GameInfoSession, StoredAmountsAreRebuiltOncePerPeriod) {
     info.updateStored(5000);
     EXPECT_EQ(counted(), 3);
     EXPECT_EQ(info.storedRefreshTimer, 1000u);
+    // Every rebuild refreshes the game's windows.
+    EXPECT_EQ(WindowManager::getInstance()->refreshCount, 3);
+    EXPECT_TRUE(WindowManager::getInstance()->cityRefreshPending);
     // The session's reset filled the availability from the shipped configuration.
     EXPECT_TRUE(info.isAvailablePlant("wheat"));
 }
