@@ -70,16 +70,17 @@ const std::wstring& crashDumpFolder() {
     return folder;
 }
 
+// Never destroyed: it has to answer a crash until the process has ended.
+plat::crash::ExceptionHandler* crashHandler = nullptr;
+
 plat::crash::ExceptionHandler* initCrashHandler() {
     const std::wstring& folder = crashDumpFolder();
     std::error_code error;
     fs::create_directory(fs::path(narrow(folder)), error);
-    // Never destroyed; the pointer only keeps it reachable.
-    static plat::crash::ExceptionHandler* handler = nullptr;
-    handler = new plat::crash::ExceptionHandler(folder, alwaysDump, onCrashDump, nullptr,
-                                                plat::crash::ExceptionHandler::HANDLER_ALL,
-                                                plat::crash::ExceptionHandler::DUMP_NORMAL);
-    return handler;
+    crashHandler = new plat::crash::ExceptionHandler(folder, alwaysDump, onCrashDump, nullptr,
+                                                     plat::crash::ExceptionHandler::HANDLER_ALL,
+                                                     plat::crash::ExceptionHandler::DUMP_NORMAL);
+    return crashHandler;
 }
 
 int uploadCrashFile(const std::wstring& type, const std::wstring& path) {

@@ -15,8 +15,9 @@ namespace QNL {
 // Sent with every upload; heads the names of the files left in the dump folder.
 extern const char* const crashBuildVersion;
 
-// Makes and creates the dump folder and installs the handler (kept by nobody, never removed).
+// Makes and creates the dump folder and installs the handler, which is never removed.
 plat::crash::ExceptionHandler* initCrashHandler();
+extern plat::crash::ExceptionHandler* crashHandler;
 // The working directory at first use + "/brakpad".
 const std::wstring& crashDumpFolder();
 // The kit's dump callback; returns succeeded.
