@@ -3,6 +3,7 @@
 #include "Log.h"
 
 #include <CEGUI/GUIContext.h>
+#include <CEGUI/ImageManager.h>
 #include <CEGUI/InputEvent.h>
 #include <CEGUI/MouseCursor.h>
 #include <CEGUI/RegexMatcher.h>
@@ -195,6 +196,29 @@ void Manager::resize(int width, int height) {
 void Manager::setScale(float scale) {
     scale_ = scale;
     resize(width_, height_);
+}
+
+void Manager::queueImageset(const std::string& path) {
+    std::lock_guard<std::mutex> lock(imagesetLock_);
+    if (std::find(imagesetsToLoad_.begin(), imagesetsToLoad_.end(), path) == imagesetsToLoad_.end())
+        imagesetsToLoad_.push_back(path);
+}
+
+void Manager::checkImagesetsToLoad() {
+    std::vector<std::string> paths;
+    {
+        std::lock_guard<std::mutex> lock(imagesetLock_);
+        paths.swap(imagesetsToLoad_);
+    }
+    if (!CEGUI::System::getSingletonPtr())
+        return;
+    for (const std::string& path : paths)
+        CEGUI::ImageManager::getSingleton().loadImageset(path);
+}
+
+std::vector<std::string> Manager::queuedImagesets() {
+    std::lock_guard<std::mutex> lock(imagesetLock_);
+    return imagesetsToLoad_;
 }
 
 } // namespace GUI

@@ -4,6 +4,7 @@
 
 #include "GUIResourceProvider.h"
 
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,12 @@ public:
     int getWidth() const { return width_; }
     int getHeight() const { return height_; }
 
+    // Queues an imageset file for loading; a path already queued is not added again.
+    void queueImageset(const std::string& path);
+    // Loads every queued imageset (when the GUI library runs) and empties the queue.
+    void checkImagesetsToLoad();
+    std::vector<std::string> queuedImagesets();
+
 private:
     void createLayer(const std::string& name);
 
@@ -70,6 +77,8 @@ private:
     float scale_ = 1.0f;
     int width_ = 0;
     int height_ = 0;
+    std::mutex imagesetLock_;
+    std::vector<std::string> imagesetsToLoad_;
 };
 
 } // namespace GUI

@@ -1,9 +1,10 @@
 // The swap chain of the main window with its back-buffer and depth views. (The least that
 // the shell and the window code need: the full-screen state, the buffer size, ResizeTarget,
-// the output's display modes, present, the depth-stencil texture and the back-buffer copy;
-// drawing comes with the render core.)
+// the output's display modes, present, the depth-stencil texture, the back-buffer copy and
+// the scene camera; drawing comes with the render core.)
 #pragma once
 
+#include "engine/Camera.h"
 #include "engine/RefPtr.h"
 #include "engine/Texture.h"
 
@@ -66,6 +67,9 @@ public:
     ID3D11RenderTargetView* backBufferView() const { return backBufferView_; }
     ID3D11DepthStencilView* depthStencilView() const { return depthStencilView_; }
 
+    // The scene camera the view is drawn with.
+    Camera* getCamera() { return &camera_; }
+
     int bufferWidth() const { return bufferWidth_; }
     int bufferHeight() const { return bufferHeight_; }
     int resizeCount() const { return resizeCount_; }
@@ -87,6 +91,7 @@ private:
     ID3D11RenderTargetView* backBufferView_ = nullptr;
     ID3D11DepthStencilView* depthStencilView_ = nullptr;
     RefPtr<Texture> depthStencil_;
+    Camera camera_;
 };
 
 // The name of a result code ("DXGI_ERROR_DEVICE_REMOVED"), or its hexadecimal value.

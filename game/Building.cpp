@@ -55,6 +55,12 @@ Building::~Building() {
     liveCount.fetch_sub(1);
 }
 
+void Building::setPos3D(float x, float terrainHeight, float z) {
+    x_ = x;
+    terrainHeight_ = terrainHeight;
+    z_ = z;
+}
+
 uint32_t Building::getStorageClass() const {
     return config_ ? config_->storageClass : storageClassDefault;
 }

@@ -1,8 +1,10 @@
-// A building of the map. Stand-in: its configuration, storage class, status icons and the
-// shared smoke and fire colour gradients of its emitter.
+// A building of the map. Stand-in: its configuration, position, icon height, storage class,
+// status icons and the shared smoke and fire colour gradients of its emitter.
 #pragma once
 
 #include "StatusIcons.h"
+
+#include <plat/d3dx.h>
 
 #include <atomic>
 #include <cstdint>
@@ -47,6 +49,17 @@ public:
     // The hash of a storage-class name ("" hashes to 0).
     static uint32_t storageClassHash(const std::string& name) { return hashStorageClassName(name); }
 
+    // The kind's configuration; null for a terraforming area.
+    const BuildingConfig* getConfig() const { return config_; }
+
+    // The world position (x, height, z) with the terrain height under the building.
+    D3DXVECTOR3 getPos3D() const { return D3DXVECTOR3(x_, terrainHeight_, z_); }
+    void setPos3D(float x, float terrainHeight, float z);
+
+    // How far above its position the building's type icon stands.
+    virtual float getIconHeight() const { return iconHeight_; }
+    void setIconHeight(float height) { iconHeight_ = height; }
+
     // The configuration's storage class, "DEFAULT" without one.
     uint32_t getStorageClass() const;
 
@@ -66,6 +79,10 @@ public:
 
 private:
     const BuildingConfig* config_;
+    float x_ = 0.0f;
+    float terrainHeight_ = 0.0f;
+    float z_ = 0.0f;
+    float iconHeight_ = 0.0f;
     bool emitterLoaded_ = false;
 };
 

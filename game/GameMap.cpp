@@ -1,8 +1,11 @@
 #include "GameMap.h"
 
+#include "Building.h"
 #include "GameLuaMachine.h"
 
 #include <engine/Guarded.h>
+
+#include <algorithm>
 
 namespace QNL {
 
@@ -12,6 +15,18 @@ GameMap::~GameMap() = default;
 
 void GameMap::updateVillageResurces() {
     guardedStep(QNL_HERE, "GameMap.updateVillageResurces", [&] { luaCall("updateVillageResources"); });
+}
+
+void GameMap::addBuilding(std::shared_ptr<Building> building) {
+    if (building)
+        buildings_.push_back(std::move(building));
+}
+
+void GameMap::removeBuilding(const Building* building) {
+    buildings_.erase(
+        std::remove_if(buildings_.begin(), buildings_.end(),
+                       [building](const std::shared_ptr<Building>& b) { return b.get() == building; }),
+        buildings_.end());
 }
 
 void GameMap::releaseObjectIcons() {
@@ -25,6 +40,7 @@ void GameMap::releaseMap() {
     guardedStep(QNL_HERE, "releaseMap", [&] {
         ++releases_;
         lightning_.reset();
+        buildings_.clear();
         GameLuaMachine::destroyInstance();
     });
 }

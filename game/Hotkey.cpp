@@ -1,6 +1,17 @@
 #include "Hotkey.h"
 
+#include <engine/InputManager.h>
+
 namespace QNL {
+
+namespace {
+
+// Bit 7 of the key's state byte.
+bool held(int32_t key) {
+    return key >= 0 && key < 256 && (InputManager::getInstance()->keys[key] & 0x80) != 0;
+}
+
+} // namespace
 
 Hotkey::Hotkey(int32_t key, int category) : category(category) {
     setKey(key, false, false, false);
@@ -22,6 +33,15 @@ void Hotkey::setKey(int32_t newKey, bool newShift, bool newAlt, bool newControl)
         text += "alt+";
     }
     text += keyName(key);
+}
+
+bool Hotkey::areModifiersHeld() const {
+    return (!control || held(29) || held(157)) && (!alt || held(56) || held(184)) &&
+           (!shift || held(42) || held(54));
+}
+
+bool Hotkey::isPressed() const {
+    return areModifiersHeld() && held(key);
 }
 
 std::string keyName(int32_t key) {

@@ -14,6 +14,12 @@ public:
     // Stores the key and the flags, dropping a flag that names the key itself.
     void setKey(int32_t key, bool shift, bool alt, bool control);
 
+    // Every modifier the entry needs is held in the input manager's key state (others may be
+    // held as well).
+    bool areModifiersHeld() const;
+    // The modifiers are held and the key is down.
+    bool isPressed() const;
+
     std::string text;
     int32_t key = 0;
     bool shift = false;

@@ -13,6 +13,12 @@
 
 namespace QNL {
 
+// When a citizen last ate a food type (the type's name hash; game milliseconds).
+struct FoodTypeRecord {
+    uint32_t type = 0;
+    uint64_t lastEaten = 0;
+};
+
 class Human {
 public:
     QNL_POOLED_ALLOCATION(pool)
@@ -34,6 +40,8 @@ public:
     float y = 0.0f;
     int32_t state = 0;
     double age = 0.0;
+    // Oldest meal first.
+    std::vector<FoodTypeRecord> foodTypes;
 };
 
 } // namespace QNL

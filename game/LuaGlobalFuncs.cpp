@@ -161,12 +161,6 @@ int setSpinnerMaxValueDouble(lua_State* L) {
     return 0;
 }
 
-int playSound2DGlobal(lua_State* L) {
-    const char* fileName = lua_tostring(L, 1);
-    playSound2D(fileName ? fileName : "");
-    return 0;
-}
-
 } // namespace
 
 void playSound2D(const std::string& fileName) {
@@ -194,7 +188,6 @@ void registerGameGlobals(lua_State* L) {
     lua_register(L, "getTips", getTips);
     lua_register(L, "getSpinnerCurrentValueDouble", getSpinnerCurrentValueDouble);
     lua_register(L, "setSpinnerMaxValueDouble", setSpinnerMaxValueDouble);
-    lua_register(L, "playSound2D", playSound2DGlobal);
 }
 
 } // namespace QNL

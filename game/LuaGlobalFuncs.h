@@ -9,8 +9,7 @@ namespace QNL {
 
 // Defines getMainLayer, isWindowActive, getCurrentLanguage, loadLocalizationFile,
 // dumpAllStacks, resetAllAchievements, getTimeStamp, getElapsedTime, getLuaCachedValue,
-// getTips, getSpinnerCurrentValueDouble, setSpinnerMaxValueDouble and playSound2D in L, in
-// this order.
+// getTips, getSpinnerCurrentValueDouble and setSpinnerMaxValueDouble in L, in this order.
 void registerGameGlobals(lua_State* L);
 
 // Plays a sound file once, flat, at the sound volume; nothing without a sound device or

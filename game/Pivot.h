@@ -4,11 +4,13 @@
 #include <engine/ILuaClass.h>
 #include <plat/d3dx.h>
 
+#include <lua.hpp>
+
 #include <string>
 
 namespace QNL {
 
-class Pivot : public ILuaClass {
+class Pivot final : public ILuaClass {
 public:
     explicit Pivot(bool valid = false) : valid(valid) {}
     std::string getLuaClassName() const override { return "Pivot"; }
@@ -26,5 +28,9 @@ public:
 private:
     bool valid = false;
 };
+
+// Pushes a new copy of the pivot as a script object of the class "Pivot" that the script's
+// garbage collector owns.
+bool luaPush(lua_State* L, const Pivot& pivot);
 
 } // namespace QNL

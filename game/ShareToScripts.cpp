@@ -1,18 +1,38 @@
 #include "ShareToScripts.h"
 
+#include "AnimalConfig.h"
+#include "Brackenmoor.h"
 #include "Building.h"
+#include "CraftConfig.h"
+#include "DiseaseConfig.h"
 #include "Game.h"
+#include "GameConfig.h"
 #include "GameMap.h"
 #include "GameTime.h"
+#include "Human.h"
 #include "LanguageManager.h"
+#include "LuaGlobalFuncs.h"
+#include "PlantConfig.h"
+#include "ResourceConfig.h"
+#include "ResourceSourceConfig.h"
+#include "SoundEngine.h"
+#include "WindowLogs.h"
+#include "WindowManager.h"
 
+#include <Navigation/QuadTreeOptimized.h>
 #include <engine/FS.h>
+#include <engine/GUIManager.h>
 #include <engine/Log.h>
+#include <engine/LuaStackValue.h>
+#include <engine/RenderView.h>
 
+#include <CEGUI/SchemeManager.h>
 
 #include <cmath>
 #include <codecvt>
 #include <locale>
+#include <set>
+#include <sstream>
 
 namespace QNL {
 
@@ -30,8 +50,43 @@ GameTime* getGameTime() {
     return GameTime::getInstance();
 }
 
+WindowManager* getWindowManager() {
+    return WindowManager::getInstance();
+}
+
 void log(std::string& text) {
     QLOG(0) << text;
+}
+
+namespace {
+
+std::u16string utf8ToUtf16(const std::string& text) {
+    try {
+        return std::wstring_convert<std::codecvt_utf8_utf16<char16_t>, char16_t>().from_bytes(text);
+    } catch (...) {
+        return u"*error*";
+    }
+}
+
+void addToLogWindow(const std::string& text, int kind, int colour, const D3DXVECTOR2* position) {
+    if (kind == LOG_DEBUG)
+        return;
+    if (WindowLogs* window = WindowLogs::getInstance())
+        window->addLog(utf8ToUtf16(text), kind, colour, position, 0);
+}
+
+} // namespace
+
+void logUI(std::string& text) {
+    addToLogWindow(text, LOG_INFO, LOG_COLOR_NORMAL, nullptr);
+}
+
+void logUI(std::string& text, int kind, int colour) {
+    addToLogWindow(text, kind, colour, nullptr);
+}
+
+void logUIPosition(std::string& text, const D3DXVECTOR2& position, int kind, int colour) {
+    addToLogWindow(text, kind, colour, &position);
 }
 
 std::string localize(const std::string& text) {
@@ -117,6 +172,143 @@ D3DXVECTOR3 calcBezier(float t, const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, co
     return p3;
 }
 
+std::string floatToString(float value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+std::string getResourceLocalizeKey(std::string& name) {
+    GameConfig* config = GameConfig::getInstance();
+    const ResourceConfig& resource = config->getResourceCfg(name);
+    std::string text = resource.getVisibleName();
+    if (resource.food != 0) {
+        const float calories =
+            std::ceil(static_cast<float>(resource.food) / config->params.getFloat("unitCalorySatiety"));
+        text += " (" + floatToString(calories) + "@cal@)";
+    }
+    return text;
+}
+
+D3DXVECTOR3 projectPos(const D3DXVECTOR3& v) {
+    if (!renderView)
+        return v;
+    D3DXVECTOR3 projected;
+    D3DXVec3TransformCoord(&projected, &v, &renderView->getCamera()->getViewProjection());
+    return projected;
+}
+
+const TechnologyConfig* getTechnologyCfg(std::string& name) {
+    const TechnologyCfgs* technologies = GameConfig::getInstance()->technologyCfgs;
+    if (!technologies)
+        return nullptr;
+    auto it = technologies->find(name);
+    return it == technologies->end() ? nullptr : &it->second;
+}
+
+bool isTechnologyValid(std::string& name) {
+    return getTechnologyCfg(name) != nullptr;
+}
+
+unsigned int getTechnologiesCount() {
+    const TechnologyCfgs* technologies = GameConfig::getInstance()->technologyCfgs;
+    return technologies ? static_cast<unsigned int>(technologies->size()) : 0u;
+}
+
+std::string getTechnologyName(unsigned int index) {
+    return GameConfig::getInstance()->getTechnologyName(index);
+}
+
+unsigned int getDressesCount() {
+    return static_cast<unsigned int>(GameConfig::getInstance()->dresses.size());
+}
+
+// Beyond the list: an empty name.
+std::string getDressName(unsigned int index) {
+    const auto& dresses = GameConfig::getInstance()->dresses;
+    return index < dresses.size() ? dresses[index].name : std::string();
+}
+
+unsigned int getToolsCount() {
+    return static_cast<unsigned int>(GameConfig::getInstance()->tools.size());
+}
+
+std::string getToolName(unsigned int index) {
+    const auto& tools = GameConfig::getInstance()->tools;
+    return index < tools.size() ? tools[index].name : std::string();
+}
+
+unsigned int getFoodSatietyMin() {
+    return GameConfig::getInstance()->minFoodValue;
+}
+
+const PlantConfig& getPlantCfg(std::string& name) {
+    return GameConfig::getInstance()->getPlantCfg(name);
+}
+
+const AnimalConfig& getAnimalCfg(std::string& name) {
+    return GameConfig::getInstance()->getAnimalCfg(name);
+}
+
+const ResourceSourceConfig& getResourceSourceCfg(std::string& name) {
+    return GameConfig::getInstance()->getResourceSourceCfg(name);
+}
+
+const DiseaseConfig& getDiseaseCfg(std::string& name) {
+    return GameConfig::getInstance()->getDiseaseCfg(name);
+}
+
+const ResourceConfig& getResourceCfg(std::string& name) {
+    return GameConfig::getInstance()->getResourceCfg(name);
+}
+
+const CraftConfig& getCraftConfig(std::string& name) {
+    return GameConfig::getInstance()->getCraftConfig(name);
+}
+
+std::vector<std::string> plantNames() {
+    std::vector<std::string> names;
+    if (const PlantCfgs* plants = GameConfig::getInstance()->plantCfgs)
+        for (const auto& entry : *plants)
+            names.push_back(entry.first);
+    return names;
+}
+
+std::vector<std::string> foodPriority(const std::vector<FoodTypeRecord>& records) {
+    const auto& byType = GameConfig::getInstance()->foodsByVitamin;
+    std::vector<std::string> result;
+    std::set<std::string> taken;
+    for (const FoodTypeRecord& record : records) {
+        auto it = byType.find(static_cast<int32_t>(record.type));
+        if (it == byType.end())
+            continue;
+        for (const std::string& food : it->second)
+            if (taken.insert(food).second)
+                result.push_back(food);
+    }
+    return result;
+}
+
+int luaGetPlantNames(lua_State* L) {
+    pushStringArray(L, plantNames());
+    return lua_gettop(L);
+}
+
+int luaGetFoodTypes(lua_State* L) {
+    pushStringArray(L, GameConfig::getInstance()->foods);
+    return lua_gettop(L);
+}
+
+int luaGetFoodPriority(Human* h, lua_State* L) {
+    pushStringArray(L, foodPriority(h->foodTypes));
+    return lua_gettop(L);
+}
+
+int luaRecipeResources(const CraftConfig* c, lua_State* L) {
+    pushIntMap(L, c->getNeedResourceMap());
+    return lua_gettop(L);
+}
+
 std::string getAbsPath(const std::string& name, const std::string& folder) {
     const std::string joined = folder + "/" + name;
     if (FS::fileExists(std::wstring(joined.begin(), joined.end())))
@@ -164,6 +356,73 @@ bool transportWayAllowed(int type, bool fromHasConfig, uint32_t fromClass, bool 
     default:
         return false;
     }
+}
+
+bool loadSchemeFile(std::string name, std::string folder) {
+    const std::string path = getAbsPath(name, folder);
+    CEGUI::SchemeManager::getSingleton().createFromFile(path, "");
+    return true;
+}
+
+bool loadImagesetFile(std::string name, std::string folder) {
+    GUI::Manager::getInstance()->queueImageset(getAbsPath(name, folder));
+    return true;
+}
+
+bool isLanding(float x, float y) {
+    return QuadTreeOptimized::findQuadChecked(x, y) != nullptr;
+}
+
+std::function<BrushHandle(const std::wstring&, const D3DXVECTOR3&, bool, float, float)> mapPrefabPlacement;
+
+void loadPrefab(float x, float y, float z, std::string& prefabName, float angle) {
+    if (!mapPrefabPlacement)
+        return;
+    const BrushHandle handle =
+        mapPrefabPlacement(std::wstring(prefabName.begin(), prefabName.end()), D3DXVECTOR3(x, y, z), false, 0.0f, 1.0f);
+    if (!handle.isValid())
+        return;
+    const D3DXMATRIX world = handle.block->getWorldMatrix(handle.block->indexOfBrush(handle.id));
+    const float radians = angle * 0.017453292f;
+    const float c = std::cos(radians), s = std::sin(radians);
+    const D3DXMATRIX turn(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1);
+    handle.setTransform(turn * world);
+}
+
+namespace {
+
+void playStarted(irrklang::ISound* sound) {
+    if (!sound)
+        return;
+    sound->setVolume(soundVolume);
+    sound->setIsPaused(false);
+    SoundEngine::getInstance()->addPlayingSound(sound);
+}
+
+} // namespace
+
+bool luaPlaySound2D(std::string& name) {
+    playSound2D(name);
+    return false;
+}
+
+bool playSound3D(std::string& name, const D3DXVECTOR3& position) {
+    SoundEngine* engine = SoundEngine::getInstance();
+    if (engine->hasDevice() && !name.empty())
+        playStarted(engine->play3D(name, irrklang::vec3df(position.x, position.y, position.z), false, true));
+    return false;
+}
+
+bool isTransportWayValid(int type, Building* from, Building* to, std::string& resource) {
+    if (!from)
+        return false;
+    const uint32_t fromClass = from->getStorageClass();
+    const bool toValid = to && to != from;
+    const uint32_t toClass = toValid ? to->getStorageClass() : 0;
+    uint32_t resourceClass = 0;
+    if (toValid && type == TRANSPORT_WAY_DEFAULT && fromClass == storageClassMarket && toClass != storageClassMarket)
+        resourceClass = GameConfig::getInstance()->getResourceCfg(resource).getStorageClass();
+    return transportWayAllowed(type, from->getConfig() != nullptr, fromClass, toValid, toClass, resourceClass);
 }
 
 void showPath(std::string&, const D3DXVECTOR3&, const D3DXVECTOR3&) {}

@@ -8,7 +8,9 @@
 #include "ResourceStorage.h"
 
 #include <Navigation/QuadTree.h>
+#include <Navigation/QuadTreeOptimized.h>
 
+#include <engine/BrushHandle.h>
 #include <engine/DataBufferPool.h>
 #include <engine/Log.h>
 #include <engine/Material.h>
@@ -41,7 +43,7 @@ const TypeSize typeSizes[] = {
     {"Texture", sizeof(Texture)},
     {"SubMeshVertexInFile", 0},
     {"RealMeshVertex", 0},
-    {"BrushHandle", 0},
+    {"BrushHandle", sizeof(BrushHandle)},
     {"BrushesBlock", 0},
     {"BasicBrush", 0},
     {"SceneBrush", 0},
@@ -68,7 +70,7 @@ const TypeSize typeSizes[] = {
     {"Animal", sizeof(Animal)},
     {"Human", sizeof(Human)},
     {"QuadTree", sizeof(QuadTree)},
-    {"QuadTreeOptimized", 0},
+    {"QuadTreeOptimized", sizeof(QuadTreeOptimized)},
 };
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "WindowManager.h"
 
+#include "BuildingTypeIcons.h"
+#include "Game.h"
+#include "HotkeyTable.h"
 #include "WindowConfirmation.h"
 #include "WindowMenu.h"
+#include "WindowOptions.h"
 
 #include <engine/GUIManager.h>
 #include <engine/Guarded.h>
@@ -19,6 +23,8 @@ bool guiRunning() {
 }
 
 } // namespace
+
+WindowManager::WindowManager() : buildingTypeIcons_(std::make_unique<BuildingTypeIcons>()) {}
 
 WindowManager::~WindowManager() {
     deinit();
@@ -79,20 +85,24 @@ void WindowManager::reset() {
                 CEGUI::WindowManager::getSingleton().destroyWindow(script->getChildAtIdx(0));
             CEGUI::WindowManager::getSingleton().cleanDeadPool();
         });
+        buildingTypeIcons_->clear(true);
     });
 }
 
 void WindowManager::deinit() {
-    if (fixed_.empty() && !menu_ && !confirmation_)
+    if (fixed_.empty() && !menu_ && !confirmation_ && !options_)
         return;
     if (!CEGUI::System::getSingletonPtr()) {
         // The GUI library went first and took the windows with it.
         fixed_.clear();
         menu_ = nullptr;
         confirmation_ = nullptr;
+        options_ = nullptr;
         return;
     }
     reset();
+    delete options_;
+    options_ = nullptr;
     static const char* const order[] = {"WindowMiniMap",         "WindowMenu",         "WindowFirstPerson",
                                         "WindowProfessions",     "WindowLogs",         "WindowCity",
                                         "WindowLimits",          "WindowLoading",      "WindowResSelect",
@@ -118,6 +128,14 @@ void WindowManager::deinit() {
     confirmationOpen = false;
 }
 
+void WindowManager::showOptions() {
+    if (!options_)
+        options_ = new WindowOptions();
+    CEGUI::Window* root = options_->getRoot();
+    root->setVisible(true);
+    root->activate();
+}
+
 bool WindowManager::confirmQuit() {
     if (confirmationOpen)
         return false;
@@ -125,6 +143,12 @@ bool WindowManager::confirmQuit() {
     if (confirmation_)
         confirmation_->show(L"@confirm_quit@", postQuit, true);
     return true;
+}
+
+void WindowManager::updateBuildingTypeIcons(unsigned elapsedMs) {
+    const bool iconKeyHeld = HotkeyTable::getInstance()->current[2].isPressed();
+    buildingTypeIcons_->setShown(iconKeyHeld && Game::instance().gameMode == 0);
+    buildingTypeIcons_->update(elapsedMs);
 }
 
 void WindowManager::refreshWindows() {

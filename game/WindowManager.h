@@ -5,6 +5,7 @@
 
 #include <engine/TheSingleton.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,13 @@ namespace QNL {
 
 class WindowMenu;
 class WindowConfirmation;
+class WindowOptions;
+class BuildingTypeIcons;
 
 class WindowManager : public TheSingleton<WindowManager> {
 public:
-    WindowManager() = default;
+    // Makes the building-type icons.
+    WindowManager();
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
@@ -27,7 +31,8 @@ public:
     // Creates each fixed window that does not exist yet, in the fixed order, on its layer;
     // the inventory pickup window is hidden at once.
     void createWindows();
-    // Empties the script layer (guarded, "WindowManager.reset(clearLayer)").
+    // Empties the script layer (guarded, "WindowManager.reset(clearLayer)") and destroys the
+    // building-type icons' windows.
     void reset();
     // reset, then destroys every fixed window.
     void deinit();
@@ -37,9 +42,18 @@ public:
     bool confirmQuit();
     // Places the help frames again and keeps the windows inside the root window.
     void onResize();
+    // Shows the building-type icons while hot key 2 is held in city mode, then updates them
+    // with the UI update's elapsed milliseconds.
+    void updateBuildingTypeIcons(unsigned elapsedMs);
+    BuildingTypeIcons* getBuildingTypeIcons() const { return buildingTypeIcons_.get(); }
+
     // Once a second: marks the city window for a refresh and refreshes the information
     // windows (none exist before the in-game windows).
     void refreshWindows();
+
+    // Shows the options window, making it on first use.
+    void showOptions();
+    WindowOptions* getOptionsWindow() const { return options_; }
 
     WindowMenu* getMenuWindow() const { return menu_; }
     WindowConfirmation* getConfirmationWindow() const { return confirmation_; }
@@ -65,6 +79,8 @@ private:
     std::vector<FixedWindow> fixed_;
     WindowMenu* menu_ = nullptr;
     WindowConfirmation* confirmation_ = nullptr;
+    WindowOptions* options_ = nullptr;
+    std::unique_ptr<BuildingTypeIcons> buildingTypeIcons_;
 };
 
 } // namespace QNL

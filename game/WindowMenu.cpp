@@ -50,6 +50,9 @@ void WindowMenu::init() {
     if (CEGUI::Window* resume = get("Resume"))
         resume->subscribeEvent(CEGUI::Window::EventMouseClick,
                                CEGUI::Event::Subscriber(&WindowMenu::onResumeClicked, this));
+    if (CEGUI::Window* options = get("Options"))
+        options->subscribeEvent(CEGUI::Window::EventMouseClick,
+                                CEGUI::Event::Subscriber(&WindowMenu::onOptionsClicked, this));
     root_->subscribeEvent(CEGUI::Window::EventHidden, CEGUI::Event::Subscriber(&WindowMenu::onHidden, this));
     if (CEGUI::Window* version = get("GameVersion"))
         version->setText(versionText);
@@ -83,6 +86,12 @@ bool WindowMenu::onExitClicked(const CEGUI::EventArgs& args) {
 bool WindowMenu::onResumeClicked(const CEGUI::EventArgs& args) {
     if (leftButton(args))
         showInGameMenu();
+    return true;
+}
+
+bool WindowMenu::onOptionsClicked(const CEGUI::EventArgs& args) {
+    if (leftButton(args))
+        WindowManager::getInstance()->showOptions();
     return true;
 }
 

@@ -32,6 +32,7 @@ public:
 private:
     bool onExitClicked(const CEGUI::EventArgs& args);
     bool onResumeClicked(const CEGUI::EventArgs& args);
+    bool onOptionsClicked(const CEGUI::EventArgs& args);
     bool onHidden(const CEGUI::EventArgs& args);
 
     CEGUI::Window* root_ = nullptr;

@@ -235,3 +235,13 @@ private:
         return *this;
     }
 };
+
+// (v.x, v.y, v.z, 1) times m, divided by the resulting w; returns out.
+inline D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
+    const float x = v->x, y = v->y, z = v->z;
+    const float w = x * m->_14 + y * m->_24 + z * m->_34 + m->_44;
+    *out = D3DXVECTOR3((x * m->_11 + y * m->_21 + z * m->_31 + m->_41) / w,
+                       (x * m->_12 + y * m->_22 + z * m->_32 + m->_42) / w,
+                       (x * m->_13 + y * m->_23 + z * m->_33 + m->_43) / w);
+    return out;
+}

@@ -9,6 +9,7 @@
 #include <game/WindowFunctions.h>
 #include <game/WindowManager.h>
 #include <game/WindowMenu.h>
+#include <game/WindowOptions.h>
 
 #include <plat/win.h>
 
@@ -161,6 +162,22 @@ TEST_F(WindowsTest, exitInTheMainMenuQuitsAtOnce) {
     EXPECT_TRUE(QNL::exitRequested);
     EXPECT_TRUE(logHas("EXIT >> Menu[PostQuitMessage]"));
     EXPECT_EQ(takeQuitCode(), 0);
+}
+
+TEST_F(WindowsTest, optionsInTheMenuOpensTheOptionsWindow) {
+    QNL::showInGameMenu();
+    EXPECT_EQ(WindowManager::getInstance()->getOptionsWindow(), nullptr);
+    clickOn(menuButton("Options"));
+    QNL::WindowOptions* options = WindowManager::getInstance()->getOptionsWindow();
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->getRoot()->isVisible());
+    // Shown again, the same window.
+    options->getRoot()->setVisible(false);
+    clickOn(menuButton("Options"));
+    EXPECT_EQ(WindowManager::getInstance()->getOptionsWindow(), options);
+    EXPECT_TRUE(options->getRoot()->isVisible());
+    WindowManager::getInstance()->deinit();
+    EXPECT_EQ(WindowManager::getInstance()->getOptionsWindow(), nullptr);
 }
 
 TEST_F(WindowsTest, exitInGameAsksAndQuitsBetweenFramesOnYes) {
