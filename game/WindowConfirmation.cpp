@@ -21,10 +21,6 @@ namespace QNL {
 
 namespace {
 
-bool leftButton(const CEGUI::EventArgs& args) {
-    return static_cast<const CEGUI::MouseEventArgs&>(args).button == CEGUI::LeftButton;
-}
-
 } // namespace
 
 void postQuit() {
@@ -34,21 +30,7 @@ void postQuit() {
     PostQuitMessage(0);
 }
 
-WindowConfirmation::WindowConfirmation() {
-    root_ = CEGUI::WindowManager::getSingleton().loadLayoutFromFile("GUI/layouts/Dialogue.layout");
-    root_->setVisible(false);
-    if (CEGUI::Window* layer = GUI::Manager::getInstance()->getLayer("menu"))
-        layer->addChild(root_);
-}
-
-WindowConfirmation::~WindowConfirmation() {
-    if (!root_)
-        return;
-    if (CEGUI::Window* parent = root_->getParent())
-        parent->removeChild(root_);
-    CEGUI::WindowManager::getSingleton().destroyWindow(root_);
-    root_ = nullptr;
-}
+WindowConfirmation::WindowConfirmation() : WindowGame("GUI/layouts/Dialogue.layout", "menu") {}
 
 void WindowConfirmation::init() {
     if (CEGUI::Window* yes = root_->getChildRecursive("btn_left"))
@@ -95,13 +77,13 @@ void WindowConfirmation::checkResult() {
 }
 
 bool WindowConfirmation::onYesClicked(const CEGUI::EventArgs& args) {
-    if (leftButton(args))
+    if (isLeftClick(args))
         state_ = AnsweredYes;
     return true;
 }
 
 bool WindowConfirmation::onNoClicked(const CEGUI::EventArgs& args) {
-    if (leftButton(args))
+    if (isLeftClick(args))
         state_ = AnsweredNo;
     return true;
 }

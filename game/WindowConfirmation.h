@@ -3,13 +3,10 @@
 // frames, where a yes runs the caller's action. (The text shows the key as it is.)
 #pragma once
 
+#include "WindowGame.h"
+
 #include <functional>
 #include <string>
-
-namespace CEGUI {
-class EventArgs;
-class Window;
-} // namespace CEGUI
 
 namespace QNL {
 
@@ -17,16 +14,12 @@ namespace QNL {
 // with code 0.
 void postQuit();
 
-class WindowConfirmation {
+class WindowConfirmation : public WindowGame {
 public:
     enum State { Idle = 0, Waiting = 1, AnsweredNo = 2, AnsweredYes = 3 };
 
     // Loads the layout into the layer "menu", hidden.
     WindowConfirmation();
-    // Destroys the dialog's GUI window.
-    ~WindowConfirmation();
-    WindowConfirmation(const WindowConfirmation&) = delete;
-    WindowConfirmation& operator=(const WindowConfirmation&) = delete;
 
     // Wires "btn_left" (yes), "btn_right" (no) and the window's hiding.
     void init();
@@ -38,7 +31,6 @@ public:
     // checkAnswer on the window manager's dialog, when there is one.
     static void checkResult();
 
-    CEGUI::Window* getRoot() const { return root_; }
     int getState() const { return state_; }
 
 private:
@@ -46,7 +38,6 @@ private:
     bool onNoClicked(const CEGUI::EventArgs& args);
     bool onHidden(const CEGUI::EventArgs& args);
 
-    CEGUI::Window* root_ = nullptr;
     std::function<void()> onYes_;
     int state_ = Idle;
     bool savedCursorVisible_ = false;

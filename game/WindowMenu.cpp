@@ -21,27 +21,9 @@ namespace {
 
 const char* const versionText = "ver 1.1.4217";
 
-bool leftButton(const CEGUI::EventArgs& args) {
-    return static_cast<const CEGUI::MouseEventArgs&>(args).button == CEGUI::LeftButton;
-}
-
 } // namespace
 
-WindowMenu::WindowMenu() {
-    root_ = CEGUI::WindowManager::getSingleton().loadLayoutFromFile("GUI/layouts/MainMenu.layout");
-    root_->setVisible(false);
-    if (CEGUI::Window* layer = GUI::Manager::getInstance()->getLayer("menu"))
-        layer->addChild(root_);
-}
-
-WindowMenu::~WindowMenu() {
-    if (!root_)
-        return;
-    if (CEGUI::Window* parent = root_->getParent())
-        parent->removeChild(root_);
-    CEGUI::WindowManager::getSingleton().destroyWindow(root_);
-    root_ = nullptr;
-}
+WindowMenu::WindowMenu() : WindowGame("GUI/layouts/MainMenu.layout", "menu") {}
 
 void WindowMenu::init() {
     if (CEGUI::Window* exit = get("Exit"))
@@ -58,13 +40,6 @@ void WindowMenu::init() {
         version->setText(versionText);
 }
 
-CEGUI::Window* WindowMenu::get(const std::string& name) const {
-    CEGUI::Window* child = root_->getChildRecursive(name);
-    if (!child)
-        CEGUI::Logger::getSingleton().logEvent("GUI element named [" + name + "] NOT FOUND!");
-    return child;
-}
-
 void WindowMenu::exitGame() {
     exitRequested = true;
     QLOG(0) << "EXIT >> "
@@ -73,7 +48,7 @@ void WindowMenu::exitGame() {
 }
 
 bool WindowMenu::onExitClicked(const CEGUI::EventArgs& args) {
-    if (!leftButton(args))
+    if (!isLeftClick(args))
         return true;
     if (getGameState() == 2) {
         WindowManager::getInstance()->confirmQuit();
@@ -84,13 +59,13 @@ bool WindowMenu::onExitClicked(const CEGUI::EventArgs& args) {
 }
 
 bool WindowMenu::onResumeClicked(const CEGUI::EventArgs& args) {
-    if (leftButton(args))
+    if (isLeftClick(args))
         showInGameMenu();
     return true;
 }
 
 bool WindowMenu::onOptionsClicked(const CEGUI::EventArgs& args) {
-    if (leftButton(args))
+    if (isLeftClick(args))
         WindowManager::getInstance()->showOptions();
     return true;
 }

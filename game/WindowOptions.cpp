@@ -229,10 +229,6 @@ const std::string& itemValue(const CEGUI::ListboxItem* item) {
     return *static_cast<const std::string*>(item->getUserData());
 }
 
-bool leftButton(const CEGUI::EventArgs& args) {
-    return static_cast<const CEGUI::MouseEventArgs&>(args).button == CEGUI::LeftButton;
-}
-
 // Selects the item; the combo box shows its text.
 void selectItem(CEGUI::Combobox* combo, CEGUI::ListboxItem* item) {
     combo->setItemSelectState(item, true);
@@ -268,12 +264,8 @@ void selectByText(CEGUI::Combobox* combo, const std::string& text) {
 
 } // namespace
 
-WindowOptions::WindowOptions() : editedHotkeys(HotkeyTable::getInstance()->current) {
-    root_ = CEGUI::WindowManager::getSingleton().loadLayoutFromFile("GUI/layouts/Options.layout");
-    root_->setVisible(false);
-    if (CEGUI::Window* layer = GUI::Manager::getInstance()->getLayer("menu")) {
-        layer->addChild(root_);
-    }
+WindowOptions::WindowOptions()
+    : WindowGame("GUI/layouts/Options.layout", "menu"), editedHotkeys(HotkeyTable::getInstance()->current) {
     if (UserSettings::getValue("InitDefault", std::string()).empty()) {
         UserSettings::resetToDefaults();
         UserSettings::setValue("InitDefault", std::string("true"));
@@ -283,24 +275,6 @@ WindowOptions::WindowOptions() : editedHotkeys(HotkeyTable::getInstance()->curre
     wireEvents();
 }
 
-WindowOptions::~WindowOptions() {
-    if (!root_) {
-        return;
-    }
-    if (CEGUI::Window* parent = root_->getParent()) {
-        parent->removeChild(root_);
-    }
-    CEGUI::WindowManager::getSingleton().destroyWindow(root_);
-    root_ = nullptr;
-}
-
-CEGUI::Window* WindowOptions::get(const std::string& name) const {
-    CEGUI::Window* child = root_->getChildRecursive(name);
-    if (!child) {
-        CEGUI::Logger::getSingleton().logEvent("GUI element named [" + name + "] NOT FOUND!");
-    }
-    return child;
-}
 
 namespace {
 
@@ -399,7 +373,7 @@ void WindowOptions::wireEvents() {
         if (CEGUI::Window* button = get(prefix + "_default")) {
             button->subscribeEvent(CEGUI::Window::EventMouseClick,
                                    [this, group](const CEGUI::EventArgs& args) {
-                                       if (leftButton(args)) {
+                                       if (isLeftClick(args)) {
                                            fillSettings(group, true);
                                        }
                                        return true;
@@ -408,7 +382,7 @@ void WindowOptions::wireEvents() {
         if (CEGUI::Window* button = get(prefix + "_apply")) {
             button->subscribeEvent(CEGUI::Window::EventMouseClick,
                                    [this, group](const CEGUI::EventArgs& args) {
-                                       if (leftButton(args)) {
+                                       if (isLeftClick(args)) {
                                            saveSettings(group);
                                        }
                                        return true;
@@ -417,7 +391,7 @@ void WindowOptions::wireEvents() {
         if (CEGUI::Window* button = get(prefix + "_ok")) {
             button->subscribeEvent(CEGUI::Window::EventMouseClick,
                                    [this, group](const CEGUI::EventArgs& args) {
-                                       if (leftButton(args)) {
+                                       if (isLeftClick(args)) {
                                            saveSettings(group);
                                            root_->hide();
                                        }

@@ -6,6 +6,7 @@
 #include "Brackenmoor.h"
 #include "Hotkey.h"
 #include "UserSettings.h"
+#include "WindowGame.h"
 
 #include <engine/RenderView.h>
 
@@ -54,18 +55,11 @@ enum OptionGroup : unsigned {
 // The options window: five tabs from "GUI/layouts/Options.layout" on the layer "menu". (The
 // least that the settings binding needs: the controls, their lists and the tab buttons; the
 // hot-key editing comes with the menus.)
-class WindowOptions {
+class WindowOptions : public WindowGame {
 public:
-    // Loads the layout hidden, builds the lists and wires the events; the first set-up of
-    // the user writes the built-in defaults ("InitDefault").
+    // Loads the layout hidden into the layer "menu", builds the lists and wires the events;
+    // the first set-up of the user writes the built-in defaults ("InitDefault").
     WindowOptions();
-    ~WindowOptions();
-    WindowOptions(const WindowOptions&) = delete;
-    WindowOptions& operator=(const WindowOptions&) = delete;
-
-    CEGUI::Window* getRoot() const { return root_; }
-    // A control under the window; logs to the GUI log and gives null when none has the name.
-    CEGUI::Window* get(const std::string& name) const;
 
     // Puts the stored values (or the defaults) into the controls of the groups, in the order
     // video, advanced video, hot keys, game, sound.
@@ -105,7 +99,6 @@ private:
     void saveGame();
     void saveSound();
 
-    CEGUI::Window* root_ = nullptr;
     // The display modes that the resolution items point into.
     std::vector<ModeDesc> displayModes_;
 };

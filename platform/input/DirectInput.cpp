@@ -140,26 +140,16 @@ void observe(DeviceState& state, const plat::win::InputEvent& event) {
     }
 }
 
-class Device final : public IDirectInputDevice8W {
+// The reference counting and interface query of the two objects; each counts as live.
+template <class Iface, const GUID& ownIid> class CountedObject : public Iface {
 public:
-    explicit Device(DeviceKind kind) : state_(std::make_shared<DeviceState>()) {
-        state_->kind = kind;
-        std::weak_ptr<DeviceState> weak = state_;
-        observer_ = plat::win::addInputObserver([weak](const plat::win::InputEvent& event) {
-            if (auto state = weak.lock())
-                observe(*state, event);
-        });
-        ++liveCount;
-    }
-    ~Device() override {
-        plat::win::removeInputObserver(observer_);
-        --liveCount;
-    }
+    CountedObject() { ++liveCount; }
+    ~CountedObject() override { --liveCount; }
 
     HRESULT QueryInterface(REFIID riid, void** object) override {
         if (!object)
             return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDirectInputDevice8W) {
+        if (riid == IID_IUnknown || riid == ownIid) {
             AddRef();
             *object = this;
             return S_OK;
@@ -174,6 +164,22 @@ public:
             delete this;
         return left;
     }
+
+private:
+    std::atomic<ULONG> references_{1};
+};
+
+class Device final : public CountedObject<IDirectInputDevice8W, IID_IDirectInputDevice8W> {
+public:
+    explicit Device(DeviceKind kind) : state_(std::make_shared<DeviceState>()) {
+        state_->kind = kind;
+        std::weak_ptr<DeviceState> weak = state_;
+        observer_ = plat::win::addInputObserver([weak](const plat::win::InputEvent& event) {
+            if (auto state = weak.lock())
+                observe(*state, event);
+        });
+    }
+    ~Device() override { plat::win::removeInputObserver(observer_); }
 
     HRESULT SetDataFormat(const DIDATAFORMAT* format) override {
         if (!format)
@@ -335,35 +341,12 @@ private:
         return false;
     }
 
-    std::atomic<ULONG> references_{1};
     std::shared_ptr<DeviceState> state_;
     int observer_ = 0;
 };
 
-class DirectInput final : public IDirectInput8W {
+class DirectInput final : public CountedObject<IDirectInput8W, IID_IDirectInput8W> {
 public:
-    DirectInput() { ++liveCount; }
-    ~DirectInput() override { --liveCount; }
-
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDirectInput8W) {
-            AddRef();
-            *object = this;
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     HRESULT CreateDevice(REFGUID device, IDirectInputDevice8W** created, IUnknown* outer) override {
         if (!created)
             return DIERR_INVALIDPARAM;
@@ -381,9 +364,6 @@ public:
             return DIERR_DEVICENOTREG;
         return DI_OK;
     }
-
-private:
-    std::atomic<ULONG> references_{1};
 };
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <plat/testing/faults.h>
 #include <plat/testing/gfx.h>
 
+#include "platform/tests/support/ComRef.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,26 +20,7 @@ namespace tg = plat::testing::gfx;
 
 namespace {
 
-// Releases its object at scope end.
-template <class T>
-struct Ref {
-    T* p = nullptr;
-    Ref() = default;
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() { reset(); }
-    void reset() {
-        if (p)
-            p->Release();
-        p = nullptr;
-    }
-    T** out() {
-        reset();
-        return &p;
-    }
-    T* operator->() const { return p; }
-    operator T*() const { return p; }
-};
+template <class T> using Ref = testsupport::ComRef<T>;
 
 bool journalHas(const std::string& part) {
     for (const std::string& line : tg::journal())

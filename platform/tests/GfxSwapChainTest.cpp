@@ -6,6 +6,8 @@
 #include <plat/testing/gfx.h>
 #include <plat/win.h>
 
+#include "platform/tests/support/ComRef.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,26 +17,7 @@ namespace tg = plat::testing::gfx;
 
 namespace {
 
-template <class T>
-struct Ref {
-    T* p = nullptr;
-    Ref() = default;
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() { reset(); }
-    void reset() {
-        if (p)
-            p->Release();
-        p = nullptr;
-    }
-    T** out() {
-        reset();
-        return &p;
-    }
-    void** outVoid() { return reinterpret_cast<void**>(out()); }
-    T* operator->() const { return p; }
-    operator T*() const { return p; }
-};
+template <class T> using Ref = testsupport::ComRef<T>;
 
 struct Size {
     WPARAM kind;
