@@ -2,12 +2,15 @@
 
 #include "Brackenmoor.h"
 #include "GameFlow.h"
+#include "GameTime.h"
 #include "RenderDetails.h"
 #include "Singletons.h"
 #include "SoundEngine.h"
+#include "WindowManager.h"
 
 #include <engine/AsyncJob.h>
 #include <engine/Graphics.h>
+#include <engine/Guarded.h>
 #include <engine/Log.h>
 #include <engine/ProfilerStatistics.h>
 #include <engine/RenderDevice.h>
@@ -31,6 +34,10 @@ void setAmbientVolumes() {
 
 void gameFrame() {
     initRenderDetails();
+    guardedStep(QNL_HERE, "updateBuidlingsTypeIcons", [] {
+        WindowManager::getInstance()->updateBuildingTypeIcons(
+            static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));
+    });
     std::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
     profilerFrame->begin(device);
     profilerFrame->end(device);

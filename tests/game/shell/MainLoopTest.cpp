@@ -3,7 +3,10 @@
 #include "game/Brackenmoor.h"
 #include "game/BloomConfig.h"
 #include "game/EventSystem.h"
+#include "game/FrameUpdate.h"
+#include "game/GameFlow.h"
 #include "game/GameTime.h"
+#include "game/RenderDetails.h"
 #include "game/Singletons.h"
 #include "game/WindowOptions.h"
 
@@ -14,6 +17,7 @@
 #include <engine/Graphics.h>
 #include <engine/HardwareQuery.h>
 #include <engine/PostEffectBloom.h>
+#include <engine/PostEffectHDR.h>
 #include <engine/RenderDevice.h>
 
 #include <plat/d3d11.h>
@@ -97,6 +101,32 @@ TEST_F(MainLoopTest, withInputLagCompensationAFrameWaitsForTheGpu) {
         // The frame-time step runs only in a pass that runs a frame.
         EXPECT_EQ(GameTime::getInstance()->lastFrameTime != 12345u, c.frameRuns);
     }
+}
+
+TEST_F(MainLoopTest, anInGameFrameSetsUpTheRenderDetailsOnceAndZeroesTheCounters) {
+    std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+    bloomEffect = new PostEffectBloom();
+    setGameState(2);
+    std::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+    device->draw(3);
+    device->drawIndexed(3);
+    const long long presents = plat::testing::gfx::presentCount();
+
+    frameUpdate();
+    ASSERT_NE(hdrEffect, nullptr);
+    PostEffectHDR* const hdr = hdrEffect;
+    EXPECT_EQ(device->getDrawCalls(), 0);
+    EXPECT_EQ(plat::testing::gfx::presentCount(), presents + 1);
+    frameUpdate();
+    EXPECT_EQ(hdrEffect, hdr);
+    EXPECT_EQ(plat::testing::gfx::presentCount(), presents + 2);
+
+    setGameState(1);
+    deleteProfilerStages();
+    delete hdrEffect;
+    hdrEffect = nullptr;
+    delete bloomEffect;
+    bloomEffect = nullptr;
 }
 
 class SlowSave : public AsyncJob {
