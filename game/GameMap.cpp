@@ -30,19 +30,18 @@ void GameMap::removeBuilding(const Building* building) {
 }
 
 void GameMap::releaseObjectIcons() {
-    // No citizens or buildings live on the map yet; their icon objects come with them.
+    // Citizens and buildings get their icon objects with the world objects.
     deleteIconsObjects();
 }
 
 void GameMap::deleteIconsObjects() {}
 
 void GameMap::releaseMap() {
-    guardedStep(QNL_HERE, "releaseMap", [&] {
-        ++releases_;
-        lightning_.reset();
-        buildings_.clear();
-        GameLuaMachine::destroyInstance();
-    });
+    // A failure passes to the caller: the shutdown reports it and goes on.
+    ++releases_;
+    lightning_.reset();
+    buildings_.clear();
+    GameLuaMachine::destroyInstance();
 }
 
 } // namespace QNL
