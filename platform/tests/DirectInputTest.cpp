@@ -18,31 +18,15 @@ namespace tw = plat::testing::win;
 
 namespace {
 
-LRESULT plainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 void pump() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    tw::pumpMessages();
 }
 
 class DirectInput : public ::testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = plainProc;
-        windowClass.lpszClassName = L"DITESTWINDOW";
-        RegisterClassExW(&windowClass);
-        window = CreateWindowExW(0, L"DITESTWINDOW", L"Test", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
-                                 nullptr, nullptr, nullptr);
+        window = tw::createPlainWindow();
         ASSERT_NE(window, nullptr);
-        ShowWindow(window, SW_SHOWDEFAULT);
-        pump();
         ASSERT_EQ(GetForegroundWindow(), window);
     }
     void TearDown() override {

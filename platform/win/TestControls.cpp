@@ -104,4 +104,38 @@ int keyScancode(const std::string& sdlName) {
     return SDL_GetScancodeFromName(sdlName.c_str());
 }
 
+namespace {
+
+LRESULT plainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+HWND createPlainWindow() {
+    static const ATOM registered = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = plainProc;
+        windowClass.lpszClassName = L"PLAINTESTWINDOW";
+        return RegisterClassExW(&windowClass);
+    }();
+    (void)registered;
+    HWND window = CreateWindowExW(0, L"PLAINTESTWINDOW", L"Test", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr,
+                                  nullptr, nullptr, nullptr);
+    if (window) {
+        ShowWindow(window, SW_SHOWDEFAULT);
+        pumpMessages();
+    }
+    return window;
+}
+
+void pumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
 } // namespace plat::testing::win

@@ -20,7 +20,6 @@
 // Values of GUIDs, vtable order and error codes not listed by the game are ours.
 #pragma once
 
-#include "plat/dxgi.h" // GUID, IUnknown
 #include "plat/win.h"
 
 #include <cstddef>

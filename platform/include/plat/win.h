@@ -2,6 +2,7 @@
 #pragma once
 
 #include "plat/win/types.h"
+#include "plat/win/com.h"
 #include "plat/win/process.h"
 #include "plat/win/ipc.h"
 #include "plat/win/shell.h"

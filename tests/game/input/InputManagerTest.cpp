@@ -37,16 +37,8 @@ std::vector<std::string> takeCalls() {
     return taken;
 }
 
-LRESULT plainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 void pump() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    tw::pumpMessages();
 }
 
 bool logHas(const std::string& text) {
@@ -66,16 +58,8 @@ class InputManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QNL::openLogFile();
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = plainProc;
-        windowClass.lpszClassName = L"INPUTTESTWINDOW";
-        RegisterClassExW(&windowClass);
-        QNL::mainWindow = CreateWindowExW(0, L"INPUTTESTWINDOW", L"Test", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
-                                          nullptr, nullptr, nullptr, nullptr);
+        QNL::mainWindow = tw::createPlainWindow();
         ASSERT_NE(QNL::mainWindow, nullptr);
-        ShowWindow(QNL::mainWindow, SW_SHOWDEFAULT);
-        pump();
         input = InputManager::getInstance();
         input->reset();
         calls.clear();

@@ -31,6 +31,11 @@ void injectRestore();
 void injectExpose();
 void injectPowerResume();
 
+// A shown top-level window of a plain class (default procedure), 800 x 600 at 0, 0.
+HWND createPlainWindow();
+// Takes, translates and dispatches every waiting message (WM_QUIT included).
+void pumpMessages();
+
 // The SDL scancode of a key by its SDL name ("A", "Left Shift", "Delete", "F4", ...); 0 if unknown.
 int keyScancode(const std::string& sdlName);
 
