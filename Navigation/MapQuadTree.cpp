@@ -1,4 +1,4 @@
-#include "MapQuadTree.h"
+#include "Navigation/MapQuadTree.h"
 
 namespace QNL {
 

@@ -1,4 +1,4 @@
-#include "QuadTree.h"
+#include "Navigation/QuadTree.h"
 
 namespace QNL {
 

@@ -3,7 +3,7 @@
 // changed by one thread at a time.
 #pragma once
 
-#include <engine/FixedObjectPool.h>
+#include <engine/core/FixedObjectPool.h>
 
 #include <cstdint>
 

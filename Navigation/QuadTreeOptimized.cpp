@@ -1,6 +1,6 @@
-#include "QuadTreeOptimized.h"
+#include "Navigation/QuadTreeOptimized.h"
 
-#include <engine/Log.h>
+#include <engine/core/Log.h>
 
 namespace QNL {
 

@@ -1,8 +1,8 @@
 // Reading and parsing a 50 MB CSV table with CSVReader through FS and Trove, from a loose
 // file and from a deflated pack. The table is generated in a temporary folder at start; that
 // folder is Trove's root for the run.
-#include <engine/CSVReader.h>
-#include <engine/FS.h>
+#include <engine/core/CSVReader.h>
+#include <engine/core/FS.h>
 
 #include <plat/testing/vfs.h>
 #include <plat/trove.h>

@@ -1,8 +1,8 @@
 // The job system against oneTBB on the same work: 100,000 small jobs without and with
 // dependency lists, and a batch over an array of objects split over the workers.
-#include <engine/AsyncJob.h>
-#include <engine/JobTemplates.h>
-#include <engine/TaskManager.h>
+#include <engine/jobs/AsyncJob.h>
+#include <engine/jobs/JobTemplates.h>
+#include <engine/jobs/TaskManager.h>
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // Built twice: against the game's Lua (state lock) and, as bench_lua_stock, against Debian's
 // stock liblua5.1 (no lock), for the ratio of the two. The stock library is not safe for
 // several threads on one state, so its build runs the single-threaded cases only.
-#include <engine/Array2D.h>
-#include <engine/EngineLuaObject.h>
-#include <engine/LuaMachine.h>
+#include <engine/core/Array2D.h>
+#include <engine/lua/EngineLuaObject.h>
+#include <engine/lua/LuaMachine.h>
 
 #include <benchmark/benchmark.h>
 #include <tolua++.h>

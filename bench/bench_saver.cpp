@@ -5,7 +5,7 @@
 //
 // Run from the build's bin folder (the save writer is found beside this program). Prints
 // wall times, bytes on disk and the ratios against xz; takes the best of three runs.
-#include <game/ShareDataServer.h>
+#include <game/save/ShareDataServer.h>
 
 #include <plat/text.h>
 #include <plat/win.h>

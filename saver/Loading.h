@@ -5,7 +5,7 @@
 #include "saver/BlockBuffer.h"
 #include "saver/KeyType.h"
 
-#include <game/FileSaveHeader.h>
+#include <game/save/FileSaveHeader.h>
 
 #include <cstdint>
 #include <fstream>

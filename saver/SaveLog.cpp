@@ -1,6 +1,6 @@
 #include "saver/SaveLog.h"
 
-#include <engine/Log.h>
+#include <engine/core/Log.h>
 
 #include <plat/text.h>
 

@@ -2,7 +2,7 @@
 // the writing of the file under its temporary name.
 #pragma once
 
-#include <game/FileSaveHeader.h>
+#include <game/save/FileSaveHeader.h>
 
 #include <cstdint>
 #include <string>

@@ -8,7 +8,7 @@
 #include "saver/ShareDataClient.h"
 #include "saver/TestHooks.h"
 
-#include <engine/MicroTimer.h>
+#include <engine/core/MicroTimer.h>
 
 #include <plat/win.h>
 

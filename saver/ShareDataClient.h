@@ -2,8 +2,8 @@
 // events that the game created, and sets the events; it never waits on them.
 #pragma once
 
-#include <engine/ShareData.h>
-#include <game/SaverLink.h>
+#include <engine/core/ShareData.h>
+#include <game/save/SaverLink.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -79,7 +79,7 @@ fi
 stage "AddressSanitizer build of the game"
 # One start-and-quit run of the real program: nothing it made may be left behind.
 if cmake -S "$top" -B "$top/build-asan-game" -G Ninja -DBRK_SANITIZE=address -DBRK_SANITIZE_GAME=ON >/dev/null &&
-   ninja -C "$top/build-asan-game" -j"$jobs" game_run_tests; then
+   ninja -C "$top/build-asan-game" -j"$jobs" game_app_run_tests; then
   stage "AddressSanitizer start-and-quit run"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest "$top/build-asan-game" -R "GameRun.startsRuns"

@@ -1,5 +1,5 @@
 // The save-file header record and its reader.
-#include <game/FileSaveHeader.h>
+#include <game/save/FileSaveHeader.h>
 
 #include <gtest/gtest.h>
 

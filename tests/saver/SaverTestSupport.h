@@ -2,8 +2,8 @@
 // real BrackenmoorSaver, started from the test's working folder.
 #pragma once
 
-#include <game/FileSaveHeader.h>
-#include <game/ShareDataServer.h>
+#include <game/save/FileSaveHeader.h>
+#include <game/save/ShareDataServer.h>
 
 #include <cstdint>
 #include <string>

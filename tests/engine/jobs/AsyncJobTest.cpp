@@ -1,8 +1,8 @@
 #include "JobTestSupport.h"
 
-#include <engine/AsycJobJustWaitTasks.h>
-#include <engine/AsyncJob.h>
-#include <engine/AsyncJobWaitDepedencies.h>
+#include <engine/jobs/AsycJobJustWaitTasks.h>
+#include <engine/jobs/AsyncJob.h>
+#include <engine/jobs/AsyncJobWaitDepedencies.h>
 
 #include <gtest/gtest.h>
 

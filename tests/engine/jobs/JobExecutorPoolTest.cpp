@@ -1,9 +1,9 @@
 #include "JobTestSupport.h"
 
-#include <engine/JobExecutorPool.h>
-#include <engine/JobTemplates.h>
-#include <engine/Log.h>
-#include <engine/TaskManager.h>
+#include <engine/jobs/JobExecutorPool.h>
+#include <engine/jobs/JobTemplates.h>
+#include <engine/core/Log.h>
+#include <engine/jobs/TaskManager.h>
 
 #include <plat/win.h>
 

@@ -1,9 +1,9 @@
 #include "JobTestSupport.h"
 
-#include <engine/JobTemplates.h>
-#include <engine/Log.h>
-#include <engine/TaskManager.h>
-#include <engine/WideToNarrow.h>
+#include <engine/jobs/JobTemplates.h>
+#include <engine/core/Log.h>
+#include <engine/jobs/TaskManager.h>
+#include <engine/core/WideToNarrow.h>
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // wait on, bounded polling and log reading.
 #pragma once
 
-#include <engine/AsyncJob.h>
-#include <engine/AsyncJobWaitDepedencies.h>
+#include <engine/jobs/AsyncJob.h>
+#include <engine/jobs/AsyncJobWaitDepedencies.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "JobTestSupport.h"
 
-#include <engine/JobTemplates.h>
-#include <engine/Log.h>
-#include <engine/TaskManager.h>
+#include <engine/jobs/JobTemplates.h>
+#include <engine/core/Log.h>
+#include <engine/jobs/TaskManager.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "LuaTestSupport.h"
 
-#include <engine/Array2D.h>
-#include <engine/CSVReader.h>
-#include <engine/MatOpLUA.h>
-#include <engine/OpNode.h>
-#include <engine/SkeletalCharacter.h>
+#include <engine/core/Array2D.h>
+#include <engine/core/CSVReader.h>
+#include <engine/material/MatOpLUA.h>
+#include <engine/material/OpNode.h>
+#include <engine/scene/SkeletalCharacter.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <engine/FuncPtrClass.h>
+#include <engine/lua/FuncPtrClass.h>
 
 #include <gtest/gtest.h>
 

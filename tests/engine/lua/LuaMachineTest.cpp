@@ -1,8 +1,8 @@
 #include "LuaTestSupport.h"
 
-#include <engine/Log.h>
-#include <engine/LuaMachine.h>
-#include <engine/MemoryHolder.h>
+#include <engine/core/Log.h>
+#include <engine/lua/LuaMachine.h>
+#include <engine/core/MemoryHolder.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "LuaTestSupport.h"
 
-#include <engine/Log.h>
-#include <engine/LuaGlobalFuncs.h>
+#include <engine/core/Log.h>
+#include <engine/lua/LuaGlobalFuncs.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "LuaTestSupport.h"
 
-#include <engine/Log.h>
-#include <engine/LuaObjectBase.h>
+#include <engine/core/Log.h>
+#include <engine/lua/LuaObjectBase.h>
 
 #include <gtest/gtest.h>
 

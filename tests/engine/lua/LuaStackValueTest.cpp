@@ -1,6 +1,6 @@
 #include "LuaTestSupport.h"
 
-#include <engine/LuaStackValue.h>
+#include <engine/lua/LuaStackValue.h>
 
 #include <gtest/gtest.h>
 

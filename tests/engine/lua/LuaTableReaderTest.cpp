@@ -1,6 +1,6 @@
 #include "LuaTestSupport.h"
 
-#include <engine/LuaTableReader.h>
+#include <engine/lua/LuaTableReader.h>
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // registered with the runtime, and an object type whose script methods the tests define.
 #pragma once
 
-#include <engine/EngineLuaObject.h>
-#include <engine/LuaMachine.h>
+#include <engine/lua/EngineLuaObject.h>
+#include <engine/lua/LuaMachine.h>
 
 #include <plat/d3dx.h>
 #include <tolua++.h>

@@ -1,14 +1,14 @@
 #include "RenderTestSupport.h"
 
-#include <engine/DataBufferPool.h>
-#include <engine/DynamicVBPool.h>
-#include <engine/JobExecutorPool.h>
-#include <engine/PostEffectColorGrading.h>
-#include <engine/PostEffectDOF.h>
-#include <engine/PostEffectFXAA.h>
-#include <engine/PostEffectHDR.h>
-#include <engine/ProfilerStatistics.h>
-#include <engine/Texture.h>
+#include <engine/render/DataBufferPool.h>
+#include <engine/render/DynamicVBPool.h>
+#include <engine/jobs/JobExecutorPool.h>
+#include <engine/post/PostEffectColorGrading.h>
+#include <engine/post/PostEffectDOF.h>
+#include <engine/post/PostEffectFXAA.h>
+#include <engine/post/PostEffectHDR.h>
+#include <engine/render/ProfilerStatistics.h>
+#include <engine/render/Texture.h>
 
 #include <plat/d3d11.h>
 #include <plat/testing/window.h>

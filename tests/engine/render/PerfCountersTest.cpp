@@ -1,6 +1,6 @@
-#include <engine/DiscreteCard.h>
-#include <engine/Log.h>
-#include <engine/PerfCounters.h>
+#include <engine/render/DiscreteCard.h>
+#include <engine/core/Log.h>
+#include <engine/render/PerfCounters.h>
 
 #include <plat/pdh.h>
 #include <plat/testing/clock.h>

@@ -1,6 +1,6 @@
 #include "RenderTestSupport.h"
 
-#include <engine/ProfilerStatistics.h>
+#include <engine/render/ProfilerStatistics.h>
 
 #include <csignal>
 #include <functional>

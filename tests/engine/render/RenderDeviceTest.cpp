@@ -1,7 +1,7 @@
 #include "RenderTestSupport.h"
 
-#include <engine/DebugResourceNameHolder.h>
-#include <engine/RenderLock.h>
+#include <engine/render/DebugResourceNameHolder.h>
+#include <engine/render/RenderLock.h>
 
 #include <plat/d3d11.h>
 

@@ -1,6 +1,6 @@
-#include <engine/Log.h>
-#include <engine/RenderOptions.h>
-#include <engine/ResourceId.h>
+#include <engine/core/Log.h>
+#include <engine/render/RenderOptions.h>
+#include <engine/render/ResourceId.h>
 
 #include "tests/support/LogMessages.h"
 

@@ -2,11 +2,11 @@
 // log opened so tests can read their lines.
 #pragma once
 
-#include <engine/Graphics.h>
-#include <engine/HardwareQuery.h>
-#include <engine/Log.h>
-#include <engine/RenderDevice.h>
-#include <engine/RenderView.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/HardwareQuery.h>
+#include <engine/core/Log.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/render/RenderView.h>
 #include <plat/testing/faults.h>
 #include <plat/testing/gfx.h>
 #include <plat/win.h>

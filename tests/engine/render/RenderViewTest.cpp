@@ -1,6 +1,6 @@
 #include "RenderTestSupport.h"
 
-#include <engine/Texture.h>
+#include <engine/render/Texture.h>
 
 #include <plat/d3d11.h>
 

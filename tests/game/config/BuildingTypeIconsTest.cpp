@@ -1,20 +1,20 @@
 // The building-type icons over the shipped GUI: which buildings get an icon, where it stands,
 // when the list is rebuilt and how the icon windows are pooled.
-#include <engine/GUIManager.h>
-#include <engine/Graphics.h>
-#include <engine/InputManager.h>
-#include <engine/Log.h>
-#include <engine/RenderView.h>
-#include <game/Brackenmoor.h>
-#include <game/Building.h>
-#include <game/BuildingConfig.h>
-#include <game/BuildingTypeIcons.h>
-#include <game/CameraCity.h>
-#include <game/CameraManager.h>
-#include <game/Game.h>
-#include <game/GameMap.h>
-#include <game/HotkeyTable.h>
-#include <game/WindowManager.h>
+#include <engine/gui/GUIManager.h>
+#include <engine/render/Graphics.h>
+#include <engine/gui/InputManager.h>
+#include <engine/core/Log.h>
+#include <engine/render/RenderView.h>
+#include <game/app/Brackenmoor.h>
+#include <game/buildings/Building.h>
+#include <game/config/BuildingConfig.h>
+#include <game/config/BuildingTypeIcons.h>
+#include <game/input/CameraCity.h>
+#include <game/input/CameraManager.h>
+#include <game/world/Game.h>
+#include <game/map/GameMap.h>
+#include <game/ui/HotkeyTable.h>
+#include <game/ui/WindowManager.h>
 #include <plat/trove.h>
 
 #include <CEGUI/CEGUI.h>

@@ -4,9 +4,9 @@
 
 #include "TestFiles.h"
 
-#include <engine/Log.h>
-#include <game/GameConfig.h>
-#include <game/GameLuaMachine.h>
+#include <engine/core/Log.h>
+#include <game/config/GameConfig.h>
+#include <game/script/GameLuaMachine.h>
 #include <tests/support/LogMessages.h>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ConfigTestSupport.h"
 
-#include <game/UserSettings.h>
+#include <game/app/UserSettings.h>
 
 using namespace QNL;
 using namespace configtest;

@@ -1,9 +1,9 @@
 #include "ConfigTestSupport.h"
 
-#include <game/LanguageManager.h>
-#include <game/ShareToScripts.h>
+#include <game/config/LanguageManager.h>
+#include <game/script/ShareToScripts.h>
 
-#include <engine/StringUtils.h>
+#include <engine/core/StringUtils.h>
 
 #include <functional>
 

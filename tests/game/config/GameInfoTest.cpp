@@ -1,9 +1,9 @@
 #include "ConfigTestSupport.h"
 
-#include <game/Game.h>
-#include <game/GameInfo.h>
-#include <game/WindowManager.h>
-#include <tests/game/lua/GameLuaTestSupport.h>
+#include <game/world/Game.h>
+#include <game/config/GameInfo.h>
+#include <game/ui/WindowManager.h>
+#include <tests/game/script/GameLuaTestSupport.h>
 
 #include <cmath>
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "TestFiles.h"
 
-#include <engine/Log.h>
-#include <engine/StringUtils.h>
-#include <game/LanguageManager.h>
-#include <game/UserSettings.h>
+#include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
+#include <game/config/LanguageManager.h>
+#include <game/app/UserSettings.h>
 #include <tests/support/LogMessages.h>
 
 #include <gtest/gtest.h>

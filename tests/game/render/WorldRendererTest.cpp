@@ -1,12 +1,12 @@
-#include <game/Brackenmoor.h>
-#include <game/HeightMap.h>
-#include <game/Landscape.h>
-#include <game/WorldRenderer.h>
+#include <game/app/Brackenmoor.h>
+#include <game/terrain/HeightMap.h>
+#include <game/render/Landscape.h>
+#include <game/render/WorldRenderer.h>
 
-#include <engine/Graphics.h>
-#include <engine/RenderView.h>
-#include <engine/SceneBuffers.h>
-#include <engine/Texture.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/RenderView.h>
+#include <engine/scene/SceneBuffers.h>
+#include <engine/render/Texture.h>
 
 #include <gtest/gtest.h>
 

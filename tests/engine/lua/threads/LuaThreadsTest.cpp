@@ -1,9 +1,9 @@
 // Eight native threads, each on its own script thread of one main state, call script
 // methods of shared objects and global script functions at the same time.
-#include "../LuaTestSupport.h"
+#include "tests/engine/lua/LuaTestSupport.h"
 
-#include <engine/LuaObjectBase.h>
-#include <engine/TaskManager.h>
+#include <engine/lua/LuaObjectBase.h>
+#include <engine/jobs/TaskManager.h>
 
 #include <gtest/gtest.h>
 

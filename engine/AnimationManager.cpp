@@ -1,7 +1,0 @@
-#include "AnimationManager.h"
-
-namespace QNL {
-
-plat::misc::MarkerSeries* animationPerfSeries = nullptr;
-
-} // namespace QNL

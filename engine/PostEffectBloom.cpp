@@ -1,7 +1,0 @@
-#include "engine/PostEffectBloom.h"
-
-namespace QNL {
-
-void PostEffectBloom::rebuildShaders() { ++shaderBuilds; }
-
-} // namespace QNL

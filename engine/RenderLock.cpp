@@ -1,7 +1,0 @@
-#include "RenderLock.h"
-
-namespace QNL {
-
-std::recursive_mutex renderMutex;
-
-} // namespace QNL

@@ -1,8 +1,0 @@
-#include "SceneBuffers.h"
-
-namespace QNL {
-
-DynamicVBPool particlesVB("particlesVB");
-DynamicVBPool instancedVB("instancedVB");
-
-} // namespace QNL

@@ -1,0 +1,45 @@
+#include "engine/jobs/AsyncJob.h"
+
+#include "engine/core/Guarded.h"
+
+#include <cstring>
+
+namespace QNL {
+
+AsyncJob::AsyncJob(const char* name) {
+    std::strncpy(name_, name ? name : "", nameFieldSize);
+    name_[nameFieldSize - 1] = '\0';
+}
+
+AsyncJob::~AsyncJob() = default;
+
+bool AsyncJob::isReady() {
+    return true;
+}
+
+void AsyncJob::reserved() {}
+
+void AsyncJob::execute() {
+    Run();
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_.store(true, std::memory_order_release);
+    doneChanged_.notify_all();
+}
+
+void AsyncJob::wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    doneChanged_.wait(lock, [this] { return done_.load(std::memory_order_acquire); });
+}
+
+std::string AsyncJob::getName() const {
+    return std::string(name_);
+}
+
+void waitJobsReverse(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
+    guardedStep(QNL_HERE, "waitJobsReverse", [&] {
+        for (auto it = jobs.rbegin(); it != jobs.rend(); ++it)
+            (*it)->wait();
+    });
+}
+
+} // namespace QNL

@@ -1,0 +1,45 @@
+#include "engine/jobs/AsyncJobWaitDepedencies.h"
+
+namespace QNL {
+
+AsyncJobWaitDepedencies::AsyncJobWaitDepedencies(const char* name) : AsyncJob(name) {}
+
+AsyncJobWaitDepedencies::~AsyncJobWaitDepedencies() = default;
+
+void AsyncJobWaitDepedencies::addDependency(const std::shared_ptr<AsyncJob>& job) {
+    if (!job)
+        return;
+    std::lock_guard<std::mutex> lock(dependenciesLock_);
+    dependencies_.push_back(job);
+}
+
+void AsyncJobWaitDepedencies::addDependencies(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
+    std::lock_guard<std::mutex> lock(dependenciesLock_);
+    for (const auto& job : jobs)
+        if (job)
+            dependencies_.push_back(job);
+}
+
+bool AsyncJobWaitDepedencies::isReady() {
+    std::lock_guard<std::mutex> lock(dependenciesLock_);
+    while (!dependencies_.empty()) {
+        if (!dependencies_.back()->isDone())
+            return false;
+        dependencies_.pop_back();
+    }
+    return true;
+}
+
+void AsyncJobWaitDepedencies::waitDependencies() {
+    std::lock_guard<std::mutex> lock(dependenciesLock_);
+    for (const auto& job : dependencies_)
+        job->wait();
+    dependencies_.clear();
+}
+
+std::vector<std::shared_ptr<AsyncJob>> AsyncJobWaitDepedencies::dependencies() const {
+    std::lock_guard<std::mutex> lock(dependenciesLock_);
+    return dependencies_;
+}
+
+} // namespace QNL

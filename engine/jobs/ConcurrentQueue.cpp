@@ -1,0 +1,46 @@
+#include "engine/jobs/ConcurrentQueue.h"
+
+#include "engine/core/Log.h"
+
+#include <algorithm>
+
+namespace QNL {
+
+void ConcurrentQueue::push(const std::shared_ptr<AsyncJob>& job) {
+    uint32_t old = count_.fetch_add(1);
+    if (old > capacity - 1)
+        QLOG_STOP << "No space left for new tasks";
+    items_[old] = job;
+}
+
+std::shared_ptr<AsyncJob> ConcurrentQueue::pop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (count_ == 0) {
+        if (stopping_)
+            return nullptr;
+        notEmpty_.wait(lock);
+        if (stopping_)
+            return nullptr;
+    }
+    uint32_t count = count_;
+    std::shared_ptr<AsyncJob> job = std::move(items_[0]);
+    std::move(items_ + 1, items_ + count, items_);
+    items_[count - 1].reset();
+    count_.fetch_sub(1);
+    return job;
+}
+
+unsigned ConcurrentQueue::size() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_;
+}
+
+void ConcurrentQueue::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    notEmpty_.notify_all();
+}
+
+} // namespace QNL

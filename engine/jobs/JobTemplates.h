@@ -1,0 +1,123 @@
+// Class templates that make a job from something simpler:
+//   AsynJobRunFunc, AsynJobRunFunc2         a stored function with one or two stored arguments
+//   AsynJobWaitRunFunc, AsynJobWaitRunFunc2 the same, waiting for the dependencies first
+//   BaseUpdateJob                           one job of a batch over an array of objects
+//
+// A base parameter is AsyncJob or AsyncJobWaitDepedencies. With AsyncJobWaitDepedencies the
+// task manager takes the job only once its dependencies are done; AsynJobRunFunc does not
+// wait itself, AsynJobWaitRunFunc does, so its owner may also run it with execute().
+#pragma once
+
+#include "engine/jobs/AsyncJob.h"
+#include "engine/jobs/AsyncJobWaitDepedencies.h"
+#include "engine/core/Guarded.h"
+#include "engine/core/WideToNarrow.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace QNL {
+
+template <class T, class Base = AsyncJob> class AsynJobRunFunc : public Base {
+public:
+    AsynJobRunFunc(const char* name, std::function<void(T)> func, T arg)
+        : Base(name), func_(std::move(func)), arg_(arg) {}
+    // An empty function throws std::bad_function_call.
+    void Run() override { func_(arg_); }
+
+private:
+    std::function<void(T)> func_;
+    T arg_;
+};
+
+template <class T1, class T2, class Base = AsyncJob> class AsynJobRunFunc2 : public Base {
+public:
+    AsynJobRunFunc2(const char* name, std::function<void(T1, T2)> func, T1 first, T2 second)
+        : Base(name), func_(std::move(func)), first_(first), second_(second) {}
+    void Run() override { func_(first_, second_); }
+
+private:
+    std::function<void(T1, T2)> func_;
+    T1 first_;
+    T2 second_;
+};
+
+// T may be a const structure: it is stored by value and a copy is passed to the function.
+template <class T> class AsynJobWaitRunFunc : public AsyncJobWaitDepedencies {
+public:
+    AsynJobWaitRunFunc(const char* name, std::function<void(T)> func, T arg)
+        : AsyncJobWaitDepedencies(name), func_(std::move(func)), arg_(arg) {}
+    void Run() override {
+        waitDependencies();
+        func_(arg_);
+    }
+
+private:
+    std::function<void(T)> func_;
+    T arg_;
+};
+
+template <class T1, class T2> class AsynJobWaitRunFunc2 : public AsyncJobWaitDepedencies {
+public:
+    AsynJobWaitRunFunc2(const char* name, std::function<void(T1, T2)> func, T1 first, T2 second)
+        : AsyncJobWaitDepedencies(name), func_(std::move(func)), first_(first), second_(second) {}
+    void Run() override {
+        waitDependencies();
+        func_(first_, second_);
+    }
+
+private:
+    std::function<void(T1, T2)> func_;
+    T1 first_;
+    T2 second_;
+};
+
+// One job of a batch over an array of T (plain or shared pointers to objects). All jobs of
+// a batch share one atomic index; each claims the next unclaimed element until the array
+// is exhausted, so every element is handled by exactly one job. The poster owns the array
+// and the index, resets the index to 0 before posting, usually makes workerCount jobs, and
+// must not change the array until every job of the batch is done.
+//
+// Derived templates give Run(), usually as runBatch("UpdateXJob.Run", per-object operation).
+template <class T, class Base = AsyncJob> class BaseUpdateJob : public Base {
+public:
+    BaseUpdateJob(std::atomic<int32_t>* index, unsigned count, T* items, int64_t param1, int64_t param2,
+                  const wchar_t* wideName)
+        : Base(wideToNarrow(wideName).c_str()), items_(items), count_(count), index_(index), param1_(param1),
+          param2_(param2), wideName_(wideName) {}
+
+protected:
+    // Claims elements until none is left and applies op to each, inside a guarded step
+    // whose context is runName + "(" + batch name + ")".
+    template <class Op> void runBatch(const char* runName, Op&& op) {
+        try {
+            for (;;) {
+                int32_t i = index_->fetch_add(1);
+                if (static_cast<uint32_t>(i) >= count_)
+                    break;
+                op(items_[i]);
+            }
+        } catch (...) {
+            // The context is built only on failure.
+            failCurrentStep(QNL_HERE, std::string(runName) + "(" + wideToNarrow(wideName_) + ")");
+        }
+    }
+
+    T* items() const { return items_; }
+    unsigned count() const { return count_; }
+    int64_t param1() const { return param1_; }
+    int64_t param2() const { return param2_; }
+    const wchar_t* wideName() const { return wideName_; }
+
+private:
+    T* items_;
+    unsigned count_;
+    std::atomic<int32_t>* index_;
+    int64_t param1_;
+    int64_t param2_;
+    const wchar_t* wideName_;
+};
+
+} // namespace QNL

@@ -1,0 +1,271 @@
+#include "engine/lua/LuaStackValue.h"
+
+#include "engine/core/Log.h"
+#include "engine/lua/LuaMachine.h"
+
+#include <tolua++.h>
+
+namespace QNL {
+
+LuaStackValue& LuaStackValue::operator=(LuaStackValue&& other) noexcept {
+    if (this != &other) {
+        release();
+        L_ = other.L_;
+        other.L_ = nullptr;
+    }
+    return *this;
+}
+
+LuaStackValue::~LuaStackValue() {
+    release();
+}
+
+void LuaStackValue::release() {
+    if (L_) {
+        lua_pop(L_, 1);
+        L_ = nullptr;
+    }
+}
+
+int LuaStackValue::toInt(int def) const {
+    if (!hasValue() || !lua_isnumber(L_, -1))
+        return def;
+    return static_cast<int>(lua_tointeger(L_, -1));
+}
+
+float LuaStackValue::toNumber(float def) const {
+    if (!hasValue() || !lua_isnumber(L_, -1))
+        return def;
+    return static_cast<float>(lua_tonumber(L_, -1));
+}
+
+bool LuaStackValue::toBool(bool def) const {
+    if (!hasValue() || lua_type(L_, -1) != LUA_TBOOLEAN)
+        return def;
+    return lua_toboolean(L_, -1) != 0;
+}
+
+std::string LuaStackValue::toString(const std::string& def) const {
+    if (!hasValue() || (lua_type(L_, -1) != LUA_TSTRING && lua_type(L_, -1) != LUA_TNUMBER))
+        return def;
+    return lua_tostring(L_, -1);
+}
+
+namespace {
+
+template <class Accept, class Convert>
+void readArray(lua_State* L, Accept accept, Convert convert) {
+    if (!lua_istable(L, -1))
+        return;
+    for (int i = 1;; ++i) {
+        lua_rawgeti(L, -1, i);
+        if (!accept(L)) {
+            lua_pop(L, 1);
+            return;
+        }
+        convert(L);
+        lua_pop(L, 1);
+    }
+}
+
+bool isText(lua_State* L) {
+    const int t = lua_type(L, -1);
+    return t == LUA_TSTRING || t == LUA_TNUMBER;
+}
+
+// Key text without converting the traversal key in place.
+std::string keyText(lua_State* L) {
+    lua_pushvalue(L, -2);
+    const char* s = lua_tostring(L, -1);
+    std::string key = s ? s : "";
+    lua_pop(L, 1);
+    return key;
+}
+
+} // namespace
+
+std::vector<float> LuaStackValue::toFloatArray() const {
+    std::vector<float> out;
+    if (hasValue())
+        readArray(L_, isText, [&](lua_State* L) { out.push_back(static_cast<float>(lua_tonumber(L, -1))); });
+    return out;
+}
+
+std::vector<std::string> LuaStackValue::toStringArray() const {
+    std::vector<std::string> out;
+    if (hasValue())
+        readArray(L_, isText, [&](lua_State* L) { out.emplace_back(lua_tostring(L, -1)); });
+    return out;
+}
+
+std::vector<void*> LuaStackValue::toObjectArray() const {
+    std::vector<void*> out;
+    if (hasValue())
+        readArray(
+            L_, [](lua_State* L) { return lua_isuserdata(L, -1) != 0; },
+            [&](lua_State* L) {
+                void** box = static_cast<void**>(lua_touserdata(L, -1));
+                out.push_back(lua_islightuserdata(L, -1) ? static_cast<void*>(box) : (box ? *box : nullptr));
+            });
+    return out;
+}
+
+std::map<std::string, std::string> LuaStackValue::toStringMap() const {
+    std::map<std::string, std::string> out;
+    if (!hasValue() || !lua_istable(L_, -1))
+        return out;
+    lua_pushnil(L_);
+    while (lua_next(L_, -2)) {
+        if (isText(L_)) {
+            std::string key = keyText(L_);
+            lua_pushvalue(L_, -1);
+            out[key] = lua_tostring(L_, -1);
+            lua_pop(L_, 1);
+        }
+        lua_pop(L_, 1);
+    }
+    return out;
+}
+
+std::map<std::string, int32_t> LuaStackValue::toIntMap() const {
+    std::map<std::string, int32_t> out;
+    if (!hasValue() || !lua_istable(L_, -1))
+        return out;
+    lua_pushnil(L_);
+    while (lua_next(L_, -2)) {
+        const int32_t value = lua_type(L_, -1) == LUA_TNUMBER ? static_cast<int32_t>(lua_tonumber(L_, -1)) : 0;
+        out[keyText(L_)] = value;
+        lua_pop(L_, 1);
+    }
+    return out;
+}
+
+bool luaPush(lua_State* L, bool value) {
+    lua_pushboolean(L, value);
+    return true;
+}
+
+bool luaPush(lua_State* L, int32_t value) {
+    lua_pushnumber(L, value);
+    return true;
+}
+
+bool luaPush(lua_State* L, uint32_t value) {
+    lua_pushnumber(L, static_cast<lua_Number>(value));
+    return true;
+}
+
+bool luaPush(lua_State* L, float value) {
+    lua_pushnumber(L, static_cast<lua_Number>(value));
+    return true;
+}
+
+bool luaPush(lua_State* L, double value) {
+    lua_pushnumber(L, value);
+    return true;
+}
+
+bool luaPush(lua_State* L, std::string value) {
+    lua_pushstring(L, value.c_str());
+    return true;
+}
+
+bool luaPush(lua_State* L, const char* value) {
+    lua_pushstring(L, value);
+    return true;
+}
+
+bool pushObjectBox(lua_State* L, const ILuaClass* object) {
+    const std::string className = object->getLuaClassName();
+    LuaMutexGuard lock(L);
+    // The runtime pushes nothing for a class it does not know.
+    luaL_getmetatable(L, className.c_str());
+    const bool known = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (!known)
+        return false;
+    tolua_pushusertype(L, const_cast<void*>(static_cast<const void*>(object)), className.c_str());
+    return lua_type(L, -1) == LUA_TUSERDATA;
+}
+
+bool luaPush(lua_State* L, const ILuaClass* object) {
+    if (!pushObjectBox(L, object))
+        QLOG_STOP << "can't pushusertype";
+    return true;
+}
+
+namespace {
+
+template <class V>
+bool pushValueCopy(lua_State* L, const V& v, const char* type) {
+    LuaMutexGuard lock(L);
+    V* copy = new V(v);
+    tolua_pushusertype(L, copy, type);
+    if (lua_type(L, -1) != LUA_TUSERDATA) {
+        delete copy;
+        QLOG_STOP << "can't pushusertype";
+    }
+    tolua_register_gc(L, lua_gettop(L));
+    return true;
+}
+
+} // namespace
+
+bool pushVector2(lua_State* L, const D3DXVECTOR2& v) {
+    return pushValueCopy(L, v, "D3DXVECTOR2");
+}
+
+bool pushVector3(lua_State* L, const D3DXVECTOR3& v) {
+    return pushValueCopy(L, v, "D3DXVECTOR3");
+}
+
+void pushStringMap(lua_State* L, const std::map<std::string, std::string>& map) {
+    lua_newtable(L);
+    for (const auto& [key, value] : map) {
+        lua_pushstring(L, key.c_str());
+        lua_pushstring(L, value.c_str());
+        lua_settable(L, -3);
+    }
+}
+
+void pushIntMap(lua_State* L, const std::map<std::string, int32_t>& map) {
+    lua_newtable(L);
+    for (const auto& [key, value] : map) {
+        lua_pushstring(L, key.c_str());
+        lua_pushnumber(L, value);
+        lua_settable(L, -3);
+    }
+}
+
+void pushBoolMap(lua_State* L, const std::map<std::string, bool>& map) {
+    lua_newtable(L);
+    for (const auto& [key, value] : map) {
+        lua_pushstring(L, key.c_str());
+        lua_pushboolean(L, value);
+        lua_settable(L, -3);
+    }
+}
+
+void pushStringArray(lua_State* L, const std::vector<std::string>& list) {
+    lua_newtable(L);
+    int i = 1;
+    for (const std::string& text : list) {
+        lua_pushstring(L, text.c_str());
+        lua_rawseti(L, -2, i++);
+    }
+}
+
+void pushStdString(lua_State* L, const std::string& text) {
+    lua_pushlstring(L, text.data(), text.size());
+}
+
+std::string toStdString(lua_State* L, int index, const char* def) {
+    const int magnitude = index < 0 ? -index : index;
+    if (lua_gettop(L) < magnitude)
+        return def ? def : "";
+    size_t len = 0;
+    const char* s = lua_tolstring(L, index, &len);
+    return s ? std::string(s, len) : std::string();
+}
+
+} // namespace QNL

@@ -1,0 +1,74 @@
+// The one value that a script call or a table read leaves on top of a Lua stack, with typed
+// readers that fall back to a default; destroying it pops the value. An empty holder stands
+// for a call that was not made. Also the argument pushers and container conversions.
+#pragma once
+
+#include "engine/lua/ILuaClass.h"
+
+#include <lua.hpp>
+#include <plat/d3dx.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace QNL {
+
+class LuaStackValue {
+public:
+    LuaStackValue() = default;
+    explicit LuaStackValue(lua_State* L) : L_(L) {}
+    LuaStackValue(LuaStackValue&& other) noexcept : L_(other.L_) { other.L_ = nullptr; }
+    LuaStackValue& operator=(LuaStackValue&& other) noexcept;
+    LuaStackValue(const LuaStackValue&) = delete;
+    LuaStackValue& operator=(const LuaStackValue&) = delete;
+    ~LuaStackValue();
+
+    bool empty() const { return L_ == nullptr; }
+    lua_State* state() const { return L_; }
+    // Pops the value now; the holder becomes empty.
+    void release();
+
+    int toInt(int def) const;
+    float toNumber(float def) const;
+    bool toBool(bool def) const;
+    std::string toString(const std::string& def) const;
+    std::vector<float> toFloatArray() const;
+    std::vector<std::string> toStringArray() const;
+    std::vector<void*> toObjectArray() const;
+    std::map<std::string, std::string> toStringMap() const;
+    std::map<std::string, int32_t> toIntMap() const;
+
+private:
+    bool hasValue() const { return L_ && lua_gettop(L_) > 0; }
+    lua_State* L_ = nullptr;
+};
+
+bool luaPush(lua_State* L, bool value);
+bool luaPush(lua_State* L, int32_t value);
+bool luaPush(lua_State* L, uint32_t value);
+bool luaPush(lua_State* L, float value);
+bool luaPush(lua_State* L, double value);
+bool luaPush(lua_State* L, std::string value);
+bool luaPush(lua_State* L, const char* value);
+// Pushes the object's box; false when the class is unknown or no box could be made.
+bool pushObjectBox(lua_State* L, const ILuaClass* object);
+// The object as a script object of its Lua class; stops the program when it cannot.
+bool luaPush(lua_State* L, const ILuaClass* object);
+bool pushVector2(lua_State* L, const D3DXVECTOR2& v);
+bool pushVector3(lua_State* L, const D3DXVECTOR3& v);
+inline bool luaPush(lua_State* L, const D3DXVECTOR2& v) { return pushVector2(L, v); }
+inline bool luaPush(lua_State* L, const D3DXVECTOR3& v) { return pushVector3(L, v); }
+
+void pushStringMap(lua_State* L, const std::map<std::string, std::string>& map);
+void pushIntMap(lua_State* L, const std::map<std::string, int32_t>& map);
+void pushBoolMap(lua_State* L, const std::map<std::string, bool>& map);
+void pushStringArray(lua_State* L, const std::vector<std::string>& list);
+void pushStdString(lua_State* L, const std::string& text);
+
+// The text argument at index: the default when it was not given, else the string
+// conversion of the value with its full length (empty for values that are no text).
+std::string toStdString(lua_State* L, int index, const char* def = nullptr);
+
+} // namespace QNL

@@ -1,0 +1,18 @@
+// The depth-of-field post effect. (The least that the shell needs: an effect that the shutdown can
+// delete through PostEffect; its passes come with the post-processing chain.)
+#pragma once
+
+#include "engine/post/PostEffect.h"
+
+namespace QNL {
+
+class PostEffectDOF : public PostEffect {
+public:
+    PostEffectDOF();
+    ~PostEffectDOF() override;
+
+    // Effects of this class alive in the process.
+    static int liveCount();
+};
+
+} // namespace QNL

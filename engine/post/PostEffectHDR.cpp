@@ -1,0 +1,50 @@
+#include "engine/post/PostEffectHDR.h"
+
+#include "engine/render/Graphics.h"
+#include "engine/core/Log.h"
+
+#include <plat/d3d11.h>
+
+#include <atomic>
+
+namespace QNL {
+
+namespace {
+std::atomic<int> liveEffects{0};
+constexpr UINT tonemapConstantsSize = 16;
+constexpr UINT histogramBins = 256;
+
+RefPtr<DataBuffer> makeBuffer(ID3D11Device* device, const std::string& name, UINT bytes, UINT bind,
+                              bool dynamic) {
+    RefPtr<DataBuffer> buffer = DataBuffer::create(device, name, bytes, bind, dynamic);
+    if (!buffer) {
+        QLOG_STOP << "Creation " << name << " FAILED!";
+    }
+    return buffer;
+}
+} // namespace
+
+PostEffectHDR::PostEffectHDR() {
+    ++liveEffects;
+    if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
+        return;
+    ID3D11Device* device = Graphics::getInstance()->getD3DDevice();
+    tonemapConstants_ =
+        makeBuffer(device, "Tonemap Gamma Constants", tonemapConstantsSize, D3D11_BIND_CONSTANT_BUFFER, true);
+    mergedHistogram_ = makeBuffer(device, "HDR merged histogram", histogramBins * 4,
+                                  D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_SHADER_RESOURCE, false);
+    exposure_[0] = makeBuffer(device, "HDR exposure 0", 16,
+                              D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_SHADER_RESOURCE, false);
+    exposure_[1] = makeBuffer(device, "HDR exposure 1", 16,
+                              D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_SHADER_RESOURCE, false);
+}
+
+PostEffectHDR::~PostEffectHDR() {
+    --liveEffects;
+}
+
+int PostEffectHDR::liveCount() {
+    return liveEffects.load();
+}
+
+} // namespace QNL

@@ -1,0 +1,29 @@
+// A GPU query held as an engine resource. (The least that the shell needs: the counted
+// wrapper, the frame query that paces the main loop, and the render lock beside it.)
+#pragma once
+
+#include "engine/core/RefPtr.h"
+#include "engine/render/RenderLock.h"
+
+struct ID3D11Query;
+
+namespace QNL {
+
+class HardwareQuery : public RefCountable {
+public:
+    // Takes over the caller's reference to the query.
+    explicit HardwareQuery(ID3D11Query* query);
+    ~HardwareQuery() override;
+
+    ID3D11Query* get() const { return query_; }
+
+    static int liveCount();
+
+private:
+    ID3D11Query* query_;
+};
+
+// The event query that the main loop polls; the start-up makes it, the shutdown releases it.
+extern RefPtr<HardwareQuery> frameQuery;
+
+} // namespace QNL

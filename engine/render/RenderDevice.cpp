@@ -1,0 +1,153 @@
+#include "engine/render/RenderDevice.h"
+
+#include "engine/render/Graphics.h"
+#include "engine/render/HardwareQuery.h"
+#include "engine/core/Log.h"
+
+#include <plat/d3d11.h>
+
+#include <string>
+
+namespace QNL {
+
+namespace {
+constexpr UINT cameraConstantsSize = 256;
+constexpr UINT textureSlots = 16;
+} // namespace
+
+RenderDevice::RenderDevice(ID3D11Device* device, ID3D11DeviceContext* context)
+    : device_(device), context_(context), renderThread_(std::this_thread::get_id()) {
+    if (device_)
+        device_->AddRef();
+    if (context_)
+        context_->AddRef();
+}
+
+RenderDevice::~RenderDevice() {
+    cameraConstants_.reset();
+    for (auto& buffer : instancingBuffers_)
+        buffer.reset();
+    if (context_)
+        context_->Release();
+    if (device_)
+        device_->Release();
+}
+
+UINT RenderDevice::instancingEntries(int index) {
+    return static_cast<UINT>((uint64_t(1) << (index + 1)) * 119156u / 1024u);
+}
+
+bool RenderDevice::init() {
+    Graphics* graphics = Graphics::getInstance();
+    cameraConstants_ = DataBuffer::create(device_, "Camera constants", cameraConstantsSize,
+                                          D3D11_BIND_CONSTANT_BUFFER, true);
+    graphics->registerResource(ResourceKind::DataBuffer, cameraConstants_);
+    for (int i = 0; i < instancingBufferCount; ++i) {
+        const UINT entries = instancingEntries(i);
+        instancingBuffers_[i] =
+            DataBuffer::create(device_, "instancing dynamic VB (sz=" + std::to_string(entries) + ")",
+                               entries * instanceEntrySize, D3D11_BIND_VERTEX_BUFFER, true);
+        graphics->registerResource(ResourceKind::DataBuffer, instancingBuffers_[i]);
+    }
+    return true;
+}
+
+void RenderDevice::endFrameQuery() {
+    checkThread();
+    ResourceLock lock(*this);
+    if (frameQuery && context_)
+        context_->End(frameQuery->get());
+}
+
+bool RenderDevice::pollFrameQuery(BOOL& done) {
+    done = FALSE;
+    ResourceLock lock(*this);
+    if (!frameQuery || !context_)
+        return false;
+    const HRESULT result = context_->GetData(frameQuery->get(), &done, sizeof(BOOL), 0);
+    return result >= 0;
+}
+
+void RenderDevice::unbindRenderTargets() {
+    ResourceLock lock(*this);
+    if (context_)
+        context_->OMSetRenderTargets(0, nullptr, nullptr);
+}
+
+void RenderDevice::unbindTextures() {
+    ResourceLock lock(*this);
+    if (!context_)
+        return;
+    ID3D11ShaderResourceView* none[textureSlots] = {};
+    context_->PSSetShaderResources(0, textureSlots, none);
+    context_->VSSetShaderResources(0, textureSlots, none);
+}
+
+void RenderDevice::draw(UINT, UINT) {
+    ++drawCalls_;
+}
+
+void RenderDevice::drawIndexed(UINT) {
+    ++drawIndexedCalls_;
+}
+
+void RenderDevice::drawSubmeshInstanced(UINT, UINT) {
+    ++drawInstancedCalls_;
+}
+
+void RenderDevice::drawRenderQueue(const std::vector<RenderBatch>& batches) {
+    for (const RenderBatch& batch : batches) {
+        if (batch.instanceCount == 0)
+            continue;
+        ++drawInstancedCalls_;
+        instancesDrawn_ += static_cast<int32_t>(batch.instanceCount);
+    }
+}
+
+HRESULT RenderDevice::Map(DataBuffer& buffer, UINT mapType, D3D11_MAPPED_SUBRESOURCE& mapped) {
+    if (!context_ || !buffer.get())
+        return E_FAIL;
+    const HRESULT result = context_->Map(buffer.get(), 0, static_cast<D3D11_MAP>(mapType), 0, &mapped);
+    if (SUCCEEDED(result))
+        bufferMaps_.fetch_add(1);
+    return result;
+}
+
+void RenderDevice::Unmap(DataBuffer& buffer) {
+    if (context_ && buffer.get())
+        context_->Unmap(buffer.get(), 0);
+}
+
+void RenderDevice::resetDrawCalls() {
+    drawCalls_ = 0;
+    drawIndexedCalls_ = 0;
+    drawInstancedCalls_ = 0;
+}
+
+int32_t RenderDevice::getDrawCalls() const {
+    return drawCalls_ + drawIndexedCalls_ + drawInstancedCalls_;
+}
+
+void RenderDevice::resetStatCounter() {
+    instancesDrawn_ = 0;
+}
+
+int32_t RenderDevice::getStatCounter() const {
+    return instancesDrawn_;
+}
+
+int32_t RenderDevice::takeCounterPair() {
+    const int32_t sum = bufferMaps_.load(std::memory_order_relaxed) + secondMapCounter_;
+    bufferMaps_.store(0, std::memory_order_relaxed);
+    secondMapCounter_ = 0;
+    return sum;
+}
+
+bool RenderDevice::checkThread() const {
+    if (std::this_thread::get_id() != renderThread_) {
+        QLOG_STOP << "RenderDevice: wrong thread!";
+    }
+    return true;
+}
+
+} // namespace QNL

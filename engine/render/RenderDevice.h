@@ -1,0 +1,103 @@
+// A render device: the Direct3D device with its immediate context, the per-frame buffers and
+// the frame statistics. (The least that the shell needs: the per-frame buffers, the frame
+// query's end and poll, unbinding, the draw and map counters with their accessors, and the
+// render-thread check. The draws themselves come with the render core.)
+#pragma once
+
+#include "engine/render/DataBufferPool.h"
+#include "engine/core/RefPtr.h"
+#include "engine/render/ResourceLock.h"
+
+#include <plat/win.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct ID3D11Device;
+struct ID3D11DeviceContext;
+struct D3D11_MAPPED_SUBRESOURCE;
+
+namespace QNL {
+
+// One batch of a render queue: one indexed instanced draw.
+struct RenderBatch {
+    UINT indexCount = 0;
+    UINT instanceCount = 0;
+};
+
+class RenderDevice {
+public:
+    static constexpr int instancingBufferCount = 10;
+    static constexpr UINT instanceEntrySize = 48;
+
+    // Holds its own references to the device and the context. The calling thread becomes
+    // the render thread.
+    RenderDevice(ID3D11Device* device, ID3D11DeviceContext* context);
+    ~RenderDevice();
+    RenderDevice(const RenderDevice&) = delete;
+    RenderDevice& operator=(const RenderDevice&) = delete;
+
+    // Makes the camera constants and the ten instancing buffers, replacing earlier ones.
+    bool init();
+
+    // Ends the frame query on the immediate context, under the resource lock.
+    void endFrameQuery();
+    // Reads the frame query without waiting: done is non-zero once the GPU reached it.
+    // Returns whether the read succeeded.
+    bool pollFrameQuery(BOOL& done);
+
+    void unbindRenderTargets();
+    // Clears the pixel- and vertex-shader texture slots 0 to 15.
+    void unbindTextures();
+
+    void draw(UINT vertexCount, UINT startVertex = 0);
+    void drawIndexed(UINT indexCount);
+    void drawSubmeshInstanced(UINT indexCount, UINT instanceCount);
+    void drawRenderQueue(const std::vector<RenderBatch>& batches);
+
+    // Maps a data buffer; a successful map adds one to the map counter.
+    HRESULT Map(DataBuffer& buffer, UINT mapType, D3D11_MAPPED_SUBRESOURCE& mapped);
+    void Unmap(DataBuffer& buffer);
+
+    // Frame statistics.
+    void resetDrawCalls();
+    int32_t getDrawCalls() const;
+    void resetStatCounter();
+    int32_t getStatCounter() const;
+    // The two map counters' sum; both return to zero.
+    int32_t takeCounterPair();
+
+    // True on the thread that made the device; elsewhere logs and stops.
+    bool checkThread() const;
+
+    ID3D11Device* getDevice() const { return device_; }
+    ID3D11DeviceContext* getContext() const { return context_; }
+    std::recursive_mutex& resourceMutex() { return resourceMutex_; }
+
+    const RefPtr<DataBuffer>& cameraConstants() const { return cameraConstants_; }
+    const RefPtr<DataBuffer>& instancingBuffer(int index) const { return instancingBuffers_[index]; }
+    // The entries of instancing buffer i: 2^(i+1) x 119156 / 1024.
+    static UINT instancingEntries(int index);
+
+private:
+    ID3D11Device* device_;
+    ID3D11DeviceContext* context_;
+    std::recursive_mutex resourceMutex_;
+    std::thread::id renderThread_;
+
+    RefPtr<DataBuffer> cameraConstants_;
+    std::array<RefPtr<DataBuffer>, instancingBufferCount> instancingBuffers_;
+
+    int32_t drawCalls_ = 0;
+    int32_t drawIndexedCalls_ = 0;
+    int32_t drawInstancedCalls_ = 0;
+    int32_t instancesDrawn_ = 0;
+    std::atomic<int32_t> bufferMaps_{0};
+    int32_t secondMapCounter_ = 0;
+};
+
+} // namespace QNL

@@ -1,0 +1,29 @@
+#include "engine/render/ResourceId.h"
+
+#include "engine/core/Log.h"
+
+#include <atomic>
+
+namespace QNL {
+
+namespace {
+std::atomic<uint32_t> lastResourceId{1};
+constexpr uint32_t resourceIdLimit = 65535;
+} // namespace
+
+uint32_t nextResourceId() {
+    const uint32_t id = lastResourceId.fetch_add(1) + 1;
+    if (id >= resourceIdLimit) {
+        // The registries report under their manager's name.
+        ::QNL::LogLine("ResourceManager.cpp", __LINE__, true).stream() << "Resource limit reached";
+    }
+    return id;
+}
+
+namespace testing {
+void setResourceIdCounter(uint32_t value) {
+    lastResourceId.store(value);
+}
+} // namespace testing
+
+} // namespace QNL

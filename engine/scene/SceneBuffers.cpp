@@ -1,0 +1,8 @@
+#include "engine/scene/SceneBuffers.h"
+
+namespace QNL {
+
+DynamicVBPool particlesVB("particlesVB");
+DynamicVBPool instancedVB("instancedVB");
+
+} // namespace QNL

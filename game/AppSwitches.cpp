@@ -1,8 +1,0 @@
-#include "AppSwitches.h"
-
-namespace QNL {
-
-bool debugModeEnabled = false;
-bool consoleEnabled = false;
-
-} // namespace QNL

@@ -1,8 +1,0 @@
-#include "HeightMap.h"
-
-namespace QNL {
-
-RefPtr<Texture> texPerlinPerm;
-RefPtr<Texture> texPerlinGrad;
-
-} // namespace QNL

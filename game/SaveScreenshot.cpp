@@ -1,7 +1,0 @@
-#include "SaveScreenshot.h"
-
-namespace QNL {
-
-RefPtr<Texture> saveScreenshot;
-
-} // namespace QNL

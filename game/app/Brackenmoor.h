@@ -1,0 +1,102 @@
+// The game program's frame: start-up, main loop, shutdown and the process-wide values they
+// share.
+#pragma once
+
+#include "engine/core/RefPtr.h"
+
+#include <plat/trace.h>
+#include <plat/win.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Mounts every pack that exists over its folder, in the fixed order. Returns false at the
+// first pack that exists but cannot be mounted; missing packs are skipped.
+bool mountDataPacks();
+
+namespace irrklang {
+class ISound;
+}
+
+namespace QNL {
+
+class AsyncJob;
+class RenderView;
+class PostEffectHDR;
+class PostEffectDOF;
+class PostEffectFXAA;
+class PostEffectColorGrading;
+
+// The main body: start-up, main loop and shutdown; returns the exit code.
+int runGame(HINSTANCE instance, const wchar_t* commandLine, int showCommand);
+// Sets the two switch flags from the command line ("-debug", "-console" anywhere in it).
+void readSwitches(const wchar_t* commandLine);
+// Reads the user-setting values that the whole game consults.
+void readUserSettingValues();
+// Runs passes until the quit message is taken; returns it.
+MSG runMainLoop();
+// Ends the game in its fixed order; returns the quit message's code.
+int shutdownGame(const MSG& quitMessage);
+// Blocks until the job is done, then drops the reference.
+void waitJob(std::shared_ptr<AsyncJob> job);
+
+// pugixml's memory functions.
+void* xmlAllocate(size_t size);
+void xmlDeallocate(void* block);
+
+// User-setting values, read at start-up and changed by the options window.
+extern int workersIconsMode;
+extern int buildingsIconsMode;
+extern float mouseSensitivity;
+extern float mouseSensitivityChar;
+extern bool mouseSensitivityCharEnabled;
+extern bool mouseInversion;
+extern bool logSoundAssist;
+extern bool mouseRightHanded;
+extern bool vsyncEnabled;
+
+// The program's profiling marker series.
+extern plat::misc::MarkerSeries markerSeries;
+
+// Milliseconds since the first frame-time step.
+extern uint32_t appTimeMs;
+
+// The two looping ambient sounds; null until started.
+extern irrklang::ISound* ambientBirdsSound;
+extern irrklang::ISound* ambientNightSound;
+
+// The post effects besides the bloom effect; null until made.
+extern PostEffectHDR* hdrEffect;
+extern PostEffectDOF* dofEffect;
+extern PostEffectFXAA* fxaaEffect;
+extern PostEffectColorGrading* colorGradingEffect;
+
+// Set when the shutdown begins.
+extern bool shutdownStarted;
+// The save job the frame driver runs; empty when no save is being written.
+extern std::shared_ptr<AsyncJob> saveJob;
+// Set when the game is to end: no frame runs any more, and the loop ends at the quit message.
+extern bool exitRequested;
+// The render view of the main window; empty until the first pass makes it.
+extern RefPtr<RenderView> renderView;
+// The sound volume; the start-up replaces it with the user setting "Sound".
+extern float soundVolume;
+
+// The music volume; the start-up replaces it with the user setting "Music".
+extern float musicVolume;
+// The soundtrack that plays, or null; the music player holds its one reference.
+extern irrklang::ISound* currentMusicTrack;
+
+// Replaces the current music track by a different one from the configured soundtracks.
+void playNextSoundtrack();
+// Stops the current music track and releases the player's reference.
+void releaseMusicTrack();
+
+// Picks the track after the given one (empty when none played); the game configuration's
+// choice unless replaced.
+using SoundtrackChooser = std::string (*)(const std::string& current);
+extern SoundtrackChooser nextSoundtrackChooser;
+
+} // namespace QNL

@@ -1,0 +1,248 @@
+#include "game/app/CrashReporter.h"
+
+#include "game/app/AppSwitches.h"
+#include "game/app/Brackenmoor.h"
+#include "game/frame/EventSystem.h"
+#include "game/script/GameLuaMachine.h"
+#include "game/map/GameMap.h"
+#include "game/script/ShareToScripts.h"
+#include "game/app/SoundEngine.h"
+
+#include <engine/core/Log.h>
+#include <engine/jobs/TaskManager.h>
+
+#include <plat/text.h>
+#include <plat/win.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace QNL {
+
+const char* const crashBuildVersion = "1.1.4217.g0a1b2c3d";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring widen(const std::string& text) { return plat::base::utf8ToWide(text); }
+std::string narrow(const std::wstring& text) { return plat::base::wideToUtf8(text); }
+
+bool copyOver(const std::wstring& from, const std::wstring& to) {
+    std::error_code error;
+    return fs::copy_file(fs::path(narrow(from)), fs::path(narrow(to)), fs::copy_options::overwrite_existing, error) &&
+           !error;
+}
+
+void copyAndUpload(const std::wstring& from, const std::wstring& to, const wchar_t* type) {
+    if (copyOver(from, to))
+        uploadCrashFile(type, to);
+}
+
+bool isOutdated(const ModInfo& mod) { return mod.checkGameVersion() != 1; }
+
+const char* yesNo(bool value) { return value ? "yes" : "no"; }
+
+// A rectangle of the navigation update as its four stored numbers.
+struct UpdateRect {
+    int32_t n1 = 0, n2 = 0, n3 = 0, n4 = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const UpdateRect& r) {
+    return out << r.n1 << ", " << r.n3 << " | " << r.n2 << ", " << r.n4;
+}
+
+template <class T> void item(std::ostringstream& out, const char* label, const T& value) {
+    out << "\n\t" << label << ":" << value;
+}
+
+bool alwaysDump(void*, plat::crash::ExceptionInfo*, plat::crash::AssertionInfo*) { return true; }
+
+} // namespace
+
+const std::wstring& crashDumpFolder() {
+    static const std::wstring folder = [] {
+        std::error_code error;
+        return widen(fs::current_path(error).string()) + L"/brakpad";
+    }();
+    return folder;
+}
+
+// Never destroyed: it has to answer a crash until the process has ended.
+plat::crash::ExceptionHandler* crashHandler = nullptr;
+
+plat::crash::ExceptionHandler* initCrashHandler() {
+    const std::wstring& folder = crashDumpFolder();
+    std::error_code error;
+    fs::create_directory(fs::path(narrow(folder)), error);
+    crashHandler = new plat::crash::ExceptionHandler(folder, alwaysDump, onCrashDump, nullptr,
+                                                     plat::crash::ExceptionHandler::HANDLER_ALL,
+                                                     plat::crash::ExceptionHandler::DUMP_NORMAL);
+    return crashHandler;
+}
+
+int uploadCrashFile(const std::wstring& type, const std::wstring& path) {
+    std::map<std::wstring, std::wstring> parameters{{L"version", widen(crashBuildVersion)}, {L"type", type}};
+    std::map<std::wstring, std::wstring> files{{type, path}};
+    plat::crash::ReportSender sender(L"");
+    std::wstring answer;
+    const int result =
+        sender.sendCrashReport(L"/crash_report.php", parameters, files, &answer);
+    if (result == plat::crash::RESULT_SUCCEEDED) {
+        std::error_code error;
+        fs::remove(fs::path(narrow(path)), error);
+    }
+    return result;
+}
+
+void writeTasksLog() {
+    uint64_t now = 0;
+    unsigned workers = 0;
+    unsigned recordsPerWorker = 0;
+    const uint8_t* records = TaskManager::getInstance()->copyTasks(now, workers, recordsPerWorker);
+    std::ofstream out("tasks.log", std::ios::binary | std::ios::trunc);
+    if (!out)
+        return;
+    auto put = [&out](uint64_t value, int bytes) {
+        char little[8];
+        for (int i = 0; i < bytes; ++i)
+            little[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        out.write(little, bytes);
+    };
+    const uint32_t recordSize = 40;
+    put(1, 4);
+    put(now, 8);
+    put(workers, 4);
+    put(recordsPerWorker, 4);
+    put(recordSize, 4);
+    if (records)
+        out.write(reinterpret_cast<const char*>(records),
+                  static_cast<std::streamsize>(size_t(workers) * recordsPerWorker * recordSize));
+}
+
+std::string crashModTag(size_t modCount, size_t outdatedCount) {
+    if (modCount == 0)
+        return "-vanilla";
+    std::string tag = "-mod" + std::to_string(modCount);
+    if (outdatedCount > 0)
+        tag += "-" + std::to_string(outdatedCount);
+    return tag;
+}
+
+std::wstring crashModsWarning(const std::vector<ModInfo>& mods) {
+    size_t outdated = 0;
+    for (const ModInfo& mod : mods)
+        outdated += isOutdated(mod) ? 1 : 0;
+    std::wostringstream text;
+    text << L"If the crashes continue, try to disable the mods. You have " << mods.size() << L" mods enabled.\n";
+    if (outdated == 0)
+        return text.str();
+    text << outdated << L" of them does not match current version of game and can be outdated:\n\n";
+    const size_t limit = outdated < 15 ? 15 : 10;
+    size_t written = 0;
+    for (const ModInfo& mod : mods) {
+        if (!isOutdated(mod))
+            continue;
+        if (written == limit)
+            break;
+        text << widen(localize("@" + mod.id + ":title@")) << L" (" << widen(mod.version) << L")\n";
+        ++written;
+    }
+    if (written < outdated)
+        text << L"...and " << (outdated - written) << L" others";
+    return text.str();
+}
+
+std::string crashDiagnosticsText() {
+    // Stand-ins: the object counters, the renderer lists, the navigation and the game state
+    // read zero until those parts report their own values here.
+    const uint64_t none = 0;
+    const UpdateRect noRect;
+    std::ostringstream out;
+    out << "OBJECTS COUNTERS:";
+    for (const char* label : {"worker", "animal", "building", "task", "icons object", "collision"})
+        item(out, label, none);
+    item(out, "event queue", queuedEventCount.load());
+    for (const char* label :
+         {"camera", "building ways cell", "building ground", "action controller", "action", "resource out",
+          "path object", "qt path", "resource pack", "resource groups", "undergrowth patches", "undergrowth layer"})
+        item(out, label, none);
+    out << "\nOBJECTS SIZE:";
+    item(out, "collection points", none);
+    item(out, "overlays", none);
+    out << "\nNAVIGATION INFO:";
+    item(out, "p clear isl status", 0);
+    item(out, "p update status", 0);
+    item(out, "last island", uint16_t(0));
+    item(out, "update rect strong", noRect);
+    item(out, "update rect strong l", noRect);
+    item(out, "update rect smooth", noRect);
+    item(out, "update rect restore", noRect);
+    out << "\nNAVIGATION ERROR INFO:";
+    item(out, "p error", 0);
+    item(out, "p update status", 0);
+    item(out, "update rect strong", noRect);
+    item(out, "update rect strong l", noRect);
+    item(out, "update rect smooth", noRect);
+    item(out, "update rect restore", noRect);
+    item(out, "update rect error", noRect);
+    item(out, "update n count error", 0);
+    out << "\nGENERAL INFO:";
+    item(out, "console enabled", yesNo(consoleEnabled));
+    item(out, "prepare game", 0);
+    item(out, "lag comp", yesNo(false));
+    item(out, "action", "no action");
+    item(out, "mode", 0);
+    item(out, "selection", 0);
+    item(out, "selection type", 0);
+    item(out, "exit state", yesNo(false));
+    item(out, "bld remove", 0);
+    item(out, "w follow", yesNo(false));
+    item(out, "w control", yesNo(false));
+    return out.str();
+}
+
+bool onCrashDump(const wchar_t* dumpFolder, const wchar_t* dumpId, void*, plat::crash::ExceptionInfo*,
+                 plat::crash::AssertionInfo*, bool succeeded) {
+    const std::vector<ModInfo>& mods = GameLuaMachine::getInstance()->mods;
+    size_t outdated = 0;
+    for (const ModInfo& mod : mods)
+        outdated += isOutdated(mod) ? 1 : 0;
+    const std::wstring& folder = crashDumpFolder();
+    const std::wstring parent = folder + L"/../";
+    const std::wstring prefix =
+        folder + L"/" + widen(crashBuildVersion) + L"-" + dumpId + widen(crashModTag(mods.size(), outdated));
+
+    writeTasksLog();
+    copyAndUpload(parent + L"tasks.log", prefix + L".tasksLog.log", L"tasks-log");
+
+    QLOG(3) << "<<<<<<<<<<<< APP CRASH >>>>>>>>>>>>";
+    QLOG(0) << crashDiagnosticsText();
+    // Stand-ins: the map's summary, the script memory line, the process memory and the
+    // graphics statistics are not written yet.
+    GameMap::getInstance();
+    QLOG(0) << "APP mem: " << 0u;
+    SoundEngine::getInstance();
+    QLOG(0) << soundSourceCount.load() << " sound sources";
+    SoundEngine::getInstance();
+    QLOG(0) << playingSoundCount.load() << " sounds";
+
+    const std::wstring dumpPath = prefix + L".dmp";
+    QLOG(3) << "dump path=" << narrow(dumpPath);
+    std::error_code error;
+    fs::rename(fs::path(narrow(std::wstring(dumpFolder) + L"/" + dumpId + L".dmp")), fs::path(narrow(dumpPath)),
+               error);
+    uploadCrashFile(L"dump", dumpPath);
+
+    copyAndUpload(parent + L"log.log", prefix + L".log", L"game-log");
+    copyAndUpload(parent + L"saveLog.log", prefix + L".SAVE.log", L"save-log");
+    copyAndUpload(parent + L"CEGUI.log", prefix + L".CEGUI.log", L"gui-log");
+
+    if (!mods.empty() && !shutdownStarted)
+        MessageBoxW(nullptr, crashModsWarning(mods).c_str(), nullptr, MB_OK);
+    return succeeded;
+}
+
+} // namespace QNL

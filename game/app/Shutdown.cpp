@@ -1,0 +1,95 @@
+// The shutdown: ends the game in its fixed order after the main loop took the quit message.
+#include "game/app/Brackenmoor.h"
+
+#include "game/world/Game.h"
+#include "game/map/GameMap.h"
+#include "game/render/Landscape.h"
+#include "game/app/RenderDetails.h"
+#include "game/app/Singletons.h"
+#include "game/ui/WindowManager.h"
+#include "game/render/WorldRenderer.h"
+
+#include <engine/jobs/AsyncJob.h>
+#include <engine/render/Graphics.h>
+#include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+#include <engine/post/PostEffectBloom.h>
+#include <engine/post/PostEffectColorGrading.h>
+#include <engine/post/PostEffectDOF.h>
+#include <engine/post/PostEffectFXAA.h>
+#include <engine/post/PostEffectHDR.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/render/RenderView.h>
+
+#include "game/app/BloomConfig.h"
+
+namespace QNL {
+
+void waitJob(std::shared_ptr<AsyncJob> job) {
+    job->wait();
+}
+
+namespace {
+
+template <class T> void deleteEffect(T*& effect) {
+    if (!effect)
+        return;
+    delete effect;
+    effect = nullptr;
+}
+
+void deletePostEffects() {
+    deleteEffect(bloomEffect);
+    deleteEffect(hdrEffect);
+    deleteEffect(dofEffect);
+    deleteEffect(fxaaEffect);
+    deleteEffect(colorGradingEffect);
+}
+
+void releaseGameAndRenderer() {
+    if (renderView)
+        renderView->setFullscreen(false);
+    GameMap::getInstance()->releaseObjectIcons();
+    Game::instance().reset();
+    releaseLandscapeTextures();
+    releaseFrameQuery();
+    deleteProfilerStages();
+    WindowManager::getInstance()->reset();
+
+    QLOG(0) << "Deinit GameMap";
+    GameMap::getInstance()->releaseMap();
+    QLOG(0) << "Deinit window manager";
+    WindowManager::getInstance()->deinit();
+
+    deleteSingletons();
+
+    QLOG(0) << "cleanUpRender";
+    releaseRender();
+    renderView.reset();
+    Graphics::getInstance()->FreeUnusedResources();
+    QLOG(0) << "cleanUp Graphics";
+    Graphics::getInstance()->cleanUp();
+}
+
+} // namespace
+
+int shutdownGame(const MSG& quitMessage) {
+    shutdownStarted = true;
+    if (saveJob) {
+        QLOG(2) << "waiting for SaveJob";
+        waitJob(saveJob);
+    }
+    Graphics::getInstance()->PrintStatistics();
+    const std::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getDevice(0);
+    device->unbindRenderTargets();
+    device->unbindTextures();
+
+    guardedStepNoStop(QNL_HERE, [] { deletePostEffects(); });
+    guardedStepNoStop(QNL_HERE, [] { releaseGameAndRenderer(); });
+
+    QLOG(0) << "Deinit finished";
+    ClipCursor(nullptr);
+    return static_cast<int>(quitMessage.wParam);
+}
+
+} // namespace QNL

@@ -1,0 +1,118 @@
+#include "game/buildings/Building.h"
+
+#include "game/config/BuildingConfig.h"
+#include "game/script/LuaFuncNames.h"
+
+#include <engine/core/FS.h>
+#include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+
+namespace QNL {
+
+std::vector<EmitterParam> smokeEmitterParams;
+std::vector<EmitterParam> fireEmitterParams;
+
+std::atomic<uint64_t> Building::liveCount{0};
+
+namespace {
+
+std::mutex emitterMutex;
+bool buildingIconsFilled = false;
+
+// The "color" keys of a gradient file, sorted by position; nothing when the file is absent.
+void loadGradient(const std::wstring& path, std::vector<EmitterParam>& keys) {
+    if (!FS::fileExists(path))
+        return;
+    const FileData file = FS::readFile(path);
+    pugi::xml_document document;
+    if (!document.load_buffer(file.data.get(), file.size))
+        return;
+    keys.clear();
+    for (pugi::xml_node color : document.child("gradient").children("color")) {
+        EmitterParam key;
+        key.pos = color.attribute("pos").as_float();
+        key.r = color.attribute("r").as_float();
+        key.g = color.attribute("g").as_float();
+        key.b = color.attribute("b").as_float();
+        key.a = color.attribute("a").as_float();
+        keys.push_back(key);
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const EmitterParam& l, const EmitterParam& r) { return l.pos < r.pos; });
+}
+
+} // namespace
+
+Building::Building(const BuildingConfig* config) : config_(config) {
+    liveCount.fetch_add(1);
+}
+
+Building::~Building() {
+    liveCount.fetch_sub(1);
+}
+
+void Building::setPos3D(float x, float terrainHeight, float z) {
+    x_ = x;
+    terrainHeight_ = terrainHeight;
+    z_ = z;
+}
+
+uint32_t Building::getStorageClass() const {
+    return config_ ? config_->storageClass : storageClassDefault;
+}
+
+std::vector<std::string> Building::getLuafuncNames() {
+    return getBuildingLuafuncNames();
+}
+
+void Building::ensureEmiterLoaded() {
+    guardedStep(QNL_HERE, "Building.ensureEmiterLoaded", [&] {
+        std::lock_guard<std::mutex> lock(emitterMutex);
+        if (emitterLoaded_)
+            return;
+        if (smokeEmitterParams.empty())
+            loadGradient(L"cfg/grad/smoke.xml", smokeEmitterParams);
+        if (fireEmitterParams.empty())
+            loadGradient(L"cfg/grad/fire.xml", fireEmitterParams);
+        emitterLoaded_ = true;
+    });
+}
+
+const IconsConfig& Building::getStatusIcons() const {
+    if (!buildingIconsFilled)
+        QLOG_STOP << "ERROR! Buildings icons not initialized";
+    return buildingIconsConfig;
+}
+
+void initBuildingStatusIcons() {
+    if (buildingIconsFilled)
+        return;
+    buildingIconsFilled = true;
+    static const char* const entries[][2] = {
+        {"GameSkin1/iconB_Noingredients", "@building_Noingredients@"},
+        {"GameSkin1/iconB_Noingredients", "@building_NoBuildingredients@"},
+        {"GameSkin1/iconB_Empty", "@building_Noresources@"},
+        {"GameSkin1/iconB_Pause", "@building_Pause@"},
+        {"GameSkin1/iconB_Noworkers", "@building_Noworkers@"},
+        {"GameSkin1/iconB_Full", "@building_Full@"},
+        {"GameSkin1/iconB_Nofirewood", "@building_Nofirewood@"},
+        {"GameSkin1/iconB_Nowater", "@building_Nowater@"},
+        {"GameSkin1/iconB_Nofood", "@building_Nofood@"},
+        {"GameSkin1/iconB_Fire", "@building_Fire@"},
+        {"GameSkin1/iconB_Destroyed", "@building_Destroyed@"},
+        {"GameSkin1/iconB_Limit", "@building_Limit@"},
+        {"GameSkin1/iconB_NoBarn", "@building_NoBarn@"},
+        {"GameSkin1/iconB_NoPassage", "@nopassage@"},
+        {"GameSkin1/iconB_Disease", "@building_disease@"},
+    };
+    for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i) {
+        buildingIconsConfig.slots[i].image = entries[i][0];
+        buildingIconsConfig.slots[i].text = entries[i][1];
+    }
+}
+
+} // namespace QNL

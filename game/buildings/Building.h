@@ -1,0 +1,93 @@
+// A building of the map. Stand-in: its configuration, position, icon height, storage class,
+// status icons and the shared smoke and fire colour gradients of its emitter.
+#pragma once
+
+#include "game/world/StatusIcons.h"
+
+#include <plat/d3dx.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace QNL {
+
+struct BuildingConfig;
+
+// boost's string hash: from 0, for each character (a signed byte widened to 32 bits)
+// seed ^= c + 0x9E3779B9 + (seed << 6) + (seed >> 2).
+constexpr uint32_t hashStorageClassName(std::string_view name) {
+    uint32_t seed = 0;
+    for (char c : name)
+        seed ^= static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c))) + 0x9E3779B9u +
+                (seed << 6) + (seed >> 2);
+    return seed;
+}
+
+// The storage classes that tools, windows, scripts and tasks compare against.
+inline constexpr uint32_t storageClassWater = hashStorageClassName("WATER");
+inline constexpr uint32_t storageClassDefault = hashStorageClassName("DEFAULT");
+inline constexpr uint32_t storageClassMarket = hashStorageClassName("MARKET");
+inline constexpr uint32_t storageClassResource = hashStorageClassName("RESOURCE");
+
+// One key of a colour gradient: the colour at a position from 0 to 1.
+struct EmitterParam {
+    float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
+    float pos = 0.0f;
+};
+
+class Building {
+public:
+    explicit Building(const BuildingConfig* config = nullptr);
+    virtual ~Building();
+    Building(const Building&) = delete;
+    Building& operator=(const Building&) = delete;
+
+    // The hash of a storage-class name ("" hashes to 0).
+    static uint32_t storageClassHash(const std::string& name) { return hashStorageClassName(name); }
+
+    // The kind's configuration; null for a terraforming area.
+    const BuildingConfig* getConfig() const { return config_; }
+
+    // The world position (x, height, z) with the terrain height under the building.
+    D3DXVECTOR3 getPos3D() const { return D3DXVECTOR3(x_, terrainHeight_, z_); }
+    void setPos3D(float x, float terrainHeight, float z);
+
+    // How far above its position the building's type icon stands.
+    virtual float getIconHeight() const { return iconHeight_; }
+    void setIconHeight(float height) { iconHeight_ = height; }
+
+    // The configuration's storage class, "DEFAULT" without one.
+    uint32_t getStorageClass() const;
+
+    // The building callback names, filled on first use.
+    static std::vector<std::string> getLuafuncNames();
+
+    // Loads the smoke and the fire gradients the first time a building needs them.
+    void ensureEmiterLoaded();
+
+    // The shared status-icon set; stops the program when it was not filled yet.
+    const IconsConfig& getStatusIcons() const;
+
+    bool hasEmitter() const { return emitterLoaded_; }
+
+    // Existing buildings.
+    static std::atomic<uint64_t> liveCount;
+
+private:
+    const BuildingConfig* config_;
+    float x_ = 0.0f;
+    float terrainHeight_ = 0.0f;
+    float z_ = 0.0f;
+    float iconHeight_ = 0.0f;
+    bool emitterLoaded_ = false;
+};
+
+// The gradients of the buildings' smoke and fire, empty until the first emitter.
+extern std::vector<EmitterParam> smokeEmitterParams;
+extern std::vector<EmitterParam> fireEmitterParams;
+
+} // namespace QNL

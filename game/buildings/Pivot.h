@@ -1,0 +1,36 @@
+// A building's named attachment point. (The least that the prefab descriptions need.)
+#pragma once
+
+#include <engine/lua/ILuaClass.h>
+#include <plat/d3dx.h>
+
+#include <lua.hpp>
+
+#include <string>
+
+namespace QNL {
+
+class Pivot final : public ILuaClass {
+public:
+    explicit Pivot(bool valid = false) : valid(valid) {}
+    std::string getLuaClassName() const override { return "Pivot"; }
+
+    bool isValid() const { return valid; }
+    const D3DXVECTOR3& getPos3D() const { return position; }
+    D3DXVECTOR2 getDir() const { return D3DXVECTOR2(direction.x, direction.z); }
+
+    std::string name;
+    D3DXVECTOR3 position{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 size{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 direction{0.0f, 0.0f, 0.0f};
+    bool planarPosition = true;
+
+private:
+    bool valid = false;
+};
+
+// Pushes a new copy of the pivot as a script object of the class "Pivot" that the script's
+// garbage collector owns.
+bool luaPush(lua_State* L, const Pivot& pivot);
+
+} // namespace QNL

@@ -1,0 +1,47 @@
+#include "game/citizens/Human.h"
+
+#include "game/world/IconsConfig.h"
+#include "game/script/LuaFuncNames.h"
+
+namespace QNL {
+
+namespace {
+uint32_t humanBlockSize() {
+    return 4194304;
+}
+bool workerIconsFilled = false;
+} // namespace
+
+FixedObjectPool<> Human::pool(sizeof(Human), humanBlockSize, 8);
+std::atomic<uint64_t> Human::liveCount{0};
+
+Human::Human() {
+    liveCount.fetch_add(1);
+}
+
+Human::~Human() {
+    liveCount.fetch_sub(1);
+}
+
+std::vector<std::string> Human::getLuafuncNames() {
+    return getHumanLuafuncNames();
+}
+
+void initWorkerStatusIcons() {
+    if (workerIconsFilled)
+        return;
+    workerIconsFilled = true;
+    static const char* const entries[][2] = {
+        {"GameSkin1/iconW_Cold", "@worker_frozen@"},
+        {"GameSkin1/iconW_Hunger", "@worker_hungry@"},
+        {"GameSkin1/iconW_Disease", "@worker_disease@"},
+        {"GameSkin1/iconW_Homeless", "@worker_homeless@"},
+        {"GameSkin1/iconW_NoWork", "@worker_have_not_work_building@"},
+    };
+    for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i) {
+        workerIconsConfig.slots[i].image = entries[i][0];
+        workerIconsConfig.slots[i].text = entries[i][1];
+    }
+}
+
+} // namespace QNL

@@ -1,0 +1,24 @@
+#include "game/config/BuffConfig.h"
+
+#include "game/config/ConfigLoading.h"
+
+namespace QNL {
+
+bool loadBuffsConfig(std::map<std::string, BuffConfig>& buffs) {
+    LuaTableReader reader("buffsConfig", configLuaState());
+    if (!openConfigTable(reader))
+        return false;
+    while (reader.nextEntry()) {
+        BuffConfig cfg;
+        cfg.name = reader.getKey();
+        cfg.interpolate = reader.getField("interpolate").toBool(false);
+        cfg.timeout = reader.getField("timeout").toInt(0);
+        cfg.happy = reader.getField("happy").toInt(0);
+        cfg.moveScale = reader.getField("moveScale").toNumber(1.0f);
+        cfg.workScale = reader.getField("workScale").toNumber(1.0f);
+        buffs[cfg.name] = cfg;
+    }
+    return true;
+}
+
+} // namespace QNL

@@ -1,0 +1,34 @@
+#include "game/config/BuildingType.h"
+
+#include "game/config/ConfigLoading.h"
+
+#include <engine/core/Log.h>
+#include <engine/lua/LuaMachine.h>
+
+namespace QNL {
+
+uint32_t buildingTypeFlags(int32_t type) {
+    uint32_t flags = 0;
+    if ((type >= Work && type <= HarborExpedition) || type == FixedPasture)
+        flags |= BUILDING_FLAG_WORK;
+    if (type >= Apiary && type <= Planting)
+        flags |= BUILDING_FLAG_CELLS;
+    if (type >= Harbor && type <= HarborExpedition)
+        flags |= BUILDING_FLAG_HARBOR;
+    return flags;
+}
+
+int32_t getBuildingTypeFromString(const std::string& text) {
+    lua_State* L = configLuaState();
+    lua_getglobal(L, "getBuildingTypeFromString");
+    lua_pushstring(L, text.c_str());
+    // Protected, so that a missing or failing function reads as a non-number answer.
+    LuaMachine::protectedCall(L, 1, 1);
+    if (!lua_isnumber(L, -1))
+        QLOG_STOP << "Unknown lua type";
+    const int32_t type = static_cast<int32_t>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    return type;
+}
+
+} // namespace QNL

@@ -1,0 +1,55 @@
+#include "game/config/DiscoveryConfig.h"
+
+#include "game/config/ConfigLoading.h"
+
+#include <engine/core/Log.h>
+
+#include <algorithm>
+
+namespace QNL {
+
+bool loadDiscoveryConfig(std::vector<DiscoveryConfig>& list) {
+    LuaTableReader reader("discoveryConfig", configLuaState());
+    if (!openConfigTable(reader))
+        return false;
+    while (reader.nextEntry()) {
+        DiscoveryConfig cfg;
+        cfg.name = reader.getKey();
+        cfg.type = reader.getField("type").toString("");
+        list.push_back(cfg);
+    }
+    return true;
+}
+
+bool loadAbilitiesConfig(std::vector<AbilityConfig>& list) {
+    {
+        LuaTableReader reader("abilitiesConfig", configLuaState());
+        if (!openConfigTable(reader))
+            return false;
+        while (reader.nextEntry()) {
+            AbilityConfig cfg;
+            cfg.name = reader.getKey();
+            cfg.sound = reader.getField("sound").toString("");
+            cfg.scriptFuncName = reader.getField("scriptFuncName").toString("");
+            cfg.prepareScriptName = reader.getField("prepareScriptName").toString("");
+            cfg.timeout = reader.getField("timeout").toInt(0);
+            cfg.radius = reader.getField("radius").toNumber(0.0f);
+            list.push_back(std::move(cfg));
+        }
+    }
+    std::sort(list.begin(), list.end(), [](const AbilityConfig& a, const AbilityConfig& b) { return a.name < b.name; });
+    return true;
+}
+
+bool loadDiseaseDeclining(std::vector<float>& list) {
+    LuaTableReader reader("diseaseConfig", configLuaState());
+    if (!openConfigTable(reader))
+        return false;
+    while (reader.nextEntry())
+        list.push_back(reader.getField("decliningImmunity").toNumber(0.0f));
+    if (list.empty())
+        QLOG_STOP << "Error foodDeclining.csv empty";
+    return true;
+}
+
+} // namespace QNL

@@ -1,0 +1,38 @@
+#include "game/config/DiseaseConfig.h"
+
+#include "game/config/ConfigLoading.h"
+
+#include <engine/core/StringUtils.h>
+
+namespace QNL {
+
+bool loadDiseaseConfig(std::map<std::string, DiseaseConfig>& diseases) {
+    LuaTableReader reader("diseaseConfig", configLuaState());
+    if (!openConfigTable(reader))
+        return false;
+    while (reader.nextEntry()) {
+        DiseaseConfig c;
+        c.name = reader.getKey();
+        c.wideName = utf8ToWide(c.name);
+        auto number = [&](const char* key) { return reader.getField(key).toNumber(0.0f); };
+        auto unsignedInt = [&](const char* key) { return static_cast<uint32_t>(reader.getField(key).toInt(0)); };
+        auto flag = [&](const char* key) { return reader.getField(key).toBool(false); };
+        c.infectionRadius = number("infectionRadius");
+        c.infectionChance = number("infectionChance");
+        c.diseaseChance = number("diseaseChance");
+        c.decreaseWalk = number("decreaseWalk");
+        c.decreaseWork = number("decreaseWork");
+        c.increaseSatiety = number("increaseSatiety");
+        c.increaseWarm = number("increaseWarm");
+        c.healTime = unsignedInt("healTime");
+        c.medicamentCount = unsignedInt("medicamentCount");
+        c.heavy = flag("heavy");
+        c.infectionsCitizens = flag("infectionsCitizens");
+        c.infectionAnimals = flag("infectionAnimals");
+        c.immunityTime = unsignedInt("immunityTime");
+        diseases[c.name] = c;
+    }
+    return true;
+}
+
+} // namespace QNL

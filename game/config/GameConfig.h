@@ -1,0 +1,158 @@
+// The game's configuration: the cfg tables read at start-up, the game parameters, the
+// script-table kinds refilled at every game start with the lists derived from them, and the
+// prefab descriptions.
+#pragma once
+
+#include "game/config/ConfigDifficult.h"
+#include "game/config/GameParams.h"
+#include "game/config/PrefabCfg.h"
+
+#include <engine/core/CSVReader.h>
+
+#include <lua.hpp>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace QNL {
+
+struct Tip {
+    std::string icon;
+    std::string text;
+};
+
+struct ProfessionKit {
+    std::string bone;
+    std::wstring prefab;
+};
+
+struct FirstPersonCameraSettings {
+    float heightOffset = 0.0f;
+    float forwardOffset = 0.0f;
+    float angleXMin = 0.0f;
+    float angleXMax = 0.0f;
+    bool angleYFixateOnTask = false;
+};
+
+struct EquipmentEntry {
+    std::string name;
+    float value = 0.0f;
+};
+
+// The first four fields of a display mode as the graphics device lists it.
+struct DisplayMode {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t refreshNumerator = 0;
+    uint32_t refreshDenominator = 0;
+};
+
+class GameConfig {
+public:
+    static GameConfig* getInstance();
+    static void destroyInstance();
+
+    GameConfig();
+    GameConfig(const GameConfig&) = delete;
+    GameConfig& operator=(const GameConfig&) = delete;
+
+    Tip getRandomTip() const;
+    std::string getRandomName(bool male) const;
+    std::string getRandomSettlementTitle() const;
+    std::string getNextMusicTrack(const std::string& current);
+
+    // Game start.
+    void updateGameConfigs(lua_State* state);
+    bool loadProfessionQueue();
+    bool loadSoundtracks();
+    bool loadToolsConfig();
+
+    // Lookups by name; a name that is not configured stops the program.
+    const ResourceConfig& getResourceCfg(const std::string& name) const;
+    const ResourceSourceConfig& getResourceSourceCfg(const std::string& name) const;
+    const BuildingConfig& getBuildingCfg(const std::string& name) const;
+    const HumanConfig& getHumanCfg(const std::string& name) const;
+    const AnimalConfig& getAnimalCfg(const std::string& name) const;
+    const PlantConfig& getPlantCfg(const std::string& name) const;
+    const DiseaseConfig& getDiseaseCfg(const std::string& name) const;
+    const BuffConfig& getBuffCfg(const std::string& name) const;
+    const CraftConfig& getCraftConfig(const std::string& name) const;
+
+    bool hasBuildingCfg(const std::string& name) const;
+    std::string getBuildingVisibleName(const std::string& name) const;
+    std::string getToolAnimation(const std::string& tool, const std::string& key) const;
+    std::string getCursorIcon(const std::string& mode) const;
+    std::string getTechnologyName(uint32_t index) const;
+    const FirstPersonCameraSettings& getFirstPersonCameraSettings(const std::string& animation) const;
+    std::string getResourceReplacement(const std::string& name) const;
+
+    PrefabCfg getPrefabCfg(const std::string& path);
+
+    GameParams params;
+    ConfigDifficult configDifficult;
+    std::map<std::string, std::string> resourcesReplacement;
+    std::map<std::string, FirstPersonCameraSettings> firstPersonCameraSettings;
+    CSVReader actions;
+    std::map<std::string, std::map<std::string, std::string>> toolAnimations;
+    std::map<std::string, ProfessionKit> professionKits;
+    std::set<std::string> professionsWithoutLaborerTasks;
+    std::set<std::string> professions;
+    std::vector<Tip> tips;
+    std::vector<std::string> maleNames;
+    std::vector<std::string> femaleNames;
+    std::vector<std::string> settlementTitles;
+    std::vector<std::string> soundtracks;
+    std::vector<std::string> wildAnimals;
+    std::map<int32_t, std::vector<std::string>> foodsByVitamin;
+    std::vector<std::string> foods;
+    std::vector<EquipmentEntry> dresses;
+    std::vector<EquipmentEntry> tools;
+    float maxResourceSourceRadius = 0.0f;
+    uint32_t minFoodValue = 0;
+    std::mutex prefabMutex;
+    std::map<std::string, PrefabCfg> prefabCache;
+    std::multimap<std::string, int32_t> professionQueue;
+
+    BuffCfgs* buffCfgs = nullptr;
+    BuildingCfgs* buildingCfgs = nullptr;
+    DiseaseCfgs* diseaseCfgs = nullptr;
+    ResourceSourceCfgs* resourceSourceCfgs = nullptr;
+    TornadoCfgs* tornadoCfgs = nullptr;
+    VikingRaidCfgs* vikingRaidCfgs = nullptr;
+    ResourceCfgs* resourceCfgs = nullptr;
+    ResGenCfgs* resGenCfgs = nullptr;
+    CraftCfgs* craftCfgs = nullptr;
+    TechnologyCfgs* technologyCfgs = nullptr;
+    PlantCfgs* plantCfgs = nullptr;
+    HumanCfgs* humanCfgs = nullptr;
+    AnimalCfgs* animalCfgs = nullptr;
+    DiscoveryCfgs* discoveryCfgs = nullptr;
+    AbilityCfgs* abilityCfgs = nullptr;
+    DiseaseDecliningCfgs* diseaseDecliningCfgs = nullptr;
+
+    int32_t peasantCarryingCapacity = 0;
+    bool configsLoaded = false;
+
+private:
+    void loadCfgTables();
+    void deriveLists();
+};
+
+template <class T> T getRandomElement(const std::vector<T>& list);
+
+// Resource amounts ordered by the resources' configured sequence.
+void sortResourcesByConfigOrder(const std::map<std::string, int32_t>& amounts,
+                                std::multimap<int32_t, std::pair<std::string, int32_t>>& out, bool skipZero);
+
+std::string formatResolution(const DisplayMode& mode);
+std::string formatResolutionKey(const DisplayMode& mode);
+std::string getSavedResolutionText(bool withUnits);
+void saveResolution(const DisplayMode& mode);
+void clearSavedResolution();
+std::wstring getCurrentDirectory();
+
+} // namespace QNL

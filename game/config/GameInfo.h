@@ -1,0 +1,54 @@
+// The running game's record outside the map: its settings, land size, resource limits per
+// category, stored and blocked resources, and the plants, trees and animals available.
+#pragma once
+
+#include "game/config/StartGameInfo.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace QNL {
+
+class GameInfo {
+public:
+    void checkLandSize();
+    void setStartGameInfo(const StartGameInfo& info);
+    const StartGameInfo& getStartGameInfo() const { return startGameInfo; }
+    void setTransferData(const std::string& text) { transferData = text; }
+
+    void reset();
+    void loadLimits();
+    void resetAvailable();
+
+    int32_t getResourceLimit(const std::string& resource) const;
+    void setResourceLimit(const std::string& resource, uint32_t value);
+    uint32_t getCategoryLimit(const std::string& category) const;
+    void setCategoryLimit(const std::string& category, uint32_t value);
+    int32_t getCategoryLimitStored(const std::string& category) const;
+    int32_t getResourceStored(const std::string& resource) const;
+    bool isResourceBlocked(const std::string& resource) const;
+    void setResourceBlocked(const std::string& resource, bool blocked);
+    void addStoredResource(const std::string& resource, int32_t amount);
+    void updateStored(uint32_t elapsed);
+
+    bool isAvailablePlant(const std::string& name) const;
+    bool isAvailableTree(const std::string& name) const;
+    bool isAvailableAnimals(const std::string& name) const;
+
+    std::wstring levelPath;
+    StartGameInfo startGameInfo;
+    std::string transferData;
+    std::string saveName;
+    bool autosave = false;
+    float ecosystemTimeCoeficient = 0.0f;
+    std::map<std::string, uint32_t> categoryLimits;
+    std::map<std::string, int32_t> storedAmounts;
+    std::map<std::string, bool> blockedResources;
+    uint32_t storedRefreshTimer = 0;
+    std::map<std::string, bool> availablePlants;
+    std::map<std::string, bool> availableTrees;
+    std::map<std::string, bool> availableAnimals;
+};
+
+} // namespace QNL

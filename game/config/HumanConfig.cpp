@@ -1,0 +1,61 @@
+#include "game/config/HumanConfig.h"
+
+#include "game/config/ConfigLoading.h"
+
+namespace QNL {
+
+bool loadHumansConfig(std::map<std::string, HumanConfig>& humans) {
+    LuaTableReader reader("humansConfig", configLuaState());
+    if (!openConfigTable(reader))
+        return false;
+    while (reader.nextEntry()) {
+        HumanConfig c;
+        c.name = reader.getKey();
+        auto text = [&](const char* key) { return reader.getField(key).toString(""); };
+        auto number = [&](const char* key) { return reader.getField(key).toNumber(0.0f); };
+        auto integer = [&](const char* key) { return reader.getField(key).toInt(0); };
+        auto unsignedInt = [&](const char* key) { return static_cast<uint32_t>(reader.getField(key).toInt(0)); };
+        auto flag = [&](const char* key) { return reader.getField(key).toBool(false); };
+        c.luaClass = text("luaClass");
+        c.isCitizen = flag("isCitizen");
+        c.isEnemy = flag("isEnemy");
+        c.maleSkeletal = text("maleSkeletal");
+        c.femaleSkeletal = text("femaleSkeletal");
+        c.resTransformBone = text("resTransformBone");
+        c.dieAnimationName = text("dieAnimationName");
+        c.baseSpeed = number("baseSpeed");
+        c.radius = number("radius");
+        c.sphereRadius = number("sphereRadius");
+        c.sphereCenterX = number("sphereCenterX");
+        c.sphereCenterY = number("sphereCenterY");
+        c.sphereCenterZ = number("sphereCenterZ");
+        c.teenAge = unsignedInt("teenAge");
+        c.adultAge = unsignedInt("adultAge");
+        c.elderlyAge = unsignedInt("elderlyAge");
+        c.childSatietyCoef = number("childSatietyCoef");
+        c.teenSatietyCoef = number("teenSatietyCoef");
+        c.adultSatietyCoef = number("adultSatietyCoef");
+        c.carryingCapacity = integer("carryingCapacity");
+        c.maxSatiety = integer("maxSatiety");
+        c.maxHeat = unsignedInt("maxHeat");
+        c.criticalSatiety = unsignedInt("criticalSatiety");
+        c.criticalHeat = unsignedInt("criticalHeat");
+        c.normalHeat = unsignedInt("normalHeat");
+        c.rotateSpeed = number("rotateSpeed");
+        c.maleHeight = number("maleHeight");
+        c.femaleHeight = number("femaleHeight");
+        c.maleTeenHeight = number("maleTeenHeight");
+        c.femaleTeenHeight = number("femaleTeenHeight");
+        c.maxHealth = unsignedInt("maxHealth");
+        c.additionalCarryingCapacity = unsignedInt("additionalCarryingCapacity");
+        c.dieRangeBegin = unsignedInt("dieRangeBegin");
+        c.dieRangeEnd = unsignedInt("dieRangeEnd");
+        c.educationAgeStart = unsignedInt("educationAgeStart");
+        c.educationAgeEnd = unsignedInt("educationAgeEnd");
+        c.educationTime = unsignedInt("educationTime");
+        humans[c.name] = c;
+    }
+    return true;
+}
+
+} // namespace QNL

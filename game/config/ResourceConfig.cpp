@@ -1,0 +1,53 @@
+#include "game/config/ResourceConfig.h"
+
+#include "game/config/ConfigLoading.h"
+#include "game/script/ShareToScripts.h"
+
+#include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
+
+namespace QNL {
+
+uint32_t vitaminHash(const std::string& name) {
+    return name.empty() ? 0u : storageClassHash(name);
+}
+
+bool loadResParamsConfig(std::map<std::string, ResourceConfig>& resources) {
+    LuaTableReader reader("resParamsConfig", configLuaState());
+    if (!openConfigTable(reader))
+        return false;
+    while (reader.nextEntry()) {
+        ResourceConfig c;
+        c.name = reader.getKey();
+        auto text = [&](const char* key) { return reader.getField(key).toString(""); };
+        auto unsignedInt = [&](const char* key) { return static_cast<uint32_t>(reader.getField(key).toInt(0)); };
+        c.visibleName = text("visibleName");
+        c.icon = text("icon");
+        c.prefab = utf8ToWide(text("prefab"));
+        c.transportPrefab = utf8ToWide(text("transportPrefab"));
+        c.storageClass = storageClassHash(text("storageClass"));
+        c.limitCategory = text("limitCategory");
+        c.weight = unsignedInt("weight");
+        c.food = unsignedInt("food");
+        if (c.food != 0)
+            for (const std::string& vitamin : splitTokens(text("vitamins"), ','))
+                c.vitamins.insert(vitaminHash(vitamin));
+        c.mineWork = unsignedInt("mine");
+        c.fireTime = unsignedInt("fireTime");
+        c.warm = unsignedInt("warm");
+        c.equipDuration = unsignedInt("equipDuration");
+        c.coldResist = reader.getField("coldResist").toNumber(1.0f);
+        c.workBonus = reader.getField("workBonus").toNumber(0.0f);
+        c.coldTemperatureMin = reader.getField("temperature").toInt(0);
+        c.sequence = reader.getField("sequence").toInt(0);
+        c.transportAnimation = text("transportAnimation");
+        c.buyingRate = reader.getField("buyingRate").toNumber(0.0f);
+        c.sellingRate = reader.getField("sellingRate").toNumber(0.0f);
+        if (c.weight == 0)
+            QLOG_STOP << "ZERO resource weight!";
+        resources[c.name] = c;
+    }
+    return true;
+}
+
+} // namespace QNL

@@ -1,0 +1,84 @@
+#include "game/config/ResourceSourceConfig.h"
+
+#include "game/config/ConfigLoading.h"
+
+#include <engine/core/CheckedCast.h>
+#include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
+
+namespace QNL {
+
+const EvolutionPrefab& ResourceSourceConfig::getPrefab(size_t index) const {
+    if (index >= prefabs.size())
+        QLOG_STOP << "Bad num prefab [" << index << "] in resource config: " << name;
+    return prefabs[index];
+}
+
+uint32_t parseResourceClass(const std::string& text) {
+    static const std::pair<const char*, uint32_t> classes[] = {
+        {"logs", RES_CLASS_LOGS}, {"plants", RES_CLASS_PLANTS}, {"herbs", RES_CLASS_HERBS}, {"stone", RES_CLASS_STONE},
+        {"ore", RES_CLASS_ORE},   {"hay", RES_CLASS_HAY},       {"clay", RES_CLASS_CLAY}};
+    for (const auto& [name, value] : classes)
+        if (text == name)
+            return value;
+    QLOG_STOP << "ERROR! Can't find res class for " << text;
+    return 0;
+}
+
+bool isSmallResourceType(uint32_t resourceClass) {
+    return resourceClass == RES_CLASS_PLANTS || resourceClass == RES_CLASS_HERBS;
+}
+
+bool loadResSourcesConfig(std::map<std::string, ResourceSourceConfig>& sources) {
+    LuaTableReader reader("resSourcesConfig", configLuaState());
+    if (!openConfigTable(reader))
+        return false;
+    while (reader.nextEntry()) {
+        ResourceSourceConfig c;
+        c.name = reader.getKey();
+        c.wideName = utf8ToWide(c.name);
+        auto text = [&](const char* key) { return reader.getField(key).toString(""); };
+        for (const std::string& token : splitTokens(text("prefabs"), ',')) {
+            EvolutionPrefab stage;
+            std::string prefab = token, rest, from, to;
+            if (splitInTwo(token, " ", prefab, rest)) {
+                if (!splitInTwo(rest, " ", from, to))
+                    QLOG_STOP << "Error scale in: " << c.name;
+                stage.scaleFrom = CheckedCast<float>(from);
+                stage.scaleTo = CheckedCast<float>(to);
+            }
+            stage.prefab = utf8ToWide(prefab);
+            c.prefabs.push_back(stage);
+        }
+        if (c.prefabs.empty())
+            QLOG_STOP << "Error prefab in resource source: " << c.name;
+        c.soundMine = text("soundMine");
+        c.soundDestroy = text("soundDestroy");
+        c.resourceOut = text("resourceOut");
+        c.additionalResourceOut = text("additionalResourceOut");
+        c.additionalResourceCount = static_cast<uint32_t>(reader.getField("additionalResourceCount").toInt(0));
+        if (!c.additionalResourceOut.empty() && c.resourceOut.empty())
+            QLOG_STOP << "Error! Addition resource out have value, but base resource out have NULL value in resource: "
+                      << c.name;
+        const std::string animation = text("destroyAnimation");
+        c.destroyAnimation = animation == "fall side"   ? RES_SOURCE_DESTROY_FALL_SIDE
+                             : animation == "fall down" ? RES_SOURCE_DESTROY_FALL_DOWN
+                                                        : RES_SOURCE_DESTROY_NONE;
+        const std::string resourceClass = text("class");
+        c.resourceClass = resourceClass.empty() ? 0u : parseResourceClass(resourceClass);
+        c.resourceCount = static_cast<uint32_t>(reader.getField("resourceCount").toInt(0));
+        c.visionRadius = reader.getField("visionRadius").toNumber(10.0f);
+        c.collisionRadius = reader.getField("collisionRadius").toNumber(0.0f);
+        c.growTime = static_cast<uint32_t>(reader.getField("growTime").toInt(0));
+        c.destroy = reader.getField("destroy").toBool(false);
+        c.lifeTimeCoef = reader.getField("lifeTimeCoef").toNumber(2.0f);
+        c.temperatureMin = reader.getField("minTemperature").toInt(-100);
+        c.coldDieChance = reader.getField("coldDieChance").toNumber(50.0f);
+        c.radius = reader.getField("radius").toNumber(0.0f);
+        c.autumnColor = reader.getField("autumnColor").toBool(false);
+        sources[c.name] = c;
+    }
+    return true;
+}
+
+} // namespace QNL

@@ -1,0 +1,28 @@
+#include "game/frame/EventSystem.h"
+
+namespace QNL {
+
+std::atomic<uint64_t> queuedEventCount{0};
+
+EventSystem::~EventSystem() {
+    queuedEventCount -= queue_.size();
+    queue_.clear();
+}
+
+void EventSystem::post(int id, const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(GameEvent{id, text});
+    ++queuedEventCount;
+}
+
+std::deque<GameEvent> EventSystem::takeAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::deque<GameEvent> taken;
+    taken.swap(queue_);
+    queuedEventCount -= taken.size();
+    return taken;
+}
+
+void addEvent(int id, const std::string& text) { EventSystem::getInstance()->post(id, text); }
+
+} // namespace QNL

@@ -1,0 +1,75 @@
+#include "game/render/WorldRenderer.h"
+
+#include <engine/render/Graphics.h>
+
+#include <plat/d3d11.h>
+
+namespace QNL {
+
+namespace {
+WorldRendererState state;
+bool statesInitialised = false;
+} // namespace
+
+RendererResources rendererResources;
+
+DynamicVBPool overlaysPool("Overlays");
+std::map<std::string, Overlay> overlays;
+std::mutex overlaysMutex;
+
+std::vector<int> lightList;
+std::vector<PreviewIcon> previewIcons;
+std::vector<int> smallObjects;
+std::vector<int> decals;
+std::vector<int> collectionPoints;
+
+boost::random::mt19937 seaFishRandom;
+boost::random::uniform_int_distribution<int> seaFishPhaseDistribution(0, 255);
+
+const WorldRendererState& worldRendererState() {
+    return state;
+}
+
+void initStates() {
+    if (statesInitialised)
+        return;
+    statesInitialised = true;
+    ++state.initStatesRuns;
+    state.statesMade = true;
+}
+
+void loadUIShaders() {
+    ++state.uiShaderLoads;
+    state.uiShaders = {"vs_textured", "vs_color", "ps_textured", "ps_color", "ps_texture", "ps_outline"};
+}
+
+void initRender() {
+    ++state.initRenderRuns;
+    if (Graphics::hasInstance() && Graphics::getInstance()->hasDevice())
+        rendererResources.frameConstants =
+            DataBuffer::create(Graphics::getInstance()->getD3DDevice(), "Frame constants", 256,
+                               D3D11_BIND_CONSTANT_BUFFER, true);
+}
+
+void releaseRender() {
+    ++state.releaseRuns;
+    rendererResources = RendererResources{};
+    {
+        std::lock_guard<std::mutex> lock(overlaysMutex);
+        for (auto& entry : overlays) {
+            if (entry.second.vertices)
+                overlaysPool.release(entry.second.vertices);
+        }
+        overlays.clear();
+    }
+}
+
+size_t getPreviewIconCount() {
+    return previewIcons.size();
+}
+
+float seaFishPhase() {
+    return static_cast<float>(seaFishPhaseDistribution(seaFishRandom)) / 256.0f;
+}
+
+} // namespace QNL

@@ -1,0 +1,81 @@
+// The world renderer. (The least that the shell needs: its creation and release steps,
+// which record what they made, and the process-wide objects of the renderer; the passes
+// come with the world renderer.)
+#pragma once
+
+#include "game/render/RenderTargets.h"
+
+#include <engine/render/DataBufferPool.h>
+#include <engine/render/DynamicVBPool.h>
+#include <engine/core/RefPtr.h>
+#include <engine/render/Texture.h>
+
+#include <boost/random/mersenne_twister.hpp>
+#include <boost/random/uniform_int_distribution.hpp>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace QNL {
+
+// The fixed pipeline states; only the first call in the process makes them.
+void initStates();
+// The overlay shaders of "shaders/simple.hlsl".
+void loadUIShaders();
+// The renderer's textures, constant buffers and shaders.
+void initRender();
+// Releases the renderer's resources; renderView is left to the caller.
+void releaseRender();
+
+// What the steps above made.
+struct WorldRendererState {
+    int initStatesRuns = 0; // calls that made the states (at most one)
+    bool statesMade = false;
+    int uiShaderLoads = 0;
+    std::vector<std::string> uiShaders; // "vs_textured", "ps_color", ...
+    int initRenderRuns = 0;
+    int releaseRuns = 0;
+};
+const WorldRendererState& worldRendererState();
+
+// The renderer's GPU objects besides renderView.
+struct RendererResources {
+    RefPtr<Texture> albedoTarget;
+    RefPtr<Texture> normalsTarget;
+    RefPtr<DataBuffer> frameConstants; // "Frame constants", made by initRender with a device
+};
+extern RendererResources rendererResources;
+
+// One overlay: its vertex buffer from the "Overlays" pool.
+struct Overlay {
+    RefPtr<DataBuffer> vertices;
+    unsigned vertexCount = 0;
+};
+extern DynamicVBPool overlaysPool;
+extern std::map<std::string, Overlay> overlays;
+extern std::mutex overlaysMutex;
+
+struct PreviewIcon {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float size = 0.0f;
+    unsigned color = 0;
+};
+
+extern std::vector<int> lightList;
+extern std::vector<PreviewIcon> previewIcons;
+extern std::vector<int> smallObjects;
+extern std::vector<int> decals;
+extern std::vector<int> collectionPoints;
+
+// The number of preview icons of the frame.
+size_t getPreviewIconCount();
+
+// The sea-fish generator (seed 5489) and its phase distribution 0..255.
+extern boost::random::mt19937 seaFishRandom;
+extern boost::random::uniform_int_distribution<int> seaFishPhaseDistribution;
+// A new fish's start value in [0, 1): one draw divided by 256.
+float seaFishPhase();
+
+} // namespace QNL

@@ -1,0 +1,67 @@
+// The game's script machine: the one Lua state of a session with a script thread per worker
+// of the task manager and one for the GUI library's script module; the session start, the
+// per-frame script update, the scripts' save data and stack dumps of every script thread.
+#pragma once
+
+#include "game/store/ModInfo.h"
+
+#include <engine/lua/LuaMachine.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace QNL {
+
+class GameLuaMachine : public LuaMachine {
+public:
+    static GameLuaMachine* getInstance();
+    static void destroyInstance();
+    static bool hasInstance();
+
+    GameLuaMachine();
+    ~GameLuaMachine() override;
+
+    void destroy() override;
+    void registerGlobals(lua_State* L) override;
+    void initUdataRegistry() override;
+
+    // The state for the calling thread: a worker's own script thread, else the main state.
+    lua_State* getCurrentState() const;
+
+    // Main thread: runs a pending request for the GUI script module.
+    static void serviceMainThreadRequest();
+    void initGuiScriptingModule();
+    static void setExtraMods(const std::vector<std::string>& ids);
+
+    std::string getGlobalString(const std::string& name);
+    void setGlobalString(const std::string& name, const std::string& value);
+
+    void dumpValueStacks();
+    void dumpCallStacks();
+
+    // Resets the state and brings the game's scripts up; never on the main thread.
+    void startNewGameSession(std::string scenarioName, std::string scenarioOptions);
+    void initBindings();
+    // The per-frame script step: game step and frame time in seconds.
+    void update(float gameStep, float frameTime);
+    std::map<std::string, std::string> callSave();
+    void callLoad(const std::map<std::string, std::string>& data);
+
+    bool debugMode = false;
+    std::vector<ModInfo> mods;
+    lua_State* guiState = nullptr;
+    std::vector<lua_State*> threadStates;
+
+    static std::vector<std::string> extraMods;
+    static GameLuaMachine* guiRequest;
+    static std::mutex guiRequestMutex;
+    static std::condition_variable guiRequestCondition;
+    static bool callStacksDumped;
+    // The processor count that the session start makes worker threads for (0: ask the system).
+    static unsigned processorCountOverride;
+};
+
+} // namespace QNL

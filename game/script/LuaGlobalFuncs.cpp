@@ -1,0 +1,193 @@
+#include "game/script/LuaGlobalFuncs.h"
+
+#include "game/app/Brackenmoor.h"
+#include "game/config/GameConfig.h"
+#include "game/script/GameLuaMachine.h"
+#include "game/config/LanguageManager.h"
+#include "game/world/ResourceStorage.h"
+#include "game/script/ShareToScripts.h"
+#include "game/app/SoundEngine.h"
+#include "game/store/StorePlatform.h"
+
+#include <engine/gui/GUIManager.h>
+#include <engine/lua/ILuaClass.h>
+#include <engine/core/Log.h>
+#include <engine/lua/LuaObjectBase.h>
+#include <engine/core/StringUtils.h>
+
+#include <CEGUI/Window.h>
+#include <CEGUI/widgets/Spinner.h>
+#include <tolua++.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace QNL {
+
+namespace {
+
+uint64_t steadyNanoseconds() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+void* boxedPointer(lua_State* L, int index) {
+    void** box = static_cast<void**>(lua_touserdata(L, index));
+    return box ? *box : nullptr;
+}
+
+int getMainLayer(lua_State* L) {
+    CEGUI::Window* layer = GUI::Manager::getInstance()->getLayer("script");
+    if (layer)
+        tolua_pushusertype(L, layer, "CEGUI::Window");
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int isWindowActive(lua_State* L) {
+    bool active = false;
+    try {
+        auto* window = static_cast<CEGUI::Window*>(boxedPointer(L, 1));
+        active = window->isActive();
+    } catch (...) {
+        QLOG(1) << "window->isActive() cause unknown error";
+        active = false;
+    }
+    lua_pushboolean(L, active);
+    return 1;
+}
+
+int getCurrentLanguage(lua_State* L) {
+    lua_pushstring(L, LanguageManager::getInstance()->locale.c_str());
+    return 1;
+}
+
+int loadLocalizationFile(lua_State* L) {
+    const std::string file = lua_tostring(L, -3) ? lua_tostring(L, -3) : "";
+    const std::string folder = lua_tostring(L, -2) ? lua_tostring(L, -2) : "";
+    const std::string prefix = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 3);
+    const std::string path = getAbsPath(file, folder);
+    LanguageManager::getInstance()->loadFile(utf8ToWide(path), utf8ToWide(prefix));
+    return 0;
+}
+
+int dumpAllStacks(lua_State*) {
+    GameLuaMachine* machine = GameLuaMachine::getInstance();
+    machine->dumpValueStacks();
+    machine->dumpCallStacks();
+    return 0;
+}
+
+int resetAllAchievements(lua_State*) {
+    getStatisticNames();
+    StorePlatform::getInstance()->resetAllStats(true);
+    return 0;
+}
+
+int getTimeStamp(lua_State* L) {
+    auto* stamp = static_cast<uint64_t*>(lua_newuserdata(L, sizeof(uint64_t)));
+    *stamp = steadyNanoseconds();
+    return 1;
+}
+
+int getElapsedTime(lua_State* L) {
+    const uint64_t now = steadyNanoseconds();
+    const auto* stamp = static_cast<const uint64_t*>(lua_touserdata(L, -1));
+    const uint64_t then = stamp ? *stamp : now;
+    const auto elapsed = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
+    lua_pushinteger(L, elapsed);
+    return 1;
+}
+
+int getLuaCachedValue(lua_State* L) {
+    auto* object = static_cast<ILuaClass*>(boxedPointer(L, 1));
+    auto* storage = dynamic_cast<ResourceStorage*>(object);
+    const int slot = static_cast<int>(lua_tointeger(L, 2));
+    if (!storage || slot < 0 || slot > 2)
+        return luaL_error(L, "getLuaCachedValue: an object with a resource storage and a slot 0 to 2 expected");
+    std::lock_guard<std::mutex> lock(storage->cacheLock(slot));
+    if (storage->luaCacheFilled[slot]) {
+        lua_settop(L, 1);
+        lua_getfield(L, 1, "luaCacheValues");
+        lua_rawgeti(L, -1, slot);
+        return 1;
+    }
+    lua_remove(L, 2);                                  // object, compute
+    lua_pushvalue(L, 1);                               // object, compute, object
+    lua_pushcfunction(L, &LuaMachine::luaErrorHandler);
+    lua_insert(L, -3);                                 // object, handler, compute, object
+    doLuaCall(L, "<getLuaCachedValue>", 1);            // object, result
+    lua_getfield(L, 1, "luaCacheValues");
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, 1, "luaCacheValues");
+    }
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, slot);
+    lua_pop(L, 1);
+    storage->luaCacheFilled[slot] = true;
+    return 1;
+}
+
+int getTips(lua_State* L) {
+    const std::vector<Tip> tips = GameConfig::getInstance()->tips;
+    lua_newtable(L);
+    int i = 1;
+    for (const Tip& tip : tips) {
+        lua_newtable(L);
+        lua_pushstring(L, tip.icon.c_str());
+        lua_setfield(L, -2, "icon");
+        lua_pushstring(L, tip.text.c_str());
+        lua_setfield(L, -2, "text");
+        lua_rawseti(L, -2, i++);
+    }
+    return 1;
+}
+
+int getSpinnerCurrentValueDouble(lua_State* L) {
+    auto* spinner = static_cast<CEGUI::Spinner*>(boxedPointer(L, 1));
+    lua_pushnumber(L, spinner->getCurrentValue());
+    return 1;
+}
+
+int setSpinnerMaxValueDouble(lua_State* L) {
+    auto* spinner = static_cast<CEGUI::Spinner*>(boxedPointer(L, 1));
+    spinner->setMaximumValue(lua_tonumber(L, 2));
+    return 0;
+}
+
+} // namespace
+
+void playSound2D(const std::string& fileName) {
+    SoundEngine* engine = SoundEngine::getInstance();
+    if (!engine->hasDevice() || fileName.empty())
+        return;
+    irrklang::ISound* sound = engine->play2D(fileName, false, true);
+    if (!sound)
+        return;
+    sound->setVolume(soundVolume);
+    sound->setIsPaused(false);
+    engine->addPlayingSound(sound);
+}
+
+void registerGameGlobals(lua_State* L) {
+    lua_register(L, "getMainLayer", getMainLayer);
+    lua_register(L, "isWindowActive", isWindowActive);
+    lua_register(L, "getCurrentLanguage", getCurrentLanguage);
+    lua_register(L, "loadLocalizationFile", loadLocalizationFile);
+    lua_register(L, "dumpAllStacks", dumpAllStacks);
+    lua_register(L, "resetAllAchievements", resetAllAchievements);
+    lua_register(L, "getTimeStamp", getTimeStamp);
+    lua_register(L, "getElapsedTime", getElapsedTime);
+    lua_register(L, "getLuaCachedValue", getLuaCachedValue);
+    lua_register(L, "getTips", getTips);
+    lua_register(L, "getSpinnerCurrentValueDouble", getSpinnerCurrentValueDouble);
+    lua_register(L, "setSpinnerMaxValueDouble", setSpinnerMaxValueDouble);
+}
+
+} // namespace QNL

@@ -1,0 +1,7 @@
+#include "game/ui/SaveScreenshot.h"
+
+namespace QNL {
+
+RefPtr<Texture> saveScreenshot;
+
+} // namespace QNL

@@ -1,0 +1,103 @@
+#include "game/ui/WindowConfirmation.h"
+
+#include "game/app/Brackenmoor.h"
+#include "game/ui/WindowManager.h"
+
+#include <engine/gui/GUIManager.h>
+#include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
+
+#include <CEGUI/GUIContext.h>
+#include <CEGUI/InputEvent.h>
+#include <CEGUI/MouseCursor.h>
+#include <CEGUI/Window.h>
+#include <CEGUI/WindowManager.h>
+
+#include <plat/win.h>
+
+#include <functional>
+
+namespace QNL {
+
+namespace {
+
+} // namespace
+
+void postQuit() {
+    exitRequested = true;
+    QLOG(0) << "EXIT >> "
+            << "WindowConfirmation[PostQuitMessage]";
+    PostQuitMessage(0);
+}
+
+WindowConfirmation::WindowConfirmation() : WindowGame("GUI/layouts/Dialogue.layout", "menu") {}
+
+void WindowConfirmation::init() {
+    if (CEGUI::Window* yes = root_->getChildRecursive("btn_left"))
+        yes->subscribeEvent(CEGUI::Window::EventMouseClick,
+                            CEGUI::Event::Subscriber(&WindowConfirmation::onYesClicked, this));
+    if (CEGUI::Window* no = root_->getChildRecursive("btn_right"))
+        no->subscribeEvent(CEGUI::Window::EventMouseClick,
+                           CEGUI::Event::Subscriber(&WindowConfirmation::onNoClicked, this));
+    root_->subscribeEvent(CEGUI::Window::EventHidden,
+                          CEGUI::Event::Subscriber(&WindowConfirmation::onHidden, this));
+}
+
+void WindowConfirmation::show(const std::wstring& textKey, std::function<void()> onYes, bool pauseGame) {
+    root_->getChild("text_label")->setText(reinterpret_cast<const CEGUI::utf8*>(wideToUtf8(textKey).c_str()));
+    onYes_ = std::move(onYes);
+    pauseGame_ = pauseGame;
+    state_ = Waiting;
+    root_->show();
+    root_->activate();
+    root_->setModalState(true);
+    root_->setAlwaysOnTop(true);
+    if (CEGUI::GUIContext* context = GUI::Manager::getInstance()->getGuiContext()) {
+        savedCursorVisible_ = context->getMouseCursor().isVisible();
+        context->getMouseCursor().show();
+    }
+}
+
+void WindowConfirmation::checkAnswer() {
+    if (state_ == AnsweredYes) {
+        root_->hide();
+        // An empty action is a failure of the caller.
+        std::function<void()> action = onYes_;
+        action();
+    } else if (state_ == AnsweredNo) {
+        root_->hide();
+    }
+}
+
+void WindowConfirmation::checkResult() {
+    if (!WindowManager::hasInstance())
+        return;
+    if (WindowConfirmation* dialog = WindowManager::getInstance()->getConfirmationWindow())
+        dialog->checkAnswer();
+}
+
+bool WindowConfirmation::onYesClicked(const CEGUI::EventArgs& args) {
+    if (isLeftClick(args))
+        state_ = AnsweredYes;
+    return true;
+}
+
+bool WindowConfirmation::onNoClicked(const CEGUI::EventArgs& args) {
+    if (isLeftClick(args))
+        state_ = AnsweredNo;
+    return true;
+}
+
+bool WindowConfirmation::onHidden(const CEGUI::EventArgs&) {
+    state_ = Idle;
+    if (root_->getModalState())
+        root_->setModalState(false);
+    if (CEGUI::GUIContext* context = GUI::Manager::getInstance()->getGuiContext())
+        context->getMouseCursor().setVisible(savedCursorVisible_);
+    if (pauseGame_)
+        WindowManager::getInstance()->confirmationOpen = false;
+    pauseGame_ = false;
+    return true;
+}
+
+} // namespace QNL

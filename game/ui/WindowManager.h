@@ -1,0 +1,86 @@
+// The in-game windows: the game's fixed windows on their GUI layers, the quit question and
+// the re-layout on a new size. (The windows other than the menu and the confirmation are
+// stand-ins that carry only their GUI window; their contents come with the HUD.)
+#pragma once
+
+#include <engine/core/TheSingleton.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace CEGUI {
+class Window;
+}
+
+namespace QNL {
+
+class WindowMenu;
+class WindowConfirmation;
+class WindowOptions;
+class BuildingTypeIcons;
+
+class WindowManager : public TheSingleton<WindowManager> {
+public:
+    // Makes the building-type icons.
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // Creates each fixed window that does not exist yet, in the fixed order, on its layer;
+    // the inventory pickup window is hidden at once.
+    void createWindows();
+    // Empties the script layer (guarded, "WindowManager.reset(clearLayer)") and destroys the
+    // building-type icons' windows.
+    void reset();
+    // reset, then destroys every fixed window.
+    void deinit();
+
+    // Opens the quit question "@confirm_quit@" and answers true, or false while it is
+    // already waiting for an answer.
+    bool confirmQuit();
+    // Places the help frames again and keeps the windows inside the root window.
+    void onResize();
+    // Shows the building-type icons while hot key 2 is held in city mode, then updates them
+    // with the UI update's elapsed milliseconds.
+    void updateBuildingTypeIcons(unsigned elapsedMs);
+    BuildingTypeIcons* getBuildingTypeIcons() const { return buildingTypeIcons_.get(); }
+
+    // Once a second: marks the city window for a refresh and refreshes the information
+    // windows (none exist before the in-game windows).
+    void refreshWindows();
+
+    // Shows the options window, making it on first use.
+    void showOptions();
+    WindowOptions* getOptionsWindow() const { return options_; }
+
+    WindowMenu* getMenuWindow() const { return menu_; }
+    WindowConfirmation* getConfirmationWindow() const { return confirmation_; }
+    // The GUI window of a fixed window by its name ("WindowMiniMap", "WindowMenu", ...);
+    // null when it does not exist.
+    CEGUI::Window* getFixedWindow(const std::string& name) const;
+    // The names of the fixed windows that exist, in creation order.
+    std::vector<std::string> fixedWindowNames() const;
+
+    bool confirmationOpen = false;
+    int resizeCount = 0;
+    bool cityRefreshPending = false;
+    int refreshCount = 0;
+
+private:
+    struct FixedWindow {
+        std::string name;
+        CEGUI::Window* window = nullptr;
+    };
+    // A stand-in window: an empty GUI window of that name on the layer.
+    CEGUI::Window* createStandIn(const std::string& name, const std::string& layer);
+
+    std::vector<FixedWindow> fixed_;
+    WindowMenu* menu_ = nullptr;
+    WindowConfirmation* confirmation_ = nullptr;
+    WindowOptions* options_ = nullptr;
+    std::unique_ptr<BuildingTypeIcons> buildingTypeIcons_;
+};
+
+} // namespace QNL

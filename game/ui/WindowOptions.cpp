@@ -1,0 +1,793 @@
+#include "game/ui/WindowOptions.h"
+
+#include "game/render/AmbientOcclusionPass.h"
+#include "game/store/FSUtils.h"
+#include "game/config/GameConfig.h"
+#include "game/ui/HotkeyTable.h"
+#include "game/config/LanguageManager.h"
+#include "game/render/RenderTargets.h"
+#include "game/script/ShareToScripts.h"
+#include "game/app/WndFunc.h"
+#include "game/store/WorkshopItem.h"
+
+#include <engine/core/CheckedCast.h>
+#include <engine/gui/GUIManager.h>
+#include <engine/core/Guarded.h>
+#include <plat/sound.h>
+#include <plat/text.h>
+
+#include <CEGUI/InputEvent.h>
+#include <CEGUI/Logger.h>
+#include <CEGUI/WindowManager.h>
+#include <CEGUI/widgets/Combobox.h>
+#include <CEGUI/widgets/ListboxTextItem.h>
+#include <CEGUI/widgets/Slider.h>
+#include <CEGUI/widgets/ToggleButton.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace QNL {
+
+int grassQuality = 1;
+int waterQuality = 0;
+int fxaaQuality = 0;
+int dofMode = 0;
+bool omniLightsEnabled = true;
+bool inputLagCompensation = false;
+
+namespace {
+
+std::string qualityText(const char* name) {
+    return UserSettings::getValue(name, UserSettings::getDefaultValue(name));
+}
+
+struct TextValue {
+    const char* text;
+    int value;
+};
+
+// Writes the value of the first matching text; any other text keeps the value.
+template <size_t N> void applyMapped(const char* name, const TextValue (&map)[N], int& target) {
+    const std::string text = qualityText(name);
+    for (const TextValue& entry : map) {
+        if (text == entry.text) {
+            target = entry.value;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void applyBloomType() {
+    const std::string text = qualityText("BloomType");
+    if (text == "Off") {
+        loadBloomConfig(L"cfg/bloomOff.cfg");
+    } else if (text == "Low") {
+        loadBloomConfig(L"cfg/bloomLow.cfg");
+    } else if (text == "strong") {
+        loadBloomConfig(L"cfg/bloomStrong.cfg");
+    } else {
+        loadBloomConfig(L"cfg/bloomMedium.cfg");
+    }
+}
+
+void applyGrassType() {
+    static const TextValue map[] = {{"Off", 0}, {"Low", 1}, {"medium_param", 2}, {"High", 3}};
+    applyMapped("GrassType", map, grassQuality);
+}
+
+void applyLightingType() {
+    omniLightsEnabled = qualityText("LightingType") == "High";
+}
+
+void applyInputLagComp() {
+    inputLagCompensation = UserSettings::getBool("InputLagComp", false);
+}
+
+void applyWaterType() {
+    static const TextValue map[] = {{"Low", 0}, {"medium_param", 1}, {"High", 2}};
+    applyMapped("WaterType", map, waterQuality);
+}
+
+void applyFXAAType() {
+    static const TextValue map[] = {{"Off", 0}, {"Low", 1}, {"medium_param", 3}, {"High", 5}};
+    applyMapped("FXAAType", map, fxaaQuality);
+}
+
+void applyDofType() {
+    static const TextValue map[] = {{"Off", 0}, {"far_param", 1}, {"near_far_param", 2}};
+    applyMapped("DofType", map, dofMode);
+}
+
+void applyGuiScaleParams() {
+    guardedStep(QNL_HERE, "applyGuiScaleParams", [] {
+        const std::string text = UserSettings::getValue("GuiScale", std::string("100%"));
+        const float scale = static_cast<float>(std::strtod(text.c_str(), nullptr) * 0.01f);
+        if (scale > 0.0f) {
+            GUI::Manager::getInstance()->setScale(scale);
+        }
+    });
+}
+
+void applyHotkeys(bool useDefaults) {
+    guardedStep(QNL_HERE, "applyHotkeys", [&] {
+        HotkeyTable* table = HotkeyTable::getInstance();
+        table->unbindKeyCallbacks();
+        for (size_t i = 0; i < table->current.size(); ++i) {
+            const Hotkey& byDefault = table->defaults[i];
+            const std::string index = std::to_string(i);
+            int32_t key = byDefault.key;
+            bool shift = byDefault.shift;
+            bool control = byDefault.control;
+            bool alt = byDefault.alt;
+            if (!useDefaults) {
+                UserSettings settings;
+                const std::string name = "hotkey" + index;
+                if (settings.hasValue(name)) {
+                    const std::string text = settings.readValue(name);
+                    if (!text.empty()) {
+                        key = static_cast<int32_t>(CheckedCast<uint32_t>(text));
+                    }
+                }
+                shift = UserSettings::getBool("hotkey_s" + index, byDefault.shift);
+                control = UserSettings::getBool("hotkey_c" + index, byDefault.control);
+                alt = UserSettings::getBool("hotkey_a" + index, byDefault.alt);
+            }
+            // A key outside the keyboard's 256 codes keeps the default key.
+            if (key < 0 || key > 255) {
+                key = byDefault.key;
+            }
+            table->current[i].setKey(key, shift, alt, control);
+        }
+        table->bindKeyCallbacks();
+    });
+}
+
+void applyLut(const std::string& value) {
+    guardedStep(QNL_HERE, "applyLut", [&] {
+        std::string file = "cfg/LUT/Default.cube";
+        if (value == "4294967294") {
+            file = "cfg/LUT/Off.cube";
+        } else if (value == "4294967293") {
+            file = "cfg/LUT/Contrast.cube";
+        } else if (value != "4294967295") {
+            file = WorkshopItem(value, "", 4).getLutPath();
+        }
+        loadLUT(plat::base::utf8ToWide(file));
+    });
+}
+
+// ---- the options window ----
+
+namespace {
+
+// A combo box whose items carry their value texts.
+struct ValueCombo {
+    const char* control;
+    const char* setting;
+    std::vector<std::string> values;
+};
+
+std::vector<ValueCombo>& advancedCombos() {
+    static std::vector<ValueCombo> combos = {
+        {"ssao_combobox", "SSAOType", {"Off", "Low", "High"}},
+        {"water_combobox", "WaterType", {"Low", "medium_param", "High"}},
+        {"FXAA_combobox", "FXAAType", {"Off", "Low", "medium_param", "High"}},
+        {"DOF_combobox", "DofType", {"Off", "far_param", "near_far_param"}},
+        {"bloom_combobox", "BloomType", {"Off", "Low", "normal", "strong"}},
+        {"grass_combobox", "GrassType", {"Off", "Low", "medium_param", "High"}},
+        {"lighting_combobox", "LightingType", {"Low", "High"}},
+        {"shadow_combobox", "ShadowType", {"Low", "High"}},
+    };
+    return combos;
+}
+
+std::vector<ValueCombo>& gameCombos() {
+    static std::vector<ValueCombo> combos = {
+        {"workers_icons_combobox", "WorkersIconsMode", {"icon_show", "icon_hide", "icon_alpha"}},
+        {"bld_icons_combobox", "BuildingsIconsMode", {"icon_show", "icon_hide", "icon_alpha"}},
+        {"temp_combobox", "TemperatureMode", {"temp_c", "temp_f"}},
+    };
+    return combos;
+}
+
+const char* const guiScales[] = {"90%", "100%", "125%", "150%", "175%", "200%", "250%", "300%"};
+
+const char* const hotkeyLabels[] = {
+    "@hotkey_bld_rotate@",     "@hotkey_build_cells_orientation@",
+    "@hotkey_builds_type@",    "@hotkey_move_left@",
+    "@hotkey_move_left_2@",    "@hotkey_move_right@",
+    "@hotkey_move_right_2@",   "@hotkey_move_up@",
+    "@hotkey_move_up_2@",      "@hotkey_move_down@",
+    "@hotkey_move_down_2@",    "@hotkey_cam_rot_left@",
+    "@hotkey_cam_rot_right@",  "@hotkey_cam_dist_plus@",
+    "@hotkey_cam_dist_minus@", "@hotkey_run@",
+    "@hotkey_gui_visible@",    "@hotkey_pause@",
+    "@hotkey_ability1@",       "@hotkey_ability2@",
+    "@hotkey_ability3@",       "@hotkey_ability4@",
+    "@hotkey_ability5@",       "@hotkey_ability6@",
+};
+
+const uint32_t colorCorrectionDefault = 4294967295u;
+
+CEGUI::String localized(const std::string& text) {
+    return toGuiString(LanguageManager::getInstance()->localize(plat::base::utf8ToWide(text)));
+}
+
+DisplayMode toDisplayMode(const ModeDesc& mode) {
+    DisplayMode display;
+    display.width = mode.width;
+    display.height = mode.height;
+    display.refreshNumerator = mode.refreshNumerator;
+    display.refreshDenominator = mode.refreshDenominator;
+    return display;
+}
+
+const std::string& itemValue(const CEGUI::ListboxItem* item) {
+    return *static_cast<const std::string*>(item->getUserData());
+}
+
+// Selects the item; the combo box shows its text.
+void selectItem(CEGUI::Combobox* combo, CEGUI::ListboxItem* item) {
+    combo->setItemSelectState(item, true);
+}
+
+// With nothing selected, the first item (if any) is selected.
+void selectFirstIfNone(CEGUI::Combobox* combo) {
+    if (!combo->getSelectedItem() && combo->getItemCount() > 0) {
+        selectItem(combo, combo->getListboxItemFromIndex(0));
+    }
+}
+
+// The text given to the combo box, then the item with that text selected or the selection
+// cleared; at last the first item when nothing is selected.
+void selectByText(CEGUI::Combobox* combo, const std::string& text) {
+    const CEGUI::String guiText(text);
+    combo->setText(guiText);
+    CEGUI::ListboxItem* match = nullptr;
+    for (size_t i = 0; i < combo->getItemCount(); ++i) {
+        CEGUI::ListboxItem* item = combo->getListboxItemFromIndex(i);
+        if (item->getText() == guiText) {
+            match = item;
+            break;
+        }
+    }
+    if (match) {
+        selectItem(combo, match);
+    } else {
+        combo->clearAllSelections();
+    }
+    selectFirstIfNone(combo);
+}
+
+} // namespace
+
+WindowOptions::WindowOptions()
+    : WindowGame("GUI/layouts/Options.layout", "menu"), editedHotkeys(HotkeyTable::getInstance()->current) {
+    if (UserSettings::getValue("InitDefault", std::string()).empty()) {
+        UserSettings::resetToDefaults();
+        UserSettings::setValue("InitDefault", std::string("true"));
+    }
+    buildLists();
+    buildHotkeyRows();
+    wireEvents();
+}
+
+
+namespace {
+
+CEGUI::Combobox* asCombo(CEGUI::Window* window) {
+    return dynamic_cast<CEGUI::Combobox*>(window);
+}
+CEGUI::ToggleButton* asCheck(CEGUI::Window* window) {
+    return dynamic_cast<CEGUI::ToggleButton*>(window);
+}
+CEGUI::Slider* asSlider(CEGUI::Window* window) {
+    return dynamic_cast<CEGUI::Slider*>(window);
+}
+
+void addValueItems(CEGUI::Combobox* combo, std::vector<std::string>& values) {
+    for (std::string& value : values) {
+        combo->addItem(new CEGUI::ListboxTextItem(localized("@" + value + "@"), 0, &value));
+    }
+}
+
+} // namespace
+
+void WindowOptions::buildLists() {
+    for (std::vector<ValueCombo>* combos : {&advancedCombos(), &gameCombos()}) {
+        for (ValueCombo& entry : *combos) {
+            if (CEGUI::Combobox* combo = asCombo(get(entry.control))) {
+                addValueItems(combo, entry.values);
+            }
+        }
+    }
+    if (CEGUI::Combobox* combo = asCombo(get("gui_scale_combobox"))) {
+        for (const char* scale : guiScales) {
+            combo->addItem(new CEGUI::ListboxTextItem(scale));
+        }
+    }
+    if (CEGUI::Combobox* combo = asCombo(get("resolution_combobox"))) {
+        displayModes_ = RenderView::enumDisplayModes();
+        std::vector<std::string> texts;
+        for (ModeDesc& mode : displayModes_) {
+            if (mode.width < 1024) {
+                continue;
+            }
+            const std::string text = formatResolution(toDisplayMode(mode));
+            if (std::find(texts.begin(), texts.end(), text) != texts.end()) {
+                continue;
+            }
+            texts.push_back(text);
+            combo->addItem(new CEGUI::ListboxTextItem(text, 0, &mode));
+        }
+    }
+    fillColorCorrectionList();
+}
+
+void WindowOptions::buildHotkeyRows() {
+    CEGUI::Window* keys = get("keys");
+    if (!keys) {
+        return;
+    }
+    CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
+    const size_t rows = sizeof(hotkeyLabels) / sizeof(hotkeyLabels[0]);
+    const float height = 1.0f / static_cast<float>(rows);
+    for (size_t i = 0; i < rows; ++i) {
+        CEGUI::Window* row = windows.createWindow("DefaultWindow", "row" + std::to_string(i));
+        row->setArea(CEGUI::URect(CEGUI::UDim(0, 0), CEGUI::UDim(height * i, 0), CEGUI::UDim(1, 0),
+                                  CEGUI::UDim(height * (i + 1), 0)));
+        CEGUI::Window* label = windows.createWindow("GameSkin1/StaticText", "label");
+        label->setArea(
+            CEGUI::URect(CEGUI::UDim(0, 0), CEGUI::UDim(0, 0), CEGUI::UDim(0.6f, 0), CEGUI::UDim(1, 0)));
+        label->setProperty("FrameEnabled", "false");
+        label->setText(localized(hotkeyLabels[i]));
+        row->addChild(label);
+        CEGUI::Window* edit = windows.createWindow("GameSkin1/Editbox", "__edit__");
+        edit->setArea(
+            CEGUI::URect(CEGUI::UDim(0.6f, 0), CEGUI::UDim(0, 0), CEGUI::UDim(1, 0), CEGUI::UDim(1, 0)));
+        edit->setProperty("ReadOnly", "true");
+        edit->setUserString("hotkeyId", std::to_string(i));
+        row->addChild(edit);
+        keys->addChild(row);
+    }
+}
+
+void WindowOptions::wireEvents() {
+    root_->subscribeEvent(CEGUI::Window::EventShown, CEGUI::Event::Subscriber(&WindowOptions::onShown, this));
+    root_->subscribeEvent(CEGUI::Window::EventHidden,
+                          CEGUI::Event::Subscriber(&WindowOptions::onHidden, this));
+    const struct {
+        const char* prefix;
+        unsigned group;
+    } tabs[] = {{"gm", OPTIONS_GAME},
+                {"vid", OPTIONS_VIDEO},
+                {"snd", OPTIONS_SOUND},
+                {"vid_adv", OPTIONS_VIDEO_ADV},
+                {"hotkeys", OPTIONS_HOTKEYS}};
+    for (const auto& tab : tabs) {
+        const unsigned group = tab.group;
+        const std::string prefix = tab.prefix;
+        if (CEGUI::Window* button = get(prefix + "_default")) {
+            button->subscribeEvent(CEGUI::Window::EventMouseClick,
+                                   [this, group](const CEGUI::EventArgs& args) {
+                                       if (isLeftClick(args)) {
+                                           fillSettings(group, true);
+                                       }
+                                       return true;
+                                   });
+        }
+        if (CEGUI::Window* button = get(prefix + "_apply")) {
+            button->subscribeEvent(CEGUI::Window::EventMouseClick,
+                                   [this, group](const CEGUI::EventArgs& args) {
+                                       if (isLeftClick(args)) {
+                                           saveSettings(group);
+                                       }
+                                       return true;
+                                   });
+        }
+        if (CEGUI::Window* button = get(prefix + "_ok")) {
+            button->subscribeEvent(CEGUI::Window::EventMouseClick,
+                                   [this, group](const CEGUI::EventArgs& args) {
+                                       if (isLeftClick(args)) {
+                                           saveSettings(group);
+                                           root_->hide();
+                                       }
+                                       return true;
+                                   });
+        }
+    }
+    if (CEGUI::Window* check = get("divide_sens_check")) {
+        check->subscribeEvent(CEGUI::ToggleButton::EventSelectStateChanged,
+                              CEGUI::Event::Subscriber(&WindowOptions::onDivideSensChanged, this));
+    }
+    if (CEGUI::Window* slider = get("sound_slider")) {
+        slider->subscribeEvent(CEGUI::Slider::EventValueChanged,
+                               CEGUI::Event::Subscriber(&WindowOptions::onSoundSliderChanged, this));
+    }
+    if (CEGUI::Window* slider = get("music_slider")) {
+        slider->subscribeEvent(CEGUI::Slider::EventValueChanged,
+                               CEGUI::Event::Subscriber(&WindowOptions::onMusicSliderChanged, this));
+    }
+}
+
+// ---- filling ----
+
+namespace {
+
+// A check box from its setting: the default is "1" or not; the stored flag otherwise.
+void fillCheck(WindowOptions& window, const char* control, const char* setting, bool useDefaults) {
+    CEGUI::ToggleButton* check = asCheck(window.get(control));
+    if (!check) {
+        return;
+    }
+    const bool byDefault = UserSettings::getDefaultValue(setting) == "1";
+    check->setSelected(useDefaults ? byDefault : UserSettings::getBool(setting, byDefault));
+}
+
+// A combo box of values: the first item with the stored value, else the first item when
+// nothing is selected.
+void fillValueCombo(WindowOptions& window, const ValueCombo& entry, bool useDefaults) {
+    CEGUI::Combobox* combo = asCombo(window.get(entry.control));
+    if (!combo) {
+        return;
+    }
+    const std::string byDefault = UserSettings::getDefaultValue(entry.setting);
+    const std::string value = useDefaults ? byDefault : UserSettings::getValue(entry.setting, byDefault);
+    for (size_t i = 0; i < combo->getItemCount(); ++i) {
+        CEGUI::ListboxItem* item = combo->getListboxItemFromIndex(i);
+        if (itemValue(item) == value) {
+            selectItem(combo, item);
+            break;
+        }
+    }
+    selectFirstIfNone(combo);
+}
+
+void setSlider(WindowOptions& window, const char* control, float value) {
+    if (CEGUI::Slider* slider = asSlider(window.get(control))) {
+        slider->setCurrentValue(value);
+    }
+}
+
+// The selected item's value text, or null.
+const std::string* selectedValue(WindowOptions& window, const char* control) {
+    CEGUI::Combobox* combo = asCombo(window.get(control));
+    if (!combo || !combo->getSelectedItem()) {
+        return nullptr;
+    }
+    return &itemValue(combo->getSelectedItem());
+}
+
+// Writes the box's state to the setting; null when the box is missing.
+CEGUI::ToggleButton* saveCheck(WindowOptions& window, const char* control, const char* setting) {
+    CEGUI::ToggleButton* check = asCheck(window.get(control));
+    if (check) {
+        UserSettings::setValue(setting, check->isSelected());
+    }
+    return check;
+}
+
+} // namespace
+
+void WindowOptions::fillSettings(unsigned groups, bool useDefaults) {
+    if (groups & OPTIONS_VIDEO) {
+        fillVideo(useDefaults);
+    }
+    if (groups & OPTIONS_VIDEO_ADV) {
+        fillVideoAdvanced(useDefaults);
+    }
+    if (groups & OPTIONS_HOTKEYS) {
+        fillHotkeys(useDefaults);
+    }
+    if (groups & OPTIONS_GAME) {
+        fillGame(useDefaults);
+    }
+    if (groups & OPTIONS_SOUND) {
+        fillSound(useDefaults);
+    }
+}
+
+void WindowOptions::fillVideo(bool useDefaults) {
+    fillCheck(*this, "fullscreen_checkbox", "FullscreenEnabled", useDefaults);
+    fillCheck(*this, "vsyns_checkbox", "VSyncEnabled", useDefaults);
+    fillCheck(*this, "reflections_checkbox", "ReflectionsType", useDefaults);
+    if (CEGUI::Combobox* combo = asCombo(get("resolution_combobox"))) {
+        if (!useDefaults) {
+            selectByText(combo, getSavedResolutionText(true));
+        }
+        selectFirstIfNone(combo);
+    }
+    selectColorCorrection();
+}
+
+void WindowOptions::fillVideoAdvanced(bool useDefaults) {
+    for (const ValueCombo& entry : advancedCombos()) {
+        fillValueCombo(*this, entry, useDefaults);
+    }
+}
+
+void WindowOptions::fillHotkeys(bool useDefaults) {
+    applyHotkeys(useDefaults);
+    editedHotkeys = HotkeyTable::getInstance()->current;
+    refreshHotkeyList();
+}
+
+void WindowOptions::fillGame(bool useDefaults) {
+    fillCheck(*this, "mouse_inversion_check", "MouseInversion", useDefaults);
+    fillCheck(*this, "change_buttons_check", "MouseLeftHand", useDefaults);
+    fillCheck(*this, "InputLag_Compensation_check", "InputLagComp", useDefaults);
+    for (const ValueCombo& entry : gameCombos()) {
+        fillValueCombo(*this, entry, useDefaults);
+    }
+    fillCheck(*this, "divide_sens_check", "MouseSensitivityCharEnabled", useDefaults);
+    // The sliders show half the sensitivity.
+    setSlider(*this, "mouse_slider", (useDefaults ? 0.6f : mouseSensitivity) * 0.5f);
+    setSlider(*this, "mouse_fps_slider", (useDefaults ? 0.6f : mouseSensitivityChar) * 0.5f);
+    updateCharSensitivitySlider();
+    if (CEGUI::Combobox* combo = asCombo(get("gui_scale_combobox"))) {
+        const std::string byDefault = UserSettings::getDefaultValue("GuiScale");
+        selectByText(combo, useDefaults ? byDefault : UserSettings::getValue("GuiScale", byDefault));
+    }
+}
+
+void WindowOptions::fillSound(bool useDefaults) {
+    soundVolume = useDefaults ? 1.0f : UserSettings::getFloat("Sound", 1.0f);
+    setSlider(*this, "sound_slider", soundVolume);
+    setSlider(*this, "music_slider", useDefaults ? 1.0f : UserSettings::getFloat("Music", 1.0f));
+    fillCheck(*this, "log_sound_check", "LogSoundAssist", useDefaults);
+}
+
+void WindowOptions::selectColorCorrection() {
+    CEGUI::Combobox* combo = asCombo(get("colorcor_combobox"));
+    if (!combo) {
+        return;
+    }
+    const std::string stored =
+        UserSettings::getValue("ColorCorrection", UserSettings::getDefaultValue("ColorCorrection"));
+    for (size_t i = 0; i < combo->getItemCount(); ++i) {
+        CEGUI::ListboxItem* item = combo->getListboxItemFromIndex(i);
+        if (std::to_string(static_cast<uint32_t>(item->getID())) == stored) {
+            selectItem(combo, item);
+            break;
+        }
+    }
+    if (combo->getSelectedItem()) {
+        return;
+    }
+    for (size_t i = 0; i < combo->getItemCount(); ++i) {
+        CEGUI::ListboxItem* item = combo->getListboxItemFromIndex(i);
+        if (static_cast<uint32_t>(item->getID()) == colorCorrectionDefault) {
+            selectItem(combo, item);
+            break;
+        }
+    }
+}
+
+void WindowOptions::updateCharSensitivitySlider() {
+    CEGUI::ToggleButton* check = asCheck(get("divide_sens_check"));
+    CEGUI::Window* slider = get("mouse_fps_slider");
+    if (check && slider) {
+        slider->setEnabled(check->isSelected());
+    }
+}
+
+void WindowOptions::fillColorCorrectionList() {
+    CEGUI::Combobox* combo = asCombo(get("colorcor_combobox"));
+    if (!combo) {
+        return;
+    }
+    combo->resetList();
+    combo->addItem(new CEGUI::ListboxTextItem(localized("@col_cor_default@"), 4294967295u));
+    combo->addItem(new CEGUI::ListboxTextItem(localized("@col_cor_off@"), 4294967294u));
+    combo->addItem(new CEGUI::ListboxTextItem(localized("@col_cor_contrast@"), 4294967293u));
+    for (const std::wstring& folder : FSUtils::listDirectory(L"colorcorrection", false)) {
+        const std::string name = plat::base::wideToUtf8(folder);
+        combo->addItem(
+            new CEGUI::ListboxTextItem(localized("@" + name + ":title@"), CheckedCast<uint32_t>(name)));
+    }
+    selectColorCorrection();
+}
+
+void WindowOptions::refreshHotkeyList() {
+    CEGUI::Window* keys = get("keys");
+    if (!keys) {
+        return;
+    }
+    for (size_t i = 0; i < keys->getChildCount(); ++i) {
+        CEGUI::Window* row = keys->getChildAtIdx(i);
+        if (!row->isChild("__edit__")) {
+            continue;
+        }
+        CEGUI::Window* edit = row->getChild("__edit__");
+        const size_t id = CheckedCast<uint32_t>(edit->getUserString("hotkeyId").c_str());
+        if (id >= editedHotkeys.size()) {
+            continue;
+        }
+        const Hotkey& hotkey = editedHotkeys[id];
+        edit->setUserString("key", std::to_string(hotkey.key));
+        edit->setUserString("shift", hotkey.shift ? "1" : "0");
+        edit->setUserString("control", hotkey.control ? "1" : "0");
+        edit->setUserString("alt", hotkey.alt ? "1" : "0");
+        edit->setText(hotkey.text);
+    }
+}
+
+// ---- saving ----
+
+void WindowOptions::saveSettings(unsigned groups) {
+    if (groups & OPTIONS_VIDEO) {
+        saveVideo();
+    }
+    if (groups & OPTIONS_VIDEO_ADV) {
+        saveVideoAdvanced();
+    }
+    if (groups & OPTIONS_HOTKEYS) {
+        saveHotkeys();
+    }
+    if (groups & OPTIONS_GAME) {
+        saveGame();
+    }
+    if (groups & OPTIONS_SOUND) {
+        saveSound();
+    }
+}
+
+void WindowOptions::saveVideo() {
+    saveCheck(*this, "fullscreen_checkbox", "FullscreenEnabled");
+    CEGUI::ToggleButton* vsync = saveCheck(*this, "vsyns_checkbox", "VSyncEnabled");
+    saveCheck(*this, "reflections_checkbox", "ReflectionsType");
+
+    CEGUI::Combobox* resolution = asCombo(get("resolution_combobox"));
+    if (resolution && renderView) {
+        const std::string text = resolution->getText().c_str();
+        // Only modes from 1280 pixels wide are kept.
+        for (const ModeDesc& mode : RenderView::enumDisplayModes()) {
+            if (mode.width < 1280) {
+                continue;
+            }
+            if (formatResolution(toDisplayMode(mode)) == text) {
+                saveResolution(toDisplayMode(mode));
+                break;
+            }
+        }
+    }
+    CEGUI::Combobox* colorCorrection = asCombo(get("colorcor_combobox"));
+    if (colorCorrection && colorCorrection->getSelectedItem()) {
+        const std::string id =
+            std::to_string(static_cast<uint32_t>(colorCorrection->getSelectedItem()->getID()));
+        UserSettings::setValue("ColorCorrection", id);
+        applyLut(id);
+    }
+    updateFullscreenMode();
+    if (resolution && renderView && resolution->getSelectedItem()) {
+        renderView->ResizeTarget(*static_cast<const ModeDesc*>(resolution->getSelectedItem()->getUserData()));
+    }
+    updateGraphicSettings();
+    if (vsync) {
+        vsyncEnabled = vsync->isSelected();
+    }
+}
+
+void WindowOptions::saveVideoAdvanced() {
+    for (const ValueCombo& entry : advancedCombos()) {
+        if (const std::string* value = selectedValue(*this, entry.control)) {
+            UserSettings::setValue(entry.setting, *value);
+        }
+    }
+    applySSAOType(UserSettings::getValue("SSAOType", std::string()));
+    applyBloomType();
+    applyGrassType();
+    applyLightingType();
+    updateFullscreenMode();
+    applyWaterType();
+    applyFXAAType();
+    applyDofType();
+}
+
+void WindowOptions::saveHotkeys() {
+    HotkeyTable* table = HotkeyTable::getInstance();
+    table->unbindKeyCallbacks();
+    table->current = editedHotkeys;
+    for (size_t i = 0; i < table->current.size(); ++i) {
+        const Hotkey& hotkey = table->current[i];
+        const std::string index = std::to_string(i);
+        UserSettings::setValue("hotkey" + index, static_cast<int>(hotkey.key));
+        UserSettings::setValue("hotkey_s" + index, hotkey.shift);
+        UserSettings::setValue("hotkey_c" + index, hotkey.control);
+        UserSettings::setValue("hotkey_a" + index, hotkey.alt);
+    }
+    table->bindKeyCallbacks();
+}
+
+void WindowOptions::saveGame() {
+    if (CEGUI::ToggleButton* check = saveCheck(*this, "mouse_inversion_check", "MouseInversion")) {
+        mouseInversion = check->isSelected();
+    }
+    if (CEGUI::ToggleButton* check = saveCheck(*this, "change_buttons_check", "MouseLeftHand")) {
+        mouseRightHanded = !check->isSelected();
+    }
+    saveCheck(*this, "InputLag_Compensation_check", "InputLagComp");
+    applyInputLagComp();
+    for (const ValueCombo& entry : gameCombos()) {
+        if (const std::string* value = selectedValue(*this, entry.control)) {
+            UserSettings::setValue(entry.setting, *value);
+        }
+    }
+    // A list without a selection leaves its value as it was.
+    if (const std::string* value = selectedValue(*this, "workers_icons_combobox")) {
+        workersIconsMode = parseIconsMode(*value);
+    }
+    if (const std::string* value = selectedValue(*this, "bld_icons_combobox")) {
+        buildingsIconsMode = parseIconsMode(*value);
+    }
+    if (const std::string* value = selectedValue(*this, "temp_combobox")) {
+        temperatureCelsius = isTemperatureCelsius(*value);
+    }
+    if (CEGUI::ToggleButton* check = saveCheck(*this, "divide_sens_check", "MouseSensitivityCharEnabled")) {
+        mouseSensitivityCharEnabled = check->isSelected();
+    }
+    if (CEGUI::Slider* slider = asSlider(get("mouse_slider"))) {
+        mouseSensitivity = std::max(slider->getCurrentValue() * 2.0f, 0.01f);
+        UserSettings::setValue("MouseSensitivity", mouseSensitivity);
+    }
+    if (CEGUI::Slider* slider = asSlider(get("mouse_fps_slider"))) {
+        mouseSensitivityChar = std::max(slider->getCurrentValue() * 2.0f, 0.01f);
+        UserSettings::setValue("MouseSensitivityChar", mouseSensitivityChar);
+    }
+    if (CEGUI::Window* combo = get("gui_scale_combobox")) {
+        UserSettings::setValue("GuiScale", std::string(combo->getText().c_str()));
+        applyGuiScaleParams();
+    }
+}
+
+void WindowOptions::saveSound() {
+    UserSettings::setValue("Sound", soundVolume);
+    UserSettings::setValue("Music", musicVolume);
+    if (CEGUI::ToggleButton* check = saveCheck(*this, "log_sound_check", "LogSoundAssist")) {
+        logSoundAssist = check->isSelected();
+    }
+}
+
+// ---- events ----
+
+bool WindowOptions::onShown(const CEGUI::EventArgs&) {
+    fillSettings(OPTIONS_ALL, false);
+    fillColorCorrectionList();
+    return true;
+}
+
+bool WindowOptions::onHidden(const CEGUI::EventArgs&) {
+    soundVolume = UserSettings::getFloat("Sound", 1.0f);
+    musicVolume = UserSettings::getFloat("Music", 1.0f);
+    if (currentMusicTrack) {
+        currentMusicTrack->setVolume(musicVolume);
+    }
+    return true;
+}
+
+bool WindowOptions::onDivideSensChanged(const CEGUI::EventArgs&) {
+    updateCharSensitivitySlider();
+    return true;
+}
+
+bool WindowOptions::onSoundSliderChanged(const CEGUI::EventArgs&) {
+    if (CEGUI::Slider* slider = asSlider(get("sound_slider"))) {
+        soundVolume = slider->getCurrentValue();
+    }
+    return true;
+}
+
+bool WindowOptions::onMusicSliderChanged(const CEGUI::EventArgs&) {
+    if (CEGUI::Slider* slider = asSlider(get("music_slider"))) {
+        musicVolume = slider->getCurrentValue();
+        if (currentMusicTrack) {
+            currentMusicTrack->setVolume(musicVolume);
+        }
+    }
+    return true;
+}
+
+} // namespace QNL

@@ -1,0 +1,63 @@
+// The material-node type registry: the 61 types in order, exact-name lookup, positions and
+// the TBN space of the two vector nodes.
+#include <engine/material/MatOp.h>
+#include <engine/material/MatOpRegistry.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace QNL;
+
+namespace {
+
+MaterialSheme* const owner = reinterpret_cast<MaterialSheme*>(0x1000);
+
+TEST(MatOpRegistry, allTypesAreRegisteredBeforeTheEntryInTheirOrder) {
+    ASSERT_EQ(registeredMatOpCount(), 61u);
+    EXPECT_EQ(registeredMatOpName(0), L"Material");
+    EXPECT_EQ(registeredMatOpName(4), L"PixelDepth");
+    EXPECT_EQ(registeredMatOpName(30), L"TimeWave");
+    EXPECT_EQ(registeredMatOpName(31), L"CameraVector");
+    EXPECT_EQ(registeredMatOpName(60), L"DeriveNormalZ");
+}
+
+TEST(MatOpRegistry, namesMakeNodesOfTheirClassWithTheirPlace) {
+    const struct {
+        const wchar_t* name;
+        const char* className;
+        const wchar_t* space;
+    } cases[] = {{L"Texture", "MatOpTexture", L""},          {L"PixelDepth", "MatOpPixeDepth", L""},
+                 {L"ViewVector", "MatOpView", L"TBN"},        {L"NormalVector", "MatOpNormal", L"TBN"},
+                 {L"Invert", "MatOpInv", L""},                {L"Normalize", "MatOpNorm", L""},
+                 {L"Constant3", "MatOpConstant3Vector", L""}, {L"BrushColor", "MatBrushColor", L""}};
+    for (const auto& c : cases) {
+        std::unique_ptr<MatOp> node(createMatOp(c.name, owner, 12.5f, -3.0f));
+        ASSERT_NE(node, nullptr) << c.className;
+        EXPECT_STREQ(node->className, c.className);
+        EXPECT_EQ(node->owner, owner);
+        EXPECT_FLOAT_EQ(node->x, 12.5f);
+        EXPECT_FLOAT_EQ(node->y, -3.0f);
+        EXPECT_EQ(node->space, c.space) << c.className;
+    }
+}
+
+TEST(MatOpRegistry, unknownNamesMakeNothingAndLetterCaseCounts) {
+    for (const wchar_t* name : {L"material", L"Multiply", L"", L"Texture "})
+        EXPECT_EQ(createMatOp(name, owner, 0, 0), nullptr);
+}
+
+TEST(MatOpRegistry, aLaterRegistrationOfAKnownNameIsNeverReached) {
+    static int calls = 0;
+    registerMatOp(L"Mul", [](MaterialSheme* o, float, float) -> MatOp* {
+        ++calls;
+        return new MatOp(o, "Other");
+    });
+    std::unique_ptr<MatOp> node(createMatOp(L"Mul", owner, 0, 0));
+    EXPECT_STREQ(node->className, "MatOpMul");
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(registeredMatOpCount(), 62u);
+}
+
+} // namespace

@@ -1,0 +1,333 @@
+// The crash reporter: report files in "brakpad" after a stop or a fault, the mod tag and
+// warning, the uploads and the binary task log.
+#include "game/app/Brackenmoor.h"
+#include "game/app/CrashReporter.h"
+#include "game/script/GameLuaMachine.h"
+#include "game/store/ModInfo.h"
+
+#include "tests/support/LogMessages.h"
+
+#include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+#include <engine/jobs/TaskManager.h>
+
+#include <plat/text.h>
+
+#include <gmock/gmock.h>
+#include <plat/testing/http.h>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace QNL;
+using testsupport::logMessages;
+
+namespace {
+
+const std::string version = "1.1.4217.g0a1b2c3d";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The names of the files in "brakpad".
+std::vector<std::string> reportFiles() {
+    std::vector<std::string> names;
+    if (fs::is_directory("brakpad"))
+        for (const auto& entry : fs::directory_iterator("brakpad"))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The dump id of the single report in "brakpad" with the given mod tag, or empty.
+std::string reportId(const std::string& tag) {
+    const std::regex name(std::regex_replace(version, std::regex("\\."), "\\.") +
+                          "-([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})" + tag + "\\.dmp");
+    for (const std::string& file : reportFiles()) {
+        std::smatch match;
+        if (std::regex_match(file, match, name))
+            return match[1];
+    }
+    return std::string();
+}
+
+void prepareCrashingChild() {
+    unsetenv("BRK_CRASH");
+    QNL::openLogFile();
+    initCrashHandler();
+}
+
+using plat::testing::HttpSink;
+
+std::string uploadType(const std::string& request) {
+    std::smatch match;
+    if (std::regex_search(request, match, std::regex("name=\"type\"\r\n\r\n([a-z-]+)\r\n")))
+        return match[1];
+    return std::string();
+}
+
+TEST(CrashReport, aFailedGuardedStepLeavesTheReportFilesAndTheLogCopies) {
+    std::ofstream("saveLog.log") << "save writer lines\n";
+    EXPECT_EXIT(
+        {
+            prepareCrashingChild();
+            guardedStep(QNL_HERE, "Test step", [] { throw std::runtime_error("broken on purpose"); });
+        },
+        testing::ExitedWithCode(128 + SIGABRT), "");
+
+    const std::string id = reportId("-vanilla");
+    ASSERT_FALSE(id.empty()) << ::testing::PrintToString(reportFiles());
+    const std::string prefix = version + "-" + id + "-vanilla";
+    // No upload address: every file stays; there is no GUI log to copy.
+    EXPECT_EQ(reportFiles(), (std::vector<std::string>{prefix + ".SAVE.log", prefix + ".dmp", prefix + ".log",
+                                                       prefix + ".tasksLog.log"}));
+    const std::string dump = readFile("brakpad/" + prefix + ".dmp");
+    EXPECT_EQ(dump.rfind("BRACKENMOOR-CRASH 1\n", 0), 0u);
+    EXPECT_NE(dump.find("marker 0xDEADDEAD"), std::string::npos);
+    EXPECT_EQ(readFile("brakpad/" + prefix + ".SAVE.log"), "save writer lines\n");
+    EXPECT_EQ(readFile("brakpad/" + prefix + ".tasksLog.log"), readFile("tasks.log"));
+
+    const std::vector<std::string> messages = logMessages();
+    auto crash = std::find(messages.begin(), messages.end(), "<<<<<<<<<<<< APP CRASH >>>>>>>>>>>>");
+    ASSERT_NE(crash, messages.end());
+    // The failure line and "STOP", then what the report's first steps log, then the crash line.
+    auto stop = std::find(messages.begin(), crash, "STOP");
+    ASSERT_NE(stop, crash);
+    ASSERT_NE(stop, messages.begin());
+    EXPECT_NE((stop - 1)->find("broken on purpose"), std::string::npos) << *(stop - 1);
+    ASSERT_NE(crash + 1, messages.end());
+    EXPECT_EQ((crash + 1)->rfind("OBJECTS COUNTERS:\n\tworker:0\n\tanimal:0", 0), 0u) << *(crash + 1);
+    EXPECT_NE(std::find(crash, messages.end(), "dump path=" + fs::current_path().string() + "/brakpad/" + prefix +
+                                                   ".dmp"),
+              messages.end());
+    // The game log copy holds the lines up to the copy.
+    EXPECT_NE(readFile("brakpad/" + prefix + ".log").find("\tdump path="), std::string::npos);
+}
+
+TEST(CrashReport, aSegmentationFaultGivesTheReportToo) {
+    EXPECT_EXIT(
+        {
+            prepareCrashingChild();
+            volatile int* nowhere = nullptr;
+            *nowhere = 1;
+        },
+        testing::ExitedWithCode(128 + SIGSEGV), "");
+    const std::string id = reportId("-vanilla");
+    ASSERT_FALSE(id.empty()) << ::testing::PrintToString(reportFiles());
+    const std::string dump = readFile("brakpad/" + version + "-" + id + "-vanilla.dmp");
+    EXPECT_NE(dump.find("signal 11"), std::string::npos) << dump;
+    EXPECT_TRUE(fs::exists("brakpad/" + version + "-" + id + "-vanilla.log"));
+}
+
+TEST(CrashReport, everyUploadThatSucceedsRemovesItsFile) {
+    // The death test's child runs this body again: only the parent makes the server, and
+    // the child finds its address in the environment it inherits.
+    std::unique_ptr<HttpSink> sink;
+    if (!getenv("SHELL_TEST_SINK_URL")) {
+        sink = std::make_unique<HttpSink>(200, 3);
+        setenv("SHELL_TEST_SINK_URL", sink->url().c_str(), 1);
+    }
+    EXPECT_EXIT(
+        {
+            setenv("BRK_CRASH_URL", getenv("SHELL_TEST_SINK_URL"), 1);
+            prepareCrashingChild();
+            stopProgram();
+        },
+        testing::ExitedWithCode(128 + SIGABRT), "");
+    unsetenv("SHELL_TEST_SINK_URL");
+    ASSERT_TRUE(sink);
+    std::vector<std::string> types;
+    for (const std::string& request : sink->requests())
+        types.push_back(uploadType(request));
+    EXPECT_EQ(types, (std::vector<std::string>{"tasks-log", "dump", "game-log"}));
+    EXPECT_TRUE(reportFiles().empty()) << ::testing::PrintToString(reportFiles());
+    EXPECT_TRUE(fs::exists("tasks.log"));
+}
+
+TEST(CrashReport, enabledModsTagTheFilesAndAreNamedInTheWarning) {
+    for (const char* mod : {"good1", "good2", "good3", "old1", "old2"}) {
+        fs::create_directories(std::string("mods/") + mod);
+        std::ofstream(std::string("mods/") + mod + "/version.txt")
+            << (std::string(mod).rfind("old", 0) == 0 ? "1.0.3000" : "1.1.4217");
+        std::ofstream(std::string("mods/") + mod + "/localization.csv")
+            << "shortCode,en\ntitle,Title of " << mod << "\n";
+    }
+    fs::create_directories("cfg");
+    std::ofstream("cfg/localization.csv") << "shortCode,en\n";
+    EXPECT_EXIT(
+        {
+            prepareCrashingChild();
+            for (const char* mod : {"good1", "old1", "good2", "old2", "good3"})
+                GameLuaMachine::getInstance()->mods.emplace_back(mod);
+            stopProgram();
+        },
+        testing::ExitedWithCode(128 + SIGABRT),
+        "If the crashes continue, try to disable the mods\\. You have 5 mods enabled\\.\n2 of them does not "
+        "match current version of game and can be outdated:\n\nTitle of old1 \\(1\\.0\\.3000\\)\nTitle of old2 "
+        "\\(1\\.0\\.3000\\)\n");
+    EXPECT_FALSE(reportId("-mod5-2").empty()) << ::testing::PrintToString(reportFiles());
+}
+
+TEST(CrashReport, aCrashDuringTheShutdownShowsNoWarning) {
+    fs::create_directories("mods/one");
+    std::ofstream("mods/one/version.txt") << "1.1.4217";
+    EXPECT_EXIT(
+        {
+            prepareCrashingChild();
+            GameLuaMachine::getInstance()->mods.emplace_back("one");
+            shutdownStarted = true;
+            stopProgram();
+        },
+        testing::ExitedWithCode(128 + SIGABRT), testing::Not(testing::HasSubstr("MessageBox")));
+    EXPECT_FALSE(reportId("-mod1").empty()) << ::testing::PrintToString(reportFiles());
+}
+
+TEST(CrashReport, aDumpThatCannotBeWrittenStillRunsEveryStepAndLeavesTheFaultToTheSystem) {
+    // A file where the folder should be: no dump, no copies beside it.
+    std::ofstream("brakpad") << "in the way";
+    EXPECT_EXIT(
+        {
+            prepareCrashingChild();
+            stopProgram();
+        },
+        testing::KilledBySignal(SIGABRT), "");
+    const std::vector<std::string> messages = logMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "<<<<<<<<<<<< APP CRASH >>>>>>>>>>>>"), messages.end());
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.rfind("dump path=", 0) == 0; }),
+              1);
+    EXPECT_TRUE(fs::exists("tasks.log"));
+    EXPECT_TRUE(fs::is_regular_file("brakpad"));
+}
+
+TEST(CrashReport, modTagCountsModsAndOutdatedOnes) {
+    const struct {
+        size_t mods, outdated;
+        const char* tag;
+    } cases[] = {{0, 0, "-vanilla"}, {5, 0, "-mod5"}, {5, 2, "-mod5-2"}, {1, 1, "-mod1-1"}, {12, 0, "-mod12"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(crashModTag(c.mods, c.outdated), c.tag) << c.mods << " " << c.outdated;
+}
+
+TEST(CrashReport, warningListsAtMostTheOutdatedModsItHasRoomFor) {
+    fs::create_directories("cfg");
+    std::ofstream("cfg/localization.csv") << "shortCode,en\n";
+    const struct {
+        int outdated;
+        int listed;
+        const char* tail;
+    } cases[] = {{14, 14, ""}, {15, 10, "...and 5 others"}, {20, 10, "...and 10 others"}};
+    for (const auto& c : cases) {
+        std::vector<ModInfo> mods;
+        mods.emplace_back("current");
+        mods.back().version = "1.1.4217";
+        for (int i = 0; i < c.outdated; ++i) {
+            mods.emplace_back("m" + std::to_string(i));
+            mods.back().version = "0.9";
+        }
+        const std::string text = plat::base::wideToUtf8(crashModsWarning(mods));
+        EXPECT_EQ(text.rfind("If the crashes continue, try to disable the mods. You have " +
+                                 std::to_string(c.outdated + 1) + " mods enabled.\n" + std::to_string(c.outdated) +
+                                 " of them does not match current version of game and can be outdated:\n\n",
+                             0),
+                  0u)
+            << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + c.listed);
+        EXPECT_NE(text.find(" (0.9)\n"), std::string::npos);
+        const std::string tail = c.tail;
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    }
+    std::vector<ModInfo> current;
+    current.emplace_back("a");
+    current.back().version = "1.1.4217";
+    EXPECT_EQ(crashModsWarning(current), L"If the crashes continue, try to disable the mods. You have 1 mods enabled.\n");
+}
+
+TEST(CrashReport, modVersionTestMatchesOnlyTheGamesShortVersion) {
+    const struct {
+        const char* version;
+        int result;
+    } cases[] = {{"1.1.4217", 1}, {"1.1.4216", 0}, {"1.0.9999", 0}, {"1.1.4218", 2}, {"2.0", 2},
+                 {"1.1", 4},      {"", 4},         {"1.x.4217", 4}, {"01.1.4217", 3}, {"1.1.4217.5", 3}};
+    for (const auto& c : cases) {
+        ModInfo mod("none");
+        mod.version = c.version;
+        EXPECT_EQ(mod.checkGameVersion(), c.result) << c.version;
+    }
+}
+
+TEST(CrashReport, uploadsDeleteOnlyWhatTheServerTook) {
+    const struct {
+        int status;
+        int result;
+        bool stays;
+    } cases[] = {{200, 2, false}, {404, 1, true}, {500, 0, true}};
+    for (const auto& c : cases) {
+        std::ofstream("report.log") << "lines";
+        HttpSink sink(c.status, 1);
+        setenv("BRK_CRASH_URL", sink.url().c_str(), 1);
+        EXPECT_EQ(uploadCrashFile(L"game-log", L"report.log"), c.result) << c.status;
+        EXPECT_EQ(fs::exists("report.log"), c.stays) << c.status;
+        const std::vector<std::string> requests = sink.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_NE(requests[0].find("name=\"version\"\r\n\r\n" + version + "\r\n"), std::string::npos);
+        EXPECT_EQ(uploadType(requests[0]), "game-log");
+        EXPECT_NE(requests[0].find("name=\"game-log\"; filename=\"report.log\""), std::string::npos);
+    }
+    unsetenv("BRK_CRASH_URL");
+    EXPECT_EQ(uploadCrashFile(L"game-log", L"report.log"), 0);
+    EXPECT_TRUE(fs::exists("report.log"));
+}
+
+TEST(CrashReport, taskLogHoldsTheHeaderAndEveryWorkersRing) {
+    TaskManager* tasks = TaskManager::getInstance();
+    writeTasksLog();
+    const std::string bytes = readFile("tasks.log");
+    ASSERT_GE(bytes.size(), 24u);
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | uint8_t(bytes[at + size_t(i)]);
+        return v;
+    };
+    EXPECT_EQ(u32(0), 1u);
+    EXPECT_NE(u32(4) | u32(8), 0u);
+    EXPECT_EQ(u32(12), tasks->workerCount);
+    EXPECT_EQ(u32(16), 1024u);
+    EXPECT_EQ(u32(20), 40u);
+    EXPECT_EQ(bytes.size(), 24u + size_t(tasks->workerCount) * 1024 * 40);
+}
+
+TEST(CrashReport, dumpFolderIsMadeOnceUnderTheStartFolder) {
+    const std::wstring first = crashDumpFolder();
+    EXPECT_EQ(first, plat::base::utf8ToWide(fs::current_path().string()) + L"/brakpad");
+    fs::create_directories("elsewhere");
+    fs::current_path("elsewhere");
+    EXPECT_EQ(crashDumpFolder(), first);
+    fs::current_path("..");
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+// The main loop's passes and the shutdown's order, in the test process over the headless
+// window and the headless device.
+#include "game/app/Brackenmoor.h"
+#include "game/app/BloomConfig.h"
+#include "game/frame/EventSystem.h"
+#include "game/frame/FrameUpdate.h"
+#include "game/frame/GameFlow.h"
+#include "game/world/GameTime.h"
+#include "game/app/RenderDetails.h"
+#include "game/app/Singletons.h"
+#include "game/ui/WindowOptions.h"
+
+#include "WindowTestSupport.h"
+#include "tests/support/LogMessages.h"
+
+#include <engine/jobs/AsyncJob.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/HardwareQuery.h>
+#include <engine/post/PostEffectBloom.h>
+#include <engine/post/PostEffectHDR.h>
+#include <engine/render/RenderDevice.h>
+
+#include <plat/d3d11.h>
+#include <plat/testing/gfx.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace QNL;
+using testsupport::logMessages;
+
+namespace {
+
+class MainLoopTest : public windowtest::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        openWindow();
+        createView();
+        frameQuery = Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
+        ASSERT_TRUE(frameQuery);
+        Graphics::getInstance()->getDevice(0)->endFrameQuery();
+        ASSERT_TRUE(openLogFile());
+    }
+    void TearDown() override {
+        frameQuery.reset();
+        inputLagCompensation = false;
+        exitRequested = false;
+        MainWindowTest::TearDown();
+    }
+};
+
+TEST_F(MainLoopTest, aQuitInTheQueueEndsTheLoopAfterThisPassAndLeavesLaterMessages) {
+    const long long presents = plat::testing::gfx::presentCount();
+    PostMessageW(mainWindow, WM_USER + 1, 0, 0);
+    PostQuitMessage(7);
+    PostMessageW(mainWindow, WM_USER + 2, 0, 0);
+    const MSG quit = runMainLoop();
+    EXPECT_EQ(quit.message, WM_QUIT);
+    EXPECT_EQ(quit.wParam, 7u);
+    // The pass that took the quit message still ran its frame.
+    EXPECT_EQ(plat::testing::gfx::presentCount(), presents + 1);
+    MSG rest{};
+    ASSERT_TRUE(PeekMessageW(&rest, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(rest.message, WM_USER + 2);
+}
+
+TEST_F(MainLoopTest, afterAnExitRequestNoFrameRunsWhileMessagesAreStillTaken) {
+    const long long presents = plat::testing::gfx::presentCount();
+    exitRequested = true;
+    PostMessageW(mainWindow, WM_USER + 1, 0, 0);
+    PostQuitMessage(0);
+    EXPECT_EQ(runMainLoop().wParam, 0u);
+    EXPECT_EQ(plat::testing::gfx::presentCount(), presents);
+    MSG rest{};
+    EXPECT_FALSE(PeekMessageW(&rest, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(appTimeMs, 0u);
+}
+
+TEST_F(MainLoopTest, withInputLagCompensationAFrameWaitsForTheGpu) {
+    struct Case {
+        unsigned latency;
+        bool frameRuns;
+    };
+    for (const Case c : {Case{1000, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.latency);
+        plat::testing::gfx::setLatency(c.latency);
+        Graphics::getInstance()->getDevice(0)->endFrameQuery();
+        inputLagCompensation = true;
+        const long long presents = plat::testing::gfx::presentCount();
+        GameTime::getInstance()->lastFrameTime = 12345;
+        PostQuitMessage(0);
+        runMainLoop();
+        EXPECT_EQ(plat::testing::gfx::presentCount() > presents, c.frameRuns);
+        // The frame-time step runs only in a pass that runs a frame.
+        EXPECT_EQ(GameTime::getInstance()->lastFrameTime != 12345u, c.frameRuns);
+    }
+}
+
+TEST_F(MainLoopTest, anInGameFrameSetsUpTheRenderDetailsOnceAndZeroesTheCounters) {
+    std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+    bloomEffect = new PostEffectBloom();
+    setGameState(2);
+    std::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+    device->draw(3);
+    device->drawIndexed(3);
+    const long long presents = plat::testing::gfx::presentCount();
+
+    frameUpdate();
+    ASSERT_NE(hdrEffect, nullptr);
+    PostEffectHDR* const hdr = hdrEffect;
+    EXPECT_EQ(device->getDrawCalls(), 0);
+    EXPECT_EQ(plat::testing::gfx::presentCount(), presents + 1);
+    frameUpdate();
+    EXPECT_EQ(hdrEffect, hdr);
+    EXPECT_EQ(plat::testing::gfx::presentCount(), presents + 2);
+
+    setGameState(1);
+    deleteProfilerStages();
+    delete hdrEffect;
+    hdrEffect = nullptr;
+    delete bloomEffect;
+    bloomEffect = nullptr;
+}
+
+class SlowSave : public AsyncJob {
+public:
+    SlowSave() : AsyncJob("SaveJob") {}
+    void Run() override {
+        // Finishes only once the shutdown has said that it waits.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& line : logMessages())
+                if (line == "waiting for SaveJob")
+                    return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
+
+TEST_F(MainLoopTest, theShutdownWaitsForTheSaveAndEndsInItsOrder) {
+    // Resetting the game reads the configuration.
+    for (const char* folder : {"cfg", "scripts"})
+        std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/" + folder, folder);
+    bloomEffect = new PostEffectBloom();
+    EventSystem::getInstance();
+    auto job = std::make_shared<SlowSave>();
+    saveJob = job;
+    std::thread writer([job] { job->execute(); });
+
+    MSG quit{};
+    quit.message = WM_QUIT;
+    quit.wParam = 3;
+    EXPECT_EQ(shutdownGame(quit), 3);
+    writer.join();
+
+    EXPECT_TRUE(job->isDone());
+    EXPECT_TRUE(shutdownStarted);
+    EXPECT_EQ(bloomEffect, nullptr);
+    EXPECT_FALSE(frameQuery);
+    EXPECT_TRUE(isRenderViewMissing());
+    EXPECT_FALSE(EventSystem::hasInstance());
+    const std::vector<std::string> lines = logMessages();
+    std::vector<std::string> order;
+    for (const std::string& line : lines)
+        for (const char* text : {"waiting for SaveJob", "Deinit GameMap", "Deinit window manager", "cleanUpRender",
+                                 "cleanUp Graphics", "Deinit finished"})
+            if (line == text)
+                order.push_back(line);
+    EXPECT_EQ(order, (std::vector<std::string>{"waiting for SaveJob", "Deinit GameMap", "Deinit window manager",
+                                               "cleanUpRender", "cleanUp Graphics", "Deinit finished"}));
+    saveJob.reset();
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+// What the frame keeps between its steps: the frame driver's jobs, the world update's
+// closing barrier and the map tasks' path records with their "GENERAL INFO:" block.
+#include "game/world/DebugInfo.h"
+#include "game/frame/FrameJobs.h"
+#include "game/world/GameFrameUpdate.h"
+
+#include "tests/support/LogMessages.h"
+
+#include <engine/core/Log.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace QNL;
+
+namespace {
+
+class CountingJob : public AsyncJob {
+public:
+    CountingJob() : AsyncJob("PathFinder") {}
+    void Run() override { ++runs; }
+    std::atomic<int> runs{0};
+};
+
+TEST(FrameJobs, theHoldersStartEmpty) {
+    EXPECT_EQ(pathFinderUpdateJob, nullptr);
+    EXPECT_TRUE(skeletonUpdateJobs.empty());
+    EXPECT_TRUE(grassTramplingJobs.empty());
+    EXPECT_EQ(lightCullingJob, nullptr);
+    EXPECT_EQ(getFrameUpdateEndJob(), nullptr);
+}
+
+TEST(FrameJobs, aHeldPathFinderUpdateIsAwaitedAndDropped) {
+    waitPathFinderUpdate();
+    EXPECT_EQ(pathFinderUpdateJob, nullptr);
+    auto job = std::make_shared<CountingJob>();
+    pathFinderUpdateJob = job;
+    std::thread worker([job] { job->execute(); });
+    waitPathFinderUpdate();
+    EXPECT_TRUE(job->isDone());
+    EXPECT_EQ(job->runs, 1);
+    EXPECT_EQ(pathFinderUpdateJob, nullptr);
+    worker.join();
+}
+
+TEST(FrameUpdate, everyFrameReplacesTheFinishedBarrier) {
+    startGameFrameUpdate(16);
+    const std::shared_ptr<AsyncJob> first = getFrameUpdateEndJob();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getName(), "GameFrameUpdateEnd");
+    EXPECT_TRUE(first->isDone());
+    startGameFrameUpdate(16);
+    EXPECT_NE(getFrameUpdateEndJob(), first);
+    // The holder let go of the previous barrier.
+    EXPECT_EQ(first.use_count(), 1);
+}
+
+TEST(DebugInfo, theGeneralInfoBlockListsTheEightTaskRecords) {
+    openLogFile();
+    DebugInfo::printGeneralInfo();
+    pathsTaskRecords[PATH_TASK_FIND_PROFESSION_CITIZEN] = {12, true};
+    pathsTaskRecords[PATH_TASK_REPAIR] = {0, true};
+    pathsTaskRecords[PATH_TASK_FIND_BUILDER].pathCount = 5;
+    DebugInfo::printGeneralInfo();
+    DebugInfo::resetPathTaskInfo();
+    DebugInfo::printGeneralInfo();
+    const std::vector<std::string> messages = testsupport::logMessages();
+    ASSERT_EQ(messages.size(), 3u);
+    const std::string idle = "\nGENERAL INFO:"
+                             "\n\tpaths task 0: start status: 0 path count: 0"
+                             "\n\tpaths task 1: start status: 0 path count: 0"
+                             "\n\tpaths task 2: start status: 0 path count: 0"
+                             "\n\tpaths task 3: start status: 0 path count: 0"
+                             "\n\tpaths task 4: start status: 0 path count: 0"
+                             "\n\tpaths task 5: start status: 0 path count: 0"
+                             "\n\tpaths task 6: start status: 0 path count: 0"
+                             "\n\tpaths task 7: start status: 0 path count: 0";
+    EXPECT_EQ(messages[0], idle);
+    EXPECT_EQ(messages[1], "\nGENERAL INFO:"
+                           "\n\tpaths task 0: start status: 0 path count: 5"
+                           "\n\tpaths task 1: start status: 0 path count: 0"
+                           "\n\tpaths task 2: start status: 0 path count: 0"
+                           "\n\tpaths task 3: start status: 1 path count: 12"
+                           "\n\tpaths task 4: start status: 0 path count: 0"
+                           "\n\tpaths task 5: start status: 0 path count: 0"
+                           "\n\tpaths task 6: start status: 0 path count: 0"
+                           "\n\tpaths task 7: start status: 1 path count: 0");
+    EXPECT_EQ(messages[2], idle);
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#include "GameLuaTestSupport.h"
+
+#include <engine/core/Log.h>
+#include <game/script/BuildingStatistic.h>
+#include <game/ui/ChartsTexture.h>
+#include <game/script/GameLuaObject.h>
+#include <game/world/GameStatistics.h>
+#include <game/world/GameTime.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace QNL;
+
+namespace {
+
+class Mill : public GameLuaObject {
+public:
+    Mill() : GameLuaObject(0, "Mill") {}
+};
+
+class BuildingStatisticTest : public ::testing::Test {
+protected:
+    BuildingStatisticTest() {
+        test::writeFile("scripts/main.lua", "Mill = regMeta('Mill', GameMap) "
+                                            "function Mill:getFilterSequence() return {'wood', 'stone'} end");
+        GameLuaMachine::processorCountOverride = 1;
+        test::startSession(*GameLuaMachine::getInstance());
+        GameStatistics::getInstance()->clear();
+        GameTime::getInstance()->currentTime = 0;
+    }
+    ~BuildingStatisticTest() override { GameLuaMachine::destroyInstance(); }
+};
+
+void expectColour(const D3DXVECTOR3& c, float r, float g, float b) {
+    EXPECT_NEAR(c.x, r, 1e-5);
+    EXPECT_NEAR(c.y, g, 1e-5);
+    EXPECT_NEAR(c.z, b, 1e-5);
+}
+
+} // namespace
+
+TEST(ChartColours, HuesSpreadThenSaturationAndValueDrop) {
+    expectColour(getChartColor(0, 1), 1, 0, 0);
+    expectColour(getChartColor(1, 3), 0, 1, 0);
+    expectColour(getChartColor(2, 3), 0, 0, 1);
+    const D3DXVECTOR3 second = getChartColor(12, 13);
+    expectColour(second, 1, 0.5f, 0.5f);
+    expectColour(hsvToRgb(300, 100, 100), 1, 0, 1);
+    EXPECT_THROW(hsvToRgb(-60, 100, 100), std::runtime_error);
+}
+
+TEST(ChartGrid, SpacingKeepsAtLeastFourIntervals) {
+    EXPECT_FLOAT_EQ(chartGridSpacing(2.2f), 1.f);
+    EXPECT_FLOAT_EQ(chartGridSpacing(21.f), 5.f);
+    EXPECT_FLOAT_EQ(chartGridSpacing(105.f), 30.f);
+    EXPECT_FLOAT_EQ(chartGridSpacing(1050.f), 300.f);
+}
+
+TEST_F(BuildingStatisticTest, EmptyChartGivesTheDefaultRangeAndGrid) {
+    Mill mill;
+    initBuildingStatistic(&mill);
+    const std::vector<float> grid = drawBuildingStatistic(&mill, 10, "resources", "", false);
+    ASSERT_EQ(grid.size(), 5u);
+    EXPECT_NEAR(grid[0], -0.1f, 1e-5);
+    EXPECT_FLOAT_EQ(grid[1], 0.f);
+    EXPECT_FLOAT_EQ(grid[2], 1.f);
+    EXPECT_FLOAT_EQ(grid[3], 2.f);
+    EXPECT_NEAR(grid[4], 2.1f, 1e-5);
+    ChartsTexture* atlas = ChartsTexture::getInstance();
+    const int y = static_cast<int>((1.f - grid[0]) / (grid[4] - grid[0]) * 109);
+    EXPECT_EQ(atlas->pixel(1, y)[3], 128);
+    EXPECT_EQ(atlas->pixel(2, y)[3], 0);
+    deinitBuildingStatistic(&mill);
+    EXPECT_EQ(atlas->findZone(std::to_string(mill.getUID())), -1);
+}
+
+TEST_F(BuildingStatisticTest, SeriesAreGroupedAndColouredByTheFilterSequence) {
+    Mill mill;
+    initBuildingStatistic(&mill);
+    GameTime::getInstance()->currentTime = 200ull * 600000;
+    std::vector<float> wood(201, 0.f);
+    wood[180] = 1.9f;
+    wood[181] = 2.9f;
+    GameStatistics::getInstance()->setSeries(mill.getUID(), false, "wood", wood);
+    GameStatistics::getInstance()->setSeries(mill.getUID(), false, "other:wood", std::vector<float>(201, 9.f));
+    const std::vector<float> grid = drawBuildingStatistic(&mill, 101, "resources", "", false);
+    // 20-day groups: the group holding 1.9 and 2.9 averages the truncated values (1 + 2) / 20.
+    EXPECT_NEAR(grid.back(), 2.1f, 1e-5);
+    EXPECT_EQ(getSignificantResStats(&mill), (std::vector<std::string>{"wood"}));
+    EXPECT_TRUE(getSignificantResStats(&mill, true).empty());
+    // The same through the script functions.
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    luaPush(L, static_cast<const ILuaClass*>(&mill));
+    lua_setglobal(L, "mill");
+    GameLuaMachine::getInstance()->doString(
+        "return #drawBuildingStatistic(mill, 101, 'resources', '', false) .. getSignificantResStats(mill)[1] .. "
+        "getChartColor(0, 1).x");
+    EXPECT_STREQ(lua_tostring(L, -1), "5wood1");
+    lua_settop(L, 0);
+    deinitBuildingStatistic(&mill);
+}
+
+TEST(BuildingStatisticDeath, DrawingWithoutAZoneStops) {
+    EXPECT_EXIT(
+        {
+            openLogFile();
+            test::writeFile("scripts/main.lua", "Mill = regMeta('Mill', GameMap) "
+                                                "function Mill:getFilterSequence() return {} end");
+            GameLuaMachine::processorCountOverride = 1;
+            test::startSession(*GameLuaMachine::getInstance());
+            Mill mill;
+            drawBuildingStatistic(&mill, 10, "resources", "", false);
+        },
+        testing::KilledBySignal(SIGABRT), "");
+    EXPECT_NE(test::readFile("log.log").find("\tNo zone! Update failed!\t["), std::string::npos);
+}

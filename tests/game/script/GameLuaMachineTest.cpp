@@ -1,0 +1,211 @@
+#include "GameLuaTestSupport.h"
+
+#include <engine/core/Log.h>
+#include <engine/jobs/TaskManager.h>
+#include <game/app/AppSwitches.h>
+#include <game/world/Game.h>
+#include <game/config/GameConfig.h>
+#include <game/app/UserSettings.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace QNL;
+using test::writeFile;
+
+namespace {
+
+const char* mainScript = R"(
+    calls = {}
+    theUpdateManager = {}
+    function theUpdateManager:update(step, frame) calls[#calls + 1] = string.format('%g/%g', step, frame) end
+    theSaveManager = {}
+    function theSaveManager:save() return {a = 'x', n = 5} end
+    function theSaveManager:load(t) loaded = t.k end
+    function startDebug() calls[#calls + 1] = 'start' end
+    function stopDebug() calls[#calls + 1] = 'stop' end
+    function onExit() end
+)";
+
+class GameLuaMachineTest : public ::testing::Test {
+protected:
+    GameLuaMachineTest() {
+        UserSettings::clear();
+        GameLuaMachine::processorCountOverride = 3;
+        GameLuaMachine::extraMods.clear();
+        Game::instance().getGameInfo() = GameInfo();
+        writeFile("scripts/main.lua", mainScript);
+        writeFile("scripts/system/options.lua", "function resetOptionsIndex() end");
+    }
+    ~GameLuaMachineTest() override {
+        GameLuaMachine::destroyInstance();
+        debugModeEnabled = false;
+        consoleEnabled = false;
+    }
+    std::string global(const std::string& chunk) {
+        lua_State* L = machine().getMainState();
+        luaL_loadstring(L, ("return " + chunk).c_str());
+        lua_call(L, 0, 1);
+        const char* s = lua_tostring(L, -1);
+        std::string text = s ? s : (lua_isnil(L, -1) ? "nil" : "?");
+        lua_settop(L, 0);
+        return text;
+    }
+    GameLuaMachine& machine() { return *GameLuaMachine::getInstance(); }
+};
+
+} // namespace
+
+TEST_F(GameLuaMachineTest, EveryThreadButAWorkerUsesTheMainState) {
+    GameLuaMachine& m = machine();
+    test::startSession(m);
+    ASSERT_EQ(m.threadStates.size(), 4u);
+    EXPECT_EQ(m.getCurrentState(), m.getMainState());
+    std::thread([&] {
+        currentWorkerIndex = 2;
+        EXPECT_EQ(m.getCurrentState(), m.threadStates[2]);
+        currentWorkerIndex = 7;
+        EXPECT_EQ(m.getCurrentState(), m.getMainState());
+        currentWorkerIndex = 1;
+        m.debugMode = true;
+        EXPECT_EQ(m.getCurrentState(), m.getMainState());
+        m.debugMode = false;
+    }).join();
+}
+
+TEST_F(GameLuaMachineTest, FirstStateHasOnlyTheEngineGlobals) {
+    lua_State* L = machine().getMainState();
+    lua_getglobal(L, "getTimeStamp");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_getglobal(L, "regMeta");
+    EXPECT_TRUE(lua_isfunction(L, -1));
+    lua_settop(L, 0);
+}
+
+TEST_F(GameLuaMachineTest, SessionStartSetsTheGlobalsAndThreads) {
+    test::useShippedConfig();
+    GameConfig::getInstance()->configsLoaded = false;
+    const int resets = Game::instance().resetCount();
+    Game::instance().getGameInfo().setTransferData("carried");
+    test::startSession(machine(), "island", "{x=1}");
+    EXPECT_EQ(global("SCENARIO_NAME"), "island");
+    EXPECT_EQ(global("SCENARIO_OPTIONS"), "{x=1}");
+    EXPECT_EQ(global("TRANSFER_DATA"), "carried");
+    EXPECT_EQ(global("tostring(DEBUG) .. tostring(CONSOLE)"), "nilnil");
+    EXPECT_EQ(global("type(ceguiThread)"), "thread");
+    EXPECT_EQ(global("tostring(_threads[0] ~= nil) .. #_threads .. type(_threads[3]) .. tostring(_threads[4])"),
+              "true3threadnil");
+    EXPECT_EQ(global("#MOD_NAMES .. tostring(next(MOD_OPTIONS))"), "0nil");
+    EXPECT_EQ(global("type(getTimeStamp) .. type(Array2D_float_) .. type(ProxyMatrix)"), "functiontabletable");
+    EXPECT_TRUE(GameConfig::getInstance()->configsLoaded);
+    EXPECT_EQ(Game::instance().resetCount(), resets + 1);
+    // The game object and the map are registered in the new state.
+    EXPECT_EQ(global("(function() local n = 0 for k in pairs(debug.getregistry().__udata) do n = n + 1 end "
+                     "return n end)()"),
+              "2");
+}
+
+TEST_F(GameLuaMachineTest, DebugAndConsoleSwitchesSetTheirGlobals) {
+    debugModeEnabled = true;
+    consoleEnabled = true;
+    GameLuaMachine::destroyInstance();
+    test::startSession(machine());
+    EXPECT_TRUE(machine().debugMode);
+    EXPECT_EQ(global("DEBUG .. CONSOLE"), "TRUETRUE");
+}
+
+TEST_F(GameLuaMachineTest, ModsComeFromTheSettingsAndTheExtraList) {
+    UserSettings::setValue("ModList", "modA|modB");
+    GameLuaMachine::setExtraMods({"modA"});
+    writeFile("mods/modA/options.lua", "return {'1', loc('k')}");
+    test::startSession(machine());
+    EXPECT_EQ(global("table.concat(MOD_NAMES, ',')"), "modA,modB,modA");
+    EXPECT_EQ(global("MOD_OPTIONS.modA"), "{1,@modA:k@}");
+    EXPECT_EQ(global("MOD_OPTIONS.modB"), "{}");
+    EXPECT_EQ(UserSettings::getValue("ModOptions_modA", ""), "{1,@modA:k@}");
+    EXPECT_EQ(UserSettings::getValue("ModOptions_modB", ""), "{}");
+    EXPECT_TRUE(GameLuaMachine::extraMods.empty());
+    // Stored options are not computed again.
+    UserSettings::setValue("ModOptions_modA", "{stored}");
+    test::startSession(machine());
+    EXPECT_EQ(global("MOD_OPTIONS.modA"), "{stored}");
+}
+
+TEST_F(GameLuaMachineTest, TutorialRunsWithoutModsAndStillConsumesExtraMods) {
+    UserSettings::setValue("ModList", "modA");
+    GameLuaMachine::setExtraMods({"modB"});
+    Game::instance().getGameInfo().startGameInfo.gameType = GAMETYPE_TUTORIAL;
+    test::startSession(machine());
+    EXPECT_EQ(global("#MOD_NAMES .. tostring(next(MOD_OPTIONS))"), "0nil");
+    EXPECT_TRUE(GameLuaMachine::extraMods.empty());
+}
+
+TEST_F(GameLuaMachineTest, UpdateCallsTheUpdateManagerAndTogglesDebug) {
+    test::startSession(machine());
+    machine().update(0.f, 0.016f);
+    machine().doString("toggleDebugRequired = false");
+    lua_settop(machine().getMainState(), 0);
+    machine().update(0.05f, 0.02f);
+    EXPECT_TRUE(machine().debugMode);
+    EXPECT_EQ(global("tostring(toggleDebugRequired)"), "nil");
+    machine().doString("toggleDebugRequired = true");
+    machine().update(0.05f, 0.02f);
+    EXPECT_FALSE(machine().debugMode);
+    EXPECT_EQ(global("table.concat(calls, ',')"), "0/0.016,start,0.05/0.02,stop,0.05/0.02");
+    EXPECT_EQ(lua_gettop(machine().getMainState()), 0);
+}
+
+TEST_F(GameLuaMachineTest, SaveAndLoadHandTheScriptsTheirData) {
+    test::startSession(machine());
+    EXPECT_EQ(machine().callSave(), (std::map<std::string, std::string>{{"a", "x"}, {"n", "5"}}));
+    machine().callLoad({{"k", "v"}});
+    EXPECT_EQ(global("loaded"), "v");
+    machine().doString("function theSaveManager:save() return nil end");
+    EXPECT_TRUE(machine().callSave().empty());
+    EXPECT_EQ(lua_gettop(machine().getMainState()), 0);
+}
+
+TEST_F(GameLuaMachineTest, GlobalStringsAndOnExit) {
+    GameLuaMachine& m = machine();
+    m.doString("five = 5 t = {} b = true");
+    EXPECT_EQ(m.getGlobalString("five"), "5");
+    EXPECT_EQ(m.getGlobalString("t"), "");
+    EXPECT_EQ(m.getGlobalString("b"), "");
+    EXPECT_EQ(m.getGlobalString("missing"), "");
+    m.setGlobalString("s", "text");
+    EXPECT_EQ(m.getGlobalString("s"), "text");
+    m.doString("exits = 0 function onExit() exits = exits + 1 end");
+    m.destroy();
+    EXPECT_EQ(m.getMainState(), nullptr);
+}
+
+TEST_F(GameLuaMachineTest, CallStacksAreDumpedOncePerRun) {
+    openLogFile();
+    test::startSession(machine());
+    machine().dumpValueStacks();
+    machine().dumpCallStacks();
+    machine().dumpCallStacks();
+    const std::string log = test::readFile("log.log");
+    EXPECT_NE(log.find("Main Stack:\nCegui stack:\nThread#0 stack:\nThread#1 stack:\nThread#2 stack:\nThread#3 stack:\n"),
+              std::string::npos)
+        << log;
+    const std::string once = "\nMain Call Stack: empty\nCegui call stack: empty\nThread#0 call stack: empty\n";
+    ASSERT_NE(log.find(once), std::string::npos) << log;
+    EXPECT_EQ(log.find(once, log.find(once) + 1), std::string::npos);
+}
+
+TEST(GameLuaMachineDeath, MainScriptErrorStopsWithItsMessage) {
+    EXPECT_EXIT(
+        {
+            openLogFile();
+            GameLuaMachine::processorCountOverride = 1;
+            writeFile("scripts/main.lua", "local x = nil + 1");
+            test::startSession(*GameLuaMachine::getInstance());
+        },
+        testing::KilledBySignal(SIGABRT), "");
+    const std::string log = test::readFile("log.log");
+    EXPECT_NE(log.find("Lua: execute main script"), std::string::npos);
+    EXPECT_NE(log.find("\tscripts/main.lua:1: attempt to perform arithmetic on a nil value\t["), std::string::npos)
+        << log;
+}

@@ -1,0 +1,74 @@
+// Helpers of the game script tests: script files written by the test, and a session start
+// on a level thread while this thread serves the GUI request like the frame driver.
+#pragma once
+
+#include <game/script/GameLuaMachine.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace QNL::test {
+
+inline void writeFile(const std::string& path, const std::string& text) {
+    const std::filesystem::path p(path);
+    if (p.has_parent_path())
+        std::filesystem::create_directories(p.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The shipped cfg tables and configuration scripts, linked into the working folder; every
+// session start reads the configuration tables and the game configuration reads the cfg tables.
+inline void useShippedConfig() {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(BRK_SOURCE_DIR) / "data";
+    fs::create_directories("scripts");
+    for (const char* item : {"cfg", "scripts/gameconfig"})
+        if (!fs::exists(item))
+            fs::create_directory_symlink(data / item, item);
+    if (!fs::exists("scripts/gameconfig.lua"))
+        fs::create_symlink(data / "scripts/gameconfig.lua", "scripts/gameconfig.lua");
+}
+
+// Adds the shipped configuration tables to the test's main script.
+inline void addShippedConfigToMainScript() {
+    useShippedConfig();
+    const std::string line = "\nrequire 'scripts/gameconfig'\n";
+    const std::string text = readFile("scripts/main.lua");
+    if (text.find(line) == std::string::npos)
+        std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app) << line;
+}
+
+// Runs startNewGameSession on its own thread and serves the main-thread requests here.
+inline void startSession(GameLuaMachine& machine, const std::string& scenario = "",
+                         const std::string& options = "{}") {
+    addShippedConfigToMainScript();
+    bool done = false;
+    std::thread level([&] {
+        machine.startNewGameSession(scenario, options);
+        std::lock_guard<std::mutex> lock(GameLuaMachine::guiRequestMutex);
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        GameLuaMachine::serviceMainThreadRequest();
+        {
+            std::lock_guard<std::mutex> lock(GameLuaMachine::guiRequestMutex);
+            if (done)
+                break;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            break;
+        std::this_thread::yield();
+    }
+    level.join();
+}
+
+} // namespace QNL::test

@@ -1,0 +1,123 @@
+// Workers call script methods of shared game objects on their own script threads; a call
+// through CEGUI's Lua module waits for the state lock.
+#include "GameLuaTestSupport.h"
+
+#include <engine/lua/LuaObjectBase.h>
+#include <engine/jobs/TaskManager.h>
+#include <engine/gui/GUIManager.h>
+#include <game/script/GameLuaObject.h>
+
+#include <CEGUI/RendererModules/Null/Renderer.h>
+#include <CEGUI/ScriptModules/Lua/ScriptModule.h>
+#include <CEGUI/System.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+using namespace QNL;
+
+namespace {
+
+class Farm : public GameLuaObject {
+public:
+    Farm() : GameLuaObject(0, "Farm") {}
+};
+
+const char* mainScript = R"(
+    Farm = regMeta('Farm', GameMap)
+    function Farm:produce(a, b)
+        local t = {}
+        for i = 1, 4 do t[i] = a + i end
+        self.stock = table.concat(t, ';')
+        return a * 2 + b
+    end
+    function Farm:label(v, flag) return type(v) .. tostring(flag) end
+    function worth(i, s) return s .. '=' .. i end
+)";
+
+} // namespace
+
+TEST(GameScriptThreads, EightWorkersCallSharedObjectsAndGlobals) {
+    test::writeFile("scripts/main.lua", mainScript);
+    GameLuaMachine::processorCountOverride = 8;
+    GameLuaMachine& machine = *GameLuaMachine::getInstance();
+    test::startSession(machine);
+    ASSERT_EQ(machine.threadStates.size(), 9u);
+    std::vector<std::unique_ptr<Farm>> farms;
+    for (int i = 0; i < 5; ++i)
+        farms.push_back(std::make_unique<Farm>());
+    constexpr int calls = 4000;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 8; ++t) {
+        workers.emplace_back([&, t] {
+            currentWorkerIndex = t;
+            for (int k = 0; k < calls; ++k) {
+                Farm& farm = *farms[static_cast<size_t>(k % 5)];
+                if (farm.luaCall("produce", k, t).toInt(-1) != k * 2 + t)
+                    ++wrong;
+                if (farm.luaCallGlobal("worth", k, std::to_string(t)).toString("") !=
+                    std::to_string(t) + "=" + std::to_string(k))
+                    ++wrong;
+                if (k % 32 == 0) {
+                    Farm own;
+                    if (own.luaCall("label", D3DXVECTOR3(1, 2, 3), false).toString("") != "userdatafalse")
+                        ++wrong;
+                }
+            }
+            if (lua_gettop(machine.threadStates[static_cast<size_t>(t)]) != 0)
+                ++wrong;
+            currentWorkerIndex = -1;
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(wrong.load(), 0);
+    farms.clear();
+    GameLuaMachine::destroyInstance();
+}
+
+TEST(GameScriptThreads, GuiModuleCallWaitsWhileAnotherThreadHoldsTheLock) {
+    CEGUI::NullRenderer::bootstrapSystem();
+    test::writeFile("scripts/main.lua", "guiRan = false");
+    GameLuaMachine::processorCountOverride = 2;
+    GameLuaMachine& machine = *GameLuaMachine::getInstance();
+    test::startSession(machine);
+    auto* module = dynamic_cast<CEGUI::LuaScriptModule*>(CEGUI::System::getSingleton().getScriptingModule());
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->getLuaState(), machine.guiState);
+    // The module's bindings are in the shared global table.
+    lua_State* L = machine.getMainState();
+    lua_getglobal(L, "CEGUI");
+    EXPECT_TRUE(lua_istable(L, -1));
+    lua_settop(L, 0);
+
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> guiDone{false};
+    std::thread holder([&] {
+        LuaMutexGuard lock(L);
+        holding = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!holding)
+        std::this_thread::yield();
+    std::thread gui([&] {
+        module->executeString("guiRan = true");
+        guiDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(guiDone.load());
+    release = true;
+    holder.join();
+    gui.join();
+    EXPECT_TRUE(guiDone.load());
+    lua_getglobal(L, "guiRan");
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_settop(L, 0);
+    GameLuaMachine::destroyInstance();
+    EXPECT_EQ(CEGUI::System::getSingleton().getScriptingModule(), nullptr);
+    CEGUI::NullRenderer::destroySystem();
+}

@@ -1,0 +1,225 @@
+#include "GameLuaTestSupport.h"
+
+#include <engine/core/Log.h>
+#include <game/config/GameConfig.h>
+#include <game/script/GameLuaObject.h>
+#include <game/config/LanguageManager.h>
+#include <game/map/MyAllocators.h>
+#include <game/script/ProxyMatrix.h>
+#include <game/world/ResourceStorage.h>
+#include <game/script/ShareToScripts.h>
+#include <game/script/SimplexNoise.h>
+#include <game/store/StorePlatform.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <list>
+#include <vector>
+
+using namespace QNL;
+
+namespace {
+
+class StoredObject : public GameLuaObject, public ResourceStorage {
+public:
+    StoredObject() : GameLuaObject(0, "Stored") {}
+};
+
+class ScriptHelpersTest : public ::testing::Test {
+protected:
+    ScriptHelpersTest() {
+        test::writeFile("scripts/main.lua", "Stored = regMeta('Stored', GameMap) runs = 0 "
+                                            "function count(o) runs = runs + 1 return runs end "
+                                            "function none(o) runs = runs + 1 end");
+        GameLuaMachine::processorCountOverride = 1;
+        test::startSession(machine());
+    }
+    ~ScriptHelpersTest() override { GameLuaMachine::destroyInstance(); }
+    GameLuaMachine& machine() { return *GameLuaMachine::getInstance(); }
+    std::string eval(const std::string& chunk) {
+        lua_State* L = machine().getMainState();
+        machine().doString("return " + chunk);
+        const char* s = lua_tostring(L, -1);
+        std::string text = s ? s : (lua_isnil(L, -1) ? "nil" : "?");
+        lua_settop(L, 0);
+        return text;
+    }
+};
+
+} // namespace
+
+TEST_F(ScriptHelpersTest, CachedValuesAreComputedOncePerSlotUntilCleared) {
+    StoredObject object;
+    lua_State* L = machine().getMainState();
+    luaPush(L, static_cast<const ILuaClass*>(&object));
+    lua_setglobal(L, "obj");
+    EXPECT_EQ(eval("getLuaCachedValue(obj, 0, count)"), "1");
+    EXPECT_EQ(eval("getLuaCachedValue(obj, 0, count)"), "1");
+    EXPECT_EQ(eval("getLuaCachedValue(obj, 1, count)"), "2");
+    object.invalidateCache(0);
+    EXPECT_EQ(eval("getLuaCachedValue(obj, 0, count)"), "3");
+    EXPECT_EQ(eval("tostring(getLuaCachedValue(obj, 2, none)) .. runs"), "nil4");
+    EXPECT_EQ(eval("tostring(getLuaCachedValue(obj, 2, count)) .. runs"), "nil4");
+    lua_pushnil(L);
+    lua_setglobal(L, "obj");
+}
+
+TEST_F(ScriptHelpersTest, StopwatchTipsLanguageAndStatistics) {
+    EXPECT_EQ(eval("type(getTimeStamp())"), "userdata");
+    const int elapsed = std::stoi(eval("getElapsedTime(getTimeStamp())"));
+    EXPECT_GE(elapsed, 0);
+    EXPECT_LT(elapsed, 1000000000);
+    test::useShippedConfig();
+    GameConfig::getInstance()->tips = {{"img1", "tip_a"}, {"img2", "tip_b"}};
+    EXPECT_EQ(eval("#getTips() .. getTips()[2].icon .. getTips()[1].text"), "2img2tip_a");
+    GameConfig::getInstance()->tips.clear();
+    EXPECT_EQ(eval("#getTips()"), "0");
+    EXPECT_EQ(eval("getCurrentLanguage()"), "en");
+    const int resets = StorePlatform::getInstance()->resets;
+    eval("resetAllAchievements()");
+    EXPECT_EQ(StorePlatform::getInstance()->resets, resets + 1);
+    EXPECT_EQ(eval("tostring(getMainLayer())"), "nil");
+}
+
+TEST_F(ScriptHelpersTest, LocalizationFilesLoadWithTheirPrefix) {
+    test::writeFile("loc/strings.csv", "shortCode,en,de\nhello,Hello,Hallo\n");
+    eval("loadLocalizationFile('strings.csv', 'loc', 'm:')");
+    EXPECT_EQ(localize("@m:hello@ world @none@"), "Hello world @none@");
+    EXPECT_EQ(localize("@m:hello@ w"), "Hello w");
+    EXPECT_EQ(eval("localize('@m:hello@ w')"), "Hello w");
+    EXPECT_EQ(eval("localize('@m:hello@')"), "Hello");
+    EXPECT_EQ(localize("bad \xff text"), "bad \xff text");
+}
+
+TEST_F(ScriptHelpersTest, BoundHelpersConvertAndCompute) {
+    EXPECT_EQ(eval("Vec2Len(D3DXVECTOR2(3, 4))"), "5");
+    EXPECT_EQ(eval("Vec3Normalize(D3DXVECTOR3(0, 0, 2)).z"), "1");
+    EXPECT_EQ(eval("calcBezier(1, D3DXVECTOR3(0,0,0), D3DXVECTOR3(1,0,0), D3DXVECTOR3(2,0,0), D3DXVECTOR3(3,1,0)).y"),
+              "1");
+    EXPECT_EQ(eval("convertToStorageClass('') == convertToStorageClass('DEFAULT')"), "?");
+    EXPECT_EQ(storageClassHash(""), storageClassHash("DEFAULT"));
+    EXPECT_NE(storageClassHash("WATER"), storageClassHash("MARKET"));
+    temperatureCelsius = false;
+    EXPECT_EQ(temperatureConversion(-0.5f), 32);
+    EXPECT_EQ(temperatureConversion(100.9f), 212);
+    temperatureCelsius = true;
+    EXPECT_EQ(temperatureConversion(-3.7f), -3);
+    EXPECT_EQ(eval("getGame():getUID() > 0"), "?");
+    EXPECT_EQ(eval("tostring(getGameMap() == getGameMap())"), "true");
+    EXPECT_EQ(eval("tolua.type(getGameTime())"), "GameTime");
+}
+
+TEST(ScriptHelpersDeath, NullVectorAndMissingFileStop) {
+    EXPECT_EXIT(
+        {
+            openLogFile();
+            Vec3Normalize(D3DXVECTOR3(0.0001f, 0, 0));
+        },
+        testing::KilledBySignal(SIGABRT), "");
+    EXPECT_NE(test::readFile("log.log").find("\tERROR! Vec3Normalize use with null vector\t["), std::string::npos);
+    EXPECT_EXIT(
+        {
+            openLogFile();
+            getAbsPath("nowhere.txt", "folder");
+        },
+        testing::KilledBySignal(SIGABRT), "");
+    EXPECT_NE(test::readFile("log.log").find("\tfile not found: nowhere.txt\t["), std::string::npos);
+}
+
+TEST(TransportWays, StorageClassesDecideWhereAWayMayGo) {
+    const uint32_t def = storageClassHash("DEFAULT"), water = storageClassHash("WATER"),
+                   market = storageClassHash("MARKET"), res = storageClassHash("RESOURCE"),
+                   food = storageClassHash("FOOD");
+    EXPECT_FALSE(transportWayAllowed(1, false, res, true, res, 0));
+    EXPECT_FALSE(transportWayAllowed(1, true, def, true, res, 0));
+    EXPECT_FALSE(transportWayAllowed(1, true, water, true, water, 0));
+    EXPECT_FALSE(transportWayAllowed(1, true, res, false, res, 0));
+    EXPECT_TRUE(transportWayAllowed(0, true, res, true, res, 0));
+    EXPECT_FALSE(transportWayAllowed(0, true, res, true, food, 0));
+    EXPECT_TRUE(transportWayAllowed(7, true, market, true, market, 0));
+    EXPECT_TRUE(transportWayAllowed(2, true, res, true, market, 0));
+    EXPECT_FALSE(transportWayAllowed(2, true, food, true, market, 0));
+    EXPECT_TRUE(transportWayAllowed(5, true, food, true, market, 0));
+    EXPECT_TRUE(transportWayAllowed(0, true, market, true, food, food));
+    EXPECT_FALSE(transportWayAllowed(0, true, market, true, food, res));
+    EXPECT_TRUE(transportWayAllowed(1, true, market, true, food, 0));
+    EXPECT_TRUE(transportWayAllowed(3, true, market, true, res, 0));
+    EXPECT_FALSE(transportWayAllowed(4, true, market, true, res, 0));
+}
+
+TEST(ScriptAbsPath, PrefersTheFolderPath) {
+    test::writeFile("f/a.txt", "1");
+    test::writeFile("a.txt", "2");
+    test::writeFile("b.txt", "3");
+    EXPECT_EQ(getAbsPath("a.txt", "f"), "f/a.txt");
+    EXPECT_EQ(getAbsPath("b.txt", "f"), "b.txt");
+}
+
+TEST(ProxyMatrix, TransformsComposeOnTheLeft) {
+    ProxyMatrix m;
+    m.translate(1, 2, 3);
+    D3DXVECTOR3 p = m.getPosition();
+    EXPECT_FLOAT_EQ(p.x, 1);
+    EXPECT_FLOAT_EQ(p.z, 3);
+    m.rotateY(static_cast<float>(M_PI / 2));
+    p = m.getPosition();
+    EXPECT_NEAR(p.x, -3, 1e-5);
+    EXPECT_NEAR(p.y, 2, 1e-5);
+    EXPECT_NEAR(p.z, 1, 1e-5);
+    ProxyMatrix b;
+    b.rotateZ(static_cast<float>(M_PI));
+    const ProxyMatrix product = ProxyMatrix::translation(1, 0, 0) * b;
+    EXPECT_NEAR(product.getPosition().x, -1, 1e-5);
+    const D3DXVECTOR3 q = ProxyMatrix::translation(0, 0, 5).transform(D3DXVECTOR3(1, 1, 1));
+    EXPECT_FLOAT_EQ(q.z, 6);
+    ProxyMatrix axes(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12);
+    EXPECT_FLOAT_EQ(axes.get(1, 2), 6);
+    EXPECT_FLOAT_EQ(axes.get(3, 1), 11);
+    EXPECT_FLOAT_EQ(axes.get(2, 3), 0);
+    axes.set(0, 3, 7);
+    EXPECT_FLOAT_EQ(axes.m_mat[0][3], 7);
+    axes.reset();
+    EXPECT_FLOAT_EQ(axes.get(3, 3), 1);
+    ProxyMatrix turn;
+    turn.rotateDirection(D3DXVECTOR3(1, 0, 0), D3DXVECTOR3(0, 1, 0));
+    const D3DXVECTOR3 turned = turn.transform(D3DXVECTOR3(2, 0, 0));
+    EXPECT_NEAR(turned.y, 2, 1e-5);
+}
+
+TEST(SimplexNoise, KnownValuesAndScaling) {
+    EXPECT_FLOAT_EQ(rawNoise2d(0, 0), 0.f);
+    EXPECT_NEAR(rawNoise2d(0.5f, 0.25f), -0.6471f, 1e-3);
+    for (float x : {0.3f, 1.7f, -2.2f})
+        EXPECT_NEAR(scaledOctaveNoise2d(1, 0.5f, 1, 0, 10, x, 0.9f), 5 + 5 * rawNoise2d(x, 0.9f), 1e-4);
+    EXPECT_NEAR(octaveNoise2d(2.5f, 0.5f, 1, 0.3f, 0.4f),
+                (rawNoise2d(0.3f, 0.4f) + 0.5f * rawNoise2d(0.6f, 0.8f) + 0.25f * rawNoise2d(1.2f, 1.6f)) / 1.75f,
+                1e-5);
+    const float n3 = rawNoise3d(0.3f, 0.6f, 0.9f);
+    EXPECT_GE(n3, -1.f);
+    EXPECT_LE(n3, 1.f);
+    EXPECT_FLOAT_EQ(rawNoise3d(0, 0, 0), 0.f);
+}
+
+TEST(AlignedAllocator, BlocksAreAlignedAndFailuresLogged) {
+    AlignedAllocator<char> chars;
+    EXPECT_EQ(chars.allocate(0), nullptr);
+    for (size_t n : {1u, 3u, 17u, 100u}) {
+        char* p = chars.allocate(n);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+        chars.deallocate(p, n);
+    }
+    std::vector<short, AlignedAllocator<short>> v(100, 7);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(v.data()) % 16, 0u);
+    std::list<int, AlignedAllocator<int>> nodes{1, 2, 3};
+    EXPECT_EQ(nodes.size(), 3u);
+    EXPECT_TRUE(AlignedAllocator<int>() == AlignedAllocator<double>());
+    openLogFile();
+    AlignedAllocator<uint64_t> big;
+    EXPECT_EQ(big.allocate(size_t(1) << 58), nullptr);
+    EXPECT_NE(test::readFile("log.log").find("\tallocate caught: [bad allocation] on allocation 2305843009213693952 "
+                                             "bytes (hint=0000000000000000)"),
+              std::string::npos)
+        << test::readFile("log.log");
+}

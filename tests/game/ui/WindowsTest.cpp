@@ -1,0 +1,218 @@
+// The game's fixed windows on their layers, the menu toggle, and quitting through the
+// menu's Exit button and the quit question.
+#include "tests/support/GuiTestSupport.h"
+
+#include <engine/jobs/AsyncJob.h>
+#include <game/app/Brackenmoor.h>
+#include <game/frame/GameFlow.h>
+#include <game/ui/WindowConfirmation.h>
+#include <game/ui/WindowFunctions.h>
+#include <game/ui/WindowManager.h>
+#include <game/ui/WindowMenu.h>
+#include <game/ui/WindowOptions.h>
+
+#include <plat/win.h>
+
+using namespace guitest;
+using QNL::WindowManager;
+
+namespace {
+
+// The quit code of a WM_QUIT waiting in the thread's queue, or -1.
+int takeQuitCode() {
+    MSG message;
+    int code = -1;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        if (message.message == WM_QUIT)
+            code = static_cast<int>(message.wParam);
+    return code;
+}
+
+class WindowsTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        QNL::setGameState(1);
+        QNL::exitRequested = false;
+        WindowManager::getInstance()->createWindows();
+    }
+    void TearDown() override { QNL::saveJob.reset(); }
+
+    CEGUI::Window* menu() { return WindowManager::getInstance()->getMenuWindow()->getRoot(); }
+    CEGUI::Window* menuButton(const char* name) { return menu()->getChild(name); }
+};
+
+TEST_F(WindowsTest, createWindowsMakesTheFixedWindowsInOrderOnTheirLayers) {
+    WindowManager* manager = WindowManager::getInstance();
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"WindowMiniMap", "game_hud"},
+        {"WindowFirstPerson", "firstlook_hud"},
+        {"WindowResSelect", "city_hud"},
+        {"WindowBuildingInfo", "city_hud"},
+        {"WindowBuildingText", "instruction"},
+        {"WindowAutosave", "instruction"},
+        {"WindowInventoryPickup", "firstlook_hud"},
+        {"WindowProfessions", "city_hud"},
+        {"WindowConfirmation", "menu"},
+        {"WindowCity", "city_hud"},
+        {"WindowLimits", "city_hud"},
+        {"WindowLogs", "city_hud"},
+        {"WindowMenu", "menu"},
+        {"WindowLoading", "main"}};
+    std::vector<std::string> names;
+    for (const auto& entry : expected)
+        names.push_back(entry.first);
+    ASSERT_EQ(manager->fixedWindowNames(), names);
+    for (const auto& entry : expected) {
+        CEGUI::Window* window = manager->getFixedWindow(entry.first);
+        ASSERT_NE(window, nullptr) << entry.first;
+        EXPECT_EQ(window->getParent(), layer(entry.second)) << entry.first;
+    }
+    EXPECT_FALSE(manager->getFixedWindow("WindowInventoryPickup")->isVisible());
+
+    // The menu comes from its layout, with the buttons the game drives.
+    EXPECT_EQ(menu()->getName(), "MainMenu");
+    for (const char* name : {"Resume", "Save", "Exit", "Load", "New", "Tutorial", "Options", "Language"})
+        EXPECT_TRUE(menu()->isChild(name)) << name;
+    EXPECT_EQ(menu()->getChild("GameVersion")->getText(), "ver 1.1.4217");
+    EXPECT_FALSE(menu()->isVisible());
+
+    // A second call makes nothing new.
+    manager->createWindows();
+    EXPECT_EQ(manager->fixedWindowNames().size(), expected.size());
+    EXPECT_EQ(layer("menu")->getChildCount(), 2u);
+}
+
+TEST_F(WindowsTest, resetEmptiesTheScriptLayerAndDeinitRemovesTheWindows) {
+    WindowManager* manager = WindowManager::getInstance();
+    addWidget("DefaultWindow", "scripted1", "script", box(0, 0, 1, 1));
+    addWidget("GameSkin1/Button", "scripted2", "script", box(0, 0, 1, 1));
+    manager->getFixedWindow("WindowInventoryPickup")->show();
+
+    manager->reset();
+    EXPECT_EQ(layer("script")->getChildCount(), 0u);
+    EXPECT_FALSE(manager->getFixedWindow("WindowInventoryPickup")->isVisible());
+    EXPECT_EQ(manager->fixedWindowNames().size(), 14u);
+
+    manager->deinit();
+    EXPECT_TRUE(manager->fixedWindowNames().empty());
+    EXPECT_EQ(manager->getMenuWindow(), nullptr);
+    EXPECT_EQ(manager->getConfirmationWindow(), nullptr);
+    for (const std::string& name : GUI::Manager::layerNames())
+        EXPECT_EQ(layer(name)->getChildCount(), 0u) << name;
+
+    WindowManager::destroyInstance();
+    EXPECT_FALSE(WindowManager::hasInstance());
+}
+
+TEST_F(WindowsTest, menuToggleEnablesResumeAndSaveOnlyInGame) {
+    struct Case {
+        int state;
+        bool enabled;
+    };
+    for (const Case& c : {Case{1, false}, Case{2, true}, Case{4, false}, Case{8, false}}) {
+        SCOPED_TRACE("game-flow state " + std::to_string(c.state));
+        QNL::setGameState(c.state);
+        QNL::showInGameMenu();
+        EXPECT_TRUE(menu()->isVisible());
+        EXPECT_TRUE(menu()->getModalState());
+        EXPECT_TRUE(menu()->isActive());
+        EXPECT_EQ(menuButton("Resume")->isDisabled(), !c.enabled);
+        EXPECT_EQ(menuButton("Save")->isDisabled(), !c.enabled);
+        EXPECT_FALSE(menuButton("Load")->isDisabled());
+
+        QNL::showInGameMenu();
+        EXPECT_FALSE(menu()->isVisible());
+        EXPECT_FALSE(menu()->getModalState());
+    }
+}
+
+struct PendingSave : QNL::AsyncJob {
+    PendingSave() : AsyncJob("AsyncSave") {}
+    void Run() override {}
+};
+
+TEST_F(WindowsTest, menuStaysClosedWhileASaveIsWritten) {
+    auto job = std::make_shared<PendingSave>();
+    QNL::saveJob = job;
+    QNL::showInGameMenu();
+    EXPECT_FALSE(menu()->isVisible());
+
+    job->execute();
+    QNL::showInGameMenu();
+    EXPECT_TRUE(menu()->isVisible());
+}
+
+TEST_F(WindowsTest, resumeButtonClosesTheMenu) {
+    QNL::setGameState(2);
+    QNL::showInGameMenu();
+    clickOn(menuButton("Resume"), CEGUI::RightButton);
+    EXPECT_TRUE(menu()->isVisible());
+    clickOn(menuButton("Resume"));
+    EXPECT_FALSE(menu()->isVisible());
+}
+
+TEST_F(WindowsTest, exitInTheMainMenuQuitsAtOnce) {
+    QNL::showInGameMenu();
+    clickOn(menuButton("Exit"), CEGUI::RightButton);
+    EXPECT_FALSE(QNL::exitRequested);
+    EXPECT_EQ(takeQuitCode(), -1);
+
+    clickOn(menuButton("Exit"));
+    EXPECT_TRUE(QNL::exitRequested);
+    EXPECT_TRUE(logHas("EXIT >> Menu[PostQuitMessage]"));
+    EXPECT_EQ(takeQuitCode(), 0);
+}
+
+TEST_F(WindowsTest, optionsInTheMenuOpensTheOptionsWindow) {
+    QNL::showInGameMenu();
+    EXPECT_EQ(WindowManager::getInstance()->getOptionsWindow(), nullptr);
+    clickOn(menuButton("Options"));
+    QNL::WindowOptions* options = WindowManager::getInstance()->getOptionsWindow();
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->getRoot()->isVisible());
+    // Shown again, the same window.
+    options->getRoot()->setVisible(false);
+    clickOn(menuButton("Options"));
+    EXPECT_EQ(WindowManager::getInstance()->getOptionsWindow(), options);
+    EXPECT_TRUE(options->getRoot()->isVisible());
+    WindowManager::getInstance()->deinit();
+    EXPECT_EQ(WindowManager::getInstance()->getOptionsWindow(), nullptr);
+}
+
+TEST_F(WindowsTest, exitInGameAsksAndQuitsBetweenFramesOnYes) {
+    QNL::setGameState(2);
+    QNL::showInGameMenu();
+    clickOn(menuButton("Exit"));
+    EXPECT_FALSE(QNL::exitRequested);
+    QNL::WindowConfirmation* dialog = WindowManager::getInstance()->getConfirmationWindow();
+    CEGUI::Window* question = dialog->getRoot();
+    ASSERT_TRUE(question->isVisible());
+    EXPECT_EQ(question->getChild("text_label")->getText(), "@confirm_quit@");
+    // A second quit request while the question waits opens nothing.
+    EXPECT_FALSE(WindowManager::getInstance()->confirmQuit());
+
+    // No, then yes in the same frame: the later click counts, and only between frames.
+    clickOn(question->getChild("btn_right"));
+    clickOn(question->getChild("btn_left"));
+    EXPECT_FALSE(QNL::exitRequested);
+    QNL::WindowConfirmation::checkResult();
+    EXPECT_FALSE(question->isVisible());
+    EXPECT_TRUE(QNL::exitRequested);
+    EXPECT_TRUE(logHas("EXIT >> WindowConfirmation[PostQuitMessage]"));
+    EXPECT_EQ(takeQuitCode(), 0);
+    EXPECT_TRUE(WindowManager::getInstance()->confirmQuit());
+}
+
+TEST_F(WindowsTest, noCloseTheQuestionWithoutQuitting) {
+    ASSERT_TRUE(WindowManager::getInstance()->confirmQuit());
+    CEGUI::Window* question = WindowManager::getInstance()->getConfirmationWindow()->getRoot();
+    clickOn(question->getChild("btn_right"));
+    QNL::WindowConfirmation::checkResult();
+    EXPECT_FALSE(question->isVisible());
+    EXPECT_FALSE(QNL::exitRequested);
+    EXPECT_EQ(takeQuitCode(), -1);
+    EXPECT_TRUE(WindowManager::getInstance()->confirmQuit());
+}
+
+} // namespace
