@@ -5,19 +5,19 @@
 namespace QNL {
 
 namespace {
-std::atomic<int> liveEffects{0};
+std::atomic<int> liveColorGradings{0};
 }
 
 PostEffectColorGrading::PostEffectColorGrading() {
-    ++liveEffects;
+    ++liveColorGradings;
 }
 
 PostEffectColorGrading::~PostEffectColorGrading() {
-    --liveEffects;
+    --liveColorGradings;
 }
 
 int PostEffectColorGrading::liveCount() {
-    return liveEffects.load();
+    return liveColorGradings.load();
 }
 
 } // namespace QNL

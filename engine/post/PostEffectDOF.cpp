@@ -5,19 +5,19 @@
 namespace QNL {
 
 namespace {
-std::atomic<int> liveEffects{0};
+std::atomic<int> liveDofs{0};
 }
 
 PostEffectDOF::PostEffectDOF() {
-    ++liveEffects;
+    ++liveDofs;
 }
 
 PostEffectDOF::~PostEffectDOF() {
-    --liveEffects;
+    --liveDofs;
 }
 
 int PostEffectDOF::liveCount() {
-    return liveEffects.load();
+    return liveDofs.load();
 }
 
 } // namespace QNL

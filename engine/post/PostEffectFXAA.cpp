@@ -5,19 +5,19 @@
 namespace QNL {
 
 namespace {
-std::atomic<int> liveEffects{0};
+std::atomic<int> liveFxaas{0};
 }
 
 PostEffectFXAA::PostEffectFXAA() {
-    ++liveEffects;
+    ++liveFxaas;
 }
 
 PostEffectFXAA::~PostEffectFXAA() {
-    --liveEffects;
+    --liveFxaas;
 }
 
 int PostEffectFXAA::liveCount() {
-    return liveEffects.load();
+    return liveFxaas.load();
 }
 
 } // namespace QNL

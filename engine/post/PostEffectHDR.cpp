@@ -10,7 +10,7 @@
 namespace QNL {
 
 namespace {
-std::atomic<int> liveEffects{0};
+std::atomic<int> liveHdrs{0};
 constexpr UINT tonemapConstantsSize = 16;
 constexpr UINT histogramBins = 256;
 
@@ -25,7 +25,7 @@ RefPtr<DataBuffer> makeBuffer(ID3D11Device* device, const std::string& name, UIN
 } // namespace
 
 PostEffectHDR::PostEffectHDR() {
-    ++liveEffects;
+    ++liveHdrs;
     if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
         return;
     ID3D11Device* device = Graphics::getInstance()->getD3DDevice();
@@ -40,11 +40,11 @@ PostEffectHDR::PostEffectHDR() {
 }
 
 PostEffectHDR::~PostEffectHDR() {
-    --liveEffects;
+    --liveHdrs;
 }
 
 int PostEffectHDR::liveCount() {
-    return liveEffects.load();
+    return liveHdrs.load();
 }
 
 } // namespace QNL

@@ -73,6 +73,8 @@ public:
     int bufferWidth() const { return bufferWidth_; }
     int bufferHeight() const { return bufferHeight_; }
     int resizeCount() const { return resizeCount_; }
+    // The window the swap chain presents to.
+    HWND window() const { return window_; }
 
     // The display modes of the first output of the first adapter, in the output's order,
     // unless setDisplayModes gave a list.

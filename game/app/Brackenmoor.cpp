@@ -50,7 +50,9 @@ bool mountDataPacks() {
     };
 
     QLOG(0) << "read packs:";
-    for (const auto& [packW, folderW] : dataPacks) {
+    for (const auto& entry : dataPacks) {
+        const std::wstring& packW = entry.first;
+        const std::wstring& folderW = entry.second;
         const std::string pack = QNL::wideToUtf8(packW);
         const std::string folder = QNL::wideToUtf8(folderW);
         QLOG(0) << "\tprocessing pack " << pack << " " << folder;
@@ -68,8 +70,8 @@ bool mountDataPacks() {
                          [&] { Trove::get()->GetFiles(folderW, files); });
         if (!files.empty()) {
             std::string list;
-            for (const auto& entry : files)
-                list += QNL::wideToUtf8(entry) + " ";
+            for (const auto& file : files)
+                list += QNL::wideToUtf8(file) + " ";
             QLOG(0) << "\tFolder with pack's name [" << pack << "] files list:\n" << list;
         }
 

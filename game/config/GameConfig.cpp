@@ -212,7 +212,9 @@ void GameConfig::deriveLists() {
     foods.clear();
     dresses.clear();
     tools.clear();
-    for (const auto& [name, resource] : *resourceCfgs) {
+    for (const auto& entry : *resourceCfgs) {
+        const auto& name = entry.first;
+        const auto& resource = entry.second;
         if (resource.equipDuration != 0) {
             if (resource.workBonus > 0.0001f)
                 insertOrdered(tools, {name, resource.workBonus},
