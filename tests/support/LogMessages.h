@@ -26,4 +26,20 @@ inline std::vector<std::string> logMessages() {
     return messages;
 }
 
+// Whether one message is exactly the text.
+inline bool logHas(const std::string& exact) {
+    for (const std::string& message : logMessages())
+        if (message == exact)
+            return true;
+    return false;
+}
+
+// Whether one message holds the text.
+inline bool logContains(const std::string& part) {
+    for (const std::string& message : logMessages())
+        if (message.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
 } // namespace testsupport

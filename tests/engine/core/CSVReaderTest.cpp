@@ -10,6 +10,7 @@
 #include <boost/token_functions.hpp>
 #include <boost/tokenizer.hpp>
 #include "tests/support/LogMessages.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,7 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 using WideRows = std::vector<std::vector<std::wstring>>;
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::filesystem::path file(path);
-    if (file.has_parent_path())
-        std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using testsupport::writeFile;
 
 std::wstring widen(const std::string& ascii) {
     return std::wstring(ascii.begin(), ascii.end());

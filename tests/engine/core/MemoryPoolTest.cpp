@@ -2,6 +2,8 @@
 #include <engine/core/Log.h>
 #include <engine/core/MemoryHolder.h>
 
+#include "tests/support/LogMessages.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -36,17 +38,6 @@ uint32_t smallBlockSize() {
     return 10 * 64;
 }
 
-std::vector<std::string> logMessages() {
-    std::ifstream in("log.log", std::ios::binary);
-    std::vector<std::string> messages;
-    for (std::string line; std::getline(in, line);) {
-        const auto first = line.find('\t');
-        const auto second = line.find('\t', first + 1);
-        messages.push_back(line.substr(first + 1, second - first - 1));
-    }
-    return messages;
-}
-
 std::string allocLine(const MemoryHolder& holder, uint32_t size, uint32_t earlier) {
     std::ostringstream out;
     out << "MemoryHolder[" << std::hex << std::uppercase << std::setw(sizeof(void*) * 2) << std::setfill('0')
@@ -71,7 +62,7 @@ TEST(MemoryHolder, chainsBlocksCountsHeadersAndLogsEachBlock) {
     EXPECT_FALSE(holder.hasBlocks());
     EXPECT_EQ(holder.total(), 1000 + 24 + 2 * MemoryHolder::kBlockHeaderSize) << "the total is kept";
 
-    const auto messages = logMessages();
+    const auto messages = testsupport::logMessages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], allocLine(holder, 1000, 0));
     EXPECT_EQ(messages[1], allocLine(holder, 24, 1000 + MemoryHolder::kBlockHeaderSize));
@@ -104,7 +95,7 @@ TEST(FixedObjectPool, firstAllocationCutsAWholeBlockIntoCellsInAddressOrder) {
     EXPECT_EQ(pool.inUse(), 5462);
     EXPECT_EQ(pool.memoryHolder().total(), 2 * (kAiTaskBlock + MemoryHolder::kBlockHeaderSize));
 
-    const auto messages = logMessages();
+    const auto messages = testsupport::logMessages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], allocLine(pool.memoryHolder(), kAiTaskBlock, 0));
     EXPECT_EQ(messages[1],

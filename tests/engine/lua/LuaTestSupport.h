@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/TestFiles.h"
+
 namespace QNL::test {
 
 template <class T>
@@ -50,16 +52,8 @@ private:
     LuaMachine& machine_;
 };
 
-inline void writeFile(const std::string& path, const std::string& text) {
-    const std::filesystem::path p(path);
-    if (p.has_parent_path())
-        std::filesystem::create_directories(p.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::writeFile;
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testsupport::readFile;
 
 } // namespace QNL::test

@@ -11,10 +11,7 @@
 
 namespace {
 
-bool logHas(const std::string& exact) {
-    const auto messages = testsupport::logMessages();
-    return std::find(messages.begin(), messages.end(), exact) != messages.end();
-}
+using testsupport::logHas;
 
 TEST(RenderOptionsTest, UnsetNamesReadDefaultAndALaterSetReplaces) {
     EXPECT_EQ(QNL::getRenderOption("normals"), "default");

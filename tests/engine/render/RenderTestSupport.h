@@ -25,10 +25,7 @@ inline LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-inline bool logHas(const std::string& exact) {
-    const auto messages = testsupport::logMessages();
-    return std::find(messages.begin(), messages.end(), exact) != messages.end();
-}
+using testsupport::logHas;
 
 inline long logCount(const std::string& exact) {
     const auto messages = testsupport::logMessages();

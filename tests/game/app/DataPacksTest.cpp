@@ -6,6 +6,7 @@
 #include <plat/testing/vfs.h>
 
 #include "tests/support/LogMessages.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@ namespace {
 
 using testsupport::logMessages;
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testsupport::writeFile;
 
 const char* const packs[] = {"textures.pak", "scripts.pak",   "shaders.pak", "models.pak", "materials.pak",
                              "gui.pak",      "cfg.pak",       "anim.pak",    "msm.pak"};

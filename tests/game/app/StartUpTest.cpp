@@ -102,6 +102,13 @@ TEST(StartUp, aSettingThatDoesNotConvertStops) {
 }
 
 TEST(StartUp, pugixmlAllocationsThatFailAreLoggedAndGiveNull) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer ends the process where new would throw";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer ends the process where new would throw";
+#endif
+#endif
     ASSERT_TRUE(openLogFile());
     void* block = xmlAllocate(64);
     ASSERT_NE(block, nullptr);

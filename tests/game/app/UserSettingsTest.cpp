@@ -33,14 +33,6 @@ std::string readFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool logHas(const std::string& part) {
-    for (const std::string& message : testsupport::logMessages()) {
-        if (message.find(part) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Stores raw text, as another program version or a hand edit could.
 void writeRaw(const std::string& name, const std::string& text) {
@@ -130,7 +122,7 @@ TEST(UserSettingsStoreDeath, UnconvertibleTextStopsTheProgram) {
             UserSettings::getBool("MouseInversion", false);
         },
         testing::KilledBySignal(SIGABRT), "");
-    EXPECT_TRUE(logHas("Error! CheckedCast to bool data: [true]"));
+    EXPECT_TRUE(testsupport::logContains("Error! CheckedCast to bool data: [true]"));
 }
 
 TEST(UserSettingsStore, BuiltInDefaults) {
@@ -200,7 +192,7 @@ TEST(UserSettingsStore, DamagedFileGivesDefaultsAndALogLineAndStaysUntilAWrite) 
     openLogFile();
     EXPECT_FLOAT_EQ(UserSettings::getFloat("Sound", 1.0f), 1.0f);
     EXPECT_EQ(UserSettings::getValue("GuiScale", std::string("100%")), "100%");
-    EXPECT_TRUE(logHas("is damaged, using default values"));
+    EXPECT_TRUE(testsupport::logContains("is damaged, using default values"));
     EXPECT_EQ(readFile(keyFile()), damaged);
 
     EXPECT_TRUE(UserSettings::setValue("Music", 0.5f));
@@ -219,11 +211,11 @@ TEST(UserSettingsStore, KeyThatCannotBeCreatedGivesDefaultsAndABoxPerWrite) {
     openLogFile();
 
     EXPECT_EQ(UserSettings::getValue("GuiScale", std::string("100%")), "100%");
-    EXPECT_TRUE(logHas("openKey(GuiScale) = 00000000 FAILED!"));
+    EXPECT_TRUE(testsupport::logContains("openKey(GuiScale) = 00000000 FAILED!"));
     EXPECT_TRUE(plat::testing::win::messageBoxes().empty());
 
     EXPECT_FALSE(UserSettings::setValue("GuiScale", std::string("150%")));
-    EXPECT_TRUE(logHas("writeValue(Software\\Quenlith\\Brackenmoor, 150%) failed! error code = 3"));
+    EXPECT_TRUE(testsupport::logContains("writeValue(Software\\Quenlith\\Brackenmoor, 150%) failed! error code = 3"));
     const auto boxes = plat::testing::win::messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "ERROR");

@@ -23,12 +23,7 @@
 namespace windowtest {
 
 inline bool logHas(const std::string& part) {
-    for (const std::string& message : testsupport::logMessages()) {
-        if (message.find(part) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+    return testsupport::logContains(part);
 }
 
 inline int logIndex(const std::string& exact) {

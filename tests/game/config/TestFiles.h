@@ -5,14 +5,11 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/TestFiles.h"
+
 namespace configtest {
 
-inline void writeFile(const std::string& path, const std::string& text) {
-    const std::filesystem::path p(path);
-    if (p.has_parent_path())
-        std::filesystem::create_directories(p.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::writeFile;
 
 inline std::filesystem::path shippedData() {
     return std::filesystem::path(BRK_SOURCE_DIR) / "data";

@@ -10,19 +10,13 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/TestFiles.h"
+
 namespace QNL::test {
 
-inline void writeFile(const std::string& path, const std::string& text) {
-    const std::filesystem::path p(path);
-    if (p.has_parent_path())
-        std::filesystem::create_directories(p.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::writeFile;
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testsupport::readFile;
 
 // The shipped cfg tables and configuration scripts, linked into the working folder; every
 // session start reads the configuration tables and the game configuration reads the cfg tables.

@@ -24,7 +24,7 @@ public:
     Farm() : GameLuaObject(0, "Farm") {}
 };
 
-const char* mainScript = R"(
+const char* threadsScript = R"(
     Farm = regMeta('Farm', GameMap)
     function Farm:produce(a, b)
         local t = {}
@@ -39,7 +39,7 @@ const char* mainScript = R"(
 } // namespace
 
 TEST(GameScriptThreads, EightWorkersCallSharedObjectsAndGlobals) {
-    test::writeFile("scripts/main.lua", mainScript);
+    test::writeFile("scripts/main.lua", threadsScript);
     GameLuaMachine::processorCountOverride = 8;
     GameLuaMachine& machine = *GameLuaMachine::getInstance();
     test::startSession(machine);

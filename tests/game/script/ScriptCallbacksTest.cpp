@@ -23,7 +23,7 @@ public:
     uint32_t funcBitMask = 0;
 };
 
-const char* mainScript = R"(
+const char* callbacksScript = R"(
     names = {}
     function bitMaskOf(class)
         local mask = 0
@@ -47,7 +47,7 @@ const char* mainScript = R"(
 class ScriptCallbacksTest : public ::testing::Test {
 protected:
     ScriptCallbacksTest() {
-        test::writeFile("scripts/main.lua", mainScript);
+        test::writeFile("scripts/main.lua", callbacksScript);
         GameLuaMachine::processorCountOverride = 1;
         test::startSession(*GameLuaMachine::getInstance());
         lua_State* L = GameLuaMachine::getInstance()->getMainState();
@@ -117,7 +117,7 @@ TEST(ScriptCallbacksDeath, SetBitForAMissingMethodStops) {
     EXPECT_EXIT(
         {
             openLogFile();
-            test::writeFile("scripts/main.lua", mainScript);
+            test::writeFile("scripts/main.lua", callbacksScript);
             GameLuaMachine::processorCountOverride = 1;
             test::startSession(*GameLuaMachine::getInstance());
             getBuildingLuafuncNames();
