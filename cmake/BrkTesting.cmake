@@ -8,6 +8,8 @@ function(brk_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE brk::platform_testing GTest::gtest GTest::gmock ${T_LIBS} brk_warnings)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  # Test files of one program share their headers: compiled in batches they build quicker.
+  set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ${BRK_UNITY} UNITY_BUILD_BATCH_SIZE 8)
   # Real-window tests share one X server: they run one at a time, so no window takes another
   # test's focus or full screen.
   set(serial FALSE)

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the full build's tests,
-# then the engine runtime's tests under AddressSanitizer + UBSan, a start-and-quit run of the
-# game built with them, and the jobs tests under ThreadSanitizer. Ends with one line
-# "tests: N passed, N failed".
+# Installs what is missing, builds the whole tree once with AddressSanitizer + UBSan and runs
+# every test there (the real-window ones under Xvfb), then builds the threaded code and its
+# tests with ThreadSanitizer and runs those. Ends with one line "tests: N passed, N failed".
+# Both builds use clang; the files of the engine, the game and each test program are compiled
+# in batches (BRK_UNITY). Pass BRK_JOBS to set the number of parallel jobs.
 set -uo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-jobs=$(nproc)
+jobs=${BRK_JOBS:-$(nproc)}
 # Clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$top"
 passed=0
@@ -57,40 +58,27 @@ bash tools/install-deps.sh || exit 1
 stage "include check"
 bash tools/check-includes.sh || exit 1
 
-stage "build"
-build "$top/build" || { echo "run-tests: build failed"; exit 1; }
-
-stage "tests"
-run_ctest "$top/build" -LE xvfb
-
-stage "tests with a real window under Xvfb"
-# One X server for all of them; the tests are marked to run one after the other.
-SDL_VIDEODRIVER=x11 ctest_wrapper="xvfb-run -a" run_ctest "$top/build" -L xvfb
+export CC=clang CXX=clang++
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 stage "AddressSanitizer + UBSan build"
-if build "$top/build-asan" -DBRK_SANITIZE=address; then
-  stage "AddressSanitizer + UBSan tests"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_ctest "$top/build-asan" -LE "jobs|xvfb"
+if build "$top/build-asan" -DBRK_SANITIZE=address -DBRK_UNITY=ON; then
+  stage "tests"
+  run_ctest "$top/build-asan" -LE xvfb
+  stage "tests with a real window under Xvfb"
+  # One X server for all of them; the tests are marked to run one after the other.
+  SDL_VIDEODRIVER=x11 ctest_wrapper="xvfb-run -a" run_ctest "$top/build-asan" -L xvfb
 else
-  echo "run-tests: sanitizer build failed"; status=1; failed=$(( failed + 1 ))
+  echo "run-tests: build failed"; status=1; failed=$(( failed + 1 ))
 fi
 
-stage "AddressSanitizer build of the game"
-# One start-and-quit run of the real program: nothing it made may be left behind.
-if cmake -S "$top" -B "$top/build-asan-game" -G Ninja -DBRK_SANITIZE=address -DBRK_SANITIZE_GAME=ON >/dev/null &&
-   ninja -C "$top/build-asan-game" -j"$jobs" game_app_run_tests; then
-  stage "AddressSanitizer start-and-quit run"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_ctest "$top/build-asan-game" -R "GameRun.startsRuns"
-else
-  echo "run-tests: sanitizer build of the game failed"; status=1; failed=$(( failed + 1 ))
-fi
-
-stage "ThreadSanitizer build"
-if CC=clang CXX=clang++ build "$top/build-tsan" -DBRK_SANITIZE=thread; then
+stage "ThreadSanitizer build of the threaded code"
+if cmake -S "$top" -B "$top/build-tsan" -G Ninja -DBRK_SANITIZE=thread -DBRK_UNITY=ON >/dev/null &&
+   ninja -C "$top/build-tsan" -j"$jobs" engine_jobs_tests engine_lua_threads_tests; then
   stage "ThreadSanitizer tests"
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "$top/build-tsan" -L jobs
+  run_ctest "$top/build-tsan" -L jobs
 else
   echo "run-tests: sanitizer build failed"; status=1; failed=$(( failed + 1 ))
 fi
