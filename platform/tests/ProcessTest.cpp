@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +69,43 @@ std::vector<std::string> echoedLines() {
 
 void linkHelper() {
     fs::create_symlink(fs::path(plat::testing::executableFolder()) / "args_echo", "args_echo");
+}
+
+// "<pid> <process group> <session>" as the signal probe wrote them.
+struct ProcessIds {
+    long pid = 0, group = 0, session = 0;
+};
+
+ProcessIds readIds(const std::string& path) {
+    ProcessIds ids;
+    std::ifstream(path) >> ids.pid >> ids.group >> ids.session;
+    return ids;
+}
+
+// Runs a helper program to its end (at most 30 s); its exit code, or -1000 - signal.
+int runHelper(const std::vector<std::string>& args) {
+    const std::string program = plat::testing::executableFolder() + "/" + args[0];
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<char*> argv;
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << args[0] << " did not end within 30 s";
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - WTERMSIG(status);
 }
 
 } // namespace
@@ -155,6 +196,24 @@ TEST(Processes, snapshotListsTheChildAsExeAndTerminateEndsItWithoutAZombie) {
     // Reaped by the time TerminateProcess returns: no process and no zombie is left.
     EXPECT_TRUE(ownChildren(L"args_echo.exe").empty());
     EXPECT_FALSE(fs::exists("/proc/" + std::to_string(children[0])));
+}
+
+// Ctrl+C in a terminal sends SIGINT to the whole foreground process group. A child started
+// by ShellExecuteW (the save writer) runs in its own session, so it never gets it and ends
+// by its own rules; its starter still gets the signal.
+TEST(Processes, aSigintToTheStartersProcessGroupDoesNotReachTheStartedChild) {
+    const std::string folder = fs::current_path().string();
+    EXPECT_EQ(runHelper({"signal_probe", "leader", folder}), 0)
+        << "3 start failed, 4 child not ready, 5 leader missed its signal, 6 the child was ended";
+    EXPECT_TRUE(fs::exists("child.done"));
+    const ProcessIds leader = readIds("leader.ids");
+    const ProcessIds child = readIds("child.ready");
+    ASSERT_NE(leader.pid, 0);
+    ASSERT_NE(child.pid, 0);
+    EXPECT_EQ(leader.group, leader.pid);
+    EXPECT_NE(child.group, leader.group);
+    EXPECT_EQ(child.session, child.pid);
+    EXPECT_NE(child.session, leader.session);
 }
 
 TEST(Processes, snapshotAndOpenProcessRefuseBadRequests) {

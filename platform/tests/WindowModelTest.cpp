@@ -6,9 +6,12 @@
 #include <plat/testing/window.h>
 #include <plat/win.h>
 
+#include "platform/win/CloseSignals.h"
 #include "platform/win/WindowModel.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <cstring>
 #include <functional>
@@ -483,6 +486,98 @@ TEST_F(WindowModel, AutoQuitPostsCloseAfterTheNthPresentAndTheLoopEnds) {
     EXPECT_FALSE(IsWindow(window));
     plat::win::notePresent(); // no window: nothing
     EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+}
+
+// SIGINT and SIGTERM: the pump posts one WM_CLOSE, which takes the close path to WM_DESTROY
+// (the game's quit); every later signal of the two is ignored.
+TEST_F(WindowModel, TerminationSignalsCloseTheWindowOnceAndLaterOnesAreIgnored) {
+    struct Restore {
+        ~Restore() { plat::win::restoreTerminationSignals(); }
+    } restore;
+    for (int signo : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signo == SIGINT ? "SIGINT" : "SIGTERM");
+        plat::win::closeOnTerminationSignals();
+        open();
+        hook = [](UINT message, WPARAM, LPARAM) {
+            if (message == WM_DESTROY)
+                PostQuitMessage(0);
+        };
+        ASSERT_EQ(raise(signo), 0);
+        // The other one right after (a second Ctrl+C, or the session's SIGTERM) adds nothing.
+        ASSERT_EQ(raise(signo == SIGINT ? SIGTERM : SIGINT), 0);
+        MSG message{};
+        for (int passes = 0; message.message != WM_QUIT && passes < 10; ++passes) {
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) && message.message != WM_QUIT) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        EXPECT_EQ(message.message, UINT(WM_QUIT));
+        std::vector<UINT> closing;
+        for (const Record& record : records)
+            if (interesting(record.message))
+                closing.push_back(record.message);
+        EXPECT_EQ(closing, (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
+        EXPECT_FALSE(IsWindow(window));
+
+        // While the game shuts down (and after), signals change nothing.
+        ASSERT_EQ(raise(signo), 0);
+        hook = nullptr;
+        open();
+        ASSERT_EQ(raise(signo), 0);
+        EXPECT_EQ(pump(), std::vector<Record>{});
+        EXPECT_TRUE(IsWindow(window));
+        DestroyWindow(window);
+        pump();
+        plat::win::restoreTerminationSignals();
+    }
+}
+
+TEST_F(WindowModel, ATerminationSignalBeforeTheWindowExistsClosesItAtItsFirstPump) {
+    struct Restore {
+        ~Restore() { plat::win::restoreTerminationSignals(); }
+    } restore;
+    plat::win::closeOnTerminationSignals();
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_EQ(pump(), std::vector<Record>{});
+    window = CreateWindowExW(0, L"TESTWINDOW", L"Test", WS_OVERLAPPEDWINDOW, 0, 0, 1280, 720, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    records.clear();
+    std::vector<UINT> closing;
+    for (const Record& record : pump())
+        closing.push_back(record.message);
+    EXPECT_EQ(closing, (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(WindowModel, ATerminationSignalIgnoredFromTheStartStaysIgnored) {
+    struct Restore {
+        ~Restore() {
+            plat::win::restoreTerminationSignals();
+            signal(SIGINT, SIG_DFL);
+        }
+    } restore;
+    signal(SIGINT, SIG_IGN); // a program started in the background of a shell without job control
+    plat::win::closeOnTerminationSignals();
+    struct sigaction current{};
+    sigaction(SIGINT, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_IGN);
+    sigaction(SIGTERM, nullptr, &current);
+    EXPECT_NE(current.sa_handler, SIG_DFL);
+    open();
+    ASSERT_EQ(raise(SIGINT), 0);
+    EXPECT_EQ(pump(), std::vector<Record>{});
+    EXPECT_EQ(plat::win::takeCloseSignal(), 0);
+    ASSERT_EQ(raise(SIGTERM), 0);
+    std::vector<UINT> closing;
+    for (const Record& record : pump())
+        closing.push_back(record.message);
+    EXPECT_EQ(closing, (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
+    // Restored: SIGTERM has its default action again.
+    plat::win::restoreTerminationSignals();
+    sigaction(SIGTERM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
 }
 
 TEST_F(WindowModel, QuitMessageKeepsTheMessagesBehindItQueued) {

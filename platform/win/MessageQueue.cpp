@@ -2,7 +2,11 @@
 #include "win/WindowModel.h"
 
 #include "base/Clock.h"
+#include "base/Config.h"
+#include "win/CloseSignals.h"
 
+#include <csignal>
+#include <cstdio>
 #include <ctime>
 
 namespace plat::win {
@@ -43,6 +47,12 @@ void pumpBackend() {
     window = liveWindow();
     if (!window)
         return;
+    // SIGINT or SIGTERM: the close path from WM_CLOSE on (DestroyWindow, WM_DESTROY), once.
+    if (const int signo = takeCloseSignal()) {
+        if (plat::base::config::get("BRK_PLATFORM_VERBOSE") == "1")
+            std::fprintf(stderr, "window: %s, closing the window\n", signo == SIGINT ? "SIGINT" : "SIGTERM");
+        postTo(*window, WM_CLOSE, 0, 0);
+    }
     if (sizeMoveDue(*window, plat::base::clock::nowNanoseconds()))
         postTo(*window, WM_EXITSIZEMOVE, 0, 0);
     checkPowerResume(*window);

@@ -350,7 +350,11 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR operation, LPCWSTR file, LPCWSTR parameter
     sigset_t noneBlocked;
     sigemptyset(&noneBlocked);
     posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // Its own session: no signal of the terminal (Ctrl+C, Ctrl+Z, hang-up) and no signal
+    // sent to this process's group reaches the child. It stays our child: reaped, waited for
+    // and terminated as before.
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
 
     pid_t pid = 0;
     int err = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), envp.data());

@@ -24,6 +24,8 @@ bool framedStyle(const Window& window) {
 bool startVideo() {
     if (videoStarted)
         return true;
+    // SIGINT and SIGTERM belong to the layer (CloseSignals.cpp). SDL's own handlers would make
+    // them SDL_QUIT, the close button's path, where the game may stop to ask whether to quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

@@ -1,5 +1,6 @@
 // The real game program, started in the test's working folder with the built packs: the
-// start-up, frames and the shutdown in their order, the early exits and their codes.
+// start-up, frames and the shutdown in their order, the early exits and their codes, and the
+// shutdown on SIGINT and SIGTERM.
 #include "tests/support/LogMessages.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +36,9 @@ void provideGameData() {
 pid_t startGame(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
     const pid_t child = fork();
     if (child == 0) {
+        // As a terminal or a service manager starts it: SIGINT and SIGTERM at their defaults.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
         for (const std::string& setting : environment)
             putenv(const_cast<char*>(setting.c_str()));
         std::vector<char*> argv{const_cast<char*>(BRK_GAME_BINARY)};
@@ -102,6 +107,39 @@ void expectInOrder(const std::vector<std::string>& lines, const std::vector<std:
         at = found + 1;
     }
 }
+
+// False once the process has ended (it stays a zombie until it is waited for).
+bool running(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// Waits (at most 30 s) until the log holds the line; false if the game ended without it.
+bool waitForLine(pid_t game, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!contains(logMessages(), text)) {
+        if (!running(game) || std::chrono::steady_clock::now() > deadline)
+            return contains(logMessages(), text);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+size_t countOf(const std::vector<std::string>& lines, const std::string& text) {
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
+}
+
+// The shutdown as closing the window runs it, from the quit message to its last line.
+const std::vector<std::string> shutdownLines = {"start!!!",
+                                                "Deinit input",
+                                                "EXIT >> WM_DESTROY[PostQuitMessage]",
+                                                "Deinit GameMap",
+                                                "Deinit window manager",
+                                                "cleanUpRender",
+                                                "cleanUp Graphics",
+                                                "Deinit finished"};
 
 class GameRun : public ::testing::Test {
 protected:
@@ -199,4 +237,36 @@ TEST_F(GameRun, aSegmentationFaultGivesTheReport) {
     kill(game, SIGSEGV);
     EXPECT_EQ(waitGame(game), 128 + SIGSEGV);
     EXPECT_TRUE(anyEndsWith(reportFiles(), ".dmp"));
+}
+
+TEST_F(GameRun, sigintAndSigtermCloseTheGameAsClosingItsWindowDoes) {
+    for (const int signo : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signo == SIGINT ? "SIGINT" : "SIGTERM");
+        fs::remove("log.log"); // the previous run's "start!!!" must not count
+        const pid_t game = startGame({}, {});
+        ASSERT_TRUE(waitForLine(game, "start!!!")) << "the main loop did not start";
+        ASSERT_EQ(kill(game, signo), 0);
+        EXPECT_EQ(waitGame(game), 0);
+        const std::vector<std::string> lines = logMessages();
+        expectInOrder(lines, shutdownLines);
+        EXPECT_FALSE(contains(lines, "STOP"));
+    }
+}
+
+TEST_F(GameRun, signalsWhileShuttingDownChangeNothing) {
+    const pid_t game = startGame({}, {});
+    ASSERT_TRUE(waitForLine(game, "start!!!")) << "the main loop did not start";
+    // A second Ctrl+C at once, then more once the shutdown has begun (or is over: until it is
+    // waited for, the ended game keeps its process id).
+    ASSERT_EQ(kill(game, SIGINT), 0);
+    ASSERT_EQ(kill(game, SIGINT), 0);
+    waitForLine(game, "Deinit input");
+    for (const int signo : {SIGTERM, SIGINT, SIGTERM})
+        EXPECT_EQ(kill(game, signo), 0);
+    EXPECT_EQ(waitGame(game), 0);
+    const std::vector<std::string> lines = logMessages();
+    expectInOrder(lines, shutdownLines);
+    EXPECT_EQ(countOf(lines, "Deinit input"), 1u);
+    EXPECT_EQ(countOf(lines, "Deinit finished"), 1u);
+    EXPECT_FALSE(contains(lines, "STOP"));
 }
