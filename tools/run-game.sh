@@ -18,4 +18,6 @@ cd "$top/run"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec xvfb-run -a ./Brackenmoor "$@"
 fi
+# On a real display, message boxes (a pack that cannot be used, ...) show and wait for OK.
+export BRK_MSGBOX="${BRK_MSGBOX:-sdl}"
 exec ./Brackenmoor "$@"

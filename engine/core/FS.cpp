@@ -22,13 +22,21 @@ uint32_t getFileData(const std::wstring& path, void* buffer) {
     return copied;
 }
 
+uint32_t getFileData(const std::wstring& path, void* buffer, TroveReadFailure& failure) {
+    uint32_t copied = 0;
+    guardedStep(QNL_HERE, [&] { copied = Trove::get()->GetFileData(path, buffer, failure); });
+    return copied;
+}
+
 bool fileExists(const std::wstring& path) {
     bool exists = false;
     guardedStep(QNL_HERE, [&] { exists = Trove::get()->FileExist(path); });
     return exists;
 }
 
-FileData readFile(const std::wstring& path) {
+FileData readFile(const std::wstring& path, bool* unreadable) {
+    if (unreadable)
+        *unreadable = false;
     const std::string narrowPath = wideToNarrow(path);
     int error = 1;
     const uint32_t size = getFileSize(path, &error);
@@ -44,12 +52,21 @@ FileData readFile(const std::wstring& path) {
     FileData file;
     file.size = size;
     file.data.reset(buffer);
-    const uint32_t copied = getFileData(path, buffer);
-    if (copied != size) {
+    TroveReadFailure failure;
+    const uint32_t copied = getFileData(path, buffer, failure);
+    if (copied == size)
+        return file;
+    if (failure.pack.empty()) {
         QLOG(2) << "getFileData[" << narrowPath << "] reports " << copied << ", but getFileSize reported "
                 << size;
+    } else {
+        QLOG(2) << "File [" << narrowPath << "] can't be read from pack [" << wideToNarrow(failure.pack)
+                << "] entry [" << wideToNarrow(failure.entry) << "]! Read FAILED: " << failure.result;
     }
-    return file;
+    // A failed read counts as a missing file: no bytes of it are handed on.
+    if (unreadable)
+        *unreadable = true;
+    return FileData();
 }
 
 } // namespace QNL::FS

@@ -70,7 +70,11 @@ int luaScriptLoader(lua_State* L) {
     const std::wstring widePath = widen(path);
     if (!FS::fileExists(widePath))
         return 0;
-    std::string text = FS::readFile(widePath).toString();
+    bool unreadable = false;
+    std::string text = FS::readFile(widePath, &unreadable).toString();
+    // A file that cannot be read (a damaged pack entry) is not found either.
+    if (unreadable)
+        return 0;
     for (const char* prefix : {"mods/", "scenarios/"}) {
         const size_t length = std::char_traits<char>::length(prefix);
         if (path.compare(0, length, prefix) != 0)

@@ -42,7 +42,7 @@
 #include <utility>
 #include <vector>
 
-bool mountDataPacks() {
+bool mountDataPacks(std::wstring* failedPack) {
     const std::vector<std::pair<std::wstring, std::wstring>> dataPacks = {
         {L"textures.pak", L"textures"}, {L"scripts.pak", L"scripts"},     {L"shaders.pak", L"shaders"},
         {L"models.pak", L"models"},     {L"materials.pak", L"materials"}, {L"gui.pak", L"GUI"},
@@ -81,6 +81,8 @@ bool mountDataPacks() {
                          [&] { result = Trove::get()->AddFolder(packW, folderW, checksum); });
         if (result != TROVE_OK) {
             QLOG(0) << "\tCan't load [" << pack << "]";
+            if (failedPack)
+                *failedPack = packW;
             return false;
         }
         QLOG(0) << "\tOpen [" << pack << "] crc: " << checksum;
@@ -175,6 +177,14 @@ void startAmbientLoop(irrklang::ISound*& sound, const char* file) {
         sound->setVolume(0.0f);
 }
 
+// The player's only news of a pack that cannot be used: nothing else has a window yet.
+void reportUnusablePack(const std::wstring& pack) {
+    std::wstring text =
+        L"The data pack " + pack + L" is damaged or cannot be read, so the game cannot start. ";
+    text += L"Please reinstall the game to restore " + pack + L".";
+    MessageBoxW(nullptr, text.c_str(), L"Brackenmoor", MB_OK | MB_ICONERROR);
+}
+
 void logMods() {
     std::vector<std::wstring> mods;
     Trove::get()->GetFiles(L"mods", mods);
@@ -190,8 +200,11 @@ void logMods() {
 
 int runGame(HINSTANCE instance, const wchar_t* commandLine, int showCommand) {
     readSwitches(commandLine);
-    if (!mountDataPacks())
-        return 0;
+    std::wstring failedPack;
+    if (!mountDataPacks(&failedPack)) {
+        reportUnusablePack(failedPack);
+        return unusablePackExitCode;
+    }
     guardedStep(QNL_HERE, [] { Steam::getInstance(); });
 
     workerStartHook = doNothingAtWorkerStart;

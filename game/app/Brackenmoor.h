@@ -13,8 +13,9 @@
 #include <string>
 
 // Mounts every pack that exists over its folder, in the fixed order. Returns false at the
-// first pack that exists but cannot be mounted; missing packs are skipped.
-bool mountDataPacks();
+// first pack that exists but cannot be mounted, and names it in *failedPack (when given);
+// missing packs are skipped.
+bool mountDataPacks(std::wstring* failedPack = nullptr);
 
 namespace irrklang {
 class ISound;
@@ -28,6 +29,9 @@ class PostEffectHDR;
 class PostEffectDOF;
 class PostEffectFXAA;
 class PostEffectColorGrading;
+
+// The exit code when a data pack exists but cannot be mounted.
+inline constexpr int unusablePackExitCode = 1;
 
 // The main body: start-up, main loop and shutdown; returns the exit code.
 int runGame(HINSTANCE instance, const wchar_t* commandLine, int showCommand);

@@ -286,19 +286,116 @@ TEST(Trove, mountResultsNameTheFailure) {
     EXPECT_EQ(mount(L"folder.pak", L"folder"), TROVE_IO_ERROR);
 }
 
-TEST(Trove, aDamagedEntryReadsShortInsteadOfWrongBytes) {
-    std::string content = pseudoRandomBytes(5000, 7, false);
-    writePack("flipped.pak", {{"data.bin", content}}, /*stored=*/true);
-    std::string bytes = readDisk("flipped.pak");
-    size_t at = bytes.find(content.substr(0, 64));
-    ASSERT_NE(at, std::string::npos);
-    bytes[at + 2500] = static_cast<char>(bytes[at + 2500] ^ 0x5A);
-    writeFile("flipped.pak", bytes);
+// Positions in `buffer` that hold the byte `content` has there.
+size_t bytesHandedOn(const std::string& buffer, const std::string& content) {
+    size_t same = 0;
+    for (size_t i = 0; i < std::min(buffer.size(), content.size()); ++i)
+        same += buffer[i] == content[i];
+    return same;
+}
 
-    ASSERT_EQ(mount(L"flipped.pak", L"flipped"), TROVE_OK);
-    EXPECT_EQ(Trove::get()->GetFileSize(L"flipped/data.bin", nullptr), 5000u);
-    std::string buffer(5000, '\0');
-    EXPECT_LT(Trove::get()->GetFileData(L"flipped/data.bin", buffer.data()), 5000u);
+// Text without zero bytes, so a zeroed buffer shares none of it.
+std::string textWithoutZeros(size_t size, uint32_t seed) {
+    std::string bytes = pseudoRandomBytes(size, seed, false);
+    for (char& c : bytes)
+        c = static_cast<char>(' ' + static_cast<unsigned char>(c) % 90);
+    return bytes;
+}
+
+TEST(Trove, aDamagedEntryReadsNothingInsteadOfWrongBytes) {
+    // A stored entry with a byte flipped fails its CRC; a deflated one whose headers both
+    // claim one byte less inflates past its size.
+    const std::string content = textWithoutZeros(5000, 7);
+    writePack("flipped.pak", {{"data.bin", content}}, /*stored=*/true);
+    std::string flipped = readDisk("flipped.pak");
+    const size_t at = flipped.find(content.substr(0, 64));
+    ASSERT_NE(at, std::string::npos);
+    flipped[at + 2500] = static_cast<char>(flipped[at + 2500] ^ 0x5A);
+    writeFile("flipped.pak", flipped);
+
+    writePack("longer.pak", {{"data.bin", content}});
+    std::string longer = readDisk("longer.pak");
+    const size_t record = read32(longer, longer.size() - 22 + 16);
+    for (size_t sizeField : {size_t{22}, record + 24}) { // local header, central record
+        ASSERT_EQ(read32(longer, sizeField), 5000u);
+        longer[sizeField] = static_cast<char>(longer[sizeField] - 1);
+    }
+    writeFile("longer.pak", longer);
+
+    for (const wchar_t* name : {L"flipped", L"longer"}) {
+        const std::wstring folder = name;
+        SCOPED_TRACE(std::string(folder.begin(), folder.end()));
+        ASSERT_EQ(mount(folder + L".pak", folder), TROVE_OK);
+        const unsigned size = Trove::get()->GetFileSize(folder + L"/data.bin", nullptr);
+        EXPECT_GE(size, 4999u);
+        std::string buffer(size, '\0');
+        EXPECT_EQ(Trove::get()->GetFileData(folder + L"/data.bin", buffer.data()), 0u);
+        EXPECT_EQ(bytesHandedOn(buffer, content), 0u);
+        TroveReadFailure failure;
+        EXPECT_EQ(Trove::get()->GetFileData(folder + L"/DATA.bin", buffer.data(), failure), 0u);
+        EXPECT_EQ(failure.result, TROVE_BAD_PACK);
+        EXPECT_EQ(failure.pack, folder + L".pak");
+        EXPECT_EQ(failure.entry, L"data.bin");
+    }
+}
+
+TEST(Trove, aDamagedPackIsRefusedOrItsDamagedEntryReadsAsNothingWithItsPackNamed) {
+    using plat::testing::vfs::damagePack;
+    using plat::testing::vfs::packDamages;
+    int n = 0;
+    for (size_t size : {size_t{120}, size_t{6000}}) {
+        for (const auto& damage : packDamages()) {
+            SCOPED_TRACE(damage.what + (" in " + std::to_string(size) + " bytes"));
+            const std::string content = textWithoutZeros(size, static_cast<uint32_t>(n));
+            const std::string name = "hurt" + std::to_string(n++);
+            const std::wstring wide(name.begin(), name.end());
+            writePack(name + ".pak",
+                      {{"before.txt", "before"}, {"dir/target.txt", content}, {"after.txt", "after"}});
+            damagePack(name + ".pak", "dir/target.txt", damage);
+            writeFile(name + "/dir/target.txt", "loose copy");
+
+            const TROVE_RESULT mounted = mount(L"./" + wide + L".pak", wide);
+            if (!damage.mounts) {
+                EXPECT_EQ(mounted, TROVE_BAD_PACK);
+                EXPECT_EQ(readTrove(wide + L"/dir/target.txt"), "loose copy");
+                continue;
+            }
+            ASSERT_EQ(mounted, TROVE_OK);
+            ASSERT_EQ(Trove::get()->GetFileSize(wide + L"/dir/target.txt", nullptr), content.size());
+            std::string buffer(content.size(), '\0');
+            TroveReadFailure failure;
+            EXPECT_EQ(Trove::get()->GetFileData(wide + L"/Dir\\Target.txt", buffer.data(), failure), 0u);
+            EXPECT_EQ(bytesHandedOn(buffer, content), 0u);
+            EXPECT_EQ(failure.result, TROVE_BAD_PACK);
+            EXPECT_EQ(failure.pack, wide + L".pak");
+            EXPECT_EQ(failure.entry, L"dir/target.txt");
+            // The damage stays with its entry.
+            EXPECT_EQ(readTrove(wide + L"/before.txt"), "before");
+            EXPECT_EQ(readTrove(wide + L"/after.txt"), "after");
+        }
+    }
+}
+
+TEST(Trove, readFailuresOfLooseAndMissingFilesNameNoPack) {
+    writeFile("plain/file.txt", "plain");
+    writeFile("plain/empty.txt", "");
+    const struct {
+        const wchar_t* path;
+        unsigned copied;
+        TROVE_RESULT result;
+    } cases[] = {
+        {L"plain/file.txt", 5, TROVE_OK},
+        {L"plain/empty.txt", 0, TROVE_OK},
+        {L"plain/none.txt", 0, TROVE_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        char buffer[8] = {};
+        TroveReadFailure failure{TROVE_IO_ERROR, L"stale", L"stale"};
+        EXPECT_EQ(Trove::get()->GetFileData(c.path, buffer, failure), c.copied);
+        EXPECT_EQ(failure.result, c.result);
+        EXPECT_TRUE(failure.pack.empty());
+        EXPECT_TRUE(failure.entry.empty());
+    }
 }
 
 TEST(Trove, sixteenThreadsReadingOnePackGetExactBytes) {

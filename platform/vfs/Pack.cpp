@@ -127,6 +127,8 @@ TROVE_RESULT checksumCentralDirectory(int fd, uint64_t fileSize, int32_t& checks
     return TROVE_OK;
 }
 
+// At open and for a failed entry read. A code that names no I/O failure means damage: at a
+// read, a bad local header, inflating that fails or overruns, a CRC that does not match.
 TROVE_RESULT resultOfZipError(int code) {
     switch (code) {
     case ZIP_ER_NOENT:
@@ -200,7 +202,7 @@ TROVE_RESULT Pack::index(zip_t* archive) {
              info.comp_method != ZIP_CM_DEFLATE))
             return TROVE_BAD_PACK;
         std::wstring key = foldCase(path);
-        if (!entries_.emplace(key, Entry{index, info.size}).second)
+        if (!entries_.emplace(key, Entry{index, info.size, path}).second)
             continue;
         std::wstring parent, name;
         splitParent(path, parent, name);
@@ -263,13 +265,14 @@ void Pack::release(zip_t* archive) {
     poolFree_.notify_one();
 }
 
-unsigned Pack::read(const Entry& entry, void* buffer) {
+TROVE_RESULT Pack::read(const Entry& entry, void* buffer) {
     zip_t* archive = acquire();
     if (!archive)
-        return 0;
+        return TROVE_IO_ERROR;
+    auto* out = static_cast<char*>(buffer);
     uint64_t copied = 0;
+    TROVE_RESULT result = TROVE_OK;
     if (zip_file_t* file = zip_fopen_index(archive, entry.index, 0)) {
-        auto* out = static_cast<char*>(buffer);
         while (copied < entry.size) {
             zip_int64_t got = zip_fread(file, out + copied, entry.size - copied);
             if (got <= 0)
@@ -278,12 +281,18 @@ unsigned Pack::read(const Entry& entry, void* buffer) {
         }
         // The entry's CRC is checked when the reader meets its end.
         char past;
-        if (copied == entry.size && zip_fread(file, &past, 1) != 0)
-            copied = 0;
+        if (copied < entry.size || zip_fread(file, &past, 1) != 0)
+            result = resultOfZipError(zip_error_code_zip(zip_file_get_error(file)));
         zip_fclose(file);
+    } else {
+        result = resultOfZipError(zip_error_code_zip(zip_get_error(archive)));
+        zip_error_clear(archive);
     }
     release(archive);
-    return static_cast<unsigned>(copied);
+    // Inflating may have written past the count before the error showed.
+    if (result != TROVE_OK)
+        std::memset(out, 0, static_cast<size_t>(entry.size));
+    return result;
 }
 
 } // namespace plat::vfs

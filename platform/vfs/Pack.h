@@ -25,6 +25,7 @@ public:
     struct Entry {
         uint64_t index = 0;
         uint64_t size = 0;
+        std::wstring name; // the path inside the pack, normalised
     };
 
     // Opens, checks and indexes the pack at a native path. TROVE_NOT_FOUND for a missing
@@ -42,9 +43,10 @@ public:
     bool hasFolder(const std::wstring& key) const;
     void list(const std::wstring& key, NameSet& files, NameSet& folders) const;
 
-    // Copies the entry's bytes into the buffer; returns the count copied, which falls short
-    // of the size for a damaged entry (0 when its bytes fail the CRC check).
-    unsigned read(const Entry& entry, void* buffer);
+    // Copies the entry's size bytes into the buffer. TROVE_OK when they all came and passed
+    // the CRC check; otherwise TROVE_BAD_PACK (the entry is damaged) or TROVE_IO_ERROR (the
+    // pack cannot be read), and the buffer holds none of the entry's bytes.
+    TROVE_RESULT read(const Entry& entry, void* buffer);
 
 private:
     struct Folder {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -31,18 +32,21 @@ public:
     TROVE_RESULT GetSubDirectories(const std::wstring& folder, std::vector<std::wstring>& folders) override;
     unsigned GetFileSize(const std::wstring& path, int* error) override;
     unsigned GetFileData(const std::wstring& path, void* buffer) override;
+    unsigned GetFileData(const std::wstring& path, void* buffer, TroveReadFailure& failure) override;
     void Subscribe(TroveListener* listener) override;
     void Unsubscribe(TroveListener* listener) override;
 
 private:
     struct Mount {
-        std::wstring folder; // normalised, as given
-        std::wstring key;    // folded
+        std::wstring folder;   // normalised, as given
+        std::wstring key;      // folded
+        std::wstring packName; // the pack file, normalised, as given
         std::shared_ptr<Pack> pack;
     };
 
     // The newest mount that holds the file; the pack stays alive while the caller holds it.
-    bool findInPacks(const std::wstring& key, std::shared_ptr<Pack>& pack, const Pack::Entry*& entry) const;
+    bool findInPacks(const std::wstring& key, std::shared_ptr<Pack>& pack, const Pack::Entry*& entry,
+                     std::wstring* packName = nullptr) const;
     TROVE_RESULT listFolder(const std::wstring& folder, NameSet& files, NameSet& folders);
 
     LooseFiles loose_;
@@ -57,24 +61,31 @@ void appendNames(const NameSet& names, std::vector<std::wstring>& out) {
         out.push_back(name.second);
 }
 
-unsigned readLooseFile(const std::string& native, void* buffer) {
+// The whole file, or nothing (the buffer wiped) when it cannot be read or ends early.
+TROVE_RESULT readLooseFile(const std::string& native, void* buffer, unsigned& copied) {
+    copied = 0;
     int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return 0;
+        return errno == ENOENT ? TROVE_NOT_FOUND : TROVE_IO_ERROR;
     struct stat info {};
     size_t size = fstat(fd, &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
     auto* out = static_cast<char*>(buffer);
-    size_t copied = 0;
-    while (copied < size) {
-        ssize_t got = read(fd, out + copied, size - copied);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t got = read(fd, out + done, size - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
-        copied += static_cast<size_t>(got);
+        done += static_cast<size_t>(got);
     }
     close(fd);
-    return static_cast<unsigned>(copied);
+    if (done < size) {
+        std::memset(out, 0, done);
+        return TROVE_IO_ERROR;
+    }
+    copied = static_cast<unsigned>(done);
+    return TROVE_OK;
 }
 
 TROVE_RESULT TroveFileSystem::AddFolder(const std::wstring& pack, const std::wstring& folder, int& checksum) {
@@ -90,12 +101,12 @@ TROVE_RESULT TroveFileSystem::AddFolder(const std::wstring& pack, const std::wst
     checksum = opened->checksum();
     std::wstring mountFolder = normalisePath(folder);
     std::unique_lock<std::shared_mutex> lock(mountsLock_);
-    mounts_.push_back(Mount{mountFolder, foldCase(mountFolder), std::move(opened)});
+    mounts_.push_back(Mount{mountFolder, foldCase(mountFolder), packPath, std::move(opened)});
     return TROVE_OK;
 }
 
 bool TroveFileSystem::findInPacks(const std::wstring& key, std::shared_ptr<Pack>& pack,
-                                  const Pack::Entry*& entry) const {
+                                  const Pack::Entry*& entry, std::wstring* packName) const {
     std::shared_lock<std::shared_mutex> lock(mountsLock_);
     std::wstring rest;
     for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) {
@@ -104,6 +115,8 @@ bool TroveFileSystem::findInPacks(const std::wstring& key, std::shared_ptr<Pack>
         if (const Pack::Entry* found = it->pack->find(rest)) {
             pack = it->pack;
             entry = found;
+            if (packName)
+                *packName = it->packName;
             return true;
         }
     }
@@ -137,16 +150,33 @@ unsigned TroveFileSystem::GetFileSize(const std::wstring& path, int* error) {
 }
 
 unsigned TroveFileSystem::GetFileData(const std::wstring& path, void* buffer) {
+    TroveReadFailure failure;
+    return GetFileData(path, buffer, failure);
+}
+
+unsigned TroveFileSystem::GetFileData(const std::wstring& path, void* buffer, TroveReadFailure& failure) {
+    failure = TroveReadFailure();
     std::wstring normal = normalisePath(path);
     std::shared_ptr<Pack> pack;
     const Pack::Entry* entry = nullptr;
-    if (findInPacks(foldCase(normal), pack, entry))
-        return pack->read(*entry, buffer);
+    std::wstring packName;
+    if (findInPacks(foldCase(normal), pack, entry, &packName)) {
+        failure.result = pack->read(*entry, buffer);
+        if (failure.result == TROVE_OK)
+            return static_cast<unsigned>(entry->size);
+        failure.pack = packName;
+        failure.entry = entry->name;
+        return 0;
+    }
     std::string native;
     struct stat info {};
-    if (loose_.findFile(normal, native, info))
-        return readLooseFile(native, buffer);
-    return 0;
+    if (!loose_.findFile(normal, native, info)) {
+        failure.result = TROVE_NOT_FOUND;
+        return 0;
+    }
+    unsigned copied = 0;
+    failure.result = readLooseFile(native, buffer, copied);
+    return copied;
 }
 
 TROVE_RESULT TroveFileSystem::listFolder(const std::wstring& folder, NameSet& files, NameSet& folders) {

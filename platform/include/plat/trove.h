@@ -15,6 +15,14 @@ inline constexpr TROVE_RESULT TROVE_NOT_FOUND = 1;
 inline constexpr TROVE_RESULT TROVE_IO_ERROR = 2;
 inline constexpr TROVE_RESULT TROVE_BAD_PACK = 3;
 
+// Why a read copied nothing, and from where: for a file of a pack, the pack file as it was
+// mounted and the entry's path inside the pack (both empty for a loose file).
+struct TroveReadFailure {
+    TROVE_RESULT result = TROVE_OK;
+    std::wstring pack;
+    std::wstring entry;
+};
+
 class TroveListener {
 public:
     virtual ~TroveListener() = default;
@@ -42,8 +50,14 @@ public:
     // TROVE_NOT_FOUND. *error is left alone when the file exists.
     virtual unsigned GetFileSize(const std::wstring& path, int* error) = 0;
     // Copies the whole file into the buffer, which holds at least GetFileSize bytes; returns
-    // the number of bytes copied (0 for a missing file, short for a damaged pack entry).
+    // the number of bytes copied. A read either copies the whole file or gives 0: for a
+    // missing file, and for one that cannot be read (a damaged pack entry, a loose file cut
+    // short under the read); then the buffer holds none of the file's bytes.
     virtual unsigned GetFileData(const std::wstring& path, void* buffer) = 0;
+    // The same read; failure gets TROVE_OK after a whole read (an empty file too), otherwise
+    // TROVE_NOT_FOUND, TROVE_IO_ERROR (the file or its pack cannot be read) or TROVE_BAD_PACK
+    // (the pack entry is damaged), with the pack and the entry for a file of a pack.
+    virtual unsigned GetFileData(const std::wstring& path, void* buffer, TroveReadFailure& failure) = 0;
     // Listeners for the change notices of loose files (kept; no notices are sent yet).
     virtual void Subscribe(TroveListener* listener) = 0;
     virtual void Unsubscribe(TroveListener* listener) = 0;

@@ -9,6 +9,8 @@
 #include <boost/algorithm/string/erase.hpp>
 #include <boost/token_functions.hpp>
 #include <boost/tokenizer.hpp>
+
+#include "tests/support/DamagedPacks.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/TestFiles.h"
 
@@ -230,6 +232,45 @@ TEST(CSVReader, aMissingFileLeavesTheReaderEmptyAndSaysSo) {
     EXPECT_TRUE(logMessages().empty());
 
     EXPECT_EQ(stopMessage([&] { table.getColumnIndex("x"); }), "Column [x] doesn't exists");
+}
+
+TEST(CSVReaders, aDamagedPackEntryReadsAsAMissingTableWithPackAndEntryNamed) {
+    std::string text = "k,v\n";
+    for (unsigned row = 0; row < 12; ++row)
+        text += testsupport::randomLetters(6, row) + "," + std::to_string(row) + "\n";
+    int n = 0;
+    for (const auto& damage : testsupport::packDamages()) {
+        SCOPED_TRACE(damage.what);
+        const std::string folder = "csv-hurt" + std::to_string(n++);
+        const std::string path = folder + "/t.csv";
+        writeFile(path, "k,v\nloose,1\n");
+        const TROVE_RESULT mounted =
+            testsupport::mountDamaged(folder + ".pak", folder, {{"t.csv", text}}, "t.csv", damage);
+        EXPECT_EQ(mounted, damage.mounts ? TROVE_OK : TROVE_BAD_PACK);
+
+        ASSERT_TRUE(QNL::openLogFile());
+        QNL::CSVReader narrow(widen(path), 1);
+        QNL::CSVReaderW wide(widen(path), 1);
+        if (!damage.mounts) {
+            EXPECT_EQ(narrow.getTable(), (Rows{{"loose", "1"}}));
+            EXPECT_EQ(wide.getTable(), (WideRows{{L"loose", L"1"}}));
+            continue;
+        }
+        EXPECT_EQ(narrow.getNumRows(), 0);
+        EXPECT_TRUE(narrow.getHeaderindex().empty());
+        EXPECT_EQ(wide.getNumRows(), 0);
+        EXPECT_TRUE(wide.getHeaderindex().empty());
+        // What a missing table logs, with the damaged entry named in place of the zero size.
+        const std::vector<std::string> missing = {
+            "read config [" + path + "]",
+            testsupport::unreadableEntryLine(path, folder + ".pak", "t.csv"),
+            "File not found [" + path,
+            "Read file [" + path + "] FAILED!",
+        };
+        std::vector<std::string> expected = missing;
+        expected.insert(expected.end(), missing.begin(), missing.end());
+        EXPECT_EQ(logMessages(), expected);
+    }
 }
 
 TEST(CSVReader, accessOutsideTheTableStops) {

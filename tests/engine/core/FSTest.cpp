@@ -4,6 +4,7 @@
 #include <plat/testing/vfs.h>
 #include <plat/trove.h>
 
+#include "tests/support/DamagedPacks.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/TestFiles.h"
 
@@ -69,10 +70,12 @@ TEST(FSReadFile, missingAndEmptyFilesGiveSizeZeroAndTheSameLine) {
         {L"fs-zero/\u0141bc.txt", "fs-zero/Abc.txt"},
     };
     for (const auto& c : cases) {
-        QNL::FileData file = QNL::FS::readFile(c.path);
+        bool unreadable = true;
+        QNL::FileData file = QNL::FS::readFile(c.path, &unreadable);
         EXPECT_EQ(file.size, 0u) << c.shown;
         EXPECT_FALSE(file.data) << c.shown;
         EXPECT_EQ(file.toString(), "");
+        EXPECT_FALSE(unreadable) << c.shown;
     }
     EXPECT_EQ(logMessages(), (std::vector<std::string>{
                                  "File [fs-zero/missing.txt have a zero size! Read FAILED: 1",
@@ -100,26 +103,37 @@ TEST(FSReadFile, copiesShareOneBufferThatOutlivesTheFirst) {
     EXPECT_EQ(bytesOf(second), "shared bytes");
 }
 
-TEST(FSReadFile, aShortReadIsLoggedAndKeepsTheSizeOfTheSizeQuery) {
-    std::string content(4000, 'q');
-    plat::testing::vfs::writePack("fs-short.pak", {{"data.bin", content}}, /*stored=*/true);
-    std::string pack;
-    {
-        std::ifstream in("fs-short.pak", std::ios::binary);
-        pack.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    size_t at = pack.find(content);
-    ASSERT_NE(at, std::string::npos);
-    pack[at + 100] = 'X'; // the entry's CRC no longer matches
-    writeFile("fs-short.pak", pack);
-    int checksum = 0;
-    ASSERT_EQ(Trove::get()->AddFolder(L"fs-short.pak", L"fs-short", checksum), TROVE_OK);
+TEST(FSReadFile, aDamagedPackEntryReadsAsAMissingFileWithPackAndEntryNamed) {
+    const std::string content = "k,v\n" + testsupport::randomLetters(200, 3);
+    int n = 0;
+    for (const auto& damage : testsupport::packDamages()) {
+        SCOPED_TRACE(damage.what);
+        const std::string folder = "fs-hurt" + std::to_string(n++);
+        writeFile(folder + "/deep/data.csv", "loose copy");
+        const TROVE_RESULT mounted = testsupport::mountDamaged(
+            folder + ".pak", folder, {{"deep/data.csv", content}}, "deep/data.csv", damage);
+        const std::wstring path = std::wstring(folder.begin(), folder.end()) + L"/Deep/data.csv";
 
-    ASSERT_TRUE(QNL::openLogFile());
-    QNL::FileData file = QNL::FS::readFile(L"fs-short/data.bin");
-    EXPECT_EQ(file.size, 4000u);
-    ASSERT_EQ(logMessages().size(), 1u);
-    EXPECT_EQ(logMessages()[0], "getFileData[fs-short/data.bin] reports 0, but getFileSize reported 4000");
+        ASSERT_TRUE(QNL::openLogFile());
+        bool unreadable = true;
+        QNL::FileData file = QNL::FS::readFile(path, &unreadable);
+        if (!damage.mounts) {
+            EXPECT_EQ(mounted, TROVE_BAD_PACK);
+            EXPECT_EQ(bytesOf(file), "loose copy");
+            EXPECT_FALSE(unreadable);
+            continue;
+        }
+        ASSERT_EQ(mounted, TROVE_OK);
+        EXPECT_EQ(file.size, 0u);
+        EXPECT_FALSE(file.data);
+        EXPECT_TRUE(unreadable);
+        EXPECT_EQ(logMessages(), (std::vector<std::string>{testsupport::unreadableEntryLine(
+                                     folder + "/Deep/data.csv", folder + ".pak", "deep/data.csv")}));
+        // The plain read hands nothing on either.
+        std::string buffer(content.size(), '\0');
+        EXPECT_EQ(QNL::FS::getFileData(path, buffer.data()), 0u);
+        EXPECT_EQ(buffer, std::string(content.size(), '\0'));
+    }
 }
 
 TEST(FSReadFile, aDamagedPackIsRefusedAndItsFolderStaysReadable) {

@@ -1,5 +1,6 @@
 // The GUI start over the shipped data: root window, layers, screen quad, cursor and the
 // images that other parts name; the resource provider's paths and buffers.
+#include "tests/support/DamagedPacks.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <engine/gui/GUIResourceProvider.h>
@@ -153,6 +154,39 @@ TEST_F(ResourceProviderTest, missingAndEmptyFilesLeaveTheContainerEmpty) {
         EXPECT_EQ(data.getDataPtr(), nullptr) << name;
         EXPECT_EQ(data.getSize(), 0u) << name;
         EXPECT_TRUE(logHas("file [/" + std::string(name) + "] NOT FOUND!")) << name;
+    }
+    EXPECT_EQ(provider.loadedCount(), 0u);
+}
+
+TEST_F(ResourceProviderTest, aDamagedEntryOfTheGuiPackLeavesTheContainerEmptyAsAMissingFile) {
+    const std::string entry = "layouts/MainMenu.layout";
+    int n = 0;
+    for (const auto& damage : testsupport::packDamages()) {
+        SCOPED_TRACE(damage.what);
+        const std::string folder = "GUI-hurt" + std::to_string(n++);
+        const std::string path = folder + "/" + entry;
+        testsupport::copyBuiltPack("gui.pak", folder + ".pak");
+        write(path, "<loose/>");
+        const TROVE_RESULT mounted = testsupport::mountDamaged(folder + ".pak", folder, entry, damage);
+        EXPECT_EQ(mounted, damage.mounts ? TROVE_OK : TROVE_BAD_PACK);
+
+        CEGUI::RawDataContainer data;
+        provider.loadRawDataContainer(entry, data, folder);
+        if (!damage.mounts) {
+            ASSERT_EQ(data.getSize(), 8u);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.getDataPtr()), 8), "<loose/>");
+            provider.unloadRawDataContainer(data);
+            continue;
+        }
+        EXPECT_EQ(data.getDataPtr(), nullptr);
+        EXPECT_EQ(data.getSize(), 0u);
+        EXPECT_TRUE(logHas(testsupport::unreadableEntryLine(path, folder + ".pak", entry)));
+        EXPECT_TRUE(logHas("file [" + path + "] NOT FOUND!"));
+        // The damage stays with its entry.
+        CEGUI::RawDataContainer scheme;
+        provider.loadRawDataContainer("bkm.scheme", scheme, folder);
+        EXPECT_GT(scheme.getSize(), 0u);
+        provider.unloadRawDataContainer(scheme);
     }
     EXPECT_EQ(provider.loadedCount(), 0u);
 }

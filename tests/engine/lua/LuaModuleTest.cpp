@@ -1,10 +1,14 @@
 #include "LuaTestSupport.h"
 
+#include "tests/support/DamagedPacks.h"
+#include "tests/support/LogMessages.h"
+
 #include <engine/core/Log.h>
 #include <engine/lua/LuaGlobalFuncs.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sstream>
 
@@ -79,6 +83,36 @@ TEST_F(LuaModuleTest, LoaderAnswersNothingForAMissingFile) {
     EXPECT_EQ(lua_gettop(L), 0);
     machine.doString("local ok, err = pcall(require, 'nothing/here') return err");
     EXPECT_NE(std::string(lua_tostring(L, -1)).find("module 'nothing/here' not found"), std::string::npos);
+}
+
+TEST_F(LuaModuleTest, ADamagedScriptIsNotFoundWhileAnEmptyOneStillLoads) {
+    const std::string script = "return '" + testsupport::randomLetters(200, 5) + "'";
+    int n = 0;
+    for (const auto& damage : testsupport::packDamages()) {
+        SCOPED_TRACE(damage.what);
+        const std::string folder = "lua-hurt" + std::to_string(n++);
+        writeFile(folder + "/mod.lua", "return 'loose'");
+        const TROVE_RESULT mounted = testsupport::mountDamaged(
+            folder + ".pak", folder, {{"mod.lua", script}, {"empty.lua", ""}}, "mod.lua", damage);
+        EXPECT_EQ(mounted, damage.mounts ? TROVE_OK : TROVE_BAD_PACK);
+
+        openLogFile();
+        const std::string required = evalString("local ok, result = pcall(require, '" + folder +
+                                                "/mod') return tostring(ok) .. ':' .. tostring(result)");
+        if (!damage.mounts) {
+            EXPECT_EQ(required, "true:loose");
+            continue;
+        }
+        EXPECT_EQ(required.rfind("false:module '" + folder + "/mod' not found", 0), 0u) << required;
+        machine.doString("return scriptLoader('" + folder + "/mod')");
+        EXPECT_EQ(lua_gettop(L), 0);
+        const auto lines = testsupport::logMessages();
+        EXPECT_NE(
+            std::find(lines.begin(), lines.end(),
+                      testsupport::unreadableEntryLine(folder + "/mod.lua", folder + ".pak", "mod.lua")),
+            lines.end());
+        EXPECT_EQ(evalString("return tostring(require('" + folder + "/empty'))"), "true");
+    }
 }
 
 TEST_F(LuaModuleTest, FolderListingsAndFunctionTest) {

@@ -30,7 +30,9 @@ const char* const folders[] = {"textures", "scripts", "shaders", "models", "mate
 
 TEST(DataPacks, missingPacksAreSkippedInTableOrder) {
     ASSERT_TRUE(QNL::openLogFile());
-    EXPECT_TRUE(mountDataPacks());
+    std::wstring failedPack = L"untouched";
+    EXPECT_TRUE(mountDataPacks(&failedPack));
+    EXPECT_EQ(failedPack, L"untouched");
     std::vector<std::string> expected = {"read packs:"};
     for (int i = 0; i < 9; ++i) {
         expected.push_back(std::string("\tprocessing pack ") + packs[i] + " " + folders[i]);
@@ -64,7 +66,9 @@ TEST(DataPacks, aDamagedPackEndsTheMountAndNamesItWhileItsFolderStaysReadable) {
     writeFile("cfg/params.csv", "name,value\n");
     ASSERT_TRUE(QNL::openLogFile());
 
-    EXPECT_FALSE(mountDataPacks());
+    std::wstring failedPack;
+    EXPECT_FALSE(mountDataPacks(&failedPack));
+    EXPECT_EQ(failedPack, L"cfg.pak");
     auto messages = logMessages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "\tCan't load [cfg.pak]");

@@ -4,6 +4,7 @@
 #include "game/app/MusicTrackEndReceiver.h"
 #include "game/app/SoundEngine.h"
 
+#include "tests/support/DamagedPacks.h"
 #include "tests/support/LogMessages.h"
 
 #include <engine/core/Log.h>
@@ -116,6 +117,26 @@ TEST_F(SoundEngineTest, sourcesAreLoadedOnceAndEveryAttemptIsCounted) {
               3);
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "Error! SoundEngine::play3D can't add source"), 1);
     EXPECT_EQ(messages.size(), 1u + 1u + 4u + 3u + 1u);
+}
+
+TEST_F(SoundEngineTest, soundsComeFromLooseFilesOnlySoADamagedPackOverThemIsAMissingFile) {
+    // No pack holds sounds: the kit reads the loose folder, and a pack over it is never read.
+    std::ifstream in("sounds/short.wav", std::ios::binary);
+    const std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SoundEngine* engine = SoundEngine::getInstance();
+    int n = 0;
+    for (const auto& damage : testsupport::packDamages()) {
+        SCOPED_TRACE(damage.what);
+        const std::string name = "hurt" + std::to_string(n++);
+        EXPECT_EQ(testsupport::mountDamaged(name + ".pak", "sounds",
+                                            {{name + ".wav", wav}, {"loop.wav", wav}}, name + ".wav", damage),
+                  damage.mounts ? TROVE_OK : TROVE_BAD_PACK);
+        EXPECT_EQ(engine->getSoundSource("sounds/" + name + ".wav"), nullptr);
+        irrklang::ISound* loose = engine->play2D("sounds/loop.wav", false, false);
+        ASSERT_NE(loose, nullptr);
+        EXPECT_EQ(loose->getPlayLength(), 300u);
+        loose->drop();
+    }
 }
 
 TEST_F(SoundEngineTest, placedSoundsComeWithTheMinimumDistanceSet) {

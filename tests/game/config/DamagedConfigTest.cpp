@@ -1,5 +1,7 @@
 #include "ConfigTestSupport.h"
 
+#include <tests/support/DamagedPacks.h>
+
 #include <game/app/UserSettings.h>
 
 using namespace QNL;
@@ -218,6 +220,38 @@ TEST_F(DamagedConfigTest, BrokenCfgTablesStopOrLoadNothing) {
     EXPECT_EQ(c.maleNames.size(), 7u);
     EXPECT_EQ(c.settlementTitles.size(), 5u);
     EXPECT_EQ(c.professionsWithoutLaborerTasks.size(), 2u);
+}
+
+TEST_F(DamagedConfigTest, DamagedTablesOfTheBuiltCfgPackLoadAsMissingOnes) {
+    // A damaged required table stops as an empty one does.
+    for (const auto& damage : testsupport::packDamages()) {
+        SCOPED_TRACE(damage.what);
+        testsupport::copyBuiltPack("cfg.pak", "cfg.pak");
+        if (!damage.mounts) {
+            EXPECT_EQ(testsupport::mountDamaged("cfg.pak", "cfg", "tips.csv", damage), TROVE_BAD_PACK);
+            continue;
+        }
+        const auto mountAndLoad = [&] {
+            if (testsupport::mountDamaged("cfg.pak", "cfg", "tips.csv", damage) == TROVE_OK)
+                GameConfig::getInstance();
+        };
+        EXPECT_STOPS_WITH(mountAndLoad(), "Error! List of tips is empty!");
+        EXPECT_TRUE(logHas(testsupport::unreadableEntryLine("cfg/tips.csv", "cfg.pak", "tips.csv")));
+        EXPECT_TRUE(logHas("File not found [cfg/tips.csv"));
+    }
+    // A damaged optional table loads nothing, as a missing one; the pack's others load.
+    const auto& damages = testsupport::packDamages();
+    const auto dataDamage =
+        std::find_if(damages.begin(), damages.end(), [](const auto& d) { return d.mounts; });
+    ASSERT_NE(dataDamage, damages.end());
+    testsupport::copyBuiltPack("cfg.pak", "cfg.pak");
+    ASSERT_EQ(testsupport::mountDamaged("cfg.pak", "cfg", "resourcesReplacement.csv", *dataDamage), TROVE_OK);
+    QNL::openLogFile();
+    GameConfig& c = *GameConfig::getInstance();
+    EXPECT_TRUE(c.resourcesReplacement.empty());
+    EXPECT_FALSE(c.tips.empty());
+    EXPECT_TRUE(logHas(testsupport::unreadableEntryLine("cfg/resourcesReplacement.csv", "cfg.pak",
+                                                        "resourcesReplacement.csv")));
 }
 
 TEST_F(DamagedConfigTest, MusicTracksAndResolutions) {

@@ -15,4 +15,31 @@ struct PackEntry {
 // Throws std::runtime_error when the pack cannot be written.
 void writePack(const std::string& path, const std::vector<PackEntry>& entries, bool stored = false);
 
+// The parts of a pack file that damage can hit, as seen from one of its entries.
+enum class PackPart {
+    entryData,     // the entry's compressed bytes
+    localHeader,   // the entry's local header, its name included
+    centralRecord, // the entry's record in the central directory, its name included
+    wholePack,
+};
+
+// One way a disk or a download damages a pack: bits flipped at a byte of a part, or the pack
+// cut short there. `at` counts from the part's start, or from its end when negative.
+struct PackDamage {
+    const char* what;
+    PackPart part;
+    long at;
+    bool cut;
+    // Whether Trove still mounts the damaged pack; when it does, reading the entry fails.
+    bool mounts;
+};
+
+// Flipped bits in the entry's data, in its local header and in its central-directory record,
+// and cuts at several points; each aimed at an entry of at least 32 compressed bytes.
+const std::vector<PackDamage>& packDamages();
+
+// Damages the pack file (one without a comment) at the entry. Throws std::runtime_error when
+// the file cannot be read or written, or the entry is not in it.
+void damagePack(const std::string& path, const std::string& entry, const PackDamage& damage);
+
 } // namespace plat::testing::vfs

@@ -1,10 +1,13 @@
 // The real game program, started in the test's working folder with the built packs: the
 // start-up, frames and the shutdown in their order, the early exits and their codes, and the
 // shutdown on SIGINT and SIGTERM.
+#include "game/app/Brackenmoor.h"
+#include "tests/support/DamagedPacks.h"
 #include "tests/support/LogMessages.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,12 +36,19 @@ void provideGameData() {
         fs::create_directory_symlink(BRK_SOUNDS_DIR, "sounds");
 }
 
-pid_t startGame(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+// Standard error goes to the file when one is named.
+pid_t startGame(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                const char* errorFile = nullptr) {
     const pid_t child = fork();
     if (child == 0) {
         // As a terminal or a service manager starts it: SIGINT and SIGTERM at their defaults.
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
+        if (errorFile) {
+            const int fd = open(errorFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
+                _exit(126);
+        }
         for (const std::string& setting : environment)
             putenv(const_cast<char*>(setting.c_str()));
         std::vector<char*> argv{const_cast<char*>(BRK_GAME_BINARY)};
@@ -67,8 +77,27 @@ int waitGame(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - WTERMSIG(status);
 }
 
-int runGame(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
-    return waitGame(startGame(args, environment));
+int runGame(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
+            const char* errorFile = nullptr) {
+    return waitGame(startGame(args, environment, errorFile));
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void relinkBuiltPack(const std::string& pack) {
+    fs::remove(pack);
+    fs::create_symlink(fs::path(BRK_PACKS_DIR) / pack, pack);
+}
+
+// Replaces the linked pack by a damaged copy of it.
+void damageGamePack(const std::string& pack, const std::string& entry,
+                    const testsupport::PackDamage& damage) {
+    fs::remove(pack);
+    testsupport::copyBuiltPack(pack, pack);
+    plat::testing::vfs::damagePack(pack, entry, damage);
 }
 
 // The names of the files in the crash-report folder.
@@ -177,14 +206,54 @@ TEST_F(GameRun, switchesAreFoundAnywhereAndLoggedDebugFirst) {
     expectInOrder(logMessages(), {"DEBUG MODE ENABLED!", "CONSOLE ENABLED!", "read packs:"});
 }
 
-TEST_F(GameRun, aPackThatCannotBeMountedEndsTheStartWithZero) {
-    fs::remove("cfg.pak");
-    std::ofstream("cfg.pak", std::ios::binary) << "PK\x03\x04 not a pack";
-    EXPECT_EQ(runGame({}, {"BRK_AUTOQUIT_FRAMES=1"}), 0);
-    const std::vector<std::string> lines = logMessages();
-    EXPECT_TRUE(contains(lines, "\tCan't load [cfg.pak]"));
-    EXPECT_FALSE(contains(lines, "start!!!"));
-    EXPECT_FALSE(contains(lines, "Deinit finished"));
+TEST_F(GameRun, aPackThatCannotBeMountedEndsTheStartWithACodeAndAMessageNamingIt) {
+    // The start ends at the pack, before any window: no later pack is looked at.
+    const struct {
+        const char* pack;
+        const char* entry;
+    } packs[] = {{"scripts.pak", "gameconfig/world.lua"}, {"gui.pak", "bkm.scheme"}, {"cfg.pak", "tips.csv"}};
+    size_t n = 0;
+    for (const auto& damage : testsupport::packDamages()) {
+        if (damage.mounts)
+            continue;
+        const auto& [pack, entry] = packs[n++ % std::size(packs)];
+        const std::string name = pack;
+        SCOPED_TRACE(std::string(damage.what) + " in " + name);
+        for (const auto& each : packs)
+            relinkBuiltPack(each.pack);
+        damageGamePack(name, entry, damage);
+        EXPECT_EQ(runGame({}, {"BRK_AUTOQUIT_FRAMES=1"}, "stderr.txt"), QNL::unusablePackExitCode);
+        EXPECT_NE(QNL::unusablePackExitCode, 0);
+        const std::string errors = readText("stderr.txt");
+        EXPECT_NE(errors.find("The data pack " + name +
+                              " is damaged or cannot be read, so the game cannot start. "
+                              "Please reinstall the game to restore " +
+                              name + "."),
+                  std::string::npos)
+            << errors;
+        const std::vector<std::string> lines = logMessages();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "\tCan't load [" + name + "]");
+        EXPECT_FALSE(contains(lines, "\tprocessing pack msm.pak msm"));
+    }
+    EXPECT_GE(n, std::size(packs));
+}
+
+TEST_F(GameRun, aDamagedGuiEntryStopsTheStartAsAMissingOneAndItsLineNamesPackAndEntry) {
+    for (const auto& damage : testsupport::packDamages()) {
+        if (!damage.mounts)
+            continue;
+        SCOPED_TRACE(damage.what);
+        damageGamePack("gui.pak", "bkm.scheme", damage);
+        EXPECT_EQ(runGame({}, {"BRK_AUTOQUIT_FRAMES=3"}), -1000 - SIGABRT);
+        const std::vector<std::string> lines = logMessages();
+        expectInOrder(lines, {"start!!!",
+                              testsupport::unreadableEntryLine("/GUI/bkm.scheme", "gui.pak", "bkm.scheme"),
+                              "file [/GUI/bkm.scheme] NOT FOUND!", "STOP"});
+        const size_t stop = indexOf(lines, "STOP");
+        ASSERT_NE(stop, std::string::npos);
+        EXPECT_NE(lines[stop - 1].find("initBase(GUI init)"), std::string::npos) << lines[stop - 1];
+    }
 }
 
 TEST_F(GameRun, earlyExitsGiveTheirCodesAndRunNoShutdown) {
