@@ -22,9 +22,9 @@ uint32_t getFileData(const std::wstring& path, void* buffer) {
     return copied;
 }
 
-uint32_t getFileData(const std::wstring& path, void* buffer, TroveReadFailure& failure) {
+uint32_t getFileData(const std::wstring& path, void* buffer, uint32_t capacity, TroveReadFailure& failure) {
     uint32_t copied = 0;
-    guardedStep(QNL_HERE, [&] { copied = Trove::get()->GetFileData(path, buffer, failure); });
+    guardedStep(QNL_HERE, [&] { copied = Trove::get()->GetFileData(path, buffer, capacity, failure); });
     return copied;
 }
 
@@ -53,7 +53,7 @@ FileData readFile(const std::wstring& path, bool* unreadable) {
     file.size = size;
     file.data.reset(buffer);
     TroveReadFailure failure;
-    const uint32_t copied = getFileData(path, buffer, failure);
+    const uint32_t copied = getFileData(path, buffer, size, failure);
     if (copied == size)
         return file;
     if (failure.pack.empty()) {

@@ -17,8 +17,9 @@ uint32_t getFileSize(const std::wstring& path, int* error);
 // Copies the whole file into buffer (at least the file's size); returns the bytes copied:
 // the whole file, or 0 and none of its bytes when it is missing or cannot be read.
 uint32_t getFileData(const std::wstring& path, void* buffer);
-// The same; failure tells why nothing was copied, and from which pack entry.
-uint32_t getFileData(const std::wstring& path, void* buffer, TroveReadFailure& failure);
+// The same into a buffer of capacity bytes; failure tells why nothing was copied, and from
+// which pack entry.
+uint32_t getFileData(const std::wstring& path, void* buffer, uint32_t capacity, TroveReadFailure& failure);
 bool fileExists(const std::wstring& path);
 
 // Reads the whole file. Never fails towards the caller: a missing or empty file gives size 0

@@ -332,7 +332,7 @@ TEST(Trove, aDamagedEntryReadsNothingInsteadOfWrongBytes) {
         EXPECT_EQ(Trove::get()->GetFileData(folder + L"/data.bin", buffer.data()), 0u);
         EXPECT_EQ(bytesHandedOn(buffer, content), 0u);
         TroveReadFailure failure;
-        EXPECT_EQ(Trove::get()->GetFileData(folder + L"/DATA.bin", buffer.data(), failure), 0u);
+        EXPECT_EQ(Trove::get()->GetFileData(folder + L"/DATA.bin", buffer.data(), size, failure), 0u);
         EXPECT_EQ(failure.result, TROVE_BAD_PACK);
         EXPECT_EQ(failure.pack, folder + L".pak");
         EXPECT_EQ(failure.entry, L"data.bin");
@@ -364,7 +364,9 @@ TEST(Trove, aDamagedPackIsRefusedOrItsDamagedEntryReadsAsNothingWithItsPackNamed
             ASSERT_EQ(Trove::get()->GetFileSize(wide + L"/dir/target.txt", nullptr), content.size());
             std::string buffer(content.size(), '\0');
             TroveReadFailure failure;
-            EXPECT_EQ(Trove::get()->GetFileData(wide + L"/Dir\\Target.txt", buffer.data(), failure), 0u);
+            EXPECT_EQ(Trove::get()->GetFileData(wide + L"/Dir\\Target.txt", buffer.data(),
+                                                static_cast<unsigned>(buffer.size()), failure),
+                      0u);
             EXPECT_EQ(bytesHandedOn(buffer, content), 0u);
             EXPECT_EQ(failure.result, TROVE_BAD_PACK);
             EXPECT_EQ(failure.pack, wide + L".pak");
@@ -379,19 +381,26 @@ TEST(Trove, aDamagedPackIsRefusedOrItsDamagedEntryReadsAsNothingWithItsPackNamed
 TEST(Trove, readFailuresOfLooseAndMissingFilesNameNoPack) {
     writeFile("plain/file.txt", "plain");
     writeFile("plain/empty.txt", "");
+    writeFile("plain/grown.txt", "grown since");
     const struct {
         const wchar_t* path;
+        unsigned capacity;
         unsigned copied;
         TROVE_RESULT result;
     } cases[] = {
-        {L"plain/file.txt", 5, TROVE_OK},
-        {L"plain/empty.txt", 0, TROVE_OK},
-        {L"plain/none.txt", 0, TROVE_NOT_FOUND},
+        {L"plain/file.txt", 8, 5, TROVE_OK},
+        {L"plain/empty.txt", 8, 0, TROVE_OK},
+        {L"plain/none.txt", 8, 0, TROVE_NOT_FOUND},
+        // Larger than the buffer its size was taken for: not read at all.
+        {L"plain/grown.txt", 5, 0, TROVE_IO_ERROR},
     };
     for (const auto& c : cases) {
-        char buffer[8] = {};
+        char buffer[16] = {};
         TroveReadFailure failure{TROVE_IO_ERROR, L"stale", L"stale"};
-        EXPECT_EQ(Trove::get()->GetFileData(c.path, buffer, failure), c.copied);
+        EXPECT_EQ(Trove::get()->GetFileData(c.path, buffer, c.capacity, failure), c.copied);
+        // Nothing lands past the capacity.
+        EXPECT_EQ(std::string(buffer + c.capacity, sizeof buffer - c.capacity),
+                  std::string(sizeof buffer - c.capacity, '\0'));
         EXPECT_EQ(failure.result, c.result);
         EXPECT_TRUE(failure.pack.empty());
         EXPECT_TRUE(failure.entry.empty());

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -32,7 +33,8 @@ public:
     TROVE_RESULT GetSubDirectories(const std::wstring& folder, std::vector<std::wstring>& folders) override;
     unsigned GetFileSize(const std::wstring& path, int* error) override;
     unsigned GetFileData(const std::wstring& path, void* buffer) override;
-    unsigned GetFileData(const std::wstring& path, void* buffer, TroveReadFailure& failure) override;
+    unsigned GetFileData(const std::wstring& path, void* buffer, unsigned capacity,
+                         TroveReadFailure& failure) override;
     void Subscribe(TroveListener* listener) override;
     void Unsubscribe(TroveListener* listener) override;
 
@@ -61,14 +63,19 @@ void appendNames(const NameSet& names, std::vector<std::wstring>& out) {
         out.push_back(name.second);
 }
 
-// The whole file, or nothing (the buffer wiped) when it cannot be read or ends early.
-TROVE_RESULT readLooseFile(const std::string& native, void* buffer, unsigned& copied) {
+// The whole file, or nothing (the buffer wiped) when it cannot be read, ends early or is
+// larger than capacity.
+TROVE_RESULT readLooseFile(const std::string& native, void* buffer, size_t capacity, unsigned& copied) {
     copied = 0;
     int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? TROVE_NOT_FOUND : TROVE_IO_ERROR;
     struct stat info {};
     size_t size = fstat(fd, &info) == 0 ? static_cast<size_t>(info.st_size) : 0;
+    if (size > capacity) {
+        close(fd);
+        return TROVE_IO_ERROR;
+    }
     auto* out = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < size) {
@@ -151,17 +158,18 @@ unsigned TroveFileSystem::GetFileSize(const std::wstring& path, int* error) {
 
 unsigned TroveFileSystem::GetFileData(const std::wstring& path, void* buffer) {
     TroveReadFailure failure;
-    return GetFileData(path, buffer, failure);
+    return GetFileData(path, buffer, std::numeric_limits<unsigned>::max(), failure);
 }
 
-unsigned TroveFileSystem::GetFileData(const std::wstring& path, void* buffer, TroveReadFailure& failure) {
+unsigned TroveFileSystem::GetFileData(const std::wstring& path, void* buffer, unsigned capacity,
+                                      TroveReadFailure& failure) {
     failure = TroveReadFailure();
     std::wstring normal = normalisePath(path);
     std::shared_ptr<Pack> pack;
     const Pack::Entry* entry = nullptr;
     std::wstring packName;
     if (findInPacks(foldCase(normal), pack, entry, &packName)) {
-        failure.result = pack->read(*entry, buffer);
+        failure.result = entry->size > capacity ? TROVE_IO_ERROR : pack->read(*entry, buffer);
         if (failure.result == TROVE_OK)
             return static_cast<unsigned>(entry->size);
         failure.pack = packName;
@@ -175,7 +183,7 @@ unsigned TroveFileSystem::GetFileData(const std::wstring& path, void* buffer, Tr
         return 0;
     }
     unsigned copied = 0;
-    failure.result = readLooseFile(native, buffer, copied);
+    failure.result = readLooseFile(native, buffer, capacity, copied);
     return copied;
 }
 

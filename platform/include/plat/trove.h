@@ -54,10 +54,13 @@ public:
     // missing file, and for one that cannot be read (a damaged pack entry, a loose file cut
     // short under the read); then the buffer holds none of the file's bytes.
     virtual unsigned GetFileData(const std::wstring& path, void* buffer) = 0;
-    // The same read; failure gets TROVE_OK after a whole read (an empty file too), otherwise
-    // TROVE_NOT_FOUND, TROVE_IO_ERROR (the file or its pack cannot be read) or TROVE_BAD_PACK
-    // (the pack entry is damaged), with the pack and the entry for a file of a pack.
-    virtual unsigned GetFileData(const std::wstring& path, void* buffer, TroveReadFailure& failure) = 0;
+    // The same read into a buffer of capacity bytes: a file that no longer fits (it grew since
+    // its size was taken) is not read. failure gets TROVE_OK after a whole read (an empty file
+    // too), otherwise TROVE_NOT_FOUND, TROVE_IO_ERROR (the file or its pack cannot be read, or
+    // the file does not fit) or TROVE_BAD_PACK (the pack entry is damaged), with the pack and
+    // the entry for a file of a pack.
+    virtual unsigned GetFileData(const std::wstring& path, void* buffer, unsigned capacity,
+                                 TroveReadFailure& failure) = 0;
     // Listeners for the change notices of loose files (kept; no notices are sent yet).
     virtual void Subscribe(TroveListener* listener) = 0;
     virtual void Unsubscribe(TroveListener* listener) = 0;
