@@ -1,4 +1,4 @@
-// main() of the game: SIGINT and SIGTERM close the window; hands the command line to wWinMain
+// main() of the game: SIGINT, SIGTERM and SIGHUP close the window; hands the command line to wWinMain
 // as one wide string.
 #include "main/ProgramArgs.h"
 #include "win/CloseSignals.h"

@@ -488,14 +488,14 @@ TEST_F(WindowModel, AutoQuitPostsCloseAfterTheNthPresentAndTheLoopEnds) {
     EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
 }
 
-// SIGINT and SIGTERM: the pump posts one WM_CLOSE, which takes the close path to WM_DESTROY
-// (the game's quit); every later signal of the two is ignored.
+// SIGINT, SIGTERM and SIGHUP: the pump posts one WM_CLOSE, which takes the close path to
+// WM_DESTROY (the game's quit); every later signal of them is ignored.
 TEST_F(WindowModel, TerminationSignalsCloseTheWindowOnceAndLaterOnesAreIgnored) {
     struct Restore {
         ~Restore() { plat::win::restoreTerminationSignals(); }
     } restore;
-    for (int signo : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signo == SIGINT ? "SIGINT" : "SIGTERM");
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signo);
         plat::win::closeOnTerminationSignals();
         open();
         hook = [](UINT message, WPARAM, LPARAM) {

@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM become a close request of the window: the handler records the first one,
+// SIGINT, SIGTERM and SIGHUP become a close request of the window: the handler records the first one,
 // the message pump of the window's thread posts WM_CLOSE for it (MessageQueue.cpp).
 #include "win/CloseSignals.h"
 
@@ -13,7 +13,7 @@ namespace {
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the signal handler may only touch lock-free atomics");
 
-constexpr int closeSignals[] = {SIGINT, SIGTERM};
+constexpr int closeSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int closeSignalCount = sizeof closeSignals / sizeof closeSignals[0];
 
 // Set by the first signal caught and kept: every later one is ignored.

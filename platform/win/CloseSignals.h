@@ -1,9 +1,9 @@
-// SIGINT and SIGTERM as a close request of the game's window.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) as a close request of the game's window.
 #pragma once
 
 namespace plat::win {
 
-// Installs the handlers for SIGINT and SIGTERM (the game's main() calls this before anything
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP (the game's main() calls this before anything
 // else). A signal that the process inherited as ignored stays ignored (a program started in
 // the background of a shell without job control). The handler only records the first signal;
 // the message pump of the window's thread turns it into one posted WM_CLOSE to the live
@@ -13,7 +13,7 @@ namespace plat::win {
 // left at its default) still ends a game that hangs.
 void closeOnTerminationSignals();
 
-// For the pump: the signal number of the first SIGINT or SIGTERM caught, once; 0 before
+// For the pump: the signal number of the first of them caught, once; 0 before
 // any, and 0 again once it was taken.
 int takeCloseSignal();
 

@@ -5,7 +5,6 @@
 #include "base/Config.h"
 #include "win/CloseSignals.h"
 
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 
@@ -47,10 +46,10 @@ void pumpBackend() {
     window = liveWindow();
     if (!window)
         return;
-    // SIGINT or SIGTERM: the close path from WM_CLOSE on (DestroyWindow, WM_DESTROY), once.
+    // SIGINT, SIGTERM or SIGHUP: the close path from WM_CLOSE on (DestroyWindow, WM_DESTROY), once.
     if (const int signo = takeCloseSignal()) {
         if (plat::base::config::get("BRK_PLATFORM_VERBOSE") == "1")
-            std::fprintf(stderr, "window: %s, closing the window\n", signo == SIGINT ? "SIGINT" : "SIGTERM");
+            std::fprintf(stderr, "window: signal %d, closing the window\n", signo);
         postTo(*window, WM_CLOSE, 0, 0);
     }
     if (sizeMoveDue(*window, plat::base::clock::nowNanoseconds()))

@@ -1,6 +1,6 @@
 // The real game program, started in the test's working folder with the built packs: the
 // start-up, frames and the shutdown in their order, the early exits and their codes, and the
-// shutdown on SIGINT and SIGTERM.
+// shutdown on SIGINT, SIGTERM and SIGHUP.
 #include "game/app/Brackenmoor.h"
 #include "tests/support/DamagedPacks.h"
 #include "tests/support/LogMessages.h"
@@ -41,9 +41,10 @@ pid_t startGame(const std::vector<std::string>& args, const std::vector<std::str
                 const char* errorFile = nullptr) {
     const pid_t child = fork();
     if (child == 0) {
-        // As a terminal or a service manager starts it: SIGINT and SIGTERM at their defaults.
+        // As a terminal or a service manager starts it: the close signals at their defaults.
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
         if (errorFile) {
             const int fd = open(errorFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
@@ -308,9 +309,9 @@ TEST_F(GameRun, aSegmentationFaultGivesTheReport) {
     EXPECT_TRUE(anyEndsWith(reportFiles(), ".dmp"));
 }
 
-TEST_F(GameRun, sigintAndSigtermCloseTheGameAsClosingItsWindowDoes) {
-    for (const int signo : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signo == SIGINT ? "SIGINT" : "SIGTERM");
+TEST_F(GameRun, sigintSigtermAndSighupCloseTheGameAsClosingItsWindowDoes) {
+    for (const int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signo);
         fs::remove("log.log"); // the previous run's "start!!!" must not count
         const pid_t game = startGame({}, {});
         ASSERT_TRUE(waitForLine(game, "start!!!")) << "the main loop did not start";
