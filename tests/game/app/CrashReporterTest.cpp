@@ -6,6 +6,7 @@
 #include "game/store/ModInfo.h"
 
 #include "tests/support/LogMessages.h"
+#include "tests/support/TestFiles.h"
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
@@ -47,10 +48,7 @@ namespace {
 
 const std::string version = "1.1.4217.g0a1b2c3d";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testsupport::readFile;
 
 // The names of the files in "brakpad".
 std::vector<std::string> reportFiles() {

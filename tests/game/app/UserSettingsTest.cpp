@@ -7,6 +7,7 @@
 #include <plat/win.h>
 
 #include "tests/support/LogMessages.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,7 @@ std::string keyFile() {
     return configRoot() + "/Software/Quenlith/Brackenmoor.reg";
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testsupport::readFile;
 
 
 // Stores raw text, as another program version or a hand edit could.

@@ -4,6 +4,7 @@
 #include "game/app/Brackenmoor.h"
 #include "tests/support/DamagedPacks.h"
 #include "tests/support/LogMessages.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -81,11 +82,6 @@ int waitGame(pid_t child) {
 int runGame(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
             const char* errorFile = nullptr) {
     return waitGame(startGame(args, environment, errorFile));
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void relinkBuiltPack(const std::string& pack) {
@@ -225,7 +221,7 @@ TEST_F(GameRun, aPackThatCannotBeMountedEndsTheStartWithACodeAndAMessageNamingIt
         damageGamePack(name, entry, damage);
         EXPECT_EQ(runGame({}, {"BRK_AUTOQUIT_FRAMES=1"}, "stderr.txt"), QNL::unusablePackExitCode);
         EXPECT_NE(QNL::unusablePackExitCode, 0);
-        const std::string errors = readText("stderr.txt");
+        const std::string errors = testsupport::readFile("stderr.txt");
         EXPECT_NE(errors.find("The data pack " + name +
                               " is damaged or cannot be read, so the game cannot start. "
                               "Please reinstall the game to restore " +
