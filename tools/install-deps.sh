@@ -18,7 +18,7 @@ packages=(
   # platform layer
   libsndfile1-dev libzip-dev libunwind-dev libstb-dev
   glslang-dev spirv-tools libspirv-cross-c-shared-dev
-  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev
   # benchmarks only
   libtbb-dev
 )

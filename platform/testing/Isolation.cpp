@@ -34,6 +34,8 @@ void enterIsolatedFolder() {
     setenv("BRK_WINDOW", "headless", 1);
     setenv("BRK_AUDIO", "silent", 1);
     setenv("BRK_CRASH", "off", 1);
+    // Mesa's compiled shaders stay in the test folder, not in $HOME/.cache.
+    setenv("MESA_SHADER_CACHE_DIR", (folder + "/mesa-shader-cache").c_str(), 1);
     fs::current_path(folder);
 }
 
