@@ -5,7 +5,7 @@
 // GL functions come through libepoxy, which loads libEGL and libGL at run time.
 // A missing library, platform or GL version gives a status and a message, never an abort.
 //
-// Fault points, named as the EGL calls: "eglGetPlatformDisplay", "eglInitialize",
+// Fault points of createHeadless, named as the EGL calls: "eglGetPlatformDisplay", "eglInitialize",
 // "eglCreateContext", "eglMakeCurrent". The armed code stands for the EGL error
 // (EGL_BAD_MATCH 0x3009, ...).
 #pragma once

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using plat::gfx::GlContext;
@@ -80,6 +81,12 @@ TEST_F(GlContextTest, HeadlessContextIsCoreWithD3dClipConventions) {
     EXPECT_EQ(origin, GL_UPPER_LEFT);
     EXPECT_EQ(depth, GL_ZERO_TO_ONE);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Current on the creating thread only.
+    bool currentElsewhere = true;
+    std::thread([&] { currentElsewhere = gl.isCurrent() || eglGetCurrentContext() != EGL_NO_CONTEXT; }).join();
+    EXPECT_FALSE(currentElsewhere);
+    EXPECT_TRUE(gl.isCurrent());
 
     // The tests' shader cache lives in the test folder.
     const char* cache = std::getenv("MESA_SHADER_CACHE_DIR");
