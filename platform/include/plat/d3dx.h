@@ -5,6 +5,10 @@
 // the values uninitialised, as the originals do; value-initialise ({}) for zeros.
 #pragma once
 
+#include "plat/d3d11.h"
+
+#include <cstddef>
+
 struct D3DXVECTOR2 {
     float x, y;
 
@@ -245,3 +249,32 @@ inline D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* 
                        (x * m->_13 + y * m->_23 + z * m->_33 + m->_43) / w);
     return out;
 }
+
+// Image information read from a file in memory, without decoding the pixels.
+enum D3DX11_IMAGE_FILE_FORMAT : uint32_t {
+    D3DX11_IFF_BMP = 0,
+    D3DX11_IFF_JPG = 1,
+    D3DX11_IFF_PNG = 3,
+    D3DX11_IFF_DDS = 4,
+    D3DX11_IFF_TGA = 13,
+};
+
+struct D3DX11_IMAGE_INFO {
+    UINT Width;
+    UINT Height;
+    UINT Depth;
+    UINT ArraySize; // slices; 6 per cube for cube maps
+    UINT MipLevels;
+    UINT MiscFlags; // D3D11_RESOURCE_MISC_TEXTURECUBE for cube maps
+    DXGI_FORMAT Format;
+    D3D11_RESOURCE_DIMENSION ResourceDimension;
+    D3DX11_IMAGE_FILE_FORMAT ImageFileFormat;
+};
+
+struct ID3DX11ThreadPump; // never defined: the calls run synchronously and ignore it
+
+// DDS through the texture loader's parser; PNG, JPEG, TGA and BMP report R8G8B8A8_UNORM with one
+// mip. Anything else, or a malformed or truncated DDS, gives E_FAIL and leaves *info untouched.
+// The result is also stored in *result when it is not null.
+HRESULT D3DX11GetImageInfoFromMemory(const void* srcData, size_t srcDataSize, ID3DX11ThreadPump* pump,
+                                     D3DX11_IMAGE_INFO* info, HRESULT* result);

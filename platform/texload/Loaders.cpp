@@ -1,0 +1,105 @@
+#include "plat/texload.h"
+
+#include "texload/Dds.h"
+
+#include <stb_image.h>
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+namespace plat::tex {
+
+namespace {
+
+// The texture and, when asked for, its view; on any failure both outputs stay null.
+HRESULT makeTexture(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, const D3D11_SUBRESOURCE_DATA* data,
+                    ID3D11Resource** texture, ID3D11ShaderResourceView** view) {
+    ID3D11Texture2D* made = nullptr;
+    HRESULT hr = device->CreateTexture2D(&desc, data, &made);
+    if (FAILED(hr))
+        return hr;
+    if (view) {
+        hr = device->CreateShaderResourceView(made, nullptr, view);
+        if (FAILED(hr)) {
+            made->Release();
+            return hr;
+        }
+    }
+    if (texture)
+        *texture = made;
+    else
+        made->Release();
+    return S_OK;
+}
+
+D3D11_TEXTURE2D_DESC immutableDesc(UINT width, UINT height, UINT mips, UINT slices, DXGI_FORMAT format) {
+    D3D11_TEXTURE2D_DESC desc{};
+    desc.Width = width;
+    desc.Height = height;
+    desc.MipLevels = mips;
+    desc.ArraySize = slices;
+    desc.Format = format;
+    desc.SampleDesc = {1, 0};
+    desc.Usage = D3D11_USAGE_IMMUTABLE;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    return desc;
+}
+
+bool startLoad(ID3D11Device* device, const uint8_t* data, size_t size, ID3D11Resource** texture,
+               ID3D11ShaderResourceView** view) {
+    if (texture)
+        *texture = nullptr;
+    if (view)
+        *view = nullptr;
+    return device && data && size && (texture || view);
+}
+
+} // namespace
+
+} // namespace plat::tex
+
+namespace DirectX {
+
+HRESULT CreateDDSTextureFromMemory(ID3D11Device* device, const uint8_t* ddsData, size_t ddsDataSize,
+                                   ID3D11Resource** texture, ID3D11ShaderResourceView** view, size_t) {
+    using namespace plat::tex;
+    if (!startLoad(device, ddsData, ddsDataSize, texture, view))
+        return E_INVALIDARG;
+    DdsImage image;
+    HRESULT hr = parseDds(ddsData, ddsDataSize, &image);
+    if (FAILED(hr))
+        return hr;
+    // The device has 2D textures only.
+    if (image.dimension != D3D11_RESOURCE_DIMENSION_TEXTURE2D)
+        return E_FAIL;
+    std::vector<D3D11_SUBRESOURCE_DATA> records;
+    records.reserve(image.subresources.size());
+    for (const DdsSubresource& s : image.subresources)
+        records.push_back({s.data, s.rowPitch, s.slicePitch});
+    D3D11_TEXTURE2D_DESC desc = immutableDesc(image.width, image.height, image.mipLevels, image.arraySize, image.format);
+    if (image.cube)
+        desc.MiscFlags = D3D11_RESOURCE_MISC_TEXTURECUBE;
+    return makeTexture(device, desc, records.data(), texture, view);
+}
+
+HRESULT CreateWICTextureFromMemory(ID3D11Device* device, const uint8_t* wicData, size_t wicDataSize,
+                                   ID3D11Resource** texture, ID3D11ShaderResourceView** view, size_t) {
+    using namespace plat::tex;
+    if (!startLoad(device, wicData, wicDataSize, texture, view))
+        return E_INVALIDARG;
+    if (wicDataSize > size_t(INT_MAX))
+        return E_FAIL;
+    int width = 0, height = 0, channels = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load_from_memory(wicData, static_cast<int>(wicDataSize), &width, &height, &channels, 4), stbi_image_free);
+    if (!pixels || width <= 0 || height <= 0)
+        return E_FAIL;
+    const D3D11_SUBRESOURCE_DATA record{pixels.get(), static_cast<UINT>(width) * 4,
+                                        static_cast<UINT>(width) * 4 * static_cast<UINT>(height)};
+    const D3D11_TEXTURE2D_DESC desc =
+        immutableDesc(static_cast<UINT>(width), static_cast<UINT>(height), 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM);
+    return makeTexture(device, desc, &record, texture, view);
+}
+
+} // namespace DirectX
