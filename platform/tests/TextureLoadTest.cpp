@@ -47,7 +47,8 @@ TexDds texFourCCFile(const char (&code)[5], uint32_t w, uint32_t h, uint32_t mip
     return d;
 }
 
-TexDds texMaskFile(uint32_t r, uint32_t g, uint32_t b, uint32_t a, uint32_t w, uint32_t h, uint32_t mips = 0) {
+TexDds texMaskFile(uint32_t r, uint32_t g, uint32_t b, uint32_t a, uint32_t w, uint32_t h,
+                   uint32_t mips = 0) {
     TexDds d;
     d.width = w;
     d.height = h;
@@ -61,7 +62,8 @@ TexDds texMaskFile(uint32_t r, uint32_t g, uint32_t b, uint32_t a, uint32_t w, u
     return d;
 }
 
-TexDds texDx10File(DXGI_FORMAT format, uint32_t w, uint32_t h, uint32_t mips, uint32_t arraySize, uint32_t misc = 0) {
+TexDds texDx10File(DXGI_FORMAT format, uint32_t w, uint32_t h, uint32_t mips, uint32_t arraySize,
+                   uint32_t misc = 0) {
     TexDds d;
     d.width = w;
     d.height = h;
@@ -88,8 +90,9 @@ TexBytes texWriteDds(const TexDds& d, const TexBytes& pixels) {
         flags |= 0x20000;
     if (d.depth)
         flags |= 0x800000;
-    const uint32_t header[31] = {124, flags, d.height, d.width, 0, d.depth, d.mips, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                 32, d.pfFlags, d.fourcc, d.bits, d.r, d.g, d.b, d.a, 0x1000, d.caps2, 0, 0, 0};
+    const uint32_t header[31] = {
+        124, flags, d.height,  d.width,  0,      d.depth, d.mips, 0,   0,   0,      0,       0, 0, 0, 0, 0, 0,
+        0,   32,    d.pfFlags, d.fourcc, d.bits, d.r,     d.g,    d.b, d.a, 0x1000, d.caps2, 0, 0, 0};
     for (uint32_t v : header)
         texPut(f, v);
     if (d.dx10)
@@ -135,8 +138,8 @@ class TextureLoad : public ::testing::Test {
 protected:
     void SetUp() override {
         ttg::clearJournal();
-        ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                    device.out(), nullptr, context.out()),
+        ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                                    D3D11_SDK_VERSION, device.out(), nullptr, context.out()),
                   S_OK);
     }
     void TearDown() override {
@@ -197,18 +200,22 @@ TEST_F(TextureLoad, DdsFilesLoadWithTheirDescriptionAndBytes) {
         {"BC4U", texFourCCFile("BC4U", 4, 8, 2), DXGI_FORMAT_BC4_UNORM, 2, 1, 8, 4, false},
         {"ATI2", texFourCCFile("ATI2", 12, 4), DXGI_FORMAT_BC5_UNORM, 1, 1, 16, 4, false},
         {"BC5U", texFourCCFile("BC5U", 4, 4), DXGI_FORMAT_BC5_UNORM, 1, 1, 16, 4, false},
-        {"A8R8G8B8", texMaskFile(0xFF0000, 0xFF00, 0xFF, 0xFF000000, 5, 3, 3), DXGI_FORMAT_B8G8R8A8_UNORM, 3, 1, 4, 1,
+        {"A8R8G8B8", texMaskFile(0xFF0000, 0xFF00, 0xFF, 0xFF000000, 5, 3, 3), DXGI_FORMAT_B8G8R8A8_UNORM, 3,
+         1, 4, 1, false},
+        {"A8B8G8R8 full chain", texMaskFile(0xFF, 0xFF00, 0xFF0000, 0xFF000000, 16, 12, 5),
+         DXGI_FORMAT_R8G8B8A8_UNORM, 5, 1, 4, 1, false},
+        {"X8R8G8B8", texMaskFile(0xFF0000, 0xFF00, 0xFF, 0, 7, 2), DXGI_FORMAT_B8G8R8X8_UNORM, 1, 1, 4, 1,
          false},
-        {"X8R8G8B8", texMaskFile(0xFF0000, 0xFF00, 0xFF, 0, 7, 2), DXGI_FORMAT_B8G8R8X8_UNORM, 1, 1, 4, 1, false},
-        {"A8B8G8R8", texMaskFile(0xFF, 0xFF00, 0xFF0000, 0xFF000000, 3, 5, 0), DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 4, 1,
-         false},
+        {"A8B8G8R8", texMaskFile(0xFF, 0xFF00, 0xFF0000, 0xFF000000, 3, 5, 0), DXGI_FORMAT_R8G8B8A8_UNORM, 1,
+         1, 4, 1, false},
         {"DX10 float16 array", texDx10File(DXGI_FORMAT_R16G16B16A16_FLOAT, 4, 4, 2, 3),
          DXGI_FORMAT_R16G16B16A16_FLOAT, 2, 3, 8, 1, false},
-        {"DX10 BC1 sRGB", texDx10File(DXGI_FORMAT_BC1_UNORM_SRGB, 8, 8, 0, 1), DXGI_FORMAT_BC1_UNORM_SRGB, 1, 1, 8, 4,
-         false},
-        {"DX10 cube", texDx10File(DXGI_FORMAT_R8G8B8A8_UNORM, 4, 4, 3, 1, 0x4), DXGI_FORMAT_R8G8B8A8_UNORM, 3, 6, 4, 1,
-         true},
-        {"legacy cube", [] {
+        {"DX10 BC1 sRGB", texDx10File(DXGI_FORMAT_BC1_UNORM_SRGB, 8, 8, 0, 1), DXGI_FORMAT_BC1_UNORM_SRGB, 1,
+         1, 8, 4, false},
+        {"DX10 cube", texDx10File(DXGI_FORMAT_R8G8B8A8_UNORM, 4, 4, 3, 1, 0x4), DXGI_FORMAT_R8G8B8A8_UNORM, 3,
+         6, 4, 1, true},
+        {"legacy cube",
+         [] {
              TexDds d = texMaskFile(0xFF, 0xFF00, 0xFF0000, 0xFF000000, 2, 2, 2);
              d.caps2 = 0x200 | 0xFC00;
              return d;
@@ -238,8 +245,9 @@ TEST_F(TextureLoad, DdsFilesLoadWithTheirDescriptionAndBytes) {
 
         TexRef<ID3D11Resource> resource;
         TexRef<ID3D11ShaderResourceView> view;
-        ASSERT_EQ(DirectX::CreateDDSTextureFromMemory(device, file.data(), file.size(), resource.out(), view.out()),
-                  S_OK);
+        ASSERT_EQ(
+            DirectX::CreateDDSTextureFromMemory(device, file.data(), file.size(), resource.out(), view.out()),
+            S_OK);
         ASSERT_TRUE(resource && view);
         TexRef<ID3D11Texture2D> texture;
         ASSERT_EQ(resource->QueryInterface(IID_ID3D11Texture2D, texture.outVoid()), S_OK);
@@ -257,7 +265,7 @@ TEST_F(TextureLoad, DdsFilesLoadWithTheirDescriptionAndBytes) {
         D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc{};
         view->GetDesc(&viewDesc);
         EXPECT_EQ(viewDesc.Format, c.format);
-        EXPECT_EQ(viewDesc.ViewDimension, c.cube           ? D3D11_SRV_DIMENSION_TEXTURECUBE
+        EXPECT_EQ(viewDesc.ViewDimension, c.cube         ? D3D11_SRV_DIMENSION_TEXTURECUBE
                                           : c.slices > 1 ? D3D11_SRV_DIMENSION_TEXTURE2DARRAY
                                                          : D3D11_SRV_DIMENSION_TEXTURE2D);
 
@@ -266,7 +274,8 @@ TEST_F(TextureLoad, DdsFilesLoadWithTheirDescriptionAndBytes) {
         size_t offset = 0;
         for (size_t i = 0; i < subs.size(); ++i) {
             const size_t n = size_t(subs[i].rowBytes) * subs[i].rows;
-            EXPECT_EQ(read[i], TexBytes(pixels.begin() + offset, pixels.begin() + offset + n)) << "subresource " << i;
+            EXPECT_EQ(read[i], TexBytes(pixels.begin() + offset, pixels.begin() + offset + n))
+                << "subresource " << i;
             offset += n;
         }
     }
@@ -276,7 +285,8 @@ TEST_F(TextureLoad, DdsFilesLoadWithTheirDescriptionAndBytes) {
 TEST_F(TextureLoad, ResourceOnlyOrViewOnly) {
     const TexBytes file = texWriteDds(texFourCCFile("DXT1", 4, 4), texPattern(8, 3));
     TexRef<ID3D11Resource> resource;
-    ASSERT_EQ(DirectX::CreateDDSTextureFromMemory(device, file.data(), file.size(), resource.out(), nullptr), S_OK);
+    ASSERT_EQ(DirectX::CreateDDSTextureFromMemory(device, file.data(), file.size(), resource.out(), nullptr),
+              S_OK);
     D3D11_RESOURCE_DIMENSION type = D3D11_RESOURCE_DIMENSION_UNKNOWN;
     resource->GetType(&type);
     EXPECT_EQ(type, D3D11_RESOURCE_DIMENSION_TEXTURE2D);
@@ -284,7 +294,8 @@ TEST_F(TextureLoad, ResourceOnlyOrViewOnly) {
     EXPECT_EQ(ttg::liveObjects("ID3D11Texture2D"), 0);
 
     TexRef<ID3D11ShaderResourceView> view;
-    ASSERT_EQ(DirectX::CreateDDSTextureFromMemory(device, file.data(), file.size(), nullptr, view.out()), S_OK);
+    ASSERT_EQ(DirectX::CreateDDSTextureFromMemory(device, file.data(), file.size(), nullptr, view.out()),
+              S_OK);
     TexRef<ID3D11Resource> viewed;
     view->GetResource(viewed.out());
     EXPECT_TRUE(viewed);
@@ -327,7 +338,8 @@ TEST_F(TextureLoad, VolumeIsDescribedButNotLoaded) {
         EXPECT_EQ(info.ResourceDimension, D3D11_RESOURCE_DIMENSION_TEXTURE3D);
 
         // One byte short of the last depth slice is a truncated file.
-        EXPECT_EQ(D3DX11GetImageInfoFromMemory(c.file.data(), c.file.size() - 1, nullptr, &info, nullptr), E_FAIL);
+        EXPECT_EQ(D3DX11GetImageInfoFromMemory(c.file.data(), c.file.size() - 1, nullptr, &info, nullptr),
+                  E_FAIL);
 
         TexRef<ID3D11Resource> resource;
         TexRef<ID3D11ShaderResourceView> view;
@@ -370,15 +382,16 @@ TEST_F(TextureLoad, BrokenDdsFilesFail) {
         {"bad pixel-format size", patched(bc1, 4 + 72, 24)},
         {"unknown FourCC", patched(bc1, 4 + 80, texFourCC("ABCD"))},
         {"DXT2", patched(bc1, 4 + 80, texFourCC("DXT2"))},
-        {"16-bit masks", texWriteDds([] {
-             TexDds d = texMaskFile(0xF800, 0x7E0, 0x1F, 0, 2, 2);
-             d.bits = 16;
-             return d;
-         }(),
-                                     texPattern(8, 1))},
-        {"BGR masks without alpha flag", patched(texWriteDds(texMaskFile(0xFF, 0xFF00, 0xFF0000, 0, 2, 2),
-                                                             texPattern(16, 2)),
-                                                 4 + 100, 0xFF000000)},
+        {"16-bit masks", texWriteDds(
+                             [] {
+                                 TexDds d = texMaskFile(0xF800, 0x7E0, 0x1F, 0, 2, 2);
+                                 d.bits = 16;
+                                 return d;
+                             }(),
+                             texPattern(8, 1))},
+        {"BGR masks without alpha flag",
+         patched(texWriteDds(texMaskFile(0xFF, 0xFF00, 0xFF0000, 0, 2, 2), texPattern(16, 2)), 4 + 100,
+                 0xFF000000)},
         {"zero width", patched(bc1, 4 + 12, 0)},
         {"too many mips", patched(bc1, 4 + 24, 5)},
         {"partial cube", partialCube},
@@ -396,14 +409,16 @@ TEST_F(TextureLoad, BrokenDdsFilesFail) {
         std::memset(&info, 0xAB, sizeof info);
         D3DX11_IMAGE_INFO untouched = info;
         HRESULT result = S_OK;
-        EXPECT_EQ(D3DX11GetImageInfoFromMemory(c.file.data(), c.file.size(), nullptr, &info, &result), E_FAIL);
+        EXPECT_EQ(D3DX11GetImageInfoFromMemory(c.file.data(), c.file.size(), nullptr, &info, &result),
+                  E_FAIL);
         EXPECT_EQ(result, E_FAIL);
         EXPECT_EQ(std::memcmp(&info, &untouched, sizeof info), 0);
 
         TexRef<ID3D11Resource> resource;
         TexRef<ID3D11ShaderResourceView> view;
         const uint8_t* data = c.file.empty() ? nullptr : c.file.data();
-        const HRESULT hr = DirectX::CreateDDSTextureFromMemory(device, data, c.file.size(), resource.out(), view.out());
+        const HRESULT hr =
+            DirectX::CreateDDSTextureFromMemory(device, data, c.file.size(), resource.out(), view.out());
         EXPECT_EQ(hr, c.file.empty() ? E_INVALIDARG : E_FAIL);
         EXPECT_EQ(resource.p, nullptr);
         EXPECT_EQ(view.p, nullptr);
@@ -427,8 +442,9 @@ TEST_F(TextureLoad, SizesBeyondTheDeviceLimitsAreRefusedByTheDevice) {
         D3DX11_IMAGE_INFO info{};
         EXPECT_EQ(D3DX11GetImageInfoFromMemory(file.data(), file.size(), nullptr, &info, nullptr), S_OK);
         TexRef<ID3D11Resource> resource;
-        EXPECT_EQ(DirectX::CreateDDSTextureFromMemory(device, file.data(), file.size(), resource.out(), nullptr),
-                  E_INVALIDARG);
+        EXPECT_EQ(
+            DirectX::CreateDDSTextureFromMemory(device, file.data(), file.size(), resource.out(), nullptr),
+            E_INVALIDARG);
         EXPECT_EQ(resource.p, nullptr);
         EXPECT_FALSE(ttg::journal().empty());
         ttg::clearJournal();
@@ -497,8 +513,9 @@ TEST_F(TextureLoad, ImagesDecodeToRgba8) {
         EXPECT_EQ(info.ImageFileFormat, c.fileFormat);
 
         TexRef<ID3D11Resource> resource;
-        ASSERT_EQ(DirectX::CreateWICTextureFromMemory(device, file.data(), file.size(), resource.out(), nullptr),
-                  S_OK);
+        ASSERT_EQ(
+            DirectX::CreateWICTextureFromMemory(device, file.data(), file.size(), resource.out(), nullptr),
+            S_OK);
         TexRef<ID3D11Texture2D> texture;
         ASSERT_EQ(resource->QueryInterface(IID_ID3D11Texture2D, texture.outVoid()), S_OK);
         D3D11_TEXTURE2D_DESC desc{};
@@ -552,16 +569,19 @@ TEST_F(TextureLoad, GarbageAndTruncatedImagesFail) {
             D3DX11_IMAGE_INFO info;
             std::memset(&info, 0x5A, sizeof info);
             const D3DX11_IMAGE_INFO untouched = info;
-            EXPECT_EQ(D3DX11GetImageInfoFromMemory(c.file.data(), c.file.size(), nullptr, &info, nullptr), E_FAIL);
+            EXPECT_EQ(D3DX11GetImageInfoFromMemory(c.file.data(), c.file.size(), nullptr, &info, nullptr),
+                      E_FAIL);
             EXPECT_EQ(std::memcmp(&info, &untouched, sizeof info), 0);
         }
         TexRef<ID3D11Resource> resource;
-        EXPECT_EQ(DirectX::CreateWICTextureFromMemory(device, c.file.data(), c.file.size(), resource.out(), nullptr),
+        EXPECT_EQ(DirectX::CreateWICTextureFromMemory(device, c.file.data(), c.file.size(), resource.out(),
+                                                      nullptr),
                   E_FAIL);
         EXPECT_EQ(resource.p, nullptr);
     }
     TexRef<ID3D11Resource> resource;
-    EXPECT_EQ(DirectX::CreateWICTextureFromMemory(device, png.data(), 0, resource.out(), nullptr), E_INVALIDARG);
+    EXPECT_EQ(DirectX::CreateWICTextureFromMemory(device, png.data(), 0, resource.out(), nullptr),
+              E_INVALIDARG);
     D3DX11_IMAGE_INFO info{};
     EXPECT_EQ(D3DX11GetImageInfoFromMemory(nullptr, 0, nullptr, &info, nullptr), E_FAIL);
     EXPECT_TRUE(ttg::journal().empty());

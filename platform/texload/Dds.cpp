@@ -10,7 +10,8 @@ namespace plat::tex {
 namespace {
 
 constexpr uint32_t fourCC(char a, char b, char c, char d) {
-    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
+           uint32_t(uint8_t(d)) << 24;
 }
 
 constexpr uint32_t kMagic = fourCC('D', 'D', 'S', ' ');
@@ -61,8 +62,8 @@ DXGI_FORMAT legacyFormat(const PixelFormat& pf) {
         const bool alpha = (pf.flags & kPfAlphaPixels) != 0;
         if (pf.r == 0x00FF0000 && pf.g == 0x0000FF00 && pf.b == 0x000000FF)
             return alpha && pf.a == 0xFF000000 ? DXGI_FORMAT_B8G8R8A8_UNORM
-                   : !alpha && pf.a == 0        ? DXGI_FORMAT_B8G8R8X8_UNORM
-                                                : DXGI_FORMAT_UNKNOWN;
+                   : !alpha && pf.a == 0       ? DXGI_FORMAT_B8G8R8X8_UNORM
+                                               : DXGI_FORMAT_UNKNOWN;
         if (pf.r == 0x000000FF && pf.g == 0x0000FF00 && pf.b == 0x00FF0000 && alpha && pf.a == 0xFF000000)
             return DXGI_FORMAT_R8G8B8A8_UNORM;
     }
@@ -93,7 +94,8 @@ HRESULT parseDds(const uint8_t* bytes, size_t size, DdsImage* out) {
         return E_FAIL;
     const uint32_t flags = word(h, 4);
     const uint32_t caps2 = word(h, 108);
-    const PixelFormat pf{word(h, 76), word(h, 80), word(h, 84), word(h, 88), word(h, 92), word(h, 96), word(h, 100)};
+    const PixelFormat pf{word(h, 76), word(h, 80), word(h, 84), word(h, 88),
+                         word(h, 92), word(h, 96), word(h, 100)};
 
     DdsImage image;
     image.height = word(h, 8);

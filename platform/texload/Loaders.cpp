@@ -13,8 +13,9 @@ namespace plat::tex {
 namespace {
 
 // The texture and, when asked for, its view; on any failure both outputs stay null.
-HRESULT makeTexture(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, const D3D11_SUBRESOURCE_DATA* data,
-                    ID3D11Resource** texture, ID3D11ShaderResourceView** view) {
+HRESULT makeTexture(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc,
+                    const D3D11_SUBRESOURCE_DATA* data, ID3D11Resource** texture,
+                    ID3D11ShaderResourceView** view) {
     ID3D11Texture2D* made = nullptr;
     HRESULT hr = device->CreateTexture2D(&desc, data, &made);
     if (FAILED(hr))
@@ -77,7 +78,8 @@ HRESULT CreateDDSTextureFromMemory(ID3D11Device* device, const uint8_t* ddsData,
     records.reserve(image.subresources.size());
     for (const DdsSubresource& s : image.subresources)
         records.push_back({s.data, s.rowPitch, s.slicePitch});
-    D3D11_TEXTURE2D_DESC desc = immutableDesc(image.width, image.height, image.mipLevels, image.arraySize, image.format);
+    D3D11_TEXTURE2D_DESC desc =
+        immutableDesc(image.width, image.height, image.mipLevels, image.arraySize, image.format);
     if (image.cube)
         desc.MiscFlags = D3D11_RESOURCE_MISC_TEXTURECUBE;
     return makeTexture(device, desc, records.data(), texture, view);
@@ -92,7 +94,8 @@ HRESULT CreateWICTextureFromMemory(ID3D11Device* device, const uint8_t* wicData,
         return E_FAIL;
     int width = 0, height = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-        stbi_load_from_memory(wicData, static_cast<int>(wicDataSize), &width, &height, &channels, 4), stbi_image_free);
+        stbi_load_from_memory(wicData, static_cast<int>(wicDataSize), &width, &height, &channels, 4),
+        stbi_image_free);
     if (!pixels || width <= 0 || height <= 0)
         return E_FAIL;
     const D3D11_SUBRESOURCE_DATA record{pixels.get(), static_cast<UINT>(width) * 4,

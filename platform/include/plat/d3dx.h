@@ -1,8 +1,8 @@
-// D3DX math value types: plain float structs, header-only.
+// D3DX: math value types (plain float structs, header-only) and image information.
 //
 // Vectors hold x, y, z, w in that order. Matrices are row-major (_11.._44 and m[4][4]) in
 // the row-vector convention: v' = v * M, translation in row 3. Default construction leaves
-// the values uninitialised, as the originals do; value-initialise ({}) for zeros.
+// the values uninitialised; value-initialise ({}) for zeros.
 #pragma once
 
 #include "plat/d3d11.h"

@@ -22,9 +22,11 @@ namespace DirectX {
 
 // maxsize is accepted and ignored (the device's limits apply).
 HRESULT CreateDDSTextureFromMemory(ID3D11Device* device, const uint8_t* ddsData, size_t ddsDataSize,
-                                   ID3D11Resource** texture, ID3D11ShaderResourceView** view, size_t maxsize = 0);
+                                   ID3D11Resource** texture, ID3D11ShaderResourceView** view,
+                                   size_t maxsize = 0);
 
 HRESULT CreateWICTextureFromMemory(ID3D11Device* device, const uint8_t* wicData, size_t wicDataSize,
-                                   ID3D11Resource** texture, ID3D11ShaderResourceView** view, size_t maxsize = 0);
+                                   ID3D11Resource** texture, ID3D11ShaderResourceView** view,
+                                   size_t maxsize = 0);
 
 } // namespace DirectX
