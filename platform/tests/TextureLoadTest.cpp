@@ -546,6 +546,19 @@ TEST_F(TextureLoad, ImagesDecodeToRgba8) {
     EXPECT_TRUE(ttg::journal().empty());
 }
 
+TEST_F(TextureLoad, ImageWiderThanTheDeviceLimitIsRefusedByTheDevice) {
+    const TexBytes png = texEncode(TexKind::Png, 16385, 1, 1, TexBytes(16385, 0x80));
+    D3DX11_IMAGE_INFO info{};
+    ASSERT_EQ(D3DX11GetImageInfoFromMemory(png.data(), png.size(), nullptr, &info, nullptr), S_OK);
+    EXPECT_EQ(info.Width, 16385u);
+    TexRef<ID3D11Resource> resource;
+    EXPECT_EQ(DirectX::CreateWICTextureFromMemory(device, png.data(), png.size(), resource.out(), nullptr),
+              E_INVALIDARG);
+    EXPECT_EQ(resource.p, nullptr);
+    EXPECT_FALSE(ttg::journal().empty());
+    ttg::clearJournal();
+}
+
 TEST_F(TextureLoad, GarbageAndTruncatedImagesFail) {
     const TexBytes png = texEncode(TexKind::Png, 8, 8, 4, texPattern(8 * 8 * 4, 40));
     const TexBytes jpg = texEncode(TexKind::Jpg, 16, 16, 3, texPattern(16 * 16 * 3, 41));

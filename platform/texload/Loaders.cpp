@@ -93,10 +93,21 @@ HRESULT CreateWICTextureFromMemory(ID3D11Device* device, const uint8_t* wicData,
     if (wicDataSize > size_t(INT_MAX))
         return E_FAIL;
     int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(wicData, static_cast<int>(wicDataSize), &width, &height, &channels) ||
+        width <= 0 || height <= 0)
+        return E_FAIL;
+    // The device's checks see the size before anything is decoded, so a huge header costs nothing.
+    const uint8_t probe = 0;
+    const D3D11_SUBRESOURCE_DATA probeRecord{&probe, static_cast<UINT>(width) * 4, 0};
+    const D3D11_TEXTURE2D_DESC probeDesc =
+        immutableDesc(static_cast<UINT>(width), static_cast<UINT>(height), 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM);
+    HRESULT hr = device->CreateTexture2D(&probeDesc, &probeRecord, nullptr);
+    if (FAILED(hr))
+        return hr;
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(wicData, static_cast<int>(wicDataSize), &width, &height, &channels, 4),
         stbi_image_free);
-    if (!pixels || width <= 0 || height <= 0)
+    if (!pixels || width != int(probeDesc.Width) || height != int(probeDesc.Height))
         return E_FAIL;
     const D3D11_SUBRESOURCE_DATA record{pixels.get(), static_cast<UINT>(width) * 4,
                                         static_cast<UINT>(width) * 4 * static_cast<UINT>(height)};
