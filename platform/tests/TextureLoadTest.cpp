@@ -426,6 +426,30 @@ TEST_F(TextureLoad, BrokenDdsFilesFail) {
     EXPECT_TRUE(ttg::journal().empty());
 }
 
+TEST_F(TextureLoad, EveryCutOfADdsFileFails) {
+    const TexBytes files[] = {
+        texWriteDds(texDx10File(DXGI_FORMAT_BC3_UNORM, 8, 4, 2, 2), texPattern((2 * 16 + 16) * 2, 10)),
+        texWriteDds(texDx10File(DXGI_FORMAT_R8G8B8A8_UNORM, 2, 2, 2, 1, 0x4), texPattern((16 + 4) * 6, 11)),
+    };
+    for (const TexBytes& file : files) {
+        for (size_t n = 0; n < file.size(); ++n) {
+            const TexBytes cut(file.begin(), file.begin() + n);
+            D3DX11_IMAGE_INFO info{};
+            EXPECT_EQ(D3DX11GetImageInfoFromMemory(cut.data(), n, nullptr, &info, nullptr), E_FAIL) << n;
+            TexRef<ID3D11Resource> resource;
+            EXPECT_EQ(DirectX::CreateDDSTextureFromMemory(device, n ? cut.data() : nullptr, n, resource.out(),
+                                                          nullptr),
+                      n ? E_FAIL : E_INVALIDARG)
+                << n;
+        }
+        TexRef<ID3D11Resource> resource;
+        EXPECT_EQ(
+            DirectX::CreateDDSTextureFromMemory(device, file.data(), file.size(), resource.out(), nullptr),
+            S_OK);
+    }
+    EXPECT_TRUE(ttg::journal().empty());
+}
+
 TEST_F(TextureLoad, SizesBeyondTheDeviceLimitsAreRefusedByTheDevice) {
     const struct {
         const char* name;
