@@ -367,6 +367,8 @@ Result compile(const char* src, size_t size, const std::string& name, const D3D_
         log += program.getInfoLog();
     }
     r.messages = d3dMessages(log, name);
+    if (!ok && log.find("Entry point not found") != std::string::npos)
+        r.messages += name + ": error X3501: '" + entry + "': entrypoint not found\n";
     if (!ok) {
         if (r.messages.find(": error X") == std::string::npos)
             r.messages += name + ": error X3000: compilation failed\n";

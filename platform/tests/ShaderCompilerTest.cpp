@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -207,6 +209,41 @@ float4 main(float4 p : POSITION) : SV_Position { return mul(p, world) * range + 
     EXPECT_EQ(r->Release(), 0u);
 }
 
+TEST(ShaderCompiler, warningsSucceedWithTheMessages) {
+    HlslOutcome out = hlslCompile("#pragma once\nfloat4 main() : SV_Target { return 1; }\n", "main", "ps_5_0", "w.hlsl");
+    EXPECT_EQ(out.hr, S_OK);
+    EXPECT_TRUE(out.hadCode);
+    ASSERT_TRUE(out.hadMessages);
+    EXPECT_TRUE(std::regex_search(out.messages, std::regex(R"(^w\.hlsl\(1,\d+\): warning X\d+: )"))) << out.messages;
+    EXPECT_EQ(out.messages.find("error"), std::string::npos) << out.messages;
+}
+
+TEST(ShaderCompiler, compilesOnSeveralThreadsAtOnceGiveTheSameBytes) {
+    const std::string src = "cbuffer C : register(b0) { float4 k; };\nTexture2D t : register(t1);\n"
+                            "SamplerState s : register(s2);\n"
+                            "float4 main(float2 uv : TEXCOORD0) : SV_Target { return t.Sample(s, uv) * k; }\n";
+    const std::vector<uint8_t> expected = hlslCompile(src, "main", "ps_5_0").code;
+    ASSERT_FALSE(expected.empty());
+    std::vector<std::thread> threads;
+    std::atomic<int> same{0};
+    for (int i = 0; i < 3; ++i)
+        threads.emplace_back([&] {
+            for (int n = 0; n < 4; ++n) {
+                ID3DBlob* code = nullptr;
+                if (D3DCompile(src.data(), src.size(), "mt.hlsl", nullptr, nullptr, "main", "ps_5_0", 0x8C10, 0, &code,
+                               nullptr) == S_OK &&
+                    code->GetBufferSize() == expected.size() &&
+                    std::memcmp(code->GetBufferPointer(), expected.data(), expected.size()) == 0)
+                    ++same;
+                if (code)
+                    code->Release();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(same.load(), 12);
+}
+
 struct ErrorCase {
     const char* what;
     const char* source;
@@ -249,6 +286,7 @@ TEST(ShaderCompiler, badArgumentsFailWithAMessage) {
         EXPECT_NE(out.messages.find("args.hlsl"), std::string::npos) << out.messages;
         EXPECT_NE(out.messages.find("error X"), std::string::npos) << out.messages;
     }
+    EXPECT_NE(hlslCompile(ok, "other", "ps_5_0", "args.hlsl").messages.find("error X3501: 'other'"), std::string::npos);
     // Without output pointers the result alone tells.
     EXPECT_EQ(D3DCompile(ok, std::strlen(ok), "n", nullptr, nullptr, "main", "ps_5_0", 0, 0, nullptr, nullptr), S_OK);
     EXPECT_EQ(D3DCompile(ok, std::strlen(ok), "n", nullptr, nullptr, "main", "ps_9_0", 0, 0, nullptr, nullptr), E_FAIL);
