@@ -1,15 +1,21 @@
 // HLSL compiler: bindings and signatures per profile, messages, includes, bytecode identity
 // and the reflection of damaged bytecode.
 #include <plat/d3dcompiler.h>
+#include <plat/testing/Isolation.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -430,6 +436,49 @@ TEST(ShaderCompiler, blobsAndReflectionAreCountedComObjects) {
     EXPECT_EQ(blob->QueryInterface(IID_ID3D11ShaderReflection, &other), E_NOINTERFACE);
     EXPECT_EQ(other, nullptr);
     EXPECT_EQ(blob->Release(), 0u);
+}
+
+void hlslWriteText(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string hlslReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ShaderCompiler, theBuildToolWritesTheCompilersBytesAsAnArray) {
+    const std::string tool = plat::testing::executableFolder() + "/brk-hlslc";
+    ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
+    const std::string common = "float4 fade(float4 c) { return c * 0.25; }\n";
+    const std::string pass = "#include \"common.hlsli\"\nTexture2D depth : register(t2);\n"
+                             "float4 main(float4 p : SV_Position) : SV_Target { return fade(depth.Load(int3(p.xy, 0))); }\n";
+    hlslWriteText("lib/common.hlsli", common);
+    hlslWriteText("src/ao.hlsl", pass);
+    ASSERT_EQ(std::system((tool + " src/ao.hlsl main ps_5_0 ao.h kAoBytes -I lib").c_str()), 0);
+    const std::string header = hlslReadText("ao.h");
+    EXPECT_NE(header.find("unsigned char kAoBytes["), std::string::npos);
+    std::vector<uint8_t> written;
+    std::istringstream numbers(header.substr(header.find('{') + 1));
+    for (std::string item; std::getline(numbers, item, ',');)
+        if (item.find('}') == std::string::npos)
+            written.push_back(uint8_t(std::stoi(item)));
+
+    HlslFiles files;
+    files.files["common.hlsli"] = common;
+    ID3DBlob* code = nullptr;
+    ASSERT_EQ(D3DCompile(pass.data(), pass.size(), "ao.hlsl", nullptr, &files, "main", "ps_5_0",
+                         D3DCOMPILE_OPTIMIZATION_LEVEL3, 0, &code, nullptr),
+              S_OK);
+    const auto* p = static_cast<const uint8_t*>(code->GetBufferPointer());
+    EXPECT_EQ(written, std::vector<uint8_t>(p, p + code->GetBufferSize()));
+    code->Release();
+
+    hlslWriteText("src/bad.hlsl", "float4 main() : SV_Target { return nothing; }\n");
+    EXPECT_NE(std::system((tool + " src/bad.hlsl main ps_5_0 bad.h kBad 2>/dev/null").c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists("bad.h"));
+    EXPECT_NE(std::system((tool + " src/ao.hlsl main ps_5_0 ao2.h kAo 2>/dev/null").c_str()), 0); // no -I lib
 }
 
 } // namespace
