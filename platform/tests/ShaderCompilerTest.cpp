@@ -361,6 +361,16 @@ TEST(ShaderCompiler, eachIncludeIsOpenedOnceByItsWrittenNameAndClosedAfterUse) {
     EXPECT_EQ(files.opens.size(), 2u);
 }
 
+TEST(ShaderCompiler, anErrorInAnIncludeNamesTheIncludeAndItsLine) {
+    HlslFiles files;
+    files.files["broken.hlsli"] = "float4 fine() { return 1; }\nfloat4 wrong() { return missingName; }\n";
+    const std::string src = "\n\n#include \"broken.hlsli\"\nfloat4 main() : SV_Target { return wrong(); }\n";
+    HlslOutcome out = hlslCompile(src, "main", "ps_5_0", "main.hlsl", &files);
+    EXPECT_EQ(out.hr, E_FAIL);
+    EXPECT_EQ(out.messages.rfind("broken.hlsli(2,", 0), 0u) << out.messages;
+    EXPECT_EQ(files.closed.size(), 1u);
+}
+
 TEST(ShaderCompiler, aMissingIncludeFailsAndIsAskedForOnce) {
     HlslFiles files;
     const std::string src = "float4 x;\n#include \"missing.hlsli\"\nfloat4 main() : SV_Target { return x; }\n";
@@ -415,6 +425,11 @@ TEST(ShaderCompiler, reflectRefusesWhatIsNotWholeBytecode) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(D3DReflect(c.data, c.size, IID_ID3D11ShaderReflection, &r), c.hr);
         EXPECT_EQ(r, nullptr);
+    }
+    // Every shorter prefix is refused, none read past its end.
+    for (size_t size = 0; size < out.code.size(); ++size) {
+        std::vector<uint8_t> prefix(out.code.begin(), out.code.begin() + std::ptrdiff_t(size));
+        ASSERT_EQ(D3DReflect(prefix.data(), prefix.size(), IID_ID3D11ShaderReflection, &r), E_INVALIDARG) << size;
     }
     std::vector<uint8_t> longer = out.code;
     longer.push_back(0);
