@@ -2,6 +2,8 @@
 #include "shader/Blob.h"
 #include "shader/Container.h"
 
+#include "plat/testing/shader.h"
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -12,9 +14,14 @@ namespace plat::shader {
 
 namespace {
 
+std::atomic<int> live{0};
+
 template <class Iface>
 class Counted : public Iface {
 public:
+    Counted() { live.fetch_add(1, std::memory_order_relaxed); }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
     ULONG AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
     ULONG Release() override {
         ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
@@ -35,7 +42,7 @@ public:
     }
 
 protected:
-    virtual ~Counted() = default;
+    virtual ~Counted() { live.fetch_sub(1, std::memory_order_relaxed); }
     virtual const IID& ownId() const = 0;
 
 private:
@@ -196,6 +203,10 @@ ID3DBlob* makeTextBlob(const std::string& text) {
 }
 
 } // namespace plat::shader
+
+int plat::testing::shader::liveObjects() {
+    return plat::shader::live.load(std::memory_order_relaxed);
+}
 
 HRESULT D3DCreateBlob(SIZE_T size, ID3DBlob** blob) {
     if (!blob)

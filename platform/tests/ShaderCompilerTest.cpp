@@ -2,6 +2,7 @@
 // and the reflection of damaged bytecode.
 #include <plat/d3dcompiler.h>
 #include <plat/testing/Isolation.h>
+#include <plat/testing/shader.h>
 
 #include <gtest/gtest.h>
 
@@ -439,6 +440,7 @@ TEST(ShaderCompiler, reflectRefusesWhatIsNotWholeBytecode) {
 }
 
 TEST(ShaderCompiler, blobsAndReflectionAreCountedComObjects) {
+    const int before = plat::testing::shader::liveObjects();
     ID3DBlob* blob = nullptr;
     ASSERT_EQ(D3DCreateBlob(12, &blob), S_OK);
     EXPECT_EQ(blob->GetBufferSize(), 12u);
@@ -450,7 +452,27 @@ TEST(ShaderCompiler, blobsAndReflectionAreCountedComObjects) {
     void* other = nullptr;
     EXPECT_EQ(blob->QueryInterface(IID_ID3D11ShaderReflection, &other), E_NOINTERFACE);
     EXPECT_EQ(other, nullptr);
+
+    const char* src = "float4 main() : SV_Target { return 1; }";
+    ID3DBlob* code = nullptr;
+    ASSERT_EQ(D3DCompile(src, std::strlen(src), "c", nullptr, nullptr, "main", "ps_5_0", 0, 0, &code, nullptr), S_OK);
+    ID3D11ShaderReflection* r = nullptr;
+    ASSERT_EQ(D3DReflect(code->GetBufferPointer(), code->GetBufferSize(), IID_ID3D11ShaderReflection,
+                         reinterpret_cast<void**>(&r)),
+              S_OK);
+    EXPECT_EQ(plat::testing::shader::liveObjects(), before + 3);
+    ID3D11ShaderReflection* again = nullptr;
+    ASSERT_EQ(r->QueryInterface(IID_ID3D11ShaderReflection, reinterpret_cast<void**>(&again)), S_OK);
+    EXPECT_EQ(again, r);
+    EXPECT_EQ(again->Release(), 1u);
+    // The reflection keeps its own copy: it outlives the bytecode.
+    EXPECT_EQ(code->Release(), 0u);
+    D3D11_SHADER_DESC desc{};
+    EXPECT_EQ(r->GetDesc(&desc), S_OK);
+    EXPECT_EQ(desc.Version >> 16, UINT(D3D11_SHVER_PIXEL_SHADER));
+    EXPECT_EQ(r->Release(), 0u);
     EXPECT_EQ(blob->Release(), 0u);
+    EXPECT_EQ(plat::testing::shader::liveObjects(), before);
 }
 
 void hlslWriteText(const std::string& path, const std::string& text) {
