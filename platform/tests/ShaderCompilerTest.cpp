@@ -70,6 +70,7 @@ struct HlslReflected {
     D3D11_SHADER_DESC desc{};
     std::vector<HlslBinding> bindings; // sorted by name
     std::vector<std::string> inputs;   // "TEXCOORD/2"
+    std::vector<std::string> outputs;
 };
 
 HlslReflected hlslReflect(const std::vector<uint8_t>& code) {
@@ -93,6 +94,11 @@ HlslReflected hlslReflect(const std::vector<uint8_t>& code) {
         EXPECT_EQ(r->GetInputParameterDesc(i, &p), S_OK);
         out.inputs.push_back(std::string(p.SemanticName) + "/" + std::to_string(p.SemanticIndex));
     }
+    for (UINT i = 0; i < out.desc.OutputParameters; ++i) {
+        D3D11_SIGNATURE_PARAMETER_DESC p{};
+        EXPECT_EQ(r->GetOutputParameterDesc(i, &p), S_OK);
+        out.outputs.push_back(std::string(p.SemanticName) + "/" + std::to_string(p.SemanticIndex));
+    }
     D3D11_SHADER_INPUT_BIND_DESC past{};
     EXPECT_EQ(r->GetResourceBindingDesc(out.desc.BoundResources, &past), E_INVALIDARG);
     EXPECT_EQ(r->Release(), 0u);
@@ -106,6 +112,7 @@ struct ProfileCase {
     const char* source;
     std::vector<HlslBinding> bindings; // by name
     std::vector<std::string> inputs;   // by register
+    std::vector<std::string> outputs;
 };
 
 TEST(ShaderCompiler, reportsTheActiveBindingsAndTheInputSignatureOfEachProfile) {
@@ -116,16 +123,18 @@ Texture2D heightMap : register(t3);
 SamplerState pointSampler : register(s1);
 Texture2D unusedMap : register(t5);
 struct VSIn { float3 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD2; uint id : SV_VertexID; };
-struct VSOut { float4 pos : SV_Position; float4 col : COLOR0; };
+struct VSOut { float4 pos : SV_Position; float4 col : COLOR0; float2 uv : texcoord1; };
 VSOut main(VSIn i) {
     VSOut o;
     float h = heightMap.SampleLevel(pointSampler, i.uv, 0).r;
     o.pos = mul(float4(i.pos.x, h + lift, i.pos.z, 1), viewProj);
     o.col = i.col + float4(eye, 0);
+    o.uv = i.uv;
     return o;
 })",
          {{"PerFrame", D3D_SIT_CBUFFER, 2}, {"heightMap", D3D_SIT_TEXTURE, 3}, {"pointSampler", D3D_SIT_SAMPLER, 1}},
-         {"POSITION/0", "COLOR/0", "TEXCOORD/2"}},
+         {"POSITION/0", "COLOR/0", "TEXCOORD/2"},
+         {"COLOR/0", "TEXCOORD/1"}},
         {"pixel: globals and resources without registers", "ps_5_0", "psMain",
          R"(float4 tint;
 Texture2D diffuse;
@@ -138,7 +147,8 @@ float4 psMain(float4 pos : SV_Position, float2 uv : TEXCOORD0, float3 n : NORMAL
           {"diffuse", D3D_SIT_TEXTURE, 0},
           {"ids", D3D_SIT_TEXTURE, 7},
           {"linearSampler", D3D_SIT_SAMPLER, 0}},
-         {"TEXCOORD/0", "NORMAL/0"}},
+         {"TEXCOORD/0", "NORMAL/0"},
+         {"SV_TARGET/0"}},
         {"compute: every view kind", "cs_5_0", "build",
          R"(RWTexture2D<float> heights : register(u0);
 StructuredBuffer<float4> points : register(t2);
@@ -160,6 +170,7 @@ void build(uint3 id : SV_DispatchThreadID) {
           {"raw", D3D_SIT_BYTEADDRESS, 4},
           {"rawOut", D3D_SIT_UAV_RWBYTEADDRESS, 2},
           {"typed", D3D_SIT_TEXTURE, 6}},
+         {},
          {}},
     };
     for (const ProfileCase& c : cases) {
@@ -172,6 +183,7 @@ void build(uint3 id : SV_DispatchThreadID) {
         HlslReflected r = hlslReflect(out.code);
         EXPECT_EQ(r.bindings, c.bindings);
         EXPECT_EQ(r.inputs, c.inputs);
+        EXPECT_EQ(r.outputs, c.outputs);
         EXPECT_EQ(r.desc.Flags, kHlslFlags);
     }
 }

@@ -121,6 +121,9 @@ struct D3D11_SHADER_INPUT_BIND_DESC {
     UINT NumSamples;
 };
 
+// Signatures list the parameters at their registers, system values (SV_Position,
+// SV_VertexID...) left out, except the pixel shader's SV_TARGET outputs. Semantic names come
+// back in upper case.
 struct D3D11_SIGNATURE_PARAMETER_DESC {
     LPCSTR SemanticName; // "TEXCOORD" of "TEXCOORD2"
     UINT SemanticIndex;  // 2 of "TEXCOORD2"
