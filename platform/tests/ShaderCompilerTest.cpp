@@ -172,6 +172,51 @@ void build(uint3 id : SV_DispatchThreadID) {
           {"typed", D3D_SIT_TEXTURE, 6}},
          {},
          {}},
+        {"geometry", "gs_5_0", "gsMain",
+         R"(struct GSIn { float4 pos : SV_Position; float2 uv : TEXCOORD0; };
+cbuffer Sprite : register(b3) { float size; };
+[maxvertexcount(3)]
+void gsMain(point GSIn input[1], inout TriangleStream<GSIn> stream) {
+    GSIn v = input[0];
+    for (int i = 0; i < 3; ++i) {
+        v.pos = input[0].pos + float4(i * size, 0, 0, 0);
+        stream.Append(v);
+    }
+    stream.RestartStrip();
+})",
+         {{"Sprite", D3D_SIT_CBUFFER, 3}},
+         {"TEXCOORD/0"},
+         {"TEXCOORD/0"}},
+        {"hull", "hs_5_0", "hsMain",
+         R"(struct VSOut { float3 pos : POSITION; };
+struct PatchConst { float edges[3] : SV_TessFactor; float inside : SV_InsideTessFactor; };
+cbuffer Tess : register(b0) { float factor; };
+PatchConst constants(InputPatch<VSOut, 3> patch) {
+    PatchConst pc;
+    pc.edges[0] = pc.edges[1] = pc.edges[2] = factor;
+    pc.inside = factor;
+    return pc;
+}
+[domain("tri")] [partitioning("fractional_odd")] [outputtopology("triangle_cw")]
+[outputcontrolpoints(3)] [patchconstantfunc("constants")]
+VSOut hsMain(InputPatch<VSOut, 3> patch, uint i : SV_OutputControlPointID) { return patch[i]; })",
+         {{"Tess", D3D_SIT_CBUFFER, 0}},
+         {"POSITION/0"},
+         {"POSITION/0"}},
+        {"domain", "ds_5_0", "dsMain",
+         R"(struct HSOut { float3 pos : POSITION; };
+struct PatchConst { float edges[3] : SV_TessFactor; float inside : SV_InsideTessFactor; };
+Texture2D heightMap : register(t0);
+SamplerState samp : register(s0);
+[domain("tri")]
+float4 dsMain(PatchConst pc, float3 bary : SV_DomainLocation, const OutputPatch<HSOut, 3> patch) : SV_Position {
+    float3 p = patch[0].pos * bary.x + patch[1].pos * bary.y + patch[2].pos * bary.z;
+    p.y += heightMap.SampleLevel(samp, p.xz, 0).r;
+    return float4(p, 1);
+})",
+         {{"heightMap", D3D_SIT_TEXTURE, 0}, {"samp", D3D_SIT_SAMPLER, 0}},
+         {"POSITION/0"},
+         {}},
     };
     for (const ProfileCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,6 +230,10 @@ void build(uint3 id : SV_DispatchThreadID) {
         EXPECT_EQ(r.inputs, c.inputs);
         EXPECT_EQ(r.outputs, c.outputs);
         EXPECT_EQ(r.desc.Flags, kHlslFlags);
+        const std::map<std::string, UINT> stages = {
+            {"vs", D3D11_SHVER_VERTEX_SHADER}, {"ps", D3D11_SHVER_PIXEL_SHADER},  {"gs", D3D11_SHVER_GEOMETRY_SHADER},
+            {"hs", D3D11_SHVER_HULL_SHADER},   {"ds", D3D11_SHVER_DOMAIN_SHADER}, {"cs", D3D11_SHVER_COMPUTE_SHADER}};
+        EXPECT_EQ(r.desc.Version, stages.at(std::string(c.profile, 2)) << 16 | 0x50);
     }
 }
 
