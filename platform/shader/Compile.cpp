@@ -9,12 +9,11 @@
 #include <spirv_cross/spirv_cross.hpp>
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
 #include <map>
-#include <memory>
 #include <mutex>
-#include <set>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -405,7 +404,7 @@ HRESULT D3DCompile(LPCVOID srcData, SIZE_T srcDataSize, LPCSTR sourceName, const
         *code = nullptr;
     if (errorMsgs)
         *errorMsgs = nullptr;
-    if (!srcData && srcDataSize != 0)
+    if ((!srcData && srcDataSize != 0) || srcDataSize > SIZE_T(INT32_MAX))
         return E_INVALIDARG;
     const std::string name = sourceName ? sourceName : "";
     plat::shader::Result r = plat::shader::compile(static_cast<const char*>(srcData), srcDataSize, name, defines,
