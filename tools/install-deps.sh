@@ -17,7 +17,7 @@ packages=(
   libglm-dev lzma-dev liblzma-dev libsdl2-dev libopenal-dev libglew-dev
   # platform layer
   libsndfile1-dev libzip-dev libunwind-dev libstb-dev
-  glslang-dev spirv-tools libspirv-cross-c-shared-dev
+  glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev
   # benchmarks only
   libtbb-dev
