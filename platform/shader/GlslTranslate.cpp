@@ -241,7 +241,7 @@ public:
         comp_.build_combined_image_samplers();
         const spirv_cross::ShaderResources res = comp_.get_shader_resources(active);
         mapUniformBlocks(res);
-        mapSampled();
+        mapSampled(res);
         mapImages(res);
         mapStorage(res);
         mapStageInputs(res);
@@ -361,13 +361,14 @@ private:
 
     // --- textures and samplers ---
 
-    void mapSampled() {
+    void mapSampled(const spirv_cross::ShaderResources& res) {
         struct Pair {
             uint32_t texture, sampler, count;
             spirv_cross::VariableID id;
             std::string name;
         };
         std::vector<Pair> pairs;
+        std::set<uint32_t> combined;
         for (const spirv_cross::CombinedImageSampler& c : comp_.get_combined_image_samplers()) {
             const uint32_t texture = rawBinding(c.image_id) - kTextureBase;
             const bool none = c.sampler_id == dummy_;
@@ -377,6 +378,14 @@ private:
             if (!none)
                 name += "_" + comp_.get_name(c.sampler_id);
             pairs.push_back({texture, sampler, count, c.combined_id, name});
+            combined.insert(c.image_id);
+        }
+        // Texel buffers (Buffer<T>) stay samplers of their own, never combined.
+        for (const auto& img : res.separate_images) {
+            if (combined.count(img.id) || comp_.get_type(img.type_id).image.dim != spv::DimBuffer)
+                continue;
+            const uint32_t texture = rawBinding(img.id) - kTextureBase;
+            pairs.push_back({texture, kNoSampler, elementCount(comp_.get_type(img.type_id)), img.id, img.name});
         }
         std::sort(pairs.begin(), pairs.end(),
                   [](const Pair& a, const Pair& b) { return std::tie(a.texture, a.sampler) < std::tie(b.texture, b.sampler); });
