@@ -10,6 +10,9 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -132,10 +135,25 @@ GLuint glslProgram(const GlslStage& stage) {
     return program;
 }
 
+// llvmpipe keeps process-wide state once it has drawn; the unload of its driver at the
+// last eglTerminate would leave that unreachable, and LeakSanitizer would call it a leak.
+// Loaded DRI drivers therefore stay for the process.
+void glslPinDriver() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) -> int {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.size() > 7 && name.compare(name.size() - 7, 7, "_dri.so") == 0)
+                dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 class GlslOnGl : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(gl_.createHeadless(), plat::gfx::GlStatus::Ok) << gl_.message();
+        glslPinDriver();
     }
     void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
 
