@@ -166,9 +166,10 @@ const char* const kGlslDrawVs = R"(
 cbuffer Placement : register(b0) { float4 toClip; };
 struct VSIn { float2 uv : TEXCOORD0; float2 pos : POSITION; };
 struct VSOut { float4 pos : SV_Position; float4 weight : COLOR0; float2 uv : TEXCOORD0; };
-VSOut main(VSIn i) {
+VSOut main(VSIn i, uint instance : SV_InstanceID) {
     VSOut o;
-    o.pos = float4(i.pos * toClip.xy + toClip.zw, 0.5, 1.0);
+    // Counted from 0 whatever the first instance: any other depth is clipped away.
+    o.pos = float4(i.pos * toClip.xy + toClip.zw, 0.5 + instance, 1.0);
     o.weight = float4(1.0, 0.5, 0.5, 1.0);
     o.uv = i.uv;
     return o;
@@ -269,7 +270,7 @@ TEST_F(GlslOnGl, VertexAndPixelPairDrawsTheExpectedImage) {
     glUseProgram(0);
     glBindProgramPipeline(pipeline);
     glBindVertexArray(vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArraysInstancedBaseInstance(GL_TRIANGLES, 0, 3, 1, 7);
 
     std::vector<uint32_t> pixels(64 * 64);
     glGetTextureImage(target, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(pixels.size() * 4), pixels.data());
@@ -442,9 +443,13 @@ struct GlslTableCase {
 
 TEST_F(GlslOnGl, BindingTablesOfEachProfileMatchTheGlsl) {
     using plat::shader::varyingLocation;
+    // Placed before the translations below, which then meet the same locations; the
+    // matrix placed here by its first row must grow to four.
     const int worldPos = int(varyingLocation("WorldPos", 0));
+    const int worldMat = int(varyingLocation("WORLDMAT", 0));
     ASSERT_GE(worldPos, 22);
-    ASSERT_LT(worldPos, 32);
+    ASSERT_EQ(worldMat, worldPos + 1);
+    ASSERT_LT(worldMat + 4, 32);
     const GlslTableCase cases[] = {
         {"vertex: cbuffer, sampled texture, unused texture, inputs and varyings", "vs_5_0",
          R"(cbuffer PerFrame : register(b2) { float4x4 viewProj; float lift; };
@@ -480,6 +485,32 @@ PSOut main(float4 pos : SV_Position, float3 n : NORMAL, float2 uv : TEXCOORD0) {
 })",
          {{0, 14, 16}}, {{0, 0, 32}, {0, 3, 33}, {7, kNoSampler, 34}}, {}, {}, {},
          {0, 18}, {0, 2}, {1, 1, 1}},
+        {"vertex: array and matrix varyings", "vs_5_0",
+         R"(struct O { float4 p : SV_Position; float4x4 m : WORLDMAT; float4 t[2] : TEXCOORD4; };
+O main(float4 p : POSITION) { O o; o.p = p; o.m = float4x4(p, p, p, p); o.t[0] = p; o.t[1] = p * 2; return o; })",
+         {}, {}, {}, {}, {{"POSITION", 0, 0}}, {0}, {4, 5, worldMat}, {1, 1, 1}},
+        {"pixel: array and matrix varyings, an array of targets", "ps_5_0",
+         R"(struct O { float4 c[2] : SV_Target1; };
+O main(float4 p : SV_Position, float4 t[2] : TEXCOORD4, float4x4 m : WORLDMAT) {
+    O o;
+    o.c[0] = t[0] + m[1];
+    o.c[1] = t[1] + m[3];
+    return o;
+})",
+         {}, {}, {}, {}, {}, {4, worldMat}, {1, 2}, {1, 1, 1}},
+        {"pixel: an array of textures; integer packing std140 cannot express", "ps_5_0",
+         R"(Texture2D layers[3] : register(t4);
+SamplerState s : register(s0);
+cbuffer Ints : register(b1) { int a; int3 b; };
+float4 main(float4 p : SV_Position, float2 uv : TEXCOORD0) : SV_Target {
+    return layers[0].Sample(s, uv) + layers[2].Sample(s, uv) + b.x + a;
+})",
+         {{1, 15, 16}}, {{4, 0, 32}, {5, 0, 33}, {6, 0, 34}}, {}, {}, {}, {0}, {0}, {1, 1, 1}},
+        {"compute: a typed buffer UAV", "cs_5_0",
+         R"(RWBuffer<float> typedOut : register(u1);
+[numthreads(8, 1, 1)]
+void main(uint3 id : SV_DispatchThreadID) { typedOut[id.x] = 1; })",
+         {}, {}, {{1, 1, GL_R32F}}, {}, {}, {}, {}, {8, 1, 1}},
         {"pixel: packing std140 cannot express, at its stage's binding", "ps_5_0",
          R"(cbuffer Fog : register(b5) { float density; float3 colour; float2 range; float far; };
 float4 main(float4 pos : SV_Position, float3 world : WORLDPOS) : SV_Target {
