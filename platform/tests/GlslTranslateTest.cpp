@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -634,16 +635,27 @@ DSOut main(PatchConst pc, float3 bary : SV_DomainLocation, const OutputPatch<HSO
     }
 }
 
+// --- varying locations ---
+
+std::optional<plat::shader::Container> glslContainer(const char* src, const char* entry, const char* profile) {
+    const std::vector<uint8_t> bytes = glslHlslBytes(src, entry, profile);
+    return plat::shader::decode(bytes.data(), bytes.size());
+}
+
 TEST(GlslVaryings, SemanticsHaveOneLocationForTheProcess) {
     using plat::shader::varyingLocation;
-    const std::pair<const char*, uint32_t> fixed[] = {
-        {"TEXCOORD", 0}, {"TEXCOORD", 15}, {"COLOR", 16}, {"COLOR", 17}, {"NORMAL", 18},
-        {"TANGENT", 19}, {"BINORMAL", 20}, {"POSITION", 21}};
-    for (const auto& [name, location] : fixed) {
-        const uint32_t index = std::string(name) == "TEXCOORD" ? location : std::string(name) == "COLOR" ? location - 16 : 0;
-        EXPECT_EQ(varyingLocation(name, index), location) << name << index;
-    }
-    EXPECT_EQ(varyingLocation("texCoord", 7), 7u);
+    const struct {
+        const char* name;
+        uint32_t index;
+        uint32_t location;
+    } fixed[] = {{"TEXCOORD", 0, 0}, {"TEXCOORD", 15, 15}, {"texCoord", 7, 7}, {"COLOR", 0, 16},
+                 {"COLOR", 1, 17},   {"NORMAL", 0, 18},    {"TANGENT", 0, 19}, {"BINORMAL", 0, 20},
+                 {"POSITION", 0, 21}};
+    for (const auto& f : fixed)
+        EXPECT_EQ(varyingLocation(f.name, f.index), f.location) << f.name << f.index;
+    // Past the fixed range of a name there is no location.
+    EXPECT_EQ(varyingLocation("TEXCOORD", 16), plat::shader::kNoVaryingLocation);
+    EXPECT_EQ(varyingLocation("COLOR", 2), plat::shader::kNoVaryingLocation);
     // Others are placed once, then found again whatever their case.
     const uint32_t a = varyingLocation("GLSL_TEST_A", 0), b = varyingLocation("GLSL_TEST_A", 1);
     EXPECT_GE(a, 22u);
@@ -651,6 +663,23 @@ TEST(GlslVaryings, SemanticsHaveOneLocationForTheProcess) {
     EXPECT_NE(a, b);
     EXPECT_EQ(varyingLocation("glsl_test_a", 0), a);
     EXPECT_EQ(varyingLocation("Glsl_Test_A", 1), b);
+}
+
+TEST(GlslVaryings, AMatrixCannotGrowAcrossAnotherSemantic) {
+    // In a child: the locations taken stay taken for the process.
+    EXPECT_EXIT(
+        {
+            const uint32_t first = plat::shader::varyingLocation("GLSL_CROSS", 0);
+            const uint32_t other = plat::shader::varyingLocation("GLSL_OTHER", 0);
+            auto c = glslContainer(R"(struct O { float4 p : SV_Position; float4x4 m : GLSL_CROSS0; };
+O main(float4 p : POSITION) { O o; o.p = p; o.m = float4x4(p, p, p, p); return o; })",
+                                   "main", "vs_5_0");
+            std::string error;
+            const bool refused = c && !plat::shader::translateToGlsl(*c, &error);
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::_Exit(refused && other == first + 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "no varying location is left for GLSL_CROSS0 of the vertex shader");
 }
 
 TEST(GlslVaryings, RunningOutOfLocationsIsReportedNotWrapped) {
@@ -673,11 +702,6 @@ TEST(GlslVaryings, RunningOutOfLocationsIsReportedNotWrapped) {
 }
 
 // --- refused input ---
-
-std::optional<plat::shader::Container> glslContainer(const char* src, const char* entry, const char* profile) {
-    const std::vector<uint8_t> bytes = glslHlslBytes(src, entry, profile);
-    return plat::shader::decode(bytes.data(), bytes.size());
-}
 
 const char* const kGlslSmallPs = R"(
 cbuffer C : register(b0) { float4 k; };
