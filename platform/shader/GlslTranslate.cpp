@@ -265,6 +265,15 @@ private:
 
     uint32_t rawBinding(spirv_cross::ID id) const { return comp_.get_decoration(id, spv::DecorationBinding); }
 
+    // The register of a texture (t) or sampler (s) variable, from its binding's class range.
+    uint32_t registerOf(spirv_cross::ID id, uint32_t base, const char* kind) const {
+        const uint32_t raw = rawBinding(id);
+        if (raw < base || raw >= base + 1000)
+            throw Refusal{"'" + comp_.get_name(id) + "' of the " + stageName(container_.stage) + " shader has no " +
+                          kind + " register"};
+        return raw - base;
+    }
+
     std::string describe(const char* kind, uint32_t slot) const {
         return std::string(kind) + std::to_string(slot) + " of the " + stageName(container_.stage) + " shader";
     }
@@ -369,9 +378,9 @@ private:
         std::vector<Pair> pairs;
         std::set<uint32_t> combined;
         for (const spirv_cross::CombinedImageSampler& c : comp_.get_combined_image_samplers()) {
-            const uint32_t texture = rawBinding(c.image_id) - kTextureBase;
+            const uint32_t texture = registerOf(c.image_id, kTextureBase, "t");
             const bool none = c.sampler_id == dummy_;
-            const uint32_t sampler = none ? kNoSampler : rawBinding(c.sampler_id) - kSamplerBase;
+            const uint32_t sampler = none ? kNoSampler : registerOf(c.sampler_id, kSamplerBase, "s");
             const uint32_t count = elementCount(comp_.get_type_from_variable(c.combined_id));
             std::string name = comp_.get_name(c.image_id);
             if (!none)
@@ -383,7 +392,7 @@ private:
         for (const auto& img : res.separate_images) {
             if (combined.count(img.id) || comp_.get_type(img.type_id).image.dim != spv::DimBuffer)
                 continue;
-            const uint32_t texture = rawBinding(img.id) - kTextureBase;
+            const uint32_t texture = registerOf(img.id, kTextureBase, "t");
             pairs.push_back({texture, kNoSampler, elementCount(comp_.get_type(img.type_id)), img.id, img.name});
         }
         std::sort(pairs.begin(), pairs.end(),
