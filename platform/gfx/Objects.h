@@ -503,7 +503,6 @@ public:
 
     const PipelineBindings& bindings() const { return bindings_; }
     const WorkCounters& counters() const { return counters_; }
-    const Device& device() const { return device_; }
 
 private:
     static constexpr UINT kSrvSlots = D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT;
