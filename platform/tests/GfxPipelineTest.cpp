@@ -1204,6 +1204,24 @@ TEST_F(GfxPipeline, VolumeAndLineTexturesRoundTripThroughUpdateMapAndCopy) {
     EXPECT_EQ(pipe_tg::journal().size(), 1u);
     pipe_tg::clearJournal();
 
+    // A render-target view of W slice 2 of mip 0 clears that slice only.
+    D3D11_TEXTURE3D_DESC targetDesc = pipeTex3D(2, 1, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                                D3D11_BIND_RENDER_TARGET);
+    PipeRef<ID3D11Texture3D> target;
+    ASSERT_EQ(device->CreateTexture3D(&targetDesc, nullptr, target.out()), S_OK);
+    D3D11_RENDER_TARGET_VIEW_DESC sliceDesc{DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_RTV_DIMENSION_TEXTURE3D, {}};
+    sliceDesc.Texture3D = {0, 2, 1};
+    PipeRef<ID3D11RenderTargetView> sliceView;
+    ASSERT_EQ(device->CreateRenderTargetView(target, &sliceDesc, sliceView.out()), S_OK);
+    const float red[4] = {1, 0, 0, 1};
+    context->ClearRenderTargetView(sliceView, red);
+    std::vector<uint8_t> cleared(32, 0);
+    for (size_t at = 16; at < 24; at += 4) {
+        cleared[at] = 0xFF;
+        cleared[at + 3] = 0xFF;
+    }
+    EXPECT_EQ(readBack(target, 0, 8, 1, 4), cleared);
+
     // 1D arrays: one row per subresource, initial data per slice and mip.
     const uint8_t slice0[] = {1, 2, 3, 4, 5, 6, 7, 8}, mip1[] = {9, 10, 11, 12}, slice1[] = {21, 22, 23, 24, 25, 26, 27, 28},
                   mip1b[] = {29, 30, 31, 32};
