@@ -62,6 +62,36 @@ uint32_t windowId() {
     return sdlWindow ? SDL_GetWindowID(sdlWindow) : 0;
 }
 
+bool showFrame(const void* pixels, int width, int height, int pitch, bool bgra) {
+    if (!inUse || !sdlWindow || !pixels || width <= 0 || height <= 0)
+        return false;
+    SDL_Surface* target = SDL_GetWindowSurface(sdlWindow);
+    if (!target)
+        return false;
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(pixels), width, height, 32, pitch,
+                                                            bgra ? SDL_PIXELFORMAT_BGRA32 : SDL_PIXELFORMAT_RGBA32);
+    if (!frame)
+        return false;
+    SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+    const bool sameSize = frame->w == target->w && frame->h == target->h;
+    const int blitted = sameSize ? SDL_BlitSurface(frame, nullptr, target, nullptr)
+                                 : SDL_BlitScaled(frame, nullptr, target, nullptr);
+    SDL_FreeSurface(frame);
+    return blitted == 0 && SDL_UpdateWindowSurface(sdlWindow) == 0;
+}
+
+bool readFrame(std::vector<uint8_t>& rgba, int& width, int& height) {
+    rgba.clear();
+    SDL_Surface* source = sdlWindow ? SDL_GetWindowSurface(sdlWindow) : nullptr;
+    if (!source)
+        return false;
+    width = source->w;
+    height = source->h;
+    rgba.resize(size_t(width) * height * 4);
+    return SDL_ConvertPixels(width, height, source->format->format, source->pixels, source->pitch,
+                             SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4) == 0;
+}
+
 bool createWindow(Window& window) {
     RECT client = clientRectOnScreen(window);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;

@@ -275,6 +275,15 @@ void notePresent() {
         postTo(*window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+bool showsFrames(HWND handle) {
+    Window* window = windowFromHandle(handle);
+    return window && window == liveWindow() && sdl::active();
+}
+
+bool showFrame(HWND handle, const void* rgba, int width, int height, int pitch) {
+    return showsFrames(handle) && sdl::showFrame(rgba, width, height, pitch, false);
+}
+
 const char* windowBackend() {
     return sdl::active() ? "sdl" : "headless";
 }

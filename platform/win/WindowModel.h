@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace plat::win {
 
@@ -156,6 +157,11 @@ bool clipboardText(std::string& utf8);
 // Polls SDL's queue and delivers each event.
 void pump();
 uint32_t windowId();
+// Shows a frame of 8-bit RGBA (or BGRA) pixels, top row first, scaled to the window's client
+// area; false without an SDL window or when SDL cannot draw into it.
+bool showFrame(const void* pixels, int width, int height, int pitch, bool bgra);
+// The client area's pixels as RGBA, top row first (for tests); empty without a window.
+bool readFrame(std::vector<uint8_t>& rgba, int& width, int& height);
 } // namespace sdl
 
 } // namespace plat::win

@@ -383,6 +383,12 @@ void resizeTarget(HWND window, int width, int height);
 // since the window was created posts WM_SYSCOMMAND(SC_CLOSE) to it.
 void notePresent();
 
+// Whether presented frames of the window are shown on screen (the SDL backend's window).
+bool showsFrames(HWND window);
+// Shows a frame of 8-bit RGBA pixels (top row first) in the window's client area, scaled to
+// it; false when the window shows no frames or the frame cannot be drawn.
+bool showFrame(HWND window, const void* rgba, int width, int height, int pitch);
+
 // The backend in use: "headless" or "sdl" (decided at the first window creation).
 const char* windowBackend();
 
