@@ -41,8 +41,8 @@ void ProfilerStatistics::checkDevice(const std::shared_ptr<RenderDevice>& device
 
 void ProfilerStatistics::begin(const std::shared_ptr<RenderDevice>& device) {
     checkDevice(device);
-    ResourceLock lock(*device_);
-    ID3D11DeviceContext* context = lock.context();
+    ResourceLock lock(device_.get());
+    ID3D11DeviceContext* context = device_->getContext();
     if (context && query_)
         context->Begin(query_->get());
     if (timer_)
@@ -52,8 +52,8 @@ void ProfilerStatistics::begin(const std::shared_ptr<RenderDevice>& device) {
 
 void ProfilerStatistics::end(const std::shared_ptr<RenderDevice>& device) {
     checkDevice(device);
-    ResourceLock lock(*device_);
-    ID3D11DeviceContext* context = lock.context();
+    ResourceLock lock(device_.get());
+    ID3D11DeviceContext* context = device_->getContext();
     if (timer_)
         timer_->end(context);
     if (context && query_)

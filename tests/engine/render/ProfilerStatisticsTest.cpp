@@ -55,7 +55,7 @@ TEST_F(ProfilerStatisticsTest, AnyOtherDeviceThanTheBoundOneStops) {
                     QNL::ProfilerStatistics stage;
                     stage.init(QNL::Graphics::getInstance()->getDevice(0));
                     auto other = nullDevice ? std::shared_ptr<QNL::RenderDevice>()
-                                            : std::make_shared<QNL::RenderDevice>(nullptr, nullptr);
+                                            : std::make_shared<QNL::RenderDevice>(nullptr, "other");
                     call(stage, other);
                 },
                 ::testing::KilledBySignal(SIGABRT), "");
