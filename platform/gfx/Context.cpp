@@ -1,6 +1,8 @@
 // The immediate context: queries, bindings, Map/Unmap, data movement and clears.
 #include "gfx/Objects.h"
 
+#include "gfx/Annotation.h"
+
 #include "base/Clock.h"
 
 #include <algorithm>
@@ -41,12 +43,14 @@ const char* queryName(D3D11_QUERY type) {
     return "?";
 }
 
-// Writes one element value into every element of the view's subresources.
+// Writes one element value into every element of the view's subresources (for a 3D
+// texture: into the view's depth slices of its mip).
 void fillView(const ViewRange& range, const uint8_t* element, UINT elementBytes) {
     ResourceCore& core = *range.core;
+    const bool volume = core.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D;
     for (UINT slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
-        Subresource& sub = core.subs[D3D11CalcSubresource(range.firstMip, slice, core.mipLevels)];
-        uint8_t* rows = sub.data();
+        Subresource& sub = core.subs[volume ? range.firstMip : D3D11CalcSubresource(range.firstMip, slice, core.mipLevels)];
+        uint8_t* rows = sub.data() + (volume ? slice * sub.slicePitch() : 0);
         for (UINT row = 0; row < sub.rows; ++row) {
             uint8_t* out = rows + size_t(row) * sub.rowPitch;
             for (UINT x = 0; x < sub.width; ++x)
@@ -58,7 +62,8 @@ void fillView(const ViewRange& range, const uint8_t* element, UINT elementBytes)
 } // namespace
 
 Context::Context(std::shared_ptr<DeviceState> state, Device& device)
-    : Child<ID3D11DeviceContext>(Kind::Context, std::move(state)), device_(device) {}
+    : Child<ID3D11DeviceContext>(Kind::Context, std::move(state)), device_(device),
+      annotation_(std::make_unique<Annotation>(*this)) {}
 
 Context::~Context() {
     ClearState();
@@ -69,6 +74,8 @@ HRESULT Context::QueryInterface(REFIID riid, void** object) {
         return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_ID3D11DeviceChild || riid == IID_ID3D11DeviceContext)
         return answer(static_cast<ID3D11DeviceContext*>(this), object);
+    if (riid == IID_ID3DUserDefinedAnnotation)
+        return answer(static_cast<ID3DUserDefinedAnnotation*>(annotation_.get()), object);
     *object = nullptr;
     return E_NOINTERFACE;
 }
@@ -93,6 +100,7 @@ void Context::Begin(ID3D11Asynchronous* async) {
         return;
     }
     query->state = Query::State::Building;
+    query->atBegin = counters_;
 }
 
 void Context::End(ID3D11Asynchronous* async) {
@@ -106,6 +114,7 @@ void Context::End(ID3D11Asynchronous* async) {
         return;
     }
     query->state = Query::State::Issued;
+    query->atEnd = counters_;
     query->issuedAt = presents();
     query->timestamp = plat::base::clock::nowNanoseconds();
 }
@@ -161,7 +170,16 @@ HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, U
         break;
     }
     case D3D11_QUERY_PIPELINE_STATISTICS: {
-        const D3D11_QUERY_DATA_PIPELINE_STATISTICS statistics{};
+        const WorkCounters& a = query->atBegin;
+        const WorkCounters& b = query->atEnd;
+        D3D11_QUERY_DATA_PIPELINE_STATISTICS statistics{};
+        statistics.IAVertices = b.vertices - a.vertices;
+        statistics.IAPrimitives = b.primitives - a.primitives;
+        statistics.VSInvocations = b.vertices - a.vertices;
+        statistics.CInvocations = b.primitives - a.primitives;
+        statistics.CPrimitives = b.primitives - a.primitives;
+        statistics.PSInvocations = b.pixels - a.pixels;
+        statistics.CSInvocations = b.computeThreads - a.computeThreads;
         std::memcpy(data, &statistics, sizeof statistics);
         break;
     }
@@ -231,7 +249,7 @@ HRESULT Context::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP mapTy
     sub.mapped = true;
     mapped->pData = sub.data();
     mapped->RowPitch = sub.rowPitch;
-    mapped->DepthPitch = static_cast<UINT>(sub.size());
+    mapped->DepthPitch = static_cast<UINT>(sub.slicePitch());
     return S_OK;
 }
 
@@ -246,7 +264,6 @@ void Context::Unmap(ID3D11Resource* resource, UINT subresource) {
 
 void Context::UpdateSubresource(ID3D11Resource* dst, UINT dstSubresource, const D3D11_BOX* box, const void* src,
                                 UINT srcRowPitch, UINT srcDepthPitch) {
-    (void)srcDepthPitch;
     ResourceCore* core = resourceOf(dst);
     if (!core || !src) {
         journalError("UpdateSubresource: no resource or no data");
@@ -285,14 +302,14 @@ void Context::UpdateSubresource(ID3D11Resource* dst, UINT dstSubresource, const 
         std::memcpy(sub.data() + left, bytes, right - left);
     } else {
         const FormatInfo info = formatInfo(core->format);
-        D3D11_BOX b{0, 0, 0, sub.width, sub.height, 1};
+        D3D11_BOX b{0, 0, 0, sub.width, sub.height, sub.depth};
         if (box)
             b = *box;
         const bool aligned = b.left % info.block == 0 && b.top % info.block == 0 &&
                              (b.right % info.block == 0 || b.right == sub.width) &&
                              (b.bottom % info.block == 0 || b.bottom == sub.height);
         if (b.left >= b.right || b.top >= b.bottom || b.right > sub.width || b.bottom > sub.height ||
-            b.front != 0 || b.back != 1 || !aligned) {
+            b.front >= b.back || b.back > sub.depth || !aligned) {
             journalError("UpdateSubresource: box outside " + name);
             return;
         }
@@ -300,14 +317,17 @@ void Context::UpdateSubresource(ID3D11Resource* dst, UINT dstSubresource, const 
         const UINT rows = (b.bottom - b.top + info.block - 1) / info.block;
         const size_t offset = size_t(b.left / info.block) * info.bytes;
         const size_t rowBytes = size_t((b.right - b.left + info.block - 1) / info.block) * info.bytes;
-        if (rows > 1 && srcRowPitch < rowBytes) {
+        const UINT slices = b.back - b.front;
+        if ((rows > 1 && srcRowPitch < rowBytes) ||
+            (slices > 1 && uint64_t(srcDepthPitch) < uint64_t(srcRowPitch) * (rows - 1) + rowBytes)) {
             journalError("UpdateSubresource: source pitch too small for " + name);
             return;
         }
         uint8_t* out = sub.data();
-        for (UINT row = 0; row < rows; ++row)
-            std::memcpy(out + size_t(firstRow + row) * sub.rowPitch + offset, bytes + size_t(row) * srcRowPitch,
-                        rowBytes);
+        for (UINT z = 0; z < slices; ++z)
+            for (UINT row = 0; row < rows; ++row)
+                std::memcpy(out + (b.front + z) * sub.slicePitch() + size_t(firstRow + row) * sub.rowPitch + offset,
+                            bytes + size_t(z) * srcDepthPitch + size_t(row) * srcRowPitch, rowBytes);
     }
     markBusy(*core);
 }
@@ -325,7 +345,7 @@ void Context::CopyResource(ID3D11Resource* dst, ID3D11Resource* src) {
         return;
     }
     const bool fits = to->dimension == from->dimension && to->width == from->width && to->height == from->height &&
-                      to->mipLevels == from->mipLevels && to->arraySize == from->arraySize &&
+                      to->depth == from->depth && to->mipLevels == from->mipLevels && to->arraySize == from->arraySize &&
                       (to->dimension == D3D11_RESOURCE_DIMENSION_BUFFER || sameFamily(to->format, from->format));
     if (!fits) {
         journalError("CopyResource: resources differ in type, size or format, " + names);
@@ -348,7 +368,7 @@ void Context::CopyResource(ID3D11Resource* dst, ID3D11Resource* src) {
             continue;
         }
         uint8_t* target = out.data();
-        for (UINT row = 0; row < in.rows; ++row)
+        for (UINT row = 0; row < in.rows * in.depth; ++row)
             std::memcpy(target + size_t(row) * out.rowPitch, in.bytes.data() + size_t(row) * in.rowPitch, in.rowBytes);
     }
     markBusy(*to);
@@ -398,23 +418,6 @@ void Context::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FL
                                    rows + size_t(row) * sub.rowPitch + size_t(x) * bytes);
     }
     markBusy(core);
-}
-
-void Context::CopySubresourceRegion(ID3D11Resource*, UINT, UINT, UINT, UINT, ID3D11Resource*, UINT,
-                                    const D3D11_BOX*) {
-    journalError("CopySubresourceRegion: not implemented yet");
-}
-
-void Context::GenerateMips(ID3D11ShaderResourceView*) {
-    journalError("GenerateMips: not implemented yet");
-}
-
-void Context::ClearUnorderedAccessViewUint(ID3D11UnorderedAccessView*, const UINT[4]) {
-    journalError("ClearUnorderedAccessViewUint: not implemented yet");
-}
-
-void Context::ClearUnorderedAccessViewFloat(ID3D11UnorderedAccessView*, const FLOAT[4]) {
-    journalError("ClearUnorderedAccessViewFloat: not implemented yet");
 }
 
 } // namespace plat::gfx

@@ -444,33 +444,23 @@ void Context::Dispatch(UINT groupsX, UINT groupsY, UINT groupsZ) {
 }
 
 void Context::submit(const DrawCall& call) {
+    if (!validateDraw(bindings_, call))
+        return;
     if (call.kind == DrawCall::Kind::Dispatch) {
-        for (UINT groups : call.groups) {
-            if (groups > D3D11_CS_DISPATCH_MAX_THREAD_GROUPS_PER_DIMENSION) {
-                journalError("Dispatch: " + std::to_string(groups) + " thread groups in one dimension");
-                return;
-            }
-        }
-        if (!bindings_.stages[static_cast<int>(Stage::CS)].shader) {
-            journalError("Dispatch: no compute shader is bound");
-            return;
-        }
         ++counters_.dispatches;
-        counters_.groups += UINT64(call.groups[0]) * call.groups[1] * call.groups[2];
-        return;
-    }
-    const char* name = call.kind == DrawCall::Kind::Draw ? "Draw" : "DrawIndexed";
-    if (!bindings_.stages[static_cast<int>(Stage::VS)].shader) {
-        journalError(std::string(name) + ": no vertex shader is bound");
-        return;
-    }
-    if (call.kind == DrawCall::Kind::DrawIndexed && !bindings_.indexBuffer) {
-        journalError(std::string(name) + ": no index buffer is bound");
+        const UINT64 groups = UINT64(call.groups[0]) * call.groups[1] * call.groups[2];
+        counters_.groups += groups;
+        counters_.computeThreads += groups * threadsPerGroup(*shaderOf(bindings_.stages[static_cast<int>(Stage::CS)].shader));
         return;
     }
     ++counters_.draws;
     counters_.instances += call.instances;
     counters_.vertices += UINT64(call.count) * call.instances;
+    counters_.primitives += primitiveCount(bindings_.topology, call.count) * call.instances;
+    if (bindings_.stages[static_cast<int>(Stage::PS)].shader && bindings_.viewportCount) {
+        const D3D11_VIEWPORT& v = bindings_.viewports[0];
+        counters_.pixels += UINT64(std::max(0.0f, v.Width) * std::max(0.0f, v.Height)) * call.instances;
+    }
 }
 
 void Context::ClearState() {
