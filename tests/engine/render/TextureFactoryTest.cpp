@@ -140,6 +140,7 @@ TEST_F(TextureFactoryTest, RenderTargetHasOneMipTheThreeBindsAndItsName) {
     EXPECT_EQ(target->getName(), L"Render target 2048x2048 format:DXGI_FORMAT_R16G16B16A16_FLOAT");
     EXPECT_TRUE(target->getRenderTargetView());
     EXPECT_TRUE(target->getShaderView());
+    EXPECT_TRUE(target->getUnorderedAccessView());
     EXPECT_EQ(target->getViewFormat(), 0u);
     EXPECT_EQ(graphics().textures.count(), 1u);
     // The check view is not kept.
@@ -154,6 +155,20 @@ TEST_F(TextureFactoryTest, RefusedTexturesLogAndRegisterNothing) {
     EXPECT_TRUE(logHas("CreateRenderTarget [0x64 format:DXGI_FORMAT_R8G8B8A8_UNORM] failed!"));
     EXPECT_EQ(g.textures.count(), 0u);
     EXPECT_EQ(QNL::Texture::liveCount(), 0);
+}
+
+TEST_F(TextureFactoryTest, ARefusedUnorderedAccessViewIsLoggedAndItsCodeReturned) {
+    QNL::RefPtr<QNL::Texture> texture = graphics().CreateTexture(
+        description2D(8, 8, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_SHADER_RESOURCE), nullptr);
+    ASSERT_TRUE(texture);
+    D3D11_UNORDERED_ACCESS_VIEW_DESC description{};
+    description.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    description.ViewDimension = D3D11_UAV_DIMENSION_TEXTURE2D;
+    ID3D11UnorderedAccessView* view = nullptr;
+    const HRESULT result = graphics().CreateUnorderedAccessView(texture->getResource(), &description, &view);
+    EXPECT_TRUE(FAILED(result));
+    EXPECT_EQ(view, nullptr);
+    EXPECT_TRUE(logHas("CreateUnorderedAccessView FAILED!"));
 }
 
 TEST_F(TextureFactoryTest, WrappedTextureNamesItselfAfterItsAddress) {
