@@ -53,7 +53,7 @@ Graphics::Graphics() {
     RenderDevice* mainDevice = CreateDevice(adapter);
     if (!mainDevice)
         return;
-    devices.push_back(std::shared_ptr<RenderDevice>(mainDevice));
+    devices.push_back(boost::shared_ptr<RenderDevice>(mainDevice));
 
     if (SUCCEEDED(d3dDevice->CheckFeatureSupport(D3D11_FEATURE_THREADING, &threadingSupport,
                                                  sizeof(threadingSupport)))) {
@@ -95,8 +95,8 @@ Graphics::~Graphics() {
     samplerLinearWrap.reset();
 }
 
-const std::shared_ptr<RenderDevice>& Graphics::getRenderDevice(unsigned index) {
-    static const std::shared_ptr<RenderDevice> none;
+const boost::shared_ptr<RenderDevice>& Graphics::getRenderDevice(unsigned index) {
+    static const boost::shared_ptr<RenderDevice> none;
     if (index != 0) {
         QLOG_STOP << "Redner device " << index << " unavailable";
     }

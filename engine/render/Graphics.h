@@ -35,6 +35,7 @@
 #include <plat/win.h>
 
 #include <boost/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -61,8 +62,8 @@ public:
 
     // Render device 0; any other index logs "Redner device N unavailable" and stops. Empty
     // when no device was made.
-    const std::shared_ptr<RenderDevice>& getRenderDevice(unsigned index);
-    const std::shared_ptr<RenderDevice>& getDevice(unsigned index) { return getRenderDevice(index); }
+    const boost::shared_ptr<RenderDevice>& getRenderDevice(unsigned index);
+    const boost::shared_ptr<RenderDevice>& getDevice(unsigned index) { return getRenderDevice(index); }
 
     bool hasDevice() const { return d3dDevice != nullptr; }
     ID3D11Device* getD3DDevice() const { return d3dDevice; }
@@ -136,7 +137,7 @@ public:
 
     // Members, in construction order.
     bool defaultShemeComplete = false;
-    std::vector<std::shared_ptr<RenderDevice>> devices;
+    std::vector<boost::shared_ptr<RenderDevice>> devices;
     D3D11_FEATURE_DATA_THREADING threadingSupport{};
     ID3D11Device* d3dDevice = nullptr;
     ID3D11DeviceContext* immediateContext = nullptr;

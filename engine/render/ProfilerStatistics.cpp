@@ -26,20 +26,20 @@ int ProfilerStatistics::liveCount() {
     return liveStages.load();
 }
 
-void ProfilerStatistics::init(const std::shared_ptr<RenderDevice>& device) {
+void ProfilerStatistics::init(const boost::shared_ptr<RenderDevice>& device) {
     device_ = device;
     query_ = Graphics::getInstance()->CreateQuery(D3D11_QUERY_PIPELINE_STATISTICS);
     timer_ = std::make_unique<GPUTimeProfiler>();
     history_.assign(historySize, ProfilerFrameRecord{});
 }
 
-void ProfilerStatistics::checkDevice(const std::shared_ptr<RenderDevice>& device) const {
+void ProfilerStatistics::checkDevice(const boost::shared_ptr<RenderDevice>& device) const {
     if (!device || device.get() != device_.get()) {
         QLOG_STOP << "Incorrect device!";
     }
 }
 
-void ProfilerStatistics::begin(const std::shared_ptr<RenderDevice>& device) {
+void ProfilerStatistics::begin(const boost::shared_ptr<RenderDevice>& device) {
     checkDevice(device);
     ResourceLock lock(device_.get());
     ID3D11DeviceContext* context = device_->getContext();
@@ -50,7 +50,7 @@ void ProfilerStatistics::begin(const std::shared_ptr<RenderDevice>& device) {
     begun_ = true;
 }
 
-void ProfilerStatistics::end(const std::shared_ptr<RenderDevice>& device) {
+void ProfilerStatistics::end(const boost::shared_ptr<RenderDevice>& device) {
     checkDevice(device);
     ResourceLock lock(device_.get());
     ID3D11DeviceContext* context = device_->getContext();
@@ -62,7 +62,7 @@ void ProfilerStatistics::end(const std::shared_ptr<RenderDevice>& device) {
     begun_ = false;
 }
 
-void ProfilerStatistics::resetFrame(const std::shared_ptr<RenderDevice>& device) {
+void ProfilerStatistics::resetFrame(const boost::shared_ptr<RenderDevice>& device) {
     checkDevice(device);
     timeMs_ = 0.0f;
     stats_ = PipelineStats{};

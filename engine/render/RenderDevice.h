@@ -13,6 +13,8 @@
 
 #include <plat/d3d11.h>
 
+#include <boost/enable_shared_from_this.hpp>
+
 #include <plat/win.h>
 
 #include <array>
@@ -33,7 +35,7 @@ struct RenderBatch {
 };
 
 // Locked with ResourceLock for exclusive use of the immediate context.
-class RenderDevice : public Resource, public std::enable_shared_from_this<RenderDevice> {
+class RenderDevice : public Resource, public boost::enable_shared_from_this<RenderDevice> {
 public:
     static constexpr int instancingBufferCount = 10;
     static constexpr UINT instanceEntrySize = 48;

@@ -95,7 +95,7 @@ protected:
     }
 
     QNL::Graphics& graphics() { return *QNL::Graphics::getInstance(); }
-    const std::shared_ptr<QNL::RenderDevice>& device() { return graphics().getDevice(0); }
+    const boost::shared_ptr<QNL::RenderDevice>& device() { return graphics().getDevice(0); }
 
     // A borderless window whose client area is width x height.
     HWND openWindow(int width = 64, int height = 48) {
