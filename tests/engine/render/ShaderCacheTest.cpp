@@ -13,6 +13,8 @@
 #include <boost/crc.hpp>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -151,6 +153,21 @@ TEST_F(ShaderCacheTest, ASweptShaderIsCompiledAnewWithANewId) {
     ASSERT_TRUE(again);
     EXPECT_GT(again->resourceId(), firstId);
     EXPECT_FALSE(logHas("shader [blue, ps_main, profile=ps_5_0] found in cache by CRC summs"));
+}
+
+TEST_F(ShaderCacheTest, ConcurrentEqualRequestsEndWithOneShader) {
+    std::vector<QNL::RefPtr<QNL::PixelShader>> results(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] {
+            results[i] = graphics().CreatePixelShader(redPixel, "red" + std::to_string(i), "ps_main", "ps_5_0");
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_TRUE(results[0]);
+    for (const auto& result : results)
+        EXPECT_EQ(result, results[0]);
+    EXPECT_EQ(graphics().pixelShaders.count(), 1u);
 }
 
 TEST_F(ShaderCacheTest, VertexStageRegistersInItsOwnRegistry) {
