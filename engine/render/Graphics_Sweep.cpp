@@ -7,34 +7,24 @@ namespace QNL {
 
 int32_t Graphics::FreeUnusedResources() {
     QLOG(0) << "FreeUnusedResources:";
-    struct Swept {
-        uint32_t freed;
-        size_t left;
-        const char* word;
-    };
-    // Every kind is swept before the first count is written.
-    Swept swept[] = {
-        {meshes.freeUnused(), 0, " meshes freed ("},
-        {textures.freeUnused(), 0, " textures freed ("},
-        {materials.freeUnused(), 0, " materials freed ("},
-        {dataBuffers.freeUnused(), 0, " data buffers freed ("},
-        {pixelShaders.freeUnused(), 0, " pixel shaders freed ("},
-        {vertexShaders.freeUnused(), 0, " vertex shaders freed ("},
-        {geometryShaders.freeUnused(), 0, " geometry shaders freed ("},
-        {hullShaders.freeUnused(), 0, " hull shaders freed ("},
-        {domainShaders.freeUnused(), 0, " domain shaders freed ("},
-        {computeShaders.freeUnused(), 0, " compute shaders freed ("},
-        {hardwareQueries.freeUnused(), 0, " queries freed ("},
-    };
-    const size_t left[] = {meshes.count(),        textures.count(),        materials.count(),
-                           dataBuffers.count(),   pixelShaders.count(),    vertexShaders.count(),
+    // Every kind is swept, in this order, before the first count is written: a mesh's
+    // buffers go in the same call, a material's textures only in the next.
+    const uint32_t freed[] = {meshes.freeUnused(),          textures.freeUnused(),      materials.freeUnused(),
+                              dataBuffers.freeUnused(),     pixelShaders.freeUnused(),  vertexShaders.freeUnused(),
+                              geometryShaders.freeUnused(), hullShaders.freeUnused(),   domainShaders.freeUnused(),
+                              computeShaders.freeUnused(),  hardwareQueries.freeUnused()};
+    const size_t left[] = {meshes.count(),          textures.count(),      materials.count(),
+                           dataBuffers.count(),     pixelShaders.count(),  vertexShaders.count(),
                            geometryShaders.count(), hullShaders.count(),   domainShaders.count(),
-                           computeShaders.count(), hardwareQueries.count()};
+                           computeShaders.count(),  hardwareQueries.count()};
+    const char* const words[] = {" meshes freed (",         " textures freed (",       " materials freed (",
+                                 " data buffers freed (",   " pixel shaders freed (",  " vertex shaders freed (",
+                                 " geometry shaders freed (", " hull shaders freed (", " domain shaders freed (",
+                                 " compute shaders freed (", " queries freed ("};
     int32_t total = 0;
-    for (size_t i = 0; i < sizeof(swept) / sizeof(swept[0]); ++i) {
-        swept[i].left = left[i];
-        total += static_cast<int32_t>(swept[i].freed);
-        QLOG(0) << "\t" << swept[i].freed << swept[i].word << swept[i].left << " total)";
+    for (size_t i = 0; i < sizeof(freed) / sizeof(freed[0]); ++i) {
+        total += static_cast<int32_t>(freed[i]);
+        QLOG(0) << "\t" << freed[i] << words[i] << left[i] << " total)";
     }
     return total;
 }
