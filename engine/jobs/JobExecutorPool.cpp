@@ -23,6 +23,13 @@ JobExecutorPool::~JobExecutorPool() {
     queue_.reset();
 }
 
+std::vector<std::thread::native_handle_type> JobExecutorPool::nativeHandles() {
+    std::vector<std::thread::native_handle_type> handles;
+    for (std::thread& thread : threads_)
+        handles.push_back(thread.native_handle());
+    return handles;
+}
+
 void JobExecutorPool::addJob(const std::shared_ptr<AsyncJob>& job) {
     {
         std::lock_guard<std::mutex> lock(queue_->mutex());

@@ -27,6 +27,8 @@ public:
     void addJob(const std::shared_ptr<AsyncJob>& job);
 
     const std::string& name() const { return name_; }
+    // The native handles of the pool's threads, in start order.
+    std::vector<std::thread::native_handle_type> nativeHandles();
     ConcurrentQueue& queue() { return *queue_; }
 
     // The jobs taken from the queue and not yet finished; readable at any time.

@@ -3,15 +3,18 @@
 #pragma once
 
 #include "engine/core/FixedObjectPool.h"
+#include "engine/render/Resource.h"
+#include "engine/render/Texture.h"
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace QNL {
 
 class MaterialSheme;
 
-class Material {
+class Material : public Resource {
 public:
     QNL_POOLED_ALLOCATION(pool)
 
@@ -22,6 +25,8 @@ public:
     std::string name;
     MaterialSheme* sheme;
     std::map<std::string, float> values;
+    // The textures its parameters sample; the material holds them.
+    std::vector<RefPtr<Texture>> textures;
 
     static constexpr uint32_t cellsPerBlock = 1024;
     // Blocks of 1,024 materials.

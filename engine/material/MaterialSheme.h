@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/FixedObjectPool.h"
+#include "engine/render/Resource.h"
 #include "engine/material/MatOp.h"
 
 #include <string>
@@ -10,12 +11,12 @@
 
 namespace QNL {
 
-class MaterialSheme {
+class MaterialSheme : public Resource {
 public:
     QNL_POOLED_ALLOCATION(pool)
 
     explicit MaterialSheme(std::string name);
-    ~MaterialSheme();
+    ~MaterialSheme() override;
     MaterialSheme(const MaterialSheme&) = delete;
     MaterialSheme& operator=(const MaterialSheme&) = delete;
 

@@ -14,9 +14,15 @@ std::atomic<int> liveHdrs{0};
 constexpr UINT tonemapConstantsSize = 16;
 constexpr UINT histogramBins = 256;
 
-RefPtr<DataBuffer> makeBuffer(ID3D11Device* device, const std::string& name, UINT bytes, UINT bind,
-                              bool dynamic) {
-    RefPtr<DataBuffer> buffer = DataBuffer::create(device, name, bytes, bind, dynamic);
+RefPtr<DataBuffer> makeBuffer(Graphics* graphics, const std::string& name, UINT bytes, UINT bind, bool dynamic) {
+    D3D11_BUFFER_DESC description{};
+    description.ByteWidth = bytes;
+    description.Usage = dynamic ? D3D11_USAGE_DYNAMIC : D3D11_USAGE_DEFAULT;
+    description.BindFlags = bind;
+    description.CPUAccessFlags = dynamic ? UINT(D3D11_CPU_ACCESS_WRITE) : 0u;
+    RefPtr<DataBuffer> buffer = graphics->CreateDataBuffer(description, nullptr);
+    if (buffer)
+        buffer->setDebugName(name);
     if (!buffer) {
         QLOG_STOP << "Creation " << name << " FAILED!";
     }
@@ -28,7 +34,7 @@ PostEffectHDR::PostEffectHDR() {
     ++liveHdrs;
     if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
         return;
-    ID3D11Device* device = Graphics::getInstance()->getD3DDevice();
+    Graphics* device = Graphics::getInstance();
     tonemapConstants_ =
         makeBuffer(device, "Tonemap Gamma Constants", tonemapConstantsSize, D3D11_BIND_CONSTANT_BUFFER, true);
     mergedHistogram_ = makeBuffer(device, "HDR merged histogram", histogramBins * 4,

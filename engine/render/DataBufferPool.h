@@ -1,9 +1,9 @@
-// GPU data buffers and the named pools that hand them out again. (The least that the shell
-// needs: a counted buffer with its name and size, and a pool with its name, mutex and free
-// and used lists.)
+// Named pools that hand GPU buffers out again. (The least that the shell needs: a pool
+// with its name, mutex and free and used lists; its buffers come from Graphics.)
 #pragma once
 
 #include "engine/core/RefPtr.h"
+#include "engine/render/DataBuffer.h"
 
 #include <plat/win.h>
 
@@ -11,33 +11,7 @@
 #include <mutex>
 #include <string>
 
-struct ID3D11Buffer;
-struct ID3D11Device;
-
 namespace QNL {
-
-class DataBuffer : public RefCountable {
-public:
-    // Takes over the caller's reference to the GPU buffer.
-    DataBuffer(const std::string& name, ID3D11Buffer* buffer, UINT byteWidth);
-    ~DataBuffer() override;
-
-    // Makes a buffer of byteWidth bytes with the bind flags; dynamic ones are CPU-writable.
-    // Empty when the device refuses.
-    static RefPtr<DataBuffer> create(ID3D11Device* device, const std::string& name, UINT byteWidth,
-                                     UINT bindFlags, bool dynamic);
-
-    const std::string& name() const { return name_; }
-    ID3D11Buffer* get() const { return buffer_; }
-    UINT byteWidth() const { return byteWidth_; }
-
-    static int liveCount();
-
-private:
-    std::string name_;
-    ID3D11Buffer* buffer_;
-    UINT byteWidth_;
-};
 
 class DataBufferPool {
 public:

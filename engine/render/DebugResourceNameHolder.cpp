@@ -1,52 +1,33 @@
 #include "engine/render/DebugResourceNameHolder.h"
 
+#include "engine/core/Log.h"
+
 #include <plat/d3d11.h>
 
-#include <map>
-#include <mutex>
+#include <vector>
 
 namespace QNL {
 
-namespace {
-
-// Both live until the process ends: resources held by other files' process-wide objects
-// forget their names during the exit.
-std::map<const ID3D11DeviceChild*, std::string>& namesTable() {
-    static auto* table = new std::map<const ID3D11DeviceChild*, std::string>();
-    return *table;
-}
-
-std::mutex& namesLock() {
-    static auto* lock = new std::mutex();
-    return *lock;
-}
-
-} // namespace
-
-void DebugResourceNameHolder::setName(ID3D11DeviceChild* object, const std::string& name) {
-    if (!object)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(namesLock());
-        namesTable()[object] = name;
+bool DebugResourceNameHolder::setName(ID3D11DeviceChild* object, const std::string& name) {
+    name_ = name;
+    if (!object) {
+        QLOG(2) << "resource [" << name << "] in null. Set Name FAILED!";
+        return false;
     }
-    object->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<UINT>(name.size()), name.data());
+    return SUCCEEDED(
+        object->SetPrivateData(WKPDID_D3DDebugObjectName, static_cast<UINT>(name.size()), name.data()));
 }
 
-std::string DebugResourceNameHolder::getName(const ID3D11DeviceChild* object) {
-    std::lock_guard<std::mutex> lock(namesLock());
-    auto it = namesTable().find(object);
-    return it == namesTable().end() ? std::string() : it->second;
-}
-
-void DebugResourceNameHolder::forget(const ID3D11DeviceChild* object) {
-    std::lock_guard<std::mutex> lock(namesLock());
-    namesTable().erase(object);
-}
-
-size_t DebugResourceNameHolder::count() {
-    std::lock_guard<std::mutex> lock(namesLock());
-    return namesTable().size();
+std::string DebugResourceNameHolder::getName(ID3D11DeviceChild* object) {
+    if (!object)
+        return {};
+    UINT size = 0;
+    if (FAILED(object->GetPrivateData(WKPDID_D3DDebugObjectName, &size, nullptr)) || size == 0)
+        return {};
+    std::vector<char> bytes(size);
+    if (FAILED(object->GetPrivateData(WKPDID_D3DDebugObjectName, &size, bytes.data())))
+        return {};
+    return std::string(bytes.data(), size);
 }
 
 } // namespace QNL

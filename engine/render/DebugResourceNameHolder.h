@@ -1,5 +1,5 @@
-// Debug names of GPU objects. (The least that the shell needs: the process-wide name table
-// under its lock; the name is also handed to the object for the device's messages.)
+// The debug name of one GPU object: kept by its owner (a data buffer, a texture) and handed
+// to the Direct3D object so the device's messages name it.
 #pragma once
 
 #include <string>
@@ -10,13 +10,16 @@ namespace QNL {
 
 class DebugResourceNameHolder {
 public:
-    // Remembers the name of the object and gives it to the object as its debug name.
-    static void setName(ID3D11DeviceChild* object, const std::string& name);
-    // The name given to the object, or empty.
-    static std::string getName(const ID3D11DeviceChild* object);
-    // Forgets the object (called when it is released).
-    static void forget(const ID3D11DeviceChild* object);
-    static size_t count();
+    // Stores the name and attaches it to the object; a null object writes
+    // "resource [name] in null. Set Name FAILED!" and stores the name only.
+    bool setName(ID3D11DeviceChild* object, const std::string& name);
+    const std::string& name() const { return name_; }
+
+    // The debug name attached to a Direct3D object, or empty.
+    static std::string getName(ID3D11DeviceChild* object);
+
+private:
+    std::string name_;
 };
 
 } // namespace QNL

@@ -1,76 +1,194 @@
 #include "engine/render/Graphics.h"
 
-#include "engine/render/HardwareQuery.h"
-#include "engine/jobs/JobExecutorPool.h"
 #include "engine/core/Log.h"
+#include "engine/render/CpuInfo.h"
+#include "engine/render/LogHRESULT.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/RenderView.h"
+#include "engine/render/StartReport.h"
 
-#include <plat/d3d11.h>
-
-#include <algorithm>
+#include <cfloat>
+#include <cstring>
 
 namespace QNL {
 
-const char* resourceKindName(ResourceKind kind) {
-    static const char* const names[resourceKindCount] = {
-        "Texture",           "DataBuffer",   "HardwareQuery", "VertexShader", "PixelShader", "GeometryShader",
-        "HullShader",        "DomainShader", "ComputeShader", "InputLayout",  "RasterState", "BlendState",
-        "DepthStencilState", "SamplerState", "Material",      "MaterialSheme"};
-    const size_t index = static_cast<size_t>(kind);
-    return index < resourceKindCount ? names[index] : "?";
+JobExecutorPool* shaderCompilerPool = nullptr;
+
+namespace {
+
+const char* threadingFlag(BOOL value) {
+    return value ? "YES" : "NO";
 }
 
+D3D11_SAMPLER_DESC samplerDescription(D3D11_FILTER filter, D3D11_TEXTURE_ADDRESS_MODE address, UINT anisotropy,
+                                      D3D11_COMPARISON_FUNC comparison, float minLod) {
+    D3D11_SAMPLER_DESC description;
+    std::memset(&description, 0, sizeof(description));
+    description.Filter = filter;
+    description.AddressU = address;
+    description.AddressV = address;
+    description.AddressW = address;
+    description.MipLODBias = 0.0f;
+    description.MaxAnisotropy = anisotropy;
+    description.ComparisonFunc = comparison;
+    description.MinLOD = minLod;
+    description.MaxLOD = FLT_MAX;
+    return description;
+}
+
+} // namespace
+
 Graphics::Graphics() {
-    // A log that could not be opened before the program started gets a second chance.
     if (!isLogFileOpen())
         openLogFile();
-    const D3D_FEATURE_LEVEL wanted = D3D_FEATURE_LEVEL_11_0;
-    D3D_FEATURE_LEVEL reached{};
-    const HRESULT result = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &wanted, 1,
-                                             D3D11_SDK_VERSION, &device_, &reached, &context_);
-    if (FAILED(result) || !device_) {
-        if (context_)
-            context_->Release();
-        if (device_)
-            device_->Release();
-        context_ = nullptr;
-        device_ = nullptr;
-        MessageBoxW(nullptr, L"The game needs directx 11 video card!", L"Error!", MB_OK);
+    for (std::thread::native_handle_type thread : texLoader.nativeHandles())
+        SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
+    // The processor record lives until the end of construction, on every path.
+    const std::unique_ptr<CpuInfo> cpu = writeStartReport();
+
+    adapter = chooseAdapter();
+    if (!adapter)
+        return;
+    shaderCompilerPool = new JobExecutorPool("ShaderCompiler", 3);
+    RenderDevice* mainDevice = CreateDevice(adapter);
+    if (!mainDevice)
+        return;
+    devices.push_back(boost::shared_ptr<RenderDevice>(mainDevice));
+
+    if (SUCCEEDED(d3dDevice->CheckFeatureSupport(D3D11_FEATURE_THREADING, &threadingSupport,
+                                                 sizeof(threadingSupport)))) {
+        QLOG(0) << "Threading support: DriverConcurrentCreates=" << threadingFlag(threadingSupport.DriverConcurrentCreates)
+                << ", DriverCommandLists=" << threadingFlag(threadingSupport.DriverCommandLists);
     }
-    texLoader_ = std::make_unique<JobExecutorPool>("TexLoader", 2);
-    shaderCompiler_ = std::make_unique<JobExecutorPool>("ShaderCompiler", 3);
-    if (device_)
-        renderDevice_ = std::make_shared<RenderDevice>(device_, context_);
+    createDefaultStates();
+    Trove::get()->Subscribe(this);
+    QLOG(0) << "GRinit finished";
 }
 
 Graphics::~Graphics() {
+    if (shaderCompilerPool) {
+        delete shaderCompilerPool;
+        shaderCompilerPool = nullptr;
+    }
+    // A deleted listener must not hear from Trove again.
+    Trove::get()->Unsubscribe(this);
+    FreeUnusedResources();
     cleanUp();
+    if (immediateContext) {
+        immediateContext->Release();
+        immediateContext = nullptr;
+    }
+    if (d3dDevice) {
+        d3dDevice->Release();
+        d3dDevice = nullptr;
+    }
+    if (adapter) {
+        adapter->Release();
+        adapter = nullptr;
+    }
+    samplerShadow.reset();
+    samplerPointWrap.reset();
+    samplerLinearBorder.reset();
+    samplerLinearClamp.reset();
+    samplerLinearWrap2.reset();
+    samplerAnisotropic.reset();
+    samplerLinearWrap.reset();
 }
 
-const std::shared_ptr<RenderDevice>& Graphics::getDevice(int index) {
+const boost::shared_ptr<RenderDevice>& Graphics::getRenderDevice(unsigned index) {
+    static const boost::shared_ptr<RenderDevice> none;
     if (index != 0) {
         QLOG_STOP << "Redner device " << index << " unavailable";
     }
-    return renderDevice_;
+    return devices.empty() ? none : devices.front();
 }
 
-std::shared_ptr<RenderDevice> Graphics::getRenderDevice(int index) {
-    return getDevice(index);
+void Graphics::cleanUp() {
+    devices.clear();
+    blendStates.clear();
+    depthStencilStates.clear();
+    samplerStates.clear();
+    meshes.clear();
+    textures.clear();
+    materials.clear();
+    dataBuffers.clear();
+    rasterStates.clear();
+    pixelShaders.clear();
+    vertexShaders.clear();
+    geometryShaders.clear();
+    hullShaders.clear();
+    domainShaders.clear();
+    computeShaders.clear();
+    materialShemes.clear();
+    hardwareQueries.clear();
+}
+
+void Graphics::createDefaultStates() {
+    if (samplerAnisotropic)
+        return;
+    QLOG(0) << "createDefaultStates()";
+    samplerAnisotropic = CreateSamplerState(samplerDescription(D3D11_FILTER_ANISOTROPIC, D3D11_TEXTURE_ADDRESS_WRAP, 4,
+                                                               D3D11_COMPARISON_NEVER, -FLT_MAX));
+    samplerLinearWrap = CreateSamplerState(samplerDescription(D3D11_FILTER_MIN_MAG_MIP_LINEAR,
+                                                              D3D11_TEXTURE_ADDRESS_WRAP, 1, D3D11_COMPARISON_NEVER,
+                                                              -FLT_MAX));
+    samplerLinearWrap2 = CreateSamplerState(samplerDescription(D3D11_FILTER_MIN_MAG_MIP_LINEAR,
+                                                               D3D11_TEXTURE_ADDRESS_WRAP, 1, D3D11_COMPARISON_NEVER,
+                                                               -FLT_MAX));
+    samplerLinearClamp = CreateSamplerState(samplerDescription(D3D11_FILTER_MIN_MAG_MIP_LINEAR,
+                                                               D3D11_TEXTURE_ADDRESS_CLAMP, 1, D3D11_COMPARISON_NEVER,
+                                                               -FLT_MAX));
+    samplerLinearBorder = CreateSamplerState(samplerDescription(D3D11_FILTER_MIN_MAG_MIP_LINEAR,
+                                                                D3D11_TEXTURE_ADDRESS_BORDER, 1,
+                                                                D3D11_COMPARISON_NEVER, -FLT_MAX));
+    samplerPointWrap = CreateSamplerState(samplerDescription(D3D11_FILTER_MIN_MAG_MIP_POINT,
+                                                             D3D11_TEXTURE_ADDRESS_WRAP, 0, D3D11_COMPARISON_NEVER,
+                                                             0.0f));
+    samplerShadow = CreateSamplerState(samplerDescription(D3D11_FILTER_COMPARISON_MIN_MAG_LINEAR_MIP_POINT,
+                                                          D3D11_TEXTURE_ADDRESS_CLAMP, 0, D3D11_COMPARISON_LESS,
+                                                          0.0f));
+    QLOG(0) << "DefaultStates created";
+}
+
+RefPtr<SamplerState> Graphics::CreateSamplerState(const D3D11_SAMPLER_DESC& description) {
+    static std::mutex samplerMutex;
+    std::lock_guard<std::mutex> lock(samplerMutex);
+    RefPtr<SamplerState> found = samplerStates.find([&](const SamplerState& state) {
+        return std::memcmp(&state.getDescription(), &description, sizeof(D3D11_SAMPLER_DESC)) == 0;
+    });
+    if (found)
+        return found;
+    ID3D11SamplerState* sampler = nullptr;
+    const HRESULT result = d3dDevice ? d3dDevice->CreateSamplerState(&description, &sampler) : E_POINTER;
+    if (FAILED(result)) {
+        sampler = nullptr;
+        logHRESULT(QNL_SOURCE_FILE, __LINE__, result);
+    }
+    return samplerStates.add(new SamplerState(description, sampler));
 }
 
 RefPtr<HardwareQuery> Graphics::CreateQuery(UINT kind) {
-    if (!device_)
+    if (!d3dDevice)
         return {};
     D3D11_QUERY_DESC desc{};
     desc.Query = static_cast<D3D11_QUERY>(kind);
     desc.MiscFlags = 0;
     ID3D11Query* query = nullptr;
-    if (FAILED(device_->CreateQuery(&desc, &query)) || !query)
+    if (FAILED(d3dDevice->CreateQuery(&desc, &query)) || !query)
         return {};
-    RefPtr<HardwareQuery> wrapped = makeRef<HardwareQuery>(query);
-    registerResource(ResourceKind::HardwareQuery, wrapped);
-    return wrapped;
+    return hardwareQueries.add(new HardwareQuery(query));
+}
+
+HRESULT Graphics::CreateUnorderedAccessView(ID3D11Resource* resource,
+                                            const D3D11_UNORDERED_ACCESS_VIEW_DESC* description,
+                                            ID3D11UnorderedAccessView** view) {
+    const HRESULT result =
+        d3dDevice ? d3dDevice->CreateUnorderedAccessView(resource, description, view) : E_POINTER;
+    if (FAILED(result)) {
+        QLOG(2) << "CreateUnorderedAccessView FAILED!";
+        logHRESULT(QNL_SOURCE_FILE, __LINE__, result);
+    }
+    return result;
 }
 
 RefPtr<RenderView> Graphics::createView(HWND window, int width, int height) {
@@ -81,79 +199,24 @@ RefPtr<RenderView> Graphics::createView(HWND window, int width, int height) {
 }
 
 void Graphics::markDefaultShemeComplete() {
-    if (defaultShemeComplete_)
+    if (defaultShemeComplete)
         return;
-    defaultShemeComplete_ = true;
+    defaultShemeComplete = true;
     QLOG(0) << "DEFAULT SHEME COMPLETE";
 }
 
-void Graphics::registerResource(ResourceKind kind, const RefPtr<RefCountable>& resource) {
-    if (!resource)
-        return;
-    std::lock_guard<std::mutex> lock(registryMutex_);
-    registries_[static_cast<size_t>(kind)].push_back(resource);
-}
-
-size_t Graphics::registeredCount(ResourceKind kind) const {
-    std::lock_guard<std::mutex> lock(registryMutex_);
-    return registries_[static_cast<size_t>(kind)].size();
-}
-
-void Graphics::PrintStatistics() {
-    std::array<size_t, resourceKindCount> counts{};
-    {
-        std::lock_guard<std::mutex> lock(registryMutex_);
-        for (size_t i = 0; i < resourceKindCount; ++i)
-            counts[i] = registries_[i].size();
-    }
-    QLOG(0) << "Engine objects total:";
-    for (size_t i = 0; i < resourceKindCount; ++i) {
-        QLOG(0) << "\t" << resourceKindName(static_cast<ResourceKind>(i)) << ": " << counts[i];
-    }
-}
-
-void Graphics::FreeUnusedResources() {
-    std::array<size_t, resourceKindCount> freed{};
-    std::vector<RefPtr<RefCountable>> dropped;
-    {
-        std::lock_guard<std::mutex> lock(registryMutex_);
-        for (size_t i = 0; i < resourceKindCount; ++i) {
-            auto& registry = registries_[i];
-            auto unused =
-                std::stable_partition(registry.begin(), registry.end(),
-                                      [](const RefPtr<RefCountable>& r) { return r->refCount() > 1; });
-            freed[i] = static_cast<size_t>(registry.end() - unused);
-            std::move(unused, registry.end(), std::back_inserter(dropped));
-            registry.erase(unused, registry.end());
+void Graphics::onFileChanged(const std::wstring& directory, const std::wstring& fileName) {
+    const std::wstring path = directory + L"\\" + fileName;
+    const size_t count = textures.count();
+    for (size_t i = 0; i < count; ++i) {
+        // An empty reference: the registry shrank under the scan.
+        RefPtr<Texture> texture = textures.get(i);
+        if (!texture)
+            return;
+        if (texture->getFileName() == path) {
+            texture->reload();
+            return;
         }
-    }
-    // The objects go outside the registry lock.
-    dropped.clear();
-    QLOG(0) << "FreeUnusedResources:";
-    for (size_t i = 0; i < resourceKindCount; ++i) {
-        if (freed[i]) {
-            QLOG(0) << "\t" << resourceKindName(static_cast<ResourceKind>(i)) << ": " << freed[i];
-        }
-    }
-}
-
-void Graphics::cleanUp() {
-    renderDevice_.reset();
-    std::array<std::vector<RefPtr<RefCountable>>, resourceKindCount> cleared;
-    {
-        std::lock_guard<std::mutex> lock(registryMutex_);
-        cleared.swap(registries_);
-    }
-    for (auto& registry : cleared)
-        registry.clear();
-    if (context_) {
-        context_->ClearState();
-        context_->Release();
-        context_ = nullptr;
-    }
-    if (device_) {
-        device_->Release();
-        device_ = nullptr;
     }
 }
 

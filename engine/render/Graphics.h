@@ -1,99 +1,183 @@
-// The engine's graphics root object. (The least that the shell needs: the Direct3D 11
-// device, render device 0, the two job pools, queries, the render view, the resource
-// registries with their statistics and release, and the default-scheme flag.)
+// The engine's render root: one process-wide object, made on first use by getInstance() on
+// the main thread during start-up and never deleted (shutdown only sweeps and empties it).
+// It owns the Direct3D 11 device, render device 0, the sixteen per-type registries, the
+// seven default samplers and the "TexLoader" pool, and it is the factory of every GPU
+// resource: shaders, buffers, textures, texture arrays, render targets and shader views.
+//
+// Threads: the registries lock themselves, so the factories may run on any thread (the
+// shader factories also serialise per stage). Device access through RenderDevice stays on
+// the main thread. onFileChanged arrives on Trove's thread.
 #pragma once
 
 #include "engine/core/RefPtr.h"
 #include "engine/core/TheSingleton.h"
+#include "engine/jobs/JobExecutorPool.h"
+#include "engine/material/ComputeShader.h"
+#include "engine/material/DomainShader.h"
+#include "engine/material/GeometryShader.h"
+#include "engine/material/HullShader.h"
+#include "engine/material/Material.h"
+#include "engine/material/MaterialSheme.h"
+#include "engine/material/PixelShader.h"
+#include "engine/material/VertexShader.h"
+#include "engine/render/BlendState.h"
+#include "engine/render/DataBuffer.h"
+#include "engine/render/DepthStencilState.h"
+#include "engine/render/HardwareQuery.h"
+#include "engine/render/RasterState.h"
+#include "engine/render/ResourceManager.h"
+#include "engine/render/SamplerState.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/TriMesh.h"
 
+#include <plat/d3d11.h>
+#include <plat/trove.h>
 #include <plat/win.h>
 
-#include <array>
+#include <boost/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
-
-struct ID3D11Device;
-struct ID3D11DeviceContext;
 
 namespace QNL {
 
-class HardwareQuery;
-class JobExecutorPool;
 class RenderDevice;
 class RenderView;
 
-// The kinds of engine resources, one registry each.
-enum class ResourceKind {
-    Texture,
-    DataBuffer,
-    HardwareQuery,
-    VertexShader,
-    PixelShader,
-    GeometryShader,
-    HullShader,
-    DomainShader,
-    ComputeShader,
-    InputLayout,
-    RasterState,
-    BlendState,
-    DepthStencilState,
-    SamplerState,
-    Material,
-    MaterialSheme,
-    Count
-};
-constexpr size_t resourceKindCount = static_cast<size_t>(ResourceKind::Count);
-const char* resourceKindName(ResourceKind kind);
+// The "ShaderCompiler" pool of 3 threads: made by the Graphics constructor once an adapter
+// was found, deleted by its destructor. Material schemes post their compile jobs to it.
+extern JobExecutorPool* shaderCompilerPool;
 
-class Graphics : public TheSingleton<Graphics> {
+class Graphics : public TheSingleton<Graphics>, private boost::noncopyable, public TroveListener {
 public:
-    // Creates the device (feature level 11_0); without one shows "The game needs directx 11
-    // video card!" and stays without a device. Makes the job pools and render device 0.
     Graphics();
-    ~Graphics();
+    ~Graphics() override;
 
-    bool hasDevice() const { return device_ != nullptr; }
-    ID3D11Device* getD3DDevice() const { return device_; }
+    // Reloads the registered texture whose file is directory + "\" + fileName.
+    void onFileChanged(const std::wstring& directory, const std::wstring& fileName) override;
 
-    // Render device 0; any other index logs and stops.
-    const std::shared_ptr<RenderDevice>& getDevice(int index);
-    std::shared_ptr<RenderDevice> getRenderDevice(int index);
+    // Render device 0; any other index logs "Redner device N unavailable" and stops. Empty
+    // when no device was made.
+    const boost::shared_ptr<RenderDevice>& getRenderDevice(unsigned index);
+    const boost::shared_ptr<RenderDevice>& getDevice(unsigned index) { return getRenderDevice(index); }
 
-    // A query of the given kind, registered here; empty when the device refuses.
-    RefPtr<HardwareQuery> CreateQuery(UINT kind);
-    // A view over a swap chain on the window; empty when it cannot be made.
-    RefPtr<RenderView> createView(HWND window, int width, int height);
+    bool hasDevice() const { return d3dDevice != nullptr; }
+    ID3D11Device* getD3DDevice() const { return d3dDevice; }
 
-    void markDefaultShemeComplete();
-    bool isDefaultShemeComplete() const { return defaultShemeComplete_; }
-
-    // Keeps a reference to the resource in the registry of its kind (null is ignored).
-    void registerResource(ResourceKind kind, const RefPtr<RefCountable>& resource);
-    template <class T> void registerResource(ResourceKind kind, const RefPtr<T>& resource) {
-        registerResource(kind, RefPtr<RefCountable>(resource.get()));
-    }
-    size_t registeredCount(ResourceKind kind) const;
-
-    void PrintStatistics();
-    // Drops the registry entries that nothing but the registry holds.
-    void FreeUnusedResources();
-    // Releases the render devices and the device, and empties every registry.
+    // Empties the device list and every registry.
     void cleanUp();
+    // Makes the seven default samplers once.
+    void createDefaultStates();
+    // A view over a swap chain on the window with the given client size; empty on failure.
+    RefPtr<RenderView> createView(HWND window, int width, int height);
+    void markDefaultShemeComplete();
+    bool isDefaultShemeComplete() const { return defaultShemeComplete; }
 
-    JobExecutorPool& texLoader() { return *texLoader_; }
-    JobExecutorPool& shaderCompiler() { return *shaderCompiler_; }
+    // ---- adapter and device ----
+    // Logs and creates the device on the adapter (null: the default hardware adapter);
+    // returns the main render device for the caller to own, or null.
+    RenderDevice* CreateDevice(IDXGIAdapter* adapter);
+    // The display modes of the first output of the first adapter in format; the array is
+    // the caller's (delete[]). Returns the count; 0 leaves modes untouched.
+    static int enumDisplayModes(DXGI_FORMAT format, DXGI_MODE_DESC** modes);
+    // The index of the adapter to use, given the dedicated video memory of the usable ones
+    // in enumeration order: the first when it has at least 1 GiB, else the one with the most.
+    static size_t adapterChoice(const std::vector<SIZE_T>& dedicatedVideoMemory);
+
+    // ---- states and queries ----
+    // The registered sampler of a byte-equal description, or a new one.
+    RefPtr<SamplerState> CreateSamplerState(const D3D11_SAMPLER_DESC& description);
+    RefPtr<HardwareQuery> CreateQuery(UINT kind);
+    HRESULT CreateUnorderedAccessView(ID3D11Resource* resource, const D3D11_UNORDERED_ACCESS_VIEW_DESC* description,
+                                      ID3D11UnorderedAccessView** view);
+
+    // ---- shaders (one lock per stage) ----
+    RefPtr<PixelShader> CreatePixelShader(const std::string& source, const std::string& name, const char* entry,
+                                          const char* profile);
+    RefPtr<VertexShader> CreateVertexShader(const std::string& source, const std::string& name, const char* entry,
+                                            const char* profile);
+    // Empty, without compiling, when the source does not contain the entry name.
+    RefPtr<GeometryShader> CreateGeometryShader(const std::string& source, const std::string& name,
+                                                const char* entry, const char* profile);
+    RefPtr<HullShader> CreateHullShader(const std::string& source, const std::string& name, const char* entry,
+                                        const char* profile);
+    // Always "ds_main" with "ds_5_0".
+    RefPtr<DomainShader> CreateDomainShader(const std::string& source, const std::string& name);
+    RefPtr<ComputeShader> CreateComputeShader(const std::string& source, const std::string& name,
+                                              const char* entry, const char* profile);
+
+    // ---- buffers ----
+    RefPtr<DataBuffer> CreateDataBuffer(const D3D11_BUFFER_DESC& description, const void* initialData);
+    RefPtr<DataBuffer> CreateConstantBuffer(uint32_t size);
+    RefPtr<DataBuffer> CreateStaticVertexBuffer(const void* data, uint32_t count, uint32_t vertexSize);
+    RefPtr<DataBuffer> CreateDynamicVertexBuffer(uint32_t count, uint32_t vertexSize);
+    RefPtr<DataBuffer> CreateStaticIndexBuffer(const void* data, uint32_t count, uint32_t indexSize);
+    RefPtr<DataBuffer> CreateDynamicIndexBuffer(uint32_t count, uint32_t indexSize);
+
+    // ---- textures ----
+    RefPtr<Texture> CreateTexture(D3D11_TEXTURE2D_DESC description, const D3D11_SUBRESOURCE_DATA* initialData);
+    RefPtr<Texture> CreateTexture(D3D11_TEXTURE3D_DESC description);
+    RefPtr<Texture> CreateRenderTarget(uint32_t width, uint32_t height, DXGI_FORMAT format);
+    // A new view (the caller's reference) of a 1D, 2D or 3D texture; null for other
+    // resources or when the device refuses. A null resource logs and stops.
+    ID3D11ShaderResourceView* CreateShaderView(ID3D11Resource* resource, uint32_t requestedFormat);
+    // One 2D texture array from DDS files of equal size, mip count and format; a bad file
+    // logs and stops.
+    RefPtr<Texture> LoadTextureArray(const std::vector<std::wstring>& files);
+    RefPtr<Texture> LoadTextureArray(const wchar_t* const* names, int count);
+
+    // ---- sweep ----
+    // Drops the registered resources that only their registry holds; returns how many.
+    int32_t FreeUnusedResources();
+    void PrintStatistics();
+
+    // Members, in construction order.
+    bool defaultShemeComplete = false;
+    std::vector<boost::shared_ptr<RenderDevice>> devices;
+    D3D11_FEATURE_DATA_THREADING threadingSupport{};
+    ID3D11Device* d3dDevice = nullptr;
+    ID3D11DeviceContext* immediateContext = nullptr;
+    D3D_FEATURE_LEVEL featureLevel = D3D_FEATURE_LEVEL_9_1;
+
+    ResourceManager<BlendState> blendStates{"BlendState"};
+    ResourceManager<DepthStencilState> depthStencilStates{"DepthStencilState"};
+    ResourceManager<SamplerState> samplerStates{"SamplerState"};
+    ResourceManager<RasterState> rasterStates{"RasterState"};
+    ResourceManager<TriMesh> meshes{"TriMesh"};
+    ResourceManager<Texture> textures{"Texture"};
+    ResourceManager<Material> materials{"Material"};
+    ResourceManager<DataBuffer> dataBuffers{"DataBuffer"};
+    ResourceManager<PixelShader> pixelShaders{"PixelShader"};
+    ResourceManager<VertexShader> vertexShaders{"VertexShader"};
+    ResourceManager<GeometryShader> geometryShaders{"GeometryShader"};
+    ResourceManager<HullShader> hullShaders{"HullShader"};
+    ResourceManager<DomainShader> domainShaders{"DomainShader"};
+    ResourceManager<ComputeShader> computeShaders{"ComputeShader"};
+    ResourceManager<MaterialSheme> materialShemes{"MaterialSheme"};
+    ResourceManager<HardwareQuery> hardwareQueries{"HardwareQuery"};
+
+    RefPtr<SamplerState> samplerLinearWrap;
+    RefPtr<SamplerState> samplerAnisotropic;
+    RefPtr<SamplerState> samplerLinearWrap2;
+    RefPtr<SamplerState> samplerLinearClamp;
+    RefPtr<SamplerState> samplerLinearBorder;
+    RefPtr<SamplerState> samplerPointWrap;
+    RefPtr<SamplerState> samplerShadow;
+
+    std::mutex textureLoadMutex;
+    std::mutex meshLoadMutex;
+    // "TexLoader", 2 threads below normal priority.
+    JobExecutorPool texLoader{"TexLoader", 2};
+    // The adapter chosen at construction (one reference), or null.
+    IDXGIAdapter* adapter = nullptr;
 
 private:
-    ID3D11Device* device_ = nullptr;
-    ID3D11DeviceContext* context_ = nullptr;
-    std::shared_ptr<RenderDevice> renderDevice_;
-    std::unique_ptr<JobExecutorPool> texLoader_;
-    std::unique_ptr<JobExecutorPool> shaderCompiler_;
-    bool defaultShemeComplete_ = false;
-
-    mutable std::mutex registryMutex_;
-    std::array<std::vector<RefPtr<RefCountable>>, resourceKindCount> registries_;
+    // Adapter enumeration and choice; null (after the message box) when none is usable.
+    IDXGIAdapter* chooseAdapter();
 };
 
 } // namespace QNL

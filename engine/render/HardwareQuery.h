@@ -2,14 +2,14 @@
 // wrapper, the frame query that paces the main loop, and the render lock beside it.)
 #pragma once
 
-#include "engine/core/RefPtr.h"
+#include "engine/render/Resource.h"
 #include "engine/render/RenderLock.h"
 
 struct ID3D11Query;
 
 namespace QNL {
 
-class HardwareQuery : public RefCountable {
+class HardwareQuery : public Resource {
 public:
     // Takes over the caller's reference to the query.
     explicit HardwareQuery(ID3D11Query* query);

@@ -26,23 +26,23 @@ int ProfilerStatistics::liveCount() {
     return liveStages.load();
 }
 
-void ProfilerStatistics::init(const std::shared_ptr<RenderDevice>& device) {
+void ProfilerStatistics::init(const boost::shared_ptr<RenderDevice>& device) {
     device_ = device;
     query_ = Graphics::getInstance()->CreateQuery(D3D11_QUERY_PIPELINE_STATISTICS);
     timer_ = std::make_unique<GPUTimeProfiler>();
     history_.assign(historySize, ProfilerFrameRecord{});
 }
 
-void ProfilerStatistics::checkDevice(const std::shared_ptr<RenderDevice>& device) const {
+void ProfilerStatistics::checkDevice(const boost::shared_ptr<RenderDevice>& device) const {
     if (!device || device.get() != device_.get()) {
         QLOG_STOP << "Incorrect device!";
     }
 }
 
-void ProfilerStatistics::begin(const std::shared_ptr<RenderDevice>& device) {
+void ProfilerStatistics::begin(const boost::shared_ptr<RenderDevice>& device) {
     checkDevice(device);
-    ResourceLock lock(*device_);
-    ID3D11DeviceContext* context = lock.context();
+    ResourceLock lock(device_.get());
+    ID3D11DeviceContext* context = device_->getContext();
     if (context && query_)
         context->Begin(query_->get());
     if (timer_)
@@ -50,10 +50,10 @@ void ProfilerStatistics::begin(const std::shared_ptr<RenderDevice>& device) {
     begun_ = true;
 }
 
-void ProfilerStatistics::end(const std::shared_ptr<RenderDevice>& device) {
+void ProfilerStatistics::end(const boost::shared_ptr<RenderDevice>& device) {
     checkDevice(device);
-    ResourceLock lock(*device_);
-    ID3D11DeviceContext* context = lock.context();
+    ResourceLock lock(device_.get());
+    ID3D11DeviceContext* context = device_->getContext();
     if (timer_)
         timer_->end(context);
     if (context && query_)
@@ -62,7 +62,7 @@ void ProfilerStatistics::end(const std::shared_ptr<RenderDevice>& device) {
     begun_ = false;
 }
 
-void ProfilerStatistics::resetFrame(const std::shared_ptr<RenderDevice>& device) {
+void ProfilerStatistics::resetFrame(const boost::shared_ptr<RenderDevice>& device) {
     checkDevice(device);
     timeMs_ = 0.0f;
     stats_ = PipelineStats{};

@@ -3,6 +3,8 @@
 // device, the queries, begin/end/resetFrame with the device check, and the history.)
 #pragma once
 
+#include <boost/shared_ptr.hpp>
+
 #include "engine/render/GPUTimeProfiler.h"
 #include "engine/render/HardwareQuery.h"
 #include "engine/core/RefPtr.h"
@@ -48,33 +50,33 @@ public:
     ProfilerStatistics& operator=(const ProfilerStatistics&) = delete;
 
     // Binds to the device and creates the queries; the history gets 256 records.
-    void init(const std::shared_ptr<RenderDevice>& device);
+    void init(const boost::shared_ptr<RenderDevice>& device);
 
     // With another device than the bound one: "Incorrect device!" and stop.
-    void begin(const std::shared_ptr<RenderDevice>& device);
-    void end(const std::shared_ptr<RenderDevice>& device);
+    void begin(const boost::shared_ptr<RenderDevice>& device);
+    void end(const boost::shared_ptr<RenderDevice>& device);
     // Starts a new frame: time and statistics to zero, the completed flag cleared, the
     // history one record on.
-    void resetFrame(const std::shared_ptr<RenderDevice>& device);
+    void resetFrame(const boost::shared_ptr<RenderDevice>& device);
 
     float timeMs() const { return timeMs_; }
     const PipelineStats& stats() const { return stats_; }
     bool completed() const { return completed_; }
     const std::deque<ProfilerFrameRecord>& history() const { return history_; }
     bool hasQueries() const { return query_ && timer_ && timer_->hasQueries(); }
-    const std::shared_ptr<RenderDevice>& device() const { return device_; }
+    const boost::shared_ptr<RenderDevice>& device() const { return device_; }
 
     static int liveCount();
 
 private:
-    void checkDevice(const std::shared_ptr<RenderDevice>& device) const;
+    void checkDevice(const boost::shared_ptr<RenderDevice>& device) const;
 
     // Members go in reverse order: the device first, then the sections, the timer and the
     // query.
     RefPtr<HardwareQuery> query_;
     std::unique_ptr<GPUTimeProfiler> timer_;
     std::vector<std::string> sections_;
-    std::shared_ptr<RenderDevice> device_;
+    boost::shared_ptr<RenderDevice> device_;
 
     std::deque<ProfilerFrameRecord> history_;
     float timeMs_ = 0.0f;

@@ -15,10 +15,8 @@ constexpr UINT cameraConstantsSize = 256;
 constexpr UINT textureSlots = 16;
 } // namespace
 
-RenderDevice::RenderDevice(ID3D11Device* device, ID3D11DeviceContext* context)
-    : device_(device), context_(context), renderThread_(std::this_thread::get_id()) {
-    if (device_)
-        device_->AddRef();
+RenderDevice::RenderDevice(ID3D11DeviceContext* context, const std::string& name)
+    : context_(context), name_(name), renderThread_(std::this_thread::get_id()) {
     if (context_)
         context_->AddRef();
 }
@@ -29,8 +27,6 @@ RenderDevice::~RenderDevice() {
         buffer.reset();
     if (context_)
         context_->Release();
-    if (device_)
-        device_->Release();
 }
 
 UINT RenderDevice::instancingEntries(int index) {
@@ -39,29 +35,28 @@ UINT RenderDevice::instancingEntries(int index) {
 
 bool RenderDevice::init() {
     Graphics* graphics = Graphics::getInstance();
-    cameraConstants_ = DataBuffer::create(device_, "Camera constants", cameraConstantsSize,
-                                          D3D11_BIND_CONSTANT_BUFFER, true);
-    graphics->registerResource(ResourceKind::DataBuffer, cameraConstants_);
+    cameraConstants_ = graphics->CreateConstantBuffer(cameraConstantsSize);
+    if (cameraConstants_)
+        cameraConstants_->setDebugName("Camera constants");
     for (int i = 0; i < instancingBufferCount; ++i) {
         const UINT entries = instancingEntries(i);
-        instancingBuffers_[i] =
-            DataBuffer::create(device_, "instancing dynamic VB (sz=" + std::to_string(entries) + ")",
-                               entries * instanceEntrySize, D3D11_BIND_VERTEX_BUFFER, true);
-        graphics->registerResource(ResourceKind::DataBuffer, instancingBuffers_[i]);
+        instancingBuffers_[i] = graphics->CreateDynamicVertexBuffer(entries, instanceEntrySize);
+        if (instancingBuffers_[i])
+            instancingBuffers_[i]->setDebugName("instancing dynamic VB (sz=" + std::to_string(entries) + ")");
     }
-    return true;
+    return cameraConstants_ && instancingBuffers_.back();
 }
 
 void RenderDevice::endFrameQuery() {
     checkThread();
-    ResourceLock lock(*this);
+    ResourceLock lock(this);
     if (frameQuery && context_)
         context_->End(frameQuery->get());
 }
 
 bool RenderDevice::pollFrameQuery(BOOL& done) {
     done = FALSE;
-    ResourceLock lock(*this);
+    ResourceLock lock(this);
     if (!frameQuery || !context_)
         return false;
     const HRESULT result = context_->GetData(frameQuery->get(), &done, sizeof(BOOL), 0);
@@ -69,13 +64,13 @@ bool RenderDevice::pollFrameQuery(BOOL& done) {
 }
 
 void RenderDevice::unbindRenderTargets() {
-    ResourceLock lock(*this);
+    ResourceLock lock(this);
     if (context_)
         context_->OMSetRenderTargets(0, nullptr, nullptr);
 }
 
 void RenderDevice::unbindTextures() {
-    ResourceLock lock(*this);
+    ResourceLock lock(this);
     if (!context_)
         return;
     ID3D11ShaderResourceView* none[textureSlots] = {};
@@ -116,6 +111,41 @@ HRESULT RenderDevice::Map(DataBuffer& buffer, UINT mapType, D3D11_MAPPED_SUBRESO
 void RenderDevice::Unmap(DataBuffer& buffer) {
     if (context_ && buffer.get())
         context_->Unmap(buffer.get(), 0);
+}
+
+HRESULT RenderDevice::Map(const RefPtr<DataBuffer>& buffer, UINT subresource, D3D11_MAP mapType, UINT mapFlags,
+                          D3D11_MAPPED_SUBRESOURCE* mapped) {
+    if (!context_ || !buffer || !buffer->get())
+        return E_POINTER;
+    const HRESULT result = context_->Map(buffer->get(), subresource, mapType, mapFlags, mapped);
+    if (SUCCEEDED(result))
+        bufferMaps_.fetch_add(1);
+    return result;
+}
+
+void RenderDevice::Unmap(const RefPtr<DataBuffer>& buffer, UINT subresource) {
+    if (context_ && buffer && buffer->get())
+        context_->Unmap(buffer->get(), subresource);
+}
+
+void RenderDevice::setDefaultSamplers() {
+    ResourceLock lock(this);
+    if (!context_)
+        return;
+    Graphics* graphics = Graphics::getInstance();
+    const RefPtr<SamplerState>* bySlot[] = {&graphics->samplerLinearWrap,   &graphics->samplerAnisotropic,
+                                            &graphics->samplerPointWrap,    &graphics->samplerLinearClamp,
+                                            &graphics->samplerLinearBorder, &graphics->samplerLinearWrap2,
+                                            &graphics->samplerShadow};
+    ID3D11SamplerState* samplers[7] = {};
+    for (size_t slot = 0; slot < 7; ++slot)
+        samplers[slot] = *bySlot[slot] ? (*bySlot[slot])->get() : nullptr;
+    context_->PSSetSamplers(0, 7, samplers);
+    context_->VSSetSamplers(0, 7, samplers);
+    context_->GSSetSamplers(0, 7, samplers);
+    context_->HSSetSamplers(0, 7, samplers);
+    context_->DSSetSamplers(0, 7, samplers);
+    context_->CSSetSamplers(0, 7, samplers);
 }
 
 void RenderDevice::resetDrawCalls() {

@@ -4,22 +4,27 @@
 // render-thread check. The draws themselves come with the render core.)
 #pragma once
 
-#include "engine/render/DataBufferPool.h"
+#include "engine/core/Log.h"
 #include "engine/core/RefPtr.h"
+#include "engine/render/DataBuffer.h"
+#include "engine/render/LogHRESULT.h"
+#include "engine/render/Resource.h"
 #include "engine/render/ResourceLock.h"
+
+#include <plat/d3d11.h>
+
+#include <boost/enable_shared_from_this.hpp>
 
 #include <plat/win.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
-
-struct ID3D11Device;
-struct ID3D11DeviceContext;
-struct D3D11_MAPPED_SUBRESOURCE;
 
 namespace QNL {
 
@@ -29,15 +34,16 @@ struct RenderBatch {
     UINT instanceCount = 0;
 };
 
-class RenderDevice {
+// Locked with ResourceLock for exclusive use of the immediate context.
+class RenderDevice : public Resource, public boost::enable_shared_from_this<RenderDevice> {
 public:
     static constexpr int instancingBufferCount = 10;
     static constexpr UINT instanceEntrySize = 48;
 
-    // Holds its own references to the device and the context. The calling thread becomes
-    // the render thread.
-    RenderDevice(ID3D11Device* device, ID3D11DeviceContext* context);
-    ~RenderDevice();
+    // Wraps the context under the name, holding its own reference. The calling thread
+    // becomes the render thread.
+    RenderDevice(ID3D11DeviceContext* context, const std::string& name);
+    ~RenderDevice() override;
     RenderDevice(const RenderDevice&) = delete;
     RenderDevice& operator=(const RenderDevice&) = delete;
 
@@ -62,6 +68,27 @@ public:
     // Maps a data buffer; a successful map adds one to the map counter.
     HRESULT Map(DataBuffer& buffer, UINT mapType, D3D11_MAPPED_SUBRESOURCE& mapped);
     void Unmap(DataBuffer& buffer);
+    HRESULT Map(const RefPtr<DataBuffer>& buffer, UINT subresource, D3D11_MAP mapType, UINT mapFlags,
+                D3D11_MAPPED_SUBRESOURCE* mapped);
+    void Unmap(const RefPtr<DataBuffer>& buffer, UINT subresource);
+
+    // Writes count elements into the buffer through a discarding map; a refused map logs
+    // "Update FAILED!" and copies nothing.
+    template <class Element> HRESULT updateBuffer(RefPtr<DataBuffer> buffer, const Element* data, unsigned count) {
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        const HRESULT result = Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
+        if (FAILED(result)) {
+            ::QNL::LogLine("RenderDevice", __LINE__).stream() << "Update FAILED!";
+            logHRESULT("RenderDevice", __LINE__, result);
+            return result;
+        }
+        std::memcpy(mapped.pData, data, sizeof(Element) * count);
+        Unmap(buffer, 0);
+        return result;
+    }
+
+    // Binds the seven default samplers of Graphics to slots 0 to 6 of every stage.
+    void setDefaultSamplers();
 
     // Frame statistics.
     void resetDrawCalls();
@@ -74,9 +101,8 @@ public:
     // True on the thread that made the device; elsewhere logs and stops.
     bool checkThread() const;
 
-    ID3D11Device* getDevice() const { return device_; }
     ID3D11DeviceContext* getContext() const { return context_; }
-    std::recursive_mutex& resourceMutex() { return resourceMutex_; }
+    const std::string& getName() const { return name_; }
 
     const RefPtr<DataBuffer>& cameraConstants() const { return cameraConstants_; }
     const RefPtr<DataBuffer>& instancingBuffer(int index) const { return instancingBuffers_[index]; }
@@ -84,9 +110,8 @@ public:
     static UINT instancingEntries(int index);
 
 private:
-    ID3D11Device* device_;
     ID3D11DeviceContext* context_;
-    std::recursive_mutex resourceMutex_;
+    std::string name_;
     std::thread::id renderThread_;
 
     RefPtr<DataBuffer> cameraConstants_;

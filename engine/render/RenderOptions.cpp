@@ -22,22 +22,24 @@ const std::locale theUserLocale = makeUserLocale();
 
 } // namespace
 
-void setRenderOption(const std::string& name, const std::string& value) {
+void setShaderOption(const std::string& name, const std::string& value) {
     std::lock_guard<std::mutex> lock(optionsMutex);
+    options[name];
     options[name] = value;
 }
 
-std::string getRenderOption(const std::string& name) {
+const std::string& getShaderOption(const std::string& name) {
+    static const std::string unset = "default";
     std::lock_guard<std::mutex> lock(optionsMutex);
     auto it = options.find(name);
-    return it == options.end() ? std::string("default") : it->second;
+    return it == options.end() ? unset : it->second;
 }
 
 const std::locale& userLocale() {
     return theUserLocale;
 }
 
-std::string narrowWithUserLocale(const std::wstring& text) {
+std::string narrowString(const std::wstring& text) {
     const auto& facet = std::use_facet<std::ctype<wchar_t>>(theUserLocale);
     std::string narrow(text.size(), '\0');
     facet.narrow(text.data(), text.data() + text.size(), '?', &narrow[0]);

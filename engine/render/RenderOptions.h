@@ -8,13 +8,13 @@
 namespace QNL {
 
 // Stores value under name, replacing an earlier value.
-void setRenderOption(const std::string& name, const std::string& value);
+void setShaderOption(const std::string& name, const std::string& value);
 // The stored value, or "default" when the name was never set.
-std::string getRenderOption(const std::string& name);
+const std::string& getShaderOption(const std::string& name);
 
 // The locale of the user's default settings, made with the process.
 const std::locale& userLocale();
 // Narrows with the user's locale; characters without a narrow form become '?'.
-std::string narrowWithUserLocale(const std::wstring& text);
+std::string narrowString(const std::wstring& text);
 
 } // namespace QNL

@@ -38,36 +38,6 @@ template <class T> void releaseCom(T*& object) {
 
 } // namespace
 
-std::string resultCodeName(HRESULT code) {
-    switch (code) {
-    case S_OK:
-        return "S_OK";
-    case S_FALSE:
-        return "S_FALSE";
-    case E_FAIL:
-        return "E_FAIL";
-    case E_INVALIDARG:
-        return "E_INVALIDARG";
-    case E_OUTOFMEMORY:
-        return "E_OUTOFMEMORY";
-    case DXGI_ERROR_INVALID_CALL:
-        return "DXGI_ERROR_INVALID_CALL";
-    case DXGI_ERROR_NOT_FOUND:
-        return "DXGI_ERROR_NOT_FOUND";
-    case DXGI_ERROR_DEVICE_REMOVED:
-        return "DXGI_ERROR_DEVICE_REMOVED";
-    case DXGI_ERROR_WAS_STILL_DRAWING:
-        return "DXGI_ERROR_WAS_STILL_DRAWING";
-    case DXGI_STATUS_OCCLUDED:
-        return "DXGI_STATUS_OCCLUDED";
-    default:
-        break;
-    }
-    std::ostringstream text;
-    text << "0x" << std::hex << std::uppercase << std::setw(8) << std::setfill('0')
-         << static_cast<uint32_t>(code);
-    return text.str();
-}
 
 RenderView::RenderView(HWND window, int width, int height)
     : window_(window), bufferWidth_(width), bufferHeight_(height) {
@@ -146,7 +116,8 @@ bool RenderView::createViews() {
         QLOG(3) << "Create ViewDepthStencil FAILED!";
         return false;
     }
-    depthStencil_ = makeRef<Texture>("ViewDepthStencil", depth);
+    depthStencil_ = makeRef<Texture>(depth, 0u);
+    depthStencil_->setName(L"ViewDepthStencil");
     result = device->CreateDepthStencilView(depth, nullptr, &depthStencilView_);
     if (FAILED(result) || !depthStencilView_) {
         depthStencilView_ = nullptr;
@@ -278,27 +249,11 @@ std::vector<ModeDesc> RenderView::enumDisplayModes() {
             return givenModes();
     }
     std::vector<ModeDesc> modes;
-    IDXGIFactory* factory = nullptr;
-    if (FAILED(CreateDXGIFactory(IID_IDXGIFactory, reinterpret_cast<void**>(&factory))) || !factory)
-        return modes;
-    IDXGIAdapter* adapter = nullptr;
-    IDXGIOutput* output = nullptr;
-    if (SUCCEEDED(factory->EnumAdapters(0, &adapter)) && adapter &&
-        SUCCEEDED(adapter->EnumOutputs(0, &output)) && output) {
-        UINT count = 0;
-        if (SUCCEEDED(output->GetDisplayModeList(backBufferFormat, 0, &count, nullptr)) && count) {
-            std::vector<DXGI_MODE_DESC> list(count);
-            if (SUCCEEDED(output->GetDisplayModeList(backBufferFormat, 0, &count, list.data()))) {
-                list.resize(count);
-                for (const DXGI_MODE_DESC& mode : list)
-                    modes.push_back(
-                        {mode.Width, mode.Height, mode.RefreshRate.Numerator, mode.RefreshRate.Denominator});
-            }
-        }
-    }
-    releaseCom(output);
-    releaseCom(adapter);
-    factory->Release();
+    DXGI_MODE_DESC* list = nullptr;
+    const int count = Graphics::enumDisplayModes(backBufferFormat, &list);
+    for (int i = 0; i < count; ++i)
+        modes.push_back({list[i].Width, list[i].Height, list[i].RefreshRate.Numerator, list[i].RefreshRate.Denominator});
+    delete[] list;
     return modes;
 }
 

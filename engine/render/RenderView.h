@@ -6,6 +6,7 @@
 
 #include "engine/scene/Camera.h"
 #include "engine/core/RefPtr.h"
+#include "engine/render/LogHRESULT.h"
 #include "engine/render/Texture.h"
 
 #include <plat/win.h>
@@ -95,8 +96,5 @@ private:
     RefPtr<Texture> depthStencil_;
     Camera camera_;
 };
-
-// The name of a result code ("DXGI_ERROR_DEVICE_REMOVED"), or its hexadecimal value.
-std::string resultCodeName(HRESULT code);
 
 } // namespace QNL

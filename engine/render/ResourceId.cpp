@@ -20,10 +20,10 @@ uint32_t nextResourceId() {
     return id;
 }
 
-namespace testing {
+namespace testcontrols {
 void setResourceIdCounter(uint32_t value) {
     lastResourceId.store(value);
 }
-} // namespace testing
+} // namespace testcontrols
 
 } // namespace QNL

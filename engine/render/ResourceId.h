@@ -10,9 +10,9 @@ namespace QNL {
 // and stops the program, so the largest identifier is 65534.
 uint32_t nextResourceId();
 
-namespace testing {
+namespace testcontrols {
 // Puts the counter back to value (1 at start); for tests only.
 void setResourceIdCounter(uint32_t value);
-} // namespace testing
+} // namespace testcontrols
 
 } // namespace QNL

@@ -1,19 +1,17 @@
 #include "engine/render/ResourceLock.h"
 
-#include "engine/render/RenderDevice.h"
+#include "engine/render/Resource.h"
 
 namespace QNL {
 
-ResourceLock::ResourceLock(RenderDevice& device) : device_(device) {
-    device_.resourceMutex().lock();
+ResourceLock::ResourceLock(Resource* resource) : toUnlock_(resource), object_(resource) {
+    if (toUnlock_)
+        toUnlock_->lock();
 }
 
 ResourceLock::~ResourceLock() {
-    device_.resourceMutex().unlock();
-}
-
-ID3D11DeviceContext* ResourceLock::context() const {
-    return device_.getContext();
+    if (toUnlock_)
+        toUnlock_->unlock();
 }
 
 } // namespace QNL

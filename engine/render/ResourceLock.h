@@ -1,26 +1,25 @@
-// Scoped lock of a render device's immediate context. (The least that the shell needs.)
+// Scoped exclusive use of a resource (the render device and its immediate context are used
+// this way). A null resource is neither locked nor unlocked.
 #pragma once
-
-#include <mutex>
-
-struct ID3D11DeviceContext;
 
 namespace QNL {
 
-class RenderDevice;
+class Resource;
 
 class ResourceLock {
 public:
-    explicit ResourceLock(RenderDevice& device);
+    explicit ResourceLock(Resource* resource);
     ~ResourceLock();
     ResourceLock(const ResourceLock&) = delete;
     ResourceLock& operator=(const ResourceLock&) = delete;
 
-    // The immediate context, usable while the lock is held.
-    ID3D11DeviceContext* context() const;
+    // The locked resource, reached through the lock.
+    Resource* operator->() const { return object_; }
+    Resource* get() const { return object_; }
 
 private:
-    RenderDevice& device_;
+    Resource* toUnlock_;
+    Resource* object_;
 };
 
 } // namespace QNL

@@ -207,9 +207,9 @@ int runGame(HINSTANCE instance, const wchar_t* commandLine, int showCommand) {
     }
     guardedStep(QNL_HERE, [] { Steam::getInstance(); });
 
+    setShaderOption("normals", "world");
     workerStartHook = doNothingAtWorkerStart;
     TaskManager::getInstance();
-    setRenderOption("normals", "world");
     QLOG(0) << "Share buffer size: " << std::max(8388608u, 57671680u) + 1048576u;
     applyDiscreteCardSetting();
     QLOG(0) << "Game version " << crashBuildVersion;
@@ -219,7 +219,8 @@ int runGame(HINSTANCE instance, const wchar_t* commandLine, int showCommand) {
         return 0;
     initCPUCounter();
     initFrameCounter();
-    if (!Graphics::getInstance()->hasDevice())
+    // Without a device Graphics has shown its message box already.
+    if (!Graphics::getInstance()->d3dDevice)
         return 0;
     RenderQueuePool* queues = RenderQueuePool::getInstance();
     queues->release(queues->acquire());

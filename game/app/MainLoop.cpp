@@ -36,7 +36,7 @@ bool previousFrameDone(RenderDevice& device) {
 }
 
 void runFramePass() {
-    std::shared_ptr<RenderDevice> device = Graphics::getInstance()->getDevice(0);
+    boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getDevice(0);
     if (!inputLagCompensation || previousFrameDone(*device)) {
         updateCPUCounter();
         updateFrameCounter();

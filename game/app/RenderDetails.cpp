@@ -59,7 +59,7 @@ void initRenderDetails() {
         initRender();
         hdrEffect = new PostEffectHDR();
         applyBloomType();
-        std::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+        boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
         for (ProfilerStatistics** stage : stages)
             *stage = new ProfilerStatistics();
         for (ProfilerStatistics** stage : stages)
@@ -68,7 +68,7 @@ void initRenderDetails() {
 }
 
 void resetProfilerCounters() {
-    std::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+    boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
     for (ProfilerStatistics** stage : resetStages)
         (*stage)->resetFrame(device);
 }

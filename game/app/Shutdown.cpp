@@ -80,7 +80,7 @@ int shutdownGame(const MSG& quitMessage) {
         waitJob(saveJob);
     }
     Graphics::getInstance()->PrintStatistics();
-    const std::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getDevice(0);
+    const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getDevice(0);
     device->unbindRenderTargets();
     device->unbindTextures();
 

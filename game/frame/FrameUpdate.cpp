@@ -38,7 +38,7 @@ void gameFrame() {
         WindowManager::getInstance()->updateBuildingTypeIcons(
             static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));
     });
-    std::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+    boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
     profilerFrame->begin(device);
     profilerFrame->end(device);
     presentFrame(vsyncEnabled ? 1 : 0);

@@ -45,10 +45,11 @@ void loadUIShaders() {
 
 void initRender() {
     ++state.initRenderRuns;
-    if (Graphics::hasInstance() && Graphics::getInstance()->hasDevice())
-        rendererResources.frameConstants =
-            DataBuffer::create(Graphics::getInstance()->getD3DDevice(), "Frame constants", 256,
-                               D3D11_BIND_CONSTANT_BUFFER, true);
+    if (Graphics::hasInstance() && Graphics::getInstance()->hasDevice()) {
+        rendererResources.frameConstants = Graphics::getInstance()->CreateConstantBuffer(256);
+        if (rendererResources.frameConstants)
+            rendererResources.frameConstants->setDebugName("Frame constants");
+    }
 }
 
 void releaseRender() {

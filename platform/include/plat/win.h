@@ -9,3 +9,4 @@
 #include "plat/win/window.h"
 #include "plat/win/registry.h"
 #include "plat/win/msgbox.h"
+#include "plat/win/sysinfo.h"

@@ -1,5 +1,7 @@
 #include "RenderTestSupport.h"
 
+#include <boost/make_shared.hpp>
+
 #include <engine/render/ProfilerStatistics.h>
 
 #include <csignal>
@@ -41,11 +43,11 @@ TEST_F(ProfilerStatisticsTest, ABeginEndPairCompletesAndResetFrameClearsItKeepin
 }
 
 TEST_F(ProfilerStatisticsTest, AnyOtherDeviceThanTheBoundOneStops) {
-    using Call = std::function<void(QNL::ProfilerStatistics&, const std::shared_ptr<QNL::RenderDevice>&)>;
+    using Call = std::function<void(QNL::ProfilerStatistics&, const boost::shared_ptr<QNL::RenderDevice>&)>;
     const Call calls[] = {
-        [](QNL::ProfilerStatistics& s, const std::shared_ptr<QNL::RenderDevice>& d) { s.begin(d); },
-        [](QNL::ProfilerStatistics& s, const std::shared_ptr<QNL::RenderDevice>& d) { s.end(d); },
-        [](QNL::ProfilerStatistics& s, const std::shared_ptr<QNL::RenderDevice>& d) { s.resetFrame(d); },
+        [](QNL::ProfilerStatistics& s, const boost::shared_ptr<QNL::RenderDevice>& d) { s.begin(d); },
+        [](QNL::ProfilerStatistics& s, const boost::shared_ptr<QNL::RenderDevice>& d) { s.end(d); },
+        [](QNL::ProfilerStatistics& s, const boost::shared_ptr<QNL::RenderDevice>& d) { s.resetFrame(d); },
     };
     for (const Call& call : calls) {
         for (bool nullDevice : {false, true}) {
@@ -54,8 +56,8 @@ TEST_F(ProfilerStatisticsTest, AnyOtherDeviceThanTheBoundOneStops) {
                     QNL::openLogFile();
                     QNL::ProfilerStatistics stage;
                     stage.init(QNL::Graphics::getInstance()->getDevice(0));
-                    auto other = nullDevice ? std::shared_ptr<QNL::RenderDevice>()
-                                            : std::make_shared<QNL::RenderDevice>(nullptr, nullptr);
+                    auto other = nullDevice ? boost::shared_ptr<QNL::RenderDevice>()
+                                            : boost::make_shared<QNL::RenderDevice>(nullptr, "other");
                     call(stage, other);
                 },
                 ::testing::KilledBySignal(SIGABRT), "");

@@ -40,8 +40,8 @@ TEST_F(RenderDeviceTest, TakeCounterPairReturnsSuccessfulMapsSinceTheLastCall) {
     QNL::RenderDevice& rd = *device();
     ASSERT_TRUE(rd.init());
     QNL::DataBuffer& dynamicBuffer = *rd.cameraConstants();
-    auto staticBuffer =
-        QNL::DataBuffer::create(graphics().getD3DDevice(), "static", 64, D3D11_BIND_VERTEX_BUFFER, false);
+    const D3D11_BUFFER_DESC gpuOnly{64, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    auto staticBuffer = graphics().CreateDataBuffer(gpuOnly, nullptr);
     ASSERT_TRUE(staticBuffer);
 
     const struct {

@@ -14,29 +14,31 @@ namespace {
 using testsupport::logHas;
 
 TEST(RenderOptionsTest, UnsetNamesReadDefaultAndALaterSetReplaces) {
-    EXPECT_EQ(QNL::getRenderOption("normals"), "default");
-    QNL::setRenderOption("normals", "world");
-    EXPECT_EQ(QNL::getRenderOption("normals"), "world");
-    QNL::setRenderOption("normals", "view");
-    EXPECT_EQ(QNL::getRenderOption("normals"), "view");
-    EXPECT_EQ(QNL::getRenderOption("Normals"), "default");
+    EXPECT_EQ(QNL::getShaderOption("normals"), "default");
+    QNL::setShaderOption("normals", "world");
+    EXPECT_EQ(QNL::getShaderOption("normals"), "world");
+    QNL::setShaderOption("normals", "view");
+    EXPECT_EQ(QNL::getShaderOption("normals"), "view");
+    EXPECT_EQ(QNL::getShaderOption("Normals"), "default");
 }
 
 TEST(RenderOptionsTest, NarrowingWritesAQuestionMarkForCharactersWithoutANarrowForm) {
     // A CJK character has no one-byte form in any locale.
-    EXPECT_EQ(QNL::narrowWithUserLocale(L"abc \x4E2D!"), "abc ?!");
+    EXPECT_EQ(QNL::narrowString(L"abc \x4E2D!"), "abc ?!");
 }
 
 TEST(ResourceIdTest, IdsStartAtTwoAndStopAtTheLimit) {
-    QNL::testing::setResourceIdCounter(1);
+    QNL::testcontrols::setResourceIdCounter(1);
     EXPECT_EQ(QNL::nextResourceId(), 2u);
     EXPECT_EQ(QNL::nextResourceId(), 3u);
-    QNL::testing::setResourceIdCounter(65533);
+    QNL::testcontrols::setResourceIdCounter(65533);
     EXPECT_EQ(QNL::nextResourceId(), 65534u);
+    // Later tests register resources in this process.
+    QNL::testcontrols::setResourceIdCounter(1);
     EXPECT_EXIT(
         {
             QNL::openLogFile();
-            QNL::testing::setResourceIdCounter(65534);
+            QNL::testcontrols::setResourceIdCounter(65534);
             QNL::nextResourceId();
         },
         ::testing::KilledBySignal(SIGABRT), "");

@@ -46,7 +46,7 @@ TEST_F(RenderViewTest, DepthStencilIsTheViewDepthTextureAndEachReferenceCounts) 
     ASSERT_TRUE(view);
     QNL::RefPtr<QNL::Texture> depth = view->getDepthStencil();
     ASSERT_TRUE(depth);
-    EXPECT_EQ(depth->name(), "ViewDepthStencil");
+    EXPECT_EQ(depth->getName(), L"ViewDepthStencil");
     const int32_t count = depth->refCount();
     {
         QNL::RefPtr<QNL::Texture> again = view->getDepthStencil();
@@ -54,7 +54,7 @@ TEST_F(RenderViewTest, DepthStencilIsTheViewDepthTextureAndEachReferenceCounts) 
     }
     EXPECT_EQ(depth->refCount(), count);
     D3D11_TEXTURE2D_DESC desc{};
-    depth->get()->GetDesc(&desc);
+    static_cast<ID3D11Texture2D*>(depth->getResource())->GetDesc(&desc);
     EXPECT_EQ(desc.Width, 64u);
     EXPECT_EQ(desc.Height, 48u);
 }
@@ -70,7 +70,7 @@ TEST_F(RenderViewTest, ResizeRemakesTheBuffersAndTheDepthTextureEvenWhileBound) 
     EXPECT_TRUE(logHas("RenderDevice ResizeSwapChain DONE"));
     EXPECT_EQ(view->resizeCount(), 1);
     D3D11_TEXTURE2D_DESC desc{};
-    view->getDepthStencil()->get()->GetDesc(&desc);
+    static_cast<ID3D11Texture2D*>(view->getDepthStencil()->getResource())->GetDesc(&desc);
     EXPECT_EQ(desc.Width, 32u);
     EXPECT_EQ(desc.Height, 16u);
     DXGI_SWAP_CHAIN_DESC chain{};

@@ -107,7 +107,7 @@ TEST_F(MainLoopTest, anInGameFrameSetsUpTheRenderDetailsOnceAndZeroesTheCounters
     std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
     bloomEffect = new PostEffectBloom();
     setGameState(2);
-    std::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+    boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
     device->draw(3);
     device->drawIndexed(3);
     const long long presents = plat::testing::gfx::presentCount();

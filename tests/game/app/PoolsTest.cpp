@@ -95,7 +95,7 @@ TEST(ObjectPools, blocksHaveTheSizeOfTheirPool) {
          8192u},
         {"Shader",
          [] {
-             return probeBlock<Shader>(Shader::pool, 1u << 16, [] { return new Shader("s.hlsl", "main"); });
+             return probeBlock<Shader>(Shader::pool, 1u << 16, [] { return new Shader("", "s.hlsl", "main", "ps_5_0"); });
          },
          131072u},
     };

@@ -81,7 +81,7 @@ TEST(RenderDetails, setupRunsOnceAndTheResetSkipsTheFarawayShadows) {
         profilerFarShadows, profilerFarawayShadows, profilerScene,   profilerSpare,
         profilerSSAO,    profilerWater,          profilerBloom,       profilerFog,
     };
-    std::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+    boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
     for (ProfilerStatistics* stage : stages) {
         EXPECT_TRUE(stage->hasQueries());
         stage->begin(device);

@@ -71,8 +71,10 @@ TEST(LandscapeTest, ReleasingTheSixTexturesEmptiesThemInOrder) {
     // Each texture writes its name down when it is deleted.
     std::vector<std::string> order;
     struct Recording : QNL::Texture {
-        Recording(const std::string& name, std::vector<std::string>& log) : QNL::Texture(name), log_(log) {}
-        ~Recording() override { log_.push_back(name()); }
+        Recording(const std::string& name, std::vector<std::string>& log) : QNL::Texture(nullptr, 0), log_(log) {
+            setName(std::wstring(name.begin(), name.end()));
+        }
+        ~Recording() override { log_.push_back(std::string(getName().begin(), getName().end())); }
         std::vector<std::string>& log_;
     };
     QNL::landscapeAlbedo = new Recording("Landscape Albedo", order);

@@ -185,6 +185,12 @@ TEST_F(GameRun, startsRunsFramesAndShutsDownInOrderOnAClosedWindow) {
     EXPECT_FALSE(contains(lines, "STOP"));
     EXPECT_FALSE(contains(lines, "DEBUG MODE ENABLED!"));
     EXPECT_FALSE(contains(lines, "waiting for SaveJob"));
+    // The graphics root: made at start-up, counted, swept and emptied at shutdown.
+    expectInOrder(lines, {"Game version 1.1.4217.g0a1b2c3d", "Engine started [Engine 2.1.0a1b2c3.0a1b2c3-mod]",
+                          "ENUM VIDEO ADAPTERS", "Device Created: D3D_FEATURE_LEVEL_11_0", "DefaultStates created",
+                          "GRinit finished", "init time", "EXIT >> WM_DESTROY[PostQuitMessage]",
+                          "Engine objects total:", "cleanUpRender", "FreeUnusedResources:", "cleanUp Graphics",
+                          "Deinit finished"});
 
     // The size report: 41 lines, the material scheme as the 7th and the 23rd.
     std::vector<std::string> sizes;
