@@ -53,12 +53,13 @@ HRESULT describeAdapter(IDXGIAdapter* adapter) {
 }
 
 // The interface check, with a COM error written as "exception: ..." and counted as a
-// failed check. The platform's adapters do not offer CheckInterfaceSupport yet: every
-// adapter of it passes, with driver version 0.
+// failed check.
 HRESULT checkDirect3D10(IDXGIAdapter* adapter, int64_t& version) {
     try {
-        version = 0;
-        return adapter ? S_OK : E_POINTER;
+        LARGE_INTEGER umdVersion{};
+        const HRESULT result = adapter->CheckInterfaceSupport(IID_ID3D10Device, &umdVersion);
+        version = umdVersion.QuadPart;
+        return result;
     } catch (const plat::win::ComError& error) {
         QLOG(2) << "exception: " << narrowString(error.ErrorMessage());
         return E_FAIL;

@@ -17,6 +17,11 @@ std::vector<DXGI_MODE_DESC>& modeOverride() {
     static auto* modes = new std::vector<DXGI_MODE_DESC>;
     return *modes;
 }
+// Guarded by modesLock, like the modes.
+std::vector<plat::testing::gfx::AdapterSpec>& adapterOverride() {
+    static auto* adapters = new std::vector<plat::testing::gfx::AdapterSpec>;
+    return *adapters;
+}
 
 bool modeFormat(DXGI_FORMAT format) {
     return format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB ||
@@ -267,13 +272,20 @@ HRESULT Factory::GetParent(REFIID, void** parent) {
     return E_NOINTERFACE;
 }
 
+Factory::Factory() : Object<IDXGIFactory>(Kind::Factory) {
+    std::lock_guard<std::mutex> lock(modesLock);
+    adapters_ = adapterOverride();
+    if (adapters_.empty())
+        adapters_.emplace_back();
+}
+
 HRESULT Factory::EnumAdapters(UINT adapter, IDXGIAdapter** out) {
     if (!out)
         return DXGI_ERROR_INVALID_CALL;
     *out = nullptr;
-    if (adapter > 0)
+    if (adapter >= adapters_.size())
         return DXGI_ERROR_NOT_FOUND;
-    *out = new Adapter(this);
+    *out = new Adapter(this, adapters_[adapter]);
     return S_OK;
 }
 
@@ -321,7 +333,8 @@ HRESULT Factory::CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc, I
     return S_OK;
 }
 
-Adapter::Adapter(IDXGIFactory* factory) : Object<IDXGIAdapter>(Kind::Adapter), factory_(factory) {
+Adapter::Adapter(IDXGIFactory* factory, const plat::testing::gfx::AdapterSpec& spec)
+    : Object<IDXGIAdapter>(Kind::Adapter), factory_(factory), spec_(spec) {
     factory_->AddRef();
 }
 
@@ -348,7 +361,7 @@ HRESULT Adapter::EnumOutputs(UINT output, IDXGIOutput** out) {
     if (!out)
         return DXGI_ERROR_INVALID_CALL;
     *out = nullptr;
-    if (output > 0)
+    if (output > 0 || !spec_.output)
         return DXGI_ERROR_NOT_FOUND;
     *out = new Output(this);
     return S_OK;
@@ -358,9 +371,22 @@ HRESULT Adapter::GetDesc(DXGI_ADAPTER_DESC* desc) {
     if (!desc)
         return E_INVALIDARG;
     *desc = DXGI_ADAPTER_DESC{};
-    std::wcsncpy(desc->Description, L"Brackenmoor Headless Adapter", 127);
-    desc->DedicatedVideoMemory = SIZE_T(2) << 30;
+    std::wcsncpy(desc->Description, spec_.description.c_str(), 127);
+    desc->DedicatedVideoMemory = static_cast<SIZE_T>(spec_.dedicatedVideoMemory);
+    desc->DedicatedSystemMemory = static_cast<SIZE_T>(spec_.dedicatedSystemMemory);
+    desc->SharedSystemMemory = static_cast<SIZE_T>(spec_.sharedSystemMemory);
     desc->AdapterLuid = {1, 0};
+    return S_OK;
+}
+
+HRESULT Adapter::CheckInterfaceSupport(REFGUID interfaceName, LARGE_INTEGER* umdVersion) {
+    if (interfaceName != IID_ID3D10Device || !spec_.direct3D10)
+        return DXGI_ERROR_UNSUPPORTED;
+    if (umdVersion) {
+        // The layer's own version, 1.0.0.0.
+        umdVersion->HighPart = 0x00010000;
+        umdVersion->LowPart = 0;
+    }
     return S_OK;
 }
 
@@ -419,6 +445,9 @@ HRESULT CreateDXGIFactory(REFIID riid, void** factory) {
     if (!factory)
         return DXGI_ERROR_INVALID_CALL;
     *factory = nullptr;
+    int64_t code;
+    if (plat::base::takeFault("CreateDXGIFactory", code))
+        return static_cast<HRESULT>(code);
     auto* made = new plat::gfx::Factory;
     HRESULT hr = made->QueryInterface(riid, factory);
     made->Release();
@@ -430,6 +459,11 @@ namespace plat::testing::gfx {
 void setModes(const std::vector<DXGI_MODE_DESC>& modes) {
     std::lock_guard<std::mutex> lock(plat::gfx::modesLock);
     plat::gfx::modeOverride() = modes;
+}
+
+void setAdapters(const std::vector<AdapterSpec>& adapters) {
+    std::lock_guard<std::mutex> lock(plat::gfx::modesLock);
+    plat::gfx::adapterOverride() = adapters;
 }
 
 } // namespace plat::testing::gfx

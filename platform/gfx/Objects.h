@@ -5,6 +5,8 @@
 #include "gfx/Gfx.h"
 #include "shader/Container.h"
 
+#include "plat/testing/gfx.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -612,25 +614,30 @@ private:
 // DXGI.
 class Factory final : public Object<IDXGIFactory> {
 public:
-    Factory() : Object<IDXGIFactory>(Kind::Factory) {}
+    Factory();
     HRESULT QueryInterface(REFIID riid, void** object) override;
     HRESULT GetParent(REFIID riid, void** parent) override;
     HRESULT EnumAdapters(UINT adapter, IDXGIAdapter** out) override;
     HRESULT MakeWindowAssociation(HWND window, UINT flags) override;
     HRESULT CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain) override;
+
+private:
+    std::vector<plat::testing::gfx::AdapterSpec> adapters_;
 };
 
 class Adapter final : public Object<IDXGIAdapter> {
 public:
-    explicit Adapter(IDXGIFactory* factory);
+    Adapter(IDXGIFactory* factory, const plat::testing::gfx::AdapterSpec& spec);
     ~Adapter() override;
     HRESULT QueryInterface(REFIID riid, void** object) override;
     HRESULT GetParent(REFIID riid, void** parent) override;
     HRESULT EnumOutputs(UINT output, IDXGIOutput** out) override;
     HRESULT GetDesc(DXGI_ADAPTER_DESC* desc) override;
+    HRESULT CheckInterfaceSupport(REFGUID interfaceName, LARGE_INTEGER* umdVersion) override;
 
 private:
     IDXGIFactory* factory_;
+    plat::testing::gfx::AdapterSpec spec_;
 };
 
 class Output final : public Object<IDXGIOutput> {

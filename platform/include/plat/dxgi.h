@@ -32,6 +32,8 @@ struct LUID {
 // Interface identifiers (values ours).
 inline constexpr GUID IID_IDXGIObject = {0xB7C30001, 0x6B1D, 0x4A5E, {0x9A, 0x10, 0, 0, 0, 0, 0, 0x01}};
 inline constexpr GUID IID_IDXGIFactory = {0xB7C30001, 0x6B1D, 0x4A5E, {0x9A, 0x10, 0, 0, 0, 0, 0, 0x02}};
+// The Direct3D 10 device interface, for IDXGIAdapter::CheckInterfaceSupport.
+inline constexpr GUID IID_ID3D10Device = {0xB7C30001, 0x6B1D, 0x4A5E, {0x9A, 0x10, 0, 0, 0, 0, 0, 0x40}};
 inline constexpr GUID IID_IDXGIAdapter = {0xB7C30001, 0x6B1D, 0x4A5E, {0x9A, 0x10, 0, 0, 0, 0, 0, 0x03}};
 inline constexpr GUID IID_IDXGIOutput = {0xB7C30001, 0x6B1D, 0x4A5E, {0x9A, 0x10, 0, 0, 0, 0, 0, 0x04}};
 inline constexpr GUID IID_IDXGIDevice = {0xB7C30001, 0x6B1D, 0x4A5E, {0x9A, 0x10, 0, 0, 0, 0, 0, 0x05}};
@@ -284,6 +286,9 @@ struct IDXGIAdapter : IDXGIObject {
     // DXGI_ERROR_NOT_FOUND past the last output.
     virtual HRESULT EnumOutputs(UINT output, IDXGIOutput** out) = 0;
     virtual HRESULT GetDesc(DXGI_ADAPTER_DESC* desc) = 0;
+    // S_OK with the user-mode driver version when the adapter runs the device interface
+    // (only IID_ID3D10Device is known), else DXGI_ERROR_UNSUPPORTED.
+    virtual HRESULT CheckInterfaceSupport(REFGUID interfaceName, LARGE_INTEGER* umdVersion) = 0;
 };
 
 struct IDXGIDevice : IDXGIObject {

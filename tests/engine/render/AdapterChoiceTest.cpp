@@ -1,17 +1,39 @@
 #include "RenderTestSupport.h"
 
 #include <plat/d3d11.h>
+#include <plat/testing/faults.h>
 #include <plat/testing/window.h>
 
 namespace {
 
+using rendertest::logCount;
 using rendertest::logHas;
 
 class AdapterChoiceTest : public rendertest::RenderTest {
 protected:
     void TearDown() override {
         plat::testing::gfx::setModes({});
+        plat::testing::gfx::setAdapters({});
+        plat::testing::win::clearMessageBoxes();
         RenderTest::TearDown();
+    }
+
+    static plat::testing::gfx::AdapterSpec adapterSpec(const wchar_t* name, uint64_t mebibytes, bool direct3D10 = true,
+                                                       bool output = true) {
+        plat::testing::gfx::AdapterSpec spec;
+        spec.description = name;
+        spec.dedicatedVideoMemory = mebibytes << 20;
+        spec.direct3D10 = direct3D10;
+        spec.output = output;
+        return spec;
+    }
+
+    // The message boxes shown so far, as "caption|text".
+    static std::vector<std::string> boxes() {
+        std::vector<std::string> shown;
+        for (const auto& box : plat::testing::win::messageBoxes())
+            shown.push_back(box.caption + "|" + box.text);
+        return shown;
     }
 };
 
@@ -43,6 +65,55 @@ TEST_F(AdapterChoiceTest, TheHeadlessAdapterIsDescribedAndChosen) {
     EXPECT_TRUE(logHas("Adapter [Brackenmoor Headless Adapter] is autoselected"));
     EXPECT_TRUE(logHas("Device Created: D3D_FEATURE_LEVEL_11_0"));
     EXPECT_TRUE(testsupport::logContains("Threading support: DriverConcurrentCreates="));
+}
+
+TEST_F(AdapterChoiceTest, AdaptersWithoutTheInterfaceOrAnOutputAreSkipped) {
+    plat::testing::gfx::setAdapters({adapterSpec(L"Old", 4096, false), adapterSpec(L"Headless", 8192, true, false),
+                                     adapterSpec(L"Small", 512), adapterSpec(L"Big", 2048)});
+    QNL::Graphics& g = graphics();
+    ASSERT_NE(g.d3dDevice, nullptr);
+    EXPECT_EQ(logCount("\t UNSUPPORTED"), 1);
+    EXPECT_EQ(logCount("EnumOutputs FAILED"), 1);
+    EXPECT_EQ(logCount("\tversion=65536, 0"), 3);
+    // Small is the first usable one but has less than 1 GiB, so the list is sorted.
+    EXPECT_TRUE(logHas("Adapter [Big] is autoselected"));
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(AdapterChoiceTest, NoUsableAdapterOrNoFactoryShowsTheBoxAndMakesNoDevice) {
+    const struct {
+        const char* name;
+        std::vector<plat::testing::gfx::AdapterSpec> adapters;
+        const char* fault;
+    } cases[] = {
+        {"only adapters without output", {adapterSpec(L"A", 2048, true, false)}, nullptr},
+        {"only unsupported adapters", {adapterSpec(L"A", 2048, false), adapterSpec(L"B", 256, false)}, nullptr},
+        {"no factory", {}, "CreateDXGIFactory"},
+        {"no device", {}, "D3D11CreateDevice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QNL::Graphics::destroyInstance();
+        plat::testing::win::clearMessageBoxes();
+        plat::testing::gfx::setAdapters(c.adapters);
+        if (c.fault)
+            plat::testing::failNext(c.fault, static_cast<int64_t>(static_cast<uint32_t>(E_FAIL)));
+        QNL::Graphics& g = graphics();
+        EXPECT_EQ(g.d3dDevice, nullptr);
+        EXPECT_EQ(g.getRenderDevice(0), nullptr);
+        EXPECT_EQ(boxes(), std::vector<std::string>{"Error!|The game needs directx 11 video card!"});
+        plat::testing::clearFaults();
+    }
+    EXPECT_TRUE(logHas("D3D11CreateDevice failed!"));
+}
+
+TEST_F(AdapterChoiceTest, DisplayModesNeedAnOutputOnTheFirstAdapter) {
+    plat::testing::gfx::setAdapters({adapterSpec(L"No screen", 2048, true, false), adapterSpec(L"Screen", 2048)});
+    DXGI_MODE_DESC* modes = nullptr;
+    EXPECT_EQ(QNL::Graphics::enumDisplayModes(DXGI_FORMAT_R8G8B8A8_UNORM, &modes), 0);
+    EXPECT_EQ(modes, nullptr);
+    EXPECT_TRUE(logHas("EnumOutputs FAILED!"));
+    EXPECT_FALSE(logHas("Enum complete"));
 }
 
 TEST_F(AdapterChoiceTest, ASecondCreateDeviceMakesNothingAndLogsOnlyItsFirstLine) {

@@ -4,6 +4,7 @@
 
 #include <plat/dxgi.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,18 @@ void removeDevice(HRESULT reason);
 
 // Replaces the output's mode list (empty: the built-in list again).
 void setModes(const std::vector<DXGI_MODE_DESC>& modes);
+
+// One adapter of the factory's list.
+struct AdapterSpec {
+    std::wstring description = L"Brackenmoor Headless Adapter";
+    uint64_t dedicatedVideoMemory = uint64_t(2) << 30;
+    uint64_t dedicatedSystemMemory = 0;
+    uint64_t sharedSystemMemory = 0;
+    bool direct3D10 = true; // passes CheckInterfaceSupport(IID_ID3D10Device)
+    bool output = true;     // has output 0
+};
+// Replaces the factory's adapter list, in enumeration order (empty: the one built-in
+// adapter again). Factories made before keep the list they were made with.
+void setAdapters(const std::vector<AdapterSpec>& adapters);
 
 } // namespace plat::testing::gfx

@@ -14,6 +14,15 @@ using FLOAT = float;
 using SIZE_T = size_t;
 using WCHAR = wchar_t;
 using HMODULE = HINSTANCE;
+using LONGLONG = int64_t;
+
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    };
+    LONGLONG QuadPart;
+};
 
 struct GUID {
     uint32_t Data1;
