@@ -1,6 +1,9 @@
 // The device: creation of resources, views and queries with the runtime's checks.
 #include "gfx/Objects.h"
 
+#include "gfx/gl/GlDevice.h"
+#include "gfx/gl/GlResource.h"
+
 #include "base/Faults.h"
 
 #include <algorithm>
@@ -62,8 +65,8 @@ std::string usageProblem(D3D11_USAGE usage, UINT bind, UINT cpu, bool hasData) {
 
 } // namespace
 
-Device::Device(IDXGIAdapter* adapter, UINT flags)
-    : state_(std::make_shared<DeviceState>()), adapter_(adapter), flags_(flags) {
+Device::Device(IDXGIAdapter* adapter, UINT flags, std::unique_ptr<gl::GlDevice> gl)
+    : gl_(std::move(gl)), state_(std::make_shared<DeviceState>()), adapter_(adapter), flags_(flags) {
     countCreated(Kind::Device);
     adapter_->AddRef();
     state_->device = this;
@@ -143,6 +146,7 @@ HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOU
     auto* made = new Buffer(state_, *desc);
     if (initialData)
         std::memcpy(made->subs[0].data(), initialData->pSysMem, desc->ByteWidth);
+    made->gl = gl_->attach(*made);
     *buffer = made;
     return S_OK;
 }
@@ -222,6 +226,7 @@ HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SU
                             sub.rowBytes);
         }
     }
+    made->gl = gl_->attach(*made);
     *texture = made;
     return S_OK;
 }
@@ -440,7 +445,9 @@ HRESULT Device::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) {
         return refuse("CreateQuery", "unsupported flags");
     if (!query)
         return S_FALSE;
-    *query = new Query(state_, *desc);
+    auto* made = new Query(state_, *desc);
+    made->glShared = gl_->shared();
+    *query = made;
     return S_OK;
 }
 
@@ -509,7 +516,14 @@ HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMO
         if (FAILED(hr))
             return hr;
     }
-    auto* made = new Device(chosen, flags);
+    std::string why;
+    std::unique_ptr<gl::GlDevice> gl = gl::GlDevice::create(&why);
+    if (!gl) {
+        chosen->Release();
+        journalError("D3D11CreateDevice: no OpenGL 4.5 core context (" + why + ")");
+        return DXGI_ERROR_UNSUPPORTED;
+    }
+    auto* made = new Device(chosen, flags, std::move(gl));
     chosen->Release();
     if (immediateContext)
         made->GetImmediateContext(immediateContext);

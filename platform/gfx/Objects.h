@@ -13,6 +13,12 @@
 
 namespace plat::gfx {
 
+namespace gl {
+class GlDevice;
+class GlResource;
+class GlShared;
+} // namespace gl
+
 class ChildCore;
 
 // Shared by a device and its children; children may outlive the device.
@@ -81,7 +87,7 @@ struct Subresource {
 
 class ResourceCore {
 public:
-    virtual ~ResourceCore() = default;
+    virtual ~ResourceCore();
     virtual ChildCore& child() = 0;
 
     D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
@@ -93,6 +99,8 @@ public:
     std::vector<Subresource> subs;
     // presents() value at which the work that touched this resource is done.
     std::atomic<long long> busyUntil{0};
+    // The GL side (null for staging resources); goes before the memory it reads.
+    std::unique_ptr<gl::GlResource> gl;
 };
 
 // The resource behind an interface pointer of ours, or null.
@@ -164,9 +172,12 @@ public:
     void GetDesc(D3D11_QUERY_DESC* desc) override { *desc = desc_; }
 
     D3D11_QUERY_DESC desc_;
+    ~Query() override;
     State state = State::Fresh;
     long long issuedAt = 0; // presents() at End
     uint64_t timestamp = 0;
+    std::shared_ptr<gl::GlShared> glShared; // where the fence goes for deletion
+    void* fence = nullptr;                  // event queries: GLsync of the work before End
 };
 
 class Device;
@@ -218,7 +229,7 @@ private:
 
 class Device final : public ID3D11Device, public IDXGIDevice {
 public:
-    Device(IDXGIAdapter* adapter, UINT flags);
+    Device(IDXGIAdapter* adapter, UINT flags, std::unique_ptr<gl::GlDevice> gl);
     HRESULT QueryInterface(REFIID riid, void** object) override;
     ULONG AddRef() override;
     ULONG Release() override;
@@ -244,10 +255,12 @@ public:
     HRESULT GetAdapter(IDXGIAdapter** adapter) override;
 
     const std::shared_ptr<DeviceState>& state() const { return state_; }
+    gl::GlDevice& gl() { return *gl_; }
 
 private:
     ~Device();
 
+    std::unique_ptr<gl::GlDevice> gl_;
     std::atomic<ULONG> refs_{1};
     std::shared_ptr<DeviceState> state_;
     IDXGIAdapter* adapter_;

@@ -1,6 +1,9 @@
 // Device children: private data and names, buffers, 2D textures, views and queries.
 #include "gfx/Objects.h"
 
+#include "gfx/gl/GlResource.h"
+#include "gfx/gl/GlShared.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -80,6 +83,10 @@ void ChildCore::getDevice(ID3D11Device** device) {
     *device = state_->device;
     if (*device)
         (*device)->AddRef();
+}
+
+ResourceCore::~ResourceCore() {
+    gl.reset();
 }
 
 ResourceCore* resourceOf(ID3D11Resource* resource) {
@@ -212,6 +219,11 @@ template class View<ID3D11ShaderResourceView, D3D11_SHADER_RESOURCE_VIEW_DESC>;
 
 Query::Query(std::shared_ptr<DeviceState> state, const D3D11_QUERY_DESC& desc)
     : Child<ID3D11Query>(Kind::Query, std::move(state)), desc_(desc) {}
+
+Query::~Query() {
+    if (fence && glShared)
+        glShared->discard({gl::GlKind::Sync, 0, fence});
+}
 
 HRESULT Query::QueryInterface(REFIID riid, void** object) {
     if (!object)

@@ -1,0 +1,179 @@
+#include "gfx/gl/GlDevice.h"
+
+#include "gfx/Objects.h"
+#include "gfx/gl/GlResource.h"
+
+#include <epoxy/gl.h>
+
+#include <cstring>
+
+namespace plat::gfx::gl {
+
+std::unique_ptr<GlDevice> GlDevice::create(std::string* error) {
+    std::unique_ptr<GlDevice> device(new GlDevice);
+    const GlStatus status = device->context_.createHeadless();
+    if (status != GlStatus::Ok) {
+        if (error)
+            *error = std::string(glStatusName(status)) + ": " + device->context_.message();
+        return nullptr;
+    }
+    device->shared_ = std::make_shared<GlShared>(std::this_thread::get_id());
+    // Rows move tightly packed; the front's padded rows are copied row by row.
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    return device;
+}
+
+GlDevice::~GlDevice() {
+    if (onRenderThread() && context_.valid() && (context_.isCurrent() || context_.makeCurrent()))
+        deleteGarbage();
+    // Names of objects still alive end with the context.
+    shared_->close();
+    context_.destroy();
+}
+
+std::unique_ptr<GlResource> GlDevice::attach(ResourceCore& core) {
+    if (core.usage == D3D11_USAGE_STAGING)
+        return nullptr;
+    auto resource = std::make_unique<GlResource>(shared_, core);
+    if (onRenderThread() && use("Create")) {
+        resource->makeGpuCurrent();
+    } else {
+        shared_->addPending(resource.get());
+    }
+    return resource;
+}
+
+bool GlDevice::use(const char* call) {
+    if (!onRenderThread()) {
+        if (!warnedThread_) {
+            warnedThread_ = true;
+            journalError(std::string(call) + ": GPU work off the device's render thread is not executed");
+        }
+        return false;
+    }
+    if (!context_.isCurrent() && !context_.makeCurrent()) {
+        journalError(std::string(call) + ": the device's GL context cannot be made current");
+        return false;
+    }
+    deleteGarbage();
+    return true;
+}
+
+void GlDevice::drain() {
+    if (!use("drain"))
+        return;
+    while (shared_->realiseNext([](GlResource& resource) { resource.realiseQueued(); })) {
+    }
+    checkErrors("realising resources");
+}
+
+void GlDevice::deleteGarbage() {
+    for (const GlGarbage& g : shared_->takeGarbage()) {
+        GLuint name = g.name;
+        switch (g.kind) {
+        case GlKind::Texture: glDeleteTextures(1, &name); break;
+        case GlKind::Buffer: glDeleteBuffers(1, &name); break;
+        case GlKind::Framebuffer: glDeleteFramebuffers(1, &name); break;
+        case GlKind::Sampler: glDeleteSamplers(1, &name); break;
+        case GlKind::Program: glDeleteProgram(name); break;
+        case GlKind::Pipeline: glDeleteProgramPipelines(1, &name); break;
+        case GlKind::VertexArray: glDeleteVertexArrays(1, &name); break;
+        case GlKind::Query: glDeleteQueries(1, &name); break;
+        case GlKind::Sync: glDeleteSync(static_cast<GLsync>(g.sync)); break;
+        }
+    }
+}
+
+void GlDevice::beforeCpuRead(ResourceCore& core, UINT index) {
+    if (core.gl && !core.gl->cpuCurrent(index) && use("read-back"))
+        core.gl->makeCpuCurrent(index);
+}
+
+void GlDevice::beforeCpuWrite(ResourceCore& core, UINT index, bool whole) {
+    if (core.gl && !whole && !core.gl->cpuCurrent(index) && use("read-back"))
+        core.gl->makeCpuCurrent(index);
+}
+
+void GlDevice::afterCpuWrite(ResourceCore& core, UINT index) {
+    if (core.gl)
+        core.gl->cpuWrote(index);
+}
+
+bool GlDevice::copyResource(ResourceCore& dst, ResourceCore& src) {
+    if (!dst.gl || !src.gl || !onRenderThread())
+        return false;
+    if (!src.gl->allGpuCurrent() && src.gl->allCpuCurrent())
+        return false;
+    if (!use("CopyResource"))
+        return false;
+    src.gl->makeGpuCurrent();
+    dst.gl->realise();
+    const auto subs = static_cast<UINT>(dst.subs.size());
+    if (dst.gl->isBuffer()) {
+        glCopyNamedBufferSubData(src.gl->name(), dst.gl->name(), 0, 0, dst.width);
+        dst.gl->gpuWrote(0);
+        return true;
+    }
+    for (UINT index = 0; index < subs; ++index) {
+        const Subresource& sub = dst.subs[index];
+        const auto mip = static_cast<GLint>(dst.gl->mipOf(index));
+        const auto slice = static_cast<GLint>(dst.gl->sliceOf(index));
+        glCopyImageSubData(src.gl->name(), src.gl->target(), mip, 0, 0, slice, dst.gl->name(), dst.gl->target(), mip,
+                           0, 0, slice, sub.width, sub.height, 1);
+        dst.gl->gpuWrote(index);
+    }
+    checkErrors("CopyResource");
+    return true;
+}
+
+bool GlDevice::clearView(const ViewRange& range, const uint8_t* element, UINT elementBytes) {
+    ResourceCore& core = *range.core;
+    if (!core.gl || !use("Clear"))
+        return false;
+    uint8_t texel[16] = {};
+    std::memcpy(texel, element, std::min<UINT>(elementBytes, sizeof texel));
+    const GlFormat& format = core.gl->format();
+    if (format.rotateDepthStencil)
+        depthStencilToGl(texel, 1);
+    for (UINT slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
+        const UINT index = D3D11CalcSubresource(range.firstMip, slice, core.mipLevels);
+        const Subresource& sub = core.subs[index];
+        core.gl->gpuWillOverwrite(index);
+        glClearTexSubImage(core.gl->name(), static_cast<GLint>(range.firstMip), 0, 0, static_cast<GLint>(slice),
+                           sub.width, sub.height, 1, format.format, format.type, texel);
+        core.gl->gpuWrote(index);
+    }
+    checkErrors("Clear");
+    return true;
+}
+
+void* GlDevice::fence() {
+    if (!use("End"))
+        return nullptr;
+    GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    return sync;
+}
+
+bool GlDevice::signalled(void* sync) {
+    if (!sync || !use("GetData"))
+        return true;
+    const GLenum state = glClientWaitSync(static_cast<GLsync>(sync), 0, 0);
+    return state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED;
+}
+
+void GlDevice::release(void* sync) {
+    if (sync)
+        shared_->discard({GlKind::Sync, 0, sync});
+}
+
+void GlDevice::checkErrors(const char* where) {
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%04X", error);
+        journalError(std::string("OpenGL error ") + hex + " in " + where);
+    }
+}
+
+} // namespace plat::gfx::gl

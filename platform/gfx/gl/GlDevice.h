@@ -1,0 +1,81 @@
+// The executing back end of one Direct3D device: its OpenGL 4.5 core context, the render
+// thread, the queue of objects made on other threads, and the GL side of the context's
+// data movement (copies, clears, read-backs) and of Present.
+//
+// Thread: made on the thread that creates the device, which becomes the render thread,
+// the only thread that makes GL calls. attach() may be called on any thread; every other
+// method does GL work only on the render thread and otherwise reports it and does nothing.
+#pragma once
+
+#include "gfx/GlContext.h"
+#include "gfx/gl/GlShared.h"
+
+#include "plat/dxgi.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace plat::gfx {
+class ResourceCore;
+struct ViewRange;
+} // namespace plat::gfx
+
+namespace plat::gfx::gl {
+
+class GlResource;
+
+class GlDevice {
+public:
+    // Null with *error set when no OpenGL 4.5 core context can be made.
+    static std::unique_ptr<GlDevice> create(std::string* error);
+    ~GlDevice();
+    GlDevice(const GlDevice&) = delete;
+    GlDevice& operator=(const GlDevice&) = delete;
+
+    const std::shared_ptr<GlShared>& shared() const { return shared_; }
+    bool onRenderThread() const { return shared_->onRenderThread(); }
+    const GlContext& context() const { return context_; }
+
+    // The GL side of a new resource (null for staging resources, which live on the CPU).
+    // On the render thread it is realised at once; elsewhere it waits for drain().
+    std::unique_ptr<GlResource> attach(ResourceCore& core);
+
+    // Makes the context current and deletes the names queued for deletion; false (and a
+    // journal line) off the render thread.
+    bool use(const char* call);
+    // Realises every object made on other threads and deletes queued names.
+    void drain();
+    // Resources still waiting for realisation.
+    size_t pending() const { return shared_->pendingCount(); }
+
+    // Coherence around CPU-side work of the front on a subresource.
+    void beforeCpuRead(ResourceCore& core, UINT index);
+    void beforeCpuWrite(ResourceCore& core, UINT index, bool whole);
+    void afterCpuWrite(ResourceCore& core, UINT index);
+
+    // Whole-resource copy on the GPU; false when the CPU copy should be made instead
+    // (either side has no GL object, or the source's current bytes are on the CPU).
+    bool copyResource(ResourceCore& dst, ResourceCore& src);
+    // Fills the view's subresources with one encoded element; false when the resource
+    // has no GL object.
+    bool clearView(const ViewRange& range, const uint8_t* element, UINT elementBytes);
+
+    // Event fences: a GLsync after the work so far, whether it has signalled, and release.
+    void* fence();
+    bool signalled(void* sync);
+    void release(void* sync);
+
+    // GL errors since the last check go to the journal, named by `where`.
+    void checkErrors(const char* where);
+
+private:
+    GlDevice() = default;
+    void deleteGarbage();
+
+    GlContext context_;
+    std::shared_ptr<GlShared> shared_;
+    bool warnedThread_ = false;
+};
+
+} // namespace plat::gfx::gl
