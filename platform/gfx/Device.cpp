@@ -6,6 +6,8 @@
 
 #include "base/Faults.h"
 
+#include "plat/testing/gfx.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -533,3 +535,12 @@ HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMO
         made->Release();
     return S_OK;
 }
+
+namespace plat::testing::gfx {
+
+size_t pendingRealisations(ID3D11Device* device) {
+    auto* ours = dynamic_cast<plat::gfx::Device*>(device);
+    return ours ? ours->gl().pending() : 0;
+}
+
+} // namespace plat::testing::gfx

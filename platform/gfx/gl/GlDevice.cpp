@@ -25,8 +25,12 @@ std::unique_ptr<GlDevice> GlDevice::create(std::string* error) {
 }
 
 GlDevice::~GlDevice() {
-    if (onRenderThread() && context_.valid() && (context_.isCurrent() || context_.makeCurrent()))
+    if (onRenderThread() && context_.valid() && (context_.isCurrent() || context_.makeCurrent())) {
         deleteGarbage();
+        programs_.clear();
+        framebuffers_.clear();
+        views_.clear();
+    }
     // Names of objects still alive end with the context.
     shared_->close();
     context_.destroy();
@@ -72,7 +76,11 @@ void GlDevice::deleteGarbage() {
     for (const GlGarbage& g : shared_->takeGarbage()) {
         GLuint name = g.name;
         switch (g.kind) {
-        case GlKind::Texture: glDeleteTextures(1, &name); break;
+        case GlKind::Texture:
+            views_.forget(name);
+            framebuffers_.forget(name);
+            glDeleteTextures(1, &name);
+            break;
         case GlKind::Buffer: glDeleteBuffers(1, &name); break;
         case GlKind::Framebuffer: glDeleteFramebuffers(1, &name); break;
         case GlKind::Sampler: glDeleteSamplers(1, &name); break;

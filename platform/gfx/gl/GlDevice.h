@@ -8,7 +8,10 @@
 #pragma once
 
 #include "gfx/GlContext.h"
+#include "gfx/gl/GlFramebufferCache.h"
+#include "gfx/gl/GlProgramCache.h"
 #include "gfx/gl/GlShared.h"
+#include "gfx/gl/GlTextureViews.h"
 
 #include "plat/dxgi.h"
 
@@ -69,12 +72,19 @@ public:
     // GL errors since the last check go to the journal, named by `where`.
     void checkErrors(const char* where);
 
+    GlProgramCache& programs() { return programs_; }
+    GlFramebufferCache& framebuffers() { return framebuffers_; }
+    GlTextureViews& textureViews() { return views_; }
+
 private:
     GlDevice() = default;
     void deleteGarbage();
 
     GlContext context_;
     std::shared_ptr<GlShared> shared_;
+    GlProgramCache programs_;
+    GlFramebufferCache framebuffers_;
+    GlTextureViews views_;
     bool warnedThread_ = false;
 };
 

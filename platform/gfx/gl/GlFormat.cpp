@@ -170,6 +170,55 @@ GlFormat viewFormat(DXGI_FORMAT format, const GlFormat& storage) {
     return view.internal ? view : storage;
 }
 
+GlVertexFormat vertexFormat(DXGI_FORMAT format) {
+    auto f = [](int size, GLenum type, bool normalized, bool integer) {
+        GlVertexFormat v;
+        v.size = size;
+        v.type = type;
+        v.normalized = normalized;
+        v.integer = integer;
+        return v;
+    };
+    switch (format) {
+    case DXGI_FORMAT_R32G32B32A32_FLOAT: return f(4, GL_FLOAT, false, false);
+    case DXGI_FORMAT_R32G32B32A32_UINT: return f(4, GL_UNSIGNED_INT, false, true);
+    case DXGI_FORMAT_R32G32B32A32_SINT: return f(4, GL_INT, false, true);
+    case DXGI_FORMAT_R32G32B32_FLOAT: return f(3, GL_FLOAT, false, false);
+    case DXGI_FORMAT_R32G32B32_UINT: return f(3, GL_UNSIGNED_INT, false, true);
+    case DXGI_FORMAT_R32G32B32_SINT: return f(3, GL_INT, false, true);
+    case DXGI_FORMAT_R32G32_FLOAT: return f(2, GL_FLOAT, false, false);
+    case DXGI_FORMAT_R32G32_UINT: return f(2, GL_UNSIGNED_INT, false, true);
+    case DXGI_FORMAT_R32G32_SINT: return f(2, GL_INT, false, true);
+    case DXGI_FORMAT_R32_FLOAT: return f(1, GL_FLOAT, false, false);
+    case DXGI_FORMAT_R32_UINT: return f(1, GL_UNSIGNED_INT, false, true);
+    case DXGI_FORMAT_R32_SINT: return f(1, GL_INT, false, true);
+    case DXGI_FORMAT_R16G16B16A16_FLOAT: return f(4, GL_HALF_FLOAT, false, false);
+    case DXGI_FORMAT_R16G16B16A16_UNORM: return f(4, GL_UNSIGNED_SHORT, true, false);
+    case DXGI_FORMAT_R16G16B16A16_SNORM: return f(4, GL_SHORT, true, false);
+    case DXGI_FORMAT_R16G16B16A16_UINT: return f(4, GL_UNSIGNED_SHORT, false, true);
+    case DXGI_FORMAT_R16G16B16A16_SINT: return f(4, GL_SHORT, false, true);
+    case DXGI_FORMAT_R16G16_FLOAT: return f(2, GL_HALF_FLOAT, false, false);
+    case DXGI_FORMAT_R16G16_UNORM: return f(2, GL_UNSIGNED_SHORT, true, false);
+    case DXGI_FORMAT_R16G16_SNORM: return f(2, GL_SHORT, true, false);
+    case DXGI_FORMAT_R16G16_UINT: return f(2, GL_UNSIGNED_SHORT, false, true);
+    case DXGI_FORMAT_R16G16_SINT: return f(2, GL_SHORT, false, true);
+    case DXGI_FORMAT_R8G8B8A8_UNORM: return f(4, GL_UNSIGNED_BYTE, true, false);
+    case DXGI_FORMAT_R8G8B8A8_SNORM: return f(4, GL_BYTE, true, false);
+    case DXGI_FORMAT_R8G8B8A8_UINT: return f(4, GL_UNSIGNED_BYTE, false, true);
+    case DXGI_FORMAT_R8G8B8A8_SINT: return f(4, GL_BYTE, false, true);
+    case DXGI_FORMAT_B8G8R8A8_UNORM: return f(GL_BGRA, GL_UNSIGNED_BYTE, true, false);
+    case DXGI_FORMAT_R10G10B10A2_UNORM: return f(4, GL_UNSIGNED_INT_2_10_10_10_REV, true, false);
+    case DXGI_FORMAT_R11G11B10_FLOAT: return f(3, GL_UNSIGNED_INT_10F_11F_11F_REV, false, false);
+    case DXGI_FORMAT_R8G8_UNORM: return f(2, GL_UNSIGNED_BYTE, true, false);
+    case DXGI_FORMAT_R8G8_UINT: return f(2, GL_UNSIGNED_BYTE, false, true);
+    case DXGI_FORMAT_R16_FLOAT: return f(1, GL_HALF_FLOAT, false, false);
+    case DXGI_FORMAT_R16_UINT: return f(1, GL_UNSIGNED_SHORT, false, true);
+    case DXGI_FORMAT_R8_UNORM: return f(1, GL_UNSIGNED_BYTE, true, false);
+    case DXGI_FORMAT_R8_UINT: return f(1, GL_UNSIGNED_BYTE, false, true);
+    default: return {};
+    }
+}
+
 void depthStencilToGl(void* elements, size_t count) {
     auto* bytes = static_cast<uint8_t*>(elements);
     for (size_t i = 0; i < count; ++i) {

@@ -25,6 +25,15 @@ GlFormat storageFormat(DXGI_FORMAT format, bool depthBound);
 // The format of a view of a resource stored as `storage`: depth storage keeps its own.
 GlFormat viewFormat(DXGI_FORMAT format, const GlFormat& storage);
 
+// A vertex attribute of a DXGI format: components, GL type, normalised, integer.
+struct GlVertexFormat {
+    int size = 0; // 0: not a vertex format
+    unsigned type = 0;
+    bool normalized = false;
+    bool integer = false;
+};
+GlVertexFormat vertexFormat(DXGI_FORMAT format);
+
 // Rotates D24S8 elements between the D3D and the GL packing, in place.
 void depthStencilToGl(void* elements, size_t count);
 void depthStencilFromGl(void* elements, size_t count);
