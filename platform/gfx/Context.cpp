@@ -2,6 +2,7 @@
 #include "gfx/Objects.h"
 
 #include "gfx/gl/GlDevice.h"
+#include "gfx/gl/GlQuery.h"
 
 #include "base/Clock.h"
 
@@ -119,6 +120,8 @@ void Context::Begin(ID3D11Asynchronous* async) {
         return;
     }
     query->state = Query::State::Building;
+    if (query->glQuery && device_.gl().use("Begin"))
+        query->glQuery->begin();
 }
 
 void Context::End(ID3D11Asynchronous* async) {
@@ -131,6 +134,8 @@ void Context::End(ID3D11Asynchronous* async) {
         journalError("End: " + query->describe() + " was not begun");
         return;
     }
+    if (query->glQuery && query->state == Query::State::Building && device_.gl().use("End"))
+        query->glQuery->end();
     query->state = Query::State::Issued;
     query->issuedAt = presents();
     query->timestamp = plat::base::clock::nowNanoseconds();
@@ -162,6 +167,9 @@ HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, U
         return S_FALSE;
     if (query->fence && !device_.gl().signalled(query->fence))
         return S_FALSE;
+    uint64_t counted[gl::GlQuery::kStatistics] = {};
+    if (query->glQuery && device_.gl().use("GetData") && !query->glQuery->result(counted))
+        return S_FALSE;
     if (!data)
         return S_OK;
     switch (query->desc_.Query) {
@@ -171,7 +179,7 @@ HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, U
         break;
     }
     case D3D11_QUERY_OCCLUSION: {
-        const UINT64 samples = 0;
+        const UINT64 samples = counted[0];
         std::memcpy(data, &samples, sizeof samples);
         break;
     }
@@ -188,7 +196,9 @@ HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, U
         break;
     }
     case D3D11_QUERY_PIPELINE_STATISTICS: {
-        const D3D11_QUERY_DATA_PIPELINE_STATISTICS statistics{};
+        D3D11_QUERY_DATA_PIPELINE_STATISTICS statistics{};
+        static_assert(sizeof statistics == sizeof counted, "one counter per field");
+        std::memcpy(&statistics, counted, sizeof statistics);
         std::memcpy(data, &statistics, sizeof statistics);
         break;
     }

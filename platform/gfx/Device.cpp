@@ -2,6 +2,7 @@
 #include "gfx/Objects.h"
 
 #include "gfx/gl/GlDevice.h"
+#include "gfx/gl/GlQuery.h"
 #include "gfx/gl/GlResource.h"
 
 #include "base/Faults.h"
@@ -449,6 +450,13 @@ HRESULT Device::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) {
         return S_FALSE;
     auto* made = new Query(state_, *desc);
     made->glShared = gl_->shared();
+    if (desc->Query == D3D11_QUERY_OCCLUSION)
+        made->glQuery = std::make_unique<gl::GlQuery>(gl_->shared(), gl::GlQuery::Kind::Occlusion);
+    if (desc->Query == D3D11_QUERY_PIPELINE_STATISTICS) {
+        made->glQuery = std::make_unique<gl::GlQuery>(gl_->shared(), gl::GlQuery::Kind::PipelineStatistics);
+        if (!made->glQuery->supported())
+            made->glQuery.reset();
+    }
     *query = made;
     return S_OK;
 }

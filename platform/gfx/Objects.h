@@ -15,6 +15,7 @@ namespace plat::gfx {
 
 namespace gl {
 class GlDevice;
+class GlQuery;
 class GlResource;
 class GlShared;
 } // namespace gl
@@ -178,6 +179,7 @@ public:
     uint64_t timestamp = 0;
     std::shared_ptr<gl::GlShared> glShared; // where the fence goes for deletion
     void* fence = nullptr;                  // event queries: GLsync of the work before End
+    std::unique_ptr<gl::GlQuery> glQuery;   // occlusion and pipeline statistics
 };
 
 class Device;

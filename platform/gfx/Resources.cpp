@@ -1,6 +1,7 @@
 // Device children: private data and names, buffers, 2D textures, views and queries.
 #include "gfx/Objects.h"
 
+#include "gfx/gl/GlQuery.h"
 #include "gfx/gl/GlResource.h"
 #include "gfx/gl/GlShared.h"
 

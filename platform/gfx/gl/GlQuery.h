@@ -1,0 +1,39 @@
+// The GL queries behind a D3D occlusion or pipeline-statistics query: one GL query, or one
+// per statistic (GL_ARB_pipeline_statistics_query) in D3D's order of the counters.
+//
+// Thread: made on any thread; begin, end and result on the render thread with the
+// device's context current. The GL names are queued for deletion when it goes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace plat::gfx::gl {
+
+class GlShared;
+
+class GlQuery {
+public:
+    enum class Kind { Occlusion, PipelineStatistics };
+    static constexpr int kStatistics = 11;
+
+    GlQuery(std::shared_ptr<GlShared> shared, Kind kind);
+    ~GlQuery();
+    GlQuery(const GlQuery&) = delete;
+    GlQuery& operator=(const GlQuery&) = delete;
+
+    // False when GL cannot answer this kind (pipeline statistics without the extension).
+    bool supported() const;
+    void begin();
+    void end();
+    // True with the values once GL has them: one for occlusion, kStatistics otherwise.
+    bool result(uint64_t* values);
+
+private:
+    std::shared_ptr<GlShared> shared_;
+    Kind kind_;
+    std::vector<unsigned> names_;
+};
+
+} // namespace plat::gfx::gl
