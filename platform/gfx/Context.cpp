@@ -23,7 +23,7 @@ bool busy(const ResourceCore& core) {
 
 bool needsBegin(D3D11_QUERY type) {
     return type == D3D11_QUERY_OCCLUSION || type == D3D11_QUERY_TIMESTAMP_DISJOINT ||
-           type == D3D11_QUERY_PIPELINE_STATISTICS;
+           type == D3D11_QUERY_PIPELINE_STATISTICS || type == D3D11_QUERY_OCCLUSION_PREDICATE;
 }
 
 const char* queryName(D3D11_QUERY type) {
@@ -38,31 +38,10 @@ const char* queryName(D3D11_QUERY type) {
         return "TIMESTAMP_DISJOINT";
     case D3D11_QUERY_PIPELINE_STATISTICS:
         return "PIPELINE_STATISTICS";
+    case D3D11_QUERY_OCCLUSION_PREDICATE:
+        return "OCCLUSION_PREDICATE";
     }
     return "?";
-}
-
-template <class T>
-void assign(T*& slot, T* value) {
-    if (slot == value)
-        return;
-    if (value)
-        value->AddRef();
-    if (slot)
-        slot->Release();
-    slot = value;
-}
-
-ResourceCore* viewResource(ID3D11View* view) {
-    if (!view)
-        return nullptr;
-    if (auto* rtv = dynamic_cast<RenderTargetView*>(view))
-        return rtv->range().core;
-    if (auto* dsv = dynamic_cast<DepthStencilView*>(view))
-        return dsv->range().core;
-    if (auto* srv = dynamic_cast<ShaderResourceView*>(view))
-        return srv->range().core;
-    return nullptr;
 }
 
 // Writes one element value into every element of the view's subresources.
@@ -178,6 +157,11 @@ HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, U
         std::memcpy(data, &done, sizeof done);
         break;
     }
+    case D3D11_QUERY_OCCLUSION_PREDICATE: {
+        const BOOL passed = FALSE;
+        std::memcpy(data, &passed, sizeof passed);
+        break;
+    }
     case D3D11_QUERY_OCCLUSION: {
         const UINT64 samples = counted[0];
         std::memcpy(data, &samples, sizeof samples);
@@ -204,103 +188,6 @@ HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, U
     }
     }
     return S_OK;
-}
-
-void Context::OMSetRenderTargets(UINT numViews, ID3D11RenderTargetView* const* views,
-                                 ID3D11DepthStencilView* depthStencil) {
-    if (numViews > D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT || (numViews && !views)) {
-        journalError("OMSetRenderTargets: " + std::to_string(numViews) + " views");
-        return;
-    }
-    for (UINT slot = 0; slot < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT; ++slot)
-        assign(renderTargets_[slot], slot < numViews ? views[slot] : nullptr);
-    assign(depthStencil_, depthStencil);
-    // A resource bound for output is no longer readable by shaders.
-    for (ID3D11View* output : {static_cast<ID3D11View*>(depthStencil_), static_cast<ID3D11View*>(renderTargets_[0]),
-                               static_cast<ID3D11View*>(renderTargets_[1]), static_cast<ID3D11View*>(renderTargets_[2]),
-                               static_cast<ID3D11View*>(renderTargets_[3]), static_cast<ID3D11View*>(renderTargets_[4]),
-                               static_cast<ID3D11View*>(renderTargets_[5]), static_cast<ID3D11View*>(renderTargets_[6]),
-                               static_cast<ID3D11View*>(renderTargets_[7])}) {
-        ResourceCore* target = viewResource(output);
-        if (!target)
-            continue;
-        for (auto* table : {psResources_, vsResources_}) {
-            for (UINT slot = 0; slot < kSrvSlots; ++slot) {
-                if (table[slot] && viewResource(table[slot]) == target) {
-                    journalWarning("OMSetRenderTargets: " + target->child().describe() +
-                                   " is bound for output; its shader resource in slot " + std::to_string(slot) +
-                                   " is unbound");
-                    assign(table[slot], static_cast<ID3D11ShaderResourceView*>(nullptr));
-                }
-            }
-        }
-    }
-}
-
-void Context::OMGetRenderTargets(UINT numViews, ID3D11RenderTargetView** views,
-                                 ID3D11DepthStencilView** depthStencil) {
-    if (views) {
-        for (UINT slot = 0; slot < numViews; ++slot) {
-            views[slot] = slot < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT ? renderTargets_[slot] : nullptr;
-            if (views[slot])
-                views[slot]->AddRef();
-        }
-    }
-    if (depthStencil) {
-        *depthStencil = depthStencil_;
-        if (depthStencil_)
-            depthStencil_->AddRef();
-    }
-}
-
-void Context::setShaderResources(const char* stage, ID3D11ShaderResourceView** table, UINT start, UINT count,
-                                 ID3D11ShaderResourceView* const* views) {
-    if (start >= kSrvSlots || count > kSrvSlots - start || (count && !views)) {
-        journalError(std::string(stage) + "SetShaderResources: slots " + std::to_string(start) + "+" +
-                     std::to_string(count) + " out of range");
-        return;
-    }
-    for (UINT i = 0; i < count; ++i) {
-        ID3D11ShaderResourceView* view = views[i];
-        if (ResourceCore* core = viewResource(view)) {
-            bool bound = viewResource(depthStencil_) == core;
-            for (ID3D11RenderTargetView* target : renderTargets_)
-                bound = bound || viewResource(target) == core;
-            if (bound) {
-                journalWarning(std::string(stage) + "SetShaderResources: " + core->child().describe() +
-                               " is bound for output; slot " + std::to_string(start + i) + " gets null");
-                view = nullptr;
-            }
-        }
-        assign(table[start + i], view);
-    }
-}
-
-void Context::getShaderResources(ID3D11ShaderResourceView** table, UINT start, UINT count,
-                                 ID3D11ShaderResourceView** views) {
-    if (!views)
-        return;
-    for (UINT i = 0; i < count; ++i) {
-        views[i] = start + i < kSrvSlots ? table[start + i] : nullptr;
-        if (views[i])
-            views[i]->AddRef();
-    }
-}
-
-void Context::PSSetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderResourceView* const* views) {
-    setShaderResources("PS", psResources_, startSlot, numViews, views);
-}
-
-void Context::VSSetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderResourceView* const* views) {
-    setShaderResources("VS", vsResources_, startSlot, numViews, views);
-}
-
-void Context::PSGetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderResourceView** views) {
-    getShaderResources(psResources_, startSlot, numViews, views);
-}
-
-void Context::VSGetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderResourceView** views) {
-    getShaderResources(vsResources_, startSlot, numViews, views);
 }
 
 HRESULT Context::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP mapType, UINT mapFlags,
@@ -568,13 +455,21 @@ void Context::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FL
     markBusy(core);
 }
 
-void Context::ClearState() {
-    for (ID3D11RenderTargetView*& slot : renderTargets_)
-        assign(slot, static_cast<ID3D11RenderTargetView*>(nullptr));
-    assign(depthStencil_, static_cast<ID3D11DepthStencilView*>(nullptr));
-    for (auto* table : {psResources_, vsResources_})
-        for (UINT slot = 0; slot < kSrvSlots; ++slot)
-            assign(table[slot], static_cast<ID3D11ShaderResourceView*>(nullptr));
+void Context::CopySubresourceRegion(ID3D11Resource*, UINT, UINT, UINT, UINT, ID3D11Resource*, UINT,
+                                    const D3D11_BOX*) {
+    journalError("CopySubresourceRegion: not implemented yet");
+}
+
+void Context::GenerateMips(ID3D11ShaderResourceView*) {
+    journalError("GenerateMips: not implemented yet");
+}
+
+void Context::ClearUnorderedAccessViewUint(ID3D11UnorderedAccessView*, const UINT[4]) {
+    journalError("ClearUnorderedAccessViewUint: not implemented yet");
+}
+
+void Context::ClearUnorderedAccessViewFloat(ID3D11UnorderedAccessView*, const FLOAT[4]) {
+    journalError("ClearUnorderedAccessViewFloat: not implemented yet");
 }
 
 } // namespace plat::gfx

@@ -437,12 +437,111 @@ HRESULT Device::CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEP
     return S_OK;
 }
 
+HRESULT Device::CreateUnorderedAccessView(ID3D11Resource* resource, const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc,
+                                          ID3D11UnorderedAccessView** view) {
+    static const char* call = "CreateUnorderedAccessView";
+    if (view)
+        *view = nullptr;
+    ResourceCore* core = resourceOf(resource);
+    if (!core)
+        return refuse(call, "no resource");
+    D3D11_UNORDERED_ACCESS_VIEW_DESC d{};
+    ViewRange range;
+    HRESULT hr;
+    if (core->dimension == D3D11_RESOURCE_DIMENSION_BUFFER) {
+        if (!desc) {
+            if (!(core->miscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED))
+                return refuse(call, "a buffer view needs a description");
+            d.Format = DXGI_FORMAT_UNKNOWN;
+            d.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
+            d.Buffer = {0, core->width / core->structureStride, 0};
+        } else {
+            d = *desc;
+        }
+        if (d.ViewDimension != D3D11_UAV_DIMENSION_BUFFER)
+            return refuse(call, "view dimension does not fit a buffer");
+        const bool raw = d.Buffer.Flags & D3D11_BUFFER_UAV_FLAG_RAW;
+        if (raw && (d.Format != DXGI_FORMAT_R32_TYPELESS || !(core->miscFlags & D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS)))
+            return refuse(call, "a raw view needs R32_TYPELESS and a buffer that allows raw views");
+        const UINT stride = raw ? 4 : core->structureStride ? core->structureStride : formatInfo(d.Format).bytes;
+        if (stride == 0 || d.Buffer.NumElements == 0 ||
+            (uint64_t(d.Buffer.FirstElement) + d.Buffer.NumElements) * stride > core->width)
+            return refuse(call, "element range outside the buffer");
+        hr = viewRange(call, resource, D3D11_BIND_UNORDERED_ACCESS, DXGI_FORMAT_UNKNOWN, 0, 1, 0, 1, range);
+    } else if (core->dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D) {
+        if (!desc) {
+            d.Format = core->format;
+            if (core->arraySize > 1) {
+                d.ViewDimension = D3D11_UAV_DIMENSION_TEXTURE2DARRAY;
+                d.Texture2DArray = {0, 0, core->arraySize};
+            } else {
+                d.ViewDimension = D3D11_UAV_DIMENSION_TEXTURE2D;
+                d.Texture2D = {0};
+            }
+        } else {
+            d = *desc;
+        }
+        if (d.ViewDimension == D3D11_UAV_DIMENSION_TEXTURE2D)
+            hr = viewRange(call, resource, D3D11_BIND_UNORDERED_ACCESS, d.Format, d.Texture2D.MipSlice, 1, 0, 1, range);
+        else if (d.ViewDimension == D3D11_UAV_DIMENSION_TEXTURE2DARRAY)
+            hr = viewRange(call, resource, D3D11_BIND_UNORDERED_ACCESS, d.Format, d.Texture2DArray.MipSlice, 1,
+                           d.Texture2DArray.FirstArraySlice, d.Texture2DArray.ArraySize, range);
+        else
+            return refuse(call, "view dimension does not fit a 2D texture");
+        if (SUCCEEDED(hr))
+            d.Format = range.format;
+    } else {
+        return refuse(call, "only buffers and 2D textures have unordered-access views yet");
+    }
+    if (FAILED(hr))
+        return hr;
+    if (!view)
+        return S_FALSE;
+    *view = new UnorderedAccessView(Kind::UnorderedAccessView, state_, d, range);
+    return S_OK;
+}
+
+HRESULT Device::CreateTexture1D(const D3D11_TEXTURE1D_DESC*, const D3D11_SUBRESOURCE_DATA*, ID3D11Texture1D** texture) {
+    if (texture)
+        *texture = nullptr;
+    journalError("CreateTexture1D: not implemented yet");
+    return E_NOTIMPL;
+}
+
+HRESULT Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC*, const D3D11_SUBRESOURCE_DATA*, ID3D11Texture3D** texture) {
+    if (texture)
+        *texture = nullptr;
+    journalError("CreateTexture3D: not implemented yet");
+    return E_NOTIMPL;
+}
+
+HRESULT Device::CreatePredicate(const D3D11_QUERY_DESC* desc, ID3D11Predicate** predicate) {
+    if (predicate)
+        *predicate = nullptr;
+    if (!desc || desc->Query != D3D11_QUERY_OCCLUSION_PREDICATE)
+        return refuse("CreatePredicate", "the description is not an occlusion predicate");
+    if (!predicate)
+        return S_FALSE;
+    *predicate = new Query(state_, *desc);
+    return S_OK;
+}
+
+HRESULT Device::CheckFeatureSupport(D3D11_FEATURE feature, void* data, UINT dataSize) {
+    if (feature != D3D11_FEATURE_THREADING)
+        return refuse("CheckFeatureSupport", "feature " + std::to_string(feature) + " is not answered");
+    if (!data || dataSize != sizeof(D3D11_FEATURE_DATA_THREADING))
+        return refuse("CheckFeatureSupport", "data size " + std::to_string(dataSize));
+    const D3D11_FEATURE_DATA_THREADING threading{TRUE, FALSE};
+    std::memcpy(data, &threading, sizeof threading);
+    return S_OK;
+}
+
 HRESULT Device::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) {
     if (query)
         *query = nullptr;
     if (!desc)
         return refuse("CreateQuery", "no description");
-    if (desc->Query > D3D11_QUERY_PIPELINE_STATISTICS)
+    if (desc->Query > D3D11_QUERY_OCCLUSION_PREDICATE)
         return refuse("CreateQuery", "unsupported query type " + std::to_string(desc->Query));
     if (desc->MiscFlags != 0)
         return refuse("CreateQuery", "unsupported flags");

@@ -22,6 +22,20 @@ enum class Kind {
     DepthStencilView,
     ShaderResourceView,
     Query,
+    Texture1D,
+    Texture3D,
+    UnorderedAccessView,
+    SamplerState,
+    RasterizerState,
+    BlendState,
+    DepthStencilState,
+    InputLayout,
+    VertexShader,
+    HullShader,
+    DomainShader,
+    GeometryShader,
+    PixelShader,
+    ComputeShader,
     Count
 };
 

@@ -3,6 +3,7 @@
 
 #include "gfx/Formats.h"
 #include "gfx/Gfx.h"
+#include "shader/Container.h"
 
 #include <memory>
 #include <mutex>
@@ -19,6 +20,66 @@ class GlQuery;
 class GlResource;
 class GlShared;
 } // namespace gl
+
+// The interface identifier of an interface type.
+template <class Iface>
+const GUID& iidOf();
+template <>
+inline const GUID& iidOf<ID3D11RenderTargetView>() {
+    return IID_ID3D11RenderTargetView;
+}
+template <>
+inline const GUID& iidOf<ID3D11DepthStencilView>() {
+    return IID_ID3D11DepthStencilView;
+}
+template <>
+inline const GUID& iidOf<ID3D11ShaderResourceView>() {
+    return IID_ID3D11ShaderResourceView;
+}
+template <>
+inline const GUID& iidOf<ID3D11UnorderedAccessView>() {
+    return IID_ID3D11UnorderedAccessView;
+}
+template <>
+inline const GUID& iidOf<ID3D11SamplerState>() {
+    return IID_ID3D11SamplerState;
+}
+template <>
+inline const GUID& iidOf<ID3D11RasterizerState>() {
+    return IID_ID3D11RasterizerState;
+}
+template <>
+inline const GUID& iidOf<ID3D11BlendState>() {
+    return IID_ID3D11BlendState;
+}
+template <>
+inline const GUID& iidOf<ID3D11DepthStencilState>() {
+    return IID_ID3D11DepthStencilState;
+}
+template <>
+inline const GUID& iidOf<ID3D11VertexShader>() {
+    return IID_ID3D11VertexShader;
+}
+template <>
+inline const GUID& iidOf<ID3D11HullShader>() {
+    return IID_ID3D11HullShader;
+}
+template <>
+inline const GUID& iidOf<ID3D11DomainShader>() {
+    return IID_ID3D11DomainShader;
+}
+template <>
+inline const GUID& iidOf<ID3D11GeometryShader>() {
+    return IID_ID3D11GeometryShader;
+}
+template <>
+inline const GUID& iidOf<ID3D11PixelShader>() {
+    return IID_ID3D11PixelShader;
+}
+template <>
+inline const GUID& iidOf<ID3D11ComputeShader>() {
+    return IID_ID3D11ComputeShader;
+}
 
 class ChildCore;
 
@@ -163,8 +224,83 @@ private:
 using RenderTargetView = View<ID3D11RenderTargetView, D3D11_RENDER_TARGET_VIEW_DESC>;
 using DepthStencilView = View<ID3D11DepthStencilView, D3D11_DEPTH_STENCIL_VIEW_DESC>;
 using ShaderResourceView = View<ID3D11ShaderResourceView, D3D11_SHADER_RESOURCE_VIEW_DESC>;
+using UnorderedAccessView = View<ID3D11UnorderedAccessView, D3D11_UNORDERED_ACCESS_VIEW_DESC>;
 
-class Query final : public Child<ID3D11Query> {
+// The view behind an interface pointer of ours, or null.
+const ViewRange* viewRangeOf(ID3D11View* view);
+
+// Sampler, rasterizer, blend and depth-stencil states: immutable records of their descriptions.
+template <class Iface, class Desc>
+class StateObject final : public Child<Iface> {
+public:
+    StateObject(Kind kind, std::shared_ptr<DeviceState> state, const Desc& desc)
+        : Child<Iface>(kind, std::move(state)), desc_(desc) {}
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    void GetDesc(Desc* desc) override {
+        if (desc)
+            *desc = desc_;
+    }
+    const Desc& desc() const { return desc_; }
+
+private:
+    Desc desc_;
+};
+
+using SamplerState = StateObject<ID3D11SamplerState, D3D11_SAMPLER_DESC>;
+using RasterizerState = StateObject<ID3D11RasterizerState, D3D11_RASTERIZER_DESC>;
+using BlendState = StateObject<ID3D11BlendState, D3D11_BLEND_DESC>;
+using DepthStencilState = StateObject<ID3D11DepthStencilState, D3D11_DEPTH_STENCIL_DESC>;
+
+// What every shader object keeps: its container bytes and their decoded form.
+struct ShaderCore {
+    std::vector<uint8_t> bytecode;
+    shader::Container program;
+};
+
+template <class Iface>
+class ShaderObject final : public Child<Iface>, public ShaderCore {
+public:
+    ShaderObject(Kind kind, std::shared_ptr<DeviceState> state, std::vector<uint8_t> bytes, shader::Container decoded)
+        : Child<Iface>(kind, std::move(state)), ShaderCore{std::move(bytes), std::move(decoded)} {}
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+};
+
+using VertexShader = ShaderObject<ID3D11VertexShader>;
+using HullShader = ShaderObject<ID3D11HullShader>;
+using DomainShader = ShaderObject<ID3D11DomainShader>;
+using GeometryShader = ShaderObject<ID3D11GeometryShader>;
+using PixelShader = ShaderObject<ID3D11PixelShader>;
+using ComputeShader = ShaderObject<ID3D11ComputeShader>;
+
+// The shader behind a stage's interface pointer, or null.
+const ShaderCore* shaderOf(ID3D11DeviceChild* shader);
+
+// One element of an input layout, with its semantic kept.
+struct InputElement {
+    std::string semantic; // without the index
+    UINT semanticIndex = 0;
+    DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+    UINT slot = 0;
+    UINT offset = 0; // resolved: never D3D11_APPEND_ALIGNED_ELEMENT
+    bool perInstance = false;
+    UINT stepRate = 0;
+};
+
+class InputLayout final : public Child<ID3D11InputLayout> {
+public:
+    InputLayout(std::shared_ptr<DeviceState> state, std::vector<InputElement> elements,
+                std::vector<shader::Parameter> signature)
+        : Child<ID3D11InputLayout>(Kind::InputLayout, std::move(state)), elements(std::move(elements)),
+          signature(std::move(signature)) {}
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+
+    const std::vector<InputElement> elements;
+    // The input signature of the vertex shader it was made for.
+    const std::vector<shader::Parameter> signature;
+};
+
+// Queries and predicates (a predicate is a query of type OCCLUSION_PREDICATE).
+class Query final : public Child<ID3D11Predicate> {
 public:
     enum class State { Fresh, Building, Issued };
     Query(std::shared_ptr<DeviceState> state, const D3D11_QUERY_DESC& desc);
@@ -184,6 +320,71 @@ public:
 
 class Device;
 
+// Shader stages in the order of the context's tables.
+enum class Stage { VS, HS, DS, GS, PS, CS, Count };
+inline constexpr int kStageCount = static_cast<int>(Stage::Count);
+const char* stagePrefix(Stage stage); // "VS", "HS", ...
+
+struct StageBindings {
+    ID3D11DeviceChild* shader = nullptr;
+    ID3D11Buffer* constantBuffers[D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT] = {};
+    ID3D11ShaderResourceView* resources[D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT] = {};
+    ID3D11SamplerState* samplers[D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT] = {};
+};
+
+// Everything bound to the pipeline; each pointer holds a reference.
+struct PipelineBindings {
+    StageBindings stages[kStageCount];
+    ID3D11UnorderedAccessView* computeViews[D3D11_PS_CS_UAV_REGISTER_COUNT] = {};
+
+    ID3D11InputLayout* inputLayout = nullptr;
+    ID3D11Buffer* vertexBuffers[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    UINT vertexStrides[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    UINT vertexOffsets[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    ID3D11Buffer* indexBuffer = nullptr;
+    DXGI_FORMAT indexFormat = DXGI_FORMAT_UNKNOWN;
+    UINT indexOffset = 0;
+    D3D11_PRIMITIVE_TOPOLOGY topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
+
+    ID3D11RasterizerState* rasterizer = nullptr; // null: the default state
+    UINT viewportCount = 0;
+    D3D11_VIEWPORT viewports[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+    UINT scissorCount = 0;
+    D3D11_RECT scissors[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+
+    ID3D11BlendState* blend = nullptr; // null: the default state
+    FLOAT blendFactor[4] = {1, 1, 1, 1};
+    UINT sampleMask = 0xFFFFFFFFu;
+    ID3D11DepthStencilState* depthStencilState = nullptr; // null: the default state
+    UINT stencilRef = 0;
+    ID3D11RenderTargetView* renderTargets[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
+    ID3D11DepthStencilView* depthStencil = nullptr;
+
+    ID3D11Predicate* predicate = nullptr;
+    BOOL predicateValue = FALSE;
+};
+
+// The default states of D3D11 (used where null is bound).
+const D3D11_RASTERIZER_DESC& defaultRasterizerDesc();
+const D3D11_BLEND_DESC& defaultBlendDesc();
+const D3D11_DEPTH_STENCIL_DESC& defaultDepthStencilDesc();
+
+// One draw or dispatch, as the context received it.
+struct DrawCall {
+    enum class Kind { Draw, DrawIndexed, Dispatch } kind = Kind::Draw;
+    UINT count = 0; // vertices or indices per instance
+    UINT instances = 1;
+    UINT start = 0; // first vertex or index
+    INT baseVertex = 0;
+    UINT startInstance = 0;
+    UINT groups[3] = {0, 0, 0};
+};
+
+// Totals of the work the context accepted, for the pipeline-statistics query.
+struct WorkCounters {
+    UINT64 draws = 0, instances = 0, vertices = 0, primitives = 0, dispatches = 0, groups = 0;
+};
+
 // The immediate context; its references are the device's.
 class Context final : public Child<ID3D11DeviceContext> {
 public:
@@ -196,37 +397,101 @@ public:
     void Begin(ID3D11Asynchronous* async) override;
     void End(ID3D11Asynchronous* async) override;
     HRESULT GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, UINT flags) override;
+    void SetPredication(ID3D11Predicate* predicate, BOOL value) override;
+    void GetPredication(ID3D11Predicate** predicate, BOOL* value) override;
+
+#define BRK_CONTEXT_STAGE_CALLS(P, Shader)                                                                    \
+    void P##SetShader(Shader* shader, ID3D11ClassInstance* const* instances, UINT numInstances) override;    \
+    void P##GetShader(Shader** shader, ID3D11ClassInstance** instances, UINT* numInstances) override;         \
+    void P##SetConstantBuffers(UINT startSlot, UINT numBuffers, ID3D11Buffer* const* buffers) override;      \
+    void P##GetConstantBuffers(UINT startSlot, UINT numBuffers, ID3D11Buffer** buffers) override;            \
+    void P##SetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderResourceView* const* views) override; \
+    void P##GetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderResourceView** views) override;    \
+    void P##SetSamplers(UINT startSlot, UINT numSamplers, ID3D11SamplerState* const* samplers) override;     \
+    void P##GetSamplers(UINT startSlot, UINT numSamplers, ID3D11SamplerState** samplers) override;
+    BRK_CONTEXT_STAGE_CALLS(VS, ID3D11VertexShader)
+    BRK_CONTEXT_STAGE_CALLS(HS, ID3D11HullShader)
+    BRK_CONTEXT_STAGE_CALLS(DS, ID3D11DomainShader)
+    BRK_CONTEXT_STAGE_CALLS(GS, ID3D11GeometryShader)
+    BRK_CONTEXT_STAGE_CALLS(PS, ID3D11PixelShader)
+    BRK_CONTEXT_STAGE_CALLS(CS, ID3D11ComputeShader)
+#undef BRK_CONTEXT_STAGE_CALLS
+    void CSSetUnorderedAccessViews(UINT startSlot, UINT numViews, ID3D11UnorderedAccessView* const* views,
+                                   const UINT* initialCounts) override;
+    void CSGetUnorderedAccessViews(UINT startSlot, UINT numViews, ID3D11UnorderedAccessView** views) override;
+
+    void IASetInputLayout(ID3D11InputLayout* layout) override;
+    void IAGetInputLayout(ID3D11InputLayout** layout) override;
+    void IASetVertexBuffers(UINT startSlot, UINT numBuffers, ID3D11Buffer* const* buffers, const UINT* strides,
+                            const UINT* offsets) override;
+    void IAGetVertexBuffers(UINT startSlot, UINT numBuffers, ID3D11Buffer** buffers, UINT* strides,
+                            UINT* offsets) override;
+    void IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset) override;
+    void IAGetIndexBuffer(ID3D11Buffer** buffer, DXGI_FORMAT* format, UINT* offset) override;
+    void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology) override;
+    void IAGetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY* topology) override;
+
+    void RSSetState(ID3D11RasterizerState* state) override;
+    void RSGetState(ID3D11RasterizerState** state) override;
+    void RSSetViewports(UINT numViewports, const D3D11_VIEWPORT* viewports) override;
+    void RSGetViewports(UINT* numViewports, D3D11_VIEWPORT* viewports) override;
+    void RSSetScissorRects(UINT numRects, const D3D11_RECT* rects) override;
+    void RSGetScissorRects(UINT* numRects, D3D11_RECT* rects) override;
+
     void OMSetRenderTargets(UINT numViews, ID3D11RenderTargetView* const* views,
                             ID3D11DepthStencilView* depthStencil) override;
     void OMGetRenderTargets(UINT numViews, ID3D11RenderTargetView** views,
                             ID3D11DepthStencilView** depthStencil) override;
-    void PSSetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderResourceView* const* views) override;
-    void VSSetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderResourceView* const* views) override;
-    void PSGetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderResourceView** views) override;
-    void VSGetShaderResources(UINT startSlot, UINT numViews, ID3D11ShaderResourceView** views) override;
+    void OMSetBlendState(ID3D11BlendState* state, const FLOAT blendFactor[4], UINT sampleMask) override;
+    void OMGetBlendState(ID3D11BlendState** state, FLOAT blendFactor[4], UINT* sampleMask) override;
+    void OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT stencilRef) override;
+    void OMGetDepthStencilState(ID3D11DepthStencilState** state, UINT* stencilRef) override;
+
+    void Draw(UINT vertexCount, UINT startVertex) override;
+    void DrawIndexed(UINT indexCount, UINT startIndex, INT baseVertex) override;
+    void DrawInstanced(UINT vertexCountPerInstance, UINT instanceCount, UINT startVertex, UINT startInstance) override;
+    void DrawIndexedInstanced(UINT indexCountPerInstance, UINT instanceCount, UINT startIndex, INT baseVertex,
+                              UINT startInstance) override;
+    void Dispatch(UINT groupsX, UINT groupsY, UINT groupsZ) override;
+
     HRESULT Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP mapType, UINT mapFlags,
                 D3D11_MAPPED_SUBRESOURCE* mapped) override;
     void Unmap(ID3D11Resource* resource, UINT subresource) override;
     void UpdateSubresource(ID3D11Resource* dst, UINT dstSubresource, const D3D11_BOX* box, const void* src,
                            UINT srcRowPitch, UINT srcDepthPitch) override;
     void CopyResource(ID3D11Resource* dst, ID3D11Resource* src) override;
+    void CopySubresourceRegion(ID3D11Resource* dst, UINT dstSubresource, UINT dstX, UINT dstY, UINT dstZ,
+                               ID3D11Resource* src, UINT srcSubresource, const D3D11_BOX* srcBox) override;
+    void GenerateMips(ID3D11ShaderResourceView* view) override;
     void ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT color[4]) override;
     void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FLOAT depth, UINT8 stencil) override;
+    void ClearUnorderedAccessViewUint(ID3D11UnorderedAccessView* view, const UINT values[4]) override;
+    void ClearUnorderedAccessViewFloat(ID3D11UnorderedAccessView* view, const FLOAT values[4]) override;
     void ClearState() override;
     void Flush() override {}
 
+    const PipelineBindings& bindings() const { return bindings_; }
+    const WorkCounters& counters() const { return counters_; }
+
 private:
     static constexpr UINT kSrvSlots = D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT;
-    void setShaderResources(const char* stage, ID3D11ShaderResourceView** table, UINT start, UINT count,
-                            ID3D11ShaderResourceView* const* views);
-    void getShaderResources(ID3D11ShaderResourceView** table, UINT start, UINT count,
-                            ID3D11ShaderResourceView** views);
+    void setShader(Stage stage, ID3D11DeviceChild* shader, UINT numInstances);
+    void getShader(Stage stage, ID3D11DeviceChild** shader, UINT* numInstances);
+    void setConstantBuffers(Stage stage, UINT start, UINT count, ID3D11Buffer* const* buffers);
+    void getConstantBuffers(Stage stage, UINT start, UINT count, ID3D11Buffer** buffers);
+    void setShaderResources(Stage stage, UINT start, UINT count, ID3D11ShaderResourceView* const* views);
+    void getShaderResources(Stage stage, UINT start, UINT count, ID3D11ShaderResourceView** views);
+    void setSamplers(Stage stage, UINT start, UINT count, ID3D11SamplerState* const* samplers);
+    void getSamplers(Stage stage, UINT start, UINT count, ID3D11SamplerState** samplers);
+    // Unbinds the shader resources of a resource that is now bound for output.
+    void unbindForOutput(ResourceCore* target, const char* call);
+    bool boundForOutput(const ResourceCore* core) const;
+    // Validates, counts and executes one draw or dispatch.
+    void submit(const DrawCall& call);
 
     Device& device_;
-    ID3D11RenderTargetView* renderTargets_[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
-    ID3D11DepthStencilView* depthStencil_ = nullptr;
-    ID3D11ShaderResourceView* psResources_[kSrvSlots] = {};
-    ID3D11ShaderResourceView* vsResources_[kSrvSlots] = {};
+    PipelineBindings bindings_;
+    WorkCounters counters_;
 };
 
 class Device final : public ID3D11Device, public IDXGIDevice {
@@ -238,8 +503,39 @@ public:
 
     HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
                          ID3D11Buffer** buffer) override;
+    HRESULT CreateTexture1D(const D3D11_TEXTURE1D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
+                            ID3D11Texture1D** texture) override;
     HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
                             ID3D11Texture2D** texture) override;
+    HRESULT CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
+                            ID3D11Texture3D** texture) override;
+    HRESULT CreateUnorderedAccessView(ID3D11Resource* resource, const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc,
+                                      ID3D11UnorderedAccessView** view) override;
+    HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT numElements, const void* bytecode,
+                              SIZE_T length, ID3D11InputLayout** layout) override;
+    HRESULT CreateVertexShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                               ID3D11VertexShader** shader) override;
+    HRESULT CreateHullShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                             ID3D11HullShader** shader) override;
+    HRESULT CreateDomainShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                               ID3D11DomainShader** shader) override;
+    HRESULT CreateGeometryShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                                 ID3D11GeometryShader** shader) override;
+    HRESULT CreatePixelShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                              ID3D11PixelShader** shader) override;
+    HRESULT CreateComputeShader(const void* bytecode, SIZE_T length, ID3D11ClassLinkage* linkage,
+                                ID3D11ComputeShader** shader) override;
+    HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) override;
+    HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, ID3D11DepthStencilState** state) override;
+    HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state) override;
+    HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** state) override;
+    HRESULT CreatePredicate(const D3D11_QUERY_DESC* desc, ID3D11Predicate** predicate) override;
+    HRESULT CheckFeatureSupport(D3D11_FEATURE feature, void* data, UINT dataSize) override;
+    HRESULT SetExceptionMode(UINT raiseFlags) override {
+        exceptionMode_ = raiseFlags;
+        return S_OK;
+    }
+    UINT GetExceptionMode() override { return exceptionMode_; }
     HRESULT CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                      ID3D11ShaderResourceView** view) override;
     HRESULT CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,
@@ -267,7 +563,12 @@ private:
     std::shared_ptr<DeviceState> state_;
     IDXGIAdapter* adapter_;
     UINT flags_;
+    std::atomic<UINT> exceptionMode_{0};
     Context* context_ = nullptr;
+
+    template <class Iface>
+    HRESULT createShader(Kind kind, shader::Stage stage, const void* bytecode, SIZE_T length,
+                         ID3D11ClassLinkage* linkage, Iface** shader);
 };
 
 // DXGI.

@@ -62,6 +62,34 @@ const char* kindName(Kind kind) {
         return "ID3D11ShaderResourceView";
     case Kind::Query:
         return "ID3D11Query";
+    case Kind::Texture1D:
+        return "ID3D11Texture1D";
+    case Kind::Texture3D:
+        return "ID3D11Texture3D";
+    case Kind::UnorderedAccessView:
+        return "ID3D11UnorderedAccessView";
+    case Kind::SamplerState:
+        return "ID3D11SamplerState";
+    case Kind::RasterizerState:
+        return "ID3D11RasterizerState";
+    case Kind::BlendState:
+        return "ID3D11BlendState";
+    case Kind::DepthStencilState:
+        return "ID3D11DepthStencilState";
+    case Kind::InputLayout:
+        return "ID3D11InputLayout";
+    case Kind::VertexShader:
+        return "ID3D11VertexShader";
+    case Kind::HullShader:
+        return "ID3D11HullShader";
+    case Kind::DomainShader:
+        return "ID3D11DomainShader";
+    case Kind::GeometryShader:
+        return "ID3D11GeometryShader";
+    case Kind::PixelShader:
+        return "ID3D11PixelShader";
+    case Kind::ComputeShader:
+        return "ID3D11ComputeShader";
     case Kind::Count:
         break;
     }

@@ -185,25 +185,6 @@ void Texture2D::GetDesc(D3D11_TEXTURE2D_DESC* desc) {
         *desc = desc_;
 }
 
-namespace {
-
-template <class Iface>
-const GUID& iidOf();
-template <>
-const GUID& iidOf<ID3D11RenderTargetView>() {
-    return IID_ID3D11RenderTargetView;
-}
-template <>
-const GUID& iidOf<ID3D11DepthStencilView>() {
-    return IID_ID3D11DepthStencilView;
-}
-template <>
-const GUID& iidOf<ID3D11ShaderResourceView>() {
-    return IID_ID3D11ShaderResourceView;
-}
-
-} // namespace
-
 template <class Iface, class Desc>
 HRESULT View<Iface, Desc>::QueryInterface(REFIID riid, void** object) {
     if (!object)
@@ -217,9 +198,24 @@ HRESULT View<Iface, Desc>::QueryInterface(REFIID riid, void** object) {
 template class View<ID3D11RenderTargetView, D3D11_RENDER_TARGET_VIEW_DESC>;
 template class View<ID3D11DepthStencilView, D3D11_DEPTH_STENCIL_VIEW_DESC>;
 template class View<ID3D11ShaderResourceView, D3D11_SHADER_RESOURCE_VIEW_DESC>;
+template class View<ID3D11UnorderedAccessView, D3D11_UNORDERED_ACCESS_VIEW_DESC>;
+
+const ViewRange* viewRangeOf(ID3D11View* view) {
+    if (!view)
+        return nullptr;
+    if (auto* rtv = dynamic_cast<RenderTargetView*>(view))
+        return &rtv->range();
+    if (auto* dsv = dynamic_cast<DepthStencilView*>(view))
+        return &dsv->range();
+    if (auto* srv = dynamic_cast<ShaderResourceView*>(view))
+        return &srv->range();
+    if (auto* uav = dynamic_cast<UnorderedAccessView*>(view))
+        return &uav->range();
+    return nullptr;
+}
 
 Query::Query(std::shared_ptr<DeviceState> state, const D3D11_QUERY_DESC& desc)
-    : Child<ID3D11Query>(Kind::Query, std::move(state)), desc_(desc) {}
+    : Child<ID3D11Predicate>(Kind::Query, std::move(state)), desc_(desc) {}
 
 Query::~Query() {
     if (fence && glShared)
@@ -230,8 +226,8 @@ HRESULT Query::QueryInterface(REFIID riid, void** object) {
     if (!object)
         return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_ID3D11DeviceChild || riid == IID_ID3D11Asynchronous ||
-        riid == IID_ID3D11Query)
-        return answer(static_cast<ID3D11Query*>(this), object);
+        riid == IID_ID3D11Query || (riid == IID_ID3D11Predicate && desc_.Query == D3D11_QUERY_OCCLUSION_PREDICATE))
+        return answer(static_cast<ID3D11Predicate*>(this), object);
     *object = nullptr;
     return E_NOINTERFACE;
 }
@@ -239,6 +235,7 @@ HRESULT Query::QueryInterface(REFIID riid, void** object) {
 UINT Query::GetDataSize() {
     switch (desc_.Query) {
     case D3D11_QUERY_EVENT:
+    case D3D11_QUERY_OCCLUSION_PREDICATE:
         return sizeof(BOOL);
     case D3D11_QUERY_OCCLUSION:
     case D3D11_QUERY_TIMESTAMP:
