@@ -158,7 +158,7 @@ HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, U
         break;
     }
     case D3D11_QUERY_OCCLUSION_PREDICATE: {
-        const BOOL passed = FALSE;
+        const BOOL passed = counted[0] != 0 ? TRUE : FALSE;
         std::memcpy(data, &passed, sizeof passed);
         break;
     }

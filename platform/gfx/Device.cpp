@@ -515,6 +515,25 @@ HRESULT Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC*, const D3D11_SUBRESO
     return E_NOTIMPL;
 }
 
+void Device::attachGlQuery(Query& query) {
+    query.glShared = gl_->shared();
+    switch (query.desc_.Query) {
+    case D3D11_QUERY_OCCLUSION:
+        query.glQuery = std::make_unique<gl::GlQuery>(gl_->shared(), gl::GlQuery::Kind::Occlusion);
+        break;
+    case D3D11_QUERY_OCCLUSION_PREDICATE:
+        query.glQuery = std::make_unique<gl::GlQuery>(gl_->shared(), gl::GlQuery::Kind::Predicate);
+        break;
+    case D3D11_QUERY_PIPELINE_STATISTICS:
+        query.glQuery = std::make_unique<gl::GlQuery>(gl_->shared(), gl::GlQuery::Kind::PipelineStatistics);
+        if (!query.glQuery->supported())
+            query.glQuery.reset();
+        break;
+    default:
+        break;
+    }
+}
+
 HRESULT Device::CreatePredicate(const D3D11_QUERY_DESC* desc, ID3D11Predicate** predicate) {
     if (predicate)
         *predicate = nullptr;
@@ -522,7 +541,9 @@ HRESULT Device::CreatePredicate(const D3D11_QUERY_DESC* desc, ID3D11Predicate** 
         return refuse("CreatePredicate", "the description is not an occlusion predicate");
     if (!predicate)
         return S_FALSE;
-    *predicate = new Query(state_, *desc);
+    auto* made = new Query(state_, *desc);
+    attachGlQuery(*made);
+    *predicate = made;
     return S_OK;
 }
 
@@ -548,14 +569,7 @@ HRESULT Device::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) {
     if (!query)
         return S_FALSE;
     auto* made = new Query(state_, *desc);
-    made->glShared = gl_->shared();
-    if (desc->Query == D3D11_QUERY_OCCLUSION)
-        made->glQuery = std::make_unique<gl::GlQuery>(gl_->shared(), gl::GlQuery::Kind::Occlusion);
-    if (desc->Query == D3D11_QUERY_PIPELINE_STATISTICS) {
-        made->glQuery = std::make_unique<gl::GlQuery>(gl_->shared(), gl::GlQuery::Kind::PipelineStatistics);
-        if (!made->glQuery->supported())
-            made->glQuery.reset();
-    }
+    attachGlQuery(*made);
     *query = made;
     return S_OK;
 }

@@ -4,6 +4,7 @@
 #include "gfx/Formats.h"
 #include "gfx/Gfx.h"
 #include "shader/Container.h"
+#include "shader/Glsl.h"
 
 #include <memory>
 #include <mutex>
@@ -251,17 +252,18 @@ using RasterizerState = StateObject<ID3D11RasterizerState, D3D11_RASTERIZER_DESC
 using BlendState = StateObject<ID3D11BlendState, D3D11_BLEND_DESC>;
 using DepthStencilState = StateObject<ID3D11DepthStencilState, D3D11_DEPTH_STENCIL_DESC>;
 
-// What every shader object keeps: its container bytes and their decoded form.
+// What every shader object keeps: its container bytes, their decoded form and their GLSL.
 struct ShaderCore {
     std::vector<uint8_t> bytecode;
     shader::Container program;
+    std::shared_ptr<const shader::GlslStage> glsl;
 };
 
 template <class Iface>
 class ShaderObject final : public Child<Iface>, public ShaderCore {
 public:
     ShaderObject(Kind kind, std::shared_ptr<DeviceState> state, std::vector<uint8_t> bytes, shader::Container decoded)
-        : Child<Iface>(kind, std::move(state)), ShaderCore{std::move(bytes), std::move(decoded)} {}
+        : Child<Iface>(kind, std::move(state)), ShaderCore{std::move(bytes), std::move(decoded), nullptr} {}
     HRESULT QueryInterface(REFIID riid, void** object) override;
 };
 
@@ -557,6 +559,8 @@ public:
 
 private:
     ~Device();
+    // The GL query behind an occlusion, predicate or pipeline-statistics query.
+    void attachGlQuery(Query& query);
 
     std::unique_ptr<gl::GlDevice> gl_;
     std::atomic<ULONG> refs_{1};

@@ -3,6 +3,8 @@
 // runtime's hazard rules; and the draw and dispatch calls.
 #include "gfx/Objects.h"
 
+#include "gfx/gl/GlDevice.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -457,6 +459,7 @@ void Context::submit(const DrawCall& call) {
         }
         ++counters_.dispatches;
         counters_.groups += UINT64(call.groups[0]) * call.groups[1] * call.groups[2];
+        device_.gl().execute(bindings_, call);
         return;
     }
     const char* name = call.kind == DrawCall::Kind::Draw ? "Draw" : "DrawIndexed";
@@ -471,6 +474,7 @@ void Context::submit(const DrawCall& call) {
     ++counters_.draws;
     counters_.instances += call.instances;
     counters_.vertices += UINT64(call.count) * call.instances;
+    device_.gl().execute(bindings_, call);
 }
 
 void Context::ClearState() {

@@ -9,6 +9,11 @@
 
 namespace plat::gfx::gl {
 
+shader::GlslCache& GlDevice::translations() {
+    static auto* cache = new shader::GlslCache; // outlives devices released at exit
+    return *cache;
+}
+
 std::unique_ptr<GlDevice> GlDevice::create(std::string* error) {
     std::unique_ptr<GlDevice> device(new GlDevice);
     const GlStatus status = device->context_.createHeadless();
@@ -21,6 +26,8 @@ std::unique_ptr<GlDevice> GlDevice::create(std::string* error) {
     // Rows move tightly packed; the front's padded rows are copied row by row.
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // D3D's strips restart at the all-ones index.
+    glEnable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
     return device;
 }
 
@@ -30,6 +37,7 @@ GlDevice::~GlDevice() {
         programs_.clear();
         framebuffers_.clear();
         views_.clear();
+        executor_.clear();
     }
     // Names of objects still alive end with the context.
     shared_->close();

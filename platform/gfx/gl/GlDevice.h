@@ -8,10 +8,13 @@
 #pragma once
 
 #include "gfx/GlContext.h"
+#include "gfx/gl/GlExecutor.h"
 #include "gfx/gl/GlFramebufferCache.h"
 #include "gfx/gl/GlProgramCache.h"
 #include "gfx/gl/GlShared.h"
 #include "gfx/gl/GlTextureViews.h"
+
+#include "shader/Glsl.h"
 
 #include "plat/dxgi.h"
 
@@ -21,6 +24,8 @@
 
 namespace plat::gfx {
 class ResourceCore;
+struct DrawCall;
+struct PipelineBindings;
 struct ViewRange;
 } // namespace plat::gfx
 
@@ -30,6 +35,9 @@ class GlResource;
 
 class GlDevice {
 public:
+    // GLSL of shader containers, shared by every device of the process (thread-safe).
+    static shader::GlslCache& translations();
+
     // Null with *error set when no OpenGL 4.5 core context can be made.
     static std::unique_ptr<GlDevice> create(std::string* error);
     ~GlDevice();
@@ -72,6 +80,9 @@ public:
     // GL errors since the last check go to the journal, named by `where`.
     void checkErrors(const char* where);
 
+    // Runs a draw or dispatch of the context's bindings.
+    void execute(const PipelineBindings& bindings, const DrawCall& call) { executor_.execute(bindings, call); }
+
     GlProgramCache& programs() { return programs_; }
     GlFramebufferCache& framebuffers() { return framebuffers_; }
     GlTextureViews& textureViews() { return views_; }
@@ -85,6 +96,7 @@ private:
     GlProgramCache programs_;
     GlFramebufferCache framebuffers_;
     GlTextureViews views_;
+    GlExecutor executor_{*this};
     bool warnedThread_ = false;
 };
 

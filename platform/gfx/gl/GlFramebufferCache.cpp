@@ -41,6 +41,14 @@ unsigned GlFramebufferCache::get(const GlFramebufferKey& key) {
     glNamedFramebufferDrawBuffers(framebuffer, 8, buffers);
     if (key.depth.texture)
         attach(framebuffer, key.depthHasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, key.depth);
+    bool empty = !key.depth.texture;
+    for (const GlAttachment& a : key.colour)
+        empty = empty && !a.texture;
+    if (empty) {
+        // Draws without targets still rasterise (for their UAV writes or queries).
+        glNamedFramebufferParameteri(framebuffer, GL_FRAMEBUFFER_DEFAULT_WIDTH, 4096);
+        glNamedFramebufferParameteri(framebuffer, GL_FRAMEBUFFER_DEFAULT_HEIGHT, 4096);
+    }
     framebuffers_.emplace(key, framebuffer);
     return framebuffer;
 }

@@ -21,6 +21,8 @@ const GLenum kStatisticTargets[GlQuery::kStatistics] = {
 std::vector<GLenum> targetsOf(GlQuery::Kind kind) {
     if (kind == GlQuery::Kind::Occlusion)
         return {GL_SAMPLES_PASSED};
+    if (kind == GlQuery::Kind::Predicate)
+        return {GL_ANY_SAMPLES_PASSED};
     return std::vector<GLenum>(kStatisticTargets, kStatisticTargets + GlQuery::kStatistics);
 }
 
@@ -34,7 +36,7 @@ GlQuery::~GlQuery() {
 }
 
 bool GlQuery::supported() const {
-    return kind_ == Kind::Occlusion || epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
+    return kind_ != Kind::PipelineStatistics || epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
 }
 
 void GlQuery::begin() {

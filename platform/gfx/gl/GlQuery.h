@@ -1,4 +1,4 @@
-// The GL queries behind a D3D occlusion or pipeline-statistics query: one GL query, or one
+// The GL queries behind a D3D occlusion, predicate or pipeline-statistics query: one GL query, or one
 // per statistic (GL_ARB_pipeline_statistics_query) in D3D's order of the counters.
 //
 // Thread: made on any thread; begin, end and result on the render thread with the
@@ -15,7 +15,7 @@ class GlShared;
 
 class GlQuery {
 public:
-    enum class Kind { Occlusion, PipelineStatistics };
+    enum class Kind { Occlusion, Predicate, PipelineStatistics };
     static constexpr int kStatistics = 11;
 
     GlQuery(std::shared_ptr<GlShared> shared, Kind kind);
@@ -25,9 +25,11 @@ public:
 
     // False when GL cannot answer this kind (pipeline statistics without the extension).
     bool supported() const;
+    // The first GL query (the one predication tests); 0 before the first begin().
+    unsigned name() const { return names_.empty() ? 0 : names_[0]; }
     void begin();
     void end();
-    // True with the values once GL has them: one for occlusion, kStatistics otherwise.
+    // True with the values once GL has them: one for occlusion and predicates, kStatistics otherwise.
     bool result(uint64_t* values);
 
 private:
