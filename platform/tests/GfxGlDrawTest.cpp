@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -236,5 +238,255 @@ TEST_F(GfxGlDraw, ComputeShaderWritesItsPatternAndTheCopyIsBusyUntilDone) {
             wrong += value != x * 1000u + y * 7u + 123456u;
         }
     context->Unmap(staging, 0);
+    EXPECT_EQ(wrong, 0u);
+}
+
+namespace {
+
+const char* const kFullScreenVs = R"(
+float4 main(uint id : SV_VertexID) : SV_Position {
+    float2 p = float2((id << 1) & 2, id & 2);
+    return float4(p * float2(2, -2) + float2(-1, 1), 0, 1);
+})";
+
+const char* const kLoadPs = R"(
+Texture2D<float4> source : register(t0);
+float4 main(float4 pos : SV_Position) : SV_Target {
+    return source.Load(int3(int2(pos.xy), 0));
+})";
+
+float drawTestHalf(uint16_t h) {
+    const int exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
+    const float magnitude = exponent == 0 ? std::ldexp(float(mantissa), -24)
+                                          : std::ldexp(float(mantissa | 0x400), exponent - 25);
+    return (h & 0x8000) ? -magnitude : magnitude;
+}
+
+// What a shader reads from texel (x, y) of an 8x8 image of `format` held in `bytes`.
+std::array<float, 4> drawTestDecode(DXGI_FORMAT format, const std::vector<uint8_t>& bytes, UINT x, UINT y) {
+    switch (format) {
+    case DXGI_FORMAT_R8G8B8A8_UNORM: {
+        const uint8_t* p = &bytes[(y * 8 + x) * 4];
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+    }
+    case DXGI_FORMAT_B8G8R8A8_UNORM: {
+        const uint8_t* p = &bytes[(y * 8 + x) * 4];
+        return {p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, p[3] / 255.0f};
+    }
+    case DXGI_FORMAT_R16_FLOAT: {
+        uint16_t h;
+        std::memcpy(&h, &bytes[(y * 8 + x) * 2], 2);
+        return {drawTestHalf(h), 0.0f, 0.0f, 1.0f};
+    }
+    case DXGI_FORMAT_R32G32_FLOAT: {
+        float v[2];
+        std::memcpy(v, &bytes[(y * 8 + x) * 8], 8);
+        return {v[0], v[1], 0.0f, 1.0f};
+    }
+    case DXGI_FORMAT_BC1_UNORM: {
+        // Blocks of two 565 end points (the first greater) and 2-bit indices 0 or 1 only.
+        const uint8_t* block = &bytes[((y / 4) * 2 + x / 4) * 8];
+        uint16_t ends[2];
+        std::memcpy(ends, block, 4);
+        const uint32_t index = (block[4 + y % 4] >> (2 * (x % 4))) & 3;
+        const uint16_t c = ends[index];
+        return {((c >> 11) & 31) / 31.0f, ((c >> 5) & 63) / 63.0f, (c & 31) / 31.0f, 1.0f};
+    }
+    default:
+        return {};
+    }
+}
+
+struct DrawReadCase {
+    DXGI_FORMAT format;
+    UINT rowBytes; // of the 8x8 image (rows of blocks for BC1)
+    UINT rows;
+    float tolerance;
+};
+
+// Source bytes that decode to finite values in each format.
+std::vector<uint8_t> drawTestSource(const DrawReadCase& c, unsigned seed) {
+    std::vector<uint8_t> bytes(size_t(c.rowBytes) * c.rows);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 29 + seed * 7);
+    if (c.format == DXGI_FORMAT_R16_FLOAT)
+        for (size_t i = 1; i < bytes.size(); i += 2)
+            bytes[i] &= 0xBB; // exponent below 31
+    if (c.format == DXGI_FORMAT_R32G32_FLOAT)
+        for (size_t i = 0; i < bytes.size(); i += 4) {
+            const float v = float(i / 4 + seed) * 0.375f - 5.0f;
+            std::memcpy(&bytes[i], &v, 4);
+        }
+    if (c.format == DXGI_FORMAT_BC1_UNORM)
+        for (size_t b = 0; b < bytes.size(); b += 8) {
+            const uint16_t ends[2] = {static_cast<uint16_t>(0x8000 | (b * 977 + seed)),
+                                      static_cast<uint16_t>((b * 131 + seed) & 0x7FFF)};
+            std::memcpy(&bytes[b], ends, 4);
+            for (int r = 0; r < 4; ++r)
+                bytes[b + 4 + r] &= 0x55; // indices 0 and 1
+        }
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(GfxGlDraw, DrawsReadWhatUpdateSubresourceWroteInEveryFormat) {
+    const std::vector<uint8_t> vs = drawTestCompile(kFullScreenVs, "vs_5_0");
+    const std::vector<uint8_t> ps = drawTestCompile(kLoadPs, "ps_5_0");
+    ASSERT_FALSE(vs.empty() || ps.empty());
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, vertexShader.out()), S_OK);
+    ASSERT_EQ(device->CreatePixelShader(ps.data(), ps.size(), nullptr, pixelShader.out()), S_OK);
+    DrawRef<ID3D11Texture2D> target;
+    texture(target, 8, 8, DXGI_FORMAT_R32G32B32A32_FLOAT, D3D11_BIND_RENDER_TARGET);
+    DrawRef<ID3D11RenderTargetView> targetView;
+    ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
+
+    const DrawReadCase cases[] = {
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 32, 8, 1e-6f}, {DXGI_FORMAT_B8G8R8A8_UNORM, 32, 8, 1e-6f},
+        {DXGI_FORMAT_R16_FLOAT, 16, 8, 0.0f},       {DXGI_FORMAT_R32G32_FLOAT, 64, 8, 0.0f},
+        {DXGI_FORMAT_BC1_UNORM, 16, 2, 1.0f / 255},
+    };
+    for (const DrawReadCase& c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.format));
+        DrawRef<ID3D11Texture2D> source;
+        texture(source, 8, 8, c.format, D3D11_BIND_SHADER_RESOURCE);
+        DrawRef<ID3D11ShaderResourceView> sourceView;
+        ASSERT_EQ(device->CreateShaderResourceView(source, nullptr, sourceView.out()), S_OK);
+        std::vector<uint8_t> bytes = drawTestSource(c, 1);
+        context->UpdateSubresource(source, 0, nullptr, bytes.data(), c.rowBytes, 0);
+
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            if (round == 1) {
+                // A box update after the GPU has the texture: the next draw sees both parts.
+                const std::vector<uint8_t> box = drawTestSource(c, 9);
+                const bool blocks = c.format == DXGI_FORMAT_BC1_UNORM;
+                const D3D11_BOX where{4, 0, 0, 8, 4, 1};
+                const UINT boxRow = c.rowBytes / 2, boxRows = blocks ? 1 : 4;
+                context->UpdateSubresource(source, 0, &where, box.data(), boxRow, 0);
+                for (UINT r = 0; r < boxRows; ++r)
+                    std::memcpy(&bytes[r * c.rowBytes + boxRow], &box[r * boxRow], boxRow);
+            }
+            ID3D11RenderTargetView* targets[] = {targetView};
+            context->OMSetRenderTargets(1, targets, nullptr);
+            const D3D11_VIEWPORT viewport{0, 0, 8, 8, 0, 1};
+            context->RSSetViewports(1, &viewport);
+            context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+            context->VSSetShader(vertexShader, nullptr, 0);
+            context->PSSetShader(pixelShader, nullptr, 0);
+            ID3D11ShaderResourceView* views[] = {sourceView};
+            context->PSSetShaderResources(0, 1, views);
+            context->Draw(3, 0);
+            context->OMSetRenderTargets(0, nullptr, nullptr);
+
+            const std::vector<std::array<float, 4>> pixels = readBack<std::array<float, 4>>(target);
+            for (UINT y = 0; y < 8; ++y)
+                for (UINT x = 0; x < 8; ++x) {
+                    const std::array<float, 4> expected = drawTestDecode(c.format, bytes, x, y);
+                    for (int k = 0; k < 4; ++k)
+                        ASSERT_NEAR(pixels[y * 8 + x][k], expected[k], c.tolerance) << x << "," << y << " channel " << k;
+                }
+            // The CPU copy of the source still holds exactly what was written.
+            DrawRef<ID3D11Texture2D> staging;
+            texture(staging, 8, 8, c.format, 0, nullptr, 0, D3D11_USAGE_STAGING, D3D11_CPU_ACCESS_READ);
+            context->CopyResource(staging, source);
+            D3D11_MAPPED_SUBRESOURCE mapped{};
+            ASSERT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+            for (UINT r = 0; r < c.rows; ++r)
+                ASSERT_EQ(std::memcmp(static_cast<uint8_t*>(mapped.pData) + r * mapped.RowPitch, &bytes[r * c.rowBytes],
+                                      c.rowBytes),
+                          0)
+                    << "row " << r;
+            context->Unmap(staging, 0);
+        }
+    }
+}
+
+namespace {
+
+const char* const kInstancedVs = R"(
+struct In { float2 corner : POSITION; float2 offset : INSTANCEPOS; float4 colour : COLOR0; };
+struct Out { float4 pos : SV_Position; float4 colour : COLOR0; };
+Out main(In i) {
+    Out o;
+    float2 p = i.corner + i.offset;
+    o.pos = float4(p.x / 32 - 1, 1 - p.y / 32, 0.5, 1);
+    o.colour = i.colour;
+    return o;
+})";
+
+const char* const kColourPs = R"(
+float4 main(float4 pos : SV_Position, float4 colour : COLOR0) : SV_Target { return colour; })";
+
+struct DrawInstance {
+    float offset[2];
+    uint32_t colour;
+};
+
+} // namespace
+
+TEST_F(GfxGlDraw, IndexedInstancedDrawsHonourBaseVertexStartIndexAndStartInstance) {
+    const std::vector<uint8_t> vs = drawTestCompile(kInstancedVs, "vs_5_0");
+    const std::vector<uint8_t> ps = drawTestCompile(kColourPs, "ps_5_0");
+    ASSERT_FALSE(vs.empty() || ps.empty());
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, vertexShader.out()), S_OK);
+    ASSERT_EQ(device->CreatePixelShader(ps.data(), ps.size(), nullptr, pixelShader.out()), S_OK);
+    const D3D11_INPUT_ELEMENT_DESC elements[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"INSTANCEPOS", 0, DXGI_FORMAT_R32G32_FLOAT, 1, 0, D3D11_INPUT_PER_INSTANCE_DATA, 1},
+        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 1, D3D11_APPEND_ALIGNED_ELEMENT, D3D11_INPUT_PER_INSTANCE_DATA, 1},
+    };
+    DrawRef<ID3D11InputLayout> layout;
+    ASSERT_EQ(device->CreateInputLayout(elements, 3, vs.data(), vs.size(), layout.out()), S_OK);
+    // Two unused vertices before the quad, three unused indices before its six.
+    const float corners[] = {99, 99, 99, 99, 0, 0, 8, 0, 0, 8, 8, 8};
+    const uint16_t indices[] = {7, 7, 7, 0, 1, 2, 2, 1, 3};
+    const DrawInstance instances[] = {{{0, 0}, drawTestRgba(255, 255, 255, 255)},
+                                      {{4, 4}, drawTestRgba(255, 0, 0, 255)},
+                                      {{40, 8}, drawTestRgba(0, 255, 0, 255)},
+                                      {{16, 48}, drawTestRgba(0, 0, 255, 255)},
+                                      {{52, 52}, drawTestRgba(10, 20, 30, 40)}};
+    DrawRef<ID3D11Buffer> cornerBuffer, indexBuffer, instanceBuffer;
+    buffer(cornerBuffer, sizeof corners, D3D11_BIND_VERTEX_BUFFER, corners);
+    buffer(indexBuffer, sizeof indices, D3D11_BIND_INDEX_BUFFER, indices);
+    buffer(instanceBuffer, sizeof instances, D3D11_BIND_VERTEX_BUFFER, instances);
+    DrawRef<ID3D11Texture2D> target;
+    texture(target, 64, 64, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+    DrawRef<ID3D11RenderTargetView> targetView;
+    ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
+
+    const float clear[4] = {0, 0, 0, 0};
+    context->ClearRenderTargetView(targetView, clear);
+    ID3D11RenderTargetView* targets[] = {targetView};
+    context->OMSetRenderTargets(1, targets, nullptr);
+    const D3D11_VIEWPORT viewport{0, 0, 64, 64, 0, 1};
+    context->RSSetViewports(1, &viewport);
+    context->IASetInputLayout(layout);
+    ID3D11Buffer* vbs[] = {cornerBuffer, instanceBuffer};
+    const UINT strides[] = {8, sizeof(DrawInstance)}, offsets[] = {0, 0};
+    context->IASetVertexBuffers(0, 2, vbs, strides, offsets);
+    context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R16_UINT, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vertexShader, nullptr, 0);
+    context->PSSetShader(pixelShader, nullptr, 0);
+    context->DrawIndexedInstanced(6, 4, 3, 2, 1);
+
+    const std::vector<uint32_t> pixels = readBack<uint32_t>(target);
+    size_t wrong = 0;
+    for (UINT y = 0; y < 64; ++y)
+        for (UINT x = 0; x < 64; ++x) {
+            uint32_t expected = 0;
+            for (int i = 1; i < 5; ++i) // later instances draw over earlier ones
+                if (x >= instances[i].offset[0] && x < instances[i].offset[0] + 8 && y >= instances[i].offset[1] &&
+                    y < instances[i].offset[1] + 8)
+                    expected = instances[i].colour;
+            if (pixels[y * 64 + x] != expected && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << pixels[y * 64 + x] << " expected "
+                              << expected;
+        }
     EXPECT_EQ(wrong, 0u);
 }
