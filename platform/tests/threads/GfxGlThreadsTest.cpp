@@ -2,6 +2,7 @@
 // every one is realised by the render thread with the bytes it was made with. Runs under
 // ThreadSanitizer with the other threaded tests.
 #include <plat/d3d11.h>
+#include <plat/d3dcompiler.h>
 #include <plat/testing/gfx.h>
 #include <plat/win.h>
 
@@ -37,6 +38,28 @@ struct Made {
     unsigned seed;
     bool texture;
 };
+
+// Compiled bytecode of an HLSL snippet.
+std::vector<uint8_t> threadsCompile(const char* source, const char* profile) {
+    ID3DBlob* code = nullptr;
+    EXPECT_EQ(D3DCompile(source, std::strlen(source), "threads.hlsl", nullptr, nullptr, "main", profile, 0, 0, &code,
+                         nullptr),
+              S_OK);
+    if (!code)
+        return {};
+    const auto* p = static_cast<const uint8_t*>(code->GetBufferPointer());
+    std::vector<uint8_t> bytes(p, p + code->GetBufferSize());
+    code->Release();
+    return bytes;
+}
+
+const char* const kThreadsVs = R"(
+float4 main(uint id : SV_VertexID) : SV_Position {
+    float2 p = float2((id << 1) & 2, id & 2);
+    return float4(p * float2(2, -2) + float2(-1, 1), 0, 1);
+})";
+const char* const kThreadsPs = R"(
+float4 main(float4 pos : SV_Position) : SV_Target { return float4(1, 0.5, 0, 1); })";
 
 constexpr UINT kSide = 16;
 constexpr UINT kBufferBytes = 256;
@@ -76,6 +99,13 @@ TEST(GfxGlThreads, ResourcesMadeOnWorkersAreRealisedWithTheirBytes) {
     Ref<ID3D11RenderTargetView> backView;
     ASSERT_EQ(device->CreateRenderTargetView(backBuffer, nullptr, backView.out()), S_OK);
 
+    const std::vector<uint8_t> vs = threadsCompile(kThreadsVs, "vs_5_0");
+    const std::vector<uint8_t> ps = threadsCompile(kThreadsPs, "ps_5_0");
+    Ref<ID3D11VertexShader> vertexShader;
+    Ref<ID3D11PixelShader> pixelShader;
+    ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, vertexShader.out()), S_OK);
+    ASSERT_EQ(device->CreatePixelShader(ps.data(), ps.size(), nullptr, pixelShader.out()), S_OK);
+
     std::mutex lock;
     std::vector<Made> made;
     std::atomic<int> working{4};
@@ -112,11 +142,22 @@ TEST(GfxGlThreads, ResourcesMadeOnWorkersAreRealisedWithTheirBytes) {
             working.fetch_sub(1);
         });
     }
-    // The render thread keeps working meanwhile; each present realises what has been queued.
+    // The render thread keeps drawing meanwhile; each draw and present realises what has been queued.
     const float colour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
-    while (working.load() > 0) {
+    const D3D11_VIEWPORT viewport{0, 0, 64, 64, 0, 1};
+    int frames = 0;
+    while (working.load() > 0 || frames == 0) {
         context->ClearRenderTargetView(backView, colour);
+        ID3D11RenderTargetView* targets[] = {backView};
+        context->OMSetRenderTargets(1, targets, nullptr);
+        context->RSSetViewports(1, &viewport);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        context->VSSetShader(vertexShader, nullptr, 0);
+        context->PSSetShader(pixelShader, nullptr, 0);
+        context->Draw(3, 0);
+        context->OMSetRenderTargets(0, nullptr, nullptr);
         ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+        ++frames;
     }
     for (std::thread& worker : workers)
         worker.join();
@@ -162,8 +203,25 @@ TEST(GfxGlThreads, ResourcesMadeOnWorkersAreRealisedWithTheirBytes) {
         }
         EXPECT_EQ(actual, expected);
     }
+    // And the draws went to the back buffer.
+    {
+        D3D11_TEXTURE2D_DESC desc{64, 64, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0,
+                                  D3D11_CPU_ACCESS_READ, 0};
+        Ref<ID3D11Texture2D> staging;
+        ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, staging.out()), S_OK);
+        context->CopyResource(staging, backBuffer);
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        ASSERT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+        uint32_t corner;
+        std::memcpy(&corner, static_cast<uint8_t*>(mapped.pData) + 63 * mapped.RowPitch + 63 * 4, 4);
+        EXPECT_EQ(corner, 0xFF0080FFu);
+        context->Unmap(staging, 0);
+    }
     for (const Made& m : made)
         m.resource->Release();
+    context->ClearState();
+    vertexShader.reset();
+    pixelShader.reset();
     backView.reset();
     backBuffer.reset();
     swapChain.reset();
