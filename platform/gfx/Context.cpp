@@ -455,21 +455,162 @@ void Context::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FL
     markBusy(core);
 }
 
-void Context::CopySubresourceRegion(ID3D11Resource*, UINT, UINT, UINT, UINT, ID3D11Resource*, UINT,
-                                    const D3D11_BOX*) {
-    journalError("CopySubresourceRegion: not implemented yet");
+void Context::CopySubresourceRegion(ID3D11Resource* dst, UINT dstSubresource, UINT dstX, UINT dstY, UINT dstZ,
+                                    ID3D11Resource* src, UINT srcSubresource, const D3D11_BOX* srcBox) {
+    ResourceCore* to = resourceOf(dst);
+    ResourceCore* from = resourceOf(src);
+    if (!to || !from) {
+        journalError("CopySubresourceRegion: needs two resources");
+        return;
+    }
+    const std::string names = from->child().describe() + " to " + to->child().describe();
+    if (to->usage == D3D11_USAGE_IMMUTABLE || to->dimension != from->dimension ||
+        dstSubresource >= to->subs.size() || srcSubresource >= from->subs.size() ||
+        (to == from && dstSubresource == srcSubresource) ||
+        (to->dimension != D3D11_RESOURCE_DIMENSION_BUFFER && !sameFamily(to->format, from->format))) {
+        journalError("CopySubresourceRegion: resources, subresources or formats do not fit, " + names);
+        return;
+    }
+    Subresource& out = to->subs[dstSubresource];
+    Subresource& in = from->subs[srcSubresource];
+    if (out.mapped || in.mapped) {
+        journalError("CopySubresourceRegion: a subresource is mapped, " + names);
+        return;
+    }
+    const bool buffer = to->dimension == D3D11_RESOURCE_DIMENSION_BUFFER;
+    D3D11_BOX box{0, 0, 0, in.width, in.height, 1};
+    if (srcBox)
+        box = *srcBox;
+    const FormatInfo info = buffer ? FormatInfo{1, 1, 0, false, false} : formatInfo(from->format);
+    const UINT w = box.right > box.left ? box.right - box.left : 0;
+    const UINT h = box.bottom > box.top ? box.bottom - box.top : 0;
+    const bool aligned = box.left % info.block == 0 && box.top % info.block == 0 && dstX % info.block == 0 &&
+                         dstY % info.block == 0 && (w % info.block == 0 || box.right == in.width) &&
+                         (h % info.block == 0 || box.bottom == in.height);
+    if (w == 0 || h == 0 || box.right > in.width || box.bottom > in.height || box.front != 0 || box.back != 1 ||
+        dstZ != 0 || dstX + w > out.width || dstY + h > out.height || !aligned) {
+        journalError("CopySubresourceRegion: the box does not fit, " + names);
+        return;
+    }
+    if (!device_.gl().copyRegion(*to, dstSubresource, dstX, dstY, *from, srcSubresource, box)) {
+        const bool whole = dstX == 0 && dstY == 0 && w == out.width && h == out.height;
+        device_.gl().beforeCpuRead(*from, srcSubresource);
+        device_.gl().beforeCpuWrite(*to, dstSubresource, whole);
+        const UINT rows = (h + info.block - 1) / info.block;
+        const size_t rowBytes = size_t((w + info.block - 1) / info.block) * info.bytes;
+        const uint8_t* source = in.data();
+        uint8_t* target = out.data();
+        for (UINT row = 0; row < rows; ++row)
+            std::memmove(target + size_t(dstY / info.block + row) * out.rowPitch + size_t(dstX / info.block) * info.bytes,
+                         source + size_t(box.top / info.block + row) * in.rowPitch +
+                             size_t(box.left / info.block) * info.bytes,
+                         rowBytes);
+        device_.gl().afterCpuWrite(*to, dstSubresource);
+    }
+    markBusy(*to);
+    markBusy(*from);
 }
 
 void Context::GenerateMips(ID3D11ShaderResourceView*) {
     journalError("GenerateMips: not implemented yet");
 }
 
-void Context::ClearUnorderedAccessViewUint(ID3D11UnorderedAccessView*, const UINT[4]) {
-    journalError("ClearUnorderedAccessViewUint: not implemented yet");
+namespace {
+
+// Bytes per channel of the formats a UINT clear writes bit for bit (0: not such a format).
+UINT channelBytes(DXGI_FORMAT format) {
+    switch (formatInfo(format).family) {
+    case DXGI_FORMAT_R32G32B32A32_TYPELESS:
+    case DXGI_FORMAT_R32G32B32_TYPELESS:
+    case DXGI_FORMAT_R32G32_TYPELESS:
+    case DXGI_FORMAT_R32_TYPELESS:
+        return 4;
+    case DXGI_FORMAT_R16G16B16A16_TYPELESS:
+    case DXGI_FORMAT_R16G16_TYPELESS:
+    case DXGI_FORMAT_R16_TYPELESS:
+        return 2;
+    case DXGI_FORMAT_R8G8B8A8_TYPELESS:
+    case DXGI_FORMAT_R8G8_TYPELESS:
+    case DXGI_FORMAT_R8_TYPELESS:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
-void Context::ClearUnorderedAccessViewFloat(ID3D11UnorderedAccessView*, const FLOAT[4]) {
-    journalError("ClearUnorderedAccessViewFloat: not implemented yet");
+} // namespace
+
+void Context::clearUnorderedAccessView(ID3D11UnorderedAccessView* view, const uint8_t* element, UINT elementBytes,
+                                       const char* call) {
+    auto* uav = dynamic_cast<UnorderedAccessView*>(view);
+    const ViewRange& range = uav->range();
+    ResourceCore& core = *range.core;
+    if (core.dimension == D3D11_RESOURCE_DIMENSION_BUFFER) {
+        D3D11_UNORDERED_ACCESS_VIEW_DESC desc;
+        uav->GetDesc(&desc);
+        const UINT stride = core.structureStride ? core.structureStride
+                            : desc.Format != DXGI_FORMAT_UNKNOWN ? formatInfo(desc.Format).bytes
+                                                                 : 4;
+        const UINT offset = desc.Buffer.FirstElement * stride;
+        const UINT size = std::min(desc.Buffer.NumElements * stride, core.width - offset);
+        if (size % elementBytes != 0 || offset % elementBytes != 0) {
+            journalError(std::string(call) + ": elements of " + std::to_string(stride) + " bytes in " +
+                         core.child().describe() + " are not cleared");
+            return;
+        }
+        if (!device_.gl().clearBuffer(core, offset, size, element, elementBytes)) {
+            device_.gl().beforeCpuWrite(core, 0, offset == 0 && size == core.width);
+            uint8_t* bytes = core.subs[0].data();
+            for (UINT at = offset; at < offset + size; at += elementBytes)
+                std::memcpy(bytes + at, element, elementBytes);
+            device_.gl().afterCpuWrite(core, 0);
+        }
+    } else if (!device_.gl().clearView(range, element, elementBytes)) {
+        fillView(device_.gl(), range, element, elementBytes);
+    }
+    markBusy(core);
+}
+
+void Context::ClearUnorderedAccessViewUint(ID3D11UnorderedAccessView* view, const UINT values[4]) {
+    auto* uav = dynamic_cast<UnorderedAccessView*>(view);
+    if (!uav || !values) {
+        journalError("ClearUnorderedAccessViewUint: no view or no values");
+        return;
+    }
+    const ViewRange& range = uav->range();
+    uint8_t element[16] = {};
+    UINT bytes = 4;
+    if (range.core->dimension == D3D11_RESOURCE_DIMENSION_BUFFER && range.format == DXGI_FORMAT_UNKNOWN) {
+        std::memcpy(element, &values[0], 4); // raw and structured buffers take the first value
+    } else {
+        const UINT channel = channelBytes(range.format);
+        bytes = formatInfo(range.format).bytes;
+        if (!channel) {
+            journalWarning("ClearUnorderedAccessViewUint: format " + std::to_string(range.format) + " of " +
+                           uav->describe() + " is not cleared");
+            return;
+        }
+        for (UINT c = 0; c < bytes / channel; ++c)
+            std::memcpy(element + c * channel, &values[c], channel); // the low bits, little-endian
+    }
+    clearUnorderedAccessView(view, element, bytes, "ClearUnorderedAccessViewUint");
+}
+
+void Context::ClearUnorderedAccessViewFloat(ID3D11UnorderedAccessView* view, const FLOAT values[4]) {
+    auto* uav = dynamic_cast<UnorderedAccessView*>(view);
+    if (!uav || !values) {
+        journalError("ClearUnorderedAccessViewFloat: no view or no values");
+        return;
+    }
+    const ViewRange& range = uav->range();
+    uint8_t element[16] = {};
+    const DXGI_FORMAT format = range.format == DXGI_FORMAT_UNKNOWN ? DXGI_FORMAT_R32_FLOAT : range.format;
+    if (!encodeColor(format, values, element)) {
+        journalWarning("ClearUnorderedAccessViewFloat: format " + std::to_string(format) + " of " + uav->describe() +
+                       " is not encoded");
+        return;
+    }
+    clearUnorderedAccessView(view, element, formatInfo(format).bytes, "ClearUnorderedAccessViewFloat");
 }
 
 } // namespace plat::gfx

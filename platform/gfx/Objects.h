@@ -490,6 +490,9 @@ private:
     bool boundForOutput(const ResourceCore* core) const;
     // Validates, counts and executes one draw or dispatch.
     void submit(const DrawCall& call);
+    // Fills a UAV's range with one element (GL when it can, else the CPU copy).
+    void clearUnorderedAccessView(ID3D11UnorderedAccessView* view, const uint8_t* element, UINT elementBytes,
+                                  const char* call);
 
     Device& device_;
     PipelineBindings bindings_;

@@ -241,3 +241,118 @@ TEST_F(GfxGl, PresentWritesEachFrameAsAPngWhenCapturing) {
     EXPECT_EQ(frame, 3);
     DestroyWindow(window);
 }
+
+namespace {
+
+struct GlRegionCase {
+    DXGI_FORMAT format;
+    UINT elementBytes, block;
+    bool sourceOnGpu; // made with its data (uploaded at once) or updated afterwards (CPU copy newer)
+};
+
+} // namespace
+
+TEST_F(GfxGl, CopySubresourceRegionMovesTheBoxFromWhereTheBytesAre) {
+    const GlRegionCase cases[] = {
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 4, 1, true}, {DXGI_FORMAT_R8G8B8A8_UNORM, 4, 1, false},
+        {DXGI_FORMAT_R16_FLOAT, 2, 1, true},      {DXGI_FORMAT_BC1_UNORM, 8, 4, true},
+        {DXGI_FORMAT_BC1_UNORM, 8, 4, false},
+    };
+    for (const GlRegionCase& c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.format) + (c.sourceOnGpu ? " from the GPU" : " from the CPU"));
+        const UINT rowBytes = 16 / c.block * c.elementBytes, rows = 16 / c.block;
+        const std::vector<uint8_t> sourceBytes = glBackendPattern(size_t(rowBytes) * rows, 3);
+        const std::vector<uint8_t> targetBytes = glBackendPattern(size_t(rowBytes) * rows, 4);
+        auto desc = glBackendTextureDesc(16, 16, c.format, 1, D3D11_BIND_SHADER_RESOURCE);
+        const D3D11_SUBRESOURCE_DATA sourceData{sourceBytes.data(), rowBytes, 0};
+        const D3D11_SUBRESOURCE_DATA targetData{targetBytes.data(), rowBytes, 0};
+        const std::vector<uint8_t> zeros(sourceBytes.size(), 0);
+        const D3D11_SUBRESOURCE_DATA zeroData{zeros.data(), rowBytes, 0};
+        GlRef<ID3D11Texture2D> source, target;
+        ASSERT_EQ(device->CreateTexture2D(&desc, c.sourceOnGpu ? &sourceData : &zeroData, source.out()), S_OK);
+        if (!c.sourceOnGpu)
+            context->UpdateSubresource(source, 0, nullptr, sourceBytes.data(), rowBytes, 0);
+        ASSERT_EQ(device->CreateTexture2D(&desc, &targetData, target.out()), S_OK);
+        // The box (4, 8)-(12, 16) lands at (8, 0).
+        const D3D11_BOX box{4, 8, 0, 12, 16, 1};
+        context->CopySubresourceRegion(target, 0, 8, 0, 0, source, 0, &box);
+        std::vector<uint8_t> expected = targetBytes;
+        const UINT boxRowBytes = 8 / c.block * c.elementBytes;
+        for (UINT r = 0; r < 8 / c.block; ++r)
+            std::memcpy(&expected[r * rowBytes + 8 / c.block * c.elementBytes],
+                        &sourceBytes[(8 / c.block + r) * rowBytes + 4 / c.block * c.elementBytes], boxRowBytes);
+        EXPECT_EQ(readBack(target, 0, rowBytes, rows), expected);
+    }
+    // Buffers: a byte range.
+    std::vector<uint8_t> from(64), to(64, 0xEE);
+    for (size_t i = 0; i < from.size(); ++i)
+        from[i] = static_cast<uint8_t>(i);
+    D3D11_BUFFER_DESC bufferDesc{64, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    const D3D11_SUBRESOURCE_DATA fromData{from.data(), 0, 0}, toData{to.data(), 0, 0};
+    GlRef<ID3D11Buffer> fromBuffer, toBuffer, staging;
+    ASSERT_EQ(device->CreateBuffer(&bufferDesc, &fromData, fromBuffer.out()), S_OK);
+    ASSERT_EQ(device->CreateBuffer(&bufferDesc, &toData, toBuffer.out()), S_OK);
+    const D3D11_BOX range{8, 0, 0, 24, 1, 1};
+    context->CopySubresourceRegion(toBuffer, 0, 40, 0, 0, fromBuffer, 0, &range);
+    bufferDesc = {64, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
+    ASSERT_EQ(device->CreateBuffer(&bufferDesc, nullptr, staging.out()), S_OK);
+    context->CopyResource(staging, toBuffer);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    ASSERT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    std::vector<uint8_t> expected = to;
+    std::memcpy(&expected[40], &from[8], 16);
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(mapped.pData), static_cast<uint8_t*>(mapped.pData) + 64),
+              expected);
+    context->Unmap(staging, 0);
+}
+
+TEST_F(GfxGl, UnorderedAccessClearsWriteTheirValues) {
+    auto desc = glBackendTextureDesc(16, 16, DXGI_FORMAT_R32_UINT, 1, D3D11_BIND_UNORDERED_ACCESS);
+    GlRef<ID3D11Texture2D> uints;
+    GlRef<ID3D11UnorderedAccessView> uintView;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, uints.out()), S_OK);
+    ASSERT_EQ(device->CreateUnorderedAccessView(uints, nullptr, uintView.out()), S_OK);
+    const UINT values[4] = {0xDEADBEEFu, 1, 2, 3};
+    context->ClearUnorderedAccessViewUint(uintView, values);
+    std::vector<uint8_t> expected(16 * 16 * 4);
+    for (size_t i = 0; i < expected.size(); i += 4)
+        std::memcpy(&expected[i], &values[0], 4);
+    EXPECT_EQ(readBack(uints, 0, 16 * 4, 16), expected);
+
+    desc = glBackendTextureDesc(8, 8, DXGI_FORMAT_R16G16B16A16_FLOAT, 1, D3D11_BIND_UNORDERED_ACCESS);
+    GlRef<ID3D11Texture2D> halves;
+    GlRef<ID3D11UnorderedAccessView> halfView;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, halves.out()), S_OK);
+    ASSERT_EQ(device->CreateUnorderedAccessView(halves, nullptr, halfView.out()), S_OK);
+    const FLOAT floats[4] = {1.0f, -2.0f, 0.5f, 0.0f};
+    context->ClearUnorderedAccessViewFloat(halfView, floats);
+    const uint16_t texel[4] = {0x3C00, 0xC000, 0x3800, 0x0000};
+    expected.assign(8 * 8 * 8, 0);
+    for (size_t i = 0; i < expected.size(); i += 8)
+        std::memcpy(&expected[i], texel, 8);
+    EXPECT_EQ(readBack(halves, 0, 8 * 8, 8), expected);
+
+    // A raw buffer takes the first value in every word of the view's range.
+    D3D11_BUFFER_DESC bufferDesc{64, D3D11_USAGE_DEFAULT, D3D11_BIND_UNORDERED_ACCESS, 0,
+                                 D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS, 0};
+    GlRef<ID3D11Buffer> raw, staging;
+    ASSERT_EQ(device->CreateBuffer(&bufferDesc, nullptr, raw.out()), S_OK);
+    D3D11_UNORDERED_ACCESS_VIEW_DESC viewDesc{};
+    viewDesc.Format = DXGI_FORMAT_R32_TYPELESS;
+    viewDesc.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
+    viewDesc.Buffer = {4, 8, D3D11_BUFFER_UAV_FLAG_RAW};
+    GlRef<ID3D11UnorderedAccessView> rawView;
+    ASSERT_EQ(device->CreateUnorderedAccessView(raw, &viewDesc, rawView.out()), S_OK);
+    context->ClearUnorderedAccessViewUint(rawView, values);
+    bufferDesc = {64, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
+    ASSERT_EQ(device->CreateBuffer(&bufferDesc, nullptr, staging.out()), S_OK);
+    context->CopyResource(staging, raw);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    ASSERT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    for (UINT word = 0; word < 16; ++word) {
+        uint32_t v;
+        std::memcpy(&v, static_cast<uint8_t*>(mapped.pData) + word * 4, 4);
+        EXPECT_EQ(v, word >= 4 && word < 12 ? values[0] : 0u) << "word " << word;
+    }
+    context->Unmap(staging, 0);
+}

@@ -143,6 +143,41 @@ bool GlDevice::copyResource(ResourceCore& dst, ResourceCore& src) {
     return true;
 }
 
+bool GlDevice::copyRegion(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY, ResourceCore& src,
+                          UINT srcIndex, const D3D11_BOX& box) {
+    if (!dst.gl || !src.gl || !onRenderThread() || !src.gl->realised() || !src.gl->gpuCurrent(srcIndex))
+        return false;
+    if (!use("CopySubresourceRegion"))
+        return false;
+    dst.gl->makeGpuCurrent(dstIndex); // what the box leaves stays
+    if (dst.gl->isBuffer()) {
+        glCopyNamedBufferSubData(src.gl->name(), dst.gl->name(), box.left, dstX, box.right - box.left);
+    } else {
+        glCopyImageSubData(src.gl->name(), src.gl->target(), static_cast<GLint>(src.gl->mipOf(srcIndex)),
+                           static_cast<GLint>(box.left), static_cast<GLint>(box.top),
+                           static_cast<GLint>(src.gl->sliceOf(srcIndex)), dst.gl->name(), dst.gl->target(),
+                           static_cast<GLint>(dst.gl->mipOf(dstIndex)), static_cast<GLint>(dstX),
+                           static_cast<GLint>(dstY), static_cast<GLint>(dst.gl->sliceOf(dstIndex)),
+                           static_cast<GLsizei>(box.right - box.left), static_cast<GLsizei>(box.bottom - box.top), 1);
+    }
+    dst.gl->gpuWrote(dstIndex);
+    checkErrors("CopySubresourceRegion");
+    return true;
+}
+
+bool GlDevice::clearBuffer(ResourceCore& buffer, UINT offset, UINT size, const uint8_t* element,
+                           UINT elementBytes) {
+    if (!buffer.gl || !buffer.gl->isBuffer() || !use("ClearUnorderedAccessView"))
+        return false;
+    buffer.gl->makeGpuCurrent();
+    const bool wide = elementBytes == 16;
+    glClearNamedBufferSubData(buffer.gl->name(), wide ? GL_RGBA32UI : GL_R32UI, offset, size,
+                              wide ? GL_RGBA_INTEGER : GL_RED_INTEGER, GL_UNSIGNED_INT, element);
+    buffer.gl->gpuWrote(0);
+    checkErrors("ClearUnorderedAccessView");
+    return true;
+}
+
 bool GlDevice::clearView(const ViewRange& range, const uint8_t* element, UINT elementBytes) {
     ResourceCore& core = *range.core;
     if (!core.gl || !use("Clear"))

@@ -68,9 +68,16 @@ public:
     // Whole-resource copy on the GPU; false when the CPU copy should be made instead
     // (either side has no GL object, or the source's current bytes are on the CPU).
     bool copyResource(ResourceCore& dst, ResourceCore& src);
+    // Copy of a box of one subresource into another on the GPU; false when the CPU copy
+    // should be made instead (either side has no GL object, or the source's current bytes
+    // are on the CPU only). Buffers: x and width in bytes.
+    bool copyRegion(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY, ResourceCore& src, UINT srcIndex,
+                    const D3D11_BOX& box);
     // Fills the view's subresources with one encoded element; false when the resource
     // has no GL object.
     bool clearView(const ViewRange& range, const uint8_t* element, UINT elementBytes);
+    // Fills bytes [offset, offset + size) of a buffer with a 4- or 16-byte element.
+    bool clearBuffer(ResourceCore& buffer, UINT offset, UINT size, const uint8_t* element, UINT elementBytes);
 
     // Event fences: a GLsync after the work so far, whether it has signalled, and release.
     void* fence();
