@@ -99,6 +99,7 @@ void Context::Begin(ID3D11Asynchronous* async) {
         return;
     }
     query->state = Query::State::Building;
+    query->atBegin = counters_;
     if (query->glQuery && device_.gl().use("Begin"))
         query->glQuery->begin();
 }
@@ -116,6 +117,7 @@ void Context::End(ID3D11Asynchronous* async) {
     if (query->glQuery && query->state == Query::State::Building && device_.gl().use("End"))
         query->glQuery->end();
     query->state = Query::State::Issued;
+    query->atEnd = counters_;
     query->issuedAt = presents();
     query->timestamp = plat::base::clock::nowNanoseconds();
     if (query->desc_.Query == D3D11_QUERY_EVENT) {
@@ -182,7 +184,14 @@ HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, U
     case D3D11_QUERY_PIPELINE_STATISTICS: {
         D3D11_QUERY_DATA_PIPELINE_STATISTICS statistics{};
         static_assert(sizeof statistics == sizeof counted, "one counter per field");
-        std::memcpy(&statistics, counted, sizeof statistics);
+        if (query->glQuery) {
+            std::memcpy(&statistics, counted, sizeof statistics);
+        } else {
+            const UINT64 vertices = query->atEnd.vertices - query->atBegin.vertices;
+            const UINT64 primitives = query->atEnd.primitives - query->atBegin.primitives;
+            statistics.IAVertices = statistics.VSInvocations = vertices;
+            statistics.IAPrimitives = statistics.CInvocations = statistics.CPrimitives = primitives;
+        }
         std::memcpy(data, &statistics, sizeof statistics);
         break;
     }
@@ -511,8 +520,22 @@ void Context::CopySubresourceRegion(ID3D11Resource* dst, UINT dstSubresource, UI
     markBusy(*from);
 }
 
-void Context::GenerateMips(ID3D11ShaderResourceView*) {
-    journalError("GenerateMips: not implemented yet");
+void Context::GenerateMips(ID3D11ShaderResourceView* view) {
+    auto* srv = dynamic_cast<ShaderResourceView*>(view);
+    if (!srv) {
+        journalError("GenerateMips: no view");
+        return;
+    }
+    const ViewRange& range = srv->range();
+    if (!(range.core->miscFlags & D3D11_RESOURCE_MISC_GENERATE_MIPS) ||
+        !(range.core->bindFlags & D3D11_BIND_RENDER_TARGET)) {
+        journalError("GenerateMips: " + range.core->child().describe() +
+                     " was not made with GENERATE_MIPS and the render-target binding");
+        return;
+    }
+    if (!device_.gl().generateMips(view))
+        journalError("GenerateMips: " + range.core->child().describe() + " has no GPU copy to filter");
+    markBusy(*range.core);
 }
 
 namespace {

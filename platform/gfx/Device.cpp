@@ -525,9 +525,8 @@ void Device::attachGlQuery(Query& query) {
         query.glQuery = std::make_unique<gl::GlQuery>(gl_->shared(), gl::GlQuery::Kind::Predicate);
         break;
     case D3D11_QUERY_PIPELINE_STATISTICS:
-        query.glQuery = std::make_unique<gl::GlQuery>(gl_->shared(), gl::GlQuery::Kind::PipelineStatistics);
-        if (!query.glQuery->supported())
-            query.glQuery.reset();
+        if (gl_->statisticsQueries())
+            query.glQuery = std::make_unique<gl::GlQuery>(gl_->shared(), gl::GlQuery::Kind::PipelineStatistics);
         break;
     default:
         break;

@@ -301,6 +301,11 @@ public:
     const std::vector<shader::Parameter> signature;
 };
 
+// Totals of the work the context accepted, for the pipeline-statistics query.
+struct WorkCounters {
+    UINT64 draws = 0, instances = 0, vertices = 0, primitives = 0, dispatches = 0, groups = 0;
+};
+
 // Queries and predicates (a predicate is a query of type OCCLUSION_PREDICATE).
 class Query final : public Child<ID3D11Predicate> {
 public:
@@ -317,7 +322,8 @@ public:
     uint64_t timestamp = 0;
     std::shared_ptr<gl::GlShared> glShared; // where the fence goes for deletion
     void* fence = nullptr;                  // event queries: GLsync of the work before End
-    std::unique_ptr<gl::GlQuery> glQuery;   // occlusion and pipeline statistics
+    std::unique_ptr<gl::GlQuery> glQuery;   // occlusion, predicates and pipeline statistics on GL
+    WorkCounters atBegin, atEnd;            // pipeline statistics without GL: the front's counts
 };
 
 class Device;
@@ -380,11 +386,6 @@ struct DrawCall {
     INT baseVertex = 0;
     UINT startInstance = 0;
     UINT groups[3] = {0, 0, 0};
-};
-
-// Totals of the work the context accepted, for the pipeline-statistics query.
-struct WorkCounters {
-    UINT64 draws = 0, instances = 0, vertices = 0, primitives = 0, dispatches = 0, groups = 0;
 };
 
 // The immediate context; its references are the device's.

@@ -445,6 +445,29 @@ void Context::Dispatch(UINT groupsX, UINT groupsY, UINT groupsZ) {
     submit(call);
 }
 
+namespace {
+
+// Primitives that `count` vertices of a topology make.
+UINT primitiveCount(D3D11_PRIMITIVE_TOPOLOGY topology, UINT count) {
+    switch (topology) {
+    case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST: return count;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINELIST: return count / 2;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP: return count > 1 ? count - 1 : 0;
+    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST: return count / 3;
+    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP: return count > 2 ? count - 2 : 0;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINELIST_ADJ: return count / 4;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ: return count > 3 ? count - 3 : 0;
+    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST_ADJ: return count / 6;
+    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ: return count > 5 ? (count - 4) / 2 : 0;
+    default:
+        if (topology >= D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST)
+            return count / (topology - D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST + 1);
+        return 0;
+    }
+}
+
+} // namespace
+
 void Context::submit(const DrawCall& call) {
     if (call.kind == DrawCall::Kind::Dispatch) {
         for (UINT groups : call.groups) {
@@ -474,6 +497,7 @@ void Context::submit(const DrawCall& call) {
     ++counters_.draws;
     counters_.instances += call.instances;
     counters_.vertices += UINT64(call.count) * call.instances;
+    counters_.primitives += UINT64(primitiveCount(bindings_.topology, call.count)) * call.instances;
     device_.gl().execute(bindings_, call);
 }
 

@@ -490,3 +490,132 @@ TEST_F(GfxGlDraw, IndexedInstancedDrawsHonourBaseVertexStartIndexAndStartInstanc
         }
     EXPECT_EQ(wrong, 0u);
 }
+
+namespace {
+
+const char* const kConstantColourPs = R"(
+cbuffer Colour : register(b0) { float4 colour; };
+float4 main(float4 pos : SV_Position) : SV_Target { return colour; })";
+
+// GetData until the GPU has answered (the device's latency is 0 in these tests).
+template <class T>
+T drawTestResult(ID3D11DeviceContext* context, ID3D11Asynchronous* query) {
+    T value{};
+    HRESULT hr = S_FALSE;
+    for (int tries = 0; tries < 10000000 && hr == S_FALSE; ++tries)
+        hr = context->GetData(query, &value, sizeof value, 0);
+    EXPECT_EQ(hr, S_OK);
+    return value;
+}
+
+} // namespace
+
+TEST_F(GfxGlDraw, QueriesCountWhatWasDrawnAndPredicatesSkipDraws) {
+    tg::setLatency(0);
+    const std::vector<uint8_t> vs = drawTestCompile(kFullScreenVs, "vs_5_0");
+    const std::vector<uint8_t> ps = drawTestCompile(kConstantColourPs, "ps_5_0");
+    ASSERT_FALSE(vs.empty() || ps.empty());
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, vertexShader.out()), S_OK);
+    ASSERT_EQ(device->CreatePixelShader(ps.data(), ps.size(), nullptr, pixelShader.out()), S_OK);
+    DrawRef<ID3D11Buffer> colour;
+    buffer(colour, 16, D3D11_BIND_CONSTANT_BUFFER, nullptr);
+    DrawRef<ID3D11Texture2D> target;
+    texture(target, 64, 64, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+    DrawRef<ID3D11RenderTargetView> targetView;
+    ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
+    const float black[4] = {0, 0, 0, 0};
+    context->ClearRenderTargetView(targetView, black);
+    ID3D11RenderTargetView* targets[] = {targetView};
+    context->OMSetRenderTargets(1, targets, nullptr);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vertexShader, nullptr, 0);
+    context->PSSetShader(pixelShader, nullptr, 0);
+    ID3D11Buffer* cbs[] = {colour};
+    context->PSSetConstantBuffers(0, 1, cbs);
+    auto drawRect = [&](float w, float h, const float rgba[4]) {
+        const D3D11_VIEWPORT viewport{0, 0, w, h, 0, 1};
+        context->RSSetViewports(1, &viewport);
+        context->UpdateSubresource(colour, 0, nullptr, rgba, 16, 0);
+        context->Draw(3, 0);
+    };
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+
+    D3D11_QUERY_DESC desc{D3D11_QUERY_OCCLUSION, 0};
+    DrawRef<ID3D11Query> occlusion, statistics;
+    ASSERT_EQ(device->CreateQuery(&desc, occlusion.out()), S_OK);
+    desc.Query = D3D11_QUERY_PIPELINE_STATISTICS;
+    ASSERT_EQ(device->CreateQuery(&desc, statistics.out()), S_OK);
+    context->Begin(occlusion);
+    context->Begin(statistics);
+    drawRect(20, 10, red);
+    context->End(statistics);
+    context->End(occlusion);
+    EXPECT_EQ(drawTestResult<UINT64>(context, occlusion), 200u);
+    const auto counted = drawTestResult<D3D11_QUERY_DATA_PIPELINE_STATISTICS>(context, statistics);
+    EXPECT_EQ(counted.IAVertices, 3u);
+    EXPECT_EQ(counted.IAPrimitives, 1u);
+
+    desc.Query = D3D11_QUERY_OCCLUSION_PREDICATE;
+    DrawRef<ID3D11Predicate> nothingDrawn, somethingDrawn;
+    ASSERT_EQ(device->CreatePredicate(&desc, nothingDrawn.out()), S_OK);
+    ASSERT_EQ(device->CreatePredicate(&desc, somethingDrawn.out()), S_OK);
+    context->Begin(nothingDrawn);
+    context->Draw(0, 0);
+    context->End(nothingDrawn);
+    context->Begin(somethingDrawn);
+    drawRect(20, 10, red);
+    context->End(somethingDrawn);
+    EXPECT_EQ(drawTestResult<BOOL>(context, nothingDrawn), FALSE);
+    EXPECT_EQ(drawTestResult<BOOL>(context, somethingDrawn), TRUE);
+    // A draw is skipped when its predicate's answer equals the value given.
+    context->SetPredication(nothingDrawn, FALSE);
+    drawRect(64, 64, green);
+    context->SetPredication(somethingDrawn, FALSE);
+    drawRect(30, 30, blue);
+    context->SetPredication(nullptr, FALSE);
+
+    const std::vector<uint32_t> pixels = readBack<uint32_t>(target);
+    size_t wrong = 0;
+    for (UINT y = 0; y < 64; ++y)
+        for (UINT x = 0; x < 64; ++x) {
+            const uint32_t expected = x < 30 && y < 30 ? drawTestRgba(0, 0, 255, 255) : 0u;
+            wrong += pixels[y * 64 + x] != expected;
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST_F(GfxGlDraw, GenerateMipsFiltersEveryLevelBelowTheFirst) {
+    D3D11_TEXTURE2D_DESC desc{8, 8, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                              D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET, 0,
+                              D3D11_RESOURCE_MISC_GENERATE_MIPS};
+    DrawRef<ID3D11Texture2D> mipped, staging;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, mipped.out()), S_OK);
+    DrawRef<ID3D11ShaderResourceView> view;
+    ASSERT_EQ(device->CreateShaderResourceView(mipped, nullptr, view.out()), S_OK);
+    // Two columns of colours: every lower level averages them to the same value.
+    std::vector<uint32_t> top(64);
+    for (size_t i = 0; i < top.size(); ++i)
+        top[i] = i % 2 ? drawTestRgba(10, 200, 30, 255) : drawTestRgba(30, 100, 50, 255);
+    context->UpdateSubresource(mipped, 0, nullptr, top.data(), 32, 0);
+    context->GenerateMips(view);
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    desc.MiscFlags = 0;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, staging.out()), S_OK);
+    context->CopyResource(staging, mipped);
+    for (UINT mip = 1; mip < 4; ++mip) {
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        ASSERT_EQ(context->Map(staging, mip, D3D11_MAP_READ, 0, &mapped), S_OK);
+        const UINT side = 8 >> mip;
+        for (UINT y = 0; y < side; ++y)
+            for (UINT x = 0; x < side; ++x) {
+                uint32_t texel;
+                std::memcpy(&texel, static_cast<uint8_t*>(mapped.pData) + y * mapped.RowPitch + x * 4, 4);
+                EXPECT_EQ(texel, drawTestRgba(20, 150, 40, 255)) << "mip " << mip << " at " << x << "," << y;
+            }
+        context->Unmap(staging, mip);
+    }
+}

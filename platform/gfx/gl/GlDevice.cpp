@@ -1,6 +1,7 @@
 #include "gfx/gl/GlDevice.h"
 
 #include "gfx/Objects.h"
+#include "gfx/gl/GlQuery.h"
 #include "gfx/gl/GlResource.h"
 
 #include <epoxy/gl.h>
@@ -28,6 +29,7 @@ std::unique_ptr<GlDevice> GlDevice::create(std::string* error) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // D3D's strips restart at the all-ones index.
     glEnable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
+    device->statistics_ = GlQuery::statisticsSupported();
     return device;
 }
 
@@ -196,6 +198,20 @@ bool GlDevice::clearView(const ViewRange& range, const uint8_t* element, UINT el
         core.gl->gpuWrote(index);
     }
     checkErrors("Clear");
+    return true;
+}
+
+bool GlDevice::generateMips(ID3D11ShaderResourceView* view) {
+    const ViewRange* range = viewRangeOf(view);
+    if (!range || !range->core->gl || !use("GenerateMips"))
+        return false;
+    const unsigned texture = executor_.sampledTexture(view); // makes the resource current
+    glGenerateTextureMipmap(texture);
+    ResourceCore& core = *range->core;
+    for (UINT slice = range->firstSlice; slice < range->firstSlice + range->sliceCount; ++slice)
+        for (UINT mip = range->firstMip + 1; mip < range->firstMip + range->mipCount; ++mip)
+            core.gl->gpuWrote(D3D11CalcSubresource(mip, slice, core.mipLevels));
+    checkErrors("GenerateMips");
     return true;
 }
 

@@ -47,6 +47,8 @@ public:
     const std::shared_ptr<GlShared>& shared() const { return shared_; }
     bool onRenderThread() const { return shared_->onRenderThread(); }
     const GlContext& context() const { return context_; }
+    // Whether pipeline-statistics queries run on GL (else the front counts the work).
+    bool statisticsQueries() const { return statistics_; }
 
     // The GL side of a new resource (null for staging resources, which live on the CPU).
     // On the render thread it is realised at once; elsewhere it waits for drain().
@@ -79,6 +81,9 @@ public:
     // Fills bytes [offset, offset + size) of a buffer with a 4- or 16-byte element.
     bool clearBuffer(ResourceCore& buffer, UINT offset, UINT size, const uint8_t* element, UINT elementBytes);
 
+    // Fills the mips below the view's first one from it, on the GPU.
+    bool generateMips(ID3D11ShaderResourceView* view);
+
     // Event fences: a GLsync after the work so far, whether it has signalled, and release.
     void* fence();
     bool signalled(void* sync);
@@ -105,6 +110,7 @@ private:
     GlTextureViews views_;
     GlExecutor executor_{*this};
     bool warnedThread_ = false;
+    bool statistics_ = false;
 };
 
 } // namespace plat::gfx::gl

@@ -35,8 +35,18 @@ GlQuery::~GlQuery() {
         shared_->discard({GlKind::Query, name, nullptr});
 }
 
-bool GlQuery::supported() const {
-    return kind_ != Kind::PipelineStatistics || epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
+bool GlQuery::statisticsSupported() {
+    if (!epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query"))
+        return false;
+    // Some drivers list the extension but refuse its targets in a core context.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint probe = 0;
+    glCreateQueries(kStatisticTargets[0], 1, &probe);
+    const bool ok = glGetError() == GL_NO_ERROR && probe != 0;
+    if (probe)
+        glDeleteQueries(1, &probe);
+    return ok;
 }
 
 void GlQuery::begin() {
@@ -64,8 +74,10 @@ bool GlQuery::result(uint64_t* values) {
     for (size_t i = 0; i < names_.size(); ++i) {
         GLuint64 available = 0;
         glGetQueryObjectui64v(names_[i], GL_QUERY_RESULT_AVAILABLE, &available);
-        if (!available)
+        if (!available) {
+            glFlush(); // so that a later ask finds it done
             return false;
+        }
     }
     for (size_t i = 0; i < names_.size(); ++i) {
         GLuint64 value = 0;

@@ -17,14 +17,14 @@ class GlQuery {
 public:
     enum class Kind { Occlusion, Predicate, PipelineStatistics };
     static constexpr int kStatistics = 11;
+    // Whether the current context counts pipeline statistics (GL_ARB_pipeline_statistics_query).
+    static bool statisticsSupported();
 
     GlQuery(std::shared_ptr<GlShared> shared, Kind kind);
     ~GlQuery();
     GlQuery(const GlQuery&) = delete;
     GlQuery& operator=(const GlQuery&) = delete;
 
-    // False when GL cannot answer this kind (pipeline statistics without the extension).
-    bool supported() const;
     // The first GL query (the one predication tests); 0 before the first begin().
     unsigned name() const { return names_.empty() ? 0 : names_[0]; }
     void begin();
