@@ -2,6 +2,7 @@
 // download in every format; CPU and GPU writes stay coherent; Present writes PNG captures.
 #include <plat/d3d11.h>
 #include <plat/testing/config.h>
+#include <plat/testing/faults.h>
 #include <plat/testing/gfx.h>
 #include <plat/win.h>
 
@@ -355,4 +356,22 @@ TEST_F(GfxGl, UnorderedAccessClearsWriteTheirValues) {
         EXPECT_EQ(v, word >= 4 && word < 12 ? values[0] : 0u) << "word " << word;
     }
     context->Unmap(staging, 0);
+}
+
+TEST_F(GfxGl, WithoutAnOpenGl45ContextNoDeviceIsMade) {
+    for (const char* step : {"eglInitialize", "eglCreateContext", "eglMakeCurrent"}) {
+        SCOPED_TRACE(step);
+        plat::testing::failNext(step, 0x3009); // EGL_BAD_MATCH
+        GlRef<ID3D11Device> refused;
+        GlRef<ID3D11DeviceContext> refusedContext;
+        EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
+                                    refused.out(), nullptr, refusedContext.out()),
+                  DXGI_ERROR_UNSUPPORTED);
+        EXPECT_EQ(refused.p, nullptr);
+        EXPECT_EQ(refusedContext.p, nullptr);
+        ASSERT_EQ(tg::journal().size(), 1u);
+        EXPECT_NE(tg::journal()[0].find("no OpenGL 4.5 core context"), std::string::npos) << tg::journal()[0];
+        tg::clearJournal();
+    }
+    plat::testing::clearFaults();
 }

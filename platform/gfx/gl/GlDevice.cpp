@@ -17,13 +17,13 @@ shader::GlslCache& GlDevice::translations() {
 
 std::unique_ptr<GlDevice> GlDevice::create(std::string* error) {
     std::unique_ptr<GlDevice> device(new GlDevice);
+    device->shared_ = std::make_shared<GlShared>(std::this_thread::get_id());
     const GlStatus status = device->context_.createHeadless();
     if (status != GlStatus::Ok) {
         if (error)
             *error = std::string(glStatusName(status)) + ": " + device->context_.message();
         return nullptr;
     }
-    device->shared_ = std::make_shared<GlShared>(std::this_thread::get_id());
     // Rows move tightly packed; the front's padded rows are copied row by row.
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -60,10 +60,8 @@ std::unique_ptr<GlResource> GlDevice::attach(ResourceCore& core) {
 
 bool GlDevice::use(const char* call) {
     if (!onRenderThread()) {
-        if (!warnedThread_) {
-            warnedThread_ = true;
+        if (!warnedThread_.exchange(true))
             journalError(std::string(call) + ": GPU work off the device's render thread is not executed");
-        }
         return false;
     }
     if (!context_.isCurrent() && !context_.makeCurrent()) {

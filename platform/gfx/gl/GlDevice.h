@@ -18,6 +18,7 @@
 
 #include "plat/dxgi.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -109,7 +110,7 @@ private:
     GlFramebufferCache framebuffers_;
     GlTextureViews views_;
     GlExecutor executor_{*this};
-    bool warnedThread_ = false;
+    std::atomic<bool> warnedThread_{false};
     bool statistics_ = false;
 };
 
