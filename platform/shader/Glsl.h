@@ -6,13 +6,15 @@
 // hull 3, domain 4; compute 0 (it never shares a pipeline with another stage).
 //   constant buffer b<n>        UBO binding     stage × 14 + n                 (n < 14)
 //   (texture, sampler) pair     texture unit    stage × 32 + pair index        (≤ 32 units a stage)
-//       pairs in the order (texture slot, sampler slot); an array of n textures takes n units
+//       pairs in the order (texture slot, sampler slot); an array of n textures takes n units;
+//       a texture only loaded from, and a texel buffer (Buffer<T>), pairs with kNoSampler
 //   typed UAV u<n>              image unit      stage × 8 + n                  (n < 8)
 //   structured or raw UAV u<n>  SSBO binding    stage × 16 + n                 (n < 8)
 //   structured or raw SRV t<n>  SSBO binding    stage × 16 + 8 + index         (≤ 8 a stage)
 //       index in the order of t slots
 // Varyings between stages are placed by semantic (varyingLocation); vertex inputs keep the
 // locations the container's reflection reports; pixel outputs SV_Target<n> sit at location n.
+// An array or matrix with semantic X<n> takes X<n>, X<n+1>, ... (one per location).
 // gl_Position is written as HLSL gives it: the device sets glClipControl(GL_UPPER_LEFT,
 // GL_ZERO_TO_ONE), so nothing is flipped or remapped here.
 //
@@ -83,7 +85,7 @@ struct GlslInput {
 };
 
 struct GlslStage {
-    Stage stage;
+    Stage stage{};
     std::string source; // GLSL 4.50, for a separable program
     std::vector<GlslUniformBlock> uniformBlocks; // by slot
     std::vector<GlslSampled> sampled;            // by unit

@@ -46,35 +46,34 @@ std::string upper(std::string s) {
 // Semantics outside the fixed table, placed for the life of the process.
 class VaryingRegistry {
 public:
-    // The first of `count` consecutive locations for name index..index+count-1.
+    // The first of `count` consecutive locations for name index..index+count-1: where
+    // some of them are placed already, the run must continue them; new ones go at the end.
     uint32_t place(const std::string& name, uint32_t index, uint32_t count) {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto found = placed_.find({name, index});
-        if (found != placed_.end()) {
-            for (uint32_t k = 1; k < count; ++k) {
-                auto next = placed_.find({name, index + k});
-                if (next != placed_.end() ? next->second != found->second + k : !free(found->second + k))
+        uint32_t first = next_;
+        for (uint32_t k = 0; k < count; ++k) {
+            auto placed = placed_.find({name, index + k});
+            if (placed != placed_.end()) {
+                if (placed->second < k)
                     return kNoVaryingLocation;
+                first = placed->second - k;
+                break;
             }
-            for (uint32_t k = 1; k < count; ++k)
-                placed_.emplace(std::make_pair(name, index + k), found->second + k);
-            return found->second;
         }
-        for (uint32_t k = 1; k < count; ++k)
-            if (placed_.count({name, index + k}))
-                return kNoVaryingLocation;
-        if (next_ + count > kVaryingLocations)
+        if (first + count > kVaryingLocations)
             return kNoVaryingLocation;
-        const uint32_t first = next_;
+        for (uint32_t k = 0; k < count; ++k) {
+            auto placed = placed_.find({name, index + k});
+            if (placed != placed_.end() ? placed->second != first + k : first + k < next_)
+                return kNoVaryingLocation; // the run would cross another semantic
+        }
         for (uint32_t k = 0; k < count; ++k)
             placed_.emplace(std::make_pair(name, index + k), first + k);
-        next_ += count;
+        next_ = std::max(next_, first + count);
         return first;
     }
 
 private:
-    bool free(uint32_t location) const { return location == next_ && next_ < kVaryingLocations; }
-
     std::mutex mutex_;
     std::map<std::pair<std::string, uint32_t>, uint32_t> placed_;
     uint32_t next_ = kFirstFreeVarying;
@@ -241,7 +240,7 @@ public:
         comp_.build_combined_image_samplers();
         const spirv_cross::ShaderResources res = comp_.get_shader_resources(active);
         mapUniformBlocks(res);
-        mapSampled();
+        mapSampled(res);
         mapImages(res);
         mapStorage(res);
         mapStageInputs(res);
@@ -265,6 +264,15 @@ private:
     }
 
     uint32_t rawBinding(spirv_cross::ID id) const { return comp_.get_decoration(id, spv::DecorationBinding); }
+
+    // The register of a texture (t) or sampler (s) variable, from its binding's class range.
+    uint32_t registerOf(spirv_cross::ID id, uint32_t base, const char* kind) const {
+        const uint32_t raw = rawBinding(id);
+        if (raw < base || raw >= base + 1000)
+            throw Refusal{"'" + comp_.get_name(id) + "' of the " + stageName(container_.stage) + " shader has no " +
+                          kind + " register"};
+        return raw - base;
+    }
 
     std::string describe(const char* kind, uint32_t slot) const {
         return std::string(kind) + std::to_string(slot) + " of the " + stageName(container_.stage) + " shader";
@@ -361,22 +369,31 @@ private:
 
     // --- textures and samplers ---
 
-    void mapSampled() {
+    void mapSampled(const spirv_cross::ShaderResources& res) {
         struct Pair {
             uint32_t texture, sampler, count;
             spirv_cross::VariableID id;
             std::string name;
         };
         std::vector<Pair> pairs;
+        std::set<uint32_t> combined;
         for (const spirv_cross::CombinedImageSampler& c : comp_.get_combined_image_samplers()) {
-            const uint32_t texture = rawBinding(c.image_id) - kTextureBase;
+            const uint32_t texture = registerOf(c.image_id, kTextureBase, "t");
             const bool none = c.sampler_id == dummy_;
-            const uint32_t sampler = none ? kNoSampler : rawBinding(c.sampler_id) - kSamplerBase;
+            const uint32_t sampler = none ? kNoSampler : registerOf(c.sampler_id, kSamplerBase, "s");
             const uint32_t count = elementCount(comp_.get_type_from_variable(c.combined_id));
             std::string name = comp_.get_name(c.image_id);
             if (!none)
                 name += "_" + comp_.get_name(c.sampler_id);
             pairs.push_back({texture, sampler, count, c.combined_id, name});
+            combined.insert(c.image_id);
+        }
+        // Texel buffers (Buffer<T>) stay samplers of their own, never combined.
+        for (const auto& img : res.separate_images) {
+            if (combined.count(img.id) || comp_.get_type(img.type_id).image.dim != spv::DimBuffer)
+                continue;
+            const uint32_t texture = registerOf(img.id, kTextureBase, "t");
+            pairs.push_back({texture, kNoSampler, elementCount(comp_.get_type(img.type_id)), img.id, img.name});
         }
         std::sort(pairs.begin(), pairs.end(),
                   [](const Pair& a, const Pair& b) { return std::tie(a.texture, a.sampler) < std::tie(b.texture, b.sampler); });
@@ -470,31 +487,64 @@ private:
         return semantic;
     }
 
-    void placeVarying(const spirv_cross::Resource& v, bool perVertex) {
-        std::string name;
-        uint32_t index = 0;
-        const std::string semantic = semanticOf(v);
-        splitSemantic(semantic, &name, &index);
-        const uint32_t location = varyingRun(name, index, locationsOf(v, perVertex));
-        if (location == kNoVaryingLocation)
-            throw Refusal{"no varying location is left for " + semantic + " of the " + stageName(container_.stage) +
-                          " shader"};
-        comp_.set_decoration(v.id, spv::DecorationLocation, location);
+    struct Semantic {
+        const spirv_cross::Resource* variable;
+        std::string name; // as written, without the index
+        uint32_t index;
+        uint32_t count; // locations taken
+    };
+
+    // The semantics of a stage interface. glslang splits an array (float4 t[2] : TEXCOORD4)
+    // into variables that all carry the first semantic; D3D numbers the elements on
+    // (TEXCOORD4, TEXCOORD5), in the order glslang placed them.
+    std::vector<Semantic> semanticsOf(const spirv_cross::SmallVector<spirv_cross::Resource>& list, bool perVertex) {
+        std::vector<Semantic> out;
+        for (const auto& v : list) {
+            Semantic s{&v, {}, 0, locationsOf(v, perVertex)};
+            splitSemantic(semanticOf(v), &s.name, &s.index);
+            out.push_back(s);
+        }
+        std::map<std::pair<std::string, uint32_t>, std::vector<Semantic*>> same;
+        for (Semantic& s : out)
+            same[{upper(s.name), s.index}].push_back(&s);
+        for (auto& [key, group] : same) {
+            if (group.size() < 2)
+                continue;
+            std::sort(group.begin(), group.end(), [&](const Semantic* a, const Semantic* b) {
+                return comp_.get_decoration(a->variable->id, spv::DecorationLocation) <
+                       comp_.get_decoration(b->variable->id, spv::DecorationLocation);
+            });
+            uint32_t next = key.second;
+            for (Semantic* s : group) {
+                s->index = next;
+                next += s->count;
+            }
+        }
+        return out;
+    }
+
+    void placeVaryings(const spirv_cross::SmallVector<spirv_cross::Resource>& list, bool perVertex) {
+        for (const Semantic& s : semanticsOf(list, perVertex)) {
+            const uint32_t location = varyingRun(s.name, s.index, s.count);
+            if (location == kNoVaryingLocation)
+                throw Refusal{"no varying location is left for " + s.name + std::to_string(s.index) + " of the " +
+                              stageName(container_.stage) + " shader"};
+            comp_.set_decoration(s.variable->id, spv::DecorationLocation, location);
+        }
     }
 
     void mapStageInputs(const spirv_cross::ShaderResources& res) {
         const Stage s = container_.stage;
         if (s == Stage::Compute)
             return;
-        for (const auto& v : res.stage_inputs) {
-            if (s == Stage::Vertex) {
-                GlslInput in;
-                splitSemantic(semanticOf(v), &in.semantic, &in.index);
-                in.location = comp_.get_decoration(v.id, spv::DecorationLocation);
-                out_.inputs.push_back(in);
-            } else {
-                placeVarying(v, s == Stage::Geometry || s == Stage::Hull || s == Stage::Domain);
-            }
+        if (s != Stage::Vertex) {
+            placeVaryings(res.stage_inputs, s == Stage::Geometry || s == Stage::Hull || s == Stage::Domain);
+            return;
+        }
+        for (const Semantic& v : semanticsOf(res.stage_inputs, false)) {
+            const uint32_t location = comp_.get_decoration(v.variable->id, spv::DecorationLocation);
+            for (uint32_t k = 0; k < v.count; ++k)
+                out_.inputs.push_back({v.name, v.index + k, location + k});
         }
         std::sort(out_.inputs.begin(), out_.inputs.end(),
                   [](const GlslInput& a, const GlslInput& b) { return a.location < b.location; });
@@ -502,18 +552,14 @@ private:
 
     void mapStageOutputs(const spirv_cross::ShaderResources& res) {
         const Stage s = container_.stage;
-        for (const auto& v : res.stage_outputs) {
-            if (s == Stage::Pixel) {
-                std::string name;
-                uint32_t index = 0;
-                const std::string semantic = semanticOf(v);
-                splitSemantic(semantic, &name, &index);
-                if (upper(name) != "SV_TARGET")
-                    throw Refusal{"pixel shader output " + semantic + " is not a render target"};
-                comp_.set_decoration(v.id, spv::DecorationLocation, index);
-            } else {
-                placeVarying(v, s == Stage::Hull);
-            }
+        if (s != Stage::Pixel) {
+            placeVaryings(res.stage_outputs, s == Stage::Hull);
+            return;
+        }
+        for (const Semantic& v : semanticsOf(res.stage_outputs, false)) {
+            if (upper(v.name) != "SV_TARGET")
+                throw Refusal{"pixel shader output " + v.name + " is not a render target"};
+            comp_.set_decoration(v.variable->id, spv::DecorationLocation, v.index);
         }
     }
 
