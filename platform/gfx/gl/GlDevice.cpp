@@ -6,9 +6,31 @@
 
 #include <epoxy/gl.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstring>
+#include <string>
 
 namespace plat::gfx::gl {
+
+namespace {
+
+// llvmpipe keeps process-wide state once it has drawn; unloading its driver at the last
+// eglTerminate would leave that unreachable (LeakSanitizer calls it a leak) and the next
+// device would load it again. Loaded DRI drivers therefore stay for the process.
+void pinDriver() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) -> int {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.size() > 7 && name.compare(name.size() - 7, 7, "_dri.so") == 0)
+                dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+} // namespace
 
 shader::GlslCache& GlDevice::translations() {
     static auto* cache = new shader::GlslCache; // outlives devices released at exit
@@ -24,6 +46,7 @@ std::unique_ptr<GlDevice> GlDevice::create(std::string* error) {
             *error = std::string(glStatusName(status)) + ": " + device->context_.message();
         return nullptr;
     }
+    pinDriver();
     // Rows move tightly packed; the front's padded rows are copied row by row.
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
