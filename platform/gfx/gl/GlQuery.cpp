@@ -42,10 +42,11 @@ bool GlQuery::statisticsSupported() {
     while (glGetError() != GL_NO_ERROR) {
     }
     GLuint probe = 0;
-    glCreateQueries(kStatisticTargets[0], 1, &probe);
+    glGenQueries(1, &probe);
+    glBeginQuery(kStatisticTargets[0], probe);
+    glEndQuery(kStatisticTargets[0]);
     const bool ok = glGetError() == GL_NO_ERROR && probe != 0;
-    if (probe)
-        glDeleteQueries(1, &probe);
+    glDeleteQueries(1, &probe);
     return ok;
 }
 
@@ -53,11 +54,8 @@ void GlQuery::begin() {
     const std::vector<GLenum> targets = targetsOf(kind_);
     if (names_.empty()) {
         names_.resize(targets.size());
-        for (size_t i = 0; i < targets.size(); ++i) {
-            GLuint name = 0;
-            glCreateQueries(targets[i], 1, &name);
-            names_[i] = name;
-        }
+        // Named by glGenQueries: the first glBeginQuery gives each its target.
+        glGenQueries(static_cast<GLsizei>(names_.size()), names_.data());
     }
     for (size_t i = 0; i < targets.size(); ++i)
         glBeginQuery(targets[i], names_[i]);
