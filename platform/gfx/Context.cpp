@@ -1,6 +1,7 @@
 // The immediate context: queries, bindings, Map/Unmap, data movement and clears.
 #include "gfx/Objects.h"
 
+#include "gfx/Annotation.h"
 #include "gfx/gl/GlDevice.h"
 #include "gfx/gl/GlQuery.h"
 
@@ -44,14 +45,16 @@ const char* queryName(D3D11_QUERY type) {
     return "?";
 }
 
-// Writes one element value into every element of the view's subresources.
+// Writes one element value into every element of the view's subresources (for a 3D
+// texture: into the view's depth slices of its mip).
 void fillView(gl::GlDevice& gl, const ViewRange& range, const uint8_t* element, UINT elementBytes) {
     ResourceCore& core = *range.core;
+    const bool volume = core.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D;
     for (UINT slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
-        const UINT index = D3D11CalcSubresource(range.firstMip, slice, core.mipLevels);
+        const UINT index = volume ? range.firstMip : D3D11CalcSubresource(range.firstMip, slice, core.mipLevels);
         Subresource& sub = core.subs[index];
-        gl.beforeCpuWrite(core, index, true);
-        uint8_t* rows = sub.data();
+        gl.beforeCpuWrite(core, index, !volume);
+        uint8_t* rows = sub.data() + (volume ? slice * sub.slicePitch() : 0);
         for (UINT row = 0; row < sub.rows; ++row) {
             uint8_t* out = rows + size_t(row) * sub.rowPitch;
             for (UINT x = 0; x < sub.width; ++x)
@@ -64,7 +67,8 @@ void fillView(gl::GlDevice& gl, const ViewRange& range, const uint8_t* element, 
 } // namespace
 
 Context::Context(std::shared_ptr<DeviceState> state, Device& device)
-    : Child<ID3D11DeviceContext>(Kind::Context, std::move(state)), device_(device) {}
+    : Child<ID3D11DeviceContext>(Kind::Context, std::move(state)), device_(device),
+      annotation_(std::make_unique<Annotation>(*this)) {}
 
 Context::~Context() {
     ClearState();
@@ -75,6 +79,8 @@ HRESULT Context::QueryInterface(REFIID riid, void** object) {
         return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_ID3D11DeviceChild || riid == IID_ID3D11DeviceContext)
         return answer(static_cast<ID3D11DeviceContext*>(this), object);
+    if (riid == IID_ID3DUserDefinedAnnotation)
+        return answer(static_cast<ID3DUserDefinedAnnotation*>(annotation_.get()), object);
     *object = nullptr;
     return E_NOINTERFACE;
 }
@@ -148,9 +154,10 @@ HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, U
         return S_FALSE;
     if (query->fence && !device_.gl().signalled(query->fence))
         return S_FALSE;
-    uint64_t counted[gl::GlQuery::kStatistics] = {};
-    if (query->glQuery && device_.gl().use("GetData") && !query->glQuery->result(counted))
-        return S_FALSE;
+    // Once the latency has passed the work counts as done: wait for GL's answer.
+    uint64_t counted = 0;
+    if (query->glQuery && device_.gl().use("GetData"))
+        query->glQuery->result(&counted);
     if (!data)
         return S_OK;
     switch (query->desc_.Query) {
@@ -160,12 +167,12 @@ HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, U
         break;
     }
     case D3D11_QUERY_OCCLUSION_PREDICATE: {
-        const BOOL passed = counted[0] != 0 ? TRUE : FALSE;
+        const BOOL passed = counted != 0 ? TRUE : FALSE;
         std::memcpy(data, &passed, sizeof passed);
         break;
     }
     case D3D11_QUERY_OCCLUSION: {
-        const UINT64 samples = counted[0];
+        const UINT64 samples = counted;
         std::memcpy(data, &samples, sizeof samples);
         break;
     }
@@ -182,16 +189,16 @@ HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, U
         break;
     }
     case D3D11_QUERY_PIPELINE_STATISTICS: {
+        const WorkCounters& a = query->atBegin;
+        const WorkCounters& b = query->atEnd;
         D3D11_QUERY_DATA_PIPELINE_STATISTICS statistics{};
-        static_assert(sizeof statistics == sizeof counted, "one counter per field");
-        if (query->glQuery) {
-            std::memcpy(&statistics, counted, sizeof statistics);
-        } else {
-            const UINT64 vertices = query->atEnd.vertices - query->atBegin.vertices;
-            const UINT64 primitives = query->atEnd.primitives - query->atBegin.primitives;
-            statistics.IAVertices = statistics.VSInvocations = vertices;
-            statistics.IAPrimitives = statistics.CInvocations = statistics.CPrimitives = primitives;
-        }
+        statistics.IAVertices = b.vertices - a.vertices;
+        statistics.IAPrimitives = b.primitives - a.primitives;
+        statistics.VSInvocations = b.vertices - a.vertices;
+        statistics.CInvocations = b.primitives - a.primitives;
+        statistics.CPrimitives = b.primitives - a.primitives;
+        statistics.PSInvocations = b.pixels - a.pixels;
+        statistics.CSInvocations = b.computeThreads - a.computeThreads;
         std::memcpy(data, &statistics, sizeof statistics);
         break;
     }
@@ -265,7 +272,7 @@ HRESULT Context::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP mapTy
     sub.mapped = true;
     mapped->pData = sub.data();
     mapped->RowPitch = sub.rowPitch;
-    mapped->DepthPitch = static_cast<UINT>(sub.size());
+    mapped->DepthPitch = static_cast<UINT>(sub.slicePitch());
     return S_OK;
 }
 
@@ -281,7 +288,6 @@ void Context::Unmap(ID3D11Resource* resource, UINT subresource) {
 
 void Context::UpdateSubresource(ID3D11Resource* dst, UINT dstSubresource, const D3D11_BOX* box, const void* src,
                                 UINT srcRowPitch, UINT srcDepthPitch) {
-    (void)srcDepthPitch;
     ResourceCore* core = resourceOf(dst);
     if (!core || !src) {
         journalError("UpdateSubresource: no resource or no data");
@@ -321,14 +327,14 @@ void Context::UpdateSubresource(ID3D11Resource* dst, UINT dstSubresource, const 
         std::memcpy(sub.data() + left, bytes, right - left);
     } else {
         const FormatInfo info = formatInfo(core->format);
-        D3D11_BOX b{0, 0, 0, sub.width, sub.height, 1};
+        D3D11_BOX b{0, 0, 0, sub.width, sub.height, sub.depth};
         if (box)
             b = *box;
         const bool aligned = b.left % info.block == 0 && b.top % info.block == 0 &&
                              (b.right % info.block == 0 || b.right == sub.width) &&
                              (b.bottom % info.block == 0 || b.bottom == sub.height);
         if (b.left >= b.right || b.top >= b.bottom || b.right > sub.width || b.bottom > sub.height ||
-            b.front != 0 || b.back != 1 || !aligned) {
+            b.front >= b.back || b.back > sub.depth || !aligned) {
             journalError("UpdateSubresource: box outside " + name);
             return;
         }
@@ -336,16 +342,19 @@ void Context::UpdateSubresource(ID3D11Resource* dst, UINT dstSubresource, const 
         const UINT rows = (b.bottom - b.top + info.block - 1) / info.block;
         const size_t offset = size_t(b.left / info.block) * info.bytes;
         const size_t rowBytes = size_t((b.right - b.left + info.block - 1) / info.block) * info.bytes;
-        if (rows > 1 && srcRowPitch < rowBytes) {
+        const UINT slices = b.back - b.front;
+        if ((rows > 1 && srcRowPitch < rowBytes) ||
+            (slices > 1 && uint64_t(srcDepthPitch) < uint64_t(srcRowPitch) * (rows - 1) + rowBytes)) {
             journalError("UpdateSubresource: source pitch too small for " + name);
             return;
         }
         device_.gl().beforeCpuWrite(*core, dstSubresource,
                                     b.left == 0 && b.top == 0 && b.right == sub.width && b.bottom == sub.height);
         uint8_t* out = sub.data();
-        for (UINT row = 0; row < rows; ++row)
-            std::memcpy(out + size_t(firstRow + row) * sub.rowPitch + offset, bytes + size_t(row) * srcRowPitch,
-                        rowBytes);
+        for (UINT z = 0; z < slices; ++z)
+            for (UINT row = 0; row < rows; ++row)
+                std::memcpy(out + (b.front + z) * sub.slicePitch() + size_t(firstRow + row) * sub.rowPitch + offset,
+                            bytes + size_t(z) * srcDepthPitch + size_t(row) * srcRowPitch, rowBytes);
     }
     device_.gl().afterCpuWrite(*core, dstSubresource);
     markBusy(*core);
@@ -364,7 +373,7 @@ void Context::CopyResource(ID3D11Resource* dst, ID3D11Resource* src) {
         return;
     }
     const bool fits = to->dimension == from->dimension && to->width == from->width && to->height == from->height &&
-                      to->mipLevels == from->mipLevels && to->arraySize == from->arraySize &&
+                      to->depth == from->depth && to->mipLevels == from->mipLevels && to->arraySize == from->arraySize &&
                       (to->dimension == D3D11_RESOURCE_DIMENSION_BUFFER || sameFamily(to->format, from->format));
     if (!fits) {
         journalError("CopyResource: resources differ in type, size or format, " + names);
@@ -396,7 +405,7 @@ void Context::CopyResource(ID3D11Resource* dst, ID3D11Resource* src) {
             continue;
         }
         uint8_t* target = out.data();
-        for (UINT row = 0; row < in.rows; ++row)
+        for (UINT row = 0; row < in.rows * in.depth; ++row)
             std::memcpy(target + size_t(row) * out.rowPitch, in.bytes.data() + size_t(row) * in.rowPitch, in.rowBytes);
     }
     markBusy(*to);
@@ -462,178 +471,6 @@ void Context::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FL
         device_.gl().afterCpuWrite(core, index);
     }
     markBusy(core);
-}
-
-void Context::CopySubresourceRegion(ID3D11Resource* dst, UINT dstSubresource, UINT dstX, UINT dstY, UINT dstZ,
-                                    ID3D11Resource* src, UINT srcSubresource, const D3D11_BOX* srcBox) {
-    ResourceCore* to = resourceOf(dst);
-    ResourceCore* from = resourceOf(src);
-    if (!to || !from) {
-        journalError("CopySubresourceRegion: needs two resources");
-        return;
-    }
-    const std::string names = from->child().describe() + " to " + to->child().describe();
-    if (to->usage == D3D11_USAGE_IMMUTABLE || to->dimension != from->dimension ||
-        dstSubresource >= to->subs.size() || srcSubresource >= from->subs.size() ||
-        (to == from && dstSubresource == srcSubresource) ||
-        (to->dimension != D3D11_RESOURCE_DIMENSION_BUFFER && !sameFamily(to->format, from->format))) {
-        journalError("CopySubresourceRegion: resources, subresources or formats do not fit, " + names);
-        return;
-    }
-    Subresource& out = to->subs[dstSubresource];
-    Subresource& in = from->subs[srcSubresource];
-    if (out.mapped || in.mapped) {
-        journalError("CopySubresourceRegion: a subresource is mapped, " + names);
-        return;
-    }
-    const bool buffer = to->dimension == D3D11_RESOURCE_DIMENSION_BUFFER;
-    D3D11_BOX box{0, 0, 0, in.width, in.height, 1};
-    if (srcBox)
-        box = *srcBox;
-    const FormatInfo info = buffer ? FormatInfo{1, 1, 0, false, false} : formatInfo(from->format);
-    const UINT w = box.right > box.left ? box.right - box.left : 0;
-    const UINT h = box.bottom > box.top ? box.bottom - box.top : 0;
-    const bool aligned = box.left % info.block == 0 && box.top % info.block == 0 && dstX % info.block == 0 &&
-                         dstY % info.block == 0 && (w % info.block == 0 || box.right == in.width) &&
-                         (h % info.block == 0 || box.bottom == in.height);
-    if (w == 0 || h == 0 || box.right > in.width || box.bottom > in.height || box.front != 0 || box.back != 1 ||
-        dstZ != 0 || dstX + w > out.width || dstY + h > out.height || !aligned) {
-        journalError("CopySubresourceRegion: the box does not fit, " + names);
-        return;
-    }
-    if (!device_.gl().copyRegion(*to, dstSubresource, dstX, dstY, *from, srcSubresource, box)) {
-        const bool whole = dstX == 0 && dstY == 0 && w == out.width && h == out.height;
-        device_.gl().beforeCpuRead(*from, srcSubresource);
-        device_.gl().beforeCpuWrite(*to, dstSubresource, whole);
-        const UINT rows = (h + info.block - 1) / info.block;
-        const size_t rowBytes = size_t((w + info.block - 1) / info.block) * info.bytes;
-        const uint8_t* source = in.data();
-        uint8_t* target = out.data();
-        for (UINT row = 0; row < rows; ++row)
-            std::memmove(target + size_t(dstY / info.block + row) * out.rowPitch + size_t(dstX / info.block) * info.bytes,
-                         source + size_t(box.top / info.block + row) * in.rowPitch +
-                             size_t(box.left / info.block) * info.bytes,
-                         rowBytes);
-        device_.gl().afterCpuWrite(*to, dstSubresource);
-    }
-    markBusy(*to);
-    markBusy(*from);
-}
-
-void Context::GenerateMips(ID3D11ShaderResourceView* view) {
-    auto* srv = dynamic_cast<ShaderResourceView*>(view);
-    if (!srv) {
-        journalError("GenerateMips: no view");
-        return;
-    }
-    const ViewRange& range = srv->range();
-    if (!(range.core->miscFlags & D3D11_RESOURCE_MISC_GENERATE_MIPS) ||
-        !(range.core->bindFlags & D3D11_BIND_RENDER_TARGET)) {
-        journalError("GenerateMips: " + range.core->child().describe() +
-                     " was not made with GENERATE_MIPS and the render-target binding");
-        return;
-    }
-    if (!device_.gl().generateMips(view))
-        journalError("GenerateMips: " + range.core->child().describe() + " has no GPU copy to filter");
-    markBusy(*range.core);
-}
-
-namespace {
-
-// Bytes per channel of the formats a UINT clear writes bit for bit (0: not such a format).
-UINT channelBytes(DXGI_FORMAT format) {
-    switch (formatInfo(format).family) {
-    case DXGI_FORMAT_R32G32B32A32_TYPELESS:
-    case DXGI_FORMAT_R32G32B32_TYPELESS:
-    case DXGI_FORMAT_R32G32_TYPELESS:
-    case DXGI_FORMAT_R32_TYPELESS:
-        return 4;
-    case DXGI_FORMAT_R16G16B16A16_TYPELESS:
-    case DXGI_FORMAT_R16G16_TYPELESS:
-    case DXGI_FORMAT_R16_TYPELESS:
-        return 2;
-    case DXGI_FORMAT_R8G8B8A8_TYPELESS:
-    case DXGI_FORMAT_R8G8_TYPELESS:
-    case DXGI_FORMAT_R8_TYPELESS:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
-
-void Context::clearUnorderedAccessView(ID3D11UnorderedAccessView* view, const uint8_t* element, UINT elementBytes,
-                                       const char* call) {
-    auto* uav = dynamic_cast<UnorderedAccessView*>(view);
-    const ViewRange& range = uav->range();
-    ResourceCore& core = *range.core;
-    if (core.dimension == D3D11_RESOURCE_DIMENSION_BUFFER) {
-        D3D11_UNORDERED_ACCESS_VIEW_DESC desc;
-        uav->GetDesc(&desc);
-        const UINT stride = core.structureStride ? core.structureStride
-                            : desc.Format != DXGI_FORMAT_UNKNOWN ? formatInfo(desc.Format).bytes
-                                                                 : 4;
-        const UINT offset = desc.Buffer.FirstElement * stride;
-        const UINT size = std::min(desc.Buffer.NumElements * stride, core.width - offset);
-        if (size % elementBytes != 0 || offset % elementBytes != 0) {
-            journalError(std::string(call) + ": elements of " + std::to_string(stride) + " bytes in " +
-                         core.child().describe() + " are not cleared");
-            return;
-        }
-        if (!device_.gl().clearBuffer(core, offset, size, element, elementBytes)) {
-            device_.gl().beforeCpuWrite(core, 0, offset == 0 && size == core.width);
-            uint8_t* bytes = core.subs[0].data();
-            for (UINT at = offset; at < offset + size; at += elementBytes)
-                std::memcpy(bytes + at, element, elementBytes);
-            device_.gl().afterCpuWrite(core, 0);
-        }
-    } else if (!device_.gl().clearView(range, element, elementBytes)) {
-        fillView(device_.gl(), range, element, elementBytes);
-    }
-    markBusy(core);
-}
-
-void Context::ClearUnorderedAccessViewUint(ID3D11UnorderedAccessView* view, const UINT values[4]) {
-    auto* uav = dynamic_cast<UnorderedAccessView*>(view);
-    if (!uav || !values) {
-        journalError("ClearUnorderedAccessViewUint: no view or no values");
-        return;
-    }
-    const ViewRange& range = uav->range();
-    uint8_t element[16] = {};
-    UINT bytes = 4;
-    if (range.core->dimension == D3D11_RESOURCE_DIMENSION_BUFFER && range.format == DXGI_FORMAT_UNKNOWN) {
-        std::memcpy(element, &values[0], 4); // raw and structured buffers take the first value
-    } else {
-        const UINT channel = channelBytes(range.format);
-        bytes = formatInfo(range.format).bytes;
-        if (!channel) {
-            journalWarning("ClearUnorderedAccessViewUint: format " + std::to_string(range.format) + " of " +
-                           uav->describe() + " is not cleared");
-            return;
-        }
-        for (UINT c = 0; c < bytes / channel; ++c)
-            std::memcpy(element + c * channel, &values[c], channel); // the low bits, little-endian
-    }
-    clearUnorderedAccessView(view, element, bytes, "ClearUnorderedAccessViewUint");
-}
-
-void Context::ClearUnorderedAccessViewFloat(ID3D11UnorderedAccessView* view, const FLOAT values[4]) {
-    auto* uav = dynamic_cast<UnorderedAccessView*>(view);
-    if (!uav || !values) {
-        journalError("ClearUnorderedAccessViewFloat: no view or no values");
-        return;
-    }
-    const ViewRange& range = uav->range();
-    uint8_t element[16] = {};
-    const DXGI_FORMAT format = range.format == DXGI_FORMAT_UNKNOWN ? DXGI_FORMAT_R32_FLOAT : range.format;
-    if (!encodeColor(format, values, element)) {
-        journalWarning("ClearUnorderedAccessViewFloat: format " + std::to_string(format) + " of " + uav->describe() +
-                       " is not encoded");
-        return;
-    }
-    clearUnorderedAccessView(view, element, formatInfo(format).bytes, "ClearUnorderedAccessViewFloat");
 }
 
 } // namespace plat::gfx

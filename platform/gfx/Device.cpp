@@ -1,6 +1,7 @@
 // The device: creation of resources, views and queries with the runtime's checks.
 #include "gfx/Objects.h"
 
+#include "gfx/CreateChecks.h"
 #include "gfx/gl/GlDevice.h"
 #include "gfx/gl/GlQuery.h"
 #include "gfx/gl/GlResource.h"
@@ -14,21 +15,18 @@
 
 namespace plat::gfx {
 
-namespace {
-
 HRESULT refuse(const char* call, const std::string& reason) {
     journalError(std::string(call) + ": " + reason);
     return E_INVALIDARG;
 }
 
-UINT fullMipCount(UINT width, UINT height) {
+UINT fullMipCount(UINT width, UINT height, UINT depth) {
     UINT levels = 1;
-    for (UINT size = std::max(width, height); size > 1; size >>= 1)
+    for (UINT size = std::max({width, height, depth}); size > 1; size >>= 1)
         ++levels;
     return levels;
 }
 
-// Usage, CPU access and bind rules shared by buffers and textures.
 std::string usageProblem(D3D11_USAGE usage, UINT bind, UINT cpu, bool hasData) {
     const UINT cpuBits = D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE;
     if (cpu & ~cpuBits)
@@ -66,7 +64,37 @@ std::string usageProblem(D3D11_USAGE usage, UINT bind, UINT cpu, bool hasData) {
     return {};
 }
 
-} // namespace
+std::string textureBindProblem(DXGI_FORMAT format, UINT bind, UINT allowedBinds, UINT misc) {
+    const FormatInfo info = formatInfo(format);
+    if (bind & ~allowedBinds)
+        return "bind flags not allowed for this texture";
+    const bool depthFamily = format == DXGI_FORMAT_R24G8_TYPELESS || format == DXGI_FORMAT_R32_TYPELESS ||
+                             format == DXGI_FORMAT_R16_TYPELESS || format == DXGI_FORMAT_R32G8X24_TYPELESS ||
+                             info.depth;
+    if ((bind & D3D11_BIND_DEPTH_STENCIL) && !depthFamily)
+        return "depth-stencil binding needs a depth format";
+    if ((bind & D3D11_BIND_DEPTH_STENCIL) && (bind & D3D11_BIND_RENDER_TARGET))
+        return "a texture cannot be both render target and depth stencil";
+    if (info.depth && (bind & (D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET)))
+        return "a typed depth format cannot be a shader resource or render target";
+    if (info.block == 4 && (bind & (D3D11_BIND_RENDER_TARGET | D3D11_BIND_UNORDERED_ACCESS)))
+        return "block-compressed formats cannot be written by the GPU";
+    if ((misc & D3D11_RESOURCE_MISC_GENERATE_MIPS) &&
+        (bind & (D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE)) !=
+            (D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE))
+        return "GENERATE_MIPS needs render-target and shader-resource binding";
+    return {};
+}
+
+void copyInitialData(Subresource& sub, const D3D11_SUBRESOURCE_DATA& data) {
+    const auto* src = static_cast<const uint8_t*>(data.pSysMem);
+    uint8_t* dst = sub.data();
+    for (UINT z = 0; z < sub.depth; ++z)
+        for (UINT row = 0; row < sub.rows; ++row)
+            std::memcpy(dst + z * sub.slicePitch() + size_t(row) * sub.rowPitch,
+                        src + size_t(z) * data.SysMemSlicePitch + size_t(row) * data.SysMemPitch, sub.rowBytes);
+}
+
 
 Device::Device(IDXGIAdapter* adapter, UINT flags, std::unique_ptr<gl::GlDevice> gl)
     : gl_(std::move(gl)), state_(std::make_shared<DeviceState>()), adapter_(adapter), flags_(flags) {
@@ -199,6 +227,8 @@ HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SU
             return refuse(call, "a cube texture needs square faces and 6 slices per cube");
     }
     std::string problem = usageProblem(d.Usage, d.BindFlags, d.CPUAccessFlags, initialData != nullptr);
+    if (problem.empty())
+        problem = textureBindProblem(d.Format, d.BindFlags, knownBinds, d.MiscFlags);
     if (!problem.empty())
         return refuse(call, problem);
     if (d.Usage == D3D11_USAGE_DYNAMIC && (d.MipLevels != 1 || d.ArraySize != 1))
@@ -236,6 +266,30 @@ HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SU
 
 namespace {
 
+// The resource dimension a view dimension reads; the numbers of the SRV, RTV and UAV
+// dimensions agree for 1D, 2D and 3D (2 to 5 and 8), and 9 and 10 are cubes.
+D3D11_RESOURCE_DIMENSION viewResourceDimension(UINT viewDimension) {
+    switch (viewDimension) {
+    case 1:
+    case 11:
+        return D3D11_RESOURCE_DIMENSION_BUFFER;
+    case 2:
+    case 3:
+        return D3D11_RESOURCE_DIMENSION_TEXTURE1D;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 9:
+    case 10:
+        return D3D11_RESOURCE_DIMENSION_TEXTURE2D;
+    case 8:
+        return D3D11_RESOURCE_DIMENSION_TEXTURE3D;
+    default:
+        return D3D11_RESOURCE_DIMENSION_UNKNOWN;
+    }
+}
+
 // The common checks of a view over a resource: format family and mip/slice ranges.
 HRESULT viewRange(const char* call, ID3D11Resource* resource, UINT requiredBind, DXGI_FORMAT format, UINT firstMip,
                   UINT mipCount, UINT firstSlice, UINT sliceCount, ViewRange& range) {
@@ -244,7 +298,7 @@ HRESULT viewRange(const char* call, ID3D11Resource* resource, UINT requiredBind,
         return refuse(call, "no resource");
     if (!(core->bindFlags & requiredBind))
         return refuse(call, core->child().describe() + " was not created with the bind flag for this view");
-    if (core->dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D) {
+    if (core->dimension != D3D11_RESOURCE_DIMENSION_BUFFER) {
         if (format == DXGI_FORMAT_UNKNOWN)
             format = core->format;
         const FormatInfo info = formatInfo(format);
@@ -255,10 +309,15 @@ HRESULT viewRange(const char* call, ID3D11Resource* resource, UINT requiredBind,
                                     std::to_string(core->format));
         if (mipCount == ~0u)
             mipCount = core->mipLevels > firstMip ? core->mipLevels - firstMip : 0;
-        if (mipCount == 0 || firstMip + mipCount > core->mipLevels)
+        if (mipCount == 0 || uint64_t(firstMip) + mipCount > core->mipLevels)
             return refuse(call, "mip range outside the resource");
-        if (sliceCount == 0 || firstSlice + sliceCount > core->arraySize)
-            return refuse(call, "array range outside the resource");
+        // 3D textures: the slices are the depth slices of the first mip in the view.
+        const bool volume = core->dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D;
+        const UINT slices = volume ? std::max(1u, core->depth >> firstMip) : core->arraySize;
+        if (sliceCount == ~0u)
+            sliceCount = slices > firstSlice ? slices - firstSlice : 0;
+        if (sliceCount == 0 || uint64_t(firstSlice) + sliceCount > slices)
+            return refuse(call, volume ? "depth-slice range outside the resource" : "array range outside the resource");
     }
     range.resource = resource;
     range.core = core;
@@ -304,7 +363,16 @@ HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_S
     } else {
         if (!desc) {
             d.Format = core->format;
-            if (core->miscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE && core->arraySize == 6) {
+            if (core->dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D && core->arraySize > 1) {
+                d.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE1DARRAY;
+                d.Texture1DArray = {0, core->mipLevels, 0, core->arraySize};
+            } else if (core->dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D) {
+                d.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE1D;
+                d.Texture1D = {0, core->mipLevels};
+            } else if (core->dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D) {
+                d.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE3D;
+                d.Texture3D = {0, core->mipLevels};
+            } else if (core->miscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE && core->arraySize == 6) {
                 d.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBE;
                 d.TextureCube = {0, core->mipLevels};
             } else if (core->arraySize > 1) {
@@ -317,7 +385,23 @@ HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_S
         } else {
             d = *desc;
         }
+        if (viewResourceDimension(d.ViewDimension) != core->dimension)
+            return refuse(call, "view dimension " + std::to_string(d.ViewDimension) + " does not fit " +
+                                    core->child().describe());
         switch (d.ViewDimension) {
+        case D3D11_SRV_DIMENSION_TEXTURE1D:
+            hr = viewRange(call, resource, D3D11_BIND_SHADER_RESOURCE, d.Format, d.Texture1D.MostDetailedMip,
+                           d.Texture1D.MipLevels, 0, 1, range);
+            break;
+        case D3D11_SRV_DIMENSION_TEXTURE1DARRAY:
+            hr = viewRange(call, resource, D3D11_BIND_SHADER_RESOURCE, d.Format, d.Texture1DArray.MostDetailedMip,
+                           d.Texture1DArray.MipLevels, d.Texture1DArray.FirstArraySlice, d.Texture1DArray.ArraySize,
+                           range);
+            break;
+        case D3D11_SRV_DIMENSION_TEXTURE3D:
+            hr = viewRange(call, resource, D3D11_BIND_SHADER_RESOURCE, d.Format, d.Texture3D.MostDetailedMip,
+                           d.Texture3D.MipLevels, 0, ~0u, range);
+            break;
         case D3D11_SRV_DIMENSION_TEXTURE2D:
             hr = viewRange(call, resource, D3D11_BIND_SHADER_RESOURCE, d.Format, d.Texture2D.MostDetailedMip,
                            d.Texture2D.MipLevels, 0, 1, range);
@@ -334,14 +418,15 @@ HRESULT Device::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_S
                            d.TextureCube.MipLevels, 0, 6, range);
             break;
         default:
-            return refuse(call, "view dimension does not fit a 2D texture");
+            return refuse(call, "view dimension does not fit a texture");
         }
     }
     if (FAILED(hr))
         return hr;
-    if (d.Format == DXGI_FORMAT_UNKNOWN && core->dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D)
+    range.dimension = d.ViewDimension;
+    if (d.Format == DXGI_FORMAT_UNKNOWN && core->dimension != D3D11_RESOURCE_DIMENSION_BUFFER)
         d.Format = range.format;
-    if (range.core->dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D && formatInfo(range.format).depth)
+    if (range.core->dimension != D3D11_RESOURCE_DIMENSION_BUFFER && formatInfo(range.format).depth)
         return refuse(call, "a depth format cannot be read by a shader");
     if (!view)
         return S_FALSE;
@@ -357,14 +442,17 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_REN
     ResourceCore* core = resourceOf(resource);
     if (!core)
         return refuse(call, "no resource");
-    if (core->dimension != D3D11_RESOURCE_DIMENSION_TEXTURE2D)
-        return refuse(call, "only 2D textures can be render targets");
+    if (core->dimension != D3D11_RESOURCE_DIMENSION_TEXTURE2D && core->dimension != D3D11_RESOURCE_DIMENSION_TEXTURE3D)
+        return refuse(call, "only 2D and 3D textures can be render targets");
     D3D11_RENDER_TARGET_VIEW_DESC d{};
     if (desc) {
         d = *desc;
     } else {
         d.Format = core->format;
-        if (core->arraySize > 1) {
+        if (core->dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D) {
+            d.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE3D;
+            d.Texture3D = {0, 0, ~0u};
+        } else if (core->arraySize > 1) {
             d.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DARRAY;
             d.Texture2DArray = {0, 0, core->arraySize};
         } else {
@@ -374,7 +462,13 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_REN
     }
     ViewRange range;
     HRESULT hr;
-    if (d.ViewDimension == D3D11_RTV_DIMENSION_TEXTURE2D)
+    if (viewResourceDimension(d.ViewDimension) != core->dimension)
+        return refuse(call, "view dimension " + std::to_string(d.ViewDimension) + " does not fit " +
+                                core->child().describe());
+    if (d.ViewDimension == D3D11_RTV_DIMENSION_TEXTURE3D)
+        hr = viewRange(call, resource, D3D11_BIND_RENDER_TARGET, d.Format, d.Texture3D.MipSlice, 1,
+                       d.Texture3D.FirstWSlice, d.Texture3D.WSize, range);
+    else if (d.ViewDimension == D3D11_RTV_DIMENSION_TEXTURE2D)
         hr = viewRange(call, resource, D3D11_BIND_RENDER_TARGET, d.Format, d.Texture2D.MipSlice, 1, 0, 1, range);
     else if (d.ViewDimension == D3D11_RTV_DIMENSION_TEXTURE2DARRAY)
         hr = viewRange(call, resource, D3D11_BIND_RENDER_TARGET, d.Format, d.Texture2DArray.MipSlice, 1,
@@ -386,6 +480,7 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_REN
     if (formatInfo(range.format).depth)
         return refuse(call, "a depth format cannot be a render target");
     d.Format = range.format;
+    range.dimension = d.ViewDimension;
     if (!view)
         return S_FALSE;
     *view = new RenderTargetView(Kind::RenderTargetView, state_, d, range);
@@ -431,6 +526,7 @@ HRESULT Device::CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEP
     if (!formatInfo(range.format).depth)
         return refuse(call, "format " + std::to_string(range.format) + " is not a depth format");
     d.Format = range.format;
+    range.dimension = d.ViewDimension;
     if (!view)
         return S_FALSE;
     *view = new DepthStencilView(Kind::DepthStencilView, state_, d, range);
@@ -468,51 +564,63 @@ HRESULT Device::CreateUnorderedAccessView(ID3D11Resource* resource, const D3D11_
             (uint64_t(d.Buffer.FirstElement) + d.Buffer.NumElements) * stride > core->width)
             return refuse(call, "element range outside the buffer");
         hr = viewRange(call, resource, D3D11_BIND_UNORDERED_ACCESS, DXGI_FORMAT_UNKNOWN, 0, 1, 0, 1, range);
-    } else if (core->dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D) {
+    } else {
         if (!desc) {
             d.Format = core->format;
-            if (core->arraySize > 1) {
-                d.ViewDimension = D3D11_UAV_DIMENSION_TEXTURE2DARRAY;
+            const bool array = core->arraySize > 1;
+            switch (core->dimension) {
+            case D3D11_RESOURCE_DIMENSION_TEXTURE1D:
+                d.ViewDimension = array ? D3D11_UAV_DIMENSION_TEXTURE1DARRAY : D3D11_UAV_DIMENSION_TEXTURE1D;
+                d.Texture1DArray = {0, 0, core->arraySize};
+                break;
+            case D3D11_RESOURCE_DIMENSION_TEXTURE3D:
+                d.ViewDimension = D3D11_UAV_DIMENSION_TEXTURE3D;
+                d.Texture3D = {0, 0, ~0u};
+                break;
+            default:
+                d.ViewDimension = array ? D3D11_UAV_DIMENSION_TEXTURE2DARRAY : D3D11_UAV_DIMENSION_TEXTURE2D;
                 d.Texture2DArray = {0, 0, core->arraySize};
-            } else {
-                d.ViewDimension = D3D11_UAV_DIMENSION_TEXTURE2D;
-                d.Texture2D = {0};
+                break;
             }
         } else {
             d = *desc;
         }
-        if (d.ViewDimension == D3D11_UAV_DIMENSION_TEXTURE2D)
-            hr = viewRange(call, resource, D3D11_BIND_UNORDERED_ACCESS, d.Format, d.Texture2D.MipSlice, 1, 0, 1, range);
-        else if (d.ViewDimension == D3D11_UAV_DIMENSION_TEXTURE2DARRAY)
-            hr = viewRange(call, resource, D3D11_BIND_UNORDERED_ACCESS, d.Format, d.Texture2DArray.MipSlice, 1,
+        if (viewResourceDimension(d.ViewDimension) != core->dimension)
+            return refuse(call, "view dimension " + std::to_string(d.ViewDimension) + " does not fit " +
+                                    core->child().describe());
+        const UINT bind = D3D11_BIND_UNORDERED_ACCESS;
+        switch (d.ViewDimension) {
+        case D3D11_UAV_DIMENSION_TEXTURE1D:
+            hr = viewRange(call, resource, bind, d.Format, d.Texture1D.MipSlice, 1, 0, 1, range);
+            break;
+        case D3D11_UAV_DIMENSION_TEXTURE1DARRAY:
+            hr = viewRange(call, resource, bind, d.Format, d.Texture1DArray.MipSlice, 1,
+                           d.Texture1DArray.FirstArraySlice, d.Texture1DArray.ArraySize, range);
+            break;
+        case D3D11_UAV_DIMENSION_TEXTURE2D:
+            hr = viewRange(call, resource, bind, d.Format, d.Texture2D.MipSlice, 1, 0, 1, range);
+            break;
+        case D3D11_UAV_DIMENSION_TEXTURE2DARRAY:
+            hr = viewRange(call, resource, bind, d.Format, d.Texture2DArray.MipSlice, 1,
                            d.Texture2DArray.FirstArraySlice, d.Texture2DArray.ArraySize, range);
-        else
-            return refuse(call, "view dimension does not fit a 2D texture");
+            break;
+        case D3D11_UAV_DIMENSION_TEXTURE3D:
+            hr = viewRange(call, resource, bind, d.Format, d.Texture3D.MipSlice, 1, d.Texture3D.FirstWSlice,
+                           d.Texture3D.WSize, range);
+            break;
+        default:
+            return refuse(call, "view dimension does not fit a texture");
+        }
         if (SUCCEEDED(hr))
             d.Format = range.format;
-    } else {
-        return refuse(call, "only buffers and 2D textures have unordered-access views yet");
     }
     if (FAILED(hr))
         return hr;
+    range.dimension = d.ViewDimension;
     if (!view)
         return S_FALSE;
     *view = new UnorderedAccessView(Kind::UnorderedAccessView, state_, d, range);
     return S_OK;
-}
-
-HRESULT Device::CreateTexture1D(const D3D11_TEXTURE1D_DESC*, const D3D11_SUBRESOURCE_DATA*, ID3D11Texture1D** texture) {
-    if (texture)
-        *texture = nullptr;
-    journalError("CreateTexture1D: not implemented yet");
-    return E_NOTIMPL;
-}
-
-HRESULT Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC*, const D3D11_SUBRESOURCE_DATA*, ID3D11Texture3D** texture) {
-    if (texture)
-        *texture = nullptr;
-    journalError("CreateTexture3D: not implemented yet");
-    return E_NOTIMPL;
 }
 
 void Device::attachGlQuery(Query& query) {
@@ -523,10 +631,6 @@ void Device::attachGlQuery(Query& query) {
         break;
     case D3D11_QUERY_OCCLUSION_PREDICATE:
         query.glQuery = std::make_unique<gl::GlQuery>(gl_->shared(), gl::GlQuery::Kind::Predicate);
-        break;
-    case D3D11_QUERY_PIPELINE_STATISTICS:
-        if (gl_->statisticsQueries())
-            query.glQuery = std::make_unique<gl::GlQuery>(gl_->shared(), gl::GlQuery::Kind::PipelineStatistics);
         break;
     default:
         break;

@@ -307,4 +307,210 @@ bool encodeDepthStencil(DXGI_FORMAT format, bool writeDepth, float depth, bool w
     }
 }
 
+float halfToFloat(uint16_t half) {
+    const uint32_t sign = uint32_t(half & 0x8000u) << 16;
+    const uint32_t exponent = (half >> 10) & 0x1Fu;
+    uint32_t mantissa = half & 0x3FFu;
+    uint32_t bits;
+    if (exponent == 0x1F) {
+        bits = sign | 0x7F800000u | (mantissa << 13);
+    } else if (exponent != 0) {
+        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
+    } else if (mantissa == 0) {
+        bits = sign;
+    } else { // denormal half: normalise
+        int e = 113;
+        while (!(mantissa & 0x400u)) {
+            mantissa <<= 1;
+            --e;
+        }
+        bits = sign | (uint32_t(e) << 23) | ((mantissa & 0x3FFu) << 13);
+    }
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+namespace {
+
+float srgbToLinear(float v) {
+    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+
+uint16_t get16(const uint8_t* in) {
+    uint16_t v;
+    std::memcpy(&v, in, 2);
+    return v;
+}
+
+uint32_t get32(const uint8_t* in) {
+    uint32_t v;
+    std::memcpy(&v, in, 4);
+    return v;
+}
+
+// Bits per channel in memory order, and which RGBA channel each one holds.
+struct ChannelLayout {
+    int count = 0;
+    int bits[4] = {};
+    int channel[4] = {0, 1, 2, 3};
+};
+
+ChannelLayout channelLayout(DXGI_FORMAT format) {
+    ChannelLayout l;
+    auto set = [&l](std::initializer_list<int> bits) {
+        for (int b : bits)
+            l.bits[l.count++] = b;
+    };
+    switch (format) {
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+    case DXGI_FORMAT_R8G8B8A8_UINT:
+    case DXGI_FORMAT_R8G8B8A8_SNORM:
+    case DXGI_FORMAT_R8G8B8A8_SINT:
+        set({8, 8, 8, 8});
+        break;
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+        set({8, 8, 8, 8});
+        l.channel[0] = 2;
+        l.channel[2] = 0;
+        break;
+    case DXGI_FORMAT_R8_UNORM:
+    case DXGI_FORMAT_R8_UINT:
+        set({8});
+        break;
+    case DXGI_FORMAT_R8G8_UNORM:
+    case DXGI_FORMAT_R8G8_UINT:
+        set({8, 8});
+        break;
+    case DXGI_FORMAT_R16_FLOAT:
+    case DXGI_FORMAT_R16_UNORM:
+    case DXGI_FORMAT_R16_UINT:
+        set({16});
+        break;
+    case DXGI_FORMAT_R16G16_FLOAT:
+    case DXGI_FORMAT_R16G16_UNORM:
+    case DXGI_FORMAT_R16G16_UINT:
+        set({16, 16});
+        break;
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+    case DXGI_FORMAT_R16G16B16A16_UNORM:
+    case DXGI_FORMAT_R16G16B16A16_UINT:
+        set({16, 16, 16, 16});
+        break;
+    case DXGI_FORMAT_R32_FLOAT:
+    case DXGI_FORMAT_R32_UINT:
+    case DXGI_FORMAT_R32_SINT:
+    case DXGI_FORMAT_R32_TYPELESS:
+        set({32});
+        break;
+    case DXGI_FORMAT_R32G32_FLOAT:
+    case DXGI_FORMAT_R32G32_UINT:
+        set({32, 32});
+        break;
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+    case DXGI_FORMAT_R32G32B32A32_UINT:
+        set({32, 32, 32, 32});
+        break;
+    case DXGI_FORMAT_R10G10B10A2_UNORM:
+    case DXGI_FORMAT_R10G10B10A2_UINT:
+        set({10, 10, 10, 2});
+        break;
+    case DXGI_FORMAT_R11G11B10_FLOAT:
+        set({11, 11, 10});
+        break;
+    default:
+        break;
+    }
+    return l;
+}
+
+} // namespace
+
+bool encodeUintChannels(DXGI_FORMAT format, const uint32_t values[4], uint8_t* out) {
+    const ChannelLayout l = channelLayout(format);
+    if (l.count == 0)
+        return false;
+    uint64_t packed = 0; // formats of up to 32 bits are packed little-endian
+    int shift = 0;
+    const UINT bytes = formatInfo(format).bytes;
+    for (int i = 0; i < l.count; ++i) {
+        const uint32_t value = values[l.channel[i]];
+        if (l.bits[i] == 32) {
+            std::memcpy(out + 4 * i, &value, 4);
+            continue;
+        }
+        const uint64_t mask = (uint64_t(1) << l.bits[i]) - 1;
+        packed |= (value & mask) << shift;
+        shift += l.bits[i];
+    }
+    if (l.bits[0] != 32)
+        std::memcpy(out, &packed, bytes);
+    return true;
+}
+
+bool decodeColor(DXGI_FORMAT format, const uint8_t* in, float c[4]) {
+    c[0] = c[1] = c[2] = 0.0f;
+    c[3] = 1.0f;
+    switch (format) {
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB: {
+        const bool bgra = format == DXGI_FORMAT_B8G8R8A8_UNORM || format == DXGI_FORMAT_B8G8R8A8_UNORM_SRGB;
+        const bool srgb = format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB || format == DXGI_FORMAT_B8G8R8A8_UNORM_SRGB;
+        for (int i = 0; i < 4; ++i)
+            c[i] = in[i] / 255.0f;
+        if (bgra)
+            std::swap(c[0], c[2]);
+        if (srgb)
+            for (int i = 0; i < 3; ++i)
+                c[i] = srgbToLinear(c[i]);
+        return true;
+    }
+    case DXGI_FORMAT_R8_UNORM:
+        c[0] = in[0] / 255.0f;
+        return true;
+    case DXGI_FORMAT_R8G8_UNORM:
+        c[0] = in[0] / 255.0f;
+        c[1] = in[1] / 255.0f;
+        return true;
+    case DXGI_FORMAT_R16_UNORM:
+        c[0] = get16(in) / 65535.0f;
+        return true;
+    case DXGI_FORMAT_R16G16B16A16_UNORM:
+        for (int i = 0; i < 4; ++i)
+            c[i] = get16(in + 2 * i) / 65535.0f;
+        return true;
+    case DXGI_FORMAT_R16_FLOAT:
+    case DXGI_FORMAT_R16G16_FLOAT:
+    case DXGI_FORMAT_R16G16B16A16_FLOAT: {
+        const int n = format == DXGI_FORMAT_R16_FLOAT ? 1 : format == DXGI_FORMAT_R16G16_FLOAT ? 2 : 4;
+        for (int i = 0; i < n; ++i)
+            c[i] = halfToFloat(get16(in + 2 * i));
+        return true;
+    }
+    case DXGI_FORMAT_R32_FLOAT:
+    case DXGI_FORMAT_R32G32_FLOAT:
+    case DXGI_FORMAT_R32G32B32_FLOAT:
+    case DXGI_FORMAT_R32G32B32A32_FLOAT: {
+        const int n = formatInfo(format).bytes / 4;
+        for (int i = 0; i < n; ++i)
+            std::memcpy(&c[i], in + 4 * i, 4);
+        return true;
+    }
+    case DXGI_FORMAT_R10G10B10A2_UNORM: {
+        const uint32_t w = get32(in);
+        c[0] = (w & 0x3FFu) / 1023.0f;
+        c[1] = ((w >> 10) & 0x3FFu) / 1023.0f;
+        c[2] = ((w >> 20) & 0x3FFu) / 1023.0f;
+        c[3] = (w >> 30) / 3.0f;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace plat::gfx

@@ -33,5 +33,13 @@ bool encodeDepthStencil(DXGI_FORMAT format, bool writeDepth, float depth, bool w
                         uint8_t* element);
 
 uint16_t floatToHalf(float value);
+float halfToFloat(uint16_t half);
+
+// Reads one element of `format` as a colour (the inverse of encodeColor for the formats
+// GenerateMips filters); false for formats without a decoder.
+bool decodeColor(DXGI_FORMAT format, const uint8_t* element, float rgba[4]);
+// Writes the low bits of each value into the matching channel of one element, as an
+// unsigned-integer clear does (no conversion); false for formats without a channel layout.
+bool encodeUintChannels(DXGI_FORMAT format, const uint32_t values[4], uint8_t* out);
 
 } // namespace plat::gfx

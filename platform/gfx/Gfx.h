@@ -69,6 +69,14 @@ public:
         return left;
     }
     ULONG references() const { return refs_.load(std::memory_order_acquire); }
+    // AddRef unless the count already reached zero (the object is being destroyed).
+    bool tryAddReference() {
+        ULONG count = refs_.load(std::memory_order_relaxed);
+        while (count != 0)
+            if (refs_.compare_exchange_weak(count, count + 1, std::memory_order_relaxed))
+                return true;
+        return false;
+    }
     const std::atomic<ULONG>& referenceCount() const { return refs_; }
     Kind kind() const { return kind_; }
 

@@ -6,6 +6,7 @@
 #include "shader/Container.h"
 #include "shader/Glsl.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -20,6 +21,11 @@ class GlDevice;
 class GlQuery;
 class GlResource;
 class GlShared;
+// Deletes through GlResource.cpp, so files that make resources need not see the class.
+struct GlResourceDelete {
+    void operator()(GlResource* resource) const;
+};
+using GlResourcePtr = std::unique_ptr<GlResource, GlResourceDelete>;
 } // namespace gl
 
 // The interface identifier of an interface type.
@@ -89,6 +95,10 @@ struct DeviceState {
     std::mutex lock;
     ID3D11Device* device = nullptr; // null once the device is gone
     std::set<ChildCore*> children;
+    // Live state objects by kind and description bytes. Entries are weak: a state removes
+    // its own entry (under `lock`) when it is destroyed; a lookup takes a reference only
+    // while the count is not yet zero.
+    std::map<std::string, ChildCore*> states;
 };
 
 // What every device child has: its device link, private data and a debug name.
@@ -107,6 +117,7 @@ public:
     HRESULT getPrivateData(REFGUID guid, UINT* size, void* data);
     HRESULT setPrivateData(REFGUID guid, UINT size, const void* data);
     void getDevice(ID3D11Device** device);
+    DeviceState& deviceState() const { return *state_; }
 
 private:
     Kind kind_;
@@ -131,15 +142,18 @@ protected:
 };
 
 // One block of memory per subresource, allocated zeroed on first use.
+// A 3D texture has one per mip, holding all its depth slices one after the other.
 struct Subresource {
     UINT width = 0, height = 0; // texels (bytes and 1 for buffers)
+    UINT depth = 1;             // depth slices (3D textures), else 1
     UINT rowBytes = 0;          // tight bytes per row of elements or blocks
-    UINT rows = 0;              // rows of elements or blocks
+    UINT rows = 0;              // rows of elements or blocks per depth slice
     UINT rowPitch = 0;          // stored (and mapped) bytes per row
     bool mapped = false;
     std::vector<uint8_t> bytes;
 
-    size_t size() const { return size_t(rowPitch) * rows; }
+    size_t slicePitch() const { return size_t(rowPitch) * rows; }
+    size_t size() const { return slicePitch() * depth; }
     uint8_t* data() {
         if (bytes.empty())
             bytes.assign(size(), 0);
@@ -157,13 +171,13 @@ public:
     D3D11_USAGE usage = D3D11_USAGE_DEFAULT;
     UINT bindFlags = 0, cpuAccess = 0, miscFlags = 0;
     DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN; // buffers: UNKNOWN
-    UINT width = 0, height = 1, mipLevels = 1, arraySize = 1;
+    UINT width = 0, height = 1, depth = 1, mipLevels = 1, arraySize = 1;
     UINT structureStride = 0;
     std::vector<Subresource> subs;
     // presents() value at which the work that touched this resource is done.
     std::atomic<long long> busyUntil{0};
     // The GL side (null for staging resources); goes before the memory it reads.
-    std::unique_ptr<gl::GlResource> gl;
+    gl::GlResourcePtr gl;
 };
 
 // The resource behind an interface pointer of ours, or null.
@@ -193,12 +207,38 @@ private:
     D3D11_TEXTURE2D_DESC desc_;
 };
 
+class Texture1D final : public Child<ID3D11Texture1D>, public ResourceCore {
+public:
+    Texture1D(std::shared_ptr<DeviceState> state, const D3D11_TEXTURE1D_DESC& desc);
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    void GetType(D3D11_RESOURCE_DIMENSION* dimension) override;
+    void GetDesc(D3D11_TEXTURE1D_DESC* desc) override;
+    ChildCore& child() override { return *this; }
+
+private:
+    D3D11_TEXTURE1D_DESC desc_;
+};
+
+class Texture3D final : public Child<ID3D11Texture3D>, public ResourceCore {
+public:
+    Texture3D(std::shared_ptr<DeviceState> state, const D3D11_TEXTURE3D_DESC& desc);
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    void GetType(D3D11_RESOURCE_DIMENSION* dimension) override;
+    void GetDesc(D3D11_TEXTURE3D_DESC* desc) override;
+    ChildCore& child() override { return *this; }
+
+private:
+    D3D11_TEXTURE3D_DESC desc_;
+};
+
 // The part of a view that the context reads: resource, format and subresource range.
+// For 3D textures the slices are depth (W) slices of the mip's one subresource.
 struct ViewRange {
     ID3D11Resource* resource = nullptr; // AddRef'd by the view
     ResourceCore* core = nullptr;
     DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
     UINT firstMip = 0, mipCount = 1, firstSlice = 0, sliceCount = 1;
+    UINT dimension = 0; // the view's ViewDimension
 };
 
 template <class Iface, class Desc>
@@ -234,17 +274,21 @@ const ViewRange* viewRangeOf(ID3D11View* view);
 template <class Iface, class Desc>
 class StateObject final : public Child<Iface> {
 public:
-    StateObject(Kind kind, std::shared_ptr<DeviceState> state, const Desc& desc)
-        : Child<Iface>(kind, std::move(state)), desc_(desc) {}
+    StateObject(Kind kind, std::shared_ptr<DeviceState> state, const Desc& desc, std::string key)
+        : Child<Iface>(kind, std::move(state)), desc_(desc), key_(std::move(key)) {}
+    ~StateObject() override;
     HRESULT QueryInterface(REFIID riid, void** object) override;
     void GetDesc(Desc* desc) override {
         if (desc)
             *desc = desc_;
     }
     const Desc& desc() const { return desc_; }
+    // A reference when the state is still alive; false once its last one is gone.
+    bool tryAddRef() { return this->tryAddReference(); }
 
 private:
     Desc desc_;
+    std::string key_; // its entry in DeviceState::states
 };
 
 using SamplerState = StateObject<ID3D11SamplerState, D3D11_SAMPLER_DESC>;
@@ -301,9 +345,11 @@ public:
     const std::vector<shader::Parameter> signature;
 };
 
-// Totals of the work the context accepted, for the pipeline-statistics query.
+// Totals of the work the context accepted, for the pipeline-statistics query. Pixels are an
+// estimate: the area of viewport 0 once per instance of each draw with a pixel shader.
 struct WorkCounters {
     UINT64 draws = 0, instances = 0, vertices = 0, primitives = 0, dispatches = 0, groups = 0;
+    UINT64 pixels = 0, computeThreads = 0;
 };
 
 // Queries and predicates (a predicate is a query of type OCCLUSION_PREDICATE).
@@ -322,11 +368,12 @@ public:
     uint64_t timestamp = 0;
     std::shared_ptr<gl::GlShared> glShared; // where the fence goes for deletion
     void* fence = nullptr;                  // event queries: GLsync of the work before End
-    std::unique_ptr<gl::GlQuery> glQuery;   // occlusion, predicates and pipeline statistics on GL
-    WorkCounters atBegin, atEnd;            // pipeline statistics without GL: the front's counts
+    std::unique_ptr<gl::GlQuery> glQuery;   // occlusion and predicates
+    WorkCounters atBegin, atEnd;            // pipeline statistics: the work the context counted
 };
 
 class Device;
+class Annotation;
 
 // Shader stages in the order of the context's tables.
 enum class Stage { VS, HS, DS, GS, PS, CS, Count };
@@ -387,6 +434,7 @@ struct DrawCall {
     UINT startInstance = 0;
     UINT groups[3] = {0, 0, 0};
 };
+
 
 // The immediate context; its references are the device's.
 class Context final : public Child<ID3D11DeviceContext> {
@@ -491,14 +539,20 @@ private:
     bool boundForOutput(const ResourceCore* core) const;
     // Validates, counts and executes one draw or dispatch.
     void submit(const DrawCall& call);
-    // Fills a UAV's range with one element (GL when it can, else the CPU copy).
-    void clearUnorderedAccessView(ID3D11UnorderedAccessView* view, const uint8_t* element, UINT elementBytes,
-                                  const char* call);
 
     Device& device_;
     PipelineBindings bindings_;
     WorkCounters counters_;
+    std::unique_ptr<Annotation> annotation_;
 };
+
+// Checks a draw or dispatch against the bindings before it is counted: errors are journalled
+// and give false (the call is dropped); warnings are journalled and give true.
+bool validateDraw(const PipelineBindings& bindings, const DrawCall& call);
+// The primitives a draw of `vertices` vertices per instance makes with a topology.
+UINT64 primitiveCount(D3D11_PRIMITIVE_TOPOLOGY topology, UINT64 vertices);
+// Threads per group of a compute shader (its SPIR-V LocalSize), 1 when unknown.
+UINT64 threadsPerGroup(const ShaderCore& shader);
 
 class Device final : public ID3D11Device, public IDXGIDevice {
 public:
@@ -563,7 +617,7 @@ public:
 
 private:
     ~Device();
-    // The GL query behind an occlusion, predicate or pipeline-statistics query.
+    // The GL query behind an occlusion query or predicate.
     void attachGlQuery(Query& query);
 
     std::unique_ptr<gl::GlDevice> gl_;

@@ -445,59 +445,25 @@ void Context::Dispatch(UINT groupsX, UINT groupsY, UINT groupsZ) {
     submit(call);
 }
 
-namespace {
-
-// Primitives that `count` vertices of a topology make.
-UINT primitiveCount(D3D11_PRIMITIVE_TOPOLOGY topology, UINT count) {
-    switch (topology) {
-    case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST: return count;
-    case D3D11_PRIMITIVE_TOPOLOGY_LINELIST: return count / 2;
-    case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP: return count > 1 ? count - 1 : 0;
-    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST: return count / 3;
-    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP: return count > 2 ? count - 2 : 0;
-    case D3D11_PRIMITIVE_TOPOLOGY_LINELIST_ADJ: return count / 4;
-    case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ: return count > 3 ? count - 3 : 0;
-    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST_ADJ: return count / 6;
-    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ: return count > 5 ? (count - 4) / 2 : 0;
-    default:
-        if (topology >= D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST)
-            return count / (topology - D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST + 1);
-        return 0;
-    }
-}
-
-} // namespace
-
 void Context::submit(const DrawCall& call) {
+    if (!validateDraw(bindings_, call))
+        return;
     if (call.kind == DrawCall::Kind::Dispatch) {
-        for (UINT groups : call.groups) {
-            if (groups > D3D11_CS_DISPATCH_MAX_THREAD_GROUPS_PER_DIMENSION) {
-                journalError("Dispatch: " + std::to_string(groups) + " thread groups in one dimension");
-                return;
-            }
-        }
-        if (!bindings_.stages[static_cast<int>(Stage::CS)].shader) {
-            journalError("Dispatch: no compute shader is bound");
-            return;
-        }
         ++counters_.dispatches;
-        counters_.groups += UINT64(call.groups[0]) * call.groups[1] * call.groups[2];
+        const UINT64 groups = UINT64(call.groups[0]) * call.groups[1] * call.groups[2];
+        counters_.groups += groups;
+        counters_.computeThreads += groups * threadsPerGroup(*shaderOf(bindings_.stages[static_cast<int>(Stage::CS)].shader));
         device_.gl().execute(bindings_, call);
-        return;
-    }
-    const char* name = call.kind == DrawCall::Kind::Draw ? "Draw" : "DrawIndexed";
-    if (!bindings_.stages[static_cast<int>(Stage::VS)].shader) {
-        journalError(std::string(name) + ": no vertex shader is bound");
-        return;
-    }
-    if (call.kind == DrawCall::Kind::DrawIndexed && !bindings_.indexBuffer) {
-        journalError(std::string(name) + ": no index buffer is bound");
         return;
     }
     ++counters_.draws;
     counters_.instances += call.instances;
     counters_.vertices += UINT64(call.count) * call.instances;
-    counters_.primitives += UINT64(primitiveCount(bindings_.topology, call.count)) * call.instances;
+    counters_.primitives += primitiveCount(bindings_.topology, call.count) * call.instances;
+    if (bindings_.stages[static_cast<int>(Stage::PS)].shader && bindings_.viewportCount) {
+        const D3D11_VIEWPORT& v = bindings_.viewports[0];
+        counters_.pixels += UINT64(std::max(0.0f, v.Width) * std::max(0.0f, v.Height)) * call.instances;
+    }
     device_.gl().execute(bindings_, call);
 }
 

@@ -52,7 +52,6 @@ std::unique_ptr<GlDevice> GlDevice::create(std::string* error) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // D3D's strips restart at the all-ones index.
     glEnable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
-    device->statistics_ = GlQuery::statisticsSupported();
     return device;
 }
 
@@ -69,10 +68,10 @@ GlDevice::~GlDevice() {
     context_.destroy();
 }
 
-std::unique_ptr<GlResource> GlDevice::attach(ResourceCore& core) {
+GlResourcePtr GlDevice::attach(ResourceCore& core) {
     if (core.usage == D3D11_USAGE_STAGING)
         return nullptr;
-    auto resource = std::make_unique<GlResource>(shared_, core);
+    GlResourcePtr resource(new GlResource(shared_, core));
     if (onRenderThread() && use("Create")) {
         resource->makeGpuCurrent();
     } else {
@@ -201,9 +200,15 @@ bool GlDevice::clearBuffer(ResourceCore& buffer, UINT offset, UINT size, const u
     return true;
 }
 
-bool GlDevice::clearView(const ViewRange& range, const uint8_t* element, UINT elementBytes) {
+bool GlDevice::clearView(const ViewRange& range, const uint8_t* element, UINT elementBytes, bool rawBits) {
     ResourceCore& core = *range.core;
-    if (!core.gl || !use("Clear"))
+    if (!core.gl || core.gl->isBuffer())
+        return false;
+    const unsigned type = core.gl->format().type;
+    if (rawBits && (type == GL_FLOAT || type == GL_HALF_FLOAT || type == GL_UNSIGNED_INT_10F_11F_11F_REV ||
+                    type == GL_UNSIGNED_INT_5_9_9_9_REV))
+        return false;
+    if (!use("Clear"))
         return false;
     uint8_t texel[16] = {};
     std::memcpy(texel, element, std::min<UINT>(elementBytes, sizeof texel));

@@ -33,6 +33,8 @@ struct ViewRange;
 namespace plat::gfx::gl {
 
 class GlResource;
+struct GlResourceDelete;
+using GlResourcePtr = std::unique_ptr<GlResource, GlResourceDelete>;
 
 class GlDevice {
 public:
@@ -48,12 +50,10 @@ public:
     const std::shared_ptr<GlShared>& shared() const { return shared_; }
     bool onRenderThread() const { return shared_->onRenderThread(); }
     const GlContext& context() const { return context_; }
-    // Whether pipeline-statistics queries run on GL (else the front counts the work).
-    bool statisticsQueries() const { return statistics_; }
 
     // The GL side of a new resource (null for staging resources, which live on the CPU).
     // On the render thread it is realised at once; elsewhere it waits for drain().
-    std::unique_ptr<GlResource> attach(ResourceCore& core);
+    GlResourcePtr attach(ResourceCore& core);
 
     // Makes the context current and deletes the names queued for deletion; false (and a
     // journal line) off the render thread.
@@ -77,8 +77,9 @@ public:
     bool copyRegion(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY, ResourceCore& src, UINT srcIndex,
                     const D3D11_BOX& box);
     // Fills the view's subresources with one encoded element; false when the resource
-    // has no GL object.
-    bool clearView(const ViewRange& range, const uint8_t* element, UINT elementBytes);
+    // has no GL object, or when `rawBits` asks for bit patterns GL would convert (a float
+    // storage may canonicalise NaNs).
+    bool clearView(const ViewRange& range, const uint8_t* element, UINT elementBytes, bool rawBits = false);
     // Fills bytes [offset, offset + size) of a buffer with a 4- or 16-byte element.
     bool clearBuffer(ResourceCore& buffer, UINT offset, UINT size, const uint8_t* element, UINT elementBytes);
 
@@ -111,7 +112,6 @@ private:
     GlTextureViews views_;
     GlExecutor executor_{*this};
     std::atomic<bool> warnedThread_{false};
-    bool statistics_ = false;
 };
 
 } // namespace plat::gfx::gl

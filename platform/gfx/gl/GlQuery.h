@@ -1,13 +1,12 @@
-// The GL queries behind a D3D occlusion, predicate or pipeline-statistics query: one GL query, or one
-// per statistic (GL_ARB_pipeline_statistics_query) in D3D's order of the counters.
+// The GL query behind a D3D occlusion query (GL_SAMPLES_PASSED) or predicate
+// (GL_ANY_SAMPLES_PASSED; it also drives conditional rendering).
 //
 // Thread: made on any thread; begin, end and result on the render thread with the
-// device's context current. The GL names are queued for deletion when it goes.
+// device's context current. The GL name is queued for deletion when it goes.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace plat::gfx::gl {
 
@@ -15,27 +14,27 @@ class GlShared;
 
 class GlQuery {
 public:
-    enum class Kind { Occlusion, Predicate, PipelineStatistics };
-    static constexpr int kStatistics = 11;
-    // Whether the current context counts pipeline statistics (GL_ARB_pipeline_statistics_query).
-    static bool statisticsSupported();
+    enum class Kind { Occlusion, Predicate };
 
     GlQuery(std::shared_ptr<GlShared> shared, Kind kind);
     ~GlQuery();
     GlQuery(const GlQuery&) = delete;
     GlQuery& operator=(const GlQuery&) = delete;
 
-    // The first GL query (the one predication tests); 0 before the first begin().
-    unsigned name() const { return names_.empty() ? 0 : names_[0]; }
+    // The GL query; 0 before the first begin().
+    unsigned name() const { return name_; }
     void begin();
     void end();
-    // True with the values once GL has them: one for occlusion and predicates, kStatistics otherwise.
-    bool result(uint64_t* values);
+    // The samples that passed (or whether any did), once GL has them (it waits); false when
+    // the query was never begun.
+    bool result(uint64_t* value);
 
 private:
+    unsigned target() const;
+
     std::shared_ptr<GlShared> shared_;
     Kind kind_;
-    std::vector<unsigned> names_;
+    unsigned name_ = 0;
 };
 
 } // namespace plat::gfx::gl

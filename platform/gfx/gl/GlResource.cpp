@@ -10,6 +10,10 @@
 
 namespace plat::gfx::gl {
 
+void GlResourceDelete::operator()(GlResource* resource) const {
+    delete resource;
+}
+
 GlResource::GlResource(std::shared_ptr<GlShared> shared, ResourceCore& core)
     : shared_(std::move(shared)), core_(&core), buffer_(core.dimension == D3D11_RESOURCE_DIMENSION_BUFFER),
       gpuValid_(core.subs.size(), 0), cpuValid_(core.subs.size(), 1) {
