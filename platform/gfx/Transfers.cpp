@@ -101,8 +101,7 @@ void Context::CopySubresourceRegion(ID3D11Resource* dst, UINT dstSubresource, UI
             return;
         }
     }
-    if (d == 1 && dstZ == 0 && box.front == 0 &&
-        device_.gl().copyRegion(*to, dstSubresource, dstX, dstY, *from, srcSubresource, box)) {
+    if (device_.gl().copyRegion(*to, dstSubresource, dstX, dstY, dstZ, *from, srcSubresource, box)) {
         markWorked(*to);
         markWorked(*from);
         return;
@@ -152,7 +151,7 @@ void fillUnorderedView(gl::GlDevice& gl, UnorderedAccessView& view, const uint8_
         return;
     }
     const bool volume = core.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D;
-    if (!volume && gl.clearView(range, element, elementBytes, rawBits))
+    if (gl.clearView(range, element, elementBytes, rawBits))
         return;
     for (UINT slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
         const UINT index = volume ? range.firstMip : D3D11CalcSubresource(range.firstMip, slice, core.mipLevels);

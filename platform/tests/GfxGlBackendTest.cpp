@@ -375,3 +375,63 @@ TEST_F(GfxGl, WithoutAnOpenGl45ContextNoDeviceIsMade) {
     }
     plat::testing::clearFaults();
 }
+
+TEST_F(GfxGl, OneAndThreeDimensionalTexturesRoundTripThroughTheGpu) {
+    // 1D array: 2 slices of 3 mips, 16 texels of R16G16B16A16_FLOAT wide.
+    {
+        D3D11_TEXTURE1D_DESC desc{16, 3, 2, DXGI_FORMAT_R16G16B16A16_FLOAT, D3D11_USAGE_DEFAULT,
+                                  D3D11_BIND_SHADER_RESOURCE, 0, 0};
+        std::vector<std::vector<uint8_t>> bytes;
+        std::vector<D3D11_SUBRESOURCE_DATA> data;
+        for (UINT index = 0; index < 6; ++index) {
+            bytes.push_back(glBackendPattern(size_t(16 >> (index % 3)) * 8, index));
+            data.push_back({bytes.back().data(), 0, 0});
+        }
+        GlRef<ID3D11Texture1D> source, copy, staging;
+        ASSERT_EQ(device->CreateTexture1D(&desc, data.data(), source.out()), S_OK);
+        ASSERT_EQ(device->CreateTexture1D(&desc, nullptr, copy.out()), S_OK);
+        context->CopyResource(copy, source); // on the GPU: the source was uploaded at creation
+        desc.Usage = D3D11_USAGE_STAGING;
+        desc.BindFlags = 0;
+        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        ASSERT_EQ(device->CreateTexture1D(&desc, nullptr, staging.out()), S_OK);
+        context->CopyResource(staging, copy);
+        for (UINT index = 0; index < 6; ++index) {
+            D3D11_MAPPED_SUBRESOURCE mapped{};
+            ASSERT_EQ(context->Map(staging, index, D3D11_MAP_READ, 0, &mapped), S_OK);
+            const auto* p = static_cast<const uint8_t*>(mapped.pData);
+            EXPECT_EQ(std::vector<uint8_t>(p, p + bytes[index].size()), bytes[index]) << "subresource " << index;
+            context->Unmap(staging, index);
+        }
+    }
+    // 3D: 8x4x4 R8G8B8A8_UNORM with 2 mips; each mip holds its depth slices.
+    {
+        D3D11_TEXTURE3D_DESC desc{8, 4, 4, 2, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
+                                  D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET, 0, 0};
+        const std::vector<uint8_t> mip0 = glBackendPattern(8 * 4 * 4 * 4, 1), mip1 = glBackendPattern(4 * 2 * 2 * 4, 2);
+        const D3D11_SUBRESOURCE_DATA data[] = {{mip0.data(), 8 * 4, 8 * 4 * 4}, {mip1.data(), 4 * 4, 4 * 4 * 2}};
+        GlRef<ID3D11Texture3D> source, copy, staging;
+        ASSERT_EQ(device->CreateTexture3D(&desc, data, source.out()), S_OK);
+        ASSERT_EQ(device->CreateTexture3D(&desc, nullptr, copy.out()), S_OK);
+        context->CopyResource(copy, source);
+        desc.Usage = D3D11_USAGE_STAGING;
+        desc.BindFlags = 0;
+        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        ASSERT_EQ(device->CreateTexture3D(&desc, nullptr, staging.out()), S_OK);
+        context->CopyResource(staging, copy);
+        const std::vector<uint8_t>* expected[] = {&mip0, &mip1};
+        for (UINT mip = 0; mip < 2; ++mip) {
+            const UINT w = 8 >> mip, h = 4 >> mip, d = 4 >> mip;
+            D3D11_MAPPED_SUBRESOURCE mapped{};
+            ASSERT_EQ(context->Map(staging, mip, D3D11_MAP_READ, 0, &mapped), S_OK);
+            std::vector<uint8_t> tight;
+            for (UINT z = 0; z < d; ++z)
+                for (UINT y = 0; y < h; ++y) {
+                    const auto* p = static_cast<const uint8_t*>(mapped.pData) + z * mapped.DepthPitch + y * mapped.RowPitch;
+                    tight.insert(tight.end(), p, p + w * 4);
+                }
+            EXPECT_EQ(tight, *expected[mip]) << "mip " << mip;
+            context->Unmap(staging, mip);
+        }
+    }
+}

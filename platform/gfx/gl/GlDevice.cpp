@@ -154,18 +154,17 @@ bool GlDevice::copyResource(ResourceCore& dst, ResourceCore& src) {
         return true;
     }
     for (UINT index = 0; index < subs; ++index) {
-        const Subresource& sub = dst.subs[index];
         const auto mip = static_cast<GLint>(dst.gl->mipOf(index));
-        const auto slice = static_cast<GLint>(dst.gl->sliceOf(index));
-        glCopyImageSubData(src.gl->name(), src.gl->target(), mip, 0, 0, slice, dst.gl->name(), dst.gl->target(), mip,
-                           0, 0, slice, sub.width, sub.height, 1);
+        const GlResource::Region r = dst.gl->copyRegionOf(index);
+        glCopyImageSubData(src.gl->name(), src.gl->target(), mip, r.x, r.y, r.z, dst.gl->name(), dst.gl->target(),
+                           mip, r.x, r.y, r.z, r.width, r.height, r.depth);
         dst.gl->gpuWrote(index);
     }
     checkErrors("CopyResource");
     return true;
 }
 
-bool GlDevice::copyRegion(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY, ResourceCore& src,
+bool GlDevice::copyRegion(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY, UINT dstZ, ResourceCore& src,
                           UINT srcIndex, const D3D11_BOX& box) {
     if (!dst.gl || !src.gl || !onRenderThread() || !src.gl->realised() || !src.gl->gpuCurrent(srcIndex))
         return false;
@@ -175,12 +174,14 @@ bool GlDevice::copyRegion(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY
     if (dst.gl->isBuffer()) {
         glCopyNamedBufferSubData(src.gl->name(), dst.gl->name(), box.left, dstX, box.right - box.left);
     } else {
+        const GlResource::Region from = src.gl->copyRegionOf(srcIndex), to = dst.gl->copyRegionOf(dstIndex);
         glCopyImageSubData(src.gl->name(), src.gl->target(), static_cast<GLint>(src.gl->mipOf(srcIndex)),
-                           static_cast<GLint>(box.left), static_cast<GLint>(box.top),
-                           static_cast<GLint>(src.gl->sliceOf(srcIndex)), dst.gl->name(), dst.gl->target(),
-                           static_cast<GLint>(dst.gl->mipOf(dstIndex)), static_cast<GLint>(dstX),
-                           static_cast<GLint>(dstY), static_cast<GLint>(dst.gl->sliceOf(dstIndex)),
-                           static_cast<GLsizei>(box.right - box.left), static_cast<GLsizei>(box.bottom - box.top), 1);
+                           from.x + static_cast<GLint>(box.left), from.y + static_cast<GLint>(box.top),
+                           from.z + static_cast<GLint>(box.front), dst.gl->name(), dst.gl->target(),
+                           static_cast<GLint>(dst.gl->mipOf(dstIndex)), to.x + static_cast<GLint>(dstX),
+                           to.y + static_cast<GLint>(dstY), to.z + static_cast<GLint>(dstZ),
+                           static_cast<GLsizei>(box.right - box.left), static_cast<GLsizei>(box.bottom - box.top),
+                           static_cast<GLsizei>(box.back - box.front));
     }
     dst.gl->gpuWrote(dstIndex);
     checkErrors("CopySubresourceRegion");
@@ -215,13 +216,23 @@ bool GlDevice::clearView(const ViewRange& range, const uint8_t* element, UINT el
     const GlFormat& format = core.gl->format();
     if (format.rotateDepthStencil)
         depthStencilToGl(texel, 1);
+    const bool volume = core.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D;
     for (UINT slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
-        const UINT index = D3D11CalcSubresource(range.firstMip, slice, core.mipLevels);
-        const Subresource& sub = core.subs[index];
+        const UINT index = volume ? range.firstMip : D3D11CalcSubresource(range.firstMip, slice, core.mipLevels);
+        GlResource::Region r = core.gl->regionOf(index);
+        if (volume) {
+            // One clear of the view's W slices; what it leaves must be current first.
+            r.z = static_cast<int>(range.firstSlice);
+            r.depth = static_cast<int>(range.sliceCount);
+            if (range.sliceCount != core.subs[index].depth)
+                core.gl->makeGpuCurrent(index);
+        }
         core.gl->gpuWillOverwrite(index);
-        glClearTexSubImage(core.gl->name(), static_cast<GLint>(range.firstMip), 0, 0, static_cast<GLint>(slice),
-                           sub.width, sub.height, 1, format.format, format.type, texel);
+        glClearTexSubImage(core.gl->name(), static_cast<GLint>(range.firstMip), r.x, r.y, r.z, r.width, r.height,
+                           r.depth, format.format, format.type, texel);
         core.gl->gpuWrote(index);
+        if (volume)
+            break;
     }
     checkErrors("Clear");
     return true;

@@ -74,8 +74,8 @@ public:
     // Copy of a box of one subresource into another on the GPU; false when the CPU copy
     // should be made instead (either side has no GL object, or the source's current bytes
     // are on the CPU only). Buffers: x and width in bytes.
-    bool copyRegion(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY, ResourceCore& src, UINT srcIndex,
-                    const D3D11_BOX& box);
+    bool copyRegion(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY, UINT dstZ, ResourceCore& src,
+                    UINT srcIndex, const D3D11_BOX& box);
     // Fills the view's subresources with one encoded element; false when the resource
     // has no GL object, or when `rawBits` asks for bit patterns GL would convert (a float
     // storage may canonicalise NaNs).

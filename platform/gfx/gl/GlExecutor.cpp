@@ -43,6 +43,9 @@ GLenum drawMode(D3D11_PRIMITIVE_TOPOLOGY topology, GLint* patchVertices) {
 
 GLenum srvTarget(D3D11_SRV_DIMENSION dimension, GLenum own) {
     switch (dimension) {
+    case D3D11_SRV_DIMENSION_TEXTURE1D: return GL_TEXTURE_1D;
+    case D3D11_SRV_DIMENSION_TEXTURE1DARRAY: return GL_TEXTURE_1D_ARRAY;
+    case D3D11_SRV_DIMENSION_TEXTURE3D: return GL_TEXTURE_3D;
     case D3D11_SRV_DIMENSION_TEXTURE2D: return GL_TEXTURE_2D;
     case D3D11_SRV_DIMENSION_TEXTURE2DARRAY: return GL_TEXTURE_2D_ARRAY;
     case D3D11_SRV_DIMENSION_TEXTURECUBE: return GL_TEXTURE_CUBE_MAP;
@@ -106,11 +109,13 @@ unsigned GlExecutor::sampledTexture(ID3D11ShaderResourceView* srv) {
     const GlFormat& storage = core.gl->format();
     const GLenum target = srvTarget(desc.ViewDimension, core.gl->target());
     const unsigned internal = viewFormat(r.format, storage).internal;
+    const bool volume = core.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D;
+    const bool allSlices = volume || (r.firstSlice == 0 && r.sliceCount == core.arraySize);
     if (target == core.gl->target() && internal == storage.internal && r.firstMip == 0 &&
-        r.mipCount == core.mipLevels && r.firstSlice == 0 && r.sliceCount == core.arraySize)
+        r.mipCount == core.mipLevels && allSlices)
         return core.gl->name();
-    return device_.textureViews().get(
-        {core.gl->name(), target, internal, r.firstMip, r.mipCount, r.firstSlice, r.sliceCount});
+    return device_.textureViews().get({core.gl->name(), target, internal, r.firstMip, r.mipCount,
+                                       volume ? 0 : r.firstSlice, volume ? 1 : r.sliceCount});
 }
 
 void GlExecutor::bindStage(const StageBindings& stage, const shader::GlslStage& glsl,
@@ -169,7 +174,7 @@ void GlExecutor::bindStage(const StageBindings& stage, const shader::GlslStage& 
         core->gl->makeGpuCurrent();
         glBindBufferRange(GL_SHADER_STORAGE_BUFFER, storage.binding, core->gl->name(), offset, size);
         if (storage.uav) {
-            written_.push_back({core, 0, 1, 0, 1, 0});
+            written_.push_back({core, 1, 0, 1, 0});
             wroteStorage_ = true;
         }
     }
@@ -191,7 +196,7 @@ void GlExecutor::bindStage(const StageBindings& stage, const shader::GlslStage& 
                              desc.ViewDimension == D3D11_UAV_DIMENSION_TEXTURE3D;
         glBindImageTexture(image.unit, core->gl->name(), static_cast<GLint>(r.firstMip), layered ? GL_TRUE : GL_FALSE,
                            static_cast<GLint>(r.firstSlice), GL_READ_WRITE, image.glFormat);
-        written_.push_back({core, 0, core->mipLevels, r.firstSlice, r.sliceCount, r.firstMip});
+        written_.push_back({core, core->mipLevels, r.firstSlice, r.sliceCount, r.firstMip});
         wroteStorage_ = true;
     }
 }
@@ -244,7 +249,7 @@ void GlExecutor::bindTargets(const PipelineBindings& b) {
             out.level = static_cast<int>(r.firstMip);
             out.layer = layeredStorage && r.sliceCount == 1 ? static_cast<int>(r.firstSlice) : -1;
         }
-        written_.push_back({&core, 0, core.mipLevels, r.firstSlice, r.sliceCount, r.firstMip});
+        written_.push_back({&core, core.mipLevels, r.firstSlice, r.sliceCount, r.firstMip});
     };
     for (int i = 0; i < 8; ++i)
         if (const ViewRange* r = viewRangeOf(b.renderTargets[i]))
@@ -259,8 +264,11 @@ void GlExecutor::bindTargets(const PipelineBindings& b) {
 void GlExecutor::markWritten() {
     const long long until = presents() + latency();
     for (const Written& w : written_) {
-        for (unsigned slice = w.firstSlice; slice < w.firstSlice + w.slices; ++slice)
-            w.core->gl->gpuWrote(D3D11CalcSubresource(w.mip, slice, w.mipLevels));
+        if (w.core->dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D)
+            w.core->gl->gpuWrote(w.mip); // one subresource per mip
+        else
+            for (unsigned slice = w.firstSlice; slice < w.firstSlice + w.slices; ++slice)
+                w.core->gl->gpuWrote(D3D11CalcSubresource(w.mip, slice, w.mipLevels));
         w.core->busyUntil.store(until, std::memory_order_release);
     }
     written_.clear();

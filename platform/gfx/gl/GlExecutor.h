@@ -43,7 +43,7 @@ public:
 private:
     struct Written {
         ResourceCore* core;
-        unsigned firstIndex, mipLevels, firstSlice, slices, mip;
+        unsigned mipLevels, firstSlice, slices, mip;
     };
     bool bindPrograms(const PipelineBindings& bindings, bool compute, const char* call);
     void bindStage(const StageBindings& stage, const shader::GlslStage& glsl, ID3D11UnorderedAccessView* const* uavs);

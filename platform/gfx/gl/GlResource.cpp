@@ -32,7 +32,30 @@ unsigned GlResource::mipOf(unsigned index) const {
 }
 
 unsigned GlResource::sliceOf(unsigned index) const {
-    return index / core_->mipLevels;
+    return core_->dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D ? 0 : index / core_->mipLevels;
+}
+
+GlResource::Region GlResource::copyRegionOf(unsigned index) const {
+    Region r = regionOf(index);
+    if (target_ == GL_TEXTURE_1D_ARRAY) {
+        r.z = r.y;
+        r.y = 0;
+    }
+    return r;
+}
+
+GlResource::Region GlResource::regionOf(unsigned index) const {
+    const Subresource& sub = core_->subs[index];
+    Region r;
+    r.width = static_cast<int>(sub.width);
+    r.height = static_cast<int>(sub.height);
+    r.depth = static_cast<int>(sub.depth);
+    const int slice = static_cast<int>(sliceOf(index));
+    if (target_ == GL_TEXTURE_1D_ARRAY)
+        r.y = slice;
+    else if (target_ != GL_TEXTURE_1D && target_ != GL_TEXTURE_2D && target_ != GL_TEXTURE_3D)
+        r.z = slice;
+    return r;
 }
 
 void GlResource::realise() {
@@ -58,6 +81,17 @@ void GlResource::createObject() {
         target_ = GL_ARRAY_BUFFER;
         glCreateBuffers(1, &name_);
         glNamedBufferStorage(name_, core.width, nullptr, GL_DYNAMIC_STORAGE_BIT);
+    } else if (core.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D) {
+        target_ = core.arraySize > 1 ? GL_TEXTURE_1D_ARRAY : GL_TEXTURE_1D;
+        glCreateTextures(target_, 1, &name_);
+        if (target_ == GL_TEXTURE_1D)
+            glTextureStorage1D(name_, core.mipLevels, format_.internal, core.width);
+        else
+            glTextureStorage2D(name_, core.mipLevels, format_.internal, core.width, core.arraySize);
+    } else if (core.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D) {
+        target_ = GL_TEXTURE_3D;
+        glCreateTextures(target_, 1, &name_);
+        glTextureStorage3D(name_, core.mipLevels, format_.internal, core.width, core.height, core.depth);
     } else {
         const bool cube = core.miscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE;
         if (cube)
@@ -125,13 +159,14 @@ bool GlResource::allCpuCurrent() const {
 
 namespace {
 
-// The subresource's bytes without row padding.
+// The subresource's bytes without row padding (slice after slice for 3D mips).
 std::vector<uint8_t> tightCopy(const Subresource& sub) {
-    std::vector<uint8_t> tight(size_t(sub.rowBytes) * sub.rows, 0);
+    std::vector<uint8_t> tight(size_t(sub.rowBytes) * sub.rows * sub.depth, 0);
     if (sub.allocated())
-        for (UINT row = 0; row < sub.rows; ++row)
-            std::memcpy(tight.data() + size_t(row) * sub.rowBytes, sub.bytes.data() + size_t(row) * sub.rowPitch,
-                        sub.rowBytes);
+        for (UINT z = 0; z < sub.depth; ++z)
+            for (UINT row = 0; row < sub.rows; ++row)
+                std::memcpy(tight.data() + (size_t(z) * sub.rows + row) * sub.rowBytes,
+                            sub.bytes.data() + z * sub.slicePitch() + size_t(row) * sub.rowPitch, sub.rowBytes);
     return tight;
 }
 
@@ -147,28 +182,35 @@ void GlResource::upload(unsigned index) {
         return;
     }
     const GLint mip = static_cast<GLint>(mipOf(index));
-    const GLint slice = static_cast<GLint>(sliceOf(index));
-    const bool layered = target_ != GL_TEXTURE_2D;
+    const Region r = regionOf(index);
     if (!sub.allocated() && !format_.compressed) {
-        glClearTexSubImage(name_, mip, 0, 0, slice, sub.width, sub.height, 1, format_.format, format_.type, nullptr);
+        glClearTexSubImage(name_, mip, r.x, r.y, r.z, r.width, r.height, r.depth, format_.format, format_.type,
+                           nullptr);
         return;
     }
     std::vector<uint8_t> tight = tightCopy(sub);
     if (format_.rotateDepthStencil)
         depthStencilToGl(tight.data(), tight.size() / 4);
     const GLsizei size = static_cast<GLsizei>(tight.size());
-    if (format_.compressed) {
-        if (layered)
-            glCompressedTextureSubImage3D(name_, mip, 0, 0, slice, sub.width, sub.height, 1, format_.internal, size,
+    switch (target_) {
+    case GL_TEXTURE_1D:
+        glTextureSubImage1D(name_, mip, r.x, r.width, format_.format, format_.type, tight.data());
+        break;
+    case GL_TEXTURE_1D_ARRAY:
+    case GL_TEXTURE_2D:
+        if (format_.compressed)
+            glCompressedTextureSubImage2D(name_, mip, r.x, r.y, r.width, r.height, format_.internal, size, tight.data());
+        else
+            glTextureSubImage2D(name_, mip, r.x, r.y, r.width, r.height, format_.format, format_.type, tight.data());
+        break;
+    default:
+        if (format_.compressed)
+            glCompressedTextureSubImage3D(name_, mip, r.x, r.y, r.z, r.width, r.height, r.depth, format_.internal, size,
                                           tight.data());
         else
-            glCompressedTextureSubImage2D(name_, mip, 0, 0, sub.width, sub.height, format_.internal, size,
-                                          tight.data());
-    } else if (layered) {
-        glTextureSubImage3D(name_, mip, 0, 0, slice, sub.width, sub.height, 1, format_.format, format_.type,
-                            tight.data());
-    } else {
-        glTextureSubImage2D(name_, mip, 0, 0, sub.width, sub.height, format_.format, format_.type, tight.data());
+            glTextureSubImage3D(name_, mip, r.x, r.y, r.z, r.width, r.height, r.depth, format_.format, format_.type,
+                                tight.data());
+        break;
     }
 }
 
@@ -178,20 +220,22 @@ void GlResource::download(unsigned index) {
         glGetNamedBufferSubData(name_, 0, sub.size(), sub.data());
         return;
     }
-    std::vector<uint8_t> tight(size_t(sub.rowBytes) * sub.rows);
+    std::vector<uint8_t> tight(size_t(sub.rowBytes) * sub.rows * sub.depth);
     const GLint mip = static_cast<GLint>(mipOf(index));
-    const GLint slice = static_cast<GLint>(sliceOf(index));
+    const Region r = regionOf(index);
     const GLsizei size = static_cast<GLsizei>(tight.size());
     if (format_.compressed)
-        glGetCompressedTextureSubImage(name_, mip, 0, 0, slice, sub.width, sub.height, 1, size, tight.data());
+        glGetCompressedTextureSubImage(name_, mip, r.x, r.y, r.z, r.width, r.height, r.depth, size, tight.data());
     else
-        glGetTextureSubImage(name_, mip, 0, 0, slice, sub.width, sub.height, 1, format_.format, format_.type, size,
+        glGetTextureSubImage(name_, mip, r.x, r.y, r.z, r.width, r.height, r.depth, format_.format, format_.type, size,
                              tight.data());
     if (format_.rotateDepthStencil)
         depthStencilFromGl(tight.data(), tight.size() / 4);
     uint8_t* out = sub.data();
-    for (UINT row = 0; row < sub.rows; ++row)
-        std::memcpy(out + size_t(row) * sub.rowPitch, tight.data() + size_t(row) * sub.rowBytes, sub.rowBytes);
+    for (UINT z = 0; z < sub.depth; ++z)
+        for (UINT row = 0; row < sub.rows; ++row)
+            std::memcpy(out + z * sub.slicePitch() + size_t(row) * sub.rowPitch,
+                        tight.data() + (size_t(z) * sub.rows + row) * sub.rowBytes, sub.rowBytes);
 }
 
 } // namespace plat::gfx::gl

@@ -57,9 +57,19 @@ public:
     bool cpuCurrent(unsigned index) const { return cpuValid_[index] != 0; }
     bool allGpuCurrent() const;
     bool allCpuCurrent() const;
-    // Layer of a subresource in the GL texture (array slice or cube face).
+    // Mip level and array slice (or cube face) of a subresource; 3D textures have one
+    // subresource per mip.
     unsigned mipOf(unsigned index) const;
     unsigned sliceOf(unsigned index) const;
+    // Where a subresource sits in GL's texel coordinates: 1D arrays keep slices in y,
+    // 2D arrays and cubes in z; a 3D mip spans its depth.
+    struct Region {
+        int x = 0, y = 0, z = 0;
+        int width = 1, height = 1, depth = 1;
+    };
+    Region regionOf(unsigned index) const;
+    // The same for glCopyImageSubData, which takes the layers of 1D arrays in z.
+    Region copyRegionOf(unsigned index) const;
 
 private:
     void createObject();
