@@ -305,25 +305,29 @@ TEST_F(TextureLoad, ResourceOnlyOrViewOnly) {
     EXPECT_EQ(resource.p, nullptr);
 }
 
-TEST_F(TextureLoad, VolumeIsDescribedButNotLoaded) {
+TEST_F(TextureLoad, VolumesLoadAsThreeDimensionalTexturesWithTheirBytes) {
     TexDds volume = texMaskFile(0xFF, 0xFF00, 0xFF0000, 0xFF000000, 4, 2, 2);
     volume.depth = 3;
     volume.caps2 = 0x200000;
     // Mip 0: 4x2x3, mip 1: 2x1x1.
-    const TexBytes legacy = texWriteDds(volume, texPattern(4 * 2 * 3 * 4 + 2 * 1 * 1 * 4, 5));
+    const TexBytes legacyPixels = texPattern(4 * 2 * 3 * 4 + 2 * 1 * 1 * 4, 5);
+    const TexBytes legacy = texWriteDds(volume, legacyPixels);
     TexDds dx10 = texDx10File(DXGI_FORMAT_BC1_UNORM, 8, 8, 1, 1);
     dx10.dimension = 4;
     dx10.depth = 2;
-    const TexBytes withDx10 = texWriteDds(dx10, texPattern(4 * 8 * 2, 6));
+    const TexBytes dx10Pixels = texPattern(4 * 8 * 2, 6);
+    const TexBytes withDx10 = texWriteDds(dx10, dx10Pixels);
 
     const struct {
         const char* name;
         const TexBytes& file;
+        const TexBytes& pixels;
         UINT width, height, depth, mips;
         DXGI_FORMAT format;
+        UINT rowBytes, rows; // of mip 0
     } cases[] = {
-        {"legacy", legacy, 4, 2, 3, 2, DXGI_FORMAT_R8G8B8A8_UNORM},
-        {"DX10", withDx10, 8, 8, 2, 1, DXGI_FORMAT_BC1_UNORM},
+        {"legacy", legacy, legacyPixels, 4, 2, 3, 2, DXGI_FORMAT_R8G8B8A8_UNORM, 16, 2},
+        {"DX10", withDx10, dx10Pixels, 8, 8, 2, 1, DXGI_FORMAT_BC1_UNORM, 16, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,15 +344,63 @@ TEST_F(TextureLoad, VolumeIsDescribedButNotLoaded) {
         // One byte short of the last depth slice is a truncated file.
         EXPECT_EQ(D3DX11GetImageInfoFromMemory(c.file.data(), c.file.size() - 1, nullptr, &info, nullptr),
                   E_FAIL);
+        TexRef<ID3D11Resource> cut;
+        EXPECT_EQ(DirectX::CreateDDSTextureFromMemory(device, c.file.data(), c.file.size() - 1, cut.out(), nullptr),
+                  E_FAIL);
+        EXPECT_EQ(cut.p, nullptr);
 
         TexRef<ID3D11Resource> resource;
         TexRef<ID3D11ShaderResourceView> view;
-        EXPECT_EQ(DirectX::CreateDDSTextureFromMemory(device, c.file.data(), c.file.size(), resource.out(),
+        ASSERT_EQ(DirectX::CreateDDSTextureFromMemory(device, c.file.data(), c.file.size(), resource.out(),
                                                       view.out()),
-                  E_FAIL);
-        EXPECT_EQ(resource.p, nullptr);
-        EXPECT_EQ(view.p, nullptr);
+                  S_OK);
+        D3D11_RESOURCE_DIMENSION type = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+        resource->GetType(&type);
+        ASSERT_EQ(type, D3D11_RESOURCE_DIMENSION_TEXTURE3D);
+        D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc{};
+        view->GetDesc(&viewDesc);
+        EXPECT_EQ(viewDesc.ViewDimension, D3D11_SRV_DIMENSION_TEXTURE3D);
+
+        // Mip 0 read back through a staging volume, slice by slice.
+        auto* texture = static_cast<ID3D11Texture3D*>(resource.p);
+        D3D11_TEXTURE3D_DESC desc{};
+        texture->GetDesc(&desc);
+        EXPECT_EQ(desc.Width, c.width);
+        EXPECT_EQ(desc.Depth, c.depth);
+        EXPECT_EQ(desc.MipLevels, c.mips);
+        desc.Usage = D3D11_USAGE_STAGING;
+        desc.BindFlags = 0;
+        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        TexRef<ID3D11Texture3D> staging;
+        ASSERT_EQ(device->CreateTexture3D(&desc, nullptr, staging.out()), S_OK);
+        context->CopyResource(staging.p, texture);
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        ASSERT_EQ(context->Map(staging.p, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+        const auto* bytes = static_cast<const uint8_t*>(mapped.pData);
+        for (UINT z = 0; z < c.depth; ++z)
+            for (UINT row = 0; row < c.rows; ++row)
+                EXPECT_EQ(0, std::memcmp(bytes + size_t(z) * mapped.DepthPitch + size_t(row) * mapped.RowPitch,
+                                         c.pixels.data() + (size_t(z) * c.rows + row) * c.rowBytes, c.rowBytes))
+                    << "slice " << z << " row " << row;
+        context->Unmap(staging.p, 0);
     }
+}
+
+TEST_F(TextureLoad, OneDimensionalArraysLoadAsOneDimensionalTextures) {
+    TexDds line = texDx10File(DXGI_FORMAT_R8G8B8A8_UNORM, 8, 1, 1, 2);
+    line.dimension = 2;
+    const TexBytes file = texWriteDds(line, texPattern(8 * 4 * 2, 7));
+    TexRef<ID3D11Resource> resource;
+    TexRef<ID3D11ShaderResourceView> view;
+    ASSERT_EQ(DirectX::CreateDDSTextureFromMemory(device, file.data(), file.size(), resource.out(), view.out()), S_OK);
+    D3D11_RESOURCE_DIMENSION type = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+    resource->GetType(&type);
+    ASSERT_EQ(type, D3D11_RESOURCE_DIMENSION_TEXTURE1D);
+    D3D11_TEXTURE1D_DESC desc{};
+    static_cast<ID3D11Texture1D*>(resource.p)->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 8u);
+    EXPECT_EQ(desc.ArraySize, 2u);
+    EXPECT_EQ(desc.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
 }
 
 TEST_F(TextureLoad, BrokenDdsFilesFail) {

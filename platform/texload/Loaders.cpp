@@ -12,12 +12,36 @@ namespace plat::tex {
 
 namespace {
 
+HRESULT createTexture(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, const D3D11_SUBRESOURCE_DATA* data,
+                      ID3D11Resource** made) {
+    ID3D11Texture2D* texture = nullptr;
+    const HRESULT hr = device->CreateTexture2D(&desc, data, &texture);
+    *made = texture;
+    return hr;
+}
+
+HRESULT createTexture(ID3D11Device* device, const D3D11_TEXTURE1D_DESC& desc, const D3D11_SUBRESOURCE_DATA* data,
+                      ID3D11Resource** made) {
+    ID3D11Texture1D* texture = nullptr;
+    const HRESULT hr = device->CreateTexture1D(&desc, data, &texture);
+    *made = texture;
+    return hr;
+}
+
+HRESULT createTexture(ID3D11Device* device, const D3D11_TEXTURE3D_DESC& desc, const D3D11_SUBRESOURCE_DATA* data,
+                      ID3D11Resource** made) {
+    ID3D11Texture3D* texture = nullptr;
+    const HRESULT hr = device->CreateTexture3D(&desc, data, &texture);
+    *made = texture;
+    return hr;
+}
+
 // The texture and, when asked for, its view; on any failure both outputs stay null.
-HRESULT makeTexture(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc,
-                    const D3D11_SUBRESOURCE_DATA* data, ID3D11Resource** texture,
-                    ID3D11ShaderResourceView** view) {
-    ID3D11Texture2D* made = nullptr;
-    HRESULT hr = device->CreateTexture2D(&desc, data, &made);
+template <class Desc>
+HRESULT makeTexture(ID3D11Device* device, const Desc& desc, const D3D11_SUBRESOURCE_DATA* data,
+                    ID3D11Resource** texture, ID3D11ShaderResourceView** view) {
+    ID3D11Resource* made = nullptr;
+    HRESULT hr = createTexture(device, desc, data, &made);
     if (FAILED(hr))
         return hr;
     if (view) {
@@ -71,13 +95,33 @@ HRESULT CreateDDSTextureFromMemory(ID3D11Device* device, const uint8_t* ddsData,
     HRESULT hr = parseDds(ddsData, ddsDataSize, &image);
     if (FAILED(hr))
         return hr;
-    // The device has 2D textures only.
-    if (image.dimension != D3D11_RESOURCE_DIMENSION_TEXTURE2D)
-        return E_FAIL;
     std::vector<D3D11_SUBRESOURCE_DATA> records;
     records.reserve(image.subresources.size());
     for (const DdsSubresource& s : image.subresources)
         records.push_back({s.data, s.rowPitch, s.slicePitch});
+    if (image.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D) {
+        D3D11_TEXTURE3D_DESC desc{};
+        desc.Width = image.width;
+        desc.Height = image.height;
+        desc.Depth = image.depth;
+        desc.MipLevels = image.mipLevels;
+        desc.Format = image.format;
+        desc.Usage = D3D11_USAGE_IMMUTABLE;
+        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        return makeTexture(device, desc, records.data(), texture, view);
+    }
+    if (image.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE1D) {
+        D3D11_TEXTURE1D_DESC desc{};
+        desc.Width = image.width;
+        desc.MipLevels = image.mipLevels;
+        desc.ArraySize = image.arraySize;
+        desc.Format = image.format;
+        desc.Usage = D3D11_USAGE_IMMUTABLE;
+        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        return makeTexture(device, desc, records.data(), texture, view);
+    }
+    if (image.dimension != D3D11_RESOURCE_DIMENSION_TEXTURE2D)
+        return E_FAIL;
     D3D11_TEXTURE2D_DESC desc =
         immutableDesc(image.width, image.height, image.mipLevels, image.arraySize, image.format);
     if (image.cube)

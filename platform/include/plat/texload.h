@@ -7,9 +7,8 @@
 // file gives E_FAIL. `view` may be null; on failure both outputs are null.
 //
 // DDS: DXT1, DXT3, DXT5, ATI1/BC4U, ATI2/BC5U, the A8R8G8B8, X8R8G8B8 and A8B8G8R8 masks,
-// and DX10 headers with a format the device knows; mip chains, arrays and cube maps. The
-// device has 2D textures only, so 1D and volume files give E_FAIL here (the image
-// information still reports them).
+// and DX10 headers with a format the device knows; mip chains, arrays, cube maps, 1D
+// textures and volumes (a 3D texture, one record per mip level).
 // Images: 4 channels of 8 bits, R8G8B8A8_UNORM, one mip level.
 #pragma once
 
