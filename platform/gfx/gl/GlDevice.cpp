@@ -72,6 +72,11 @@ GlResourcePtr GlDevice::attach(ResourceCore& core) {
     if (core.usage == D3D11_USAGE_STAGING)
         return nullptr;
     GlResourcePtr resource(new GlResource(shared_, core));
+    if (!resource->isBuffer() && !resource->format().internal) {
+        journalWarning(core.child().describe() + ": format " + std::to_string(core.format) +
+                       " has no OpenGL storage; the texture stays in CPU memory");
+        return nullptr;
+    }
     if (onRenderThread() && use("Create")) {
         resource->makeGpuCurrent();
     } else {

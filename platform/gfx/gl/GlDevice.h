@@ -51,7 +51,8 @@ public:
     bool onRenderThread() const { return shared_->onRenderThread(); }
     const GlContext& context() const { return context_; }
 
-    // The GL side of a new resource (null for staging resources, which live on the CPU).
+    // The GL side of a new resource (null for staging resources, which live on the CPU, and
+    // for textures of a format GL cannot store, which stay there with a journal warning).
     // On the render thread it is realised at once; elsewhere it waits for drain().
     GlResourcePtr attach(ResourceCore& core);
 
