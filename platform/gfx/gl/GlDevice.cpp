@@ -16,15 +16,17 @@ namespace plat::gfx::gl {
 
 namespace {
 
-// llvmpipe keeps process-wide state once it has drawn; unloading its driver at the last
-// eglTerminate would leave that unreachable (LeakSanitizer calls it a leak) and the next
-// device would load it again. Loaded DRI drivers therefore stay for the process.
-void pinDriver() {
+// The libraries of the EGL and GL stack stay loaded for the process once a context was made:
+// llvmpipe keeps process-wide state after its first draw that an unload would leave
+// unreachable (LeakSanitizer calls it a leak), the EGL vendor library keeps thread-local
+// state whose unload leaves stale TLS entries behind (LeakSanitizer's thread scan then
+// crashes at exit), and the next device would load them all again.
+void pinGlLibraries() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) -> int {
-            const std::string name = info->dlpi_name ? info->dlpi_name : "";
-            if (name.size() > 7 && name.compare(name.size() - 7, 7, "_dri.so") == 0)
-                dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            const char* name = info->dlpi_name;
+            if (name && name[0] == '/')
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },
         nullptr);
@@ -46,7 +48,7 @@ std::unique_ptr<GlDevice> GlDevice::create(std::string* error) {
             *error = std::string(glStatusName(status)) + ": " + device->context_.message();
         return nullptr;
     }
-    pinDriver();
+    pinGlLibraries();
     // Rows move tightly packed; the front's padded rows are copied row by row.
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
