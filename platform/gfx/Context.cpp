@@ -2,6 +2,8 @@
 #include "gfx/Objects.h"
 
 #include "gfx/Annotation.h"
+#include "gfx/gl/GlDevice.h"
+#include "gfx/gl/GlQuery.h"
 
 #include "base/Clock.h"
 
@@ -45,17 +47,20 @@ const char* queryName(D3D11_QUERY type) {
 
 // Writes one element value into every element of the view's subresources (for a 3D
 // texture: into the view's depth slices of its mip).
-void fillView(const ViewRange& range, const uint8_t* element, UINT elementBytes) {
+void fillView(gl::GlDevice& gl, const ViewRange& range, const uint8_t* element, UINT elementBytes) {
     ResourceCore& core = *range.core;
     const bool volume = core.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D;
     for (UINT slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
-        Subresource& sub = core.subs[volume ? range.firstMip : D3D11CalcSubresource(range.firstMip, slice, core.mipLevels)];
+        const UINT index = volume ? range.firstMip : D3D11CalcSubresource(range.firstMip, slice, core.mipLevels);
+        Subresource& sub = core.subs[index];
+        gl.beforeCpuWrite(core, index, !volume);
         uint8_t* rows = sub.data() + (volume ? slice * sub.slicePitch() : 0);
         for (UINT row = 0; row < sub.rows; ++row) {
             uint8_t* out = rows + size_t(row) * sub.rowPitch;
             for (UINT x = 0; x < sub.width; ++x)
                 std::memcpy(out + size_t(x) * elementBytes, element, elementBytes);
         }
+        gl.afterCpuWrite(core, index);
     }
 }
 
@@ -101,6 +106,8 @@ void Context::Begin(ID3D11Asynchronous* async) {
     }
     query->state = Query::State::Building;
     query->atBegin = counters_;
+    if (query->glQuery && device_.gl().use("Begin"))
+        query->glQuery->begin();
 }
 
 void Context::End(ID3D11Asynchronous* async) {
@@ -113,10 +120,16 @@ void Context::End(ID3D11Asynchronous* async) {
         journalError("End: " + query->describe() + " was not begun");
         return;
     }
+    if (query->glQuery && query->state == Query::State::Building && device_.gl().use("End"))
+        query->glQuery->end();
     query->state = Query::State::Issued;
     query->atEnd = counters_;
     query->issuedAt = presents();
     query->timestamp = plat::base::clock::nowNanoseconds();
+    if (query->desc_.Query == D3D11_QUERY_EVENT) {
+        device_.gl().release(query->fence);
+        query->fence = device_.gl().fence();
+    }
 }
 
 HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, UINT flags) {
@@ -139,6 +152,12 @@ HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, U
         return DXGI_ERROR_DEVICE_REMOVED;
     if (presents() < query->issuedAt + latency())
         return S_FALSE;
+    if (query->fence && !device_.gl().signalled(query->fence))
+        return S_FALSE;
+    // Once the latency has passed the work counts as done: wait for GL's answer.
+    uint64_t counted = 0;
+    if (query->glQuery && device_.gl().use("GetData"))
+        query->glQuery->result(&counted);
     if (!data)
         return S_OK;
     switch (query->desc_.Query) {
@@ -148,12 +167,12 @@ HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, U
         break;
     }
     case D3D11_QUERY_OCCLUSION_PREDICATE: {
-        const BOOL passed = FALSE;
+        const BOOL passed = counted != 0 ? TRUE : FALSE;
         std::memcpy(data, &passed, sizeof passed);
         break;
     }
     case D3D11_QUERY_OCCLUSION: {
-        const UINT64 samples = 0;
+        const UINT64 samples = counted;
         std::memcpy(data, &samples, sizeof samples);
         break;
     }
@@ -246,6 +265,10 @@ HRESULT Context::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP mapTy
             return DXGI_ERROR_WAS_STILL_DRAWING;
         core->busyUntil.store(0, std::memory_order_release); // the work is completed first
     }
+    if (mapType == D3D11_MAP_WRITE_DISCARD)
+        device_.gl().beforeCpuWrite(*core, subresource, true);
+    else
+        device_.gl().beforeCpuRead(*core, subresource);
     sub.mapped = true;
     mapped->pData = sub.data();
     mapped->RowPitch = sub.rowPitch;
@@ -260,6 +283,7 @@ void Context::Unmap(ID3D11Resource* resource, UINT subresource) {
         return;
     }
     core->subs[subresource].mapped = false;
+    device_.gl().afterCpuWrite(*core, subresource);
 }
 
 void Context::UpdateSubresource(ID3D11Resource* dst, UINT dstSubresource, const D3D11_BOX* box, const void* src,
@@ -299,6 +323,7 @@ void Context::UpdateSubresource(ID3D11Resource* dst, UINT dstSubresource, const 
             journalError("UpdateSubresource: box outside " + name);
             return;
         }
+        device_.gl().beforeCpuWrite(*core, dstSubresource, left == 0 && right == core->width);
         std::memcpy(sub.data() + left, bytes, right - left);
     } else {
         const FormatInfo info = formatInfo(core->format);
@@ -323,12 +348,15 @@ void Context::UpdateSubresource(ID3D11Resource* dst, UINT dstSubresource, const 
             journalError("UpdateSubresource: source pitch too small for " + name);
             return;
         }
+        device_.gl().beforeCpuWrite(*core, dstSubresource,
+                                    b.left == 0 && b.top == 0 && b.right == sub.width && b.bottom == sub.height);
         uint8_t* out = sub.data();
         for (UINT z = 0; z < slices; ++z)
             for (UINT row = 0; row < rows; ++row)
                 std::memcpy(out + (b.front + z) * sub.slicePitch() + size_t(firstRow + row) * sub.rowPitch + offset,
                             bytes + size_t(z) * srcDepthPitch + size_t(row) * srcRowPitch, rowBytes);
     }
+    device_.gl().afterCpuWrite(*core, dstSubresource);
     markBusy(*core);
 }
 
@@ -359,9 +387,18 @@ void Context::CopyResource(ID3D11Resource* dst, ID3D11Resource* src) {
             return;
         }
     }
+    if (device_.gl().copyResource(*to, *from)) {
+        markBusy(*to);
+        markBusy(*from);
+        return;
+    }
     for (size_t index = 0; index < to->subs.size(); ++index) {
         Subresource& out = to->subs[index];
         Subresource& in = from->subs[index];
+        const auto sub = static_cast<UINT>(index);
+        device_.gl().beforeCpuRead(*from, sub);
+        device_.gl().beforeCpuWrite(*to, sub, true);
+        device_.gl().afterCpuWrite(*to, sub);
         if (!in.allocated()) {
             if (out.allocated())
                 std::fill(out.bytes.begin(), out.bytes.end(), 0);
@@ -388,7 +425,9 @@ void Context::ClearRenderTargetView(ID3D11RenderTargetView* view, const FLOAT co
                        target->describe() + " is not encoded");
         return;
     }
-    fillView(range, element, formatInfo(range.format).bytes);
+    const UINT bytes = formatInfo(range.format).bytes;
+    if (!device_.gl().clearView(range, element, bytes))
+        fillView(device_.gl(), range, element, bytes);
     markBusy(*range.core);
 }
 
@@ -409,13 +448,27 @@ void Context::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, FL
     const ViewRange& range = target->range();
     ResourceCore& core = *range.core;
     const UINT bytes = formatInfo(range.format).bytes;
+    // A clear of depth and stencil together (or of a format without stencil) writes whole
+    // elements and can run on the GPU; one half alone keeps the other, element by element.
+    const bool hasStencil = range.format == DXGI_FORMAT_D24_UNORM_S8_UINT ||
+                            range.format == DXGI_FORMAT_D32_FLOAT_S8X24_UINT;
+    const bool whole = (flags & D3D11_CLEAR_DEPTH) && (!hasStencil || (flags & D3D11_CLEAR_STENCIL));
+    uint8_t element[8] = {};
+    if (whole && encodeDepthStencil(range.format, true, depth, hasStencil, stencil, element) &&
+        device_.gl().clearView(range, element, bytes)) {
+        markBusy(core);
+        return;
+    }
     for (UINT slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
-        Subresource& sub = core.subs[D3D11CalcSubresource(range.firstMip, slice, core.mipLevels)];
+        const UINT index = D3D11CalcSubresource(range.firstMip, slice, core.mipLevels);
+        Subresource& sub = core.subs[index];
+        device_.gl().beforeCpuWrite(core, index, whole);
         uint8_t* rows = sub.data();
         for (UINT row = 0; row < sub.rows; ++row)
             for (UINT x = 0; x < sub.width; ++x)
                 encodeDepthStencil(range.format, flags & D3D11_CLEAR_DEPTH, depth, flags & D3D11_CLEAR_STENCIL, stencil,
                                    rows + size_t(row) * sub.rowPitch + size_t(x) * bytes);
+        device_.gl().afterCpuWrite(core, index);
     }
     markBusy(core);
 }

@@ -2,8 +2,13 @@
 #include "gfx/Objects.h"
 
 #include "gfx/CreateChecks.h"
+#include "gfx/gl/GlDevice.h"
+#include "gfx/gl/GlQuery.h"
+#include "gfx/gl/GlResource.h"
 
 #include "base/Faults.h"
+
+#include "plat/testing/gfx.h"
 
 #include <algorithm>
 #include <cstring>
@@ -91,8 +96,8 @@ void copyInitialData(Subresource& sub, const D3D11_SUBRESOURCE_DATA& data) {
 }
 
 
-Device::Device(IDXGIAdapter* adapter, UINT flags)
-    : state_(std::make_shared<DeviceState>()), adapter_(adapter), flags_(flags) {
+Device::Device(IDXGIAdapter* adapter, UINT flags, std::unique_ptr<gl::GlDevice> gl)
+    : gl_(std::move(gl)), state_(std::make_shared<DeviceState>()), adapter_(adapter), flags_(flags) {
     countCreated(Kind::Device);
     adapter_->AddRef();
     state_->device = this;
@@ -172,6 +177,7 @@ HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOU
     auto* made = new Buffer(state_, *desc);
     if (initialData)
         std::memcpy(made->subs[0].data(), initialData->pSysMem, desc->ByteWidth);
+    made->gl = gl_->attach(*made);
     *buffer = made;
     return S_OK;
 }
@@ -253,6 +259,7 @@ HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SU
                             sub.rowBytes);
         }
     }
+    made->gl = gl_->attach(*made);
     *texture = made;
     return S_OK;
 }
@@ -616,6 +623,20 @@ HRESULT Device::CreateUnorderedAccessView(ID3D11Resource* resource, const D3D11_
     return S_OK;
 }
 
+void Device::attachGlQuery(Query& query) {
+    query.glShared = gl_->shared();
+    switch (query.desc_.Query) {
+    case D3D11_QUERY_OCCLUSION:
+        query.glQuery = std::make_unique<gl::GlQuery>(gl_->shared(), gl::GlQuery::Kind::Occlusion);
+        break;
+    case D3D11_QUERY_OCCLUSION_PREDICATE:
+        query.glQuery = std::make_unique<gl::GlQuery>(gl_->shared(), gl::GlQuery::Kind::Predicate);
+        break;
+    default:
+        break;
+    }
+}
+
 HRESULT Device::CreatePredicate(const D3D11_QUERY_DESC* desc, ID3D11Predicate** predicate) {
     if (predicate)
         *predicate = nullptr;
@@ -623,7 +644,9 @@ HRESULT Device::CreatePredicate(const D3D11_QUERY_DESC* desc, ID3D11Predicate** 
         return refuse("CreatePredicate", "the description is not an occlusion predicate");
     if (!predicate)
         return S_FALSE;
-    *predicate = new Query(state_, *desc);
+    auto* made = new Query(state_, *desc);
+    attachGlQuery(*made);
+    *predicate = made;
     return S_OK;
 }
 
@@ -648,7 +671,9 @@ HRESULT Device::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query) {
         return refuse("CreateQuery", "unsupported flags");
     if (!query)
         return S_FALSE;
-    *query = new Query(state_, *desc);
+    auto* made = new Query(state_, *desc);
+    attachGlQuery(*made);
+    *query = made;
     return S_OK;
 }
 
@@ -717,7 +742,14 @@ HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMO
         if (FAILED(hr))
             return hr;
     }
-    auto* made = new Device(chosen, flags);
+    std::string why;
+    std::unique_ptr<gl::GlDevice> gl = gl::GlDevice::create(&why);
+    if (!gl) {
+        chosen->Release();
+        journalError("D3D11CreateDevice: no OpenGL 4.5 core context (" + why + ")");
+        return DXGI_ERROR_UNSUPPORTED;
+    }
+    auto* made = new Device(chosen, flags, std::move(gl));
     chosen->Release();
     if (immediateContext)
         made->GetImmediateContext(immediateContext);
@@ -727,3 +759,12 @@ HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMO
         made->Release();
     return S_OK;
 }
+
+namespace plat::testing::gfx {
+
+size_t pendingRealisations(ID3D11Device* device) {
+    auto* ours = dynamic_cast<plat::gfx::Device*>(device);
+    return ours ? ours->gl().pending() : 0;
+}
+
+} // namespace plat::testing::gfx

@@ -1,6 +1,9 @@
 // DXGI: factory, the headless adapter and its output, display modes and the swap chain.
 #include "gfx/Objects.h"
 
+#include "gfx/gl/FrameCapture.h"
+#include "gfx/gl/GlDevice.h"
+
 #include "base/Faults.h"
 
 #include "plat/testing/gfx.h"
@@ -114,6 +117,7 @@ public:
         const bool occluded = IsWindow(desc_.OutputWindow) && IsIconic(desc_.OutputWindow);
         if (flags & DXGI_PRESENT_TEST)
             return occluded ? DXGI_STATUS_OCCLUDED : S_OK;
+        endFrame();
         countPresent();
         plat::win::notePresent();
         return occluded ? DXGI_STATUS_OCCLUDED : S_OK;
@@ -220,8 +224,24 @@ public:
     }
 
 private:
+    // Runs the work queued on other threads, then captures the back buffer when asked.
+    void endFrame() {
+        gl::GlDevice& gl = device_->gl();
+        gl.drain();
+        const std::string folder = gl::FrameCapture::folder();
+        const unsigned long long frame = frames_++;
+        if (folder.empty())
+            return;
+        ResourceCore& core = *resourceOf(backBuffer_);
+        gl.beforeCpuRead(core, 0);
+        std::string error;
+        if (!gl::FrameCapture::write(gl::FrameCapture::path(folder, frame), core, &error))
+            journalWarning("Present: capture failed, " + error, "DXGI");
+    }
+
     Device* device_;
     IDXGIFactory* factory_;
+    unsigned long long frames_ = 0;
     DXGI_SWAP_CHAIN_DESC desc_;
     ID3D11Texture2D* backBuffer_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "gfx/Formats.h"
 #include "gfx/Gfx.h"
 #include "shader/Container.h"
+#include "shader/Glsl.h"
 
 #include "plat/testing/gfx.h"
 
@@ -16,6 +17,18 @@
 #include <vector>
 
 namespace plat::gfx {
+
+namespace gl {
+class GlDevice;
+class GlQuery;
+class GlResource;
+class GlShared;
+// Deletes through GlResource.cpp, so files that make resources need not see the class.
+struct GlResourceDelete {
+    void operator()(GlResource* resource) const;
+};
+using GlResourcePtr = std::unique_ptr<GlResource, GlResourceDelete>;
+} // namespace gl
 
 // The interface identifier of an interface type.
 template <class Iface>
@@ -153,7 +166,7 @@ struct Subresource {
 
 class ResourceCore {
 public:
-    virtual ~ResourceCore() = default;
+    virtual ~ResourceCore();
     virtual ChildCore& child() = 0;
 
     D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
@@ -165,6 +178,8 @@ public:
     std::vector<Subresource> subs;
     // presents() value at which the work that touched this resource is done.
     std::atomic<long long> busyUntil{0};
+    // The GL side (null for staging resources); goes before the memory it reads.
+    gl::GlResourcePtr gl;
 };
 
 // The resource behind an interface pointer of ours, or null.
@@ -283,17 +298,18 @@ using RasterizerState = StateObject<ID3D11RasterizerState, D3D11_RASTERIZER_DESC
 using BlendState = StateObject<ID3D11BlendState, D3D11_BLEND_DESC>;
 using DepthStencilState = StateObject<ID3D11DepthStencilState, D3D11_DEPTH_STENCIL_DESC>;
 
-// What every shader object keeps: its container bytes and their decoded form.
+// What every shader object keeps: its container bytes, their decoded form and their GLSL.
 struct ShaderCore {
     std::vector<uint8_t> bytecode;
     shader::Container program;
+    std::shared_ptr<const shader::GlslStage> glsl;
 };
 
 template <class Iface>
 class ShaderObject final : public Child<Iface>, public ShaderCore {
 public:
     ShaderObject(Kind kind, std::shared_ptr<DeviceState> state, std::vector<uint8_t> bytes, shader::Container decoded)
-        : Child<Iface>(kind, std::move(state)), ShaderCore{std::move(bytes), std::move(decoded)} {}
+        : Child<Iface>(kind, std::move(state)), ShaderCore{std::move(bytes), std::move(decoded), nullptr} {}
     HRESULT QueryInterface(REFIID riid, void** object) override;
 };
 
@@ -348,10 +364,14 @@ public:
     void GetDesc(D3D11_QUERY_DESC* desc) override { *desc = desc_; }
 
     D3D11_QUERY_DESC desc_;
+    ~Query() override;
     State state = State::Fresh;
     long long issuedAt = 0; // presents() at End
     uint64_t timestamp = 0;
-    WorkCounters atBegin, atEnd; // pipeline statistics
+    std::shared_ptr<gl::GlShared> glShared; // where the fence goes for deletion
+    void* fence = nullptr;                  // event queries: GLsync of the work before End
+    std::unique_ptr<gl::GlQuery> glQuery;   // occlusion and predicates
+    WorkCounters atBegin, atEnd;            // pipeline statistics: the work the context counted
 };
 
 class Device;
@@ -538,7 +558,7 @@ UINT64 threadsPerGroup(const ShaderCore& shader);
 
 class Device final : public ID3D11Device, public IDXGIDevice {
 public:
-    Device(IDXGIAdapter* adapter, UINT flags);
+    Device(IDXGIAdapter* adapter, UINT flags, std::unique_ptr<gl::GlDevice> gl);
     HRESULT QueryInterface(REFIID riid, void** object) override;
     ULONG AddRef() override;
     ULONG Release() override;
@@ -595,10 +615,14 @@ public:
     HRESULT GetAdapter(IDXGIAdapter** adapter) override;
 
     const std::shared_ptr<DeviceState>& state() const { return state_; }
+    gl::GlDevice& gl() { return *gl_; }
 
 private:
     ~Device();
+    // The GL query behind an occlusion query or predicate.
+    void attachGlQuery(Query& query);
 
+    std::unique_ptr<gl::GlDevice> gl_;
     std::atomic<ULONG> refs_{1};
     std::shared_ptr<DeviceState> state_;
     IDXGIAdapter* adapter_;

@@ -3,6 +3,8 @@
 // runtime's hazard rules; and the draw and dispatch calls.
 #include "gfx/Objects.h"
 
+#include "gfx/gl/GlDevice.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -451,6 +453,7 @@ void Context::submit(const DrawCall& call) {
         const UINT64 groups = UINT64(call.groups[0]) * call.groups[1] * call.groups[2];
         counters_.groups += groups;
         counters_.computeThreads += groups * threadsPerGroup(*shaderOf(bindings_.stages[static_cast<int>(Stage::CS)].shader));
+        device_.gl().execute(bindings_, call);
         return;
     }
     ++counters_.draws;
@@ -461,6 +464,7 @@ void Context::submit(const DrawCall& call) {
         const D3D11_VIEWPORT& v = bindings_.viewports[0];
         counters_.pixels += UINT64(std::max(0.0f, v.Width) * std::max(0.0f, v.Height)) * call.instances;
     }
+    device_.gl().execute(bindings_, call);
 }
 
 void Context::ClearState() {

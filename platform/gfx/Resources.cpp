@@ -1,6 +1,10 @@
 // Device children: private data and names, buffers, 2D textures, views and queries.
 #include "gfx/Objects.h"
 
+#include "gfx/gl/GlQuery.h"
+#include "gfx/gl/GlResource.h"
+#include "gfx/gl/GlShared.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -80,6 +84,10 @@ void ChildCore::getDevice(ID3D11Device** device) {
     *device = state_->device;
     if (*device)
         (*device)->AddRef();
+}
+
+ResourceCore::~ResourceCore() {
+    gl.reset();
 }
 
 ResourceCore* resourceOf(ID3D11Resource* resource) {
@@ -208,6 +216,11 @@ const ViewRange* viewRangeOf(ID3D11View* view) {
 
 Query::Query(std::shared_ptr<DeviceState> state, const D3D11_QUERY_DESC& desc)
     : Child<ID3D11Predicate>(Kind::Query, std::move(state)), desc_(desc) {}
+
+Query::~Query() {
+    if (fence && glShared)
+        glShared->discard({gl::GlKind::Sync, 0, fence});
+}
 
 HRESULT Query::QueryInterface(REFIID riid, void** object) {
     if (!object)

@@ -2,6 +2,8 @@
 // reflection; a layout is matched with the input signature of its vertex shader.
 #include "gfx/Objects.h"
 
+#include "gfx/gl/GlDevice.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -89,10 +91,16 @@ HRESULT Device::createShader(Kind kind, shader::Stage stage, const void* bytecod
     if (program->stage != stage)
         return refuseShader(call, std::string("the bytecode is a ") + stageName(program->stage) + " shader, not a " +
                                       stageName(stage) + " shader");
+    std::string why;
+    std::shared_ptr<const shader::GlslStage> glsl = gl::GlDevice::translations().get(bytecode, length, &why);
+    if (!glsl)
+        return refuseShader(call, "the program cannot run on this device: " + why);
     if (!out)
         return S_FALSE;
     const auto* bytes = static_cast<const uint8_t*>(bytecode);
-    *out = new ShaderObject<Iface>(kind, state_, std::vector<uint8_t>(bytes, bytes + length), std::move(*program));
+    auto* made = new ShaderObject<Iface>(kind, state_, std::vector<uint8_t>(bytes, bytes + length), std::move(*program));
+    made->glsl = std::move(glsl);
+    *out = made;
     return S_OK;
 }
 

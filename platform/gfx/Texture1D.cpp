@@ -1,6 +1,8 @@
 // 1D textures and their creation checks.
 #include "gfx/Objects.h"
 
+#include "gfx/gl/GlDevice.h"
+
 #include "gfx/CreateChecks.h"
 
 #include <algorithm>
@@ -96,6 +98,7 @@ HRESULT Device::CreateTexture1D(const D3D11_TEXTURE1D_DESC* desc, const D3D11_SU
     if (initialData)
         for (size_t index = 0; index < made->subs.size(); ++index)
             copyInitialData(made->subs[index], initialData[index]);
+    made->gl = gl_->attach(*made);
     *texture = made;
     return S_OK;
 }

@@ -1,6 +1,8 @@
 // 3D textures and their creation checks: one subresource per mip holding every depth slice.
 #include "gfx/Objects.h"
 
+#include "gfx/gl/GlDevice.h"
+
 #include "gfx/CreateChecks.h"
 
 #include <algorithm>
@@ -109,6 +111,7 @@ HRESULT Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc, const D3D11_SU
     if (initialData)
         for (size_t index = 0; index < made->subs.size(); ++index)
             copyInitialData(made->subs[index], initialData[index]);
+    made->gl = gl_->attach(*made);
     *texture = made;
     return S_OK;
 }

@@ -1,5 +1,8 @@
-// Region copies, unordered-access clears and mip generation on the resources' CPU memory.
+// Region copies, unordered-access clears and mip generation: on GL where the resource lives
+// there, else on the resources' CPU memory.
 #include "gfx/Objects.h"
+
+#include "gfx/gl/GlDevice.h"
 
 #include <algorithm>
 #include <cstring>
@@ -98,6 +101,15 @@ void Context::CopySubresourceRegion(ID3D11Resource* dst, UINT dstSubresource, UI
             return;
         }
     }
+    if (device_.gl().copyRegion(*to, dstSubresource, dstX, dstY, dstZ, *from, srcSubresource, box)) {
+        markWorked(*to);
+        markWorked(*from);
+        return;
+    }
+    device_.gl().beforeCpuRead(*from, srcSubresource);
+    device_.gl().beforeCpuWrite(*to, dstSubresource,
+                                dstX == 0 && dstY == 0 && dstZ == 0 && w == out->width && h == out->height &&
+                                    d == out->depth);
     const size_t rowBytes = size_t((w + b - 1) / b) * info.bytes;
     const UINT rows = (h + b - 1) / b;
     const size_t srcOffset = size_t(box.left / b) * info.bytes, dstOffset = size_t(dstX / b) * info.bytes;
@@ -109,6 +121,7 @@ void Context::CopySubresourceRegion(ID3D11Resource* dst, UINT dstSubresource, UI
                          source + (box.front + z) * in->slicePitch() + size_t(box.top / b + row) * in->rowPitch +
                              srcOffset,
                          rowBytes);
+    device_.gl().afterCpuWrite(*to, dstSubresource);
     markWorked(*to);
     markWorked(*from);
 }
@@ -116,29 +129,39 @@ void Context::CopySubresourceRegion(ID3D11Resource* dst, UINT dstSubresource, UI
 namespace {
 
 // Writes one element into every element a UAV covers: the element range of a buffer view,
-// or the view's slices of a texture mip.
-void fillUnorderedView(UnorderedAccessView& view, const uint8_t* element, UINT elementBytes) {
+// or the view's slices of a texture mip; on GL when the resource lives there.
+void fillUnorderedView(gl::GlDevice& gl, UnorderedAccessView& view, const uint8_t* element, UINT elementBytes,
+                       bool rawBits) {
     const ViewRange& range = view.range();
     ResourceCore& core = *range.core;
     if (core.dimension == D3D11_RESOURCE_DIMENSION_BUFFER) {
         D3D11_UNORDERED_ACCESS_VIEW_DESC desc{};
         view.GetDesc(&desc);
         const UINT stride = core.structureStride ? core.structureStride : elementBytes;
-        uint8_t* bytes = core.subs[0].data();
         const size_t first = size_t(desc.Buffer.FirstElement) * stride;
-        const size_t total = size_t(desc.Buffer.NumElements) * stride;
+        const size_t total = size_t(desc.Buffer.NumElements) * stride / elementBytes * elementBytes;
+        if ((elementBytes == 4 || elementBytes == 16) && first % elementBytes == 0 &&
+            gl.clearBuffer(core, static_cast<UINT>(first), static_cast<UINT>(total), element, elementBytes))
+            return;
+        gl.beforeCpuWrite(core, 0, first == 0 && total == core.width);
+        uint8_t* bytes = core.subs[0].data();
         for (size_t at = 0; at + elementBytes <= total; at += elementBytes)
             std::memcpy(bytes + first + at, element, elementBytes);
+        gl.afterCpuWrite(core, 0);
         return;
     }
     const bool volume = core.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D;
+    if (gl.clearView(range, element, elementBytes, rawBits))
+        return;
     for (UINT slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
-        Subresource& sub =
-            core.subs[volume ? range.firstMip : D3D11CalcSubresource(range.firstMip, slice, core.mipLevels)];
+        const UINT index = volume ? range.firstMip : D3D11CalcSubresource(range.firstMip, slice, core.mipLevels);
+        Subresource& sub = core.subs[index];
+        gl.beforeCpuWrite(core, index, !volume);
         uint8_t* base = sub.data() + (volume ? slice * sub.slicePitch() : 0);
         for (UINT row = 0; row < sub.rows; ++row)
             for (UINT x = 0; x < sub.width; ++x)
                 std::memcpy(base + size_t(row) * sub.rowPitch + size_t(x) * elementBytes, element, elementBytes);
+        gl.afterCpuWrite(core, index);
     }
 }
 
@@ -175,7 +198,7 @@ void Context::ClearUnorderedAccessViewUint(ID3D11UnorderedAccessView* view, cons
                        target->describe() + " is not encoded");
         return;
     }
-    fillUnorderedView(*target, element, bytes);
+    fillUnorderedView(device_.gl(), *target, element, bytes, true);
     markWorked(*target->range().core);
 }
 
@@ -197,7 +220,7 @@ void Context::ClearUnorderedAccessViewFloat(ID3D11UnorderedAccessView* view, con
                        target->describe() + " is not encoded");
         return;
     }
-    fillUnorderedView(*target, element, formatInfo(format).bytes);
+    fillUnorderedView(device_.gl(), *target, element, formatInfo(format).bytes, false);
     markWorked(*target->range().core);
 }
 
@@ -226,12 +249,21 @@ void Context::GenerateMips(ID3D11ShaderResourceView* view) {
         return;
     }
     const bool volume = core.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D;
+    if (!volume && device_.gl().generateMips(view)) {
+        markWorked(core);
+        return;
+    }
     const UINT firstSlice = volume ? 0 : range.firstSlice;
     const UINT slices = volume ? 1 : range.sliceCount;
     for (UINT slice = firstSlice; slice < firstSlice + slices; ++slice) {
         for (UINT mip = range.firstMip + 1; mip < range.firstMip + range.mipCount; ++mip) {
-            Subresource& in = core.subs[D3D11CalcSubresource(mip - 1, slice, core.mipLevels)];
-            Subresource& out = core.subs[D3D11CalcSubresource(mip, slice, core.mipLevels)];
+            const UINT inIndex = D3D11CalcSubresource(mip - 1, slice, core.mipLevels);
+            const UINT outIndex = D3D11CalcSubresource(mip, slice, core.mipLevels);
+            device_.gl().beforeCpuRead(core, inIndex);
+            device_.gl().beforeCpuWrite(core, outIndex, true);
+            device_.gl().afterCpuWrite(core, outIndex);
+            Subresource& in = core.subs[inIndex];
+            Subresource& out = core.subs[outIndex];
             const uint8_t* src = in.data();
             uint8_t* dst = out.data();
             // A box filter over the 2x2x2 texels below each texel, clamped at odd edges.

@@ -3,7 +3,9 @@
 //
 // This is the front of the device: creation checks, real CPU memory per subresource, data
 // movement (UpdateSubresource, CopyResource, Map/Unmap, clears), the binding tables of the
-// context, the latency model and the journal.
+// context, the latency model and the journal. Draws, dispatches, GPU copies and clears run
+// on OpenGL 4.5 core (headless: EGL surfaceless, Mesa llvmpipe without a GPU);
+// D3D11CreateDevice answers DXGI_ERROR_UNSUPPORTED when no such context can be made.
 //
 // Creation: D3D11CreateDevice gives feature level 11_0 (fault point "D3D11CreateDevice",
 // which fails with the armed code); with a null output pointer it only validates and
@@ -20,8 +22,10 @@
 // the work. An ended event query answers S_FALSE from GetData until that many presents
 // have happened after its End, then S_OK with a BOOL TRUE. GetData before the first End
 // (or between Begin and End) answers DXGI_ERROR_INVALID_CALL. Timestamps are layer-clock
-// nanoseconds; the disjoint query reports {1000000000, FALSE}; occlusion and pipeline
-// statistics report zero (nothing is drawn).
+// nanoseconds; the disjoint query reports {1000000000, FALSE}. An event query also waits for
+// the GPU to finish the work before its End. Occlusion queries count the samples that
+// passed (predicates: whether any did); pipeline statistics report the work the context
+// counted between Begin and End.
 //
 // Journal: errors and warnings, named by the debug names set with SetPrivateData
 // (WKPDID_D3DDebugObjectName), go to the journal (plat/testing/gfx.h), never to the game's
@@ -31,8 +35,9 @@
 // Device loss (a test control, plat/testing/gfx.h): Present, Map and GetData answer
 // DXGI_ERROR_DEVICE_REMOVED and GetDeviceRemovedReason gives the reason.
 //
-// Threads: the device may be used from any thread; the immediate context from one thread
-// at a time.
+// Threads: the device may be used from any thread; objects made on another thread reach the
+// GPU at the next Present, draw or dispatch. The immediate context is used from the thread
+// that made the device (the only thread that talks to OpenGL).
 #pragma once
 
 #include "plat/dxgi.h"

@@ -10,6 +10,8 @@
 // buffer 0 is an ordinary texture. Present counts frames, moves the device latency on (see
 // plat/d3d11.h) and counts the window's presents (BRK_AUTOQUIT_FRAMES); it answers
 // DXGI_STATUS_OCCLUDED while the window is minimised. Fault point "IDXGISwapChain::Present".
+// With BRK_D3D_CAPTURE=<folder> each Present writes the back buffer to
+// <folder>/frame-NNNNN.png, NNNNN counting that swap chain's presents from 00000.
 // ResizeBuffers fails with DXGI_ERROR_INVALID_CALL while a reference to the back buffer or
 // one of its views is alive beyond the swap chain's own. SetFullscreenState and ResizeTarget
 // drive the window model, which sends WM_SIZE before they return.

@@ -4,6 +4,7 @@
 
 #include <plat/dxgi.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ long long presentCount();
 // Puts every device into the removed state; GetDeviceRemovedReason then gives `reason`, and
 // Present, Map and GetData answer DXGI_ERROR_DEVICE_REMOVED. S_OK makes devices work again.
 void removeDevice(HRESULT reason);
+
+// Resources made on other threads whose GL objects the device's render thread has not
+// made yet (they are made at the next Present, draw or dispatch, or at first use).
+size_t pendingRealisations(ID3D11Device* device);
 
 // Replaces the output's mode list (empty: the built-in list again).
 void setModes(const std::vector<DXGI_MODE_DESC>& modes);

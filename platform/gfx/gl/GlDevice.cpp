@@ -1,0 +1,290 @@
+#include "gfx/gl/GlDevice.h"
+
+#include "gfx/Objects.h"
+#include "gfx/gl/GlQuery.h"
+#include "gfx/gl/GlResource.h"
+
+#include <epoxy/gl.h>
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <string>
+
+namespace plat::gfx::gl {
+
+namespace {
+
+// The libraries of the EGL and GL stack stay loaded for the process once a context was made:
+// llvmpipe keeps process-wide state after its first draw that an unload would leave
+// unreachable (LeakSanitizer calls it a leak), the EGL vendor library keeps thread-local
+// state whose unload leaves stale TLS entries behind (LeakSanitizer's thread scan then
+// crashes at exit), and the next device would load them all again.
+void pinGlLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) -> int {
+            const char* name = info->dlpi_name;
+            if (name && name[0] == '/')
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+} // namespace
+
+shader::GlslCache& GlDevice::translations() {
+    static auto* cache = new shader::GlslCache; // outlives devices released at exit
+    return *cache;
+}
+
+std::unique_ptr<GlDevice> GlDevice::create(std::string* error) {
+    std::unique_ptr<GlDevice> device(new GlDevice);
+    device->shared_ = std::make_shared<GlShared>(std::this_thread::get_id());
+    const GlStatus status = device->context_.createHeadless();
+    if (status != GlStatus::Ok) {
+        if (error)
+            *error = std::string(glStatusName(status)) + ": " + device->context_.message();
+        return nullptr;
+    }
+    pinGlLibraries();
+    // Rows move tightly packed; the front's padded rows are copied row by row.
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // D3D's strips restart at the all-ones index.
+    glEnable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
+    return device;
+}
+
+GlDevice::~GlDevice() {
+    if (onRenderThread() && context_.valid() && (context_.isCurrent() || context_.makeCurrent())) {
+        deleteGarbage();
+        programs_.clear();
+        framebuffers_.clear();
+        views_.clear();
+        executor_.clear();
+    }
+    // Names of objects still alive end with the context.
+    shared_->close();
+    context_.destroy();
+}
+
+GlResourcePtr GlDevice::attach(ResourceCore& core) {
+    if (core.usage == D3D11_USAGE_STAGING)
+        return nullptr;
+    GlResourcePtr resource(new GlResource(shared_, core));
+    if (!resource->isBuffer() && !resource->format().internal) {
+        journalWarning(core.child().describe() + ": format " + std::to_string(core.format) +
+                       " has no OpenGL storage; the texture stays in CPU memory");
+        return nullptr;
+    }
+    if (onRenderThread() && use("Create")) {
+        resource->makeGpuCurrent();
+    } else {
+        shared_->addPending(resource.get());
+    }
+    return resource;
+}
+
+bool GlDevice::use(const char* call) {
+    if (!onRenderThread()) {
+        if (!warnedThread_.exchange(true))
+            journalError(std::string(call) + ": GPU work off the device's render thread is not executed");
+        return false;
+    }
+    if (!context_.isCurrent() && !context_.makeCurrent()) {
+        journalError(std::string(call) + ": the device's GL context cannot be made current");
+        return false;
+    }
+    deleteGarbage();
+    return true;
+}
+
+void GlDevice::drain() {
+    if (!use("drain"))
+        return;
+    while (shared_->realiseNext([](GlResource& resource) { resource.realiseQueued(); })) {
+    }
+    checkErrors("realising resources");
+}
+
+void GlDevice::deleteGarbage() {
+    for (const GlGarbage& g : shared_->takeGarbage()) {
+        GLuint name = g.name;
+        switch (g.kind) {
+        case GlKind::Texture:
+            views_.forget(name);
+            framebuffers_.forget(name);
+            glDeleteTextures(1, &name);
+            break;
+        case GlKind::Buffer: glDeleteBuffers(1, &name); break;
+        case GlKind::Framebuffer: glDeleteFramebuffers(1, &name); break;
+        case GlKind::Sampler: glDeleteSamplers(1, &name); break;
+        case GlKind::Program: glDeleteProgram(name); break;
+        case GlKind::Pipeline: glDeleteProgramPipelines(1, &name); break;
+        case GlKind::VertexArray: glDeleteVertexArrays(1, &name); break;
+        case GlKind::Query: glDeleteQueries(1, &name); break;
+        case GlKind::Sync: glDeleteSync(static_cast<GLsync>(g.sync)); break;
+        }
+    }
+}
+
+void GlDevice::beforeCpuRead(ResourceCore& core, UINT index) {
+    if (core.gl && !core.gl->cpuCurrent(index) && use("read-back"))
+        core.gl->makeCpuCurrent(index);
+}
+
+void GlDevice::beforeCpuWrite(ResourceCore& core, UINT index, bool whole) {
+    if (core.gl && !whole && !core.gl->cpuCurrent(index) && use("read-back"))
+        core.gl->makeCpuCurrent(index);
+}
+
+void GlDevice::afterCpuWrite(ResourceCore& core, UINT index) {
+    if (core.gl)
+        core.gl->cpuWrote(index);
+}
+
+bool GlDevice::copyResource(ResourceCore& dst, ResourceCore& src) {
+    if (!dst.gl || !src.gl || !onRenderThread())
+        return false;
+    if (!src.gl->allGpuCurrent() && src.gl->allCpuCurrent())
+        return false;
+    if (!use("CopyResource"))
+        return false;
+    src.gl->makeGpuCurrent();
+    dst.gl->realise();
+    const auto subs = static_cast<UINT>(dst.subs.size());
+    if (dst.gl->isBuffer()) {
+        glCopyNamedBufferSubData(src.gl->name(), dst.gl->name(), 0, 0, dst.width);
+        dst.gl->gpuWrote(0);
+        return true;
+    }
+    for (UINT index = 0; index < subs; ++index) {
+        const auto mip = static_cast<GLint>(dst.gl->mipOf(index));
+        const GlResource::Region r = dst.gl->copyRegionOf(index);
+        glCopyImageSubData(src.gl->name(), src.gl->target(), mip, r.x, r.y, r.z, dst.gl->name(), dst.gl->target(),
+                           mip, r.x, r.y, r.z, r.width, r.height, r.depth);
+        dst.gl->gpuWrote(index);
+    }
+    checkErrors("CopyResource");
+    return true;
+}
+
+bool GlDevice::copyRegion(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY, UINT dstZ, ResourceCore& src,
+                          UINT srcIndex, const D3D11_BOX& box) {
+    if (!dst.gl || !src.gl || !onRenderThread() || !src.gl->realised() || !src.gl->gpuCurrent(srcIndex))
+        return false;
+    if (!use("CopySubresourceRegion"))
+        return false;
+    dst.gl->makeGpuCurrent(dstIndex); // what the box leaves stays
+    if (dst.gl->isBuffer()) {
+        glCopyNamedBufferSubData(src.gl->name(), dst.gl->name(), box.left, dstX, box.right - box.left);
+    } else {
+        const GlResource::Region from = src.gl->copyRegionOf(srcIndex), to = dst.gl->copyRegionOf(dstIndex);
+        glCopyImageSubData(src.gl->name(), src.gl->target(), static_cast<GLint>(src.gl->mipOf(srcIndex)),
+                           from.x + static_cast<GLint>(box.left), from.y + static_cast<GLint>(box.top),
+                           from.z + static_cast<GLint>(box.front), dst.gl->name(), dst.gl->target(),
+                           static_cast<GLint>(dst.gl->mipOf(dstIndex)), to.x + static_cast<GLint>(dstX),
+                           to.y + static_cast<GLint>(dstY), to.z + static_cast<GLint>(dstZ),
+                           static_cast<GLsizei>(box.right - box.left), static_cast<GLsizei>(box.bottom - box.top),
+                           static_cast<GLsizei>(box.back - box.front));
+    }
+    dst.gl->gpuWrote(dstIndex);
+    checkErrors("CopySubresourceRegion");
+    return true;
+}
+
+bool GlDevice::clearBuffer(ResourceCore& buffer, UINT offset, UINT size, const uint8_t* element,
+                           UINT elementBytes) {
+    if (!buffer.gl || !buffer.gl->isBuffer() || !use("ClearUnorderedAccessView"))
+        return false;
+    buffer.gl->makeGpuCurrent();
+    const bool wide = elementBytes == 16;
+    glClearNamedBufferSubData(buffer.gl->name(), wide ? GL_RGBA32UI : GL_R32UI, offset, size,
+                              wide ? GL_RGBA_INTEGER : GL_RED_INTEGER, GL_UNSIGNED_INT, element);
+    buffer.gl->gpuWrote(0);
+    checkErrors("ClearUnorderedAccessView");
+    return true;
+}
+
+bool GlDevice::clearView(const ViewRange& range, const uint8_t* element, UINT elementBytes, bool rawBits) {
+    ResourceCore& core = *range.core;
+    if (!core.gl || core.gl->isBuffer())
+        return false;
+    const unsigned type = core.gl->format().type;
+    if (rawBits && (type == GL_FLOAT || type == GL_HALF_FLOAT || type == GL_UNSIGNED_INT_10F_11F_11F_REV ||
+                    type == GL_UNSIGNED_INT_5_9_9_9_REV))
+        return false;
+    if (!use("Clear"))
+        return false;
+    uint8_t texel[16] = {};
+    std::memcpy(texel, element, std::min<UINT>(elementBytes, sizeof texel));
+    const GlFormat& format = core.gl->format();
+    if (format.rotateDepthStencil)
+        depthStencilToGl(texel, 1);
+    const bool volume = core.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D;
+    for (UINT slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
+        const UINT index = volume ? range.firstMip : D3D11CalcSubresource(range.firstMip, slice, core.mipLevels);
+        GlResource::Region r = core.gl->regionOf(index);
+        if (volume) {
+            // One clear of the view's W slices; what it leaves must be current first.
+            r.z = static_cast<int>(range.firstSlice);
+            r.depth = static_cast<int>(range.sliceCount);
+            if (range.sliceCount != core.subs[index].depth)
+                core.gl->makeGpuCurrent(index);
+        }
+        core.gl->gpuWillOverwrite(index);
+        glClearTexSubImage(core.gl->name(), static_cast<GLint>(range.firstMip), r.x, r.y, r.z, r.width, r.height,
+                           r.depth, format.format, format.type, texel);
+        core.gl->gpuWrote(index);
+        if (volume)
+            break;
+    }
+    checkErrors("Clear");
+    return true;
+}
+
+bool GlDevice::generateMips(ID3D11ShaderResourceView* view) {
+    const ViewRange* range = viewRangeOf(view);
+    if (!range || !range->core->gl || !use("GenerateMips"))
+        return false;
+    const unsigned texture = executor_.sampledTexture(view); // makes the resource current
+    glGenerateTextureMipmap(texture);
+    ResourceCore& core = *range->core;
+    for (UINT slice = range->firstSlice; slice < range->firstSlice + range->sliceCount; ++slice)
+        for (UINT mip = range->firstMip + 1; mip < range->firstMip + range->mipCount; ++mip)
+            core.gl->gpuWrote(D3D11CalcSubresource(mip, slice, core.mipLevels));
+    checkErrors("GenerateMips");
+    return true;
+}
+
+void* GlDevice::fence() {
+    if (!use("End"))
+        return nullptr;
+    GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    return sync;
+}
+
+bool GlDevice::signalled(void* sync) {
+    if (!sync || !use("GetData"))
+        return true;
+    const GLenum state = glClientWaitSync(static_cast<GLsync>(sync), 0, 0);
+    return state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED;
+}
+
+void GlDevice::release(void* sync) {
+    if (sync)
+        shared_->discard({GlKind::Sync, 0, sync});
+}
+
+void GlDevice::checkErrors(const char* where) {
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%04X", error);
+        journalError(std::string("OpenGL error ") + hex + " in " + where);
+    }
+}
+
+} // namespace plat::gfx::gl

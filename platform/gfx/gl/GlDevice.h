@@ -1,0 +1,118 @@
+// The executing back end of one Direct3D device: its OpenGL 4.5 core context, the render
+// thread, the queue of objects made on other threads, and the GL side of the context's
+// data movement (copies, clears, read-backs) and of Present.
+//
+// Thread: made on the thread that creates the device, which becomes the render thread,
+// the only thread that makes GL calls. attach() may be called on any thread; every other
+// method does GL work only on the render thread and otherwise reports it and does nothing.
+#pragma once
+
+#include "gfx/GlContext.h"
+#include "gfx/gl/GlExecutor.h"
+#include "gfx/gl/GlFramebufferCache.h"
+#include "gfx/gl/GlProgramCache.h"
+#include "gfx/gl/GlShared.h"
+#include "gfx/gl/GlTextureViews.h"
+
+#include "shader/Glsl.h"
+
+#include "plat/dxgi.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace plat::gfx {
+class ResourceCore;
+struct DrawCall;
+struct PipelineBindings;
+struct ViewRange;
+} // namespace plat::gfx
+
+namespace plat::gfx::gl {
+
+class GlResource;
+struct GlResourceDelete;
+using GlResourcePtr = std::unique_ptr<GlResource, GlResourceDelete>;
+
+class GlDevice {
+public:
+    // GLSL of shader containers, shared by every device of the process (thread-safe).
+    static shader::GlslCache& translations();
+
+    // Null with *error set when no OpenGL 4.5 core context can be made.
+    static std::unique_ptr<GlDevice> create(std::string* error);
+    ~GlDevice();
+    GlDevice(const GlDevice&) = delete;
+    GlDevice& operator=(const GlDevice&) = delete;
+
+    const std::shared_ptr<GlShared>& shared() const { return shared_; }
+    bool onRenderThread() const { return shared_->onRenderThread(); }
+    const GlContext& context() const { return context_; }
+
+    // The GL side of a new resource (null for staging resources, which live on the CPU, and
+    // for textures of a format GL cannot store, which stay there with a journal warning).
+    // On the render thread it is realised at once; elsewhere it waits for drain().
+    GlResourcePtr attach(ResourceCore& core);
+
+    // Makes the context current and deletes the names queued for deletion; false (and a
+    // journal line) off the render thread.
+    bool use(const char* call);
+    // Realises every object made on other threads and deletes queued names.
+    void drain();
+    // Resources still waiting for realisation.
+    size_t pending() const { return shared_->pendingCount(); }
+
+    // Coherence around CPU-side work of the front on a subresource.
+    void beforeCpuRead(ResourceCore& core, UINT index);
+    void beforeCpuWrite(ResourceCore& core, UINT index, bool whole);
+    void afterCpuWrite(ResourceCore& core, UINT index);
+
+    // Whole-resource copy on the GPU; false when the CPU copy should be made instead
+    // (either side has no GL object, or the source's current bytes are on the CPU).
+    bool copyResource(ResourceCore& dst, ResourceCore& src);
+    // Copy of a box of one subresource into another on the GPU; false when the CPU copy
+    // should be made instead (either side has no GL object, or the source's current bytes
+    // are on the CPU only). Buffers: x and width in bytes.
+    bool copyRegion(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY, UINT dstZ, ResourceCore& src,
+                    UINT srcIndex, const D3D11_BOX& box);
+    // Fills the view's subresources with one encoded element; false when the resource
+    // has no GL object, or when `rawBits` asks for bit patterns GL would convert (a float
+    // storage may canonicalise NaNs).
+    bool clearView(const ViewRange& range, const uint8_t* element, UINT elementBytes, bool rawBits = false);
+    // Fills bytes [offset, offset + size) of a buffer with a 4- or 16-byte element.
+    bool clearBuffer(ResourceCore& buffer, UINT offset, UINT size, const uint8_t* element, UINT elementBytes);
+
+    // Fills the mips below the view's first one from it, on the GPU.
+    bool generateMips(ID3D11ShaderResourceView* view);
+
+    // Event fences: a GLsync after the work so far, whether it has signalled, and release.
+    void* fence();
+    bool signalled(void* sync);
+    void release(void* sync);
+
+    // GL errors since the last check go to the journal, named by `where`.
+    void checkErrors(const char* where);
+
+    // Runs a draw or dispatch of the context's bindings.
+    void execute(const PipelineBindings& bindings, const DrawCall& call) { executor_.execute(bindings, call); }
+
+    GlProgramCache& programs() { return programs_; }
+    GlFramebufferCache& framebuffers() { return framebuffers_; }
+    GlTextureViews& textureViews() { return views_; }
+
+private:
+    GlDevice() = default;
+    void deleteGarbage();
+
+    GlContext context_;
+    std::shared_ptr<GlShared> shared_;
+    GlProgramCache programs_;
+    GlFramebufferCache framebuffers_;
+    GlTextureViews views_;
+    GlExecutor executor_{*this};
+    std::atomic<bool> warnedThread_{false};
+};
+
+} // namespace plat::gfx::gl

@@ -1,0 +1,344 @@
+#include "gfx/gl/GlExecutor.h"
+
+#include "gfx/Objects.h"
+#include "gfx/gl/GlDevice.h"
+#include "gfx/gl/GlQuery.h"
+#include "gfx/gl/GlResource.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+namespace plat::gfx::gl {
+
+namespace {
+
+constexpr Stage kGraphicsStages[] = {Stage::VS, Stage::PS, Stage::GS, Stage::HS, Stage::DS};
+
+const StageBindings& stageOf(const PipelineBindings& b, Stage stage) {
+    return b.stages[static_cast<int>(stage)];
+}
+
+GLenum drawMode(D3D11_PRIMITIVE_TOPOLOGY topology, GLint* patchVertices) {
+    *patchVertices = 0;
+    switch (topology) {
+    case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST: return GL_POINTS;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINELIST: return GL_LINES;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP: return GL_LINE_STRIP;
+    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST: return GL_TRIANGLES;
+    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINELIST_ADJ: return GL_LINES_ADJACENCY;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP_ADJ: return GL_LINE_STRIP_ADJACENCY;
+    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST_ADJ: return GL_TRIANGLES_ADJACENCY;
+    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP_ADJ: return GL_TRIANGLE_STRIP_ADJACENCY;
+    default:
+        if (topology >= D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST &&
+            topology <= D3D11_PRIMITIVE_TOPOLOGY_32_CONTROL_POINT_PATCHLIST) {
+            *patchVertices = static_cast<GLint>(topology) - 32;
+            return GL_PATCHES;
+        }
+        return GL_NONE;
+    }
+}
+
+GLenum srvTarget(D3D11_SRV_DIMENSION dimension, GLenum own) {
+    switch (dimension) {
+    case D3D11_SRV_DIMENSION_TEXTURE1D: return GL_TEXTURE_1D;
+    case D3D11_SRV_DIMENSION_TEXTURE1DARRAY: return GL_TEXTURE_1D_ARRAY;
+    case D3D11_SRV_DIMENSION_TEXTURE3D: return GL_TEXTURE_3D;
+    case D3D11_SRV_DIMENSION_TEXTURE2D: return GL_TEXTURE_2D;
+    case D3D11_SRV_DIMENSION_TEXTURE2DARRAY: return GL_TEXTURE_2D_ARRAY;
+    case D3D11_SRV_DIMENSION_TEXTURECUBE: return GL_TEXTURE_CUBE_MAP;
+    case D3D11_SRV_DIMENSION_TEXTURECUBEARRAY: return GL_TEXTURE_CUBE_MAP_ARRAY;
+    default: return own;
+    }
+}
+
+// Byte range of a buffer view: elements of the structure stride, or of 4 bytes (raw).
+void bufferRange(const ResourceCore& core, UINT first, UINT count, GLintptr* offset, GLsizeiptr* size) {
+    const UINT stride = core.structureStride ? core.structureStride : 4;
+    *offset = GLintptr(first) * stride;
+    *size = std::min<GLsizeiptr>(GLsizeiptr(count) * stride, GLsizeiptr(core.width) - *offset);
+}
+
+} // namespace
+
+void GlExecutor::clear() {
+    samplers_.clear();
+    layouts_.clear();
+    state_.invalidate();
+}
+
+bool GlExecutor::bindPrograms(const PipelineBindings& b, bool compute, const char* call) {
+    GlProgramCache::Stages programs{};
+    const Stage computeOnly[] = {Stage::CS};
+    size_t index = 0;
+    for (Stage stage : compute ? std::vector<Stage>(computeOnly, computeOnly + 1)
+                               : std::vector<Stage>(std::begin(kGraphicsStages), std::end(kGraphicsStages))) {
+        const ShaderCore* shader = shaderOf(stageOf(b, stage).shader);
+        const size_t slot = index++;
+        if (!shader)
+            continue;
+        std::string error;
+        programs[slot] = shader->glsl ? device_.programs().program(shader->glsl, &error) : 0;
+        if (!programs[slot]) {
+            if (error != reported_)
+                journalError(std::string(call) + ": " + stagePrefix(stage) + " program: " + error);
+            reported_ = error;
+            return false;
+        }
+    }
+    const unsigned pipeline =
+        compute ? device_.programs().computePipeline(programs[0]) : device_.programs().pipeline(programs);
+    glUseProgram(0);
+    glBindProgramPipeline(pipeline);
+    return true;
+}
+
+unsigned GlExecutor::sampledTexture(ID3D11ShaderResourceView* srv) {
+    auto* view = dynamic_cast<ShaderResourceView*>(srv);
+    if (!view)
+        return 0;
+    const ViewRange& r = view->range();
+    ResourceCore& core = *r.core;
+    if (!core.gl || core.gl->isBuffer())
+        return 0;
+    core.gl->makeGpuCurrent();
+    D3D11_SHADER_RESOURCE_VIEW_DESC desc;
+    view->GetDesc(&desc);
+    const GlFormat& storage = core.gl->format();
+    const GLenum target = srvTarget(desc.ViewDimension, core.gl->target());
+    const unsigned internal = viewFormat(r.format, storage).internal;
+    const bool volume = core.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D;
+    const bool allSlices = volume || (r.firstSlice == 0 && r.sliceCount == core.arraySize);
+    if (target == core.gl->target() && internal == storage.internal && r.firstMip == 0 &&
+        r.mipCount == core.mipLevels && allSlices)
+        return core.gl->name();
+    return device_.textureViews().get({core.gl->name(), target, internal, r.firstMip, r.mipCount,
+                                       volume ? 0 : r.firstSlice, volume ? 1 : r.sliceCount});
+}
+
+void GlExecutor::bindStage(const StageBindings& stage, const shader::GlslStage& glsl,
+                           ID3D11UnorderedAccessView* const* uavs) {
+    for (const shader::GlslUniformBlock& block : glsl.uniformBlocks) {
+        ResourceCore* core =
+            block.slot < D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT ? resourceOf(stage.constantBuffers[block.slot])
+                                                                           : nullptr;
+        if (core && core->gl) {
+            core->gl->makeGpuCurrent();
+            glBindBufferBase(GL_UNIFORM_BUFFER, block.binding, core->gl->name());
+        } else {
+            glBindBufferBase(GL_UNIFORM_BUFFER, block.binding, 0);
+        }
+    }
+    for (const shader::GlslSampled& pair : glsl.sampled) {
+        ID3D11ShaderResourceView* view =
+            pair.textureSlot < D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT ? stage.resources[pair.textureSlot] : nullptr;
+        glBindTextureUnit(pair.unit, sampledTexture(view));
+        unsigned sampler = 0;
+        if (pair.samplerSlot != shader::kNoSampler && pair.samplerSlot < D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT) {
+            auto* state = dynamic_cast<SamplerState*>(stage.samplers[pair.samplerSlot]);
+            sampler = samplers_.get(state ? &state->desc() : nullptr);
+        }
+        glBindSampler(pair.unit, sampler);
+    }
+    for (const shader::GlslStorage& storage : glsl.storage) {
+        ResourceCore* core = nullptr;
+        GLintptr offset = 0;
+        GLsizeiptr size = 0;
+        if (storage.uav) {
+            auto* view = uavs && storage.slot < D3D11_PS_CS_UAV_REGISTER_COUNT
+                             ? dynamic_cast<UnorderedAccessView*>(uavs[storage.slot])
+                             : nullptr;
+            if (view) {
+                D3D11_UNORDERED_ACCESS_VIEW_DESC desc;
+                view->GetDesc(&desc);
+                core = view->range().core;
+                bufferRange(*core, desc.Buffer.FirstElement, desc.Buffer.NumElements, &offset, &size);
+            }
+        } else {
+            auto* view = storage.slot < D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT
+                             ? dynamic_cast<ShaderResourceView*>(stage.resources[storage.slot])
+                             : nullptr;
+            if (view) {
+                D3D11_SHADER_RESOURCE_VIEW_DESC desc;
+                view->GetDesc(&desc);
+                core = view->range().core;
+                bufferRange(*core, desc.Buffer.FirstElement, desc.Buffer.NumElements, &offset, &size);
+            }
+        }
+        if (!core || !core->gl || !core->gl->isBuffer() || size <= 0) {
+            glBindBufferBase(GL_SHADER_STORAGE_BUFFER, storage.binding, 0);
+            continue;
+        }
+        core->gl->makeGpuCurrent();
+        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, storage.binding, core->gl->name(), offset, size);
+        if (storage.uav) {
+            written_.push_back({core, 1, 0, 1, 0});
+            wroteStorage_ = true;
+        }
+    }
+    for (const shader::GlslImage& image : glsl.images) {
+        auto* view = uavs && image.slot < D3D11_PS_CS_UAV_REGISTER_COUNT
+                         ? dynamic_cast<UnorderedAccessView*>(uavs[image.slot])
+                         : nullptr;
+        ResourceCore* core = view ? view->range().core : nullptr;
+        if (!core || !core->gl || core->gl->isBuffer()) {
+            glBindImageTexture(image.unit, 0, 0, GL_FALSE, 0, GL_READ_WRITE, image.glFormat);
+            continue;
+        }
+        const ViewRange& r = view->range();
+        core->gl->makeGpuCurrent();
+        D3D11_UNORDERED_ACCESS_VIEW_DESC desc;
+        view->GetDesc(&desc);
+        const bool layered = desc.ViewDimension == D3D11_UAV_DIMENSION_TEXTURE2DARRAY ||
+                             desc.ViewDimension == D3D11_UAV_DIMENSION_TEXTURE1DARRAY ||
+                             desc.ViewDimension == D3D11_UAV_DIMENSION_TEXTURE3D;
+        glBindImageTexture(image.unit, core->gl->name(), static_cast<GLint>(r.firstMip), layered ? GL_TRUE : GL_FALSE,
+                           static_cast<GLint>(r.firstSlice), GL_READ_WRITE, image.glFormat);
+        written_.push_back({core, core->mipLevels, r.firstSlice, r.sliceCount, r.firstMip});
+        wroteStorage_ = true;
+    }
+}
+
+bool GlExecutor::bindVertexInput(const PipelineBindings& b, const shader::GlslStage& vs) {
+    auto* layout = dynamic_cast<InputLayout*>(b.inputLayout);
+    const unsigned vao = layouts_.get(layout ? &layout->elements : nullptr, &vs);
+    glBindVertexArray(vao);
+    if (layout) {
+        UINT done = 0; // bit per slot
+        for (const InputElement& element : layout->elements) {
+            if (element.slot >= 32 || (done & (1u << element.slot)))
+                continue;
+            done |= 1u << element.slot;
+            ResourceCore* core = resourceOf(b.vertexBuffers[element.slot]);
+            if (core && core->gl) {
+                core->gl->makeGpuCurrent();
+                glVertexArrayVertexBuffer(vao, element.slot, core->gl->name(), b.vertexOffsets[element.slot],
+                                          static_cast<GLsizei>(b.vertexStrides[element.slot]));
+            } else {
+                glVertexArrayVertexBuffer(vao, element.slot, 0, 0, 16);
+            }
+        }
+    }
+    ResourceCore* indices = resourceOf(b.indexBuffer);
+    if (indices && indices->gl)
+        indices->gl->makeGpuCurrent();
+    glVertexArrayElementBuffer(vao, indices && indices->gl ? indices->gl->name() : 0);
+    return true;
+}
+
+void GlExecutor::bindTargets(const PipelineBindings& b) {
+    GlFramebufferKey key;
+    auto attachment = [&](const ViewRange& r, GlAttachment& out) {
+        ResourceCore& core = *r.core;
+        if (!core.gl)
+            return;
+        core.gl->makeGpuCurrent();
+        const GlFormat& storage = core.gl->format();
+        const unsigned internal = viewFormat(r.format, storage).internal;
+        const bool layeredStorage = core.gl->target() != GL_TEXTURE_2D;
+        if (internal != storage.internal) {
+            const GLenum target = r.sliceCount > 1 ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
+            out.texture = device_.textureViews().get(
+                {core.gl->name(), target, internal, r.firstMip, 1, r.firstSlice, r.sliceCount});
+            out.level = 0;
+            out.layer = -1;
+        } else {
+            out.texture = core.gl->name();
+            out.level = static_cast<int>(r.firstMip);
+            out.layer = layeredStorage && r.sliceCount == 1 ? static_cast<int>(r.firstSlice) : -1;
+        }
+        written_.push_back({&core, core.mipLevels, r.firstSlice, r.sliceCount, r.firstMip});
+    };
+    for (int i = 0; i < 8; ++i)
+        if (const ViewRange* r = viewRangeOf(b.renderTargets[i]))
+            attachment(*r, key.colour[i]);
+    if (const ViewRange* r = viewRangeOf(b.depthStencil)) {
+        attachment(*r, key.depth);
+        key.depthHasStencil = r->core->gl && r->core->gl->format().stencil;
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, device_.framebuffers().get(key));
+}
+
+void GlExecutor::markWritten() {
+    const long long until = presents() + latency();
+    for (const Written& w : written_) {
+        if (w.core->dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D)
+            w.core->gl->gpuWrote(w.mip); // one subresource per mip
+        else
+            for (unsigned slice = w.firstSlice; slice < w.firstSlice + w.slices; ++slice)
+                w.core->gl->gpuWrote(D3D11CalcSubresource(w.mip, slice, w.mipLevels));
+        w.core->busyUntil.store(until, std::memory_order_release);
+    }
+    written_.clear();
+}
+
+void GlExecutor::execute(const PipelineBindings& b, const DrawCall& call) {
+    const bool compute = call.kind == DrawCall::Kind::Dispatch;
+    const char* name = compute ? "Dispatch" : call.kind == DrawCall::Kind::Draw ? "Draw" : "DrawIndexed";
+    if (!device_.use(name))
+        return;
+    device_.drain();
+    written_.clear();
+    wroteStorage_ = false;
+    if (!bindPrograms(b, compute, name))
+        return;
+    if (compute) {
+        const ShaderCore* cs = shaderOf(stageOf(b, Stage::CS).shader);
+        bindStage(stageOf(b, Stage::CS), *cs->glsl, b.computeViews);
+        glDispatchCompute(call.groups[0], call.groups[1], call.groups[2]);
+    } else {
+        GLint patchVertices = 0;
+        const GLenum mode = drawMode(b.topology, &patchVertices);
+        if (mode == GL_NONE) {
+            journalError(std::string(name) + ": no primitive topology is set");
+            return;
+        }
+        for (Stage stage : kGraphicsStages)
+            if (const ShaderCore* shader = shaderOf(stageOf(b, stage).shader))
+                bindStage(stageOf(b, stage), *shader->glsl, nullptr);
+        bindVertexInput(b, *shaderOf(stageOf(b, Stage::VS).shader)->glsl);
+        bindTargets(b);
+        for (UINT i = 0; i < b.viewportCount; ++i) {
+            const D3D11_VIEWPORT& v = b.viewports[i];
+            glViewportIndexedf(i, v.TopLeftX, v.TopLeftY, v.Width, v.Height);
+            glDepthRangeIndexed(i, v.MinDepth, v.MaxDepth);
+        }
+        for (UINT i = 0; i < b.scissorCount; ++i) {
+            const D3D11_RECT& r = b.scissors[i];
+            glScissorIndexed(i, r.left, r.top, std::max<LONG>(0, r.right - r.left), std::max<LONG>(0, r.bottom - r.top));
+        }
+        auto* rasterizer = dynamic_cast<RasterizerState*>(b.rasterizer);
+        auto* blend = dynamic_cast<BlendState*>(b.blend);
+        auto* depth = dynamic_cast<DepthStencilState*>(b.depthStencilState);
+        state_.applyRasterizer(rasterizer ? &rasterizer->desc() : nullptr);
+        state_.applyBlend(blend ? &blend->desc() : nullptr, b.blendFactor, b.sampleMask);
+        state_.applyDepthStencil(depth ? &depth->desc() : nullptr, b.stencilRef);
+        if (patchVertices)
+            glPatchParameteri(GL_PATCH_VERTICES, patchVertices);
+        auto* predicate = dynamic_cast<Query*>(b.predicate);
+        const unsigned condition = predicate && predicate->glQuery ? predicate->glQuery->name() : 0;
+        if (condition)
+            glBeginConditionalRender(condition, b.predicateValue ? GL_QUERY_WAIT_INVERTED : GL_QUERY_WAIT);
+        if (call.kind == DrawCall::Kind::Draw) {
+            glDrawArraysInstancedBaseInstance(mode, static_cast<GLint>(call.start), static_cast<GLsizei>(call.count),
+                                              static_cast<GLsizei>(call.instances), call.startInstance);
+        } else {
+            const bool shortIndices = b.indexFormat == DXGI_FORMAT_R16_UINT;
+            const uintptr_t offset = b.indexOffset + uintptr_t(call.start) * (shortIndices ? 2 : 4);
+            glDrawElementsInstancedBaseVertexBaseInstance(
+                mode, static_cast<GLsizei>(call.count), shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                reinterpret_cast<const void*>(offset), static_cast<GLsizei>(call.instances), call.baseVertex,
+                call.startInstance);
+        }
+        if (condition)
+            glEndConditionalRender();
+    }
+    if (wroteStorage_)
+        glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    markWritten();
+    device_.checkErrors(name);
+}
+
+} // namespace plat::gfx::gl

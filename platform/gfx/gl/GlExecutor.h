@@ -1,0 +1,63 @@
+// Runs the context's draws and dispatches on GL: reads the binding table, makes every bound
+// resource current on the GPU, binds programs, buffers, textures, samplers, images, vertex
+// arrays, framebuffers and fixed-function state, draws, and marks what the GPU wrote.
+//
+// Thread: render thread only; GlDevice::use has made the context current.
+#pragma once
+
+#include "gfx/gl/GlInputLayouts.h"
+#include "gfx/gl/GlSamplerCache.h"
+#include "gfx/gl/GlStateCache.h"
+
+#include <string>
+#include <vector>
+
+namespace plat::gfx {
+class ResourceCore;
+struct DrawCall;
+struct PipelineBindings;
+struct StageBindings;
+struct ViewRange;
+} // namespace plat::gfx
+
+namespace plat::shader {
+struct GlslStage;
+}
+
+namespace plat::gfx::gl {
+
+class GlDevice;
+
+class GlExecutor {
+public:
+    explicit GlExecutor(GlDevice& device) : device_(device) {}
+    GlExecutor(const GlExecutor&) = delete;
+    GlExecutor& operator=(const GlExecutor&) = delete;
+
+    void execute(const PipelineBindings& bindings, const DrawCall& call);
+    // The GL texture an SRV samples (the resource's own, or a view of it); 0 when none.
+    unsigned sampledTexture(ID3D11ShaderResourceView* view);
+    // Deletes the cached GL objects (samplers, vertex arrays) and forgets applied state.
+    void clear();
+
+private:
+    struct Written {
+        ResourceCore* core;
+        unsigned mipLevels, firstSlice, slices, mip;
+    };
+    bool bindPrograms(const PipelineBindings& bindings, bool compute, const char* call);
+    void bindStage(const StageBindings& stage, const shader::GlslStage& glsl, ID3D11UnorderedAccessView* const* uavs);
+    bool bindVertexInput(const PipelineBindings& bindings, const shader::GlslStage& vs);
+    void bindTargets(const PipelineBindings& bindings);
+    void markWritten();
+
+    GlDevice& device_;
+    GlStateCache state_;
+    GlSamplerCache samplers_;
+    GlInputLayouts layouts_;
+    std::vector<Written> written_;
+    bool wroteStorage_ = false;
+    std::string reported_; // last program error journalled, to journal each once
+};
+
+} // namespace plat::gfx::gl

@@ -1,0 +1,41 @@
+// How a DXGI format is stored in OpenGL: the internal format of the storage and the
+// client (format, type) pair that moves its bytes unchanged. GL enums are kept as plain
+// integers here so the front's headers need no GL header.
+#pragma once
+
+#include "plat/dxgi.h"
+
+namespace plat::gfx::gl {
+
+struct GlFormat {
+    unsigned internal = 0; // 0: no GL storage for this format
+    unsigned format = 0;   // client format of uploads, downloads and clears
+    unsigned type = 0;     // client type; 0 for compressed formats
+    bool compressed = false;
+    bool depth = false;
+    bool stencil = false;
+    // D24_UNORM_S8_UINT keeps depth in the low 24 bits, GL's packing in the high ones.
+    bool rotateDepthStencil = false;
+    bool integer = false;
+};
+
+// The storage of a resource of `format`; typeless formats bound for depth take the depth
+// member of their family.
+GlFormat storageFormat(DXGI_FORMAT format, bool depthBound);
+// The format of a view of a resource stored as `storage`: depth storage keeps its own.
+GlFormat viewFormat(DXGI_FORMAT format, const GlFormat& storage);
+
+// A vertex attribute of a DXGI format: components, GL type, normalised, integer.
+struct GlVertexFormat {
+    int size = 0; // 0: not a vertex format
+    unsigned type = 0;
+    bool normalized = false;
+    bool integer = false;
+};
+GlVertexFormat vertexFormat(DXGI_FORMAT format);
+
+// Rotates D24S8 elements between the D3D and the GL packing, in place.
+void depthStencilToGl(void* elements, size_t count);
+void depthStencilFromGl(void* elements, size_t count);
+
+} // namespace plat::gfx::gl

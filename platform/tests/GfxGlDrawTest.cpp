@@ -1,0 +1,621 @@
+// Draws and dispatches of the OpenGL back end through the Direct3D calls the game uses:
+// an HLSL triangle with a vertex buffer, input layout, constant buffer and sampled texture
+// compared pixel by pixel; a compute shader's UAV against a CPU reference; the busy
+// read-back after a dispatch; instanced draws; UpdateSubresource data read by a draw.
+#include <plat/d3d11.h>
+#include <plat/d3dcompiler.h>
+#include <plat/testing/gfx.h>
+
+#include "platform/tests/support/ComRef.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tg = plat::testing::gfx;
+
+namespace {
+
+template <class T> using DrawRef = testsupport::ComRef<T>;
+
+// Compiled bytecode of an HLSL snippet; empty with a test failure when it does not compile.
+std::vector<uint8_t> drawTestCompile(const char* source, const char* profile) {
+    DrawRef<ID3DBlob> code, messages;
+    const HRESULT hr = D3DCompile(source, std::strlen(source), "draw.hlsl", nullptr, nullptr, "main", profile, 0, 0,
+                                  code.out(), messages.out());
+    EXPECT_EQ(hr, S_OK) << (messages ? static_cast<const char*>(messages->GetBufferPointer()) : "");
+    if (FAILED(hr))
+        return {};
+    const auto* p = static_cast<const uint8_t*>(code->GetBufferPointer());
+    return std::vector<uint8_t>(p, p + code->GetBufferSize());
+}
+
+const char* const kTriangleVs = R"(
+cbuffer Placement : register(b0) { float4 transform; };
+struct In { float2 pos : POSITION; float2 uv : TEXCOORD0; };
+struct Out { float4 pos : SV_Position; float2 uv : TEXCOORD0; };
+Out main(In i) {
+    Out o;
+    o.pos = float4(i.pos * transform.xy + transform.zw, 0.5, 1.0);
+    o.uv = i.uv;
+    return o;
+})";
+
+const char* const kTrianglePs = R"(
+cbuffer Tint : register(b1) { float4 tint; };
+Texture2D quadrants : register(t2);
+SamplerState nearest : register(s1);
+float4 main(float4 pos : SV_Position, float2 uv : TEXCOORD0) : SV_Target {
+    return quadrants.Sample(nearest, uv) * tint;
+})";
+
+const char* const kPatternCs = R"(
+cbuffer Params : register(b0) { uint4 params; };
+RWTexture2D<uint> result : register(u0);
+[numthreads(8, 8, 1)]
+void main(uint3 id : SV_DispatchThreadID) {
+    result[id.xy] = id.x * 1000u + id.y * 7u + params.x;
+})";
+
+class GfxGlDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tg::clearJournal();
+        tg::setLatency(1);
+        ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
+                                    device.out(), nullptr, context.out()),
+                  S_OK);
+    }
+    void TearDown() override {
+        context->ClearState();
+        context.reset();
+        device.reset();
+        EXPECT_EQ(tg::liveObjects(), 0);
+        EXPECT_TRUE(tg::journal().empty()) << tg::journal().front();
+    }
+
+    void texture(DrawRef<ID3D11Texture2D>& made, UINT w, UINT h, DXGI_FORMAT format, UINT bind,
+                 const void* data = nullptr, UINT pitch = 0, D3D11_USAGE usage = D3D11_USAGE_DEFAULT, UINT cpu = 0) {
+        D3D11_TEXTURE2D_DESC desc{w, h, 1, 1, format, {1, 0}, usage, bind, cpu, 0};
+        D3D11_SUBRESOURCE_DATA init{data, pitch, 0};
+        EXPECT_EQ(device->CreateTexture2D(&desc, data ? &init : nullptr, made.out()), S_OK);
+    }
+    void buffer(DrawRef<ID3D11Buffer>& made, UINT bytes, UINT bind, const void* data,
+                D3D11_USAGE usage = D3D11_USAGE_DEFAULT, UINT cpu = 0) {
+        D3D11_BUFFER_DESC desc{bytes, usage, bind, cpu, 0, 0};
+        D3D11_SUBRESOURCE_DATA init{data, 0, 0};
+        EXPECT_EQ(device->CreateBuffer(&desc, data ? &init : nullptr, made.out()), S_OK);
+    }
+    // The texture's subresource 0 as tight rows, through a staging copy.
+    template <class T>
+    std::vector<T> readBack(ID3D11Texture2D* source) {
+        D3D11_TEXTURE2D_DESC desc;
+        source->GetDesc(&desc);
+        DrawRef<ID3D11Texture2D> staging;
+    texture(staging, desc.Width, desc.Height, desc.Format, 0, nullptr, 0, D3D11_USAGE_STAGING, D3D11_CPU_ACCESS_READ);
+        context->CopyResource(staging, source);
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        EXPECT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+        std::vector<T> out(size_t(desc.Width) * desc.Height);
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(out.data() + size_t(y) * desc.Width, static_cast<uint8_t*>(mapped.pData) + size_t(y) * mapped.RowPitch,
+                        desc.Width * sizeof(T));
+        context->Unmap(staging, 0);
+        return out;
+    }
+
+    DrawRef<ID3D11Device> device;
+    DrawRef<ID3D11DeviceContext> context;
+};
+
+uint32_t drawTestRgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
+}
+
+} // namespace
+
+TEST_F(GfxGlDraw, TexturedTriangleMatchesTheExpectedImageExactly) {
+    const std::vector<uint8_t> vs = drawTestCompile(kTriangleVs, "vs_5_0");
+    const std::vector<uint8_t> ps = drawTestCompile(kTrianglePs, "ps_5_0");
+    ASSERT_FALSE(vs.empty() || ps.empty());
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, vertexShader.out()), S_OK);
+    ASSERT_EQ(device->CreatePixelShader(ps.data(), ps.size(), nullptr, pixelShader.out()), S_OK);
+    const D3D11_INPUT_ELEMENT_DESC elements[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    };
+    DrawRef<ID3D11InputLayout> layout;
+    ASSERT_EQ(device->CreateInputLayout(elements, 2, vs.data(), vs.size(), layout.out()), S_OK);
+
+    // Pixel coordinates; the hypotenuse passes no pixel centre, so no fill-rule tie decides.
+    const float edge = 60.25f;
+    const float vertices[] = {0, 0, 0, 0, edge, 0, edge / 64, 0, 0, edge, 0, edge / 64};
+    DrawRef<ID3D11Buffer> vertexBuffer;
+    buffer(vertexBuffer, sizeof vertices, D3D11_BIND_VERTEX_BUFFER, vertices);
+    const float placement[4] = {1.0f / 32, -1.0f / 32, -1.0f, 1.0f};
+    DrawRef<ID3D11Buffer> placementBuffer;
+    buffer(placementBuffer, 16, D3D11_BIND_CONSTANT_BUFFER, placement);
+    const float tint[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+    DrawRef<ID3D11Buffer> tintBuffer;
+    buffer(tintBuffer, 16, D3D11_BIND_CONSTANT_BUFFER, tint);
+    const uint32_t texels[4] = {drawTestRgba(200, 10, 20, 255), drawTestRgba(30, 40, 250, 255),
+                                drawTestRgba(60, 70, 80, 128), drawTestRgba(255, 255, 0, 255)};
+    DrawRef<ID3D11Texture2D> quadrants;
+    texture(quadrants, 2, 2, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_SHADER_RESOURCE, texels, 8);
+    DrawRef<ID3D11ShaderResourceView> quadrantView;
+    ASSERT_EQ(device->CreateShaderResourceView(quadrants, nullptr, quadrantView.out()), S_OK);
+    D3D11_SAMPLER_DESC samplerDesc{};
+    samplerDesc.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+    samplerDesc.AddressU = samplerDesc.AddressV = samplerDesc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    samplerDesc.ComparisonFunc = D3D11_COMPARISON_NEVER;
+    samplerDesc.MaxLOD = 1000.0f;
+    DrawRef<ID3D11SamplerState> sampler;
+    ASSERT_EQ(device->CreateSamplerState(&samplerDesc, sampler.out()), S_OK);
+    DrawRef<ID3D11Texture2D> target;
+    texture(target, 64, 64, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+    DrawRef<ID3D11RenderTargetView> targetView;
+    ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
+
+    const float clear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    context->ClearRenderTargetView(targetView, clear);
+    ID3D11RenderTargetView* targets[] = {targetView};
+    context->OMSetRenderTargets(1, targets, nullptr);
+    const D3D11_VIEWPORT viewport{0, 0, 64, 64, 0, 1};
+    context->RSSetViewports(1, &viewport);
+    context->IASetInputLayout(layout);
+    ID3D11Buffer* vbs[] = {vertexBuffer};
+    const UINT strides[] = {16}, offsets[] = {0};
+    context->IASetVertexBuffers(0, 1, vbs, strides, offsets);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vertexShader, nullptr, 0);
+    context->PSSetShader(pixelShader, nullptr, 0);
+    ID3D11Buffer* vsCbs[] = {placementBuffer};
+    context->VSSetConstantBuffers(0, 1, vsCbs);
+    ID3D11Buffer* psCbs[] = {tintBuffer};
+    context->PSSetConstantBuffers(1, 1, psCbs);
+    ID3D11ShaderResourceView* srvs[] = {quadrantView};
+    context->PSSetShaderResources(2, 1, srvs);
+    ID3D11SamplerState* samplers[] = {sampler};
+    context->PSSetSamplers(1, 1, samplers);
+    context->Draw(3, 0);
+
+    const std::vector<uint32_t> pixels = readBack<uint32_t>(target);
+    size_t wrong = 0;
+    for (UINT y = 0; y < 64; ++y)
+        for (UINT x = 0; x < 64; ++x) {
+            uint32_t expected = drawTestRgba(0, 0, 0, 255);
+            if (x + y <= 59) {
+                const uint32_t texel = texels[(y >= 32 ? 2 : 0) + (x >= 32 ? 1 : 0)];
+                expected = texel & 0xFFFF00FFu; // the tint drops green
+            }
+            if (pixels[size_t(y) * 64 + x] != expected && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << pixels[size_t(y) * 64 + x]
+                              << " expected " << expected;
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST_F(GfxGlDraw, ComputeShaderWritesItsPatternAndTheCopyIsBusyUntilDone) {
+    const std::vector<uint8_t> cs = drawTestCompile(kPatternCs, "cs_5_0");
+    ASSERT_FALSE(cs.empty());
+    DrawRef<ID3D11ComputeShader> shader;
+    ASSERT_EQ(device->CreateComputeShader(cs.data(), cs.size(), nullptr, shader.out()), S_OK);
+    DrawRef<ID3D11Texture2D> result;
+    texture(result, 64, 64, DXGI_FORMAT_R32_UINT, D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_SHADER_RESOURCE);
+    DrawRef<ID3D11UnorderedAccessView> view;
+    ASSERT_EQ(device->CreateUnorderedAccessView(result, nullptr, view.out()), S_OK);
+    const uint32_t params[4] = {123456, 0, 0, 0};
+    DrawRef<ID3D11Buffer> paramBuffer;
+    buffer(paramBuffer, 16, D3D11_BIND_CONSTANT_BUFFER, params);
+    context->CSSetShader(shader, nullptr, 0);
+    ID3D11Buffer* cbs[] = {paramBuffer};
+    context->CSSetConstantBuffers(0, 1, cbs);
+    ID3D11UnorderedAccessView* uavs[] = {view};
+    context->CSSetUnorderedAccessViews(0, 1, uavs, nullptr);
+    context->Dispatch(8, 8, 1);
+
+    // The dispatch's output is busy until the latency has passed: a staging copy of it
+    // cannot be mapped without waiting.
+    DrawRef<ID3D11Texture2D> staging;
+    texture(staging, 64, 64, DXGI_FORMAT_R32_UINT, 0, nullptr, 0, D3D11_USAGE_STAGING, D3D11_CPU_ACCESS_READ);
+    context->CopyResource(staging, result);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    EXPECT_EQ(context->Map(staging, 0, D3D11_MAP_READ, D3D11_MAP_FLAG_DO_NOT_WAIT, &mapped),
+              DXGI_ERROR_WAS_STILL_DRAWING);
+    ASSERT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    size_t wrong = 0;
+    for (UINT y = 0; y < 64; ++y)
+        for (UINT x = 0; x < 64; ++x) {
+            uint32_t value;
+            std::memcpy(&value, static_cast<uint8_t*>(mapped.pData) + size_t(y) * mapped.RowPitch + x * 4, 4);
+            wrong += value != x * 1000u + y * 7u + 123456u;
+        }
+    context->Unmap(staging, 0);
+    EXPECT_EQ(wrong, 0u);
+}
+
+namespace {
+
+const char* const kFullScreenVs = R"(
+float4 main(uint id : SV_VertexID) : SV_Position {
+    float2 p = float2((id << 1) & 2, id & 2);
+    return float4(p * float2(2, -2) + float2(-1, 1), 0, 1);
+})";
+
+const char* const kLoadPs = R"(
+Texture2D<float4> source : register(t0);
+float4 main(float4 pos : SV_Position) : SV_Target {
+    return source.Load(int3(int2(pos.xy), 0));
+})";
+
+float drawTestHalf(uint16_t h) {
+    const int exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
+    const float magnitude = exponent == 0 ? std::ldexp(float(mantissa), -24)
+                                          : std::ldexp(float(mantissa | 0x400), exponent - 25);
+    return (h & 0x8000) ? -magnitude : magnitude;
+}
+
+// What a shader reads from texel (x, y) of an 8x8 image of `format` held in `bytes`.
+std::array<float, 4> drawTestDecode(DXGI_FORMAT format, const std::vector<uint8_t>& bytes, UINT x, UINT y) {
+    switch (format) {
+    case DXGI_FORMAT_R8G8B8A8_UNORM: {
+        const uint8_t* p = &bytes[(y * 8 + x) * 4];
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+    }
+    case DXGI_FORMAT_B8G8R8A8_UNORM: {
+        const uint8_t* p = &bytes[(y * 8 + x) * 4];
+        return {p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, p[3] / 255.0f};
+    }
+    case DXGI_FORMAT_R16_FLOAT: {
+        uint16_t h;
+        std::memcpy(&h, &bytes[(y * 8 + x) * 2], 2);
+        return {drawTestHalf(h), 0.0f, 0.0f, 1.0f};
+    }
+    case DXGI_FORMAT_R32G32_FLOAT: {
+        float v[2];
+        std::memcpy(v, &bytes[(y * 8 + x) * 8], 8);
+        return {v[0], v[1], 0.0f, 1.0f};
+    }
+    case DXGI_FORMAT_BC1_UNORM: {
+        // Blocks of two 565 end points (the first greater) and 2-bit indices 0 or 1 only.
+        const uint8_t* block = &bytes[((y / 4) * 2 + x / 4) * 8];
+        uint16_t ends[2];
+        std::memcpy(ends, block, 4);
+        const uint32_t index = (block[4 + y % 4] >> (2 * (x % 4))) & 3;
+        const uint16_t c = ends[index];
+        return {((c >> 11) & 31) / 31.0f, ((c >> 5) & 63) / 63.0f, (c & 31) / 31.0f, 1.0f};
+    }
+    default:
+        return {};
+    }
+}
+
+struct DrawReadCase {
+    DXGI_FORMAT format;
+    UINT rowBytes; // of the 8x8 image (rows of blocks for BC1)
+    UINT rows;
+    float tolerance;
+};
+
+// Source bytes that decode to finite values in each format.
+std::vector<uint8_t> drawTestSource(const DrawReadCase& c, unsigned seed) {
+    std::vector<uint8_t> bytes(size_t(c.rowBytes) * c.rows);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 29 + seed * 7);
+    if (c.format == DXGI_FORMAT_R16_FLOAT)
+        for (size_t i = 1; i < bytes.size(); i += 2)
+            bytes[i] &= 0xBB; // exponent below 31
+    if (c.format == DXGI_FORMAT_R32G32_FLOAT)
+        for (size_t i = 0; i < bytes.size(); i += 4) {
+            const float v = float(i / 4 + seed) * 0.375f - 5.0f;
+            std::memcpy(&bytes[i], &v, 4);
+        }
+    if (c.format == DXGI_FORMAT_BC1_UNORM)
+        for (size_t b = 0; b < bytes.size(); b += 8) {
+            const uint16_t ends[2] = {static_cast<uint16_t>(0x8000 | (b * 977 + seed)),
+                                      static_cast<uint16_t>((b * 131 + seed) & 0x7FFF)};
+            std::memcpy(&bytes[b], ends, 4);
+            for (int r = 0; r < 4; ++r)
+                bytes[b + 4 + r] &= 0x55; // indices 0 and 1
+        }
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(GfxGlDraw, DrawsReadWhatUpdateSubresourceWroteInEveryFormat) {
+    const std::vector<uint8_t> vs = drawTestCompile(kFullScreenVs, "vs_5_0");
+    const std::vector<uint8_t> ps = drawTestCompile(kLoadPs, "ps_5_0");
+    ASSERT_FALSE(vs.empty() || ps.empty());
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, vertexShader.out()), S_OK);
+    ASSERT_EQ(device->CreatePixelShader(ps.data(), ps.size(), nullptr, pixelShader.out()), S_OK);
+    DrawRef<ID3D11Texture2D> target;
+    texture(target, 8, 8, DXGI_FORMAT_R32G32B32A32_FLOAT, D3D11_BIND_RENDER_TARGET);
+    DrawRef<ID3D11RenderTargetView> targetView;
+    ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
+
+    const DrawReadCase cases[] = {
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 32, 8, 1e-6f}, {DXGI_FORMAT_B8G8R8A8_UNORM, 32, 8, 1e-6f},
+        {DXGI_FORMAT_R16_FLOAT, 16, 8, 0.0f},       {DXGI_FORMAT_R32G32_FLOAT, 64, 8, 0.0f},
+        {DXGI_FORMAT_BC1_UNORM, 16, 2, 1.0f / 255},
+    };
+    for (const DrawReadCase& c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.format));
+        DrawRef<ID3D11Texture2D> source;
+        texture(source, 8, 8, c.format, D3D11_BIND_SHADER_RESOURCE);
+        DrawRef<ID3D11ShaderResourceView> sourceView;
+        ASSERT_EQ(device->CreateShaderResourceView(source, nullptr, sourceView.out()), S_OK);
+        std::vector<uint8_t> bytes = drawTestSource(c, 1);
+        context->UpdateSubresource(source, 0, nullptr, bytes.data(), c.rowBytes, 0);
+
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            if (round == 1) {
+                // A box update after the GPU has the texture: the next draw sees both parts.
+                const std::vector<uint8_t> box = drawTestSource(c, 9);
+                const bool blocks = c.format == DXGI_FORMAT_BC1_UNORM;
+                const D3D11_BOX where{4, 0, 0, 8, 4, 1};
+                const UINT boxRow = c.rowBytes / 2, boxRows = blocks ? 1 : 4;
+                context->UpdateSubresource(source, 0, &where, box.data(), boxRow, 0);
+                for (UINT r = 0; r < boxRows; ++r)
+                    std::memcpy(&bytes[r * c.rowBytes + boxRow], &box[r * boxRow], boxRow);
+            }
+            ID3D11RenderTargetView* targets[] = {targetView};
+            context->OMSetRenderTargets(1, targets, nullptr);
+            const D3D11_VIEWPORT viewport{0, 0, 8, 8, 0, 1};
+            context->RSSetViewports(1, &viewport);
+            context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+            context->VSSetShader(vertexShader, nullptr, 0);
+            context->PSSetShader(pixelShader, nullptr, 0);
+            ID3D11ShaderResourceView* views[] = {sourceView};
+            context->PSSetShaderResources(0, 1, views);
+            context->Draw(3, 0);
+            context->OMSetRenderTargets(0, nullptr, nullptr);
+
+            const std::vector<std::array<float, 4>> pixels = readBack<std::array<float, 4>>(target);
+            for (UINT y = 0; y < 8; ++y)
+                for (UINT x = 0; x < 8; ++x) {
+                    const std::array<float, 4> expected = drawTestDecode(c.format, bytes, x, y);
+                    for (int k = 0; k < 4; ++k)
+                        ASSERT_NEAR(pixels[y * 8 + x][k], expected[k], c.tolerance) << x << "," << y << " channel " << k;
+                }
+            // The CPU copy of the source still holds exactly what was written.
+            DrawRef<ID3D11Texture2D> staging;
+            texture(staging, 8, 8, c.format, 0, nullptr, 0, D3D11_USAGE_STAGING, D3D11_CPU_ACCESS_READ);
+            context->CopyResource(staging, source);
+            D3D11_MAPPED_SUBRESOURCE mapped{};
+            ASSERT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+            for (UINT r = 0; r < c.rows; ++r)
+                ASSERT_EQ(std::memcmp(static_cast<uint8_t*>(mapped.pData) + r * mapped.RowPitch, &bytes[r * c.rowBytes],
+                                      c.rowBytes),
+                          0)
+                    << "row " << r;
+            context->Unmap(staging, 0);
+        }
+    }
+}
+
+namespace {
+
+const char* const kInstancedVs = R"(
+struct In { float2 corner : POSITION; float2 offset : INSTANCEPOS; float4 colour : COLOR0; };
+struct Out { float4 pos : SV_Position; float4 colour : COLOR0; };
+Out main(In i) {
+    Out o;
+    float2 p = i.corner + i.offset;
+    o.pos = float4(p.x / 32 - 1, 1 - p.y / 32, 0.5, 1);
+    o.colour = i.colour;
+    return o;
+})";
+
+const char* const kColourPs = R"(
+float4 main(float4 pos : SV_Position, float4 colour : COLOR0) : SV_Target { return colour; })";
+
+struct DrawInstance {
+    float offset[2];
+    uint32_t colour;
+};
+
+} // namespace
+
+TEST_F(GfxGlDraw, IndexedInstancedDrawsHonourBaseVertexStartIndexAndStartInstance) {
+    const std::vector<uint8_t> vs = drawTestCompile(kInstancedVs, "vs_5_0");
+    const std::vector<uint8_t> ps = drawTestCompile(kColourPs, "ps_5_0");
+    ASSERT_FALSE(vs.empty() || ps.empty());
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, vertexShader.out()), S_OK);
+    ASSERT_EQ(device->CreatePixelShader(ps.data(), ps.size(), nullptr, pixelShader.out()), S_OK);
+    const D3D11_INPUT_ELEMENT_DESC elements[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"INSTANCEPOS", 0, DXGI_FORMAT_R32G32_FLOAT, 1, 0, D3D11_INPUT_PER_INSTANCE_DATA, 1},
+        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 1, D3D11_APPEND_ALIGNED_ELEMENT, D3D11_INPUT_PER_INSTANCE_DATA, 1},
+    };
+    DrawRef<ID3D11InputLayout> layout;
+    ASSERT_EQ(device->CreateInputLayout(elements, 3, vs.data(), vs.size(), layout.out()), S_OK);
+    // Two unused vertices before the quad, three unused indices before its six.
+    const float corners[] = {99, 99, 99, 99, 0, 0, 8, 0, 0, 8, 8, 8};
+    const uint16_t indices[] = {7, 7, 7, 0, 1, 2, 2, 1, 3};
+    const DrawInstance instances[] = {{{0, 0}, drawTestRgba(255, 255, 255, 255)},
+                                      {{4, 4}, drawTestRgba(255, 0, 0, 255)},
+                                      {{40, 8}, drawTestRgba(0, 255, 0, 255)},
+                                      {{16, 48}, drawTestRgba(0, 0, 255, 255)},
+                                      {{52, 52}, drawTestRgba(10, 20, 30, 40)}};
+    DrawRef<ID3D11Buffer> cornerBuffer, indexBuffer, instanceBuffer;
+    buffer(cornerBuffer, sizeof corners, D3D11_BIND_VERTEX_BUFFER, corners);
+    buffer(indexBuffer, sizeof indices, D3D11_BIND_INDEX_BUFFER, indices);
+    buffer(instanceBuffer, sizeof instances, D3D11_BIND_VERTEX_BUFFER, instances);
+    DrawRef<ID3D11Texture2D> target;
+    texture(target, 64, 64, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+    DrawRef<ID3D11RenderTargetView> targetView;
+    ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
+
+    const float clear[4] = {0, 0, 0, 0};
+    context->ClearRenderTargetView(targetView, clear);
+    ID3D11RenderTargetView* targets[] = {targetView};
+    context->OMSetRenderTargets(1, targets, nullptr);
+    const D3D11_VIEWPORT viewport{0, 0, 64, 64, 0, 1};
+    context->RSSetViewports(1, &viewport);
+    context->IASetInputLayout(layout);
+    ID3D11Buffer* vbs[] = {cornerBuffer, instanceBuffer};
+    const UINT strides[] = {8, sizeof(DrawInstance)}, offsets[] = {0, 0};
+    context->IASetVertexBuffers(0, 2, vbs, strides, offsets);
+    context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R16_UINT, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vertexShader, nullptr, 0);
+    context->PSSetShader(pixelShader, nullptr, 0);
+    context->DrawIndexedInstanced(6, 4, 3, 2, 1);
+
+    const std::vector<uint32_t> pixels = readBack<uint32_t>(target);
+    size_t wrong = 0;
+    for (UINT y = 0; y < 64; ++y)
+        for (UINT x = 0; x < 64; ++x) {
+            uint32_t expected = 0;
+            for (int i = 1; i < 5; ++i) // later instances draw over earlier ones
+                if (x >= instances[i].offset[0] && x < instances[i].offset[0] + 8 && y >= instances[i].offset[1] &&
+                    y < instances[i].offset[1] + 8)
+                    expected = instances[i].colour;
+            if (pixels[y * 64 + x] != expected && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << pixels[y * 64 + x] << " expected "
+                              << expected;
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
+namespace {
+
+const char* const kConstantColourPs = R"(
+cbuffer Colour : register(b0) { float4 colour; };
+float4 main(float4 pos : SV_Position) : SV_Target { return colour; })";
+
+// GetData until the GPU has answered (the device's latency is 0 in these tests).
+template <class T>
+T drawTestResult(ID3D11DeviceContext* context, ID3D11Asynchronous* query) {
+    T value{};
+    HRESULT hr = S_FALSE;
+    for (int tries = 0; tries < 10000000 && hr == S_FALSE; ++tries)
+        hr = context->GetData(query, &value, sizeof value, 0);
+    EXPECT_EQ(hr, S_OK);
+    return value;
+}
+
+} // namespace
+
+TEST_F(GfxGlDraw, QueriesCountWhatWasDrawnAndPredicatesSkipDraws) {
+    tg::setLatency(0);
+    const std::vector<uint8_t> vs = drawTestCompile(kFullScreenVs, "vs_5_0");
+    const std::vector<uint8_t> ps = drawTestCompile(kConstantColourPs, "ps_5_0");
+    ASSERT_FALSE(vs.empty() || ps.empty());
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, vertexShader.out()), S_OK);
+    ASSERT_EQ(device->CreatePixelShader(ps.data(), ps.size(), nullptr, pixelShader.out()), S_OK);
+    DrawRef<ID3D11Buffer> colour;
+    buffer(colour, 16, D3D11_BIND_CONSTANT_BUFFER, nullptr);
+    DrawRef<ID3D11Texture2D> target;
+    texture(target, 64, 64, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+    DrawRef<ID3D11RenderTargetView> targetView;
+    ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
+    const float black[4] = {0, 0, 0, 0};
+    context->ClearRenderTargetView(targetView, black);
+    ID3D11RenderTargetView* targets[] = {targetView};
+    context->OMSetRenderTargets(1, targets, nullptr);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vertexShader, nullptr, 0);
+    context->PSSetShader(pixelShader, nullptr, 0);
+    ID3D11Buffer* cbs[] = {colour};
+    context->PSSetConstantBuffers(0, 1, cbs);
+    auto drawRect = [&](float w, float h, const float rgba[4]) {
+        const D3D11_VIEWPORT viewport{0, 0, w, h, 0, 1};
+        context->RSSetViewports(1, &viewport);
+        context->UpdateSubresource(colour, 0, nullptr, rgba, 16, 0);
+        context->Draw(3, 0);
+    };
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+
+    D3D11_QUERY_DESC desc{D3D11_QUERY_OCCLUSION, 0};
+    DrawRef<ID3D11Query> occlusion, statistics;
+    ASSERT_EQ(device->CreateQuery(&desc, occlusion.out()), S_OK);
+    desc.Query = D3D11_QUERY_PIPELINE_STATISTICS;
+    ASSERT_EQ(device->CreateQuery(&desc, statistics.out()), S_OK);
+    context->Begin(occlusion);
+    context->Begin(statistics);
+    drawRect(20, 10, red);
+    context->End(statistics);
+    context->End(occlusion);
+    EXPECT_EQ(drawTestResult<UINT64>(context, occlusion), 200u);
+    const auto counted = drawTestResult<D3D11_QUERY_DATA_PIPELINE_STATISTICS>(context, statistics);
+    EXPECT_EQ(counted.IAVertices, 3u);
+    EXPECT_EQ(counted.IAPrimitives, 1u);
+
+    desc.Query = D3D11_QUERY_OCCLUSION_PREDICATE;
+    DrawRef<ID3D11Predicate> nothingDrawn, somethingDrawn;
+    ASSERT_EQ(device->CreatePredicate(&desc, nothingDrawn.out()), S_OK);
+    ASSERT_EQ(device->CreatePredicate(&desc, somethingDrawn.out()), S_OK);
+    context->Begin(nothingDrawn);
+    context->Draw(0, 0);
+    context->End(nothingDrawn);
+    context->Begin(somethingDrawn);
+    drawRect(20, 10, red);
+    context->End(somethingDrawn);
+    EXPECT_EQ(drawTestResult<BOOL>(context, nothingDrawn), FALSE);
+    EXPECT_EQ(drawTestResult<BOOL>(context, somethingDrawn), TRUE);
+    // A draw is skipped when its predicate's answer equals the value given.
+    context->SetPredication(nothingDrawn, FALSE);
+    drawRect(64, 64, green);
+    context->SetPredication(somethingDrawn, FALSE);
+    drawRect(30, 30, blue);
+    context->SetPredication(nullptr, FALSE);
+
+    const std::vector<uint32_t> pixels = readBack<uint32_t>(target);
+    size_t wrong = 0;
+    for (UINT y = 0; y < 64; ++y)
+        for (UINT x = 0; x < 64; ++x) {
+            const uint32_t expected = x < 30 && y < 30 ? drawTestRgba(0, 0, 255, 255) : 0u;
+            wrong += pixels[y * 64 + x] != expected;
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST_F(GfxGlDraw, GenerateMipsFiltersEveryLevelBelowTheFirst) {
+    D3D11_TEXTURE2D_DESC desc{8, 8, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                              D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET, 0,
+                              D3D11_RESOURCE_MISC_GENERATE_MIPS};
+    DrawRef<ID3D11Texture2D> mipped, staging;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, mipped.out()), S_OK);
+    DrawRef<ID3D11ShaderResourceView> view;
+    ASSERT_EQ(device->CreateShaderResourceView(mipped, nullptr, view.out()), S_OK);
+    // Two columns of colours: every lower level averages them to the same value.
+    std::vector<uint32_t> top(64);
+    for (size_t i = 0; i < top.size(); ++i)
+        top[i] = i % 2 ? drawTestRgba(10, 200, 30, 255) : drawTestRgba(30, 100, 50, 255);
+    context->UpdateSubresource(mipped, 0, nullptr, top.data(), 32, 0);
+    context->GenerateMips(view);
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    desc.MiscFlags = 0;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, staging.out()), S_OK);
+    context->CopyResource(staging, mipped);
+    for (UINT mip = 1; mip < 4; ++mip) {
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        ASSERT_EQ(context->Map(staging, mip, D3D11_MAP_READ, 0, &mapped), S_OK);
+        const UINT side = 8 >> mip;
+        for (UINT y = 0; y < side; ++y)
+            for (UINT x = 0; x < side; ++x) {
+                uint32_t texel;
+                std::memcpy(&texel, static_cast<uint8_t*>(mapped.pData) + y * mapped.RowPitch + x * 4, 4);
+                EXPECT_EQ(texel, drawTestRgba(20, 150, 40, 255)) << "mip " << mip << " at " << x << "," << y;
+            }
+        context->Unmap(staging, mip);
+    }
+}
