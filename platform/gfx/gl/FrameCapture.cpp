@@ -80,20 +80,28 @@ std::string FrameCapture::path(const std::string& folder, unsigned long long fra
     return folder + "/" + name;
 }
 
-bool FrameCapture::write(const std::string& path, const ResourceCore& texture, std::string* error) {
+bool FrameCapture::pixels(const ResourceCore& texture, std::vector<uint8_t>& rgba, std::string* error) {
     const Subresource& sub = texture.subs.at(0);
     const UINT bytes = formatInfo(texture.format).bytes;
-    std::vector<uint8_t> rgba(size_t(sub.width) * sub.height * 4, 0);
-    if (sub.allocated()) {
-        for (UINT y = 0; y < sub.height; ++y)
-            for (UINT x = 0; x < sub.width; ++x)
-                if (!toRgba8(texture.format, sub.bytes.data() + size_t(y) * sub.rowPitch + size_t(x) * bytes,
-                             rgba.data() + (size_t(y) * sub.width + x) * 4)) {
-                    if (error)
-                        *error = "format " + std::to_string(texture.format) + " cannot be captured";
-                    return false;
-                }
-    }
+    rgba.assign(size_t(sub.width) * sub.height * 4, 0);
+    if (!sub.allocated())
+        return true;
+    for (UINT y = 0; y < sub.height; ++y)
+        for (UINT x = 0; x < sub.width; ++x)
+            if (!toRgba8(texture.format, sub.bytes.data() + size_t(y) * sub.rowPitch + size_t(x) * bytes,
+                         rgba.data() + (size_t(y) * sub.width + x) * 4)) {
+                if (error)
+                    *error = "format " + std::to_string(texture.format) + " cannot be captured";
+                return false;
+            }
+    return true;
+}
+
+bool FrameCapture::write(const std::string& path, const ResourceCore& texture, std::string* error) {
+    std::vector<uint8_t> rgba;
+    if (!pixels(texture, rgba, error))
+        return false;
+    const Subresource& sub = texture.subs.at(0);
     if (!stbi_write_png(path.c_str(), static_cast<int>(sub.width), static_cast<int>(sub.height), 4, rgba.data(),
                         static_cast<int>(sub.width * 4))) {
         if (error)

@@ -1,6 +1,7 @@
 // A real SDL window on an X server (Xvfb in CI): client size, the clipboard through the X
 // selection, full screen on and off, and the close path. Skipped without a display.
 #include <plat/testing/config.h>
+#include <plat/d3d11.h>
 #include <plat/win.h>
 
 #include "platform/win/WindowModel.h"
@@ -147,3 +148,58 @@ TEST_F(Xvfb, CloseRequestEndsInDestroy) {
 }
 
 } // namespace
+
+TEST_F(Xvfb, PresentedFramesAreShownInTheWindowTopRowFirst) {
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
+                                &device, nullptr, &context),
+              S_OK);
+    IDXGIFactory* factory = nullptr;
+    ASSERT_EQ(CreateDXGIFactory(IID_IDXGIFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    DXGI_SWAP_CHAIN_DESC desc{};
+    desc.BufferDesc = {64, 48, {60, 1}, DXGI_FORMAT_R8G8B8A8_UNORM, {}, {}};
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 1;
+    desc.OutputWindow = window;
+    desc.Windowed = TRUE;
+    IDXGISwapChain* swapChain = nullptr;
+    ASSERT_EQ(factory->CreateSwapChain(device, &desc, &swapChain), S_OK);
+    ID3D11Texture2D* backBuffer = nullptr;
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&backBuffer)), S_OK);
+
+    // Top half red, bottom half blue.
+    std::vector<uint8_t> red(64 * 24 * 4), blue(64 * 24 * 4);
+    for (size_t i = 0; i < red.size(); i += 4) {
+        const uint8_t r[4] = {255, 0, 0, 255}, b[4] = {0, 0, 255, 255};
+        std::memcpy(&red[i], r, 4);
+        std::memcpy(&blue[i], b, 4);
+    }
+    const D3D11_BOX top{0, 0, 0, 64, 24, 1}, bottom{0, 24, 0, 64, 48, 1};
+    context->UpdateSubresource(backBuffer, 0, &top, red.data(), 64 * 4, 0);
+    context->UpdateSubresource(backBuffer, 0, &bottom, blue.data(), 64 * 4, 0);
+    ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+
+    std::vector<uint8_t> shown;
+    int width = 0, height = 0;
+    ASSERT_TRUE(plat::win::sdl::readFrame(shown, width, height));
+    RECT client;
+    GetClientRect(window, &client);
+    ASSERT_EQ(width, client.right);
+    ASSERT_EQ(height, client.bottom);
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = &shown[(size_t(y) * width + x) * 4];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    // The 64x48 frame is scaled to the whole client area.
+    EXPECT_EQ(pixel(width / 2, height / 8), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(pixel(width / 2, height * 7 / 8), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(pixel(width - 1, 0), (std::vector<int>{255, 0, 0}));
+
+    backBuffer->Release();
+    swapChain->Release();
+    factory->Release();
+    context->Release();
+    device->Release();
+}
