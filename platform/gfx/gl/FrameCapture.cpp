@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace plat::gfx::gl {
@@ -101,6 +102,9 @@ bool FrameCapture::write(const std::string& path, const ResourceCore& texture, s
     std::vector<uint8_t> rgba;
     if (!pixels(texture, rgba, error))
         return false;
+    // The folder is made on the first capture.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     const Subresource& sub = texture.subs.at(0);
     if (!stbi_write_png(path.c_str(), static_cast<int>(sub.width), static_cast<int>(sub.height), 4, rgba.data(),
                         static_cast<int>(sub.width * 4))) {

@@ -204,6 +204,29 @@ TEST_F(GameRun, startsRunsFramesAndShutsDownInOrderOnAClosedWindow) {
     EXPECT_EQ(sizes[40], "sizeof(QuadTreeOptimized)");
 }
 
+TEST_F(GameRun, theHeadlessGameDrawsOnTheDeviceAndCapturesEachPresentedFrame) {
+    EXPECT_EQ(runGame({}, {"BRK_AUTOQUIT_FRAMES=3", "BRK_D3D_CAPTURE=captures"}), 0);
+    const std::vector<std::string> lines = logMessages();
+    expectInOrder(lines, {"ENUM VIDEO ADAPTERS", "VideoAdapter [Brackenmoor Headless Adapter]",
+                          "\tDedicatedVideoMemory: 2048 Mb", "\tversion=65536, 0",
+                          "Adapter [Brackenmoor Headless Adapter] is autoselected",
+                          "Device Created: D3D_FEATURE_LEVEL_11_0",
+                          "Threading support: DriverConcurrentCreates=YES, DriverCommandLists=NO", "GRinit finished"});
+    for (const char* name : {"captures/frame-00000.png", "captures/frame-00001.png", "captures/frame-00002.png"}) {
+        SCOPED_TRACE(name);
+        const std::string png = testsupport::readFile(name);
+        ASSERT_GT(png.size(), 24u);
+        EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+        // IHDR: a frame of the window's size.
+        const auto word = [&](size_t at) {
+            return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+                   uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
+        };
+        EXPECT_GT(word(16), 0u);
+        EXPECT_GT(word(20), 0u);
+    }
+}
+
 TEST_F(GameRun, switchesAreFoundAnywhereAndLoggedDebugFirst) {
     EXPECT_EQ(runGame({"-console", "-debugger"}, {"BRK_AUTOQUIT_FRAMES=1"}), 0);
     expectInOrder(logMessages(), {"DEBUG MODE ENABLED!", "CONSOLE ENABLED!", "read packs:"});
@@ -267,7 +290,9 @@ TEST_F(GameRun, earlyExitsGiveTheirCodesAndRunNoShutdown) {
     };
     const Case cases[] = {
         {"BRK_FAULTS=CreateWindowExW=8", 0, nullptr},
-        {"BRK_FAULTS=D3D11CreateDevice=0x80004005", 0, nullptr},
+        {"BRK_FAULTS=D3D11CreateDevice=0x80004005", 0, "D3D11CreateDevice failed!"},
+        // A machine without an OpenGL 4.5 context has no device either.
+        {"BRK_FAULTS=eglCreateContext=0x3009", 0, "D3D11CreateDevice failed!"},
         {"BRK_FAULTS=DirectInput8Create=0x80004005", 255, "initInput FAILED!"},
     };
     for (const Case& c : cases) {
