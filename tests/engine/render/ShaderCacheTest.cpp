@@ -106,6 +106,10 @@ TEST_F(ShaderCacheTest, AFailedCompileGivesNothingAndIsTriedAgain) {
                        std::to_string(QNL::Shader::entryCrc("ps_main", "ps_5_0")) + ")"),
               2);
     EXPECT_EQ(graphics().pixelShaders.count(), 0u);
+    // The compiler's message names the shader and the line of the fault.
+    EXPECT_EQ(logCount("Shader [broken] compile FAILED:"), 2);
+    EXPECT_TRUE(testsupport::logContains("broken(1,"));
+    EXPECT_TRUE(testsupport::logContains("error X3000"));
 }
 
 TEST_F(ShaderCacheTest, GeometryWithoutItsEntryInTheSourceIsNeverCompiled) {
