@@ -224,30 +224,36 @@ public:
     }
 
 private:
-    // Runs the work queued on other threads, then shows the back buffer in the window (SDL
-    // backend) and captures it when asked.
+    // Runs the work queued on other threads, then shows the back buffer in a window that
+    // shows frames and captures it when asked.
     void endFrame() {
         gl::GlDevice& gl = device_->gl();
         gl.drain();
         const std::string folder = gl::FrameCapture::folder();
         const unsigned long long frame = frames_++;
-        const bool show = plat::win::showsFrames(desc_.OutputWindow);
+        const bool show = IsWindow(desc_.OutputWindow) && plat::win::showsFrames(desc_.OutputWindow);
         if (folder.empty() && !show)
             return;
         ResourceCore& core = *resourceOf(backBuffer_);
         gl.beforeCpuRead(core, 0);
+        std::vector<uint8_t> rgba;
         std::string error;
-        if (!folder.empty() && !gl::FrameCapture::write(gl::FrameCapture::path(folder, frame), core, &error))
+        if (!gl::FrameCapture::rgba8(core, &rgba, &error)) {
+            journalWarning("Present: the back buffer is not shown, " + error, "DXGI");
+            return;
+        }
+        const auto width = core.subs[0].width, height = core.subs[0].height;
+        if (show)
+            plat::win::showFrame(desc_.OutputWindow, rgba.data(), static_cast<int>(width), static_cast<int>(height),
+                                 static_cast<int>(width * 4));
+        if (!folder.empty() &&
+            !gl::FrameCapture::write(gl::FrameCapture::path(folder, frame), rgba, width, height, &error))
             journalWarning("Present: capture failed, " + error, "DXGI");
-        if (show && gl::FrameCapture::pixels(core, shown_, &error))
-            plat::win::showFrame(desc_.OutputWindow, shown_.data(), static_cast<int>(core.width),
-                                 static_cast<int>(core.height), static_cast<int>(core.width * 4));
     }
 
     Device* device_;
     IDXGIFactory* factory_;
     unsigned long long frames_ = 0;
-    std::vector<uint8_t> shown_; // the last frame shown in the window
     DXGI_SWAP_CHAIN_DESC desc_;
     ID3D11Texture2D* backBuffer_ = nullptr;
 };

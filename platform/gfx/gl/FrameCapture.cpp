@@ -81,33 +81,32 @@ std::string FrameCapture::path(const std::string& folder, unsigned long long fra
     return folder + "/" + name;
 }
 
-bool FrameCapture::pixels(const ResourceCore& texture, std::vector<uint8_t>& rgba, std::string* error) {
+bool FrameCapture::rgba8(const ResourceCore& texture, std::vector<uint8_t>* pixels, std::string* error) {
     const Subresource& sub = texture.subs.at(0);
     const UINT bytes = formatInfo(texture.format).bytes;
+    std::vector<uint8_t>& rgba = *pixels;
     rgba.assign(size_t(sub.width) * sub.height * 4, 0);
-    if (!sub.allocated())
-        return true;
+    const uint8_t zero[16] = {};
     for (UINT y = 0; y < sub.height; ++y)
-        for (UINT x = 0; x < sub.width; ++x)
-            if (!toRgba8(texture.format, sub.bytes.data() + size_t(y) * sub.rowPitch + size_t(x) * bytes,
-                         rgba.data() + (size_t(y) * sub.width + x) * 4)) {
+        for (UINT x = 0; x < sub.width; ++x) {
+            const uint8_t* in =
+                sub.allocated() ? sub.bytes.data() + size_t(y) * sub.rowPitch + size_t(x) * bytes : zero;
+            if (!toRgba8(texture.format, in, rgba.data() + (size_t(y) * sub.width + x) * 4)) {
                 if (error)
-                    *error = "format " + std::to_string(texture.format) + " cannot be captured";
+                    *error = "format " + std::to_string(texture.format) + " cannot be shown";
                 return false;
             }
+        }
     return true;
 }
 
-bool FrameCapture::write(const std::string& path, const ResourceCore& texture, std::string* error) {
-    std::vector<uint8_t> rgba;
-    if (!pixels(texture, rgba, error))
-        return false;
+bool FrameCapture::write(const std::string& path, const std::vector<uint8_t>& rgba, unsigned width, unsigned height,
+                         std::string* error) {
     // The folder is made on the first capture.
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    const Subresource& sub = texture.subs.at(0);
-    if (!stbi_write_png(path.c_str(), static_cast<int>(sub.width), static_cast<int>(sub.height), 4, rgba.data(),
-                        static_cast<int>(sub.width * 4))) {
+    if (!stbi_write_png(path.c_str(), static_cast<int>(width), static_cast<int>(height), 4, rgba.data(),
+                        static_cast<int>(width * 4))) {
         if (error)
             *error = "cannot write " + path;
         return false;
