@@ -7,6 +7,7 @@
 #include <plat/testing/gfx.h>
 
 #include "platform/tests/support/ComRef.h"
+#include "platform/tests/support/GfxDeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,22 +30,8 @@ bool journalHas(const std::string& part) {
     return false;
 }
 
-class GfxDevice : public ::testing::Test {
+class GfxDevice : public testsupport::GfxDeviceFixture {
 protected:
-    void SetUp() override {
-        tg::clearJournal();
-        tg::setLatency(1);
-        ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                    device.out(), nullptr, context.out()),
-                  S_OK);
-    }
-    void TearDown() override {
-        context.reset();
-        device.reset();
-        EXPECT_EQ(tg::liveObjects(), 0);
-        plat::testing::clearFaults();
-        plat::testing::resetConfig();
-    }
 
     D3D11_TEXTURE2D_DESC textureDesc(UINT w, UINT h, DXGI_FORMAT format, D3D11_USAGE usage, UINT bind,
                                      UINT cpu = 0, UINT mips = 1, UINT slices = 1) {
@@ -64,8 +51,6 @@ protected:
     // Each present of the latency model, without a swap chain: a window is not needed here.
     void present();
 
-    Ref<ID3D11Device> device;
-    Ref<ID3D11DeviceContext> context;
 };
 
 } // namespace

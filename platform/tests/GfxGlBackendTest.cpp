@@ -7,6 +7,7 @@
 #include <plat/win.h>
 
 #include "platform/tests/support/ComRef.h"
+#include "platform/tests/support/GfxDeviceFixture.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -45,21 +46,11 @@ std::vector<uint8_t> glBackendPattern(size_t bytes, unsigned seed) {
     return out;
 }
 
-class GfxGl : public ::testing::Test {
+class GfxGl : public testsupport::GfxDeviceFixture {
 protected:
-    void SetUp() override {
-        tg::clearJournal();
-        tg::setLatency(1);
-        ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                    device.out(), nullptr, context.out()),
-                  S_OK);
-    }
     void TearDown() override {
-        context.reset();
-        device.reset();
-        EXPECT_EQ(tg::liveObjects(), 0);
+        GfxDeviceFixture::TearDown();
         EXPECT_TRUE(tg::journal().empty()) << tg::journal().front();
-        plat::testing::resetConfig();
     }
 
     // Copies `texture` into a new staging texture and returns subresource `index`'s tight rows.
@@ -83,8 +74,6 @@ protected:
         return out;
     }
 
-    GlRef<ID3D11Device> device;
-    GlRef<ID3D11DeviceContext> context;
 };
 
 struct GlRoundTrip {

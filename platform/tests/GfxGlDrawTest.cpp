@@ -7,6 +7,7 @@
 #include <plat/testing/gfx.h>
 
 #include "platform/tests/support/ComRef.h"
+#include "platform/tests/support/GfxDeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -62,20 +63,10 @@ void main(uint3 id : SV_DispatchThreadID) {
     result[id.xy] = id.x * 1000u + id.y * 7u + params.x;
 })";
 
-class GfxGlDraw : public ::testing::Test {
+class GfxGlDraw : public testsupport::GfxDeviceFixture {
 protected:
-    void SetUp() override {
-        tg::clearJournal();
-        tg::setLatency(1);
-        ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                    device.out(), nullptr, context.out()),
-                  S_OK);
-    }
     void TearDown() override {
-        context->ClearState();
-        context.reset();
-        device.reset();
-        EXPECT_EQ(tg::liveObjects(), 0);
+        GfxDeviceFixture::TearDown();
         EXPECT_TRUE(tg::journal().empty()) << tg::journal().front();
     }
 
@@ -109,8 +100,6 @@ protected:
         return out;
     }
 
-    DrawRef<ID3D11Device> device;
-    DrawRef<ID3D11DeviceContext> context;
 };
 
 uint32_t drawTestRgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {

@@ -9,6 +9,7 @@
 #include <plat/trace.h>
 
 #include "platform/tests/support/ComRef.h"
+#include "platform/tests/support/GfxDeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -79,23 +80,9 @@ std::string pipeJournalText() {
     return text;
 }
 
-class GfxPipeline : public ::testing::Test {
+class GfxPipeline : public testsupport::GfxDeviceFixture {
 protected:
-    void SetUp() override {
-        pipe_tg::clearJournal();
-        pipe_tg::setLatency(0);
-        ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                    device.out(), nullptr, context.out()),
-                  S_OK);
-    }
-    void TearDown() override {
-        context.reset();
-        device.reset();
-        EXPECT_EQ(pipe_tg::liveObjects(), 0);
-        plat::testing::clearFaults();
-        plat::testing::resetConfig();
-        pipe_tg::setLatency(1);
-    }
+    GfxPipeline() : GfxDeviceFixture(0) {}
 
     void makeTexture2D(PipeRef<ID3D11Texture2D>& out, UINT w, UINT h, DXGI_FORMAT format, UINT bind, UINT mips = 1,
                        UINT slices = 1, UINT misc = 0) {
@@ -107,8 +94,6 @@ protected:
     std::vector<uint8_t> readBack(ID3D11Resource* resource, UINT subresource, UINT rowBytes, UINT rows,
                                   UINT depth = 1);
 
-    PipeRef<ID3D11Device> device;
-    PipeRef<ID3D11DeviceContext> context;
 };
 
 std::vector<uint8_t> GfxPipeline::readBack(ID3D11Resource* resource, UINT subresource, UINT rowBytes, UINT rows,
