@@ -76,6 +76,17 @@ protected:
         D3D11_SUBRESOURCE_DATA init{data, pitch, 0};
         EXPECT_EQ(device->CreateTexture2D(&desc, data ? &init : nullptr, made.out()), S_OK);
     }
+    // Compiles both sources and makes their shaders; *vsBytes receives the vertex bytecode.
+    void shaders(const char* vsSource, const char* psSource, DrawRef<ID3D11VertexShader>& vertexShader,
+                 DrawRef<ID3D11PixelShader>& pixelShader, std::vector<uint8_t>* vsBytes = nullptr) {
+        const std::vector<uint8_t> vs = drawTestCompile(vsSource, "vs_5_0");
+        const std::vector<uint8_t> ps = drawTestCompile(psSource, "ps_5_0");
+        ASSERT_FALSE(vs.empty() || ps.empty());
+        ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, vertexShader.out()), S_OK);
+        ASSERT_EQ(device->CreatePixelShader(ps.data(), ps.size(), nullptr, pixelShader.out()), S_OK);
+        if (vsBytes)
+            *vsBytes = vs;
+    }
     void buffer(DrawRef<ID3D11Buffer>& made, UINT bytes, UINT bind, const void* data,
                 D3D11_USAGE usage = D3D11_USAGE_DEFAULT, UINT cpu = 0) {
         D3D11_BUFFER_DESC desc{bytes, usage, bind, cpu, 0, 0};
@@ -109,13 +120,10 @@ uint32_t drawTestRgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 } // namespace
 
 TEST_F(GfxGlDraw, TexturedTriangleMatchesTheExpectedImageExactly) {
-    const std::vector<uint8_t> vs = drawTestCompile(kTriangleVs, "vs_5_0");
-    const std::vector<uint8_t> ps = drawTestCompile(kTrianglePs, "ps_5_0");
-    ASSERT_FALSE(vs.empty() || ps.empty());
+    std::vector<uint8_t> vs;
     DrawRef<ID3D11VertexShader> vertexShader;
     DrawRef<ID3D11PixelShader> pixelShader;
-    ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, vertexShader.out()), S_OK);
-    ASSERT_EQ(device->CreatePixelShader(ps.data(), ps.size(), nullptr, pixelShader.out()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(shaders(kTriangleVs, kTrianglePs, vertexShader, pixelShader, &vs));
     const D3D11_INPUT_ELEMENT_DESC elements[] = {
         {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
         {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT, D3D11_INPUT_PER_VERTEX_DATA, 0},
@@ -320,13 +328,9 @@ std::vector<uint8_t> drawTestSource(const DrawReadCase& c, unsigned seed) {
 } // namespace
 
 TEST_F(GfxGlDraw, DrawsReadWhatUpdateSubresourceWroteInEveryFormat) {
-    const std::vector<uint8_t> vs = drawTestCompile(kFullScreenVs, "vs_5_0");
-    const std::vector<uint8_t> ps = drawTestCompile(kLoadPs, "ps_5_0");
-    ASSERT_FALSE(vs.empty() || ps.empty());
     DrawRef<ID3D11VertexShader> vertexShader;
     DrawRef<ID3D11PixelShader> pixelShader;
-    ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, vertexShader.out()), S_OK);
-    ASSERT_EQ(device->CreatePixelShader(ps.data(), ps.size(), nullptr, pixelShader.out()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(shaders(kFullScreenVs, kLoadPs, vertexShader, pixelShader));
     DrawRef<ID3D11Texture2D> target;
     texture(target, 8, 8, DXGI_FORMAT_R32G32B32A32_FLOAT, D3D11_BIND_RENDER_TARGET);
     DrawRef<ID3D11RenderTargetView> targetView;
@@ -417,13 +421,10 @@ struct DrawInstance {
 } // namespace
 
 TEST_F(GfxGlDraw, IndexedInstancedDrawsHonourBaseVertexStartIndexAndStartInstance) {
-    const std::vector<uint8_t> vs = drawTestCompile(kInstancedVs, "vs_5_0");
-    const std::vector<uint8_t> ps = drawTestCompile(kColourPs, "ps_5_0");
-    ASSERT_FALSE(vs.empty() || ps.empty());
+    std::vector<uint8_t> vs;
     DrawRef<ID3D11VertexShader> vertexShader;
     DrawRef<ID3D11PixelShader> pixelShader;
-    ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, vertexShader.out()), S_OK);
-    ASSERT_EQ(device->CreatePixelShader(ps.data(), ps.size(), nullptr, pixelShader.out()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(shaders(kInstancedVs, kColourPs, vertexShader, pixelShader, &vs));
     const D3D11_INPUT_ELEMENT_DESC elements[] = {
         {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
         {"INSTANCEPOS", 0, DXGI_FORMAT_R32G32_FLOAT, 1, 0, D3D11_INPUT_PER_INSTANCE_DATA, 1},
@@ -501,13 +502,9 @@ T drawTestResult(ID3D11DeviceContext* context, ID3D11Asynchronous* query) {
 
 TEST_F(GfxGlDraw, QueriesCountWhatWasDrawnAndPredicatesSkipDraws) {
     tg::setLatency(0);
-    const std::vector<uint8_t> vs = drawTestCompile(kFullScreenVs, "vs_5_0");
-    const std::vector<uint8_t> ps = drawTestCompile(kConstantColourPs, "ps_5_0");
-    ASSERT_FALSE(vs.empty() || ps.empty());
     DrawRef<ID3D11VertexShader> vertexShader;
     DrawRef<ID3D11PixelShader> pixelShader;
-    ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, vertexShader.out()), S_OK);
-    ASSERT_EQ(device->CreatePixelShader(ps.data(), ps.size(), nullptr, pixelShader.out()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(shaders(kFullScreenVs, kConstantColourPs, vertexShader, pixelShader));
     DrawRef<ID3D11Buffer> colour;
     buffer(colour, 16, D3D11_BIND_CONSTANT_BUFFER, nullptr);
     DrawRef<ID3D11Texture2D> target;
