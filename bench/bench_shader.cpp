@@ -45,9 +45,9 @@ float4 main(PSIn i) : SV_Target {
     float lit = saturate(dot(n, -direction)) * intensity;
     lit *= shadow.SampleCmpLevelZero(shadowCompare, i.pos.xy / 1024, 0.5);
     float3 h = normalize(normalize(i.view) - direction);
-    float spec = pow(saturate(dot(n, h)), 32);
+    float specular = pow(saturate(dot(n, h)), 32);
     float4 base = albedo.Sample(linearWrap, i.uv.xy) * i.colour;
-    return float4(base.rgb * (colour * lit + ambient) + spec, base.a);
+    return float4(base.rgb * (colour * lit + ambient) + specular, base.a);
 })"};
 
 const BenchShader kCompute = {"cs_5_0", R"(

@@ -21,8 +21,8 @@ std::vector<DXGI_MODE_DESC>& modeOverride() {
     return *modes;
 }
 // Guarded by modesLock, like the modes.
-std::vector<plat::testing::gfx::AdapterSpec>& adapterOverride() {
-    static auto* adapters = new std::vector<plat::testing::gfx::AdapterSpec>;
+std::vector<plat::testing::gfx::AdapterInfo>& adapterOverride() {
+    static auto* adapters = new std::vector<plat::testing::gfx::AdapterInfo>;
     return *adapters;
 }
 
@@ -365,8 +365,8 @@ HRESULT Factory::CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc, I
     return S_OK;
 }
 
-Adapter::Adapter(IDXGIFactory* factory, const plat::testing::gfx::AdapterSpec& spec)
-    : Object<IDXGIAdapter>(Kind::Adapter), factory_(factory), spec_(spec) {
+Adapter::Adapter(IDXGIFactory* factory, const plat::testing::gfx::AdapterInfo& info)
+    : Object<IDXGIAdapter>(Kind::Adapter), factory_(factory), info_(info) {
     factory_->AddRef();
 }
 
@@ -393,7 +393,7 @@ HRESULT Adapter::EnumOutputs(UINT output, IDXGIOutput** out) {
     if (!out)
         return DXGI_ERROR_INVALID_CALL;
     *out = nullptr;
-    if (output > 0 || !spec_.output)
+    if (output > 0 || !info_.output)
         return DXGI_ERROR_NOT_FOUND;
     *out = new Output(this);
     return S_OK;
@@ -403,16 +403,16 @@ HRESULT Adapter::GetDesc(DXGI_ADAPTER_DESC* desc) {
     if (!desc)
         return E_INVALIDARG;
     *desc = DXGI_ADAPTER_DESC{};
-    std::wcsncpy(desc->Description, spec_.description.c_str(), 127);
-    desc->DedicatedVideoMemory = static_cast<SIZE_T>(spec_.dedicatedVideoMemory);
-    desc->DedicatedSystemMemory = static_cast<SIZE_T>(spec_.dedicatedSystemMemory);
-    desc->SharedSystemMemory = static_cast<SIZE_T>(spec_.sharedSystemMemory);
+    std::wcsncpy(desc->Description, info_.description.c_str(), 127);
+    desc->DedicatedVideoMemory = static_cast<SIZE_T>(info_.dedicatedVideoMemory);
+    desc->DedicatedSystemMemory = static_cast<SIZE_T>(info_.dedicatedSystemMemory);
+    desc->SharedSystemMemory = static_cast<SIZE_T>(info_.sharedSystemMemory);
     desc->AdapterLuid = {1, 0};
     return S_OK;
 }
 
 HRESULT Adapter::CheckInterfaceSupport(REFGUID interfaceName, LARGE_INTEGER* umdVersion) {
-    if (interfaceName != IID_ID3D10Device || !spec_.direct3D10)
+    if (interfaceName != IID_ID3D10Device || !info_.direct3D10)
         return DXGI_ERROR_UNSUPPORTED;
     if (umdVersion) {
         // The layer's own version, 1.0.0.0.
@@ -493,7 +493,7 @@ void setModes(const std::vector<DXGI_MODE_DESC>& modes) {
     plat::gfx::modeOverride() = modes;
 }
 
-void setAdapters(const std::vector<AdapterSpec>& adapters) {
+void setAdapters(const std::vector<AdapterInfo>& adapters) {
     std::lock_guard<std::mutex> lock(plat::gfx::modesLock);
     plat::gfx::adapterOverride() = adapters;
 }

@@ -646,12 +646,12 @@ public:
     HRESULT CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain) override;
 
 private:
-    std::vector<plat::testing::gfx::AdapterSpec> adapters_;
+    std::vector<plat::testing::gfx::AdapterInfo> adapters_;
 };
 
 class Adapter final : public Object<IDXGIAdapter> {
 public:
-    Adapter(IDXGIFactory* factory, const plat::testing::gfx::AdapterSpec& spec);
+    Adapter(IDXGIFactory* factory, const plat::testing::gfx::AdapterInfo& info);
     ~Adapter() override;
     HRESULT QueryInterface(REFIID riid, void** object) override;
     HRESULT GetParent(REFIID riid, void** parent) override;
@@ -661,7 +661,7 @@ public:
 
 private:
     IDXGIFactory* factory_;
-    plat::testing::gfx::AdapterSpec spec_;
+    plat::testing::gfx::AdapterInfo info_;
 };
 
 class Output final : public Object<IDXGIOutput> {

@@ -18,14 +18,14 @@ protected:
         RenderTest::TearDown();
     }
 
-    static plat::testing::gfx::AdapterSpec adapterSpec(const wchar_t* name, uint64_t mebibytes, bool direct3D10 = true,
+    static plat::testing::gfx::AdapterInfo adapterInfo(const wchar_t* name, uint64_t mebibytes, bool direct3D10 = true,
                                                        bool output = true) {
-        plat::testing::gfx::AdapterSpec spec;
-        spec.description = name;
-        spec.dedicatedVideoMemory = mebibytes << 20;
-        spec.direct3D10 = direct3D10;
-        spec.output = output;
-        return spec;
+        plat::testing::gfx::AdapterInfo info;
+        info.description = name;
+        info.dedicatedVideoMemory = mebibytes << 20;
+        info.direct3D10 = direct3D10;
+        info.output = output;
+        return info;
     }
 
     // The message boxes shown so far, as "caption|text".
@@ -68,8 +68,8 @@ TEST_F(AdapterChoiceTest, TheHeadlessAdapterIsDescribedAndChosen) {
 }
 
 TEST_F(AdapterChoiceTest, AdaptersWithoutTheInterfaceOrAnOutputAreSkipped) {
-    plat::testing::gfx::setAdapters({adapterSpec(L"Old", 4096, false), adapterSpec(L"Headless", 8192, true, false),
-                                     adapterSpec(L"Small", 512), adapterSpec(L"Big", 2048)});
+    plat::testing::gfx::setAdapters({adapterInfo(L"Old", 4096, false), adapterInfo(L"Headless", 8192, true, false),
+                                     adapterInfo(L"Small", 512), adapterInfo(L"Big", 2048)});
     QNL::Graphics& g = graphics();
     ASSERT_NE(g.d3dDevice, nullptr);
     EXPECT_EQ(logCount("\t UNSUPPORTED"), 1);
@@ -83,11 +83,11 @@ TEST_F(AdapterChoiceTest, AdaptersWithoutTheInterfaceOrAnOutputAreSkipped) {
 TEST_F(AdapterChoiceTest, NoUsableAdapterOrNoFactoryShowsTheBoxAndMakesNoDevice) {
     const struct {
         const char* name;
-        std::vector<plat::testing::gfx::AdapterSpec> adapters;
+        std::vector<plat::testing::gfx::AdapterInfo> adapters;
         const char* fault;
     } cases[] = {
-        {"only adapters without output", {adapterSpec(L"A", 2048, true, false)}, nullptr},
-        {"only unsupported adapters", {adapterSpec(L"A", 2048, false), adapterSpec(L"B", 256, false)}, nullptr},
+        {"only adapters without output", {adapterInfo(L"A", 2048, true, false)}, nullptr},
+        {"only unsupported adapters", {adapterInfo(L"A", 2048, false), adapterInfo(L"B", 256, false)}, nullptr},
         {"no factory", {}, "CreateDXGIFactory"},
         {"no device", {}, "D3D11CreateDevice"},
     };
@@ -108,7 +108,7 @@ TEST_F(AdapterChoiceTest, NoUsableAdapterOrNoFactoryShowsTheBoxAndMakesNoDevice)
 }
 
 TEST_F(AdapterChoiceTest, DisplayModesNeedAnOutputOnTheFirstAdapter) {
-    plat::testing::gfx::setAdapters({adapterSpec(L"No screen", 2048, true, false), adapterSpec(L"Screen", 2048)});
+    plat::testing::gfx::setAdapters({adapterInfo(L"No screen", 2048, true, false), adapterInfo(L"Screen", 2048)});
     DXGI_MODE_DESC* modes = nullptr;
     EXPECT_EQ(QNL::Graphics::enumDisplayModes(DXGI_FORMAT_R8G8B8A8_UNORM, &modes), 0);
     EXPECT_EQ(modes, nullptr);

@@ -39,7 +39,7 @@ size_t pendingRealisations(ID3D11Device* device);
 void setModes(const std::vector<DXGI_MODE_DESC>& modes);
 
 // One adapter of the factory's list.
-struct AdapterSpec {
+struct AdapterInfo {
     std::wstring description = L"Brackenmoor Headless Adapter";
     uint64_t dedicatedVideoMemory = uint64_t(2) << 30;
     uint64_t dedicatedSystemMemory = 0;
@@ -49,6 +49,6 @@ struct AdapterSpec {
 };
 // Replaces the factory's adapter list, in enumeration order (empty: the one built-in
 // adapter again). Factories made before keep the list they were made with.
-void setAdapters(const std::vector<AdapterSpec>& adapters);
+void setAdapters(const std::vector<AdapterInfo>& adapters);
 
 } // namespace plat::testing::gfx
