@@ -174,6 +174,8 @@ public:
     UINT bindFlags = 0, cpuAccess = 0, miscFlags = 0;
     DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN; // buffers: UNKNOWN
     UINT width = 0, height = 1, depth = 1, mipLevels = 1, arraySize = 1;
+    // Fills subs for a texture from the fields above: one block per mip and slice.
+    void layOutTexture();
     UINT structureStride = 0;
     std::vector<Subresource> subs;
     // presents() value at which the work that touched this resource is done.

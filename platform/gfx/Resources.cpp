@@ -138,6 +138,24 @@ void Buffer::GetDesc(D3D11_BUFFER_DESC* desc) {
         *desc = desc_;
 }
 
+void ResourceCore::layOutTexture() {
+    const FormatInfo info = formatInfo(format);
+    const UINT align = pitchAlign();
+    subs.clear();
+    for (UINT slice = 0; slice < arraySize; ++slice) {
+        for (UINT mip = 0; mip < mipLevels; ++mip) {
+            Subresource sub;
+            sub.width = std::max(1u, width >> mip);
+            sub.height = std::max(1u, height >> mip);
+            sub.depth = std::max(1u, depth >> mip);
+            sub.rowBytes = (sub.width + info.block - 1) / info.block * info.bytes;
+            sub.rows = (sub.height + info.block - 1) / info.block;
+            sub.rowPitch = alignUp(sub.rowBytes, align);
+            subs.push_back(sub);
+        }
+    }
+}
+
 Texture2D::Texture2D(std::shared_ptr<DeviceState> state, const D3D11_TEXTURE2D_DESC& desc)
     : Child<ID3D11Texture2D>(Kind::Texture2D, std::move(state)), desc_(desc) {
     dimension = D3D11_RESOURCE_DIMENSION_TEXTURE2D;
@@ -150,19 +168,7 @@ Texture2D::Texture2D(std::shared_ptr<DeviceState> state, const D3D11_TEXTURE2D_D
     height = desc.Height;
     mipLevels = desc.MipLevels;
     arraySize = desc.ArraySize;
-    const FormatInfo info = formatInfo(format);
-    const UINT align = pitchAlign();
-    for (UINT slice = 0; slice < arraySize; ++slice) {
-        for (UINT mip = 0; mip < mipLevels; ++mip) {
-            Subresource sub;
-            sub.width = std::max(1u, width >> mip);
-            sub.height = std::max(1u, height >> mip);
-            sub.rowBytes = (sub.width + info.block - 1) / info.block * info.bytes;
-            sub.rows = (sub.height + info.block - 1) / info.block;
-            sub.rowPitch = alignUp(sub.rowBytes, align);
-            subs.push_back(sub);
-        }
-    }
+    layOutTexture();
 }
 
 HRESULT Texture2D::QueryInterface(REFIID riid, void** object) {

@@ -5,7 +5,6 @@
 
 #include "gfx/CreateChecks.h"
 
-#include <algorithm>
 
 namespace plat::gfx {
 
@@ -20,19 +19,7 @@ Texture1D::Texture1D(std::shared_ptr<DeviceState> state, const D3D11_TEXTURE1D_D
     width = desc.Width;
     mipLevels = desc.MipLevels;
     arraySize = desc.ArraySize;
-    const FormatInfo info = formatInfo(format);
-    const UINT align = pitchAlign();
-    for (UINT slice = 0; slice < arraySize; ++slice) {
-        for (UINT mip = 0; mip < mipLevels; ++mip) {
-            Subresource sub;
-            sub.width = std::max(1u, width >> mip);
-            sub.height = 1;
-            sub.rowBytes = sub.width * info.bytes;
-            sub.rows = 1;
-            sub.rowPitch = (sub.rowBytes + align - 1) / align * align;
-            subs.push_back(sub);
-        }
-    }
+    layOutTexture();
 }
 
 HRESULT Texture1D::QueryInterface(REFIID riid, void** object) {

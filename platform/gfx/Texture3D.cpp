@@ -21,18 +21,7 @@ Texture3D::Texture3D(std::shared_ptr<DeviceState> state, const D3D11_TEXTURE3D_D
     height = desc.Height;
     depth = desc.Depth;
     mipLevels = desc.MipLevels;
-    const FormatInfo info = formatInfo(format);
-    const UINT align = pitchAlign();
-    for (UINT mip = 0; mip < mipLevels; ++mip) {
-        Subresource sub;
-        sub.width = std::max(1u, width >> mip);
-        sub.height = std::max(1u, height >> mip);
-        sub.depth = std::max(1u, depth >> mip);
-        sub.rowBytes = (sub.width + info.block - 1) / info.block * info.bytes;
-        sub.rows = (sub.height + info.block - 1) / info.block;
-        sub.rowPitch = (sub.rowBytes + align - 1) / align * align;
-        subs.push_back(sub);
-    }
+    layOutTexture();
 }
 
 HRESULT Texture3D::QueryInterface(REFIID riid, void** object) {
