@@ -76,6 +76,17 @@ protected:
         D3D11_SUBRESOURCE_DATA init{data, pitch, 0};
         EXPECT_EQ(device->CreateTexture2D(&desc, data ? &init : nullptr, made.out()), S_OK);
     }
+    // A 64x64 RGBA8 render target cleared to `colour`, bound with a viewport over all of it.
+    void bindTarget(DrawRef<ID3D11Texture2D>& target, DrawRef<ID3D11RenderTargetView>& targetView,
+                    const float colour[4]) {
+        texture(target, 64, 64, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+        ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
+        context->ClearRenderTargetView(targetView, colour);
+        ID3D11RenderTargetView* targets[] = {targetView};
+        context->OMSetRenderTargets(1, targets, nullptr);
+        const D3D11_VIEWPORT viewport{0, 0, 64, 64, 0, 1};
+        context->RSSetViewports(1, &viewport);
+    }
     // Compiles both sources and makes their shaders; *vsBytes receives the vertex bytecode.
     void shaders(const char* vsSource, const char* psSource, DrawRef<ID3D11VertexShader>& vertexShader,
                  DrawRef<ID3D11PixelShader>& pixelShader, std::vector<uint8_t>* vsBytes = nullptr) {
@@ -156,16 +167,9 @@ TEST_F(GfxGlDraw, TexturedTriangleMatchesTheExpectedImageExactly) {
     DrawRef<ID3D11SamplerState> sampler;
     ASSERT_EQ(device->CreateSamplerState(&samplerDesc, sampler.out()), S_OK);
     DrawRef<ID3D11Texture2D> target;
-    texture(target, 64, 64, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
     DrawRef<ID3D11RenderTargetView> targetView;
-    ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
-
     const float clear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    context->ClearRenderTargetView(targetView, clear);
-    ID3D11RenderTargetView* targets[] = {targetView};
-    context->OMSetRenderTargets(1, targets, nullptr);
-    const D3D11_VIEWPORT viewport{0, 0, 64, 64, 0, 1};
-    context->RSSetViewports(1, &viewport);
+    ASSERT_NO_FATAL_FAILURE(bindTarget(target, targetView, clear));
     context->IASetInputLayout(layout);
     ID3D11Buffer* vbs[] = {vertexBuffer};
     const UINT strides[] = {16}, offsets[] = {0};
@@ -445,16 +449,9 @@ TEST_F(GfxGlDraw, IndexedInstancedDrawsHonourBaseVertexStartIndexAndStartInstanc
     buffer(indexBuffer, sizeof indices, D3D11_BIND_INDEX_BUFFER, indices);
     buffer(instanceBuffer, sizeof instances, D3D11_BIND_VERTEX_BUFFER, instances);
     DrawRef<ID3D11Texture2D> target;
-    texture(target, 64, 64, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
     DrawRef<ID3D11RenderTargetView> targetView;
-    ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
-
     const float clear[4] = {0, 0, 0, 0};
-    context->ClearRenderTargetView(targetView, clear);
-    ID3D11RenderTargetView* targets[] = {targetView};
-    context->OMSetRenderTargets(1, targets, nullptr);
-    const D3D11_VIEWPORT viewport{0, 0, 64, 64, 0, 1};
-    context->RSSetViewports(1, &viewport);
+    ASSERT_NO_FATAL_FAILURE(bindTarget(target, targetView, clear));
     context->IASetInputLayout(layout);
     ID3D11Buffer* vbs[] = {cornerBuffer, instanceBuffer};
     const UINT strides[] = {8, sizeof(DrawInstance)}, offsets[] = {0, 0};
