@@ -18,7 +18,7 @@ packages=(
   # platform layer
   libsndfile1-dev libzip-dev libunwind-dev libstb-dev
   glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev
-  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev
+  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev libx11-dev
   # benchmarks only
   libtbb-dev
 )

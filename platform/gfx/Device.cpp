@@ -767,4 +767,9 @@ size_t pendingRealisations(ID3D11Device* device) {
     return ours ? ours->gl().pending() : 0;
 }
 
+bool drawsIntoWindows(ID3D11Device* device) {
+    auto* ours = dynamic_cast<plat::gfx::Device*>(device);
+    return ours && ours->gl().drawsIntoWindows();
+}
+
 } // namespace plat::testing::gfx

@@ -56,6 +56,8 @@ public:
             journalWarning("swap chain released in full-screen state", "DXGI");
             plat::win::setFullscreenState(desc_.OutputWindow, false);
         }
+        if (device_->gl().onRenderThread())
+            device_->gl().forgetWindow(desc_.OutputWindow);
         if (backBuffer_)
             backBuffer_->Release();
         device_->Release();
@@ -117,7 +119,7 @@ public:
         const bool occluded = IsWindow(desc_.OutputWindow) && IsIconic(desc_.OutputWindow);
         if (flags & DXGI_PRESENT_TEST)
             return occluded ? DXGI_STATUS_OCCLUDED : S_OK;
-        endFrame();
+        endFrame(syncInterval);
         countPresent();
         plat::win::notePresent();
         return occluded ? DXGI_STATUS_OCCLUDED : S_OK;
@@ -225,16 +227,18 @@ public:
 
 private:
     // Runs the work queued on other threads, then shows the back buffer in a window that
-    // shows frames and captures it when asked.
-    void endFrame() {
+    // shows frames (drawn by the GPU where the device can, else through main memory) and
+    // captures it when asked.
+    void endFrame(UINT syncInterval) {
         gl::GlDevice& gl = device_->gl();
         gl.drain();
         const std::string folder = gl::FrameCapture::folder();
         const unsigned long long frame = frames_++;
         const bool show = IsWindow(desc_.OutputWindow) && plat::win::showsFrames(desc_.OutputWindow);
-        if (folder.empty() && !show)
-            return;
         ResourceCore& core = *resourceOf(backBuffer_);
+        const bool shown = show && gl.presentToWindow(core, desc_.OutputWindow, syncInterval);
+        if (folder.empty() && (shown || !show))
+            return;
         gl.beforeCpuRead(core, 0);
         std::vector<uint8_t> rgba;
         std::string error;
@@ -243,7 +247,7 @@ private:
             return;
         }
         const auto width = core.subs[0].width, height = core.subs[0].height;
-        if (show)
+        if (show && !shown)
             plat::win::showFrame(desc_.OutputWindow, rgba.data(), static_cast<int>(width), static_cast<int>(height),
                                  static_cast<int>(width * 4));
         if (!folder.empty() &&

@@ -9,16 +9,34 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
+
+#include <X11/Xlib.h>
 
 namespace plat::gfx {
 
 namespace {
 
-// The surfaceless display is one per process: eglTerminate ends it for every context on
-// it, so it ends with the last context that initialised it.
+// An EGL display is one per process and platform: eglTerminate ends it for every context
+// on it, so it ends with the last context that initialised it.
 std::mutex displayLock;
-int displayUsers = 0;
+std::map<EGLDisplay, int> displayUsers;
+
+// The process's own X connections, one per display name, open until the process ends:
+// EGL's teardown at exit still talks to them, and errors on them never reach the window
+// layer's connection.
+Display* x11Connection(const std::string& name) {
+    static std::map<std::string, Display*> connections;
+    std::lock_guard<std::mutex> lock(displayLock);
+    auto found = connections.find(name);
+    if (found != connections.end())
+        return found->second;
+    Display* connection = XOpenDisplay(name.c_str());
+    if (connection)
+        connections.emplace(name, connection);
+    return connection;
+}
 
 const char* eglErrorName(EGLint error) {
     switch (error) {
@@ -110,17 +128,36 @@ GlStatus GlContext::fail(GlStatus status, std::string message) {
 GlStatus GlContext::createHeadless() {
     destroy();
     message_.clear();
+    // Client extensions: EGL_NO_DISPLAY gives null where they are not supported at all.
+    std::string loadError;
+    const bool loads = libraryLoads("libEGL.so.1", loadError);
+    if (loads && !hasWord(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless"))
+        return fail(GlStatus::NoPlatform, "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");
+    return create(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, "surfaceless");
+}
 
+GlStatus GlContext::createForX11(const std::string& x11Display) {
+    destroy();
+    message_.clear();
+    std::string loadError;
+    const bool loads = libraryLoads("libEGL.so.1", loadError);
+    if (loads && !hasWord(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_KHR_platform_x11"))
+        return fail(GlStatus::NoPlatform, "EGL has no X11 platform (EGL_KHR_platform_x11)");
+    Display* connection = x11Connection(x11Display);
+    if (!connection)
+        return fail(GlStatus::NoPlatform, "cannot open the X display \"" + x11Display + "\"");
+    GlStatus status = create(EGL_PLATFORM_X11_KHR, connection, "X11");
+    if (status == GlStatus::Ok)
+        x11_ = connection;
+    return status;
+}
+
+GlStatus GlContext::create(unsigned platform, void* nativeDisplay, const char* platformName) {
     std::string loadError;
     if (!libraryLoads("libEGL.so.1", loadError))
         return fail(GlStatus::NoLibrary, "cannot load libEGL: " + loadError);
     if (!libraryLoads("libOpenGL.so.0", loadError) && !libraryLoads("libGL.so.1", loadError))
         return fail(GlStatus::NoLibrary, "cannot load libOpenGL or libGL: " + loadError);
-
-    // Client extensions: EGL_NO_DISPLAY gives null where they are not supported at all.
-    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!hasWord(clientExtensions, "EGL_MESA_platform_surfaceless"))
-        return fail(GlStatus::NoPlatform, "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");
 
     // Taken by address: epoxy's own entry needs a display before it can dispatch.
     auto getPlatformDisplay =
@@ -130,12 +167,13 @@ GlStatus GlContext::createHeadless() {
     EGLint error = takeEglFault("eglGetPlatformDisplay");
     EGLDisplay display = EGL_NO_DISPLAY;
     if (error == EGL_SUCCESS) {
-        display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        display = getPlatformDisplay(platform, nativeDisplay, nullptr);
         if (display == EGL_NO_DISPLAY)
             error = eglGetError();
     }
     if (display == EGL_NO_DISPLAY)
-        return fail(GlStatus::NoPlatform, "eglGetPlatformDisplay (surfaceless) failed: " + eglErrorText(error));
+        return fail(GlStatus::NoPlatform,
+                    std::string("eglGetPlatformDisplay (") + platformName + ") failed: " + eglErrorText(error));
     display_ = display;
 
     EGLint major = 0, minor = 0;
@@ -145,7 +183,7 @@ GlStatus GlContext::createHeadless() {
         if (error == EGL_SUCCESS && !eglInitialize(display, &major, &minor))
             error = eglGetError();
         if (error == EGL_SUCCESS) {
-            ++displayUsers;
+            ++displayUsers[display];
             holdsDisplay_ = true;
         }
     }
@@ -211,26 +249,101 @@ void GlContext::destroy() {
     }
     if (holdsDisplay_) {
         std::lock_guard<std::mutex> lock(displayLock);
-        if (--displayUsers == 0)
+        if (--displayUsers[display] == 0) {
+            displayUsers.erase(display);
             eglTerminate(display);
+        }
         holdsDisplay_ = false;
     }
     display_ = nullptr;
+    x11_ = nullptr;
     renderer_.clear();
     version_.clear();
     vendor_.clear();
     glslVersion_.clear();
 }
 
-bool GlContext::makeCurrent() {
+bool GlContext::makeCurrent(void* surface) {
     if (!context_)
         return false;
-    return eglMakeCurrent(static_cast<EGLDisplay>(display_), EGL_NO_SURFACE, EGL_NO_SURFACE,
-                          static_cast<EGLContext>(context_)) == EGL_TRUE;
+    auto draw = surface ? static_cast<EGLSurface>(surface) : EGL_NO_SURFACE;
+    return eglMakeCurrent(static_cast<EGLDisplay>(display_), draw, draw, static_cast<EGLContext>(context_)) ==
+           EGL_TRUE;
 }
 
 bool GlContext::isCurrent() const {
     return context_ && eglGetCurrentContext() == static_cast<EGLContext>(context_);
+}
+
+void* GlContext::currentSurface() const {
+    if (!isCurrent())
+        return nullptr;
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    return surface == EGL_NO_SURFACE ? nullptr : surface;
+}
+
+void* GlContext::createWindowSurface(unsigned long x11Window, std::string* error) {
+    auto fails = [error](std::string text) -> void* {
+        if (error)
+            *error = std::move(text);
+        return nullptr;
+    };
+    if (!context_ || !x11_)
+        return fails("the context has no X11 display");
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(static_cast<Display*>(x11_), x11Window, &attributes))
+        return fails("the X window is gone");
+    const VisualID visual = XVisualIDFromVisual(attributes.visual);
+
+    auto display = static_cast<EGLDisplay>(display_);
+    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                             EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+    EGLConfig configs[64];
+    EGLint count = 0;
+    if (!eglChooseConfig(display, wanted, configs, 64, &count) || count == 0)
+        return fails("no EGL window config: " + eglErrorText(eglGetError()));
+    EGLConfig chosen = nullptr;
+    for (EGLint i = 0; i < count && !chosen; ++i) {
+        EGLint id = 0;
+        if (eglGetConfigAttrib(display, configs[i], EGL_NATIVE_VISUAL_ID, &id) && VisualID(id) == visual)
+            chosen = configs[i];
+    }
+    if (!chosen)
+        return fails("no EGL config has the window's visual " + std::to_string(visual));
+    EGLSurface surface = eglCreateWindowSurface(display, chosen, static_cast<EGLNativeWindowType>(x11Window), nullptr);
+    if (surface == EGL_NO_SURFACE)
+        return fails("eglCreateWindowSurface failed: " + eglErrorText(eglGetError()));
+    return surface;
+}
+
+void GlContext::destroyWindowSurface(void* surface) {
+    if (!surface || !context_)
+        return;
+    auto display = static_cast<EGLDisplay>(display_);
+    if (eglGetCurrentSurface(EGL_DRAW) == static_cast<EGLSurface>(surface))
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(context_));
+    eglDestroySurface(display, static_cast<EGLSurface>(surface));
+}
+
+bool GlContext::surfaceSize(void* surface, int& width, int& height) const {
+    auto display = static_cast<EGLDisplay>(display_);
+    EGLint w = 0, h = 0;
+    if (!surface || !eglQuerySurface(display, static_cast<EGLSurface>(surface), EGL_WIDTH, &w) ||
+        !eglQuerySurface(display, static_cast<EGLSurface>(surface), EGL_HEIGHT, &h))
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool GlContext::swapBuffers(void* surface, int interval, std::string* error) {
+    auto display = static_cast<EGLDisplay>(display_);
+    eglSwapInterval(display, interval); // for the surface current on this thread
+    if (eglSwapBuffers(display, static_cast<EGLSurface>(surface)))
+        return true;
+    if (error)
+        *error = "eglSwapBuffers failed: " + eglErrorText(eglGetError());
+    return false;
 }
 
 } // namespace plat::gfx

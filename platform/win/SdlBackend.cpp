@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
 namespace plat::win::sdl {
 
@@ -83,16 +87,57 @@ bool showFrame(const void* pixels, int width, int height, int pitch, bool bgra) 
     return blitted == 0 && SDL_UpdateWindowSurface(sdlWindow) == 0;
 }
 
+namespace {
+
+bool x11Info(SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return inUse && sdlWindow && SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
+} // namespace
+
+std::string x11Display() {
+    SDL_SysWMinfo info;
+    if (x11Info(info))
+        return XDisplayString(info.info.x11.display);
+    // No window yet: the display SDL's video would open.
+    const char* driver = inUse ? SDL_GetCurrentVideoDriver() : nullptr;
+    const char* name = std::getenv("DISPLAY");
+    return driver && !std::strcmp(driver, "x11") && name ? name : "";
+}
+
+unsigned long x11Window() {
+    SDL_SysWMinfo info;
+    return x11Info(info) ? info.info.x11.window : 0;
+}
+
 bool readFrame(std::vector<uint8_t>& rgba, int& width, int& height) {
     rgba.clear();
-    SDL_Surface* source = sdlWindow ? SDL_GetWindowSurface(sdlWindow) : nullptr;
-    if (!source)
+    SDL_SysWMinfo info;
+    if (!x11Info(info))
         return false;
-    width = source->w;
-    height = source->h;
+    Display* display = info.info.x11.display;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, info.info.x11.window, &attributes))
+        return false;
+    XImage* image = XGetImage(display, info.info.x11.window, 0, 0, attributes.width, attributes.height, AllPlanes,
+                              ZPixmap);
+    if (!image)
+        return false;
+    width = attributes.width;
+    height = attributes.height;
     rgba.resize(size_t(width) * height * 4);
-    return SDL_ConvertPixels(width, height, source->format->format, source->pixels, source->pitch,
-                             SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4) == 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            uint8_t* out = &rgba[(size_t(y) * width + x) * 4];
+            out[0] = uint8_t((pixel & image->red_mask) >> __builtin_ctzl(image->red_mask));
+            out[1] = uint8_t((pixel & image->green_mask) >> __builtin_ctzl(image->green_mask));
+            out[2] = uint8_t((pixel & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+            out[3] = 255;
+        }
+    XDestroyImage(image);
+    return true;
 }
 
 bool createWindow(Window& window) {

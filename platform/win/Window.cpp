@@ -284,6 +284,14 @@ bool showFrame(HWND handle, const void* rgba, int width, int height, int pitch) 
     return showsFrames(handle) && sdl::showFrame(rgba, width, height, pitch, false);
 }
 
+std::string x11Display() {
+    return sdl::active() ? sdl::x11Display() : std::string();
+}
+
+unsigned long x11Window(HWND handle) {
+    return showsFrames(handle) ? sdl::x11Window() : 0;
+}
+
 const char* windowBackend() {
     return sdl::active() ? "sdl" : "headless";
 }

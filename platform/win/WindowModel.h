@@ -160,8 +160,12 @@ uint32_t windowId();
 // Shows a frame of 8-bit RGBA (or BGRA) pixels, top row first, scaled to the window's client
 // area; false without an SDL window or when SDL cannot draw into it.
 bool showFrame(const void* pixels, int width, int height, int pitch, bool bgra);
-// The client area's pixels as RGBA, top row first (for tests); empty without a window.
+// The client area's pixels as RGBA, top row first, as the X server has them (for tests);
+// false without a window on X11.
 bool readFrame(std::vector<uint8_t>& rgba, int& width, int& height);
+// The X display's name and the window's X id; empty and 0 when not on X11.
+std::string x11Display();
+unsigned long x11Window();
 } // namespace sdl
 
 } // namespace plat::win

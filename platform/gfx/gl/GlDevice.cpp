@@ -4,6 +4,10 @@
 #include "gfx/gl/GlQuery.h"
 #include "gfx/gl/GlResource.h"
 
+#include "base/Config.h"
+
+#include "plat/win/window.h"
+
 #include <epoxy/gl.h>
 
 #include <dlfcn.h>
@@ -42,13 +46,30 @@ shader::GlslCache& GlDevice::translations() {
 std::unique_ptr<GlDevice> GlDevice::create(std::string* error) {
     std::unique_ptr<GlDevice> device(new GlDevice);
     device->shared_ = std::make_shared<GlShared>(std::this_thread::get_id());
-    const GlStatus status = device->context_.createHeadless();
+    // BRK_PRESENT: "gl" draws frames into windows on the GPU, "cpu" copies them through main
+    // memory; by default the GPU draws them unless it is a software renderer, whose frames
+    // are in main memory anyway and reach the X server faster through shared memory.
+    const std::string present = base::config::get("BRK_PRESENT");
+    GlStatus status = GlStatus::NoPlatform;
+    const std::string display = plat::win::x11Display();
+    if (!display.empty() && present != "cpu") {
+        status = device->context_.createForX11(display);
+        if (status != GlStatus::Ok)
+            journalWarning("the device's context cannot draw into windows (" + device->context_.message() +
+                           "); frames are shown through main memory");
+    }
+    if (status != GlStatus::Ok)
+        status = device->context_.createHeadless();
     if (status != GlStatus::Ok) {
         if (error)
             *error = std::string(glStatusName(status)) + ": " + device->context_.message();
         return nullptr;
     }
     pinGlLibraries();
+    const std::string& renderer = device->context_.renderer();
+    const bool software = renderer.find("llvmpipe") != std::string::npos ||
+                          renderer.find("softpipe") != std::string::npos;
+    device->windowSurfaces_ = device->context_.windowed() && (present == "gl" || !software);
     // Rows move tightly packed; the front's padded rows are copied row by row.
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -58,6 +79,9 @@ std::unique_ptr<GlDevice> GlDevice::create(std::string* error) {
 }
 
 GlDevice::~GlDevice() {
+    for (auto& entry : surfaces_)
+        context_.destroyWindowSurface(entry.second.surface);
+    surfaces_.clear();
     if (onRenderThread() && context_.valid() && (context_.isCurrent() || context_.makeCurrent())) {
         deleteGarbage();
         programs_.clear();
@@ -128,6 +152,75 @@ void GlDevice::deleteGarbage() {
         case GlKind::Sync: glDeleteSync(static_cast<GLsync>(g.sync)); break;
         }
     }
+}
+
+void* GlDevice::windowSurface(HWND window, unsigned long x11Window) {
+    WindowSurface& entry = surfaces_[window];
+    if (entry.x11Window != x11Window) { // a new window, or the handle names another X window now
+        context_.destroyWindowSurface(entry.surface);
+        entry = WindowSurface{x11Window, nullptr, false};
+    }
+    if (!entry.surface && !entry.failed) {
+        std::string error;
+        entry.surface = context_.createWindowSurface(x11Window, &error);
+        if (!entry.surface) {
+            entry.failed = true;
+            journalWarning("Present: no window surface (" + error + "); frames are shown through main memory",
+                           "DXGI");
+        }
+    }
+    return entry.surface;
+}
+
+bool GlDevice::presentToWindow(ResourceCore& backBuffer, HWND window, UINT interval) {
+    if (!windowSurfaces_ || !backBuffer.gl || !onRenderThread())
+        return false;
+    const unsigned long x11Window = plat::win::x11Window(window);
+    if (!x11Window || !use("Present"))
+        return false;
+    void* surface = windowSurface(window, x11Window);
+    int width = 0, height = 0;
+    // The surface stays current after the swap: binding it again costs a round trip to the
+    // X server. Everything else draws into framebuffer objects.
+    const bool bound = surface && (context_.currentSurface() == surface || context_.makeCurrent(surface));
+    if (!bound || !context_.surfaceSize(surface, width, height)) {
+        context_.makeCurrent();
+        return false;
+    }
+    // A context first current without a surface keeps its default draw buffer at none.
+    glNamedFramebufferDrawBuffer(0, GL_BACK);
+    GlResource& source = *backBuffer.gl;
+    source.makeGpuCurrent(0);
+    GlFramebufferKey key;
+    key.colour[0] = GlAttachment{source.name(), 0, -1};
+    const GLuint from = framebuffers_.get(key);
+    // The blit obeys the scissor test and sRGB writes: both off for it, then as they were.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST), srgb = glIsEnabled(GL_FRAMEBUFFER_SRGB);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    const GLint w = static_cast<GLint>(backBuffer.subs[0].width), h = static_cast<GLint>(backBuffer.subs[0].height);
+    const bool sameSize = w == width && h == height;
+    // Row 0 of the texture is the top; the window's row 0 is its bottom.
+    glBlitNamedFramebuffer(from, 0, 0, 0, w, h, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                           sameSize ? GL_NEAREST : GL_LINEAR);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    if (srgb)
+        glEnable(GL_FRAMEBUFFER_SRGB);
+    checkErrors("Present");
+    std::string error;
+    const bool shown = context_.swapBuffers(surface, static_cast<int>(interval), &error);
+    if (!shown)
+        journalWarning("Present: " + error, "DXGI");
+    return shown;
+}
+
+void GlDevice::forgetWindow(HWND window) {
+    auto found = surfaces_.find(window);
+    if (found == surfaces_.end())
+        return;
+    context_.destroyWindowSurface(found->second.surface);
+    surfaces_.erase(found);
 }
 
 void GlDevice::beforeCpuRead(ResourceCore& core, UINT index) {

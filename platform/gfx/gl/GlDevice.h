@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -41,7 +42,10 @@ public:
     // GLSL of shader containers, shared by every device of the process (thread-safe).
     static shader::GlslCache& translations();
 
-    // Null with *error set when no OpenGL 4.5 core context can be made.
+    // Null with *error set when no OpenGL 4.5 core context can be made. The context is made
+    // on the window layer's X display when there is one (so Present can draw into windows),
+    // unless BRK_PRESENT=cpu; where that fails it is made headless. BRK_PRESENT=gl draws
+    // into windows even on a software renderer.
     static std::unique_ptr<GlDevice> create(std::string* error);
     ~GlDevice();
     GlDevice(const GlDevice&) = delete;
@@ -84,6 +88,16 @@ public:
     // Fills bytes [offset, offset + size) of a buffer with a 4- or 16-byte element.
     bool clearBuffer(ResourceCore& buffer, UINT offset, UINT size, const uint8_t* element, UINT elementBytes);
 
+    // Whether Present draws frames into windows on the GPU (presentToWindow).
+    bool drawsIntoWindows() const { return windowSurfaces_; }
+    // Draws the back buffer into the window's X window, scaled to it, and shows it after
+    // `interval` vertical blanks. False when that is not done here (a headless context, a
+    // software renderer without BRK_PRESENT=gl, no X window, a back buffer without a GL
+    // texture): the caller then shows it through the CPU.
+    bool presentToWindow(ResourceCore& backBuffer, HWND window, UINT interval);
+    // Drops the window surface of the window (its swap chain is going).
+    void forgetWindow(HWND window);
+
     // Fills the mips below the view's first one from it, on the GPU.
     bool generateMips(ID3D11ShaderResourceView* view);
 
@@ -105,6 +119,13 @@ public:
 private:
     GlDevice() = default;
     void deleteGarbage();
+    void* windowSurface(HWND window, unsigned long x11Window);
+
+    struct WindowSurface {
+        unsigned long x11Window = 0;
+        void* surface = nullptr;
+        bool failed = false; // reported once; the window is then shown through the CPU
+    };
 
     GlContext context_;
     std::shared_ptr<GlShared> shared_;
@@ -112,6 +133,8 @@ private:
     GlFramebufferCache framebuffers_;
     GlTextureViews views_;
     GlExecutor executor_{*this};
+    std::map<HWND, WindowSurface> surfaces_;
+    bool windowSurfaces_ = false;
     std::atomic<bool> warnedThread_{false};
 };
 

@@ -1,6 +1,7 @@
 // A real SDL window on an X server (Xvfb in CI): client size, the clipboard through the X
 // selection, full screen on and off, and the close path. Skipped without a display.
 #include <plat/testing/config.h>
+#include <plat/testing/gfx.h>
 #include <plat/d3d11.h>
 #include <plat/win.h>
 
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // SDL's X11 video keeps a D-Bus connection whose buffer LeakSanitizer reports at exit.
@@ -149,12 +151,23 @@ TEST_F(Xvfb, CloseRequestEndsInDestroy) {
 
 } // namespace
 
-TEST_F(Xvfb, PresentedFramesAreShownInTheWindowTopRowFirst) {
+// Frames reach the window through the device's own window surface, or with BRK_PRESENT=cpu
+// through a copy in main memory; both show the frame scaled, top row first.
+class XvfbPresent : public Xvfb, public ::testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Paths, XvfbPresent, ::testing::Values("gl", "cpu"));
+
+TEST_P(XvfbPresent, FramesAreShownInTheWindowTopRowFirst) {
+    if (::testing::Test::IsSkipped())
+        return;
+    plat::testing::setConfig("BRK_PRESENT", GetParam());
+    plat::testing::gfx::clearJournal();
     ID3D11Device* device = nullptr;
     ID3D11DeviceContext* context = nullptr;
     ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
                                 &device, nullptr, &context),
               S_OK);
+    EXPECT_EQ(plat::testing::gfx::drawsIntoWindows(device), std::string(GetParam()) == "gl");
     IDXGIFactory* factory = nullptr;
     ASSERT_EQ(CreateDXGIFactory(IID_IDXGIFactory, reinterpret_cast<void**>(&factory)), S_OK);
     DXGI_SWAP_CHAIN_DESC desc{};
@@ -177,26 +190,48 @@ TEST_F(Xvfb, PresentedFramesAreShownInTheWindowTopRowFirst) {
         std::memcpy(&blue[i], b, 4);
     }
     const D3D11_BOX top{0, 0, 0, 64, 24, 1}, bottom{0, 24, 0, 64, 48, 1};
-    context->UpdateSubresource(backBuffer, 0, &top, red.data(), 64 * 4, 0);
-    context->UpdateSubresource(backBuffer, 0, &bottom, blue.data(), 64 * 4, 0);
-    ASSERT_EQ(swapChain->Present(0, 0), S_OK);
-
     std::vector<uint8_t> shown;
     int width = 0, height = 0;
-    ASSERT_TRUE(plat::win::sdl::readFrame(shown, width, height));
-    RECT client;
-    GetClientRect(window, &client);
-    ASSERT_EQ(width, client.right);
-    ASSERT_EQ(height, client.bottom);
     auto pixel = [&](int x, int y) {
         const uint8_t* p = &shown[(size_t(y) * width + x) * 4];
         return std::vector<int>{p[0], p[1], p[2]};
     };
-    // The 64x48 frame is scaled to the whole client area.
-    EXPECT_EQ(pixel(width / 2, height / 8), (std::vector<int>{255, 0, 0}));
-    EXPECT_EQ(pixel(width / 2, height * 7 / 8), (std::vector<int>{0, 0, 255}));
-    EXPECT_EQ(pixel(width - 1, 0), (std::vector<int>{255, 0, 0}));
+    const std::vector<int> redPixel{255, 0, 0}, bluePixel{0, 0, 255};
+    // The second frame is upside down and shown after the window has shrunk.
+    for (int frame = 0; frame < 2; ++frame) {
+        if (frame == 1) {
+            SetWindowPos(window, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+            pump();
+        }
+        context->UpdateSubresource(backBuffer, 0, &top, (frame ? blue : red).data(), 64 * 4, 0);
+        context->UpdateSubresource(backBuffer, 0, &bottom, (frame ? red : blue).data(), 64 * 4, 0);
+        ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+        const std::vector<int>& up = frame ? bluePixel : redPixel;
+        const std::vector<int>& down = frame ? redPixel : bluePixel;
 
+        RECT client;
+        GetClientRect(window, &client);
+        // The window's X server may draw another client's request later: look until it has.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            ASSERT_TRUE(plat::win::sdl::readFrame(shown, width, height));
+            if (width == client.right && height == client.bottom && pixel(width / 2, height / 8) == up)
+                break;
+            SDL_Delay(20);
+        }
+        ASSERT_EQ(width, client.right);
+        ASSERT_EQ(height, client.bottom);
+        // The 64x48 frame is scaled to the whole client area.
+        EXPECT_EQ(pixel(width / 2, height / 8), up) << "frame " << frame;
+        EXPECT_EQ(pixel(width / 2, height * 7 / 8), down) << "frame " << frame;
+        EXPECT_EQ(pixel(width - 1, 0), up) << "frame " << frame;
+        EXPECT_EQ(pixel(0, height - 1), down) << "frame " << frame;
+    }
+    EXPECT_EQ(plat::testing::gfx::journal(), std::vector<std::string>{});
+
+    // A window that goes before its swap chain takes the window surface's X window with it.
+    DestroyWindow(window);
+    pump();
+    EXPECT_EQ(swapChain->Present(0, 0), S_OK);
     backBuffer->Release();
     swapChain->Release();
     factory->Release();

@@ -2,6 +2,7 @@
 // and the output's display modes.
 #pragma once
 
+#include <plat/d3d11.h>
 #include <plat/dxgi.h>
 
 #include <cstddef>
@@ -34,6 +35,9 @@ void removeDevice(HRESULT reason);
 // Resources made on other threads whose GL objects the device's render thread has not
 // made yet (they are made at the next Present, draw or dispatch, or at first use).
 size_t pendingRealisations(ID3D11Device* device);
+// Whether Present draws the device's frames into windows on the GPU (otherwise they reach
+// windows through main memory).
+bool drawsIntoWindows(ID3D11Device* device);
 
 // Replaces the output's mode list (empty: the built-in list again).
 void setModes(const std::vector<DXGI_MODE_DESC>& modes);

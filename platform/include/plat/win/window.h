@@ -34,6 +34,7 @@
 #include "plat/win/types.h"
 
 #include <cstdint>
+#include <string>
 
 namespace plat::win {
 struct Icon;
@@ -388,6 +389,12 @@ bool showsFrames(HWND window);
 // Shows a frame of 8-bit RGBA pixels (top row first) in the window's client area, scaled to
 // it; false when the window shows no frames or the frame cannot be drawn.
 bool showFrame(HWND window, const void* rgba, int width, int height, int pitch);
+// The X display the window layer's windows are on (as XDisplayString names it); empty when
+// headless or on another video driver. GPU devices made after the first window use it.
+std::string x11Display();
+// The X window of a window that shows frames, so a GPU device can present into it directly;
+// 0 when there is none.
+unsigned long x11Window(HWND window);
 
 // The backend in use: "headless" or "sdl" (decided at the first window creation).
 const char* windowBackend();
