@@ -30,7 +30,7 @@ protected:
 };
 
 // The entries' ids, read in index order.
-template <class T> std::vector<uint32_t> registryIds(const QNL::ResourceManager<T>& registry) {
+template <class T> std::vector<uint32_t> resourceManagerTestIds(const QNL::ResourceManager<T>& registry) {
     std::vector<uint32_t> ids;
     for (size_t i = 0; i < registry.size(); ++i)
         ids.push_back(registry.get(i)->resourceId());
@@ -131,7 +131,7 @@ TEST_F(ResourceManagerTest, SweepsOfUnusedRunsAtBothEndsLeaveTheRestFindableById
             keptIds.push_back(probe->resourceId());
             EXPECT_EQ(registry.getById(probe->resourceId()), probe);
         }
-        EXPECT_EQ(registryIds(registry), keptIds);
+        EXPECT_EQ(resourceManagerTestIds(registry), keptIds);
         for (uint32_t id : dropped)
             EXPECT_FALSE(registry.getById(id)) << id;
     }
@@ -162,7 +162,7 @@ TEST_F(ResourceManagerTest, ConcurrentAddsKeepIdOrder) {
         });
     for (std::thread& thread : threads)
         thread.join();
-    const std::vector<uint32_t> ids = registryIds(shared);
+    const std::vector<uint32_t> ids = resourceManagerTestIds(shared);
     ASSERT_EQ(ids.size(), 600u);
     EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
