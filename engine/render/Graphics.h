@@ -88,9 +88,16 @@ public:
     // in enumeration order: the first when it has at least 1 GiB, else the one with the most.
     static size_t adapterChoice(const std::vector<SIZE_T>& dedicatedVideoMemory);
 
-    // ---- states and queries ----
-    // The registered sampler of a byte-equal description, or a new one.
+    // ---- states and queries (Graphics_States.cpp) ----
+    // The registered state made for a byte-identical description (padding included), or a
+    // new registered one; never empty. A description the device refuses is logged once and
+    // gives a state without a Direct3D object. One mutex per kind; any thread.
+    RefPtr<RasterState> CreateRasterState(const D3D11_RASTERIZER_DESC& description);
+    RefPtr<BlendState> CreateBlendState(const D3D11_BLEND_DESC& description);
+    RefPtr<DepthStencilState> CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC& description);
     RefPtr<SamplerState> CreateSamplerState(const D3D11_SAMPLER_DESC& description);
+    // A new registered query of the type (0 event, 2 timestamp, 3 timestamp disjoint, 4
+    // pipeline statistics); empty, without a log line, when the device makes none.
     RefPtr<HardwareQuery> CreateQuery(UINT kind);
     HRESULT CreateUnorderedAccessView(ID3D11Resource* resource, const D3D11_UNORDERED_ACCESS_VIEW_DESC* description,
                                       ID3D11UnorderedAccessView** view);
