@@ -1,6 +1,7 @@
 #include "engine/render/Resource.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/WideToNarrow.h"
 
 namespace QNL {
 
@@ -29,6 +30,15 @@ void Resource::unlock() {
             owner_ = std::thread::id();
     }
     mutex_.unlock();
+}
+
+void Resource::setName(const std::wstring& name) {
+    if (&name != &m_name)
+        m_name = name;
+}
+
+std::string Resource::getNarrowName() const {
+    return wideToNarrow(m_name);
 }
 
 int Resource::lockCount() const {

@@ -31,9 +31,19 @@ public:
     const std::string& debugName() const { return debugName_; }
     void setDebugName(const std::string& name) { debugName_ = name; }
 
+    // The resource name: for resources loaded from files, the normalised path that the
+    // loaders look them up by.
+    const std::wstring& getName() const { return m_name; }
+    void setName(const std::wstring& name);
+    // The name with each character cut to its low 8 bits.
+    std::string getNarrowName() const;
+    // Whether the resource can be used yet; only resources that load override it.
+    virtual bool isLoaded() const { return false; }
+
 private:
     uint32_t resourceId_ = 0;
     std::string debugName_;
+    std::wstring m_name;
     std::recursive_mutex mutex_;
     mutable std::mutex stateMutex_;
     int lockCount_ = 0;
