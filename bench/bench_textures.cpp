@@ -2,6 +2,7 @@
 // main thread draws frames (clear and present); files per second and the frame time during
 // the load, against the frame time with nothing loading.
 #include "engine/render/Graphics.h"
+#include "engine/render/RenderDevice.h"
 #include "engine/render/RenderView.h"
 #include "engine/render/Texture.h"
 
