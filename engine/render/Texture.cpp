@@ -370,8 +370,9 @@ void Texture::createViews(uint32_t format) {
     }
     if (layout.bindFlags & D3D11_BIND_SHADER_RESOURCE) {
         shaderView_ = Graphics::getInstance()->CreateShaderView(resource_, format);
-        if (!shaderView_)
+        if (!shaderView_) {
             QLOG(2) << "RD LoadTexture CreateShaderView FAILED";
+        }
     }
 }
 

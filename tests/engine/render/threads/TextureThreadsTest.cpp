@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +40,11 @@ void texthreadsMount(const std::string& folder) {
 class TextureThreadsTest : public rendertest::RenderTest {
 protected:
     void SetUp() override {
+        // Pack reads convert time stamps. With TZ unset, glibc's tzset frees and copies its
+        // saved zone name on every call, under a lock ThreadSanitizer cannot see; naming the
+        // default zone (the same local time) lets it keep the name after the first call.
+        setenv("TZ", ":/etc/localtime", 0);
+        tzset();
         rendertest::RenderTest::SetUp();
         openWindow(64, 64);
         view_ = graphics().createView(window, 64, 64);
