@@ -2,6 +2,7 @@
 
 #include "engine/core/FS.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -95,8 +96,9 @@ void TriMesh::Load(const std::wstring& fileName) {
         for (uint32_t v = 0; v < sub.vertexCount; ++v)
             convertVertex(records + recordSize * v, skinned, &sub.vertices[size_t(sub.vertexSize) * v]);
         const uint8_t* indices = reader.take(size_t(2) * sub.indexCount);
-        sub.indices.resize(sub.indexCount);
-        std::memcpy(sub.indices.data(), indices, size_t(2) * sub.indexCount);
+        sub.indices.assign(sub.indexCount, 0);
+        if (sub.indexCount > 0)
+            std::memcpy(sub.indices.data(), indices, size_t(2) * sub.indexCount);
         for (uint16_t index : sub.indices)
             if (index >= sub.vertexCount)
                 throw std::runtime_error("model file [" + name + "] indexes past its vertices");
@@ -166,9 +168,9 @@ void TriMesh::fillBuffers(uint8_t* vertices, uint16_t* indices) {
     for (SubMesh& sub : subMeshes_) {
         sub.baseVertex = baseVertex;
         sub.firstIndex = firstIndex;
-        std::memcpy(vertices, sub.vertices.data(), sub.vertices.size());
+        std::copy(sub.vertices.begin(), sub.vertices.end(), vertices);
         vertices += sub.vertices.size();
-        std::memcpy(indices, sub.indices.data(), sub.indices.size() * sizeof(uint16_t));
+        std::copy(sub.indices.begin(), sub.indices.end(), indices);
         indices += sub.indices.size();
         baseVertex += sub.vertexCount;
         firstIndex += sub.indexCount;

@@ -62,8 +62,17 @@ private:
 
 class TextureLoadingTest : public rendertest::RenderTest {
 protected:
+    // The loader runs dry before the graphics object goes.
     void TearDown() override {
         letGo();
+        if (QNL::Graphics::hasInstance()) {
+            QNL::Graphics& g = graphics();
+            for (size_t i = 0; i < g.textures.count(); ++i)
+                if (QNL::RefPtr<QNL::Texture> texture = g.textures.get(i))
+                    texloadSettle(*texture);
+            while (g.texLoader.queue().size() + g.texLoader.runningCount.load() > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         rendertest::RenderTest::TearDown();
     }
 
