@@ -176,19 +176,4 @@ void Graphics::markDefaultShemeComplete() {
     QLOG(0) << "DEFAULT SHEME COMPLETE";
 }
 
-void Graphics::onFileChanged(const std::wstring& directory, const std::wstring& fileName) {
-    const std::wstring path = directory + L"\\" + fileName;
-    const size_t count = textures.count();
-    for (size_t i = 0; i < count; ++i) {
-        // An empty reference: the registry shrank under the scan.
-        RefPtr<Texture> texture = textures.get(i);
-        if (!texture)
-            return;
-        if (texture->getFileName() == path) {
-            texture->reload();
-            return;
-        }
-    }
-}
-
 } // namespace QNL

@@ -30,6 +30,7 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/TriMesh.h"
 
+#include <plat/anim.h>
 #include <plat/d3d11.h>
 #include <plat/trove.h>
 #include <plat/win.h>
@@ -57,7 +58,8 @@ public:
     Graphics();
     ~Graphics() override;
 
-    // Reloads the registered texture whose file is directory + "\" + fileName.
+    // Reloads the registered texture of the file directory + "\" + fileName, compared in
+    // its normalised (key) form.
     void onFileChanged(const std::wstring& directory, const std::wstring& fileName) override;
 
     // Render device 0; any other index logs "Redner device N unavailable" and stops. Empty
@@ -132,6 +134,22 @@ public:
     // A new view (the caller's reference) of a 1D, 2D or 3D texture; null for other
     // resources or when the device refuses. A null resource logs and stops.
     ID3D11ShaderResourceView* CreateShaderView(ID3D11Resource* resource, uint32_t requestedFormat);
+    // The registered texture of a file, loaded once per normalised name (the key and the
+    // texture's name). Asynchronous: returned at once, loading on the "TexLoader" pool. A
+    // registered texture is returned as it is, still loading or failed. Any thread; holds
+    // textureLoadMutex for the whole call.
+    RefPtr<Texture> LoadTexture(const std::wstring& fileName, bool async);
+    // The first registered texture named exactly name, or empty.
+    RefPtr<Texture> findTexture(const std::wstring& name);
+    // Queues a texture job on "TexLoader", first sleeping 1 ms at a time while more than 4
+    // texture jobs wait or run.
+    void addTexLoaderJob(std::shared_ptr<AsyncJob> job);
+    // The registered mesh of a model file, loaded and packed into static buffers once per
+    // normalised name; with a skeleton its bones follow the skeleton's joint order. Any
+    // thread; holds meshLoadMutex for the whole call. A broken model stops the program.
+    RefPtr<TriMesh> LoadTriMesh(const std::wstring& fileName,
+                                boost::shared_ptr<ozz::animation::Skeleton> skeleton);
+
     // One 2D texture array from DDS files of equal size, mip count and format; a bad file
     // logs and stops.
     RefPtr<Texture> LoadTextureArray(const std::vector<std::wstring>& files);

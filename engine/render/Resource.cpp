@@ -1,13 +1,14 @@
 #include "engine/render/Resource.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/WideToNarrow.h"
 
 #include <functional>
 #include <thread>
 
 namespace QNL {
 
-bool Resource::isLoaded() {
+bool Resource::isLoaded() const {
     return false;
 }
 
@@ -35,11 +36,7 @@ int Resource::unlock() {
 }
 
 std::string Resource::getNarrowName() const {
-    std::string narrow;
-    narrow.reserve(m_name.size());
-    for (wchar_t c : m_name)
-        narrow.push_back(static_cast<char>(static_cast<unsigned char>(c & 0xFF)));
-    return narrow;
+    return wideToNarrow(m_name);
 }
 
 } // namespace QNL

@@ -27,7 +27,7 @@ public:
     ~Resource() override = default;
 
     // Whether the resource's data is ready; a resource that loads answers for itself.
-    virtual bool isLoaded();
+    virtual bool isLoaded() const;
 
     // Takes the use lock; stops the program when it is held already.
     void lock();
