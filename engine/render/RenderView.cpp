@@ -1,6 +1,7 @@
 #include "engine/render/RenderView.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/DebugResourceNameHolder.h"
 #include "engine/render/FormatInfo.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/LogHRESULT.h"
@@ -86,6 +87,12 @@ D3D11_TEXTURE2D_DESC textureDesc(Texture& texture) {
         VIEW_STOP << "Texture not ready (may be still load in progress?)! ERROR!";
     static_cast<ID3D11Texture2D*>(texture.getResource())->GetDesc(&desc);
     return desc;
+}
+
+// Names the texture and its Direct3D resource.
+void nameTexture(Texture& texture, const char* name) {
+    texture.setDebugName(name);
+    DebugResourceNameHolder().setName(texture.getResource(), name);
 }
 
 } // namespace
@@ -255,7 +262,7 @@ HRESULT RenderView::createDepthStencil(uint32_t width, uint32_t height) {
     m_depthStencil = Graphics::getInstance()->CreateTexture(desc, nullptr);
     if (m_depthStencil) {
         m_depthStencil->setName(L"ViewDepthStencil");
-        m_depthStencil->setDebugName("ViewDepthStencil");
+        nameTexture(*m_depthStencil, "ViewDepthStencil");
     }
     return S_OK;
 }
@@ -433,7 +440,7 @@ bool RenderView::copyBackBuffer(const boost::shared_ptr<RenderDevice>& device) {
         desc.MiscFlags = 0;
         m_cpuCopyTexture = Graphics::getInstance()->CreateTexture(desc, nullptr);
         if (m_cpuCopyTexture)
-            m_cpuCopyTexture->setDebugName("CPU copy texture");
+            nameTexture(*m_cpuCopyTexture, "CPU copy texture");
     }
     ID3D11Resource* staging = m_cpuCopyTexture ? m_cpuCopyTexture->getResource() : nullptr;
     ID3D11DeviceContext* context = device->getContext();

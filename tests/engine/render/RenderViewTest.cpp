@@ -1,5 +1,6 @@
 #include "RenderTestSupport.h"
 
+#include <engine/render/DebugResourceNameHolder.h>
 #include <engine/render/Texture.h>
 #include <engine/scene/Camera.h>
 
@@ -104,6 +105,7 @@ TEST_F(RenderViewTest, CreateMakesTheDescribedSwapChainDepthStencilAndMainCamera
     QNL::RefPtr<QNL::Texture> depth = view->getDepthStencil();
     ASSERT_TRUE(depth);
     EXPECT_EQ(depth->getName(), L"ViewDepthStencil");
+    EXPECT_EQ(QNL::DebugResourceNameHolder::getName(depth->getResource()), "ViewDepthStencil");
     D3D11_TEXTURE2D_DESC depthDesc{};
     static_cast<ID3D11Texture2D*>(depth->getResource())->GetDesc(&depthDesc);
     EXPECT_EQ(depthDesc.Width, 64u);
@@ -310,7 +312,7 @@ TEST_F(RenderViewTest, CopyBackBufferScalesTileByTileIntoThePreview) {
         ASSERT_TRUE(view->copyBackBuffer(device()));
         const QNL::RefPtr<QNL::Texture> staging = view->getCpuCopyTexture();
         ASSERT_TRUE(staging);
-        EXPECT_EQ(staging->debugName(), "CPU copy texture");
+        EXPECT_EQ(QNL::DebugResourceNameHolder::getName(staging->getResource()), "CPU copy texture");
         D3D11_TEXTURE2D_DESC stagingDesc{};
         static_cast<ID3D11Texture2D*>(staging->getResource())->GetDesc(&stagingDesc);
         EXPECT_EQ(stagingDesc.Width, 256u);
