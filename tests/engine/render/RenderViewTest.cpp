@@ -84,7 +84,12 @@ protected:
 };
 
 TEST_F(RenderViewTest, CreateMakesTheDescribedSwapChainDepthStencilAndMainCamera) {
-    QNL::RefPtr<QNL::RenderView> view = makeView(64, 48);
+    // The main window's view: the shell's window handle and client size.
+    QNL::mainWindowHandle = openWindow(64, 48);
+    QNL::windowClientWidth = 64;
+    QNL::windowClientHeight = 48;
+    QNL::RefPtr<QNL::RenderView> view = graphics().createRenderView();
+    QNL::mainWindowHandle = nullptr;
     ASSERT_TRUE(view);
     const DXGI_SWAP_CHAIN_DESC& desc = view->getSwapChainDesc();
     EXPECT_EQ(desc.BufferCount, 1u);
