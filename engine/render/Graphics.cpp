@@ -163,10 +163,14 @@ HRESULT Graphics::CreateUnorderedAccessView(ID3D11Resource* resource,
 }
 
 RefPtr<RenderView> Graphics::createView(HWND window, int width, int height) {
-    RefPtr<RenderView> view = makeRef<RenderView>(window, width, height);
-    if (!view->isValid())
+    RefPtr<RenderView> view = makeRef<RenderView>();
+    if (!view->Create(window, static_cast<uint32_t>(width), static_cast<uint32_t>(height)))
         return {};
     return view;
+}
+
+RefPtr<RenderView> Graphics::createRenderView() {
+    return createView(mainWindowHandle, windowClientWidth, windowClientHeight);
 }
 
 void Graphics::markDefaultShemeComplete() {

@@ -76,6 +76,9 @@ public:
     void createDefaultStates();
     // A view over a swap chain on the window with the given client size; empty on failure.
     RefPtr<RenderView> createView(HWND window, int width, int height);
+    // The one view of the main window: mainWindowHandle at windowClientWidth x
+    // windowClientHeight; empty when RenderView::Create failed.
+    RefPtr<RenderView> createRenderView();
     void markDefaultShemeComplete();
     bool isDefaultShemeComplete() const { return defaultShemeComplete; }
 

@@ -3,6 +3,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/HardwareQuery.h"
 #include "engine/core/Log.h"
+#include "engine/scene/Camera.h"
 
 #include <plat/d3d11.h>
 
@@ -11,7 +12,7 @@
 namespace QNL {
 
 namespace {
-constexpr UINT cameraConstantsSize = 256;
+constexpr UINT cameraConstantsSize = 640;
 constexpr UINT textureSlots = 16;
 } // namespace
 
@@ -176,6 +177,38 @@ int32_t RenderDevice::takeCounterPair() {
 bool RenderDevice::checkThread() const {
     if (std::this_thread::get_id() != renderThread_) {
         QLOG_STOP << "RenderDevice: wrong thread!";
+    }
+    return true;
+}
+
+void RenderDevice::SetEngineParams(int32_t index, D3DXVECTOR4 value) {
+    if (index < 0 || index >= engineParamsCount) {
+        ::QNL::LogLine("RenderDevice", __LINE__, true).stream()
+            << "SetEngineParams(" << index << ") impossible ENGINE_PARAMS_COUNT=" << engineParamsCount;
+    }
+    engineParams_[index] = value;
+}
+
+bool RenderDevice::updateCameraConstants(Camera* camera) {
+    checkThread();
+    if (!camera || !cameraConstants_)
+        return false;
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    if (FAILED(Map(cameraConstants_, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)))
+        return false;
+    // Rows of four floats: view x projection 0-3, projection 8-11, view 16-19, the engine
+    // parameters 36-39.
+    auto* rows = static_cast<uint8_t*>(mapped.pData);
+    std::memcpy(rows + 0, &camera->getViewProjection(), sizeof(D3DXMATRIX));
+    std::memcpy(rows + 128, &camera->getProjection(), sizeof(D3DXMATRIX));
+    std::memcpy(rows + 256, &camera->getView(), sizeof(D3DXMATRIX));
+    std::memcpy(rows + 576, engineParams_, sizeof engineParams_);
+    Unmap(cameraConstants_, 0);
+    ID3D11Buffer* buffer = cameraConstants_->get();
+    ResourceLock lock(this);
+    if (context_) {
+        context_->VSSetConstantBuffers(0, 1, &buffer);
+        context_->PSSetConstantBuffers(0, 1, &buffer);
     }
     return true;
 }

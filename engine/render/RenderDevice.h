@@ -12,6 +12,7 @@
 #include "engine/render/ResourceLock.h"
 
 #include <plat/d3d11.h>
+#include <plat/d3dx.h>
 
 #include <boost/enable_shared_from_this.hpp>
 
@@ -27,6 +28,8 @@
 #include <vector>
 
 namespace QNL {
+
+class Camera;
 
 // One batch of a render queue: one indexed instanced draw.
 struct RenderBatch {
@@ -87,6 +90,15 @@ public:
         return result;
     }
 
+    // Stores engine parameter index (0 to 3; 1 is the size of the bound target); a larger
+    // index logs and stops. The parameters reach the shaders with the camera constants.
+    static constexpr int32_t engineParamsCount = 4;
+    void SetEngineParams(int32_t index, D3DXVECTOR4 value);
+    const D3DXVECTOR4& getEngineParams(int32_t index) const { return engineParams_[index]; }
+    // Writes the camera's matrices and the engine parameters into the camera constants and
+    // binds them to slot 0 of the vertex and pixel stages; false when the map failed.
+    bool updateCameraConstants(Camera* camera);
+
     // Binds the seven default samplers of Graphics to slots 0 to 6 of every stage.
     void setDefaultSamplers();
 
@@ -115,6 +127,7 @@ private:
     std::thread::id renderThread_;
 
     RefPtr<DataBuffer> cameraConstants_;
+    D3DXVECTOR4 engineParams_[engineParamsCount] = {};
     std::array<RefPtr<DataBuffer>, instancingBufferCount> instancingBuffers_;
 
     int32_t drawCalls_ = 0;

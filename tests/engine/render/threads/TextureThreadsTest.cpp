@@ -77,6 +77,7 @@ protected:
 TEST_F(TextureThreadsTest, LevelThreadsLoadWhileTheMainThreadDraws) {
     texthreadsMount("thrtex");
     QNL::Graphics& g = graphics();
+    const size_t registeredBefore = g.textures.count(); // the view's own depth-stencil
     std::vector<QNL::RefPtr<QNL::Texture>> seen[2];
     std::atomic<int> done{0};
     std::vector<std::thread> levels;
@@ -113,7 +114,7 @@ TEST_F(TextureThreadsTest, LevelThreadsLoadWhileTheMainThreadDraws) {
         EXPECT_TRUE(texture->getShaderView());
         EXPECT_TRUE(texture->isLoaded());
     }
-    EXPECT_EQ(g.textures.count(), size_t(texthreadsFiles));
+    EXPECT_EQ(g.textures.count(), registeredBefore + texthreadsFiles);
     drawFrame(seen[0]);
 }
 
@@ -121,6 +122,7 @@ TEST_F(TextureThreadsTest, SweepsBetweenFramesNeverTakeATextureFromItsJob) {
     texthreadsMount("swptex");
     QNL::Graphics& g = graphics();
     const int liveBefore = QNL::Texture::liveCount();
+    const size_t registeredBefore = g.textures.count();
     std::atomic<bool> finished{false};
     std::thread level([&g, &finished] {
         for (int i = 0; i < texthreadsFiles; ++i)
@@ -129,7 +131,7 @@ TEST_F(TextureThreadsTest, SweepsBetweenFramesNeverTakeATextureFromItsJob) {
     });
     // Each texture goes with the sweep after its job has run.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!finished.load() || g.textures.count() > 0) {
+    while (!finished.load() || g.textures.count() > registeredBefore) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
         g.FreeUnusedResources();
         drawFrame({});
