@@ -1,11 +1,31 @@
-// A pipeline state object held in its registry of Graphics. (Stand-in: the registered
-// resource only; descriptions and factories come with the pipeline states.)
+// A pipeline state object held in its registry of Graphics: the description it was made
+// from and the Direct3D state (null when the device refused it). (Stand-in: the holder
+// that the render device binds; the find-or-create factory comes with the pipeline
+// states.)
 #pragma once
 
 #include "engine/render/Resource.h"
 
+#include <plat/d3d11.h>
+
 namespace QNL {
 
-class BlendState : public Resource {};
+class BlendState : public Resource {
+public:
+    BlendState() = default;
+    // Takes over the caller's reference to the state (may be null).
+    BlendState(const D3D11_BLEND_DESC& description, ID3D11BlendState* state) : description_(description), state_(state) {}
+    ~BlendState() override {
+        if (state_)
+            state_->Release();
+    }
+
+    const D3D11_BLEND_DESC& getDescription() const { return description_; }
+    ID3D11BlendState* get() const { return state_; }
+
+private:
+    D3D11_BLEND_DESC description_{};
+    ID3D11BlendState* state_ = nullptr;
+};
 
 } // namespace QNL

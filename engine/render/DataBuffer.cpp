@@ -48,7 +48,54 @@ DataBuffer::DataBuffer(ID3D11Device* device, const D3D11_BUFFER_DESC& descriptio
 DataBuffer::~DataBuffer() {
     if (buffer_)
         buffer_->Release();
+    if (shaderView_)
+        shaderView_->Release();
+    if (unorderedAccessView_)
+        unorderedAccessView_->Release();
     --liveBuffers;
+}
+
+UINT DataBuffer::elementCount() const {
+    return description_.StructureByteStride ? description_.ByteWidth / description_.StructureByteStride : 0;
+}
+
+HRESULT DataBuffer::createView(DXGI_FORMAT format) {
+    if (!buffer_)
+        QLOG_STOP << "NULL m_pBuffer - createView FAILED!";
+    D3D11_SHADER_RESOURCE_VIEW_DESC view{};
+    view.Format = format;
+    view.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
+    view.Buffer.FirstElement = 0;
+    view.Buffer.NumElements = elementCount();
+    ID3D11Device* device = nullptr;
+    buffer_->GetDevice(&device);
+    const HRESULT result = device ? device->CreateShaderResourceView(buffer_, &view, &shaderView_) : E_FAIL;
+    if (device)
+        device->Release();
+    if (FAILED(result)) {
+        shaderView_ = nullptr;
+        logHRESULT(QNL_SOURCE_FILE, __LINE__, result);
+    }
+    return result;
+}
+
+void DataBuffer::CreateUAV(DXGI_FORMAT format) {
+    D3D11_UNORDERED_ACCESS_VIEW_DESC view{};
+    view.Format = format;
+    view.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
+    view.Buffer.FirstElement = 0;
+    view.Buffer.NumElements = elementCount();
+    ID3D11Device* device = nullptr;
+    if (buffer_)
+        buffer_->GetDevice(&device);
+    const HRESULT result = device ? device->CreateUnorderedAccessView(buffer_, &view, &unorderedAccessView_) : E_FAIL;
+    if (device)
+        device->Release();
+    if (FAILED(result)) {
+        unorderedAccessView_ = nullptr;
+        QLOG(2) << "CreateUAV(" << format << ") FAILED!";
+        logHRESULT(QNL_SOURCE_FILE, __LINE__, result);
+    }
 }
 
 bool DataBuffer::setDebugName(const std::string& name) {

@@ -27,12 +27,23 @@ public:
     const D3D11_BUFFER_DESC& description() const { return description_; }
     UINT byteWidth() const { return description_.ByteWidth; }
 
+    // Views over all elements (byte width / structure stride); each is asked for at most
+    // once, while its field is still null. Null until made.
+    HRESULT createView(DXGI_FORMAT format);
+    void CreateUAV(DXGI_FORMAT format);
+    ID3D11ShaderResourceView* getShaderView() const { return shaderView_; }
+    ID3D11UnorderedAccessView* getUAV() const { return unorderedAccessView_; }
+
     // Bytes asked of the device by all buffers of the process.
     static uint64_t totalBytes();
     static int liveCount();
 
 private:
+    UINT elementCount() const;
+
     ID3D11Buffer* buffer_ = nullptr;
+    ID3D11ShaderResourceView* shaderView_ = nullptr;
+    ID3D11UnorderedAccessView* unorderedAccessView_ = nullptr;
     D3D11_BUFFER_DESC description_;
     DebugResourceNameHolder nameHolder_;
 };

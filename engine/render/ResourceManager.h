@@ -34,9 +34,9 @@ public:
         RefPtr<T> held(resource);
         if (!resource)
             return held;
+        std::lock_guard<std::mutex> lock(mutex_);
         const uint32_t id = nextResourceId();
         resource->setResourceId(id);
-        std::lock_guard<std::mutex> lock(mutex_);
         entries_.push_back(Entry{id, held});
         return held;
     }
@@ -58,6 +58,15 @@ public:
     RefPtr<T> get(size_t index) const {
         std::lock_guard<std::mutex> lock(mutex_);
         return index < entries_.size() ? entries_[index].object : RefPtr<T>();
+    }
+
+    // The registered resource with the id, or an empty reference. Entries lie in
+    // ascending id order, so the search halves the range.
+    RefPtr<T> getById(uint32_t id) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = std::lower_bound(entries_.begin(), entries_.end(), id,
+                                      [](const Entry& entry, uint32_t wanted) { return entry.id < wanted; });
+        return found != entries_.end() && found->id == id ? found->object : RefPtr<T>();
     }
 
     // The first entry (lowest index) that the predicate accepts, scanned under one hold of

@@ -177,6 +177,18 @@ bool Texture::reload() {
     return true;
 }
 
+ID3D11View* Texture::getTargetView() const {
+    if (renderTargetView_)
+        return renderTargetView_;
+    return depthStencilView_;
+}
+
+void Texture::getDesc(D3D11_TEXTURE2D_DESC* description) const {
+    if (!texture_)
+        QLOG_STOP << "Texture not ready (may be still load in progress?)! ERROR!";
+    static_cast<ID3D11Texture2D*>(texture_)->GetDesc(description);
+}
+
 int Texture::liveCount() {
     return liveTextures.load();
 }

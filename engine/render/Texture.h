@@ -45,6 +45,12 @@ public:
     ID3D11RenderTargetView* getRenderTargetView() const { return renderTargetView_; }
     ID3D11DepthStencilView* getDepthStencilView() const { return depthStencilView_; }
     ID3D11UnorderedAccessView* getUnorderedAccessView() const { return unorderedAccessView_; }
+    // The render-target view, or the depth-stencil view when there is none.
+    ID3D11View* getTargetView() const;
+    // The unordered-access view (null when the bind flags allow none).
+    ID3D11UnorderedAccessView* getUAV() const { return unorderedAccessView_; }
+    // Fills the 2D description of the texture; without a resource the program stops.
+    void getDesc(D3D11_TEXTURE2D_DESC* description) const;
 
     // Textures alive in the process.
     static int liveCount();

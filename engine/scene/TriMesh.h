@@ -1,19 +1,30 @@
-// A triangle mesh: its static vertex and index buffers. (Stand-in: the buffers and their
-// setter; loading comes with the scene subsystem.)
+// A triangle mesh: its static vertex and index buffers and its sub-meshes, each a range of
+// the index buffer. (Stand-in: the buffers, their setter and the sub-mesh list; loading
+// comes with the scene subsystem.)
 #pragma once
 
 #include "engine/render/DataBuffer.h"
 #include "engine/render/Resource.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace QNL {
 
 class TriMesh : public Resource {
 public:
+    struct SubMesh {
+        uint32_t startIndex = 0;
+        uint32_t indexCount = 0;
+    };
+
     // Copy-assigns the vertex-buffer handle, then the index-buffer handle.
     void setBuffers(const RefPtr<DataBuffer>& vertexBuffer, const RefPtr<DataBuffer>& indexBuffer);
 
     const RefPtr<DataBuffer>& getVertexBuffer() const { return vertexBuffer_; }
     const RefPtr<DataBuffer>& getIndexBuffer() const { return indexBuffer_; }
+
+    std::vector<SubMesh> subMeshes;
 
 private:
     RefPtr<DataBuffer> vertexBuffer_;
