@@ -30,6 +30,13 @@ public:
     // Calls that saw another depth.
     std::vector<std::string> unlockedCalls;
 
+    // The memory that Map hands out without a real context (16 MiB, made on first use).
+    std::vector<uint8_t>& scratch() {
+        if (scratch_.empty())
+            scratch_.resize(16u << 20);
+        return scratch_;
+    }
+
     size_t count(const std::string& prefix) const {
         size_t n = 0;
         for (const std::string& call : calls)
@@ -164,9 +171,7 @@ public:
         note("Map", {s, static_cast<UINT>(t), f});
         if (inner_)
             return inner_->Map(r, s, t, f, m);
-        if (scratch_.empty())
-            scratch_.resize(16u << 20);
-        m->pData = scratch_.data();
+        m->pData = scratch().data();
         m->RowPitch = m->DepthPitch = 0;
         return S_OK;
     }

@@ -85,6 +85,10 @@ protected:
     QNL::RefPtr<QNL::DepthStencilState> depthState() {
         D3D11_DEPTH_STENCIL_DESC desc{};
         desc.DepthFunc = D3D11_COMPARISON_ALWAYS;
+        for (D3D11_DEPTH_STENCILOP_DESC* face : {&desc.FrontFace, &desc.BackFace}) {
+            face->StencilFailOp = face->StencilDepthFailOp = face->StencilPassOp = D3D11_STENCIL_OP_KEEP;
+            face->StencilFunc = D3D11_COMPARISON_ALWAYS;
+        }
         ID3D11DepthStencilState* state = nullptr;
         EXPECT_EQ(graphics().getD3DDevice()->CreateDepthStencilState(&desc, &state), S_OK);
         return graphics().depthStencilStates.add(new QNL::DepthStencilState(desc, state));
