@@ -36,6 +36,7 @@ class DeviceTest : public rendertest::RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
+        plat::testing::gfx::clearJournal();
         makeDevice(true);
     }
 
