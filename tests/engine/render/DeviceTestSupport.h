@@ -41,13 +41,18 @@ protected:
     }
 
     void TearDown() override {
+        dropDevice();
+        RenderTest::TearDown();
+    }
+
+    // Destroys the device and checks its probe's record.
+    void dropDevice() {
         rd.reset();
         if (probe) {
             EXPECT_TRUE(probe->unlockedCalls.empty()) << probe->unlockedCalls.front();
             probe->Release();
             probe = nullptr;
         }
-        RenderTest::TearDown();
     }
 
     // A device named "probe" over a probe context; executing sends every call on to the

@@ -307,6 +307,33 @@ TEST_F(RenderDeviceBindingsTest, AStructuredBufferGetsItsUnorderedAccessViewOnIt
     rd->UnbindCSUAV(2);
 }
 
+TEST_F(RenderDeviceBindingsTest, DrawsAndTheFrameQueryHoldTheUseLockForEachCallAndTheProbeSeesAMissingOne) {
+    dropDevice();
+    makeDevice(false);
+    const uint16_t indices[3] = {0, 1, 2};
+    const uint8_t vertices[3 * 32] = {};
+    QNL::TriMesh mesh;
+    mesh.setBuffers(graphics().CreateStaticVertexBuffer(vertices, 3, 32),
+                    graphics().CreateStaticIndexBuffer(indices, 3, 2));
+    mesh.subMeshes.push_back({0, 3});
+    mesh.subMeshes.push_back({1, 2});
+    QNL::frameQuery = graphics().CreateQuery(D3D11_QUERY_EVENT);
+    rd->draw(3);
+    rd->drawIndexed(6);
+    rd->drawSubmeshInstanced(&mesh, 1, 5);
+    rd->endFrameQuery();
+    BOOL done = FALSE;
+    rd->pollFrameQuery(done);
+    EXPECT_EQ(probe->calls,
+              (std::vector<std::string>{"Draw(3,0)", "DrawIndexed(6,0)", "IASetVertexBuffers(0,1,1,32)",
+                                        "IASetIndexBuffer(1," + std::to_string(DXGI_FORMAT_R16_UINT) + ")",
+                                        "DrawIndexedInstanced(2,5,1,0)", "End()", "GetData()"}));
+    EXPECT_TRUE(probe->unlockedCalls.empty());
+    probe->Flush(); // straight to the context, around the device
+    EXPECT_EQ(probe->unlockedCalls, (std::vector<std::string>{"Flush at lock depth 0"}));
+    probe->unlockedCalls.clear();
+}
+
 TEST_F(RenderDeviceBindingsTest, ACallFromAnotherThreadStops) {
     EXPECT_EXIT(
         {

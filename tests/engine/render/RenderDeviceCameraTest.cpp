@@ -38,8 +38,7 @@ protected:
 };
 
 TEST_F(RenderDeviceCameraTest, CameraConstantsFollowTheLayoutAndLeaveRows24To27Alone) {
-    rd.reset();
-    probe->Release();
+    dropDevice();
     makeDevice(false); // Map hands out the probe's scratch memory
     std::vector<uint8_t>& memory = probe->scratch();
     std::fill(memory.begin(), memory.begin() + 640, uint8_t(0xAB));
