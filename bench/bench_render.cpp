@@ -61,7 +61,7 @@ struct BenchScene {
         for (int m = 0; m < 2; ++m) {
             meshes[m] = g.meshes.add(new QNL::TriMesh());
             meshes[m]->setBuffers(g.CreateStaticVertexBuffer(square, 4, 32), g.CreateStaticIndexBuffer(indices, 6, 2));
-            meshes[m]->subMeshes.push_back({0, m == 0 ? 6u : 3u});
+            meshes[m]->addSubMesh(0, m == 0 ? 6u : 3u);
         }
         for (uint32_t t = 0; t < 16; ++t) {
             const uint32_t texel = 0xFF000000u | (t * 0x0F0F0F);
@@ -86,7 +86,7 @@ struct BenchScene {
             item->pixelShaderId = uint16_t(ps->resourceId());
             item->indexBufferId = uint16_t(mesh.getIndexBuffer()->resourceId());
             item->vertexBufferId = uint16_t(mesh.getVertexBuffer()->resourceId());
-            item->indexCount = uint16_t(mesh.subMeshes[0].indexCount);
+            item->indexCount = uint16_t(mesh.subMeshes()[0].indexCount);
             item->textureIds[0] = uint16_t(textures[run % 16]->resourceId());
             const float place[4] = {float(k % 64), float((k / 64) % 64), 1.0f, 0.0f};
             std::memcpy(item->instanceData, place, 16);

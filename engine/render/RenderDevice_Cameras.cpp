@@ -70,11 +70,11 @@ bool RenderDevice::updateCameraConstants(const Camera* camera) {
     if (FAILED(Map(m_cameraConstants, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)))
         return false;
     auto* constants = static_cast<uint8_t*>(mapped.pData);
-    writeRows(constants, 0, &camera->viewProjection, 4);
+    writeRows(constants, 0, &camera->getViewProjection(), 4);
     writeRows(constants, 4, &camera->inverseViewProjection, 4);
-    writeRows(constants, 8, &camera->projection, 4);
+    writeRows(constants, 8, &camera->getProjection(), 4);
     writeRows(constants, 12, &camera->inverseProjection, 4);
-    writeRows(constants, 16, &camera->view, 4);
+    writeRows(constants, 16, &camera->getView(), 4);
     writeRows(constants, 20, &camera->inverseView, 4);
     writeRows(constants, 28, camera->frustumPlanes, 6);
     const float eye[4] = {camera->eyePosition[0], camera->eyePosition[1], camera->eyePosition[2], 0.0f};

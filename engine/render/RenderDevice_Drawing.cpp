@@ -41,9 +41,9 @@ void RenderDevice::drawSubmeshInstanced(TriMesh* mesh, uint32_t subMesh, uint32_
     checkThread();
     bindVertexBuffer(0, mesh->getVertexBuffer());
     bindIndexBuffer(mesh->getIndexBuffer());
-    const TriMesh::SubMesh& part = mesh->subMeshes[subMesh];
+    const TriMesh::SubMesh& part = mesh->subMeshes()[subMesh];
     locked([&](ID3D11DeviceContext* context) {
-        context->DrawIndexedInstanced(part.indexCount, instanceCount, part.startIndex, 0, 0);
+        context->DrawIndexedInstanced(part.indexCount, instanceCount, part.firstIndex, 0, 0);
     });
     ++m_drawInstancedCount;
 }

@@ -8,35 +8,33 @@ namespace {
 
 const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 
-std::string nextCameraName() {
-    static std::atomic<unsigned> made{0};
-    return "camera_" + std::to_string(made.fetch_add(1));
-}
+std::atomic<uint32_t> camerasNamed{0};
 
 } // namespace
 
 Camera::Camera()
-    : view(identity), projection(identity), viewProjection(identity), inverseView(identity),
-      inverseProjection(identity), inverseViewProjection(identity), name(nextCameraName()) {}
+    : inverseView(identity), inverseProjection(identity), inverseViewProjection(identity), view_(identity),
+      projection_(identity), viewProjection_(identity) {}
 
-Camera::Camera(const RefPtr<Texture>& colourTarget, const RefPtr<Texture>& depthTarget) : Camera() {
-    renderTargets[0] = colourTarget;
-    renderTargetCount = colourTarget ? 1 : 0;
-    this->depthTarget = depthTarget;
+Camera::Camera(RefPtr<Texture> colourTarget, RefPtr<Texture> depthTarget)
+    : renderTargetCount(colourTarget ? 1u : 0u), depthTarget(std::move(depthTarget)), inverseView(identity),
+      inverseProjection(identity), inverseViewProjection(identity), view_(identity), projection_(identity),
+      viewProjection_(identity), name_("camera_" + std::to_string(camerasNamed++)) {
+    renderTargets[0] = std::move(colourTarget);
 }
 
 void Camera::setView(const D3DXMATRIX& view) {
-    this->view = view;
+    view_ = view;
     updateMatrices();
 }
 
 void Camera::setProjection(const D3DXMATRIX& projection) {
-    this->projection = projection;
+    projection_ = projection;
     updateMatrices();
 }
 
 void Camera::updateMatrices() {
-    viewProjection = view * projection;
+    viewProjection_ = view_ * projection_;
 }
 
 } // namespace QNL

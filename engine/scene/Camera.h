@@ -1,8 +1,9 @@
-// A scene camera: its matrices (row vectors, view first), frustum planes, eye position,
-// projection parameters and the render targets it draws into. The render device binds
-// the targets and copies the rest into its camera constants. (Stand-in: the fields that
-// the GUI and the render device read, with setters for the view and the projection;
-// culling and the camera kinds come with the scene.)
+// A scene camera: its view and projection matrices and their product, the view-projection
+// matrix (row vectors, view first), their inverses, frustum planes, eye position,
+// projection parameters, its render targets and its name. The render device binds the
+// targets and copies the rest into its camera constants. (Stand-in: the fields that the
+// GUI, the render view and the render device read; culling and the camera kinds come with
+// the scene.)
 #pragma once
 
 #include "engine/core/RefPtr.h"
@@ -21,25 +22,30 @@ public:
 
     // Identity matrices, no targets.
     Camera();
-    // One colour target when colourTarget is given (else none) and the depth target (may
-    // be empty); named "camera_" and a number.
-    Camera(const RefPtr<Texture>& colourTarget, const RefPtr<Texture>& depthTarget);
+    // Identity matrices; one colour target when colourTarget is given (either may be
+    // empty). Named "camera_" and a number.
+    Camera(RefPtr<Texture> colourTarget, RefPtr<Texture> depthTarget);
     virtual ~Camera() = default;
 
-    void setName(const std::string& name) { this->name = name; }
+    void setName(const std::string& name) { name_ = name; }
+    const std::string& getName() const { return name_; }
 
     // Each setter recomputes the view-projection matrix.
     void setView(const D3DXMATRIX& view);
     void setProjection(const D3DXMATRIX& projection);
 
-    const D3DXMATRIX& getView() const { return view; }
-    const D3DXMATRIX& getProjection() const { return projection; }
+    const D3DXMATRIX& getView() const { return view_; }
+    const D3DXMATRIX& getProjection() const { return projection_; }
     // view x projection.
-    const D3DXMATRIX& getViewProjection() const { return viewProjection; }
+    const D3DXMATRIX& getViewProjection() const { return viewProjection_; }
 
-    D3DXMATRIX view;
-    D3DXMATRIX projection;
-    D3DXMATRIX viewProjection;
+    // Colour targets 0 to renderTargetCount - 1 and the depth target. A camera without
+    // either draws into the back buffer of the render view that binds it.
+    uint32_t renderTargetCount = 0;
+    RefPtr<Texture> renderTargets[maxRenderTargets];
+    RefPtr<Texture> depthTarget;
+
+    // Kept by whoever moves the camera, as the camera constants read them.
     D3DXMATRIX inverseView;
     D3DXMATRIX inverseProjection;
     D3DXMATRIX inverseViewProjection;
@@ -48,13 +54,14 @@ public:
     float eyePosition[3] = {};
     // Perspective: near, 1000, aspect; orthographic: 0, far, 1.
     float projectionParams[3] = {};
-    uint32_t renderTargetCount = 0;
-    RefPtr<Texture> renderTargets[maxRenderTargets];
-    RefPtr<Texture> depthTarget;
-    std::string name;
 
 private:
     void updateMatrices();
+
+    D3DXMATRIX view_;
+    D3DXMATRIX projection_;
+    D3DXMATRIX viewProjection_;
+    std::string name_;
 };
 
 } // namespace QNL

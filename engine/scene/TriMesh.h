@@ -14,7 +14,8 @@ namespace QNL {
 class TriMesh : public Resource {
 public:
     struct SubMesh {
-        uint32_t startIndex = 0;
+        // The first index in the mesh's index buffer and the number of indices.
+        uint32_t firstIndex = 0;
         uint32_t indexCount = 0;
     };
 
@@ -24,9 +25,11 @@ public:
     const RefPtr<DataBuffer>& getVertexBuffer() const { return vertexBuffer_; }
     const RefPtr<DataBuffer>& getIndexBuffer() const { return indexBuffer_; }
 
-    std::vector<SubMesh> subMeshes;
+    const std::vector<SubMesh>& subMeshes() const { return subMeshes_; }
+    void addSubMesh(uint32_t firstIndex, uint32_t indexCount) { subMeshes_.push_back({firstIndex, indexCount}); }
 
 private:
+    std::vector<SubMesh> subMeshes_;
     RefPtr<DataBuffer> vertexBuffer_;
     RefPtr<DataBuffer> indexBuffer_;
 };

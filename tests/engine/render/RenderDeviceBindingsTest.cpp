@@ -315,8 +315,8 @@ TEST_F(RenderDeviceBindingsTest, DrawsAndTheFrameQueryHoldTheUseLockForEachCallA
     QNL::TriMesh mesh;
     mesh.setBuffers(graphics().CreateStaticVertexBuffer(vertices, 3, 32),
                     graphics().CreateStaticIndexBuffer(indices, 3, 2));
-    mesh.subMeshes.push_back({0, 3});
-    mesh.subMeshes.push_back({1, 2});
+    mesh.addSubMesh(0, 3);
+    mesh.addSubMesh(1, 2);
     QNL::frameQuery = graphics().CreateQuery(D3D11_QUERY_EVENT);
     rd->draw(3);
     rd->drawIndexed(6);

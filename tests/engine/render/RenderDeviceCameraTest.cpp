@@ -8,15 +8,21 @@ namespace {
 using devicetest::DeviceTest;
 using rendertest::logHas;
 
-// A camera whose every float is its own index in the constant layout's order, so a row
-// read back names the field it came from.
+// A camera whose fields hold distinct values: each float of the view, projection, inverse
+// matrices, planes, eye and projection parameters is its own running number.
 void cameraTestFill(QNL::Camera& camera) {
-    D3DXMATRIX* matrices[6] = {&camera.viewProjection, &camera.inverseViewProjection, &camera.projection,
-                               &camera.inverseProjection, &camera.view, &camera.inverseView};
     float next = 1.0f;
-    for (D3DXMATRIX* m : matrices)
+    auto numbered = [&next] {
+        D3DXMATRIX m;
         for (int k = 0; k < 16; ++k)
-            (*m)(k / 4, k % 4) = next++;
+            m(k / 4, k % 4) = next++;
+        return m;
+    };
+    camera.setView(numbered());
+    camera.setProjection(numbered());
+    camera.inverseView = numbered();
+    camera.inverseProjection = numbered();
+    camera.inverseViewProjection = numbered();
     for (auto& plane : camera.frustumPlanes)
         for (float& f : plane)
             f = next++;
@@ -50,13 +56,20 @@ TEST_F(RenderDeviceCameraTest, CameraConstantsFollowTheLayoutAndLeaveRows24To27A
 
     float rows[40][4];
     std::memcpy(rows, memory.data(), 640);
-    float want = 1.0f;
-    for (int row : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 28, 29, 30,
-                    31, 32, 33})
-        for (int c = 0; c < 4; ++c)
-            EXPECT_EQ(rows[row][c], want++) << row << "," << c;
-    EXPECT_EQ(std::vector<float>(rows[34], rows[34] + 4), (std::vector<float>{want, want + 1, want + 2, 0.0f}));
-    EXPECT_EQ(std::vector<float>(rows[35], rows[35] + 4), (std::vector<float>{want + 3, want + 4, want + 5, 0.0f}));
+    const struct {
+        int firstRow;
+        const D3DXMATRIX* matrix;
+    } matrices[] = {{0, &camera.getViewProjection()}, {4, &camera.inverseViewProjection},
+                    {8, &camera.getProjection()},     {12, &camera.inverseProjection},
+                    {16, &camera.getView()},          {20, &camera.inverseView}};
+    for (const auto& m : matrices)
+        EXPECT_EQ(std::memcmp(rows[m.firstRow], m.matrix, 64), 0) << m.firstRow;
+    EXPECT_EQ(std::memcmp(rows[28], camera.frustumPlanes, 96), 0);
+    const float* eye = camera.eyePosition;
+    const float* projection = camera.projectionParams;
+    EXPECT_EQ(std::vector<float>(rows[34], rows[34] + 4), (std::vector<float>{eye[0], eye[1], eye[2], 0.0f}));
+    EXPECT_EQ(std::vector<float>(rows[35], rows[35] + 4),
+              (std::vector<float>{projection[0], projection[1], projection[2], 0.0f}));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(rows[36 + i][3], 4000.0f + i);
     for (size_t b = 384; b < 448; ++b)

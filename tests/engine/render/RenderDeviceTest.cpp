@@ -22,7 +22,7 @@ TEST_F(RenderDeviceTest, DrawCountersSumAndResetAsTheFrameReadsThem) {
     QNL::TriMesh mesh;
     mesh.setBuffers(graphics().CreateStaticVertexBuffer(vertices, 4, 32),
                     graphics().CreateStaticIndexBuffer(indices, 6, 2));
-    mesh.subMeshes.push_back({0, 6});
+    mesh.addSubMesh(0, 6);
     for (int i = 0; i < 10; ++i)
         rd.draw(3);
     for (int i = 0; i < 20; ++i)

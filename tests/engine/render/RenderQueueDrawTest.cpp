@@ -56,7 +56,7 @@ protected:
         QNL::RefPtr<QNL::TriMesh> made = graphics().meshes.add(new QNL::TriMesh());
         made->setBuffers(graphics().CreateStaticVertexBuffer(vertices.data(), uint32_t(vertices.size()), 32),
                          graphics().CreateStaticIndexBuffer(indices.data(), uint32_t(indices.size()), 2));
-        made->subMeshes.push_back({0, uint32_t(indices.size())});
+        made->addSubMesh(0, uint32_t(indices.size()));
         return made;
     }
 
@@ -70,8 +70,8 @@ protected:
         item->pixelShaderId = ps;
         item->indexBufferId = uint16_t(m.getIndexBuffer()->resourceId());
         item->vertexBufferId = uint16_t(m.getVertexBuffer()->resourceId());
-        item->startIndex = m.subMeshes[0].startIndex;
-        item->indexCount = uint16_t(m.subMeshes[0].indexCount);
+        item->startIndex = m.subMeshes()[0].firstIndex;
+        item->indexCount = uint16_t(m.subMeshes()[0].indexCount);
         item->textureIds[0] = texture;
         const float place[4] = {x, y, scale, 0.0f};
         std::memcpy(item->instanceData, place, 16);
