@@ -161,6 +161,17 @@ TEST_F(RenderDeviceTest, UnbindingClearsRenderTargetsAndAllSixteenTextureSlots) 
     }
 }
 
+TEST_F(RenderDeviceTest, TheDeviceNamesItsContextAndLogsItsLife) {
+    ID3D11DeviceContext* context = device()->getContext();
+    EXPECT_EQ(QNL::DebugResourceNameHolder::getName(context), "main");
+    QNL::LogStream expected;
+    expected << "Init RenderDevice(this=" << static_cast<const void*>(device().get())
+             << ", context = " << static_cast<const void*>(context) << ")";
+    EXPECT_TRUE(logHas(expected.raw().str()));
+    QNL::Graphics::destroyInstance();
+    EXPECT_TRUE(logHas("Release RenderDevice"));
+}
+
 TEST_F(RenderDeviceTest, EndFrameQueryFromAnotherThreadStops) {
     EXPECT_EXIT(
         {
