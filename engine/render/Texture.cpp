@@ -145,10 +145,13 @@ D3D11_DEPTH_STENCIL_VIEW_DESC depthStencilViewDescription(const TextureLayout& l
     return view;
 }
 
-D3D11_RENDER_TARGET_VIEW_DESC renderTargetViewDescription(const TextureLayout& layout) {
+D3D11_RENDER_TARGET_VIEW_DESC renderTargetViewDescription(const TextureLayout& layout, uint32_t viewFormat) {
     D3D11_RENDER_TARGET_VIEW_DESC view;
     std::memset(&view, 0, sizeof(view));
     view.Format = targetViewFormat(layout.format);
+    // A texture made typeless for unordered access renders through its view format.
+    if (layout.format == DXGI_FORMAT_R8G8B8A8_TYPELESS && viewFormat != 0)
+        view.Format = static_cast<DXGI_FORMAT>(viewFormat);
     const bool array = layout.arraySize != 1;
     switch (layout.dimension) {
     case D3D11_RESOURCE_DIMENSION_TEXTURE1D:
@@ -362,7 +365,7 @@ void Texture::createViews(uint32_t format) {
         }
     }
     if (layout.bindFlags & D3D11_BIND_RENDER_TARGET) {
-        const D3D11_RENDER_TARGET_VIEW_DESC view = renderTargetViewDescription(layout);
+        const D3D11_RENDER_TARGET_VIEW_DESC view = renderTargetViewDescription(layout, format);
         if (FAILED(device->CreateRenderTargetView(resource_, &view, &renderTargetView_)) || !renderTargetView_) {
             renderTargetView_ = nullptr;
             QLOG(2) << "CreateRenderTargetView [" << " format:" << formatName(layout.format) << "] failed!";

@@ -1,7 +1,9 @@
 // A scene camera: its view and projection matrices and their product, the view-projection
-// matrix (row vectors, view first), its render targets and its name. (The least that the
-// GUI and the render view need: projecting world points and the targets a camera binding
-// draws into; frustum and culling come with the scene.)
+// matrix (row vectors, view first), their inverses, frustum planes, eye position,
+// projection parameters, its render targets and its name. The render device binds the
+// targets and copies the rest into its camera constants. (Stand-in: the fields that the
+// GUI, the render view and the render device read; culling and the camera kinds come with
+// the scene.)
 #pragma once
 
 #include "engine/core/RefPtr.h"
@@ -18,10 +20,10 @@ class Camera {
 public:
     static constexpr uint32_t maxRenderTargets = 8;
 
-    // Identity view and projection, no targets.
+    // Identity matrices, no targets.
     Camera();
-    // Identity view and projection; one colour target when colourTarget is given (either
-    // may be empty). Named "camera_" and a number.
+    // Identity matrices; one colour target when colourTarget is given (either may be
+    // empty). Named "camera_" and a number.
     Camera(RefPtr<Texture> colourTarget, RefPtr<Texture> depthTarget);
     virtual ~Camera() = default;
 
@@ -42,6 +44,16 @@ public:
     uint32_t renderTargetCount = 0;
     RefPtr<Texture> renderTargets[maxRenderTargets];
     RefPtr<Texture> depthTarget;
+
+    // Kept by whoever moves the camera, as the camera constants read them.
+    D3DXMATRIX inverseView;
+    D3DXMATRIX inverseProjection;
+    D3DXMATRIX inverseViewProjection;
+    // Left, right, top, bottom, near, far; normalised.
+    float frustumPlanes[6][4] = {};
+    float eyePosition[3] = {};
+    // Perspective: near, 1000, aspect; orthographic: 0, far, 1.
+    float projectionParams[3] = {};
 
 private:
     void updateMatrices();

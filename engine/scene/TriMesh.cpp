@@ -170,8 +170,8 @@ void TriMesh::fillBuffers(uint8_t* vertices, uint16_t* indices) {
         sub.firstIndex = firstIndex;
         std::copy(sub.vertices.begin(), sub.vertices.end(), vertices);
         vertices += sub.vertices.size();
-        std::copy(sub.indices.begin(), sub.indices.end(), indices);
-        indices += sub.indices.size();
+        for (uint16_t index : sub.indices)
+            *indices++ = static_cast<uint16_t>(index + baseVertex);
         baseVertex += sub.vertexCount;
         firstIndex += sub.indexCount;
     }

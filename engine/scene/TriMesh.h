@@ -48,7 +48,8 @@ public:
     // Total vertices and indices over all sub-meshes, and the first sub-mesh's vertex size.
     void getBuffersSize(uint32_t& vertexCount, uint32_t& vertexSize, uint32_t& indexCount) const;
     // Writes every sub-mesh into arrays sized by getBuffersSize and records the sub-meshes'
-    // offsets; indices stay local to their sub-mesh (drawn from its base vertex).
+    // offsets; indices are rebased onto the whole vertex buffer, since sub-meshes are drawn
+    // with base vertex 0.
     void fillBuffers(uint8_t* vertices, uint16_t* indices);
     // The inverse bind poses in bone order, ready once the bones were remapped.
     void createInvBindPoses();
@@ -61,6 +62,14 @@ public:
     const std::vector<std::string>& boneNames() const { return boneNames_; }
     const std::vector<std::array<float, 16>>& invBindPoses() const { return invBindPoses_; }
     bool hasInvBindPoses() const { return invBindPosesReady_; }
+
+    // A sub-mesh that is only a range of the index buffer (meshes built in code).
+    void addSubMesh(uint32_t firstIndex, uint32_t indexCount) {
+        SubMesh sub;
+        sub.firstIndex = firstIndex;
+        sub.indexCount = indexCount;
+        subMeshes_.push_back(sub);
+    }
 
 private:
     RefPtr<DataBuffer> vertexBuffer_;

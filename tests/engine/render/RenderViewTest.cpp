@@ -25,6 +25,7 @@ protected:
 
     QNL::RefPtr<QNL::RenderView> makeView(int width = 64, int height = 48) {
         openWindow(width, height);
+        device()->init(); // the camera constants the view's camera binding writes
         return graphics().createView(window, width, height);
     }
 
