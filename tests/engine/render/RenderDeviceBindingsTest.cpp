@@ -334,6 +334,18 @@ TEST_F(RenderDeviceBindingsTest, DrawsAndTheFrameQueryHoldTheUseLockForEachCallA
     probe->unlockedCalls.clear();
 }
 
+TEST_F(RenderDeviceBindingsTest, ADeviceCallInsideAnotherStops) {
+    EXPECT_EXIT(
+        {
+            QNL::openLogFile();
+            QNL::ResourceLock inCall(rd.get()); // as a caller that holds the context for one call
+            rd->draw(3);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_TRUE(testsupport::logContains("Double lock [curr thread:"));
+}
+
 TEST_F(RenderDeviceBindingsTest, ACallFromAnotherThreadStops) {
     EXPECT_EXIT(
         {
