@@ -2,14 +2,21 @@
 
 namespace QNL {
 
+ComputeShader::~ComputeShader() {
+    if (m_pShader)
+        m_pShader->Release();
+    m_pShader = nullptr;
+}
+
 void ComputeShader::compile() {
     Shader::compile();
-    if (result != 0 || !device)
-        return;
-    ID3D11ComputeShader* object = nullptr;
-    if (SUCCEEDED(device->CreateComputeShader(bytecode.data(), bytecode.size(), nullptr, &object)))
-        shaderObject = object;
-    nameShaderObject("compute");
+    if (result != S_OK || !code || !device) {
+        m_pShader = nullptr;
+    } else {
+        device->CreateComputeShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &m_pShader);
+        nameStageObject(m_pShader, "compute shader name[");
+    }
+    dropCode();
 }
 
 } // namespace QNL

@@ -1,4 +1,5 @@
-// The compute-shader stage: compiling also makes the Direct3D compute shader.
+// The compute-shader stage: its compile also makes the Direct3D compute shader from the byte
+// code and then drops the byte code.
 #pragma once
 
 #include "engine/material/Shader.h"
@@ -10,9 +11,12 @@ namespace QNL {
 class ComputeShader : public Shader {
 public:
     using Shader::Shader;
+    ~ComputeShader() override;
 
+    // Shader::compile, then the Direct3D object (null when either fails).
     void compile() override;
-    ID3D11ComputeShader* get() const { return static_cast<ID3D11ComputeShader*>(shaderObject); }
-};
+    ID3D11ComputeShader* get() const { return m_pShader; }
+
+    ID3D11ComputeShader* m_pShader = nullptr;};
 
 } // namespace QNL

@@ -2,14 +2,21 @@
 
 namespace QNL {
 
+DomainShader::~DomainShader() {
+    if (m_pShader)
+        m_pShader->Release();
+    m_pShader = nullptr;
+}
+
 void DomainShader::compile() {
     Shader::compile();
-    if (result != 0 || !device)
-        return;
-    ID3D11DomainShader* object = nullptr;
-    if (SUCCEEDED(device->CreateDomainShader(bytecode.data(), bytecode.size(), nullptr, &object)))
-        shaderObject = object;
-    nameShaderObject("domain");
+    if (result != S_OK || !code || !device) {
+        m_pShader = nullptr;
+    } else {
+        device->CreateDomainShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &m_pShader);
+        nameStageObject(m_pShader, "domain shader name[");
+    }
+    dropCode();
 }
 
 } // namespace QNL

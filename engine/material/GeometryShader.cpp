@@ -2,14 +2,21 @@
 
 namespace QNL {
 
+GeometryShader::~GeometryShader() {
+    if (m_pShader)
+        m_pShader->Release();
+    m_pShader = nullptr;
+}
+
 void GeometryShader::compile() {
     Shader::compile();
-    if (result != 0 || !device)
-        return;
-    ID3D11GeometryShader* object = nullptr;
-    if (SUCCEEDED(device->CreateGeometryShader(bytecode.data(), bytecode.size(), nullptr, &object)))
-        shaderObject = object;
-    nameShaderObject("geometry");
+    if (result != S_OK || !code || !device) {
+        m_pShader = nullptr;
+    } else {
+        device->CreateGeometryShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &m_pShader);
+        nameStageObject(m_pShader, "geometry shader name[");
+    }
+    dropCode();
 }
 
 } // namespace QNL

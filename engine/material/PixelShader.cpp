@@ -2,14 +2,21 @@
 
 namespace QNL {
 
+PixelShader::~PixelShader() {
+    if (m_pShader)
+        m_pShader->Release();
+    m_pShader = nullptr;
+}
+
 void PixelShader::compile() {
     Shader::compile();
-    if (result != 0 || !device)
-        return;
-    ID3D11PixelShader* object = nullptr;
-    if (SUCCEEDED(device->CreatePixelShader(bytecode.data(), bytecode.size(), nullptr, &object)))
-        shaderObject = object;
-    nameShaderObject("pixel");
+    if (result != S_OK || !code || !device) {
+        m_pShader = nullptr;
+    } else {
+        device->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &m_pShader);
+        nameStageObject(m_pShader, "pixel shader name[");
+    }
+    dropCode();
 }
 
 } // namespace QNL

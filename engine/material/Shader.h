@@ -1,63 +1,80 @@
-// A compiled shader: its source text, name, entry and profile, the compile result and
-// bytecode, the two CRC sums that key the shader cache of Graphics, and the stage's
-// Direct3D object. The stage classes (PixelShader, VertexShader, ...) make that object.
-// Objects come from the shader pool, whose cells fit every stage class.
+// A shader of one pipeline stage, compiled at run time from HLSL text: the text, entry and
+// profile, the compile result, the byte code, the compiler's messages, the reflection and the
+// resources the shader binds, by name. Includes resolve under "shaders/" (ShaderIncludes).
+// The stage classes (VertexShader, PixelShader, ...) make the Direct3D object from the byte
+// code. Objects live in cells of the shader pool (ShaderPool) and are made only by the
+// shader factories of Graphics, which find equal shaders by crc1 and crc2.
 #pragma once
 
 #include "engine/core/FixedObjectPool.h"
 #include "engine/render/Resource.h"
 
+#include <plat/d3dcompiler.h>
 #include <plat/win.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
-#include <vector>
 
 struct ID3D11Device;
 struct ID3D11DeviceChild;
 
 namespace QNL {
 
+// CRC-32 of the text's bytes; 0 for an empty text.
+uint32_t shaderSourceCrc(const std::string& source);
+// CRC-32 of entry + "[*]" + profile.
+uint32_t shaderEntryCrc(const char* entry, const char* profile);
+
 class Shader : public Resource {
 public:
     QNL_POOLED_ALLOCATION(pool)
 
-    Shader(std::string source, std::string name, std::string entry, std::string profile);
+    // Copies the texts; compiles nothing and sets no device.
+    Shader(const std::string& source, const std::string& name, const std::string& entry, const std::string& profile);
     ~Shader() override;
 
-    // Computes crc1 and crc2, logs "Create Shader [...]", compiles the source and keeps
-    // the result code and bytecode; a failure logs the compiler's messages. Stages
-    // override it to make their Direct3D object from the bytecode.
+    // Sets crc1 and crc2, compiles with the include handler, then reflects the byte code
+    // into description and bindings. A failure logs the messages and the whole text and
+    // leaves result negative, code null and bindings empty. Stages run it first.
     virtual void compile();
 
-    // Both have bytecode of the same size and bytes.
+    // The binding of that exact name, or the unknown binding (bind point -1).
+    D3D11_SHADER_INPUT_BIND_DESC& getResourceSlot(const std::string& resourceName);
+    // Both hold byte code of equal size and bytes.
     bool isBinaryIdentical(const Shader& other) const;
+    // name + ", " + entry + ", " + profile.
+    std::string getDescription() const;
+    // Logs every line of the messages; a line naming "(line,col):" of line 2 or more is
+    // followed by a tab and that line of the HLSL text.
+    static void logCompileMessages(const std::string& messageText, const std::string& hlsl);
 
-    // CRC-32 of the source text, and of entry + "[*]" + profile.
-    static uint32_t sourceCrc(const std::string& source);
-    static uint32_t entryCrc(const std::string& entry, const std::string& profile);
+    // Kept for the callers that knew the sums by these names.
+    static uint32_t sourceCrc(const std::string& text) { return shaderSourceCrc(text); }
+    static uint32_t entryCrc(const std::string& e, const std::string& p) { return shaderEntryCrc(e.c_str(), p.c_str()); }
 
-    ID3D11DeviceChild* getShaderObject() const { return shaderObject; }
-
+    uint32_t crc1 = 0;
+    uint32_t crc2 = 0;
     std::string source;
     std::string name;
     std::string entry;
     std::string profile;
     HRESULT result;
-    std::vector<uint8_t> bytecode;
-    uint32_t crc1 = 0;
-    uint32_t crc2 = 0;
+    ID3DBlob* code = nullptr;
+    ID3DBlob* messages = nullptr;
     ID3D11Device* device = nullptr;
+    ID3D11ShaderReflection* reflection = nullptr;
+    D3D11_SHADER_DESC description{};
+    std::map<std::string, D3D11_SHADER_INPUT_BIND_DESC> bindings;
 
-    // Cells of the largest stage class, blocks of 128 KiB.
+    // Cells fit every stage class; blocks of 128 KiB (ShaderPool).
     static FixedObjectPool<> pool;
 
 protected:
-    // Names the stage's object "<kind> shader name[...] func[...] profile[...]".
-    void nameShaderObject(const char* kind);
-
-    // The stage's Direct3D shader (one reference), null until made.
-    ID3D11DeviceChild* shaderObject = nullptr;
+    // Names the stage's object prefix + name + "] func[" + entry + "] profile[" + profile + "]".
+    void nameStageObject(ID3D11DeviceChild* object, const char* prefix);
+    // Releases the byte code (the stages that do not need it after making their object).
+    void dropCode();
 };
 
 } // namespace QNL

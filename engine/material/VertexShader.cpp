@@ -1,5 +1,6 @@
 #include "engine/material/VertexShader.h"
 
+#include "engine/core/Guarded.h"
 #include "engine/core/Log.h"
 
 namespace QNL {
@@ -31,49 +32,67 @@ const D3D11_INPUT_ELEMENT_DESC instancedFormat[] = {
 
 } // namespace
 
-VertexShader::VertexShader(ID3D11Device* device, std::string source, std::string name, std::string entry,
-                           std::string profile)
-    : Shader(std::move(source), std::move(name), std::move(entry), std::move(profile)) {
+VertexShader::VertexShader(ID3D11Device* device, const std::string& source, const std::string& name,
+                           const std::string& entry, const std::string& profile)
+    : Shader(source, name, entry, profile) {
     this->device = device;
     compile();
 }
 
 VertexShader::~VertexShader() {
-    if (inputLayout_)
-        inputLayout_->Release();
-    inputLayout_ = nullptr;
+    if (inputLayout)
+        inputLayout->Release();
+    inputLayout = nullptr;
+    if (m_pShader)
+        m_pShader->Release();
+    m_pShader = nullptr;
 }
 
 void VertexShader::compile() {
     Shader::compile();
-    if (result != 0 || !device)
+    if (result != S_OK || !code)
         return;
-    ID3D11VertexShader* object = nullptr;
-    if (SUCCEEDED(device->CreateVertexShader(bytecode.data(), bytecode.size(), nullptr, &object)))
-        shaderObject = object;
-    nameShaderObject("vertex");
+    const HRESULT made = device ? device->CreateVertexShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr,
+                                                             &m_pShader)
+                                : E_FAIL;
+    if (FAILED(made) || !m_pShader) {
+        QLOG(0) << "CreateVertexShader failed!";
+        if (m_pShader)
+            m_pShader->Release();
+        m_pShader = nullptr;
+        return;
+    }
+    nameStageObject(m_pShader, "vertex shader name[");
 }
 
 bool VertexShader::overrideLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count) {
-    std::lock_guard<std::mutex> lock(layoutMutex_);
-    if (!shaderObject) {
-        QLOG(2) << "VertexShader::overrideLayout failed! m_pShader = NULL";
-        return false;
-    }
-    if (inputLayout_ || count == 0 || !elements)
-        return true;
-    ID3D11Device* owner = nullptr;
-    shaderObject->GetDevice(&owner);
-    const HRESULT made =
-        owner ? owner->CreateInputLayout(elements, count, bytecode.data(), bytecode.size(), &inputLayout_) : E_FAIL;
-    if (owner)
-        owner->Release();
-    if (FAILED(made)) {
-        inputLayout_ = nullptr;
-        QLOG(2) << "VertexShader::overrideLayout failed!";
-        return false;
-    }
-    return true;
+    bool made = false;
+    guardedStep(QNL_HERE, [&] {
+        std::lock_guard<std::mutex> lock(layoutMutex);
+        if (!m_pShader) {
+            QLOG(2) << "VertexShader::overrideLayout failed! m_pShader = NULL";
+            return;
+        }
+        made = true;
+        if (inputLayout || count == 0 || !elements)
+            return;
+        ID3D11Device* owner = nullptr;
+        m_pShader->GetDevice(&owner);
+        const HRESULT created =
+            owner && code ? owner->CreateInputLayout(elements, count, code->GetBufferPointer(), code->GetBufferSize(),
+                                                     &inputLayout)
+                          : E_FAIL;
+        if (owner)
+            owner->Release();
+        if (FAILED(created)) {
+            if (inputLayout)
+                inputLayout->Release();
+            inputLayout = nullptr;
+            QLOG(2) << "VertexShader::overrideLayout failed!";
+            made = false;
+        }
+    });
+    return made;
 }
 
 HRESULT VertexShader::enableSkining(bool skinned) {

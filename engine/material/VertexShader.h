@@ -1,7 +1,8 @@
-// The vertex-shader stage: made with the device and compiled at once; compiling also makes
-// the Direct3D vertex shader. It owns the input layout that the render device binds with
-// it: the first layout made stays for the shader's life. (The layout part is the least
-// that the render device needs: an element list or one of the two built-in formats.)
+// The vertex-shader stage: made with its device and compiled at once; the compile also makes
+// the Direct3D vertex shader and keeps the byte code, which the input layout is checked
+// against. The input layout that the render device binds with the shader is made once, from
+// the caller's element list (overrideLayout) or from one of the two built-in vertex formats
+// (enableSkining); the first layout made stays for the shader's life.
 #pragma once
 
 #include "engine/material/Shader.h"
@@ -14,23 +15,29 @@ namespace QNL {
 
 class VertexShader : public Shader {
 public:
-    VertexShader(ID3D11Device* device, std::string source, std::string name, std::string entry, std::string profile);
+    VertexShader(ID3D11Device* device, const std::string& source, const std::string& name, const std::string& entry,
+                 const std::string& profile);
     ~VertexShader() override;
 
+    // Shader::compile, then the Direct3D object; "CreateVertexShader failed!" when the device
+    // refuses the byte code.
     void compile() override;
-    ID3D11VertexShader* get() const { return static_cast<ID3D11VertexShader*>(shaderObject); }
+    ID3D11VertexShader* get() const { return m_pShader; }
 
-    // Makes the input layout from the elements unless one exists. No elements: true, no
-    // layout. False when the shader has no Direct3D object or the device refuses.
+    // Makes the input layout from the elements unless one exists (then true, unchanged). No
+    // elements: true and no layout. False, with a log line, when the shader has no Direct3D
+    // object or the device refuses the elements (they do not match the shader's inputs).
     bool overrideLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count);
-    // The built-in skinned format (true, 7 elements) or instanced format (false, 10
-    // elements, instance data in slot 1). E_FAIL when no layout could be made.
+    // The skinned format (true, 7 elements) or the instanced format (false, 10 elements,
+    // instance data in slot 1); E_FAIL when no layout could be made.
     HRESULT enableSkining(bool skinned);
-    ID3D11InputLayout* getInputLayout() const { return inputLayout_; }
+    ID3D11InputLayout* getInputLayout() const { return inputLayout; }
+
+    ID3D11VertexShader* m_pShader = nullptr;
+    ID3D11InputLayout* inputLayout = nullptr;
 
 private:
-    ID3D11InputLayout* inputLayout_ = nullptr;
-    std::mutex layoutMutex_;
+    std::mutex layoutMutex;
 };
 
 } // namespace QNL

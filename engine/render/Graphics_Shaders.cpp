@@ -1,9 +1,14 @@
 // Graphics: the shader factories with their compiled-shader cache. A request is looked up
 // by its two CRC sums before compiling and by its bytecode after, so one shader is never
-// compiled twice nor kept twice.
+// compiled twice nor kept twice. A sum match counts only when text, entry and profile are
+// equal too, so a colliding checksum never hands out another program.
 #include "engine/render/Graphics.h"
 
 #include "engine/core/Log.h"
+#include "engine/material/ShaderPool.h"
+
+#include <new>
+#include <utility>
 
 namespace QNL {
 
@@ -16,15 +21,21 @@ RefPtr<T> createCachedShader(ResourceManager<T>& registry, std::mutex& stageMute
                              const std::string& name, const std::string& entry, const std::string& profile,
                              Make&& make, IdenticalLine&& identicalLine) {
     std::lock_guard<std::mutex> stage(stageMutex);
-    const uint32_t crc1 = Shader::sourceCrc(source);
-    const uint32_t crc2 = Shader::entryCrc(entry, profile);
-    RefPtr<T> cached = registry.find([&](const T& shader) { return shader.crc1 == crc1 && shader.crc2 == crc2; });
+    const uint32_t crc1 = shaderSourceCrc(source);
+    const uint32_t crc2 = shaderEntryCrc(entry.c_str(), profile.c_str());
+    RefPtr<T> cached = registry.find([&](const T& shader) {
+        return shader.crc1 == crc1 && shader.crc2 == crc2 && shader.source == source && shader.entry == entry &&
+               shader.profile == profile;
+    });
     if (cached) {
         QLOG(0) << "shader [" << name << ", " << entry << ", profile=" << profile << "] found in cache by CRC summs";
         return cached;
     }
-    RefPtr<T> made(make());
-    if (made->result < 0 || !made->getShaderObject())
+    T* built = make();
+    if (!built)
+        return RefPtr<T>();
+    RefPtr<T> made(built);
+    if (made->result < 0 || !made->get())
         return RefPtr<T>();
     RefPtr<T> identical = registry.find([&](const T& shader) { return made->isBinaryIdentical(shader); });
     if (identical) {
@@ -35,9 +46,25 @@ RefPtr<T> createCachedShader(ResourceManager<T>& registry, std::mutex& stageMute
     return registered;
 }
 
+// Builds the object in a cell of the shader pool; null when no cell can be had. A
+// constructor that throws gives the cell back.
+template <class T, class... Args> T* inShaderCell(Args&&... args) {
+    void* cell = ShaderPool::allocate();
+    if (!cell)
+        return nullptr;
+    try {
+        return new (cell) T(std::forward<Args>(args)...);
+    } catch (...) {
+        ShaderPool::release(cell);
+        throw;
+    }
+}
+
 template <class T> T* compiledShader(ID3D11Device* device, const std::string& source, const std::string& name,
                                      const std::string& entry, const std::string& profile) {
-    T* shader = new T(source, name, entry, profile);
+    T* shader = inShaderCell<T>(source, name, entry, profile);
+    if (!shader)
+        return nullptr;
     shader->device = device;
     shader->compile();
     return shader;
@@ -66,7 +93,7 @@ RefPtr<VertexShader> Graphics::CreateVertexShader(const std::string& source, con
     static std::mutex stageMutex;
     return createCachedShader(
         vertexShaders, stageMutex, source, name, entry, profile,
-        [&] { return new VertexShader(d3dDevice, source, name, entry, profile); }, logSharedBytecode);
+        [&] { return inShaderCell<VertexShader>(d3dDevice, source, name, std::string(entry), std::string(profile)); }, logSharedBytecode);
 }
 
 RefPtr<GeometryShader> Graphics::CreateGeometryShader(const std::string& source, const std::string& name,

@@ -84,18 +84,30 @@ TEST_F(ShaderCacheTest, AnEqualRequestUnderAnotherNameIsFoundByItsSums) {
 }
 
 TEST_F(ShaderCacheTest, OtherSourceWithTheSameBytecodeSharesTheRegisteredShader) {
+    // Vertex shaders keep their byte code, so an equal program in other words is shared.
+    const std::string vertex = "float4 vs_main(float4 p : POSITION) : SV_Position { return p; }\n";
+    const std::string vertexAgain = "// again\nfloat4 vs_main(float4 p : POSITION) : SV_Position\n{ return p; }\n";
+    QNL::RefPtr<QNL::VertexShader> plain = graphics().CreateVertexShader(vertex, "plain", "vs_main", "vs_5_0");
+    ASSERT_TRUE(plain);
+    QNL::RefPtr<QNL::VertexShader> same = graphics().CreateVertexShader(vertexAgain, "same", "vs_main", "vs_5_0");
+    EXPECT_EQ(same, plain);
+    EXPECT_TRUE(logHas("Create Shader [same, vs_main, vs_5_0] (crc1=" +
+                       std::to_string(QNL::Shader::sourceCrc(vertexAgain)) + ", crc2=" +
+                       std::to_string(plain->crc2) + ")"));
+    EXPECT_TRUE(logHas("shader is binary identical to other shader - use cached copy"));
+    EXPECT_EQ(graphics().vertexShaders.count(), 1u);
+
+    // Pixel shaders drop their byte code once made: each text is a shader of its own.
     QNL::RefPtr<QNL::PixelShader> red = graphics().CreatePixelShader(redPixel, "red", "ps_main", "ps_5_0");
     ASSERT_TRUE(red);
     QNL::RefPtr<QNL::PixelShader> again = graphics().CreatePixelShader(redPixelAgain, "again", "ps_main", "ps_5_0");
-    EXPECT_EQ(again, red);
-    EXPECT_TRUE(logHas("Create Shader [again, ps_main, ps_5_0] (crc1=" +
-                       std::to_string(QNL::Shader::sourceCrc(redPixelAgain)) + ", crc2=" +
-                       std::to_string(red->crc2) + ")"));
-    EXPECT_TRUE(logHas("shader [again] is binary identical to [red] - use cached copy"));
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, red);
+    EXPECT_FALSE(logHas("shader [again] is binary identical to [red] - use cached copy"));
     QNL::RefPtr<QNL::PixelShader> blue = graphics().CreatePixelShader(bluePixel, "blue", "ps_main", "ps_5_0");
     ASSERT_TRUE(blue);
     EXPECT_NE(blue, red);
-    EXPECT_EQ(graphics().pixelShaders.count(), 2u);
+    EXPECT_EQ(graphics().pixelShaders.count(), 3u);
 }
 
 TEST_F(ShaderCacheTest, AFailedCompileGivesNothingAndIsTriedAgain) {
@@ -107,7 +119,7 @@ TEST_F(ShaderCacheTest, AFailedCompileGivesNothingAndIsTriedAgain) {
               2);
     EXPECT_EQ(graphics().pixelShaders.count(), 0u);
     // The compiler's message names the shader and the line of the fault.
-    EXPECT_EQ(logCount("Shader [broken] compile FAILED:"), 2);
+    EXPECT_EQ(logCount("Shader [broken:ps_main:ps_5_0] compilaion errors"), 2);
     EXPECT_TRUE(testsupport::logContains("broken(1,"));
     EXPECT_TRUE(testsupport::logContains("error X3000"));
 }
