@@ -18,8 +18,6 @@
 
 namespace {
 
-using rendertest::logCount;
-using testsupport::logContains;
 using testsupport::logHas;
 using testsupport::logMessages;
 
