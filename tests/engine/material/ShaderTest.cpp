@@ -9,6 +9,7 @@
 #include <engine/material/VertexShader.h>
 
 #include <plat/d3d11.h>
+#include <plat/testing/shader.h>
 
 #include <algorithm>
 #include <array>
@@ -70,6 +71,37 @@ TEST_F(ShaderTest, aCompileErrorLogsItsFileAndLineWithThatLineOfTheText) {
     // Through a factory: nothing, and nothing registered.
     EXPECT_FALSE(graphics().CreatePixelShader(source, "broken.hlsl", "main", "ps_5_0"));
     EXPECT_EQ(graphics().pixelShaders.count(), 0u);
+}
+
+TEST_F(ShaderTest, warningsAreLoggedAndTheShaderIsMade) {
+    const std::string source = "float4 main() : SV_Target {\n"
+                               "    float4 colour = 0;\n"
+                               "    [notAnAttribute] for (int i = 0; i < 2; ++i) colour += 0.5;\n"
+                               "    return colour;\n"
+                               "}\n";
+    const size_t before = logMessages().size();
+    QNL::RefPtr<QNL::PixelShader> shader = compilePixel(source, "warned.hlsl");
+    EXPECT_EQ(shader->result, S_OK);
+    EXPECT_NE(shader->get(), nullptr);
+    const std::vector<std::string> lines = shaderTestMessagesSince(before);
+    const auto header = std::find(lines.begin(), lines.end(), "Shader [warned.hlsl:main:ps_5_0] compilaion warinigs");
+    ASSERT_NE(header, lines.end());
+    ASSERT_GE(lines.end() - header, 3);
+    EXPECT_NE(header[1].find("warned.hlsl(3,"), std::string::npos) << header[1];
+    EXPECT_EQ(header[2], "	    [notAnAttribute] for (int i = 0; i < 2; ++i) colour += 0.5;");
+}
+
+TEST_F(ShaderTest, everythingTheCompilerHandedOutGoesWithTheShader) {
+    const int live = plat::testing::shader::liveObjects();
+    {
+        QNL::RefPtr<QNL::PixelShader> made = compilePixel(shaderTestRed, "live.hlsl");
+        QNL::RefPtr<QNL::PixelShader> failed = compilePixel("float4 main(", "dead.hlsl");
+        QNL::RefPtr<QNL::VertexShader> vertex(new QNL::VertexShader(
+            d3d(), "float4 main(float4 p : POSITION) : SV_Position { return p; }\n", "v", "main", "vs_5_0"));
+        ASSERT_TRUE(made->reflection && failed->messages && vertex->code && vertex->reflection);
+        EXPECT_GT(plat::testing::shader::liveObjects(), live);
+    }
+    EXPECT_EQ(plat::testing::shader::liveObjects(), live);
 }
 
 TEST_F(ShaderTest, messageLinesAreFollowedByTheSourceLineTheyName) {
