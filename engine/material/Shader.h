@@ -49,10 +49,6 @@ public:
     // followed by a tab and that line of the HLSL text.
     static void logCompileMessages(const std::string& messageText, const std::string& hlsl);
 
-    // Kept for the callers that knew the sums by these names.
-    static uint32_t sourceCrc(const std::string& text) { return shaderSourceCrc(text); }
-    static uint32_t entryCrc(const std::string& e, const std::string& p) { return shaderEntryCrc(e.c_str(), p.c_str()); }
-
     uint32_t crc1 = 0;
     uint32_t crc2 = 0;
     std::string source;

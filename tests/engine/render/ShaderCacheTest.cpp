@@ -64,15 +64,15 @@ TEST_F(ShaderCacheTest, KeysAreTheStandardCrc32OfSourceAndOfEntryWithProfile) {
     boost::crc_32_type reference;
     reference.process_bytes("123456789", 9);
     EXPECT_EQ(reference.checksum(), 0xCBF43926u);
-    EXPECT_EQ(QNL::Shader::sourceCrc("123456789"), 0xCBF43926u);
-    EXPECT_EQ(QNL::Shader::entryCrc("ps_main", "ps_5_0"), QNL::Shader::sourceCrc("ps_main[*]ps_5_0"));
+    EXPECT_EQ(QNL::shaderSourceCrc("123456789"), 0xCBF43926u);
+    EXPECT_EQ(QNL::shaderEntryCrc("ps_main", "ps_5_0"), QNL::shaderSourceCrc("ps_main[*]ps_5_0"));
 }
 
 TEST_F(ShaderCacheTest, AnEqualRequestUnderAnotherNameIsFoundByItsSums) {
     QNL::RefPtr<QNL::PixelShader> first = graphics().CreatePixelShader(redPixel, "first", "ps_main", "ps_5_0");
     ASSERT_TRUE(first);
     ASSERT_TRUE(first->get());
-    EXPECT_EQ(first->crc1, QNL::Shader::sourceCrc(redPixel));
+    EXPECT_EQ(first->crc1, QNL::shaderSourceCrc(redPixel));
     QNL::RefPtr<QNL::PixelShader> second = graphics().CreatePixelShader(redPixel, "second", "ps_main", "ps_5_0");
     EXPECT_EQ(second, first);
     EXPECT_TRUE(logHas("shader [second, ps_main, profile=ps_5_0] found in cache by CRC summs"));
@@ -92,7 +92,7 @@ TEST_F(ShaderCacheTest, OtherSourceWithTheSameBytecodeSharesTheRegisteredShader)
     QNL::RefPtr<QNL::VertexShader> same = graphics().CreateVertexShader(vertexAgain, "same", "vs_main", "vs_5_0");
     EXPECT_EQ(same, plain);
     EXPECT_TRUE(logHas("Create Shader [same, vs_main, vs_5_0] (crc1=" +
-                       std::to_string(QNL::Shader::sourceCrc(vertexAgain)) + ", crc2=" +
+                       std::to_string(QNL::shaderSourceCrc(vertexAgain)) + ", crc2=" +
                        std::to_string(plain->crc2) + ")"));
     EXPECT_TRUE(logHas("shader is binary identical to other shader - use cached copy"));
     EXPECT_EQ(graphics().vertexShaders.count(), 1u);
@@ -114,8 +114,8 @@ TEST_F(ShaderCacheTest, AFailedCompileGivesNothingAndIsTriedAgain) {
     EXPECT_FALSE(graphics().CreatePixelShader(brokenPixel, "broken", "ps_main", "ps_5_0"));
     EXPECT_FALSE(graphics().CreatePixelShader(brokenPixel, "broken", "ps_main", "ps_5_0"));
     EXPECT_EQ(logCount("Create Shader [broken, ps_main, ps_5_0] (crc1=" +
-                       std::to_string(QNL::Shader::sourceCrc(brokenPixel)) + ", crc2=" +
-                       std::to_string(QNL::Shader::entryCrc("ps_main", "ps_5_0")) + ")"),
+                       std::to_string(QNL::shaderSourceCrc(brokenPixel)) + ", crc2=" +
+                       std::to_string(QNL::shaderEntryCrc("ps_main", "ps_5_0")) + ")"),
               2);
     EXPECT_EQ(graphics().pixelShaders.count(), 0u);
     // The compiler's message names the shader and the line of the fault.
@@ -137,7 +137,7 @@ TEST_F(ShaderCacheTest, GeometryWithoutItsEntryInTheSourceIsNeverCompiled) {
 TEST_F(ShaderCacheTest, DomainShadersAlwaysUseDsMainWithDs50) {
     QNL::RefPtr<QNL::DomainShader> shader = graphics().CreateDomainShader(domainSource, "terrain");
     ASSERT_TRUE(shader);
-    EXPECT_EQ(shader->crc2, QNL::Shader::entryCrc("ds_main", "ds_5_0"));
+    EXPECT_EQ(shader->crc2, QNL::shaderEntryCrc("ds_main", "ds_5_0"));
     EXPECT_TRUE(logHas("Create Shader [terrain, ds_main, ds_5_0] (crc1=" + std::to_string(shader->crc1) +
                        ", crc2=" + std::to_string(shader->crc2) + ")"));
     EXPECT_EQ(graphics().CreateDomainShader(domainSource, "terrain2"), shader);
