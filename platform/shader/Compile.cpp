@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <locale>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -287,6 +288,18 @@ private:
     std::set<std::string> byteAddress_;
 };
 
+// The regular expressions of this file run on several compiler threads at once. libstdc++'s ctype
+// facet fills its narrow() cache lazily, one entry per character, without a lock: fill the
+// whole cache once first, so the threads only read it.
+void fillNarrowCache() {
+    static std::once_flag filled;
+    std::call_once(filled, [] {
+        const std::ctype<char>& facet = std::use_facet<std::ctype<char>>(std::locale());
+        for (int c = 1; c < 256; ++c)
+            facet.narrow(static_cast<char>(c), '\0');
+    });
+}
+
 // SPIR-V cannot tell a byte-address buffer from a structured buffer of uint: their names
 // come from the preprocessed text.
 std::set<std::string> byteAddressBuffers(const std::string& text) {
@@ -406,6 +419,7 @@ HRESULT D3DCompile(LPCVOID srcData, SIZE_T srcDataSize, LPCSTR sourceName, const
         *errorMsgs = nullptr;
     if ((!srcData && srcDataSize != 0) || srcDataSize > SIZE_T(INT32_MAX))
         return E_INVALIDARG;
+    plat::shader::fillNarrowCache();
     const std::string name = sourceName ? sourceName : "";
     plat::shader::Result r = plat::shader::compile(static_cast<const char*>(srcData), srcDataSize, name, defines,
                                                    include, entrypoint, target, flags1);
