@@ -111,6 +111,7 @@ public:
     CEGUI::BlendMode getCurrentBlendMode() const { return currentBlendMode_; }
     const Constants& getConstants() const { return constants_; }
     size_t getGeometryBufferCount() const { return geometryBuffers_.size(); }
+    const std::vector<Direct3D11GeometryBuffer*>& getGeometryBuffers() const { return geometryBuffers_; }
     size_t getTextureTargetCount() const { return textureTargets_.size(); }
 
 private:
