@@ -193,3 +193,35 @@ TEST_F(GuiRendererTest, renderEffectPassesDrawEveryBatchAndBlendModesChooseTheir
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GuiRendererTest, engineBindingsMadeBeforeTheGuiAreNotSkippedAfterIt) {
+    QNL::RefPtr<QNL::Texture> picture = graphics->CreateRenderTarget(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM);
+    const float corner[3] = {0, 0, 0};
+    QNL::RefPtr<QNL::DataBuffer> vertices = graphics->CreateStaticVertexBuffer(corner, 1, sizeof(corner));
+    const uint32_t slot = static_cast<uint32_t>(renderer->getTextureSlot());
+    rd->bindPSTexture(slot, picture);
+    rd->bindVertexBuffer(0, vertices);
+
+    auto& white = texture("white", 1, 1, {rgba(255, 255, 255, 255)});
+    renderer->getDefaultRenderTarget().activate();
+    CEGUI::GeometryBuffer& buffer = renderer->createGeometryBuffer();
+    buffer.setActiveTexture(&white);
+    appendQuad(buffer, 0, 0, 8, 8);
+    buffer.draw();
+
+    rd->bindPSTexture(slot, picture);
+    rd->bindVertexBuffer(0, vertices);
+    ID3D11Buffer* bound = nullptr;
+    UINT stride = 0, offset = 0;
+    {
+        QNL::ResourceLock lock(rd);
+        rd->getContext()->IAGetVertexBuffers(0, 1, &bound, &stride, &offset);
+    }
+    EXPECT_EQ(bound, vertices->get());
+    if (bound)
+        bound->Release();
+}
+
+} // namespace
