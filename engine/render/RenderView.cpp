@@ -58,7 +58,7 @@ std::string narrowed(const WCHAR* text) {
 }
 
 // The 2D size of the resource behind a view.
-void viewSize(ID3D11View* view, UINT& width, UINT& height) {
+void renderViewTargetSize(ID3D11View* view, UINT& width, UINT& height) {
     ID3D11Resource* resource = nullptr;
     view->GetResource(&resource);
     D3D11_TEXTURE2D_DESC desc{};
@@ -337,7 +337,7 @@ void RenderView::setCamera(const boost::shared_ptr<RenderDevice>& device, Camera
             ResourceLock lock(device.get());
             context->OMSetRenderTargets(1, &m_pRenderTargetView, depthView);
         }
-        viewSize(m_pRenderTargetView, width, height);
+        renderViewTargetSize(m_pRenderTargetView, width, height);
     } else {
         ID3D11View* firstView = colourTarget ? colourTarget->getTargetView() : nullptr;
         auto* depthView =
@@ -345,7 +345,7 @@ void RenderView::setCamera(const boost::shared_ptr<RenderDevice>& device, Camera
         ID3D11RenderTargetView* views[Camera::maxRenderTargets] = {};
         const UINT count = std::min(camera->renderTargetCount, Camera::maxRenderTargets);
         if (firstView) {
-            viewSize(firstView, width, height);
+            renderViewTargetSize(firstView, width, height);
             for (UINT i = 0; i < count; ++i) {
                 Texture* target = camera->renderTargets[i].get();
                 if (!target)
@@ -355,7 +355,7 @@ void RenderView::setCamera(const boost::shared_ptr<RenderDevice>& device, Camera
                 target->getDesc(&checked); // stops on a texture without a resource
             }
         } else if (depthView) {
-            viewSize(depthView, width, height);
+            renderViewTargetSize(depthView, width, height);
         }
         ResourceLock lock(device.get());
         context->OMSetRenderTargets(count, views, depthView);
