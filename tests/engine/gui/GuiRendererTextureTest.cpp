@@ -7,10 +7,13 @@
 #include <plat/testing/vfs.h>
 
 #include <CEGUI/Exceptions.h>
+#include <CEGUI/CEGUI.h>
 #include <CEGUI/ImageCodec.h>
 #include <CEGUI/System.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 
 using namespace guirender;
 
@@ -193,6 +196,42 @@ TEST_F(GuiRendererTest, fileLoadsWithoutTheGuiLibraryAreRefused) {
     EXPECT_EQ(guitexMessage<CEGUI::RendererException>([&] { renderer->createTexture("x", "x.png", ""); }),
               "CEGUI::System object has not been created!");
     EXPECT_FALSE(renderer->isTextureDefined("x"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GuiRendererFileTest, aWindowOfTheShippedLookIsDrawnInsideItsAreaOnly) {
+    static bool guitexGuiMounted = false;
+    if (!guitexGuiMounted) {
+        std::filesystem::copy_file(BRK_PACKS_DIR "/gui.pak", "gui.pak",
+                                   std::filesystem::copy_options::overwrite_existing);
+        int checksum = 0;
+        ASSERT_EQ(Trove::get()->AddFolder(L"gui.pak", L"GUI", checksum), TROVE_OK);
+        guitexGuiMounted = true;
+    }
+    CEGUI::SchemeManager::getSingleton().createFromFile("GUI/bkm.scheme", "", CEGUI::XREA_RETURN);
+    CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
+    CEGUI::Window* root = windows.createWindow("DefaultWindow", "guitexRoot");
+    CEGUI::Window* button = windows.createWindow("GameSkin1/Button", "guitexButton");
+    button->setArea(CEGUI::URect(CEGUI::UDim(0, 8), CEGUI::UDim(0, 8), CEGUI::UDim(0, 56), CEGUI::UDim(0, 40)));
+    root->addChild(button);
+    CEGUI::GUIContext& context = CEGUI::System::getSingleton().getDefaultGUIContext();
+    context.setRootWindow(root);
+
+    renderer->beginRendering();
+    context.draw();
+    renderer->endRendering();
+    EXPECT_GT(renderer->getGeometryBufferCount(), 0u);
+    EXPECT_TRUE(renderer->isTextureDefined("GameSkin1"));
+
+    const std::vector<uint32_t> pixels = pixelsOf(target->getResource());
+    const uint32_t black = rgba(0, 0, 0, 255);
+    EXPECT_NE(pixel(pixels, 32, 24), black);
+    for (const auto& outside : {std::pair<int, int>{3, 3}, {60, 24}, {32, 44}, {4, 24}})
+        EXPECT_EQ(pixel(pixels, outside.first, outside.second), black) << outside.first << "," << outside.second;
+    windows.destroyWindow(root);
 }
 
 } // namespace
