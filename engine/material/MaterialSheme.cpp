@@ -260,9 +260,11 @@ void MaterialSheme::checkGraph() const {
     for (const ShemeConnection& c : m_connections) {
         const MatOp* in = findOp(c.inUid);
         const MatOp* out = findOp(c.outUid);
+        // A time wave reads a phase on input 0 though it reports no inputs.
+        const int inputs = in && in->typeName() == L"TimeWave" ? 1 : in ? in->inSlotsCount() : 0;
         if (!in) {
             QLOG(2) << "MaterialSheme::LoadFromString() connection into missing node " << uidText(c.inUid);
-        } else if (c.inSlot < 0 || c.inSlot >= in->inSlotsCount()) {
+        } else if (c.inSlot < 0 || c.inSlot >= inputs) {
             QLOG(2) << "MaterialSheme::LoadFromString() connection into missing input " << c.inSlot << " of "
                     << wideToNarrow(in->typeName()) << " " << uidText(c.inUid);
         }

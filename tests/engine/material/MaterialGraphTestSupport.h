@@ -22,6 +22,48 @@ inline void openLog() {
         QNL::openLogFile();
 }
 
+// A pixel shader whose GetMaterialSetup runs every code line of the scheme, then the
+// assignments; the compiler's messages and the text when it fails, else empty.
+inline std::string compileSetup(const QNL::MaterialSheme& sheme, const std::string& assignments) {
+    std::string text =
+        "struct VOut { float4 position : SV_Position; float4 tc : TEXCOORD0; float4 brushColor : COLOR0;\n"
+        "  float4 vertexColor : COLOR1; float3 t : TEXCOORD1; float3 b : TEXCOORD2; float3 n : TEXCOORD3; };\n"
+        "struct MatParamsStruct { float4 Diffuse; float4 Normal; float4 Specular; float4 SpecPower;\n"
+        "  float4 Glow; float Alpha; };\n"
+        "cbuffer Engine : register(b0) { float4 g_EngineParam; float4 g_currMaterialParams;\n"
+        "  float4x4 g_mView; float4x4 g_mViewInv; float3 CameraVector; };\n"
+        "Texture2D texDepth : register(t8); SamplerState samPoint : register(s2);\n"
+        "SamplerState samLinear : register(s0);\n";
+    for (int slot = 0; slot < 8; ++slot)
+        text += "Texture2D texSlot" + std::to_string(slot) + " : register(t" + std::to_string(slot) + ");\n";
+    text += "MatParamsStruct GetMaterialSetup(VOut Input, float3 View, float2 screenPos, bool bIsFrontFace)\n{\n"
+            "\tMatParamsStruct MatParams = (MatParamsStruct)0;\n"
+            "\tfloat3x3 local2obj = float3x3(Input.t, Input.b, Input.n);\n"
+            "\tfloat3x3 local2world = local2obj;\n"
+            "\tfloat3x3 local2view = mul(local2world, (float3x3)g_mView);\n";
+    for (const QNL::ShemeCodeLine& line : sheme.m_codeLines)
+        text += "\t" + QNL::wideToNarrow(line.line) + ";\n";
+    text += assignments + "\treturn MatParams;\n}\n"
+            "float4 ps_main(VOut Input, bool front : SV_IsFrontFace) : SV_Target\n{\n"
+            "\treturn GetMaterialSetup(Input, float3(0, 0, 1), Input.position.xy, front).Diffuse;\n}\n";
+    ID3DBlob* code = nullptr;
+    ID3DBlob* errors = nullptr;
+    const HRESULT result =
+        D3DCompile(text.data(), text.size(), "graph", nullptr, nullptr, "ps_main", "ps_5_0", 0, 0, &code, &errors);
+    std::string messages;
+    if (FAILED(result)) {
+        messages = errors ? std::string(static_cast<const char*>(errors->GetBufferPointer()),
+                                        errors->GetBufferSize())
+                          : std::string("failed without messages");
+        messages += "\n" + text;
+    }
+    if (code)
+        code->Release();
+    if (errors)
+        errors->Release();
+    return messages;
+}
+
 class Graph {
 public:
     Graph() { sheme.clear(); }
@@ -82,46 +124,9 @@ public:
         return false;
     }
 
-    // A pixel shader whose GetMaterialSetup runs every code line and returns value as the
-    // diffuse colour; the compiler's messages when it fails, else empty.
+    // A pixel shader that returns value as the diffuse colour; see compileSetup.
     std::string compile(const std::wstring& value) const {
-        std::string text =
-            "struct VOut { float4 position : SV_Position; float4 tc : TEXCOORD0; float4 brushColor : COLOR0;\n"
-            "  float4 vertexColor : COLOR1; float3 t : TEXCOORD1; float3 b : TEXCOORD2; float3 n : TEXCOORD3; };\n"
-            "struct MatParamsStruct { float4 Diffuse; float4 Normal; float4 Specular; float4 SpecPower;\n"
-            "  float4 Glow; float Alpha; };\n"
-            "cbuffer Engine : register(b0) { float4 g_EngineParam; float4 g_currMaterialParams;\n"
-            "  float4x4 g_mView; float4x4 g_mViewInv; float3 CameraVector; };\n"
-            "Texture2D texDepth : register(t8); SamplerState samPoint : register(s2);\n"
-            "SamplerState samLinear : register(s0);\n";
-        for (int slot = 0; slot < 8; ++slot)
-            text += "Texture2D texSlot" + std::to_string(slot) + " : register(t" + std::to_string(slot) + ");\n";
-        text += "MatParamsStruct GetMaterialSetup(VOut Input, float3 View, float2 screenPos, bool bIsFrontFace)\n{\n"
-                "\tMatParamsStruct MatParams = (MatParamsStruct)0;\n"
-                "\tfloat3x3 local2obj = float3x3(Input.t, Input.b, Input.n);\n"
-                "\tfloat3x3 local2world = local2obj;\n"
-                "\tfloat3x3 local2view = mul(local2world, (float3x3)g_mView);\n";
-        for (const QNL::ShemeCodeLine& line : sheme.m_codeLines)
-            text += "\t" + QNL::wideToNarrow(line.line) + ";\n";
-        text += "\tMatParams.Diffuse = " + QNL::wideToNarrow(value) + ";\n\treturn MatParams;\n}\n"
-                "float4 ps_main(VOut Input, bool front : SV_IsFrontFace) : SV_Target\n{\n"
-                "\treturn GetMaterialSetup(Input, float3(0, 0, 1), Input.position.xy, front).Diffuse;\n}\n";
-        ID3DBlob* code = nullptr;
-        ID3DBlob* errors = nullptr;
-        const HRESULT result =
-            D3DCompile(text.data(), text.size(), "graph", nullptr, nullptr, "ps_main", "ps_5_0", 0, 0, &code, &errors);
-        std::string messages;
-        if (FAILED(result)) {
-            messages = errors ? std::string(static_cast<const char*>(errors->GetBufferPointer()),
-                                            errors->GetBufferSize())
-                              : std::string("failed without messages");
-            messages += "\n" + text;
-        }
-        if (code)
-            code->Release();
-        if (errors)
-            errors->Release();
-        return messages;
+        return compileSetup(sheme, "\tMatParams.Diffuse = " + QNL::wideToNarrow(value) + ";\n");
     }
 
     QNL::MaterialSheme sheme;
