@@ -13,7 +13,9 @@
 namespace QNL {
 
 MatOp::MatOp(MaterialSheme* sheme) : m_pSheme(sheme) {
-    boost::uuids::random_generator_mt19937 generator;
+    // A generator of the node's own over the system's entropy: seeding a Mersenne twister
+    // per node costs nearly a millisecond.
+    boost::uuids::random_generator generator;
     const boost::uuids::uuid uuid = generator();
     std::copy(uuid.begin(), uuid.end(), m_uid.begin());
 }

@@ -29,7 +29,7 @@ struct SlotInfo {
 
 class MatOp {
 public:
-    // Draws a random version-4 UID from a generator of the node's own.
+    // Draws a random version-4 UID from a generator of the node's own (no shared state).
     explicit MatOp(MaterialSheme* sheme);
     virtual ~MatOp();
     MatOp(const MatOp&) = delete;
