@@ -15,7 +15,8 @@ namespace {
 // The shipped schemes as the reader gets them: one wide character per byte.
 std::vector<std::wstring> benchShemeTexts() {
     std::vector<std::wstring> texts;
-    const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path() / ".." / "data" / "msm";
+    const std::filesystem::path folder =
+        std::filesystem::path(__FILE__).parent_path() / ".." / "data" / "msm";
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.path().extension() != ".msm")
             continue;

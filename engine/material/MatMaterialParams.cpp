@@ -4,7 +4,8 @@
 
 namespace QNL {
 
-const SlotInfo MatMaterialParams::outputs[] = {{4, L"v4", L""}, {1, L"x", L"x"}, {1, L"y", L"y"}, {1, L"z", L"z"}, {1, L"w", L"w"}};
+const SlotInfo MatMaterialParams::outputs[] = {
+    {4, L"v4", L""}, {1, L"x", L"x"}, {1, L"y", L"y"}, {1, L"z", L"z"}, {1, L"w", L"w"}};
 
 MatOp* MatMaterialParams::create(MaterialSheme* owner, float x, float y) {
     MatMaterialParams* node = new MatMaterialParams(owner);
@@ -13,8 +14,12 @@ MatOp* MatMaterialParams::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatMaterialParams::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatMaterialParams::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
-std::wstring MatMaterialParams::emitCode() { return head() + L"g_currMaterialParams"; }
+std::wstring MatMaterialParams::emitCode() {
+    return head() + L"g_currMaterialParams";
+}
 
 } // namespace QNL

@@ -28,11 +28,21 @@ void MatOp::applyOption(const pugi::xml_node&) {}
 void MatOp::loadOptions(const pugi::xml_node&) {}
 void MatOp::saveOptions(pugi::xml_node&) {}
 
-int MatOp::slotDimension(int slot) const { return slotInfo(slot).dimension; }
-std::wstring MatOp::slotName(int slot) const { return slotInfo(slot).name; }
-std::wstring MatOp::slotSwizzle(int slot) const { return slotInfo(slot).swizzle; }
-std::wstring MatOp::inSlotName(int input) const { return slotName(~input); }
-std::wstring MatOp::outSlotName(int output) const { return slotName(output); }
+int MatOp::slotDimension(int slot) const {
+    return slotInfo(slot).dimension;
+}
+std::wstring MatOp::slotName(int slot) const {
+    return slotInfo(slot).name;
+}
+std::wstring MatOp::slotSwizzle(int slot) const {
+    return slotInfo(slot).swizzle;
+}
+std::wstring MatOp::inSlotName(int input) const {
+    return slotName(~input);
+}
+std::wstring MatOp::outSlotName(int output) const {
+    return slotName(output);
+}
 
 std::wstring MatOp::varName() const {
     std::wostringstream out;
@@ -46,9 +56,15 @@ std::wstring MatOp::typeText() const {
     return dimension == 1 ? std::wstring(L"float") : L"float" + std::to_wstring(dimension);
 }
 
-std::wstring MatOp::in(int input) const { return m_pSheme->getInputExpression(m_uid, input); }
-int MatOp::dim(int input) const { return m_pSheme->getInputDimension(m_uid, input); }
-std::wstring MatOp::head() const { return typeText() + L" " + varName() + L" = "; }
+std::wstring MatOp::in(int input) const {
+    return m_pSheme->getInputExpression(m_uid, input);
+}
+int MatOp::dim(int input) const {
+    return m_pSheme->getInputDimension(m_uid, input);
+}
+std::wstring MatOp::head() const {
+    return typeText() + L" " + varName() + L" = ";
+}
 
 SlotInfo MatOp::tableSlot(int slot, const SlotInfo* inputs, int inputCount, const SlotInfo* outputs,
                           int outputCount) {

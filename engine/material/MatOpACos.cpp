@@ -21,6 +21,8 @@ SlotInfo MatOpACos::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpACos::emitCode() { return head() + L"acos(" + in(0) + L")"; }
+std::wstring MatOpACos::emitCode() {
+    return head() + L"acos(" + in(0) + L")";
+}
 
 } // namespace QNL

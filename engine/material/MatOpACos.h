@@ -1,4 +1,4 @@
-// The material-graph node "ACos". 
+// The material-graph node "ACos". Writes acos(<op>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

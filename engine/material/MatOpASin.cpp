@@ -21,6 +21,8 @@ SlotInfo MatOpASin::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpASin::emitCode() { return head() + L"asin(" + in(0) + L")"; }
+std::wstring MatOpASin::emitCode() {
+    return head() + L"asin(" + in(0) + L")";
+}
 
 } // namespace QNL

@@ -1,4 +1,4 @@
-// The material-graph node "ASin". 
+// The material-graph node "ASin". Writes asin(<op>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

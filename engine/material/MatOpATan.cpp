@@ -21,6 +21,8 @@ SlotInfo MatOpATan::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpATan::emitCode() { return head() + L"atan(" + in(0) + L")"; }
+std::wstring MatOpATan::emitCode() {
+    return head() + L"atan(" + in(0) + L")";
+}
 
 } // namespace QNL

@@ -1,4 +1,4 @@
-// The material-graph node "ATan". 
+// The material-graph node "ATan". Writes atan(<op>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

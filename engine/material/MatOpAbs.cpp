@@ -21,6 +21,8 @@ SlotInfo MatOpAbs::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpAbs::emitCode() { return head() + L"abs( " + in(0) + L" )"; }
+std::wstring MatOpAbs::emitCode() {
+    return head() + L"abs( " + in(0) + L" )";
+}
 
 } // namespace QNL

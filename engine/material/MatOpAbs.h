@@ -1,4 +1,4 @@
-// The material-graph node "Abs". 
+// The material-graph node "Abs". Writes abs( <op> ); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -1,4 +1,4 @@
-// The material-graph node "Add". 
+// The material-graph node "Add". Writes <op1> + <op2>; its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -4,7 +4,8 @@
 
 namespace QNL {
 
-const SlotInfo MatOpAppend::inputs[] = {{0, L"val1", L""}, {0, L"val2", L""}, {0, L"val3", L""}, {0, L"val4", L""}};
+const SlotInfo MatOpAppend::inputs[] = {
+    {0, L"val1", L""}, {0, L"val2", L""}, {0, L"val3", L""}, {0, L"val4", L""}};
 const SlotInfo MatOpAppend::outputs[] = {{0, L"resut", L""}};
 
 MatOp* MatOpAppend::create(MaterialSheme* owner, float x, float y) {

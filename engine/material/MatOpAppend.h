@@ -1,4 +1,5 @@
-// The material-graph node "Append". Joins the connected inputs into one vector whose width is the sum of theirs.
+// The material-graph node "Append". Joins the connected inputs into one vector whose width is the sum of
+// theirs.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -14,12 +14,16 @@ MatOp* MatOpBumpOffset::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpBumpOffset::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpBumpOffset::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
 std::wstring MatOpBumpOffset::emitCode() {
     const std::wstring start = head();
     const std::wstring in0 = in(0);
-    return start + in0 + L" + /*View*/mul(-View.xyz, transpose(local2view)).xy/mul(-View.xyz, transpose(local2view)).z*" + in(1);
+    return start + in0 +
+           L" + /*View*/mul(-View.xyz, transpose(local2view)).xy/mul(-View.xyz, transpose(local2view)).z*" +
+           in(1);
 }
 
 } // namespace QNL

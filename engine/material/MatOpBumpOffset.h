@@ -1,4 +1,5 @@
-// The material-graph node "BumpOffset". Parallax offset of texture coordinates along the view vector; needs local2view (USE_TEXTURES).
+// The material-graph node "BumpOffset". Parallax offset of texture coordinates along the view vector; needs
+// local2view (USE_TEXTURES).
 #pragma once
 
 #include "engine/material/MatOp.h"

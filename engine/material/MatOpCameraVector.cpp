@@ -13,8 +13,12 @@ MatOp* MatOpCameraVector::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpCameraVector::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpCameraVector::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
-std::wstring MatOpCameraVector::emitCode() { return head() + L"CameraVector"; }
+std::wstring MatOpCameraVector::emitCode() {
+    return head() + L"CameraVector";
+}
 
 } // namespace QNL

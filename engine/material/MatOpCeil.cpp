@@ -21,6 +21,8 @@ SlotInfo MatOpCeil::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpCeil::emitCode() { return head() + L"ceil(" + in(0) + L")"; }
+std::wstring MatOpCeil::emitCode() {
+    return head() + L"ceil(" + in(0) + L")";
+}
 
 } // namespace QNL

@@ -1,4 +1,4 @@
-// The material-graph node "Ceil". 
+// The material-graph node "Ceil". Writes ceil(<src>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -17,6 +17,8 @@ SlotInfo MatOpConstant::slotInfo(int slot) const {
     return SlotInfo{};
 }
 
-std::wstring MatOpConstant::emitCode() { return head() + valueText(m_val[0]); }
+std::wstring MatOpConstant::emitCode() {
+    return head() + valueText(m_val[0]);
+}
 
 } // namespace QNL

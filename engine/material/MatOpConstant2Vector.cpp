@@ -21,6 +21,8 @@ SlotInfo MatOpConstant2Vector::slotInfo(int slot) const {
     return SlotInfo{};
 }
 
-std::wstring MatOpConstant2Vector::emitCode() { return head() + L"float2(" + valueText(m_val[0]) + L", " + valueText(m_val[1]) + L")"; }
+std::wstring MatOpConstant2Vector::emitCode() {
+    return head() + L"float2(" + valueText(m_val[0]) + L", " + valueText(m_val[1]) + L")";
+}
 
 } // namespace QNL

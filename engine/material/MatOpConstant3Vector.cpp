@@ -23,6 +23,9 @@ SlotInfo MatOpConstant3Vector::slotInfo(int slot) const {
     return SlotInfo{};
 }
 
-std::wstring MatOpConstant3Vector::emitCode() { return head() + L"float3(" + valueText(m_val[0]) + L", " + valueText(m_val[1]) + L", " + valueText(m_val[2]) + L")"; }
+std::wstring MatOpConstant3Vector::emitCode() {
+    return head() + L"float3(" + valueText(m_val[0]) + L", " + valueText(m_val[1]) + L", " +
+           valueText(m_val[2]) + L")";
+}
 
 } // namespace QNL

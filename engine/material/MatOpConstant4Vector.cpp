@@ -25,6 +25,9 @@ SlotInfo MatOpConstant4Vector::slotInfo(int slot) const {
     return SlotInfo{};
 }
 
-std::wstring MatOpConstant4Vector::emitCode() { return head() + L"float4(" + valueText(m_val[0]) + L", " + valueText(m_val[1]) + L", " + valueText(m_val[2]) + L", " + valueText(m_val[3]) + L")"; }
+std::wstring MatOpConstant4Vector::emitCode() {
+    return head() + L"float4(" + valueText(m_val[0]) + L", " + valueText(m_val[1]) + L", " +
+           valueText(m_val[2]) + L", " + valueText(m_val[3]) + L")";
+}
 
 } // namespace QNL

@@ -21,6 +21,8 @@ SlotInfo MatOpCos::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpCos::emitCode() { return head() + L"cos(" + in(0) + L")"; }
+std::wstring MatOpCos::emitCode() {
+    return head() + L"cos(" + in(0) + L")";
+}
 
 } // namespace QNL

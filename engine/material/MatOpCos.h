@@ -1,4 +1,4 @@
-// The material-graph node "Cos". 
+// The material-graph node "Cos". Writes cos(<op>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -14,7 +14,9 @@ MatOp* MatOpCross::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpCross::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpCross::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
 std::wstring MatOpCross::emitCode() {
     const std::wstring start = head();

@@ -1,4 +1,4 @@
-// The material-graph node "Cross". 
+// The material-graph node "Cross". Writes cross( <vec1> , <vec2> ); its output has 3 components.
 #pragma once
 
 #include "engine/material/MatOp.h"

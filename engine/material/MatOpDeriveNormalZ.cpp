@@ -14,7 +14,9 @@ MatOp* MatOpDeriveNormalZ::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpDeriveNormalZ::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpDeriveNormalZ::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
 std::wstring MatOpDeriveNormalZ::emitCode() {
     const std::wstring xy = in(0);

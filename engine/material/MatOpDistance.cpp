@@ -14,7 +14,9 @@ MatOp* MatOpDistance::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpDistance::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpDistance::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
 std::wstring MatOpDistance::emitCode() {
     const std::wstring start = head();

@@ -14,7 +14,9 @@ MatOp* MatOpDot::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpDot::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpDot::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
 std::wstring MatOpDot::emitCode() {
     const std::wstring start = head();

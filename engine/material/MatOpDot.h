@@ -1,4 +1,4 @@
-// The material-graph node "Dot". 
+// The material-graph node "Dot". Writes dot( <vec1> , <vec2> ); its output has 1 component.
 #pragma once
 
 #include "engine/material/MatOp.h"

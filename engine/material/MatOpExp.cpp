@@ -21,6 +21,8 @@ SlotInfo MatOpExp::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpExp::emitCode() { return head() + L"exp(" + in(0) + L")"; }
+std::wstring MatOpExp::emitCode() {
+    return head() + L"exp(" + in(0) + L")";
+}
 
 } // namespace QNL

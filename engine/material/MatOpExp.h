@@ -1,4 +1,4 @@
-// The material-graph node "Exp". 
+// The material-graph node "Exp". Writes exp(<op>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

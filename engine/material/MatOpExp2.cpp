@@ -21,6 +21,8 @@ SlotInfo MatOpExp2::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpExp2::emitCode() { return head() + L"exp2(" + in(0) + L")"; }
+std::wstring MatOpExp2::emitCode() {
+    return head() + L"exp2(" + in(0) + L")";
+}
 
 } // namespace QNL

@@ -1,4 +1,4 @@
-// The material-graph node "Exp2". 
+// The material-graph node "Exp2". Writes exp2(<op>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

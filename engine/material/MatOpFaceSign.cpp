@@ -13,8 +13,12 @@ MatOp* MatOpFaceSign::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpFaceSign::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpFaceSign::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
-std::wstring MatOpFaceSign::emitCode() { return head() + L"(bIsFrontFace ? 1 : -1)"; }
+std::wstring MatOpFaceSign::emitCode() {
+    return head() + L"(bIsFrontFace ? 1 : -1)";
+}
 
 } // namespace QNL

@@ -21,6 +21,8 @@ SlotInfo MatOpFloor::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpFloor::emitCode() { return head() + L"floor(" + in(0) + L")"; }
+std::wstring MatOpFloor::emitCode() {
+    return head() + L"floor(" + in(0) + L")";
+}
 
 } // namespace QNL

@@ -1,4 +1,4 @@
-// The material-graph node "Floor". 
+// The material-graph node "Floor". Writes floor(<src>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

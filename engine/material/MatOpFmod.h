@@ -1,4 +1,5 @@
-// The material-graph node "Fmod". 
+// The material-graph node "Fmod". Writes fmod(<dividend>, <divisor>); its output is as wide as its first
+// input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -21,6 +21,8 @@ SlotInfo MatOpFrac::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpFrac::emitCode() { return head() + L"frac(" + in(0) + L")"; }
+std::wstring MatOpFrac::emitCode() {
+    return head() + L"frac(" + in(0) + L")";
+}
 
 } // namespace QNL

@@ -1,4 +1,4 @@
-// The material-graph node "Frac". 
+// The material-graph node "Frac". Writes frac(<src>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

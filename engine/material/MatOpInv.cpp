@@ -21,6 +21,8 @@ SlotInfo MatOpInv::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpInv::emitCode() { return head() + L" - " + in(0); }
+std::wstring MatOpInv::emitCode() {
+    return head() + L" - " + in(0);
+}
 
 } // namespace QNL

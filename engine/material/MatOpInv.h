@@ -1,4 +1,4 @@
-// The material-graph node "Invert". 
+// The material-graph node "Invert". Writes - <op>; its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -1,4 +1,4 @@
-// The material-graph node "Lerp". 
+// The material-graph node "Lerp". Writes lerp( <op1>, <op2>, <k>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -21,6 +21,8 @@ SlotInfo MatOpLog::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpLog::emitCode() { return head() + L"log(" + in(0) + L")"; }
+std::wstring MatOpLog::emitCode() {
+    return head() + L"log(" + in(0) + L")";
+}
 
 } // namespace QNL

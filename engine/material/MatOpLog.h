@@ -1,4 +1,4 @@
-// The material-graph node "Log". 
+// The material-graph node "Log". Writes log(<src>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -21,6 +21,8 @@ SlotInfo MatOpLog10::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpLog10::emitCode() { return head() + L"log10(" + in(0) + L")"; }
+std::wstring MatOpLog10::emitCode() {
+    return head() + L"log10(" + in(0) + L")";
+}
 
 } // namespace QNL

@@ -1,4 +1,4 @@
-// The material-graph node "Log10". 
+// The material-graph node "Log10". Writes log10(<src>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

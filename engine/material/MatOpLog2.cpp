@@ -21,6 +21,8 @@ SlotInfo MatOpLog2::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpLog2::emitCode() { return head() + L"log2(" + in(0) + L")"; }
+std::wstring MatOpLog2::emitCode() {
+    return head() + L"log2(" + in(0) + L")";
+}
 
 } // namespace QNL

@@ -1,4 +1,4 @@
-// The material-graph node "Log2". 
+// The material-graph node "Log2". Writes log2(<src>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -1,4 +1,4 @@
-// The material-graph node "Mad". 
+// The material-graph node "Mad". Writes mad( <mul>, <mul>, <add>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

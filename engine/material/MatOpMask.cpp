@@ -11,7 +11,9 @@ MatOp* MatOpMask::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-int MatOpMask::outSlotsCount() const { return dim(0) + 1; }
+int MatOpMask::outSlotsCount() const {
+    return dim(0) + 1;
+}
 
 SlotInfo MatOpMask::slotInfo(int slot) const {
     static const SlotInfo components[] = {{1, L"x", L"x"}, {1, L"y", L"y"}, {1, L"z", L"z"}, {1, L"w", L"w"}};
@@ -24,6 +26,8 @@ SlotInfo MatOpMask::slotInfo(int slot) const {
     return SlotInfo{};
 }
 
-std::wstring MatOpMask::emitCode() { return head() + in(0); }
+std::wstring MatOpMask::emitCode() {
+    return head() + in(0);
+}
 
 } // namespace QNL

@@ -1,4 +1,5 @@
-// The material-graph node "Mask". Passes its source on and offers its components; the outputs follow the source's width.
+// The material-graph node "Mask". Passes its source on and offers its components; the outputs follow the
+// source's width.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -4,7 +4,9 @@
 
 namespace QNL {
 
-const SlotInfo MatOpMaterial::inputs[] = {{4, L"Diffuse", L""}, {4, L"Normal", L""}, {4, L"Specular", L""}, {4, L"SpecPower", L""}, {4, L"Glow", L""}, {1, L"Alpha", L""}, {4, L"VertPos", L""}};
+const SlotInfo MatOpMaterial::inputs[] = {{4, L"Diffuse", L""},   {4, L"Normal", L""}, {4, L"Specular", L""},
+                                          {4, L"SpecPower", L""}, {4, L"Glow", L""},   {1, L"Alpha", L""},
+                                          {4, L"VertPos", L""}};
 
 MatOp* MatOpMaterial::create(MaterialSheme* owner, float x, float y) {
     MatOpMaterial* node = new MatOpMaterial(owner);
@@ -13,7 +15,9 @@ MatOp* MatOpMaterial::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpMaterial::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpMaterial::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
 std::wstring MatOpMaterial::emitCode() {
     return std::wstring();

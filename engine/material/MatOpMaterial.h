@@ -1,4 +1,5 @@
-// The material-graph node "Material". The scheme's output node: its inputs are the material parameters; it writes no code of its own.
+// The material-graph node "Material". The scheme's output node: its inputs are the material parameters; it
+// writes no code of its own.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -1,4 +1,4 @@
-// The material-graph node "Min". 
+// The material-graph node "Min". Writes min(<op1>, <op2>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -1,4 +1,5 @@
-// The material-graph node "Mul". op1 * op2: a scalar times a vector is a vector; otherwise the first operand's width.
+// The material-graph node "Mul". op1 * op2: a scalar times a vector is a vector; otherwise the first
+// operand's width.
 #pragma once
 
 #include "engine/material/MatOp.h"

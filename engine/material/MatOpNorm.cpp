@@ -21,6 +21,8 @@ SlotInfo MatOpNorm::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpNorm::emitCode() { return head() + L"normalize( " + in(0) + L" )"; }
+std::wstring MatOpNorm::emitCode() {
+    return head() + L"normalize( " + in(0) + L" )";
+}
 
 } // namespace QNL

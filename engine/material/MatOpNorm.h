@@ -1,4 +1,4 @@
-// The material-graph node "Normalize". 
+// The material-graph node "Normalize". Writes normalize( <vec> ); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

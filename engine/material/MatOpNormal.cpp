@@ -17,7 +17,9 @@ MatOp* MatOpNormal::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpNormal::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpNormal::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
 std::wstring MatOpNormal::emitCode() {
     m_pSheme->addDefine(L"USE_TEXTURES");
@@ -28,7 +30,9 @@ std::wstring MatOpNormal::emitCode() {
     return head() + L"MatParams.Normal.xyz";
 }
 
-void MatOpNormal::resetOptions() { m_coordSpace = "TBN"; }
+void MatOpNormal::resetOptions() {
+    m_coordSpace = "TBN";
+}
 
 void MatOpNormal::loadOptions(const pugi::xml_node& element) {
     if (const pugi::xml_attribute space = element.attribute("coordspace"))

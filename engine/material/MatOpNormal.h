@@ -1,4 +1,5 @@
-// The material-graph node "NormalVector". The surface normal in the coordinate space of the option "Coord Space".
+// The material-graph node "NormalVector". The surface normal in the coordinate space of the option "Coord
+// Space".
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -21,6 +21,8 @@ SlotInfo MatOpOneMinus::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpOneMinus::emitCode() { return head() + L"1 - " + in(0); }
+std::wstring MatOpOneMinus::emitCode() {
+    return head() + L"1 - " + in(0);
+}
 
 } // namespace QNL

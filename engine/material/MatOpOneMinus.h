@@ -1,4 +1,4 @@
-// The material-graph node "OneMinus". 
+// The material-graph node "OneMinus". Writes 1 - <op>; its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -4,7 +4,8 @@
 
 namespace QNL {
 
-void writeComboOption(pugi::xml_node& element, const char* name, const char* variants, const std::string& current) {
+void writeComboOption(pugi::xml_node& element, const char* name, const char* variants,
+                      const std::string& current) {
     pugi::xml_node value = element.append_child("value");
     value.append_attribute("name").set_value(name);
     value.append_attribute("type").set_value("combo");

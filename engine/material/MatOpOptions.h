@@ -10,6 +10,7 @@ class xml_node;
 namespace QNL {
 
 // Appends <value name="..." type="combo" variants="...">current</value> to element.
-void writeComboOption(pugi::xml_node& element, const char* name, const char* variants, const std::string& current);
+void writeComboOption(pugi::xml_node& element, const char* name, const char* variants,
+                      const std::string& current);
 
 } // namespace QNL

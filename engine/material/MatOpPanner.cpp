@@ -14,7 +14,9 @@ MatOp* MatOpPanner::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpPanner::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpPanner::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
 std::wstring MatOpPanner::emitCode() {
     std::wstring coords = in(0);

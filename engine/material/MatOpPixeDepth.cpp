@@ -13,8 +13,12 @@ MatOp* MatOpPixeDepth::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpPixeDepth::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpPixeDepth::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
-std::wstring MatOpPixeDepth::emitCode() { return head() + L"Input.position.z/Input.position.w"; }
+std::wstring MatOpPixeDepth::emitCode() {
+    return head() + L"Input.position.z/Input.position.w";
+}
 
 } // namespace QNL

@@ -1,4 +1,4 @@
-// The material-graph node "Power". 
+// The material-graph node "Power". Writes pow(<src>, <power>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -1,4 +1,5 @@
-// The material-graph node "Reflect". 
+// The material-graph node "Reflect". Writes reflect( <src> , <normal> ); its output is as wide as its first
+// input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -84,7 +84,9 @@ std::vector<Entry>& entries() {
 
 } // namespace
 
-void registerMatOp(const std::wstring& name, MatOpFactory factory) { entries().push_back(Entry{name, factory}); }
+void registerMatOp(const std::wstring& name, MatOpFactory factory) {
+    entries().push_back(Entry{name, factory});
+}
 
 MatOp* createMatOp(const std::wstring& name, MaterialSheme* owner, float x, float y) {
     for (const Entry& entry : entries())
@@ -93,9 +95,13 @@ MatOp* createMatOp(const std::wstring& name, MaterialSheme* owner, float x, floa
     return nullptr;
 }
 
-size_t registeredMatOpCount() { return entries().size(); }
+size_t registeredMatOpCount() {
+    return entries().size();
+}
 
-const std::wstring& registeredMatOpName(size_t index) { return entries().at(index).name; }
+const std::wstring& registeredMatOpName(size_t index) {
+    return entries().at(index).name;
+}
 
 namespace {
 

@@ -21,6 +21,8 @@ SlotInfo MatOpSaturate::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpSaturate::emitCode() { return head() + L"saturate(" + in(0) + L")"; }
+std::wstring MatOpSaturate::emitCode() {
+    return head() + L"saturate(" + in(0) + L")";
+}
 
 } // namespace QNL

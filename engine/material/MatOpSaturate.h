@@ -1,4 +1,4 @@
-// The material-graph node "Saturate". 
+// The material-graph node "Saturate". Writes saturate(<src>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -13,8 +13,12 @@ MatOp* MatOpSceneDepth::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpSceneDepth::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpSceneDepth::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
-std::wstring MatOpSceneDepth::emitCode() { return head() + L"/*sampleDepth(texDepth, screenPos.xy);*/texDepth.Sample( samPoint, screenPos.xy).r"; }
+std::wstring MatOpSceneDepth::emitCode() {
+    return head() + L"/*sampleDepth(texDepth, screenPos.xy);*/texDepth.Sample( samPoint, screenPos.xy).r";
+}
 
 } // namespace QNL

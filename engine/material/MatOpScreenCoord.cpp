@@ -13,8 +13,12 @@ MatOp* MatOpScreenCoord::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpScreenCoord::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpScreenCoord::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
-std::wstring MatOpScreenCoord::emitCode() { return head() + L"screenPos"; }
+std::wstring MatOpScreenCoord::emitCode() {
+    return head() + L"screenPos";
+}
 
 } // namespace QNL

@@ -21,6 +21,8 @@ SlotInfo MatOpSign::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpSign::emitCode() { return head() + L"sign(" + in(0) + L")"; }
+std::wstring MatOpSign::emitCode() {
+    return head() + L"sign(" + in(0) + L")";
+}
 
 } // namespace QNL

@@ -1,4 +1,4 @@
-// The material-graph node "Sign". 
+// The material-graph node "Sign". Writes sign(<src>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -21,6 +21,8 @@ SlotInfo MatOpSin::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpSin::emitCode() { return head() + L"sin(" + in(0) + L")"; }
+std::wstring MatOpSin::emitCode() {
+    return head() + L"sin(" + in(0) + L")";
+}
 
 } // namespace QNL

@@ -1,4 +1,4 @@
-// The material-graph node "Sin". 
+// The material-graph node "Sin". Writes sin(<op>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -1,4 +1,5 @@
-// The material-graph node "SmoothStep". 
+// The material-graph node "SmoothStep". Writes smoothstep(<min>, <max>, <val>); its output is as wide as its
+// first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

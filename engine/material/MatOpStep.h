@@ -1,4 +1,4 @@
-// The material-graph node "Step". 
+// The material-graph node "Step". Writes step(<op1>, <op2>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -1,4 +1,4 @@
-// The material-graph node "Sub". 
+// The material-graph node "Sub". Writes <op1> - <op2>; its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

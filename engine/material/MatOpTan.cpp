@@ -21,6 +21,8 @@ SlotInfo MatOpTan::slotInfo(int slot) const {
     return info;
 }
 
-std::wstring MatOpTan::emitCode() { return head() + L"tan(" + in(0) + L")"; }
+std::wstring MatOpTan::emitCode() {
+    return head() + L"tan(" + in(0) + L")";
+}
 
 } // namespace QNL

@@ -1,4 +1,4 @@
-// The material-graph node "Tan". 
+// The material-graph node "Tan". Writes tan(<op>); its output is as wide as its first input.
 #pragma once
 
 #include "engine/material/MatOp.h"

@@ -14,7 +14,9 @@ MatOp* MatOpTexCoord::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpTexCoord::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpTexCoord::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
 std::wstring MatOpTexCoord::emitCode() {
     std::wstring expression = L"Input.tc";

@@ -8,7 +8,8 @@
 namespace QNL {
 
 const SlotInfo MatOpTexture::inputs[] = {{0, L"uv", L""}, {0, L"offset", L""}, {1, L"lod", L""}};
-const SlotInfo MatOpTexture::outputs[] = {{4, L"color", L""}, {1, L"r", L"r"}, {1, L"g", L"g"}, {1, L"b", L"b"}, {1, L"a", L"a"}};
+const SlotInfo MatOpTexture::outputs[] = {
+    {4, L"color", L""}, {1, L"r", L"r"}, {1, L"g", L"g"}, {1, L"b", L"b"}, {1, L"a", L"a"}};
 
 MatOp* MatOpTexture::create(MaterialSheme* owner, float x, float y) {
     MatOpTexture* node = new MatOpTexture(owner);
@@ -17,7 +18,9 @@ MatOp* MatOpTexture::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpTexture::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpTexture::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
 std::wstring MatOpTexture::emitCode() {
     // The slot: m_str read as a C decimal integer, 0 when empty.

@@ -13,8 +13,12 @@ MatOp* MatOpTime::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpTime::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpTime::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
-std::wstring MatOpTime::emitCode() { return head() + L"asuint(g_EngineParam.x)"; }
+std::wstring MatOpTime::emitCode() {
+    return head() + L"asuint(g_EngineParam.x)";
+}
 
 } // namespace QNL

@@ -1,4 +1,5 @@
-// The material-graph node "TimeWave". A sine of the engine time with period val2 mapped to val0..val1; a connection to input 0 adds a phase.
+// The material-graph node "TimeWave". A sine of the engine time with period val2 mapped to val0..val1; a
+// connection to input 0 adds a phase.
 #pragma once
 
 #include "engine/material/MatOp.h"

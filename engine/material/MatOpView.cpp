@@ -17,7 +17,9 @@ MatOp* MatOpView::create(MaterialSheme* owner, float x, float y) {
     return node;
 }
 
-SlotInfo MatOpView::slotInfo(int slot) const { return tableSlot(slot, inputs, inputCount, outputs, outputCount); }
+SlotInfo MatOpView::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
 
 std::wstring MatOpView::emitCode() {
     m_pSheme->addDefine(L"USE_TEXTURES");
@@ -28,7 +30,9 @@ std::wstring MatOpView::emitCode() {
     return head() + L"mul(View.xyz, transpose(local2view))";
 }
 
-void MatOpView::resetOptions() { m_coordSpace = "TBN"; }
+void MatOpView::resetOptions() {
+    m_coordSpace = "TBN";
+}
 
 void MatOpView::loadOptions(const pugi::xml_node& element) {
     if (const pugi::xml_attribute space = element.attribute("coordspace"))

@@ -76,7 +76,9 @@ MaterialSheme::MaterialSheme() {
     SetCullMode(1);
 }
 
-MaterialSheme::MaterialSheme(std::wstring fileName) : MaterialSheme() { m_fileName = std::move(fileName); }
+MaterialSheme::MaterialSheme(std::wstring fileName) : MaterialSheme() {
+    m_fileName = std::move(fileName);
+}
 
 MaterialSheme::MaterialSheme(const std::string& fileName) : MaterialSheme() {
     for (const char c : fileName)
@@ -111,7 +113,8 @@ bool MaterialSheme::LoadFromString(const std::wstring& text) {
     if (!parsed || !document.first_child()) {
         QLOG(2) << "MaterialSheme::LoadFromString() load XML failed!";
         if (!parsed) {
-            QLOG(2) << "MaterialSheme::LoadFromString() " << parsed.description() << " at offset " << parsed.offset;
+            QLOG(2) << "MaterialSheme::LoadFromString() " << parsed.description() << " at offset "
+                    << parsed.offset;
         }
         return false;
     }
@@ -148,8 +151,8 @@ bool MaterialSheme::LoadFromString(const std::wstring& text) {
         node->loadOptions(element);
         const char* uid = element.attribute("UID").value();
         if (!parseUid(uid, node->m_uid)) {
-            QLOG(2) << "MaterialSheme::LoadFromString() node [" << element.name() << "] has a bad UID [" << uid
-                    << "]";
+            QLOG(2) << "MaterialSheme::LoadFromString() node [" << element.name() << "] has a bad UID ["
+                    << uid << "]";
         }
     }
 
@@ -203,7 +206,8 @@ bool MaterialSheme::LoadFromString(const std::wstring& text) {
         for (const pugi::xml_node slot : textures.children("slot")) {
             const int id = slot.attribute("id").as_int();
             if (id < 0 || id >= textureSlots) {
-                QLOG(2) << "MaterialSheme::LoadFromString() texture slot " << id << " out of range 0..7 skipped";
+                QLOG(2) << "MaterialSheme::LoadFromString() texture slot " << id
+                        << " out of range 0..7 skipped";
                 continue;
             }
             m_textureFiles[id] = widen(slot.attribute("texpath").value());
@@ -242,8 +246,8 @@ void MaterialSheme::applyConnections(std::vector<ShemeConnection> pending) {
         }
     }
     for (const ShemeConnection& dropped : pending) {
-        QLOG(2) << "MaterialSheme::LoadFromString() connection " << uidText(dropped.outUid) << ":" << dropped.outSlot
-                << " -> " << uidText(dropped.inUid) << ":" << dropped.inSlot
+        QLOG(2) << "MaterialSheme::LoadFromString() connection " << uidText(dropped.outUid) << ":"
+                << dropped.outSlot << " -> " << uidText(dropped.inUid) << ":" << dropped.inSlot
                 << (findOp(dropped.outUid) ? " is fed only through a cycle" : " names a missing output node")
                 << ", dropped";
     }
@@ -271,8 +275,8 @@ void MaterialSheme::checkGraph() const {
         // A mask's outputs follow its source; it offers at most five.
         const int outputs = out && out->typeName() == L"Mask" ? 5 : out ? out->outSlotsCount() : 0;
         if (out && (c.outSlot < 0 || c.outSlot >= outputs)) {
-            QLOG(2) << "MaterialSheme::LoadFromString() connection from missing output " << c.outSlot << " of "
-                    << wideToNarrow(out->typeName()) << " " << uidText(c.outUid);
+            QLOG(2) << "MaterialSheme::LoadFromString() connection from missing output " << c.outSlot
+                    << " of " << wideToNarrow(out->typeName()) << " " << uidText(c.outUid);
         }
     }
     // Cycles: a depth-first walk against the connections (from input node to output node).
@@ -332,7 +336,8 @@ MatOp* MaterialSheme::findOp(const MatOpUid& uid) const {
     return nullptr;
 }
 
-int32_t MaterialSheme::connect(const MatOpUid& outUid, int32_t outSlot, const MatOpUid& inUid, int32_t inSlot) {
+int32_t MaterialSheme::connect(const MatOpUid& outUid, int32_t outSlot, const MatOpUid& inUid,
+                               int32_t inSlot) {
     disconnectInput(inUid, inSlot);
     m_connections.push_back(ShemeConnection{inUid, inSlot, outUid, outSlot});
     return static_cast<int32_t>(m_connections.size()) - 1;
@@ -445,7 +450,8 @@ void MaterialSheme::addDefine(const std::wstring& name) {
 }
 
 bool MaterialSheme::hasCode(const MatOpUid& uid) const {
-    return std::any_of(m_codeLines.begin(), m_codeLines.end(), [&uid](const ShemeCodeLine& l) { return l.uid == uid; });
+    return std::any_of(m_codeLines.begin(), m_codeLines.end(),
+                       [&uid](const ShemeCodeLine& l) { return l.uid == uid; });
 }
 
 void MaterialSheme::addCodeLine(const MatOpUid& uid, const std::wstring& line) {

@@ -13,16 +13,19 @@ namespace {
 
 auto combinationKey(const ShadersCombination& c) {
     auto id = [](const void* shader) { return reinterpret_cast<uintptr_t>(shader); };
-    return std::make_tuple(c.alphaClip, id(c.domainShader.get()), id(c.hullShader.get()), id(c.geometryShader.get()),
-                           id(c.pixelShader.get()), id(c.vertexShader.get()));
+    return std::make_tuple(c.alphaClip, id(c.domainShader.get()), id(c.hullShader.get()),
+                           id(c.geometryShader.get()), id(c.pixelShader.get()), id(c.vertexShader.get()));
 }
 
 bool sameShaders(const ShadersCombination& a, const ShadersCombination& b) {
-    return a.domainShader == b.domainShader && a.hullShader == b.hullShader && a.geometryShader == b.geometryShader &&
-           a.pixelShader == b.pixelShader && a.vertexShader == b.vertexShader;
+    return a.domainShader == b.domainShader && a.hullShader == b.hullShader &&
+           a.geometryShader == b.geometryShader && a.pixelShader == b.pixelShader &&
+           a.vertexShader == b.vertexShader;
 }
 
-std::string shaderText(const Shader* shader) { return shader ? shader->getDescription() : std::string("NULL"); }
+std::string shaderText(const Shader* shader) {
+    return shader ? shader->getDescription() : std::string("NULL");
+}
 
 } // namespace
 
@@ -62,9 +65,9 @@ const ShadersCombination& ShadersCombinationRegistry::registerCombination(const 
             if (getLogLevel() == 0) {
                 LogLine("Material", __LINE__).stream()
                     << "Added new ShadersCombination(<" << shaderText(key.vertexShader.get()) << ">, <"
-                    << shaderText(key.pixelShader.get()) << ">, <" << shaderText(key.geometryShader.get()) << ">, <"
-                    << shaderText(key.domainShader.get()) << ">, <" << shaderText(key.hullShader.get())
-                    << ">) idx = " << count_;
+                    << shaderText(key.pixelShader.get()) << ">, <" << shaderText(key.geometryShader.get())
+                    << ">, <" << shaderText(key.domainShader.get()) << ">, <"
+                    << shaderText(key.hullShader.get()) << ">) idx = " << count_;
             }
             entries_[count_] = key;
             std::copy_backward(at, end, end + 1);

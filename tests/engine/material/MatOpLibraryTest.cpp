@@ -45,33 +45,86 @@ std::wstring libraryFill(std::wstring text, const std::vector<std::wstring>& inp
 
 std::wstring libraryAsFloat4(const std::wstring& value, int dimension) {
     switch (dimension) {
-    case 2: return L"float4(" + value + L", 0, 0)";
-    case 3: return L"float4(" + value + L", 0)";
-    default: return value;
+    case 2:
+        return L"float4(" + value + L", 0, 0)";
+    case 3:
+        return L"float4(" + value + L", 0)";
+    default:
+        return value;
     }
 }
 
 const wchar_t* const bump =
     L"$0 + /*View*/mul(-View.xyz, transpose(local2view)).xy/mul(-View.xyz, transpose(local2view)).z*$1";
-const wchar_t* const wave = L"float4(0, 1, 1000, (sin( (asuint(g_EngineParam.x)%1000)*3.14159265359f*2.0f/1000"
-                            L")*.5f+.5f)*(1-(0))+0)";
-const wchar_t* const phasedWave = L"float4(-2, 0.5, 250, (sin( (asuint(g_EngineParam.x)%250)*3.14159265359f*2.0f/"
-                                  L"250+$0)*.5f+.5f)*(0.5-(-2))+-2)";
+const wchar_t* const wave =
+    L"float4(0, 1, 1000, (sin( (asuint(g_EngineParam.x)%1000)*3.14159265359f*2.0f/1000"
+    L")*.5f+.5f)*(1-(0))+0)";
+const wchar_t* const phasedWave =
+    L"float4(-2, 0.5, 250, (sin( (asuint(g_EngineParam.x)%250)*3.14159265359f*2.0f/"
+    L"250+$0)*.5f+.5f)*(0.5-(-2))+-2)";
 
 const LibraryCase libraryCases[] = {
-    {L"Texture", L"2", 0, 0, 0, {0, 0, 0, 0}, 4, L"texSlot2.Sample( samLinear, Input.tc.xy )", true, 1 << 2, true},
+    {L"Texture",
+     L"2",
+     0,
+     0,
+     0,
+     {0, 0, 0, 0},
+     4,
+     L"texSlot2.Sample( samLinear, Input.tc.xy )",
+     true,
+     1 << 2,
+     true},
     {L"Texture", L"", 0, 0, 0, {2, 2, 0, 0}, 4, L"texSlot0.Sample( samLinear, $0+$1 )", true, 1, true},
-    {L"Texture", L"7", 0, 0, 0, {2, 0, 1, 0}, 4, L"texSlot7.SampleLevel( samLinear, $0, $2 )", true, 1 << 7, true},
-    {L"Texture", L"12", 0, 0, 0, {0, 0, 1, 0}, 4, L"texSlot12.SampleLevel( samLinear, Input.tc.xy, $2 )", true, 0,
+    {L"Texture",
+     L"7",
+     0,
+     0,
+     0,
+     {2, 0, 1, 0},
+     4,
+     L"texSlot7.SampleLevel( samLinear, $0, $2 )",
+     true,
+     1 << 7,
+     true},
+    {L"Texture",
+     L"12",
+     0,
+     0,
+     0,
+     {0, 0, 1, 0},
+     4,
+     L"texSlot12.SampleLevel( samLinear, Input.tc.xy, $2 )",
+     true,
+     0,
      false},
-    {L"Texture", L"-1", 0, 0, 0, {0, 0, 0, 0}, 4, L"texSlot-1.Sample( samLinear, Input.tc.xy )", true, 0, false},
+    {L"Texture",
+     L"-1",
+     0,
+     0,
+     0,
+     {0, 0, 0, 0},
+     4,
+     L"texSlot-1.Sample( samLinear, Input.tc.xy )",
+     true,
+     0,
+     false},
     {L"TexCoord", L"", 0, 0, 0, {0, 0, 0, 0}, 4, L"Input.tc", false, 0, true},
     {L"TexCoord", L"", 0, 0, 0, {2, 0, 0, 0}, 4, L"Input.tc+float4($0, $0)", false, 0, true},
     {L"TexCoord", L"", 0, 0, 0, {3, 0, 0, 0}, 4, L"Input.tc", false, 0, true},
     {L"TexCoord", L"", 0, 0, 0, {4, 0, 0, 0}, 4, L"Input.tc+$0", false, 0, true},
     {L"TexCoord", L"", 0, 0, 0, {1, 0, 0, 0}, 4, L"Input.tc+$0", false, 0, true},
-    {L"SceneDepth", L"", 0, 0, 0, {0, 0, 0, 0}, 1,
-     L"/*sampleDepth(texDepth, screenPos.xy);*/texDepth.Sample( samPoint, screenPos.xy).r", false, 0, true},
+    {L"SceneDepth",
+     L"",
+     0,
+     0,
+     0,
+     {0, 0, 0, 0},
+     1,
+     L"/*sampleDepth(texDepth, screenPos.xy);*/texDepth.Sample( samPoint, screenPos.xy).r",
+     false,
+     0,
+     true},
     {L"PixelDepth", L"", 0, 0, 0, {0, 0, 0, 0}, 1, L"Input.position.z/Input.position.w", false, 0, true},
     {L"ScreenCoord", L"", 0, 0, 0, {0, 0, 0, 0}, 2, L"screenPos", false, 0, true},
     {L"BrushColor", L"", 0, 0, 0, {0, 0, 0, 0}, 4, L"Input.brushColor", false, 0, true},
@@ -80,13 +133,54 @@ const LibraryCase libraryCases[] = {
     {L"BumpOffset", L"", 0, 0, 0, {2, 1, 0, 0}, 2, bump, false, 0, true},
     {L"ViewVector", L"", 0, 0, 0, {0, 0, 0, 0}, 3, L"mul(View.xyz, transpose(local2view))", true, 0, true},
     {L"ViewVector", L"", 0, 0, 0, {0, 0, 0, 0}, 3, L"View", true, 0, true, "View"},
-    {L"ViewVector", L"", 0, 0, 0, {0, 0, 0, 0}, 3, L"View.xyz/*mul(View.xyz, (float3x3)g_mViewInv)*/", true, 0, true,
+    {L"ViewVector",
+     L"",
+     0,
+     0,
+     0,
+     {0, 0, 0, 0},
+     3,
+     L"View.xyz/*mul(View.xyz, (float3x3)g_mViewInv)*/",
+     true,
+     0,
+     true,
      "World"},
-    {L"ViewVector", L"", 0, 0, 0, {0, 0, 0, 0}, 3, L"mul(View.xyz, transpose(local2view))", true, 0, true, "world"},
+    {L"ViewVector",
+     L"",
+     0,
+     0,
+     0,
+     {0, 0, 0, 0},
+     3,
+     L"mul(View.xyz, transpose(local2view))",
+     true,
+     0,
+     true,
+     "world"},
     {L"NormalVector", L"", 0, 0, 0, {0, 0, 0, 0}, 3, L"MatParams.Normal.xyz", true, 0, true},
-    {L"NormalVector", L"", 0, 0, 0, {0, 0, 0, 0}, 3, L"MatParams.Normal.xyz/*mul(MatParams.Normal.xyz, local2view)*/",
-     true, 0, true, "View"},
-    {L"NormalVector", L"", 0, 0, 0, {0, 0, 0, 0}, 3, L"mul(MatParams.Normal.xyz, local2world)", true, 0, true,
+    {L"NormalVector",
+     L"",
+     0,
+     0,
+     0,
+     {0, 0, 0, 0},
+     3,
+     L"MatParams.Normal.xyz/*mul(MatParams.Normal.xyz, local2view)*/",
+     true,
+     0,
+     true,
+     "View"},
+    {L"NormalVector",
+     L"",
+     0,
+     0,
+     0,
+     {0, 0, 0, 0},
+     3,
+     L"mul(MatParams.Normal.xyz, local2world)",
+     true,
+     0,
+     true,
      "World"},
     {L"Mul", L"", 0, 0, 0, {1, 3, 0, 0}, 3, L"$0 * $1", false, 0, true},
     {L"Mul", L"", 0, 0, 0, {4, 4, 0, 0}, 4, L"$0 * $1", false, 0, true},
@@ -132,8 +226,17 @@ const LibraryCase libraryCases[] = {
     {L"Abs", L"", 0, 0, 0, {3, 0, 0, 0}, 3, L"abs( $0 )", false, 0, true},
     {L"Invert", L"", 0, 0, 0, {2, 0, 0, 0}, 2, L" - $0", false, 0, true},
     {L"OneMinus", L"", 0, 0, 0, {1, 0, 0, 0}, 1, L"1 - $0", false, 0, true},
-    {L"Panner", L"", 0.1f, 0.2f, 0, {0, 0, 0, 0}, 2, L"Input.tc.xy+ float2(0.1,0.2)*asuint(g_EngineParam.x)", false,
-     0, true},
+    {L"Panner",
+     L"",
+     0.1f,
+     0.2f,
+     0,
+     {0, 0, 0, 0},
+     2,
+     L"Input.tc.xy+ float2(0.1,0.2)*asuint(g_EngineParam.x)",
+     false,
+     0,
+     true},
     {L"Panner", L"", -1, 0, 0, {2, 1, 0, 0}, 2, L"$0+ float2(-1,0)*$1", false, 0, true},
     {L"Step", L"", 0, 0, 0, {1, 1, 0, 0}, 1, L"step($0, $1)", false, 0, true},
     {L"SmoothStep", L"", 0, 0, 0, {1, 1, 1, 0}, 1, L"smoothstep($0, $1, $2)", false, 0, true},
@@ -150,7 +253,16 @@ const LibraryCase libraryCases[] = {
     {L"Cross", L"", 0, 0, 0, {3, 3, 0, 0}, 3, L"cross( $0 , $1 )", false, 0, true},
     {L"Normalize", L"", 0, 0, 0, {3, 0, 0, 0}, 3, L"normalize( $0 )", false, 0, true},
     {L"Reflect", L"", 0, 0, 0, {3, 3, 0, 0}, 3, L"reflect( $0 , $1 )", false, 0, true},
-    {L"DeriveNormalZ", L"", 0, 0, 0, {2, 0, 0, 0}, 3, L"float3( $0.xy, sqrt(1-($0.x*$0.x + $0.y*$0.y)) )", false, 0,
+    {L"DeriveNormalZ",
+     L"",
+     0,
+     0,
+     0,
+     {2, 0, 0, 0},
+     3,
+     L"float3( $0.xy, sqrt(1-($0.x*$0.x + $0.y*$0.y)) )",
+     false,
+     0,
      true},
 };
 
@@ -181,7 +293,8 @@ TEST(MatOpLibrary, everyKindWritesItsStatementWithItsInputsAndDefaults) {
             inputs.push_back(source->varName());
         }
         const std::wstring line = graph.generate(node);
-        const std::wstring type = c.dimension == 1 ? std::wstring(L"float") : L"float" + std::to_wstring(c.dimension);
+        const std::wstring type =
+            c.dimension == 1 ? std::wstring(L"float") : L"float" + std::to_wstring(c.dimension);
         EXPECT_EQ(line, type + L" " + node->varName() + L" = " + libraryFill(c.expression, inputs)) << label;
         EXPECT_EQ(node->slotDimension(0), c.dimension) << label;
         EXPECT_EQ(node->typeText(), type) << label;
@@ -210,7 +323,8 @@ TEST(MatOpLibrary, theMaterialNodeHasTheSevenParameterInputsAndWritesNothing) {
     EXPECT_EQ(material->group(), 0);
     EXPECT_EQ(material->inSlotsCount(), 7);
     EXPECT_EQ(material->outSlotsCount(), 0);
-    const wchar_t* const names[] = {L"Diffuse", L"Normal", L"Specular", L"SpecPower", L"Glow", L"Alpha", L"VertPos"};
+    const wchar_t* const names[] = {L"Diffuse", L"Normal", L"Specular", L"SpecPower",
+                                    L"Glow",    L"Alpha",  L"VertPos"};
     const int dimensions[] = {4, 4, 4, 4, 4, 1, 4};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(material->inSlotName(i), names[i]);

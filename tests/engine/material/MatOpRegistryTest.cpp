@@ -31,10 +31,14 @@ TEST(MatOpRegistry, namesMakeNodesOfTheirClassWithTheirPlace) {
         const wchar_t* name;
         const char* className;
         const wchar_t* space;
-    } cases[] = {{L"Texture", "MatOpTexture", L""},          {L"PixelDepth", "MatOpPixeDepth", L""},
-                 {L"ViewVector", "MatOpView", L"TBN"},        {L"NormalVector", "MatOpNormal", L"TBN"},
-                 {L"Invert", "MatOpInv", L""},                {L"Normalize", "MatOpNorm", L""},
-                 {L"Constant3", "MatOpConstant3Vector", L""}, {L"BrushColor", "MatBrushColor", L""}};
+    } cases[] = {{L"Texture", "MatOpTexture", L""},
+                 {L"PixelDepth", "MatOpPixeDepth", L""},
+                 {L"ViewVector", "MatOpView", L"TBN"},
+                 {L"NormalVector", "MatOpNormal", L"TBN"},
+                 {L"Invert", "MatOpInv", L""},
+                 {L"Normalize", "MatOpNorm", L""},
+                 {L"Constant3", "MatOpConstant3Vector", L""},
+                 {L"BrushColor", "MatBrushColor", L""}};
     for (const auto& c : cases) {
         std::unique_ptr<MatOp> node(createMatOp(c.name, owner, 12.5f, -3.0f));
         ASSERT_NE(node, nullptr) << c.className;

@@ -27,7 +27,8 @@ inline void openLog() {
 inline std::string compileSetup(const QNL::MaterialSheme& sheme, const std::string& assignments) {
     std::string text =
         "struct VOut { float4 position : SV_Position; float4 tc : TEXCOORD0; float4 brushColor : COLOR0;\n"
-        "  float4 vertexColor : COLOR1; float3 t : TEXCOORD1; float3 b : TEXCOORD2; float3 n : TEXCOORD3; };\n"
+        "  float4 vertexColor : COLOR1; float3 t : TEXCOORD1; float3 b : TEXCOORD2; float3 n : TEXCOORD3; "
+        "};\n"
         "struct MatParamsStruct { float4 Diffuse; float4 Normal; float4 Specular; float4 SpecPower;\n"
         "  float4 Glow; float Alpha; };\n"
         "cbuffer Engine : register(b0) { float4 g_EngineParam; float4 g_currMaterialParams;\n"
@@ -36,20 +37,22 @@ inline std::string compileSetup(const QNL::MaterialSheme& sheme, const std::stri
         "SamplerState samLinear : register(s0);\n";
     for (int slot = 0; slot < 8; ++slot)
         text += "Texture2D texSlot" + std::to_string(slot) + " : register(t" + std::to_string(slot) + ");\n";
-    text += "MatParamsStruct GetMaterialSetup(VOut Input, float3 View, float2 screenPos, bool bIsFrontFace)\n{\n"
-            "\tMatParamsStruct MatParams = (MatParamsStruct)0;\n"
-            "\tfloat3x3 local2obj = float3x3(Input.t, Input.b, Input.n);\n"
-            "\tfloat3x3 local2world = local2obj;\n"
-            "\tfloat3x3 local2view = mul(local2world, (float3x3)g_mView);\n";
+    text +=
+        "MatParamsStruct GetMaterialSetup(VOut Input, float3 View, float2 screenPos, bool bIsFrontFace)\n{\n"
+        "\tMatParamsStruct MatParams = (MatParamsStruct)0;\n"
+        "\tfloat3x3 local2obj = float3x3(Input.t, Input.b, Input.n);\n"
+        "\tfloat3x3 local2world = local2obj;\n"
+        "\tfloat3x3 local2view = mul(local2world, (float3x3)g_mView);\n";
     for (const QNL::ShemeCodeLine& line : sheme.m_codeLines)
         text += "\t" + QNL::wideToNarrow(line.line) + ";\n";
-    text += assignments + "\treturn MatParams;\n}\n"
+    text += assignments +
+            "\treturn MatParams;\n}\n"
             "float4 ps_main(VOut Input, bool front : SV_IsFrontFace) : SV_Target\n{\n"
             "\treturn GetMaterialSetup(Input, float3(0, 0, 1), Input.position.xy, front).Diffuse;\n}\n";
     ID3DBlob* code = nullptr;
     ID3DBlob* errors = nullptr;
-    const HRESULT result =
-        D3DCompile(text.data(), text.size(), "graph", nullptr, nullptr, "ps_main", "ps_5_0", 0, 0, &code, &errors);
+    const HRESULT result = D3DCompile(text.data(), text.size(), "graph", nullptr, nullptr, "ps_main",
+                                      "ps_5_0", 0, 0, &code, &errors);
     std::string messages;
     if (FAILED(result)) {
         messages = errors ? std::string(static_cast<const char*>(errors->GetBufferPointer()),

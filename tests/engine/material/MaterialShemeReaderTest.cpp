@@ -44,9 +44,13 @@ std::string readerLink(int out, int outSlot, int in, int inSlot) {
            readerUid(in) + "\" inSlot=\"" + std::to_string(inSlot) + "\"/>";
 }
 
-std::wstring readerWide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring readerWide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
 
-bool readerLoad(MaterialSheme& sheme, const std::string& text) { return sheme.LoadFromString(readerWide(text)); }
+bool readerLoad(MaterialSheme& sheme, const std::string& text) {
+    return sheme.LoadFromString(readerWide(text));
+}
 
 TEST(MaterialShemeReader, aNewSchemeHasItsOutputNodeAndDefaults) {
     MaterialSheme sheme;
@@ -75,11 +79,12 @@ TEST(MaterialShemeReader, anEmptyOperatorsElementGivesANodelessSchemeWithDefault
 TEST(MaterialShemeReader, operatorsGetTheirPositionValuesTextsOptionsAndUid) {
     MaterialSheme sheme;
     ASSERT_TRUE(readerLoad(
-        sheme, "<operators>" + readerOp("Material", 1) +
-                   "<Texture UID=\"F10A" + std::string(28, '0') + "\" x=\"12.5\" y=\"-4\" str=\"12\" val0=\"0.5\" "
+        sheme, "<operators>" + readerOp("Material", 1) + "<Texture UID=\"F10A" + std::string(28, '0') +
+                   "\" x=\"12.5\" y=\"-4\" str=\"12\" val0=\"0.5\" "
                    "val3=\"-2\" comment=\"rock\" collapsed=\"true\"/>" +
                    readerOp("Texture", 3, "str=\"a1\"") + readerOp("Texture", 4, "str=\"\"") +
-                   readerOp("Texture", 5, "str=\"+7\"") + readerOp("Sin", 6, "str=\"a1\" collapsed=\"TRUE\"") +
+                   readerOp("Texture", 5, "str=\"+7\"") +
+                   readerOp("Sin", 6, "str=\"a1\" collapsed=\"TRUE\"") +
                    readerOp("ViewVector", 7, "coordspace=\"World\"") + readerOp("NormalVector", 8) +
                    "</operators>"));
     ASSERT_EQ(sheme.m_nodes.size(), 8u);
@@ -115,28 +120,32 @@ TEST(MaterialShemeReader, theTopLevelElementsSetCullingWindAlphaClipShaderPasses
         bool depth, gbuff;
     } cases[] = {
         {"<culling name=\"FRONT\"/>", 2, false, false, 0.5f, L"shaders/base.hlsl", true, true},
-        {"<culling name=\"BACK\"/><culling name=\"FRONT\"/>", 1, false, false, 0.5f, L"shaders/base.hlsl", true, true},
+        {"<culling name=\"BACK\"/><culling name=\"FRONT\"/>", 1, false, false, 0.5f, L"shaders/base.hlsl",
+         true, true},
         {"<culling name=\"NONE\"/>", 0, false, false, 0.5f, L"shaders/base.hlsl", true, true},
         {"<culling name=\"back\"/>", 0, false, false, 0.5f, L"shaders/base.hlsl", true, true},
         {"<culling/>", 0, false, false, 0.5f, L"shaders/base.hlsl", true, true},
         {"<wind/><alphaclip/>", 1, true, true, 0.5f, L"shaders/base.hlsl", true, true},
         {"<alphaclip value=\"0.3\"/>", 1, false, true, 0.3f, L"shaders/base.hlsl", true, true},
         {"<shader>shaders/tree.hlsl</shader>", 1, false, false, 0.5f, L"shaders/tree.hlsl", true, true},
-        {"<shader><![CDATA[shaders/leaf.hlsl]]></shader>", 1, false, false, 0.5f, L"shaders/leaf.hlsl", true, true},
-        {"<shader/>", 1, false, false, 0.5f, L"", true, true},
-        {"<passes><p name=\"GBuff\" enabled=\"false\"/></passes>", 1, false, false, 0.5f, L"shaders/base.hlsl", true,
-         false},
-        {"<passes><p name=\"depth\" enabled=\"false\"/></passes>", 1, false, false, 0.5f, L"shaders/base.hlsl", true,
+        {"<shader><![CDATA[shaders/leaf.hlsl]]></shader>", 1, false, false, 0.5f, L"shaders/leaf.hlsl", true,
          true},
-        {"<passes><p name=\"Depth\" enabled=\"no\"/><q name=\"Depth\" enabled=\"true\"/><r name=\"GBuff\"/></passes>",
+        {"<shader/>", 1, false, false, 0.5f, L"", true, true},
+        {"<passes><p name=\"GBuff\" enabled=\"false\"/></passes>", 1, false, false, 0.5f,
+         L"shaders/base.hlsl", true, false},
+        {"<passes><p name=\"depth\" enabled=\"false\"/></passes>", 1, false, false, 0.5f,
+         L"shaders/base.hlsl", true, true},
+        {"<passes><p name=\"Depth\" enabled=\"no\"/><q name=\"Depth\" enabled=\"true\"/><r "
+         "name=\"GBuff\"/></passes>",
          1, false, false, 0.5f, L"shaders/base.hlsl", true, false},
     };
     for (const auto& c : cases) {
         MaterialSheme sheme;
         ASSERT_TRUE(readerLoad(sheme, c.text)) << c.text;
         EXPECT_EQ(sheme.m_cullMode, c.cull) << c.text;
-        EXPECT_EQ(sheme.rasterDesc().CullMode,
-                  c.cull == 1 ? D3D11_CULL_BACK : c.cull == 2 ? D3D11_CULL_FRONT : D3D11_CULL_NONE)
+        EXPECT_EQ(sheme.rasterDesc().CullMode, c.cull == 1   ? D3D11_CULL_BACK
+                                               : c.cull == 2 ? D3D11_CULL_FRONT
+                                                             : D3D11_CULL_NONE)
             << c.text;
         EXPECT_EQ(sheme.m_wind, c.wind) << c.text;
         EXPECT_EQ(sheme.m_alphaClip, c.clip) << c.text;
@@ -159,14 +168,16 @@ TEST(MaterialShemeReader, theTopLevelElementsSetCullingWindAlphaClipShaderPasses
 TEST(MaterialShemeReader, textureSlotsStayInsideTheEightSlots) {
     graphtest::openLog();
     MaterialSheme sheme;
-    ASSERT_TRUE(readerLoad(sheme, "<textures><slot id=\"3\" texpath=\"textures/rock.dds\"/><slot texpath=\"a.dds\"/>"
-                                  "<other id=\"4\" texpath=\"b.dds\"/><slot id=\"8\" texpath=\"c.dds\"/>"
-                                  "<slot id=\"-1\" texpath=\"d.dds\"/><slot id=\"7\"/></textures>"));
+    ASSERT_TRUE(readerLoad(sheme,
+                           "<textures><slot id=\"3\" texpath=\"textures/rock.dds\"/><slot texpath=\"a.dds\"/>"
+                           "<other id=\"4\" texpath=\"b.dds\"/><slot id=\"8\" texpath=\"c.dds\"/>"
+                           "<slot id=\"-1\" texpath=\"d.dds\"/><slot id=\"7\"/></textures>"));
     EXPECT_EQ(sheme.m_textureFiles[3], L"textures/rock.dds");
     EXPECT_EQ(sheme.m_textureFiles[0], L"a.dds");
     EXPECT_EQ(sheme.m_textureFiles[4], L"");
     EXPECT_EQ(sheme.m_textureFiles[7], L"");
-    EXPECT_TRUE(testsupport::logHas("MaterialSheme::LoadFromString() texture slot 8 out of range 0..7 skipped"));
+    EXPECT_TRUE(
+        testsupport::logHas("MaterialSheme::LoadFromString() texture slot 8 out of range 0..7 skipped"));
 }
 
 TEST(MaterialShemeReader, connectionsAreAppliedBreadthFirstAndALaterOneReplacesAnEarlier) {
@@ -175,8 +186,8 @@ TEST(MaterialShemeReader, connectionsAreAppliedBreadthFirstAndALaterOneReplacesA
     MaterialSheme sheme;
     ASSERT_TRUE(readerLoad(sheme, "<operators>" + readerOp("Material", 1) + readerOp("Constant", 2) +
                                       readerOp("Sin", 3) + readerOp("Cos", 4) + "</operators><connections>" +
-                                      readerLink(4, 0, 1, 0) + readerLink(3, 0, 4, 0) + readerLink(2, 0, 3, 0) +
-                                      readerLink(2, 0, 1, 0) + "</connections>"));
+                                      readerLink(4, 0, 1, 0) + readerLink(3, 0, 4, 0) +
+                                      readerLink(2, 0, 3, 0) + readerLink(2, 0, 1, 0) + "</connections>"));
     ASSERT_EQ(sheme.m_connections.size(), 3u);
     const ShemeConnection& last = sheme.m_connections.back();
     EXPECT_EQ(last.inUid, readerUidBytes(1));
@@ -215,8 +226,9 @@ TEST(MaterialShemeReader, badInputGetsTheFailurePathALogLineAndNoCrash) {
         {good.substr(0, good.size() - 5), false, 1, 0, "MaterialSheme::LoadFromString() load XML failed!"},
         {"just text", false, 1, 0, "MaterialSheme::LoadFromString() load XML failed!"},
         {"", false, 1, 0, "MaterialSheme::LoadFromString() load XML failed!"},
-        {"<operators>" + readerOp("Material", 1) + readerOp("Multiply", 2) + readerOp("Sin", 3) + "</operators>", true,
-         2, 0, "MaterialSheme::LoadFromString() unknown node type [Multiply] skipped"},
+        {"<operators>" + readerOp("Material", 1) + readerOp("Multiply", 2) + readerOp("Sin", 3) +
+             "</operators>",
+         true, 2, 0, "MaterialSheme::LoadFromString() unknown node type [Multiply] skipped"},
         {"<operators>" + readerOp("Material", 1) + "</operators><connections>" + readerLink(9, 0, 1, 0) +
              "</connections>",
          true, 1, 0, "names a missing output node, dropped"},
@@ -228,17 +240,18 @@ TEST(MaterialShemeReader, badInputGetsTheFailurePathALogLineAndNoCrash) {
         {good + "<connections>" + readerLink(2, 7, 1, 0) + "</connections>", true, 2, 1,
          "MaterialSheme::LoadFromString() connection from missing output 7 of Sin"},
         {"<operators>" + readerOp("Material", 1) + readerOp("Sin", 2) + readerOp("Cos", 3) +
-             "</operators><connections>" + readerLink(2, 0, 3, 0) + readerLink(3, 0, 2, 0) + readerLink(3, 0, 1, 0) +
-             "</connections>",
-         true, 3, 0, "is fed only through a cycle, dropped"},
-        {"<operators>" + readerOp("Material", 1) + readerOp("Time", 4) + readerOp("Sin", 2) + readerOp("Cos", 3) +
-             "</operators><connections>" + readerLink(4, 0, 2, 1) + readerLink(2, 0, 3, 0) + readerLink(3, 0, 2, 0) +
+             "</operators><connections>" + readerLink(2, 0, 3, 0) + readerLink(3, 0, 2, 0) +
              readerLink(3, 0, 1, 0) + "</connections>",
+         true, 3, 0, "is fed only through a cycle, dropped"},
+        {"<operators>" + readerOp("Material", 1) + readerOp("Time", 4) + readerOp("Sin", 2) +
+             readerOp("Cos", 3) + "</operators><connections>" + readerLink(4, 0, 2, 1) +
+             readerLink(2, 0, 3, 0) + readerLink(3, 0, 2, 0) + readerLink(3, 0, 1, 0) + "</connections>",
          true, 4, 4, "MaterialSheme::LoadFromString() cycle through node"},
-        {"<operators>" + readerOp("Material", 1) + readerOp("Sin", 2) + readerOp("Cos", 2) + "</operators>", true, 3,
-         0, "MaterialSheme::LoadFromString() duplicate UID 20000000000000000000000000000000: node 2"},
-        {"<operators><Sin UID=\"12AB\"/><Cos UID=\"zz" + std::string(30, '0') + "\"/><Tan/></operators>", true, 3, 0,
-         "MaterialSheme::LoadFromString() node [Sin] has a bad UID [12AB]"},
+        {"<operators>" + readerOp("Material", 1) + readerOp("Sin", 2) + readerOp("Cos", 2) + "</operators>",
+         true, 3, 0,
+         "MaterialSheme::LoadFromString() duplicate UID 20000000000000000000000000000000: node 2"},
+        {"<operators><Sin UID=\"12AB\"/><Cos UID=\"zz" + std::string(30, '0') + "\"/><Tan/></operators>",
+         true, 3, 0, "MaterialSheme::LoadFromString() node [Sin] has a bad UID [12AB]"},
         {good + "<connections><c outUID=\"" + readerUid(2) + "\" inUID=\"12\"/></connections>", true, 2, 1,
          "MaterialSheme::LoadFromString() bad inUID [12] in connection"},
     };
@@ -275,7 +288,8 @@ TEST(MaterialShemeReader, fileBytesAboveSevenBitsArriveAsFF80ToFFFF) {
     }
     ASSERT_TRUE(sheme.loadFromFile());
     ASSERT_EQ(sheme.m_nodes.size(), 1u);
-    EXPECT_EQ(sheme.m_nodes[0]->m_comment, std::wstring(L"caf") + wchar_t(0xFFE9) + wchar_t(0xFF80) + wchar_t(0xFFFF));
+    EXPECT_EQ(sheme.m_nodes[0]->m_comment,
+              std::wstring(L"caf") + wchar_t(0xFFE9) + wchar_t(0xFF80) + wchar_t(0xFFFF));
 
     MaterialSheme missing(L"schemes_reader_missing.msm");
     EXPECT_FALSE(missing.loadFromFile());

@@ -57,10 +57,13 @@ TEST(OpNodeScript, aScriptMakesOpNodesByClassNameInTheGraphMachine) {
     opNodeCollect(G);
     const int before = opNodePeerCount(G);
     std::string types;
-    ASSERT_EQ(opNodeRun(G, "kept = OpNode:new('OpNode') local a = OpNode('OpNode') local b = OpNode:new_local('OpNode') "
-                           "return tolua.type(kept) .. ' ' .. tolua.type(a) .. ' ' .. tolua.type(b)",
-                        &types),
-              "");
+    ASSERT_EQ(
+        opNodeRun(
+            G,
+            "kept = OpNode:new('OpNode') local a = OpNode('OpNode') local b = OpNode:new_local('OpNode') "
+            "return tolua.type(kept) .. ' ' .. tolua.type(a) .. ' ' .. tolua.type(b)",
+            &types),
+        "");
     EXPECT_EQ(types, "OpNode OpNode OpNode");
     // Each has its peer in this machine. (Here the peer registry holds the script values
     // strongly, so the collector leaves them; a script on another machine loses its object
@@ -128,10 +131,12 @@ TEST(OpNodeScript, matOpLuaAnswersItsFixedValues) {
         lua_setglobal(G, "op");
     }
     std::string values;
-    ASSERT_EQ(opNodeRun(G, "return table.concat({op:name(), op:type(), op:inSlotsCount(), op:outSlotsCount(), "
-                           "op:inSlotName(), op:outSlotName(), op:inSlotDimension(), op:outSlotDimensions()}, ' ')",
-                        &values),
-              "");
+    ASSERT_EQ(
+        opNodeRun(G,
+                  "return table.concat({op:name(), op:type(), op:inSlotsCount(), op:outSlotsCount(), "
+                  "op:inSlotName(), op:outSlotName(), op:inSlotDimension(), op:outSlotDimensions()}, ' ')",
+                  &values),
+        "");
     EXPECT_EQ(values, "undefined undefined 0 0 noname noname 1 1");
     EXPECT_NE(opNodeRun(G, "return op.name(5)").find("name"), std::string::npos);
     opNodeRun(G, "op = nil return ''");

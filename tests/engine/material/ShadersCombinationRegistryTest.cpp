@@ -32,7 +32,8 @@ TEST(ShadersCombinationRegistry, newCombinationsAreNumberedAndLoggedOnce) {
 
     PassShaderSet empty;
     const ShadersCombination& none = registry.registerCombination(empty);
-    const std::string noneLine = "Added new ShadersCombination(<NULL>, <NULL>, <NULL>, <NULL>, <NULL>) idx = ";
+    const std::string noneLine =
+        "Added new ShadersCombination(<NULL>, <NULL>, <NULL>, <NULL>, <NULL>) idx = ";
     // The empty combination may have come earlier in this process; it is logged at most once.
     EXPECT_EQ(&registry.registerCombination(empty), &none);
     EXPECT_FALSE(none.vertexShader || none.pixelShader || none.geometryShader);
@@ -68,13 +69,15 @@ TEST(ShadersCombinationRegistry, newCombinationsAreNumberedAndLoggedOnce) {
     EXPECT_EQ(b.alphaClip, 0u);
     EXPECT_EQ(b.geometryShader.get(), gs.get());
 
-    EXPECT_EQ(combinationLines("Added new ShadersCombination(<combo.vs, vs_main, vs_5_0>, <combo.clip, ps_main, "
-                               "ps_5_0>, <NULL>, <NULL>, <NULL>) idx = " +
-                               std::to_string(base)),
-              1u);
-    EXPECT_EQ(combinationLines("Added new ShadersCombination(<combo.vs, vs_main, vs_5_0>, <combo.ps, ps_main, ps_5_0>, "
-                               "<combo.gs, gs_main, gs_5_0>, <NULL>, <NULL>) idx = " +
-                               std::to_string(base + 1)),
+    EXPECT_EQ(
+        combinationLines("Added new ShadersCombination(<combo.vs, vs_main, vs_5_0>, <combo.clip, ps_main, "
+                         "ps_5_0>, <NULL>, <NULL>, <NULL>) idx = " +
+                         std::to_string(base)),
+        1u);
+    EXPECT_EQ(combinationLines(
+                  "Added new ShadersCombination(<combo.vs, vs_main, vs_5_0>, <combo.ps, ps_main, ps_5_0>, "
+                  "<combo.gs, gs_main, gs_5_0>, <NULL>, <NULL>) idx = " +
+                  std::to_string(base + 1)),
               1u);
     if (base == first + 1) {
         EXPECT_EQ(combinationLines(noneLine + std::to_string(first)), 1u);

@@ -44,7 +44,7 @@ struct ShippedOutput {
     const char* name;
     bool depthPass;
 };
-const ShippedOutput shippedOutputs[] = {{5, "Alpha", true},       {1, "Normal", false}, {2, "Specular", false},
+const ShippedOutput shippedOutputs[] = {{5, "Alpha", true},      {1, "Normal", false}, {2, "Specular", false},
                                         {3, "SpecPower", false}, {4, "Glow", false},   {0, "Diffuse", false}};
 
 TEST(ShippedShemes, everySchemeReadsCleanlyAndItsPassesCompile) {
@@ -78,7 +78,8 @@ TEST(ShippedShemes, everySchemeReadsCleanlyAndItsPassesCompile) {
                 const std::wstring e = sheme.getInputExpression(output, o.input);
                 if (e.empty())
                     continue;
-                const std::wstring value = sheme.getInputDimension(output, o.input) == 3 ? L"float4(" + e + L", 0)" : e;
+                const std::wstring value =
+                    sheme.getInputDimension(output, o.input) == 3 ? L"float4(" + e + L", 0)" : e;
                 assignments += std::string("\tMatParams.") + o.name + " = " + wideToNarrow(value) + ";\n";
             }
             EXPECT_EQ(graphtest::compileSetup(sheme, assignments), "") << label << " pass " << pass;
