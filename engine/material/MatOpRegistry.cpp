@@ -68,39 +68,39 @@ namespace QNL {
 
 namespace {
 
-struct Entry {
+struct MatOpEntry {
     std::wstring name;
     MatOpFactory factory;
 };
 
 // Made by the first registration or lookup, never freed.
-std::vector<Entry>* registry;
+std::vector<MatOpEntry>* matOpRegistry;
 
-std::vector<Entry>& entries() {
-    if (!registry)
-        registry = new std::vector<Entry>();
-    return *registry;
+std::vector<MatOpEntry>& matOpEntries() {
+    if (!matOpRegistry)
+        matOpRegistry = new std::vector<MatOpEntry>();
+    return *matOpRegistry;
 }
 
 } // namespace
 
 void registerMatOp(const std::wstring& name, MatOpFactory factory) {
-    entries().push_back(Entry{name, factory});
+    matOpEntries().push_back(MatOpEntry{name, factory});
 }
 
 MatOp* createMatOp(const std::wstring& name, MaterialSheme* owner, float x, float y) {
-    for (const Entry& entry : entries())
+    for (const MatOpEntry& entry : matOpEntries())
         if (entry.name == name)
             return entry.factory(owner, x, y);
     return nullptr;
 }
 
 size_t registeredMatOpCount() {
-    return entries().size();
+    return matOpEntries().size();
 }
 
 const std::wstring& registeredMatOpName(size_t index) {
-    return entries().at(index).name;
+    return matOpEntries().at(index).name;
 }
 
 namespace {

@@ -24,18 +24,18 @@ uint32_t materialShemeBlockSize() {
 }
 
 // One character per byte; bytes 0x80 to 0xFF become 0xFF80 to 0xFFFF.
-wchar_t widenByte(unsigned char byte) {
+wchar_t shemeWidenByte(unsigned char byte) {
     return static_cast<wchar_t>(byte < 0x80 ? byte : (0xFF00u | byte));
 }
 
-std::wstring widen(const char* text) {
+std::wstring shemeWiden(const char* text) {
     std::wstring wide;
     for (; *text; ++text)
-        wide.push_back(widenByte(static_cast<unsigned char>(*text)));
+        wide.push_back(shemeWidenByte(static_cast<unsigned char>(*text)));
     return wide;
 }
 
-std::string uidText(const MatOpUid& uid) {
+std::string shemeUidText(const MatOpUid& uid) {
     std::wostringstream out;
     writeUid(out, uid.data());
     return wideToNarrow(out.str());
@@ -43,7 +43,7 @@ std::string uidText(const MatOpUid& uid) {
 
 // The 32-digit text form; false (uid untouched) when the text is shorter or holds other
 // characters than '0'-'9' and 'A'-'F'.
-bool parseUid(const char* text, MatOpUid& uid) {
+bool shemeParseUid(const char* text, MatOpUid& uid) {
     if (std::strlen(text) < 32)
         return false;
     for (int i = 0; i < 32; ++i) {
@@ -51,16 +51,16 @@ bool parseUid(const char* text, MatOpUid& uid) {
         if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
             return false;
     }
-    std::wistringstream in(widen(text).substr(0, 32));
+    std::wistringstream in(shemeWiden(text).substr(0, 32));
     readUid(in, uid.data());
     return true;
 }
 
 // A connection end from its attribute; a bad text leaves a zero UID, which names no node.
-MatOpUid connectionUid(const pugi::xml_node& element, const char* attribute) {
+MatOpUid shemeConnectionUid(const pugi::xml_node& element, const char* attribute) {
     MatOpUid uid{};
     const char* text = element.attribute(attribute).value();
-    if (!parseUid(text, uid)) {
+    if (!shemeParseUid(text, uid)) {
         QLOG(2) << "MaterialSheme::LoadFromString() bad " << attribute << " [" << text << "] in connection";
     }
     return uid;
@@ -82,7 +82,7 @@ MaterialSheme::MaterialSheme(std::wstring fileName) : MaterialSheme() {
 
 MaterialSheme::MaterialSheme(const std::string& fileName) : MaterialSheme() {
     for (const char c : fileName)
-        m_fileName.push_back(widenByte(static_cast<unsigned char>(c)));
+        m_fileName.push_back(shemeWidenByte(static_cast<unsigned char>(c)));
 }
 
 MaterialSheme::~MaterialSheme() {
@@ -99,7 +99,7 @@ bool MaterialSheme::loadFromFile() {
     std::wstring text;
     text.reserve(file.size);
     for (uint32_t i = 0; i < file.size; ++i)
-        text.push_back(widenByte(file.data[i]));
+        text.push_back(shemeWidenByte(file.data[i]));
     return LoadFromString(text);
 }
 
@@ -126,7 +126,7 @@ bool MaterialSheme::LoadFromString(const std::wstring& text) {
             continue;
         const float x = element.attribute("x").as_float();
         const float y = element.attribute("y").as_float();
-        const std::wstring type = widen(element.name());
+        const std::wstring type = shemeWiden(element.name());
         MatOp* node = createMatOp(type, this, x, y);
         if (!node) {
             QLOG(2) << "MaterialSheme::LoadFromString() unknown node type [" << element.name() << "] skipped";
@@ -134,7 +134,7 @@ bool MaterialSheme::LoadFromString(const std::wstring& text) {
         }
         m_nodes.push_back(node);
         if (const pugi::xml_attribute str = element.attribute("str")) {
-            std::wstring value = widen(str.value());
+            std::wstring value = shemeWiden(str.value());
             if (type == L"Texture" &&
                 (value.empty() || value.find_first_not_of(L"+-0123456789") != std::wstring::npos))
                 value = L"-1";
@@ -145,12 +145,12 @@ bool MaterialSheme::LoadFromString(const std::wstring& text) {
             if (const pugi::xml_attribute value = element.attribute(valueNames[i]))
                 node->m_val[i] = value.as_float();
         if (const pugi::xml_attribute comment = element.attribute("comment"))
-            node->m_comment = widen(comment.value());
+            node->m_comment = shemeWiden(comment.value());
         if (const pugi::xml_attribute collapsed = element.attribute("collapsed"))
             node->m_collapsed = std::strcmp(collapsed.value(), "true") == 0;
         node->loadOptions(element);
         const char* uid = element.attribute("UID").value();
-        if (!parseUid(uid, node->m_uid)) {
+        if (!shemeParseUid(uid, node->m_uid)) {
             QLOG(2) << "MaterialSheme::LoadFromString() node [" << element.name() << "] has a bad UID ["
                     << uid << "]";
         }
@@ -167,9 +167,9 @@ bool MaterialSheme::LoadFromString(const std::wstring& text) {
         if (element.type() != pugi::node_element)
             continue;
         ShemeConnection record;
-        record.inUid = connectionUid(element, "inUID");
+        record.inUid = shemeConnectionUid(element, "inUID");
         record.inSlot = element.attribute("inSlot").as_int();
-        record.outUid = connectionUid(element, "outUID");
+        record.outUid = shemeConnectionUid(element, "outUID");
         record.outSlot = element.attribute("outSlot").as_int();
         pending.push_back(record);
     }
@@ -187,7 +187,7 @@ bool MaterialSheme::LoadFromString(const std::wstring& text) {
         m_shaderFile.clear();
         for (const pugi::xml_node child : shader.children())
             if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-                m_shaderFile = widen(child.value());
+                m_shaderFile = shemeWiden(child.value());
                 break;
             }
     }
@@ -210,7 +210,7 @@ bool MaterialSheme::LoadFromString(const std::wstring& text) {
                         << " out of range 0..7 skipped";
                 continue;
             }
-            m_textureFiles[id] = widen(slot.attribute("texpath").value());
+            m_textureFiles[id] = shemeWiden(slot.attribute("texpath").value());
         }
 
     checkGraph();
@@ -246,8 +246,8 @@ void MaterialSheme::applyConnections(std::vector<ShemeConnection> pending) {
         }
     }
     for (const ShemeConnection& dropped : pending) {
-        QLOG(2) << "MaterialSheme::LoadFromString() connection " << uidText(dropped.outUid) << ":"
-                << dropped.outSlot << " -> " << uidText(dropped.inUid) << ":" << dropped.inSlot
+        QLOG(2) << "MaterialSheme::LoadFromString() connection " << shemeUidText(dropped.outUid) << ":"
+                << dropped.outSlot << " -> " << shemeUidText(dropped.inUid) << ":" << dropped.inSlot
                 << (findOp(dropped.outUid) ? " is fed only through a cycle" : " names a missing output node")
                 << ", dropped";
     }
@@ -257,7 +257,7 @@ void MaterialSheme::checkGraph() const {
     for (size_t i = 0; i < m_nodes.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (m_nodes[i]->m_uid == m_nodes[j]->m_uid) {
-                QLOG(2) << "MaterialSheme::LoadFromString() duplicate UID " << uidText(m_nodes[i]->m_uid)
+                QLOG(2) << "MaterialSheme::LoadFromString() duplicate UID " << shemeUidText(m_nodes[i]->m_uid)
                         << ": node " << i << " can never be connected";
                 break;
             }
@@ -267,16 +267,17 @@ void MaterialSheme::checkGraph() const {
         // A time wave reads a phase on input 0 though it reports no inputs.
         const int inputs = in && in->typeName() == L"TimeWave" ? 1 : in ? in->inSlotsCount() : 0;
         if (!in) {
-            QLOG(2) << "MaterialSheme::LoadFromString() connection into missing node " << uidText(c.inUid);
+            QLOG(2) << "MaterialSheme::LoadFromString() connection into missing node "
+                    << shemeUidText(c.inUid);
         } else if (c.inSlot < 0 || c.inSlot >= inputs) {
             QLOG(2) << "MaterialSheme::LoadFromString() connection into missing input " << c.inSlot << " of "
-                    << wideToNarrow(in->typeName()) << " " << uidText(c.inUid);
+                    << wideToNarrow(in->typeName()) << " " << shemeUidText(c.inUid);
         }
         // A mask's outputs follow its source; it offers at most five.
         const int outputs = out && out->typeName() == L"Mask" ? 5 : out ? out->outSlotsCount() : 0;
         if (out && (c.outSlot < 0 || c.outSlot >= outputs)) {
             QLOG(2) << "MaterialSheme::LoadFromString() connection from missing output " << c.outSlot
-                    << " of " << wideToNarrow(out->typeName()) << " " << uidText(c.outUid);
+                    << " of " << wideToNarrow(out->typeName()) << " " << shemeUidText(c.outUid);
         }
     }
     // Cycles: a depth-first walk against the connections (from input node to output node).
@@ -391,8 +392,8 @@ const ShemeConnection* MaterialSheme::findConnection(const MatOpUid& uid, int in
 MatOp* MaterialSheme::sourceWithCode(const ShemeConnection& connection) {
     MatOp* source = findOp(connection.outUid);
     if (!source) {
-        QLOG(2) << "MaterialSheme: input " << connection.inSlot << " of " << uidText(connection.inUid)
-                << " is fed by missing node " << uidText(connection.outUid);
+        QLOG(2) << "MaterialSheme: input " << connection.inSlot << " of " << shemeUidText(connection.inUid)
+                << " is fed by missing node " << shemeUidText(connection.outUid);
         return nullptr;
     }
     if (std::find(m_emitting.begin(), m_emitting.end(), source->m_uid) != m_emitting.end()) {

@@ -17,13 +17,13 @@ auto combinationKey(const ShadersCombination& c) {
                            id(c.geometryShader.get()), id(c.pixelShader.get()), id(c.vertexShader.get()));
 }
 
-bool sameShaders(const ShadersCombination& a, const ShadersCombination& b) {
+bool combinationSameShaders(const ShadersCombination& a, const ShadersCombination& b) {
     return a.domainShader == b.domainShader && a.hullShader == b.hullShader &&
            a.geometryShader == b.geometryShader && a.pixelShader == b.pixelShader &&
            a.vertexShader == b.vertexShader;
 }
 
-std::string shaderText(const Shader* shader) {
+std::string combinationShaderText(const Shader* shader) {
     return shader ? shader->getDescription() : std::string("NULL");
 }
 
@@ -57,17 +57,18 @@ const ShadersCombination& ShadersCombinationRegistry::registerCombination(const 
         uint32_t* at = std::lower_bound(order_, end, keyOrder, [this](uint32_t index, const auto& wanted) {
             return combinationKey(entries_[index]) < wanted;
         });
-        if (at != end && sameShaders(entries_[*at], key)) {
+        if (at != end && combinationSameShaders(entries_[*at], key)) {
             result = &entries_[*at];
         } else if (count_ == capacity) {
             QLOG(2) << "ShadersCombinationRegistry is full (" << capacity << " combinations); not added";
         } else {
             if (getLogLevel() == 0) {
                 LogLine("Material", __LINE__).stream()
-                    << "Added new ShadersCombination(<" << shaderText(key.vertexShader.get()) << ">, <"
-                    << shaderText(key.pixelShader.get()) << ">, <" << shaderText(key.geometryShader.get())
-                    << ">, <" << shaderText(key.domainShader.get()) << ">, <"
-                    << shaderText(key.hullShader.get()) << ">) idx = " << count_;
+                    << "Added new ShadersCombination(<" << combinationShaderText(key.vertexShader.get())
+                    << ">, <" << combinationShaderText(key.pixelShader.get()) << ">, <"
+                    << combinationShaderText(key.geometryShader.get()) << ">, <"
+                    << combinationShaderText(key.domainShader.get()) << ">, <"
+                    << combinationShaderText(key.hullShader.get()) << ">) idx = " << count_;
             }
             entries_[count_] = key;
             std::copy_backward(at, end, end + 1);
