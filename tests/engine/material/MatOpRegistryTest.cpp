@@ -42,7 +42,8 @@ TEST(MatOpRegistry, namesMakeNodesOfTheirClassWithTheirPlace) {
     for (const auto& c : cases) {
         std::unique_ptr<MatOp> node(createMatOp(c.name, owner, 12.5f, -3.0f));
         ASSERT_NE(node, nullptr) << c.className;
-        EXPECT_NE(std::string(typeid(*node).name()).find(c.className), std::string::npos) << c.className;
+        const MatOp& made = *node;
+        EXPECT_NE(std::string(typeid(made).name()).find(c.className), std::string::npos) << c.className;
         EXPECT_EQ(node->typeName(), c.name);
         EXPECT_EQ(node->m_pSheme, owner);
         EXPECT_FLOAT_EQ(node->m_x, 12.5f);

@@ -70,10 +70,14 @@ TEST(OpNodeScript, aScriptMakesOpNodesByClassNameInTheGraphMachine) {
     // to the collector, see below.)
     opNodeCollect(G);
     EXPECT_EQ(opNodePeerCount(G), before + 3);
+    // The one made by new belongs to native code, which ends it here.
     LuaMutexGuard lock(G);
-    lua_getglobal(G, "OpNode");
-    EXPECT_TRUE(lua_istable(G, -1));
+    lua_getglobal(G, "kept");
+    delete static_cast<OpNode*>(tolua_tousertype(G, -1, nullptr));
     lua_pop(G, 1);
+    EXPECT_EQ(opNodePeerCount(G), before + 2);
+    lua_pushnil(G);
+    lua_setglobal(G, "kept");
 }
 
 TEST(OpNodeScript, aPeerLivesInTheGraphMachineNotInTheCallingScriptsMachine) {
