@@ -243,6 +243,9 @@ TEST(MaterialShemeReader, badInputGetsTheFailurePathALogLineAndNoCrash) {
              "</operators><connections>" + readerLink(2, 0, 3, 0) + readerLink(3, 0, 2, 0) +
              readerLink(3, 0, 1, 0) + "</connections>",
          true, 3, 0, "is fed only through a cycle, dropped"},
+        {"<operators>" + readerOp("Material", 1) + readerOp("Sin", 2) + "</operators><connections>" +
+             readerLink(2, 0, 2, 0) + readerLink(2, 0, 1, 0) + "</connections>",
+         true, 2, 0, "is fed only through a cycle, dropped"},
         {"<operators>" + readerOp("Material", 1) + readerOp("Time", 4) + readerOp("Sin", 2) +
              readerOp("Cos", 3) + "</operators><connections>" + readerLink(4, 0, 2, 1) +
              readerLink(2, 0, 3, 0) + readerLink(3, 0, 2, 0) + readerLink(3, 0, 1, 0) + "</connections>",
@@ -268,6 +271,27 @@ TEST(MaterialShemeReader, badInputGetsTheFailurePathALogLineAndNoCrash) {
                 sheme.getInputExpression(sheme.m_nodes[0]->m_uid, input);
         }
     }
+}
+
+TEST(MaterialShemeReader, releasingShadersEmptiesBothPassSetsAndClearingEmptiesTheGraph) {
+    MaterialSheme sheme;
+    RefPtr<PixelShader> shader(new PixelShader("", "reader.ps", "ps_main", "ps_5_0"));
+    for (PassShaderSet& pass : sheme.m_passes) {
+        pass.pixelShader = shader;
+        pass.textureMask = 3;
+    }
+    sheme.connect(readerUidBytes(1), 0, readerUidBytes(2), 0);
+    sheme.addCodeLine(readerUidBytes(1), L"float x = 1");
+    sheme.releaseShaders();
+    EXPECT_EQ(shader->refCount(), 1);
+    for (const PassShaderSet& pass : sheme.m_passes) {
+        EXPECT_FALSE(pass.pixelShader);
+        EXPECT_EQ(pass.textureMask, 0);
+    }
+    sheme.clear();
+    EXPECT_TRUE(sheme.m_nodes.empty());
+    EXPECT_TRUE(sheme.m_connections.empty());
+    EXPECT_TRUE(sheme.m_codeLines.empty());
 }
 
 TEST(MaterialShemeReader, aFailedParseLeavesTheSchemeAsItWas) {
