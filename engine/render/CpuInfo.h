@@ -1,5 +1,6 @@
-// The processor record of the engine's start report: the cpuid vendor id and brand string,
-// the instruction-set flags and a clock measurement over a counting loop.
+// The processor record of the engine's start report: the CPUID vendor and brand, the
+// instruction-set flags, the family fields, and the time-stamp counter's ticks per second
+// measured over a counting loop. Filled completely by the constructor.
 #pragma once
 
 #include <cstdint>
@@ -9,34 +10,54 @@ namespace QNL {
 
 class CpuInfo {
 public:
-    // Reads cpuid and measures the clock over 1,000,000 steps.
+    // One CPUID leaf into EAX, EBX, ECX, EDX.
+    using CpuidFunction = void (*)(int info[4], unsigned leaf);
+
+    // All fields zero and the texts "(unknown)"; then measureFrequency and readCpuId.
     CpuInfo();
 
-    // The brand string, "(unknown)" when the processor has none.
-    std::string getName() const { return name_; }
+    // Time-stamp counter ticks per second over a count to 1,000,000.
+    void measureFrequency();
+    // Fills the flags, family fields, brand and vendor from the leaves; registers of leaves
+    // not read count as 0.
+    void readCpuId(CpuidFunction cpuid);
+    void readCpuId();
+
+    bool mmx = false;
+    bool mmxExtensions = false;
+    bool amd3DNow = false;
+    bool amd3DNowExtensions = false;
+    bool sse = false;
+    bool sse2 = false;
+    bool sse3 = false;
+    bool htt = false;
+    uint32_t stepping = 0;
+    uint32_t model = 0;
+    uint32_t family = 0;
+    uint32_t processorType = 0;
+    uint32_t extendedModel = 0;
+    uint32_t extendedFamily = 0;
+    std::string brand = "(unknown)";
+    std::string vendor = "(unknown)";
+    uint32_t frequency = 0;
+
+    // The brand without leading blanks, "(unknown)" when the processor has none.
+    std::string getName() const;
     // The short vendor name ("Intel", "AMD", ...), or the raw 12-character vendor id.
-    std::string getVendorName() const { return shortVendorName(vendorId_); }
-    const std::string& getVendorId() const { return vendorId_; }
+    std::string getVendorName() const { return shortVendorName(vendor); }
+    const std::string& getVendorId() const { return vendor; }
     static std::string shortVendorName(const std::string& vendorId);
 
-    bool hasMMX() const { return mmx_; }
-    bool hasSSE() const { return sse_; }
-    bool hasSSE2() const { return sse2_; }
-    bool hasSSE3() const { return sse3_; }
-    bool has3DNow() const { return amd3DNow_; }
-    bool hasHTT() const { return htt_; }
+    bool hasMMX() const { return mmx; }
+    bool hasSSE() const { return sse; }
+    bool hasSSE2() const { return sse2; }
+    bool hasSSE3() const { return sse3; }
+    bool has3DNow() const { return amd3DNow; }
+    bool hasHTT() const { return htt; }
     // Time-stamp counter ticks per counting-loop step.
     double ticksPerStep() const { return ticksPerStep_; }
 
 private:
-    std::string vendorId_;
-    std::string name_;
-    bool mmx_ = false;
-    bool sse_ = false;
-    bool sse2_ = false;
-    bool sse3_ = false;
-    bool amd3DNow_ = false;
-    bool htt_ = false;
     double ticksPerStep_ = 0.0;
 };
 

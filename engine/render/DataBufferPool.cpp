@@ -1,15 +1,27 @@
 #include "engine/render/DataBufferPool.h"
 
+#include "engine/core/Log.h"
 #include "engine/render/Graphics.h"
-#include "engine/render/RenderDevice.h"
-
-#include <plat/d3d11.h>
-
 
 namespace QNL {
 
-DataBufferPool::DataBufferPool(const std::string& name, UINT bindFlags)
-    : name_(name), bindFlags_(bindFlags) {}
+namespace {
+
+bool fits(const DataBuffer& buffer, uint32_t count, uint32_t stride) {
+    const D3D11_BUFFER_DESC& description = buffer.description();
+    return (description.StructureByteStride == stride || description.StructureByteStride == 0) &&
+           description.ByteWidth >= count * stride;
+}
+
+// Moves the last entry into the gap at index: no shifting, the order changes.
+void removeAt(std::vector<RefPtr<DataBuffer>>& list, size_t index) {
+    list[index] = std::move(list.back());
+    list.pop_back();
+}
+
+} // namespace
+
+DataBufferPool::DataBufferPool(const std::string& name) : name_(name) {}
 
 DataBufferPool::~DataBufferPool() {
     {
@@ -22,38 +34,35 @@ DataBufferPool::~DataBufferPool() {
         Graphics::getInstance()->FreeUnusedResources();
 }
 
-RefPtr<DataBuffer> DataBufferPool::acquire(UINT byteWidth) {
+RefPtr<DataBuffer> DataBufferPool::allocate(uint32_t count, uint32_t stride) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = free_.begin(); it != free_.end(); ++it) {
-        if ((*it)->byteWidth() >= byteWidth) {
-            used_.splice(used_.end(), free_, it);
-            return used_.back();
+    for (size_t i = 0; i < free_.size(); ++i) {
+        // An empty entry (a failed creation handed back) fits nothing.
+        if (free_[i] && fits(*free_[i], count, stride)) {
+            RefPtr<DataBuffer> lent = free_[i];
+            used_.push_back(lent);
+            removeAt(free_, i);
+            return lent;
         }
     }
-    Graphics* graphics = Graphics::getInstance();
-    if (!graphics->hasDevice())
-        return {};
-    D3D11_BUFFER_DESC description{};
-    description.ByteWidth = byteWidth;
-    description.Usage = D3D11_USAGE_DYNAMIC;
-    description.BindFlags = bindFlags_;
-    description.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    RefPtr<DataBuffer> buffer = graphics->CreateDataBuffer(description, nullptr);
-    if (buffer) {
-        buffer->setDebugName(name_);
-        used_.push_back(buffer);
-    }
-    return buffer;
+    RefPtr<DataBuffer> made = createBuffer(count, stride);
+    used_.push_back(made);
+    return made;
 }
 
-void DataBufferPool::release(const RefPtr<DataBuffer>& buffer) {
+void DataBufferPool::release(RefPtr<DataBuffer>& buffer) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = used_.begin(); it != used_.end(); ++it) {
-        if (*it == buffer) {
-            free_.splice(free_.end(), used_, it);
+    for (size_t i = 0; i < used_.size(); ++i) {
+        if (used_[i] == buffer) {
+            // The empty result of a failed creation is dropped, never lent again.
+            if (buffer)
+                free_.push_back(used_[i]);
+            removeAt(used_, i);
+            buffer.reset();
             return;
         }
     }
+    QLOG_STOP << "Buffer unknown in this cache";
 }
 
 size_t DataBufferPool::freeCount() const {
@@ -64,6 +73,19 @@ size_t DataBufferPool::freeCount() const {
 size_t DataBufferPool::usedCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return used_.size();
+}
+
+RefPtr<DataBuffer> DataBufferPool::namedOrFailed(const RefPtr<DataBuffer>& buffer, const char* kind, uint32_t count,
+                                                 uint32_t stride, const std::string& debugName) const {
+    if (buffer && buffer->get()) {
+        buffer->setDebugName(debugName);
+        return buffer;
+    }
+    QLOG(2) << "allocate " << kind << "(Pool[" << name_ << "] ec=" << count << ", sz=" << stride
+            << ", free=" << free_.size() << ", used=" << used_.size() << ") FAILED!";
+    QLOG(0) << "Total " << free_.size() << " free elements";
+    QLOG(0) << "Total " << used_.size() << " used elements";
+    return {};
 }
 
 } // namespace QNL

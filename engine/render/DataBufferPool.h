@@ -1,41 +1,55 @@
-// Named pools that hand GPU buffers out again. (The least that the shell needs: a pool
-// with its name, mutex and free and used lists; its buffers come from Graphics.)
+// A named pool of transient GPU buffers kept for reuse: a borrower asks for count elements of
+// a size, fills and draws the buffer, and hands it back. The pool keeps every buffer it made
+// for its whole life, each on exactly one of its free and used lists; the subclasses say how
+// a new buffer is made.
+//
+// Threads: any; both lists, and the making of a new buffer, are under the pool's mutex.
 #pragma once
 
 #include "engine/core/RefPtr.h"
 #include "engine/render/DataBuffer.h"
 
-#include <plat/win.h>
+#include <boost/noncopyable.hpp>
 
-#include <list>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace QNL {
 
-class DataBufferPool {
+class DataBufferPool : private boost::noncopyable {
 public:
-    DataBufferPool(const std::string& name, UINT bindFlags);
-    // Drops every pooled buffer and asks the graphics object to free unused resources.
+    explicit DataBufferPool(const std::string& name);
+    // Drops every pooled buffer and sweeps the registries of what nothing else holds.
     virtual ~DataBufferPool();
-    DataBufferPool(const DataBufferPool&) = delete;
-    DataBufferPool& operator=(const DataBufferPool&) = delete;
 
-    // A free buffer of at least byteWidth bytes, or a new one; empty without a device.
-    RefPtr<DataBuffer> acquire(UINT byteWidth);
-    // Gives a buffer back to the free list.
-    void release(const RefPtr<DataBuffer>& buffer);
+    // The first free buffer that fits count elements of stride bytes (its stride equals
+    // stride or is 0, and its byte width covers count x stride), or a new one. A failed
+    // creation gives an empty reference (and keeps an empty entry on the used list).
+    RefPtr<DataBuffer> allocate(uint32_t count, uint32_t stride);
+    // Takes a lent buffer back and empties the borrower's reference. A buffer the pool did
+    // not lend, or already took back, logs "Buffer unknown in this cache" and stops. An
+    // empty reference takes back the empty entry of a failed creation.
+    void release(RefPtr<DataBuffer>& buffer);
 
     const std::string& name() const { return name_; }
     size_t freeCount() const;
     size_t usedCount() const;
 
+protected:
+    // Makes one new buffer, named for the pool; called with the mutex held. Empty (after
+    // the failure lines) when the device refused.
+    virtual RefPtr<DataBuffer> createBuffer(uint32_t count, uint32_t stride) = 0;
+    // Names a made buffer, or writes the three failure lines with "allocate <kind>(Pool[".
+    RefPtr<DataBuffer> namedOrFailed(const RefPtr<DataBuffer>& buffer, const char* kind, uint32_t count,
+                                     uint32_t stride, const std::string& debugName) const;
+
 private:
     std::string name_;
-    UINT bindFlags_;
     mutable std::mutex mutex_;
-    std::list<RefPtr<DataBuffer>> free_;
-    std::list<RefPtr<DataBuffer>> used_;
+    std::vector<RefPtr<DataBuffer>> free_;
+    std::vector<RefPtr<DataBuffer>> used_;
 };
 
 } // namespace QNL

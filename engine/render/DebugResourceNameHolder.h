@@ -1,5 +1,5 @@
-// The debug name of one GPU object: kept by its owner (a data buffer, a texture) and handed
-// to the Direct3D object so the device's messages name it.
+// Attaches debug names to Direct3D objects, so graphics debuggers and the device's messages
+// name them. Every resource is a holder; some resources also keep holders as members.
 #pragma once
 
 #include <string>
@@ -10,16 +10,28 @@ namespace QNL {
 
 class DebugResourceNameHolder {
 public:
-    // Stores the name and attaches it to the object; a null object writes
-    // "resource [name] in null. Set Name FAILED!" and stores the name only.
-    bool setName(ID3D11DeviceChild* object, const std::string& name);
-    const std::string& name() const { return name_; }
+    DebugResourceNameHolder() = default;
+    virtual ~DebugResourceNameHolder() = default;
 
-    // The debug name attached to a Direct3D object, or empty.
+    // Attaches the name to the object (size 0 and no data for an empty name) and remembers
+    // the object; a null object writes "resource [name] in null. Set Name FAILED!". Returns
+    // whether an object was named.
+    bool setName(ID3D11DeviceChild* object, const std::string& name);
+    // The same with each character cut to its low 8 bits.
+    bool setName(ID3D11DeviceChild* object, const std::wstring& name);
+
+    // The debug name stored on the object: empty for a null object, a failed read or a name
+    // longer than 256 bytes.
     static std::string getName(ID3D11DeviceChild* object);
 
+    // The object that setName last named (not owned), or null.
+    ID3D11DeviceChild* namedObject() const { return m_namedObject; }
+    // The name that setName was last given, whether or not an object took it.
+    const std::string& name() const { return m_lastName; }
+
 private:
-    std::string name_;
+    ID3D11DeviceChild* m_namedObject = nullptr;
+    std::string m_lastName;
 };
 
 } // namespace QNL

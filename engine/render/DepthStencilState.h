@@ -1,11 +1,16 @@
-// A pipeline state object held in its registry of Graphics. (Stand-in: the registered
-// resource only; descriptions and factories come with the pipeline states.)
+// A depth-stencil state, shared per description: made and registered only by
+// Graphics::CreateDepthStencilState, which creates its Direct3D state after constructing it.
 #pragma once
 
-#include "engine/render/Resource.h"
+#include "engine/render/HWHolder.h"
+
+#include <plat/d3d11.h>
 
 namespace QNL {
 
-class DepthStencilState : public Resource {};
+class DepthStencilState : public HWHolder<ID3D11DepthStencilState, D3D11_DEPTH_STENCIL_DESC> {
+public:
+    explicit DepthStencilState(const D3D11_DEPTH_STENCIL_DESC& description) : HWHolder(description) {}
+};
 
 } // namespace QNL

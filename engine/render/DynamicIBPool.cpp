@@ -1,9 +1,15 @@
 #include "engine/render/DynamicIBPool.h"
 
-#include <plat/d3d11.h>
+#include "engine/render/DynamicVBPool.h"
+#include "engine/render/Graphics.h"
 
 namespace QNL {
 
-DynamicIBPool::DynamicIBPool(const std::string& name) : DataBufferPool(name, D3D11_BIND_INDEX_BUFFER) {}
+RefPtr<DataBuffer> DynamicIBPool::createBuffer(uint32_t count, uint32_t stride) {
+    count = DynamicVBPool::roundedCount(count);
+    return namedOrFailed(Graphics::getInstance()->CreateDynamicIndexBuffer(count, stride), "IB", count, stride,
+                         "DynamicIB[" + std::to_string(count) + " count, " + std::to_string(stride) +
+                             " sz] from VBPool");
+}
 
 } // namespace QNL

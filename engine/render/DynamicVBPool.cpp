@@ -1,9 +1,14 @@
 #include "engine/render/DynamicVBPool.h"
 
-#include <plat/d3d11.h>
+#include "engine/render/Graphics.h"
 
 namespace QNL {
 
-DynamicVBPool::DynamicVBPool(const std::string& name) : DataBufferPool(name, D3D11_BIND_VERTEX_BUFFER) {}
+RefPtr<DataBuffer> DynamicVBPool::createBuffer(uint32_t count, uint32_t stride) {
+    count = roundedCount(count);
+    return namedOrFailed(Graphics::getInstance()->CreateDynamicVertexBuffer(count, stride), "VB", count, stride,
+                         "DynamicVB[" + std::to_string(count) + " count, " + std::to_string(stride) +
+                             " sz] from VBPool");
+}
 
 } // namespace QNL

@@ -130,10 +130,30 @@ const char* formatName(uint32_t format) {
         {97, "DXGI_FORMAT_BC7_TYPELESS"},
         {98, "DXGI_FORMAT_BC7_UNORM"},
         {99, "DXGI_FORMAT_BC7_UNORM_SRGB"},
+        {100, "DXGI_FORMAT_AYUV"},
+        {101, "DXGI_FORMAT_Y410"},
+        {102, "DXGI_FORMAT_Y416"},
+        {103, "DXGI_FORMAT_NV12"},
+        {104, "DXGI_FORMAT_P010"},
+        {105, "DXGI_FORMAT_P016"},
+        {106, "DXGI_FORMAT_420_OPAQUE"},
+        {107, "DXGI_FORMAT_YUY2"},
+        {108, "DXGI_FORMAT_Y210"},
+        {109, "DXGI_FORMAT_Y216"},
+        {110, "DXGI_FORMAT_NV11"},
+        {111, "DXGI_FORMAT_AI44"},
+        {112, "DXGI_FORMAT_IA44"},
+        {113, "DXGI_FORMAT_P8"},
+        {114, "DXGI_FORMAT_A8P8"},
         {115, "DXGI_FORMAT_B4G4R4A4_UNORM"},
+        {0xFFFFFFFFu, "DXGI_FORMAT_FORCE_UINT"},
     };
     const auto it = names.find(format);
     return it == names.end() ? "FMT_Unknown" : it->second;
+}
+
+std::string getFormatName(uint32_t format) {
+    return formatName(format);
 }
 
 } // namespace QNL

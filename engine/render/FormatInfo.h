@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace QNL {
 
 // 0 for unknown formats and above 88.
 uint32_t formatBitsPerElement(uint32_t format);
-// "DXGI_FORMAT_R16G16B16A16_FLOAT" for 10; "FMT_Unknown" for numbers not known.
+// The DXGI_FORMAT constant's name: "DXGI_FORMAT_R16G16B16A16_FLOAT" for 10, names for 0 to
+// 115 and "DXGI_FORMAT_FORCE_UINT" for 0xFFFFFFFF; "FMT_Unknown" for any other number.
 const char* formatName(uint32_t format);
+std::string getFormatName(uint32_t format);
 
 } // namespace QNL

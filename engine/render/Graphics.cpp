@@ -150,35 +150,6 @@ void Graphics::createDefaultStates() {
     QLOG(0) << "DefaultStates created";
 }
 
-RefPtr<SamplerState> Graphics::CreateSamplerState(const D3D11_SAMPLER_DESC& description) {
-    static std::mutex samplerMutex;
-    std::lock_guard<std::mutex> lock(samplerMutex);
-    RefPtr<SamplerState> found = samplerStates.find([&](const SamplerState& state) {
-        return std::memcmp(&state.getDescription(), &description, sizeof(D3D11_SAMPLER_DESC)) == 0;
-    });
-    if (found)
-        return found;
-    ID3D11SamplerState* sampler = nullptr;
-    const HRESULT result = d3dDevice ? d3dDevice->CreateSamplerState(&description, &sampler) : E_POINTER;
-    if (FAILED(result)) {
-        sampler = nullptr;
-        logHRESULT(QNL_SOURCE_FILE, __LINE__, result);
-    }
-    return samplerStates.add(new SamplerState(description, sampler));
-}
-
-RefPtr<HardwareQuery> Graphics::CreateQuery(UINT kind) {
-    if (!d3dDevice)
-        return {};
-    D3D11_QUERY_DESC desc{};
-    desc.Query = static_cast<D3D11_QUERY>(kind);
-    desc.MiscFlags = 0;
-    ID3D11Query* query = nullptr;
-    if (FAILED(d3dDevice->CreateQuery(&desc, &query)) || !query)
-        return {};
-    return hardwareQueries.add(new HardwareQuery(query));
-}
-
 HRESULT Graphics::CreateUnorderedAccessView(ID3D11Resource* resource,
                                             const D3D11_UNORDERED_ACCESS_VIEW_DESC* description,
                                             ID3D11UnorderedAccessView** view) {
@@ -192,10 +163,14 @@ HRESULT Graphics::CreateUnorderedAccessView(ID3D11Resource* resource,
 }
 
 RefPtr<RenderView> Graphics::createView(HWND window, int width, int height) {
-    RefPtr<RenderView> view = makeRef<RenderView>(window, width, height);
-    if (!view->isValid())
+    RefPtr<RenderView> view = makeRef<RenderView>();
+    if (!view->Create(window, static_cast<uint32_t>(width), static_cast<uint32_t>(height)))
         return {};
     return view;
+}
+
+RefPtr<RenderView> Graphics::createRenderView() {
+    return createView(mainWindowHandle, windowClientWidth, windowClientHeight);
 }
 
 void Graphics::markDefaultShemeComplete() {
@@ -203,21 +178,6 @@ void Graphics::markDefaultShemeComplete() {
         return;
     defaultShemeComplete = true;
     QLOG(0) << "DEFAULT SHEME COMPLETE";
-}
-
-void Graphics::onFileChanged(const std::wstring& directory, const std::wstring& fileName) {
-    const std::wstring path = directory + L"\\" + fileName;
-    const size_t count = textures.count();
-    for (size_t i = 0; i < count; ++i) {
-        // An empty reference: the registry shrank under the scan.
-        RefPtr<Texture> texture = textures.get(i);
-        if (!texture)
-            return;
-        if (texture->getFileName() == path) {
-            texture->reload();
-            return;
-        }
-    }
 }
 
 } // namespace QNL

@@ -30,6 +30,7 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/TriMesh.h"
 
+#include <plat/anim.h>
 #include <plat/d3d11.h>
 #include <plat/trove.h>
 #include <plat/win.h>
@@ -57,7 +58,8 @@ public:
     Graphics();
     ~Graphics() override;
 
-    // Reloads the registered texture whose file is directory + "\" + fileName.
+    // Reloads the registered texture of the file directory + "\" + fileName, compared in
+    // its normalised (key) form.
     void onFileChanged(const std::wstring& directory, const std::wstring& fileName) override;
 
     // Render device 0; any other index logs "Redner device N unavailable" and stops. Empty
@@ -74,6 +76,9 @@ public:
     void createDefaultStates();
     // A view over a swap chain on the window with the given client size; empty on failure.
     RefPtr<RenderView> createView(HWND window, int width, int height);
+    // The one view of the main window: mainWindowHandle at windowClientWidth x
+    // windowClientHeight; empty when RenderView::Create failed.
+    RefPtr<RenderView> createRenderView();
     void markDefaultShemeComplete();
     bool isDefaultShemeComplete() const { return defaultShemeComplete; }
 
@@ -88,9 +93,16 @@ public:
     // in enumeration order: the first when it has at least 1 GiB, else the one with the most.
     static size_t adapterChoice(const std::vector<SIZE_T>& dedicatedVideoMemory);
 
-    // ---- states and queries ----
-    // The registered sampler of a byte-equal description, or a new one.
+    // ---- states and queries (Graphics_States.cpp) ----
+    // The registered state made for a byte-identical description (padding included), or a
+    // new registered one; never empty. A description the device refuses is logged once and
+    // gives a state without a Direct3D object. One mutex per kind; any thread.
+    RefPtr<RasterState> CreateRasterState(const D3D11_RASTERIZER_DESC& description);
+    RefPtr<BlendState> CreateBlendState(const D3D11_BLEND_DESC& description);
+    RefPtr<DepthStencilState> CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC& description);
     RefPtr<SamplerState> CreateSamplerState(const D3D11_SAMPLER_DESC& description);
+    // A new registered query of the type (0 event, 2 timestamp, 3 timestamp disjoint, 4
+    // pipeline statistics); empty, without a log line, when the device makes none.
     RefPtr<HardwareQuery> CreateQuery(UINT kind);
     HRESULT CreateUnorderedAccessView(ID3D11Resource* resource, const D3D11_UNORDERED_ACCESS_VIEW_DESC* description,
                                       ID3D11UnorderedAccessView** view);
@@ -125,6 +137,22 @@ public:
     // A new view (the caller's reference) of a 1D, 2D or 3D texture; null for other
     // resources or when the device refuses. A null resource logs and stops.
     ID3D11ShaderResourceView* CreateShaderView(ID3D11Resource* resource, uint32_t requestedFormat);
+    // The registered texture of a file, loaded once per normalised name (the key and the
+    // texture's name). Asynchronous: returned at once, loading on the "TexLoader" pool. A
+    // registered texture is returned as it is, still loading or failed. Any thread; holds
+    // textureLoadMutex for the whole call.
+    RefPtr<Texture> LoadTexture(const std::wstring& fileName, bool async);
+    // The first registered texture named exactly name, or empty.
+    RefPtr<Texture> findTexture(const std::wstring& name);
+    // Queues a texture job on "TexLoader", first sleeping 1 ms at a time while more than 4
+    // texture jobs wait or run.
+    void addTexLoaderJob(std::shared_ptr<AsyncJob> job);
+    // The registered mesh of a model file, loaded and packed into static buffers once per
+    // normalised name; with a skeleton its bones follow the skeleton's joint order. Any
+    // thread; holds meshLoadMutex for the whole call. A broken model stops the program.
+    RefPtr<TriMesh> LoadTriMesh(const std::wstring& fileName,
+                                boost::shared_ptr<ozz::animation::Skeleton> skeleton);
+
     // One 2D texture array from DDS files of equal size, mip count and format; a bad file
     // logs and stops.
     RefPtr<Texture> LoadTextureArray(const std::vector<std::wstring>& files);

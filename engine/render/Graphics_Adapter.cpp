@@ -185,6 +185,8 @@ RenderDevice* Graphics::CreateDevice(IDXGIAdapter* chosenAdapter) {
     QLOG(0) << "context = " << static_cast<void*>(immediateContext);
     featureLevel = obtained;
     QLOG(0) << featureLevelText(obtained);
+    // The render device takes over a reference of its own; Graphics keeps its own too.
+    immediateContext->AddRef();
     auto* mainDevice = new RenderDevice(immediateContext, "main");
     QLOG(0) << "device created ptr = " << static_cast<void*>(mainDevice);
     QLOG(0) << "\tcontext = " << static_cast<void*>(mainDevice->getContext());

@@ -1,5 +1,6 @@
-// A GPU query held as an engine resource. (The least that the shell needs: the counted
-// wrapper, the frame query that paces the main loop, and the render lock beside it.)
+// A GPU query (event, timestamp, timestamp disjoint, pipeline statistics) as an engine
+// resource: made and registered by Graphics::CreateQuery, never shared between users; the
+// query is released with the resource. Also the frame query that paces the main loop.
 #pragma once
 
 #include "engine/render/Resource.h"

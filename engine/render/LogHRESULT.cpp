@@ -2,97 +2,93 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/Utils.h"
 
 #include <plat/d3d11.h>
 
-#include <iomanip>
+#include <cstdio>
 #include <sstream>
 
 namespace QNL {
 
 namespace {
 
-constexpr HRESULT notImplemented = static_cast<HRESULT>(0x80004001u);
+struct ResultName {
+    uint32_t code;
+    const char* name;
+};
 
-std::string hexCode(HRESULT code) {
-    std::ostringstream text;
-    text << "0x" << std::hex << std::uppercase << std::setw(8) << std::setfill('0') << static_cast<uint32_t>(code);
-    return text.str();
-}
+const ResultName resultNames[] = {
+    {0x00000000u, "S_OK"},
+    {0x00000001u, "S_FALSE"},
+    {0x80004005u, "E_FAIL"},
+    {0x8007000Eu, "E_OUTOFMEMORY"},
+    {0x80070057u, "E_INVALIDARG"},
+    {0x8876021Cu, "D3DERR_WASSTILLDRAWING"},
+    {0x8876086Cu, "D3DERR_INVALIDCALL"},
+    {0x887A0001u, "DXGI_ERROR_INVALID_CALL"},
+    {0x887A0002u, "DXGI_ERROR_NOT_FOUND"},
+    {0x887A0003u, "DXGI_ERROR_MORE_DATA"},
+    {0x887A0004u, "DXGI_ERROR_UNSUPPORTED"},
+    {0x887A0005u, "DXGI_ERROR_DEVICE_REMOVED"},
+    {0x887A0006u, "DXGI_ERROR_DEVICE_HUNG"},
+    {0x887A0007u, "DXGI_ERROR_DEVICE_RESET"},
+    {0x887A000Au, "DXGI_ERROR_WAS_STILL_DRAWING"},
+    {0x887A000Bu, "DXGI_ERROR_FRAME_STATISTICS_DISJOINT"},
+    {0x887A000Cu, "DXGI_ERROR_GRAPHICS_VIDPN_SOURCE_IN_USE"},
+    {0x887A0020u, "DXGI_ERROR_DRIVER_INTERNAL_ERROR"},
+    {0x887A0021u, "DXGI_ERROR_NONEXCLUSIVE"},
+    {0x887A0022u, "DXGI_ERROR_NOT_CURRENTLY_AVAILABLE"},
+    {0x887A0026u, "DXGI_ERROR_ACCESS_LOST"},
+    {0x887A0027u, "DXGI_ERROR_WAIT_TIMEOUT"},
+    {0x887A0028u, "DXGI_ERROR_SESSION_DISCONNECTED"},
+    {0x887A0029u, "DXGI_ERROR_RESTRICT_TO_OUTPUT_STALE"},
+    {0x887A002Au, "DXGI_ERROR_CANNOT_PROTECT_CONTENT"},
+    {0x887A002Bu, "DXGI_ERROR_ACCESS_DENIED"},
+    {0x887A002Cu, "DXGI_ERROR_NAME_ALREADY_EXISTS"},
+    {0x887C0001u, "D3D11_ERROR_TOO_MANY_UNIQUE_STATE_OBJECTS"},
+    {0x887C0002u, "D3D11_ERROR_FILE_NOT_FOUND"},
+    {0x887C0003u, "D3D11_ERROR_TOO_MANY_UNIQUE_VIEW_OBJECTS"},
+    {0x887C0004u, "D3D11_ERROR_DEFERRED_CONTEXT_MAP_WITHOUT_INITIAL_DISCARD"},
+};
 
-const char* resultMessage(HRESULT code) {
-    switch (code) {
-    case S_OK:
-        return "The operation completed successfully.";
-    case E_FAIL:
-        return "Unspecified error.";
-    case E_INVALIDARG:
-        return "One or more arguments are invalid.";
-    case E_OUTOFMEMORY:
-        return "Not enough memory.";
-    case notImplemented:
-        return "Not implemented.";
-    case E_POINTER:
-        return "Invalid pointer.";
-    case DXGI_ERROR_INVALID_CALL:
-        return "The application made a call that is invalid.";
-    case DXGI_ERROR_NOT_FOUND:
-        return "The object was not found.";
-    case DXGI_ERROR_UNSUPPORTED:
-        return "The requested functionality is not supported by the device or the driver.";
-    case DXGI_ERROR_DEVICE_REMOVED:
-        return "The video card has been physically removed from the system, or a driver upgrade occurred.";
-    case DXGI_ERROR_WAS_STILL_DRAWING:
-        return "The GPU was busy at the moment when a call was made.";
-    default:
-        return "Unknown error.";
-    }
+const char* knownName(HRESULT code) {
+    for (const ResultName& entry : resultNames)
+        if (entry.code == static_cast<uint32_t>(code))
+            return entry.name;
+    return nullptr;
 }
 
 } // namespace
 
-std::string resultCodeName(HRESULT code) {
-    switch (code) {
-    case S_OK:
-        return "S_OK";
-    case S_FALSE:
-        return "S_FALSE";
-    case E_FAIL:
-        return "E_FAIL";
-    case E_INVALIDARG:
-        return "E_INVALIDARG";
-    case E_OUTOFMEMORY:
-        return "E_OUTOFMEMORY";
-    case notImplemented:
-        return "E_NOTIMPL";
-    case E_POINTER:
-        return "E_POINTER";
-    case DXGI_ERROR_INVALID_CALL:
-        return "DXGI_ERROR_INVALID_CALL";
-    case DXGI_ERROR_NOT_FOUND:
-        return "DXGI_ERROR_NOT_FOUND";
-    case DXGI_ERROR_UNSUPPORTED:
-        return "DXGI_ERROR_UNSUPPORTED";
-    case DXGI_ERROR_DEVICE_REMOVED:
-        return "DXGI_ERROR_DEVICE_REMOVED";
-    case DXGI_ERROR_WAS_STILL_DRAWING:
-        return "DXGI_ERROR_WAS_STILL_DRAWING";
-    case DXGI_STATUS_OCCLUDED:
-        return "DXGI_STATUS_OCCLUDED";
-    default:
-        break;
-    }
-    return hexCode(code);
+std::string getHRESULTName(HRESULT code) {
+    const char* name = knownName(code);
+    return name ? name : "UNKNOWN";
 }
 
-void logHRESULT(const char* file, int line, HRESULT result) {
+std::string getHRESULTMessage(HRESULT code) {
+    return narrowWithLocale(plat::win::ComError(code).ErrorMessage());
+}
+
+std::string resultCodeName(HRESULT code) {
+    if (const char* name = knownName(code))
+        return name;
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
+    return text;
+}
+
+void logHRESULT(const char* file, int line, HRESULT code) {
     if (getLogLevel() > 0)
         return;
-    LogLine entry(file, line);
-    entry.stream() << file << "(" << line << "): hr=" << hexCode(result) << " " << resultCodeName(result) << ": "
-                   << resultMessage(result);
-    if (result == DXGI_ERROR_DEVICE_REMOVED && Graphics::hasInstance() && Graphics::getInstance()->d3dDevice)
-        entry.stream() << " reason=" << resultCodeName(Graphics::getInstance()->d3dDevice->GetDeviceRemovedReason());
+    std::string reason;
+    if (static_cast<uint32_t>(code) == 0x887A0005u && Graphics::hasInstance() && Graphics::getInstance()->d3dDevice)
+        reason = " reason=" + getHRESULTMessage(Graphics::getInstance()->d3dDevice->GetDeviceRemovedReason());
+    std::ostringstream hex;
+    hex << std::hex << static_cast<uint32_t>(code);
+    LogLine("Utils", __LINE__).stream() << "in [" << file << ", line " << line << "] HRESULT = " << hex.str()
+                                        << " = [" << getHRESULTMessage(code) << "] [" << getHRESULTName(code)
+                                        << reason << "]";
 }
 
 } // namespace QNL

@@ -1,4 +1,5 @@
-// Log lines for failed Direct3D and DXGI calls.
+// Log lines for failed Direct3D and DXGI calls: the result code with its symbolic name and
+// the system's text for it.
 #pragma once
 
 #include <plat/win.h>
@@ -7,11 +8,16 @@
 
 namespace QNL {
 
-// One level-0 line at the caller's file and line: the code in hexadecimal, its name and
-// its message text; for DXGI_ERROR_DEVICE_REMOVED also " reason=" and the device's reason.
-void logHRESULT(const char* file, int line, HRESULT result);
+// One level-0 line: "in [file, line N] HRESULT = <hex> = [<message>] [<name>]"; for
+// DXGI_ERROR_DEVICE_REMOVED the name is followed by " reason=" and the text of the device's
+// removal reason.
+void logHRESULT(const char* file, int line, HRESULT code);
 
-// The symbolic name of a result code ("E_INVALIDARG"), or its hexadecimal value.
+// The symbolic name of a result code ("E_INVALIDARG"), "UNKNOWN" for codes not in the table.
+std::string getHRESULTName(HRESULT code);
+// The system's text for the code, narrowed through the user's locale.
+std::string getHRESULTMessage(HRESULT code);
+// The symbolic name, or the code as 0x followed by eight hexadecimal digits.
 std::string resultCodeName(HRESULT code);
 
 } // namespace QNL

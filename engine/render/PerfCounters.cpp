@@ -7,71 +7,70 @@
 
 namespace QNL {
 
-namespace {
-
-bool cpuCounterOpen = false;
-PDH_HQUERY cpuQuery = nullptr;
-PDH_HCOUNTER cpuCounter = nullptr;
-DWORD lastCpuSample = 0;
+uint32_t framesLastSecond = 0;
 int32_t cpuLoad = 0;
 
-int32_t frameCount = 0;
-int32_t framesPerSecond = 0;
-DWORD frameMark = 0;
+namespace {
+
+uint32_t frameCount = 0;
+uint32_t secondStart = 0;
+
+bool cpuCounterEnabled = false;
+PDH_HQUERY cpuQuery = nullptr;
+PDH_HCOUNTER cpuCounter = nullptr;
+uint32_t lastCpuSample = 0;
 
 } // namespace
 
+void initFPSCounter() {
+    framesLastSecond = 0;
+    frameCount = 0;
+    secondStart = timeGetTime();
+}
+
+void updateFPSCounter() {
+    ++frameCount;
+    const uint32_t now = timeGetTime();
+    if (now >= secondStart + 1000u) {
+        framesLastSecond = frameCount;
+        frameCount = 0;
+        secondStart = timeGetTime();
+    }
+}
+
 void initCPUCounter() {
-    cpuCounterOpen = false;
+    cpuCounterEnabled = true;
     if (PdhOpenQueryW(nullptr, 0, &cpuQuery) != ERROR_SUCCESS) {
-        QLOG(3) << "PdhOpenQuery FAILED! CAN'T READ CPU info!";
-        return;
+        cpuCounterEnabled = false;
+        QLOG(2) << "PdhOpenQuery FAILED! CAN'T READ CPU info!";
+    } else if (PdhAddEnglishCounterW(cpuQuery, L"\\Processor(_Total)\\% processor time", 0, &cpuCounter) !=
+               ERROR_SUCCESS) {
+        cpuCounterEnabled = false;
+        QLOG(2) << "PdhAddEnglishCounter FAILED! CAN'T READ CPU info!";
     }
-    if (PdhAddEnglishCounterW(cpuQuery, L"\\Processor(_Total)\\% processor time", 0, &cpuCounter) !=
-        ERROR_SUCCESS) {
-        QLOG(3) << "PdhAddEnglishCounter FAILED! CAN'T READ CPU info!";
-        return;
-    }
-    PdhCollectQueryData(cpuQuery);
     lastCpuSample = GetTickCount();
-    cpuCounterOpen = true;
+    cpuLoad = 0;
 }
 
 void updateCPUCounter() {
-    if (!cpuCounterOpen)
+    if (!cpuCounterEnabled)
         return;
-    const DWORD now = GetTickCount();
-    if (now - lastCpuSample <= 1000)
+    const uint32_t now = GetTickCount();
+    if (lastCpuSample + 1000u >= now)
         return;
-    lastCpuSample = now;
+    lastCpuSample = GetTickCount();
     PdhCollectQueryData(cpuQuery);
     PDH_FMT_COUNTERVALUE value{};
-    if (PdhGetFormattedCounterValue(cpuCounter, PDH_FMT_LONG, nullptr, &value) == ERROR_SUCCESS)
-        cpuLoad = static_cast<int32_t>(value.longValue);
-}
-
-void initFrameCounter() {
-    frameCount = 0;
-    framesPerSecond = 0;
-    frameMark = timeGetTime();
-}
-
-void updateFrameCounter() {
-    ++frameCount;
-    const DWORD now = timeGetTime();
-    if (now >= frameMark + 1000) {
-        framesPerSecond = frameCount;
-        frameCount = 0;
-        frameMark = now;
-    }
+    PdhGetFormattedCounterValue(cpuCounter, PDH_FMT_LONG, nullptr, &value);
+    cpuLoad = static_cast<int32_t>(value.longValue);
 }
 
 int32_t getCPULoad() {
     return cpuLoad;
 }
 
-int32_t getFPS() {
-    return framesPerSecond;
+uint32_t getFPS() {
+    return framesLastSecond;
 }
 
 } // namespace QNL

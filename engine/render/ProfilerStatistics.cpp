@@ -1,10 +1,8 @@
 #include "engine/render/ProfilerStatistics.h"
 
-#include "engine/render/Graphics.h"
 #include "engine/core/Log.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/RenderDevice.h"
-
-#include <plat/d3d11.h>
 
 #include <atomic>
 
@@ -19,6 +17,10 @@ ProfilerStatistics::ProfilerStatistics() {
 }
 
 ProfilerStatistics::~ProfilerStatistics() {
+    history_.clear();
+    history_.shrink_to_fit();
+    timeProfiler_.reset();
+    statisticsQuery_.reset();
     --liveStages;
 }
 
@@ -27,49 +29,40 @@ int ProfilerStatistics::liveCount() {
 }
 
 void ProfilerStatistics::init(const boost::shared_ptr<RenderDevice>& device) {
+    statisticsQuery_ = Graphics::getInstance()->CreateQuery(D3D11_QUERY_PIPELINE_STATISTICS);
+    timeProfiler_ = RefPtr<GPUTimeProfiler>(new GPUTimeProfiler(device));
+    open_ = false;
+    measured_ = false;
+    history_.resize(historySize);
     device_ = device;
-    query_ = Graphics::getInstance()->CreateQuery(D3D11_QUERY_PIPELINE_STATISTICS);
-    timer_ = std::make_unique<GPUTimeProfiler>();
-    history_.assign(historySize, ProfilerFrameRecord{});
 }
 
 void ProfilerStatistics::checkDevice(const boost::shared_ptr<RenderDevice>& device) const {
-    if (!device || device.get() != device_.get()) {
+    if (device.get() != device_.get())
         QLOG_STOP << "Incorrect device!";
-    }
 }
 
 void ProfilerStatistics::begin(const boost::shared_ptr<RenderDevice>& device) {
     checkDevice(device);
-    ResourceLock lock(device_.get());
-    ID3D11DeviceContext* context = device_->getContext();
-    if (context && query_)
-        context->Begin(query_->get());
-    if (timer_)
-        timer_->begin(context);
-    begun_ = true;
+    open_ = true;
 }
 
-void ProfilerStatistics::end(const boost::shared_ptr<RenderDevice>& device) {
+bool ProfilerStatistics::end(const boost::shared_ptr<RenderDevice>& device) {
     checkDevice(device);
-    ResourceLock lock(device_.get());
-    ID3D11DeviceContext* context = device_->getContext();
-    if (timer_)
-        timer_->end(context);
-    if (context && query_)
-        context->End(query_->get());
-    completed_ = begun_;
-    begun_ = false;
+    if (!open_)
+        return false;
+    measured_ = true;
+    open_ = false;
+    return true;
 }
 
 void ProfilerStatistics::resetFrame(const boost::shared_ptr<RenderDevice>& device) {
     checkDevice(device);
-    timeMs_ = 0.0f;
-    stats_ = PipelineStats{};
-    completed_ = false;
-    if (!history_.empty()) {
-        history_.pop_front();
-        history_.push_back(ProfilerFrameRecord{});
+    current_ = ProfilerFrameRecord{};
+    measured_ = false;
+    if (history_.size() >= 2) {
+        for (size_t i = history_.size() - 1; i > 0; --i)
+            history_[i] = history_[i - 1];
     }
 }
 

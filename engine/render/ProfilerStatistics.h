@@ -1,88 +1,89 @@
-// One GPU profiler stage: pipeline statistics and GPU time of a bracketed span per frame,
-// with a history of per-frame records. (The least that the shell needs: binding to a
-// device, the queries, begin/end/resetFrame with the device check, and the history.)
+// One GPU profiling stage of the frame: the frame brackets a render pass with begin() and
+// end() and calls resetFrame() once per frame, then reads the stage's time and pipeline
+// statistics. A stage owns a pipeline-statistics query and a GPUTimeProfiler, made by
+// init() for its render device, and keeps the records of the last 256 frames.
+//
+// The stage issues none of its queries: its time and statistics stay at the zero values
+// that resetFrame() writes and the history keeps the zero records it was made with. What
+// it provides is the bracketing with its device check and the per-frame reset; a span's
+// GPU time is measured through the stage's time profiler (GPUTimeProfiler::begin/end).
+//
+// Main thread only; no lock.
 #pragma once
+
+#include "engine/core/RefPtr.h"
+#include "engine/render/GPUTimeProfiler.h"
+#include "engine/render/HardwareQuery.h"
+
+#include <plat/d3d11.h>
 
 #include <boost/shared_ptr.hpp>
 
-#include "engine/render/GPUTimeProfiler.h"
-#include "engine/render/HardwareQuery.h"
-#include "engine/core/RefPtr.h"
-
-#include <cstdint>
-#include <deque>
-#include <memory>
-#include <string>
+#include <cstddef>
 #include <vector>
 
 namespace QNL {
 
 class RenderDevice;
 
-// The pipeline counters of one frame.
-struct PipelineStats {
-    uint64_t inputVertices = 0;
-    uint64_t inputPrimitives = 0;
-    uint64_t vsInvocations = 0;
-    uint64_t gsInvocations = 0;
-    uint64_t gsPrimitives = 0;
-    uint64_t cInvocations = 0;
-    uint64_t cPrimitives = 0;
-    uint64_t psInvocations = 0;
-    uint64_t hsInvocations = 0;
-    uint64_t dsInvocations = 0;
-    uint64_t csInvocations = 0;
-};
-
 struct ProfilerFrameRecord {
-    float timeMs = 0.0f;
-    PipelineStats stats;
+    float time = 0.0f;
+    D3D11_QUERY_DATA_PIPELINE_STATISTICS statistics{};
 };
 
 class ProfilerStatistics {
 public:
     static constexpr size_t historySize = 256;
 
-    // Bound to no device, no queries, empty history, time zero.
+    // No device, no queries, both flags clear, an empty history.
     ProfilerStatistics();
+    // Frees the history, releases the time profiler and the statistics query.
     ~ProfilerStatistics();
     ProfilerStatistics(const ProfilerStatistics&) = delete;
     ProfilerStatistics& operator=(const ProfilerStatistics&) = delete;
 
-    // Binds to the device and creates the queries; the history gets 256 records.
+    // Makes the statistics query and a time profiler for the device (replacing earlier
+    // ones), clears both flags, sizes the history to exactly 256 records (new ones zero)
+    // and binds the stage to the device.
     void init(const boost::shared_ptr<RenderDevice>& device);
 
-    // With another device than the bound one: "Incorrect device!" and stop.
+    // Each of the three first checks that the device is the stage's own (the same object);
+    // any other logs "Incorrect device!" and stops the program.
+    // Opens the stage; a second begin while open changes nothing.
     void begin(const boost::shared_ptr<RenderDevice>& device);
-    void end(const boost::shared_ptr<RenderDevice>& device);
-    // Starts a new frame: time and statistics to zero, the completed flag cleared, the
-    // history one record on.
+    // Closes an open stage and marks it measured; returns whether it was open.
+    bool end(const boost::shared_ptr<RenderDevice>& device);
+    // Zeroes this frame's record, clears the measured flag and moves the history one record
+    // towards its end (record 0 keeps its content, the last one is overwritten).
     void resetFrame(const boost::shared_ptr<RenderDevice>& device);
 
-    float timeMs() const { return timeMs_; }
-    const PipelineStats& stats() const { return stats_; }
-    bool completed() const { return completed_; }
-    const std::deque<ProfilerFrameRecord>& history() const { return history_; }
-    bool hasQueries() const { return query_ && timer_ && timer_->hasQueries(); }
-    const boost::shared_ptr<RenderDevice>& device() const { return device_; }
+    // This frame's pipeline statistics.
+    const D3D11_QUERY_DATA_PIPELINE_STATISTICS* getResults() const { return &current_.statistics; }
+    // This frame's time.
+    float getTime() const { return current_.time; }
 
+    bool isOpen() const { return open_; }
+    // Measured this frame: a begin/end pair closed since the last reset.
+    bool completed() const { return measured_; }
+    const std::vector<ProfilerFrameRecord>& history() const { return history_; }
+    const boost::shared_ptr<RenderDevice>& device() const { return device_; }
+    const RefPtr<HardwareQuery>& statisticsQuery() const { return statisticsQuery_; }
+    const RefPtr<GPUTimeProfiler>& timeProfiler() const { return timeProfiler_; }
+    bool hasQueries() const { return statisticsQuery_ && timeProfiler_ && timeProfiler_->hasQueries(); }
+
+    // Stages alive in the process.
     static int liveCount();
 
 private:
     void checkDevice(const boost::shared_ptr<RenderDevice>& device) const;
 
-    // Members go in reverse order: the device first, then the sections, the timer and the
-    // query.
-    RefPtr<HardwareQuery> query_;
-    std::unique_ptr<GPUTimeProfiler> timer_;
-    std::vector<std::string> sections_;
+    RefPtr<HardwareQuery> statisticsQuery_;
+    RefPtr<GPUTimeProfiler> timeProfiler_;
+    bool open_ = false;
+    bool measured_ = false;
+    ProfilerFrameRecord current_;
+    std::vector<ProfilerFrameRecord> history_;
     boost::shared_ptr<RenderDevice> device_;
-
-    std::deque<ProfilerFrameRecord> history_;
-    float timeMs_ = 0.0f;
-    PipelineStats stats_;
-    bool begun_ = false;
-    bool completed_ = false;
 };
 
 } // namespace QNL

@@ -1,183 +1,127 @@
 #include "engine/render/RenderDevice.h"
 
+#include "engine/render/DebugResourceNameHolder.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/HardwareQuery.h"
-#include "engine/core/Log.h"
 
-#include <plat/d3d11.h>
-
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace QNL {
 
 namespace {
-constexpr UINT cameraConstantsSize = 256;
-constexpr UINT textureSlots = 16;
+
+// The calling thread as the 32-bit number the thread check compares.
+uint64_t currentThreadNumber() {
+    return static_cast<uint32_t>(std::hash<std::thread::id>()(std::this_thread::get_id()));
+}
+
 } // namespace
 
 RenderDevice::RenderDevice(ID3D11DeviceContext* context, const std::string& name)
-    : context_(context), name_(name), renderThread_(std::this_thread::get_id()) {
-    if (context_)
-        context_->AddRef();
+    : m_deviceName(name), m_pContext(context), m_renderThread(currentThreadNumber()) {
+    QNL_DEVICE_LOG(0) << "Init RenderDevice(this=" << this << ", context = " << context << ")";
+    DebugResourceNameHolder().setName(m_pContext, name);
+    unbindTextures();
+    if (m_pContext)
+        m_pContext->QueryInterface(IID_ID3DUserDefinedAnnotation, reinterpret_cast<void**>(&m_pAnnotation));
+    QNL_DEVICE_LOG(0) << "\tPerf = " << m_pAnnotation;
 }
 
 RenderDevice::~RenderDevice() {
-    cameraConstants_.reset();
-    for (auto& buffer : instancingBuffers_)
+    QNL_DEVICE_LOG(0) << "Release RenderDevice";
+    m_cameraConstants.reset();
+    for (auto& buffer : m_instanceBuffers)
         buffer.reset();
-    if (context_)
-        context_->Release();
+    if (m_pContext) {
+        unbindAll();
+        ResourceLock lock(this);
+        m_pContext->ClearState();
+        m_pContext->Flush();
+        m_pContext->ClearState();
+        m_pContext->Flush();
+        m_pContext->OMSetRenderTargets(0, nullptr, nullptr);
+        m_pContext->Release();
+        m_pContext = nullptr;
+    }
+    if (m_pAnnotation)
+        m_pAnnotation->Release();
 }
 
-UINT RenderDevice::instancingEntries(int index) {
-    return static_cast<UINT>((uint64_t(1) << (index + 1)) * 119156u / 1024u);
+uint32_t RenderDevice::instancingEntries(int index) {
+    return static_cast<uint32_t>((uint64_t(maxInstances) << (index + 1)) / 1024u);
 }
 
 bool RenderDevice::init() {
+    checkThread();
     Graphics* graphics = Graphics::getInstance();
-    cameraConstants_ = graphics->CreateConstantBuffer(cameraConstantsSize);
-    if (cameraConstants_)
-        cameraConstants_->setDebugName("Camera constants");
+    m_cameraConstants = graphics->CreateConstantBuffer(cameraConstantsSize);
+    if (m_cameraConstants)
+        m_cameraConstants->setDebugName("Camera constants");
     for (int i = 0; i < instancingBufferCount; ++i) {
-        const UINT entries = instancingEntries(i);
-        instancingBuffers_[i] = graphics->CreateDynamicVertexBuffer(entries, instanceEntrySize);
-        if (instancingBuffers_[i])
-            instancingBuffers_[i]->setDebugName("instancing dynamic VB (sz=" + std::to_string(entries) + ")");
+        const uint32_t entries = instancingEntries(i);
+        m_instanceBuffers[i] = graphics->CreateDynamicVertexBuffer(entries, instanceEntrySize);
+        if (m_instanceBuffers[i])
+            m_instanceBuffers[i]->setDebugName("instancing dynamic VB (sz=" + std::to_string(entries) + ")");
     }
-    return cameraConstants_ && instancingBuffers_.back();
+    return true;
+}
+
+void RenderDevice::checkThread() const {
+    if (m_renderThread == 0)
+        return;
+    if ((m_renderThread >> 32) == 0 && currentThreadNumber() == (m_renderThread & 0xFFFFFFFFu))
+        return;
+    QNL_DEVICE_STOP << "Multithreading - access to render not from main thread! ERROR!";
+}
+
+bool RenderDevice::slotAllowed(const char* operation, uint32_t slot, uint32_t limit) {
+    if (slot < limit)
+        return true;
+    QNL_DEVICE_LOG(2) << operation << "(" << slot << ") FAILED (max slot=" << limit << ")";
+    return false;
 }
 
 void RenderDevice::endFrameQuery() {
     checkThread();
-    ResourceLock lock(this);
-    if (frameQuery && context_)
-        context_->End(frameQuery->get());
+    if (!frameQuery)
+        return;
+    locked([](ID3D11DeviceContext* context) { context->End(frameQuery->get()); });
 }
 
 bool RenderDevice::pollFrameQuery(BOOL& done) {
     done = FALSE;
-    ResourceLock lock(this);
-    if (!frameQuery || !context_)
+    checkThread();
+    if (!frameQuery || !m_pContext)
         return false;
-    const HRESULT result = context_->GetData(frameQuery->get(), &done, sizeof(BOOL), 0);
+    HRESULT result = E_FAIL;
+    locked([&](ID3D11DeviceContext* context) { result = context->GetData(frameQuery->get(), &done, sizeof(BOOL), 0); });
     return result >= 0;
 }
 
-void RenderDevice::unbindRenderTargets() {
-    ResourceLock lock(this);
-    if (context_)
-        context_->OMSetRenderTargets(0, nullptr, nullptr);
-}
-
-void RenderDevice::unbindTextures() {
-    ResourceLock lock(this);
-    if (!context_)
-        return;
-    ID3D11ShaderResourceView* none[textureSlots] = {};
-    context_->PSSetShaderResources(0, textureSlots, none);
-    context_->VSSetShaderResources(0, textureSlots, none);
-}
-
-void RenderDevice::draw(UINT, UINT) {
-    ++drawCalls_;
-}
-
-void RenderDevice::drawIndexed(UINT) {
-    ++drawIndexedCalls_;
-}
-
-void RenderDevice::drawSubmeshInstanced(UINT, UINT) {
-    ++drawInstancedCalls_;
-}
-
-void RenderDevice::drawRenderQueue(const std::vector<RenderBatch>& batches) {
-    for (const RenderBatch& batch : batches) {
-        if (batch.instanceCount == 0)
-            continue;
-        ++drawInstancedCalls_;
-        instancesDrawn_ += static_cast<int32_t>(batch.instanceCount);
-    }
-}
-
-HRESULT RenderDevice::Map(DataBuffer& buffer, UINT mapType, D3D11_MAPPED_SUBRESOURCE& mapped) {
-    if (!context_ || !buffer.get())
-        return E_FAIL;
-    const HRESULT result = context_->Map(buffer.get(), 0, static_cast<D3D11_MAP>(mapType), 0, &mapped);
-    if (SUCCEEDED(result))
-        bufferMaps_.fetch_add(1);
-    return result;
-}
-
-void RenderDevice::Unmap(DataBuffer& buffer) {
-    if (context_ && buffer.get())
-        context_->Unmap(buffer.get(), 0);
-}
-
-HRESULT RenderDevice::Map(const RefPtr<DataBuffer>& buffer, UINT subresource, D3D11_MAP mapType, UINT mapFlags,
-                          D3D11_MAPPED_SUBRESOURCE* mapped) {
-    if (!context_ || !buffer || !buffer->get())
-        return E_POINTER;
-    const HRESULT result = context_->Map(buffer->get(), subresource, mapType, mapFlags, mapped);
-    if (SUCCEEDED(result))
-        bufferMaps_.fetch_add(1);
-    return result;
-}
-
-void RenderDevice::Unmap(const RefPtr<DataBuffer>& buffer, UINT subresource) {
-    if (context_ && buffer && buffer->get())
-        context_->Unmap(buffer->get(), subresource);
-}
-
-void RenderDevice::setDefaultSamplers() {
-    ResourceLock lock(this);
-    if (!context_)
-        return;
-    Graphics* graphics = Graphics::getInstance();
-    const RefPtr<SamplerState>* bySlot[] = {&graphics->samplerLinearWrap,   &graphics->samplerAnisotropic,
-                                            &graphics->samplerPointWrap,    &graphics->samplerLinearClamp,
-                                            &graphics->samplerLinearBorder, &graphics->samplerLinearWrap2,
-                                            &graphics->samplerShadow};
-    ID3D11SamplerState* samplers[7] = {};
-    for (size_t slot = 0; slot < 7; ++slot)
-        samplers[slot] = *bySlot[slot] ? (*bySlot[slot])->get() : nullptr;
-    context_->PSSetSamplers(0, 7, samplers);
-    context_->VSSetSamplers(0, 7, samplers);
-    context_->GSSetSamplers(0, 7, samplers);
-    context_->HSSetSamplers(0, 7, samplers);
-    context_->DSSetSamplers(0, 7, samplers);
-    context_->CSSetSamplers(0, 7, samplers);
-}
-
 void RenderDevice::resetDrawCalls() {
-    drawCalls_ = 0;
-    drawIndexedCalls_ = 0;
-    drawInstancedCalls_ = 0;
+    m_drawCount = 0;
+    m_drawIndexedCount = 0;
+    m_drawInstancedCount = 0;
 }
 
 int32_t RenderDevice::getDrawCalls() const {
-    return drawCalls_ + drawIndexedCalls_ + drawInstancedCalls_;
+    return m_drawCount + m_drawIndexedCount + m_drawInstancedCount;
 }
 
 void RenderDevice::resetStatCounter() {
-    instancesDrawn_ = 0;
+    m_instancesDrawn = 0;
 }
 
 int32_t RenderDevice::getStatCounter() const {
-    return instancesDrawn_;
+    return m_instancesDrawn;
 }
 
 int32_t RenderDevice::takeCounterPair() {
-    const int32_t sum = bufferMaps_.load(std::memory_order_relaxed) + secondMapCounter_;
-    bufferMaps_.store(0, std::memory_order_relaxed);
-    secondMapCounter_ = 0;
+    const int32_t sum = m_mapCount.exchange(0) + m_mapCount2;
+    m_mapCount2 = 0;
     return sum;
-}
-
-bool RenderDevice::checkThread() const {
-    if (std::this_thread::get_id() != renderThread_) {
-        QLOG_STOP << "RenderDevice: wrong thread!";
-    }
-    return true;
 }
 
 } // namespace QNL

@@ -1,6 +1,6 @@
-// The render lock. (The least that the shell needs: the one recursive mutex, held by the
-// frame, by the main loop around its frame-query poll and by the height map's texture
-// upload; taken before a render device's resource lock.)
+// The render lock: the one process-wide recursive mutex, held by the frame, by the main loop
+// around its frame-query poll and by the height map's texture upload; taken before a render
+// device's resource lock.
 #pragma once
 
 #include <mutex>

@@ -1,5 +1,5 @@
-// The engine's text options and the user's locale. (The least that the shell needs: the
-// option table that the material-scheme generation reads, and narrowing with the locale.)
+// The engine's text options (the table that the material-scheme generation reads) and the
+// user's locale with narrowing through it.
 #pragma once
 
 #include <locale>

@@ -1,39 +1,42 @@
 #include "engine/render/Resource.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/WideToNarrow.h"
+
+#include <functional>
+#include <thread>
 
 namespace QNL {
 
+bool Resource::isLoaded() const {
+    return false;
+}
+
+uint64_t Resource::currentThreadId() {
+    return static_cast<uint32_t>(std::hash<std::thread::id>()(std::this_thread::get_id()));
+}
+
 void Resource::lock() {
-    {
-        std::lock_guard<std::mutex> state(stateMutex_);
-        const std::thread::id self = std::this_thread::get_id();
-        if (lockCount_ > 0 && owner_ != self) {
-            QLOG(3) << "Double lock [curr thread:" << self << ", lock thread:" << owner_ << "]";
-        }
+    const int32_t before = m_lockCount.fetch_add(1);
+    if (before == 0) {
+        m_lockThread.store(currentThreadId());
+        return;
     }
-    mutex_.lock();
-    std::lock_guard<std::mutex> state(stateMutex_);
-    ++lockCount_;
-    owner_ = std::this_thread::get_id();
+    // The count is not taken back: the program ends here.
+    QLOG_STOP << "Double lock [curr thread:" << currentThreadId() << " , prev thread: " << m_lockThread.load()
+              << "]";
 }
 
-void Resource::unlock() {
-    {
-        std::lock_guard<std::mutex> state(stateMutex_);
-        if (lockCount_ <= 0 || owner_ != std::this_thread::get_id()) {
-            QLOG(3) << "Unlock error!";
-            return;
-        }
-        if (--lockCount_ == 0)
-            owner_ = std::thread::id();
-    }
-    mutex_.unlock();
+int Resource::unlock() {
+    const int32_t before = m_lockCount.fetch_sub(1);
+    if (before == 1)
+        return 0;
+    QLOG_STOP << "Unlock error!";
+    stopProgram();
 }
 
-int Resource::lockCount() const {
-    std::lock_guard<std::mutex> state(stateMutex_);
-    return lockCount_;
+std::string Resource::getNarrowName() const {
+    return wideToNarrow(m_name);
 }
 
 } // namespace QNL

@@ -8,14 +8,15 @@ namespace QNL {
 
 namespace {
 std::atomic<uint32_t> lastResourceId{1};
-constexpr uint32_t resourceIdLimit = 65535;
+constexpr uint32_t resourceIdLimit = 0xFFFF;
 } // namespace
 
-uint32_t nextResourceId() {
+uint32_t allocateResourceId() {
     const uint32_t id = lastResourceId.fetch_add(1) + 1;
     if (id >= resourceIdLimit) {
         // The registries report under their manager's name.
-        ::QNL::LogLine("ResourceManager.cpp", __LINE__, true).stream() << "Resource limit reached";
+        ::QNL::LogLine("ResourceManager", __LINE__, true).stream() << "Resource limit reached";
+        stopProgram();
     }
     return id;
 }

@@ -1,14 +1,14 @@
-// Identifiers of resources entered into the resource registries. (The least that the shell
-// needs: the counter and its limit.)
+// Resource ids: one process-wide counter shared by every resource registry, never reset.
 #pragma once
 
 #include <cstdint>
 
 namespace QNL {
 
-// The next identifier: the first call gives 2. Reaching 65535 logs "Resource limit reached"
-// and stops the program, so the largest identifier is 65534.
-uint32_t nextResourceId();
+// The next id: the first call gives 2. Reaching 0xFFFF logs "Resource limit reached" and
+// stops the program, so ids run from 2 to 0xFFFE over the life of the process.
+uint32_t allocateResourceId();
+inline uint32_t nextResourceId() { return allocateResourceId(); }
 
 namespace testcontrols {
 // Puts the counter back to value (1 at start); for tests only.

@@ -1,5 +1,7 @@
-// Scoped exclusive use of a resource (the render device and its immediate context are used
-// this way). A null resource is neither locked nor unlocked.
+// Scoped use of a resource: takes its use lock for the guard's life (the render device's
+// immediate context is reached this way). A second guard on a held resource stops the
+// program, on any thread, so guards are never nested. A null resource is neither locked
+// nor unlocked.
 #pragma once
 
 namespace QNL {

@@ -1,26 +1,16 @@
-// A sampler state held in the samplerStates registry of Graphics: the description it was
-// made from (compared byte for byte to share equal states) and the Direct3D sampler, null
-// when the device refused it.
+// A sampler state, shared per description: made and registered only by
+// Graphics::CreateSamplerState, which creates its Direct3D state after constructing it.
 #pragma once
 
-#include "engine/render/Resource.h"
+#include "engine/render/HWHolder.h"
 
 #include <plat/d3d11.h>
 
 namespace QNL {
 
-class SamplerState : public Resource {
+class SamplerState : public HWHolder<ID3D11SamplerState, D3D11_SAMPLER_DESC> {
 public:
-    // Takes over the caller's reference to the sampler (may be null).
-    SamplerState(const D3D11_SAMPLER_DESC& description, ID3D11SamplerState* sampler);
-    ~SamplerState() override;
-
-    const D3D11_SAMPLER_DESC& getDescription() const { return description_; }
-    ID3D11SamplerState* get() const { return sampler_; }
-
-private:
-    D3D11_SAMPLER_DESC description_;
-    ID3D11SamplerState* sampler_;
+    explicit SamplerState(const D3D11_SAMPLER_DESC& description) : HWHolder(description) {}
 };
 
 } // namespace QNL

@@ -1,16 +1,34 @@
 // A scene camera: its view and projection matrices and their product, the view-projection
-// matrix (row vectors, view first). (The least that the GUI needs to project world points;
-// frustum and culling come with the scene.)
+// matrix (row vectors, view first), their inverses, frustum planes, eye position,
+// projection parameters, its render targets and its name. The render device binds the
+// targets and copies the rest into its camera constants. (Stand-in: the fields that the
+// GUI, the render view and the render device read; culling and the camera kinds come with
+// the scene.)
 #pragma once
 
+#include "engine/core/RefPtr.h"
+#include "engine/render/Texture.h"
+
 #include <plat/d3dx.h>
+
+#include <cstdint>
+#include <string>
 
 namespace QNL {
 
 class Camera {
 public:
-    // Identity view and projection.
+    static constexpr uint32_t maxRenderTargets = 8;
+
+    // Identity matrices, no targets.
     Camera();
+    // Identity matrices; one colour target when colourTarget is given (either may be
+    // empty). Named "camera_" and a number.
+    Camera(RefPtr<Texture> colourTarget, RefPtr<Texture> depthTarget);
+    virtual ~Camera() = default;
+
+    void setName(const std::string& name) { name_ = name; }
+    const std::string& getName() const { return name_; }
 
     // Each setter recomputes the view-projection matrix.
     void setView(const D3DXMATRIX& view);
@@ -21,12 +39,29 @@ public:
     // view x projection.
     const D3DXMATRIX& getViewProjection() const { return viewProjection_; }
 
+    // Colour targets 0 to renderTargetCount - 1 and the depth target. A camera without
+    // either draws into the back buffer of the render view that binds it.
+    uint32_t renderTargetCount = 0;
+    RefPtr<Texture> renderTargets[maxRenderTargets];
+    RefPtr<Texture> depthTarget;
+
+    // Kept by whoever moves the camera, as the camera constants read them.
+    D3DXMATRIX inverseView;
+    D3DXMATRIX inverseProjection;
+    D3DXMATRIX inverseViewProjection;
+    // Left, right, top, bottom, near, far; normalised.
+    float frustumPlanes[6][4] = {};
+    float eyePosition[3] = {};
+    // Perspective: near, 1000, aspect; orthographic: 0, far, 1.
+    float projectionParams[3] = {};
+
 private:
     void updateMatrices();
 
     D3DXMATRIX view_;
     D3DXMATRIX projection_;
     D3DXMATRIX viewProjection_;
+    std::string name_;
 };
 
 } // namespace QNL

@@ -218,7 +218,7 @@ int runGame(HINSTANCE instance, const wchar_t* commandLine, int showCommand) {
     if (!createMainWindow(instance, showCommand))
         return 0;
     initCPUCounter();
-    initFrameCounter();
+    initFPSCounter();
     // Without a device Graphics has shown its message box already.
     if (!Graphics::getInstance()->d3dDevice)
         return 0;

@@ -56,7 +56,7 @@ void initBase() {
         // A view or a GUI that cannot be made stops here: every later step needs them, and
         // running the initialisation again would make the windows and subscriptions twice.
         guardedStep(QNL_HERE, "initBase(create view)", [] {
-            renderView = Graphics::getInstance()->createView(mainWindow, viewWidth, viewHeight);
+            renderView = Graphics::getInstance()->createRenderView();
             if (!renderView)
                 throw std::runtime_error("the render view cannot be created");
         });

@@ -39,7 +39,7 @@ void runFramePass() {
     boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getDevice(0);
     if (!inputLagCompensation || previousFrameDone(*device)) {
         updateCPUCounter();
-        updateFrameCounter();
+        updateFPSCounter();
         guardedStep(QNL_HERE, [] { frameTimeStep(); });
         guardedStep(QNL_HERE, [] { GameMap::getInstance()->getLightning().update(); });
         if (renderView)

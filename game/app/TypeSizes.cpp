@@ -12,6 +12,7 @@
 
 #include <engine/scene/BrushHandle.h>
 #include <engine/render/DataBufferPool.h>
+#include <engine/render/RasterState.h>
 #include <engine/core/Log.h>
 #include <engine/material/Material.h>
 #include <engine/material/MaterialSheme.h>
@@ -39,7 +40,7 @@ const TypeSize typeSizes[] = {
     {"MaterialSheme", sizeof(MaterialSheme)},
     {"Material", sizeof(Material)},
     {"DataBuffer", sizeof(DataBuffer)},
-    {"RasterState", 0},
+    {"RasterState", sizeof(RasterState)},
     {"Texture", sizeof(Texture)},
     {"SubMeshVertexInFile", 0},
     {"RealMeshVertex", 0},

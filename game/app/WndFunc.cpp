@@ -12,6 +12,7 @@
 #include <engine/core/Guarded.h>
 #include <engine/gui/InputManager.h>
 #include <engine/core/Log.h>
+#include <engine/render/Graphics.h>
 #include <engine/render/RenderView.h>
 
 #include <CEGUI/GUIContext.h>
@@ -24,10 +25,10 @@
 
 namespace QNL {
 
-HWND mainWindow = nullptr;
+HWND& mainWindow = mainWindowHandle;
 HINSTANCE appInstance = nullptr;
-int viewWidth = 0;
-int viewHeight = 0;
+int& viewWidth = windowClientWidth;
+int& viewHeight = windowClientHeight;
 
 namespace {
 
@@ -405,7 +406,7 @@ void updateGraphicSettings() {
         }
         QLOG(0) << "[GRAPHIC CHANGE] view resize to " << viewWidth << "x" << viewHeight;
         guardedStep(QNL_HERE, "updateGraphicSettings(resize)",
-                    [] { renderView->ResizeSwapChain(viewWidth, viewHeight); });
+                    [] { renderView->ResizeSwapChain(); });
         guardedStep(QNL_HERE, "updateGraphicSettings(createGBuffers)", [] { createRenderTargets(); });
         if (GUI::Manager::getInstance()->getRenderer()) {
             guardedStep(QNL_HERE, "updateGraphicSettings(GUI resize)",
@@ -423,20 +424,23 @@ void loadGraphicSettings() {
         updateFullscreenMode();
         if (isFullscreenEnabled()) {
             const std::string key = getSavedResolutionText(false);
-            for (const ModeDesc& mode : RenderView::enumDisplayModes()) {
-                if (mode.width < 1280) {
+            DXGI_MODE_DESC* modes = nullptr;
+            const int count = Graphics::enumDisplayModes(renderView->getSwapChainDesc().BufferDesc.Format, &modes);
+            for (int i = 0; i < count; ++i) {
+                if (modes[i].Width < 1280) {
                     continue;
                 }
                 DisplayMode display;
-                display.width = mode.width;
-                display.height = mode.height;
-                display.refreshNumerator = mode.refreshNumerator;
-                display.refreshDenominator = mode.refreshDenominator;
+                display.width = modes[i].Width;
+                display.height = modes[i].Height;
+                display.refreshNumerator = modes[i].RefreshRate.Numerator;
+                display.refreshDenominator = modes[i].RefreshRate.Denominator;
                 if (formatResolutionKey(display) == key) {
-                    renderView->ResizeTarget(mode);
+                    renderView->swapChain()->ResizeTarget(&modes[i]);
                     break;
                 }
             }
+            delete[] modes;
         }
         updateGraphicSettings();
     });

@@ -13,11 +13,12 @@ namespace QNL {
 
 class RenderView;
 
-// The main window's state, written on the main thread only.
-extern HWND mainWindow;
+// The main window's state, written on the main thread only. The window and the view size
+// are the render core's mainWindowHandle, windowClientWidth and windowClientHeight.
+extern HWND& mainWindow;
 extern HINSTANCE appInstance;
-extern int viewWidth;
-extern int viewHeight;
+extern int& viewWidth;
+extern int& viewHeight;
 
 // Registers the window class of the main window (title, class name and icon from the string
 // and icon resources 103, 109 and 107).

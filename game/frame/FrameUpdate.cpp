@@ -15,6 +15,7 @@
 #include <engine/render/ProfilerStatistics.h>
 #include <engine/render/RenderDevice.h>
 #include <engine/render/RenderLock.h>
+#include <engine/render/RenderView.h>
 
 #include <plat/sound.h>
 
@@ -39,6 +40,7 @@ void gameFrame() {
             static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));
     });
     boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+    renderView->applyCamera(device, renderView->getCamera());
     profilerFrame->begin(device);
     profilerFrame->end(device);
     presentFrame(vsyncEnabled ? 1 : 0);

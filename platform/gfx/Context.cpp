@@ -120,7 +120,8 @@ void Context::End(ID3D11Asynchronous* async) {
         journalError("End: " + query->describe() + " was not begun");
         return;
     }
-    if (query->glQuery && query->state == Query::State::Building && device_.gl().use("End"))
+    const bool begun = query->state == Query::State::Building || !needsBegin(query->desc_.Query);
+    if (query->glQuery && begun && device_.gl().use("End"))
         query->glQuery->end();
     query->state = Query::State::Issued;
     query->atEnd = counters_;
@@ -156,8 +157,9 @@ HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, U
         return S_FALSE;
     // Once the latency has passed the work counts as done: wait for GL's answer.
     uint64_t counted = 0;
+    bool answered = false;
     if (query->glQuery && device_.gl().use("GetData"))
-        query->glQuery->result(&counted);
+        answered = query->glQuery->result(&counted);
     if (!data)
         return S_OK;
     switch (query->desc_.Query) {
@@ -177,7 +179,8 @@ HRESULT Context::GetData(ID3D11Asynchronous* async, void* data, UINT dataSize, U
         break;
     }
     case D3D11_QUERY_TIMESTAMP: {
-        const UINT64 stamp = query->timestamp;
+        // The GPU's clock where it executes (nanoseconds, as the disjoint query's frequency says).
+        const UINT64 stamp = answered ? counted : query->timestamp;
         std::memcpy(data, &stamp, sizeof stamp);
         break;
     }

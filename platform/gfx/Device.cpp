@@ -632,6 +632,9 @@ void Device::attachGlQuery(Query& query) {
     case D3D11_QUERY_OCCLUSION_PREDICATE:
         query.glQuery = std::make_unique<gl::GlQuery>(gl_->shared(), gl::GlQuery::Kind::Predicate);
         break;
+    case D3D11_QUERY_TIMESTAMP:
+        query.glQuery = std::make_unique<gl::GlQuery>(gl_->shared(), gl::GlQuery::Kind::Timestamp);
+        break;
     default:
         break;
     }

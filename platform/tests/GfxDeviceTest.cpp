@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -147,22 +148,40 @@ TEST_F(GfxDevice, QueryMisuseIsRefusedAndJournalled) {
     tg::clearJournal();
 }
 
-TEST_F(GfxDevice, TimestampsAreLayerClockNanosecondsAndNeverDisjoint) {
-    plat::testing::ManualClock clock(5000);
+// Timestamps are the GPU's: taken where it executes the End, in nanoseconds of the clock that
+// paces the work, so a span around real work is positive and no longer than the wall time.
+TEST_F(GfxDevice, TimestampsComeFromTheGpuInNanosecondsAndAreNeverDisjoint) {
     tg::setLatency(0);
-    Ref<ID3D11Query> disjoint, stamp;
+    Ref<ID3D11Query> disjoint, before, after;
     D3D11_QUERY_DESC desc{D3D11_QUERY_TIMESTAMP_DISJOINT, 0};
     ASSERT_EQ(device->CreateQuery(&desc, disjoint.out()), S_OK);
     desc.Query = D3D11_QUERY_TIMESTAMP;
-    ASSERT_EQ(device->CreateQuery(&desc, stamp.out()), S_OK);
+    ASSERT_EQ(device->CreateQuery(&desc, before.out()), S_OK);
+    ASSERT_EQ(device->CreateQuery(&desc, after.out()), S_OK);
+    D3D11_TEXTURE2D_DESC big{1024, 1024, 1, 1, DXGI_FORMAT_R32G32B32A32_FLOAT, {1, 0}, D3D11_USAGE_DEFAULT,
+                             D3D11_BIND_RENDER_TARGET, 0, 0};
+    Ref<ID3D11Texture2D> target;
+    ASSERT_EQ(device->CreateTexture2D(&big, nullptr, target.out()), S_OK);
+    Ref<ID3D11RenderTargetView> view;
+    ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, view.out()), S_OK);
+
+    const auto wallStart = std::chrono::steady_clock::now();
     context->Begin(disjoint);
-    clock.advanceNanoseconds(1234);
-    context->End(stamp);
+    context->End(before);
+    const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    for (int i = 0; i < 8; ++i)
+        context->ClearRenderTargetView(view, colour);
+    context->End(after);
     context->End(disjoint);
-    UINT64 when = 0;
-    ASSERT_EQ(stamp->GetDataSize(), sizeof when);
-    EXPECT_EQ(context->GetData(stamp, &when, sizeof when, 0), S_OK);
-    EXPECT_EQ(when, 5000ull * 1000000ull + 1234ull);
+    UINT64 first = 0, second = 0;
+    ASSERT_EQ(before->GetDataSize(), sizeof first);
+    EXPECT_EQ(context->GetData(before, &first, sizeof first, 0), S_OK);
+    EXPECT_EQ(context->GetData(after, &second, sizeof second, 0), S_OK);
+    const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                          wallStart).count();
+    EXPECT_GT(first, 0u);
+    EXPECT_GT(second, first);
+    EXPECT_LE(second - first, static_cast<UINT64>(wall));
     D3D11_QUERY_DATA_TIMESTAMP_DISJOINT data{0, TRUE};
     EXPECT_EQ(context->GetData(disjoint, &data, sizeof data, 0), S_OK);
     EXPECT_EQ(data.Frequency, 1000000000u);

@@ -14,7 +14,12 @@ GlQuery::~GlQuery() {
 }
 
 unsigned GlQuery::target() const {
-    return kind_ == Kind::Occlusion ? GL_SAMPLES_PASSED : GL_ANY_SAMPLES_PASSED;
+    switch (kind_) {
+    case Kind::Occlusion: return GL_SAMPLES_PASSED;
+    case Kind::Predicate: return GL_ANY_SAMPLES_PASSED;
+    case Kind::Timestamp: return GL_TIMESTAMP;
+    }
+    return GL_SAMPLES_PASSED;
 }
 
 void GlQuery::begin() {
@@ -24,7 +29,13 @@ void GlQuery::begin() {
 }
 
 void GlQuery::end() {
-    glEndQuery(target());
+    if (kind_ != Kind::Timestamp) {
+        glEndQuery(target());
+        return;
+    }
+    if (!name_)
+        glCreateQueries(GL_TIMESTAMP, 1, &name_);
+    glQueryCounter(name_, GL_TIMESTAMP);
 }
 
 bool GlQuery::result(uint64_t* value) {

@@ -1,5 +1,6 @@
-// The GL query behind a D3D occlusion query (GL_SAMPLES_PASSED) or predicate
-// (GL_ANY_SAMPLES_PASSED; it also drives conditional rendering).
+// The GL query behind a D3D occlusion query (GL_SAMPLES_PASSED), predicate
+// (GL_ANY_SAMPLES_PASSED; it also drives conditional rendering) or timestamp (GL_TIMESTAMP,
+// in nanoseconds, taken when the GPU reaches end()).
 //
 // Thread: made on any thread; begin, end and result on the render thread with the
 // device's context current. The GL name is queued for deletion when it goes.
@@ -14,7 +15,7 @@ class GlShared;
 
 class GlQuery {
 public:
-    enum class Kind { Occlusion, Predicate };
+    enum class Kind { Occlusion, Predicate, Timestamp };
 
     GlQuery(std::shared_ptr<GlShared> shared, Kind kind);
     ~GlQuery();
@@ -25,8 +26,8 @@ public:
     unsigned name() const { return name_; }
     void begin();
     void end();
-    // The samples that passed (or whether any did), once GL has them (it waits); false when
-    // the query was never begun.
+    // The samples that passed (or whether any did, or the timestamp), once GL has them (it
+    // waits); false when the query was never begun (or, for a timestamp, ended).
     bool result(uint64_t* value);
 
 private:

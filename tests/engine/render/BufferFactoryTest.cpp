@@ -75,13 +75,13 @@ TEST_F(BufferFactoryTest, RefusedBuffersLogInOrderAndRegisterNothing) {
         const char* detail;
     } cases[] = {
         {"static VB without data", [](QNL::Graphics& gr) { return gr.CreateStaticVertexBuffer(nullptr, 4, 64); },
-         "CreateStaticVertexBuffer FAILED", "Create new DataBuffer[256 bytes, 64 stride, D3D11_USAGE_IMMUTABLE, bind=1"},
+         "CreateStaticVertexBuffer FAILED", "Create new DataBuffer[256 bytes, 64 stride, immutable, bind=1"},
         {"dynamic IB of no indices", [](QNL::Graphics& gr) { return gr.CreateDynamicIndexBuffer(0, 2); },
-         "CreateDynamicIndexBuffer FAILED", "Create new DataBuffer[0 bytes, 2 stride, D3D11_USAGE_DYNAMIC, bind=2"},
+         "CreateDynamicIndexBuffer FAILED", "Create new DataBuffer[0 bytes, 2 stride, dynamic, bind=2"},
         {"static IB without data", [](QNL::Graphics& gr) { return gr.CreateStaticIndexBuffer(nullptr, 3, 4); },
-         "CreateStaticIndexBuffer FAILED", "Create new DataBuffer[12 bytes, 4 stride, D3D11_USAGE_IMMUTABLE, bind=2"},
+         "CreateStaticIndexBuffer FAILED", "Create new DataBuffer[12 bytes, 4 stride, immutable, bind=2"},
         {"constant of no bytes", [](QNL::Graphics& gr) { return gr.CreateConstantBuffer(0); },
-         "CreateConstantBuffer FAILED", "Create new DataBuffer[0 bytes, 0 stride, D3D11_USAGE_DYNAMIC, bind=4"},
+         "CreateConstantBuffer FAILED", "Create new DataBuffer[0 bytes, 0 stride, dynamic, bind=4"},
     };
     const int liveBefore = QNL::DataBuffer::liveCount();
     for (const auto& c : cases) {

@@ -207,25 +207,29 @@ TEST_F(GraphicsTest, DefaultSamplersAreBoundToTheirSlotsInEveryStage) {
     }
 }
 
-TEST_F(GraphicsTest, AChangedFileReloadsOnlyTheTextureLoadedFromExactlyThatPath) {
+TEST_F(GraphicsTest, AChangedFileReloadsOnlyTheTextureLoadedFromThatPath) {
     QNL::Graphics& g = graphics();
-    D3D11_TEXTURE2D_DESC description{4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                                     D3D11_BIND_SHADER_RESOURCE, 0, 0};
-    QNL::RefPtr<QNL::Texture> texture = g.CreateTexture(description, nullptr);
-    ASSERT_TRUE(texture);
-    texture->setFileName(L"textures\\Grass.dds");
+    testsupport::writeFile("textures/Grass.dds", rendertest::makeDds(4, 4, 1, "DXT1"));
+    testsupport::writeFile("textures/other.dds", rendertest::makeDds(4, 4, 1, "DXT1"));
+    QNL::RefPtr<QNL::Texture> texture = g.LoadTexture(L"Textures\\Grass.dds", false);
+    QNL::RefPtr<QNL::Texture> other = g.LoadTexture(L"textures/other.dds", false);
+    ASSERT_TRUE(texture && other && texture->isLoaded());
     testsupport::writeFile("textures/Grass.dds", rendertest::makeDds(8, 8, 1, "DXT1"));
+    testsupport::writeFile("textures/other.dds", rendertest::makeDds(8, 8, 1, "DXT1"));
     ID3D11Resource* before = texture->getResource();
 
-    g.onFileChanged(L"textures", L"grass.dds"); // another case: not the same file
+    g.onFileChanged(L"textures", L"Grass.dds.bak"); // another file
     EXPECT_EQ(texture->getResource(), before);
     g.onFileChanged(L"textures", L"Grass.dds");
-    ASSERT_NE(texture->getResource(), nullptr);
+    ASSERT_TRUE(texture->isLoaded());
     D3D11_TEXTURE2D_DESC reloaded{};
-    static_cast<ID3D11Texture2D*>(texture->getResource())->GetDesc(&reloaded);
+    texture->getDesc(&reloaded);
     EXPECT_EQ(reloaded.Width, 8u);
     EXPECT_EQ(reloaded.Format, DXGI_FORMAT_BC1_UNORM);
     EXPECT_TRUE(texture->getShaderView());
+    D3D11_TEXTURE2D_DESC untouched{};
+    other->getDesc(&untouched);
+    EXPECT_EQ(untouched.Width, 4u);
 }
 
 TEST_F(GraphicsTest, NothingIsAliveOnceTheGraphicsObjectIsDeleted) {
@@ -246,7 +250,7 @@ TEST_F(GraphicsTest, NothingIsAliveOnceTheGraphicsObjectIsDeleted) {
     stage->init(g.getDevice(0));
     {
         QNL::DynamicVBPool pool("test pool");
-        QNL::RefPtr<QNL::DataBuffer> pooled = pool.acquire(256);
+        QNL::RefPtr<QNL::DataBuffer> pooled = pool.allocate(16, 16);
         ASSERT_TRUE(pooled);
         pool.release(pooled);
     }
@@ -269,21 +273,6 @@ TEST_F(GraphicsTest, NothingIsAliveOnceTheGraphicsObjectIsDeleted) {
     EXPECT_EQ(QNL::HardwareQuery::liveCount(), 0);
     QNL::Graphics::destroyInstance();
     EXPECT_EQ(plat::testing::gfx::liveObjects(), 0);
-}
-
-TEST_F(GraphicsTest, BufferPoolsHandOutFreedBuffersAgain) {
-    QNL::DynamicVBPool pool("Overlays test");
-    QNL::RefPtr<QNL::DataBuffer> first = pool.acquire(128);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(pool.usedCount(), 1u);
-    pool.release(first);
-    EXPECT_EQ(pool.freeCount(), 1u);
-    EXPECT_EQ(pool.acquire(64), first); // big enough: reused
-    QNL::RefPtr<QNL::DataBuffer> bigger = pool.acquire(4096);
-    EXPECT_NE(bigger, first);
-    EXPECT_EQ(pool.usedCount(), 2u);
-    EXPECT_EQ(pool.name(), "Overlays test");
-    EXPECT_EQ(first->name(), "Overlays test");
 }
 
 } // namespace

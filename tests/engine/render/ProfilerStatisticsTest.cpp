@@ -5,6 +5,7 @@
 #include <engine/render/ProfilerStatistics.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -13,33 +14,133 @@ using rendertest::logHas;
 
 class ProfilerStatisticsTest : public rendertest::RenderTest {};
 
+bool profilerStatsAllZero(const D3D11_QUERY_DATA_PIPELINE_STATISTICS& statistics) {
+    const D3D11_QUERY_DATA_PIPELINE_STATISTICS zero{};
+    return std::memcmp(&statistics, &zero, sizeof zero) == 0;
+}
+
 TEST_F(ProfilerStatisticsTest, InitBindsTheDeviceCreatesFourQueriesAndSizesTheHistory) {
     QNL::ProfilerStatistics stage;
     EXPECT_FALSE(stage.device());
     EXPECT_FALSE(stage.hasQueries());
     EXPECT_TRUE(stage.history().empty());
-    EXPECT_EQ(stage.timeMs(), 0.0f);
+    EXPECT_EQ(stage.getTime(), 0.0f);
 
     const int queriesBefore = plat::testing::gfx::liveObjects("ID3D11Query");
     stage.init(device());
     EXPECT_EQ(stage.device(), device());
     EXPECT_TRUE(stage.hasQueries());
     EXPECT_EQ(plat::testing::gfx::liveObjects("ID3D11Query"), queriesBefore + 4);
-    EXPECT_EQ(stage.history().size(), 256u);
+    ASSERT_EQ(stage.history().size(), 256u);
+    for (const QNL::ProfilerFrameRecord& record : stage.history()) {
+        ASSERT_EQ(record.time, 0.0f);
+        ASSERT_TRUE(profilerStatsAllZero(record.statistics));
+    }
+    // A second init replaces the queries rather than adding to them.
+    stage.init(device());
+    graphics().FreeUnusedResources();
+    EXPECT_EQ(plat::testing::gfx::liveObjects("ID3D11Query"), queriesBefore + 4);
 }
 
-TEST_F(ProfilerStatisticsTest, ABeginEndPairCompletesAndResetFrameClearsItKeepingTheHistorySize) {
+TEST_F(ProfilerStatisticsTest, BeginAndEndBracketAndResetFrameClearsTheMeasuredFlag) {
     QNL::ProfilerStatistics stage;
     stage.init(device());
-    stage.begin(device());
+    EXPECT_FALSE(stage.end(device())); // nothing open
     EXPECT_FALSE(stage.completed());
-    stage.end(device());
+    stage.begin(device());
+    stage.begin(device()); // harmless while open
+    EXPECT_TRUE(stage.isOpen());
+    EXPECT_TRUE(stage.end(device()));
+    EXPECT_FALSE(stage.isOpen());
+    EXPECT_TRUE(stage.completed());
+    EXPECT_FALSE(stage.end(device()));
     EXPECT_TRUE(stage.completed());
     stage.resetFrame(device());
     EXPECT_FALSE(stage.completed());
-    EXPECT_EQ(stage.timeMs(), 0.0f);
-    EXPECT_EQ(stage.stats().vsInvocations, 0u);
+}
+
+TEST_F(ProfilerStatisticsTest, TheStagesIssueNoQueryAndKeepZeroTimesOverManyFrames) {
+    plat::testing::gfx::clearJournal();
+    QNL::ProfilerStatistics stage;
+    stage.init(device());
+    for (int frame = 0; frame < 300; ++frame) {
+        stage.begin(device());
+        stage.end(device());
+        stage.resetFrame(device());
+    }
+    EXPECT_EQ(stage.getTime(), 0.0f);
+    EXPECT_TRUE(profilerStatsAllZero(*stage.getResults()));
     EXPECT_EQ(stage.history().size(), 256u);
+    EXPECT_TRUE(plat::testing::gfx::journal().empty()); // no Begin/End/GetData misuse either
+}
+
+TEST_F(ProfilerStatisticsTest, ResetFrameMovesTheHistoryOneRecordTowardsItsEnd) {
+    QNL::ProfilerStatistics stage;
+    stage.init(device());
+    auto& history = const_cast<std::vector<QNL::ProfilerFrameRecord>&>(stage.history());
+    for (size_t i = 0; i < history.size(); ++i)
+        history[i].time = static_cast<float>(i + 1);
+    stage.resetFrame(device());
+    EXPECT_EQ(history[0].time, 1.0f); // record 0 keeps its content
+    EXPECT_EQ(history[1].time, 1.0f);
+    EXPECT_EQ(history[2].time, 2.0f);
+    EXPECT_EQ(history[255].time, 255.0f); // the last record was overwritten
+
+    // An init on a longer history cuts it to 256 and keeps the first records.
+    history.resize(300);
+    stage.init(device());
+    EXPECT_EQ(stage.history().size(), 256u);
+    EXPECT_EQ(stage.history()[2].time, 2.0f);
+}
+
+TEST_F(ProfilerStatisticsTest, TheTimeProfilerMeasuresASpanOfRealWorkWithOrderedTimestamps) {
+    plat::testing::gfx::setLatency(0);
+    plat::testing::gfx::clearJournal();
+    QNL::RefPtr<QNL::GPUTimeProfiler> timer(new QNL::GPUTimeProfiler(device()));
+    ASSERT_TRUE(timer->hasQueries());
+    EXPECT_EQ(timer->getTime(), 0.0f);
+    EXPECT_FALSE(timer->collect()); // nothing measured yet
+
+    QNL::RefPtr<QNL::Texture> target = graphics().CreateRenderTarget(1024, 1024, DXGI_FORMAT_R8G8B8A8_UNORM);
+    QNL::RefPtr<QNL::Texture> copy = graphics().CreateRenderTarget(1024, 1024, DXGI_FORMAT_R8G8B8A8_UNORM);
+    ID3D11DeviceContext* context = device()->getContext();
+    timer->begin();
+    for (int i = 0; i < 8; ++i) {
+        const FLOAT colour[4] = {i / 8.0f, 0.5f, 0.25f, 1.0f};
+        context->ClearRenderTargetView(target->getRenderTargetView(), colour);
+        context->CopyResource(copy->getResource(), target->getResource());
+    }
+    timer->end();
+    ASSERT_TRUE(timer->collect());
+    EXPECT_GT(timer->beginTimestamp(), 0u);
+    EXPECT_GT(timer->endTimestamp(), timer->beginTimestamp());
+    EXPECT_GT(timer->frequency(), 0u);
+    EXPECT_GT(timer->getTime(), 0.0f);
+    EXPECT_FLOAT_EQ(timer->getTime(), static_cast<float>((timer->endTimestamp() - timer->beginTimestamp()) * 1000.0 /
+                                                         static_cast<double>(timer->frequency())));
+    // A later span starts after the earlier one ended.
+    const uint64_t firstEnd = timer->endTimestamp();
+    timer->begin();
+    context->ClearRenderTargetView(target->getRenderTargetView(), std::vector<FLOAT>(4, 0.0f).data());
+    timer->end();
+    ASSERT_TRUE(timer->collect());
+    EXPECT_GE(timer->beginTimestamp(), firstEnd);
+    EXPECT_TRUE(plat::testing::gfx::journal().empty());
+}
+
+TEST_F(ProfilerStatisticsTest, TheTimeProfilerWaitsForItsDataWithoutBlocking) {
+    plat::testing::gfx::setLatency(1);
+    openWindow();
+    QNL::RefPtr<QNL::RenderView> view = graphics().createView(window, 64, 48);
+    ASSERT_TRUE(view);
+    QNL::RefPtr<QNL::GPUTimeProfiler> timer(new QNL::GPUTimeProfiler(device()));
+    timer->begin();
+    timer->end();
+    EXPECT_FALSE(timer->collect()); // the frame is not done yet
+    EXPECT_EQ(timer->getTime(), 0.0f);
+    view->present(0);
+    EXPECT_TRUE(timer->collect());
+    EXPECT_FALSE(timer->collect()); // read once
 }
 
 TEST_F(ProfilerStatisticsTest, AnyOtherDeviceThanTheBoundOneStops) {
@@ -71,7 +172,7 @@ TEST_F(ProfilerStatisticsTest, DeletingAStageReleasesItsQueriesAndItsDeviceShare
     const long deviceUsers = device().use_count();
     auto stage = std::make_unique<QNL::ProfilerStatistics>();
     stage->init(device());
-    EXPECT_EQ(device().use_count(), deviceUsers + 1);
+    EXPECT_EQ(device().use_count(), deviceUsers + 2); // the stage's and its time profiler's
     stage.reset();
     graphics().FreeUnusedResources();
     EXPECT_EQ(device().use_count(), deviceUsers);

@@ -2,6 +2,7 @@
 
 #include <engine/render/DebugResourceNameHolder.h>
 #include <engine/render/RenderLock.h>
+#include <engine/scene/TriMesh.h>
 
 #include <plat/d3d11.h>
 
@@ -16,22 +17,23 @@ class RenderDeviceTest : public rendertest::RenderTest {};
 
 TEST_F(RenderDeviceTest, DrawCountersSumAndResetAsTheFrameReadsThem) {
     QNL::RenderDevice& rd = *device();
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    const uint8_t vertices[4 * 32] = {};
+    QNL::TriMesh mesh;
+    mesh.setBuffers(graphics().CreateStaticVertexBuffer(vertices, 4, 32),
+                    graphics().CreateStaticIndexBuffer(indices, 6, 2));
+    mesh.addSubMesh(0, 6);
     for (int i = 0; i < 10; ++i)
         rd.draw(3);
     for (int i = 0; i < 20; ++i)
         rd.drawIndexed(6);
     for (int i = 0; i < 5; ++i)
-        rd.drawSubmeshInstanced(6, 4);
+        rd.drawSubmeshInstanced(&mesh, 0, 4);
     EXPECT_EQ(rd.getDrawCalls(), 35);
     EXPECT_EQ(rd.getStatCounter(), 0); // only render queues count instances
 
-    rd.drawRenderQueue({{6, 3}, {12, 7}});
-    EXPECT_EQ(rd.getDrawCalls(), 37);
-    EXPECT_EQ(rd.getStatCounter(), 10);
-
     rd.resetDrawCalls();
     EXPECT_EQ(rd.getDrawCalls(), 0);
-    EXPECT_EQ(rd.getStatCounter(), 10); // a separate reset
     rd.resetStatCounter();
     EXPECT_EQ(rd.getStatCounter(), 0);
 }
@@ -39,24 +41,23 @@ TEST_F(RenderDeviceTest, DrawCountersSumAndResetAsTheFrameReadsThem) {
 TEST_F(RenderDeviceTest, TakeCounterPairReturnsSuccessfulMapsSinceTheLastCall) {
     QNL::RenderDevice& rd = *device();
     ASSERT_TRUE(rd.init());
-    QNL::DataBuffer& dynamicBuffer = *rd.cameraConstants();
+    QNL::RefPtr<QNL::DataBuffer> dynamicBuffer = rd.cameraConstants();
     const D3D11_BUFFER_DESC gpuOnly{64, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
     auto staticBuffer = graphics().CreateDataBuffer(gpuOnly, nullptr);
     ASSERT_TRUE(staticBuffer);
 
     const struct {
-        QNL::DataBuffer* buffer;
+        QNL::RefPtr<QNL::DataBuffer> buffer;
         bool succeeds;
-    } maps[] = {
-        {&dynamicBuffer, true}, {staticBuffer.get(), false}, {&dynamicBuffer, true}, {&dynamicBuffer, true}};
+    } maps[] = {{dynamicBuffer, true}, {staticBuffer, false}, {dynamicBuffer, true}, {dynamicBuffer, true}};
     int succeeded = 0;
     for (const auto& m : maps) {
         D3D11_MAPPED_SUBRESOURCE mapped{};
-        const HRESULT result = rd.Map(*m.buffer, D3D11_MAP_WRITE_DISCARD, mapped);
+        const HRESULT result = rd.Map(m.buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
         EXPECT_EQ(SUCCEEDED(result), m.succeeds);
         if (SUCCEEDED(result)) {
             ++succeeded;
-            rd.Unmap(*m.buffer);
+            rd.Unmap(m.buffer, 0);
         }
     }
     EXPECT_EQ(rd.takeCounterPair(), succeeded);
@@ -123,7 +124,6 @@ TEST_F(RenderDeviceTest, UnbindingClearsRenderTargetsAndAllSixteenTextureSlots) 
     openWindow();
     QNL::RefPtr<QNL::RenderView> view = graphics().createView(window, 64, 48);
     ASSERT_TRUE(view);
-    ID3D11Device* d3d = graphics().getD3DDevice();
     ID3D11DeviceContext* context = device()->getContext();
 
     D3D11_TEXTURE2D_DESC desc{};
@@ -134,14 +134,12 @@ TEST_F(RenderDeviceTest, UnbindingClearsRenderTargetsAndAllSixteenTextureSlots) 
     desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
     desc.SampleDesc.Count = 1;
     desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-    ID3D11Texture2D* texture = nullptr;
-    ASSERT_EQ(d3d->CreateTexture2D(&desc, nullptr, &texture), S_OK);
-    ID3D11ShaderResourceView* srv = nullptr;
-    ASSERT_EQ(d3d->CreateShaderResourceView(texture, nullptr, &srv), S_OK);
-    ID3D11ShaderResourceView* slots[16];
-    std::fill(std::begin(slots), std::end(slots), srv);
-    context->PSSetShaderResources(0, 16, slots);
-    context->VSSetShaderResources(0, 16, slots);
+    QNL::RefPtr<QNL::Texture> texture = graphics().CreateTexture(desc, nullptr);
+    ASSERT_TRUE(texture && texture->getShaderView());
+    for (uint32_t slot = 0; slot < 16; ++slot) {
+        device()->bindPSTexture(slot, texture);
+        device()->BindVSTexture(slot, texture);
+    }
     ID3D11RenderTargetView* rtv = view->backBufferView();
     context->OMSetRenderTargets(1, &rtv, view->depthStencilView());
 
@@ -161,8 +159,17 @@ TEST_F(RenderDeviceTest, UnbindingClearsRenderTargetsAndAllSixteenTextureSlots) 
         EXPECT_EQ(ps[i], nullptr) << i;
         EXPECT_EQ(vs[i], nullptr) << i;
     }
-    srv->Release();
-    texture->Release();
+}
+
+TEST_F(RenderDeviceTest, TheDeviceNamesItsContextAndLogsItsLife) {
+    ID3D11DeviceContext* context = device()->getContext();
+    EXPECT_EQ(QNL::DebugResourceNameHolder::getName(context), "main");
+    QNL::LogStream expected;
+    expected << "Init RenderDevice(this=" << static_cast<const void*>(device().get())
+             << ", context = " << static_cast<const void*>(context) << ")";
+    EXPECT_TRUE(logHas(expected.raw().str()));
+    QNL::Graphics::destroyInstance();
+    EXPECT_TRUE(logHas("Release RenderDevice"));
 }
 
 TEST_F(RenderDeviceTest, EndFrameQueryFromAnotherThreadStops) {

@@ -1,7 +1,7 @@
 #include "RenderTestSupport.h"
 
+#include <engine/render/Graphics.h>
 #include <engine/render/Resource.h>
-#include <engine/render/ResourceLock.h>
 #include <engine/render/ResourceManager.h>
 
 #include <atomic>
@@ -29,10 +29,18 @@ protected:
     void SetUp() override { ASSERT_TRUE(QNL::openLogFile()); }
 };
 
+// The entries' ids, read in index order.
+template <class T> std::vector<uint32_t> resourceManagerTestIds(const QNL::ResourceManager<T>& registry) {
+    std::vector<uint32_t> ids;
+    for (size_t i = 0; i < registry.size(); ++i)
+        ids.push_back(registry.get(i)->resourceId());
+    return ids;
+}
+
 TEST_F(ResourceManagerTest, AddGivesIdsFromOneCounterAcrossRegistries) {
     QNL::ResourceManager<Probe> first("Probe");
-    QNL::ResourceManager<QNL::Resource> second("Resource");
-    EXPECT_EQ(first.typeName(), "class QNL::Probe");
+    QNL::ResourceManager<QNL::Resource> second;
+    EXPECT_EQ(second.typeName(), "class QNL::Resource");
     QNL::RefPtr<Probe> a = first.add(new Probe);
     QNL::RefPtr<QNL::Resource> b = second.add(new Probe);
     QNL::RefPtr<Probe> c = first.add(new Probe);
@@ -42,6 +50,36 @@ TEST_F(ResourceManagerTest, AddGivesIdsFromOneCounterAcrossRegistries) {
     EXPECT_EQ(first.count(), 2u);
     EXPECT_EQ(first.get(1), c);
     EXPECT_FALSE(first.get(2)); // past the end: nothing, never a stale read
+}
+
+TEST_F(ResourceManagerTest, TheFirstIdOfAProcessIsTwo) {
+    EXPECT_EXIT(
+        {
+            QNL::testcontrols::setResourceIdCounter(1);
+            QNL::ResourceManager<Probe> first;
+            QNL::ResourceManager<QNL::Resource> second;
+            const bool ok = first.add(new Probe)->resourceId() == 2 && second.add(new Probe)->resourceId() == 3;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ResourceManagerTest, RegistriesNameTheirTypes) {
+    const struct {
+        std::string actual;
+        const char* expected;
+    } cases[] = {
+        {QNL::ResourceManager<QNL::BlendState>().typeName(), "class QNL::BlendState"},
+        {QNL::ResourceManager<QNL::DepthStencilState>().typeName(), "class QNL::DepthStencilState"},
+        {QNL::ResourceManager<QNL::SamplerState>().typeName(), "class QNL::SamplerState"},
+        {QNL::ResourceManager<QNL::RasterState>().typeName(), "class QNL::RasterState"},
+        {QNL::ResourceManager<QNL::TriMesh>().typeName(), "class QNL::TriMesh"},
+        {QNL::ResourceManager<QNL::Texture>().typeName(), "class QNL::Texture"},
+        {QNL::ResourceManager<QNL::MaterialSheme>().typeName(), "class QNL::MaterialSheme"},
+        {QNL::ResourceManager<QNL::HardwareQuery>().typeName(), "class QNL::HardwareQuery"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.actual, c.expected);
 }
 
 TEST_F(ResourceManagerTest, FreeUnusedDropsWhatOnlyTheRegistryHoldsAndKeepsIdOrder) {
@@ -63,6 +101,73 @@ TEST_F(ResourceManagerTest, FreeUnusedDropsWhatOnlyTheRegistryHoldsAndKeepsIdOrd
     kept.pop_back();
     EXPECT_EQ(registry.freeUnused(), 1u);
     EXPECT_EQ(deletions.load(), 5);
+}
+
+TEST_F(ResourceManagerTest, SweepsOfUnusedRunsAtBothEndsLeaveTheRestFindableById) {
+    // Which of ten entries stay held in each case.
+    const std::vector<std::vector<bool>> cases = {
+        {false, false, true, false, false, true, true, false, true, false},
+        {true, false, false, false, false, false, false, false, false, true},
+        {false, false, false, false, false, false, false, false, false, false},
+        {true, true, true, true, true, true, true, true, true, true},
+    };
+    for (const std::vector<bool>& held : cases) {
+        std::atomic<int> deletions{0};
+        QNL::ResourceManager<Probe> registry;
+        EXPECT_EQ(registry.freeUnused(), 0u); // empty
+        std::vector<QNL::RefPtr<Probe>> kept;
+        std::vector<uint32_t> dropped;
+        for (bool hold : held) {
+            QNL::RefPtr<Probe> probe = registry.add(new Probe(&deletions));
+            if (hold)
+                kept.push_back(probe);
+            else
+                dropped.push_back(probe->resourceId());
+        }
+        EXPECT_EQ(registry.freeUnused(), dropped.size());
+        EXPECT_EQ(deletions.load(), static_cast<int>(dropped.size()));
+        std::vector<uint32_t> keptIds;
+        for (const auto& probe : kept) {
+            keptIds.push_back(probe->resourceId());
+            EXPECT_EQ(registry.getById(probe->resourceId()), probe);
+        }
+        EXPECT_EQ(resourceManagerTestIds(registry), keptIds);
+        for (uint32_t id : dropped)
+            EXPECT_FALSE(registry.getById(id)) << id;
+    }
+}
+
+TEST_F(ResourceManagerTest, GetByIdFindsOnlyRegisteredIds) {
+    QNL::ResourceManager<Probe> registry;
+    EXPECT_FALSE(registry.getById(2)); // empty
+    QNL::RefPtr<Probe> a = registry.add(new Probe);
+    QNL::RefPtr<Probe> b = registry.add(new Probe);
+    EXPECT_EQ(registry.getById(a->resourceId()), a);
+    EXPECT_EQ(registry.getById(b->resourceId()), b);
+    EXPECT_FALSE(registry.getById(b->resourceId() + 1)); // never handed out
+    EXPECT_FALSE(registry.getById(0));
+    b.reset();
+    registry.freeUnused();
+    EXPECT_FALSE(registry.getById(a->resourceId() + 1));
+}
+
+TEST_F(ResourceManagerTest, ConcurrentAddsKeepIdOrder) {
+    QNL::ResourceManager<Probe> shared;
+    QNL::ResourceManager<Probe> other;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i)
+                (t % 2 ? other : shared).add(new Probe);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const std::vector<uint32_t> ids = resourceManagerTestIds(shared);
+    ASSERT_EQ(ids.size(), 600u);
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+    for (uint32_t id : ids)
+        ASSERT_TRUE(shared.getById(id)) << id;
 }
 
 TEST_F(ResourceManagerTest, ClearReleasesReferencesButHeldObjectsLiveOn) {
@@ -93,40 +198,14 @@ TEST_F(ResourceManagerTest, ReachingTheIdLimitStops) {
     EXPECT_TRUE(logHas("Resource limit reached"));
 }
 
-TEST_F(ResourceManagerTest, ResourceLockIsRecursiveAndLogsASecondThread) {
-    Probe probe;
-    {
-        QNL::ResourceLock outer(&probe);
-        QNL::ResourceLock inner(&probe);
-        EXPECT_EQ(probe.lockCount(), 2);
-        EXPECT_EQ(outer.get(), &probe);
-    }
-    EXPECT_EQ(probe.lockCount(), 0);
-
-    std::atomic<bool> entered{false};
-    std::thread other;
-    {
-        QNL::ResourceLock held(&probe);
-        other = std::thread([&] {
-            QNL::ResourceLock waiting(&probe);
-            entered = true;
-        });
-        // The other thread logs before it waits; the line shows it has come that far.
-        while (!testsupport::logContains("Double lock [curr thread:"))
-            std::this_thread::yield();
-        EXPECT_FALSE(entered.load());
-    }
-    other.join();
-    EXPECT_TRUE(entered.load());
-    EXPECT_EQ(probe.lockCount(), 0);
-}
-
-TEST_F(ResourceManagerTest, NullLockTouchesNothingAndAStrayUnlockIsLogged) {
-    { QNL::ResourceLock none(nullptr); }
-    Probe probe;
-    probe.unlock();
-    EXPECT_TRUE(logHas("Unlock error!"));
-    EXPECT_EQ(probe.lockCount(), 0);
+TEST_F(ResourceManagerTest, TheLastIdBeforeTheLimitIsHandedOut) {
+    EXPECT_EXIT(
+        {
+            QNL::ResourceManager<Probe> registry;
+            QNL::testcontrols::setResourceIdCounter(0xFFFD);
+            std::exit(registry.add(new Probe)->resourceId() == 0xFFFE ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -70,7 +70,9 @@ TEST_F(SweepTest, ATextureHeldOnlyByAnUnusedMaterialNeedsTwoSweeps) {
 
 TEST_F(SweepTest, StatesAndMaterialSchemesAreNeverSwept) {
     QNL::Graphics& g = graphics();
-    g.blendStates.add(new QNL::BlendState);
+    D3D11_BLEND_DESC blend;
+    std::memset(&blend, 0, sizeof(blend));
+    g.CreateBlendState(blend);
     g.materialShemes.add(new QNL::MaterialSheme("default"));
     D3D11_SAMPLER_DESC description = g.samplerPointWrap->getDescription();
     description.MaxAnisotropy = 3;

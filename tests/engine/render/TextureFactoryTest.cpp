@@ -140,7 +140,10 @@ TEST_F(TextureFactoryTest, RenderTargetHasOneMipTheThreeBindsAndItsName) {
     EXPECT_EQ(target->getName(), L"Render target 2048x2048 format:DXGI_FORMAT_R16G16B16A16_FLOAT");
     EXPECT_TRUE(target->getRenderTargetView());
     EXPECT_TRUE(target->getShaderView());
-    EXPECT_TRUE(target->getUnorderedAccessView());
+    // The unordered-access view is made on the first request.
+    EXPECT_FALSE(target->getUnorderedAccessView());
+    EXPECT_TRUE(target->getUAV());
+    EXPECT_EQ(target->getUAV(), target->getUnorderedAccessView());
     EXPECT_EQ(target->getViewFormat(), 0u);
     EXPECT_EQ(graphics().textures.count(), 1u);
     // The check view is not kept.
@@ -177,7 +180,7 @@ TEST_F(TextureFactoryTest, WrappedTextureNamesItselfAfterItsAddress) {
     ASSERT_TRUE(texture);
     const std::wstring name = texture->getName();
     EXPECT_EQ(name.rfind(L"created_texture2D_0x", 0), 0u);
-    EXPECT_TRUE(texture->isReady());
+    EXPECT_TRUE(texture->isLoaded());
 }
 
 constexpr HRESULT textureCallMissing = static_cast<HRESULT>(0x80004001u);

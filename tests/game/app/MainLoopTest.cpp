@@ -43,6 +43,7 @@ protected:
         MainWindowTest::SetUp();
         openWindow();
         createView();
+        Graphics::getInstance()->getRenderDevice(0)->init(); // as the game's start does
         frameQuery = Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
         ASSERT_TRUE(frameQuery);
         Graphics::getInstance()->getDevice(0)->endFrameQuery();

@@ -9,6 +9,7 @@
 #include <game/ui/WindowManager.h>
 
 #include <plat/testing/clock.h>
+#include <plat/testing/gfx.h>
 
 using namespace QNL;
 using namespace windowtest;
@@ -354,8 +355,16 @@ TEST_F(MainWindowTest, DeactivationWhenWindowedOnlyReleasesTheClip) {
 }
 
 TEST_F(MainWindowTest, StoredDisplayModeIsAppliedInFullScreenOnlyWhenWideEnough) {
-    RenderView::setDisplayModes(
-        {{1024, 768, 60, 1}, {1600, 900, 59940, 1000}, {1600, 900, 60, 1}, {1920, 1080, 60, 1}});
+    // The output's own modes, as Graphics::enumDisplayModes reads them.
+    auto mode = [](UINT width, UINT height, UINT numerator, UINT denominator) {
+        DXGI_MODE_DESC desc{};
+        desc.Width = width;
+        desc.Height = height;
+        desc.RefreshRate = {numerator, denominator};
+        return desc;
+    };
+    plat::testing::gfx::setModes(
+        {mode(1024, 768, 60, 1), mode(1600, 900, 59940, 1000), mode(1600, 900, 60, 1), mode(1920, 1080, 60, 1)});
     const struct {
         const char* width;
         const char* height;
@@ -391,6 +400,7 @@ TEST_F(MainWindowTest, StoredDisplayModeIsAppliedInFullScreenOnlyWhenWideEnough)
         DestroyWindow(mainWindow);
         pump();
     }
+    plat::testing::gfx::setModes({});
 }
 
 TEST_F(MainWindowTest, CursorCountsOverTheClientAreaOnly) {

@@ -1,0 +1,115 @@
+// Graphics: textures and meshes loaded from files, once per normalised name.
+#include "engine/render/Graphics.h"
+#include "engine/render/Utils.h"
+
+#include "engine/core/Guarded.h"
+#include "engine/core/Log.h"
+#include "engine/core/WideToNarrow.h"
+
+#include <cctype>
+#include <vector>
+
+namespace QNL {
+
+void Graphics::onFileChanged(const std::wstring& directory, const std::wstring& fileName) {
+    // Textures are named by their key, so the notice's path is compared in that form.
+    if (RefPtr<Texture> texture = findTexture(normalizePath(directory + L"\\" + fileName)))
+        texture->reload();
+}
+
+RefPtr<Texture> Graphics::findTexture(const std::wstring& name) {
+    const size_t count = textures.count();
+    for (size_t i = 0; i < count; ++i) {
+        RefPtr<Texture> texture = textures.get(i);
+        if (texture && texture->getName() == name)
+            return texture;
+    }
+    return {};
+}
+
+RefPtr<Texture> Graphics::LoadTexture(const std::wstring& fileName, bool async) {
+    const std::wstring name = normalizePath(fileName);
+    std::lock_guard<std::mutex> lock(textureLoadMutex);
+    if (RefPtr<Texture> found = findTexture(name))
+        return found;
+    RefPtr<Texture> result;
+    guardedStep(QNL_HERE, [&] {
+        QLOG(0) << (async ? "LoadTextureAsync [" : "LoadTexture [") << wideToNarrow(name) << "]";
+        RefPtr<Texture> texture = Texture::loadFile(name, async);
+        result = textures.add(texture.get());
+    });
+    return result;
+}
+
+void Graphics::addTexLoaderJob(std::shared_ptr<AsyncJob> job) {
+    constexpr uint64_t busyJobs = 4;
+    while (texLoader.queue().size() + texLoader.runningCount.load() > busyJobs)
+        Sleep(1);
+    texLoader.addJob(job);
+    job.reset();
+}
+
+RefPtr<TriMesh> Graphics::LoadTriMesh(const std::wstring& fileName,
+                                      boost::shared_ptr<ozz::animation::Skeleton> skeleton) {
+    const std::wstring name = normalizePath(fileName);
+    std::lock_guard<std::mutex> lock(meshLoadMutex);
+    if (RefPtr<TriMesh> found = meshes.find([&](const TriMesh& mesh) { return mesh.getName() == name; }))
+        return found;
+    const std::string asWritten = wideToNarrow(fileName);
+    const std::string narrowName = wideToNarrow(name);
+    RefPtr<TriMesh> result;
+    guardedStep(QNL_HERE, "LoadTriMesh(" + asWritten + ")", [&] {
+        RefPtr<TriMesh> mesh;
+        guardedStep(QNL_HERE, "pMesh->Load(" + asWritten + ")", [&] {
+            mesh = RefPtr<TriMesh>(new TriMesh());
+            if (!mesh) {
+                QLOG_STOP << "ERROR! Memory allocation failed";
+            }
+            mesh->Load(name);
+        });
+        if (skeleton) {
+            guardedStep(QNL_HERE, "remapBonesOrder", [&] {
+                std::vector<std::string> joints;
+                const char* const* names = skeleton->joint_names();
+                for (int i = 0; i < skeleton->num_joints(); ++i)
+                    joints.emplace_back(names[i]);
+                mesh->remapBonesOrder(joints);
+            });
+        }
+        uint32_t vertexCount = 0, vertexSize = 0, indexCount = 0;
+        std::vector<uint8_t> vertices;
+        std::vector<uint16_t> indices;
+        guardedStep(QNL_HERE, [&] {
+            mesh->getBuffersSize(vertexCount, vertexSize, indexCount);
+            if (vertexCount == 0) {
+                QLOG_STOP << "No vertices. FAILED!";
+            }
+            if (vertexSize == 0) {
+                QLOG_STOP << "Zero vertex size. FAILED!";
+            }
+            if (indexCount == 0) {
+                QLOG_STOP << "No indices. FAILED!";
+            }
+            vertices.assign(size_t(vertexCount) * vertexSize, 0);
+            indices.assign(indexCount, 0);
+            mesh->fillBuffers(vertices.data(), indices.data());
+        });
+        guardedStep(QNL_HERE, [&] {
+            RefPtr<DataBuffer> vertexBuffer = CreateStaticVertexBuffer(vertices.data(), vertexCount, vertexSize);
+            RefPtr<DataBuffer> indexBuffer = CreateStaticIndexBuffer(indices.data(), indexCount, 2);
+            if (vertexBuffer)
+                vertexBuffer->setDebugName("VB for [" + narrowName + "] vc= " + std::to_string(vertexCount) +
+                                           ", vsize=" + std::to_string(vertexSize));
+            if (indexBuffer)
+                indexBuffer->setDebugName("IB for [" + narrowName + "]");
+            mesh->setBuffers(vertexBuffer, indexBuffer);
+        });
+        if (skeleton)
+            mesh->createInvBindPoses();
+        result = meshes.add(mesh.get());
+    });
+    skeleton.reset();
+    return result;
+}
+
+} // namespace QNL

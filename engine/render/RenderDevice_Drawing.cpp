@@ -1,0 +1,174 @@
+// Work on the immediate context: draws, the render queue with hardware instancing, maps,
+// texture updates and compute dispatch.
+#include "engine/render/RenderDevice.h"
+
+#include "engine/core/Guarded.h"
+#include "engine/render/DebugResourceNameHolder.h"
+#include "engine/render/Graphics.h"
+#include "engine/scene/RenderQueue.h"
+#include "engine/scene/TriMesh.h"
+
+#include <cstring>
+
+namespace QNL {
+
+namespace {
+
+constexpr SourceLocation deviceSource(int line) {
+    return SourceLocation{"RenderDevice.cpp", line};
+}
+
+// The registered resource of an id; id 0 names none without asking the registry.
+template <class T> RefPtr<T> lookUp(const ResourceManager<T>& registry, uint16_t id) {
+    return id ? registry.getById(id) : RefPtr<T>();
+}
+
+} // namespace
+
+void RenderDevice::draw(uint32_t vertexCount) {
+    checkThread();
+    locked([&](ID3D11DeviceContext* context) { context->Draw(vertexCount, 0); });
+    ++m_drawCount;
+}
+
+void RenderDevice::drawIndexed(uint32_t indexCount) {
+    checkThread();
+    locked([&](ID3D11DeviceContext* context) { context->DrawIndexed(indexCount, 0, 0); });
+    ++m_drawIndexedCount;
+}
+
+void RenderDevice::drawSubmeshInstanced(TriMesh* mesh, uint32_t subMesh, uint32_t instanceCount) {
+    checkThread();
+    bindVertexBuffer(0, mesh->getVertexBuffer());
+    bindIndexBuffer(mesh->getIndexBuffer());
+    const TriMesh::SubMesh& part = mesh->subMeshes()[subMesh];
+    locked([&](ID3D11DeviceContext* context) {
+        context->DrawIndexedInstanced(part.indexCount, instanceCount, part.firstIndex, 0, 0);
+    });
+    ++m_drawInstancedCount;
+}
+
+RefPtr<DataBuffer> RenderDevice::getInstanceBuffer(uint32_t count) {
+    for (int i = 0; i < instancingBufferCount; ++i)
+        if (instancingEntries(i) >= count)
+            return m_instanceBuffers[i];
+    QNL_DEVICE_STOP << "TOTAL instances count is greater than MAX instances count";
+    return RefPtr<DataBuffer>();
+}
+
+void RenderDevice::drawRenderQueue(const RenderQueue* queue) {
+    const uint32_t count = static_cast<uint32_t>(queue->itemCount);
+    if (count == 0)
+        return;
+    const RenderQueueItem* items = queue->getItems();
+    RefPtr<DataBuffer> instances = getInstanceBuffer(count);
+
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    if (FAILED(Map(instances, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)))
+        QNL_DEVICE_STOP << "Mapping of instance buffer failed!";
+    auto* out = static_cast<uint8_t*>(mapped.pData);
+    for (uint32_t k = 0; k < count; ++k)
+        std::memcpy(out + size_t(instanceEntrySize) * k, items[k].instanceData, instanceEntrySize);
+    Unmap(instances, 0);
+    bindVertexBuffer(1, instances);
+
+    Graphics* graphics = Graphics::getInstance();
+    uint32_t start = 0;
+    while (start < count) {
+        const RenderQueueItem& first = items[start];
+        uint32_t end = start + 1;
+        while (end < count && std::memcmp(&items[end], &first, RenderQueueItem::batchKeySize) == 0)
+            ++end;
+
+        if (first.rasterStateId != 0)
+            setRasterState(lookUp(graphics->rasterStates, first.rasterStateId));
+        setVertexShader(lookUp(graphics->vertexShaders, first.vertexShaderId));
+        setGeometryShader(lookUp(graphics->geometryShaders, first.geometryShaderId));
+        setPixelShader(lookUp(graphics->pixelShaders, first.pixelShaderId));
+        bindIndexBuffer(lookUp(graphics->dataBuffers, first.indexBufferId));
+        bindVertexBuffer(0, lookUp(graphics->dataBuffers, first.vertexBufferId));
+        RefPtr<Texture> textures[8];
+        for (int slot = 0; slot < 8; ++slot)
+            textures[slot] = lookUp(graphics->textures, first.textureIds[slot]);
+        bindPSTextures(textures);
+
+        checkThread();
+        const uint32_t indexCount = first.indexCount;
+        const uint32_t startIndex = first.startIndex;
+        locked([&](ID3D11DeviceContext* context) {
+            context->DrawIndexedInstanced(indexCount, end - start, startIndex, 0, start);
+        });
+        ++m_drawInstancedCount;
+        m_instancesDrawn += static_cast<int32_t>(end - start);
+        start = end;
+    }
+}
+
+HRESULT RenderDevice::Map(RefPtr<DataBuffer> buffer, uint32_t subresource, D3D11_MAP mapType, uint32_t mapFlags,
+                          D3D11_MAPPED_SUBRESOURCE* mapped) {
+    HRESULT result = E_FAIL;
+    guardedStep(deviceSource(__LINE__), "Graphics::Map(buff)", [&] {
+        checkThread();
+        if (!buffer)
+            QNL_DEVICE_STOP << "NULL buffer";
+        ID3D11Buffer* object = buffer->get();
+        locked([&](ID3D11DeviceContext* context) { result = context->Map(object, subresource, mapType, mapFlags, mapped); });
+        if (FAILED(result)) {
+            QNL_DEVICE_LOG(0) << "Map DataBuffer resource " << "[" << buffer.get() << ", "
+                              << DebugResourceNameHolder::getName(object) << "]" << " FAILED!";
+            logHRESULT("RenderDevice.cpp", __LINE__, result);
+            return;
+        }
+        m_mapCount.fetch_add(1);
+    });
+    return result;
+}
+
+HRESULT RenderDevice::Map(RefPtr<Texture> texture, uint32_t subresource, D3D11_MAP mapType, uint32_t mapFlags,
+                          D3D11_MAPPED_SUBRESOURCE* mapped) {
+    HRESULT result = E_FAIL;
+    guardedStep(deviceSource(__LINE__), "Graphics::Map(tex)", [&] {
+        checkThread();
+        if (!texture)
+            QNL_DEVICE_STOP << "NULL texture";
+        ID3D11Resource* object = texture->getResource();
+        locked([&](ID3D11DeviceContext* context) { result = context->Map(object, subresource, mapType, mapFlags, mapped); });
+        if (FAILED(result) && result != DXGI_ERROR_WAS_STILL_DRAWING) {
+            QNL_DEVICE_LOG(0) << "Map Texture resource " << "[" << texture.get() << ", "
+                              << DebugResourceNameHolder::getName(object) << "]" << " FAILED!";
+            logHRESULT("RenderDevice.cpp", __LINE__, result);
+        }
+    });
+    return result;
+}
+
+void RenderDevice::Unmap(RefPtr<DataBuffer> buffer, uint32_t subresource) {
+    checkThread();
+    ID3D11Buffer* object = buffer ? buffer->get() : nullptr;
+    locked([&](ID3D11DeviceContext* context) { context->Unmap(object, subresource); });
+}
+
+void RenderDevice::unmapTexture(RefPtr<Texture> texture, uint32_t subresource) {
+    ID3D11Resource* object = texture ? texture->getResource() : nullptr;
+    locked([&](ID3D11DeviceContext* context) { context->Unmap(object, subresource); });
+}
+
+void RenderDevice::updateTexture(const RefPtr<Texture>& texture, const D3D11_BOX* box, const void* data,
+                                 uint32_t rowPitch, uint32_t depthPitch) {
+    checkThread();
+    if (!texture)
+        QNL_DEVICE_STOP << "NULL texture";
+    ID3D11Resource* object = texture->getResource();
+    locked([&](ID3D11DeviceContext* context) {
+        context->UpdateSubresource(object, 0, box, data, rowPitch, depthPitch);
+    });
+}
+
+void RenderDevice::dispatch(const RefPtr<ComputeShader>& shader, uint32_t groupsX, uint32_t groupsY) {
+    setComputeShader(shader);
+    checkThread();
+    locked([&](ID3D11DeviceContext* context) { context->Dispatch(groupsX, groupsY, 1); });
+    setComputeShader(RefPtr<ComputeShader>());
+}
+
+} // namespace QNL
