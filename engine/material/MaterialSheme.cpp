@@ -77,12 +77,14 @@ MaterialSheme::MaterialSheme() {
 }
 
 MaterialSheme::MaterialSheme(std::wstring fileName) : MaterialSheme() {
-    m_fileName = std::move(fileName);
+    setName(fileName);
 }
 
 MaterialSheme::MaterialSheme(const std::string& fileName) : MaterialSheme() {
+    std::wstring name;
     for (const char c : fileName)
-        m_fileName.push_back(shemeWidenByte(static_cast<unsigned char>(c)));
+        name.push_back(shemeWidenByte(static_cast<unsigned char>(c)));
+    setName(name);
 }
 
 MaterialSheme::~MaterialSheme() {
@@ -93,7 +95,7 @@ MaterialSheme::~MaterialSheme() {
 }
 
 bool MaterialSheme::loadFromFile() {
-    const FileData file = FS::readFile(m_fileName);
+    const FileData file = FS::readFile(getName());
     if (file.size == 0)
         return false;
     std::wstring text;
@@ -368,9 +370,12 @@ void MaterialSheme::SetCullMode(int32_t mode) {
     desc.MultisampleEnable = FALSE;
     desc.AntialiasedLineEnable = FALSE;
     m_rasterDesc = desc;
-    // Stand-in: the shared state object for the description comes with the pipeline
-    // states' factory; until then the scheme keeps the description only.
-    m_rasterState.reset();
+    // Schemes are made once Graphics exists; one made without it (a tool, a test) keeps the
+    // description only.
+    if (Graphics::hasInstance())
+        m_rasterState = Graphics::getInstance()->CreateRasterState(desc);
+    else
+        m_rasterState.reset();
 }
 
 void MaterialSheme::startPassCode(int pass) {

@@ -43,6 +43,7 @@ public:
 
     // A "Material" node at (0, 0) and cull mode 1.
     MaterialSheme();
+    // A scheme named (resource name) after its file.
     explicit MaterialSheme(std::wstring fileName);
     // The file name widened one character per byte.
     explicit MaterialSheme(const std::string& fileName);
@@ -51,11 +52,8 @@ public:
     MaterialSheme(const MaterialSheme&) = delete;
     MaterialSheme& operator=(const MaterialSheme&) = delete;
 
-    // The scheme's file (the normalised path it is registered under).
-    const std::wstring& fileName() const { return m_fileName; }
-    void setFileName(std::wstring fileName) { m_fileName = std::move(fileName); }
-
-    // Reads the file named by fileName(); false when it holds no bytes or does not parse.
+    // Reads the file named by the resource name (getName); false when it holds no bytes or
+    // does not parse.
     bool loadFromFile();
     // Parses a scheme; false (scheme unchanged) when the text is no well-formed XML.
     bool LoadFromString(const std::wstring& text);
@@ -70,7 +68,8 @@ public:
     int32_t connect(const MatOpUid& outUid, int32_t outSlot, const MatOpUid& inUid, int32_t inSlot);
     bool disconnectInput(const MatOpUid& inUid, int32_t inSlot);
 
-    // 0 none, 1 back faces, 2 front faces culled; replaces the rasterizer description.
+    // 0 none, 1 back faces, 2 front faces culled; replaces the rasterizer state (taken from
+    // Graphics::CreateRasterState once Graphics exists) and its description.
     void SetCullMode(int32_t mode);
     const D3D11_RASTERIZER_DESC& rasterDesc() const { return m_rasterDesc; }
 
@@ -119,7 +118,6 @@ private:
     // Logs duplicate UIDs, connections to missing pins and cycles of the read graph.
     void checkGraph() const;
 
-    std::wstring m_fileName;
     D3D11_RASTERIZER_DESC m_rasterDesc{};
     // Nodes whose code or output is being worked out, innermost last.
     std::vector<MatOpUid> m_emitting;
