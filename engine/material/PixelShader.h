@@ -13,6 +13,9 @@ public:
 
     void compile() override;
     ID3D11PixelShader* get() const { return static_cast<ID3D11PixelShader*>(shaderObject); }
+
+    // Made for a scheme with alpha clipping.
+    bool alphaClip = false;
 };
 
 } // namespace QNL

@@ -30,6 +30,9 @@ public:
     // override it to make their Direct3D object from the bytecode.
     virtual void compile();
 
+    // Name, entry and profile joined by ", ".
+    std::string getDescription() const { return name + ", " + entry + ", " + profile; }
+
     // Both have bytecode of the same size and bytes.
     bool isBinaryIdentical(const Shader& other) const;
 
