@@ -6,6 +6,8 @@
 #include "game/app/RenderDetails.h"
 #include "game/app/Singletons.h"
 #include "game/app/SoundEngine.h"
+#include "game/citizens/Human.h"
+#include "game/config/GameConfig.h"
 #include "game/input/CameraManager.h"
 #include "game/input/DoInput.h"
 #include "game/world/Game.h"
@@ -23,6 +25,7 @@
 
 #include <plat/sound.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -73,6 +76,7 @@ void cameraFrame(unsigned frameMs) {
     doInput(game.isActive(false) ? frameMs : 0);
     CameraManager& cameras = game.getCameraManager();
     guardedStep(QNL_HERE, "cameraUpdate", [&] {
+        placeGameCamera();
         cameras.animationUpdate(frameMs);
         if (CameraBase* camera = cameras.getCamera())
             camera->update(frameMs);
@@ -102,6 +106,29 @@ void gameFrame() {
 }
 
 } // namespace
+
+void placeGameCamera() {
+    Game& game = Game::instance();
+    CameraManager& cameras = game.getCameraManager();
+    CameraBase* camera = cameras.getCamera();
+    if (!camera)
+        return;
+    if (cameras.getCameraMode() == CAMERA_CITIZEN_MODE) {
+        Human* citizen = game.getWorkerControlled();
+        if (!citizen)
+            return;
+        GameConfig* config = GameConfig::getInstance();
+        const FirstPersonCameraSettings& row = config->getFirstPersonCameraSettings(citizen->animationName);
+        // A row without limits leaves them to the game parameters.
+        const bool rowLimits = row.angleXMin != 0.0f || row.angleXMax != 0.0f;
+        const float low = rowLimits ? row.angleXMin : config->params.getFloat("cameraFirstPersonAngleXMin");
+        const float high = rowLimits ? row.angleXMax : config->params.getFloat("cameraFirstPersonAngleXMax");
+        camera->angleX = std::min(std::max(camera->angleX, low), high);
+        camera->setPos(citizen->getHeadPosition(row));
+    } else if (Human* followed = game.workerFollow) {
+        camera->follow(D3DXVECTOR3(followed->x, followed->groundHeight, followed->y));
+    }
+}
 
 void frameUpdate() {
     std::lock_guard<std::recursive_mutex> lock(renderMutex);
