@@ -1,6 +1,7 @@
-// The global game object with its game info. (The least that the shell and the script host
-// need: the per-game values that init and reset set; camera, tools and the rest come with the
-// game object.)
+// The global game object with its game info and its camera manager. (The least that the shell,
+// the script host and the cameras need: the per-game values that init and reset set, the game
+// mode, the controlled and followed citizens and the deactivation bits; tools and the rest come
+// with the game object.)
 #pragma once
 
 #include "game/config/GameInfo.h"
