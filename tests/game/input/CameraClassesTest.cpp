@@ -7,6 +7,7 @@
 #include <game/input/CameraCitizen.h>
 #include <game/input/CameraCity.h>
 #include <game/input/CameraScript.h>
+#include <game/ui/WindowManager.h>
 
 #include <engine/core/MathUtils.h>
 
@@ -339,4 +340,32 @@ TEST_F(CameraClasses, LoadingOlderAndDamagedDocuments) {
     // The proper key wins; no maximum applies.
     camera()->load(doc.child("c"));
     EXPECT_EQ(camera()->dist, 500.0f);
+}
+
+TEST_F(CameraClasses, MovesTellTheWindowsAndSettledCamerasDoNot) {
+    setParam("popupCameraTimeout", 1500.0f);
+    QNL::WindowManager* windows = QNL::WindowManager::getInstance();
+    const auto told = [windows] {
+        const bool moved = windows->cameraMoved && windows->popupCameraTimer == 1500u;
+        windows->cameraMoved = false;
+        windows->popupCameraTimer = 0;
+        return moved;
+    };
+    camera()->move(D3DXVECTOR3(0, 0, 0), 100);
+    EXPECT_FALSE(told()) << "zero pan";
+    camera()->move(D3DXVECTOR3(1, 0, 0), 100);
+    EXPECT_TRUE(told()) << "pan";
+    camera()->follow(D3DXVECTOR3(1, 2, 3));
+    EXPECT_TRUE(told()) << "follow";
+    // Still rising toward the followed height by more than 0.05.
+    camera()->update(1);
+    EXPECT_TRUE(told()) << "converging";
+    camera()->update(5000);
+    told();
+    camera()->update(16);
+    EXPECT_FALSE(told()) << "settled";
+    camera()->angleY = 1.0f;
+    camera()->update(16);
+    EXPECT_TRUE(told()) << "turning by more than 0.05";
+    QNL::WindowManager::destroyInstance();
 }
