@@ -1,91 +1,177 @@
 #include "engine/material/MatOpRegistry.h"
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatBrushColor.h"
+#include "engine/material/MatMaterialParams.h"
+#include "engine/material/MatOpACos.h"
+#include "engine/material/MatOpASin.h"
+#include "engine/material/MatOpATan.h"
+#include "engine/material/MatOpAbs.h"
+#include "engine/material/MatOpAdd.h"
+#include "engine/material/MatOpAppend.h"
+#include "engine/material/MatOpBumpOffset.h"
+#include "engine/material/MatOpCameraVector.h"
+#include "engine/material/MatOpCeil.h"
+#include "engine/material/MatOpClamp.h"
+#include "engine/material/MatOpConstant.h"
+#include "engine/material/MatOpConstant2Vector.h"
+#include "engine/material/MatOpConstant3Vector.h"
+#include "engine/material/MatOpConstant4Vector.h"
+#include "engine/material/MatOpCos.h"
+#include "engine/material/MatOpCross.h"
+#include "engine/material/MatOpDeriveNormalZ.h"
+#include "engine/material/MatOpDistance.h"
+#include "engine/material/MatOpDiv.h"
+#include "engine/material/MatOpDot.h"
+#include "engine/material/MatOpExp.h"
+#include "engine/material/MatOpExp2.h"
+#include "engine/material/MatOpFaceSign.h"
+#include "engine/material/MatOpFloor.h"
+#include "engine/material/MatOpFmod.h"
+#include "engine/material/MatOpFrac.h"
+#include "engine/material/MatOpInv.h"
+#include "engine/material/MatOpLerp.h"
+#include "engine/material/MatOpLog.h"
+#include "engine/material/MatOpLog10.h"
+#include "engine/material/MatOpLog2.h"
+#include "engine/material/MatOpMad.h"
+#include "engine/material/MatOpMask.h"
+#include "engine/material/MatOpMaterial.h"
+#include "engine/material/MatOpMax.h"
+#include "engine/material/MatOpMin.h"
+#include "engine/material/MatOpMul.h"
+#include "engine/material/MatOpNorm.h"
+#include "engine/material/MatOpNormal.h"
+#include "engine/material/MatOpOneMinus.h"
+#include "engine/material/MatOpPanner.h"
+#include "engine/material/MatOpPixeDepth.h"
+#include "engine/material/MatOpPower.h"
+#include "engine/material/MatOpReflect.h"
+#include "engine/material/MatOpSaturate.h"
+#include "engine/material/MatOpSceneDepth.h"
+#include "engine/material/MatOpScreenCoord.h"
+#include "engine/material/MatOpSign.h"
+#include "engine/material/MatOpSin.h"
+#include "engine/material/MatOpSmoothStep.h"
+#include "engine/material/MatOpStep.h"
+#include "engine/material/MatOpSub.h"
+#include "engine/material/MatOpTan.h"
+#include "engine/material/MatOpTexCoord.h"
+#include "engine/material/MatOpTexture.h"
+#include "engine/material/MatOpTime.h"
+#include "engine/material/MatOpTimeWave.h"
+#include "engine/material/MatOpView.h"
+#include "engine/material/MatVertexColor.h"
 
-#include <utility>
 #include <vector>
 
 namespace QNL {
 
 namespace {
 
-struct Entry {
+struct MatOpEntry {
     std::wstring name;
     MatOpFactory factory;
 };
 
-// Made by the first registration or lookup, never freed: registrations run during static
-// initialisation, in any file order.
-std::vector<Entry>* registry;
+// Made by the first registration or lookup, never freed.
+std::vector<MatOpEntry>* matOpRegistry;
 
-std::vector<Entry>& entries() {
-    if (!registry)
-        registry = new std::vector<Entry>();
-    return *registry;
-}
-
-template <const char* ClassName> MatOp* makeNode(MaterialSheme* owner, float x, float y) {
-    MatOp* node = new MatOp(owner, ClassName);
-    node->x = x;
-    node->y = y;
-    return node;
-}
-
-template <const char* ClassName> MatOp* makeTbnNode(MaterialSheme* owner, float x, float y) {
-    MatOp* node = makeNode<ClassName>(owner, x, y);
-    node->space = L"TBN";
-    return node;
+std::vector<MatOpEntry>& matOpEntries() {
+    if (!matOpRegistry)
+        matOpRegistry = new std::vector<MatOpEntry>();
+    return *matOpRegistry;
 }
 
 } // namespace
 
-void registerMatOp(const std::wstring& name, MatOpFactory factory) { entries().push_back(Entry{name, factory}); }
+void registerMatOp(const std::wstring& name, MatOpFactory factory) {
+    matOpEntries().push_back(MatOpEntry{name, factory});
+}
 
 MatOp* createMatOp(const std::wstring& name, MaterialSheme* owner, float x, float y) {
-    for (const Entry& entry : entries())
+    for (const MatOpEntry& entry : matOpEntries())
         if (entry.name == name)
             return entry.factory(owner, x, y);
     return nullptr;
 }
 
-size_t registeredMatOpCount() { return entries().size(); }
+size_t registeredMatOpCount() {
+    return matOpEntries().size();
+}
 
-const std::wstring& registeredMatOpName(size_t index) { return entries().at(index).name; }
+const std::wstring& registeredMatOpName(size_t index) {
+    return matOpEntries().at(index).name;
+}
 
-// Stand-ins of the node classes: each name makes a plain node tagged with its class.
 namespace {
 
-#define QNL_MATOP_TYPES(X)                                                                                      \
-    X(Material, MatOpMaterial) X(Texture, MatOpTexture) X(TexCoord, MatOpTexCoord)                              \
-    X(SceneDepth, MatOpSceneDepth) X(PixelDepth, MatOpPixeDepth) X(ScreenCoord, MatOpScreenCoord)               \
-    X(BrushColor, MatBrushColor) X(MaterialParams, MatMaterialParams) X(VertexColor, MatVertexColor)            \
-    X(BumpOffset, MatOpBumpOffset) X(ViewVector, MatOpView) X(NormalVector, MatOpNormal) X(Mul, MatOpMul)       \
-    X(Mad, MatOpMad) X(Div, MatOpDiv) X(Add, MatOpAdd) X(Sub, MatOpSub) X(Max, MatOpMax) X(Min, MatOpMin)       \
-    X(Frac, MatOpFrac) X(Ceil, MatOpCeil) X(Floor, MatOpFloor) X(Fmod, MatOpFmod) X(Log, MatOpLog)              \
-    X(Log2, MatOpLog2) X(Log10, MatOpLog10) X(Sign, MatOpSign) X(Power, MatOpPower) X(Lerp, MatOpLerp)          \
-    X(Time, MatOpTime) X(TimeWave, MatOpTimeWave) X(CameraVector, MatOpCameraVector) X(FaceSign, MatOpFaceSign) \
-    X(Constant, MatOpConstant) X(Constant2, MatOpConstant2Vector) X(Constant3, MatOpConstant3Vector)            \
-    X(Constant4, MatOpConstant4Vector) X(Mask, MatOpMask) X(Clamp, MatOpClamp) X(Saturate, MatOpSaturate)       \
-    X(Append, MatOpAppend) X(Abs, MatOpAbs) X(Invert, MatOpInv) X(OneMinus, MatOpOneMinus)                      \
-    X(Panner, MatOpPanner) X(Step, MatOpStep) X(SmoothStep, MatOpSmoothStep) X(Sin, MatOpSin) X(Cos, MatOpCos)  \
-    X(Tan, MatOpTan) X(ASin, MatOpASin) X(ACos, MatOpACos) X(ATan, MatOpATan) X(Exp, MatOpExp)                  \
-    X(Exp2, MatOpExp2) X(Dot, MatOpDot) X(Distance, MatOpDistance) X(Cross, MatOpCross)                         \
-    X(Normalize, MatOpNorm) X(Reflect, MatOpReflect) X(DeriveNormalZ, MatOpDeriveNormalZ)
+// The library's types in their fixed order.
+void registerMatOpTypes() {
+    registerMatOp(MatOpMaterial::getTypeName(), &MatOpMaterial::create);
+    registerMatOp(MatOpTexture::getTypeName(), &MatOpTexture::create);
+    registerMatOp(MatOpTexCoord::getTypeName(), &MatOpTexCoord::create);
+    registerMatOp(MatOpSceneDepth::getTypeName(), &MatOpSceneDepth::create);
+    registerMatOp(MatOpPixeDepth::getTypeName(), &MatOpPixeDepth::create);
+    registerMatOp(MatOpScreenCoord::getTypeName(), &MatOpScreenCoord::create);
+    registerMatOp(MatBrushColor::getTypeName(), &MatBrushColor::create);
+    registerMatOp(MatMaterialParams::getTypeName(), &MatMaterialParams::create);
+    registerMatOp(MatVertexColor::getTypeName(), &MatVertexColor::create);
+    registerMatOp(MatOpBumpOffset::getTypeName(), &MatOpBumpOffset::create);
+    registerMatOp(MatOpView::getTypeName(), &MatOpView::create);
+    registerMatOp(MatOpNormal::getTypeName(), &MatOpNormal::create);
+    registerMatOp(MatOpMul::getTypeName(), &MatOpMul::create);
+    registerMatOp(MatOpMad::getTypeName(), &MatOpMad::create);
+    registerMatOp(MatOpDiv::getTypeName(), &MatOpDiv::create);
+    registerMatOp(MatOpAdd::getTypeName(), &MatOpAdd::create);
+    registerMatOp(MatOpSub::getTypeName(), &MatOpSub::create);
+    registerMatOp(MatOpMax::getTypeName(), &MatOpMax::create);
+    registerMatOp(MatOpMin::getTypeName(), &MatOpMin::create);
+    registerMatOp(MatOpFrac::getTypeName(), &MatOpFrac::create);
+    registerMatOp(MatOpCeil::getTypeName(), &MatOpCeil::create);
+    registerMatOp(MatOpFloor::getTypeName(), &MatOpFloor::create);
+    registerMatOp(MatOpFmod::getTypeName(), &MatOpFmod::create);
+    registerMatOp(MatOpLog::getTypeName(), &MatOpLog::create);
+    registerMatOp(MatOpLog2::getTypeName(), &MatOpLog2::create);
+    registerMatOp(MatOpLog10::getTypeName(), &MatOpLog10::create);
+    registerMatOp(MatOpSign::getTypeName(), &MatOpSign::create);
+    registerMatOp(MatOpPower::getTypeName(), &MatOpPower::create);
+    registerMatOp(MatOpLerp::getTypeName(), &MatOpLerp::create);
+    registerMatOp(MatOpTime::getTypeName(), &MatOpTime::create);
+    registerMatOp(MatOpTimeWave::getTypeName(), &MatOpTimeWave::create);
+    registerMatOp(MatOpCameraVector::getTypeName(), &MatOpCameraVector::create);
+    registerMatOp(MatOpFaceSign::getTypeName(), &MatOpFaceSign::create);
+    registerMatOp(MatOpConstant::getTypeName(), &MatOpConstant::create);
+    registerMatOp(MatOpConstant2Vector::getTypeName(), &MatOpConstant2Vector::create);
+    registerMatOp(MatOpConstant3Vector::getTypeName(), &MatOpConstant3Vector::create);
+    registerMatOp(MatOpConstant4Vector::getTypeName(), &MatOpConstant4Vector::create);
+    registerMatOp(MatOpMask::getTypeName(), &MatOpMask::create);
+    registerMatOp(MatOpClamp::getTypeName(), &MatOpClamp::create);
+    registerMatOp(MatOpSaturate::getTypeName(), &MatOpSaturate::create);
+    registerMatOp(MatOpAppend::getTypeName(), &MatOpAppend::create);
+    registerMatOp(MatOpAbs::getTypeName(), &MatOpAbs::create);
+    registerMatOp(MatOpInv::getTypeName(), &MatOpInv::create);
+    registerMatOp(MatOpOneMinus::getTypeName(), &MatOpOneMinus::create);
+    registerMatOp(MatOpPanner::getTypeName(), &MatOpPanner::create);
+    registerMatOp(MatOpStep::getTypeName(), &MatOpStep::create);
+    registerMatOp(MatOpSmoothStep::getTypeName(), &MatOpSmoothStep::create);
+    registerMatOp(MatOpSin::getTypeName(), &MatOpSin::create);
+    registerMatOp(MatOpCos::getTypeName(), &MatOpCos::create);
+    registerMatOp(MatOpTan::getTypeName(), &MatOpTan::create);
+    registerMatOp(MatOpASin::getTypeName(), &MatOpASin::create);
+    registerMatOp(MatOpACos::getTypeName(), &MatOpACos::create);
+    registerMatOp(MatOpATan::getTypeName(), &MatOpATan::create);
+    registerMatOp(MatOpExp::getTypeName(), &MatOpExp::create);
+    registerMatOp(MatOpExp2::getTypeName(), &MatOpExp2::create);
+    registerMatOp(MatOpDot::getTypeName(), &MatOpDot::create);
+    registerMatOp(MatOpDistance::getTypeName(), &MatOpDistance::create);
+    registerMatOp(MatOpCross::getTypeName(), &MatOpCross::create);
+    registerMatOp(MatOpNorm::getTypeName(), &MatOpNorm::create);
+    registerMatOp(MatOpReflect::getTypeName(), &MatOpReflect::create);
+    registerMatOp(MatOpDeriveNormalZ::getTypeName(), &MatOpDeriveNormalZ::create);
+}
 
-#define QNL_MATOP_CLASS_NAME(Name, Class) constexpr char Class##Name[] = #Class;
-QNL_MATOP_TYPES(QNL_MATOP_CLASS_NAME)
-#undef QNL_MATOP_CLASS_NAME
-
-const bool standInsRegistered = [] {
-#define QNL_MATOP_REGISTER(Name, Class)                                                                          \
-    registerMatOp(L## #Name, (std::wstring(L## #Name) == L"ViewVector" || std::wstring(L## #Name) == L"NormalVector") \
-                                 ? makeTbnNode<Class##Name>                                                      \
-                                 : makeNode<Class##Name>);
-    QNL_MATOP_TYPES(QNL_MATOP_REGISTER)
-#undef QNL_MATOP_REGISTER
-    return true;
-}();
-
+// Before the entry point.
+const bool matOpTypesRegistered = (registerMatOpTypes(), true);
 } // namespace
 
 } // namespace QNL

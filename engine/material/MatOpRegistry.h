@@ -2,14 +2,12 @@
 // entry point; the scheme loader then makes nodes by name.
 #pragma once
 
+#include "engine/material/MatOp.h"
+
+#include <cstddef>
 #include <string>
 
 namespace QNL {
-
-class MatOp;
-class MaterialSheme;
-
-using MatOpFactory = MatOp* (*)(MaterialSheme* owner, float x, float y);
 
 // Appends an entry; an existing entry of the same name is not looked for.
 void registerMatOp(const std::wstring& name, MatOpFactory factory);

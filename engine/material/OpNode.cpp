@@ -1,8 +1,27 @@
 #include "engine/material/OpNode.h"
 
+#include <mutex>
+
+int tolua_ENGINE_open(lua_State* L);
+
 namespace QNL {
 
-std::map<std::string, std::string> nodeScriptTable;
+LuaMachine& materialGraphMachine() {
+    static std::once_flag prepared;
+    LuaMachine& machine = engineLuaMachine();
+    std::call_once(prepared, [&machine] {
+        lua_State* L = machine.getMainState();
+        LuaMutexGuard lock(L);
+        tolua_ENGINE_open(L);
+        machine.initUdataRegistry();
+    });
+    return machine;
+}
+
+namespace {
+// The machine exists before the entry point.
+const bool graphMachineReady = (materialGraphMachine(), true);
+} // namespace
 
 OpNode::OpNode(std::string name) : EngineLuaObject(std::move(name)) {
     initLuaObject();
@@ -13,11 +32,7 @@ OpNode::~OpNode() {
 }
 
 LuaMachine* OpNode::getLuaMachine() const {
-    return &engineLuaMachine();
-}
-
-lua_State* OpNode::getLuaState() const {
-    return engineLuaMachine().getMainState();
+    return &materialGraphMachine();
 }
 
 } // namespace QNL

@@ -1,23 +1,24 @@
-// The script-side object of a material-graph node; its script machine is the engine's.
+// A script-side object of the material graph: a script makes one by naming its script
+// class ("OpNode" table: new, new_local or a call). Its peer lives in the material graph's
+// own script machine, whatever machine the creating script runs on.
 #pragma once
 
 #include "engine/lua/EngineLuaObject.h"
 
-#include <map>
 #include <string>
 
 namespace QNL {
 
 class OpNode : public EngineLuaObject {
 public:
+    // An empty name makes an object without a peer.
     explicit OpNode(std::string name);
     ~OpNode() override;
     LuaMachine* getLuaMachine() const override;
-    lua_State* getLuaState() const override;
 };
 
-// The material graph's script glue by node type name; empty until the graph's scripts
-// register theirs.
-extern std::map<std::string, std::string> nodeScriptTable;
+// The material graph's script machine: made at start-up with the engine's bindings and the
+// peer registry, closed at exit. Nothing else runs on it.
+LuaMachine& materialGraphMachine();
 
 } // namespace QNL

@@ -1,6 +1,7 @@
 #include "engine/scene/Camera.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace QNL {
 
@@ -22,6 +23,21 @@ Camera::Camera(RefPtr<Texture> colourTarget, RefPtr<Texture> depthTarget)
       viewProjection_(identity), name_("camera_" + std::to_string(camerasNamed++)) {
     renderTargets[0] = std::move(colourTarget);
 }
+
+namespace {
+
+D3DXVECTOR3 unitVector(float x, float y, float z) {
+    const float length = std::sqrt(x * x + y * y + z * z);
+    if (length <= 0.0f)
+        return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    return D3DXVECTOR3(x / length, y / length, z / length);
+}
+
+} // namespace
+
+D3DXVECTOR3 Camera::getViewDirection() const { return unitVector(view_._13, view_._23, view_._33); }
+
+D3DXVECTOR3 Camera::getRightDirection() const { return unitVector(view_._11, view_._21, view_._31); }
 
 void Camera::setView(const D3DXMATRIX& view) {
     view_ = view;

@@ -38,6 +38,9 @@ public:
     const D3DXMATRIX& getProjection() const { return projection_; }
     // view x projection.
     const D3DXMATRIX& getViewProjection() const { return viewProjection_; }
+    // The unit viewing direction and the unit right direction in world space, from the view.
+    D3DXVECTOR3 getViewDirection() const;
+    D3DXVECTOR3 getRightDirection() const;
 
     // Colour targets 0 to renderTargetCount - 1 and the depth target. A camera without
     // either draws into the back buffer of the render view that binds it.

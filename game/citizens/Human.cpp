@@ -1,5 +1,7 @@
 #include "game/citizens/Human.h"
 
+#include "game/config/GameConfig.h"
+
 #include "game/world/IconsConfig.h"
 #include "game/script/LuaFuncNames.h"
 
@@ -42,6 +44,15 @@ void initWorkerStatusIcons() {
         workerIconsConfig.slots[i].image = entries[i][0];
         workerIconsConfig.slots[i].text = entries[i][1];
     }
+}
+
+void Human::updateMoveAnimation(const D3DXVECTOR3& dir, uint32_t gameStep) {
+    moveDirection = dir;
+    moveGameStep = gameStep;
+}
+
+D3DXVECTOR3 Human::getHeadPosition(const FirstPersonCameraSettings& row) const {
+    return D3DXVECTOR3(x + dirX * row.forwardOffset, groundHeight + row.heightOffset, y + dirZ * row.forwardOffset);
 }
 
 } // namespace QNL

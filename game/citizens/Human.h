@@ -6,12 +6,16 @@
 
 #include <engine/core/FixedObjectPool.h>
 
+#include <plat/d3dx.h>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace QNL {
+
+struct FirstPersonCameraSettings;
 
 // When a citizen last ate a food type (the type's name hash; game milliseconds).
 struct FoodTypeRecord {
@@ -42,6 +46,22 @@ public:
     double age = 0.0;
     // Oldest meal first.
     std::vector<FoodTypeRecord> foodTypes;
+
+    // Stand-in for the living object's walking and head: the camera uses them.
+    // Remembers the walking direction and the game step it was given.
+    void updateMoveAnimation(const D3DXVECTOR3& dir, uint32_t gameStep);
+    // The head for a first-person row: the position raised by its height offset and moved
+    // forward along the facing direction by its forward offset.
+    D3DXVECTOR3 getHeadPosition(const FirstPersonCameraSettings& row) const;
+    // Facing direction on the ground (x, z).
+    float dirX = 1.0f;
+    float dirZ = 0.0f;
+    // Ground height under the citizen.
+    float groundHeight = 0.0f;
+    // Name of the current skeletal animation.
+    std::string animationName;
+    D3DXVECTOR3 moveDirection{0.0f, 0.0f, 0.0f};
+    uint32_t moveGameStep = 0;
 };
 
 } // namespace QNL

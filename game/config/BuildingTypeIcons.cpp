@@ -53,7 +53,9 @@ void BuildingTypeIcons::setShown(bool flag) {
 }
 
 void BuildingTypeIcons::update(unsigned elapsedMs) {
-    const D3DXVECTOR3 lookTo = CameraManager::getInstance()->getCamera()->getLookTo();
+    // Before the game's first reset there is no camera yet.
+    const CameraBase* camera = CameraManager::getInstance()->getCamera();
+    const D3DXVECTOR3 lookTo = camera ? camera->getLookTo() : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     if (!referenceTaken) {
         referencePoint = lookTo;
         referenceTaken = true;

@@ -8,4 +8,8 @@ namespace QNL {
 
 void frameUpdate();
 
+// Puts the first-person camera at the controlled citizen's head with its polar angle within
+// the first-person limits, or lets another camera follow the citizen the player follows.
+void placeGameCamera();
+
 } // namespace QNL

@@ -1,21 +1,98 @@
-// The base of the game cameras: the eye and the point looked at, from which the frame builds
-// the scene camera's view. (The least that the windows need; movement and input come with
-// the camera classes.)
+// The base of the game cameras. Each camera keeps a target state (angles, distance, height of
+// its point) that input, scripts and the camera manager set, and a current state that its
+// per-frame update moves toward the target; from them it derives the eye (getLookFrom) and
+// the point looked at (getLookTo). Cameras are made, replaced and deleted only by the camera
+// manager. Main thread only.
 #pragma once
 
 #include <plat/d3dx.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace pugi {
+class xml_node;
+}
 
 namespace QNL {
 
 class CameraBase {
 public:
-    virtual ~CameraBase() = default;
+    // Default state; without a predecessor.
+    CameraBase();
+    // Copies the point and the four angles; both heights take the predecessor's height and
+    // both distances its current distance. A null predecessor gives the default state.
+    explicit CameraBase(const CameraBase* from);
+    virtual ~CameraBase();
+    CameraBase(const CameraBase&) = delete;
+    CameraBase& operator=(const CameraBase&) = delete;
+
     // The eye.
     virtual D3DXVECTOR3 getLookFrom() const = 0;
-    // The point looked at (x, height, z).
+    // The point looked at.
     virtual D3DXVECTOR3 getLookTo() const = 0;
+    virtual void setCurrentAngleX(float a) { currentAngleX = a; }
+    virtual void setCurrentAngleY(float a) { currentAngleY = a; }
+    // Zooms in (true) or out; the base does nothing.
+    virtual void scaleDist(bool in);
+    // Turns by degrees (scaled by the mouse sensitivity); the base does nothing.
+    virtual void rotate(float dYaw, float dPitch);
+    // Pans along dir for ms milliseconds; the base does nothing.
+    virtual void move(const D3DXVECTOR3& dir, uint64_t ms);
     // Moves the current state toward the target state.
-    virtual void update(float elapsedMs) = 0;
+    virtual void update(uint32_t ms) = 0;
+
+    // Point and both heights exactly (no clamp), then tells the game the camera moved.
+    void setPos(const D3DXVECTOR3& p);
+    // Point (x, z) kept on the map, height from the terrain; tells the game.
+    void setPos(const D3DXVECTOR2& p);
+    void setPos(float x, float z);
+    // Point exactly; the height follows smoothly; tells the game.
+    void follow(const D3DXVECTOR3& p);
+    // (posX, height, posZ).
+    D3DXVECTOR3 getPos() const { return D3DXVECTOR3(posX, height, posZ); }
+
+    float getAngleX() const { return angleX; }
+    void setAngleX(float a) { angleX = a; }
+    float getAngleY() const { return angleY; }
+    void setAngleY(float a) { angleY = a; }
+    float getCurrentAngleX() const { return currentAngleX; }
+    float getCurrentAngleY() const { return currentAngleY; }
+    float getDist() const { return dist; }
+    void setDist(float d) { dist = d; }
+    float getCurrCamDist() const { return currCamDist; }
+    void setCurrCamDist(float d) { currCamDist = d; }
+
+    // Keeps the point on the map and puts the target height on the terrain (plus the
+    // camera's height offset, never below 0); the height too unless keepHeight. Nothing
+    // without a landscape.
+    void clampToTerrain(bool keepHeight);
+
+    // The camera's seven attributes on a node of the level document.
+    void load(const pugi::xml_node& node);
+    void save(pugi::xml_node& node) const;
+
+    // Live cameras.
+    static std::atomic<uint64_t> liveCount;
+
+    D3DXVECTOR3 viewPoint{0.0f, 0.0f, 0.0f};
+    float posX = 0.0f;
+    float posZ = 0.0f;
+    float currentAngleX = 0.7853982f;
+    float currentAngleY = 0.0f;
+    float angleX = 0.7853982f;
+    float angleY = 0.0f;
+    float dist = 35.0f;
+    float currCamDist = 35.0f;
+    float height = 0.0f;
+    float targetHeight = 0.0f;
+
+protected:
+    // The orbiting eye: point + currCamDist * (cos Y sin X, cos X, sin Y sin X).
+    D3DXVECTOR3 orbitEye() const;
 };
+
+// Adds delta to a live-instance counter with a compare-and-swap loop.
+void changeLiveCount(std::atomic<uint64_t>& counter, int64_t delta);
 
 } // namespace QNL

@@ -8,6 +8,7 @@
 
 #include <engine/core/TheSingleton.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -41,10 +42,20 @@ public:
     void releaseMap();
     int releaseCount() const { return releases_; }
 
+    // Stand-in for the landscape: its size in cells per side and its height map of
+    // (size + 1)^2 vertex heights, row by row; size 0 means no landscape.
+    void setLandscape(uint16_t size, std::vector<float> heights);
+    bool hasLandscape() const { return landSize_ != 0; }
+    uint16_t getLandSize() const { return landSize_; }
+    // Bilinear height at (x, z); -10 outside the map.
+    float getTerrainHeight(float x, float z) const;
+
 private:
     Lightning lightning_;
     std::vector<std::shared_ptr<Building>> buildings_;
     int releases_ = 0;
+    uint16_t landSize_ = 0;
+    std::vector<float> heights_;
 };
 
 } // namespace QNL

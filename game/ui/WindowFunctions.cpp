@@ -5,9 +5,12 @@
 #include "game/ui/WindowManager.h"
 #include "game/ui/WindowMenu.h"
 
+#include <engine/gui/GUIManager.h>
 #include <engine/jobs/AsyncJob.h>
 
 #include <CEGUI/Window.h>
+#include <CEGUI/widgets/Editbox.h>
+#include <CEGUI/widgets/MultiLineEditbox.h>
 
 namespace QNL {
 
@@ -41,6 +44,13 @@ bool onNonGuiMouseUp(const CEGUI::EventArgs&) {
 
 bool onNonGuiClick(const CEGUI::EventArgs&) {
     return true;
+}
+
+bool isEditboxActive() {
+    GUI::Manager* gui = GUI::Manager::getInstance();
+    CEGUI::Window* root = gui->getGuiContext() ? gui->getRootWindow() : nullptr;
+    CEGUI::Window* active = root ? root->getActiveChild() : nullptr;
+    return active && (dynamic_cast<CEGUI::Editbox*>(active) || dynamic_cast<CEGUI::MultiLineEditbox*>(active));
 }
 
 bool onNonGuiMouseWheel(const CEGUI::EventArgs&) {

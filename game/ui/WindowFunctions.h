@@ -11,6 +11,9 @@ namespace QNL {
 // modal with "Resume" and "Save" enabled only in game (game-flow state 2).
 void showInGameMenu();
 
+// A GUI edit box has the input focus (text is being typed).
+bool isEditboxActive();
+
 // Mouse input that no window took; each reports the event as handled.
 bool onNonGuiMouseDown(const CEGUI::EventArgs& args);
 bool onNonGuiMouseUp(const CEGUI::EventArgs& args);

@@ -128,6 +128,11 @@ void WindowManager::deinit() {
     confirmationOpen = false;
 }
 
+bool WindowManager::isInventoryPickupVisible() const {
+    const CEGUI::Window* pickup = getFixedWindow("WindowInventoryPickup");
+    return pickup && pickup->isVisible();
+}
+
 void WindowManager::showOptions() {
     if (!options_)
         options_ = new WindowOptions();

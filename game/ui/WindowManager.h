@@ -5,6 +5,7 @@
 
 #include <engine/core/TheSingleton.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     // windows (none exist before the in-game windows).
     void refreshWindows();
 
+    // The inventory pickup window exists and is visible.
+    bool isInventoryPickupVisible() const;
+
     // Shows the options window, making it on first use.
     void showOptions();
     WindowOptions* getOptionsWindow() const { return options_; }
@@ -64,6 +68,9 @@ public:
     std::vector<std::string> fixedWindowNames() const;
 
     bool confirmationOpen = false;
+    // Set when the camera moved: the citizens' popups stay hidden until the timer (ms) ends.
+    bool cameraMoved = false;
+    uint32_t popupCameraTimer = 0;
     int resizeCount = 0;
     bool cityRefreshPending = false;
     int refreshCount = 0;

@@ -25,7 +25,19 @@ void Game::reset() {
     selectionValue = 0;
     selectionType = -1;
     gameMode = 0;
+    workerControlled = nullptr;
+    workerFollow = nullptr;
+    cameraManager_.reset();
     init();
+}
+
+void Game::setGameMode(uint32_t mode) {
+    gameMode = mode;
+    cameraManager_.switchCamera();
+}
+
+bool Game::isActive(bool allowBackground) const {
+    return deactivationMask == 0 || (allowBackground && deactivationMask == 16);
 }
 
 } // namespace QNL

@@ -1,15 +1,19 @@
-// The global game object with its game info. (The least that the shell and the script host
-// need: the per-game values that init and reset set; camera, tools and the rest come with the
-// game object.)
+// The global game object with its game info and its camera manager. (The least that the shell,
+// the script host and the cameras need: the per-game values that init and reset set, the game
+// mode, the controlled and followed citizens and the deactivation bits; tools and the rest come
+// with the game object.)
 #pragma once
 
 #include "game/config/GameInfo.h"
+#include "game/input/CameraManager.h"
 #include "game/script/GameLuaObject.h"
 
 #include <cstdint>
 #include <string>
 
 namespace QNL {
+
+class Human;
 
 class Game : public GameLuaObject {
 public:
@@ -24,6 +28,19 @@ public:
     void reset();
     int resetCount() const { return resets_; }
 
+    // The camera manager; the reset brings it back to a fresh city camera.
+    CameraManager& getCameraManager() { return cameraManager_; }
+    // Stores the game mode, then lets the camera manager switch the camera for it.
+    void setGameMode(uint32_t mode);
+    // The citizen the player controls in first person; null when none (stand-in: set by
+    // whoever takes control).
+    Human* getWorkerControlled() const { return workerControlled; }
+    // Stops the camera following a citizen.
+    void resetWorkerFollow() { workerFollow = nullptr; }
+    // No deactivation bit is set; with allowBackground, the background bit (16) alone is
+    // allowed as well.
+    bool isActive(bool allowBackground) const;
+
     // Read without a lock by the crash report and the tools.
     uint32_t gameMode = 0;
     uint32_t selectionValue = 0;
@@ -33,9 +50,14 @@ public:
     int32_t pauseCount = 0;
     int32_t eventCount = 0;
     int32_t alertCount = 0;
+    // Bits of the reasons the game is inactive (16: the window is in the background).
+    uint32_t deactivationMask = 0;
+    Human* workerControlled = nullptr;
+    Human* workerFollow = nullptr;
 
 private:
     GameInfo info_;
+    CameraManager cameraManager_;
     int resets_ = 0;
 };
 

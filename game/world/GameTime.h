@@ -16,6 +16,8 @@ public:
     uint64_t frameTime = 0;
     // Millisecond timer reading of the previous frame step; restarting makes the next step 0.
     uint32_t lastFrameTime = 0;
+    // Game milliseconds that this frame's step advanced the world.
+    uint64_t gameStep = 0;
 
     uint64_t getFrameTime() const { return frameTime; }
     // Sets the previous-step time to the system millisecond timer.

@@ -1,12 +1,15 @@
 // The material-node type registry: the 61 types in order, exact-name lookup, positions and
 // the TBN space of the two vector nodes.
 #include <engine/material/MatOp.h>
+#include <engine/material/MatOpNormal.h>
 #include <engine/material/MatOpRegistry.h>
+#include <engine/material/MatOpView.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 using namespace QNL;
 
@@ -28,18 +31,29 @@ TEST(MatOpRegistry, namesMakeNodesOfTheirClassWithTheirPlace) {
         const wchar_t* name;
         const char* className;
         const wchar_t* space;
-    } cases[] = {{L"Texture", "MatOpTexture", L""},          {L"PixelDepth", "MatOpPixeDepth", L""},
-                 {L"ViewVector", "MatOpView", L"TBN"},        {L"NormalVector", "MatOpNormal", L"TBN"},
-                 {L"Invert", "MatOpInv", L""},                {L"Normalize", "MatOpNorm", L""},
-                 {L"Constant3", "MatOpConstant3Vector", L""}, {L"BrushColor", "MatBrushColor", L""}};
+    } cases[] = {{L"Texture", "MatOpTexture", L""},
+                 {L"PixelDepth", "MatOpPixeDepth", L""},
+                 {L"ViewVector", "MatOpView", L"TBN"},
+                 {L"NormalVector", "MatOpNormal", L"TBN"},
+                 {L"Invert", "MatOpInv", L""},
+                 {L"Normalize", "MatOpNorm", L""},
+                 {L"Constant3", "MatOpConstant3Vector", L""},
+                 {L"BrushColor", "MatBrushColor", L""}};
     for (const auto& c : cases) {
         std::unique_ptr<MatOp> node(createMatOp(c.name, owner, 12.5f, -3.0f));
         ASSERT_NE(node, nullptr) << c.className;
-        EXPECT_STREQ(node->className, c.className);
-        EXPECT_EQ(node->owner, owner);
-        EXPECT_FLOAT_EQ(node->x, 12.5f);
-        EXPECT_FLOAT_EQ(node->y, -3.0f);
-        EXPECT_EQ(node->space, c.space) << c.className;
+        const MatOp& made = *node;
+        EXPECT_NE(std::string(typeid(made).name()).find(c.className), std::string::npos) << c.className;
+        EXPECT_EQ(node->typeName(), c.name);
+        EXPECT_EQ(node->m_pSheme, owner);
+        EXPECT_FLOAT_EQ(node->m_x, 12.5f);
+        EXPECT_FLOAT_EQ(node->m_y, -3.0f);
+        std::wstring space;
+        if (auto* view = dynamic_cast<MatOpView*>(node.get()))
+            space.assign(view->m_coordSpace.begin(), view->m_coordSpace.end());
+        if (auto* normal = dynamic_cast<MatOpNormal*>(node.get()))
+            space.assign(normal->m_coordSpace.begin(), normal->m_coordSpace.end());
+        EXPECT_EQ(space, c.space) << c.className;
     }
 }
 
@@ -52,10 +66,10 @@ TEST(MatOpRegistry, aLaterRegistrationOfAKnownNameIsNeverReached) {
     static int calls = 0;
     registerMatOp(L"Mul", [](MaterialSheme* o, float, float) -> MatOp* {
         ++calls;
-        return new MatOp(o, "Other");
+        return MatOpView::create(o, 0, 0);
     });
     std::unique_ptr<MatOp> node(createMatOp(L"Mul", owner, 0, 0));
-    EXPECT_STREQ(node->className, "MatOpMul");
+    EXPECT_EQ(node->typeName(), L"Mul");
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(registeredMatOpCount(), 62u);
 }

@@ -9,7 +9,6 @@
 #include <game/buildings/Building.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/BuildingTypeIcons.h>
-#include <game/input/CameraCity.h>
 #include <game/input/CameraManager.h>
 #include <game/world/Game.h>
 #include <game/map/GameMap.h>
@@ -72,9 +71,9 @@ protected:
     static D3DXMATRIX identity() { return D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1); }
 
     static void lookAt(float x, float height, float z) {
-        auto city = std::make_unique<QNL::CameraCity>();
-        city->setPos(x, z, height);
-        QNL::CameraManager::getInstance()->setCamera(std::move(city));
+        QNL::CameraManager* cameras = QNL::CameraManager::getInstance();
+        cameras->reset();
+        cameras->getCamera()->setPos(D3DXVECTOR3(x, height, z));
     }
 
     // A building of the map whose icon point, with the identity camera, is (x, y, z).

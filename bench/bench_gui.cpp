@@ -1,0 +1,143 @@
+// One frame of the GUI through the engine's renderer on llvmpipe: a frame window of the
+// shipped look with a title, a text and two buttons on a 1280x720 target, drawn from the
+// cached geometry buffers ("Cached") and with every window's geometry rebuilt first
+// ("Rebuilt"). Each frame waits for the picture (one pixel read back). The counters give the
+// geometry buffers and the batches (draw calls) of one frame.
+#include <engine/core/Log.h>
+#include <engine/gui/Direct3D11GeometryBuffer.h>
+#include <engine/gui/Direct3D11Renderer.h>
+#include <engine/gui/GUIResourceProvider.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/render/ResourceLock.h>
+#include <plat/trove.h>
+
+#include <CEGUI/CEGUI.h>
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct BenchGui {
+    QNL::RefPtr<QNL::Texture> target;
+    ID3D11Texture2D* readback = nullptr;
+    QNL_CEGUI::Direct3D11Renderer* renderer = nullptr;
+    QNL::GUIResourceProvider provider;
+    CEGUI::Window* frame = nullptr;
+    std::string error;
+
+    bool make() {
+        namespace fs = std::filesystem;
+        const fs::path folder = fs::temp_directory_path() / ("bench_gui_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        for (const char* pack : {"gui.pak", "shaders.pak"})
+            fs::copy_file(fs::path(BRK_PACKS_DIR) / pack, folder / pack, fs::copy_options::overwrite_existing);
+        fs::current_path(folder);
+        int checksum = 0;
+        if (Trove::get()->AddFolder(L"gui.pak", L"GUI", checksum) != TROVE_OK ||
+            Trove::get()->AddFolder(L"shaders.pak", L"shaders", checksum) != TROVE_OK) {
+            error = "packs";
+            return false;
+        }
+        QNL::Graphics& graphics = *QNL::Graphics::getInstance();
+        QNL::RenderDevice& device = *graphics.getRenderDevice(0);
+        target = graphics.CreateRenderTarget(1280, 720, DXGI_FORMAT_R8G8B8A8_UNORM);
+        device.setRenderTarget(target);
+        device.setDefaultSamplers();
+        D3D11_TEXTURE2D_DESC one{};
+        one.Width = one.Height = 1;
+        one.MipLevels = one.ArraySize = 1;
+        one.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        one.SampleDesc.Count = 1;
+        one.Usage = D3D11_USAGE_STAGING;
+        one.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        graphics.getD3DDevice()->CreateTexture2D(&one, nullptr, &readback);
+        try {
+            renderer = &QNL_CEGUI::Direct3D11Renderer::create();
+            CEGUI::System::create(*renderer, &provider, nullptr, nullptr, nullptr, "", "CEGUI.log");
+            CEGUI::SchemeManager::getSingleton().createFromFile("GUI/bkm.scheme", "", CEGUI::XREA_RETURN);
+            CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
+            CEGUI::Window* root = windows.createWindow("DefaultWindow", "root");
+            frame = windows.createWindow("GameSkin1/FrameWindow", "frame");
+            frame->setArea(CEGUI::URect(CEGUI::UDim(0.3f, 0), CEGUI::UDim(0.25f, 0), CEGUI::UDim(0.7f, 0),
+                                        CEGUI::UDim(0.75f, 0)));
+            frame->setText("Options");
+            root->addChild(frame);
+            CEGUI::Window* text = windows.createWindow("GameSkin1/StaticText", "text");
+            text->setArea(CEGUI::URect(CEGUI::UDim(0.1f, 0), CEGUI::UDim(0.1f, 0), CEGUI::UDim(0.9f, 0),
+                                       CEGUI::UDim(0.5f, 0)));
+            text->setText("Music volume and the size of the interface");
+            frame->addChild(text);
+            for (int i = 0; i < 2; ++i) {
+                CEGUI::Window* button = windows.createWindow("GameSkin1/Button", "button" + std::to_string(i));
+                button->setArea(CEGUI::URect(CEGUI::UDim(0.1f + 0.45f * i, 0), CEGUI::UDim(0.7f, 0),
+                                             CEGUI::UDim(0.45f + 0.45f * i, 0), CEGUI::UDim(0.85f, 0)));
+                button->setText(i ? "Cancel" : "OK");
+                frame->addChild(button);
+            }
+            CEGUI::System::getSingleton().getDefaultGUIContext().setRootWindow(root);
+        } catch (const CEGUI::Exception& e) {
+            error = e.getMessage().c_str();
+            return false;
+        }
+        return true;
+    }
+
+    // Draws the default context and waits for the GPU; returns the batches drawn.
+    size_t frameDraw(bool rebuild) {
+        if (rebuild)
+            frame->invalidate(true);
+        renderer->beginRendering();
+        CEGUI::System::getSingleton().getDefaultGUIContext().draw();
+        renderer->endRendering();
+        QNL::RenderDevice& device = renderer->getRenderDevice();
+        {
+            QNL::ResourceLock lock(&device);
+            D3D11_BOX box{0, 0, 0, 1, 1, 1};
+            device.getContext()->CopySubresourceRegion(readback, 0, 0, 0, 0, target->getResource(), 0, &box);
+            D3D11_MAPPED_SUBRESOURCE mapped{};
+            if (SUCCEEDED(device.getContext()->Map(readback, 0, D3D11_MAP_READ, 0, &mapped)))
+                device.getContext()->Unmap(readback, 0);
+        }
+        size_t batches = 0;
+        for (const QNL_CEGUI::Direct3D11GeometryBuffer* buffer : renderer->getGeometryBuffers())
+            batches += buffer->getBatchCount();
+        return batches;
+    }
+};
+
+BenchGui& benchGui() {
+    static BenchGui* gui = [] {
+        QNL::openLogFile();
+        auto* made = new BenchGui();
+        made->make();
+        return made;
+    }();
+    return *gui;
+}
+
+void guiFrame(benchmark::State& state, bool rebuild) {
+    BenchGui& gui = benchGui();
+    if (!gui.error.empty() || !gui.renderer) {
+        state.SkipWithError(("GUI not started: " + gui.error).c_str());
+        return;
+    }
+    gui.frameDraw(true);
+    size_t batches = 0;
+    for (auto _ : state)
+        batches = gui.frameDraw(rebuild);
+    state.counters["batches"] = static_cast<double>(batches);
+    state.counters["buffers"] = static_cast<double>(gui.renderer->getGeometryBufferCount());
+}
+
+void BM_GuiFrameCached(benchmark::State& state) { guiFrame(state, false); }
+void BM_GuiFrameRebuilt(benchmark::State& state) { guiFrame(state, true); }
+
+BENCHMARK(BM_GuiFrameCached)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GuiFrameRebuilt)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

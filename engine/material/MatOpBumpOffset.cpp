@@ -1,0 +1,29 @@
+#include "engine/material/MatOpBumpOffset.h"
+
+#include "engine/material/MaterialSheme.h"
+
+namespace QNL {
+
+const SlotInfo MatOpBumpOffset::inputs[] = {{2, L"uv", L""}, {1, L"strength", L""}};
+const SlotInfo MatOpBumpOffset::outputs[] = {{2, L"uv", L"xy"}};
+
+MatOp* MatOpBumpOffset::create(MaterialSheme* owner, float x, float y) {
+    MatOpBumpOffset* node = new MatOpBumpOffset(owner);
+    node->m_x = x;
+    node->m_y = y;
+    return node;
+}
+
+SlotInfo MatOpBumpOffset::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
+
+std::wstring MatOpBumpOffset::emitCode() {
+    const std::wstring start = head();
+    const std::wstring in0 = in(0);
+    return start + in0 +
+           L" + /*View*/mul(-View.xyz, transpose(local2view)).xy/mul(-View.xyz, transpose(local2view)).z*" +
+           in(1);
+}
+
+} // namespace QNL

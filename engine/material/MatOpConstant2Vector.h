@@ -1,0 +1,22 @@
+// The material-graph node "Constant2". A float2 constant, val0 and val1.
+#pragma once
+
+#include "engine/material/MatOp.h"
+
+namespace QNL {
+
+class MatOpConstant2Vector : public MatOp {
+public:
+    using MatOp::MatOp;
+    static MatOp* create(MaterialSheme* owner, float x, float y);
+    static std::wstring getTypeName() { return L"Constant2"; }
+
+    std::wstring typeName() const override { return getTypeName(); }
+    int inSlotsCount() const override { return 0; }
+    int outSlotsCount() const override { return 3; }
+    int group() const override { return 3; }
+    SlotInfo slotInfo(int slot) const override;
+    std::wstring emitCode() override;
+};
+
+} // namespace QNL

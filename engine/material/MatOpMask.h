@@ -1,0 +1,23 @@
+// The material-graph node "Mask". Passes its source on and offers its components; the outputs follow the
+// source's width.
+#pragma once
+
+#include "engine/material/MatOp.h"
+
+namespace QNL {
+
+class MatOpMask : public MatOp {
+public:
+    using MatOp::MatOp;
+    static MatOp* create(MaterialSheme* owner, float x, float y);
+    static std::wstring getTypeName() { return L"Mask"; }
+
+    std::wstring typeName() const override { return getTypeName(); }
+    int inSlotsCount() const override { return 1; }
+    int outSlotsCount() const override;
+    int group() const override { return 3; }
+    SlotInfo slotInfo(int slot) const override;
+    std::wstring emitCode() override;
+};
+
+} // namespace QNL

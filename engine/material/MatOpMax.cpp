@@ -1,0 +1,30 @@
+#include "engine/material/MatOpMax.h"
+
+#include "engine/material/MaterialSheme.h"
+
+namespace QNL {
+
+const SlotInfo MatOpMax::inputs[] = {{0, L"op1", L""}, {0, L"op2", L""}};
+const SlotInfo MatOpMax::outputs[] = {{0, L"result", L""}};
+
+MatOp* MatOpMax::create(MaterialSheme* owner, float x, float y) {
+    MatOpMax* node = new MatOpMax(owner);
+    node->m_x = x;
+    node->m_y = y;
+    return node;
+}
+
+SlotInfo MatOpMax::slotInfo(int slot) const {
+    SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
+    if (slot == 0)
+        info.dimension = dim(0);
+    return info;
+}
+
+std::wstring MatOpMax::emitCode() {
+    const std::wstring start = head();
+    const std::wstring in0 = in(0);
+    return start + L"max(" + in0 + L", " + in(1) + L")";
+}
+
+} // namespace QNL

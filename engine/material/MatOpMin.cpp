@@ -1,0 +1,30 @@
+#include "engine/material/MatOpMin.h"
+
+#include "engine/material/MaterialSheme.h"
+
+namespace QNL {
+
+const SlotInfo MatOpMin::inputs[] = {{0, L"op1", L""}, {0, L"op2", L""}};
+const SlotInfo MatOpMin::outputs[] = {{0, L"result", L""}};
+
+MatOp* MatOpMin::create(MaterialSheme* owner, float x, float y) {
+    MatOpMin* node = new MatOpMin(owner);
+    node->m_x = x;
+    node->m_y = y;
+    return node;
+}
+
+SlotInfo MatOpMin::slotInfo(int slot) const {
+    SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
+    if (slot == 0)
+        info.dimension = dim(0);
+    return info;
+}
+
+std::wstring MatOpMin::emitCode() {
+    const std::wstring start = head();
+    const std::wstring in0 = in(0);
+    return start + L"min(" + in0 + L", " + in(1) + L")";
+}
+
+} // namespace QNL

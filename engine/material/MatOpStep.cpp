@@ -1,0 +1,30 @@
+#include "engine/material/MatOpStep.h"
+
+#include "engine/material/MaterialSheme.h"
+
+namespace QNL {
+
+const SlotInfo MatOpStep::inputs[] = {{0, L"op1", L""}, {0, L"op2", L""}};
+const SlotInfo MatOpStep::outputs[] = {{0, L"resut", L""}};
+
+MatOp* MatOpStep::create(MaterialSheme* owner, float x, float y) {
+    MatOpStep* node = new MatOpStep(owner);
+    node->m_x = x;
+    node->m_y = y;
+    return node;
+}
+
+SlotInfo MatOpStep::slotInfo(int slot) const {
+    SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
+    if (slot == 0)
+        info.dimension = dim(0);
+    return info;
+}
+
+std::wstring MatOpStep::emitCode() {
+    const std::wstring start = head();
+    const std::wstring in0 = in(0);
+    return start + L"step(" + in0 + L", " + in(1) + L")";
+}
+
+} // namespace QNL

@@ -1,0 +1,33 @@
+#include "engine/material/MatOpTexCoord.h"
+
+#include "engine/material/MaterialSheme.h"
+
+namespace QNL {
+
+const SlotInfo MatOpTexCoord::inputs[] = {{2, L"offset", L""}};
+const SlotInfo MatOpTexCoord::outputs[] = {{4, L"v4", L""}, {2, L"uv1", L"xy"}, {2, L"uv2", L"zw"}};
+
+MatOp* MatOpTexCoord::create(MaterialSheme* owner, float x, float y) {
+    MatOpTexCoord* node = new MatOpTexCoord(owner);
+    node->m_x = x;
+    node->m_y = y;
+    return node;
+}
+
+SlotInfo MatOpTexCoord::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
+
+std::wstring MatOpTexCoord::emitCode() {
+    std::wstring expression = L"Input.tc";
+    const int offsetDimension = dim(0);
+    if (offsetDimension == 2) {
+        const std::wstring offset = in(0);
+        expression += L"+float4(" + offset + L", " + offset + L")";
+    } else if (offsetDimension == 4 || offsetDimension == 1) {
+        expression += L"+" + in(0);
+    }
+    return head() + expression;
+}
+
+} // namespace QNL

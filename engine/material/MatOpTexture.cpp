@@ -1,0 +1,47 @@
+#include "engine/material/MatOpTexture.h"
+
+#include "engine/core/WideToNarrow.h"
+#include "engine/material/MaterialSheme.h"
+
+#include <cstdlib>
+
+namespace QNL {
+
+const SlotInfo MatOpTexture::inputs[] = {{0, L"uv", L""}, {0, L"offset", L""}, {1, L"lod", L""}};
+const SlotInfo MatOpTexture::outputs[] = {
+    {4, L"color", L""}, {1, L"r", L"r"}, {1, L"g", L"g"}, {1, L"b", L"b"}, {1, L"a", L"a"}};
+
+MatOp* MatOpTexture::create(MaterialSheme* owner, float x, float y) {
+    MatOpTexture* node = new MatOpTexture(owner);
+    node->m_x = x;
+    node->m_y = y;
+    return node;
+}
+
+SlotInfo MatOpTexture::slotInfo(int slot) const {
+    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
+}
+
+std::wstring MatOpTexture::emitCode() {
+    // The slot: m_str read as a C decimal integer, 0 when empty.
+    int slot = 0;
+    if (!m_str.empty())
+        slot = std::atoi(wideToNarrow(m_str).c_str());
+    if (static_cast<unsigned>(slot) < 8u)
+        m_pSheme->getPassTextureMask() |= static_cast<uint16_t>(1u << slot);
+    const std::wstring texture = L"texSlot" + std::to_wstring(slot);
+    std::wstring coords = in(0);
+    if (coords.empty())
+        coords = L"Input.tc.xy";
+    if (dim(1) > 0)
+        coords += L"+" + in(1);
+    std::wstring expression;
+    if (dim(2) <= 0)
+        expression = texture + L".Sample( samLinear, " + coords + L" )";
+    else
+        expression = texture + L".SampleLevel( samLinear, " + coords + L", " + in(2) + L" )";
+    m_pSheme->addDefine(L"USE_TEXTURES");
+    return head() + expression;
+}
+
+} // namespace QNL

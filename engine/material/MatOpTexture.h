@@ -1,0 +1,28 @@
+// The material-graph node "Texture". Samples texture slot m_str ("texSlot<n>") with the linear sampler.
+#pragma once
+
+#include "engine/material/MatOp.h"
+
+namespace QNL {
+
+class MatOpTexture : public MatOp {
+public:
+    using MatOp::MatOp;
+    static MatOp* create(MaterialSheme* owner, float x, float y);
+    static std::wstring getTypeName() { return L"Texture"; }
+
+    std::wstring typeName() const override { return getTypeName(); }
+    int inSlotsCount() const override { return 3; }
+    int outSlotsCount() const override { return 5; }
+    int group() const override { return 1; }
+    SlotInfo slotInfo(int slot) const override;
+    std::wstring emitCode() override;
+
+private:
+    static const SlotInfo inputs[];
+    static constexpr int inputCount = 3;
+    static const SlotInfo outputs[];
+    static constexpr int outputCount = 5;
+};
+
+} // namespace QNL

@@ -1,0 +1,123 @@
+#include "game/input/CameraBase.h"
+
+#include "game/config/GameConfig.h"
+#include "game/input/CameraManager.h"
+#include "game/map/GameMap.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace QNL {
+
+std::atomic<uint64_t> CameraBase::liveCount{0};
+
+void changeLiveCount(std::atomic<uint64_t>& counter, int64_t delta) {
+    uint64_t current = counter.load();
+    while (!counter.compare_exchange_weak(current, current + static_cast<uint64_t>(delta))) {
+    }
+}
+
+CameraBase::CameraBase() { changeLiveCount(liveCount, 1); }
+
+CameraBase::CameraBase(const CameraBase* from) {
+    changeLiveCount(liveCount, 1);
+    if (!from)
+        return;
+    posX = from->posX;
+    posZ = from->posZ;
+    currentAngleX = from->currentAngleX;
+    currentAngleY = from->currentAngleY;
+    angleX = from->angleX;
+    angleY = from->angleY;
+    height = targetHeight = from->height;
+    dist = currCamDist = from->currCamDist;
+}
+
+CameraBase::~CameraBase() { changeLiveCount(liveCount, -1); }
+
+void CameraBase::scaleDist(bool) {}
+
+void CameraBase::rotate(float, float) {}
+
+void CameraBase::move(const D3DXVECTOR3&, uint64_t) {}
+
+void CameraBase::setPos(const D3DXVECTOR3& p) {
+    posX = p.x;
+    posZ = p.z;
+    height = targetHeight = p.y;
+    notifyCameraMoved();
+}
+
+void CameraBase::setPos(const D3DXVECTOR2& p) { setPos(p.x, p.y); }
+
+void CameraBase::setPos(float x, float z) {
+    posX = x;
+    posZ = z;
+    clampToTerrain(false);
+    notifyCameraMoved();
+}
+
+void CameraBase::follow(const D3DXVECTOR3& p) {
+    posX = p.x;
+    posZ = p.z;
+    targetHeight = p.y;
+    notifyCameraMoved();
+}
+
+void CameraBase::clampToTerrain(bool keepHeight) {
+    GameMap* map = GameMap::getInstance();
+    if (!map->hasLandscape())
+        return;
+    const float s = static_cast<float>(map->getLandSize()) - 1.1f;
+    posX = std::max(std::min(posX, s), 1.0f);
+    posZ = std::max(std::min(posZ, s), 1.0f);
+    const float offset = GameConfig::getInstance()->params.getFloat("cameraHeightOffset");
+    targetHeight = std::max(map->getTerrainHeight(posX, posZ) + offset, 0.0f);
+    if (!keepHeight)
+        height = targetHeight;
+}
+
+D3DXVECTOR3 CameraBase::orbitEye() const {
+    const float sx = std::sin(currentAngleX);
+    return D3DXVECTOR3(posX + std::cos(currentAngleY) * currCamDist * sx, height + std::cos(currentAngleX) * currCamDist,
+                       posZ + std::sin(currentAngleY) * currCamDist * sx);
+}
+
+namespace {
+
+const char* const distName = "cam_dist";
+// Older documents spell it with a Cyrillic first letter.
+const char* const distNameCyrillic = "\xD1\x81" "am_dist";
+
+} // namespace
+
+void CameraBase::load(const pugi::xml_node& node) {
+    pugi::xml_attribute distAttr = node.attribute(distName);
+    if (!distAttr)
+        distAttr = node.attribute(distNameCyrillic);
+    const float minDist = GameConfig::getInstance()->params.getFloat("cameraDistanceMin");
+    dist = std::max(distAttr.as_float(0.0f), minDist);
+    currCamDist = dist;
+    currentAngleX = node.attribute("camera_angle_x").as_float(0.0f);
+    currentAngleY = node.attribute("camera_angle_y").as_float(0.0f);
+    angleX = node.attribute("camera_angle_x2").as_float(0.0f);
+    angleY = node.attribute("camera_angle_y2").as_float(0.0f);
+    posX = node.attribute("camera_pos_x").as_float(0.0f);
+    posZ = node.attribute("camera_pos_z").as_float(0.0f);
+    rotate(0.0f, 0.0f);
+    clampToTerrain(false);
+}
+
+void CameraBase::save(pugi::xml_node& node) const {
+    node.append_attribute(distName).set_value(dist);
+    node.append_attribute("camera_angle_x").set_value(currentAngleX);
+    node.append_attribute("camera_angle_y").set_value(currentAngleY);
+    node.append_attribute("camera_angle_x2").set_value(angleX);
+    node.append_attribute("camera_angle_y2").set_value(angleY);
+    node.append_attribute("camera_pos_x").set_value(posX);
+    node.append_attribute("camera_pos_z").set_value(posZ);
+}
+
+} // namespace QNL

@@ -1,0 +1,224 @@
+// The camera manager: modes following the game mode, the timed transitions, the script
+// camera's paths, the ignore flags and moving the camera to a map point.
+#include "CameraTestSupport.h"
+
+#include <game/citizens/Human.h>
+#include <game/input/CameraAnimation.h>
+#include <game/input/CameraCitizen.h>
+#include <game/input/CameraCity.h>
+#include <game/input/CameraScript.h>
+
+#include <engine/core/MathUtils.h>
+
+using cameratest::CameraFixture;
+using cameratest::setParam;
+
+class CameraModes : public CameraFixture {
+protected:
+    void SetUp() override {
+        CameraFixture::SetUp();
+        QNL::GameConfig::getInstance()->firstPersonCameraSettings["default"] = {};
+        QNL::FirstPersonCameraSettings walk;
+        walk.heightOffset = 1.5f;
+        QNL::GameConfig::getInstance()->firstPersonCameraSettings["walk"] = walk;
+    }
+
+    static QNL::Game& game() { return QNL::Game::instance(); }
+};
+
+TEST_F(CameraModes, IgnoreFlagsAreReplacedWhole) {
+    manager().setCameraTransformIgnore(QNL::CAMERA_IGNORE_SCROLL);
+    manager().setCameraTransformIgnore(QNL::CAMERA_IGNORE_MOVE);
+    EXPECT_FALSE(manager().isCameraTransformIgnore(QNL::CAMERA_IGNORE_SCROLL));
+    EXPECT_TRUE(manager().isCameraTransformIgnore(QNL::CAMERA_IGNORE_MOVE));
+    EXPECT_TRUE(manager().isCameraTransformIgnore(QNL::CAMERA_IGNORE_MOVE | QNL::CAMERA_IGNORE_ACTION));
+    manager().resetCameraTransformIgnore();
+    EXPECT_EQ(manager().ignoreFlags, 0u);
+    manager().setCameraTransformIgnore(6);
+    manager().reset();
+    EXPECT_EQ(manager().ignoreFlags, 0u);
+}
+
+TEST_F(CameraModes, ToFirstPersonAndBackWithACitizen) {
+    QNL::Human citizen;
+    citizen.x = 100.0f;
+    citizen.y = 200.0f;
+    citizen.groundHeight = 4.0f;
+    citizen.dirX = 0.0f;
+    citizen.dirZ = 1.0f;
+    citizen.animationName = "walk";
+    citizen.moveDirection = D3DXVECTOR3(1, 0, 0);
+    game().workerControlled = &citizen;
+    camera()->setPos(D3DXVECTOR3(10.0f, 0.0f, 20.0f));
+
+    game().setGameMode(QNL::GAME_MODE_CITIZEN);
+    EXPECT_EQ(manager().getCameraMode(), QNL::CAMERA_TO_CITIZEN_MODE);
+    auto* flying = dynamic_cast<QNL::CameraAnimation*>(camera());
+    ASSERT_NE(flying, nullptr);
+    EXPECT_EQ(flying->dist, 0.0f);
+    EXPECT_FLOAT_EQ(flying->angleX, 1.57f);
+    EXPECT_FLOAT_EQ(flying->angleY, QNL::vectorAngle(0.0f, -1.0f)); // behind the citizen
+
+    // Half-way: the distance is linear, the angle quadratic, the point arrives at 90%.
+    flying->update(500);
+    EXPECT_EQ(citizen.moveDirection, D3DXVECTOR3(0, 0, 0)); // stands still
+    EXPECT_NEAR(flying->currCamDist, 17.5f, 1e-4f);
+    EXPECT_NEAR(flying->currentAngleX, 0.7853982f + (1.57f - 0.7853982f) * 0.25f, 1e-5f);
+    const float tp = 500.0f * 1.1111112f / 1000.0f;
+    EXPECT_NEAR(flying->posX, 10.0f + 90.0f * tp, 1e-3f);
+    EXPECT_NEAR(flying->posZ, 20.0f + 180.0f * tp, 1e-3f);
+    EXPECT_NEAR(flying->height, 5.5f * tp, 1e-4f);
+    EXPECT_EQ(manager().getCameraMode(), QNL::CAMERA_TO_CITIZEN_MODE);
+
+    // The end hands over to a first-person camera looking the way the citizen faces.
+    flying->update(500);
+    EXPECT_EQ(manager().getCameraMode(), QNL::CAMERA_CITIZEN_MODE);
+    auto* firstPerson = dynamic_cast<QNL::CameraCitizen*>(camera());
+    ASSERT_NE(firstPerson, nullptr);
+    EXPECT_FLOAT_EQ(firstPerson->angleY, QNL::vectorAngle(0.0f, 1.0f));
+    EXPECT_FLOAT_EQ(firstPerson->currentAngleY, QNL::vectorAngle(0.0f, 1.0f));
+    EXPECT_EQ(firstPerson->getPos(), D3DXVECTOR3(100.0f, 5.5f, 200.0f));
+
+    // Citizen mode again: only a fresh first-person camera.
+    game().setGameMode(QNL::GAME_MODE_CITIZEN);
+    EXPECT_EQ(manager().getCameraMode(), QNL::CAMERA_CITIZEN_MODE);
+    EXPECT_NE(dynamic_cast<QNL::CameraCitizen*>(camera()), nullptr);
+
+    // Back to the city: half-way zoom, 45 degrees, the azimuth already at its end.
+    citizen.dirX = 1.0f;
+    citizen.dirZ = 0.0f;
+    game().setGameMode(QNL::GAME_MODE_CITY);
+    EXPECT_EQ(manager().getCameraMode(), QNL::CAMERA_TO_CITY_MODE);
+    auto* back = dynamic_cast<QNL::CameraAnimation*>(camera());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->dist, 55.0f);
+    EXPECT_FLOAT_EQ(back->angleX, 0.7853982f);
+    const float behind = QNL::vectorAngle(-1.0f, -0.0f);
+    EXPECT_EQ(back->angleY, behind);
+    EXPECT_EQ(back->currentAngleY, behind);
+    EXPECT_EQ(back->startAngleY, behind);
+    back->update(1000); // the way back takes 2000 ms
+    EXPECT_EQ(manager().getCameraMode(), QNL::CAMERA_TO_CITY_MODE);
+    back->update(1000);
+    EXPECT_EQ(manager().getCameraMode(), QNL::CAMERA_CITY_MODE);
+    auto* city = dynamic_cast<QNL::CameraCity*>(camera());
+    ASSERT_NE(city, nullptr);
+    EXPECT_EQ(city->currCamDist, 55.0f);
+}
+
+TEST_F(CameraModes, TransitionWithoutCitizenOrDuration) {
+    camera()->angleY = 0.7f;
+    setParam("cameraTimeToCitizenView", 0.0f);
+    game().setGameMode(QNL::GAME_MODE_CITIZEN);
+    EXPECT_EQ(camera()->angleY, 0.7f); // no citizen: the copied azimuth
+    EXPECT_FLOAT_EQ(camera()->angleX, 0.7853982f);
+    // A zero duration ends at the first update, even of 0 ms.
+    camera()->update(0);
+    EXPECT_EQ(manager().getCameraMode(), QNL::CAMERA_CITIZEN_MODE);
+    EXPECT_NE(dynamic_cast<QNL::CameraCitizen*>(camera()), nullptr);
+    // finishTransition outside the transitions does nothing.
+    QNL::CameraBase* current = camera();
+    manager().finishTransition();
+    EXPECT_EQ(camera(), current);
+}
+
+TEST_F(CameraModes, ScriptModeKeepsTheViewAndLeavesAtItsLookAtPoint) {
+    QNL::CameraBase* c = camera();
+    c->angleX = 1.0f;
+    c->angleY = 2.0f;
+    c->setCurrentAngleX(0.5f);
+    c->setCurrentAngleY(0.3f);
+    c->dist = 40.0f;
+    c->currCamDist = 30.0f;
+    game().setGameMode(QNL::GAME_MODE_SCRIPT);
+    EXPECT_EQ(manager().getCameraMode(), QNL::CAMERA_SCRIPT_MODE);
+    auto* script = dynamic_cast<QNL::CameraScript*>(camera());
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->angleX, 1.0f);
+    EXPECT_EQ(script->angleY, 2.0f);
+    EXPECT_EQ(script->currentAngleX, 0.5f);
+    EXPECT_EQ(script->currentAngleY, 2.0f); // the target azimuth
+    EXPECT_EQ(script->dist, 40.0f);
+    EXPECT_EQ(script->currCamDist, 40.0f);
+
+    script->lookAtPoint = D3DXVECTOR3(3.0f, 4.0f, 5.0f);
+    game().setGameMode(QNL::GAME_MODE_CITY);
+    EXPECT_EQ(manager().getCameraMode(), QNL::CAMERA_CITY_MODE); // at once
+    auto* city = dynamic_cast<QNL::CameraCity*>(camera());
+    ASSERT_NE(city, nullptr);
+    EXPECT_EQ(city->getPos(), D3DXVECTOR3(3.0f, 4.0f, 5.0f));
+    EXPECT_EQ(city->targetHeight, 4.0f);
+}
+
+TEST_F(CameraModes, AnimationPlaysBothPathsAndReturnsToTheCity) {
+    manager().animationClear();
+    manager().animationAddPoint(0.0f, 0, 0, 0, 0, 0, 0);
+    manager().animationAddPoint(1000.0f, 10, 2, 0, 0, 0, 0);
+    manager().animationAddViewPoint(0.0f, 0, 0, 50, 0, 0, 0);
+    manager().animationAddViewPoint(2000.9f, 40, 0, 50, 0, 0, 0); // time truncated to 2000
+    ASSERT_EQ(manager().positionPath.size(), 2u);
+    EXPECT_EQ(manager().viewPointPath[1].time, 2000u);
+    manager().animationPrepare();
+    EXPECT_EQ(manager().animationEndTime, 2000u);
+
+    manager().animationStart();
+    EXPECT_EQ(game().gameMode, QNL::GAME_MODE_SCRIPT);
+    EXPECT_EQ(manager().getCameraMode(), QNL::CAMERA_SCRIPT_MODE);
+
+    manager().animationUpdate(500);
+    EXPECT_EQ(manager().animationTime, 500u);
+    EXPECT_TRUE(manager().animationMoved);
+    EXPECT_NEAR(camera()->posX, 5.0f, 2e-3f);
+    EXPECT_NEAR(camera()->height, 1.0f, 1e-3f);
+    EXPECT_NEAR(camera()->getLookTo().x, 10.0f, 2e-3f);
+
+    // Past the position path's end: its last knot.
+    manager().animationUpdate(1000);
+    EXPECT_EQ(camera()->getPos(), D3DXVECTOR3(10, 2, 0));
+    EXPECT_NEAR(camera()->getLookTo().x, 30.0f, 2e-3f);
+
+    // The end time is not overshot; the game goes back to the city at the last look-at point.
+    manager().animationUpdate(5000);
+    EXPECT_EQ(manager().animationTime, 2000u);
+    EXPECT_EQ(game().gameMode, QNL::GAME_MODE_CITY);
+    EXPECT_EQ(manager().getCameraMode(), QNL::CAMERA_CITY_MODE);
+    EXPECT_EQ(camera()->getPos(), D3DXVECTOR3(40, 0, 50));
+
+    // Outside the script mode the playback does nothing.
+    manager().animationTime = 0;
+    manager().animationUpdate(100);
+    EXPECT_EQ(manager().animationTime, 0u);
+}
+
+TEST_F(CameraModes, AnimationWithoutPrepareDoesNothing) {
+    manager().animationAddPoint(100.0f, 1, 1, 1, 0, 0, 0);
+    manager().animationPrepare();
+    manager().animationClear();
+    EXPECT_EQ(manager().animationEndTime, 0u);
+    EXPECT_TRUE(manager().positionPath.empty());
+    manager().animationAddPoint(100.0f, 1, 1, 1, 0, 0, 0);
+    manager().animationStart();
+    manager().animationUpdate(50);
+    EXPECT_EQ(manager().animationTime, 0u);
+    EXPECT_FALSE(manager().animationMoved);
+    EXPECT_EQ(game().gameMode, QNL::GAME_MODE_SCRIPT);
+
+    // One knot keeps the camera there for the whole animation.
+    manager().animationPrepare();
+    manager().animationUpdate(50);
+    EXPECT_EQ(camera()->getPos(), D3DXVECTOR3(1, 1, 1));
+    EXPECT_EQ(game().gameMode, QNL::GAME_MODE_SCRIPT);
+    manager().animationUpdate(50);
+    EXPECT_EQ(game().gameMode, QNL::GAME_MODE_CITY);
+}
+
+TEST_F(CameraModes, MoveCameraToStopsFollowing) {
+    QNL::Human followed;
+    game().workerFollow = &followed;
+    QNL::GameMap::getInstance()->setLandscape(512, std::vector<float>(513 * 513, 1.0f));
+    manager().moveCameraTo(D3DXVECTOR2(600.0f, 30.0f));
+    EXPECT_FLOAT_EQ(camera()->posX, 510.9f);
+    EXPECT_FLOAT_EQ(camera()->posZ, 30.0f);
+    EXPECT_FLOAT_EQ(camera()->height, 3.0f);
+    EXPECT_EQ(game().workerFollow, nullptr);
+}

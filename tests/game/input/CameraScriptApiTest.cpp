@@ -1,0 +1,54 @@
+// The cameras as the scripts see them: the manager of the game object, its flags, the
+// camera's placement and the mode constants.
+#include "CameraTestSupport.h"
+
+#include "tests/game/script/GameLuaTestSupport.h"
+
+#include <game/script/GameLuaMachine.h>
+
+using cameratest::CameraFixture;
+
+class CameraScriptApi : public CameraFixture {
+protected:
+    void SetUp() override {
+        CameraFixture::SetUp();
+        QNL::test::writeFile("scripts/main.lua", "");
+        QNL::GameLuaMachine::processorCountOverride = 1;
+        QNL::test::startSession(*QNL::GameLuaMachine::getInstance());
+        // The session start resets the game object.
+        QNL::Game::instance().gameMode = QNL::GAME_MODE_CITY;
+        manager().reset();
+    }
+
+    void TearDown() override {
+        QNL::GameLuaMachine::destroyInstance();
+        CameraFixture::TearDown();
+    }
+
+    // The chunk's result as text.
+    static std::string cameraScriptEval(const std::string& chunk) {
+        QNL::GameLuaMachine* machine = QNL::GameLuaMachine::getInstance();
+        lua_State* L = machine->getMainState();
+        machine->doString("return tostring(" + chunk + ")");
+        const char* text = lua_tostring(L, -1);
+        const std::string result = text ? text : "nil";
+        lua_settop(L, 0);
+        return result;
+    }
+
+    static void cameraScriptRun(const std::string& chunk) { QNL::GameLuaMachine::getInstance()->doString(chunk); }
+};
+
+TEST_F(CameraScriptApi, ScriptsDriveTheCameraManager) {
+    EXPECT_EQ(cameraScriptEval("CAMERA_SCRIPT_MODE + CAMERA_IGNORE_ACTION + GAME_MODE_SCRIPT"), "14");
+    cameraScriptRun("getGame():getCameraManager():setCameraTransformIgnore(CAMERA_IGNORE_MOVE)");
+    EXPECT_EQ(manager().ignoreFlags, QNL::CAMERA_IGNORE_MOVE);
+    cameraScriptRun("getGame():getCameraManager():getCamera():setPos(D3DXVECTOR3(1, 2, 3))");
+    EXPECT_EQ(camera()->getPos(), D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(cameraScriptEval("getGame():getCameraManager():getCamera():getLookTo().z"), "3");
+    cameraScriptRun("getGame():getCameraManager():animationAddPoint(100, 4, 5, 6, 0, 0, 0)");
+    cameraScriptRun("getGame():getCameraManager():animationPrepare()");
+    cameraScriptRun("getGame():getCameraManager():animationStart()");
+    EXPECT_EQ(manager().getCameraMode(), QNL::CAMERA_SCRIPT_MODE);
+    EXPECT_EQ(cameraScriptEval("getGame():getCameraManager():getCameraMode()"), "4");
+}

@@ -1,0 +1,205 @@
+// The per-frame camera input: held keys and the cursor at the screen border against the city
+// camera's point, angle and distance, and first-person walking.
+#include "CameraTestSupport.h"
+
+#include <game/citizens/Human.h>
+#include <game/input/DoInput.h>
+
+#include <engine/core/MathUtils.h>
+
+using cameratest::CameraFixture;
+using cameratest::holdKey;
+using cameratest::setParam;
+
+namespace {
+
+const D3DXVECTOR3 doInputRight(1.0f, 0.0f, 0.0f);
+const D3DXVECTOR3 doInputForward(0.0f, 0.0f, 1.0f);
+// Pan distance per millisecond of a city camera at distance 35 with speed 1.
+constexpr float doInputSpeed = 0.04895f;
+
+// An 800 x 600 screen with the cursor at (x, y).
+QNL::EdgeScrollInput doInputCursor(float x, float y, bool overGui = false) {
+    QNL::EdgeScrollInput in;
+    in.mouseX = x;
+    in.mouseY = y;
+    in.right = 800.0f;
+    in.bottom = 600.0f;
+    in.overGui = overGui;
+    return in;
+}
+
+} // namespace
+
+TEST(EdgeScroll, BordersPullByTheirNearness) {
+    const struct {
+        float x, y, width;
+        bool overGui;
+        D3DXVECTOR3 dir;
+        float factor;
+    } cases[] = {
+        {0.0f, 300.0f, 20.0f, false, {-0.95f, 0, 0}, 0.95f},     // on the left border: t counts as 1
+        {10.0f, 300.0f, 20.0f, false, {-0.5f, 0, 0}, 0.5f},
+        {20.0f, 300.0f, 20.0f, false, {0, 0, 0}, 0.0f},          // at the band's inner edge
+        {400.0f, 300.0f, 20.0f, false, {0, 0, 0}, 0.0f},
+        {795.0f, 300.0f, 20.0f, false, {0.75f, 0, 0}, 0.75f},    // right
+        {400.0f, 2.0f, 20.0f, false, {0, 0, 0.9f}, 0.9f},        // top pulls forward
+        {400.0f, 590.0f, 20.0f, false, {0, 0, -0.5f}, 0.5f},     // bottom pulls back
+        {0.0f, 0.0f, 20.0f, false, {-0.95f, 0, 0.95f}, 0.95f},   // a corner adds both
+        {5.0f, 0.0f, 20.0f, false, {-0.75f, 0, 0.95f}, 0.95f},   // the stronger pull wins
+        {1.0f, 300.0f, 20.0f, true, {-0.95f, 0, 0}, 0.95f},      // over a window: outer tenth only
+        {2.0f, 300.0f, 20.0f, true, {0, 0, 0}, 0.0f},
+        {0.0f, 300.0f, 10.0f, true, {0, 0, 0}, 0.0f},            // never with a band of 10 or less
+        {0.0f, 300.0f, 0.0f, false, {0, 0, 0}, 0.0f},            // no band
+    };
+    for (const auto& c : cases) {
+        D3DXVECTOR3 dir(0, 0, 0);
+        float factor = 1.0f;
+        QNL::addEdgeScroll(doInputCursor(c.x, c.y, c.overGui), c.width, doInputRight, doInputForward, dir, factor);
+        EXPECT_NEAR(dir.x, c.dir.x, 1e-5f) << c.x << "," << c.y << " w " << c.width;
+        EXPECT_NEAR(dir.z, c.dir.z, 1e-5f) << c.x << "," << c.y << " w " << c.width;
+        EXPECT_NEAR(factor, c.factor, 1e-5f) << c.x << "," << c.y << " w " << c.width;
+    }
+}
+
+class DoInput : public CameraFixture {};
+
+TEST_F(DoInput, KeysAndBordersMoveTheCityCamera) {
+    const float diagonal = 0.70710678f;
+    const struct {
+        const char* name;
+        std::vector<int> keys;
+        bool atBorder;
+        float x, y;
+        unsigned dt;
+        float dx, dz;
+    } cases[] = {
+        {"W", {17}, false, 0, 0, 100, 0.0f, 100 * doInputSpeed},
+        {"Down arrow", {208}, false, 0, 0, 100, 0.0f, -100 * doInputSpeed},
+        {"A and Left", {30, 203}, false, 0, 0, 100, -100 * doInputSpeed, 0.0f},
+        {"W and S cancel, no scrolling", {17, 31}, true, 0, 300, 100, 0.0f, 0.0f},
+        {"W and D: one key's speed", {17, 32}, false, 0, 0, 100, 100 * doInputSpeed * diagonal,
+         100 * doInputSpeed * diagonal},
+        {"key beats border", {30}, true, 800, 300, 100, -100 * doInputSpeed, 0.0f},
+        {"left border", {}, true, 0, 300, 100, -0.95f * 100 * doInputSpeed, 0.0f},
+        {"slow frame while scrolling", {}, true, 0, 300, 800, -0.95f * 500 * doInputSpeed, 0.0f},
+        {"slow frame with keys", {17}, true, 400, 300, 800, 0.0f, 800 * doInputSpeed},
+        {"corner", {}, true, 0, 0, 100, -0.95f * 100 * doInputSpeed * diagonal,
+         0.95f * 100 * doInputSpeed * diagonal},
+        {"nothing", {}, false, 0, 0, 100, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        manager().reset();
+        std::memset(QNL::InputManager::getInstance()->keys, 0, 256);
+        for (int key : c.keys)
+            holdKey(key);
+        const QNL::EdgeScrollInput edge = doInputCursor(c.x, c.y);
+        QNL::applyCameraInput(c.dt, doInputRight, doInputForward, c.atBorder ? &edge : nullptr);
+        EXPECT_NEAR(camera()->posX, c.dx, 1e-3f) << c.name;
+        EXPECT_NEAR(camera()->posZ, c.dz, 1e-3f) << c.name;
+    }
+}
+
+TEST_F(DoInput, TurnKeysRotateByTheirSpeed) {
+    const struct {
+        std::vector<int> keys;
+        uint32_t ignore;
+        float angleY;
+    } cases[] = {
+        {{18}, 0, 90.0f},          // E: negative turn, the azimuth grows
+        {{16}, 0, -90.0f},         // Q
+        {{18, 16}, 0, 0.0f},       // both cancel
+        {{18}, QNL::CAMERA_IGNORE_ROTATE, 0.0f},
+        {{18}, QNL::CAMERA_IGNORE_MOVE, 90.0f},
+    };
+    for (const auto& c : cases) {
+        manager().reset();
+        manager().setCameraTransformIgnore(c.ignore);
+        std::memset(QNL::InputManager::getInstance()->keys, 0, 256);
+        for (int key : c.keys)
+            holdKey(key);
+        QNL::applyCameraInput(1000, doInputRight, doInputForward, nullptr);
+        EXPECT_NEAR(camera()->angleY, c.angleY * QNL::kPi / 180.0f, 1e-5f) << c.keys.size() << " " << c.ignore;
+    }
+}
+
+TEST_F(DoInput, KeypadZoomRepeatsEveryFrame) {
+    holdKey(78);
+    for (int frame = 0; frame < 10; ++frame)
+        QNL::applyCameraInput(16, doInputRight, doInputForward, nullptr);
+    EXPECT_NEAR(camera()->dist, 35.0f * std::pow(0.9f, 10.0f), 1e-3f);
+
+    // Both keys: out, then in.
+    holdKey(74);
+    camera()->dist = 50.0f;
+    QNL::applyCameraInput(16, doInputRight, doInputForward, nullptr);
+    EXPECT_NEAR(camera()->dist, 50.0f * 1.1f * 0.9f, 1e-3f);
+
+    manager().setCameraTransformIgnore(QNL::CAMERA_IGNORE_SCROLL);
+    QNL::applyCameraInput(16, doInputRight, doInputForward, nullptr);
+    EXPECT_NEAR(camera()->dist, 49.5f, 1e-3f);
+}
+
+TEST_F(DoInput, IgnoredOrOtherModesDoNotPan) {
+    holdKey(17);
+    manager().setCameraTransformIgnore(QNL::CAMERA_IGNORE_MOVE);
+    QNL::applyCameraInput(100, doInputRight, doInputForward, nullptr);
+    EXPECT_EQ(camera()->posZ, 0.0f);
+
+    // A transition camera in the city game mode: no pan, no turn.
+    manager().reset();
+    manager().cameraMode = QNL::CAMERA_TO_CITY_MODE;
+    manager().createCamera(QNL::CAMERA_TO_CITY_MODE);
+    holdKey(18);
+    QNL::applyCameraInput(100, doInputRight, doInputForward, nullptr);
+    EXPECT_EQ(camera()->posZ, 0.0f);
+    EXPECT_EQ(camera()->angleY, 0.0f);
+}
+
+TEST_F(DoInput, FirstPersonWalksTheControlledCitizen) {
+    QNL::Human citizen;
+    QNL::Game& game = QNL::Game::instance();
+    game.workerControlled = &citizen;
+    game.gameMode = QNL::GAME_MODE_CITIZEN;
+    manager().cameraMode = QNL::CAMERA_CITIZEN_MODE;
+    manager().createCamera(QNL::CAMERA_CITIZEN_MODE);
+    QNL::GameTime::getInstance()->gameStep = 0x100000021ull;
+
+    const struct {
+        std::vector<int> keys;
+        uint32_t ignore;
+        D3DXVECTOR3 expected;
+    } cases[] = {
+        {{17}, 0, {0, 0, 1}},
+        {{17, 42}, 0, {0, 0, 4}},                      // run
+        {{17, 32}, 0, {0.70710678f, 0, 0.70710678f}},  // normalised
+        {{}, 0, {0, 0, 0}},
+        {{42, 30}, 0, {-4, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        std::memset(QNL::InputManager::getInstance()->keys, 0, 256);
+        for (int key : c.keys)
+            holdKey(key);
+        citizen.moveDirection = D3DXVECTOR3(9, 9, 9);
+        QNL::applyCameraInput(100, doInputRight, doInputForward, nullptr);
+        EXPECT_NEAR(citizen.moveDirection.x, c.expected.x, 1e-5f);
+        EXPECT_NEAR(citizen.moveDirection.z, c.expected.z, 1e-5f);
+        EXPECT_EQ(citizen.moveGameStep, 0x21u);
+    }
+    // The camera itself does not pan.
+    EXPECT_EQ(camera()->posZ, 0.0f);
+    manager().setCameraTransformIgnore(QNL::CAMERA_IGNORE_MOVE);
+    citizen.moveDirection = D3DXVECTOR3(9, 9, 9);
+    QNL::applyCameraInput(100, doInputRight, doInputForward, nullptr);
+    EXPECT_EQ(citizen.moveDirection, D3DXVECTOR3(9, 9, 9));
+    // Without a citizen nothing walks and nothing fails.
+    game.workerControlled = nullptr;
+    manager().resetCameraTransformIgnore();
+    QNL::applyCameraInput(100, doInputRight, doInputForward, nullptr);
+}
+
+TEST_F(DoInput, NoCameraInputWithoutTheForegroundWindow) {
+    holdKey(17);
+    QNL::doInput(100);
+    EXPECT_EQ(camera()->posZ, 0.0f);
+}
