@@ -63,8 +63,9 @@ public:
     D3D11_SHADER_DESC description{};
     std::map<std::string, D3D11_SHADER_INPUT_BIND_DESC> bindings;
 
-    // Cells fit every stage class; blocks of 128 KiB (ShaderPool).
-    static FixedObjectPool<> pool;
+    // Cells fit every stage class; blocks of 128 KiB (ShaderPool). Never destroyed: the
+    // shader-combination registry keeps its shaders until the process ends.
+    static FixedObjectPool<>& pool;
 
 protected:
     // Names the stage's object prefix + name + "] func[" + entry + "] profile[" + profile + "]".

@@ -23,7 +23,7 @@ uint32_t shaderBlockSize() {
 
 } // namespace
 
-FixedObjectPool<> Shader::pool(shaderCellSize, shaderBlockSize, alignof(VertexShader));
+FixedObjectPool<>& Shader::pool = *new FixedObjectPool<>(shaderCellSize, shaderBlockSize, alignof(VertexShader));
 
 void* ShaderPool::allocate() {
     return Shader::pool.allocate();
