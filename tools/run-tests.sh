@@ -61,7 +61,7 @@ bash tools/check-includes.sh || exit 1
 export CC=clang CXX=clang++
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tools/tsan.supp"
 
 stage "AddressSanitizer + UBSan build"
 if build "$top/build-asan" -DBRK_SANITIZE=address -DBRK_UNITY=ON; then

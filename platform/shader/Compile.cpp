@@ -344,6 +344,10 @@ Result compile(const char* src, size_t size, const std::string& name, const D3D_
     }
     static std::once_flag once;
     std::call_once(once, [] { glslang::InitializeProcess(); });
+    // glslang's HLSL front end shares state between compiles on different threads (ThreadSanitizer
+    // sees a string of its parser written and read at once): one compile at a time.
+    static std::mutex glslangLock;
+    std::lock_guard<std::mutex> serial(glslangLock);
 
     const std::string preamble = preambleOf(defines);
     const char* strings[] = {src};
