@@ -164,6 +164,32 @@ void Manager::injectKey(bool down, unsigned int scanCode) {
         getGuiContext()->injectKeyUp(key);
 }
 
+void Manager::injectMousePosition(float x, float y) {
+    if (!renderer_)
+        return;
+    const float scale = getEffectiveScale();
+    getGuiContext()->injectMousePosition(x / scale, y / scale);
+}
+
+void Manager::injectMouseButton(bool down, CEGUI::MouseButton button) {
+    if (!renderer_)
+        return;
+    if (down)
+        getGuiContext()->injectMouseButtonDown(button);
+    else
+        getGuiContext()->injectMouseButtonUp(button);
+}
+
+void Manager::injectMouseWheel(float delta) {
+    if (renderer_)
+        getGuiContext()->injectMouseWheelChange(delta);
+}
+
+float Manager::getEffectiveScale() const {
+    const float inUse = std::min(static_cast<float>(height_) / 500.0f, scale_);
+    return inUse > 0.0f ? inUse : 1.0f;
+}
+
 void Manager::injectCutRequest() {
     if (renderer_)
         getGuiContext()->injectCutRequest();

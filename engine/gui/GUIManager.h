@@ -4,6 +4,8 @@
 
 #include "engine/gui/GUIResourceProvider.h"
 
+#include <CEGUI/InputEvent.h>
+
 #include <mutex>
 #include <string>
 #include <utility>
@@ -48,6 +50,13 @@ public:
     // The GUI context in use (the library's default context).
     CEGUI::GUIContext* getGuiContext() const;
     void injectKey(bool down, unsigned int scanCode);
+    // The cursor at (x, y) view pixels: the context gets them divided by the effective scale.
+    void injectMousePosition(float x, float y);
+    void injectMouseButton(bool down, CEGUI::MouseButton button);
+    void injectMouseWheel(float delta);
+    // The scale in use: the smaller of view height / 500 and the user's scale; 1 before the
+    // first size.
+    float getEffectiveScale() const;
     void injectCutRequest();
     void injectPasteRequest();
     // Gives the root window the new display size.

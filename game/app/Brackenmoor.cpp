@@ -5,7 +5,7 @@
 #include "game/app/CrashReporter.h"
 #include "game/config/GameConfig.h"
 #include "game/world/GameTime.h"
-#include "game/app/InitInput.h"
+#include "game/input/GameInput.h"
 #include "game/config/LanguageManager.h"
 #include "game/app/MusicTrackEndReceiver.h"
 #include "game/script/ShareToScripts.h"

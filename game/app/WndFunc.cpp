@@ -3,7 +3,7 @@
 #include "game/config/GameConfig.h"
 #include "game/frame/GameFlow.h"
 #include "game/world/GameTime.h"
-#include "game/app/InitInput.h"
+#include "game/input/GameInput.h"
 #include "game/render/RenderTargets.h"
 #include "game/app/UserSettings.h"
 #include "game/ui/WindowManager.h"

@@ -47,6 +47,11 @@ public:
     // Oldest meal first.
     std::vector<FoodTypeRecord> foodTypes;
 
+    // Stand-in for the living object's name and map position: the ability keys use them.
+    std::string getName() const { return name; }
+    D3DXVECTOR2 getPos() const { return D3DXVECTOR2(x, y); }
+    std::string name;
+
     // Stand-in for the living object's walking and head: the camera uses them.
     // Remembers the walking direction and the game step it was given.
     void updateMoveAnimation(const D3DXVECTOR3& dir, uint32_t gameStep);

@@ -171,7 +171,7 @@ void doInput(unsigned dt) {
             const bool edgeReady = readEdgeScrollInput(edge);
             applyCameraInput(dt, right, forward, edgeReady ? &edge : nullptr);
         }
-        // The current tool is processed by the action manager here.
+        Game::instance().getActionManager().processAction();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "game/buildings/Building.h"
 #include "game/script/GameLuaMachine.h"
+#include "game/world/Ability.h"
 
 #include <engine/core/Guarded.h>
 
@@ -30,6 +31,26 @@ void GameMap::removeBuilding(const Building* building) {
         buildings_.end());
 }
 
+Ability* GameMap::getAbility(unsigned index) const {
+    return index < abilities_.size() ? abilities_[index].get() : nullptr;
+}
+
+Ability* GameMap::getActiveAbility() const {
+    for (const auto& ability : abilities_)
+        if (!ability->isReady())
+            return ability.get();
+    return nullptr;
+}
+
+void GameMap::addAbility(std::unique_ptr<Ability> ability) {
+    if (ability)
+        abilities_.push_back(std::move(ability));
+}
+
+void GameMap::clearAbilities() {
+    abilities_.clear();
+}
+
 void GameMap::releaseObjectIcons() {
     // Citizens and buildings get their icon objects with the world objects.
     deleteIconsObjects();
@@ -42,6 +63,7 @@ void GameMap::releaseMap() {
     ++releases_;
     lightning_.reset();
     buildings_.clear();
+    abilities_.clear();
     GameLuaMachine::destroyInstance();
 }
 

@@ -1,6 +1,6 @@
-// The map and simulation singleton. (The least that the shell and the script host need: the
-// lightning, the building list, the icon objects to release and the map release; the map
-// itself comes with the map core.)
+// The map and simulation singleton. (The least that the shell, the script host and the ability
+// keys need: the lightning, the building list, the ability list, the icon objects to release
+// and the map release; the map itself comes with the map core.)
 #pragma once
 
 #include "game/script/GameLuaObject.h"
@@ -14,6 +14,7 @@
 
 namespace QNL {
 
+class Ability;
 class Building;
 
 class GameMap : public GameLuaObject, public TheSingleton<GameMap> {
@@ -34,6 +35,14 @@ public:
     // Takes the building out of the list; the others keep their order.
     void removeBuilding(const Building* building);
 
+    // The ability at a position of the list; null past its end.
+    Ability* getAbility(unsigned index) const;
+    // The first ability that is not ready again after its use; null when all are ready.
+    Ability* getActiveAbility() const;
+    // Appends an ability (stand-in for the level's ability creation); null is ignored.
+    void addAbility(std::unique_ptr<Ability> ability);
+    void clearAbilities();
+
     // Hands the citizens' and buildings' icon objects over, then deletes them.
     void releaseObjectIcons();
     void deleteIconsObjects();
@@ -53,6 +62,7 @@ public:
 private:
     Lightning lightning_;
     std::vector<std::shared_ptr<Building>> buildings_;
+    std::vector<std::unique_ptr<Ability>> abilities_;
     int releases_ = 0;
     uint16_t landSize_ = 0;
     std::vector<float> heights_;

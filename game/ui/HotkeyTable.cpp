@@ -1,5 +1,10 @@
 #include "game/ui/HotkeyTable.h"
 
+#include "game/input/GameInput.h"
+#include "game/world/Game.h"
+#include "game/world/GameTime.h"
+
+#include <engine/core/Guarded.h>
 #include <engine/gui/InputManager.h>
 
 namespace QNL {
@@ -38,7 +43,7 @@ HotkeyTable* HotkeyTable::getInstance() {
 void HotkeyTable::unbindKeyCallbacks() {
     for (const Hotkey& hotkey : current) {
         if (hotkey.category & 2) {
-            setSlot(hotkey.key, nullptr);
+            setSlot(hotkey.key, fixedPressedHandler(hotkey.key));
         }
     }
 }
@@ -54,15 +59,14 @@ void HotkeyTable::bindKeyCallbacks() {
     setSlot(current[0].key, btnBuildRotate);
 }
 
-// The actions behind these come with the input handlers.
-void btnBuildRotate() {}
-void btnGuiVisibleDown() {}
-void btnPause() {}
-void btnAbility1() {}
-void btnAbility2() {}
-void btnAbility3() {}
-void btnAbility4() {}
-void btnAbility5() {}
-void btnAbility6() {}
+void btnPause() {
+    guardedStep(QNL_HERE, "pause", [] {
+        const std::vector<Hotkey>& keys = HotkeyTable::getInstance()->current;
+        if (keys.size() <= 17 || !keys[17].areModifiersHeld() || Game::instance().deactivationMask != 0)
+            return;
+        GameTime* clock = GameTime::getInstance();
+        clock->setPause(!clock->isPaused());
+    });
+}
 
 } // namespace QNL

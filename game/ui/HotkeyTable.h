@@ -12,7 +12,8 @@ class HotkeyTable {
 public:
     static HotkeyTable* getInstance();
 
-    // Empties the input manager's press slot of every current key that owns a callback.
+    // Empties the input manager's press slot of every current key that owns a callback; the
+    // fixed keys (Escape, Enter) get their own handler back.
     void unbindKeyCallbacks();
     // Sets the press slots of entries 16, 17, 18 to 23 and 0, in this order.
     void bindKeyCallbacks();
@@ -24,15 +25,9 @@ private:
     HotkeyTable();
 };
 
-// Press callbacks of the hot keys that own one.
-void btnBuildRotate();
-void btnGuiVisibleDown();
+// The press callback of the pause key (entry 17): toggles the game clock's pause while the
+// entry's modifiers are held and the game is active. The other hot keys' callbacks are the
+// game's input handlers (game/input/GameInput.h).
 void btnPause();
-void btnAbility1();
-void btnAbility2();
-void btnAbility3();
-void btnAbility4();
-void btnAbility5();
-void btnAbility6();
 
 } // namespace QNL

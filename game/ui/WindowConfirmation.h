@@ -32,6 +32,8 @@ public:
     static void checkResult();
 
     int getState() const { return state_; }
+    // Records an answer as its buttons do (AnsweredYes, AnsweredNo).
+    void setState(int state) { state_ = state; }
 
 private:
     bool onYesClicked(const CEGUI::EventArgs& args);

@@ -1,13 +1,20 @@
 #include "game/ui/WindowFunctions.h"
 
+#include "game/actions/ActionManager.h"
 #include "game/app/Brackenmoor.h"
+#include "game/app/WndFunc.h"
 #include "game/frame/GameFlow.h"
+#include "game/input/CameraManager.h"
+#include "game/world/Game.h"
 #include "game/ui/WindowManager.h"
 #include "game/ui/WindowMenu.h"
 
+#include <engine/core/Guarded.h>
 #include <engine/gui/GUIManager.h>
+#include <engine/render/RenderView.h>
 #include <engine/jobs/AsyncJob.h>
 
+#include <CEGUI/InputEvent.h>
 #include <CEGUI/Window.h>
 #include <CEGUI/widgets/Editbox.h>
 #include <CEGUI/widgets/MultiLineEditbox.h>
@@ -34,11 +41,37 @@ void showInGameMenu() {
     root->setModalState(true);
 }
 
-bool onNonGuiMouseDown(const CEGUI::EventArgs&) {
+namespace {
+
+// Hands a GUI button event that no window took to the current tool's controller.
+void forwardToController(const CEGUI::EventArgs& args, bool down) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(mainWindow, &cursor);
+    if (WindowManager::hasInstance() && !WindowManager::getInstance()->isMouseClickValid(cursor.x, cursor.y))
+        return;
+    Action* tool = Game::instance().getActionManager().getAction();
+    ActionController* controller = tool ? tool->controller.get() : nullptr;
+    if (!controller)
+        return;
+    const auto* mouse = dynamic_cast<const CEGUI::MouseEventArgs*>(&args);
+    const int button = mouse ? static_cast<int>(mouse->button) : 0;
+    const Camera* camera = renderView ? renderView->getCamera() : nullptr;
+    if (down)
+        controller->onGuiMouseDown(camera, cursor.x, cursor.y, button);
+    else
+        controller->onGuiMouseUp(camera, cursor.x, cursor.y, button);
+}
+
+} // namespace
+
+bool onNonGuiMouseDown(const CEGUI::EventArgs& args) {
+    guardedStep(QNL_HERE, "onNonGuiMouseDown", [&args] { forwardToController(args, true); });
     return true;
 }
 
-bool onNonGuiMouseUp(const CEGUI::EventArgs&) {
+bool onNonGuiMouseUp(const CEGUI::EventArgs& args) {
+    guardedStep(QNL_HERE, "onNonGuiMouseUp", [&args] { forwardToController(args, false); });
     return true;
 }
 
@@ -53,7 +86,13 @@ bool isEditboxActive() {
     return active && (dynamic_cast<CEGUI::Editbox*>(active) || dynamic_cast<CEGUI::MultiLineEditbox*>(active));
 }
 
-bool onNonGuiMouseWheel(const CEGUI::EventArgs&) {
+bool onNonGuiMouseWheel(const CEGUI::EventArgs& args) {
+    CameraManager& cameras = Game::instance().getCameraManager();
+    if (cameras.isCameraTransformIgnore(CAMERA_IGNORE_SCROLL) || cameras.getCameraMode() != CAMERA_CITY_MODE)
+        return true;
+    const auto* mouse = dynamic_cast<const CEGUI::MouseEventArgs*>(&args);
+    if (CameraBase* camera = cameras.getCamera())
+        camera->scaleDist(!mouse || mouse->wheelChange >= 0.0f);
     return true;
 }
 

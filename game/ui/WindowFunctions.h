@@ -14,11 +14,12 @@ void showInGameMenu();
 // A GUI edit box has the input focus (text is being typed).
 bool isEditboxActive();
 
-// Mouse input that no window took; each reports the event as handled.
+// Mouse input that no window took; each reports the event as handled. A press or release
+// reaches the current tool's controller where the click mask allows it.
 bool onNonGuiMouseDown(const CEGUI::EventArgs& args);
 bool onNonGuiMouseUp(const CEGUI::EventArgs& args);
 bool onNonGuiClick(const CEGUI::EventArgs& args);
-// The wheel over no window. (No camera yet to zoom.)
+// The wheel over no window zooms the city camera: in for a change of 0 or more.
 bool onNonGuiMouseWheel(const CEGUI::EventArgs& args);
 
 } // namespace QNL

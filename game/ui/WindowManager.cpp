@@ -72,6 +72,7 @@ void WindowManager::createWindows() {
 }
 
 void WindowManager::reset() {
+    guiVisible = true;
     guardedStep(QNL_HERE, "WindowManager.reset", [this] {
         if (CEGUI::Window* pickup = getFixedWindow("WindowInventoryPickup"))
             pickup->hide();
@@ -131,6 +132,13 @@ void WindowManager::deinit() {
 bool WindowManager::isInventoryPickupVisible() const {
     const CEGUI::Window* pickup = getFixedWindow("WindowInventoryPickup");
     return pickup && pickup->isVisible();
+}
+
+bool WindowManager::isMouseClickValid(int x, int y) const {
+    if (!maskIgnoreEnabled || !maskIgnoreTest)
+        return true;
+    const float scale = GUI::Manager::getInstance()->getEffectiveScale();
+    return maskIgnoreTest(static_cast<float>(x) / scale, static_cast<float>(y) / scale);
 }
 
 void WindowManager::showOptions() {

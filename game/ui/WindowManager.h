@@ -6,6 +6,7 @@
 #include <engine/core/TheSingleton.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,11 @@ public:
 
     // The inventory pickup window exists and is visible.
     bool isInventoryPickupVisible() const;
+    // Whether a mouse press at (x, y), client pixels, may reach the GUI and the tools: always
+    // without an input mask, else the mask's own test at the position in GUI pixels.
+    bool isMouseClickValid(int x, int y) const;
+    // The frame draws the user interface only while this is true.
+    bool isGuiVisible() const { return guiVisible; }
 
     // Shows the options window, making it on first use.
     void showOptions();
@@ -68,6 +74,12 @@ public:
     std::vector<std::string> fixedWindowNames() const;
 
     bool confirmationOpen = false;
+    // False while the GUI key has switched the user interface off; a reset turns it on.
+    bool guiVisible = true;
+    // An input mask is held (a tutorial lets the player click only where it allows).
+    // (Stand-in: the mask is its test in GUI pixels; the masks come with the HUD.)
+    bool maskIgnoreEnabled = false;
+    std::function<bool(float x, float y)> maskIgnoreTest;
     // Set when the camera moved: the citizens' popups stay hidden until the timer (ms) ends.
     bool cameraMoved = false;
     uint32_t popupCameraTimer = 0;

@@ -127,8 +127,12 @@ void applyHotkeys(bool useDefaults) {
                 const std::string name = "hotkey" + index;
                 if (settings.hasValue(name)) {
                     const std::string text = settings.readValue(name);
-                    if (!text.empty()) {
-                        key = static_cast<int32_t>(CheckedCast<uint32_t>(text));
+                    uint32_t code = 0;
+                    if (!text.empty() && convertsTo(text, code)) {
+                        key = static_cast<int32_t>(code);
+                    } else if (!text.empty()) {
+                        // A stored text that is no key code must not stop the game.
+                        QLOG(2) << "Unknown key [" << text << "] in setting " << name << ", default key kept";
                     }
                 }
                 shift = UserSettings::getBool("hotkey_s" + index, byDefault.shift);

@@ -27,6 +27,7 @@ void Game::reset() {
     gameMode = 0;
     workerControlled = nullptr;
     workerFollow = nullptr;
+    selectedObject = nullptr;
     cameraManager_.reset();
     init();
 }
@@ -34,6 +35,17 @@ void Game::reset() {
 void Game::setGameMode(uint32_t mode) {
     gameMode = mode;
     cameraManager_.switchCamera();
+    if (mode == GAME_MODE_CITIZEN)
+        selectObject(nullptr);
+    actionManager_.setDefaultAction();
+}
+
+void Game::selectObject(BaseObject* object) {
+    selectedObject = object;
+    if (!object) {
+        selectionValue = 0;
+        selectionType = -1;
+    }
 }
 
 bool Game::isActive(bool allowBackground) const {

@@ -4,6 +4,7 @@
 // with the game object.)
 #pragma once
 
+#include "game/actions/ActionManager.h"
 #include "game/config/GameInfo.h"
 #include "game/input/CameraManager.h"
 #include "game/script/GameLuaObject.h"
@@ -13,6 +14,7 @@
 
 namespace QNL {
 
+class BaseObject;
 class Human;
 
 class Game : public GameLuaObject {
@@ -30,8 +32,14 @@ public:
 
     // The camera manager; the reset brings it back to a fresh city camera.
     CameraManager& getCameraManager() { return cameraManager_; }
-    // Stores the game mode, then lets the camera manager switch the camera for it.
+    // The action manager with the current player tool.
+    ActionManager& getActionManager() { return actionManager_; }
+    // Stores the game mode, lets the camera manager switch the camera for it, clears the
+    // selection when first person starts and installs the mode's default tool.
     void setGameMode(uint32_t mode);
+    // Makes the object the selected one; null clears the selection.
+    void selectObject(BaseObject* object);
+    BaseObject* getSelectedObject() const { return selectedObject; }
     // The citizen the player controls in first person; null when none (stand-in: set by
     // whoever takes control).
     Human* getWorkerControlled() const { return workerControlled; }
@@ -54,10 +62,12 @@ public:
     uint32_t deactivationMask = 0;
     Human* workerControlled = nullptr;
     Human* workerFollow = nullptr;
+    BaseObject* selectedObject = nullptr;
 
 private:
     GameInfo info_;
     CameraManager cameraManager_;
+    ActionManager actionManager_;
     int resets_ = 0;
 };
 

@@ -1,5 +1,6 @@
-// The game clock. (The least that the shell and the building charts need: the game time, the
-// frame time and the previous-step time of the frame-time step.)
+// The game clock. (The least that the shell, the building charts and the hot keys need: the
+// game time, the frame time, the previous-step time of the frame-time step, the speed stage
+// and the pause.)
 #pragma once
 
 #include <engine/core/TheSingleton.h>
@@ -19,7 +20,15 @@ public:
     // Game milliseconds that this frame's step advanced the world.
     uint64_t gameStep = 0;
 
+    // Speed stages 0 to 4 run the clock at 0, 1, 2, 5 and 10 times the frame time.
+    int32_t speedStage = 1;
+    bool paused = false;
+
     uint64_t getFrameTime() const { return frameTime; }
+    // Stores the stage, kept within 0..4.
+    void setSpeedStage(int32_t stage);
+    bool isPaused() const { return paused; }
+    void setPause(bool pause) { paused = pause; }
     // Sets the previous-step time to the system millisecond timer.
     void restartFrameTimer();
 };

@@ -128,6 +128,7 @@ TEST(ApplySettings, GuiScaleTakesTheLeadingNumberAsPercent) {
     }
 }
 
+#include <game/input/GameInput.h>
 #include <game/ui/HotkeyTable.h>
 #include <engine/gui/InputManager.h>
 #include <game/render/RenderTargets.h>

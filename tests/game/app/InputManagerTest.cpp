@@ -1,7 +1,8 @@
 // The game's input registration and the input manager's poll over the DirectInput devices,
 // fed with injected window-layer input.
-#include <game/app/InitInput.h>
+#include <game/input/GameInput.h>
 #include <game/app/WndFunc.h>
+#include <game/world/Game.h>
 
 #include <engine/gui/InputManager.h>
 #include <engine/core/Log.h>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -109,14 +111,22 @@ TEST_F(InputManagerTest, InitInputBindsTheMoveHandlerAndThePollDeliversKeysAndMo
     EXPECT_EQ(input->pressedHandlers[5], nullptr); // init cleared the key tables
     EXPECT_EQ(plat::testing::input::liveObjects(), 3);
 
+    // The motion reaches the current tool's controller with the cursor in client pixels.
+    QNL::ActionManager& actions = QNL::Game::instance().getActionManager();
+    actions.action = std::make_unique<QNL::Action>(1);
+    actions.action->controller = std::make_unique<QNL::ActionController>();
+    QNL::ActionController* controller = actions.action->controller.get();
+
     input->pressCallbacks[30] = [] { record("pressed A"); };
     tw::injectKey(scancode("A"), true);
-    const int moves = QNL::mouseMoveCount();
     tw::injectMouseMove(40, 30, 3, -2);
     EXPECT_EQ(poll(), Calls({"pressed A"}));
     EXPECT_EQ(input->keyState[30], 0x80);
     EXPECT_EQ(input->prevKeyState[30], 0x80);
-    EXPECT_EQ(QNL::mouseMoveCount(), moves + 2);
+    EXPECT_TRUE(controller->changed);
+    EXPECT_EQ(controller->cursorX, 40);
+    EXPECT_EQ(controller->cursorY, 30);
+    actions.clear();
     tw::injectKey(scancode("A"), false);
     pump();
 }

@@ -4,6 +4,7 @@
 
 #include <engine/gui/InputManager.h>
 #include <game/render/AmbientOcclusionPass.h>
+#include <game/input/GameInput.h>
 #include <game/ui/HotkeyTable.h>
 #include <game/render/RenderTargets.h>
 #include <game/script/ShareToScripts.h>
