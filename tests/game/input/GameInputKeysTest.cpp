@@ -17,6 +17,7 @@
 #include <engine/gui/InputManager.h>
 
 #include <plat/dinput.h>
+#include <plat/testing/clock.h>
 
 #include <csignal>
 #include <sstream>
@@ -412,4 +413,132 @@ TEST_F(GameInputFailure, AFailingHandlerIsReportedUnderItsNameAndStops) {
         EXPECT_EQ(messages[messages.size() - 2].rfind(c.context, 0), 0u) << messages[messages.size() - 2];
         EXPECT_EQ(messages.back(), "STOP");
     }
+}
+
+namespace {
+
+// A list of the saved-games kind: an item list whose items sit in its content pane.
+const char* const keysTestListLook = R"(<?xml version="1.0" ?>
+<Falagard version="7">
+  <WidgetLook name="KeysTest/ItemListbox">
+    <NamedArea name="ItemRenderArea">
+      <Area>
+        <Dim type="LeftEdge"><AbsoluteDim value="0" /></Dim>
+        <Dim type="TopEdge"><AbsoluteDim value="0" /></Dim>
+        <Dim type="Width"><UnifiedDim scale="1" type="Width" /></Dim>
+        <Dim type="Height"><UnifiedDim scale="1" type="Height" /></Dim>
+      </Area>
+    </NamedArea>
+    <Child type="GameSkin1/VerticalScrollbar" nameSuffix="__auto_vscrollbar__">
+      <Area>
+        <Dim type="LeftEdge"><UnifiedDim scale="1" offset="-12" type="LeftEdge" /></Dim>
+        <Dim type="TopEdge"><AbsoluteDim value="0" /></Dim>
+        <Dim type="Width"><AbsoluteDim value="12" /></Dim>
+        <Dim type="Height"><UnifiedDim scale="1" type="Height" /></Dim>
+      </Area>
+    </Child>
+    <Child type="GameSkin1/HorizontalScrollbar" nameSuffix="__auto_hscrollbar__">
+      <Area>
+        <Dim type="LeftEdge"><AbsoluteDim value="0" /></Dim>
+        <Dim type="TopEdge"><UnifiedDim scale="1" offset="-12" type="TopEdge" /></Dim>
+        <Dim type="Width"><UnifiedDim scale="1" type="Width" /></Dim>
+        <Dim type="Height"><AbsoluteDim value="12" /></Dim>
+      </Area>
+    </Child>
+    <StateImagery name="Enabled" />
+    <StateImagery name="Disabled" />
+  </WidgetLook>
+  <WidgetLook name="KeysTest/ItemEntry">
+    <Property name="Selectable" value="true" />
+    <NamedArea name="ContentSize">
+      <Area>
+        <Dim type="LeftEdge"><AbsoluteDim value="0" /></Dim>
+        <Dim type="TopEdge"><AbsoluteDim value="0" /></Dim>
+        <Dim type="Width"><AbsoluteDim value="100" /></Dim>
+        <Dim type="Height"><AbsoluteDim value="20" /></Dim>
+      </Area>
+    </NamedArea>
+    <StateImagery name="Enabled" />
+    <StateImagery name="Disabled" />
+    <StateImagery name="SelectedEnabled" />
+    <StateImagery name="SelectedDisabled" />
+  </WidgetLook>
+</Falagard>
+)";
+
+CEGUI::ItemListbox* keysTestList(const std::string& name, int items) {
+    static bool registered = false;
+    if (!registered) {
+        CEGUI::WidgetLookManager::getSingleton().parseLookNFeelSpecificationFromString(keysTestListLook);
+        CEGUI::WindowFactoryManager& factories = CEGUI::WindowFactoryManager::getSingleton();
+        factories.addFalagardWindowMapping("KeysTest/ItemListbox", "CEGUI/ItemListbox", "KeysTest/ItemListbox",
+                                           "Core/ItemListbox");
+        factories.addFalagardWindowMapping("KeysTest/ItemEntry", "CEGUI/ItemEntry", "KeysTest/ItemEntry",
+                                           "Core/ItemEntry");
+        registered = true;
+    }
+    CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
+    auto* list = static_cast<CEGUI::ItemListbox*>(windows.createWindow("KeysTest/ItemListbox", name));
+    // Room for three items.
+    list->setArea(CEGUI::URect(CEGUI::UDim(0, 10), CEGUI::UDim(0, 10), CEGUI::UDim(0, 210), CEGUI::UDim(0, 70)));
+    GUI::Manager::getInstance()->getLayer("main")->addChild(list);
+    for (int i = 0; i < items; ++i)
+        list->addItem(static_cast<CEGUI::ItemEntry*>(windows.createWindow("KeysTest/ItemEntry")));
+    return list;
+}
+
+// The position of the selected item, -1 for none.
+int keysTestSelected(CEGUI::ItemListbox* list) {
+    CEGUI::ItemEntry* item = list->getFirstSelectedItem(0);
+    return item ? static_cast<int>(list->getItemIndex(item)) : -1;
+}
+
+} // namespace
+
+TEST_F(GameInputKeys, UpAndDownStepThroughTheSavedGamesAtMostOnceIn200Milliseconds) {
+    plat::testing::ManualClock clock(50000);
+    CEGUI::ItemListbox* list = keysTestList("loads", 6);
+    list->getItemFromIndex(1)->setSelected(true);
+    list->getItemFromIndex(1)->activate();
+    QNL::btnUp(); // released arrows: the next press steps at once
+
+    QNL::btnPressedDown();
+    EXPECT_EQ(keysTestSelected(list), 2);
+    // Held: the next steps come only after more than 200 ms.
+    clock.advance(200);
+    QNL::btnPressedDown();
+    EXPECT_EQ(keysTestSelected(list), 2);
+    clock.advance(1);
+    QNL::btnPressedDown();
+    EXPECT_EQ(keysTestSelected(list), 3);
+    EXPECT_EQ(list->getSelectedCount(), 1u);
+    // Releasing the arrow lets the next press step at once.
+    QNL::btnUp();
+    QNL::btnPressedDown();
+    EXPECT_EQ(keysTestSelected(list), 4);
+    // The item scrolled into view: the list shows three items.
+    EXPECT_GT(list->getVertScrollbar()->getScrollPosition(), 0.0f);
+
+    // Up stops at the first item; Down at the last.
+    for (int i = 0; i < 6; ++i) {
+        QNL::btnUp();
+        QNL::btnPressedUp();
+    }
+    EXPECT_EQ(keysTestSelected(list), 0);
+    for (int i = 0; i < 8; ++i) {
+        QNL::btnUp();
+        QNL::btnPressedDown();
+    }
+    EXPECT_EQ(keysTestSelected(list), 5);
+
+    // The keys belong to the list named "loads" only.
+    CEGUI::ItemListbox* other = keysTestList("saves", 3);
+    other->getItemFromIndex(0)->setSelected(true);
+    other->getItemFromIndex(0)->activate();
+    QNL::btnUp();
+    QNL::btnPressedDown();
+    EXPECT_EQ(keysTestSelected(other), 0);
+    EXPECT_EQ(keysTestSelected(list), 5);
+    CEGUI::WindowManager::getSingleton().destroyWindow(other);
+    CEGUI::WindowManager::getSingleton().destroyWindow(list);
 }
