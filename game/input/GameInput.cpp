@@ -57,7 +57,8 @@ bool isMouseTurningCamera() {
         return false;
     const CameraManager& cameras = game.getCameraManager();
     if (game.gameMode == GAME_MODE_CITIZEN) {
-        const bool pickup = WindowManager::hasInstance() && WindowManager::getInstance()->isInventoryPickupVisible();
+        const bool pickup =
+            WindowManager::hasInstance() && WindowManager::getInstance()->isInventoryPickupVisible();
         return cameras.getCameraMode() == CAMERA_CITIZEN_MODE && !pickup;
     }
     if (game.gameMode == GAME_MODE_CITY)
@@ -120,7 +121,8 @@ void funcMouseScroll(int delta) {
 void funcMouseMove(int dx, int dy) {
     guardedStep(QNL_HERE, "funcMouseMove", [dx, dy] {
         const POINT cursor = clientCursor();
-        GUI::Manager::getInstance()->injectMousePosition(static_cast<float>(cursor.x), static_cast<float>(cursor.y));
+        GUI::Manager::getInstance()->injectMousePosition(static_cast<float>(cursor.x),
+                                                         static_cast<float>(cursor.y));
 
         CameraManager& cameras = Game::instance().getCameraManager();
         if (isMouseTurningCamera() && !cameras.isCameraTransformIgnore(CAMERA_IGNORE_ROTATE)) {
@@ -140,7 +142,8 @@ void funcMouseDown(int button) {
         if (!isMouseOverWindow())
             return;
         const POINT cursor = clientCursor();
-        if (WindowManager::hasInstance() && !WindowManager::getInstance()->isMouseClickValid(cursor.x, cursor.y))
+        if (WindowManager::hasInstance() &&
+            !WindowManager::getInstance()->isMouseClickValid(cursor.x, cursor.y))
             return;
         CEGUI::MouseButton gui = CEGUI::NoButton;
         if (guiButton(button, gui))

@@ -6,7 +6,6 @@
 // primary and the secondary button while mouseRightHanded is set, swapped otherwise.
 #pragma once
 
-
 namespace QNL {
 
 // Sets up the input devices for appInstance and mainWindow, then stores the mouse handlers

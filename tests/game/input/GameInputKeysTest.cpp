@@ -39,7 +39,8 @@ std::string keysTestVector(const D3DXVECTOR3& v) {
 // An ability that records its two steps; prepare answers as told.
 class KeysTestAbility : public QNL::Ability {
 public:
-    KeysTestAbility(const std::string& name, bool prepares) : QNL::Ability(name, "", 1000, 5.0f), prepares_(prepares) {}
+    KeysTestAbility(const std::string& name, bool prepares)
+        : QNL::Ability(name, "", 1000, 5.0f), prepares_(prepares) {}
     bool prepare(const D3DXVECTOR3& target) override {
         record(name + " prepare " + keysTestVector(target));
         return prepares_;
@@ -62,7 +63,7 @@ public:
 
 using KeysTestHandler = void (*)();
 const KeysTestHandler keysTestAbilityKeys[] = {QNL::btnAbility1, QNL::btnAbility2, QNL::btnAbility3,
-                                                QNL::btnAbility4, QNL::btnAbility5, QNL::btnAbility6};
+                                               QNL::btnAbility4, QNL::btnAbility5, QNL::btnAbility6};
 
 } // namespace
 
@@ -88,7 +89,9 @@ protected:
                 std::make_unique<KeysTestAbility>("ability" + std::to_string(i), prepares));
     }
     static CEGUI::Window* menu() { return QNL::WindowManager::getInstance()->getMenuWindow()->getRoot(); }
-    static QNL::WindowConfirmation* dialog() { return QNL::WindowManager::getInstance()->getConfirmationWindow(); }
+    static QNL::WindowConfirmation* dialog() {
+        return QNL::WindowManager::getInstance()->getConfirmationWindow();
+    }
     static void hideModal() {
         menu()->setVisible(false);
         dialog()->getRoot()->setVisible(false);
@@ -121,7 +124,8 @@ TEST_F(GameInputKeys, InCityModeKeysOneToFourSetTheSpeedAndTheOthersResetTheTool
     EXPECT_EQ(takeCalls(), Calls()); // no citizen: nothing prepared or used
 
     // Typing in an edit box: key 1 keeps the speed and acts as an ability key.
-    CEGUI::Window* edit = CEGUI::WindowManager::getSingleton().createWindow("GameSkin1/Editbox", "keysTestEdit");
+    CEGUI::Window* edit =
+        CEGUI::WindowManager::getSingleton().createWindow("GameSkin1/Editbox", "keysTestEdit");
     GUI::Manager::getInstance()->getLayer("main")->addChild(edit);
     edit->activate();
     ASSERT_TRUE(QNL::isEditboxActive());
@@ -152,7 +156,8 @@ TEST_F(GameInputKeys, InFirstPersonAnAbilityIsPreparedOrUsedAtTheCitizensFeet) {
     game.workerControlled = worker.get();
     QNL::btnAbility2();
     EXPECT_EQ(takeCalls(), Calls({"ability1 prepare 12,5,34", "ability1 activate 12,5,34"}));
-    for (const char* line : {"ability 1 OK", "worker Ada OK", "Activate ability 1", "Activate ability 1 done"})
+    for (const char* line :
+         {"ability 1 OK", "worker Ada OK", "Activate ability 1", "Activate ability 1 done"})
         EXPECT_TRUE(testsupport::logHas(line)) << line;
 
     // While one ability recharges, none is used.
@@ -214,7 +219,8 @@ TEST_F(GameInputKeys, HotKeysHonourTheirModifiersAndTheMenu) {
 TEST_F(GameInputKeys, EscapeStepsBackFromTheQuestionToTheSelectionTheToolAndTheMenu) {
     QNL::Game& game = QNL::Game::instance();
     bool confirmed = false;
-    dialog()->show(L"@confirm_quit@", [&confirmed] { confirmed = true; }, false);
+    dialog()->show(
+        L"@confirm_quit@", [&confirmed] { confirmed = true; }, false);
     KeysTestObject selected;
     game.selectObject(&selected);
     useTool(5);
@@ -300,7 +306,8 @@ TEST_F(GameInputKeys, EnterAnswersTheQuestionYesAndNothingElse) {
     QNL::showInGameMenu();
     QNL::btnEnter(); // another modal window
     hideModal();
-    dialog()->show(L"@confirm_quit@", [&confirmed] { ++confirmed; }, false);
+    dialog()->show(
+        L"@confirm_quit@", [&confirmed] { ++confirmed; }, false);
     EXPECT_EQ(dialog()->getState(), QNL::WindowConfirmation::Waiting);
     QNL::btnEnter();
     EXPECT_EQ(dialog()->getState(), QNL::WindowConfirmation::AnsweredYes);
@@ -317,9 +324,9 @@ TEST_F(GameInputKeys, TheHotKeyTableInstallsInOrderAndGivesTheFixedKeysBack) {
     const struct {
         int key;
         KeysTestHandler handler;
-    } defaults[] = {{19, QNL::btnBuildRotate}, {87, QNL::btnGuiVisibleDown}, {57, QNL::btnPause},
-                    {2, QNL::btnAbility1},     {3, QNL::btnAbility2},        {4, QNL::btnAbility3},
-                    {5, QNL::btnAbility4},     {6, QNL::btnAbility5},        {7, QNL::btnAbility6},
+    } defaults[] = {{19, QNL::btnBuildRotate},     {87, QNL::btnGuiVisibleDown}, {57, QNL::btnPause},
+                    {2, QNL::btnAbility1},         {3, QNL::btnAbility2},        {4, QNL::btnAbility3},
+                    {5, QNL::btnAbility4},         {6, QNL::btnAbility5},        {7, QNL::btnAbility6},
                     {DIK_ESCAPE, QNL::btnMenuDown}};
     for (const auto& entry : defaults)
         EXPECT_EQ(input->pressedHandlers[entry.key], entry.handler) << entry.key;
@@ -390,7 +397,9 @@ TEST_F(GameInputFailure, AFailingHandlerIsReportedUnderItsNameAndStops) {
         ThrowingTool() : QNL::Action(5) { controller = std::make_unique<Controller>(); }
         void rotate() override { throw std::runtime_error("rotate broke"); }
         struct Controller : QNL::ActionController {
-            void onRawMouseDown(const QNL::Camera*, int, int, int) override { throw std::runtime_error("press broke"); }
+            void onRawMouseDown(const QNL::Camera*, int, int, int) override {
+                throw std::runtime_error("press broke");
+            }
         };
     };
     const struct {
@@ -471,8 +480,8 @@ CEGUI::ItemListbox* keysTestList(const std::string& name, int items) {
     if (!registered) {
         CEGUI::WidgetLookManager::getSingleton().parseLookNFeelSpecificationFromString(keysTestListLook);
         CEGUI::WindowFactoryManager& factories = CEGUI::WindowFactoryManager::getSingleton();
-        factories.addFalagardWindowMapping("KeysTest/ItemListbox", "CEGUI/ItemListbox", "KeysTest/ItemListbox",
-                                           "Core/ItemListbox");
+        factories.addFalagardWindowMapping("KeysTest/ItemListbox", "CEGUI/ItemListbox",
+                                           "KeysTest/ItemListbox", "Core/ItemListbox");
         factories.addFalagardWindowMapping("KeysTest/ItemEntry", "CEGUI/ItemEntry", "KeysTest/ItemEntry",
                                            "Core/ItemEntry");
         registered = true;
@@ -480,7 +489,8 @@ CEGUI::ItemListbox* keysTestList(const std::string& name, int items) {
     CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
     auto* list = static_cast<CEGUI::ItemListbox*>(windows.createWindow("KeysTest/ItemListbox", name));
     // Room for three items.
-    list->setArea(CEGUI::URect(CEGUI::UDim(0, 10), CEGUI::UDim(0, 10), CEGUI::UDim(0, 210), CEGUI::UDim(0, 70)));
+    list->setArea(
+        CEGUI::URect(CEGUI::UDim(0, 10), CEGUI::UDim(0, 10), CEGUI::UDim(0, 210), CEGUI::UDim(0, 70)));
     GUI::Manager::getInstance()->getLayer("main")->addChild(list);
     for (int i = 0; i < items; ++i)
         list->addItem(static_cast<CEGUI::ItemEntry*>(windows.createWindow("KeysTest/ItemEntry")));

@@ -3,8 +3,8 @@
 // flags and the game's state; and what initInput stores.
 #include "GameInputTestSupport.h"
 
-#include <engine/gui/InputManager.h>
 #include <engine/core/MathUtils.h>
+#include <engine/gui/InputManager.h>
 
 #include <plat/dinput.h>
 #include <plat/testing/dinput.h>
@@ -25,7 +25,8 @@ D3DXVECTOR3 mouseTestSettledEye(QNL::CameraBase* camera) {
 }
 
 D3DXVECTOR3 mouseTestOrbit(float angleX, float angleY, float dist, const D3DXVECTOR3& point) {
-    return D3DXVECTOR3(point.x + std::cos(angleY) * std::sin(angleX) * dist, point.y + std::cos(angleX) * dist,
+    return D3DXVECTOR3(point.x + std::cos(angleY) * std::sin(angleX) * dist,
+                       point.y + std::cos(angleX) * dist,
                        point.z + std::sin(angleY) * std::sin(angleX) * dist);
 }
 
@@ -53,9 +54,12 @@ TEST_F(GameInputMouse, InitInputStoresTheMouseHandlersAndTheFixedKeysAfterTheDev
         int key;
         QNL::InputManager::KeyHandler handler;
     } stored[] = {
-        {input->heldHandlers, DIK_UP, QNL::btnPressedUp},    {input->heldHandlers, DIK_DOWN, QNL::btnPressedDown},
-        {input->releasedHandlers, DIK_UP, QNL::btnUp},       {input->releasedHandlers, DIK_DOWN, QNL::btnUp},
-        {input->pressedHandlers, DIK_ESCAPE, QNL::btnMenuDown}, {input->pressedHandlers, DIK_RETURN, QNL::btnEnter},
+        {input->heldHandlers, DIK_UP, QNL::btnPressedUp},
+        {input->heldHandlers, DIK_DOWN, QNL::btnPressedDown},
+        {input->releasedHandlers, DIK_UP, QNL::btnUp},
+        {input->releasedHandlers, DIK_DOWN, QNL::btnUp},
+        {input->pressedHandlers, DIK_ESCAPE, QNL::btnMenuDown},
+        {input->pressedHandlers, DIK_RETURN, QNL::btnEnter},
         {input->pressedHandlers, DIK_NUMPADENTER, QNL::btnEnter},
     };
     int count = 0;
@@ -86,13 +90,21 @@ TEST_F(GameInputMouse, ButtonsReachTheGuiByTheMouseHandAndTheControllerByDeviceN
         Calls down;
         Calls up;
     } cases[] = {
-        {true, 0, {"gui down Left", "tool gui down 0", "tool down 0 at 200,150"},
+        {true,
+         0,
+         {"gui down Left", "tool gui down 0", "tool down 0 at 200,150"},
          {"gui up Left", "tool gui up 0", "tool up 0 at 200,150"}},
-        {true, 1, {"gui down Right", "tool gui down 1", "tool down 1 at 200,150"},
+        {true,
+         1,
+         {"gui down Right", "tool gui down 1", "tool down 1 at 200,150"},
          {"gui up Right", "tool gui up 1", "tool up 1 at 200,150"}},
-        {false, 0, {"gui down Right", "tool gui down 1", "tool down 0 at 200,150"},
+        {false,
+         0,
+         {"gui down Right", "tool gui down 1", "tool down 0 at 200,150"},
          {"gui up Right", "tool gui up 1", "tool up 0 at 200,150"}},
-        {false, 1, {"gui down Left", "tool gui down 0", "tool down 1 at 200,150"},
+        {false,
+         1,
+         {"gui down Left", "tool gui down 0", "tool down 1 at 200,150"},
          {"gui up Left", "tool gui up 0", "tool up 1 at 200,150"}},
         // The middle and further buttons never reach the GUI.
         {true, 2, {"tool down 2 at 200,150"}, {"tool up 2 at 200,150"}},
@@ -101,7 +113,8 @@ TEST_F(GameInputMouse, ButtonsReachTheGuiByTheMouseHandAndTheControllerByDeviceN
     useTool();
     moveGuiCursor(200, 150);
     for (const auto& c : cases) {
-        const std::string name = std::to_string(c.button) + (c.rightHanded ? " right-handed" : " left-handed");
+        const std::string name =
+            std::to_string(c.button) + (c.rightHanded ? " right-handed" : " left-handed");
         QNL::mouseRightHanded = c.rightHanded;
         QNL::funcMouseDown(c.button);
         EXPECT_EQ(takeCalls(), c.down) << name;
@@ -129,7 +142,8 @@ TEST_F(GameInputMouse, APressNeedsTheCursorInsideAndTheClickMaskButTheReleaseIsA
     QNL::funcMouseDown(1);
     EXPECT_EQ(takeCalls(), Calls());
     QNL::funcMouseUp(1);
-    EXPECT_EQ(takeCalls(), Calls({"gui up Right", "tool up 1 at 200,150"})); // the root's release is masked too
+    EXPECT_EQ(takeCalls(),
+              Calls({"gui up Right", "tool up 1 at 200,150"})); // the root's release is masked too
     placeCursor(50, 150);
     QNL::funcMouseDown(2);
     EXPECT_EQ(takeCalls(), Calls({"tool down 2 at 50,150"}));
@@ -165,7 +179,8 @@ TEST_F(GameInputMouse, MovesPlaceTheGuiCursorTurnTheCameraAndReachTheController)
     const float angleY = -10.0f * QNL::kPi / 180.0f;
     EXPECT_NEAR(cam->angleX, angleX, 1e-5f);
     EXPECT_NEAR(cam->angleY, angleY, 1e-5f);
-    mouseTestExpectNear(mouseTestSettledEye(cam), mouseTestOrbit(angleX, angleY, 35.0f, cam->getLookTo()), "eye");
+    mouseTestExpectNear(mouseTestSettledEye(cam), mouseTestOrbit(angleX, angleY, 35.0f, cam->getLookTo()),
+                        "eye");
 
     // With the view scaled up by the GUI scale, the GUI gets the cursor divided by it.
     GUI::Manager::getInstance()->resize(1500, 1000);
@@ -199,8 +214,10 @@ TEST_F(GameInputMouse, TheCameraTurnsOnlyInItsModeWithTheSecondaryButtonOrInFirs
         {"left-handed: button 1 does not", 0, QNL::CAMERA_CITY_MODE, 1, false, 0, 0, false, false, true},
         {"city in background only", 0, QNL::CAMERA_CITY_MODE, 1, true, 16, 0, false, true, true},
         {"city deactivated", 0, QNL::CAMERA_CITY_MODE, 1, true, 1, 0, false, false, true},
-        {"city, rotation ignored", 0, QNL::CAMERA_CITY_MODE, 1, true, 0, QNL::CAMERA_IGNORE_ROTATE, false, false, true},
-        {"city, tool ignored", 0, QNL::CAMERA_CITY_MODE, 1, true, 0, QNL::CAMERA_IGNORE_ACTION, false, true, false},
+        {"city, rotation ignored", 0, QNL::CAMERA_CITY_MODE, 1, true, 0, QNL::CAMERA_IGNORE_ROTATE, false,
+         false, true},
+        {"city, tool ignored", 0, QNL::CAMERA_CITY_MODE, 1, true, 0, QNL::CAMERA_IGNORE_ACTION, false, true,
+         false},
         {"city mode, transition camera", 0, QNL::CAMERA_TO_CITY_MODE, 1, true, 0, 0, false, false, true},
         {"first person, no button", 1, QNL::CAMERA_CITIZEN_MODE, -1, true, 0, 0, false, true, true},
         {"first person, pickup window open", 1, QNL::CAMERA_CITIZEN_MODE, -1, true, 0, 0, true, false, true},
@@ -243,11 +260,34 @@ TEST_F(GameInputMouse, TheWheelZoomsTheCityCameraThroughTheGuiAndReachesTheTool)
         Calls calls;
     } cases[] = {
         {"notch in", 120, true, 0, QNL::CAMERA_CITY_MODE, 31.5f, {"gui wheel 3.000000", "tool wheel 120"}},
-        {"notch out", -120, true, 0, QNL::CAMERA_CITY_MODE, 38.5f, {"gui wheel -3.000000", "tool wheel -120"}},
+        {"notch out",
+         -120,
+         true,
+         0,
+         QNL::CAMERA_CITY_MODE,
+         38.5f,
+         {"gui wheel -3.000000", "tool wheel -120"}},
         {"outside the window", 120, false, 0, QNL::CAMERA_CITY_MODE, 35.0f, {"tool wheel 120"}},
-        {"scroll ignored", 120, true, QNL::CAMERA_IGNORE_SCROLL, QNL::CAMERA_CITY_MODE, 35.0f, {"tool wheel 120"}},
-        {"tool ignored", 120, true, QNL::CAMERA_IGNORE_ACTION, QNL::CAMERA_CITY_MODE, 31.5f, {"gui wheel 3.000000"}},
-        {"not the city camera", 120, true, 0, QNL::CAMERA_TO_CITY_MODE, 35.0f,
+        {"scroll ignored",
+         120,
+         true,
+         QNL::CAMERA_IGNORE_SCROLL,
+         QNL::CAMERA_CITY_MODE,
+         35.0f,
+         {"tool wheel 120"}},
+        {"tool ignored",
+         120,
+         true,
+         QNL::CAMERA_IGNORE_ACTION,
+         QNL::CAMERA_CITY_MODE,
+         31.5f,
+         {"gui wheel 3.000000"}},
+        {"not the city camera",
+         120,
+         true,
+         0,
+         QNL::CAMERA_TO_CITY_MODE,
+         35.0f,
          {"gui wheel 3.000000", "tool wheel 120"}},
     };
     useTool();

@@ -8,8 +8,8 @@
 
 #include <game/actions/ActionManager.h>
 #include <game/app/WndFunc.h>
-#include <game/input/GameInput.h>
 #include <game/frame/GameFlow.h>
+#include <game/input/GameInput.h>
 #include <game/ui/WindowFunctions.h>
 #include <game/ui/WindowManager.h>
 
@@ -29,7 +29,9 @@ inline std::vector<std::string>& calls() {
     return list;
 }
 
-inline void record(const std::string& call) { calls().push_back(call); }
+inline void record(const std::string& call) {
+    calls().push_back(call);
+}
 
 inline std::vector<std::string> takeCalls() {
     std::vector<std::string> taken;
@@ -37,7 +39,9 @@ inline std::vector<std::string> takeCalls() {
     return taken;
 }
 
-inline std::string at(int x, int y) { return " at " + std::to_string(x) + "," + std::to_string(y); }
+inline std::string at(int x, int y) {
+    return " at " + std::to_string(x) + "," + std::to_string(y);
+}
 
 class RecordingController : public QNL::ActionController {
 public:
@@ -58,7 +62,8 @@ public:
 
 class RecordingTool : public QNL::Action {
 public:
-    RecordingTool(uint32_t type, bool resting, bool withController = true) : QNL::Action(type), resting_(resting) {
+    RecordingTool(uint32_t type, bool resting, bool withController = true)
+        : QNL::Action(type), resting_(resting) {
         if (withController)
             controller = std::make_unique<RecordingController>();
     }
