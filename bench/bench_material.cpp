@@ -86,7 +86,8 @@ bool benchMountPacks() {
         const fs::path folder = fs::temp_directory_path() / ("bench_material_" + std::to_string(::getpid()));
         fs::create_directories(folder);
         for (const char* pack : {"msm.pak", "shaders.pak"})
-            fs::copy_file(fs::path(BRK_PACKS_DIR) / pack, folder / pack, fs::copy_options::overwrite_existing);
+            fs::copy_file(fs::path(BRK_PACKS_DIR) / pack, folder / pack,
+                          fs::copy_options::overwrite_existing);
         fs::current_path(folder);
         QNL::openLogFile();
         int checksum = 0;
@@ -137,7 +138,8 @@ void BM_BuildShippedShemesCold(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildShippedShemesCold)->Arg(1)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same schemes built again: every text is found in the shader cache by its checksums.
+// The same schemes built again while their shaders are held (as their materials hold them):
+// every text is found in the shader cache by its checksums.
 void BM_BuildShippedShemesWarm(benchmark::State& state) {
     if (!benchMountPacks()) {
         state.SkipWithError("packs");
@@ -145,12 +147,16 @@ void BM_BuildShippedShemesWarm(benchmark::State& state) {
     }
     benchFreshGraphics(benchWorkers(state));
     std::vector<QNL::RefPtr<QNL::MaterialSheme>> shemes;
-    for (const std::wstring& name : benchShemeNames())
+    std::vector<QNL::PassShaderSet> held;
+    for (const std::wstring& name : benchShemeNames()) {
         shemes.push_back(QNL::Graphics::getInstance()->LoadMatSheme(0, name));
+        held.insert(held.end(), std::begin(shemes.back()->m_passes), std::end(shemes.back()->m_passes));
+    }
     for (auto _ : state)
         for (const QNL::RefPtr<QNL::MaterialSheme>& sheme : shemes)
             benchmark::DoNotOptimize(sheme->build());
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(shemes.size()));
+    held.clear();
     shemes.clear();
     QNL::Graphics::destroyInstance();
 }
@@ -200,8 +206,8 @@ void BM_PassShaderHlslToSpirv(benchmark::State& state) {
     for (auto _ : state) {
         ID3DBlob* code = nullptr;
         ID3DBlob* messages = nullptr;
-        const HRESULT hr = D3DCompile(shader.source.data(), shader.source.size(), "bench pass", nullptr, nullptr,
-                                      shader.entry, shader.profile, 0, 0, &code, &messages);
+        const HRESULT hr = D3DCompile(shader.source.data(), shader.source.size(), "bench pass", nullptr,
+                                      nullptr, shader.entry, shader.profile, 0, 0, &code, &messages);
         if (messages)
             messages->Release();
         if (FAILED(hr) || !code) {
@@ -223,8 +229,8 @@ void BM_PassShaderSpirvToGlsl(benchmark::State& state) {
     const BenchPassShader& shader = shaders[size_t(state.range(0))];
     state.SetLabel(shader.profile);
     ID3DBlob* code = nullptr;
-    if (FAILED(D3DCompile(shader.source.data(), shader.source.size(), "bench pass", nullptr, nullptr, shader.entry,
-                          shader.profile, 0, 0, &code, nullptr)) ||
+    if (FAILED(D3DCompile(shader.source.data(), shader.source.size(), "bench pass", nullptr, nullptr,
+                          shader.entry, shader.profile, 0, 0, &code, nullptr)) ||
         !code) {
         state.SkipWithError("D3DCompile failed");
         return;
@@ -233,7 +239,8 @@ void BM_PassShaderSpirvToGlsl(benchmark::State& state) {
     for (auto _ : state) {
         cache.clear();
         std::string error;
-        auto stage = cache.get(static_cast<const uint8_t*>(code->GetBufferPointer()), code->GetBufferSize(), &error);
+        auto stage =
+            cache.get(static_cast<const uint8_t*>(code->GetBufferPointer()), code->GetBufferSize(), &error);
         if (!stage) {
             state.SkipWithError(error.c_str());
             break;

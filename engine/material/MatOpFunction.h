@@ -16,8 +16,7 @@ struct MatOpFunctionText {
     const wchar_t* suffix;
 };
 
-template <class Derived>
-class MatOpFunction : public MatOpKind<Derived> {
+template <class Derived> class MatOpFunction : public MatOpKind<Derived> {
 public:
     using MatOpKind<Derived>::MatOpKind;
 

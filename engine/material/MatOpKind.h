@@ -8,8 +8,7 @@
 
 namespace QNL {
 
-template <class Derived, class Base = MatOp>
-class MatOpKind : public Base {
+template <class Derived, class Base = MatOp> class MatOpKind : public Base {
 public:
     using Base::Base;
 

@@ -67,8 +67,8 @@ bool Material::Load(bool asyncTextures) {
             });
             if (parsed.status != pugi::status_ok) {
                 QLOG(0) << "Material::Load load XML failed!";
-                QLOG(2) << "Material::Load(" << wideToNarrow(name) << ") " << parsed.description() << " at offset "
-                        << parsed.offset;
+                QLOG(2) << "Material::Load(" << wideToNarrow(name) << ") " << parsed.description()
+                        << " at offset " << parsed.offset;
                 result = false;
                 return;
             }

@@ -34,7 +34,7 @@ struct ShemeAssignment {
 
 // The output node's inputs in the order they are assigned; all of them in the G-buffer pass.
 const ShemeAssignment shemeAssignments[] = {
-    {5, L"Alpha", L"1.0f", true},    {1, L"Normal", L"float4(0, 0, 1, 0)", false},
+    {5, L"Alpha", L"1.0f", true},     {1, L"Normal", L"float4(0, 0, 1, 0)", false},
     {2, L"Specular", L"0.7f", false}, {3, L"SpecPower", L"0.0f", false},
     {4, L"Glow", L"0.0f", false},     {0, L"Diffuse", L"0.5f", false},
 };
@@ -142,7 +142,8 @@ void MaterialSheme::writeAssignments() {
         if (output) {
             const std::wstring expression = getInputExpression(uid, row.input);
             if (!expression.empty())
-                value = getInputDimension(uid, row.input) == 3 ? L"float4(" + expression + L", 0)" : expression;
+                value =
+                    getInputDimension(uid, row.input) == 3 ? L"float4(" + expression + L", 0)" : expression;
         }
         if (value.empty())
             value = row.defaultValue;
@@ -163,22 +164,23 @@ std::wstring MaterialSheme::passText(const std::wstring& baseText) const {
     for (int slot = 0; slot < textureSlots; ++slot) {
         if (!(m_passTextureMask[pass] & (1u << slot)))
             continue;
-        text += shemeTextureType(m_textureFiles[slot]) + shemeWidenText(getTexSlotName(slot)) + L" : register(t" +
-                std::to_wstring(slot) + L");\n";
+        text += shemeTextureType(m_textureFiles[slot]) + shemeWidenText(getTexSlotName(slot)) +
+                L" : register(t" + std::to_wstring(slot) + L");\n";
         declared = true;
     }
     if (declared)
         text += L"#define USE_TEXTURES\n";
     text += L"\n";
     text += baseText;
-    text += L"MatParamsStruct GetMaterialSetup(VOut Input, float3 View, float2 screenPos, bool bIsFrontFace)\n{\n"
-            L"\tMatParamsStruct MatParams;\n"
-            L"#ifdef USE_TEXTURES\n"
-            L"\tfloat3x3 world2view = (float3x3)g_mView;\n"
-            L"\tfloat3x3 local2obj = float3x3(Input.t, Input.b, Input.n);\n"
-            L"\tfloat3x3 obj2world = float3x3(Input.world1, Input.world2, Input.world3);\n"
-            L"\tfloat3x3 local2world = mul(local2obj, obj2world);\n"
-            L"\tfloat3x3 local2view = mul(local2world, world2view);\n";
+    text +=
+        L"MatParamsStruct GetMaterialSetup(VOut Input, float3 View, float2 screenPos, bool bIsFrontFace)\n{\n"
+        L"\tMatParamsStruct MatParams;\n"
+        L"#ifdef USE_TEXTURES\n"
+        L"\tfloat3x3 world2view = (float3x3)g_mView;\n"
+        L"\tfloat3x3 local2obj = float3x3(Input.t, Input.b, Input.n);\n"
+        L"\tfloat3x3 obj2world = float3x3(Input.world1, Input.world2, Input.world3);\n"
+        L"\tfloat3x3 local2world = mul(local2obj, obj2world);\n"
+        L"\tfloat3x3 local2view = mul(local2world, world2view);\n";
     if (getShaderOption("normals") == "default")
         text += L"#define TRANSFORM_NORMAL normalize(mul(-MatParams.Normal.xyz, local2view))\n";
     else

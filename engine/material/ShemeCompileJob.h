@@ -12,8 +12,7 @@
 
 namespace QNL {
 
-template <class ShaderT>
-class ShemeCompileJob : public AsyncJob {
+template <class ShaderT> class ShemeCompileJob : public AsyncJob {
 public:
     ShemeCompileJob(const char* jobName, RefPtr<ShaderT>* target, std::string source, std::string label)
         : AsyncJob(jobName), m_target(target), m_source(std::move(source)), m_label(std::move(label)) {}

@@ -1,8 +1,8 @@
 // The job that compiles a scheme pass's vertex shader ("vs_main", "vs_5_0") from the pass text.
 #pragma once
 
-#include "engine/material/VertexShader.h"
 #include "engine/material/ShemeCompileJob.h"
+#include "engine/material/VertexShader.h"
 #include "engine/render/Graphics.h"
 
 #include <string>

@@ -56,7 +56,8 @@ void initRender() {
 }
 
 void loadMaterials() {
-    if (!rendererResources.materials.empty() || !Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
+    if (!rendererResources.materials.empty() || !Graphics::hasInstance() ||
+        !Graphics::getInstance()->hasDevice())
         return;
     std::vector<std::wstring> names;
     if (Trove::get()->GetFiles(L"materials", names) != TROVE_OK)

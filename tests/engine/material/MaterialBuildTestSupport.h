@@ -24,7 +24,8 @@ inline void mountMaterialPacks() {
         return;
     mounted = true;
     std::filesystem::create_directories("packs");
-    const char* const packs[][2] = {{"msm.pak", "msm"}, {"shaders.pak", "shaders"}, {"materials.pak", "materials"}};
+    const char* const packs[][2] = {
+        {"msm.pak", "msm"}, {"shaders.pak", "shaders"}, {"materials.pak", "materials"}};
     for (const auto& pack : packs) {
         std::filesystem::copy_file(std::filesystem::path(BRK_PACKS_DIR) / pack[0],
                                    std::filesystem::path("packs") / pack[0],
@@ -33,7 +34,7 @@ inline void mountMaterialPacks() {
         const std::string path = std::string("packs/") + pack[0];
         const std::string folder = pack[1];
         EXPECT_EQ(Trove::get()->AddFolder(std::wstring(path.begin(), path.end()),
-                                               std::wstring(folder.begin(), folder.end()), checksum),
+                                          std::wstring(folder.begin(), folder.end()), checksum),
                   TROVE_OK)
             << path;
     }
@@ -52,7 +53,8 @@ inline std::vector<std::wstring> shippedShemes() {
 // A scheme of the output node alone, or (coloured) with a Constant3 (0.25, 0.5, 0.75)
 // feeding Diffuse; extra elements follow the graph.
 inline std::string flatShemeText(const std::string& extra, bool coloured = false) {
-    std::string text = "<operators>\n  <Material UID=\"10000000000000000000000000000001\" x=\"0\" y=\"0\"/>\n";
+    std::string text =
+        "<operators>\n  <Material UID=\"10000000000000000000000000000001\" x=\"0\" y=\"0\"/>\n";
     if (coloured)
         text += "  <Constant3 UID=\"20000000000000000000000000000002\" x=\"-200\" y=\"0\" val0=\"0.25\" "
                 "val1=\"0.5\" val2=\"0.75\"/>\n";
@@ -66,7 +68,8 @@ inline std::string flatShemeText(const std::string& extra, bool coloured = false
 // The output node with a Texture node of slot 3 feeding Diffuse.
 inline std::string texturedShemeText(const std::string& extra) {
     return "<operators>\n  <Material UID=\"10000000000000000000000000000001\" x=\"0\" y=\"0\"/>\n"
-           "  <Texture UID=\"30000000000000000000000000000003\" x=\"-200\" y=\"0\" str=\"3\"/>\n</operators>\n"
+           "  <Texture UID=\"30000000000000000000000000000003\" x=\"-200\" y=\"0\" "
+           "str=\"3\"/>\n</operators>\n"
            "<connections>\n  <connection outUID=\"30000000000000000000000000000003\" outSlot=\"0\" "
            "inUID=\"10000000000000000000000000000001\" inSlot=\"0\"/>\n</connections>\n" +
            extra + "\n";
@@ -136,7 +139,8 @@ protected:
         camera.setProjection(identity);
         EXPECT_TRUE(rd->setCamera(&camera));
         const float clear[4] = {float(clearColour & 0xFF) / 255.0f, float((clearColour >> 8) & 0xFF) / 255.0f,
-                                float((clearColour >> 16) & 0xFF) / 255.0f, float(clearColour >> 24) / 255.0f};
+                                float((clearColour >> 16) & 0xFF) / 255.0f,
+                                float(clearColour >> 24) / 255.0f};
         rd->clearTexture(target, D3DXVECTOR4(clear[0], clear[1], clear[2], clear[3]));
         rd->setBlendState(blendState());
         rd->setDepthStencilState(depthState(), 0);

@@ -32,16 +32,32 @@ TEST_F(MaterialFileTest, badFilesTakeTheirFailurePathWithALogLine) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"missing", nullptr, false, nullptr, {"QNL::Material::Load(materials/missing.mtl) FAILED! File not found!"}},
-        {"malformed", "<sheme res=\"msm/water.msm\"/><texture slot=\"0\" res=\"a.dds\"></sheme>", false, nullptr,
+        {"missing",
+         nullptr,
+         false,
+         nullptr,
+         {"QNL::Material::Load(materials/missing.mtl) FAILED! File not found!"}},
+        {"malformed",
+         "<sheme res=\"msm/water.msm\"/><texture slot=\"0\" res=\"a.dds\"></sheme>",
+         false,
+         nullptr,
          {"Material::Load load XML failed!", "Material::Load(materials/malformed.mtl) "}},
-        {"truncated", "<sheme res=\"msm/wat", false, nullptr,
+        {"truncated",
+         "<sheme res=\"msm/wat",
+         false,
+         nullptr,
          {"Material::Load load XML failed!", "Material::Load(materials/truncated.mtl) "}},
         {"empty", "", true, "default.msm", {"QNL::Material::Load() m_sheme.get()==NULL. Using Default.msm!"}},
         {"unknown", "<sheme res=\"msm/nosuch.msm\"/>", true, "msm/nosuch.msm", {}},
-        {"noscheme", "<texture slot=\"0\" res=\"textures/a.dds\"/>", true, "",
+        {"noscheme",
+         "<texture slot=\"0\" res=\"textures/a.dds\"/>",
+         true,
+         "",
          {"Material::Load(materials/noscheme.mtl) names no scheme"}},
-        {"wrapped", "<material><sheme res=\"msm/water.msm\"/></material>", true, "",
+        {"wrapped",
+         "<material><sheme res=\"msm/water.msm\"/></material>",
+         true,
+         "",
          {"Material::Load(materials/wrapped.mtl) names no scheme"}},
     };
     for (const Case& c : cases) {
@@ -72,15 +88,14 @@ TEST_F(MaterialFileTest, badFilesTakeTheirFailurePathWithALogLine) {
 }
 
 TEST_F(MaterialFileTest, textureElementsFollowTheirSlots) {
-    testsupport::writeFile("materials/slots.mtl",
-                           "<sheme res=\"msm/terrain.msm\"/>\n"
-                           "<texture slot=\"1\" res=\"textures/one.dds\"/>\n"
-                           "<texture slot=\"1\" res=\"textures/oneAgain.dds\"/>\n"
-                           "<texture slot=\"0x3\" res=\"textures/three.dds\"/>\n"
-                           "<texture slot=\"abc\" res=\"textures/zero.dds\"/>\n"
-                           "<texture slot=\"8\" res=\"textures/eight.dds\"/>\n"
-                           "<texture slot=\"-1\" res=\"textures/minus.dds\"/>\n"
-                           "<texture res=\"textures/noslot.dds\"/>\n");
+    testsupport::writeFile("materials/slots.mtl", "<sheme res=\"msm/terrain.msm\"/>\n"
+                                                  "<texture slot=\"1\" res=\"textures/one.dds\"/>\n"
+                                                  "<texture slot=\"1\" res=\"textures/oneAgain.dds\"/>\n"
+                                                  "<texture slot=\"0x3\" res=\"textures/three.dds\"/>\n"
+                                                  "<texture slot=\"abc\" res=\"textures/zero.dds\"/>\n"
+                                                  "<texture slot=\"8\" res=\"textures/eight.dds\"/>\n"
+                                                  "<texture slot=\"-1\" res=\"textures/minus.dds\"/>\n"
+                                                  "<texture res=\"textures/noslot.dds\"/>\n");
     const RefPtr<Material> material = graphics().LoadMaterial(0, false, L"materials/slots.mtl");
     ASSERT_TRUE(material && material->m_sheme);
     std::vector<int32_t> slots;
@@ -137,7 +152,8 @@ TEST_F(MaterialFileTest, aRebuiltSchemeReachesItsMaterialsAndTheirCombinations) 
     material->m_sheme->m_shaderFile = L"shaders/rebuilt.hlsl";
     ASSERT_TRUE(material->m_sheme->build());
     for (int pass = 0; pass < MaterialSheme::passCount; ++pass)
-        EXPECT_EQ(material->m_passes[pass].pixelShader.get(), material->m_sheme->m_passes[pass].pixelShader.get());
+        EXPECT_EQ(material->m_passes[pass].pixelShader.get(),
+                  material->m_sheme->m_passes[pass].pixelShader.get());
     EXPECT_NE(material->m_passes[1].pixelShader->source.find("fileTestRebuilt"), std::string::npos);
     EXPECT_EQ(ShadersCombinationRegistry::instance().size(), combinations + 2);
 }

@@ -53,8 +53,8 @@ TEST_F(BuildTest, everyShippedSchemeBuildsEachEnabledPassIntoWorkingShaders) {
                 EXPECT_EQ(set.pixelShader->alphaClip, sheme->m_alphaClip) << label;
                 EXPECT_EQ(set.textureMask, sheme->m_passTextureMask[pass]) << label;
                 EXPECT_FALSE(set.hullShader || set.domainShader);
-                EXPECT_EQ(set.pixelShader->name,
-                          "material sheme=[" + sheme->getNarrowName() + "] pass=[" + std::to_string(pass) + "]");
+                EXPECT_EQ(set.pixelShader->name, "material sheme=[" + sheme->getNarrowName() + "] pass=[" +
+                                                     std::to_string(pass) + "]");
             }
             // Asked again: the registered scheme, not a second build.
             EXPECT_EQ(graphics().LoadMatSheme(flags, file).get(), sheme.get()) << label;
@@ -114,10 +114,13 @@ TEST_F(BuildTest, aSchemeWithoutConnectionsAssignsTheDefaultsInTableOrder) {
     std::vector<std::wstring> lines;
     for (const ShemeCodeLine& line : sheme->m_codeLines)
         lines.push_back(line.line);
-    const std::vector<std::wstring> expected = {
-        L"MatParams.Alpha = 1.0f",   L"MatParams.Normal = float4(0, 0, 1, 0)", L"MatParams.Specular = 0.7f",
-        L"MatParams.SpecPower = 0.0f", L"MatParams.Glow = 0.0f",               L"MatParams.Diffuse = 0.5f",
-        L"MatParams.Normal.xyz = TRANSFORM_NORMAL"};
+    const std::vector<std::wstring> expected = {L"MatParams.Alpha = 1.0f",
+                                                L"MatParams.Normal = float4(0, 0, 1, 0)",
+                                                L"MatParams.Specular = 0.7f",
+                                                L"MatParams.SpecPower = 0.0f",
+                                                L"MatParams.Glow = 0.0f",
+                                                L"MatParams.Diffuse = 0.5f",
+                                                L"MatParams.Normal.xyz = TRANSFORM_NORMAL"};
     EXPECT_EQ(lines, expected);
     const std::string text = wideToNarrow(sheme->passText(L"<base>\n"));
     EXPECT_TRUE(buildTestStartsWith(text, "#define TEXTURE_SLOTS_IN_SHEME 8\n#define PASS_GBUFF\n\n<base>\n"))
@@ -139,12 +142,17 @@ TEST_F(BuildTest, definesFollowWindAlphaClipSkinningAndTheNormalsOption) {
         std::vector<std::string> absent;
     };
     const Case cases[] = {
-        {"<wind/><alphaclip value=\"0.5\"/>", 0, "world",
-         {"#define TEXTURE_SLOTS_IN_SHEME 8\n#define WIND_ANIMATION\n#define ALPHA_TEST\n#define ALPHA_CLIP 0.5\n"
+        {"<wind/><alphaclip value=\"0.5\"/>",
+         0,
+         "world",
+         {"#define TEXTURE_SLOTS_IN_SHEME 8\n#define WIND_ANIMATION\n#define ALPHA_TEST\n#define ALPHA_CLIP "
+          "0.5\n"
           "#define PASS_GBUFF\n",
           "normalize(mul(-MatParams.Normal.xyz, local2world))"},
          {"#define USE_SKELETON"}},
-        {"<alphaclip value=\"0.3\"/>", 1, "default",
+        {"<alphaclip value=\"0.3\"/>",
+         1,
+         "default",
          {"#define ALPHA_CLIP 0.300000012\n", "\n#define USE_SKELETON\n",
           "normalize(mul(-MatParams.Normal.xyz, local2view))"},
          {"#define WIND_ANIMATION"}},
@@ -154,7 +162,8 @@ TEST_F(BuildTest, definesFollowWindAlphaClipSkinningAndTheNormalsOption) {
         setShaderOption("normals", c.normals);
         const std::string file = "msm/defines" + std::to_string(n++) + ".msm";
         testsupport::writeFile(file, flatShemeText(c.extra));
-        const RefPtr<MaterialSheme> sheme = graphics().LoadMatSheme(c.flags, std::wstring(file.begin(), file.end()));
+        const RefPtr<MaterialSheme> sheme =
+            graphics().LoadMatSheme(c.flags, std::wstring(file.begin(), file.end()));
         ASSERT_TRUE(sheme);
         const std::string text = materialtest::lastPassText(*sheme);
         for (const std::string& part : c.present)
@@ -248,7 +257,8 @@ TEST_F(BuildTest, anHlslErrorLeavesThePassWithoutShadersAndNamesTheLine) {
     const size_t line = buildTestCount(text.substr(0, at), "\n") + 1;
     EXPECT_TRUE(logContains("material sheme=[msm/broken.msm] pass=[1](" + std::to_string(line) + ","))
         << line;
-    EXPECT_TRUE(logContains("Shader [material sheme=[msm/broken.msm] pass=[1]:ps_main:ps_5_0] compilaion errors"));
+    EXPECT_TRUE(
+        logContains("Shader [material sheme=[msm/broken.msm] pass=[1]:ps_main:ps_5_0] compilaion errors"));
 }
 
 TEST_F(BuildTest, aMissingBaseFileLeavesTheShadersAsTheyWere) {

@@ -11,9 +11,10 @@ using namespace QNL;
 using materialtest::BuildTest;
 
 TEST_F(BuildTest, loaderThreadsLoadEachMaterialAndSchemeOnce) {
-    const std::wstring materials[] = {L"materials/crystal.mtl", L"materials/water.mtl", L"materials/foliage.mtl",
-                                      L"materials/terrain.mtl"};
-    const std::wstring shemes[] = {L"msm/crystal.msm", L"msm/water.msm", L"msm/foliage.msm", L"msm/terrain.msm"};
+    const std::wstring materials[] = {L"materials/crystal.mtl", L"materials/water.mtl",
+                                      L"materials/foliage.mtl", L"materials/terrain.mtl"};
+    const std::wstring shemes[] = {L"msm/crystal.msm", L"msm/water.msm", L"msm/foliage.msm",
+                                   L"msm/terrain.msm"};
     constexpr int threadCount = 6;
     RefPtr<Material> gotMaterials[threadCount][4];
     RefPtr<MaterialSheme> gotShemes[threadCount][4];
