@@ -24,8 +24,10 @@ inline void mountMaterialPacks() {
         return;
     mounted = true;
     std::filesystem::create_directories("packs");
-    const char* const packs[][2] = {
-        {"msm.pak", "msm"}, {"shaders.pak", "shaders"}, {"materials.pak", "materials"}};
+    const char* const packs[][2] = {{"msm.pak", "msm"},
+                                    {"shaders.pak", "shaders"},
+                                    {"materials.pak", "materials"},
+                                    {"textures.pak", "textures"}};
     for (const auto& pack : packs) {
         std::filesystem::copy_file(std::filesystem::path(BRK_PACKS_DIR) / pack[0],
                                    std::filesystem::path("packs") / pack[0],

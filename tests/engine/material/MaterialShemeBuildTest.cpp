@@ -293,6 +293,26 @@ TEST_F(BuildTest, aMaterialOfAShippedSchemeDrawsOnLlvmpipe) {
     EXPECT_TRUE(plat::testing::gfx::journal().empty()) << plat::testing::gfx::journal().front();
 }
 
+TEST_F(BuildTest, theTerrainMaterialBindsItsTexturesAndDraws) {
+    const RefPtr<Material> material = graphics().LoadMaterial(0, false, L"materials/terrain.mtl");
+    ASSERT_TRUE(material && material->m_sheme);
+    ASSERT_EQ(material->m_textures.size(), 4u);
+    for (uint32_t slot = 0; slot < 4; ++slot) {
+        ASSERT_TRUE(material->getTexture(slot)) << slot;
+        EXPECT_TRUE(material->getTexture(slot)->isLoaded()) << slot;
+    }
+    EXPECT_NE(material->m_sheme->m_passes[1].textureMask, 0);
+    probe->calls.clear();
+    const std::vector<uint32_t> pixels = drawQuad(material.get(), 1);
+    EXPECT_GE(probe->count("PSSetShaderResources"), 1u);
+    ASSERT_EQ(pixels.size(), 32u * 32u);
+    EXPECT_NE(pixels[16 * 32 + 16], materialtest::clearColour);
+    EXPECT_EQ(pixels[2 * 32 + 2], materialtest::clearColour);
+    // Bound already: binding again changes nothing.
+    EXPECT_FALSE(material->bindTextures(*rd));
+    EXPECT_TRUE(plat::testing::gfx::journal().empty()) << plat::testing::gfx::journal().front();
+}
+
 TEST_F(BuildTest, aFlatSchemeDrawsItsExactColourAndAnEmptyPassDrawsNothing) {
     // Diffuse (0.25, 0.5, 0.75), alpha 1.
     testsupport::writeFile("msm/flat.msm", flatShemeText("", true));
