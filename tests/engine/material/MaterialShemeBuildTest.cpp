@@ -261,6 +261,34 @@ TEST_F(BuildTest, anHlslErrorLeavesThePassWithoutShadersAndNamesTheLine) {
         logContains("Shader [material sheme=[msm/broken.msm] pass=[1]:ps_main:ps_5_0] compilaion errors"));
 }
 
+TEST_F(BuildTest, aBaseFileWithoutAGeometryEntryLeavesOnlyTheGeometryShaderEmpty) {
+    std::string base = FS::readFile(L"shaders/base.hlsl").toString();
+    const size_t from = base.find("#ifdef GS\n");
+    const size_t to = base.find("#endif", from);
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+    base.erase(from, to + 6 - from);
+    ASSERT_EQ(base.find("gs_main"), std::string::npos);
+    testsupport::writeFile("shaders/nogs.hlsl", base);
+    testsupport::writeFile("msm/nogs.msm", flatShemeText("<shader>shaders/nogs.hlsl</shader>"));
+    const RefPtr<MaterialSheme> sheme = graphics().LoadMatSheme(1, L"msm/nogs.msm");
+    ASSERT_TRUE(sheme);
+    for (int pass = 0; pass < MaterialSheme::passCount; ++pass) {
+        EXPECT_FALSE(sheme->m_passes[pass].geometryShader) << pass;
+        ASSERT_TRUE(sheme->m_passes[pass].vertexShader && sheme->m_passes[pass].pixelShader) << pass;
+    }
+    // Flag bit 0: the skinned layout, which the instanced one is not.
+    const RefPtr<MaterialSheme> plain = graphics().LoadMatSheme(0, L"msm/nogs.msm");
+    ASSERT_TRUE(plain && plain->m_passes[1].vertexShader);
+    EXPECT_NE(plain->m_passes[1].vertexShader.get(), sheme->m_passes[1].vertexShader.get());
+    EXPECT_NE(sheme->m_passes[1].vertexShader->source.find("#define USE_SKELETON\n"), std::string::npos);
+    D3D11_INPUT_ELEMENT_DESC instanced[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0}};
+    EXPECT_TRUE(sheme->m_passes[1].vertexShader->getInputLayout());
+    EXPECT_TRUE(sheme->m_passes[1].vertexShader->overrideLayout(instanced, 1)); // kept: one exists
+    EXPECT_NE(sheme->m_passes[1].vertexShader->getInputLayout(),
+              plain->m_passes[1].vertexShader->getInputLayout());
+}
+
 TEST_F(BuildTest, aMissingBaseFileLeavesTheShadersAsTheyWere) {
     testsupport::writeFile("msm/kept.msm", flatShemeText(""));
     const RefPtr<MaterialSheme> sheme = graphics().LoadMatSheme(0, L"msm/kept.msm");
