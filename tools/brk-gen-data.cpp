@@ -309,11 +309,86 @@ int writeSounds(const fs::path& folder) {
     return 0;
 }
 
+// One 64 x 64 RGBA8 DDS image (DX10 header, one mip) whose texel (x, y) is colour(x, y)
+// as 0xAABBGGRR.
+bool writeDds(const fs::path& path, const std::function<uint32_t(int, int)>& colour) {
+    constexpr uint32_t size = 64;
+    std::string file(148, '\0');
+    const auto put = [&](size_t offset, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            file[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    file.replace(0, 4, "DDS ");
+    put(4, 124);
+    put(8, 0x1 | 0x2 | 0x4 | 0x1000);
+    put(12, size);
+    put(16, size);
+    put(20, size * 4);
+    put(28, 1);
+    put(76, 32);
+    put(80, 0x4);
+    file.replace(84, 4, "DX10");
+    put(108, 0x1000);
+    put(128, 28); // DXGI_FORMAT_R8G8B8A8_UNORM
+    put(132, 3);  // a 2D texture
+    put(140, 1);  // one slice
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const uint32_t texel = colour(int(x), int(y));
+            for (int c = 0; c < 4; ++c)
+                file.push_back(static_cast<char>((texel >> (8 * c)) & 0xFF));
+        }
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(file.data(), static_cast<std::streamsize>(file.size()));
+    return static_cast<bool>(out);
+}
+
+uint32_t rgba(int r, int g, int b, int a) {
+    const auto clamp = [](int v) { return uint32_t(std::min(255, std::max(0, v))); };
+    return clamp(r) | clamp(g) << 8 | clamp(b) << 16 | clamp(a) << 24;
+}
+
+// The textures the shipped materials and schemes name (textures.pak): terrain layers and
+// normals, foliage leaves (alpha cut out) and their height.
+int writeTextures(const fs::path& folder) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> grain(-24, 24);
+    const std::pair<const char*, std::function<uint32_t(int, int)>> textures[] = {
+        {"terrain/grass.dds",
+         [&](int, int) { return rgba(70 + grain(random), 130 + grain(random), 50, 255); }},
+        {"terrain/rock.dds",
+         [&](int, int) {
+             const int g = 120 + grain(random);
+             return rgba(g, g, g + 8, 255);
+         }},
+        {"terrain/detail.dds",
+         [](int x, int y) {
+             return ((x / 8 + y / 8) & 1) ? rgba(150, 150, 150, 255) : rgba(105, 105, 105, 255);
+         }},
+        {"terrain/normal.dds", [](int, int) { return rgba(128, 128, 255, 255); }},
+        {"foliage/leaves.dds",
+         [](int x, int y) {
+             const int dx = x % 16 - 8, dy = y % 16 - 8;
+             return rgba(60, 150 - (dx * dx + dy * dy), 40, dx * dx + dy * dy < 50 ? 255 : 0);
+         }},
+        {"foliage/leaves_height.dds",
+         [](int x, int y) {
+             const int h = 255 - 4 * std::max(std::abs(x % 16 - 8), std::abs(y % 16 - 8));
+             return rgba(h, h, h, 255);
+         }},
+    };
+    for (const auto& texture : textures)
+        if (!writeDds(folder / texture.first, texture.second))
+            return 1;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::cerr << "usage: brk-gen-data gui|sounds <folder>\n";
+        std::cerr << "usage: brk-gen-data gui|sounds|textures <folder>\n";
         return 2;
     }
     const std::string mode = argv[1];
@@ -321,6 +396,8 @@ int main(int argc, char** argv) {
         return paintImagesets(argv[2]);
     if (mode == "sounds")
         return writeSounds(argv[2]);
+    if (mode == "textures")
+        return writeTextures(argv[2]);
     std::cerr << "brk-gen-data: unknown mode " << mode << "\n";
     return 2;
 }

@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatBrushColor::outputs[] = {
     {4, L"color", L""}, {1, L"r", L"r"}, {1, L"g", L"g"}, {1, L"b", L"b"}, {1, L"a", L"a"}};
 
-MatOp* MatBrushColor::create(MaterialSheme* owner, float x, float y) {
-    MatBrushColor* node = new MatBrushColor(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatBrushColor::slotInfo(int slot) const {
     return tableSlot(slot, inputs, inputCount, outputs, outputCount);
 }

@@ -1,17 +1,14 @@
 // The material-graph node "BrushColor". The brush colour of the vertex output.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatBrushColor : public MatOp {
+class MatBrushColor : public MatOpKind<MatBrushColor> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"BrushColor"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 0; }
     int outSlotsCount() const override { return 5; }
     int group() const override { return 1; }

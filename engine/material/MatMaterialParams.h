@@ -1,17 +1,14 @@
 // The material-graph node "MaterialParams". The current material's parameter vector.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatMaterialParams : public MatOp {
+class MatMaterialParams : public MatOpKind<MatMaterialParams> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"MaterialParams"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 0; }
     int outSlotsCount() const override { return 5; }
     int group() const override { return 1; }

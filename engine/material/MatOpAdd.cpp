@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpAdd::inputs[] = {{0, L"op1", L""}, {0, L"op2", L""}};
 const SlotInfo MatOpAdd::outputs[] = {{0, L"result", L""}};
 
-MatOp* MatOpAdd::create(MaterialSheme* owner, float x, float y) {
-    MatOpAdd* node = new MatOpAdd(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpAdd::slotInfo(int slot) const {
     SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
     if (slot == 0)

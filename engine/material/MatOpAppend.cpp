@@ -8,13 +8,6 @@ const SlotInfo MatOpAppend::inputs[] = {
     {0, L"val1", L""}, {0, L"val2", L""}, {0, L"val3", L""}, {0, L"val4", L""}};
 const SlotInfo MatOpAppend::outputs[] = {{0, L"resut", L""}};
 
-MatOp* MatOpAppend::create(MaterialSheme* owner, float x, float y) {
-    MatOpAppend* node = new MatOpAppend(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 int MatOpAppend::slotDimension(int slot) const {
     if (slot != 0)
         return MatOp::slotDimension(slot);

@@ -2,17 +2,14 @@
 // theirs.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpAppend : public MatOp {
+class MatOpAppend : public MatOpKind<MatOpAppend> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"Append"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 4; }
     int outSlotsCount() const override { return 1; }
     int group() const override { return 4; }

@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpBumpOffset::inputs[] = {{2, L"uv", L""}, {1, L"strength", L""}};
 const SlotInfo MatOpBumpOffset::outputs[] = {{2, L"uv", L"xy"}};
 
-MatOp* MatOpBumpOffset::create(MaterialSheme* owner, float x, float y) {
-    MatOpBumpOffset* node = new MatOpBumpOffset(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpBumpOffset::slotInfo(int slot) const {
     return tableSlot(slot, inputs, inputCount, outputs, outputCount);
 }

@@ -2,17 +2,14 @@
 // local2view (USE_TEXTURES).
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpBumpOffset : public MatOp {
+class MatOpBumpOffset : public MatOpKind<MatOpBumpOffset> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"BumpOffset"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 2; }
     int outSlotsCount() const override { return 1; }
     int group() const override { return 2; }

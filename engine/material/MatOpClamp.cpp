@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpClamp::inputs[] = {{0, L"val", L""}, {0, L"min", L""}, {0, L"max", L""}};
 const SlotInfo MatOpClamp::outputs[] = {{0, L"resut", L""}};
 
-MatOp* MatOpClamp::create(MaterialSheme* owner, float x, float y) {
-    MatOpClamp* node = new MatOpClamp(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpClamp::slotInfo(int slot) const {
     SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
     if (slot == 0)

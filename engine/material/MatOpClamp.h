@@ -1,17 +1,14 @@
 // The material-graph node "Clamp". clamp(val, min, max); min defaults to 0, max to 1.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpClamp : public MatOp {
+class MatOpClamp : public MatOpKind<MatOpClamp> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"Clamp"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 3; }
     int outSlotsCount() const override { return 1; }
     int group() const override { return 4; }

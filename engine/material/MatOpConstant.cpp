@@ -4,13 +4,6 @@
 
 namespace QNL {
 
-MatOp* MatOpConstant::create(MaterialSheme* owner, float x, float y) {
-    MatOpConstant* node = new MatOpConstant(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpConstant::slotInfo(int slot) const {
     if (slot == 0)
         return SlotInfo{1, formatConstantLabel(m_val[0]), L""};

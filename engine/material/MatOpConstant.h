@@ -1,17 +1,14 @@
 // The material-graph node "Constant". A scalar constant, val0.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpConstant : public MatOp {
+class MatOpConstant : public MatOpKind<MatOpConstant> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"Constant"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 0; }
     int outSlotsCount() const override { return 1; }
     int group() const override { return 3; }

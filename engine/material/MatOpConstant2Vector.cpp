@@ -4,13 +4,6 @@
 
 namespace QNL {
 
-MatOp* MatOpConstant2Vector::create(MaterialSheme* owner, float x, float y) {
-    MatOpConstant2Vector* node = new MatOpConstant2Vector(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpConstant2Vector::slotInfo(int slot) const {
     if (slot == 0)
         return SlotInfo{2, L"val", L""};

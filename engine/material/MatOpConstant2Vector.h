@@ -1,17 +1,14 @@
 // The material-graph node "Constant2". A float2 constant, val0 and val1.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpConstant2Vector : public MatOp {
+class MatOpConstant2Vector : public MatOpKind<MatOpConstant2Vector> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"Constant2"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 0; }
     int outSlotsCount() const override { return 3; }
     int group() const override { return 3; }

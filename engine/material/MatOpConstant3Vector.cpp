@@ -4,13 +4,6 @@
 
 namespace QNL {
 
-MatOp* MatOpConstant3Vector::create(MaterialSheme* owner, float x, float y) {
-    MatOpConstant3Vector* node = new MatOpConstant3Vector(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpConstant3Vector::slotInfo(int slot) const {
     if (slot == 0)
         return SlotInfo{3, L"val", L""};

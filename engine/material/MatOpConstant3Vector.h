@@ -1,17 +1,14 @@
 // The material-graph node "Constant3". A float3 constant, val0 to val2.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpConstant3Vector : public MatOp {
+class MatOpConstant3Vector : public MatOpKind<MatOpConstant3Vector> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"Constant3"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 0; }
     int outSlotsCount() const override { return 4; }
     int group() const override { return 3; }

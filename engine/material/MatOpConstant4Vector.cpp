@@ -4,13 +4,6 @@
 
 namespace QNL {
 
-MatOp* MatOpConstant4Vector::create(MaterialSheme* owner, float x, float y) {
-    MatOpConstant4Vector* node = new MatOpConstant4Vector(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpConstant4Vector::slotInfo(int slot) const {
     if (slot == 0)
         return SlotInfo{4, L"val", L""};

@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpCross::inputs[] = {{3, L"vec1", L""}, {3, L"vec2", L""}};
 const SlotInfo MatOpCross::outputs[] = {{3, L"resut", L""}};
 
-MatOp* MatOpCross::create(MaterialSheme* owner, float x, float y) {
-    MatOpCross* node = new MatOpCross(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpCross::slotInfo(int slot) const {
     return tableSlot(slot, inputs, inputCount, outputs, outputCount);
 }

@@ -1,17 +1,14 @@
 // The material-graph node "Cross". Writes cross( <vec1> , <vec2> ); its output has 3 components.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpCross : public MatOp {
+class MatOpCross : public MatOpKind<MatOpCross> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"Cross"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 2; }
     int outSlotsCount() const override { return 1; }
     int group() const override { return 4; }

@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpDeriveNormalZ::inputs[] = {{2, L"xy", L""}};
 const SlotInfo MatOpDeriveNormalZ::outputs[] = {{3, L"xyz", L""}};
 
-MatOp* MatOpDeriveNormalZ::create(MaterialSheme* owner, float x, float y) {
-    MatOpDeriveNormalZ* node = new MatOpDeriveNormalZ(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpDeriveNormalZ::slotInfo(int slot) const {
     return tableSlot(slot, inputs, inputCount, outputs, outputCount);
 }

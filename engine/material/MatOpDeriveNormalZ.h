@@ -1,17 +1,14 @@
 // The material-graph node "DeriveNormalZ". A unit normal rebuilt from its x and y.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpDeriveNormalZ : public MatOp {
+class MatOpDeriveNormalZ : public MatOpKind<MatOpDeriveNormalZ> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"DeriveNormalZ"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 1; }
     int outSlotsCount() const override { return 1; }
     int group() const override { return 4; }

@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpDistance::inputs[] = {{0, L"vec1", L""}, {0, L"vec2", L""}};
 const SlotInfo MatOpDistance::outputs[] = {{1, L"distance", L""}};
 
-MatOp* MatOpDistance::create(MaterialSheme* owner, float x, float y) {
-    MatOpDistance* node = new MatOpDistance(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpDistance::slotInfo(int slot) const {
     return tableSlot(slot, inputs, inputCount, outputs, outputCount);
 }

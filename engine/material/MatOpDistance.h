@@ -1,17 +1,14 @@
 // The material-graph node "Distance". Writes distance( <vec1> , <vec2> ); its output has 1 component.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpDistance : public MatOp {
+class MatOpDistance : public MatOpKind<MatOpDistance> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"Distance"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 2; }
     int outSlotsCount() const override { return 1; }
     int group() const override { return 4; }

@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpDiv::inputs[] = {{0, L"op1", L""}, {0, L"op2", L""}};
 const SlotInfo MatOpDiv::outputs[] = {{0, L"result", L""}};
 
-MatOp* MatOpDiv::create(MaterialSheme* owner, float x, float y) {
-    MatOpDiv* node = new MatOpDiv(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpDiv::slotInfo(int slot) const {
     SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
     if (slot == 0)

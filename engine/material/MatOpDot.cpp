@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpDot::inputs[] = {{0, L"vec1", L""}, {0, L"vec2", L""}};
 const SlotInfo MatOpDot::outputs[] = {{1, L"resut", L""}};
 
-MatOp* MatOpDot::create(MaterialSheme* owner, float x, float y) {
-    MatOpDot* node = new MatOpDot(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpDot::slotInfo(int slot) const {
     return tableSlot(slot, inputs, inputCount, outputs, outputCount);
 }

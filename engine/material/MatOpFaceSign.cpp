@@ -6,13 +6,6 @@ namespace QNL {
 
 const SlotInfo MatOpFaceSign::outputs[] = {{1, L"sign", L""}};
 
-MatOp* MatOpFaceSign::create(MaterialSheme* owner, float x, float y) {
-    MatOpFaceSign* node = new MatOpFaceSign(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpFaceSign::slotInfo(int slot) const {
     return tableSlot(slot, inputs, inputCount, outputs, outputCount);
 }

@@ -1,17 +1,14 @@
 // The material-graph node "FaceSign". 1 on front faces, -1 on back faces.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpFaceSign : public MatOp {
+class MatOpFaceSign : public MatOpKind<MatOpFaceSign> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"FaceSign"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 0; }
     int outSlotsCount() const override { return 1; }
     int group() const override { return 2; }

@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpFmod::inputs[] = {{0, L"dividend", L""}, {0, L"divisor", L""}};
 const SlotInfo MatOpFmod::outputs[] = {{0, L"result", L""}};
 
-MatOp* MatOpFmod::create(MaterialSheme* owner, float x, float y) {
-    MatOpFmod* node = new MatOpFmod(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpFmod::slotInfo(int slot) const {
     SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
     if (slot == 0)

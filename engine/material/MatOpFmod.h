@@ -2,17 +2,14 @@
 // input.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpFmod : public MatOp {
+class MatOpFmod : public MatOpKind<MatOpFmod> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"Fmod"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 2; }
     int outSlotsCount() const override { return 1; }
     int group() const override { return 4; }

@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpLerp::inputs[] = {{0, L"op1", L""}, {0, L"op2", L""}, {0, L"k", L""}};
 const SlotInfo MatOpLerp::outputs[] = {{0, L"result", L""}};
 
-MatOp* MatOpLerp::create(MaterialSheme* owner, float x, float y) {
-    MatOpLerp* node = new MatOpLerp(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpLerp::slotInfo(int slot) const {
     SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
     if (slot == 0)

@@ -1,17 +1,14 @@
 // The material-graph node "Lerp". Writes lerp( <op1>, <op2>, <k>); its output is as wide as its first input.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpLerp : public MatOp {
+class MatOpLerp : public MatOpKind<MatOpLerp> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"Lerp"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 3; }
     int outSlotsCount() const override { return 1; }
     int group() const override { return 4; }

@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpMad::inputs[] = {{0, L"mul", L""}, {0, L"mul", L""}, {0, L"add", L""}};
 const SlotInfo MatOpMad::outputs[] = {{0, L"result", L""}};
 
-MatOp* MatOpMad::create(MaterialSheme* owner, float x, float y) {
-    MatOpMad* node = new MatOpMad(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpMad::slotInfo(int slot) const {
     SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
     if (slot == 0)

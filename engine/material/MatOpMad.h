@@ -1,17 +1,14 @@
 // The material-graph node "Mad". Writes mad( <mul>, <mul>, <add>); its output is as wide as its first input.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpMad : public MatOp {
+class MatOpMad : public MatOpKind<MatOpMad> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"Mad"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 3; }
     int outSlotsCount() const override { return 1; }
     int group() const override { return 4; }

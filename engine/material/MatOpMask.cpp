@@ -4,13 +4,6 @@
 
 namespace QNL {
 
-MatOp* MatOpMask::create(MaterialSheme* owner, float x, float y) {
-    MatOpMask* node = new MatOpMask(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 int MatOpMask::outSlotsCount() const {
     return dim(0) + 1;
 }

@@ -2,17 +2,14 @@
 // source's width.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpMask : public MatOp {
+class MatOpMask : public MatOpKind<MatOpMask> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"Mask"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 1; }
     int outSlotsCount() const override;
     int group() const override { return 3; }

@@ -8,13 +8,6 @@ const SlotInfo MatOpMaterial::inputs[] = {{4, L"Diffuse", L""},   {4, L"Normal",
                                           {4, L"SpecPower", L""}, {4, L"Glow", L""},   {1, L"Alpha", L""},
                                           {4, L"VertPos", L""}};
 
-MatOp* MatOpMaterial::create(MaterialSheme* owner, float x, float y) {
-    MatOpMaterial* node = new MatOpMaterial(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpMaterial::slotInfo(int slot) const {
     return tableSlot(slot, inputs, inputCount, outputs, outputCount);
 }

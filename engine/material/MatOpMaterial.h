@@ -2,17 +2,14 @@
 // writes no code of its own.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpMaterial : public MatOp {
+class MatOpMaterial : public MatOpKind<MatOpMaterial> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"Material"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 7; }
     int outSlotsCount() const override { return 0; }
     int group() const override { return 0; }

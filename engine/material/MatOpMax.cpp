@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpMax::inputs[] = {{0, L"op1", L""}, {0, L"op2", L""}};
 const SlotInfo MatOpMax::outputs[] = {{0, L"result", L""}};
 
-MatOp* MatOpMax::create(MaterialSheme* owner, float x, float y) {
-    MatOpMax* node = new MatOpMax(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpMax::slotInfo(int slot) const {
     SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
     if (slot == 0)

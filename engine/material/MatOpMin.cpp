@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpMin::inputs[] = {{0, L"op1", L""}, {0, L"op2", L""}};
 const SlotInfo MatOpMin::outputs[] = {{0, L"result", L""}};
 
-MatOp* MatOpMin::create(MaterialSheme* owner, float x, float y) {
-    MatOpMin* node = new MatOpMin(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpMin::slotInfo(int slot) const {
     SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
     if (slot == 0)

@@ -9,13 +9,6 @@ namespace QNL {
 const SlotInfo MatOpMul::inputs[] = {{0, L"op1", L""}, {0, L"op2", L""}};
 const SlotInfo MatOpMul::outputs[] = {{0, L"result", L""}};
 
-MatOp* MatOpMul::create(MaterialSheme* owner, float x, float y) {
-    MatOpMul* node = new MatOpMul(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 int MatOpMul::slotDimension(int slot) const {
     if (slot != 0)
         return MatOp::slotDimension(slot);

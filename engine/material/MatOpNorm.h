@@ -1,28 +1,15 @@
 // The material-graph node "Normalize". Writes normalize( <vec> ); its output is as wide as its first input.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpFunction.h"
 
 namespace QNL {
 
-class MatOpNorm : public MatOp {
+class MatOpNorm : public MatOpFunction<MatOpNorm> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpFunction::MatOpFunction;
     static std::wstring getTypeName() { return L"Normalize"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
-    int inSlotsCount() const override { return 1; }
-    int outSlotsCount() const override { return 1; }
-    int group() const override { return 4; }
-    SlotInfo slotInfo(int slot) const override;
-    std::wstring emitCode() override;
-
-private:
-    static const SlotInfo inputs[];
-    static constexpr int inputCount = 1;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 1;
+    static constexpr MatOpFunctionText text{L"vec", L"resut", L"normalize( ", L" )"};
 };
 
 } // namespace QNL

@@ -9,14 +9,6 @@ namespace QNL {
 
 const SlotInfo MatOpNormal::outputs[] = {{3, L"xyz", L""}, {1, L"x", L"x"}, {1, L"y", L"y"}, {1, L"z", L"z"}};
 
-MatOp* MatOpNormal::create(MaterialSheme* owner, float x, float y) {
-    MatOpNormal* node = new MatOpNormal(owner);
-    node->m_x = x;
-    node->m_y = y;
-    node->m_coordSpace = "TBN";
-    return node;
-}
-
 SlotInfo MatOpNormal::slotInfo(int slot) const {
     return tableSlot(slot, inputs, inputCount, outputs, outputCount);
 }

@@ -2,19 +2,16 @@
 // Space".
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 #include <string>
 
 namespace QNL {
 
-class MatOpNormal : public MatOp {
+class MatOpNormal : public MatOpKind<MatOpNormal> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"NormalVector"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 0; }
     int outSlotsCount() const override { return 4; }
     int group() const override { return 2; }

@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpPanner::inputs[] = {{0, L"tc", L""}, {0, L"time", L""}};
 const SlotInfo MatOpPanner::outputs[] = {{2, L"result", L""}};
 
-MatOp* MatOpPanner::create(MaterialSheme* owner, float x, float y) {
-    MatOpPanner* node = new MatOpPanner(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpPanner::slotInfo(int slot) const {
     return tableSlot(slot, inputs, inputCount, outputs, outputCount);
 }

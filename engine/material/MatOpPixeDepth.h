@@ -1,17 +1,14 @@
 // The material-graph node "PixelDepth". The pixel's own depth.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpPixeDepth : public MatOp {
+class MatOpPixeDepth : public MatOpKind<MatOpPixeDepth> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"PixelDepth"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 0; }
     int outSlotsCount() const override { return 1; }
     int group() const override { return 1; }

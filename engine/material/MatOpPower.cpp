@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpPower::inputs[] = {{0, L"src", L""}, {1, L"power", L""}};
 const SlotInfo MatOpPower::outputs[] = {{0, L"result", L""}};
 
-MatOp* MatOpPower::create(MaterialSheme* owner, float x, float y) {
-    MatOpPower* node = new MatOpPower(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpPower::slotInfo(int slot) const {
     SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
     if (slot == 0)

@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpReflect::inputs[] = {{0, L"src", L""}, {0, L"normal", L""}};
 const SlotInfo MatOpReflect::outputs[] = {{0, L"reflect", L""}};
 
-MatOp* MatOpReflect::create(MaterialSheme* owner, float x, float y) {
-    MatOpReflect* node = new MatOpReflect(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpReflect::slotInfo(int slot) const {
     SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
     if (slot == 0)

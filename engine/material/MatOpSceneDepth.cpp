@@ -6,13 +6,6 @@ namespace QNL {
 
 const SlotInfo MatOpSceneDepth::outputs[] = {{1, L"depth", L""}};
 
-MatOp* MatOpSceneDepth::create(MaterialSheme* owner, float x, float y) {
-    MatOpSceneDepth* node = new MatOpSceneDepth(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpSceneDepth::slotInfo(int slot) const {
     return tableSlot(slot, inputs, inputCount, outputs, outputCount);
 }

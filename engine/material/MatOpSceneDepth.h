@@ -1,17 +1,14 @@
 // The material-graph node "SceneDepth". The scene depth under the pixel.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpSceneDepth : public MatOp {
+class MatOpSceneDepth : public MatOpKind<MatOpSceneDepth> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"SceneDepth"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 0; }
     int outSlotsCount() const override { return 1; }
     int group() const override { return 1; }

@@ -1,17 +1,14 @@
 // The material-graph node "ScreenCoord". The pixel's screen position.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpScreenCoord : public MatOp {
+class MatOpScreenCoord : public MatOpKind<MatOpScreenCoord> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"ScreenCoord"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 0; }
     int outSlotsCount() const override { return 3; }
     int group() const override { return 1; }

@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpSmoothStep::inputs[] = {{0, L"min", L""}, {0, L"max", L""}, {0, L"val", L""}};
 const SlotInfo MatOpSmoothStep::outputs[] = {{0, L"resut", L""}};
 
-MatOp* MatOpSmoothStep::create(MaterialSheme* owner, float x, float y) {
-    MatOpSmoothStep* node = new MatOpSmoothStep(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpSmoothStep::slotInfo(int slot) const {
     SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
     if (slot == 0)

@@ -2,17 +2,14 @@
 // first input.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpSmoothStep : public MatOp {
+class MatOpSmoothStep : public MatOpKind<MatOpSmoothStep> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"SmoothStep"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 3; }
     int outSlotsCount() const override { return 1; }
     int group() const override { return 4; }

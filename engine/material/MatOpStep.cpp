@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpStep::inputs[] = {{0, L"op1", L""}, {0, L"op2", L""}};
 const SlotInfo MatOpStep::outputs[] = {{0, L"resut", L""}};
 
-MatOp* MatOpStep::create(MaterialSheme* owner, float x, float y) {
-    MatOpStep* node = new MatOpStep(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpStep::slotInfo(int slot) const {
     SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
     if (slot == 0)

@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpSub::inputs[] = {{0, L"op1", L""}, {0, L"op2", L""}};
 const SlotInfo MatOpSub::outputs[] = {{0, L"result", L""}};
 
-MatOp* MatOpSub::create(MaterialSheme* owner, float x, float y) {
-    MatOpSub* node = new MatOpSub(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpSub::slotInfo(int slot) const {
     SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
     if (slot == 0)

@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpTexCoord::inputs[] = {{2, L"offset", L""}};
 const SlotInfo MatOpTexCoord::outputs[] = {{4, L"v4", L""}, {2, L"uv1", L"xy"}, {2, L"uv2", L"zw"}};
 
-MatOp* MatOpTexCoord::create(MaterialSheme* owner, float x, float y) {
-    MatOpTexCoord* node = new MatOpTexCoord(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpTexCoord::slotInfo(int slot) const {
     return tableSlot(slot, inputs, inputCount, outputs, outputCount);
 }

@@ -1,17 +1,14 @@
 // The material-graph node "TexCoord". Both texture coordinate pairs, optionally offset.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpTexCoord : public MatOp {
+class MatOpTexCoord : public MatOpKind<MatOpTexCoord> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"TexCoord"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 1; }
     int outSlotsCount() const override { return 3; }
     int group() const override { return 1; }

@@ -11,13 +11,6 @@ const SlotInfo MatOpTexture::inputs[] = {{0, L"uv", L""}, {0, L"offset", L""}, {
 const SlotInfo MatOpTexture::outputs[] = {
     {4, L"color", L""}, {1, L"r", L"r"}, {1, L"g", L"g"}, {1, L"b", L"b"}, {1, L"a", L"a"}};
 
-MatOp* MatOpTexture::create(MaterialSheme* owner, float x, float y) {
-    MatOpTexture* node = new MatOpTexture(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpTexture::slotInfo(int slot) const {
     return tableSlot(slot, inputs, inputCount, outputs, outputCount);
 }

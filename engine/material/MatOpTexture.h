@@ -1,17 +1,14 @@
 // The material-graph node "Texture". Samples texture slot m_str ("texSlot<n>") with the linear sampler.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpTexture : public MatOp {
+class MatOpTexture : public MatOpKind<MatOpTexture> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"Texture"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 3; }
     int outSlotsCount() const override { return 5; }
     int group() const override { return 1; }

@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatOpTimeWave::outputs[] = {
     {4, L"wave", L""}, {1, L"min", L"x"}, {1, L"max", L"y"}, {1, L"period", L"z"}, {1, L"wave", L"w"}};
 
-MatOp* MatOpTimeWave::create(MaterialSheme* owner, float x, float y) {
-    MatOpTimeWave* node = new MatOpTimeWave(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatOpTimeWave::slotInfo(int slot) const {
     return tableSlot(slot, inputs, inputCount, outputs, outputCount);
 }

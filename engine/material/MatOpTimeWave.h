@@ -2,17 +2,14 @@
 // connection to input 0 adds a phase.
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 namespace QNL {
 
-class MatOpTimeWave : public MatOp {
+class MatOpTimeWave : public MatOpKind<MatOpTimeWave> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"TimeWave"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 0; }
     int outSlotsCount() const override { return 5; }
     int group() const override { return 2; }

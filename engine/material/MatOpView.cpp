@@ -9,14 +9,6 @@ namespace QNL {
 
 const SlotInfo MatOpView::outputs[] = {{3, L"xyz", L""}, {1, L"x", L"x"}, {1, L"y", L"y"}, {1, L"z", L"z"}};
 
-MatOp* MatOpView::create(MaterialSheme* owner, float x, float y) {
-    MatOpView* node = new MatOpView(owner);
-    node->m_x = x;
-    node->m_y = y;
-    node->m_coordSpace = "TBN";
-    return node;
-}
-
 SlotInfo MatOpView::slotInfo(int slot) const {
     return tableSlot(slot, inputs, inputCount, outputs, outputCount);
 }

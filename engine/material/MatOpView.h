@@ -1,19 +1,16 @@
 // The material-graph node "ViewVector". The view vector in the coordinate space of the option "Coord Space".
 #pragma once
 
-#include "engine/material/MatOp.h"
+#include "engine/material/MatOpKind.h"
 
 #include <string>
 
 namespace QNL {
 
-class MatOpView : public MatOp {
+class MatOpView : public MatOpKind<MatOpView> {
 public:
-    using MatOp::MatOp;
-    static MatOp* create(MaterialSheme* owner, float x, float y);
+    using MatOpKind::MatOpKind;
     static std::wstring getTypeName() { return L"ViewVector"; }
-
-    std::wstring typeName() const override { return getTypeName(); }
     int inSlotsCount() const override { return 0; }
     int outSlotsCount() const override { return 4; }
     int group() const override { return 2; }

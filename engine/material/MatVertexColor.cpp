@@ -7,13 +7,6 @@ namespace QNL {
 const SlotInfo MatVertexColor::outputs[] = {
     {4, L"color", L""}, {1, L"r", L"r"}, {1, L"g", L"g"}, {1, L"b", L"b"}, {1, L"a", L"a"}};
 
-MatOp* MatVertexColor::create(MaterialSheme* owner, float x, float y) {
-    MatVertexColor* node = new MatVertexColor(owner);
-    node->m_x = x;
-    node->m_y = y;
-    return node;
-}
-
 SlotInfo MatVertexColor::slotInfo(int slot) const {
     return tableSlot(slot, inputs, inputCount, outputs, outputCount);
 }

@@ -22,6 +22,9 @@
 
 namespace QNL {
 
+// "texSlot0" to "texSlot9": the shader name of a material texture slot; empty beyond.
+const char* getTexSlotName(int slot);
+
 struct ShemeConnection {
     MatOpUid inUid{};
     int32_t inSlot = 0;
@@ -73,6 +76,14 @@ public:
     void SetCullMode(int32_t mode);
     const D3D11_RASTERIZER_DESC& rasterDesc() const { return m_rasterDesc; }
 
+    // Writes the HLSL text of each enabled pass and compiles it on the "ShaderCompiler"
+    // pool into the pass shader sets, then lets the registered materials of this scheme take
+    // the new shaders. Builds of all schemes run one at a time (the build mutex). False,
+    // leaving the shaders as they were, when the base shader file cannot be read.
+    bool build();
+    // The text of the current pass around the code lines, over the base file's text.
+    std::wstring passText(const std::wstring& baseText) const;
+
     // Code generation of one pass: sets the current pass, clears its texture mask, the
     // code lines and the defines.
     void startPassCode(int pass);
@@ -108,6 +119,12 @@ public:
     RefPtr<RasterState> m_rasterState;
 
 private:
+    // The MatParams assignments of the current pass, as code lines of the output node.
+    void writeAssignments();
+    // Compiles the pass text as vertex, pixel and geometry shader and fills the current
+    // pass's shader set.
+    void compilePass(const std::wstring& text);
+
     // The connection into that input, or null.
     const ShemeConnection* findConnection(const MatOpUid& uid, int input) const;
     // The node that feeds the connection, its code written; null (logged) when it is

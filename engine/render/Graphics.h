@@ -158,6 +158,17 @@ public:
     RefPtr<Texture> LoadTextureArray(const std::vector<std::wstring>& files);
     RefPtr<Texture> LoadTextureArray(const wchar_t* const* names, int count);
 
+    // ---- materials (Graphics_Materials.cpp) ----
+    // The registered scheme of a file and flag word (bit 0: skinned shaders), read, registered
+    // and built once per key. A missing or broken file still gives a registered, built scheme
+    // (the default graph). Holds the material-loading mutex, so schemes and materials load
+    // one at a time on any thread.
+    RefPtr<MaterialSheme> LoadMatSheme(uint64_t flags, std::wstring fileName);
+    // The registered material of a file and flag word, loaded once per key; a missing or
+    // broken file gives a registered material that draws nothing. Holds the
+    // material-loading mutex for the whole call.
+    RefPtr<Material> LoadMaterial(uint64_t flags, bool asyncTextures, std::wstring fileName);
+
     // ---- sweep ----
     // Drops the registered resources that only their registry holds; returns how many.
     int32_t FreeUnusedResources();

@@ -46,6 +46,7 @@
 namespace QNL {
 
 class Camera;
+class Material;
 class RenderQueue;
 class TriMesh;
 
@@ -97,6 +98,9 @@ public:
     bool setDomainShader(const RefPtr<DomainShader>& shader);
     bool setHullShader(const RefPtr<HullShader>& shader);
     bool setComputeShader(const RefPtr<ComputeShader>& shader);
+    // The material's raster state, pixel and vertex shader and textures for the current
+    // pass; false (nothing bound) for a null material or a pass without a vertex shader.
+    bool setMaterial(Material* material);
 
     // ---- constant buffers (slots 0..14; slot 15 and above are logged and refused) ----
     // The buffer must not be null.

@@ -55,6 +55,21 @@ bool RenderDevice::setVertexShader(const RefPtr<VertexShader>& shader) {
                           });
 }
 
+bool RenderDevice::setMaterial(Material* material) {
+    if (!material || m_renderPass >= MaterialSheme::passCount)
+        return false;
+    const PassShaderSet& pass = material->m_passes[m_renderPass];
+    if (!pass.vertexShader || !pass.vertexShader->m_pShader)
+        return false;
+    if (material->m_sheme && material->m_sheme->m_rasterState)
+        setRasterState(material->m_sheme->m_rasterState);
+    setPixelShader(pass.pixelShader);
+    setVertexShader(pass.vertexShader);
+    if (pass.pixelShader && material->m_sheme && material->m_sheme->m_passes[m_renderPass].textureMask != 0)
+        material->bindTextures(*this);
+    return true;
+}
+
 bool RenderDevice::setGeometryShader(const RefPtr<GeometryShader>& shader) {
     return setStageShader(m_geometryShader, shader, &ID3D11DeviceContext::GSSetShader, noAfterBind);
 }

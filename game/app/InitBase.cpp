@@ -42,8 +42,10 @@ void initBase() {
     guardedStep(QNL_HERE, "initBase", [] {
         std::srand(static_cast<unsigned>(std::time(nullptr)));
         guardedStep(QNL_HERE, "initBase(game init)", [] { Game::instance().init(); });
-        guardedStep(QNL_HERE, "initBase(graphics init)",
-                    [] { Graphics::getInstance()->markDefaultShemeComplete(); });
+        guardedStep(QNL_HERE, "initBase(graphics init)", [] {
+            loadMaterials();
+            Graphics::getInstance()->markDefaultShemeComplete();
+        });
         guardedStep(QNL_HERE, "initBase(render init)",
                     [] { Graphics::getInstance()->getRenderDevice(0)->init(); });
         logTypeSizes();

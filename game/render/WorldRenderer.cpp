@@ -1,8 +1,10 @@
 #include "game/render/WorldRenderer.h"
 
+#include <engine/core/Log.h>
 #include <engine/render/Graphics.h>
 
 #include <plat/d3d11.h>
+#include <plat/trove.h>
 
 namespace QNL {
 
@@ -49,7 +51,22 @@ void initRender() {
         rendererResources.frameConstants = Graphics::getInstance()->CreateConstantBuffer(256);
         if (rendererResources.frameConstants)
             rendererResources.frameConstants->setDebugName("Frame constants");
+        loadMaterials();
     }
+}
+
+void loadMaterials() {
+    if (!rendererResources.materials.empty() || !Graphics::hasInstance() ||
+        !Graphics::getInstance()->hasDevice())
+        return;
+    std::vector<std::wstring> names;
+    if (Trove::get()->GetFiles(L"materials", names) != TROVE_OK)
+        return;
+    for (const std::wstring& name : names)
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, L".mtl") == 0)
+            rendererResources.materials.push_back(
+                Graphics::getInstance()->LoadMaterial(0, true, L"materials/" + name));
+    QLOG(0) << "materials loaded: " << rendererResources.materials.size();
 }
 
 void releaseRender() {

@@ -5,6 +5,7 @@
 
 #include "game/render/RenderTargets.h"
 
+#include <engine/material/Material.h>
 #include <engine/render/DataBufferPool.h>
 #include <engine/render/DynamicVBPool.h>
 #include <engine/core/RefPtr.h>
@@ -24,8 +25,11 @@ namespace QNL {
 void initStates();
 // The overlay shaders of "shaders/simple.hlsl".
 void loadUIShaders();
-// The renderer's textures, constant buffers and shaders.
+// The renderer's textures, constant buffers, shaders and materials.
 void initRender();
+// Every material file of the "materials" folder, loaded with its scheme built into shaders;
+// once (later calls keep what the first made), and only once Graphics has a device.
+void loadMaterials();
 // Releases the renderer's resources; renderView is left to the caller.
 void releaseRender();
 
@@ -45,6 +49,8 @@ struct RendererResources {
     RefPtr<Texture> albedoTarget;
     RefPtr<Texture> normalsTarget;
     RefPtr<DataBuffer> frameConstants; // "Frame constants", made by initRender with a device
+    // The shipped materials ("materials/*.mtl") with their built schemes (loadMaterials).
+    std::vector<RefPtr<Material>> materials;
 };
 extern RendererResources rendererResources;
 

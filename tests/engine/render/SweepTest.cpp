@@ -58,8 +58,9 @@ TEST_F(SweepTest, AMeshGoesWithItsBuffersInOneSweep) {
 TEST_F(SweepTest, ATextureHeldOnlyByAnUnusedMaterialNeedsTwoSweeps) {
     QNL::Graphics& g = graphics();
     {
-        QNL::RefPtr<QNL::Material> material = g.materials.add(new QNL::Material("stone"));
-        material->textures.push_back(makeTexture());
+        QNL::RefPtr<QNL::Material> material = g.materials.add(new QNL::Material());
+        material->setName(L"stone");
+        material->m_textures[0] = makeTexture();
     }
     EXPECT_EQ(g.FreeUnusedResources(), 1);
     EXPECT_EQ(g.textures.count(), 1u);

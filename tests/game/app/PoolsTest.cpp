@@ -114,7 +114,7 @@ TEST(ObjectPools, materialBlocksHold1024Objects) {
     EXPECT_EQ(shemes.cells, 1024u);
     EXPECT_EQ(shemes.payload, 1024u * sizeof(MaterialSheme));
     const BlockProbe materials =
-        probeBlock<Material>(Material::pool, 1u << 12, [] { return new Material("mat"); });
+        probeBlock<Material>(Material::pool, 1u << 12, [] { return new Material(); });
     EXPECT_EQ(materials.cells, 1024u);
     EXPECT_EQ(materials.payload, 1024u * sizeof(Material));
 }

@@ -1,0 +1,177 @@
+// The base of the material schemes' shaders. The scheme build writes its defines and
+// texture declarations before this text and the scheme's GetMaterialSetup after it.
+// Passes: PASS_DEPTH (alpha only) and PASS_GBUFF (three targets: colour, normal, material).
+// Vertices: the instanced format (instance data in slot 1) or, with USE_SKELETON, the
+// skinned format. GS compiles the pass-through geometry shader.
+
+cbuffer EngineConstants : register(b0)
+{
+    row_major float4x4 g_mViewProj;
+    row_major float4x4 g_mViewProjInv;
+    row_major float4x4 g_mProj;
+    row_major float4x4 g_mProjInv;
+    row_major float4x4 g_mView;
+    row_major float4x4 g_mViewInv;
+    float4 g_currMaterialParams;
+    float4 g_reserved[3];
+    float4 g_frustumPlanes[6];
+    float3 CameraVector;
+    float g_eyePad;
+    float4 g_projParams;
+    float4 g_EngineParam;
+    float4 g_EngineParam1;
+    float4 g_EngineParam2;
+    float4 g_EngineParam3;
+};
+
+#ifdef USE_SKELETON
+cbuffer Bones : register(b2)
+{
+    row_major float4x4 g_bones[64];
+};
+#endif
+
+SamplerState samLinear : register(s0);
+SamplerState samPoint : register(s2);
+Texture2D texDepth : register(t8);
+
+struct VIn
+{
+    float4 position : POSITION;
+    float4 vertexColor : COLOR0;
+    float4 tc : TEXCOORD0;
+    float4 tangent : TANGENT;
+    float4 normal : NORMAL;
+#ifdef USE_SKELETON
+    uint4 bones : COLOR1;
+    float4 weights : COLOR2;
+#else
+    // Position (xyz) and scale (w), rotation quaternion, brush colour, two spare rows.
+    float4 instPlace : TEXCOORD1;
+    float4 instRotation : TEXCOORD2;
+    float4 instBrush : TEXCOORD3;
+    float4 instExtra0 : TEXCOORD4;
+    float4 instExtra1 : TEXCOORD5;
+#endif
+};
+
+struct VOut
+{
+    float4 position : SV_Position;
+    float4 tc : TEXCOORD0;
+    float4 brushColor : COLOR0;
+    float4 vertexColor : COLOR1;
+    float3 t : TEXCOORD1;
+    float3 b : TEXCOORD2;
+    float3 n : TEXCOORD3;
+    float3 world1 : TEXCOORD4;
+    float3 world2 : TEXCOORD5;
+    float3 world3 : TEXCOORD6;
+    float3 worldPos : TEXCOORD7;
+};
+
+struct MatParamsStruct
+{
+    float4 Diffuse;
+    float4 Normal;
+    float4 Specular;
+    float4 SpecPower;
+    float4 Glow;
+    float Alpha;
+};
+
+MatParamsStruct GetMaterialSetup(VOut Input, float3 View, float2 screenPos, bool bIsFrontFace);
+
+float3 rotateByQuaternion(float4 q, float3 v)
+{
+    return v + 2.0f * cross(q.xyz, cross(q.xyz, v) + q.w * v);
+}
+
+VOut vs_main(VIn In)
+{
+    VOut Out;
+    float3 position = In.position.xyz;
+    float3 normal = In.normal.xyz;
+    float3 tangent = In.tangent.xyz;
+    float3 world1 = float3(1, 0, 0);
+    float3 world2 = float3(0, 1, 0);
+    float3 world3 = float3(0, 0, 1);
+    float4 brush = float4(1, 1, 1, 1);
+#ifdef USE_SKELETON
+    float4x4 skin = g_bones[In.bones.x] * In.weights.x + g_bones[In.bones.y] * In.weights.y +
+                    g_bones[In.bones.z] * In.weights.z + g_bones[In.bones.w] * In.weights.w;
+    position = mul(float4(position, 1), skin).xyz;
+    normal = mul(normal, (float3x3)skin);
+    tangent = mul(tangent, (float3x3)skin);
+#else
+    float4 q = In.instRotation;
+    world1 = rotateByQuaternion(q, float3(1, 0, 0)) * In.instPlace.w;
+    world2 = rotateByQuaternion(q, float3(0, 1, 0)) * In.instPlace.w;
+    world3 = rotateByQuaternion(q, float3(0, 0, 1)) * In.instPlace.w;
+    position = position.x * world1 + position.y * world2 + position.z * world3 + In.instPlace.xyz;
+    brush = In.instBrush;
+#endif
+#ifdef WIND_ANIMATION
+    float time = asuint(g_EngineParam.x) * 0.001f;
+    position.xz += sin(time + position.xz) * 0.05f * In.vertexColor.a;
+#endif
+    Out.position = mul(float4(position, 1), g_mViewProj);
+    Out.tc = In.tc;
+    Out.brushColor = brush;
+    Out.vertexColor = In.vertexColor;
+    Out.t = tangent;
+    Out.n = normal;
+    Out.b = cross(normal, tangent) * (In.tangent.w < 0 ? -1.0f : 1.0f);
+    Out.world1 = world1;
+    Out.world2 = world2;
+    Out.world3 = world3;
+    Out.worldPos = position;
+    return Out;
+}
+
+#ifdef GS
+[maxvertexcount(3)]
+void gs_main(triangle VOut input[3], inout TriangleStream<VOut> stream)
+{
+    for (int i = 0; i < 3; ++i)
+        stream.Append(input[i]);
+    stream.RestartStrip();
+}
+#endif
+
+MatParamsStruct materialSetupOf(VOut Input, bool front)
+{
+    float3 view = normalize(CameraVector - Input.worldPos);
+    return GetMaterialSetup(Input, view, Input.position.xy, front);
+}
+
+#ifdef PASS_DEPTH
+float4 ps_main(VOut Input, bool front : SV_IsFrontFace) : SV_Target0
+{
+    MatParamsStruct MatParams = materialSetupOf(Input, front);
+#ifdef ALPHA_TEST
+    clip(MatParams.Alpha - ALPHA_CLIP);
+#endif
+    return float4(Input.position.z, 0, 0, MatParams.Alpha);
+}
+#else
+struct GBufferOut
+{
+    float4 color : SV_Target0;
+    float4 normal : SV_Target1;
+    float4 material : SV_Target2;
+};
+
+GBufferOut ps_main(VOut Input, bool front : SV_IsFrontFace)
+{
+    MatParamsStruct MatParams = materialSetupOf(Input, front);
+#ifdef ALPHA_TEST
+    clip(MatParams.Alpha - ALPHA_CLIP);
+#endif
+    GBufferOut Out;
+    Out.color = float4(MatParams.Diffuse.rgb, MatParams.Alpha);
+    Out.normal = float4(MatParams.Normal.xyz * 0.5f + 0.5f, MatParams.Glow.x);
+    Out.material = float4(MatParams.Specular.x, MatParams.SpecPower.x, MatParams.Glow.x, 1);
+    return Out;
+}
+#endif
