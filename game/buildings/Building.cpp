@@ -105,6 +105,22 @@ void Building::releaseIcons() {
     icons_ = nullptr;
 }
 
+void Building::showIcon(uint32_t index) {
+    getIcons()->showIcon(index, true);
+}
+
+void Building::hideIcon(uint32_t index) {
+    getIcons()->showIcon(index, false);
+}
+
+bool Building::isIconVisible(uint32_t index) {
+    return getIcons()->isIconShown(index);
+}
+
+void Building::setIconTooltip(uint32_t index, const std::string& text) {
+    getIcons()->setIconTooltip(index, text);
+}
+
 void initBuildingStatusIcons() {
     if (buildingIconsFilled)
         return;

@@ -78,6 +78,11 @@ public:
     IconsObject* findIcons() const { return icons_; }
     // Hands the icons to the map, which deletes them together.
     void releaseIcons();
+    // The scripts' view of the status icons.
+    void showIcon(uint32_t index);
+    void hideIcon(uint32_t index);
+    bool isIconVisible(uint32_t index);
+    void setIconTooltip(uint32_t index, const std::string& text);
     // The building's id (the owner of its icons). Stand-in: 0 until buildings take ids.
     uint32_t getUID() const { return uid_; }
     void setUID(uint32_t uid) { uid_ = uid; }

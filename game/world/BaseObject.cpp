@@ -172,6 +172,15 @@ void BaseObject::registerUid() {
     registrationOn = false;
 }
 
+int luaBaseObjectGetUID(BaseObject* object, lua_State* L) {
+    const ObjectUID id = object->getUID();
+    if (id == 0)
+        lua_pushnil(L);
+    else
+        lua_pushnumber(L, static_cast<lua_Number>(id));
+    return lua_gettop(L);
+}
+
 void beginUidRegistration() {
     std::lock_guard<std::mutex> lock(objectRegistryMutex);
     registrationOn = true;
