@@ -138,8 +138,9 @@ void BaseObject::load(const pugi::xml_node& node) {
     setPos(D3DXVECTOR2(node.attribute("x").as_float(0.0f), node.attribute("y").as_float(0.0f)));
     uid = readObjectUID(node, "u");
     // Kept as read: lookups by id will not find the object.
-    if (!node.attribute("u"))
+    if (!node.attribute("u")) {
         QLOG(2) << "Object without UID in save node [" << node.name() << "]";
+    }
 }
 
 void BaseObject::save(pugi::xml_node& node) const {
