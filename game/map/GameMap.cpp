@@ -146,6 +146,18 @@ void GameMap::saveAbilities(pugi::xml_node& level) const {
     }
 }
 
+void GameMap::getLevelData(pugi::xml_node& level) const {
+    level.append_attribute("master_uid") = getMasterUid();
+    saveAbilities(level);
+}
+
+void GameMap::loadLevel(const pugi::xml_node& level) {
+    beginUidRegistration();
+    setMasterUid(readMasterUid(level));
+    loadAbilities(level);
+    BaseObject::registerUid();
+}
+
 void GameMap::loadAbilities(const pugi::xml_node& level) {
     for (const pugi::xml_node a : level.child("abilities").children("a")) {
         AbilityScript* ability = findAbility(a.attribute("n").as_string());

@@ -82,6 +82,14 @@ public:
     void saveAbilities(pugi::xml_node& level) const;
     // Restores state and elapsed time of every saved ability found by name, without callbacks.
     void loadAbilities(const pugi::xml_node& level);
+
+    // The level document's parts kept so far: "master_uid" on the level node and the
+    // abilities. (Stand-in for the level writer.)
+    void getLevelData(pugi::xml_node& level) const;
+    // Reads them back in the load's order: registration on, the id counter from
+    // "master_uid" (16,777,216 when missing), the abilities, then the resolution pass of
+    // duplicate ids. (Stand-in for the level reader.)
+    void loadLevel(const pugi::xml_node& level);
     // Empties the map and releases what it owns (the building list, the abilities, the icon
     // objects among it), starts the object ids again from 1 and deletes the game script
     // machine.

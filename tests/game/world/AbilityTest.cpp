@@ -146,6 +146,19 @@ TEST_F(AbilityScriptTest, theMapKeepsItsAbilitiesAndTheirSaveNode) {
     map.updateAbilities(1800);
     EXPECT_EQ(map.getActiveAbility(), nullptr);
     EXPECT_EQ(notified, 1);
+
+    // The level's own attribute continues the ids of the save.
+    pugi::xml_document levelDocument;
+    pugi::xml_node written = levelDocument.append_child("level");
+    setMasterUid(4321);
+    map.getLevelData(written);
+    EXPECT_EQ(written.attribute("master_uid").as_uint(), 4321u);
+    resetMasterUid();
+    map.loadLevel(written);
+    EXPECT_EQ(newObjectUID(), 4322u);
+    written.remove_attribute("master_uid");
+    map.loadLevel(written);
+    EXPECT_EQ(newObjectUID(), 16777217u);
     GameConfig::getInstance()->abilityCfgs = nullptr;
     map.createAbilities();
 }

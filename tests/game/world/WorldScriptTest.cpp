@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace QNL;
 
 namespace {
@@ -50,6 +52,17 @@ TEST_F(WorldScriptTest, theIdZeroReachesScriptsAsNil) {
     EXPECT_EQ(worldtest::scriptGlobal("thing:getUID()"), "nil");
     EXPECT_EQ(worldtest::scriptGlobal("thing:getState()"), "4");
     forget("thing");
+}
+
+TEST_F(WorldScriptTest, theMapReleaseStartsTheIdsAgain) {
+    // In a child: the release deletes the script machine that the other tests share.
+    EXPECT_EXIT(
+        {
+            setMasterUid(500);
+            GameMap::getInstance()->releaseMap();
+            std::exit(newObjectUID() == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
