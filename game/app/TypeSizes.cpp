@@ -6,6 +6,9 @@
 #include "game/script/GameLuaObject.h"
 #include "game/citizens/Human.h"
 #include "game/world/ResourceStorage.h"
+#include "game/world/GameObject.h"
+#include "game/world/BuffList.h"
+#include "game/world/GameResource.h"
 
 #include <Navigation/QuadTree.h>
 #include <Navigation/QuadTreeOptimized.h>
@@ -60,10 +63,10 @@ const TypeSize typeSizes[] = {
     {"ObjectUID", sizeof(ObjectUID)},
     {"GameLuaObject", sizeof(GameLuaObject)},
     {"BaseObject", sizeof(BaseObject)},
-    {"GameObject", 0},
+    {"GameObject", sizeof(GameObject)},
     {"ResourceStorage", sizeof(ResourceStorage)},
-    {"GameResourceSource", 0},
-    {"BuffList", 0},
+    {"GameResourceSource", sizeof(GameResourceSource)},
+    {"BuffList", sizeof(BuffList)},
     {"Building", sizeof(Building)},
     {"PlantCell", 0},
     {"AiTaskQueue", 0},

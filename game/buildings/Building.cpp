@@ -1,6 +1,8 @@
 #include "game/buildings/Building.h"
 
 #include "game/config/BuildingConfig.h"
+#include "game/map/GameMap.h"
+#include "game/world/IconsObject.h"
 #include "game/script/LuaFuncNames.h"
 
 #include <engine/core/FS.h>
@@ -52,6 +54,8 @@ Building::Building(const BuildingConfig* config) : config_(config) {
 }
 
 Building::~Building() {
+    // Icons that were not handed to the map go with the building.
+    delete icons_;
     liveCount.fetch_sub(1);
 }
 
@@ -88,6 +92,35 @@ const IconsConfig& Building::getStatusIcons() const {
     return buildingIconsConfig;
 }
 
+IconsObject* Building::getIcons() {
+    if (!icons_)
+        icons_ = new IconsObject(uid_, getStatusIcons());
+    return icons_;
+}
+
+void Building::releaseIcons() {
+    if (!icons_)
+        return;
+    GameMap::getInstance()->addIconsObject(icons_);
+    icons_ = nullptr;
+}
+
+void Building::showIcon(uint32_t index) {
+    getIcons()->showIcon(index, true);
+}
+
+void Building::hideIcon(uint32_t index) {
+    getIcons()->showIcon(index, false);
+}
+
+bool Building::isIconVisible(uint32_t index) {
+    return getIcons()->isIconShown(index);
+}
+
+void Building::setIconTooltip(uint32_t index, const std::string& text) {
+    getIcons()->setIconTooltip(index, text);
+}
+
 void initBuildingStatusIcons() {
     if (buildingIconsFilled)
         return;
@@ -109,10 +142,8 @@ void initBuildingStatusIcons() {
         {"GameSkin1/iconB_NoPassage", "@nopassage@"},
         {"GameSkin1/iconB_Disease", "@building_disease@"},
     };
-    for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i) {
-        buildingIconsConfig.slots[i].image = entries[i][0];
-        buildingIconsConfig.slots[i].text = entries[i][1];
-    }
+    for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i)
+        buildingIconsConfig.setIconDesc(static_cast<uint32_t>(i), entries[i][0], entries[i][1]);
 }
 
 } // namespace QNL

@@ -1,39 +1,60 @@
-// A named ability of the map with a cooldown: ready at first, used up by an activation and
-// ready again once its period has passed. (Stand-in: the least that the ability keys need:
-// the ready flag, prepare and activate; the script kind, sounds and the cooldown update
-// come with the world objects.) Main thread only.
+// A special action the player triggers: ready at first; activating it spends the readiness,
+// plays its sound, posts the game event 18 with its name, and (AbilityScript) runs a script
+// method of the map; it is ready again after its timeout of game time.
+//
+// Threads: the map's update advances the timer on the simulation thread; prepare and
+// activate come from the hot keys and tools on the main thread. No lock.
 #pragma once
+
+#include "game/world/PeriodicNotifier.h"
+
+#include <engine/lua/ILuaClass.h>
 
 #include <plat/d3dx.h>
 
-#include <cstdint>
 #include <string>
 
 namespace QNL {
 
-class Ability {
-public:
-    Ability(const std::string& name, const std::string& sound, uint32_t period, float radius);
-    virtual ~Ability();
-    Ability(const Ability&) = delete;
-    Ability& operator=(const Ability&) = delete;
+struct AbilityConfig;
 
-    // True when the key press was taken as a preparation step; the base takes none.
+class Ability : public ILuaClass, public PeriodicNotifier {
+public:
+    Ability(std::string name, std::string sound, uint32_t period, float radius);
+
+    std::string getLuaClassName() const override { return "Ability"; }
+    // Nothing to prepare: false.
     virtual bool prepare(const D3DXVECTOR3& target);
-    // Uses the ability when it is ready: clears the ready flag, restarts the cooldown and
-    // posts event 18 with the name. False when it was not ready.
+    // Spends the readiness, plays the sound and posts event 18; false when not ready.
     virtual bool activate(const D3DXVECTOR3& target);
 
     std::string getName() const { return name; }
-    bool isReady() const { return state; }
+    float getRadius() const { return radius; }
+    const std::string& getSound() const { return sound; }
 
+protected:
     std::string name;
+    float radius;
     std::string sound;
-    uint32_t period = 0;
-    uint32_t elapsed = 0;
-    float radius = 0.0f;
-    // Ready.
-    bool state = true;
+};
+
+// An ability whose work is done by two script methods of the map.
+class AbilityScript : public Ability {
+public:
+    explicit AbilityScript(const AbilityConfig& config);
+
+    // Runs the prepare method; false when there is none.
+    bool prepare(const D3DXVECTOR3& target) override;
+    // Spends the readiness and runs the activate method; false when there is none or the
+    // ability is not ready.
+    bool activate(const D3DXVECTOR3& target) override;
+
+    const std::string& getActivateFunction() const { return activateFunction; }
+    const std::string& getPrepareFunction() const { return prepareFunction; }
+
+private:
+    std::string activateFunction;
+    std::string prepareFunction;
 };
 
 } // namespace QNL

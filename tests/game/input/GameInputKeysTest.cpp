@@ -5,6 +5,7 @@
 
 #include <game/app/UserSettings.h>
 #include <game/citizens/Human.h>
+#include <game/config/DiscoveryConfig.h>
 #include <game/map/GameMap.h>
 #include <game/ui/HotkeyTable.h>
 #include <game/ui/WindowConfirmation.h>
@@ -37,10 +38,10 @@ std::string keysTestVector(const D3DXVECTOR3& v) {
 }
 
 // An ability that records its two steps; prepare answers as told.
-class KeysTestAbility : public QNL::Ability {
+class KeysTestAbility : public QNL::AbilityScript {
 public:
     KeysTestAbility(const std::string& name, bool prepares)
-        : QNL::Ability(name, "", 1000, 5.0f), prepares_(prepares) {}
+        : QNL::AbilityScript(QNL::AbilityConfig{name, "", "", "", 1000, 5.0f}), prepares_(prepares) {}
     bool prepare(const D3DXVECTOR3& target) override {
         record(name + " prepare " + keysTestVector(target));
         return prepares_;
