@@ -396,8 +396,10 @@ void Manager::checkImagesetsToLoad() {
         std::lock_guard<std::mutex> lock(imagesetLock_);
         if (imagesetsToLoad_.empty())
             return;
-        for (const std::string& path : imagesetsToLoad_)
-            loadQueuedImageset(path);
+        // Before the GUI library runs there is nothing to load into: the queue is dropped.
+        if (renderer_ && CEGUI::ImageManager::getSingletonPtr())
+            for (const std::string& path : imagesetsToLoad_)
+                loadQueuedImageset(path);
         imagesetsToLoad_.clear();
     });
 }
