@@ -163,6 +163,9 @@ void Manager::render() {
     boost::mutex::scoped_lock lock(lock_);
     // The GUI's topology and depth state: the frame may have left others bound, or none.
     renderer_->beginRendering();
+    // Last frame's room image leaves the pixel shader before the room is drawn into again.
+    if (auto* engineRenderer = dynamic_cast<QNL_CEGUI::Direct3D11Renderer*>(renderer_))
+        engineRenderer->bindTexture(nullptr);
     guiStep(QNL_HERE, "GUI::Manager::render(room)", [this] {
         if (room_)
             room_->draw();
@@ -360,6 +363,9 @@ void Manager::setViewSize(int width, int height) {
         screenRoot_->setSize(CEGUI::USize(CEGUI::UDim(0.0f, w), CEGUI::UDim(0.0f, h)));
     CEGUI::System::getSingleton().notifyDisplaySizeChanged(CEGUI::Sizef(w, h));
     updateScale();
+    // The quad's drawing is clipped to the screen area it had when last laid out.
+    if (screenRoot_)
+        screenRoot_->notifyScreenAreaChanged(true);
     if (CEGUI::GUIContext* context = getGUIContext())
         context->getMouseCursor().setConstraintArea(nullptr);
 }

@@ -9,6 +9,11 @@
 #include <csignal>
 #include <fstream>
 
+// The GUI library's XML parser keeps its expat parser when a damaged file makes it throw.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libexpat.so\n";
+}
+
 using namespace guitest;
 
 namespace {
