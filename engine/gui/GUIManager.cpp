@@ -175,6 +175,9 @@ void Manager::render() {
             defaultContext_->draw();
     });
     renderer_->endRendering();
+    // Windows destroyed since the last frame are freed now that nothing draws them.
+    guiStep(QNL_HERE, "GUI::Manager::render(cleanDeadPool)",
+            [] { CEGUI::WindowManager::getSingleton().cleanDeadPool(); });
 }
 
 void Manager::updateWindows() {

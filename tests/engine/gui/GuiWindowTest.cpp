@@ -2,6 +2,7 @@
 // names, the per-frame update and the removal with its connections.
 #include "tests/support/GuiTestSupport.h"
 
+#include <engine/gui/Direct3D11Renderer.h>
 #include <engine/gui/Window.h>
 
 #include <fstream>
@@ -36,6 +37,10 @@ public:
 private:
     GuiwindowCounts& counts_;
 };
+
+size_t guiwindowBufferCount() {
+    return static_cast<QNL_CEGUI::Direct3D11Renderer*>(GUI::Manager::getInstance()->getRenderer())->getGeometryBufferCount();
+}
 
 std::string guiwindowGuiLog() {
     std::ifstream file("CEGUI.log");
@@ -110,8 +115,12 @@ TEST_F(GuiTest, removedWindowsGetOnRemoveOnceLoseTheirConnectionsAndNoFurtherUpd
     EXPECT_EQ(b.updates, 1);
 
     // The first window's update removes the second, which then is neither updated nor used.
+    const size_t buffers = gui->getRenderer() ? guiwindowBufferCount() : 0;
     first->onUpdateRemoves = second;
     gui->updateWindows();
+    // Its GUI windows are freed at the next frame.
+    gui->render();
+    EXPECT_LT(guiwindowBufferCount(), buffers);
     EXPECT_EQ(a.updates, 2);
     EXPECT_EQ(b.updates, 1);
     EXPECT_EQ(b.removes, 1);
