@@ -5,6 +5,7 @@
 #include "tests/support/GuiTestSupport.h"
 
 #include <engine/core/Guarded.h>
+#include <plat/testing/window.h>
 
 #include <csignal>
 #include <fstream>
@@ -171,6 +172,22 @@ TEST_F(GuiTest, aQueuedImagesetWhoseTextureCannotBeLoadedStopsTheProgramNamingIt
         named |= line.find("[im.getSingleton().loadImageset(), " + broken + "]") != std::string::npos;
     EXPECT_TRUE(named);
     EXPECT_TRUE(logHas("STOP"));
+}
+
+TEST_F(GuiTest, aGuiLibraryExceptionIsShownInAMessageBoxWithItsFileFunctionNameAndMessage) {
+    try {
+        GUI::Manager::getInstance()->loadLayout("GUI/layouts/Nowhere.layout");
+        FAIL() << "the missing layout loaded";
+    } catch (const CEGUI::Exception& e) {
+        const size_t before = plat::testing::win::messageBoxes().size();
+        GUI::showCEGUIException(e);
+        const auto boxes = plat::testing::win::messageBoxes();
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.back().caption, "Exception!");
+        EXPECT_EQ(boxes.back().text, std::string("Exceprion raised!\n File: ") + e.getFileName().c_str() +
+                                         "\n Function: " + e.getFunctionName().c_str() + "\n Exception name: " +
+                                         e.getName().c_str() + "\n Message: " + e.getMessage().c_str());
+    }
 }
 
 } // namespace
