@@ -10,7 +10,7 @@
 // imageset lock guards the queue. When both are held, the manager lock is taken first.
 #pragma once
 
-#include "engine/gui/GUIResourceProvider.h"
+#include "engine/gui/CEGUI_Trove_ResourceProvider.h"
 
 #include <boost/thread/mutex.hpp>
 
@@ -152,7 +152,7 @@ private:
 
     boost::mutex lock_;
     CEGUI::Renderer* renderer_ = nullptr;
-    QNL::GUIResourceProvider resourceProvider_;
+    QNL::CEGUI_Trove_ResourceProvider resourceProvider_;
     std::string defaultCursor_;
     std::vector<std::pair<std::string, CEGUI::Window*>> layers_;
     std::vector<Window*> windows_;
