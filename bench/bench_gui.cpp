@@ -1,12 +1,13 @@
-// One frame of the GUI through the engine's renderer on llvmpipe: a frame window of the
-// shipped look with a title, a text and two buttons on a 1280x720 target, drawn from the
-// cached geometry buffers ("Cached") and with every window's geometry rebuilt first
-// ("Rebuilt"). Each frame waits for the picture (one pixel read back). The counters give the
-// geometry buffers and the batches (draw calls) of one frame.
+// One frame of the GUI through the engine's renderer on llvmpipe, drawn by the GUI manager
+// (the off-screen room, then the screen quad) on a 1280x720 view: a frame window of the
+// shipped look with a title, a text and two buttons, the main menu and the options window,
+// each from the cached geometry buffers ("Cached") and with every window's geometry rebuilt
+// first ("Rebuilt"). Each frame waits for the picture (one pixel read back). The counters give
+// the geometry buffers and the batches (draw calls) of one frame.
 #include <engine/core/Log.h>
 #include <engine/gui/Direct3D11GeometryBuffer.h>
 #include <engine/gui/Direct3D11Renderer.h>
-#include <engine/gui/GUIResourceProvider.h>
+#include <engine/gui/GUIManager.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
 #include <engine/render/ResourceLock.h>
@@ -24,7 +25,6 @@ struct BenchGui {
     QNL::RefPtr<QNL::Texture> target;
     ID3D11Texture2D* readback = nullptr;
     QNL_CEGUI::Direct3D11Renderer* renderer = nullptr;
-    QNL::GUIResourceProvider provider;
     CEGUI::Window* frame = nullptr;
     std::string error;
 
@@ -55,11 +55,16 @@ struct BenchGui {
         one.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
         graphics.getD3DDevice()->CreateTexture2D(&one, nullptr, &readback);
         try {
-            renderer = &QNL_CEGUI::Direct3D11Renderer::create();
-            CEGUI::System::create(*renderer, &provider, nullptr, nullptr, nullptr, "", "CEGUI.log");
-            CEGUI::SchemeManager::getSingleton().createFromFile("GUI/bkm.scheme", "", CEGUI::XREA_RETURN);
+            GUI::Manager* gui = GUI::Manager::getInstance();
+            gui->init();
+            renderer = dynamic_cast<QNL_CEGUI::Direct3D11Renderer*>(gui->getRenderer());
+            if (!renderer) {
+                error = "no renderer";
+                return false;
+            }
+            gui->setViewSize(1280, 720);
             CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
-            CEGUI::Window* root = windows.createWindow("DefaultWindow", "root");
+            CEGUI::Window* root = gui->getLayer("main");
             frame = windows.createWindow("GameSkin1/FrameWindow", "frame");
             frame->setArea(CEGUI::URect(CEGUI::UDim(0.3f, 0), CEGUI::UDim(0.25f, 0), CEGUI::UDim(0.7f, 0),
                                         CEGUI::UDim(0.75f, 0)));
@@ -77,7 +82,7 @@ struct BenchGui {
                 button->setText(i ? "Cancel" : "OK");
                 frame->addChild(button);
             }
-            CEGUI::System::getSingleton().getDefaultGUIContext().setRootWindow(root);
+            frame->setVisible(false);
         } catch (const CEGUI::Exception& e) {
             error = e.getMessage().c_str();
             return false;
@@ -85,13 +90,11 @@ struct BenchGui {
         return true;
     }
 
-    // Draws the default context and waits for the GPU; returns the batches drawn.
-    size_t frameDraw(bool rebuild) {
+    // Draws the GUI and waits for the GPU; returns the batches drawn.
+    size_t frameDraw(CEGUI::Window* shown, bool rebuild) {
         if (rebuild)
-            frame->invalidate(true);
-        renderer->beginRendering();
-        CEGUI::System::getSingleton().getDefaultGUIContext().draw();
-        renderer->endRendering();
+            shown->invalidate(true);
+        GUI::Manager::getInstance()->render();
         QNL::RenderDevice& device = renderer->getRenderDevice();
         {
             QNL::ResourceLock lock(&device);
@@ -118,25 +121,49 @@ BenchGui& benchGui() {
     return *gui;
 }
 
-void guiFrame(benchmark::State& state, bool rebuild) {
+// The window alone on the GUI (a layout is loaded for the run and destroyed after it).
+void guiFrame(benchmark::State& state, const char* layout, bool rebuild) {
     BenchGui& gui = benchGui();
     if (!gui.error.empty() || !gui.renderer) {
         state.SkipWithError(("GUI not started: " + gui.error).c_str());
         return;
     }
-    gui.frameDraw(true);
+    CEGUI::Window* shown = gui.frame;
+    if (layout) {
+        try {
+            shown = GUI::Manager::getInstance()->loadLayoutToLayer(layout, "menu");
+        } catch (const CEGUI::Exception& e) {
+            state.SkipWithError(e.getMessage().c_str());
+            return;
+        }
+    }
+    shown->setVisible(true);
+    gui.frameDraw(shown, true);
     size_t batches = 0;
     for (auto _ : state)
-        batches = gui.frameDraw(rebuild);
+        batches = gui.frameDraw(shown, rebuild);
     state.counters["batches"] = static_cast<double>(batches);
     state.counters["buffers"] = static_cast<double>(gui.renderer->getGeometryBufferCount());
+    shown->setVisible(false);
+    if (layout)
+        CEGUI::WindowManager::getSingleton().destroyWindow(shown);
+    // Destroyed windows give their buffers back at the next draw.
+    gui.frameDraw(gui.frame, false);
 }
 
-void BM_GuiFrameCached(benchmark::State& state) { guiFrame(state, false); }
-void BM_GuiFrameRebuilt(benchmark::State& state) { guiFrame(state, true); }
+void BM_GuiFrameCached(benchmark::State& state) { guiFrame(state, nullptr, false); }
+void BM_GuiFrameRebuilt(benchmark::State& state) { guiFrame(state, nullptr, true); }
+void BM_GuiMainMenuCached(benchmark::State& state) { guiFrame(state, "GUI/layouts/MainMenu.layout", false); }
+void BM_GuiMainMenuRebuilt(benchmark::State& state) { guiFrame(state, "GUI/layouts/MainMenu.layout", true); }
+void BM_GuiOptionsCached(benchmark::State& state) { guiFrame(state, "GUI/layouts/Options.layout", false); }
+void BM_GuiOptionsRebuilt(benchmark::State& state) { guiFrame(state, "GUI/layouts/Options.layout", true); }
 
 BENCHMARK(BM_GuiFrameCached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GuiFrameRebuilt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GuiMainMenuCached)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GuiMainMenuRebuilt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GuiOptionsCached)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GuiOptionsRebuilt)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,13 +1,19 @@
 #include "engine/gui/GUIManager.h"
 
+#include "engine/core/Guarded.h"
 #include "engine/core/Log.h"
+#include "engine/gui/Direct3D11Renderer.h"
+#include "engine/gui/Room.h"
+#include "engine/gui/Window.h"
 
+#include <CEGUI/Animation.h>
+#include <CEGUI/AnimationManager.h>
+#include <CEGUI/Exceptions.h>
 #include <CEGUI/GUIContext.h>
 #include <CEGUI/ImageManager.h>
 #include <CEGUI/InputEvent.h>
 #include <CEGUI/MouseCursor.h>
 #include <CEGUI/RegexMatcher.h>
-#include <CEGUI/RendererModules/Null/Renderer.h>
 #include <CEGUI/SchemeManager.h>
 #include <CEGUI/System.h>
 #include <CEGUI/TplWindowFactory.h>
@@ -16,7 +22,13 @@
 #include <CEGUI/WindowManager.h>
 #include <CEGUI/widgets/Editbox.h>
 
+#include <plat/win.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <system_error>
 
 namespace GUI {
 
@@ -49,7 +61,46 @@ private:
 
 const CEGUI::String ValidatedEditbox::WidgetTypeName("QNL/Editbox");
 
+constexpr const char* schemeFile = "GUI/bkm.scheme";
+constexpr float minimumVirtualHeight = 500.0f;
+
+// A step whose GUI library exception costs only the step: shown, then the caller goes on.
+// Every other failure stops the program under the step's context.
+template <class Step>
+void guiStep(const QNL::SourceLocation& at, const std::string& context, Step&& step) {
+    QNL::guardedStep(at, context, [&] {
+        try {
+            step();
+        } catch (const CEGUI::GenericException& e) {
+            showCEGUIException(e);
+        }
+    });
+}
+
+std::set<CEGUI::String> imageNames() {
+    std::set<CEGUI::String> names;
+    if (!CEGUI::ImageManager::getSingletonPtr())
+        return names;
+    for (auto it = CEGUI::ImageManager::getSingleton().getIterator(); !it.isAtEnd(); ++it)
+        names.insert(it.getCurrentKey());
+    return names;
+}
+
+std::string addressSuffix(const void* address) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
+    return text;
+}
+
 } // namespace
+
+void showCEGUIException(const CEGUI::Exception& exception) {
+    const std::string text = std::string("Exceprion raised!\n File: ") + exception.getFileName().c_str() +
+                             "\n Function: " + exception.getFunctionName().c_str() +
+                             "\n Exception name: " + exception.getName().c_str() +
+                             "\n Message: " + exception.getMessage().c_str();
+    MessageBoxA(nullptr, text.c_str(), "Exception!", MB_OK);
+}
 
 Manager* Manager::getInstance() {
     static Manager* manager = new Manager();
@@ -64,54 +115,84 @@ const std::vector<std::string>& Manager::layerNames() {
 }
 
 bool Manager::init() {
-    // The engine's own renderer is not there yet: the null renderer draws nothing but keeps
-    // the whole window tree, input and layout working.
-    CEGUI::Renderer* renderer = nullptr;
     try {
-        renderer = &CEGUI::NullRenderer::create();
-    } catch (const CEGUI::Exception&) {
-        return false;
-    }
-    renderer_ = renderer;
+        renderer_ = &QNL_CEGUI::Direct3D11Renderer::create();
+        CEGUI::System::create(*renderer_, &resourceProvider_, nullptr, nullptr, nullptr, "", "CEGUI.log", 208);
+        CEGUI::WindowFactoryManager& factories = CEGUI::WindowFactoryManager::getSingleton();
+        if (!factories.isFactoryPresent(ValidatedEditbox::WidgetTypeName))
+            factories.addFactory<CEGUI::TplWindowFactory<ValidatedEditbox>>();
+        CEGUI::SchemeManager::getSingleton().createFromFile(schemeFile, "", CEGUI::XREA_RETURN);
 
-    CEGUI::System::create(*renderer, &resourceProvider_, nullptr, nullptr, nullptr, "", "CEGUI.log");
-    CEGUI::WindowFactoryManager& factories = CEGUI::WindowFactoryManager::getSingleton();
-    if (!factories.isFactoryPresent(ValidatedEditbox::WidgetTypeName))
-        factories.addFactory<CEGUI::TplWindowFactory<ValidatedEditbox>>();
-    CEGUI::SchemeManager::getSingleton().createFromFile("GUI/bkm.scheme", "", CEGUI::XREA_RETURN);
-
-    CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
-    root_ = windows.createWindow("DefaultWindow", "root_wnd");
-    layers_.clear();
-    for (const std::string& name : layerNames()) {
-        createLayer(name);
-        if (name == "icons" || name == "build_type_icons" || name == "instruction") {
-            CEGUI::Window* layer = getLayer(name);
-            layer->setMouseInputPropagationEnabled(true);
-            layer->setClippedByParent(false);
+        CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
+        root_ = windows.createWindow("DefaultWindow", "root_wnd");
+        layers_.clear();
+        for (const std::string& name : layerNames()) {
+            createLayer(name);
+            if (name == "icons" || name == "build_type_icons" || name == "instruction") {
+                CEGUI::Window* layer = getLayer(name);
+                layer->setMouseInputPropagationEnabled(true);
+                layer->setClippedByParent(false);
+            }
         }
+        if (!room_)
+            room_ = new Room(CEGUI::System::getSingleton(), root_);
+
+        screenRoot_ = windows.createWindow("DefaultWindow", "root_wnd");
+        screenRoot_->setUsingAutoRenderingSurface(false);
+        screenQuad_ = windows.createWindow("Generic/Image", "GuiScreenQuad");
+        screenQuad_->setSize(CEGUI::USize(CEGUI::UDim(1.0f, 0.0f), CEGUI::UDim(1.0f, 0.0f)));
+        screenQuad_->setPosition(CEGUI::UVector2(CEGUI::UDim(0.0f, 0.0f), CEGUI::UDim(0.0f, 0.0f)));
+        screenQuad_->setUsingAutoRenderingSurface(false);
+        screenQuad_->setProperty("Image", Room::imageName);
+        screenRoot_->addChild(screenQuad_);
+
+        defaultContext_ = &CEGUI::System::getSingleton().getDefaultGUIContext();
+        defaultContext_->setRootWindow(screenRoot_);
+        defaultContext_->getMouseCursor().hide();
+        if (!room_)
+            defaultContext_->setRootWindow(root_);
+    } catch (const CEGUI::GenericException& e) {
+        showCEGUIException(e);
     }
-
-    screenRoot_ = windows.createWindow("DefaultWindow", "root_wnd");
-    screenRoot_->setUsingAutoRenderingSurface(false);
-    screenQuad_ = windows.createWindow("Generic/Image", "GuiScreenQuad");
-    screenQuad_->setSize(CEGUI::USize(CEGUI::UDim(1.0f, 0.0f), CEGUI::UDim(1.0f, 0.0f)));
-    screenQuad_->setPosition(CEGUI::UVector2(CEGUI::UDim(0.0f, 0.0f), CEGUI::UDim(0.0f, 0.0f)));
-    screenQuad_->setUsingAutoRenderingSurface(false);
-    screenQuad_->setProperty("Image", "GameImagesGroup/AllGUI");
-    screenRoot_->addChild(screenQuad_);
-
-    // Without an off-screen room the layers live straight in the default context; the
-    // screen quad waits beside them for the engine's renderer.
-    CEGUI::GUIContext& context = CEGUI::System::getSingleton().getDefaultGUIContext();
-    context.setRootWindow(root_);
-    context.getMouseCursor().hide();
     return true;
 }
 
+void Manager::render() {
+    if (!renderer_)
+        return;
+    boost::mutex::scoped_lock lock(lock_);
+    // The GUI's topology and depth state: the frame may have left others bound, or none.
+    renderer_->beginRendering();
+    // Last frame's room image leaves the pixel shader before the room is drawn into again.
+    if (auto* engineRenderer = dynamic_cast<QNL_CEGUI::Direct3D11Renderer*>(renderer_))
+        engineRenderer->bindTexture(nullptr);
+    guiStep(QNL_HERE, "GUI::Manager::render(room)", [this] {
+        if (room_)
+            room_->draw();
+    });
+    guiStep(QNL_HERE, "GUI::Manager::render(draw)", [this] {
+        if (defaultContext_)
+            defaultContext_->draw();
+    });
+    renderer_->endRendering();
+    // Windows destroyed since the last frame are freed now that nothing draws them.
+    guiStep(QNL_HERE, "GUI::Manager::render(cleanDeadPool)",
+            [] { CEGUI::WindowManager::getSingleton().cleanDeadPool(); });
+}
+
+void Manager::updateWindows() {
+    boost::mutex::scoped_lock lock(lock_);
+    checkImagesetsToLoad();
+    // A window removed by another's update is deleted: it is updated only while still listed.
+    const std::vector<Window*> copy = windows_;
+    for (Window* window : copy) {
+        if (std::find(windows_.begin(), windows_.end(), window) != windows_.end())
+            window->onUpdate();
+    }
+}
+
 void Manager::createLayer(const std::string& name) {
-    CEGUI::Window* layer =
-        CEGUI::WindowManager::getSingleton().createWindow("DefaultWindow", "GUILayer_" + name);
+    CEGUI::Window* layer = CEGUI::WindowManager::getSingleton().createWindow("DefaultWindow", "GUILayer_" + name);
     root_->addChild(layer);
     layer->setMousePassThroughEnabled(true);
     layer->setZOrderingEnabled(false);
@@ -126,9 +207,70 @@ CEGUI::Window* Manager::getLayer(const std::string& name) {
     return nullptr;
 }
 
+CEGUI::Window* Manager::loadLayout(const std::string& file) {
+    CEGUI::Window* window = CEGUI::WindowManager::getSingleton().loadLayoutFromFile(file, "");
+    getLayer("main")->addChild(window);
+    window->setVisible(false);
+    return window;
+}
+
+CEGUI::Window* Manager::loadLayoutUnique(const std::string& file) {
+    CEGUI::Window* window = CEGUI::WindowManager::getSingleton().loadLayoutFromFile(file, "");
+    // A layout without a window fails here as it does without the new name.
+    if (!window)
+        throw CEGUI::InvalidRequestException("the layout " + CEGUI::String(file) + " holds no window");
+    window->setName(window->getName() + addressSuffix(window));
+    getLayer("main")->addChild(window);
+    window->setVisible(false);
+    return window;
+}
+
+CEGUI::Window* Manager::placeInLayer(CEGUI::Window* window, const std::string& layer) {
+    // An unknown layer leaves the window in "main".
+    if (CEGUI::Window* parent = getLayer(layer))
+        parent->addChild(window);
+    return window;
+}
+
+CEGUI::Window* Manager::loadLayoutToLayer(const std::string& file, const std::string& layer) {
+    return placeInLayer(loadLayout(file), layer);
+}
+
+CEGUI::Window* Manager::loadLayoutUniqueToLayer(const std::string& file, const std::string& layer) {
+    return placeInLayer(loadLayoutUnique(file), layer);
+}
+
+void Manager::addWindow(Window* window) {
+    windows_.push_back(window);
+}
+
+bool Manager::removeWindow(Window* window) {
+    const auto found = std::find(windows_.begin(), windows_.end(), window);
+    if (found == windows_.end())
+        return false;
+    windows_.erase(found);
+    window->onRemove();
+    for (CEGUI::Event::Connection& connection : window->getConnections())
+        connection->disconnect();
+    if (CEGUI::Window* gui = window->getWindow()) {
+        if (CEGUI::Window* parent = gui->getParent())
+            parent->removeChild(gui);
+        CEGUI::WindowManager::getSingleton().destroyWindow(gui);
+    }
+    delete window;
+    return true;
+}
+
+CEGUI::Animation* Manager::createAnimation(float duration, int replayMode) {
+    CEGUI::Animation* animation = CEGUI::AnimationManager::getSingleton().createAnimation("");
+    animation->setDuration(duration);
+    animation->setReplayMode(static_cast<CEGUI::Animation::ReplayMode>(replayMode));
+    return animation;
+}
+
 void Manager::setDefaultCursor(const std::string& imageName) {
     defaultCursor_ = imageName;
-    CEGUI::GUIContext* context = getGuiContext();
+    CEGUI::GUIContext* context = getGUIContext();
     if (!context)
         return;
     if (!imageName.empty()) {
@@ -140,7 +282,7 @@ void Manager::setDefaultCursor(const std::string& imageName) {
 }
 
 void Manager::setCursor(const std::string& imageName) {
-    CEGUI::GUIContext* context = getGuiContext();
+    CEGUI::GUIContext* context = getGUIContext();
     if (!context)
         return;
     const std::string& name = imageName.empty() ? defaultCursor_ : imageName;
@@ -148,10 +290,34 @@ void Manager::setCursor(const std::string& imageName) {
     context->getMouseCursor().setImage(name);
 }
 
-CEGUI::GUIContext* Manager::getGuiContext() const {
-    if (!CEGUI::System::getSingletonPtr())
-        return nullptr;
-    return &CEGUI::System::getSingleton().getDefaultGUIContext();
+CEGUI::GUIContext* Manager::getGUIContext() const {
+    if (room_)
+        return &room_->getContext();
+    if (defaultContext_)
+        return defaultContext_;
+    // A GUI library started by a test of the window procedure.
+    if (CEGUI::System* system = CEGUI::System::getSingletonPtr())
+        return &system->getDefaultGUIContext();
+    return nullptr;
+}
+
+void Manager::injectMousePosition(float x, float y) {
+    if (renderer_)
+        getGUIContext()->injectMousePosition(x / effectiveScale_, y / effectiveScale_);
+}
+
+void Manager::injectMouseButton(bool down, CEGUI::MouseButton button) {
+    if (!renderer_)
+        return;
+    if (down)
+        getGUIContext()->injectMouseButtonDown(button);
+    else
+        getGUIContext()->injectMouseButtonUp(button);
+}
+
+void Manager::injectMouseWheel(float delta) {
+    if (renderer_)
+        getGUIContext()->injectMouseWheelChange(delta);
 }
 
 void Manager::injectKey(bool down, unsigned int scanCode) {
@@ -159,92 +325,131 @@ void Manager::injectKey(bool down, unsigned int scanCode) {
         return;
     const auto key = static_cast<CEGUI::Key::Scan>(scanCode);
     if (down)
-        getGuiContext()->injectKeyDown(key);
+        getGUIContext()->injectKeyDown(key);
     else
-        getGuiContext()->injectKeyUp(key);
+        getGUIContext()->injectKeyUp(key);
 }
 
-void Manager::injectMousePosition(float x, float y) {
+void Manager::injectChar(uint32_t codePoint) {
+    if (renderer_)
+        getGUIContext()->injectChar(static_cast<CEGUI::String::value_type>(codePoint));
+}
+
+void Manager::injectCopy() {
+    if (renderer_)
+        getGUIContext()->injectCopyRequest();
+}
+
+void Manager::injectCut() {
+    if (renderer_)
+        getGUIContext()->injectCutRequest();
+}
+
+void Manager::injectPaste() {
+    if (renderer_)
+        getGUIContext()->injectPasteRequest();
+}
+
+void Manager::injectTimePulse(float seconds) {
+    CEGUI::System::getSingleton().injectTimePulse(seconds);
+    getGUIContext()->injectTimePulse(seconds);
+}
+
+void Manager::setViewSize(int width, int height) {
     if (!renderer_)
         return;
-    const float scale = getEffectiveScale();
-    getGuiContext()->injectMousePosition(x / scale, y / scale);
+    displayWidth_ = width;
+    displayHeight_ = height;
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    if (screenRoot_)
+        screenRoot_->setSize(CEGUI::USize(CEGUI::UDim(0.0f, w), CEGUI::UDim(0.0f, h)));
+    CEGUI::System::getSingleton().notifyDisplaySizeChanged(CEGUI::Sizef(w, h));
+    updateScale();
+    // The quad's drawing is clipped to the screen area it had when last laid out.
+    if (screenRoot_)
+        screenRoot_->notifyScreenAreaChanged(true);
+    if (CEGUI::GUIContext* context = getGUIContext())
+        context->getMouseCursor().setConstraintArea(nullptr);
 }
 
-void Manager::injectMouseButton(bool down, CEGUI::MouseButton button) {
-    if (!renderer_)
-        return;
-    if (down)
-        getGuiContext()->injectMouseButtonDown(button);
-    else
-        getGuiContext()->injectMouseButtonUp(button);
+void Manager::updateScale() {
+    // A minimised view (height 0) keeps the scale in force: it must stay positive.
+    const float scale = std::min(static_cast<float>(displayHeight_) / minimumVirtualHeight, userScale_);
+    if (scale > 0.0f)
+        effectiveScale_ = scale;
+    const float virtualWidth = static_cast<float>(displayWidth_) / effectiveScale_;
+    const float virtualHeight = static_cast<float>(displayHeight_) / effectiveScale_;
+    if (room_)
+        room_->resize(virtualWidth, virtualHeight);
+    else if (root_)
+        root_->setSize(CEGUI::USize(CEGUI::UDim(0.0f, virtualWidth), CEGUI::UDim(0.0f, virtualHeight)));
+    if (effectiveScale_ < 1.0f)
+        CEGUI::System::getSingleton().notifyDisplaySizeChanged(CEGUI::Sizef(virtualWidth, virtualHeight));
 }
 
-void Manager::injectMouseWheel(float delta) {
-    if (renderer_)
-        getGuiContext()->injectMouseWheelChange(delta);
+void Manager::setGuiScale(float scale) {
+    userScale_ = scale;
+    setViewSize(displayWidth_, displayHeight_);
 }
 
-float Manager::getEffectiveScale() const {
-    const float inUse = std::min(static_cast<float>(height_) / 500.0f, scale_);
-    return inUse > 0.0f ? inUse : 1.0f;
-}
-
-void Manager::injectCutRequest() {
-    if (renderer_)
-        getGuiContext()->injectCutRequest();
-}
-
-void Manager::injectPasteRequest() {
-    if (renderer_)
-        getGuiContext()->injectPasteRequest();
-}
-
-void Manager::resize(int width, int height) {
-    if (!renderer_)
-        return;
-    width_ = width;
-    height_ = height;
-    // The display first: the root window's clipping follows the display area.
-    if (width > 0 && height > 0) {
-        CEGUI::System::getSingleton().notifyDisplaySizeChanged(
-            CEGUI::Sizef(static_cast<float>(width), static_cast<float>(height)));
-        // The cursor may move over the whole new display.
-        getGuiContext()->getMouseCursor().setConstraintArea(nullptr);
-    }
-    const float inUse = std::min(static_cast<float>(height) / 500.0f, scale_);
-    if (root_ && inUse > 0.0f) {
-        root_->setSize(CEGUI::USize(CEGUI::UDim(0.0f, static_cast<float>(width) / inUse),
-                                    CEGUI::UDim(0.0f, static_cast<float>(height) / inUse)));
-    }
-}
-
-void Manager::setScale(float scale) {
-    scale_ = scale;
-    resize(width_, height_);
-}
-
-void Manager::queueImageset(const std::string& path) {
+bool Manager::queueImageset(const std::string& path) {
     std::lock_guard<std::mutex> lock(imagesetLock_);
     if (std::find(imagesetsToLoad_.begin(), imagesetsToLoad_.end(), path) == imagesetsToLoad_.end())
         imagesetsToLoad_.push_back(path);
+    return true;
 }
 
 void Manager::checkImagesetsToLoad() {
-    std::vector<std::string> paths;
-    {
+    QNL::guardedStep(QNL_HERE, "GUI.Manager.checkImagesetsToLoad", [this] {
         std::lock_guard<std::mutex> lock(imagesetLock_);
-        paths.swap(imagesetsToLoad_);
+        if (imagesetsToLoad_.empty())
+            return;
+        // Before the GUI library runs there is nothing to load into: the queue is dropped.
+        if (renderer_ && CEGUI::ImageManager::getSingletonPtr())
+            for (const std::string& path : imagesetsToLoad_)
+                loadQueuedImageset(path);
+        imagesetsToLoad_.clear();
+    });
+}
+
+bool Manager::loadQueuedImageset(const std::string& path) {
+    QLOG(0) << "Load imageset " << path;
+    const std::set<CEGUI::String> before = imageNames();
+    std::error_code error;
+    const bool exists = std::filesystem::exists(path, error);
+    if (error) {
+        QLOG(2) << "Filesystem error: " << error.message();
+        return false;
     }
-    if (!CEGUI::System::getSingletonPtr())
-        return;
-    for (const std::string& path : paths)
-        CEGUI::ImageManager::getSingleton().loadImageset(path);
+    if (!exists) {
+        QLOG(2) << "Error! Image file not found: " << path;
+        return false;
+    }
+    QNL::guardedStep(QNL_HERE, "[im.getSingleton().loadImageset(), " + path + "]",
+                     [&] { CEGUI::ImageManager::getSingleton().loadImageset(path, ""); });
+    for (const CEGUI::String& name : imageNames())
+        if (!before.count(name))
+            loadedImageNames_.push_back(name);
+    QLOG(0) << "Imageset " << path << " loaded";
+    return true;
 }
 
 std::vector<std::string> Manager::queuedImagesets() {
     std::lock_guard<std::mutex> lock(imagesetLock_);
     return imagesetsToLoad_;
+}
+
+void Manager::releaseLoadedImages() {
+    CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
+    for (const CEGUI::String& name : loadedImageNames_)
+        images.destroy(name);
+    loadedImageNames_.clear();
+}
+
+bool Manager::loadScheme(const std::string& path) {
+    CEGUI::SchemeManager::getSingleton().createFromFile(path, "", CEGUI::XREA_RETURN);
+    return true;
 }
 
 } // namespace GUI

@@ -1,10 +1,21 @@
-// The GUI manager: starts the GUI library with its scheme, owns the root window and its nine
-// layers, forwards input to the GUI context and keeps the mouse cursor image.
+// The GUI manager: the one owner of the game's use of the GUI library. It starts the library
+// on the engine's Direct3D 11 renderer with "GUI/bkm.scheme", builds the root window and its
+// nine layers, draws the whole GUI off-screen (the room) at a virtual size that follows the
+// GUI scale and stretches that image over the view with one full-screen quad. It forwards
+// mouse, keys, clipboard requests and time to the GUI in virtual pixels, keeps the game
+// windows and their per-frame update, the cursor image and the imagesets that scripts queue.
+//
+// Threads: the main thread, except `queueImageset`, which any script thread may call.
+// Locks: the manager lock is held by `render` and `updateWindows` for their whole length; the
+// imageset lock guards the queue. When both are held, the manager lock is taken first.
 #pragma once
 
-#include "engine/gui/GUIResourceProvider.h"
+#include "engine/gui/CEGUI_Trove_ResourceProvider.h"
+
+#include <boost/thread/mutex.hpp>
 
 #include <CEGUI/InputEvent.h>
+#include <CEGUI/String.h>
 
 #include <mutex>
 #include <string>
@@ -12,82 +23,155 @@
 #include <vector>
 
 namespace CEGUI {
-class Window;
-class Renderer;
+class Animation;
+class Exception;
 class GUIContext;
+class Renderer;
+class Window;
 } // namespace CEGUI
+
+namespace QNL_CEGUI {
+class Direct3D11Renderer;
+}
 
 namespace GUI {
 
+class Room;
+class Window;
+
 class Manager {
 public:
+    // The one manager, made on the first call (no lock) and never destroyed.
     static Manager* getInstance();
 
-    // Creates the renderer, starts the GUI library (log "CEGUI.log"), loads "GUI/bkm.scheme",
-    // makes the root window, the layers and the screen quad and hides the cursor. False when
-    // the renderer cannot be made; then nothing else is done.
+    // Creates the renderer (a viewport must be bound), starts the GUI library (log
+    // "CEGUI.log"), loads "GUI/bkm.scheme", makes the root window, the layers, the room and
+    // the screen quad and hides the default context's cursor. A GUI library exception is
+    // shown in a message box and the start stops there; true in every case that returns.
     bool init();
-    // Uses a root window made elsewhere (a GUI library that the caller started).
-    void init(CEGUI::Window* root) { root_ = root; }
+    // Draws the room into its texture, then the default context (the quad) into the bound
+    // render target. Nothing without a renderer.
+    void render();
+    // Loads the queued imagesets, then the per-frame update of every listed game window.
+    void updateWindows();
+
+    // The root window of the input context; the layers are its children.
     CEGUI::Window* getRootWindow() const { return root_; }
     // The window of a layer; logs and gives null for an unknown name.
     CEGUI::Window* getLayer(const std::string& name);
     // The layer names in creation order (bottom first).
     static const std::vector<std::string>& layerNames();
-    // The full-screen image window, null before init.
+    // The full-screen image window of the default context, null before init.
     CEGUI::Window* getScreenQuad() const { return screenQuad_; }
+    Room* getRoom() const { return room_; }
+
+    // Loads a layout hidden into the "main" layer (the unique form appends the window's
+    // address as eight upper-case hex digits to its name), or into the named layer.
+    CEGUI::Window* loadLayout(const std::string& file);
+    CEGUI::Window* loadLayoutUnique(const std::string& file);
+    CEGUI::Window* loadLayoutToLayer(const std::string& file, const std::string& layer);
+    CEGUI::Window* loadLayoutUniqueToLayer(const std::string& file, const std::string& layer);
+
+    // The game windows that get the per-frame update; the creator appends, then calls init.
+    void addWindow(Window* window);
+    // Takes a listed window out, cuts its connections, destroys its GUI window and deletes
+    // it; false when it is not listed.
+    bool removeWindow(Window* window);
+    const std::vector<Window*>& getWindows() const { return windows_; }
+
+    // A new animation definition with a generated name (replay 0 once, 1 loop, 2 bounce).
+    CEGUI::Animation* createAnimation(float duration, int replayMode);
 
     // A non-empty name becomes the cursor image and shows the cursor; an empty one hides it.
     void setDefaultCursor(const std::string& imageName);
     // The named cursor image, or the default one for an empty name.
     void setCursor(const std::string& imageName);
+    void resetCursor() { setCursor(""); }
     const std::string& getDefaultCursor() const { return defaultCursor_; }
 
-    // The GUI renderer; null until the GUI library runs. Every injection below does nothing
-    // without it.
+    // The GUI renderer; null until init has made it. Every injection below, `render` and
+    // `setViewSize` do nothing without it.
     CEGUI::Renderer* getRenderer() const { return renderer_; }
-    void setRenderer(CEGUI::Renderer* renderer) { renderer_ = renderer; }
-    // The GUI context in use (the library's default context).
-    CEGUI::GUIContext* getGuiContext() const;
-    void injectKey(bool down, unsigned int scanCode);
-    // The cursor at (x, y) view pixels: the context gets them divided by the effective scale.
+    // The input context: the room's context, or the default context without a room.
+    CEGUI::GUIContext* getGUIContext() const;
+
+    // View pixels: the position reaches the GUI divided by the scale.
     void injectMousePosition(float x, float y);
     void injectMouseButton(bool down, CEGUI::MouseButton button);
     void injectMouseWheel(float delta);
-    // The scale in use: the smaller of view height / 500 and the user's scale; 1 before the
-    // first size.
-    float getEffectiveScale() const;
-    void injectCutRequest();
-    void injectPasteRequest();
-    // Gives the root window the new display size.
-    void resize(int width, int height);
-    // The user's GUI scale; laid out again at once when the GUI runs.
-    void setScale(float scale);
-    float getScale() const { return scale_; }
-    int getWidth() const { return width_; }
-    int getHeight() const { return height_; }
+    void injectKey(bool down, unsigned int scanCode);
+    void injectChar(uint32_t codePoint);
+    void injectCopy();
+    void injectCut();
+    void injectPaste();
+    // Advances the GUI library's clock and the input context's; only after init.
+    void injectTimePulse(float seconds);
 
-    // Queues an imageset file for loading; a path already queued is not added again.
-    void queueImageset(const std::string& path);
-    // Loads every queued imageset (when the GUI library runs) and empties the queue.
+    // A new view size (nothing before init): display size, scale and room follow.
+    void setViewSize(int width, int height);
+    // The user's scale (the "GuiScale" setting x 0.01); applied at once after init.
+    void setGuiScale(float scale);
+    // The scale in force: the smaller of view height / 500 and the user scale.
+    float getScale() const { return effectiveScale_; }
+    float getUserScale() const { return userScale_; }
+    int getWidth() const { return displayWidth_; }
+    int getHeight() const { return displayHeight_; }
+
+    // Any thread: queues an imageset file; a path already queued is not added again.
+    bool queueImageset(const std::string& path);
+    // Loads every queued imageset and empties the queue.
     void checkImagesetsToLoad();
     std::vector<std::string> queuedImagesets();
+    // Destroys the images that queued imagesets added.
+    void releaseLoadedImages();
+    const std::vector<CEGUI::String>& getLoadedImageNames() const { return loadedImageNames_; }
+    // Loads a scheme file at once (an already loaded scheme of that name is kept).
+    bool loadScheme(const std::string& path);
+
+    // Older names of the calls above, kept for their callers.
+    CEGUI::GUIContext* getGuiContext() const { return getGUIContext(); }
+    void resize(int width, int height) { setViewSize(width, height); }
+    void setScale(float scale) { setGuiScale(scale); }
+    void injectCutRequest() { injectCut(); }
+    void injectPasteRequest() { injectPaste(); }
+
+    // For tests of the window procedure that start the GUI library themselves on another
+    // renderer: the root and the renderer the injections use (the library's default context).
+    void init(CEGUI::Window* root) { root_ = root; }
+    void setRenderer(CEGUI::Renderer* renderer) { renderer_ = renderer; }
 
 private:
-    void createLayer(const std::string& name);
+    Manager() = default;
+    Manager(const Manager&) = delete;
+    Manager& operator=(const Manager&) = delete;
 
-    QNL::GUIResourceProvider resourceProvider_;
+    void createLayer(const std::string& name);
+    void updateScale();
+    bool loadQueuedImageset(const std::string& path);
+    CEGUI::Window* placeInLayer(CEGUI::Window* window, const std::string& layer);
+
+    boost::mutex lock_;
+    CEGUI::Renderer* renderer_ = nullptr;
+    QNL::CEGUI_Trove_ResourceProvider resourceProvider_;
+    std::string defaultCursor_;
+    std::vector<std::pair<std::string, CEGUI::Window*>> layers_;
+    std::vector<Window*> windows_;
+    std::vector<CEGUI::String> loadedImageNames_;
     CEGUI::Window* root_ = nullptr;
     CEGUI::Window* screenRoot_ = nullptr;
     CEGUI::Window* screenQuad_ = nullptr;
-    CEGUI::Renderer* renderer_ = nullptr;
-    std::vector<std::pair<std::string, CEGUI::Window*>> layers_;
-    std::string defaultCursor_;
-    float scale_ = 1.0f;
-    int width_ = 0;
-    int height_ = 0;
-    std::mutex imagesetLock_;
+    Room* room_ = nullptr;
+    CEGUI::GUIContext* defaultContext_ = nullptr;
+    float userScale_ = 1.0f;
+    float effectiveScale_ = 1.0f;
+    int displayWidth_ = 0;
+    int displayHeight_ = 0;
     std::vector<std::string> imagesetsToLoad_;
+    std::mutex imagesetLock_;
 };
+
+// The GUI library's exception in a message box: "Exceprion raised!" with its file,
+// function, name and message.
+void showCEGUIException(const CEGUI::Exception& exception);
 
 } // namespace GUI

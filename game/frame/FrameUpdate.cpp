@@ -16,6 +16,7 @@
 #include "game/map/GameMap.h"
 #include "game/world/IconsObject.h"
 
+#include <engine/gui/GUIManager.h>
 #include <engine/jobs/AsyncJob.h>
 #include <engine/render/Graphics.h>
 #include <engine/core/Guarded.h>
@@ -24,6 +25,7 @@
 #include <engine/render/RenderDevice.h>
 #include <engine/render/RenderLock.h>
 #include <engine/render/RenderView.h>
+#include <engine/render/ResourceLock.h>
 #include <engine/scene/Camera.h>
 
 #include <plat/sound.h>
@@ -90,6 +92,59 @@ void cameraFrame(unsigned frameMs) {
     });
 }
 
+float frameSeconds() {
+    return static_cast<float>(GameTime::getInstance()->getFrameTime()) * 0.001f;
+}
+
+// The GUI is drawn over the back buffer with a viewport of its size, whatever the frame
+// bound before.
+void bindBackBuffer(const boost::shared_ptr<RenderDevice>& device) {
+    ID3D11RenderTargetView* view = renderView->backBufferView();
+    D3D11_VIEWPORT viewport{};
+    viewport.Width = static_cast<float>(renderView->bufferWidth());
+    viewport.Height = static_cast<float>(renderView->bufferHeight());
+    viewport.MaxDepth = 1.0f;
+    ResourceLock lock(device.get());
+    ID3D11DeviceContext* context = device->getContext();
+    context->OMSetRenderTargets(1, &view, nullptr);
+    context->RSSetViewports(1, &viewport);
+}
+
+void resetBindings(const boost::shared_ptr<RenderDevice>& device) {
+    device->unbindTextures();
+    device->unbindAll();
+    device->setDefaultSamplers();
+}
+
+void renderGui(const boost::shared_ptr<RenderDevice>& device) {
+    bindBackBuffer(device);
+    GUI::Manager::getInstance()->render();
+}
+
+// The menu and the loading screen: the queued imagesets, the GUI and its clock.
+void screenFrame() {
+    boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+    renderView->clear(device, D3DXVECTOR4(0.0f, 0.0f, 0.0f, 1.0f));
+    GUI::Manager* gui = GUI::Manager::getInstance();
+    guardedStep(QNL_HERE, "render on load(checkImagesetsToLoad)", [gui] { gui->checkImagesetsToLoad(); });
+    guardedStep(QNL_HERE, "render on load(GUI::Manager render)", [&device] { renderGui(device); });
+    guardedStep(QNL_HERE, "render on load(GUI::Manager InjectTime)", [gui] {
+        if (gui->getRenderer())
+            gui->injectTimePulse(frameSeconds());
+    });
+    presentFrame(1);
+}
+
+// The user-interface update of the in-game frame.
+void updateInterface() {
+    GUI::Manager* gui = GUI::Manager::getInstance();
+    guardedStep(QNL_HERE, "GUI::Manager updateWindows", [gui] { gui->updateWindows(); });
+    guardedStep(QNL_HERE, "GUI::Manager InjectTime", [gui] {
+        if (gui->getRenderer())
+            gui->injectTimePulse(frameSeconds());
+    });
+}
+
 void gameFrame() {
     initRenderDetails();
     cameraFrame(static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));
@@ -110,9 +165,17 @@ void gameFrame() {
             icons->update(nearDistance, farDistance, buildingsIconsMode, anchor, -40.0f);
         }
     });
+    updateInterface();
     boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
     renderView->applyCamera(device, renderView->getCamera());
     profilerFrame->begin(device);
+    guardedStep(QNL_HERE, "User interface", [&device] {
+        if (!WindowManager::getInstance()->isGuiVisible())
+            return;
+        resetBindings(device);
+        guardedStep(QNL_HERE, "GUI::Manager render", [&device] { renderGui(device); });
+        resetBindings(device);
+    });
     profilerFrame->end(device);
     presentFrame(vsyncEnabled ? 1 : 0);
     device->resetDrawCalls();
@@ -157,7 +220,7 @@ void frameUpdate() {
     if (getGameState() == 2)
         gameFrame();
     else
-        presentFrame(1);
+        screenFrame();
 }
 
 } // namespace QNL

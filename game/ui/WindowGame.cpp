@@ -1,18 +1,13 @@
 #include "game/ui/WindowGame.h"
 
-#include <engine/gui/GUIManager.h>
-
 #include <CEGUI/CEGUI.h>
 
 namespace QNL {
 
-WindowGame::WindowGame(const std::string& layout, const std::string& layer) {
-    root_ = CEGUI::WindowManager::getSingleton().loadLayoutFromFile(layout);
-    root_->setVisible(false);
-    if (CEGUI::Window* parent = GUI::Manager::getInstance()->getLayer(layer))
-        parent->addChild(root_);
-}
+WindowGame::WindowGame(const std::string& layout, const std::string& layer)
+    : GUI::Window(layout, false, layer), root_(window_) {}
 
+// These windows are not listed with the GUI manager: the object takes its GUI window along.
 WindowGame::~WindowGame() {
     if (!root_)
         return;
@@ -20,13 +15,7 @@ WindowGame::~WindowGame() {
         parent->removeChild(root_);
     CEGUI::WindowManager::getSingleton().destroyWindow(root_);
     root_ = nullptr;
-}
-
-CEGUI::Window* WindowGame::get(const std::string& name) const {
-    CEGUI::Window* child = root_->getChildRecursive(name);
-    if (!child)
-        CEGUI::Logger::getSingleton().logEvent("GUI element named [" + name + "] NOT FOUND!");
-    return child;
+    window_ = nullptr;
 }
 
 bool isLeftClick(const CEGUI::EventArgs& args) {

@@ -1,7 +1,10 @@
-// The base of the game's windows made from a layout: the window is loaded hidden into a GUI
-// layer and destroyed with the object. (The least that the menu, the question and the options
-// need; showing, modality and the game's deactivation come with the in-game windows.)
+// The base of the game's windows made from a layout: a game window (`GUI::Window`) loaded
+// hidden into a GUI layer and destroyed with the object. (The least that the menu, the
+// question and the options need; showing, modality and the game's deactivation come with the
+// in-game windows.)
 #pragma once
+
+#include <engine/gui/Window.h>
 
 #include <string>
 
@@ -12,17 +15,13 @@ class Window;
 
 namespace QNL {
 
-class WindowGame {
+class WindowGame : public GUI::Window {
 public:
     // Loads the layout file ("GUI/layouts/...") into the layer, hidden.
     WindowGame(const std::string& layout, const std::string& layer);
-    virtual ~WindowGame();
-    WindowGame(const WindowGame&) = delete;
-    WindowGame& operator=(const WindowGame&) = delete;
+    ~WindowGame() override;
 
     CEGUI::Window* getRoot() const { return root_; }
-    // A descendant of the window; logs to the GUI log and gives null when none has the name.
-    CEGUI::Window* get(const std::string& name) const;
 
 protected:
     CEGUI::Window* root_ = nullptr;

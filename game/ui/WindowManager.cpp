@@ -137,7 +137,7 @@ bool WindowManager::isInventoryPickupVisible() const {
 bool WindowManager::isMouseClickValid(int x, int y) const {
     if (!maskIgnoreEnabled || !maskIgnoreTest)
         return true;
-    const float scale = GUI::Manager::getInstance()->getEffectiveScale();
+    const float scale = GUI::Manager::getInstance()->getScale();
     return maskIgnoreTest(static_cast<float>(x) / scale, static_cast<float>(y) / scale);
 }
 

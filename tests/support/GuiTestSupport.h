@@ -1,9 +1,13 @@
-// The GUI started the way the first pass starts it, over the built gui.pak, and mouse
-// clicks injected at a window's centre.
+// The GUI started the way the first pass starts it, over the built gui.pak and shaders.pak, on
+// the engine's device with a view target bound, and mouse clicks injected at a window's
+// centre. The GUI library and the device live for the whole test program, as in the game;
+// each test starts at the view size 1280 x 720 and the scale 1.
 #pragma once
 
-#include <engine/gui/GUIManager.h>
 #include <engine/core/Log.h>
+#include <engine/gui/GUIManager.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/RenderDevice.h>
 #include <plat/trove.h>
 
 #include "LogMessages.h"
@@ -27,13 +31,60 @@ inline void mountGuiPack() {
     ASSERT_EQ(Trove::get()->AddFolder(L"gui.pak", L"GUI", checksum), TROVE_OK);
 }
 
+// Mounts the built shader pack over "shaders" once per process.
+inline void mountShaders() {
+    static bool mounted = false;
+    if (mounted)
+        return;
+    std::filesystem::copy_file(BRK_PACKS_DIR "/shaders.pak", "shaders.pak",
+                               std::filesystem::copy_options::overwrite_existing);
+    int checksum = 0;
+    ASSERT_EQ(Trove::get()->AddFolder(L"shaders.pak", L"shaders", checksum), TROVE_OK);
+    mounted = true;
+}
+
+// The render target the GUI draws on in tests: the view the screen quad covers.
+inline QNL::RefPtr<QNL::Texture>& viewTarget() {
+    static QNL::RefPtr<QNL::Texture> target;
+    return target;
+}
+
+// Binds a view target of that size (and its viewport) on render device 0.
+inline void bindViewTarget(int width, int height) {
+    QNL::Graphics* graphics = QNL::Graphics::getInstance();
+    viewTarget() = graphics->CreateRenderTarget(width, height, DXGI_FORMAT_R8G8B8A8_UNORM);
+    ASSERT_TRUE(viewTarget());
+    graphics->getRenderDevice(0)->setRenderTarget(viewTarget());
+}
+
+// Starts the GUI once per process on the engine's device, then gives it the view size
+// 1280 x 720 at the user scale 1.
+inline void startGui() {
+    static bool started = false;
+    if (!started) {
+        mountGuiPack();
+        mountShaders();
+        QNL::Graphics* graphics = QNL::Graphics::getInstance();
+        ASSERT_TRUE(graphics->hasDevice());
+        bindViewTarget(64, 36);
+        graphics->getRenderDevice(0)->setDefaultSamplers();
+        ASSERT_TRUE(GUI::Manager::getInstance()->init());
+        ASSERT_NE(GUI::Manager::getInstance()->getRenderer(), nullptr);
+        started = true;
+    }
+    GUI::Manager::getInstance()->setGuiScale(1.0f);
+    // The view size that the graphics settings give the GUI right after its start.
+    GUI::Manager::getInstance()->setViewSize(1280, 720);
+}
+
 inline bool logHas(const std::string& message) {
     const auto lines = testsupport::logMessages();
     return std::find(lines.begin(), lines.end(), message) != lines.end();
 }
 
+// The context that takes the GUI's input (the off-screen room's).
 inline CEGUI::GUIContext& context() {
-    return CEGUI::System::getSingleton().getDefaultGUIContext();
+    return *GUI::Manager::getInstance()->getGUIContext();
 }
 
 // Moves the mouse over the window's centre and clicks there with the button.
@@ -52,10 +103,13 @@ class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QNL::openLogFile();
-        mountGuiPack();
-        ASSERT_TRUE(GUI::Manager::getInstance()->init());
-        // The view size that the graphics settings give the GUI right after its start.
-        GUI::Manager::getInstance()->resize(1280, 720);
+        startGui();
+    }
+    // The widgets a test added go with it.
+    void TearDown() override {
+        for (CEGUI::Window* window : added_)
+            CEGUI::WindowManager::getSingleton().destroyWindow(window);
+        added_.clear();
     }
 
     CEGUI::Window* layer(const std::string& name) { return GUI::Manager::getInstance()->getLayer(name); }
@@ -65,8 +119,12 @@ protected:
         CEGUI::Window* window = CEGUI::WindowManager::getSingleton().createWindow(type, name);
         window->setArea(area);
         layer(layerName)->addChild(window);
+        added_.push_back(window);
         return window;
     }
+
+private:
+    std::vector<CEGUI::Window*> added_;
 };
 
 inline CEGUI::URect box(float left, float top, float right, float bottom) {

@@ -3,7 +3,7 @@
 #include "tests/support/DamagedPacks.h"
 #include "tests/support/GuiTestSupport.h"
 
-#include <engine/gui/GUIResourceProvider.h>
+#include <engine/gui/CEGUI_Trove_ResourceProvider.h>
 
 #include <CEGUI/DataContainer.h>
 
@@ -113,13 +113,13 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << text;
     }
-    QNL::GUIResourceProvider provider;
+    QNL::CEGUI_Trove_ResourceProvider provider;
 };
 
 TEST_F(ResourceProviderTest, pathsJoinGroupAndNameUnlessTheNameHasADrive) {
-    EXPECT_EQ(QNL::GUIResourceProvider::resolvePath("GUI/bkm.scheme", ""), "/GUI/bkm.scheme");
-    EXPECT_EQ(QNL::GUIResourceProvider::resolvePath("a.imageset", "imagesets"), "imagesets/a.imageset");
-    EXPECT_EQ(QNL::GUIResourceProvider::resolvePath("C:/x/a.png", "imagesets"), "C:/x/a.png");
+    EXPECT_EQ(QNL::CEGUI_Trove_ResourceProvider::resolvePath("GUI/bkm.scheme", ""), "/GUI/bkm.scheme");
+    EXPECT_EQ(QNL::CEGUI_Trove_ResourceProvider::resolvePath("a.imageset", "imagesets"), "imagesets/a.imageset");
+    EXPECT_EQ(QNL::CEGUI_Trove_ResourceProvider::resolvePath("C:/x/a.png", "imagesets"), "C:/x/a.png");
 }
 
 TEST_F(ResourceProviderTest, loadsThroughTheFileSystemAndGivesBuffersBack) {

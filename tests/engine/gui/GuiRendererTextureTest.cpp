@@ -3,7 +3,7 @@
 // and engine textures put into GUI textures.
 #include "tests/engine/gui/GuiRendererTestSupport.h"
 
-#include <engine/gui/GUIResourceProvider.h>
+#include <engine/gui/CEGUI_Trove_ResourceProvider.h>
 #include <plat/testing/vfs.h>
 
 #include <CEGUI/Exceptions.h>
@@ -158,7 +158,7 @@ protected:
         CEGUI::System::destroy();
         GuiRendererTest::TearDown();
     }
-    QNL::GUIResourceProvider provider;
+    QNL::CEGUI_Trove_ResourceProvider provider;
 };
 
 TEST_F(GuiRendererFileTest, aFileTextureIsDecodedAndAFileThatCannotBeLoadedThrowsAndRegistersNothing) {

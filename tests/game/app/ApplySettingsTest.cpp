@@ -124,7 +124,8 @@ TEST(ApplySettings, GuiScaleTakesTheLeadingNumberAsPercent) {
     for (const auto& c : cases) {
         store("GuiScale", c.stored);
         applyGuiScaleParams();
-        EXPECT_FLOAT_EQ(gui->getScale(), c.scale) << (c.stored ? c.stored : "(absent)");
+        // Before the GUI runs the user scale is only kept.
+        EXPECT_FLOAT_EQ(gui->getUserScale(), c.scale) << (c.stored ? c.stored : "(absent)");
     }
 }
 

@@ -16,6 +16,8 @@
 #include <game/ui/WindowManager.h>
 #include <plat/trove.h>
 
+#include "tests/support/GuiTestSupport.h"
+
 #include <CEGUI/CEGUI.h>
 #include <gtest/gtest.h>
 
@@ -41,13 +43,9 @@ class BuildingTypeIconsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QNL::openLogFile();
-        const std::filesystem::path pack = guiPack();
-        ASSERT_TRUE(std::filesystem::exists(pack)) << pack << " is missing: build the packs first";
-        std::filesystem::copy_file(pack, "gui.pak", std::filesystem::copy_options::overwrite_existing);
-        int checksum = 0;
-        ASSERT_EQ(Trove::get()->AddFolder(L"gui.pak", L"GUI", checksum), TROVE_OK);
-        ASSERT_TRUE(GUI::Manager::getInstance()->init());
-        GUI::Manager::getInstance()->resize(1280, 720);
+        ASSERT_TRUE(std::filesystem::exists(guiPack())) << guiPack() << " is missing: build the packs first";
+        // The GUI on the engine's device, which stays for the whole program.
+        guitest::startGui();
 
         QNL::renderView = QNL::makeRef<QNL::RenderView>(nullptr, 1280, 720);
         // Identity matrices: a building's icon point is its projected point.
@@ -62,7 +60,6 @@ protected:
         for (const auto& building : std::vector<std::shared_ptr<Building>>(map()->getBuildings()))
             map()->removeBuilding(building.get());
         QNL::renderView = nullptr;
-        QNL::Graphics::destroyInstance();
     }
 
     static QNL::GameMap* map() { return QNL::GameMap::getInstance(); }

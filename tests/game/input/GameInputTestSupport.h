@@ -92,9 +92,8 @@ inline void startGui() {
     if (gui->getRootWindow())
         return;
     QNL::openLogFile();
-    guitest::mountGuiPack();
-    ASSERT_TRUE(gui->init());
-    gui->resize(800, 600);
+    guitest::startGui();
+    gui->setViewSize(800, 600);
     QNL::WindowManager::getInstance()->createWindows();
     CEGUI::Window* root = gui->getRootWindow();
     // What the GUI hands the root window, then the game's own root handlers.

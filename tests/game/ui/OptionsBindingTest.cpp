@@ -210,7 +210,9 @@ TEST_F(OptionsBinding, SaveAppliesTheValuesTheGameReads) {
     EXPECT_TRUE(mouseSensitivityCharEnabled);
     EXPECT_TRUE(inputLagCompensation);
     EXPECT_FALSE(logSoundAssist);
-    EXPECT_FLOAT_EQ(GUI::Manager::getInstance()->getScale(), 1.5f);
+    // The user scale; on a view 720 high the scale in force stops at 720 / 500.
+    EXPECT_FLOAT_EQ(GUI::Manager::getInstance()->getUserScale(), 1.5f);
+    EXPECT_FLOAT_EQ(GUI::Manager::getInstance()->getScale(), 1.44f);
     EXPECT_EQ(grassQuality, 0);
     EXPECT_EQ(waterQuality, 1);
     EXPECT_EQ(fxaaQuality, 5);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <plat/d3d11.h>
+#include <plat/texload.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -204,6 +208,49 @@ TEST_F(GameRun, startsRunsFramesAndShutsDownInOrderOnAClosedWindow) {
     EXPECT_EQ(sizes[40], "sizeof(QuadTreeOptimized)");
 }
 
+// The RGBA pixels (red lowest) of a PNG file, decoded by the texture loader on a device of
+// its own; empty when it cannot be read.
+std::vector<uint32_t> gamerunPngPixels(const std::string& png, UINT& width, UINT& height) {
+    std::vector<uint32_t> pixels;
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    D3D_FEATURE_LEVEL level{};
+    const D3D_FEATURE_LEVEL wanted = D3D_FEATURE_LEVEL_11_0;
+    if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &wanted, 1, D3D11_SDK_VERSION,
+                                 &device, &level, &context)))
+        return pixels;
+    ID3D11Resource* texture = nullptr;
+    ID3D11Texture2D* staging = nullptr;
+    if (SUCCEEDED(DirectX::CreateWICTextureFromMemory(device, reinterpret_cast<const uint8_t*>(png.data()),
+                                                      png.size(), &texture, nullptr))) {
+        D3D11_TEXTURE2D_DESC description{};
+        static_cast<ID3D11Texture2D*>(texture)->GetDesc(&description);
+        width = description.Width;
+        height = description.Height;
+        description.Usage = D3D11_USAGE_STAGING;
+        description.BindFlags = 0;
+        description.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        description.MipLevels = 1;
+        description.MiscFlags = 0;
+        if (SUCCEEDED(device->CreateTexture2D(&description, nullptr, &staging))) {
+            context->CopySubresourceRegion(staging, 0, 0, 0, 0, texture, 0, nullptr);
+            D3D11_MAPPED_SUBRESOURCE mapped{};
+            if (SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped))) {
+                pixels.resize(size_t(width) * height);
+                for (UINT row = 0; row < height; ++row)
+                    std::memcpy(&pixels[size_t(row) * width],
+                                static_cast<const uint8_t*>(mapped.pData) + size_t(row) * mapped.RowPitch, width * 4);
+                context->Unmap(staging, 0);
+            }
+            staging->Release();
+        }
+        texture->Release();
+    }
+    context->Release();
+    device->Release();
+    return pixels;
+}
+
 TEST_F(GameRun, theHeadlessGameDrawsOnTheDeviceAndCapturesEachPresentedFrame) {
     EXPECT_EQ(runGame({}, {"BRK_AUTOQUIT_FRAMES=3", "BRK_D3D_CAPTURE=captures"}), 0);
     const std::vector<std::string> lines = logMessages();
@@ -225,6 +272,20 @@ TEST_F(GameRun, theHeadlessGameDrawsOnTheDeviceAndCapturesEachPresentedFrame) {
         EXPECT_GT(word(16), 0u);
         EXPECT_GT(word(20), 0u);
     }
+    // The start shows the menu: its frame spans 35% to 65% of the width and 15% to 85% of
+    // the height of the view, on black.
+    UINT width = 0, height = 0;
+    const std::vector<uint32_t> pixels =
+        gamerunPngPixels(testsupport::readFile("captures/frame-00002.png"), width, height);
+    ASSERT_FALSE(pixels.empty());
+    const auto lit = [&](double x, double y) {
+        return (pixels[size_t(y * height) * width + size_t(x * width)] & 0x00FFFFFFu) != 0;
+    };
+    EXPECT_TRUE(lit(0.5, 0.5));
+    EXPECT_TRUE(lit(0.37, 0.2));
+    EXPECT_FALSE(lit(0.2, 0.5));
+    EXPECT_FALSE(lit(0.8, 0.5));
+    EXPECT_FALSE(lit(0.5, 0.05));
 }
 
 TEST_F(GameRun, switchesAreFoundAnywhereAndLoggedDebugFirst) {
@@ -276,9 +337,11 @@ TEST_F(GameRun, aDamagedGuiEntryStopsTheStartAsAMissingOneAndItsLineNamesPackAnd
         expectInOrder(lines, {"start!!!",
                               testsupport::unreadableEntryLine("/GUI/bkm.scheme", "gui.pak", "bkm.scheme"),
                               "file [/GUI/bkm.scheme] NOT FOUND!", "STOP"});
+        // The GUI start shows the library's parse error and goes on; the first window stops.
         const size_t stop = indexOf(lines, "STOP");
         ASSERT_NE(stop, std::string::npos);
-        EXPECT_NE(lines[stop - 1].find("initBase(GUI init)"), std::string::npos) << lines[stop - 1];
+        EXPECT_NE(lines[stop - 1].find("initBase(WindowManager creat windows)"), std::string::npos)
+            << lines[stop - 1];
     }
 }
 
@@ -314,7 +377,8 @@ TEST_F(GameRun, aFailedGuardedStepStopsWithTheReportAndCopiesOfTheLogs) {
     const std::vector<std::string> lines = logMessages();
     const size_t stop = indexOf(lines, "STOP");
     ASSERT_NE(stop, std::string::npos);
-    EXPECT_NE(lines[stop - 1].find("initBase(GUI init)"), std::string::npos) << lines[stop - 1];
+    EXPECT_TRUE(contains(lines, "file [/GUI/bkm.scheme] NOT FOUND!"));
+    EXPECT_NE(lines[stop - 1].find("initBase(WindowManager creat windows)"), std::string::npos) << lines[stop - 1];
     // The dump and, under the same name, the copies of the game's log and the task log.
     const std::vector<std::string> files = reportFiles();
     const auto dump = std::find_if(files.begin(), files.end(),

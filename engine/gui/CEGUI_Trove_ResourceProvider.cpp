@@ -1,4 +1,4 @@
-#include "engine/gui/GUIResourceProvider.h"
+#include "engine/gui/CEGUI_Trove_ResourceProvider.h"
 
 #include "engine/core/FS.h"
 #include "engine/core/Log.h"
@@ -9,13 +9,13 @@
 
 namespace QNL {
 
-std::string GUIResourceProvider::resolvePath(const std::string& filename, const std::string& resourceGroup) {
+std::string CEGUI_Trove_ResourceProvider::resolvePath(const std::string& filename, const std::string& resourceGroup) {
     if (filename.find(':') != std::string::npos)
         return filename;
     return resourceGroup + "/" + filename;
 }
 
-void GUIResourceProvider::loadRawDataContainer(const CEGUI::String& filename, CEGUI::RawDataContainer& output,
+void CEGUI_Trove_ResourceProvider::loadRawDataContainer(const CEGUI::String& filename, CEGUI::RawDataContainer& output,
                                                const CEGUI::String& resourceGroup) {
     const std::string path = resolvePath(filename.c_str(), resourceGroup.c_str());
     // Byte by byte: GUI paths are ASCII.
@@ -36,7 +36,7 @@ void GUIResourceProvider::loadRawDataContainer(const CEGUI::String& filename, CE
     buffers_[buffer.get()] = std::move(buffer);
 }
 
-void GUIResourceProvider::unloadRawDataContainer(CEGUI::RawDataContainer& data) {
+void CEGUI_Trove_ResourceProvider::unloadRawDataContainer(CEGUI::RawDataContainer& data) {
     auto entry = buffers_.find(data.getDataPtr());
     if (entry == buffers_.end())
         return;
@@ -45,7 +45,7 @@ void GUIResourceProvider::unloadRawDataContainer(CEGUI::RawDataContainer& data) 
     buffers_.erase(entry);
 }
 
-size_t GUIResourceProvider::getResourceGroupFileNames(std::vector<CEGUI::String>&, const CEGUI::String&,
+size_t CEGUI_Trove_ResourceProvider::getResourceGroupFileNames(std::vector<CEGUI::String>&, const CEGUI::String&,
                                                       const CEGUI::String&) {
     return 0;
 }

@@ -11,12 +11,12 @@
 
 namespace QNL {
 
-class GUIResourceProvider : public CEGUI::ResourceProvider {
+class CEGUI_Trove_ResourceProvider : public CEGUI::ResourceProvider {
 public:
-    GUIResourceProvider() = default;
-    ~GUIResourceProvider() override = default;
-    GUIResourceProvider(const GUIResourceProvider&) = delete;
-    GUIResourceProvider& operator=(const GUIResourceProvider&) = delete;
+    CEGUI_Trove_ResourceProvider() = default;
+    ~CEGUI_Trove_ResourceProvider() override = default;
+    CEGUI_Trove_ResourceProvider(const CEGUI_Trove_ResourceProvider&) = delete;
+    CEGUI_Trove_ResourceProvider& operator=(const CEGUI_Trove_ResourceProvider&) = delete;
 
     // Reads group + "/" + name (a name with ":" as it is) into a buffer of the provider; a
     // missing or empty file logs and leaves the container empty.
