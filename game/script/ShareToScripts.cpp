@@ -26,7 +26,6 @@
 #include <engine/lua/LuaStackValue.h>
 #include <engine/render/RenderView.h>
 
-#include <CEGUI/SchemeManager.h>
 
 #include <cmath>
 #include <codecvt>
@@ -359,9 +358,7 @@ bool transportWayAllowed(int type, bool fromHasConfig, uint32_t fromClass, bool 
 }
 
 bool loadSchemeFile(std::string name, std::string folder) {
-    const std::string path = getAbsPath(name, folder);
-    CEGUI::SchemeManager::getSingleton().createFromFile(path, "");
-    return true;
+    return GUI::Manager::getInstance()->loadScheme(getAbsPath(name, folder));
 }
 
 bool loadImagesetFile(std::string name, std::string folder) {
