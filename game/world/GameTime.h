@@ -20,6 +20,13 @@ public:
     uint64_t gameStep = 0;
 
     uint64_t getFrameTime() const { return frameTime; }
+
+    // Speed stage 0 (paused) to 4; its multipliers are 0, 1, 2, 5 and 10.
+    int32_t speedStage = 1;
+    uint32_t getSpeedMultiplier() const;
+    // Stand-in for the weather: the temperature the clock reports.
+    float temperature = 20.0f;
+    float getTemperature() const { return temperature; }
     // Sets the previous-step time to the system millisecond timer.
     void restartFrameTimer();
 };
