@@ -51,7 +51,7 @@ void loadGradient(const std::wstring& path, std::vector<EmitterParam>& keys) {
 
 } // namespace
 
-Building::Building(const BuildingConfig* config) : uid_(++BaseObject::uidCounter), config_(config) {
+Building::Building(const BuildingConfig* config) : uid_(newObjectUID()), config_(config) {
     liveCount.fetch_add(1);
 }
 

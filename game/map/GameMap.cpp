@@ -148,8 +148,9 @@ std::shared_ptr<Animal> GameMap::createAnimal(const std::string& kindName, bool 
         if (!animal->initFromConfig(position))
             animal.reset();
     }
-    if (!animal)
+    if (!animal) {
         QLOG(3) << "Error! Can't create animal";
+    }
     return animal;
 }
 

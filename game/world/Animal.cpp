@@ -416,14 +416,14 @@ void Animal::updateMesh() {
 
 // --- save and load ---
 
-void Animal::save(pugi::xml_node node) {
+void Animal::save(pugi::xml_node& node) const {
     LiveObject::save(node);
     node.append_attribute("n").set_value(config_->name.c_str());
     if (productionTimer_ != 0)
         node.append_attribute(productionTimerKey).set_value(productionTimer_.load());
 }
 
-bool Animal::load(pugi::xml_node node, int version) {
+bool Animal::load(const pugi::xml_node& node, int version) {
     const bool loaded = LiveObject::load(node, version);
     productionTimer_ = node.attribute(productionTimerKey).as_uint(0);
     return loaded;

@@ -53,8 +53,8 @@ public:
     Human* getWorkerOwn() const;
     std::wstring getTypeName() const;
 
-    void save(pugi::xml_node node) override;
-    bool load(pugi::xml_node node, int version) override;
+    void save(pugi::xml_node& node) const override;
+    bool load(const pugi::xml_node& node, int version) override;
     std::string getName() const override;
     float getRadius() const override;
     float getSphereRadius() const override;

@@ -46,7 +46,7 @@ bool isWildAnimal(const LiveObject& object) {
 } // namespace
 
 LiveObject::LiveObject(bool male, uint8_t age, uint8_t kind, const std::string& luaClassName)
-    : GameLuaObject(0, luaClassName), kind_(kind) {
+    : ResourceStorage(0, luaClassName), kind_(kind) {
     birthTime_ = gameNow();
     infectionCountdown_ = static_cast<uint32_t>(std::rand() % 10000);
     obstacleTimer_ = static_cast<uint32_t>(std::rand() % 500);
@@ -82,93 +82,46 @@ D3DXVECTOR2 LiveObject::getPos() const {
 
 // --- what the object carries ---
 
-uint32_t LiveObject::getResourceCount(const std::string& name) const {
-    std::lock_guard<std::mutex> lock(carriedMutex_);
-    const auto it = carried_.find(name);
-    return it == carried_.end() ? 0 : it->second;
-}
-
-void LiveObject::setResourceCount(const std::string& name, uint32_t count) {
-    {
-        std::lock_guard<std::mutex> lock(carriedMutex_);
-        if (count)
-            carried_[name] = count;
-        else
-            carried_.erase(name);
-    }
+void LiveObject::setResourceCount(const std::string& name, unsigned count) {
+    ResourceStorage::setResourceCount(name, count);
     updateLoadFactor();
 }
 
-uint32_t LiveObject::getResourcesWeight() const {
-    std::map<std::string, uint32_t> carried;
-    {
-        std::lock_guard<std::mutex> lock(carriedMutex_);
-        carried = carried_;
-    }
-    uint32_t weight = 0;
-    for (const auto& entry : carried)
-        weight += entry.second * GameConfig::getInstance()->getResourceCfg(entry.first).getWeight();
-    return weight;
-}
-
-std::string LiveObject::getFirstResource() const {
-    std::lock_guard<std::mutex> lock(carriedMutex_);
-    return carried_.empty() ? std::string() : carried_.begin()->first;
-}
-
-bool LiveObject::canDeposit(const std::map<std::string, uint32_t>& resources) const {
-    if (resources.size() != 1)
+bool LiveObject::canDeposit(const ResourceList& list) const {
+    if (list.size() != 1)
         return false;
-    const auto& entry = *resources.begin();
+    const auto& entry = *list.begin();
     if (!isStorageEmpty() && getFirstResource() != entry.first)
         return false;
     const uint64_t weight = static_cast<uint64_t>(entry.second) *
                                 GameConfig::getInstance()->getResourceCfg(entry.first).getWeight() +
-                            getResourcesWeight();
-    return weight <= getCarryingCapacity();
-}
-
-bool LiveObject::deposit(const std::map<std::string, uint32_t>& resources) {
-    if (!canDeposit(resources))
+                            static_cast<uint64_t>(std::max(getResourcesWeight(), 0));
+    if (getCarryingCapacity() < weight)
         return false;
-    {
-        std::lock_guard<std::mutex> lock(carriedMutex_);
-        for (const auto& entry : resources)
-            carried_[entry.first] += entry.second;
-    }
+    return ResourceStorage::canDeposit(list);
+}
+
+bool LiveObject::deposit(const ResourceList& list) {
+    if (!ResourceStorage::deposit(list))
+        return false;
     updateLoadFactor();
     return true;
 }
 
-bool LiveObject::retrieve(const std::map<std::string, uint32_t>& resources) {
-    {
-        std::lock_guard<std::mutex> lock(carriedMutex_);
-        for (const auto& entry : resources) {
-            const auto it = carried_.find(entry.first);
-            if (it == carried_.end() || it->second < entry.second)
-                return false;
-        }
-        for (const auto& entry : resources) {
-            carried_[entry.first] -= entry.second;
-            if (carried_[entry.first] == 0)
-                carried_.erase(entry.first);
-        }
-    }
+bool LiveObject::retrieve(const ResourceList& list) {
+    if (!ResourceStorage::retrieve(list))
+        return false;
     updateLoadFactor();
     return true;
-}
-
-bool LiveObject::isStorageEmpty() const {
-    std::lock_guard<std::mutex> lock(carriedMutex_);
-    return carried_.empty();
 }
 
 void LiveObject::clearStorage() {
-    {
-        std::lock_guard<std::mutex> lock(carriedMutex_);
-        carried_.clear();
-    }
+    ResourceStorage::clearStorage();
     updateLoadFactor();
+}
+
+void LiveObject::onBuffsChanged() {
+    recomputeSpeedAndEfficiency();
 }
 
 // --- derived values ---
@@ -181,7 +134,7 @@ int32_t LiveObject::getHappiness() const {
     int32_t happiness = 0;
     if (Building* house = getHouse())
         happiness += house->getHappiness();
-    return happiness;
+    return happiness + BuffList::getHappiness();
 }
 
 uint32_t LiveObject::getHappinessMax() const {
@@ -514,6 +467,7 @@ void LiveObject::update(uint64_t elapsedMs) {
             childbearingChance_ = 0;
         }
     }
+    BuffList::update(static_cast<uint32_t>(elapsedMs));
     if (character_)
         character_->update(static_cast<float>(elapsedMs) * 0.001f);
 }

@@ -12,9 +12,9 @@
 // The object lives in shared pointers; derived classes allocate it from their pools.
 #pragma once
 
-#include "game/script/GameLuaObject.h"
-#include "game/world/ResourceStorage.h"
 #include "game/citizens/AiTaskQueue.h"
+#include "game/world/BuffList.h"
+#include "game/world/ResourceStorage.h"
 
 #include <plat/d3dx.h>
 
@@ -50,7 +50,7 @@ struct alignas(16) LiveObstacle {
     float radius = 0.0f;
 };
 
-class LiveObject : public GameLuaObject, public ResourceStorage {
+class LiveObject : public ResourceStorage, public BuffList {
 public:
     static constexpr uint32_t needsMax = 1000000;
     static constexpr uint32_t heatNormal = 769230;
@@ -65,34 +65,31 @@ public:
     LiveObject(const LiveObject&) = delete;
     LiveObject& operator=(const LiveObject&) = delete;
 
-    // --- position (the agent's) ---
+    // --- position (the agent's; scripts and the map move the object with teleportTo) ---
     D3DXVECTOR2 getPos() const override;
-    void setPos(D3DXVECTOR2) override {}
-    void setPos(const D3DXVECTOR2&, int) override {}
+    void setPos(float, float) override {}
+    void setPos(const D3DXVECTOR2&) override {}
     void onTransform() override {}
 
     // --- save and load ---
-    using BaseObject::load;
-    using BaseObject::save;
+    using ResourceStorage::load;
     // Appends "l_o" (and "hb" when there are buffs) to the object's node.
-    virtual void save(pugi::xml_node node);
+    void save(pugi::xml_node& node) const override;
     // Reads "l_o" and "hb" of the object's node; false (logged, nothing changed) without "l_o".
-    virtual bool load(pugi::xml_node node, int version);
+    virtual bool load(const pugi::xml_node& node, int version);
 
     // --- the per-object update of the map's update job ---
     void update(uint64_t simulationMs, uint64_t frameMs) override;
 
-    // --- what the object carries ---
-    virtual uint32_t getResourceCount(const std::string& name) const;
-    virtual void setResourceCount(const std::string& name, uint32_t count);
-    virtual uint32_t getResourcesWeight() const;
-    virtual bool canDeposit(const std::map<std::string, uint32_t>& resources) const;
-    virtual bool deposit(const std::map<std::string, uint32_t>& resources);
-    virtual bool retrieve(const std::map<std::string, uint32_t>& resources);
-    virtual bool isStorageEmpty() const;
-    virtual void clearStorage();
-    // The first carried resource by name; empty when nothing is carried.
-    std::string getFirstResource() const;
+    // --- what the object carries: one kind at a time, within its carrying capacity ---
+    void setResourceCount(const std::string& name, unsigned count) override;
+    bool canDeposit(const ResourceList& list) const override;
+    bool deposit(const ResourceList& list) override;
+    bool retrieve(const ResourceList& list) override;
+    void clearStorage() override;
+
+    // Recomputes speed and work efficiency.
+    void onBuffsChanged() override;
 
     virtual std::string getName() const { return "DefaultName"; }
     virtual void setName(const std::string&) {}
@@ -329,10 +326,6 @@ protected:
     uint32_t obstacleTimer_ = 0;
     mutable std::mutex textHintMutex_;
     std::string textHint_;
-
-    // What the object carries.
-    mutable std::mutex carriedMutex_;
-    std::map<std::string, uint32_t> carried_;
 };
 
 // Task sequences: a walk with a walking animation, limited by the game parameter

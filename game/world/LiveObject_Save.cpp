@@ -71,12 +71,9 @@ bool readFlag(pugi::xml_node node, const char* key) {
 
 } // namespace
 
-void LiveObject::save(pugi::xml_node node) {
+void LiveObject::save(pugi::xml_node& node) const {
     pugi::xml_node live = node.append_child(liveNodeName);
-    const D3DXVECTOR2 at = getPos();
-    live.append_attribute("x").set_value(at.x);
-    live.append_attribute("y").set_value(at.y);
-    live.append_attribute("u").set_value(getUID());
+    BaseObject::save(live);
     if (Building* house = getHouse())
         live.append_attribute("house_uid").set_value(house->getUID());
     if (childbearingChance_ != 0)
@@ -122,18 +119,23 @@ void LiveObject::save(pugi::xml_node node) {
     const std::string hint = getTextHint();
     if (!hint.empty())
         live.append_attribute("hint").set_value(hint.c_str());
-    std::lock_guard<std::mutex> lock(taskQueueMutex_);
-    taskQueue_.save(live);
+    {
+        std::lock_guard<std::mutex> lock(taskQueueMutex_);
+        taskQueue_.save(live);
+    }
+    if (!BuffList::isEmpty()) {
+        pugi::xml_node buffs = node.append_child(buffsNodeName);
+        BuffList::save(buffs);
+    }
 }
 
-bool LiveObject::load(pugi::xml_node node, int version) {
+bool LiveObject::load(const pugi::xml_node& node, int version) {
     const pugi::xml_node live = node.child(liveNodeName);
     if (!live) {
         QLOG(3) << "LiveObject.load: no \"" << liveNodeName << "\" node, object " << getUID() << " keeps its state";
         return false;
     }
-    if (live.attribute("u"))
-        uid_ = static_cast<ObjectUID>(readUnsigned(live, "u", uid_));
+    BaseObject::load(live);
     GameMap* map = GameMap::getInstance();
     if (live.attribute("house_uid"))
         if (const std::shared_ptr<Building> house =
@@ -173,8 +175,8 @@ bool LiveObject::load(pugi::xml_node node, int version) {
     LiveObject::onNewAge();
     if (live.attribute("house_inside_uid"))
         setInsideBuilding(map->getBuilding(static_cast<uint32_t>(readUnsigned(live, "house_inside_uid", 0))));
-    // The buff list reads "hb" once living objects carry one.
-    (void)buffsNodeName;
+    if (const pugi::xml_node buffs = node.child(buffsNodeName))
+        BuffList::load(buffs);
     setTextHint(live.attribute("hint").as_string(""));
     loadTasks(live.child(tasksNodeName), version);
     recomputeSpeedAndEfficiency();

@@ -104,7 +104,8 @@ TEST_F(AnimalTest, aWildPlanWalksGrazesStaysAndWaitsBySpeedStage) {
         auto animal = makeAnimal(deer, 30.0f, 30.0f, 5, true);
         animal->planTasks();
         pugi::xml_document doc;
-        animal->save(doc.append_child("a"));
+        pugi::xml_node node = doc.append_child("a");
+        animal->save(node);
         std::vector<std::string> names;
         for (pugi::xml_node t : doc.child("a").child("l_o").child("tsks").children())
             names.push_back(t.attribute("name").as_string());
