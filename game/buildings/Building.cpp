@@ -145,6 +145,10 @@ void Building::setWorkMode(const std::string& key, const std::string& value) {
 
 void Building::exit(LiveObject*) {}
 
+D3DXVECTOR3 Building::getDoorPosition(const D3DXVECTOR2&) const {
+    return D3DXVECTOR3(x_, terrainHeight_, z_);
+}
+
 Building::~Building() {
     liveCount.fetch_sub(1);
 }

@@ -120,6 +120,12 @@ public:
     void setWorkMode(const std::string& key, const std::string& value);
     // Takes a living object out of the building.
     virtual void exit(LiveObject* object);
+    // The door a walker coming from a point walks to (stand-in: the building's position).
+    virtual D3DXVECTOR3 getDoorPosition(const D3DXVECTOR2& from) const;
+    // 4 built; 1, 2, 3 and 6 construction states.
+    uint32_t state = 4;
+    // Flag bit 4: a building in state 6 may be entered.
+    bool enterableWhileUpgrading = false;
 
     // Existing buildings.
     static std::atomic<uint64_t> liveCount;

@@ -51,6 +51,8 @@ public:
     // A walking task answers true with its target.
     virtual bool getWalkTarget(D3DXVECTOR3&) const { return false; }
     virtual bool isMineTaskFor(uint32_t) const { return false; }
+    // A take-from-storage task answers true for its storage.
+    virtual bool isRetrieveFrom(uint32_t) const { return false; }
     virtual std::string getDescription() const { return getTypeName(); }
     // Writes "name", "fi", "fa", "tt", "sp", "sct" and the task's own attributes.
     virtual void save(pugi::xml_node node) const;

@@ -1,6 +1,7 @@
 #include "game/citizens/TaskFactory.h"
 
 #include "game/citizens/TaskDie.h"
+#include "game/citizens/TaskEnter.h"
 #include "game/citizens/TaskPlayAnimation.h"
 #include "game/citizens/TaskPlayAnimationOnce.h"
 #include "game/citizens/TaskWait.h"
@@ -24,6 +25,8 @@ std::shared_ptr<AiTask> loadAiTask(pugi::xml_node node, LiveObject* owner, int) 
         task.reset(new TaskPlayAnimationOnce(owner, animation, std::string()));
     } else if (name == "TaskWalkTo")
         task.reset(new TaskWalkTo(owner, D3DXVECTOR3(0.0f, 0.0f, 0.0f), std::string(), 0.0f));
+    else if (name == "TaskEnter")
+        task.reset(new TaskEnter(owner, 0));
     else if (name == "TaskDie")
         task.reset(new TaskDie(owner, std::string(), std::string()));
     if (task)

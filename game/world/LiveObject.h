@@ -214,6 +214,13 @@ public:
     void addTaskPlayAnimation(const std::string& animation, bool fromStart);
     void addTaskPlayAnimationOnce(const std::string& animation, const std::string& sound);
     void addTaskWalkTo(const D3DXVECTOR3& target, const std::string& animation, float limit);
+    void addTaskReserveLiveObject(ObjectUID target, bool reserve);
+    // Queue the exchange of {resource: count} with a building's storage.
+    void addTaskDepositInventory(const Building& storage, const std::string& resource, unsigned count);
+    void addTaskRetrieveFromStorage(const Building& storage, const std::string& resource, unsigned count);
+    // When a queued task takes from that storage, aborts the front task (the executor then
+    // drops the queue) and answers true.
+    bool hasTaskWithTarget(ObjectUID storage);
     uint32_t getTasksCount() const;
     bool haveTasks() const { return getTasksCount() != 0; }
     bool haveImportantTask() const;
@@ -334,5 +341,18 @@ void queueWalkTo(LiveObject& object, const D3DXVECTOR3& point, const std::string
 void queueWalkToPivot(LiveObject& object, const D3DXVECTOR3& point, const std::string& animation);
 void queueWalkForward(LiveObject& object, const D3DXVECTOR3& point);
 void queueWalkForwardToPivot(LiveObject& object, const D3DXVECTOR3& point);
+// A walk to the building's door, and an entering when the building has a door and is built
+// (or upgrading while it may be entered).
+void queueWalkToDoor(LiveObject& object, const Building& building, const std::string& animation);
+void queueGoToBuilding(LiveObject& object, const Building& building);
+void queueGoToBuildingIfOutside(LiveObject& object, const Building& building);
+// Sitting down, the exchange with the storage, standing up.
+void queueSitDownDeposit(LiveObject& object, const Building& building, const std::string& resource, unsigned count);
+void queueSitDownRetrieve(LiveObject& object, const Building& building, const std::string& resource, unsigned count);
+// The walk with the resource's transport animation (for a deposit only from outside), then
+// the sitting-down sequence.
+void queueCarryToDeposit(LiveObject& object, const Building& building, const std::string& resource, unsigned count);
+void queueCarryToRetrieve(LiveObject& object, const Building& building, const std::string& resource,
+                          unsigned count);
 
 } // namespace QNL

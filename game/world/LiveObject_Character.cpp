@@ -1,6 +1,10 @@
 #include "game/world/LiveObject.h"
 
+#include "game/buildings/Building.h"
+#include "game/citizens/TaskEnter.h"
+#include "game/config/BuildingConfig.h"
 #include "game/config/GameConfig.h"
+#include "game/config/ResourceConfig.h"
 #include "game/map/GameMap.h"
 #include "game/script/ShareToScripts.h"
 
@@ -115,6 +119,49 @@ void queueWalkForward(LiveObject& object, const D3DXVECTOR3& point) {
 
 void queueWalkForwardToPivot(LiveObject& object, const D3DXVECTOR3& point) {
     queueWalkToPivot(object, point, "forward");
+}
+
+void queueWalkToDoor(LiveObject& object, const Building& building, const std::string& animation) {
+    const D3DXVECTOR3 door = building.getDoorPosition(object.getPos());
+    queueWalkTo(object, door, animation);
+    const BuildingConfig* config = building.getConfig();
+    if (config && config->haveDoor &&
+        (building.state == 4 || (building.state == 6 && building.enterableWhileUpgrading)))
+        object.addTask(new TaskEnter(&object, building.getUID()));
+}
+
+void queueGoToBuilding(LiveObject& object, const Building& building) {
+    queueWalkToDoor(object, building, "forward");
+}
+
+void queueGoToBuildingIfOutside(LiveObject& object, const Building& building) {
+    if (object.getInsideBuilding() != &building)
+        queueGoToBuilding(object, building);
+}
+
+void queueSitDownDeposit(LiveObject& object, const Building& building, const std::string& resource, unsigned count) {
+    object.addTaskPlayAnimationOnce("sitdown", std::string());
+    object.addTaskDepositInventory(building, resource, count);
+    object.addTaskPlayAnimationOnce("standup", std::string());
+}
+
+void queueSitDownRetrieve(LiveObject& object, const Building& building, const std::string& resource,
+                          unsigned count) {
+    object.addTaskPlayAnimationOnce("sitdown", std::string());
+    object.addTaskRetrieveFromStorage(building, resource, count);
+    object.addTaskPlayAnimationOnce("standup", std::string());
+}
+
+void queueCarryToDeposit(LiveObject& object, const Building& building, const std::string& resource, unsigned count) {
+    if (object.getInsideBuilding() != &building)
+        queueWalkToDoor(object, building, GameConfig::getInstance()->getResourceCfg(resource).transportAnimation);
+    queueSitDownDeposit(object, building, resource, count);
+}
+
+void queueCarryToRetrieve(LiveObject& object, const Building& building, const std::string& resource,
+                          unsigned count) {
+    queueWalkToDoor(object, building, GameConfig::getInstance()->getResourceCfg(resource).transportAnimation);
+    queueSitDownRetrieve(object, building, resource, count);
 }
 
 } // namespace QNL

@@ -1,8 +1,12 @@
 #include "game/world/LiveObject.h"
 
 #include "game/citizens/Human.h"
+#include "game/buildings/Building.h"
+#include "game/citizens/TaskDepositInventory.h"
 #include "game/citizens/TaskPlayAnimation.h"
 #include "game/citizens/TaskPlayAnimationOnce.h"
+#include "game/citizens/TaskReserveLiveObject.h"
+#include "game/citizens/TaskRetrieveFromStorage.h"
 #include "game/citizens/TaskWait.h"
 #include "game/citizens/TaskWalkTo.h"
 #include "game/config/AnimalConfig.h"
@@ -40,6 +44,29 @@ void LiveObject::addTaskPlayAnimationOnce(const std::string& animation, const st
 
 void LiveObject::addTaskWalkTo(const D3DXVECTOR3& target, const std::string& animation, float limit) {
     addTask(new TaskWalkTo(this, target, animation, limit));
+}
+
+void LiveObject::addTaskReserveLiveObject(ObjectUID target, bool reserve) {
+    addTask(new TaskReserveLiveObject(this, target, reserve));
+}
+
+void LiveObject::addTaskDepositInventory(const Building& storage, const std::string& resource, unsigned count) {
+    addTask(new TaskDepositInventory(this, storage.getUID(), {{resource, count}}));
+}
+
+void LiveObject::addTaskRetrieveFromStorage(const Building& storage, const std::string& resource, unsigned count) {
+    addTask(new TaskRetrieveFromStorage(this, storage.getUID(), {{resource, count}}));
+}
+
+bool LiveObject::hasTaskWithTarget(ObjectUID storage) {
+    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    for (uint32_t i = 0; i < taskQueue_.count(); ++i) {
+        if (taskQueue_.at(i)->isRetrieveFrom(storage)) {
+            taskQueue_.front()->abort();
+            return true;
+        }
+    }
+    return false;
 }
 
 void LiveObject::clearAllTasks() {

@@ -378,6 +378,71 @@ TEST_F(LiveObjectTest, occupiedPointsAreThePositionAndTheQueuedWalkTargets) {
     EXPECT_EQ(points[2].uid, animal->getUID());
 }
 
+TEST_F(LiveObjectTest, goingToABuildingEntersItOnlyWhenItHasADoorAndMayBeEntered) {
+    BuildingConfig withDoor;
+    withDoor.haveDoor = true;
+    const struct {
+        bool door;
+        uint32_t state;
+        bool upgrading;
+        uint32_t tasks;
+    } cases[] = {{true, 4, false, 2}, {false, 4, false, 1}, {true, 6, false, 1}, {true, 6, true, 2}, {true, 2, true, 1}};
+    auto citizen = makeCitizen(nullptr, 5.0f, 5.0f);
+    for (const auto& c : cases) {
+        auto building = makeHouse(15.0f, 5.0f, c.door ? &withDoor : nullptr);
+        building->state = c.state;
+        building->enterableWhileUpgrading = c.upgrading;
+        citizen->clearAllTasks();
+        queueGoToBuilding(*citizen, *building);
+        EXPECT_EQ(citizen->getTasksCount(), c.tasks) << c.door << " " << c.state << " " << c.upgrading;
+    }
+    // Walking there and entering.
+    auto house = makeHouse(8.0f, 5.0f, &withDoor);
+    citizen->clearAllTasks();
+    queueGoToBuilding(*citizen, *house);
+    for (int i = 0; i < 50 && citizen->haveTasks(); ++i)
+        citizen->execCurrTask(500);
+    EXPECT_EQ(citizen->getInsideBuilding(), house.get());
+    citizen->clearAllTasks();
+    queueGoToBuildingIfOutside(*citizen, *house);
+    EXPECT_EQ(citizen->getTasksCount(), 0u);
+}
+
+TEST_F(LiveObjectTest, sittingDownToTakeQueuesThreeTasksThatMoveTheResource) {
+    auto house = makeHouse(5.0f, 5.0f);
+    const std::string resource = GameConfig::getInstance()->resourceCfgs->begin()->first;
+    house->deposit({{resource, 5}});
+    auto citizen = makeCitizen(nullptr, 5.0f, 5.0f);
+    citizen->initSkeleton("beast");
+    queueSitDownRetrieve(*citizen, *house, resource, 3);
+    EXPECT_EQ(citizen->getTasksCount(), 3u);
+    for (int i = 0; i < 50 && citizen->haveTasks(); ++i) {
+        citizen->update(100, 100);
+        citizen->execCurrTask(100);
+    }
+    EXPECT_EQ(citizen->getResourceCount(resource), 3u);
+    EXPECT_EQ(house->getResourceCount(resource), 2u);
+    queueSitDownDeposit(*citizen, *house, resource, 3);
+    for (int i = 0; i < 50 && citizen->haveTasks(); ++i) {
+        citizen->update(100, 100);
+        citizen->execCurrTask(100);
+    }
+    EXPECT_TRUE(citizen->isStorageEmpty());
+    EXPECT_EQ(house->getResourceCount(resource), 5u);
+}
+
+TEST_F(LiveObjectTest, aTakeFromAStorageThatGoesAwayDropsTheWholeQueue) {
+    auto house = makeHouse(5.0f, 5.0f);
+    auto other = makeHouse(9.0f, 5.0f);
+    auto citizen = makeCitizen(nullptr, 5.0f, 5.0f);
+    citizen->addTaskWait(1000);
+    citizen->addTaskRetrieveFromStorage(*house, "hay", 1);
+    EXPECT_FALSE(citizen->hasTaskWithTarget(other->getUID()));
+    EXPECT_TRUE(citizen->hasTaskWithTarget(house->getUID()));
+    citizen->execCurrTask(10);
+    EXPECT_EQ(citizen->getTasksCount(), 0u);
+}
+
 using LiveObjectStopTest = LiveObjectTest;
 
 TEST_F(LiveObjectStopTest, theFortiethTaskStopsTheProgram) {

@@ -14,6 +14,7 @@
 #include <game/buildings/Building.h>
 #include <game/citizens/Human.h>
 #include <game/config/AnimalConfig.h>
+#include <game/config/BuildingConfig.h>
 #include <game/config/DiseaseConfig.h>
 #include <game/config/GameConfig.h>
 #include <game/config/HumanConfig.h>
@@ -61,7 +62,8 @@ inline const char* liveWorldSkeleton = R"(<character prefab="animals/test.prefab
   <animation name="walk" length="1.0"/><animation name="idle" length="1.0"/>
   <animation name="eat" length="0.5"/><animation name="sleep" length="2.0"/>
   <animation name="die" length="1.0"/><animation name="forward" length="1.0"/>
-  <animation name="beat" length="1.0"/>
+  <animation name="beat" length="1.0"/><animation name="sitdown" length="0.5"/>
+  <animation name="standup" length="0.5"/>
 </character>)";
 
 // A kind with every animation list filled.
@@ -150,8 +152,8 @@ protected:
         return citizen;
     }
 
-    std::shared_ptr<Building> makeHouse(float x, float y) {
-        auto house = std::make_shared<Building>();
+    std::shared_ptr<Building> makeHouse(float x, float y, const BuildingConfig* config = nullptr) {
+        auto house = std::make_shared<Building>(config);
         house->setPos3D(x, 0.0f, y);
         GameMap::getInstance()->addBuilding(house);
         return house;
