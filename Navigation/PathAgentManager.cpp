@@ -68,8 +68,12 @@ void PathAgentManager::findAgentsInRadius(float radius, float x, float y, std::v
 }
 
 bool PathAgentManager::findNearestNode(float x, float y, float maxDistance, float step, float& outX,
-                                       float& outY) const {
-    if (isWalkable(x, y)) {
+                                       float& outY, int avoid) const {
+    const auto usable = [this, avoid](float px, float py) {
+        const int type = cellTypeAt(px, py);
+        return type >= 0 && type != avoid;
+    };
+    if (usable(x, y)) {
         outX = x;
         outY = y;
         return true;
@@ -80,7 +84,7 @@ bool PathAgentManager::findNearestNode(float x, float y, float maxDistance, floa
         for (int i = 0; i < 8; ++i) {
             const float a = static_cast<float>(i) * 0.7853982f;
             const float px = x + std::cos(a) * r, py = y + std::sin(a) * r;
-            if (isWalkable(px, py)) {
+            if (usable(px, py)) {
                 outX = px;
                 outY = py;
                 return true;

@@ -36,8 +36,9 @@ public:
     // The owners of the agents within radius of (x, y), in creation order.
     void findAgentsInRadius(float radius, float x, float y, std::vector<void*>& owners) const;
     // A walkable node at the point, or the nearest within maxDistance sampled every step;
-    // false when none.
-    bool findNearestNode(float x, float y, float maxDistance, float step, float& outX, float& outY) const;
+    // false when none. A node of the cell type avoid (when not -1) does not count.
+    bool findNearestNode(float x, float y, float maxDistance, float step, float& outX, float& outY,
+                         int avoid = -1) const;
     // The point that leads away from the danger point at the given distance.
     void getFleePoint(float x, float y, float dangerX, float dangerY, float distance, float& outX,
                       float& outY) const;

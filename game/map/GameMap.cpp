@@ -53,6 +53,7 @@ void GameMap::releaseMap() {
     ++releases_;
     lightning_.reset();
     buildings_.clear();
+    resourceOutPositions.clear();
     domesticAnimals_.clear();
     wildAnimals_.clear();
     humans_.clear();
@@ -227,6 +228,14 @@ void GameMap::setTechnologyValue(uint32_t i, float value) {
 }
 
 void GameMap::releaseHolderTransportStorage(Human*) {}
+
+void GameMap::collectResourceOutsInRadius(float x, float y, float radius, std::vector<D3DXVECTOR2>& result) const {
+    for (const D3DXVECTOR2& pile : resourceOutPositions) {
+        const float dx = pile.x - x, dy = pile.y - y;
+        if (radius * radius > dx * dx + dy * dy)
+            result.push_back(pile);
+    }
+}
 
 void GameMap::addLootDesc(uint32_t objectId, uint32_t collectorId, uint32_t value) {
     std::lock_guard<std::mutex> lock(lootMutex_);

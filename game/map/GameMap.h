@@ -112,6 +112,11 @@ public:
     void setTechnologyValue(uint32_t i, float value);
     void releaseHolderTransportStorage(Human* citizen);
 
+    // Stand-in for the resource piles on the ground: their positions.
+    std::vector<D3DXVECTOR2> resourceOutPositions;
+    // The piles within radius of (x, y), in list order.
+    void collectResourceOutsInRadius(float x, float y, float radius, std::vector<D3DXVECTOR2>& result) const;
+
     // --- loot ---
     // Recorded once per object under the loot mutex.
     void addLootDesc(uint32_t objectId, uint32_t collectorId, uint32_t value);

@@ -252,7 +252,13 @@ public:
     bool canWalk(const D3DXVECTOR2& point) const;
     bool canWalk(const D3DXVECTOR3& point) const { return canWalk(D3DXVECTOR2(point.x, point.z)); }
     D3DXVECTOR3 findRandomWalkPos(float distance, float shortest, float longest) const;
+    // Rebuilds the nearby static obstacles on their timer and offers them to the agent.
     void refreshObstacles(uint64_t ms);
+    // The player's direct steering of the controlled citizen: steps of at most 15 ms, pushed
+    // out of obstacles and kept on walkable ground.
+    void moveByInput(const D3DXVECTOR3& velocity, uint64_t ms);
+    // Leaves the cells of a building in its state 2 for the nearest other walkable point.
+    void ejectFromBuildingCell();
     const std::vector<LiveObstacle>& getObstacles() const { return obstacles_; }
     D3DXVECTOR2 getVelocity() const;
 

@@ -1,6 +1,13 @@
 #include "game/world/LiveObject.h"
 
+#include "game/citizens/Human.h"
+#include "game/config/GameConfig.h"
+#include "game/config/ResourceConfig.h"
 #include "game/map/GameMap.h"
+#include "game/terrain/PathfinderInfo.h"
+#include "game/world/Animal.h"
+
+#include <engine/scene/SkeletalCharacter.h>
 
 #include <Navigation/PathAgent.h>
 #include <Navigation/PathAgentManager.h>
@@ -125,9 +132,105 @@ D3DXVECTOR3 LiveObject::findRandomWalkPos(float distance, float shortest, float 
 }
 
 void LiveObject::refreshObstacles(uint64_t ms) {
-    // The navigation settings of "cfg/navigation.xml" and the resource grids come with the
-    // terrain; without them avoidance is off and the agent's obstacles are left alone.
-    (void)ms;
+    const PathfinderInfo* settings = PathfinderInfo::getInstance();
+    if (!settings->obstacleAvoidanceFlag)
+        return;
+    const D3DXVECTOR2 at = getPos();
+    obstacleTimer_ += static_cast<uint32_t>(ms);
+    if (obstacleTimer_ >= settings->obstacleStaticUpdateTimer) {
+        obstacleTimer_ = 0;
+        obstacles_.clear();
+        // The resource grids' sources join the piles once the grids exist.
+        std::vector<D3DXVECTOR2> piles;
+        GameMap* map = GameMap::getInstance();
+        map->collectResourceOutsInRadius(at.x, at.y, settings->obstacleStaticFindRadius, piles);
+        for (const D3DXVECTOR2& pile : piles)
+            obstacles_.push_back(LiveObstacle{pile.x, map->getTerrainHeight(pile.x, pile.y), pile.y, 0.4f});
+        const auto edge = [at](const LiveObstacle& o) {
+            return std::hypot(o.x - at.x, o.y - at.y) - o.radius;
+        };
+        std::sort(obstacles_.begin(), obstacles_.end(),
+                  [&edge](const LiveObstacle& a, const LiveObstacle& b) { return edge(a) < edge(b); });
+    }
+    agent_->clearStaticObstacles();
+    uint32_t offered = 0;
+    for (const LiveObstacle& o : obstacles_) {
+        if (offered >= settings->obstacleStaticMax)
+            break;
+        ++offered;
+        const float dx = o.x - at.x, dy = o.y - at.y;
+        if (o.radius * o.radius > dx * dx + dy * dy)
+            continue;
+        agent_->addStaticObstacle(o.x, o.y, o.radius);
+    }
+}
+
+void LiveObject::moveByInput(const D3DXVECTOR3& velocity, uint64_t ms) {
+    GameMap* map = GameMap::getInstance();
+    if (isAnimal() || haveTasks() || !map->hasLandscape())
+        return;
+    const bool moving = velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z > 0.0001f;
+    if (character_) {
+        Animal* saddle = static_cast<Human*>(this)->getSaddleAnimal();
+        if (saddle) {
+            playAnim("skip", false);
+            if (SkeletalCharacter* ridden = saddle->getSkeleton())
+                if (SkeletalCharacter::AnimationLine* line = ridden->currentLine())
+                    line->running = moving;
+        } else if (isStorageEmpty()) {
+            playAnim(moving ? "forward" : "stay", false);
+        } else {
+            playAnim(GameConfig::getInstance()->getResourceCfg(getFirstResource()).transportAnimation, false);
+            if (SkeletalCharacter::AnimationLine* line = character_->currentLine())
+                line->running = moving;
+        }
+    }
+    const float speed = currentSpeed_;
+    D3DXVECTOR2 at = getPos();
+    bool stepped = false;
+    for (uint64_t left = ms; left > 0;) {
+        const uint64_t s = std::min<uint64_t>(left, 15);
+        left -= s;
+        const float scale = speed * static_cast<float>(s) * 0.001f;
+        float cx = at.x + velocity.x * scale;
+        float cy = at.y + velocity.z * scale;
+        const float ch = map->getTerrainHeight(at.x, at.y) + velocity.y * scale;
+        float pushX = 0.0f, pushY = 0.0f;
+        for (const LiveObstacle& o : obstacles_) {
+            const float dx = cx - o.x, dh = ch - o.h, dy = cy - o.y;
+            const float c = std::sqrt(dx * dx + dh * dh + dy * dy);
+            const float reach = o.radius + getRadius();
+            if (c >= reach)
+                continue;
+            if (c < 1e-6f) {
+                pushX += reach;
+                continue;
+            }
+            pushX += dx / c * (reach - c);
+            pushY += dy / c * (reach - c);
+        }
+        cx += pushX;
+        cy += pushY;
+        float nx = cx, ny = cy;
+        if (!PathAgentManager::getInstance()->findNearestNode(cx, cy, 3.0f, 0.005f, nx, ny))
+            break;
+        at = D3DXVECTOR2(nx, ny);
+        stepped = true;
+    }
+    if (stepped)
+        teleportTo(at);
+}
+
+void LiveObject::ejectFromBuildingCell() {
+    PathAgentManager* agents = PathAgentManager::getInstance();
+    const D3DXVECTOR2 at = getPos();
+    if (agents->cellTypeAt(at.x, at.y) != 32)
+        return;
+    // The islands come with the quad tree; until then no island spans several areas.
+    const float reach = static_cast<float>(GameConfig::getInstance()->params.getUint("terramorphingSizeMax"));
+    float x = at.x, y = at.y;
+    if (agents->findNearestNode(at.x, at.y, reach, 0.05f, x, y, 32))
+        agents->teleportAgent(agent_, x, y);
 }
 
 D3DXVECTOR2 LiveObject::getVelocity() const {

@@ -443,6 +443,64 @@ TEST_F(LiveObjectTest, aTakeFromAStorageThatGoesAwayDropsTheWholeQueue) {
     EXPECT_EQ(citizen->getTasksCount(), 0u);
 }
 
+TEST_F(LiveObjectTest, steeringMovesInShortStepsAndStopsAtTheEdgeOfTheWalkableGround) {
+    PathAgentManager::getInstance()->setCellTypeTest([](float x, float) { return x <= 12.0f ? 0 : -1; });
+    auto citizen = makeCitizen(nullptr, 10.0f, 10.0f);
+    citizen->initSkeleton("beast");
+    const float speed = citizen->getSpeedWalk();
+    citizen->moveByInput(D3DXVECTOR3(0.0f, 0.0f, 1.0f), 40);
+    EXPECT_NEAR(citizen->getPos().y, 10.0f + speed * 0.04f, 1e-4f);
+    EXPECT_EQ(citizen->getSkeleton()->currentAnimationName(), "forward");
+    citizen->moveByInput(D3DXVECTOR3(0.0f, 0.0f, 0.0f), 40);
+    EXPECT_EQ(citizen->getSkeleton()->currentAnimationName(), "stay");
+    // Eastwards the ground ends at x = 12: the steps snap back onto it.
+    citizen->moveByInput(D3DXVECTOR3(100.0f, 0.0f, 0.0f), 1000);
+    EXPECT_LE(citizen->getPos().x, 12.0f);
+    EXPECT_GT(citizen->getPos().x, 11.0f);
+    // A queued task or an animal: nothing moves.
+    const D3DXVECTOR2 before = citizen->getPos();
+    citizen->addTaskWait(10);
+    citizen->moveByInput(D3DXVECTOR3(0.0f, 0.0f, -1.0f), 100);
+    EXPECT_FLOAT_EQ(citizen->getPos().y, before.y);
+    auto animal = makeAnimal(grazer, 5.0f, 5.0f);
+    animal->moveByInput(D3DXVECTOR3(1.0f, 0.0f, 0.0f), 100);
+    EXPECT_FLOAT_EQ(animal->getPos().x, 5.0f);
+}
+
+TEST_F(LiveObjectTest, nearbyPilesBecomeTheAgentsObstaclesNearestFirst) {
+    PathfinderInfo* settings = PathfinderInfo::getInstance();
+    auto animal = makeAnimal(grazer, 20.0f, 20.0f);
+    GameMap::getInstance()->resourceOutPositions = {D3DXVECTOR2(23.0f, 20.0f), D3DXVECTOR2(21.0f, 20.0f),
+                                                    D3DXVECTOR2(20.1f, 20.0f), D3DXVECTOR2(40.0f, 20.0f)};
+    animal->getPathAgent()->addStaticObstacle(1.0f, 1.0f, 1.0f);
+    animal->refreshObstacles(5000);
+    EXPECT_EQ(animal->getPathAgent()->staticObstacles.size(), 1u) << "avoidance off: the agent is left alone";
+    settings->obstacleAvoidanceFlag = true;
+    settings->obstacleStaticUpdateTimer = 1000;
+    settings->obstacleStaticFindRadius = 5.0f;
+    animal->refreshObstacles(1000);
+    ASSERT_EQ(animal->getObstacles().size(), 3u);
+    const auto& offered = animal->getPathAgent()->staticObstacles;
+    // The pile the animal stands in is no obstacle for it.
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_FLOAT_EQ(offered[0].x, 21.0f);
+    EXPECT_FLOAT_EQ(offered[1].x, 23.0f);
+    settings->obstacleStaticMax = 2;
+    animal->refreshObstacles(1);
+    EXPECT_EQ(animal->getPathAgent()->staticObstacles.size(), 1u);
+}
+
+TEST_F(LiveObjectTest, anObjectOnABuildingsCellsIsPushedToTheNearestOtherGround) {
+    PathAgentManager::getInstance()->setCellTypeTest([](float x, float) { return x < 10.0f ? 32 : 0; });
+    auto citizen = makeCitizen(nullptr, 8.0f, 5.0f);
+    citizen->ejectFromBuildingCell();
+    EXPECT_GE(citizen->getPos().x, 10.0f);
+    EXPECT_LT(citizen->getPos().x, 10.1f);
+    auto outside = makeCitizen(nullptr, 15.0f, 5.0f);
+    outside->ejectFromBuildingCell();
+    EXPECT_FLOAT_EQ(outside->getPos().x, 15.0f);
+}
+
 using LiveObjectStopTest = LiveObjectTest;
 
 TEST_F(LiveObjectStopTest, theFortiethTaskStopsTheProgram) {

@@ -20,6 +20,7 @@
 #include <game/config/HumanConfig.h>
 #include <game/frame/EventSystem.h>
 #include <game/map/GameMap.h>
+#include <game/terrain/PathfinderInfo.h>
 #include <game/world/Animal.h>
 #include <game/world/Game.h>
 #include <game/world/GameTime.h>
@@ -63,7 +64,8 @@ inline const char* liveWorldSkeleton = R"(<character prefab="animals/test.prefab
   <animation name="eat" length="0.5"/><animation name="sleep" length="2.0"/>
   <animation name="die" length="1.0"/><animation name="forward" length="1.0"/>
   <animation name="beat" length="1.0"/><animation name="sitdown" length="0.5"/>
-  <animation name="standup" length="0.5"/>
+  <animation name="standup" length="0.5"/><animation name="stay" length="1.0"/>
+  <animation name="skip" length="1.0"/>
 </character>)";
 
 // A kind with every animation list filled.
@@ -116,6 +118,7 @@ protected:
         Game::instance().workerControlled = nullptr;
         GameMap::destroyInstance();
         PathAgentManager::destroyInstance();
+        PathfinderInfo::destroyInstance();
         GameLuaMachine::destroyInstance();
     }
 
