@@ -32,9 +32,19 @@ void SceneBlocks::setWorldMatrix(uint16_t slot, const D3DXMATRIX& world) {
     brush.sphereCentre = D3DXVECTOR3(world._41, world._42, world._43);
 }
 
+void SceneBlocks::removeBrush(uint16_t id) {
+    std::lock_guard<std::mutex> lock(lock_);
+    for (Brush& brush : brushes_)
+        if (brush.id == id && id != 0xFFFF)
+            brush.id = 0xFFFF;
+}
+
 size_t SceneBlocks::size() const {
     std::lock_guard<std::mutex> lock(lock_);
-    return brushes_.size();
+    size_t used = 0;
+    for (const Brush& brush : brushes_)
+        used += brush.id != 0xFFFF;
+    return used;
 }
 
 } // namespace QNL

@@ -19,6 +19,9 @@ public:
     D3DXMATRIX getWorldMatrix(uint16_t slot) const;
     // Writes the world matrix and refreshes the brush's bounding sphere centre.
     void setWorldMatrix(uint16_t slot, const D3DXMATRIX& world);
+    // Frees the brush's slot (the other brushes keep theirs); an unknown id does nothing.
+    void removeBrush(uint16_t id);
+    // Slots in use.
     size_t size() const;
 
 private:
@@ -28,6 +31,7 @@ private:
         D3DXVECTOR3 sphereCentre;
     };
     mutable std::mutex lock_;
+    // A freed slot has the id 0xFFFF.
     std::vector<Brush> brushes_;
     uint16_t nextId_ = 0;
 };

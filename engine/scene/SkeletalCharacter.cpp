@@ -67,6 +67,14 @@ void SkeletalCharacter::update(float seconds) {
     }
 }
 
+bool SkeletalCharacter::getBoneTransform(const std::string& name, D3DXMATRIX& out) const {
+    const int index = findBone(name);
+    if (index < 0)
+        return false;
+    out = getBoneTransformByIndex(index);
+    return true;
+}
+
 int SkeletalCharacter::findBone(const std::string& name) const {
     for (size_t i = 0; i < bones_.size(); ++i)
         if (bones_[i] == name)

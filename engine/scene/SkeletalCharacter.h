@@ -59,6 +59,10 @@ public:
 
     // The bone index, -1 when there is none.
     int findBone(const std::string& name) const;
+    // A bone's world transform (stand-in: every bone sits at the character's model matrix).
+    D3DXMATRIX getBoneTransformByIndex(int index) const { return (void)index, world_; }
+    // False when the character has no bone of that name.
+    bool getBoneTransform(const std::string& name, D3DXMATRIX& out) const;
 
     void setWorldMatrix(const D3DXMATRIX& matrix) { world_ = matrix; }
     const D3DXMATRIX& getWorldMatrix() const { return world_; }

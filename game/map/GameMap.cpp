@@ -12,12 +12,14 @@
 #include <Navigation/PathAgent.h>
 #include <Navigation/PathAgentManager.h>
 
+#include <engine/core/FS.h>
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace QNL {
 
@@ -235,6 +237,24 @@ void GameMap::collectResourceOutsInRadius(float x, float y, float radius, std::v
         if (radius * radius > dx * dx + dy * dy)
             result.push_back(pile);
     }
+}
+
+BrushHandle GameMap::loadPrefab(const std::wstring& name, const D3DXVECTOR3& position, bool randomTurn, float turn,
+                                float scale) {
+    std::lock_guard<std::mutex> lock(mapMutex_);
+    if (name.empty() || !FS::fileExists(name))
+        return BrushHandle();
+    const float yaw = randomTurn ? static_cast<float>(std::rand() % 360) * 0.017453292f : turn;
+    const float c = std::cos(yaw) * scale, s = std::sin(yaw) * scale;
+    // Rotation about the vertical axis, then the scale, then the translation (row vectors).
+    const D3DXMATRIX world(c, 0, -s, 0, 0, scale, 0, 0, s, 0, c, 0, position.x, position.y, position.z, 1);
+    const uint16_t id = prefabBrushes_.addBrush(world);
+    return BrushHandle(&prefabBrushes_, id, prefabBrushes_.indexOfBrush(id));
+}
+
+void GameMap::removeBrush(const BrushHandle& handle) {
+    if (handle.isValid())
+        handle.block->removeBrush(handle.id);
 }
 
 void GameMap::addLootDesc(uint32_t objectId, uint32_t collectorId, uint32_t value) {

@@ -8,6 +8,9 @@
 #include "game/script/GameLuaObject.h"
 #include "game/world/Lightning.h"
 
+#include <engine/scene/BrushHandle.h>
+#include <engine/scene/SceneBlocks.h>
+
 #include <plat/d3dx.h>
 
 #include <engine/core/TheSingleton.h>
@@ -117,6 +120,15 @@ public:
     // The piles within radius of (x, y), in list order.
     void collectResourceOutsInRadius(float x, float y, float radius, std::vector<D3DXVECTOR2>& result) const;
 
+    // --- scene brushes ---
+    // Places a prefab as a brush at (x, height, y) under the map lock, turned by turn radians
+    // (a random whole degree with randomTurn) and scaled; an invalid handle when the prefab
+    // cannot be placed (stand-in: its file does not exist).
+    BrushHandle loadPrefab(const std::wstring& name, const D3DXVECTOR3& position, bool randomTurn, float turn,
+                           float scale);
+    void removeBrush(const BrushHandle& handle);
+    const SceneBlocks& getPrefabBrushes() const { return prefabBrushes_; }
+
     // --- loot ---
     // Recorded once per object under the loot mutex.
     void addLootDesc(uint32_t objectId, uint32_t collectorId, uint32_t value);
@@ -137,6 +149,10 @@ public:
     void updateLiveObjectsMeshes();
 
 private:
+    // Stand-in for the scene's brush blocks; first, so that it outlives the objects whose
+    // brushes it holds.
+    std::mutex mapMutex_;
+    SceneBlocks prefabBrushes_;
     Lightning lightning_;
     std::vector<std::shared_ptr<Animal>> domesticAnimals_;
     std::vector<std::shared_ptr<Animal>> wildAnimals_;

@@ -16,6 +16,8 @@
 #include "game/world/BuffList.h"
 #include "game/world/ResourceStorage.h"
 
+#include <engine/scene/BrushHandle.h>
+
 #include <plat/d3dx.h>
 
 #include <pugixml.hpp>
@@ -272,8 +274,17 @@ public:
     void playAnim(const std::string& name, bool restart);
     void playAnimOnce(const std::string& name);
     void playSound(const std::string& name);
+    // Places a prefab as a brush of the object; its id. A prefab that cannot be placed stops.
+    uint32_t addBrush(const std::string& prefab);
+    // Makes the brush follow a bone; an unknown id does nothing, an unknown bone stops.
+    void attachBrush(uint32_t id, const std::string& bone);
+    // Takes the brush out of the scene; the later brushes keep their order.
+    void removeBrush(uint32_t id);
     void cleanupBrushes();
     size_t getBrushesCount() const { return brushes_.size(); }
+    // The bone a brush follows, -1 while unattached or unknown.
+    int32_t getBrushBone(uint32_t id) const;
+    BrushHandle getBrushHandle(uint32_t id) const;
 
     // Existing living objects.
     static std::atomic<uint64_t> liveCount;
@@ -298,6 +309,7 @@ protected:
 
     // A prefab brush placed on a bone of the character.
     struct alignas(16) BrushRecord {
+        BrushHandle brush;
         uint32_t id = 0;
         int32_t bone = -1;
     };
@@ -340,6 +352,13 @@ protected:
     mutable std::mutex textHintMutex_;
     std::string textHint_;
 };
+
+// A brush placed on a bone of a character: the bone's transform when both exist.
+void placeBrushOnBone(const BrushHandle& brush, const SkeletalCharacter& character, const std::string& bone);
+void placeBrushOnBoneIndex(const BrushHandle& brush, const SkeletalCharacter& character, int bone);
+// Moves a brush far below the ground (hiddenBrushMatrix).
+void hideBrush(const BrushHandle& brush);
+const D3DXMATRIX& hiddenBrushMatrix();
 
 // Task sequences: a walk with a walking animation, limited by the game parameter
 // pathDefaultLenMax (pathPivotLenMax to a pivot); "forward" is the plain walk.

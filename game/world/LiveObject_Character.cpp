@@ -14,6 +14,8 @@
 #include <engine/scene/CharacterDescription.h>
 #include <engine/scene/SkeletalCharacter.h>
 
+#include <mutex>
+
 namespace QNL {
 
 namespace {
@@ -98,12 +100,104 @@ void LiveObject::playSound(const std::string& name) {
     playSound3D(sound, getPos3D());
 }
 
+const D3DXMATRIX& hiddenBrushMatrix() {
+    static std::once_flag once;
+    static D3DXMATRIX hidden;
+    std::call_once(once, [] { hidden = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1000.0f, 0, 1); });
+    return hidden;
+}
+
+void placeBrushOnBone(const BrushHandle& brush, const SkeletalCharacter& character, const std::string& bone) {
+    D3DXMATRIX transform;
+    if (brush.isValid() && character.getBoneTransform(bone, transform))
+        brush.setTransform(transform);
+}
+
+void placeBrushOnBoneIndex(const BrushHandle& brush, const SkeletalCharacter& character, int bone) {
+    if (brush.isValid() && bone != -1)
+        brush.setTransform(character.getBoneTransformByIndex(bone));
+}
+
+void hideBrush(const BrushHandle& brush) {
+    if (brush.isValid())
+        brush.setTransform(hiddenBrushMatrix());
+}
+
+uint32_t LiveObject::addBrush(const std::string& prefab) {
+    uint32_t id = 0;
+    guardedStep(QNL_HERE, "LiveObject.addBrush", [&] {
+        const BrushHandle brush =
+            GameMap::getInstance()->loadPrefab(widen(prefab), D3DXVECTOR3(0.0f, 0.0f, 0.0f), false, 0.0f, 1.0f);
+        if (!brush.isValid())
+            QLOG_STOP << "ERROR! Can't load prefab [" << prefab << "] in live object";
+        BrushRecord record;
+        record.brush = brush;
+        record.id = newObjectUID();
+        brushes_.push_back(record);
+        id = record.id;
+    });
+    return id;
+}
+
+void LiveObject::attachBrush(uint32_t id, const std::string& bone) {
+    guardedStep(QNL_HERE, "LiveObject.attachBrush", [&] {
+        for (BrushRecord& record : brushes_) {
+            if (record.id != id)
+                continue;
+            const int index = character_ ? character_->findBone(bone) : -1;
+            if (index == -1)
+                QLOG_STOP << "ERROR! Can't load bone [" << bone << "] in live object";
+            record.bone = index;
+            return;
+        }
+    });
+}
+
+void LiveObject::removeBrush(uint32_t id) {
+    guardedStep(QNL_HERE, "LiveObject.removeBrush", [&] {
+        for (auto it = brushes_.begin(); it != brushes_.end(); ++it) {
+            if (it->id != id)
+                continue;
+            if (it->brush.isValid())
+                GameMap::getInstance()->removeBrush(it->brush);
+            brushes_.erase(it);
+            return;
+        }
+    });
+}
+
 void LiveObject::cleanupBrushes() {
-    // Scene brushes on bones come with the scene's brush placement; none are placed yet.
+    if (!brushes_.empty() && GameMap::hasInstance())
+        for (const BrushRecord& record : brushes_)
+            if (record.brush.isValid())
+                GameMap::getInstance()->removeBrush(record.brush);
     brushes_.clear();
 }
 
-void LiveObject::updateBrushes() {}
+int32_t LiveObject::getBrushBone(uint32_t id) const {
+    for (const BrushRecord& record : brushes_)
+        if (record.id == id)
+            return record.bone;
+    return -1;
+}
+
+BrushHandle LiveObject::getBrushHandle(uint32_t id) const {
+    for (const BrushRecord& record : brushes_)
+        if (record.id == id)
+            return record.brush;
+    return BrushHandle();
+}
+
+void LiveObject::updateBrushes() {
+    for (const BrushRecord& record : brushes_) {
+        if (isVisible()) {
+            if (character_)
+                placeBrushOnBoneIndex(record.brush, *character_, record.bone);
+        } else {
+            hideBrush(record.brush);
+        }
+    }
+}
 
 void queueWalkTo(LiveObject& object, const D3DXVECTOR3& point, const std::string& animation) {
     object.addTaskWalkTo(point, animation, GameConfig::getInstance()->params.getFloat("pathDefaultLenMax"));

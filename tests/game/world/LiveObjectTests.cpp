@@ -501,6 +501,65 @@ TEST_F(LiveObjectTest, anObjectOnABuildingsCellsIsPushedToTheNearestOtherGround)
     EXPECT_FLOAT_EQ(outside->getPos().x, 15.0f);
 }
 
+TEST_F(LiveObjectTest, brushesFollowTheirBonesAndHideWithTheObject) {
+    test::writeFile("prefabs/bell.prefab", "bell");
+    auto animal = makeAnimal(grazer, 12.0f, 7.0f, 5, true);
+    const uint32_t first = animal->addBrush("prefabs/bell.prefab");
+    const uint32_t second = animal->addBrush("prefabs/bell.prefab");
+    const uint32_t third = animal->addBrush("prefabs/bell.prefab");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(animal->getBrushBone(first), -1);
+    animal->attachBrush(999999, "head");
+    animal->attachBrush(first, "head");
+    animal->attachBrush(third, "root");
+    EXPECT_EQ(animal->getBrushBone(first), 1);
+    animal->removeBrush(second);
+    ASSERT_EQ(animal->getBrushesCount(), 2u);
+    EXPECT_EQ(animal->getBrushBone(third), 0) << "the later brushes keep their order";
+    EXPECT_EQ(GameMap::getInstance()->getPrefabBrushes().size(), 2u);
+    const BrushHandle bell = animal->getBrushHandle(first);
+    animal->LiveObject::updateMesh();
+    animal->updateBrushes();
+    EXPECT_FLOAT_EQ(bell.block->getWorldMatrix(bell.slot)._41, 12.0f);
+    animal->setVisible(false);
+    animal->updateBrushes();
+    EXPECT_FLOAT_EQ(bell.block->getWorldMatrix(bell.slot)._42, -1000.0f);
+    animal->cleanupBrushes();
+    EXPECT_EQ(GameMap::getInstance()->getPrefabBrushes().size(), 0u);
+}
+
+TEST_F(LiveObjectTest, aMissingPrefabOrBoneStops) {
+    test::writeFile("prefabs/bell.prefab", "bell");
+    auto animal = makeAnimal(grazer, 12.0f, 7.0f, 5, true);
+    EXPECT_EXIT(
+        {
+            openLogFile();
+            animal->addBrush("prefabs/none.prefab");
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_TRUE(testsupport::logHas("ERROR! Can't load prefab [prefabs/none.prefab] in live object"));
+    const uint32_t id = animal->addBrush("prefabs/bell.prefab");
+    EXPECT_EXIT(
+        {
+            openLogFile();
+            animal->attachBrush(id, "tail");
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_TRUE(testsupport::logHas("ERROR! Can't load bone [tail] in live object"));
+}
+
+TEST_F(LiveObjectTest, aNewSkeletonReplaysTheAnimationThatPlayedOnce) {
+    auto animal = makeAnimal(grazer, 5.0f, 5.0f, 5, true);
+    animal->playAnimOnce("eat");
+    const SkeletalCharacter* before = animal->getSkeleton();
+    animal->initSkeleton("beast");
+    ASSERT_NE(animal->getSkeleton(), before);
+    EXPECT_EQ(animal->getSkeleton()->currentAnimationName(), "eat");
+    auto* line = const_cast<SkeletalCharacter*>(animal->getSkeleton())->currentLine();
+    EXPECT_TRUE(line->playOnce);
+    EXPECT_EQ(animal->getSkeletonName(), "beast");
+}
+
 using LiveObjectStopTest = LiveObjectTest;
 
 TEST_F(LiveObjectStopTest, theFortiethTaskStopsTheProgram) {
