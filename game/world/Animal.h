@@ -54,6 +54,7 @@ public:
     std::wstring getTypeName() const;
 
     void save(pugi::xml_node& node) const override;
+    using LiveObject::load;
     bool load(const pugi::xml_node& node, int version) override;
     std::string getName() const override;
     float getRadius() const override;

@@ -74,7 +74,9 @@ public:
     void onTransform() override {}
 
     // --- save and load ---
-    using ResourceStorage::load;
+    // The storage's reader ("strg"); it serves as the buff list's entry too, which this class
+    // calls by name.
+    void load(const pugi::xml_node& node) override { ResourceStorage::load(node); }
     // Appends "l_o" (and "hb" when there are buffs) to the object's node.
     void save(pugi::xml_node& node) const override;
     // Reads "l_o" and "hb" of the object's node; false (logged, nothing changed) without "l_o".
