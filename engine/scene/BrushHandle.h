@@ -16,6 +16,11 @@ public:
     bool isValid() const { return block && id != 0xFFFF && slot != 0xFFFF; }
     // Writes the brush's world matrix into its block.
     void setTransform(const D3DXMATRIX& world) const { block->setWorldMatrix(slot, world); }
+    // Packs four floats into the brush's instance record.
+    void setInstanceParams(const D3DXVECTOR4& params) const { block->setInstanceParams(slot, params); }
+    void setDistanceLayerMask(uint8_t mask) const { block->setLayerMask(slot, mask); }
+    // The size of the model of the brush's prefab.
+    float getModelSize() const { return block->getModelSize(slot); }
 
     SceneBlocks* block = nullptr;
     uint16_t id = 0xFFFF;

@@ -7,6 +7,8 @@
 #include "game/map/GameMap.h"
 #include "game/script/ShareToScripts.h"
 #include "game/app/SoundEngine.h"
+#include "game/world/CollisionModel.h"
+#include "game/world/IconsObject.h"
 
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
@@ -162,8 +164,10 @@ std::string crashDiagnosticsText() {
     const UpdateRect noRect;
     std::ostringstream out;
     out << "OBJECTS COUNTERS:";
-    for (const char* label : {"worker", "animal", "building", "task", "icons object", "collision"})
+    for (const char* label : {"worker", "animal", "building", "task"})
         item(out, label, none);
+    item(out, "icons object", static_cast<uint64_t>(IconsObject::liveCount.load()));
+    item(out, "collision", static_cast<uint64_t>(CollisionModel::liveCount.load()));
     item(out, "event queue", queuedEventCount.load());
     for (const char* label :
          {"camera", "building ways cell", "building ground", "action controller", "action", "resource out",

@@ -8,6 +8,7 @@
 #include "game/world/ResourceStorage.h"
 #include "game/world/GameObject.h"
 #include "game/world/BuffList.h"
+#include "game/world/GameResource.h"
 
 #include <Navigation/QuadTree.h>
 #include <Navigation/QuadTreeOptimized.h>
@@ -64,7 +65,7 @@ const TypeSize typeSizes[] = {
     {"BaseObject", sizeof(BaseObject)},
     {"GameObject", sizeof(GameObject)},
     {"ResourceStorage", sizeof(ResourceStorage)},
-    {"GameResourceSource", 0},
+    {"GameResourceSource", sizeof(GameResourceSource)},
     {"BuffList", sizeof(BuffList)},
     {"Building", sizeof(Building)},
     {"PlantCell", 0},

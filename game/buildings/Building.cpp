@@ -2,6 +2,7 @@
 
 #include "game/config/BuildingConfig.h"
 #include "game/map/GameMap.h"
+#include "game/world/IconsObject.h"
 #include "game/script/LuaFuncNames.h"
 #include "game/world/Animal.h"
 #include "game/world/BaseObject.h"
@@ -51,7 +52,8 @@ void loadGradient(const std::wstring& path, std::vector<EmitterParam>& keys) {
 
 } // namespace
 
-Building::Building(const BuildingConfig* config) : uid_(newObjectUID()), config_(config) {
+Building::Building(const BuildingConfig* config) : config_(config) {
+    uid_ = newObjectUID();
     liveCount.fetch_add(1);
 }
 
@@ -150,6 +152,8 @@ D3DXVECTOR3 Building::getDoorPosition(const D3DXVECTOR2&) const {
 }
 
 Building::~Building() {
+    // Icons that were not handed to the map go with the building.
+    delete icons_;
     liveCount.fetch_sub(1);
 }
 
@@ -186,6 +190,35 @@ const IconsConfig& Building::getStatusIcons() const {
     return buildingIconsConfig;
 }
 
+IconsObject* Building::getIcons() {
+    if (!icons_)
+        icons_ = new IconsObject(uid_, getStatusIcons());
+    return icons_;
+}
+
+void Building::releaseIcons() {
+    if (!icons_)
+        return;
+    GameMap::getInstance()->addIconsObject(icons_);
+    icons_ = nullptr;
+}
+
+void Building::showIcon(uint32_t index) {
+    getIcons()->showIcon(index, true);
+}
+
+void Building::hideIcon(uint32_t index) {
+    getIcons()->showIcon(index, false);
+}
+
+bool Building::isIconVisible(uint32_t index) {
+    return getIcons()->isIconShown(index);
+}
+
+void Building::setIconTooltip(uint32_t index, const std::string& text) {
+    getIcons()->setIconTooltip(index, text);
+}
+
 void initBuildingStatusIcons() {
     if (buildingIconsFilled)
         return;
@@ -207,10 +240,8 @@ void initBuildingStatusIcons() {
         {"GameSkin1/iconB_NoPassage", "@nopassage@"},
         {"GameSkin1/iconB_Disease", "@building_disease@"},
     };
-    for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i) {
-        buildingIconsConfig.slots[i].image = entries[i][0];
-        buildingIconsConfig.slots[i].text = entries[i][1];
-    }
+    for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i)
+        buildingIconsConfig.setIconDesc(static_cast<uint32_t>(i), entries[i][0], entries[i][1]);
 }
 
 } // namespace QNL

@@ -21,6 +21,7 @@
 namespace QNL {
 
 struct BuildingConfig;
+class IconsObject;
 
 // boost's string hash: from 0, for each character (a signed byte widened to 32 bits)
 // seed ^= c + 0x9E3779B9 + (seed << 6) + (seed >> 2).
@@ -79,11 +80,23 @@ public:
 
     // The shared status-icon set; stops the program when it was not filled yet.
     const IconsConfig& getStatusIcons() const;
+    // The building's status icons, made on first use.
+    IconsObject* getIcons();
+    // Null until the icons were first needed.
+    IconsObject* findIcons() const { return icons_; }
+    // Hands the icons to the map, which deletes them together.
+    void releaseIcons();
+    // The scripts' view of the status icons.
+    void showIcon(uint32_t index);
+    void hideIcon(uint32_t index);
+    bool isIconVisible(uint32_t index);
+    void setIconTooltip(uint32_t index, const std::string& text);
+    // The building's id (the owner of its icons), from the world objects' counter.
+    uint32_t getUID() const { return uid_; }
+    void setUID(uint32_t uid) { uid_ = uid; }
 
     bool hasEmitter() const { return emitterLoaded_; }
 
-    // The object id, from the world objects' counter.
-    uint32_t getUID() const { return uid_; }
     // The position on the ground plane (x, z).
     D3DXVECTOR2 getPos() const { return D3DXVECTOR2(x_, z_); }
     // The rotation about the vertical axis, in radians.
@@ -131,7 +144,6 @@ public:
     static std::atomic<uint64_t> liveCount;
 
 private:
-    uint32_t uid_;
     mutable std::mutex mutex_;
     std::map<std::string, uint32_t> stored_;
     std::map<std::string, int32_t> pickReservations_;
@@ -143,6 +155,8 @@ private:
     float z_ = 0.0f;
     float iconHeight_ = 0.0f;
     bool emitterLoaded_ = false;
+    IconsObject* icons_ = nullptr;
+    uint32_t uid_ = 0;
 };
 
 // The gradients of the buildings' smoke and fire, empty until the first emitter.

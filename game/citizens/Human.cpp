@@ -65,10 +65,8 @@ void initWorkerStatusIcons() {
         {"GameSkin1/iconW_Homeless", "@worker_homeless@"},
         {"GameSkin1/iconW_NoWork", "@worker_have_not_work_building@"},
     };
-    for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i) {
-        workerIconsConfig.slots[i].image = entries[i][0];
-        workerIconsConfig.slots[i].text = entries[i][1];
-    }
+    for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i)
+        workerIconsConfig.setIconDesc(static_cast<uint32_t>(i), entries[i][0], entries[i][1]);
 }
 
 void Human::updateMoveAnimation(const D3DXVECTOR3& dir, uint32_t gameStep) {

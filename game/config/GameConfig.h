@@ -113,6 +113,8 @@ public:
     std::vector<EquipmentEntry> tools;
     float maxResourceSourceRadius = 0.0f;
     uint32_t minFoodValue = 0;
+    // The growing time of growing resources; every new one reads it once.
+    uint32_t growingResourceGrowTime = 0;
     std::mutex prefabMutex;
     std::map<std::string, PrefabCfg> prefabCache;
     std::multimap<std::string, int32_t> professionQueue;

@@ -12,6 +12,9 @@
 #include "game/input/DoInput.h"
 #include "game/world/Game.h"
 #include "game/ui/WindowManager.h"
+#include "game/buildings/Building.h"
+#include "game/map/GameMap.h"
+#include "game/world/IconsObject.h"
 
 #include <engine/jobs/AsyncJob.h>
 #include <engine/render/Graphics.h>
@@ -93,6 +96,19 @@ void gameFrame() {
     guardedStep(QNL_HERE, "updateBuidlingsTypeIcons", [] {
         WindowManager::getInstance()->updateBuildingTypeIcons(
             static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));
+    });
+    guardedStep(QNL_HERE, "updateIconsPosB", [] {
+        const GameParams& params = GameConfig::getInstance()->params;
+        const float nearDistance = params.getFloat("iconRadiusAlphaStart");
+        const float farDistance = params.getFloat("iconRadiusAlphaEnd");
+        for (const auto& building : GameMap::getInstance()->getBuildings()) {
+            IconsObject* icons = building->findIcons();
+            if (!icons)
+                continue;
+            D3DXVECTOR3 anchor = building->getPos3D();
+            anchor.y += building->getIconHeight();
+            icons->update(nearDistance, farDistance, buildingsIconsMode, anchor, -40.0f);
+        }
     });
     boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
     renderView->applyCamera(device, renderView->getCamera());

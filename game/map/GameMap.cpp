@@ -2,12 +2,16 @@
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
+#include "game/config/DiscoveryConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/map/ExecTasksJobs.h"
 #include "game/map/PlaneTasksJobs.h"
 #include "game/map/UpdateLiveObjectsJobs.h"
 #include "game/script/GameLuaMachine.h"
+#include "game/world/Ability.h"
 #include "game/world/Animal.h"
+#include "game/world/GameResource.h"
+#include "game/world/IconsObject.h"
 
 #include <Navigation/PathAgent.h>
 #include <Navigation/PathAgentManager.h>
@@ -23,9 +27,17 @@
 
 namespace QNL {
 
+D3DXMATRIX makeBrushTransform(float yaw, float scale, const D3DXVECTOR3& position) {
+    const float c = std::cos(yaw) * scale;
+    const float s = std::sin(yaw) * scale;
+    return D3DXMATRIX(c, 0, -s, 0, 0, scale, 0, 0, s, 0, c, 0, position.x, position.y, position.z, 1);
+}
+
 GameMap::GameMap() : GameLuaObject(0, "GameMap") {}
 
-GameMap::~GameMap() = default;
+GameMap::~GameMap() {
+    deleteIconsObjects();
+}
 
 void GameMap::updateVillageResurces() {
     guardedStep(QNL_HERE, "GameMap.updateVillageResurces", [&] { luaCall("updateVillageResources"); });
@@ -44,11 +56,128 @@ void GameMap::removeBuilding(const Building* building) {
 }
 
 void GameMap::releaseObjectIcons() {
-    // Citizens and buildings get their icon objects with the world objects.
+    // The citizens' icons come with the living objects.
+    for (const auto& building : buildings_)
+        building->releaseIcons();
     deleteIconsObjects();
 }
 
-void GameMap::deleteIconsObjects() {}
+void GameMap::addIconsObject(IconsObject* icons) {
+    if (icons)
+        iconsObjects_.push_back(icons);
+}
+
+void GameMap::deleteIconsObjects() {
+    for (IconsObject* icons : iconsObjects_)
+        delete icons;
+    iconsObjects_.clear();
+}
+
+BrushHandle GameMap::loadPrefab(const std::wstring& name, const D3DXVECTOR3& position, bool randomTurn, float turn,
+                                float scale) {
+    if (name.empty())
+        return BrushHandle();
+    const float yaw = randomTurn ? static_cast<float>(std::rand() % 360) * 0.017453292f : turn;
+    auto size = prefabModelSizes.find(name);
+    const uint16_t id =
+        resourceBlocks_.addBrush(makeBrushTransform(yaw, scale, position), size == prefabModelSizes.end() ? 1.0f : size->second);
+    return BrushHandle(&resourceBlocks_, id, resourceBlocks_.indexOfBrush(id));
+}
+
+void GameMap::removeBrush(const BrushHandle& handle) {
+    if (handle.isValid())
+        handle.block->removeBrush(handle.id);
+}
+
+void GameMap::removeResourceInstance(GameResourceSource* source, bool, bool, float yaw) {
+    if (!source)
+        return;
+    removeBrush(source->getBrush());
+    source->setBrush(BrushHandle());
+    removedResources.emplace_back(source->getUID(), yaw);
+}
+
+void GameMap::createAbilities() {
+    guardedStep(QNL_HERE, "GameMap.createAbilities", [&] {
+        abilities_.clear();
+        const AbilityCfgs* configs = GameConfig::getInstance()->abilityCfgs;
+        if (!configs)
+            return;
+        for (const AbilityConfig& config : *configs)
+            abilities_.push_back(std::make_unique<AbilityScript>(config));
+    });
+}
+
+AbilityScript* GameMap::getActiveAbility() const {
+    for (const auto& ability : abilities_)
+        if (!ability->getState())
+            return ability.get();
+    return nullptr;
+}
+
+AbilityScript* GameMap::findAbility(const std::string& name) const {
+    for (const auto& ability : abilities_)
+        if (ability->getName() == name)
+            return ability.get();
+    return nullptr;
+}
+
+void GameMap::updateAbilities(uint32_t dt) {
+    for (const auto& ability : abilities_)
+        ability->PeriodicNotifier::update(dt);
+}
+
+void GameMap::useAbility(const std::string& functionName, Human* worker, const D3DXVECTOR3& target, float radius,
+                         AbilityScript* ability) {
+    guardedStep(QNL_HERE, "GameMap.useAbility", [&] {
+        lua_State* L = getLuaState();
+        LuaMutexGuard lock(L);
+        prepareMethodCall(L, functionName);
+        const auto* scriptWorker = dynamic_cast<const ILuaClass*>(worker);
+        if (scriptWorker)
+            luaPush(L, scriptWorker);
+        else
+            lua_pushnil(L);
+        pushVector3(L, target);
+        luaPush(L, radius);
+        luaPush(L, static_cast<const ILuaClass*>(ability));
+        doLuaCall(L, functionName, 5);
+        lua_pop(L, 1);
+    });
+}
+
+void GameMap::saveAbilities(pugi::xml_node& level) const {
+    pugi::xml_node node = level.append_child("abilities");
+    for (const auto& ability : abilities_) {
+        pugi::xml_node a = node.append_child("a");
+        a.append_attribute("n") = ability->getName().c_str();
+        a.append_attribute("t") = ability->getElapsed();
+        a.append_attribute("s") = ability->getState();
+    }
+}
+
+void GameMap::getLevelData(pugi::xml_node& level) const {
+    level.append_attribute("master_uid") = getMasterUid();
+    saveAbilities(level);
+}
+
+void GameMap::loadLevel(const pugi::xml_node& level) {
+    beginUidRegistration();
+    setMasterUid(readMasterUid(level));
+    loadAbilities(level);
+    BaseObject::registerUid();
+}
+
+void GameMap::loadAbilities(const pugi::xml_node& level) {
+    for (const pugi::xml_node a : level.child("abilities").children("a")) {
+        AbilityScript* ability = findAbility(a.attribute("n").as_string());
+        if (!ability) {
+            QLOG(2) << "Unknown ability in save [" << a.attribute("n").as_string() << "]";
+            continue;
+        }
+        ability->restore(a.attribute("s").as_bool(true), a.attribute("t").as_uint(0));
+    }
+}
 
 void GameMap::releaseMap() {
     // A failure passes to the caller: the shutdown reports it and goes on.
@@ -64,6 +193,10 @@ void GameMap::releaseMap() {
         lootDescs_.clear();
         loots_.clear();
     }
+    abilities_.clear();
+    deleteIconsObjects();
+    removedResources.clear();
+    resetMasterUid();
     GameLuaMachine::destroyInstance();
 }
 
@@ -237,24 +370,6 @@ void GameMap::collectResourceOutsInRadius(float x, float y, float radius, std::v
         if (radius * radius > dx * dx + dy * dy)
             result.push_back(pile);
     }
-}
-
-BrushHandle GameMap::loadPrefab(const std::wstring& name, const D3DXVECTOR3& position, bool randomTurn, float turn,
-                                float scale) {
-    std::lock_guard<std::mutex> lock(mapMutex_);
-    if (name.empty() || !FS::fileExists(name))
-        return BrushHandle();
-    const float yaw = randomTurn ? static_cast<float>(std::rand() % 360) * 0.017453292f : turn;
-    const float c = std::cos(yaw) * scale, s = std::sin(yaw) * scale;
-    // Rotation about the vertical axis, then the scale, then the translation (row vectors).
-    const D3DXMATRIX world(c, 0, -s, 0, 0, scale, 0, 0, s, 0, c, 0, position.x, position.y, position.z, 1);
-    const uint16_t id = prefabBrushes_.addBrush(world);
-    return BrushHandle(&prefabBrushes_, id, prefabBrushes_.indexOfBrush(id));
-}
-
-void GameMap::removeBrush(const BrushHandle& handle) {
-    if (handle.isValid())
-        handle.block->removeBrush(handle.id);
 }
 
 void GameMap::addLootDesc(uint32_t objectId, uint32_t collectorId, uint32_t value) {

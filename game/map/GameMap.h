@@ -1,6 +1,7 @@
-// The map and simulation singleton. (The least that the shell, the script host and the
-// living objects need: the lightning, the building list, the icon objects to release and the
-// map release; the citizen and animal lists with their creation, lookups and deaths, the loot
+// The map and simulation singleton. (The least that the shell, the script host and the world
+// objects need: the lightning, the building list, the icon objects to release, resource brush
+// placement, the abilities with their save node, and the map release; for the living objects
+// the citizen and animal lists with their creation, lookups and deaths, the loot
 // descriptions, the agents in a radius, the ground height, the technology values and the
 // object jobs of a simulation slice. The map itself comes with the map core.)
 #pragma once
@@ -8,15 +9,15 @@
 #include "game/script/GameLuaObject.h"
 #include "game/world/Lightning.h"
 
-#include <engine/scene/BrushHandle.h>
-#include <engine/scene/SceneBlocks.h>
-
 #include <plat/d3dx.h>
 
 #include <engine/core/TheSingleton.h>
+#include <engine/scene/BrushHandle.h>
+#include <engine/scene/SceneBlocks.h>
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,9 +26,12 @@
 
 namespace QNL {
 
+class AbilityScript;
 class Animal;
 class Building;
+class GameResourceSource;
 class Human;
+class IconsObject;
 class LiveObject;
 
 // Who killed an object and what its loot is worth; recorded once per object.
@@ -46,6 +50,10 @@ struct LootRecord {
     uint32_t value = 0;
     float factor = 1.0f;
 };
+
+// A brush's world matrix: the yaw about the vertical axis, times a uniform scaling, times the
+// translation (row vectors).
+D3DXMATRIX makeBrushTransform(float yaw, float scale, const D3DXVECTOR3& position);
 
 class GameMap : public GameLuaObject, public TheSingleton<GameMap> {
 public:
@@ -67,9 +75,50 @@ public:
 
     // Hands the citizens' and buildings' icon objects over, then deletes them.
     void releaseObjectIcons();
+    // The map deletes the icon objects handed to it together.
+    void addIconsObject(IconsObject* icons);
     void deleteIconsObjects();
-    // Empties the map and releases what it owns (the building list among it); deletes the
-    // game script machine.
+
+    // Places a prefab as a scene brush at (x, height, y): a random whole number of degrees
+    // with randomTurn, else turn in radians; uniform scale. An empty name gives an invalid
+    // handle. (Stand-in: one scene block; a model's size is 1 unless set in prefabModelSizes.)
+    BrushHandle loadPrefab(const std::wstring& name, const D3DXVECTOR3& position, bool randomTurn, float turn,
+                           float scale);
+    void removeBrush(const BrushHandle& handle);
+    // Takes a dying source's instance out of the scene with the yaw of its fall. (Stand-in:
+    // removes its brush and records the source's id and yaw in removedResources.)
+    void removeResourceInstance(GameResourceSource* source, bool flag1, bool flag2, float yaw);
+    SceneBlocks& getResourceBlocks() { return resourceBlocks_; }
+    std::map<std::wstring, float> prefabModelSizes;
+    std::vector<std::pair<ObjectUID, float>> removedResources;
+
+    // One ability per configured record, in the configuration's order.
+    void createAbilities();
+    // The ability in progress (not ready), or null.
+    AbilityScript* getActiveAbility() const;
+    const std::vector<std::unique_ptr<AbilityScript>>& getAbilities() const { return abilities_; }
+    AbilityScript* findAbility(const std::string& name) const;
+    // The update slice's time step for every ability.
+    void updateAbilities(uint32_t dt);
+    // Calls the map script's method functionName with the worker (nil when none), the target,
+    // the radius and the ability.
+    void useAbility(const std::string& functionName, Human* worker, const D3DXVECTOR3& target, float radius,
+                    AbilityScript* ability);
+    // The node "abilities" with one "a" (n, t, s) per ability.
+    void saveAbilities(pugi::xml_node& level) const;
+    // Restores state and elapsed time of every saved ability found by name, without callbacks.
+    void loadAbilities(const pugi::xml_node& level);
+
+    // The level document's parts kept so far: "master_uid" on the level node and the
+    // abilities. (Stand-in for the level writer.)
+    void getLevelData(pugi::xml_node& level) const;
+    // Reads them back in the load's order: registration on, the id counter from
+    // "master_uid" (16,777,216 when missing), the abilities, then the resolution pass of
+    // duplicate ids. (Stand-in for the level reader.)
+    void loadLevel(const pugi::xml_node& level);
+    // Empties the map and releases what it owns (the building list, the abilities, the icon
+    // objects among it), starts the object ids again from 1 and deletes the game script
+    // machine.
     void releaseMap();
     int releaseCount() const { return releases_; }
 
@@ -120,15 +169,6 @@ public:
     // The piles within radius of (x, y), in list order.
     void collectResourceOutsInRadius(float x, float y, float radius, std::vector<D3DXVECTOR2>& result) const;
 
-    // --- scene brushes ---
-    // Places a prefab as a brush at (x, height, y) under the map lock, turned by turn radians
-    // (a random whole degree with randomTurn) and scaled; an invalid handle when the prefab
-    // cannot be placed (stand-in: its file does not exist).
-    BrushHandle loadPrefab(const std::wstring& name, const D3DXVECTOR3& position, bool randomTurn, float turn,
-                           float scale);
-    void removeBrush(const BrushHandle& handle);
-    const SceneBlocks& getPrefabBrushes() const { return prefabBrushes_; }
-
     // --- loot ---
     // Recorded once per object under the loot mutex.
     void addLootDesc(uint32_t objectId, uint32_t collectorId, uint32_t value);
@@ -149,11 +189,11 @@ public:
     void updateLiveObjectsMeshes();
 
 private:
-    // Stand-in for the scene's brush blocks; first, so that it outlives the objects whose
-    // brushes it holds.
-    std::mutex mapMutex_;
-    SceneBlocks prefabBrushes_;
     Lightning lightning_;
+    // Before the object lists: it outlives the brushes of the objects they hold.
+    SceneBlocks resourceBlocks_;
+    std::vector<std::unique_ptr<AbilityScript>> abilities_;
+    std::vector<IconsObject*> iconsObjects_;
     std::vector<std::shared_ptr<Animal>> domesticAnimals_;
     std::vector<std::shared_ptr<Animal>> wildAnimals_;
     std::vector<std::shared_ptr<Human>> humans_;

@@ -137,6 +137,10 @@ void BaseObject::setPos(const D3DXVECTOR2& position) {
 void BaseObject::load(const pugi::xml_node& node) {
     setPos(D3DXVECTOR2(node.attribute("x").as_float(0.0f), node.attribute("y").as_float(0.0f)));
     uid = readObjectUID(node, "u");
+    // Kept as read: lookups by id will not find the object.
+    if (!node.attribute("u")) {
+        QLOG(2) << "Object without UID in save node [" << node.name() << "]";
+    }
 }
 
 void BaseObject::save(pugi::xml_node& node) const {
@@ -170,6 +174,15 @@ void BaseObject::registerUid() {
     std::lock_guard<std::mutex> lock(objectRegistryMutex);
     registeredObjects.clear();
     registrationOn = false;
+}
+
+int luaBaseObjectGetUID(BaseObject* object, lua_State* L) {
+    const ObjectUID id = object->getUID();
+    if (id == 0)
+        lua_pushnil(L);
+    else
+        lua_pushnumber(L, static_cast<lua_Number>(id));
+    return lua_gettop(L);
 }
 
 void beginUidRegistration() {

@@ -70,6 +70,10 @@ inline constexpr uint32_t defaultMasterUid = 16777216u;
 // std::out_of_range; any other text is logged and gives 0.
 ObjectUID readObjectUID(const pugi::xml_node& node, const char* name);
 
+// The scripts' getUID: the id as a number, nil for 0. Leaves the result on top of the stack
+// and answers its index.
+int luaBaseObjectGetUID(BaseObject* object, lua_State* L);
+
 // Switches the load-time registration on: objects made from now on are registered.
 void beginUidRegistration();
 // The ids found more than once by the last resolution pass.

@@ -38,6 +38,9 @@ public:
     Human* getWorkerControlled() const { return workerControlled; }
     // Stops the camera following a citizen.
     void resetWorkerFollow() { workerFollow = nullptr; }
+    // Selects the building or living object with that id. (Stand-in: keeps the id as the
+    // selection; the object's window comes with the windows.)
+    void selectObject(uint32_t uid) { selectionValue = uid; }
     // No deactivation bit is set; with allowBackground, the background bit (16) alone is
     // allowed as well.
     bool isActive(bool allowBackground) const;

@@ -18,11 +18,18 @@ public:
     // Gap 5.0 and count empty slots.
     IconsConfig(float size, uint16_t count);
 
+    // An index at or beyond the count stops the program.
+    void setIconDesc(uint32_t index, const std::string& image, const std::string& description);
+    const Slot& getIconDesc(uint32_t index) const;
+
     float gap;
     float size;
     uint16_t count;
     std::vector<Slot> slots;
 };
+
+// The set of icons of one kind of object, as the icons over world objects name it.
+using IconSet = IconsConfig;
 
 // The shared status-icon sets of buildings (15 slots of 40.0) and citizens (5 of 30.0).
 extern IconsConfig buildingIconsConfig;

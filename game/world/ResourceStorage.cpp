@@ -86,15 +86,20 @@ bool ResourceStorage::canDeposit(const ResourceList& list) const {
 bool ResourceStorage::deposit(const ResourceList& list) {
     if (!canDeposit(list))
         return false;
-    return depositReserved(list);
+    addAndNotify(list);
+    return true;
 }
 
 bool ResourceStorage::depositReserved(const ResourceList& list) {
+    addAndNotify(list);
+    return true;
+}
+
+void ResourceStorage::addAndNotify(const ResourceList& list) {
     std::lock_guard<std::mutex> lock(amountsLock());
     addLocked(list);
     notifyLocked();
     markChangedLocked();
-    return true;
 }
 
 namespace {

@@ -98,6 +98,9 @@ protected:
     // Under the amounts lock: every listener with the amounts table.
     void notifyLocked();
     void addLocked(const ResourceList& list);
+    // The accepted counts added, then the listeners and the changed flag, in one hold of the
+    // amounts lock.
+    void addAndNotify(const ResourceList& list);
 
     uint32_t capacity = defaultCapacity;
     ResourceList amounts;

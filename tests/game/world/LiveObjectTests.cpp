@@ -516,8 +516,10 @@ TEST_F(LiveObjectTest, brushesFollowTheirBonesAndHideWithTheObject) {
     animal->removeBrush(second);
     ASSERT_EQ(animal->getBrushesCount(), 2u);
     EXPECT_EQ(animal->getBrushBone(third), 0) << "the later brushes keep their order";
-    EXPECT_EQ(GameMap::getInstance()->getPrefabBrushes().size(), 2u);
     const BrushHandle bell = animal->getBrushHandle(first);
+    const BrushHandle gone = animal->getBrushHandle(second);
+    EXPECT_FALSE(gone.isValid());
+    EXPECT_TRUE(bell.block->holdsBrush(bell.id));
     animal->LiveObject::updateMesh();
     animal->updateBrushes();
     EXPECT_FLOAT_EQ(bell.block->getWorldMatrix(bell.slot)._41, 12.0f);
@@ -525,7 +527,8 @@ TEST_F(LiveObjectTest, brushesFollowTheirBonesAndHideWithTheObject) {
     animal->updateBrushes();
     EXPECT_FLOAT_EQ(bell.block->getWorldMatrix(bell.slot)._42, -1000.0f);
     animal->cleanupBrushes();
-    EXPECT_EQ(GameMap::getInstance()->getPrefabBrushes().size(), 0u);
+    EXPECT_FALSE(bell.block->holdsBrush(bell.id));
+    EXPECT_EQ(animal->getBrushesCount(), 0u);
 }
 
 TEST_F(LiveObjectTest, aMissingPrefabOrBoneStops) {
@@ -534,10 +537,10 @@ TEST_F(LiveObjectTest, aMissingPrefabOrBoneStops) {
     EXPECT_EXIT(
         {
             openLogFile();
-            animal->addBrush("prefabs/none.prefab");
+            animal->addBrush("");
         },
         ::testing::KilledBySignal(SIGABRT), "");
-    EXPECT_TRUE(testsupport::logHas("ERROR! Can't load prefab [prefabs/none.prefab] in live object"));
+    EXPECT_TRUE(testsupport::logHas("ERROR! Can't load prefab [] in live object"));
     const uint32_t id = animal->addBrush("prefabs/bell.prefab");
     EXPECT_EXIT(
         {

@@ -119,7 +119,8 @@ protected:
         GameMap::destroyInstance();
         PathAgentManager::destroyInstance();
         PathfinderInfo::destroyInstance();
-        GameLuaMachine::destroyInstance();
+        // The script machine stays: the next session start resets it, and other suites of
+        // this program open its script API only once.
     }
 
     int calls(const std::string& key) {

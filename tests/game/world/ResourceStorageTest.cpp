@@ -26,6 +26,23 @@ public:
     bool acceptResourceType(const std::string& name) const override { return name == "wood"; }
 };
 
+// Keeps a count of its own in step with deposits, as living objects and buildings do.
+class CountingStorage : public ResourceStorage {
+public:
+    CountingStorage() : ResourceStorage(0, "") {}
+    bool deposit(const ResourceList& list) override {
+        const bool done = ResourceStorage::deposit(list);
+        if (done)
+            ++ownDeposits;
+        return done;
+    }
+    bool depositReserved(const ResourceList& list) override {
+        ++ownDeposits;
+        return ResourceStorage::depositReserved(list);
+    }
+    int ownDeposits = 0;
+};
+
 class StorageTestNotified {
 public:
     void onChange(ResourceList& amounts) { seen.push_back(amounts); }
@@ -173,6 +190,19 @@ TEST(ResourceStorage, cachedScriptValuesAreDroppedByTheirOwnChangesOnly) {
     EXPECT_TRUE(s.luaCacheFilled[2]);
     s.appendPickReservation("wood", -1);
     EXPECT_FALSE(s.luaCacheFilled[2]);
+}
+
+TEST(ResourceStorage, subclassesSeeEachDepositOnce) {
+    CountingStorage s;
+    EXPECT_TRUE(s.deposit({{"wood", 1}}));
+    EXPECT_EQ(s.ownDeposits, 1);
+    EXPECT_TRUE(s.depositReserved({{"wood", 1}}));
+    EXPECT_EQ(s.ownDeposits, 2);
+    // A load goes through the subclass once per child.
+    pugi::xml_document document;
+    s.load(worldtest::parseNode(document, R"(<o><strg><r n="wood" c="3"/><r n="stone" c="1"/></strg></o>)"));
+    EXPECT_EQ(s.ownDeposits, 4);
+    EXPECT_EQ(s.getResourceCount("wood"), 5u);
 }
 
 TEST(ResourceStorage, loadAddsToWhatIsStored) {

@@ -85,12 +85,14 @@ TEST(SaveLoad, everyObjectKindWritesBackWhatItRead) {
 }
 
 TEST(SaveLoad, loadMovesThroughSetPosAndKeepsAMissingIdAtZero) {
+    openLogFile();
     SaveLoadPlain o;
     pugi::xml_document document;
     o.load(worldtest::parseNode(document, R"(<o x="3" y="4"/>)"));
     EXPECT_EQ(o.transforms, 1);
     EXPECT_EQ(o.getPos().y, 4.0f);
     EXPECT_EQ(o.getUID(), 0u);
+    EXPECT_TRUE(testsupport::logHas("Object without UID in save node [o]"));
     o.setPos(1.0f, 1.0f);
     EXPECT_EQ(o.transforms, 2);
 }

@@ -8,6 +8,9 @@
 #include <game/config/ResourceConfig.h>
 #include <game/config/ResourceSourceConfig.h>
 
+#include <game/map/GameMap.h>
+#include <game/script/GameLuaMachine.h>
+
 #include <engine/core/Log.h>
 
 #include <pugixml.hpp>
@@ -16,7 +19,39 @@
 #include <sstream>
 #include <string>
 
+int tolua_ENGINE_open(lua_State* L);
+int tolua_BKM_open(lua_State* L);
+
 namespace QNL::worldtest {
+
+// The game's script machine with the script API open, a chunk of the test's own run in it,
+// and the map.
+inline GameMap& scriptedMap(const std::string& chunk = "") {
+    static bool opened = false;
+    GameLuaMachine* machine = GameLuaMachine::getInstance();
+    if (!opened) {
+        lua_State* L = machine->getMainState();
+        tolua_ENGINE_open(L);
+        tolua_BKM_open(L);
+        machine->doString("function onExit() end");
+        opened = true;
+    }
+    if (!chunk.empty())
+        machine->doString(chunk);
+    return *GameMap::getInstance();
+}
+
+// A global of the script state as text ("nil" for nil).
+inline std::string scriptGlobal(const std::string& expression) {
+    GameLuaMachine* machine = GameLuaMachine::getInstance();
+    lua_State* L = machine->getMainState();
+    machine->doString("__worldTestValue = tostring(" + expression + ")");
+    lua_getglobal(L, "__worldTestValue");
+    const char* text = lua_tostring(L, -1);
+    std::string value = text ? text : "";
+    lua_pop(L, 1);
+    return value;
+}
 
 // The shipped cfg tables (the configuration reads them when it is made), then the test's own
 // records in place of the configured ones.

@@ -1,0 +1,161 @@
+#include "game/world/IconsObject.h"
+
+#include "game/actions/ActionManager.h"
+#include "game/app/Brackenmoor.h"
+#include "game/script/ShareToScripts.h"
+#include "game/ui/WindowFunctions.h"
+#include "game/world/Game.h"
+
+#include <engine/core/Log.h>
+#include <engine/gui/GUIManager.h>
+#include <engine/render/RenderView.h>
+#include <engine/scene/Camera.h>
+
+#include <CEGUI/CEGUI.h>
+
+#include <cmath>
+
+namespace QNL {
+
+std::atomic<int64_t> IconsObject::liveCount{0};
+
+namespace {
+
+// Alphas below this hide the icons.
+constexpr float alphaEpsilon = 1.1920929e-7f;
+
+} // namespace
+
+IconsObject::IconsObject(ObjectUID ownerId, const IconSet& iconSet)
+    : owner(ownerId), icons(iconSet.count), set(&iconSet) {
+    liveCount.fetch_add(1);
+}
+
+IconsObject::~IconsObject() {
+    if (CEGUI::WindowManager::getSingletonPtr())
+        for (Icon& icon : icons)
+            if (icon.window)
+                CEGUI::WindowManager::getSingleton().destroyWindow(icon.window);
+    liveCount.fetch_sub(1);
+}
+
+void IconsObject::checkIndex(uint32_t index, const char* operation) const {
+    if (index >= set->count)
+        QLOG_STOP << "Error! IconsObject [" << operation << "]: bad index " << index << " of " << set->count;
+}
+
+bool IconsObject::showIcon(uint32_t index, bool shown) {
+    checkIndex(index, "show icon");
+    icons[index].shown = shown;
+    return shown;
+}
+
+bool IconsObject::isIconShown(uint32_t index) const {
+    checkIndex(index, "is show");
+    return icons[index].shown;
+}
+
+void IconsObject::setIconTooltip(uint32_t index, const std::string& text) {
+    checkIndex(index, "set icon tooltip");
+    icons[index].tooltip = text;
+    if (icons[index].window)
+        icons[index].window->setTooltipText(localize(text));
+}
+
+CEGUI::Window* IconsObject::createIcon(uint32_t index, const std::string& tooltip) {
+    checkIndex(index, "create icon");
+    CEGUI::Window* layer = GUI::Manager::getInstance()->getLayer("icons");
+    if (!layer)
+        return nullptr;
+    CEGUI::Window* window = CEGUI::WindowManager::getSingleton().createWindow("Generic/Image", "");
+    layer->addChild(window);
+    window->setMouseInputPropagationEnabled(true);
+    window->setSize(CEGUI::USize(CEGUI::UDim(0.0f, set->size), CEGUI::UDim(0.0f, set->size)));
+    window->subscribeEvent(CEGUI::Window::EventMouseButtonDown,
+                           CEGUI::Event::Subscriber(&IconsObject::onClick, this));
+    window->setClippedByParent(false);
+    window->setProperty("Image", set->getIconDesc(index).image);
+    window->setTooltipText(localize(tooltip.empty() ? set->getIconDesc(index).text : tooltip));
+    return window;
+}
+
+bool IconsObject::onClick(const CEGUI::EventArgs& args) {
+    const auto& mouse = static_cast<const CEGUI::MouseEventArgs&>(args);
+    ActionManager* actions = ActionManager::getInstance();
+    if (mouse.button == CEGUI::LeftButton && actions->hasCurrentAction() && actions->getCurrentActionType() == 0) {
+        Game::instance().selectObject(owner);
+        return true;
+    }
+    return onNonGuiMouseDown(args);
+}
+
+void IconsObject::hideAll() {
+    for (Icon& icon : icons)
+        if (icon.window)
+            icon.window->setVisible(false);
+}
+
+void IconsObject::update(float nearDistance, float farDistance, int mode, const D3DXVECTOR3& anchor, float lift) {
+    const Camera* camera = renderView ? renderView->getCamera() : nullptr;
+    if (!camera) {
+        hideAll();
+        return;
+    }
+    update(nearDistance, farDistance, mode, anchor, lift, *camera);
+}
+
+void IconsObject::update(float nearDistance, float farDistance, int mode, const D3DXVECTOR3& anchor, float lift,
+                         const Camera& camera) {
+    if (mode == modeHide) {
+        hideAll();
+        return;
+    }
+    float alpha = 1.0f;
+    if (mode == modeAlpha) {
+        const float dx = camera.eyePosition[0] - anchor.x;
+        const float dz = camera.eyePosition[2] - anchor.z;
+        const float d = std::sqrt(dx * dx + dz * dz);
+        if (d < nearDistance)
+            alpha = 1.0f;
+        else if (d > farDistance)
+            alpha = 0.0f;
+        else
+            alpha = 1.0f - (d - nearDistance) / (farDistance - nearDistance);
+    }
+    D3DXVECTOR3 screen;
+    D3DXVec3TransformCoord(&screen, &anchor, &camera.getViewProjection());
+    if (alpha < alphaEpsilon || screen.z < 0.0f || screen.z > 1.0f || screen.x < -1.25f || screen.x > 1.25f ||
+        screen.y < -1.25f || screen.y > 1.25f) {
+        hideAll();
+        return;
+    }
+    uint32_t shownCount = 0;
+    for (uint32_t i = 0; i < icons.size(); ++i) {
+        if (!icons[i].shown)
+            continue;
+        ++shownCount;
+        if (!icons[i].window)
+            icons[i].window = createIcon(i, icons[i].tooltip);
+    }
+    if (shownCount == 0) {
+        hideAll();
+        return;
+    }
+    CEGUI::Window* layer = GUI::Manager::getInstance()->getLayer("icons");
+    const CEGUI::Sizef parent = layer ? layer->getPixelSize() : CEGUI::Sizef(0.0f, 0.0f);
+    const float left = (screen.x + 1.0f) / 2.0f * parent.d_width - set->size * static_cast<float>(shownCount) / 2.0f;
+    const float top = (1.0f - screen.y) / 2.0f * parent.d_height - (set->size + lift);
+    uint32_t k = 0;
+    for (Icon& icon : icons) {
+        if (!icon.shown || !icon.window)
+            continue;
+        const float x = left + (set->gap + set->size) * static_cast<float>(k++);
+        icon.window->setPosition(CEGUI::UVector2(CEGUI::UDim(0.0f, x), CEGUI::UDim(0.0f, top)));
+        icon.window->setAlpha(alpha);
+    }
+    for (Icon& icon : icons)
+        if (icon.window)
+            icon.window->setVisible(icon.shown);
+}
+
+} // namespace QNL

@@ -1,0 +1,240 @@
+// Resource sources and growing resources: yield, stages and scale, growth and death, their
+// brushes and their save attributes; the collision-model counter.
+#include "WorldTestSupport.h"
+
+#include <game/world/CollisionModel.h>
+#include <game/world/GameResource.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace QNL;
+
+namespace {
+
+class GameResourceTest : public ::testing::Test {
+protected:
+    GameResourceTest() : map(worldtest::scriptedMap()) {
+        worldtest::useTestConfig();
+        tree.name = "tree";
+        tree.resourceOut = "wood";
+        tree.resourceClass = 1;
+        tree.resourceCount = 10;
+        tree.growTime = 1000;
+        tree.lifeTimeCoef = 2.0f;
+        tree.temperatureMin = -20;
+        tree.coldDieChance = 0.0f;
+        const wchar_t* names[] = {L"tree0", L"tree1", L"tree2", L"tree3"};
+        for (int i = 0; i < 4; ++i)
+            tree.prefabs.push_back({0.2f * static_cast<float>(i + 1), 0.2f * static_cast<float>(i + 2), names[i]});
+        map.removedResources.clear();
+        map.prefabModelSizes.clear();
+    }
+
+    std::unique_ptr<GameResourceSource> source(uint32_t lifeTime) {
+        auto made = std::make_unique<GameResourceSource>(tree, lifeTime);
+        made->setPos(10.0f, 20.0f);
+        return made;
+    }
+
+    GameMap& map;
+    ResourceSourceConfig tree;
+};
+
+TEST_F(GameResourceTest, theYieldGrowsWithAgeAndIsNeverBelowOne) {
+    const struct {
+        uint32_t count, resourceClass, lifeTime, expected;
+    } cases[] = {
+        {10, 1, 250, 2}, {10, 1, 1000, 10}, {10, 1, 5000, 10}, {0, 1, 500, 1}, {10, 1, 0, 1},
+        {10, 8, 0, 10},  {7, 32, 10, 7},
+    };
+    for (const auto& c : cases) {
+        tree.resourceCount = c.count;
+        tree.resourceClass = c.resourceClass;
+        tree.additionalResourceCount = c.count;
+        GameResourceSource s(tree, c.lifeTime);
+        EXPECT_EQ(s.getResourceCount(), c.expected) << c.count << " " << c.resourceClass << " " << c.lifeTime;
+        EXPECT_EQ(s.getAdditionResourceCount(), c.count ? c.expected : 0u);
+    }
+    tree.resourceClass = 8;
+    EXPECT_EQ(GameResourceSource(tree, 0).getGrowScale(), 1.0f);
+}
+
+TEST_F(GameResourceTest, miningStopsAtTheYield) {
+    auto s = source(250);
+    EXPECT_EQ(s->getOutCfg()->name, "wood");
+    EXPECT_EQ(s->getAdditionOutCfg(), nullptr);
+    s->mine();
+    EXPECT_FALSE(s->isMined());
+    s->mine();
+    s->mine();
+    EXPECT_TRUE(s->isMined());
+    EXPECT_EQ(s->getMinedCount(), 2u);
+}
+
+TEST_F(GameResourceTest, stagesAndScalesFollowTheAge) {
+    const struct {
+        uint32_t lifeTime;
+        size_t stage;
+        float scale;
+    } cases[] = {{0, 0, 0.2f}, {125, 0, 0.3f}, {249, 0, 0.3992f}, {250, 1, 0.4f}, {499, 1, 0.5992f},
+                 {750, 3, 0.8f}, {875, 3, 0.9f}, {2000, 3, 1.0f}};
+    for (const auto& c : cases) {
+        auto s = source(c.lifeTime);
+        EXPECT_EQ(s->getStage(c.lifeTime), c.stage) << c.lifeTime;
+        EXPECT_NEAR(s->getVisualScale(), c.scale, 1e-5f) << c.lifeTime;
+    }
+}
+
+TEST_F(GameResourceTest, theAngleIsKeptInTwoHundredFiftySixthsOfATurn) {
+    auto s = source(0);
+    s->setAngle(3.14159265f);
+    EXPECT_FLOAT_EQ(s->getAngle(), 3.14159265f);
+    pugi::xml_document document;
+    pugi::xml_node node = document.append_child("t");
+    s->save(node);
+    EXPECT_EQ(node.attribute("a").as_uint(), 128u);
+    // A fresh source with nothing mined and no age writes only its place and angle.
+    EXPECT_EQ(std::distance(node.attributes_begin(), node.attributes_end()), 4);
+}
+
+TEST_F(GameResourceTest, growthStopsAtTheLargestLifeTimeOrKillsADestroyedSource) {
+    tree.lifeTimeCoef = 1.5f;
+    auto s = source(900);
+    s->grow(10.0f, 0);
+    s->grow(10.0f, 700);
+    EXPECT_EQ(s->getLifeTime(), 1500u);
+    EXPECT_TRUE(s->isTransformDirty());
+    s->updateTransform(false);
+    s->grow(10.0f, 100);
+    EXPECT_FALSE(s->isTransformDirty());
+    EXPECT_TRUE(map.removedResources.empty());
+
+    tree.destroy = true;
+    auto dying = source(1400);
+    dying->grow(10.0f, 99);
+    EXPECT_TRUE(map.removedResources.empty());
+    dying->grow(10.0f, 1);
+    ASSERT_EQ(map.removedResources.size(), 1u);
+    EXPECT_EQ(map.removedResources[0].first, dying->getUID());
+}
+
+TEST_F(GameResourceTest, coldKillsOnlyWhenTimePasses) {
+    tree.temperatureMin = 5;
+    tree.coldDieChance = 100.0f;
+    auto s = source(100);
+    s->grow(-10.0f, 0);
+    EXPECT_TRUE(map.removedResources.empty());
+    s->grow(-10.0f, 16);
+    EXPECT_EQ(map.removedResources.size(), 1u);
+    EXPECT_EQ(s->getLifeTime(), 100u);
+    // Warm enough: it grows.
+    auto warm = source(100);
+    warm->grow(6.0f, 16);
+    EXPECT_EQ(warm->getLifeTime(), 116u);
+    EXPECT_EQ(map.removedResources.size(), 1u);
+}
+
+TEST_F(GameResourceTest, theBrushFollowsTheStageAndTheTransform) {
+    map.prefabModelSizes[L"tree0"] = 0.7f;
+    map.prefabModelSizes[L"tree1"] = 2.5f;
+    tree.autumnColor = true;
+    auto s = source(240);
+    s->setAngle(0.0f);
+    s->createBrush();
+    const BrushHandle first = s->getBrush();
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(first.block->getLayerMask(first.slot), 0x7);
+    EXPECT_EQ(first.block->getInstanceParams(first.slot).w, 1.0f);
+
+    // Into the next stage: the old brush goes, the new one has that stage's model.
+    s->grow(0.0f, 20);
+    const BrushHandle second = s->getBrush();
+    ASSERT_TRUE(second.isValid());
+    EXPECT_FALSE(map.getResourceBlocks().holdsBrush(first.id));
+    EXPECT_EQ(second.block->getLayerMask(second.slot), 0x1F);
+
+    s->updateTransform(true);
+    const D3DXMATRIX world = second.block->getWorldMatrix(second.slot);
+    EXPECT_NEAR(world._11, s->getVisualScale(), 1e-6f);
+    EXPECT_EQ(world._41, 10.0f);
+    EXPECT_EQ(world._42, s->getPos3D().y);
+    EXPECT_EQ(world._43, 20.0f);
+    EXPECT_FALSE(s->isTransformDirty());
+
+    // A prefab the map cannot place leaves no handle behind.
+    tree.prefabs[1].prefab.clear();
+    s->createBrush();
+    EXPECT_FALSE(s->getBrush().isValid());
+    EXPECT_FALSE(map.getResourceBlocks().holdsBrush(second.id));
+}
+
+TEST_F(GameResourceTest, growingResourcesTakeTheConfiguredGrowTime) {
+    GameConfig::getInstance()->growingResourceGrowTime = 400;
+    tree.prefabs[0] = {0.5f, 1.5f, L"sprout"};
+    GameGrowingResource g(tree, 100);
+    g.setPos(3.0f, 4.0f);
+    EXPECT_EQ(g.getGrowTimeMax(), 400u);
+    EXPECT_FLOAT_EQ(g.getGrowScale(), 0.25f);
+    EXPECT_FLOAT_EQ(g.getVisualScale(), 0.75f);
+    g.initBrush();
+    ASSERT_TRUE(g.getBrush().isValid());
+    EXPECT_TRUE(g.isTransformDirty());
+    g.updateBrush();
+    EXPECT_FALSE(g.isTransformDirty());
+    EXPECT_EQ(g.getBrush().block->getWorldMatrix(g.getBrush().slot)._43, 4.0f);
+    const uint16_t id = g.getBrush().id;
+    g.removeBrush();
+    EXPECT_FALSE(map.getResourceBlocks().holdsBrush(id));
+    GameConfig::getInstance()->growingResourceGrowTime = 0;
+    EXPECT_EQ(GameGrowingResource(tree, 0).getGrowScale(), 1.0f);
+}
+
+TEST_F(GameResourceTest, savedSourcesLoadBackToTheSameNode) {
+    const char* sources[] = {R"(<t x="10" y="20" u="31" a="0"/>)", R"(<t x="1.5" y="2" u="32" mine="3" lT="999" a="255"/>)"};
+    for (const char* text : sources) {
+        pugi::xml_document in;
+        const pugi::xml_node node = worldtest::parseNode(in, text);
+        // The grid loader reads the age first and hands it to the constructor.
+        GameResourceSource s(tree, node.attribute("lT").as_uint(0));
+        s.load(node);
+        pugi::xml_document out;
+        pugi::xml_node again = out.append_child("t");
+        s.save(again);
+        EXPECT_EQ(worldtest::toText(again), text);
+    }
+    const char* growing[] = {R"(<g x="0" y="0" u="40" a="7"/>)", R"(<g x="4" y="5" u="41" lT="12" a="0"/>)"};
+    for (const char* text : growing) {
+        pugi::xml_document in;
+        const pugi::xml_node node = worldtest::parseNode(in, text);
+        GameGrowingResource g(tree, node.attribute("lT").as_uint(0));
+        g.load(node);
+        pugi::xml_document out;
+        pugi::xml_node again = out.append_child("g");
+        g.save(again);
+        EXPECT_EQ(worldtest::toText(again), text);
+    }
+    // A damaged node: no angle, no id, a mined count that is not a number.
+    pugi::xml_document in;
+    GameResourceSource s(tree, 0);
+    s.load(worldtest::parseNode(in, R"(<t x="2" mine="many"/>)"));
+    EXPECT_EQ(s.getUID(), 0u);
+    EXPECT_EQ(s.getMinedCount(), 0u);
+    EXPECT_EQ(s.getAngle(), 0.0f);
+}
+
+TEST(CollisionModel, liveModelsAreCounted) {
+    const int64_t before = CollisionModel::liveCount.load();
+    {
+        auto a = std::make_unique<CollisionModel>();
+        CollisionModel b;
+        b.vertices.push_back(D3DXVECTOR3(1, 2, 3));
+        b.indices = {0, 0, 0};
+        EXPECT_EQ(CollisionModel::liveCount.load(), before + 2);
+    }
+    EXPECT_EQ(CollisionModel::liveCount.load(), before);
+}
+
+} // namespace
