@@ -4,6 +4,7 @@
 #include "game/citizens/Human.h"
 #include "game/config/DiscoveryConfig.h"
 #include "game/config/GameConfig.h"
+#include "game/config/HumanConfig.h"
 #include "game/map/ExecTasksJobs.h"
 #include "game/map/PlaneTasksJobs.h"
 #include "game/map/UpdateLiveObjectsJobs.h"
@@ -20,6 +21,7 @@
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
+#include <engine/scene/SkeletalCharacter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -158,14 +160,94 @@ void GameMap::saveAbilities(pugi::xml_node& level) const {
 
 void GameMap::getLevelData(pugi::xml_node& level) const {
     level.append_attribute("master_uid") = getMasterUid();
+    saveLiveObjects(level);
     saveAbilities(level);
 }
 
-void GameMap::loadLevel(const pugi::xml_node& level) {
+void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     beginUidRegistration();
     setMasterUid(readMasterUid(level));
+    loadLiveObjects(level, version);
     loadAbilities(level);
     BaseObject::registerUid();
+}
+
+void GameMap::saveLiveObjects(pugi::xml_node& level) const {
+    pugi::xml_node workers = level.append_child("workers");
+    for (const std::shared_ptr<Human>& human : humans_) {
+        pugi::xml_node w = workers.append_child("w");
+        if (human->getConfig())
+            w.append_attribute("cn") = human->getConfig()->getName().c_str();
+        human->save(w);
+    }
+    pugi::xml_node animals = level.append_child("animals");
+    for (const auto* list : {&domesticAnimals_, &wildAnimals_})
+        for (const std::shared_ptr<Animal>& animal : *list) {
+            pugi::xml_node a = animals.append_child("a");
+            animal->save(a);
+        }
+}
+
+namespace {
+
+// What the level reader needs of a living object's node before it makes the object.
+struct LiveObjectStart {
+    D3DXVECTOR3 position;
+    std::string skeleton;
+    bool male;
+};
+
+LiveObjectStart readLiveObjectStart(const pugi::xml_node& node) {
+    const pugi::xml_node live = node.child("l_o");
+    return LiveObjectStart{D3DXVECTOR3(live.attribute("x").as_float(0.0f), live.attribute("h").as_float(0.0f),
+                                       live.attribute("y").as_float(0.0f)),
+                           live.attribute("skeleton").as_string(""), live.attribute("male").as_bool(false)};
+}
+
+// After its load: placed, its first pose sampled, its brushes on their bones.
+void settleLoadedObject(LiveObject& object) {
+    object.updateMesh();
+    if (object.getSkeleton())
+        object.getSkeleton()->update(1.0f);
+    object.updateBrushes();
+}
+
+} // namespace
+
+void GameMap::loadLiveObjects(const pugi::xml_node& level, int version) {
+    if (const pugi::xml_node workers = level.child("workers"))
+        guardedStep(QNL_HERE, "GameMap::loadLevel(workers)", [&] {
+            for (const pugi::xml_node w : workers.children("w")) {
+                const LiveObjectStart start = readLiveObjectStart(w);
+                const HumanConfig& config = GameConfig::getInstance()->getHumanCfg(w.attribute("cn").as_string("Peasant"));
+                std::shared_ptr<Human> human(new Human(start.male, 0, &config));
+                if (!start.skeleton.empty())
+                    human->initSkeleton(start.skeleton);
+                if (!human->initFromConfig(start.position))
+                    continue;
+                human->load(w, version);
+                settleLoadedObject(*human);
+                insertHuman(human);
+            }
+        });
+    if (const pugi::xml_node animals = level.child("animals"))
+        guardedStep(QNL_HERE, "GameMap::loadLevel(animals)", [&] {
+            const uint32_t landSize = level.attribute("land_size").as_uint(0);
+            const size_t wildLimit = (static_cast<size_t>(landSize) * landSize) >> 9;
+            for (const pugi::xml_node a : animals.children("a")) {
+                const std::string kind = a.attribute("n").as_string("");
+                if (GameConfig::getInstance()->getAnimalCfg(kind).isWild() && wildAnimals_.size() >= wildLimit)
+                    continue;
+                const LiveObjectStart start = readLiveObjectStart(a);
+                std::shared_ptr<Animal> animal =
+                    createAnimal(kind, start.male, 0, start.position, start.skeleton, start.skeleton);
+                if (!animal)
+                    continue;
+                animal->load(a, version);
+                settleLoadedObject(*animal);
+                insertAnimal(animal);
+            }
+        });
 }
 
 void GameMap::loadAbilities(const pugi::xml_node& level) {

@@ -115,7 +115,17 @@ public:
     // Reads them back in the load's order: registration on, the id counter from
     // "master_uid" (16,777,216 when missing), the abilities, then the resolution pass of
     // duplicate ids. (Stand-in for the level reader.)
-    void loadLevel(const pugi::xml_node& level);
+    void loadLevel(const pugi::xml_node& level, int version = currentSaveVersion);
+    // The save version this program writes; loads compare older ones with 8 and 10.
+    static constexpr int currentSaveVersion = 10;
+    // The level document's "workers" (one "w" per citizen, with its kind "cn") and "animals"
+    // (one "a" per animal), each filled by the object's own save.
+    void saveLiveObjects(pugi::xml_node& level) const;
+    // Rebuilds the citizens and the animals from those nodes in document order: each made at
+    // its saved position with its skeleton, loaded, placed, then filed into its list; wild
+    // animals beyond (land_size^2 >> 9) are skipped. Guarded steps
+    // "GameMap::loadLevel(workers)" and "GameMap::loadLevel(animals)".
+    void loadLiveObjects(const pugi::xml_node& level, int version);
     // Empties the map and releases what it owns (the building list, the abilities, the icon
     // objects among it), starts the object ids again from 1 and deletes the game script
     // machine.

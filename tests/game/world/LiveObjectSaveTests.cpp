@@ -254,3 +254,50 @@ TEST_F(LiveSaveTest, anAnimalNodeCarriesItsKindAndProductionTimer) {
     ASSERT_TRUE(loaded->load(bare.child("a"), 10));
     EXPECT_EQ(loaded->getProductionTimer(), 0u);
 }
+
+TEST_F(LiveSaveTest, theLevelDocumentCarriesTheCitizensAndAnimalsThroughALoad) {
+    GameMap* map = GameMap::getInstance();
+    const HumanConfig& peasant = GameConfig::getInstance()->getHumanCfg("Peasant");
+    std::shared_ptr<Human> citizen(new Human(true, 20, &peasant));
+    citizen->initSkeleton("beast");
+    ASSERT_TRUE(citizen->initFromConfig(D3DXVECTOR3(6.0f, 0.0f, 7.0f)));
+    citizen->setSatiety(123456);
+    map->insertHuman(citizen);
+    auto sheep = map->createAnimal("sheep", false, 3, D3DXVECTOR3(10.0f, 0.0f, 11.0f), "", "beast");
+    auto deer = map->createAnimal("deer", true, 4, D3DXVECTOR3(20.0f, 0.0f, 21.0f), "", "beast");
+    ASSERT_TRUE(sheep && deer);
+    sheep->addTaskWait(700);
+    sheep->setProductionTimer(55);
+    map->insertAnimal(sheep);
+    map->insertAnimal(deer);
+    const auto levelText = [](GameMap& m) {
+        pugi::xml_document doc;
+        pugi::xml_node level = doc.append_child("level");
+        m.getLevelData(level);
+        return saveTestText(level.child("workers")) + saveTestText(level.child("animals"));
+    };
+    const std::string written = levelText(*map);
+    for (const auto& c : {std::make_pair(64u, 3u), std::make_pair(16u, 2u)}) {
+        pugi::xml_document doc;
+        pugi::xml_node level = doc.append_child("level");
+        map->getLevelData(level);
+        level.append_attribute("land_size") = c.first;
+        citizen.reset();
+        sheep.reset();
+        deer.reset();
+        GameMap::destroyInstance();
+        map = GameMap::getInstance();
+        map->setLandscape(64, std::vector<float>(65 * 65, 0.0f));
+        map->loadLevel(level, 10);
+        EXPECT_EQ(map->getHumans().size() + map->getDomesticAnimals().size() + map->getWildAnimals().size(), c.second)
+            << "land size " << c.first;
+        if (c.second == 3) {
+            EXPECT_EQ(levelText(*map), written);
+            EXPECT_EQ(map->getHumans().front()->getSatiety(), 123456u);
+            EXPECT_EQ(map->getDomesticAnimals().front()->getTasksCount(), 1u);
+            citizen = map->getHumans().front();
+            sheep = map->getDomesticAnimals().front();
+            deer = map->getWildAnimals().front();
+        }
+    }
+}

@@ -55,6 +55,7 @@ inline const char* liveWorldScript = R"(
     define('WildAnimal', Animal, 0)
     define('Predator', Animal, 0)
     define('Walker', Human, 0)
+    define('Citizen', Human, 0)
 )";
 
 // The animation description that the test kinds load as their skeleton.
