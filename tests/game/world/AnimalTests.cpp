@@ -5,6 +5,7 @@
 #include "LiveWorldTestSupport.h"
 
 #include <game/citizens/TaskWait.h>
+#include <game/ui/WindowLogs.h>
 
 #include <cmath>
 
@@ -328,6 +329,23 @@ TEST_F(AnimalTest, lootGoesToTheHouseOrTheHunterButNotToAWildKiller) {
         EXPECT_FALSE(GameMap::getInstance()->takeLootDesc(animal->getUID(), desc, false)) << "taken once";
         animal->dropHouse();
     }
+}
+
+TEST_F(AnimalTest, aDomesticDeathIsLoggedInTheGameLogAndAWildOneIsNot) {
+    WindowLogs logs;
+    grazer.kind = true;
+    auto cow = makeAnimal(grazer, 3.0f, 4.0f);
+    cow->logDeath(L"@log_die_strav@", D3DXVECTOR2(3.0f, 4.0f));
+    auto wild = makeAnimal(deer, 5.0f, 5.0f);
+    wild->logDeath(L"@log_die_strav@", D3DXVECTOR2(5.0f, 5.0f));
+    const auto entries = logs.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, 16);
+    EXPECT_EQ(entries[0].colour, 2);
+    ASSERT_TRUE(entries[0].position.has_value());
+    EXPECT_FLOAT_EQ(entries[0].position->x, 3.0f);
+    EXPECT_FALSE(entries[0].text.empty());
+    EXPECT_EQ(entries[0].text.find(u"%TYPE%"), std::u16string::npos);
 }
 
 TEST_F(AnimalTest, theMapsJobsPlanAndRunEveryAnimalOncePerSlice) {
