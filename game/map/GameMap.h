@@ -1,29 +1,55 @@
 // The map and simulation singleton. (The least that the shell, the script host and the world
 // objects need: the lightning, the building list, the icon objects to release, resource brush
-// placement, the abilities with their save node, and the map release; the map itself comes
-// with the map core.)
+// placement, the abilities with their save node, and the map release; for the living objects
+// the citizen and animal lists with their creation, lookups and deaths, the loot
+// descriptions, the agents in a radius, the ground height, the technology values and the
+// object jobs of a simulation slice. The map itself comes with the map core.)
 #pragma once
 
 #include "game/script/GameLuaObject.h"
 #include "game/world/Lightning.h"
 
+#include <plat/d3dx.h>
+
 #include <engine/core/TheSingleton.h>
 #include <engine/scene/BrushHandle.h>
 #include <engine/scene/SceneBlocks.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QNL {
 
 class AbilityScript;
+class Animal;
 class Building;
 class GameResourceSource;
 class Human;
 class IconsObject;
+class LiveObject;
+
+// Who killed an object and what its loot is worth; recorded once per object.
+struct LootDesc {
+    uint32_t objectId = 0;
+    uint32_t collectorId = 0;
+    uint32_t value = 0;
+};
+
+// A loot that the map made (stand-in for the loot objects of the world API).
+struct LootRecord {
+    std::string kindName;
+    D3DXVECTOR2 position{0.0f, 0.0f};
+    uint32_t buildingId = 0;
+    uint32_t collectorId = 0;
+    uint32_t value = 0;
+    float factor = 1.0f;
+};
 
 // A brush's world matrix: the yaw about the vertical axis, times a uniform scaling, times the
 // translation (row vectors).
@@ -94,7 +120,17 @@ public:
     // Reads them back in the load's order: registration on, the id counter from
     // "master_uid" (16,777,216 when missing), the abilities, then the resolution pass of
     // duplicate ids. (Stand-in for the level reader.)
-    void loadLevel(const pugi::xml_node& level);
+    void loadLevel(const pugi::xml_node& level, int version = currentSaveVersion);
+    // The save version this program writes; loads compare older ones with 8 and 10.
+    static constexpr int currentSaveVersion = 10;
+    // The level document's "workers" (one "w" per citizen, with its kind "cn") and "animals"
+    // (one "a" per animal), each filled by the object's own save.
+    void saveLiveObjects(pugi::xml_node& level) const;
+    // Rebuilds the citizens and the animals from those nodes in document order: each made at
+    // its saved position with its skeleton, loaded, placed, then filed into its list; wild
+    // animals beyond (land_size^2 >> 9) are skipped. Guarded steps
+    // "GameMap::loadLevel(workers)" and "GameMap::loadLevel(animals)".
+    void loadLiveObjects(const pugi::xml_node& level, int version);
     // Empties the map and releases what it owns (the building list, the abilities, the icon
     // objects among it), starts the object ids again from 1 and deletes the game script
     // machine.
@@ -109,11 +145,79 @@ public:
     // Bilinear height at (x, z); -10 outside the map.
     float getTerrainHeight(float x, float z) const;
 
+    // --- living objects ---
+    // Makes an animal of a kind in a cell of the animal pool: loads its skeleton when one is
+    // named and places it at the position; null (logged) when that fails. The animal is
+    // not filed into a list.
+    std::shared_ptr<Animal> createAnimal(const std::string& kindName, bool male, uint8_t age,
+                                         const D3DXVECTOR3& position, const std::string& initData,
+                                         const std::string& skeleton = std::string());
+    // Files an animal into the domestic or the wild list by its kind, sorted by object id.
+    void insertAnimal(const std::shared_ptr<Animal>& animal);
+    // Files a citizen into the citizen list, sorted by object id.
+    void insertHuman(const std::shared_ptr<Human>& human);
+    const std::vector<std::shared_ptr<Animal>>& getDomesticAnimals() const { return domesticAnimals_; }
+    const std::vector<std::shared_ptr<Animal>>& getWildAnimals() const { return wildAnimals_; }
+    const std::vector<std::shared_ptr<Human>>& getHumans() const { return humans_; }
+    // Searched in the domestic list first, then in the wild one.
+    Animal* getAnimal(uint32_t id) const;
+    Human* getWorker(uint32_t id) const;
+    std::shared_ptr<Building> findBuilding(uint32_t id) const;
+    Building* getBuilding(uint32_t id) const { return findBuilding(id).get(); }
+    // The living objects whose agents lie within radius of (point.x, point.z).
+    void findAgentsInRadius(float radius, const D3DXVECTOR3& point, std::vector<LiveObject*>& result,
+                            const LiveObject* asker) const;
+    // Ground height at a point for a path-finder cell type.
+    float getPavementOrTerrainHeight(float x, float y, uint8_t cellType) const;
+    // A point leading away from a danger point at a distance, as (x, 0, z).
+    D3DXVECTOR3 findFarWayPoint(const D3DXVECTOR3& position, const D3DXVECTOR2& away, float distance) const;
+    // Queued skeleton changes; the map applies them in its update (applySkeletonChanges).
+    void queueSkeletonChange(LiveObject* object, const std::string& skeleton);
+    void applySkeletonChanges();
+    // Technology i (0 to 5); a larger index stops the program.
+    float getTechnologyValue(uint32_t i) const;
+    void setTechnologyValue(uint32_t i, float value);
+    void releaseHolderTransportStorage(Human* citizen);
+
+    // Stand-in for the resource piles on the ground: their positions.
+    std::vector<D3DXVECTOR2> resourceOutPositions;
+    // The piles within radius of (x, y), in list order.
+    void collectResourceOutsInRadius(float x, float y, float radius, std::vector<D3DXVECTOR2>& result) const;
+
+    // --- loot ---
+    // Recorded once per object under the loot mutex.
+    void addLootDesc(uint32_t objectId, uint32_t collectorId, uint32_t value);
+    bool takeLootDesc(uint32_t objectId, LootDesc& out, bool remove);
+    void createLoot(const D3DXVECTOR2& position, const std::string& kindName, uint32_t collectorId, uint32_t value,
+                    float factor);
+    void createLootInBuilding(const std::string& kindName, uint32_t buildingId, float factor);
+    const std::vector<LootRecord>& getLoots() const { return loots_; }
+
+    // --- the object jobs of a simulation slice ---
+    // Over every citizen and animal list: the update job, then the planning job, then the
+    // execution job with the slice's milliseconds; then the deaths.
+    void updateObjectsSlice(uint64_t sliceMs, uint64_t frameMs);
+    // The deaths: a dead object that is not dying yet gets its dying task; one whose dying
+    // task has run leaves its loot, drops its house and leaves its list.
+    void removeLiveObjects();
+    // The visual update: updateMesh and updateBrushes on every living object.
+    void updateLiveObjectsMeshes();
+
 private:
     Lightning lightning_;
+    // Before the object lists: it outlives the brushes of the objects they hold.
     SceneBlocks resourceBlocks_;
     std::vector<std::unique_ptr<AbilityScript>> abilities_;
     std::vector<IconsObject*> iconsObjects_;
+    std::vector<std::shared_ptr<Animal>> domesticAnimals_;
+    std::vector<std::shared_ptr<Animal>> wildAnimals_;
+    std::vector<std::shared_ptr<Human>> humans_;
+    std::mutex skeletonChangesMutex_;
+    std::vector<std::pair<LiveObject*, std::string>> skeletonChanges_;
+    std::array<float, 6> technologies_{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    mutable std::mutex lootMutex_;
+    std::vector<LootDesc> lootDescs_;
+    std::vector<LootRecord> loots_;
     std::vector<std::shared_ptr<Building>> buildings_;
     int releases_ = 0;
     uint16_t landSize_ = 0;
