@@ -6,6 +6,8 @@
 #include "game/script/GameLuaObject.h"
 #include "game/citizens/Human.h"
 #include "game/world/ResourceStorage.h"
+#include "game/world/GameObject.h"
+#include "game/world/BuffList.h"
 
 #include <Navigation/QuadTree.h>
 #include <Navigation/QuadTreeOptimized.h>
@@ -60,10 +62,10 @@ const TypeSize typeSizes[] = {
     {"ObjectUID", sizeof(ObjectUID)},
     {"GameLuaObject", sizeof(GameLuaObject)},
     {"BaseObject", sizeof(BaseObject)},
-    {"GameObject", 0},
+    {"GameObject", sizeof(GameObject)},
     {"ResourceStorage", sizeof(ResourceStorage)},
     {"GameResourceSource", 0},
-    {"BuffList", 0},
+    {"BuffList", sizeof(BuffList)},
     {"Building", sizeof(Building)},
     {"PlantCell", 0},
     {"AiTaskQueue", 0},

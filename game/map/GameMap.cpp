@@ -1,10 +1,21 @@
 #include "game/map/GameMap.h"
 
 #include "game/buildings/Building.h"
+#include "game/citizens/Human.h"
+#include "game/config/GameConfig.h"
+#include "game/map/ExecTasksJobs.h"
+#include "game/map/PlaneTasksJobs.h"
+#include "game/map/UpdateLiveObjectsJobs.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/world/Ability.h"
+#include "game/world/Animal.h"
+
+#include <Navigation/PathAgent.h>
+#include <Navigation/PathAgentManager.h>
 
 #include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+#include <engine/jobs/TaskManager.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +75,14 @@ void GameMap::releaseMap() {
     lightning_.reset();
     buildings_.clear();
     abilities_.clear();
+    domesticAnimals_.clear();
+    wildAnimals_.clear();
+    humans_.clear();
+    {
+        std::lock_guard<std::mutex> lock(lootMutex_);
+        lootDescs_.clear();
+        loots_.clear();
+    }
     GameLuaMachine::destroyInstance();
 }
 
@@ -90,6 +109,230 @@ float GameMap::getTerrainHeight(float x, float z) const {
     const float top = h00 + (h10 - h00) * fx;
     const float bottom = h01 + (h11 - h01) * fx;
     return top + (bottom - top) * fz;
+}
+
+namespace {
+
+template <class T> void insertSortedByUid(std::vector<std::shared_ptr<T>>& list, const std::shared_ptr<T>& object) {
+    const auto at = std::lower_bound(list.begin(), list.end(), object->getUID(),
+                                     [](const std::shared_ptr<T>& o, uint32_t uid) { return o->getUID() < uid; });
+    list.insert(at, object);
+}
+
+template <class T> T* findByUid(const std::vector<std::shared_ptr<T>>& list, uint32_t uid) {
+    const auto at = std::lower_bound(list.begin(), list.end(), uid,
+                                     [](const std::shared_ptr<T>& o, uint32_t id) { return o->getUID() < id; });
+    return at != list.end() && (*at)->getUID() == uid ? at->get() : nullptr;
+}
+
+// Runs the jobs on this thread in debug mode, else on the task manager's workers.
+void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
+    if (GameLuaMachine::getInstance()->debugMode) {
+        for (const std::shared_ptr<AsyncJob>& job : jobs)
+            job->execute();
+        return;
+    }
+    TaskManager::getInstance()->addTasks(jobs);
+    waitJobsReverse(jobs);
+}
+
+// One job per worker over one object list.
+template <template <class, class> class Job, class T, class... Args>
+void addBatch(std::vector<std::shared_ptr<AsyncJob>>& jobs, std::vector<std::shared_ptr<T>>& list,
+              std::atomic<int32_t>& index, const Args&... args) {
+    if (list.empty())
+        return;
+    index = 0;
+    const unsigned workers = TaskManager::getInstance()->workerCount;
+    for (unsigned i = 0; i < workers; ++i)
+        jobs.push_back(std::make_shared<Job<std::shared_ptr<T>, AsyncJobWaitDepedencies>>(
+            &index, static_cast<unsigned>(list.size()), list.data(), args...));
+}
+
+} // namespace
+
+std::shared_ptr<Animal> GameMap::createAnimal(const std::string& kindName, bool male, uint8_t age,
+                                              const D3DXVECTOR3& position, const std::string& initData,
+                                              const std::string& skeleton) {
+    const AnimalConfig& config = GameConfig::getInstance()->getAnimalCfg(kindName);
+    std::shared_ptr<Animal> animal;
+    void* cell = Animal::pool.allocate();
+    if (cell) {
+        try {
+            animal.reset(new (cell) Animal(male, age, &config, initData));
+        } catch (...) {
+            Animal::pool.release(cell);
+        }
+    }
+    if (animal) {
+        if (!skeleton.empty())
+            animal->initSkeleton(skeleton);
+        if (!animal->initFromConfig(position))
+            animal.reset();
+    }
+    if (!animal) {
+        QLOG(3) << "Error! Can't create animal";
+    }
+    return animal;
+}
+
+void GameMap::insertAnimal(const std::shared_ptr<Animal>& animal) {
+    insertSortedByUid(animal->getConfig()->isWild() ? wildAnimals_ : domesticAnimals_, animal);
+}
+
+void GameMap::insertHuman(const std::shared_ptr<Human>& human) {
+    insertSortedByUid(humans_, human);
+}
+
+Animal* GameMap::getAnimal(uint32_t id) const {
+    if (Animal* animal = findByUid(domesticAnimals_, id))
+        return animal;
+    return findByUid(wildAnimals_, id);
+}
+
+Human* GameMap::getWorker(uint32_t id) const {
+    return findByUid(humans_, id);
+}
+
+std::shared_ptr<Building> GameMap::findBuilding(uint32_t id) const {
+    for (const std::shared_ptr<Building>& building : buildings_)
+        if (building->getUID() == id)
+            return building;
+    return nullptr;
+}
+
+void GameMap::findAgentsInRadius(float radius, const D3DXVECTOR3& point, std::vector<LiveObject*>& result,
+                                 const LiveObject*) const {
+    if (!PathAgentManager::hasInstance())
+        return;
+    std::vector<void*> owners;
+    PathAgentManager::getInstance()->findAgentsInRadius(radius, point.x, point.z, owners);
+    for (void* owner : owners)
+        result.push_back(static_cast<LiveObject*>(owner));
+}
+
+float GameMap::getPavementOrTerrainHeight(float x, float y, uint8_t) const {
+    // Pavements and building floors come with their subsystems; the terrain serves all.
+    return getTerrainHeight(x, y);
+}
+
+D3DXVECTOR3 GameMap::findFarWayPoint(const D3DXVECTOR3& position, const D3DXVECTOR2& away, float distance) const {
+    float x = position.x, z = position.z;
+    PathAgentManager::getInstance()->getFleePoint(position.x, position.z, away.x, away.y, distance, x, z);
+    return D3DXVECTOR3(x, 0.0f, z);
+}
+
+void GameMap::queueSkeletonChange(LiveObject* object, const std::string& skeleton) {
+    std::lock_guard<std::mutex> lock(skeletonChangesMutex_);
+    skeletonChanges_.emplace_back(object, skeleton);
+}
+
+void GameMap::applySkeletonChanges() {
+    std::vector<std::pair<LiveObject*, std::string>> changes;
+    {
+        std::lock_guard<std::mutex> lock(skeletonChangesMutex_);
+        changes.swap(skeletonChanges_);
+    }
+    for (const auto& change : changes)
+        change.first->initSkeleton(change.second);
+}
+
+float GameMap::getTechnologyValue(uint32_t i) const {
+    if (i >= technologies_.size())
+        QLOG_STOP << "Error! Bad technology number";
+    return technologies_[i];
+}
+
+void GameMap::setTechnologyValue(uint32_t i, float value) {
+    if (i < technologies_.size())
+        technologies_[i] = value;
+}
+
+void GameMap::releaseHolderTransportStorage(Human*) {}
+
+void GameMap::addLootDesc(uint32_t objectId, uint32_t collectorId, uint32_t value) {
+    std::lock_guard<std::mutex> lock(lootMutex_);
+    for (const LootDesc& desc : lootDescs_)
+        if (desc.objectId == objectId)
+            return;
+    lootDescs_.push_back(LootDesc{objectId, collectorId, value});
+}
+
+bool GameMap::takeLootDesc(uint32_t objectId, LootDesc& out, bool remove) {
+    std::lock_guard<std::mutex> lock(lootMutex_);
+    for (auto it = lootDescs_.begin(); it != lootDescs_.end(); ++it) {
+        if (it->objectId != objectId)
+            continue;
+        out = *it;
+        if (remove)
+            lootDescs_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void GameMap::createLoot(const D3DXVECTOR2& position, const std::string& kindName, uint32_t collectorId,
+                         uint32_t value, float factor) {
+    std::lock_guard<std::mutex> lock(lootMutex_);
+    loots_.push_back(LootRecord{kindName, position, 0, collectorId, value, factor});
+}
+
+void GameMap::createLootInBuilding(const std::string& kindName, uint32_t buildingId, float factor) {
+    std::lock_guard<std::mutex> lock(lootMutex_);
+    loots_.push_back(LootRecord{kindName, D3DXVECTOR2(0.0f, 0.0f), buildingId, 0, 0, factor});
+}
+
+void GameMap::updateObjectsSlice(uint64_t sliceMs, uint64_t frameMs) {
+    std::atomic<int32_t> indices[9];
+    std::vector<std::shared_ptr<AsyncJob>> update, plan, exec;
+    addBatch<UpdateLiveObjectsJobs>(update, humans_, indices[0], sliceMs, frameMs);
+    addBatch<UpdateLiveObjectsJobs>(update, domesticAnimals_, indices[1], sliceMs, frameMs);
+    addBatch<UpdateLiveObjectsJobs>(update, wildAnimals_, indices[2], sliceMs, frameMs);
+    runJobsAndWait(update);
+    addBatch<PlaneTasksJobs>(plan, humans_, indices[3]);
+    addBatch<PlaneTasksJobs>(plan, domesticAnimals_, indices[4]);
+    addBatch<PlaneTasksJobs>(plan, wildAnimals_, indices[5]);
+    runJobsAndWait(plan);
+    addBatch<ExecTasksJobs>(exec, humans_, indices[6], sliceMs);
+    addBatch<ExecTasksJobs>(exec, domesticAnimals_, indices[7], sliceMs);
+    addBatch<ExecTasksJobs>(exec, wildAnimals_, indices[8], sliceMs);
+    runJobsAndWait(exec);
+    removeLiveObjects();
+}
+
+void GameMap::removeLiveObjects() {
+    const auto sweep = [](auto& list) {
+        for (auto it = list.begin(); it != list.end();) {
+            LiveObject& object = **it;
+            if (object.getHealth() != 0) {
+                ++it;
+            } else if (!object.isDieingTask()) {
+                object.die(object.getAnimationDie(), object.getDieLogKey());
+                ++it;
+            } else if (!object.hasDyingTaskRun()) {
+                ++it;
+            } else {
+                object.leaveLoot();
+                object.dropHouse();
+                it = list.erase(it);
+            }
+        }
+    };
+    sweep(humans_);
+    sweep(domesticAnimals_);
+    sweep(wildAnimals_);
+}
+
+void GameMap::updateLiveObjectsMeshes() {
+    const auto visual = [](auto& list) {
+        for (auto& object : list) {
+            object->updateMesh();
+            object->updateBrushes();
+        }
+    };
+    visual(humans_);
+    visual(domesticAnimals_);
+    visual(wildAnimals_);
 }
 
 } // namespace QNL

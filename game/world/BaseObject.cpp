@@ -2,25 +2,118 @@
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
+#include <engine/lua/LuaGlobalFuncs.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 
 namespace QNL {
-
-std::atomic<ObjectUID> BaseObject::uidCounter{0};
 
 std::mutex objectRegistryMutex;
 
 namespace {
+
+std::atomic<uint32_t> masterUid{0};
+
 bool registrationOn = false;
 std::set<BaseObject*> registeredObjects;
 std::set<ObjectUID> duplicateUids;
 std::set<ObjectUID> renumberedUids;
+
+// Old 128-bit identifiers in their canonical text, one id each for the whole run.
+std::map<std::string, ObjectUID>& oldIdTable() {
+    static auto* table = new std::map<std::string, ObjectUID>();
+    return *table;
+}
+
+bool isDecimal(const std::string& text) {
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+bool isOldIdentifier(const std::string& text) {
+    if (text.size() != 32)
+        return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
+std::string canonicalText(const uint8_t bytes[16]) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text.push_back('-');
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 15]);
+    }
+    return text;
+}
+
+ObjectUID readOldIdentifier(const std::string& text) {
+    std::wistringstream in(std::wstring(text.begin(), text.end()));
+    uint8_t bytes[16] = {};
+    readUid(in, bytes);
+    static const uint8_t zero[16] = {};
+    if (std::memcmp(bytes, zero, sizeof bytes) == 0)
+        return 0;
+    auto [it, added] = oldIdTable().emplace(canonicalText(bytes), 0);
+    if (added)
+        it->second = newObjectUID();
+    return it->second;
+}
+
 } // namespace
 
-BaseObject::BaseObject(ObjectUID uid) : uid_(uid) {
+ObjectUID newObjectUID() {
+    return masterUid.fetch_add(1) + 1;
+}
+
+void resetMasterUid() {
+    masterUid.store(0);
+}
+
+void setMasterUid(uint32_t value) {
+    masterUid.store(value);
+}
+
+uint32_t getMasterUid() {
+    return masterUid.load();
+}
+
+uint32_t readMasterUid(const pugi::xml_node& level) {
+    return level.attribute("master_uid").as_uint(defaultMasterUid);
+}
+
+ObjectUID readObjectUID(const pugi::xml_node& node, const char* name) {
+    const std::string text = node.attribute(name).as_string();
+    if (text.empty())
+        return 0;
+    if (text.size() <= 10 && isDecimal(text)) {
+        const unsigned long long value = std::stoull(text);
+        if (value > 0xFFFFFFFFull)
+            throw std::out_of_range("stoul argument out of range");
+        return static_cast<ObjectUID>(value);
+    }
+    if (isOldIdentifier(text))
+        return readOldIdentifier(text);
+    QLOG(2) << "Bad object id [" << text << "] in attribute " << name << " of node " << node.name();
+    return 0;
+}
+
+BaseObject::BaseObject(ObjectUID id) : uid(id) {
     guardedStep(QNL_HERE, "BaseObject::BaseObject()", [&] {
         std::lock_guard<std::mutex> lock(objectRegistryMutex);
-        if (!uid_)
-            uid_ = ++uidCounter;
+        if (!uid)
+            uid = newObjectUID();
         if (registrationOn)
             registeredObjects.insert(this);
     });
@@ -32,21 +125,45 @@ BaseObject::~BaseObject() {
         registeredObjects.erase(this);
 }
 
+void BaseObject::setPos(float x, float y) {
+    setPos(D3DXVECTOR2(x, y));
+}
+
+void BaseObject::setPos(const D3DXVECTOR2& position) {
+    pos = position;
+    onTransform();
+}
+
+void BaseObject::load(const pugi::xml_node& node) {
+    setPos(D3DXVECTOR2(node.attribute("x").as_float(0.0f), node.attribute("y").as_float(0.0f)));
+    uid = readObjectUID(node, "u");
+}
+
+void BaseObject::save(pugi::xml_node& node) const {
+    const D3DXVECTOR2 at = getPos();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(at.x));
+    node.append_attribute("x") = text;
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(at.y));
+    node.append_attribute("y") = text;
+    node.append_attribute("u") = static_cast<unsigned>(uid);
+}
+
 void BaseObject::registerUid() {
     duplicateUids.clear();
     renumberedUids.clear();
     std::set<ObjectUID> seen;
     for (BaseObject* object : registeredObjects)
-        if (!seen.insert(object->uid_).second)
-            duplicateUids.insert(object->uid_);
-    for (ObjectUID uid : duplicateUids) {
-        if (uid == 0)
+        if (!seen.insert(object->uid).second)
+            duplicateUids.insert(object->uid);
+    for (ObjectUID id : duplicateUids) {
+        if (id == 0)
             continue;
-        QLOG(0) << "Duplicate UID detected: " << uid;
+        QLOG(0) << "Duplicate UID detected: " << id;
         for (BaseObject* object : registeredObjects) {
-            if (object->uid_ == uid) {
-                object->uid_ = ++uidCounter;
-                renumberedUids.insert(object->uid_);
+            if (object->uid == id) {
+                object->uid = newObjectUID();
+                renumberedUids.insert(object->uid);
             }
         }
     }
@@ -64,8 +181,8 @@ const std::set<ObjectUID>& getObjectRegistry() {
     return duplicateUids;
 }
 
-bool isRegisteredObject(ObjectUID uid) {
-    return renumberedUids.count(uid) != 0;
+bool isRegisteredObject(ObjectUID id) {
+    return renumberedUids.count(id) != 0;
 }
 
 } // namespace QNL

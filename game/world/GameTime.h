@@ -29,6 +29,10 @@ public:
     void setSpeedStage(int32_t stage);
     bool isPaused() const { return paused; }
     void setPause(bool pause) { paused = pause; }
+    uint32_t getSpeedMultiplier() const;
+    // Stand-in for the weather: the temperature the clock reports.
+    float temperature = 20.0f;
+    float getTemperature() const { return temperature; }
     // Sets the previous-step time to the system millisecond timer.
     void restartFrameTimer();
 };

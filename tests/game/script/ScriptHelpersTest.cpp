@@ -22,9 +22,9 @@ using namespace QNL;
 
 namespace {
 
-class StoredObject : public GameLuaObject, public ResourceStorage {
+class StoredObject : public ResourceStorage {
 public:
-    StoredObject() : GameLuaObject(0, "Stored") {}
+    StoredObject() : ResourceStorage(0, "Stored") {}
 };
 
 class ScriptHelpersTest : public ::testing::Test {
@@ -58,7 +58,7 @@ TEST_F(ScriptHelpersTest, CachedValuesAreComputedOncePerSlotUntilCleared) {
     EXPECT_EQ(eval("getLuaCachedValue(obj, 0, count)"), "1");
     EXPECT_EQ(eval("getLuaCachedValue(obj, 0, count)"), "1");
     EXPECT_EQ(eval("getLuaCachedValue(obj, 1, count)"), "2");
-    object.invalidateCache(0);
+    object.setResourceCount("wood", 1);
     EXPECT_EQ(eval("getLuaCachedValue(obj, 0, count)"), "3");
     EXPECT_EQ(eval("tostring(getLuaCachedValue(obj, 2, none)) .. runs"), "nil4");
     EXPECT_EQ(eval("tostring(getLuaCachedValue(obj, 2, count)) .. runs"), "nil4");

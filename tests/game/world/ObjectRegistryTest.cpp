@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace QNL;
@@ -34,6 +37,8 @@ TEST(ObjectRegistry, objectsWithoutAnIdTakeTheNextOne) {
 
 TEST(ObjectRegistry, sharedIdsFoundAtTheEndOfALoadAreRenumbered) {
     openLogFile();
+    // New ids stay clear of the ids the test gives.
+    setMasterUid(100);
     Thing before(7);
     beginUidRegistration();
     auto a = std::make_unique<Thing>(7);
@@ -65,17 +70,108 @@ TEST(ObjectRegistry, sharedIdsFoundAtTheEndOfALoadAreRenumbered) {
 
 TEST(ObjectRegistry, objectsSharingTheId0AreLeftAlone) {
     openLogFile();
+    setMasterUid(100);
     beginUidRegistration();
     Thing a(1), b(1);
     // Ids as a load reads them: the attribute was missing.
     struct Zero : Thing {
-        Zero() { uid_ = 0; }
+        Zero() { uid = 0; }
     } z1, z2;
     BaseObject::registerUid();
     EXPECT_EQ(getObjectRegistry(), (std::set<ObjectUID>{0, 1}));
     EXPECT_EQ(z1.getUID(), 0u);
     EXPECT_EQ(z2.getUID(), 0u);
     EXPECT_EQ(testsupport::logMessages(), (std::vector<std::string>{"Duplicate UID detected: 1"}));
+}
+
+TEST(ObjectRegistry, idsFromManyThreadsAreUnique) {
+    constexpr int threads = 8;
+    constexpr int each = 2000;
+    std::vector<std::vector<ObjectUID>> taken(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&taken, t] {
+            for (int i = 0; i < each; ++i) {
+                if (i % 2)
+                    taken[t].push_back(newObjectUID());
+                else
+                    taken[t].push_back(Thing().getUID());
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    std::set<ObjectUID> all;
+    for (const auto& list : taken)
+        all.insert(list.begin(), list.end());
+    EXPECT_EQ(all.size(), static_cast<size_t>(threads * each));
+    EXPECT_EQ(all.count(0), 0u);
+}
+
+TEST(ObjectRegistry, theCounterStartsAgainAfterAReleaseAndContinuesASave) {
+    resetMasterUid();
+    EXPECT_EQ(Thing().getUID(), 1u);
+    EXPECT_EQ(newObjectUID(), 2u);
+    pugi::xml_document document;
+    pugi::xml_node level = document.append_child("level");
+    setMasterUid(readMasterUid(level));
+    EXPECT_EQ(newObjectUID(), 16777217u);
+    level.append_attribute("master_uid") = 300;
+    setMasterUid(readMasterUid(level));
+    EXPECT_EQ(Thing().getUID(), 301u);
+    EXPECT_EQ(getMasterUid(), 301u);
+}
+
+TEST(ObjectRegistry, idAttributesReadAsNumbersOrOldIdentifiers) {
+    openLogFile();
+    pugi::xml_document document;
+    pugi::xml_node node = document.append_child("o");
+    auto read = [&](const char* text) {
+        node.remove_attribute("u");
+        node.append_attribute("u") = text;
+        return readObjectUID(node, "u");
+    };
+    EXPECT_EQ(readObjectUID(node, "u"), 0u);
+    EXPECT_EQ(read(""), 0u);
+    EXPECT_EQ(read("0000000042"), 42u);
+    EXPECT_EQ(read("4294967295"), 4294967295u);
+    EXPECT_THROW(read("4294967296"), std::out_of_range);
+    const std::string old = "0123456789ABCDEF0123456789ABCDEF";
+    const ObjectUID mapped = read(old.c_str());
+    EXPECT_NE(mapped, 0u);
+    EXPECT_EQ(read(old.c_str()), mapped);
+    EXPECT_NE(read("FEDCBA9876543210FEDCBA9876543210"), mapped);
+    EXPECT_EQ(read("00000000000000000000000000000000"), 0u);
+    // Eleven digits are not a number: a damaged old identifier.
+    EXPECT_EQ(read("00000000042"), 0u);
+    EXPECT_EQ(read("12ab"), 0u);
+    EXPECT_TRUE(testsupport::logHas("Bad object id [12ab] in attribute u of node o"));
+}
+
+TEST(ObjectRegistry, anOldIdentifierKeepsItsIdAcrossLoads) {
+    pugi::xml_document document;
+    pugi::xml_node node = document.append_child("o");
+    node.append_attribute("u") = "11111111111111111111111111111111";
+    const ObjectUID first = readObjectUID(node, "u");
+    resetMasterUid();
+    EXPECT_EQ(readObjectUID(node, "u"), first);
+}
+
+TEST(ObjectRegistry, objectsDeletedDuringALoadAreForgotten) {
+    openLogFile();
+    beginUidRegistration();
+    std::vector<std::unique_ptr<Thing>> things;
+    for (int i = 0; i < 50; ++i)
+        things.push_back(std::make_unique<Thing>(static_cast<ObjectUID>(1000 + i % 10)));
+    // Every second object goes before the pass: the pass must not reach them.
+    for (size_t i = 0; i < things.size(); i += 2)
+        things[i].reset();
+    BaseObject::registerUid();
+    std::set<ObjectUID> ids;
+    for (const auto& thing : things)
+        if (thing)
+            ids.insert(thing->getUID());
+    EXPECT_EQ(ids.size(), 25u);
+    EXPECT_EQ(getObjectRegistry().size(), 5u);
 }
 
 } // namespace

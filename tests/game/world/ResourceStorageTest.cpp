@@ -1,0 +1,204 @@
+// Resource storage: counts, capacity, reservations, notification, the changed flag, the cached
+// script values and the node "strg".
+#include "WorldTestSupport.h"
+
+#include <game/world/ResourceStorage.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+using namespace QNL;
+
+namespace {
+
+// A storage without a script peer.
+class StorageUnderTest : public ResourceStorage {
+public:
+    StorageUnderTest() : ResourceStorage(0, "") {}
+};
+
+// Takes only wood.
+class WoodOnlyStorage : public ResourceStorage {
+public:
+    WoodOnlyStorage() : ResourceStorage(0, "") {}
+    bool acceptResourceType(const std::string& name) const override { return name == "wood"; }
+};
+
+class StorageTestNotified {
+public:
+    void onChange(ResourceList& amounts) { seen.push_back(amounts); }
+    std::vector<ResourceList> seen;
+};
+
+TEST(ResourceStorage, aNewStorageIsEmptyWithTheLargestCapacity) {
+    StorageUnderTest s;
+    EXPECT_EQ(s.getCapacity(), 2147483647u);
+    EXPECT_TRUE(s.isStorageEmpty());
+    EXPECT_EQ(s.getFirstResource(), "");
+    EXPECT_EQ(s.getFreeSpace(), 2147483647);
+    EXPECT_FALSE(s.isChanged());
+    pugi::xml_document document;
+    pugi::xml_node node = document.append_child("o");
+    s.save(node);
+    EXPECT_EQ(worldtest::toText(node), "<o/>");
+}
+
+TEST(ResourceStorage, depositsAreTestedAgainstCapacityAndPutReservations) {
+    struct Case {
+        uint32_t capacity;
+        int32_t putReservation;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {10, 0, false}, // 6 + 5 > 10
+        {11, 0, true},
+        {14, 3, true},  // 6 + 5 + 3 = 14
+        {13, 3, false},
+        {11, -3, true}, // a negative reservation lowers no demand
+        {10, -3, false},
+    };
+    for (const Case& c : cases) {
+        StorageUnderTest s;
+        s.setCapacity(c.capacity);
+        s.setResourceCount("stone", 6);
+        s.appendPutReservation("stone", c.putReservation);
+        EXPECT_EQ(s.deposit({{"wood", 5}}), c.accepted) << c.capacity << " " << c.putReservation;
+        EXPECT_EQ(s.getResourceCount("wood"), c.accepted ? 5u : 0u);
+        EXPECT_EQ(s.getResourceCount("stone"), 6u);
+    }
+}
+
+TEST(ResourceStorage, freeSpaceCountsEveryPutReservation) {
+    StorageUnderTest s;
+    s.setCapacity(20);
+    s.setResourceCount("wood", 4);
+    EXPECT_EQ(s.getFreeSpace(), 16);
+    s.appendPutReservation("wood", -3);
+    EXPECT_EQ(s.getFreeSpace(), 19);
+    s.appendPutReservation("stone", 10);
+    EXPECT_EQ(s.getFreeSpace(), 9);
+    EXPECT_TRUE(s.havePutReservationResources());
+    s.appendPutReservation("stone", -10);
+    s.appendPutReservation("wood", 3);
+    EXPECT_FALSE(s.havePutReservationResources());
+    EXPECT_EQ(s.getPutReservationResources(), (ReservationList{{"stone", 0}, {"wood", 0}}));
+}
+
+TEST(ResourceStorage, retrieveIsAllOrNothingAndKeepsEmptiedEntries) {
+    StorageUnderTest s;
+    s.setResourceCount("wood", 5);
+    EXPECT_FALSE(s.canRetrieve({{"wood", 2}, {"stone", 1}}));
+    EXPECT_FALSE(s.retrieve({{"wood", 2}, {"stone", 1}}));
+    EXPECT_EQ(s.getResourceCount("wood"), 5u);
+    EXPECT_TRUE(s.retrieve({{"wood", 2}, {"stone", 0}}));
+    EXPECT_EQ(s.getFirstResource(), "wood");
+    EXPECT_TRUE(s.retrieveResource("wood", 3));
+    EXPECT_TRUE(s.isStorageEmpty());
+    EXPECT_EQ(s.getFirstResource(), "");
+    EXPECT_EQ(s.getResources(), (ResourceList{{"wood", 0}}));
+    pugi::xml_document document;
+    pugi::xml_node node = document.append_child("o");
+    s.save(node);
+    EXPECT_EQ(worldtest::toText(node), "<o><strg/></o>");
+}
+
+TEST(ResourceStorage, countChangesNotifyAndMarkTheStorage) {
+    StorageUnderTest s;
+    StorageTestNotified handler;
+    int functionCalls = 0;
+    s.changeFunctions.push_back([&functionCalls](ResourceList&) { ++functionCalls; });
+    s.changeHandlers.push_back(makeFuncPtr(&handler, &StorageTestNotified::onChange));
+
+    s.setResourceCount("wood", 1);
+    EXPECT_TRUE(s.isChanged());
+    EXPECT_EQ(functionCalls, 0);
+    s.resetChanged();
+
+    EXPECT_FALSE(s.retrieve({{"stone", 1}}));
+    EXPECT_FALSE(s.isChanged());
+    EXPECT_TRUE(s.deposit({{"stone", 2}}));
+    EXPECT_TRUE(s.isChanged());
+    EXPECT_TRUE(s.retrieve({{"stone", 1}}));
+    s.clearStorage();
+    EXPECT_EQ(functionCalls, 3);
+    ASSERT_EQ(handler.seen.size(), 3u);
+    EXPECT_EQ(handler.seen[0], (ResourceList{{"stone", 2}, {"wood", 1}}));
+    EXPECT_EQ(handler.seen[2], (ResourceList{{"stone", 0}, {"wood", 0}}));
+}
+
+TEST(ResourceStorage, refusedTypesAreNeitherDepositedNorLoaded) {
+    WoodOnlyStorage s;
+    EXPECT_FALSE(s.canDeposit({{"wood", 1}, {"stone", 1}}));
+    EXPECT_TRUE(s.depositReserved({{"wood", 1}, {"stone", 1}, {"bread", 0}}));
+    EXPECT_EQ(s.getResources(), (ResourceList{{"wood", 1}}));
+    pugi::xml_document document;
+    s.load(worldtest::parseNode(document, R"(<o><strg><r n="stone" c="4"/><r n="wood" c="3"/></strg></o>)"));
+    EXPECT_EQ(s.getResources(), (ResourceList{{"wood", 4}}));
+}
+
+TEST(ResourceStorage, weightFoodAndWarmFollowTheConfiguration) {
+    worldtest::useTestConfig();
+    StorageUnderTest s;
+    s.setResourceCount("bread", 5);
+    s.setResourceCount("wood", 2);
+    s.setResourceCount("stone", 0);
+    s.appendPickReservation("bread", -2);
+    int food = -1, warm = -1;
+    s.getFoodAndWarm(food, warm);
+    EXPECT_EQ(food, 6);
+    EXPECT_EQ(warm, 6);
+    EXPECT_EQ(s.getResourcesWeight(), 5 * 1 + 2 * 2);
+    EXPECT_EQ(s.getResourcesVolume(), 7u);
+    // A pick that takes everything leaves no food.
+    s.appendPickReservation("bread", -3);
+    s.getFoodAndWarm(food, warm);
+    EXPECT_EQ(food, 0);
+}
+
+TEST(ResourceStorage, cachedScriptValuesAreDroppedByTheirOwnChangesOnly) {
+    worldtest::useTestConfig();
+    StorageUnderTest s;
+    s.setCapacity(5);
+    for (bool& filled : s.luaCacheFilled)
+        filled = true;
+    EXPECT_FALSE(s.deposit({{"wood", 6}}));
+    EXPECT_TRUE(s.luaCacheFilled[0]);
+    EXPECT_TRUE(s.deposit({{"wood", 1}}));
+    EXPECT_FALSE(s.luaCacheFilled[0]);
+    EXPECT_TRUE(s.luaCacheFilled[1]);
+    s.appendPutReservation("wood", 1);
+    EXPECT_FALSE(s.luaCacheFilled[1]);
+    EXPECT_TRUE(s.luaCacheFilled[2]);
+    s.appendPickReservation("wood", -1);
+    EXPECT_FALSE(s.luaCacheFilled[2]);
+}
+
+TEST(ResourceStorage, loadAddsToWhatIsStored) {
+    StorageUnderTest s;
+    StorageTestNotified handler;
+    s.changeHandlers.push_back(makeFuncPtr(&handler, &StorageTestNotified::onChange));
+    s.setResourceCount("wood", 4);
+    pugi::xml_document document;
+    s.load(worldtest::parseNode(document,
+                                R"(<o><strg><r n="wood" c="3"/><r n="stone"/><r c="2"/><x n="bread" c="1"/></strg></o>)"));
+    EXPECT_EQ(s.getResourceCount("wood"), 7u);
+    EXPECT_EQ(s.getResourceCount("stone"), 0u);
+    EXPECT_EQ(s.getResourceCount(""), 2u);
+    EXPECT_EQ(s.getResourceCount("bread"), 0u);
+    EXPECT_EQ(handler.seen.size(), 3u);
+}
+
+TEST(ResourceStorageDeath, anUnknownResourceStopsTheWeight) {
+    EXPECT_EXIT(
+        {
+            worldtest::useTestConfig();
+            StorageUnderTest s;
+            s.setResourceCount("gold", 1);
+            s.getResourcesWeight();
+        },
+        testing::KilledBySignal(SIGABRT), "");
+}
+
+} // namespace
