@@ -7,6 +7,7 @@
 #include <Navigation/PathAgentManager.h>
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
+#include <game/buildings/Building.h>
 #include <game/citizens/Human.h>
 #include <game/config/AnimalConfig.h>
 #include <game/config/HumanConfig.h>
@@ -82,6 +83,11 @@ public:
         citizen.luaClass = "Walker";
         citizen.isCitizen = true;
         citizen.adultAge = 16;
+        // Domestic animals without a home would die of it.
+        pen = std::make_shared<QNL::Building>();
+        pen->setPos3D(128.0f, 0.0f, 128.0f);
+        pen->maxAnimals = benchMapObjects;
+        map->addBuilding(pen);
         for (int i = 0; i < 2 * benchMapObjects; ++i) {
             const float x = 8.0f + static_cast<float>(i % 100) * 2.4f;
             const float y = 8.0f + static_cast<float>(i / 100) * 2.4f;
@@ -89,6 +95,7 @@ public:
                 auto animal = std::make_shared<QNL::Animal>(false, 5, &goat, "");
                 animal->initSkeleton("bench");
                 animal->initFromConfig(D3DXVECTOR3(x, 0.0f, y));
+                animal->setHouse(pen.get());
                 map->insertAnimal(animal);
             } else {
                 auto human = std::make_shared<QNL::Human>(true, 20, &citizen);
@@ -100,6 +107,7 @@ public:
 
     QNL::AnimalConfig goat = benchMapKind();
     QNL::HumanConfig citizen;
+    std::shared_ptr<QNL::Building> pen;
 };
 
 BenchMapWorld& benchMapWorld() {
@@ -117,6 +125,7 @@ void benchMapStep(benchmark::State& state, bool oneThread) {
     }
     QNL::GameLuaMachine::getInstance()->debugMode = false;
     state.SetItemsProcessed(state.iterations() * 2 * benchMapObjects);
+    state.counters["objects"] = static_cast<double>(map->getCitizens().size() + map->getDomesticAnimals().size());
     state.counters["workers"] = oneThread ? 1 : QNL::TaskManager::getInstance()->workerCount;
 }
 
