@@ -6,6 +6,7 @@
 #include <game/config/BuffConfig.h>
 #include <game/config/ConfigDifficult.h>
 #include <game/map/UpdateLuaObjectsJob.h>
+#include <game/ui/WindowLogs.h>
 
 #include <tuple>
 
@@ -179,6 +180,8 @@ TEST_F(GameMapTest, aBirthInAHouseMakesACitizenInsideWithTheBuffAndEvent31) {
         {"domestic animal", 1, "grazer", 0, false, 32, false},
         {"wild animal", 1, "deer", 2, false, 33, false},
     };
+    WindowLogs logs;
+    size_t logLines = 0;
     for (const Case& c : cases) {
         house->buffs.update(100000);
         ASSERT_FALSE(house->buffs.haveBuff("citizen_birth"));
@@ -193,6 +196,12 @@ TEST_F(GameMapTest, aBirthInAHouseMakesACitizenInsideWithTheBuffAndEvent31) {
         ASSERT_NE(object, nullptr) << c.name;
         EXPECT_EQ(object->getAge(), c.age) << c.name;
         EXPECT_EQ(house->buffs.haveBuff("citizen_birth"), c.buff) << c.name;
+        const auto lines = logs.entries();
+        ASSERT_EQ(lines.size(), logLines += c.buff ? 1 : 0) << c.name << ": a birth in a house only";
+        if (c.buff) {
+            EXPECT_EQ(lines.back().text, u"@log_born_baby@");
+            EXPECT_EQ(lines.back().colour, LOG_COLOR_NORMAL);
+        }
         EXPECT_EQ(object->getHouse(), c.home ? house.get() : nullptr) << c.name;
         if (c.home) {
             EXPECT_EQ(object->getInsideBuilding(), house.get()) << c.name;
