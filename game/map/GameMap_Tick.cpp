@@ -78,7 +78,12 @@ void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs, const st
 }
 
 void gameUpdate(uint64_t stepMs, uint64_t frameMs) {
-    GameLuaMachine::getInstance()->update(toSeconds(stepMs), toSeconds(frameMs));
+    {
+        // Other threads call scripts too: the whole update holds the script lock.
+        GameLuaMachine* machine = GameLuaMachine::getInstance();
+        LuaMutexGuard lock(machine->getMainState());
+        machine->update(toSeconds(stepMs), toSeconds(frameMs));
+    }
     GameMap* map = GameMap::getInstance();
     forEachSimulationSlice(stepMs, frameMs, [map](uint64_t slice, uint64_t extra, bool later) {
         guardedStep(QNL_HERE, "gameUpdate(gameMap update)", [&] { map->update(slice, extra, later); });
