@@ -303,3 +303,38 @@ TEST_F(GameMapTest, theDeathPassStartsDyingForItsCausesAndRemovesTheDeadOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GameMapTest, scriptsGetNilForUnknownOrRemovedObjectsAndOffMapRequestsComeToNothing) {
+    PathAgentManager::getInstance()->setCellTypeTest(
+        [](float x, float y) { return x >= 0.0f && y >= 0.0f && x < 64.0f && y < 64.0f ? 0 : -1; });
+    auto stable = makeHouse(10.0f, 10.0f);
+    auto goat = makeAnimal(grazer, 5.0f, 5.0f, 5, true);
+    goat->setHouse(stable.get());
+    map().insertAnimal(goat);
+    const std::string uid = std::to_string(goat->getUID());
+    runScript("local m = getGameMap()\n"
+              "if m:getAnimal(" + uid + ") ~= nil then calls.found = 1 end\n"
+              "if m:getHuman(" + uid + ") == nil and m:getWorker(4000000000) == nil then calls.noHuman = 1 end\n"
+              "if m:getBuilding(0) == nil and m:getAnimal(0) == nil then calls.noBuilding = 1 end\n"
+              "calls.queued = m:createLiveObjectOnUpdate(1, 'grazer', true, 2, D3DXVECTOR3(900, 0, -900), 0, false)"
+              " == 'grazer' and 1 or 0\n");
+    EXPECT_EQ(calls("found"), 1);
+    EXPECT_EQ(calls("noHuman"), 1);
+    EXPECT_EQ(calls("noBuilding"), 1);
+    EXPECT_EQ(calls("queued"), 1);
+    map().addNewLiveObjects();
+    EXPECT_TRUE(takeEvents().empty()) << "nothing can stand off the map";
+    EXPECT_EQ(map().getDomesticAnimals().size(), 1u);
+
+    goat->setHealth(0);
+    goat->initDieStatus();
+    map().removeLiveObjects();
+    runScript("if getGameMap():getAnimal(" + uid + ") == nil then calls.gone = 1 end");
+    EXPECT_EQ(calls("gone"), 1);
+    map().removeLiveObjects();
+    EXPECT_EQ(calls("onLiveObjectDie"), 1) << "a removed object is not removed again";
+}
+
+} // namespace
