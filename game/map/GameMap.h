@@ -174,6 +174,7 @@ public:
     const std::vector<LootRecord>& getLoots() const { return loots_; }
 
     // --- the simulation step ---
+    using GameLuaObject::update;
     // One step of the map: sliceMs of game time (at most 500), frameMs of real time in the
     // first slice of a frame only; laterSlice is false in the first slice.
     void update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice);

@@ -316,7 +316,7 @@ TEST_F(GameMapTest, scriptsGetNilForUnknownOrRemovedObjectsAndOffMapRequestsCome
     const std::string uid = std::to_string(goat->getUID());
     runScript("local m = getGameMap()\n"
               "if m:getAnimal(" + uid + ") ~= nil then calls.found = 1 end\n"
-              "if m:getHuman(" + uid + ") == nil and m:getWorker(4000000000) == nil then calls.noHuman = 1 end\n"
+              "if m:getHuman(" + uid + ") == nil and m:getWorker(2000000000) == nil then calls.noHuman = 1 end\n"
               "if m:getBuilding(0) == nil and m:getAnimal(0) == nil then calls.noBuilding = 1 end\n"
               "calls.queued = m:createLiveObjectOnUpdate(1, 'grazer', true, 2, D3DXVECTOR3(900, 0, -900), 0, false)"
               " == 'grazer' and 1 or 0\n");
