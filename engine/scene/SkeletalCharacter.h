@@ -74,6 +74,8 @@ public:
     float getSphereRadius() const { return sphereRadius_; }
     void setPrefab(const std::wstring& prefab) { prefab_ = prefab; }
     const std::wstring& getPrefab() const { return prefab_; }
+    // Posed even when not visible, so that models on its bones follow it.
+    bool alwaysUpdate = false;
     // The stored callback; its owner clears it before removing the character.
     std::function<void()> callback;
 

@@ -4,6 +4,7 @@
 // and workers, its work modes and its default size.
 #pragma once
 
+#include "game/world/BuffList.h"
 #include "game/world/StatusIcons.h"
 
 #include <plat/d3dx.h>
@@ -125,6 +126,15 @@ public:
     // Asks the map for a young of a kind near the building and binds it here.
     void createAnimal(const std::string& kindName);
     size_t workerCount = 0;
+    // Stand-in for the building's places: its people (workers, or a house's inhabitants)
+    // stop at this count.
+    virtual size_t getMaxWorkerCount() const { return maxWorkers; }
+    size_t maxWorkers = 0;
+    // Stand-in for the building's step in the map's "buildings" batch: game and real
+    // milliseconds of a slice.
+    virtual void update(uint64_t /*simulationMs*/, uint64_t /*frameMs*/) {}
+    // Stand-in for the building's buffs.
+    BuffList buffs;
     virtual int getWidthDefault() const { return widthDefault; }
     virtual int getLengthDefault() const { return lengthDefault; }
     int widthDefault = 10;

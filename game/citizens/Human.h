@@ -70,8 +70,9 @@ public:
     std::vector<FoodTypeRecord> foodTypes;
 
     // Stand-in for the living object's name and map position: the ability keys use them.
-    std::string getName() const { return name; }
-    D3DXVECTOR2 getPos() const { return D3DXVECTOR2(x, y); }
+    std::string getName() const override { return name; }
+    // A citizen with a path agent stands where its agent is.
+    D3DXVECTOR2 getPos() const override { return getPathAgent() ? LiveObject::getPos() : D3DXVECTOR2(x, y); }
     std::string name;
 
     // Stand-in for the living object's walking and head: the camera uses them.

@@ -5,9 +5,6 @@
 #include "game/config/DiscoveryConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/config/HumanConfig.h"
-#include "game/map/ExecTasksJobs.h"
-#include "game/map/PlaneTasksJobs.h"
-#include "game/map/UpdateLiveObjectsJobs.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/world/Ability.h"
 #include "game/world/Animal.h"
@@ -46,8 +43,12 @@ void GameMap::updateVillageResurces() {
 }
 
 void GameMap::addBuilding(std::shared_ptr<Building> building) {
-    if (building)
-        buildings_.push_back(std::move(building));
+    if (!building)
+        return;
+    const auto at = std::upper_bound(
+        buildings_.begin(), buildings_.end(), building->getUID(),
+        [](uint32_t uid, const std::shared_ptr<Building>& b) { return uid < b->getUID(); });
+    buildings_.insert(at, std::move(building));
 }
 
 void GameMap::removeBuilding(const Building* building) {
@@ -280,15 +281,33 @@ void GameMap::releaseMap() {
     lightning_.reset();
     buildings_.clear();
     resourceOutPositions.clear();
-    domesticAnimals_.clear();
-    wildAnimals_.clear();
-    humans_.clear();
+    abilities_.clear();
+    roads_.clear();
+    {
+        std::lock_guard<std::mutex> lock(liveObjectNewMutex_);
+        liveObjectNew_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(animalsMutex_);
+        newAnimals_.clear();
+        animals_.clear();
+        wildAnimals_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(humansMutex_);
+        newHumans_.clear();
+        citizens_.clear();
+        strangers_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(skeletonChangesMutex_);
+        skeletonChanges_.clear();
+    }
     {
         std::lock_guard<std::mutex> lock(lootMutex_);
         lootDescs_.clear();
         loots_.clear();
     }
-    abilities_.clear();
     deleteIconsObjects();
     removedResources.clear();
     resetMasterUid();
@@ -322,40 +341,24 @@ float GameMap::getTerrainHeight(float x, float z) const {
 
 namespace {
 
-template <class T> void insertSortedByUid(std::vector<std::shared_ptr<T>>& list, const std::shared_ptr<T>& object) {
-    const auto at = std::lower_bound(list.begin(), list.end(), object->getUID(),
-                                     [](const std::shared_ptr<T>& o, uint32_t uid) { return o->getUID() < uid; });
+// After the objects of an equal UID.
+template <class List, class T> void insertSortedByUid(List& list, const std::shared_ptr<T>& object) {
+    const auto at = std::upper_bound(list.begin(), list.end(), object->getUID(),
+                                     [](uint32_t uid, const std::shared_ptr<T>& o) { return uid < o->getUID(); });
     list.insert(at, object);
 }
 
-template <class T> T* findByUid(const std::vector<std::shared_ptr<T>>& list, uint32_t uid) {
+template <class T> T* findByUid(const ObjectList<T>& list, uint32_t uid) {
     const auto at = std::lower_bound(list.begin(), list.end(), uid,
                                      [](const std::shared_ptr<T>& o, uint32_t id) { return o->getUID() < id; });
     return at != list.end() && (*at)->getUID() == uid ? at->get() : nullptr;
 }
 
-// Runs the jobs on this thread in debug mode, else on the task manager's workers.
-void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
-    if (GameLuaMachine::getInstance()->debugMode) {
-        for (const std::shared_ptr<AsyncJob>& job : jobs)
-            job->execute();
-        return;
-    }
-    TaskManager::getInstance()->addTasks(jobs);
-    waitJobsReverse(jobs);
-}
-
-// One job per worker over one object list.
-template <template <class, class> class Job, class T, class... Args>
-void addBatch(std::vector<std::shared_ptr<AsyncJob>>& jobs, std::vector<std::shared_ptr<T>>& list,
-              std::atomic<int32_t>& index, const Args&... args) {
-    if (list.empty())
-        return;
-    index = 0;
-    const unsigned workers = TaskManager::getInstance()->workerCount;
-    for (unsigned i = 0; i < workers; ++i)
-        jobs.push_back(std::make_shared<Job<std::shared_ptr<T>, AsyncJobWaitDepedencies>>(
-            &index, static_cast<unsigned>(list.size()), list.data(), args...));
+template <class T>
+std::shared_ptr<T> findSharedByUid(const ObjectList<T>& list, uint32_t uid) {
+    const auto at = std::lower_bound(list.begin(), list.end(), uid,
+                                     [](const std::shared_ptr<T>& o, uint32_t id) { return o->getUID() < id; });
+    return at != list.end() && (*at)->getUID() == uid ? *at : nullptr;
 }
 
 } // namespace
@@ -386,28 +389,41 @@ std::shared_ptr<Animal> GameMap::createAnimal(const std::string& kindName, bool 
 }
 
 void GameMap::insertAnimal(const std::shared_ptr<Animal>& animal) {
-    insertSortedByUid(animal->getConfig()->isWild() ? wildAnimals_ : domesticAnimals_, animal);
+    if (animal)
+        insertSortedByUid(animal->getConfig() && animal->getConfig()->isWild() ? wildAnimals_ : animals_, animal);
 }
 
 void GameMap::insertHuman(const std::shared_ptr<Human>& human) {
-    insertSortedByUid(humans_, human);
+    if (human)
+        insertSortedByUid(human->getConfig() && !human->getConfig()->isCitizen ? strangers_ : citizens_, human);
 }
 
 Animal* GameMap::getAnimal(uint32_t id) const {
-    if (Animal* animal = findByUid(domesticAnimals_, id))
+    if (Animal* animal = findByUid(animals_, id))
         return animal;
     return findByUid(wildAnimals_, id);
 }
 
+Human* GameMap::getHuman(uint32_t id) const {
+    if (Human* human = findByUid(citizens_, id))
+        return human;
+    return findByUid(strangers_, id);
+}
+
 Human* GameMap::getWorker(uint32_t id) const {
-    return findByUid(humans_, id);
+    return findByUid(citizens_, id);
+}
+
+LiveObject* GameMap::findLiveObject(uint32_t id) const {
+    if (Human* human = getHuman(id))
+        return human;
+    return getAnimal(id);
 }
 
 std::shared_ptr<Building> GameMap::findBuilding(uint32_t id) const {
-    for (const std::shared_ptr<Building>& building : buildings_)
-        if (building->getUID() == id)
-            return building;
-    return nullptr;
+    if (std::shared_ptr<Building> building = findSharedByUid(buildings_, id))
+        return building;
+    return findSharedByUid(roads_, id);
 }
 
 void GameMap::findAgentsInRadius(float radius, const D3DXVECTOR3& point, std::vector<LiveObject*>& result,
@@ -497,59 +513,6 @@ void GameMap::createLoot(const D3DXVECTOR2& position, const std::string& kindNam
 void GameMap::createLootInBuilding(const std::string& kindName, uint32_t buildingId, float factor) {
     std::lock_guard<std::mutex> lock(lootMutex_);
     loots_.push_back(LootRecord{kindName, D3DXVECTOR2(0.0f, 0.0f), buildingId, 0, 0, factor});
-}
-
-void GameMap::updateObjectsSlice(uint64_t sliceMs, uint64_t frameMs) {
-    std::atomic<int32_t> indices[9];
-    std::vector<std::shared_ptr<AsyncJob>> update, plan, exec;
-    addBatch<UpdateLiveObjectsJobs>(update, humans_, indices[0], sliceMs, frameMs);
-    addBatch<UpdateLiveObjectsJobs>(update, domesticAnimals_, indices[1], sliceMs, frameMs);
-    addBatch<UpdateLiveObjectsJobs>(update, wildAnimals_, indices[2], sliceMs, frameMs);
-    runJobsAndWait(update);
-    addBatch<PlaneTasksJobs>(plan, humans_, indices[3]);
-    addBatch<PlaneTasksJobs>(plan, domesticAnimals_, indices[4]);
-    addBatch<PlaneTasksJobs>(plan, wildAnimals_, indices[5]);
-    runJobsAndWait(plan);
-    addBatch<ExecTasksJobs>(exec, humans_, indices[6], sliceMs);
-    addBatch<ExecTasksJobs>(exec, domesticAnimals_, indices[7], sliceMs);
-    addBatch<ExecTasksJobs>(exec, wildAnimals_, indices[8], sliceMs);
-    runJobsAndWait(exec);
-    removeLiveObjects();
-}
-
-void GameMap::removeLiveObjects() {
-    const auto sweep = [](auto& list) {
-        for (auto it = list.begin(); it != list.end();) {
-            LiveObject& object = **it;
-            if (object.getHealth() != 0) {
-                ++it;
-            } else if (!object.isDieingTask()) {
-                object.die(object.getAnimationDie(), object.getDieLogKey());
-                ++it;
-            } else if (!object.hasDyingTaskRun()) {
-                ++it;
-            } else {
-                object.leaveLoot();
-                object.dropHouse();
-                it = list.erase(it);
-            }
-        }
-    };
-    sweep(humans_);
-    sweep(domesticAnimals_);
-    sweep(wildAnimals_);
-}
-
-void GameMap::updateLiveObjectsMeshes() {
-    const auto visual = [](auto& list) {
-        for (auto& object : list) {
-            object->updateMesh();
-            object->updateBrushes();
-        }
-    };
-    visual(humans_);
-    visual(domesticAnimals_);
-    visual(wildAnimals_);
 }
 
 } // namespace QNL

@@ -1,11 +1,12 @@
-// The map and simulation singleton. (The least that the shell, the script host and the world
-// objects need: the lightning, the building list, the icon objects to release, resource brush
-// placement, the abilities with their save node, and the map release; for the living objects
-// the citizen and animal lists with their creation, lookups and deaths, the loot
-// descriptions, the agents in a radius, the ground height, the technology values and the
-// object jobs of a simulation slice. The map itself comes with the map core.)
+// The map and simulation singleton: the UID-sorted lists of the world's objects, the queues
+// through which scripts, jobs and the user interface hand changes to the simulation, and
+// their locks; the simulation step (gameUpdate, update) with its job batches, and the intake
+// and outflow of living objects. Lists without their subsystem yet (roads, resource piles,
+// resources) and the steps of the missing subsystems (disasters, map tasks, building paths,
+// expeditions) are not here yet.
 #pragma once
 
+#include "game/map/MyAllocators.h"
 #include "game/script/GameLuaObject.h"
 #include "game/world/Lightning.h"
 
@@ -16,6 +17,8 @@
 #include <engine/scene/SceneBlocks.h>
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -33,6 +36,20 @@ class GameResourceSource;
 class Human;
 class IconsObject;
 class LiveObject;
+class AsyncJob;
+
+// A queued creation of a living object (a birth among them), carried out by the next merge.
+struct LiveObjectCreateRequest {
+    // 1: an animal; any other value: a human.
+    uint32_t kind = 0;
+    bool male = false;
+    // Years; 0 marks a newborn.
+    uint32_t age = 0;
+    std::string name;
+    D3DXVECTOR3 position{0.0f, 0.0f, 0.0f};
+    uint32_t homeUID = 0;
+    bool survival = false;
+};
 
 // Who killed an object and what its loot is worth; recorded once per object.
 struct LootDesc {
@@ -55,6 +72,9 @@ struct LootRecord {
 // translation (row vectors).
 D3DXMATRIX makeBrushTransform(float yaw, float scale, const D3DXVECTOR3& position);
 
+// A list of the map's objects, kept sorted by UID.
+template <class T> using ObjectList = std::vector<std::shared_ptr<T>, AlignedContainerAllocator<std::shared_ptr<T>>>;
+
 class GameMap : public GameLuaObject, public TheSingleton<GameMap> {
 public:
     GameMap();
@@ -66,9 +86,9 @@ public:
 
     Lightning& getLightning() { return lightning_; }
 
-    // The map's buildings in the order they were added (roads are not among them).
-    const std::vector<std::shared_ptr<Building>>& getBuildings() const { return buildings_; }
-    // Appends a building; null is ignored.
+    // The map's buildings sorted by UID (roads are not among them).
+    const ObjectList<Building>& getBuildings() const { return buildings_; }
+    // Inserts a building after those of an equal UID; null is ignored.
     void addBuilding(std::shared_ptr<Building> building);
     // Takes the building out of the list; the others keep their order.
     void removeBuilding(const Building* building);
@@ -152,18 +172,38 @@ public:
     std::shared_ptr<Animal> createAnimal(const std::string& kindName, bool male, uint8_t age,
                                          const D3DXVECTOR3& position, const std::string& initData,
                                          const std::string& skeleton = std::string());
-    // Files an animal into the domestic or the wild list by its kind, sorted by object id.
+    // Files an animal into the domestic or the wild list by its kind, after the objects of
+    // an equal UID. Only between batches (the merge, the loader).
     void insertAnimal(const std::shared_ptr<Animal>& animal);
-    // Files a citizen into the citizen list, sorted by object id.
+    // Files a human into the citizens or the strangers by its kind, likewise.
     void insertHuman(const std::shared_ptr<Human>& human);
-    const std::vector<std::shared_ptr<Animal>>& getDomesticAnimals() const { return domesticAnimals_; }
-    const std::vector<std::shared_ptr<Animal>>& getWildAnimals() const { return wildAnimals_; }
-    const std::vector<std::shared_ptr<Human>>& getHumans() const { return humans_; }
+    const ObjectList<Animal>& getDomesticAnimals() const { return animals_; }
+    const ObjectList<Animal>& getWildAnimals() const { return wildAnimals_; }
+    const ObjectList<Human>& getHumans() const { return citizens_; }
+    const ObjectList<Human>& getCitizens() const { return citizens_; }
+    const ObjectList<Human>& getStrangers() const { return strangers_; }
     // Searched in the domestic list first, then in the wild one.
     Animal* getAnimal(uint32_t id) const;
+    // The citizens first, then the strangers.
+    Human* getHuman(uint32_t id) const;
+    // The citizens only.
     Human* getWorker(uint32_t id) const;
+    // A human, else an animal; null when neither has the UID.
+    LiveObject* findLiveObject(uint32_t id) const;
+    // The buildings first, then the roads.
     std::shared_ptr<Building> findBuilding(uint32_t id) const;
     Building* getBuilding(uint32_t id) const { return findBuilding(id).get(); }
+
+    // Queues a creation for the next merge; answers the configuration name.
+    std::string createLiveObjectOnUpdate(uint32_t kind, const std::string& name, bool male, uint32_t age,
+                                         const D3DXVECTOR3& position, uint32_t homeUID, bool survival);
+    // Objects made by the spawn functions, merged as they are.
+    void queueNewHuman(const std::shared_ptr<Human>& human);
+    void queueNewAnimal(const std::shared_ptr<Animal>& animal);
+    // The merge of the three queues into the lists, with the events of the new objects.
+    void addNewLiveObjects();
+    size_t pendingLiveObjectCount() const;
+
     // The living objects whose agents lie within radius of (point.x, point.z).
     void findAgentsInRadius(float radius, const D3DXVECTOR3& point, std::vector<LiveObject*>& result,
                             const LiveObject* asker) const;
@@ -178,6 +218,8 @@ public:
     float getTechnologyValue(uint32_t i) const;
     void setTechnologyValue(uint32_t i, float value);
     void releaseHolderTransportStorage(Human* citizen);
+    // Calls the script function onLiveObjectDie with the object.
+    void die(LiveObject* object);
 
     // Stand-in for the resource piles on the ground: their positions.
     std::vector<D3DXVECTOR2> resourceOutPositions;
@@ -193,15 +235,30 @@ public:
     void createLootInBuilding(const std::string& kindName, uint32_t buildingId, float factor);
     const std::vector<LootRecord>& getLoots() const { return loots_; }
 
-    // --- the object jobs of a simulation slice ---
-    // Over every citizen and animal list: the update job, then the planning job, then the
-    // execution job with the slice's milliseconds; then the deaths.
+    // --- the simulation step ---
+    using GameLuaObject::update;
+    // One step of the map: sliceMs of game time (at most 500), frameMs of real time in the
+    // first slice of a frame only; laterSlice is false in the first slice.
+    void update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice);
+    // The object batches of a step over the buildings and the roads.
+    void updateBuildingsBatch(uint64_t sliceMs, uint64_t frameMs);
+    // The live-object batch of a step: per list (citizens, strangers, domestic animals)
+    // update, then (slices longer than 0 ms) execution, then planning.
+    void updateLiveObjectsBatch(uint64_t sliceMs, uint64_t frameMs);
+    // The wild animals' update, execution and planning jobs.
+    std::vector<std::shared_ptr<AsyncJob>> prepareWildAnimalJobs(uint64_t sliceMs, uint64_t frameMs);
+    // The live-object batch, the wild animals and the deaths of one slice.
     void updateObjectsSlice(uint64_t sliceMs, uint64_t frameMs);
-    // The deaths: a dead object that is not dying yet gets its dying task; one whose dying
-    // task has run leaves its loot, drops its house and leaves its list.
+    // The deaths: a starved, thirsty, frozen, old or (domestic animals) homeless object
+    // starts dying; a dead one whose dying is over leaves its list.
     void removeLiveObjects();
     // The visual update: updateMesh and updateBrushes on every living object.
     void updateLiveObjectsMeshes();
+    // The four visual jobs of a frame.
+    void citizensVisualUpdate(int);
+    void strangersVisualUpdate(int);
+    void wildAnimalsVisualUpdate(int);
+    void animalsVisualUpdate(int);
 
 private:
     Lightning lightning_;
@@ -209,19 +266,72 @@ private:
     SceneBlocks resourceBlocks_;
     std::vector<std::unique_ptr<AbilityScript>> abilities_;
     std::vector<IconsObject*> iconsObjects_;
-    std::vector<std::shared_ptr<Animal>> domesticAnimals_;
-    std::vector<std::shared_ptr<Animal>> wildAnimals_;
-    std::vector<std::shared_ptr<Human>> humans_;
+    mutable std::mutex liveObjectNewMutex_;
+    std::vector<LiveObjectCreateRequest> liveObjectNew_;
+    // Pushes to newAnimals_, removals from animals_ and wildAnimals_.
+    mutable std::mutex animalsMutex_;
+    ObjectList<Animal> newAnimals_;
+    ObjectList<Animal> animals_;
+    ObjectList<Animal> wildAnimals_;
+    // Pushes to newHumans_, removals from citizens_ and strangers_.
+    mutable std::mutex humansMutex_;
+    ObjectList<Human> newHumans_;
+    ObjectList<Human> citizens_;
+    ObjectList<Human> strangers_;
     std::mutex skeletonChangesMutex_;
     std::vector<std::pair<LiveObject*, std::string>> skeletonChanges_;
     std::array<float, 6> technologies_{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     mutable std::mutex lootMutex_;
     std::vector<LootDesc> lootDescs_;
     std::vector<LootRecord> loots_;
-    std::vector<std::shared_ptr<Building>> buildings_;
+    ObjectList<Building> roads_;
+    ObjectList<Building> buildings_;
     int releases_ = 0;
     uint16_t landSize_ = 0;
     std::vector<float> heights_;
 };
+
+// Takes out, for each UID in order, the first object of the list with it (the others keep
+// their order; a UID without an object is skipped), then empties the UID list.
+template <class UidList, class List> void removeObjectsByUID(UidList& uids, List& objects) {
+    for (const uint32_t uid : uids) {
+        for (auto it = objects.begin(); it != objects.end(); ++it) {
+            if ((*it)->getUID() == uid) {
+                objects.erase(it);
+                break;
+            }
+        }
+    }
+    uids.clear();
+}
+
+// Deletes every object of a list of owning pointers, then empties it.
+template <class List> void deleteAllObjects(List& objects) {
+    for (auto* object : objects)
+        delete object;
+    objects.clear();
+}
+
+// A citizen or stranger, or an animal, of a configuration at a position, not yet in a list;
+// null when no path agent can stand there. An unknown name stops the program.
+std::shared_ptr<Human> createHuman(const D3DXVECTOR3& position, bool male, uint32_t age, const std::string& extra,
+                                   const std::string& name);
+std::shared_ptr<Animal> createAnimal(const D3DXVECTOR3& position, bool male, uint32_t age, const std::string& extra,
+                                     const std::string& name);
+
+// The simulation of one frame: the scripts' update, the map update in slices of at most
+// 500 ms, then the once-per-frame visual jobs.
+void gameUpdate(uint64_t stepMs, uint64_t frameMs);
+
+// Calls slice(sliceMs, frameMs, laterSlice) for every slice of a frame step: slices of at
+// most 500 ms, the frame time in the first only; a frame with a step of 0 and a frame time
+// gets one slice of 0 ms; none when both are 0.
+void forEachSimulationSlice(uint64_t stepMs, uint64_t frameMs,
+                            const std::function<void(uint64_t, uint64_t, bool)>& slice);
+
+// Posts the jobs and waits for them, last first; whileWaiting (when set) runs between. While
+// scripts are debugged, runs them one after another on this thread instead.
+void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs,
+                    const std::function<void()>& whileWaiting = std::function<void()>());
 
 } // namespace QNL

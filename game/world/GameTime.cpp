@@ -11,6 +11,11 @@ uint32_t GameTime::getSpeedMultiplier() const {
     return speedStage >= 0 && speedStage <= 4 ? multipliers[speedStage] : 1;
 }
 
+void GameTime::advanceGameTime(uint64_t frameMs) {
+    gameStep = paused ? 0 : frameMs * getSpeedMultiplier();
+    currentTime += gameStep;
+}
+
 void GameTime::restartFrameTimer() {
     lastFrameTime = timeGetTime();
 }

@@ -34,6 +34,10 @@ public:
     // Stand-in for the weather: the temperature the clock reports.
     float temperature = 20.0f;
     float getTemperature() const { return temperature; }
+    // The frame's game step: frameMs times the speed multiplier, 0 while paused; the game
+    // time advances by it.
+    void advanceGameTime(uint64_t frameMs);
+    uint64_t getFrameStep() const { return gameStep; }
     // Sets the previous-step time to the system millisecond timer.
     void restartFrameTimer();
 };

@@ -182,6 +182,7 @@ public:
     uint8_t getType() const { return kind_; }
     bool isAnimal() const { return kind_ == 1; }
     void initDieStatus() { flags_ |= flagDieStatus; }
+    bool getDieStatus() const { return flags_ & flagDieStatus; }
     bool isVisible() const { return flags_ & flagVisible; }
     void setVisible(bool visible);
     bool getSurvivalMode() const { return flags_ & flagSurvival; }

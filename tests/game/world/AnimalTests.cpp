@@ -350,9 +350,13 @@ TEST_F(AnimalTest, aDomesticDeathIsLoggedInTheGameLogAndAWildOneIsNot) {
 
 TEST_F(AnimalTest, theMapsJobsPlanAndRunEveryAnimalOncePerSlice) {
     std::vector<std::shared_ptr<Animal>> herd;
+    // A domestic animal without a home dies of it.
+    auto pen = makeHouse(20.0f, 20.0f);
     for (int i = 0; i < 200; ++i) {
         herd.push_back(makeAnimal(i % 2 ? deer : grazer, 5.0f + static_cast<float>(i % 40),
                                   5.0f + static_cast<float>(i / 40)));
+        if (i % 2 == 0)
+            herd.back()->setHouse(pen.get());
         GameMap::getInstance()->insertAnimal(herd.back());
     }
     GameMap::getInstance()->updateObjectsSlice(100, 100);

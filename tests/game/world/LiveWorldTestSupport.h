@@ -168,6 +168,7 @@ protected:
         HumanConfig config;
         config.name = "Walker";
         config.luaClass = "Walker";
+        config.isCitizen = true;
         config.adultAge = 16;
         return config;
     }
