@@ -4,6 +4,8 @@
 #include "game/map/GameMap.h"
 #include "game/world/IconsObject.h"
 #include "game/script/LuaFuncNames.h"
+#include "game/world/Animal.h"
+#include "game/world/BaseObject.h"
 
 #include <engine/core/FS.h>
 #include <engine/core/Guarded.h>
@@ -12,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace QNL {
 
@@ -50,7 +53,102 @@ void loadGradient(const std::wstring& path, std::vector<EmitterParam>& keys) {
 } // namespace
 
 Building::Building(const BuildingConfig* config) : config_(config) {
+    uid_ = newObjectUID();
     liveCount.fetch_add(1);
+}
+
+int32_t Building::getHappiness() const {
+    return (config_ ? config_->happiness : 0) + extraHappiness;
+}
+
+uint32_t Building::getResourceCount(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = stored_.find(name);
+    return it == stored_.end() ? 0 : it->second;
+}
+
+uint32_t Building::getAvailableCount(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = stored_.find(name);
+    if (it == stored_.end() || it->second == 0)
+        return 0;
+    const auto reserved = pickReservations_.find(name);
+    const int64_t available =
+        static_cast<int64_t>(it->second) + (reserved == pickReservations_.end() ? 0 : reserved->second);
+    return available > 0 ? static_cast<uint32_t>(available) : 0;
+}
+
+bool Building::retrieveResource(const std::string& name, uint32_t count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = stored_.find(name);
+    if (it == stored_.end() || it->second < count)
+        return false;
+    it->second -= count;
+    return true;
+}
+
+bool Building::deposit(const std::map<std::string, int32_t>& resources) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& entry : resources)
+        if (entry.second > 0)
+            stored_[entry.first] += static_cast<uint32_t>(entry.second);
+    return true;
+}
+
+void Building::setPickReservation(const std::string& name, int32_t amount) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pickReservations_[name] = amount;
+}
+
+std::map<std::string, uint32_t> Building::getResources() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stored_;
+}
+
+void Building::addAnimal(Animal* animal) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    animals_.insert(animal);
+}
+
+void Building::removeAnimal(Animal* animal) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    animals_.erase(animal);
+}
+
+size_t Building::getAnimalCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return animals_.size();
+}
+
+void Building::createAnimal(const std::string& kindName) {
+    const std::string kind = animalKind.empty() ? kindName : animalKind;
+    if (kind.empty())
+        QLOG_STOP << "ERROR! Building can't create animal, animal type is empty";
+    const D3DXVECTOR2 at = getPos();
+    std::shared_ptr<Animal> young =
+        GameMap::getInstance()->createAnimal(kind, (std::rand() & 1) != 0, 0, D3DXVECTOR3(at.x, 0.0f, at.y), "");
+    if (!young)
+        return;
+    young->updateMesh();
+    young->setHouse(this);
+    GameMap::getInstance()->insertAnimal(young);
+}
+
+std::string Building::getWorkMode(const std::string& key) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = workModes_.find(key);
+    return it == workModes_.end() ? std::string() : it->second;
+}
+
+void Building::setWorkMode(const std::string& key, const std::string& value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    workModes_[key] = value;
+}
+
+void Building::exit(LiveObject*) {}
+
+D3DXVECTOR3 Building::getDoorPosition(const D3DXVECTOR2&) const {
+    return D3DXVECTOR3(x_, terrainHeight_, z_);
 }
 
 Building::~Building() {

@@ -1,14 +1,20 @@
 // A building of the map. Stand-in: its configuration, position, icon height, storage class,
-// status icons and the shared smoke and fire colour gradients of its emitter.
+// status icons and the shared smoke and fire colour gradients of its emitter; for the living
+// objects its id, rotation, happiness, a plain storage with pick reservations, its animals
+// and workers, its work modes and its default size.
 #pragma once
 
+#include "game/world/BuffList.h"
 #include "game/world/StatusIcons.h"
 
 #include <plat/d3dx.h>
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +46,10 @@ struct EmitterParam {
     float pos = 0.0f;
 };
 
-class Building {
+class Animal;
+class LiveObject;
+
+class Building : public std::enable_shared_from_this<Building> {
 public:
     explicit Building(const BuildingConfig* config = nullptr);
     virtual ~Building();
@@ -83,16 +92,73 @@ public:
     void hideIcon(uint32_t index);
     bool isIconVisible(uint32_t index);
     void setIconTooltip(uint32_t index, const std::string& text);
-    // The building's id (the owner of its icons). Stand-in: 0 until buildings take ids.
+    // The building's id (the owner of its icons), from the world objects' counter.
     uint32_t getUID() const { return uid_; }
     void setUID(uint32_t uid) { uid_ = uid; }
 
     bool hasEmitter() const { return emitterLoaded_; }
 
+    // The position on the ground plane (x, z).
+    D3DXVECTOR2 getPos() const { return D3DXVECTOR2(x_, z_); }
+    // The rotation about the vertical axis, in radians.
+    float angle = 0.0f;
+    // The configuration's happiness, the buffs' and the extra value.
+    int32_t getHappiness() const;
+    int32_t extraHappiness = 0;
+
+    // The storage: counts and pick reservations (negative) by resource name.
+    uint32_t getResourceCount(const std::string& name) const;
+    // The count plus the pick reservation, not below 0.
+    uint32_t getAvailableCount(const std::string& name) const;
+    // All or nothing.
+    bool retrieveResource(const std::string& name, uint32_t count);
+    bool deposit(const std::map<std::string, int32_t>& resources);
+    void setPickReservation(const std::string& name, int32_t amount);
+    std::map<std::string, uint32_t> getResources() const;
+
+    virtual void addAnimal(Animal* animal);
+    virtual void removeAnimal(Animal* animal);
+    size_t getAnimalCount() const;
+    virtual uint32_t getMaxAnimalCount() const { return maxAnimals; }
+    uint32_t maxAnimals = 0;
+    // The building's own animal kind; empty when the mother's kind is kept.
+    std::string animalKind;
+    // Asks the map for a young of a kind near the building and binds it here.
+    void createAnimal(const std::string& kindName);
+    size_t workerCount = 0;
+    // Stand-in for the building's places: its people (workers, or a house's inhabitants)
+    // stop at this count.
+    virtual size_t getMaxWorkerCount() const { return maxWorkers; }
+    size_t maxWorkers = 0;
+    // Stand-in for the building's step in the map's "buildings" batch: game and real
+    // milliseconds of a slice.
+    virtual void update(uint64_t /*simulationMs*/, uint64_t /*frameMs*/) {}
+    // Stand-in for the building's buffs.
+    BuffList buffs;
+    virtual int getWidthDefault() const { return widthDefault; }
+    virtual int getLengthDefault() const { return lengthDefault; }
+    int widthDefault = 10;
+    int lengthDefault = 10;
+    std::string getWorkMode(const std::string& key) const;
+    void setWorkMode(const std::string& key, const std::string& value);
+    // Takes a living object out of the building.
+    virtual void exit(LiveObject* object);
+    // The door a walker coming from a point walks to (stand-in: the building's position).
+    virtual D3DXVECTOR3 getDoorPosition(const D3DXVECTOR2& from) const;
+    // 4 built; 1, 2, 3 and 6 construction states.
+    uint32_t state = 4;
+    // Flag bit 4: a building in state 6 may be entered.
+    bool enterableWhileUpgrading = false;
+
     // Existing buildings.
     static std::atomic<uint64_t> liveCount;
 
 private:
+    mutable std::mutex mutex_;
+    std::map<std::string, uint32_t> stored_;
+    std::map<std::string, int32_t> pickReservations_;
+    std::set<Animal*> animals_;
+    std::map<std::string, std::string> workModes_;
     const BuildingConfig* config_;
     float x_ = 0.0f;
     float terrainHeight_ = 0.0f;

@@ -1,6 +1,10 @@
 #include "game/citizens/Human.h"
 
 #include "game/config/GameConfig.h"
+#include "game/config/HumanConfig.h"
+#include "game/world/Animal.h"
+
+#include <engine/core/Guarded.h>
 
 #include "game/world/IconsConfig.h"
 #include "game/script/LuaFuncNames.h"
@@ -17,8 +21,29 @@ bool workerIconsFilled = false;
 FixedObjectPool<> Human::pool(sizeof(Human), humanBlockSize, 8);
 std::atomic<uint64_t> Human::liveCount{0};
 
-Human::Human() {
+Human::Human() : LiveObject(false, 0, 0, std::string()) {
     liveCount.fetch_add(1);
+}
+
+Human::Human(bool male, uint8_t age, const HumanConfig* config)
+    : LiveObject(male, age, 0, config ? config->getLuaClass() : std::string()), config_(config) {
+    liveCount.fetch_add(1);
+}
+
+uint32_t Human::getAdultAge() const {
+    return config_ ? config_->adultAge : 0;
+}
+
+Animal* Human::getSaddleAnimal() const {
+    return saddleAnimal_.lock().get();
+}
+
+void Human::setSaddleAnimal(const std::shared_ptr<Animal>& animal) {
+    saddleAnimal_ = animal;
+}
+
+void Human::execTasks(uint64_t elapsedMs) {
+    guardedStep(QNL_HERE, "Human.execTasks", [&] { execCurrTask(elapsedMs); });
 }
 
 Human::~Human() {

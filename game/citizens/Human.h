@@ -1,7 +1,10 @@
-// A citizen. Stand-in: a position and its state; objects come from the citizen pool and
-// are counted while they live.
+// A citizen or stranger: a living object of kind 0. Stand-in: the citizen's life, needs and
+// tasks come with the citizens; today it keeps its position and state for the cameras, the
+// food types it ate, its saddle animal, its work role and its kind's configuration. Objects
+// come from the citizen pool and are counted while they live.
 #pragma once
 
+#include "game/world/LiveObject.h"
 #include "game/world/StatusIcons.h"
 
 #include <engine/core/FixedObjectPool.h>
@@ -9,13 +12,16 @@
 #include <plat/d3dx.h>
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace QNL {
 
+class Animal;
 struct FirstPersonCameraSettings;
+struct HumanConfig;
 
 // When a citizen last ate a food type (the type's name hash; game milliseconds).
 struct FoodTypeRecord {
@@ -23,12 +29,15 @@ struct FoodTypeRecord {
     uint64_t lastEaten = 0;
 };
 
-class Human {
+class Human : public LiveObject, public std::enable_shared_from_this<Human> {
 public:
     QNL_POOLED_ALLOCATION(pool)
 
+    // A citizen without a script class (the cameras' stand-in view of a citizen).
     Human();
-    virtual ~Human();
+    // A citizen of a kind, with the kind's script class.
+    Human(bool male, uint8_t age, const HumanConfig* config);
+    ~Human() override;
     Human(const Human&) = delete;
     Human& operator=(const Human&) = delete;
 
@@ -40,6 +49,19 @@ public:
     // Existing citizens.
     static std::atomic<uint64_t> liveCount;
 
+    const HumanConfig* getConfig() const { return config_; }
+    // The kind's adult age in seasons; 0 without a kind.
+    uint32_t getAdultAge() const;
+    // The role of the citizen's work, such as "hunter".
+    std::string getWorkRole() const { return workRole; }
+    std::string workRole;
+    // The riding animal, or null when none or gone.
+    Animal* getSaddleAnimal() const;
+    void setSaddleAnimal(const std::shared_ptr<Animal>& animal);
+    void resetSaddleAnimal() { saddleAnimal_.reset(); }
+
+    void execTasks(uint64_t elapsedMs) override;
+
     float x = 0.0f;
     float y = 0.0f;
     int32_t state = 0;
@@ -48,8 +70,9 @@ public:
     std::vector<FoodTypeRecord> foodTypes;
 
     // Stand-in for the living object's name and map position: the ability keys use them.
-    std::string getName() const { return name; }
-    D3DXVECTOR2 getPos() const { return D3DXVECTOR2(x, y); }
+    std::string getName() const override { return name; }
+    // A citizen with a path agent stands where its agent is.
+    D3DXVECTOR2 getPos() const override { return getPathAgent() ? LiveObject::getPos() : D3DXVECTOR2(x, y); }
     std::string name;
 
     // Stand-in for the living object's walking and head: the camera uses them.
@@ -67,6 +90,10 @@ public:
     std::string animationName;
     D3DXVECTOR3 moveDirection{0.0f, 0.0f, 0.0f};
     uint32_t moveGameStep = 0;
+
+private:
+    const HumanConfig* config_ = nullptr;
+    std::weak_ptr<Animal> saddleAnimal_;
 };
 
 } // namespace QNL

@@ -9,9 +9,9 @@ EventSystem::~EventSystem() {
     queue_.clear();
 }
 
-void EventSystem::post(int id, const std::string& text) {
+void EventSystem::post(int id, const std::string& text, uint32_t data) {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(GameEvent{id, text});
+    queue_.push_back(GameEvent{id, text, data});
     ++queuedEventCount;
 }
 
@@ -24,5 +24,7 @@ std::deque<GameEvent> EventSystem::takeAll() {
 }
 
 void addEvent(int id, const std::string& text) { EventSystem::getInstance()->post(id, text); }
+
+void addEventUID(int id, const std::string& text, uint32_t data) { EventSystem::getInstance()->post(id, text, data); }
 
 } // namespace QNL

@@ -18,6 +18,8 @@ extern std::atomic<uint64_t> queuedEventCount;
 struct GameEvent {
     int id = 0;
     std::string text;
+    // 0 unless given (addEventUID passes an object id).
+    uint32_t data = 0;
 };
 
 class EventSystem : public TheSingleton<EventSystem> {
@@ -27,7 +29,7 @@ public:
     EventSystem(const EventSystem&) = delete;
     EventSystem& operator=(const EventSystem&) = delete;
 
-    void post(int id, const std::string& text);
+    void post(int id, const std::string& text, uint32_t data = 0);
     // The queued events, oldest first, taken off the queue.
     std::deque<GameEvent> takeAll();
 
@@ -38,5 +40,7 @@ private:
 
 // Posts a game event, creating the event system on first use.
 void addEvent(int id, const std::string& text);
+// The same with a data value.
+void addEventUID(int id, const std::string& text, uint32_t data);
 
 } // namespace QNL

@@ -16,8 +16,12 @@
 #include "game/map/GameMap.h"
 #include "game/world/IconsObject.h"
 
+#include "game/world/GameFrameUpdate.h"
+
 #include <engine/gui/GUIManager.h>
 #include <engine/jobs/AsyncJob.h>
+#include <engine/jobs/JobTemplates.h>
+#include <engine/jobs/TaskManager.h>
 #include <engine/render/Graphics.h>
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
@@ -145,8 +149,28 @@ void updateInterface() {
     });
 }
 
+// The world update and the simulation of the frame: the simulation job runs on a worker
+// after the world-update graph while the frame renders.
+std::shared_ptr<AsyncJob> startSimulation() {
+    GameTime* clock = GameTime::getInstance();
+    clock->advanceGameTime(Game::instance().isActive(false) ? clock->getFrameTime() : 0);
+    const uint64_t stepMs = clock->getFrameStep();
+    const uint64_t frameMs = clock->getFrameTime();
+    startGameFrameUpdate(static_cast<unsigned>(stepMs));
+    auto job = std::make_shared<AsynJobWaitRunFunc<int>>(
+        "jobPresentTime",
+        [stepMs, frameMs](int) {
+            guardedStep(QNL_HERE, "jobPresentTime(gameUpdate)", [&] { gameUpdate(stepMs, frameMs); });
+        },
+        0);
+    job->addDependency(getFrameUpdateEndJob());
+    TaskManager::getInstance()->addTask(job);
+    return job;
+}
+
 void gameFrame() {
     initRenderDetails();
+    const std::shared_ptr<AsyncJob> simulation = startSimulation();
     cameraFrame(static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));
     guardedStep(QNL_HERE, "updateBuidlingsTypeIcons", [] {
         WindowManager::getInstance()->updateBuildingTypeIcons(
@@ -182,6 +206,7 @@ void gameFrame() {
     device->resetStatCounter();
     device->takeCounterPair();
     resetProfilerCounters();
+    simulation->wait();
 }
 
 } // namespace

@@ -4,12 +4,21 @@
 #include "game/citizens/Human.h"
 #include "game/config/DiscoveryConfig.h"
 #include "game/config/GameConfig.h"
+#include "game/config/HumanConfig.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/world/Ability.h"
+#include "game/world/Animal.h"
 #include "game/world/GameResource.h"
 #include "game/world/IconsObject.h"
 
+#include <Navigation/PathAgent.h>
+#include <Navigation/PathAgentManager.h>
+
+#include <engine/core/FS.h>
 #include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+#include <engine/jobs/TaskManager.h>
+#include <engine/scene/SkeletalCharacter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,8 +43,12 @@ void GameMap::updateVillageResurces() {
 }
 
 void GameMap::addBuilding(std::shared_ptr<Building> building) {
-    if (building)
-        buildings_.push_back(std::move(building));
+    if (!building)
+        return;
+    const auto at = std::upper_bound(
+        buildings_.begin(), buildings_.end(), building->getUID(),
+        [](uint32_t uid, const std::shared_ptr<Building>& b) { return uid < b->getUID(); });
+    buildings_.insert(at, std::move(building));
 }
 
 void GameMap::removeBuilding(const Building* building) {
@@ -161,14 +174,95 @@ void GameMap::saveAbilities(pugi::xml_node& level) const {
 
 void GameMap::getLevelData(pugi::xml_node& level) const {
     level.append_attribute("master_uid") = getMasterUid();
+    saveLiveObjects(level);
     saveAbilities(level);
 }
 
-void GameMap::loadLevel(const pugi::xml_node& level) {
+void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     beginUidRegistration();
     setMasterUid(readMasterUid(level));
+    loadLiveObjects(level, version);
     loadAbilities(level);
     BaseObject::registerUid();
+}
+
+void GameMap::saveLiveObjects(pugi::xml_node& level) const {
+    pugi::xml_node workers = level.append_child("workers");
+    for (const auto* list : {&citizens_, &strangers_})
+        for (const std::shared_ptr<Human>& human : *list) {
+            pugi::xml_node w = workers.append_child("w");
+            if (human->getConfig())
+                w.append_attribute("cn") = human->getConfig()->getName().c_str();
+            human->save(w);
+        }
+    pugi::xml_node animals = level.append_child("animals");
+    for (const auto* list : {&animals_, &wildAnimals_})
+        for (const std::shared_ptr<Animal>& animal : *list) {
+            pugi::xml_node a = animals.append_child("a");
+            animal->save(a);
+        }
+}
+
+namespace {
+
+// What the level reader needs of a living object's node before it makes the object.
+struct LiveObjectStart {
+    D3DXVECTOR3 position;
+    std::string skeleton;
+    bool male;
+};
+
+LiveObjectStart readLiveObjectStart(const pugi::xml_node& node) {
+    const pugi::xml_node live = node.child("l_o");
+    return LiveObjectStart{D3DXVECTOR3(live.attribute("x").as_float(0.0f), live.attribute("h").as_float(0.0f),
+                                       live.attribute("y").as_float(0.0f)),
+                           live.attribute("skeleton").as_string(""), live.attribute("male").as_bool(false)};
+}
+
+// After its load: placed, its first pose sampled, its brushes on their bones.
+void settleLoadedObject(LiveObject& object) {
+    object.updateMesh();
+    if (object.getSkeleton())
+        object.getSkeleton()->update(1.0f);
+    object.updateBrushes();
+}
+
+} // namespace
+
+void GameMap::loadLiveObjects(const pugi::xml_node& level, int version) {
+    if (const pugi::xml_node workers = level.child("workers"))
+        guardedStep(QNL_HERE, "GameMap::loadLevel(workers)", [&] {
+            for (const pugi::xml_node w : workers.children("w")) {
+                const LiveObjectStart start = readLiveObjectStart(w);
+                const HumanConfig& config = GameConfig::getInstance()->getHumanCfg(w.attribute("cn").as_string("Peasant"));
+                std::shared_ptr<Human> human(new Human(start.male, 0, &config));
+                if (!start.skeleton.empty())
+                    human->initSkeleton(start.skeleton);
+                if (!human->initFromConfig(start.position))
+                    continue;
+                human->load(w, version);
+                settleLoadedObject(*human);
+                insertHuman(human);
+            }
+        });
+    if (const pugi::xml_node animals = level.child("animals"))
+        guardedStep(QNL_HERE, "GameMap::loadLevel(animals)", [&] {
+            const uint32_t landSize = level.attribute("land_size").as_uint(0);
+            const size_t wildLimit = (static_cast<size_t>(landSize) * landSize) >> 9;
+            for (const pugi::xml_node a : animals.children("a")) {
+                const std::string kind = a.attribute("n").as_string("");
+                if (GameConfig::getInstance()->getAnimalCfg(kind).isWild() && wildAnimals_.size() >= wildLimit)
+                    continue;
+                const LiveObjectStart start = readLiveObjectStart(a);
+                std::shared_ptr<Animal> animal =
+                    createAnimal(kind, start.male, 0, start.position, start.skeleton, start.skeleton);
+                if (!animal)
+                    continue;
+                animal->load(a, version);
+                settleLoadedObject(*animal);
+                insertAnimal(animal);
+            }
+        });
 }
 
 void GameMap::loadAbilities(const pugi::xml_node& level) {
@@ -187,7 +281,34 @@ void GameMap::releaseMap() {
     ++releases_;
     lightning_.reset();
     buildings_.clear();
+    resourceOutPositions.clear();
     abilities_.clear();
+    roads_.clear();
+    {
+        std::lock_guard<std::mutex> lock(liveObjectNewMutex_);
+        liveObjectNew_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(animalsMutex_);
+        newAnimals_.clear();
+        animals_.clear();
+        wildAnimals_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(humansMutex_);
+        newHumans_.clear();
+        citizens_.clear();
+        strangers_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(skeletonChangesMutex_);
+        skeletonChanges_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(lootMutex_);
+        lootDescs_.clear();
+        loots_.clear();
+    }
     deleteIconsObjects();
     removedResources.clear();
     resetMasterUid();
@@ -217,6 +338,182 @@ float GameMap::getTerrainHeight(float x, float z) const {
     const float top = h00 + (h10 - h00) * fx;
     const float bottom = h01 + (h11 - h01) * fx;
     return top + (bottom - top) * fz;
+}
+
+namespace {
+
+// After the objects of an equal UID.
+template <class List, class T> void insertSortedByUid(List& list, const std::shared_ptr<T>& object) {
+    const auto at = std::upper_bound(list.begin(), list.end(), object->getUID(),
+                                     [](uint32_t uid, const std::shared_ptr<T>& o) { return uid < o->getUID(); });
+    list.insert(at, object);
+}
+
+template <class T> T* findByUid(const ObjectList<T>& list, uint32_t uid) {
+    const auto at = std::lower_bound(list.begin(), list.end(), uid,
+                                     [](const std::shared_ptr<T>& o, uint32_t id) { return o->getUID() < id; });
+    return at != list.end() && (*at)->getUID() == uid ? at->get() : nullptr;
+}
+
+template <class T>
+std::shared_ptr<T> findSharedByUid(const ObjectList<T>& list, uint32_t uid) {
+    const auto at = std::lower_bound(list.begin(), list.end(), uid,
+                                     [](const std::shared_ptr<T>& o, uint32_t id) { return o->getUID() < id; });
+    return at != list.end() && (*at)->getUID() == uid ? *at : nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<Animal> GameMap::createAnimal(const std::string& kindName, bool male, uint8_t age,
+                                              const D3DXVECTOR3& position, const std::string& initData,
+                                              const std::string& skeleton) {
+    const AnimalConfig& config = GameConfig::getInstance()->getAnimalCfg(kindName);
+    std::shared_ptr<Animal> animal;
+    void* cell = Animal::pool.allocate();
+    if (cell) {
+        try {
+            animal.reset(new (cell) Animal(male, age, &config, initData));
+        } catch (...) {
+            Animal::pool.release(cell);
+        }
+    }
+    if (animal) {
+        if (!skeleton.empty())
+            animal->initSkeleton(skeleton);
+        if (!animal->initFromConfig(position))
+            animal.reset();
+    }
+    if (!animal) {
+        QLOG(3) << "Error! Can't create animal";
+    }
+    return animal;
+}
+
+void GameMap::insertAnimal(const std::shared_ptr<Animal>& animal) {
+    if (animal)
+        insertSortedByUid(animal->getConfig() && animal->getConfig()->isWild() ? wildAnimals_ : animals_, animal);
+}
+
+void GameMap::insertHuman(const std::shared_ptr<Human>& human) {
+    if (human)
+        insertSortedByUid(human->getConfig() && !human->getConfig()->isCitizen ? strangers_ : citizens_, human);
+}
+
+Animal* GameMap::getAnimal(uint32_t id) const {
+    if (Animal* animal = findByUid(animals_, id))
+        return animal;
+    return findByUid(wildAnimals_, id);
+}
+
+Human* GameMap::getHuman(uint32_t id) const {
+    if (Human* human = findByUid(citizens_, id))
+        return human;
+    return findByUid(strangers_, id);
+}
+
+Human* GameMap::getWorker(uint32_t id) const {
+    return findByUid(citizens_, id);
+}
+
+LiveObject* GameMap::findLiveObject(uint32_t id) const {
+    if (Human* human = getHuman(id))
+        return human;
+    return getAnimal(id);
+}
+
+std::shared_ptr<Building> GameMap::findBuilding(uint32_t id) const {
+    if (std::shared_ptr<Building> building = findSharedByUid(buildings_, id))
+        return building;
+    return findSharedByUid(roads_, id);
+}
+
+void GameMap::findAgentsInRadius(float radius, const D3DXVECTOR3& point, std::vector<LiveObject*>& result,
+                                 const LiveObject*) const {
+    if (!PathAgentManager::hasInstance())
+        return;
+    std::vector<void*> owners;
+    PathAgentManager::getInstance()->findAgentsInRadius(radius, point.x, point.z, owners);
+    for (void* owner : owners)
+        result.push_back(static_cast<LiveObject*>(owner));
+}
+
+float GameMap::getPavementOrTerrainHeight(float x, float y, uint8_t) const {
+    // Pavements and building floors come with their subsystems; the terrain serves all.
+    return getTerrainHeight(x, y);
+}
+
+D3DXVECTOR3 GameMap::findFarWayPoint(const D3DXVECTOR3& position, const D3DXVECTOR2& away, float distance) const {
+    float x = position.x, z = position.z;
+    PathAgentManager::getInstance()->getFleePoint(position.x, position.z, away.x, away.y, distance, x, z);
+    return D3DXVECTOR3(x, 0.0f, z);
+}
+
+void GameMap::queueSkeletonChange(LiveObject* object, const std::string& skeleton) {
+    std::lock_guard<std::mutex> lock(skeletonChangesMutex_);
+    skeletonChanges_.emplace_back(object, skeleton);
+}
+
+void GameMap::applySkeletonChanges() {
+    std::vector<std::pair<LiveObject*, std::string>> changes;
+    {
+        std::lock_guard<std::mutex> lock(skeletonChangesMutex_);
+        changes.swap(skeletonChanges_);
+    }
+    for (const auto& change : changes)
+        change.first->initSkeleton(change.second);
+}
+
+float GameMap::getTechnologyValue(uint32_t i) const {
+    if (i >= technologies_.size())
+        QLOG_STOP << "Error! Bad technology number";
+    return technologies_[i];
+}
+
+void GameMap::setTechnologyValue(uint32_t i, float value) {
+    if (i < technologies_.size())
+        technologies_[i] = value;
+}
+
+void GameMap::releaseHolderTransportStorage(Human*) {}
+
+void GameMap::collectResourceOutsInRadius(float x, float y, float radius, std::vector<D3DXVECTOR2>& result) const {
+    for (const D3DXVECTOR2& pile : resourceOutPositions) {
+        const float dx = pile.x - x, dy = pile.y - y;
+        if (radius * radius > dx * dx + dy * dy)
+            result.push_back(pile);
+    }
+}
+
+void GameMap::addLootDesc(uint32_t objectId, uint32_t collectorId, uint32_t value) {
+    std::lock_guard<std::mutex> lock(lootMutex_);
+    for (const LootDesc& desc : lootDescs_)
+        if (desc.objectId == objectId)
+            return;
+    lootDescs_.push_back(LootDesc{objectId, collectorId, value});
+}
+
+bool GameMap::takeLootDesc(uint32_t objectId, LootDesc& out, bool remove) {
+    std::lock_guard<std::mutex> lock(lootMutex_);
+    for (auto it = lootDescs_.begin(); it != lootDescs_.end(); ++it) {
+        if (it->objectId != objectId)
+            continue;
+        out = *it;
+        if (remove)
+            lootDescs_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void GameMap::createLoot(const D3DXVECTOR2& position, const std::string& kindName, uint32_t collectorId,
+                         uint32_t value, float factor) {
+    std::lock_guard<std::mutex> lock(lootMutex_);
+    loots_.push_back(LootRecord{kindName, position, 0, collectorId, value, factor});
+}
+
+void GameMap::createLootInBuilding(const std::string& kindName, uint32_t buildingId, float factor) {
+    std::lock_guard<std::mutex> lock(lootMutex_);
+    loots_.push_back(LootRecord{kindName, D3DXVECTOR2(0.0f, 0.0f), buildingId, 0, 0, factor});
 }
 
 } // namespace QNL

@@ -60,4 +60,28 @@ public:
     }
 };
 
+// The allocator of the map's containers: an AlignedAllocator whose missing block ends the
+// program in order (after the allocator's own line) instead of handing a container null.
+template <class T>
+class AlignedContainerAllocator : public AlignedAllocator<T> {
+public:
+    template <class U>
+    struct rebind {
+        using other = AlignedContainerAllocator<U>;
+    };
+
+    AlignedContainerAllocator() noexcept = default;
+    template <class U>
+    AlignedContainerAllocator(const AlignedContainerAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        T* block = AlignedAllocator<T>::allocate(n);
+        if (!block && n != 0) {
+            QLOG_STOP << "Out of memory for a map container";
+            stopProgram();
+        }
+        return block;
+    }
+};
+
 } // namespace QNL

@@ -10,6 +10,7 @@
 #include "game/script/GameLuaObject.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace QNL {
@@ -51,6 +52,12 @@ public:
     // No deactivation bit is set; with allowBackground, the background bit (16) alone is
     // allowed as well.
     bool isActive(bool allowBackground) const;
+    // Whether the stored amount of a resource has reached its limit (stand-in: the names
+    // in resourceLimitsReached).
+    bool isResourceLimitReached(const std::string& resourceName) const {
+        return resourceLimitsReached.count(resourceName) != 0;
+    }
+    std::set<std::string> resourceLimitsReached;
 
     // Read without a lock by the crash report and the tools.
     uint32_t gameMode = 0;

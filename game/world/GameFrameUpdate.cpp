@@ -1,6 +1,10 @@
 #include "game/world/GameFrameUpdate.h"
 
+#include "game/map/GameMap.h"
+
 #include <engine/jobs/AsycJobJustWaitTasks.h>
+#include <engine/jobs/JobTemplates.h>
+#include <engine/jobs/TaskManager.h>
 
 namespace QNL {
 
@@ -8,10 +12,23 @@ namespace {
 std::shared_ptr<AsyncJob> frameUpdateEndJob;
 } // namespace
 
-void startGameFrameUpdate(unsigned /*gameStep*/) {
-    // No world jobs yet: the barrier has nothing to wait for and is done at once.
+void startGameFrameUpdate(unsigned gameStep) {
+    GameMap* map = GameMap::getInstance();
+    // The queued living objects join the lists at once, on this thread.
+    AsynJobRunFunc<unsigned, AsyncJob> animalsCreate(
+        "AnimalsCreate", [map](unsigned) { map->addNewLiveObjects(); }, gameStep);
+    animalsCreate.execute();
+    // Growth and the ecosystem come with the world-update jobs; the wild animals run here.
+    const std::vector<std::shared_ptr<AsyncJob>> jobs = map->prepareWildAnimalJobs(gameStep, gameStep);
     auto end = std::make_shared<AsycJobJustWaitTasks>("GameFrameUpdateEnd");
-    end->execute();
+    if (jobs.empty()) {
+        end->execute();
+    } else {
+        end->addDependencies(jobs);
+        std::vector<std::shared_ptr<AsyncJob>> all = jobs;
+        all.push_back(end);
+        TaskManager::getInstance()->addTasks(all);
+    }
     frameUpdateEndJob = end;
 }
 

@@ -29,6 +29,15 @@ public:
     void setSpeedStage(int32_t stage);
     bool isPaused() const { return paused; }
     void setPause(bool pause) { paused = pause; }
+    // Its multipliers are 0, 1, 2, 5 and 10.
+    uint32_t getSpeedMultiplier() const;
+    // Stand-in for the weather: the temperature the clock reports.
+    float temperature = 20.0f;
+    float getTemperature() const { return temperature; }
+    // The frame's game step: frameMs times the speed multiplier, 0 while paused; the game
+    // time advances by it.
+    void advanceGameTime(uint64_t frameMs);
+    uint64_t getFrameStep() const { return gameStep; }
     // Sets the previous-step time to the system millisecond timer.
     void restartFrameTimer();
 };

@@ -63,4 +63,5 @@ buffsConfig = {
     well_fed = { interpolate = false, timeout = 120000, happy = 15, workScale = 1.1 },
     grief = { interpolate = true, timeout = 300000, happy = -20, moveScale = 0.9, workScale = 0.8 },
     festival = { timeout = 180000, happy = 30, moveScale = 1.1 },
+    citizen_birth = { interpolate = true, timeout = 300000, happy = 20 },
 }

@@ -11,6 +11,7 @@
 #include "game/citizens/Human.h"
 #include "Navigation/PathQuery.h"
 #include "game/citizens/TaskScript.h"
+#include "game/config/AnimalConfig.h"
 
 #include <engine/core/MemoryHolder.h>
 
@@ -26,6 +27,9 @@
 using namespace QNL;
 
 namespace {
+
+// A kind without a script class: its animals make no script calls.
+const AnimalConfig poolsTestKind{};
 
 // Makes objects until the pool takes a new block; the block's payload size and the number
 // of objects that one block served (those made after the block came, the first included).
@@ -76,7 +80,7 @@ TEST(ObjectPools, blocksHaveTheSizeOfTheirPool) {
         std::function<BlockProbe()> probe;
         uint32_t blockSize;
     } cases[] = {
-        {"Animal", [] { return probeBlock<Animal>(Animal::pool, 1u << 22, [] { return new Animal; }); },
+        {"Animal", [] { return probeBlock<Animal>(Animal::pool, 1u << 22, [] { return new Animal(false, 0, &poolsTestKind, ""); }); },
          4194304u},
         {"Human", [] { return probeBlock<Human>(Human::pool, 1u << 22, [] { return new Human; }); },
          4194304u},
@@ -150,7 +154,7 @@ TEST(ObjectPools, animalsAndCitizensStartOnMultiplesOf8AndReuseTheLastReleasedCe
         delete second;
         EXPECT_EQ(pool.inUse(), inUse);
     };
-    check([] { return new Animal; }, Animal::pool, "Animal");
+    check([] { return new Animal(false, 0, &poolsTestKind, ""); }, Animal::pool, "Animal");
     check([] { return new Human; }, Human::pool, "Human");
     check([] { return new PathQuery; }, PathQuery::pathQueryPool, "PathQuery");
 }
@@ -158,8 +162,8 @@ TEST(ObjectPools, animalsAndCitizensStartOnMultiplesOf8AndReuseTheLastReleasedCe
 TEST(ObjectPools, liveCountersFollowTheObjects) {
     const uint64_t animals = Animal::liveCount, humans = Human::liveCount, tasks = AiTask::liveCount;
     {
-        Animal onStack;
-        auto pooled = std::make_unique<Animal>();
+        Animal onStack(false, 0, &poolsTestKind, "");
+        auto pooled = std::make_unique<Animal>(false, 0, &poolsTestKind, "");
         Human human;
         TaskScript task("taskEat", "Human");
         EXPECT_EQ(Animal::liveCount, animals + 2);

@@ -57,7 +57,8 @@ protected:
 
     void TearDown() override {
         icons.reset();
-        for (const auto& building : std::vector<std::shared_ptr<Building>>(map()->getBuildings()))
+        const auto& list = map()->getBuildings();
+        for (const auto& building : std::vector<std::shared_ptr<Building>>(list.begin(), list.end()))
             map()->removeBuilding(building.get());
         QNL::renderView = nullptr;
     }

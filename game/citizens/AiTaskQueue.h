@@ -1,0 +1,40 @@
+// The fixed-size queue of a living object's AI tasks: 40 slots, first task first. The push
+// that would fill the fortieth slot stops the program, so at most 39 tasks are held. No
+// lock of its own: its owner guards it with its task-queue lock.
+#pragma once
+
+#include "game/citizens/AiTask.h"
+
+#include <pugixml.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace QNL {
+
+class AiTaskQueue {
+public:
+    static constexpr uint32_t slots = 40;
+
+    AiTaskQueue() = default;
+    ~AiTaskQueue();
+    AiTaskQueue(const AiTaskQueue&) = delete;
+    AiTaskQueue& operator=(const AiTaskQueue&) = delete;
+
+    void push(const std::shared_ptr<AiTask>& task);
+    // Drops the front task; the others move forward in order. An empty queue stops.
+    void pop();
+    void clear();
+    uint32_t count() const { return count_; }
+    const std::shared_ptr<AiTask>& front() const { return tasks_[0]; }
+    const std::shared_ptr<AiTask>& at(uint32_t i) const { return tasks_[i]; }
+    // Writes the child "tsks" with "t0", "t1", ...
+    void save(pugi::xml_node node) const;
+
+private:
+    std::array<std::shared_ptr<AiTask>, slots> tasks_;
+    uint32_t count_ = 0;
+};
+
+} // namespace QNL

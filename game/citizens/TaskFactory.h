@@ -1,0 +1,16 @@
+// The task factory: rebuilds a task from its save node by its saved "name". (Stand-in: the
+// primitive tasks that living objects and animals queue.)
+#pragma once
+
+#include "game/citizens/AiTask.h"
+
+#include <pugixml.hpp>
+
+#include <memory>
+
+namespace QNL {
+
+// Null for a node without a known task name.
+std::shared_ptr<AiTask> loadAiTask(pugi::xml_node node, LiveObject* owner, int version);
+
+} // namespace QNL

@@ -1,0 +1,47 @@
+#include "game/citizens/TaskPlayAnimationOnce.h"
+
+#include "game/world/LiveObject.h"
+
+#include <engine/core/Log.h>
+#include <engine/scene/SkeletalCharacter.h>
+
+namespace QNL {
+
+TaskPlayAnimationOnce::TaskPlayAnimationOnce(LiveObject* owner, const std::string& animation,
+                                             const std::string& sound)
+    : AiTask(owner), animation_(animation) {
+    if (animation_.empty())
+        QLOG_STOP << "Animation name is empty!";
+    soundName_ = sound;
+}
+
+void TaskPlayAnimationOnce::doTask(uint64_t) {
+    SkeletalCharacter* character = getOwner()->getSkeleton();
+    if (!character) {
+        finished_ = true;
+        return;
+    }
+    if (step_ == 0) {
+        step_ = 1;
+        getOwner()->playAnimOnce(animation_);
+        if (!soundName_.empty())
+            getOwner()->playSound(soundName_);
+        return;
+    }
+    if (character->currentLineLoops() >= 1)
+        finished_ = true;
+}
+
+void TaskPlayAnimationOnce::save(pugi::xml_node node) const {
+    AiTask::save(node);
+    node.append_attribute("anim").set_value(animation_.c_str());
+    node.append_attribute("step").set_value(step_);
+}
+
+void TaskPlayAnimationOnce::load(pugi::xml_node node) {
+    AiTask::load(node);
+    animation_ = node.attribute("anim").as_string("");
+    step_ = 0;
+}
+
+} // namespace QNL

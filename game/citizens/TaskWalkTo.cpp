@@ -1,0 +1,61 @@
+#include "game/citizens/TaskWalkTo.h"
+
+#include "game/world/LiveObject.h"
+
+#include <Navigation/PathAgent.h>
+#include <Navigation/PathAgentManager.h>
+
+#include <sstream>
+
+namespace QNL {
+
+TaskWalkTo::TaskWalkTo(LiveObject* owner, const D3DXVECTOR3& target, const std::string& animation, float limit)
+    : AiTask(owner), target_(target), animation_(animation), limit_(limit) {}
+
+void TaskWalkTo::doTask(uint64_t elapsedMs) {
+    LiveObject* owner = getOwner();
+    PathAgent* agent = owner->getPathAgent();
+    PathAgentManager* agents = PathAgentManager::getInstance();
+    if (step_ == 0) {
+        step_ = 1;
+        if (!agent || !agents->canWay(agent, target_.x, target_.z)) {
+            abort();
+            return;
+        }
+        if (!animation_.empty() && owner->getCharacter())
+            owner->playAnim(animation_, false);
+        agent->setTarget(target_.x, target_.z);
+    }
+    if (agents->stepAgent(agent, elapsedMs))
+        finished_ = true;
+}
+
+bool TaskWalkTo::getWalkTarget(D3DXVECTOR3& target) const {
+    target = target_;
+    return true;
+}
+
+std::string TaskWalkTo::getDescription() const {
+    std::ostringstream text;
+    text << "TaskWalkTo " << target_.x << ", " << target_.z;
+    return text.str();
+}
+
+void TaskWalkTo::save(pugi::xml_node node) const {
+    AiTask::save(node);
+    node.append_attribute("to_x").set_value(target_.x);
+    node.append_attribute("to_y").set_value(target_.y);
+    node.append_attribute("to_z").set_value(target_.z);
+    node.append_attribute("max").set_value(limit_);
+    node.append_attribute("anim").set_value(animation_.c_str());
+}
+
+void TaskWalkTo::load(pugi::xml_node node) {
+    AiTask::load(node);
+    target_ = D3DXVECTOR3(node.attribute("to_x").as_float(0.0f), node.attribute("to_y").as_float(0.0f),
+                          node.attribute("to_z").as_float(0.0f));
+    limit_ = node.attribute("max").as_float(0.0f);
+    animation_ = node.attribute("anim").as_string("");
+}
+
+} // namespace QNL

@@ -1,0 +1,250 @@
+// Living objects entering and leaving the map: the queued creations and births, their
+// merge into the lists, and the death pass of the simulation step.
+#include "game/map/GameMap.h"
+
+#include "game/buildings/Building.h"
+#include "game/citizens/Human.h"
+#include "game/config/GameConfig.h"
+#include "game/frame/EventSystem.h"
+#include "game/script/GameLuaMachine.h"
+#include "game/script/ShareToScripts.h"
+#include "game/ui/WindowLogs.h"
+#include "game/world/Animal.h"
+
+#include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+#include <engine/scene/SkeletalCharacter.h>
+
+#include <lua.hpp>
+
+#include <algorithm>
+
+namespace QNL {
+
+std::shared_ptr<Human> createHuman(const D3DXVECTOR3& position, bool male, uint32_t age, const std::string& /*extra*/,
+                                   const std::string& name) {
+    const HumanConfig& config = GameConfig::getInstance()->getHumanCfg(name);
+    void* cell = Human::pool.allocate();
+    if (!cell) {
+        QLOG(3) << "Error! Can't create human";
+        failCurrentStep(QNL_HERE, "createHuman");
+    }
+    std::shared_ptr<Human> human;
+    try {
+        human.reset(new (cell) Human(male, static_cast<uint8_t>(std::min<uint32_t>(age, 255)), &config));
+    } catch (...) {
+        Human::pool.release(cell);
+        throw;
+    }
+    if (!human->initFromConfig(position))
+        return nullptr;
+    return human;
+}
+
+std::shared_ptr<Animal> createAnimal(const D3DXVECTOR3& position, bool male, uint32_t age, const std::string& extra,
+                                     const std::string& name) {
+    return GameMap::getInstance()->createAnimal(name, male, static_cast<uint8_t>(std::min<uint32_t>(age, 255)),
+                                                position, extra);
+}
+
+std::string GameMap::createLiveObjectOnUpdate(uint32_t kind, const std::string& name, bool male, uint32_t age,
+                                              const D3DXVECTOR3& position, uint32_t homeUID, bool survival) {
+    std::lock_guard<std::mutex> lock(liveObjectNewMutex_);
+    liveObjectNew_.push_back(LiveObjectCreateRequest{kind, male, age, name, position, homeUID, survival});
+    return name;
+}
+
+void GameMap::queueNewHuman(const std::shared_ptr<Human>& human) {
+    if (!human)
+        return;
+    std::lock_guard<std::mutex> lock(humansMutex_);
+    newHumans_.push_back(human);
+}
+
+void GameMap::queueNewAnimal(const std::shared_ptr<Animal>& animal) {
+    if (!animal)
+        return;
+    std::lock_guard<std::mutex> lock(animalsMutex_);
+    newAnimals_.push_back(animal);
+}
+
+size_t GameMap::pendingLiveObjectCount() const {
+    size_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(liveObjectNewMutex_);
+        count += liveObjectNew_.size();
+    }
+    {
+        std::lock_guard<std::mutex> lock(humansMutex_);
+        count += newHumans_.size();
+    }
+    std::lock_guard<std::mutex> lock(animalsMutex_);
+    return count + newAnimals_.size();
+}
+
+namespace {
+
+// The mesh and a first pose, then the list and the event of the new object.
+template <class T> void showNewObject(T& object) {
+    object.updateMesh();
+    if (SkeletalCharacter* character = object.getSkeleton())
+        character->update(1.0f);
+}
+
+void announceHuman(GameMap& map, const std::shared_ptr<Human>& human) {
+    showNewObject(*human);
+    map.insertHuman(human);
+    const bool citizen = !human->getConfig() || human->getConfig()->isCitizen;
+    addEventUID(citizen ? 31 : 41, human->getName(), human->getUID());
+}
+
+void announceAnimal(GameMap& map, const std::shared_ptr<Animal>& animal) {
+    showNewObject(*animal);
+    map.insertAnimal(animal);
+    addEventUID(animal->getConfig()->isWild() ? 33 : 32, animal->getConfig()->name, animal->getUID());
+}
+
+} // namespace
+
+void GameMap::addNewLiveObjects() {
+    guardedStep(QNL_HERE, "GameMap::addNewLiveObjects()", [&] {
+        // Producers may run meanwhile: each queue is taken over under its own mutex and
+        // the lists change under the list mutexes.
+        std::vector<LiveObjectCreateRequest> requests;
+        {
+            std::lock_guard<std::mutex> lock(liveObjectNewMutex_);
+            requests.swap(liveObjectNew_);
+        }
+        for (const LiveObjectCreateRequest& request : requests) {
+            std::shared_ptr<Building> home;
+            if (request.homeUID != 0) {
+                home = findBuilding(request.homeUID);
+                if (!home)
+                    continue;
+                if (request.kind == 1 ? home->getAnimalCount() >= home->getMaxAnimalCount()
+                                      : home->workerCount >= home->getMaxWorkerCount())
+                    continue;
+            }
+            if (request.kind == 1) {
+                std::shared_ptr<Animal> animal =
+                    QNL::createAnimal(request.position, request.male, request.age, std::string(), request.name);
+                if (!animal)
+                    continue;
+                if (home)
+                    animal->setHouse(home.get());
+                if (request.survival)
+                    animal->setSurvivalMode(true);
+                std::lock_guard<std::mutex> lock(animalsMutex_);
+                announceAnimal(*this, animal);
+            } else {
+                std::shared_ptr<Human> human =
+                    QNL::createHuman(request.position, request.male, request.age, std::string(), request.name);
+                if (!human)
+                    continue;
+                if (home) {
+                    human->setHouse(home.get());
+                    ++home->workerCount;
+                    human->setInsideBuilding(home.get());
+                    if (request.age == 0) {
+                        home->buffs.addBuff("citizen_birth", 0);
+                        std::string text = localize("@log_born_baby@");
+                        logUI(text, LOG_POPULATION, LOG_COLOR_NORMAL);
+                    }
+                }
+                if (request.survival)
+                    human->setSurvivalMode(true);
+                std::lock_guard<std::mutex> lock(humansMutex_);
+                announceHuman(*this, human);
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(humansMutex_);
+            ObjectList<Human> humans;
+            humans.swap(newHumans_);
+            for (const std::shared_ptr<Human>& human : humans)
+                announceHuman(*this, human);
+        }
+        std::lock_guard<std::mutex> lock(animalsMutex_);
+        ObjectList<Animal> animals;
+        animals.swap(newAnimals_);
+        for (const std::shared_ptr<Animal>& animal : animals)
+            announceAnimal(*this, animal);
+    });
+}
+
+void GameMap::die(LiveObject* object) {
+    LuaMutexGuard lock(*object);
+    lua_State* L = object->getLuaState();
+    lua_getglobal(L, "onLiveObjectDie");
+    const bool present = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    // Scripts without the callback take no notice of deaths.
+    if (present)
+        object->luaCallGlobal("onLiveObjectDie", object);
+}
+
+namespace {
+
+bool readyToLeave(LiveObject& object) {
+    return object.getDieStatus() || object.hasDyingTaskRun();
+}
+
+// Starts dying or collects the dead; answers the collected objects.
+template <class T>
+std::vector<T*> scanForDeaths(const ObjectList<T>& list, bool homeless) {
+    std::vector<T*> dead;
+    for (const std::shared_ptr<T>& entry : list) {
+        T& object = *entry;
+        if (object.getHealth() == 0) {
+            if (readyToLeave(object))
+                dead.push_back(&object);
+            else
+                object.die(object.getAnimationDie(), object.getDieLogKey());
+        } else if (object.getSatiety() == 0 || object.getWaterSatiety() == 0 || object.getHeat() == 0) {
+            object.die(object.getAnimationDie(), object.getDieLogKey());
+        } else if (object.getAge() >= object.getDeadAge()) {
+            object.die(object.getAnimationDie(), "@log_die_old@");
+        } else if (homeless && !object.getHouse()) {
+            object.die(object.getAnimationDie(), "@log_die_reloc@");
+        }
+    }
+    return dead;
+}
+
+template <class T, class Leave>
+void takeOut(GameMap& map, ObjectList<T>& list, const std::vector<T*>& dead, Leave&& leave) {
+    for (T* object : dead) {
+        const auto at = std::find_if(list.begin(), list.end(),
+                                     [object](const std::shared_ptr<T>& o) { return o.get() == object; });
+        if (at == list.end())
+            continue;
+        map.die(object);
+        leave(*object);
+        object->dropHouse();
+        object->clearAllTasks();
+        list.erase(at);
+    }
+}
+
+} // namespace
+
+void GameMap::removeLiveObjects() {
+    guardedStep(QNL_HERE, "GameMap.removeLiveObjects", [&] {
+        const std::vector<Animal*> deadAnimals = scanForDeaths(animals_, true);
+        const std::vector<Animal*> deadWild = scanForDeaths(wildAnimals_, false);
+        const std::vector<Human*> deadCitizens = scanForDeaths(citizens_, false);
+        const std::vector<Human*> deadStrangers = scanForDeaths(strangers_, false);
+        {
+            std::lock_guard<std::mutex> lock(humansMutex_);
+            const auto leave = [this](Human& human) { releaseHolderTransportStorage(&human); };
+            takeOut(*this, citizens_, deadCitizens, leave);
+            takeOut(*this, strangers_, deadStrangers, leave);
+        }
+        std::lock_guard<std::mutex> lock(animalsMutex_);
+        const auto leave = [](Animal& animal) { animal.leaveLoot(); };
+        takeOut(*this, animals_, deadAnimals, leave);
+        takeOut(*this, wildAnimals_, deadWild, leave);
+    });
+}
+
+} // namespace QNL

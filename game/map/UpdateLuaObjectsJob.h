@@ -1,0 +1,138 @@
+// The map's batch jobs: each walks one object list through a shared atomic index, so the
+// instances of a batch (one per worker as a rule) split the list without a lock per
+// element. The poster resets the index before it makes a batch and keeps the list unchanged
+// until every instance is done. A failure is reported with the job's class and whole name.
+//
+//   UpdateLuaObjectsJob  update(first, second) of each object
+//   ExecTasksJobs         execTasks(first) of each living object
+//   PlaneTasksJobs        planTasks() of each living object
+//
+// makeLiveListJobs builds the update, barrier, execution and planning jobs of one list of
+// living objects; appendLiveListJobs puts the jobs of several lists into one batch list in
+// the order update, barriers, executions, plannings.
+#pragma once
+
+#include <engine/jobs/AsycJobJustWaitTasks.h>
+#include <engine/jobs/JobTemplates.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace QNL {
+
+template <class T, class Base = AsyncJobWaitDepedencies> class UpdateLuaObjectsJob : public BaseUpdateJob<T, Base> {
+public:
+    UpdateLuaObjectsJob(std::atomic<int32_t>* index, unsigned count, T* items, uint64_t first, uint64_t second,
+                        const wchar_t* name)
+        : BaseUpdateJob<T, Base>(index, count, items, static_cast<int64_t>(first), static_cast<int64_t>(second),
+                                 name) {}
+
+    void Run() override {
+        const uint64_t first = static_cast<uint64_t>(this->param1());
+        const uint64_t second = static_cast<uint64_t>(this->param2());
+        this->runBatch("UpdateLuaObjectsJob.Run", [first, second](T& object) { object->update(first, second); });
+    }
+};
+
+template <class T, class Base = AsyncJobWaitDepedencies> class ExecTasksJobs : public BaseUpdateJob<T, Base> {
+public:
+    ExecTasksJobs(std::atomic<int32_t>* index, unsigned count, T* items, uint64_t first, const wchar_t* name)
+        : BaseUpdateJob<T, Base>(index, count, items, static_cast<int64_t>(first), 0, name) {}
+
+    void Run() override {
+        const uint64_t first = static_cast<uint64_t>(this->param1());
+        this->runBatch("ExecTasksJobs.Run", [first](T& object) { object->execTasks(first); });
+    }
+};
+
+template <class T, class Base = AsyncJobWaitDepedencies> class PlaneTasksJobs : public BaseUpdateJob<T, Base> {
+public:
+    PlaneTasksJobs(std::atomic<int32_t>* index, unsigned count, T* items, const wchar_t* name)
+        : BaseUpdateJob<T, Base>(index, count, items, 0, 0, name) {}
+
+    void Run() override { this->runBatch("PlaneTasksJobs.Run", [](T& object) { object->planTasks(); }); }
+};
+
+// One instance per worker of an update batch over a list; nothing for an empty list. Neither
+// resets the index nor posts the jobs.
+template <class List>
+void addUpdateLuaObjectsJobs(std::atomic<int32_t>* index, std::vector<std::shared_ptr<AsyncJob>>& jobs, List& list,
+                             uint64_t first, uint64_t second, const wchar_t* name, unsigned workers) {
+    if (list.empty())
+        return;
+    for (unsigned i = 0; i < workers; ++i)
+        jobs.push_back(std::make_shared<UpdateLuaObjectsJob<typename List::value_type>>(
+            index, static_cast<unsigned>(list.size()), list.data(), first, second, name));
+}
+
+// The shared indices of one list's three batches.
+struct LiveListCounters {
+    std::atomic<int32_t> update{0};
+    std::atomic<int32_t> exec{0};
+    std::atomic<int32_t> plan{0};
+};
+
+// The names of one list's jobs.
+struct LiveListNames {
+    const wchar_t* update;
+    const char* sync;
+    const wchar_t* exec;
+    const wchar_t* plan;
+};
+
+// The jobs of one list for one slice.
+struct LiveListJobs {
+    std::vector<std::shared_ptr<AsyncJob>> update;
+    std::shared_ptr<AsyncJob> sync;
+    std::shared_ptr<AsyncJob> exec;
+    std::vector<std::shared_ptr<AsyncJob>> plan;
+};
+
+// Update jobs per worker; for a slice longer than 0 ms also the barrier after them, one
+// execution job after the barrier and planning jobs per worker after the execution (the
+// last two only for a list that is not empty).
+template <class List>
+LiveListJobs makeLiveListJobs(List& list, LiveListCounters& counters, const LiveListNames& names, uint64_t sliceMs,
+                              uint64_t frameMs, unsigned workers) {
+    using T = typename List::value_type;
+    LiveListJobs out;
+    counters.update = 0;
+    addUpdateLuaObjectsJobs(&counters.update, out.update, list, sliceMs, frameMs, names.update, workers);
+    if (sliceMs == 0)
+        return out;
+    auto sync = std::make_shared<AsycJobJustWaitTasks>(names.sync);
+    sync->addDependencies(out.update);
+    out.sync = sync;
+    if (list.empty())
+        return out;
+    const unsigned count = static_cast<unsigned>(list.size());
+    counters.exec = 0;
+    auto exec = std::make_shared<ExecTasksJobs<T>>(&counters.exec, count, list.data(), sliceMs,
+                                                                     names.exec);
+    exec->addDependency(out.sync);
+    out.exec = exec;
+    counters.plan = 0;
+    for (unsigned i = 0; i < workers; ++i) {
+        auto plan = std::make_shared<PlaneTasksJobs<T>>(&counters.plan, count, list.data(), names.plan);
+        plan->addDependency(out.exec);
+        out.plan.push_back(plan);
+    }
+    return out;
+}
+
+inline void appendLiveListJobs(std::vector<std::shared_ptr<AsyncJob>>& jobs, const std::vector<LiveListJobs>& lists) {
+    for (const LiveListJobs& list : lists)
+        jobs.insert(jobs.end(), list.update.begin(), list.update.end());
+    for (const LiveListJobs& list : lists)
+        if (list.sync)
+            jobs.push_back(list.sync);
+    for (const LiveListJobs& list : lists)
+        if (list.exec)
+            jobs.push_back(list.exec);
+    for (const LiveListJobs& list : lists)
+        jobs.insert(jobs.end(), list.plan.begin(), list.plan.end());
+}
+
+} // namespace QNL

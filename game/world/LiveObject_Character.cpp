@@ -1,0 +1,261 @@
+#include "game/world/LiveObject.h"
+
+#include "game/buildings/Building.h"
+#include "game/citizens/TaskEnter.h"
+#include "game/config/BuildingConfig.h"
+#include "game/config/GameConfig.h"
+#include "game/config/ResourceConfig.h"
+#include "game/map/GameMap.h"
+#include "game/script/ShareToScripts.h"
+
+#include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+#include <engine/scene/AnimationManager.h>
+#include <engine/scene/CharacterDescription.h>
+#include <engine/scene/SkeletalCharacter.h>
+
+#include <mutex>
+
+namespace QNL {
+
+namespace {
+std::wstring widen(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+} // namespace
+
+void LiveObject::setSkeleton(const std::string& name) {
+    GameMap::getInstance()->queueSkeletonChange(this, name);
+}
+
+void LiveObject::initSkeleton(const std::string& name) {
+    guardedStep(QNL_HERE, "LiveObject.initSkeleton", [&] {
+        std::string animation;
+        bool once = false;
+        if (character_) {
+            if (SkeletalCharacter::AnimationLine* line = character_->currentLine()) {
+                animation = line->name;
+                once = line->playOnce;
+            }
+            character_->callback = nullptr;
+            AnimationManager::getInstance()->removeCharacter(character_);
+        }
+        skeletonName_ = name;
+        const std::shared_ptr<CharacterDescription> description = loadCharFromConfig(widen("anim/" + name + ".xml"));
+        if (!description)
+            QLOG_STOP << "Can't create new skeletal " << name;
+        character_ = AnimationManager::getInstance()->createCharacter(*description);
+        character_->setBoundingSphere(getSphereCenter(), getSphereRadius());
+        if (animation.empty())
+            return;
+        if (once)
+            playAnimOnce(animation);
+        else
+            playAnim(animation, true);
+    });
+}
+
+void LiveObject::changePrefab(const std::string& prefab) {
+    character_->setPrefab(widen(prefab));
+    character_->setBoundingSphere(getSphereCenter(), getSphereRadius());
+}
+
+void LiveObject::removeAllModels() {
+    guardedStep(QNL_HERE, "LiveObject.removeAllModels", [&] { character_->removeAllModels(); });
+}
+
+void LiveObject::attachModel(const std::string& key, const std::string& model) {
+    try {
+        character_->attachModel(key, widen(model));
+    } catch (...) {
+        QLOG(3) << "[attachModel, " << key << ", " << model << "] ptr: " << static_cast<const void*>(character_.get());
+        QLOG_STOP << "STOP";
+    }
+}
+
+int LiveObject::getModelsCount() const {
+    return character_ ? character_->getModelsCount() : 0;
+}
+
+void LiveObject::playAnim(const std::string& name, bool restart) {
+    const int index = character_->getAnimationIndex(name);
+    character_->blendToAnimation(index, 0.1f);
+    SkeletalCharacter::AnimationLine& line = character_->line(index);
+    line.playOnce = false;
+    if (restart)
+        line.time = 0.0f;
+}
+
+void LiveObject::playAnimOnce(const std::string& name) {
+    const int index = character_->getAnimationIndex(name);
+    character_->blendToAnimation(index, 0.1f);
+    SkeletalCharacter::AnimationLine& line = character_->line(index);
+    line.loops = 0;
+    line.time = 0.0f;
+    line.playOnce = true;
+}
+
+void LiveObject::playSound(const std::string& name) {
+    std::string sound = name;
+    playSound3D(sound, getPos3D());
+}
+
+const D3DXMATRIX& hiddenBrushMatrix() {
+    static std::once_flag once;
+    static D3DXMATRIX hidden;
+    std::call_once(once, [] { hidden = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1000.0f, 0, 1); });
+    return hidden;
+}
+
+void placeBrushOnBone(const BrushHandle& brush, const SkeletalCharacter& character, const std::string& bone) {
+    D3DXMATRIX transform;
+    if (brush.isValid() && character.getBoneTransform(bone, transform))
+        brush.setTransform(transform);
+}
+
+void placeBrushOnBoneIndex(const BrushHandle& brush, const SkeletalCharacter& character, int bone) {
+    if (brush.isValid() && bone != -1)
+        brush.setTransform(character.getBoneTransformByIndex(bone));
+}
+
+void hideBrush(const BrushHandle& brush) {
+    if (brush.isValid())
+        brush.setTransform(hiddenBrushMatrix());
+}
+
+uint32_t LiveObject::addBrush(const std::string& prefab) {
+    uint32_t id = 0;
+    guardedStep(QNL_HERE, "LiveObject.addBrush", [&] {
+        const BrushHandle brush =
+            GameMap::getInstance()->loadPrefab(widen(prefab), D3DXVECTOR3(0.0f, 0.0f, 0.0f), false, 0.0f, 1.0f);
+        if (!brush.isValid())
+            QLOG_STOP << "ERROR! Can't load prefab [" << prefab << "] in live object";
+        BrushRecord record;
+        record.brush = brush;
+        record.id = newObjectUID();
+        brushes_.push_back(record);
+        id = record.id;
+    });
+    return id;
+}
+
+void LiveObject::attachBrush(uint32_t id, const std::string& bone) {
+    guardedStep(QNL_HERE, "LiveObject.attachBrush", [&] {
+        for (BrushRecord& record : brushes_) {
+            if (record.id != id)
+                continue;
+            const int index = character_ ? character_->findBone(bone) : -1;
+            if (index == -1)
+                QLOG_STOP << "ERROR! Can't load bone [" << bone << "] in live object";
+            record.bone = index;
+            return;
+        }
+    });
+}
+
+void LiveObject::removeBrush(uint32_t id) {
+    guardedStep(QNL_HERE, "LiveObject.removeBrush", [&] {
+        for (auto it = brushes_.begin(); it != brushes_.end(); ++it) {
+            if (it->id != id)
+                continue;
+            if (it->brush.isValid())
+                GameMap::getInstance()->removeBrush(it->brush);
+            brushes_.erase(it);
+            return;
+        }
+    });
+}
+
+void LiveObject::cleanupBrushes() {
+    if (!brushes_.empty() && GameMap::hasInstance())
+        for (const BrushRecord& record : brushes_)
+            if (record.brush.isValid())
+                GameMap::getInstance()->removeBrush(record.brush);
+    brushes_.clear();
+}
+
+int32_t LiveObject::getBrushBone(uint32_t id) const {
+    for (const BrushRecord& record : brushes_)
+        if (record.id == id)
+            return record.bone;
+    return -1;
+}
+
+BrushHandle LiveObject::getBrushHandle(uint32_t id) const {
+    for (const BrushRecord& record : brushes_)
+        if (record.id == id)
+            return record.brush;
+    return BrushHandle();
+}
+
+void LiveObject::updateBrushes() {
+    for (const BrushRecord& record : brushes_) {
+        if (isVisible()) {
+            if (character_)
+                placeBrushOnBoneIndex(record.brush, *character_, record.bone);
+        } else {
+            hideBrush(record.brush);
+        }
+    }
+}
+
+void queueWalkTo(LiveObject& object, const D3DXVECTOR3& point, const std::string& animation) {
+    object.addTaskWalkTo(point, animation, GameConfig::getInstance()->params.getFloat("pathDefaultLenMax"));
+}
+
+void queueWalkToPivot(LiveObject& object, const D3DXVECTOR3& point, const std::string& animation) {
+    object.addTaskWalkTo(point, animation, GameConfig::getInstance()->params.getFloat("pathPivotLenMax"));
+}
+
+void queueWalkForward(LiveObject& object, const D3DXVECTOR3& point) {
+    queueWalkTo(object, point, "forward");
+}
+
+void queueWalkForwardToPivot(LiveObject& object, const D3DXVECTOR3& point) {
+    queueWalkToPivot(object, point, "forward");
+}
+
+void queueWalkToDoor(LiveObject& object, const Building& building, const std::string& animation) {
+    const D3DXVECTOR3 door = building.getDoorPosition(object.getPos());
+    queueWalkTo(object, door, animation);
+    const BuildingConfig* config = building.getConfig();
+    if (config && config->haveDoor &&
+        (building.state == 4 || (building.state == 6 && building.enterableWhileUpgrading)))
+        object.addTask(new TaskEnter(&object, building.getUID()));
+}
+
+void queueGoToBuilding(LiveObject& object, const Building& building) {
+    queueWalkToDoor(object, building, "forward");
+}
+
+void queueGoToBuildingIfOutside(LiveObject& object, const Building& building) {
+    if (object.getInsideBuilding() != &building)
+        queueGoToBuilding(object, building);
+}
+
+void queueSitDownDeposit(LiveObject& object, const Building& building, const std::string& resource, unsigned count) {
+    object.addTaskPlayAnimationOnce("sitdown", std::string());
+    object.addTaskDepositInventory(building, resource, count);
+    object.addTaskPlayAnimationOnce("standup", std::string());
+}
+
+void queueSitDownRetrieve(LiveObject& object, const Building& building, const std::string& resource,
+                          unsigned count) {
+    object.addTaskPlayAnimationOnce("sitdown", std::string());
+    object.addTaskRetrieveFromStorage(building, resource, count);
+    object.addTaskPlayAnimationOnce("standup", std::string());
+}
+
+void queueCarryToDeposit(LiveObject& object, const Building& building, const std::string& resource, unsigned count) {
+    if (object.getInsideBuilding() != &building)
+        queueWalkToDoor(object, building, GameConfig::getInstance()->getResourceCfg(resource).transportAnimation);
+    queueSitDownDeposit(object, building, resource, count);
+}
+
+void queueCarryToRetrieve(LiveObject& object, const Building& building, const std::string& resource,
+                          unsigned count) {
+    queueWalkToDoor(object, building, GameConfig::getInstance()->getResourceCfg(resource).transportAnimation);
+    queueSitDownRetrieve(object, building, resource, count);
+}
+
+} // namespace QNL

@@ -1,0 +1,240 @@
+#include "game/world/LiveObject.h"
+
+#include "game/citizens/Human.h"
+#include "game/config/GameConfig.h"
+#include "game/config/ResourceConfig.h"
+#include "game/map/GameMap.h"
+#include "game/terrain/PathfinderInfo.h"
+#include "game/world/Animal.h"
+
+#include <engine/scene/SkeletalCharacter.h>
+
+#include <Navigation/PathAgent.h>
+#include <Navigation/PathAgentManager.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace QNL {
+
+namespace {
+constexpr float radToDeg = 57.29578f;
+constexpr float degToRad = 0.017453292f;
+
+// Degrees in [0, 360).
+float wrapDegrees(float d) {
+    d = std::fmod(d, 360.0f);
+    return d < 0.0f ? d + 360.0f : d;
+}
+} // namespace
+
+bool LiveObject::createPathAgent(const D3DXVECTOR3& position) {
+    PathAgentManager* agents = PathAgentManager::getInstance();
+    if (agent_) {
+        agents->removeAgent(agent_);
+        agent_ = nullptr;
+    }
+    agent_ = agents->createAgent(this, position.x, position.z, currentSpeed_, getRadius());
+    if (!agent_)
+        return false;
+    agent_->owner = this;
+    return true;
+}
+
+D3DXVECTOR3 LiveObject::getPos3D() const {
+    const D3DXVECTOR2 at = getPos();
+    return D3DXVECTOR3(at.x, height_, at.y);
+}
+
+void LiveObject::setDir(const D3DXVECTOR2& dir) {
+    facingX_ = dir.x;
+    facingY_ = dir.y;
+}
+
+uint8_t LiveObject::teleportTo(const D3DXVECTOR2& point) {
+    const uint8_t previous = cellType_;
+    PathAgentManager::getInstance()->teleportAgent(agent_, point.x, point.y);
+    refreshGround();
+    return previous;
+}
+
+void LiveObject::refreshGround() {
+    height_ = GameMap::getInstance()->getPavementOrTerrainHeight(agent_->x, agent_->y, agent_->cellType);
+    if (agent_->cellType != cellType_) {
+        cellType_ = agent_->cellType;
+        currentSpeed_ = getCurrentSpeed();
+    }
+}
+
+bool LiveObject::rotateTo(const D3DXVECTOR2& target, uint64_t ms) {
+    const float a = std::atan2(facingY_, facingX_);
+    const float b = std::atan2(target.y, target.x);
+    if (std::fabs(a - b) <= 0.0001f)
+        return true;
+    const float from = wrapDegrees(a * radToDeg);
+    const float to = wrapDegrees(b * radToDeg);
+    float d = to - from;
+    if (d > 180.0f)
+        d -= 360.0f;
+    else if (d < -180.0f)
+        d += 360.0f;
+    const float distance = std::fabs(d);
+    const float step = static_cast<float>(ms) * 0.18f;
+    const float fraction = distance > 0.0f ? std::min(step, distance) / distance : 1.0f;
+    const float angle = (from + d * fraction) * degToRad;
+    facingX_ = std::cos(angle);
+    facingY_ = std::sin(angle);
+    return false;
+}
+
+void LiveObject::faceWay(uint64_t ms) {
+    float sx = facingX_, sy = facingY_;
+    agent_->smoothDirectionToPath(sx, sy);
+    const float g = std::min(static_cast<float>(ms) * 0.005f, 1.0f);
+    float wx = facingX_ * (1.0f - g) + sx * g;
+    float wy = facingY_ * (1.0f - g) + sy * g;
+    const float length = std::sqrt(wx * wx + wy * wy);
+    if (length < 1e-6f)
+        return;
+    wx /= length;
+    wy /= length;
+    rotateTo(D3DXVECTOR2(wx, wy), ms);
+}
+
+void LiveObject::stopMoving() {
+    if (agent_)
+        agent_->resetTarget();
+}
+
+bool LiveObject::canWalk(const D3DXVECTOR2& point) const {
+    const PathAgentManager* agents = PathAgentManager::getInstance();
+    if (!agents->isWalkable(point.x, point.y))
+        return false;
+    return agents->canWay(agent_, point.x, point.y);
+}
+
+D3DXVECTOR3 LiveObject::findRandomWalkPos(float distance, float shortest, float longest) const {
+    const D3DXVECTOR2 start = getPos();
+    const PathAgentManager* agents = PathAgentManager::getInstance();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const float angle = static_cast<float>(std::rand()) / 32767.0f * 6.2831855f;
+        const float x = start.x + std::cos(angle) * distance;
+        const float y = start.y + std::sin(angle) * distance;
+        // A straight way stands in for the quad tree's path search.
+        if (!agents->isWalkable(x, y))
+            continue;
+        const float length = std::sqrt((x - start.x) * (x - start.x) + (y - start.y) * (y - start.y));
+        if (length >= shortest && length <= longest)
+            return D3DXVECTOR3(x, 0.0f, y);
+    }
+    return D3DXVECTOR3(start.x, 0.0f, start.y);
+}
+
+void LiveObject::refreshObstacles(uint64_t ms) {
+    const PathfinderInfo* settings = PathfinderInfo::getInstance();
+    if (!settings->obstacleAvoidanceFlag)
+        return;
+    const D3DXVECTOR2 at = getPos();
+    obstacleTimer_ += static_cast<uint32_t>(ms);
+    if (obstacleTimer_ >= settings->obstacleStaticUpdateTimer) {
+        obstacleTimer_ = 0;
+        obstacles_.clear();
+        // The resource grids' sources join the piles once the grids exist.
+        std::vector<D3DXVECTOR2> piles;
+        GameMap* map = GameMap::getInstance();
+        map->collectResourceOutsInRadius(at.x, at.y, settings->obstacleStaticFindRadius, piles);
+        for (const D3DXVECTOR2& pile : piles)
+            obstacles_.push_back(LiveObstacle{pile.x, map->getTerrainHeight(pile.x, pile.y), pile.y, 0.4f});
+        const auto edge = [at](const LiveObstacle& o) {
+            return std::hypot(o.x - at.x, o.y - at.y) - o.radius;
+        };
+        std::sort(obstacles_.begin(), obstacles_.end(),
+                  [&edge](const LiveObstacle& a, const LiveObstacle& b) { return edge(a) < edge(b); });
+    }
+    agent_->clearStaticObstacles();
+    uint32_t offered = 0;
+    for (const LiveObstacle& o : obstacles_) {
+        if (offered >= settings->obstacleStaticMax)
+            break;
+        ++offered;
+        const float dx = o.x - at.x, dy = o.y - at.y;
+        if (o.radius * o.radius > dx * dx + dy * dy)
+            continue;
+        agent_->addStaticObstacle(o.x, o.y, o.radius);
+    }
+}
+
+void LiveObject::moveByInput(const D3DXVECTOR3& velocity, uint64_t ms) {
+    GameMap* map = GameMap::getInstance();
+    if (isAnimal() || haveTasks() || !map->hasLandscape())
+        return;
+    const bool moving = velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z > 0.0001f;
+    if (character_) {
+        Animal* saddle = static_cast<Human*>(this)->getSaddleAnimal();
+        if (saddle) {
+            playAnim("skip", false);
+            if (SkeletalCharacter* ridden = saddle->getSkeleton())
+                if (SkeletalCharacter::AnimationLine* line = ridden->currentLine())
+                    line->running = moving;
+        } else if (isStorageEmpty()) {
+            playAnim(moving ? "forward" : "stay", false);
+        } else {
+            playAnim(GameConfig::getInstance()->getResourceCfg(getFirstResource()).transportAnimation, false);
+            if (SkeletalCharacter::AnimationLine* line = character_->currentLine())
+                line->running = moving;
+        }
+    }
+    const float speed = currentSpeed_;
+    D3DXVECTOR2 at = getPos();
+    bool stepped = false;
+    for (uint64_t left = ms; left > 0;) {
+        const uint64_t s = std::min<uint64_t>(left, 15);
+        left -= s;
+        const float scale = speed * static_cast<float>(s) * 0.001f;
+        float cx = at.x + velocity.x * scale;
+        float cy = at.y + velocity.z * scale;
+        const float ch = map->getTerrainHeight(at.x, at.y) + velocity.y * scale;
+        float pushX = 0.0f, pushY = 0.0f;
+        for (const LiveObstacle& o : obstacles_) {
+            const float dx = cx - o.x, dh = ch - o.h, dy = cy - o.y;
+            const float c = std::sqrt(dx * dx + dh * dh + dy * dy);
+            const float reach = o.radius + getRadius();
+            if (c >= reach)
+                continue;
+            if (c < 1e-6f) {
+                pushX += reach;
+                continue;
+            }
+            pushX += dx / c * (reach - c);
+            pushY += dy / c * (reach - c);
+        }
+        cx += pushX;
+        cy += pushY;
+        float nx = cx, ny = cy;
+        if (!PathAgentManager::getInstance()->findNearestNode(cx, cy, 3.0f, 0.005f, nx, ny))
+            break;
+        at = D3DXVECTOR2(nx, ny);
+        stepped = true;
+    }
+    if (stepped)
+        teleportTo(at);
+}
+
+void LiveObject::ejectFromBuildingCell() {
+    PathAgentManager* agents = PathAgentManager::getInstance();
+    const D3DXVECTOR2 at = getPos();
+    if (agents->cellTypeAt(at.x, at.y) != 32)
+        return;
+    // The islands come with the quad tree; until then no island spans several areas.
+    const float reach = static_cast<float>(GameConfig::getInstance()->params.getUint("terramorphingSizeMax"));
+    float x = at.x, y = at.y;
+    if (agents->findNearestNode(at.x, at.y, reach, 0.05f, x, y, 32))
+        agents->teleportAgent(agent_, x, y);
+}
+
+D3DXVECTOR2 LiveObject::getVelocity() const {
+    return D3DXVECTOR2(agent_->velocityX, agent_->velocityY);
+}
+
+} // namespace QNL

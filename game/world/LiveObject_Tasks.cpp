@@ -1,0 +1,211 @@
+#include "game/world/LiveObject.h"
+
+#include "game/citizens/Human.h"
+#include "game/buildings/Building.h"
+#include "game/citizens/TaskDepositInventory.h"
+#include "game/citizens/TaskPlayAnimation.h"
+#include "game/citizens/TaskPlayAnimationOnce.h"
+#include "game/citizens/TaskReserveLiveObject.h"
+#include "game/citizens/TaskRetrieveFromStorage.h"
+#include "game/citizens/TaskWait.h"
+#include "game/citizens/TaskWalkTo.h"
+#include "game/config/AnimalConfig.h"
+#include "game/world/Animal.h"
+
+#include <Navigation/PathAgent.h>
+
+#include <engine/core/Guarded.h>
+#include <engine/scene/SkeletalCharacter.h>
+
+#include <cmath>
+
+namespace QNL {
+
+void LiveObject::addTask(AiTask* task) {
+    addTaskShared(std::shared_ptr<AiTask>(task));
+}
+
+void LiveObject::addTaskShared(const std::shared_ptr<AiTask>& task) {
+    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    taskQueue_.push(task);
+}
+
+void LiveObject::addTaskWait(uint64_t ms) {
+    addTask(new TaskWait(this, ms));
+}
+
+void LiveObject::addTaskPlayAnimation(const std::string& animation, bool fromStart) {
+    addTask(new TaskPlayAnimation(this, animation, fromStart));
+}
+
+void LiveObject::addTaskPlayAnimationOnce(const std::string& animation, const std::string& sound) {
+    addTask(new TaskPlayAnimationOnce(this, animation, sound));
+}
+
+void LiveObject::addTaskWalkTo(const D3DXVECTOR3& target, const std::string& animation, float limit) {
+    addTask(new TaskWalkTo(this, target, animation, limit));
+}
+
+void LiveObject::addTaskReserveLiveObject(ObjectUID target, bool reserve) {
+    addTask(new TaskReserveLiveObject(this, target, reserve));
+}
+
+void LiveObject::addTaskDepositInventory(const Building& storage, const std::string& resource, unsigned count) {
+    addTask(new TaskDepositInventory(this, storage.getUID(), {{resource, count}}));
+}
+
+void LiveObject::addTaskRetrieveFromStorage(const Building& storage, const std::string& resource, unsigned count) {
+    addTask(new TaskRetrieveFromStorage(this, storage.getUID(), {{resource, count}}));
+}
+
+bool LiveObject::hasTaskWithTarget(ObjectUID storage) {
+    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    for (uint32_t i = 0; i < taskQueue_.count(); ++i) {
+        if (taskQueue_.at(i)->isRetrieveFrom(storage)) {
+            taskQueue_.front()->abort();
+            return true;
+        }
+    }
+    return false;
+}
+
+void LiveObject::clearAllTasks() {
+    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    taskQueue_.clear();
+    if (agent_)
+        agent_->resetTarget();
+}
+
+uint32_t LiveObject::getTasksCount() const {
+    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    return taskQueue_.count();
+}
+
+bool LiveObject::haveImportantTask() const {
+    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    return taskQueue_.count() > 1 || (taskQueue_.count() == 1 && taskQueue_.front()->isImportant());
+}
+
+bool LiveObject::isDieingTask() const {
+    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    return taskQueue_.count() != 0 && taskQueue_.front()->isDieTask();
+}
+
+bool LiveObject::hasDyingTaskRun() const {
+    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    return taskQueue_.count() != 0 && taskQueue_.front()->isDieTask() && taskQueue_.front()->getStep() != 0;
+}
+
+bool LiveObject::hasMineTaskFor(ObjectUID target) const {
+    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    for (uint32_t i = 0; i < taskQueue_.count(); ++i)
+        if (taskQueue_.at(i)->isMineTaskFor(target))
+            return true;
+    return false;
+}
+
+std::string LiveObject::getTasksDescription() const {
+    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    std::string text = "tasks:";
+    for (uint32_t i = 0; i < taskQueue_.count(); ++i)
+        text += "\n\t" + taskQueue_.at(i)->getDescription();
+    return text;
+}
+
+void LiveObject::execCurrTask(uint64_t elapsedMs) {
+    guardedStep(QNL_HERE, "LiveObject.execCurrTask", [&] {
+        std::lock_guard<std::mutex> lock(taskQueueMutex_);
+        bool first = true;
+        while (taskQueue_.count() != 0) {
+            const std::shared_ptr<AiTask> task = taskQueue_.front();
+            const std::string name = task->getTypeName();
+            guardedStep(QNL_HERE, "LiveObject.execCurrTask(" + name + " update)",
+                        [&] { task->update(first ? elapsedMs : 0); });
+            bool next = false;
+            guardedStep(QNL_HERE, "LiveObject.execCurrTask(" + name + " check)", [&] {
+                if (task->isFailed()) {
+                    taskQueue_.clear();
+                } else if (task->isFinished()) {
+                    taskQueue_.pop();
+                    next = true;
+                }
+            });
+            if (!next)
+                break;
+            guardedStep(QNL_HERE, "LiveObject.execCurrTask(" + name + " check2)", [&] { first = false; });
+        }
+    });
+}
+
+void LiveObject::getOccupiedPoints(std::vector<OccupiedPoint>& points) const {
+    guardedStep(QNL_HERE, "LiveObject.getOccupiedPoints", [&] {
+        const D3DXVECTOR2 at = getPos();
+        points.push_back(OccupiedPoint{getUID(), at.x, at.y});
+        std::lock_guard<std::mutex> lock(taskQueueMutex_);
+        for (uint32_t i = 0; i < taskQueue_.count(); ++i) {
+            D3DXVECTOR3 target;
+            if (taskQueue_.at(i)->getWalkTarget(target))
+                points.push_back(OccupiedPoint{getUID(), target.x, target.z});
+        }
+    });
+}
+
+namespace {
+
+// out = a * b for row-vector matrices (a point p lands at p * a * b).
+D3DXMATRIX multiply(const D3DXMATRIX& a, const D3DXMATRIX& b) {
+    D3DXMATRIX out;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += a.m[r][k] * b.m[k][c];
+            out.m[r][c] = sum;
+        }
+    return out;
+}
+
+D3DXMATRIX translation(float x, float y, float z) {
+    return D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1);
+}
+
+// A turn by a radians about (0, 1, 0), right-handed as glm's rotate.
+D3DXMATRIX rotationY(float a) {
+    const float c = std::cos(a), s = std::sin(a);
+    return D3DXMATRIX(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1);
+}
+
+} // namespace
+
+void LiveObject::placeCharacter(float x, float y, float height, float yaw, const D3DXVECTOR3* offset) {
+    // Row vectors: the rightmost factor of T(p) R(yaw) T(offset) applies first, so it
+    // comes first here.
+    D3DXMATRIX m = multiply(rotationY(yaw), translation(x, height, y));
+    if (offset)
+        m = multiply(translation(offset->x, offset->y, offset->z), m);
+    if (character_)
+        character_->setWorldMatrix(m);
+}
+
+void LiveObject::updateMesh() {
+    const D3DXVECTOR2 at = getPos();
+    const float yaw = getModelRotateAngle() - std::atan2(facingY_, facingX_);
+    const float g = isVisible() ? height_.load() : hiddenHeight;
+    bool riding = false;
+    guardedStep(QNL_HERE, "LiveObject.updateMesh(check)", [&] {
+        if (kind_ != 0)
+            return;
+        Animal* saddle = static_cast<Human*>(this)->getSaddleAnimal();
+        if (!saddle)
+            return;
+        const D3DXVECTOR3 offset =
+            isMale() ? saddle->getConfig()->saddleManHeight : saddle->getConfig()->saddleWomanHeight;
+        placeCharacter(at.x, at.y, g, yaw, &offset);
+        riding = true;
+    });
+    if (riding)
+        return;
+    guardedStep(QNL_HERE, "LiveObject.updateMesh(set)", [&] { placeCharacter(at.x, at.y, g, yaw, nullptr); });
+}
+
+} // namespace QNL

@@ -1,0 +1,388 @@
+// Animals with the real script host: the callback mask decides which script callbacks run,
+// the native plans of wild and domestic animals, thirst, cold and production over simulated
+// time, feeding and drinking from the house, slaughter, riding, death and loot, and the
+// map's object jobs over many animals.
+#include "LiveWorldTestSupport.h"
+
+#include <game/citizens/TaskWait.h>
+#include <game/ui/WindowLogs.h>
+
+#include <cmath>
+
+using namespace QNL;
+using namespace QNL::livetest;
+
+namespace {
+
+class AnimalTest : public LiveWorldTest {
+protected:
+    AnimalConfig grazer = makeKind("grazer", "Grazer", false);
+    AnimalConfig deer = makeKind("deer", "Grazer", true);
+    AnimalConfig planner = makeKind("planner", "Planner", false);
+    AnimalConfig actor = makeKind("actor", "Actor", false);
+
+    // Updates and runs the animal slice by slice until its queue is empty, at most limit
+    // slices of ms.
+    void runQueue(Animal& animal, uint64_t ms, int limit = 200) {
+        for (int i = 0; i < limit && animal.getTasksCount() != 0; ++i) {
+            animal.update(ms, ms);
+            animal.execTasks(ms);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(AnimalTest, constructionAsksTheMaskAndRunsInitWithItsData) {
+    auto animal = makeAnimal(planner, 5.0f, 5.0f);
+    EXPECT_EQ(calls("Planner:getFuncBitMask"), 1);
+    EXPECT_EQ(calls("Planner:init"), 1);
+    EXPECT_EQ(animal->getFuncBitMask(), 1u);
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    lua_getglobal(L, "lastInit");
+    EXPECT_STREQ(lua_tostring(L, -1), "born");
+    lua_pop(L, 1);
+}
+
+TEST_F(AnimalTest, onlyCallbacksWhoseBitIsSetAreCalled) {
+    // "update" plans alone, every slice in which the queue is empty.
+    auto alone = makeAnimal(planner, 5.0f, 5.0f);
+    alone->planTasks();
+    alone->planTasks();
+    EXPECT_EQ(calls("Planner:update"), 2);
+    EXPECT_EQ(alone->getTasksCount(), 0u);
+    // A class that defines both callbacks but sets no bit: the native plan, no script call.
+    auto plain = makeAnimal(grazer, 6.0f, 6.0f);
+    plain->planTasks();
+    EXPECT_EQ(calls("Grazer:update"), 0);
+    EXPECT_EQ(calls("Grazer:action"), 0);
+    EXPECT_GT(plain->getTasksCount(), 0u);
+    const uint32_t queued = plain->getTasksCount();
+    plain->planTasks();
+    EXPECT_EQ(plain->getTasksCount(), queued) << "a full queue is not planned";
+}
+
+TEST_F(AnimalTest, anActionThatAnswersTrueEndsThePlan) {
+    actor.actionPercent = 100;
+    auto animal = makeAnimal(actor, 5.0f, 5.0f);
+    int tried = 0;
+    for (int i = 0; i < 20; ++i) {
+        runScript("actionAnswer = true");
+        animal->clearAllTasks();
+        animal->planTasks();
+        // Tried unless rand() % 101 was 0.
+        tried = calls("Actor:action");
+    }
+    EXPECT_GE(tried, 18);
+    EXPECT_EQ(calls("Actor:update"), 0);
+    runScript("actionAnswer = false");
+    animal->clearAllTasks();
+    animal->planTasks();
+    EXPECT_GT(animal->getTasksCount(), 0u);
+    actor.actionPercent = 0;
+    const int before = calls("Actor:action");
+    for (int i = 0; i < 20; ++i) {
+        animal->clearAllTasks();
+        animal->planTasks();
+    }
+    EXPECT_EQ(calls("Actor:action"), before);
+}
+
+TEST_F(AnimalTest, aWildPlanWalksGrazesStaysAndWaitsBySpeedStage) {
+    const struct {
+        int stage;
+        bool food;
+        std::vector<std::string> tasks;
+        uint64_t wait;
+    } cases[] = {
+        {1, true, {"TaskWalkTo", "TaskPlayAnimationOnce", "TaskPlayAnimation", "TaskWait"}, 1000},
+        {3, false, {"TaskWalkTo", "TaskPlayAnimation", "TaskWait"}, 5000},
+        {0, false, {"TaskWalkTo", "TaskPlayAnimation", "TaskWait"}, 0},
+    };
+    for (const auto& c : cases) {
+        GameTime::getInstance()->speedStage = c.stage;
+        deer.eatResource = c.food ? "hay" : "";
+        auto animal = makeAnimal(deer, 30.0f, 30.0f, 5, true);
+        animal->planTasks();
+        pugi::xml_document doc;
+        pugi::xml_node node = doc.append_child("a");
+        animal->save(node);
+        std::vector<std::string> names;
+        for (pugi::xml_node t : doc.child("a").child("l_o").child("tsks").children())
+            names.push_back(t.attribute("name").as_string());
+        EXPECT_EQ(names, c.tasks) << c.stage;
+        EXPECT_EQ(doc.child("a").child("l_o").child("tsks").last_child().attribute("ms").as_ullong(), c.wait);
+        // The walk leads 10 units away.
+        std::vector<OccupiedPoint> points;
+        animal->getOccupiedPoints(points);
+        ASSERT_EQ(points.size(), 2u);
+        EXPECT_NEAR(std::hypot(points[1].x - 30.0f, points[1].y - 30.0f), 10.0f, 1e-3f);
+        // The whole plan runs out and the animal plans anew.
+        runQueue(*animal, 500);
+        EXPECT_EQ(animal->getTasksCount(), 0u);
+    }
+}
+
+TEST_F(AnimalTest, aFearfulWildAnimalFleesFromTheMeanOfThePeopleItSees) {
+    deer.fearPeople = true;
+    deer.visionRadius = 25.0f;
+    auto animal = makeAnimal(deer, 5.0f, 10.0f, 5, true);
+    HumanConfig enemyKind = walkerKind();
+    enemyKind.isEnemy = true;
+    auto enemy = makeCitizen(&enemyKind, 5.0f, 12.0f);
+    auto hunter = makeCitizen(nullptr, 6.0f, 12.0f);
+    hunter->workRole = "hunter";
+    animal->planTasks();
+    std::vector<OccupiedPoint> points;
+    animal->getOccupiedPoints(points);
+    EXPECT_GT(animal->getTasksCount(), 2u) << "hunters and enemies do not scare it";
+    animal->clearAllTasks();
+    auto a = makeCitizen(nullptr, 0.0f, 0.0f);
+    auto b = makeCitizen(nullptr, 10.0f, 0.0f);
+    animal->planTasks();
+    EXPECT_EQ(animal->getTasksCount(), 2u) << "a flight queues the walk and the stay";
+    points.clear();
+    animal->getOccupiedPoints(points);
+    ASSERT_EQ(points.size(), 2u);
+    // Away from (5, 0) through the animal at (5, 10), 50 units on.
+    EXPECT_NEAR(points[1].x, 5.0f, 1e-4f);
+    EXPECT_NEAR(points[1].y, 60.0f, 1e-4f);
+}
+
+TEST_F(AnimalTest, domesticNeedsFallWithTimeAndProductionFillsTheHouse) {
+    grazer.satietyReduceTemperatureMax = 5;
+    grazer.productionTimer = 3000;
+    grazer.production = {{"milk", 2}};
+    auto house = makeHouse(20.0f, 20.0f);
+    auto animal = makeAnimal(grazer, 20.0f, 20.0f);
+    animal->setHouse(house.get());
+    GameTime::getInstance()->temperature = 10.0f;
+    animal->update(2000);
+    EXPECT_EQ(animal->getWaterSatiety(), 98000u);
+    EXPECT_EQ(animal->getSatiety(), 100000u) << "above the temperature limit no satiety is lost";
+    EXPECT_EQ(house->getResourceCount("milk"), 0u);
+    GameTime::getInstance()->temperature = 0.0f;
+    animal->update(2000);
+    EXPECT_EQ(animal->getSatiety(), 98000u);
+    EXPECT_EQ(house->getResourceCount("milk"), 2u);
+    EXPECT_EQ(animal->getProductionTimer(), 1000u);
+    animal->update(500000);
+    EXPECT_EQ(animal->getWaterSatiety(), 0u);
+    // A wild animal has no needs to lose.
+    auto wild = makeAnimal(deer, 5.0f, 5.0f);
+    wild->update(5000);
+    EXPECT_EQ(wild->getWaterSatiety(), deer.waterSatietyMax);
+}
+
+TEST_F(AnimalTest, feedingTakesWhatTheHouseHasUpToTheNeed) {
+    grazer.eatResource = "hay";
+    grazer.satietyCritical = 100000; // always hungry
+    const struct {
+        uint32_t satiety;
+        uint32_t stored;
+        uint32_t satietyAfter;
+        uint32_t left;
+    } cases[] = {
+        {29900, 5, 34900, 0},   // wants 70, takes all 5
+        {97000, 3, 100000, 0},  // wants 3, takes 3
+        {97000, 2, 99000, 0},   // wants 3, gets 2
+        {99900, 3, 100000, 2},  // wants less than one unit: asks for 1, capped at the maximum
+        {29000, 0, 29000, 0},   // nothing there
+    };
+    for (const auto& c : cases) {
+        auto house = makeHouse(20.0f, 20.0f);
+        if (c.stored)
+            house->deposit({{"hay", static_cast<int32_t>(c.stored)}});
+        auto animal = makeAnimal(grazer, 20.0f, 20.0f);
+        animal->setHouse(house.get());
+        animal->setSatiety(c.satiety);
+        animal->planTasks();
+        EXPECT_EQ(animal->getSatiety(), c.satietyAfter) << c.satiety << " with " << c.stored;
+        EXPECT_EQ(house->getResourceCount("hay"), c.left) << c.satiety << " with " << c.stored;
+        animal->dropHouse();
+    }
+}
+
+TEST_F(AnimalTest, aThirstyAnimalDrinksTheHousesWater) {
+    auto house = makeHouse(20.0f, 20.0f);
+    house->deposit({{"water", 10}});
+    house->setPickReservation("water", -7);
+    auto animal = makeAnimal(grazer, 20.0f, 20.0f);
+    animal->setHouse(house.get());
+    animal->setWaterSatiety(20000);
+    animal->planTasks();
+    EXPECT_EQ(animal->getWaterSatiety(), 23000u) << "only the unreserved three units";
+    EXPECT_EQ(house->getResourceCount("water"), 7u);
+}
+
+TEST_F(AnimalTest, slaughterNeedsAWorkerCompanyAgeAndAnUnreachedLimit) {
+    grazer.slaughteringAge = 3;
+    const struct {
+        size_t workers;
+        int companions;
+        uint8_t age;
+        bool limitReached;
+        uint32_t slaughteringAge;
+        bool killed;
+    } cases[] = {
+        {1, 1, 5, false, 3, true}, {0, 1, 5, false, 3, false}, {1, 0, 5, false, 3, false},
+        {1, 1, 2, false, 3, false}, {1, 1, 5, true, 3, false}, {1, 1, 5, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        grazer.slaughteringAge = c.slaughteringAge;
+        auto house = makeHouse(20.0f, 20.0f);
+        house->workerCount = c.workers;
+        house->setWorkMode("work_res", "meat");
+        Game::instance().resourceLimitsReached.clear();
+        if (c.limitReached)
+            Game::instance().resourceLimitsReached.insert("meat");
+        std::vector<std::shared_ptr<Animal>> herd;
+        for (int i = 0; i < c.companions; ++i) {
+            herd.push_back(makeAnimal(grazer, 20.0f, 20.0f, 1));
+            herd.back()->setHouse(house.get());
+        }
+        auto animal = makeAnimal(grazer, 20.0f, 20.0f, c.age);
+        animal->setHouse(house.get());
+        animal->planTasks();
+        EXPECT_EQ(animal->getHealth() == 0, c.killed)
+            << c.workers << " " << c.companions << " " << int(c.age) << " " << c.limitReached;
+    }
+    Game::instance().resourceLimitsReached.clear();
+}
+
+TEST_F(AnimalTest, aPenWalkStaysWithinTheHouseAroundItsCentre) {
+    auto house = makeHouse(30.0f, 30.0f);
+    house->widthDefault = 10;
+    house->lengthDefault = 10;
+    auto animal = makeAnimal(grazer, 30.0f, 30.0f);
+    animal->setHouse(house.get());
+    for (int i = 0; i < 50; ++i) {
+        animal->clearAllTasks();
+        animal->planTasks();
+        std::vector<OccupiedPoint> points;
+        animal->getOccupiedPoints(points);
+        ASSERT_EQ(points.size(), 2u);
+        EXPECT_GE(points[1].x, 27.0f);
+        EXPECT_LE(points[1].x, 33.0f);
+        EXPECT_GE(points[1].y, 27.0f);
+        EXPECT_LE(points[1].y, 33.0f);
+    }
+}
+
+TEST_F(AnimalTest, aRiddenAnimalIsDrawnAtItsOwnerAndDyingFreesTheOwner) {
+    auto donkey = makeAnimal(grazer, 40.0f, 40.0f, 5, true);
+    auto owner = makeCitizen(nullptr, 10.0f, 12.0f);
+    owner->setDir(D3DXVECTOR2(0.0f, 1.0f));
+    owner->setSaddleAnimal(donkey);
+    donkey->setWorkerOwn(owner.get());
+    donkey->setVisible(false);
+    donkey->updateMesh();
+    const D3DXMATRIX& m = donkey->getSkeleton()->getWorldMatrix();
+    EXPECT_FLOAT_EQ(m._41, 10.0f);
+    EXPECT_FLOAT_EQ(m._42, 0.0f) << "a ridden animal is always visible";
+    EXPECT_FLOAT_EQ(m._43, 12.0f);
+    owner->addTaskWait(1000);
+    donkey->die("die", "");
+    EXPECT_EQ(donkey->getWorkerOwn(), nullptr);
+    EXPECT_EQ(owner->getSaddleAnimal(), nullptr);
+    EXPECT_EQ(owner->getTasksCount(), 0u);
+    EXPECT_FLOAT_EQ(donkey->getPos().x, 10.0f);
+    donkey->updateMesh();
+    EXPECT_FLOAT_EQ(donkey->getSkeleton()->getWorldMatrix()._42, -1000.0f);
+}
+
+TEST_F(AnimalTest, lootGoesToTheHouseOrTheHunterButNotToAWildKiller) {
+    grazer.slaughteringAge = 4;
+    auto wolf = makeAnimal(deer, 1.0f, 1.0f);
+    GameMap::getInstance()->insertAnimal(wolf);
+    auto hunter = makeCitizen(nullptr, 2.0f, 2.0f);
+    GameMap::getInstance()->insertHuman(hunter);
+    auto house = makeHouse(20.0f, 20.0f);
+    const struct {
+        bool housed;
+        uint8_t age;
+        uint32_t killer;
+        size_t loots;
+        float factor;
+    } cases[] = {
+        {true, 2, 0, 1, 0.5f},
+        {true, 5, hunter->getUID(), 1, 1.0f},
+        {false, 5, hunter->getUID(), 1, 1.0f},
+        {false, 5, 0, 0, 0.0f},
+        {true, 5, wolf->getUID(), 0, 0.0f},
+    };
+    for (const auto& c : cases) {
+        auto animal = makeAnimal(grazer, 25.0f, 25.0f, c.age);
+        if (c.housed)
+            animal->setHouse(house.get());
+        const size_t before = GameMap::getInstance()->getLoots().size();
+        animal->damage(1000, c.killer, 3);
+        animal->leaveLoot();
+        const auto& loots = GameMap::getInstance()->getLoots();
+        ASSERT_EQ(loots.size(), before + c.loots);
+        if (c.loots) {
+            EXPECT_EQ(loots.back().kindName, "grazer");
+            EXPECT_FLOAT_EQ(loots.back().factor, c.factor);
+            EXPECT_EQ(loots.back().buildingId, c.housed ? house->getUID() : 0u);
+        }
+        LootDesc desc;
+        EXPECT_FALSE(GameMap::getInstance()->takeLootDesc(animal->getUID(), desc, false)) << "taken once";
+        animal->dropHouse();
+    }
+}
+
+TEST_F(AnimalTest, aDomesticDeathIsLoggedInTheGameLogAndAWildOneIsNot) {
+    WindowLogs logs;
+    grazer.kind = true;
+    auto cow = makeAnimal(grazer, 3.0f, 4.0f);
+    cow->logDeath(L"@log_die_strav@", D3DXVECTOR2(3.0f, 4.0f));
+    auto wild = makeAnimal(deer, 5.0f, 5.0f);
+    wild->logDeath(L"@log_die_strav@", D3DXVECTOR2(5.0f, 5.0f));
+    const auto entries = logs.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, 16);
+    EXPECT_EQ(entries[0].colour, 2);
+    ASSERT_TRUE(entries[0].position.has_value());
+    EXPECT_FLOAT_EQ(entries[0].position->x, 3.0f);
+    EXPECT_FALSE(entries[0].text.empty());
+    EXPECT_EQ(entries[0].text.find(u"%TYPE%"), std::u16string::npos);
+}
+
+TEST_F(AnimalTest, theMapsJobsPlanAndRunEveryAnimalOncePerSlice) {
+    std::vector<std::shared_ptr<Animal>> herd;
+    // A domestic animal without a home dies of it.
+    auto pen = makeHouse(20.0f, 20.0f);
+    for (int i = 0; i < 200; ++i) {
+        herd.push_back(makeAnimal(i % 2 ? deer : grazer, 5.0f + static_cast<float>(i % 40),
+                                  5.0f + static_cast<float>(i / 40)));
+        if (i % 2 == 0)
+            herd.back()->setHouse(pen.get());
+        GameMap::getInstance()->insertAnimal(herd.back());
+    }
+    GameMap::getInstance()->updateObjectsSlice(100, 100);
+    for (const auto& animal : herd) {
+        EXPECT_GT(animal->getTasksCount(), 0u);
+        EXPECT_NE(animal->getWaterSatiety(), 0u);
+    }
+    for (int i = 0; i < 100; ++i)
+        GameMap::getInstance()->updateObjectsSlice(100, 100);
+    EXPECT_EQ(GameMap::getInstance()->getDomesticAnimals().size() + GameMap::getInstance()->getWildAnimals().size(),
+              200u);
+    for (const auto& animal : herd) {
+        if (!animal->getConfig()->isWild()) {
+            EXPECT_EQ(animal->getWaterSatiety(), 100000u - 101u * 100u);
+        }
+    }
+}
+
+TEST_F(AnimalTest, anEmptyAnimationListStopsWithItsStateAndKind) {
+    grazer.sleepAnimation.clear();
+    auto animal = makeAnimal(grazer, 5.0f, 5.0f);
+    EXPECT_EXIT(
+        {
+            openLogFile();
+            animal->getAnimations("sleep");
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_TRUE(testsupport::logHas("ERROR! No animations [sleep grazer]"));
+}

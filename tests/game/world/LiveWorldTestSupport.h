@@ -1,0 +1,181 @@
+// The living-object tests' world: a real script session whose main script defines the
+// script classes of the test kinds, a landscape, a fresh map and path-agent manager, the game
+// clock at a known time, and helpers that make animals and citizens on it.
+#pragma once
+
+#include "tests/game/script/GameLuaTestSupport.h"
+#include "tests/support/LogMessages.h"
+
+#include <Navigation/PathAgent.h>
+#include <Navigation/PathAgentManager.h>
+#include <engine/core/Log.h>
+#include <engine/jobs/TaskManager.h>
+#include <engine/scene/SkeletalCharacter.h>
+#include <game/buildings/Building.h>
+#include <game/citizens/Human.h>
+#include <game/config/AnimalConfig.h>
+#include <game/config/BuildingConfig.h>
+#include <game/config/DiseaseConfig.h>
+#include <game/config/GameConfig.h>
+#include <game/config/HumanConfig.h>
+#include <game/frame/EventSystem.h>
+#include <game/map/GameMap.h>
+#include <game/terrain/PathfinderInfo.h>
+#include <game/world/Animal.h>
+#include <game/world/Game.h>
+#include <game/world/GameTime.h>
+#include <game/world/LiveObject.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+
+namespace QNL::livetest {
+
+// Every class counts its script calls in the global table "calls" (class:callback).
+inline const char* liveWorldScript = R"(
+    calls = {}
+    local function count(key) calls[key] = (calls[key] or 0) + 1 end
+    actionAnswer = false
+    local function define(name, base, mask)
+        local class = regMeta(name, base)
+        class.getFuncBitMask = function(self) count(name .. ':getFuncBitMask') return mask end
+        class.init = function(self, data) count(name .. ':init') lastInit = data end
+        class.onNewAge = function(self) count(name .. ':onNewAge') end
+        class.update = function(self) count(name .. ':update') end
+        class.action = function(self) count(name .. ':action') return actionAnswer end
+        return class
+    end
+    define('Grazer', Animal, 0)
+    define('Planner', Animal, 1)
+    define('Actor', Animal, 2)
+    define('Livestock', Animal, 0)
+    define('WildAnimal', Animal, 0)
+    define('Predator', Animal, 0)
+    define('Walker', Human, 0)
+    define('Citizen', Human, 0)
+)";
+
+// The animation description that the test kinds load as their skeleton.
+inline const char* liveWorldSkeleton = R"(<character prefab="animals/test.prefab">
+  <bone name="root"/><bone name="head"/>
+  <animation name="walk" length="1.0"/><animation name="idle" length="1.0"/>
+  <animation name="eat" length="0.5"/><animation name="sleep" length="2.0"/>
+  <animation name="die" length="1.0"/><animation name="forward" length="1.0"/>
+  <animation name="beat" length="1.0"/><animation name="sitdown" length="0.5"/>
+  <animation name="standup" length="0.5"/><animation name="stay" length="1.0"/>
+  <animation name="skip" length="1.0"/>
+</character>)";
+
+// A kind with every animation list filled.
+inline AnimalConfig makeKind(const std::string& name, const std::string& luaClass, bool wild) {
+    AnimalConfig kind;
+    kind.name = name;
+    kind.wideName = std::wstring(name.begin(), name.end());
+    kind.luaClass = luaClass;
+    kind.wild = wild;
+    kind.speed = 2.0f;
+    kind.collisionRadius = 0.5f;
+    kind.sphereRadius = 0.7f;
+    kind.ageDieFrom = 9;
+    kind.ageDieTo = 12;
+    kind.satietyMax = 100000;
+    kind.satietyCritical = 30000;
+    kind.foodSatiety = 1000;
+    kind.waterSatietyMax = 100000;
+    kind.waterSatietyCritical = 30000;
+    kind.waterSatietyPerWater = 1000;
+    kind.walkAnimations = {"walk"};
+    kind.stayAnimation = {"idle"};
+    kind.eatAnimations = {"eat"};
+    kind.sleepAnimation = {"sleep"};
+    kind.dieAnimations = {"die"};
+    kind.saddleManHeight = D3DXVECTOR3(0.0f, 1.2f, 0.1f);
+    kind.saddleWomanHeight = D3DXVECTOR3(0.0f, 1.1f, 0.2f);
+    return kind;
+}
+
+class LiveWorldTest : public ::testing::Test {
+protected:
+    static constexpr uint64_t startTime = 40 * LiveObject::seasonMs;
+
+    LiveWorldTest() {
+        openLogFile();
+        test::writeFile("scripts/main.lua", liveWorldScript);
+        test::writeFile("anim/beast.xml", liveWorldSkeleton);
+        GameLuaMachine::processorCountOverride = 1;
+        test::startSession(*GameLuaMachine::getInstance());
+        GameTime::getInstance()->currentTime = startTime;
+        GameTime::getInstance()->speedStage = 1;
+        GameTime::getInstance()->temperature = 20.0f;
+        std::vector<float> flat(65 * 65, 0.0f);
+        GameMap::getInstance()->setLandscape(64, flat);
+        EventSystem::getInstance()->takeAll();
+    }
+
+    ~LiveWorldTest() override {
+        Game::instance().workerControlled = nullptr;
+        GameMap::destroyInstance();
+        PathAgentManager::destroyInstance();
+        PathfinderInfo::destroyInstance();
+        // The script machine stays: the next session start resets it, and other suites of
+        // this program open its script API only once.
+    }
+
+    int calls(const std::string& key) {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        lua_getglobal(L, "calls");
+        lua_getfield(L, -1, key.c_str());
+        const int n = lua_isnumber(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : 0;
+        lua_pop(L, 2);
+        return n;
+    }
+
+    void runScript(const std::string& chunk) {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        ASSERT_EQ(luaL_dostring(L, chunk.c_str()), 0);
+    }
+
+    // An animal placed at (x, y), its skeleton loaded when asked.
+    std::shared_ptr<Animal> makeAnimal(const AnimalConfig& kind, float x, float y, uint8_t age = 5,
+                                       bool skeleton = false, bool male = false) {
+        auto animal = std::make_shared<Animal>(male, age, &kind, "born");
+        if (skeleton)
+            animal->initSkeleton("beast");
+        EXPECT_TRUE(animal->initFromConfig(D3DXVECTOR3(x, 0.0f, y)));
+        return animal;
+    }
+
+    // A citizen of the given kind, of the kind "Walker" without one.
+    std::shared_ptr<Human> makeCitizen(const HumanConfig* config, float x, float y, uint8_t age = 20) {
+        auto citizen = std::make_shared<Human>(true, age, config ? config : &walker);
+        EXPECT_TRUE(citizen->initFromConfig(D3DXVECTOR3(x, 0.0f, y)));
+        return citizen;
+    }
+
+    std::shared_ptr<Building> makeHouse(float x, float y, const BuildingConfig* config = nullptr) {
+        auto house = std::make_shared<Building>(config);
+        house->setPos3D(x, 0.0f, y);
+        GameMap::getInstance()->addBuilding(house);
+        return house;
+    }
+
+    HumanConfig walkerKind() {
+        HumanConfig config;
+        config.name = "Walker";
+        config.luaClass = "Walker";
+        config.isCitizen = true;
+        config.adultAge = 16;
+        return config;
+    }
+
+    const GameParams& params() { return GameConfig::getInstance()->params; }
+
+    HumanConfig walker = walkerKind();
+};
+
+} // namespace QNL::livetest
