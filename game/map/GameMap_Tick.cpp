@@ -103,6 +103,8 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     (void)laterSlice;
     updateBuildingsBatch(sliceMs, frameMs);
     updateLiveObjectsBatch(sliceMs, frameMs);
+    guardedStep(QNL_HERE, "GameMap.update(ability update)",
+                [this, sliceMs] { updateAbilities(static_cast<uint32_t>(sliceMs)); });
     applySkeletonChanges();
     removeLiveObjects();
 }

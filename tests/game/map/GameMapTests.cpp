@@ -5,8 +5,10 @@
 
 #include <game/config/BuffConfig.h>
 #include <game/config/ConfigDifficult.h>
+#include <game/config/DiscoveryConfig.h>
 #include <game/map/UpdateLuaObjectsJob.h>
 #include <game/ui/WindowLogs.h>
+#include <game/world/Ability.h>
 
 #include <tuple>
 
@@ -113,6 +115,20 @@ TEST_F(GameMapTest, theSimulationStepUpdatesBuildingsOncePerSlice) {
     building->calls.clear();
     gameUpdate(0, 0);
     EXPECT_TRUE(building->calls.empty());
+}
+
+TEST_F(GameMapTest, everySliceAdvancesTheAbilitiesCooldown) {
+    map().addAbility(std::make_unique<AbilityScript>(AbilityConfig{"rain", "", "", "", 1100, 5.0f}));
+    AbilityScript* ability = map().getAbility(0);
+    ability->restore(false, 0);
+    gameUpdate(1000, 40);
+    EXPECT_FALSE(ability->getState());
+    EXPECT_EQ(ability->getElapsed(), 1000u);
+    gameUpdate(0, 16);
+    EXPECT_EQ(ability->getElapsed(), 1000u) << "a paused slice is 0 ms";
+    gameUpdate(100, 16);
+    EXPECT_TRUE(ability->getState());
+    map().clearAbilities();
 }
 
 TEST_F(GameMapTest, aPausedSliceUpdatesButNeitherExecutesNorPlans) {
