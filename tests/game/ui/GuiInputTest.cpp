@@ -5,6 +5,7 @@
 
 #include <engine/gui/InputManager.h>
 #include <game/frame/GameFlow.h>
+#include <game/input/GameInput.h>
 #include <engine/gui/Win32ClipboardProvider.h>
 #include <game/ui/WindowFunctions.h>
 #include <game/ui/WindowManager.h>
@@ -21,25 +22,6 @@ using guitest::context;
 
 namespace {
 
-// The device button as the GUI's button, by the mouse-hand rule.
-CEGUI::MouseButton guiinputButton(int button) {
-    if (button == 0)
-        return QNL::mouseRightHanded ? CEGUI::LeftButton : CEGUI::RightButton;
-    if (button == 1)
-        return QNL::mouseRightHanded ? CEGUI::RightButton : CEGUI::LeftButton;
-    return button == 2 ? CEGUI::MiddleButton : CEGUI::X1Button;
-}
-
-// What the game's mouse handlers hand the GUI: the cursor in client pixels, the buttons.
-void guiinputMove(int, int) {
-    POINT cursor{};
-    GetCursorPos(&cursor);
-    ScreenToClient(QNL::mainWindow, &cursor);
-    GUI::Manager::getInstance()->injectMousePosition(static_cast<float>(cursor.x), static_cast<float>(cursor.y));
-}
-void guiinputDown(int button) { GUI::Manager::getInstance()->injectMouseButton(true, guiinputButton(button)); }
-void guiinputUp(int button) { GUI::Manager::getInstance()->injectMouseButton(false, guiinputButton(button)); }
-
 class GuiInput : public OptionsTest {
 protected:
     void SetUp() override {
@@ -49,9 +31,10 @@ protected:
         WindowManager::getInstance()->createWindows();
         InputManager* input = InputManager::getInstance();
         ASSERT_GE(input->init(nullptr, QNL::mainWindow, 0), 0);
-        input->mouseMoveHandler = guiinputMove;
-        input->mouseDownHandler = guiinputDown;
-        input->mouseUpHandler = guiinputUp;
+        // The game's own mouse handlers, as the start-up stores them.
+        input->mouseMoveHandler = QNL::funcMouseMove;
+        input->mouseDownHandler = QNL::funcMouseDown;
+        input->mouseUpHandler = QNL::funcMouseUp;
         static QNL::Win32ClipboardProvider clipboard;
         CEGUI::System::getSingleton().getClipboard()->setNativeProvider(&clipboard);
         const RECT client = windowtest::clientRect();
