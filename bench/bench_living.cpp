@@ -7,6 +7,7 @@
 #include <Navigation/PathAgentManager.h>
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
+#include <game/buildings/Building.h>
 #include <game/config/AnimalConfig.h>
 #include <game/map/GameMap.h>
 #include <game/world/Animal.h>
@@ -65,6 +66,7 @@ public:
     BenchLivingWorld() {
         namespace fs = std::filesystem;
         const fs::path folder = fs::temp_directory_path() / "bench_living";
+        fs::remove_all(folder);
         fs::create_directories(folder / "anim");
         fs::current_path(folder);
         QNL::openLogFile();
@@ -80,10 +82,20 @@ public:
             const float x = 8.0f + static_cast<float>(i % 100) * 2.4f;
             const float y = 8.0f + static_cast<float>(i / 100) * 2.4f;
             animal->initFromConfig(D3DXVECTOR3(x, 0.0f, y));
+            // Domestic animals live in a pen, one per row; without a home they would die.
+            if (!kind.isWild()) {
+                if (i % 100 == 0) {
+                    pens.push_back(std::make_shared<QNL::Building>(nullptr));
+                    pens.back()->setPos3D(x, 0.0f, y);
+                    QNL::GameMap::getInstance()->addBuilding(pens.back());
+                }
+                animal->setHouse(pens.back().get());
+            }
             QNL::GameMap::getInstance()->insertAnimal(animal);
         }
     }
 
+    std::vector<std::shared_ptr<QNL::Building>> pens;
     QNL::AnimalConfig wild = benchLivingKind("benchDeer", true);
     QNL::AnimalConfig domestic = benchLivingKind("benchGoat", false);
 };

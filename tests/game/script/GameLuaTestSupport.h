@@ -24,6 +24,10 @@ inline void useShippedConfig() {
     namespace fs = std::filesystem;
     const fs::path data = fs::path(BRK_SOURCE_DIR) / "data";
     fs::create_directories("scripts");
+    // Links left by another checkout may point at a folder that is gone: make them again.
+    for (const char* item : {"cfg", "scripts/gameconfig", "scripts/gameconfig.lua"})
+        if (fs::is_symlink(fs::symlink_status(item)))
+            fs::remove(item);
     for (const char* item : {"cfg", "scripts/gameconfig"})
         if (!fs::exists(item))
             fs::create_directory_symlink(data / item, item);
