@@ -165,9 +165,13 @@ void LiveObject::refreshObstacles(uint64_t ms) {
     }
 }
 
+bool LiveObject::canSteer() const {
+    return !isAnimal() && !haveTasks() && GameMap::getInstance()->hasLandscape();
+}
+
 void LiveObject::moveByInput(const D3DXVECTOR3& velocity, uint64_t ms) {
     GameMap* map = GameMap::getInstance();
-    if (isAnimal() || haveTasks() || !map->hasLandscape())
+    if (!canSteer())
         return;
     const bool moving = velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z > 0.0001f;
     if (character_) {
@@ -219,6 +223,15 @@ void LiveObject::moveByInput(const D3DXVECTOR3& velocity, uint64_t ms) {
     }
     if (stepped)
         teleportTo(at);
+}
+
+void LiveObject::updateMoveAnimation(const D3DXVECTOR3& dir, uint32_t gameStep) {
+    if (!agent_ || isDieStatus() || getHealth() == 0 || !canSteer())
+        return;
+    const float flat = std::sqrt(dir.x * dir.x + dir.z * dir.z);
+    if (dir.x * dir.x + dir.y * dir.y + dir.z * dir.z > 0.0001f && flat > 1e-6f)
+        setDir(D3DXVECTOR2(dir.x / flat, dir.z / flat));
+    moveByInput(dir, gameStep);
 }
 
 void LiveObject::ejectFromBuildingCell() {
