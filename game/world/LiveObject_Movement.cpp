@@ -30,6 +30,8 @@ float wrapDegrees(float d) {
 } // namespace
 
 bool LiveObject::createPathAgent(const D3DXVECTOR3& position) {
+    // The navigation settings exist before the update jobs' workers read them.
+    PathfinderInfo::getInstance();
     PathAgentManager* agents = PathAgentManager::getInstance();
     if (agent_) {
         agents->removeAgent(agent_);
