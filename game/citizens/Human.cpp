@@ -69,13 +69,11 @@ void initWorkerStatusIcons() {
         workerIconsConfig.setIconDesc(static_cast<uint32_t>(i), entries[i][0], entries[i][1]);
 }
 
-void Human::updateMoveAnimation(const D3DXVECTOR3& dir, uint32_t gameStep) {
-    moveDirection = dir;
-    moveGameStep = gameStep;
-}
-
 D3DXVECTOR3 Human::getHeadPosition(const FirstPersonCameraSettings& row) const {
-    return D3DXVECTOR3(x + dirX * row.forwardOffset, groundHeight + row.heightOffset, y + dirZ * row.forwardOffset);
+    const D3DXVECTOR2 at = getPos();
+    const D3DXVECTOR2 facing = getDir();
+    return D3DXVECTOR3(at.x + facing.x * row.forwardOffset, getHeight() + row.heightOffset,
+                       at.y + facing.y * row.forwardOffset);
 }
 
 } // namespace QNL

@@ -1,7 +1,7 @@
 // A citizen or stranger: a living object of kind 0. Stand-in: the citizen's life, needs and
-// tasks come with the citizens; today it keeps its position and state for the cameras, the
-// food types it ate, its saddle animal, its work role and its kind's configuration. Objects
-// come from the citizen pool and are counted while they live.
+// tasks come with the citizens; today it keeps its name and state, the head for the cameras,
+// the food types it ate, its saddle animal, its work role and its kind's configuration.
+// Objects come from the citizen pool and are counted while they live.
 #pragma once
 
 #include "game/world/LiveObject.h"
@@ -62,34 +62,18 @@ public:
 
     void execTasks(uint64_t elapsedMs) override;
 
-    float x = 0.0f;
-    float y = 0.0f;
     int32_t state = 0;
     double age = 0.0;
     // Oldest meal first.
     std::vector<FoodTypeRecord> foodTypes;
 
-    // Stand-in for the living object's name and map position: the ability keys use them.
+    // Stand-in for the citizen's own name: the ability keys log it.
     std::string getName() const override { return name; }
-    // A citizen with a path agent stands where its agent is.
-    D3DXVECTOR2 getPos() const override { return getPathAgent() ? LiveObject::getPos() : D3DXVECTOR2(x, y); }
     std::string name;
 
-    // Stand-in for the living object's walking and head: the camera uses them.
-    // Remembers the walking direction and the game step it was given.
-    void updateMoveAnimation(const D3DXVECTOR3& dir, uint32_t gameStep);
     // The head for a first-person row: the position raised by its height offset and moved
     // forward along the facing direction by its forward offset.
     D3DXVECTOR3 getHeadPosition(const FirstPersonCameraSettings& row) const;
-    // Facing direction on the ground (x, z).
-    float dirX = 1.0f;
-    float dirZ = 0.0f;
-    // Ground height under the citizen.
-    float groundHeight = 0.0f;
-    // Name of the current skeletal animation.
-    std::string animationName;
-    D3DXVECTOR3 moveDirection{0.0f, 0.0f, 0.0f};
-    uint32_t moveGameStep = 0;
 
 private:
     const HumanConfig* config_ = nullptr;

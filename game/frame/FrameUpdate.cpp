@@ -222,7 +222,7 @@ void placeGameCamera() {
         if (!citizen)
             return;
         GameConfig* config = GameConfig::getInstance();
-        const FirstPersonCameraSettings& row = config->getFirstPersonCameraSettings(citizen->animationName);
+        const FirstPersonCameraSettings& row = config->getFirstPersonCameraSettings(citizen->getCurrentAnimationName());
         // A row without limits leaves them to the game parameters.
         const bool rowLimits = row.angleXMin != 0.0f || row.angleXMax != 0.0f;
         const float low = rowLimits ? row.angleXMin : config->params.getFloat("cameraFirstPersonAngleXMin");
@@ -230,7 +230,7 @@ void placeGameCamera() {
         camera->angleX = std::min(std::max(camera->angleX, low), high);
         camera->setPos(citizen->getHeadPosition(row));
     } else if (Human* followed = game.workerFollow) {
-        camera->follow(D3DXVECTOR3(followed->x, followed->groundHeight, followed->y));
+        camera->follow(followed->getPos3D());
     }
 }
 

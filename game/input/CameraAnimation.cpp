@@ -39,7 +39,7 @@ void CameraAnimation::update(uint32_t ms) {
         const float tp = duration ? std::min(static_cast<float>(elapsed) * 1.1111112f / static_cast<float>(duration), 1.0f)
                                   : 1.0f;
         const FirstPersonCameraSettings& row =
-            GameConfig::getInstance()->getFirstPersonCameraSettings(citizen->animationName);
+            GameConfig::getInstance()->getFirstPersonCameraSettings(citizen->getCurrentAnimationName());
         const D3DXVECTOR3 target = citizen->getHeadPosition(row);
         posX = startPos.x + (target.x - startPos.x) * tp;
         posZ = startPos.z + (target.z - startPos.z) * tp;

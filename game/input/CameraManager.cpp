@@ -74,7 +74,8 @@ void CameraManager::switchCamera() {
         camera->dist = 0.0f;
         if (citizen) {
             // Ends behind the citizen, looking the way it faces.
-            camera->angleY = vectorAngle(-citizen->dirX, -citizen->dirZ);
+            const D3DXVECTOR2 facing = citizen->getDir();
+            camera->angleY = vectorAngle(-facing.x, -facing.y);
             camera->angleX = 1.57f;
         }
         return;
@@ -113,7 +114,8 @@ void CameraManager::switchCamera() {
         }
         camera->angleX = 0.7853982f;
         if (citizen) {
-            const float a = vectorAngle(-citizen->dirX, -citizen->dirZ);
+            const D3DXVECTOR2 facing = citizen->getDir();
+            const float a = vectorAngle(-facing.x, -facing.y);
             camera->setCurrentAngleY(a);
             camera->angleY = a;
         }
@@ -129,7 +131,8 @@ void CameraManager::finishTransition() {
         cameraMode = CAMERA_CITIZEN_MODE;
         createCamera(CAMERA_CITIZEN_MODE);
         if (citizen) {
-            const float a = vectorAngle(citizen->dirX, citizen->dirZ);
+            const D3DXVECTOR2 facing = citizen->getDir();
+            const float a = vectorAngle(facing.x, facing.y);
             camera->setCurrentAngleY(a);
             camera->angleY = a;
             camera->update(1);

@@ -132,8 +132,7 @@ void abilityKey(const char* context, size_t entry, int32_t speedStage, unsigned 
         if (!worker)
             return;
         QLOG(0) << "worker " << worker->getName() << " OK";
-        const D3DXVECTOR2 pos = worker->getPos();
-        const D3DXVECTOR3 target(pos.x, worker->groundHeight, pos.y);
+        const D3DXVECTOR3 target = worker->getPos3D();
         if (ability->prepare(target)) {
             QLOG(0) << "ability prepare " << index << " OK";
             return;

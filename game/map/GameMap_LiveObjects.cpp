@@ -186,7 +186,7 @@ void GameMap::die(LiveObject* object) {
 namespace {
 
 bool readyToLeave(LiveObject& object) {
-    return object.getDieStatus() || object.hasDyingTaskRun();
+    return object.isDieStatus() || object.hasDyingTaskRun();
 }
 
 // Starts dying or collects the dead; answers the collected objects.

@@ -182,7 +182,7 @@ public:
     uint8_t getType() const { return kind_; }
     bool isAnimal() const { return kind_ == 1; }
     void initDieStatus() { flags_ |= flagDieStatus; }
-    bool getDieStatus() const { return flags_ & flagDieStatus; }
+    bool isDieStatus() const { return flags_ & flagDieStatus; }
     bool isVisible() const { return flags_ & flagVisible; }
     void setVisible(bool visible);
     bool getSurvivalMode() const { return flags_ & flagSurvival; }
@@ -262,6 +262,10 @@ public:
     // The player's direct steering of the controlled citizen: steps of at most 15 ms, pushed
     // out of obstacles and kept on walkable ground.
     void moveByInput(const D3DXVECTOR3& velocity, uint64_t ms);
+    // The first-person walk of one frame: dir has length 0 standing, 1 walking, 4 running.
+    // Faces the walking direction, plays the walk animation and steps for the game step.
+    // Does nothing for a dead object or one without a path agent.
+    void updateMoveAnimation(const D3DXVECTOR3& dir, uint32_t gameStep);
     // Leaves the cells of a building in its state 2 for the nearest other walkable point.
     void ejectFromBuildingCell();
     const std::vector<LiveObstacle>& getObstacles() const { return obstacles_; }
@@ -269,6 +273,8 @@ public:
 
     // --- character and brushes ---
     SkeletalCharacter* getSkeleton() const { return character_.get(); }
+    // Name of the character's current animation; empty without one.
+    std::string getCurrentAnimationName() const;
     const std::shared_ptr<SkeletalCharacter>& getCharacter() const { return character_; }
     void changePrefab(const std::string& prefab);
     void removeAllModels();
@@ -300,6 +306,8 @@ protected:
 
     // Current speed, then work efficiency.
     void recomputeSpeedAndEfficiency();
+    // The player may steer it: a citizen without queued tasks on a map with a landscape.
+    bool canSteer() const;
     void infectionStep(uint64_t ms);
     void faceWay(uint64_t ms);
     void setRandomFacing();

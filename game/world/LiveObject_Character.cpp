@@ -77,6 +77,10 @@ int LiveObject::getModelsCount() const {
     return character_ ? character_->getModelsCount() : 0;
 }
 
+std::string LiveObject::getCurrentAnimationName() const {
+    return character_ ? character_->currentAnimationName() : std::string();
+}
+
 void LiveObject::playAnim(const std::string& name, bool restart) {
     const int index = character_->getAnimationIndex(name);
     character_->blendToAnimation(index, 0.1f);

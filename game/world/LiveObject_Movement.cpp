@@ -30,6 +30,8 @@ float wrapDegrees(float d) {
 } // namespace
 
 bool LiveObject::createPathAgent(const D3DXVECTOR3& position) {
+    // The navigation settings exist before the update jobs' workers read them.
+    PathfinderInfo::getInstance();
     PathAgentManager* agents = PathAgentManager::getInstance();
     if (agent_) {
         agents->removeAgent(agent_);
@@ -165,9 +167,13 @@ void LiveObject::refreshObstacles(uint64_t ms) {
     }
 }
 
+bool LiveObject::canSteer() const {
+    return !isAnimal() && !haveTasks() && GameMap::getInstance()->hasLandscape();
+}
+
 void LiveObject::moveByInput(const D3DXVECTOR3& velocity, uint64_t ms) {
     GameMap* map = GameMap::getInstance();
-    if (isAnimal() || haveTasks() || !map->hasLandscape())
+    if (!canSteer())
         return;
     const bool moving = velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z > 0.0001f;
     if (character_) {
@@ -219,6 +225,15 @@ void LiveObject::moveByInput(const D3DXVECTOR3& velocity, uint64_t ms) {
     }
     if (stepped)
         teleportTo(at);
+}
+
+void LiveObject::updateMoveAnimation(const D3DXVECTOR3& dir, uint32_t gameStep) {
+    if (!agent_ || isDieStatus() || getHealth() == 0 || !canSteer())
+        return;
+    const float flat = std::sqrt(dir.x * dir.x + dir.z * dir.z);
+    if (dir.x * dir.x + dir.y * dir.y + dir.z * dir.z > 0.0001f && flat > 1e-6f)
+        setDir(D3DXVECTOR2(dir.x / flat, dir.z / flat));
+    moveByInput(dir, gameStep);
 }
 
 void LiveObject::ejectFromBuildingCell() {

@@ -21,16 +21,20 @@ protected:
         sit.angleXMin = 1.0f;
         sit.angleXMax = 1.2f;
         config->firstPersonCameraSettings["sit"] = sit;
-        citizen.x = 10.0f;
-        citizen.y = 20.0f;
-        citizen.groundHeight = 3.0f;
+        citizen = cameratest::makeCameraCitizen(10.0f, 20.0f, 3.0f, D3DXVECTOR2(1.0f, 0.0f));
     }
 
-    QNL::Human citizen;
+    void TearDown() override {
+        QNL::Game::instance().workerFollow = nullptr;
+        citizen.reset();
+        CameraFixture::TearDown();
+    }
+
+    std::shared_ptr<QNL::Human> citizen;
 };
 
 TEST_F(CameraPlacement, FirstPersonSitsAtTheHeadWithinTheLimits) {
-    QNL::Game::instance().workerControlled = &citizen;
+    QNL::Game::instance().workerControlled = citizen.get();
     manager().cameraMode = QNL::CAMERA_CITIZEN_MODE;
     manager().createCamera(QNL::CAMERA_CITIZEN_MODE);
     const struct {
@@ -45,7 +49,7 @@ TEST_F(CameraPlacement, FirstPersonSitsAtTheHeadWithinTheLimits) {
         {"sit", 0.5f, 1.0f, {10.5f, 4.0f, 20.0f}},
     };
     for (const auto& c : cases) {
-        citizen.animationName = c.animation;
+        citizen->playAnim(c.animation, true);
         camera()->angleX = c.angleX;
         QNL::placeGameCamera();
         EXPECT_FLOAT_EQ(camera()->angleX, c.expectedAngleX) << c.animation << " " << c.angleX;
@@ -56,9 +60,32 @@ TEST_F(CameraPlacement, FirstPersonSitsAtTheHeadWithinTheLimits) {
 TEST_F(CameraPlacement, OtherCamerasFollowTheFollowedCitizen) {
     QNL::placeGameCamera();
     EXPECT_EQ(camera()->getPos(), D3DXVECTOR3(0, 0, 0));
-    QNL::Game::instance().workerFollow = &citizen;
+    QNL::Game::instance().workerFollow = citizen.get();
     QNL::placeGameCamera();
     EXPECT_EQ(camera()->getPos(), D3DXVECTOR3(10.0f, 0.0f, 20.0f));
     EXPECT_EQ(camera()->targetHeight, 3.0f);
     QNL::Game::instance().workerFollow = nullptr;
+}
+
+TEST_F(CameraPlacement, BothCamerasFollowACitizenMovedByTeleport) {
+    // Ground rising eastwards by a quarter unit per unit.
+    std::vector<float> slope(513 * 513);
+    for (size_t i = 0; i < slope.size(); ++i)
+        slope[i] = 3.0f + static_cast<float>(i % 513) * 0.25f;
+    QNL::GameMap::getInstance()->setLandscape(512, slope);
+
+    citizen->teleportTo(D3DXVECTOR2(60.0f, 80.0f));
+    QNL::Game::instance().workerFollow = citizen.get();
+    QNL::placeGameCamera();
+    EXPECT_EQ(camera()->getPos(), D3DXVECTOR3(60.0f, 0.0f, 80.0f));
+    EXPECT_EQ(camera()->targetHeight, 18.0f);
+    QNL::Game::instance().workerFollow = nullptr;
+
+    QNL::Game::instance().workerControlled = citizen.get();
+    manager().cameraMode = QNL::CAMERA_CITIZEN_MODE;
+    manager().createCamera(QNL::CAMERA_CITIZEN_MODE);
+    citizen->playAnim("sit", true);
+    citizen->teleportTo(D3DXVECTOR2(100.0f, 40.0f));
+    QNL::placeGameCamera();
+    EXPECT_EQ(camera()->getLookFrom(), D3DXVECTOR3(100.5f, 29.0f, 40.0f));
 }

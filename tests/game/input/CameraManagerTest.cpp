@@ -18,9 +18,9 @@ protected:
     void SetUp() override {
         CameraFixture::SetUp();
         QNL::GameConfig::getInstance()->firstPersonCameraSettings["default"] = {};
-        QNL::FirstPersonCameraSettings walk;
-        walk.heightOffset = 1.5f;
-        QNL::GameConfig::getInstance()->firstPersonCameraSettings["walk"] = walk;
+        QNL::FirstPersonCameraSettings stay;
+        stay.heightOffset = 1.5f;
+        QNL::GameConfig::getInstance()->firstPersonCameraSettings["stay"] = stay;
     }
 
     static QNL::Game& game() { return QNL::Game::instance(); }
@@ -40,14 +40,9 @@ TEST_F(CameraModes, IgnoreFlagsAreReplacedWhole) {
 }
 
 TEST_F(CameraModes, ToFirstPersonAndBackWithACitizen) {
-    QNL::Human citizen;
-    citizen.x = 100.0f;
-    citizen.y = 200.0f;
-    citizen.groundHeight = 4.0f;
-    citizen.dirX = 0.0f;
-    citizen.dirZ = 1.0f;
-    citizen.animationName = "walk";
-    citizen.moveDirection = D3DXVECTOR3(1, 0, 0);
+    const auto held = cameratest::makeCameraCitizen(100.0f, 200.0f, 4.0f, D3DXVECTOR2(0.0f, 1.0f));
+    QNL::Human& citizen = *held;
+    citizen.playAnim("forward", true);
     game().workerControlled = &citizen;
     camera()->setPos(D3DXVECTOR3(10.0f, 0.0f, 20.0f));
 
@@ -61,7 +56,8 @@ TEST_F(CameraModes, ToFirstPersonAndBackWithACitizen) {
 
     // Half-way: the distance is linear, the angle quadratic, the point arrives at 90%.
     flying->update(500);
-    EXPECT_EQ(citizen.moveDirection, D3DXVECTOR3(0, 0, 0)); // stands still
+    EXPECT_EQ(citizen.getCurrentAnimationName(), "stay"); // stands still: the head row of "stay"
+    EXPECT_EQ(citizen.getPos(), D3DXVECTOR2(100.0f, 200.0f));
     EXPECT_NEAR(flying->currCamDist, 17.5f, 1e-4f);
     EXPECT_NEAR(flying->currentAngleX, 0.7853982f + (1.57f - 0.7853982f) * 0.25f, 1e-5f);
     const float tp = 500.0f * 1.1111112f / 1000.0f;
@@ -85,8 +81,7 @@ TEST_F(CameraModes, ToFirstPersonAndBackWithACitizen) {
     EXPECT_NE(dynamic_cast<QNL::CameraCitizen*>(camera()), nullptr);
 
     // Back to the city: half-way zoom, 45 degrees, the azimuth already at its end.
-    citizen.dirX = 1.0f;
-    citizen.dirZ = 0.0f;
+    citizen.setDir(D3DXVECTOR2(1.0f, 0.0f));
     game().setGameMode(QNL::GAME_MODE_CITY);
     EXPECT_EQ(manager().getCameraMode(), QNL::CAMERA_TO_CITY_MODE);
     auto* back = dynamic_cast<QNL::CameraAnimation*>(camera());

@@ -1,8 +1,13 @@
 // Shared set-up of the camera tests: known camera parameters, no landscape, no keys held,
-// the default hot keys, a city game with a fresh city camera.
+// the default hot keys, a city game with a fresh city camera; citizens that are living
+// objects with a path agent and a skeleton on a flat landscape.
 #pragma once
 
+#include "tests/support/TestFiles.h"
+
+#include <Navigation/PathAgentManager.h>
 #include <game/app/Brackenmoor.h>
+#include <game/citizens/Human.h>
 #include <game/config/GameConfig.h>
 #include <game/input/CameraManager.h>
 #include <game/map/GameMap.h>
@@ -18,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +55,26 @@ inline float length3(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * 
 
 // Holds a key (DirectInput code) in the input manager's key state.
 inline void holdKey(int key) { QNL::InputManager::getInstance()->keys[key] = 0x80; }
+
+// The camera citizens' animations.
+inline const char* cameraCitizenSkeleton = R"(<character prefab="people/camtest.prefab">
+  <bone name="root"/>
+  <animation name="stay" length="1.0"/><animation name="forward" length="1.0"/>
+  <animation name="skip" length="1.0"/><animation name="walk" length="1.0"/>
+  <animation name="sit" length="1.0"/>
+</character>)";
+
+// A citizen with a path agent at (x, z) on a flat 512 x 512 landscape at the given ground
+// height, facing the way given, with its skeleton and no animation yet.
+inline std::shared_ptr<QNL::Human> makeCameraCitizen(float x, float z, float ground, const D3DXVECTOR2& facing) {
+    QNL::GameMap::getInstance()->setLandscape(512, std::vector<float>(513 * 513, ground));
+    testsupport::writeFile("anim/camtest.xml", cameraCitizenSkeleton);
+    auto citizen = std::make_shared<QNL::Human>();
+    citizen->initSkeleton("camtest");
+    EXPECT_TRUE(citizen->initFromConfig(D3DXVECTOR3(x, 0.0f, z)));
+    citizen->setDir(facing);
+    return citizen;
+}
 
 class CameraFixture : public ::testing::Test {
 protected:
@@ -86,6 +112,9 @@ protected:
         QNL::GameMap::getInstance()->setLandscape(0, {});
         manager().reset();
         QNL::Game::instance().gameMode = QNL::GAME_MODE_CITY;
+        // The citizens of a test are gone by now.
+        if (QNL::PathAgentManager::hasInstance())
+            QNL::PathAgentManager::destroyInstance();
     }
 
     static QNL::CameraManager& manager() { return QNL::Game::instance().getCameraManager(); }

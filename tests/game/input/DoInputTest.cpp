@@ -157,41 +157,58 @@ TEST_F(DoInput, IgnoredOrOtherModesDoNotPan) {
 }
 
 TEST_F(DoInput, FirstPersonWalksTheControlledCitizen) {
-    QNL::Human citizen;
+    const auto held = cameratest::makeCameraCitizen(100.0f, 100.0f, 0.0f, D3DXVECTOR2(1.0f, 0.0f));
+    QNL::Human& citizen = *held;
     QNL::Game& game = QNL::Game::instance();
     game.workerControlled = &citizen;
     game.gameMode = QNL::GAME_MODE_CITIZEN;
     manager().cameraMode = QNL::CAMERA_CITIZEN_MODE;
     manager().createCamera(QNL::CAMERA_CITIZEN_MODE);
+    // The game step's low 32 bits: 33 ms of walking.
     QNL::GameTime::getInstance()->gameStep = 0x100000021ull;
+    const float reach = citizen.getSpeedWalk() * 0.033f;
+    const D3DXVECTOR2 start(100.0f, 100.0f);
 
     const struct {
         std::vector<int> keys;
-        uint32_t ignore;
         D3DXVECTOR3 expected;
+        const char* animation;
     } cases[] = {
-        {{17}, 0, {0, 0, 1}},
-        {{17, 42}, 0, {0, 0, 4}},                      // run
-        {{17, 32}, 0, {0.70710678f, 0, 0.70710678f}},  // normalised
-        {{}, 0, {0, 0, 0}},
-        {{42, 30}, 0, {-4, 0, 0}},
+        {{17}, {0, 0, 1}, "forward"},
+        {{17, 42}, {0, 0, 4}, "forward"},                       // run
+        {{17, 32}, {0.70710678f, 0, 0.70710678f}, "forward"},  // normalised
+        {{}, {0, 0, 0}, "stay"},
+        {{42, 30}, {-4, 0, 0}, "forward"},
     };
     for (const auto& c : cases) {
         std::memset(QNL::InputManager::getInstance()->keys, 0, 256);
         for (int key : c.keys)
             holdKey(key);
-        citizen.moveDirection = D3DXVECTOR3(9, 9, 9);
+        citizen.teleportTo(start);
+        const D3DXVECTOR2 facing = citizen.getDir();
         QNL::applyCameraInput(100, doInputRight, doInputForward, nullptr);
-        EXPECT_NEAR(citizen.moveDirection.x, c.expected.x, 1e-5f);
-        EXPECT_NEAR(citizen.moveDirection.z, c.expected.z, 1e-5f);
-        EXPECT_EQ(citizen.moveGameStep, 0x21u);
+        const D3DXVECTOR2 at = citizen.getPos();
+        EXPECT_NEAR(at.x, start.x + c.expected.x * reach, 2e-4f) << c.keys.size();
+        EXPECT_NEAR(at.y, start.y + c.expected.z * reach, 2e-4f) << c.keys.size();
+        EXPECT_EQ(citizen.getCurrentAnimationName(), c.animation);
+        const float length = std::sqrt(c.expected.x * c.expected.x + c.expected.z * c.expected.z);
+        const D3DXVECTOR2 facingNow = citizen.getDir();
+        if (length > 0.0f) {
+            EXPECT_NEAR(facingNow.x, c.expected.x / length, 1e-5f);
+            EXPECT_NEAR(facingNow.y, c.expected.z / length, 1e-5f);
+        } else {
+            EXPECT_EQ(facingNow, facing); // standing keeps the facing
+        }
     }
     // The camera itself does not pan.
     EXPECT_EQ(camera()->posZ, 0.0f);
     manager().setCameraTransformIgnore(QNL::CAMERA_IGNORE_MOVE);
-    citizen.moveDirection = D3DXVECTOR3(9, 9, 9);
+    holdKey(17);
+    citizen.teleportTo(start);
+    citizen.playAnim("walk", true);
     QNL::applyCameraInput(100, doInputRight, doInputForward, nullptr);
-    EXPECT_EQ(citizen.moveDirection, D3DXVECTOR3(9, 9, 9));
+    EXPECT_EQ(citizen.getPos(), start);
+    EXPECT_EQ(citizen.getCurrentAnimationName(), "walk");
     // Without a citizen nothing walks and nothing fails.
     game.workerControlled = nullptr;
     manager().resetCameraTransformIgnore();

@@ -149,11 +149,8 @@ TEST_F(GameInputKeys, InFirstPersonAnAbilityIsPreparedOrUsedAtTheCitizensFeet) {
     EXPECT_EQ(takeCalls(), Calls());
     EXPECT_EQ(toolType(), 14u);
 
-    auto worker = std::make_unique<QNL::Human>();
+    const auto worker = cameratest::makeCameraCitizen(12.0f, 34.0f, 5.0f, D3DXVECTOR2(1.0f, 0.0f));
     worker->name = "Ada";
-    worker->x = 12.0f;
-    worker->y = 34.0f;
-    worker->groundHeight = 5.0f;
     game.workerControlled = worker.get();
     QNL::btnAbility2();
     EXPECT_EQ(takeCalls(), Calls({"ability1 prepare 12,5,34", "ability1 activate 12,5,34"}));

@@ -467,6 +467,74 @@ TEST_F(LiveObjectTest, steeringMovesInShortStepsAndStopsAtTheEdgeOfTheWalkableGr
     EXPECT_FLOAT_EQ(animal->getPos().x, 5.0f);
 }
 
+TEST_F(LiveObjectTest, theFirstPersonWalkFacesItsWayAndPlaysTheWalkOrStandAnimation) {
+    auto citizen = makeCitizen(nullptr, 20.0f, 20.0f);
+    citizen->initSkeleton("beast");
+    citizen->setDir(D3DXVECTOR2(1.0f, 0.0f));
+    const float speed = citizen->getSpeedWalk();
+    const struct {
+        D3DXVECTOR3 dir;
+        uint32_t step;
+        D3DXVECTOR2 facing;
+        const char* animation;
+    } cases[] = {
+        {{0.0f, 0.0f, 1.0f}, 40, {0.0f, 1.0f}, "forward"},
+        {{0.0f, 0.0f, 0.0f}, 40, {0.0f, 1.0f}, "stay"},        // standing keeps the facing
+        {{-4.0f, 0.0f, 0.0f}, 30, {-1.0f, 0.0f}, "forward"},   // running
+        {{0.006f, 0.0f, 0.006f}, 40, {-1.0f, 0.0f}, "stay"},   // 7.2e-5: standing, not turned
+        {{3.0f, 0.0f, -4.0f}, 0, {0.6f, -0.8f}, "forward"},    // turned, no time to step
+    };
+    for (const auto& c : cases) {
+        citizen->teleportTo(D3DXVECTOR2(20.0f, 20.0f));
+        citizen->updateMoveAnimation(c.dir, c.step);
+        const float scale = speed * static_cast<float>(c.step) * 0.001f;
+        EXPECT_NEAR(citizen->getPos().x, 20.0f + c.dir.x * scale, 1e-4f) << c.dir.x << "," << c.dir.z;
+        EXPECT_NEAR(citizen->getPos().y, 20.0f + c.dir.z * scale, 1e-4f) << c.dir.x << "," << c.dir.z;
+        EXPECT_NEAR(citizen->getDir().x, c.facing.x, 1e-6f) << c.dir.x << "," << c.dir.z;
+        EXPECT_NEAR(citizen->getDir().y, c.facing.y, 1e-6f) << c.dir.x << "," << c.dir.z;
+        EXPECT_EQ(citizen->getCurrentAnimationName(), c.animation) << c.dir.x << "," << c.dir.z;
+    }
+
+    // A rider skips; its animal runs only while they move.
+    auto donkey = makeAnimal(grazer, 30.0f, 30.0f, 5, true);
+    donkey->playAnim("walk", true);
+    citizen->setSaddleAnimal(donkey);
+    citizen->updateMoveAnimation(D3DXVECTOR3(1.0f, 0.0f, 0.0f), 20);
+    EXPECT_EQ(citizen->getCurrentAnimationName(), "skip");
+    EXPECT_EQ(citizen->getDir(), D3DXVECTOR2(1.0f, 0.0f));
+    EXPECT_TRUE(donkey->getSkeleton()->currentLine()->running);
+    citizen->updateMoveAnimation(D3DXVECTOR3(0.0f, 0.0f, 0.0f), 20);
+    EXPECT_FALSE(donkey->getSkeleton()->currentLine()->running);
+    citizen->resetSaddleAnimal();
+
+    // Busy, dead or dying: nothing turns, walks or changes its animation.
+    citizen->playAnim("idle", true);
+    const D3DXVECTOR2 at = citizen->getPos();
+    const D3DXVECTOR2 facing = citizen->getDir();
+    const auto expectUnmoved = [&](const char* why) {
+        citizen->updateMoveAnimation(D3DXVECTOR3(0.0f, 0.0f, -1.0f), 100);
+        EXPECT_EQ(citizen->getPos(), at) << why;
+        EXPECT_EQ(citizen->getDir(), facing) << why;
+        EXPECT_EQ(citizen->getCurrentAnimationName(), "idle") << why;
+    };
+    citizen->addTaskWait(10);
+    expectUnmoved("a queued task");
+    citizen->clearAllTasks();
+    citizen->setHealth(0);
+    expectUnmoved("no health");
+    citizen->setHealth(50);
+    citizen->initDieStatus();
+    expectUnmoved("dead");
+
+    // Without a skeleton or without a path agent it does not fail.
+    auto bare = makeCitizen(nullptr, 5.0f, 5.0f);
+    bare->updateMoveAnimation(D3DXVECTOR3(1.0f, 0.0f, 0.0f), 100);
+    EXPECT_NEAR(bare->getPos().x, 5.0f + bare->getSpeedWalk() * 0.1f, 1e-4f);
+    Human placeless;
+    placeless.updateMoveAnimation(D3DXVECTOR3(1.0f, 0.0f, 0.0f), 100);
+    EXPECT_EQ(placeless.getPathAgent(), nullptr);
+}
+
 TEST_F(LiveObjectTest, nearbyPilesBecomeTheAgentsObstaclesNearestFirst) {
     PathfinderInfo* settings = PathfinderInfo::getInstance();
     auto animal = makeAnimal(grazer, 20.0f, 20.0f);
