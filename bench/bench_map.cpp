@@ -2,7 +2,7 @@
 // 1,000 domestic animals, on the task manager's workers against the calling thread alone
 // (the script machine's debug mode); and the cost of the creation queue under contention:
 // every thread queues creations while one thread also merges them.
-#include "tests/game/script/GameLuaTestSupport.h"
+#include "BenchWorldSupport.h"
 
 #include <Navigation/PathAgentManager.h>
 #include <engine/core/Log.h>
@@ -17,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,56 +26,10 @@ namespace {
 constexpr int benchMapObjects = 1000;
 constexpr uint64_t benchMapSliceMs = 100;
 
-const char* benchMapScript = R"(
-    Grazer = regMeta('Grazer', Animal)
-    function Grazer:getFuncBitMask() return 0 end
-    function Grazer:init() end
-    function Grazer:onNewAge() end
-    Walker = regMeta('Walker', Human)
-    function Walker:getFuncBitMask() return 0 end
-    function Walker:init() end
-    function Walker:onNewAge() end
-)";
-
-const char* benchMapSkeleton = R"(<character prefab="animals/bench.prefab">
-  <bone name="root"/>
-  <animation name="walk" length="1.0"/><animation name="idle" length="1.0"/>
-  <animation name="eat" length="0.5"/><animation name="sleep" length="1.0"/>
-  <animation name="die" length="1.0"/><animation name="forward" length="1.0"/>
-</character>)";
-
-QNL::AnimalConfig benchMapKind() {
-    QNL::AnimalConfig kind;
-    kind.name = "benchGoat";
-    kind.luaClass = "Grazer";
-    kind.speed = 2.0f;
-    kind.collisionRadius = 0.5f;
-    kind.ageDieFrom = 200;
-    kind.ageDieTo = 250;
-    kind.satietyMax = kind.waterSatietyMax = 100000000;
-    kind.satietyCritical = kind.waterSatietyCritical = 1000;
-    kind.foodSatiety = kind.waterSatietyPerWater = 1000;
-    kind.eatResource = "hay";
-    kind.walkAnimations = {"walk"};
-    kind.stayAnimation = {"idle"};
-    kind.eatAnimations = {"eat"};
-    kind.sleepAnimation = {"sleep"};
-    kind.dieAnimations = {"die"};
-    return kind;
-}
-
 class BenchMapWorld {
 public:
     BenchMapWorld() {
-        namespace fs = std::filesystem;
-        const fs::path folder = fs::temp_directory_path() / "bench_map";
-        fs::create_directories(folder / "anim");
-        fs::current_path(folder);
-        QNL::openLogFile();
-        QNL::test::writeFile("scripts/main.lua", benchMapScript);
-        QNL::test::writeFile("anim/bench.xml", benchMapSkeleton);
-        QNL::test::startSession(*QNL::GameLuaMachine::getInstance());
-        QNL::GameTime::getInstance()->currentTime = 100 * QNL::LiveObject::seasonMs;
+        benchworld::startSession("bench_map");
         QNL::GameMap* map = QNL::GameMap::getInstance();
         map->setLandscape(256, std::vector<float>(257 * 257, 0.0f));
         citizen.name = "Walker";
@@ -105,7 +58,7 @@ public:
         }
     }
 
-    QNL::AnimalConfig goat = benchMapKind();
+    QNL::AnimalConfig goat = benchworld::animalKind("benchGoat", false);
     QNL::HumanConfig citizen;
     std::shared_ptr<QNL::Building> pen;
 };

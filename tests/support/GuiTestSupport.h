@@ -8,6 +8,7 @@
 #include <engine/gui/GUIManager.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
+#include <engine/render/ResourceLock.h>
 #include <plat/trove.h>
 
 #include "LogMessages.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +44,38 @@ inline void mountShaders() {
     int checksum = 0;
     ASSERT_EQ(Trove::get()->AddFolder(L"shaders.pak", L"shaders", checksum), TROVE_OK);
     mounted = true;
+}
+
+// The RGBA pixels (red lowest) of a 2D texture, rows packed; its width through width.
+inline std::vector<uint32_t> readPixels(QNL::RenderDevice* device, ID3D11Resource* resource,
+                                        unsigned* width = nullptr) {
+    D3D11_TEXTURE2D_DESC description{};
+    static_cast<ID3D11Texture2D*>(resource)->GetDesc(&description);
+    if (width)
+        *width = description.Width;
+    description.Usage = D3D11_USAGE_STAGING;
+    description.BindFlags = 0;
+    description.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* staging = nullptr;
+    EXPECT_TRUE(SUCCEEDED(
+        QNL::Graphics::getInstance()->getD3DDevice()->CreateTexture2D(&description, nullptr, &staging)));
+    std::vector<uint32_t> pixels(size_t(description.Width) * description.Height);
+    if (!staging)
+        return pixels;
+    {
+        QNL::ResourceLock lock(device);
+        ID3D11DeviceContext* context = device->getContext();
+        context->CopyResource(staging, resource);
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        EXPECT_TRUE(SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)));
+        for (uint32_t row = 0; row < description.Height; ++row)
+            std::memcpy(&pixels[size_t(row) * description.Width],
+                        static_cast<const uint8_t*>(mapped.pData) + size_t(row) * mapped.RowPitch,
+                        description.Width * 4);
+        context->Unmap(staging, 0);
+    }
+    staging->Release();
+    return pixels;
 }
 
 // The render target the GUI draws on in tests: the view the screen quad covers.

@@ -13,6 +13,7 @@
 #include <plat/testing/gfx.h>
 #include <plat/trove.h>
 
+#include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
 
 #include <CEGUI/Vertex.h>
@@ -23,18 +24,6 @@
 #include <vector>
 
 namespace guirender {
-
-// Mounts the built shader pack over "shaders" once per process.
-inline void mountShaderPack() {
-    static bool mounted = false;
-    if (mounted)
-        return;
-    std::filesystem::copy_file(BRK_PACKS_DIR "/shaders.pak", "shaders.pak",
-                               std::filesystem::copy_options::overwrite_existing);
-    int checksum = 0;
-    ASSERT_EQ(Trove::get()->AddFolder(L"shaders.pak", L"shaders", checksum), TROVE_OK);
-    mounted = true;
-}
 
 // RGBA bytes of a pixel as one little-endian word (red lowest).
 constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
@@ -61,7 +50,7 @@ protected:
         ASSERT_TRUE(QNL::openLogFile());
         QNL::Graphics::destroyInstance();
         plat::testing::gfx::setLatency(1);
-        mountShaderPack();
+        guitest::mountShaders();
         graphics = QNL::Graphics::getInstance();
         ASSERT_TRUE(graphics->hasDevice());
         rd = graphics->getRenderDevice(0).get();
@@ -90,32 +79,7 @@ protected:
     }
 
     // The pixels of a 2D texture, rows packed.
-    std::vector<uint32_t> pixelsOf(ID3D11Resource* resource) {
-        D3D11_TEXTURE2D_DESC description{};
-        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&description);
-        description.Usage = D3D11_USAGE_STAGING;
-        description.BindFlags = 0;
-        description.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        ID3D11Texture2D* staging = nullptr;
-        EXPECT_TRUE(SUCCEEDED(graphics->getD3DDevice()->CreateTexture2D(&description, nullptr, &staging)));
-        std::vector<uint32_t> pixels(size_t(description.Width) * description.Height);
-        if (!staging)
-            return pixels;
-        {
-            QNL::ResourceLock lock(rd);
-            ID3D11DeviceContext* context = rd->getContext();
-            context->CopyResource(staging, resource);
-            D3D11_MAPPED_SUBRESOURCE mapped{};
-            EXPECT_TRUE(SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)));
-            for (uint32_t row = 0; row < description.Height; ++row)
-                std::memcpy(&pixels[size_t(row) * description.Width],
-                            static_cast<const uint8_t*>(mapped.pData) + size_t(row) * mapped.RowPitch,
-                            description.Width * 4);
-            context->Unmap(staging, 0);
-        }
-        staging->Release();
-        return pixels;
-    }
+    std::vector<uint32_t> pixelsOf(ID3D11Resource* resource) { return guitest::readPixels(rd, resource); }
 
     uint32_t pixel(const std::vector<uint32_t>& pixels, int x, int y, int width = 64) {
         return pixels[size_t(y) * width + x];

@@ -16,33 +16,10 @@ namespace {
 
 // The RGBA pixels (red lowest) of the bound view target, rows packed.
 std::vector<uint32_t> guiscaleViewPixels(int& width) {
-    QNL::Graphics* graphics = QNL::Graphics::getInstance();
-    QNL::RenderDevice* device = graphics->getRenderDevice(0).get();
-    auto* resource = static_cast<ID3D11Texture2D*>(viewTarget()->getResource());
-    D3D11_TEXTURE2D_DESC description{};
-    resource->GetDesc(&description);
-    width = static_cast<int>(description.Width);
-    description.Usage = D3D11_USAGE_STAGING;
-    description.BindFlags = 0;
-    description.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    ID3D11Texture2D* staging = nullptr;
-    EXPECT_TRUE(SUCCEEDED(graphics->getD3DDevice()->CreateTexture2D(&description, nullptr, &staging)));
-    std::vector<uint32_t> pixels(size_t(description.Width) * description.Height);
-    if (!staging)
-        return pixels;
-    {
-        QNL::ResourceLock lock(device);
-        ID3D11DeviceContext* context = device->getContext();
-        context->CopyResource(staging, resource);
-        D3D11_MAPPED_SUBRESOURCE mapped{};
-        EXPECT_TRUE(SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)));
-        for (uint32_t row = 0; row < description.Height; ++row)
-            std::memcpy(&pixels[size_t(row) * description.Width],
-                        static_cast<const uint8_t*>(mapped.pData) + size_t(row) * mapped.RowPitch,
-                        description.Width * 4);
-        context->Unmap(staging, 0);
-    }
-    staging->Release();
+    unsigned columns = 0;
+    std::vector<uint32_t> pixels = readPixels(QNL::Graphics::getInstance()->getRenderDevice(0).get(),
+                                              viewTarget()->getResource(), &columns);
+    width = static_cast<int>(columns);
     return pixels;
 }
 

@@ -1,0 +1,75 @@
+// Shared set-up of the world benchmarks: a fresh working folder with the game's script state
+// started over the shipped configuration, a small skeleton, and an animal kind that neither
+// starves nor dies of age while a benchmark runs.
+#pragma once
+
+#include "tests/game/script/GameLuaTestSupport.h"
+
+#include <engine/core/Log.h>
+#include <game/config/AnimalConfig.h>
+#include <game/world/GameTime.h>
+#include <game/world/LiveObject.h>
+
+#include <filesystem>
+#include <string>
+
+namespace benchworld {
+
+// The script classes "Grazer" (animals) and "Walker" (citizens) without callbacks.
+inline const char* const script = R"(
+    Grazer = regMeta('Grazer', Animal)
+    function Grazer:getFuncBitMask() return 0 end
+    function Grazer:init() end
+    function Grazer:onNewAge() end
+    Walker = regMeta('Walker', Human)
+    function Walker:getFuncBitMask() return 0 end
+    function Walker:init() end
+    function Walker:onNewAge() end
+)";
+
+// The skeleton "bench" with the animations the kinds below name.
+inline const char* const skeleton = R"(<character prefab="animals/bench.prefab">
+  <bone name="root"/>
+  <animation name="walk" length="1.0"/><animation name="idle" length="1.0"/>
+  <animation name="eat" length="0.5"/><animation name="sleep" length="1.0"/>
+  <animation name="die" length="1.0"/><animation name="forward" length="1.0"/>
+</character>)";
+
+// Empties the folder of that name under the temporary folder, works there and starts the
+// game's script session; the game clock stands 100 seasons in.
+inline void startSession(const std::string& folderName) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / folderName;
+    fs::remove_all(folder);
+    fs::create_directories(folder / "anim");
+    fs::current_path(folder);
+    QNL::openLogFile();
+    QNL::test::writeFile("scripts/main.lua", script);
+    QNL::test::writeFile("anim/bench.xml", skeleton);
+    QNL::test::startSession(*QNL::GameLuaMachine::getInstance());
+    QNL::GameTime::getInstance()->currentTime = 100 * QNL::LiveObject::seasonMs;
+}
+
+// An animal kind of the class "Grazer" with the skeleton's animations.
+inline QNL::AnimalConfig animalKind(const std::string& name, bool wild) {
+    QNL::AnimalConfig kind;
+    kind.name = name;
+    kind.luaClass = "Grazer";
+    kind.wild = wild;
+    kind.speed = 2.0f;
+    kind.collisionRadius = 0.5f;
+    kind.ageDieFrom = 200;
+    kind.ageDieTo = 250;
+    kind.satietyMax = kind.waterSatietyMax = 100000000;
+    kind.satietyCritical = kind.waterSatietyCritical = 1000;
+    kind.foodSatiety = kind.waterSatietyPerWater = 1000;
+    kind.eatResource = "hay";
+    kind.walkAnimations = {"walk"};
+    kind.stayAnimation = {"idle"};
+    kind.eatAnimations = {"eat"};
+    kind.sleepAnimation = {"sleep"};
+    kind.dieAnimations = {"die"};
+    return kind;
+}
+
+} // namespace benchworld
