@@ -2,7 +2,7 @@
 // execution) on the task manager's workers, against the same jobs run on the calling thread
 // (the script machine's debug mode). Half the animals are wild, half domestic; every one has
 // a skeleton and a script class, and plans, walks, grazes and waits as in the game.
-#include "BenchWorldSupport.h"
+#include "bench/BenchWorldSupport.h"
 
 #include <Navigation/PathAgentManager.h>
 #include <engine/core/Log.h>

@@ -2,7 +2,7 @@
 // 1,000 domestic animals, on the task manager's workers against the calling thread alone
 // (the script machine's debug mode); and the cost of the creation queue under contention:
 // every thread queues creations while one thread also merges them.
-#include "BenchWorldSupport.h"
+#include "bench/BenchWorldSupport.h"
 
 #include <Navigation/PathAgentManager.h>
 #include <engine/core/Log.h>
