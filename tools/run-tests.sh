@@ -62,6 +62,9 @@ export CC=clang CXX=clang++
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tools/tsan.supp"
+# Mesa's software rasteriser with exactly two threads (its default on a two-core machine)
+# makes LeakSanitizer's thread walk fault at the leak check; four threads on every machine.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-4}
 
 stage "AddressSanitizer + UBSan build"
 if build "$top/build-asan" -DBRK_SANITIZE=address -DBRK_UNITY=ON; then
