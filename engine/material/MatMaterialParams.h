@@ -1,25 +1,17 @@
 // The material-graph node "MaterialParams". The current material's parameter vector.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpShaderValue.h"
 
 namespace QNL {
 
-class MatMaterialParams : public MatOpKind<MatMaterialParams> {
+class MatMaterialParams : public MatOpShaderValue<MatMaterialParams, MatOpGroup::PerPixel> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpShaderValue::MatOpShaderValue;
     static std::wstring getTypeName() { return L"MaterialParams"; }
-    int inSlotsCount() const override { return 0; }
-    int outSlotsCount() const override { return 5; }
-    int group() const override { return 1; }
-    SlotInfo slotInfo(int slot) const override;
-    std::wstring emitCode() override;
-
-private:
-    static constexpr const SlotInfo* inputs = nullptr;
-    static constexpr int inputCount = 0;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 5;
+    static constexpr SlotText outputs[] = {
+        {4, L"v4", L""}, {1, L"x", L"x"}, {1, L"y", L"y"}, {1, L"z", L"z"}, {1, L"w", L"w"}};
+    static constexpr const wchar_t* expression = L"g_currMaterialParams";
 };
 
 } // namespace QNL

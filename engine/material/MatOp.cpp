@@ -66,12 +66,13 @@ std::wstring MatOp::head() const {
     return typeText() + L" " + varName() + L" = ";
 }
 
-SlotInfo MatOp::tableSlot(int slot, const SlotInfo* inputs, int inputCount, const SlotInfo* outputs,
-                          int outputCount) {
-    if (slot >= 0)
-        return slot < outputCount ? outputs[slot] : SlotInfo{};
-    const int input = ~slot;
-    return input < inputCount ? inputs[input] : SlotInfo{};
+SlotInfo MatOp::tableSlot(int slot, SlotTable inputs, SlotTable outputs) {
+    const SlotTable& table = slot >= 0 ? outputs : inputs;
+    const int index = slot >= 0 ? slot : ~slot;
+    if (index >= table.count())
+        return SlotInfo{};
+    const SlotText& text = table.slots()[index];
+    return SlotInfo{text.dimension, text.name, text.swizzle};
 }
 
 std::wstring MatOp::valueText(float value) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,32 @@ struct SlotInfo {
     std::wstring swizzle;
 };
 
+// A slot of a node class's constant tables.
+struct SlotText {
+    int dimension;
+    const wchar_t* name;
+    const wchar_t* swizzle;
+};
+
+// A constant table of slots, in slot order; empty by default.
+class SlotTable {
+public:
+    constexpr SlotTable() = default;
+    template <std::size_t N>
+    constexpr SlotTable(const SlotText (&slots)[N]) : m_slots(slots), m_count(static_cast<int>(N)) {}
+
+    constexpr int count() const { return m_count; }
+    constexpr const SlotText* slots() const { return m_slots; }
+
+private:
+    const SlotText* m_slots = nullptr;
+    int m_count = 0;
+};
+
+// The editor's node groups: the material output, per-pixel inputs, view/time/facing, constants
+// and math.
+enum class MatOpGroup { Output = 0, PerPixel = 1, View = 2, Constant = 3, Math = 4 };
+
 class MatOp {
 public:
     // Draws a random version-4 UID from a generator of the node's own (no shared state).
@@ -45,7 +72,7 @@ public:
     virtual std::wstring typeName() const = 0;
     virtual int inSlotsCount() const = 0;
     virtual int outSlotsCount() const = 0;
-    // 0 material output, 1 per-pixel inputs, 2 view/time/facing, 3 constants, 4 math.
+    // A MatOpGroup value.
     virtual int group() const = 0;
     virtual int slotDimension(int slot) const;
     virtual std::wstring slotName(int slot) const;
@@ -77,9 +104,8 @@ protected:
     int dim(int input) const;
     // "<type> <var> = ".
     std::wstring head() const;
-    // The slot of index slot in the tables of a class (inputs and outputs in order).
-    static SlotInfo tableSlot(int slot, const SlotInfo* inputs, int inputCount, const SlotInfo* outputs,
-                              int outputCount);
+    // The slot of index slot in the tables of a class; nothing past either end.
+    static SlotInfo tableSlot(int slot, SlotTable inputs, SlotTable outputs);
     // A value as the wide stream writes a float by default (6 significant digits).
     static std::wstring valueText(float value);
     // A value in fixed notation with 3 decimals, for output labels.

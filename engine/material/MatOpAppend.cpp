@@ -4,21 +4,8 @@
 
 namespace QNL {
 
-const SlotInfo MatOpAppend::inputs[] = {
-    {0, L"val1", L""}, {0, L"val2", L""}, {0, L"val3", L""}, {0, L"val4", L""}};
-const SlotInfo MatOpAppend::outputs[] = {{0, L"resut", L""}};
-
-int MatOpAppend::slotDimension(int slot) const {
-    if (slot != 0)
-        return MatOp::slotDimension(slot);
+int MatOpAppend::resultDimension() const {
     return dim(0) + dim(1) + dim(2) + dim(3);
-}
-
-SlotInfo MatOpAppend::slotInfo(int slot) const {
-    SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
-    if (slot == 0)
-        info.dimension = slotDimension(0);
-    return info;
 }
 
 std::wstring MatOpAppend::emitCode() {

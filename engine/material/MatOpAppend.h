@@ -2,26 +2,19 @@
 // theirs.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpSlots.h"
 
 namespace QNL {
 
-class MatOpAppend : public MatOpKind<MatOpAppend> {
+class MatOpAppend : public MatOpSlots<MatOpAppend, MatOpGroup::Math> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpSlots::MatOpSlots;
     static std::wstring getTypeName() { return L"Append"; }
-    int inSlotsCount() const override { return 4; }
-    int outSlotsCount() const override { return 1; }
-    int group() const override { return 4; }
-    int slotDimension(int slot) const override;
-    SlotInfo slotInfo(int slot) const override;
+    static constexpr SlotText inputs[] = {
+        {0, L"val1", L""}, {0, L"val2", L""}, {0, L"val3", L""}, {0, L"val4", L""}};
+    static constexpr SlotText outputs[] = {{0, L"resut", L""}};
     std::wstring emitCode() override;
-
-private:
-    static const SlotInfo inputs[];
-    static constexpr int inputCount = 4;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 1;
+    int resultDimension() const;
 };
 
 } // namespace QNL

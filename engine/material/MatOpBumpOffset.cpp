@@ -4,13 +4,6 @@
 
 namespace QNL {
 
-const SlotInfo MatOpBumpOffset::inputs[] = {{2, L"uv", L""}, {1, L"strength", L""}};
-const SlotInfo MatOpBumpOffset::outputs[] = {{2, L"uv", L"xy"}};
-
-SlotInfo MatOpBumpOffset::slotInfo(int slot) const {
-    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
-}
-
 std::wstring MatOpBumpOffset::emitCode() {
     const std::wstring start = head();
     const std::wstring in0 = in(0);

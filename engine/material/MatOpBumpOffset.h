@@ -2,25 +2,17 @@
 // local2view (USE_TEXTURES).
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpSlots.h"
 
 namespace QNL {
 
-class MatOpBumpOffset : public MatOpKind<MatOpBumpOffset> {
+class MatOpBumpOffset : public MatOpSlots<MatOpBumpOffset, MatOpGroup::View> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpSlots::MatOpSlots;
     static std::wstring getTypeName() { return L"BumpOffset"; }
-    int inSlotsCount() const override { return 2; }
-    int outSlotsCount() const override { return 1; }
-    int group() const override { return 2; }
-    SlotInfo slotInfo(int slot) const override;
+    static constexpr SlotText inputs[] = {{2, L"uv", L""}, {1, L"strength", L""}};
+    static constexpr SlotText outputs[] = {{2, L"uv", L"xy"}};
     std::wstring emitCode() override;
-
-private:
-    static const SlotInfo inputs[];
-    static constexpr int inputCount = 2;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 1;
 };
 
 } // namespace QNL

@@ -4,16 +4,6 @@
 
 namespace QNL {
 
-const SlotInfo MatOpClamp::inputs[] = {{0, L"val", L""}, {0, L"min", L""}, {0, L"max", L""}};
-const SlotInfo MatOpClamp::outputs[] = {{0, L"resut", L""}};
-
-SlotInfo MatOpClamp::slotInfo(int slot) const {
-    SlotInfo info = tableSlot(slot, inputs, inputCount, outputs, outputCount);
-    if (slot == 0)
-        info.dimension = dim(0);
-    return info;
-}
-
 std::wstring MatOpClamp::emitCode() {
     const std::wstring value = in(0);
     std::wstring low = in(1);

@@ -1,25 +1,17 @@
 // The material-graph node "Clamp". clamp(val, min, max); min defaults to 0, max to 1.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpSlots.h"
 
 namespace QNL {
 
-class MatOpClamp : public MatOpKind<MatOpClamp> {
+class MatOpClamp : public MatOpSlots<MatOpClamp, MatOpGroup::Math> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpSlots::MatOpSlots;
     static std::wstring getTypeName() { return L"Clamp"; }
-    int inSlotsCount() const override { return 3; }
-    int outSlotsCount() const override { return 1; }
-    int group() const override { return 4; }
-    SlotInfo slotInfo(int slot) const override;
+    static constexpr SlotText inputs[] = {{0, L"val", L""}, {0, L"min", L""}, {0, L"max", L""}};
+    static constexpr SlotText outputs[] = {{0, L"resut", L""}};
     std::wstring emitCode() override;
-
-private:
-    static const SlotInfo inputs[];
-    static constexpr int inputCount = 3;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 1;
 };
 
 } // namespace QNL

@@ -1,25 +1,17 @@
 // The material-graph node "Cross". Writes cross( <vec1> , <vec2> ); its output has 3 components.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpOperator.h"
 
 namespace QNL {
 
-class MatOpCross : public MatOpKind<MatOpCross> {
+class MatOpCross : public MatOpOperator<MatOpCross> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpOperator::MatOpOperator;
     static std::wstring getTypeName() { return L"Cross"; }
-    int inSlotsCount() const override { return 2; }
-    int outSlotsCount() const override { return 1; }
-    int group() const override { return 4; }
-    SlotInfo slotInfo(int slot) const override;
-    std::wstring emitCode() override;
-
-private:
-    static const SlotInfo inputs[];
-    static constexpr int inputCount = 2;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 1;
+    static constexpr SlotText inputs[] = {{3, L"vec1", L""}, {3, L"vec2", L""}};
+    static constexpr SlotText outputs[] = {{3, L"resut", L""}};
+    static constexpr MatOpOperatorText text{L"cross( ", L" , ", L" )"};
 };
 
 } // namespace QNL

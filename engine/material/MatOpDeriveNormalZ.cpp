@@ -4,13 +4,6 @@
 
 namespace QNL {
 
-const SlotInfo MatOpDeriveNormalZ::inputs[] = {{2, L"xy", L""}};
-const SlotInfo MatOpDeriveNormalZ::outputs[] = {{3, L"xyz", L""}};
-
-SlotInfo MatOpDeriveNormalZ::slotInfo(int slot) const {
-    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
-}
-
 std::wstring MatOpDeriveNormalZ::emitCode() {
     const std::wstring xy = in(0);
     const std::wstring x = xy + L".x";

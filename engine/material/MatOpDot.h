@@ -1,25 +1,17 @@
 // The material-graph node "Dot". Writes dot( <vec1> , <vec2> ); its output has 1 component.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpOperator.h"
 
 namespace QNL {
 
-class MatOpDot : public MatOpKind<MatOpDot> {
+class MatOpDot : public MatOpOperator<MatOpDot> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpOperator::MatOpOperator;
     static std::wstring getTypeName() { return L"Dot"; }
-    int inSlotsCount() const override { return 2; }
-    int outSlotsCount() const override { return 1; }
-    int group() const override { return 4; }
-    SlotInfo slotInfo(int slot) const override;
-    std::wstring emitCode() override;
-
-private:
-    static const SlotInfo inputs[];
-    static constexpr int inputCount = 2;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 1;
+    static constexpr SlotText inputs[] = {{0, L"vec1", L""}, {0, L"vec2", L""}};
+    static constexpr SlotText outputs[] = {{1, L"resut", L""}};
+    static constexpr MatOpOperatorText text{L"dot( ", L" , ", L" )"};
 };
 
 } // namespace QNL

@@ -2,25 +2,17 @@
 // input.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpOperator.h"
 
 namespace QNL {
 
-class MatOpFmod : public MatOpKind<MatOpFmod> {
+class MatOpFmod : public MatOpOperator<MatOpFmod> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpOperator::MatOpOperator;
     static std::wstring getTypeName() { return L"Fmod"; }
-    int inSlotsCount() const override { return 2; }
-    int outSlotsCount() const override { return 1; }
-    int group() const override { return 4; }
-    SlotInfo slotInfo(int slot) const override;
-    std::wstring emitCode() override;
-
-private:
-    static const SlotInfo inputs[];
-    static constexpr int inputCount = 2;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 1;
+    static constexpr SlotText inputs[] = {{0, L"dividend", L""}, {0, L"divisor", L""}};
+    static constexpr SlotText outputs[] = {{0, L"result", L""}};
+    static constexpr MatOpOperatorText text{L"fmod(", L", ", L")"};
 };
 
 } // namespace QNL

@@ -22,7 +22,7 @@ public:
 
     int inSlotsCount() const override { return 1; }
     int outSlotsCount() const override { return 1; }
-    int group() const override { return 4; }
+    int group() const override { return static_cast<int>(MatOpGroup::Math); }
 
     SlotInfo slotInfo(int slot) const override {
         if (slot == 0)

@@ -12,7 +12,7 @@ public:
     static std::wstring getTypeName() { return L"Mask"; }
     int inSlotsCount() const override { return 1; }
     int outSlotsCount() const override;
-    int group() const override { return 3; }
+    int group() const override { return static_cast<int>(MatOpGroup::Constant); }
     SlotInfo slotInfo(int slot) const override;
     std::wstring emitCode() override;
 };

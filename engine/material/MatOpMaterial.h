@@ -2,25 +2,18 @@
 // writes no code of its own.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpSlots.h"
 
 namespace QNL {
 
-class MatOpMaterial : public MatOpKind<MatOpMaterial> {
+class MatOpMaterial : public MatOpSlots<MatOpMaterial, MatOpGroup::Output> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpSlots::MatOpSlots;
     static std::wstring getTypeName() { return L"Material"; }
-    int inSlotsCount() const override { return 7; }
-    int outSlotsCount() const override { return 0; }
-    int group() const override { return 0; }
-    SlotInfo slotInfo(int slot) const override;
+    static constexpr SlotText inputs[] = {{4, L"Diffuse", L""},   {4, L"Normal", L""}, {4, L"Specular", L""},
+                                          {4, L"SpecPower", L""}, {4, L"Glow", L""},   {1, L"Alpha", L""},
+                                          {4, L"VertPos", L""}};
     std::wstring emitCode() override;
-
-private:
-    static const SlotInfo inputs[];
-    static constexpr int inputCount = 7;
-    static constexpr const SlotInfo* outputs = nullptr;
-    static constexpr int outputCount = 0;
 };
 
 } // namespace QNL

@@ -2,26 +2,24 @@
 // operand's width.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpOperator.h"
+
+#include <algorithm>
 
 namespace QNL {
 
-class MatOpMul : public MatOpKind<MatOpMul> {
+class MatOpMul : public MatOpOperator<MatOpMul> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpOperator::MatOpOperator;
     static std::wstring getTypeName() { return L"Mul"; }
-    int inSlotsCount() const override { return 2; }
-    int outSlotsCount() const override { return 1; }
-    int group() const override { return 4; }
-    int slotDimension(int slot) const override;
-    SlotInfo slotInfo(int slot) const override;
-    std::wstring emitCode() override;
+    static constexpr SlotText inputs[] = {{0, L"op1", L""}, {0, L"op2", L""}};
+    static constexpr SlotText outputs[] = {{0, L"result", L""}};
+    static constexpr MatOpOperatorText text{L"", L" * ", L""};
 
-private:
-    static const SlotInfo inputs[];
-    static constexpr int inputCount = 2;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 1;
+    int resultDimension() const {
+        const int first = dim(0);
+        return first == 1 ? std::max(dim(1), 1) : first;
+    }
 };
 
 } // namespace QNL

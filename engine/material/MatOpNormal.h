@@ -2,36 +2,19 @@
 // Space".
 #pragma once
 
-#include "engine/material/MatOpKind.h"
-
-#include <string>
+#include "engine/material/MatOpCoordSpace.h"
+#include "engine/material/MatOpSlots.h"
 
 namespace QNL {
 
-class MatOpNormal : public MatOpKind<MatOpNormal> {
+class MatOpNormal : public MatOpSlots<MatOpNormal, MatOpGroup::View, MatOpCoordSpace> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpSlots::MatOpSlots;
     static std::wstring getTypeName() { return L"NormalVector"; }
-    int inSlotsCount() const override { return 0; }
-    int outSlotsCount() const override { return 4; }
-    int group() const override { return 2; }
-    SlotInfo slotInfo(int slot) const override;
-    std::wstring emitCode() override;
-
-    void resetOptions() override;
-    void describeOptions(pugi::xml_node& element) override;
-    void applyOption(const pugi::xml_node& value) override;
-    void loadOptions(const pugi::xml_node& element) override;
-    void saveOptions(pugi::xml_node& element) override;
-
-    // "TBN" (the default), "View" or "World".
-    std::string m_coordSpace = "TBN";
-
-private:
-    static constexpr const SlotInfo* inputs = nullptr;
-    static constexpr int inputCount = 0;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 4;
+    static constexpr MatOpCoordSpaceText text{
+        L"MatParams.Normal.xyz", L"MatParams.Normal.xyz/*mul(MatParams.Normal.xyz, local2view)*/",
+        L"mul(MatParams.Normal.xyz, local2world)"};
+    std::wstring emitCode() override { return emitSpaceCode(text); }
 };
 
 } // namespace QNL

@@ -4,13 +4,6 @@
 
 namespace QNL {
 
-const SlotInfo MatOpPanner::inputs[] = {{0, L"tc", L""}, {0, L"time", L""}};
-const SlotInfo MatOpPanner::outputs[] = {{2, L"result", L""}};
-
-SlotInfo MatOpPanner::slotInfo(int slot) const {
-    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
-}
-
 std::wstring MatOpPanner::emitCode() {
     std::wstring coords = in(0);
     if (coords.empty())

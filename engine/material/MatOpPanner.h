@@ -1,25 +1,17 @@
 // The material-graph node "Panner". Texture coordinates moved by (val0, val1) per unit of time.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpSlots.h"
 
 namespace QNL {
 
-class MatOpPanner : public MatOpKind<MatOpPanner> {
+class MatOpPanner : public MatOpSlots<MatOpPanner, MatOpGroup::Math> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpSlots::MatOpSlots;
     static std::wstring getTypeName() { return L"Panner"; }
-    int inSlotsCount() const override { return 2; }
-    int outSlotsCount() const override { return 1; }
-    int group() const override { return 4; }
-    SlotInfo slotInfo(int slot) const override;
+    static constexpr SlotText inputs[] = {{0, L"tc", L""}, {0, L"time", L""}};
+    static constexpr SlotText outputs[] = {{2, L"result", L""}};
     std::wstring emitCode() override;
-
-private:
-    static const SlotInfo inputs[];
-    static constexpr int inputCount = 2;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 1;
 };
 
 } // namespace QNL

@@ -1,25 +1,16 @@
 // The material-graph node "PixelDepth". The pixel's own depth.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpShaderValue.h"
 
 namespace QNL {
 
-class MatOpPixeDepth : public MatOpKind<MatOpPixeDepth> {
+class MatOpPixeDepth : public MatOpShaderValue<MatOpPixeDepth, MatOpGroup::PerPixel> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpShaderValue::MatOpShaderValue;
     static std::wstring getTypeName() { return L"PixelDepth"; }
-    int inSlotsCount() const override { return 0; }
-    int outSlotsCount() const override { return 1; }
-    int group() const override { return 1; }
-    SlotInfo slotInfo(int slot) const override;
-    std::wstring emitCode() override;
-
-private:
-    static constexpr const SlotInfo* inputs = nullptr;
-    static constexpr int inputCount = 0;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 1;
+    static constexpr SlotText outputs[] = {{1, L"depth", L""}};
+    static constexpr const wchar_t* expression = L"Input.position.z/Input.position.w";
 };
 
 } // namespace QNL

@@ -1,25 +1,17 @@
 // The material-graph node "SceneDepth". The scene depth under the pixel.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpShaderValue.h"
 
 namespace QNL {
 
-class MatOpSceneDepth : public MatOpKind<MatOpSceneDepth> {
+class MatOpSceneDepth : public MatOpShaderValue<MatOpSceneDepth, MatOpGroup::PerPixel> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpShaderValue::MatOpShaderValue;
     static std::wstring getTypeName() { return L"SceneDepth"; }
-    int inSlotsCount() const override { return 0; }
-    int outSlotsCount() const override { return 1; }
-    int group() const override { return 1; }
-    SlotInfo slotInfo(int slot) const override;
-    std::wstring emitCode() override;
-
-private:
-    static constexpr const SlotInfo* inputs = nullptr;
-    static constexpr int inputCount = 0;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 1;
+    static constexpr SlotText outputs[] = {{1, L"depth", L""}};
+    static constexpr const wchar_t* expression =
+        L"/*sampleDepth(texDepth, screenPos.xy);*/texDepth.Sample( samPoint, screenPos.xy).r";
 };
 
 } // namespace QNL

@@ -1,25 +1,16 @@
 // The material-graph node "ScreenCoord". The pixel's screen position.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpShaderValue.h"
 
 namespace QNL {
 
-class MatOpScreenCoord : public MatOpKind<MatOpScreenCoord> {
+class MatOpScreenCoord : public MatOpShaderValue<MatOpScreenCoord, MatOpGroup::PerPixel> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpShaderValue::MatOpShaderValue;
     static std::wstring getTypeName() { return L"ScreenCoord"; }
-    int inSlotsCount() const override { return 0; }
-    int outSlotsCount() const override { return 3; }
-    int group() const override { return 1; }
-    SlotInfo slotInfo(int slot) const override;
-    std::wstring emitCode() override;
-
-private:
-    static constexpr const SlotInfo* inputs = nullptr;
-    static constexpr int inputCount = 0;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 3;
+    static constexpr SlotText outputs[] = {{2, L"xy", L""}, {1, L"x", L"x"}, {1, L"y", L"y"}};
+    static constexpr const wchar_t* expression = L"screenPos";
 };
 
 } // namespace QNL

@@ -2,25 +2,17 @@
 // first input.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpOperator.h"
 
 namespace QNL {
 
-class MatOpSmoothStep : public MatOpKind<MatOpSmoothStep> {
+class MatOpSmoothStep : public MatOpOperator<MatOpSmoothStep> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpOperator::MatOpOperator;
     static std::wstring getTypeName() { return L"SmoothStep"; }
-    int inSlotsCount() const override { return 3; }
-    int outSlotsCount() const override { return 1; }
-    int group() const override { return 4; }
-    SlotInfo slotInfo(int slot) const override;
-    std::wstring emitCode() override;
-
-private:
-    static const SlotInfo inputs[];
-    static constexpr int inputCount = 3;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 1;
+    static constexpr SlotText inputs[] = {{0, L"min", L""}, {0, L"max", L""}, {0, L"val", L""}};
+    static constexpr SlotText outputs[] = {{0, L"resut", L""}};
+    static constexpr MatOpOperatorText text{L"smoothstep(", L", ", L")"};
 };
 
 } // namespace QNL

@@ -1,25 +1,17 @@
 // The material-graph node "Step". Writes step(<op1>, <op2>); its output is as wide as its first input.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpOperator.h"
 
 namespace QNL {
 
-class MatOpStep : public MatOpKind<MatOpStep> {
+class MatOpStep : public MatOpOperator<MatOpStep> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpOperator::MatOpOperator;
     static std::wstring getTypeName() { return L"Step"; }
-    int inSlotsCount() const override { return 2; }
-    int outSlotsCount() const override { return 1; }
-    int group() const override { return 4; }
-    SlotInfo slotInfo(int slot) const override;
-    std::wstring emitCode() override;
-
-private:
-    static const SlotInfo inputs[];
-    static constexpr int inputCount = 2;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 1;
+    static constexpr SlotText inputs[] = {{0, L"op1", L""}, {0, L"op2", L""}};
+    static constexpr SlotText outputs[] = {{0, L"resut", L""}};
+    static constexpr MatOpOperatorText text{L"step(", L", ", L")"};
 };
 
 } // namespace QNL

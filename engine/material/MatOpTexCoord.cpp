@@ -4,13 +4,6 @@
 
 namespace QNL {
 
-const SlotInfo MatOpTexCoord::inputs[] = {{2, L"offset", L""}};
-const SlotInfo MatOpTexCoord::outputs[] = {{4, L"v4", L""}, {2, L"uv1", L"xy"}, {2, L"uv2", L"zw"}};
-
-SlotInfo MatOpTexCoord::slotInfo(int slot) const {
-    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
-}
-
 std::wstring MatOpTexCoord::emitCode() {
     std::wstring expression = L"Input.tc";
     const int offsetDimension = dim(0);

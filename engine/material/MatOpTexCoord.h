@@ -1,25 +1,17 @@
 // The material-graph node "TexCoord". Both texture coordinate pairs, optionally offset.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpSlots.h"
 
 namespace QNL {
 
-class MatOpTexCoord : public MatOpKind<MatOpTexCoord> {
+class MatOpTexCoord : public MatOpSlots<MatOpTexCoord, MatOpGroup::PerPixel> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpSlots::MatOpSlots;
     static std::wstring getTypeName() { return L"TexCoord"; }
-    int inSlotsCount() const override { return 1; }
-    int outSlotsCount() const override { return 3; }
-    int group() const override { return 1; }
-    SlotInfo slotInfo(int slot) const override;
+    static constexpr SlotText inputs[] = {{2, L"offset", L""}};
+    static constexpr SlotText outputs[] = {{4, L"v4", L""}, {2, L"uv1", L"xy"}, {2, L"uv2", L"zw"}};
     std::wstring emitCode() override;
-
-private:
-    static const SlotInfo inputs[];
-    static constexpr int inputCount = 1;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 3;
 };
 
 } // namespace QNL

@@ -7,14 +7,6 @@
 
 namespace QNL {
 
-const SlotInfo MatOpTexture::inputs[] = {{0, L"uv", L""}, {0, L"offset", L""}, {1, L"lod", L""}};
-const SlotInfo MatOpTexture::outputs[] = {
-    {4, L"color", L""}, {1, L"r", L"r"}, {1, L"g", L"g"}, {1, L"b", L"b"}, {1, L"a", L"a"}};
-
-SlotInfo MatOpTexture::slotInfo(int slot) const {
-    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
-}
-
 std::wstring MatOpTexture::emitCode() {
     // The slot: m_str read as a C decimal integer, 0 when empty.
     int slot = 0;

@@ -1,25 +1,18 @@
 // The material-graph node "Texture". Samples texture slot m_str ("texSlot<n>") with the linear sampler.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpSlots.h"
 
 namespace QNL {
 
-class MatOpTexture : public MatOpKind<MatOpTexture> {
+class MatOpTexture : public MatOpSlots<MatOpTexture, MatOpGroup::PerPixel> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpSlots::MatOpSlots;
     static std::wstring getTypeName() { return L"Texture"; }
-    int inSlotsCount() const override { return 3; }
-    int outSlotsCount() const override { return 5; }
-    int group() const override { return 1; }
-    SlotInfo slotInfo(int slot) const override;
+    static constexpr SlotText inputs[] = {{0, L"uv", L""}, {0, L"offset", L""}, {1, L"lod", L""}};
+    static constexpr SlotText outputs[] = {
+        {4, L"color", L""}, {1, L"r", L"r"}, {1, L"g", L"g"}, {1, L"b", L"b"}, {1, L"a", L"a"}};
     std::wstring emitCode() override;
-
-private:
-    static const SlotInfo inputs[];
-    static constexpr int inputCount = 3;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 5;
 };
 
 } // namespace QNL

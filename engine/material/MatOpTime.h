@@ -1,25 +1,16 @@
 // The material-graph node "Time". The engine time in milliseconds.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpShaderValue.h"
 
 namespace QNL {
 
-class MatOpTime : public MatOpKind<MatOpTime> {
+class MatOpTime : public MatOpShaderValue<MatOpTime, MatOpGroup::View> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpShaderValue::MatOpShaderValue;
     static std::wstring getTypeName() { return L"Time"; }
-    int inSlotsCount() const override { return 0; }
-    int outSlotsCount() const override { return 1; }
-    int group() const override { return 2; }
-    SlotInfo slotInfo(int slot) const override;
-    std::wstring emitCode() override;
-
-private:
-    static constexpr const SlotInfo* inputs = nullptr;
-    static constexpr int inputCount = 0;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 1;
+    static constexpr SlotText outputs[] = {{1, L"msec", L""}};
+    static constexpr const wchar_t* expression = L"asuint(g_EngineParam.x)";
 };
 
 } // namespace QNL

@@ -4,13 +4,6 @@
 
 namespace QNL {
 
-const SlotInfo MatOpTimeWave::outputs[] = {
-    {4, L"wave", L""}, {1, L"min", L"x"}, {1, L"max", L"y"}, {1, L"period", L"z"}, {1, L"wave", L"w"}};
-
-SlotInfo MatOpTimeWave::slotInfo(int slot) const {
-    return tableSlot(slot, inputs, inputCount, outputs, outputCount);
-}
-
 std::wstring MatOpTimeWave::emitCode() {
     const std::wstring low = valueText(m_val[0]);
     const std::wstring high = valueText(m_val[1]);

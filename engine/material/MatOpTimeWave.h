@@ -2,25 +2,17 @@
 // connection to input 0 adds a phase.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpSlots.h"
 
 namespace QNL {
 
-class MatOpTimeWave : public MatOpKind<MatOpTimeWave> {
+class MatOpTimeWave : public MatOpSlots<MatOpTimeWave, MatOpGroup::View> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpSlots::MatOpSlots;
     static std::wstring getTypeName() { return L"TimeWave"; }
-    int inSlotsCount() const override { return 0; }
-    int outSlotsCount() const override { return 5; }
-    int group() const override { return 2; }
-    SlotInfo slotInfo(int slot) const override;
+    static constexpr SlotText outputs[] = {
+        {4, L"wave", L""}, {1, L"min", L"x"}, {1, L"max", L"y"}, {1, L"period", L"z"}, {1, L"wave", L"w"}};
     std::wstring emitCode() override;
-
-private:
-    static constexpr const SlotInfo* inputs = nullptr;
-    static constexpr int inputCount = 0;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 5;
 };
 
 } // namespace QNL

@@ -1,36 +1,18 @@
 // The material-graph node "ViewVector". The view vector in the coordinate space of the option "Coord Space".
 #pragma once
 
-#include "engine/material/MatOpKind.h"
-
-#include <string>
+#include "engine/material/MatOpCoordSpace.h"
+#include "engine/material/MatOpSlots.h"
 
 namespace QNL {
 
-class MatOpView : public MatOpKind<MatOpView> {
+class MatOpView : public MatOpSlots<MatOpView, MatOpGroup::View, MatOpCoordSpace> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpSlots::MatOpSlots;
     static std::wstring getTypeName() { return L"ViewVector"; }
-    int inSlotsCount() const override { return 0; }
-    int outSlotsCount() const override { return 4; }
-    int group() const override { return 2; }
-    SlotInfo slotInfo(int slot) const override;
-    std::wstring emitCode() override;
-
-    void resetOptions() override;
-    void describeOptions(pugi::xml_node& element) override;
-    void applyOption(const pugi::xml_node& value) override;
-    void loadOptions(const pugi::xml_node& element) override;
-    void saveOptions(pugi::xml_node& element) override;
-
-    // "TBN" (the default), "View" or "World".
-    std::string m_coordSpace = "TBN";
-
-private:
-    static constexpr const SlotInfo* inputs = nullptr;
-    static constexpr int inputCount = 0;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 4;
+    static constexpr MatOpCoordSpaceText text{L"mul(View.xyz, transpose(local2view))", L"View",
+                                              L"View.xyz/*mul(View.xyz, (float3x3)g_mViewInv)*/"};
+    std::wstring emitCode() override { return emitSpaceCode(text); }
 };
 
 } // namespace QNL

@@ -1,25 +1,17 @@
 // The material-graph node "VertexColor". The vertex colour.
 #pragma once
 
-#include "engine/material/MatOpKind.h"
+#include "engine/material/MatOpShaderValue.h"
 
 namespace QNL {
 
-class MatVertexColor : public MatOpKind<MatVertexColor> {
+class MatVertexColor : public MatOpShaderValue<MatVertexColor, MatOpGroup::PerPixel> {
 public:
-    using MatOpKind::MatOpKind;
+    using MatOpShaderValue::MatOpShaderValue;
     static std::wstring getTypeName() { return L"VertexColor"; }
-    int inSlotsCount() const override { return 0; }
-    int outSlotsCount() const override { return 5; }
-    int group() const override { return 1; }
-    SlotInfo slotInfo(int slot) const override;
-    std::wstring emitCode() override;
-
-private:
-    static constexpr const SlotInfo* inputs = nullptr;
-    static constexpr int inputCount = 0;
-    static const SlotInfo outputs[];
-    static constexpr int outputCount = 5;
+    static constexpr SlotText outputs[] = {
+        {4, L"color", L""}, {1, L"r", L"r"}, {1, L"g", L"g"}, {1, L"b", L"b"}, {1, L"a", L"a"}};
+    static constexpr const wchar_t* expression = L"Input.vertexColor";
 };
 
 } // namespace QNL

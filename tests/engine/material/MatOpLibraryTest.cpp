@@ -466,6 +466,25 @@ TEST(MatOpLibrary, mulTakesTheVectorWidthOfAScalarTimesAVector) {
     }
 }
 
+TEST(MatOpLibrary, onlyAnOutputOfOpenWidthFollowsTheInputs) {
+    // A float2 on input 0: the width of output 0; the first slot past the outputs stays empty.
+    const struct {
+        const wchar_t* type;
+        int first;
+    } cases[] = {{L"Material", 0}, {L"Add", 2},   {L"Cross", 3}, {L"Append", 2},
+                 {L"TexCoord", 4}, {L"Clamp", 2}, {L"Lerp", 2},  {L"Dot", 1}};
+    for (const auto& c : cases) {
+        Graph graph;
+        MatOp* node = graph.add(c.type);
+        graph.link(graph.constant(2), 0, node, 0);
+        graph.sheme.startPassCode(1);
+        const SlotInfo past = node->slotInfo(node->outSlotsCount());
+        EXPECT_EQ(node->slotDimension(0), c.first) << wideToNarrow(c.type);
+        EXPECT_EQ(past.dimension, 0) << wideToNarrow(c.type);
+        EXPECT_EQ(past.name, L"") << wideToNarrow(c.type);
+    }
+}
+
 TEST(MatOpLibrary, aTexturesSelectedChannelIsReadThroughItsSelectorAndItsSlotIsMarkedPerPass) {
     Graph graph;
     MatOp* texture = graph.add(L"Texture", L"3");
