@@ -43,6 +43,11 @@ public:
     void getFleePoint(float x, float y, float dangerX, float dangerY, float distance, float& outX,
                       float& outY) const;
     size_t agentCount() const;
+    // Re-files the agents in the agent grid. (Stand-in: no grid yet.)
+    void updateGrid() {}
+    // One job's share of the agents' move of a step. (Stand-in: the agents walk in their
+    // owners' tasks.)
+    void moveAgents(uint64_t /*sliceMs*/, uint64_t /*frameMs*/) {}
 
     void setCellTypeTest(CellTypeTest test) { cellTypes_ = std::move(test); }
     int cellTypeAt(float x, float y) const { return cellTypes_ ? cellTypes_(x, y) : 0; }

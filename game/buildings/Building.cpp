@@ -245,3 +245,34 @@ void initBuildingStatusIcons() {
 }
 
 } // namespace QNL
+
+namespace QNL {
+
+void Building::build(int32_t work) {
+    std::lock_guard<std::mutex> lock(buildMutex_);
+    buildProgress += work;
+    ++buildCalls;
+}
+
+void Building::applyDamage(uint32_t amount) {
+    if (!config_ || state != 4 || amount == 0)
+        return;
+    std::lock_guard<std::mutex> lock(buildMutex_);
+    damageTaken += amount;
+}
+
+void Building::damage(uint32_t amount) {
+    GameMap::getInstance()->addBuildingDamage(uid_, amount);
+}
+
+bool Building::addWork(float work) {
+    GameMap::getInstance()->addBuildWork(uid_, static_cast<int32_t>(work));
+    return true;
+}
+
+void Building::StartUpgrade() {
+    upgradeStarted_ = true;
+    GameMap::getInstance()->queueConstruction(uid_, false);
+}
+
+} // namespace QNL

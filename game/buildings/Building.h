@@ -1,7 +1,8 @@
 // A building of the map. Stand-in: its configuration, position, icon height, storage class,
 // status icons and the shared smoke and fire colour gradients of its emitter; for the living
 // objects its id, rotation, happiness, a plain storage with pick reservations, its animals
-// and workers, its work modes and its default size.
+// and workers, its work modes and its default size; for the map's step its state, summed
+// build work and damage, flag word, upgrade start, model rebuilds and pre-render calls.
 #pragma once
 
 #include "game/world/BuffList.h"
@@ -153,6 +154,38 @@ public:
     // Existing buildings.
     static std::atomic<uint64_t> liveCount;
 
+    // --- the map's deferred services: construction work, damage, upgrades, visuals ---
+    // (Stand-ins until the buildings subsystem: work is summed into buildProgress and
+    // damage into damageTaken; the model rebuild and the pre-render only count.)
+    uint32_t getState() const { return state; }
+    // States 1, 2, 3 and 6: under construction, upgrade, demolition or terramorphing.
+    bool isBuildNow() const { return state == 1 || state == 2 || state == 3 || state == 6; }
+    // The step's summed construction work, under the build mutex (negative work removes).
+    virtual void build(int32_t work);
+    // The step's summed damage; ignored without configuration, unless built, or for 0.
+    virtual void applyDamage(uint32_t damage);
+    // Script "damage": hands the damage to the map for the next step.
+    void damage(uint32_t amount);
+    // Script "build": hands the work to the map for the next step; true.
+    bool addWork(float work);
+    int64_t buildProgress = 0;
+    uint32_t buildCalls = 0;
+    uint64_t damageTaken = 0;
+    // Bits set and read by many threads.
+    std::atomic<uint32_t> flags{0};
+    // The replacement of an upgrade is completed at once instead of being built.
+    static constexpr uint32_t flagInstantBuild = 0x2000;
+    // Starts the upgrade to the building named by the work mode "upgrade_name".
+    void StartUpgrade();
+    bool upgradeStarted() const { return upgradeStarted_; }
+    // Rebuilds the building's model.
+    virtual void updateModel() { ++modelUpdates; }
+    std::atomic<uint32_t> modelUpdates{0};
+    // The building's per-frame update before drawing.
+    virtual void preRender(uint64_t /*first*/, uint64_t /*second*/) { preRenders.fetch_add(1); }
+    std::atomic<uint32_t> preRenders{0};
+
+
 private:
     mutable std::mutex mutex_;
     std::map<std::string, uint32_t> stored_;
@@ -167,6 +200,8 @@ private:
     bool emitterLoaded_ = false;
     IconsObject* icons_ = nullptr;
     uint32_t uid_ = 0;
+    std::mutex buildMutex_;
+    bool upgradeStarted_ = false;
 };
 
 // The gradients of the buildings' smoke and fire, empty until the first emitter.

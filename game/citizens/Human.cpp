@@ -3,6 +3,7 @@
 #include "game/config/GameConfig.h"
 #include "game/config/HumanConfig.h"
 #include "game/world/Animal.h"
+#include "game/map/GameMap.h"
 
 #include <engine/core/Guarded.h>
 
@@ -74,6 +75,14 @@ D3DXVECTOR3 Human::getHeadPosition(const FirstPersonCameraSettings& row) const {
     const D3DXVECTOR2 facing = getDir();
     return D3DXVECTOR3(at.x + facing.x * row.forwardOffset, getHeight() + row.heightOffset,
                        at.y + facing.y * row.forwardOffset);
+}
+
+} // namespace QNL
+
+namespace QNL {
+
+void Human::updateVisualDress() {
+    GameMap::getInstance()->updateDress(this);
 }
 
 } // namespace QNL

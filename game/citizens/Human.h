@@ -75,6 +75,15 @@ public:
     // forward along the facing direction by its forward offset.
     D3DXVECTOR3 getHeadPosition(const FirstPersonCameraSettings& row) const;
 
+    // --- the dress: refreshed by the map's step ---
+    // Queues a dress refresh on the map.
+    void updateVisualDress();
+    // Stand-ins for the carried resource's model and the profession kit's model: count.
+    void attachResource() { ++resourceAttachments; }
+    void removeProfessionKitBrush() { ++kitRemovals; }
+    uint32_t resourceAttachments = 0;
+    uint32_t kitRemovals = 0;
+
 private:
     const HumanConfig* config_ = nullptr;
     std::weak_ptr<Animal> saddleAnimal_;

@@ -10,6 +10,7 @@
 #include <plat/d3dx.h>
 
 #include <cstdint>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,10 @@ public:
     uint32_t animationEndTime = 0;
     std::vector<PathPoint> positionPath;
     std::vector<PathPoint> viewPointPath;
+    // The animation request that the simulation step takes and hands to the map script
+    // with animationValue. (Stand-in: nothing sets it yet.)
+    std::atomic<bool> animationRequest{false};
+    float animationValue = 0.0f;
 };
 
 // Tells the game the camera moved: the current tool's preview refreshes and the window

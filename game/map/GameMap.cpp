@@ -174,6 +174,8 @@ void GameMap::saveAbilities(pugi::xml_node& level) const {
 
 void GameMap::getLevelData(pugi::xml_node& level) const {
     level.append_attribute("master_uid") = getMasterUid();
+    saveExpeditions(level);
+    saveConstructionQueue(level);
     saveLiveObjects(level);
     saveAbilities(level);
 }
@@ -183,6 +185,8 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     setMasterUid(readMasterUid(level));
     loadLiveObjects(level, version);
     loadAbilities(level);
+    loadExpeditions(level);
+    loadConstructionQueue(level);
     BaseObject::registerUid();
 }
 
@@ -301,9 +305,27 @@ void GameMap::releaseMap() {
         strangers_.clear();
     }
     {
-        std::lock_guard<std::mutex> lock(skeletonChangesMutex_);
+        std::lock_guard<std::mutex> lock(skeletonsMutex_);
         skeletonChanges_.clear();
     }
+    {
+        std::lock_guard<std::mutex> lock(dressMutex_);
+        dressChanges_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(visualBuildingsMutex_);
+        visualBuildings_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(constructionMutex_);
+        constructionQueue_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(buildingRemoveMutex_);
+        buildingRemove_.clear();
+    }
+    // The expeditions stay: they lost their buildings and the next pass drops them.
+    expeditionTimer_ = 0;
     {
         std::lock_guard<std::mutex> lock(lootMutex_);
         lootDescs_.clear();
@@ -446,21 +468,6 @@ D3DXVECTOR3 GameMap::findFarWayPoint(const D3DXVECTOR3& position, const D3DXVECT
     float x = position.x, z = position.z;
     PathAgentManager::getInstance()->getFleePoint(position.x, position.z, away.x, away.y, distance, x, z);
     return D3DXVECTOR3(x, 0.0f, z);
-}
-
-void GameMap::queueSkeletonChange(LiveObject* object, const std::string& skeleton) {
-    std::lock_guard<std::mutex> lock(skeletonChangesMutex_);
-    skeletonChanges_.emplace_back(object, skeleton);
-}
-
-void GameMap::applySkeletonChanges() {
-    std::vector<std::pair<LiveObject*, std::string>> changes;
-    {
-        std::lock_guard<std::mutex> lock(skeletonChangesMutex_);
-        changes.swap(skeletonChanges_);
-    }
-    for (const auto& change : changes)
-        change.first->initSkeleton(change.second);
 }
 
 float GameMap::getTechnologyValue(uint32_t i) const {

@@ -1,9 +1,9 @@
 // The map and simulation singleton: the UID-sorted lists of the world's objects, the queues
 // through which scripts, jobs and the user interface hand changes to the simulation, and
-// their locks; the simulation step (gameUpdate, update) with its job batches, and the intake
-// and outflow of living objects. Lists without their subsystem yet (roads, resource piles,
-// resources) and the steps of the missing subsystems (disasters, map tasks, building paths,
-// expeditions) are not here yet.
+// their locks; the simulation step (gameUpdate, update) with its job batches, the intake
+// and outflow of living objects, expeditions, the construction queue with the per-step build
+// work and damage, and the queued skeleton, dress and building-model changes. Lists without
+// their subsystem yet (resource piles, resources) are not here yet.
 #pragma once
 
 #include "game/map/MyAllocators.h"
@@ -16,10 +16,17 @@
 #include <engine/scene/BrushHandle.h>
 #include <engine/scene/SceneBlocks.h>
 
+#include "game/map/Expedition.h"
+#include "game/map/GameMapTask.h"
+#include "game/world/Earthquake.h"
+#include "game/world/Tornado.h"
+#include "game/world/VikingRaid.h"
+
 #include <array>
 #include <atomic>
 #include <functional>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -134,12 +141,14 @@ public:
     // Restores state and elapsed time of every saved ability found by name, without callbacks.
     void loadAbilities(const pugi::xml_node& level);
 
-    // The level document's parts kept so far: "master_uid" on the level node and the
-    // abilities. (Stand-in for the level writer.)
+    // The level document's parts kept so far: "master_uid" on the level node, the
+    // expeditions ("exped"), the construction queue ("construct_builder"), the living objects
+    // and the abilities. (Stand-in for the level writer.)
     void getLevelData(pugi::xml_node& level) const;
     // Reads them back in the load's order: registration on, the id counter from
-    // "master_uid" (16,777,216 when missing), the abilities, then the resolution pass of
-    // duplicate ids. (Stand-in for the level reader.)
+    // "master_uid" (16,777,216 when missing), the living objects, the abilities, the
+    // expeditions (both forms) and the construction queue of the buildings on the map, then
+    // the resolution pass of duplicate ids. (Stand-in for the level reader.)
     void loadLevel(const pugi::xml_node& level, int version = currentSaveVersion);
     // The save version this program writes; loads compare older ones with 8 and 10.
     static constexpr int currentSaveVersion = 10;
@@ -211,9 +220,6 @@ public:
     float getPavementOrTerrainHeight(float x, float y, uint8_t cellType) const;
     // A point leading away from a danger point at a distance, as (x, 0, z).
     D3DXVECTOR3 findFarWayPoint(const D3DXVECTOR3& position, const D3DXVECTOR2& away, float distance) const;
-    // Queued skeleton changes; the map applies them in its update (applySkeletonChanges).
-    void queueSkeletonChange(LiveObject* object, const std::string& skeleton);
-    void applySkeletonChanges();
     // Technology i (0 to 5); a larger index stops the program.
     float getTechnologyValue(uint32_t i) const;
     void setTechnologyValue(uint32_t i, float value);
@@ -245,8 +251,6 @@ public:
     // The live-object batch of a step: per list (citizens, strangers, domestic animals)
     // update, then (slices longer than 0 ms) execution, then planning.
     void updateLiveObjectsBatch(uint64_t sliceMs, uint64_t frameMs);
-    // The wild animals' update, execution and planning jobs.
-    std::vector<std::shared_ptr<AsyncJob>> prepareWildAnimalJobs(uint64_t sliceMs, uint64_t frameMs);
     // The live-object batch, the wild animals and the deaths of one slice.
     void updateObjectsSlice(uint64_t sliceMs, uint64_t frameMs);
     // The deaths: a starved, thirsty, frozen, old or (domestic animals) homeless object
@@ -260,7 +264,121 @@ public:
     void wildAnimalsVisualUpdate(int);
     void animalsVisualUpdate(int);
 
+    // --- simulation step ---
+    // Called with each step's name as the step runs on the tick's thread (a trace for
+    // debugging the step order); empty by default.
+    std::function<void(const char*)> stepObserver;
+    void traceStep(const char* name) const {
+        if (stepObserver)
+            stepObserver(name);
+    }
+    // The map tasks of the step.
+    GameMapTask mineResourceTask{"MineResourceTask"};
+    GameMapTask transportResourceTask{"TransportResourceTask"};
+    GameMapTask laborerBuildTask{"LaborerBuildTask"};
+    GameMapTask extinguishingTask{"ExtinguishingTask"};
+    GameMapTask findProfessionBldTask{"FindProfessionBldTask"};
+    GameMapTask findBuilderTask{"FindBuilderTask"};
+    GameMapTask repairTask{"RepairTask"};
+    Tornado tornado;
+    VikingRaid vikingRaid;
+    Earthquake earthquake;
+    // Gates the hazard-map and the houses' happiness jobs.
+    std::atomic<bool> hazardMapUpdateFlag{false};
+    std::atomic<bool> housesHappinessFlag{false};
+
+    // --- expeditions ---
+    // Draws the outcome (expeditionSuccessChance) and appends a record; t is the time
+    // already run.
+    void addExpedition(Building* building, uint32_t t, int32_t type);
+    // Counts the slice down; every 1000 ms one pass over the expeditions.
+    void updateExpeditions(uint32_t elapsed);
+    // The time run of the first expedition of the building; 0 when none.
+    uint32_t getExpeditionTime(uint32_t uid) const;
+    std::vector<Expedition> getExpeditions() const;
+    uint32_t getExpeditionTimer() const { return expeditionTimer_; }
+    // The node "exped" (only when there are expeditions), one "e" per record whose building
+    // still exists.
+    void saveExpeditions(pugi::xml_node& level) const;
+    // The older form on the saved buildings ("et", "r_flg"), then the node "exped".
+    void loadExpeditions(const pugi::xml_node& level);
+    // Among the stables ("stable" buildings with room for an animal), the one with the
+    // fewest animals; null when none. (Stand-in for the world API's search.)
+    Building* findFreeStable() const;
+
+    // --- construction queue, build work and damage ---
+    // Moves the building to the front (prioritised) or the back of the queue.
+    void queueConstruction(uint32_t uid, bool prioritised);
+    void removeFromConstructionQueue(uint32_t uid);
+    // Keeps only the buildings that exist and are under construction, in order.
+    void pruneConstructionQueue();
+    std::deque<uint32_t> getConstructionQueue() const;
+    // Summed per building until the step hands them over in one call.
+    void addBuildWork(uint32_t uid, int32_t work);
+    void applyBuildWork();
+    void addBuildingDamage(uint32_t uid, uint32_t damage);
+    void applyBuildingDamage();
+    // The node "construct_builder" with u0, u1, ... (v: the UID), front first; the load
+    // queues them at the back in that order, then prunes.
+    void saveConstructionQueue(pugi::xml_node& level) const;
+    void loadConstructionQueue(const pugi::xml_node& level);
+
+    // --- skeletons, dresses and visual buildings ---
+    // Queued changes, applied by the step in arrival order; null objects are ignored.
+    void queueSkeletonChange(LiveObject* object, const std::string& skeleton);
+    void realChangeSkeletons();
+    void updateDress(Human* human);
+    void realUpdateDresses();
+    // Each UID at most once until the step rebuilds the models.
+    void addVisualUpdateBuilding(uint32_t uid);
+    void updateVisualBuildings();
+
+    // --- wild-animal and pre-render job batches ---
+    // Empties jobs and fills it with the wild animals' chain: update, "wild animals: wait1",
+    // then (first not 0) execution, "wild animals: wait2", planning. Returns jobs.
+    std::vector<std::shared_ptr<AsyncJob>>& prepareWildAnimalJobs(std::vector<std::shared_ptr<AsyncJob>>& jobs,
+                                                                   uint64_t first, uint64_t second);
+    // Appends one "bld_prerender" job per worker over the buildings (none when empty).
+    void prepareBuildingPreRenderJobs(std::vector<std::shared_ptr<AsyncJob>>& jobs, uint64_t first,
+                                      uint64_t second);
+
+    // --- world operations of the step (stand-ins for the world API) ---
+    void refreshProfessionalCounts();
+    // Counts transportWaysTimer down by the frame time; every 2000 ms refreshes the ways.
+    void updateTransportWays(uint64_t frameMs);
+    void updateHousesHappiness(uint64_t stepMs);
+    void cameraAnimationTransform(const D3DXVECTOR3& vector, float value);
+    void realRelocateChild();
+    // Removal at the step's removal point; an upgraded building is replaced by the building
+    // named by its work mode "upgrade_name" (completed at once with flagInstantBuild).
+    void queueBuildingRemoval(const std::shared_ptr<Building>& building);
+    void realRemoveBuildings();
+    void updateAllRoadsTexture();
+    // The build-smoke emitter's animation (none made yet) and the map's emitters.
+    void updateBuildSmokeEmitter(float seconds);
+    void updateEmitter(uint64_t frameMs);
+    uint32_t getTransportWaysTimer() const { return transportWaysTimer_; }
+
+    // --- steps built by other map areas ---
+    void refreshHouseDataCaches();
+    void jobBuildingsWaysStartTask(bool* started);
+    void jobBuildingsWaysUpdateTask(bool* updated, bool* started);
+    void finishBuildingsWaysTask(bool updated);
+    void updateNotifier(uint64_t sliceMs);
+    void updateHazardMap(uint64_t sliceMs);
+    void updateBuildingPassability(uint64_t frameMs);
+    void relocateHumans();
+    void addNewGrowingSmallResources();
+    void removeQueuedResourceOuts();
+    void addNewResourceOuts();
+    void updateFallingObjects(uint64_t stepMs);
+    void checkHumansReachability();
+    void jobFishes(uint32_t stepMs, uint32_t frameMs);
+    // The "storages" jobs of the object batch over the resource piles.
+    void appendStoragesJobs(std::vector<std::shared_ptr<AsyncJob>>& jobs, uint64_t sliceMs, uint64_t frameMs);
+
 private:
+
     Lightning lightning_;
     // Before the object lists: it outlives the brushes of the objects they hold.
     SceneBlocks resourceBlocks_;
@@ -278,8 +396,6 @@ private:
     ObjectList<Human> newHumans_;
     ObjectList<Human> citizens_;
     ObjectList<Human> strangers_;
-    std::mutex skeletonChangesMutex_;
-    std::vector<std::pair<LiveObject*, std::string>> skeletonChanges_;
     std::array<float, 6> technologies_{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     mutable std::mutex lootMutex_;
     std::vector<LootDesc> lootDescs_;
@@ -287,8 +403,36 @@ private:
     ObjectList<Building> roads_;
     ObjectList<Building> buildings_;
     int releases_ = 0;
+
     uint16_t landSize_ = 0;
     std::vector<float> heights_;
+
+    // --- expeditions ---
+    mutable std::mutex expeditionsMutex_;
+    uint32_t expeditionTimer_ = 0;
+    std::vector<Expedition> expeditions_;
+
+    // --- construction queue, build work and damage ---
+    mutable std::mutex constructionMutex_;
+    std::deque<uint32_t> constructionQueue_;
+    std::mutex buildWorkMutex_;
+    std::map<uint32_t, int32_t> buildWork_;
+    std::mutex damageMutex_;
+    std::map<uint32_t, uint32_t> buildingDamage_;
+
+    // --- skeletons, dresses and visual buildings ---
+    // Lock order: skeletonsMutex_ before dressMutex_.
+    std::mutex skeletonsMutex_;
+    std::vector<std::pair<LiveObject*, std::string>> skeletonChanges_;
+    std::mutex dressMutex_;
+    std::vector<Human*> dressChanges_;
+    std::mutex visualBuildingsMutex_;
+    std::deque<uint32_t> visualBuildings_;
+
+    // --- world operations of the step ---
+    uint32_t transportWaysTimer_ = 0;
+    std::mutex buildingRemoveMutex_;
+    ObjectList<Building> buildingRemove_;
 };
 
 // Takes out, for each UID in order, the first object of the list with it (the others keep

@@ -5,7 +5,11 @@
 #include "game/citizens/Human.h"
 #include "game/map/UpdateLuaObjectsJob.h"
 #include "game/script/GameLuaMachine.h"
+#include "game/input/CameraBase.h"
+#include "game/input/CameraManager.h"
 #include "game/world/Animal.h"
+
+#include <Navigation/PathAgentManager.h>
 
 #include <engine/core/Guarded.h>
 #include <engine/jobs/TaskManager.h>
@@ -25,7 +29,6 @@ std::atomic<int32_t> roadsIndex{0};
 LiveListCounters citizensCounters;
 LiveListCounters strangersCounters;
 LiveListCounters animalsCounters;
-LiveListCounters wildAnimalsCounters;
 
 unsigned workerCount() {
     return TaskManager::getInstance()->workerCount;
@@ -78,35 +81,189 @@ void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs, const st
 }
 
 void gameUpdate(uint64_t stepMs, uint64_t frameMs) {
+    GameMap* map = GameMap::getInstance();
+    map->traceStep("refreshProfessionalCounts");
+    guardedStep(QNL_HERE, "gameUpdate(refreshProfessionalCounts)", [map] { map->refreshProfessionalCounts(); });
+    map->traceStep("scripts update");
     {
         // Other threads call scripts too: the whole update holds the script lock.
         GameLuaMachine* machine = GameLuaMachine::getInstance();
         LuaMutexGuard lock(machine->getMainState());
         machine->update(toSeconds(stepMs), toSeconds(frameMs));
     }
-    GameMap* map = GameMap::getInstance();
     forEachSimulationSlice(stepMs, frameMs, [map](uint64_t slice, uint64_t extra, bool later) {
         guardedStep(QNL_HERE, "gameUpdate(gameMap update)", [&] { map->update(slice, extra, later); });
     });
-    // The visual batch of the frame.
+    map->traceStep("updateFallingObjects");
+    guardedStep(QNL_HERE, "gameUpdate(updateFallingObjects)", [map, stepMs] { map->updateFallingObjects(stepMs); });
+    map->traceStep("checkHumansReachability");
+    map->checkHumansReachability();
+    map->traceStep("bld_prerender");
+    std::vector<std::shared_ptr<AsyncJob>> preRender;
+    map->prepareBuildingPreRenderJobs(preRender, stepMs, frameMs);
+    runJobsAndWait(preRender);
+    // The visual batch of the frame, beside the map's emitters on this thread.
+    map->traceStep("visual batch");
     using VisualJob = AsynJobRunFunc<int, AsyncJob>;
+    using FishesJob = AsynJobRunFunc2<uint32_t, uint32_t, AsyncJob>;
     std::vector<std::shared_ptr<AsyncJob>> visual{
         std::make_shared<VisualJob>("WildAnimalsVisUpdate", [map](int v) { map->wildAnimalsVisualUpdate(v); }, 0),
         std::make_shared<VisualJob>("CitizensVisualUpdate", [map](int v) { map->citizensVisualUpdate(v); }, 0),
         std::make_shared<VisualJob>("StrangersVisualUpdate", [map](int v) { map->strangersVisualUpdate(v); }, 0),
-        std::make_shared<VisualJob>("AnimalsVisUpdate", [map](int v) { map->animalsVisualUpdate(v); }, 0)};
-    runJobsAndWait(visual);
+        std::make_shared<VisualJob>("AnimalsVisUpdate", [map](int v) { map->animalsVisualUpdate(v); }, 0),
+        std::make_shared<FishesJob>(
+            "jobFishes", [map](uint32_t step, uint32_t frame) { map->jobFishes(step, frame); },
+            static_cast<uint32_t>(stepMs), static_cast<uint32_t>(frameMs))};
+    runJobsAndWait(visual, [map, frameMs] {
+        map->traceStep("updateEmitter");
+        map->updateEmitter(frameMs);
+    });
 }
 
 void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
-    // The agent grid's refresh in later slices comes with the path agents' grid.
-    (void)laterSlice;
+    using SliceJob = AsynJobRunFunc<uint64_t, AsyncJob>;
+    using SliceJob2 = AsynJobRunFunc2<uint64_t, uint64_t, AsyncJob>;
+    const unsigned workers = workerCount();
+    TaskManager* tasks = TaskManager::getInstance();
+
+    traceStep("refreshHouseDataCaches");
+    refreshHouseDataCaches();
+    traceStep("updateExpeditions");
+    updateExpeditions(static_cast<uint32_t>(sliceMs));
+    traceStep("updateVisualBuildings");
+    updateVisualBuildings();
+    traceStep("updateTransportWays");
+    updateTransportWays(frameMs);
+    traceStep("Tornado");
+    guardedStep(QNL_HERE, "GameMap.update(Tornado)", [this, sliceMs] { tornado.update(sliceMs); });
+    traceStep("VikingRaid");
+    guardedStep(QNL_HERE, "GameMap.update(VikingRaid)", [this, sliceMs] { vikingRaid.update(sliceMs); });
+    traceStep("Earthquake");
+    guardedStep(QNL_HERE, "GameMap.update(Earthquake)",
+                [this, sliceMs, frameMs] { earthquake.update(sliceMs, frameMs); });
+
+    // The building paths run from here until their results are taken near the end.
+    traceStep("buildingsWays");
+    bool waysStarted = false;
+    bool waysUpdated = false;
+    auto waysStart = std::make_shared<AsynJobRunFunc<bool*, AsyncJob>>(
+        "buildingsWaysStart", [this](bool* started) { jobBuildingsWaysStartTask(started); }, &waysStarted);
+    auto waysUpdate = std::make_shared<AsynJobRunFunc2<bool*, bool*, AsyncJobWaitDepedencies>>(
+        "buildingsWaysUpdate", [this](bool* updated, bool* started) { jobBuildingsWaysUpdateTask(updated, started); },
+        &waysUpdated, &waysStarted);
+    waysUpdate->addDependency(waysStart);
+    tasks->addTask(std::shared_ptr<AsyncJob>(waysStart));
+    tasks->addTask(std::shared_ptr<AsyncJob>(waysUpdate));
+
+    std::vector<std::shared_ptr<AsyncJob>> mapJobs;
+    mapJobs.push_back(std::make_shared<SliceJob>("jobNotifier", [this](uint64_t ms) { updateNotifier(ms); }, sliceMs));
+    mapJobs.push_back(std::make_shared<SliceJob2>(
+        "jobCataclysm", [this](uint64_t ms, uint64_t) { lightning_.updateCataclysm(ms); }, sliceMs, frameMs));
+    if (hazardMapUpdateFlag)
+        mapJobs.push_back(
+            std::make_shared<SliceJob>("jobHazardMap", [this](uint64_t ms) { updateHazardMap(ms); }, sliceMs));
+    if (housesHappinessFlag)
+        mapJobs.push_back(std::make_shared<SliceJob>(
+            "jobHousesHappiness", [this](uint64_t ms) { updateHousesHappiness(ms); }, sliceMs));
+    mapJobs.push_back(std::make_shared<SliceJob>(
+        "jobBuildingPassability", [this](uint64_t ms) { updateBuildingPassability(ms); }, frameMs));
+
+    traceStep("updateGrid");
+    guardedStep(QNL_HERE, "GameMap.update(updateGrid)", [laterSlice] {
+        if (laterSlice && PathAgentManager::hasInstance())
+            PathAgentManager::getInstance()->updateGrid();
+    });
+    waysStart->wait();
+
+    traceStep("agents move");
+    std::vector<std::shared_ptr<AsyncJob>> agentJobs;
+    if (PathAgentManager::hasInstance() && PathAgentManager::getInstance()->agentCount() > 0) {
+        PathAgentManager* agents = PathAgentManager::getInstance();
+        for (unsigned i = 0; i < workers; ++i)
+            agentJobs.push_back(std::make_shared<SliceJob2>(
+                "agents move", [agents](uint64_t ms, uint64_t frame) { agents->moveAgents(ms, frame); }, sliceMs,
+                frameMs));
+        if (!agentJobs.empty())
+            tasks->addTasks(agentJobs);
+    }
+    traceStep("map jobs");
+    tasks->addTasks(mapJobs);
+    traceStep("updateConstructBuildings");
+    guardedStep(QNL_HERE, "GameMap.update(updateConstructBuildings)", [this] { pruneConstructionQueue(); });
+    waitJobsReverse(mapJobs);
+    waitJobsReverse(agentJobs);
+
+    traceStep("map tasks");
+    const auto taskJob = [sliceMs](const char* name, GameMapTask& task) {
+        return std::make_shared<SliceJob>(name, [&task](uint64_t) { task.start(); }, sliceMs);
+    };
+    std::vector<std::shared_ptr<AsyncJob>> taskJobs{
+        taskJob("jobExtinguishing", extinguishingTask),
+        taskJob("jobFindBuilder", findBuilderTask),
+        taskJob("jobLaborerBuild", laborerBuildTask),
+        taskJob("jobFindProfession", findProfessionBldTask),
+        taskJob("jobTransportResource", transportResourceTask),
+        taskJob("jobMineResource", mineResourceTask),
+        taskJob("jobRepair", repairTask),
+        std::make_shared<SliceJob>("jobRelocation", [this](uint64_t) { relocateHumans(); }, sliceMs)};
+    tasks->addTasks(taskJobs);
+    taskJobs.front()->wait();
+    traceStep("extinguishing perform");
+    extinguishingTask.perform();
+    for (size_t i = 1; i < taskJobs.size(); ++i)
+        taskJobs[i]->wait();
+
+    traceStep("buildings batch");
     updateBuildingsBatch(sliceMs, frameMs);
+    traceStep("task performs");
+    for (GameMapTask* task :
+         {&findBuilderTask, &laborerBuildTask, &findProfessionBldTask, &repairTask, &transportResourceTask,
+          &mineResourceTask})
+        task->perform();
+    traceStep("live objects batch");
     updateLiveObjectsBatch(sliceMs, frameMs);
+    traceStep("applyBuildWork");
+    applyBuildWork();
+    traceStep("applyBuildingDamage");
+    applyBuildingDamage();
+    traceStep("onCameraAnimationUpdate");
+    guardedStep(QNL_HERE, "GameMap.update(onCameraAnimationUpdate)", [this] {
+        CameraManager* cameras = CameraManager::getInstance();
+        if (!cameras->animationRequest.exchange(false))
+            return;
+        const CameraBase* camera = cameras->getCamera();
+        cameraAnimationTransform(camera ? camera->getLookFrom() : D3DXVECTOR3(0.0f, 0.0f, 0.0f),
+                                 cameras->animationValue);
+    });
+    traceStep("ability update");
     guardedStep(QNL_HERE, "GameMap.update(ability update)",
                 [this, sliceMs] { updateAbilities(static_cast<uint32_t>(sliceMs)); });
-    applySkeletonChanges();
+    traceStep("realChangeSkeletons");
+    realChangeSkeletons();
+    traceStep("realUpdateDresses");
+    realUpdateDresses();
+    traceStep("realRelocateChild");
+    realRelocateChild();
+    traceStep("jobBuildingsWaysTask");
+    guardedStep(QNL_HERE, "GameMap.update(jobBuildingsWaysTask)", [this, &waysUpdate, &waysUpdated] {
+        waysUpdate->wait();
+        finishBuildingsWaysTask(waysUpdated);
+    });
+    traceStep("realRemoveBuildings");
+    realRemoveBuildings();
+    traceStep("updateAllRoadsTexture");
+    updateAllRoadsTexture();
+    traceStep("resourcesGrowingSmallNew");
+    guardedStep(QNL_HERE, "GameMap.update(resourcesGrowingSmallNew)", [this] { addNewGrowingSmallResources(); });
+    traceStep("removeLiveObjects");
     removeLiveObjects();
+    traceStep("resourcesOutRemove");
+    guardedStep(QNL_HERE, "GameMap.update(resourcesOutRemove)", [this] { removeQueuedResourceOuts(); });
+    traceStep("resourcesOutNew");
+    guardedStep(QNL_HERE, "GameMap.update(resourcesOutNew)", [this] { addNewResourceOuts(); });
+    traceStep("emitterBuildSmoke");
+    guardedStep(QNL_HERE, "GameMap.update(emitterBuildSmoke)",
+                [this, frameMs] { updateBuildSmokeEmitter(toSeconds(frameMs)); });
 }
 
 void GameMap::updateBuildingsBatch(uint64_t sliceMs, uint64_t frameMs) {
@@ -115,6 +272,7 @@ void GameMap::updateBuildingsBatch(uint64_t sliceMs, uint64_t frameMs) {
     buildingsIndex = 0;
     roadsIndex = 0;
     addUpdateLuaObjectsJobs(&buildingsIndex, jobs, buildings_, sliceMs, frameMs, L"buildings", workers);
+    appendStoragesJobs(jobs, sliceMs, frameMs);
     addUpdateLuaObjectsJobs(&roadsIndex, jobs, roads_, sliceMs, frameMs, L"roads", workers);
     runJobsAndWait(jobs);
 }
@@ -139,22 +297,10 @@ void GameMap::updateLiveObjectsBatch(uint64_t sliceMs, uint64_t frameMs) {
     runJobsAndWait(jobs);
 }
 
-std::vector<std::shared_ptr<AsyncJob>> GameMap::prepareWildAnimalJobs(uint64_t sliceMs, uint64_t frameMs) {
-    if (wildAnimals_.empty())
-        return {};
-    std::vector<LiveListJobs> lists;
-    lists.push_back(makeLiveListJobs(wildAnimals_, wildAnimalsCounters,
-                                     LiveListNames{L"wild animals", "wild animals: wait1", L"wild animals tasks exec",
-                                                   L"wild animals tasks plane"},
-                                     sliceMs, frameMs, workerCount()));
-    std::vector<std::shared_ptr<AsyncJob>> jobs;
-    appendLiveListJobs(jobs, lists);
-    return jobs;
-}
-
 void GameMap::updateObjectsSlice(uint64_t sliceMs, uint64_t frameMs) {
     updateLiveObjectsBatch(sliceMs, frameMs);
-    runJobsAndWait(prepareWildAnimalJobs(sliceMs, frameMs));
+    std::vector<std::shared_ptr<AsyncJob>> wild;
+    runJobsAndWait(prepareWildAnimalJobs(wild, sliceMs, frameMs));
     removeLiveObjects();
 }
 

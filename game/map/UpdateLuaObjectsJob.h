@@ -6,6 +6,7 @@
 //   UpdateLuaObjectsJob  update(first, second) of each object
 //   ExecTasksJobs         execTasks(first) of each living object
 //   PlaneTasksJobs        planTasks() of each living object
+//   UpdateBldPreRenderJob preRender(first, second) of each building
 //
 // makeLiveListJobs builds the update, barrier, execution and planning jobs of one list of
 // living objects; appendLiveListJobs puts the jobs of several lists into one batch list in
@@ -53,6 +54,21 @@ public:
         : BaseUpdateJob<T, Base>(index, count, items, 0, 0, name) {}
 
     void Run() override { this->runBatch("PlaneTasksJobs.Run", [](T& object) { object->planTasks(); }); }
+};
+
+template <class T, class Base = AsyncJobWaitDepedencies> class UpdateBldPreRenderJob : public BaseUpdateJob<T, Base> {
+public:
+    UpdateBldPreRenderJob(std::atomic<int32_t>* index, unsigned count, T* items, uint64_t first, uint64_t second,
+                          const wchar_t* name)
+        : BaseUpdateJob<T, Base>(index, count, items, static_cast<int64_t>(first), static_cast<int64_t>(second),
+                                 name) {}
+
+    void Run() override {
+        const uint64_t first = static_cast<uint64_t>(this->param1());
+        const uint64_t second = static_cast<uint64_t>(this->param2());
+        this->runBatch("UpdateBldPreRenderJob.Run",
+                       [first, second](T& building) { building->preRender(first, second); });
+    }
 };
 
 // One instance per worker of an update batch over a list; nothing for an empty list. Neither

@@ -19,7 +19,8 @@ void startGameFrameUpdate(unsigned gameStep) {
         "AnimalsCreate", [map](unsigned) { map->addNewLiveObjects(); }, gameStep);
     animalsCreate.execute();
     // Growth and the ecosystem come with the world-update jobs; the wild animals run here.
-    const std::vector<std::shared_ptr<AsyncJob>> jobs = map->prepareWildAnimalJobs(gameStep, gameStep);
+    std::vector<std::shared_ptr<AsyncJob>> jobs;
+    map->prepareWildAnimalJobs(jobs, gameStep, gameStep);
     auto end = std::make_shared<AsycJobJustWaitTasks>("GameFrameUpdateEnd");
     if (jobs.empty()) {
         end->execute();

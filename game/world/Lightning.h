@@ -4,6 +4,7 @@
 
 #include <plat/d3dx.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace QNL {
@@ -18,6 +19,9 @@ public:
     // Does nothing unless a strike is pending.
     void update();
     void reset();
+    // The simulation step's check for a lightning strike. (Stand-in: the storms come with
+    // the weather.)
+    void updateCataclysm(uint64_t /*sliceMs*/) {}
     bool isPending() const { return pending_; }
 
 private:

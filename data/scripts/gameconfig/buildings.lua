@@ -14,7 +14,7 @@ function getBuildingTypeFromString(text)
 end
 
 local buildingNames = { 'House', 'Big_house', 'Barn', 'Woodcutter', 'Quarry', 'Field', 'Pasture', 'Smithy', 'Well',
-                        'Road', 'Stone_road' }
+                        'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip' }
 
 function getBuildingNames()
     return buildingNames
@@ -90,4 +90,24 @@ Road = { config = {
 Stone_road = { config = {
     visibleName = '@bld_Stone_road@', widthCells = 1, lengthCells = 1, buildTime = 3000, durability = 1, damageIgnore = true,
     price = { stone = 1 }, type = 'Road', luaClass = 'Road', canBePlacedAtPavement = true,
+} }
+
+-- The harbour sends expeditions (work mode "expedition_type": 0 plants, 1 trees, 2 animals);
+-- when one ends it is replaced by the travellers' camp, with their ship after a success.
+Harbor = { config = {
+    visibleName = '@bld_Harbor@', widthCells = 3, lengthCells = 4, buildTime = 80000, durability = 500,
+    price = { logs = 30, planks = 10 }, type = 'HarborExpedition', luaClass = 'Harbor', maxBuilder = 3, maxWorker = 2,
+    icon = 'icon_work', prefabSteps = { 'buildings/harbor.prefab' },
+} }
+
+Traveler = { config = {
+    visibleName = '@bld_Traveler@', widthCells = 3, lengthCells = 4, buildTime = 1000, durability = 300,
+    price = {}, type = 'Decorate', luaClass = 'Traveler', icon = 'icon_work',
+    prefabSteps = { 'buildings/traveler.prefab' },
+} }
+
+TravelerShip = { config = {
+    visibleName = '@bld_TravelerShip@', widthCells = 3, lengthCells = 4, buildTime = 1000, durability = 300,
+    price = {}, type = 'Decorate', luaClass = 'Traveler', icon = 'icon_work',
+    prefabSteps = { 'buildings/traveler_ship.prefab' },
 } }

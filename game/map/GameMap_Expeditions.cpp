@@ -1,0 +1,121 @@
+// The map's expeditions: their start, the 1000 ms passes, their save node "exped" and both
+// load forms.
+#include "game/map/GameMap.h"
+
+#include "game/buildings/Building.h"
+#include "game/config/BuildingConfig.h"
+#include "game/config/GameConfig.h"
+#include "game/world/BaseObject.h"
+
+#include <engine/core/CheckedCast.h>
+#include <engine/core/Guarded.h>
+
+#include <pugixml.hpp>
+
+namespace QNL {
+
+namespace {
+constexpr uint32_t expeditionPassMs = 1000;
+} // namespace
+
+void GameMap::addExpedition(Building* building, uint32_t t, int32_t type) {
+    std::lock_guard<std::mutex> lock(expeditionsMutex_);
+    const bool success = drawExpeditionSuccess(GameConfig::getInstance()->params.getFloat("expeditionSuccessChance"));
+    std::shared_ptr<Building> owner = building ? building->weak_from_this().lock() : nullptr;
+    expeditions_.emplace_back(owner, t, type, success);
+}
+
+void GameMap::updateExpeditions(uint32_t elapsed) {
+    expeditionTimer_ = elapsed > expeditionTimer_ ? 0 : expeditionTimer_ - elapsed;
+    if (expeditionTimer_ != 0)
+        return;
+    expeditionTimer_ = expeditionPassMs;
+    guardedStep(QNL_HERE, "GameMap.updateExpeditions", [this] {
+        std::lock_guard<std::mutex> lock(expeditionsMutex_);
+        size_t i = 0;
+        while (i < expeditions_.size()) {
+            expeditions_[i].update();
+            if (expeditions_[i].isFinished() || !expeditions_[i].getBuilding())
+                expeditions_.erase(expeditions_.begin() + static_cast<std::ptrdiff_t>(i));
+            else
+                ++i;
+        }
+    });
+}
+
+uint32_t GameMap::getExpeditionTime(uint32_t uid) const {
+    std::lock_guard<std::mutex> lock(expeditionsMutex_);
+    for (const Expedition& expedition : expeditions_) {
+        const Building* building = expedition.getBuilding();
+        if (building && building->getUID() == uid)
+            return expedition.t;
+    }
+    return 0;
+}
+
+std::vector<Expedition> GameMap::getExpeditions() const {
+    std::lock_guard<std::mutex> lock(expeditionsMutex_);
+    return expeditions_;
+}
+
+void GameMap::saveExpeditions(pugi::xml_node& level) const {
+    std::lock_guard<std::mutex> lock(expeditionsMutex_);
+    if (expeditions_.empty())
+        return;
+    pugi::xml_node node = level.append_child("exped");
+    for (const Expedition& expedition : expeditions_) {
+        if (!expedition.getBuilding())
+            continue;
+        pugi::xml_node e = node.append_child("e");
+        expedition.save(e);
+    }
+}
+
+void GameMap::loadExpeditions(const pugi::xml_node& level) {
+    guardedStep(QNL_HERE, "GameMap::loadLevel(bld expedition)", [&] {
+        for (const pugi::xml_node b : level.child("buildings").children("b")) {
+            const uint32_t et = b.attribute("et").as_uint(0);
+            if (et == 0)
+                continue;
+            const std::shared_ptr<Building> building = findBuilding(readObjectUID(b.child("gO"), "u"));
+            if (!building)
+                continue;
+            const std::string mode = building->getWorkMode("expedition_type");
+            if (mode.empty())
+                continue;
+            const pugi::xml_attribute flag = b.attribute("r_flg");
+            const bool success =
+                flag ? flag.as_bool()
+                     : drawExpeditionSuccess(GameConfig::getInstance()->params.getFloat("expeditionSuccessChance"));
+            const int32_t type = static_cast<int32_t>(CheckedCast<uint32_t>(mode));
+            std::lock_guard<std::mutex> lock(expeditionsMutex_);
+            expeditions_.emplace_back(building, et, type, success);
+        }
+    });
+    const pugi::xml_node exped = level.child("exped");
+    if (!exped)
+        return;
+    guardedStep(QNL_HERE, "GameMap::loadLevel(exped)", [&] {
+        for (const pugi::xml_node e : exped.children("e")) {
+            Expedition record = Expedition::load(e);
+            std::lock_guard<std::mutex> lock(expeditionsMutex_);
+            expeditions_.push_back(std::move(record));
+        }
+    });
+}
+
+Building* GameMap::findFreeStable() const {
+    Building* best = nullptr;
+    for (const std::shared_ptr<Building>& building : buildings_) {
+        const BuildingConfig* config = building->getConfig();
+        if (!config || config->name != "stable")
+            continue;
+        if (building->getAnimalCount() >= building->getMaxAnimalCount())
+            continue;
+        if (!best || building->getAnimalCount() < best->getAnimalCount())
+            best = building.get();
+    }
+    return best;
+}
+
+} // namespace QNL

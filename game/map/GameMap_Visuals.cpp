@@ -1,0 +1,76 @@
+// Skeleton changes, dress refreshes and building model rebuilds: queued from any thread and
+// applied by the step on its own thread while no object job runs.
+#include "game/map/GameMap.h"
+
+#include "game/buildings/Building.h"
+#include "game/citizens/Human.h"
+#include "game/world/LiveObject.h"
+
+#include <engine/core/Guarded.h>
+#include <engine/scene/SkeletalCharacter.h>
+
+#include <algorithm>
+
+namespace QNL {
+
+void GameMap::queueSkeletonChange(LiveObject* object, const std::string& skeleton) {
+    if (!object)
+        return;
+    std::lock_guard<std::mutex> lock(skeletonsMutex_);
+    skeletonChanges_.emplace_back(object, skeleton);
+}
+
+void GameMap::realChangeSkeletons() {
+    guardedStep(QNL_HERE, "GameMap.realChangeSkeletons", [this] {
+        std::lock_guard<std::mutex> lock(skeletonsMutex_);
+        for (const auto& change : skeletonChanges_) {
+            LiveObject* object = change.first;
+            object->initSkeleton(change.second);
+            if (SkeletalCharacter* character = object->getSkeleton())
+                character->update(1.0f);
+            if (object->getType() == 0)
+                if (Human* human = dynamic_cast<Human*>(object))
+                    human->updateVisualDress();
+        }
+        skeletonChanges_.clear();
+    });
+}
+
+void GameMap::updateDress(Human* human) {
+    if (!human)
+        return;
+    guardedStep(QNL_HERE, "GameMap.updateDress", [this, human] {
+        std::lock_guard<std::mutex> lock(dressMutex_);
+        dressChanges_.push_back(human);
+    });
+}
+
+void GameMap::realUpdateDresses() {
+    guardedStep(QNL_HERE, "GameMap.realUpdateDresses", [this] {
+        std::lock_guard<std::mutex> lock(dressMutex_);
+        for (Human* human : dressChanges_) {
+            guardedStep(QNL_HERE, "GameMap.realUpdateDresses(luaCall)", [human] { human->luaCall("updateDress"); });
+            human->attachResource();
+            human->removeProfessionKitBrush();
+        }
+        dressChanges_.clear();
+    });
+}
+
+void GameMap::addVisualUpdateBuilding(uint32_t uid) {
+    std::lock_guard<std::mutex> lock(visualBuildingsMutex_);
+    if (std::find(visualBuildings_.begin(), visualBuildings_.end(), uid) == visualBuildings_.end())
+        visualBuildings_.push_back(uid);
+}
+
+void GameMap::updateVisualBuildings() {
+    guardedStep(QNL_HERE, "GameMap.updateVisualBuildings", [this] {
+        std::lock_guard<std::mutex> lock(visualBuildingsMutex_);
+        for (const uint32_t uid : visualBuildings_)
+            if (Building* building = getBuilding(uid))
+                building->updateModel();
+        visualBuildings_.clear();
+    });
+}
+
+} // namespace QNL

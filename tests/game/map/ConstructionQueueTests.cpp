@@ -1,0 +1,161 @@
+// The construction queue (order, priority, pruning, its save node) and the per-step build
+// work and damage: summed per building, handed over in one call, dropped for buildings
+// that have gone, and reached from the scripts.
+#include "tests/game/world/LiveWorldTestSupport.h"
+
+#include <pugixml.hpp>
+
+#include <deque>
+
+using namespace QNL;
+using namespace QNL::livetest;
+
+namespace {
+
+// Records the building calls of the step.
+class ConstructionProbeBuilding : public Building {
+public:
+    explicit ConstructionProbeBuilding(const BuildingConfig* config) : Building(config) {}
+    void build(int32_t work) override {
+        works.push_back(work);
+        Building::build(work);
+    }
+    void applyDamage(uint32_t amount) override {
+        damages.push_back(amount);
+        Building::applyDamage(amount);
+    }
+    std::vector<int32_t> works;
+    std::vector<uint32_t> damages;
+};
+
+class MapConstructionTest : public LiveWorldTest {
+protected:
+    GameMap& map() { return *GameMap::getInstance(); }
+
+    std::shared_ptr<ConstructionProbeBuilding> place(uint32_t state, const BuildingConfig* config = nullptr) {
+        auto building = std::make_shared<ConstructionProbeBuilding>(config ? config : &kind);
+        building->state = state;
+        map().addBuilding(building);
+        return building;
+    }
+
+    BuildingConfig kind;
+};
+
+TEST_F(MapConstructionTest, queueingMovesAnEntryInsteadOfAddingASecondOne) {
+    const uint32_t a = 11, b = 12, c = 13;
+    map().queueConstruction(a, false);
+    map().queueConstruction(b, false);
+    map().queueConstruction(c, false);
+    map().queueConstruction(b, true);
+    EXPECT_EQ(map().getConstructionQueue(), (std::deque<uint32_t>{b, a, c}));
+    map().queueConstruction(a, false);
+    EXPECT_EQ(map().getConstructionQueue(), (std::deque<uint32_t>{b, c, a}));
+    map().queueConstruction(a, true);
+    EXPECT_EQ(map().getConstructionQueue(), (std::deque<uint32_t>{a, b, c}));
+    map().removeFromConstructionQueue(b);
+    map().removeFromConstructionQueue(99);
+    EXPECT_EQ(map().getConstructionQueue(), (std::deque<uint32_t>{a, c}));
+}
+
+TEST_F(MapConstructionTest, pruningKeepsOnlyBuildingsUnderConstructionInTheirOrder) {
+    auto built = place(4);
+    auto upgrading = place(6);
+    auto removed = place(1);
+    auto building = place(2);
+    auto ruined = place(5);
+    auto started = place(1);
+    auto demolishing = place(3);
+    for (const auto& b : {built, upgrading, removed, building, ruined, started, demolishing})
+        map().queueConstruction(b->getUID(), false);
+    map().removeBuilding(removed.get());
+    map().pruneConstructionQueue();
+    EXPECT_EQ(map().getConstructionQueue(), (std::deque<uint32_t>{upgrading->getUID(), building->getUID(),
+                                                                   started->getUID(), demolishing->getUID()}));
+}
+
+TEST_F(MapConstructionTest, theQueueIsSavedInOrderAndLoadedBackPruned) {
+    auto first = place(1);
+    auto second = place(2);
+    auto done = place(4);
+    map().queueConstruction(second->getUID(), false);
+    map().queueConstruction(done->getUID(), false);
+    map().queueConstruction(first->getUID(), true);
+    pugi::xml_document doc;
+    pugi::xml_node level = doc.append_child("level");
+    map().getLevelData(level);
+    pugi::xml_node node = level.child("construct_builder");
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node.child("u0").attribute("v").as_uint(), first->getUID());
+    EXPECT_EQ(node.child("u1").attribute("v").as_uint(), second->getUID());
+    EXPECT_EQ(node.child("u2").attribute("v").as_uint(), done->getUID());
+    EXPECT_FALSE(node.child("u3"));
+    for (const auto& b : {first, second, done})
+        map().removeFromConstructionQueue(b->getUID());
+    node.remove_child("u1");  // the reader stops at the first gap
+    map().loadConstructionQueue(level);
+    EXPECT_EQ(map().getConstructionQueue(), (std::deque<uint32_t>{first->getUID()}));
+}
+
+TEST_F(MapConstructionTest, workFromManyReportersReachesTheBuildingInOneCallPerStep) {
+    auto site = place(1);
+    auto other = place(1);
+    map().addBuildWork(site->getUID(), 5);
+    map().addBuildWork(other->getUID(), 1);
+    map().addBuildWork(site->getUID(), 7);
+    map().addBuildWork(site->getUID(), -2);
+    map().applyBuildWork();
+    EXPECT_EQ(site->works, std::vector<int32_t>{10});
+    EXPECT_EQ(other->works, std::vector<int32_t>{1});
+    map().applyBuildWork();
+    EXPECT_EQ(site->works.size(), 1u) << "the totals are empty after a step";
+    map().addBuildWork(site->getUID(), 3);
+    map().applyBuildWork();
+    EXPECT_EQ(site->works, (std::vector<int32_t>{10, 3}));
+    EXPECT_EQ(site->buildProgress, 13);
+
+    // Work for a building that has gone is dropped.
+    map().addBuildWork(other->getUID(), 4);
+    map().removeBuilding(other.get());
+    map().applyBuildWork();
+    EXPECT_EQ(other->works, std::vector<int32_t>{1});
+}
+
+TEST_F(MapConstructionTest, damageIsSummedAndAppliedOnlyToBuiltBuildingsWithAConfiguration) {
+    auto house = place(4);
+    auto site = place(1);
+    auto bare = std::make_shared<ConstructionProbeBuilding>(nullptr);
+    map().addBuilding(bare);
+    auto gone = place(4);
+    for (const auto& b : {house, site, bare, gone}) {
+        map().addBuildingDamage(b->getUID(), 30);
+        map().addBuildingDamage(b->getUID(), 12);
+    }
+    map().addBuildingDamage(house->getUID(), 0);
+    map().removeBuilding(gone.get());
+    map().applyBuildingDamage();
+    EXPECT_EQ(house->damages, std::vector<uint32_t>{42});
+    EXPECT_EQ(house->damageTaken, 42u);
+    EXPECT_EQ(site->damages, std::vector<uint32_t>{42});
+    EXPECT_EQ(site->damageTaken, 0u) << "not built";
+    EXPECT_EQ(bare->damageTaken, 0u) << "no configuration";
+    EXPECT_TRUE(gone->damages.empty());
+    map().addBuildingDamage(house->getUID(), 0);
+    map().applyBuildingDamage();
+    EXPECT_EQ(house->damageTaken, 42u);
+}
+
+TEST_F(MapConstructionTest, scriptsReportWorkAndDamageThroughTheMap) {
+    auto site = place(1);
+    auto house = place(4);
+    runScript("local map = getGameMap()\n"
+              "calls.built = map:getBuilding(" + std::to_string(site->getUID()) + "):build(4.7) and 1 or 0\n"
+              "map:getBuilding(" + std::to_string(house->getUID()) + "):damage(9)\n");
+    EXPECT_EQ(calls("built"), 1);
+    EXPECT_TRUE(site->works.empty()) << "nothing before the step";
+    map().update(100, 16, false);
+    EXPECT_EQ(site->works, std::vector<int32_t>{4});
+    EXPECT_EQ(house->damages, std::vector<uint32_t>{9});
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+// The simulation step's order (a slice, a paused slice, a whole frame), the map tasks and
+// the step's queues within it, and the job lists of the wild animals and the buildings'
+// pre-render batch.
+#include "tests/game/world/LiveWorldTestSupport.h"
+
+#include <engine/jobs/AsycJobJustWaitTasks.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace QNL;
+using namespace QNL::livetest;
+
+namespace {
+
+// The steps of a slice in their order.
+const std::vector<std::string> simulationStepSlice{
+    "refreshHouseDataCaches", "updateExpeditions", "updateVisualBuildings", "updateTransportWays", "Tornado",
+    "VikingRaid", "Earthquake", "buildingsWays", "updateGrid", "agents move", "map jobs",
+    "updateConstructBuildings", "map tasks", "extinguishing perform", "buildings batch", "task performs",
+    "live objects batch", "applyBuildWork", "applyBuildingDamage", "onCameraAnimationUpdate", "ability update",
+    "realChangeSkeletons", "realUpdateDresses", "realRelocateChild", "jobBuildingsWaysTask",
+    "realRemoveBuildings", "updateAllRoadsTexture", "resourcesGrowingSmallNew", "removeLiveObjects",
+    "resourcesOutRemove", "resourcesOutNew", "emitterBuildSmoke"};
+
+// A building that counts its pre-render calls with their arguments.
+class SimulationStepBuilding : public Building {
+public:
+    void preRender(uint64_t first, uint64_t second) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.emplace_back(first, second);
+    }
+    std::mutex mutex;
+    std::vector<std::pair<uint64_t, uint64_t>> calls;
+};
+
+class MapSimulationStepTest : public LiveWorldTest {
+protected:
+    MapSimulationStepTest() {
+        map().stepObserver = [this](const char* name) { steps.emplace_back(name); };
+    }
+    ~MapSimulationStepTest() override { map().stepObserver = nullptr; }
+
+    GameMap& map() { return *GameMap::getInstance(); }
+
+    std::vector<std::string> names(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
+        std::vector<std::string> out;
+        for (const auto& job : jobs)
+            out.push_back(job->getName());
+        return out;
+    }
+
+    std::vector<std::shared_ptr<AsyncJob>> dependenciesOf(const std::shared_ptr<AsyncJob>& job) {
+        auto* waiting = dynamic_cast<AsyncJobWaitDepedencies*>(job.get());
+        return waiting ? waiting->dependencies() : std::vector<std::shared_ptr<AsyncJob>>{};
+    }
+
+    unsigned workers() const { return TaskManager::getInstance()->workerCount; }
+
+    std::vector<std::string> steps;
+    AnimalConfig deer = makeKind("deer", "Grazer", true);
+};
+
+TEST_F(MapSimulationStepTest, aSliceRunsItsStepsInTheirOrderPausedOrNot) {
+    map().update(100, 16, false);
+    EXPECT_EQ(steps, simulationStepSlice);
+    steps.clear();
+    map().update(0, 16, true);
+    EXPECT_EQ(steps, simulationStepSlice) << "a paused slice keeps every step";
+}
+
+TEST_F(MapSimulationStepTest, aFrameRunsItsSlicesBetweenTheOncePerFrameSteps) {
+    const std::vector<std::string> head{"refreshProfessionalCounts", "scripts update"};
+    const std::vector<std::string> tail{"updateFallingObjects", "checkHumansReachability", "bld_prerender",
+                                        "visual batch", "updateEmitter"};
+    for (const auto& [step, slices] : std::vector<std::pair<uint64_t, int>>{{1200, 3}, {0, 1}, {501, 2}}) {
+        steps.clear();
+        gameUpdate(step, step == 0 ? 16 : 40);
+        std::vector<std::string> want = head;
+        for (int i = 0; i < slices; ++i)
+            want.insert(want.end(), simulationStepSlice.begin(), simulationStepSlice.end());
+        want.insert(want.end(), tail.begin(), tail.end());
+        EXPECT_EQ(steps, want) << step;
+    }
+    steps.clear();
+    gameUpdate(0, 0);
+    std::vector<std::string> noSlice = head;
+    noSlice.insert(noSlice.end(), tail.begin(), tail.end());
+    EXPECT_EQ(steps, noSlice) << "no slice, but the once-per-frame steps";
+}
+
+TEST_F(MapSimulationStepTest, everySliceStartsAndPerformsEachMapTaskOnce) {
+    gameUpdate(1200, 40);
+    for (GameMapTask* task : {&map().mineResourceTask, &map().transportResourceTask, &map().laborerBuildTask,
+                              &map().extinguishingTask, &map().findProfessionBldTask, &map().findBuilderTask,
+                              &map().repairTask}) {
+        EXPECT_EQ(task->starts.load(), 3u) << task->getName();
+        EXPECT_EQ(task->performs.load(), 3u) << task->getName();
+    }
+}
+
+TEST_F(MapSimulationStepTest, theStepPrunesTheQueueAppliesWorkAndCountsTheTransportTimerInTheFirstSliceOnly) {
+    auto site = std::make_shared<Building>();
+    site->state = 1;
+    map().addBuilding(site);
+    auto done = std::make_shared<Building>();
+    map().addBuilding(done);
+    map().queueConstruction(done->getUID(), false);
+    map().queueConstruction(site->getUID(), false);
+    map().addBuildWork(site->getUID(), 6);
+    gameUpdate(1200, 40);
+    EXPECT_EQ(map().getConstructionQueue(), std::deque<uint32_t>{site->getUID()});
+    EXPECT_EQ(site->buildCalls, 1u);
+    EXPECT_EQ(site->buildProgress, 6);
+    EXPECT_EQ(map().getTransportWaysTimer(), 2000u) << "reached 0 at once, set to 2000";
+    gameUpdate(1200, 40);
+    EXPECT_EQ(map().getTransportWaysTimer(), 1960u) << "the frame time once per frame";
+}
+
+TEST_F(MapSimulationStepTest, theFrameRunsThePreRenderBatchOverEveryBuildingOnce) {
+    std::vector<std::shared_ptr<SimulationStepBuilding>> buildings;
+    for (int i = 0; i < 5; ++i) {
+        buildings.push_back(std::make_shared<SimulationStepBuilding>());
+        map().addBuilding(buildings.back());
+    }
+    gameUpdate(1200, 40);
+    for (const auto& b : buildings)
+        EXPECT_EQ(b->calls, (std::vector<std::pair<uint64_t, uint64_t>>{{1200, 40}}));
+}
+
+TEST_F(MapSimulationStepTest, preRenderJobsAreAppendedOnePerWorkerAndNoneWithoutBuildings) {
+    std::vector<std::shared_ptr<AsyncJob>> jobs{std::make_shared<AsycJobJustWaitTasks>("kept")};
+    map().prepareBuildingPreRenderJobs(jobs, 10, 20);
+    EXPECT_EQ(names(jobs), std::vector<std::string>{"kept"});
+    map().addBuilding(std::make_shared<Building>());
+    map().prepareBuildingPreRenderJobs(jobs, 10, 20);
+    std::vector<std::string> want{"kept"};
+    want.insert(want.end(), workers(), "bld_prerender");
+    EXPECT_EQ(names(jobs), want);
+}
+
+TEST_F(MapSimulationStepTest, theWildAnimalChainHasItsShapeForEachCase) {
+    const unsigned w = workers();
+    ASSERT_GT(w, 0u);
+    std::vector<std::shared_ptr<AsyncJob>> jobs{std::make_shared<AsycJobJustWaitTasks>("stale")};
+
+    // No wild animals.
+    map().prepareWildAnimalJobs(jobs, 0, 0);
+    EXPECT_EQ(names(jobs), std::vector<std::string>{"wild animals: wait1"}) << "emptied first";
+    EXPECT_EQ(&map().prepareWildAnimalJobs(jobs, 100, 100), &jobs);
+    EXPECT_EQ(names(jobs), (std::vector<std::string>{"wild animals: wait1", "wild animals: wait2"}));
+
+    auto animal = makeAnimal(deer, 5.0f, 5.0f);
+    map().insertAnimal(animal);
+    map().prepareWildAnimalJobs(jobs, 0, 16);
+    std::vector<std::string> updateOnly(w, "wild animals");
+    updateOnly.push_back("wild animals: wait1");
+    EXPECT_EQ(names(jobs), updateOnly) << "a step of 0: the update and the first barrier";
+
+    map().prepareWildAnimalJobs(jobs, 100, 16);
+    std::vector<std::string> chain(w, "wild animals");
+    chain.push_back("wild animals: wait1");
+    chain.insert(chain.end(), w, "wild animals tasks exec");
+    chain.push_back("wild animals: wait2");
+    // Job names keep 23 characters.
+    chain.insert(chain.end(), w, "wild animals tasks plan");
+    ASSERT_EQ(names(jobs), chain);
+    const auto at = [&jobs](size_t i) { return jobs[i]; };
+    const std::shared_ptr<AsyncJob> wait1 = at(w);
+    const std::shared_ptr<AsyncJob> wait2 = at(2 * w + 1);
+    EXPECT_EQ(dependenciesOf(wait1), std::vector<std::shared_ptr<AsyncJob>>(jobs.begin(), jobs.begin() + w));
+    EXPECT_EQ(dependenciesOf(wait2),
+              std::vector<std::shared_ptr<AsyncJob>>(jobs.begin() + w + 1, jobs.begin() + 2 * w + 1));
+    for (unsigned i = 0; i < w; ++i) {
+        EXPECT_EQ(dependenciesOf(at(w + 1 + i)), std::vector<std::shared_ptr<AsyncJob>>{wait1});
+        EXPECT_EQ(dependenciesOf(at(2 * w + 2 + i)), std::vector<std::shared_ptr<AsyncJob>>{wait2});
+    }
+
+    // Posted, the chain updates, executes and plans the animal.
+    runJobsAndWait(jobs);
+    EXPECT_GT(animal->getTasksCount(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+// The queued skeleton changes, dress refreshes and building model rebuilds: applied in
+// arrival order, a human's new skeleton brings a dress refresh, duplicates of a building are
+// filtered, gone buildings are skipped; and the simulation step applies them.
+#include "tests/game/world/LiveWorldTestSupport.h"
+
+using namespace QNL;
+using namespace QNL::livetest;
+
+namespace {
+
+const char* visualQueuesSecondSkeleton = R"(<character prefab="animals/test2.prefab">
+  <bone name="root"/>
+  <animation name="walk" length="1.0"/><animation name="idle" length="1.0"/>
+</character>)";
+
+class MapVisualQueuesTest : public LiveWorldTest {
+protected:
+    MapVisualQueuesTest() {
+        test::writeFile("anim/beast2.xml", visualQueuesSecondSkeleton);
+        runScript("function Walker:updateDress() calls.dress = (calls.dress or 0) + 1 end");
+    }
+
+    GameMap& map() { return *GameMap::getInstance(); }
+
+    AnimalConfig grazer = makeKind("grazer", "Grazer", false);
+};
+
+TEST_F(MapVisualQueuesTest, skeletonChangesApplyInOrderAndOnlyHumansGetADressRefresh) {
+    auto animal = makeAnimal(grazer, 5.0f, 5.0f);
+    auto citizen = makeCitizen(nullptr, 6.0f, 6.0f);
+    animal->setSkeleton("beast");
+    animal->setSkeleton("beast2");
+    citizen->setSkeleton("beast");
+    map().queueSkeletonChange(nullptr, "beast");
+    EXPECT_EQ(animal->getSkeleton(), nullptr) << "nothing before the step";
+    map().realChangeSkeletons();
+    ASSERT_NE(animal->getSkeleton(), nullptr);
+    EXPECT_EQ(animal->getSkeletonName(), "beast2") << "the last change wins";
+    ASSERT_NE(citizen->getSkeleton(), nullptr);
+    EXPECT_EQ(calls("Walker:updateDress"), 0);
+    EXPECT_EQ(calls("dress"), 0) << "the dress follows in its own application";
+    map().realUpdateDresses();
+    EXPECT_EQ(calls("dress"), 1) << "one refresh: the citizen's, not the animal's";
+    EXPECT_EQ(citizen->resourceAttachments, 1u);
+    EXPECT_EQ(citizen->kitRemovals, 1u);
+    map().realChangeSkeletons();
+    map().realUpdateDresses();
+    EXPECT_EQ(calls("dress"), 1) << "the queues are empty after their application";
+}
+
+TEST_F(MapVisualQueuesTest, dressRefreshesKeepDuplicates) {
+    auto citizen = makeCitizen(nullptr, 6.0f, 6.0f);
+    citizen->updateVisualDress();
+    citizen->updateVisualDress();
+    map().updateDress(nullptr);
+    map().realUpdateDresses();
+    EXPECT_EQ(calls("dress"), 2);
+    EXPECT_EQ(citizen->resourceAttachments, 2u);
+}
+
+TEST_F(MapVisualQueuesTest, aBuildingQueuedTwiceIsRebuiltOnceAndAGoneOneIsSkipped) {
+    auto house = makeHouse(3.0f, 3.0f);
+    auto gone = makeHouse(4.0f, 4.0f);
+    map().addVisualUpdateBuilding(house->getUID());
+    map().addVisualUpdateBuilding(gone->getUID());
+    map().addVisualUpdateBuilding(house->getUID());
+    map().removeBuilding(gone.get());
+    map().updateVisualBuildings();
+    EXPECT_EQ(house->modelUpdates.load(), 1u);
+    EXPECT_EQ(gone->modelUpdates.load(), 0u);
+    map().updateVisualBuildings();
+    EXPECT_EQ(house->modelUpdates.load(), 1u);
+    runScript("getGameMap():addVisualUpdateBuilding(" + std::to_string(house->getUID()) + ")");
+    map().update(0, 16, false);
+    EXPECT_EQ(house->modelUpdates.load(), 2u) << "the step rebuilds what the scripts queued";
+}
+
+TEST_F(MapVisualQueuesTest, theStepAppliesSkeletonsThenDresses) {
+    auto citizen = makeCitizen(nullptr, 6.0f, 6.0f);
+    map().insertHuman(citizen);
+    citizen->setSkeleton("beast");
+    map().update(100, 16, false);
+    EXPECT_NE(citizen->getSkeleton(), nullptr);
+    EXPECT_EQ(calls("dress"), 1) << "the skeleton's dress refresh lands in the same step";
+}
+
+} // namespace
