@@ -153,6 +153,15 @@ public:
     // Existing buildings.
     static std::atomic<uint64_t> liveCount;
 
+    // --- reach and wear (stand-in for the buildings' paths and durability) ---
+    virtual bool canReach(const LiveObject* /*object*/) const { return reachable; }
+    bool reachable = true;
+    uint32_t getState() const { return state; }
+    float getDurability() const { return durability; }
+    float getDurabilityMax() const { return durabilityMax; }
+    float durability = 100.0f;
+    float durabilityMax = 100.0f;
+
 private:
     mutable std::mutex mutex_;
     std::map<std::string, uint32_t> stored_;

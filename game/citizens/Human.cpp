@@ -76,4 +76,9 @@ D3DXVECTOR3 Human::getHeadPosition(const FirstPersonCameraSettings& row) const {
                        at.y + facing.y * row.forwardOffset);
 }
 
+void Human::handOverWork() {
+    workHouse = nullptr;
+    profession.clear();
+}
+
 } // namespace QNL

@@ -20,6 +20,7 @@
 namespace QNL {
 
 class Animal;
+class Building;
 struct FirstPersonCameraSettings;
 struct HumanConfig;
 
@@ -74,6 +75,15 @@ public:
     // The head for a first-person row: the position raised by its height offset and moved
     // forward along the facing direction by its forward offset.
     D3DXVECTOR3 getHeadPosition(const FirstPersonCameraSettings& row) const;
+
+    // --- work building and profession (stand-in for the citizens' work) ---
+    Building* getWorkHouse() const { return workHouse; }
+    void dropWorkHouse() { workHouse = nullptr; }
+    const std::string& getProfession() const { return profession; }
+    Building* workHouse = nullptr;
+    std::string profession;
+    // At death: leaves its work building and its profession.
+    void handOverWork();
 
 private:
     const HumanConfig* config_ = nullptr;

@@ -88,6 +88,8 @@ void gameUpdate(uint64_t stepMs, uint64_t frameMs) {
     forEachSimulationSlice(stepMs, frameMs, [map](uint64_t slice, uint64_t extra, bool later) {
         guardedStep(QNL_HERE, "gameUpdate(gameMap update)", [&] { map->update(slice, extra, later); });
     });
+    guardedStep(QNL_HERE, "gameUpdate(updateFallingObjects)", [map, stepMs] { map->updateFallingObjects(stepMs); });
+    map->checkHumansReachability();
     // The visual batch of the frame.
     using VisualJob = AsynJobRunFunc<int, AsyncJob>;
     std::vector<std::shared_ptr<AsyncJob>> visual{
@@ -106,7 +108,13 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     guardedStep(QNL_HERE, "GameMap.update(ability update)",
                 [this, sliceMs] { updateAbilities(static_cast<uint32_t>(sliceMs)); });
     applySkeletonChanges();
+    // resourcesGrowingSmallNew
+    guardedStep(QNL_HERE, "GameMap.update(resourcesGrowingSmallNew)", [this] { addNewGrowingResources(); });
     removeLiveObjects();
+    // resourcesOutRemove
+    guardedStep(QNL_HERE, "GameMap.update(resourcesOutRemove)", [this] { removeQueuedResourceOuts(); });
+    // resourcesOutNew
+    guardedStep(QNL_HERE, "GameMap.update(resourcesOutNew)", [this] { addQueuedResourceOuts(); });
 }
 
 void GameMap::updateBuildingsBatch(uint64_t sliceMs, uint64_t frameMs) {
