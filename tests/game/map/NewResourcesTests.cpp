@@ -120,19 +120,39 @@ TEST_F(NewResourcesTest, theStepOfTheSliceMovesNewGrowingResourcesIn) {
     EXPECT_EQ(map().getNewGrowingResourceCount(), 0u);
 }
 
+TEST_F(NewResourcesTest, scriptsAddResourcesAndClearAreas) {
+    runScript(R"(
+        local map = getGameMap()
+        map:addNewResource(D3DXVECTOR2(5, 6), "tree", 1, 0)
+        map:addNewResource(D3DXVECTOR2(6, 5), "herb", 1, 0)
+        map:addNewResource(D3DXVECTOR2(30, 30), "rock", 1, 0)
+    )");
+    newResourcesFlush(map());
+    ASSERT_EQ(map().bigResourceGrid->getResourceCount(), 2u);
+    ASSERT_EQ(map().smallResourceGrid->getResourceCount(), 1u);
+    runScript(R"(
+        local map = getGameMap()
+        local area = BuildingArea:fromCells(0, 0, 10, 10)
+        map:deleteBigResources(area)
+        map:deleteSmallResources(area)
+    )");
+    EXPECT_EQ(map().getQueuedGridRemovals(false).size(), 1u);
+    EXPECT_EQ(map().getQueuedGridRemovals(true).size(), 1u);
+}
+
 TEST_F(NewResourcesTest, aGridQueueHoldsAUidOnceUntilItIsApplied) {
-    GameResourceSource* tree = place("tree", 3.0f, 3.0f);
-    GameResourceSource* bush = place("bush", 3.0f, 4.0f);
-    EXPECT_TRUE(map().queueBigGridRemoval(tree->getUID()));
-    EXPECT_FALSE(map().queueBigGridRemoval(tree->getUID()));
-    EXPECT_TRUE(map().queueSmallGridRemoval(bush->getUID()));
-    EXPECT_FALSE(map().queueSmallGridRemoval(bush->getUID()));
+    const ObjectUID tree = place("tree", 3.0f, 3.0f)->getUID();
+    const ObjectUID bush = place("bush", 3.0f, 4.0f)->getUID();
+    EXPECT_TRUE(map().queueBigGridRemoval(tree));
+    EXPECT_FALSE(map().queueBigGridRemoval(tree));
+    EXPECT_TRUE(map().queueSmallGridRemoval(bush));
+    EXPECT_FALSE(map().queueSmallGridRemoval(bush));
     // The queues are separate.
-    EXPECT_TRUE(map().queueSmallGridRemoval(tree->getUID()));
+    EXPECT_TRUE(map().queueSmallGridRemoval(tree));
     map().applyBigGridRemovals();
     EXPECT_EQ(map().bigResourceGrid->getResourceCount(), 0u);
     EXPECT_TRUE(map().getQueuedGridRemovals(false).empty());
-    EXPECT_TRUE(map().queueBigGridRemoval(tree->getUID()));
+    EXPECT_TRUE(map().queueBigGridRemoval(tree));
     map().applySmallGridRemovals();
     EXPECT_EQ(map().smallResourceGrid->getResourceCount(), 0u);
     EXPECT_TRUE(map().getQueuedGridRemovals(true).empty());

@@ -46,8 +46,9 @@ TEST_F(ResourceRemovalTest, aBigSourceHandsItsOwnBrushToTheFallOnce) {
     EXPECT_EQ(brushCount(), brushes);
 
     // The flush takes it out of the grid once.
+    const ObjectUID uid = tree->getUID();
     map().applyBigGridRemovals();
-    EXPECT_EQ(map().bigResourceGrid->getResourceByUID(tree->getUID()), nullptr);
+    EXPECT_EQ(map().bigResourceGrid->getResourceByUID(uid), nullptr);
     EXPECT_TRUE(map().getQueuedGridRemovals(false).empty());
 }
 
