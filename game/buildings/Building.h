@@ -185,6 +185,13 @@ public:
     virtual void preRender(uint64_t /*first*/, uint64_t /*second*/) { preRenders.fetch_add(1); }
     std::atomic<uint32_t> preRenders{0};
 
+    // --- reach and wear (stand-in for the buildings' paths and durability) ---
+    virtual bool canReach(const LiveObject* /*object*/) const { return reachable; }
+    bool reachable = true;
+    float getDurability() const { return durability; }
+    float getDurabilityMax() const { return durabilityMax; }
+    float durability = 100.0f;
+    float durabilityMax = 100.0f;
 
 private:
     mutable std::mutex mutex_;

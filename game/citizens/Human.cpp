@@ -77,6 +77,11 @@ D3DXVECTOR3 Human::getHeadPosition(const FirstPersonCameraSettings& row) const {
                        at.y + facing.y * row.forwardOffset);
 }
 
+void Human::handOverWork() {
+    workHouse = nullptr;
+    profession.clear();
+}
+
 } // namespace QNL
 
 namespace QNL {

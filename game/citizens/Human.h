@@ -20,6 +20,7 @@
 namespace QNL {
 
 class Animal;
+class Building;
 struct FirstPersonCameraSettings;
 struct HumanConfig;
 
@@ -83,6 +84,14 @@ public:
     void removeProfessionKitBrush() { ++kitRemovals; }
     uint32_t resourceAttachments = 0;
     uint32_t kitRemovals = 0;
+    // --- work building and profession (stand-in for the citizens' work) ---
+    Building* getWorkHouse() const { return workHouse; }
+    void dropWorkHouse() { workHouse = nullptr; }
+    const std::string& getProfession() const { return profession; }
+    Building* workHouse = nullptr;
+    std::string profession;
+    // At death: leaves its work building and its profession.
+    void handOverWork();
 
 private:
     const HumanConfig* config_ = nullptr;

@@ -171,6 +171,9 @@ std::shared_ptr<AsyncJob> startSimulation() {
 void gameFrame() {
     initRenderDetails();
     const std::shared_ptr<AsyncJob> simulation = startSimulation();
+    auto fallingTransforms = std::make_shared<AsynJobRunFunc<int, AsyncJob>>(
+        "FallingTransforms", [](int) { GameMap::getInstance()->updateFallingObjectTransforms(); }, 0);
+    TaskManager::getInstance()->addTask(fallingTransforms);
     cameraFrame(static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));
     guardedStep(QNL_HERE, "updateBuidlingsTypeIcons", [] {
         WindowManager::getInstance()->updateBuildingTypeIcons(
@@ -206,6 +209,7 @@ void gameFrame() {
     device->resetStatCounter();
     device->takeCounterPair();
     resetProfilerCounters();
+    fallingTransforms->wait();
     simulation->wait();
 }
 

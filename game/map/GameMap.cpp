@@ -10,6 +10,8 @@
 #include "game/world/Animal.h"
 #include "game/world/GameResource.h"
 #include "game/world/IconsObject.h"
+#include "game/terrain/ResourceGridBase.h"
+#include "game/world/ResourceOut.h"
 
 #include <Navigation/PathAgent.h>
 #include <Navigation/PathAgentManager.h>
@@ -103,14 +105,6 @@ BrushHandle GameMap::loadPrefab(const std::wstring& name, const D3DXVECTOR3& pos
 void GameMap::removeBrush(const BrushHandle& handle) {
     if (handle.isValid())
         handle.block->removeBrush(handle.id);
-}
-
-void GameMap::removeResourceInstance(GameResourceSource* source, bool, bool, float yaw) {
-    if (!source)
-        return;
-    removeBrush(source->getBrush());
-    source->setBrush(BrushHandle());
-    removedResources.emplace_back(source->getUID(), yaw);
 }
 
 void GameMap::createAbilities() {
@@ -332,7 +326,7 @@ void GameMap::releaseMap() {
         loots_.clear();
     }
     deleteIconsObjects();
-    removedResources.clear();
+    releaseResources();
     resetMasterUid();
     GameLuaMachine::destroyInstance();
 }
@@ -342,6 +336,8 @@ void GameMap::setLandscape(uint16_t size, std::vector<float> heights) {
     heights.resize(size ? vertices : 0, 0.0f);
     landSize_ = size;
     heights_ = std::move(heights);
+    if (size != 0)
+        createResourceGrids(size);
 }
 
 float GameMap::getTerrainHeight(float x, float z) const {
@@ -390,24 +386,23 @@ std::shared_ptr<Animal> GameMap::createAnimal(const std::string& kindName, bool 
                                               const D3DXVECTOR3& position, const std::string& initData,
                                               const std::string& skeleton) {
     const AnimalConfig& config = GameConfig::getInstance()->getAnimalCfg(kindName);
-    std::shared_ptr<Animal> animal;
     void* cell = Animal::pool.allocate();
-    if (cell) {
-        try {
-            animal.reset(new (cell) Animal(male, age, &config, initData));
-        } catch (...) {
-            Animal::pool.release(cell);
-        }
-    }
-    if (animal) {
-        if (!skeleton.empty())
-            animal->initSkeleton(skeleton);
-        if (!animal->initFromConfig(position))
-            animal.reset();
-    }
-    if (!animal) {
+    if (!cell) {
         QLOG(3) << "Error! Can't create animal";
+        failCurrentStep(QNL_HERE, "createAnimal");
     }
+    std::shared_ptr<Animal> animal;
+    try {
+        animal.reset(new (cell) Animal(male, age, &config, initData));
+    } catch (...) {
+        Animal::pool.release(cell);
+        throw;
+    }
+    if (!skeleton.empty())
+        animal->initSkeleton(skeleton);
+    // No path agent can stand there: no animal.
+    if (!animal->initFromConfig(position))
+        animal.reset();
     return animal;
 }
 
@@ -481,7 +476,7 @@ void GameMap::setTechnologyValue(uint32_t i, float value) {
         technologies_[i] = value;
 }
 
-void GameMap::releaseHolderTransportStorage(Human*) {}
+void GameMap::releaseHolderTransportStorage(LiveObject*) {}
 
 void GameMap::collectResourceOutsInRadius(float x, float y, float radius, std::vector<D3DXVECTOR2>& result) const {
     for (const D3DXVECTOR2& pile : resourceOutPositions) {

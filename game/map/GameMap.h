@@ -6,6 +6,7 @@
 // their subsystem yet (resource piles, resources) are not here yet.
 #pragma once
 
+#include "game/map/FallingObject.h"
 #include "game/map/MyAllocators.h"
 #include "game/script/GameLuaObject.h"
 #include "game/world/Lightning.h"
@@ -44,6 +45,11 @@ class Human;
 class IconsObject;
 class LiveObject;
 class AsyncJob;
+class BuildingArea;
+class GameGrowingResource;
+class ResourceGridBase;
+class ResourceOut;
+struct ResourceSourceConfig;
 
 // A queued creation of a living object (a birth among them), carried out by the next merge.
 struct LiveObjectCreateRequest {
@@ -112,12 +118,8 @@ public:
     BrushHandle loadPrefab(const std::wstring& name, const D3DXVECTOR3& position, bool randomTurn, float turn,
                            float scale);
     void removeBrush(const BrushHandle& handle);
-    // Takes a dying source's instance out of the scene with the yaw of its fall. (Stand-in:
-    // removes its brush and records the source's id and yaw in removedResources.)
-    void removeResourceInstance(GameResourceSource* source, bool flag1, bool flag2, float yaw);
     SceneBlocks& getResourceBlocks() { return resourceBlocks_; }
     std::map<std::wstring, float> prefabModelSizes;
-    std::vector<std::pair<ObjectUID, float>> removedResources;
 
     // One ability per configured record, in the configuration's order.
     void createAbilities();
@@ -223,7 +225,7 @@ public:
     // Technology i (0 to 5); a larger index stops the program.
     float getTechnologyValue(uint32_t i) const;
     void setTechnologyValue(uint32_t i, float value);
-    void releaseHolderTransportStorage(Human* citizen);
+    void releaseHolderTransportStorage(LiveObject* object);
     // Calls the script function onLiveObjectDie with the object.
     void die(LiveObject* object);
 
@@ -368,14 +370,85 @@ public:
     void updateHazardMap(uint64_t sliceMs);
     void updateBuildingPassability(uint64_t frameMs);
     void relocateHumans();
-    void addNewGrowingSmallResources();
-    void removeQueuedResourceOuts();
-    void addNewResourceOuts();
-    void updateFallingObjects(uint64_t stepMs);
-    void checkHumansReachability();
     void jobFishes(uint32_t stepMs, uint32_t frameMs);
-    // The "storages" jobs of the object batch over the resource piles.
-    void appendStoragesJobs(std::vector<std::shared_ptr<AsyncJob>>& jobs, uint64_t sliceMs, uint64_t frameMs);
+    // --- resources, piles and falling objects ---
+    // The resource grids: "Trees" (every class but the small ones) and "SmallRes" (classes 8
+    // and 32); null until a landscape is set.
+    std::unique_ptr<ResourceGridBase> bigResourceGrid;
+    std::unique_ptr<ResourceGridBase> smallResourceGrid;
+    // New grids of the land size (the landscape calls it).
+    void createResourceGrids(uint16_t landSize);
+    // Queues a small growing resource (life time 0, classes 8 and 32) or a resource source;
+    // also the script method "addNewResource". An unknown name stops the program.
+    void addNewResource(const D3DXVECTOR2& position, const std::string& name, uint32_t lifeTime, float angle);
+    // The frame's growth of the small growing resources: a grown one becomes a resource
+    // source when warm enough and not crowded, and vanishes in every case.
+    void updateGrowingResources(uint32_t step);
+    // Removes the small growing resources inside the area, with their brushes.
+    void deleteGrowingResources(const BuildingArea& area);
+    // The step "resourcesGrowingSmallNew": the queued growing resources get their brushes
+    // and join the growing ones.
+    void addNewGrowingResources();
+    // The grid jobs: the new resource sources of the small classes (small) or of the others
+    // join their grid (a big one with its brush); the frame's barrier then empties the list.
+    void addNewResourceSourcesToGrid(bool small);
+    void clearNewResourceSources();
+    size_t getNewResourceSourceCount() const;
+    size_t getGrowingResourceCount() const;
+    size_t getNewGrowingResourceCount() const;
+    // The minimum distances to the neighbouring sources (queued ones too) are kept.
+    bool checkResourceSpacing(const D3DXVECTOR2& position, const ResourceSourceConfig& config);
+    // Queue a source's UID for removal from its grid; false when it is queued already.
+    bool queueBigGridRemoval(ObjectUID uid);
+    bool queueSmallGridRemoval(ObjectUID uid);
+    // Hand the queue to its grid (nothing when there is no grid) and empty it.
+    void applyBigGridRemovals();
+    void applySmallGridRemovals();
+    std::vector<ObjectUID> getQueuedGridRemovals(bool small) const;
+    // A source leaves the map: its UID is queued for its grid and, unless queueOnly, its model
+    // falls toward fallDirection (a small source gets a new brush of its first stage). A
+    // source already queued is left alone.
+    void removeResourceInstance(GameResourceSource* resource, bool queueOnly, bool playSound, float fallDirection);
+    // Queue every small (classes 8, 32) or big (1, 2, 4, 64) source inside the area; the
+    // small ones take the growing resources there with them. Also script methods.
+    void deleteSmallResources(const BuildingArea& area);
+    void deleteBigResources(const BuildingArea& area);
+    // Starts a fall (animation 1: tips over then sinks; 2: sinks) or removes the brush at once;
+    // an invalid brush is ignored.
+    void addFallingObject(const BrushHandle& brush, const D3DXVECTOR3& position, float yaw, float fallDirection,
+                          int destroyAnimation, float scale);
+    // Advances every fall by elapsed game milliseconds (5,000 ms to the end).
+    void updateFallingObjects(uint64_t elapsedMs);
+    // Writes the world matrix of every falling brush (the frame job "FallingTransforms").
+    void updateFallingObjectTransforms();
+    std::vector<FallingObject> getFallingObjects(int destroyAnimation) const;
+    // Both building grids refresh the rectangle. (Stand-in: records it until the building
+    // grids exist.)
+    void invalidateBuildingGrids(const D3DXVECTOR2& min, const D3DXVECTOR2& max);
+    std::vector<std::pair<D3DXVECTOR2, D3DXVECTOR2>> invalidatedRects;
+    // The piles on the ground, UID-sorted.
+    const ObjectList<ResourceOut>& getResourceOuts() const { return resourceOuts_; }
+    // Inserts a pile after those of an equal UID and posts event 8 "new_map_object".
+    void insertResourceOut(const std::shared_ptr<ResourceOut>& pile);
+    // Queue a new pile (with its holder's UID, 0 for none) or a pile's removal.
+    void queueResourceOut(const std::shared_ptr<ResourceOut>& pile, ObjectUID holderUID);
+    void queueResourceOutRemoval(ObjectUID uid);
+    // The steps "resourcesOutRemove" and "resourcesOutNew".
+    void removeQueuedResourceOuts();
+    void addQueuedResourceOuts();
+    // Stand-ins for the transport storages: the reservation of a pile by its holder, and the
+    // free piles' queue.
+    void reserveHolderTransportStorage(ObjectUID storageUid, ObjectUID holderUid);
+    void addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile);
+    std::vector<std::pair<ObjectUID, ObjectUID>> holderReservations;
+    std::vector<ObjectUID> freeResourceOuts;
+    // Up to nine citizens per call, round robin: a citizen that cannot reach its house
+    // leaves it (a child is queued for a move), one that cannot reach its built, undamaged
+    // work building leaves its work (builders aside).
+    void checkHumansReachability();
+    // Stand-in for the relocation: a child (below its teen age) is queued once for a move.
+    bool relocateChild(Human* child, Building* house);
+    std::vector<std::pair<ObjectUID, uint32_t>> childRelocations;
 
 private:
 
@@ -433,6 +506,27 @@ private:
     uint32_t transportWaysTimer_ = 0;
     std::mutex buildingRemoveMutex_;
     ObjectList<Building> buildingRemove_;
+    // --- resources, piles and falling objects ---
+    mutable std::mutex growingSmallMutex_;
+    std::vector<std::unique_ptr<GameGrowingResource>> resourcesGrowingSmall_;
+    mutable std::mutex growingSmallNewMutex_;
+    std::vector<std::unique_ptr<GameGrowingResource>> resourcesGrowingSmallNew_;
+    mutable std::mutex resourceSourcesNewMutex_;
+    std::vector<std::unique_ptr<GameResourceSource>> resourceSourcesNew_;
+    mutable std::mutex bigGridUpdatesMutex_;
+    std::vector<ObjectUID> bigGridUpdates_;
+    mutable std::mutex smallGridUpdatesMutex_;
+    std::vector<ObjectUID> smallGridUpdates_;
+    mutable std::mutex fallingMutex_;
+    std::vector<FallingObject> fallingObjects_;
+    std::vector<FallingObject> fallingObjects2_;
+    ObjectList<ResourceOut> resourceOuts_;
+    std::mutex resourceOutNewMutex_;
+    std::vector<std::pair<std::shared_ptr<ResourceOut>, ObjectUID>> resourceOutNew_;
+    std::mutex resourceOutRemoveMutex_;
+    std::vector<ObjectUID> resourceOutRemove_;
+    // The empty land of the piles and the resources at a release.
+    void releaseResources();
 };
 
 // Takes out, for each UID in order, the first object of the list with it (the others keep

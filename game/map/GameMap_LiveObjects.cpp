@@ -221,6 +221,7 @@ void takeOut(GameMap& map, ObjectList<T>& list, const std::vector<T*>& dead, Lea
         map.die(object);
         leave(*object);
         object->dropHouse();
+        map.releaseHolderTransportStorage(object);
         object->clearAllTasks();
         list.erase(at);
     }
@@ -236,7 +237,7 @@ void GameMap::removeLiveObjects() {
         const std::vector<Human*> deadStrangers = scanForDeaths(strangers_, false);
         {
             std::lock_guard<std::mutex> lock(humansMutex_);
-            const auto leave = [this](Human& human) { releaseHolderTransportStorage(&human); };
+            const auto leave = [](Human& human) { human.handOverWork(); };
             takeOut(*this, citizens_, deadCitizens, leave);
             takeOut(*this, strangers_, deadStrangers, leave);
         }

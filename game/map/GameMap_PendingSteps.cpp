@@ -11,12 +11,6 @@ void GameMap::updateNotifier(uint64_t) {}
 void GameMap::updateHazardMap(uint64_t) {}
 void GameMap::updateBuildingPassability(uint64_t) {}
 void GameMap::relocateHumans() {}
-void GameMap::addNewGrowingSmallResources() {}
-void GameMap::removeQueuedResourceOuts() {}
-void GameMap::addNewResourceOuts() {}
-void GameMap::updateFallingObjects(uint64_t) {}
-void GameMap::checkHumansReachability() {}
 void GameMap::jobFishes(uint32_t, uint32_t) {}
-void GameMap::appendStoragesJobs(std::vector<std::shared_ptr<AsyncJob>>&, uint64_t, uint64_t) {}
 
 } // namespace QNL

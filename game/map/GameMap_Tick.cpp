@@ -8,6 +8,7 @@
 #include "game/input/CameraBase.h"
 #include "game/input/CameraManager.h"
 #include "game/world/Animal.h"
+#include "game/world/ResourceOut.h"
 
 #include <Navigation/PathAgentManager.h>
 
@@ -26,6 +27,7 @@ constexpr uint64_t maxSliceMs = 500;
 // Shared indices of the batches: reset by each poster before it makes its batch.
 std::atomic<int32_t> buildingsIndex{0};
 std::atomic<int32_t> roadsIndex{0};
+std::atomic<int32_t> storagesIndex{0};
 LiveListCounters citizensCounters;
 LiveListCounters strangersCounters;
 LiveListCounters animalsCounters;
@@ -254,13 +256,13 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     traceStep("updateAllRoadsTexture");
     updateAllRoadsTexture();
     traceStep("resourcesGrowingSmallNew");
-    guardedStep(QNL_HERE, "GameMap.update(resourcesGrowingSmallNew)", [this] { addNewGrowingSmallResources(); });
+    guardedStep(QNL_HERE, "GameMap.update(resourcesGrowingSmallNew)", [this] { addNewGrowingResources(); });
     traceStep("removeLiveObjects");
     removeLiveObjects();
     traceStep("resourcesOutRemove");
     guardedStep(QNL_HERE, "GameMap.update(resourcesOutRemove)", [this] { removeQueuedResourceOuts(); });
     traceStep("resourcesOutNew");
-    guardedStep(QNL_HERE, "GameMap.update(resourcesOutNew)", [this] { addNewResourceOuts(); });
+    guardedStep(QNL_HERE, "GameMap.update(resourcesOutNew)", [this] { addQueuedResourceOuts(); });
     traceStep("emitterBuildSmoke");
     guardedStep(QNL_HERE, "GameMap.update(emitterBuildSmoke)",
                 [this, frameMs] { updateBuildSmokeEmitter(toSeconds(frameMs)); });
@@ -271,8 +273,9 @@ void GameMap::updateBuildingsBatch(uint64_t sliceMs, uint64_t frameMs) {
     const unsigned workers = workerCount();
     buildingsIndex = 0;
     roadsIndex = 0;
+    storagesIndex = 0;
     addUpdateLuaObjectsJobs(&buildingsIndex, jobs, buildings_, sliceMs, frameMs, L"buildings", workers);
-    appendStoragesJobs(jobs, sliceMs, frameMs);
+    addUpdateLuaObjectsJobs(&storagesIndex, jobs, resourceOuts_, sliceMs, frameMs, L"storages", workers);
     addUpdateLuaObjectsJobs(&roadsIndex, jobs, roads_, sliceMs, frameMs, L"roads", workers);
     runJobsAndWait(jobs);
 }

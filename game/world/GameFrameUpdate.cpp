@@ -18,11 +18,31 @@ void startGameFrameUpdate(unsigned gameStep) {
     AsynJobRunFunc<unsigned, AsyncJob> animalsCreate(
         "AnimalsCreate", [map](unsigned) { map->addNewLiveObjects(); }, gameStep);
     animalsCreate.execute();
+    // The small growing resources, then the grids take their removals and new sources. (Until
+    // the world-update jobs exist they run at once here; growth, the ecosystem and the
+    // grids' visual refresh come with them.)
+    AsynJobRunFunc<unsigned, AsyncJob> growResUpdate(
+        "GrowResUpdate", [map](unsigned step) { map->updateGrowingResources(step); }, gameStep);
+    growResUpdate.execute();
+    AsynJobRunFunc<unsigned, AsyncJob> resourceGrids(
+        "ResUpdate",
+        [map](unsigned) {
+            map->applySmallGridRemovals();
+            map->addNewResourceSourcesToGrid(true);
+            map->applyBigGridRemovals();
+            map->addNewResourceSourcesToGrid(false);
+            map->clearNewResourceSources();
+        },
+        gameStep);
+    resourceGrids.execute();
     // Growth and the ecosystem come with the world-update jobs; the wild animals run here.
     std::vector<std::shared_ptr<AsyncJob>> jobs;
     map->prepareWildAnimalJobs(jobs, gameStep, gameStep);
     auto end = std::make_shared<AsycJobJustWaitTasks>("GameFrameUpdateEnd");
-    if (jobs.empty()) {
+    if (map->getWildAnimals().empty()) {
+        // Only the chain's barriers: they are passed at once, like the end.
+        for (const std::shared_ptr<AsyncJob>& barrier : jobs)
+            barrier->execute();
         end->execute();
     } else {
         end->addDependencies(jobs);

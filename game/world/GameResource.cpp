@@ -260,6 +260,13 @@ void GameGrowingResource::removeBrush() {
     brush = BrushHandle();
 }
 
+void GameGrowingResource::setLifeTime(uint32_t time) {
+    changed = time != lifeTime;
+    if (changed)
+        transformDirty = true;
+    lifeTime = time;
+}
+
 void GameGrowingResource::updateBrush() {
     if (!transformDirty || !brush.isValid())
         return;

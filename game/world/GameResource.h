@@ -114,9 +114,13 @@ public:
     void updateBrush();
     BrushHandle getBrush() const { return brush; }
     bool isTransformDirty() const { return transformDirty; }
+    // The map's growth step: the changed flag tells whether the life time moved.
+    void setLifeTime(uint32_t time);
+    bool isChanged() const { return changed; }
 
 private:
     bool transformDirty = true;
+    bool changed = false;
     uint8_t angle;
     uint32_t lifeTime;
     uint32_t growTime;

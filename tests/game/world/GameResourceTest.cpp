@@ -29,7 +29,9 @@ protected:
         const wchar_t* names[] = {L"tree0", L"tree1", L"tree2", L"tree3"};
         for (int i = 0; i < 4; ++i)
             tree.prefabs.push_back({0.2f * static_cast<float>(i + 1), 0.2f * static_cast<float>(i + 2), names[i]});
-        map.removedResources.clear();
+        // Flushes the removals queued by earlier tests.
+        map.applyBigGridRemovals();
+        map.applySmallGridRemovals();
         map.prefabModelSizes.clear();
     }
 
@@ -110,15 +112,14 @@ TEST_F(GameResourceTest, growthStopsAtTheLargestLifeTimeOrKillsADestroyedSource)
     s->updateTransform(false);
     s->grow(10.0f, 100);
     EXPECT_FALSE(s->isTransformDirty());
-    EXPECT_TRUE(map.removedResources.empty());
+    EXPECT_TRUE(map.getQueuedGridRemovals(false).empty());
 
     tree.destroy = true;
     auto dying = source(1400);
     dying->grow(10.0f, 99);
-    EXPECT_TRUE(map.removedResources.empty());
+    EXPECT_TRUE(map.getQueuedGridRemovals(false).empty());
     dying->grow(10.0f, 1);
-    ASSERT_EQ(map.removedResources.size(), 1u);
-    EXPECT_EQ(map.removedResources[0].first, dying->getUID());
+    EXPECT_EQ(map.getQueuedGridRemovals(false), std::vector<ObjectUID>{dying->getUID()});
 }
 
 TEST_F(GameResourceTest, coldKillsOnlyWhenTimePasses) {
@@ -126,15 +127,15 @@ TEST_F(GameResourceTest, coldKillsOnlyWhenTimePasses) {
     tree.coldDieChance = 100.0f;
     auto s = source(100);
     s->grow(-10.0f, 0);
-    EXPECT_TRUE(map.removedResources.empty());
+    EXPECT_TRUE(map.getQueuedGridRemovals(false).empty());
     s->grow(-10.0f, 16);
-    EXPECT_EQ(map.removedResources.size(), 1u);
+    EXPECT_EQ(map.getQueuedGridRemovals(false).size(), 1u);
     EXPECT_EQ(s->getLifeTime(), 100u);
     // Warm enough: it grows.
     auto warm = source(100);
     warm->grow(6.0f, 16);
     EXPECT_EQ(warm->getLifeTime(), 116u);
-    EXPECT_EQ(map.removedResources.size(), 1u);
+    EXPECT_EQ(map.getQueuedGridRemovals(false).size(), 1u);
 }
 
 TEST_F(GameResourceTest, theBrushFollowsTheStageAndTheTransform) {

@@ -1,0 +1,340 @@
+// Resources entering and leaving the map: new resource sources and small growing resources,
+// the growth of the latter, the grid removal queues, the piles on the ground and the
+// citizens' reach of their house and work building.
+#include "game/map/GameMap.h"
+
+#include "game/actions/BuildingArea.h"
+#include "game/buildings/Building.h"
+#include "game/citizens/Human.h"
+#include "game/config/GameConfig.h"
+#include "game/config/HumanConfig.h"
+#include "game/config/ResourceSourceConfig.h"
+#include "game/frame/EventSystem.h"
+#include "game/map/ResourceUidCollector.h"
+#include "game/terrain/ResourceGridBase.h"
+#include "game/world/GameResource.h"
+#include "game/world/GameResourcesGrid.h"
+#include "game/world/GameTime.h"
+#include "game/world/ResourceOut.h"
+
+#include <algorithm>
+
+namespace QNL {
+
+namespace {
+
+constexpr uint16_t gridBucketSize = 16;
+constexpr uint32_t maxReachChecks = 10;
+
+// Where the reachability check resumes; lives for the whole process.
+uint32_t humansReachCursor = 0;
+
+bool isSmallClass(uint32_t resourceClass) {
+    return resourceClass == 8 || resourceClass == 32;
+}
+
+bool queueOnce(std::mutex& mutex, std::vector<ObjectUID>& queue, ObjectUID uid) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (std::find(queue.begin(), queue.end(), uid) != queue.end())
+        return false;
+    queue.push_back(uid);
+    return true;
+}
+
+void applyRemovals(std::mutex& mutex, std::vector<ObjectUID>& queue, ResourceGridBase* grid) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (grid)
+        grid->removeResources(queue);
+    queue.clear();
+}
+
+bool strictlyWithin(const D3DXVECTOR2& a, const D3DXVECTOR2& b, float radius) {
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy < radius * radius;
+}
+
+} // namespace
+
+void GameMap::createResourceGrids(uint16_t landSize) {
+    bigResourceGrid = std::make_unique<ResourceGridBase>("Trees", landSize, gridBucketSize);
+    smallResourceGrid = std::make_unique<ResourceGridBase>("SmallRes", landSize, gridBucketSize);
+}
+
+void GameMap::addNewResource(const D3DXVECTOR2& position, const std::string& name, uint32_t lifeTime, float angle) {
+    const ResourceSourceConfig& config = GameConfig::getInstance()->getResourceSourceCfg(name);
+    if (lifeTime == 0 && isSmallClass(config.getResourceClass())) {
+        auto growing = std::make_unique<GameGrowingResource>(config, 0);
+        growing->setPos(position);
+        std::lock_guard<std::mutex> lock(growingSmallNewMutex_);
+        resourcesGrowingSmallNew_.push_back(std::move(growing));
+        return;
+    }
+    auto source = std::make_unique<GameResourceSource>(config, lifeTime);
+    source->setAngle(angle);
+    source->setPos(position);
+    std::lock_guard<std::mutex> lock(resourceSourcesNewMutex_);
+    resourceSourcesNew_.push_back(std::move(source));
+}
+
+void GameMap::updateGrowingResources(uint32_t step) {
+    std::lock_guard<std::mutex> lock(growingSmallMutex_);
+    for (size_t i = 0; i < resourcesGrowingSmall_.size();) {
+        GameGrowingResource& growing = *resourcesGrowingSmall_[i];
+        const uint32_t growTime = growing.getGrowTimeMax();
+        if (step != 0 && growTime != 0)
+            growing.setLifeTime(static_cast<uint32_t>(
+                std::min<uint64_t>(static_cast<uint64_t>(growing.getLifeTime()) + step, growTime)));
+        if (growing.getLifeTime() < growTime) {
+            growing.updateBrush();
+            ++i;
+            continue;
+        }
+        const ResourceSourceConfig& config = *growing.getCfg();
+        const float temperature = GameTime::getInstance()->getTemperature();
+        if (temperature > static_cast<float>(config.temperatureMin) && checkResourceSpacing(growing.getPos(), config))
+            addNewResource(growing.getPos(), config.getName(), 1, growing.getAngle());
+        growing.removeBrush();
+        resourcesGrowingSmall_.erase(resourcesGrowingSmall_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void GameMap::deleteGrowingResources(const BuildingArea& area) {
+    std::lock_guard<std::mutex> lock(growingSmallMutex_);
+    for (size_t i = 0; i < resourcesGrowingSmall_.size();) {
+        GameGrowingResource& growing = *resourcesGrowingSmall_[i];
+        const D3DXVECTOR2 p = growing.getPos();
+        if (!area.inBounds(p) || !area.containPoint(p)) {
+            ++i;
+            continue;
+        }
+        growing.removeBrush();
+        resourcesGrowingSmall_.erase(resourcesGrowingSmall_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void GameMap::addNewGrowingResources() {
+    std::lock_guard<std::mutex> lock(growingSmallNewMutex_);
+    for (std::unique_ptr<GameGrowingResource>& growing : resourcesGrowingSmallNew_) {
+        growing->initBrush();
+        std::lock_guard<std::mutex> inner(growingSmallMutex_);
+        resourcesGrowingSmall_.push_back(std::move(growing));
+    }
+    resourcesGrowingSmallNew_.clear();
+}
+
+void GameMap::addNewResourceSourcesToGrid(bool small) {
+    ResourceGridBase* grid = small ? smallResourceGrid.get() : bigResourceGrid.get();
+    if (!grid)
+        return;
+    std::lock_guard<std::mutex> lock(resourceSourcesNewMutex_);
+    for (std::unique_ptr<GameResourceSource>& source : resourceSourcesNew_) {
+        if (!source || isSmallClass(source->getResourceClass()) != small)
+            continue;
+        if (!small)
+            source->createBrush();
+        grid->addResource(std::move(source));
+    }
+}
+
+void GameMap::clearNewResourceSources() {
+    std::lock_guard<std::mutex> lock(resourceSourcesNewMutex_);
+    resourceSourcesNew_.clear();
+}
+
+size_t GameMap::getNewResourceSourceCount() const {
+    std::lock_guard<std::mutex> lock(resourceSourcesNewMutex_);
+    return static_cast<size_t>(std::count_if(resourceSourcesNew_.begin(), resourceSourcesNew_.end(),
+                                             [](const std::unique_ptr<GameResourceSource>& s) { return !!s; }));
+}
+
+size_t GameMap::getGrowingResourceCount() const {
+    std::lock_guard<std::mutex> lock(growingSmallMutex_);
+    return resourcesGrowingSmall_.size();
+}
+
+size_t GameMap::getNewGrowingResourceCount() const {
+    std::lock_guard<std::mutex> lock(growingSmallNewMutex_);
+    return resourcesGrowingSmallNew_.size();
+}
+
+bool GameMap::checkResourceSpacing(const D3DXVECTOR2& position, const ResourceSourceConfig& config) {
+    // Stand-in for the placement rules: no source, listed or queued, strictly within the
+    // configuration's radius.
+    const float radius = config.getRadius();
+    if (radius <= 0.0f)
+        return true;
+    for (ResourceGridBase* grid : {bigResourceGrid.get(), smallResourceGrid.get()}) {
+        if (!grid)
+            continue;
+        ResourceUidCollector near;
+        near.x = position.x;
+        near.y = position.y;
+        near.radius = radius;
+        near.classMask = 0xFFFF;
+        GameResourcesGrid::visitInRadius(*grid, near);
+        if (!near.result.empty())
+            return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(growingSmallNewMutex_);
+        for (const auto& growing : resourcesGrowingSmallNew_)
+            if (strictlyWithin(growing->getPos(), position, radius))
+                return false;
+    }
+    std::lock_guard<std::mutex> lock(resourceSourcesNewMutex_);
+    for (const auto& source : resourceSourcesNew_)
+        if (source && strictlyWithin(source->getPos(), position, radius))
+            return false;
+    return true;
+}
+
+bool GameMap::queueBigGridRemoval(ObjectUID uid) {
+    return queueOnce(bigGridUpdatesMutex_, bigGridUpdates_, uid);
+}
+
+bool GameMap::queueSmallGridRemoval(ObjectUID uid) {
+    return queueOnce(smallGridUpdatesMutex_, smallGridUpdates_, uid);
+}
+
+void GameMap::applyBigGridRemovals() {
+    applyRemovals(bigGridUpdatesMutex_, bigGridUpdates_, bigResourceGrid.get());
+}
+
+void GameMap::applySmallGridRemovals() {
+    applyRemovals(smallGridUpdatesMutex_, smallGridUpdates_, smallResourceGrid.get());
+}
+
+std::vector<ObjectUID> GameMap::getQueuedGridRemovals(bool small) const {
+    std::lock_guard<std::mutex> lock(small ? smallGridUpdatesMutex_ : bigGridUpdatesMutex_);
+    return small ? smallGridUpdates_ : bigGridUpdates_;
+}
+
+void GameMap::insertResourceOut(const std::shared_ptr<ResourceOut>& pile) {
+    if (!pile)
+        return;
+    const auto at = std::upper_bound(
+        resourceOuts_.begin(), resourceOuts_.end(), pile->getUID(),
+        [](ObjectUID uid, const std::shared_ptr<ResourceOut>& other) { return uid < other->getUID(); });
+    resourceOuts_.insert(at, pile);
+    addEventUID(8, "new_map_object", pile->getUID());
+}
+
+void GameMap::queueResourceOut(const std::shared_ptr<ResourceOut>& pile, ObjectUID holderUID) {
+    if (!pile)
+        return;
+    std::lock_guard<std::mutex> lock(resourceOutNewMutex_);
+    resourceOutNew_.emplace_back(pile, holderUID);
+}
+
+void GameMap::queueResourceOutRemoval(ObjectUID uid) {
+    std::lock_guard<std::mutex> lock(resourceOutRemoveMutex_);
+    resourceOutRemove_.push_back(uid);
+}
+
+void GameMap::removeQueuedResourceOuts() {
+    std::lock_guard<std::mutex> lock(resourceOutRemoveMutex_);
+    removeObjectsByUID(resourceOutRemove_, resourceOuts_);
+}
+
+void GameMap::addQueuedResourceOuts() {
+    std::lock_guard<std::mutex> lock(resourceOutNewMutex_);
+    for (const auto& entry : resourceOutNew_) {
+        insertResourceOut(entry.first);
+        if (entry.second != 0)
+            reserveHolderTransportStorage(entry.first->getUID(), entry.second);
+        else
+            addResourceOutToFreeQueue(entry.first);
+    }
+    resourceOutNew_.clear();
+}
+
+void GameMap::reserveHolderTransportStorage(ObjectUID storageUid, ObjectUID holderUid) {
+    holderReservations.emplace_back(storageUid, holderUid);
+}
+
+void GameMap::addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile) {
+    if (pile && std::find(freeResourceOuts.begin(), freeResourceOuts.end(), pile->getUID()) == freeResourceOuts.end())
+        freeResourceOuts.push_back(pile->getUID());
+}
+
+bool GameMap::relocateChild(Human* child, Building* house) {
+    if (!child || !house || !child->getConfig() || child->getAge() >= child->getConfig()->teenAge)
+        return false;
+    for (const auto& queued : childRelocations)
+        if (queued.first == child->getUID())
+            return false;
+    childRelocations.emplace_back(child->getUID(), house->getUID());
+    return true;
+}
+
+void GameMap::checkHumansReachability() {
+    const size_t count = citizens_.size();
+    if (humansReachCursor >= count)
+        humansReachCursor = 0;
+    uint32_t visits = 0;
+    while (humansReachCursor < count) {
+        if (++visits == maxReachChecks)
+            break;
+        Human& citizen = *citizens_[humansReachCursor];
+        ++humansReachCursor;
+        if (Building* house = citizen.getHouse(); house && !house->canReach(&citizen)) {
+            citizen.dropHouse();
+            if (citizen.getConfig() && citizen.getAge() < citizen.getConfig()->teenAge)
+                relocateChild(&citizen, house);
+        }
+        Building* work = citizen.getWorkHouse();
+        if (!work || work->getState() != 4)
+            continue;
+        const std::string& profession = citizen.getProfession();
+        if (profession.empty() || profession == "builder")
+            continue;
+        const bool damaged = work->getConfig() && work->getDurability() != work->getDurabilityMax();
+        if (!damaged && !work->canReach(&citizen))
+            citizen.dropWorkHouse();
+    }
+}
+
+void GameMap::releaseResources() {
+    {
+        std::lock_guard<std::mutex> lock(growingSmallNewMutex_);
+        resourcesGrowingSmallNew_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(growingSmallMutex_);
+        resourcesGrowingSmall_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(resourceSourcesNewMutex_);
+        resourceSourcesNew_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(bigGridUpdatesMutex_);
+        bigGridUpdates_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(smallGridUpdatesMutex_);
+        smallGridUpdates_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(fallingMutex_);
+        fallingObjects_.clear();
+        fallingObjects2_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(resourceOutNewMutex_);
+        resourceOutNew_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(resourceOutRemoveMutex_);
+        resourceOutRemove_.clear();
+    }
+    resourceOuts_.clear();
+    holderReservations.clear();
+    freeResourceOuts.clear();
+    childRelocations.clear();
+    invalidatedRects.clear();
+    bigResourceGrid.reset();
+    smallResourceGrid.reset();
+}
+
+} // namespace QNL

@@ -1,0 +1,85 @@
+#include "game/terrain/ResourceGridBase.h"
+
+#include <engine/core/Log.h>
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+namespace QNL {
+
+namespace {
+
+// Marks the grid as being changed for the length of a scope.
+class UpdateScope {
+public:
+    explicit UpdateScope(ResourceGridBase& grid) : grid_(grid) { grid_.setUpdating(true); }
+    ~UpdateScope() { grid_.setUpdating(false); }
+    UpdateScope(const UpdateScope&) = delete;
+    UpdateScope& operator=(const UpdateScope&) = delete;
+
+private:
+    ResourceGridBase& grid_;
+};
+
+} // namespace
+
+ResourceGridBase::ResourceGridBase(std::string gridName, uint16_t cells, uint16_t bucket)
+    : name(std::move(gridName)), size(cells), bucketSize(std::max<uint16_t>(bucket, 1)) {}
+
+uint32_t ResourceGridBase::bucketKey(const D3DXVECTOR2& pos) const {
+    const uint32_t x = static_cast<uint32_t>(std::max(0, static_cast<int>(pos.x)));
+    const uint32_t y = static_cast<uint32_t>(std::max(0, static_cast<int>(pos.y)));
+    return (y / bucketSize) * 65536u + x / bucketSize;
+}
+
+void ResourceGridBase::addResource(std::unique_ptr<GameResourceSource> source) {
+    if (!source)
+        return;
+    UpdateScope scope(*this);
+    resources.push_back(std::move(source));
+    rebuildIndex();
+}
+
+void ResourceGridBase::removeResources(std::vector<ObjectUID> uids) {
+    if (uids.empty())
+        return;
+    UpdateScope scope(*this);
+    std::sort(uids.begin(), uids.end());
+    for (size_t i = 1; i < uids.size(); ++i) {
+        if (uids[i] == uids[i - 1]) {
+            QLOG(3) << "ERROR! Resource grid[" << name << "] duplicated UID " << uids[i];
+        }
+    }
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+    size_t removed = 0;
+    resources.erase(std::remove_if(resources.begin(), resources.end(),
+                                   [&](const std::unique_ptr<GameResourceSource>& r) {
+                                       const bool listed =
+                                           std::binary_search(uids.begin(), uids.end(), r->getUID());
+                                       removed += listed ? 1 : 0;
+                                       return listed;
+                                   }),
+                    resources.end());
+    if (removed != uids.size()) {
+        QLOG(3) << "ERROR! Resource grid[" << name << "] misses " << uids.size() - removed << " resources";
+    }
+    rebuildIndex();
+}
+
+GameResourceSource* ResourceGridBase::getResourceByUID(ObjectUID uid) const {
+    for (const auto& resource : resources)
+        if (resource->getUID() == uid)
+            return resource.get();
+    return nullptr;
+}
+
+void ResourceGridBase::rebuildIndex() {
+    sortedIndex.resize(resources.size());
+    std::iota(sortedIndex.begin(), sortedIndex.end(), 0u);
+    std::stable_sort(sortedIndex.begin(), sortedIndex.end(), [this](uint32_t a, uint32_t b) {
+        return bucketKey(resources[a]->getPos()) < bucketKey(resources[b]->getPos());
+    });
+}
+
+} // namespace QNL
