@@ -22,7 +22,10 @@ void startGameFrameUpdate(unsigned gameStep) {
     std::vector<std::shared_ptr<AsyncJob>> jobs;
     map->prepareWildAnimalJobs(jobs, gameStep, gameStep);
     auto end = std::make_shared<AsycJobJustWaitTasks>("GameFrameUpdateEnd");
-    if (jobs.empty()) {
+    if (map->getWildAnimals().empty()) {
+        // Only the chain's barriers: they are passed at once, like the end.
+        for (const std::shared_ptr<AsyncJob>& barrier : jobs)
+            barrier->execute();
         end->execute();
     } else {
         end->addDependencies(jobs);
