@@ -271,7 +271,7 @@ bool Building::addWork(float work) {
 }
 
 void Building::StartUpgrade() {
-    upgradeStarted_ = true;
+    flags.fetch_or(flagUpgrading);
     GameMap::getInstance()->queueConstruction(uid_, false);
 }
 

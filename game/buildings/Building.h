@@ -173,11 +173,13 @@ public:
     uint64_t damageTaken = 0;
     // Bits set and read by many threads.
     std::atomic<uint32_t> flags{0};
+    // An upgrade has started: the removal puts its replacement in the building's place.
+    static constexpr uint32_t flagUpgrading = 0x20;
     // The replacement of an upgrade is completed at once instead of being built.
     static constexpr uint32_t flagInstantBuild = 0x2000;
     // Starts the upgrade to the building named by the work mode "upgrade_name".
     void StartUpgrade();
-    bool upgradeStarted() const { return upgradeStarted_; }
+    bool upgradeStarted() const { return (flags.load() & flagUpgrading) != 0; }
     // Rebuilds the building's model.
     virtual void updateModel() { ++modelUpdates; }
     std::atomic<uint32_t> modelUpdates{0};
@@ -208,7 +210,6 @@ private:
     IconsObject* icons_ = nullptr;
     uint32_t uid_ = 0;
     std::mutex buildMutex_;
-    bool upgradeStarted_ = false;
 };
 
 // The gradients of the buildings' smoke and fire, empty until the first emitter.

@@ -22,13 +22,13 @@ namespace QNL {
 
 namespace {
 
-constexpr uint32_t passMs = 1000;
+constexpr uint32_t expeditionCountMs = 1000;
 
-uint32_t expeditionTime() {
+uint32_t expeditionDurationMs() {
     return GameConfig::getInstance()->params.getUint("expeditionTime");
 }
 
-void logTravel(const std::string& key, int colour, const Building* at) {
+void logExpeditionLine(const std::string& key, int colour, const Building* at) {
     std::string text = localize(key);
     if (at)
         logUIPosition(text, at->getPos(), LOG_TRAVEL, colour);
@@ -37,7 +37,7 @@ void logTravel(const std::string& key, int colour, const Building* at) {
 }
 
 // The names whose flag is false, in name order.
-std::vector<std::string> unavailableNames(const std::map<std::string, bool>& table) {
+std::vector<std::string> expeditionUnavailableNames(const std::map<std::string, bool>& table) {
     std::vector<std::string> names;
     for (const auto& entry : table)
         if (!entry.second)
@@ -46,16 +46,16 @@ std::vector<std::string> unavailableNames(const std::map<std::string, bool>& tab
 }
 
 // A random element of a list that is not empty.
-const std::string& pickRandomName(const std::vector<std::string>& names) {
+const std::string& expeditionRandomName(const std::vector<std::string>& names) {
     return names[static_cast<size_t>(std::rand()) % names.size()];
 }
 
 // Makes a random unavailable kind of the table available; the found name, or empty.
-std::string findKind(std::map<std::string, bool>& table, int event) {
-    const std::vector<std::string> names = unavailableNames(table);
+std::string expeditionFindKind(std::map<std::string, bool>& table, int event) {
+    const std::vector<std::string> names = expeditionUnavailableNames(table);
     if (names.empty())
         return std::string();
-    const std::string found = pickRandomName(names);
+    const std::string found = expeditionRandomName(names);
     table[found] = true;
     addEvent(event, found);
     return found;
@@ -96,7 +96,7 @@ Building* Expedition::getBuilding() const {
 }
 
 bool Expedition::isFinished() const {
-    return t >= expeditionTime();
+    return t >= expeditionDurationMs();
 }
 
 void Expedition::update() {
@@ -104,9 +104,9 @@ void Expedition::update() {
     if (!b || b->getState() != 4)
         return;
     if (t == 0)
-        logTravel("@log_travel_start@", LOG_COLOR_NOTIFY, b.get());
-    t += passMs;
-    if (t >= expeditionTime())
+        logExpeditionLine("@log_travel_start@", LOG_COLOR_NOTIFY, b.get());
+    t += expeditionCountMs;
+    if (t >= expeditionDurationMs())
         finish();
 }
 
@@ -115,34 +115,34 @@ void Expedition::finish() {
     if (!b)
         return;
     if (!success) {
-        logTravel("@log_travel_bad@", LOG_COLOR_WARNING, b.get());
+        logExpeditionLine("@log_travel_bad@", LOG_COLOR_WARNING, b.get());
         addEventUID(30, "false", b->getUID());
     } else {
-        logTravel("@log_travel_success@", LOG_COLOR_NOTIFY, b.get());
+        logExpeditionLine("@log_travel_success@", LOG_COLOR_NOTIFY, b.get());
         addEventUID(30, "true", b->getUID());
         GameInfo& info = Game::instance().getGameInfo();
         std::string found;
         if (type == 0) {
-            found = findKind(info.availablePlants, 44);
+            found = expeditionFindKind(info.availablePlants, 44);
         } else if (type == 1) {
-            found = findKind(info.availableTrees, 45);
+            found = expeditionFindKind(info.availableTrees, 45);
         } else if (type == 2) {
-            const size_t unavailable = unavailableNames(info.availableAnimals).size();
+            const size_t unavailable = expeditionUnavailableNames(info.availableAnimals).size();
             Building* stable = GameMap::getInstance()->findFreeStable();
             const size_t choices = unavailable + (stable ? 1 : 0);
             if (choices > 0) {
                 const size_t r = static_cast<size_t>(std::rand()) % choices;
                 if (r == unavailable) {
                     stable->createAnimal(std::string());
-                    logTravel("@log_travel_open@@resdonkey@", LOG_COLOR_NOTIFY, stable);
+                    logExpeditionLine("@log_travel_open@@resdonkey@", LOG_COLOR_NOTIFY, stable);
                 } else if (unavailable > 0) {
-                    found = findKind(info.availableAnimals, 46);
+                    found = expeditionFindKind(info.availableAnimals, 46);
                 }
             }
             GameMap::getInstance()->luaCall("scheduleRecreateGameMenu");
         }
         if (!found.empty())
-            logTravel("@log_travel_open@@res" + found + "@", LOG_COLOR_NOTIFY, nullptr);
+            logExpeditionLine("@log_travel_open@@res" + found + "@", LOG_COLOR_NOTIFY, nullptr);
     }
     const BuildingConfig* config = b->getConfig();
     if (config && config->checkTypeFlag(BUILDING_FLAG_HARBOR)) {
