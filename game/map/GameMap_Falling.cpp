@@ -47,7 +47,8 @@ D3DXMATRIX tipOverTransform(const FallingObject& o) {
     const float tilt = std::min(2.0f * o.progress, 1.0f);
     const float sink = std::max(2.0f * o.progress - 1.0f, 0.0f);
     return rotationY(o.yaw - o.fallDirection) * scaling(o.scale) * rotationX(tilt * tilt * quarterTurn) *
-           rotationY(o.fallDirection) * translation(o.position.x, o.position.y - sinkDepth * sink * sink, o.position.z);
+           rotationY(o.fallDirection) *
+           translation(o.position.x, o.position.y - sinkDepth * sink * sink, o.position.z);
 }
 
 // Sinks during the whole progress, at the model's own rotation and at scale 1.
@@ -68,7 +69,8 @@ void GameMap::removeResourceInstance(GameResourceSource* resource, bool queueOnl
     if (resourceClass == 8 || resourceClass == 32) {
         if (!queueSmallGridRemoval(resource->getUID()) || queueOnly)
             return;
-        brush = loadPrefab(config.getPrefab(0).prefab, resource->getPos3D(), false, resource->getAngle(), 1.0f);
+        brush =
+            loadPrefab(config.getPrefab(0).prefab, resource->getPos3D(), false, resource->getAngle(), 1.0f);
         if (brush.isValid())
             brush.setInstanceParams(D3DXVECTOR4(1.0f, 1.0f, 1.0f, config.autumnColor ? 1.0f : 0.0f));
     } else {
@@ -82,8 +84,8 @@ void GameMap::removeResourceInstance(GameResourceSource* resource, bool queueOnl
         playSound3D(sound, resource->getPos3D());
     }
     if (brush.isValid())
-        addFallingObject(brush, resource->getPos3D(), resource->getAngle(), fallDirection, config.destroyAnimation,
-                         resource->getVisualScale());
+        addFallingObject(brush, resource->getPos3D(), resource->getAngle(), fallDirection,
+                         config.destroyAnimation, resource->getVisualScale());
 }
 
 void GameMap::deleteSmallResources(const BuildingArea& area) {
@@ -109,8 +111,8 @@ void GameMap::deleteBigResources(const BuildingArea& area) {
         removeResourceInstance(resource, true, false, 0.0f);
 }
 
-void GameMap::addFallingObject(const BrushHandle& brush, const D3DXVECTOR3& position, float yaw, float fallDirection,
-                               int destroyAnimation, float scale) {
+void GameMap::addFallingObject(const BrushHandle& brush, const D3DXVECTOR3& position, float yaw,
+                               float fallDirection, int destroyAnimation, float scale) {
     if (!brush.isValid())
         return;
     std::lock_guard<std::mutex> lock(fallingMutex_);

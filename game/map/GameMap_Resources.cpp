@@ -60,7 +60,8 @@ void GameMap::createResourceGrids(uint16_t landSize) {
     smallResourceGrid = std::make_unique<ResourceGridBase>("SmallRes", landSize, gridBucketSize);
 }
 
-void GameMap::addNewResource(const D3DXVECTOR2& position, const std::string& name, uint32_t lifeTime, float angle) {
+void GameMap::addNewResource(const D3DXVECTOR2& position, const std::string& name, uint32_t lifeTime,
+                             float angle) {
     const ResourceSourceConfig& config = GameConfig::getInstance()->getResourceSourceCfg(name);
     if (lifeTime == 0 && isSmallClass(config.getResourceClass())) {
         auto growing = std::make_unique<GameGrowingResource>(config, 0);
@@ -91,7 +92,8 @@ void GameMap::updateGrowingResources(uint32_t step) {
         }
         const ResourceSourceConfig& config = *growing.getCfg();
         const float temperature = GameTime::getInstance()->getTemperature();
-        if (temperature > static_cast<float>(config.temperatureMin) && checkResourceSpacing(growing.getPos(), config))
+        if (temperature > static_cast<float>(config.temperatureMin) &&
+            checkResourceSpacing(growing.getPos(), config))
             addNewResource(growing.getPos(), config.getName(), 1, growing.getAngle());
         growing.removeBrush();
         resourcesGrowingSmall_.erase(resourcesGrowingSmall_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -143,8 +145,9 @@ void GameMap::clearNewResourceSources() {
 
 size_t GameMap::getNewResourceSourceCount() const {
     std::lock_guard<std::mutex> lock(resourceSourcesNewMutex_);
-    return static_cast<size_t>(std::count_if(resourceSourcesNew_.begin(), resourceSourcesNew_.end(),
-                                             [](const std::unique_ptr<GameResourceSource>& s) { return !!s; }));
+    return static_cast<size_t>(
+        std::count_if(resourceSourcesNew_.begin(), resourceSourcesNew_.end(),
+                      [](const std::unique_ptr<GameResourceSource>& s) { return !!s; }));
 }
 
 size_t GameMap::getGrowingResourceCount() const {
@@ -253,7 +256,8 @@ void GameMap::reserveHolderTransportStorage(ObjectUID storageUid, ObjectUID hold
 }
 
 void GameMap::addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile) {
-    if (pile && std::find(freeResourceOuts.begin(), freeResourceOuts.end(), pile->getUID()) == freeResourceOuts.end())
+    if (pile &&
+        std::find(freeResourceOuts.begin(), freeResourceOuts.end(), pile->getUID()) == freeResourceOuts.end())
         freeResourceOuts.push_back(pile->getUID());
 }
 
