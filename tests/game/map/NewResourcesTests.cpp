@@ -286,4 +286,30 @@ TEST_F(HumansReachTest, onlyWorkersOfABuiltUndamagedBuildingLoseAnUnreachableWor
     }
 }
 
+TEST_F(HumansReachTest, aDeadCitizensProfessionPassesToTheFirstFreeAdult) {
+    auto work = makeHouse(8.0f, 8.0f);
+    auto other = makeHouse(9.0f, 9.0f);
+    auto dead = makeCitizen(&walker, 5.0f, 6.0f);
+    auto child = makeCitizen(&walker, 5.0f, 6.0f, 5);
+    auto busy = makeCitizen(&walker, 5.0f, 6.0f);
+    auto free = makeCitizen(&walker, 5.0f, 6.0f);
+    auto later = makeCitizen(&walker, 5.0f, 6.0f);
+    dead->profession = "woodcutter";
+    dead->workHouse = work.get();
+    busy->profession = "farmer";
+    free->workHouse = other.get();
+    for (const auto& c : {dead, child, busy, free, later})
+        map().insertHuman(c);
+    dead->setHealth(0);
+    dead->initDieStatus();
+    map().removeLiveObjects();
+    EXPECT_EQ(map().getCitizens().size(), 4u);
+    EXPECT_EQ(dead->getWorkHouse(), nullptr);
+    EXPECT_EQ(free->getProfession(), "woodcutter");
+    EXPECT_EQ(free->getWorkHouse(), nullptr);
+    EXPECT_TRUE(child->getProfession().empty());
+    EXPECT_EQ(busy->getProfession(), "farmer");
+    EXPECT_TRUE(later->getProfession().empty());
+}
+
 } // namespace
