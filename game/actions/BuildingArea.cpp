@@ -53,8 +53,8 @@ void BuildingArea::fitBounds() {
 }
 
 bool BuildingArea::inBounds(const D3DXVECTOR2& p) const {
-    return p.x >= static_cast<float>(x0) && p.x < static_cast<float>(x1 + 1) && p.y >= static_cast<float>(y0) &&
-           p.y < static_cast<float>(y1 + 1);
+    return p.x >= static_cast<float>(x0) && p.x < static_cast<float>(x1 + 1) &&
+           p.y >= static_cast<float>(y0) && p.y < static_cast<float>(y1 + 1);
 }
 
 bool BuildingArea::containPoint(const D3DXVECTOR2& p) const {

@@ -1,5 +1,7 @@
 #include "game/citizens/Human.h"
 
+#include "game/map/GameMap.h"
+
 #include "game/config/GameConfig.h"
 #include "game/config/HumanConfig.h"
 #include "game/world/Animal.h"
@@ -78,8 +80,18 @@ D3DXVECTOR3 Human::getHeadPosition(const FirstPersonCameraSettings& row) const {
 }
 
 void Human::handOverWork() {
-    workHouse = nullptr;
-    profession.clear();
+    if (!profession.empty()) {
+        for (const std::shared_ptr<Human>& other : GameMap::getInstance()->getCitizens()) {
+            if (other.get() == this || !other->profession.empty() || other->getAge() < other->getAdultAge() ||
+                other->getSaddleAnimal())
+                continue;
+            other->profession = profession;
+            other->dropWorkHouse();
+            break;
+        }
+    }
+    dropWorkHouse();
+    setInsideBuilding(nullptr);
 }
 
 } // namespace QNL

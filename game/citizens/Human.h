@@ -90,7 +90,9 @@ public:
     const std::string& getProfession() const { return profession; }
     Building* workHouse = nullptr;
     std::string profession;
-    // At death: leaves its work building and its profession.
+    // At death: its profession passes to the first adult citizen without one and without a
+    // riding animal (who leaves its work building); then it leaves its work building and the
+    // building it is in.
     void handOverWork();
 
 private:

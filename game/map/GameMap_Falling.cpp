@@ -18,27 +18,27 @@ namespace QNL {
 
 namespace {
 
-constexpr uint16_t smallClassMask = 40;
-constexpr uint16_t bigClassMask = 71;
-constexpr float quarterTurn = 1.5707964f;
-constexpr float sinkDepth = 10.0f;
+constexpr uint16_t smallResourceClassMask = 40;
+constexpr uint16_t bigResourceClassMask = 71;
+constexpr float fallQuarterTurn = 1.5707964f;
+constexpr float fallSinkDepth = 10.0f;
 
 // Row-vector matrices: a product applies its factors from left to right.
-D3DXMATRIX rotationY(float a) {
+D3DXMATRIX fallRotationY(float a) {
     const float c = std::cos(a), s = std::sin(a);
     return D3DXMATRIX(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1);
 }
 
-D3DXMATRIX rotationX(float a) {
+D3DXMATRIX fallRotationX(float a) {
     const float c = std::cos(a), s = std::sin(a);
     return D3DXMATRIX(1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1);
 }
 
-D3DXMATRIX scaling(float s) {
+D3DXMATRIX fallScaling(float s) {
     return D3DXMATRIX(s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1);
 }
 
-D3DXMATRIX translation(float x, float y, float z) {
+D3DXMATRIX fallTranslation(float x, float y, float z) {
     return D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1);
 }
 
@@ -46,14 +46,16 @@ D3DXMATRIX translation(float x, float y, float z) {
 D3DXMATRIX tipOverTransform(const FallingObject& o) {
     const float tilt = std::min(2.0f * o.progress, 1.0f);
     const float sink = std::max(2.0f * o.progress - 1.0f, 0.0f);
-    return rotationY(o.yaw - o.fallDirection) * scaling(o.scale) * rotationX(tilt * tilt * quarterTurn) *
-           rotationY(o.fallDirection) * translation(o.position.x, o.position.y - sinkDepth * sink * sink, o.position.z);
+    return fallRotationY(o.yaw - o.fallDirection) * fallScaling(o.scale) *
+           fallRotationX(tilt * tilt * fallQuarterTurn) * fallRotationY(o.fallDirection) *
+           fallTranslation(o.position.x, o.position.y - fallSinkDepth * sink * sink, o.position.z);
 }
 
 // Sinks during the whole progress, at the model's own rotation and at scale 1.
 D3DXMATRIX sinkTransform(const FallingObject& o) {
-    return rotationY(o.yaw - o.fallDirection) * rotationX(0.0f) * rotationY(o.fallDirection) *
-           translation(o.position.x, o.position.y - sinkDepth * o.progress * o.progress, o.position.z);
+    return fallRotationY(o.yaw - o.fallDirection) * fallRotationX(0.0f) * fallRotationY(o.fallDirection) *
+           fallTranslation(o.position.x, o.position.y - fallSinkDepth * o.progress * o.progress,
+                           o.position.z);
 }
 
 } // namespace
@@ -68,7 +70,8 @@ void GameMap::removeResourceInstance(GameResourceSource* resource, bool queueOnl
     if (resourceClass == 8 || resourceClass == 32) {
         if (!queueSmallGridRemoval(resource->getUID()) || queueOnly)
             return;
-        brush = loadPrefab(config.getPrefab(0).prefab, resource->getPos3D(), false, resource->getAngle(), 1.0f);
+        brush =
+            loadPrefab(config.getPrefab(0).prefab, resource->getPos3D(), false, resource->getAngle(), 1.0f);
         if (brush.isValid())
             brush.setInstanceParams(D3DXVECTOR4(1.0f, 1.0f, 1.0f, config.autumnColor ? 1.0f : 0.0f));
     } else {
@@ -82,15 +85,15 @@ void GameMap::removeResourceInstance(GameResourceSource* resource, bool queueOnl
         playSound3D(sound, resource->getPos3D());
     }
     if (brush.isValid())
-        addFallingObject(brush, resource->getPos3D(), resource->getAngle(), fallDirection, config.destroyAnimation,
-                         resource->getVisualScale());
+        addFallingObject(brush, resource->getPos3D(), resource->getAngle(), fallDirection,
+                         config.destroyAnimation, resource->getVisualScale());
 }
 
 void GameMap::deleteSmallResources(const BuildingArea& area) {
     if (smallResourceGrid) {
         BuildingAreaCollector inside;
         inside.area = area;
-        inside.classMask = smallClassMask;
+        inside.classMask = smallResourceClassMask;
         GameResourcesGrid::visitInRect(*smallResourceGrid, inside);
         for (GameResourceSource* resource : inside.result)
             removeResourceInstance(resource, true, false, 0.0f);
@@ -103,14 +106,14 @@ void GameMap::deleteBigResources(const BuildingArea& area) {
         return;
     BuildingAreaCollector inside;
     inside.area = area;
-    inside.classMask = bigClassMask;
+    inside.classMask = bigResourceClassMask;
     GameResourcesGrid::visitInRect(*bigResourceGrid, inside);
     for (GameResourceSource* resource : inside.result)
         removeResourceInstance(resource, true, false, 0.0f);
 }
 
-void GameMap::addFallingObject(const BrushHandle& brush, const D3DXVECTOR3& position, float yaw, float fallDirection,
-                               int destroyAnimation, float scale) {
+void GameMap::addFallingObject(const BrushHandle& brush, const D3DXVECTOR3& position, float yaw,
+                               float fallDirection, int destroyAnimation, float scale) {
     if (!brush.isValid())
         return;
     std::lock_guard<std::mutex> lock(fallingMutex_);

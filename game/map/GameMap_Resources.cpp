@@ -23,17 +23,17 @@ namespace QNL {
 
 namespace {
 
-constexpr uint16_t gridBucketSize = 16;
-constexpr uint32_t maxReachChecks = 10;
+constexpr uint16_t resourceGridBucketSize = 16;
+constexpr uint32_t reachCheckLimit = 10;
 
 // Where the reachability check resumes; lives for the whole process.
 uint32_t humansReachCursor = 0;
 
-bool isSmallClass(uint32_t resourceClass) {
+bool resourceClassIsSmall(uint32_t resourceClass) {
     return resourceClass == 8 || resourceClass == 32;
 }
 
-bool queueOnce(std::mutex& mutex, std::vector<ObjectUID>& queue, ObjectUID uid) {
+bool queueUidOnce(std::mutex& mutex, std::vector<ObjectUID>& queue, ObjectUID uid) {
     std::lock_guard<std::mutex> lock(mutex);
     if (std::find(queue.begin(), queue.end(), uid) != queue.end())
         return false;
@@ -41,14 +41,14 @@ bool queueOnce(std::mutex& mutex, std::vector<ObjectUID>& queue, ObjectUID uid) 
     return true;
 }
 
-void applyRemovals(std::mutex& mutex, std::vector<ObjectUID>& queue, ResourceGridBase* grid) {
+void applyGridRemovalQueue(std::mutex& mutex, std::vector<ObjectUID>& queue, ResourceGridBase* grid) {
     std::lock_guard<std::mutex> lock(mutex);
     if (grid)
         grid->removeResources(queue);
     queue.clear();
 }
 
-bool strictlyWithin(const D3DXVECTOR2& a, const D3DXVECTOR2& b, float radius) {
+bool strictlyWithinRadius(const D3DXVECTOR2& a, const D3DXVECTOR2& b, float radius) {
     const float dx = a.x - b.x, dy = a.y - b.y;
     return dx * dx + dy * dy < radius * radius;
 }
@@ -56,13 +56,14 @@ bool strictlyWithin(const D3DXVECTOR2& a, const D3DXVECTOR2& b, float radius) {
 } // namespace
 
 void GameMap::createResourceGrids(uint16_t landSize) {
-    bigResourceGrid = std::make_unique<ResourceGridBase>("Trees", landSize, gridBucketSize);
-    smallResourceGrid = std::make_unique<ResourceGridBase>("SmallRes", landSize, gridBucketSize);
+    bigResourceGrid = std::make_unique<ResourceGridBase>("Trees", landSize, resourceGridBucketSize);
+    smallResourceGrid = std::make_unique<ResourceGridBase>("SmallRes", landSize, resourceGridBucketSize);
 }
 
-void GameMap::addNewResource(const D3DXVECTOR2& position, const std::string& name, uint32_t lifeTime, float angle) {
+void GameMap::addNewResource(const D3DXVECTOR2& position, const std::string& name, uint32_t lifeTime,
+                             float angle) {
     const ResourceSourceConfig& config = GameConfig::getInstance()->getResourceSourceCfg(name);
-    if (lifeTime == 0 && isSmallClass(config.getResourceClass())) {
+    if (lifeTime == 0 && resourceClassIsSmall(config.getResourceClass())) {
         auto growing = std::make_unique<GameGrowingResource>(config, 0);
         growing->setPos(position);
         std::lock_guard<std::mutex> lock(growingSmallNewMutex_);
@@ -91,7 +92,8 @@ void GameMap::updateGrowingResources(uint32_t step) {
         }
         const ResourceSourceConfig& config = *growing.getCfg();
         const float temperature = GameTime::getInstance()->getTemperature();
-        if (temperature > static_cast<float>(config.temperatureMin) && checkResourceSpacing(growing.getPos(), config))
+        if (temperature > static_cast<float>(config.temperatureMin) &&
+            checkResourceSpacing(growing.getPos(), config))
             addNewResource(growing.getPos(), config.getName(), 1, growing.getAngle());
         growing.removeBrush();
         resourcesGrowingSmall_.erase(resourcesGrowingSmall_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -128,7 +130,7 @@ void GameMap::addNewResourceSourcesToGrid(bool small) {
         return;
     std::lock_guard<std::mutex> lock(resourceSourcesNewMutex_);
     for (std::unique_ptr<GameResourceSource>& source : resourceSourcesNew_) {
-        if (!source || isSmallClass(source->getResourceClass()) != small)
+        if (!source || resourceClassIsSmall(source->getResourceClass()) != small)
             continue;
         if (!small)
             source->createBrush();
@@ -143,8 +145,9 @@ void GameMap::clearNewResourceSources() {
 
 size_t GameMap::getNewResourceSourceCount() const {
     std::lock_guard<std::mutex> lock(resourceSourcesNewMutex_);
-    return static_cast<size_t>(std::count_if(resourceSourcesNew_.begin(), resourceSourcesNew_.end(),
-                                             [](const std::unique_ptr<GameResourceSource>& s) { return !!s; }));
+    return static_cast<size_t>(
+        std::count_if(resourceSourcesNew_.begin(), resourceSourcesNew_.end(),
+                      [](const std::unique_ptr<GameResourceSource>& s) { return !!s; }));
 }
 
 size_t GameMap::getGrowingResourceCount() const {
@@ -178,30 +181,30 @@ bool GameMap::checkResourceSpacing(const D3DXVECTOR2& position, const ResourceSo
     {
         std::lock_guard<std::mutex> lock(growingSmallNewMutex_);
         for (const auto& growing : resourcesGrowingSmallNew_)
-            if (strictlyWithin(growing->getPos(), position, radius))
+            if (strictlyWithinRadius(growing->getPos(), position, radius))
                 return false;
     }
     std::lock_guard<std::mutex> lock(resourceSourcesNewMutex_);
     for (const auto& source : resourceSourcesNew_)
-        if (source && strictlyWithin(source->getPos(), position, radius))
+        if (source && strictlyWithinRadius(source->getPos(), position, radius))
             return false;
     return true;
 }
 
 bool GameMap::queueBigGridRemoval(ObjectUID uid) {
-    return queueOnce(bigGridUpdatesMutex_, bigGridUpdates_, uid);
+    return queueUidOnce(bigGridUpdatesMutex_, bigGridUpdates_, uid);
 }
 
 bool GameMap::queueSmallGridRemoval(ObjectUID uid) {
-    return queueOnce(smallGridUpdatesMutex_, smallGridUpdates_, uid);
+    return queueUidOnce(smallGridUpdatesMutex_, smallGridUpdates_, uid);
 }
 
 void GameMap::applyBigGridRemovals() {
-    applyRemovals(bigGridUpdatesMutex_, bigGridUpdates_, bigResourceGrid.get());
+    applyGridRemovalQueue(bigGridUpdatesMutex_, bigGridUpdates_, bigResourceGrid.get());
 }
 
 void GameMap::applySmallGridRemovals() {
-    applyRemovals(smallGridUpdatesMutex_, smallGridUpdates_, smallResourceGrid.get());
+    applyGridRemovalQueue(smallGridUpdatesMutex_, smallGridUpdates_, smallResourceGrid.get());
 }
 
 std::vector<ObjectUID> GameMap::getQueuedGridRemovals(bool small) const {
@@ -253,7 +256,8 @@ void GameMap::reserveHolderTransportStorage(ObjectUID storageUid, ObjectUID hold
 }
 
 void GameMap::addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile) {
-    if (pile && std::find(freeResourceOuts.begin(), freeResourceOuts.end(), pile->getUID()) == freeResourceOuts.end())
+    if (pile &&
+        std::find(freeResourceOuts.begin(), freeResourceOuts.end(), pile->getUID()) == freeResourceOuts.end())
         freeResourceOuts.push_back(pile->getUID());
 }
 
@@ -273,7 +277,7 @@ void GameMap::checkHumansReachability() {
         humansReachCursor = 0;
     uint32_t visits = 0;
     while (humansReachCursor < count) {
-        if (++visits == maxReachChecks)
+        if (++visits == reachCheckLimit)
             break;
         Human& citizen = *citizens_[humansReachCursor];
         ++humansReachCursor;

@@ -11,12 +11,12 @@ namespace QNL {
 namespace {
 
 // Marks the grid as being changed for the length of a scope.
-class UpdateScope {
+class ResourceGridUpdateScope {
 public:
-    explicit UpdateScope(ResourceGridBase& grid) : grid_(grid) { grid_.setUpdating(true); }
-    ~UpdateScope() { grid_.setUpdating(false); }
-    UpdateScope(const UpdateScope&) = delete;
-    UpdateScope& operator=(const UpdateScope&) = delete;
+    explicit ResourceGridUpdateScope(ResourceGridBase& grid) : grid_(grid) { grid_.setUpdating(true); }
+    ~ResourceGridUpdateScope() { grid_.setUpdating(false); }
+    ResourceGridUpdateScope(const ResourceGridUpdateScope&) = delete;
+    ResourceGridUpdateScope& operator=(const ResourceGridUpdateScope&) = delete;
 
 private:
     ResourceGridBase& grid_;
@@ -36,7 +36,7 @@ uint32_t ResourceGridBase::bucketKey(const D3DXVECTOR2& pos) const {
 void ResourceGridBase::addResource(std::unique_ptr<GameResourceSource> source) {
     if (!source)
         return;
-    UpdateScope scope(*this);
+    ResourceGridUpdateScope scope(*this);
     resources.push_back(std::move(source));
     rebuildIndex();
 }
@@ -44,7 +44,7 @@ void ResourceGridBase::addResource(std::unique_ptr<GameResourceSource> source) {
 void ResourceGridBase::removeResources(std::vector<ObjectUID> uids) {
     if (uids.empty())
         return;
-    UpdateScope scope(*this);
+    ResourceGridUpdateScope scope(*this);
     std::sort(uids.begin(), uids.end());
     for (size_t i = 1; i < uids.size(); ++i) {
         if (uids[i] == uids[i - 1]) {

@@ -21,8 +21,9 @@ public:
     // Visitor: fields x, y and radius, and visit(GameResourceSource*).
     template <class Visitor> static void visitInRadius(const ResourceGridBase& grid, Visitor& visitor) {
         checkNotUpdating(grid);
-        visitCells(grid, static_cast<int>(visitor.x - visitor.radius), static_cast<int>(visitor.y - visitor.radius),
-                   static_cast<int>(visitor.x + visitor.radius), static_cast<int>(visitor.y + visitor.radius), visitor);
+        visitCells(grid, static_cast<int>(visitor.x - visitor.radius),
+                   static_cast<int>(visitor.y - visitor.radius), static_cast<int>(visitor.x + visitor.radius),
+                   static_cast<int>(visitor.y + visitor.radius), visitor);
     }
 
     // Visitor: field area (a BuildingArea, its float rectangle visited), and

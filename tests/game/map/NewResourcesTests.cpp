@@ -5,8 +5,8 @@
 #include "tests/game/map/ResourceMapTestSupport.h"
 
 #include <game/buildings/Building.h>
-#include <game/config/BuildingConfig.h>
 #include <game/citizens/Human.h>
+#include <game/config/BuildingConfig.h>
 #include <game/frame/EventSystem.h>
 #include <game/world/GameTime.h>
 #include <game/world/ResourceOut.h>
@@ -30,7 +30,8 @@ TEST_F(NewResourcesTest, aSmallKindWithoutAgeGrowsEverythingElseIsASource) {
         const char* kind;
         uint32_t lifeTime;
         bool growing;
-    } cases[] = {{"bush", 0, true}, {"herb", 0, true}, {"bush", 1, false}, {"tree", 0, false}, {"rock", 500, false}};
+    } cases[] = {
+        {"bush", 0, true}, {"herb", 0, true}, {"bush", 1, false}, {"tree", 0, false}, {"rock", 500, false}};
     for (const auto& c : cases) {
         map().addNewResource(D3DXVECTOR2(5.0f, 6.0f), c.kind, c.lifeTime, 0.0f);
         EXPECT_EQ(map().getNewGrowingResourceCount(), c.growing ? 1u : 0u) << c.kind << " " << c.lifeTime;
@@ -87,7 +88,7 @@ TEST_F(NewResourcesTest, growingResourcesTurnIntoSourcesWhenGrownWarmAndNotCrowd
 TEST_F(NewResourcesTest, aGrownResourceVanishesWhenTooColdOrTooCrowded) {
     sources["bush"].temperatureMin = 5;
     sources["bush"].radius = 2.0f;
-    GameTime::getInstance()->temperature = 5.0f;  // at the minimum: too cold
+    GameTime::getInstance()->temperature = 5.0f; // at the minimum: too cold
     map().addNewResource(D3DXVECTOR2(20.0f, 20.0f), "bush", 0, 0.0f);
     map().addNewGrowingResources();
     map().updateGrowingResources(1000);
@@ -95,7 +96,7 @@ TEST_F(NewResourcesTest, aGrownResourceVanishesWhenTooColdOrTooCrowded) {
     EXPECT_EQ(map().getNewResourceSourceCount(), 0u);
 
     GameTime::getInstance()->temperature = 6.0f;
-    place("herb", 21.0f, 20.5f);  // within the spacing radius
+    place("herb", 21.0f, 20.5f); // within the spacing radius
     map().addNewResource(D3DXVECTOR2(20.0f, 20.0f), "bush", 0, 0.0f);
     map().addNewResource(D3DXVECTOR2(40.0f, 40.0f), "bush", 0, 0.0f);
     map().addNewGrowingResources();
@@ -263,9 +264,12 @@ TEST_F(HumansReachTest, onlyWorkersOfABuiltUndamagedBuildingLoseAnUnreachableWor
         bool configured;
         bool keeps;
     } cases[] = {
-        {"woodcutter", 4, 100.0f, true, false}, {"builder", 4, 100.0f, true, true},
-        {"", 4, 100.0f, true, true},            {"woodcutter", 2, 100.0f, true, true},
-        {"woodcutter", 4, 50.0f, true, true},   {"woodcutter", 4, 50.0f, false, false},
+        {"woodcutter", 4, 100.0f, true, false},
+        {"builder", 4, 100.0f, true, true},
+        {"", 4, 100.0f, true, true},
+        {"woodcutter", 2, 100.0f, true, true},
+        {"woodcutter", 4, 50.0f, true, true},
+        {"woodcutter", 4, 50.0f, false, false},
     };
     for (const auto& c : cases) {
         auto work = makeHouse(8.0f, 8.0f, c.configured ? &config : nullptr);
@@ -280,6 +284,32 @@ TEST_F(HumansReachTest, onlyWorkersOfABuiltUndamagedBuildingLoseAnUnreachableWor
         EXPECT_EQ(citizen->getWorkHouse() != nullptr, c.keeps)
             << c.profession << " " << c.state << " " << c.durability << " " << c.configured;
     }
+}
+
+TEST_F(HumansReachTest, aDeadCitizensProfessionPassesToTheFirstFreeAdult) {
+    auto work = makeHouse(8.0f, 8.0f);
+    auto other = makeHouse(9.0f, 9.0f);
+    auto dead = makeCitizen(&walker, 5.0f, 6.0f);
+    auto child = makeCitizen(&walker, 5.0f, 6.0f, 5);
+    auto busy = makeCitizen(&walker, 5.0f, 6.0f);
+    auto free = makeCitizen(&walker, 5.0f, 6.0f);
+    auto later = makeCitizen(&walker, 5.0f, 6.0f);
+    dead->profession = "woodcutter";
+    dead->workHouse = work.get();
+    busy->profession = "farmer";
+    free->workHouse = other.get();
+    for (const auto& c : {dead, child, busy, free, later})
+        map().insertHuman(c);
+    dead->setHealth(0);
+    dead->initDieStatus();
+    map().removeLiveObjects();
+    EXPECT_EQ(map().getCitizens().size(), 4u);
+    EXPECT_EQ(dead->getWorkHouse(), nullptr);
+    EXPECT_EQ(free->getProfession(), "woodcutter");
+    EXPECT_EQ(free->getWorkHouse(), nullptr);
+    EXPECT_TRUE(child->getProfession().empty());
+    EXPECT_EQ(busy->getProfession(), "farmer");
+    EXPECT_TRUE(later->getProfession().empty());
 }
 
 } // namespace

@@ -20,15 +20,15 @@ using namespace QNL;
 using namespace QNL::livetest;
 
 // The statement stops the program (in a child process) after logging the message.
-#define GRID_VISIT_EXPECT_STOP(statement, message)                                                              \
-    do {                                                                                                        \
-        EXPECT_EXIT(                                                                                            \
-            {                                                                                                   \
-                QNL::openLogFile();                                                                             \
-                statement;                                                                                      \
-            },                                                                                                  \
-            ::testing::KilledBySignal(SIGABRT), "");                                                            \
-        EXPECT_TRUE(testsupport::logContains(message)) << (message);                                            \
+#define GRID_VISIT_EXPECT_STOP(statement, message)                                                           \
+    do {                                                                                                     \
+        EXPECT_EXIT(                                                                                         \
+            {                                                                                                \
+                QNL::openLogFile();                                                                          \
+                statement;                                                                                   \
+            },                                                                                               \
+            ::testing::KilledBySignal(SIGABRT), "");                                                         \
+        EXPECT_TRUE(testsupport::logContains(message)) << (message);                                         \
     } while (0)
 
 namespace {
@@ -93,12 +93,13 @@ protected:
 TEST_F(ResourceGridVisitTest, aCircleVisitsExactlyTheBucketsOfItsClampedSquareInKeyOrder) {
     std::srand(7);
     for (int i = 0; i < 300; ++i)
-        add(1, static_cast<float>(std::rand() % 6400) * 0.01f, static_cast<float>(std::rand() % 6400) * 0.01f);
+        add(1, static_cast<float>(std::rand() % 6400) * 0.01f,
+            static_cast<float>(std::rand() % 6400) * 0.01f);
     const struct {
         float x, y, r;
-    } circles[] = {{32.0f, 32.0f, 5.0f}, {0.0f, 0.0f, 3.0f},   {63.5f, 63.5f, 9.0f}, {-2.0f, 30.0f, 4.5f},
-                   {30.0f, 70.0f, 8.0f}, {-10.0f, 5.0f, 4.0f}, {80.0f, 80.0f, 5.0f}, {10.0f, 50.0f, 100.0f},
-                   {7.9f, 8.0f, 0.0f}};
+    } circles[] = {{32.0f, 32.0f, 5.0f}, {0.0f, 0.0f, 3.0f},     {63.5f, 63.5f, 9.0f},
+                   {-2.0f, 30.0f, 4.5f}, {30.0f, 70.0f, 8.0f},   {-10.0f, 5.0f, 4.0f},
+                   {80.0f, 80.0f, 5.0f}, {10.0f, 50.0f, 100.0f}, {7.9f, 8.0f, 0.0f}};
     for (const auto& c : circles) {
         GridVisitRecorder visitor;
         visitor.x = c.x;
@@ -124,8 +125,10 @@ TEST_F(ResourceGridVisitTest, aCircleVisitsExactlyTheBucketsOfItsClampedSquareIn
 TEST_F(ResourceGridVisitTest, aRectangleVisitsTheBucketsOfTheAreasFloatRectangle) {
     std::srand(11);
     for (int i = 0; i < 200; ++i)
-        add(8, static_cast<float>(std::rand() % 6400) * 0.01f, static_cast<float>(std::rand() % 6400) * 0.01f);
-    const BuildingArea areas[] = {BuildingArea::fromCells(10, 10, 20, 14), BuildingArea::fromCells(-5, -5, 3, 70),
+        add(8, static_cast<float>(std::rand() % 6400) * 0.01f,
+            static_cast<float>(std::rand() % 6400) * 0.01f);
+    const BuildingArea areas[] = {BuildingArea::fromCells(10, 10, 20, 14),
+                                  BuildingArea::fromCells(-5, -5, 3, 70),
                                   BuildingArea::fromCells(70, 0, 80, 10),
                                   BuildingArea::oriented(D3DXVECTOR2(40.0f, 40.0f), 12.0f, 6.0f, 0.7f)};
     for (const BuildingArea& area : areas) {
@@ -143,15 +146,17 @@ TEST_F(ResourceGridVisitTest, aVisitWhileTheGridChangesStopsTheProgram) {
     grid.setUpdating(true);
     GridVisitRecorder visitor;
     visitor.radius = 10.0f;
-    GRID_VISIT_EXPECT_STOP(GameResourcesGrid::visitInRadius(grid, visitor), "ERROR! Resource grid[Trees] is in update state");
-    GRID_VISIT_EXPECT_STOP(GameResourcesGrid::visitInRect(grid, visitor), "ERROR! Resource grid[Trees] is in update state");
+    GRID_VISIT_EXPECT_STOP(GameResourcesGrid::visitInRadius(grid, visitor),
+                           "ERROR! Resource grid[Trees] is in update state");
+    GRID_VISIT_EXPECT_STOP(GameResourcesGrid::visitInRect(grid, visitor),
+                           "ERROR! Resource grid[Trees] is in update state");
     grid.setUpdating(false);
 }
 
 TEST_F(ResourceGridVisitTest, collectorsTestClassRadiusAndExclusionsTheirOwnWay) {
-    GameResourceSource* atRadius = add(1, 13.0f, 10.0f);   // exactly 3 away
+    GameResourceSource* atRadius = add(1, 13.0f, 10.0f); // exactly 3 away
     GameResourceSource* inside = add(1, 11.0f, 10.0f);
-    GameResourceSource* mixed = add(9, 10.0f, 11.0f);      // classes 1 and 8
+    GameResourceSource* mixed = add(9, 10.0f, 11.0f); // classes 1 and 8
     GameResourceSource* excluded = add(1, 10.0f, 9.0f);
     GameResourceSource* beyond = add(1, 13.5f, 10.0f);
     GameResourceSource* stone = add(2, 9.0f, 10.0f);
@@ -182,9 +187,9 @@ TEST_F(ResourceGridVisitTest, theAreaCollectorTakesTheLastColumnAndOverlappingCl
     GameResourceSource* lastColumn = add(8, 20.9f, 12.0f);
     GameResourceSource* herbs = add(32, 15.0f, 14.5f);
     GameResourceSource* mixed = add(9, 10.0f, 10.0f);
-    add(8, 21.0f, 12.0f);  // one column too far
-    add(8, 15.0f, 9.99f);  // one row too early
-    add(1, 15.0f, 12.0f);  // not a masked class
+    add(8, 21.0f, 12.0f); // one column too far
+    add(8, 15.0f, 9.99f); // one row too early
+    add(1, 15.0f, 12.0f); // not a masked class
     BuildingAreaCollector collector;
     collector.area = BuildingArea::fromCells(10, 10, 20, 14);
     collector.classMask = 40;
@@ -205,7 +210,8 @@ TEST_F(ResourceGridVisitTest, theAreaCollectorTakesTheLastColumnAndOverlappingCl
 TEST_F(ResourceGridVisitTest, removalTakesTheListedSourcesOutAndKeepsTheIndexSorted) {
     std::vector<ObjectUID> gone;
     for (int i = 0; i < 40; ++i) {
-        GameResourceSource* r = add(1, static_cast<float>(i % 8) * 8.0f + 1.0f, static_cast<float>(i / 8) * 9.0f);
+        GameResourceSource* r =
+            add(1, static_cast<float>(i % 8) * 8.0f + 1.0f, static_cast<float>(i / 8) * 9.0f);
         if (i % 3 == 0)
             gone.push_back(r->getUID());
     }

@@ -35,15 +35,17 @@ protected:
 
     GameMap& map() { return *GameMap::getInstance(); }
 
-    void kind(const std::string& name, uint32_t resourceClass, RES_SOURCE_DESTROY_ANIMATION animation, bool autumn,
-              float scale) {
+    void kind(const std::string& name, uint32_t resourceClass, RES_SOURCE_DESTROY_ANIMATION animation,
+              bool autumn, float scale) {
         ResourceSourceConfig& config = sources[name];
         config.name = name;
         config.resourceClass = resourceClass;
         config.destroyAnimation = animation;
         config.autumnColor = autumn;
-        config.prefabs.push_back({scale, scale, L"models/" + std::wstring(name.begin(), name.end()) + L"0.prefab"});
-        config.prefabs.push_back({scale, scale, L"models/" + std::wstring(name.begin(), name.end()) + L"1.prefab"});
+        config.prefabs.push_back(
+            {scale, scale, L"models/" + std::wstring(name.begin(), name.end()) + L"0.prefab"});
+        config.prefabs.push_back(
+            {scale, scale, L"models/" + std::wstring(name.begin(), name.end()) + L"1.prefab"});
     }
 
     // A source of a kind in its grid; a big one with its own brush.

@@ -114,7 +114,8 @@ TEST_F(ResourceRemovalTest, areaRemovalsQueueEachSourceOnceAndStartNoFall) {
     EXPECT_EQ(std::set<ObjectUID>(small.begin(), small.end()),
               (std::set<ObjectUID>{bushIn->getUID(), herbIn->getUID()}));
     EXPECT_EQ(small.size(), 2u);
-    EXPECT_EQ(std::set<ObjectUID>(big.begin(), big.end()), (std::set<ObjectUID>{treeIn->getUID(), rockIn->getUID()}));
+    EXPECT_EQ(std::set<ObjectUID>(big.begin(), big.end()),
+              (std::set<ObjectUID>{treeIn->getUID(), rockIn->getUID()}));
     EXPECT_EQ(big.size(), 2u);
     EXPECT_TRUE(map().getFallingObjects(1).empty());
     EXPECT_TRUE(map().getFallingObjects(2).empty());
@@ -130,14 +131,15 @@ TEST_F(ResourceRemovalTest, aTreeTipsOverInTheFirstHalfAndSinksInTheSecond) {
     const float pi = 3.14159265f;
     const struct {
         uint64_t elapsed;
-        float tilt;  // quarter turns
+        float tilt; // quarter turns
         float sink;
     } steps[] = {{0, 0.0f, 0.0f}, {1250, 0.25f, 0.0f}, {1250, 1.0f, 0.0f}, {1250, 1.0f, 2.5f}};
     for (const auto& s : steps) {
         map().updateFallingObjects(s.elapsed);
         map().updateFallingObjectTransforms();
         const float c = std::cos(s.tilt * pi / 2.0f), sn = std::sin(s.tilt * pi / 2.0f);
-        const D3DXMATRIX want(2, 0, 0, 0, 0, 2 * c, 2 * sn, 0, 0, -2 * sn, 2 * c, 0, 4.0f, 2.0f - s.sink, 6.0f, 1);
+        const D3DXMATRIX want(2, 0, 0, 0, 0, 2 * c, 2 * sn, 0, 0, -2 * sn, 2 * c, 0, 4.0f, 2.0f - s.sink,
+                              6.0f, 1);
         removalExpectMatrixNear(brush.block->getWorldMatrix(brush.slot), want,
                                 "progress " + std::to_string(map().getFallingObjects(1)[0].progress));
     }
@@ -174,7 +176,8 @@ TEST_F(ResourceRemovalTest, aSinkingObjectKeepsItsRotationAtScaleOne) {
         map().updateFallingObjectTransforms();
         const float c = std::cos(yaw), sn = std::sin(yaw);
         const D3DXMATRIX want(c, 0, -sn, 0, 0, 1, 0, 0, sn, 0, c, 0, 3.0f, 1.0f - s.sink, 5.0f, 1);
-        removalExpectMatrixNear(brush.block->getWorldMatrix(brush.slot), want, "sink " + std::to_string(s.sink));
+        removalExpectMatrixNear(brush.block->getWorldMatrix(brush.slot), want,
+                                "sink " + std::to_string(s.sink));
     }
 }
 

@@ -44,7 +44,8 @@ TEST_F(ResourceRemovalThreadsTest, manyRemoversQueueEachSourceOnceWhileTheFrameA
     for (int t = 0; t < removers; ++t)
         threads.emplace_back([this, t, &all, &running] {
             std::vector<GameResourceSource*> order = all;
-            std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(t * 37 % order.size()), order.end());
+            std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(t * 37 % order.size()),
+                        order.end());
             if (t % 2)
                 std::reverse(order.begin(), order.end());
             for (GameResourceSource* source : order)
