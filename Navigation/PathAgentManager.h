@@ -43,6 +43,10 @@ public:
     void getFleePoint(float x, float y, float dangerX, float dangerY, float distance, float& outX,
                       float& outY) const;
     size_t agentCount() const;
+    // After a navigation rebuild: the agents' cached quads are dropped (stand-in: none are
+    // cached) and every agent is filed again at its position.
+    void resetAgentQuads();
+    void updateAgentPositions();
 
     void setCellTypeTest(CellTypeTest test) { cellTypes_ = std::move(test); }
     int cellTypeAt(float x, float y) const { return cellTypes_ ? cellTypes_(x, y) : 0; }

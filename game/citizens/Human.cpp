@@ -1,5 +1,6 @@
 #include "game/citizens/Human.h"
 
+#include "game/buildings/Building.h"
 #include "game/config/GameConfig.h"
 #include "game/config/HumanConfig.h"
 #include "game/world/Animal.h"
@@ -8,6 +9,11 @@
 
 #include "game/world/IconsConfig.h"
 #include "game/script/LuaFuncNames.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 
 namespace QNL {
 
@@ -21,12 +27,13 @@ bool workerIconsFilled = false;
 FixedObjectPool<> Human::pool(sizeof(Human), humanBlockSize, 8);
 std::atomic<uint64_t> Human::liveCount{0};
 
-Human::Human() : LiveObject(false, 0, 0, std::string()) {
+Human::Human() : LiveObject(false, 0, 0, std::string()), relocationTimer(std::rand() % 1000) {
     liveCount.fetch_add(1);
 }
 
 Human::Human(bool male, uint8_t age, const HumanConfig* config)
-    : LiveObject(male, age, 0, config ? config->getLuaClass() : std::string()), config_(config) {
+    : LiveObject(male, age, 0, config ? config->getLuaClass() : std::string()), relocationTimer(std::rand() % 1000),
+      config_(config) {
     liveCount.fetch_add(1);
 }
 
@@ -74,6 +81,52 @@ D3DXVECTOR3 Human::getHeadPosition(const FirstPersonCameraSettings& row) const {
     const D3DXVECTOR2 facing = getDir();
     return D3DXVECTOR3(at.x + facing.x * row.forwardOffset, getHeight() + row.heightOffset,
                        at.y + facing.y * row.forwardOffset);
+}
+
+} // namespace QNL
+
+namespace QNL {
+
+void Human::update(uint64_t elapsedMs) {
+    const int64_t timer = static_cast<int64_t>(relocationTimer) - static_cast<int64_t>(std::min<uint64_t>(elapsedMs, 1u << 30));
+    relocationTimer = static_cast<int32_t>(std::max<int64_t>(timer, INT_MIN));
+    LiveObject::update(elapsedMs);
+}
+
+void Human::setHouse(Building* house) {
+    if (Building* old = getHouse())
+        old->removeInhabitant(this);
+    LiveObject::setHouse(house);
+    if (house)
+        house->addInhabitant(weak_from_this());
+}
+
+void Human::dropHouse() {
+    if (Building* old = getHouse())
+        old->removeInhabitant(this);
+    LiveObject::dropHouse();
+}
+
+Building* Human::getWorkHouse() const {
+    return workHouse_.lock().get();
+}
+
+void Human::setWorkHouse(Building* building) {
+    dropWorkHouse();
+    if (!building)
+        return;
+    workHouse_ = building->weak_from_this();
+    building->addWorker(weak_from_this());
+}
+
+void Human::dropWorkHouse() {
+    if (const std::shared_ptr<Building> old = workHouse_.lock())
+        old->removeWorker(this);
+    workHouse_.reset();
+}
+
+bool Human::isChild() const {
+    return config_ && getAge() < config_->teenAge;
 }
 
 } // namespace QNL

@@ -75,9 +75,30 @@ public:
     // forward along the facing direction by its forward offset.
     D3DXVECTOR3 getHeadPosition(const FirstPersonCameraSettings& row) const;
 
+    // --- home, work and relocation ---
+    using LiveObject::update;
+    // Lowers relocationTimer by the elapsed milliseconds, then the living object's update.
+    void update(uint64_t elapsedMs) override;
+    // Leaves the old house's inhabitants and joins the new one's (null: no house).
+    void setHouse(Building* house) override;
+    void dropHouse() override;
+    // The work building, or null when none or gone.
+    Building* getWorkHouse() const;
+    // Joins the building's workers (leaving the old one's).
+    void setWorkHouse(Building* building);
+    // Leaves the work building's workers and clears it.
+    void dropWorkHouse();
+    void setWorkRole(const std::string& role) { workRole = role; }
+    // Below the kind's teen age (no kind: never).
+    bool isChild() const;
+    // Milliseconds to the next time the relocation considers the citizen; rand() % 1000 at
+    // creation.
+    int32_t relocationTimer = 0;
+
 private:
     const HumanConfig* config_ = nullptr;
     std::weak_ptr<Animal> saddleAnimal_;
+    std::weak_ptr<Building> workHouse_;
 };
 
 } // namespace QNL

@@ -36,6 +36,7 @@ GameMap::GameMap() : GameLuaObject(0, "GameMap") {}
 
 GameMap::~GameMap() {
     deleteIconsObjects();
+    dropHouseDataCaches();
 }
 
 void GameMap::updateVillageResurces() {
@@ -49,6 +50,7 @@ void GameMap::addBuilding(std::shared_ptr<Building> building) {
         buildings_.begin(), buildings_.end(), building->getUID(),
         [](uint32_t uid, const std::shared_ptr<Building>& b) { return uid < b->getUID(); });
     buildings_.insert(at, std::move(building));
+    hazardMapUpdateFlag_ = true;
 }
 
 void GameMap::removeBuilding(const Building* building) {
@@ -56,6 +58,7 @@ void GameMap::removeBuilding(const Building* building) {
         std::remove_if(buildings_.begin(), buildings_.end(),
                        [building](const std::shared_ptr<Building>& b) { return b.get() == building; }),
         buildings_.end());
+    hazardMapUpdateFlag_ = true;
 }
 
 AbilityScript* GameMap::getAbility(unsigned index) const {
@@ -176,6 +179,7 @@ void GameMap::getLevelData(pugi::xml_node& level) const {
     level.append_attribute("master_uid") = getMasterUid();
     saveLiveObjects(level);
     saveAbilities(level);
+    saveNotifiers(level);
 }
 
 void GameMap::loadLevel(const pugi::xml_node& level, int version) {
@@ -183,7 +187,11 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     setMasterUid(readMasterUid(level));
     loadLiveObjects(level, version);
     loadAbilities(level);
+    loadNotifiers(level);
     BaseObject::registerUid();
+    cacheHumansIslands();
+    markUpkeepGrids();
+    findBuildingPaths();
 }
 
 void GameMap::saveLiveObjects(pugi::xml_node& level) const {
@@ -312,6 +320,7 @@ void GameMap::releaseMap() {
     deleteIconsObjects();
     removedResources.clear();
     resetMasterUid();
+    releaseUpkeep();
     GameLuaMachine::destroyInstance();
 }
 
@@ -320,6 +329,7 @@ void GameMap::setLandscape(uint16_t size, std::vector<float> heights) {
     heights.resize(size ? vertices : 0, 0.0f);
     landSize_ = size;
     heights_ = std::move(heights);
+    initUpkeepGrids(size);
 }
 
 float GameMap::getTerrainHeight(float x, float z) const {

@@ -6,9 +6,15 @@
 // expeditions) are not here yet.
 #pragma once
 
+#include "game/map/BarnsNavigation.h"
+#include "game/map/BuildingsWaysTask.h"
+#include "game/map/HouseDataCache.h"
 #include "game/map/MyAllocators.h"
 #include "game/script/GameLuaObject.h"
+#include "game/terrain/BuildingPlaceGrid.h"
+#include "game/terrain/BuildingWaysGrid.h"
 #include "game/world/Lightning.h"
+#include "game/world/OneTimeNotifier.h"
 
 #include <plat/d3dx.h>
 
@@ -21,6 +27,7 @@
 #include <functional>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -260,6 +267,80 @@ public:
     void wildAnimalsVisualUpdate(int);
     void animalsVisualUpdate(int);
 
+    // --- house caches, professions and relocation ---
+    // The house's cache, made on first use from the cache pool (under houseCachesMutex).
+    HouseDataCache* getHouseDataCache(Building* house);
+    // First step of every update: the caches of existing houses are to be recomputed, those
+    // of houses that are gone are destroyed and their cells given back.
+    void refreshHouseDataCaches();
+    size_t getHouseDataCacheCount() const;
+    // Sets the number of citizens with the work role to wanted; a building passed is served
+    // first when raising and loses its workers first when lowering. Always true.
+    bool changeProfession(const std::string& profession, int wanted, Building* building);
+    // The job "jobRelocation": pair swaps, the cursor pass and improving swaps of homes.
+    void relocateHumans();
+
+    // --- notices, hazard map, passability and islands ---
+    // Once a second of simulation: the four shortage notices.
+    void updateNotifier(uint32_t ms);
+    // Rebuilds the hazard map when its update flag is set.
+    void updateHazardMap();
+    // One in-place pass, row by row: a cell becomes at least its largest neighbour less 1.
+    void spreadHazardMap();
+    // The hazard value of a cell of 4 x 4 land cells; 0 outside the grid.
+    uint8_t getHazardValue(int cellX, int cellY) const;
+    uint16_t getHazardMapSize() const { return hazardMapSize_; }
+    std::vector<uint8_t>& getHazardMap() { return hazardMap_; }
+    void setHazardMapUpdateFlag() { hazardMapUpdateFlag_ = true; }
+    bool getHazardMapUpdateFlag() const { return hazardMapUpdateFlag_; }
+    // The navigation islands on which citizens and strangers stand.
+    void cacheHumansIslands();
+    const std::set<uint16_t>& getHumansIslands() const { return humansIslands_; }
+    // Three buildings per call from the passability cursor.
+    void updateBuildingPassability();
+    // What depends on the navigation, after it rebuilt the rectangle.
+    void onNavigationRectChanged(const D3DXVECTOR2& min, const D3DXVECTOR2& max);
+    OneTimeNotifier<bool>& getNotifierFood() { return notifierFood_; }
+    OneTimeNotifier<bool>& getNotifierHeat() { return notifierHeat_; }
+    OneTimeNotifier<bool>& getNotifierTool() { return notifierTool_; }
+    OneTimeNotifier<bool>& getNotifierBarn() { return notifierBarn_; }
+    // The notice states "notifier_food", "notifier_heat", "notifier_tool", "notifier_barn"
+    // on the map node; loading them calls no notice function.
+    void saveNotifiers(pugi::xml_node& level) const;
+    void loadNotifiers(const pugi::xml_node& level);
+
+    // --- building paths ---
+    // At load and creation: every queued cell of the ways grid at once, on all workers.
+    void findBuildingPaths();
+    // Drops the searches of the map's task, which is then idle.
+    void resetBuildingPathsTask();
+    // The slice jobs "buildingsWaysStart" and "buildingsWaysUpdate", and what the step does
+    // after both: store the finished task's results, then refill houseWays once no cell is
+    // queued.
+    void jobBuildingsWaysStartTask(bool& started);
+    void jobBuildingsWaysUpdateTask(bool& updated, bool started);
+    void storeBuildingsWaysResult(bool updated);
+    // Queues the zone (x - 1, y - 1, x + 1, y + 1) for the next road-texture rebuild.
+    void addUpdatingZone(int32_t x, int32_t y);
+    struct UpdatingZone {
+        int32_t left, top, right, bottom;
+    };
+    std::vector<UpdatingZone> takeUpdatingZones();
+    // The house's ways record, or null.
+    const HouseWaysInfo* getHouseWays(uint32_t houseUid) const;
+    size_t getHouseWaysCount() const;
+    const BarnsNavigation& getBarnsNavigation() const { return barnsNavigation_; }
+    BuildingsWaysTask& getBuildingsWaysTask() { return buildingsWaysTask_; }
+    BuildingWaysGrid* getBuildingWaysGrid() const { return buildingWaysGrid_.get(); }
+    BuildingPlaceGrid* getBuildingPlaceGrid() const { return buildingPlaceGrid_.get(); }
+    // The hazard map and the two building grids of a land size (map initialisation).
+    void initUpkeepGrids(uint16_t landSize);
+    // Marks the whole land in both building grids (after a load or creation).
+    void markUpkeepGrids();
+    // The slice's building-path jobs (the update waits for the start), notices, hazard map,
+    // passability and relocation.
+    std::vector<std::shared_ptr<AsyncJob>> prepareUpkeepJobs(uint64_t sliceMs, bool& waysStarted, bool& waysUpdated);
+
 private:
     Lightning lightning_;
     // Before the object lists: it outlives the brushes of the objects they hold.
@@ -289,6 +370,34 @@ private:
     int releases_ = 0;
     uint16_t landSize_ = 0;
     std::vector<float> heights_;
+
+    // --- house caches, professions and relocation ---
+    mutable std::mutex houseCachesMutex_;
+    std::map<const Building*, HouseDataCache*> houseDataCaches_;
+    void dropHouseDataCaches();
+    std::mutex professionMutex_;
+
+    // --- notices, hazard map, passability and islands ---
+    static OneTimeNotifier<bool> makeNotice(const char* key, const char* eventText);
+    OneTimeNotifier<bool> notifierFood_ = makeNotice("@notify_low_food@", "food");
+    OneTimeNotifier<bool> notifierHeat_ = makeNotice("@notify_low_heat@", "heat");
+    OneTimeNotifier<bool> notifierTool_ = makeNotice("@notify_low_tool@", "tool");
+    OneTimeNotifier<bool> notifierBarn_ = makeNotice("@log_no_barn@", "barn");
+    std::vector<uint8_t> hazardMap_;
+    uint16_t hazardMapSize_ = 0;
+    std::atomic<bool> hazardMapUpdateFlag_{false};
+    std::set<uint16_t> humansIslands_;
+    void releaseUpkeep();
+
+    // --- building paths ---
+    std::unique_ptr<BuildingWaysGrid> buildingWaysGrid_;
+    std::unique_ptr<BuildingPlaceGrid> buildingPlaceGrid_;
+    BuildingsWaysTask buildingsWaysTask_;
+    mutable std::mutex houseWaysMutex_;
+    std::map<uint32_t, const HouseWaysInfo*> houseWays_;
+    BarnsNavigation barnsNavigation_;
+    std::mutex updatingZonesMutex_;
+    std::vector<UpdatingZone> updatingZones_;
 };
 
 // Takes out, for each UID in order, the first object of the list with it (the others keep

@@ -101,12 +101,41 @@ void gameUpdate(uint64_t stepMs, uint64_t frameMs) {
 void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     // The agent grid's refresh in later slices comes with the path agents' grid.
     (void)laterSlice;
+    // Step 1: the house caches.
+    refreshHouseDataCaches();
+    // Step 8: the building-path jobs; steps 9 and 13: the map jobs; step 16: the relocation.
+    bool waysStarted = false;
+    bool waysUpdated = false;
+    runJobsAndWait(prepareUpkeepJobs(sliceMs, waysStarted, waysUpdated));
+    // Step 24: the finished building paths are stored.
+    storeBuildingsWaysResult(waysUpdated);
     updateBuildingsBatch(sliceMs, frameMs);
     updateLiveObjectsBatch(sliceMs, frameMs);
     guardedStep(QNL_HERE, "GameMap.update(ability update)",
                 [this, sliceMs] { updateAbilities(static_cast<uint32_t>(sliceMs)); });
     applySkeletonChanges();
     removeLiveObjects();
+}
+
+std::vector<std::shared_ptr<AsyncJob>> GameMap::prepareUpkeepJobs(uint64_t sliceMs, bool& waysStarted,
+                                                                   bool& waysUpdated) {
+    using MapJob = AsynJobRunFunc<int, AsyncJob>;
+    bool* started = &waysStarted;
+    bool* updated = &waysUpdated;
+    auto start = std::make_shared<MapJob>(
+        "buildingsWaysStart", [this, started](int) { jobBuildingsWaysStartTask(*started); }, 0);
+    auto update = std::make_shared<AsynJobWaitRunFunc<int>>(
+        "buildingsWaysUpdate", [this, started, updated](int) { jobBuildingsWaysUpdateTask(*updated, *started); }, 0);
+    update->addDependency(start);
+    const uint32_t ms = static_cast<uint32_t>(sliceMs);
+    std::vector<std::shared_ptr<AsyncJob>> jobs{start, update};
+    jobs.push_back(std::make_shared<MapJob>("jobNotifier", [this, ms](int) { updateNotifier(ms); }, 0));
+    if (hazardMapUpdateFlag_)
+        jobs.push_back(std::make_shared<MapJob>("jobHazardMap", [this](int) { updateHazardMap(); }, 0));
+    jobs.push_back(
+        std::make_shared<MapJob>("jobBuildingPassability", [this](int) { updateBuildingPassability(); }, 0));
+    jobs.push_back(std::make_shared<MapJob>("jobRelocation", [this](int) { relocateHumans(); }, 0));
+    return jobs;
 }
 
 void GameMap::updateBuildingsBatch(uint64_t sliceMs, uint64_t frameMs) {
