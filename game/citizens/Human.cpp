@@ -88,8 +88,11 @@ D3DXVECTOR3 Human::getHeadPosition(const FirstPersonCameraSettings& row) const {
 namespace QNL {
 
 void Human::update(uint64_t elapsedMs) {
-    const int64_t timer = static_cast<int64_t>(relocationTimer) - static_cast<int64_t>(std::min<uint64_t>(elapsedMs, 1u << 30));
-    relocationTimer = static_cast<int32_t>(std::max<int64_t>(timer, INT_MIN));
+    const int64_t step = static_cast<int64_t>(std::min<uint64_t>(elapsedMs, 1u << 30));
+    int32_t timer = relocationTimer.load();
+    while (!relocationTimer.compare_exchange_weak(
+        timer, static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(timer) - step, INT_MIN)))) {
+    }
     LiveObject::update(elapsedMs);
 }
 

@@ -93,7 +93,8 @@ public:
     bool isChild() const;
     // Milliseconds to the next time the relocation considers the citizen; rand() % 1000 at
     // creation.
-    int32_t relocationTimer = 0;
+    // Atomic: the citizen's own update lowers it while the relocation job resets it.
+    std::atomic<int32_t> relocationTimer{0};
 
 private:
     const HumanConfig* config_ = nullptr;

@@ -280,7 +280,7 @@ TEST_F(UpkeepTest, aDueCitizenMovesToTheCheapestReachableHouseOrStaysWhenItsOwnI
     map().relocateHumans();
     map().relocateHumans();
     EXPECT_EQ(citizen->getHouse(), near.get()) << "the unreachable one is skipped";
-    EXPECT_EQ(citizen->relocationTimer, 1000);
+    EXPECT_EQ(citizen->relocationTimer.load(), 1000);
     citizen->relocationTimer = -1;
     map().relocateHumans();
     map().relocateHumans();
@@ -319,7 +319,7 @@ TEST_F(UpkeepTest, parentsOfSmallChildrenPregnantCitizensAndQueuedWaysKeepTheirH
     map().getBuildingWaysGrid()->updateCell(0);
     map().relocateHumans();
     EXPECT_EQ(single->getHouse(), motherHome.get()) << "ways are being re-evaluated";
-    EXPECT_EQ(single->relocationTimer, -1);
+    EXPECT_EQ(single->relocationTimer.load(), -1);
 }
 
 TEST_F(UpkeepTest, relocationCostGrowsWithOccupancyAndFollowsTheWaysRecord) {
@@ -623,6 +623,7 @@ TEST_F(UpkeepTest, theSimulationStepRunsTheNoticesHazardMapRelocationAndCaches) 
     EXPECT_FALSE(map().getHazardMapUpdateFlag());
     EXPECT_EQ(map().getHazardValue(2, 2), 4);
     EXPECT_EQ(citizen->getHouse(), hut.get());
+    EXPECT_EQ(citizen->relocationTimer.load(), 900) << "reset by the relocation, lowered by the citizen's update";
     EXPECT_FALSE(map().getNotifierBarn().getState()) << "the notices were checked";
 }
 
