@@ -278,7 +278,7 @@ void GameMap::relocateHumans() {
             candidates.push_back(own);
         float sum = 0.0f;
         for (Building* house : candidates) {
-            const uint32_t living = house->getLivingCount() - (house == own ? 1u : 0u);
+            const int64_t living = static_cast<int64_t>(house->getLivingCount()) - (house == own ? 1 : 0);
             sum += static_cast<float>(living) / static_cast<float>(house->getMaxWorkerCount());
         }
         const float level = std::max(sum / static_cast<float>(candidates.size()), 0.3f);
