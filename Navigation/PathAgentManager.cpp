@@ -128,4 +128,14 @@ void PathAgentManager::updatePosition(PathAgent& agent) {
     agent.mode = 1;
 }
 
+void PathAgentManager::resetAgentQuads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+}
+
+void PathAgentManager::updateAgentPositions() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::unique_ptr<PathAgent>& agent : agents_)
+        updatePosition(*agent);
+}
+
 } // namespace QNL

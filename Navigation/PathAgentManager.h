@@ -48,6 +48,10 @@ public:
     // One job's share of the agents' move of a step. (Stand-in: the agents walk in their
     // owners' tasks.)
     void moveAgents(uint64_t /*sliceMs*/, uint64_t /*frameMs*/) {}
+    // After a navigation rebuild: the agents' cached quads are dropped (stand-in: none are
+    // cached) and every agent is filed again at its position.
+    void resetAgentQuads();
+    void updateAgentPositions();
 
     void setCellTypeTest(CellTypeTest test) { cellTypes_ = std::move(test); }
     int cellTypeAt(float x, float y) const { return cellTypes_ ? cellTypes_(x, y) : 0; }

@@ -48,6 +48,7 @@ struct EmitterParam {
 };
 
 class Animal;
+class Human;
 class LiveObject;
 
 class Building : public std::enable_shared_from_this<Building> {
@@ -151,13 +152,64 @@ public:
     // Flag bit 4: a building in state 6 may be entered.
     bool enterableWhileUpgrading = false;
 
+
+    // --- inhabitants, workers, reach and passability (stand-ins for the buildings' own) ---
+    // Saved as "pause".
+    bool paused = false;
+    // Bit 0: burning.
+    uint32_t workStatus = 0;
+    uint32_t getWorkStatus(uint32_t mask) const { return workStatus & mask; }
+    // The configuration's type, 16 without one; its name and profession, empty without one.
+    int32_t getType() const;
+    std::string getName() const;
+    std::string getProfession() const;
+    uint32_t getState() const { return state; }
+    // The people living here (a house) and working here.
+    void addInhabitant(const std::weak_ptr<Human>& human);
+    void removeInhabitant(const Human* human);
+    void addWorker(const std::weak_ptr<Human>& human);
+    void removeWorker(const Human* human);
+    // Workers that still exist.
+    size_t getWorkersNumber() const;
+    // Inhabitants that still exist, a pregnant one counting twice.
+    uint32_t getLivingCount() const;
+    // The inhabitant (a house) or the worker at an index; null past the end or when gone.
+    Human* getWorker(size_t index) const;
+    // The length of the list getWorker reads.
+    size_t getWorkerSlots() const;
+    // Lower is better: occupancy after the move against the level, the road to the
+    // citizen's work building and the way to the nearest barn from this house's ways record.
+    float getRelocationCost(const Human* citizen, float level) const;
+    // Stand-in for the path search: never while reachable is false; otherwise when no access
+    // island is set or the object's agent stands on one of them.
+    bool canReach(const LiveObject* object) const;
+    bool reachable = true;
+    std::vector<uint16_t> accessIslands;
+    // Shows the no-passage mark when no access island is among the citizens' islands; an
+    // empty set hides it. (Stand-in for the no-passage icon.)
+    void checkPassability(const std::set<uint16_t>& islands);
+    bool noPassage = false;
+    // The footprint's cell rectangle (inclusive); the cell under the position unless set.
+    struct CellArea {
+        int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    };
+    CellArea getCellArea() const;
+    void setCellArea(int x0, int y0, int x1, int y1) { area_ = CellArea{x0, y0, x1, y1}; }
+    bool containCell(int x, int y) const;
+    // The food and warmth of the stored resources (count plus pick reservation).
+    void getFoodAndWarm(uint32_t& food, uint32_t& warm) const;
+    // Stand-ins for the door point's and the pivots' rebuild after a navigation change.
+    void updateDoorPoint() { ++doorPointUpdates; }
+    void updatePivots() { ++pivotUpdates; }
+    uint32_t doorPointUpdates = 0;
+    uint32_t pivotUpdates = 0;
+
     // Existing buildings.
     static std::atomic<uint64_t> liveCount;
 
     // --- the map's deferred services: construction work, damage, upgrades, visuals ---
     // (Stand-ins until the buildings subsystem: work is summed into buildProgress and
     // damage into damageTaken; the model rebuild and the pre-render only count.)
-    uint32_t getState() const { return state; }
     // States 1, 2, 3 and 6: under construction, upgrade, demolition or terramorphing.
     bool isBuildNow() const { return state == 1 || state == 2 || state == 3 || state == 6; }
     // The step's summed construction work, under the build mutex (negative work removes).
@@ -187,9 +239,7 @@ public:
     virtual void preRender(uint64_t /*first*/, uint64_t /*second*/) { preRenders.fetch_add(1); }
     std::atomic<uint32_t> preRenders{0};
 
-    // --- reach and wear (stand-in for the buildings' paths and durability) ---
-    virtual bool canReach(const LiveObject* /*object*/) const { return reachable; }
-    bool reachable = true;
+    // --- wear (stand-in for the buildings' durability) ---
     float getDurability() const { return durability; }
     float getDurabilityMax() const { return durabilityMax; }
     float durability = 100.0f;
@@ -210,6 +260,10 @@ private:
     IconsObject* icons_ = nullptr;
     uint32_t uid_ = 0;
     std::mutex buildMutex_;
+    mutable std::mutex peopleMutex_;
+    std::vector<std::weak_ptr<Human>> inhabitants_;
+    std::vector<std::weak_ptr<Human>> workers_;
+    CellArea area_;
 };
 
 // The gradients of the buildings' smoke and fire, empty until the first emitter.

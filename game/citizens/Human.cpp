@@ -2,6 +2,7 @@
 
 #include "game/map/GameMap.h"
 
+#include "game/buildings/Building.h"
 #include "game/config/GameConfig.h"
 #include "game/config/HumanConfig.h"
 #include "game/world/Animal.h"
@@ -11,6 +12,11 @@
 
 #include "game/world/IconsConfig.h"
 #include "game/script/LuaFuncNames.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 
 namespace QNL {
 
@@ -24,12 +30,13 @@ bool workerIconsFilled = false;
 FixedObjectPool<> Human::pool(sizeof(Human), humanBlockSize, 8);
 std::atomic<uint64_t> Human::liveCount{0};
 
-Human::Human() : LiveObject(false, 0, 0, std::string()) {
+Human::Human() : LiveObject(false, 0, 0, std::string()), relocationTimer(std::rand() % 1000) {
     liveCount.fetch_add(1);
 }
 
 Human::Human(bool male, uint8_t age, const HumanConfig* config)
-    : LiveObject(male, age, 0, config ? config->getLuaClass() : std::string()), config_(config) {
+    : LiveObject(male, age, 0, config ? config->getLuaClass() : std::string()), relocationTimer(std::rand() % 1000),
+      config_(config) {
     liveCount.fetch_add(1);
 }
 
@@ -80,12 +87,12 @@ D3DXVECTOR3 Human::getHeadPosition(const FirstPersonCameraSettings& row) const {
 }
 
 void Human::handOverWork() {
-    if (!profession.empty()) {
+    if (!workRole.empty()) {
         for (const std::shared_ptr<Human>& other : GameMap::getInstance()->getCitizens()) {
-            if (other.get() == this || !other->profession.empty() || other->getAge() < other->getAdultAge() ||
+            if (other.get() == this || !other->workRole.empty() || other->getAge() < other->getAdultAge() ||
                 other->getSaddleAnimal())
                 continue;
-            other->profession = profession;
+            other->workRole = workRole;
             other->dropWorkHouse();
             break;
         }
@@ -100,6 +107,55 @@ namespace QNL {
 
 void Human::updateVisualDress() {
     GameMap::getInstance()->updateDress(this);
+}
+
+} // namespace QNL
+
+namespace QNL {
+
+void Human::update(uint64_t elapsedMs) {
+    const int64_t step = static_cast<int64_t>(std::min<uint64_t>(elapsedMs, 1u << 30));
+    int32_t timer = relocationTimer.load();
+    while (!relocationTimer.compare_exchange_weak(
+        timer, static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(timer) - step, INT_MIN)))) {
+    }
+    LiveObject::update(elapsedMs);
+}
+
+void Human::setHouse(Building* house) {
+    if (Building* old = getHouse())
+        old->removeInhabitant(this);
+    LiveObject::setHouse(house);
+    if (house)
+        house->addInhabitant(weak_from_this());
+}
+
+void Human::dropHouse() {
+    if (Building* old = getHouse())
+        old->removeInhabitant(this);
+    LiveObject::dropHouse();
+}
+
+Building* Human::getWorkHouse() const {
+    return workHouse_.lock().get();
+}
+
+void Human::setWorkHouse(Building* building) {
+    dropWorkHouse();
+    if (!building)
+        return;
+    workHouse_ = building->weak_from_this();
+    building->addWorker(weak_from_this());
+}
+
+void Human::dropWorkHouse() {
+    if (const std::shared_ptr<Building> old = workHouse_.lock())
+        old->removeWorker(this);
+    workHouse_.reset();
+}
+
+bool Human::isChild() const {
+    return config_ && getAge() < config_->teenAge;
 }
 
 } // namespace QNL

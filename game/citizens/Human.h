@@ -85,19 +85,35 @@ public:
     uint32_t resourceAttachments = 0;
     uint32_t kitRemovals = 0;
     // --- work building and profession (stand-in for the citizens' work) ---
-    Building* getWorkHouse() const { return workHouse; }
-    void dropWorkHouse() { workHouse = nullptr; }
-    const std::string& getProfession() const { return profession; }
-    Building* workHouse = nullptr;
-    std::string profession;
     // At death: its profession passes to the first adult citizen without one and without a
     // riding animal (who leaves its work building); then it leaves its work building and the
     // building it is in.
     void handOverWork();
+    // --- home, work and relocation ---
+    using LiveObject::update;
+    // Lowers relocationTimer by the elapsed milliseconds, then the living object's update.
+    void update(uint64_t elapsedMs) override;
+    // Leaves the old house's inhabitants and joins the new one's (null: no house).
+    void setHouse(Building* house) override;
+    void dropHouse() override;
+    // The work building, or null when none or gone.
+    Building* getWorkHouse() const;
+    // Joins the building's workers (leaving the old one's).
+    void setWorkHouse(Building* building);
+    // Leaves the work building's workers and clears it.
+    void dropWorkHouse();
+    void setWorkRole(const std::string& role) { workRole = role; }
+    // Below the kind's teen age (no kind: never).
+    bool isChild() const;
+    // Milliseconds to the next time the relocation considers the citizen; rand() % 1000 at
+    // creation.
+    // Atomic: the citizen's own update lowers it while the relocation job resets it.
+    std::atomic<int32_t> relocationTimer{0};
 
 private:
     const HumanConfig* config_ = nullptr;
     std::weak_ptr<Animal> saddleAnimal_;
+    std::weak_ptr<Building> workHouse_;
 };
 
 } // namespace QNL

@@ -38,6 +38,7 @@ GameMap::GameMap() : GameLuaObject(0, "GameMap") {}
 
 GameMap::~GameMap() {
     deleteIconsObjects();
+    dropHouseDataCaches();
 }
 
 void GameMap::updateVillageResurces() {
@@ -51,6 +52,7 @@ void GameMap::addBuilding(std::shared_ptr<Building> building) {
         buildings_.begin(), buildings_.end(), building->getUID(),
         [](uint32_t uid, const std::shared_ptr<Building>& b) { return uid < b->getUID(); });
     buildings_.insert(at, std::move(building));
+    hazardMapUpdateFlag_ = true;
 }
 
 void GameMap::removeBuilding(const Building* building) {
@@ -58,6 +60,7 @@ void GameMap::removeBuilding(const Building* building) {
         std::remove_if(buildings_.begin(), buildings_.end(),
                        [building](const std::shared_ptr<Building>& b) { return b.get() == building; }),
         buildings_.end());
+    hazardMapUpdateFlag_ = true;
 }
 
 AbilityScript* GameMap::getAbility(unsigned index) const {
@@ -172,6 +175,7 @@ void GameMap::getLevelData(pugi::xml_node& level) const {
     saveConstructionQueue(level);
     saveLiveObjects(level);
     saveAbilities(level);
+    saveNotifiers(level);
 }
 
 void GameMap::loadLevel(const pugi::xml_node& level, int version) {
@@ -181,7 +185,11 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     loadAbilities(level);
     loadExpeditions(level);
     loadConstructionQueue(level);
+    loadNotifiers(level);
     BaseObject::registerUid();
+    cacheHumansIslands();
+    invalidateBuildingGrids(D3DXVECTOR2(0.0f, 0.0f), D3DXVECTOR2(landSize_, landSize_));
+    findBuildingPaths();
 }
 
 void GameMap::saveLiveObjects(pugi::xml_node& level) const {
@@ -328,6 +336,7 @@ void GameMap::releaseMap() {
     deleteIconsObjects();
     releaseResources();
     resetMasterUid();
+    releaseUpkeep();
     GameLuaMachine::destroyInstance();
 }
 
@@ -338,6 +347,7 @@ void GameMap::setLandscape(uint16_t size, std::vector<float> heights) {
     heights_ = std::move(heights);
     if (size != 0)
         createResourceGrids(size);
+    initUpkeepGrids(size);
 }
 
 float GameMap::getTerrainHeight(float x, float z) const {

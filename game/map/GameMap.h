@@ -7,9 +7,15 @@
 #pragma once
 
 #include "game/map/FallingObject.h"
+#include "game/map/BarnsNavigation.h"
+#include "game/map/BuildingsWaysTask.h"
+#include "game/map/HouseDataCache.h"
 #include "game/map/MyAllocators.h"
 #include "game/script/GameLuaObject.h"
+#include "game/terrain/BuildingPlaceGrid.h"
+#include "game/terrain/BuildingWaysGrid.h"
 #include "game/world/Lightning.h"
+#include "game/world/OneTimeNotifier.h"
 
 #include <plat/d3dx.h>
 
@@ -29,6 +35,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -285,8 +292,7 @@ public:
     Tornado tornado;
     VikingRaid vikingRaid;
     Earthquake earthquake;
-    // Gates the hazard-map and the houses' happiness jobs.
-    std::atomic<bool> hazardMapUpdateFlag{false};
+    // Gates the houses' happiness job.
     std::atomic<bool> housesHappinessFlag{false};
 
     // --- expeditions ---
@@ -362,14 +368,6 @@ public:
     uint32_t getTransportWaysTimer() const { return transportWaysTimer_; }
 
     // --- steps built by other map areas ---
-    void refreshHouseDataCaches();
-    void jobBuildingsWaysStartTask(bool* started);
-    void jobBuildingsWaysUpdateTask(bool* updated, bool* started);
-    void finishBuildingsWaysTask(bool updated);
-    void updateNotifier(uint64_t sliceMs);
-    void updateHazardMap(uint64_t sliceMs);
-    void updateBuildingPassability(uint64_t frameMs);
-    void relocateHumans();
     void jobFishes(uint32_t stepMs, uint32_t frameMs);
     // --- resources, piles and falling objects ---
     // The resource grids: "Trees" (every class but the small ones) and "SmallRes" (classes 8
@@ -422,10 +420,9 @@ public:
     // Writes the world matrix of every falling brush (the frame job "FallingTransforms").
     void updateFallingObjectTransforms();
     std::vector<FallingObject> getFallingObjects(int destroyAnimation) const;
-    // Both building grids refresh the rectangle. (Stand-in: records it until the building
-    // grids exist.)
+    // The ways grid, then the place grid, refresh the rectangle (the load and the creation
+    // pass the whole land).
     void invalidateBuildingGrids(const D3DXVECTOR2& min, const D3DXVECTOR2& max);
-    std::vector<std::pair<D3DXVECTOR2, D3DXVECTOR2>> invalidatedRects;
     // The piles on the ground, UID-sorted.
     const ObjectList<ResourceOut>& getResourceOuts() const { return resourceOuts_; }
     // Inserts a pile after those of an equal UID and posts event 8 "new_map_object".
@@ -449,6 +446,74 @@ public:
     // Stand-in for the relocation: a child (below its teen age) is queued once for a move.
     bool relocateChild(Human* child, Building* house);
     std::vector<std::pair<ObjectUID, uint32_t>> childRelocations;
+    // --- house caches, professions and relocation ---
+    // The house's cache, made on first use from the cache pool (under houseCachesMutex).
+    HouseDataCache* getHouseDataCache(Building* house);
+    // First step of every update: the caches of existing houses are to be recomputed, those
+    // of houses that are gone are destroyed and their cells given back.
+    void refreshHouseDataCaches();
+    size_t getHouseDataCacheCount() const;
+    // Sets the number of citizens with the work role to wanted; a building passed is served
+    // first when raising and loses its workers first when lowering. Always true.
+    bool changeProfession(const std::string& profession, int wanted, Building* building);
+    // The job "jobRelocation": pair swaps, the cursor pass and improving swaps of homes.
+    void relocateHumans();
+
+    // --- notices, hazard map, passability and islands ---
+    // Once a second of simulation: the four shortage notices.
+    void updateNotifier(uint32_t ms);
+    // Rebuilds the hazard map when its update flag is set.
+    void updateHazardMap();
+    // One in-place pass, row by row: a cell becomes at least its largest neighbour less 1.
+    void spreadHazardMap();
+    // The hazard value of a cell of 4 x 4 land cells; 0 outside the grid.
+    uint8_t getHazardValue(int cellX, int cellY) const;
+    uint16_t getHazardMapSize() const { return hazardMapSize_; }
+    std::vector<uint8_t>& getHazardMap() { return hazardMap_; }
+    void setHazardMapUpdateFlag() { hazardMapUpdateFlag_ = true; }
+    bool getHazardMapUpdateFlag() const { return hazardMapUpdateFlag_; }
+    // The navigation islands on which citizens and strangers stand.
+    void cacheHumansIslands();
+    const std::set<uint16_t>& getHumansIslands() const { return humansIslands_; }
+    // Three buildings per call from the passability cursor.
+    void updateBuildingPassability();
+    // What depends on the navigation, after it rebuilt the rectangle.
+    void onNavigationRectChanged(const D3DXVECTOR2& min, const D3DXVECTOR2& max);
+    OneTimeNotifier<bool>& getNotifierFood() { return notifierFood_; }
+    OneTimeNotifier<bool>& getNotifierHeat() { return notifierHeat_; }
+    OneTimeNotifier<bool>& getNotifierTool() { return notifierTool_; }
+    OneTimeNotifier<bool>& getNotifierBarn() { return notifierBarn_; }
+    // The notice states "notifier_food", "notifier_heat", "notifier_tool", "notifier_barn"
+    // on the map node; loading them calls no notice function.
+    void saveNotifiers(pugi::xml_node& level) const;
+    void loadNotifiers(const pugi::xml_node& level);
+
+    // --- building paths ---
+    // At load and creation: every queued cell of the ways grid at once, on all workers.
+    void findBuildingPaths();
+    // Drops the searches of the map's task, which is then idle.
+    void resetBuildingPathsTask();
+    // The slice jobs "buildingsWaysStart" and "buildingsWaysUpdate", and what the step does
+    // after both: store the finished task's results, then refill houseWays once no cell is
+    // queued.
+    void jobBuildingsWaysStartTask(bool& started);
+    void jobBuildingsWaysUpdateTask(bool& updated, bool started);
+    void storeBuildingsWaysResult(bool updated);
+    // Queues the zone (x - 1, y - 1, x + 1, y + 1) for the next road-texture rebuild.
+    void addUpdatingZone(int32_t x, int32_t y);
+    struct UpdatingZone {
+        int32_t left, top, right, bottom;
+    };
+    std::vector<UpdatingZone> takeUpdatingZones();
+    // The house's ways record, or null.
+    const HouseWaysInfo* getHouseWays(uint32_t houseUid) const;
+    size_t getHouseWaysCount() const;
+    const BarnsNavigation& getBarnsNavigation() const { return barnsNavigation_; }
+    BuildingsWaysTask& getBuildingsWaysTask() { return buildingsWaysTask_; }
+    BuildingWaysGrid* getBuildingWaysGrid() const { return buildingWaysGrid_.get(); }
+    BuildingPlaceGrid* getBuildingPlaceGrid() const { return buildingPlaceGrid_.get(); }
+    // The hazard map and the two building grids of a land size (map initialisation).
+    void initUpkeepGrids(uint16_t landSize);
 
 private:
 
@@ -527,6 +592,33 @@ private:
     std::vector<ObjectUID> resourceOutRemove_;
     // The empty land of the piles and the resources at a release.
     void releaseResources();
+    // --- house caches, professions and relocation ---
+    mutable std::mutex houseCachesMutex_;
+    std::map<const Building*, HouseDataCache*> houseDataCaches_;
+    void dropHouseDataCaches();
+    std::mutex professionMutex_;
+
+    // --- notices, hazard map, passability and islands ---
+    static OneTimeNotifier<bool> makeNotice(const char* key, const char* eventText);
+    OneTimeNotifier<bool> notifierFood_ = makeNotice("@notify_low_food@", "food");
+    OneTimeNotifier<bool> notifierHeat_ = makeNotice("@notify_low_heat@", "heat");
+    OneTimeNotifier<bool> notifierTool_ = makeNotice("@notify_low_tool@", "tool");
+    OneTimeNotifier<bool> notifierBarn_ = makeNotice("@log_no_barn@", "barn");
+    std::vector<uint8_t> hazardMap_;
+    uint16_t hazardMapSize_ = 0;
+    std::atomic<bool> hazardMapUpdateFlag_{false};
+    std::set<uint16_t> humansIslands_;
+    void releaseUpkeep();
+
+    // --- building paths ---
+    std::unique_ptr<BuildingWaysGrid> buildingWaysGrid_;
+    std::unique_ptr<BuildingPlaceGrid> buildingPlaceGrid_;
+    BuildingsWaysTask buildingsWaysTask_;
+    mutable std::mutex houseWaysMutex_;
+    std::map<uint32_t, const HouseWaysInfo*> houseWays_;
+    BarnsNavigation barnsNavigation_;
+    std::mutex updatingZonesMutex_;
+    std::vector<UpdatingZone> updatingZones_;
 };
 
 // Takes out, for each UID in order, the first object of the list with it (the others keep

@@ -165,7 +165,10 @@ std::vector<FallingObject> GameMap::getFallingObjects(int destroyAnimation) cons
 }
 
 void GameMap::invalidateBuildingGrids(const D3DXVECTOR2& min, const D3DXVECTOR2& max) {
-    invalidatedRects.emplace_back(min, max);
+    if (buildingWaysGrid_)
+        buildingWaysGrid_->updateRect(min, max);
+    if (buildingPlaceGrid_)
+        buildingPlaceGrid_->updateRect(min, max);
 }
 
 } // namespace QNL

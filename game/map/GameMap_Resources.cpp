@@ -289,7 +289,7 @@ void GameMap::checkHumansReachability() {
         Building* work = citizen.getWorkHouse();
         if (!work || work->getState() != 4)
             continue;
-        const std::string& profession = citizen.getProfession();
+        const std::string profession = citizen.getWorkRole();
         if (profession.empty() || profession == "builder")
             continue;
         const bool damaged = work->getConfig() && work->getDurability() != work->getDurabilityMax();
@@ -336,7 +336,6 @@ void GameMap::releaseResources() {
     holderReservations.clear();
     freeResourceOuts.clear();
     childRelocations.clear();
-    invalidatedRects.clear();
     bigResourceGrid.reset();
     smallResourceGrid.reset();
 }

@@ -149,26 +149,26 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     bool waysStarted = false;
     bool waysUpdated = false;
     auto waysStart = std::make_shared<AsynJobRunFunc<bool*, AsyncJob>>(
-        "buildingsWaysStart", [this](bool* started) { jobBuildingsWaysStartTask(started); }, &waysStarted);
+        "buildingsWaysStart", [this](bool* started) { jobBuildingsWaysStartTask(*started); }, &waysStarted);
     auto waysUpdate = std::make_shared<AsynJobRunFunc2<bool*, bool*, AsyncJobWaitDepedencies>>(
-        "buildingsWaysUpdate", [this](bool* updated, bool* started) { jobBuildingsWaysUpdateTask(updated, started); },
+        "buildingsWaysUpdate", [this](bool* updated, bool* started) { jobBuildingsWaysUpdateTask(*updated, *started); },
         &waysUpdated, &waysStarted);
     waysUpdate->addDependency(waysStart);
     tasks->addTask(std::shared_ptr<AsyncJob>(waysStart));
     tasks->addTask(std::shared_ptr<AsyncJob>(waysUpdate));
 
     std::vector<std::shared_ptr<AsyncJob>> mapJobs;
-    mapJobs.push_back(std::make_shared<SliceJob>("jobNotifier", [this](uint64_t ms) { updateNotifier(ms); }, sliceMs));
+    mapJobs.push_back(std::make_shared<SliceJob>("jobNotifier", [this](uint64_t ms) { updateNotifier(static_cast<uint32_t>(ms)); }, sliceMs));
     mapJobs.push_back(std::make_shared<SliceJob2>(
         "jobCataclysm", [this](uint64_t ms, uint64_t) { lightning_.updateCataclysm(ms); }, sliceMs, frameMs));
-    if (hazardMapUpdateFlag)
+    if (hazardMapUpdateFlag_)
         mapJobs.push_back(
-            std::make_shared<SliceJob>("jobHazardMap", [this](uint64_t ms) { updateHazardMap(ms); }, sliceMs));
+            std::make_shared<SliceJob>("jobHazardMap", [this](uint64_t) { updateHazardMap(); }, sliceMs));
     if (housesHappinessFlag)
         mapJobs.push_back(std::make_shared<SliceJob>(
             "jobHousesHappiness", [this](uint64_t ms) { updateHousesHappiness(ms); }, sliceMs));
     mapJobs.push_back(std::make_shared<SliceJob>(
-        "jobBuildingPassability", [this](uint64_t ms) { updateBuildingPassability(ms); }, frameMs));
+        "jobBuildingPassability", [this](uint64_t) { updateBuildingPassability(); }, frameMs));
 
     traceStep("updateGrid");
     guardedStep(QNL_HERE, "GameMap.update(updateGrid)", [laterSlice] {
@@ -249,7 +249,7 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     traceStep("jobBuildingsWaysTask");
     guardedStep(QNL_HERE, "GameMap.update(jobBuildingsWaysTask)", [this, &waysUpdate, &waysUpdated] {
         waysUpdate->wait();
-        finishBuildingsWaysTask(waysUpdated);
+        storeBuildingsWaysResult(waysUpdated);
     });
     traceStep("realRemoveBuildings");
     realRemoveBuildings();

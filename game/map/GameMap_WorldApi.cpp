@@ -53,7 +53,7 @@ void GameMap::realRemoveBuildings() {
             continue;
         buildings_.erase(at);
         removeFromConstructionQueue(old->getUID());
-        hazardMapUpdateFlag = true;
+        setHazardMapUpdateFlag();
         if (!old->upgradeStarted())
             continue;
         const std::string name = old->getWorkMode("upgrade_name");

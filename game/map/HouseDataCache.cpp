@@ -1,13 +1,42 @@
 #include "game/map/HouseDataCache.h"
 
+#include "game/buildings/Building.h"
+
 namespace QNL {
 
-namespace {
-uint32_t houseDataCacheBlockSize() {
-    return 1048576;
-}
-} // namespace
+HouseDataCache::HouseDataCache(std::weak_ptr<Building> house) : house_(std::move(house)) {}
 
-FixedObjectPool<NoPoolLock> HouseDataCache::pool(sizeof(HouseDataCache), houseDataCacheBlockSize);
+void HouseDataCache::update() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (valid_)
+        return;
+    food_ = 0;
+    warm_ = 0;
+    if (const std::shared_ptr<Building> house = house_.lock())
+        house->getFoodAndWarm(food_, warm_);
+    valid_ = true;
+}
+
+uint32_t HouseDataCache::getFood() {
+    update();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return food_;
+}
+
+uint32_t HouseDataCache::getWarm() {
+    update();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return warm_;
+}
+
+void HouseDataCache::invalidate() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    valid_ = false;
+}
+
+bool HouseDataCache::isValid() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return valid_;
+}
 
 } // namespace QNL

@@ -18,6 +18,10 @@ public:
     float obstacleStaticFindRadius = 5.0f;
     // Obstacles offered to an agent per step.
     uint32_t obstacleStaticMax = 6;
+
+    virtual ~PathfinderInfo() = default;
+    // The navigation rebuilt the rectangle (land-cell units): forwarded to the map.
+    virtual void onRectChanged(float minX, float minY, float maxX, float maxY);
 };
 
 } // namespace QNL

@@ -194,6 +194,9 @@ public:
     // --- house and the building the object is inside ---
     Building* getHouse() const;
     void resetHouse();
+    // Moves the object off an enclosed navigation island to the nearest node. (Stand-in: the
+    // navigation has no enclosed islands yet, so it stays.)
+    void leaveEnclosedIsland() {}
     bool isInside() const { return !insideBuilding_.expired(); }
     bool isInsideBuilding() const { return isInside(); }
     Building* getInsideBuilding() const;

@@ -7,7 +7,7 @@
 #include "engine/material/Shader.h"
 #include "game/citizens/AiTask.h"
 #include "game/world/Animal.h"
-#include "game/map/HouseDataCache.h"
+#include "game/map/HouseDataCachePool.h"
 #include "game/citizens/Human.h"
 #include "Navigation/PathQuery.h"
 #include "game/citizens/TaskScript.h"
@@ -65,7 +65,7 @@ TEST(ObjectPools, noPoolTakesABlockBeforeItsFirstObject) {
             const bool anyBlock =
                 Animal::pool.memoryHolder().hasBlocks() || Human::pool.memoryHolder().hasBlocks() ||
                 AiTaskPool::pool().memoryHolder().hasBlocks() ||
-                HouseDataCache::pool.memoryHolder().hasBlocks() ||
+                HouseDataCachePool::instance.memoryHolder().hasBlocks() ||
                 PathQuery::pathQueryPool.memoryHolder().hasBlocks() ||
                 QuadTree::pool.memoryHolder().hasBlocks() || Shader::pool.memoryHolder().hasBlocks() ||
                 Material::pool.memoryHolder().hasBlocks() || MaterialSheme::pool.memoryHolder().hasBlocks();
@@ -88,8 +88,17 @@ TEST(ObjectPools, blocksHaveTheSizeOfTheirPool) {
          1048576u},
         {"HouseDataCache",
          [] {
-             return probeBlock<HouseDataCache>(HouseDataCache::pool, 1u << 20,
-                                               [] { return new HouseDataCache; });
+             // Raw cells: the map constructs its caches in them.
+             HouseDataCachePool& pool = HouseDataCachePool::instance;
+             std::vector<void*> cells;
+             const uint32_t before = pool.memoryHolder().total();
+             while (pool.memoryHolder().total() == before)
+                 cells.push_back(pool.acquire());
+             BlockProbe probe;
+             probe.payload = pool.memoryHolder().total() - before - MemoryHolder::kBlockHeaderSize;
+             for (void* cell : cells)
+                 pool.release(cell);
+             return probe;
          },
          1048576u},
         {"PathQuery",

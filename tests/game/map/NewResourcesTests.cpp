@@ -277,8 +277,8 @@ TEST_F(HumansReachTest, onlyWorkersOfABuiltUndamagedBuildingLoseAnUnreachableWor
         work->state = c.state;
         work->durability = c.durability;
         auto citizen = makeCitizen(&walker, 5.0f, 6.0f);
-        citizen->workHouse = work.get();
-        citizen->profession = c.profession;
+        citizen->setWorkHouse(work.get());
+        citizen->workRole = c.profession;
         map().insertHuman(citizen);
         map().checkHumansReachability();
         EXPECT_EQ(citizen->getWorkHouse() != nullptr, c.keeps)
@@ -294,10 +294,10 @@ TEST_F(HumansReachTest, aDeadCitizensProfessionPassesToTheFirstFreeAdult) {
     auto busy = makeCitizen(&walker, 5.0f, 6.0f);
     auto free = makeCitizen(&walker, 5.0f, 6.0f);
     auto later = makeCitizen(&walker, 5.0f, 6.0f);
-    dead->profession = "woodcutter";
-    dead->workHouse = work.get();
-    busy->profession = "farmer";
-    free->workHouse = other.get();
+    dead->setWorkRole("woodcutter");
+    dead->setWorkHouse(work.get());
+    busy->setWorkRole("farmer");
+    free->setWorkHouse(other.get());
     for (const auto& c : {dead, child, busy, free, later})
         map().insertHuman(c);
     dead->setHealth(0);
@@ -305,11 +305,11 @@ TEST_F(HumansReachTest, aDeadCitizensProfessionPassesToTheFirstFreeAdult) {
     map().removeLiveObjects();
     EXPECT_EQ(map().getCitizens().size(), 4u);
     EXPECT_EQ(dead->getWorkHouse(), nullptr);
-    EXPECT_EQ(free->getProfession(), "woodcutter");
+    EXPECT_EQ(free->getWorkRole(), "woodcutter");
     EXPECT_EQ(free->getWorkHouse(), nullptr);
-    EXPECT_TRUE(child->getProfession().empty());
-    EXPECT_EQ(busy->getProfession(), "farmer");
-    EXPECT_TRUE(later->getProfession().empty());
+    EXPECT_TRUE(child->getWorkRole().empty());
+    EXPECT_EQ(busy->getWorkRole(), "farmer");
+    EXPECT_TRUE(later->getWorkRole().empty());
 }
 
 } // namespace

@@ -1,0 +1,291 @@
+// The map's shortage notices, hazard map, building passability, citizens' islands and the
+// repairs after a navigation rebuild.
+#include "game/map/GameMap.h"
+
+#include "game/buildings/Building.h"
+#include "game/citizens/Human.h"
+#include "game/config/GameConfig.h"
+#include "game/config/LanguageManager.h"
+#include "game/config/ResourceConfig.h"
+#include "game/frame/EventSystem.h"
+#include "game/terrain/BuildingPlaceGrid.h"
+#include "game/terrain/BuildingWaysGrid.h"
+#include "game/ui/WindowLogs.h"
+#include "game/world/Animal.h"
+
+#include <Navigation/PathAgent.h>
+#include <Navigation/PathAgentManager.h>
+
+#include <engine/core/Guarded.h>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <codecvt>
+#include <locale>
+
+namespace QNL {
+
+namespace {
+
+// Milliseconds to the next notice check; survives maps.
+uint32_t notifierTimer = 0;
+// Where the passability check resumes; survives maps.
+uint32_t passabilityCursor = 0;
+
+std::u16string noticeToUtf16(const std::wstring& text) {
+    std::u16string out;
+    for (const wchar_t c : text) {
+        const uint32_t code = static_cast<uint32_t>(c);
+        if (code >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+    }
+    return out;
+}
+
+struct NoticeTotals {
+    uint64_t food = 0;
+    uint64_t heat = 0;
+    uint64_t tools = 0;
+};
+
+void noticeAddFood(NoticeTotals& totals, const ResourceConfig& cfg, uint32_t amount, float calory) {
+    if (!(calory > 0.0f))
+        return;
+    const uint64_t product = static_cast<uint64_t>(cfg.food) * amount;
+    totals.food += static_cast<uint64_t>(std::floor(static_cast<float>(product) / calory));
+}
+
+uint32_t noticeCeil(uint32_t value, float factor) {
+    return static_cast<uint32_t>(std::min(static_cast<double>(std::ceil(static_cast<float>(value) * factor)), 4294967295.0));
+}
+
+} // namespace
+
+OneTimeNotifier<bool> GameMap::makeNotice(const char* key, const char* eventText) {
+    OneTimeNotifier<bool> notice(false);
+    const std::string keyText(key);
+    const std::string event(eventText);
+    notice.callback = [keyText, event](bool on) {
+        if (!on)
+            return;
+        if (WindowLogs* logs = WindowLogs::getInstance()) {
+            const std::wstring text =
+                LanguageManager::getInstance()->localize(std::wstring(keyText.begin(), keyText.end()));
+            logs->addLog(noticeToUtf16(text), 4, 2);
+        }
+        addEvent(20, event);
+    };
+    return notice;
+}
+
+void GameMap::updateNotifier(uint32_t ms) {
+    notifierTimer = ms > notifierTimer ? 0 : notifierTimer - ms;
+    if (notifierTimer != 0)
+        return;
+    guardedStep(QNL_HERE, "GameMap.updateNotifier", [this] {
+        const GameConfig* config = GameConfig::getInstance();
+        const float calory = config->params.getFloat("unitCalorySatiety");
+        NoticeTotals totals;
+        uint32_t barns = 0;
+        uint32_t houses = 0;
+        for (const std::shared_ptr<Building>& building : buildings_) {
+            if (building->getState() != 4)
+                continue;
+            const int32_t type = building->getType();
+            if (type == 10 && building->getName() == "Barn")
+                ++barns;
+            if (type == 9)
+                ++houses;
+            for (const auto& entry : building->getResources()) {
+                const ResourceConfig& cfg = config->getResourceCfg(entry.first);
+                if (cfg.food != 0)
+                    noticeAddFood(totals, cfg, entry.second, calory);
+                else if (cfg.fireTime != 0)
+                    totals.heat += static_cast<uint64_t>(cfg.fireTime) * entry.second / 1000;
+                else if (cfg.workBonus > 0.0f)
+                    totals.tools += entry.second;
+            }
+        }
+        uint32_t childbearing = 0;
+        for (const std::shared_ptr<Human>& citizen : citizens_) {
+            if (citizen->isChildbearing())
+                ++childbearing;
+            for (const auto& entry : citizen->getResources()) {
+                const ResourceConfig& cfg = config->getResourceCfg(entry.first);
+                if (cfg.food != 0)
+                    noticeAddFood(totals, cfg, entry.second, calory);
+                if (cfg.fireTime != 0)
+                    totals.heat += static_cast<uint64_t>(cfg.fireTime) * entry.second / 1000;
+                else if (cfg.workBonus > 0.0f)
+                    totals.tools += entry.second;
+            }
+        }
+        const uint32_t count = static_cast<uint32_t>(citizens_.size());
+        const uint32_t expected = count + childbearing + 2;
+        // Without a calory unit nothing counts as food and nothing is needed.
+        const uint32_t perCitizen =
+            calory > 0.0f ? static_cast<uint32_t>(std::min(static_cast<double>(12000000.0f / calory), 4294967295.0)) : 0;
+        const uint32_t food = notifierFood_.getState() ? noticeCeil(perCitizen * expected, 1.05f) : perCitizen * count;
+        const uint32_t tools = notifierTool_.getState() ? noticeCeil(expected, 1.155f) : noticeCeil(count, 1.1f);
+        const uint32_t heat = notifierHeat_.getState() ? noticeCeil(houses * 600 + 600, 1.1f) : houses * 600;
+        notifierFood_.set(totals.food < food);
+        notifierTool_.set(totals.tools < tools);
+        notifierHeat_.set(totals.heat < heat);
+        notifierBarn_.set(barns == 0);
+    });
+    notifierTimer = 1000;
+}
+
+void GameMap::saveNotifiers(pugi::xml_node& level) const {
+    level.append_attribute("notifier_food") = notifierFood_.getState();
+    level.append_attribute("notifier_heat") = notifierHeat_.getState();
+    level.append_attribute("notifier_tool") = notifierTool_.getState();
+    level.append_attribute("notifier_barn") = notifierBarn_.getState();
+}
+
+void GameMap::loadNotifiers(const pugi::xml_node& level) {
+    notifierFood_.state = level.attribute("notifier_food").as_bool();
+    notifierHeat_.state = level.attribute("notifier_heat").as_bool();
+    notifierTool_.state = level.attribute("notifier_tool").as_bool();
+    notifierBarn_.state = level.attribute("notifier_barn").as_bool();
+}
+
+// --- hazard map ---
+
+void GameMap::initUpkeepGrids(uint16_t landSize) {
+    hazardMapSize_ = static_cast<uint16_t>(landSize / 4);
+    hazardMap_.assign(static_cast<size_t>(hazardMapSize_) * hazardMapSize_, 0);
+    hazardMapUpdateFlag_ = false;
+    if (landSize == 0) {
+        buildingWaysGrid_.reset();
+        buildingPlaceGrid_.reset();
+        return;
+    }
+    buildingWaysGrid_ = std::make_unique<BuildingWaysGrid>(static_cast<uint16_t>(std::max(1, landSize / 32)), landSize);
+    buildingPlaceGrid_ = std::make_unique<BuildingPlaceGrid>(static_cast<uint16_t>(std::max(1, landSize / 8)), landSize);
+}
+
+void GameMap::updateHazardMap() {
+    if (!hazardMapUpdateFlag_.exchange(false))
+        return;
+    const int n = hazardMapSize_;
+    std::fill(hazardMap_.begin(), hazardMap_.end(), 0);
+    for (const std::shared_ptr<Building>& building : buildings_) {
+        const Building::CellArea area = building->getCellArea();
+        for (int y = area.y0; y <= area.y1; ++y)
+            for (int x = area.x0; x <= area.x1; ++x) {
+                if (x < 0 || y < 0 || x / 4 >= n || y / 4 >= n || !building->containCell(x, y))
+                    continue;
+                hazardMap_[static_cast<size_t>(y / 4) * n + static_cast<size_t>(x / 4)] = 4;
+            }
+    }
+    for (int pass = 0; pass < 10; ++pass)
+        spreadHazardMap();
+}
+
+void GameMap::spreadHazardMap() {
+    const int n = hazardMapSize_;
+    for (int row = 0; row < n; ++row)
+        for (int column = 0; column < n; ++column) {
+            int m = 1;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (dx == 0 && dy == 0)
+                        continue;
+                    const int x = column + dx;
+                    const int y = row + dy;
+                    if (x < 0 || y < 0 || x >= n || y >= n)
+                        continue;
+                    m = std::max<int>(m, hazardMap_[static_cast<size_t>(y) * n + static_cast<size_t>(x)]);
+                }
+            uint8_t& cell = hazardMap_[static_cast<size_t>(row) * n + static_cast<size_t>(column)];
+            cell = static_cast<uint8_t>(std::max<int>(cell, m - 1));
+        }
+}
+
+uint8_t GameMap::getHazardValue(int cellX, int cellY) const {
+    const int n = hazardMapSize_;
+    if (cellX < 0 || cellY < 0 || cellX >= n || cellY >= n)
+        return 0;
+    return hazardMap_[static_cast<size_t>(cellY) * n + static_cast<size_t>(cellX)];
+}
+
+// --- islands and passability ---
+
+void GameMap::cacheHumansIslands() {
+    guardedStep(QNL_HERE, "GameMap.cacheHumansIslands", [this] {
+        humansIslands_.clear();
+        for (const ObjectList<Human>* list : {&citizens_, &strangers_})
+            for (const std::shared_ptr<Human>& human : *list)
+                if (const PathAgent* agent = human->getPathAgent())
+                    if (agent->islandId != 0)
+                        humansIslands_.insert(agent->islandId);
+    });
+}
+
+void GameMap::updateBuildingPassability() {
+    const size_t count = buildings_.size();
+    if (passabilityCursor >= count)
+        passabilityCursor = 0;
+    for (int handled = 0; passabilityCursor < count && handled < 3; ++handled, ++passabilityCursor) {
+        Building* building = buildings_[passabilityCursor].get();
+        guardedStep(QNL_HERE, "GameMap.updateBuildingPassability",
+                    [this, building] { building->checkPassability(humansIslands_); });
+    }
+}
+
+void GameMap::onNavigationRectChanged(const D3DXVECTOR2& min, const D3DXVECTOR2& max) {
+    for (const std::shared_ptr<Building>& building : buildings_) {
+        const Building::CellArea area = building->getCellArea();
+        const float bx0 = static_cast<float>(area.x0);
+        const float by0 = static_cast<float>(area.y0);
+        const float bx1 = static_cast<float>(area.x1 + 1);
+        const float by1 = static_cast<float>(area.y1 + 1);
+        const bool overlaps = !(bx0 > max.x || by0 > max.y || min.x > bx1 || min.y > by1);
+        if (building->getType() == 13 || overlaps) {
+            building->updateDoorPoint();
+            building->updatePivots();
+        }
+    }
+    if (PathAgentManager::hasInstance()) {
+        PathAgentManager* agents = PathAgentManager::getInstance();
+        agents->resetAgentQuads();
+        agents->updateAgentPositions();
+    }
+    for (const std::shared_ptr<Human>& human : citizens_)
+        human->leaveEnclosedIsland();
+    for (const std::shared_ptr<Human>& human : strangers_)
+        human->leaveEnclosedIsland();
+    for (const std::shared_ptr<Human>& human : newHumans_)
+        human->leaveEnclosedIsland();
+    for (const std::shared_ptr<Animal>& animal : animals_)
+        animal->leaveEnclosedIsland();
+    for (const std::shared_ptr<Animal>& animal : wildAnimals_)
+        animal->leaveEnclosedIsland();
+    for (const std::shared_ptr<Animal>& animal : newAnimals_)
+        animal->leaveEnclosedIsland();
+    cacheHumansIslands();
+    invalidateBuildingGrids(min, max);
+}
+
+void GameMap::releaseUpkeep() {
+    hazardMapUpdateFlag_ = false;
+    notifierFood_.set(false);
+    notifierHeat_.set(false);
+    notifierTool_.set(false);
+    notifierBarn_.set(false);
+    {
+        std::lock_guard<std::mutex> lock(houseWaysMutex_);
+        houseWays_.clear();
+    }
+    barnsNavigation_.clear();
+    resetBuildingPathsTask();
+}
+
+} // namespace QNL

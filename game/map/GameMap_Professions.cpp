@@ -1,0 +1,327 @@
+// The map's house caches, the profession counts and the relocation of citizens.
+#include "game/map/GameMap.h"
+
+#include "game/buildings/Building.h"
+#include "game/citizens/Human.h"
+#include "game/config/HumanConfig.h"
+#include "game/frame/FrameJobs.h"
+#include "game/map/FindProfessionCitizenTask.h"
+#include "game/map/HouseDataCachePool.h"
+#include "game/terrain/BuildingWaysGrid.h"
+
+#include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+namespace QNL {
+
+namespace {
+
+// Where the cursor pass of the relocation resumes; survives maps.
+uint32_t relocationCursor = 0;
+
+bool professionIsGrown(const Human& human) {
+    return !human.isChild();
+}
+
+bool professionCanMove(const Human& human) {
+    return professionIsGrown(human) && !human.isChildbearing() && human.getHouse() != nullptr;
+}
+
+void professionMoveInto(Human& a, Building* aTarget, Human& b, Building* bTarget) {
+    a.setHouse(nullptr);
+    b.setHouse(nullptr);
+    a.setHouse(aTarget);
+    b.setHouse(bTarget);
+}
+
+void professionSortByWorkers(std::vector<std::shared_ptr<Building>>& buildings) {
+    std::stable_sort(buildings.begin(), buildings.end(),
+                     [](const std::shared_ptr<Building>& a, const std::shared_ptr<Building>& b) {
+                         return a->getWorkersNumber() < b->getWorkersNumber();
+                     });
+}
+
+void professionDropRole(Human& human) {
+    human.setWorkRole(std::string());
+    human.dropWorkHouse();
+}
+
+} // namespace
+
+// --- house caches ---
+
+HouseDataCache* GameMap::getHouseDataCache(Building* house) {
+    if (!house)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(houseCachesMutex_);
+    const auto it = houseDataCaches_.find(house);
+    if (it != houseDataCaches_.end()) {
+        if (it->second->getHouse().get() == house)
+            return it->second;
+        // A new house at the address of one that is gone.
+        it->second->~HouseDataCache();
+        HouseDataCachePool::instance.release(it->second);
+        houseDataCaches_.erase(it);
+    }
+    void* cell = HouseDataCachePool::instance.acquire();
+    if (!cell)
+        QLOG_STOP << "ERROR! No memory for a house cache";
+    HouseDataCache* cache = new (cell) HouseDataCache(house->weak_from_this());
+    houseDataCaches_[house] = cache;
+    return cache;
+}
+
+void GameMap::refreshHouseDataCaches() {
+    std::lock_guard<std::mutex> lock(houseCachesMutex_);
+    for (auto it = houseDataCaches_.begin(); it != houseDataCaches_.end();) {
+        if (it->second->isHouseGone()) {
+            it->second->~HouseDataCache();
+            HouseDataCachePool::instance.release(it->second);
+            it = houseDataCaches_.erase(it);
+        } else {
+            it->second->invalidate();
+            ++it;
+        }
+    }
+}
+
+size_t GameMap::getHouseDataCacheCount() const {
+    std::lock_guard<std::mutex> lock(houseCachesMutex_);
+    return houseDataCaches_.size();
+}
+
+void GameMap::dropHouseDataCaches() {
+    std::lock_guard<std::mutex> lock(houseCachesMutex_);
+    for (const auto& entry : houseDataCaches_) {
+        entry.second->~HouseDataCache();
+        HouseDataCachePool::instance.release(entry.second);
+    }
+    houseDataCaches_.clear();
+}
+
+// --- professions ---
+
+bool GameMap::changeProfession(const std::string& profession, int wanted, Building* building) {
+    std::lock_guard<std::mutex> lock(professionMutex_);
+    guardedStep(QNL_HERE, "GameMap.changeProfession", [&] {
+        waitPathFinderUpdate();
+        int current = 0;
+        for (const std::shared_ptr<Human>& citizen : citizens_)
+            if (citizen->getWorkRole() == profession)
+                ++current;
+        const bool raise = wanted >= current;
+        int n = raise ? wanted - current : current - wanted;
+
+        const bool builder = profession == "builder";
+        std::vector<std::shared_ptr<Building>> candidates;
+        if (builder) {
+            // Stand-in for the construction queue: the buildings under construction.
+            for (const std::shared_ptr<Building>& b : buildings_) {
+                const uint32_t state = b->getState();
+                if ((state == 1 || state == 2 || state == 3 || state == 6) && b->getType() != 12)
+                    candidates.push_back(b);
+            }
+        } else {
+            for (const std::shared_ptr<Building>& b : buildings_)
+                if (b->getProfession() == profession && b->getState() == 4 && b->getWorkStatus(1) == 0)
+                    candidates.push_back(b);
+        }
+        std::shared_ptr<Building> passed = building ? building->shared_from_this() : nullptr;
+        const auto placePassed = [&candidates, &passed](bool front) {
+            if (!passed)
+                return;
+            candidates.erase(std::remove(candidates.begin(), candidates.end(), passed), candidates.end());
+            candidates.insert(front ? candidates.begin() : candidates.end(), passed);
+        };
+
+        if (raise) {
+            bool assigned = !candidates.empty();
+            while (assigned && n > 0) {
+                assigned = false;
+                if (!builder)
+                    professionSortByWorkers(candidates);
+                placePassed(true);
+                for (const std::shared_ptr<Building>& b : candidates) {
+                    if (b->paused || b->getWorkersNumber() >= b->getMaxWorkerCount())
+                        continue;
+                    FindProfessionCitizenTask task(b);
+                    guardedStep(QNL_HERE, "GameMap.changeProfession(start FindProfessionCitizenTask)",
+                                [&task] { task.start(); });
+                    if (task.perform(profession)) {
+                        --n;
+                        assigned = true;
+                        break;
+                    }
+                }
+            }
+            for (const std::shared_ptr<Human>& citizen : citizens_) {
+                if (n <= 0)
+                    break;
+                if (citizen->getWorkRole().empty() && citizen->getAge() >= citizen->getAdultAge()) {
+                    citizen->setWorkRole(profession);
+                    citizen->dropWorkHouse();
+                    --n;
+                }
+            }
+        } else {
+            for (const std::shared_ptr<Human>& citizen : citizens_) {
+                if (n <= 0)
+                    break;
+                if (citizen->getWorkRole() == profession && !citizen->getWorkHouse()) {
+                    professionDropRole(*citizen);
+                    --n;
+                }
+            }
+            bool removed = !candidates.empty();
+            while (removed && n > 0) {
+                removed = false;
+                if (!builder)
+                    professionSortByWorkers(candidates);
+                placePassed(false);
+                for (auto it = candidates.rbegin(); it != candidates.rend() && !removed; ++it) {
+                    const size_t slots = (*it)->getWorkerSlots();
+                    for (size_t i = 0; i < slots; ++i) {
+                        Human* worker = (*it)->getWorker(i);
+                        if (worker && worker->getWorkRole() == profession) {
+                            professionDropRole(*worker);
+                            --n;
+                            removed = true;
+                            break;
+                        }
+                    }
+                }
+            }
+            for (const std::shared_ptr<Human>& citizen : citizens_) {
+                if (n <= 0)
+                    break;
+                if (citizen->getWorkRole() == profession) {
+                    professionDropRole(*citizen);
+                    --n;
+                }
+            }
+        }
+    });
+    return true;
+}
+
+// --- relocation ---
+
+void GameMap::relocateHumans() {
+    if (buildingWaysGrid_ && buildingWaysGrid_->hasUpdatingCells())
+        return;
+    const size_t count = citizens_.size();
+    if (count == 0)
+        return;
+    // Pair swaps by total cost.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        Human* a = citizens_[static_cast<size_t>(std::rand()) % count].get();
+        Human* b = citizens_[static_cast<size_t>(std::rand()) % count].get();
+        if (a == b || !professionCanMove(*a) || !professionCanMove(*b))
+            continue;
+        Building* ha = a->getHouse();
+        Building* hb = b->getHouse();
+        if (!ha || !hb)
+            continue;
+        const float own = ha->getRelocationCost(a, 0.3f) + hb->getRelocationCost(b, 0.3f);
+        const float crossed = hb->getRelocationCost(a, 0.3f) + ha->getRelocationCost(b, 0.3f);
+        if (own > crossed)
+            professionMoveInto(*a, hb, *b, ha);
+    }
+    // The cursor pass.
+    if (relocationCursor >= count)
+        relocationCursor = 0;
+    std::vector<std::shared_ptr<Building>> houses;
+    bool housesCollected = false;
+    for (int visited = 0; relocationCursor < count && visited < 10; ++visited, ++relocationCursor) {
+        Human& citizen = *citizens_[relocationCursor];
+        if (citizen.isChild())
+            continue;
+        if (citizen.relocationTimer >= 0)
+            continue;
+        citizen.relocationTimer = 1000;
+        Building* own = citizen.getHouse();
+        if (own) {
+            if (citizen.isChildbearing())
+                continue;
+            bool hasChild = false;
+            int grown = 0;
+            const size_t slots = own->getWorkerSlots();
+            for (size_t i = 0; i < slots; ++i) {
+                Human* inhabitant = own->getWorker(i);
+                if (!inhabitant)
+                    continue;
+                if (inhabitant->isChild())
+                    hasChild = true;
+                else
+                    ++grown;
+            }
+            if (hasChild && grown <= 1)
+                continue;
+        }
+        if (!housesCollected) {
+            for (const std::shared_ptr<Building>& b : buildings_)
+                if (b->getType() == 9 && !b->paused && b->getState() == 4)
+                    houses.push_back(b);
+            housesCollected = true;
+        }
+        std::vector<Building*> candidates;
+        for (const std::shared_ptr<Building>& house : houses)
+            if (house->getLivingCount() < house->getMaxWorkerCount())
+                candidates.push_back(house.get());
+        if (candidates.empty())
+            continue;
+        if (own && std::find(candidates.begin(), candidates.end(), own) == candidates.end())
+            candidates.push_back(own);
+        float sum = 0.0f;
+        for (Building* house : candidates) {
+            const int64_t living = static_cast<int64_t>(house->getLivingCount()) - (house == own ? 1 : 0);
+            sum += static_cast<float>(living) / static_cast<float>(house->getMaxWorkerCount());
+        }
+        const float level = std::max(sum / static_cast<float>(candidates.size()), 0.3f);
+        std::vector<std::pair<float, Building*>> costs;
+        for (Building* house : candidates)
+            costs.emplace_back(house->getRelocationCost(&citizen, level), house);
+        std::sort(costs.begin(), costs.end(),
+                  [](const std::pair<float, Building*>& x, const std::pair<float, Building*>& y) {
+                      return x.first < y.first;
+                  });
+        for (const auto& entry : costs) {
+            if (entry.second == own)
+                break;
+            if (entry.second->canReach(&citizen)) {
+                citizen.setHouse(entry.second);
+                break;
+            }
+        }
+    }
+    // Random improving swaps.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const size_t i = static_cast<size_t>(std::rand()) % count;
+        const size_t j = static_cast<size_t>(std::rand()) % count;
+        if (i == j)
+            continue;
+        Human* a = citizens_[i].get();
+        Human* b = citizens_[j].get();
+        if (!professionCanMove(*a) || !professionCanMove(*b))
+            continue;
+        Building* ha = a->getHouse();
+        Building* hb = b->getHouse();
+        if (!ha || !hb || ha == hb)
+            continue;
+        const float a1 = ha->getRelocationCost(a, 0.5f);
+        const float a2 = hb->getRelocationCost(a, 0.5f);
+        const float b1 = hb->getRelocationCost(b, 0.5f);
+        const float b2 = ha->getRelocationCost(b, 0.5f);
+        if (a1 > a2 && b1 > b2 && hb->canReach(a) && ha->canReach(b)) {
+            professionMoveInto(*a, hb, *b, ha);
+            QLOG(0) << "swapped humans [" << static_cast<const void*>(a) << "]<>[" << static_cast<const void*>(b)
+                    << "] l1:" << a1 << ">" << a2 << " l2:" << b1 << ">" << b2;
+        }
+    }
+}
+
+} // namespace QNL

@@ -1,0 +1,7 @@
+#include "game/map/HouseDataCachePool.h"
+
+namespace QNL {
+
+HouseDataCachePool HouseDataCachePool::instance;
+
+} // namespace QNL
