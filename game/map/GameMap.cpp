@@ -5,6 +5,8 @@
 #include "game/config/DiscoveryConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/config/HumanConfig.h"
+#include "game/render/CrowRender.h"
+#include "game/render/GullRender.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/world/Ability.h"
 #include "game/world/Animal.h"
@@ -176,6 +178,7 @@ void GameMap::getLevelData(pugi::xml_node& level) const {
     level.append_attribute("master_uid") = getMasterUid();
     saveLiveObjects(level);
     saveAbilities(level);
+    printLevelInfo();
 }
 
 void GameMap::loadLevel(const pugi::xml_node& level, int version) {
@@ -184,6 +187,7 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     loadLiveObjects(level, version);
     loadAbilities(level);
     BaseObject::registerUid();
+    printLevelInfo();
 }
 
 void GameMap::saveLiveObjects(pugi::xml_node& level) const {
@@ -272,7 +276,7 @@ void GameMap::loadAbilities(const pugi::xml_node& level) {
             QLOG(2) << "Unknown ability in save [" << a.attribute("n").as_string() << "]";
             continue;
         }
-        ability->restore(a.attribute("s").as_bool(true), a.attribute("t").as_uint(0));
+        ability->restoreState(a.attribute("s").as_bool(true), a.attribute("t").as_uint(0));
     }
 }
 
@@ -311,8 +315,18 @@ void GameMap::releaseMap() {
     }
     deleteIconsObjects();
     removedResources.clear();
+    {
+        std::lock_guard<std::mutex> lock(uint8MapsMutex_);
+        uint8Maps_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(fishMutex_);
+        fishGrid_.clear();
+    }
     resetMasterUid();
     GameLuaMachine::destroyInstance();
+    TheSingleton<GullRender>::releaseInstance();
+    TheSingleton<CrowRender>::releaseInstance();
 }
 
 void GameMap::setLandscape(uint16_t size, std::vector<float> heights) {
@@ -320,6 +334,9 @@ void GameMap::setLandscape(uint16_t size, std::vector<float> heights) {
     heights.resize(size ? vertices : 0, 0.0f);
     landSize_ = size;
     heights_ = std::move(heights);
+    std::lock_guard<std::mutex> lock(fishMutex_);
+    // The fish grid follows the land: one clear bit per cell.
+    fishGrid_.assign((static_cast<size_t>(size) * size + 63) / 64, 0);
 }
 
 float GameMap::getTerrainHeight(float x, float z) const {
@@ -435,11 +452,6 @@ void GameMap::findAgentsInRadius(float radius, const D3DXVECTOR3& point, std::ve
     PathAgentManager::getInstance()->findAgentsInRadius(radius, point.x, point.z, owners);
     for (void* owner : owners)
         result.push_back(static_cast<LiveObject*>(owner));
-}
-
-float GameMap::getPavementOrTerrainHeight(float x, float y, uint8_t) const {
-    // Pavements and building floors come with their subsystems; the terrain serves all.
-    return getTerrainHeight(x, y);
 }
 
 D3DXVECTOR3 GameMap::findFarWayPoint(const D3DXVECTOR3& position, const D3DXVECTOR2& away, float distance) const {

@@ -94,7 +94,11 @@ void gameUpdate(uint64_t stepMs, uint64_t frameMs) {
         std::make_shared<VisualJob>("WildAnimalsVisUpdate", [map](int v) { map->wildAnimalsVisualUpdate(v); }, 0),
         std::make_shared<VisualJob>("CitizensVisualUpdate", [map](int v) { map->citizensVisualUpdate(v); }, 0),
         std::make_shared<VisualJob>("StrangersVisualUpdate", [map](int v) { map->strangersVisualUpdate(v); }, 0),
-        std::make_shared<VisualJob>("AnimalsVisUpdate", [map](int v) { map->animalsVisualUpdate(v); }, 0)};
+        std::make_shared<VisualJob>("AnimalsVisUpdate", [map](int v) { map->animalsVisualUpdate(v); }, 0),
+        // The fish: the sea fish's animation and the restocking.
+        std::make_shared<AsynJobRunFunc2<uint32_t, uint32_t>>(
+            "jobFishes", [map](uint32_t spawn, uint32_t animation) { map->jobFishes(spawn, animation); },
+            static_cast<uint32_t>(stepMs), static_cast<uint32_t>(frameMs))};
     runJobsAndWait(visual);
 }
 
