@@ -17,6 +17,9 @@
 
 namespace QNL {
 
+// The CSV reader's line of the failed conversion in the log.
+inline constexpr int checkedCastLogLine = 19;
+
 // The type's name as run-time type information gives it ("int", "unsigned int", "float").
 template <class T> std::string typeName() {
     return boost::core::demangle(typeid(T).name());
@@ -38,7 +41,8 @@ template <class T> T CheckedCast(const std::string& text) {
     } else {
         T value{};
         if (!convertsTo(text, value)) {
-            QLOG_STOP << "Error! CheckedCast to " << typeName<T>() << " data: [" << text << "]";
+            LogLine("CSVReader", checkedCastLogLine, true).stream()
+                << "Error! CheckedCast to " << typeName<T>() << " data: [" << text << "]";
             stopProgram();
         }
         return value;

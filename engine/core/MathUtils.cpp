@@ -96,6 +96,10 @@ float vectorAngle(float x, float y) {
     return std::atan2(y, x);
 }
 
+float vec3Length(const D3DXVECTOR3& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
 float angleDistanceDeg(float a, float b) {
     return std::min(std::fabs(a - b), std::min(a, b) + 360.0f - std::max(a, b));
 }

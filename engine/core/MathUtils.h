@@ -29,6 +29,8 @@ float degToRad(float degrees);
 float radToDeg360(float radians);
 // atan2(y, x).
 float vectorAngle(float x, float y);
+// sqrt(x^2 + y^2 + z^2).
+float vec3Length(const D3DXVECTOR3& v);
 // The shorter way between two angles in degrees within [0, 360).
 float angleDistanceDeg(float a, float b);
 // Turns current toward target by fraction of the remaining distance, the shorter way

@@ -20,6 +20,8 @@ public:
         delete instance_;
         instance_ = nullptr;
     }
+    // The same, under the name the map release uses for the renderers' singletons.
+    static void releaseInstance() { destroyInstance(); }
     static bool hasInstance() { return instance_ != nullptr; }
 
 protected:

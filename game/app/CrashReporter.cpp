@@ -224,9 +224,9 @@ bool onCrashDump(const wchar_t* dumpFolder, const wchar_t* dumpId, void*, plat::
 
     QLOG(3) << "<<<<<<<<<<<< APP CRASH >>>>>>>>>>>>";
     QLOG(0) << crashDiagnosticsText();
-    // Stand-ins: the map's summary, the script memory line, the process memory and the
-    // graphics statistics are not written yet.
-    GameMap::getInstance();
+    // Stand-ins: the script memory line, the process memory and the graphics statistics are
+    // not written yet.
+    GameMap::getInstance()->printLevelInfo();
     QLOG(0) << "APP mem: " << 0u;
     SoundEngine::getInstance();
     QLOG(0) << soundSourceCount.load() << " sound sources";

@@ -43,14 +43,6 @@ template <class Before> void insertOrdered(std::vector<EquipmentEntry>& list, Eq
 
 } // namespace
 
-template <class T> T getRandomElement(const std::vector<T>& list) {
-    if (list.empty())
-        QLOG_STOP << "Error! Can't return random element from vector, vector empty!";
-    return list[static_cast<size_t>(std::rand()) % list.size()];
-}
-template Tip getRandomElement(const std::vector<Tip>&);
-template std::string getRandomElement(const std::vector<std::string>&);
-
 GameConfig* GameConfig::getInstance() {
     if (!g_gameConfig)
         g_gameConfig = new GameConfig();
@@ -142,6 +134,10 @@ std::string GameConfig::getRandomName(bool male) const {
 
 std::string GameConfig::getRandomSettlementTitle() const {
     return getRandomElement(settlementTitles);
+}
+
+std::string GameConfig::getRandomGeneratedAnimal() const {
+    return wildAnimals.empty() ? std::string() : getRandomElement(wildAnimals);
 }
 
 std::string GameConfig::getNextMusicTrack(const std::string& current) {

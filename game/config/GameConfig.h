@@ -8,10 +8,12 @@
 #include "game/config/PrefabCfg.h"
 
 #include <engine/core/CSVReader.h>
+#include <engine/core/Log.h>
 
 #include <lua.hpp>
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
@@ -63,6 +65,9 @@ public:
     Tip getRandomTip() const;
     std::string getRandomName(bool male) const;
     std::string getRandomSettlementTitle() const;
+    // A random kind among the animals made by the generation (the wild ones); empty when
+    // there is none.
+    std::string getRandomGeneratedAnimal() const;
     std::string getNextMusicTrack(const std::string& current);
 
     // Game start.
@@ -144,7 +149,13 @@ private:
     void deriveLists();
 };
 
-template <class T> T getRandomElement(const std::vector<T>& list);
+// A copy of one element of the list, picked with rand(); an empty list stops the program.
+// Serves names, tips and the map's lists of shared object pointers alike.
+template <class T, class Alloc> T getRandomElement(const std::vector<T, Alloc>& list) {
+    if (list.empty())
+        LogLine("stdafx", 139, true).stream() << "Error! Can't return random element from vector, vector empty!";
+    return list[static_cast<size_t>(std::rand()) % list.size()];
+}
 
 // Resource amounts ordered by the resources' configured sequence.
 void sortResourcesByConfigOrder(const std::map<std::string, int32_t>& amounts,

@@ -1,8 +1,16 @@
 #include "game/frame/EventSystem.h"
 
+#include "game/map/GameMap.h"
+
+#include <engine/core/Guarded.h>
+
 namespace QNL {
 
 std::atomic<uint64_t> queuedEventCount{0};
+
+EventSystem::EventSystem() {
+    listeners_.push_back([](const GameEvent& event) { GameMap::getInstance()->forwardEventToLua(event); });
+}
 
 EventSystem::~EventSystem() {
     queuedEventCount -= queue_.size();
@@ -21,6 +29,22 @@ std::deque<GameEvent> EventSystem::takeAll() {
     taken.swap(queue_);
     queuedEventCount -= taken.size();
     return taken;
+}
+
+void EventSystem::update() {
+    const std::deque<GameEvent> events = takeAll();
+    for (const GameEvent& event : events)
+        for (const Listener& listener : listeners_)
+            listener(event);
+}
+
+void EventSystem::addListener(Listener listener) {
+    if (listener)
+        listeners_.push_back(std::move(listener));
+}
+
+void jobEvents(int) {
+    guardedStep(QNL_HERE, "EventSystem update", [] { EventSystem::getInstance()->update(); });
 }
 
 void addEvent(int id, const std::string& text) { EventSystem::getInstance()->post(id, text); }

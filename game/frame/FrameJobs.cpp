@@ -1,6 +1,20 @@
 #include "game/frame/FrameJobs.h"
 
+#include "game/citizens/Human.h"
+#include "game/map/GameMap.h"
+
+#include <engine/jobs/JobTemplates.h>
+#include <engine/jobs/TaskManager.h>
+
 namespace QNL {
+
+namespace {
+
+constexpr uint32_t trampGrassPeriodMs = 100;
+
+} // namespace
+
+uint32_t trampGrassMs = 0;
 
 std::shared_ptr<AsyncJob> pathFinderUpdateJob;
 std::vector<std::shared_ptr<AsyncJob>> skeletonUpdateJobs;
@@ -12,6 +26,46 @@ void waitPathFinderUpdate() {
         pathFinderUpdateJob->wait();
         pathFinderUpdateJob.reset();
     }
+}
+
+void trampGrassJob(uint32_t gatheredMs) {
+    GameMap* map = GameMap::getInstance();
+    map->growGrass(gatheredMs);
+    std::vector<uint8_t>& grass = map->getGrassHeightMap();
+    const int n = map->getLandSize();
+    if (grass.size() < static_cast<size_t>(n) * static_cast<size_t>(n))
+        return;
+    for (const std::shared_ptr<Human>& citizen : map->getCitizens()) {
+        const D3DXVECTOR2 position = citizen->getPos();
+        // Far off the land (or not a number): no cell of the four is on it.
+        if (!(position.x > -2.0f && position.y > -2.0f && position.x < n + 1.0f && position.y < n + 1.0f))
+            continue;
+        const int x = static_cast<int>(position.x);
+        const int y = static_cast<int>(position.y);
+        for (int cy = y; cy <= y + 1; ++cy)
+            for (int cx = x; cx <= x + 1; ++cx) {
+                if (cx < 0 || cy < 0 || cx >= n || cy >= n)
+                    continue;
+                uint8_t& height = grass[static_cast<size_t>(cx) + static_cast<size_t>(cy) * static_cast<size_t>(n)];
+                if (height > 0)
+                    --height;
+            }
+    }
+}
+
+void startGrassTrampling(uint32_t gameStepMs) {
+    trampGrassMs += gameStepMs;
+    if (trampGrassMs <= trampGrassPeriodMs)
+        return;
+    auto job = std::make_shared<AsynJobRunFunc<uint32_t>>("trampGrass", trampGrassJob, trampGrassMs);
+    grassTramplingJobs.push_back(job);
+    TaskManager::getInstance()->addTask(job);
+    trampGrassMs = 0;
+}
+
+void waitGrassTrampling() {
+    waitJobsReverse(grassTramplingJobs);
+    grassTramplingJobs.clear();
 }
 
 } // namespace QNL

@@ -3,6 +3,7 @@
 
 #include <engine/jobs/AsyncJob.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,5 +21,17 @@ extern std::shared_ptr<AsyncJob> lightCullingJob;
 
 // Waits for the path-finder update when one is held, then empties the pointer.
 void waitPathFinderUpdate();
+
+// Game milliseconds gathered since the last "trampGrass" job; carried over between frames
+// and levels. Main thread only.
+extern uint32_t trampGrassMs;
+// The body of "trampGrass": the grass regrows by the gathered time, then each citizen lowers
+// the grass of its cell and of the cells right, below and right-below by 1 (not below 0).
+void trampGrassJob(uint32_t gatheredMs);
+// Adds the frame's game step; past 100 ms posts "trampGrass" with the sum into
+// grassTramplingJobs and starts the sum again.
+void startGrassTrampling(uint32_t gameStepMs);
+// Waits for the grass jobs of the frame and drops them.
+void waitGrassTrampling();
 
 } // namespace QNL

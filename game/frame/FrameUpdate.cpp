@@ -1,6 +1,8 @@
 #include "game/frame/FrameUpdate.h"
 
 #include "game/app/Brackenmoor.h"
+#include "game/frame/EventSystem.h"
+#include "game/frame/FrameJobs.h"
 #include "game/frame/GameFlow.h"
 #include "game/world/GameTime.h"
 #include "game/app/RenderDetails.h"
@@ -25,6 +27,7 @@
 #include <engine/render/Graphics.h>
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
+#include <engine/core/MathUtils.h>
 #include <engine/render/ProfilerStatistics.h>
 #include <engine/render/RenderDevice.h>
 #include <engine/render/RenderLock.h>
@@ -51,7 +54,7 @@ void setAmbientVolumes() {
 }
 
 D3DXVECTOR3 unitOrZero(const D3DXVECTOR3& v) {
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const float length = vec3Length(v);
     return length > 0.0f ? v / length : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
 
@@ -156,15 +159,20 @@ std::shared_ptr<AsyncJob> startSimulation() {
     clock->advanceGameTime(Game::instance().isActive(false) ? clock->getFrameTime() : 0);
     const uint64_t stepMs = clock->getFrameStep();
     const uint64_t frameMs = clock->getFrameTime();
+    // The grass job reads the citizens: done before the world update merges new ones.
+    startGrassTrampling(static_cast<uint32_t>(stepMs));
+    waitGrassTrampling();
     startGameFrameUpdate(static_cast<unsigned>(stepMs));
+    auto events = std::make_shared<AsynJobWaitRunFunc<int>>("Events", jobEvents, 0);
+    events->addDependency(getFrameUpdateEndJob());
     auto job = std::make_shared<AsynJobWaitRunFunc<int>>(
         "jobPresentTime",
         [stepMs, frameMs](int) {
             guardedStep(QNL_HERE, "jobPresentTime(gameUpdate)", [&] { gameUpdate(stepMs, frameMs); });
         },
         0);
-    job->addDependency(getFrameUpdateEndJob());
-    TaskManager::getInstance()->addTask(job);
+    job->addDependency(events);
+    TaskManager::getInstance()->addTasks({events, job});
     return job;
 }
 

@@ -5,6 +5,8 @@
 #include "game/config/DiscoveryConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/config/HumanConfig.h"
+#include "game/render/CrowRender.h"
+#include "game/render/GullRender.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/world/Ability.h"
 #include "game/world/Animal.h"
@@ -176,6 +178,7 @@ void GameMap::getLevelData(pugi::xml_node& level) const {
     saveLiveObjects(level);
     saveAbilities(level);
     saveNotifiers(level);
+    printLevelInfo();
 }
 
 void GameMap::loadLevel(const pugi::xml_node& level, int version) {
@@ -190,6 +193,7 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     cacheHumansIslands();
     invalidateBuildingGrids(D3DXVECTOR2(0.0f, 0.0f), D3DXVECTOR2(landSize_, landSize_));
     findBuildingPaths();
+    printLevelInfo();
 }
 
 void GameMap::saveLiveObjects(pugi::xml_node& level) const {
@@ -278,7 +282,7 @@ void GameMap::loadAbilities(const pugi::xml_node& level) {
             QLOG(2) << "Unknown ability in save [" << a.attribute("n").as_string() << "]";
             continue;
         }
-        ability->restore(a.attribute("s").as_bool(true), a.attribute("t").as_uint(0));
+        ability->restoreState(a.attribute("s").as_bool(true), a.attribute("t").as_uint(0));
     }
 }
 
@@ -335,9 +339,19 @@ void GameMap::releaseMap() {
     }
     deleteIconsObjects();
     releaseResources();
+    {
+        std::lock_guard<std::mutex> lock(uint8MapsMutex_);
+        uint8Maps_.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(fishMutex_);
+        fishGrid_.clear();
+    }
     resetMasterUid();
     releaseUpkeep();
     GameLuaMachine::destroyInstance();
+    TheSingleton<GullRender>::releaseInstance();
+    TheSingleton<CrowRender>::releaseInstance();
 }
 
 void GameMap::setLandscape(uint16_t size, std::vector<float> heights) {
@@ -348,6 +362,9 @@ void GameMap::setLandscape(uint16_t size, std::vector<float> heights) {
     if (size != 0)
         createResourceGrids(size);
     initUpkeepGrids(size);
+    std::lock_guard<std::mutex> lock(fishMutex_);
+    // The fish grid follows the land: one clear bit per cell.
+    fishGrid_.assign((static_cast<size_t>(size) * size + 63) / 64, 0);
 }
 
 float GameMap::getTerrainHeight(float x, float z) const {
@@ -462,11 +479,6 @@ void GameMap::findAgentsInRadius(float radius, const D3DXVECTOR3& point, std::ve
     PathAgentManager::getInstance()->findAgentsInRadius(radius, point.x, point.z, owners);
     for (void* owner : owners)
         result.push_back(static_cast<LiveObject*>(owner));
-}
-
-float GameMap::getPavementOrTerrainHeight(float x, float y, uint8_t) const {
-    // Pavements and building floors come with their subsystems; the terrain serves all.
-    return getTerrainHeight(x, y);
 }
 
 D3DXVECTOR3 GameMap::findFarWayPoint(const D3DXVECTOR3& position, const D3DXVECTOR2& away, float distance) const {

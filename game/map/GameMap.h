@@ -30,6 +30,7 @@
 #include "game/world/VikingRaid.h"
 
 #include <array>
+#include <bitset>
 #include <atomic>
 #include <functional>
 #include <cstdint>
@@ -57,6 +58,8 @@ class GameGrowingResource;
 class ResourceGridBase;
 class ResourceOut;
 struct ResourceSourceConfig;
+class WindowGame;
+struct GameEvent;
 
 // A queued creation of a living object (a birth among them), carried out by the next merge.
 struct LiveObjectCreateRequest {
@@ -225,8 +228,6 @@ public:
     // The living objects whose agents lie within radius of (point.x, point.z).
     void findAgentsInRadius(float radius, const D3DXVECTOR3& point, std::vector<LiveObject*>& result,
                             const LiveObject* asker) const;
-    // Ground height at a point for a path-finder cell type.
-    float getPavementOrTerrainHeight(float x, float y, uint8_t cellType) const;
     // A point leading away from a danger point at a distance, as (x, 0, z).
     D3DXVECTOR3 findFarWayPoint(const D3DXVECTOR3& position, const D3DXVECTOR2& away, float distance) const;
     // Technology i (0 to 5); a larger index stops the program.
@@ -355,7 +356,6 @@ public:
     // Counts transportWaysTimer down by the frame time; every 2000 ms refreshes the ways.
     void updateTransportWays(uint64_t frameMs);
     void updateHousesHappiness(uint64_t stepMs);
-    void cameraAnimationTransform(const D3DXVECTOR3& vector, float value);
     void realRelocateChild();
     // Removal at the step's removal point; an upgraded building is replaced by the building
     // named by its work mode "upgrade_name" (completed at once with flagInstantBuild).
@@ -367,8 +367,6 @@ public:
     void updateEmitter(uint64_t frameMs);
     uint32_t getTransportWaysTimer() const { return transportWaysTimer_; }
 
-    // --- steps built by other map areas ---
-    void jobFishes(uint32_t stepMs, uint32_t frameMs);
     // --- resources, piles and falling objects ---
     // The resource grids: "Trees" (every class but the small ones) and "SmallRes" (classes 8
     // and 32); null until a landscape is set.
@@ -515,6 +513,71 @@ public:
     // The hazard map and the two building grids of a land size (map initialisation).
     void initUpkeepGrids(uint16_t landSize);
 
+    // --- climate, grass, fish, level info and the map's script calls ---
+    // The map script's "calculateTemperature" / "calculateRainFall" for a game time in
+    // seconds; 0 when the script leaves no number. Any thread (takes the script lock).
+    float calculateTemperature(float seconds);
+    float calculateRainFall(float seconds);
+    // The ground under a point by its path-grid cell type: 64 asks the script for the
+    // pavement height (plus 0.05); 16 would ask the building standing there (it comes with
+    // the building place grid) and falls through; any other type: the terrain.
+    float getPavementOrTerrainHeight(uint8_t cellType, float x, float y);
+    // The stored height of a cell (no interpolation); -10 outside the height map.
+    float getCellHeight(int x, int y) const;
+    // Stand-in for the landscape's ground layers: a layer index per cell (row by row, land
+    // size squared; missing cells are layer 0) and, per layer, whether grass grows on it.
+    void setGroundLayers(std::vector<uint8_t> cellLayers, std::vector<bool> grassLayers);
+    bool groundLetsGrassGrow(uint32_t x, uint32_t y) const;
+    // The path-grid cell type of a cell; 1 where there is no path grid. (Stand-in: the
+    // path-agent manager's cell-type test at the cell's centre.)
+    int pathCellType(uint32_t x, uint32_t y) const;
+
+    // The user maps: named byte grids of land size squared, zero-filled when made, dropped by
+    // the release. Stand-in for the map world API (saving and loading them comes with it).
+    // getUserMap answers null for a name without a grid; createUserMap stops the program
+    // beyond 10 grids. Both under the user-map lock.
+    std::vector<uint8_t>* getUserMap(const std::string& name);
+    std::vector<uint8_t>* createUserMap(const std::string& name);
+
+    // The grass-height grid "grassHeight" (0 no grass, 255 full), made on first use. No lock:
+    // the frame's grass job, building placement and the level creation take turns.
+    std::vector<uint8_t>& getGrassHeightMap();
+    // Fills the whole grid for a new level: 255 on grassy ground outside paths, else 0.
+    void initGrassHeight();
+    // One regrowth pass of (N^2 >> 16) * steps cells from the cursor: +5 up to 250.
+    void growGrass(uint32_t steps);
+    // Clears a cell rectangle (corners included), clamped to the land.
+    void clearGrassHeight(int x0, int y0, int x1, int y1);
+    uint32_t getGrassUpdateCursor() const { return grassUpdateCursor_; }
+
+    // Takes the fish of the cell at (x, y) in cells: true once, until a restock sets it again.
+    bool fishing(const D3DXVECTOR2& position);
+    // The first fish of a new map: a fish on every cell at or below the water level.
+    void calcFishBits();
+    // The body of the frame job "jobFishes": the sea fish's animation, then the restocking.
+    void jobFishes(uint32_t spawnMilliseconds, uint32_t animationMilliseconds);
+    bool hasFish(uint32_t x, uint32_t y) const;
+    // The restock budget, process-wide and never reset.
+    static uint32_t getFishRestockBudget();
+    // Stand-in for the sea-fish instances: the milliseconds they were advanced.
+    uint64_t seaFishAnimationMs = 0;
+
+    // The level summary (lines 107 to 115 of "GameMap"), written only at log threshold 0.
+    void printLevelInfo() const;
+
+    // The event kinds forwarded to the script function "onEvent".
+    static constexpr size_t luaEventListenerCount = 64;
+    // Sets or clears a kind's bit; kinds outside the set are ignored.
+    void setLuaListeners(int kind, bool on);
+    bool isLuaListener(int kind) const;
+    // The event queue's listener: "onEvent" for listened kinds, then the store statistics.
+    void forwardEventToLua(const GameEvent& event);
+
+    // The map script's "initFirstPersonWindow" (guarded "GameMap.initFirstPersonWindow").
+    void initFirstPersonWindow(LiveObject* liveObject, WindowGame* window);
+    // The map script's "cameraAnimationTransform" (guarded "GameMap.cameraAnimationTransform").
+    void cameraAnimationTransform(const D3DXVECTOR3& position, uint32_t count);
+
 private:
 
     Lightning lightning_;
@@ -619,6 +682,17 @@ private:
     BarnsNavigation barnsNavigation_;
     std::mutex updatingZonesMutex_;
     std::vector<UpdatingZone> updatingZones_;
+
+    // --- climate, grass and fish ---
+    std::vector<uint8_t> groundLayers_;
+    std::vector<bool> grassLayers_;
+    std::mutex uint8MapsMutex_;
+    std::map<std::string, std::vector<uint8_t>> uint8Maps_;
+    uint32_t grassUpdateCursor_ = 0;
+    // One bit per land cell, row by row, in 64-bit words.
+    mutable std::mutex fishMutex_;
+    std::vector<uint64_t> fishGrid_;
+    std::bitset<luaEventListenerCount> luaEventListeners_;
 };
 
 // Takes out, for each UID in order, the first object of the list with it (the others keep

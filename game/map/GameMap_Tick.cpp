@@ -235,7 +235,7 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
             return;
         const CameraBase* camera = cameras->getCamera();
         cameraAnimationTransform(camera ? camera->getLookFrom() : D3DXVECTOR3(0.0f, 0.0f, 0.0f),
-                                 cameras->animationValue);
+                                 static_cast<uint32_t>(cameras->animationValue));
     });
     traceStep("ability update");
     guardedStep(QNL_HERE, "GameMap.update(ability update)",

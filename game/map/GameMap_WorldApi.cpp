@@ -27,11 +27,6 @@ void GameMap::updateTransportWays(uint64_t frameMs) {
 
 void GameMap::updateHousesHappiness(uint64_t) {}
 
-void GameMap::cameraAnimationTransform(const D3DXVECTOR3& vector, float value) {
-    guardedStep(QNL_HERE, "GameMap.cameraAnimationTransform",
-                [&] { luaCall("cameraAnimationTransform", vector, value); });
-}
-
 void GameMap::realRelocateChild() {}
 
 void GameMap::queueBuildingRemoval(const std::shared_ptr<Building>& building) {

@@ -28,6 +28,9 @@ public:
     // Spends the readiness, plays the sound and posts event 18; false when not ready.
     virtual bool activate(const D3DXVECTOR3& target);
 
+    // Takes the state and timer values of a saved ability as they are, without notifying.
+    void restoreState(bool savedState, uint32_t timer) { restore(savedState, timer); }
+
     std::string getName() const { return name; }
     float getRadius() const { return radius; }
     const std::string& getSound() const { return sound; }

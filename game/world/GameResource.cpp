@@ -224,6 +224,27 @@ GameGrowingResource::GameGrowingResource(const ResourceSourceConfig& cfg, uint32
     : BaseObject(0), angle(randomAngle()), lifeTime(life),
       growTime(GameConfig::getInstance()->growingResourceGrowTime), config(&cfg) {}
 
+GameGrowingResource::GameGrowingResource(const GameGrowingResource& other)
+    : BaseObject(other.uid), transformDirty(other.transformDirty), angle(other.angle), lifeTime(other.lifeTime),
+      growTime(other.growTime), groundHeight(other.groundHeight), config(other.config), brush(other.brush) {
+    pos = other.pos;
+}
+
+GameGrowingResource& GameGrowingResource::operator=(const GameGrowingResource& other) {
+    if (this == &other)
+        return *this;
+    uid = other.uid;
+    pos = other.pos;
+    transformDirty = other.transformDirty;
+    angle = other.angle;
+    lifeTime = other.lifeTime;
+    growTime = other.growTime;
+    groundHeight = other.groundHeight;
+    config = other.config;
+    brush = other.brush;
+    return *this;
+}
+
 LuaMachine* GameGrowingResource::getLuaMachine() const {
     return GameLuaMachine::getInstance();
 }

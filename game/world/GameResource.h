@@ -92,6 +92,10 @@ class GameGrowingResource : public BaseObject {
 public:
     // A new id; a random angle; the configured growing time.
     GameGrowingResource(const ResourceSourceConfig& config, uint32_t lifeTime);
+    // Member by member: position and id, then the growth, the angle, the configuration and
+    // the brush handle. The map keeps growing resources by value.
+    GameGrowingResource(const GameGrowingResource& other);
+    GameGrowingResource& operator=(const GameGrowingResource& other);
 
     std::string getLuaClassName() const override { return "GameGrowingResource"; }
     LuaMachine* getLuaMachine() const override;

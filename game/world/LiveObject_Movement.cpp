@@ -62,7 +62,7 @@ uint8_t LiveObject::teleportTo(const D3DXVECTOR2& point) {
 }
 
 void LiveObject::refreshGround() {
-    height_ = GameMap::getInstance()->getPavementOrTerrainHeight(agent_->x, agent_->y, agent_->cellType);
+    height_ = GameMap::getInstance()->getPavementOrTerrainHeight(agent_->cellType, agent_->x, agent_->y);
     if (agent_->cellType != cellType_) {
         cellType_ = agent_->cellType;
         currentSpeed_ = getCurrentSpeed();

@@ -1,0 +1,31 @@
+// The map's calls of its own script methods that the first-person view and the camera
+// animation make.
+#include "game/map/GameMap.h"
+
+#include "game/ui/WindowGame.h"
+#include "game/world/LiveObject.h"
+
+#include <engine/core/Guarded.h>
+
+#include <tolua++.h>
+
+namespace QNL {
+
+void GameMap::initFirstPersonWindow(LiveObject* liveObject, WindowGame* window) {
+    guardedStep(QNL_HERE, "GameMap.initFirstPersonWindow", [&] {
+        LuaMutexGuard lock(*this);
+        lua_State* L = getLuaState();
+        prepareMethodCall(L, "initFirstPersonWindow");
+        luaPush(L, static_cast<const ILuaClass*>(liveObject));
+        tolua_pushusertype(L, window, "WindowGame");
+        doLuaCall(L, "initFirstPersonWindow", 3);
+        lua_pop(L, 1);
+    });
+}
+
+void GameMap::cameraAnimationTransform(const D3DXVECTOR3& position, uint32_t count) {
+    guardedStep(QNL_HERE, "GameMap.cameraAnimationTransform",
+                [&] { luaCall("cameraAnimationTransform", position, static_cast<unsigned>(count)); });
+}
+
+} // namespace QNL
