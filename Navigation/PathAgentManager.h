@@ -8,6 +8,8 @@
 
 #include <engine/core/TheSingleton.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,8 +45,9 @@ public:
     void getFleePoint(float x, float y, float dangerX, float dangerY, float distance, float& outX,
                       float& outY) const;
     size_t agentCount() const;
-    // Re-files the agents in the agent grid. (Stand-in: no grid yet.)
-    void updateGrid() {}
+    // Re-files the agents in the agent grid. (Stand-in: no grid yet; counts the refreshes.)
+    void updateGrid() { gridUpdates.fetch_add(1); }
+    std::atomic<uint32_t> gridUpdates{0};
     // One job's share of the agents' move of a step. (Stand-in: the agents walk in their
     // owners' tasks.)
     void moveAgents(uint64_t /*sliceMs*/, uint64_t /*frameMs*/) {}

@@ -5,11 +5,14 @@
 
 #include <game/config/BuildingType.h>
 #include <game/config/GameInfo.h>
+#include <game/script/ShareToScripts.h>
 #include <game/ui/WindowLogs.h>
 
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <codecvt>
+#include <locale>
 #include <cstdlib>
 
 using namespace QNL;
@@ -29,6 +32,11 @@ void expeditionSetParam(const std::string& name, float value) {
     const auto u = std::find(uints.begin(), uints.end(), name);
     ASSERT_NE(u, uints.end()) << name;
     params.uintValues[static_cast<size_t>(u - uints.begin())] = static_cast<uint32_t>(value);
+}
+
+// A log key as the log window shows it.
+std::u16string expeditionLine(const std::string& key) {
+    return std::wstring_convert<std::codecvt_utf8_utf16<char16_t>, char16_t>().from_bytes(localize(key));
 }
 
 BuildingConfig expeditionBuildingKind(const std::string& name, uint32_t typeFlags) {
@@ -118,7 +126,7 @@ TEST_F(MapExpeditionTest, passesRunOncePerCountdownAndTheStartLineComesWithTheFi
     EXPECT_EQ(map().getExpeditionTimer(), 0u);
     map().updateExpeditions(600);  // the countdown starts at 0: a pass at once
     EXPECT_EQ(map().getExpeditionTime(lodge->getUID()), 1000u);
-    EXPECT_EQ(takeLines(), std::vector<std::u16string>{u"@log_travel_start@"});
+    EXPECT_EQ(takeLines(), std::vector<std::u16string>{expeditionLine("@log_travel_start@")});
     map().updateExpeditions(600);  // 400 left
     EXPECT_EQ(map().getExpeditionTimer(), 400u);
     EXPECT_EQ(map().getExpeditionTime(lodge->getUID()), 1000u);
@@ -130,7 +138,8 @@ TEST_F(MapExpeditionTest, passesRunOncePerCountdownAndTheStartLineComesWithTheFi
     map().updateExpeditions(500);  // third counted pass: 3000 ms reached
     EXPECT_TRUE(map().getExpeditions().empty());
     EXPECT_EQ(takeEvents(), (std::vector<std::pair<int, std::string>>{{30, "true"}, {44, "flax"}}));
-    EXPECT_EQ(takeLines(), (std::vector<std::u16string>{u"@log_travel_success@", u"@log_travel_open@@resflax@"}));
+    EXPECT_EQ(takeLines(), (std::vector<std::u16string>{expeditionLine("@log_travel_success@"),
+                                                        expeditionLine("@log_travel_open@@resflax@")}));
     EXPECT_TRUE(Game::instance().getGameInfo().availablePlants["flax"]);
     EXPECT_EQ(logs.entries().back().kind, LOG_TRAVEL);
     EXPECT_FALSE(logs.entries().back().position.has_value()) << "the find has no map position";
@@ -161,9 +170,9 @@ TEST_F(MapExpeditionTest, theTimeAlreadyRunDecidesStartLineAndEnd) {
         ASSERT_EQ(events.size(), 1u) << "every tree is available: event 30 only";
         EXPECT_EQ(events[0], (std::pair<int, std::string>{30, "true"}));
         const auto lines = takeLines();
-        const bool started = std::count(lines.begin(), lines.end(), u"@log_travel_start@") > 0;
+        const bool started = std::count(lines.begin(), lines.end(), expeditionLine("@log_travel_start@")) > 0;
         EXPECT_EQ(started, c.startLine) << c.expeditionTime << " " << c.t;
-        EXPECT_EQ(lines.back(), u"@log_travel_success@");
+        EXPECT_EQ(lines.back(), expeditionLine("@log_travel_success@"));
     }
 }
 
@@ -192,7 +201,7 @@ TEST_F(MapExpeditionTest, anUnbuiltBuildingWaitsAndAGoneOneIsDroppedWithoutOutco
     pass();
     EXPECT_TRUE(map().getExpeditions().empty());
     EXPECT_TRUE(takeEvents().empty());
-    EXPECT_EQ(takeLines(), std::vector<std::u16string>{u"@log_travel_start@"});
+    EXPECT_EQ(takeLines(), std::vector<std::u16string>{expeditionLine("@log_travel_start@")});
     EXPECT_EQ(calls("recreate"), 0);
 }
 
@@ -204,7 +213,7 @@ TEST_F(MapExpeditionTest, aHarbourIsReplacedAfterEitherOutcomeAndTheReplacementI
         map().addExpedition(harbour.get(), 2000, 1);
         pass();
         EXPECT_EQ(takeEvents(), (std::vector<std::pair<int, std::string>>{{30, success ? "true" : "false"}}));
-        EXPECT_EQ(takeLines().back(), success ? u"@log_travel_success@" : u"@log_travel_bad@");
+        EXPECT_EQ(takeLines().back(), expeditionLine(success ? "@log_travel_success@" : "@log_travel_bad@"));
         EXPECT_EQ(harbour->getWorkMode("upgrade_name"), success ? "TravelerShip" : "Traveler");
         EXPECT_TRUE(harbour->upgradeStarted());
         EXPECT_NE(harbour->flags.load() & Building::flagInstantBuild, 0u);
@@ -226,7 +235,7 @@ TEST_F(MapExpeditionTest, anAnimalExpeditionFindsAKindOrADonkeyAndAlwaysRecreate
     map().addExpedition(lodge.get(), 2000, 2);
     pass();
     EXPECT_EQ(takeEvents(), (std::vector<std::pair<int, std::string>>{{30, "true"}}));
-    EXPECT_EQ(takeLines(), std::vector<std::u16string>{u"@log_travel_success@"});
+    EXPECT_EQ(takeLines(), std::vector<std::u16string>{expeditionLine("@log_travel_success@")});
     EXPECT_EQ(calls("recreate"), 1);
 
     // A free stable and no unavailable kind: the donkey, always.
@@ -238,7 +247,7 @@ TEST_F(MapExpeditionTest, anAnimalExpeditionFindsAKindOrADonkeyAndAlwaysRecreate
     EXPECT_EQ(takeEvents().size(), 1u);
     EXPECT_EQ(stable->getAnimalCount(), 1u);
     const auto entries = logs.entries();
-    EXPECT_EQ(entries.back().text, u"@log_travel_open@@resdonkey@");
+    EXPECT_EQ(entries.back().text, expeditionLine("@log_travel_open@@resdonkey@"));
     ASSERT_TRUE(entries.back().position.has_value());
     EXPECT_EQ(entries.back().position->x, 8.0f);
     EXPECT_EQ(calls("recreate"), 2);
@@ -255,7 +264,7 @@ TEST_F(MapExpeditionTest, anAnimalExpeditionFindsAKindOrADonkeyAndAlwaysRecreate
     }
     EXPECT_EQ(found, 1);
     EXPECT_TRUE(Game::instance().getGameInfo().availableAnimals["boar"]);
-    EXPECT_EQ(takeLines().back(), u"@log_travel_open@@resboar@");
+    EXPECT_EQ(takeLines().back(), expeditionLine("@log_travel_open@@resboar@"));
 }
 
 TEST_F(MapExpeditionTest, theSaveKeepsRecordsWithBuildingsAndBothLoadFormsRebuildThem) {

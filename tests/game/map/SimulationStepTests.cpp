@@ -90,6 +90,16 @@ TEST_F(MapSimulationStepTest, aFrameRunsItsSlicesBetweenTheOncePerFrameSteps) {
     EXPECT_EQ(steps, noSlice) << "no slice, but the once-per-frame steps";
 }
 
+TEST_F(MapSimulationStepTest, onlyTheLaterSlicesOfAFrameRefreshTheAgentGrid) {
+    PathAgentManager* agents = PathAgentManager::getInstance();
+    const uint32_t before = agents->gridUpdates.load();
+    gameUpdate(1200, 40);
+    EXPECT_EQ(agents->gridUpdates.load(), before + 2);
+    gameUpdate(400, 16);
+    gameUpdate(0, 16);
+    EXPECT_EQ(agents->gridUpdates.load(), before + 2) << "a frame of one slice leaves it to the frame driver";
+}
+
 TEST_F(MapSimulationStepTest, everySliceStartsAndPerformsEachMapTaskOnce) {
     gameUpdate(1200, 40);
     for (GameMapTask* task : {&map().mineResourceTask, &map().transportResourceTask, &map().laborerBuildTask,
