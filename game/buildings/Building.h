@@ -4,6 +4,7 @@
 // and workers, its work modes and its default size.
 #pragma once
 
+#include "game/actions/BuildingArea.h"
 #include "game/world/BuffList.h"
 #include "game/world/StatusIcons.h"
 
@@ -152,6 +153,47 @@ public:
 
     // Existing buildings.
     static std::atomic<uint64_t> liveCount;
+
+    // --- facts the map's queries and placement read (stand-in) ---
+    // Work-status bit 0: the building burns.
+    static constexpr uint32_t workStatusBurning = 1;
+    // True when any bit of the mask is set in the work-status flags.
+    bool getWorkStatus(uint32_t mask) const { return (workStatus.load() & mask) != 0; }
+    void setWorkStatus(uint32_t mask, bool on);
+    std::atomic<uint32_t> workStatus{0};
+    uint32_t getState() const { return state; }
+    // (x - px)^2 + (y - py)^2 over the ground position.
+    float squaredDistanceTo(float px, float py) const {
+        const float dx = x_ - px, dy = z_ - py;
+        return dx * dx + dy * dy;
+    }
+    // Built (state 4) and not burning.
+    virtual bool isWorking() const;
+    virtual uint32_t getVisitorCount() const { return visitorCount.load(); }
+    std::atomic<uint32_t> visitorCount{0};
+    // The configuration's visitorsMax while working; 0 otherwise or without configuration.
+    virtual uint32_t getMaxVisitors() const;
+    bool hasFreeVisitorPlace() const { return getVisitorCount() < getMaxVisitors(); }
+    // The configuration's type; 16 without configuration.
+    virtual int32_t getBuildingType() const;
+    // The configuration's type flags; none without configuration.
+    uint32_t getTypeFlags() const;
+    bool isDamageIgnore() const;
+    // The configuration's profession; empty without configuration.
+    virtual std::string getProfession() const;
+    bool isPaused() const { return paused; }
+    bool paused = false;
+    // Whether the living object can walk to the building (stand-in: its path agent can reach
+    // the building's position; an object without an agent can).
+    virtual bool canReach(const LiveObject* object) const;
+    // The amount reserved for taking out (zero or negative).
+    int32_t getPickReservation(const std::string& name) const;
+    // Every listed amount is accepted and the total fits the free capacity.
+    bool canDeposit(const std::map<std::string, uint32_t>& resources) const;
+    uint32_t storageCapacity = 2147483647u;
+    // The footprint and the terrain areas the building reshapes (empty for most buildings).
+    BuildingArea area;
+    std::vector<BuildingArea> terramorphing;
 
 private:
     mutable std::mutex mutex_;

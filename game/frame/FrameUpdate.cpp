@@ -18,6 +18,7 @@
 
 #include "game/world/GameFrameUpdate.h"
 
+#include <Navigation/PathAgentManager.h>
 #include <engine/gui/GUIManager.h>
 #include <engine/jobs/AsyncJob.h>
 #include <engine/jobs/JobTemplates.h>
@@ -156,6 +157,8 @@ std::shared_ptr<AsyncJob> startSimulation() {
     clock->advanceGameTime(Game::instance().isActive(false) ? clock->getFrameTime() : 0);
     const uint64_t stepMs = clock->getFrameStep();
     const uint64_t frameMs = clock->getFrameTime();
+    if (PathAgentManager::hasInstance())
+        PathAgentManager::getInstance()->updateGrid();
     startGameFrameUpdate(static_cast<unsigned>(stepMs));
     auto job = std::make_shared<AsynJobWaitRunFunc<int>>(
         "jobPresentTime",

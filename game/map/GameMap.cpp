@@ -427,16 +427,6 @@ std::shared_ptr<Building> GameMap::findBuilding(uint32_t id) const {
     return findSharedByUid(roads_, id);
 }
 
-void GameMap::findAgentsInRadius(float radius, const D3DXVECTOR3& point, std::vector<LiveObject*>& result,
-                                 const LiveObject*) const {
-    if (!PathAgentManager::hasInstance())
-        return;
-    std::vector<void*> owners;
-    PathAgentManager::getInstance()->findAgentsInRadius(radius, point.x, point.z, owners);
-    for (void* owner : owners)
-        result.push_back(static_cast<LiveObject*>(owner));
-}
-
 float GameMap::getPavementOrTerrainHeight(float x, float y, uint8_t) const {
     // Pavements and building floors come with their subsystems; the terrain serves all.
     return getTerrainHeight(x, y);

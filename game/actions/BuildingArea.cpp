@@ -1,0 +1,100 @@
+#include "game/actions/BuildingArea.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace QNL {
+
+namespace {
+
+float areaCross(const D3DXVECTOR2& a, const D3DXVECTOR2& b, const D3DXVECTOR2& p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
+bool areaInTriangle(const D3DXVECTOR2& a, const D3DXVECTOR2& b, const D3DXVECTOR2& c, const D3DXVECTOR2& p) {
+    const float d1 = areaCross(a, b, p), d2 = areaCross(b, c, p), d3 = areaCross(c, a, p);
+    const bool negative = d1 < 0.0f || d2 < 0.0f || d3 < 0.0f;
+    const bool positive = d1 > 0.0f || d2 > 0.0f || d3 > 0.0f;
+    return !(negative && positive);
+}
+
+// Whether the segment a-b passes through the open box (Liang-Barsky clipping).
+bool areaSegmentCrossesBox(const D3DXVECTOR2& a, const D3DXVECTOR2& b, float minX, float minY, float maxX, float maxY) {
+    float t0 = 0.0f, t1 = 1.0f;
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float p[4] = {-dx, dx, -dy, dy};
+    const float q[4] = {a.x - minX, maxX - a.x, a.y - minY, maxY - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0f) {
+            if (q[i] <= 0.0f)
+                return false;
+            continue;
+        }
+        const float t = q[i] / p[i];
+        if (p[i] < 0.0f)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 >= t1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+BuildingArea BuildingArea::fromCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
+    const float fx1 = static_cast<float>(x1 + 1), fy1 = static_cast<float>(y1 + 1);
+    BuildingArea area = fromCorners({D3DXVECTOR2(fx0, fy0), D3DXVECTOR2(fx1, fy0), D3DXVECTOR2(fx1, fy1),
+                                     D3DXVECTOR2(fx0, fy1)});
+    area.x0 = x0;
+    area.y0 = y0;
+    area.x1 = x1;
+    area.y1 = y1;
+    return area;
+}
+
+BuildingArea BuildingArea::fromCorners(const std::array<D3DXVECTOR2, 4>& corners) {
+    BuildingArea area;
+    area.corners = corners;
+    float minX = corners[0].x, minY = corners[0].y, maxX = minX, maxY = minY;
+    for (const D3DXVECTOR2& c : corners) {
+        minX = std::min(minX, c.x);
+        minY = std::min(minY, c.y);
+        maxX = std::max(maxX, c.x);
+        maxY = std::max(maxY, c.y);
+    }
+    area.x0 = static_cast<int32_t>(std::floor(minX));
+    area.y0 = static_cast<int32_t>(std::floor(minY));
+    area.x1 = static_cast<int32_t>(std::ceil(maxX)) - 1;
+    area.y1 = static_cast<int32_t>(std::ceil(maxY)) - 1;
+    area.empty_ = false;
+    return area;
+}
+
+bool BuildingArea::containPoint(const D3DXVECTOR2& point) const {
+    if (empty_)
+        return false;
+    return areaInTriangle(corners[0], corners[1], corners[2], point) || areaInTriangle(corners[0], corners[2], corners[3], point);
+}
+
+bool BuildingArea::containCell(int32_t x, int32_t y) const {
+    if (empty_)
+        return false;
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    if (containPoint(D3DXVECTOR2(fx + 0.5f, fy + 0.5f)))
+        return true;
+    for (size_t i = 0; i < corners.size(); ++i)
+        if (areaSegmentCrossesBox(corners[i], corners[(i + 1) % corners.size()], fx + 0.1f, fy + 0.1f, fx + 0.9f,
+                              fy + 0.9f))
+            return true;
+    return false;
+}
+
+bool BuildingArea::inBounds(const D3DXVECTOR2& point) const {
+    return point.x >= static_cast<float>(x0) && point.x < static_cast<float>(x1 + 1) &&
+           point.y >= static_cast<float>(y0) && point.y < static_cast<float>(y1 + 1);
+}
+
+} // namespace QNL

@@ -1,0 +1,38 @@
+// The oriented rectangle of a building footprint: four corners on the ground plane and the
+// integer cell bounds around them. (Stand-in: the cell bounds, the corner quad and the cell
+// and point tests; the placement overlays come with the player tools.)
+#pragma once
+
+#include <plat/d3dx.h>
+
+#include <array>
+#include <cstdint>
+
+namespace QNL {
+
+class BuildingArea {
+public:
+    BuildingArea() = default;
+    // The axis-aligned footprint of the cells x0..x1, y0..y1 (inclusive).
+    static BuildingArea fromCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // A footprint from its four corners in order around the quad; the cell bounds cover them.
+    static BuildingArea fromCorners(const std::array<D3DXVECTOR2, 4>& corners);
+
+    // The cell's centre lies in the quad, or the cell square shrunk by 0.1 on each side
+    // crosses one of the quad's edges.
+    bool containCell(int32_t x, int32_t y) const;
+    // The point lies inside the quad (two triangles, by the signs of cross products).
+    bool containPoint(const D3DXVECTOR2& point) const;
+    // x0 <= x < x1 + 1 and y0 <= y < y1 + 1.
+    bool inBounds(const D3DXVECTOR2& point) const;
+    bool isEmpty() const { return empty_; }
+
+    std::array<D3DXVECTOR2, 4> corners{};
+    // First and last column and row, inclusive.
+    int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+
+private:
+    bool empty_ = true;
+};
+
+} // namespace QNL
