@@ -116,6 +116,10 @@ void PathAgentManager::updateGrid() {
 
 size_t PathAgentManager::queryGrid(float x0, float y0, float x1, float y1, uint16_t* indices, size_t max) const {
     std::lock_guard<std::mutex> lock(mutex_);
+    return queryFiled(x0, y0, x1, y1, indices, max);
+}
+
+size_t PathAgentManager::queryFiled(float x0, float y0, float x1, float y1, uint16_t* indices, size_t max) const {
     if (gridStale_)
         fileAgents();
     const int32_t cx0 = std::max(gridCoordinate(x0), gridMinX_), cx1 = std::min(gridCoordinate(x1), gridMaxX_);
@@ -142,9 +146,9 @@ void PathAgentManager::collectAgentOwnersInRadius(float x, float y, float radius
         QLOG_STOP << "ERROR! Agents grid is in update state";
     const float reach = radius + gridCellSize;
     uint16_t indices[maxQueryAgents];
-    const size_t count = queryGrid(x - reach, y - reach, x + reach, y + reach, indices, maxQueryAgents);
     const float squaredRadius = radius * radius;
     std::lock_guard<std::mutex> lock(mutex_);
+    const size_t count = queryFiled(x - reach, y - reach, x + reach, y + reach, indices, maxQueryAgents);
     for (size_t i = 0; i < count; ++i) {
         if (indices[i] >= agents_.size())
             continue;

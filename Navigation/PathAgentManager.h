@@ -75,6 +75,7 @@ private:
     static uint32_t gridKey(int32_t cx, int32_t cy);
     // Under mutex_.
     void fileAgents() const;
+    size_t queryFiled(float x0, float y0, float x1, float y1, uint16_t* indices, size_t max) const;
     void markGridChanged(const PathAgent& agent);
 
     mutable std::mutex mutex_;
