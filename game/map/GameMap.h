@@ -8,8 +8,8 @@
 
 #include "game/map/MyAllocators.h"
 #include "game/render/PointLight.h"
-#include "game/terrain/BuildPlaceChecker.h"
 #include "game/script/GameLuaObject.h"
+#include "game/terrain/BuildPlaceChecker.h"
 #include "game/world/Lightning.h"
 
 #include <plat/d3dx.h>
@@ -263,7 +263,6 @@ public:
     void strangersVisualUpdate(int);
     void wildAnimalsVisualUpdate(int);
     void animalsVisualUpdate(int);
-
 
     // --- queries ---
     // Candidate lists of the building searches.
