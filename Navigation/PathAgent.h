@@ -3,6 +3,7 @@
 // smoothing along a way and the agent grid come with the path agents.)
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -54,6 +55,8 @@ public:
     float velocityX = 0.0f;
     float velocityY = 0.0f;
     std::vector<AgentObstacle> staticObstacles;
+    // The agent-grid cell the agent was filed in (the manager's key).
+    std::atomic<uint32_t> gridCell{UINT32_MAX};
 
 private:
     friend class PathAgentManager;

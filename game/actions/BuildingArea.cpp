@@ -5,68 +5,116 @@
 
 namespace QNL {
 
-BuildingArea BuildingArea::fromCells(int cx0, int cy0, int cx1, int cy1) {
-    BuildingArea area;
-    const float left = static_cast<float>(cx0), top = static_cast<float>(cy0);
-    const float right = static_cast<float>(cx1 + 1), bottom = static_cast<float>(cy1 + 1);
-    area.corners = {D3DXVECTOR2(left, top), D3DXVECTOR2(right, top), D3DXVECTOR2(right, bottom),
-                    D3DXVECTOR2(left, bottom)};
-    area.x0 = cx0;
-    area.y0 = cy0;
-    area.x1 = cx1;
-    area.y1 = cy1;
-    area.rectX0 = left;
-    area.rectY0 = top;
-    area.rectX1 = static_cast<float>(cx1);
-    area.rectY1 = static_cast<float>(cy1);
+namespace {
+
+float areaCross(const D3DXVECTOR2& a, const D3DXVECTOR2& b, const D3DXVECTOR2& p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
+bool areaInTriangle(const D3DXVECTOR2& a, const D3DXVECTOR2& b, const D3DXVECTOR2& c, const D3DXVECTOR2& p) {
+    const float d1 = areaCross(a, b, p), d2 = areaCross(b, c, p), d3 = areaCross(c, a, p);
+    const bool negative = d1 < 0.0f || d2 < 0.0f || d3 < 0.0f;
+    const bool positive = d1 > 0.0f || d2 > 0.0f || d3 > 0.0f;
+    return !(negative && positive);
+}
+
+// Whether the segment a-b passes through the open box (Liang-Barsky clipping).
+bool areaSegmentCrossesBox(const D3DXVECTOR2& a, const D3DXVECTOR2& b, float minX, float minY, float maxX, float maxY) {
+    float t0 = 0.0f, t1 = 1.0f;
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float p[4] = {-dx, dx, -dy, dy};
+    const float q[4] = {a.x - minX, maxX - a.x, a.y - minY, maxY - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0f) {
+            if (q[i] <= 0.0f)
+                return false;
+            continue;
+        }
+        const float t = q[i] / p[i];
+        if (p[i] < 0.0f)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 >= t1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+BuildingArea BuildingArea::fromCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
+    const float fx1 = static_cast<float>(x1 + 1), fy1 = static_cast<float>(y1 + 1);
+    BuildingArea area = fromCorners({D3DXVECTOR2(fx0, fy0), D3DXVECTOR2(fx1, fy0), D3DXVECTOR2(fx1, fy1),
+                                     D3DXVECTOR2(fx0, fy1)});
+    area.x0 = x0;
+    area.y0 = y0;
+    area.x1 = x1;
+    area.y1 = y1;
+    area.fitRect();
     return area;
 }
 
 BuildingArea BuildingArea::oriented(const D3DXVECTOR2& centre, float width, float length, float angle) {
-    BuildingArea area;
     const float c = std::cos(angle), s = std::sin(angle);
     const float hw = width * 0.5f, hl = length * 0.5f;
     const float local[4][2] = {{-hw, -hl}, {hw, -hl}, {hw, hl}, {-hw, hl}};
+    std::array<D3DXVECTOR2, 4> corners;
     for (int i = 0; i < 4; ++i)
-        area.corners[i] = D3DXVECTOR2(centre.x + local[i][0] * c - local[i][1] * s,
-                                      centre.y + local[i][0] * s + local[i][1] * c);
-    area.fitBounds();
-    return area;
+        corners[i] = D3DXVECTOR2(centre.x + local[i][0] * c - local[i][1] * s,
+                                 centre.y + local[i][0] * s + local[i][1] * c);
+    return fromCorners(corners);
 }
 
-void BuildingArea::fitBounds() {
-    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const D3DXVECTOR2& p : corners) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    x0 = static_cast<int>(std::floor(minX));
-    y0 = static_cast<int>(std::floor(minY));
-    x1 = static_cast<int>(std::floor(maxX));
-    y1 = static_cast<int>(std::floor(maxY));
+void BuildingArea::fitRect() {
     rectX0 = static_cast<float>(x0);
     rectY0 = static_cast<float>(y0);
     rectX1 = static_cast<float>(x1);
     rectY1 = static_cast<float>(y1);
 }
 
-bool BuildingArea::inBounds(const D3DXVECTOR2& p) const {
-    return p.x >= static_cast<float>(x0) && p.x < static_cast<float>(x1 + 1) &&
-           p.y >= static_cast<float>(y0) && p.y < static_cast<float>(y1 + 1);
+BuildingArea BuildingArea::fromCorners(const std::array<D3DXVECTOR2, 4>& corners) {
+    BuildingArea area;
+    area.corners = corners;
+    float minX = corners[0].x, minY = corners[0].y, maxX = minX, maxY = minY;
+    for (const D3DXVECTOR2& c : corners) {
+        minX = std::min(minX, c.x);
+        minY = std::min(minY, c.y);
+        maxX = std::max(maxX, c.x);
+        maxY = std::max(maxY, c.y);
+    }
+    area.x0 = static_cast<int32_t>(std::floor(minX));
+    area.y0 = static_cast<int32_t>(std::floor(minY));
+    area.x1 = static_cast<int32_t>(std::ceil(maxX)) - 1;
+    area.y1 = static_cast<int32_t>(std::ceil(maxY)) - 1;
+    area.empty_ = false;
+    area.fitRect();
+    return area;
 }
 
-bool BuildingArea::containPoint(const D3DXVECTOR2& p) const {
-    bool negative = false, positive = false;
-    for (size_t i = 0; i < corners.size(); ++i) {
-        const D3DXVECTOR2& a = corners[i];
-        const D3DXVECTOR2& b = corners[(i + 1) % corners.size()];
-        const float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-        negative = negative || cross < 0.0f;
-        positive = positive || cross > 0.0f;
-    }
-    return !(negative && positive);
+bool BuildingArea::containPoint(const D3DXVECTOR2& point) const {
+    if (empty_)
+        return false;
+    return areaInTriangle(corners[0], corners[1], corners[2], point) || areaInTriangle(corners[0], corners[2], corners[3], point);
+}
+
+bool BuildingArea::containCell(int32_t x, int32_t y) const {
+    if (empty_)
+        return false;
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    if (containPoint(D3DXVECTOR2(fx + 0.5f, fy + 0.5f)))
+        return true;
+    for (size_t i = 0; i < corners.size(); ++i)
+        if (areaSegmentCrossesBox(corners[i], corners[(i + 1) % corners.size()], fx + 0.1f, fy + 0.1f, fx + 0.9f,
+                              fy + 0.9f))
+            return true;
+    return false;
+}
+
+bool BuildingArea::inBounds(const D3DXVECTOR2& point) const {
+    return point.x >= static_cast<float>(x0) && point.x < static_cast<float>(x1 + 1) &&
+           point.y >= static_cast<float>(y0) && point.y < static_cast<float>(y1 + 1);
 }
 
 } // namespace QNL

@@ -1,36 +1,44 @@
-// The oriented rectangle of a building footprint: its four corners, its integer cell bounds
-// (first and last column and row) and its float rectangle. Stand-in for the placement tools:
-// only what the map's area removals and grid visits need.
+// The oriented rectangle of a building footprint: four corners on the ground plane and the
+// integer cell bounds around them. (Stand-in: the cell bounds, the corner quad and the cell
+// and point tests; the placement overlays come with the player tools.)
 #pragma once
 
 #include <plat/d3dx.h>
 
 #include <array>
+#include <cstdint>
 
 namespace QNL {
 
 class BuildingArea {
 public:
     BuildingArea() = default;
-    // The cells x0..x1, y0..y1 (inclusive): corners on the outer cell borders.
-    static BuildingArea fromCells(int x0, int y0, int x1, int y1);
+    // The axis-aligned footprint of the cells x0..x1, y0..y1 (inclusive).
+    static BuildingArea fromCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // A footprint from its four corners in order around the quad; the cell bounds cover them.
+    static BuildingArea fromCorners(const std::array<D3DXVECTOR2, 4>& corners);
     // A footprint of width (along its x axis) by length, turned by angle radians about its
     // centre.
     static BuildingArea oriented(const D3DXVECTOR2& centre, float width, float length, float angle);
 
-    // x0 <= p.x < x1 + 1 and y0 <= p.y < y1 + 1 over the integer cell bounds.
-    bool inBounds(const D3DXVECTOR2& p) const;
-    // The point lies in the quadrilateral of the corners (its edges included).
-    bool containPoint(const D3DXVECTOR2& p) const;
+    // The cell's centre lies in the quad, or the cell square shrunk by 0.1 on each side
+    // crosses one of the quad's edges.
+    bool containCell(int32_t x, int32_t y) const;
+    // The point lies inside the quad (two triangles, by the signs of cross products).
+    bool containPoint(const D3DXVECTOR2& point) const;
+    // x0 <= x < x1 + 1 and y0 <= y < y1 + 1.
+    bool inBounds(const D3DXVECTOR2& point) const;
+    bool isEmpty() const { return empty_; }
 
-    // In order around the footprint.
     std::array<D3DXVECTOR2, 4> corners{};
-    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-    // First column, first row, last column, last row.
+    // First and last column and row, inclusive.
+    int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    // The same bounds as floats: first column, first row, last column, last row.
     float rectX0 = 0.0f, rectY0 = 0.0f, rectX1 = -1.0f, rectY1 = -1.0f;
 
 private:
-    void fitBounds();
+    bool empty_ = true;
+    void fitRect();
 };
 
 } // namespace QNL

@@ -5,6 +5,7 @@
 // build work and damage, flag word, upgrade start, model rebuilds and pre-render calls.
 #pragma once
 
+#include "game/actions/BuildingArea.h"
 #include "game/world/BuffList.h"
 #include "game/world/StatusIcons.h"
 
@@ -154,16 +155,9 @@ public:
 
 
     // --- inhabitants, workers, reach and passability (stand-ins for the buildings' own) ---
-    // Saved as "pause".
-    bool paused = false;
-    // Bit 0: burning.
-    uint32_t workStatus = 0;
-    uint32_t getWorkStatus(uint32_t mask) const { return workStatus & mask; }
     // The configuration's type, 16 without one; its name and profession, empty without one.
     int32_t getType() const;
     std::string getName() const;
-    std::string getProfession() const;
-    uint32_t getState() const { return state; }
     // The people living here (a house) and working here.
     void addInhabitant(const std::weak_ptr<Human>& human);
     void removeInhabitant(const Human* human);
@@ -180,10 +174,6 @@ public:
     // Lower is better: occupancy after the move against the level, the road to the
     // citizen's work building and the way to the nearest barn from this house's ways record.
     float getRelocationCost(const Human* citizen, float level) const;
-    // Stand-in for the path search: never while reachable is false; otherwise when no access
-    // island is set or the object's agent stands on one of them.
-    bool canReach(const LiveObject* object) const;
-    bool reachable = true;
     std::vector<uint16_t> accessIslands;
     // Shows the no-passage mark when no access island is among the citizens' islands; an
     // empty set hides it. (Stand-in for the no-passage icon.)
@@ -244,6 +234,49 @@ public:
     float getDurabilityMax() const { return durabilityMax; }
     float durability = 100.0f;
     float durabilityMax = 100.0f;
+    // --- facts the map's queries and placement read (stand-in) ---
+    // Work-status bit 0: the building burns.
+    static constexpr uint32_t workStatusBurning = 1;
+    // True when any bit of the mask is set in the work-status flags.
+    bool getWorkStatus(uint32_t mask) const { return (workStatus.load() & mask) != 0; }
+    void setWorkStatus(uint32_t mask, bool on);
+    std::atomic<uint32_t> workStatus{0};
+    uint32_t getState() const { return state; }
+    // (x - px)^2 + (y - py)^2 over the ground position.
+    float squaredDistanceTo(float px, float py) const {
+        const float dx = x_ - px, dy = z_ - py;
+        return dx * dx + dy * dy;
+    }
+    // Built (state 4) and not burning.
+    virtual bool isWorking() const;
+    virtual uint32_t getVisitorCount() const { return visitorCount.load(); }
+    std::atomic<uint32_t> visitorCount{0};
+    // The configuration's visitorsMax while working; 0 otherwise or without configuration.
+    virtual uint32_t getMaxVisitors() const;
+    bool hasFreeVisitorPlace() const { return getVisitorCount() < getMaxVisitors(); }
+    // The configuration's type; 16 without configuration.
+    virtual int32_t getBuildingType() const;
+    // The configuration's type flags; none without configuration.
+    uint32_t getTypeFlags() const;
+    bool isDamageIgnore() const;
+    // The configuration's profession; empty without configuration.
+    virtual std::string getProfession() const;
+    bool isPaused() const { return paused; }
+    // Saved as "pause".
+    bool paused = false;
+    // Whether the living object can walk to the building. Stand-in: never while reachable is
+    // false; with access islands set, when the object's agent stands on one of them; else
+    // when its path agent can reach the building's position (an object without an agent can).
+    virtual bool canReach(const LiveObject* object) const;
+    bool reachable = true;
+    // The amount reserved for taking out (zero or negative).
+    int32_t getPickReservation(const std::string& name) const;
+    // Every listed amount is accepted and the total fits the free capacity.
+    bool canDeposit(const std::map<std::string, uint32_t>& resources) const;
+    uint32_t storageCapacity = 2147483647u;
+    // The footprint and the terrain areas the building reshapes (empty for most buildings).
+    BuildingArea area;
+    std::vector<BuildingArea> terramorphing;
 
 private:
     mutable std::mutex mutex_;

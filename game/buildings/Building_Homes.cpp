@@ -37,10 +37,6 @@ std::string Building::getName() const {
     return config_ ? config_->name : std::string();
 }
 
-std::string Building::getProfession() const {
-    return config_ ? config_->profession : std::string();
-}
-
 void Building::addInhabitant(const std::weak_ptr<Human>& human) {
     std::lock_guard<std::mutex> lock(peopleMutex_);
     inhabitants_.push_back(human);
@@ -113,15 +109,6 @@ float Building::getRelocationCost(const Human* citizen, float level) const {
     const float cost = barn + work;
     // A house without places or unset weights must still sort.
     return std::isnan(cost) ? std::numeric_limits<float>::max() : cost;
-}
-
-bool Building::canReach(const LiveObject* object) const {
-    if (!reachable)
-        return false;
-    if (accessIslands.empty())
-        return true;
-    const PathAgent* agent = object->getPathAgent();
-    return agent && std::find(accessIslands.begin(), accessIslands.end(), agent->islandId) != accessIslands.end();
 }
 
 void Building::checkPassability(const std::set<uint16_t>& islands) {

@@ -20,6 +20,7 @@
 
 #include "game/world/GameFrameUpdate.h"
 
+#include <Navigation/PathAgentManager.h>
 #include <engine/gui/GUIManager.h>
 #include <engine/jobs/AsyncJob.h>
 #include <engine/jobs/JobTemplates.h>
@@ -162,6 +163,8 @@ std::shared_ptr<AsyncJob> startSimulation() {
     // The grass job reads the citizens: done before the world update merges new ones.
     startGrassTrampling(static_cast<uint32_t>(stepMs));
     waitGrassTrampling();
+    if (PathAgentManager::hasInstance())
+        PathAgentManager::getInstance()->updateGrid();
     startGameFrameUpdate(static_cast<unsigned>(stepMs));
     auto events = std::make_shared<AsynJobWaitRunFunc<int>>("Events", jobEvents, 0);
     events->addDependency(getFrameUpdateEndJob());

@@ -471,16 +471,6 @@ std::shared_ptr<Building> GameMap::findBuilding(uint32_t id) const {
     return findSharedByUid(roads_, id);
 }
 
-void GameMap::findAgentsInRadius(float radius, const D3DXVECTOR3& point, std::vector<LiveObject*>& result,
-                                 const LiveObject*) const {
-    if (!PathAgentManager::hasInstance())
-        return;
-    std::vector<void*> owners;
-    PathAgentManager::getInstance()->findAgentsInRadius(radius, point.x, point.z, owners);
-    for (void* owner : owners)
-        result.push_back(static_cast<LiveObject*>(owner));
-}
-
 D3DXVECTOR3 GameMap::findFarWayPoint(const D3DXVECTOR3& position, const D3DXVECTOR2& away, float distance) const {
     float x = position.x, z = position.z;
     PathAgentManager::getInstance()->getFleePoint(position.x, position.z, away.x, away.y, distance, x, z);

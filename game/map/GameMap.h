@@ -1,21 +1,28 @@
 // The map and simulation singleton: the UID-sorted lists of the world's objects, the queues
 // through which scripts, jobs and the user interface hand changes to the simulation, and
-// their locks; the simulation step (gameUpdate, update) with its job batches, the intake
-// and outflow of living objects, expeditions, the construction queue with the per-step build
-// work and damage, and the queued skeleton, dress and building-model changes. Lists without
-// their subsystem yet (resource piles, resources) are not here yet.
+// their locks; the simulation step (gameUpdate, update) with its job batches; the intake and
+// outflow of living objects and resources; and the map's own routines and queries
+// (expeditions, construction, visual queues, house caches, professions and relocation,
+// notices, hazard map, building paths, climate, grass, fish, building searches, placement).
 #pragma once
 
-#include "game/map/FallingObject.h"
 #include "game/map/BarnsNavigation.h"
 #include "game/map/BuildingsWaysTask.h"
+#include "game/map/Expedition.h"
+#include "game/map/FallingObject.h"
+#include "game/map/GameMapTask.h"
 #include "game/map/HouseDataCache.h"
 #include "game/map/MyAllocators.h"
+#include "game/render/PointLight.h"
 #include "game/script/GameLuaObject.h"
+#include "game/terrain/BuildPlaceChecker.h"
 #include "game/terrain/BuildingPlaceGrid.h"
 #include "game/terrain/BuildingWaysGrid.h"
+#include "game/world/Earthquake.h"
 #include "game/world/Lightning.h"
 #include "game/world/OneTimeNotifier.h"
+#include "game/world/Tornado.h"
+#include "game/world/VikingRaid.h"
 
 #include <plat/d3dx.h>
 
@@ -23,25 +30,22 @@
 #include <engine/scene/BrushHandle.h>
 #include <engine/scene/SceneBlocks.h>
 
-#include "game/map/Expedition.h"
-#include "game/map/GameMapTask.h"
-#include "game/world/Earthquake.h"
-#include "game/world/Tornado.h"
-#include "game/world/VikingRaid.h"
-
+#include <algorithm>
 #include <array>
-#include <bitset>
 #include <atomic>
-#include <functional>
+#include <bitset>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
-#include <set>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+struct lua_State;
 
 namespace QNL {
 
@@ -60,6 +64,8 @@ class ResourceOut;
 struct ResourceSourceConfig;
 class WindowGame;
 struct GameEvent;
+class BuildingProfessionFilter;
+class HeighTransform;
 
 // A queued creation of a living object (a birth among them), carried out by the next merge.
 struct LiveObjectCreateRequest {
@@ -225,9 +231,6 @@ public:
     void addNewLiveObjects();
     size_t pendingLiveObjectCount() const;
 
-    // The living objects whose agents lie within radius of (point.x, point.z).
-    void findAgentsInRadius(float radius, const D3DXVECTOR3& point, std::vector<LiveObject*>& result,
-                            const LiveObject* asker) const;
     // A point leading away from a danger point at a distance, as (x, 0, z).
     D3DXVECTOR3 findFarWayPoint(const D3DXVECTOR3& position, const D3DXVECTOR2& away, float distance) const;
     // Technology i (0 to 5); a larger index stops the program.
@@ -578,6 +581,97 @@ public:
     // The map script's "cameraAnimationTransform" (guarded "GameMap.cameraAnimationTransform").
     void cameraAnimationTransform(const D3DXVECTOR3& position, uint32_t count);
 
+    // --- queries ---
+    // Candidate lists of the building searches.
+    using BuildingVector = ObjectList<Building>;
+    // Appends, in list order, every building the filter passes.
+    template <class Filter> void collectBuildingsByFilter(Filter filter, BuildingVector& out) const {
+        for (const std::shared_ptr<Building>& building : buildings_)
+            if (filter(*building))
+                out.push_back(building);
+    }
+    // The buildings of a type (16 without configuration) with that pause flag and state.
+    void collectBuildingsByType(int32_t type, bool paused, uint32_t state, BuildingVector& out) const;
+    // The collectors below append in list order and take no lock; radii are squared, the
+    // boundary counts as inside.
+    void collectBuildingsByStorageClassInRadius(uint32_t storageClass, float x, float y, float squaredRadius,
+                                                BuildingVector& out) const;
+    void collectWorkingBuildings(bool needsFreePlace, BuildingVector& out) const;
+    // Buildings with a configuration that may be damaged, in the state.
+    void collectTargetBuildings(uint32_t state, BuildingVector& out) const;
+    void collectBuildingsByWorkStatus(uint32_t mask, float x, float y, float squaredRadius,
+                                      BuildingVector& out) const;
+    void collectBuildingsByTypeInRadius(int32_t type, float x, float y, float squaredRadius,
+                                        BuildingVector& out) const;
+    void collectBuildingsByTypeFlags(uint32_t mask, float x, float y, float squaredRadius,
+                                     BuildingVector& out) const;
+    void findBuildingsByProfession(const BuildingProfessionFilter& filter, BuildingVector& out) const;
+    // Sorts the candidates by distance to the point and takes the first that passes the
+    // extra test (when given) and that the living object (when given) can reach.
+    std::shared_ptr<Building> findNearestReachableBuilding(
+        BuildingVector& candidates, const D3DXVECTOR2& point, const LiveObject* liveObject,
+        const std::function<bool(const Building&)>& extraTest = std::function<bool(const Building&)>()) const;
+    // The searches; the squared radius where they have one.
+    std::shared_ptr<Building> findFoodStorage(const LiveObject* liveObject, float squaredRadius) const;
+    std::shared_ptr<Building> findNearestBuilding(const D3DXVECTOR2& point, const LiveObject* liveObject) const;
+    std::shared_ptr<Building> findNearestWorkingBuilding(const D3DXVECTOR2& point, const LiveObject* liveObject) const;
+    std::shared_ptr<Building> findNearestTargetBuilding(const D3DXVECTOR2& point, const LiveObject* liveObject) const;
+    std::shared_ptr<Building> findStorageToDeposit(const D3DXVECTOR2& point, const LiveObject* liveObject,
+                                                   uint32_t storageClass,
+                                                   const std::map<std::string, uint32_t>& resources,
+                                                   const Building* excluded, bool needsFreePlace) const;
+    std::shared_ptr<Building> findStorageWithResource(const D3DXVECTOR2& point, float squaredRadius,
+                                                      const std::string& resource, const LiveObject* liveObject,
+                                                      bool needsFreePlace) const;
+    std::shared_ptr<Building> findRelaxationBuilding(const LiveObject* liveObject, const D3DXVECTOR2& point,
+                                                     float squaredRadius) const;
+    // For the relocation and the profession changes.
+    BuildingVector getBuildingsByType(int32_t type, bool paused, uint32_t state) const;
+    BuildingVector getProfessionWorkplaces(const std::string& profession, bool needsFreePlace) const;
+    // The script operations: plain radii, squared here.
+    Building* findFood(LiveObject* liveObject, float radius) const;
+    Building* getNearestBuilding(LiveObject* liveObject, const D3DXVECTOR2& point) const;
+    Building* getNearestWorkingBuilding(LiveObject* liveObject, const D3DXVECTOR2& point) const;
+    Building* getNearestTargetBuilding(LiveObject* liveObject, const D3DXVECTOR2& point) const;
+    // The storage class of the resource decides; nothing to deposit (amount 0) gives null.
+    Building* getNearestBarnToDeposit(LiveObject* liveObject, const D3DXVECTOR2& point, const std::string& resource,
+                                      uint32_t amount, Building* excluded, bool needsFreePlace) const;
+    Building* getNearestBarnWithRes(LiveObject* liveObject, const D3DXVECTOR2& point, float radius,
+                                    const std::string& resource, bool needsFreePlace) const;
+    Building* getRelaxationBuilding(LiveObject* liveObject, const D3DXVECTOR2& point, float radius) const;
+    // The list queries, nearest first.
+    std::vector<Building*> findBuildingsWithWorkState(uint32_t mask, const D3DXVECTOR2& point, float radius) const;
+    std::vector<Building*> findBuildingsWithType(int32_t type, const D3DXVECTOR2& point, float radius) const;
+    std::vector<Building*> findWorkBuildings(const D3DXVECTOR2& point, float radius) const;
+    std::vector<Building*> findBuildingsWithProfession(const std::string& profession, const D3DXVECTOR2& point,
+                                                       float radius) const;
+    // The same as script tables of buildings.
+    int luaFindBuildingsWithWorkState(uint32_t mask, const D3DXVECTOR2& point, float radius, lua_State* L) const;
+    int luaFindBuildingsWithType(int32_t type, const D3DXVECTOR2& point, float radius, lua_State* L) const;
+    int luaFindWorkBuildings(const D3DXVECTOR2& point, float radius, lua_State* L) const;
+    int luaFindBuildingsWithProfession(const std::string& profession, const D3DXVECTOR2& point, float radius,
+                                       lua_State* L) const;
+    // Appends the owners of the agents within radius of (position.x, position.z), leaving out
+    // the excluded object; nothing without a path-agent manager.
+    void findAgentsInRadius(const D3DXVECTOR3& position, float radius, std::vector<LiveObject*>& result,
+                            const LiveObject* excluded) const;
+    // The map's lights, sorted by id, under lightsMutex.
+    ObjectList<PointLight> lights;
+    mutable std::mutex lightsMutex;
+    // Under lightsMutex: inserts by id, takes out by id, finds by id.
+    void addLight(const std::shared_ptr<PointLight>& light);
+    bool removeLight(uint32_t lightId);
+    std::shared_ptr<PointLight> findLight(uint32_t lightId) const;
+
+    // --- placement ---
+    // 0 when every cell of the rectangle suits the rule; 2 without landscape; 3 off the
+    // land's inner cells, refused by the rule or touching a neighbour diagonally on the
+    // border; 4 too steep; other codes of the rule as they come.
+    uint32_t scanBuildingPlace(const BuildPlaceChecker::CellRect& rect, const HeighTransform* transform,
+                               const BuildPlaceChecker::BuildingPlace& rule) const;
+    // The placement of a configured building centred on a cell, turned by quarter turns.
+    uint32_t canBuild(const std::string& name, int32_t x, int32_t y, uint32_t rotation) const;
+
 private:
 
     Lightning lightning_;
@@ -694,6 +788,38 @@ private:
     std::vector<uint64_t> fishGrid_;
     std::bitset<luaEventListenerCount> luaEventListeners_;
 };
+
+// --- queries ---
+// Nearest first by squared distance to the point (not stable).
+void sortByDistance(const D3DXVECTOR2& point, GameMap::BuildingVector& candidates);
+// The storage holds a food-valued resource that the player has not blocked and that is not
+// wholly reserved for picking.
+bool storageHasAvailableFood(const std::shared_ptr<Building>& storage);
+
+// Lookups in a list of lights sorted by id (unsigned). removeLightById: false when every id
+// is below lightId; true otherwise, erasing only an exact match.
+template <class List> bool removeLightById(uint32_t lightId, List& lights) {
+    auto it = std::lower_bound(lights.begin(), lights.end(), lightId,
+                               [](const auto& light, uint32_t id) { return light->getId() < id; });
+    if (it == lights.end())
+        return false;
+    if ((*it)->getId() == lightId)
+        lights.erase(it);
+    return true;
+}
+template <class List> auto findLightById(uint32_t lightId, const List& lights) -> typename List::value_type {
+    auto it = std::lower_bound(lights.begin(), lights.end(), lightId,
+                               [](const auto& light, uint32_t id) { return light->getId() < id; });
+    if (it == lights.end() || (*it)->getId() != lightId)
+        return typename List::value_type();
+    return *it;
+}
+
+// --- placement ---
+// Turns a row-by-row cell mask by a quarter turn `turns` times into target; width and height
+// follow. One turn takes source (c, r) to target (r, width - 1 - c).
+void rotateCellMask(const std::vector<int32_t>& source, std::vector<int32_t>& target, uint32_t& width,
+                    uint32_t& height, uint32_t turns);
 
 // Takes out, for each UID in order, the first object of the list with it (the others keep
 // their order; a UID without an object is skipped), then empties the UID list.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <limits>
 #include <new>
 
 namespace QNL {
@@ -30,20 +31,25 @@ public:
     template <class U>
     AlignedAllocator(const AlignedAllocator<U>&) noexcept {}
 
-    T* allocate(std::size_t n, const void* hint = nullptr) {
+    // Storage for n elements, or null (n = 0, or the heap refused; the refusal is logged).
+    T* allocate(std::size_t n) {
         if (n == 0)
             return nullptr;
-        const std::size_t bytes = n * sizeof(T);
+        // A count whose size does not fit is refused like an exhausted heap.
+        const bool fits = n <= std::numeric_limits<std::size_t>::max() / sizeof(T);
+        const std::size_t bytes = fits ? n * sizeof(T) : std::numeric_limits<std::size_t>::max();
+        const void* const noHint = nullptr;
         void* block = nullptr;
         try {
-            block = ::operator new(bytes, std::align_val_t(alignment), std::nothrow);
+            if (fits)
+                block = ::operator new(bytes, std::align_val_t(alignment), std::nothrow);
             if (!block)
                 throw AlignedAllocFailure();
         } catch (const std::bad_alloc& e) {
-            QLOG(3) << "allocate caught: [" << e.what() << "] on allocation " << bytes << " bytes (hint=" << hint
+            QLOG(3) << "allocate caught: [" << e.what() << "] on allocation " << bytes << " bytes (hint=" << noHint
                     << ")";
         } catch (...) {
-            QLOG(3) << "bad allocation of " << bytes << " bytes (hint=" << hint << ")";
+            QLOG(3) << "bad allocation of " << bytes << " bytes (hint=" << noHint << ")";
         }
         return static_cast<T*>(block);
     }

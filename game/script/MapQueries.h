@@ -18,8 +18,10 @@
 
 namespace QNL {
 
+// Aligned like the map's lists; a refused block ends the program instead of leaving the
+// vector without storage.
 template <class B>
-using BuildingList = std::vector<std::shared_ptr<B>, AlignedAllocator<std::shared_ptr<B>>>;
+using BuildingList = std::vector<std::shared_ptr<B>, AlignedContainerAllocator<std::shared_ptr<B>>>;
 
 // Every building whose position lies within the radius (squaredRadius >= distance squared).
 template <class B, class List>

@@ -236,7 +236,7 @@ void Animal::planTasks() {
 bool Animal::fleeFromPeople() {
     std::vector<LiveObject*> near;
     const D3DXVECTOR3 at = getPos3D();
-    GameMap::getInstance()->findAgentsInRadius(config_->visionRadius, at, near, this);
+    GameMap::getInstance()->findAgentsInRadius(at, config_->visionRadius, near, this);
     D3DXVECTOR2 sum(0.0f, 0.0f);
     uint32_t count = 0;
     for (LiveObject* object : near) {

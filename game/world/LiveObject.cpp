@@ -273,7 +273,7 @@ void LiveObject::infectionStep(uint64_t ms) {
     if (disease && disease->infectionRadius >= 0.0001f && disease->infectionChance >= 0.0001f && !isInside()) {
         const bool sourceWild = isWildAnimal(*this);
         std::vector<LiveObject*> near;
-        GameMap::getInstance()->findAgentsInRadius(disease->infectionRadius, getPos3D(), near, this);
+        GameMap::getInstance()->findAgentsInRadius(getPos3D(), disease->infectionRadius, near, this);
         for (LiveObject* other : near) {
             if (other == this || other->isDiseased() || other->isDiseaseImmunity())
                 continue;
