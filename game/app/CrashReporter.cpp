@@ -64,12 +64,13 @@ bool alwaysDump(void*, plat::crash::ExceptionInfo*, plat::crash::AssertionInfo*)
 
 } // namespace
 
+// Never destroyed: a crash while the program exits still needs it.
 const std::wstring& crashDumpFolder() {
-    static const std::wstring folder = [] {
+    static const std::wstring* folder = [] {
         std::error_code error;
-        return widen(fs::current_path(error).string()) + L"/brakpad";
+        return new std::wstring(widen(fs::current_path(error).string()) + L"/brakpad");
     }();
-    return folder;
+    return *folder;
 }
 
 // Never destroyed: it has to answer a crash until the process has ended.

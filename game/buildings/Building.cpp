@@ -244,10 +244,6 @@ void initBuildingStatusIcons() {
         buildingIconsConfig.setIconDesc(static_cast<uint32_t>(i), entries[i][0], entries[i][1]);
 }
 
-} // namespace QNL
-
-namespace QNL {
-
 void Building::build(int32_t work) {
     std::lock_guard<std::mutex> lock(buildMutex_);
     buildProgress += work;

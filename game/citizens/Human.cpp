@@ -101,17 +101,9 @@ void Human::handOverWork() {
     setInsideBuilding(nullptr);
 }
 
-} // namespace QNL
-
-namespace QNL {
-
 void Human::updateVisualDress() {
     GameMap::getInstance()->updateDress(this);
 }
-
-} // namespace QNL
-
-namespace QNL {
 
 void Human::update(uint64_t elapsedMs) {
     const int64_t step = static_cast<int64_t>(std::min<uint64_t>(elapsedMs, 1u << 30));

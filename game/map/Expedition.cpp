@@ -45,17 +45,12 @@ std::vector<std::string> expeditionUnavailableNames(const std::map<std::string, 
     return names;
 }
 
-// A random element of a list that is not empty.
-const std::string& expeditionRandomName(const std::vector<std::string>& names) {
-    return names[static_cast<size_t>(std::rand()) % names.size()];
-}
-
 // Makes a random unavailable kind of the table available; the found name, or empty.
 std::string expeditionFindKind(std::map<std::string, bool>& table, int event) {
     const std::vector<std::string> names = expeditionUnavailableNames(table);
     if (names.empty())
         return std::string();
-    const std::string found = expeditionRandomName(names);
+    const std::string found = getRandomElement(names);
     table[found] = true;
     addEvent(event, found);
     return found;

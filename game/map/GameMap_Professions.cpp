@@ -119,12 +119,10 @@ bool GameMap::changeProfession(const std::string& profession, int wanted, Buildi
         const bool builder = profession == "builder";
         std::vector<std::shared_ptr<Building>> candidates;
         if (builder) {
-            // Stand-in for the construction queue: the buildings under construction.
-            for (const std::shared_ptr<Building>& b : buildings_) {
-                const uint32_t state = b->getState();
-                if ((state == 1 || state == 2 || state == 3 || state == 6) && b->getType() != 12)
-                    candidates.push_back(b);
-            }
+            std::lock_guard<std::mutex> lock(constructionMutex_);
+            for (const uint32_t uid : constructionQueue_)
+                if (std::shared_ptr<Building> b = findBuilding(uid); b && b->getType() != 12)
+                    candidates.push_back(std::move(b));
         } else {
             for (const std::shared_ptr<Building>& b : buildings_)
                 if (b->getProfession() == profession && b->getState() == 4 && b->getWorkStatus(1) == 0)

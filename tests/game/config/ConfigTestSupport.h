@@ -18,12 +18,13 @@
 
 namespace configtest {
 
-// Copies the shipped cfg folder (tests may then damage single files) and links the scripts.
+// Copies the shipped cfg and scripts folders: tests may then damage or rewrite single files
+// without touching the shipped ones.
 inline void useShippedData() {
-    std::filesystem::remove_all("cfg");
-    std::filesystem::copy(shippedData() / "cfg", "cfg", std::filesystem::copy_options::recursive);
-    if (!std::filesystem::exists("scripts"))
-        std::filesystem::create_directory_symlink(shippedData() / "scripts", "scripts");
+    for (const char* folder : {"cfg", "scripts"}) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::copy(shippedData() / folder, folder, std::filesystem::copy_options::recursive);
+    }
 }
 
 inline lua_State* scriptState() {

@@ -265,6 +265,19 @@ TEST_F(UpkeepTest, buildersWithoutConstructionAreJoblessAdultsWithoutWorkHouses)
     EXPECT_TRUE(kid->getWorkRole().empty()) << "below the adult age";
 }
 
+TEST_F(UpkeepTest, buildersGoToTheSitesOfTheConstructionQueueInItsOrder) {
+    auto queued = addBuilding(&lodge, 10, 10, 2);
+    auto unqueued = addBuilding(&lodge, 12, 10, 2);
+    queued->state = 2;
+    unqueued->state = 2;
+    map().queueConstruction(queued->getUID(), false);
+    auto a = addCitizen(11, 12);
+    map().changeProfession("builder", 1, nullptr);
+    EXPECT_EQ(a->getWorkRole(), "builder");
+    EXPECT_EQ(a->getWorkHouse(), queued.get());
+    EXPECT_EQ(unqueued->getWorkersNumber(), 0u) << "not in the construction queue";
+}
+
 // --- relocation ---
 
 TEST_F(UpkeepTest, aDueCitizenMovesToTheCheapestReachableHouseOrStaysWhenItsOwnIsCheapest) {
