@@ -294,59 +294,21 @@ void GameMap::releaseMap() {
     resourceOutPositions.clear();
     abilities_.clear();
     roads_.clear();
-    {
-        std::lock_guard<std::mutex> lock(liveObjectNewMutex_);
-        liveObjectNew_.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(animalsMutex_);
-        newAnimals_.clear();
-        animals_.clear();
-        wildAnimals_.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(humansMutex_);
-        newHumans_.clear();
-        citizens_.clear();
-        strangers_.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(skeletonsMutex_);
-        skeletonChanges_.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(dressMutex_);
-        dressChanges_.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(visualBuildingsMutex_);
-        visualBuildings_.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(constructionMutex_);
-        constructionQueue_.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(buildingRemoveMutex_);
-        buildingRemove_.clear();
-    }
+    clearUnderLock(liveObjectNewMutex_, liveObjectNew_);
+    clearUnderLock(animalsMutex_, newAnimals_, animals_, wildAnimals_);
+    clearUnderLock(humansMutex_, newHumans_, citizens_, strangers_);
+    clearUnderLock(skeletonsMutex_, skeletonChanges_);
+    clearUnderLock(dressMutex_, dressChanges_);
+    clearUnderLock(visualBuildingsMutex_, visualBuildings_);
+    clearUnderLock(constructionMutex_, constructionQueue_);
+    clearUnderLock(buildingRemoveMutex_, buildingRemove_);
     // The expeditions stay: they lost their buildings and the next pass drops them.
     expeditionTimer_ = 0;
-    {
-        std::lock_guard<std::mutex> lock(lootMutex_);
-        lootDescs_.clear();
-        loots_.clear();
-    }
+    clearUnderLock(lootMutex_, lootDescs_, loots_);
     deleteIconsObjects();
     releaseResources();
-    {
-        std::lock_guard<std::mutex> lock(uint8MapsMutex_);
-        uint8Maps_.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(fishMutex_);
-        fishGrid_.clear();
-    }
+    clearUnderLock(uint8MapsMutex_, uint8Maps_);
+    clearUnderLock(fishMutex_, fishGrid_);
     resetMasterUid();
     releaseUpkeep();
     GameLuaMachine::destroyInstance();

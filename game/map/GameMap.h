@@ -835,6 +835,12 @@ template <class UidList, class List> void removeObjectsByUID(UidList& uids, List
     uids.clear();
 }
 
+// Empties the containers while holding the mutex.
+template <class Mutex, class... Lists> void clearUnderLock(Mutex& mutex, Lists&... lists) {
+    std::lock_guard<Mutex> lock(mutex);
+    (lists.clear(), ...);
+}
+
 // Deletes every object of a list of owning pointers, then empties it.
 template <class List> void deleteAllObjects(List& objects) {
     for (auto* object : objects)

@@ -89,27 +89,29 @@ void GameMap::removeResourceInstance(GameResourceSource* resource, bool queueOnl
                          config.destroyAnimation, resource->getVisualScale());
 }
 
+namespace {
+
+// Queues every source of the grid's classes inside the area for its grid; nothing falls.
+void queueAreaResources(GameMap& map, ResourceGridBase* grid, const BuildingArea& area, uint32_t classMask) {
+    if (!grid)
+        return;
+    BuildingAreaCollector inside;
+    inside.area = area;
+    inside.classMask = classMask;
+    GameResourcesGrid::visitInRect(*grid, inside);
+    for (GameResourceSource* resource : inside.result)
+        map.removeResourceInstance(resource, true, false, 0.0f);
+}
+
+} // namespace
+
 void GameMap::deleteSmallResources(const BuildingArea& area) {
-    if (smallResourceGrid) {
-        BuildingAreaCollector inside;
-        inside.area = area;
-        inside.classMask = smallResourceClassMask;
-        GameResourcesGrid::visitInRect(*smallResourceGrid, inside);
-        for (GameResourceSource* resource : inside.result)
-            removeResourceInstance(resource, true, false, 0.0f);
-    }
+    queueAreaResources(*this, smallResourceGrid.get(), area, smallResourceClassMask);
     deleteGrowingResources(area);
 }
 
 void GameMap::deleteBigResources(const BuildingArea& area) {
-    if (!bigResourceGrid)
-        return;
-    BuildingAreaCollector inside;
-    inside.area = area;
-    inside.classMask = bigResourceClassMask;
-    GameResourcesGrid::visitInRect(*bigResourceGrid, inside);
-    for (GameResourceSource* resource : inside.result)
-        removeResourceInstance(resource, true, false, 0.0f);
+    queueAreaResources(*this, bigResourceGrid.get(), area, bigResourceClassMask);
 }
 
 void GameMap::addFallingObject(const BrushHandle& brush, const D3DXVECTOR3& position, float yaw,

@@ -299,39 +299,14 @@ void GameMap::checkHumansReachability() {
 }
 
 void GameMap::releaseResources() {
-    {
-        std::lock_guard<std::mutex> lock(growingSmallNewMutex_);
-        resourcesGrowingSmallNew_.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(growingSmallMutex_);
-        resourcesGrowingSmall_.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(resourceSourcesNewMutex_);
-        resourceSourcesNew_.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(bigGridUpdatesMutex_);
-        bigGridUpdates_.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(smallGridUpdatesMutex_);
-        smallGridUpdates_.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(fallingMutex_);
-        fallingObjects_.clear();
-        fallingObjects2_.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(resourceOutNewMutex_);
-        resourceOutNew_.clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(resourceOutRemoveMutex_);
-        resourceOutRemove_.clear();
-    }
+    clearUnderLock(growingSmallNewMutex_, resourcesGrowingSmallNew_);
+    clearUnderLock(growingSmallMutex_, resourcesGrowingSmall_);
+    clearUnderLock(resourceSourcesNewMutex_, resourceSourcesNew_);
+    clearUnderLock(bigGridUpdatesMutex_, bigGridUpdates_);
+    clearUnderLock(smallGridUpdatesMutex_, smallGridUpdates_);
+    clearUnderLock(fallingMutex_, fallingObjects_, fallingObjects2_);
+    clearUnderLock(resourceOutNewMutex_, resourceOutNew_);
+    clearUnderLock(resourceOutRemoveMutex_, resourceOutRemove_);
     resourceOuts_.clear();
     holderReservations.clear();
     freeResourceOuts.clear();

@@ -23,16 +23,25 @@
 
 namespace QNL {
 
-template <class T, class Base = AsyncJobWaitDepedencies> class UpdateLuaObjectsJob : public BaseUpdateJob<T, Base> {
+// A batch job that hands the same two time values to every element it takes.
+template <class T, class Base> class TimedUpdateJob : public BaseUpdateJob<T, Base> {
 public:
-    UpdateLuaObjectsJob(std::atomic<int32_t>* index, unsigned count, T* items, uint64_t first, uint64_t second,
-                        const wchar_t* name)
+    TimedUpdateJob(std::atomic<int32_t>* index, unsigned count, T* items, uint64_t first, uint64_t second,
+                   const wchar_t* name)
         : BaseUpdateJob<T, Base>(index, count, items, static_cast<int64_t>(first), static_cast<int64_t>(second),
                                  name) {}
 
+protected:
+    uint64_t first() const { return static_cast<uint64_t>(this->param1()); }
+    uint64_t second() const { return static_cast<uint64_t>(this->param2()); }
+};
+
+template <class T, class Base = AsyncJobWaitDepedencies> class UpdateLuaObjectsJob : public TimedUpdateJob<T, Base> {
+public:
+    using TimedUpdateJob<T, Base>::TimedUpdateJob;
+
     void Run() override {
-        const uint64_t first = static_cast<uint64_t>(this->param1());
-        const uint64_t second = static_cast<uint64_t>(this->param2());
+        const uint64_t first = this->first(), second = this->second();
         this->runBatch("UpdateLuaObjectsJob.Run", [first, second](T& object) { object->update(first, second); });
     }
 };
@@ -56,16 +65,12 @@ public:
     void Run() override { this->runBatch("PlaneTasksJobs.Run", [](T& object) { object->planTasks(); }); }
 };
 
-template <class T, class Base = AsyncJobWaitDepedencies> class UpdateBldPreRenderJob : public BaseUpdateJob<T, Base> {
+template <class T, class Base = AsyncJobWaitDepedencies> class UpdateBldPreRenderJob : public TimedUpdateJob<T, Base> {
 public:
-    UpdateBldPreRenderJob(std::atomic<int32_t>* index, unsigned count, T* items, uint64_t first, uint64_t second,
-                          const wchar_t* name)
-        : BaseUpdateJob<T, Base>(index, count, items, static_cast<int64_t>(first), static_cast<int64_t>(second),
-                                 name) {}
+    using TimedUpdateJob<T, Base>::TimedUpdateJob;
 
     void Run() override {
-        const uint64_t first = static_cast<uint64_t>(this->param1());
-        const uint64_t second = static_cast<uint64_t>(this->param2());
+        const uint64_t first = this->first(), second = this->second();
         this->runBatch("UpdateBldPreRenderJob.Run",
                        [first, second](T& building) { building->preRender(first, second); });
     }
