@@ -6,6 +6,8 @@
 #include "game/script/LuaFuncNames.h"
 #include "game/world/Animal.h"
 #include "game/world/BaseObject.h"
+#include "game/world/GameStatistics.h"
+#include "game/world/GameTime.h"
 
 #include <engine/core/FS.h>
 #include <engine/core/Guarded.h>
@@ -84,6 +86,7 @@ bool Building::retrieveResource(const std::string& name, uint32_t count) {
     if (it == stored_.end() || it->second < count)
         return false;
     it->second -= count;
+    recordStoredAmount(name, it->second);
     return true;
 }
 
@@ -91,8 +94,17 @@ bool Building::deposit(const std::map<std::string, int32_t>& resources) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& entry : resources)
         if (entry.second > 0)
-            stored_[entry.first] += static_cast<uint32_t>(entry.second);
+            recordStoredAmount(entry.first, stored_[entry.first] += static_cast<uint32_t>(entry.second));
     return true;
+}
+
+void Building::recordStoredAmount(const std::string& name, uint32_t amount) const {
+    if (state != 4 || getType() == 12 || name == "water")
+        return;
+    GameStatistics* statistics = GameStatistics::getInstance();
+    statistics->recordStock(uid_, statistics->getResourceId(name),
+                            static_cast<int32_t>(GameTime::getInstance()->currentTime / 600000),
+                            static_cast<int32_t>(amount));
 }
 
 void Building::setPickReservation(const std::string& name, int32_t amount) {

@@ -279,6 +279,8 @@ public:
     std::vector<BuildingArea> terramorphing;
 
 private:
+    // Under mutex_: the production statistics of a built building follow its stored amounts.
+    void recordStoredAmount(const std::string& name, uint32_t amount) const;
     mutable std::mutex mutex_;
     std::map<std::string, uint32_t> stored_;
     std::map<std::string, int32_t> pickReservations_;

@@ -12,6 +12,7 @@
 #include "game/world/Animal.h"
 #include "game/world/GameResource.h"
 #include "game/world/IconsObject.h"
+#include "game/world/GameStatistics.h"
 #include "game/terrain/ResourceGridBase.h"
 #include "game/world/ResourceOut.h"
 
@@ -178,6 +179,8 @@ void GameMap::getLevelData(pugi::xml_node& level) const {
     saveLiveObjects(level);
     saveAbilities(level);
     saveNotifiers(level);
+    GameStatistics::getInstance()->compact();
+    GameStatistics::getInstance()->save(level);
     printLevelInfo();
 }
 
@@ -189,6 +192,7 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     loadExpeditions(level);
     loadConstructionQueue(level);
     loadNotifiers(level);
+    guardedStep(QNL_HERE, "GameStatistics", [&] { GameStatistics::getInstance()->loadNode(level.child("STATS")); });
     BaseObject::registerUid();
     cacheHumansIslands();
     invalidateBuildingGrids(D3DXVECTOR2(0.0f, 0.0f), D3DXVECTOR2(landSize_, landSize_));
@@ -311,6 +315,7 @@ void GameMap::releaseMap() {
     clearUnderLock(fishMutex_, fishGrid_);
     resetMasterUid();
     releaseUpkeep();
+    GameStatistics::destroyInstance();
     GameLuaMachine::destroyInstance();
     TheSingleton<GullRender>::releaseInstance();
     TheSingleton<CrowRender>::releaseInstance();

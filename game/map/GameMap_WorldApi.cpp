@@ -6,6 +6,7 @@
 
 #include "game/buildings/Building.h"
 #include "game/config/GameConfig.h"
+#include "game/world/GameStatistics.h"
 
 #include <engine/core/Guarded.h>
 
@@ -47,6 +48,7 @@ void GameMap::realRemoveBuildings() {
         if (at == buildings_.end())
             continue;
         buildings_.erase(at);
+        GameStatistics::getInstance()->removeObject(old->getUID());
         removeFromConstructionQueue(old->getUID());
         setHazardMapUpdateFlag();
         if (!old->upgradeStarted())

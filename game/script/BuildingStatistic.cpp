@@ -86,7 +86,7 @@ void deinitBuildingStatistic(GameLuaObject* building) {
 }
 
 std::vector<std::string> getSignificantResStats(GameLuaObject* building, bool flow) {
-    return GameStatistics::getInstance()->significantNames(building->getUID(), flow, "resources");
+    return GameStatistics::getInstance()->getSignificantResStats(building->getUID(), flow, "resources", building);
 }
 
 std::vector<float> drawBuildingStatistic(GameLuaObject* building, int period, const std::string& category,
@@ -108,7 +108,8 @@ std::vector<float> drawBuildingStatistic(GameLuaObject* building, int period, co
     const int64_t from = start - start % step;
     const int64_t count = today / step - from / step;
     std::map<std::string, std::vector<float>> series =
-        GameStatistics::getInstance()->request(building->getUID(), flow, from, today, category, name);
+        GameStatistics::getInstance()->getResStats(building->getUID(), flow, static_cast<int32_t>(from),
+                                                   static_cast<int32_t>(today), category, name, building);
     if (step >= 2) {
         for (auto& [seriesName, values] : series) {
             std::vector<float> grouped;

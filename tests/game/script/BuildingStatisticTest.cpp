@@ -24,10 +24,11 @@ class BuildingStatisticTest : public ::testing::Test {
 protected:
     BuildingStatisticTest() {
         test::writeFile("scripts/main.lua", "Mill = regMeta('Mill', GameMap) "
-                                            "function Mill:getFilterSequence() return {'wood', 'stone'} end");
+                                            "function Mill:getFilterSequence() return {'wood', 'stone'} end "
+                                            "function Mill:isConsume(name) return false end");
         GameLuaMachine::processorCountOverride = 1;
         test::startSession(*GameLuaMachine::getInstance());
-        GameStatistics::getInstance()->clear();
+        GameStatistics::destroyInstance();
         GameTime::getInstance()->currentTime = 0;
     }
     ~BuildingStatisticTest() override { GameLuaMachine::destroyInstance(); }
@@ -80,13 +81,15 @@ TEST_F(BuildingStatisticTest, SeriesAreGroupedAndColouredByTheFilterSequence) {
     Mill mill;
     initBuildingStatistic(&mill);
     GameTime::getInstance()->currentTime = 200ull * 600000;
-    std::vector<float> wood(201, 0.f);
-    wood[180] = 1.9f;
-    wood[181] = 2.9f;
-    GameStatistics::getInstance()->setSeries(mill.getUID(), false, "wood", wood);
-    GameStatistics::getInstance()->setSeries(mill.getUID(), false, "other:wood", std::vector<float>(201, 9.f));
+    // Stocks 1 and 2 on days 180 and 181 (nothing added), 9 "other:wood" all along.
+    GameStatistics* stats = GameStatistics::getInstance();
+    const uint32_t wood = stats->getResourceId("wood");
+    stats->addRecord(mill.getUID(), wood, 180, 1, 0, 1);
+    stats->addRecord(mill.getUID(), wood, 181, 2, 0, 1);
+    stats->addRecord(mill.getUID(), wood, 182, 0, 0, 2);
+    stats->addRecord(mill.getUID(), stats->getResourceId("other:wood"), 0, 9, 0, 1);
     const std::vector<float> grid = drawBuildingStatistic(&mill, 101, "resources", "", false);
-    // 20-day groups: the group holding 1.9 and 2.9 averages the truncated values (1 + 2) / 20.
+    // 20-day groups: the group holding 1 and 2 averages (1 + 2) / 20 in whole numbers.
     EXPECT_NEAR(grid.back(), 2.1f, 1e-5);
     EXPECT_EQ(getSignificantResStats(&mill), (std::vector<std::string>{"wood"}));
     EXPECT_TRUE(getSignificantResStats(&mill, true).empty());
