@@ -28,7 +28,7 @@ protected:
         GameLuaMachine::processorCountOverride = 1;
         test::startSession(*GameLuaMachine::getInstance());
         GameStatistics::getInstance()->clear();
-        GameTime::getInstance()->currentTime = 0;
+        GameTime::getInstance()->time = 0;
     }
     ~BuildingStatisticTest() override { GameLuaMachine::destroyInstance(); }
 };
@@ -79,7 +79,7 @@ TEST_F(BuildingStatisticTest, EmptyChartGivesTheDefaultRangeAndGrid) {
 TEST_F(BuildingStatisticTest, SeriesAreGroupedAndColouredByTheFilterSequence) {
     Mill mill;
     initBuildingStatistic(&mill);
-    GameTime::getInstance()->currentTime = 200ull * 600000;
+    GameTime::getInstance()->time = 200ull * 600000;
     std::vector<float> wood(201, 0.f);
     wood[180] = 1.9f;
     wood[181] = 2.9f;
