@@ -86,14 +86,15 @@ public:
     // The wetness of the world (0..1) from the rainfall of the last 150 game seconds.
     float getGlobalWet() const;
 
-    // Empties both one-entry caches (the temperature cache only: emptyTemperatureCache).
+    // The one-entry weather caches: both, or the temperature cache only.
     static void emptyCaches();
     static void emptyTemperatureCache();
 
     // "speed_stage", "pause", "temp_scale", "temp_offset" on main and "time" on info; either
     // may be empty.
     void save(pugi::xml_node main, pugi::xml_node info) const;
-    // Reads them back; events 29 is posted with the loaded pause. Both caches are emptied.
+    // Reads them back (event 29 is posted with the loaded pause) and empties both caches;
+    // a missing or unreadable time is a new level's time.
     void load(pugi::xml_node main, pugi::xml_node info);
 
     // The script class "GameTime".
