@@ -223,8 +223,8 @@ TEST_F(GameTimeTest, theSunRisesTowardsTheLowColourAndBlendsIntoTheHighOne) {
 
 TEST_F(GameTimeTest, theTemperatureOffsetFollowsTheClimate) {
     GameParams& params = GameConfig::getInstance()->params;
-    const auto& names = GameParams::intNames;
-    const auto index = [&names](const char* name) {
+    const auto index = [](const char* name) {
+        const auto& names = GameParams::intNames;
         return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
     };
     params.intValues[index("climatSoftOffset")] = 3;
