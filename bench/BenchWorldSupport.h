@@ -47,7 +47,10 @@ inline void startSession(const std::string& folderName) {
     QNL::test::writeFile("scripts/main.lua", script);
     QNL::test::writeFile("anim/bench.xml", skeleton);
     QNL::test::startSession(*QNL::GameLuaMachine::getInstance());
-    QNL::GameTime::getInstance()->currentTime = 100 * QNL::LiveObject::seasonMs;
+    QNL::GameTime::getInstance()->time = 100 * QNL::LiveObject::seasonMs;
+    // A mild, steady weather instead of the climate script's.
+    QNL::GameTime::getInstance()->scriptWeather = true;
+    QNL::GameTime::getInstance()->scriptTemperature = 20.0f;
 }
 
 // An animal kind of the class "Grazer" with the skeleton's animations.

@@ -66,7 +66,7 @@ void runSlices(benchmark::State& state, bool oneThread) {
     QNL::GameMap* map = QNL::GameMap::getInstance();
     for (auto _ : state) {
         map->updateObjectsSlice(sliceMs, sliceMs);
-        QNL::GameTime::getInstance()->currentTime += sliceMs;
+        QNL::GameTime::getInstance()->time += sliceMs;
     }
     QNL::GameLuaMachine::getInstance()->debugMode = false;
     state.SetItemsProcessed(state.iterations() * animalCount);

@@ -74,7 +74,7 @@ void benchMapStep(benchmark::State& state, bool oneThread) {
     QNL::GameMap* map = QNL::GameMap::getInstance();
     for (auto _ : state) {
         map->update(benchMapSliceMs, 16, true);
-        QNL::GameTime::getInstance()->currentTime += benchMapSliceMs;
+        QNL::GameTime::getInstance()->time += benchMapSliceMs;
     }
     QNL::GameLuaMachine::getInstance()->debugMode = false;
     state.SetItemsProcessed(state.iterations() * 2 * benchMapObjects);

@@ -254,7 +254,7 @@ int runGame(HINSTANCE instance, const wchar_t* commandLine, int showCommand) {
     initBuildingStatusIcons();
     QLOG(0) << "init time";
 
-    GameTime::getInstance()->lastFrameTime = timeGetTime();
+    GameTime::getInstance()->realStamp = timeGetTime();
     frameQuery = Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
     if (!frameQuery)
         QLOG_STOP << "Query not created";

@@ -40,9 +40,9 @@ void frameTimeStep() {
     appTimeMs = timeGetTime() - origin;
 
     GameTime* clock = GameTime::getInstance();
-    const uint32_t delta = appTimeMs - clock->lastFrameTime;
+    const uint32_t delta = appTimeMs - clock->realStamp;
     clock->frameTime = delta < 1000 ? delta : 0;
-    clock->lastFrameTime = appTimeMs;
+    clock->realStamp = appTimeMs;
 
     RECT client{};
     GetClientRect(mainWindow, &client);

@@ -354,7 +354,7 @@ LRESULT wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_POWERBROADCAST:
         if (wParam == PBT_APMRESUMECRITICAL || wParam == PBT_APMRESUMESUSPEND ||
             wParam == PBT_APMRESUMEAUTOMATIC) {
-            GameTime::getInstance()->restartFrameTimer();
+            GameTime::getInstance()->resetFrameStamp();
         }
         break;
     case WM_EXITSIZEMOVE:

@@ -103,7 +103,7 @@ void Building::recordStoredAmount(const std::string& name, uint32_t amount) cons
         return;
     GameStatistics* statistics = GameStatistics::getInstance();
     statistics->recordStock(uid_, statistics->getResourceId(name),
-                            static_cast<int32_t>(GameTime::getInstance()->currentTime / 600000),
+                            static_cast<int32_t>(GameTime::getInstance()->time / 600000),
                             static_cast<int32_t>(amount));
 }
 

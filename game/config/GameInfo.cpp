@@ -3,6 +3,7 @@
 #include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
 #include "game/ui/WindowManager.h"
+#include "game/world/GameTime.h"
 
 #include <engine/core/CSVReader.h>
 #include <engine/core/Log.h>
@@ -45,6 +46,8 @@ void GameInfo::checkLandSize() {
 void GameInfo::setStartGameInfo(const StartGameInfo& info) {
     startGameInfo = info;
     checkLandSize();
+    GameTime::getInstance()->climatType = info.climatType;
+    GameTime::emptyTemperatureCache();
 }
 
 void GameInfo::reset() {

@@ -152,7 +152,7 @@ void applyCameraInput(unsigned dt, const D3DXVECTOR3& right, const D3DXVECTOR3& 
         if (!manager.isCameraTransformIgnore(CAMERA_IGNORE_MOVE) && citizen) {
             if (hotkeyHeld(15))
                 dir *= 4.0f;
-            citizen->updateMoveAnimation(dir, static_cast<uint32_t>(GameTime::getInstance()->gameStep));
+            citizen->updateMoveAnimation(dir, static_cast<uint32_t>(GameTime::getInstance()->frameStep));
         }
     }
 }

@@ -10,7 +10,9 @@
 #include "game/script/GameLuaMachine.h"
 #include "game/world/Ability.h"
 #include "game/world/Animal.h"
+#include "game/world/Game.h"
 #include "game/world/GameResource.h"
+#include "game/world/GameTime.h"
 #include "game/world/IconsObject.h"
 #include "game/world/GameStatistics.h"
 #include "game/terrain/ResourceGridBase.h"
@@ -181,10 +183,20 @@ void GameMap::getLevelData(pugi::xml_node& level) const {
     saveNotifiers(level);
     GameStatistics::getInstance()->compact();
     GameStatistics::getInstance()->save(level);
+    GameTime::getInstance()->save(level, pugi::xml_node());
+    GameTime::getInstance()->save(pugi::xml_node(), level.append_child("info"));
     printLevelInfo();
 }
 
+void GameMap::saveLevel(const std::string& name, bool autosave) {
+    GameInfo& info = Game::instance().getGameInfo();
+    info.saveName = name;
+    info.autosave = autosave;
+    ++saveRequests_;
+}
+
 void GameMap::loadLevel(const pugi::xml_node& level, int version) {
+    guardedStep(QNL_HERE, "GameTime load", [&] { GameTime::getInstance()->load(level, level.child("info")); });
     beginUidRegistration();
     setMasterUid(readMasterUid(level));
     loadLiveObjects(level, version);

@@ -163,6 +163,10 @@ public:
     // expeditions ("exped"), the construction queue ("construct_builder"), the living objects
     // and the abilities. (Stand-in for the level writer.)
     void getLevelData(pugi::xml_node& level) const;
+    // Stores the save name and the autosave flag in the game information and marks the save
+    // as requested. (Stand-in: no game-flow state yet, so the request is only counted.)
+    void saveLevel(const std::string& name, bool autosave);
+    int saveRequestCount() const { return saveRequests_; }
     // Reads them back in the load's order: registration on, the id counter from
     // "master_uid" (16,777,216 when missing), the living objects, the abilities, the
     // expeditions (both forms) and the construction queue of the buildings on the map, then
@@ -698,6 +702,7 @@ private:
     ObjectList<Building> roads_;
     ObjectList<Building> buildings_;
     int releases_ = 0;
+    int saveRequests_ = 0;
 
     uint16_t landSize_ = 0;
     std::vector<float> heights_;

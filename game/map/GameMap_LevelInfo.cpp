@@ -41,7 +41,7 @@ void GameMap::printLevelInfo() const {
         text("\tfullscreen mode: ", fullscreenState() ? 1 : 0),
         text("\tlevel uid: ", getMasterUid()),
         text("\tdisasters: ", info.startGameInfo.disastersModeActive ? 1 : 0),
-        text("\tyear: ", static_cast<uint32_t>(GameTime::getInstance()->currentTime / 1000 / 12000)),
+        text("\tyear: ", GameTime::getInstance()->getYear()),
         text("\tcitizens: ", citizens_.size(), ", strangers: ", strangers_.size()),
         text("\tanimals: ", animals_.size(), ", wild animals: ", wildAnimals_.size()),
         text("\tbuildings: ", buildings_.size(), ", roads: ", roads_.size()),

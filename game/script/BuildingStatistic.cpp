@@ -103,7 +103,7 @@ std::vector<float> drawBuildingStatistic(GameLuaObject* building, int period, co
         step = 20;
         labelStep = 200;
     }
-    const int64_t today = static_cast<int64_t>(GameTime::getInstance()->currentTime / dayMs);
+    const int64_t today = static_cast<int64_t>(GameTime::getInstance()->time / dayMs);
     const int64_t start = today - period;
     const int64_t from = start - start % step;
     const int64_t count = today / step - from / step;

@@ -65,7 +65,7 @@ void btnPause() {
         if (keys.size() <= 17 || !keys[17].areModifiersHeld() || Game::instance().deactivationMask != 0)
             return;
         GameTime* clock = GameTime::getInstance();
-        clock->setPause(!clock->isPaused());
+        clock->setPause(!clock->isPause());
     });
 }
 

@@ -32,7 +32,7 @@ std::atomic<uint64_t> LiveObject::liveCount{0};
 namespace {
 
 uint64_t gameNow() {
-    return GameTime::getInstance()->currentTime;
+    return GameTime::getInstance()->time;
 }
 
 const GameParams& params() {

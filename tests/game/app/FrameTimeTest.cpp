@@ -61,7 +61,7 @@ void expectFrameTimes(plat::testing::ManualClock& clock, const std::vector<Step>
 TEST_F(FrameTimeTest, frameTimeIsTheStepBelowOneSecondAndZeroOtherwise) {
     plat::testing::ManualClock clock(5000);
     // The start-up leaves the absolute timer in the previous-step time.
-    GameTime::getInstance()->restartFrameTimer();
+    GameTime::getInstance()->resetFrameStamp();
     expectFrameTimes(clock, {{0, 0}, {16, 16}, {999, 999}, {1000, 0}, {1500, 0}, {1, 1}});
     EXPECT_EQ(appTimeMs, 16u + 999 + 1000 + 1500 + 1);
 }

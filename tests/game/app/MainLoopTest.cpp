@@ -95,12 +95,12 @@ TEST_F(MainLoopTest, withInputLagCompensationAFrameWaitsForTheGpu) {
         Graphics::getInstance()->getDevice(0)->endFrameQuery();
         inputLagCompensation = true;
         const long long presents = plat::testing::gfx::presentCount();
-        GameTime::getInstance()->lastFrameTime = 12345;
+        GameTime::getInstance()->realStamp = 12345;
         PostQuitMessage(0);
         runMainLoop();
         EXPECT_EQ(plat::testing::gfx::presentCount() > presents, c.frameRuns);
         // The frame-time step runs only in a pass that runs a frame.
-        EXPECT_EQ(GameTime::getInstance()->lastFrameTime != 12345u, c.frameRuns);
+        EXPECT_EQ(GameTime::getInstance()->realStamp != 12345u, c.frameRuns);
     }
 }
 

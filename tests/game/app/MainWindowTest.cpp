@@ -162,10 +162,10 @@ TEST_F(MainWindowTest, SizeMessagesAreLoggedWithTheClientSize) {
 
 TEST_F(MainWindowTest, ResumeFromSleepRestartsTheFrameClock) {
     openWindow();
-    GameTime::getInstance()->lastFrameTime = 0;
+    GameTime::getInstance()->realStamp = 0;
     pw::injectPowerResume();
     pump();
-    EXPECT_NE(GameTime::getInstance()->lastFrameTime, 0u);
+    EXPECT_NE(GameTime::getInstance()->realStamp, 0u);
 }
 
 TEST_F(MainWindowTest, KeysBeforeTheGuiReachNoGuiCode) {

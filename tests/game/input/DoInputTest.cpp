@@ -165,7 +165,7 @@ TEST_F(DoInput, FirstPersonWalksTheControlledCitizen) {
     manager().cameraMode = QNL::CAMERA_CITIZEN_MODE;
     manager().createCamera(QNL::CAMERA_CITIZEN_MODE);
     // The game step's low 32 bits: 33 ms of walking.
-    QNL::GameTime::getInstance()->gameStep = 0x100000021ull;
+    QNL::GameTime::getInstance()->frameStep = 0x100000021ull;
     const float reach = citizen.getSpeedWalk() * 0.033f;
     const D3DXVECTOR2 start(100.0f, 100.0f);
 

@@ -74,7 +74,7 @@ protected:
         InputFixture::SetUp();
         QNL::GameMap::getInstance()->clearAbilities();
         QNL::GameTime::getInstance()->speedStage = 1;
-        QNL::GameTime::getInstance()->paused = false;
+        QNL::GameTime::getInstance()->pause = false;
         hideModal();
     }
     void TearDown() override {
@@ -365,13 +365,13 @@ TEST_F(GameInputKeys, AStoredHotKeyThatIsNoKeyCodeIsLoggedAndKeepsTheDefault) {
 TEST_F(GameInputKeys, ThePauseKeyTogglesTheClockOnlyWhileTheGameIsActive) {
     QNL::Game& game = QNL::Game::instance();
     QNL::btnPause();
-    EXPECT_TRUE(QNL::GameTime::getInstance()->isPaused());
+    EXPECT_TRUE(QNL::GameTime::getInstance()->isPause());
     game.deactivationMask = 16;
     QNL::btnPause();
-    EXPECT_TRUE(QNL::GameTime::getInstance()->isPaused());
+    EXPECT_TRUE(QNL::GameTime::getInstance()->isPause());
     game.deactivationMask = 0;
     QNL::btnPause();
-    EXPECT_FALSE(QNL::GameTime::getInstance()->isPaused());
+    EXPECT_FALSE(QNL::GameTime::getInstance()->isPause());
 }
 // Without the GUI: the stop is checked in a child process that repeats the set-up.
 class GameInputFailure : public cameratest::CameraFixture {

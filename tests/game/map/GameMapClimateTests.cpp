@@ -306,7 +306,7 @@ TEST_F(GameMapClimateTest, theLevelSummaryIsWrittenAsLines107To115OfGameMap) {
     map().insertHuman(makeCitizen(nullptr, 6.0f, 5.0f));
     map().insertAnimal(makeAnimal(climateDeer, 7.0f, 7.0f));
     makeHouse(10.0f, 10.0f);
-    GameTime::getInstance()->currentTime = 3ull * 12000000 + 11999999;
+    GameTime::getInstance()->time = 3ull * 12000000 + 11999999;
     Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
     setMasterUid(4242);
     openLogFile();

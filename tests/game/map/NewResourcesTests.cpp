@@ -88,14 +88,14 @@ TEST_F(NewResourcesTest, growingResourcesTurnIntoSourcesWhenGrownWarmAndNotCrowd
 TEST_F(NewResourcesTest, aGrownResourceVanishesWhenTooColdOrTooCrowded) {
     sources["bush"].temperatureMin = 5;
     sources["bush"].radius = 2.0f;
-    GameTime::getInstance()->temperature = 5.0f; // at the minimum: too cold
+    GameTime::getInstance()->scriptTemperature = 5.0f; // at the minimum: too cold
     map().addNewResource(D3DXVECTOR2(20.0f, 20.0f), "bush", 0, 0.0f);
     map().addNewGrowingResources();
     map().updateGrowingResources(1000);
     EXPECT_EQ(map().getGrowingResourceCount(), 0u);
     EXPECT_EQ(map().getNewResourceSourceCount(), 0u);
 
-    GameTime::getInstance()->temperature = 6.0f;
+    GameTime::getInstance()->scriptTemperature = 6.0f;
     place("herb", 21.0f, 20.5f); // within the spacing radius
     map().addNewResource(D3DXVECTOR2(20.0f, 20.0f), "bush", 0, 0.0f);
     map().addNewResource(D3DXVECTOR2(40.0f, 40.0f), "bush", 0, 0.0f);

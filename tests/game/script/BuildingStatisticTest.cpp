@@ -29,7 +29,7 @@ protected:
         GameLuaMachine::processorCountOverride = 1;
         test::startSession(*GameLuaMachine::getInstance());
         GameStatistics::destroyInstance();
-        GameTime::getInstance()->currentTime = 0;
+        GameTime::getInstance()->time = 0;
     }
     ~BuildingStatisticTest() override { GameLuaMachine::destroyInstance(); }
 };
@@ -80,7 +80,7 @@ TEST_F(BuildingStatisticTest, EmptyChartGivesTheDefaultRangeAndGrid) {
 TEST_F(BuildingStatisticTest, SeriesAreGroupedAndColouredByTheFilterSequence) {
     Mill mill;
     initBuildingStatistic(&mill);
-    GameTime::getInstance()->currentTime = 200ull * 600000;
+    GameTime::getInstance()->time = 200ull * 600000;
     // Stocks 1 and 2 on days 180 and 181 (nothing added), 9 "other:wood" all along.
     GameStatistics* stats = GameStatistics::getInstance();
     const uint32_t wood = stats->getResourceId("wood");

@@ -156,12 +156,12 @@ TEST_F(AnimalTest, domesticNeedsFallWithTimeAndProductionFillsTheHouse) {
     auto house = makeHouse(20.0f, 20.0f);
     auto animal = makeAnimal(grazer, 20.0f, 20.0f);
     animal->setHouse(house.get());
-    GameTime::getInstance()->temperature = 10.0f;
+    GameTime::getInstance()->scriptTemperature = 10.0f;
     animal->update(2000);
     EXPECT_EQ(animal->getWaterSatiety(), 98000u);
     EXPECT_EQ(animal->getSatiety(), 100000u) << "above the temperature limit no satiety is lost";
     EXPECT_EQ(house->getResourceCount("milk"), 0u);
-    GameTime::getInstance()->temperature = 0.0f;
+    GameTime::getInstance()->scriptTemperature = 0.0f;
     animal->update(2000);
     EXPECT_EQ(animal->getSatiety(), 98000u);
     EXPECT_EQ(house->getResourceCount("milk"), 2u);

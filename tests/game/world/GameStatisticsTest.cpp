@@ -37,7 +37,7 @@ protected:
     GameStatisticsTest() {
         worldtest::useTestConfig();
         GameStatistics::destroyInstance();
-        GameTime::getInstance()->currentTime = 0;
+        GameTime::getInstance()->time = 0;
     }
     ~GameStatisticsTest() override { GameStatistics::destroyInstance(); }
     GameStatistics& stats() { return *GameStatistics::getInstance(); }
@@ -137,7 +137,7 @@ TEST_F(GameStatisticsTest, QueriesFilterByCategoryAndModeAndSkipUnnamedIds) {
 TEST_F(GameStatisticsTest, CompactMergesSeasonsOlderThanThePreviousYear) {
     const uint32_t wood = id("wood");
     // Year 3 (a year is 20 days, a season 5).
-    GameTime::getInstance()->currentTime = 65 * statsDayMs;
+    GameTime::getInstance()->time = 65 * statsDayMs;
     stats().addRecord(1, wood, 0, 3, 3, 0);
     stats().addRecord(1, wood, 2, 9, 6, 0);
     stats().addRecord(1, wood, 4, 1, 0, 8);
@@ -234,7 +234,7 @@ TEST_F(GameStatisticsTest, NormaliseScalesBothSignsAndTheBlurFillsTheNeighbours)
 }
 
 TEST_F(GameStatisticsTest, TheBuildingsStorageFeedsTheStatisticsAndTheHeatMap) {
-    GameTime::getInstance()->currentTime = 3 * statsDayMs + 5;
+    GameTime::getInstance()->time = 3 * statsDayMs + 5;
     auto building = std::make_shared<Building>();
     building->area = BuildingArea::fromCells(2, 3, 3, 4);
     building->deposit({{"wood", 5}, {"water", 4}});

@@ -120,10 +120,10 @@ TEST_F(LiveObjectTest, heavyDiseasesWaitForTheirSeasonsAndACureLeavesImmunity) {
     const DiseaseConfig& heavy = GameConfig::getInstance()->getDiseaseCfg("pneumonia");
     const uint32_t seasons = params().getUint("seasonsWithoutHavyDiseases");
     auto citizen = makeCitizen(nullptr, 10.0f, 10.0f);
-    GameTime::getInstance()->currentTime = static_cast<uint64_t>(seasons) * LiveObject::seasonMs;
+    GameTime::getInstance()->time = static_cast<uint64_t>(seasons) * LiveObject::seasonMs;
     citizen->setDisease(&heavy);
     EXPECT_FALSE(citizen->isDiseased());
-    GameTime::getInstance()->currentTime = static_cast<uint64_t>(seasons + 1) * LiveObject::seasonMs;
+    GameTime::getInstance()->time = static_cast<uint64_t>(seasons + 1) * LiveObject::seasonMs;
     const float speed = citizen->getSpeedWalk();
     citizen->setDisease(&heavy);
     EXPECT_EQ(citizen->getDisease(), &heavy);
@@ -171,16 +171,16 @@ TEST_F(LiveObjectTest, infectionReachesOnlyTheKindsItInfectsWithinItsRadius) {
 
 TEST_F(LiveObjectTest, ageFollowsTheClockAndANewAgeCallsTheScript) {
     auto animal = makeAnimal(grazer, 5.0f, 5.0f, 3);
-    const uint64_t now = GameTime::getInstance()->currentTime;
+    const uint64_t now = GameTime::getInstance()->time;
     EXPECT_LE(animal->getBirthTime(), now - 9000000);
     EXPECT_GE(animal->getBirthTime(), now - 11999000);
     EXPECT_EQ(animal->updateAge(), 3);
     const int before = calls("Grazer:onNewAge");
     const uint64_t toNextSeason = LiveObject::seasonMs - (now - animal->getBirthTime()) % LiveObject::seasonMs;
-    GameTime::getInstance()->currentTime += toNextSeason - 1;
+    GameTime::getInstance()->time += toNextSeason - 1;
     animal->update(1, 0);
     EXPECT_EQ(calls("Grazer:onNewAge"), before);
-    GameTime::getInstance()->currentTime += 1;
+    GameTime::getInstance()->time += 1;
     animal->update(1, 0);
     EXPECT_EQ(animal->getAge(), 4);
     EXPECT_EQ(calls("Grazer:onNewAge"), before + 1);

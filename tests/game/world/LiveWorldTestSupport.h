@@ -107,9 +107,12 @@ protected:
         test::writeFile("anim/beast.xml", liveWorldSkeleton);
         GameLuaMachine::processorCountOverride = 1;
         test::startSession(*GameLuaMachine::getInstance());
-        GameTime::getInstance()->currentTime = startTime;
+        GameTime::getInstance()->time = startTime;
         GameTime::getInstance()->speedStage = 1;
-        GameTime::getInstance()->temperature = 20.0f;
+        GameTime::getInstance()->scriptWeather = true;
+        GameTime::getInstance()->scriptTemperature = 20.0f;
+        GameTime::getInstance()->scriptRainFall = 0;
+        GameTime::getInstance()->pause = false;
         std::vector<float> flat(65 * 65, 0.0f);
         GameMap::getInstance()->setLandscape(64, flat);
         EventSystem::getInstance()->takeAll();
