@@ -1,6 +1,7 @@
 // Expeditions: the 1000 ms passes and their countdown, the start line, the outcome draw and
 // its effects (new kinds, the donkey, the harbour's replacement), buildings that are not
 // built or gone, and the save node "exped" with the older form on the buildings.
+#include "tests/support/StopChecks.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/config/BuildingType.h>
@@ -345,14 +346,7 @@ TEST_F(MapExpeditionTest, aNonNumericExpeditionTypeInTheOlderFormStops) {
     pugi::xml_node b = load.append_child("level").append_child("buildings").append_child("b");
     b.append_child("gO").append_attribute("u") = older->getUID();
     b.append_attribute("et") = 10;
-    EXPECT_EXIT(
-        {
-            openLogFile();
-            map().loadExpeditions(load.child("level"));
-            std::exit(0);
-        },
-        ::testing::KilledBySignal(SIGABRT), "");
-    EXPECT_TRUE(testsupport::logContains("Error! CheckedCast to"));
+    EXPECT_STOPS_LOGGING(map().loadExpeditions(load.child("level")), "Error! CheckedCast to");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The map with the real script host: its UID-sorted lists and lookups, the slices of a
 // frame's simulation step, the queued creations and births and their merge, the death pass,
 // and bad requests from scripts.
+#include "tests/support/StopChecks.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/config/BuffConfig.h>
@@ -272,14 +273,7 @@ TEST_F(GameMapTest, spawnedObjectsAreMergedAsTheyAreAndSurvivalIsSetOnlyByReques
 
 TEST_F(GameMapTest, anUnknownConfigurationNameStopsWithItsName) {
     map().createLiveObjectOnUpdate(0, "NoSuchKind", true, 3, D3DXVECTOR3(5.0f, 0.0f, 5.0f), 0, false);
-    EXPECT_EXIT(
-        {
-            openLogFile();
-            map().addNewLiveObjects();
-            std::exit(0);
-        },
-        ::testing::KilledBySignal(SIGABRT), "");
-    EXPECT_TRUE(testsupport::logContains("human not found [NoSuchKind]"));
+    EXPECT_STOPS_LOGGING(map().addNewLiveObjects(), "human not found [NoSuchKind]");
 }
 
 TEST_F(GameMapTest, theDeathPassStartsDyingForItsCausesAndRemovesTheDeadOnce) {

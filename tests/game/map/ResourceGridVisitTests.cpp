@@ -1,6 +1,7 @@
 // The resource-grid visits over a circle and a rectangle (bucket bounds, clamping, order, the
 // refusal while the grid changes) and their three collectors (class equality or overlap, the
 // radius boundary, the area's last column), and the grid's removal of listed sources.
+#include "tests/support/StopChecks.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LogMessages.h"
 
@@ -18,18 +19,6 @@
 
 using namespace QNL;
 using namespace QNL::livetest;
-
-// The statement stops the program (in a child process) after logging the message.
-#define GRID_VISIT_EXPECT_STOP(statement, message)                                                           \
-    do {                                                                                                     \
-        EXPECT_EXIT(                                                                                         \
-            {                                                                                                \
-                QNL::openLogFile();                                                                          \
-                statement;                                                                                   \
-            },                                                                                               \
-            ::testing::KilledBySignal(SIGABRT), "");                                                         \
-        EXPECT_TRUE(testsupport::logContains(message)) << (message);                                         \
-    } while (0)
 
 namespace {
 
@@ -146,9 +135,9 @@ TEST_F(ResourceGridVisitTest, aVisitWhileTheGridChangesStopsTheProgram) {
     grid.setUpdating(true);
     GridVisitRecorder visitor;
     visitor.radius = 10.0f;
-    GRID_VISIT_EXPECT_STOP(GameResourcesGrid::visitInRadius(grid, visitor),
+    EXPECT_STOPS_LOGGING(GameResourcesGrid::visitInRadius(grid, visitor),
                            "ERROR! Resource grid[Trees] is in update state");
-    GRID_VISIT_EXPECT_STOP(GameResourcesGrid::visitInRect(grid, visitor),
+    EXPECT_STOPS_LOGGING(GameResourcesGrid::visitInRect(grid, visitor),
                            "ERROR! Resource grid[Trees] is in update state");
     grid.setUpdating(false);
 }
