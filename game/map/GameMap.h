@@ -19,6 +19,7 @@
 #include "game/terrain/BuildingPlaceGrid.h"
 #include "game/terrain/BuildingWaysGrid.h"
 #include "game/world/Earthquake.h"
+#include "game/world/Ecosystem.h"
 #include "game/world/Lightning.h"
 #include "game/world/OneTimeNotifier.h"
 #include "game/world/Tornado.h"
@@ -300,6 +301,7 @@ public:
     Tornado tornado;
     VikingRaid vikingRaid;
     Earthquake earthquake;
+    Ecosystem ecosystem;
     // Gates the houses' happiness job.
     std::atomic<bool> housesHappinessFlag{false};
 

@@ -18,6 +18,8 @@ public:
     void strike(const D3DXVECTOR3& position, float distanceToCamera);
     // Does nothing unless a strike is pending.
     void update();
+    // A strike at a place of the map, started by a script.
+    void start(const D3DXVECTOR3& position) { strike(position, 0.0f); }
     void reset();
     // The simulation step's check for a lightning strike. (Stand-in: the storms come with
     // the weather.)

@@ -9,6 +9,8 @@ namespace QNL {
 class VikingRaid {
 public:
     void update(uint64_t /*sliceMs*/) {}
+    // Sends ships with count raiders in all.
+    void createVikingShip(uint32_t /*count*/) {}
 };
 
 } // namespace QNL
