@@ -49,6 +49,10 @@ GameConfig* GameConfig::getInstance() {
     return g_gameConfig;
 }
 
+bool GameConfig::hasInstance() {
+    return g_gameConfig != nullptr;
+}
+
 void GameConfig::destroyInstance() {
     delete g_gameConfig;
     g_gameConfig = nullptr;

@@ -56,6 +56,8 @@ struct DisplayMode {
 class GameConfig {
 public:
     static GameConfig* getInstance();
+    // Whether the configuration has been made (getInstance makes and loads it).
+    static bool hasInstance();
     static void destroyInstance();
 
     GameConfig();

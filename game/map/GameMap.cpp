@@ -39,7 +39,9 @@ D3DXMATRIX makeBrushTransform(float yaw, float scale, const D3DXVECTOR3& positio
     return D3DXMATRIX(c, 0, -s, 0, 0, scale, 0, 0, s, 0, c, 0, position.x, position.y, position.z, 1);
 }
 
-GameMap::GameMap() : GameLuaObject(0, "GameMap") {}
+GameMap::GameMap() : GameLuaObject(0, "GameMap") {
+    ecosystem.resetTimers();
+}
 
 GameMap::~GameMap() {
     deleteIconsObjects();
@@ -196,6 +198,7 @@ void GameMap::saveLevel(const std::string& name, bool autosave) {
 }
 
 void GameMap::loadLevel(const pugi::xml_node& level, int version) {
+    guardedStep(QNL_HERE, "GameMap::loadLevel(reinitStuff)", [&] { reinitStuff(); });
     guardedStep(QNL_HERE, "GameTime load", [&] { GameTime::getInstance()->load(level, level.child("info")); });
     beginUidRegistration();
     setMasterUid(readMasterUid(level));

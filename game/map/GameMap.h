@@ -587,6 +587,27 @@ public:
     // The map script's "cameraAnimationTransform" (guarded "GameMap.cameraAnimationTransform").
     void cameraAnimationTransform(const D3DXVECTOR3& position, uint32_t count);
 
+    // --- ecosystem ---
+    // The ecosystem's timers drawn anew (guarded "GameMap.reinitStuff"): map construction,
+    // level load and level creation.
+    void reinitStuff();
+    // One attempt to bring in a wild animal on a random dry cell of open, navigable ground
+    // with at least ecosystemAnimalK trees strictly within ecosystemAnimalRadius and no one
+    // within ecosystemAnimalDisplacementRadius (path agents with checkAgents, else the
+    // citizens' and animals' lists); the animal is made at once with createNow, else queued
+    // for the next merge. True when one was made or queued. Guarded "GameMap.generateAnimal".
+    bool generateAnimal(bool checkAgents, bool createNow);
+    // The 3 x 3 path-grid cells around the position are open ground (cells off the grid
+    // aside).
+    bool isResourceCellFree(const D3DXVECTOR2& position) const;
+    // A height-map vertex at or below the water level, or off the map, strictly within the
+    // radius of the position.
+    bool isNearWater(float radius, const D3DXVECTOR2& position) const;
+    // A resource-source kind of the masked classes for the position, drawn from the
+    // generation table by weight, when the place suits it (open ground, above water, away from
+    // water for vegetation, warm enough, within the entry's heights, spaced); else empty.
+    std::string chooseResourceToCreate(const D3DXVECTOR2& position, uint32_t classMask);
+
     // --- queries ---
     // Candidate lists of the building searches.
     using BuildingVector = ObjectList<Building>;
