@@ -22,6 +22,8 @@ public:
     // The model instance of a prefab attached under a name.
     struct ModelInstance {
         std::wstring prefab;
+        // First person hides the controlled citizen's models.
+        bool visible = true;
     };
 
     // One animation of the character and how it plays.

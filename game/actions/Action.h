@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace QNL {
 
@@ -28,6 +29,8 @@ public:
     virtual void onWheel(int) {}
     // The game mode's resting tool, which Escape does not cancel.
     virtual bool isDefaultTool() const { return false; }
+    // The tool's class name (the crash report names the current tool).
+    virtual std::string getClassName() const { return "Action"; }
 
     uint32_t type = 0;
     // Set by the tool when it is done; the action manager then installs the default tool.

@@ -10,6 +10,7 @@ class ActionCitizenGame : public Action {
 public:
     ActionCitizenGame() : Action(14) { controller = std::make_unique<ActionController>(); }
     bool isDefaultTool() const override { return true; }
+    std::string getClassName() const override { return "ActionCitizenGame"; }
 };
 
 } // namespace QNL

@@ -10,6 +10,7 @@ class ActionCityGame : public Action {
 public:
     ActionCityGame() : Action(0) { controller = std::make_unique<ActionController>(); }
     bool isDefaultTool() const override { return true; }
+    std::string getClassName() const override { return "ActionCityGame"; }
 };
 
 } // namespace QNL

@@ -10,6 +10,7 @@ class ActionDefault : public Action {
 public:
     ActionDefault() : Action(14) { controller = std::make_unique<ActionController>(); }
     bool isDefaultTool() const override { return true; }
+    std::string getClassName() const override { return "ActionDefault"; }
 };
 
 } // namespace QNL

@@ -7,6 +7,11 @@
 #include "game/map/GameMap.h"
 #include "game/script/ShareToScripts.h"
 #include "game/app/SoundEngine.h"
+#include "game/app/WndFunc.h"
+#include "game/actions/Action.h"
+#include "game/frame/GameFlow.h"
+#include "game/ui/WindowOptions.h"
+#include "game/world/Game.h"
 #include "game/world/CollisionModel.h"
 #include "game/world/IconsObject.h"
 
@@ -196,16 +201,18 @@ std::string crashDiagnosticsText() {
     item(out, "update n count error", 0);
     out << "\nGENERAL INFO:";
     item(out, "console enabled", yesNo(consoleEnabled));
-    item(out, "prepare game", 0);
-    item(out, "lag comp", yesNo(false));
-    item(out, "action", "no action");
-    item(out, "mode", 0);
-    item(out, "selection", 0);
-    item(out, "selection type", 0);
-    item(out, "exit state", yesNo(false));
-    item(out, "bld remove", 0);
-    item(out, "w follow", yesNo(false));
-    item(out, "w control", yesNo(false));
+    Game& game = Game::instance();
+    const Action* tool = game.getActionManager().getAction();
+    item(out, "prepare game", prepareGameStep.load());
+    item(out, "lag comp", yesNo(inputLagCompensation));
+    item(out, "action", tool ? tool->getClassName() : std::string("no action"));
+    item(out, "mode", game.gameMode);
+    item(out, "selection", game.selectedObject);
+    item(out, "selection type", game.selectedObjectType);
+    item(out, "exit state", yesNo(exitRequested));
+    item(out, "bld remove", GameMap::hasInstance() ? GameMap::getInstance()->getBuildingsRemovingCount() : 0);
+    item(out, "w follow", yesNo(game.getWorkerFollow() != nullptr));
+    item(out, "w control", yesNo(game.getWorkerControlled() != nullptr));
     return out.str();
 }
 
@@ -225,10 +232,9 @@ bool onCrashDump(const wchar_t* dumpFolder, const wchar_t* dumpId, void*, plat::
 
     QLOG(3) << "<<<<<<<<<<<< APP CRASH >>>>>>>>>>>>";
     QLOG(0) << crashDiagnosticsText();
-    // Stand-ins: the script memory line, the process memory and the graphics statistics are
-    // not written yet.
+    // Stand-ins: the script memory line and the graphics statistics are not written yet.
     GameMap::getInstance()->printLevelInfo();
-    QLOG(0) << "APP mem: " << 0u;
+    QLOG(0) << "APP mem: " << getAppMemUsage();
     SoundEngine::getInstance();
     QLOG(0) << soundSourceCount.load() << " sound sources";
     SoundEngine::getInstance();

@@ -41,7 +41,7 @@ void subscribeRootWindowEvents() {
 void initBase() {
     guardedStep(QNL_HERE, "initBase", [] {
         std::srand(static_cast<unsigned>(std::time(nullptr)));
-        guardedStep(QNL_HERE, "initBase(game init)", [] { Game::instance().init(); });
+        guardedStep(QNL_HERE, "initBase(game init)", [] { Game::instance().resetState(); });
         guardedStep(QNL_HERE, "initBase(graphics init)", [] {
             loadMaterials();
             Graphics::getInstance()->markDefaultShemeComplete();

@@ -242,6 +242,13 @@ public:
     void setWorkStatus(uint32_t mask, bool on);
     std::atomic<uint32_t> workStatus{0};
     uint32_t getState() const { return state; }
+    // --- selection (stand-in: the building's script window comes with the buildings) ---
+    // The script method "showWindow": counted, with the last changed flag.
+    void showWindow(bool changed);
+    // Plays the configured "sound" of a built building (state 4).
+    void playSelectSound();
+    int showWindowCalls = 0;
+    bool lastShowWindowChanged = false;
     // (x - px)^2 + (y - py)^2 over the ground position.
     float squaredDistanceTo(float px, float py) const {
         const float dx = x_ - px, dy = z_ - py;

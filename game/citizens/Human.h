@@ -84,6 +84,9 @@ public:
     void removeProfessionKitBrush() { ++kitRemovals; }
     uint32_t resourceAttachments = 0;
     uint32_t kitRemovals = 0;
+    // Stand-in for the tool model in the hand: its name; empty detaches it.
+    void attachTool(const std::string& tool) { attachedTool = tool; }
+    std::string attachedTool;
     // --- work building and profession (stand-in for the citizens' work) ---
     // At death: its profession passes to the first adult citizen without one and without a
     // riding animal (who leaves its work building); then it leaves its work building and the

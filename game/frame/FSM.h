@@ -9,6 +9,7 @@
 // global enter lists. No lock: the owner's thread drives it.
 #pragma once
 
+#include "engine/core/Log.h"
 #include "engine/lua/FuncPtrClass.h"
 
 #include <functional>
@@ -44,10 +45,29 @@ public:
     virtual ~FSM() = default;
 
     State getCurrentState() const { return currentState; }
+    State& currentStateRef() { return currentState; }
     // Sets the state without running a handler (a load restores it this way).
     void setCurrentState(State state) { currentState = state; }
 
-    void addTransition(State from, Signal signal, State to) { transitions[{from, signal}] = to; }
+    void addTransition(State from, Signal signal, State to) {
+        transitions[{from, signal}] = to;
+        transitionList.push_back({from, to, signal});
+    }
+    // Follows the first registered transition of the signal from the current state; without
+    // one it logs the state, the signal and every transition and returns false.
+    bool signal(Signal sig) {
+        for (const Transition& t : transitionList) {
+            if (t.from == currentState && t.signal == sig) {
+                changeState(t.to);
+                return true;
+            }
+        }
+        QLOG(3) << "FSM error! Curr State=" << currentState << " Signal=" << sig;
+        QLOG(3) << "Transitions:";
+        for (const Transition& t : transitionList)
+            QLOG(3) << "From: " << t.from << ", to: " << t.to << ", by signal: " << t.signal;
+        return false;
+    }
     // Follows the transition of the signal from the current state; false when there is none.
     bool processSignal(Signal signal) {
         auto it = transitions.find({currentState, signal});
@@ -75,6 +95,14 @@ public:
     std::map<State, HandlerList> enterHandlers;
     std::map<State, HandlerList> exitHandlers;
 
+    // The transitions in registration order.
+    struct Transition {
+        State from;
+        State to;
+        Signal signal;
+    };
+    const std::vector<Transition>& getTransitions() const { return transitionList; }
+
 protected:
     State currentState{};
 
@@ -86,6 +114,7 @@ private:
     }
 
     std::map<std::pair<State, Signal>, State> transitions;
+    std::vector<Transition> transitionList;
 };
 
 } // namespace QNL

@@ -244,7 +244,7 @@ void placeGameCamera() {
         const float high = rowLimits ? row.angleXMax : config->params.getFloat("cameraFirstPersonAngleXMax");
         camera->angleX = std::min(std::max(camera->angleX, low), high);
         camera->setPos(citizen->getHeadPosition(row));
-    } else if (Human* followed = game.workerFollow) {
+    } else if (Human* followed = game.getWorkerFollow()) {
         camera->follow(followed->getPos3D());
     }
 }
@@ -257,6 +257,7 @@ void frameUpdate() {
         saveJob.reset();
     SoundEngine::getInstance()->update();
     setAmbientVolumes();
+    pollGameFlow();
     if (getGameState() == 2)
         gameFrame();
     else

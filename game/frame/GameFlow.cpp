@@ -1,19 +1,74 @@
 #include "game/frame/GameFlow.h"
 
-#include <atomic>
+#include "game/ui/WindowFunctions.h"
+#include "game/world/Game.h"
+#include "game/world/GameTime.h"
+
+#include <engine/core/Log.h>
 
 namespace QNL {
 
 namespace {
-std::atomic<int> gameState{1};
+
+void loadWithoutReader() {
+    QLOG(2) << "levelLoadThread: no level reader";
+    Game::instance().fsm.signal(GAME_SIGNAL_LOAD_FAILED);
 }
 
+void createEmptyLevel() {
+    prepareGameStep = 1;
+    prepareToGameStart();
+    prepareGameStep = 0;
+    Game::instance().fsm.signal(GAME_SIGNAL_CREATED);
+}
+
+} // namespace
+
+std::function<void()> startLevelLoadThread = loadWithoutReader;
+std::function<void()> startLevelCreateThread = createEmptyLevel;
+std::atomic<int> prepareGameStep{0};
+
 int getGameState() {
-    return gameState;
+    return Game::instance().fsmState();
 }
 
 void setGameState(int state) {
-    gameState = state;
+    Game::instance().fsm.setCurrentState(state);
+}
+
+void prepareToGameStart() {
+    Game& game = Game::instance();
+    game.setGameMode(GAME_MODE_CITY);
+    game.setGameDeactivate(DEACTIVATE_PREPARE, false);
+}
+
+void pollGameFlow() {
+    Game& game = Game::instance();
+    switch (game.fsmState()) {
+    case GAME_STATE_LOAD_REQUESTED:
+        game.fsm.signal(GAME_SIGNAL_LOAD);
+        game.reset();
+        if (startLevelLoadThread)
+            startLevelLoadThread();
+        break;
+    case GAME_STATE_CREATE_REQUESTED:
+        game.fsm.signal(GAME_SIGNAL_CREATE);
+        game.reset();
+        if (startLevelCreateThread)
+            startLevelCreateThread();
+        break;
+    case GAME_STATE_SAVE_REQUESTED:
+        game.fsm.signal(GAME_SIGNAL_SAVE);
+        // The save job comes with the saver link; the request is only logged.
+        QLOG(0) << "save requested: " << game.getGameInfo().saveName;
+        if (!game.getGameInfo().autosave)
+            showInGameMenu();
+        GameTime::getInstance()->resetFrameStamp();
+        game.fsm.signal(GAME_SIGNAL_SAVE_STARTED);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace QNL

@@ -86,7 +86,7 @@ bool hideModalWindow(CEGUI::Window* modal, bool mask) {
 bool undoWorldStep() {
     Game& game = Game::instance();
     if (game.getSelectedObject()) {
-        game.selectObject(nullptr);
+        game.selectObject(0);
         return true;
     }
     ActionManager& actions = game.getActionManager();

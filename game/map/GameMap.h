@@ -305,6 +305,26 @@ public:
     // Gates the houses' happiness job.
     std::atomic<bool> housesHappinessFlag{false};
 
+    // --- game object: terrain edits, underwater damage, removals (stand-ins for the landscape's
+    // height change and the path grid's cell types and passability) ---
+    // Heights of the corners x0..x1 by y0..y1 inside the land: clamp(height + delta, min, max).
+    void changeLandscapeHeight(int x0, int y0, int x1, int y1, float delta, float min, float max);
+    // The path-grid cell type (64 passable, 128 blocked); 0 without one.
+    uint8_t getCellType(int x, int y) const;
+    // Whether the land lets one pass a cell: its four corners above the water level.
+    bool checkLandscapePassability(int x, int y) const;
+    void setCellPassability(int x, int y, bool passable);
+    bool isCellPassable(int x, int y) const;
+    // Every object re-reads its height; buildings sunk below -10 are queued for removal.
+    void onTerrainChanged();
+    // Damages every built building below height -0.3 by amount (nothing for 0).
+    void damageUnderwaterBuildings(uint32_t amount);
+    // Buildings queued for removal.
+    size_t getBuildingsRemovingCount() const;
+    std::vector<uint8_t> cellTypes;
+    std::vector<uint8_t> cellPassability;
+    int terrainChanges = 0;
+
     // --- expeditions ---
     // Draws the outcome (expeditionSuccessChance) and appends a record; t is the time
     // already run.

@@ -62,7 +62,7 @@ void HotkeyTable::bindKeyCallbacks() {
 void btnPause() {
     guardedStep(QNL_HERE, "pause", [] {
         const std::vector<Hotkey>& keys = HotkeyTable::getInstance()->current;
-        if (keys.size() <= 17 || !keys[17].areModifiersHeld() || Game::instance().deactivationMask != 0)
+        if (keys.size() <= 17 || !keys[17].areModifiersHeld() || Game::instance().deactivateMask != 0)
             return;
         GameTime* clock = GameTime::getInstance();
         clock->setPause(!clock->isPause());

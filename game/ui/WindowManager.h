@@ -17,6 +17,7 @@ class Window;
 
 namespace QNL {
 
+class WindowGame;
 class WindowMenu;
 class WindowConfirmation;
 class WindowOptions;
@@ -52,6 +53,13 @@ public:
     // Once a second: marks the city window for a refresh and refreshes the information
     // windows (none exist before the in-game windows).
     void refreshWindows();
+
+    // Closes every open window that is not fixed. (Stand-in: the information windows come
+    // with the HUD; the calls are counted.)
+    void closeNonFixed() { ++closeNonFixedCount; }
+    int closeNonFixedCount = 0;
+    // The first-person window. (Stand-in: null until the HUD's windows exist.)
+    WindowGame* getFirstPersonWindow() const { return nullptr; }
 
     // The inventory pickup window exists and is visible.
     bool isInventoryPickupVisible() const;

@@ -2,6 +2,11 @@
 // warning, the uploads and the binary task log.
 #include "game/app/Brackenmoor.h"
 #include "game/app/CrashReporter.h"
+#include "game/actions/ActionDefault.h"
+#include "game/citizens/Human.h"
+#include "game/frame/GameFlow.h"
+#include "game/ui/WindowOptions.h"
+#include "game/world/Game.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/store/ModInfo.h"
 
@@ -123,6 +128,44 @@ TEST(CrashReport, aFailedGuardedStepLeavesTheReportFilesAndTheLogCopies) {
               messages.end());
     // The game log copy holds the lines up to the copy.
     EXPECT_NE(readFile("brakpad/" + prefix + ".log").find("\tdump path="), std::string::npos);
+    // The process's memory in whole MiB: a running program holds some.
+    auto memory = std::find_if(crash, messages.end(),
+                               [](const std::string& m) { return m.rfind("APP mem: ", 0) == 0; });
+    ASSERT_NE(memory, messages.end());
+    EXPECT_GT(std::stoul(memory->substr(9)), 0u) << *memory;
+}
+
+TEST(CrashReport, generalInfoShowsTheGameObjectAndTheLoop) {
+    auto tail = [] {
+        const std::string text = crashDiagnosticsText();
+        return text.substr(text.find("\nGENERAL INFO:"));
+    };
+    EXPECT_EQ(tail(), "\nGENERAL INFO:\n\tconsole enabled:no\n\tprepare game:0\n\tlag comp:no\n\taction:no action"
+                      "\n\tmode:0\n\tselection:0\n\tselection type:0\n\texit state:no\n\tbld remove:0"
+                      "\n\tw follow:no\n\tw control:no");
+    Game& game = Game::instance();
+    const auto citizen = std::make_shared<Human>();
+    game.workerFollow = citizen;
+    game.workerControlled = citizen;
+    game.gameMode = GAME_MODE_SCRIPT;
+    game.selectedObject = 4711;
+    game.selectedObjectType = SELECTED_TREE;
+    game.getActionManager().action = std::make_unique<ActionDefault>();
+    prepareGameStep = 3;
+    inputLagCompensation = true;
+    exitRequested = true;
+    EXPECT_EQ(tail(), "\nGENERAL INFO:\n\tconsole enabled:no\n\tprepare game:3\n\tlag comp:yes\n\taction:ActionDefault"
+                      "\n\tmode:2\n\tselection:4711\n\tselection type:5\n\texit state:yes\n\tbld remove:0"
+                      "\n\tw follow:yes\n\tw control:yes");
+    exitRequested = false;
+    inputLagCompensation = false;
+    prepareGameStep = 0;
+    game.getActionManager().clear();
+    game.selectedObject = 0;
+    game.selectedObjectType = SELECTED_NONE;
+    game.gameMode = GAME_MODE_CITY;
+    game.workerFollow.reset();
+    game.workerControlled.reset();
 }
 
 TEST(CrashReport, aSegmentationFaultGivesTheReportToo) {

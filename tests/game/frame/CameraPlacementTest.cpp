@@ -25,7 +25,7 @@ protected:
     }
 
     void TearDown() override {
-        QNL::Game::instance().workerFollow = nullptr;
+        QNL::Game::instance().workerFollow.reset();
         citizen.reset();
         CameraFixture::TearDown();
     }
@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(CameraPlacement, FirstPersonSitsAtTheHeadWithinTheLimits) {
-    QNL::Game::instance().workerControlled = citizen.get();
+    QNL::Game::instance().workerControlled = citizen;
     manager().cameraMode = QNL::CAMERA_CITIZEN_MODE;
     manager().createCamera(QNL::CAMERA_CITIZEN_MODE);
     const struct {
@@ -60,11 +60,11 @@ TEST_F(CameraPlacement, FirstPersonSitsAtTheHeadWithinTheLimits) {
 TEST_F(CameraPlacement, OtherCamerasFollowTheFollowedCitizen) {
     QNL::placeGameCamera();
     EXPECT_EQ(camera()->getPos(), D3DXVECTOR3(0, 0, 0));
-    QNL::Game::instance().workerFollow = citizen.get();
+    QNL::Game::instance().workerFollow = citizen;
     QNL::placeGameCamera();
     EXPECT_EQ(camera()->getPos(), D3DXVECTOR3(10.0f, 0.0f, 20.0f));
     EXPECT_EQ(camera()->targetHeight, 3.0f);
-    QNL::Game::instance().workerFollow = nullptr;
+    QNL::Game::instance().workerFollow.reset();
 }
 
 TEST_F(CameraPlacement, BothCamerasFollowACitizenMovedByTeleport) {
@@ -75,13 +75,13 @@ TEST_F(CameraPlacement, BothCamerasFollowACitizenMovedByTeleport) {
     QNL::GameMap::getInstance()->setLandscape(512, slope);
 
     citizen->teleportTo(D3DXVECTOR2(60.0f, 80.0f));
-    QNL::Game::instance().workerFollow = citizen.get();
+    QNL::Game::instance().workerFollow = citizen;
     QNL::placeGameCamera();
     EXPECT_EQ(camera()->getPos(), D3DXVECTOR3(60.0f, 0.0f, 80.0f));
     EXPECT_EQ(camera()->targetHeight, 18.0f);
-    QNL::Game::instance().workerFollow = nullptr;
+    QNL::Game::instance().workerFollow.reset();
 
-    QNL::Game::instance().workerControlled = citizen.get();
+    QNL::Game::instance().workerControlled = citizen;
     manager().cameraMode = QNL::CAMERA_CITIZEN_MODE;
     manager().createCamera(QNL::CAMERA_CITIZEN_MODE);
     citizen->playAnim("sit", true);

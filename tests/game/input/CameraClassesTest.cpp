@@ -74,12 +74,12 @@ TEST_F(CameraClasses, CityZoomScalesTheDistanceWithinTheLimits) {
 }
 
 TEST_F(CameraClasses, CityPanIsFasterFartherOut) {
-    QNL::Human followed;
-    QNL::Game::instance().workerFollow = &followed;
+    const auto followed = std::make_shared<QNL::Human>();
+    QNL::Game::instance().workerFollow = followed;
     // A zero vector neither moves nor forgets the followed citizen.
     camera()->move(D3DXVECTOR3(0, 0, 0), 1000);
     EXPECT_EQ(camera()->getPos(), D3DXVECTOR3(0, 0, 0));
-    EXPECT_EQ(QNL::Game::instance().workerFollow, &followed);
+    EXPECT_EQ(QNL::Game::instance().getWorkerFollow(), followed.get());
 
     const struct {
         float dist;
@@ -93,12 +93,12 @@ TEST_F(CameraClasses, CityPanIsFasterFartherOut) {
     };
     for (const auto& c : cases) {
         manager().reset();
-        QNL::Game::instance().workerFollow = &followed;
+        QNL::Game::instance().workerFollow = followed;
         camera()->dist = c.dist;
         camera()->move(c.dir, c.ms);
         EXPECT_NEAR(camera()->posX, c.dx, 1e-3f);
         EXPECT_NEAR(camera()->posZ, c.dz, 1e-3f);
-        EXPECT_EQ(QNL::Game::instance().workerFollow, nullptr);
+        EXPECT_EQ(QNL::Game::instance().getWorkerFollow(), nullptr);
     }
     // The speed parameter scales it.
     manager().reset();

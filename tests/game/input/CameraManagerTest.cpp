@@ -43,7 +43,7 @@ TEST_F(CameraModes, ToFirstPersonAndBackWithACitizen) {
     const auto held = cameratest::makeCameraCitizen(100.0f, 200.0f, 4.0f, D3DXVECTOR2(0.0f, 1.0f));
     QNL::Human& citizen = *held;
     citizen.playAnim("forward", true);
-    game().workerControlled = &citizen;
+    game().workerControlled = held;
     camera()->setPos(D3DXVECTOR3(10.0f, 0.0f, 20.0f));
 
     game().setGameMode(QNL::GAME_MODE_CITIZEN);
@@ -208,12 +208,12 @@ TEST_F(CameraModes, AnimationWithoutPrepareDoesNothing) {
 }
 
 TEST_F(CameraModes, MoveCameraToStopsFollowing) {
-    QNL::Human followed;
-    game().workerFollow = &followed;
+    const auto followed = std::make_shared<QNL::Human>();
+    game().workerFollow = followed;
     QNL::GameMap::getInstance()->setLandscape(512, std::vector<float>(513 * 513, 1.0f));
     manager().moveCameraTo(D3DXVECTOR2(600.0f, 30.0f));
     EXPECT_FLOAT_EQ(camera()->posX, 510.9f);
     EXPECT_FLOAT_EQ(camera()->posZ, 30.0f);
     EXPECT_FLOAT_EQ(camera()->height, 3.0f);
-    EXPECT_EQ(game().workerFollow, nullptr);
+    EXPECT_EQ(game().getWorkerFollow(), nullptr);
 }

@@ -100,15 +100,15 @@ protected:
         QNL::HotkeyTable::getInstance()->current = QNL::HotkeyTable::getInstance()->defaults;
         QNL::Game& game = QNL::Game::instance();
         game.gameMode = QNL::GAME_MODE_CITY;
-        game.workerControlled = nullptr;
-        game.workerFollow = nullptr;
-        game.deactivationMask = 0;
+        game.workerControlled.reset();
+        game.workerFollow.reset();
+        game.deactivateMask = 0;
         manager().reset();
     }
 
     void TearDown() override {
         std::memset(QNL::InputManager::getInstance()->keys, 0, sizeof QNL::InputManager::getInstance()->keys);
-        QNL::Game::instance().workerControlled = nullptr;
+        QNL::Game::instance().workerControlled.reset();
         QNL::GameMap::getInstance()->setLandscape(0, {});
         manager().reset();
         QNL::Game::instance().gameMode = QNL::GAME_MODE_CITY;

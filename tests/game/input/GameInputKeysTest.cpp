@@ -55,13 +55,6 @@ private:
     bool prepares_;
 };
 
-// A world object to select.
-class KeysTestObject : public QNL::BaseObject {
-public:
-    QNL::LuaMachine* getLuaMachine() const override { return nullptr; }
-    std::string getLuaClassName() const override { return "BaseObject"; }
-};
-
 using KeysTestHandler = void (*)();
 const KeysTestHandler keysTestAbilityKeys[] = {QNL::btnAbility1, QNL::btnAbility2, QNL::btnAbility3,
                                                QNL::btnAbility4, QNL::btnAbility5, QNL::btnAbility6};
@@ -80,7 +73,7 @@ protected:
     void TearDown() override {
         QNL::GameMap::getInstance()->clearAbilities();
         hideModal();
-        QNL::Game::instance().workerControlled = nullptr;
+        QNL::Game::instance().workerControlled.reset();
         InputFixture::TearDown();
     }
 
@@ -151,7 +144,7 @@ TEST_F(GameInputKeys, InFirstPersonAnAbilityIsPreparedOrUsedAtTheCitizensFeet) {
 
     const auto worker = cameratest::makeCameraCitizen(12.0f, 34.0f, 5.0f, D3DXVECTOR2(1.0f, 0.0f));
     worker->name = "Ada";
-    game.workerControlled = worker.get();
+    game.workerControlled = worker;
     QNL::btnAbility2();
     EXPECT_EQ(takeCalls(), Calls({"ability1 prepare 12,5,34", "ability1 activate 12,5,34"}));
     for (const char* line :
@@ -166,7 +159,7 @@ TEST_F(GameInputKeys, InFirstPersonAnAbilityIsPreparedOrUsedAtTheCitizensFeet) {
     EXPECT_EQ(takeCalls(), Calls({"preparing prepare 12,5,34"}));
     EXPECT_TRUE(testsupport::logHas("ability prepare 2 OK"));
     EXPECT_EQ(speed(), 1); // not city mode: the speed stays
-    game.workerControlled = nullptr;
+    game.workerControlled.reset();
 }
 
 TEST_F(GameInputKeys, HotKeysHonourTheirModifiersAndTheMenu) {
@@ -219,18 +212,17 @@ TEST_F(GameInputKeys, EscapeStepsBackFromTheQuestionToTheSelectionTheToolAndTheM
     bool confirmed = false;
     dialog()->show(
         L"@confirm_quit@", [&confirmed] { confirmed = true; }, false);
-    KeysTestObject selected;
-    game.selectObject(&selected);
+    game.selectObject(77u);
     useTool(5);
 
     QNL::btnMenuDown(); // the question goes without its action
     EXPECT_FALSE(dialog()->getRoot()->isVisible());
     QNL::WindowConfirmation::checkResult();
     EXPECT_FALSE(confirmed);
-    EXPECT_EQ(game.getSelectedObject(), &selected);
+    EXPECT_EQ(game.getSelectedObject(), 77u);
 
     QNL::btnMenuDown();
-    EXPECT_EQ(game.getSelectedObject(), nullptr);
+    EXPECT_EQ(game.getSelectedObject(), 0u);
     EXPECT_EQ(toolType(), 5u);
 
     QNL::btnMenuDown();
@@ -259,16 +251,15 @@ TEST_F(GameInputKeys, EscapeKeepsTheMainMenuAndUnderAMaskOnlyTogglesTheMenu) {
     // A tutorial mask: neither the selection nor the tool is touched, the menu toggles.
     QNL::setGameState(2);
     QNL::WindowManager::getInstance()->maskIgnoreEnabled = true;
-    KeysTestObject selected;
-    game.selectObject(&selected);
+    game.selectObject(77u);
     useTool(5);
     QNL::btnMenuDown();
     EXPECT_TRUE(menu()->isVisible());
-    EXPECT_EQ(game.getSelectedObject(), &selected);
+    EXPECT_EQ(game.getSelectedObject(), 77u);
     EXPECT_EQ(toolType(), 5u);
     QNL::btnMenuDown();
     EXPECT_FALSE(menu()->isVisible());
-    game.selectObject(nullptr);
+    game.selectObject(0);
 }
 
 TEST_F(GameInputKeys, EscapeInFirstPersonCancelsTheToolThenLeavesForTheCity) {
@@ -366,10 +357,10 @@ TEST_F(GameInputKeys, ThePauseKeyTogglesTheClockOnlyWhileTheGameIsActive) {
     QNL::Game& game = QNL::Game::instance();
     QNL::btnPause();
     EXPECT_TRUE(QNL::GameTime::getInstance()->isPause());
-    game.deactivationMask = 16;
+    game.deactivateMask = 16;
     QNL::btnPause();
     EXPECT_TRUE(QNL::GameTime::getInstance()->isPause());
-    game.deactivationMask = 0;
+    game.deactivateMask = 0;
     QNL::btnPause();
     EXPECT_FALSE(QNL::GameTime::getInstance()->isPause());
 }

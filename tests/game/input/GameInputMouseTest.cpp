@@ -235,7 +235,7 @@ TEST_F(GameInputMouse, TheCameraTurnsOnlyInItsModeWithTheSecondaryButtonOrInFirs
         manager().cameraMode = c.cameraMode;
         manager().setCameraTransformIgnore(c.ignore);
         game.gameMode = c.gameMode;
-        game.deactivationMask = c.deactivation;
+        game.deactivateMask = c.deactivation;
         QNL::mouseRightHanded = c.rightHanded;
         std::memset(input->mouseButtons, 0, 8);
         if (c.held >= 0)
@@ -246,7 +246,7 @@ TEST_F(GameInputMouse, TheCameraTurnsOnlyInItsModeWithTheSecondaryButtonOrInFirs
         EXPECT_EQ(takeCalls(), c.controllerHears ? Calls({"tool move at 50,60"}) : Calls()) << c.name;
     }
     pickup->setVisible(false);
-    game.deactivationMask = 0;
+    game.deactivateMask = 0;
 }
 
 TEST_F(GameInputMouse, TheWheelZoomsTheCityCameraThroughTheGuiAndReachesTheTool) {

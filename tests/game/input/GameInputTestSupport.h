@@ -134,7 +134,7 @@ protected:
         windows->maskIgnoreTest = nullptr;
         windows->guiVisible = true;
         actions().clear();
-        QNL::Game::instance().selectObject(nullptr);
+        QNL::Game::instance().selectObject(0);
         QNL::setGameState(2);
         takeCalls();
     }

@@ -233,9 +233,12 @@ TEST_F(AnimalTest, slaughterNeedsAWorkerCompanyAgeAndAnUnreachedLimit) {
         auto house = makeHouse(20.0f, 20.0f);
         house->workerCount = c.workers;
         house->setWorkMode("work_res", "meat");
-        Game::instance().resourceLimitsReached.clear();
+        // Meat counts towards the food limit: a full store of it reaches the limit.
+        GameInfo& info = Game::instance().getGameInfo();
+        info.setCategoryLimit("food", 100);
+        info.storedAmounts.clear();
         if (c.limitReached)
-            Game::instance().resourceLimitsReached.insert("meat");
+            info.storedAmounts["meat"] = 100;
         std::vector<std::shared_ptr<Animal>> herd;
         for (int i = 0; i < c.companions; ++i) {
             herd.push_back(makeAnimal(grazer, 20.0f, 20.0f, 1));
@@ -247,7 +250,7 @@ TEST_F(AnimalTest, slaughterNeedsAWorkerCompanyAgeAndAnUnreachedLimit) {
         EXPECT_EQ(animal->getHealth() == 0, c.killed)
             << c.workers << " " << c.companions << " " << int(c.age) << " " << c.limitReached;
     }
-    Game::instance().resourceLimitsReached.clear();
+    Game::instance().getGameInfo().storedAmounts.clear();
 }
 
 TEST_F(AnimalTest, aPenWalkStaysWithinTheHouseAroundItsCentre) {

@@ -128,17 +128,17 @@ TEST_F(IconsObjectTest, aLeftClickWithTheCityToolSelectsTheOwner) {
         args.button = button;
         window->fireEvent(CEGUI::Window::EventMouseButtonDown, args);
     };
-    Game::instance().selectionValue = 0;
+    Game::instance().selectedObject = 0;
     Game::instance().getActionManager().action = std::make_unique<Action>(0);
     pressOn(window);
-    EXPECT_EQ(Game::instance().selectionValue, 91u);
-    Game::instance().selectionValue = 0;
+    EXPECT_EQ(Game::instance().selectedObject, 91u);
+    Game::instance().selectedObject = 0;
     press(CEGUI::RightButton);
     Game::instance().getActionManager().action = std::make_unique<Action>(3);
     press(CEGUI::LeftButton);
     Game::instance().getActionManager().clear();
     press(CEGUI::LeftButton);
-    EXPECT_EQ(Game::instance().selectionValue, 0u);
+    EXPECT_EQ(Game::instance().selectedObject, 0u);
     Game::instance().getActionManager().clear();
 }
 

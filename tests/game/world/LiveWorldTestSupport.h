@@ -119,7 +119,7 @@ protected:
     }
 
     ~LiveWorldTest() override {
-        Game::instance().workerControlled = nullptr;
+        Game::instance().workerControlled.reset();
         GameMap::destroyInstance();
         PathAgentManager::destroyInstance();
         PathfinderInfo::destroyInstance();

@@ -1,0 +1,93 @@
+#include "game/map/GameMap.h"
+
+#include "game/buildings/Building.h"
+#include "game/citizens/Human.h"
+#include "game/world/Animal.h"
+
+#include <algorithm>
+
+namespace QNL {
+
+void GameMap::changeLandscapeHeight(int x0, int y0, int x1, int y1, float delta, float min, float max) {
+    if (landSize_ == 0)
+        return;
+    const int side = static_cast<int>(landSize_) + 1;
+    for (int y = std::max(y0, 0); y <= std::min(y1, side - 1); ++y) {
+        for (int x = std::max(x0, 0); x <= std::min(x1, side - 1); ++x) {
+            float& height = heights_[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)];
+            height = std::min(std::max(height + delta, min), max);
+        }
+    }
+}
+
+namespace {
+
+size_t gameEditCellIndex(uint16_t landSize, int x, int y) {
+    return static_cast<size_t>(y) * landSize + static_cast<size_t>(x);
+}
+
+} // namespace
+
+uint8_t GameMap::getCellType(int x, int y) const {
+    if (x < 0 || y < 0 || x >= landSize_ || y >= landSize_ || cellTypes.size() != static_cast<size_t>(landSize_) * landSize_)
+        return 0;
+    return cellTypes[gameEditCellIndex(landSize_, x, y)];
+}
+
+bool GameMap::checkLandscapePassability(int x, int y) const {
+    // Dry land passes: the cell's corner heights are all above the water level.
+    const float side = static_cast<float>(landSize_);
+    if (x < 0 || y < 0 || static_cast<float>(x) >= side || static_cast<float>(y) >= side)
+        return false;
+    const size_t row = static_cast<size_t>(landSize_) + 1;
+    const size_t at = static_cast<size_t>(y) * row + static_cast<size_t>(x);
+    return std::min({heights_[at], heights_[at + 1], heights_[at + row], heights_[at + row + 1]}) > 0.0f;
+}
+
+void GameMap::setCellPassability(int x, int y, bool passable) {
+    if (x < 0 || y < 0 || x >= landSize_ || y >= landSize_)
+        return;
+    const size_t cells = static_cast<size_t>(landSize_) * landSize_;
+    if (cellPassability.size() != cells)
+        cellPassability.assign(cells, 1);
+    cellPassability[gameEditCellIndex(landSize_, x, y)] = passable ? 1 : 0;
+}
+
+bool GameMap::isCellPassable(int x, int y) const {
+    if (x < 0 || y < 0 || x >= landSize_ || y >= landSize_)
+        return false;
+    return cellPassability.empty() || cellPassability[gameEditCellIndex(landSize_, x, y)] != 0;
+}
+
+void GameMap::onTerrainChanged() {
+    for (const auto& human : citizens_)
+        human->onTransform();
+    for (const auto& human : strangers_)
+        human->onTransform();
+    for (const auto& animal : animals_)
+        animal->onTransform();
+    for (const auto& animal : wildAnimals_)
+        animal->onTransform();
+    for (const auto& building : buildings_) {
+        const D3DXVECTOR3 pos = building->getPos3D();
+        const float height = getTerrainHeight(pos.x, pos.z);
+        building->setPos3D(pos.x, height, pos.z);
+        if (height < -10.0f)
+            queueBuildingRemoval(building);
+    }
+    ++terrainChanges;
+}
+
+void GameMap::damageUnderwaterBuildings(uint32_t amount) {
+    if (amount == 0)
+        return;
+    for (const auto& building : buildings_)
+        if (building->getState() == 4 && building->getPos3D().y < -0.3f)
+            building->damage(amount);
+}
+
+size_t GameMap::getBuildingsRemovingCount() const {
+    return buildingRemove_.size();
+}
+
+} // namespace QNL

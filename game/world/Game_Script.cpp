@@ -1,0 +1,48 @@
+#include "game/world/Game.h"
+
+#include <lua.hpp>
+
+namespace QNL {
+
+namespace {
+
+int gameScriptPushColour(lua_State* L, const std::array<float, 4>& colour) {
+    lua_createtable(L, 4, 0);
+    for (int i = 0; i < 4; ++i) {
+        lua_pushnumber(L, static_cast<lua_Number>(colour[static_cast<size_t>(i)]));
+        lua_rawseti(L, -2, i + 1);
+    }
+    return lua_gettop(L);
+}
+
+} // namespace
+
+int luaGameGetSelectedObject(Game* game, lua_State* L) {
+    const ObjectUID uid = game->getSelectedObject();
+    if (uid == 0)
+        lua_pushnil(L);
+    else
+        lua_pushnumber(L, static_cast<lua_Number>(uid));
+    return lua_gettop(L);
+}
+
+void luaGameSelectObject(Game* game, int uidIndex, bool, lua_State* L) {
+    ObjectUID uid = 0;
+    if (uidIndex > 0 && uidIndex <= lua_gettop(L) && lua_isnumber(L, uidIndex))
+        uid = static_cast<ObjectUID>(lua_tonumber(L, uidIndex));
+    game->selectObject(uid);
+}
+
+int luaGameGetSunColor(Game* game, lua_State* L) {
+    return gameScriptPushColour(L, game->getSunColor());
+}
+
+int luaGameGetSkyAmbientColor(Game* game, lua_State* L) {
+    return gameScriptPushColour(L, game->getSkyAmbientColor());
+}
+
+int luaGameGetSkyFogColor(Game* game, lua_State* L) {
+    return gameScriptPushColour(L, game->getSkyFogColor());
+}
+
+} // namespace QNL

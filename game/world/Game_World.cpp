@@ -1,0 +1,135 @@
+#include "game/world/Game.h"
+
+#include "game/map/GameMap.h"
+#include "game/world/Earthquake.h"
+#include "game/world/GameTime.h"
+#include "game/world/Lightning.h"
+#include "game/world/Tornado.h"
+#include "game/world/VikingRaid.h"
+
+#include <cmath>
+
+namespace QNL {
+
+float Game::getGlobalWet() const {
+    return GameTime::getInstance()->getGlobalWet();
+}
+
+uint32_t Game::getSecsInDay() const {
+    return static_cast<uint32_t>(GameTime::dayMs / 1000);
+}
+
+uint32_t Game::getSecsInSeason() const {
+    return static_cast<uint32_t>(GameTime::seasonMs / 1000);
+}
+
+uint32_t Game::getSeason() const {
+    return GameTime::getInstance()->getSeasonIndex();
+}
+
+uint32_t Game::getSeasonDay() const {
+    return GameTime::getInstance()->getDayInSeason();
+}
+
+float Game::getDayTime() const {
+    return GameTime::getInstance()->getDayTime();
+}
+
+float Game::getYearTime() const {
+    return GameTime::getInstance()->getYearTime();
+}
+
+std::string Game::getSeasonName() const {
+    return GameTime::getInstance()->getSeasonName();
+}
+
+float Game::getTemperature() const {
+    return GameTime::getInstance()->getTemperature();
+}
+
+int32_t Game::getRainFall() const {
+    return GameTime::getInstance()->getRainFallPositive();
+}
+
+std::array<float, 4> Game::getSunColor() const {
+    // The sun's height comes with the sky; until then the sun stands high.
+    return GameTime::getInstance()->getSunColorRain(1.0f);
+}
+
+std::array<float, 4> Game::getSkyAmbientColor() const {
+    // The sky's colours come with the sky.
+    return {0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+std::array<float, 4> Game::getSkyFogColor() const {
+    return {0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+float Game::getLightningFlash() const {
+    // The flash comes with the lightning's drawing.
+    return 0.0f;
+}
+
+void Game::setWeatherScript(bool on) {
+    GameTime::getInstance()->scriptWeather = on;
+}
+
+void Game::setScriptTemperature(float value) {
+    GameTime::getInstance()->scriptTemperature = value;
+}
+
+void Game::setScriptRainFall(float value) {
+    // Truncated toward zero; values outside the 32-bit range are held at its ends.
+    if (std::isnan(value))
+        value = 0.0f;
+    const float clamped = std::fmax(std::fmin(value, 2147483520.0f), -2147483648.0f);
+    GameTime::getInstance()->scriptRainFall = static_cast<int32_t>(clamped);
+}
+
+void Game::startLightning(const D3DXVECTOR3& position) {
+    GameMap::getInstance()->getLightning().start(position);
+}
+
+void Game::startTornado(const D3DXVECTOR2& start, const D3DXVECTOR2& end, uint32_t lifeTime) {
+    GameMap::getInstance()->tornado.start(start, end, lifeTime);
+}
+
+void Game::startVikingRaid(uint32_t count) {
+    GameMap::getInstance()->vikingRaid.createVikingShip(count);
+}
+
+void Game::startEarthquake(const D3DXVECTOR2& position, uint32_t time, uint32_t realTime, float strength, float radius,
+                           bool destroy) {
+    Earthquake& quake = GameMap::getInstance()->earthquake;
+    quake.pos = position;
+    quake.timeLeft = time;
+    quake.realTimeLeft = realTime;
+    quake.strength = strength;
+    quake.radius = radius;
+    quake.destroy = destroy;
+    quake.timer = 0;
+}
+
+void Game::damageUnderwaterBuildings(uint32_t amount) {
+    GameMap::getInstance()->damageUnderwaterBuildings(amount);
+}
+
+void Game::extrudeLand(int x, int y, int width, int length, float delta, float min, float max) {
+    GameMap* map = GameMap::getInstance();
+    const int x1 = x + width - 1;
+    const int y1 = y + length - 1;
+    map->changeLandscapeHeight(x, y, x1, y1, delta, min, max);
+    const int last = static_cast<int>(map->getLandSize()) - 1;
+    for (int cy = y; cy <= y1; ++cy) {
+        for (int cx = x; cx <= x1; ++cx) {
+            if (cx < 0 || cy < 0 || cx >= last || cy >= last)
+                continue;
+            const uint8_t type = map->getCellType(cx, cy);
+            const bool passable = type == 64 ? true : type == 128 ? false : map->checkLandscapePassability(cx, cy);
+            map->setCellPassability(cx, cy, passable);
+        }
+    }
+    map->onTerrainChanged();
+}
+
+} // namespace QNL

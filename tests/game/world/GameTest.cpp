@@ -1,0 +1,381 @@
+// The game object: the game-flow table, the selection, following and first-person control,
+// the deactivation mask, the resource limits, the scenario start and the script class "Game".
+#include "tests/game/world/LiveWorldTestSupport.h"
+
+#include <game/actions/ActionCitizenBow.h>
+#include <game/actions/ActionCitizenTreePlanting.h>
+#include <game/frame/GameFlow.h>
+#include <game/ui/WindowManager.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+namespace QNL::livetest {
+namespace {
+
+class GameTest : public LiveWorldTest {
+protected:
+    GameTest() {
+        runScript("function Walker:showWindow(changed) calls['Walker:showWindow'] = "
+                  "(calls['Walker:showWindow'] or 0) + 1; lastChanged = changed end\n"
+                  "function GameMap:initFirstPersonWindow(citizen, window) "
+                  "calls['GameMap:initFirstPersonWindow'] = (calls['GameMap:initFirstPersonWindow'] or 0) + 1 end\n");
+        Game& g = game();
+        g.selectedObject = 0;
+        g.selectedObjectType = SELECTED_NONE;
+        g.workerFollow.reset();
+        g.workerControlled.reset();
+        g.deactivateMask = 0;
+        g.savedSpeedStage = 1;
+        WindowManager::getInstance()->closeNonFixedCount = 0;
+        EventSystem::getInstance()->takeAll();
+    }
+
+    ~GameTest() override {
+        Game& g = game();
+        g.selectedObject = 0;
+        g.selectedObjectType = SELECTED_NONE;
+        g.workerFollow.reset();
+        g.deactivateMask = DEACTIVATE_PREPARE;
+        g.getActionManager().clear();
+        g.fsm.setCurrentState(GAME_STATE_MENU);
+    }
+
+    static Game& game() { return Game::instance(); }
+
+    static std::deque<GameEvent> events() { return EventSystem::getInstance()->takeAll(); }
+
+    std::string global(const std::string& expression) {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        EXPECT_EQ(luaL_dostring(L, ("return tostring(" + expression + ")").c_str()), 0) << expression;
+        const std::string value = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_settop(L, 0);
+        return value;
+    }
+
+    std::shared_ptr<Human> addCitizen(float x, float y, bool visible = true) {
+        auto citizen = makeCitizen(nullptr, x, y);
+        citizen->setVisible(visible);
+        GameMap::getInstance()->insertHuman(citizen);
+        return citizen;
+    }
+};
+
+TEST(GameFlowTable, EveryStateAndSignal) {
+    // The twelve transitions; every other pair is refused and leaves the state.
+    const struct {
+        int from, signal, to;
+    } accepted[] = {
+        {1, 1, 3}, {1, 3, 5}, {2, 1, 3}, {3, 1, 4}, {4, 2, 2}, {2, 3, 5},
+        {5, 3, 6}, {6, 4, 2}, {2, 5, 7}, {7, 5, 8}, {8, 6, 2}, {4, 7, 1},
+    };
+    Game& game = Game::instance();
+    ASSERT_EQ(game.fsm.getTransitions().size(), 12u);
+    for (int from = 1; from <= 8; ++from) {
+        for (int signal = 1; signal <= 7; ++signal) {
+            int expected = from;
+            bool taken = false;
+            for (const auto& t : accepted) {
+                if (t.from == from && t.signal == signal) {
+                    expected = t.to;
+                    taken = true;
+                }
+            }
+            game.fsm.setCurrentState(from);
+            EXPECT_EQ(game.fsm.signal(signal), taken) << from << " " << signal;
+            EXPECT_EQ(game.fsmState(), expected) << from << " by " << signal;
+        }
+    }
+    game.fsm.setCurrentState(GAME_STATE_MENU);
+}
+
+TEST(GameFlowTable, RefusedSignalsAreLogged) {
+    openLogFile();
+    Game& game = Game::instance();
+    game.fsm.setCurrentState(GAME_STATE_LOADING);
+    EXPECT_FALSE(game.fsm.signal(GAME_SIGNAL_LOAD));
+    EXPECT_EQ(getGameState(), GAME_STATE_LOADING);
+    EXPECT_TRUE(testsupport::logHas("FSM error! Curr State=4 Signal=1"));
+    EXPECT_TRUE(testsupport::logHas("From: 4, to: 1, by signal: 7"));
+    game.fsm.setCurrentState(GAME_STATE_GAME);
+    EXPECT_FALSE(game.fsm.signal(GAME_SIGNAL_LOAD_FAILED));
+    EXPECT_EQ(getGameState(), GAME_STATE_GAME);
+    game.fsm.setCurrentState(GAME_STATE_MENU);
+}
+
+TEST_F(GameTest, TheFrameDriverStartsLevelsAndSaves) {
+    Game& g = game();
+    // A load request: signal 1, the reset, then the load thread (here it fails).
+    int resets = g.resetCount();
+    g.fsm.setCurrentState(GAME_STATE_LOAD_REQUESTED);
+    pollGameFlow();
+    EXPECT_EQ(g.resetCount(), resets + 1);
+    EXPECT_EQ(getGameState(), GAME_STATE_MENU);
+    // A creation: state 6, the reset, then the level is prepared and the game runs.
+    g.fsm.setCurrentState(GAME_STATE_CREATE_REQUESTED);
+    int seen = 0;
+    auto previous = startLevelCreateThread;
+    startLevelCreateThread = [&seen, previous] {
+        seen = getGameState();
+        EXPECT_EQ(Game::instance().deactivateMask, DEACTIVATE_PREPARE);
+        previous();
+    };
+    pollGameFlow();
+    startLevelCreateThread = previous;
+    EXPECT_EQ(seen, GAME_STATE_CREATING);
+    EXPECT_EQ(getGameState(), GAME_STATE_GAME);
+    EXPECT_EQ(g.deactivateMask, 0u);
+    // A requested save passes through 8 back into the game within the frame.
+    g.getGameInfo().autosave = true;
+    g.fsm.setCurrentState(GAME_STATE_SAVE_REQUESTED);
+    pollGameFlow();
+    EXPECT_EQ(getGameState(), GAME_STATE_GAME);
+    g.getGameInfo().autosave = false;
+}
+
+TEST_F(GameTest, SelectingABuildingShowsItsWindowAndPostsTheEvents) {
+    auto house = makeHouse(10.0f, 10.0f);
+    const ObjectUID uid = house->getUID();
+    game().selectObject(uid);
+    EXPECT_EQ(game().getSelectedObject(), uid);
+    EXPECT_EQ(game().getSelectedObjectType(), SELECTED_BUILDING);
+    EXPECT_EQ(house->showWindowCalls, 1);
+    EXPECT_TRUE(house->lastShowWindowChanged);
+    std::deque<GameEvent> posted = events();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].id, 28);
+    EXPECT_EQ(posted[1].id, 0);
+    EXPECT_EQ(posted[1].text, std::to_string(uid));
+    EXPECT_EQ(posted[1].data, uid);
+    // Again: not changed, event 28 only.
+    game().selectObject(uid);
+    EXPECT_EQ(house->showWindowCalls, 2);
+    EXPECT_FALSE(house->lastShowWindowChanged);
+    posted = events();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].id, 28);
+    EXPECT_EQ(WindowManager::getInstance()->closeNonFixedCount, 0);
+    // Nothing: the selection goes and the open windows close.
+    game().selectObject(0);
+    EXPECT_EQ(game().getSelectedObject(), 0u);
+    EXPECT_EQ(game().getSelectedObjectType(), SELECTED_NONE);
+    EXPECT_EQ(WindowManager::getInstance()->closeNonFixedCount, 1);
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(GameTest, AnInvisibleCitizenIsNotSelectedButClassified) {
+    auto hidden = addCitizen(5.0f, 5.0f, false);
+    game().selectObject(hidden->getUID());
+    EXPECT_EQ(game().getSelectedObject(), hidden->getUID());
+    EXPECT_EQ(game().getSelectedObjectType(), SELECTED_NONE);
+    EXPECT_EQ(calls("Walker:showWindow"), 0);
+    EXPECT_EQ(WindowManager::getInstance()->closeNonFixedCount, 1);
+    game().setSelectedObject(hidden->getUID());
+    EXPECT_EQ(game().getSelectedObjectType(), SELECTED_CITIZEN);
+    EXPECT_EQ(calls("Walker:showWindow"), 0);
+
+    auto shown = addCitizen(6.0f, 6.0f);
+    events();
+    game().selectObject(shown->getUID());
+    EXPECT_EQ(game().getSelectedObjectType(), SELECTED_CITIZEN);
+    EXPECT_EQ(calls("Walker:showWindow"), 1);
+    EXPECT_EQ(global("lastChanged"), "true");
+    const std::deque<GameEvent> posted = events();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].id, 1);
+    EXPECT_EQ(posted[0].data, shown->getUID());
+
+    // An unknown UID is kept with type 0.
+    game().setSelectedObject(999999);
+    EXPECT_EQ(game().getSelectedObject(), 999999u);
+    EXPECT_EQ(game().getSelectedObjectType(), SELECTED_NONE);
+}
+
+TEST_F(GameTest, ControlTwiceReleasesAndRestoresTheSpeedStage) {
+    auto citizen = addCitizen(8.0f, 8.0f);
+    GameTime* clock = GameTime::getInstance();
+    clock->speedStage = 4;
+    game().setWorkerFollow(citizen.get());
+    ASSERT_EQ(game().getWorkerFollow(), citizen.get());
+    game().setWorkerControlled(citizen.get());
+    EXPECT_EQ(game().getWorkerControlled(), citizen.get());
+    EXPECT_EQ(game().getWorkerFollow(), nullptr);
+    EXPECT_EQ(clock->getSpeedStage(), 1);
+    EXPECT_EQ(game().savedSpeedStage, 4);
+    EXPECT_EQ(calls("GameMap:initFirstPersonWindow"), 1);
+    EXPECT_TRUE(citizen->attachedTool.empty());
+    // The same citizen again releases it: a short wait is queued, the stage comes back.
+    const size_t tasks = citizen->getTasksCount();
+    game().setWorkerControlled(citizen.get());
+    EXPECT_EQ(game().getWorkerControlled(), nullptr);
+    EXPECT_EQ(clock->getSpeedStage(), 4);
+    EXPECT_EQ(citizen->getTasksCount(), tasks + 1);
+
+    // A saved stage outside 0..4 is clamped.
+    for (const auto& c : {std::pair<int, int>{9, 4}, {-3, 0}}) {
+        game().setWorkerControlled(citizen.get());
+        game().savedSpeedStage = c.first;
+        game().resetWorkerControlled();
+        EXPECT_EQ(clock->getSpeedStage(), c.second) << c.first;
+    }
+    // Following twice stops following; a dead citizen's references expire by themselves.
+    game().setWorkerFollow(citizen.get());
+    game().setWorkerFollow(citizen.get());
+    EXPECT_EQ(game().getWorkerFollow(), nullptr);
+    game().setWorkerFollow(citizen.get());
+    game().setWorkerControlled(citizen.get());
+    game().setWorkerFollow(citizen.get());
+    GameMap::destroyInstance();
+    citizen.reset();
+    EXPECT_EQ(game().getWorkerControlled(), nullptr);
+    EXPECT_EQ(game().getWorkerFollow(), nullptr);
+    clock->speedStage = 1;
+}
+
+TEST_F(GameTest, TheScriptBitAloneMayBeAllowed) {
+    Game& g = game();
+    const struct {
+        uint32_t mask;
+        bool active, activeAllowingScript;
+    } cases[] = {{0, true, true}, {16, false, true}, {16 | 4, false, false}, {2, false, false}, {8, false, false}};
+    for (const auto& c : cases) {
+        g.deactivateMask = 0;
+        for (uint32_t bit = 1; bit != 0; bit <<= 1)
+            if (c.mask & bit)
+                g.setGameDeactivate(bit, true);
+        EXPECT_EQ(g.isActive(false), c.active) << c.mask;
+        EXPECT_EQ(g.isActive(true), c.activeAllowingScript) << c.mask;
+    }
+    g.deactivateMask = 16 | 4;
+    g.setGameDeactivate(16, false);
+    EXPECT_EQ(g.deactivateMask, 4u);
+    g.setGameDeactivate(16, false);
+    EXPECT_EQ(g.deactivateMask, 4u);
+    EXPECT_TRUE(g.isDeactivateMode(4 | 8));
+    EXPECT_FALSE(g.isDeactivateMode(16));
+}
+
+TEST_F(GameTest, ALimitIsReachedWhenItsCategoryHoldsExactlyTheLimit) {
+    GameInfo& info = game().getGameInfo();
+    info.setCategoryLimit("food", 50);
+    info.storedAmounts.clear();
+    info.storedAmounts["meat"] = 49;
+    EXPECT_FALSE(game().isResourceLimitReached("meat"));
+    info.storedAmounts["meat"] = 50;
+    EXPECT_TRUE(game().isResourceLimitReached("meat"));
+    info.storedAmounts["meat"] = 20;
+    info.storedAmounts["bread"] = 30;
+    EXPECT_TRUE(game().isResourceLimitReached("meat"));
+    // Water has no limit category: never reached.
+    EXPECT_FALSE(game().isResourceLimitReached("water"));
+    info.storedAmounts.clear();
+}
+
+TEST_F(GameTest, GameModesSwitchToolsAndPostEvent19) {
+    auto citizen = addCitizen(8.0f, 8.0f);
+    auto house = makeHouse(10.0f, 10.0f);
+    game().selectObject(house->getUID());
+    events();
+    game().setWorkerControlled(citizen.get());
+    game().setGameMode(GAME_MODE_CITIZEN);
+    EXPECT_EQ(game().getSelectedObject(), 0u);
+    EXPECT_EQ(game().getActionManager().getAction()->getClassName(), "ActionCitizenGame");
+    std::deque<GameEvent> posted = events();
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted.back().id, 19);
+    EXPECT_EQ(posted.back().text, "1");
+    game().startCitizenBowAction(nullptr, 2.0f);
+    EXPECT_EQ(game().getActionManager().getAction()->type, 17u);
+    game().startCitizenTreePlantingAction(nullptr, 1.0f);
+    EXPECT_EQ(game().getActionManager().getAction()->getClassName(), "ActionCitizenTreePlanting");
+    game().setGameMode(GAME_MODE_CITY);
+    EXPECT_EQ(game().getWorkerControlled(), nullptr);
+    EXPECT_EQ(game().getActionManager().getAction()->getClassName(), "ActionCityGame");
+    EXPECT_EQ(events().back().text, "0");
+}
+
+TEST_F(GameTest, AScenarioStartsOnlyFromTheMenuOrTheGame) {
+    Game& g = game();
+    StartGameInfo start;
+    start.scenarioName = "valley";
+    start.landSize = 512;
+    for (const int state : {GAME_STATE_MENU, GAME_STATE_GAME}) {
+        g.fsm.setCurrentState(state);
+        g.changeMapEx(start, "carried");
+        EXPECT_EQ(getGameState(), GAME_STATE_CREATE_REQUESTED);
+        EXPECT_EQ(g.getGameInfo().getStartGameInfo().scenarioName, "valley");
+        EXPECT_EQ(g.getGameInfo().transferData, "carried");
+    }
+    g.fsm.setCurrentState(GAME_STATE_LOADING);
+    start.scenarioName = "other";
+    g.changeMapEx(start, "");
+    EXPECT_EQ(getGameState(), GAME_STATE_LOADING);
+    EXPECT_EQ(g.getGameInfo().getStartGameInfo().scenarioName, "valley");
+    EXPECT_TRUE(testsupport::logHas("WARNING! Scenario can't start, game state: 4"));
+}
+
+TEST_F(GameTest, ExtrudedLandRefreshesPassability) {
+    GameMap* map = GameMap::getInstance();
+    auto house = makeHouse(3.0f, 3.0f);
+    game().extrudeLand(2, 2, 3, 2, -20.0f, -15.0f, 5.0f);
+    // Corners 2..4 by 2..3 went down to the minimum, their neighbours stayed.
+    EXPECT_FLOAT_EQ(map->getTerrainHeight(3.0f, 3.0f), -15.0f);
+    EXPECT_FLOAT_EQ(map->getTerrainHeight(10.0f, 10.0f), 0.0f);
+    EXPECT_FALSE(map->isCellPassable(2, 2));
+    EXPECT_EQ(map->terrainChanges, 1);
+    // The sunk house is queued for removal.
+    EXPECT_EQ(map->getBuildingsRemovingCount(), 1u);
+    game().extrudeLand(2, 2, 3, 2, 30.0f, -15.0f, 5.0f);
+    EXPECT_TRUE(map->isCellPassable(2, 2));
+}
+
+TEST_F(GameTest, ScriptsReachTheGameObject) {
+    auto house = makeHouse(10.0f, 10.0f);
+    GameTime* clock = GameTime::getInstance();
+    runScript("g = getGame()\n"
+              "noSelection = g:getSelectedObject()\n"
+              "g:selectObject(" + std::to_string(house->getUID()) + ", true)\n"
+              "selected = g:getSelectedObject()\n"
+              "kind = g:getSelectedObjectType()\n"
+              "g:selectObject(nil, true)\n"
+              "g:setGameDeactivate(16, true)\n"
+              "pausedByScript = g:isGameActive(true) and not g:isGameActive()\n"
+              "modeOf16 = g:isDeactivateMode(16)\n"
+              "g:setGameDeactivate(16, false)\n"
+              "g:setWeatherScript(true)\n"
+              "g:setScriptTemperature(-7.5)\n"
+              "g:setScriptRainFall(2.9)\n"
+              "rain = g:getRainFall()\n"
+              "temperature = g:getTemperature()\n"
+              "day = g:getSecsInDay() .. '/' .. g:getSecsInSeason()\n"
+              "sun = #g:getSunColor()\n"
+              "g:startEarthquake(D3DXVECTOR2(3, 4), 1000, 500, 2.5, 30)\n"
+              "state = g:fsmState()\n");
+    EXPECT_EQ(global("noSelection"), "nil");
+    EXPECT_EQ(global("selected"), std::to_string(house->getUID()));
+    EXPECT_EQ(global("kind"), "3");
+    EXPECT_EQ(game().getSelectedObject(), 0u);
+    EXPECT_EQ(global("pausedByScript"), "true");
+    EXPECT_EQ(global("modeOf16"), "true");
+    EXPECT_EQ(game().deactivateMask, 0u);
+    EXPECT_EQ(global("rain"), "2");
+    EXPECT_EQ(global("temperature"), "-7.5");
+    EXPECT_EQ(global("day"), "600/3000");
+    EXPECT_EQ(global("sun"), "4");
+    EXPECT_EQ(global("state"), std::to_string(game().fsmState()));
+    const Earthquake& quake = GameMap::getInstance()->earthquake;
+    EXPECT_EQ(quake.pos, D3DXVECTOR2(3.0f, 4.0f));
+    EXPECT_EQ(quake.timeLeft, 1000u);
+    EXPECT_EQ(quake.realTimeLeft, 500u);
+    EXPECT_FLOAT_EQ(quake.radius, 30.0f);
+    EXPECT_FALSE(quake.destroy);
+    EXPECT_EQ(quake.timer, 0u);
+    clock->scriptTemperature = 20.0f;
+    clock->scriptRainFall = 0;
+}
+
+} // namespace
+} // namespace QNL::livetest
