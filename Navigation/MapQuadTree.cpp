@@ -1,5 +1,7 @@
 #include "Navigation/MapQuadTree.h"
 
+#include "Navigation/QuadTreeOptimized.h"
+
 namespace QNL {
 
 // The buffer is never freed: it lives as long as the process.
@@ -16,5 +18,13 @@ void* OptimizedTreeArena::take(size_t bytes, size_t alignment) {
 }
 
 OptimizedTreeArena optimizedTreeArena;
+
+const QuadTreeOptimized* MapQuadTree::findQuad(const D3DXVECTOR2& position) {
+    return QuadTreeOptimized::findQuadChecked(position.x, position.y);
+}
+
+bool MapQuadTree::canWay(const QuadTreeOptimized* a, const QuadTreeOptimized* b) {
+    return a && b && (a == b || a->island == b->island);
+}
 
 } // namespace QNL
