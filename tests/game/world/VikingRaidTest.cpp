@@ -193,6 +193,15 @@ TEST_F(VikingRaidTest, NoRaidWithoutATargetBuildingOpenSeaOrAWayToTheBuilding) {
     EXPECT_EQ(ships(), 1);
 }
 
+TEST_F(VikingRaidTest, ShippedScriptBringsTheCrewAshoreAsStrangers) {
+    addTarget(64.0f, 64.0f);
+    runScript("dofile('" + std::string(BRK_SOURCE_DIR) + "/data/scripts/main.lua')");
+    const size_t before = map().pendingLiveObjectCount();
+    raid().createVikingShip(3);
+    EXPECT_EQ(map().pendingLiveObjectCount(), before + 3);
+    EXPECT_FALSE(testsupport::logContains("Can't find place to viking landing"));
+}
+
 TEST_F(VikingRaidTest, TimeoutIsSavedOnTheLevelAndTheReleaseStartsAgain) {
     raid().timeout = 4321;
     pugi::xml_document document;
