@@ -42,11 +42,12 @@ namespace QNL {
 class QuadTreeOptimized;
 
 // The map's navigation tree as the map's searches ask it. (The least that the viking raid
-// needs: the leaf at a point and whether two leaves share an island; the tree itself comes
-// with the navigation.)
+// needs: the leaf at a point and whether two leaves share an island; without a built tree
+// the whole land is one leaf. The tree itself comes with the navigation.)
 class MapQuadTree {
 public:
     // The leaf of the map's flat tree at the point, or null; stops while the tree is rebuilt.
+    // Without a tree: one leaf for every point.
     static const QuadTreeOptimized* findQuad(const D3DXVECTOR2& position);
     // Both leaves exist and are the same leaf or carry the same island.
     static bool canWay(const QuadTreeOptimized* a, const QuadTreeOptimized* b);

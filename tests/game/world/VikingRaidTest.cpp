@@ -195,6 +195,8 @@ TEST_F(VikingRaidTest, NoRaidWithoutATargetBuildingOpenSeaOrAWayToTheBuilding) {
 
 TEST_F(VikingRaidTest, ShippedScriptBringsTheCrewAshoreAsStrangers) {
     addTarget(64.0f, 64.0f);
+    // Before the path finder built a tree the land is one island.
+    mapOptimizedRoot = nullptr;
     runScript("dofile('" + std::string(BRK_SOURCE_DIR) + "/data/scripts/main.lua')");
     const size_t before = map().pendingLiveObjectCount();
     raid().createVikingShip(3);
