@@ -1,5 +1,9 @@
 #include "Navigation/MapQuadTree.h"
 
+#include "Navigation/QuadTreeOptimized.h"
+
+#include <cfloat>
+
 namespace QNL {
 
 // The buffer is never freed: it lives as long as the process.
@@ -16,5 +20,17 @@ void* OptimizedTreeArena::take(size_t bytes, size_t alignment) {
 }
 
 OptimizedTreeArena optimizedTreeArena;
+
+const QuadTreeOptimized* MapQuadTree::findQuad(const D3DXVECTOR2& position) {
+    if (const QuadTreeOptimized* quad = QuadTreeOptimized::findQuadChecked(position.x, position.y))
+        return quad;
+    // Until the path finder builds a tree, the land is one island.
+    static const QuadTreeOptimized wholeLand(-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX);
+    return mapOptimizedRoot.load() ? nullptr : &wholeLand;
+}
+
+bool MapQuadTree::canWay(const QuadTreeOptimized* a, const QuadTreeOptimized* b) {
+    return a && b && (a == b || a->island == b->island);
+}
 
 } // namespace QNL

@@ -16,6 +16,19 @@ function GameMap:getPavementOrTerrainHeight(x, y, pavement)
     return self:getTerrainHeight(x, y)
 end
 
+-- A raid's ship: it sails from start to target, 7 cells off the coast; its crew come ashore
+-- as strangers at the landing place beyond the target.
+function GameMap:createVikingShip(start, target, count)
+    log('viking ship with ' .. count .. ' raiders heads for ' .. target.x .. ', ' .. target.y)
+    local dx, dy = target.x - start.x, target.y - start.y
+    local length = math.sqrt(dx * dx + dy * dy)
+    if length > 0 then dx, dy = dx / length, dy / length end
+    local x, y = target.x + 7 * dx, target.y + 7 * dy
+    for i = 1, count do
+        self:createLiveObjectOnUpdate(0, 'Nomad', true, 25, D3DXVECTOR3(x, 0, y), 0, false)
+    end
+end
+
 -- The game events whose kinds the map forwards (setLuaListeners).
 function onEvent(kind, text, data)
 end

@@ -241,6 +241,13 @@ public:
     bool getWorkStatus(uint32_t mask) const { return (workStatus.load() & mask) != 0; }
     void setWorkStatus(uint32_t mask, bool on);
     std::atomic<uint32_t> workStatus{0};
+    // Sets the building on fire. (Stand-in: marks it burning and counts; the fire comes with
+    // the buildings.)
+    virtual void startFire() {
+        setWorkStatus(workStatusBurning, true);
+        fireStarts.fetch_add(1);
+    }
+    std::atomic<uint32_t> fireStarts{0};
     uint32_t getState() const { return state; }
     // --- selection (stand-in: the building's script window comes with the buildings) ---
     // The script method "showWindow": counted, with the last changed flag.

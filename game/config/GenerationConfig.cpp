@@ -22,16 +22,35 @@ bool loadTornadoConfig(std::vector<TornadoConfig>& list) {
     return true;
 }
 
+namespace {
+
+// A raid entry's field that the table lacks is named in the log; it reads as 0.
+void reportMissingRaidField(LuaTableReader& reader, size_t entry, const char* key) {
+    LuaStackValue value = reader.getField(key);
+    if (value.empty() || lua_isnil(value.state(), -1)) {
+        QLOG(3) << "Error! vikingRaidConfig entry " << entry << " has no " << key << ", 0 is used";
+    }
+}
+
+} // namespace
+
 bool loadVikingRaidConfig(std::vector<VikingRaidConfig>& list) {
     LuaTableReader reader("vikingRaidConfig", configLuaState());
     if (!openConfigTable(reader))
         return false;
     while (reader.nextEntry()) {
+        for (const char* key : {"chance", "timeout", "minCount", "maxCount"})
+            reportMissingRaidField(reader, list.size() + 1, key);
         VikingRaidConfig cfg;
         cfg.chance = reader.getField("chance").toNumber(0.0f);
         cfg.timeout = reader.getField("timeout").toInt(0);
         cfg.minCount = reader.getField("minCount").toInt(0);
         cfg.maxCount = reader.getField("maxCount").toInt(0);
+        if (cfg.maxCount < cfg.minCount) {
+            QLOG(3) << "Error! vikingRaidConfig entry " << list.size() + 1 << " has maxCount " << cfg.maxCount
+                    << " below minCount " << cfg.minCount << ", minCount is used";
+            cfg.maxCount = cfg.minCount;
+        }
         list.push_back(cfg);
     }
     if (list.empty())

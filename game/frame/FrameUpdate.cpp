@@ -17,6 +17,7 @@
 #include "game/buildings/Building.h"
 #include "game/map/GameMap.h"
 #include "game/world/IconsObject.h"
+#include "game/world/Lightning.h"
 
 #include "game/world/GameFrameUpdate.h"
 
@@ -186,6 +187,7 @@ void gameFrame() {
         "FallingTransforms", [](int) { GameMap::getInstance()->updateFallingObjectTransforms(); }, 0);
     TaskManager::getInstance()->addTask(fallingTransforms);
     cameraFrame(static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));
+    Lightning::fadeFlash(GameTime::getInstance()->getFrameTime());
     guardedStep(QNL_HERE, "updateBuidlingsTypeIcons", [] {
         WindowManager::getInstance()->updateBuildingTypeIcons(
             static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));

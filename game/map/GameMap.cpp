@@ -178,6 +178,8 @@ void GameMap::saveAbilities(pugi::xml_node& level) const {
 
 void GameMap::getLevelData(pugi::xml_node& level) const {
     level.append_attribute("master_uid") = getMasterUid();
+    level.append_attribute("raid_timeout") = vikingRaid.timeout;
+    level.append_attribute("lightning_timeout") = lightning_.getTimer();
     saveExpeditions(level);
     saveConstructionQueue(level);
     saveLiveObjects(level);
@@ -207,6 +209,8 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     loadExpeditions(level);
     loadConstructionQueue(level);
     loadNotifiers(level);
+    guardedStep(QNL_HERE, "GameMap::loadLevel(load vikingRaid)", [&] { vikingRaid.load(level); });
+    guardedStep(QNL_HERE, "GameMap::loadLevel(load lightning)", [&] { lightning_.load(level); });
     guardedStep(QNL_HERE, "GameStatistics", [&] { GameStatistics::getInstance()->loadNode(level.child("STATS")); });
     BaseObject::registerUid();
     cacheHumansIslands();
@@ -309,6 +313,8 @@ void GameMap::releaseMap() {
     // A failure passes to the caller: the shutdown reports it and goes on.
     ++releases_;
     lightning_.reset();
+    lightning_ = Lightning();
+    vikingRaid.timeout = 0;
     buildings_.clear();
     resourceOutPositions.clear();
     abilities_.clear();

@@ -160,8 +160,8 @@ public:
     // Restores state and elapsed time of every saved ability found by name, without callbacks.
     void loadAbilities(const pugi::xml_node& level);
 
-    // The level document's parts kept so far: "master_uid" on the level node, the
-    // expeditions ("exped"), the construction queue ("construct_builder"), the living objects
+    // The level document's parts kept so far: "master_uid", "raid_timeout" and
+    // "lightning_timeout" on the level node, the expeditions ("exped"), the construction queue ("construct_builder"), the living objects
     // and the abilities. (Stand-in for the level writer.)
     void getLevelData(pugi::xml_node& level) const;
     // Stores the save name and the autosave flag in the game information and marks the save
@@ -170,7 +170,8 @@ public:
     int saveRequestCount() const { return saveRequests_; }
     // Reads them back in the load's order: registration on, the id counter from
     // "master_uid" (16,777,216 when missing), the living objects, the abilities, the
-    // expeditions (both forms) and the construction queue of the buildings on the map, then
+    // expeditions (both forms) and the construction queue of the buildings on the map, the
+    // viking raid's and the lightning's timers, then
     // the resolution pass of duplicate ids. (Stand-in for the level reader.)
     void loadLevel(const pugi::xml_node& level, int version = currentSaveVersion);
     // The save version this program writes; loads compare older ones with 8 and 10.

@@ -45,12 +45,27 @@ void loadUIShaders() {
     state.uiShaders = {"vs_textured", "vs_color", "ps_textured", "ps_color", "ps_texture", "ps_outline"};
 }
 
+namespace {
+
+void createLightningBuffers() {
+    Graphics* graphics = Graphics::getInstance();
+    rendererResources.lightningVB = graphics->CreateDynamicVertexBuffer(16384, 32);
+    if (rendererResources.lightningVB)
+        rendererResources.lightningVB->setDebugName("Lightning VB");
+    rendererResources.lightningIB = graphics->CreateDynamicIndexBuffer(32768, 4);
+    if (rendererResources.lightningIB)
+        rendererResources.lightningIB->setDebugName("Lightning IB");
+}
+
+} // namespace
+
 void initRender() {
     ++state.initRenderRuns;
     if (Graphics::hasInstance() && Graphics::getInstance()->hasDevice()) {
         rendererResources.frameConstants = Graphics::getInstance()->CreateConstantBuffer(256);
         if (rendererResources.frameConstants)
             rendererResources.frameConstants->setDebugName("Frame constants");
+        createLightningBuffers();
         loadMaterials();
     }
 }

@@ -51,6 +51,11 @@ struct RendererResources {
     RefPtr<DataBuffer> frameConstants; // "Frame constants", made by initRender with a device
     // The shipped materials ("materials/*.mtl") with their built schemes (loadMaterials).
     std::vector<RefPtr<Material>> materials;
+    // The bolt of a lightning: "Lightning VB" (16,384 LightningVertex) and "Lightning IB"
+    // (32,768 32-bit indices), made by initRender with a device. (Their drawing comes with the
+    // post-effect pass.)
+    RefPtr<DataBuffer> lightningVB;
+    RefPtr<DataBuffer> lightningIB;
 };
 extern RendererResources rendererResources;
 

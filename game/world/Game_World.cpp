@@ -66,8 +66,7 @@ std::array<float, 4> Game::getSkyFogColor() const {
 }
 
 float Game::getLightningFlash() const {
-    // The flash comes with the lightning's drawing.
-    return 0.0f;
+    return Lightning::getLightningFlash();
 }
 
 void Game::setWeatherScript(bool on) {

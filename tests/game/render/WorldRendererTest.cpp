@@ -1,8 +1,12 @@
+#include "tests/support/LogMessages.h"
+
 #include <game/app/Brackenmoor.h>
 #include <game/terrain/HeightMap.h>
 #include <game/render/Landscape.h>
 #include <game/render/WorldRenderer.h>
+#include <game/world/Lightning.h>
 
+#include <engine/core/Log.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderView.h>
 #include <engine/scene/SceneBuffers.h>
@@ -39,6 +43,29 @@ TEST(WorldRendererTest, ReleaseRenderDropsTheRendererObjectsButNotTheView) {
     EXPECT_FALSE(QNL::rendererResources.frameConstants);
     EXPECT_EQ(QNL::renderView, view);
     QNL::renderView.reset();
+}
+
+TEST(WorldRendererTest, LightningBuffersHoldABoltAndGoWithTheRelease) {
+    QNL::openLogFile();
+    QNL::Graphics::getInstance();
+    QNL::initRender();
+    ASSERT_TRUE(QNL::rendererResources.lightningVB);
+    ASSERT_TRUE(QNL::rendererResources.lightningIB);
+    D3D11_BUFFER_DESC vertices{}, indices{};
+    QNL::rendererResources.lightningVB->get()->GetDesc(&vertices);
+    QNL::rendererResources.lightningIB->get()->GetDesc(&indices);
+    EXPECT_EQ(vertices.ByteWidth, 16384u * sizeof(QNL::LightningVertex));
+    EXPECT_EQ(sizeof(QNL::LightningVertex), 32u);
+    EXPECT_EQ(indices.ByteWidth, 32768u * 4u);
+    EXPECT_EQ(vertices.BindFlags, static_cast<UINT>(D3D11_BIND_VERTEX_BUFFER));
+    EXPECT_EQ(indices.BindFlags, static_cast<UINT>(D3D11_BIND_INDEX_BUFFER));
+    // A bolt is uploaded into them and counted.
+    QNL::buildLightningMesh(10.0f, 60.0f, 10.0f);
+    EXPECT_GT(QNL::lightningIndexCount.load(), 0u);
+    EXPECT_FALSE(testsupport::logContains("Update FAILED!"));
+    QNL::releaseRender();
+    EXPECT_FALSE(QNL::rendererResources.lightningVB);
+    EXPECT_FALSE(QNL::rendererResources.lightningIB);
 }
 
 TEST(WorldRendererTest, SeaFishGeneratorIsSeededWith5489) {
