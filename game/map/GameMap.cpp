@@ -180,6 +180,7 @@ void GameMap::getLevelData(pugi::xml_node& level) const {
     saveConstructionQueue(level);
     saveLiveObjects(level);
     saveAbilities(level);
+    saveResourceOuts(level);
     saveNotifiers(level);
     GameStatistics::getInstance()->compact();
     GameStatistics::getInstance()->save(level);
@@ -204,6 +205,7 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     loadExpeditions(level);
     loadConstructionQueue(level);
     loadNotifiers(level);
+    loadResourceOuts(level);
     guardedStep(QNL_HERE, "GameStatistics", [&] { GameStatistics::getInstance()->loadNode(level.child("STATS")); });
     BaseObject::registerUid();
     cacheHumansIslands();
@@ -307,7 +309,6 @@ void GameMap::releaseMap() {
     ++releases_;
     lightning_.reset();
     buildings_.clear();
-    resourceOutPositions.clear();
     abilities_.clear();
     roads_.clear();
     clearUnderLock(liveObjectNewMutex_, liveObjectNew_);
@@ -470,10 +471,11 @@ void GameMap::setTechnologyValue(uint32_t i, float value) {
 void GameMap::releaseHolderTransportStorage(LiveObject*) {}
 
 void GameMap::collectResourceOutsInRadius(float x, float y, float radius, std::vector<D3DXVECTOR2>& result) const {
-    for (const D3DXVECTOR2& pile : resourceOutPositions) {
-        const float dx = pile.x - x, dy = pile.y - y;
+    for (const std::shared_ptr<ResourceOut>& pile : resourceOuts_) {
+        const D3DXVECTOR2 at = pile->getPos();
+        const float dx = at.x - x, dy = at.y - y;
         if (radius * radius > dx * dx + dy * dy)
-            result.push_back(pile);
+            result.push_back(at);
     }
 }
 
