@@ -5,6 +5,7 @@
 #include "WorldTestSupport.h"
 
 #include <Navigation/QuadTreeOptimized.h>
+#include <game/app/CrashReporter.h>
 #include <game/config/ResourceConfig.h>
 #include <game/world/ResourceOut.h>
 
@@ -187,6 +188,10 @@ TEST_F(ResourceOutTest, aPileLivesFromItsQueueToItsLastOwner) {
     }
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(ResourceOut::getLiveCount(), before);
+    auto counted = ResourceOut::create(D3DXVECTOR2(10.0f, 10.0f), {});
+    EXPECT_NE(crashDiagnosticsText().find("\n\tresource out:" + std::to_string(before + 1) + "\n\tpath object:"),
+              std::string::npos);
+    counted.reset();
     EXPECT_EQ(resourceOutBrushCount(map().getResourceBlocks()), 0u);
 }
 
