@@ -14,6 +14,7 @@
 #include "game/world/Game.h"
 #include "game/world/CollisionModel.h"
 #include "game/world/IconsObject.h"
+#include "game/world/ResourceOut.h"
 
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
@@ -175,9 +176,11 @@ std::string crashDiagnosticsText() {
     item(out, "icons object", static_cast<uint64_t>(IconsObject::liveCount.load()));
     item(out, "collision", static_cast<uint64_t>(CollisionModel::liveCount.load()));
     item(out, "event queue", queuedEventCount.load());
-    for (const char* label :
-         {"camera", "building ways cell", "building ground", "action controller", "action", "resource out",
-          "path object", "qt path", "resource pack", "resource groups", "undergrowth patches", "undergrowth layer"})
+    for (const char* label : {"camera", "building ways cell", "building ground", "action controller", "action"})
+        item(out, label, none);
+    item(out, "resource out", static_cast<uint64_t>(ResourceOut::getLiveCount()));
+    for (const char* label : {"path object", "qt path", "resource pack", "resource groups", "undergrowth patches",
+                              "undergrowth layer"})
         item(out, label, none);
     out << "\nOBJECTS SIZE:";
     item(out, "collection points", none);

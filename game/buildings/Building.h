@@ -2,7 +2,8 @@
 // status icons and the shared smoke and fire colour gradients of its emitter; for the living
 // objects its id, rotation, happiness, a plain storage with pick reservations, its animals
 // and workers, its work modes and its default size; for the map's step its state, summed
-// build work and damage, flag word, upgrade start, model rebuilds and pre-render calls.
+// build work and damage, flag word, upgrade start, model rebuilds and pre-render calls; for
+// the resource piles the queue of those it holds.
 #pragma once
 
 #include "game/actions/BuildingArea.h"
@@ -292,6 +293,12 @@ public:
     BuildingArea area;
     std::vector<BuildingArea> terramorphing;
 
+    // --- resource piles ---
+    // The UIDs of the resource piles the building holds, oldest first; a UID is kept once.
+    // (Stand-in: the queue only; serving it comes with the buildings' outputs.)
+    void addWaitingStorage(uint32_t uid);
+    std::vector<uint32_t> getWaitingStorages() const;
+
 private:
     // Under mutex_: the production statistics of a built building follow its stored amounts.
     void recordStoredAmount(const std::string& name, uint32_t amount) const;
@@ -313,6 +320,8 @@ private:
     std::vector<std::weak_ptr<Human>> inhabitants_;
     std::vector<std::weak_ptr<Human>> workers_;
     CellArea area_;
+    mutable std::mutex waitingMutex_;
+    std::vector<uint32_t> waitingUIDs_;
 };
 
 // The gradients of the buildings' smoke and fire, empty until the first emitter.

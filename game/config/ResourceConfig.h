@@ -36,6 +36,8 @@ struct ResourceConfig {
     uint32_t getStorageClass() const { return storageClass; }
     uint32_t getWeight() const { return weight; }
     uint32_t getFood() const { return food; }
+    // The "prefab" path of the resource's model on the ground; empty for none.
+    const std::wstring& getPrefab() const { return prefab; }
     const std::string& getLimitCategory() const { return limitCategory; }
     uint32_t getEquipDuration() const { return equipDuration; }
     float getWorkBonus() const { return workBonus; }

@@ -184,6 +184,7 @@ void GameMap::getLevelData(pugi::xml_node& level) const {
     saveConstructionQueue(level);
     saveLiveObjects(level);
     saveAbilities(level);
+    saveResourceOuts(level);
     saveNotifiers(level);
     GameStatistics::getInstance()->compact();
     GameStatistics::getInstance()->save(level);
@@ -211,6 +212,7 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     loadNotifiers(level);
     guardedStep(QNL_HERE, "GameMap::loadLevel(load vikingRaid)", [&] { vikingRaid.load(level); });
     guardedStep(QNL_HERE, "GameMap::loadLevel(load lightning)", [&] { lightning_.load(level); });
+    loadResourceOuts(level);
     guardedStep(QNL_HERE, "GameStatistics", [&] { GameStatistics::getInstance()->loadNode(level.child("STATS")); });
     BaseObject::registerUid();
     cacheHumansIslands();
@@ -316,7 +318,6 @@ void GameMap::releaseMap() {
     lightning_ = Lightning();
     vikingRaid.timeout = 0;
     buildings_.clear();
-    resourceOutPositions.clear();
     abilities_.clear();
     roads_.clear();
     clearUnderLock(liveObjectNewMutex_, liveObjectNew_);
@@ -479,10 +480,11 @@ void GameMap::setTechnologyValue(uint32_t i, float value) {
 void GameMap::releaseHolderTransportStorage(LiveObject*) {}
 
 void GameMap::collectResourceOutsInRadius(float x, float y, float radius, std::vector<D3DXVECTOR2>& result) const {
-    for (const D3DXVECTOR2& pile : resourceOutPositions) {
-        const float dx = pile.x - x, dy = pile.y - y;
+    for (const std::shared_ptr<ResourceOut>& pile : resourceOuts_) {
+        const D3DXVECTOR2 at = pile->getPos();
+        const float dx = at.x - x, dy = at.y - y;
         if (radius * radius > dx * dx + dy * dy)
-            result.push_back(pile);
+            result.push_back(at);
     }
 }
 

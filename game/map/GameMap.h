@@ -246,9 +246,7 @@ public:
     // Calls the script function onLiveObjectDie with the object.
     void die(LiveObject* object);
 
-    // Stand-in for the resource piles on the ground: their positions.
-    std::vector<D3DXVECTOR2> resourceOutPositions;
-    // The piles within radius of (x, y), in list order.
+    // The positions of the piles within radius of (x, y), in list order.
     void collectResourceOutsInRadius(float x, float y, float radius, std::vector<D3DXVECTOR2>& result) const;
 
     // --- loot ---
@@ -467,6 +465,16 @@ public:
     void addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile);
     std::vector<std::pair<ObjectUID, ObjectUID>> holderReservations;
     std::vector<ObjectUID> freeResourceOuts;
+    // --- resource piles ---
+    // The pile of the list with that UID; empty when there is none. No lock: the list changes
+    // only in the step.
+    std::shared_ptr<ResourceOut> findResourceOut(ObjectUID uid) const;
+    // The level node's "resourcesOut" with one "r" per pile, in list order.
+    void saveResourceOuts(pugi::xml_node& level) const;
+    // Rebuilds the piles of "resourcesOut" in document order and adds them to the list (step
+    // "GameMap::loadLevel(resourcesOut)"). A pile node without "gO" or with a bad id is logged
+    // and skipped; resources that the configuration does not know are logged and left out.
+    void loadResourceOuts(const pugi::xml_node& level);
     // Up to nine citizens per call, round robin: a citizen that cannot reach its house
     // leaves it (a child is queued for a move), one that cannot reach its built, undamaged
     // work building leaves its work (builders aside).

@@ -230,8 +230,7 @@ void GameMap::queueResourceOut(const std::shared_ptr<ResourceOut>& pile, ObjectU
 }
 
 void GameMap::queueResourceOutRemoval(ObjectUID uid) {
-    std::lock_guard<std::mutex> lock(resourceOutRemoveMutex_);
-    resourceOutRemove_.push_back(uid);
+    queueUidOnce(resourceOutRemoveMutex_, resourceOutRemove_, uid);
 }
 
 void GameMap::removeQueuedResourceOuts() {
@@ -256,8 +255,14 @@ void GameMap::reserveHolderTransportStorage(ObjectUID storageUid, ObjectUID hold
 }
 
 void GameMap::addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile) {
-    if (pile &&
-        std::find(freeResourceOuts.begin(), freeResourceOuts.end(), pile->getUID()) == freeResourceOuts.end())
+    if (!pile)
+        return;
+    if (pile->holderUID != 0)
+        if (const std::shared_ptr<Building> holder = findBuilding(pile->holderUID)) {
+            holder->addWaitingStorage(pile->getUID());
+            return;
+        }
+    if (std::find(freeResourceOuts.begin(), freeResourceOuts.end(), pile->getUID()) == freeResourceOuts.end())
         freeResourceOuts.push_back(pile->getUID());
 }
 

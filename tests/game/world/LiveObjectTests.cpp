@@ -6,6 +6,7 @@
 
 #include <game/citizens/AiTask.h>
 #include <game/citizens/TaskDie.h>
+#include <game/world/ResourceOut.h>
 
 #include <cmath>
 #include <vector>
@@ -538,8 +539,9 @@ TEST_F(LiveObjectTest, theFirstPersonWalkFacesItsWayAndPlaysTheWalkOrStandAnimat
 TEST_F(LiveObjectTest, nearbyPilesBecomeTheAgentsObstaclesNearestFirst) {
     PathfinderInfo* settings = PathfinderInfo::getInstance();
     auto animal = makeAnimal(grazer, 20.0f, 20.0f);
-    GameMap::getInstance()->resourceOutPositions = {D3DXVECTOR2(23.0f, 20.0f), D3DXVECTOR2(21.0f, 20.0f),
-                                                    D3DXVECTOR2(20.1f, 20.0f), D3DXVECTOR2(40.0f, 20.0f)};
+    for (const D3DXVECTOR2& at : {D3DXVECTOR2(23.0f, 20.0f), D3DXVECTOR2(21.0f, 20.0f), D3DXVECTOR2(20.1f, 20.0f),
+                                  D3DXVECTOR2(40.0f, 20.0f)})
+        GameMap::getInstance()->insertResourceOut(ResourceOut::create(at, {}));
     animal->getPathAgent()->addStaticObstacle(1.0f, 1.0f, 1.0f);
     animal->refreshObstacles(5000);
     EXPECT_EQ(animal->getPathAgent()->staticObstacles.size(), 1u) << "avoidance off: the agent is left alone";
