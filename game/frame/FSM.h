@@ -1,6 +1,6 @@
-// The state machine of game objects: states, signals, transitions and the handlers that run
-// on leaving and entering states. (Stand-in: the least that game objects need; the game flow
-// keeps its own machine.)
+// The state machine of game objects and of the game flow: states, signals, transitions and the
+// handlers that run on leaving and entering states. (Stand-in: the least that game objects and
+// the game flow need.)
 //
 // Every handler list holds general function objects first, then member-function handlers
 // under shared ownership; all get the same notification. A transition runs the first global
