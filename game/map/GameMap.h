@@ -456,8 +456,9 @@ public:
     bool relocateChild(Human* child, Building* house);
     std::vector<std::pair<ObjectUID, uint32_t>> childRelocations;
     // --- world-update graph ---
-    // The sources created since the last frame; the world update's jobs read the list and
-    // its barrier empties it.
+    // The sources created since the last frame, which the world update's grid jobs hand to
+    // their grids and its barrier empties (both under resourceSourcesNewMutex). Without the
+    // lock: read it only while no frame's world update and no other creator runs.
     ResourceSourceList& getResourceSourcesNew() { return resourceSourcesNew_; }
     // The bonus of index 0 to 5 over the learned technologies (1.0 when none is learned);
     // index 2 is the forestry bonus. A larger index stops the program.
