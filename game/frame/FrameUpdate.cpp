@@ -154,8 +154,8 @@ void updateInterface() {
     });
 }
 
-// The world update and the simulation of the frame: the simulation job runs on a worker
-// after the world-update graph while the frame renders.
+// The clock, the cameras, the world update and the simulation of the frame: the simulation
+// job runs on a worker after the world-update graph while the frame renders.
 std::shared_ptr<AsyncJob> startSimulation() {
     GameTime* clock = GameTime::getInstance();
     clock->advanceGameTime(Game::instance().isActive(false) ? clock->getFrameTime() : 0);
@@ -166,7 +166,9 @@ std::shared_ptr<AsyncJob> startSimulation() {
     waitGrassTrampling();
     if (PathAgentManager::hasInstance())
         PathAgentManager::getInstance()->updateGrid();
-    startGameFrameUpdate(static_cast<unsigned>(stepMs));
+    // The world update's small-grid job reads the camera: it moves before the jobs exist.
+    cameraFrame(static_cast<uint32_t>(frameMs));
+    startGameFrameUpdate(static_cast<uint32_t>(stepMs), static_cast<uint32_t>(frameMs));
     auto events = std::make_shared<AsynJobWaitRunFunc<int>>("Events", jobEvents, 0);
     events->addDependency(getFrameUpdateEndJob());
     auto job = std::make_shared<AsynJobWaitRunFunc<int>>(
@@ -186,7 +188,6 @@ void gameFrame() {
     auto fallingTransforms = std::make_shared<AsynJobRunFunc<int, AsyncJob>>(
         "FallingTransforms", [](int) { GameMap::getInstance()->updateFallingObjectTransforms(); }, 0);
     TaskManager::getInstance()->addTask(fallingTransforms);
-    cameraFrame(static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));
     Lightning::fadeFlash(GameTime::getInstance()->getFrameTime());
     guardedStep(QNL_HERE, "updateBuidlingsTypeIcons", [] {
         WindowManager::getInstance()->updateBuildingTypeIcons(

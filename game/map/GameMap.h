@@ -22,6 +22,7 @@
 #include "game/world/Ecosystem.h"
 #include "game/world/Lightning.h"
 #include "game/world/OneTimeNotifier.h"
+#include "game/world/ResourceSourceList.h"
 #include "game/world/Tornado.h"
 #include "game/world/VikingRaid.h"
 
@@ -61,6 +62,7 @@ class AsyncJob;
 class BuildingArea;
 class GameGrowingResource;
 class ResourceGridBase;
+class ResourceGridInstanced;
 class ResourceOut;
 struct ResourceSourceConfig;
 class WindowGame;
@@ -482,6 +484,17 @@ public:
     // Stand-in for the relocation: a child (below its teen age) is queued once for a move.
     bool relocateChild(Human* child, Building* house);
     std::vector<std::pair<ObjectUID, uint32_t>> childRelocations;
+    // --- world-update graph ---
+    // The sources created since the last frame, which the world update's grid jobs hand to
+    // their grids and its barrier empties (both under resourceSourcesNewMutex). Without the
+    // lock: read it only while no frame's world update and no other creator runs.
+    ResourceSourceList& getResourceSourcesNew() { return resourceSourcesNew_; }
+    // The bonus of index 0 to 5 over the learned technologies (1.0 when none is learned);
+    // index 2 is the forestry bonus. A larger index stops the program.
+    float getTechnologiesBonus(uint32_t index) const { return getTechnologyValue(index); }
+    // The small grid, which the map makes instanced; null until a landscape is set.
+    ResourceGridInstanced* getSmallResourceGridInstanced() const;
+
     // --- house caches, professions and relocation ---
     // The house's cache, made on first use from the cache pool (under houseCachesMutex).
     HouseDataCache* getHouseDataCache(Building* house);
@@ -791,7 +804,7 @@ private:
     mutable std::mutex growingSmallNewMutex_;
     std::vector<std::unique_ptr<GameGrowingResource>> resourcesGrowingSmallNew_;
     mutable std::mutex resourceSourcesNewMutex_;
-    std::vector<std::unique_ptr<GameResourceSource>> resourceSourcesNew_;
+    ResourceSourceList resourceSourcesNew_;
     mutable std::mutex bigGridUpdatesMutex_;
     std::vector<ObjectUID> bigGridUpdates_;
     mutable std::mutex smallGridUpdatesMutex_;

@@ -12,6 +12,7 @@
 #include "game/frame/EventSystem.h"
 #include "game/map/ResourceUidCollector.h"
 #include "game/terrain/ResourceGridBase.h"
+#include "game/terrain/ResourceGridInstanced.h"
 #include "game/world/GameResource.h"
 #include "game/world/GameResourcesGrid.h"
 #include "game/world/GameTime.h"
@@ -57,7 +58,7 @@ bool strictlyWithinRadius(const D3DXVECTOR2& a, const D3DXVECTOR2& b, float radi
 
 void GameMap::createResourceGrids(uint16_t landSize) {
     bigResourceGrid = std::make_unique<ResourceGridBase>("Trees", landSize, resourceGridBucketSize);
-    smallResourceGrid = std::make_unique<ResourceGridBase>("SmallRes", landSize, resourceGridBucketSize);
+    smallResourceGrid = std::make_unique<ResourceGridInstanced>("SmallRes", landSize, resourceGridBucketSize);
 }
 
 void GameMap::addNewResource(const D3DXVECTOR2& position, const std::string& name, uint32_t lifeTime,

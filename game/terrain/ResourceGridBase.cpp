@@ -1,5 +1,7 @@
 #include "game/terrain/ResourceGridBase.h"
 
+#include "game/world/GameTime.h"
+
 #include <engine/core/Log.h>
 
 #include <algorithm>
@@ -39,6 +41,7 @@ void ResourceGridBase::addResource(std::unique_ptr<GameResourceSource> source) {
     ResourceGridUpdateScope scope(*this);
     resources.push_back(std::move(source));
     rebuildIndex();
+    refreshMark = true;
 }
 
 void ResourceGridBase::removeResources(std::vector<ObjectUID> uids) {
@@ -65,6 +68,37 @@ void ResourceGridBase::removeResources(std::vector<ObjectUID> uids) {
         QLOG(3) << "ERROR! Resource grid[" << name << "] misses " << uids.size() - removed << " resources";
     }
     rebuildIndex();
+    refreshMark = true;
+}
+
+void ResourceGridBase::updateResources(uint32_t step) {
+    refuseWhileUpdating();
+    const float temperature = GameTime::getInstance()->getTemperature();
+    for (const auto& resource : resources) {
+        resource->grow(temperature, step);
+        if (resource->isTransformDirty())
+            refreshMark = true;
+    }
+}
+
+void ResourceGridBase::updateVisual(bool all) {
+    refuseWhileUpdating();
+    const size_t n = resources.size();
+    if (all) {
+        for (const auto& resource : resources)
+            resource->updateTransform(true);
+        return;
+    }
+    const size_t first = n * visualPhase / 8;
+    const size_t last = std::min(n, first + n / 8 + 8);
+    for (size_t i = first; i < last; ++i)
+        resources[i]->updateTransform(true);
+    visualPhase = (visualPhase + 1) % 8;
+}
+
+void ResourceGridBase::refuseWhileUpdating() const {
+    if (isUpdating())
+        QLOG_STOP << "ERROR! Resource grid[" << name << "] is in update state";
 }
 
 GameResourceSource* ResourceGridBase::getResourceByUID(ObjectUID uid) const {

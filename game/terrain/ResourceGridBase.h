@@ -1,7 +1,7 @@
 // A grid of resource sources: the sources by value in one vector and an index of their
 // positions sorted by bucket key ((y / bucket) * 65536 + x / bucket), which the grid visits
-// walk. Stand-in for the terrain grids: only what the map's visits, area removals and grid
-// removal queues need (no growth step, no instancing, no save).
+// walk. Stand-in for the terrain grids: only what the map's visits, area removals, grid
+// removal queues and the world update's grid jobs need (no save).
 //
 // Threads: the world-update jobs change a grid while no visit runs; `updating` is set for
 // the length of a change so that a visit that comes at the wrong moment stops the program.
@@ -21,6 +21,7 @@ class ResourceGridBase {
 public:
     // size: cells per side; bucketSize: cells per bucket side (at least 1).
     ResourceGridBase(std::string name, uint16_t size, uint16_t bucketSize);
+    virtual ~ResourceGridBase() = default;
 
     const std::string& getName() const { return name; }
     bool isUpdating() const { return updating.load(std::memory_order_acquire); }
@@ -41,8 +42,22 @@ public:
     void removeResources(std::vector<ObjectUID> uids);
     GameResourceSource* getResourceByUID(ObjectUID uid) const;
 
+    // The growth step of every source at the current temperature (a source may die and
+    // queue its own removal). Refused, like updateVisual, while the grid is being changed:
+    // "ERROR! Resource grid[name] is in update state", then the program stops.
+    void updateResources(uint32_t step);
+    // With all, writes the transform of every source; otherwise of the next eighth of them
+    // (sources n*k/8 up to n*k/8 + n/8 + 8, k the phase 0..7), then moves the phase on.
+    void updateVisual(bool all);
+    unsigned getVisualPhase() const { return visualPhase; }
+
+protected:
+    // Set when sources join, leave or change their look; the instanced grid clears it.
+    bool refreshMark = true;
+
 private:
     void rebuildIndex();
+    void refuseWhileUpdating() const;
 
     std::string name;
     std::atomic<bool> updating{false};
@@ -50,6 +65,7 @@ private:
     uint16_t bucketSize;
     std::vector<std::unique_ptr<GameResourceSource>> resources;
     std::vector<uint32_t> sortedIndex;
+    unsigned visualPhase = 0;
 };
 
 } // namespace QNL

@@ -1,60 +1,123 @@
 #include "game/world/GameFrameUpdate.h"
 
 #include "game/map/GameMap.h"
+#include "game/world/GameResourcesGrid.h"
 
-#include <engine/jobs/AsycJobJustWaitTasks.h>
+#include <engine/jobs/AsyncJobWaitDepedencies.h>
 #include <engine/jobs/JobTemplates.h>
 #include <engine/jobs/TaskManager.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace QNL {
 
 namespace {
-std::shared_ptr<AsyncJob> frameUpdateEndJob;
+
+// Lives for the whole process; released at exit.
+GameFrameUpdate frameUpdateHolder;
+std::function<void(const char*, bool)> frameUpdateTrace;
+
+using GraphStepJob = AsynJobWaitRunFunc<unsigned int>;
+
+std::function<void(unsigned int)> graphTracedBody(const char* name, void (*body)(uint32_t)) {
+    return [name, body](unsigned int step) {
+        if (frameUpdateTrace)
+            frameUpdateTrace(name, false);
+        body(step);
+        if (frameUpdateTrace)
+            frameUpdateTrace(name, true);
+    };
+}
+
+std::shared_ptr<GraphStepJob> makeGraphStepJob(const char* name, void (*body)(uint32_t), uint32_t step) {
+    return std::make_shared<GraphStepJob>(name, graphTracedBody(name, body), step);
+}
+
 } // namespace
 
-void startGameFrameUpdate(unsigned gameStep) {
-    GameMap* map = GameMap::getInstance();
-    // The queued living objects join the lists at once, on this thread.
-    AsynJobRunFunc<unsigned, AsyncJob> animalsCreate(
-        "AnimalsCreate", [map](unsigned) { map->addNewLiveObjects(); }, gameStep);
-    animalsCreate.execute();
-    // The small growing resources, then the grids take their removals and new sources. (Until
-    // the world-update jobs exist they run at once here; growth, the ecosystem and the
-    // grids' visual refresh come with them.)
-    AsynJobRunFunc<unsigned, AsyncJob> growResUpdate(
-        "GrowResUpdate", [map](unsigned step) { map->updateGrowingResources(step); }, gameStep);
-    growResUpdate.execute();
-    AsynJobRunFunc<unsigned, AsyncJob> resourceGrids(
-        "ResUpdate",
-        [map](unsigned) {
-            map->applySmallGridRemovals();
-            map->addNewResourceSourcesToGrid(true);
-            map->applyBigGridRemovals();
-            map->addNewResourceSourcesToGrid(false);
-            map->clearNewResourceSources();
-        },
-        gameStep);
-    resourceGrids.execute();
-    // Growth and the ecosystem come with the world-update jobs; the wild animals run here.
+void startGameFrameUpdate(uint32_t step, uint32_t frameTime) {
+    // The queued living objects join the lists at once, on this thread, before any other
+    // job of the frame exists.
+    auto animalsCreate = std::make_shared<AsynJobRunFunc<unsigned int, AsyncJob>>(
+        "AnimalsCreate", graphTracedBody("AnimalsCreate", jobAnimalsCreate), step);
+    animalsCreate->execute();
+
+    auto plantCreate = makeGraphStepJob("PlantCreate", jobPlantCreate, step);
+    auto growResUpdate = makeGraphStepJob("GrowResUpdate", jobGrowResUpdate, step);
+    auto treeCreate = makeGraphStepJob("TreeCreate", jobTreeCreate, step);
+    auto smallResUpdate = makeGraphStepJob("SmallResUpdate", jobSmallResUpdate, step);
+
     std::vector<std::shared_ptr<AsyncJob>> jobs;
-    map->prepareWildAnimalJobs(jobs, gameStep, gameStep);
-    auto end = std::make_shared<AsycJobJustWaitTasks>("GameFrameUpdateEnd");
-    if (map->getWildAnimals().empty()) {
-        // Only the chain's barriers: they are passed at once, like the end.
-        for (const std::shared_ptr<AsyncJob>& barrier : jobs)
-            barrier->execute();
-        end->execute();
-    } else {
-        end->addDependencies(jobs);
-        std::vector<std::shared_ptr<AsyncJob>> all = jobs;
-        all.push_back(end);
-        TaskManager::getInstance()->addTasks(all);
+    GameMap::getInstance()->prepareWildAnimalJobs(jobs, step, frameTime);
+    jobs.erase(std::remove(jobs.begin(), jobs.end(), nullptr), jobs.end());
+
+    smallResUpdate->addDependency(plantCreate);
+    smallResUpdate->addDependency(growResUpdate);
+    smallResUpdate->addDependency(treeCreate);
+
+    auto bigResUpdate = makeGraphStepJob("BigResUpdate", jobBigResUpdate, step);
+
+    // The wild animals move only once both grids are current.
+    for (const std::shared_ptr<AsyncJob>& job : jobs) {
+        if (auto* waiting = dynamic_cast<AsyncJobWaitDepedencies*>(job.get())) {
+            waiting->addDependency(smallResUpdate);
+            waiting->addDependency(bigResUpdate);
+        }
     }
-    frameUpdateEndJob = end;
+
+    // AnimalsCreate is done already and never holds BigResUpdate back.
+    bigResUpdate->addDependency(plantCreate);
+    bigResUpdate->addDependency(growResUpdate);
+    bigResUpdate->addDependency(treeCreate);
+    bigResUpdate->addDependency(animalsCreate);
+
+    auto end = makeGraphStepJob("GameFrameUpdateEnd", jobGameFrameUpdateEnd, step);
+    frameUpdateHolder.endJob = end;
+    end->addDependency(smallResUpdate);
+    end->addDependency(bigResUpdate);
+    end->addDependencies(jobs);
+
+    jobs.push_back(plantCreate);
+    jobs.push_back(growResUpdate);
+    jobs.push_back(treeCreate);
+    jobs.push_back(smallResUpdate);
+    jobs.push_back(bigResUpdate);
+    jobs.push_back(end);
+    TaskManager::getInstance()->addTasks(jobs);
 }
 
 std::shared_ptr<AsyncJob> getFrameUpdateEndJob() {
-    return frameUpdateEndJob;
+    return frameUpdateHolder.endJob;
+}
+
+void jobAnimalsCreate(uint32_t step) {
+    GameMap* map = GameMap::getInstance();
+    map->ecosystem.updateAnimalsCreation(step);
+    map->addNewLiveObjects();
+}
+
+void jobPlantCreate(uint32_t step) {
+    GameMap::getInstance()->ecosystem.updatePlantsCreation(step);
+}
+
+void jobGrowResUpdate(uint32_t step) {
+    GameMap::getInstance()->updateGrowingResources(step);
+}
+
+void jobTreeCreate(uint32_t step) {
+    Ecosystem& ecosystem = GameMap::getInstance()->ecosystem;
+    ecosystem.updateTreesDestruction(step);
+    ecosystem.updateTreesCreation(step);
+}
+
+void jobGameFrameUpdateEnd(uint32_t) {
+    GameMap::getInstance()->clearNewResourceSources();
+}
+
+void setFrameUpdateTrace(std::function<void(const char*, bool)> trace) {
+    frameUpdateTrace = std::move(trace);
 }
 
 } // namespace QNL

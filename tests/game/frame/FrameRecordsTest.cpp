@@ -6,12 +6,17 @@
 
 #include "tests/support/LogMessages.h"
 
+#include <engine/jobs/JobTemplates.h>
+#include <engine/jobs/TaskManager.h>
+
 #include <engine/core/Log.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 using namespace QNL;
 
@@ -46,15 +51,36 @@ TEST(FrameJobs, aHeldPathFinderUpdateIsAwaitedAndDropped) {
 }
 
 TEST(FrameUpdate, everyFrameReplacesTheFinishedBarrier) {
-    startGameFrameUpdate(16);
-    const std::shared_ptr<AsyncJob> first = getFrameUpdateEndJob();
+    startGameFrameUpdate(16, 16);
+    std::shared_ptr<AsyncJob> first = getFrameUpdateEndJob();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->getName(), "GameFrameUpdateEnd");
+    first->wait();
     EXPECT_TRUE(first->isDone());
-    startGameFrameUpdate(16);
+    startGameFrameUpdate(16, 16);
     EXPECT_NE(getFrameUpdateEndJob(), first);
-    // The holder let go of the previous barrier.
-    EXPECT_EQ(first.use_count(), 1);
+    getFrameUpdateEndJob()->wait();
+    // The holder let go of the previous barrier. A worker keeps the last job it ran until it
+    // takes the next: one job per worker, each waiting for all to start, takes them all.
+    const std::weak_ptr<AsyncJob> previous = first;
+    first.reset();
+    TaskManager* tasks = TaskManager::getInstance();
+    std::atomic<unsigned> started{0};
+    std::vector<std::shared_ptr<AsyncJob>> flush;
+    for (unsigned i = 0; i < tasks->workerCount; ++i)
+        flush.push_back(std::make_shared<AsynJobRunFunc<unsigned, AsyncJob>>(
+            "Flush",
+            [&started, tasks](unsigned) {
+                ++started;
+                for (int spin = 0; spin < 5000 && started.load() < tasks->workerCount; ++spin)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            0u));
+    tasks->addTasks(flush);
+    for (const auto& job : flush)
+        job->wait();
+    EXPECT_EQ(started.load(), tasks->workerCount);
+    EXPECT_TRUE(previous.expired());
 }
 
 TEST(DebugInfo, theGeneralInfoBlockListsTheEightTaskRecords) {
