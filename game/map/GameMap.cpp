@@ -42,6 +42,7 @@ D3DXMATRIX makeBrushTransform(float yaw, float scale, const D3DXVECTOR3& positio
 GameMap::GameMap() : GameLuaObject(0, "GameMap") {}
 
 GameMap::~GameMap() {
+    tornado.release();
     deleteIconsObjects();
     dropHouseDataCaches();
 }
@@ -176,6 +177,8 @@ void GameMap::saveAbilities(pugi::xml_node& level) const {
 
 void GameMap::getLevelData(pugi::xml_node& level) const {
     level.append_attribute("master_uid") = getMasterUid();
+    tornado.save(level);
+    earthquake.save(level);
     saveExpeditions(level);
     saveConstructionQueue(level);
     saveLiveObjects(level);
@@ -204,6 +207,8 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     loadExpeditions(level);
     loadConstructionQueue(level);
     loadNotifiers(level);
+    guardedStep(QNL_HERE, "GameMap::loadLevel(load tornado)", [&] { tornado.load(level); });
+    guardedStep(QNL_HERE, "GameMap::loadLevel(load earthquake)", [&] { earthquake.load(level); });
     guardedStep(QNL_HERE, "GameStatistics", [&] { GameStatistics::getInstance()->loadNode(level.child("STATS")); });
     BaseObject::registerUid();
     cacheHumansIslands();
@@ -306,6 +311,11 @@ void GameMap::releaseMap() {
     // A failure passes to the caller: the shutdown reports it and goes on.
     ++releases_;
     lightning_.reset();
+    tornado.reset();
+    tornado.release();
+    tornado = Tornado();
+    earthquake.reset();
+    earthquake = Earthquake();
     buildings_.clear();
     resourceOutPositions.clear();
     abilities_.clear();
