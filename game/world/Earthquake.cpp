@@ -88,14 +88,17 @@ void Earthquake::damageStep(uint32_t damageTimeout) {
         return;
 
     const float damage = params.getFloat("earthquakeDamage");
-    for (const std::shared_ptr<Building>& building : map->getBuildingsInRadius(p, damageRadius * damageRadius)) {
+    for (const std::shared_ptr<Building>& building :
+         map->getBuildingsInRadius(p, damageRadius * damageRadius)) {
         const D3DXVECTOR2 d = building->getPos() - p;
         const float distance = std::sqrt(d.x * d.x + d.y * d.y);
-        const float value = static_cast<float>(damageTimeout) * 0.001f * damage * (1.0f - distance / radius) * strength;
+        const float value =
+            static_cast<float>(damageTimeout) * 0.001f * damage * (1.0f - distance / radius) * strength;
         // Beyond the quake's own radius the falloff turns negative: no damage there.
         if (!(value >= 1.0f) || !isDamageable(*building))
             continue;
-        map->addBuildingDamage(building->getUID(), value >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(value));
+        map->addBuildingDamage(building->getUID(),
+                               value >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(value));
     }
 
     if (!map->bigResourceGrid)

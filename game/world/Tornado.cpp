@@ -83,7 +83,8 @@ void Tornado::updateIdle(uint32_t ms) {
 
     if (!Game::instance().getGameInfo().startGameInfo.disastersModeActive)
         return;
-    if (GameTime::getInstance()->getTemperature() < static_cast<float>(config->params.getInt("tornadoTemperatureMin")))
+    if (GameTime::getInstance()->getTemperature() <
+        static_cast<float>(config->params.getInt("tornadoTemperatureMin")))
         return;
     const int r = std::rand() % 10001;
     if (entry.chance < static_cast<float>(r) * 0.01f)

@@ -125,7 +125,8 @@ TEST_F(EarthquakeTest, damagePointsStayWithinTheRadiusOnTheLand) {
         quake().update(1000, 0);
         const GameMap::DustEmission dust = map().getLastDustEmission();
         // r = 6: the point is the rectangle's centre.
-        const float dx = static_cast<float>(dust.x0 + 6) - 20.0f, dy = static_cast<float>(dust.y0 + 6) - 20.0f;
+        const float dx = static_cast<float>(dust.x0 + 6) - 20.0f,
+                    dy = static_cast<float>(dust.y0 + 6) - 20.0f;
         EXPECT_LT(dx * dx + dy * dy, 16.0f);
     }
     // Near the corner, points off the land fall back to the centre.

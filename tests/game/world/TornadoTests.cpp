@@ -32,7 +32,8 @@ protected:
         plat::testing::setConfig("BRK_AUDIO", "silent");
         SoundEngine::destroyInstance();
         std::filesystem::create_directories("sounds");
-        std::filesystem::copy_file(std::string(BRK_SOUNDS_DIR) + "/event_tornado.ogg", "sounds/event_tornado.ogg",
+        std::filesystem::copy_file(std::string(BRK_SOUNDS_DIR) + "/event_tornado.ogg",
+                                   "sounds/event_tornado.ogg",
                                    std::filesystem::copy_options::overwrite_existing);
     }
     ~TornadoTest() override {
@@ -64,7 +65,8 @@ TEST_F(TornadoTest, theTimeoutRunsOutByGameTimeOverTheLandScale) {
         tornado().timeout = 1000;
         for (int i = 1; i < c.slices; ++i)
             tornado().update(c.sliceMs);
-        EXPECT_EQ(tornado().timeout, 1000u - static_cast<uint32_t>(c.sliceMs / c.scale) * (c.slices - 1)) << c.scale;
+        EXPECT_EQ(tornado().timeout, 1000u - static_cast<uint32_t>(c.sliceMs / c.scale) * (c.slices - 1))
+            << c.scale;
         tornado().update(c.sliceMs);
         EXPECT_EQ(tornado().timeout, 7000u) << c.scale;
         EXPECT_FALSE(tornado().isRunning());
