@@ -1,8 +1,9 @@
 // Makes the game's generated data at build time.
 //   brk-gen-data gui <GUI folder>      paints the texture of every image set in <folder>/imagesets
 //                                      whose image file is missing (one flat shape per image)
-//   brk-gen-data sounds <folder>       writes the interface sounds, the ambient loops, the thunder
-//                                      and the soundtracks as short Ogg Vorbis files below <folder>
+//   brk-gen-data sounds <folder>       writes the interface sounds, the ambient loops, the thunder,
+//                                      the tornado and the soundtracks as short Ogg Vorbis files
+//                                      below <folder>
 #include <sndfile.h>
 #include <zlib.h>
 
@@ -286,6 +287,12 @@ int writeSounds(const fs::path& folder) {
          [](Samples& s) {
              addNoise(s, 0.0, 1.2, 0.7, 3.0, 0.08, 13);
              addNoise(s, 0.3, 1.2, 0.6, 2.0, 0.03, 17);
+         }},
+        // A steady roar of wind that loops.
+        {"event_tornado.ogg",
+         [](Samples& s) {
+             addNoise(s, 0.0, 2.0, 0.6, 0.0, 0.04, 19);
+             addNoise(s, 0.0, 2.0, 0.3, 0.0, 0.2, 23);
          }},
     };
     for (const Sound& sound : sounds) {

@@ -84,6 +84,20 @@ void placeViewCamera(Camera& view, const D3DXVECTOR3& eye, const D3DXVECTOR3& at
     view.eyePosition[2] = eye.z;
 }
 
+// The offset of the view while an earthquake is active: the shake wave of the time shaken so
+// far, phased by the camera's position, times the amplitude at the camera's focus.
+D3DXVECTOR3 earthquakeShake(const D3DXVECTOR3& eye, const D3DXVECTOR3& focus, unsigned frameMs) {
+    static uint32_t shakeClock = 0;
+    if (!GameMap::hasInstance())
+        return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    const float fadeDistance = GameConfig::getInstance()->params.getFloat("earthquakeRadius");
+    const float amplitude = earthquakeShakeAmplitude(GameMap::getInstance()->earthquake, focus, fadeDistance);
+    if (amplitude == 0.0f)
+        return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    shakeClock += frameMs;
+    return computeCameraShake(shakeClock, eye) * amplitude;
+}
+
 // Input, the scripted camera path and the camera's own easing, then the view from it.
 void cameraFrame(unsigned frameMs) {
     Game& game = Game::instance();
@@ -95,8 +109,10 @@ void cameraFrame(unsigned frameMs) {
         if (CameraBase* camera = cameras.getCamera())
             camera->update(frameMs);
         if (CameraBase* camera = cameras.getCamera()) {
-            if (Camera* view = renderView->getCamera())
-                placeViewCamera(*view, camera->getLookFrom(), camera->getLookTo());
+            if (Camera* view = renderView->getCamera()) {
+                const D3DXVECTOR3 shake = earthquakeShake(camera->getLookFrom(), camera->getLookTo(), frameMs);
+                placeViewCamera(*view, camera->getLookFrom() + shake, camera->getLookTo() + shake);
+            }
         }
     });
 }
@@ -250,6 +266,16 @@ void placeGameCamera() {
     } else if (Human* followed = game.getWorkerFollow()) {
         camera->follow(followed->getPos3D());
     }
+}
+
+float earthquakeShakeAmplitude(const Earthquake& quake, const D3DXVECTOR3& focus, float fadeDistance) {
+    if (!quake.isActive())
+        return 0.0f;
+    const float dx = focus.x - quake.pos.x, dz = focus.z - quake.pos.y;
+    const float distance = std::sqrt(dx * dx + dz * dz);
+    if (!(fadeDistance > distance))
+        return 0.05f;
+    return std::max(0.05f, 1.0f - distance / fadeDistance) * quake.strength;
 }
 
 void frameUpdate() {

@@ -44,6 +44,7 @@ GameMap::GameMap() : GameLuaObject(0, "GameMap") {
 }
 
 GameMap::~GameMap() {
+    tornado.release();
     deleteIconsObjects();
     dropHouseDataCaches();
 }
@@ -178,7 +179,9 @@ void GameMap::saveAbilities(pugi::xml_node& level) const {
 
 void GameMap::getLevelData(pugi::xml_node& level) const {
     level.append_attribute("master_uid") = getMasterUid();
+    tornado.save(level);
     level.append_attribute("raid_timeout") = vikingRaid.timeout;
+    earthquake.save(level);
     level.append_attribute("lightning_timeout") = lightning_.getTimer();
     saveExpeditions(level);
     saveConstructionQueue(level);
@@ -213,6 +216,8 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     guardedStep(QNL_HERE, "GameMap::loadLevel(load vikingRaid)", [&] { vikingRaid.load(level); });
     guardedStep(QNL_HERE, "GameMap::loadLevel(load lightning)", [&] { lightning_.load(level); });
     loadResourceOuts(level);
+    guardedStep(QNL_HERE, "GameMap::loadLevel(load tornado)", [&] { tornado.load(level); });
+    guardedStep(QNL_HERE, "GameMap::loadLevel(load earthquake)", [&] { earthquake.load(level); });
     guardedStep(QNL_HERE, "GameStatistics", [&] { GameStatistics::getInstance()->loadNode(level.child("STATS")); });
     BaseObject::registerUid();
     cacheHumansIslands();
@@ -317,6 +322,11 @@ void GameMap::releaseMap() {
     lightning_.reset();
     lightning_ = Lightning();
     vikingRaid.timeout = 0;
+    tornado.reset();
+    tornado.release();
+    tornado = Tornado();
+    earthquake.reset();
+    earthquake = Earthquake();
     buildings_.clear();
     abilities_.clear();
     roads_.clear();

@@ -163,7 +163,8 @@ public:
     void loadAbilities(const pugi::xml_node& level);
 
     // The level document's parts kept so far: "master_uid", "raid_timeout" and
-    // "lightning_timeout" on the level node, the expeditions ("exped"), the construction queue ("construct_builder"), the living objects
+    // "lightning_timeout" on the level node, the tornado and the earthquake, the expeditions
+    // ("exped"), the construction queue ("construct_builder"), the living objects
     // and the abilities. (Stand-in for the level writer.)
     void getLevelData(pugi::xml_node& level) const;
     // Stores the save name and the autosave flag in the game information and marks the save
@@ -173,7 +174,7 @@ public:
     // Reads them back in the load's order: registration on, the id counter from
     // "master_uid" (16,777,216 when missing), the living objects, the abilities, the
     // expeditions (both forms) and the construction queue of the buildings on the map, the
-    // viking raid's and the lightning's timers, then
+    // viking raid's and the lightning's timers, the tornado and the earthquake, then
     // the resolution pass of duplicate ids. (Stand-in for the level reader.)
     void loadLevel(const pugi::xml_node& level, int version = currentSaveVersion);
     // The save version this program writes; loads compare older ones with 8 and 10.
@@ -741,7 +742,31 @@ public:
     // The placement of a configured building centred on a cell, turned by quarter turns.
     uint32_t canBuild(const std::string& name, int32_t x, int32_t y, uint32_t rotation) const;
 
+    // --- tornado and earthquake: dust, random points, buildings in a radius ---
+    // The buildings (roads aside) within the radius, in list order; the radius is squared,
+    // the boundary counts as inside.
+    ObjectList<Building> getBuildingsInRadius(const D3DXVECTOR2& point, float squaredRadius) const;
+    // A random point with whole offsets strictly within radius (at least 0.5) of the centre;
+    // the centre itself when the point lies off the land (or no point can be drawn).
+    D3DXVECTOR2 getRandomPosInRadius(const D3DXVECTOR2& centre, float radius) const;
+    // Dust over the cell rectangle x0..x1, y0..y1: width x height x 2 x rate particles,
+    // rounded up. (Stand-in for the dust emitter: the particles are counted, the last
+    // emission kept.)
+    void emitDust(int x0, int y0, int x1, int y1, float rate);
+    struct DustEmission {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        uint32_t particles = 0;
+    };
+    DustEmission getLastDustEmission() const;
+    uint64_t getDustParticleCount() const;
+    uint64_t getDustEmissionCount() const;
+
 private:
+    mutable std::mutex dustMutex_;
+    DustEmission lastDust_;
+    uint64_t dustParticles_ = 0;
+    uint64_t dustEmissions_ = 0;
+
 
     Lightning lightning_;
     // Before the object lists: it outlives the brushes of the objects they hold.

@@ -256,6 +256,8 @@ TEST_F(GameTimeTest, theClockIsSavedWithTheLevelAndLoadedBack) {
     clock().tempScale = 1.0f;
     clock().tempOffset = 0.0f;
     EventSystem::getInstance()->takeAll();
+    // A tornado still counting down: no start check (and no climate script) on the load.
+    level.attribute("tornado_timeout") = 1000;
     GameMap::getInstance()->loadLevel(level);
     EXPECT_EQ(clock().speedStage, 3);
     EXPECT_TRUE(clock().pause);
