@@ -8,6 +8,7 @@
 #include "game/script/ShareToScripts.h"
 #include "game/app/SoundEngine.h"
 #include "game/world/CollisionModel.h"
+#include "game/world/DebugInfo.h"
 #include "game/world/IconsObject.h"
 
 #include <engine/core/Log.h>
@@ -227,6 +228,7 @@ bool onCrashDump(const wchar_t* dumpFolder, const wchar_t* dumpId, void*, plat::
     QLOG(0) << crashDiagnosticsText();
     // Stand-ins: the script memory line, the process memory and the graphics statistics are
     // not written yet.
+    DebugInfo::printGeneralInfo();
     GameMap::getInstance()->printLevelInfo();
     QLOG(0) << "APP mem: " << 0u;
     SoundEngine::getInstance();

@@ -17,6 +17,8 @@
 #include "game/buildings/Building.h"
 #include "game/map/GameMap.h"
 #include "game/world/IconsObject.h"
+#include "game/render/Landscape.h"
+#include "game/world/DebugInfo.h"
 
 #include "game/world/GameFrameUpdate.h"
 
@@ -37,6 +39,8 @@
 #include <engine/scene/Camera.h>
 
 #include <plat/sound.h>
+
+#include <CEGUI/Window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -163,8 +167,8 @@ std::shared_ptr<AsyncJob> startSimulation() {
     // The grass job reads the citizens: done before the world update merges new ones.
     startGrassTrampling(static_cast<uint32_t>(stepMs));
     waitGrassTrampling();
-    if (PathAgentManager::hasInstance())
-        PathAgentManager::getInstance()->updateGrid();
+    if (PathAgentManager* agents = GameMap::getInstance()->getPathAgentManager())
+        agents->updateGrid();
     startGameFrameUpdate(static_cast<unsigned>(stepMs));
     auto events = std::make_shared<AsynJobWaitRunFunc<int>>("Events", jobEvents, 0);
     events->addDependency(getFrameUpdateEndJob());
@@ -205,6 +209,7 @@ void gameFrame() {
     });
     updateInterface();
     boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+    guardedStep(QNL_HERE, "updateHeatMapTexture", [&device] { uploadHeatMapTexture(device); });
     renderView->applyCamera(device, renderView->getCamera());
     profilerFrame->begin(device);
     guardedStep(QNL_HERE, "User interface", [&device] {
@@ -251,10 +256,15 @@ void placeGameCamera() {
 
 void frameUpdate() {
     std::lock_guard<std::recursive_mutex> lock(renderMutex);
+    DebugInfo::resetPathTaskInfo();
     if (isRenderViewMissing())
         QLOG_STOP << "View is null";
-    if (saveJob && saveJob->isDone())
+    if (saveJob && saveJob->isDone()) {
         saveJob.reset();
+        // The autosave window shows while a save runs.
+        if (CEGUI::Window* autosave = WindowManager::getInstance()->getAutosaveWindow())
+            autosave->hide();
+    }
     SoundEngine::getInstance()->update();
     setAmbientVolumes();
     if (getGameState() == 2)

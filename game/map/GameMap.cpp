@@ -305,6 +305,7 @@ void GameMap::loadAbilities(const pugi::xml_node& level) {
 void GameMap::releaseMap() {
     // A failure passes to the caller: the shutdown reports it and goes on.
     ++releases_;
+    printDebugInfo();
     lightning_.reset();
     buildings_.clear();
     resourceOutPositions.clear();

@@ -51,6 +51,7 @@ struct lua_State;
 namespace QNL {
 
 class AbilityScript;
+class PathAgentManager;
 class Animal;
 class Building;
 class GameResourceSource;
@@ -677,6 +678,29 @@ public:
                                const BuildPlaceChecker::BuildingPlace& rule) const;
     // The placement of a configured building centred on a cell, turned by quarter turns.
     uint32_t canBuild(const std::string& name, int32_t x, int32_t y, uint32_t rotation) const;
+
+    // --- debug step, accessors, sun, level start and statistics ---
+    // The path agents of the level; null while there are none.
+    PathAgentManager* getPathAgentManager() const;
+    // The building removals queued for the next step.
+    size_t getBuildingsRemovingCount();
+    // The debug step of the release: the path-task records, the level information and the
+    // building removals under way.
+    void printDebugInfo();
+    // The sun direction the scripts set (not normalised); the clock's sun colour reads its height.
+    D3DXVECTOR3 getSunDir() const;
+    void setSunDir(const D3DXVECTOR3& direction);
+    // A new level starts: the clock's new-level values and the citizens' islands.
+    void createLevel();
+    // The heat map of where the resource was produced (up) or consumed (down) in the last
+    // days, one byte a cell ((v + 1) * 127.5), handed to the landscape's heat-map texture.
+    void refreshStatisticHeatMap(int32_t days, const std::string& name);
+    // The statistics block of a saved level (UTF-16 text); false when it does not parse.
+    bool loadStatisticsBlock(const void* text, size_t size);
+
+private:
+    mutable std::mutex sunDirMutex_;
+    D3DXVECTOR3 sunDir_{0.0f, 0.0f, 0.0f};
 
 private:
 
