@@ -13,6 +13,7 @@
 #include "game/ui/WindowOptions.h"
 #include "game/world/Game.h"
 #include "game/world/CollisionModel.h"
+#include "game/world/DebugInfo.h"
 #include "game/world/IconsObject.h"
 #include "game/world/ResourceOut.h"
 
@@ -236,6 +237,7 @@ bool onCrashDump(const wchar_t* dumpFolder, const wchar_t* dumpId, void*, plat::
     QLOG(3) << "<<<<<<<<<<<< APP CRASH >>>>>>>>>>>>";
     QLOG(0) << crashDiagnosticsText();
     // Stand-ins: the script memory line and the graphics statistics are not written yet.
+    DebugInfo::printGeneralInfo();
     GameMap::getInstance()->printLevelInfo();
     QLOG(0) << "APP mem: " << getAppMemUsage();
     SoundEngine::getInstance();

@@ -28,7 +28,6 @@ std::atomic<uint64_t> Building::liveCount{0};
 namespace {
 
 std::mutex emitterMutex;
-bool buildingIconsFilled = false;
 
 // The "color" keys of a gradient file, sorted by position; nothing when the file is absent.
 void loadGradient(const std::wstring& path, std::vector<EmitterParam>& keys) {
@@ -197,7 +196,7 @@ void Building::ensureEmiterLoaded() {
 }
 
 const IconsConfig& Building::getStatusIcons() const {
-    if (!buildingIconsFilled)
+    if (!buildingIconsConfig.initialised)
         QLOG_STOP << "ERROR! Buildings icons not initialized";
     return buildingIconsConfig;
 }
@@ -232,9 +231,8 @@ void Building::setIconTooltip(uint32_t index, const std::string& text) {
 }
 
 void initBuildingStatusIcons() {
-    if (buildingIconsFilled)
+    if (buildingIconsConfig.initialised)
         return;
-    buildingIconsFilled = true;
     static const char* const entries[][2] = {
         {"GameSkin1/iconB_Noingredients", "@building_Noingredients@"},
         {"GameSkin1/iconB_Noingredients", "@building_NoBuildingredients@"},
@@ -254,6 +252,7 @@ void initBuildingStatusIcons() {
     };
     for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i)
         buildingIconsConfig.setIconDesc(static_cast<uint32_t>(i), entries[i][0], entries[i][1]);
+    buildingIconsConfig.initialised = true;
 }
 
 void Building::build(int32_t work) {

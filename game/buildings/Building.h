@@ -299,6 +299,12 @@ public:
     void addWaitingStorage(uint32_t uid);
     std::vector<uint32_t> getWaitingStorages() const;
 
+    // Script "isConsume": whether the building consumes the resource (the heat map counts its
+    // removals). (Stand-in: the names in consumedResources; the building's script part answers
+    // it once buildings have one.)
+    virtual bool isConsume(const std::string& name) const { return consumedResources.count(name) != 0; }
+    std::set<std::string> consumedResources;
+
 private:
     // Under mutex_: the production statistics of a built building follow its stored amounts.
     void recordStoredAmount(const std::string& name, uint32_t amount) const;

@@ -24,7 +24,6 @@ namespace {
 uint32_t humanBlockSize() {
     return 4194304;
 }
-bool workerIconsFilled = false;
 } // namespace
 
 FixedObjectPool<> Human::pool(sizeof(Human), humanBlockSize, 8);
@@ -65,9 +64,8 @@ std::vector<std::string> Human::getLuafuncNames() {
 }
 
 void initWorkerStatusIcons() {
-    if (workerIconsFilled)
+    if (workerIconsConfig.initialised)
         return;
-    workerIconsFilled = true;
     static const char* const entries[][2] = {
         {"GameSkin1/iconW_Cold", "@worker_frozen@"},
         {"GameSkin1/iconW_Hunger", "@worker_hungry@"},
@@ -77,6 +75,7 @@ void initWorkerStatusIcons() {
     };
     for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i)
         workerIconsConfig.setIconDesc(static_cast<uint32_t>(i), entries[i][0], entries[i][1]);
+    workerIconsConfig.initialised = true;
 }
 
 D3DXVECTOR3 Human::getHeadPosition(const FirstPersonCameraSettings& row) const {

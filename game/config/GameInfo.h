@@ -16,6 +16,9 @@ public:
     void setStartGameInfo(const StartGameInfo& info);
     const StartGameInfo& getStartGameInfo() const { return startGameInfo; }
     void setTransferData(const std::string& text) { transferData = text; }
+    // Whether the requested save is an autosave; set with the save name by the map's save request.
+    bool isAutosaveRequest() const { return autosave; }
+    std::string getSaveName() const { return saveName; }
 
     void reset();
     void loadLimits();

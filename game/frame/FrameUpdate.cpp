@@ -18,6 +18,8 @@
 #include "game/map/GameMap.h"
 #include "game/world/IconsObject.h"
 #include "game/world/Lightning.h"
+#include "game/render/Landscape.h"
+#include "game/world/DebugInfo.h"
 
 #include "game/world/GameFrameUpdate.h"
 
@@ -38,6 +40,8 @@
 #include <engine/scene/Camera.h>
 
 #include <plat/sound.h>
+
+#include <CEGUI/Window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -180,8 +184,8 @@ std::shared_ptr<AsyncJob> startSimulation() {
     // The grass job reads the citizens: done before the world update merges new ones.
     startGrassTrampling(static_cast<uint32_t>(stepMs));
     waitGrassTrampling();
-    if (PathAgentManager::hasInstance())
-        PathAgentManager::getInstance()->updateGrid();
+    if (PathAgentManager* agents = GameMap::getInstance()->getPathAgentManager())
+        agents->updateGrid();
     // The world update's small-grid job reads the camera: it moves before the jobs exist.
     cameraFrame(static_cast<uint32_t>(frameMs));
     startGameFrameUpdate(static_cast<uint32_t>(stepMs), static_cast<uint32_t>(frameMs));
@@ -224,6 +228,7 @@ void gameFrame() {
     });
     updateInterface();
     boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+    guardedStep(QNL_HERE, "updateHeatMapTexture", [&device] { uploadHeatMapTexture(device); });
     renderView->applyCamera(device, renderView->getCamera());
     profilerFrame->begin(device);
     guardedStep(QNL_HERE, "User interface", [&device] {
@@ -280,10 +285,15 @@ float earthquakeShakeAmplitude(const Earthquake& quake, const D3DXVECTOR3& focus
 
 void frameUpdate() {
     std::lock_guard<std::recursive_mutex> lock(renderMutex);
+    DebugInfo::resetPathTaskInfo();
     if (isRenderViewMissing())
         QLOG_STOP << "View is null";
-    if (saveJob && saveJob->isDone())
+    if (saveJob && saveJob->isDone()) {
         saveJob.reset();
+        // The autosave window shows while a save runs.
+        if (CEGUI::Window* autosave = WindowManager::getInstance()->getAutosaveWindow())
+            autosave->hide();
+    }
     SoundEngine::getInstance()->update();
     setAmbientVolumes();
     pollGameFlow();

@@ -1,5 +1,6 @@
 #include "game/frame/GameFlow.h"
 
+#include "game/map/GameMap.h"
 #include "game/ui/WindowFunctions.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
@@ -16,6 +17,7 @@ void loadWithoutReader() {
 }
 
 void createEmptyLevel() {
+    GameMap::getInstance()->createLevel();
     prepareGameStep = 1;
     prepareToGameStart();
     prepareGameStep = 0;
@@ -60,8 +62,8 @@ void pollGameFlow() {
     case GAME_STATE_SAVE_REQUESTED:
         game.fsm.signal(GAME_SIGNAL_SAVE);
         // The save job comes with the saver link; the request is only logged.
-        QLOG(0) << "save requested: " << game.getGameInfo().saveName;
-        if (!game.getGameInfo().autosave)
+        QLOG(0) << "save requested: " << game.getGameInfo().getSaveName();
+        if (!game.getGameInfo().isAutosaveRequest())
             showInGameMenu();
         GameTime::getInstance()->resetFrameStamp();
         game.fsm.signal(GAME_SIGNAL_SAVE_STARTED);

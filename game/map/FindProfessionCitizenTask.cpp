@@ -3,6 +3,7 @@
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
 #include "game/map/GameMap.h"
+#include "game/world/DebugInfo.h"
 
 #include <engine/core/Log.h>
 
@@ -16,6 +17,8 @@ FindProfessionCitizenTask::FindProfessionCitizenTask(const std::shared_ptr<Build
 }
 
 void FindProfessionCitizenTask::start() {
+    // No path queries are queued: reachability is asked in perform.
+    pathsTaskRecords[PATH_TASK_FIND_PROFESSION_CITIZEN] = PathTaskInfo{0, true};
     candidates_.clear();
     for (const std::shared_ptr<Human>& citizen : GameMap::getInstance()->getCitizens())
         if (!citizen->getWorkHouse() && citizen->getAge() >= citizen->getAdultAge())

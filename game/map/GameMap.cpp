@@ -319,6 +319,7 @@ void GameMap::loadAbilities(const pugi::xml_node& level) {
 void GameMap::releaseMap() {
     // A failure passes to the caller: the shutdown reports it and goes on.
     ++releases_;
+    printDebugInfo();
     lightning_.reset();
     lightning_ = Lightning();
     vikingRaid.timeout = 0;

@@ -52,6 +52,7 @@ struct lua_State;
 namespace QNL {
 
 class AbilityScript;
+class PathAgentManager;
 class Animal;
 class Building;
 class GameResourceSource;
@@ -760,6 +761,27 @@ public:
     DustEmission getLastDustEmission() const;
     uint64_t getDustParticleCount() const;
     uint64_t getDustEmissionCount() const;
+
+    // --- debug step, accessors, sun, level start and statistics ---
+    // The path agents of the level; null while there are none.
+    PathAgentManager* getPathAgentManager() const;
+    // The debug step of the release: the path-task records, the level information and the
+    // building removals under way.
+    void printDebugInfo();
+    // The sun direction the scripts set (not normalised); the clock's sun colour reads its height.
+    D3DXVECTOR3 getSunDir() const;
+    void setSunDir(const D3DXVECTOR3& direction);
+    // A new level starts: the clock's new-level values and the citizens' islands.
+    void createLevel();
+    // The heat map of where the resource was produced (up) or consumed (down) in the last
+    // days, one byte a cell ((v + 1) * 127.5), handed to the landscape's heat-map texture.
+    void refreshStatisticHeatMap(int32_t days, const std::string& name);
+    // The statistics block of a saved level (UTF-16 text); false when it does not parse.
+    bool loadStatisticsBlock(const void* text, size_t size);
+
+private:
+    mutable std::mutex sunDirMutex_;
+    D3DXVECTOR3 sunDir_{0.0f, 0.0f, 0.0f};
 
 private:
     mutable std::mutex dustMutex_;

@@ -6,6 +6,8 @@
 #include <engine/core/RefPtr.h>
 #include <engine/render/Texture.h>
 
+#include <boost/shared_ptr.hpp>
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,8 @@
 #include <vector>
 
 namespace QNL {
+
+class RenderDevice;
 
 // The landscape's index buffers.
 extern DynamicIBPool landscapeIndicesPool;
@@ -34,8 +38,20 @@ extern RefPtr<Texture> landscapeNoise;       // "textures/RGBNoise.png"
 extern RefPtr<Texture> landscapeWaterFoam;   // "textures/WaterFoam-diff.DDS"
 extern RefPtr<Texture> landscapeWaterNormal; // "textures/water-nma.DDS"
 
-// Releases the six textures in the order above.
+// Releases the six textures in the order above, then the heat map.
 void releaseLandscapeTextures();
+
+// The heat-map overlay "TexHeatMap": one unsigned-normalised byte per cell, N by N. Any thread
+// hands new values in; the render thread uploads the latest ones (uploadHeatMapTexture).
+// (Stand-in: the overlay pass that draws it comes with the landscape.)
+extern RefPtr<Texture> landscapeHeatMap;
+// Keeps a copy of size * size bytes, row by row, for the next upload.
+void updateHeatMapTexture(const std::vector<uint8_t>& values, uint16_t size);
+// The last values handed in and their size (0 before any).
+std::vector<uint8_t> heatMapValues(uint16_t& size);
+// On the render thread: makes "TexHeatMap" for the size (again when the size changed) or
+// replaces its content, when new values wait; false when nothing was uploaded.
+bool uploadHeatMapTexture(const boost::shared_ptr<RenderDevice>& device);
 
 // The splatting layers of "cfg/splat.xml".
 extern std::vector<std::string> splattingLayers;

@@ -4,6 +4,7 @@
 #include "game/world/Game.h"
 #include "game/ui/HotkeyTable.h"
 #include "game/ui/WindowConfirmation.h"
+#include "game/ui/WindowLogs.h"
 #include "game/ui/WindowMenu.h"
 #include "game/ui/WindowOptions.h"
 
@@ -30,6 +31,10 @@ WindowManager::~WindowManager() {
     deinit();
 }
 
+WindowLogs* WindowManager::getLogsWindow() const {
+    return logs_.get();
+}
+
 CEGUI::Window* WindowManager::createStandIn(const std::string& name, const std::string& layerName) {
     CEGUI::Window* window = CEGUI::WindowManager::getSingleton().createWindow("DefaultWindow", name);
     window->setVisible(false);
@@ -39,6 +44,8 @@ CEGUI::Window* WindowManager::createStandIn(const std::string& name, const std::
 }
 
 void WindowManager::createWindows() {
+    if (!logs_)
+        logs_ = std::make_unique<WindowLogs>();
     const auto created = [this](const std::string& name) { return getFixedWindow(name) != nullptr; };
     const auto standIn = [&](const char* name, const char* layer) {
         if (!created(name))

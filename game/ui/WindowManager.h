@@ -20,6 +20,7 @@ namespace QNL {
 class WindowGame;
 class WindowMenu;
 class WindowConfirmation;
+class WindowLogs;
 class WindowOptions;
 class BuildingTypeIcons;
 
@@ -75,6 +76,11 @@ public:
 
     WindowMenu* getMenuWindow() const { return menu_; }
     WindowConfirmation* getConfirmationWindow() const { return confirmation_; }
+    // The game log (null before it exists), the loading and the autosave windows (their GUI
+    // windows; null before they exist).
+    WindowLogs* getLogsWindow() const;
+    CEGUI::Window* getLoadingWindow() const { return getFixedWindow("WindowLoading"); }
+    CEGUI::Window* getAutosaveWindow() const { return getFixedWindow("WindowAutosave"); }
     // The GUI window of a fixed window by its name ("WindowMiniMap", "WindowMenu", ...);
     // null when it does not exist.
     CEGUI::Window* getFixedWindow(const std::string& name) const;
@@ -108,6 +114,8 @@ private:
     WindowConfirmation* confirmation_ = nullptr;
     WindowOptions* options_ = nullptr;
     std::unique_ptr<BuildingTypeIcons> buildingTypeIcons_;
+    // Made with the windows; lives as long as the manager.
+    std::unique_ptr<WindowLogs> logs_;
 };
 
 } // namespace QNL

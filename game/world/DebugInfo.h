@@ -8,7 +8,7 @@ namespace QNL {
 
 // One map task's record: the path queries it queued and whether its start ran.
 struct PathTaskInfo {
-    int32_t pathCount = 0;
+    uint32_t pathCount = 0;
     bool started = false;
 };
 

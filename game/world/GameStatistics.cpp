@@ -259,8 +259,7 @@ void GameStatistics::fillHeatMap(int32_t from, int32_t to, std::vector<float>& g
                 continue;
             if (building->getType() == 10)
                 continue;
-            // Buildings have no script object to answer "isConsume" yet: they count as producers.
-            const bool consume = false;
+            const bool consume = building->isConsume(name);
             int32_t sum = 0;
             for (const ProductStatistics& r : *entry.second) {
                 if (r.day > to)

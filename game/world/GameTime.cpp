@@ -217,6 +217,22 @@ std::array<float, 4> GameTime::getSunColorRain(float sunHeight) const {
     return color;
 }
 
+namespace {
+
+float mapSunHeight() {
+    return GameMap::getInstance()->getSunDir().y;
+}
+
+} // namespace
+
+std::array<float, 4> GameTime::getSunColor() const {
+    return getSunColor(mapSunHeight());
+}
+
+std::array<float, 4> GameTime::getSunColorRain() const {
+    return getSunColorRain(mapSunHeight());
+}
+
 float GameTime::getGlobalWet() const {
     constexpr uint64_t window = 150000;
     constexpr uint64_t step = 2343;

@@ -83,6 +83,9 @@ public:
     std::array<float, 4> getSunColor(float sunHeight) const;
     // The same dimmed by the current rainfall.
     std::array<float, 4> getSunColorRain(float sunHeight) const;
+    // Both for the height of the map's sun direction.
+    std::array<float, 4> getSunColor() const;
+    std::array<float, 4> getSunColorRain() const;
     // The wetness of the world (0..1) from the rainfall of the last 150 game seconds.
     float getGlobalWet() const;
 

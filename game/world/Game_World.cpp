@@ -52,8 +52,7 @@ int32_t Game::getRainFall() const {
 }
 
 std::array<float, 4> Game::getSunColor() const {
-    // The sun's height comes with the sky; until then the sun stands high.
-    return GameTime::getInstance()->getSunColorRain(1.0f);
+    return GameTime::getInstance()->getSunColorRain();
 }
 
 std::array<float, 4> Game::getSkyAmbientColor() const {

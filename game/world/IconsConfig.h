@@ -26,10 +26,14 @@ public:
     float size;
     uint16_t count;
     std::vector<Slot> slots;
+    // Set once the owner's code filled the slots.
+    bool initialised = false;
 };
 
 // The set of icons of one kind of object, as the icons over world objects name it.
 using IconSet = IconsConfig;
+// The description record of an icon set, as the building and citizen code fill it.
+using IconSetDesc = IconsConfig;
 
 // The shared status-icon sets of buildings (15 slots of 40.0) and citizens (5 of 30.0).
 extern IconsConfig buildingIconsConfig;

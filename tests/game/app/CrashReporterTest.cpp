@@ -123,6 +123,10 @@ TEST(CrashReport, aFailedGuardedStepLeavesTheReportFilesAndTheLogCopies) {
     EXPECT_NE((stop - 1)->find("broken on purpose"), std::string::npos) << *(stop - 1);
     ASSERT_NE(crash + 1, messages.end());
     EXPECT_EQ((crash + 1)->rfind("OBJECTS COUNTERS:\n\tworker:0\n\tanimal:0", 0), 0u) << *(crash + 1);
+    // The map tasks' path records come before the level information.
+    ASSERT_NE(crash + 2, messages.end());
+    EXPECT_EQ((crash + 2)->rfind("\nGENERAL INFO:\n\tpaths task 0: start status: 0 path count: 0", 0), 0u)
+        << *(crash + 2);
     EXPECT_NE(std::find(crash, messages.end(), "dump path=" + fs::current_path().string() + "/brakpad/" + prefix +
                                                    ".dmp"),
               messages.end());

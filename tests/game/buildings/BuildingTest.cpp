@@ -104,6 +104,7 @@ TEST(StatusIcons, theSetsStartWithTheirSizesAndEmptySlots) {
         EXPECT_FLOAT_EQ(c.set.gap, 5.0f);
         EXPECT_FLOAT_EQ(c.set.size, c.size);
         EXPECT_EQ(c.set.count, c.count);
+        EXPECT_FALSE(c.set.initialised);
         ASSERT_EQ(c.set.slots.size(), c.count);
         for (const IconsConfig::Slot& slot : c.set.slots) {
             EXPECT_TRUE(slot.image.empty());
@@ -118,6 +119,8 @@ TEST(StatusIcons, theSetsStartWithTheirSizesAndEmptySlots) {
 TEST(StatusIcons, theInitFunctionsFillEveryEntryOnce) {
     initBuildingStatusIcons();
     initWorkerStatusIcons();
+    EXPECT_TRUE(buildingIconsConfig.initialised);
+    EXPECT_TRUE(workerIconsConfig.initialised);
     const struct {
         const IconsConfig& set;
         size_t index;

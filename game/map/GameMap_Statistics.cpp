@@ -1,0 +1,31 @@
+// The production statistics on the map: the heat map of a resource and the saved block.
+#include "game/map/GameMap.h"
+
+#include "game/render/Landscape.h"
+#include "game/world/GameStatistics.h"
+#include "game/world/GameTime.h"
+
+#include <engine/core/Guarded.h>
+
+#include <vector>
+
+namespace QNL {
+
+void GameMap::refreshStatisticHeatMap(int32_t days, const std::string& name) {
+    const uint16_t size = landSize_;
+    const int32_t today = static_cast<int32_t>(GameTime::getInstance()->time / GameTime::dayMs);
+    std::vector<float> grid(static_cast<size_t>(size) * size, 0.0f);
+    GameStatistics::getInstance()->fillHeatMap(today - days + 1, today, grid, size, name);
+    std::vector<uint8_t> bytes(grid.size());
+    for (size_t i = 0; i < grid.size(); ++i)
+        bytes[i] = static_cast<uint8_t>((grid[i] + 1.0f) * 127.5f);
+    updateHeatMapTexture(bytes, size);
+}
+
+bool GameMap::loadStatisticsBlock(const void* text, size_t size) {
+    bool loaded = false;
+    guardedStep(QNL_HERE, "GameStatistics", [&] { loaded = GameStatistics::getInstance()->load(text, size); });
+    return loaded;
+}
+
+} // namespace QNL
