@@ -50,6 +50,10 @@ int frameGraphWildUpdate(lua_State*) {
 
 class FrameGraphTest : public ResourceMapTest {
 protected:
+    // The wild animals plan on every worker at once, each on its own script thread state.
+    static void SetUpTestSuite() { luaThreadStates = TaskManager::getInstance()->workerCount + 1; }
+    static void TearDownTestSuite() { luaThreadStates = 1; }
+
     FrameGraphTest() {
         setFrameUpdateTrace(frameGraphRecord);
         frameGraphTake();

@@ -100,12 +100,15 @@ inline AnimalConfig makeKind(const std::string& name, const std::string& luaClas
 class LiveWorldTest : public ::testing::Test {
 protected:
     static constexpr uint64_t startTime = 40 * LiveObject::seasonMs;
+    // Script thread states of the session; a fixture whose scripts run on every worker at
+    // once sets it to the workers' count in its SetUpTestSuite.
+    static inline unsigned luaThreadStates = 1;
 
     LiveWorldTest() {
         openLogFile();
         test::writeFile("scripts/main.lua", liveWorldScript);
         test::writeFile("anim/beast.xml", liveWorldSkeleton);
-        GameLuaMachine::processorCountOverride = 1;
+        GameLuaMachine::processorCountOverride = luaThreadStates;
         test::startSession(*GameLuaMachine::getInstance());
         GameTime::getInstance()->time = startTime;
         GameTime::getInstance()->speedStage = 1;
