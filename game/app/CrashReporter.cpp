@@ -18,6 +18,7 @@
 #include "game/world/ResourceOut.h"
 
 #include <engine/core/Log.h>
+#include <engine/render/Graphics.h>
 #include <engine/jobs/TaskManager.h>
 
 #include <plat/text.h>
@@ -236,14 +237,15 @@ bool onCrashDump(const wchar_t* dumpFolder, const wchar_t* dumpId, void*, plat::
 
     QLOG(3) << "<<<<<<<<<<<< APP CRASH >>>>>>>>>>>>";
     QLOG(0) << crashDiagnosticsText();
-    // Stand-ins: the script memory line and the graphics statistics are not written yet.
     DebugInfo::printGeneralInfo();
     GameMap::getInstance()->printLevelInfo();
+    logLuaMemoryUsage();
     QLOG(0) << "APP mem: " << getAppMemUsage();
     SoundEngine::getInstance();
     QLOG(0) << soundSourceCount.load() << " sound sources";
     SoundEngine::getInstance();
     QLOG(0) << playingSoundCount.load() << " sounds";
+    Graphics::getInstance()->PrintStatistics();
 
     const std::wstring dumpPath = prefix + L".dmp";
     QLOG(3) << "dump path=" << narrow(dumpPath);

@@ -987,4 +987,8 @@ void forEachSimulationSlice(uint64_t stepMs, uint64_t frameMs,
 void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs,
                     const std::function<void()>& whileWaiting = std::function<void()>());
 
+// One level-0 line with the script heap of the game's script machine: "LUA mem [Shared lua: "
+// KiB " KiB]"; nothing when there is no script machine.
+void logLuaMemoryUsage();
+
 } // namespace QNL

@@ -137,6 +137,8 @@ TEST(CrashReport, aFailedGuardedStepLeavesTheReportFilesAndTheLogCopies) {
                                [](const std::string& m) { return m.rfind("APP mem: ", 0) == 0; });
     ASSERT_NE(memory, messages.end());
     EXPECT_GT(std::stoul(memory->substr(9)), 0u) << *memory;
+    // The report makes the script machine first: its heap comes just before.
+    EXPECT_EQ((memory - 1)->rfind("LUA mem [Shared lua: ", 0), 0u) << *(memory - 1);
 }
 
 TEST(CrashReport, generalInfoShowsTheGameObjectAndTheLoop) {
