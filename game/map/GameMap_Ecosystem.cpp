@@ -8,7 +8,7 @@
 #include "game/config/ConfigDifficult.h"
 #include "game/config/GameConfig.h"
 #include "game/config/ResourceSourceConfig.h"
-#include "game/map/ResourceMaskCollector.h"
+#include "game/world/ResourceRadiusCollector.h"
 #include "game/world/Animal.h"
 #include "game/world/GameResourcesGrid.h"
 #include "game/world/GameTime.h"
@@ -69,7 +69,7 @@ bool GameMap::generateAnimal(bool checkAgents, bool createNow) {
             return;
         GameConfig* config = GameConfig::getInstance();
         const GameParams& params = config->params;
-        ResourceMaskCollector trees;
+        ResourceRadiusCollector trees;
         trees.x = point.x;
         trees.y = point.y;
         trees.radius = params.getFloat("ecosystemAnimalRadius");

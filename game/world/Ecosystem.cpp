@@ -2,7 +2,7 @@
 
 #include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
-#include "game/map/ResourceMaskCollector.h"
+#include "game/world/ResourceRadiusCollector.h"
 #include "game/world/Game.h"
 #include "game/world/GameResource.h"
 #include "game/world/GameResourcesGrid.h"
@@ -62,7 +62,7 @@ bool ecoRandomDryCell(const GameMap& map, D3DXVECTOR2& position) {
 
 // The trees of the big grid strictly inside the circle, in visit order.
 std::vector<GameResourceSource*>& ecoTreesAround(const GameMap& map, const D3DXVECTOR2& centre, float radius,
-                                                 ResourceMaskCollector& collector) {
+                                                 ResourceRadiusCollector& collector) {
     collector.x = centre.x;
     collector.y = centre.y;
     collector.radius = radius;
@@ -117,7 +117,7 @@ void Ecosystem::updatePlantsCreation(uint32_t step) {
         D3DXVECTOR2 position;
         if (!ecoRandomDryCell(*map, position))
             return;
-        ResourceMaskCollector collector;
+        ResourceRadiusCollector collector;
         const auto& trees = ecoTreesAround(*map, position, ecoRadius("ecosystemPlantRadius"), collector);
         const uint32_t needed = ecoCount("ecosystemPlantK");
         uint32_t mature = 0;
@@ -140,7 +140,7 @@ void Ecosystem::updateTreesCreation(uint32_t step) {
         D3DXVECTOR2 position;
         if (!ecoRandomDryCell(*map, position))
             return;
-        ResourceMaskCollector collector;
+        ResourceRadiusCollector collector;
         const auto& trees = ecoTreesAround(*map, position, ecoRadius("ecosystemOldTreeRadius"), collector);
         uint32_t mature = 0;
         for (GameResourceSource* tree : trees)
@@ -159,7 +159,7 @@ void Ecosystem::updateTreesDestruction(uint32_t step) {
         D3DXVECTOR2 position;
         if (!ecoRandomDryCell(*map, position))
             return;
-        ResourceMaskCollector collector;
+        ResourceRadiusCollector collector;
         std::vector<GameResourceSource*> mature;
         for (GameResourceSource* tree : ecoTreesAround(*map, position, ecoThinningSearchRadius, collector))
             if (ecoIsMature(tree))
