@@ -2,6 +2,7 @@
 
 #include "game/app/Brackenmoor.h"
 #include "game/ui/WindowManager.h"
+#include "game/world/Game.h"
 
 #include <engine/gui/GUIManager.h>
 #include <engine/core/Log.h>
@@ -47,6 +48,8 @@ void WindowConfirmation::show(const std::wstring& textKey, std::function<void()>
     root_->getChild("text_label")->setText(reinterpret_cast<const CEGUI::utf8*>(wideToUtf8(textKey).c_str()));
     onYes_ = std::move(onYes);
     pauseGame_ = pauseGame;
+    if (pauseGame)
+        Game::instance().setGameDeactivate(DEACTIVATE_CONFIRMATION, true);
     state_ = Waiting;
     root_->show();
     root_->activate();
@@ -94,8 +97,10 @@ bool WindowConfirmation::onHidden(const CEGUI::EventArgs&) {
         root_->setModalState(false);
     if (CEGUI::GUIContext* context = GUI::Manager::getInstance()->getGuiContext())
         context->getMouseCursor().setVisible(savedCursorVisible_);
-    if (pauseGame_)
+    if (pauseGame_) {
         WindowManager::getInstance()->confirmationOpen = false;
+        Game::instance().setGameDeactivate(DEACTIVATE_CONFIRMATION, false);
+    }
     pauseGame_ = false;
     return true;
 }

@@ -4,6 +4,7 @@
 #include "game/frame/GameFlow.h"
 #include "game/ui/WindowFunctions.h"
 #include "game/ui/WindowManager.h"
+#include "game/world/Game.h"
 
 #include <engine/gui/GUIManager.h>
 #include <engine/core/Log.h>
@@ -35,6 +36,7 @@ void WindowMenu::init() {
     if (CEGUI::Window* options = get("Options"))
         options->subscribeEvent(CEGUI::Window::EventMouseClick,
                                 CEGUI::Event::Subscriber(&WindowMenu::onOptionsClicked, this));
+    root_->subscribeEvent(CEGUI::Window::EventShown, CEGUI::Event::Subscriber(&WindowMenu::onShown, this));
     root_->subscribeEvent(CEGUI::Window::EventHidden, CEGUI::Event::Subscriber(&WindowMenu::onHidden, this));
     if (CEGUI::Window* version = get("GameVersion"))
         version->setText(versionText);
@@ -70,7 +72,14 @@ bool WindowMenu::onOptionsClicked(const CEGUI::EventArgs& args) {
     return true;
 }
 
+bool WindowMenu::onShown(const CEGUI::EventArgs&) {
+    // The game stands still while the menu is up.
+    Game::instance().setGameDeactivate(DEACTIVATE_MENU, true);
+    return true;
+}
+
 bool WindowMenu::onHidden(const CEGUI::EventArgs&) {
+    Game::instance().setGameDeactivate(DEACTIVATE_MENU, false);
     if (root_->getModalState())
         root_->setModalState(false);
     return true;

@@ -21,6 +21,7 @@ private:
     bool onExitClicked(const CEGUI::EventArgs& args);
     bool onResumeClicked(const CEGUI::EventArgs& args);
     bool onOptionsClicked(const CEGUI::EventArgs& args);
+    bool onShown(const CEGUI::EventArgs& args);
     bool onHidden(const CEGUI::EventArgs& args);
 };
 

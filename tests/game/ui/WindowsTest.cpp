@@ -10,6 +10,7 @@
 #include <game/ui/WindowManager.h>
 #include <game/ui/WindowMenu.h>
 #include <game/ui/WindowOptions.h>
+#include <game/world/Game.h>
 
 #include <plat/win.h>
 
@@ -125,6 +126,25 @@ TEST_F(WindowsTest, menuToggleEnablesResumeAndSaveOnlyInGame) {
         EXPECT_FALSE(menu()->isVisible());
         EXPECT_FALSE(menu()->getModalState());
     }
+}
+
+TEST_F(WindowsTest, theMenuAndAPausingQuestionHoldTheirOwnDeactivationBits) {
+    QNL::Game& game = QNL::Game::instance();
+    game.deactivateMask = QNL::DEACTIVATE_SCRIPT;
+    QNL::setGameState(2);
+    QNL::showInGameMenu();
+    EXPECT_EQ(game.deactivateMask, QNL::DEACTIVATE_SCRIPT | QNL::DEACTIVATE_MENU);
+    EXPECT_FALSE(game.isActive(true));
+    QNL::showInGameMenu();
+    EXPECT_EQ(game.deactivateMask, QNL::DEACTIVATE_SCRIPT);
+
+    ASSERT_TRUE(WindowManager::getInstance()->confirmQuit());
+    EXPECT_EQ(game.deactivateMask, QNL::DEACTIVATE_SCRIPT | QNL::DEACTIVATE_CONFIRMATION);
+    CEGUI::Window* question = WindowManager::getInstance()->getConfirmationWindow()->getRoot();
+    clickOn(question->getChild("btn_right"));
+    QNL::WindowConfirmation::checkResult();
+    EXPECT_EQ(game.deactivateMask, QNL::DEACTIVATE_SCRIPT);
+    EXPECT_TRUE(game.isActive(true));
 }
 
 struct PendingSave : QNL::AsyncJob {
