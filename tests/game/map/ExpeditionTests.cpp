@@ -21,20 +21,6 @@ using namespace QNL::livetest;
 
 namespace {
 
-void expeditionSetParam(const std::string& name, float value) {
-    GameParams& params = GameConfig::getInstance()->params;
-    const auto& floats = GameParams::floatNames;
-    const auto f = std::find(floats.begin(), floats.end(), name);
-    if (f != floats.end()) {
-        params.floatValues[static_cast<size_t>(f - floats.begin())] = value;
-        return;
-    }
-    const auto& uints = GameParams::uintNames;
-    const auto u = std::find(uints.begin(), uints.end(), name);
-    ASSERT_NE(u, uints.end()) << name;
-    params.uintValues[static_cast<size_t>(u - uints.begin())] = static_cast<uint32_t>(value);
-}
-
 // A log key as the log window shows it.
 std::u16string expeditionLine(const std::string& key) {
     return std::wstring_convert<std::codecvt_utf8_utf16<char16_t>, char16_t>().from_bytes(localize(key));
@@ -51,8 +37,8 @@ class MapExpeditionTest : public LiveWorldTest {
 protected:
     MapExpeditionTest() {
         runScript("function GameMap:scheduleRecreateGameMenu() calls.recreate = (calls.recreate or 0) + 1 end");
-        expeditionSetParam("expeditionTime", 3000);
-        expeditionSetParam("expeditionSuccessChance", 100);
+        setGameParam("expeditionTime", 3000);
+        setGameParam("expeditionSuccessChance", 100);
         kinds["Lodge"] = expeditionBuildingKind("Lodge", 0);
         kinds["Harbor"] = expeditionBuildingKind("Harbor", BUILDING_FLAG_HARBOR);
         kinds["Traveler"] = expeditionBuildingKind("Traveler", 0);
@@ -159,7 +145,7 @@ TEST_F(MapExpeditionTest, theTimeAlreadyRunDecidesStartLineAndEnd) {
         {3000, 0, 3, true}, {3500, 0, 4, true}, {0, 0, 1, true}, {3000, 1500, 2, false}, {3000, 2000, 1, false},
     };
     for (const Case& c : cases) {
-        expeditionSetParam("expeditionTime", static_cast<float>(c.expeditionTime));
+        setGameParam("expeditionTime", static_cast<float>(c.expeditionTime));
         map().addExpedition(lodge.get(), c.t, 1);
         int passes = 0;
         while (!map().getExpeditions().empty() && passes < 10) {
@@ -189,12 +175,12 @@ TEST_F(MapExpeditionTest, anUnbuiltBuildingWaitsAndAGoneOneIsDroppedWithoutOutco
 
     // A record already at its time while the building is not built goes without an outcome.
     lodge->state = 1;
-    expeditionSetParam("expeditionTime", 0);
+    setGameParam("expeditionTime", 0);
     pass();
     EXPECT_TRUE(map().getExpeditions().empty());
 
     // A building that has gone.
-    expeditionSetParam("expeditionTime", 3000);
+    setGameParam("expeditionTime", 3000);
     auto other = makeHouse(5.0f, 5.0f, &kinds["Lodge"]);
     map().addExpedition(other.get(), 2500, 0);
     map().removeBuilding(other.get());
@@ -208,7 +194,7 @@ TEST_F(MapExpeditionTest, anUnbuiltBuildingWaitsAndAGoneOneIsDroppedWithoutOutco
 
 TEST_F(MapExpeditionTest, aHarbourIsReplacedAfterEitherOutcomeAndTheReplacementIsCompleted) {
     for (const bool success : {false, true}) {
-        expeditionSetParam("expeditionSuccessChance", success ? 100.0f : -1.0f);
+        setGameParam("expeditionSuccessChance", success ? 100.0f : -1.0f);
         auto harbour = makeHouse(40.0f, 50.0f, &kinds["Harbor"]);
         harbour->setWorkMode("expedition_type", "1");
         map().addExpedition(harbour.get(), 2000, 1);

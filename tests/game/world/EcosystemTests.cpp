@@ -74,10 +74,10 @@ protected:
         generation[1].resourceSource = &sources["bush"];
         config->resGenCfgs = &generation;
         Game::instance().getGameInfo().ecosystemTimeCoeficient = 1.0f;
-        setParam("ecosystemVegetableWaterRadiusIgnore", 0.0f);
+        livetest::setGameParam("ecosystemVegetableWaterRadiusIgnore", 0.0f);
         for (const char* key : {"ecosystemAnimalTimeout", "ecosystemPlantTimeout", "ecosystemDestroyTreeTimeout",
                                 "ecosystemCreateTreeTimeout"})
-            setParam(key, 100.0f);
+            livetest::setGameParam(key, 100.0f);
         dryLand();
     }
 
@@ -89,20 +89,6 @@ protected:
         config->wildAnimals = savedWild;
         Game::instance().getGameInfo().ecosystemTimeCoeficient = savedScale;
         mapOptimizedRoot = nullptr;
-    }
-
-    void setParam(const std::string& name, float value) {
-        GameParams& params = GameConfig::getInstance()->params;
-        const auto& floats = GameParams::floatNames;
-        const auto f = std::find(floats.begin(), floats.end(), name);
-        if (f != floats.end()) {
-            params.floatValues[static_cast<size_t>(f - floats.begin())] = value;
-            return;
-        }
-        const auto& uints = GameParams::uintNames;
-        const auto u = std::find(uints.begin(), uints.end(), name);
-        ASSERT_NE(u, uints.end()) << name;
-        params.uintValues[static_cast<size_t>(u - uints.begin())] = static_cast<uint32_t>(value);
     }
 
     // Every vertex at height 1, but for the listed wet cells.
@@ -170,7 +156,7 @@ TEST_F(EcosystemTest, eachOperationMakesOneAttemptPerElapsedPeriodOfTheScaledTim
     for (const EcoOperation& op : ecoOperations)
         for (const auto& c : cases) {
             Game::instance().getGameInfo().ecosystemTimeCoeficient = c.scale;
-            setParam(op.timeoutKey, static_cast<float>(c.timeout));
+            livetest::setGameParam(op.timeoutKey, static_cast<float>(c.timeout));
             Ecosystem eco;
             eco.*op.timer = c.timer;
             std::srand(99);
@@ -190,7 +176,7 @@ TEST_F(EcosystemTest, timersStartAtARandomPointOfTheirFirstPeriod) {
     const char* keys[] = {"ecosystemAnimalTimeout", "ecosystemPlantTimeout", "ecosystemDestroyTreeTimeout",
                           "ecosystemCreateTreeTimeout"};
     for (size_t i = 0; i < 4; ++i)
-        setParam(keys[i], static_cast<float>(timeouts[i]));
+        livetest::setGameParam(keys[i], static_cast<float>(timeouts[i]));
     const uint32_t bounds[] = {251, 1, 1, 12501};
     const auto expectDrawn = [&](const Ecosystem& eco, unsigned seed) {
         std::srand(seed);
@@ -218,8 +204,8 @@ TEST_F(EcosystemTest, timersStartAtARandomPointOfTheirFirstPeriod) {
 }
 
 TEST_F(EcosystemTest, plantsSpringUpOnlyUnderEnoughMatureTrees) {
-    setParam("ecosystemPlantK", 3);
-    setParam("ecosystemPlantRadius", 4.0f);
+    livetest::setGameParam("ecosystemPlantK", 3);
+    livetest::setGameParam("ecosystemPlantRadius", 4.0f);
     const unsigned seed = ecoInnerSeed();
     const EcoCell c = ecoCellOf(seed);
     const float x = static_cast<float>(c.x), y = static_cast<float>(c.y);
@@ -238,7 +224,7 @@ TEST_F(EcosystemTest, plantsSpringUpOnlyUnderEnoughMatureTrees) {
     EXPECT_EQ(map().getNewGrowingResourceCount(), 1u);
 
     // Only trees count: no bush is born of bushes.
-    setParam("ecosystemPlantK", 0);
+    livetest::setGameParam("ecosystemPlantK", 0);
     dryLand();
     place("bush", x + 1.0f, y);
     attempt(seed, plants);
@@ -254,8 +240,8 @@ TEST_F(EcosystemTest, plantsSpringUpOnlyUnderEnoughMatureTrees) {
 }
 
 TEST_F(EcosystemTest, treesSpreadOnlyOntoDryLandNearFewMatureTrees) {
-    setParam("ecosystemCreateTreeK", 2);
-    setParam("ecosystemOldTreeRadius", 5.0f);
+    livetest::setGameParam("ecosystemCreateTreeK", 2);
+    livetest::setGameParam("ecosystemOldTreeRadius", 5.0f);
     const unsigned seed = ecoInnerSeed();
     const EcoCell c = ecoCellOf(seed);
     const float x = static_cast<float>(c.x), y = static_cast<float>(c.y);
@@ -276,14 +262,14 @@ TEST_F(EcosystemTest, treesSpreadOnlyOntoDryLandNearFewMatureTrees) {
     map().clearNewResourceSources();
 
     // A K of 0: trees never spread.
-    setParam("ecosystemCreateTreeK", 0);
+    livetest::setGameParam("ecosystemCreateTreeK", 0);
     dryLand();
     tree(x + 1.0f, y, true);
     attempt(seed, spread);
     EXPECT_EQ(map().getNewResourceSourceCount(), 0u);
 
     // A wet cell: nothing, though one tree stands near.
-    setParam("ecosystemCreateTreeK", 2);
+    livetest::setGameParam("ecosystemCreateTreeK", 2);
     dryLand({c});
     tree(x + 1.0f, y, true);
     attempt(seed, spread);
@@ -293,8 +279,8 @@ TEST_F(EcosystemTest, treesSpreadOnlyOntoDryLandNearFewMatureTrees) {
 }
 
 TEST_F(EcosystemTest, treesAreFelledOnlyWhereTheyStandTooDense) {
-    setParam("ecosystemDestroyTreeK", 2);
-    setParam("ecosystemOldTreeRadius", 3.0f);
+    livetest::setGameParam("ecosystemDestroyTreeK", 2);
+    livetest::setGameParam("ecosystemOldTreeRadius", 3.0f);
     const unsigned seed = ecoInnerSeed();
     const EcoCell c = ecoCellOf(seed);
     const float x = static_cast<float>(c.x), y = static_cast<float>(c.y);
@@ -318,7 +304,7 @@ TEST_F(EcosystemTest, treesAreFelledOnlyWhereTheyStandTooDense) {
 
     // With a K of 0 a lone mature tree counts itself and falls.
     map().applyBigGridRemovals();
-    setParam("ecosystemDestroyTreeK", 0);
+    livetest::setGameParam("ecosystemDestroyTreeK", 0);
     dryLand();
     GameResourceSource* lone = tree(x + 5.0f, y + 5.0f, true);
     attempt(seed, thin);
@@ -331,9 +317,9 @@ TEST_F(EcosystemTest, wildAnimalsComeThroughTheLiveObjectQueue) {
     animals["wolf"].ageGrown = 3;
     GameConfig::getInstance()->animalCfgs = &animals;
     GameConfig::getInstance()->wildAnimals = {"wolf"};
-    setParam("ecosystemAnimalK", 2);
-    setParam("ecosystemAnimalRadius", 6.0f);
-    setParam("ecosystemAnimalDisplacementRadius", 3.0f);
+    livetest::setGameParam("ecosystemAnimalK", 2);
+    livetest::setGameParam("ecosystemAnimalRadius", 6.0f);
+    livetest::setGameParam("ecosystemAnimalDisplacementRadius", 3.0f);
     const unsigned seed = ecoInnerSeed();
     const EcoCell c = ecoCellOf(seed);
     const float x = static_cast<float>(c.x), y = static_cast<float>(c.y);

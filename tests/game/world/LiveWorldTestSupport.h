@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -183,5 +184,20 @@ protected:
 
     HumanConfig walker = walkerKind();
 };
+
+// Sets a game parameter by its configuration name, float or unsigned.
+inline void setGameParam(const std::string& name, float value) {
+    GameParams& params = GameConfig::getInstance()->params;
+    const auto& floats = GameParams::floatNames;
+    const auto f = std::find(floats.begin(), floats.end(), name);
+    if (f != floats.end()) {
+        params.floatValues[static_cast<size_t>(f - floats.begin())] = value;
+        return;
+    }
+    const auto& uints = GameParams::uintNames;
+    const auto u = std::find(uints.begin(), uints.end(), name);
+    ASSERT_NE(u, uints.end()) << name;
+    params.uintValues[static_cast<size_t>(u - uints.begin())] = static_cast<uint32_t>(value);
+}
 
 } // namespace QNL::livetest
