@@ -9,19 +9,28 @@
 
 namespace QNL {
 
-struct ResourceRadiusCollector {
+// The circle and class mask of a radius visit.
+struct ResourceCircle {
     float x = 0.0f;
     float y = 0.0f;
     float radius = 0.0f;
     uint32_t classMask = 0;
+
+    // The source is of a masked class and lies strictly inside the circle.
+    bool accepts(const GameResourceSource* resource) const {
+        if ((resource->getResourceClass() & classMask) == 0)
+            return false;
+        const D3DXVECTOR2 p = resource->getPos();
+        const float dx = p.x - x, dy = p.y - y;
+        return dx * dx + dy * dy < radius * radius;
+    }
+};
+
+struct ResourceRadiusCollector : ResourceCircle {
     std::vector<GameResourceSource*> result;
 
     void visit(GameResourceSource* resource) {
-        if ((resource->getResourceClass() & classMask) == 0)
-            return;
-        const D3DXVECTOR2 p = resource->getPos();
-        const float dx = p.x - x, dy = p.y - y;
-        if (dx * dx + dy * dy < radius * radius)
+        if (accepts(resource))
             result.push_back(resource);
     }
 };
