@@ -12,12 +12,54 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace QNL {
 
+class HeightMap;
 class RenderDevice;
+
+// The landscape of one level. (The least that the terrain needs: its height map, the road
+// kind of every cell and the hand-over of a height-map generation from the level thread to
+// the main thread; the drawing, the splatting layers and the water come with the landscape.)
+class Landscape {
+public:
+    // Makes the height map with the land size, map code and mountains type.
+    Landscape(uint32_t landSize, uint32_t generationCode, int32_t mountainsType);
+    ~Landscape();
+    Landscape(const Landscape&) = delete;
+    Landscape& operator=(const Landscape&) = delete;
+
+    HeightMap& getHeightMap() { return *heightMap; }
+    const HeightMap& getHeightMap() const { return *heightMap; }
+    // The land size: height samples along each side.
+    uint16_t getLandSize() const;
+
+    // Under the landscape mutex: the road kind (1 to 4) of an inner cell; moves the cell
+    // between the four road lists. Cells outside the path grid are ignored.
+    void setRoadType(int x, int y, uint8_t kind);
+    // 0 for a cell without a road.
+    uint8_t getRoadType(int x, int y) const;
+    // Cells of the road lists of a kind (1 to 4), as x + y * landSize.
+    std::vector<uint32_t> getRoadCells(uint8_t kind) const;
+
+    // Level thread: stores the request and waits until the main thread has run it; a second
+    // request while one waits logs "ERROR! Height map already have generation process" and
+    // stops.
+    void requestHeightMapGeneration();
+    // Main thread, every frame: runs a waiting generation with render device 0 and wakes the
+    // waiter; false when none waited.
+    bool finishHeightMapGeneration();
+
+private:
+    std::unique_ptr<HeightMap> heightMap;
+    mutable std::mutex mutex;
+    std::vector<uint8_t> roadKinds;
+    std::vector<std::vector<uint32_t>> roadLists;
+    bool generationRequested = false;
+};
 
 // The landscape's index buffers.
 extern DynamicIBPool landscapeIndicesPool;

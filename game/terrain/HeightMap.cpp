@@ -1,8 +1,30 @@
 #include "game/terrain/HeightMap.h"
 
+#include <engine/material/ComputeShader.h>
+#include <engine/render/DataBuffer.h>
+
 namespace QNL {
 
 RefPtr<Texture> texPerlinPerm;
 RefPtr<Texture> texPerlinGrad;
+
+HeightMap::HeightMap(uint32_t size, uint32_t generationCode, int32_t mountainsType) {
+    init(size, generationCode, mountainsType);
+}
+
+HeightMap::~HeightMap() = default;
+
+void HeightMap::init(uint32_t newSize, uint32_t code, int32_t mountains) {
+    size = static_cast<uint16_t>(newSize);
+    generationCode = code;
+    mountainsType = mountains;
+    heights.resize(static_cast<size_t>(size) * size, 0.0f);
+}
+
+float HeightMap::getSample(int x, int y) const {
+    if (x < 0 || y < 0 || x >= size || y >= size)
+        return -10.0f;
+    return heights[static_cast<size_t>(x) + static_cast<size_t>(y) * size];
+}
 
 } // namespace QNL

@@ -1,13 +1,110 @@
-// The height map. (The least that the shell needs: its two Perlin textures, made on first
-// use; the terrain data comes with the height map.)
+// The terrain heights of a level: size x size float samples, row by row (sample (x, y) at
+// x + y * size, world X = x, world Z = y, one metre apart), with the GPU textures made from
+// them, the generation of a new landscape on the GPU, the landing search and the ray test.
+//
+// Threads: getHeight is read by every thread without a lock; the GPU operations run on the
+// main thread only (loadMap takes the render lock around its transfer).
 #pragma once
 
 #include <engine/core/RefPtr.h>
 #include <engine/render/Texture.h>
 
+#include <boost/random/mersenne_twister.hpp>
+#include <boost/random/uniform_int_distribution.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <plat/d3dx.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace QNL {
 
+class ComputeShader;
+class DataBuffer;
+class RenderDevice;
+class UserMap;
+
+// The process-wide Perlin lookup textures, made on first use on the main thread.
 extern RefPtr<Texture> texPerlinPerm; // "TexPerlinPerm"
 extern RefPtr<Texture> texPerlinGrad; // "TexPerlinGrad"
+
+// 20 with the initial buildings, else 8.
+float getLandingAreaSize(bool withInitialBuildings);
+// The segment p0..p1 against the triangle a, b, c; edges count as inside.
+bool intersectSegmentTriangle(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& a,
+                              const D3DXVECTOR3& b, const D3DXVECTOR3& c, D3DXVECTOR3& out);
+
+class HeightMap {
+public:
+    HeightMap(uint32_t size, uint32_t generationCode, int32_t mountainsType);
+    ~HeightMap();
+    HeightMap(const HeightMap&) = delete;
+    HeightMap& operator=(const HeightMap&) = delete;
+
+    // --- heights ---
+    void init(uint32_t size, uint32_t generationCode, int32_t mountainsType);
+    void loadMap(const UserMap& userMap);
+    // Bilinear height; -10 outside 0 <= x, y < size - 1.
+    float getHeight(float x, float y) const;
+    uint16_t getSize() const { return size; }
+    uint32_t getGenerationCode() const { return generationCode; }
+    int32_t getMountainsType() const { return mountainsType; }
+    std::vector<float>& getHeights() { return heights; }
+    const std::vector<float>& getHeights() const { return heights; }
+    // The stored sample (x, y); -10 outside the map.
+    float getSample(int x, int y) const;
+
+    // --- landing ---
+    // The start cell; reseeds the generator with the map code.
+    void findLandingPoint(float areaSize, int32_t& x, int32_t& y);
+    void flattenLandingArea(int32_t x, int32_t y, int32_t radius);
+    bool checkTerritory(int32_t x, int32_t y);
+    uint32_t nextRandom();
+
+    bool intersectRay(const D3DXVECTOR3& from, const D3DXVECTOR3& to, D3DXVECTOR3& out) const;
+
+    // --- GPU (main thread) ---
+    RefPtr<Texture> createHeightmapTexture();
+    RefPtr<Texture> createFlowMapTexture();
+    RefPtr<Texture> createDistanceTexture();
+    RefPtr<Texture> createStagingTexture();
+    // Upload (toTexture) or download between `heights` and the staging texture, row by row;
+    // false (logged "Heightmap copy FAILED!") when the staging texture cannot be mapped.
+    bool transferStaging(uint32_t width, bool toTexture);
+    // Uploads changed heights and advances the water distance field; once per frame.
+    void updateGPU(const boost::shared_ptr<RenderDevice>& device);
+    // Generates the heights on the GPU from the map code and reads them back.
+    void generate(const boost::shared_ptr<RenderDevice>& device);
+    const RefPtr<Texture>& getHeightTexture() const { return heightTexture; }
+    const RefPtr<Texture>& getDistanceTexture() const { return distanceTexture; }
+    const RefPtr<Texture>& getFlowMapTexture() const { return flowMapTexture; }
+    int32_t getDistancePasses() const { return distancePasses; }
+
+    // Set by whoever changes `heights` after the first upload / needs the distance field
+    // recomputed; read and cleared by updateGPU.
+    bool restartDistanceField = true;
+    bool heightsChanged = true;
+
+private:
+    boost::random::mt19937 random{5489u};
+    boost::random::uniform_int_distribution<uint32_t> randomRange{0, 65535};
+    boost::random::uniform_int_distribution<uint32_t> angleRange{0, 359};
+    std::vector<float> heights;
+    RefPtr<Texture> heightTexture;
+    RefPtr<Texture> stagingTexture;
+    RefPtr<ComputeShader> heightShader;
+    int32_t distancePasses = 0;
+    RefPtr<Texture> flowMapTexture;
+    RefPtr<Texture> distanceTexture;
+    RefPtr<ComputeShader> distanceStartShader;
+    RefPtr<ComputeShader> distanceShader;
+    RefPtr<ComputeShader> flowShader;
+    RefPtr<DataBuffer> generationConstants;
+    uint16_t size = 0;
+    uint32_t generationCode = 0;
+    int32_t mountainsType = 0;
+};
 
 } // namespace QNL
