@@ -7,6 +7,7 @@
 #include "game/config/HumanConfig.h"
 #include "game/render/CrowRender.h"
 #include "game/render/GullRender.h"
+#include "game/render/Landscape.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/world/Ability.h"
 #include "game/world/Animal.h"

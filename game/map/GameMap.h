@@ -61,6 +61,7 @@ class IconsObject;
 class LiveObject;
 class AsyncJob;
 class BuildingArea;
+class Landscape;
 class GameGrowingResource;
 class ResourceGridBase;
 class ResourceGridInstanced;
@@ -197,6 +198,11 @@ public:
     // Stand-in for the landscape: its size in cells per side and its height map of
     // (size + 1)^2 vertex heights, row by row; size 0 means no landscape.
     void setLandscape(uint16_t size, std::vector<float> heights);
+    // Makes the level's landscape and its height map (land size, map code, mountains type)
+    // and the grids that follow the land size.
+    void createLandscape(uint32_t size, uint32_t generationCode, int32_t mountainsType);
+    // Null before createLandscape.
+    Landscape* getLandscape() const { return landscape_.get(); }
     bool hasLandscape() const { return landSize_ != 0; }
     uint16_t getLandSize() const { return landSize_; }
     // Bilinear height at (x, z); -10 outside the map.
@@ -817,6 +823,7 @@ private:
     int saveRequests_ = 0;
 
     uint16_t landSize_ = 0;
+    std::unique_ptr<Landscape> landscape_;
     std::vector<float> heights_;
 
     // --- expeditions ---

@@ -1,5 +1,8 @@
 #include "game/render/Landscape.h"
 
+#include "game/terrain/HeightMap.h"
+
+#include <engine/core/Log.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
 
@@ -100,5 +103,70 @@ bool uploadHeatMapTexture(const boost::shared_ptr<RenderDevice>& device) {
 std::vector<std::string> splattingLayers;
 
 uint8_t* const layerSaveBuffer = new uint8_t[layerSaveBufferSize];
+
+
+// --- Landscape ---
+
+Landscape::Landscape(uint32_t landSize, uint32_t generationCode, int32_t mountainsType)
+    : heightMap(new HeightMap(landSize, generationCode, mountainsType)),
+      roadKinds(static_cast<size_t>(landSize) * landSize, 0), roadLists(4) {}
+
+Landscape::~Landscape() = default;
+
+uint16_t Landscape::getLandSize() const {
+    return heightMap->getSize();
+}
+
+void Landscape::setRoadType(int x, int y, uint8_t kind) {
+    const int cells = static_cast<int>(getLandSize()) - 1;
+    if (x < 0 || y < 0 || x >= cells || y >= cells || kind < 1 || kind > 4)
+        return;
+    const uint32_t cell = static_cast<uint32_t>(x) + static_cast<uint32_t>(y) * getLandSize();
+    std::lock_guard<std::mutex> lock(mutex);
+    uint8_t& current = roadKinds[cell];
+    if (current == kind)
+        return;
+    if (current != 0) {
+        std::vector<uint32_t>& from = roadLists[current - 1];
+        from.erase(std::remove(from.begin(), from.end(), cell), from.end());
+    }
+    current = kind;
+    roadLists[kind - 1].push_back(cell);
+}
+
+uint8_t Landscape::getRoadType(int x, int y) const {
+    const int side = static_cast<int>(getLandSize());
+    if (x < 0 || y < 0 || x >= side || y >= side)
+        return 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    return roadKinds[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(side)];
+}
+
+std::vector<uint32_t> Landscape::getRoadCells(uint8_t kind) const {
+    if (kind < 1 || kind > 4)
+        return {};
+    std::lock_guard<std::mutex> lock(mutex);
+    return roadLists[kind - 1];
+}
+
+void Landscape::requestHeightMapGeneration() {
+    std::unique_lock<std::mutex> lock(heightMapGenerationMutex);
+    if (generationRequested) {
+        QLOG(3) << "ERROR! Height map already have generation process";
+        stopProgram();
+    }
+    generationRequested = true;
+    heightMapGenerationDone.wait(lock, [this] { return !generationRequested; });
+}
+
+bool Landscape::finishHeightMapGeneration() {
+    std::lock_guard<std::mutex> lock(heightMapGenerationMutex);
+    if (!generationRequested)
+        return false;
+    heightMap->generate(Graphics::getInstance()->getRenderDevice(0));
+    generationRequested = false;
+    heightMapGenerationDone.notify_all();
+    return true;
+}
 
 } // namespace QNL

@@ -1,0 +1,12 @@
+// The level's landscape and its height map.
+#include "game/map/GameMap.h"
+
+#include "game/render/Landscape.h"
+
+namespace QNL {
+
+void GameMap::createLandscape(uint32_t size, uint32_t generationCode, int32_t mountainsType) {
+    landscape_.reset(new Landscape(size, generationCode, mountainsType));
+}
+
+} // namespace QNL
