@@ -30,6 +30,13 @@ class UserMap;
 extern RefPtr<Texture> texPerlinPerm; // "TexPerlinPerm"
 extern RefPtr<Texture> texPerlinGrad; // "TexPerlinGrad"
 
+// The process-wide Perlin textures, made on the first call.
+RefPtr<Texture> getPerlinPermTexture();
+RefPtr<Texture> getPerlinGradTexture();
+// Copies texels (0, 0) .. (size - 1, size - 1) of slice 0 of source into destination.
+void copyTextureRegion(const RefPtr<Texture>& destination, const RefPtr<Texture>& source, uint32_t size,
+                       const boost::shared_ptr<RenderDevice>& device);
+
 // 20 with the initial buildings, else 8.
 float getLandingAreaSize(bool withInitialBuildings);
 // The segment p0..p1 against the triangle a, b, c; edges count as inside.
@@ -66,13 +73,17 @@ public:
     bool intersectRay(const D3DXVECTOR3& from, const D3DXVECTOR3& to, D3DXVECTOR3& out) const;
 
     // --- GPU (main thread) ---
+    // The common description of the height map's textures (size x size, one mip).
+    D3D11_TEXTURE2D_DESC getTextureDesc() const;
     RefPtr<Texture> createHeightmapTexture();
     RefPtr<Texture> createFlowMapTexture();
-    RefPtr<Texture> createDistanceTexture();
+    RefPtr<Texture> createDistanceFieldTexture();
     RefPtr<Texture> createStagingTexture();
-    // Upload (toTexture) or download between `heights` and the staging texture, row by row;
-    // false (logged "Heightmap copy FAILED!") when the staging texture cannot be mapped.
-    bool transferStaging(uint32_t width, bool toTexture);
+    // Creates the three distance-field shaders once; true when all three exist.
+    bool createShaders();
+    // Upload (CPU heights into the staging texture) or download through the staging texture,
+    // row by row; false (logged "Heightmap copy FAILED!") when it cannot be mapped.
+    bool transferStaging(uint32_t width, bool upload, const boost::shared_ptr<RenderDevice>& device);
     // Uploads changed heights and advances the water distance field; once per frame.
     void updateGPU(const boost::shared_ptr<RenderDevice>& device);
     // Generates the heights on the GPU from the map code and reads them back.
