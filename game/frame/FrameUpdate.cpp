@@ -19,6 +19,7 @@
 #include "game/world/IconsObject.h"
 #include "game/world/Lightning.h"
 #include "game/render/Landscape.h"
+#include "game/terrain/HeightMap.h"
 #include "game/world/DebugInfo.h"
 
 #include "game/world/GameFrameUpdate.h"
@@ -231,6 +232,15 @@ void gameFrame() {
     guardedStep(QNL_HERE, "updateHeatMapTexture", [&device] { uploadHeatMapTexture(device); });
     renderView->applyCamera(device, renderView->getCamera());
     profilerFrame->begin(device);
+    guardedStep(QNL_HERE, "Height map", [&device] {
+        Landscape* landscape = GameMap::getInstance()->getLandscape();
+        if (!landscape)
+            return;
+        HeightMap& heightMap = landscape->getHeightMap();
+        // Made here until the terrain drawing makes it earlier in the frame.
+        heightMap.createHeightmapTexture();
+        heightMap.updateGPU(device);
+    });
     guardedStep(QNL_HERE, "User interface", [&device] {
         if (!WindowManager::getInstance()->isGuiVisible())
             return;
@@ -286,6 +296,13 @@ float earthquakeShakeAmplitude(const Earthquake& quake, const D3DXVECTOR3& focus
 void frameUpdate() {
     std::lock_guard<std::recursive_mutex> lock(renderMutex);
     DebugInfo::resetPathTaskInfo();
+    // A level thread waiting for its height map is served whatever the state.
+    guardedStep(QNL_HERE, [] {
+        if (!GameMap::hasInstance())
+            return;
+        if (Landscape* landscape = GameMap::getInstance()->getLandscape())
+            landscape->finishHeightMapGeneration();
+    });
     if (isRenderViewMissing())
         QLOG_STOP << "View is null";
     if (saveJob && saveJob->isDone()) {

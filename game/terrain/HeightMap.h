@@ -15,6 +15,7 @@
 
 #include <plat/d3dx.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ extern RefPtr<Texture> texPerlinGrad; // "TexPerlinGrad"
 // The process-wide Perlin textures, made on the first call.
 RefPtr<Texture> getPerlinPermTexture();
 RefPtr<Texture> getPerlinGradTexture();
+// The texels of the Perlin textures (256 x 256, four bytes R, G, B, A each, row 0 first).
+constexpr size_t perlinPixelBytes = 256 * 256 * 4;
+void buildPerlinPermData(uint8_t* pixels);
+void buildPerlinGradData(uint8_t* pixels);
 // Copies texels (0, 0) .. (size - 1, size - 1) of slice 0 of source into destination.
 void copyTextureRegion(const RefPtr<Texture>& destination, const RefPtr<Texture>& source, uint32_t size,
                        const boost::shared_ptr<RenderDevice>& device);
@@ -92,6 +97,9 @@ public:
     const RefPtr<Texture>& getDistanceTexture() const { return distanceTexture; }
     const RefPtr<Texture>& getFlowMapTexture() const { return flowMapTexture; }
     int32_t getDistancePasses() const { return distancePasses; }
+    // Generation: the eight floats of the constant buffer "cbHeightGen"; the shader in use.
+    void fillGenerationConstants(float (&constants)[8]) const;
+    const RefPtr<ComputeShader>& getHeightShader() const { return heightShader; }
 
     // Set by whoever changes `heights` after the first upload / needs the distance field
     // recomputed; read and cleared by updateGPU.

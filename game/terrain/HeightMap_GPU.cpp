@@ -1,45 +1,268 @@
+// The height map's GPU half: its textures, the process-wide Perlin lookup textures, the
+// transfers through the staging texture and the per-frame upload and distance-field passes.
 #include "game/terrain/HeightMap.h"
+
+#include <engine/core/FS.h>
+#include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+#include <engine/material/ComputeShader.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/LogHRESULT.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/render/ResourceLock.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 namespace QNL {
 
+namespace {
+
+// Ken Perlin's permutation of the improved noise.
+const uint8_t perlinPermutation[256] = {
+    151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142,
+    8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,  94,  252, 219, 203,
+    117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136, 171, 168, 68,  175, 74,  165,
+    71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122, 60,  211, 133, 230, 220, 105, 92,  41,
+    55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161, 1,   216, 80,  73,  209, 76,  132, 187, 208, 89,
+    18,  169, 200, 196, 135, 130, 116, 188, 159, 86,  164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250,
+    124, 123, 5,   202, 38,  147, 118, 126, 255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189,
+    28,  42,  223, 183, 170, 213, 119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9,
+    129, 22,  39,  253, 19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34,
+    242, 193, 238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
+    181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114,
+    67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180};
+
+// Unit vectors at 22.5 + k * 45 degrees, each component c as round((c + 1) / 2 * 255).
+const uint8_t perlinGradients[8][2] = {{245, 176}, {176, 245}, {79, 245}, {10, 176},
+                                       {10, 79},   {79, 10},   {176, 10}, {245, 79}};
+
+// The pixels the Perlin textures are made from.
+uint8_t perlinPixels[perlinPixelBytes];
+
+// A Perlin texture from freshly built pixels; empty (logged by Graphics) when it fails.
+RefPtr<Texture> makePerlinTexture(void (*build)(uint8_t*), const char* name) {
+    build(perlinPixels);
+    const D3D11_TEXTURE2D_DESC desc{256, 256, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_IMMUTABLE,
+                                    D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    const D3D11_SUBRESOURCE_DATA data{perlinPixels, 1024, 0};
+    RefPtr<Texture> texture = Graphics::getInstance()->CreateTexture(desc, &data);
+    if (texture)
+        texture->setDebugName(name);
+    return texture;
+}
+
+// A texture the compute passes write: made once, named, with both views, or the program stops.
+RefPtr<Texture> makeComputeTexture(RefPtr<Texture>& handle, D3D11_TEXTURE2D_DESC desc, DXGI_FORMAT format,
+                                   const char* name, const char* uavFailed, const char* viewFailed) {
+    if (handle)
+        return handle;
+    desc.Format = format;
+    handle = Graphics::getInstance()->CreateTexture(desc, nullptr);
+    if (handle)
+        handle->setDebugName(name);
+    if (!handle || !handle->getUAV())
+        QLOG_STOP << uavFailed;
+    while (handle->getState() == TextureLoading)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!handle->getShaderView())
+        QLOG_STOP << viewFailed;
+    return handle;
+}
+
+uint32_t computeSlot(const RefPtr<ComputeShader>& shader, const char* resource) {
+    return shader->getResourceSlot(resource).BindPoint;
+}
+
+} // namespace
+
+void buildPerlinPermData(uint8_t* pixels) {
+    for (uint32_t y = 0; y < 256; ++y)
+        for (uint32_t x = 0; x < 256; ++x) {
+            const uint32_t a = (perlinPermutation[x] + y) & 255;
+            const uint32_t b = (perlinPermutation[(x + 1) & 255] + y) & 255;
+            uint8_t* texel = pixels + (y * 256 + x) * 4;
+            texel[0] = perlinPermutation[a];
+            texel[1] = perlinPermutation[(a + 1) & 255];
+            texel[2] = perlinPermutation[b];
+            texel[3] = perlinPermutation[(b + 1) & 255];
+        }
+}
+
+void buildPerlinGradData(uint8_t* pixels) {
+    for (uint32_t y = 0; y < 256; ++y)
+        for (uint32_t x = 0; x < 256; ++x) {
+            const uint8_t* gx = perlinGradients[perlinPermutation[x] & 7];
+            const uint8_t* gy = perlinGradients[perlinPermutation[y] & 7];
+            uint8_t* texel = pixels + (y * 256 + x) * 4;
+            texel[0] = gx[0];
+            texel[1] = gx[1];
+            texel[2] = gy[0];
+            texel[3] = gy[1];
+        }
+}
+
 RefPtr<Texture> getPerlinPermTexture() {
+    if (!texPerlinPerm)
+        texPerlinPerm = makePerlinTexture(buildPerlinPermData, "TexPerlinPerm");
     return texPerlinPerm;
 }
 
 RefPtr<Texture> getPerlinGradTexture() {
+    if (!texPerlinGrad)
+        texPerlinGrad = makePerlinTexture(buildPerlinGradData, "TexPerlinGrad");
     return texPerlinGrad;
 }
 
-void copyTextureRegion(const RefPtr<Texture>&, const RefPtr<Texture>&, uint32_t, const boost::shared_ptr<RenderDevice>&) {}
+void copyTextureRegion(const RefPtr<Texture>& destination, const RefPtr<Texture>& source, uint32_t size,
+                       const boost::shared_ptr<RenderDevice>& device) {
+    if (!destination || !source)
+        return;
+    device->checkThread();
+    const D3D11_BOX box{0, 0, 0, size, size, 1};
+    ResourceLock lock(device.get());
+    device->getContext()->CopySubresourceRegion(destination->getResource(), 0, 0, 0, 0, source->getResource(), 0,
+                                                &box);
+}
 
 D3D11_TEXTURE2D_DESC HeightMap::getTextureDesc() const {
-    return D3D11_TEXTURE2D_DESC{};
+    return D3D11_TEXTURE2D_DESC{size,
+                                size,
+                                1,
+                                1,
+                                DXGI_FORMAT_UNKNOWN,
+                                {1, 0},
+                                D3D11_USAGE_DEFAULT,
+                                D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS,
+                                0,
+                                0};
 }
 
 RefPtr<Texture> HeightMap::createHeightmapTexture() {
-    return heightTexture;
+    return makeComputeTexture(heightTexture, getTextureDesc(), DXGI_FORMAT_R32_FLOAT, "Heightmap",
+                              "Heightmap UAV FAILED!", "Heightmap view FAILED!");
 }
 
 RefPtr<Texture> HeightMap::createFlowMapTexture() {
-    return flowMapTexture;
+    return makeComputeTexture(flowMapTexture, getTextureDesc(), DXGI_FORMAT_R8G8B8A8_SNORM, "Water FlowMap",
+                              "FlowMap UAV FAILED!", "FlowMap view FAILED!");
 }
 
 RefPtr<Texture> HeightMap::createDistanceFieldTexture() {
-    return distanceTexture;
+    return makeComputeTexture(distanceTexture, getTextureDesc(), DXGI_FORMAT_R32_FLOAT, "Distance Field",
+                              "DistField UAV FAILED!", "DistField view FAILED!");
 }
 
 RefPtr<Texture> HeightMap::createStagingTexture() {
+    if (stagingTexture)
+        return stagingTexture;
+    D3D11_TEXTURE2D_DESC desc = getTextureDesc();
+    desc.Format = DXGI_FORMAT_R32_FLOAT;
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE;
+    stagingTexture = Graphics::getInstance()->CreateTexture(desc, nullptr);
+    if (stagingTexture)
+        stagingTexture->setDebugName("texTemp");
     return stagingTexture;
 }
 
 bool HeightMap::createShaders() {
-    return false;
+    if (distanceShader || distanceStartShader || flowShader)
+        return distanceShader && distanceStartShader && flowShader;
+    const std::string width = std::to_string(size);
+    const std::string source = "#define LAND_SIZE " + width + "\n" + "#define THREADS_0 " + "16" + "\n" +
+                               FS::readFile(L"shaders/cs_dist.hlsl").toString();
+    Graphics* graphics = Graphics::getInstance();
+    distanceShader = graphics->CreateComputeShader(source, "CS DistField" + width, "cs_main", "cs_5_0");
+    if (!distanceShader)
+        QLOG_STOP << "Creation CS DistField FAILED!";
+    distanceStartShader = graphics->CreateComputeShader(source, "CS DistField Start" + width, "cs_start", "cs_5_0");
+    if (!distanceStartShader)
+        QLOG_STOP << "Creation CS DistFieldStart FAILED!";
+    flowShader = graphics->CreateComputeShader(source, "CS Flow" + width, "cs_flow", "cs_5_0");
+    if (!flowShader)
+        QLOG_STOP << "Creation CS Flow FAILED!";
+    return true;
 }
 
-bool HeightMap::transferStaging(uint32_t, bool, const boost::shared_ptr<RenderDevice>&) {
-    return false;
+bool HeightMap::transferStaging(uint32_t width, bool upload, const boost::shared_ptr<RenderDevice>& device) {
+    const RefPtr<Texture> staging = createStagingTexture();
+    if (!staging) {
+        QLOG(2) << "Heightmap copy FAILED!";
+        return false;
+    }
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    const HRESULT result = device->Map(staging, 0, upload ? D3D11_MAP_WRITE : D3D11_MAP_READ, 0, &mapped);
+    if (FAILED(result)) {
+        QLOG(2) << "Heightmap copy FAILED!";
+        logHRESULT(QNL_SOURCE_FILE, __LINE__, result);
+        return false;
+    }
+    // Never past the array nor the staging texture, whatever width is asked for.
+    const uint32_t rows = std::min<uint32_t>(width, size);
+    const size_t rowBytes = size_t(rows) * sizeof(float);
+    for (uint32_t y = 0; y < rows; ++y) {
+        uint8_t* mappedRow = static_cast<uint8_t*>(mapped.pData) + size_t(y) * mapped.RowPitch;
+        float* heightRow = heights.data() + size_t(y) * size;
+        if (upload)
+            std::memcpy(mappedRow, heightRow, rowBytes);
+        else
+            std::memcpy(heightRow, mappedRow, rowBytes);
+    }
+    device->unmapTexture(staging, 0);
+    return true;
 }
 
-void HeightMap::updateGPU(const boost::shared_ptr<RenderDevice>&) {}
+void HeightMap::updateGPU(const boost::shared_ptr<RenderDevice>& device) {
+    if (!createShaders())
+        return;
+    guardedStep(QNL_HERE, [&] {
+        if (!heightsChanged)
+            return;
+        heightsChanged = false;
+        const D3D11_BOX box{0, 0, 0, size, size, 1};
+        device->updateTexture(heightTexture, &box, heights.data(), uint32_t(size) * 4, uint32_t(size) * size * 4);
+    });
+    if (restartDistanceField) {
+        restartDistanceField = false;
+        distancePasses = 0;
+    }
+    const RefPtr<Texture> distance = createDistanceFieldTexture();
+    D3D11_TEXTURE2D_DESC desc{};
+    distance->getDesc(&desc);
+    const uint32_t groupsX = (desc.Width + 15) / 16;
+    const uint32_t groupsY = (desc.Height + 15) / 16;
+    if (distancePasses == 0)
+        guardedStep(QNL_HERE, [&] {
+            const uint32_t heightSlot = computeSlot(distanceStartShader, "heightMap");
+            const uint32_t distanceSlot = computeSlot(distanceStartShader, "distance");
+            device->BindCSTexture(heightSlot, heightTexture);
+            device->BindCSUAV(distanceSlot, distance);
+            device->dispatch(distanceStartShader, groupsX, groupsY);
+            device->UnbindCSUAV(distanceSlot);
+            device->unbindCSTexture(heightSlot);
+        });
+    const int32_t count = std::min(std::max(int32_t(desc.Width) - distancePasses, 0), 16);
+    if (count == 0)
+        return;
+    guardedStep(QNL_HERE, [&] {
+        const uint32_t distanceSlot = computeSlot(distanceShader, "distance");
+        device->BindCSUAV(distanceSlot, distance);
+        for (int32_t pass = 0; pass < count; ++pass)
+            device->dispatch(distanceShader, groupsX, groupsY);
+        distancePasses += count;
+        device->UnbindCSUAV(distanceSlot);
+        const uint32_t mapSlot = computeSlot(flowShader, "distanceMap");
+        const uint32_t flowSlot = computeSlot(flowShader, "flowMap");
+        device->BindCSTexture(mapSlot, distance);
+        device->BindCSUAV(flowSlot, flowMapTexture);
+        device->dispatch(flowShader, groupsX, groupsY);
+        device->UnbindCSUAV(flowSlot);
+        device->unbindCSTexture(mapSlot);
+    });
+}
 
 } // namespace QNL
