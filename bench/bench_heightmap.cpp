@@ -1,0 +1,63 @@
+// The height generation of a 1024 x 1024 map on llvmpipe: the whole generation (shader and
+// textures already made, as for the new-game preview), and the read-back alone (copy to the
+// staging texture and the transfer into the heights).
+#include <game/terrain/HeightMap.h>
+
+#include <engine/core/Log.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/RenderDevice.h>
+
+#include <plat/trove.h>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace {
+
+bool benchMountShaders() {
+    static bool mounted = false;
+    if (!mounted) {
+        std::filesystem::copy_file(BRK_PACKS_DIR "/shaders.pak", "shaders.pak",
+                                   std::filesystem::copy_options::overwrite_existing);
+        int checksum = 0;
+        mounted = Trove::get()->AddFolder(L"shaders.pak", L"shaders", checksum) == TROVE_OK;
+    }
+    return mounted;
+}
+
+void generateHeightMap1024(benchmark::State& state) {
+    if (!benchMountShaders()) {
+        state.SkipWithError("no shaders.pak");
+        return;
+    }
+    const boost::shared_ptr<QNL::RenderDevice>& device = QNL::Graphics::getInstance()->getRenderDevice(0);
+    QNL::HeightMap map(1024, 305419896u, 1);
+    map.generate(device);
+    for (auto _ : state) {
+        map.generate(device);
+        benchmark::DoNotOptimize(map.getHeights().data());
+    }
+}
+
+void readBackHeightMap1024(benchmark::State& state) {
+    if (!benchMountShaders()) {
+        state.SkipWithError("no shaders.pak");
+        return;
+    }
+    const boost::shared_ptr<QNL::RenderDevice>& device = QNL::Graphics::getInstance()->getRenderDevice(0);
+    QNL::HeightMap map(1024, 305419896u, 1);
+    map.generate(device);
+    for (auto _ : state) {
+        QNL::copyTextureRegion(map.createStagingTexture(), map.getHeightTexture(), 1024, device);
+        map.transferStaging(1024, false, device);
+        benchmark::DoNotOptimize(map.getHeights().data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(generateHeightMap1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(readBackHeightMap1024)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
