@@ -1,0 +1,68 @@
+// The frame serves the height map: a level thread's generation request is run by the next
+// frame whatever the state.
+#include "game/frame/FrameUpdate.h"
+#include "game/frame/GameFlow.h"
+#include "game/map/GameMap.h"
+#include "game/render/Landscape.h"
+#include "game/terrain/HeightMap.h"
+
+#include "WindowTestSupport.h"
+#include "tests/support/GuiTestSupport.h"
+
+#include <engine/material/ComputeShader.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/HardwareQuery.h>
+#include <engine/render/RenderDevice.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class HeightMapFrameTest : public windowtest::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        openWindow();
+        createView();
+        QNL::Graphics::getInstance()->getRenderDevice(0)->init();
+        QNL::frameQuery = QNL::Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
+        ASSERT_TRUE(QNL::frameQuery);
+        QNL::Graphics::getInstance()->getDevice(0)->endFrameQuery();
+        guitest::mountShaders();
+    }
+    void TearDown() override {
+        QNL::setGameState(1);
+        QNL::GameMap::destroyInstance();
+        QNL::frameQuery.reset();
+        MainWindowTest::TearDown();
+    }
+};
+
+TEST_F(HeightMapFrameTest, aWaitingGenerationIsRunByTheNextFrameOfTheMenu) {
+    QNL::setGameState(1);
+    QNL::GameMap::getInstance()->createLandscape(64, 305419896u, 2);
+    QNL::Landscape* landscape = QNL::GameMap::getInstance()->getLandscape();
+    ASSERT_NE(landscape, nullptr);
+    std::atomic<bool> served{false};
+    std::thread level([&] {
+        landscape->requestHeightMapGeneration();
+        served = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!served && std::chrono::steady_clock::now() < deadline) {
+        QNL::frameUpdate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    level.join();
+    const QNL::HeightMap& heightMap = landscape->getHeightMap();
+    ASSERT_TRUE(heightMap.getHeightShader());
+    EXPECT_EQ(heightMap.getHeightShader()->name, "CS HeightMap64");
+    EXPECT_LT(heightMap.getSample(0, 0), 0.0f);
+    EXPECT_GT(heightMap.getSample(32, 32), 0.0f);
+}
+
+} // namespace
