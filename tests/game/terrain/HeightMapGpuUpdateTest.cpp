@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -89,6 +90,33 @@ TEST_F(HeightMapGpuTest, theTexturesAreMadeOnceWithTheirNamesFormatsAndBindings)
             EXPECT_NE(texture->getShaderView(), nullptr);
         }
     }
+}
+
+TEST_F(HeightMapGpuTest, aComputeTextureThatCannotBeMadeStopsTheProgram) {
+    const struct {
+        QNL::RefPtr<QNL::Texture> (QNL::HeightMap::*make)();
+        const char* line;
+    } cases[] = {{&QNL::HeightMap::createHeightmapTexture, "Heightmap UAV FAILED!"},
+                 {&QNL::HeightMap::createDistanceFieldTexture, "DistField UAV FAILED!"},
+                 {&QNL::HeightMap::createFlowMapTexture, "FlowMap UAV FAILED!"}};
+    for (const auto& c : cases) {
+        // A map of size 0 asks for an empty texture, which the device refuses.
+        EXPECT_EXIT(
+            {
+                QNL::openLogFile();
+                QNL::HeightMap map(0, 0u, 0);
+                (map.*c.make)();
+            },
+            ::testing::KilledBySignal(SIGABRT), "");
+        EXPECT_TRUE(logHas(c.line)) << c.line;
+        EXPECT_FALSE(logHas("STOP"));
+    }
+    // The staging texture is only left empty, and a transfer through it fails softly.
+    QNL::HeightMap map(0, 0u, 0);
+    EXPECT_FALSE(map.createStagingTexture());
+    EXPECT_FALSE(map.transferStaging(0, false, rd));
+    EXPECT_TRUE(logHas("Heightmap copy FAILED!"));
+    plat::testing::gfx::clearJournal();
 }
 
 TEST_F(HeightMapGpuTest, theDistanceFieldRunsSixteenPassesAFrameUntilItReachesTheWidth) {
