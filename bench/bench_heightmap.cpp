@@ -48,7 +48,13 @@ void readBackHeightMap1024(benchmark::State& state) {
     const boost::shared_ptr<QNL::RenderDevice>& device = QNL::Graphics::getInstance()->getRenderDevice(0);
     QNL::HeightMap map(1024, 305419896u, 1);
     map.generate(device);
+    const D3D11_BOX box{0, 0, 0, 1024, 1024, 1};
     for (auto _ : state) {
+        // New texels on the GPU, so the copy cannot reuse the last read-back.
+        state.PauseTiming();
+        map.getHeights()[0] += 1.0f;
+        device->updateTexture(map.getHeightTexture(), &box, map.getHeights().data(), 4096, 4096 * 1024);
+        state.ResumeTiming();
         QNL::copyTextureRegion(map.createStagingTexture(), map.getHeightTexture(), 1024, device);
         map.transferStaging(1024, false, device);
         benchmark::DoNotOptimize(map.getHeights().data());
