@@ -63,15 +63,16 @@ void cs_main(uint3 id : SV_DispatchThreadID)
     float2 metres = float2(id.xy);
     float2 offset = float2(seedOffset * 256.0, seedOffset * 158.0 + 31.0);
 
-    float shape = fractalNoise(metres, 200.0, offset);
+    float shape = fractalNoise(metres, 150.0, offset);
+    float relief = fractalNoise(metres, 60.0, offset + float2(71.0, 13.0));
     // The distance from the centre, 1 at the middle of an edge, made ragged by the noise.
     float2 centred = (metres + 0.5) * (2.0 / LAND_WIDTH) - 1.0;
-    float radius = sqrt(dot(centred, centred)) + shape * 0.25;
-    float land = saturate((0.8 - radius) * (1.0 / 0.35));
-    float elevation = land * (shapeCoast + 0.3 + shape * 0.8) - (1.0 - land) * (0.3 + abs(shape) * 0.2);
+    float radius = sqrt(dot(centred, centred)) + shape * 0.35;
+    float land = saturate((0.62 - radius) * (1.0 / 0.25));
+    float elevation = land * (shapeCoast + 0.3 + shape * 0.8 + relief * 0.6) - (1.0 - land) * (0.3 + abs(shape) * 0.2);
 
-    float ridge = 1.0 - abs(perlin(metres * (1.0 / 300.0) + offset.yx + 101.0));
-    float range = saturate(perlin(metres * (1.0 / 500.0) + offset + 53.0) * 2.0 + 0.2);
+    float ridge = 1.0 - abs(perlin(metres * (1.0 / 150.0) + offset.yx + 101.0));
+    float range = saturate(perlin(metres * (1.0 / 400.0) + offset + 53.0) * 2.0 + 0.4);
     float inland = saturate(elevation * 4.0);
     float height = max(elevation, 0.0) * 12.0 + min(elevation, 0.0) * 20.0
                  + ridge * ridge * range * inland * mountainsScale * 3.0;

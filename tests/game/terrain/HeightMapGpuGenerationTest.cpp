@@ -81,15 +81,16 @@ private:
     float height(uint32_t width, const float (&c)[8], uint32_t x, uint32_t y) const {
         const float mx = float(x), my = float(y);
         const float ox = c[0] * 256.0f, oy = c[0] * 158.0f + 31.0f;
-        const float shape = fractal(mx, my, 200.0f, ox, oy, c[2]);
+        const float shape = fractal(mx, my, 150.0f, ox, oy, c[2]);
+        const float relief = fractal(mx, my, 60.0f, ox + 71.0f, oy + 13.0f, c[2]);
         const float px = (mx + 0.5f) * (2.0f / float(width)) - 1.0f;
         const float py = (my + 0.5f) * (2.0f / float(width)) - 1.0f;
-        const float radius = std::sqrt(px * px + py * py) + shape * 0.25f;
-        const float land = saturate((0.8f - radius) * (1.0f / 0.35f));
-        const float elevation =
-            land * (c[3] + 0.3f + shape * 0.8f) - (1.0f - land) * (0.3f + std::fabs(shape) * 0.2f);
-        const float ridge = 1.0f - std::fabs(perlin(mx * (1.0f / 300.0f) + oy + 101.0f, my * (1.0f / 300.0f) + ox + 101.0f));
-        const float range = saturate(perlin(mx * (1.0f / 500.0f) + ox + 53.0f, my * (1.0f / 500.0f) + oy + 53.0f) * 2.0f + 0.2f);
+        const float radius = std::sqrt(px * px + py * py) + shape * 0.35f;
+        const float land = saturate((0.62f - radius) * (1.0f / 0.25f));
+        const float elevation = land * (c[3] + 0.3f + shape * 0.8f + relief * 0.6f) -
+                                (1.0f - land) * (0.3f + std::fabs(shape) * 0.2f);
+        const float ridge = 1.0f - std::fabs(perlin(mx * (1.0f / 150.0f) + oy + 101.0f, my * (1.0f / 150.0f) + ox + 101.0f));
+        const float range = saturate(perlin(mx * (1.0f / 400.0f) + ox + 53.0f, my * (1.0f / 400.0f) + oy + 53.0f) * 2.0f + 0.4f);
         const float inland = saturate(elevation * 4.0f);
         return std::max(elevation, 0.0f) * 12.0f + std::min(elevation, 0.0f) * 20.0f +
                ridge * ridge * range * inland * c[1] * 3.0f;
@@ -97,6 +98,27 @@ private:
 
     std::vector<uint8_t> perm, grad;
 };
+
+// The land samples joined (side by side) to the land sample (x, y), and all land samples.
+void hgpuGenIsland(const QNL::HeightMap& map, int x, int y, size_t& island, size_t& allLand) {
+    const int n = map.getSize();
+    std::vector<bool> seen(size_t(n) * n, false);
+    std::vector<std::pair<int, int>> open{{x, y}};
+    seen[size_t(y) * n + x] = true;
+    island = 0;
+    while (!open.empty()) {
+        const auto [px, py] = open.back();
+        open.pop_back();
+        ++island;
+        const int next[4][2] = {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
+        for (const auto& q : next)
+            if (map.getSample(q[0], q[1]) > 0.0f && !seen[size_t(q[1]) * n + q[0]]) {
+                seen[size_t(q[1]) * n + q[0]] = true;
+                open.push_back({q[0], q[1]});
+            }
+    }
+    allLand = size_t(std::count_if(map.getHeights().begin(), map.getHeights().end(), [](float h) { return h > 0.0f; }));
+}
 
 TEST(HeightMapGenerationConstants, followTheMapCodeAndTheMountainsSetting) {
     const struct {
@@ -143,18 +165,27 @@ TEST_F(HeightMapGpuTest, generatedHeightsMatchTheCpuPortOfTheShaderAndFormAnIsla
         // The texture and the array agree after the read-back.
         EXPECT_EQ(readFloats(map.getHeightTexture()), heights);
 
-        // Water along every edge, mostly land in the middle.
+        // Water within 48 samples of every edge (a coast nearer than twice the landing area
+        // is refused), mostly land in the middle.
         const int n = int(c.size);
-        float highestEdge = -1e9f;
-        for (int i = 0; i < n; ++i)
-            for (float h : {map.getSample(i, 0), map.getSample(i, n - 1), map.getSample(0, i), map.getSample(n - 1, i)})
-                highestEdge = std::max(highestEdge, h);
-        EXPECT_LT(highestEdge, 0.0f);
+        float highestBorder = -1e9f;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                if (std::min(std::min(x, y), std::min(n - 1 - x, n - 1 - y)) < 48)
+                    highestBorder = std::max(highestBorder, map.getSample(x, y));
+        EXPECT_LT(highestBorder, 0.0f);
         size_t land = 0, centre = 0;
         for (int y = n * 3 / 8; y < n * 5 / 8; ++y)
             for (int x = n * 3 / 8; x < n * 5 / 8; ++x, ++centre)
                 land += map.getSample(x, y) > 0.0f;
         EXPECT_GT(land * 2, centre);
+        // The island around the middle holds most of the land, as the landing search wants.
+        int mx = n / 2, my = n / 2;
+        while (map.getSample(mx, my) <= 0.0f && mx < n * 5 / 8)
+            ++mx;
+        size_t island = 0, allLand = 0;
+        hgpuGenIsland(map, mx, my, island, allLand);
+        EXPECT_GT(island * 2, allLand);
         EXPECT_GT(*std::max_element(heights.begin(), heights.end()), 5.0f);
     }
 }
