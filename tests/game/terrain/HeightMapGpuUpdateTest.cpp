@@ -120,8 +120,9 @@ TEST_F(HeightMapGpuTest, aComputeTextureThatCannotBeMadeStopsTheProgram) {
 }
 
 TEST_F(HeightMapGpuTest, theDistanceFieldRunsSixteenPassesAFrameUntilItReachesTheWidth) {
+    // All land: the passes have nothing to spread, which keeps them quick.
     QNL::HeightMap map(512, 0u, 0);
-    hgpuUpdateIsland(map, 200, 200, 300, 300);
+    hgpuUpdateIsland(map, 0, 0, 511, 511);
     map.createHeightmapTexture();
     probe->calls.clear();
     map.updateGPU(rd);
