@@ -1,15 +1,22 @@
 // The frame serves the height map: a level thread's generation request is run by the next
-// frame whatever the state.
+// frame whatever the state, and the in-game frame uploads the heights and advances the
+// water distance field.
+#include "game/app/BloomConfig.h"
+#include "game/app/Brackenmoor.h"
+#include "game/app/RenderDetails.h"
 #include "game/frame/FrameUpdate.h"
 #include "game/frame/GameFlow.h"
 #include "game/map/GameMap.h"
 #include "game/render/Landscape.h"
 #include "game/terrain/HeightMap.h"
+#include "game/world/GameTime.h"
 
 #include "WindowTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <engine/material/ComputeShader.h>
+#include <engine/post/PostEffectBloom.h>
+#include <engine/post/PostEffectHDR.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/HardwareQuery.h>
 #include <engine/render/RenderDevice.h>
@@ -18,6 +25,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 namespace {
@@ -63,6 +72,31 @@ TEST_F(HeightMapFrameTest, aWaitingGenerationIsRunByTheNextFrameOfTheMenu) {
     EXPECT_EQ(heightMap.getHeightShader()->name, "CS HeightMap64");
     EXPECT_LT(heightMap.getSample(0, 0), 0.0f);
     EXPECT_GT(heightMap.getSample(32, 32), 0.0f);
+}
+
+TEST_F(HeightMapFrameTest, theInGameFrameUploadsTheHeightsAndRunsTheDistancePasses) {
+    std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+    QNL::bloomEffect = new QNL::PostEffectBloom();
+    // The resource grids' growth reads the temperature: no map script here.
+    QNL::GameTime::getInstance()->scriptWeather = true;
+    QNL::GameMap::getInstance()->createLandscape(64, 1u, 0);
+    QNL::HeightMap& heightMap = QNL::GameMap::getInstance()->getLandscape()->getHeightMap();
+    QNL::setGameState(2);
+    QNL::frameUpdate();
+    EXPECT_FALSE(heightMap.heightsChanged);
+    EXPECT_FALSE(heightMap.restartDistanceField);
+    EXPECT_TRUE(heightMap.getHeightTexture());
+    EXPECT_EQ(heightMap.getDistancePasses(), 16);
+    QNL::frameUpdate();
+    EXPECT_EQ(heightMap.getDistancePasses(), 32);
+
+    QNL::setGameState(1);
+    QNL::GameTime::getInstance()->scriptWeather = false;
+    QNL::deleteProfilerStages();
+    delete QNL::hdrEffect;
+    QNL::hdrEffect = nullptr;
+    delete QNL::bloomEffect;
+    QNL::bloomEffect = nullptr;
 }
 
 } // namespace
