@@ -32,7 +32,8 @@ void benchPlaceLevel() {
     for (int32_t y = 0; y < benchPlaceLand; ++y)
         for (int32_t x = 0; x < benchPlaceLand; ++x)
             heights[static_cast<size_t>(x + y * benchPlaceLand)] =
-                2.0f + 3.0f * std::sin(static_cast<float>(x) * 0.07f) * std::cos(static_cast<float>(y) * 0.05f);
+                2.0f +
+                3.0f * std::sin(static_cast<float>(x) * 0.07f) * std::cos(static_cast<float>(y) * 0.05f);
     QNL::PathfindingA* pathfinder = map->getPathfinder();
     for (int32_t y = 200; y < 300; y += 7)
         for (int32_t x = 200; x < 300; x += 5)
@@ -49,7 +50,8 @@ D3DXVECTOR3 benchPlaceNormal(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D
 void BM_PlacementCheck10000Cells(benchmark::State& state) {
     benchPlaceLevel();
     const QNL::HeightMap& heights = QNL::GameMap::getInstance()->getLandscape()->getHeightMap();
-    const std::vector<int32_t> kinds(static_cast<size_t>(benchPlaceSide) * benchPlaceSide, QNL::INDOOR_NEUTRALLY);
+    const std::vector<int32_t> kinds(static_cast<size_t>(benchPlaceSide) * benchPlaceSide,
+                                     QNL::INDOOR_NEUTRALLY);
     const QNL::BuildPlaceChecker::BuildingPlace checker(&kinds, benchPlaceSide, benchPlaceSide,
                                                         std::cos(20.0f * 0.017453292f));
     QNL::CellRect rect;

@@ -16,8 +16,8 @@ void pavementEdgeRange(int32_t tileX, int32_t tileY, int32_t dx, int32_t dy, flo
     GameMap* map = GameMap::getInstance();
     LuaMutexGuard lock(*map);
     const std::vector<float> range =
-        map->luaCall("getNeigborEdgeRange", static_cast<int>(tileX), static_cast<int>(tileY), static_cast<int>(dx),
-                     static_cast<int>(dy))
+        map->luaCall("getNeigborEdgeRange", static_cast<int>(tileX), static_cast<int>(tileY),
+                     static_cast<int>(dx), static_cast<int>(dy))
             .toFloatArray();
     first = range.size() > 0 ? range[0] : 0.0f;
     second = range.size() > 1 ? range[1] : 0.0f;

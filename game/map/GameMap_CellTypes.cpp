@@ -13,8 +13,9 @@ namespace QNL {
 void GameMap::addRoad(std::shared_ptr<Building> road) {
     if (!road)
         return;
-    const auto at = std::upper_bound(roads_.begin(), roads_.end(), road->getUID(),
-                                     [](uint32_t uid, const std::shared_ptr<Building>& b) { return uid < b->getUID(); });
+    const auto at =
+        std::upper_bound(roads_.begin(), roads_.end(), road->getUID(),
+                         [](uint32_t uid, const std::shared_ptr<Building>& b) { return uid < b->getUID(); });
     roads_.insert(at, std::move(road));
 }
 

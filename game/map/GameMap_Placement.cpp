@@ -15,7 +15,8 @@ namespace QNL {
 
 namespace {
 
-bool placementOverlaps(int32_t ax0, int32_t ay0, int32_t ax1, int32_t ay1, const BuildPlaceChecker::CellRect& b) {
+bool placementOverlaps(int32_t ax0, int32_t ay0, int32_t ax1, int32_t ay1,
+                       const BuildPlaceChecker::CellRect& b) {
     return ax0 <= b.x1 && b.x0 <= ax1 && ay0 <= b.y1 && b.y0 <= ay1;
 }
 
@@ -85,8 +86,10 @@ uint32_t GameMap::scanBuildingPlace(const BuildPlaceChecker::CellRect& rect, Hei
             const D3DXVECTOR3 p00 = corner(x, y), p10 = corner(x + 1, y), p11 = corner(x + 1, y + 1),
                               p01 = corner(x, y + 1);
             const bool wet = p00.y <= 0.0f || p10.y <= 0.0f || p11.y <= 0.0f || p01.y <= 0.0f;
-            const D3DXVECTOR3 n1 = placementUnitNormal(placementDifference(p00, p10), placementDifference(p11, p10));
-            const D3DXVECTOR3 n2 = placementUnitNormal(placementDifference(p11, p01), placementDifference(p00, p01));
+            const D3DXVECTOR3 n1 =
+                placementUnitNormal(placementDifference(p00, p10), placementDifference(p11, p10));
+            const D3DXVECTOR3 n2 =
+                placementUnitNormal(placementDifference(p11, p01), placementDifference(p00, p01));
             if (const uint32_t code = rule.evaluateCell(rect, x, y, n1, n2, wet))
                 return code;
             const bool border = x == rect.x0 || y == rect.y0 || x == rect.x1 || y == rect.y1;
@@ -111,8 +114,9 @@ uint32_t GameMap::canBuild(const std::string& name, int32_t x, int32_t y, uint32
     std::vector<int32_t> kinds;
     uint32_t width = config.width, length = config.length;
     rotateCellMask(config.indoorCells, kinds, width, length, rotation % 4);
-    const BuildPlaceChecker::BuildingPlace rule(&kinds, static_cast<int32_t>(width), static_cast<int32_t>(length),
-                                                std::cos(static_cast<float>(config.anglePlaceMax) * 0.017453292f));
+    const BuildPlaceChecker::BuildingPlace rule(
+        &kinds, static_cast<int32_t>(width), static_cast<int32_t>(length),
+        std::cos(static_cast<float>(config.anglePlaceMax) * 0.017453292f));
     BuildPlaceChecker::CellRect rect;
     rect.x0 = x - static_cast<int32_t>(width / 2);
     rect.y0 = y - static_cast<int32_t>(length / 2);

@@ -116,7 +116,8 @@ uint32_t BuildingPlace::evaluateCell(const CellRect& rect, int32_t x, int32_t y,
     int32_t kind = INDOOR_NEUTRALLY;
     const int64_t column = static_cast<int64_t>(x) - rect.x0, row = static_cast<int64_t>(y) - rect.y0;
     const int64_t index = row * width + column;
-    if (cellKinds && column >= 0 && row >= 0 && column < width && index < static_cast<int64_t>(cellKinds->size()))
+    if (cellKinds && column >= 0 && row >= 0 && column < width &&
+        index < static_cast<int64_t>(cellKinds->size()))
         kind = (*cellKinds)[static_cast<size_t>(index)];
     if (kind == INDOOR_WATER)
         return wet ? placeFree : placeForbidden;

@@ -119,7 +119,8 @@ public:
 class SizableBuildingPlace : public PlaceChecker {
 public:
     SizableBuildingPlace(float cosAngleMax, bool edgeHighlight, bool canBePlacedAtPavement)
-        : cosAngleMax(cosAngleMax), edgeHighlight(edgeHighlight), canBePlacedAtPavement(canBePlacedAtPavement) {}
+        : cosAngleMax(cosAngleMax), edgeHighlight(edgeHighlight),
+          canBePlacedAtPavement(canBePlacedAtPavement) {}
     bool isBuildingPlace() const override { return true; }
     bool acceptsCellType(uint32_t type) const override;
     // 3 for a refused type or a wet cell; 4 when too steep; else 0.

@@ -43,7 +43,9 @@ public:
 
 protected:
     // The first step of apply for the classes that keep building vertices.
-    bool keepsVertex(int32_t x, int32_t y) const { return keepBuildingVertices && isBuildingOrPavementCell(x, y); }
+    bool keepsVertex(int32_t x, int32_t y) const {
+        return keepBuildingVertices && isBuildingOrPavementCell(x, y);
+    }
 };
 
 // The lowest height the clamped transforms return.

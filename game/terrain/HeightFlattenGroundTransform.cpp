@@ -4,7 +4,8 @@
 
 namespace QNL {
 
-HeightFlattenGroundTransform::HeightFlattenGroundTransform(const CellRect& rect, float amount, int32_t direction)
+HeightFlattenGroundTransform::HeightFlattenGroundTransform(const CellRect& rect, float amount,
+                                                           int32_t direction)
     : HeighTransform(rect, amount, direction, true), meanHeight(0.0f) {
     float sum = 0.0f;
     int64_t count = 0;

@@ -21,20 +21,23 @@ constexpr int32_t pavementDirections[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
 
 float pavementTerrainHeight(int32_t x, int32_t y) {
     const Landscape* landscape = GameMap::getInstance()->getLandscape();
-    return landscape ? landscape->getHeightMap().getHeight(static_cast<float>(x), static_cast<float>(y)) : -10.0f;
+    return landscape ? landscape->getHeightMap().getHeight(static_cast<float>(x), static_cast<float>(y))
+                     : -10.0f;
 }
 
 int32_t pavementScriptInt(const char* name, int32_t a, int32_t b, int32_t c, int32_t d) {
     GameMap* map = GameMap::getInstance();
     LuaMutexGuard lock(*map);
-    return map->luaCall(name, static_cast<int>(a), static_cast<int>(b), static_cast<int>(c), static_cast<int>(d))
+    return map
+        ->luaCall(name, static_cast<int>(a), static_cast<int>(b), static_cast<int>(c), static_cast<int>(d))
         .toInt(0);
 }
 
 float pavementScriptNumber(const char* name, int32_t a, int32_t b, int32_t c, int32_t d) {
     GameMap* map = GameMap::getInstance();
     LuaMutexGuard lock(*map);
-    return map->luaCall(name, static_cast<int>(a), static_cast<int>(b), static_cast<int>(c), static_cast<int>(d))
+    return map
+        ->luaCall(name, static_cast<int>(a), static_cast<int>(b), static_cast<int>(c), static_cast<int>(d))
         .toNumber(0.0f);
 }
 

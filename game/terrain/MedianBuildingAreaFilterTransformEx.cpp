@@ -6,8 +6,8 @@
 
 namespace QNL {
 
-MedianBuildingAreaFilterTransformEx::MedianBuildingAreaFilterTransformEx(const BuildingArea& area, int32_t radius,
-                                                                         float angle,
+MedianBuildingAreaFilterTransformEx::MedianBuildingAreaFilterTransformEx(const BuildingArea& area,
+                                                                         int32_t radius, float angle,
                                                                          const std::vector<float>& offsets)
     : MedianBuildingAreaFilterTransform(area, radius) {
     const int64_t nc = static_cast<int64_t>(area.x1) - area.x0;

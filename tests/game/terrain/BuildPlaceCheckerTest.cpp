@@ -13,7 +13,6 @@
 
 using namespace QNL;
 using namespace QNL::placetest;
-using namespace QNL::BuildPlaceChecker;
 
 namespace {
 
@@ -27,31 +26,31 @@ float checkerCos(float degrees) {
 
 TEST_F(BuildPlaceCheckerTest, eachClassAcceptsItsCellTypes) {
     BuildingConfig config;
-    const TerramorphingPlace terra(nullptr, true);
-    const PavementPlace pavement(true);
-    const RoadPlace road(false, false);
-    const BuildingPlace building(nullptr, 1, 1, 0.5f);
-    BuildingAreaPlace area(config);
-    SizableBuildingPlace sizable(0.5f, false, false);
-    const PlaceChecker base;
-    const ZonePlace zone(3);
-    const RedPlace red;
+    const BuildPlaceChecker::TerramorphingPlace terra(nullptr, true);
+    const BuildPlaceChecker::PavementPlace pavement(true);
+    const BuildPlaceChecker::RoadPlace road(false, false);
+    const BuildPlaceChecker::BuildingPlace building(nullptr, 1, 1, 0.5f);
+    BuildPlaceChecker::BuildingAreaPlace area(config);
+    BuildPlaceChecker::SizableBuildingPlace sizable(0.5f, false, false);
+    const BuildPlaceChecker::PlaceChecker base;
+    const BuildPlaceChecker::ZonePlace zone(3);
+    const BuildPlaceChecker::RedPlace red;
     struct Case {
-        const PlaceChecker* checker;
+        const BuildPlaceChecker::PlaceChecker* checker;
         const char* name;
         std::vector<uint32_t> accepted;
     };
     const std::vector<uint32_t> all{1, 2, 4, 8, 16, 32, 64, 128, 0, 3};
     const Case cases[] = {
-        {&base, "PlaceChecker", all},
-        {&zone, "ZonePlace", all},
-        {&red, "RedPlace", all},
-        {&terra, "TerramorphingPlace", {1, 2, 4, 8, 16}},
-        {&pavement, "PavementPlace", {1, 2, 4, 8}},
-        {&road, "RoadPlace", {1, 2, 4, 8}},
-        {&building, "BuildingPlace", {1, 2, 4, 8, 64}},
-        {&area, "BuildingAreaPlace", {1, 2, 4, 8}},
-        {&sizable, "SizableBuildingPlace", {1, 2, 4, 8}},
+        {&base, "BuildPlaceChecker::PlaceChecker", all},
+        {&zone, "BuildPlaceChecker::ZonePlace", all},
+        {&red, "BuildPlaceChecker::RedPlace", all},
+        {&terra, "BuildPlaceChecker::TerramorphingPlace", {1, 2, 4, 8, 16}},
+        {&pavement, "BuildPlaceChecker::PavementPlace", {1, 2, 4, 8}},
+        {&road, "BuildPlaceChecker::RoadPlace", {1, 2, 4, 8}},
+        {&building, "BuildPlaceChecker::BuildingPlace", {1, 2, 4, 8, 64}},
+        {&area, "BuildPlaceChecker::BuildingAreaPlace", {1, 2, 4, 8}},
+        {&sizable, "BuildPlaceChecker::SizableBuildingPlace", {1, 2, 4, 8}},
     };
     for (const Case& c : cases)
         for (uint32_t type : all) {
@@ -68,21 +67,24 @@ TEST_F(BuildPlaceCheckerTest, eachClassAcceptsItsCellTypes) {
 }
 
 TEST_F(BuildPlaceCheckerTest, vertexSetsDecideCellsAndCorners) {
-    const TerramorphingPlace open(nullptr, true);
+    const BuildPlaceChecker::TerramorphingPlace open(nullptr, true);
     EXPECT_TRUE(open.checkPlace(-3, 400));
     EXPECT_TRUE(open.checkCell(7, 7));
     // The corners of cell (4, 5) but (5, 5).
-    const std::set<uint32_t> vertices{vertexIndex(4, 5), vertexIndex(4, 6), vertexIndex(5, 6)};
-    EXPECT_EQ(vertexIndex(4, 5), 5u * (land + 1) + 4u);
-    const TerramorphingPlace tool(&vertices, true);
+    const std::set<uint32_t> vertices{BuildPlaceChecker::vertexIndex(4, 5),
+                                      BuildPlaceChecker::vertexIndex(4, 6),
+                                      BuildPlaceChecker::vertexIndex(5, 6)};
+    EXPECT_EQ(BuildPlaceChecker::vertexIndex(4, 5), 5u * (land + 1) + 4u);
+    const BuildPlaceChecker::TerramorphingPlace tool(&vertices, true);
     EXPECT_FALSE(tool.checkPlace(4, 5));
     EXPECT_TRUE(tool.checkCell(4, 5));
     EXPECT_FALSE(tool.checkCell(5, 5));
-    const std::set<uint32_t> full{vertexIndex(4, 5), vertexIndex(4, 6), vertexIndex(5, 6), vertexIndex(5, 5)};
-    EXPECT_TRUE(TerramorphingPlace(&full, true).checkPlace(4, 5));
+    const std::set<uint32_t> full{BuildPlaceChecker::vertexIndex(4, 5), BuildPlaceChecker::vertexIndex(4, 6),
+                                  BuildPlaceChecker::vertexIndex(5, 6), BuildPlaceChecker::vertexIndex(5, 5)};
+    EXPECT_TRUE(BuildPlaceChecker::TerramorphingPlace(&full, true).checkPlace(4, 5));
     // The pavement tool has no set.
-    EXPECT_EQ(PavementPlace(true).cellSet, nullptr);
-    EXPECT_TRUE(PavementPlace(true).checkPlace(4, 5));
+    EXPECT_EQ(BuildPlaceChecker::PavementPlace(true).cellSet, nullptr);
+    EXPECT_TRUE(BuildPlaceChecker::PavementPlace(true).checkPlace(4, 5));
 }
 
 TEST_F(BuildPlaceCheckerTest, evaluatorsTestTypeThenKindThenSlope) {
@@ -91,8 +93,8 @@ TEST_F(BuildPlaceCheckerTest, evaluatorsTestTypeThenKindThenSlope) {
     const D3DXVECTOR3 steep(0.0f, std::sqrt(0.5f), std::sqrt(0.5f));
     // Row 0: normal, water, neutral; row 1: neutral, normal, water.
     const std::vector<int32_t> kinds{0, 1, 2, 2, 0, 1};
-    const BuildingPlace building(&kinds, 3, 2, checkerCos(30.0f));
-    const SizableBuildingPlace sizable(checkerCos(30.0f), true, false);
+    const BuildPlaceChecker::BuildingPlace building(&kinds, 3, 2, checkerCos(30.0f));
+    const BuildPlaceChecker::SizableBuildingPlace sizable(checkerCos(30.0f), true, false);
     struct Case {
         const char* name;
         int32_t x, y;
@@ -122,14 +124,18 @@ TEST_F(BuildPlaceCheckerTest, evaluatorsTestTypeThenKindThenSlope) {
     }
     // Inclusive: exactly as steep as allowed is too steep; an allowed angle of 0 refuses flat.
     const D3DXVECTOR3 limit(0.0f, checkerCos(45.0f), 0.5f);
-    EXPECT_EQ(BuildingPlace(&kinds, 3, 2, checkerCos(45.0f)).evaluateCell(rect, 4, 2, checkerUp, limit, false),
-              placeTooSteep);
-    EXPECT_EQ(BuildingPlace(&kinds, 3, 2, checkerCos(45.5f)).evaluateCell(rect, 4, 2, checkerUp, limit, false),
-              placeFree);
-    EXPECT_EQ(SizableBuildingPlace(1.0f, false, false).evaluateCell(rect, 2, 2, checkerUp, checkerUp, false),
-              placeTooSteep);
-    EXPECT_EQ(BuildingPlace(&kinds, 3, 2, 1.0f).evaluateCell(rect, 4, 2, checkerUp, checkerUp, false),
-              placeTooSteep);
+    EXPECT_EQ(BuildPlaceChecker::BuildingPlace(&kinds, 3, 2, checkerCos(45.0f))
+                  .evaluateCell(rect, 4, 2, checkerUp, limit, false),
+              BuildPlaceChecker::placeTooSteep);
+    EXPECT_EQ(BuildPlaceChecker::BuildingPlace(&kinds, 3, 2, checkerCos(45.5f))
+                  .evaluateCell(rect, 4, 2, checkerUp, limit, false),
+              BuildPlaceChecker::placeFree);
+    EXPECT_EQ(BuildPlaceChecker::SizableBuildingPlace(1.0f, false, false)
+                  .evaluateCell(rect, 2, 2, checkerUp, checkerUp, false),
+              BuildPlaceChecker::placeTooSteep);
+    EXPECT_EQ(BuildPlaceChecker::BuildingPlace(&kinds, 3, 2, 1.0f)
+                  .evaluateCell(rect, 4, 2, checkerUp, checkerUp, false),
+              BuildPlaceChecker::placeTooSteep);
 }
 
 TEST_F(BuildPlaceCheckerTest, pavementAndTerraformingEvaluators) {
@@ -137,15 +143,19 @@ TEST_F(BuildPlaceCheckerTest, pavementAndTerraformingEvaluators) {
     setCell(2, 4, 16);
     setCell(4, 4, 16);
     setCell(5, 5, 32);
-    const PavementPlace pavement(true);
-    EXPECT_EQ(pavement.evaluateCell(rect, 2, 4, checkerUp, checkerUp, true), placeFree);
-    EXPECT_EQ(pavement.evaluateCell(rect, 4, 4, checkerUp, checkerUp, false), placeForbidden);
-    EXPECT_EQ(PavementPlace(false).evaluateCell(rect, 4, 4, checkerUp, checkerUp, false), placeFree);
+    const BuildPlaceChecker::PavementPlace pavement(true);
+    EXPECT_EQ(pavement.evaluateCell(rect, 2, 4, checkerUp, checkerUp, true), BuildPlaceChecker::placeFree);
+    EXPECT_EQ(pavement.evaluateCell(rect, 4, 4, checkerUp, checkerUp, false),
+              BuildPlaceChecker::placeForbidden);
+    EXPECT_EQ(BuildPlaceChecker::PavementPlace(false).evaluateCell(rect, 4, 4, checkerUp, checkerUp, false),
+              BuildPlaceChecker::placeFree);
 
-    const TerramorphingPlace terra(nullptr, true);
-    EXPECT_EQ(terra.evaluateCell(rect, 4, 4, checkerUp, checkerUp, true), placeFree);
-    EXPECT_EQ(terra.evaluateCell(rect, 5, 5, checkerUp, checkerUp, false), placeForbidden);
-    EXPECT_EQ(TerramorphingPlace(nullptr, false).evaluateCell(rect, 5, 5, checkerUp, checkerUp, false), placeFree);
+    const BuildPlaceChecker::TerramorphingPlace terra(nullptr, true);
+    EXPECT_EQ(terra.evaluateCell(rect, 4, 4, checkerUp, checkerUp, true), BuildPlaceChecker::placeFree);
+    EXPECT_EQ(terra.evaluateCell(rect, 5, 5, checkerUp, checkerUp, false), BuildPlaceChecker::placeForbidden);
+    EXPECT_EQ(BuildPlaceChecker::TerramorphingPlace(nullptr, false)
+                  .evaluateCell(rect, 5, 5, checkerUp, checkerUp, false),
+              BuildPlaceChecker::placeFree);
     // An existing terraforming area (no configuration) covers cells 3..4 x 3; a configured
     // building does not count.
     auto area = std::make_shared<Building>(nullptr);
@@ -155,9 +165,9 @@ TEST_F(BuildPlaceCheckerTest, pavementAndTerraformingEvaluators) {
     auto house = std::make_shared<Building>(&config);
     house->area = BuildingArea::fromCells(5, 3, 5, 3);
     map().addBuilding(house);
-    EXPECT_EQ(terra.evaluateCell(rect, 4, 3, checkerUp, checkerUp, false), placeForbidden);
-    EXPECT_EQ(terra.evaluateCell(rect, 5, 3, checkerUp, checkerUp, false), placeFree);
-    EXPECT_EQ(terra.evaluateCell(rect, 3, 4, checkerUp, checkerUp, false), placeFree);
+    EXPECT_EQ(terra.evaluateCell(rect, 4, 3, checkerUp, checkerUp, false), BuildPlaceChecker::placeForbidden);
+    EXPECT_EQ(terra.evaluateCell(rect, 5, 3, checkerUp, checkerUp, false), BuildPlaceChecker::placeFree);
+    EXPECT_EQ(terra.evaluateCell(rect, 3, 4, checkerUp, checkerUp, false), BuildPlaceChecker::placeFree);
 }
 
 TEST_F(BuildPlaceCheckerTest, roadOverlayColours) {
@@ -165,7 +175,7 @@ TEST_F(BuildPlaceCheckerTest, roadOverlayColours) {
     const uint8_t types[] = {1, 2, 4, 8, 16, 64, 32};
     for (int32_t x = 0; x < 7; ++x)
         setCell(x, 0, types[x]);
-    const uint32_t G = roadColorGreen, W = roadColorWhite;
+    const uint32_t G = BuildPlaceChecker::roadColorGreen, W = BuildPlaceChecker::roadColorWhite;
     struct Case {
         bool remove, stone;
         uint32_t colours[7];
@@ -177,20 +187,22 @@ TEST_F(BuildPlaceCheckerTest, roadOverlayColours) {
     };
     for (const Case& c : cases)
         for (int32_t x = 0; x < 7; ++x)
-            EXPECT_EQ(RoadPlace(c.remove, c.stone).cellColor(rect, x, 0), c.colours[x])
+            EXPECT_EQ(BuildPlaceChecker::RoadPlace(c.remove, c.stone).cellColor(rect, x, 0), c.colours[x])
                 << c.remove << c.stone << " type " << int(types[x]);
     // Outside the grid the type is 1.
-    EXPECT_EQ(RoadPlace(false, false).cellColor(rect, -1, 0), G);
-    EXPECT_EQ(RoadPlace(true, false).cellColor(rect, 0, land), W);
+    EXPECT_EQ(BuildPlaceChecker::RoadPlace(false, false).cellColor(rect, -1, 0), G);
+    EXPECT_EQ(BuildPlaceChecker::RoadPlace(true, false).cellColor(rect, 0, land), W);
 }
 
 // Scans the rectangle as a fill routine does: corner heights through the transform, the
 // normals of the two triangles and the wet flag; the first non-zero status answers.
-uint32_t checkerScan(const BuildingPlace& checker, const CellRect& rect, HeighTransform* transform) {
+uint32_t checkerScan(const BuildPlaceChecker::BuildingPlace& checker, const CellRect& rect,
+                     HeighTransform* transform) {
     const HeightMap& heights = GameMap::getInstance()->getLandscape()->getHeightMap();
     const auto corner = [&](int32_t x, int32_t y) {
         const float h = heights.getSample(x, y);
-        return D3DXVECTOR3(static_cast<float>(x), transform ? transform->apply(x, y, h) : h, static_cast<float>(y));
+        return D3DXVECTOR3(static_cast<float>(x), transform ? transform->apply(x, y, h) : h,
+                           static_cast<float>(y));
     };
     const auto normal = [](const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c) {
         const D3DXVECTOR3 u(b.x - a.x, b.y - a.y, b.z - a.z), v(c.x - a.x, c.y - a.y, c.z - a.z);
@@ -208,7 +220,7 @@ uint32_t checkerScan(const BuildingPlace& checker, const CellRect& rect, HeighTr
                     checker.evaluateCell(rect, x, y, normal(p00, p10, p11), normal(p00, p11, p01), wet))
                 return status;
         }
-    return placeFree;
+    return BuildPlaceChecker::placeFree;
 }
 
 TEST_F(BuildPlaceCheckerTest, placementsOverSlopesWaterEdgesAndBuildings) {
@@ -249,16 +261,18 @@ TEST_F(BuildPlaceCheckerTest, placementsOverSlopesWaterEdgesAndBuildings) {
         {"past the south-west corner", placeRect(-1, -1, 0, 0), &neutral, false, 4},
     };
     for (const Case& c : cases) {
-        const BuildingPlace checker(c.kinds, 2, 2, checkerCos(20.0f));
+        const BuildPlaceChecker::BuildingPlace checker(c.kinds, 2, 2, checkerCos(20.0f));
         std::unique_ptr<HeighTransform> transform;
         if (c.flatten)
-            transform.reset(new HeightTransform(placeRect(c.rect.x0 - 1, c.rect.y0 - 1, c.rect.x1 + 1, c.rect.y1 + 1),
-                                                20.0f));
+            transform.reset(new HeightTransform(
+                placeRect(c.rect.x0 - 1, c.rect.y0 - 1, c.rect.x1 + 1, c.rect.y1 + 1), 20.0f));
         EXPECT_EQ(checkerScan(checker, c.rect, transform.get()), c.status) << c.name;
     }
     // A building's median foundation on the slope: the flattened corners are level enough.
     MedianBuildingAreaFilterTransform median(BuildingArea::fromCells(11, 2, 12, 3), 2);
-    EXPECT_EQ(checkerScan(BuildingPlace(&dry, 2, 2, checkerCos(60.0f)), placeRect(11, 2, 12, 3), &median), 0u);
+    EXPECT_EQ(checkerScan(BuildPlaceChecker::BuildingPlace(&dry, 2, 2, checkerCos(60.0f)),
+                          placeRect(11, 2, 12, 3), &median),
+              0u);
 }
 
 } // namespace

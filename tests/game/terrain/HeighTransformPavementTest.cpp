@@ -123,8 +123,8 @@ TEST_F(HeighTransformPavementTest, stairsAreOpenByTheirNeighbours) {
     const Case cases[] = {
         {"a pavement behind", "pavementTiles['0,1'] = true", 3.0f, true},
         {"the edge behind no higher", "edgeRange['-1,0'] = {3, 100}", 3.0f, true},
-        {"below 0 the edge behind is not asked", "edgeRange['-1,0'] = {-20, 100}; edgeRange['1,0'] = {100, 0}",
-         -1.0f, false},
+        {"below 0 the edge behind is not asked",
+         "edgeRange['-1,0'] = {-20, 100}; edgeRange['1,0'] = {100, 0}", -1.0f, false},
         {"a pavement ahead", "pavementTiles['2,1'] = true", 3.0f, false},
         {"the edge ahead within reach", "edgeRange['1,0'] = {100, 4.5}", 3.0f, false},
         {"the edge ahead too high", "edgeRange['1,0'] = {100, 4.81}", 3.0f, true},

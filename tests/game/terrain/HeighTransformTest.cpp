@@ -80,7 +80,8 @@ TEST_F(HeighTransformTest, terraOffsetsTurnWithTheBuilding) {
         EXPECT_FLOAT_EQ(ex.apply(2, 4, 0.0f), 1.0f) << c.angle;
         EXPECT_FLOAT_EQ(ex.apply(3, 2, 0.0f), 1.0f) << c.angle;
     }
-    PLACE_EXPECT_STOP(MedianBuildingAreaFilterTransformEx(area, 2, 0.0f, {1, 2, 3}), "Error: wrong terra offset");
+    PLACE_EXPECT_STOP(MedianBuildingAreaFilterTransformEx(area, 2, 0.0f, {1, 2, 3}),
+                      "Error: wrong terra offset");
 }
 
 TEST_F(HeighTransformTest, fixedHeightsKeepTheRingAndBuildingVertices) {
@@ -91,7 +92,8 @@ TEST_F(HeighTransformTest, fixedHeightsKeepTheRingAndBuildingVertices) {
     EXPECT_TRUE(brush.keepBuildingVertices);
     EXPECT_FLOAT_EQ(brush.apply(4, 4, 1.0f), -20.0f);
     EXPECT_FLOAT_EQ(raise.apply(4, 4, 1.0f), -10.0f);
-    for (const auto& v : {std::make_pair(3, 4), std::make_pair(7, 4), std::make_pair(5, 3), std::make_pair(5, 7)}) {
+    for (const auto& v :
+         {std::make_pair(3, 4), std::make_pair(7, 4), std::make_pair(5, 3), std::make_pair(5, 7)}) {
         EXPECT_FLOAT_EQ(brush.apply(v.first, v.second, 1.5f), 1.5f) << v.first << "," << v.second;
         EXPECT_FLOAT_EQ(raise.apply(v.first, v.second, 1.5f), 1.5f) << v.first << "," << v.second;
     }
@@ -114,7 +116,8 @@ TEST_F(HeighTransformTest, flatteningFollowsTheStrengthFactor) {
         float strength;
         float inner;
     };
-    for (const Case c : {Case{10.0f, 2.0f}, Case{25.0f, 2.0f}, Case{5.0f, 9.5f}, Case{0.0f, 17.0f}, Case{-3.0f, 17.0f}}) {
+    for (const Case c :
+         {Case{10.0f, 2.0f}, Case{25.0f, 2.0f}, Case{5.0f, 9.5f}, Case{0.0f, 17.0f}, Case{-3.0f, 17.0f}}) {
         HeightFlattenGroundTransform ground(r, c.strength, 0);
         EXPECT_FLOAT_EQ(ground.meanHeight, 2.0f);
         EXPECT_FLOAT_EQ(ground.apply(3, 3, 17.0f), c.inner) << c.strength;
@@ -134,7 +137,8 @@ TEST_F(HeighTransformTest, slopeFlatteningReachesTheRingButKeepsTheCorners) {
     setHeight(2, 4, 8.0f);
     setHeight(6, 4, 12.0f);
     HeightFlattenSlopeTransform slope(placeRect(2, 2, 5, 3), 10.0f, 0);
-    for (const auto& v : {std::make_pair(2, 2), std::make_pair(6, 2), std::make_pair(2, 4), std::make_pair(6, 4)})
+    for (const auto& v :
+         {std::make_pair(2, 2), std::make_pair(6, 2), std::make_pair(2, 4), std::make_pair(6, 4)})
         EXPECT_FLOAT_EQ(slope.apply(v.first, v.second, height(v.first, v.second)), height(v.first, v.second));
     // A ring vertex and an inner one land on the plane.
     EXPECT_FLOAT_EQ(slope.apply(4, 2, 1.0f), 2.0f);

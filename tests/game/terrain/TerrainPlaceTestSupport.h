@@ -51,13 +51,13 @@ inline CellRect placeRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 } // namespace QNL::placetest
 
 // The statement stops the program after writing a log line that holds the message.
-#define PLACE_EXPECT_STOP(statement, message)                                                                 \
-    do {                                                                                                      \
-        EXPECT_EXIT(                                                                                          \
-            {                                                                                                 \
-                ::QNL::openLogFile();                                                                         \
-                statement;                                                                                    \
-            },                                                                                                \
-            ::testing::KilledBySignal(SIGABRT), "");                                                          \
-        EXPECT_TRUE(::testsupport::logHas(message)) << (message);                                        \
+#define PLACE_EXPECT_STOP(statement, message)                                                                \
+    do {                                                                                                     \
+        EXPECT_EXIT(                                                                                         \
+            {                                                                                                \
+                ::QNL::openLogFile();                                                                        \
+                statement;                                                                                   \
+            },                                                                                               \
+            ::testing::KilledBySignal(SIGABRT), "");                                                         \
+        EXPECT_TRUE(::testsupport::logHas(message)) << (message);                                            \
     } while (0)

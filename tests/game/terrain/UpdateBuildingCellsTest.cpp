@@ -34,8 +34,8 @@ protected:
         pavement.type = Pavement;
     }
 
-    std::shared_ptr<Building> make(const BuildingConfig* config, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                                   uint32_t state = 4) {
+    std::shared_ptr<Building> make(const BuildingConfig* config, int32_t x0, int32_t y0, int32_t x1,
+                                   int32_t y1, uint32_t state = 4) {
         auto b = std::make_shared<Building>(config);
         b->area = BuildingArea::fromCells(x0, y0, x1, y1);
         b->state = state;
@@ -210,7 +210,8 @@ TEST_F(UpdateBuildingCellsTest, thePathGridIgnoresOutsideCellsAndWidensItsPendin
     setCell(5, 2, 16);
     setCell(3, 7, 64);
     ASSERT_TRUE(pathfinder().getPendingRect(pending));
-    EXPECT_EQ(std::vector<int>({pending.x0, pending.y0, pending.x1, pending.y1}), std::vector<int>({3, 2, 5, 7}));
+    EXPECT_EQ(std::vector<int>({pending.x0, pending.y0, pending.x1, pending.y1}),
+              std::vector<int>({3, 2, 5, 7}));
     EXPECT_EQ(map().getCellType(3, 7), 64);
     // While the quad tree is rebuilt the grid is not to be written.
     auto b = make(&house, 1, 1, 1, 1);
