@@ -112,6 +112,16 @@ bool BuildingArea::containCell(int32_t x, int32_t y) const {
     return false;
 }
 
+bool BuildingArea::isEdgeCell(int32_t x, int32_t y) const {
+    if (!containCell(x, y))
+        return false;
+    const int32_t neighbours[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+    for (const auto& n : neighbours)
+        if (n[0] < x0 || n[0] > x1 || n[1] < y0 || n[1] > y1 || !containCell(n[0], n[1]))
+            return true;
+    return false;
+}
+
 bool BuildingArea::inBounds(const D3DXVECTOR2& point) const {
     return point.x >= static_cast<float>(x0) && point.x < static_cast<float>(x1 + 1) &&
            point.y >= static_cast<float>(y0) && point.y < static_cast<float>(y1 + 1);

@@ -24,6 +24,9 @@ public:
     // The cell's centre lies in the quad, or the cell square shrunk by 0.1 on each side
     // crosses one of the quad's edges.
     bool containCell(int32_t x, int32_t y) const;
+    // A contained cell with at least one edge neighbour outside the cell bounds or not
+    // contained.
+    bool isEdgeCell(int32_t x, int32_t y) const;
     // The point lies inside the quad (two triangles, by the signs of cross products).
     bool containPoint(const D3DXVECTOR2& point) const;
     // x0 <= x < x1 + 1 and y0 <= y < y1 + 1.

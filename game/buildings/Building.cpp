@@ -2,6 +2,7 @@
 
 #include "game/config/BuildingConfig.h"
 #include "game/map/GameMap.h"
+#include "game/terrain/GameGeometry.h"
 #include "game/world/IconsObject.h"
 #include "game/script/LuaFuncNames.h"
 #include "game/world/Animal.h"
@@ -256,9 +257,14 @@ void initBuildingStatusIcons() {
 }
 
 void Building::build(int32_t work) {
-    std::lock_guard<std::mutex> lock(buildMutex_);
-    buildProgress += work;
-    ++buildCalls;
+    {
+        std::lock_guard<std::mutex> lock(buildMutex_);
+        buildProgress += work;
+        ++buildCalls;
+    }
+    // The cells under the building follow its construction state.
+    if (GameMap::hasInstance())
+        updateBuildingCells(*this, true);
 }
 
 void Building::applyDamage(uint32_t amount) {

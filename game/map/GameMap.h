@@ -26,6 +26,8 @@
 #include "game/world/Tornado.h"
 #include "game/world/VikingRaid.h"
 
+#include <Navigation/PathfindingA.h>
+
 #include <plat/d3dx.h>
 
 #include <engine/core/TheSingleton.h>
@@ -318,7 +320,7 @@ public:
     // height change and the path grid's cell types and passability) ---
     // Heights of the corners x0..x1 by y0..y1 inside the land: clamp(height + delta, min, max).
     void changeLandscapeHeight(int x0, int y0, int x1, int y1, float delta, float min, float max);
-    // The path-grid cell type (64 passable, 128 blocked); 0 without one.
+    // The path finder's cell type of (x, y); 1 outside its grid or without a path finder.
     uint8_t getCellType(int x, int y) const;
     // Whether the land lets one pass a cell: its four corners above the water level.
     bool checkLandscapePassability(int x, int y) const;
@@ -330,7 +332,6 @@ public:
     void damageUnderwaterBuildings(uint32_t amount);
     // Buildings queued for removal.
     size_t getBuildingsRemovingCount() const;
-    std::vector<uint8_t> cellTypes;
     std::vector<uint8_t> cellPassability;
     int terrainChanges = 0;
 
@@ -741,10 +742,11 @@ public:
     std::shared_ptr<PointLight> findLight(uint32_t lightId) const;
 
     // --- placement ---
-    // 0 when every cell of the rectangle suits the rule; 2 without landscape; 3 off the
-    // land's inner cells, refused by the rule or touching a neighbour diagonally on the
-    // border; 4 too steep; other codes of the rule as they come.
-    uint32_t scanBuildingPlace(const BuildPlaceChecker::CellRect& rect, const HeighTransform* transform,
+    // 0 when every cell of the rectangle suits the checker; 2 without landscape; 3 off the
+    // path grid's cells, refused by the checker or touching a neighbour diagonally on the
+    // border; 4 too steep. The corner heights come from the landscape's height map, through
+    // the transform when one is given.
+    uint32_t scanBuildingPlace(const BuildPlaceChecker::CellRect& rect, HeighTransform* transform,
                                const BuildPlaceChecker::BuildingPlace& rule) const;
     // The placement of a configured building centred on a cell, turned by quarter turns.
     uint32_t canBuild(const std::string& name, int32_t x, int32_t y, uint32_t rotation) const;
@@ -911,6 +913,23 @@ private:
     mutable std::mutex fishMutex_;
     std::vector<uint64_t> fishGrid_;
     std::bitset<luaEventListenerCount> luaEventListeners_;
+
+public:
+    // --- the level's path finder, roads and the scripts' pavement cell types ---
+    // (W - 1) x (W - 1) cells, made with the landscape; null before.
+    PathfindingA* getPathfinder() const { return pathfinder_.get(); }
+    // Inserts a road into the road list by UID. (Stand-in for the road tools.)
+    void addRoad(std::shared_ptr<Building> road);
+    // Queues the removal of the road whose footprint contains cell (x, y); nothing when none
+    // does. (Stand-in for the script call GameMap.deleteRoad.)
+    void deleteRoad(int32_t x, int32_t y);
+    // The script method "hasPavement" of tile (tileX, tileY); false unless it answers true.
+    bool hasPavement(int32_t tileX, int32_t tileY);
+    // The script method "refreshPavementCellTypes" over the cell rectangle; no result.
+    void refreshPavementCellTypes(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+private:
+    std::unique_ptr<PathfindingA> pathfinder_;
 };
 
 // --- queries ---

@@ -29,9 +29,7 @@ size_t gameEditCellIndex(uint16_t landSize, int x, int y) {
 } // namespace
 
 uint8_t GameMap::getCellType(int x, int y) const {
-    if (x < 0 || y < 0 || x >= landSize_ || y >= landSize_ || cellTypes.size() != static_cast<size_t>(landSize_) * landSize_)
-        return 0;
-    return cellTypes[gameEditCellIndex(landSize_, x, y)];
+    return pathfinder_ ? pathfinder_->getCellType(x, y) : PathfindingA::cellFree;
 }
 
 bool GameMap::checkLandscapePassability(int x, int y) const {

@@ -1,10 +1,13 @@
-// The placement scan of a fixed-size building and the turning of its cell mask.
+// The placement scan of a fixed-size building over the landscape's height map and the turning
+// of its cell mask.
 #include "game/map/GameMap.h"
 
 #include "game/buildings/Building.h"
 #include "game/config/BuildingConfig.h"
 #include "game/config/GameConfig.h"
+#include "game/render/Landscape.h"
 #include "game/terrain/HeighTransform.h"
+#include "game/terrain/HeightMap.h"
 
 #include <cmath>
 
@@ -12,7 +15,8 @@ namespace QNL {
 
 namespace {
 
-bool placementOverlaps(int32_t ax0, int32_t ay0, int32_t ax1, int32_t ay1, const BuildPlaceChecker::CellRect& b) {
+bool placementOverlaps(int32_t ax0, int32_t ay0, int32_t ax1, int32_t ay1,
+                       const BuildPlaceChecker::CellRect& b) {
     return ax0 <= b.x1 && b.x0 <= ax1 && ay0 <= b.y1 && b.y0 <= ay1;
 }
 
@@ -53,10 +57,11 @@ void rotateCellMask(const std::vector<int32_t>& source, std::vector<int32_t>& ta
     }
 }
 
-uint32_t GameMap::scanBuildingPlace(const BuildPlaceChecker::CellRect& rect, const HeighTransform* transform,
+uint32_t GameMap::scanBuildingPlace(const BuildPlaceChecker::CellRect& rect, HeighTransform* transform,
                                     const BuildPlaceChecker::BuildingPlace& rule) const {
-    if (!hasLandscape())
+    if (!landscape_)
         return 2;
+    const HeightMap& heightMap = landscape_->getHeightMap();
     // Buildings within one cell of the rectangle; without a transform only those that
     // reshape the terrain.
     std::vector<const Building*> neighbours;
@@ -67,23 +72,25 @@ uint32_t GameMap::scanBuildingPlace(const BuildPlaceChecker::CellRect& rect, con
         if (!area.isEmpty() && placementOverlaps(area.x0 - 1, area.y0 - 1, area.x1 + 1, area.y1 + 1, rect))
             neighbours.push_back(building.get());
     }
-    const int32_t n = static_cast<int32_t>(landSize_);
-    const size_t row = static_cast<size_t>(landSize_) + 1;
+    // The path grid's cells: (W - 1) x (W - 1).
+    const int32_t cells = static_cast<int32_t>(heightMap.getSize()) - 1;
     const auto corner = [&](int32_t cx, int32_t cy) {
-        const float stored = heights_[static_cast<size_t>(cx) + static_cast<size_t>(cy) * row];
+        const float stored = heightMap.getSample(cx, cy);
         const float height = transform ? transform->apply(cx, cy, stored) : stored;
         return D3DXVECTOR3(static_cast<float>(cx), height, static_cast<float>(cy));
     };
     for (int32_t y = rect.y0; y <= rect.y1; ++y) {
         for (int32_t x = rect.x0; x <= rect.x1; ++x) {
-            if (x < 0 || x >= n - 1 || y < 0 || y >= n - 1)
+            if (x < 0 || x >= cells || y < 0 || y >= cells)
                 return 3;
             const D3DXVECTOR3 p00 = corner(x, y), p10 = corner(x + 1, y), p11 = corner(x + 1, y + 1),
                               p01 = corner(x, y + 1);
             const bool wet = p00.y <= 0.0f || p10.y <= 0.0f || p11.y <= 0.0f || p01.y <= 0.0f;
-            const D3DXVECTOR3 n1 = placementUnitNormal(placementDifference(p00, p10), placementDifference(p11, p10));
-            const D3DXVECTOR3 n2 = placementUnitNormal(placementDifference(p11, p01), placementDifference(p00, p01));
-            if (const uint32_t code = rule.checkCell(rect, x, y, n1, n2, wet))
+            const D3DXVECTOR3 n1 =
+                placementUnitNormal(placementDifference(p00, p10), placementDifference(p11, p10));
+            const D3DXVECTOR3 n2 =
+                placementUnitNormal(placementDifference(p11, p01), placementDifference(p00, p01));
+            if (const uint32_t code = rule.evaluateCell(rect, x, y, n1, n2, wet))
                 return code;
             const bool border = x == rect.x0 || y == rect.y0 || x == rect.x1 || y == rect.y1;
             if (!border || neighbours.empty())
@@ -91,7 +98,7 @@ uint32_t GameMap::scanBuildingPlace(const BuildPlaceChecker::CellRect& rect, con
             static const int32_t diagonals[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
             for (const auto& d : diagonals) {
                 const int32_t cx = x + d[0], cy = y + d[1];
-                if (cx < 0 || cx >= n - 1 || cy < 0 || cy >= n - 1)
+                if (cx < 0 || cx >= cells || cy < 0 || cy >= cells)
                     continue;
                 for (const Building* neighbour : neighbours)
                     if (neighbour->area.containCell(cx, cy))
@@ -104,11 +111,12 @@ uint32_t GameMap::scanBuildingPlace(const BuildPlaceChecker::CellRect& rect, con
 
 uint32_t GameMap::canBuild(const std::string& name, int32_t x, int32_t y, uint32_t rotation) const {
     const BuildingConfig& config = GameConfig::getInstance()->getBuildingCfg(name);
-    BuildPlaceChecker::BuildingPlace rule;
+    std::vector<int32_t> kinds;
     uint32_t width = config.width, length = config.length;
-    rotateCellMask(config.indoorCells, rule.mask, width, length, rotation % 4);
-    rule.maskWidth = width;
-    rule.slopeThreshold = std::cos(static_cast<float>(config.anglePlaceMax) * 3.14159265f / 180.0f);
+    rotateCellMask(config.indoorCells, kinds, width, length, rotation % 4);
+    const BuildPlaceChecker::BuildingPlace rule(
+        &kinds, static_cast<int32_t>(width), static_cast<int32_t>(length),
+        std::cos(static_cast<float>(config.anglePlaceMax) * 0.017453292f));
     BuildPlaceChecker::CellRect rect;
     rect.x0 = x - static_cast<int32_t>(width / 2);
     rect.y0 = y - static_cast<int32_t>(length / 2);

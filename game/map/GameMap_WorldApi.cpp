@@ -6,6 +6,7 @@
 
 #include "game/buildings/Building.h"
 #include "game/config/GameConfig.h"
+#include "game/terrain/GameGeometry.h"
 #include "game/world/GameStatistics.h"
 
 #include <engine/core/Guarded.h>
@@ -45,8 +46,15 @@ void GameMap::realRemoveBuildings() {
     }
     for (const std::shared_ptr<Building>& old : removals) {
         const auto at = std::find(buildings_.begin(), buildings_.end(), old);
-        if (at == buildings_.end())
+        if (at == buildings_.end()) {
+            const auto road = std::find(roads_.begin(), roads_.end(), old);
+            if (road == roads_.end())
+                continue;
+            roads_.erase(road);
+            // A road with flag bit 1 frees its cells; any other writes them again.
+            updateBuildingCells(*old, (old->flags.load() & 2u) == 0);
             continue;
+        }
         buildings_.erase(at);
         GameStatistics::getInstance()->removeObject(old->getUID());
         removeFromConstructionQueue(old->getUID());

@@ -1,11 +1,13 @@
-// The placement scan of a fixed-size building: its result codes over the land's cells, the
-// wet and steep cells, the neighbours touching the rectangle's border diagonally, the height
-// transform, the turning of a cell mask and the script operation canBuild.
+// The placement scan of a fixed-size building: its result codes over the path grid's cells, the
+// wet and steep cells, the refused cell types, the neighbours touching the rectangle's border
+// diagonally, the height transform, the turning of a cell mask and the script operation canBuild.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/config/ConfigDifficult.h>
 #include <game/terrain/BuildPlaceChecker.h>
+#include <game/render/Landscape.h>
 #include <game/terrain/HeighTransform.h>
+#include <game/terrain/HeightMap.h>
 
 using namespace QNL;
 using namespace QNL::livetest;
@@ -26,21 +28,15 @@ PlacementRect placementRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 // Raises every corner to a fixed height.
 class PlacementFlatten : public HeighTransform {
 public:
-    float apply(int32_t, int32_t, float) const override { return 2.0f; }
+    PlacementFlatten() : HeighTransform(CellRect{}, 2.0f, 0, false) {}
+    float apply(int32_t, int32_t, float) override { return amount; }
 };
 
-// A rule that refuses one cell type and answers a fixed code for one cell.
-class PlacementRule : public BuildPlaceChecker::BuildingPlace {
+// Leaves every corner as it is.
+class PlacementKeep : public HeighTransform {
 public:
-    uint8_t cellType(int32_t x, int32_t y) const override { return x == refusedX && y == refusedY ? 128 : 1; }
-    uint32_t checkCell(const BuildPlaceChecker::CellRect& rect, int32_t x, int32_t y, const D3DXVECTOR3& n1,
-                       const D3DXVECTOR3& n2, bool wet) const override {
-        if (x == codeX && y == codeY)
-            return 7;
-        return BuildingPlace::checkCell(rect, x, y, n1, n2, wet);
-    }
-    int32_t refusedX = -5, refusedY = -5;
-    int32_t codeX = -5, codeY = -5;
+    PlacementKeep() : HeighTransform(CellRect{}, 0.0f, 0, false) {}
+    float apply(int32_t, int32_t, float current) override { return current; }
 };
 
 class PlacementScanTest : public LiveWorldTest {
@@ -48,9 +44,9 @@ protected:
     static constexpr uint16_t land = 16;
 
     PlacementScanTest() {
-        heights.assign((land + 1) * (land + 1), 1.0f);
-        map().setLandscape(land, heights);
-        rule.slopeThreshold = std::cos(5.0f * 3.14159265f / 180.0f);
+        map().createLandscape(land, 0, 0);
+        map().getLandscape()->getHeightMap().getHeights().assign(land * land, 1.0f);
+        rule.cosAngleMax = std::cos(5.0f * 3.14159265f / 180.0f);
         terraform.type = Work;
         terraform.width = 2;
         terraform.length = 2;
@@ -61,8 +57,7 @@ protected:
     GameMap& map() { return *GameMap::getInstance(); }
 
     void setHeight(int32_t x, int32_t y, float h) {
-        heights[static_cast<size_t>(x) + static_cast<size_t>(y) * (land + 1)] = h;
-        map().setLandscape(land, heights);
+        map().getLandscape()->getHeightMap().getHeights()[static_cast<size_t>(x) + static_cast<size_t>(y) * land] = h;
     }
 
     // A reshaping building whose footprint covers the cells x0..x1, y0..y1.
@@ -75,12 +70,12 @@ protected:
         return b;
     }
 
-    uint32_t scan(const PlacementRect& r, const HeighTransform* transform = nullptr) {
+    uint32_t scan(const PlacementRect& r, HeighTransform* transform = nullptr) {
         return map().scanBuildingPlace(r, transform, rule);
     }
 
-    std::vector<float> heights;
-    PlacementRule rule;
+    std::vector<int32_t> kinds;
+    BuildPlaceChecker::BuildingPlace rule{&kinds, 0, 0, 0.0f};
     BuildingConfig terraform;
 };
 
@@ -100,17 +95,22 @@ TEST_F(PlacementScanTest, codesFollowTheLandAndTheRule) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(scan(c.rect), c.code) << c.name;
-    rule.refusedX = 3;
-    rule.refusedY = 3;
+    // A cell of a building in construction state 2 is refused; a pavement cell is not.
+    map().getPathfinder()->setCellType(3, 3, 64);
+    EXPECT_EQ(scan(placementRect(2, 2, 5, 4)), 0u);
+    map().getPathfinder()->setCellType(3, 3, 32);
     EXPECT_EQ(scan(placementRect(2, 2, 5, 4)), 3u);
-    rule.codeX = 2;
-    rule.codeY = 2;
-    EXPECT_EQ(scan(placementRect(2, 2, 5, 4)), 7u);
+    // The first failing cell answers: a steep cell before the refused one.
+    setHeight(2, 3, 3.0f);
+    EXPECT_EQ(scan(placementRect(2, 2, 5, 4)), 4u);
 }
 
-TEST_F(PlacementScanTest, withoutALandscapeTheAnswerIs2) {
-    map().setLandscape(0, {});
-    EXPECT_EQ(scan(placementRect(0, 0, 1, 1)), 2u);
+using PlacementNoLandTest = LiveWorldTest;
+
+TEST_F(PlacementNoLandTest, withoutALandscapeTheAnswerIs2) {
+    std::vector<int32_t> kinds;
+    const BuildPlaceChecker::BuildingPlace rule(&kinds, 0, 0, 0.5f);
+    EXPECT_EQ(GameMap::getInstance()->scanBuildingPlace(placementRect(0, 0, 1, 1), nullptr, rule), 2u);
 }
 
 TEST_F(PlacementScanTest, steepAndWetCellsFollowTheMask) {
@@ -130,17 +130,18 @@ TEST_F(PlacementScanTest, steepAndWetCellsFollowTheMask) {
     };
     // Wet cells that must be wet pass at once, however steep; dry ones are refused.
     for (const Case c : {Case{1, 0}, Case{0, 3}, Case{2, 4}}) {
-        rule.mask = {c.mask};
-        rule.maskWidth = 1;
+        kinds = {c.mask};
+        rule.width = 1;
+        rule.length = 1;
         EXPECT_EQ(scan(wetCell), c.code) << "mask " << c.mask;
     }
-    rule.mask = {1};
+    kinds = {1};
     EXPECT_EQ(scan(placementRect(2, 2, 2, 2)), 3u);
 }
 
 TEST_F(PlacementScanTest, aFlatDryCellPassesForAnyAllowedAngle) {
     for (float degrees : {0.5f, 5.0f, 45.0f, 89.0f}) {
-        rule.slopeThreshold = std::cos(degrees * 3.14159265f / 180.0f);
+        rule.cosAngleMax = std::cos(degrees * 3.14159265f / 180.0f);
         EXPECT_EQ(scan(placementRect(3, 3, 4, 4)), 0u) << degrees;
     }
 }
@@ -163,7 +164,7 @@ TEST_F(PlacementScanTest, onlyBorderCellsTestTheirDiagonalNeighbours) {
     // with one, every building is.
     neighbour(2, 2, 3, 3, false);
     EXPECT_EQ(scan(r), 0u);
-    HeighTransform keep;
+    PlacementKeep keep;
     EXPECT_EQ(scan(r, &keep), 3u);
 }
 
