@@ -9,6 +9,7 @@ void GameMap::createLandscape(uint32_t size, uint32_t generationCode, int32_t mo
     landscape_.reset(new Landscape(size, generationCode, mountainsType));
     // Until the map reads its heights from the landscape, the old grids follow its size.
     setLandscape(static_cast<uint16_t>(size), {});
+    createBuildingGrids();
 }
 
 } // namespace QNL
