@@ -7,6 +7,9 @@
 
 #include <engine/scene/PrefabManager.h>
 
+#include <lua.hpp>
+#include <tolua++.h>
+
 #include <boost/random/mersenne_twister.hpp>
 #include <boost/random/uniform_real_distribution.hpp>
 
@@ -14,6 +17,9 @@
 
 #include <cmath>
 #include <vector>
+
+int tolua_ENGINE_open(lua_State* L);
+int tolua_BKM_open(lua_State* L);
 
 using namespace QNL;
 
@@ -140,6 +146,24 @@ TEST_F(InstancesGeneratorTest, aMovedBuildingHandsItsMatrixToEveryGenerator) {
     const D3DXVECTOR3 p(local._41, local._42, local._43);
     // Row-vector convention: (x, y, z) turned by a quarter is (z, y, -x), then moved.
     expectInstancesNear(positions(building)[0], D3DXVECTOR3(p.z + 50.0f, p.y + 1.0f, -p.x + 60.0f));
+}
+
+TEST_F(InstancesGeneratorTest, buildingScriptsAddGenerators) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    tolua_ENGINE_open(L);
+    tolua_BKM_open(L);
+    Building building;
+    tolua_pushusertype(L, &building, "Building");
+    lua_setglobal(L, "building");
+    ASSERT_EQ(luaL_dostring(L, "building:addGenerator('fern', D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 0, 0), "
+                               "D3DXVECTOR3(0, 1, 0), 5)"),
+              0)
+        << lua_tostring(L, -1);
+    lua_close(L);
+    ASSERT_NE(building.getInstancesGenerator(), nullptr);
+    EXPECT_EQ(building.getInstancesGenerator()->getInstances().records.size(), 5u);
+    EXPECT_EQ(building.getInstancesGenerator()->getInstances().prefab->name, L"fern");
 }
 
 } // namespace
