@@ -12,7 +12,8 @@
 #include "game/frame/GameFlow.h"
 #include "game/ui/WindowOptions.h"
 #include "game/world/Game.h"
-#include "game/world/CollisionModel.h"
+#include "game/terrain/BuildingBaseCell.h"
+#include "game/terrain/CollisionModel.h"
 #include "game/world/DebugInfo.h"
 #include "game/world/IconsObject.h"
 #include "game/world/ResourceOut.h"
@@ -178,7 +179,9 @@ std::string crashDiagnosticsText() {
     item(out, "icons object", static_cast<uint64_t>(IconsObject::liveCount.load()));
     item(out, "collision", static_cast<uint64_t>(CollisionModel::liveCount.load()));
     item(out, "event queue", queuedEventCount.load());
-    for (const char* label : {"camera", "building ways cell", "building ground", "action controller", "action"})
+    item(out, "camera", none);
+    item(out, "building ways cell", BuildingBaseCell::liveCount.load());
+    for (const char* label : {"building ground", "action controller", "action"})
         item(out, label, none);
     item(out, "resource out", static_cast<uint64_t>(ResourceOut::getLiveCount()));
     for (const char* label : {"path object", "qt path", "resource pack", "resource groups", "undergrowth patches",

@@ -173,6 +173,7 @@ void Building::setPos3D(float x, float terrainHeight, float z) {
     x_ = x;
     terrainHeight_ = terrainHeight;
     z_ = z;
+    onTransform();
 }
 
 uint32_t Building::getStorageClass() const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "game/actions/BuildingArea.h"
+#include "game/terrain/InstancesGenerator.h"
 #include "game/world/BuffList.h"
 #include "game/world/StatusIcons.h"
 
@@ -305,6 +306,24 @@ public:
     virtual bool isConsume(const std::string& name) const { return consumedResources.count(name) != 0; }
     std::set<std::string> consumedResources;
 
+    // --- collision and decoration (stand-ins for the buildings' own) ---
+    // The walkable surface at a point, at least the terrain height. (Stand-in: the terrain.)
+    float getCollisionHeight(float x, float z) const;
+    // Appends two triangles per footprint cell (area), at the collision height of the cell's
+    // corners; nothing without configuration, in state 2 or for a pavement.
+    void getCollisionGeometry(std::vector<D3DXVECTOR3>& vertices, std::vector<uint32_t>& indices) const;
+    // The turn by angle about the vertical axis, then the move to getPos3D().
+    D3DXMATRIX getWorldMatrix() const;
+    // Script "addGenerator": decoration instances of the prefab scattered over the triangle
+    // (a, b, c) of the building's own space; every call refills the instance list of all its
+    // triangles, the last prefab name serving all of them.
+    void addGenerator(const std::string& name, const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
+                      int count);
+    // Null until the first addGenerator.
+    InstancesGenerator* getInstancesGenerator() const { return instancesGenerator_.get(); }
+    // The transform callback: a moved building hands its world matrix to its decoration.
+    void onTransform();
+
 private:
     // Under mutex_: the production statistics of a built building follow its stored amounts.
     void recordStoredAmount(const std::string& name, uint32_t amount) const;
@@ -328,6 +347,7 @@ private:
     CellArea area_;
     mutable std::mutex waitingMutex_;
     std::vector<uint32_t> waitingUIDs_;
+    std::unique_ptr<InstancesGenerator> instancesGenerator_;
 };
 
 // The gradients of the buildings' smoke and fire, empty until the first emitter.

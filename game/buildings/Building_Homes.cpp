@@ -6,7 +6,7 @@
 #include "game/config/GameConfig.h"
 #include "game/config/ResourceConfig.h"
 #include "game/map/GameMap.h"
-#include "game/terrain/BuildingWaysGrid.h"
+#include "game/map/HouseWaysInfo.h"
 
 #include <Navigation/PathAgent.h>
 

@@ -2,8 +2,9 @@
 // barn distance of every house ways record by house UID.)
 #pragma once
 
-#include "game/terrain/BuildingWaysGrid.h"
+#include "game/map/HouseWaysInfo.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 

@@ -83,23 +83,15 @@ void BuildingsWaysTask::update() {
     });
 }
 
-void BuildingsWaysTask::storeResult(BuildingWaysGrid::Chunk& chunk) const {
-    chunk.houses.clear();
-    for (const uint32_t uid : houses_) {
-        HouseWaysInfo& record = chunk.houses[uid];
-        record.houseUid = uid;
-    }
+void BuildingsWaysTask::storeResult(BuildingWaysCell& cell) const {
+    cell.clear();
+    for (const uint32_t uid : houses_)
+        cell.houseWays[uid].reset(new HouseWaysInfo);
     if (!manager_)
         return;
-    for (const SlicedPathSearch& search : manager_->getSearches()) {
-        if (!search.done)
-            continue;
-        HouseWaysInfo& record = chunk.houses[search.fromUid];
-        if (search.barn)
-            record.barnDistance = std::min(record.barnDistance, search.length);
-        else
-            record.ways[search.toUid] = search.length;
-    }
+    for (const SlicedPathSearch& search : manager_->getSearches())
+        if (search.done)
+            cell.addHouseWay(search.fromUid, search.toUid, search.barn, search.length);
 }
 
 } // namespace QNL

@@ -5,7 +5,7 @@
 // pathBarnsRadiusMax + 15.)
 #pragma once
 
-#include "game/terrain/BuildingWaysGrid.h"
+#include "game/terrain/BuildingWaysCell.h"
 
 #include <Navigation/PathSlicedManager.h>
 
@@ -27,8 +27,9 @@ public:
     void update();
     // Idle while the manager's finished flag is set (or there is no manager).
     bool isFinished() const { return !manager_ || manager_->isFinished(); }
-    // Writes the path lengths of the finished searches as the records of the chunk's houses.
-    void storeResult(BuildingWaysGrid::Chunk& chunk) const;
+    // Refills the cell with the records of its houses: the lengths of the finished searches
+    // (addHouseWay), a house without any keeping an empty record.
+    void storeResult(BuildingWaysCell& cell) const;
     // Releases the manager and its searches.
     void clear() { manager_.reset(); }
     uint16_t getCell() const { return cell_; }

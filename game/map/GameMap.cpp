@@ -9,6 +9,7 @@
 #include "game/render/GullRender.h"
 #include "game/render/Landscape.h"
 #include "game/script/GameLuaMachine.h"
+#include "game/terrain/PathfinderInfo.h"
 #include "game/world/Ability.h"
 #include "game/world/Animal.h"
 #include "game/world/Game.h"
@@ -42,6 +43,7 @@ D3DXMATRIX makeBrushTransform(float yaw, float scale, const D3DXVECTOR3& positio
 
 GameMap::GameMap() : GameLuaObject(0, "GameMap") {
     ecosystem.resetTimers();
+    pathfinderInfo_.reset(new PathfinderInfo);
 }
 
 GameMap::~GameMap() {

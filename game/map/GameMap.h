@@ -64,6 +64,7 @@ class LiveObject;
 class AsyncJob;
 class BuildingArea;
 class Landscape;
+class PathfinderInfo;
 class GameGrowingResource;
 class ResourceGridBase;
 class ResourceGridInstanced;
@@ -570,7 +571,7 @@ public:
     BuildingsWaysTask& getBuildingsWaysTask() { return buildingsWaysTask_; }
     BuildingWaysGrid* getBuildingWaysGrid() const { return buildingWaysGrid_.get(); }
     BuildingPlaceGrid* getBuildingPlaceGrid() const { return buildingPlaceGrid_.get(); }
-    // The hazard map and the two building grids of a land size (map initialisation).
+    // The hazard map of a land size (map initialisation).
     void initUpkeepGrids(uint16_t landSize);
 
     // --- climate, grass, fish, level info and the map's script calls ---
@@ -579,8 +580,8 @@ public:
     float calculateTemperature(float seconds);
     float calculateRainFall(float seconds);
     // The ground under a point by its path-grid cell type: 64 asks the script for the
-    // pavement height (plus 0.05); 16 would ask the building standing there (it comes with
-    // the building place grid) and falls through; any other type: the terrain.
+    // pavement height (plus 0.05); 16 the collision height of the building standing there
+    // (the terrain when none); any other type: the terrain.
     float getPavementOrTerrainHeight(uint8_t cellType, float x, float y);
     // The stored height of a cell (no interpolation); -10 outside the height map.
     float getCellHeight(int x, int y) const;
@@ -930,6 +931,18 @@ public:
 
 private:
     std::unique_ptr<PathfindingA> pathfinder_;
+    // --- building grids and navigation settings ---
+public:
+    // New building grids over the landscape (none without one).
+    void createBuildingGrids();
+    void releaseBuildingGrids();
+    // The navigation settings and collision models, made with the map.
+    PathfinderInfo* getPathfinderInfo() const { return pathfinderInfo_.get(); }
+    // The building standing at a point of a building cell, or null (place grid).
+    Building* findBuildingAt(float x, float y) const;
+
+private:
+    std::unique_ptr<PathfinderInfo> pathfinderInfo_;
 };
 
 // --- queries ---

@@ -31,7 +31,7 @@ void GameMap::findBuildingPaths() {
             std::vector<BuildingsWaysTask*> tasks;
             while (buildingWaysGrid_->hasUpdatingCells()) {
                 D3DXVECTOR2 min, max;
-                const uint16_t cell = buildingWaysGrid_->getUpdatingCell(min, max);
+                const uint16_t cell = static_cast<uint16_t>(buildingWaysGrid_->getUpdatingCell(min, max));
                 auto task = std::make_unique<BuildingsWaysTask>();
                 task->init(nullptr);
                 if (task->start(cell, min, max)) {
@@ -50,7 +50,7 @@ void GameMap::findBuildingPaths() {
             for (BuildingsWaysTask* task : tasks) {
                 if (!task->isFinished())
                     QLOG_STOP << "ERROR! Buildings ways task is not finished";
-                task->storeResult(buildingWaysGrid_->getChunk(task->getCell()));
+                task->storeResult(buildingWaysGrid_->getCell(task->getCell()));
                 task->clear();
                 delete task;
             }
@@ -80,7 +80,7 @@ void GameMap::jobBuildingsWaysStartTask(bool& started) {
         barnsNavigation_.checkValid();
         while (buildingWaysGrid_->hasUpdatingCells()) {
             D3DXVECTOR2 min, max;
-            const uint16_t cell = buildingWaysGrid_->getUpdatingCell(min, max);
+            const uint16_t cell = static_cast<uint16_t>(buildingWaysGrid_->getUpdatingCell(min, max));
             bool taken = false;
             guardedStep(QNL_HERE, "jobBuildingsWaysStartTask(start)", [&] {
                 if (!buildingsWaysTask_.getManager())
@@ -106,7 +106,7 @@ void GameMap::jobBuildingsWaysUpdateTask(bool& updated, bool started) {
 void GameMap::storeBuildingsWaysResult(bool updated) {
     if (!updated || !buildingsWaysTask_.isFinished() || !buildingWaysGrid_)
         return;
-    buildingsWaysTask_.storeResult(buildingWaysGrid_->getChunk(buildingsWaysTask_.getCell()));
+    buildingsWaysTask_.storeResult(buildingWaysGrid_->getCell(buildingsWaysTask_.getCell()));
     if (PathSlicedManager* manager = buildingsWaysTask_.getManager())
         manager->reset();
     if (buildingWaysGrid_->hasUpdatingCells())

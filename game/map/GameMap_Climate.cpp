@@ -2,6 +2,7 @@
 // fish grid with its restocking and the citizens' fishing, and the user maps.
 #include "game/map/GameMap.h"
 
+#include "game/buildings/Building.h"
 #include "game/config/GameConfig.h"
 
 #include <Navigation/PathAgentManager.h>
@@ -21,6 +22,7 @@ constexpr uint8_t grassRegrowCap = 250;
 constexpr uint8_t grassRegrowStep = 5;
 constexpr float pavementLift = 0.05f;
 constexpr uint8_t cellTypePavement = 64;
+constexpr uint8_t cellTypeBuilding = 16;
 
 // Spent by the restocking only; carries over between levels.
 uint32_t fishRestockBudget = 0;
@@ -54,8 +56,9 @@ float GameMap::getPavementOrTerrainHeight(uint8_t cellType, float x, float y) {
         LuaMutexGuard lock(*this);
         return numberResult(luaCall("getPavementOrTerrainHeight", x, y, true)) + pavementLift;
     }
-    // A building's floor (cell type 16) comes from the building place grid once the map has
-    // one; until then the terrain answers for it too.
+    if (cellType == cellTypeBuilding)
+        if (Building* building = findBuildingAt(x, y))
+            return building->getCollisionHeight(x, y);
     return getTerrainHeight(x, y);
 }
 

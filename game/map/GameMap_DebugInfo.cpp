@@ -2,6 +2,7 @@
 #include "game/map/GameMap.h"
 
 #include "game/script/GameLuaMachine.h"
+#include "game/terrain/CollisionModel.h"
 #include "game/world/DebugInfo.h"
 
 #include <Navigation/PathAgentManager.h>
@@ -20,6 +21,7 @@ void GameMap::printDebugInfo() {
     DebugInfo::printGeneralInfo();
     printLevelInfo();
     QLOG(0) << "\n\tbld remove:" << getBuildingsRemovingCount();
+    QLOG(0) << "\n\tcollision:" << CollisionModel::liveCount.load();
 }
 
 void logLuaMemoryUsage() {

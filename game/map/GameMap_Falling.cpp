@@ -166,11 +166,4 @@ std::vector<FallingObject> GameMap::getFallingObjects(int destroyAnimation) cons
     return destroyAnimation == RES_SOURCE_DESTROY_FALL_SIDE ? fallingObjects_ : fallingObjects2_;
 }
 
-void GameMap::invalidateBuildingGrids(const D3DXVECTOR2& min, const D3DXVECTOR2& max) {
-    if (buildingWaysGrid_)
-        buildingWaysGrid_->updateRect(min, max);
-    if (buildingPlaceGrid_)
-        buildingPlaceGrid_->updateRect(min, max);
-}
-
 } // namespace QNL

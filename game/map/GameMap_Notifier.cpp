@@ -162,13 +162,6 @@ void GameMap::initUpkeepGrids(uint16_t landSize) {
     hazardMapSize_ = static_cast<uint16_t>(landSize / 4);
     hazardMap_.assign(static_cast<size_t>(hazardMapSize_) * hazardMapSize_, 0);
     hazardMapUpdateFlag_ = false;
-    if (landSize == 0) {
-        buildingWaysGrid_.reset();
-        buildingPlaceGrid_.reset();
-        return;
-    }
-    buildingWaysGrid_ = std::make_unique<BuildingWaysGrid>(static_cast<uint16_t>(std::max(1, landSize / 32)), landSize);
-    buildingPlaceGrid_ = std::make_unique<BuildingPlaceGrid>(static_cast<uint16_t>(std::max(1, landSize / 8)), landSize);
 }
 
 void GameMap::updateHazardMap() {
@@ -286,6 +279,7 @@ void GameMap::releaseUpkeep() {
     }
     barnsNavigation_.clear();
     resetBuildingPathsTask();
+    releaseBuildingGrids();
 }
 
 } // namespace QNL

@@ -1,36 +1,57 @@
-// A grid of W x W cells laid over the land (L world units per side) whose cells are
-// re-examined when a rectangle of the land changes. The base of the building place grid and
-// the building ways grid. (Stand-in: the cell bookkeeping only; what a cell holds is the
-// derived grid's business.)
+// A grid of splits x splits square cells laid over the map's landscape (W world units per
+// side, W the land size): cell i covers column i % splits and row i / splits. The map tells
+// it about changed rectangles; what a change does to a cell is the derived grid's business.
+// Made for the cell classes BuildingCell and BuildingWaysCell.
 #pragma once
 
 #include <plat/d3dx.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace QNL {
 
-class BuildingBaseGrid {
+class Landscape;
+
+template <class Cell> class BuildingBaseGrid {
 public:
-    BuildingBaseGrid(uint16_t cellsPerSide, uint16_t landSize);
-    virtual ~BuildingBaseGrid() = default;
+    // Logs the grid's size and makes its cells in index order.
+    BuildingBaseGrid(const Landscape* landscape, const std::string& name, uint16_t splits);
+    virtual ~BuildingBaseGrid();
     BuildingBaseGrid(const BuildingBaseGrid&) = delete;
     BuildingBaseGrid& operator=(const BuildingBaseGrid&) = delete;
 
-    uint16_t getCellsPerSide() const { return cells_; }
-    uint16_t getLandSize() const { return landSize_; }
+    // column + row * splits of the cell under the point; a point off the land is logged and
+    // stops the program.
+    int cellIndex(const D3DXVECTOR2& position) const;
+    // A cell that a changed rectangle touches.
+    virtual void onCellChanged(int index) = 0;
+    // Clamps the rectangle into the land (min at least 0, max at most W - 1.05) and calls
+    // onCellChanged for its cells row by row; nothing when min lies beyond W - 1.1 or max
+    // below 0.
+    void invalidateRect(const D3DXVECTOR2& min, const D3DXVECTOR2& max);
 
-    // cx + cy * W with cx = int(W * x / L), cy likewise; a point off the map is logged.
-    uint16_t cellIndex(const D3DXVECTOR2& point) const;
-    // Re-examines one cell.
-    virtual void updateCell(uint16_t index) = 0;
-    // Every cell of the rectangle, row by row, after both corners were clamped into the land
-    // (0 below, L - 1.05 above); a rectangle wholly off the land visits nothing.
-    void updateRect(const D3DXVECTOR2& min, const D3DXVECTOR2& max);
+    uint16_t getSplits() const { return splits; }
+    // W / splits, in world units.
+    float getCellSize() const;
+    Cell& getCell(int index) { return *cells[static_cast<size_t>(index)]; }
+    const Cell& getCell(int index) const { return *cells[static_cast<size_t>(index)]; }
+    const std::string& getName() const { return name; }
 
 protected:
-    uint16_t cells_;
-    uint16_t landSize_;
+    float getLandWidth() const;
+
+    uint16_t splits;
+    const Landscape* landscape;
+    std::vector<std::unique_ptr<Cell>> cells;
+    std::string name;
 };
+
+class BuildingCell;
+class BuildingWaysCell;
+extern template class BuildingBaseGrid<BuildingCell>;
+extern template class BuildingBaseGrid<BuildingWaysCell>;
 
 } // namespace QNL

@@ -1,24 +1,24 @@
-// The building place grid: which building stands at a point. (Stand-in for the terrain
-// grids: it counts how often each cell was re-examined; the placement data come with them.)
+// The building place grid ("building map grid"): 64 x 64 cells, each listing the buildings
+// whose footprint box overlaps it, so that the building at a point is found from one cell.
 #pragma once
 
 #include "game/terrain/BuildingBaseGrid.h"
-
-#include <cstdint>
-#include <vector>
+#include "game/terrain/BuildingCell.h"
 
 namespace QNL {
 
-class BuildingPlaceGrid : public BuildingBaseGrid {
+class Building;
+
+class BuildingPlaceGrid : public BuildingBaseGrid<BuildingCell> {
 public:
-    BuildingPlaceGrid(uint16_t cellsPerSide, uint16_t landSize);
+    explicit BuildingPlaceGrid(const Landscape* landscape);
 
-    void updateCell(uint16_t index) override;
-    // How often the cell was re-examined.
-    uint32_t getUpdateCount(uint16_t index) const { return updates_[index]; }
-
-private:
-    std::vector<uint32_t> updates_;
+    // Refills the cell over its square.
+    void onCellChanged(int index) override;
+    // The first building of the point's cell that still exists and whose cell bounds hold
+    // the point (x0 <= x < x1 + 1, y0 <= y < y1 + 1); null when none. Not to be kept beyond
+    // the current step.
+    Building* findBuildingAt(float x, float y) const;
 };
 
 } // namespace QNL

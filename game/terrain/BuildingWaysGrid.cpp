@@ -1,59 +1,60 @@
 #include "game/terrain/BuildingWaysGrid.h"
 
+#include "game/config/GameConfig.h"
+
+#include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
+
+#include <algorithm>
 
 namespace QNL {
 
-BuildingWaysGrid::BuildingWaysGrid(uint16_t cellsPerSide, uint16_t landSize)
-    : BuildingBaseGrid(cellsPerSide, landSize), queued_(static_cast<size_t>(cellsPerSide) * cellsPerSide, false),
-      chunks_(static_cast<size_t>(cellsPerSide) * cellsPerSide) {}
+BuildingWaysGrid::BuildingWaysGrid(const Landscape* land)
+    : BuildingBaseGrid<BuildingWaysCell>(land, "building ways grid", 8) {}
 
-void BuildingWaysGrid::updateCell(uint16_t index) {
-    const int w = cells_;
-    const int cx = index % w;
-    const int cy = index / w;
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (int y = cy - updateRadius; y <= cy + updateRadius; ++y)
-        for (int x = cx - updateRadius; x <= cx + updateRadius; ++x) {
-            if (x < 0 || y < 0 || x >= w || y >= w)
-                continue;
-            const size_t cell = static_cast<size_t>(x + y * w);
-            if (queued_[cell])
-                continue;
-            queued_[cell] = true;
-            queue_.push_back(static_cast<uint16_t>(cell));
+void BuildingWaysGrid::onCellChanged(int index) {
+    const GameParams& params = GameConfig::getInstance()->params;
+    const float radius = std::max(params.getFloat("pathBuildingsRadiusMax"), params.getFloat("pathBarnsRadiusMax"));
+    const int r = static_cast<int>(radius / getCellSize()) + 1;
+    const int column = index % splits;
+    const int row = index / splits;
+    for (int y = std::max(row - r, 0); y <= std::min(row + r, splits - 1); ++y)
+        for (int x = std::max(column - r, 0); x <= std::min(column + r, splits - 1); ++x) {
+            std::lock_guard<std::mutex> lock(updateMutex);
+            updateQueue.insert(static_cast<uint16_t>(x + y * splits));
         }
 }
 
 bool BuildingWaysGrid::hasUpdatingCells() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return !queue_.empty();
+    std::lock_guard<std::mutex> lock(updateMutex);
+    return !updateQueue.empty();
 }
 
 size_t BuildingWaysGrid::queuedCount() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return queue_.size();
+    std::lock_guard<std::mutex> lock(updateMutex);
+    return updateQueue.size();
 }
 
-uint16_t BuildingWaysGrid::getUpdatingCell(D3DXVECTOR2& min, D3DXVECTOR2& max) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (queue_.empty()) {
-        QLOG_STOP << "ERROR! BuildingWaysGrid have not ugrade cells in getUpdatingCell";
-        return 0;
-    }
-    const uint16_t cell = queue_.front();
-    queue_.pop_front();
-    queued_[cell] = false;
-    const float chunk = static_cast<float>(landSize_) / static_cast<float>(cells_);
-    min = D3DXVECTOR2(static_cast<float>(cell % cells_) * chunk, static_cast<float>(cell / cells_) * chunk);
-    max = D3DXVECTOR2(min.x + chunk, min.y + chunk);
-    return cell;
+int BuildingWaysGrid::getUpdatingCell(D3DXVECTOR2& min, D3DXVECTOR2& max) {
+    int index = 0;
+    guardedStep(QNL_HERE, "BuildingWaysGrid.getUpdatingCell", [this, &index, &min, &max] {
+        std::lock_guard<std::mutex> lock(updateMutex);
+        if (updateQueue.empty())
+            QLOG_STOP << "ERROR! BuildingWaysGrid have not ugrade cells in getUpdatingCell";
+        index = *updateQueue.begin();
+        updateQueue.erase(updateQueue.begin());
+        const BuildingWaysCell& cell = getCell(index);
+        const float size = getCellSize();
+        min = D3DXVECTOR2(cell.originX, cell.originY);
+        max = D3DXVECTOR2(cell.originX + size, cell.originY + size);
+    });
+    return index;
 }
 
-void BuildingWaysGrid::collectHouseWays(std::map<uint32_t, const HouseWaysInfo*>& houseWays) const {
-    for (const Chunk& chunk : chunks_)
-        for (const auto& entry : chunk.houses)
-            houseWays[entry.first] = &entry.second;
+void BuildingWaysGrid::collectHouseWays(std::map<uint32_t, const HouseWaysInfo*>& out) const {
+    for (const std::unique_ptr<BuildingWaysCell>& cell : cells)
+        for (const auto& entry : cell->houseWays)
+            out[entry.first] = entry.second.get();
 }
 
 } // namespace QNL

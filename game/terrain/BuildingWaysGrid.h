@@ -1,54 +1,42 @@
-// The building ways grid: chunks that hold the ways records of the houses inside them, and a
-// queue of chunk cells waiting for a way update. (Stand-in for the terrain grids: a cell's
-// update queues the cell and its neighbours within updateRadius; the records are filled by
-// the map's building-paths task.)
+// The building ways grid ("building ways grid"): 8 x 8 cells, each holding the road-length
+// records of the houses in it, and the queue of cells whose lengths must be computed again.
+// The map's road-length task takes one queued cell at a time and fills it.
+//
+// Threads: the queue is used under updateMutex by the map's steps, the road-length task, the
+// relocation of citizens and whoever invalidates rectangles; a cell's records are written
+// only by the task that took the cell off the queue.
 #pragma once
 
+#include "game/map/HouseWaysInfo.h"
 #include "game/terrain/BuildingBaseGrid.h"
+#include "game/terrain/BuildingWaysCell.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <mutex>
-#include <vector>
+#include <set>
 
 namespace QNL {
 
-// The ways record of one house: the path length to the nearest barn and to each building of
-// interest by its UID.
-struct HouseWaysInfo {
-    uint32_t houseUid = 0;
-    float barnDistance = 10000.0f;
-    std::map<uint32_t, float> ways;
-};
-
-class BuildingWaysGrid : public BuildingBaseGrid {
+class BuildingWaysGrid : public BuildingBaseGrid<BuildingWaysCell> {
 public:
-    // One chunk: the records of the houses inside it by house UID.
-    struct Chunk {
-        std::map<uint32_t, HouseWaysInfo> houses;
-    };
+    explicit BuildingWaysGrid(const Landscape* landscape);
 
-    BuildingWaysGrid(uint16_t cellsPerSide, uint16_t landSize);
-
-    // Queues the cell and every cell within updateRadius of it (each once).
-    void updateCell(uint16_t index) override;
+    // Queues every cell within r = (int)(max(pathBuildingsRadiusMax, pathBarnsRadiusMax) /
+    // cell size) + 1 columns and rows of the cell, inside the grid.
+    void onCellChanged(int index) override;
     bool hasUpdatingCells() const;
-    // Takes the next queued cell off the queue and gives its rectangle; an empty queue stops
-    // the program.
-    uint16_t getUpdatingCell(D3DXVECTOR2& min, D3DXVECTOR2& max);
-    // Every record of every chunk by house UID.
-    void collectHouseWays(std::map<uint32_t, const HouseWaysInfo*>& houseWays) const;
-    Chunk& getChunk(uint16_t index) { return chunks_[index]; }
+    // Takes the smallest queued index and gives its square; an empty queue stops the
+    // program (ask hasUpdatingCells first).
+    int getUpdatingCell(D3DXVECTOR2& min, D3DXVECTOR2& max);
+    // Every (house id, record) of every cell in cell order; a later id replaces an earlier
+    // one. The records stay the cells'.
+    void collectHouseWays(std::map<uint32_t, const HouseWaysInfo*>& out) const;
     size_t queuedCount() const;
 
-    int updateRadius = 1;
-
 private:
-    mutable std::mutex mutex_;
-    std::deque<uint16_t> queue_;
-    std::vector<bool> queued_;
-    std::vector<Chunk> chunks_;
+    mutable std::mutex updateMutex;
+    std::set<uint16_t> updateQueue;
 };
 
 } // namespace QNL

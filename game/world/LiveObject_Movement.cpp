@@ -30,8 +30,6 @@ float wrapDegrees(float d) {
 } // namespace
 
 bool LiveObject::createPathAgent(const D3DXVECTOR3& position) {
-    // The navigation settings exist before the update jobs' workers read them.
-    PathfinderInfo::getInstance();
     PathAgentManager* agents = PathAgentManager::getInstance();
     if (agent_) {
         agents->removeAgent(agent_);
@@ -134,7 +132,7 @@ D3DXVECTOR3 LiveObject::findRandomWalkPos(float distance, float shortest, float 
 }
 
 void LiveObject::refreshObstacles(uint64_t ms) {
-    const PathfinderInfo* settings = PathfinderInfo::getInstance();
+    const PathfinderInfo* settings = GameMap::getInstance()->getPathfinderInfo();
     if (!settings->obstacleAvoidanceFlag)
         return;
     const D3DXVECTOR2 at = getPos();

@@ -9,6 +9,7 @@
 #include <game/map/HouseDataCachePool.h>
 #include <game/terrain/BuildingPlaceGrid.h>
 #include <game/terrain/BuildingWaysGrid.h>
+#include <game/render/Landscape.h>
 
 #include <pugixml.hpp>
 #include <tolua++.h>
@@ -71,6 +72,7 @@ protected:
         humans["Walker"] = grown;
         GameConfig::getInstance()->humanCfgs = &humans;
         std::srand(7);
+        map().createLandscape(64, 0, 0);
     }
 
     ~UpkeepTest() override {
@@ -329,7 +331,7 @@ TEST_F(UpkeepTest, parentsOfSmallChildrenPregnantCitizensAndQueuedWaysKeepTheirH
     single->setHouse(motherHome.get());
     single->setWorkHouse(work.get());
     single->relocationTimer = -1;
-    map().getBuildingWaysGrid()->updateCell(0);
+    map().getBuildingWaysGrid()->onCellChanged(0);
     map().relocateHumans();
     EXPECT_EQ(single->getHouse(), motherHome.get()) << "ways are being re-evaluated";
     EXPECT_EQ(single->relocationTimer.load(), -1);
@@ -499,6 +501,7 @@ TEST_F(UpkeepTest, withFewerThanThreeBuildingsEachCallHandlesEveryBuildingOnce) 
 TEST_F(UpkeepTest, aNavigationRebuildRepairsBuildingsInTheRectangleAndBridgesAndMarksTheGrids) {
     BuildingConfig bridgeKind = upkeepKind("Bridge", Bridge);
     auto inside = addBuilding(&house, 20, 20);
+    inside->area = BuildingArea::fromCells(19, 19, 20, 20);
     auto outside = addBuilding(&house, 50, 50);
     auto bridge = addBuilding(&bridgeKind, 60, 60);
     auto citizen = addCitizen(10, 12);
@@ -513,34 +516,35 @@ TEST_F(UpkeepTest, aNavigationRebuildRepairsBuildingsInTheRectangleAndBridgesAnd
     EXPECT_NE(island, 9);
     EXPECT_EQ(map().getHumansIslands(), (std::set<uint16_t>{island}));
     EXPECT_TRUE(map().getBuildingWaysGrid()->hasUpdatingCells());
-    EXPECT_EQ(map().getBuildingPlaceGrid()->getUpdateCount(map().getBuildingPlaceGrid()->cellIndex({20, 20})), 1u);
-    EXPECT_EQ(map().getBuildingPlaceGrid()->getUpdateCount(0), 0u);
+    EXPECT_EQ(map().findBuildingAt(20.5f, 20.5f), inside.get()) << "the place grid was refilled there";
+    EXPECT_TRUE(map().getBuildingPlaceGrid()->getCell(0).buildings.empty());
 }
 
 // --- the building grids' rectangle ---
 
-class UpkeepRecordingGrid : public BuildingBaseGrid {
+class UpkeepRecordingGrid : public BuildingBaseGrid<BuildingCell> {
 public:
-    UpkeepRecordingGrid() : BuildingBaseGrid(8, 64) {}
-    void updateCell(uint16_t index) override { cells.push_back(index); }
-    std::vector<uint16_t> cells;
+    explicit UpkeepRecordingGrid(const Landscape* landscape) : BuildingBaseGrid<BuildingCell>(landscape, "recording", 8) {}
+    void onCellChanged(int index) override { cells.push_back(index); }
+    std::vector<int> cells;
 };
 
-TEST(BuildingBaseGrid, updateRectClampsIntoTheLandAndVisitsRowByRow) {
-    UpkeepRecordingGrid grid;
-    grid.updateRect(D3DXVECTOR2(-5, -5), D3DXVECTOR2(74, 74));
+TEST(BuildingBaseGrid, invalidateRectClampsIntoTheLandAndVisitsRowByRow) {
+    const Landscape landscape(64, 0, 0);
+    UpkeepRecordingGrid grid(&landscape);
+    grid.invalidateRect(D3DXVECTOR2(-5, -5), D3DXVECTOR2(74, 74));
     ASSERT_EQ(grid.cells.size(), 64u);
-    for (uint16_t i = 0; i < 64; ++i)
-        EXPECT_EQ(grid.cells[i], i);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(grid.cells[static_cast<size_t>(i)], i);
     grid.cells.clear();
-    grid.updateRect(D3DXVECTOR2(9, 17), D3DXVECTOR2(20, 25));
-    EXPECT_EQ(grid.cells, (std::vector<uint16_t>{17, 18, 25, 26}));
+    grid.invalidateRect(D3DXVECTOR2(9, 17), D3DXVECTOR2(20, 25));
+    EXPECT_EQ(grid.cells, (std::vector<int>{17, 18, 25, 26}));
     const struct {
         D3DXVECTOR2 min, max;
     } outside[] = {{{62.95f, 0}, {70, 70}}, {{0, 62.95f}, {70, 70}}, {{-9, -9}, {-1, 70}}, {{0, -9}, {70, -0.5f}}};
     for (const auto& c : outside) {
         grid.cells.clear();
-        grid.updateRect(c.min, c.max);
+        grid.invalidateRect(c.min, c.max);
         EXPECT_TRUE(grid.cells.empty()) << c.min.x << "," << c.min.y << " " << c.max.x << "," << c.max.y;
     }
 }
@@ -558,7 +562,7 @@ TEST_F(UpkeepTest, findingBuildingPathsFillsTheWaysOfEveryHouseAndTheBarns) {
     auto hut = addBuilding(&house, 10, 10, 4);
     auto store = addBuilding(&barn, 10, 30);
     auto work = addBuilding(&lodge, 40, 10);
-    map().getBuildingWaysGrid()->updateRect(D3DXVECTOR2(0, 0), D3DXVECTOR2(63, 63));
+    map().getBuildingWaysGrid()->invalidateRect(D3DXVECTOR2(0, 0), D3DXVECTOR2(63, 63));
     map().findBuildingPaths();
     EXPECT_FALSE(map().getBuildingWaysGrid()->hasUpdatingCells());
     const HouseWaysInfo* ways = map().getHouseWays(hut->getUID());
@@ -572,10 +576,11 @@ TEST_F(UpkeepTest, findingBuildingPathsFillsTheWaysOfEveryHouseAndTheBarns) {
 }
 
 TEST_F(UpkeepTest, theStepAdvancesTheWaysTaskAndStoresItsResultOnce) {
-    auto hut = addBuilding(&house, 40, 40, 4);
-    auto store = addBuilding(&barn, 42, 40);
+    // The house stands in the last cell: every queued cell before it holds none.
+    auto hut = addBuilding(&house, 60, 60, 4);
+    auto store = addBuilding(&barn, 62, 60);
     BuildingWaysGrid* grid = map().getBuildingWaysGrid();
-    grid->updateCell(grid->cellIndex({40, 40}));
+    grid->onCellChanged(grid->cellIndex({60, 60}));
     bool started = false;
     bool updated = false;
     map().jobBuildingsWaysStartTask(started);
@@ -591,10 +596,11 @@ TEST_F(UpkeepTest, theStepAdvancesTheWaysTaskAndStoresItsResultOnce) {
 }
 
 TEST_F(UpkeepTest, aResetWhileTheTaskIsBusyLeavesItIdleAndStoresNothing) {
-    auto hut = addBuilding(&house, 40, 40, 4);
-    auto store = addBuilding(&barn, 42, 40);
+    // The house stands in the last cell: every queued cell before it holds none.
+    auto hut = addBuilding(&house, 60, 60, 4);
+    auto store = addBuilding(&barn, 62, 60);
     BuildingWaysGrid* grid = map().getBuildingWaysGrid();
-    grid->updateCell(grid->cellIndex({40, 40}));
+    grid->onCellChanged(grid->cellIndex({60, 60}));
     bool started = false;
     map().jobBuildingsWaysStartTask(started);
     map().resetBuildingPathsTask();

@@ -2,7 +2,7 @@
 // brushes and their save attributes; the collision-model counter.
 #include "WorldTestSupport.h"
 
-#include <game/world/CollisionModel.h>
+#include <game/terrain/CollisionModel.h>
 #include <game/world/GameResource.h>
 
 #include <gtest/gtest.h>

@@ -537,7 +537,8 @@ TEST_F(LiveObjectTest, theFirstPersonWalkFacesItsWayAndPlaysTheWalkOrStandAnimat
 }
 
 TEST_F(LiveObjectTest, nearbyPilesBecomeTheAgentsObstaclesNearestFirst) {
-    PathfinderInfo* settings = PathfinderInfo::getInstance();
+    PathfinderInfo* settings = GameMap::getInstance()->getPathfinderInfo();
+    settings->obstacleAvoidanceFlag = false;
     auto animal = makeAnimal(grazer, 20.0f, 20.0f);
     for (const D3DXVECTOR2& at : {D3DXVECTOR2(23.0f, 20.0f), D3DXVECTOR2(21.0f, 20.0f), D3DXVECTOR2(20.1f, 20.0f),
                                   D3DXVECTOR2(40.0f, 20.0f)})

@@ -126,7 +126,6 @@ protected:
         Game::instance().workerControlled.reset();
         GameMap::destroyInstance();
         PathAgentManager::destroyInstance();
-        PathfinderInfo::destroyInstance();
         // The script machine stays: the next session start resets it, and other suites of
         // this program open its script API only once.
     }

@@ -1,4 +1,4 @@
-#include "game/world/CollisionModel.h"
+#include "game/terrain/CollisionModel.h"
 
 namespace QNL {
 

@@ -1,0 +1,12 @@
+#include "Navigation/PathfinderInfoBase.h"
+
+namespace QNL {
+
+PathfinderInfoBase::PathfinderInfoBase() = default;
+
+PathfinderInfoBase::~PathfinderInfoBase() = default;
+
+void PathfinderInfoBase::getCollisionGeometry(const D3DXVECTOR2&, const D3DXVECTOR2&, std::vector<D3DXVECTOR3>&,
+                                              std::vector<uint32_t>&) {}
+
+} // namespace QNL
