@@ -131,6 +131,9 @@ void ResourceGridBase::addUnderLock(GameResourceSource& source) {
     guardedStep(QNL_HERE,
                 "ResourceGridBase.addResource(transform: " + std::to_string(p) + "/" + std::to_string(resources.size()),
                 [&] {
+                    // Appending (a new, largest id) moves no source.
+                    if (p + 1 == resources.size())
+                        return;
                     for (uint32_t& entry : searchMap)
                         if (entry >= p)
                             ++entry;
@@ -192,15 +195,19 @@ void ResourceGridBase::removeResources(UIDList& uids) {
                       << "]) not found in search map";
         slots.push_back(static_cast<size_t>(found - searchMap.cbegin()));
     }
+    // Erase the slots in one pass, keeping the order of the rest.
     std::sort(slots.begin(), slots.end());
-    for (size_t j = 0; j < k; ++j)
-        searchMap.erase(searchMap.begin() + static_cast<std::ptrdiff_t>(slots[j] - j));
-    for (size_t i = 0; i < k; ++i) {
-        const uint32_t shifted = positions[i] - static_cast<uint32_t>(i);
-        for (uint32_t& entry : searchMap)
-            if (entry > shifted)
-                --entry;
+    size_t kept = slots[0];
+    for (size_t j = 0; j < k; ++j) {
+        const size_t to = j + 1 < k ? slots[j + 1] : searchMap.size();
+        for (size_t e = slots[j] + 1; e < to; ++e)
+            searchMap[kept++] = searchMap[e];
     }
+    searchMap.resize(kept);
+    // Every remaining entry drops by the number of removed positions below it (the same as
+    // lowering, for each removal in turn, the entries above its shifted position).
+    for (uint32_t& entry : searchMap)
+        entry -= static_cast<uint32_t>(std::lower_bound(positions.begin(), positions.end(), entry) - positions.begin());
 
     // Close the gaps, keeping the order.
     size_t write = positions[0];
