@@ -67,6 +67,11 @@ void GameMap::createResourceGrids(uint16_t landSize) {
     const uint32_t side = landscape_ ? landscape_->getLandSize() : landSize;
     smallResourceGrid.reset();
     bigResourceGrid.reset();
+    if (landscape_) {
+        bigResourceGrid = std::make_unique<ResourceGrid>(*landscape_, resourceGridSplits(side, 16), "Trees");
+        smallResourceGrid = std::make_unique<ResourceGridInstanced>(*landscape_, resourceGridSplits(side, 8), "SmallRes");
+        return;
+    }
     bigResourceGrid = std::make_unique<ResourceGrid>(side, resourceGridSplits(side, 16), "Trees");
     smallResourceGrid = std::make_unique<ResourceGridInstanced>(side, resourceGridSplits(side, 8), "SmallRes");
 }

@@ -41,12 +41,13 @@ protected:
     }
 };
 
-TEST_F(ResourceGridInstancedTest, theMapMakesBothGridsFromTheLandSize) {
-    map().setLandscape(512, {});
+TEST_F(ResourceGridInstancedTest, theMapMakesBothGridsFromTheLandscape) {
+    map().createLandscape(512, 0, 0);
     EXPECT_EQ(map().bigResourceGrid->getName(), "Trees");
     EXPECT_EQ(map().bigResourceGrid->cellSize, 16u);
     EXPECT_EQ(map().smallResourceGrid->getName(), "SmallRes");
     EXPECT_EQ(map().smallResourceGrid->cellSize, 8u);
+    EXPECT_EQ(map().smallResourceGrid->landSize, 512u);
     EXPECT_NE(dynamic_cast<ResourceGrid*>(map().bigResourceGrid.get()), nullptr);
 }
 
