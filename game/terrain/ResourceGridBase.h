@@ -95,6 +95,7 @@ public:
     // Stops the program when the grid is being changed.
     void checkNotInUpdate() const;
 
+    // Read directly by the visits; changed only by the grid's own operations.
     std::atomic<bool> inUpdate{false};
     uint32_t visualCursor = 0;
     SourceArray resources;
