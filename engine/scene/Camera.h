@@ -57,6 +57,8 @@ public:
     float eyePosition[3] = {};
     // Perspective: near, 1000, aspect; orthographic: 0, far, 1.
     float projectionParams[3] = {};
+    // The draw-distance layers that the camera's pass draws.
+    uint32_t layerMask = 0xFFFFFFFFu;
 
 private:
     void updateMatrices();

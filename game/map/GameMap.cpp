@@ -47,6 +47,9 @@ GameMap::GameMap() : GameLuaObject(0, "GameMap") {
 }
 
 GameMap::~GameMap() {
+    // The grids remove their sources' brushes from the map's scene blocks.
+    smallResourceGrid.reset();
+    bigResourceGrid.reset();
     tornado.release();
     deleteIconsObjects();
     dropHouseDataCaches();

@@ -327,7 +327,8 @@ public:
     bool checkLandscapePassability(int x, int y) const;
     void setCellPassability(int x, int y, bool passable);
     bool isCellPassable(int x, int y) const;
-    // Every object re-reads its height; buildings sunk below -10 are queued for removal.
+    // Every object re-reads its height (resource sources first, small grid then big grid;
+    // those below 0 are queued for removal); buildings sunk below -10 are queued for removal.
     void onTerrainChanged();
     // Damages every built building below height -0.3 by amount (nothing for 0).
     void damageUnderwaterBuildings(uint32_t amount);
@@ -412,7 +413,8 @@ public:
     // and 32); null until a landscape is set.
     std::unique_ptr<ResourceGridBase> bigResourceGrid;
     std::unique_ptr<ResourceGridBase> smallResourceGrid;
-    // New grids of the land size (the landscape calls it).
+    // New grids of the land size N (the landscape's when there is one): the big grid with
+    // N / 16 splits, the small one with N / 8 (the landscape calls it).
     void createResourceGrids(uint16_t landSize);
     // Queues a small growing resource (life time 0, classes 8 and 32) or a resource source;
     // also the script method "addNewResource". An unknown name stops the program.

@@ -2,6 +2,7 @@
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
+#include "game/terrain/ResourceGridBase.h"
 #include "game/world/Animal.h"
 
 #include <algorithm>
@@ -58,6 +59,10 @@ bool GameMap::isCellPassable(int x, int y) const {
 }
 
 void GameMap::onTerrainChanged() {
+    // The resource sources first: small grid, then big grid.
+    for (ResourceGridBase* grid : {smallResourceGrid.get(), bigResourceGrid.get()})
+        if (grid)
+            grid->initResources();
     for (const auto& human : citizens_)
         human->onTransform();
     for (const auto& human : strangers_)

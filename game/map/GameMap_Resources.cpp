@@ -11,7 +11,8 @@
 #include "game/config/ResourceSourceConfig.h"
 #include "game/frame/EventSystem.h"
 #include "game/map/ResourceUidCollector.h"
-#include "game/terrain/ResourceGridBase.h"
+#include "game/render/Landscape.h"
+#include "game/terrain/ResourceGrid.h"
 #include "game/terrain/ResourceGridInstanced.h"
 #include "game/world/GameResource.h"
 #include "game/world/GameResourcesGrid.h"
@@ -24,7 +25,12 @@ namespace QNL {
 
 namespace {
 
-constexpr uint16_t resourceGridBucketSize = 16;
+// Grid cells of cellSide map cells; lands too small or not divisible (only made by tests)
+// get one grid cell.
+uint32_t resourceGridSplits(uint32_t side, uint32_t cellSide) {
+    const uint32_t splits = side / cellSide;
+    return splits != 0 && side % splits == 0 ? splits : 1;
+}
 constexpr uint32_t reachCheckLimit = 10;
 
 // Where the reachability check resumes; lives for the whole process.
@@ -57,8 +63,17 @@ bool strictlyWithinRadius(const D3DXVECTOR2& a, const D3DXVECTOR2& b, float radi
 } // namespace
 
 void GameMap::createResourceGrids(uint16_t landSize) {
-    bigResourceGrid = std::make_unique<ResourceGridBase>("Trees", landSize, resourceGridBucketSize);
-    smallResourceGrid = std::make_unique<ResourceGridInstanced>("SmallRes", landSize, resourceGridBucketSize);
+    // The landscape's side when there is one.
+    const uint32_t side = landscape_ ? landscape_->getLandSize() : landSize;
+    smallResourceGrid.reset();
+    bigResourceGrid.reset();
+    if (landscape_) {
+        bigResourceGrid = std::make_unique<ResourceGrid>(*landscape_, resourceGridSplits(side, 16), "Trees");
+        smallResourceGrid = std::make_unique<ResourceGridInstanced>(*landscape_, resourceGridSplits(side, 8), "SmallRes");
+        return;
+    }
+    bigResourceGrid = std::make_unique<ResourceGrid>(side, resourceGridSplits(side, 16), "Trees");
+    smallResourceGrid = std::make_unique<ResourceGridInstanced>(side, resourceGridSplits(side, 8), "SmallRes");
 }
 
 void GameMap::addNewResource(const D3DXVECTOR2& position, const std::string& name, uint32_t lifeTime,
@@ -133,9 +148,8 @@ void GameMap::addNewResourceSourcesToGrid(bool small) {
     for (std::unique_ptr<GameResourceSource>& source : resourceSourcesNew_) {
         if (!source || resourceClassIsSmall(source->getResourceClass()) != small)
             continue;
-        if (!small)
-            source->createBrush();
-        grid->addResource(std::move(source));
+        grid->addResource(*source);
+        source.reset();
     }
 }
 

@@ -1,71 +1,135 @@
-// A grid of resource sources: the sources by value in one vector and an index of their
-// positions sorted by bucket key ((y / bucket) * 65536 + x / bucket), which the grid visits
-// walk. Stand-in for the terrain grids: only what the map's visits, area removals, grid
-// removal queues and the world update's grid jobs need (no save).
+// A grid of resource sources: the sources by value in one aligned array sorted by object id,
+// and the search map, the positions of that array ordered by the bucket key of the source at
+// each position ((row << 16) | column of the grid cell it stands in, compared as signed
+// numbers; among equal keys the source added last comes first). Lookups by id are binary
+// searches; area visits scan one contiguous run of the search map per cell row.
 //
-// Threads: the world-update jobs change a grid while no visit runs; `updating` is set for
-// the length of a change so that a visit that comes at the wrong moment stops the program.
+// Threads: writers (addResource, removeResources) take `mutex` and set `inUpdate` while they
+// change the arrays; readers take no lock and stop the program when they find `inUpdate` set
+// ("ERROR! Resource grid[name] is in update state").
 #pragma once
 
+#include "game/map/MyAllocators.h"
 #include "game/world/GameResource.h"
 
+#include <pugixml.hpp>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <memory>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace QNL {
 
+class Landscape;
+struct ResourceSourceConfig;
+
 class ResourceGridBase {
 public:
-    // size: cells per side; bucketSize: cells per bucket side (at least 1).
-    ResourceGridBase(std::string name, uint16_t size, uint16_t bucketSize);
-    virtual ~ResourceGridBase() = default;
+    using SourceArray = std::vector<GameResourceSource, AlignedContainerAllocator<GameResourceSource>>;
+    // The map's pending-removal lists.
+    using UIDList = std::vector<ObjectUID>;
+
+    // Reads the land size of the landscape. landSize must be a multiple of gridSplits.
+    ResourceGridBase(const Landscape& landscape, uint32_t gridSplits, std::string name);
+    // The same for a land of the given side.
+    ResourceGridBase(uint32_t landSize, uint32_t gridSplits, std::string name);
+    // Removes the scene brushes of the sources that still have one.
+    virtual ~ResourceGridBase();
+    ResourceGridBase(const ResourceGridBase&) = delete;
+    ResourceGridBase& operator=(const ResourceGridBase&) = delete;
+
+    // Whether this grid keeps sources of that kind.
+    virtual bool acceptResource(const GameResourceSource& source) = 0;
+    // Called for every source that removeResources takes out, while it is still stored.
+    virtual void onRemoveResource(GameResourceSource& source);
+    // Called on the caller's source before its copy goes in.
+    virtual void onAddResource(GameResourceSource& source);
+
+    // Stores a copy of the source (refused kinds are not added); the caller keeps its own.
+    void addResource(GameResourceSource& source);
+    // Sorts the list and removes every listed source; the list is empty afterwards. A listed
+    // id twice, or one the grid does not hold, stops the program.
+    void removeResources(UIDList& uids);
+    // The grid's copy, or null. Valid only until the grid changes next.
+    GameResourceSource* getResourceByUID(ObjectUID uid);
+    uint32_t getBucketKey(const GameResourceSource& source) const;
+    // The key of a cell row and column.
+    static int32_t makeBucketKey(int32_t row, int32_t column) {
+        return static_cast<int32_t>((static_cast<uint32_t>(row) << 16) | static_cast<uint32_t>(column));
+    }
+
+    // Reads the grid's section of a level document: "res" groups (version 8 on) or bare "r"
+    // entries (version 7 and lower). counter grows by one per group (per entry in old
+    // documents); accept picks the configurations this grid takes.
+    void load(const pugi::xml_node& node, std::atomic<int32_t>& counter, uint32_t version,
+              const std::function<bool(const ResourceSourceConfig&)>& accept);
+    // Writes one "res" group per configuration, one "r" per source, in id order.
+    void save(pugi::xml_node& node) const;
+
+    // The growth step of every source at the current temperature.
+    void updateResources(uint32_t amount);
+    // Brush transforms of the sources flagged for it: all, or the next eighth (round robin).
+    void updateVisual(bool all);
+    // Seats every source on reshaped terrain; those below height 0 are queued for removal.
+    void initResources();
 
     const std::string& getName() const { return name; }
-    bool isUpdating() const { return updating.load(std::memory_order_acquire); }
-    void setUpdating(bool on) { updating.store(on, std::memory_order_release); }
-    uint16_t getSize() const { return size; }
-    uint16_t getBucketSize() const { return bucketSize; }
-    const std::vector<std::unique_ptr<GameResourceSource>>& getResources() const { return resources; }
-    // Positions into getResources(), ascending by bucket key.
-    const std::vector<uint32_t>& getSortedIndex() const { return sortedIndex; }
     size_t getResourceCount() const { return resources.size(); }
-    // The bucket key of a map position.
-    uint32_t bucketKey(const D3DXVECTOR2& pos) const;
+    const SourceArray& getResources() const { return resources; }
+    const std::vector<uint32_t>& getSearchMap() const { return searchMap; }
 
-    // Takes the source into the grid; null is ignored.
-    void addResource(std::unique_ptr<GameResourceSource> source);
-    // Sorts the list and takes every listed source out; a UID the grid does not hold, or
-    // one listed twice, is logged and skipped.
-    void removeResources(std::vector<ObjectUID> uids);
-    GameResourceSource* getResourceByUID(ObjectUID uid) const;
+    // Visits every source whose grid cell lies in the rectangle x0..x1, y0..y1 (map cells,
+    // clamped to the land), row by row. Visitor: visit(GameResourceSource*).
+    template <class Visitor> void visitRect(float x0, float y0, float x1, float y1, Visitor& visitor) const;
 
-    // The growth step of every source at the current temperature (a source may die and
-    // queue its own removal). Refused, like updateVisual, while the grid is being changed:
-    // "ERROR! Resource grid[name] is in update state", then the program stops.
-    void updateResources(uint32_t step);
-    // With all, writes the transform of every source; otherwise of the next eighth of them
-    // (sources n*k/8 up to n*k/8 + n/8 + 8, k the phase 0..7), then moves the phase on.
-    void updateVisual(bool all);
-    unsigned getVisualPhase() const { return visualPhase; }
+    // The first entry of searchMap in [first, last) whose source's key is not less than key
+    // (keys as signed numbers).
+    std::vector<uint32_t>::const_iterator findBucketStart(std::vector<uint32_t>::const_iterator first,
+                                                          std::vector<uint32_t>::const_iterator last,
+                                                          int32_t key) const;
 
-protected:
-    // Set when sources join, leave or change their look; the instanced grid clears it.
-    bool refreshMark = true;
+    // Stops the program when the grid is being changed.
+    void checkNotInUpdate() const;
+
+    // Read directly by the visits; changed only by the grid's own operations.
+    std::atomic<bool> inUpdate{false};
+    uint32_t visualCursor = 0;
+    SourceArray resources;
+    std::string name;
+    uint32_t landSize = 0;
+    uint32_t gridSplits = 0;
+    uint32_t cellSize = 0;
+    std::vector<uint32_t> searchMap;
+    std::mutex mutex;
 
 private:
-    void rebuildIndex();
-    void refuseWhileUpdating() const;
-
-    std::string name;
-    std::atomic<bool> updating{false};
-    uint16_t size;
-    uint16_t bucketSize;
-    std::vector<std::unique_ptr<GameResourceSource>> resources;
-    std::vector<uint32_t> sortedIndex;
-    unsigned visualPhase = 0;
+    void addUnderLock(GameResourceSource& source);
 };
+
+template <class Visitor>
+void ResourceGridBase::visitRect(float x0, float y0, float x1, float y1, Visitor& visitor) const {
+    checkNotInUpdate();
+    const int last = static_cast<int>(landSize) - 1;
+    if (cellSize == 0 || !(x0 <= static_cast<float>(last)) || !(y0 <= static_cast<float>(last)) || !(x1 >= 0.0f) ||
+        !(y1 >= 0.0f))
+        return;
+    const int cx0 = std::max(static_cast<int>(x0), 0), cy0 = std::max(static_cast<int>(y0), 0);
+    const int cx1 = std::min(static_cast<int>(x1), last), cy1 = std::min(static_cast<int>(y1), last);
+    const int cell = static_cast<int>(cellSize);
+    const int col0 = cx0 / cell, col1 = cx1 / cell;
+    auto from = searchMap.cbegin();
+    const auto end = searchMap.cend();
+    for (int row = cy0 / cell; row <= cy1 / cell && from != end; ++row) {
+        const auto start = findBucketStart(from, end, makeBucketKey(row, col0));
+        const auto stop = findBucketStart(start, end, makeBucketKey(row, col1) + 1);
+        for (auto it = start; it != stop; ++it)
+            visitor.visit(const_cast<GameResourceSource*>(&resources[*it]));
+        from = stop;
+    }
+}
 
 } // namespace QNL

@@ -1,47 +1,59 @@
-// The grid of the small resource sources, drawn as instances around the camera: the
-// instance list holds the sources within their kind's vision radius of the point the camera
-// looks at. Stand-in for the terrain grids: the instance list only (the world renderer's
-// instance blocks come with it).
+// The grid of small resource sources, "SmallRes" (classes 8 and 32): no brushes; they are
+// drawn as instances, one batch per configuration, holding the sources within the
+// configuration's vision radius of the camera focus. The instance lists are rebuilt when the
+// focus has moved more than 2 units or the grid changed near it.
 //
-// Threads: the world update's small-grid job refreshes the list; nothing else touches it
-// while the job runs.
+// Threads: the small grid's update job rebuilds the lists and the shadow and small-object
+// passes draw them; the two must not run on one grid at the same time. batchMutex guards the
+// map of batches.
 #pragma once
 
 #include "game/terrain/ResourceGridBase.h"
 
 #include <plat/d3dx.h>
 
-#include <vector>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
 
 namespace QNL {
 
-struct ResourceSourceConfig;
+class Camera;
+class InstanceBatch;
+class RenderDevice;
 
 class ResourceGridInstanced : public ResourceGridBase {
 public:
-    struct Instance {
-        ObjectUID uid;
-        const ResourceSourceConfig* config;
-        D3DXMATRIX world;
+    struct BatchEntry {
+        std::unique_ptr<InstanceBatch> batch;
+        uint32_t layerMask = 0;
     };
 
-    using ResourceGridBase::ResourceGridBase;
+    ResourceGridInstanced(const Landscape& landscape, uint32_t gridSplits, std::string name);
+    ResourceGridInstanced(uint32_t landSize, uint32_t gridSplits, std::string name);
+    ~ResourceGridInstanced() override;
 
-    // The centre is the midpoint of the two camera points. Unless the grid is marked for a
-    // refresh or the centre moved more than 2.0 units (ground plane) since the last refresh,
-    // nothing happens; otherwise the instances are rebuilt from every source whose map
-    // position lies within its kind's vision radius of the centre (radius included), turned
-    // by its angle, and the mark is cleared.
-    void updateAroundCamera(const D3DXVECTOR3& lookFrom, const D3DXVECTOR3& lookTo);
+    // Only the small kinds; others: "WARNING! Cant add <name> to grid with small resources".
+    bool acceptResource(const GameResourceSource& source) override;
+    // Both mark a rebuild when the source stands within its vision radius of the focus.
+    void onRemoveResource(GameResourceSource& source) override;
+    void onAddResource(GameResourceSource& source) override;
 
-    const std::vector<Instance>& getInstances() const { return instances; }
-    bool isRefreshMarked() const { return refreshMark; }
-    // The ground-plane centre (x, z) of the last refresh.
-    D3DXVECTOR2 getRefreshCentre() const { return refreshCentre; }
+    // The batch of the source's configuration, made on first use from its first prefab.
+    InstanceBatch* getBatch(const GameResourceSource& source);
+    // The camera's look-from and look-to points; rebuilds the instances when needed.
+    void updateInstances(const D3DXVECTOR3& lookFrom, const D3DXVECTOR3& lookTo);
+    // Draws the batches whose layers the camera's pass draws.
+    void renderInstances(RenderDevice* device, const Camera& camera, const D3DXVECTOR3& viewPoint);
+
+    std::mutex batchMutex;
+    std::map<std::string, BatchEntry> batches;
+    bool needRebuild = true;
+    D3DXVECTOR3 focusPoint{0.0f, 0.0f, 0.0f};
 
 private:
-    std::vector<Instance> instances;
-    D3DXVECTOR2 refreshCentre{0.0f, 0.0f};
+    void markIfNear(const GameResourceSource& source);
 };
 
 } // namespace QNL

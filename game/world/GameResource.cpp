@@ -79,6 +79,34 @@ GameResourceSource::GameResourceSource(const ResourceSourceConfig& cfg, uint32_t
         flags |= destroyFlag;
 }
 
+GameResourceSource::GameResourceSource(const GameResourceSource& other)
+    : BaseObject(other.uid), growTime(other.growTime), lifeTime(other.lifeTime), groundHeight(other.groundHeight),
+      config(other.config), coldDieChance(other.coldDieChance), brush(other.brush),
+      resourceClass(other.resourceClass), minedCount(other.minedCount), minTemperature(other.minTemperature),
+      angle(other.angle), lifeTimeCoef(other.lifeTimeCoef), flags(other.flags) {
+    pos = other.pos;
+}
+
+GameResourceSource& GameResourceSource::operator=(const GameResourceSource& other) {
+    if (this == &other)
+        return *this;
+    uid = other.uid;
+    pos = other.pos;
+    growTime = other.growTime;
+    lifeTime = other.lifeTime;
+    groundHeight = other.groundHeight;
+    config = other.config;
+    coldDieChance = other.coldDieChance;
+    brush = other.brush;
+    resourceClass = other.resourceClass;
+    minedCount = other.minedCount;
+    minTemperature = other.minTemperature;
+    angle = other.angle;
+    lifeTimeCoef = other.lifeTimeCoef;
+    flags = other.flags;
+    return *this;
+}
+
 LuaMachine* GameResourceSource::getLuaMachine() const {
     return GameLuaMachine::getInstance();
 }

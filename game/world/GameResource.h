@@ -22,6 +22,10 @@ class GameResourceSource : public BaseObject {
 public:
     // A new id; a random angle.
     GameResourceSource(const ResourceSourceConfig& config, uint32_t lifeTime);
+    // Member by member, id and brush handle included; the resource grids keep sources by
+    // value.
+    GameResourceSource(const GameResourceSource& other);
+    GameResourceSource& operator=(const GameResourceSource& other);
 
     std::string getLuaClassName() const override { return "GameResourceSource"; }
     LuaMachine* getLuaMachine() const override;
@@ -49,6 +53,9 @@ public:
     float getGrowScale() const;
     float getVisualScale() const;
     D3DXVECTOR3 getPos3D() const { return D3DXVECTOR3(pos.x, groundHeight, pos.y); }
+    float getTerrainHeight() const { return groundHeight; }
+    // The yaw in steps of 2 pi / 256.
+    uint8_t getAngleByte() const { return angle; }
     // Places (or replaces) the brush of the current stage.
     void createBrush();
     BrushHandle getBrush() const { return brush; }

@@ -11,11 +11,6 @@
 
 namespace QNL {
 
-void GameResourcesGrid::checkNotUpdating(const ResourceGridBase& grid) {
-    if (grid.isUpdating())
-        QLOG_STOP << "ERROR! Resource grid[" << grid.getName() << "] is in update state";
-}
-
 uint32_t scaledGrowthStep(uint32_t step, float bonus) {
     const float grown = static_cast<float>(step) * bonus;
     if (!(grown > 0.0f))
@@ -36,7 +31,7 @@ void jobSmallResUpdate(uint32_t step) {
         return;
     // The frame driver moved the camera before it posted the frame's jobs.
     if (CameraBase* camera = Game::instance().getCameraManager().getCamera())
-        grid->updateAroundCamera(camera->getLookFrom(), camera->getLookTo());
+        grid->updateInstances(camera->getLookFrom(), camera->getLookTo());
 }
 
 void jobBigResUpdate(uint32_t step) {

@@ -3,6 +3,7 @@
 // removal queues, the piles on the ground with their queues, and the round-robin check that
 // citizens still reach their house and work building.
 #include "tests/game/map/ResourceMapTestSupport.h"
+#include "tests/support/StopChecks.h"
 
 #include <game/buildings/Building.h>
 #include <game/citizens/Human.h>
@@ -44,7 +45,7 @@ TEST_F(NewResourcesTest, aSmallKindWithoutAgeGrowsEverythingElseIsASource) {
     EXPECT_EQ(map().bigResourceGrid->getResourceCount(), 2u);
     // A big source joins its grid with its brush, at the given age.
     for (const auto& source : map().bigResourceGrid->getResources())
-        EXPECT_TRUE(source->getBrush().isValid());
+        EXPECT_TRUE(source.getBrush().isValid());
 }
 
 TEST_F(NewResourcesTest, theAngleIsStoredAsTheLowByteOfItsTruncatedSteps) {
@@ -56,7 +57,7 @@ TEST_F(NewResourcesTest, theAngleIsStoredAsTheLowByteOfItsTruncatedSteps) {
         map().addNewResource(D3DXVECTOR2(5.0f, 6.0f), "tree", 1, c.angle);
         newResourcesFlush(map());
         const auto& sources = map().bigResourceGrid->getResources();
-        EXPECT_NEAR(sources.back()->getAngle(), c.stored * 6.2831853f / 256.0f, 1e-5f) << c.angle;
+        EXPECT_NEAR(sources.back().getAngle(), c.stored * 6.2831853f / 256.0f, 1e-5f) << c.angle;
     }
 }
 
@@ -80,7 +81,7 @@ TEST_F(NewResourcesTest, growingResourcesTurnIntoSourcesWhenGrownWarmAndNotCrowd
     EXPECT_EQ(brushCount(), brushes - 1);
     newResourcesFlush(map());
     ASSERT_EQ(map().smallResourceGrid->getResourceCount(), 1u);
-    const GameResourceSource& grown = *map().smallResourceGrid->getResources()[0];
+    const GameResourceSource& grown = map().smallResourceGrid->getResources()[0];
     EXPECT_EQ(grown.getLifeTime(), 1u);
     EXPECT_EQ(grown.getPos(), D3DXVECTOR2(20.0f, 20.0f));
 }
@@ -148,8 +149,6 @@ TEST_F(NewResourcesTest, aGridQueueHoldsAUidOnceUntilItIsApplied) {
     EXPECT_FALSE(map().queueBigGridRemoval(tree));
     EXPECT_TRUE(map().queueSmallGridRemoval(bush));
     EXPECT_FALSE(map().queueSmallGridRemoval(bush));
-    // The queues are separate.
-    EXPECT_TRUE(map().queueSmallGridRemoval(tree));
     map().applyBigGridRemovals();
     EXPECT_EQ(map().bigResourceGrid->getResourceCount(), 0u);
     EXPECT_TRUE(map().getQueuedGridRemovals(false).empty());
@@ -157,6 +156,10 @@ TEST_F(NewResourcesTest, aGridQueueHoldsAUidOnceUntilItIsApplied) {
     map().applySmallGridRemovals();
     EXPECT_EQ(map().smallResourceGrid->getResourceCount(), 0u);
     EXPECT_TRUE(map().getQueuedGridRemovals(true).empty());
+    // The queues are separate: the tree can be queued for the small grid too, but that grid
+    // does not hold it, and handing it over stops the program.
+    EXPECT_TRUE(map().queueSmallGridRemoval(tree));
+    EXPECT_STOPS_LOGGING(map().applySmallGridRemovals(), "ResourceSource not found");
 }
 
 TEST_F(NewResourcesTest, pilesJoinInUidOrderAfterEqualUidsAndAreAnnounced) {

@@ -5,6 +5,7 @@
 #include "tests/support/StopChecks.h"
 
 #include <game/map/GameMap.h>
+#include <engine/scene/InstanceBatch.h>
 #include <game/terrain/ResourceGridInstanced.h>
 
 #include <vector>
@@ -56,16 +57,25 @@ TEST_F(ResourceGridUpdateTest, theCyclicRefreshWalksAnEighthOfTheSourcesPerCall)
     } steps[] = {{1, 10}, {2, 12}, {3, 15}};
     for (const auto& step : steps) {
         grid.updateVisual(false);
-        EXPECT_EQ(grid.getVisualPhase(), step.phase);
+        EXPECT_EQ(grid.visualCursor, step.phase);
         EXPECT_EQ(dirtyFrom(), step.cleanUpTo);
     }
     // Every source, and the phase stays.
     grid.updateVisual(true);
     EXPECT_EQ(dirtyFrom(), 20u);
-    EXPECT_EQ(grid.getVisualPhase(), 3u);
+    EXPECT_EQ(grid.visualCursor, 3u);
     for (int i = 0; i < 5; ++i)
         grid.updateVisual(false);
-    EXPECT_EQ(grid.getVisualPhase(), 0u);
+    EXPECT_EQ(grid.visualCursor, 0u);
+}
+
+// The map positions (x, y) of the small grid's instances, batch by batch.
+std::vector<std::pair<float, float>> resourceUpdateDrawn(ResourceGridInstanced& grid) {
+    std::vector<std::pair<float, float>> out;
+    for (const auto& entry : grid.batches)
+        for (const InstanceRecord& record : entry.second.batch->instances)
+            out.emplace_back(record.translation[0], record.translation[2]);
+    return out;
 }
 
 TEST_F(ResourceGridUpdateTest, theSmallGridDrawsTheSourcesWithinTheirVisionAroundTheCamera) {
@@ -73,44 +83,40 @@ TEST_F(ResourceGridUpdateTest, theSmallGridDrawsTheSourcesWithinTheirVisionAroun
     sources["herb"].visionRadius = 4.0f;
     // Centre (30, 30): from (30, 20, 20) to (30, 0, 40).
     const D3DXVECTOR3 from(30.0f, 20.0f, 20.0f), to(30.0f, 0.0f, 40.0f);
-    GameResourceSource* edge = place("bush", 40.0f, 30.0f);
+    place("bush", 40.0f, 30.0f);
     place("bush", 30.0f, 40.01f);
-    GameResourceSource* herbNear = place("herb", 33.0f, 30.0f);
+    place("herb", 33.0f, 30.0f);
     place("herb", 30.0f, 25.0f);
     ResourceGridInstanced& grid = *map().getSmallResourceGridInstanced();
-    ASSERT_TRUE(grid.isRefreshMarked());
+    ASSERT_TRUE(grid.needRebuild);
 
-    grid.updateAroundCamera(from, to);
-    std::vector<ObjectUID> drawn;
-    for (const auto& instance : grid.getInstances())
-        drawn.push_back(instance.uid);
-    EXPECT_EQ(drawn, (std::vector<ObjectUID>{edge->getUID(), herbNear->getUID()}));
-    EXPECT_FALSE(grid.isRefreshMarked());
+    grid.updateInstances(from, to);
+    using Drawn = std::vector<std::pair<float, float>>;
+    EXPECT_EQ(resourceUpdateDrawn(grid), (Drawn{{40.0f, 30.0f}, {33.0f, 30.0f}}));
+    EXPECT_FALSE(grid.needRebuild);
 
-    // A move of up to 2 units keeps the instances; a longer one rebuilds them.
-    edge->setPos(5.0f, 5.0f);
-    const D3DXVECTOR3 shift(1.9f, 0.0f, 0.0f);
-    grid.updateAroundCamera(from + shift, to + shift);
-    EXPECT_EQ(grid.getInstances().size(), 2u);
-    const D3DXVECTOR3 further(2.1f, 0.0f, 0.0f);
-    grid.updateAroundCamera(from + further, to + further);
-    ASSERT_EQ(grid.getInstances().size(), 1u);
-    EXPECT_EQ(grid.getInstances()[0].uid, herbNear->getUID());
+    // A move of up to 2 units keeps the instances; a longer one rebuilds them (the bush at
+    // the edge drops out, the other bush comes in).
+    const D3DXVECTOR3 shift(0.0f, 0.0f, 1.9f);
+    grid.updateInstances(from + shift, to + shift);
+    EXPECT_EQ(resourceUpdateDrawn(grid).size(), 2u);
+    const D3DXVECTOR3 further(0.0f, 0.0f, 2.1f);
+    grid.updateInstances(from + further, to + further);
+    EXPECT_EQ(resourceUpdateDrawn(grid), (Drawn{{30.0f, 40.01f}, {33.0f, 30.0f}}));
 
-    // A source joining the grid marks it: the next call rebuilds in place.
-    GameResourceSource* joined = place("bush", 33.0f, 33.0f);
-    EXPECT_TRUE(grid.isRefreshMarked());
-    grid.updateAroundCamera(from + further, to + further);
-    EXPECT_EQ(grid.getInstances().size(), 2u);
-    EXPECT_EQ(grid.getInstances()[1].uid, joined->getUID());
+    // A source joining the grid near the focus marks it: the next call rebuilds in place.
+    place("bush", 33.0f, 33.0f);
+    EXPECT_TRUE(grid.needRebuild);
+    grid.updateInstances(from + further, to + further);
+    EXPECT_EQ(resourceUpdateDrawn(grid), (Drawn{{30.0f, 40.01f}, {33.0f, 33.0f}, {33.0f, 30.0f}}));
 }
 
 TEST_F(ResourceGridUpdateTest, aGridBeingChangedRefusesTheGrowthStepAndTheRefresh) {
     place("tree", 10.0f, 10.0f);
-    map().bigResourceGrid->setUpdating(true);
+    map().bigResourceGrid->inUpdate = true;
     EXPECT_STOPS_LOGGING(map().bigResourceGrid->updateResources(16), "ERROR! Resource grid[Trees] is in update state");
     EXPECT_STOPS_LOGGING(map().bigResourceGrid->updateVisual(false), "ERROR! Resource grid[Trees] is in update state");
-    map().bigResourceGrid->setUpdating(false);
+    map().bigResourceGrid->inUpdate = false;
 }
 
 } // namespace

@@ -32,6 +32,13 @@ struct GridVisitRecorder {
     void visit(GameResourceSource* resource) { seen.push_back(resource); }
 };
 
+// A grid that keeps every kind.
+class ResourceVisitAllGrid : public ResourceGridBase {
+public:
+    using ResourceGridBase::ResourceGridBase;
+    bool acceptResource(const GameResourceSource&) override { return true; }
+};
+
 class ResourceGridVisitTest : public LiveWorldTest {
 protected:
     ResourceGridVisitTest() {
@@ -44,18 +51,18 @@ protected:
         }
     }
 
+    // The grid's copy: valid until the grid changes next.
     GameResourceSource* add(uint32_t resourceClass, float x, float y) {
-        auto source = std::make_unique<GameResourceSource>(configs.at(resourceClass), 0);
-        source->setPos(x, y);
-        GameResourceSource* raw = source.get();
-        grid.addResource(std::move(source));
-        return raw;
+        GameResourceSource source(configs.at(resourceClass), 0);
+        source.setPos(x, y);
+        grid.addResource(source);
+        return grid.getResourceByUID(source.getUID());
     }
 
     // The sources of the buckets that cover the clamped cells x0..x1, y0..y1.
     std::set<GameResourceSource*> inBuckets(int x0, int y0, int x1, int y1) const {
         std::set<GameResourceSource*> out;
-        const int last = grid.getSize() - 1, b = grid.getBucketSize();
+        const int last = static_cast<int>(grid.landSize) - 1, b = static_cast<int>(grid.cellSize);
         x0 = std::max(x0, 0);
         y0 = std::max(y0, 0);
         x1 = std::min(x1, last);
@@ -63,20 +70,21 @@ protected:
         if (x0 > last || y0 > last || x1 < 0 || y1 < 0)
             return out;
         for (const auto& r : grid.getResources()) {
-            const int bx = static_cast<int>(r->getPos().x) / b, by = static_cast<int>(r->getPos().y) / b;
+            const int bx = static_cast<int>(r.getPos().x) / b, by = static_cast<int>(r.getPos().y) / b;
             if (bx >= x0 / b && bx <= x1 / b && by >= y0 / b && by <= y1 / b)
-                out.insert(r.get());
+                out.insert(const_cast<GameResourceSource*>(&r));
         }
         return out;
     }
 
     void expectBucketOrder(const std::vector<GameResourceSource*>& seen) const {
         for (size_t i = 1; i < seen.size(); ++i)
-            EXPECT_LE(grid.bucketKey(seen[i - 1]->getPos()), grid.bucketKey(seen[i]->getPos()));
+            EXPECT_LE(static_cast<int32_t>(grid.getBucketKey(*seen[i - 1])),
+                      static_cast<int32_t>(grid.getBucketKey(*seen[i])));
     }
 
     std::map<uint32_t, ResourceSourceConfig> configs;
-    ResourceGridBase grid{"Trees", 64, 8};
+    ResourceVisitAllGrid grid{64u, 8u, "Trees"};
 };
 
 TEST_F(ResourceGridVisitTest, aCircleVisitsExactlyTheBucketsOfItsClampedSquareInKeyOrder) {
@@ -132,14 +140,14 @@ TEST_F(ResourceGridVisitTest, aRectangleVisitsTheBucketsOfTheAreasFloatRectangle
 
 TEST_F(ResourceGridVisitTest, aVisitWhileTheGridChangesStopsTheProgram) {
     add(1, 5.0f, 5.0f);
-    grid.setUpdating(true);
+    grid.inUpdate = true;
     GridVisitRecorder visitor;
     visitor.radius = 10.0f;
     EXPECT_STOPS_LOGGING(GameResourcesGrid::visitInRadius(grid, visitor),
                            "ERROR! Resource grid[Trees] is in update state");
     EXPECT_STOPS_LOGGING(GameResourcesGrid::visitInRect(grid, visitor),
                            "ERROR! Resource grid[Trees] is in update state");
-    grid.setUpdating(false);
+    grid.inUpdate = false;
 }
 
 TEST_F(ResourceGridVisitTest, collectorsTestClassRadiusAndExclusionsTheirOwnWay) {
@@ -205,16 +213,18 @@ TEST_F(ResourceGridVisitTest, removalTakesTheListedSourcesOutAndKeepsTheIndexSor
             gone.push_back(r->getUID());
     }
     std::reverse(gone.begin(), gone.end());
-    grid.removeResources(gone);
+    std::vector<ObjectUID> list = gone;
+    grid.removeResources(list);
+    EXPECT_TRUE(list.empty());
     EXPECT_EQ(grid.getResourceCount(), 40u - gone.size());
-    EXPECT_FALSE(grid.isUpdating());
+    EXPECT_FALSE(grid.inUpdate);
     for (ObjectUID uid : gone)
         EXPECT_EQ(grid.getResourceByUID(uid), nullptr);
-    const auto& index = grid.getSortedIndex();
+    const auto& index = grid.getSearchMap();
     ASSERT_EQ(index.size(), grid.getResourceCount());
     for (size_t i = 1; i < index.size(); ++i)
-        EXPECT_LE(grid.bucketKey(grid.getResources()[index[i - 1]]->getPos()),
-                  grid.bucketKey(grid.getResources()[index[i]]->getPos()));
+        EXPECT_LE(static_cast<int32_t>(grid.getBucketKey(grid.getResources()[index[i - 1]])),
+                  static_cast<int32_t>(grid.getBucketKey(grid.getResources()[index[i]])));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 #include <game/actions/BuildingArea.h>
 #include <game/config/ConfigDifficult.h>
@@ -44,20 +45,24 @@ protected:
         config.autumnColor = autumn;
         config.prefabs.push_back(
             {scale, scale, L"models/" + std::wstring(name.begin(), name.end()) + L"0.prefab"});
+        // The small grid loads the first prefab of a kind it draws.
+        testsupport::writeFile("models/" + name + "0.prefab", "<model res=\"models/" + name + ".msh\"/>");
         config.prefabs.push_back(
             {scale, scale, L"models/" + std::wstring(name.begin(), name.end()) + L"1.prefab"});
     }
 
-    // A source of a kind in its grid; a big one with its own brush.
+    // A source of a kind in its grid (a big one gets its own brush there). The pointer is the
+    // grid's copy: valid until that grid changes next.
     GameResourceSource* place(const std::string& name, float x, float y) {
-        auto source = std::make_unique<GameResourceSource>(sources.at(name), 0);
-        source->setPos(x, y);
-        const bool small = isSmallResourceType(sources.at(name).resourceClass);
-        if (!small)
-            source->createBrush();
-        GameResourceSource* raw = source.get();
-        (small ? map().smallResourceGrid : map().bigResourceGrid)->addResource(std::move(source));
-        return raw;
+        GameResourceSource source(sources.at(name), 0);
+        source.setPos(x, y);
+        ResourceGridBase& grid = gridOf(name);
+        grid.addResource(source);
+        return grid.getResourceByUID(source.getUID());
+    }
+
+    ResourceGridBase& gridOf(const std::string& name) {
+        return isSmallResourceType(sources.at(name).resourceClass) ? *map().smallResourceGrid : *map().bigResourceGrid;
     }
 
     size_t brushCount() { return countBrushes(map().getResourceBlocks()); }

@@ -101,11 +101,10 @@ protected:
 
     // A tree in the big grid, mature or still growing.
     GameResourceSource* tree(float x, float y, bool mature) {
-        auto source = std::make_unique<GameResourceSource>(sources.at("tree"), mature ? 5000u : 500u);
-        source->setPos(x, y);
-        GameResourceSource* raw = source.get();
-        map().bigResourceGrid->addResource(std::move(source));
-        return raw;
+        GameResourceSource source(sources.at("tree"), mature ? 5000u : 500u);
+        source.setPos(x, y);
+        map().bigResourceGrid->addResource(source);
+        return map().bigResourceGrid->getResourceByUID(source.getUID());
     }
 
     // One attempt of an operation at the cell that srand(seed) draws first.

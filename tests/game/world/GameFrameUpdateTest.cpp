@@ -205,7 +205,7 @@ TEST_F(FrameGraphTest, aPausedFrameAppliesTheQueuesButAgesNothing) {
     map().addNewResource(D3DXVECTOR2(40.0f, 20.0f), "rock", 1, 0.0f);
     map().addNewResource(D3DXVECTOR2(44.0f, 20.0f), "herb", 1, 0.0f);
     map().queueNewAnimal(makeAnimal(wildKind(), 20.0f, 20.0f));
-    const unsigned phase = map().bigResourceGrid->getVisualPhase();
+    const unsigned phase = map().bigResourceGrid->visualCursor;
 
     frame(0);
 
@@ -219,7 +219,7 @@ TEST_F(FrameGraphTest, aPausedFrameAppliesTheQueuesButAgesNothing) {
     EXPECT_TRUE(map().getQueuedGridRemovals(true).empty());
     EXPECT_EQ(map().bigResourceGrid->getResourceCount(), 2u);
     EXPECT_EQ(map().smallResourceGrid->getResourceCount(), 2u);
-    EXPECT_EQ(map().bigResourceGrid->getVisualPhase(), (phase + 1) % 8);
+    EXPECT_EQ(map().bigResourceGrid->visualCursor, (phase + 1) % 8);
     EXPECT_EQ(map().getNewResourceSourceCount(), 0u);
 }
 
@@ -252,7 +252,7 @@ TEST_F(FrameGraphTest, eachNewSourceReachesExactlyOneGridInItsFrame) {
     EXPECT_EQ(map().bigResourceGrid->getResourceCount(), 3u);
     EXPECT_TRUE(map().getResourceSourcesNew().empty());
     for (const auto& source : map().bigResourceGrid->getResources())
-        EXPECT_TRUE(source->getBrush().isValid());
+        EXPECT_TRUE(source.getBrush().isValid());
 }
 
 TEST_F(FrameGraphTest, theForestryBonusScalesOnlyTheBigGridsGrowthStep) {

@@ -20,15 +20,19 @@ using ResourceRemovalThreadsTest = ResourceMapTest;
 TEST_F(ResourceRemovalThreadsTest, manyRemoversQueueEachSourceOnceWhileTheFrameAdvancesTheFalls) {
     constexpr int perKind = 150;
     constexpr int removers = 8;
-    std::vector<GameResourceSource*> all;
+    std::vector<ObjectUID> placed;
     std::set<ObjectUID> trees, bushes;
     for (int i = 0; i < perKind; ++i) {
         const float x = static_cast<float>(i % 60) + 0.5f, y = static_cast<float>(i / 60) * 3.0f + 0.5f;
-        all.push_back(place("tree", x, y));
-        trees.insert(all.back()->getUID());
-        all.push_back(place("bush", x, y + 1.0f));
-        bushes.insert(all.back()->getUID());
+        placed.push_back(place("tree", x, y)->getUID());
+        trees.insert(placed.back());
+        placed.push_back(place("bush", x, y + 1.0f)->getUID());
+        bushes.insert(placed.back());
     }
+    // The grids hold still from here on: their sources stay where they are.
+    std::vector<GameResourceSource*> all;
+    for (size_t i = 0; i < placed.size(); ++i)
+        all.push_back((i % 2 ? map().smallResourceGrid : map().bigResourceGrid)->getResourceByUID(placed[i]));
     const size_t slotsBefore = map().getResourceBlocks().size();
 
     std::atomic<int> running{removers};

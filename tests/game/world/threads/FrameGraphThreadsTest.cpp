@@ -23,10 +23,10 @@ TEST_F(FrameGraphThreadsTest, framesAndTheStepsQueuesHandOverEverySourceOnce) {
     constexpr int producers = 4;
     sources["tree"].growTime = 5000;
     sources["bush"].growTime = 5000;
-    std::vector<GameResourceSource*> placed;
+    std::vector<ObjectUID> placed;
     for (int i = 0; i < 40; ++i) {
-        placed.push_back(place("tree", 1.0f + 1.5f * static_cast<float>(i), 60.0f));
-        placed.push_back(place("bush", 1.0f + 1.5f * static_cast<float>(i), 62.0f));
+        placed.push_back(place("tree", 1.0f + 1.5f * static_cast<float>(i), 60.0f)->getUID());
+        placed.push_back(place("bush", 1.0f + 1.5f * static_cast<float>(i), 62.0f)->getUID());
     }
     // Small growing resources that ripen into sources inside the frames.
     for (int i = 0; i < 20; ++i)
@@ -46,8 +46,10 @@ TEST_F(FrameGraphThreadsTest, framesAndTheStepsQueuesHandOverEverySourceOnce) {
                 created.fetch_add(1);
             });
         if (f < static_cast<int>(placed.size()) / 2) {
-            GameResourceSource* tree = placed[static_cast<size_t>(2 * f)];
-            GameResourceSource* bush = placed[static_cast<size_t>(2 * f + 1)];
+            // The grids hold still between the frames.
+            GameResourceSource* tree = map().bigResourceGrid->getResourceByUID(placed[static_cast<size_t>(2 * f)]);
+            GameResourceSource* bush =
+                map().smallResourceGrid->getResourceByUID(placed[static_cast<size_t>(2 * f + 1)]);
             threads.emplace_back([this, tree] { map().removeResourceInstance(tree, false, false, 1.0f); });
             threads.emplace_back([this, bush] { map().removeResourceInstance(bush, true, false, 0.0f); });
             removed += 2;
