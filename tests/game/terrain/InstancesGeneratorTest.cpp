@@ -1,5 +1,7 @@
 // The decoration instances of a building: the triangle generator's seed, draws and matrix, the
 // instance records, and the building's addGenerator and move.
+#include "tests/support/TestFiles.h"
+
 #include <game/buildings/Building.h>
 #include <game/map/GameMap.h>
 #include <game/terrain/GeneratorTri.h>
@@ -68,6 +70,11 @@ TEST(GeneratorTri, theStreamIsSeededFromCornerAAndDrawsUVScaleAngleInOrder) {
 
 class InstancesGeneratorTest : public ::testing::Test {
 protected:
+    // The prefab manager loads the prefabs it is asked for.
+    InstancesGeneratorTest() {
+        for (const char* name : {"rock", "bush", "stone", "fern"})
+            testsupport::writeFile(std::string("models/") + name + ".prefab", "<model res='a.msh'/>");
+    }
     ~InstancesGeneratorTest() override { GameMap::destroyInstance(); }
 
     static std::vector<D3DXVECTOR3> positions(const Building& building) {
@@ -83,7 +90,7 @@ TEST_F(InstancesGeneratorTest, recordsCarryTheWorldMatrixAndHalfFloatOnes) {
     building.setPos3D(100.0f, 5.0f, 200.0f);
     EXPECT_EQ(building.getInstancesGenerator(), nullptr);
     const D3DXVECTOR3 a(1, 2, 3);
-    building.addGenerator("stone", a, a + D3DXVECTOR3(2, 0, 0), a + D3DXVECTOR3(0, 4, 0), 4);
+    building.addGenerator("models/stone.prefab", a, a + D3DXVECTOR3(2, 0, 0), a + D3DXVECTOR3(0, 4, 0), 4);
     const GeneratedInstances& instances = building.getInstancesGenerator()->getInstances();
     ASSERT_EQ(instances.records.size(), 4u);
     EXPECT_TRUE(instances.changed);
@@ -104,13 +111,13 @@ TEST_F(InstancesGeneratorTest, recordsCarryTheWorldMatrixAndHalfFloatOnes) {
 TEST_F(InstancesGeneratorTest, everyCallRefillsAllTrianglesAndTheLastPrefabWins) {
     Building building;
     const D3DXVECTOR3 a(4, 0, 4);
-    building.addGenerator("rock", a, a + D3DXVECTOR3(1, 0, 0), a + D3DXVECTOR3(0, 1, 0), 3);
+    building.addGenerator("models/rock.prefab", a, a + D3DXVECTOR3(1, 0, 0), a + D3DXVECTOR3(0, 1, 0), 3);
     const std::vector<D3DXVECTOR3> first = positions(building);
     ASSERT_EQ(first.size(), 3u);
     building.getInstancesGenerator()->getInstances().changed = false;
     // A triangle of no instances: the list is emptied and the first triangle fills it again
     // from where its stream stood.
-    building.addGenerator("bush", D3DXVECTOR3(9, 9, 9), D3DXVECTOR3(10, 9, 9), D3DXVECTOR3(9, 10, 9), 0);
+    building.addGenerator("models/bush.prefab", D3DXVECTOR3(9, 9, 9), D3DXVECTOR3(10, 9, 9), D3DXVECTOR3(9, 10, 9), 0);
     const GeneratedInstances& instances = building.getInstancesGenerator()->getInstances();
     EXPECT_TRUE(instances.changed);
     EXPECT_EQ(building.getInstancesGenerator()->getGenerators().size(), 2u);
@@ -118,15 +125,15 @@ TEST_F(InstancesGeneratorTest, everyCallRefillsAllTrianglesAndTheLastPrefabWins)
     ASSERT_EQ(second.size(), 3u);
     EXPECT_NE(second[0], first[0]) << "the stream goes on";
     ASSERT_NE(instances.prefab, nullptr);
-    EXPECT_EQ(instances.prefab, PrefabManager::getInstance()->getPrefab(L"bush"));
-    EXPECT_EQ(instances.prefab->name, L"bush");
+    EXPECT_EQ(instances.prefab, PrefabManager::getInstance()->getPrefab(L"models/bush.prefab"));
+    EXPECT_EQ(instances.prefab->name, L"models/bush.prefab");
 }
 
 TEST_F(InstancesGeneratorTest, aMovedBuildingHandsItsMatrixToEveryGenerator) {
     Building building;
     building.angle = 3.1415927f / 2.0f;
     const D3DXVECTOR3 a(1, 0, 0);
-    building.addGenerator("stone", a, a + D3DXVECTOR3(0, 0, 1), a + D3DXVECTOR3(0, 1, 0), 1);
+    building.addGenerator("models/stone.prefab", a, a + D3DXVECTOR3(0, 0, 1), a + D3DXVECTOR3(0, 1, 0), 1);
     const D3DXMATRIX turned = building.getWorldMatrix();
     // A quarter turn about the vertical axis takes local x to world -z.
     expectInstancesNear(D3DXVECTOR3(turned._11, turned._12, turned._13), D3DXVECTOR3(0, 0, -1));
@@ -138,7 +145,7 @@ TEST_F(InstancesGeneratorTest, aMovedBuildingHandsItsMatrixToEveryGenerator) {
         EXPECT_EQ(generator->transform, building.getWorldMatrix());
     EXPECT_EQ(positions(building), before) << "moving keeps the stored records";
     // The next fill places the instances with the new matrix.
-    building.addGenerator("stone", a, a + D3DXVECTOR3(0, 0, 1), a + D3DXVECTOR3(0, 1, 0), 0);
+    building.addGenerator("models/stone.prefab", a, a + D3DXVECTOR3(0, 0, 1), a + D3DXVECTOR3(0, 1, 0), 0);
     GeneratorTri twin(a, a + D3DXVECTOR3(0, 0, 1), a + D3DXVECTOR3(0, 1, 0));
     D3DXMATRIX local;
     twin.nextTransform(local);
@@ -156,14 +163,14 @@ TEST_F(InstancesGeneratorTest, buildingScriptsAddGenerators) {
     Building building;
     tolua_pushusertype(L, &building, "Building");
     lua_setglobal(L, "building");
-    ASSERT_EQ(luaL_dostring(L, "building:addGenerator('fern', D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 0, 0), "
+    ASSERT_EQ(luaL_dostring(L, "building:addGenerator('models/fern.prefab', D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 0, 0), "
                                "D3DXVECTOR3(0, 1, 0), 5)"),
               0)
         << lua_tostring(L, -1);
     lua_close(L);
     ASSERT_NE(building.getInstancesGenerator(), nullptr);
     EXPECT_EQ(building.getInstancesGenerator()->getInstances().records.size(), 5u);
-    EXPECT_EQ(building.getInstancesGenerator()->getInstances().prefab->name, L"fern");
+    EXPECT_EQ(building.getInstancesGenerator()->getInstances().prefab->name, L"models/fern.prefab");
 }
 
 } // namespace
