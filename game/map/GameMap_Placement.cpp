@@ -4,7 +4,9 @@
 #include "game/buildings/Building.h"
 #include "game/config/BuildingConfig.h"
 #include "game/config/GameConfig.h"
+#include "game/render/Landscape.h"
 #include "game/terrain/HeighTransform.h"
+#include "game/terrain/HeightMap.h"
 
 #include <cmath>
 
@@ -68,9 +70,9 @@ uint32_t GameMap::scanBuildingPlace(const BuildPlaceChecker::CellRect& rect, con
             neighbours.push_back(building.get());
     }
     const int32_t n = static_cast<int32_t>(landSize_);
-    const size_t row = static_cast<size_t>(landSize_) + 1;
+    const HeightMap& heightMap = landscape_->getHeightMap();
     const auto corner = [&](int32_t cx, int32_t cy) {
-        const float stored = heights_[static_cast<size_t>(cx) + static_cast<size_t>(cy) * row];
+        const float stored = heightMap.getSample(cx, cy);
         const float height = transform ? transform->apply(cx, cy, stored) : stored;
         return D3DXVECTOR3(static_cast<float>(cx), height, static_cast<float>(cy));
     };

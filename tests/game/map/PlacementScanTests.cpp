@@ -2,6 +2,7 @@
 // wet and steep cells, the neighbours touching the rectangle's border diagonally, the height
 // transform, the turning of a cell mask and the script operation canBuild.
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
 
 #include <game/config/ConfigDifficult.h>
 #include <game/terrain/BuildPlaceChecker.h>
@@ -48,8 +49,8 @@ protected:
     static constexpr uint16_t land = 16;
 
     PlacementScanTest() {
-        heights.assign((land + 1) * (land + 1), 1.0f);
-        map().setLandscape(land, heights);
+        heights.assign(land * land, 1.0f);
+        testsupport::setLandHeights(land, heights);
         rule.slopeThreshold = std::cos(5.0f * 3.14159265f / 180.0f);
         terraform.type = Work;
         terraform.width = 2;
@@ -61,8 +62,8 @@ protected:
     GameMap& map() { return *GameMap::getInstance(); }
 
     void setHeight(int32_t x, int32_t y, float h) {
-        heights[static_cast<size_t>(x) + static_cast<size_t>(y) * (land + 1)] = h;
-        map().setLandscape(land, heights);
+        heights[static_cast<size_t>(x) + static_cast<size_t>(y) * land] = h;
+        testsupport::setLandHeights(land, heights);
     }
 
     // A reshaping building whose footprint covers the cells x0..x1, y0..y1.
@@ -109,7 +110,7 @@ TEST_F(PlacementScanTest, codesFollowTheLandAndTheRule) {
 }
 
 TEST_F(PlacementScanTest, withoutALandscapeTheAnswerIs2) {
-    map().setLandscape(0, {});
+    testsupport::setLandHeights(0, {});
     EXPECT_EQ(scan(placementRect(0, 0, 1, 1)), 2u);
 }
 
