@@ -239,6 +239,7 @@ TEST(HeightMapRay, SegmentAgainstTriangleCountsEdges) {
 #endif
 #endif
 
+#ifndef HEIGHTMAP_TEST_SANITIZED
 namespace {
 
 // Caps the address space a little above what the process uses now.
@@ -252,6 +253,7 @@ void heightMapLimitMemory() {
 }
 
 } // namespace
+#endif
 
 TEST(HeightMapDeathTest, AFailedResizeStopsWithItsContext) {
 #ifdef HEIGHTMAP_TEST_SANITIZED
