@@ -55,6 +55,8 @@ class HeightMapLevel : public ::testing::Test {
 protected:
     HeightMapLevel() {
         QNL::openLogFile();
+        // The map exists before the level thread and the frame both reach it.
+        GameMap::getInstance();
         // The level creation reads the game's configuration.
         if (!std::filesystem::exists("cfg"))
             std::filesystem::create_directory_symlink(std::filesystem::path(BRK_SOURCE_DIR) / "data" / "cfg",
