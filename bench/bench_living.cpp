@@ -29,7 +29,7 @@ class BenchLivingWorld {
 public:
     BenchLivingWorld() {
         benchworld::startSession("bench_living");
-        QNL::GameMap::getInstance()->setLandscape(256, std::vector<float>(257 * 257, 0.0f));
+        QNL::GameMap::getInstance()->createLandscape(256, 0, 0);
         for (int i = 0; i < animalCount; ++i) {
             const QNL::AnimalConfig& kind = i % 2 ? wild : domestic;
             auto animal = std::make_shared<QNL::Animal>(false, 5, &kind, "");

@@ -31,7 +31,7 @@ public:
     BenchMapWorld() {
         benchworld::startSession("bench_map");
         QNL::GameMap* map = QNL::GameMap::getInstance();
-        map->setLandscape(256, std::vector<float>(257 * 257, 0.0f));
+        map->createLandscape(256, 0, 0);
         citizen.name = "Walker";
         citizen.luaClass = "Walker";
         citizen.isCitizen = true;

@@ -7,6 +7,8 @@
 
 #include <engine/core/Log.h>
 
+#include <thread>
+
 namespace QNL {
 
 namespace {
@@ -16,18 +18,36 @@ void loadWithoutReader() {
     Game::instance().fsm.signal(GAME_SIGNAL_LOAD_FAILED);
 }
 
-void createEmptyLevel() {
-    GameMap::getInstance()->createLevel();
-    prepareGameStep = 1;
-    prepareToGameStart();
-    prepareGameStep = 0;
-    Game::instance().fsm.signal(GAME_SIGNAL_CREATED);
+std::atomic<bool> levelCreateRunning{false};
+
+void createLevelOnThread() {
+    if (!GameMap::getInstance()->createLevel()) {
+        QLOG(2) << "levelCreateThread: no level created";
+        Game::instance().fsm.signal(GAME_SIGNAL_LOAD_FAILED);
+    } else {
+        prepareGameStep = 1;
+        prepareToGameStart();
+        prepareGameStep = 0;
+        Game::instance().fsm.signal(GAME_SIGNAL_CREATED);
+    }
+    levelCreateRunning = false;
+}
+
+// The level creation runs on a thread of its own; the frame serves its height generation.
+// The thread is not joined: a quit during a creation ends the process around it.
+void startCreateThread() {
+    levelCreateRunning = true;
+    std::thread(createLevelOnThread).detach();
 }
 
 } // namespace
 
+bool isLevelCreateRunning() {
+    return levelCreateRunning;
+}
+
 std::function<void()> startLevelLoadThread = loadWithoutReader;
-std::function<void()> startLevelCreateThread = createEmptyLevel;
+std::function<void()> startLevelCreateThread = startCreateThread;
 std::atomic<int> prepareGameStep{0};
 
 int getGameState() {
@@ -67,6 +87,9 @@ void pollGameFlow() {
             showInGameMenu();
         GameTime::getInstance()->resetFrameStamp();
         game.fsm.signal(GAME_SIGNAL_SAVE_STARTED);
+        break;
+    case GAME_STATE_CREATING:
+        GameMap::getInstance()->finishHeightMapGeneration();
         break;
     default:
         break;

@@ -360,37 +360,6 @@ void GameMap::releaseMap() {
     TheSingleton<CrowRender>::releaseInstance();
 }
 
-void GameMap::setLandscape(uint16_t size, std::vector<float> heights) {
-    const size_t vertices = (static_cast<size_t>(size) + 1) * (static_cast<size_t>(size) + 1);
-    heights.resize(size ? vertices : 0, 0.0f);
-    landSize_ = size;
-    heights_ = std::move(heights);
-    if (size != 0)
-        createResourceGrids(size);
-    initUpkeepGrids(size);
-    std::lock_guard<std::mutex> lock(fishMutex_);
-    // The fish grid follows the land: one clear bit per cell.
-    fishGrid_.assign((static_cast<size_t>(size) * size + 63) / 64, 0);
-}
-
-float GameMap::getTerrainHeight(float x, float z) const {
-    const float size = static_cast<float>(landSize_);
-    if (!hasLandscape() || !(x >= 0.0f && z >= 0.0f && x <= size && z <= size))
-        return -10.0f;
-    const size_t row = static_cast<size_t>(landSize_) + 1;
-    const size_t x0 = std::min(static_cast<size_t>(x), static_cast<size_t>(landSize_) - 1);
-    const size_t z0 = std::min(static_cast<size_t>(z), static_cast<size_t>(landSize_) - 1);
-    const float fx = x - static_cast<float>(x0);
-    const float fz = z - static_cast<float>(z0);
-    const float h00 = heights_[z0 * row + x0];
-    const float h10 = heights_[z0 * row + x0 + 1];
-    const float h01 = heights_[(z0 + 1) * row + x0];
-    const float h11 = heights_[(z0 + 1) * row + x0 + 1];
-    const float top = h00 + (h10 - h00) * fx;
-    const float bottom = h01 + (h11 - h01) * fx;
-    return top + (bottom - top) * fz;
-}
-
 namespace {
 
 // After the objects of an equal UID.

@@ -63,6 +63,7 @@ class IconsObject;
 class LiveObject;
 class AsyncJob;
 class BuildingArea;
+class HeightMap;
 class Landscape;
 class PathfinderInfo;
 class GameGrowingResource;
@@ -198,18 +199,34 @@ public:
     void releaseMap();
     int releaseCount() const { return releases_; }
 
-    // Stand-in for the landscape: its size in cells per side and its height map of
-    // (size + 1)^2 vertex heights, row by row; size 0 means no landscape.
-    void setLandscape(uint16_t size, std::vector<float> heights);
-    // Makes the level's landscape and its height map (land size, map code, mountains type)
-    // and the grids that follow the land size.
+    // The level's landscape: the land size W is the height map's samples per side (W x W
+    // heights, (W - 1) x (W - 1) cells).
+    // Makes the landscape and its height map (land size, map code, mountains type) and the
+    // grids that follow the land size.
     void createLandscape(uint32_t size, uint32_t generationCode, int32_t mountainsType);
+    // Drops the landscape; the map has no land until the next createLandscape.
+    void releaseLandscape();
     // Null before createLandscape.
     Landscape* getLandscape() const { return landscape_.get(); }
     bool hasLandscape() const { return landSize_ != 0; }
     uint16_t getLandSize() const { return landSize_; }
-    // Bilinear height at (x, z); -10 outside the map.
+    // The height map's bilinear height at (x, z); -10 outside it or without a landscape.
     float getTerrainHeight(float x, float z) const;
+    // The height map; the map must have a landscape.
+    HeightMap& getHeightMap() const;
+    // Main thread, every frame: runs the height generation the level thread waits for; false
+    // when none waits.
+    bool finishHeightMapGeneration();
+    // The cell where the settlement starts (0, 0 before a level was created).
+    struct StartPoint {
+        int32_t x = 0;
+        int32_t y = 0;
+    };
+    StartPoint getStartPoint() const { return startPoint_; }
+    // Stand-in for the map creation's resource scattering: for each resource-generation entry,
+    // land size^2 x percent / 100 sources at random dry cells (height above 0.5) outside the
+    // landing area, drawn from the height map's generator, handed to the grids.
+    void scatterStartResources(float landingArea);
 
     // --- living objects ---
     // Makes an animal of a kind in a cell of the animal pool: loads its skeleton when one is
@@ -782,8 +799,13 @@ public:
     // The sun direction the scripts set (not normalised); the clock's sun colour reads its height.
     D3DXVECTOR3 getSunDir() const;
     void setSunDir(const D3DXVECTOR3& direction);
-    // A new level starts: the clock's new-level values and the citizens' islands.
-    void createLevel();
+    // Makes a new level from the new game's settings on the level-creation thread: the
+    // ecosystem's timers and the clock restart, the landscape is made and its heights
+    // generated (the main thread runs the generation, see finishHeightMapGeneration) or read
+    // from the prepared map, the landing is searched and levelled, resources are scattered,
+    // the camera goes to the start point, and the citizens' islands are cached. False (logged)
+    // when the prepared map's file is no map; the map is then left as it was.
+    bool createLevel();
     // The heat map of where the resource was produced (up) or consumed (down) in the last
     // days, one byte a cell ((v + 1) * 127.5), handed to the landscape's heat-map texture.
     void refreshStatisticHeatMap(int32_t days, const std::string& name);
@@ -828,8 +850,12 @@ private:
     int saveRequests_ = 0;
 
     uint16_t landSize_ = 0;
+    // The land size's grids: resource, upkeep and fish grids (none for 0).
+    void followLandSize(uint16_t size);
+    // Taken where landscape_ is replaced and by the frame's finishHeightMapGeneration.
+    std::mutex landscapeMutex_;
+    StartPoint startPoint_;
     std::unique_ptr<Landscape> landscape_;
-    std::vector<float> heights_;
 
     // --- expeditions ---
     mutable std::mutex expeditionsMutex_;

@@ -3,6 +3,9 @@
 #include "game/map/GameMap.h"
 
 #include "game/buildings/Building.h"
+#include "game/render/Landscape.h"
+#include "game/terrain/HeightMap.h"
+
 #include "game/config/GameConfig.h"
 
 #include <Navigation/PathAgentManager.h>
@@ -63,10 +66,7 @@ float GameMap::getPavementOrTerrainHeight(uint8_t cellType, float x, float y) {
 }
 
 float GameMap::getCellHeight(int x, int y) const {
-    const int width = hasLandscape() ? static_cast<int>(landSize_) + 1 : 0;
-    if (x < 0 || y < 0 || x >= width || y >= width)
-        return -10.0f;
-    return heights_[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width)];
+    return landscape_ ? landscape_->getHeightMap().getSample(x, y) : -10.0f;
 }
 
 void GameMap::setGroundLayers(std::vector<uint8_t> cellLayers, std::vector<bool> grassLayers) {

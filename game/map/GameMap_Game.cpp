@@ -3,6 +3,8 @@
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
 #include "game/terrain/ResourceGridBase.h"
+#include "game/render/Landscape.h"
+#include "game/terrain/HeightMap.h"
 #include "game/world/Animal.h"
 
 #include <algorithm>
@@ -10,13 +12,16 @@
 namespace QNL {
 
 void GameMap::changeLandscapeHeight(int x0, int y0, int x1, int y1, float delta, float min, float max) {
-    if (landSize_ == 0)
+    if (!landscape_)
         return;
-    const int side = static_cast<int>(landSize_) + 1;
+    HeightMap& heightMap = landscape_->getHeightMap();
+    std::vector<float>& heights = heightMap.getHeights();
+    const int side = static_cast<int>(heightMap.getSize());
     for (int y = std::max(y0, 0); y <= std::min(y1, side - 1); ++y) {
         for (int x = std::max(x0, 0); x <= std::min(x1, side - 1); ++x) {
-            float& height = heights_[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)];
+            float& height = heights[static_cast<size_t>(y) * side + static_cast<size_t>(x)];
             height = std::min(std::max(height + delta, min), max);
+            heightMap.heightsChanged = true;
         }
     }
 }
@@ -35,12 +40,14 @@ uint8_t GameMap::getCellType(int x, int y) const {
 
 bool GameMap::checkLandscapePassability(int x, int y) const {
     // Dry land passes: the cell's corner heights are all above the water level.
-    const float side = static_cast<float>(landSize_);
-    if (x < 0 || y < 0 || static_cast<float>(x) >= side || static_cast<float>(y) >= side)
+    if (!landscape_)
         return false;
-    const size_t row = static_cast<size_t>(landSize_) + 1;
-    const size_t at = static_cast<size_t>(y) * row + static_cast<size_t>(x);
-    return std::min({heights_[at], heights_[at + 1], heights_[at + row], heights_[at + row + 1]}) > 0.0f;
+    const HeightMap& heightMap = landscape_->getHeightMap();
+    const int cells = static_cast<int>(heightMap.getSize()) - 1;
+    if (x < 0 || y < 0 || x >= cells || y >= cells)
+        return false;
+    return std::min({heightMap.getSample(x, y), heightMap.getSample(x + 1, y), heightMap.getSample(x, y + 1),
+                     heightMap.getSample(x + 1, y + 1)}) > 0.0f;
 }
 
 void GameMap::setCellPassability(int x, int y, bool passable) {

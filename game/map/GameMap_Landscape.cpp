@@ -2,15 +2,50 @@
 #include "game/map/GameMap.h"
 
 #include "game/render/Landscape.h"
+#include "game/terrain/HeightMap.h"
+#include "game/terrain/ResourceGridBase.h"
 
 namespace QNL {
 
 void GameMap::createLandscape(uint32_t size, uint32_t generationCode, int32_t mountainsType) {
-    landscape_.reset(new Landscape(size, generationCode, mountainsType));
+    std::unique_ptr<Landscape> landscape(new Landscape(size, generationCode, mountainsType));
+    {
+        std::lock_guard<std::mutex> lock(landscapeMutex_);
+        landscape_.swap(landscape);
+    }
+    followLandSize(landscape_->getLandSize());
     pathfinder_.reset(new PathfindingA(static_cast<int32_t>(size) - 1, static_cast<int32_t>(size) - 1));
-    // Until the map reads its heights from the landscape, the old grids follow its size.
-    setLandscape(static_cast<uint16_t>(size), {});
     createBuildingGrids();
+}
+
+void GameMap::releaseLandscape() {
+    followLandSize(0);
+    std::unique_ptr<Landscape> landscape;
+    std::lock_guard<std::mutex> lock(landscapeMutex_);
+    landscape_.swap(landscape);
+}
+
+void GameMap::followLandSize(uint16_t size) {
+    landSize_ = size;
+    if (size != 0)
+        createResourceGrids(size);
+    initUpkeepGrids(size);
+    std::lock_guard<std::mutex> lock(fishMutex_);
+    // The fish grid follows the land: one clear bit per sample.
+    fishGrid_.assign((static_cast<size_t>(size) * size + 63) / 64, 0);
+}
+
+float GameMap::getTerrainHeight(float x, float z) const {
+    return landscape_ ? landscape_->getHeightMap().getHeight(x, z) : -10.0f;
+}
+
+bool GameMap::finishHeightMapGeneration() {
+    std::lock_guard<std::mutex> lock(landscapeMutex_);
+    return landscape_ && landscape_->finishHeightMapGeneration();
+}
+
+HeightMap& GameMap::getHeightMap() const {
+    return landscape_->getHeightMap();
 }
 
 } // namespace QNL

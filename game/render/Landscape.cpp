@@ -109,7 +109,7 @@ uint8_t* const layerSaveBuffer = new uint8_t[layerSaveBufferSize];
 
 Landscape::Landscape(uint32_t landSize, uint32_t generationCode, int32_t mountainsType)
     : heightMap(new HeightMap(landSize, generationCode, mountainsType)),
-      roadKinds(static_cast<size_t>(landSize) * landSize, 0), roadLists(4) {}
+      roadKinds(static_cast<size_t>(landSize) * landSize, 0), roadLists(4), roadSide(static_cast<int>(landSize)) {}
 
 Landscape::~Landscape() = default;
 
@@ -118,10 +118,10 @@ uint16_t Landscape::getLandSize() const {
 }
 
 void Landscape::setRoadType(int x, int y, uint8_t kind) {
-    const int cells = static_cast<int>(getLandSize()) - 1;
+    const int cells = std::min(static_cast<int>(getLandSize()), roadSide) - 1;
     if (x < 0 || y < 0 || x >= cells || y >= cells || kind < 1 || kind > 4)
         return;
-    const uint32_t cell = static_cast<uint32_t>(x) + static_cast<uint32_t>(y) * getLandSize();
+    const uint32_t cell = static_cast<uint32_t>(x) + static_cast<uint32_t>(y) * static_cast<uint32_t>(roadSide);
     std::lock_guard<std::mutex> lock(mutex);
     uint8_t& current = roadKinds[cell];
     if (current == kind)
@@ -135,7 +135,7 @@ void Landscape::setRoadType(int x, int y, uint8_t kind) {
 }
 
 uint8_t Landscape::getRoadType(int x, int y) const {
-    const int side = static_cast<int>(getLandSize());
+    const int side = roadSide;
     if (x < 0 || y < 0 || x >= side || y >= side)
         return 0;
     std::lock_guard<std::mutex> lock(mutex);

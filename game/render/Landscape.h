@@ -42,7 +42,7 @@ public:
     void setRoadType(int x, int y, uint8_t kind);
     // 0 for a cell without a road.
     uint8_t getRoadType(int x, int y) const;
-    // Cells of the road lists of a kind (1 to 4), as x + y * landSize.
+    // Cells of the road lists of a kind (1 to 4), as x + y * the land size at construction.
     std::vector<uint32_t> getRoadCells(uint8_t kind) const;
 
     // Level thread: stores the request and waits until the main thread has run it; a second
@@ -58,6 +58,8 @@ private:
     mutable std::mutex mutex;
     std::vector<uint8_t> roadKinds;
     std::vector<std::vector<uint32_t>> roadLists;
+    // The side of the road-kind grid, the land size at construction.
+    int roadSide;
     bool generationRequested = false;
 };
 

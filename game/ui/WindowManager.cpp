@@ -31,6 +31,12 @@ WindowManager::~WindowManager() {
     deinit();
 }
 
+void WindowManager::drawMapPreview(const HeightMap&, int landingX, int landingY) {
+    ++mapPreviewCount;
+    mapPreviewX = landingX;
+    mapPreviewY = landingY;
+}
+
 WindowLogs* WindowManager::getLogsWindow() const {
     return logs_.get();
 }

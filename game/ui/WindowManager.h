@@ -23,6 +23,7 @@ class WindowConfirmation;
 class WindowLogs;
 class WindowOptions;
 class BuildingTypeIcons;
+class HeightMap;
 
 class WindowManager : public TheSingleton<WindowManager> {
 public:
@@ -59,6 +60,14 @@ public:
     // with the HUD; the calls are counted.)
     void closeNonFixed() { ++closeNonFixedCount; }
     int closeNonFixedCount = 0;
+    // Redraws the new-game window's map preview from the heights and marks the landing cell.
+    // (Stand-in: the new-game window comes with the menus; the call and its landing cell are
+    // recorded.)
+    void drawMapPreview(const HeightMap& heightMap, int landingX, int landingY);
+    int mapPreviewCount = 0;
+    int mapPreviewX = 0;
+    int mapPreviewY = 0;
+
     // The first-person window. (Stand-in: null until the HUD's windows exist.)
     WindowGame* getFirstPersonWindow() const { return nullptr; }
 

@@ -38,7 +38,7 @@ void showCharacterModels(const LiveObject& object) {
 
 Game::Game() : GameLuaObject(0, "Game") {
     // The game flow: {from, signal, to} in the order the first match wins.
-    static const int32_t flow[12][3] = {
+    static const int32_t flow[13][3] = {
         {GAME_STATE_MENU, GAME_SIGNAL_LOAD, GAME_STATE_LOAD_REQUESTED},
         {GAME_STATE_MENU, GAME_SIGNAL_CREATE, GAME_STATE_CREATE_REQUESTED},
         {GAME_STATE_GAME, GAME_SIGNAL_LOAD, GAME_STATE_LOAD_REQUESTED},
@@ -51,6 +51,7 @@ Game::Game() : GameLuaObject(0, "Game") {
         {GAME_STATE_SAVE_REQUESTED, GAME_SIGNAL_SAVE, GAME_STATE_SAVE_STARTING},
         {GAME_STATE_SAVE_STARTING, GAME_SIGNAL_SAVE_STARTED, GAME_STATE_GAME},
         {GAME_STATE_LOADING, GAME_SIGNAL_LOAD_FAILED, GAME_STATE_MENU},
+        {GAME_STATE_CREATING, GAME_SIGNAL_LOAD_FAILED, GAME_STATE_MENU},
     };
     fsm.setCurrentState(GAME_STATE_MENU);
     for (const auto& t : flow)

@@ -1,6 +1,7 @@
 #include "game/world/Game.h"
 
 #include "game/map/GameMap.h"
+#include "game/terrain/HeightMap.h"
 #include "game/world/Earthquake.h"
 #include "game/world/GameTime.h"
 #include "game/world/Lightning.h"
@@ -117,6 +118,8 @@ void Game::extrudeLand(int x, int y, int width, int length, float delta, float m
     const int x1 = x + width - 1;
     const int y1 = y + length - 1;
     map->changeLandscapeHeight(x, y, x1, y1, delta, min, max);
+    if (map->getLandscape())
+        map->getHeightMap().restartDistanceField = true;
     const int last = static_cast<int>(map->getLandSize()) - 1;
     for (int cy = y; cy <= y1; ++cy) {
         for (int cx = x; cx <= x1; ++cx) {

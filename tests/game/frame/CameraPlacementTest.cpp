@@ -1,6 +1,7 @@
 // The frame's placement of the game camera: the first-person camera at the controlled
 // citizen's head within the first-person angle limits, other cameras following a citizen.
 #include "tests/game/input/CameraTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
 
 #include <game/citizens/Human.h>
 #include <game/frame/FrameUpdate.h>
@@ -72,7 +73,7 @@ TEST_F(CameraPlacement, BothCamerasFollowACitizenMovedByTeleport) {
     std::vector<float> slope(513 * 513);
     for (size_t i = 0; i < slope.size(); ++i)
         slope[i] = 3.0f + static_cast<float>(i % 513) * 0.25f;
-    QNL::GameMap::getInstance()->setLandscape(512, slope);
+    testsupport::setLandHeights(513, slope);
 
     citizen->teleportTo(D3DXVECTOR2(60.0f, 80.0f));
     QNL::Game::instance().workerFollow = citizen;

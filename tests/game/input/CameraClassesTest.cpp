@@ -1,6 +1,7 @@
 // The game cameras: turning, zooming, panning with the map clamp, easing toward the targets,
 // the first-person view, the copy from a predecessor and the level-document attributes.
 #include "CameraTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
 
 #include <game/citizens/Human.h>
 #include <game/input/CameraAnimation.h>
@@ -108,14 +109,14 @@ TEST_F(CameraClasses, CityPanIsFasterFartherOut) {
 }
 
 TEST_F(CameraClasses, PanStaysOnTheMapAndAboveZero) {
-    QNL::GameMap::getInstance()->setLandscape(512, std::vector<float>(513 * 513, -5.0f));
+    testsupport::setLandHeights(512, std::vector<float>(512 * 512, -5.0f));
     camera()->move(D3DXVECTOR3(1, 0, -1), 100000);
     EXPECT_FLOAT_EQ(camera()->posX, 510.9f);
     EXPECT_FLOAT_EQ(camera()->posZ, 1.0f);
     // -5 + 2 is below the ground floor of 0; the current height is kept while panning.
     EXPECT_EQ(camera()->targetHeight, 0.0f);
 
-    QNL::GameMap::getInstance()->setLandscape(512, std::vector<float>(513 * 513, 3.0f));
+    testsupport::setLandHeights(512, std::vector<float>(512 * 512, 3.0f));
     camera()->height = 1.0f;
     camera()->move(D3DXVECTOR3(-1, 0, 0), 1000);
     EXPECT_FLOAT_EQ(camera()->targetHeight, 5.0f);
@@ -128,22 +129,24 @@ TEST_F(CameraClasses, PanStaysOnTheMapAndAboveZero) {
 }
 
 TEST_F(CameraClasses, TerrainHeightIsBilinear) {
-    // A 2 x 2 map whose heights rise by 1 per cell in x and 10 in z.
+    // A map of 3 x 3 samples whose heights rise by 1 per cell in x and 10 in z.
     std::vector<float> heights;
     for (int z = 0; z <= 2; ++z)
         for (int x = 0; x <= 2; ++x)
             heights.push_back(static_cast<float>(x + 10 * z));
-    QNL::GameMap::getInstance()->setLandscape(2, heights);
+    testsupport::setLandHeights(3, heights);
     camera()->setPos(D3DXVECTOR2(0.5f, 0.25f));
-    // Kept within [1, 0.9]: the upper bound wins.
+    // Kept inside the map: the lower bound 1 wins.
     EXPECT_FLOAT_EQ(camera()->posX, 1.0f);
     EXPECT_FLOAT_EQ(QNL::GameMap::getInstance()->getTerrainHeight(1.5f, 0.5f), 6.5f);
-    EXPECT_FLOAT_EQ(QNL::GameMap::getInstance()->getTerrainHeight(2.0f, 2.0f), 22.0f);
+    EXPECT_FLOAT_EQ(QNL::GameMap::getInstance()->getTerrainHeight(1.5f, 1.5f), 16.5f);
+    // The last sample row and column are only far corners.
+    EXPECT_EQ(QNL::GameMap::getInstance()->getTerrainHeight(2.0f, 2.0f), -10.0f);
     EXPECT_EQ(QNL::GameMap::getInstance()->getTerrainHeight(-0.5f, 1.0f), -10.0f);
 }
 
 TEST_F(CameraClasses, ExactPlacementAgainstFollowing) {
-    QNL::GameMap::getInstance()->setLandscape(512, std::vector<float>(513 * 513, 3.0f));
+    testsupport::setLandHeights(512, std::vector<float>(512 * 512, 3.0f));
     camera()->setPos(D3DXVECTOR3(600.0f, 7.0f, -5.0f));
     EXPECT_EQ(camera()->getPos(), D3DXVECTOR3(600.0f, 7.0f, -5.0f));
     EXPECT_EQ(camera()->targetHeight, 7.0f);
@@ -322,7 +325,7 @@ TEST_F(CameraClasses, LoadingOlderAndDamagedDocuments) {
     ASSERT_TRUE(doc.load_string("<a camera_angle_x='0.5' camera_pos_x='700' camera_pos_z='-3'/>"
                                 "<b \xD1\x81" "am_dist='64' camera_angle_x2='0' cam_dist_other='1'/>"
                                 "<c cam_dist='500' \xD1\x81" "am_dist='64'/>"));
-    QNL::GameMap::getInstance()->setLandscape(512, std::vector<float>(513 * 513, 3.0f));
+    testsupport::setLandHeights(512, std::vector<float>(512 * 512, 3.0f));
 
     // No distance at all: raised to the minimum; angle X 0 clamped to 0.1, the current one kept.
     camera()->load(doc.child("a"));

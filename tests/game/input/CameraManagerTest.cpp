@@ -1,6 +1,7 @@
 // The camera manager: modes following the game mode, the timed transitions, the script
 // camera's paths, the ignore flags and moving the camera to a map point.
 #include "CameraTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
 
 #include <game/citizens/Human.h>
 #include <game/input/CameraAnimation.h>
@@ -210,7 +211,7 @@ TEST_F(CameraModes, AnimationWithoutPrepareDoesNothing) {
 TEST_F(CameraModes, MoveCameraToStopsFollowing) {
     const auto followed = std::make_shared<QNL::Human>();
     game().workerFollow = followed;
-    QNL::GameMap::getInstance()->setLandscape(512, std::vector<float>(513 * 513, 1.0f));
+    testsupport::setLandHeights(512, std::vector<float>(512 * 512, 1.0f));
     manager().moveCameraTo(D3DXVECTOR2(600.0f, 30.0f));
     EXPECT_FLOAT_EQ(camera()->posX, 510.9f);
     EXPECT_FLOAT_EQ(camera()->posZ, 30.0f);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/support/TestFiles.h"
+#include "tests/support/LandscapeTestSupport.h"
 
 #include <Navigation/PathAgentManager.h>
 #include <game/app/Brackenmoor.h>
@@ -67,7 +68,7 @@ inline const char* cameraCitizenSkeleton = R"(<character prefab="people/camtest.
 // A citizen with a path agent at (x, z) on a flat 512 x 512 landscape at the given ground
 // height, facing the way given, with its skeleton and no animation yet.
 inline std::shared_ptr<QNL::Human> makeCameraCitizen(float x, float z, float ground, const D3DXVECTOR2& facing) {
-    QNL::GameMap::getInstance()->setLandscape(512, std::vector<float>(513 * 513, ground));
+    testsupport::setLandHeights(512, std::vector<float>(512 * 512, ground));
     testsupport::writeFile("anim/camtest.xml", cameraCitizenSkeleton);
     auto citizen = std::make_shared<QNL::Human>();
     citizen->initSkeleton("camtest");
@@ -94,7 +95,7 @@ protected:
         QNL::mouseSensitivityChar = 0.5f;
         QNL::mouseSensitivityCharEnabled = false;
         QNL::mouseInversion = false;
-        QNL::GameMap::getInstance()->setLandscape(0, {});
+        testsupport::setLandHeights(0, {});
         QNL::InputManager* input = QNL::InputManager::getInstance();
         std::memset(input->keys, 0, sizeof input->keys);
         QNL::HotkeyTable::getInstance()->current = QNL::HotkeyTable::getInstance()->defaults;
@@ -109,7 +110,7 @@ protected:
     void TearDown() override {
         std::memset(QNL::InputManager::getInstance()->keys, 0, sizeof QNL::InputManager::getInstance()->keys);
         QNL::Game::instance().workerControlled.reset();
-        QNL::GameMap::getInstance()->setLandscape(0, {});
+        testsupport::setLandHeights(0, {});
         manager().reset();
         QNL::Game::instance().gameMode = QNL::GAME_MODE_CITY;
         // The citizens of a test are gone by now.

@@ -2,6 +2,7 @@
 // with the citizens' fishing and the restocking, the level summary in the log and the
 // forwarding of game events to the script and the store statistics.
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
 
 #include <game/store/StoreStatisticsTracker.h>
 
@@ -66,7 +67,7 @@ protected:
     // A land of size n at one height everywhere, with every cell grassy and on the path
     // grid's open ground (type 1) unless the test says otherwise.
     void makeLand(uint16_t n, float height) {
-        map().setLandscape(n, std::vector<float>((n + 1u) * (n + 1u), height));
+        testsupport::setLandHeights(n, std::vector<float>(n * n, height));
         map().setGroundLayers(std::vector<uint8_t>(static_cast<size_t>(n) * n, 0), {true});
         PathAgentManager::getInstance()->setCellTypeTest([](float, float) { return 1; });
     }
@@ -107,7 +108,7 @@ TEST_F(GameMapClimateTest, climateQuestionsAnswerTheScriptsNumberAndZeroForAnyth
     std::vector<float> slope(65 * 65);
     for (size_t i = 0; i < slope.size(); ++i)
         slope[i] = static_cast<float>(i % 65);
-    map().setLandscape(64, slope);
+    testsupport::setLandHeights(65, slope);
     EXPECT_FLOAT_EQ(map().getPavementOrTerrainHeight(64, 2.0f, 3.0f), 32.05f);
     EXPECT_FLOAT_EQ(map().getPavementOrTerrainHeight(1, 2.5f, 3.0f), 2.5f);
     EXPECT_FLOAT_EQ(map().getPavementOrTerrainHeight(16, 7.25f, 3.0f), 7.25f);
@@ -208,11 +209,11 @@ TEST_F(GameMapClimateTest, clearingGrassIsClampedToTheLand) {
 // ---- fish ----
 
 TEST_F(GameMapClimateTest, aNewMapHasFishAtOrBelowTheWaterLevelOnly) {
-    std::vector<float> heights(65 * 65, -1.0f);
+    std::vector<float> heights(64 * 64, -1.0f);
     heights[3] = 0.0f;
     heights[4] = 0.01f;
-    heights[65 * 2 + 7] = 5.0f;
-    map().setLandscape(64, heights);
+    heights[64 * 2 + 7] = 5.0f;
+    testsupport::setLandHeights(64, heights);
     EXPECT_EQ(fishCount(), 0u); // the land's grid starts clear
     map().calcFishBits();
     EXPECT_TRUE(map().hasFish(3, 0));

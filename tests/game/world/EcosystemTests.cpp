@@ -3,6 +3,7 @@
 // trees spreading only onto dry land near few trees, thinning where too dense, and wild
 // animals brought in through the live-object queue.
 #include "tests/game/map/ResourceMapTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
 
 #include <Navigation/QuadTreeOptimized.h>
 #include <game/config/ConfigDifficult.h>
@@ -93,10 +94,10 @@ protected:
 
     // Every vertex at height 1, but for the listed wet cells.
     void dryLand(const std::vector<EcoCell>& wet = {}) {
-        std::vector<float> heights((ecoLand + 1) * (ecoLand + 1), 1.0f);
+        std::vector<float> heights(ecoLand * ecoLand, 1.0f);
         for (const EcoCell& c : wet)
-            heights[static_cast<size_t>(c.x + c.y * (ecoLand + 1))] = 0.0f;
-        map().setLandscape(ecoLand, heights);
+            heights[static_cast<size_t>(c.x + c.y * ecoLand)] = 0.0f;
+        testsupport::setLandHeights(ecoLand, heights);
     }
 
     // A tree in the big grid, mature or still growing.
@@ -138,8 +139,8 @@ const EcoOperation ecoOperations[] = {
 
 TEST_F(EcosystemTest, eachOperationMakesOneAttemptPerElapsedPeriodOfTheScaledTimeout) {
     // Under water every attempt draws its cell (two draws) and ends there.
-    std::vector<float> water((ecoLand + 1) * (ecoLand + 1), 0.0f);
-    map().setLandscape(ecoLand, water);
+    std::vector<float> water(ecoLand * ecoLand, 0.0f);
+    testsupport::setLandHeights(ecoLand, water);
     const struct {
         float scale;
         uint32_t timeout, timer, step, attempts, timerAfter;

@@ -1,6 +1,8 @@
 // The game object: the game-flow table, the selection, following and first-person control,
 // the deactivation mask, the resource limits, the scenario start and the script class "Game".
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 #include <game/actions/ActionCitizenBow.h>
 #include <game/actions/ActionCitizenTreePlanting.h>
@@ -65,15 +67,15 @@ protected:
 };
 
 TEST(GameFlowTable, EveryStateAndSignal) {
-    // The twelve transitions; every other pair is refused and leaves the state.
+    // The thirteen transitions; every other pair is refused and leaves the state.
     const struct {
         int from, signal, to;
     } accepted[] = {
         {1, 1, 3}, {1, 3, 5}, {2, 1, 3}, {3, 1, 4}, {4, 2, 2}, {2, 3, 5},
-        {5, 3, 6}, {6, 4, 2}, {2, 5, 7}, {7, 5, 8}, {8, 6, 2}, {4, 7, 1},
+        {5, 3, 6}, {6, 4, 2}, {2, 5, 7}, {7, 5, 8}, {8, 6, 2}, {4, 7, 1}, {6, 7, 1},
     };
     Game& game = Game::instance();
-    ASSERT_EQ(game.fsm.getTransitions().size(), 12u);
+    ASSERT_EQ(game.fsm.getTransitions().size(), 13u);
     for (int from = 1; from <= 8; ++from) {
         for (int signal = 1; signal <= 7; ++signal) {
             int expected = from;
@@ -114,7 +116,12 @@ TEST_F(GameTest, TheFrameDriverStartsLevelsAndSaves) {
     pollGameFlow();
     EXPECT_EQ(g.resetCount(), resets + 1);
     EXPECT_EQ(getGameState(), GAME_STATE_MENU);
-    // A creation: state 6, the reset, then the level is prepared and the game runs.
+    // A creation: state 6, the reset, then the creation thread prepares the level and the
+    // game runs. (A small prepared map keeps it quick.)
+    StartGameInfo start;
+    start.customMapPath = "gametest_flow.raw";
+    testsupport::writeHeightFile(start.customMapPath, 64, 2.0f);
+    g.getGameInfo().setStartGameInfo(start);
     g.fsm.setCurrentState(GAME_STATE_CREATE_REQUESTED);
     int seen = 0;
     auto previous = startLevelCreateThread;
@@ -126,8 +133,20 @@ TEST_F(GameTest, TheFrameDriverStartsLevelsAndSaves) {
     pollGameFlow();
     startLevelCreateThread = previous;
     EXPECT_EQ(seen, GAME_STATE_CREATING);
+    EXPECT_TRUE(testsupport::serveLevelCreation([] { return !isLevelCreateRunning(); }));
     EXPECT_EQ(getGameState(), GAME_STATE_GAME);
     EXPECT_EQ(g.deactivateMask, 0u);
+    EXPECT_EQ(GameMap::getInstance()->getLandSize(), 64);
+    // A file that is no map: back to the menu, the map keeps its land.
+    start.customMapPath = "gametest_flow_bad.raw";
+    testsupport::writeFile(start.customMapPath, std::string(100, '\1'));
+    g.getGameInfo().setStartGameInfo(start);
+    g.fsm.setCurrentState(GAME_STATE_CREATE_REQUESTED);
+    pollGameFlow();
+    EXPECT_TRUE(testsupport::serveLevelCreation([] { return !isLevelCreateRunning(); }));
+    EXPECT_EQ(getGameState(), GAME_STATE_MENU);
+    EXPECT_EQ(GameMap::getInstance()->getLandSize(), 64);
+    g.getGameInfo().setStartGameInfo(StartGameInfo());
     // A requested save passes through 8 back into the game within the frame.
     g.getGameInfo().autosave = true;
     g.fsm.setCurrentState(GAME_STATE_SAVE_REQUESTED);

@@ -2,6 +2,7 @@
 // again, optional keys are left out, old saves read visibility their way, and damaged nodes
 // are reported without a crash (an unknown disease is the configuration's stop).
 #include "LiveWorldTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
 
 #include <game/citizens/TaskWait.h>
 
@@ -287,7 +288,7 @@ TEST_F(LiveSaveTest, theLevelDocumentCarriesTheCitizensAndAnimalsThroughALoad) {
         deer.reset();
         GameMap::destroyInstance();
         map = GameMap::getInstance();
-        map->setLandscape(64, std::vector<float>(65 * 65, 0.0f));
+        testsupport::setLandHeights(64, std::vector<float>(64 * 64, 0.0f));
         map->loadLevel(level, 10);
         EXPECT_EQ(map->getHumans().size() + map->getDomesticAnimals().size() + map->getWildAnimals().size(), c.second)
             << "land size " << c.first;

@@ -5,6 +5,7 @@
 
 #include "tests/game/script/GameLuaTestSupport.h"
 #include "tests/support/LogMessages.h"
+#include "tests/support/LandscapeTestSupport.h"
 
 #include <Navigation/PathAgent.h>
 #include <Navigation/PathAgentManager.h>
@@ -117,8 +118,7 @@ protected:
         GameTime::getInstance()->scriptTemperature = 20.0f;
         GameTime::getInstance()->scriptRainFall = 0;
         GameTime::getInstance()->pause = false;
-        std::vector<float> flat(65 * 65, 0.0f);
-        GameMap::getInstance()->setLandscape(64, flat);
+        testsupport::setLandHeights(64, {});
         EventSystem::getInstance()->takeAll();
     }
 

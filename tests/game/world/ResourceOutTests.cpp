@@ -3,6 +3,7 @@
 // level document (round trip and damaged nodes) and the scripts' view of a pile.
 #include "LiveWorldTestSupport.h"
 #include "WorldTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
 
 #include <Navigation/QuadTreeOptimized.h>
 #include <game/app/CrashReporter.h>
@@ -45,7 +46,7 @@ protected:
         config->resourceCfgs = &resources;
         map().prefabModelSizes = {{L"models/stone.prefab", 2.0f}, {L"models/bread.prefab", 3.0f},
                                   {L"models/berries.prefab", 4.0f}};
-        map().setLandscape(64, pileTestHeights());
+        testsupport::setLandHeights(65, pileTestHeights());
     }
 
     ~ResourceOutTest() override {
@@ -238,7 +239,7 @@ TEST_F(ResourceOutTest, pilesComeBackFromTheLevelDocumentWithTheirHolderAndAge) 
     held.reset();
     loose.reset();
     GameMap::destroyInstance();
-    map().setLandscape(64, pileTestHeights());
+    testsupport::setLandHeights(65, pileTestHeights());
     map().prefabModelSizes = {{L"models/stone.prefab", 2.0f}, {L"models/bread.prefab", 3.0f}};
     EventSystem::getInstance()->takeAll();
     map().loadLevel(level);

@@ -2,6 +2,7 @@
 // the statistics save block, the sun height the clock reads from the map, the start of a new
 // level and the release's debug step.
 #include "WorldTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
 
 #include "tests/support/LogMessages.h"
 
@@ -12,6 +13,7 @@
 #include <game/save/AsyncSave.h>
 #include <game/world/DebugInfo.h>
 #include <game/world/GameStatistics.h>
+#include <game/world/Game.h>
 #include <game/world/GameTime.h>
 
 #include <engine/core/Log.h>
@@ -55,7 +57,7 @@ protected:
     MapStatisticsTest() {
         worldtest::useTestConfig();
         GameStatistics::destroyInstance();
-        GameMap::getInstance()->setLandscape(heatMapLand, {});
+        testsupport::setLandHeights(heatMapLand, {});
         GameTime::getInstance()->time = 3 * heatMapDayMs + 5;
     }
     ~MapStatisticsTest() override {
@@ -160,7 +162,12 @@ TEST_F(MapStatisticsTest, ANewLevelRestartsTheClock) {
     clock.pause = true;
     clock.scriptWeather = true;
     clock.tempScale = 3.0f;
-    GameMap::getInstance()->createLevel();
+    StartGameInfo start;
+    start.customMapPath = "heatmap_level.raw";
+    testsupport::writeHeightFile(start.customMapPath, 32, 3.0f);
+    Game::instance().getGameInfo().setStartGameInfo(start);
+    EXPECT_TRUE(GameMap::getInstance()->createLevel());
+    Game::instance().getGameInfo().setStartGameInfo(StartGameInfo());
     EXPECT_EQ(clock.time, GameTime::newLevelTime);
     EXPECT_EQ(clock.autosaveStamp, GameTime::newLevelTime);
     EXPECT_EQ(clock.speedStage, 1);

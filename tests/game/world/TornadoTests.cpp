@@ -4,6 +4,7 @@
 // buildings; the model, sound and dust that follow it; its end; the save and load; and a
 // configuration without a path length.
 #include "tests/game/world/DisasterTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
 
 #include <game/app/SoundEngine.h>
 #include <game/ui/WindowLogs.h>
@@ -234,7 +235,7 @@ TEST_F(TornadoTest, theModelFollowsThePathOnTheWaterSurfaceAndDustRises) {
     for (int y = 0; y <= 64; ++y)
         for (int x = 32; x <= 64; ++x)
             heights[static_cast<size_t>(y) * 65 + static_cast<size_t>(x)] = -3.0f;
-    map().setLandscape(64, heights);
+    testsupport::setLandHeights(65, heights);
     startStraight();
     const uint64_t dustBefore = map().getDustEmissionCount();
     tornado().update(1000);

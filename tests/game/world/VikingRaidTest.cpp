@@ -1,6 +1,7 @@
 // The viking raid: its timer against the year's raid table, the landing search on an island
 // map, the script's ship, the game-log line, its save key and damaged raid tables.
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
 
 #include <Navigation/QuadTreeOptimized.h>
 #include <game/config/ConfigLoading.h>
@@ -23,12 +24,12 @@ constexpr uint64_t raidYearMs = 12000000;
 
 // An island of radius 20 at height 5 in the middle of a sea of the given depth.
 std::vector<float> raidIsland(float sea) {
-    std::vector<float> heights((raidLand + 1u) * (raidLand + 1u), sea);
-    for (uint32_t y = 0; y <= raidLand; ++y)
-        for (uint32_t x = 0; x <= raidLand; ++x) {
+    std::vector<float> heights(raidLand * raidLand, sea);
+    for (uint32_t y = 0; y < raidLand; ++y)
+        for (uint32_t x = 0; x < raidLand; ++x) {
             const float dx = x - 64.0f, dy = y - 64.0f;
             if (dx * dx + dy * dy <= 400.0f)
-                heights[y * (raidLand + 1u) + x] = 5.0f;
+                heights[y * raidLand + x] = 5.0f;
         }
     return heights;
 }
@@ -36,7 +37,7 @@ std::vector<float> raidIsland(float sea) {
 class VikingRaidTest : public LiveWorldTest {
 protected:
     VikingRaidTest() : tree(0.0f, 0.0f, raidLand, raidLand) {
-        map().setLandscape(raidLand, raidIsland(-5.0f));
+        testsupport::setLandHeights(raidLand, raidIsland(-5.0f));
         mapOptimizedRoot = &tree;
         runScript(R"(
             ships = {}
@@ -167,7 +168,7 @@ TEST_F(VikingRaidTest, NoRaidWithoutATargetBuildingOpenSeaOrAWayToTheBuilding) {
                                  RaidRefusal{"only a damage-ignoring building", -5.0f, true, true, false},
                                  RaidRefusal{"shallow water", -0.1f, true, false, false},
                                  RaidRefusal{"building on another island", -5.0f, true, false, true}}) {
-        map().setLandscape(raidLand, raidIsland(c.sea));
+        testsupport::setLandHeights(raidLand, raidIsland(c.sea));
         config.damageIgnore = c.ignoresDamage;
         // The building stands on a leaf of another island inside the coast.
         QuadTreeOptimized inland(78.0f, 62.0f, 82.0f, 66.0f), rest(0.0f, 0.0f, raidLand, raidLand);
@@ -187,7 +188,7 @@ TEST_F(VikingRaidTest, NoRaidWithoutATargetBuildingOpenSeaOrAWayToTheBuilding) {
     }
     // The same map with a building on the island gets its ship.
     config.damageIgnore = false;
-    map().setLandscape(raidLand, raidIsland(-5.0f));
+    testsupport::setLandHeights(raidLand, raidIsland(-5.0f));
     addTarget(64.0f, 64.0f);
     raid().createVikingShip(2);
     EXPECT_EQ(ships(), 1);

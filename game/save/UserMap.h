@@ -1,0 +1,45 @@
+// A prepared map imported from a map folder: its square height file turned into heights.
+// (The least that the level creation needs; the map folders, their information files and the
+// new-game window's list come with the level files.)
+//
+// The file holds side x side 4-byte values, row by row, as floats or signed or unsigned
+// 32-bit integers (the format of the map's options, detected when unknown). A file that is
+// unreadable, empty or of a size the game cannot use gives an invalid map with its error.
+#pragma once
+
+#include "game/save/MapInfo.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace QNL {
+
+class UserMap {
+public:
+    // The side a height file must have: a multiple of 16 from 16 to 2048.
+    static constexpr uint32_t minSide = 16;
+    static constexpr uint32_t maxSide = 2048;
+
+    // Reads the height file at path (UTF-8, through the game's file system).
+    UserMap(const MapInfo& info, const std::string& path);
+
+    bool isValid() const { return error.empty(); }
+    // Why the file is not a map; empty for a valid one.
+    const std::string& getError() const { return error; }
+    // Samples per side; 0 for an invalid map.
+    uint16_t getSize() const { return size; }
+    // size x size heights, offset + scale x value, row by row.
+    const std::vector<float>& getHeights() const { return heights; }
+    // The options, with the format, scale and offset that were used.
+    const MapInfo& getMapInfo() const { return info; }
+    MapInfo& getMapInfo() { return info; }
+
+private:
+    MapInfo info;
+    std::vector<float> heights;
+    std::string error;
+    uint16_t size = 0;
+};
+
+} // namespace QNL

@@ -1,0 +1,95 @@
+// A new level from a prepared map: the start point, the levelled landing and the resources
+// scattered on dry land outside the landing place.
+#include "tests/game/map/ResourceMapTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
+
+#include <game/config/GameConfig.h>
+#include <game/config/GenerationConfig.h>
+#include <game/config/StartGameInfo.h>
+#include <game/terrain/HeightMap.h>
+#include <game/world/Game.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace QNL;
+using namespace QNL::restest;
+
+namespace {
+
+// 64 x 64 samples: land 2 m high, water in the columns below 8.
+void levelStartWriteMap(const std::string& path) {
+    std::vector<float> heights(64 * 64, 2.0f);
+    for (size_t i = 0; i < heights.size(); ++i)
+        if (i % 64 < 8)
+            heights[i] = -1.0f;
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(heights.data()), static_cast<std::streamsize>(heights.size() * 4));
+}
+
+class LevelStartTest : public ResourceMapTest {
+protected:
+    LevelStartTest() {
+        GameConfig* config = GameConfig::getInstance();
+        savedResGen = config->resGenCfgs;
+        generation.resize(2);
+        generation[0].name = "tree";
+        generation[0].percent = 2.0f;
+        generation[0].resourceSource = &sources["tree"];
+        generation[1].name = "rock";
+        generation[1].percent = 0.5f;
+        generation[1].resourceSource = &sources["rock"];
+        config->resGenCfgs = &generation;
+        levelStartWriteMap("levelstart.raw");
+        StartGameInfo info;
+        info.hasInitialBuildings = false;
+        info.customMapPath = "levelstart.raw";
+        info.customMapInfo.landingInfo.x = 32.0f;
+        info.customMapInfo.landingInfo.y = 30.0f;
+        Game::instance().getGameInfo().setStartGameInfo(info);
+    }
+    ~LevelStartTest() override {
+        GameConfig::getInstance()->resGenCfgs = savedResGen;
+        Game::instance().getGameInfo().setStartGameInfo(StartGameInfo());
+    }
+
+    std::vector<D3DXVECTOR2> positions() {
+        std::vector<D3DXVECTOR2> all;
+        for (const auto& source : map().bigResourceGrid->getResources())
+            all.push_back(source->getPos());
+        return all;
+    }
+
+    ResGenCfgs* savedResGen = nullptr;
+    ResGenCfgs generation;
+};
+
+} // namespace
+
+TEST_F(LevelStartTest, ResourcesLieOnDryLandOutsideTheLanding) {
+    ASSERT_TRUE(map().createLevel());
+    EXPECT_EQ(map().getLandSize(), 64);
+    EXPECT_EQ(map().getStartPoint().x, 32);
+    EXPECT_EQ(map().getStartPoint().y, 30);
+    // The landing is levelled (the map's radius was unset: the area of 8 without initial
+    // buildings).
+    EXPECT_EQ(map().getHeightMap().getSample(32, 30), 2.0f);
+    // 64^2 x 2% trees and 64^2 x 0.5% rocks, a few of them without a dry cell in their draws.
+    const std::vector<D3DXVECTOR2> placed = positions();
+    EXPECT_LE(placed.size(), 81u + 20u);
+    EXPECT_GE(placed.size(), 70u);
+    for (const D3DXVECTOR2& p : placed) {
+        EXPECT_GT(map().getTerrainHeight(p.x, p.y), 0.5f) << p.x << ", " << p.y;
+        EXPECT_GE(std::hypot(p.x - 32.0f, p.y - 30.0f), 23.0f) << p.x << ", " << p.y;
+    }
+    EXPECT_EQ(map().getNewResourceSourceCount(), 0u);
+    // The same map and settings scatter the same way.
+    ASSERT_TRUE(map().createLevel());
+    const std::vector<D3DXVECTOR2> again = positions();
+    ASSERT_EQ(again.size(), placed.size());
+    for (size_t i = 0; i < placed.size(); ++i)
+        EXPECT_TRUE(again[i] == placed[i]) << i;
+}

@@ -1,0 +1,132 @@
+// A new level's terrain: the level creation on its own thread while the main thread serves
+// the frame's height generation.
+#include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/LogMessages.h"
+#include "tests/support/TestFiles.h"
+
+#include <game/config/StartGameInfo.h>
+#include <game/map/GameMap.h>
+#include <game/render/Landscape.h>
+#include <game/terrain/HeightMap.h>
+#include <game/world/Game.h>
+
+#include <engine/core/Log.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using QNL::GameMap;
+
+namespace {
+
+// A square island of 200 x 200 samples, 6 m high, in the middle of a 512 sea.
+void levelWriteIsland(const std::string& path) {
+    std::vector<float> heights(512 * 512, -4.0f);
+    for (int y = 156; y < 356; ++y)
+        for (int x = 156; x < 356; ++x)
+            heights[static_cast<size_t>(x) + static_cast<size_t>(y) * 512] = 6.0f;
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(heights.data()),
+               static_cast<std::streamsize>(heights.size() * 4));
+}
+
+// Runs the creation on a thread of its own and serves it as the frame does.
+bool levelCreateServed() {
+    std::atomic<bool> done{false};
+    bool created = false;
+    std::thread level([&] {
+        created = GameMap::getInstance()->createLevel();
+        done = true;
+    });
+    const bool finished = testsupport::serveLevelCreation([&] { return done.load(); });
+    level.join();
+    return finished && created;
+}
+
+class HeightMapLevel : public ::testing::Test {
+protected:
+    HeightMapLevel() {
+        QNL::openLogFile();
+        // The map exists before the level thread and the frame both reach it.
+        GameMap::getInstance();
+        // The level creation reads the game's configuration.
+        if (!std::filesystem::exists("cfg"))
+            std::filesystem::create_directory_symlink(std::filesystem::path(BRK_SOURCE_DIR) / "data" / "cfg",
+                                                      "cfg");
+    }
+    ~HeightMapLevel() override {
+        QNL::Game::instance().getGameInfo().setStartGameInfo(QNL::StartGameInfo());
+        GameMap::getInstance()->releaseLandscape();
+    }
+    void start(const QNL::StartGameInfo& info) { QNL::Game::instance().getGameInfo().setStartGameInfo(info); }
+};
+
+} // namespace
+
+TEST_F(HeightMapLevel, APreparedMapIsLoadedSearchedAndLevelled) {
+    levelWriteIsland("level_island.raw");
+    QNL::StartGameInfo info;
+    info.landSize = 1024;
+    info.hasInitialBuildings = false;
+    info.customMapPath = "level_island.raw";
+    start(info);
+    ASSERT_TRUE(levelCreateServed());
+    GameMap& map = *GameMap::getInstance();
+    ASSERT_NE(map.getLandscape(), nullptr);
+    EXPECT_EQ(map.getLandSize(), 512);
+    EXPECT_EQ(map.getLandscape()->getLandSize(), 512);
+    const QNL::HeightMap& heights = map.getHeightMap();
+    EXPECT_EQ(heights.getGenerationCode(), 0u);
+    // The landing search ran on the map's heights: a coast cell of the island.
+    const GameMap::StartPoint at = map.getStartPoint();
+    EXPECT_GT(heights.getSample(at.x, at.y), 0.0f);
+    EXPECT_TRUE(at.x == 156 || at.x == 355 || at.y == 156 || at.y == 355) << at.x << ", " << at.y;
+    EXPECT_TRUE(testsupport::logHas("landing found"));
+    EXPECT_TRUE(testsupport::logHas("HeightMap::loadMap [512]"));
+    EXPECT_TRUE(heights.heightsChanged);
+    EXPECT_TRUE(heights.restartDistanceField);
+    EXPECT_EQ(map.getTerrainHeight(256.0f, 256.0f), 6.0f);
+    EXPECT_EQ(map.getTerrainHeight(20.0f, 20.0f), -4.0f);
+}
+
+TEST_F(HeightMapLevel, AChosenLandingOfAGeneratedMapIsLevelled) {
+    QNL::StartGameInfo info;
+    info.landSize = 512;
+    info.generationCode = 77;
+    info.mountainsType = QNL::MOUNTAINS_LARGE;
+    info.hasInitialBuildings = true;
+    info.userLanding = D3DXVECTOR2(100.5f, 200.5f);
+    start(info);
+    ASSERT_TRUE(levelCreateServed());
+    GameMap& map = *GameMap::getInstance();
+    EXPECT_EQ(map.getLandSize(), 512);
+    EXPECT_EQ(map.getHeightMap().getGenerationCode(), 77u);
+    EXPECT_EQ(map.getHeightMap().getMountainsType(), QNL::MOUNTAINS_LARGE);
+    EXPECT_EQ(map.getStartPoint().x, 100);
+    EXPECT_EQ(map.getStartPoint().y, 200);
+    // The chosen landing skips the search and is levelled to at least 1 m.
+    EXPECT_FALSE(testsupport::logContains("Find landing on map"));
+    EXPECT_GE(map.getHeightMap().getSample(100, 200), 1.0f);
+    EXPECT_FALSE(map.finishHeightMapGeneration());
+}
+
+TEST_F(HeightMapLevel, AFileThatIsNoMapLeavesTheMapAsItWas) {
+    GameMap::getInstance()->createLandscape(64, 3, 0);
+    testsupport::writeFile("level_bad.raw", std::string(1000, '\1'));
+    QNL::StartGameInfo info;
+    info.customMapPath = "level_bad.raw";
+    start(info);
+    EXPECT_FALSE(levelCreateServed());
+    EXPECT_EQ(GameMap::getInstance()->getLandSize(), 64);
+    EXPECT_EQ(GameMap::getInstance()->getHeightMap().getGenerationCode(), 3u);
+    EXPECT_TRUE(
+        testsupport::logContains("Level creation FAILED: Heightmap file [level_bad.raw] has 1000 bytes"));
+}
