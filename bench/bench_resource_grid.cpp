@@ -4,12 +4,14 @@
 // instance rebuild around a moving camera).
 #include <game/config/ResourceSourceConfig.h>
 #include <game/map/GameMap.h>
+#include <game/terrain/HeightMap.h>
 #include <game/terrain/ResourceGridInstanced.h>
 #include <game/world/GameResource.h>
 #include <game/world/GameTime.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -38,8 +40,10 @@ struct BenchGridWorld {
         std::ofstream("models/bench_bush.prefab") << "<model res='bush.msh'/>";
         QNL::GameTime::getInstance()->scriptWeather = true;
         QNL::GameTime::getInstance()->scriptTemperature = 20.0f;
-        QNL::GameMap::getInstance()->setLandscape(static_cast<uint16_t>(benchGridLand),
-                                                  std::vector<float>((benchGridLand + 1) * (benchGridLand + 1), 1.0f));
+        QNL::GameMap* map = QNL::GameMap::getInstance();
+        map->createLandscape(benchGridLand, 0, 0);
+        std::vector<float>& heights = map->getHeightMap().getHeights();
+        std::fill(heights.begin(), heights.end(), 1.0f);
         tree.name = "tree";
         tree.resourceClass = QNL::RES_CLASS_LOGS;
         tree.growTime = 1000000;

@@ -68,10 +68,13 @@ bool RenderDevice::init() {
     return true;
 }
 
+bool RenderDevice::isRenderThread() const {
+    return m_renderThread == 0 ||
+           ((m_renderThread >> 32) == 0 && currentThreadNumber() == (m_renderThread & 0xFFFFFFFFu));
+}
+
 void RenderDevice::checkThread() const {
-    if (m_renderThread == 0)
-        return;
-    if ((m_renderThread >> 32) == 0 && currentThreadNumber() == (m_renderThread & 0xFFFFFFFFu))
+    if (isRenderThread())
         return;
     QNL_DEVICE_STOP << "Multithreading - access to render not from main thread! ERROR!";
 }

@@ -86,6 +86,8 @@ public:
     bool init();
     // Stops the program when called from a thread other than the render thread.
     void checkThread() const;
+    // Whether the calling thread may use the device (checkThread would pass).
+    bool isRenderThread() const;
     // Selects the pass record of the materials that are bound next.
     void setRenderPass(uint32_t pass) { m_renderPass = pass; }
     uint32_t getRenderPass() const { return m_renderPass; }

@@ -300,8 +300,7 @@ void frameUpdate() {
     guardedStep(QNL_HERE, [] {
         if (!GameMap::hasInstance())
             return;
-        if (Landscape* landscape = GameMap::getInstance()->getLandscape())
-            landscape->finishHeightMapGeneration();
+        GameMap::getInstance()->finishHeightMapGeneration();
     });
     if (isRenderViewMissing())
         QLOG_STOP << "View is null";

@@ -88,9 +88,6 @@ void pollGameFlow() {
         GameTime::getInstance()->resetFrameStamp();
         game.fsm.signal(GAME_SIGNAL_SAVE_STARTED);
         break;
-    case GAME_STATE_CREATING:
-        GameMap::getInstance()->finishHeightMapGeneration();
-        break;
     default:
         break;
     }

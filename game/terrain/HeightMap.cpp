@@ -8,6 +8,7 @@
 #include <engine/material/ComputeShader.h>
 #include <engine/render/DataBuffer.h>
 #include <engine/render/Graphics.h>
+#include <engine/render/RenderDevice.h>
 #include <engine/render/RenderLock.h>
 
 #include <algorithm>
@@ -124,10 +125,13 @@ void HeightMap::loadMap(const UserMap& userMap) {
     heightMapResize(heights, count, "HeightMap::loadMap");
     const std::vector<float>& source = userMap.getHeights();
     std::copy_n(source.begin(), std::min(count, source.size()), heights.begin());
-    // Without a render device (no renderer yet) the frame's next upload carries the heights.
+    // Without a render device, or off its thread (the level thread: the device's context
+    // belongs to the main thread), the frame's next upload carries the heights.
     heightsChanged = true;
-    const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
-    if (device) {
+    boost::shared_ptr<RenderDevice> device;
+    if (Graphics::hasInstance())
+        device = Graphics::getInstance()->getRenderDevice(0);
+    if (device && device->isRenderThread()) {
         std::lock_guard<std::recursive_mutex> lock(renderMutex);
         QLOG(0) << "copying";
         createStagingTexture();

@@ -59,7 +59,7 @@ protected:
     std::vector<D3DXVECTOR2> positions() {
         std::vector<D3DXVECTOR2> all;
         for (const auto& source : map().bigResourceGrid->getResources())
-            all.push_back(source->getPos());
+            all.push_back(source.getPos());
         return all;
     }
 

@@ -1,5 +1,6 @@
 // A new level's terrain: the level creation on its own thread while the main thread serves
 // the frame's height generation.
+#include "tests/game/terrain/HeightMapGpuTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/TestFiles.h"
@@ -38,6 +39,15 @@ void levelWriteIsland(const std::string& path) {
                static_cast<std::streamsize>(heights.size() * 4));
 }
 
+// A copy of the shipped cfg folder: other tests of the program write into cfg/.
+void levelCopyShippedConfig() {
+    namespace fs = std::filesystem;
+    if (fs::is_symlink(fs::symlink_status("cfg")))
+        fs::remove("cfg");
+    fs::copy(fs::path(BRK_SOURCE_DIR) / "data" / "cfg", "cfg",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
 // Runs the creation on a thread of its own and serves it as the frame does.
 bool levelCreateServed() {
     std::atomic<bool> done{false};
@@ -58,9 +68,7 @@ protected:
         // The map exists before the level thread and the frame both reach it.
         GameMap::getInstance();
         // The level creation reads the game's configuration.
-        if (!std::filesystem::exists("cfg"))
-            std::filesystem::create_directory_symlink(std::filesystem::path(BRK_SOURCE_DIR) / "data" / "cfg",
-                                                      "cfg");
+        levelCopyShippedConfig();
     }
     ~HeightMapLevel() override {
         QNL::Game::instance().getGameInfo().setStartGameInfo(QNL::StartGameInfo());
@@ -97,27 +105,6 @@ TEST_F(HeightMapLevel, APreparedMapIsLoadedSearchedAndLevelled) {
     EXPECT_EQ(map.getTerrainHeight(20.0f, 20.0f), -4.0f);
 }
 
-TEST_F(HeightMapLevel, AChosenLandingOfAGeneratedMapIsLevelled) {
-    QNL::StartGameInfo info;
-    info.landSize = 512;
-    info.generationCode = 77;
-    info.mountainsType = QNL::MOUNTAINS_LARGE;
-    info.hasInitialBuildings = true;
-    info.userLanding = D3DXVECTOR2(100.5f, 200.5f);
-    start(info);
-    ASSERT_TRUE(levelCreateServed());
-    GameMap& map = *GameMap::getInstance();
-    EXPECT_EQ(map.getLandSize(), 512);
-    EXPECT_EQ(map.getHeightMap().getGenerationCode(), 77u);
-    EXPECT_EQ(map.getHeightMap().getMountainsType(), QNL::MOUNTAINS_LARGE);
-    EXPECT_EQ(map.getStartPoint().x, 100);
-    EXPECT_EQ(map.getStartPoint().y, 200);
-    // The chosen landing skips the search and is levelled to at least 1 m.
-    EXPECT_FALSE(testsupport::logContains("Find landing on map"));
-    EXPECT_GE(map.getHeightMap().getSample(100, 200), 1.0f);
-    EXPECT_FALSE(map.finishHeightMapGeneration());
-}
-
 TEST_F(HeightMapLevel, AFileThatIsNoMapLeavesTheMapAsItWas) {
     GameMap::getInstance()->createLandscape(64, 3, 0);
     testsupport::writeFile("level_bad.raw", std::string(1000, '\1'));
@@ -129,4 +116,67 @@ TEST_F(HeightMapLevel, AFileThatIsNoMapLeavesTheMapAsItWas) {
     EXPECT_EQ(GameMap::getInstance()->getHeightMap().getGenerationCode(), 3u);
     EXPECT_TRUE(
         testsupport::logContains("Level creation FAILED: Heightmap file [level_bad.raw] has 1000 bytes"));
+}
+
+namespace {
+
+// A generated level: the frame's generation runs on the test's device 0.
+class HeightMapLevelGenerated : public hgputest::HeightMapGpuTest {
+protected:
+    void SetUp() override {
+        HeightMapGpuTest::SetUp();
+        graphics().devices.push_back(rd);
+        QNL::openLogFile();
+        GameMap::getInstance();
+        levelCopyShippedConfig();
+    }
+    void TearDown() override {
+        QNL::Game::instance().getGameInfo().setStartGameInfo(QNL::StartGameInfo());
+        GameMap::destroyInstance();
+        graphics().devices.clear();
+        HeightMapGpuTest::TearDown();
+    }
+    static void generatedStart(uint32_t code, D3DXVECTOR2 landing) {
+        QNL::StartGameInfo info;
+        info.landSize = 512;
+        info.generationCode = code;
+        info.mountainsType = QNL::MOUNTAINS_LARGE;
+        info.hasInitialBuildings = true;
+        info.userLanding = landing;
+        QNL::Game::instance().getGameInfo().setStartGameInfo(info);
+    }
+};
+
+} // namespace
+
+TEST_F(HeightMapLevelGenerated, TheLandingOfAGeneratedMapIsFoundLevelledAndSurrounded) {
+    generatedStart(77, D3DXVECTOR2(QNL::unsetFloat(), QNL::unsetFloat()));
+    ASSERT_TRUE(levelCreateServed());
+    GameMap& map = *GameMap::getInstance();
+    const QNL::HeightMap& heights = map.getHeightMap();
+    EXPECT_EQ(map.getLandSize(), 512);
+    EXPECT_EQ(heights.getGenerationCode(), 77u);
+    // The search walked in from the sea and found a coast on the main island.
+    EXPECT_TRUE(testsupport::logContains("landing found"));
+    const GameMap::StartPoint at = map.getStartPoint();
+    EXPECT_GT(at.x, 40);
+    EXPECT_LT(at.x, 512 - 40);
+    EXPECT_GT(at.y, 40);
+    EXPECT_LT(at.y, 512 - 40);
+    EXPECT_GE(heights.getSample(at.x, at.y), 1.0f);
+    // The plateau is level around the landing.
+    EXPECT_FLOAT_EQ(heights.getSample(at.x + 3, at.y), heights.getSample(at.x, at.y));
+    EXPECT_FALSE(map.finishHeightMapGeneration());
+}
+
+TEST_F(HeightMapLevelGenerated, AChosenLandingOfAGeneratedMapIsLevelled) {
+    generatedStart(77, D3DXVECTOR2(100.5f, 200.5f));
+    ASSERT_TRUE(levelCreateServed());
+    GameMap& map = *GameMap::getInstance();
+    EXPECT_EQ(map.getHeightMap().getMountainsType(), QNL::MOUNTAINS_LARGE);
+    EXPECT_EQ(map.getStartPoint().x, 100);
+    EXPECT_EQ(map.getStartPoint().y, 200);
+    // The chosen landing skips the search and is levelled to at least 1 m.
+    EXPECT_FALSE(testsupport::logContains("Find landing on map"));
+    EXPECT_GE(map.getHeightMap().getSample(100, 200), 1.0f);
 }

@@ -106,7 +106,12 @@ std::string collisionFile(uint32_t vertices, uint32_t triangles) {
 
 class PathfinderInfoTest : public ::testing::Test {
 protected:
-    PathfinderInfoTest() { openLogFile(); }
+    PathfinderInfoTest() {
+        openLogFile();
+        // The tests write cfg/: never through a link into the shipped data.
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status("cfg")))
+            std::filesystem::remove("cfg");
+    }
     ~PathfinderInfoTest() override {
         std::filesystem::remove("cfg/navigation.xml");
         GameMap::destroyInstance();

@@ -3,6 +3,7 @@
 // section (round trip, old documents, replaced names) and the growth, refresh and re-seating
 // passes.
 #include "tests/game/map/ResourceMapTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/StopChecks.h"
 
 #include <game/map/GameMap.h>
@@ -327,11 +328,11 @@ TEST_F(ResourceGridBaseTest, reseatingQueuesTheSourcesBelowHeightZero) {
     ResourceBaseTestGrid grid(64u, 4u, "Trees");
     put(grid, 1, 5.0f, 5.0f);
     put(grid, 2, 40.0f, 40.0f);
-    std::vector<float> heights(65 * 65, 1.0f);
+    std::vector<float> heights(64 * 64, 1.0f);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
-            heights[static_cast<size_t>(x + y * 65)] = -0.5f;
-    map().setLandscape(64, heights);
+            heights[static_cast<size_t>(x + y * 64)] = -0.5f;
+    testsupport::setLandHeights(64, heights);
     grid.initResources();
     EXPECT_FLOAT_EQ(grid.getResourceByUID(1)->getTerrainHeight(), -0.5f);
     EXPECT_FLOAT_EQ(grid.getResourceByUID(2)->getTerrainHeight(), 1.0f);
