@@ -108,6 +108,7 @@ TEST_F(PlacementScanTest, codesFollowTheLandAndTheRule) {
 using PlacementNoLandTest = LiveWorldTest;
 
 TEST_F(PlacementNoLandTest, withoutALandscapeTheAnswerIs2) {
+    GameMap::getInstance()->releaseLandscape();
     std::vector<int32_t> kinds;
     const BuildPlaceChecker::BuildingPlace rule(&kinds, 0, 0, 0.5f);
     EXPECT_EQ(GameMap::getInstance()->scanBuildingPlace(placementRect(0, 0, 1, 1), nullptr, rule), 2u);
