@@ -1,7 +1,12 @@
 // Simplex noise in two and three dimensions and its octave sums.
 #pragma once
 
+#include <cstdint>
+
 namespace QNL {
+
+// The reference permutation of 0..255 of improved Perlin noise.
+extern const uint8_t perlinPermutation[256];
 
 float rawNoise2d(float x, float y);
 float rawNoise3d(float x, float y, float z);

@@ -22,15 +22,6 @@ constexpr uint32_t geometryStateTwo = 2;
 constexpr uint32_t geometryFlagKeepCells = 2;
 constexpr const char* geometryStoneRoad = "Stone_road";
 
-CellRect geometryBounds(const BuildingArea& area) {
-    CellRect rect;
-    rect.x0 = area.x0;
-    rect.y0 = area.y0;
-    rect.x1 = area.x1;
-    rect.y1 = area.y1;
-    return rect;
-}
-
 // Step 1: the type a placed building writes; false when nothing is to be written.
 bool chooseCellType(const Building& building, bool placing, uint8_t& type) {
     type = PathfindingA::cellFree;
@@ -60,7 +51,7 @@ bool chooseCellType(const Building& building, bool placing, uint8_t& type) {
 std::vector<const Building*> collectOverlaps(const Building& building, const CellRect& bounds) {
     std::vector<const Building*> overlaps;
     for (const std::shared_ptr<Building>& other : GameMap::getInstance()->getBuildings()) {
-        if (other.get() == &building || !geometryBounds(other->area).isIntersected(bounds))
+        if (other.get() == &building || !CellRect::boundsOf(other->area).isIntersected(bounds))
             continue;
         bool contains = false;
         for (int32_t y = bounds.y0; y <= bounds.y1 && !contains; ++y)
@@ -84,7 +75,7 @@ void updateBuildingCells(const Building& building, bool placing) {
         if (!chooseCellType(building, placing, type))
             return;
         const BuildingArea& area = building.area;
-        const CellRect bounds = geometryBounds(area);
+        const CellRect bounds = CellRect::boundsOf(area);
         const std::vector<const Building*> overlaps = collectOverlaps(building, bounds);
         const bool road = building.getType() == geometryTypeRoad;
         const bool pavement = building.getType() == geometryTypePavement;

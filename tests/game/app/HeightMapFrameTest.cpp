@@ -4,6 +4,7 @@
 #include "game/app/BloomConfig.h"
 #include "game/app/Brackenmoor.h"
 #include "game/app/RenderDetails.h"
+#include "game/config/GameConfig.h"
 #include "game/frame/FrameUpdate.h"
 #include "game/frame/GameFlow.h"
 #include "game/map/GameMap.h"
@@ -48,6 +49,8 @@ protected:
         QNL::GameMap::destroyInstance();
         QNL::frameQuery.reset();
         MainWindowTest::TearDown();
+        // The in-game frame reads the configuration.
+        QNL::GameConfig::destroyInstance();
     }
 };
 
@@ -76,6 +79,8 @@ TEST_F(HeightMapFrameTest, aWaitingGenerationIsRunByTheNextFrameOfTheMenu) {
 
 TEST_F(HeightMapFrameTest, theInGameFrameUploadsTheHeightsAndRunsTheDistancePasses) {
     std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+    // Made before any worker reads it, as the game does at start-up.
+    QNL::GameConfig::getInstance();
     QNL::bloomEffect = new QNL::PostEffectBloom();
     // The resource grids' growth reads the temperature: no map script here.
     QNL::GameTime::getInstance()->scriptWeather = true;
