@@ -26,14 +26,21 @@ bool benchMountShaders() {
     return mounted;
 }
 
-void generateHeightMap1024(benchmark::State& state) {
+// A 1024 map generated once on device 0; false (the bench skipped) without the shaders.
+bool benchGeneratedMap(benchmark::State& state, QNL::HeightMap& map) {
     if (!benchMountShaders()) {
         state.SkipWithError("no shaders.pak");
-        return;
+        return false;
     }
-    const boost::shared_ptr<QNL::RenderDevice>& device = QNL::Graphics::getInstance()->getRenderDevice(0);
+    map.generate(QNL::Graphics::getInstance()->getRenderDevice(0));
+    return true;
+}
+
+void generateHeightMap1024(benchmark::State& state) {
     QNL::HeightMap map(1024, 305419896u, 1);
-    map.generate(device);
+    if (!benchGeneratedMap(state, map))
+        return;
+    const boost::shared_ptr<QNL::RenderDevice>& device = QNL::Graphics::getInstance()->getRenderDevice(0);
     for (auto _ : state) {
         map.generate(device);
         benchmark::DoNotOptimize(map.getHeights().data());
@@ -41,13 +48,10 @@ void generateHeightMap1024(benchmark::State& state) {
 }
 
 void readBackHeightMap1024(benchmark::State& state) {
-    if (!benchMountShaders()) {
-        state.SkipWithError("no shaders.pak");
-        return;
-    }
-    const boost::shared_ptr<QNL::RenderDevice>& device = QNL::Graphics::getInstance()->getRenderDevice(0);
     QNL::HeightMap map(1024, 305419896u, 1);
-    map.generate(device);
+    if (!benchGeneratedMap(state, map))
+        return;
+    const boost::shared_ptr<QNL::RenderDevice>& device = QNL::Graphics::getInstance()->getRenderDevice(0);
     const D3D11_BOX box{0, 0, 0, 1024, 1024, 1};
     for (auto _ : state) {
         // New texels on the GPU, so the copy cannot reuse the last read-back.
