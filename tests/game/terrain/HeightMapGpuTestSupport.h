@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/engine/render/DeviceTestSupport.h"
+#include "tests/support/GuiTestSupport.h"
 
 #include <game/terrain/HeightMap.h>
 
@@ -16,23 +17,11 @@
 
 namespace hgputest {
 
-// Mounts the built shader pack over "shaders" once per process.
-inline void mountShaderPack() {
-    static bool mounted = false;
-    if (mounted)
-        return;
-    std::filesystem::copy_file(BRK_PACKS_DIR "/shaders.pak", "shaders.pak",
-                               std::filesystem::copy_options::overwrite_existing);
-    int checksum = 0;
-    ASSERT_EQ(Trove::get()->AddFolder(L"shaders.pak", L"shaders", checksum), TROVE_OK);
-    mounted = true;
-}
-
 class HeightMapGpuTest : public devicetest::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        mountShaderPack();
+        guitest::mountShaders();
         dropPerlinTextures();
     }
 

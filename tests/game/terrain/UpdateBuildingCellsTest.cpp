@@ -5,9 +5,11 @@
 #include "tests/game/terrain/TerrainPlaceTestSupport.h"
 
 #include <Navigation/QuadTreeOptimized.h>
+#include <game/render/Landscape.h>
 #include <game/terrain/GameGeometry.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace QNL;
 using namespace QNL::placetest;
@@ -89,6 +91,14 @@ TEST_F(UpdateBuildingCellsTest, placingWritesTheTypeOfKindAndState) {
         EXPECT_EQ(refreshNumber(), 0) << c.name;
         ++y;
     }
+    // The landscape's road lists hold each cell under its one kind, and a new kind moves it.
+    Landscape& landscape = *map().getLandscape();
+    const uint32_t side = landscape.getLandSize();
+    EXPECT_EQ(landscape.getRoadCells(3), (std::vector<uint32_t>{3 + 6 * side, 3 + 8 * side}));
+    EXPECT_EQ(landscape.getRoadCells(4), (std::vector<uint32_t>{3 + 7 * side}));
+    landscape.setRoadType(3, 6, 4);
+    EXPECT_EQ(landscape.getRoadCells(3), (std::vector<uint32_t>{3 + 8 * side}));
+    EXPECT_EQ(landscape.getRoadCells(4), (std::vector<uint32_t>{3 + 7 * side, 3 + 6 * side}));
 }
 
 TEST_F(UpdateBuildingCellsTest, aBuildingOverRoadsDeletesOnlyThoseUnderConstruction) {
