@@ -6,7 +6,7 @@ PathfinderInfoBase::PathfinderInfoBase() = default;
 
 PathfinderInfoBase::~PathfinderInfoBase() = default;
 
-void PathfinderInfoBase::getCollisionGeometry(const D3DXVECTOR2&, const D3DXVECTOR2&, std::vector<D3DXVECTOR3>&,
-                                              std::vector<uint32_t>&) {}
+void PathfinderInfoBase::getCollisionGeometry(const D3DXVECTOR2&, const D3DXVECTOR2&, std::vector<CollisionSegment>&,
+                                              std::vector<D3DXVECTOR2>&) {}
 
 } // namespace QNL

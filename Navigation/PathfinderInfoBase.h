@@ -11,6 +11,12 @@
 
 namespace QNL {
 
+// A collision line of a building, in cell units of the map plane.
+struct CollisionSegment {
+    D3DXVECTOR2 start;
+    D3DXVECTOR2 end;
+};
+
 struct NavigationSettings {
     bool obstacleAvoidanceFlag = true;
     uint32_t obstacleStaticUpdateTimer = 500;
@@ -47,9 +53,10 @@ public:
 
     // The rectangle [min, max] of the map changed for the navigation.
     virtual void onRectChanged(const D3DXVECTOR2& min, const D3DXVECTOR2& max) = 0;
-    // Appends the collision triangles of whatever stands in [min, max]; nothing here.
+    // Appends the collision lines and the walkable points of whatever stands in [min, max];
+    // nothing here.
     virtual void getCollisionGeometry(const D3DXVECTOR2& min, const D3DXVECTOR2& max,
-                                      std::vector<D3DXVECTOR3>& vertices, std::vector<uint32_t>& indices);
+                                      std::vector<CollisionSegment>& segments, std::vector<D3DXVECTOR2>& points);
 };
 
 } // namespace QNL

@@ -1,17 +1,38 @@
-// The path finder of one level. (Stand-in: the cell types of its path grid and the pending
-// update rectangle that setCellType widens; the quad tree, its update job and the searches
-// come with the navigation.)
+// The path finder of one level: its path grid (cell types and passability, width x height
+// cells) and the map quad tree over (0, 0)-(width + 1, height + 1). Setters write the grid at
+// once and record the cell in the updating zone; update rebuilds the tree in that zone
+// widened by three cells and then the flat tree. (The grid is a plain array here until the
+// map grid with its region labelling comes with the path search.)
 //
-// Threads: any thread may read a cell type without a lock; setCellType and the pending
-// rectangle take the path finder's mutex. setCellType stops the program while the quad tree
-// is being rebuilt (pathfinderBuildingState).
+// Threads: setters may come from any thread (the zone has its own mutex) but never during an
+// update; update runs on one thread at a time (the frame job "PathfinderUpdate" or the level
+// thread) and sets the building state, which stops every guarded query and setter.
 #pragma once
 
+#include "Navigation/MapQuadTree.h"
+
+#include <engine/core/Log.h>
+
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace QNL {
+
+class PathfinderInfoBase;
+
+// Set while the path finder rebuilds the quad tree.
+extern std::atomic<bool> pathfinderBuildingState;
+
+// Writes "ERROR! Pathfinder have building state" under the calling file and stops the program
+// while the path finder rebuilds.
+#define QNL_CHECK_BUILDING_STATE()                                                                            \
+    do {                                                                                                      \
+        if (::QNL::pathfinderBuildingState.load(std::memory_order_acquire))                                   \
+            QLOG_STOP << "ERROR! Pathfinder have building state";                                             \
+    } while (0)
 
 class PathfindingA {
 public:
@@ -24,13 +45,15 @@ public:
     static constexpr uint8_t cellBuildingState2 = 32;
     static constexpr uint8_t cellPavement = 64;
 
-    // The inclusive cell rectangle waiting for the next update.
-    struct PendingRect {
-        int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    // The inclusive cell box recorded since the last update.
+    struct UpdatingZone {
+        int32_t minX = 0, maxX = -1, minY = 0, maxY = -1;
     };
 
-    // A grid of width x height cells, all free.
-    PathfindingA(int32_t width, int32_t height);
+    // A grid of width x height free, passable cells and its tree. info (not owned, may be
+    // null) gives the settings, the collision geometry and the changed-rectangle notice.
+    PathfindingA(PathfinderInfoBase* info, int32_t width, int32_t height);
+    ~PathfindingA();
     PathfindingA(const PathfindingA&) = delete;
     PathfindingA& operator=(const PathfindingA&) = delete;
 
@@ -39,24 +62,40 @@ public:
 
     // The type of cell (x, y); 1 outside the grid.
     uint8_t getCellType(int32_t x, int32_t y) const;
-    // Stores the type and widens the pending rectangle to the cell; cells outside the grid are
-    // ignored. Guarded step "PathfindingA.setCellType".
+    // Passability of the grid's cell; false outside the grid.
+    bool isPassable(int32_t x, int32_t y) const;
+    // Store into the grid (cells outside are left alone) and record the cell.
     void setCellType(int32_t x, int32_t y, uint8_t type);
+    void setPassability(int32_t x, int32_t y, bool passable);
+    // Records the box's two corners, changing no cell: its collision geometry changed.
+    void setCellType(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void saveUpdatingZone(int32_t x, int32_t y);
+    // Whether a zone waits for the update, and its box.
+    bool getUpdatingZone(UpdatingZone& zone) const;
 
-    // Whether a change waits for the update, and its rectangle.
-    bool getPendingRect(PendingRect& rect) const;
-    // The same, and clears it (the update's hand-over).
-    bool takePendingRect(PendingRect& rect);
+    // The first build: the whole recorded grid.
+    void build();
+    // Applies the recorded zone to the tree; false when none was recorded.
+    bool update();
+
+    MapQuadTree* getQuadTree() const { return quadTree.get(); }
+    PathfinderInfoBase* getInfo() const { return info; }
 
 private:
     bool inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    size_t index(int32_t x, int32_t y) const {
+        return static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width);
+    }
 
+    PathfinderInfoBase* info;
     int32_t width;
     int32_t height;
     std::vector<uint8_t> cellTypes;
-    mutable std::mutex mutex;
-    bool pending = false;
-    PendingRect pendingRect;
+    std::vector<uint8_t> passable;
+    std::unique_ptr<MapQuadTree> quadTree;
+    bool hasUpdatingZone = false;
+    UpdatingZone updatingZone;
+    mutable std::mutex zoneMutex;
 };
 
 } // namespace QNL

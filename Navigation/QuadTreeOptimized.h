@@ -1,34 +1,80 @@
-// A record of the flat, read-only navigation quad tree that path searches and map queries
-// read. (The least that the scripts need: the rectangle, island and cell type of a node,
-// its children and the lookup of the leaf at a point; the flattening comes with the
-// navigation.)
+// One record of the flat, read-only navigation tree that path searches and map queries read:
+// all records lie back to back in one process-wide buffer of 40 MiB, each followed by its
+// links (four child links, or one link per neighbour of a leaf). The path finder rewrites the
+// buffer from its start after every update; records stay valid until the next rewrite.
+//
+// Threads: any number of threads read the records without a lock while no update runs; the
+// checked lookups stop the program when they meet the path finder's building state.
 #pragma once
 
-#include <atomic>
+#include "Navigation/QuadRect.h"
+
+#include <plat/d3dx.h>
+
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace QNL {
 
 class QuadTreeOptimized {
 public:
-    QuadTreeOptimized(float x0, float y0, float x1, float y1) : x0(x0), y0(y0), x1(x1), y1(y1) {}
+    // The child links, or null for a leaf record.
+    QuadTreeOptimized** childs();
+    QuadTreeOptimized* const* childs() const;
+    // The record of quadrant i (0..3); null for a leaf or a missing quadrant.
+    const QuadTreeOptimized* getChild(int i) const;
+    // The neighbour links: directly behind the child links, never null; neighborCount valid.
+    QuadTreeOptimized** getCacheNeighbors();
+    QuadTreeOptimized* const* getCacheNeighbors() const;
 
-    // The point lies in the half-open rectangle.
-    bool contains(float x, float y) const { return x0 <= x && x < x1 && y0 <= y && y < y1; }
-    // The leaf below this record that holds the point, or null.
-    const QuadTreeOptimized* findQuad(float x, float y) const;
-    // The same on the map's tree; stops while the path finder rebuilds. Null without a tree.
-    static const QuadTreeOptimized* findQuadChecked(float x, float y);
+    // The leaf record below this one that holds the point, or null.
+    const QuadTreeOptimized* findQuad(const D3DXVECTOR2& point) const;
+    // Appends every leaf record below this one that overlaps r and whose cellType shares a
+    // bit with mask.
+    void findQuads(const QuadRect& r, std::vector<const QuadTreeOptimized*>& out, uint32_t mask) const;
+    // The same, stopping the program while the path finder rebuilds.
+    const QuadTreeOptimized* findQuadChecked(const D3DXVECTOR2& point) const;
+    void findQuadsChecked(const QuadRect& r, std::vector<const QuadTreeOptimized*>& out, uint32_t mask) const;
 
-    float x0, y0, x1, y1;
-    uint16_t island = 0;
-    uint8_t cellType = 1;
-    const QuadTreeOptimized* children[4] = {nullptr, nullptr, nullptr, nullptr};
+    D3DXVECTOR2 center() const { return D3DXVECTOR2((rect.minX + rect.maxX) * 0.5f, (rect.minY + rect.maxY) * 0.5f); }
+
+    QuadRect rect;
+    QuadTreeOptimized* parent;
+    uint16_t neighborCount;
+    uint16_t island;
+    uint8_t cellType;
+    uint8_t childSlots;
 };
 
-// The root record of the map's flat tree; null before a level's path finder built one.
-extern std::atomic<const QuadTreeOptimized*> mapOptimizedRoot;
-// Set while the path finder rebuilds the tree.
-extern std::atomic<bool> pathfinderBuildingState;
+// The buffer the flat tree is laid out in: taken once at start and never freed, reused from
+// its start by every flattening.
+class OptimizedTreeArena {
+public:
+    static constexpr size_t capacity = 41943040;
+
+    OptimizedTreeArena();
+    OptimizedTreeArena(const OptimizedTreeArena&) = delete;
+    OptimizedTreeArena& operator=(const OptimizedTreeArena&) = delete;
+
+    // Back to the buffer's start: the start of a flattening.
+    void reset() { cursor_ = 0; }
+    // The next bytes at the cursor, which moves behind them; null when there is no buffer.
+    // The caller checks the limit first.
+    void* take(size_t bytes);
+
+    unsigned char* data() const { return buffer_; }
+    size_t used() const { return cursor_; }
+
+private:
+    unsigned char* buffer_;
+    size_t cursor_ = 0;
+};
+
+extern OptimizedTreeArena optimizedTreeArena;
+
+// Segment against an axis-aligned box (centre and half extents): true when they overlap.
+bool boxIntersectsSegment(const D3DXVECTOR3& centre, const D3DXVECTOR3& halfExtents, const D3DXVECTOR3& p0,
+                          const D3DXVECTOR3& p1);
 
 } // namespace QNL

@@ -40,6 +40,17 @@ void guardedStep(const SourceLocation& at, const std::string& context, Step&& st
     }
 }
 
+// The same for a literal context: the text is only made into a string on failure, so hot
+// steps (the navigation's recursive lookups) pay nothing for it.
+template <class Step>
+void guardedStep(const SourceLocation& at, const char* context, Step&& step) {
+    try {
+        step();
+    } catch (...) {
+        failCurrentStep(at, std::string(context));
+    }
+}
+
 template <class Step>
 void guardedStep(const SourceLocation& at, Step&& step) {
     try {

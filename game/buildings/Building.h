@@ -11,6 +11,8 @@
 #include "game/world/BuffList.h"
 #include "game/world/StatusIcons.h"
 
+#include <Navigation/PathfinderInfoBase.h>
+
 #include <plat/d3dx.h>
 
 #include <atomic>
@@ -311,7 +313,7 @@ public:
     float getCollisionHeight(float x, float z) const;
     // Appends two triangles per footprint cell (area), at the collision height of the cell's
     // corners; nothing without configuration, in state 2 or for a pavement.
-    void getCollisionGeometry(std::vector<D3DXVECTOR3>& vertices, std::vector<uint32_t>& indices) const;
+    void getCollisionGeometry(std::vector<CollisionSegment>& segments, std::vector<D3DXVECTOR2>& points) const;
     // The turn by angle about the vertical axis, then the move to getPos3D().
     D3DXMATRIX getWorldMatrix() const;
     // Script "addGenerator": decoration instances of the prefab scattered over the triangle

@@ -1,5 +1,5 @@
 // The building's collision geometry and its decoration instances. (Stand-ins: the terrain is
-// the walkable surface, the footprint cells the collision triangles.)
+// the walkable surface and the building has no collision lines yet.)
 #include "game/buildings/Building.h"
 
 #include "game/map/GameMap.h"
@@ -13,21 +13,35 @@ float Building::getCollisionHeight(float x, float z) const {
     return GameMap::getInstance()->getTerrainHeight(x, z);
 }
 
-void Building::getCollisionGeometry(std::vector<D3DXVECTOR3>& vertices, std::vector<uint32_t>& indices) const {
+void Building::getCollisionGeometry(std::vector<CollisionSegment>&, std::vector<D3DXVECTOR2>& points) const {
     if (!getConfig() || state == 2 || getType() == 18)
         return;
+    GameMap* map = GameMap::getInstance();
+    const PathfindingA* pathfinder = map->getPathfinder();
     for (int32_t y = area.y0; y <= area.y1; ++y)
         for (int32_t x = area.x0; x <= area.x1; ++x) {
             if (!area.containCell(x, y))
                 continue;
-            const uint32_t first = static_cast<uint32_t>(vertices.size());
-            for (const auto& corner : {std::make_pair(0, 0), std::make_pair(1, 0), std::make_pair(1, 1), std::make_pair(0, 1)}) {
-                const float cx = static_cast<float>(x + corner.first);
-                const float cz = static_cast<float>(y + corner.second);
-                vertices.emplace_back(cx, getCollisionHeight(cx, cz), cz);
-            }
-            for (const uint32_t i : {0u, 2u, 1u, 0u, 3u, 2u})
-                indices.push_back(first + i);
+            // Plain walkable ground needs no points.
+            if (map->getCellHeight(x, y) > 0.0f && map->getCellHeight(x + 1, y) > 0.0f &&
+                map->getCellHeight(x, y + 1) > 0.0f && map->getCellHeight(x + 1, y + 1) > 0.0f && pathfinder &&
+                pathfinder->isPassable(x, y))
+                continue;
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 2; ++i) {
+                    const float sx = static_cast<float>(x) + 0.25f + 0.5f * static_cast<float>(i);
+                    const float sy = static_cast<float>(y) + 0.25f + 0.5f * static_cast<float>(j);
+                    bool walkable = true;
+                    for (const D3DXVECTOR2& probe : {D3DXVECTOR2(0.0f, 0.0f), D3DXVECTOR2(-0.2f, -0.2f),
+                                                     D3DXVECTOR2(-0.2f, 0.2f), D3DXVECTOR2(0.2f, -0.2f),
+                                                     D3DXVECTOR2(0.2f, 0.2f)})
+                        if (!(getCollisionHeight(sx + probe.x, sy + probe.y) > 0.0f)) {
+                            walkable = false;
+                            break;
+                        }
+                    if (walkable)
+                        points.emplace_back(sx, sy);
+                }
         }
 }
 

@@ -947,6 +947,8 @@ public:
     // --- the level's path finder, roads and the scripts' pavement cell types ---
     // (W - 1) x (W - 1) cells, made with the landscape; null before.
     PathfindingA* getPathfinder() const { return pathfinder_.get(); }
+    // The path finder's quad tree; null without a landscape.
+    MapQuadTree* getQuadTree() const { return pathfinder_ ? pathfinder_->getQuadTree() : nullptr; }
     // Inserts a road into the road list by UID. (Stand-in for the road tools.)
     void addRoad(std::shared_ptr<Building> road);
     // Queues the removal of the road whose footprint contains cell (x, y); nothing when none

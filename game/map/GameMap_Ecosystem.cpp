@@ -65,7 +65,8 @@ bool GameMap::generateAnimal(bool checkAgents, bool createNow) {
         if (pathCellType(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) != 1)
             return;
         const D3DXVECTOR2 point(static_cast<float>(x), static_cast<float>(y));
-        if (!QuadTreeOptimized::findQuadChecked(point.x, point.y))
+        const MapQuadTree* tree = getQuadTree();
+        if (!tree || !tree->findQuad(point))
             return;
         GameConfig* config = GameConfig::getInstance();
         const GameParams& params = config->params;

@@ -3,6 +3,7 @@
 
 #include "game/render/Landscape.h"
 #include "game/terrain/HeightMap.h"
+#include "game/terrain/PathfinderInfo.h"
 #include "game/terrain/ResourceGridBase.h"
 
 namespace QNL {
@@ -14,7 +15,10 @@ void GameMap::createLandscape(uint32_t size, uint32_t generationCode, int32_t mo
         landscape_.swap(landscape);
     }
     followLandSize(landscape_->getLandSize());
-    pathfinder_.reset(new PathfindingA(static_cast<int32_t>(size) - 1, static_cast<int32_t>(size) - 1));
+    // One map quad tree at a time: the old path finder goes before the new one is made.
+    pathfinder_.reset();
+    pathfinder_.reset(new PathfindingA(pathfinderInfo_.get(), static_cast<int32_t>(size) - 1,
+                                       static_cast<int32_t>(size) - 1));
     createBuildingGrids();
 }
 

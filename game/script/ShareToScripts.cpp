@@ -367,7 +367,8 @@ bool loadImagesetFile(std::string name, std::string folder) {
 }
 
 bool isLanding(float x, float y) {
-    return QuadTreeOptimized::findQuadChecked(x, y) != nullptr;
+    const MapQuadTree* tree = GameMap::getInstance()->getQuadTree();
+    return tree && tree->findQuad(D3DXVECTOR2(x, y)) != nullptr;
 }
 
 std::function<BrushHandle(const std::wstring&, const D3DXVECTOR3&, bool, float, float)> mapPrefabPlacement;

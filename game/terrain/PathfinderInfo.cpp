@@ -120,11 +120,11 @@ void PathfinderInfo::onRectChanged(const D3DXVECTOR2& min, const D3DXVECTOR2& ma
 }
 
 void PathfinderInfo::getCollisionGeometry(const D3DXVECTOR2& min, const D3DXVECTOR2& max,
-                                          std::vector<D3DXVECTOR3>& vertices, std::vector<uint32_t>& indices) {
+                                          std::vector<CollisionSegment>& segments, std::vector<D3DXVECTOR2>& points) {
     for (const std::shared_ptr<Building>& building : GameMap::getInstance()->getBuildings()) {
         const BuildingArea& area = building->area;
         if (area.rectX0 <= max.x && area.rectX1 >= min.x && area.rectY0 <= max.y && area.rectY1 >= min.y)
-            building->getCollisionGeometry(vertices, indices);
+            building->getCollisionGeometry(segments, points);
     }
 }
 

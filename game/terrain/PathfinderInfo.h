@@ -28,8 +28,8 @@ public:
     void onRectChanged(const D3DXVECTOR2& min, const D3DXVECTOR2& max) override;
     // The collision geometry of every building of the map whose footprint box overlaps
     // [min, max] (edges included).
-    void getCollisionGeometry(const D3DXVECTOR2& min, const D3DXVECTOR2& max, std::vector<D3DXVECTOR3>& vertices,
-                              std::vector<uint32_t>& indices) override;
+    void getCollisionGeometry(const D3DXVECTOR2& min, const D3DXVECTOR2& max, std::vector<CollisionSegment>& segments,
+                              std::vector<D3DXVECTOR2>& points) override;
     // The model of the file, read on first use; null for an empty name. A file without data
     // stops the program.
     const CollisionModel* getCollisionModel(const std::wstring& name);

@@ -1,5 +1,6 @@
 #include "game/world/ResourceOut.h"
 
+#include "Navigation/MapQuadTree.h"
 #include "Navigation/QuadTreeOptimized.h"
 #include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
@@ -17,8 +18,9 @@ constexpr uint64_t growMs = 500;
 // path finder has built its tree, the path grid's cell type inside the land stands in for
 // the quad.
 bool groundCellType(GameMap& map, float x, float y, uint8_t& cellType) {
-    if (mapOptimizedRoot.load()) {
-        const QuadTreeOptimized* quad = QuadTreeOptimized::findQuadChecked(x, y);
+    const MapQuadTree* tree = map.getQuadTree();
+    if (tree && tree->optimizedRoot) {
+        const QuadTreeOptimized* quad = tree->findQuad(D3DXVECTOR2(x, y));
         if (!quad)
             return false;
         cellType = quad->cellType;

@@ -97,7 +97,8 @@ void VikingRaid::createVikingShip(uint32_t count) {
         const std::shared_ptr<Building> building = map->findNearestReachableBuilding(candidates, landing, nullptr);
         if (!building)
             continue;
-        if (!MapQuadTree::canWay(MapQuadTree::findQuad(landing), MapQuadTree::findQuad(building->getPos())))
+        const MapQuadTree* tree = map->getQuadTree();
+        if (!tree || !MapQuadTree::canWay(tree->findQuad(landing), tree->findQuad(building->getPos())))
             continue;
         map->luaCall("createVikingShip", static_cast<unsigned>(count), start, target);
         const std::wstring text = LanguageManager::getInstance()->localize(L"@log_viking_ship@");

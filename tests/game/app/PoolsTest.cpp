@@ -2,6 +2,7 @@
 // size, released cells come back first, and live counters follow the objects.
 #include "Navigation/MapQuadTree.h"
 #include "Navigation/QuadTree.h"
+#include "Navigation/QuadTreeOptimized.h"
 #include "engine/material/Material.h"
 #include "engine/material/MaterialSheme.h"
 #include "engine/material/Shader.h"
@@ -135,11 +136,11 @@ TEST(ObjectPools, materialBlocksHold1024Objects) {
 TEST(ObjectPools, quadTreeNodesComeFromTheirPool) {
     const int32_t before = QuadTree::pool.inUse();
     {
-        QuadTree root(0, 0, 64);
-        root.split();
-        root.children[3]->split();
+        QuadTree root(nullptr, QuadRect(0.0f, 0.0f, 64.0f, 64.0f), 1, 0);
+        root.initChilds(false);
+        root.childs[3]->initChilds(false);
         EXPECT_EQ(QuadTree::pool.inUse(), before + 8);
-        EXPECT_EQ(root.children[3]->children[0]->size, 16);
+        EXPECT_EQ(root.childs[3]->childs[0]->rect.width(), 16.0f);
     }
     EXPECT_EQ(QuadTree::pool.inUse(), before);
     EXPECT_EQ(QuadTree::pool.memoryHolder().total(), 16777216u + MemoryHolder::kBlockHeaderSize);
@@ -212,18 +213,16 @@ TEST(ScriptTasks, olderTaskNamesMapToTheirClasses) {
     EXPECT_EQ(task.getLuaClassName(), "HealTask");
 }
 
-TEST(OptimizedTreeArena, everyBuildStartsAtTheBufferStartAndOverflowIsRefused) {
+TEST(OptimizedTreeArena, everyBuildStartsAtTheBufferStartAndPlacesBackToBack) {
     OptimizedTreeArena& arena = optimizedTreeArena;
     arena.reset();
-    void* first = arena.take(100, 16);
+    void* first = arena.take(32);
     EXPECT_EQ(first, arena.data());
-    void* second = arena.take(8, 16);
-    EXPECT_EQ(second, arena.data() + 112);
-    EXPECT_EQ(arena.take(OptimizedTreeArena::capacity, 1), nullptr);
-    EXPECT_EQ(arena.used(), 120u);
+    void* second = arena.take(8);
+    EXPECT_EQ(second, arena.data() + 32);
+    EXPECT_EQ(arena.used(), 40u);
     arena.reset();
-    EXPECT_EQ(arena.take(OptimizedTreeArena::capacity, 1), arena.data());
-    EXPECT_EQ(arena.take(1, 1), nullptr);
+    EXPECT_EQ(arena.take(8), arena.data());
     arena.reset();
 }
 
