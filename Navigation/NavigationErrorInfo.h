@@ -6,7 +6,6 @@
 #include "Navigation/QuadRect.h"
 
 #include <cstdint>
-#include <ostream>
 
 namespace QNL {
 
@@ -33,8 +32,5 @@ extern NavigationErrorInfo navigationErrorInfo;
 // Notes that the operation of this bit met a node that still carries an island id. The
 // operation goes on as usual.
 void recordNavigationError(uint32_t bit, const QuadTree* node);
-
-// "NAVIGATION INFO:" and "NAVIGATION ERROR INFO:" with every field after its label.
-void writeNavigationErrorInfo(std::ostream& out);
 
 } // namespace QNL
