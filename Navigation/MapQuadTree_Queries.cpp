@@ -41,7 +41,7 @@ D3DXVECTOR2 MapQuadTree::getNearestNodePoint(const QuadTreeOptimized* node, cons
 
 const QuadTreeOptimized* MapQuadTree::findNearestNode(float radius, const D3DXVECTOR2& point,
                                                       D3DXVECTOR2* out, uint32_t mask, float inset) const {
-    QNL_CHECK_BUILDING_STATE();
+    QNL_CHECK_BUILDING_STATE_AS("MapQuadTree");
     const QuadTreeOptimized* best = nullptr;
     guardedStep(QNL_HERE, "MapQuadTree.findNearestNode", [&] {
         if (out)
@@ -74,7 +74,7 @@ const QuadTreeOptimized* MapQuadTree::findNearestNode(float radius, const D3DXVE
 
 bool MapQuadTree::findRandomPoint(D3DXVECTOR2& out, const D3DXVECTOR2& min, const D3DXVECTOR2& max,
                                   uint32_t mask) const {
-    QNL_CHECK_BUILDING_STATE();
+    QNL_CHECK_BUILDING_STATE_AS("MapQuadTree");
     bool found = false;
     guardedStep(QNL_HERE, "MapQuadTree.findRandomPoint", [&] {
         if (!optimizedRoot)
@@ -96,7 +96,7 @@ bool MapQuadTree::findRandomPoint(D3DXVECTOR2& out, const D3DXVECTOR2& min, cons
 }
 
 bool MapQuadTree::canWay(const QuadTreeOptimized* from, const QuadTreeOptimized* to) {
-    QNL_CHECK_BUILDING_STATE();
+    QNL_CHECK_BUILDING_STATE_AS("MapQuadTree");
     bool reachable = false;
     guardedStep(QNL_HERE, "MapQuadTree.canWay", [&] {
         if (!from || !to)
@@ -108,7 +108,7 @@ bool MapQuadTree::canWay(const QuadTreeOptimized* from, const QuadTreeOptimized*
 
 D3DXVECTOR2 MapQuadTree::getFleePoint(const D3DXVECTOR2& from, const D3DXVECTOR2& danger,
                                       float distance) const {
-    QNL_CHECK_BUILDING_STATE();
+    QNL_CHECK_BUILDING_STATE_AS("MapQuadTree");
     D3DXVECTOR2 result = from;
     guardedStep(QNL_HERE, "MapQuadTree.getFleePoint",
                 [&] { result = findFleePoint(*this, from, danger, distance); });
@@ -116,7 +116,7 @@ D3DXVECTOR2 MapQuadTree::getFleePoint(const D3DXVECTOR2& from, const D3DXVECTOR2
 }
 
 bool MapQuadTree::isIslandMultiArea(uint16_t id) {
-    QNL_CHECK_BUILDING_STATE();
+    QNL_CHECK_BUILDING_STATE_AS("MapQuadTree");
     return islands.isIslandMultiArea(id);
 }
 

@@ -233,7 +233,7 @@ void MapQuadTree::calculationWay(const D3DXVECTOR2& start, const D3DXVECTOR2& en
 
 bool MapQuadTree::getWay(const D3DXVECTOR2& start, const D3DXVECTOR2& end,
                          std::vector<D3DXVECTOR2>& way) const {
-    QNL_CHECK_BUILDING_STATE();
+    QNL_CHECK_BUILDING_STATE_AS("MapQuadTree");
     bool found = false;
     guardedStep(QNL_HERE, "MapQuadTree.getWay(1)", [&] {
         PathQueryManager* pool = QuadTreeMapQueryManager::getInstance();
@@ -247,7 +247,7 @@ bool MapQuadTree::getWay(const D3DXVECTOR2& start, const D3DXVECTOR2& end,
 bool MapQuadTree::getWay(PathQuery* query, const D3DXVECTOR2& start, const D3DXVECTOR2& end,
                          std::vector<D3DXVECTOR2>& way, bool smooth, bool limitSearch,
                          float searchRadius) const {
-    QNL_CHECK_BUILDING_STATE();
+    QNL_CHECK_BUILDING_STATE_AS("MapQuadTree");
     bool found = false;
     guardedStep(QNL_HERE, "MapQuadTree.getWay(2)", [&] {
         if (!query)
@@ -263,7 +263,7 @@ bool MapQuadTree::getWay(PathQuery* query, const D3DXVECTOR2& start, const D3DXV
 
 D3DXVECTOR2 MapQuadTree::getRandWayPoint(const D3DXVECTOR2& centre, float radius, float minLength,
                                          float maxLength) const {
-    QNL_CHECK_BUILDING_STATE();
+    QNL_CHECK_BUILDING_STATE_AS("MapQuadTree");
     D3DXVECTOR2 result = centre;
     guardedStep(QNL_HERE, "MapQuadTree.getRandWayPoint", [&] {
         PathQueryManager* pool = QuadTreeMapQueryManager::getInstance();

@@ -15,20 +15,20 @@ using waystest::cell;
 
 namespace {
 
-using WayPoints = std::vector<D3DXVECTOR2>;
-using LeafChain = std::vector<const QuadTreeOptimized*>;
+using WaysPoints = std::vector<D3DXVECTOR2>;
+using WaysChain = std::vector<const QuadTreeOptimized*>;
 
 class MapQuadTreeWays : public waystest::WaysTreeTest {
 protected:
-    LeafChain chainOf(std::initializer_list<D3DXVECTOR2> points) const {
-        LeafChain chain;
+    WaysChain chainOf(std::initializer_list<D3DXVECTOR2> points) const {
+        WaysChain chain;
         for (const D3DXVECTOR2& p : points)
             chain.push_back(at(p));
         return chain;
     }
 };
 
-void expectWay(const WayPoints& way, const WayPoints& expected) {
+void waysExpectWay(const WaysPoints& way, const WaysPoints& expected) {
     ASSERT_EQ(way.size(), expected.size());
     for (size_t i = 0; i < way.size(); ++i) {
         EXPECT_FLOAT_EQ(way[i].x, expected[i].x) << "point " << i;
@@ -99,12 +99,12 @@ TEST(MapQuadTreeWayCosts, missingEndsStopTheProgram) {
 TEST_F(MapQuadTreeWays, thePlainWayIsTheChainOfLeafCentres) {
     make(8, true);
     waystest::finish(*tree);
-    WayPoints way{D3DXVECTOR2(99.0f, 99.0f)};
+    WaysPoints way{D3DXVECTOR2(99.0f, 99.0f)};
     tree->calculationWay(cell(0, 0), cell(2, 1), chainOf({cell(2, 1), cell(1, 1), cell(1, 0), cell(0, 0)}),
                          way, false);
-    expectWay(way, {cell(2, 1), cell(1, 1), cell(1, 0), cell(0, 0)});
+    waysExpectWay(way, {cell(2, 1), cell(1, 1), cell(1, 0), cell(0, 0)});
     tree->calculationWay(D3DXVECTOR2(0.2f, 0.3f), D3DXVECTOR2(0.7f, 0.9f), chainOf({cell(0, 0)}), way, false);
-    expectWay(way, {cell(0, 0)});
+    waysExpectWay(way, {cell(0, 0)});
 }
 
 TEST_F(MapQuadTreeWays, candidatesCrossTheBordersBetweenLeavesOfDifferentSize) {
@@ -118,8 +118,8 @@ TEST_F(MapQuadTreeWays, candidatesCrossTheBordersBetweenLeavesOfDifferentSize) {
     const struct {
         const char* name;
         D3DXVECTOR2 start, end;
-        LeafChain chain;
-        WayPoints expected;
+        WaysChain chain;
+        WaysPoints expected;
     } cases[] = {
         {"equal sizes: inner centres only",
          cell(0, 1),
@@ -151,10 +151,10 @@ TEST_F(MapQuadTreeWays, candidatesCrossTheBordersBetweenLeavesOfDifferentSize) {
         SCOPED_TRACE(c.name);
         std::vector<WayCandidate> out;
         tree->getWayCandidates(c.start, c.end, c.chain, out);
-        WayPoints points;
+        WaysPoints points;
         for (const WayCandidate& w : out)
             points.push_back(D3DXVECTOR2(w.x, w.y));
-        expectWay(points, c.expected);
+        waysExpectWay(points, c.expected);
         EXPECT_EQ(out.front().cellType, at(c.end)->cellType);
     }
 }
@@ -167,15 +167,15 @@ TEST_F(MapQuadTreeWays, smoothingKeepsTheCornersThatBlockTheView) {
             if (!((y == 0 && x <= 5) || (x == 5 && y <= 5)))
                 waystest::cut(tree->root, cell(x, y));
     waystest::finish(*tree);
-    WayPoints way;
+    WaysPoints way;
     ASSERT_TRUE(tree->getWay(cell(0, 0), cell(5, 5), way));
-    expectWay(way, {cell(5, 5), cell(5, 0), cell(0, 0)});
+    waysExpectWay(way, {cell(5, 5), cell(5, 0), cell(0, 0)});
     // Start and end in one leaf.
     ASSERT_TRUE(tree->getWay(D3DXVECTOR2(3.2f, 0.1f), D3DXVECTOR2(3.7f, 0.9f), way));
-    expectWay(way, {D3DXVECTOR2(3.7f, 0.9f), D3DXVECTOR2(3.2f, 0.1f)});
+    waysExpectWay(way, {D3DXVECTOR2(3.7f, 0.9f), D3DXVECTOR2(3.2f, 0.1f)});
     std::vector<const QuadTreeOptimized*> one{at(cell(3, 0))};
     tree->calculationWay(D3DXVECTOR2(3.2f, 0.1f), D3DXVECTOR2(3.7f, 0.9f), one, way, false);
-    expectWay(way, {cell(3, 0)});
+    waysExpectWay(way, {cell(3, 0)});
 }
 
 TEST_F(MapQuadTreeWays, smoothingStopsWhereTheWayJoinsOrLeavesARoad) {
@@ -184,24 +184,24 @@ TEST_F(MapQuadTreeWays, smoothingStopsWhereTheWayJoinsOrLeavesARoad) {
     for (int x = 3; x < 8; ++x)
         setType(x, 0, 4);
     waystest::finish(*tree);
-    LeafChain row;
+    WaysChain row;
     for (int x = 7; x >= 0; --x)
         row.push_back(at(cell(x, 0)));
-    WayPoints way;
+    WaysPoints way;
     // From the road's end into the open: the last road point, then the first point off it.
     tree->calculationWay(cell(0, 0), cell(7, 0), row, way, true);
-    expectWay(way, {cell(7, 0), cell(3, 0), cell(2, 0), cell(0, 0)});
+    waysExpectWay(way, {cell(7, 0), cell(3, 0), cell(2, 0), cell(0, 0)});
     // From the open onto the road: the first road point, though the start is in view.
-    LeafChain reversed(row.rbegin(), row.rend());
+    WaysChain reversed(row.rbegin(), row.rend());
     tree->calculationWay(cell(7, 0), cell(0, 0), reversed, way, true);
-    expectWay(way, {cell(0, 0), cell(3, 0), cell(7, 0)});
+    waysExpectWay(way, {cell(0, 0), cell(3, 0), cell(7, 0)});
 }
 
 TEST_F(MapQuadTreeWays, smoothingFollowsARoadRoundItsBend) {
     const struct {
         const char* name;
         bool blockCorner;
-        WayPoints expected;
+        WaysPoints expected;
     } cases[] = {
         {"the bend point in view", false, {cell(0, 0), cell(4, 1), cell(4, 4)}},
         {"the bend point hidden: the point before it", true, {cell(0, 0), cell(4, 0), cell(4, 4)}},
@@ -217,14 +217,14 @@ TEST_F(MapQuadTreeWays, smoothingFollowsARoadRoundItsBend) {
         if (c.blockCorner)
             waystest::cut(tree->root, cell(3, 1));
         waystest::finish(*tree);
-        LeafChain chain;
+        WaysChain chain;
         for (int x = 0; x <= 4; ++x)
             chain.push_back(at(cell(x, 0)));
         for (int y = 1; y <= 4; ++y)
             chain.push_back(at(cell(4, y)));
-        WayPoints way;
+        WaysPoints way;
         tree->calculationWay(cell(4, 4), cell(0, 0), chain, way, true);
-        expectWay(way, c.expected);
+        waysExpectWay(way, c.expected);
     }
 }
 
@@ -234,7 +234,7 @@ TEST_F(MapQuadTreeWays, failedSearchesLeaveTheWayAndReturnTheirQuery) {
         waystest::cut(tree->root, cell(3, y));
     waystest::finish(*tree);
     PathQueryManager* pool = QuadTreeMapQueryManager::getInstance();
-    const WayPoints before{D3DXVECTOR2(42.0f, 42.0f)};
+    const WaysPoints before{D3DXVECTOR2(42.0f, 42.0f)};
     const struct {
         const char* name;
         D3DXVECTOR2 start, end;
@@ -245,9 +245,9 @@ TEST_F(MapQuadTreeWays, failedSearchesLeaveTheWayAndReturnTheirQuery) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WayPoints way = before;
+        WaysPoints way = before;
         EXPECT_FALSE(tree->getWay(c.start, c.end, way));
-        expectWay(way, before);
+        waysExpectWay(way, before);
         EXPECT_EQ(pool->busyCount(), 0u);
         PathQuery* query = pool->getQuery();
         EXPECT_FALSE(tree->getWay(query, c.start, c.end, way, false, false, 0.0f));
@@ -255,14 +255,14 @@ TEST_F(MapQuadTreeWays, failedSearchesLeaveTheWayAndReturnTheirQuery) {
         EXPECT_EQ(query->closedCount, 0u);
         pool->freeQuery(query);
     }
-    WayPoints way = before;
+    WaysPoints way = before;
     EXPECT_FALSE(tree->getWay(nullptr, cell(0, 0), cell(1, 1), way, true, false, 0.0f));
-    expectWay(way, before);
+    waysExpectWay(way, before);
     ASSERT_TRUE(tree->getWay(cell(0, 0), cell(2, 7), way));
     EXPECT_EQ(pool->busyCount(), 0u);
 }
 
-TEST_F(MapQuadTreeWays, randomWayPointsAreReachableWithinTheLengthWindow) {
+TEST_F(MapQuadTreeWays, randomWaysPointsAreReachableWithinTheLengthWindow) {
     make(16, true);
     for (int y = 0; y < 16; ++y)
         waystest::cut(tree->root, cell(8, y));

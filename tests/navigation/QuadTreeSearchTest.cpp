@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <memory>
 
 using namespace QNL;
@@ -37,6 +40,13 @@ protected:
     }
     PathQuery* query = nullptr;
 };
+
+// Whether a line of log.log was written under the source name.
+bool searchLogHasSource(const std::string& source) {
+    std::ifstream in("log.log", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("\t[" + source + " | ") != std::string::npos;
+}
 
 const QuadTreeOptimized* searchRecord(uintptr_t n) {
     return reinterpret_cast<const QuadTreeOptimized*>(n * 64);
@@ -299,6 +309,7 @@ TEST_F(QuadTreeSearch, guardedCallsStopWhileThePathFinderRebuilds) {
                 c.call();
             },
             "ERROR! Pathfinder have building state");
+        EXPECT_TRUE(searchLogHasSource(std::string(c.name) == "findWay" ? "AStar.cpp" : "MapQuadTree"));
     }
     // Unguarded: the nearest point of a record.
     pathfinderBuildingState = true;
