@@ -29,10 +29,13 @@ extern std::atomic<bool> pathfinderBuildingState;
 
 // Writes "ERROR! Pathfinder have building state" under the calling file and stops the program
 // while the path finder rebuilds.
-#define QNL_CHECK_BUILDING_STATE()                                                                            \
+#define QNL_CHECK_BUILDING_STATE() QNL_CHECK_BUILDING_STATE_AS(QNL_SOURCE_FILE)
+
+// The same under the given source name of the log line.
+#define QNL_CHECK_BUILDING_STATE_AS(source)                                                                   \
     do {                                                                                                      \
         if (::QNL::pathfinderBuildingState.load(std::memory_order_acquire))                                   \
-            QLOG_STOP << "ERROR! Pathfinder have building state";                                             \
+            ::QNL::LogLine((source), __LINE__, true).stream() << "ERROR! Pathfinder have building state";     \
     } while (0)
 
 class PathfindingA {
