@@ -129,14 +129,15 @@ protected:
     }
 
     // Every cell point of the flat tree against the grid and its regions.
-    void expectTreeAgreesWithGrid(const char* when) {
+    // Returns the number of passable cells in regions left out as small.
+    int expectTreeAgreesWithGrid(const char* when) {
         const float islandMin = GetParam().islandMin;
         std::vector<int> labels, sizes;
         floodFill(labels, sizes);
         const MapQuadTree* tree = pathfinder->getQuadTree();
         std::map<int, uint16_t> islandOfRegion;
         std::map<uint16_t, int> regionOfIsland;
-        int faults = 0;
+        int faults = 0, smallCells = 0;
         for (int y = 0; y < width + 1 && faults < 5; ++y)
             for (int x = 0; x < width + 1 && faults < 5; ++x) {
                 const QuadTreeOptimized* leaf =
@@ -147,6 +148,7 @@ protected:
                 std::ostringstream where;
                 where << when << ": cell (" << x << ", " << y << ")";
                 if (!kept) {
+                    smallCells += label >= 0;
                     EXPECT_EQ(leaf, nullptr) << where.str() << (label >= 0 ? " of a small region" : " blocked");
                     faults += leaf != nullptr;
                     continue;
@@ -167,6 +169,7 @@ protected:
                     ++faults;
                 }
             }
+        return smallCells;
     }
 
     std::mt19937 random;
@@ -179,7 +182,10 @@ protected:
 TEST_P(NavigationProperty, builtIslandsAndLeavesFollowTheGridThroughRectangleUpdates) {
     pathfinder->build();
     ASSERT_FALSE(pathfinderBuildingState.load());
-    expectTreeAgreesWithGrid("after the build");
+    const int smallCells = expectTreeAgreesWithGrid("after the build");
+    if (GetParam().islandMin > 1.0f) {
+        EXPECT_GT(smallCells, 0) << "the case should hold small regions";
+    }
     if (HasFailure())
         return;
 
