@@ -195,10 +195,10 @@ D3DXVECTOR2 PathfindingA::cellPoint(int32_t x, int32_t y) {
 
 void PathfindingA::splitOutline(int32_t x0, int32_t y0, int32_t x1, int32_t y1, QuadRect& merged) {
     QuadTree* root = quadTree->root;
-    for (int32_t y = y0; y <= y1; ++y)
-        for (int32_t x = x0; x <= x1; ++x) {
-            if (x != x0 && x != x1 && y != y0 && y != y1)
-                continue;
+    for (int32_t y = y0; y <= y1; ++y) {
+        // Inner rows hold only their first and last cell of the ring.
+        const bool edgeRow = y == y0 || y == y1;
+        for (int32_t x = x0; x <= x1; x = (edgeRow || x == x1) ? x + 1 : x1) {
             const D3DXVECTOR2 point = cellPoint(x, y);
             QuadTree* leaf = root->findQuad(point);
             if (!leaf)
@@ -208,6 +208,7 @@ void PathfindingA::splitOutline(int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
             if (leaf->rect.width() >= 1.1f)
                 leaf->setZone(point, leaf->cellType, false);
         }
+    }
 }
 
 void PathfindingA::markCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1, std::set<int64_t>& nearBuildings) {
