@@ -68,7 +68,7 @@ void MapQuadTree::createQuadTreeOptimized(float minIslandArea) {
 }
 
 const QuadTreeOptimized* MapQuadTree::findQuad(const D3DXVECTOR2& point) const {
-    QNL_CHECK_BUILDING_STATE();
+    QNL_CHECK_BUILDING_STATE_AS("MapQuadTree");
     return optimizedRoot ? optimizedRoot->findQuad(point) : nullptr;
 }
 

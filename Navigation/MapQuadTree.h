@@ -81,6 +81,10 @@ public:
     void calculationWay(const D3DXVECTOR2& start, const D3DXVECTOR2& end,
                         const std::vector<const QuadTreeOptimized*>& leaves, std::vector<D3DXVECTOR2>& way,
                         bool smooth) const;
+    // The candidate points of a smoothed way: the end point, the leaf centres walked centre
+    // to centre and the border points into and out of larger leaves, the start point.
+    void getWayCandidates(const D3DXVECTOR2& start, const D3DXVECTOR2& end,
+                          const std::vector<const QuadTreeOptimized*>& leaves, std::vector<WayCandidate>& out) const;
     // A smoothed way with a query of the pool.
     bool getWay(const D3DXVECTOR2& start, const D3DXVECTOR2& end, std::vector<D3DXVECTOR2>& way) const;
     bool getWay(PathQuery* query, const D3DXVECTOR2& start, const D3DXVECTOR2& end, std::vector<D3DXVECTOR2>& way,

@@ -56,11 +56,19 @@ void QuadTree::getChildRect(int i, QuadRect& out) const {
 }
 
 bool QuadTree::haveChilds() const {
-    return childs[0] || childs[1] || childs[2] || childs[3];
+    bool any = false;
+    guardedStep(QNL_HERE, "QuadTree.haveChilds",
+                [&] { any = childs[0] || childs[1] || childs[2] || childs[3]; });
+    return any;
 }
 
 int QuadTree::getChildCount() const {
-    return (childs[0] ? 1 : 0) + (childs[1] ? 1 : 0) + (childs[2] ? 1 : 0) + (childs[3] ? 1 : 0);
+    int count = 0;
+    guardedStep(QNL_HERE, "QuadTree.getChildCount", [&] {
+        for (const QuadTree* child : childs)
+            count += child ? 1 : 0;
+    });
+    return count;
 }
 
 bool QuadTree::initChilds(bool fine) {

@@ -28,6 +28,8 @@ public:
     static constexpr uint8_t flagBase = 1;
     static constexpr uint8_t islandMark = 2;
     static constexpr uint8_t impassableMark = 4;
+    // The source name of the log lines of the tree and of its flat records.
+    static constexpr const char* logSource = "QuadTree";
 
     QuadTree(QuadTree* parent, const QuadRect& rect, uint8_t cellType, uint16_t island);
     ~QuadTree();

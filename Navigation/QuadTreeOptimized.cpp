@@ -1,6 +1,7 @@
 #include "Navigation/QuadTreeOptimized.h"
 
 #include "Navigation/PathfindingA.h"
+#include "Navigation/QuadTree.h"
 
 #include <engine/core/Guarded.h>
 
@@ -102,13 +103,13 @@ void QuadTreeOptimized::findQuads(const QuadRect& r, std::vector<const QuadTreeO
 }
 
 const QuadTreeOptimized* QuadTreeOptimized::findQuadChecked(const D3DXVECTOR2& point) const {
-    QNL_CHECK_BUILDING_STATE();
+    QNL_CHECK_BUILDING_STATE_AS(QuadTree::logSource);
     return findQuad(point);
 }
 
 void QuadTreeOptimized::findQuadsChecked(const QuadRect& r, std::vector<const QuadTreeOptimized*>& out,
                                          uint32_t mask) const {
-    QNL_CHECK_BUILDING_STATE();
+    QNL_CHECK_BUILDING_STATE_AS(QuadTree::logSource);
     findQuads(r, out, mask);
 }
 

@@ -7,6 +7,9 @@
 
 #include <new>
 
+// The flattening's failed checks stop under the tree's source name.
+#define QUADTREE_STOP ::QNL::LogLine(QuadTree::logSource, __LINE__, true).stream()
+
 namespace QNL {
 
 namespace {
@@ -18,7 +21,7 @@ constexpr uint32_t linkBytes = sizeof(QuadTreeOptimized*);
 void checkTreeBuffer(uint32_t total, uint32_t bytes) {
     const uint64_t after = static_cast<uint64_t>(total) + bytes;
     if (after >= OptimizedTreeArena::capacity)
-        QLOG_STOP << "ERROR! Buffer for quad tree too small, " << after << " of " << OptimizedTreeArena::capacity;
+        QUADTREE_STOP << "ERROR! Buffer for quad tree too small, " << after << " of " << OptimizedTreeArena::capacity;
 }
 
 } // namespace
@@ -44,7 +47,7 @@ QuadTreeOptimized* QuadTree::optimize(uint32_t& total, QuadTreeOptimized* parent
     QuadTreeOptimized* record = nullptr;
     guardedStep(QNL_HERE, "QuadTree.optimize", [&] {
         if (!optimizedTreeArena.data())
-            QLOG_STOP << "ERROR! Create QuadTreeOptimized failed";
+            QUADTREE_STOP << "ERROR! Create QuadTreeOptimized failed";
         checkTreeBuffer(total, recordBytes);
         record = new (optimizedTreeArena.take(recordBytes)) QuadTreeOptimized;
         record->rect = rect;
@@ -70,7 +73,7 @@ QuadTreeOptimized* QuadTree::optimize(uint32_t& total, QuadTreeOptimized* parent
             QuadTreeOptimized** links = record->getCacheNeighbors();
             for (uint32_t i = 0; i < count; ++i) {
                 if (neighbors[i]->flags & islandMark)
-                    QLOG_STOP << "ERROR! Optimize failed, neighbor is SMALL";
+                    QUADTREE_STOP << "ERROR! Optimize failed, neighbor is SMALL";
                 // The node until replacePtr turns it into its record.
                 links[i] = reinterpret_cast<QuadTreeOptimized*>(neighbors[i]);
             }
@@ -98,7 +101,7 @@ void QuadTree::replacePtr() {
             for (uint32_t i = 0; i < optimized->neighborCount; ++i) {
                 QuadTree* neighbor = neighbors[i];
                 if (!neighbor->optimized)
-                    QLOG_STOP << "ERROR! Replace ptr failed, neighbor is NULL: " << neighbors.size()
+                    QUADTREE_STOP << "ERROR! Replace ptr failed, neighbor is NULL: " << neighbors.size()
                               << " == " << optimized->neighborCount << ", " << (rect.maxX - rect.minX) << " == "
                               << (optimized->rect.maxX - optimized->rect.minX);
                 links[i] = neighbor->optimized;

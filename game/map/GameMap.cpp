@@ -449,6 +449,10 @@ std::shared_ptr<Building> GameMap::findBuilding(uint32_t id) const {
 }
 
 D3DXVECTOR3 GameMap::findFarWayPoint(const D3DXVECTOR3& position, const D3DXVECTOR2& away, float distance) const {
+    if (const MapQuadTree* tree = getQuadTree(); tree && tree->optimizedRoot) {
+        const D3DXVECTOR2 flee = tree->getFleePoint(D3DXVECTOR2(position.x, position.z), away, distance);
+        return D3DXVECTOR3(flee.x, 0.0f, flee.y);
+    }
     float x = position.x, z = position.z;
     PathAgentManager::getInstance()->getFleePoint(position.x, position.z, away.x, away.y, distance, x, z);
     return D3DXVECTOR3(x, 0.0f, z);

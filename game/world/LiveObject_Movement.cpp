@@ -116,6 +116,11 @@ bool LiveObject::canWalk(const D3DXVECTOR2& point) const {
 
 D3DXVECTOR3 LiveObject::findRandomWalkPos(float distance, float shortest, float longest) const {
     const D3DXVECTOR2 start = getPos();
+    // A point reachable by a way of length shortest to longest, once the navigation is built.
+    if (const MapQuadTree* tree = GameMap::getInstance()->getQuadTree(); tree && tree->optimizedRoot) {
+        const D3DXVECTOR2 point = tree->getRandWayPoint(start, distance, shortest, longest);
+        return D3DXVECTOR3(point.x, 0.0f, point.y);
+    }
     const PathAgentManager* agents = PathAgentManager::getInstance();
     for (int attempt = 0; attempt < 3; ++attempt) {
         const float angle = static_cast<float>(std::rand()) / 32767.0f * 6.2831855f;

@@ -1,0 +1,26 @@
+// A polyline in map cell units: the corners of a found way and its length, computed once.
+// (The least the quad-tree paths need.)
+#pragma once
+
+#include <plat/d3dx.h>
+
+#include <vector>
+
+namespace QNL {
+
+class Path2d {
+public:
+    Path2d() = default;
+    virtual ~Path2d() = default;
+
+    // Empties the corners, keeping their storage; the length is computed anew.
+    virtual void clear();
+    // The sum of the distances between consecutive corners (0 below two corners), cached.
+    float getPathLen();
+
+    std::vector<D3DXVECTOR2> points;
+    bool lengthValid = false;
+    float length = 0.0f;
+};
+
+} // namespace QNL

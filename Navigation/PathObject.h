@@ -1,0 +1,22 @@
+// The base of every object that asks for a path (map-task candidates, building pairs); a path
+// owns its requester and deletes it. (The least the quad-tree paths need: the requesters come
+// with the map tasks.)
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace QNL {
+
+class PathObject {
+public:
+    PathObject();
+    virtual ~PathObject();
+    PathObject(const PathObject&) = delete;
+    PathObject& operator=(const PathObject&) = delete;
+
+    // Requesters alive in the process.
+    static std::atomic<int64_t> liveCount;
+};
+
+} // namespace QNL

@@ -1,0 +1,52 @@
+#include "Navigation/QuadTreePath.h"
+
+#include "Navigation/MapQuadTree.h"
+#include "Navigation/PathObject.h"
+
+#include <engine/core/Guarded.h>
+
+#include <cmath>
+
+namespace QNL {
+
+std::atomic<int64_t> QuadTreePath::liveCount{0};
+
+QuadTreePath::QuadTreePath(const MapQuadTree* tree, const D3DXVECTOR2& start, const D3DXVECTOR2& end,
+                           PathObject* owner)
+    : start(start), end(end), owner(owner), tree(tree) {
+    ++liveCount;
+}
+
+QuadTreePath::~QuadTreePath() {
+    guardedStep(QNL_HERE, "QuadTreePath.~QuadTreePath", [&] {
+        --liveCount;
+        delete owner;
+        owner = nullptr;
+    });
+}
+
+bool QuadTreePath::findPath(PathQuery* query, bool limitByRadius, float radius) {
+    bool found = false;
+    guardedStep(QNL_HERE, "QuadTreePath.findPath", [&] {
+        result->clear();
+        if (!query || !tree) {
+            reachable = false;
+            return;
+        }
+        found = tree->getWay(query, start, end, result->points, false, limitByRadius, radius);
+        if (!found)
+            reachable = false;
+        computed = true;
+    });
+    return found;
+}
+
+float QuadTreePath::getLength() {
+    if (result->points.size() == 1) {
+        const float dx = end.x - start.x, dy = end.y - start.y;
+        return std::sqrt(dx * dx + dy * dy);
+    }
+    return result->getPathLen();
+}
+
+} // namespace QNL

@@ -1,0 +1,50 @@
+// One request for a way over the map quad tree: its two ends, its requester and the found way
+// as the chain of leaf centres, from the end's leaf back to the start's. (The least the map
+// quad tree needs: search and length; the pooled paths of the map tasks and the sliced paths
+// come with the path search.)
+//
+// Threads: one search per path at a time, each with its own query; the live count is atomic.
+#pragma once
+
+#include "Navigation/Path2d.h"
+
+#include <plat/d3dx.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace QNL {
+
+class MapQuadTree;
+class PathObject;
+class PathQuery;
+
+class QuadTreePath {
+public:
+    // owner (may be null) is deleted with the path.
+    QuadTreePath(const MapQuadTree* tree, const D3DXVECTOR2& start, const D3DXVECTOR2& end,
+                 PathObject* owner);
+    virtual ~QuadTreePath();
+    QuadTreePath(const QuadTreePath&) = delete;
+    QuadTreePath& operator=(const QuadTreePath&) = delete;
+
+    // Searches the way with the caller's query (false, unreachable, without one); with
+    // limitByRadius the search stays within radius of the start.
+    bool findPath(PathQuery* query, bool limitByRadius, float radius);
+    // The way's length; the straight distance between the ends when both lie in one leaf.
+    float getLength();
+
+    D3DXVECTOR2 start;
+    D3DXVECTOR2 end;
+    Path2d path;
+    Path2d* result = &path;
+    bool computed = false;
+    bool reachable = true;
+    PathObject* owner;
+    const MapQuadTree* tree;
+
+    // Paths alive in the process.
+    static std::atomic<int64_t> liveCount;
+};
+
+} // namespace QNL
