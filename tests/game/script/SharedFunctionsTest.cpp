@@ -266,16 +266,16 @@ TEST_F(SharedFunctionsTest, ProjectionDividesByTheCameraDepth) {
 }
 
 TEST_F(SharedFunctionsTest, LandingNeedsAQuadOfTheMapTree) {
-    // 64 x 64 cells of dry land but for a sea in the quarter x, y >= 32.
-    std::vector<float> heights(65 * 65, 1.0f);
-    for (int y = 33; y < 65; ++y)
-        for (int x = 33; x < 65; ++x)
-            heights[static_cast<size_t>(x + y * 65)] = -1.0f;
-    testsupport::setLandHeights(65, heights);
+    // 63 x 63 cells (a tree 64 wide) of dry land but for a sea in the quarter x, y >= 32.
+    std::vector<float> heights(64 * 64, 1.0f);
+    for (int y = 33; y < 64; ++y)
+        for (int x = 33; x < 64; ++x)
+            heights[static_cast<size_t>(x + y * 64)] = -1.0f;
+    testsupport::setLandHeights(64, heights);
     EXPECT_EQ(eval("isLanding(1, 1)"), "false") << "no tree before the path finder builds it";
     testsupport::buildMapNavigation();
-    EXPECT_EQ(eval("isLanding(0, 0), isLanding(31.9, 63.9), isLanding(40, 10), isLanding(40, 40), "
-                   "isLanding(64, 1), isLanding(-0.1, 1)"),
+    EXPECT_EQ(eval("isLanding(0, 0), isLanding(31.9, 62.9), isLanding(40, 10), isLanding(40, 40), "
+                   "isLanding(63.5, 1), isLanding(-0.1, 1)"),
               "true|true|true|false|false|false");
     const QuadTreeOptimized* leaf = GameMap::getInstance()->getQuadTree()->findQuad(D3DXVECTOR2(40, 10));
     ASSERT_NE(leaf, nullptr);
