@@ -1,10 +1,13 @@
 #include "Navigation/PathfindingA.h"
 
+#include "Navigation/NavigationErrorInfo.h"
 #include "Navigation/PathfinderInfoBase.h"
+#include "Navigation/QuadTree.h"
 
 #include <engine/core/Guarded.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace QNL {
 
@@ -88,11 +91,146 @@ bool PathfindingA::getUpdatingZone(UpdatingZone& zone) const {
 }
 
 void PathfindingA::build() {
+    // The grid's region labelling comes with the map grid; until then the build is the first
+    // update over the whole recorded grid.
     guardedStep(QNL_HERE, "PathfindingA.build", [&] { update(); });
 }
 
 bool PathfindingA::update() {
-    return false;
+    bool applied = false;
+    guardedStep(QNL_HERE, "PathfindingA.update", [&] {
+        // The zone is taken and cleared under its mutex: a cell recorded once this update has
+        // begun waits for the next one.
+        UpdatingZone zone;
+        {
+            std::lock_guard<std::mutex> lock(zoneMutex);
+            if (!hasUpdatingZone)
+                return;
+            zone = updatingZone;
+            hasUpdatingZone = false;
+        }
+        NavigationErrorInfo& errorInfo = navigationErrorInfo;
+        int32_t& status = errorInfo.updateStatus;
+        MapQuadTree& tree = *quadTree;
+        QuadTree* root = tree.root;
+
+        pathfinderBuildingState.store(true, std::memory_order_release);
+        status = 1;
+        const int32_t x0 = zone.minX - zoneMargin, x1 = zone.maxX + zoneMargin;
+        const int32_t y0 = zone.minY - zoneMargin, y1 = zone.maxY + zoneMargin;
+        const QuadRect strong(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 + 1),
+                              static_cast<float>(y1 + 1));
+        const QuadRect inner(strong.minX + 0.1f, strong.minY + 0.1f, strong.maxX - 0.1f, strong.maxY - 0.1f);
+        errorInfo.updateRects[NavigationErrorInfo::rectStrong] = strong;
+        errorInfo.updateRects[NavigationErrorInfo::rectStrongL] = inner;
+        QuadRect merged = strong;
+
+        if (root->haveChilds()) {
+            status = 2;
+            tree.clearIslands(inner, false);
+            status = 3;
+            splitOutline(x0, y0, x1, y1, merged);
+            status = 4;
+            tree.resetRect(inner);
+        }
+
+        status = 5;
+        std::set<int64_t> nearBuildings;
+        markCells(x0, y0, x1, y1, nearBuildings);
+
+        status = 6;
+        for (int64_t cell : nearBuildings) {
+            const D3DXVECTOR2 point = cellPoint(static_cast<int32_t>(cell % width), static_cast<int32_t>(cell / width));
+            QuadTree* leaf = root->findQuad(point);
+            if (!leaf)
+                continue;
+            merged.unite(leaf->rect);
+            if (leaf->rect.width() >= 0.55f)
+                leaf->setZone(point, leaf->cellType, true);
+        }
+
+        status = 7;
+        std::vector<CollisionSegment> segments;
+        std::vector<D3DXVECTOR2> points;
+        segments.reserve(500);
+        points.reserve(1000);
+        if (info)
+            info->getCollisionGeometry(D3DXVECTOR2(static_cast<float>(x0 - 1), static_cast<float>(y0 - 1)),
+                                       D3DXVECTOR2(static_cast<float>(x1 + 2), static_cast<float>(y1 + 2)), segments,
+                                       points);
+        status = 8;
+        for (const D3DXVECTOR2& point : points)
+            tree.setPassability(point);
+        status = 9;
+        for (const CollisionSegment& segment : segments) {
+            QuadRect bounds(std::min(segment.start.x, segment.end.x), std::min(segment.start.y, segment.end.y),
+                            std::max(segment.start.x, segment.end.x), std::max(segment.start.y, segment.end.y));
+            tree.setPassability(segment.start, segment.end, &bounds);
+            merged.unite(bounds);
+        }
+
+        merged = QuadRect(std::floor(merged.minX), std::floor(merged.minY), std::ceil(merged.maxX),
+                          std::ceil(merged.maxY));
+        errorInfo.updateRects[NavigationErrorInfo::rectSmooth] = merged;
+        status = 10;
+        tree.clearIslands(merged, true);
+        status = 11;
+        tree.updateRect(merged);
+        status = 12;
+        tree.createQuadTreeOptimized(info ? info->islandSquareMin : defaultIslandSquareMin);
+        pathfinderBuildingState.store(false, std::memory_order_release);
+
+        status = 13;
+        if (info)
+            info->onRectChanged(D3DXVECTOR2(strong.minX, strong.minY), D3DXVECTOR2(strong.maxX, strong.maxY));
+        status = 14;
+        applied = true;
+    });
+    return applied;
+}
+
+D3DXVECTOR2 PathfindingA::cellPoint(int32_t x, int32_t y) {
+    return D3DXVECTOR2(static_cast<float>(x) + 0.1f, static_cast<float>(y) + 0.1f);
+}
+
+void PathfindingA::splitOutline(int32_t x0, int32_t y0, int32_t x1, int32_t y1, QuadRect& merged) {
+    QuadTree* root = quadTree->root;
+    for (int32_t y = y0; y <= y1; ++y) {
+        // Inner rows hold only their first and last cell of the ring.
+        const bool edgeRow = y == y0 || y == y1;
+        for (int32_t x = x0; x <= x1; x = (edgeRow || x == x1) ? x + 1 : x1) {
+            const D3DXVECTOR2 point = cellPoint(x, y);
+            QuadTree* leaf = root->findQuad(point);
+            if (!leaf)
+                continue;
+            merged.unite(leaf->rect);
+            // Down to the ring cell, so that no leaf crosses the border of the reset.
+            if (leaf->rect.width() >= 1.1f)
+                leaf->setZone(point, leaf->cellType, false);
+        }
+    }
+}
+
+void PathfindingA::markCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1, std::set<int64_t>& nearBuildings) {
+    MapQuadTree& tree = *quadTree;
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x) {
+            const bool in = inside(x, y);
+            const uint8_t type = in ? cellTypes[index(x, y)] : cellFree;
+            if (!in || passable[index(x, y)] == 0)
+                tree.setImpassable(cellPoint(x, y), type != cellFree);
+            if (type != cellFree)
+                tree.setCellType(x, y, type, type == cellBuilding);
+            if (type != cellBuilding)
+                continue;
+            // The free cells around a building cell are refined to half cells afterwards.
+            for (int32_t j = std::max(y - fineMargin, y0); j <= std::min(y + fineMargin, y1); ++j)
+                for (int32_t k = std::max(x - fineMargin, x0); k <= std::min(x + fineMargin, x1); ++k) {
+                    if ((k == x && j == y) || !inside(k, j) || cellTypes[index(k, j)] == cellBuilding)
+                        continue;
+                    nearBuildings.insert(static_cast<int64_t>(k) + static_cast<int64_t>(j) * width);
+                }
+        }
 }
 
 } // namespace QNL

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace QNL {
@@ -85,6 +86,20 @@ public:
     PathfinderInfoBase* getInfo() const { return info; }
 
 private:
+    // Cells the update rebuilds around the recorded zone.
+    static constexpr int32_t zoneMargin = 3;
+    // Cells around a building cell that get half cells.
+    static constexpr int32_t fineMargin = 3;
+    // The minimum island area without settings.
+    static constexpr float defaultIslandSquareMin = 100.0f;
+
+    // The point by which the quad tree addresses cell (x, y).
+    static D3DXVECTOR2 cellPoint(int32_t x, int32_t y);
+    // Brings the leaves on the outline ring of the zone down to cell size; merged grows by each.
+    void splitOutline(int32_t x0, int32_t y0, int32_t x1, int32_t y1, QuadRect& merged);
+    // Writes the zone's cells from the grid into the tree; collects the cells near building cells.
+    void markCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1, std::set<int64_t>& nearBuildings);
+
     bool inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     size_t index(int32_t x, int32_t y) const {
         return static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width);

@@ -18,6 +18,7 @@
 #include "game/world/IconsObject.h"
 #include "game/world/ResourceOut.h"
 
+#include <Navigation/NavigationErrorInfo.h>
 #include <engine/core/Log.h>
 #include <engine/render/Graphics.h>
 #include <engine/jobs/TaskManager.h>
@@ -56,13 +57,14 @@ bool isOutdated(const ModInfo& mod) { return mod.checkGameVersion() != 1; }
 
 const char* yesNo(bool value) { return value ? "yes" : "no"; }
 
-// A rectangle of the navigation update as its four stored numbers.
+// A rectangle of the navigation update as its four stored numbers n1..n4 (minX, minY, maxX,
+// maxY): "n1, n3 | n2, n4".
 struct UpdateRect {
-    int32_t n1 = 0, n2 = 0, n3 = 0, n4 = 0;
+    const QuadRect& r;
 };
 
-std::ostream& operator<<(std::ostream& out, const UpdateRect& r) {
-    return out << r.n1 << ", " << r.n3 << " | " << r.n2 << ", " << r.n4;
+std::ostream& operator<<(std::ostream& out, const UpdateRect& rect) {
+    return out << rect.r.minX << ", " << rect.r.maxX << " | " << rect.r.minY << ", " << rect.r.maxY;
 }
 
 template <class T> void item(std::ostringstream& out, const char* label, const T& value) {
@@ -168,10 +170,12 @@ std::wstring crashModsWarning(const std::vector<ModInfo>& mods) {
 }
 
 std::string crashDiagnosticsText() {
-    // Stand-ins: the object counters, the renderer lists, the navigation and the game state
-    // read zero until those parts report their own values here.
+    // Stand-ins: the object counters and the renderer lists read zero until those parts
+    // report their own values here.
     const uint64_t none = 0;
-    const UpdateRect noRect;
+    // Read as it stands, without a lock: the updating thread may be writing it.
+    const NavigationErrorInfo& navigation = navigationErrorInfo;
+    using Rects = NavigationErrorInfo;
     std::ostringstream out;
     out << "OBJECTS COUNTERS:";
     for (const char* label : {"worker", "animal", "building", "task"})
@@ -191,22 +195,22 @@ std::string crashDiagnosticsText() {
     item(out, "collection points", none);
     item(out, "overlays", none);
     out << "\nNAVIGATION INFO:";
-    item(out, "p clear isl status", 0);
-    item(out, "p update status", 0);
-    item(out, "last island", uint16_t(0));
-    item(out, "update rect strong", noRect);
-    item(out, "update rect strong l", noRect);
-    item(out, "update rect smooth", noRect);
-    item(out, "update rect restore", noRect);
+    item(out, "p clear isl status", navigation.clearIslandsStatus);
+    item(out, "p update status", navigation.updateStatus);
+    item(out, "last island", navigation.lastIsland);
+    item(out, "update rect strong", UpdateRect{navigation.updateRects[Rects::rectStrong]});
+    item(out, "update rect strong l", UpdateRect{navigation.updateRects[Rects::rectStrongL]});
+    item(out, "update rect smooth", UpdateRect{navigation.updateRects[Rects::rectSmooth]});
+    item(out, "update rect restore", UpdateRect{navigation.updateRects[Rects::rectRestore]});
     out << "\nNAVIGATION ERROR INFO:";
-    item(out, "p error", 0);
-    item(out, "p update status", 0);
-    item(out, "update rect strong", noRect);
-    item(out, "update rect strong l", noRect);
-    item(out, "update rect smooth", noRect);
-    item(out, "update rect restore", noRect);
-    item(out, "update rect error", noRect);
-    item(out, "update n count error", 0);
+    item(out, "p error", navigation.errorBits);
+    item(out, "p update status", navigation.errorStatus);
+    item(out, "update rect strong", UpdateRect{navigation.errorUpdateRects[Rects::rectStrong]});
+    item(out, "update rect strong l", UpdateRect{navigation.errorUpdateRects[Rects::rectStrongL]});
+    item(out, "update rect smooth", UpdateRect{navigation.errorUpdateRects[Rects::rectSmooth]});
+    item(out, "update rect restore", UpdateRect{navigation.errorUpdateRects[Rects::rectRestore]});
+    item(out, "update rect error", UpdateRect{navigation.errorRect});
+    item(out, "update n count error", navigation.errorNeighborCount);
     out << "\nGENERAL INFO:";
     item(out, "console enabled", yesNo(consoleEnabled));
     Game& game = Game::instance();

@@ -3,6 +3,8 @@
 #include "game/citizens/Human.h"
 #include "game/map/GameMap.h"
 
+#include <Navigation/PathfindingA.h>
+#include <engine/core/Guarded.h>
 #include <engine/jobs/JobTemplates.h>
 #include <engine/jobs/TaskManager.h>
 
@@ -26,6 +28,20 @@ void waitPathFinderUpdate() {
         pathFinderUpdateJob->wait();
         pathFinderUpdateJob.reset();
     }
+}
+
+void pathfinderUpdateJob(int) {
+    guardedStep(QNL_HERE, "g_jobPathfinderUpdate(getPathfindingA update)", [] {
+        GameMap* map = GameMap::getInstance();
+        PathfindingA* pathfinder = map->getPathfinder();
+        if (pathfinder && pathfinder->update())
+            map->resetBuildingPathsTask();
+    });
+}
+
+void startPathFinderUpdate() {
+    pathFinderUpdateJob = std::make_shared<AsynJobRunFunc<int, AsyncJob>>("PathfinderUpdate", pathfinderUpdateJob, 0);
+    TaskManager::getInstance()->addTask(pathFinderUpdateJob);
 }
 
 void trampGrassJob(uint32_t gatheredMs) {

@@ -21,6 +21,14 @@ extern std::shared_ptr<AsyncJob> lightCullingJob;
 
 // Waits for the path-finder update when one is held, then empties the pointer.
 void waitPathFinderUpdate();
+// The body of "PathfinderUpdate" (the argument is not used): the map's path finder takes in
+// the changes recorded since the last update; when it rebuilt anything the buildings-ways
+// search starts again on the new tree. (The agents search no ways of their own yet: their
+// "agents paths" jobs come with the path search.)
+void pathfinderUpdateJob(int);
+// Puts a new "PathfinderUpdate" job into pathFinderUpdateJob, replacing the one held, and
+// posts it.
+void startPathFinderUpdate();
 
 // Game milliseconds gathered since the last "trampGrass" job; carried over between frames
 // and levels. Main thread only.

@@ -189,6 +189,10 @@ std::shared_ptr<AsyncJob> startSimulation() {
         agents->updateGrid();
     // The world update's small-grid job reads the camera: it moves before the jobs exist.
     cameraFrame(static_cast<uint32_t>(frameMs));
+    // The navigation takes in the changes of the input and the tools; nothing may query it
+    // until it is done, so the world update starts after it.
+    startPathFinderUpdate();
+    guardedStep(QNL_HERE, [] { waitPathFinderUpdate(); });
     startGameFrameUpdate(static_cast<uint32_t>(stepMs), static_cast<uint32_t>(frameMs));
     auto events = std::make_shared<AsynJobWaitRunFunc<int>>("Events", jobEvents, 0);
     events->addDependency(getFrameUpdateEndJob());

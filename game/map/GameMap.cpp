@@ -334,6 +334,8 @@ void GameMap::releaseMap() {
     tornado = Tornado();
     earthquake.reset();
     earthquake = Earthquake();
+    // The path finder goes before the living objects and before another can be made.
+    guardedStep(QNL_HERE, "GameMap.releaseMap(pathfinding)", [this] { pathfinder_.reset(); });
     buildings_.clear();
     abilities_.clear();
     roads_.clear();

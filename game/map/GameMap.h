@@ -342,8 +342,13 @@ public:
     uint8_t getCellType(int x, int y) const;
     // Whether the land lets one pass a cell: its four corners above the water level.
     bool checkLandscapePassability(int x, int y) const;
+    // The path finder's passability of the cell (written through; read back from its grid,
+    // false outside it or without a path finder).
     void setCellPassability(int x, int y, bool passable);
     bool isCellPassable(int x, int y) const;
+    // For a cell of the path grid: passable for cell type 64, never for 128, else as the land
+    // says; written into the path finder. Nothing for other cells.
+    void refreshCellPassability(int x, int y);
     // Every object re-reads its height (resource sources first, small grid then big grid;
     // those below 0 are queued for removal); buildings sunk below -10 are queued for removal.
     void onTerrainChanged();
@@ -351,7 +356,6 @@ public:
     void damageUnderwaterBuildings(uint32_t amount);
     // Buildings queued for removal.
     size_t getBuildingsRemovingCount() const;
-    std::vector<uint8_t> cellPassability;
     int terrainChanges = 0;
 
     // --- expeditions ---
@@ -802,8 +806,10 @@ public:
     // Makes a new level from the new game's settings on the level-creation thread: the
     // ecosystem's timers and the clock restart, the landscape is made and its heights
     // generated (the main thread runs the generation, see finishHeightMapGeneration) or read
-    // from the prepared map, the landing is searched and levelled, resources are scattered,
-    // the camera goes to the start point, and the citizens' islands are cached. False (logged)
+    // from the prepared map, the landing is searched and levelled, every cell's passability
+    // goes to the path finder, which builds its tree, resources are scattered, the path
+    // finder takes in what changed since ("GameMap.createLevel(pathfindingA upd)"), the camera
+    // goes to the start point, and the citizens' islands are cached. False (logged)
     // when the prepared map's file is no map; the map is then left as it was.
     bool createLevel();
     // The heat map of where the resource was produced (up) or consumed (down) in the last

@@ -26,14 +26,6 @@ void GameMap::changeLandscapeHeight(int x0, int y0, int x1, int y1, float delta,
     }
 }
 
-namespace {
-
-size_t gameEditCellIndex(uint16_t landSize, int x, int y) {
-    return static_cast<size_t>(y) * landSize + static_cast<size_t>(x);
-}
-
-} // namespace
-
 uint8_t GameMap::getCellType(int x, int y) const {
     return pathfinder_ ? pathfinder_->getCellType(x, y) : PathfindingA::cellFree;
 }
@@ -51,18 +43,20 @@ bool GameMap::checkLandscapePassability(int x, int y) const {
 }
 
 void GameMap::setCellPassability(int x, int y, bool passable) {
-    if (x < 0 || y < 0 || x >= landSize_ || y >= landSize_)
-        return;
-    const size_t cells = static_cast<size_t>(landSize_) * landSize_;
-    if (cellPassability.size() != cells)
-        cellPassability.assign(cells, 1);
-    cellPassability[gameEditCellIndex(landSize_, x, y)] = passable ? 1 : 0;
+    if (pathfinder_)
+        pathfinder_->setPassability(x, y, passable);
 }
 
 bool GameMap::isCellPassable(int x, int y) const {
-    if (x < 0 || y < 0 || x >= landSize_ || y >= landSize_)
-        return false;
-    return cellPassability.empty() || cellPassability[gameEditCellIndex(landSize_, x, y)] != 0;
+    return pathfinder_ && pathfinder_->isPassable(x, y);
+}
+
+void GameMap::refreshCellPassability(int x, int y) {
+    const int last = static_cast<int>(landSize_) - 1;
+    if (x < 0 || y < 0 || x >= last || y >= last)
+        return;
+    const uint8_t type = getCellType(x, y);
+    setCellPassability(x, y, type == 64 ? true : type == 128 ? false : checkLandscapePassability(x, y));
 }
 
 void GameMap::onTerrainChanged() {

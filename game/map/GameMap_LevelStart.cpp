@@ -1,4 +1,5 @@
-// The start of a new level and the sun direction the scripts keep on the map.
+// The start of a new level (land, navigation, resources) and the sun direction the scripts
+// keep on the map.
 #include "game/map/GameMap.h"
 
 #include "game/config/GameConfig.h"
@@ -12,6 +13,7 @@
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
+#include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 
 #include <cmath>
@@ -77,7 +79,17 @@ bool GameMap::createLevel() {
     heightMap.heightsChanged = true;
     heightMap.restartDistanceField = true;
     startPoint_ = {landingX, landingY};
+    // The navigation of the new land: every cell's passability, then the first build. No
+    // frame job runs while the level thread does this.
+    const int cells = static_cast<int>(landSize_) - 1;
+    for (int y = 0; y < cells; ++y)
+        for (int x = 0; x < cells; ++x)
+            refreshCellPassability(x, y);
+    QLOG(0) << "start pathfinding build";
+    pathfinder_->build();
+    QLOG(0) << "end pathfinding build";
     scatterStartResources(area);
+    guardedStep(QNL_HERE, "GameMap.createLevel(pathfindingA upd)", [this] { pathfinder_->update(); });
     if (CameraBase* camera = CameraManager::getInstance()->getCamera())
         camera->setPos(static_cast<float>(landingX), static_cast<float>(landingY));
     cacheHumansIslands();

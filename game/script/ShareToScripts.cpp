@@ -367,6 +367,8 @@ bool loadImagesetFile(std::string name, std::string folder) {
 }
 
 bool isLanding(float x, float y) {
+    // Refused while the path finder rebuilds, also before the map has a tree.
+    QNL_CHECK_BUILDING_STATE();
     const MapQuadTree* tree = GameMap::getInstance()->getQuadTree();
     return tree && tree->findQuad(D3DXVECTOR2(x, y)) != nullptr;
 }

@@ -120,16 +120,9 @@ void Game::extrudeLand(int x, int y, int width, int length, float delta, float m
     map->changeLandscapeHeight(x, y, x1, y1, delta, min, max);
     if (map->getLandscape())
         map->getHeightMap().restartDistanceField = true;
-    const int last = static_cast<int>(map->getLandSize()) - 1;
-    for (int cy = y; cy <= y1; ++cy) {
-        for (int cx = x; cx <= x1; ++cx) {
-            if (cx < 0 || cy < 0 || cx >= last || cy >= last)
-                continue;
-            const uint8_t type = map->getCellType(cx, cy);
-            const bool passable = type == 64 ? true : type == 128 ? false : map->checkLandscapePassability(cx, cy);
-            map->setCellPassability(cx, cy, passable);
-        }
-    }
+    for (int cy = y; cy <= y1; ++cy)
+        for (int cx = x; cx <= x1; ++cx)
+            map->refreshCellPassability(cx, cy);
     map->onTerrainChanged();
 }
 

@@ -14,22 +14,14 @@ namespace {
 
 constexpr uint64_t growMs = 500;
 
-// The cell type of the navigation quad under a point; false where there is none. Until the
-// path finder has built its tree, the path grid's cell type inside the land stands in for
-// the quad.
+// The cell type of the navigation quad under a point; false where there is none (also
+// before the path finder built its tree).
 bool groundCellType(GameMap& map, float x, float y, uint8_t& cellType) {
     const MapQuadTree* tree = map.getQuadTree();
-    if (tree && tree->optimizedRoot) {
-        const QuadTreeOptimized* quad = tree->findQuad(D3DXVECTOR2(x, y));
-        if (!quad)
-            return false;
-        cellType = quad->cellType;
-        return true;
-    }
-    const float size = static_cast<float>(map.getLandSize());
-    if (!(x >= 0.0f && y >= 0.0f && x < size && y < size))
+    const QuadTreeOptimized* quad = tree ? tree->findQuad(D3DXVECTOR2(x, y)) : nullptr;
+    if (!quad)
         return false;
-    cellType = static_cast<uint8_t>(map.pathCellType(static_cast<uint32_t>(x), static_cast<uint32_t>(y)));
+    cellType = quad->cellType;
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/LogMessages.h"
 #include "tests/support/TestFiles.h"
 
+#include <Navigation/NavigationErrorInfo.h>
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
@@ -139,6 +140,47 @@ TEST(CrashReport, aFailedGuardedStepLeavesTheReportFilesAndTheLogCopies) {
     EXPECT_GT(std::stoul(memory->substr(9)), 0u) << *memory;
     // The report makes the script machine first: its heap comes just before.
     EXPECT_EQ((memory - 1)->rfind("LUA mem [Shared lua: ", 0), 0u) << *(memory - 1);
+}
+
+TEST(CrashReport, navigationBlocksPrintTheUpdateRecordAndItsErrorSnapshot) {
+    auto navigationText = [] {
+        const std::string text = crashDiagnosticsText();
+        const size_t from = text.find("\nNAVIGATION INFO:");
+        return text.substr(from, text.find("\nGENERAL INFO:") - from);
+    };
+    const NavigationErrorInfo saved = navigationErrorInfo;
+    navigationErrorInfo = NavigationErrorInfo();
+    EXPECT_EQ(navigationText(), "\nNAVIGATION INFO:\n\tp clear isl status:0\n\tp update status:0\n\tlast island:0"
+                                "\n\tupdate rect strong:0, 0 | 0, 0\n\tupdate rect strong l:0, 0 | 0, 0"
+                                "\n\tupdate rect smooth:0, 0 | 0, 0\n\tupdate rect restore:0, 0 | 0, 0"
+                                "\nNAVIGATION ERROR INFO:\n\tp error:0\n\tp update status:0"
+                                "\n\tupdate rect strong:0, 0 | 0, 0\n\tupdate rect strong l:0, 0 | 0, 0"
+                                "\n\tupdate rect smooth:0, 0 | 0, 0\n\tupdate rect restore:0, 0 | 0, 0"
+                                "\n\tupdate rect error:0, 0 | 0, 0\n\tupdate n count error:0");
+    // Every field lands under its own label; a rectangle prints minX, maxX | minY, maxY.
+    NavigationErrorInfo& info = navigationErrorInfo;
+    info.clearIslandsStatus = true;
+    info.updateStatus = 402;
+    info.lastIsland = 65535;
+    info.updateRects[NavigationErrorInfo::rectStrongL] = QuadRect(7.1f, 17.1f, 13.9f, 23.9f);
+    info.updateRects[NavigationErrorInfo::rectStrong] = QuadRect(7, 17, 14, 24);
+    info.updateRects[NavigationErrorInfo::rectSmooth] = QuadRect(6, 16, 15, 25);
+    info.updateRects[NavigationErrorInfo::rectRestore] = QuadRect(4, 16, 16, 32);
+    info.errorBits = 0x30;
+    info.errorStatus = 5;
+    info.errorUpdateRects[NavigationErrorInfo::rectStrong] = QuadRect(-3, -3, 2, 1.5f);
+    info.errorUpdateRects[NavigationErrorInfo::rectRestore] = QuadRect(1, 2, 3, 4);
+    info.errorRect = QuadRect(0.5f, 1, 1, 1.5f);
+    info.errorNeighborCount = 9;
+    EXPECT_EQ(navigationText(), "\nNAVIGATION INFO:\n\tp clear isl status:1\n\tp update status:402"
+                                "\n\tlast island:65535\n\tupdate rect strong:7, 14 | 17, 24"
+                                "\n\tupdate rect strong l:7.1, 13.9 | 17.1, 23.9\n\tupdate rect smooth:6, 15 | 16, 25"
+                                "\n\tupdate rect restore:4, 16 | 16, 32\nNAVIGATION ERROR INFO:\n\tp error:48"
+                                "\n\tp update status:5\n\tupdate rect strong:-3, 2 | -3, 1.5"
+                                "\n\tupdate rect strong l:0, 0 | 0, 0\n\tupdate rect smooth:0, 0 | 0, 0"
+                                "\n\tupdate rect restore:1, 3 | 2, 4\n\tupdate rect error:0.5, 1 | 1, 1.5"
+                                "\n\tupdate n count error:9");
+    navigationErrorInfo = saved;
 }
 
 TEST(CrashReport, generalInfoShowsTheGameObjectAndTheLoop) {

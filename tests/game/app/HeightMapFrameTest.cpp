@@ -1,10 +1,11 @@
 // The frame serves the height map: a level thread's generation request is run by the next
 // frame whatever the state, and the in-game frame uploads the heights and advances the
-// water distance field.
+// water distance field. The in-game frame also brings the navigation up to date.
 #include "game/app/BloomConfig.h"
 #include "game/app/Brackenmoor.h"
 #include "game/app/RenderDetails.h"
 #include "game/config/GameConfig.h"
+#include "game/frame/FrameJobs.h"
 #include "game/frame/FrameUpdate.h"
 #include "game/frame/GameFlow.h"
 #include "game/map/GameMap.h"
@@ -14,7 +15,9 @@
 
 #include "WindowTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/NavigationTestSupport.h"
 
+#include <Navigation/MapQuadTree.h>
 #include <engine/material/ComputeShader.h>
 #include <engine/post/PostEffectBloom.h>
 #include <engine/post/PostEffectHDR.h>
@@ -94,6 +97,34 @@ TEST_F(HeightMapFrameTest, theInGameFrameUploadsTheHeightsAndRunsTheDistancePass
     EXPECT_EQ(heightMap.getDistancePasses(), 16);
     QNL::frameUpdate();
     EXPECT_EQ(heightMap.getDistancePasses(), 32);
+
+    QNL::setGameState(1);
+    QNL::GameTime::getInstance()->scriptWeather = false;
+    QNL::deleteProfilerStages();
+    delete QNL::hdrEffect;
+    QNL::hdrEffect = nullptr;
+    delete QNL::bloomEffect;
+    QNL::bloomEffect = nullptr;
+}
+
+TEST_F(HeightMapFrameTest, theInGameFrameTakesInTheNavigationChangesBeforeTheWorldUpdate) {
+    std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+    QNL::GameConfig::getInstance();
+    QNL::bloomEffect = new QNL::PostEffectBloom();
+    QNL::GameTime::getInstance()->scriptWeather = true;
+    QNL::GameMap* map = QNL::GameMap::getInstance();
+    map->createLandscape(64, 1u, 0);
+    map->getHeightMap().getHeights().assign(64 * 64, 1.0f);
+    testsupport::buildMapNavigation();
+    const D3DXVECTOR2 cell(10.5f, 12.5f);
+    ASSERT_NE(map->getQuadTree()->findQuad(cell), nullptr);
+    map->setCellPassability(10, 12, false);
+    QNL::setGameState(2);
+    QNL::frameUpdate();
+    EXPECT_EQ(QNL::pathFinderUpdateJob, nullptr) << "awaited within the frame";
+    EXPECT_EQ(map->getQuadTree()->findQuad(cell), nullptr);
+    QNL::PathfindingA::UpdatingZone zone;
+    EXPECT_FALSE(map->getPathfinder()->getUpdatingZone(zone));
 
     QNL::setGameState(1);
     QNL::GameTime::getInstance()->scriptWeather = false;

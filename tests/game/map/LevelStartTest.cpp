@@ -1,8 +1,10 @@
-// A new level from a prepared map: the start point, the levelled landing and the resources
-// scattered on dry land outside the landing place.
+// A new level from a prepared map: the start point, the levelled landing, the resources
+// scattered on dry land outside the landing place and the navigation built over the land.
 #include "tests/game/map/ResourceMapTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/LogMessages.h"
 
+#include <Navigation/MapQuadTree.h>
 #include <game/config/GameConfig.h>
 #include <game/config/GenerationConfig.h>
 #include <game/config/StartGameInfo.h>
@@ -92,4 +94,28 @@ TEST_F(LevelStartTest, ResourcesLieOnDryLandOutsideTheLanding) {
     ASSERT_EQ(again.size(), placed.size());
     for (size_t i = 0; i < placed.size(); ++i)
         EXPECT_TRUE(again[i] == placed[i]) << i;
+}
+
+TEST_F(LevelStartTest, TheNewLevelsNavigationIsBuiltWithTheWaterCellsBlocked) {
+    ASSERT_TRUE(map().createLevel());
+    const MapQuadTree* tree = map().getQuadTree();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(tree->optimizedRoot, nullptr);
+    EXPECT_FALSE(pathfinderBuildingState.load());
+    PathfindingA::UpdatingZone zone;
+    EXPECT_FALSE(map().getPathfinder()->getUpdatingZone(zone)) << "nothing left for the frame job";
+    // 63 x 63 cells; a cell with a corner in the water (x <= 7) is blocked, and so is the
+    // tree's column and row beyond the grid.
+    int wrong = 0;
+    for (int y = 0; y <= 63; ++y)
+        for (int x = 0; x <= 63; ++x) {
+            const bool dry = x >= 8 && x < 63 && y < 63;
+            const bool leaf = tree->findQuad(D3DXVECTOR2(x + 0.5f, y + 0.5f)) != nullptr;
+            wrong += leaf != dry ? 1 : 0;
+            if (x < 63 && y < 63)
+                wrong += map().isCellPassable(x, y) != dry ? 1 : 0;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(testsupport::logHas("start pathfinding build"));
+    EXPECT_TRUE(testsupport::logHas("end pathfinding build"));
 }

@@ -1,5 +1,8 @@
 #include "GameLuaTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/NavigationTestSupport.h"
 
+#include <Navigation/MapQuadTree.h>
 #include <Navigation/QuadTreeOptimized.h>
 #include <engine/gui/GUIManager.h>
 #include <engine/render/Graphics.h>
@@ -263,16 +266,20 @@ TEST_F(SharedFunctionsTest, ProjectionDividesByTheCameraDepth) {
 }
 
 TEST_F(SharedFunctionsTest, LandingNeedsAQuadOfTheMapTree) {
-    EXPECT_EQ(eval("isLanding(1, 1)"), "false");
-    QuadTreeOptimized root(0, 0, 64, 64), left(0, 0, 32, 64), right(32, 0, 64, 32);
-    root.children[0] = &left;
-    root.children[1] = &right;
-    mapOptimizedRoot = &root;
-    EXPECT_EQ(eval("isLanding(0, 0), isLanding(31.9, 63.9), isLanding(40, 10), isLanding(40, 40), "
-                   "isLanding(64, 1), isLanding(-0.1, 1)"),
+    // 63 x 63 cells (a tree 64 wide) of dry land but for a sea in the quarter x, y >= 32.
+    std::vector<float> heights(64 * 64, 1.0f);
+    for (int y = 33; y < 64; ++y)
+        for (int x = 33; x < 64; ++x)
+            heights[static_cast<size_t>(x + y * 64)] = -1.0f;
+    testsupport::setLandHeights(64, heights);
+    EXPECT_EQ(eval("isLanding(1, 1)"), "false") << "no tree before the path finder builds it";
+    testsupport::buildMapNavigation();
+    EXPECT_EQ(eval("isLanding(0, 0), isLanding(31.9, 62.9), isLanding(40, 10), isLanding(40, 40), "
+                   "isLanding(63.5, 1), isLanding(-0.1, 1)"),
               "true|true|true|false|false|false");
-    EXPECT_EQ(root.findQuad(40, 10), &right);
-    mapOptimizedRoot = nullptr;
+    const QuadTreeOptimized* leaf = GameMap::getInstance()->getQuadTree()->findQuad(D3DXVECTOR2(40, 10));
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_TRUE(leaf->rect.contains(40, 10));
 }
 
 TEST_F(SharedFunctionsTest, PrefabsTurnAboutTheirOwnAxisAfterPlacement) {

@@ -1,6 +1,7 @@
 // The navigation settings from "cfg/navigation.xml" with their defaults and failure lines,
 // the changed-rectangle callback, the buildings' collision geometry and the collision-model
 // cache with its file format.
+#include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/StopChecks.h"
 #include "tests/support/TestFiles.h"
@@ -248,18 +249,32 @@ TEST_F(PathfinderInfoTest, collisionGeometryComesFromTheBuildingsOverlappingTheR
         map.addBuilding(building);
         return building;
     };
+    // Dry land everywhere; the path grid blocks every building cell but (11, 11).
+    testsupport::setLandHeights(40, std::vector<float>(40 * 40, 1.0f));
     add(&hutKind, 1, 10, 11, 11, 11, 4);     // two cells, touching the rectangle's edge
     add(&hutKind, 2, 30, 30, 31, 31, 4);     // outside
     add(nullptr, 3, 12, 12, 12, 12, 4);      // no configuration
     add(&hutKind, 4, 13, 13, 13, 13, 2);     // state 2
     add(&pavementKind, 5, 14, 14, 14, 14, 4); // a pavement
-    std::vector<D3DXVECTOR3> vertices;
-    std::vector<uint32_t> indices;
-    map.getPathfinderInfo()->getCollisionGeometry(D3DXVECTOR2(11, 11), D3DXVECTOR2(20, 20), vertices, indices);
-    ASSERT_EQ(vertices.size(), 8u);
-    ASSERT_EQ(indices.size(), 12u);
-    EXPECT_EQ(vertices[0], D3DXVECTOR3(10.0f, map.getTerrainHeight(10.0f, 11.0f), 11.0f));
-    EXPECT_EQ(indices[6], 4u) << "the second cell's triangles use its own corners";
+    for (const auto& cell : {std::make_pair(10, 11), std::make_pair(30, 30), std::make_pair(12, 12),
+                             std::make_pair(13, 13), std::make_pair(14, 14)})
+        map.setCellPassability(cell.first, cell.second, false);
+    std::vector<CollisionSegment> segments;
+    std::vector<D3DXVECTOR2> points;
+    map.getPathfinderInfo()->getCollisionGeometry(D3DXVECTOR2(11, 11), D3DXVECTOR2(20, 20), segments, points);
+    // The blocked dry cell of the hut gives its four samples, row by row; its passable cell
+    // needs none. Without prefab lines there are no segments.
+    const std::vector<D3DXVECTOR2> expected = {D3DXVECTOR2(10.25f, 11.25f), D3DXVECTOR2(10.75f, 11.25f),
+                                               D3DXVECTOR2(10.25f, 11.75f), D3DXVECTOR2(10.75f, 11.75f)};
+    EXPECT_EQ(points, expected);
+    EXPECT_TRUE(segments.empty());
+    // With the corner (10, 12) under water the sample nearest to it is left out.
+    std::vector<float>& heights = map.getHeightMap().getHeights();
+    heights[static_cast<size_t>(10 + 12 * 40)] = -1.0f;
+    points.clear();
+    map.getPathfinderInfo()->getCollisionGeometry(D3DXVECTOR2(11, 11), D3DXVECTOR2(20, 20), segments, points);
+    EXPECT_EQ(points, std::vector<D3DXVECTOR2>({D3DXVECTOR2(10.25f, 11.25f), D3DXVECTOR2(10.75f, 11.25f),
+                                                D3DXVECTOR2(10.75f, 11.75f)}));
 }
 
 TEST_F(PathfinderInfoTest, aChangedRectangleGoesToTheMap) {

@@ -1,10 +1,9 @@
 // The path finder's cell types under buildings and roads: the type by kind, state and flag,
 // roads under construction deleted or only re-textured, cells shared with other footprints,
-// the pavement cells handed back on removal, rotated footprints, the path grid's pending
-// rectangle and its stop while the quad tree is rebuilt, and the callers that exist.
+// the pavement cells handed back on removal, rotated footprints, the path finder's updating
+// zone and its stop while the quad tree is rebuilt, and the callers that exist.
 #include "tests/game/terrain/TerrainPlaceTestSupport.h"
 
-#include <Navigation/QuadTreeOptimized.h>
 #include <game/render/Landscape.h>
 #include <game/terrain/GameGeometry.h>
 
@@ -178,11 +177,12 @@ TEST_F(UpdateBuildingCellsTest, aRotatedFootprintLeavesTheCornersOfItsBounds) {
         }
     EXPECT_EQ(pathfinder().getCellType(area.x0, area.y0), 1);
     EXPECT_GT(written, 0);
-    PathfindingA::PendingRect pending;
-    ASSERT_TRUE(pathfinder().takePendingRect(pending));
-    EXPECT_GE(pending.x0, area.x0);
-    EXPECT_LE(pending.x1, area.x1);
-    EXPECT_FALSE(pathfinder().getPendingRect(pending));
+    PathfindingA::UpdatingZone zone;
+    ASSERT_TRUE(pathfinder().getUpdatingZone(zone));
+    EXPECT_GE(zone.minX, area.x0);
+    EXPECT_LE(zone.maxX, area.x1);
+    EXPECT_TRUE(pathfinder().update());
+    EXPECT_FALSE(pathfinder().getUpdatingZone(zone));
 }
 
 TEST_F(UpdateBuildingCellsTest, theCallersOfTheMapWriteTheCells) {
@@ -206,7 +206,7 @@ TEST_F(UpdateBuildingCellsTest, theCallersOfTheMapWriteTheCells) {
     EXPECT_EQ(map().findBuilding(gone->getUID()), nullptr);
 }
 
-TEST_F(UpdateBuildingCellsTest, thePathGridIgnoresOutsideCellsAndWidensItsPendingRect) {
+TEST_F(UpdateBuildingCellsTest, thePathGridIgnoresOutsideCellsButItsUpdatingZoneTakesThemIn) {
     EXPECT_EQ(pathfinder().getWidth(), land - 1);
     EXPECT_EQ(pathfinder().getHeight(), land - 1);
     for (const auto& cell : {std::make_pair(-1, 0), std::make_pair(0, -1), std::make_pair(land - 1, 0),
@@ -215,13 +215,17 @@ TEST_F(UpdateBuildingCellsTest, thePathGridIgnoresOutsideCellsAndWidensItsPendin
         EXPECT_EQ(pathfinder().getCellType(cell.first, cell.second), 1);
         EXPECT_EQ(map().getCellType(cell.first, cell.second), 1);
     }
-    PathfindingA::PendingRect pending;
-    EXPECT_FALSE(pathfinder().getPendingRect(pending));
+    // The zone is the box of every recorded cell, outside ones too, until an update takes it.
+    PathfindingA::UpdatingZone zone;
+    ASSERT_TRUE(pathfinder().getUpdatingZone(zone));
+    EXPECT_EQ(std::vector<int>({zone.minX, zone.maxX, zone.minY, zone.maxY}),
+              std::vector<int>({-1, land - 1, -1, land - 1}));
+    EXPECT_TRUE(pathfinder().update());
+    EXPECT_FALSE(pathfinder().getUpdatingZone(zone));
     setCell(5, 2, 16);
     setCell(3, 7, 64);
-    ASSERT_TRUE(pathfinder().getPendingRect(pending));
-    EXPECT_EQ(std::vector<int>({pending.x0, pending.y0, pending.x1, pending.y1}),
-              std::vector<int>({3, 2, 5, 7}));
+    ASSERT_TRUE(pathfinder().getUpdatingZone(zone));
+    EXPECT_EQ(std::vector<int>({zone.minX, zone.maxX, zone.minY, zone.maxY}), std::vector<int>({3, 5, 2, 7}));
     EXPECT_EQ(map().getCellType(3, 7), 64);
     // While the quad tree is rebuilt the grid is not to be written.
     auto b = make(&house, 1, 1, 1, 1);

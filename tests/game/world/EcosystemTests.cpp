@@ -4,8 +4,8 @@
 // animals brought in through the live-object queue.
 #include "tests/game/map/ResourceMapTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/NavigationTestSupport.h"
 
-#include <Navigation/QuadTreeOptimized.h>
 #include <game/config/ConfigDifficult.h>
 #include <game/config/GenerationConfig.h>
 #include <game/world/Ecosystem.h>
@@ -89,7 +89,6 @@ protected:
         config->animalCfgs = savedAnimals;
         config->wildAnimals = savedWild;
         Game::instance().getGameInfo().ecosystemTimeCoeficient = savedScale;
-        mapOptimizedRoot = nullptr;
     }
 
     // Every vertex at height 1, but for the listed wet cells.
@@ -326,15 +325,14 @@ TEST_F(EcosystemTest, wildAnimalsComeThroughTheLiveObjectQueue) {
     const auto animalsStep = [](Ecosystem& eco, uint32_t step) { eco.updateAnimalsCreation(step); };
     tree(x + 2.0f, y, true);
     tree(x, y + 6.0f, true);
-    QuadTreeOptimized root(0.0f, 0.0f, static_cast<float>(ecoLand), static_cast<float>(ecoLand));
-    mapOptimizedRoot = &root;
+    testsupport::buildMapNavigation();
     attempt(seed, animalsStep);
     EXPECT_EQ(map().pendingLiveObjectCount(), 0u) << "one tree strictly within the radius";
     tree(x - 3.0f, y + 3.0f, false);
-    mapOptimizedRoot = nullptr;
+    testsupport::setNavigationCells({{c.x, c.y}}, false);
     attempt(seed, animalsStep);
     EXPECT_EQ(map().pendingLiveObjectCount(), 0u) << "no navigation quad";
-    mapOptimizedRoot = &root;
+    testsupport::setNavigationCells({{c.x, c.y}}, true);
     attempt(seed, animalsStep);
     ASSERT_EQ(map().pendingLiveObjectCount(), 1u);
     EXPECT_TRUE(map().getWildAnimals().empty()) << "only queued";

@@ -4,8 +4,8 @@
 #include "LiveWorldTestSupport.h"
 #include "WorldTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/NavigationTestSupport.h"
 
-#include <Navigation/QuadTreeOptimized.h>
 #include <game/app/CrashReporter.h>
 #include <game/config/ResourceConfig.h>
 #include <game/world/ResourceOut.h>
@@ -47,10 +47,10 @@ protected:
         map().prefabModelSizes = {{L"models/stone.prefab", 2.0f}, {L"models/bread.prefab", 3.0f},
                                   {L"models/berries.prefab", 4.0f}};
         testsupport::setLandHeights(65, pileTestHeights());
+        testsupport::buildMapNavigation();
     }
 
     ~ResourceOutTest() override {
-        mapOptimizedRoot = nullptr;
         GameConfig::getInstance()->resourceCfgs = savedResources;
     }
 
@@ -149,13 +149,12 @@ TEST_F(ResourceOutTest, pilesWithoutGroundOrContentsAreEmptiedAndLeaveAtTheirFir
 }
 
 TEST_F(ResourceOutTest, theNavigationQuadDecidesWhereThereIsGround) {
-    QuadTreeOptimized root(0.0f, 0.0f, 20.0f, 64.0f);
-    mapOptimizedRoot = &root;
+    testsupport::setNavigationCells({{30, 10}}, false);
     auto onQuad = ResourceOut::create(D3DXVECTOR2(10.0f, 10.0f), {{"stone", 1}});
     auto offQuad = ResourceOut::create(D3DXVECTOR2(30.0f, 10.0f), {{"stone", 1}});
     EXPECT_FALSE(onQuad->isStorageEmpty());
     EXPECT_FLOAT_EQ(onQuad->getGroundPos().y, 2.0f);
-    EXPECT_TRUE(offQuad->isStorageEmpty()) << "land, but no quad";
+    EXPECT_TRUE(offQuad->isStorageEmpty()) << "land, but a blocked cell";
     EXPECT_FALSE(offQuad->getBrush().isValid());
 }
 
@@ -240,6 +239,7 @@ TEST_F(ResourceOutTest, pilesComeBackFromTheLevelDocumentWithTheirHolderAndAge) 
     loose.reset();
     GameMap::destroyInstance();
     testsupport::setLandHeights(65, pileTestHeights());
+    testsupport::buildMapNavigation();
     map().prefabModelSizes = {{L"models/stone.prefab", 2.0f}, {L"models/bread.prefab", 3.0f}};
     EventSystem::getInstance()->takeAll();
     map().loadLevel(level);

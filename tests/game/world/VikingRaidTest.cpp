@@ -2,8 +2,8 @@
 // map, the script's ship, the game-log line, its save key and damaged raid tables.
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/NavigationTestSupport.h"
 
-#include <Navigation/QuadTreeOptimized.h>
 #include <game/config/ConfigLoading.h>
 #include <game/config/GenerationConfig.h>
 #include <game/ui/WindowLogs.h>
@@ -34,11 +34,21 @@ std::vector<float> raidIsland(float sea) {
     return heights;
 }
 
+// The blocked ring of cells around the square 58..69 by 58..69 in the island's middle: the
+// square becomes an island of its own.
+std::vector<std::pair<int, int>> raidRingCells() {
+    std::vector<std::pair<int, int>> ring;
+    for (int y = 57; y <= 70; ++y)
+        for (int x = 57; x <= 70; ++x)
+            if (x == 57 || x == 70 || y == 57 || y == 70)
+                ring.emplace_back(x, y);
+    return ring;
+}
+
 class VikingRaidTest : public LiveWorldTest {
 protected:
-    VikingRaidTest() : tree(0.0f, 0.0f, raidLand, raidLand) {
-        testsupport::setLandHeights(raidLand, raidIsland(-5.0f));
-        mapOptimizedRoot = &tree;
+    VikingRaidTest() {
+        raidLandWithNavigation(-5.0f);
         runScript(R"(
             ships = {}
             function GameMap:createVikingShip(start, target, count)
@@ -53,12 +63,16 @@ protected:
     }
     ~VikingRaidTest() override {
         *table = saved;
-        mapOptimizedRoot = nullptr;
         Game::instance().getGameInfo().startGameInfo.disastersModeActive = true;
     }
 
     GameMap& map() { return *GameMap::getInstance(); }
     VikingRaid& raid() { return map().vikingRaid; }
+    // The island in a sea of the given depth, with its navigation built.
+    void raidLandWithNavigation(float sea) {
+        testsupport::setLandHeights(raidLand, raidIsland(sea));
+        testsupport::buildMapNavigation();
+    }
 
     std::shared_ptr<Building> addTarget(float x, float y) {
         auto building = std::make_shared<Building>(&config);
@@ -79,7 +93,6 @@ protected:
     }
     float shipValue(const std::string& field) { return std::stof(scriptNumber("ships[#ships]." + field)); }
 
-    QuadTreeOptimized tree;
     VikingRaidCfgs* table = nullptr;
     VikingRaidCfgs saved;
     BuildingConfig config;
@@ -168,27 +181,24 @@ TEST_F(VikingRaidTest, NoRaidWithoutATargetBuildingOpenSeaOrAWayToTheBuilding) {
                                  RaidRefusal{"only a damage-ignoring building", -5.0f, true, true, false},
                                  RaidRefusal{"shallow water", -0.1f, true, false, false},
                                  RaidRefusal{"building on another island", -5.0f, true, false, true}}) {
-        testsupport::setLandHeights(raidLand, raidIsland(c.sea));
+        raidLandWithNavigation(c.sea);
         config.damageIgnore = c.ignoresDamage;
-        // The building stands on a leaf of another island inside the coast.
-        QuadTreeOptimized inland(78.0f, 62.0f, 82.0f, 66.0f), rest(0.0f, 0.0f, raidLand, raidLand);
-        inland.island = 1;
-        tree.children[0] = c.ownIsland ? &inland : nullptr;
-        tree.children[1] = c.ownIsland ? &rest : nullptr;
+        // The building stands on an island of its own inside the coast.
+        if (c.ownIsland)
+            testsupport::setNavigationCells(raidRingCells(), false);
         std::shared_ptr<Building> building;
         if (c.building)
-            building = addTarget(c.ownIsland ? 80.0f : 64.0f, 64.0f);
+            building = addTarget(64.0f, 64.0f);
         raid().createVikingShip(2);
         EXPECT_EQ(ships(), 0) << c.what;
         const std::vector<std::string> messages = testsupport::logMessages();
         EXPECT_EQ(std::count(messages.begin(), messages.end(), line), ++lines) << c.what;
         if (building)
             map().removeBuilding(building.get());
-        tree.children[0] = tree.children[1] = nullptr;
     }
     // The same map with a building on the island gets its ship.
     config.damageIgnore = false;
-    testsupport::setLandHeights(raidLand, raidIsland(-5.0f));
+    raidLandWithNavigation(-5.0f);
     addTarget(64.0f, 64.0f);
     raid().createVikingShip(2);
     EXPECT_EQ(ships(), 1);
@@ -196,8 +206,6 @@ TEST_F(VikingRaidTest, NoRaidWithoutATargetBuildingOpenSeaOrAWayToTheBuilding) {
 
 TEST_F(VikingRaidTest, ShippedScriptBringsTheCrewAshoreAsStrangers) {
     addTarget(64.0f, 64.0f);
-    // Before the path finder built a tree the land is one island.
-    mapOptimizedRoot = nullptr;
     runScript("dofile('" + std::string(BRK_SOURCE_DIR) + "/data/scripts/main.lua')");
     const size_t before = map().pendingLiveObjectCount();
     raid().createVikingShip(3);

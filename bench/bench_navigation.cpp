@@ -1,0 +1,126 @@
+// The navigation on a map of 1024 x 1024 cells with lakes, roads and buildings: the first
+// build with its flattening, the update of a changed square of 16 and of 128 cells, and the
+// reachability questions (two leaves and canWay) that path jobs ask on many threads at once.
+#include <Navigation/MapQuadTree.h>
+#include <Navigation/PathfindingA.h>
+#include <Navigation/QuadTreeOptimized.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <mutex>
+#include <random>
+
+using namespace QNL;
+
+namespace {
+
+constexpr int benchNavSide = 1023; // cells of the grid; the tree is 1024 wide
+
+// Lakes, a road grid with stone crossings, and buildings (some walkable) beside the roads.
+void benchNavFill(PathfindingA& pathfinder) {
+    std::mt19937 random(7);
+    for (int y = 0; y < benchNavSide; ++y)
+        for (int x = 0; x < benchNavSide; ++x)
+            pathfinder.setPassability(x, y, true);
+    std::uniform_int_distribution<int> at(0, benchNavSide - 1), radius(3, 25), side(2, 6);
+    for (int lake = 0; lake < 60; ++lake) {
+        const int cx = at(random), cy = at(random), r = radius(random);
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    pathfinder.setPassability(x, y, false);
+    }
+    for (int line = 16; line < benchNavSide; line += 64)
+        for (int i = 0; i < benchNavSide; ++i) {
+            const uint8_t road = i % 128 < 8 ? PathfindingA::cellStoneRoad : PathfindingA::cellRoad;
+            pathfinder.setCellType(i, line, road);
+            pathfinder.setCellType(line, i, road);
+        }
+    for (int building = 0; building < 1500; ++building) {
+        const int x0 = at(random), y0 = at(random), w = side(random), h = side(random);
+        const bool walkable = random() % 4 == 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) {
+                pathfinder.setCellType(x, y, PathfindingA::cellBuilding);
+                pathfinder.setPassability(x, y, walkable);
+            }
+    }
+}
+
+// The one built map that the update and query benchmarks share (one map quad tree at a time).
+std::unique_ptr<PathfindingA>& benchNavShared() {
+    static std::unique_ptr<PathfindingA> shared;
+    return shared;
+}
+
+PathfindingA& benchNavBuilt() {
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<PathfindingA>& shared = benchNavShared();
+    if (!shared) {
+        shared.reset(new PathfindingA(nullptr, benchNavSide, benchNavSide));
+        benchNavFill(*shared);
+        shared->build();
+    }
+    return *shared;
+}
+
+void BM_NavigationBuild1024(benchmark::State& state) {
+    benchNavShared().reset();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<PathfindingA> pathfinder(new PathfindingA(nullptr, benchNavSide, benchNavSide));
+        benchNavFill(*pathfinder);
+        state.ResumeTiming();
+        pathfinder->build();
+        state.PauseTiming();
+        state.counters["flat MiB"] = static_cast<double>(optimizedTreeArena.used()) / (1024.0 * 1024.0);
+        pathfinder.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_NavigationBuild1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A square of side cells changes (a building placed or removed) and is applied.
+void BM_NavigationUpdate(benchmark::State& state) {
+    PathfindingA& pathfinder = benchNavBuilt();
+    const int side = static_cast<int>(state.range(0));
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> at(8, benchNavSide - side - 8);
+    bool place = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int x0 = at(random), y0 = at(random);
+        for (int y = y0; y < y0 + side; ++y)
+            for (int x = x0; x < x0 + side; ++x) {
+                const bool edge = x == x0 || y == y0 || x == x0 + side - 1 || y == y0 + side - 1;
+                pathfinder.setCellType(x, y, place ? PathfindingA::cellBuilding : PathfindingA::cellFree);
+                pathfinder.setPassability(x, y, !place || !edge);
+            }
+        place = !place;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(pathfinder.update());
+    }
+}
+BENCHMARK(BM_NavigationUpdate)->Arg(16)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+// One item: the leaves of two points and whether one reaches the other.
+void BM_NavigationReachability(benchmark::State& state) {
+    const MapQuadTree& tree = *benchNavBuilt().getQuadTree();
+    std::mt19937 random(static_cast<unsigned>(state.thread_index()) + 1u);
+    std::uniform_real_distribution<float> coordinate(0.0f, static_cast<float>(benchNavSide));
+    int64_t reachable = 0;
+    for (auto _ : state) {
+        const QuadTreeOptimized* from = tree.findQuad(D3DXVECTOR2(coordinate(random), coordinate(random)));
+        const QuadTreeOptimized* to = tree.findQuad(D3DXVECTOR2(coordinate(random), coordinate(random)));
+        reachable += MapQuadTree::canWay(from, to) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(reachable);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NavigationReachability)->Threads(1)->Threads(8)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

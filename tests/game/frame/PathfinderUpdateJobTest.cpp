@@ -1,0 +1,66 @@
+// The frame's "PathfinderUpdate" job: it takes in the cells changed since the last update,
+// once, tells the map which rectangle changed, and the map's navigation answers the change
+// as soon as the frame has waited for it.
+#include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/NavigationTestSupport.h"
+
+#include <Navigation/MapQuadTree.h>
+#include <game/frame/FrameJobs.h>
+
+using namespace QNL;
+using namespace QNL::livetest;
+
+namespace {
+
+class PathfinderUpdateJobTest : public LiveWorldTest {
+protected:
+    PathfinderUpdateJobTest() {
+        testsupport::setLandHeights(64, std::vector<float>(64 * 64, 1.0f));
+        testsupport::buildMapNavigation();
+    }
+
+    static void runFrameJob() {
+        startPathFinderUpdate();
+        ASSERT_NE(pathFinderUpdateJob, nullptr);
+        EXPECT_EQ(pathFinderUpdateJob->getName(), "PathfinderUpdate");
+        waitPathFinderUpdate();
+        EXPECT_EQ(pathFinderUpdateJob, nullptr);
+    }
+};
+
+TEST_F(PathfinderUpdateJobTest, aChangedCellIsTakenInOnceAndAnsweredAfterTheWait) {
+    GameMap* map = GameMap::getInstance();
+    // Inside the rebuilt rectangle of cell (20, 30): cells 17..23 by 27..33.
+    auto nearby = std::make_shared<Building>();
+    nearby->setUID(1);
+    nearby->setCellArea(22, 32, 23, 33);
+    auto far = std::make_shared<Building>();
+    far->setUID(2);
+    far->setCellArea(50, 50, 51, 51);
+    map->addBuilding(nearby);
+    map->addBuilding(far);
+    const D3DXVECTOR2 cell(20.5f, 30.5f);
+    ASSERT_NE(map->getQuadTree()->findQuad(cell), nullptr);
+
+    map->setCellPassability(20, 30, false);
+    EXPECT_NE(map->getQuadTree()->findQuad(cell), nullptr) << "the tree learns of it in the job only";
+    runFrameJob();
+    EXPECT_EQ(map->getQuadTree()->findQuad(cell), nullptr);
+    EXPECT_NE(map->getQuadTree()->findQuad(D3DXVECTOR2(21.5f, 30.5f)), nullptr);
+    PathfindingA::UpdatingZone zone;
+    EXPECT_FALSE(map->getPathfinder()->getUpdatingZone(zone));
+    EXPECT_EQ(nearby->doorPointUpdates, 1u);
+    EXPECT_EQ(far->doorPointUpdates, 0u);
+
+    // Nothing pending: the next frame's job leaves the tree and the map alone.
+    runFrameJob();
+    EXPECT_EQ(nearby->doorPointUpdates, 1u);
+
+    map->setCellPassability(20, 30, true);
+    runFrameJob();
+    EXPECT_NE(map->getQuadTree()->findQuad(cell), nullptr);
+    EXPECT_EQ(nearby->doorPointUpdates, 2u);
+}
+
+} // namespace

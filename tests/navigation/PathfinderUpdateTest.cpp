@@ -1,0 +1,242 @@
+// The path finder's update: the zone it rebuilds, the rectangles and steps it reports, the
+// building geometry it applies, the settings it reads, and the building state that keeps
+// queries and setters out while it runs.
+#include "Navigation/MapQuadTree.h"
+#include "Navigation/NavigationErrorInfo.h"
+#include "Navigation/PathfinderInfoBase.h"
+#include "Navigation/PathfindingA.h"
+#include "Navigation/QuadTreeOptimized.h"
+
+#include "tests/support/StopChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using namespace QNL;
+
+namespace {
+
+// Settings that record the navigation's calls and hand out chosen building geometry.
+class PathUpdateInfo : public PathfinderInfoBase {
+public:
+    void onRectChanged(const D3DXVECTOR2& min, const D3DXVECTOR2& max) override {
+        ++changes;
+        changedMin = min;
+        changedMax = max;
+        if (onChanged)
+            onChanged();
+    }
+    void getCollisionGeometry(const D3DXVECTOR2& min, const D3DXVECTOR2& max, std::vector<CollisionSegment>& s,
+                              std::vector<D3DXVECTOR2>& p) override {
+        geometryMin = min;
+        geometryMax = max;
+        segmentsReserved = s.capacity();
+        pointsReserved = p.capacity();
+        s.insert(s.end(), segments.begin(), segments.end());
+        p.insert(p.end(), points.begin(), points.end());
+        if (onGeometry)
+            onGeometry();
+    }
+
+    std::vector<CollisionSegment> segments;
+    std::vector<D3DXVECTOR2> points;
+    std::function<void()> onGeometry, onChanged;
+    int changes = 0;
+    D3DXVECTOR2 changedMin, changedMax, geometryMin, geometryMax;
+    size_t segmentsReserved = 0, pointsReserved = 0;
+};
+
+void pathUpdateExpectRect(const QuadRect& r, float minX, float minY, float maxX, float maxY) {
+    EXPECT_FLOAT_EQ(r.minX, minX);
+    EXPECT_FLOAT_EQ(r.minY, minY);
+    EXPECT_FLOAT_EQ(r.maxX, maxX);
+    EXPECT_FLOAT_EQ(r.maxY, maxY);
+}
+
+class PathfinderUpdate : public ::testing::Test {
+protected:
+    // A 63 x 63 grid (a tree of 64), every cell passable ground, built.
+    void SetUp() override {
+        info.islandSquareMin = 0.0f;
+        pathfinder.reset(new PathfindingA(&info, 63, 63));
+        for (int y = 0; y < 63; ++y)
+            for (int x = 0; x < 63; ++x)
+                pathfinder->setPassability(x, y, true);
+        pathfinder->build();
+        info.changes = 0;
+    }
+    void TearDown() override { pathfinder.reset(); }
+
+    const QuadTreeOptimized* leafAt(float x, float y) const {
+        return pathfinder->getQuadTree()->findQuad(D3DXVECTOR2(x, y));
+    }
+
+    PathUpdateInfo info;
+    std::unique_ptr<PathfindingA> pathfinder;
+};
+
+TEST_F(PathfinderUpdate, oneCellRebuildsItsZoneWidenedByThreeCellsOnce) {
+    pathfinder->setPassability(10, 20, false);
+    EXPECT_TRUE(pathfinder->update());
+    const NavigationErrorInfo& e = navigationErrorInfo;
+    pathUpdateExpectRect(e.updateRects[NavigationErrorInfo::rectStrong], 7, 17, 14, 24);
+    pathUpdateExpectRect(e.updateRects[NavigationErrorInfo::rectStrongL], 7.1f, 17.1f, 13.9f, 23.9f);
+    const QuadRect& smooth = e.updateRects[NavigationErrorInfo::rectSmooth];
+    EXPECT_LE(smooth.minX, 7.0f);
+    EXPECT_GE(smooth.maxX, 14.0f);
+    EXPECT_EQ(smooth.minX, std::floor(smooth.minX));
+    EXPECT_EQ(smooth.maxY, std::ceil(smooth.maxY));
+    EXPECT_EQ(e.updateStatus, 14);
+    EXPECT_FALSE(pathfinderBuildingState.load());
+    EXPECT_EQ(info.changes, 1);
+    EXPECT_FLOAT_EQ(info.changedMin.x, 7);
+    EXPECT_FLOAT_EQ(info.changedMin.y, 17);
+    EXPECT_FLOAT_EQ(info.changedMax.x, 14);
+    EXPECT_FLOAT_EQ(info.changedMax.y, 24);
+    // Geometry is asked for one cell around the zone, into reserved lists.
+    EXPECT_FLOAT_EQ(info.geometryMin.x, 6);
+    EXPECT_FLOAT_EQ(info.geometryMin.y, 16);
+    EXPECT_FLOAT_EQ(info.geometryMax.x, 15);
+    EXPECT_FLOAT_EQ(info.geometryMax.y, 25);
+    EXPECT_GE(info.segmentsReserved, 500u);
+    EXPECT_GE(info.pointsReserved, 1000u);
+
+    EXPECT_EQ(leafAt(10.5f, 20.5f), nullptr);
+    ASSERT_NE(leafAt(9.5f, 20.5f), nullptr);
+    ASSERT_NE(leafAt(40.5f, 40.5f), nullptr);
+    EXPECT_EQ(leafAt(9.5f, 20.5f)->island, leafAt(40.5f, 40.5f)->island);
+
+    EXPECT_FALSE(pathfinder->update());
+    EXPECT_EQ(info.changes, 1);
+}
+
+TEST_F(PathfinderUpdate, aWallSplitsTheIslandAndItsRemovalJoinsItAgain) {
+    for (int y = 0; y < 63; ++y)
+        pathfinder->setPassability(30, y, false);
+    ASSERT_TRUE(pathfinder->update());
+    const QuadTreeOptimized* left = leafAt(5.5f, 5.5f);
+    const QuadTreeOptimized* right = leafAt(50.5f, 50.5f);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_NE(left->island, right->island);
+    EXPECT_EQ(leafAt(30.5f, 12.5f), nullptr);
+
+    pathfinder->setPassability(30, 12, true);
+    ASSERT_TRUE(pathfinder->update());
+    ASSERT_NE(leafAt(30.5f, 12.5f), nullptr);
+    EXPECT_EQ(leafAt(5.5f, 5.5f)->island, leafAt(50.5f, 50.5f)->island);
+}
+
+TEST_F(PathfinderUpdate, cellsOutsideTheGridAreBlockedGroundAndNothingIsClamped) {
+    pathfinder->setPassability(0, 0, false);
+    pathfinder->setPassability(70, -5, true); // outside: only widens the zone
+    EXPECT_TRUE(pathfinder->update());
+    pathUpdateExpectRect(navigationErrorInfo.updateRects[NavigationErrorInfo::rectStrong], -3, -8, 74, 4);
+    EXPECT_EQ(leafAt(0.5f, 0.5f), nullptr);
+    EXPECT_NE(leafAt(1.5f, 0.5f), nullptr);
+    // The tree's extra column and row stay blocked.
+    EXPECT_EQ(leafAt(63.5f, 1.5f), nullptr);
+    EXPECT_EQ(leafAt(1.5f, 63.5f), nullptr);
+    EXPECT_NE(leafAt(62.5f, 1.5f), nullptr);
+}
+
+TEST_F(PathfinderUpdate, cellTypesReachTheLeavesAndBuildingCellsGetHalfCells) {
+    pathfinder->setCellType(20, 20, PathfindingA::cellRoad);
+    pathfinder->setCellType(21, 20, PathfindingA::cellStoneRoad);
+    pathfinder->setCellType(30, 30, PathfindingA::cellBuilding);
+    pathfinder->setPassability(30, 30, false);
+    pathfinder->setCellType(31, 30, PathfindingA::cellBuilding);
+    ASSERT_TRUE(pathfinder->update());
+    ASSERT_NE(leafAt(20.5f, 20.5f), nullptr);
+    EXPECT_EQ(leafAt(20.5f, 20.5f)->cellType, PathfindingA::cellRoad);
+    EXPECT_EQ(leafAt(21.5f, 20.5f)->cellType, PathfindingA::cellStoneRoad);
+    EXPECT_EQ(leafAt(30.5f, 30.5f), nullptr);
+    const QuadTreeOptimized* building = leafAt(31.2f, 30.2f);
+    ASSERT_NE(building, nullptr);
+    EXPECT_EQ(building->cellType, PathfindingA::cellBuilding);
+    EXPECT_EQ(leafAt(22.5f, 20.5f)->cellType, PathfindingA::cellFree);
+}
+
+TEST_F(PathfinderUpdate, buildingPointsOpenHalfCellsAndSegmentsCutLeaves) {
+    // A blocked building cell keeps its leaf marked until the merge; a point opens one half.
+    pathfinder->setCellType(10, 10, PathfindingA::cellBuilding);
+    pathfinder->setPassability(10, 10, false);
+    info.points = {D3DXVECTOR2(10.2f, 10.7f)};
+    info.segments = {CollisionSegment{D3DXVECTOR2(40.2f, 40.5f), D3DXVECTOR2(40.8f, 40.5f)}};
+    pathfinder->setCellType(37, 37, 41, 41);
+    ASSERT_TRUE(pathfinder->update());
+    EXPECT_NE(leafAt(10.2f, 10.7f), nullptr);
+    EXPECT_EQ(leafAt(10.7f, 10.2f), nullptr);
+    EXPECT_EQ(leafAt(40.5f, 40.5f), nullptr);
+    const QuadRect& smooth = navigationErrorInfo.updateRects[NavigationErrorInfo::rectSmooth];
+    EXPECT_LE(smooth.minX, 7.0f);
+    EXPECT_GE(smooth.maxX, 45.0f);
+}
+
+TEST_F(PathfinderUpdate, aCellRecordedAfterTheBuildingStateWentDownWaitsForTheNextUpdate) {
+    pathfinder->setPassability(10, 10, false);
+    info.onChanged = [this] {
+        info.onChanged = nullptr;
+        pathfinder->setPassability(50, 50, false);
+    };
+    ASSERT_TRUE(pathfinder->update());
+    EXPECT_EQ(leafAt(10.5f, 10.5f), nullptr);
+    EXPECT_NE(leafAt(50.5f, 50.5f), nullptr);
+    EXPECT_TRUE(pathfinder->update());
+    EXPECT_EQ(leafAt(50.5f, 50.5f), nullptr);
+    EXPECT_FALSE(pathfinder->update());
+}
+
+TEST(PathfinderUpdateSettings, withoutSettingsIslandsUnderAHundredCellsAreLeftOut) {
+    // A 31 x 31 grid with a walled pocket of 3 x 3 cells in one corner.
+    std::unique_ptr<PathfindingA> pathfinder(new PathfindingA(nullptr, 31, 31));
+    for (int y = 0; y < 31; ++y)
+        for (int x = 0; x < 31; ++x)
+            pathfinder->setPassability(x, y, !((x == 3 && y <= 3) || (y == 3 && x <= 3)));
+    pathfinder->build();
+    const MapQuadTree* tree = pathfinder->getQuadTree();
+    EXPECT_EQ(tree->findQuad(D3DXVECTOR2(1.5f, 1.5f)), nullptr);
+    EXPECT_NE(tree->findQuad(D3DXVECTOR2(10.5f, 10.5f)), nullptr);
+}
+
+TEST(PathfinderUpdateStop, queriesAndSettersDuringTheUpdateStopTheProgram) {
+    const struct {
+        const char* name;
+        std::function<void(PathfindingA&)> during;
+    } cases[] = {
+        {"query", [](PathfindingA& p) { p.getQuadTree()->findQuad(D3DXVECTOR2(1.5f, 1.5f)); }},
+        {"setter", [](PathfindingA& p) { p.setPassability(2, 2, false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_STOPS_LOGGING(
+            {
+                PathUpdateInfo stopInfo;
+                PathfindingA pathfinder(&stopInfo, 15, 15);
+                pathfinder.setPassability(0, 0, true);
+                pathfinder.build();
+                pathfinder.setPassability(5, 5, false);
+                stopInfo.onGeometry = [&] { c.during(pathfinder); };
+                pathfinder.update();
+            },
+            "ERROR! Pathfinder have building state");
+    }
+}
+
+TEST(PathfinderUpdateStop, aGuardedQueryWhileTheBuildingStateIsSetStops) {
+    EXPECT_STOPS_LOGGING(
+        {
+            PathfindingA pathfinder(nullptr, 15, 15);
+            pathfinder.setPassability(0, 0, true);
+            pathfinder.build();
+            const QuadTreeOptimized* root = pathfinder.getQuadTree()->optimizedRoot;
+            pathfinderBuildingState.store(true);
+            root->findQuadChecked(D3DXVECTOR2(1.5f, 1.5f));
+        },
+        "ERROR! Pathfinder have building state");
+}
+
+} // namespace
