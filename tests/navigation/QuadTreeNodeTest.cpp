@@ -35,8 +35,9 @@ TEST_F(QuadTreeNode, SplitsStopAtCellsAndFineSplitsAtHalfCells) {
         makeRoot(c.width);
         EXPECT_EQ(root->initChilds(c.fine), c.splits) << c.width << " fine " << c.fine;
         EXPECT_EQ(root->getChildCount(), c.splits ? 4 : 0);
-        if (c.splits)
+        if (c.splits) {
             EXPECT_FLOAT_EQ(root->childs[0]->rect.width(), c.width * 0.5f);
+        }
         delete root;
         root = nullptr;
     }
