@@ -62,6 +62,13 @@ void PathQueryManager::clear() {
     });
 }
 
+void PathQueryManager::deleteFreeQueries() {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (PathQuery* query : freeQueries)
+        delete query;
+    freeQueries.clear();
+}
+
 size_t PathQueryManager::freeCount() const {
     std::lock_guard<std::mutex> lock(mutex);
     return freeQueries.size();

@@ -37,6 +37,8 @@ public:
 
 protected:
     PathQuery* createQuery();
+    // Deletes the free queries, leaving those handed out to their holders.
+    void deleteFreeQueries();
 
 private:
     mutable std::mutex mutex;

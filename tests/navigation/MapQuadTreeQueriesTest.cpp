@@ -130,6 +130,10 @@ TEST_F(MapQuadTreeQueries, randomPointsLieOnTheGridInsideTheOverlap) {
     ASSERT_TRUE(tree->findRandomPoint(out, D3DXVECTOR2(11.40f, 10.2f), D3DXVECTOR2(11.46f, 10.8f), 2));
     EXPECT_GE(out.x, 11.41f - 0.0001f);
     EXPECT_LE(out.x, 11.45f + 0.0001f);
+    // A leaf that only touches the rectangle's maximum edge counts: the point lies within 0.05
+    // of that edge.
+    ASSERT_TRUE(tree->findRandomPoint(out, D3DXVECTOR2(10.2f, 10.2f), D3DXVECTOR2(11.0f, 10.8f), 2));
+    EXPECT_NEAR(out.x, 11.0f, 0.05f + 1e-5f);
     // No matching leaf: out stays as it was.
     D3DXVECTOR2 untouched(-3.0f, -3.0f);
     EXPECT_FALSE(tree->findRandomPoint(untouched, D3DXVECTOR2(0.0f, 0.0f), D3DXVECTOR2(3.0f, 3.0f), 2));

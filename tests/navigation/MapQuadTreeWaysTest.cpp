@@ -281,4 +281,19 @@ TEST_F(MapQuadTreeWays, randomWaysPointsAreReachableWithinTheLengthWindow) {
     EXPECT_EQ(QuadTreeMapQueryManager::getInstance()->busyCount(), 0u);
 }
 
+TEST_F(MapQuadTreeWays, aRandomWayPointFromAWalledPocketIsItsCentre) {
+    // Cell (1, 1) with a ring of removed cells round it: every candidate 5 away lies off the
+    // map, on removed ground or on the other island.
+    make(16, true);
+    for (int y = 0; y <= 2; ++y)
+        for (int x = 0; x <= 2; ++x)
+            if (x != 1 || y != 1)
+                waystest::cut(tree->root, cell(x, y));
+    waystest::finish(*tree);
+    std::srand(3);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(tree->getRandWayPoint(cell(1, 1), 5.0f, 0.0f, 100.0f), cell(1, 1));
+    EXPECT_NE(tree->getRandWayPoint(cell(6, 6), 5.0f, 0.0f, 100.0f), cell(6, 6));
+}
+
 } // namespace
