@@ -204,7 +204,8 @@ public:
     // Makes the landscape and its height map (land size, map code, mountains type) and the
     // grids that follow the land size.
     void createLandscape(uint32_t size, uint32_t generationCode, int32_t mountainsType);
-    // Drops the landscape; the map has no land until the next createLandscape.
+    // Drops the landscape and its path finder; the map has no land until the next
+    // createLandscape.
     void releaseLandscape();
     // Null before createLandscape.
     Landscape* getLandscape() const { return landscape_.get(); }

@@ -23,6 +23,8 @@ void GameMap::createLandscape(uint32_t size, uint32_t generationCode, int32_t mo
 }
 
 void GameMap::releaseLandscape() {
+    // The path finder was made for this land.
+    pathfinder_.reset();
     followLandSize(0);
     std::unique_ptr<Landscape> landscape;
     std::lock_guard<std::mutex> lock(landscapeMutex_);

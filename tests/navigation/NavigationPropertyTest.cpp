@@ -128,7 +128,8 @@ protected:
         }
     }
 
-    // Every cell point of the flat tree against the grid and its regions.
+    // Every cell point (and the cell's other half cells) of the flat tree against the grid and
+    // its regions.
     // Returns the number of passable cells in regions left out as small.
     int expectTreeAgreesWithGrid(const char* when) {
         const float islandMin = GetParam().islandMin;
@@ -160,6 +161,16 @@ protected:
                 }
                 EXPECT_EQ(leaf->cellType, cells[index(x, y)].type) << where.str();
                 EXPECT_NE(leaf->island, 0) << where.str();
+                // The other half cells answer as the cell's point does.
+                const float halves[3][2] = {{0.6f, 0.1f}, {0.6f, 0.6f}, {0.1f, 0.6f}};
+                for (const auto& h : halves) {
+                    const QuadTreeOptimized* half =
+                        tree->findQuad(D3DXVECTOR2(static_cast<float>(x) + h[0], static_cast<float>(y) + h[1]));
+                    if (!half || half->island != leaf->island || half->cellType != leaf->cellType) {
+                        ADD_FAILURE() << where.str() << ": half cell at +" << h[0] << ", +" << h[1] << " differs";
+                        ++faults;
+                    }
+                }
                 const auto region = islandOfRegion.emplace(label, leaf->island).first;
                 const auto island = regionOfIsland.emplace(leaf->island, label).first;
                 if (region->second != leaf->island || island->second != label) {

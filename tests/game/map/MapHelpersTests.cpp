@@ -3,6 +3,7 @@
 // release of the singletons that the map release deletes.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
+#include <Navigation/MapQuadTree.h>
 #include <engine/core/CheckedCast.h>
 #include <engine/core/MathUtils.h>
 #include <game/config/ResourceSourceConfig.h>
@@ -118,16 +119,19 @@ TEST_F(MapHelpersWorldTest, smallOperationsOfTheMapsClasses) {
     EXPECT_EQ(other.getLifeTime(), 1234u);
 }
 
-TEST_F(MapHelpersWorldTest, theMapReleaseDeletesTheBirdRenderersAndTheScriptMachine) {
+TEST_F(MapHelpersWorldTest, theMapReleaseDeletesTheBirdRenderersThePathFinderAndTheScriptMachine) {
     // In a child: the release deletes the script machine that other tests share.
     EXPECT_EXIT(
         {
             GullRender::getInstance();
             CrowRender::getInstance();
+            const bool hadPathFinder = GameMap::getInstance()->getPathfinder() != nullptr;
             GameMap::getInstance()->releaseMap();
-            const bool gone = !GullRender::hasInstance() && !CrowRender::hasInstance() &&
-                              GullRender::liveCount() == 0 && CrowRender::liveCount() == 0 &&
-                              !GameLuaMachine::hasInstance();
+            // The one map quad tree went with the path finder: the next level may make its own.
+            const bool gone = hadPathFinder && !GameMap::getInstance()->getPathfinder() &&
+                              MapQuadTree::optimizedDataUsers.load() == 0 && !GullRender::hasInstance() &&
+                              !CrowRender::hasInstance() && GullRender::liveCount() == 0 &&
+                              CrowRender::liveCount() == 0 && !GameLuaMachine::hasInstance();
             // Without instances the release deletes nothing.
             GameMap::getInstance()->releaseMap();
             std::exit(gone ? 0 : 1);

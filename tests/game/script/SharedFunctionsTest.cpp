@@ -280,6 +280,9 @@ TEST_F(SharedFunctionsTest, LandingNeedsAQuadOfTheMapTree) {
     const QuadTreeOptimized* leaf = GameMap::getInstance()->getQuadTree()->findQuad(D3DXVECTOR2(40, 10));
     ASSERT_NE(leaf, nullptr);
     EXPECT_TRUE(leaf->rect.contains(40, 10));
+    // The tree goes with the land.
+    testsupport::setLandHeights(0, {});
+    EXPECT_EQ(GameMap::getInstance()->getQuadTree(), nullptr);
 }
 
 TEST_F(SharedFunctionsTest, PrefabsTurnAboutTheirOwnAxisAfterPlacement) {
