@@ -10,55 +10,104 @@
 
 namespace QNL {
 
-namespace {
+// The flat quad tree: its leaves' own neighbour arrays, the tree's step costs and estimate
+// measured from the exact points where given, and the half-open root rectangle as bounds.
+template <> struct AStarNodeMaster<MapQuadTree> {
+    using Node = const QuadTreeOptimized*;
+    // No cap on closed nodes: only the query's capacities.
+    static constexpr uint32_t closedCap = 0;
 
-struct SearchParams {
-    const QuadTreeOptimized* startNode;
-    const QuadTreeOptimized* goalNode;
-    bool limitByRadius;
-    float radiusSq;
-    D3DXVECTOR2 startPos;
-    D3DXVECTOR2 goalPos;
-
-    // The real points stand for the start and goal leaves, unless both lie in one leaf.
-    const D3DXVECTOR2* positionOf(const QuadTreeOptimized* node) const {
-        if (startNode == goalNode)
-            return nullptr;
-        if (node == startNode)
-            return &startPos;
-        if (node == goalNode)
-            return &goalPos;
-        return nullptr;
+    static bool inBounds(const MapQuadTree& tree, const D3DXVECTOR2& point) {
+        const QuadTreeOptimized* root = tree.optimizedRoot;
+        return root && root->rect.contains(point);
     }
+    static Node nodeOf(const MapQuadTree& tree, const D3DXVECTOR2& point) { return tree.findQuad(point); }
+    static bool hasNode(Node node) { return node != nullptr; }
+    static bool reachable(const MapQuadTree&, Node start, Node goal) { return MapQuadTree::canWay(start, goal); }
+    static void checkCurrent(Node node) {
+        if (!node)
+            QLOG_STOP << "ERROR! doSearchStep have bad nodeMaster";
+    }
+    static void checkNeighbor(Node node) {
+        if (!node)
+            QLOG_STOP << "ERROR! neighborNode have bad nodeMaster";
+    }
+    template <class Visit>
+    static void forEachNeighbor(const MapQuadTree&, Node node, const AStarSearchParams<Node>&, Visit&& visit) {
+        uint32_t count = 0;
+        QuadTreeOptimized* const* neighbors = MapQuadTree::getNeighbors(node, count);
+        for (uint32_t i = 0; neighbors && i < count; ++i)
+            visit(static_cast<Node>(neighbors[i]));
+    }
+    static float heuristic(const MapQuadTree&, Node node, const AStarSearchParams<Node>& params) {
+        return MapQuadTree::heuristicWayCost(node, params.goalNode, params.positionOf(node),
+                                             params.positionOf(params.goalNode));
+    }
+    static float wayCost(const MapQuadTree&, Node from, Node to, const AStarSearchParams<Node>& params) {
+        return MapQuadTree::wayCost(from, to, params.positionOf(from), params.positionOf(to));
+    }
+    static D3DXVECTOR2 centre(const MapQuadTree&, Node node) { return node->center(); }
+    static float side(const MapQuadTree&, Node node) { return node->rect.width(); }
 };
 
-// Expands one open entry over its neighbour leaves, then closes it. A closed leaf is never
-// reopened.
-void doSearchStep(PathQuery& query, const PathQuery::OpenNode& current, const SearchParams& params) {
+template <typename Node, class NodeMaster>
+bool AStar<Node, NodeMaster>::pointsToParams(const NodeMaster& master, const D3DXVECTOR2& from,
+                                             const D3DXVECTOR2& to, SearchParams& params) {
+    using Graph = AStarNodeMaster<NodeMaster>;
+    if (!Graph::inBounds(master, from) || !Graph::inBounds(master, to))
+        return false;
+    params.startNode = Graph::nodeOf(master, from);
+    params.goalNode = Graph::nodeOf(master, to);
+    params.orthogonalOnly = 1;
+    params.limitByRadius = 0;
+    params.radiusSq = 0.0f;
+    params.startPos = from;
+    params.goalPos = to;
+    return Graph::reachable(master, params.startNode, params.goalNode);
+}
+
+template <typename Node, class NodeMaster>
+void AStar<Node, NodeMaster>::pushStart(const NodeMaster& master, Query& query, const SearchParams& params) {
+    const float h = AStarNodeMaster<NodeMaster>::heuristic(master, params.startNode, params);
+    query.pushOpen(OpenNode{params.startNode, params.startNode, 0.0f, h, h});
+}
+
+// The parent links from the goal back to the start, which is its own parent.
+template <typename Node, class NodeMaster>
+bool AStar<Node, NodeMaster>::walkBack(const Query& query, Node goal, std::vector<Node>& way) {
+    Node node = goal;
+    for (;;) {
+        const typename Query::ClosedNode* closed = query.findClosed(node);
+        if (!closed)
+            return false;
+        way.push_back(node);
+        if (closed->parent == node)
+            return true;
+        node = closed->parent;
+    }
+}
+
+template <typename Node, class NodeMaster>
+bool AStar<Node, NodeMaster>::doSearchStep(const NodeMaster& master, Query& query, const OpenNode& current,
+                                           const SearchParams& params) {
+    using Graph = AStarNodeMaster<NodeMaster>;
     QNL_CHECK_BUILDING_STATE();
-    if (!current.node)
-        QLOG_STOP << "ERROR! doSearchStep have bad nodeMaster";
-    uint32_t count = 0;
-    QuadTreeOptimized* const* neighbors = MapQuadTree::getNeighbors(current.node, count);
-    const D3DXVECTOR2 startCentre = params.startNode->center();
-    for (uint32_t i = 0; neighbors && i < count; ++i) {
-        const QuadTreeOptimized* next = neighbors[i];
+    Graph::checkCurrent(current.node);
+    const D3DXVECTOR2 startCentre = Graph::centre(master, params.startNode);
+    Graph::forEachNeighbor(master, current.node, params, [&](Node next) {
         if (query.findClosed(next))
-            continue;
-        if (!next)
-            QLOG_STOP << "ERROR! neighborNode have bad nodeMaster";
+            return;
+        Graph::checkNeighbor(next);
         if (params.limitByRadius) {
-            const D3DXVECTOR2 centre = next->center();
+            const D3DXVECTOR2 centre = Graph::centre(master, next);
             const float dx = centre.x - startCentre.x, dy = centre.y - startCentre.y;
-            const float allowance = 0.45f * next->rect.width();
+            const float allowance = 0.45f * Graph::side(master, next);
             if (dx * dx + dy * dy > allowance * allowance + params.radiusSq)
-                continue;
+                return;
         }
-        const float h = MapQuadTree::heuristicWayCost(next, params.goalNode, params.positionOf(next),
-                                                      params.positionOf(params.goalNode));
-        const float g = current.g + MapQuadTree::wayCost(current.node, next, params.positionOf(current.node),
-                                                         params.positionOf(next));
-        if (PathQuery::OpenNode* open = query.findOpen(next)) {
+        const float h = Graph::heuristic(master, next, params);
+        const float g = current.g + Graph::wayCost(master, current.node, next, params);
+        if (OpenNode* open = query.findOpen(next)) {
             if (g < open->g) {
                 open->h = h;
                 open->g = g;
@@ -66,35 +115,29 @@ void doSearchStep(PathQuery& query, const PathQuery::OpenNode& current, const Se
                 open->parent = current.node;
             }
         } else {
-            query.pushOpen(PathQuery::OpenNode{next, current.node, g, h, g + h});
+            query.pushOpen(OpenNode{next, current.node, g, h, g + h});
         }
-    }
+    });
     query.insertClosed(current.node, current.parent, current.f);
+    return true;
 }
 
-void pushStart(PathQuery& query, const SearchParams& params) {
-    const float h =
-        MapQuadTree::heuristicWayCost(params.startNode, params.goalNode, params.positionOf(params.startNode),
-                                      params.positionOf(params.goalNode));
-    query.pushOpen(PathQuery::OpenNode{params.startNode, params.startNode, 0.0f, h, h});
-}
-
-} // namespace
-
-bool findWay(const MapQuadTree& tree, PathQuery& query, const D3DXVECTOR2& from, const D3DXVECTOR2& to,
-             std::vector<const QuadTreeOptimized*>& way, bool limitByRadius, float radius) {
+template <typename Node, class NodeMaster>
+bool AStar<Node, NodeMaster>::findWay(const NodeMaster& master, Query& query, const D3DXVECTOR2& from,
+                                      const D3DXVECTOR2& to, std::vector<Node>& way, bool limitByRadius,
+                                      float radius) {
+    using Graph = AStarNodeMaster<NodeMaster>;
     QNL_CHECK_BUILDING_STATE();
     bool found = false;
     guardedStep(QNL_HERE, "findWay", [&] {
         way.clear();
-        const QuadTreeOptimized* root = tree.optimizedRoot;
-        if (!root || !root->rect.contains(from) || !root->rect.contains(to))
+        SearchParams params{};
+        if (!pointsToParams(master, from, to, params))
             return;
-        SearchParams params{tree.findQuad(from), tree.findQuad(to), limitByRadius, radius * radius, from, to};
-        if (!MapQuadTree::canWay(params.startNode, params.goalNode))
-            return;
-        pushStart(query, params);
-        PathQuery::OpenNode current;
+        params.limitByRadius = limitByRadius ? 1 : 0;
+        params.radiusSq = radius * radius;
+        pushStart(master, query, params);
+        OpenNode current;
         for (;;) {
             if (!query.popBestOpen(current))
                 return;
@@ -102,46 +145,73 @@ bool findWay(const MapQuadTree& tree, PathQuery& query, const D3DXVECTOR2& from,
                 query.insertClosed(current.node, current.parent, current.f);
                 break;
             }
-            doSearchStep(query, current, params);
-        }
-        // The parent links from the goal back to the start, which is its own parent.
-        const QuadTreeOptimized* node = params.goalNode;
-        for (;;) {
-            const PathQuery::ClosedNode* closed = query.findClosed(node);
-            if (!closed)
+            doSearchStep(master, query, current, params);
+            if (Graph::closedCap && query.closedCount >= Graph::closedCap)
                 return;
-            way.push_back(node);
-            if (closed->parent == node)
-                break;
-            node = closed->parent;
         }
-        found = true;
+        found = walkBack(query, params.goalNode, way);
     });
     return found;
 }
 
-D3DXVECTOR2 findFleePoint(const MapQuadTree& tree, const D3DXVECTOR2& from, const D3DXVECTOR2& away,
-                          float distance) {
+template <typename Node, class NodeMaster>
+D3DXVECTOR2 AStar<Node, NodeMaster>::findFleeNode(const NodeMaster& master, const D3DXVECTOR2& from,
+                                                  const D3DXVECTOR2& away, float radius) {
+    using Graph = AStarNodeMaster<NodeMaster>;
     QNL_CHECK_BUILDING_STATE();
-    const QuadTreeOptimized* root = tree.optimizedRoot;
-    if (!root || !root->rect.contains(from) || !root->rect.contains(away))
+    if (!Graph::inBounds(master, from) || !Graph::inBounds(master, away))
         return from;
-    const SearchParams params{
-        tree.findQuad(from), tree.findQuad(away), true, distance * distance, from, away};
-    if (!params.startNode || !params.goalNode)
+    const SearchParams params{Graph::nodeOf(master, from), Graph::nodeOf(master, away), 1, 1, radius * radius, from,
+                              away};
+    if (!Graph::hasNode(params.startNode) || !Graph::hasNode(params.goalNode))
         return from;
-    PathQueryManager* pool = QuadTreeMapQueryManager::getInstance();
-    PathQuery* query = pool->getQuery();
-    pushStart(*query, params);
-    PathQuery::OpenNode current;
+    QuadTreeMapQueryManager* pool = QuadTreeMapQueryManager::getInstance();
+    Query* query = pool->getQuery();
+    pushStart(master, *query, params);
+    OpenNode current;
     while (query->popBestOpen(current))
-        doSearchStep(*query, current, params);
+        doSearchStep(master, *query, current, params);
     D3DXVECTOR2 result = from;
-    PathQuery::ClosedNode farthest;
+    typename Query::ClosedNode farthest;
     if (query->findLargestClosed(farthest))
-        result = farthest.node->center();
+        result = Graph::centre(master, farthest.node);
     pool->freeQuery(query);
     return result;
 }
+
+template <typename Node, class NodeMaster>
+bool AStar<Node, NodeMaster>::startFindWay(const NodeMaster& master, Query& query, const D3DXVECTOR2& from,
+                                           const D3DXVECTOR2& to) {
+    QNL_CHECK_BUILDING_STATE();
+    SearchParams params{};
+    if (!pointsToParams(master, from, to, params))
+        return false;
+    pushStart(master, query, params);
+    return true;
+}
+
+template <typename Node, class NodeMaster>
+int AStar<Node, NodeMaster>::continueFindWay(const NodeMaster& master, Query& query, const D3DXVECTOR2& from,
+                                             const D3DXVECTOR2& to, std::vector<Node>& way,
+                                             uint32_t& expansions) {
+    using Graph = AStarNodeMaster<NodeMaster>;
+    QNL_CHECK_BUILDING_STATE();
+    const SearchParams params{Graph::nodeOf(master, from), Graph::nodeOf(master, to), 1, 0, 0.0f, from, to};
+    OpenNode current;
+    for (;;) {
+        if (!query.popBestOpen(current))
+            return noWay;
+        if (current.h < 0.01f) {
+            query.insertClosed(current.node, current.parent, current.f);
+            way.clear();
+            return walkBack(query, params.goalNode, way) ? wayFound : noWay;
+        }
+        doSearchStep(master, query, current, params);
+        if (++expansions >= sliceExpansions)
+            return notFinished;
+    }
+}
+
+template class AStar<const QuadTreeOptimized*, MapQuadTree>;
 
 } // namespace QNL

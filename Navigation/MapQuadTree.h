@@ -19,7 +19,7 @@
 
 namespace QNL {
 
-class PathQuery;
+template <typename Node> class PathQuery;
 class QuadTree;
 class QuadTreeOptimized;
 
@@ -87,7 +87,7 @@ public:
                           const std::vector<const QuadTreeOptimized*>& leaves, std::vector<WayCandidate>& out) const;
     // A smoothed way with a query of the pool.
     bool getWay(const D3DXVECTOR2& start, const D3DXVECTOR2& end, std::vector<D3DXVECTOR2>& way) const;
-    bool getWay(PathQuery* query, const D3DXVECTOR2& start, const D3DXVECTOR2& end, std::vector<D3DXVECTOR2>& way,
+    bool getWay(PathQuery<const QuadTreeOptimized*>* query, const D3DXVECTOR2& start, const D3DXVECTOR2& end, std::vector<D3DXVECTOR2>& way,
                 bool smooth, bool limitSearch, float searchRadius) const;
     D3DXVECTOR2 getRandWayPoint(const D3DXVECTOR2& centre, float radius, float minLength, float maxLength) const;
 

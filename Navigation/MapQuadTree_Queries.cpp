@@ -111,7 +111,7 @@ D3DXVECTOR2 MapQuadTree::getFleePoint(const D3DXVECTOR2& from, const D3DXVECTOR2
     QNL_CHECK_BUILDING_STATE_AS("MapQuadTree");
     D3DXVECTOR2 result = from;
     guardedStep(QNL_HERE, "MapQuadTree.getFleePoint",
-                [&] { result = findFleePoint(*this, from, danger, distance); });
+                [&] { result = QuadTreeAStar::findFleeNode(*this, from, danger, distance); });
     return result;
 }
 

@@ -236,15 +236,15 @@ bool MapQuadTree::getWay(const D3DXVECTOR2& start, const D3DXVECTOR2& end,
     QNL_CHECK_BUILDING_STATE_AS("MapQuadTree");
     bool found = false;
     guardedStep(QNL_HERE, "MapQuadTree.getWay(1)", [&] {
-        PathQueryManager* pool = QuadTreeMapQueryManager::getInstance();
-        PathQuery* query = pool->getQuery();
+        QuadTreeMapQueryManager* pool = QuadTreeMapQueryManager::getInstance();
+        QuadTreePathQuery* query = pool->getQuery();
         found = getWay(query, start, end, way, true, false, 0.0f);
         pool->freeQuery(query);
     });
     return found;
 }
 
-bool MapQuadTree::getWay(PathQuery* query, const D3DXVECTOR2& start, const D3DXVECTOR2& end,
+bool MapQuadTree::getWay(QuadTreePathQuery* query, const D3DXVECTOR2& start, const D3DXVECTOR2& end,
                          std::vector<D3DXVECTOR2>& way, bool smooth, bool limitSearch,
                          float searchRadius) const {
     QNL_CHECK_BUILDING_STATE_AS("MapQuadTree");
@@ -253,7 +253,7 @@ bool MapQuadTree::getWay(PathQuery* query, const D3DXVECTOR2& start, const D3DXV
         if (!query)
             return;
         std::vector<const QuadTreeOptimized*> chain;
-        found = findWay(*this, *query, start, end, chain, limitSearch, searchRadius);
+        found = QuadTreeAStar::findWay(*this, *query, start, end, chain, limitSearch, searchRadius);
         query->reset();
         if (found)
             calculationWay(start, end, chain, way, smooth);
@@ -266,8 +266,8 @@ D3DXVECTOR2 MapQuadTree::getRandWayPoint(const D3DXVECTOR2& centre, float radius
     QNL_CHECK_BUILDING_STATE_AS("MapQuadTree");
     D3DXVECTOR2 result = centre;
     guardedStep(QNL_HERE, "MapQuadTree.getRandWayPoint", [&] {
-        PathQueryManager* pool = QuadTreeMapQueryManager::getInstance();
-        PathQuery* query = pool->getQuery();
+        QuadTreeMapQueryManager* pool = QuadTreeMapQueryManager::getInstance();
+        QuadTreePathQuery* query = pool->getQuery();
         for (int attempt = 0; attempt < 3; ++attempt) {
             float dx = 0.0f, dy = 0.0f;
             randomDirection(dx, dy, radius);

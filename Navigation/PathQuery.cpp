@@ -13,33 +13,38 @@ uint32_t pathQueryBlockSize() {
     return 8192;
 }
 
-bool recordBefore(const QuadTreeOptimized* a, const QuadTreeOptimized* b) {
-    return std::less<const QuadTreeOptimized*>()(a, b);
+template <typename Node> bool nodeBefore(Node a, Node b) {
+    return std::less<Node>()(a, b);
 }
 } // namespace
 
-FixedObjectPool<> PathQuery::pathQueryPool(sizeof(PathQuery), pathQueryBlockSize);
-std::atomic<int32_t> PathQuery::liveCount{0};
+// Every node type's query has the same size: two counts, two capacities, two list pointers.
+static_assert(sizeof(PathQuery<int32_t>) == sizeof(PathQuery<const QuadTreeOptimized*>),
+              "the path-query pool holds queries of one size");
+
+FixedObjectPool<> pathQueryPool(sizeof(PathQuery<const QuadTreeOptimized*>), pathQueryBlockSize);
+std::atomic<int32_t> pathQueryLiveCount{0};
 
 // Default-initialised arrays: the pages are touched only as the lists fill.
-PathQuery::PathQuery() : openList(new OpenNode[openLimit]), closedList(new ClosedNode[closedLimit]) {
-    const int32_t total = ++liveCount;
+template <typename Node>
+PathQuery<Node>::PathQuery() : openList(new OpenNode[openLimit]), closedList(new ClosedNode[closedLimit]) {
+    const int32_t total = ++pathQueryLiveCount;
     QLOG(0) << "new PathQuery(0x" << this << ") total =" << total;
 }
 
-PathQuery::~PathQuery() {
-    const int32_t total = --liveCount;
+template <typename Node> PathQuery<Node>::~PathQuery() {
+    const int32_t total = --pathQueryLiveCount;
     QLOG(0) << "delete PathQuery(0x" << this << ") total =" << total;
 }
 
-void PathQuery::pushOpen(const OpenNode& entry) {
+template <typename Node> void PathQuery<Node>::pushOpen(const OpenNode& entry) {
     openList[openCount] = entry;
     ++openCount;
     if (openCount >= openLimit)
         QLOG_STOP << "clist overflow";
 }
 
-bool PathQuery::popBestOpen(OpenNode& out) {
+template <typename Node> bool PathQuery<Node>::popBestOpen(OpenNode& out) {
     float best = FLT_MAX;
     uint32_t chosen = openCount;
     for (uint32_t i = 0; i < openCount; ++i)
@@ -55,19 +60,19 @@ bool PathQuery::popBestOpen(OpenNode& out) {
     return true;
 }
 
-PathQuery::OpenNode* PathQuery::findOpen(const QuadTreeOptimized* node) {
+template <typename Node> typename PathQuery<Node>::OpenNode* PathQuery<Node>::findOpen(Node node) {
     for (uint32_t i = 0; i < openCount; ++i)
         if (openList[i].node == node)
             return &openList[i];
     return nullptr;
 }
 
-void PathQuery::insertClosed(const QuadTreeOptimized* node, const QuadTreeOptimized* parent, float f) {
+template <typename Node> void PathQuery<Node>::insertClosed(Node node, Node parent, float f) {
     // The first entry after node.
     uint32_t lo = 0, hi = closedCount;
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        if (recordBefore(node, closedList[mid].node))
+        if (nodeBefore(node, closedList[mid].node))
             hi = mid;
         else
             lo = mid + 1;
@@ -80,11 +85,11 @@ void PathQuery::insertClosed(const QuadTreeOptimized* node, const QuadTreeOptimi
         QLOG_STOP << "clist overflow";
 }
 
-const PathQuery::ClosedNode* PathQuery::findClosed(const QuadTreeOptimized* node) const {
+template <typename Node> const typename PathQuery<Node>::ClosedNode* PathQuery<Node>::findClosed(Node node) const {
     uint32_t lo = 0, hi = closedCount;
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        if (recordBefore(closedList[mid].node, node))
+        if (nodeBefore(closedList[mid].node, node))
             lo = mid + 1;
         else
             hi = mid;
@@ -92,7 +97,7 @@ const PathQuery::ClosedNode* PathQuery::findClosed(const QuadTreeOptimized* node
     return lo < closedCount && closedList[lo].node == node ? &closedList[lo] : nullptr;
 }
 
-bool PathQuery::findLargestClosed(ClosedNode& out) const {
+template <typename Node> bool PathQuery<Node>::findLargestClosed(ClosedNode& out) const {
     float largest = 0.0f;
     bool found = false;
     for (uint32_t i = 0; i < closedCount; ++i)
@@ -103,5 +108,8 @@ bool PathQuery::findLargestClosed(ClosedNode& out) const {
         }
     return found;
 }
+
+template class PathQuery<int32_t>;
+template class PathQuery<const QuadTreeOptimized*>;
 
 } // namespace QNL

@@ -1,8 +1,7 @@
-// The working lists of one path search over the flat quad tree: an unordered open list and a
-// closed list sorted by record, both allocated once at their full size and reused search after
-// search (the search never allocates its own). The query pools hand a query to one search at
-// a time. (The least the map quad tree's searches need: the quad-tree instance only; the two
-// ends and the result are what a queued map task keeps in it for now.) Objects come from the
+// The working lists of one A* search, over the node type of its graph (a grid cell's index or
+// a flat quad-tree record): an unordered open list and a closed list sorted by node, both
+// allocated once at their full size and reused search after search (a search never allocates
+// its own). The query pools hand a query to one search at a time. Objects come from the
 // path-query pool.
 //
 // Threads: a query is used by the one search that holds it, without a lock; the live count is
@@ -19,20 +18,25 @@ namespace QNL {
 
 class QuadTreeOptimized;
 
-class PathQuery {
+// Blocks of 8 KiB; holds the queries of every node type.
+extern FixedObjectPool<> pathQueryPool;
+// Queries alive in the process, of every node type.
+extern std::atomic<int32_t> pathQueryLiveCount;
+
+template <typename Node> class PathQuery {
 public:
     QNL_POOLED_ALLOCATION(pathQueryPool)
 
-    // One entry of the open list: the record, the one it was reached from (the start is its
-    // own parent), the cost so far, the estimate to the goal and their sum.
+    // One entry of the open list: the node, the one it was reached from (the start is its own
+    // parent), the cost so far, the estimate to the goal and their sum.
     struct OpenNode {
-        const QuadTreeOptimized* node;
-        const QuadTreeOptimized* parent;
+        Node node;
+        Node parent;
         float g, h, f;
     };
     struct ClosedNode {
-        const QuadTreeOptimized* node;
-        const QuadTreeOptimized* parent;
+        Node node;
+        Node parent;
         float f;
     };
 
@@ -51,11 +55,11 @@ public:
     // Moves the entry of the smallest f (the first of equals) out of the open list; the last
     // entry takes its slot. False when none is below the largest float.
     bool popBestOpen(OpenNode& out);
-    // The open entry of the record, or null (a linear scan).
-    OpenNode* findOpen(const QuadTreeOptimized* node);
+    // The open entry of the node, or null (a linear scan).
+    OpenNode* findOpen(Node node);
     // Sorted insert; "clist overflow" stops the program when the list is full.
-    void insertClosed(const QuadTreeOptimized* node, const QuadTreeOptimized* parent, float f);
-    const ClosedNode* findClosed(const QuadTreeOptimized* node) const;
+    void insertClosed(Node node, Node parent, float f);
+    const ClosedNode* findClosed(Node node) const;
     // The closed entry of the largest f above 0 (the first of equals); false when none.
     bool findLargestClosed(ClosedNode& out) const;
     // Both counts to 0: the query is clean for its next search.
@@ -70,17 +74,13 @@ public:
     uint32_t closedCount = 0;
     uint32_t closedCapacity = closedLimit;
     std::unique_ptr<ClosedNode[]> closedList;
-
-    // What a queued map task keeps in its query.
-    float fromX = 0.0f, fromY = 0.0f;
-    float toX = 0.0f, toY = 0.0f;
-    int32_t length = -1;
-    bool done = false;
-
-    // Queries alive in the process.
-    static std::atomic<int32_t> liveCount;
-    // Blocks of 8 KiB.
-    static FixedObjectPool<> pathQueryPool;
 };
+
+// The queries of the path grid (cell index x + y * width) and of the flat quad tree.
+using GridPathQuery = PathQuery<int32_t>;
+using QuadTreePathQuery = PathQuery<const QuadTreeOptimized*>;
+
+extern template class PathQuery<int32_t>;
+extern template class PathQuery<const QuadTreeOptimized*>;
 
 } // namespace QNL

@@ -1,21 +1,19 @@
 #include "Navigation/PathQueryManager.h"
 
-#include "Navigation/PathQuery.h"
-
 #include <engine/core/Guarded.h>
 
 #include <algorithm>
 
 namespace QNL {
 
-PathQueryManager::~PathQueryManager() {
+template <typename Node> PathQueryManager<Node>::~PathQueryManager() {
     clear();
 }
 
-PathQuery* PathQueryManager::getQuery() {
-    PathQuery* query = nullptr;
+template <typename Node> typename PathQueryManager<Node>::Query* PathQueryManager<Node>::getQuery() {
+    Query* query = nullptr;
     guardedStep(QNL_HERE, "PathQueryManager.getQuery", [&] {
-        std::lock_guard<std::mutex> lock(mutex);
+        boost::mutex::scoped_lock lock(mutex);
         busyQueries.reserve(busyQueries.size() + 1);
         if (freeQueries.empty()) {
             query = createQuery();
@@ -28,9 +26,9 @@ PathQuery* PathQueryManager::getQuery() {
     return query;
 }
 
-void PathQueryManager::freeQuery(PathQuery* query) {
+template <typename Node> void PathQueryManager<Node>::freeQuery(Query* query) {
     guardedStep(QNL_HERE, "PathQueryManager.freeQuery", [&] {
-        std::lock_guard<std::mutex> lock(mutex);
+        boost::mutex::scoped_lock lock(mutex);
         if (!query)
             return;
         query->reset();
@@ -43,40 +41,43 @@ void PathQueryManager::freeQuery(PathQuery* query) {
     });
 }
 
-PathQuery* PathQueryManager::createQuery() {
-    PathQuery* query = nullptr;
-    guardedStep(QNL_HERE, "PathQueryManager.createQuery", [&] { query = new PathQuery; });
+template <typename Node> typename PathQueryManager<Node>::Query* PathQueryManager<Node>::createQuery() {
+    Query* query = nullptr;
+    guardedStep(QNL_HERE, "PathQueryManager.createQuery", [&] { query = new Query; });
     return query;
 }
 
-void PathQueryManager::clear() {
+template <typename Node> void PathQueryManager<Node>::clear() {
     guardedStep(QNL_HERE, "PathQueryManager.clear", [&] {
         if (!busyQueries.empty())
             QLOG_STOP << "ERROR! Path query manager have busy query";
-        for (PathQuery* query : busyQueries)
+        for (Query* query : busyQueries)
             delete query;
-        for (PathQuery* query : freeQueries)
+        for (Query* query : freeQueries)
             delete query;
         busyQueries.clear();
         freeQueries.clear();
     });
 }
 
-void PathQueryManager::deleteFreeQueries() {
-    std::lock_guard<std::mutex> lock(mutex);
-    for (PathQuery* query : freeQueries)
+template <typename Node> void PathQueryManager<Node>::deleteFreeQueries() {
+    boost::mutex::scoped_lock lock(mutex);
+    for (Query* query : freeQueries)
         delete query;
     freeQueries.clear();
 }
 
-size_t PathQueryManager::freeCount() const {
-    std::lock_guard<std::mutex> lock(mutex);
+template <typename Node> size_t PathQueryManager<Node>::freeCount() const {
+    boost::mutex::scoped_lock lock(mutex);
     return freeQueries.size();
 }
 
-size_t PathQueryManager::busyCount() const {
-    std::lock_guard<std::mutex> lock(mutex);
+template <typename Node> size_t PathQueryManager<Node>::busyCount() const {
+    boost::mutex::scoped_lock lock(mutex);
     return busyQueries.size();
 }
+
+template class PathQueryManager<int32_t>;
+template class PathQueryManager<const QuadTreeOptimized*>;
 
 } // namespace QNL

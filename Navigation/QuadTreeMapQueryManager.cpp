@@ -3,9 +3,8 @@
 namespace QNL {
 
 QuadTreeMapQueryManager* QuadTreeMapQueryManager::getInstance() {
-    // Never destroyed: searches may run until the process ends. The free queries go at exit,
-    // before the blocks of the query objects' pool.
-    static QuadTreeMapQueryManager* const instance = new QuadTreeMapQueryManager;
+    // A local static, so that racing first calls make one pool.
+    static QuadTreeMapQueryManager* const instance = TheSingleton<QuadTreeMapQueryManager>::getInstance();
     static const struct FreeQueriesAtExit {
         ~FreeQueriesAtExit() { instance->deleteFreeQueries(); }
     } freeQueriesAtExit;

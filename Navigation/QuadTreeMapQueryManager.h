@@ -1,18 +1,24 @@
 // The one pool of quad-tree search queries of the process, made on first use and kept to
-// its end. (The least the map quad tree's searches need.)
+// its end.
 //
 // Threads: the first getInstance is safe from any thread; the pool locks itself.
 #pragma once
 
 #include "Navigation/PathQueryManager.h"
 
+#include <engine/core/TheSingleton.h>
+
 namespace QNL {
 
-class QuadTreeMapQueryManager : public PathQueryManager {
+class QuadTreeMapQueryManager : public PathQueryManager<const QuadTreeOptimized*>,
+                                public TheSingleton<QuadTreeMapQueryManager> {
 public:
+    // The one pool, never null. Never destroyed: searches may run until the process ends; its
+    // free queries go at exit, before the blocks of the query objects' pool.
     static QuadTreeMapQueryManager* getInstance();
 
 private:
+    friend class TheSingleton<QuadTreeMapQueryManager>;
     QuadTreeMapQueryManager() = default;
 };
 

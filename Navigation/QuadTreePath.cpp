@@ -2,6 +2,7 @@
 
 #include "Navigation/MapQuadTree.h"
 #include "Navigation/PathObject.h"
+#include "Navigation/PathQuery.h"
 
 #include <engine/core/Guarded.h>
 
@@ -25,7 +26,7 @@ QuadTreePath::~QuadTreePath() {
     });
 }
 
-bool QuadTreePath::findPath(PathQuery* query, bool limitByRadius, float radius) {
+bool QuadTreePath::findPath(QuadTreePathQuery* query, bool limitByRadius, float radius) {
     bool found = false;
     guardedStep(QNL_HERE, "QuadTreePath.findPath", [&] {
         result->clear();

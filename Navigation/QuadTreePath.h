@@ -17,7 +17,8 @@ namespace QNL {
 
 class MapQuadTree;
 class PathObject;
-class PathQuery;
+class QuadTreeOptimized;
+template <typename Node> class PathQuery;
 
 class QuadTreePath {
 public:
@@ -30,7 +31,7 @@ public:
 
     // Searches the way with the caller's query (false, unreachable, without one); with
     // limitByRadius the search stays within radius of the start.
-    bool findPath(PathQuery* query, bool limitByRadius, float radius);
+    bool findPath(PathQuery<const QuadTreeOptimized*>* query, bool limitByRadius, float radius);
     // The way's length; the straight distance between the ends when both lie in one leaf.
     float getLength();
 

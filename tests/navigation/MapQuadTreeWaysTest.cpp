@@ -233,7 +233,7 @@ TEST_F(MapQuadTreeWays, failedSearchesLeaveTheWayAndReturnTheirQuery) {
     for (int y = 0; y < 8; ++y)
         waystest::cut(tree->root, cell(3, y));
     waystest::finish(*tree);
-    PathQueryManager* pool = QuadTreeMapQueryManager::getInstance();
+    QuadTreeMapQueryManager* pool = QuadTreeMapQueryManager::getInstance();
     const WaysPoints before{D3DXVECTOR2(42.0f, 42.0f)};
     const struct {
         const char* name;
@@ -249,7 +249,7 @@ TEST_F(MapQuadTreeWays, failedSearchesLeaveTheWayAndReturnTheirQuery) {
         EXPECT_FALSE(tree->getWay(c.start, c.end, way));
         waysExpectWay(way, before);
         EXPECT_EQ(pool->busyCount(), 0u);
-        PathQuery* query = pool->getQuery();
+        QuadTreePathQuery* query = pool->getQuery();
         EXPECT_FALSE(tree->getWay(query, c.start, c.end, way, false, false, 0.0f));
         EXPECT_EQ(query->openCount, 0u);
         EXPECT_EQ(query->closedCount, 0u);

@@ -32,13 +32,13 @@ protected:
         }
         WaysTreeTest::TearDown();
     }
-    PathQuery& freshQuery() {
+    QuadTreePathQuery& freshQuery() {
         if (!query)
             query = QuadTreeMapQueryManager::getInstance()->getQuery();
         query->reset();
         return *query;
     }
-    PathQuery* query = nullptr;
+    QuadTreePathQuery* query = nullptr;
 };
 
 // Whether a line of log.log was written under the source name.
@@ -71,7 +71,7 @@ TEST_F(QuadTreeSearch, roadsAreTakenWhenTheyAreCheaperThanGround) {
         }
         waystest::finish(*tree);
         std::vector<const QuadTreeOptimized*> way;
-        ASSERT_TRUE(findWay(*tree, freshQuery(), cell(0, 3), cell(7, 3), way, false, 0.0f));
+        ASSERT_TRUE(QuadTreeAStar::findWay(*tree, freshQuery(), cell(0, 3), cell(7, 3), way, false, 0.0f));
         EXPECT_EQ(way.front(), at(cell(7, 3)));
         EXPECT_EQ(way.back(), at(cell(0, 3)));
         bool row7 = false, row0 = false;
@@ -98,11 +98,11 @@ TEST_F(QuadTreeSearch, startAndEndChecks) {
     std::vector<const QuadTreeOptimized*> way{at(cell(1, 1))};
     // One leaf: a chain of that leaf.
     ASSERT_TRUE(
-        findWay(*tree, freshQuery(), D3DXVECTOR2(0.1f, 0.2f), D3DXVECTOR2(0.9f, 0.3f), way, false, 0.0f));
+        QuadTreeAStar::findWay(*tree, freshQuery(), D3DXVECTOR2(0.1f, 0.2f), D3DXVECTOR2(0.9f, 0.3f), way, false, 0.0f));
     ASSERT_EQ(way.size(), 1u);
     EXPECT_EQ(way[0], at(cell(0, 0)));
     // The root's minimum edges are inside, its maximum edges outside.
-    EXPECT_TRUE(findWay(*tree, freshQuery(), D3DXVECTOR2(0.0f, 0.0f), cell(2, 2), way, false, 0.0f));
+    EXPECT_TRUE(QuadTreeAStar::findWay(*tree, freshQuery(), D3DXVECTOR2(0.0f, 0.0f), cell(2, 2), way, false, 0.0f));
     const struct {
         const char* name;
         D3DXVECTOR2 from, to;
@@ -115,7 +115,7 @@ TEST_F(QuadTreeSearch, startAndEndChecks) {
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
         way.assign(1, at(cell(1, 1)));
-        EXPECT_FALSE(findWay(*tree, freshQuery(), c.from, c.to, way, false, 0.0f));
+        EXPECT_FALSE(QuadTreeAStar::findWay(*tree, freshQuery(), c.from, c.to, way, false, 0.0f));
         EXPECT_TRUE(way.empty());
         EXPECT_EQ(query->closedCount, 0u);
     }
@@ -125,19 +125,19 @@ TEST_F(QuadTreeSearch, theRadiusLimitKeepsTheSearchNearTheStart) {
     make(16, true);
     waystest::finish(*tree);
     std::vector<const QuadTreeOptimized*> way;
-    EXPECT_FALSE(findWay(*tree, freshQuery(), cell(1, 1), cell(12, 1), way, true, 5.0f));
+    EXPECT_FALSE(QuadTreeAStar::findWay(*tree, freshQuery(), cell(1, 1), cell(12, 1), way, true, 5.0f));
     EXPECT_TRUE(way.empty());
     // The search keeps its entries until the caller resets the query.
     EXPECT_GT(query->closedCount, 0u);
     // Cell (12, 1) lies 11 from the start, within 11 plus its allowance of 0.45.
-    EXPECT_TRUE(findWay(*tree, freshQuery(), cell(1, 1), cell(12, 1), way, true, 11.0f));
+    EXPECT_TRUE(QuadTreeAStar::findWay(*tree, freshQuery(), cell(1, 1), cell(12, 1), way, true, 11.0f));
     EXPECT_EQ(way.size(), 12u);
-    EXPECT_TRUE(findWay(*tree, freshQuery(), cell(1, 1), cell(12, 1), way, false, 0.0f));
+    EXPECT_TRUE(QuadTreeAStar::findWay(*tree, freshQuery(), cell(1, 1), cell(12, 1), way, false, 0.0f));
 }
 
 TEST(PathQueryLists, openAndClosedListsKeepTheirOrderRules) {
-    auto query = std::make_unique<PathQuery>();
-    PathQuery::OpenNode out{};
+    auto query = std::make_unique<QuadTreePathQuery>();
+    QuadTreePathQuery::OpenNode out{};
     EXPECT_FALSE(query->popBestOpen(out));
     query->pushOpen({searchRecord(1), searchRecord(1), 0.0f, 0.0f, 5.0f});
     query->pushOpen({searchRecord(2), searchRecord(1), 0.0f, 0.0f, 3.0f});
@@ -158,7 +158,7 @@ TEST(PathQueryLists, openAndClosedListsKeepTheirOrderRules) {
     ASSERT_NE(query->findClosed(searchRecord(7)), nullptr);
     EXPECT_EQ(query->findClosed(searchRecord(7))->f, 1.0f);
     EXPECT_EQ(query->findClosed(searchRecord(6)), nullptr);
-    PathQuery::ClosedNode largest{};
+    QuadTreePathQuery::ClosedNode largest{};
     ASSERT_TRUE(query->findLargestClosed(largest));
     EXPECT_EQ(largest.node, searchRecord(9));
     query->reset();
@@ -169,30 +169,30 @@ TEST(PathQueryLists, openAndClosedListsKeepTheirOrderRules) {
 TEST(PathQueryLists, fullListsStopTheProgram) {
     EXPECT_STOPS_LOGGING(
         {
-            auto query = std::make_unique<PathQuery>();
-            for (uintptr_t n = 1; n <= PathQuery::closedLimit; ++n)
+            auto query = std::make_unique<QuadTreePathQuery>();
+            for (uintptr_t n = 1; n <= QuadTreePathQuery::closedLimit; ++n)
                 query->insertClosed(searchRecord(n), searchRecord(n), 1.0f);
         },
         "clist overflow");
     EXPECT_STOPS_LOGGING(
         {
-            auto query = std::make_unique<PathQuery>();
-            for (uintptr_t n = 1; n <= PathQuery::openLimit; ++n)
+            auto query = std::make_unique<QuadTreePathQuery>();
+            for (uintptr_t n = 1; n <= QuadTreePathQuery::openLimit; ++n)
                 query->pushOpen({searchRecord(n), searchRecord(n), 0.0f, 0.0f, 1.0f});
         },
         "clist overflow");
 }
 
 TEST(PathQueryPool, queriesAreReusedLastFreedFirst) {
-    PathQueryManager pool;
-    PathQuery* a = pool.getQuery();
+    PathQueryManager<const QuadTreeOptimized*> pool;
+    QuadTreePathQuery* a = pool.getQuery();
     a->openCount = 3;
     a->closedCount = 4;
     pool.freeQuery(a);
     EXPECT_EQ(a->openCount, 0u);
     EXPECT_EQ(a->closedCount, 0u);
     EXPECT_EQ(pool.getQuery(), a);
-    PathQuery* b = pool.getQuery();
+    QuadTreePathQuery* b = pool.getQuery();
     EXPECT_NE(b, a);
     pool.freeQuery(a);
     pool.freeQuery(b);
@@ -203,7 +203,7 @@ TEST(PathQueryPool, queriesAreReusedLastFreedFirst) {
     a->closedCount = 2;
     pool.freeQuery(a);
     EXPECT_EQ(a->closedCount, 0u);
-    PathQuery foreign;
+    QuadTreePathQuery foreign;
     foreign.openCount = 5;
     pool.freeQuery(&foreign);
     EXPECT_EQ(foreign.openCount, 0u);
@@ -216,7 +216,7 @@ TEST(PathQueryPool, queriesAreReusedLastFreedFirst) {
 TEST(PathQueryPool, aPoolWithABusyQueryCannotGo) {
     EXPECT_STOPS_LOGGING(
         {
-            PathQueryManager pool;
+            PathQueryManager<const QuadTreeOptimized*> pool;
             pool.getQuery();
         },
         "ERROR! Path query manager have busy query");
@@ -299,7 +299,7 @@ TEST_F(QuadTreeSearch, guardedCallsStopWhileThePathFinderRebuilds) {
         {"getWay(2)", [&] { t.getWay(&freshQuery(), cell(1, 1), cell(2, 2), way, false, false, 0.0f); }},
         {"getRandWayPoint", [&] { t.getRandWayPoint(cell(1, 1), 2.0f, 0.0f, 10.0f); }},
         {"smoothed calculationWay", [&] { t.calculationWay(cell(1, 1), cell(1, 1), chain, way, true); }},
-        {"findWay", [&] { findWay(t, freshQuery(), cell(1, 1), cell(2, 2), chain, false, 0.0f); }},
+        {"findWay", [&] { QuadTreeAStar::findWay(t, freshQuery(), cell(1, 1), cell(2, 2), chain, false, 0.0f); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
