@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace QNL {
 
@@ -16,28 +17,29 @@ std::atomic<bool> pathfinderBuildingState{false};
 PathfindingA::PathfindingA(PathfinderInfoBase* info, int32_t width, int32_t height)
     : info(info), width(std::max(width, 0)), height(std::max(height, 0)) {
     guardedStep(QNL_HERE, "PathfindingA.PathfindingA", [&] {
-        const size_t cells = static_cast<size_t>(this->width) * static_cast<size_t>(this->height);
-        cellTypes.assign(cells, cellFree);
-        passable.assign(cells, 1);
-        quadTree.reset(new MapQuadTree(
+        mapGrid.reset(new (std::nothrow) MapGrid(this->width, this->height));
+        if (!mapGrid)
+            QLOG_STOP << "ERROR! Can't create map grid";
+        quadTree.reset(new (std::nothrow) MapQuadTree(
             QuadRect(0.0f, 0.0f, static_cast<float>(this->width) + 1.0f, static_cast<float>(this->height) + 1.0f)));
+        if (!quadTree)
+            QLOG_STOP << "ERROR! Can't create quad tree";
     });
 }
 
 PathfindingA::~PathfindingA() {
     guardedStep(QNL_HERE, "PathfindingA.~PathfindingA", [&] {
-        cellTypes.clear();
-        passable.clear();
+        mapGrid.reset();
         quadTree.reset();
     });
 }
 
 uint8_t PathfindingA::getCellType(int32_t x, int32_t y) const {
-    return inside(x, y) ? cellTypes[index(x, y)] : cellFree;
+    return inside(x, y) ? mapGrid->chunk(x, y).type : cellFree;
 }
 
 bool PathfindingA::isPassable(int32_t x, int32_t y) const {
-    return inside(x, y) && passable[index(x, y)] != 0;
+    return mapGrid->isPassable(x, y);
 }
 
 void PathfindingA::saveUpdatingZone(int32_t x, int32_t y) {
@@ -62,7 +64,7 @@ void PathfindingA::setCellType(int32_t x, int32_t y, uint8_t type) {
         QNL_CHECK_BUILDING_STATE();
         saveUpdatingZone(x, y);
         if (inside(x, y))
-            cellTypes[index(x, y)] = type;
+            mapGrid->chunk(x, y).type = type;
     });
 }
 
@@ -71,7 +73,7 @@ void PathfindingA::setPassability(int32_t x, int32_t y, bool isPassable) {
         QNL_CHECK_BUILDING_STATE();
         saveUpdatingZone(x, y);
         if (inside(x, y))
-            passable[index(x, y)] = isPassable ? 1 : 0;
+            mapGrid->chunk(x, y).passable = isPassable ? 1 : 0;
     });
 }
 
@@ -91,9 +93,10 @@ bool PathfindingA::getUpdatingZone(UpdatingZone& zone) const {
 }
 
 void PathfindingA::build() {
-    // The grid's region labelling comes with the map grid; until then the build is the first
-    // update over the whole recorded grid.
-    guardedStep(QNL_HERE, "PathfindingA.build", [&] { update(); });
+    guardedStep(QNL_HERE, "PathfindingA.build", [&] {
+        mapGrid->build();
+        update();
+    });
 }
 
 bool PathfindingA::update() {
@@ -216,8 +219,8 @@ void PathfindingA::markCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1, std
     for (int32_t y = y0; y <= y1; ++y)
         for (int32_t x = x0; x <= x1; ++x) {
             const bool in = inside(x, y);
-            const uint8_t type = in ? cellTypes[index(x, y)] : cellFree;
-            if (!in || passable[index(x, y)] == 0)
+            const uint8_t type = in ? mapGrid->chunk(x, y).type : cellFree;
+            if (!in || mapGrid->chunk(x, y).passable == 0)
                 tree.setImpassable(cellPoint(x, y), type != cellFree);
             if (type != cellFree)
                 tree.setCellType(x, y, type, type == cellBuilding);
@@ -226,7 +229,7 @@ void PathfindingA::markCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1, std
             // The free cells around a building cell are refined to half cells afterwards.
             for (int32_t j = std::max(y - fineMargin, y0); j <= std::min(y + fineMargin, y1); ++j)
                 for (int32_t k = std::max(x - fineMargin, x0); k <= std::min(x + fineMargin, x1); ++k) {
-                    if ((k == x && j == y) || !inside(k, j) || cellTypes[index(k, j)] == cellBuilding)
+                    if ((k == x && j == y) || !inside(k, j) || mapGrid->chunk(k, j).type == cellBuilding)
                         continue;
                     nearBuildings.insert(static_cast<int64_t>(k) + static_cast<int64_t>(j) * width);
                 }

@@ -1,14 +1,14 @@
 // The path finder of one level: its path grid (cell types and passability, width x height
 // cells) and the map quad tree over (0, 0)-(width + 1, height + 1). Setters write the grid at
 // once and record the cell in the updating zone; update rebuilds the tree in that zone
-// widened by three cells and then the flat tree. (The grid is a plain array here until the
-// map grid with its region labelling comes with the path search.)
+// widened by three cells and then the flat tree. build labels the grid's regions first.
 //
 // Threads: setters may come from any thread (the zone has its own mutex) but never during an
 // update; update runs on one thread at a time (the frame job "PathfinderUpdate" or the level
 // thread) and sets the building state, which stops every guarded query and setter.
 #pragma once
 
+#include "Navigation/MapGrid.h"
 #include "Navigation/MapQuadTree.h"
 
 #include <engine/core/Log.h>
@@ -77,11 +77,12 @@ public:
     // Whether a zone waits for the update, and its box.
     bool getUpdatingZone(UpdatingZone& zone) const;
 
-    // The first build: the whole recorded grid.
+    // The first build: the grid's regions, then the whole recorded grid into the tree.
     void build();
     // Applies the recorded zone to the tree; false when none was recorded.
     bool update();
 
+    MapGrid* getMapGrid() const { return mapGrid.get(); }
     MapQuadTree* getQuadTree() const { return quadTree.get(); }
     PathfinderInfoBase* getInfo() const { return info; }
 
@@ -100,16 +101,12 @@ private:
     // Writes the zone's cells from the grid into the tree; collects the cells near building cells.
     void markCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1, std::set<int64_t>& nearBuildings);
 
-    bool inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
-    size_t index(int32_t x, int32_t y) const {
-        return static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(width);
-    }
+    bool inside(int32_t x, int32_t y) const { return mapGrid->inside(x, y); }
 
     PathfinderInfoBase* info;
     int32_t width;
     int32_t height;
-    std::vector<uint8_t> cellTypes;
-    std::vector<uint8_t> passable;
+    std::unique_ptr<MapGrid> mapGrid;
     std::unique_ptr<MapQuadTree> quadTree;
     bool hasUpdatingZone = false;
     UpdatingZone updatingZone;
