@@ -1,5 +1,6 @@
 #include "Navigation/AStar.h"
 
+#include "Navigation/MapGrid.h"
 #include "Navigation/MapQuadTree.h"
 #include "Navigation/PathQuery.h"
 #include "Navigation/PathfindingA.h"
@@ -48,6 +49,58 @@ template <> struct AStarNodeMaster<MapQuadTree> {
     }
     static D3DXVECTOR2 centre(const MapQuadTree&, Node node) { return node->center(); }
     static float side(const MapQuadTree&, Node node) { return node->rect.width(); }
+};
+
+// The path grid: a node is a cell's index x + y * width; points are truncated toward zero to
+// their cells. Neighbours come into a scratch vector per step; a search gives up at 7000
+// closed cells.
+template <> struct AStarNodeMaster<MapGrid> {
+    using Node = int32_t;
+    static constexpr uint32_t closedCap = MapGrid::closedCellLimit;
+
+    static bool cellOf(float value, int32_t size, int32_t& cell) {
+        if (!(value > -1.0f && value < static_cast<float>(size)))
+            return false;
+        cell = static_cast<int32_t>(value);
+        return true;
+    }
+    static bool inBounds(const MapGrid& grid, const D3DXVECTOR2& point) {
+        int32_t x = 0, y = 0;
+        return cellOf(point.x, grid.getWidth(), x) && cellOf(point.y, grid.getHeight(), y);
+    }
+    static Node nodeOf(const MapGrid& grid, const D3DXVECTOR2& point) {
+        return static_cast<int32_t>(point.x) + static_cast<int32_t>(point.y) * grid.getWidth();
+    }
+    static bool hasNode(Node) { return true; }
+    static bool reachable(const MapGrid& grid, Node start, Node goal) {
+        const MapChunk& goalChunk = grid.chunk(goal);
+        const MapChunk& startChunk = grid.chunk(start);
+        if (!goalChunk.passable || !startChunk.passable)
+            return false;
+        return start == goal || !grid.isRegionsBuilt() || goalChunk.region == startChunk.region;
+    }
+    static void checkCurrent(Node) {}
+    static void checkNeighbor(Node) {}
+    template <class Visit>
+    static void forEachNeighbor(const MapGrid& grid, Node node, const AStarSearchParams<Node>& params,
+                                Visit&& visit) {
+        std::vector<int32_t> scratch;
+        uint32_t count = 0;
+        grid.getNeighbors(node, scratch, count, params.orthogonalOnly != 0);
+        for (uint32_t i = 0; i < count; ++i)
+            visit(scratch[i]);
+    }
+    static float heuristic(const MapGrid& grid, Node node, const AStarSearchParams<Node>& params) {
+        return grid.heuristicWayCost(node, params.goalNode, params.orthogonalOnly != 0);
+    }
+    static float wayCost(const MapGrid& grid, Node from, Node to, const AStarSearchParams<Node>&) {
+        return grid.wayCost(from, to);
+    }
+    static D3DXVECTOR2 centre(const MapGrid& grid, Node node) {
+        return D3DXVECTOR2(static_cast<float>(node % grid.getWidth()) + 0.5f,
+                           static_cast<float>(node / grid.getWidth()) + 0.5f);
+    }
+    static float side(const MapGrid&, Node) { return 1.0f; }
 };
 
 template <typename Node, class NodeMaster>
@@ -213,5 +266,9 @@ int AStar<Node, NodeMaster>::continueFindWay(const NodeMaster& master, Query& qu
 }
 
 template class AStar<const QuadTreeOptimized*, MapQuadTree>;
+template bool AStar<int32_t, MapGrid>::findWay(const MapGrid&, Query&, const D3DXVECTOR2&, const D3DXVECTOR2&,
+                                               std::vector<int32_t>&, bool, float);
+template bool AStar<int32_t, MapGrid>::doSearchStep(const MapGrid&, Query&, const OpenNode&,
+                                                    const SearchParams&);
 
 } // namespace QNL

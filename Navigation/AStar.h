@@ -2,7 +2,8 @@
 // knows the nodes (its node master): the neighbours of a node, the step costs, the estimate to
 // the goal, the node of a point and the reachability test come from AStarNodeMaster<Master>.
 // All working memory of a search is its query's two lists. The quad-tree instance
-// (QuadTreeAStar) also floods for flee points and runs searches in slices.
+// (QuadTreeAStar) also floods for flee points and runs searches in slices; the grid instance
+// (GridAStar) searches with 4 neighbours and gives up at 7000 closed cells.
 //
 // Threads: any number of searches at once, each with its own query; the graph is only read,
 // and a search that meets the path finder's building state stops the program.
@@ -17,6 +18,7 @@
 
 namespace QNL {
 
+class MapGrid;
 class MapQuadTree;
 class QuadTreeOptimized;
 
@@ -98,5 +100,8 @@ private:
 using QuadTreeAStar = AStar<const QuadTreeOptimized*, MapQuadTree>;
 
 extern template class AStar<const QuadTreeOptimized*, MapQuadTree>;
+
+// The search over the path grid (findWay and doSearchStep); a node is a cell's index.
+using GridAStar = AStar<int32_t, MapGrid>;
 
 } // namespace QNL

@@ -1,5 +1,6 @@
 #include "Navigation/MapGrid.h"
 
+#include "Navigation/AStar.h"
 #include "Navigation/PathfindingA.h"
 
 #include <engine/core/Guarded.h>
@@ -70,92 +71,16 @@ bool MapGrid::findPath(const D3DXVECTOR2& from, const D3DXVECTOR2& to, std::vect
         !cellOf(to.y, height, gy))
         return false;
     std::vector<int32_t> cells;
-    if (!searchWay(static_cast<int32_t>(index(sx, sy)), static_cast<int32_t>(index(gx, gy)), cells))
+    GridPathQuery* query = queryManager.getQuery();
+    const bool found = GridAStar::findWay(*this, *query, from, to, cells);
+    queryManager.freeQuery(query);
+    if (!found)
         return false;
     way.clear();
     way.reserve(cells.size());
     for (int32_t cell : cells)
         way.emplace_back(static_cast<float>(cell % width) + 0.5f, static_cast<float>(cell / width) + 0.5f);
     return true;
-}
-
-bool MapGrid::searchWay(int32_t start, int32_t goal, std::vector<int32_t>& cells) const {
-    bool found = false;
-    guardedStep(QNL_HERE, "findWay", [&] {
-        QNL_CHECK_BUILDING_STATE();
-        const MapChunk& goalChunk = chunk(goal);
-        const MapChunk& startChunk = chunk(start);
-        if (!goalChunk.passable || !startChunk.passable)
-            return;
-        if (start != goal && regionsBuilt && goalChunk.region != startChunk.region)
-            return;
-
-        struct Open {
-            int32_t node, parent;
-            float g, h, f;
-        };
-        struct Closed {
-            int32_t parent;
-            float f;
-        };
-        std::vector<Open> open;
-        std::map<int32_t, Closed> closed;
-        const float startH = heuristicWayCost(start, goal, true);
-        open.push_back(Open{start, start, 0.0f, startH, startH});
-        std::vector<int32_t> neighbours;
-        for (;;) {
-            // The first entry of the smallest f; the last entry fills its slot.
-            size_t best = open.size();
-            float bestF = FLT_MAX;
-            for (size_t i = 0; i < open.size(); ++i)
-                if (open[i].f < bestF) {
-                    bestF = open[i].f;
-                    best = i;
-                }
-            if (best == open.size())
-                return;
-            const Open current = open[best];
-            open[best] = open.back();
-            open.pop_back();
-            if (current.h < 0.01f) {
-                closed[current.node] = Closed{current.parent, current.f};
-                break;
-            }
-            QNL_CHECK_BUILDING_STATE();
-            neighbours.clear();
-            uint32_t count = 0;
-            getNeighbors(current.node, neighbours, count, true);
-            for (int32_t next : neighbours) {
-                if (closed.count(next))
-                    continue;
-                const float h = heuristicWayCost(next, goal, true);
-                const float g = current.g + wayCost(current.node, next);
-                auto known = std::find_if(open.begin(), open.end(), [next](const Open& o) { return o.node == next; });
-                if (known == open.end()) {
-                    open.push_back(Open{next, current.node, g, h, g + h});
-                } else if (g < known->g) {
-                    *known = Open{next, current.node, g, h, g + h};
-                }
-            }
-            closed[current.node] = Closed{current.parent, current.f};
-            if (closed.size() >= closedCellLimit)
-                return;
-        }
-        // From the goal back along the parents to the start, its own parent.
-        std::vector<int32_t> walk;
-        for (int32_t node = goal;;) {
-            auto entry = closed.find(node);
-            if (entry == closed.end())
-                return;
-            walk.push_back(node);
-            if (entry->second.parent == node)
-                break;
-            node = entry->second.parent;
-        }
-        cells.swap(walk);
-        found = true;
-    });
-    return found;
 }
 
 int32_t MapGrid::getNeighbors(int32_t cell, std::vector<int32_t>& out, uint32_t& count, bool orthogonalOnly) const {

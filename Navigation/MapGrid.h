@@ -2,13 +2,13 @@
 // 4-connected region of passable cells, in one array indexed x + y * width. It is the node
 // master of the grid search (neighbours, step costs, the estimate) and answers grid ways from
 // cell centre to cell centre for the road tools. A cell outside the grid is never passable.
-// (The way search here is a plain A* of its own until the A* template takes the grid
-// instance, and its queries are not pooled yet.)
 //
 // Threads: the chunks take no lock; the path finder writes them and searches and building
 // code read them, never while the path finder updates. findPath may run on several threads at
 // once.
 #pragma once
+
+#include "Navigation/PathQueryManager.h"
 
 #include <plat/d3dx.h>
 
@@ -73,13 +73,13 @@ private:
     }
     // The cell of a map coordinate, truncated toward zero; false outside 0..size - 1.
     static bool cellOf(float value, int32_t size, int32_t& cell);
-    // The cells of the way from goal back to start into cells; false when there is none.
-    bool searchWay(int32_t start, int32_t goal, std::vector<int32_t>& cells) const;
 
     int32_t width;
     int32_t height;
     std::unique_ptr<MapChunk[]> chunks;
     bool regionsBuilt = false;
+    // The grid searches' queries.
+    PathQueryManager<int32_t> queryManager;
 };
 
 } // namespace QNL

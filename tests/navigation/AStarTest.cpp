@@ -1,6 +1,7 @@
 #include "tests/navigation/WaysTestSupport.h"
 
 #include "Navigation/AStar.h"
+#include "Navigation/MapGrid.h"
 #include "Navigation/PathQuery.h"
 #include "Navigation/PathQueryManager.h"
 #include "Navigation/QuadTreeMapQueryManager.h"
@@ -191,6 +192,65 @@ TEST(QuadTreePathBlocks, blocksAreCarvedInOrderAndReusedLastReleasedFirst) {
     EXPECT_GT(pool.chunkBytes(), bytes);
     EXPECT_TRUE(next < first || next >= first + 8192);
     EXPECT_EQ(pool.inUseCount(), perChunk + 1);
+}
+
+TEST(GridAStar, pointsAreTruncatedToCellsAndRegionsRefuseAtOnce) {
+    MapGrid grid(3, 3);
+    GridPathQueryManager pool;
+    GridPathQuery* query = pool.getQuery();
+    std::vector<int32_t> cells;
+    // Both points in cell (1, 1): a way of that one cell.
+    ASSERT_TRUE(GridAStar::findWay(grid, *query, D3DXVECTOR2(1.2f, 1.7f), D3DXVECTOR2(1.9f, 1.1f), cells));
+    EXPECT_EQ(cells, std::vector<int32_t>{4});
+    query->reset();
+    // -0.5 truncates to column 0; cell 0 is expanded like any other.
+    ASSERT_TRUE(GridAStar::findWay(grid, *query, D3DXVECTOR2(-0.5f, 0.5f), D3DXVECTOR2(2.5f, 0.5f), cells));
+    EXPECT_EQ(cells, (std::vector<int32_t>{2, 1, 0}));
+    query->reset();
+    const struct {
+        const char* name;
+        D3DXVECTOR2 from, to;
+    } outside[] = {{"x of -1", D3DXVECTOR2(-1.0f, 0.5f), D3DXVECTOR2(2.5f, 0.5f)},
+                   {"y of 3", D3DXVECTOR2(0.5f, 0.5f), D3DXVECTOR2(0.5f, 3.0f)}};
+    for (const auto& c : outside) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(GridAStar::findWay(grid, *query, c.from, c.to, cells));
+        EXPECT_TRUE(cells.empty());
+    }
+    // A wall down the middle: different regions once built, refused before any expansion.
+    for (int32_t y = 0; y < 3; ++y)
+        grid.chunk(1, y).passable = 0;
+    grid.build();
+    EXPECT_FALSE(GridAStar::findWay(grid, *query, D3DXVECTOR2(0.5f, 0.5f), D3DXVECTOR2(2.5f, 0.5f), cells));
+    EXPECT_EQ(query->openCount, 0u);
+    EXPECT_EQ(query->closedCount, 0u);
+    EXPECT_FALSE(GridAStar::findWay(grid, *query, D3DXVECTOR2(0.5f, 0.5f), D3DXVECTOR2(1.5f, 0.5f), cells));
+    pool.freeQuery(query);
+}
+
+TEST(GridAStar, searchesGiveUpAtTheirCapOfClosedCells) {
+    // A wall with no gap, regions not labelled: the search floods the start side until the cap.
+    MapGrid grid(200, 100);
+    for (int32_t y = 0; y < 100; ++y)
+        grid.chunk(150, y).passable = 0;
+    GridPathQueryManager pool;
+    GridPathQuery* query = pool.getQuery();
+    std::vector<int32_t> cells;
+    EXPECT_FALSE(GridAStar::findWay(grid, *query, D3DXVECTOR2(1.5f, 50.5f), D3DXVECTOR2(180.5f, 50.5f), cells));
+    EXPECT_EQ(query->closedCount, MapGrid::closedCellLimit);
+    query->reset();
+    // With a gap the way goes through it, 4-connected.
+    grid.chunk(150, 80).passable = 1;
+    ASSERT_TRUE(GridAStar::findWay(grid, *query, D3DXVECTOR2(140.5f, 80.5f), D3DXVECTOR2(160.5f, 80.5f), cells));
+    EXPECT_EQ(cells.size(), 21u);
+    EXPECT_EQ(cells.front(), 160 + 80 * 200);
+    EXPECT_EQ(cells.back(), 140 + 80 * 200);
+    pool.freeQuery(query);
+    // The grid's own ways go through its pool and the same search.
+    std::vector<D3DXVECTOR2> way;
+    ASSERT_TRUE(grid.findPath(D3DXVECTOR2(140.5f, 80.5f), D3DXVECTOR2(160.5f, 80.5f), way));
+    EXPECT_EQ(way.front(), D3DXVECTOR2(160.5f, 80.5f));
+    EXPECT_EQ(way.size(), 21u);
 }
 
 } // namespace
