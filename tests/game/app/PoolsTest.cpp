@@ -67,7 +67,7 @@ TEST(ObjectPools, noPoolTakesABlockBeforeItsFirstObject) {
                 Animal::pool.memoryHolder().hasBlocks() || Human::pool.memoryHolder().hasBlocks() ||
                 AiTaskPool::pool().memoryHolder().hasBlocks() ||
                 HouseDataCachePool::instance.memoryHolder().hasBlocks() ||
-                PathQuery::pathQueryPool.memoryHolder().hasBlocks() ||
+                pathQueryPool.memoryHolder().hasBlocks() ||
                 QuadTree::pool.memoryHolder().hasBlocks() || Shader::pool.memoryHolder().hasBlocks() ||
                 Material::pool.memoryHolder().hasBlocks() || MaterialSheme::pool.memoryHolder().hasBlocks();
             std::exit(anyBlock ? 1 : 0);
@@ -104,7 +104,7 @@ TEST(ObjectPools, blocksHaveTheSizeOfTheirPool) {
          1048576u},
         {"PathQuery",
          [] {
-             return probeBlock<PathQuery>(PathQuery::pathQueryPool, 1u << 16, [] { return new PathQuery; });
+             return probeBlock<QuadTreePathQuery>(pathQueryPool, 1u << 16, [] { return new QuadTreePathQuery; });
          },
          8192u},
         {"Shader",
@@ -166,7 +166,7 @@ TEST(ObjectPools, animalsAndCitizensStartOnMultiplesOf8AndReuseTheLastReleasedCe
     };
     check([] { return new Animal(false, 0, &poolsTestKind, ""); }, Animal::pool, "Animal");
     check([] { return new Human; }, Human::pool, "Human");
-    check([] { return new PathQuery; }, PathQuery::pathQueryPool, "PathQuery");
+    check([] { return new QuadTreePathQuery; }, pathQueryPool, "PathQuery");
 }
 
 TEST(ObjectPools, liveCountersFollowTheObjects) {

@@ -74,7 +74,7 @@ TEST_F(WaysThreads, searchesAtOnceAgreeWithOneThread) {
             EXPECT_EQ(a.way, e.way);
             EXPECT_EQ(a.flee, e.flee);
         }
-    PathQueryManager* pool = QuadTreeMapQueryManager::getInstance();
+    QuadTreeMapQueryManager* pool = QuadTreeMapQueryManager::getInstance();
     EXPECT_EQ(pool->busyCount(), 0u);
     EXPECT_LE(pool->freeCount(), static_cast<size_t>(threads));
 }
