@@ -1,5 +1,5 @@
-// A polyline in map cell units: the corners of a found way and its length, computed once.
-// (The least the quad-tree paths need.)
+// A polyline in map cell units: the corners of a found way and its length, computed once after
+// each fill. Quad-tree paths and the agents' ways are polylines.
 #pragma once
 
 #include <plat/d3dx.h>

@@ -1,6 +1,6 @@
-// The base of every object that asks for a path (map-task candidates, building pairs); a path
-// owns its requester and deletes it. (The least the quad-tree paths need: the requesters come
-// with the map tasks.)
+// The empty base of every object that asks for a path (map-task candidates, building pairs); a
+// path owns its requester and deletes it. Requesters are made and destroyed on many threads, so
+// the live count is atomic.
 #pragma once
 
 #include <atomic>

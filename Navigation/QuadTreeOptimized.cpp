@@ -133,4 +133,19 @@ bool boxIntersectsSegment(const D3DXVECTOR3& c, const D3DXVECTOR3& e, const D3DX
     return true;
 }
 
+bool segmentOverlapsBox(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c, const D3DXVECTOR3& e) {
+    const float mx = (a.x + b.x) * 0.5f - c.x, my = (a.y + b.y) * 0.5f - c.y, mz = (a.z + b.z) * 0.5f - c.z;
+    const float dx = (b.x - a.x) * 0.5f, dy = (b.y - a.y) * 0.5f, dz = (b.z - a.z) * 0.5f;
+    const float adx = std::fabs(dx), ady = std::fabs(dy), adz = std::fabs(dz);
+    if (std::fabs(mx) > e.x + adx || std::fabs(my) > e.y + ady || std::fabs(mz) > e.z + adz)
+        return false;
+    if (std::fabs(my * dz - mz * dy) > e.y * adz + e.z * ady)
+        return false;
+    if (std::fabs(mz * dx - mx * dz) > e.x * adz + e.z * adx)
+        return false;
+    if (std::fabs(mx * dy - my * dx) > e.x * ady + e.y * adx)
+        return false;
+    return true;
+}
+
 } // namespace QNL

@@ -77,4 +77,10 @@ extern OptimizedTreeArena optimizedTreeArena;
 bool boxIntersectsSegment(const D3DXVECTOR3& centre, const D3DXVECTOR3& halfExtents, const D3DXVECTOR3& p0,
                           const D3DXVECTOR3& p1);
 
+// The exact separating-axis test of segment a-b against an axis-aligned box (centre and half
+// extents): true when they overlap; touching counts. Unlike boxIntersectsSegment, its slab tests
+// do not depend on the segment's length.
+bool segmentOverlapsBox(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& centre,
+                        const D3DXVECTOR3& halfExtents);
+
 } // namespace QNL

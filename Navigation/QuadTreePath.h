@@ -1,9 +1,10 @@
 // One request for a way over the map quad tree: its two ends, its requester and the found way
-// as the chain of leaf centres, from the end's leaf back to the start's. (The least the map
-// quad tree needs: search and length; the pooled paths of the map tasks and the sliced paths
-// come with the path search.)
+// as the chain of leaf centres, from the end's leaf back to the start's. Made unsearched,
+// searched once, read and destroyed; the map tasks make them in pool blocks, the random way
+// point on the stack.
 //
-// Threads: one search per path at a time, each with its own query; the live count is atomic.
+// Threads: one search per path at a time, each with its own query, the tree only read; paths
+// are made and destroyed on many threads, so the live count is atomic.
 #pragma once
 
 #include "Navigation/Path2d.h"
