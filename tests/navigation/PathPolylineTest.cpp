@@ -56,7 +56,7 @@ protected:
         query = nullptr;
         WaysTreeTest::TearDown();
     }
-    PathQuery* query = nullptr;
+    QuadTreePathQuery* query = nullptr;
 };
 
 TEST_F(PathPolylineSearch, searchFillsTheResultPolylineWhereverItPoints) {

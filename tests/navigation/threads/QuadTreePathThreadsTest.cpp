@@ -25,7 +25,7 @@ struct PathThreadsAnswer {
     float length;
 };
 
-PathThreadsAnswer pathThreadsAsk(MapQuadTree& tree, PathQuery* query, int i) {
+PathThreadsAnswer pathThreadsAsk(MapQuadTree& tree, QuadTreePathQuery* query, int i) {
     QuadTreePath path(&tree, cell(i % 12, (i * 7) % 12), cell((i * 5 + 3) % 12, (i * 11 + 1) % 12), new PathObject);
     const bool found = path.findPath(query, false, 0.0f);
     return {found, path.getLength()};
@@ -44,10 +44,10 @@ TEST_F(QuadTreePathThreads, pathsMadeAndSearchedAtOnceAgreeAndLeaveNoCount) {
     waystest::finish(*tree);
     const int64_t paths = QuadTreePath::liveCount, owners = PathObject::liveCount;
 
-    PathQueryManager* pool = QuadTreeMapQueryManager::getInstance();
+    PathQueryManager<const QuadTreeOptimized*>* pool = QuadTreeMapQueryManager::getInstance();
     constexpr int requests = 48;
     std::vector<PathThreadsAnswer> expected;
-    PathQuery* one = pool->getQuery();
+    QuadTreePathQuery* one = pool->getQuery();
     for (int i = 0; i < requests; ++i)
         expected.push_back(pathThreadsAsk(*tree, one, i));
     pool->freeQuery(one);
@@ -62,7 +62,7 @@ TEST_F(QuadTreePathThreads, pathsMadeAndSearchedAtOnceAgreeAndLeaveNoCount) {
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
         workers.emplace_back([&, t] {
-            PathQuery* query = pool->getQuery();
+            QuadTreePathQuery* query = pool->getQuery();
             for (int r = 0; r < rounds; ++r)
                 for (int i = 0; i < requests; ++i)
                     got[t].push_back(pathThreadsAsk(*tree, query, i));
