@@ -19,8 +19,6 @@ namespace {
 constexpr uint32_t anyCellType = 0xFFFF;
 // Room the leaf lists take before their first search.
 constexpr size_t leafListReserve = 100;
-// Distance of the outside strips from the rectangle's edges (as a leaf's neighbour search).
-constexpr float outsideStrip = 0.1f;
 
 void clearIslandMark(QuadTree* node) {
     node->flags &= static_cast<uint8_t>(~QuadTree::islandMark);
@@ -114,16 +112,8 @@ void MapQuadTree::updateRect(const QuadRect& rect) {
 
         status = 102;
         guardedStep(QNL_HERE, "MapQuadTree.updateRect(cacheNeighbors2)", [&] {
-            const float e = outsideStrip;
-            const QuadRect strips[4] = {
-                QuadRect(area.minX + e, area.minY - e, area.maxX - e, area.minY - e),
-                QuadRect(area.minX - e, area.minY + e, area.minX - e, area.maxY - e),
-                QuadRect(area.maxX + e, area.minY + e, area.maxX + e, area.maxY - e),
-                QuadRect(area.minX + e, area.maxY + e, area.maxX - e, area.maxY + e),
-            };
             std::vector<QuadTree*> outside;
-            for (const QuadRect& strip : strips)
-                root->findQuads(strip, outside, anyCellType);
+            root->findQuadsAround(area, outside);
             for (QuadTree* leaf : outside)
                 leaf->cacheNeighbors(root);
         });

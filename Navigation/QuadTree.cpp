@@ -185,17 +185,19 @@ QuadTree* QuadTree::findQuad(const D3DXVECTOR2& point) {
 }
 
 void QuadTree::findNeighbors(QuadTree* root, std::vector<QuadTree*>& out) {
-    guardedStep(QNL_HERE, "QuadTree.findNeighbors", [&] {
-        const float e = neighborStrip;
-        const QuadRect strips[4] = {
-            QuadRect(rect.minX + e, rect.minY - e, rect.maxX - e, rect.minY - e),
-            QuadRect(rect.minX - e, rect.minY + e, rect.minX - e, rect.maxY - e),
-            QuadRect(rect.maxX + e, rect.minY + e, rect.maxX + e, rect.maxY - e),
-            QuadRect(rect.minX + e, rect.maxY + e, rect.maxX - e, rect.maxY + e),
-        };
-        for (const QuadRect& strip : strips)
-            root->findQuads(strip, out, 0xFFFFFFFFu);
-    });
+    guardedStep(QNL_HERE, "QuadTree.findNeighbors", [&] { root->findQuadsAround(rect, out); });
+}
+
+void QuadTree::findQuadsAround(const QuadRect& r, std::vector<QuadTree*>& out) {
+    const float e = neighborStrip;
+    const QuadRect strips[4] = {
+        QuadRect(r.minX + e, r.minY - e, r.maxX - e, r.minY - e),
+        QuadRect(r.minX - e, r.minY + e, r.minX - e, r.maxY - e),
+        QuadRect(r.maxX + e, r.minY + e, r.maxX + e, r.maxY - e),
+        QuadRect(r.minX + e, r.maxY + e, r.maxX - e, r.maxY + e),
+    };
+    for (const QuadRect& strip : strips)
+        findQuads(strip, out, 0xFFFFFFFFu);
 }
 
 } // namespace QNL

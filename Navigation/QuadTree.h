@@ -77,6 +77,9 @@ public:
     QuadTree* findQuad(const D3DXVECTOR2& point);
     // Appends the leaves sharing an edge with this node (below, left, right, above).
     void findNeighbors(QuadTree* root, std::vector<QuadTree*>& out);
+    // Appends the leaves under the four strips 0.1 outside r's edges and 0.1 short of its
+    // corners (below, left, right, above), searched from this node.
+    void findQuadsAround(const QuadRect& r, std::vector<QuadTree*>& out);
 
     // --- flattening ---
     void markSmallIsland();
