@@ -1,68 +1,127 @@
-// The steering agent of a moving living object, owned by the path-agent manager. (Stand-in:
-// the fields its owner reads and writes, and a straight walk to its target; path search,
-// smoothing along a way and the agent grid come with the path agents.)
+// The navigation body of one moving living object: its position, heading, speed and radius on
+// the map plane, the target and the way it walks, and the steering that moves it along the way
+// clear of obstacles and other agents. The PathAgentManager makes, files and removes agents.
+//
+// A walk: the caller writes target, then state = WayRequested; the "agents paths" jobs call
+// updatePath, the "agents move" jobs call update in steps of at most 200 ms, and the owner
+// takes position and cellType whenever moved is set.
+//
+// Threads: no lock of its own. updatePath runs on the "agents paths" workers and update on the
+// "agents move" workers, one worker per agent; update reads the position, velocity, forward,
+// speed and radius of other agents while they move, and writes nothing into them.
 #pragma once
 
-#include <atomic>
-#include <cstddef>
+#include "Navigation/Path2d.h"
+
+#include <plat/d3dx.h>
+
 #include <cstdint>
-#include <vector>
 
 namespace QNL {
 
+class LiveObject;
+class MapQuadTree;
 class PathAgentManager;
+class QuadTreeOptimized;
+struct NavigationSettings;
 
-// A static obstacle the agent steers around: its centre on the ground plane and its radius.
-struct AgentObstacle {
-    float x = 0.0f;
-    float y = 0.0f;
-    float radius = 0.0f;
+// v, shortened to length limit when it is longer.
+D3DXVECTOR2 vecLimit(const D3DXVECTOR2& v, float limit);
+// The foot of the perpendicular from p onto the segment a-b, clamped to the segment.
+D3DXVECTOR2 getNormalWayPoint(const D3DXVECTOR2& p, const D3DXVECTOR2& a, const D3DXVECTOR2& b);
+
+// A circle that does not move: a tree, a resource pile.
+struct StaticObstacle {
+    D3DXVECTOR2 position;
+    float radius;
+};
+
+class PathAgent;
+
+// The six nearest other agents of one step, nearest first. Each "agents move" job owns one.
+struct NeighboursBuffer {
+    static constexpr uint32_t capacity = 6;
+    struct Entry {
+        PathAgent* agent;
+        float distanceSq;
+    };
+    // Sorted insert; a new entry goes before entries of equal distance; a full buffer drops
+    // the farthest.
+    void addNeighbour(PathAgent* agent, float distanceSq);
+
+    Entry entries[capacity];
+    uint32_t count = 0;
 };
 
 class PathAgent {
 public:
-    static constexpr size_t maxStaticObstacles = 6;
+    enum Placement : int32_t { OnMap = 0, Lost = 1, Hidden = 2 };
+    enum State : int32_t { Idle = 0, NoWay = 1, WayRequested = 2, WayUpdate = 3, Following = 4 };
 
-    PathAgent(void* owner, float x, float y, float speed, float radius);
+    static constexpr uint32_t maxObstacles = 6;
 
-    // Clears the target and the way.
+    // Idle at the position, heading (1, 0); not yet located on the quad tree.
+    PathAgent(const D3DXVECTOR2& position, float radius, float speed);
+    PathAgent(const PathAgent&) = delete;
+    PathAgent& operator=(const PathAgent&) = delete;
+
+    // Drops the way: Idle, target = position.
     void resetTarget();
-    // Sets a target point; the agent walks there at its speed (movement state 3).
-    void setTarget(float x, float y);
-    bool hasTarget() const { return hasTarget_; }
-    float targetX() const { return targetX_; }
-    float targetY() const { return targetY_; }
+    // Searches the way to target in WayRequested and WayUpdate: Following on success, NoWay
+    // (with an empty way) otherwise.
+    void updatePath(const MapQuadTree& tree);
+    // One movement step of dt seconds; neighbours (the job's own buffer) may be null, which
+    // turns the neighbour search off.
+    void update(PathAgentManager& manager, NeighboursBuffer* neighbours, float dt);
+    // Puts the agent at p; a Following agent on the map asks for a new way from there.
+    void teleport(const MapQuadTree& tree, const D3DXVECTOR2& p);
+    // Finds the leaf under the agent (snapping back onto the passable area within 10 units),
+    // else marks it Lost; answers the island id (0 when Lost).
+    uint16_t updatePosition(const MapQuadTree& tree);
+    // The unit direction blended from direction towards the next way point.
+    D3DXVECTOR2 smoothDirectionToPath(const D3DXVECTOR2& direction, float scale) const;
 
-    // The direction blended towards the next way point; the heading of the walk.
-    void smoothDirectionToPath(float& outX, float& outY) const;
+    // --- steering ---
+    // The force towards target, slowing down inside radius, at most limit long.
+    D3DXVECTOR2 seek(const D3DXVECTOR2& target, float radius, float limit) const;
+    static D3DXVECTOR2 parallelComponent(const D3DXVECTOR2& v, const D3DXVECTOR2& basis);
+    static D3DXVECTOR2 perpendicularComponent(const D3DXVECTOR2& v, const D3DXVECTOR2& basis);
+    // Seconds until the agent and the obstacle are nearest, both keeping their velocities.
+    float predictNearestApproachTime(const D3DXVECTOR2& obstacleVelocity, const D3DXVECTOR2& obstaclePosition) const;
+    // The distance between the agent and the obstacle at time t; the obstacle's position then
+    // goes to obstacleAt.
+    float computeNearestApproachPositions(const D3DXVECTOR2& obstacleForward, const D3DXVECTOR2& obstaclePosition,
+                                          float t, float obstacleSpeed, D3DXVECTOR2& obstacleAt) const;
+    // Owner only; the seventh and later ones are ignored.
+    void addStaticObstacle(const D3DXVECTOR2& position, float radius);
+    void clearStaticObstacles() { staticObstacleCount = 0; }
+    void addDynamicObstacle(PathAgent* other);
+    // The side step away from the earliest predicted collision within 3 s (or from a close
+    // obstacle).
+    D3DXVECTOR2 avoidance(const NavigationSettings& settings) const;
 
-    // Offers a static obstacle; the seventh and later ones are ignored.
-    void addStaticObstacle(float x, float y, float radius);
-    void clearStaticObstacles() { staticObstacles.clear(); }
-
-    void* owner;
-    float x;
-    float y;
-    // 0 visible, 2 hidden (written by the owner); 1 stranded off the walkable area.
-    int32_t mode = 0;
-    // 3 and 4 while walking a way.
-    int32_t movementState = 0;
-    bool moved = false;
-    float speed;
+    LiveObject* owner = nullptr;
+    Placement placement = OnMap;
+    State state = Idle;
     float radius;
-    uint8_t cellType = 1;
+    float speed;
+    D3DXVECTOR2 position;
+    D3DXVECTOR2 forward;
+    D3DXVECTOR2 target;
+    // Stored from the target (first point) back to the start (last point); used from the back.
+    Path2d way;
+    float wayTime = 0.0f;
+    bool moved = false;
+    uint32_t cellType = 1;
     uint16_t islandId = 0;
-    float velocityX = 0.0f;
-    float velocityY = 0.0f;
-    std::vector<AgentObstacle> staticObstacles;
-    // The agent-grid cell the agent was filed in (the manager's key).
-    std::atomic<uint32_t> gridCell{UINT32_MAX};
-
-private:
-    friend class PathAgentManager;
-    bool hasTarget_ = false;
-    float targetX_ = 0.0f;
-    float targetY_ = 0.0f;
+    D3DXVECTOR2 velocity;
+    D3DXVECTOR2 steering;
+    StaticObstacle staticObstacles[maxObstacles];
+    uint32_t staticObstacleCount = 0;
+    PathAgent* dynamicObstacles[maxObstacles];
+    uint32_t dynamicObstacleCount = 0;
+    // The leaf that held position when last looked up; nulled when the tree is rebuilt.
+    const QuadTreeOptimized* quadNode = nullptr;
 };
 
 } // namespace QNL

@@ -1,100 +1,100 @@
-// The path-agent manager: creates, moves and removes the agents of living objects and
-// answers which agents stand within a radius through its agent grid. (Stand-in: a plain list
-// under one lock, a walkability test in place of the map's quad tree, straight walks, and a
-// grid of coarse cells that is also re-filed on demand after agents came, went or changed
-// cell; islands and path queries come with the path agents.)
+// The map's owner of the path agents, one for every moving living object, and of the agent
+// grid: a proximity grid of 4-unit cells over the ground plane from which each agent finds its
+// neighbours and the map finds the living objects near a point. The grid is a snapshot of the
+// list at the last updateGrid: agents made since are not filed, moved ones are found at their
+// old place.
+//
+// Threads: createAgent, removeAgent, updateGrid, updateAgentPositions and resetAgentQuads hold
+// the mutex; teleportAgent, canWay and both queries take none. A query that meets a running
+// updateGrid stops the program. The "agents paths" and "agents move" jobs walk the list in
+// place without the mutex; the map keeps creation and removal apart from them.
 #pragma once
 
 #include "Navigation/PathAgent.h"
 
-#include <engine/core/TheSingleton.h>
+#include <plat/d3dx.h>
+
+#include <boost/thread/mutex.hpp>
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <unordered_map>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+class dtProximityGrid;
 
 namespace QNL {
 
-class PathAgentManager : public TheSingleton<PathAgentManager> {
+class LiveObject;
+class PathfindingA;
+struct NavigationSettings;
+
+// Set while updateGrid re-files the agents.
+extern std::atomic<bool> agentsGridInUpdate;
+
+class PathAgentManager {
 public:
-    // The path-finder cell type at a point of the ground plane, or -1 where nothing is
-    // walkable; empty means cell type 0 everywhere.
-    using CellTypeTest = std::function<int(float x, float y)>;
-
-    // The agent at (x, y), or the nearest walkable point within 10.0 units; null when there
-    // is neither.
-    PathAgent* createAgent(void* owner, float x, float y, float speed, float radius);
-    // Removes the agent; null does nothing.
-    void removeAgent(PathAgent* agent);
-    // Moves the agent to the point and refreshes its position.
-    void teleportAgent(PathAgent* agent, float x, float y);
-    // Walks the agent towards its target for ms at its speed; arrives exactly on it.
-    // Answers whether the agent stands on its target.
-    bool stepAgent(PathAgent* agent, uint64_t ms);
-    // Whether the agent can reach the point (same island; here: the point is walkable).
-    bool canWay(const PathAgent* agent, float x, float y) const;
-    // --- agent grid ---
-    // Side of a grid cell in world units; the radius query widens its rectangle by this.
+    static constexpr int gridPoolSize = 24000;
     static constexpr float gridCellSize = 4.0f;
-    // The most agents one radius query looks at.
-    static constexpr size_t maxQueryAgents = 500;
-    // Set while the grid is re-filed; a radius query then stops the program.
-    static std::atomic<bool> agentsGridUpdating;
-    // Re-files every agent in the cell under it.
-    void updateGrid();
-    // The indices of the agents filed in the cells that the rectangle covers, cell row by
-    // cell row, at most max of them; answers their count.
-    size_t queryGrid(float x0, float y0, float x1, float y1, uint16_t* indices, size_t max) const;
-    // Appends the owner of every agent among the first 500 of the grid rectangle
-    // (x +- (r + 4), y +- (r + 4)) that lies within r of (x, y), leaving out the excluded owner.
-    void collectAgentOwnersInRadius(float x, float y, float radius, const void* excluded,
-                                    std::vector<void*>& result) const;
-    // A walkable node at the point, or the nearest within maxDistance sampled every step;
-    // false when none. A node of the cell type avoid (when not -1) does not count.
-    bool findNearestNode(float x, float y, float maxDistance, float step, float& outX, float& outY,
-                         int avoid = -1) const;
-    // The point that leads away from the danger point at the given distance.
-    void getFleePoint(float x, float y, float dangerX, float dangerY, float distance, float& outX,
-                      float& outY) const;
-    size_t agentCount() const;
-    // How often updateGrid ran.
-    std::atomic<uint32_t> gridUpdates{0};
-    // One job's share of the agents' move of a step. (Stand-in: the agents walk in their
-    // owners' tasks.)
-    void moveAgents(uint64_t /*sliceMs*/, uint64_t /*frameMs*/) {}
-    // After a navigation rebuild: the agents' cached quads are dropped (stand-in: none are
-    // cached) and every agent is filed again at its position.
-    void resetAgentQuads();
-    void updateAgentPositions();
+    static constexpr int maxNeighbourIds = 30;
+    static constexpr int maxRadiusIds = 500;
 
-    void setCellTypeTest(CellTypeTest test) { cellTypes_ = std::move(test); }
-    int cellTypeAt(float x, float y) const { return cellTypes_ ? cellTypes_(x, y) : 0; }
-    bool isWalkable(float x, float y) const { return cellTypeAt(x, y) >= 0; }
+    // pathfinder (not owned) gives the quad tree and the settings. Stops the program when the
+    // grid cannot be made.
+    explicit PathAgentManager(PathfindingA* pathfinder);
+    // Deletes the agents still listed.
+    ~PathAgentManager();
+    PathAgentManager(const PathAgentManager&) = delete;
+    PathAgentManager& operator=(const PathAgentManager&) = delete;
+
+    // A new agent at position, or at the nearest passable point within 10 units; null when
+    // there is none. The caller sets its owner.
+    PathAgent* createAgent(const D3DXVECTOR2& position, float radius, float speed);
+    // Takes the agent out of the list and the grid; null or an unlisted agent changes nothing.
+    // The agent is freed with the manager.
+    void removeAgent(PathAgent* agent);
+    void teleportAgent(PathAgent* agent, const D3DXVECTOR2& position);
+    // Re-files every agent on the map; the one longest on its way, when over the timeout and
+    // Following, is sent to search again (WayUpdate).
+    void updateGrid();
+    void updateAgentPositions();
+    void resetAgentQuads();
+
+    // Same island.
+    static bool canWay(const PathAgent* agent, uint16_t islandId);
+    static bool canWay(const PathAgent* agent, const QuadTreeOptimized* node);
+    static bool canWay(const PathAgent* agent, const PathAgent* other);
+
+    // Fills the buffer with the nearest agents within range of position, self left out.
+    void findNeighbours(float range, const D3DXVECTOR2& position, const PathAgent* self,
+                        NeighboursBuffer* neighbours) const;
+    // Appends the owners of the agents within radius of position, skip left out.
+    void findAgentsInRadius(float radius, const D3DXVECTOR2& position, const LiveObject* skip,
+                            std::vector<LiveObject*>& result) const;
+
+    PathfindingA* getPathfinder() const { return pathfinder; }
+    // The path finder's settings, or the defaults without them.
+    const NavigationSettings& getSettings() const;
+    // The listed agents, in creation order.
+    const std::vector<PathAgent*>& getAgents() const { return agents; }
 
 private:
-    // Takes the point under the agent, else the nearest within 10.0 units (moving it there);
-    // without either the agent is stranded (mode 1).
-    void updatePosition(PathAgent& agent);
+    // The agent filed under a grid id at the last refresh and still listed, else null.
+    PathAgent* agentForId(unsigned short id) const;
 
-    static int32_t gridCoordinate(float value);
-    static uint32_t gridKey(int32_t cx, int32_t cy);
-    // Under mutex_.
-    void fileAgents() const;
-    size_t queryFiled(float x0, float y0, float x1, float y1, uint16_t* indices, size_t max) const;
-    void markGridChanged(const PathAgent& agent);
-
-    mutable std::mutex mutex_;
-    std::vector<std::unique_ptr<PathAgent>> agents_;
-    // Cell key to the indices of the agents filed there, and the bounds of the filed cells.
-    mutable std::unordered_map<uint32_t, std::vector<uint16_t>> grid_;
-    mutable int32_t gridMinX_ = 0, gridMinY_ = 0, gridMaxX_ = -1, gridMaxY_ = -1;
-    // Agents came, went or left their cell since the grid was filed.
-    mutable std::atomic<bool> gridStale_{true};
-    CellTypeTest cellTypes_;
+    mutable boost::mutex mutex;
+    // Storage reserved for 65,536 agents (ids are 16-bit), so that creation never moves it
+    // under the lock-free readers.
+    std::vector<PathAgent*> agents;
+    // Removed agents: freed with the manager, as other agents' obstacle lists may still point
+    // at them until their next step.
+    std::vector<PathAgent*> removed;
+    // The agent of each grid id as of the last refresh; removeAgent nulls its entry, so the
+    // queries never reach an agent that left or one that was not filed.
+    std::unique_ptr<std::atomic<PathAgent*>[]> filed;
+    size_t filedCount = 0;
+    PathfindingA* pathfinder;
+    dtProximityGrid* grid = nullptr;
 };
 
 } // namespace QNL

@@ -14,7 +14,7 @@ packages=(
   libboost-dev libboost-thread-dev libboost-system-dev libboost-filesystem-dev
   libboost-regex-dev libboost-chrono-dev libboost-random-dev libboost-context-dev
   libboost-date-time-dev libboost-exception-dev libpugixml-dev libcurl4-openssl-dev
-  libglm-dev lzma-dev liblzma-dev libsdl2-dev libopenal-dev libglew-dev
+  libglm-dev lzma-dev liblzma-dev libsdl2-dev libopenal-dev libglew-dev librecast-dev
   # platform layer
   libsndfile1-dev libzip-dev libunwind-dev libstb-dev
   glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev
