@@ -7,15 +7,23 @@
 // takes position and cellType whenever moved is set.
 //
 // Threads: no lock of its own. updatePath runs on the "agents paths" workers and update on the
-// "agents move" workers, one worker per agent; update reads the position, velocity, forward,
-// speed and radius of other agents while they move, and writes nothing into them.
+// "agents move" workers, one worker per agent; the two never run on one agent at once. The
+// fields belong to whoever runs the agent's step (its worker, or the owner between the jobs).
+// Other threads (other agents' steps, the manager's queries) read only the published motion:
+// sharedPosition, sharedVelocity and sharedForward, each vector read whole, as of the agent's
+// last updatePosition (every step, teleport and creation end with one). They also read speed,
+// radius and owner, which nobody writes while the movement jobs run. Whoever writes position
+// directly calls updatePosition (or publishMotion) afterwards.
 #pragma once
 
+#include "Navigation/NeighboursBuffer.h"
 #include "Navigation/Path2d.h"
 
 #include <plat/d3dx.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 
 namespace QNL {
 
@@ -34,23 +42,6 @@ D3DXVECTOR2 getNormalWayPoint(const D3DXVECTOR2& p, const D3DXVECTOR2& a, const 
 struct StaticObstacle {
     D3DXVECTOR2 position;
     float radius;
-};
-
-class PathAgent;
-
-// The six nearest other agents of one step, nearest first. Each "agents move" job owns one.
-struct NeighboursBuffer {
-    static constexpr uint32_t capacity = 6;
-    struct Entry {
-        PathAgent* agent;
-        float distanceSq;
-    };
-    // Sorted insert; a new entry goes before entries of equal distance; a full buffer drops
-    // the farthest.
-    void addNeighbour(PathAgent* agent, float distanceSq);
-
-    Entry entries[capacity];
-    uint32_t count = 0;
 };
 
 class PathAgent {
@@ -80,6 +71,18 @@ public:
     uint16_t updatePosition(const MapQuadTree& tree);
     // The unit direction blended from direction towards the next way point.
     D3DXVECTOR2 smoothDirectionToPath(const D3DXVECTOR2& direction, float scale) const;
+
+    // The slow-down radius of a step of dt seconds, between the settings' two radii.
+    static float arrivalRadius(const NavigationSettings& settings, float dt);
+    // The share of the new steering force taken in a step of dt seconds.
+    static float steeringSmoothing(float dt);
+
+    // The motion other threads see (see the note at the top).
+    D3DXVECTOR2 sharedPosition() const { return unpack(publishedPosition.load(std::memory_order_relaxed)); }
+    D3DXVECTOR2 sharedVelocity() const { return unpack(publishedVelocity.load(std::memory_order_relaxed)); }
+    D3DXVECTOR2 sharedForward() const { return unpack(publishedForward.load(std::memory_order_relaxed)); }
+    // Publishes position, velocity and forward.
+    void publishMotion();
 
     // --- steering ---
     // The force towards target, slowing down inside radius, at most limit long.
@@ -122,6 +125,29 @@ public:
     uint32_t dynamicObstacleCount = 0;
     // The leaf that held position when last looked up; nulled when the tree is rebuilt.
     const QuadTreeOptimized* quadNode = nullptr;
+
+private:
+    static uint64_t pack(const D3DXVECTOR2& v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return bits;
+    }
+    static D3DXVECTOR2 unpack(uint64_t bits) {
+        D3DXVECTOR2 v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+
+    // Step 1 of update: the neighbours of this step become the dynamic obstacles.
+    void gatherDynamicObstacles(const PathAgentManager& manager, NeighboursBuffer* neighbours,
+                                const NavigationSettings& settings);
+    // Step 4 of update: drops the reached way points; false when the agent does not move
+    // this step, else the segment to follow.
+    bool advanceWayPoint(const NavigationSettings& settings, D3DXVECTOR2& segmentStart, D3DXVECTOR2& segmentEnd);
+
+    std::atomic<uint64_t> publishedPosition{0};
+    std::atomic<uint64_t> publishedVelocity{0};
+    std::atomic<uint64_t> publishedForward{0};
 };
 
 } // namespace QNL

@@ -1,236 +1,255 @@
 #include "Navigation/PathAgentManager.h"
 
+#include "Navigation/MapQuadTree.h"
+#include "Navigation/PathfinderInfoBase.h"
+#include "Navigation/PathfindingA.h"
+#include "Navigation/QuadTreeOptimized.h"
+
+#include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 
+#include <DetourProximityGrid.h>
+
 #include <algorithm>
-#include <cmath>
+#include <new>
 
 namespace QNL {
 
-PathAgent* PathAgentManager::createAgent(void* owner, float x, float y, float speed, float radius) {
-    float startX = x, startY = y;
-    if (!findNearestNode(x, y, 10.0f, 0.05f, startX, startY))
-        return nullptr;
-    std::lock_guard<std::mutex> lock(mutex_);
-    agents_.push_back(std::make_unique<PathAgent>(owner, startX, startY, speed, radius));
-    PathAgent* agent = agents_.back().get();
-    updatePosition(*agent);
-    gridStale_ = true;
-    return agent;
+std::atomic<bool> agentsGridInUpdate{false};
+
+namespace {
+
+// The nearest-node search that places a new agent.
+constexpr float placeRadius = 10.0f;
+constexpr float placeInset = 0.05f;
+constexpr uint32_t anyCellType = 0xFFFF;
+// How much wider than the radius the box of findAgentsInRadius is.
+constexpr float radiusQueryMargin = 4.0f;
+
+// Stops the program when a query meets a refresh.
+void checkGridNotInUpdate() {
+    if (agentsGridInUpdate.load(std::memory_order_acquire))
+        QLOG_STOP << "ERROR! Agents grid is in update state";
+}
+
+} // namespace
+
+PathAgentManager::PathAgentManager(PathfindingA* pathfinder) : pathfinder(pathfinder) {
+    guardedStep(QNL_HERE, "PathAgentManager.PathAgentManager", [&] {
+        agents.reserve(maxAgents);
+        filed.reset(new std::atomic<PathAgent*>[maxAgents]);
+        for (size_t i = 0; i < maxAgents; ++i)
+            filed[i].store(nullptr, std::memory_order_relaxed);
+        grid = dtAllocProximityGrid();
+        if (!grid)
+            QLOG_STOP << "ERROR! Can't create grid for agents";
+        if (!grid->init(gridPoolSize, gridCellSize))
+            QLOG_STOP << "ERROR! Can't init grid for agents";
+    });
+}
+
+PathAgentManager::~PathAgentManager() {
+    guardedStep(QNL_HERE, "PathAgentManager.~PathAgentManager", [&] {
+        for (PathAgent* agent : agents)
+            delete agent;
+        agents.clear();
+        for (PathAgent* agent : removed)
+            delete agent;
+        removed.clear();
+        dtFreeProximityGrid(grid);
+        grid = nullptr;
+    });
+}
+
+const NavigationSettings& PathAgentManager::getSettings() const {
+    static const NavigationSettings defaults;
+    if (pathfinder && pathfinder->getInfo())
+        return *pathfinder->getInfo();
+    return defaults;
+}
+
+MapQuadTree* PathAgentManager::quadTree() const {
+    return pathfinder ? pathfinder->getQuadTree() : nullptr;
+}
+
+PathAgent* PathAgentManager::createAgent(const D3DXVECTOR2& position, float radius, float speed) {
+    PathAgent* created = nullptr;
+    guardedStep(QNL_HERE, "PathAgentManager.createAgent", [&] {
+        boost::mutex::scoped_lock lock(mutex);
+        const MapQuadTree* tree = quadTree();
+        if (!tree)
+            return;
+        D3DXVECTOR2 start = position;
+        if (!tree->optimizedRoot || !tree->optimizedRoot->findQuad(start))
+            if (!tree->findNearestNode(placeRadius, position, &start, anyCellType, placeInset))
+                return;
+        // One more would move the list's storage under its lock-free readers and outrun the ids.
+        PathAgent* agent = agents.size() < maxAgents ? new (std::nothrow) PathAgent(start, radius, speed) : nullptr;
+        if (!agent)
+            QLOG_STOP << "ERROR! Can't create agent";
+        agents.push_back(agent);
+        agent->updatePosition(*tree);
+        created = agent;
+    });
+    return created;
 }
 
 void PathAgentManager::removeAgent(PathAgent* agent) {
-    if (!agent)
-        return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    agents_.erase(std::remove_if(agents_.begin(), agents_.end(),
-                                 [agent](const std::unique_ptr<PathAgent>& a) { return a.get() == agent; }),
-                  agents_.end());
-    gridStale_ = true;
+    guardedStep(QNL_HERE, "PathAgentManager.removeAgent", [&] {
+        boost::mutex::scoped_lock lock(mutex);
+        if (!agent)
+            return;
+        const auto listed = std::find(agents.begin(), agents.end(), agent);
+        if (listed == agents.end())
+            return;
+        agents.erase(listed);
+        for (size_t id = 0; id < filedCount; ++id)
+            if (filed[id].load(std::memory_order_relaxed) == agent) {
+                filed[id].store(nullptr, std::memory_order_release);
+                break;
+            }
+        removed.push_back(agent);
+    });
 }
 
-void PathAgentManager::teleportAgent(PathAgent* agent, float x, float y) {
-    agent->x = x;
-    agent->y = y;
-    updatePosition(*agent);
-    markGridChanged(*agent);
-}
-
-bool PathAgentManager::stepAgent(PathAgent* agent, uint64_t ms) {
-    if (!agent->hasTarget_)
-        return true;
-    const float dx = agent->targetX_ - agent->x, dy = agent->targetY_ - agent->y;
-    const float distance = std::sqrt(dx * dx + dy * dy);
-    const float reach = agent->speed * static_cast<float>(ms) * 0.001f;
-    if (reach >= distance) {
-        agent->x = agent->targetX_;
-        agent->y = agent->targetY_;
-    } else if (distance > 0.0f) {
-        agent->x += dx / distance * reach;
-        agent->y += dy / distance * reach;
-        agent->velocityX = dx / distance * agent->speed;
-        agent->velocityY = dy / distance * agent->speed;
-    }
-    updatePosition(*agent);
-    markGridChanged(*agent);
-    agent->moved = true;
-    const bool arrived = agent->x == agent->targetX_ && agent->y == agent->targetY_;
-    if (arrived)
-        agent->resetTarget();
-    return arrived;
-}
-
-bool PathAgentManager::canWay(const PathAgent*, float x, float y) const {
-    return isWalkable(x, y);
-}
-
-std::atomic<bool> PathAgentManager::agentsGridUpdating{false};
-
-int32_t PathAgentManager::gridCoordinate(float value) {
-    const float cell = std::floor(value / gridCellSize);
-    return static_cast<int32_t>(std::max(-32768.0f, std::min(32767.0f, cell)));
-}
-
-uint32_t PathAgentManager::gridKey(int32_t cx, int32_t cy) {
-    return (static_cast<uint32_t>(cy + 32768) << 16) | static_cast<uint32_t>(cx + 32768);
-}
-
-void PathAgentManager::markGridChanged(const PathAgent& agent) {
-    if (agent.gridCell.load(std::memory_order_relaxed) != gridKey(gridCoordinate(agent.x), gridCoordinate(agent.y)))
-        gridStale_ = true;
-}
-
-void PathAgentManager::fileAgents() const {
-    grid_.clear();
-    gridMinX_ = gridMinY_ = 0;
-    gridMaxX_ = gridMaxY_ = -1;
-    // Indices are 16-bit: agents beyond them are not filed.
-    const size_t count = std::min<size_t>(agents_.size(), 65536);
-    for (size_t i = 0; i < count; ++i) {
-        PathAgent& agent = *agents_[i];
-        const int32_t cx = gridCoordinate(agent.x), cy = gridCoordinate(agent.y);
-        const uint32_t key = gridKey(cx, cy);
-        agent.gridCell.store(key, std::memory_order_relaxed);
-        grid_[key].push_back(static_cast<uint16_t>(i));
-        if (gridMaxX_ < gridMinX_) {
-            gridMinX_ = gridMaxX_ = cx;
-            gridMinY_ = gridMaxY_ = cy;
-        } else {
-            gridMinX_ = std::min(gridMinX_, cx);
-            gridMaxX_ = std::max(gridMaxX_, cx);
-            gridMinY_ = std::min(gridMinY_, cy);
-            gridMaxY_ = std::max(gridMaxY_, cy);
-        }
-    }
-    gridStale_ = false;
+void PathAgentManager::teleportAgent(PathAgent* agent, const D3DXVECTOR2& position) {
+    guardedStep(QNL_HERE, "PathAgentManager.teleportAgent", [&] {
+        const MapQuadTree* tree = quadTree();
+        if (agent && tree)
+            agent->teleport(*tree, position);
+    });
 }
 
 void PathAgentManager::updateGrid() {
-    gridUpdates.fetch_add(1);
-    agentsGridUpdating = true;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        fileAgents();
-    }
-    agentsGridUpdating = false;
-}
-
-size_t PathAgentManager::queryGrid(float x0, float y0, float x1, float y1, uint16_t* indices, size_t max) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return queryFiled(x0, y0, x1, y1, indices, max);
-}
-
-size_t PathAgentManager::queryFiled(float x0, float y0, float x1, float y1, uint16_t* indices, size_t max) const {
-    if (gridStale_)
-        fileAgents();
-    const int32_t cx0 = std::max(gridCoordinate(x0), gridMinX_), cx1 = std::min(gridCoordinate(x1), gridMaxX_);
-    const int32_t cy0 = std::max(gridCoordinate(y0), gridMinY_), cy1 = std::min(gridCoordinate(y1), gridMaxY_);
-    size_t count = 0;
-    for (int32_t cy = cy0; cy <= cy1 && count < max; ++cy) {
-        for (int32_t cx = cx0; cx <= cx1 && count < max; ++cx) {
-            const auto cell = grid_.find(gridKey(cx, cy));
-            if (cell == grid_.end())
-                continue;
-            for (const uint16_t index : cell->second) {
-                if (count == max)
-                    break;
-                indices[count++] = index;
+    agentsGridInUpdate.store(true, std::memory_order_release);
+    guardedStep(QNL_HERE, "PathAgentManager.updateGrid", [&] {
+        boost::mutex::scoped_lock lock(mutex);
+        grid->clear();
+        PathAgent* chosen = nullptr;
+        float longest = 0.0f;
+        const size_t count = agents.size();
+        for (size_t i = 0; i < count; ++i) {
+            PathAgent* agent = agents[i];
+            if (agent->wayTime > longest) {
+                chosen = agent;
+                longest = agent->wayTime;
             }
-        }
-    }
-    return count;
-}
-
-void PathAgentManager::collectAgentOwnersInRadius(float x, float y, float radius, const void* excluded,
-                                                  std::vector<void*>& result) const {
-    if (agentsGridUpdating)
-        QLOG_STOP << "ERROR! Agents grid is in update state";
-    const float reach = radius + gridCellSize;
-    uint16_t indices[maxQueryAgents];
-    const float squaredRadius = radius * radius;
-    std::lock_guard<std::mutex> lock(mutex_);
-    const size_t count = queryFiled(x - reach, y - reach, x + reach, y + reach, indices, maxQueryAgents);
-    for (size_t i = 0; i < count; ++i) {
-        if (indices[i] >= agents_.size())
-            continue;
-        const PathAgent& agent = *agents_[indices[i]];
-        if (agent.owner == excluded)
-            continue;
-        const float dx = agent.x - x, dy = agent.y - y;
-        if (dx * dx + dy * dy <= squaredRadius)
-            result.push_back(agent.owner);
-    }
-}
-
-bool PathAgentManager::findNearestNode(float x, float y, float maxDistance, float step, float& outX,
-                                       float& outY, int avoid) const {
-    const auto usable = [this, avoid](float px, float py) {
-        const int type = cellTypeAt(px, py);
-        return type >= 0 && type != avoid;
-    };
-    if (usable(x, y)) {
-        outX = x;
-        outY = y;
-        return true;
-    }
-    // Rings of growing radius, eight directions each.
-    const float ringStep = std::max(step, 0.05f);
-    for (float r = ringStep; r <= maxDistance; r += ringStep) {
-        for (int i = 0; i < 8; ++i) {
-            const float a = static_cast<float>(i) * 0.7853982f;
-            const float px = x + std::cos(a) * r, py = y + std::sin(a) * r;
-            if (usable(px, py)) {
-                outX = px;
-                outY = py;
-                return true;
+            PathAgent* entry = nullptr;
+            if (agent->placement != PathAgent::Hidden) {
+                const D3DXVECTOR2 p = agent->sharedPosition();
+                const float r = agent->radius;
+                const float minX = p.x - r, minY = p.y - r, maxX = p.x + r, maxY = p.y + r;
+                // Written so that a NaN edge fails.
+                if (minX >= -gridLimit && minY >= -gridLimit && maxX < gridLimit && maxY < gridLimit) {
+                    grid->addItem(static_cast<unsigned short>(i), minX, minY, maxX, maxY);
+                    entry = agent;
+                }
             }
+            filed[i].store(entry, std::memory_order_release);
         }
-    }
-    return false;
-}
-
-void PathAgentManager::getFleePoint(float x, float y, float dangerX, float dangerY, float distance, float& outX,
-                                    float& outY) const {
-    float dx = x - dangerX, dy = y - dangerY;
-    const float length = std::sqrt(dx * dx + dy * dy);
-    if (length < 1e-6f) {
-        dx = 1.0f;
-        dy = 0.0f;
-    } else {
-        dx /= length;
-        dy /= length;
-    }
-    outX = x + dx * distance;
-    outY = y + dy * distance;
-}
-
-size_t PathAgentManager::agentCount() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return agents_.size();
-}
-
-void PathAgentManager::updatePosition(PathAgent& agent) {
-    float nx = agent.x, ny = agent.y;
-    if (findNearestNode(agent.x, agent.y, 10.0f, 0.05f, nx, ny)) {
-        agent.x = nx;
-        agent.y = ny;
-        agent.cellType = static_cast<uint8_t>(cellTypeAt(nx, ny));
-        agent.islandId = 1;
-        return;
-    }
-    agent.cellType = 1;
-    agent.islandId = 0;
-    agent.mode = 1;
-}
-
-void PathAgentManager::resetAgentQuads() {
-    std::lock_guard<std::mutex> lock(mutex_);
+        for (size_t i = count; i < filedCount; ++i)
+            filed[i].store(nullptr, std::memory_order_release);
+        filedCount = count;
+        if (chosen && chosen->wayTime > getSettings().pathUpdateTimeout && chosen->state == PathAgent::Following) {
+            chosen->state = PathAgent::WayUpdate;
+            chosen->wayTime = 0.0f;
+        }
+        agentsGridInUpdate.store(false, std::memory_order_release);
+    });
 }
 
 void PathAgentManager::updateAgentPositions() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::unique_ptr<PathAgent>& agent : agents_)
-        updatePosition(*agent);
+    guardedStep(QNL_HERE, "PathAgentManager.updateAgentPositions", [&] {
+        boost::mutex::scoped_lock lock(mutex);
+        const MapQuadTree* tree = quadTree();
+        if (!tree)
+            return;
+        for (PathAgent* agent : agents)
+            agent->updatePosition(*tree);
+    });
+}
+
+void PathAgentManager::resetAgentQuads() {
+    guardedStep(QNL_HERE, "PathAgentManager.resetAgentQuads", [&] {
+        boost::mutex::scoped_lock lock(mutex);
+        for (PathAgent* agent : agents)
+            agent->quadNode = nullptr;
+    });
+}
+
+bool PathAgentManager::canWay(const PathAgent* agent, uint16_t islandId) {
+    bool same = false;
+    guardedStep(QNL_HERE, "PathAgentManager.canWay", [&] { same = agent && agent->islandId == islandId; });
+    return same;
+}
+
+bool PathAgentManager::canWay(const PathAgent* agent, const QuadTreeOptimized* node) {
+    bool same = false;
+    guardedStep(QNL_HERE, "PathAgentManager.canWay", [&] { same = node && canWay(agent, node->island); });
+    return same;
+}
+
+bool PathAgentManager::canWay(const PathAgent* agent, const PathAgent* other) {
+    bool same = false;
+    guardedStep(QNL_HERE, "PathAgentManager.canWay", [&] { same = other && canWay(agent, other->islandId); });
+    return same;
+}
+
+PathAgent* PathAgentManager::agentForId(unsigned short id) const {
+    return filed[id].load(std::memory_order_acquire);
+}
+
+int PathAgentManager::queryIds(float minX, float minY, float maxX, float maxY, unsigned short* ids,
+                               int maxIds) const {
+    // Only the cells that hold entries: a huge box costs no more than the filed area.
+    const int* bounds = grid->getBounds();
+    const float half = 0.5f * gridCellSize;
+    minX = std::max(minX, static_cast<float>(bounds[0]) * gridCellSize + half);
+    minY = std::max(minY, static_cast<float>(bounds[1]) * gridCellSize + half);
+    maxX = std::min(maxX, static_cast<float>(bounds[2]) * gridCellSize + half);
+    maxY = std::min(maxY, static_cast<float>(bounds[3]) * gridCellSize + half);
+    if (!(minX <= maxX && minY <= maxY))
+        return 0;
+    return grid->queryItems(minX, minY, maxX, maxY, ids, maxIds);
+}
+
+void PathAgentManager::findNeighbours(float range, const D3DXVECTOR2& position, const PathAgent* self,
+                                      NeighboursBuffer* neighbours) const {
+    checkGridNotInUpdate();
+    if (!neighbours)
+        return;
+    unsigned short ids[maxNeighbourIds];
+    const int found =
+        queryIds(position.x - range, position.y - range, position.x + range, position.y + range, ids, maxNeighbourIds);
+    neighbours->count = 0;
+    const float rangeSq = range * range;
+    for (int i = 0; i < found; ++i) {
+        PathAgent* agent = agentForId(ids[i]);
+        if (!agent || agent == self)
+            continue;
+        const D3DXVECTOR2 offset = agent->sharedPosition() - position;
+        const float distanceSq = offset.x * offset.x + offset.y * offset.y;
+        if (distanceSq <= rangeSq)
+            neighbours->addNeighbour(agent, distanceSq);
+    }
+}
+
+void PathAgentManager::findAgentsInRadius(float radius, const D3DXVECTOR2& position, const LiveObject* skip,
+                                          std::vector<LiveObject*>& result) const {
+    checkGridNotInUpdate();
+    unsigned short ids[maxRadiusIds];
+    const float reach = radius + radiusQueryMargin;
+    const int found =
+        queryIds(position.x - reach, position.y - reach, position.x + reach, position.y + reach, ids, maxRadiusIds);
+    const float radiusSq = radius * radius;
+    for (int i = 0; i < found; ++i) {
+        const PathAgent* agent = agentForId(ids[i]);
+        if (!agent || agent->owner == skip)
+            continue;
+        const D3DXVECTOR2 offset = agent->sharedPosition() - position;
+        if (offset.x * offset.x + offset.y * offset.y <= radiusSq)
+            result.push_back(agent->owner);
+    }
 }
 
 } // namespace QNL

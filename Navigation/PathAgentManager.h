@@ -7,7 +7,9 @@
 // Threads: createAgent, removeAgent, updateGrid, updateAgentPositions and resetAgentQuads hold
 // the mutex; teleportAgent, canWay and both queries take none. A query that meets a running
 // updateGrid stops the program. The "agents paths" and "agents move" jobs walk the list in
-// place without the mutex; the map keeps creation and removal apart from them.
+// place without the mutex; the map keeps creation and removal apart from them. The queries
+// read the other agents' published motion only (PathAgent::sharedPosition), so they may run
+// while the movement jobs step those agents.
 #pragma once
 
 #include "Navigation/PathAgent.h"
@@ -26,6 +28,7 @@ class dtProximityGrid;
 namespace QNL {
 
 class LiveObject;
+class MapQuadTree;
 class PathfindingA;
 struct NavigationSettings;
 
@@ -38,6 +41,10 @@ public:
     static constexpr float gridCellSize = 4.0f;
     static constexpr int maxNeighbourIds = 30;
     static constexpr int maxRadiusIds = 500;
+    // Grid ids are 16-bit list indices.
+    static constexpr size_t maxAgents = 65536;
+    // Boxes are filed only inside this square: the grid's cell indices are 16-bit.
+    static constexpr float gridLimit = 131072.0f;
 
     // pathfinder (not owned) gives the quad tree and the settings. Stops the program when the
     // grid cannot be made.
@@ -48,13 +55,15 @@ public:
     PathAgentManager& operator=(const PathAgentManager&) = delete;
 
     // A new agent at position, or at the nearest passable point within 10 units; null when
-    // there is none. The caller sets its owner.
+    // there is none. The caller sets its owner. Stops the program when the list already holds
+    // maxAgents.
     PathAgent* createAgent(const D3DXVECTOR2& position, float radius, float speed);
     // Takes the agent out of the list and the grid; null or an unlisted agent changes nothing.
     // The agent is freed with the manager.
     void removeAgent(PathAgent* agent);
     void teleportAgent(PathAgent* agent, const D3DXVECTOR2& position);
-    // Re-files every agent on the map; the one longest on its way, when over the timeout and
+    // Re-files every agent on the map (an agent whose box is not finite or leaves the
+    // gridLimit square is not filed); the one longest on its way, when over the timeout and
     // Following, is sent to search again (WayUpdate).
     void updateGrid();
     void updateAgentPositions();
@@ -81,6 +90,10 @@ public:
 private:
     // The agent filed under a grid id at the last refresh and still listed, else null.
     PathAgent* agentForId(unsigned short id) const;
+    // The ids filed in the box, at most maxIds; the box is cut to the filed cells first, and a
+    // box with a NaN edge finds nothing.
+    int queryIds(float minX, float minY, float maxX, float maxY, unsigned short* ids, int maxIds) const;
+    MapQuadTree* quadTree() const;
 
     mutable boost::mutex mutex;
     // Storage reserved for 65,536 agents (ids are 16-bit), so that creation never moves it
