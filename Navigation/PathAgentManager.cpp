@@ -11,6 +11,7 @@
 #include <DetourProximityGrid.h>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace QNL {
@@ -201,16 +202,20 @@ PathAgent* PathAgentManager::agentForId(unsigned short id) const {
 
 int PathAgentManager::queryIds(float minX, float minY, float maxX, float maxY, unsigned short* ids,
                                int maxIds) const {
-    // Only the cells that hold entries: a huge box costs no more than the filed area.
-    const int* bounds = grid->getBounds();
-    const float half = 0.5f * gridCellSize;
-    minX = std::max(minX, static_cast<float>(bounds[0]) * gridCellSize + half);
-    minY = std::max(minY, static_cast<float>(bounds[1]) * gridCellSize + half);
-    maxX = std::min(maxX, static_cast<float>(bounds[2]) * gridCellSize + half);
-    maxY = std::min(maxY, static_cast<float>(bounds[3]) * gridCellSize + half);
     if (!(minX <= maxX && minY <= maxY))
         return 0;
-    return grid->queryItems(minX, minY, maxX, maxY, ids, maxIds);
+    // Only the cells that hold entries, so a huge box costs no more than the filed area; the
+    // box handed on runs from the centre of its first cell to the centre of its last.
+    const auto cellOf = [](float v) { return std::floor(std::min(std::max(v, -1.0e9f), 1.0e9f) / gridCellSize); };
+    const int* bounds = grid->getBounds();
+    const float x0 = std::max(cellOf(minX), static_cast<float>(bounds[0]));
+    const float y0 = std::max(cellOf(minY), static_cast<float>(bounds[1]));
+    const float x1 = std::min(cellOf(maxX), static_cast<float>(bounds[2]));
+    const float y1 = std::min(cellOf(maxY), static_cast<float>(bounds[3]));
+    if (x0 > x1 || y0 > y1)
+        return 0;
+    return grid->queryItems((x0 + 0.5f) * gridCellSize, (y0 + 0.5f) * gridCellSize, (x1 + 0.5f) * gridCellSize,
+                            (y1 + 0.5f) * gridCellSize, ids, maxIds);
 }
 
 void PathAgentManager::findNeighbours(float range, const D3DXVECTOR2& position, const PathAgent* self,

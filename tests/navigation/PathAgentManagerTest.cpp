@@ -286,6 +286,21 @@ TEST_F(PathAgentManagerFixture, findAgentsInRadiusAppendsTheOwnersWithinTheRadiu
     EXPECT_FALSE(holds(all, nullptr));
 }
 
+TEST_F(PathAgentManagerFixture, aTinyQueryFindsAnAgentAnywhereInTheFiledArea) {
+    // The corners of the filed area lie on both sides of their cells' centres.
+    const D3DXVECTOR2 places[] = {{8.4f, 8.4f},   {11.6f, 8.4f},  {8.4f, 11.6f}, {35.6f, 35.6f},
+                                  {35.6f, 32.4f}, {32.4f, 35.6f}, {20.0f, 30.0f}};
+    std::vector<PathAgent*> agents;
+    for (const D3DXVECTOR2& p : places)
+        agents.push_back(agentAt(p.x, p.y, agents.size()));
+    manager->updateGrid();
+    for (size_t i = 0; i < agents.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "at (" << places[i].x << ", " << places[i].y << ")");
+        EXPECT_EQ(ownersNear(places[i].x, places[i].y, 0.01f), (std::vector<LiveObject*>{owners[i]}));
+        EXPECT_EQ(neighboursNear(places[i].x, places[i].y, 0.01f), (std::vector<PathAgent*>{agents[i]}));
+    }
+}
+
 TEST_F(PathAgentManagerFixture, findAgentsInRadiusLooksAtFiveHundredIdsAtMost) {
     for (size_t i = 0; i < 520; ++i)
         agentAt(40.0f + 0.01f * static_cast<float>(i % 100), 40.0f + 0.2f * static_cast<float>(i / 100), i);
