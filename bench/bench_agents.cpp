@@ -165,8 +165,9 @@ struct BenchAgentsWorld {
 };
 
 void BM_AgentSteps(benchmark::State& state) {
-    const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0))
-                                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = state.range(0) > 0
+                            ? static_cast<int>(state.range(0))
+                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     BenchAgentsWorld world;
     BenchAgentsWorkers workers(threads);
     const std::vector<PathAgent*>& agents = world.manager->getAgents();

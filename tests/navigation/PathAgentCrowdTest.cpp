@@ -1,8 +1,8 @@
-// A crowd of 300 agents on a crowded map of 63 x 63 cells with blocks, driven frame by frame as the game drives them: way
-// searches for every agent that asks, a grid refresh, then one movement step of every agent
-// with a neighbour buffer, and the walk's end taken as the walk task takes it. The agents
-// must arrive, stay on passable ground, keep apart, and the grid must agree with the list
-// after every refresh, with removed agents never coming back.
+// A crowd of 300 agents on a crowded map of 63 x 63 cells with blocks, driven frame by frame
+// as the game drives them: way searches for every agent that asks, a grid refresh, then one
+// movement step of every agent with a neighbour buffer, and the walk's end taken as the walk
+// task takes it. The agents must arrive, stay on passable ground, keep apart, and the grid
+// must agree with the list after every refresh, with removed agents never coming back.
 #include "tests/navigation/PathAgentTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -47,7 +47,8 @@ protected:
         return agent;
     }
     // The owners findAgentsInRadius gives for the point.
-    std::vector<LiveObject*> ownersNear(float x, float y, float radius, const LiveObject* skip = nullptr) const {
+    std::vector<LiveObject*> ownersNear(float x, float y, float radius,
+                                        const LiveObject* skip = nullptr) const {
         std::vector<LiveObject*> result;
         manager->findAgentsInRadius(radius, D3DXVECTOR2(x, y), skip, result);
         return result;
@@ -56,7 +57,8 @@ protected:
         return std::find(list.begin(), list.end(), owner) != list.end();
     }
     // The agents findNeighbours buffers around the point (none left out).
-    std::vector<PathAgent*> neighboursNear(float x, float y, float range, const PathAgent* self = nullptr) const {
+    std::vector<PathAgent*> neighboursNear(float x, float y, float range,
+                                           const PathAgent* self = nullptr) const {
         NeighboursBuffer buffer;
         manager->findNeighbours(range, D3DXVECTOR2(x, y), self, &buffer);
         std::vector<PathAgent*> out;
@@ -250,7 +252,8 @@ TEST_F(PathAgentManagerFixture, findNeighboursLooksAtThirtyIdsAtMost) {
     std::vector<PathAgent*> agents;
     for (int i = 0; i < 36; ++i) {
         const bool nearest = i < 3 || i >= 33;
-        const float d = nearest ? 0.1f + 0.05f * static_cast<float>(i % 3) : 1.0f + 0.05f * static_cast<float>(i);
+        const float d =
+            nearest ? 0.1f + 0.05f * static_cast<float>(i % 3) : 1.0f + 0.05f * static_cast<float>(i);
         agents.push_back(agentAt(9.0f + d * 0.5f, 9.0f + d * 0.5f, static_cast<size_t>(i)));
     }
     manager->updateGrid();

@@ -189,8 +189,8 @@ TEST_F(PathAgentMovement, wayPointsAreDroppedWhenReachedOrPassed) {
 TEST_F(PathAgentMovement, onlyFollowingAgentsMoveButEveryAgentGathersNeighbours) {
     PathAgent* other = agentAt(6.0f, 5.0f);
     (void)other;
-    for (PathAgent::State s : {PathAgent::Idle, PathAgent::NoWay, PathAgent::WayRequested, PathAgent::Following,
-                               PathAgent::WayUpdate}) {
+    for (PathAgent::State s : {PathAgent::Idle, PathAgent::NoWay, PathAgent::WayRequested,
+                               PathAgent::Following, PathAgent::WayUpdate}) {
         SCOPED_TRACE(movementStateName(s));
         PathAgent* agent = agentAt(5.0f, 5.0f);
         manager->updateGrid();
@@ -339,14 +339,31 @@ struct TeleportCase {
 
 TEST_F(PathAgentMovement, teleportAsksForANewWayOnlyWhenFollowingOnTheMap) {
     const TeleportCase cases[] = {
-        {"following on the map", PathAgent::Following, PathAgent::OnMap, {10.5f, 20.5f}, PathAgent::WayRequested,
+        {"following on the map",
+         PathAgent::Following,
+         PathAgent::OnMap,
+         {10.5f, 20.5f},
+         PathAgent::WayRequested,
          false},
-        {"following while hidden", PathAgent::Following, PathAgent::Hidden, {10.5f, 20.5f}, PathAgent::Following,
+        {"following while hidden",
+         PathAgent::Following,
+         PathAgent::Hidden,
+         {10.5f, 20.5f},
+         PathAgent::Following,
          true},
-        {"following, teleported off the map", PathAgent::Following, PathAgent::OnMap, {200.0f, 200.0f},
-         PathAgent::Following, true},
+        {"following, teleported off the map",
+         PathAgent::Following,
+         PathAgent::OnMap,
+         {200.0f, 200.0f},
+         PathAgent::Following,
+         true},
         {"idle", PathAgent::Idle, PathAgent::OnMap, {10.5f, 20.5f}, PathAgent::Idle, true},
-        {"updating its way", PathAgent::WayUpdate, PathAgent::OnMap, {10.5f, 20.5f}, PathAgent::WayUpdate, true},
+        {"updating its way",
+         PathAgent::WayUpdate,
+         PathAgent::OnMap,
+         {10.5f, 20.5f},
+         PathAgent::WayUpdate,
+         true},
     };
     for (const TeleportCase& c : cases) {
         SCOPED_TRACE(c.name);

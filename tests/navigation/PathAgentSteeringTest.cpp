@@ -21,7 +21,8 @@ void steeringExpectVec(const D3DXVECTOR2& actual, float x, float y) {
 }
 
 // An agent at p heading along forward with that velocity.
-std::unique_ptr<PathAgent> steeringAgent(D3DXVECTOR2 p, D3DXVECTOR2 velocity, float speed, float radius = 0.3f) {
+std::unique_ptr<PathAgent> steeringAgent(D3DXVECTOR2 p, D3DXVECTOR2 velocity, float speed,
+                                         float radius = 0.3f) {
     std::unique_ptr<PathAgent> agent(new PathAgent(p, radius, speed));
     agent->velocity = velocity;
     const float v = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y);
@@ -59,8 +60,8 @@ struct VecLimitCase {
 
 TEST(PathAgentSteering, vecLimitShortensOnlyLongerVectors) {
     const VecLimitCase cases[] = {
-        {{3, 4}, 1, {0.6f, 0.8f}}, {{3, 4}, 5, {3, 4}},   {{3, 4}, 7, {3, 4}},
-        {{0, 0}, 1, {0, 0}},       {{3, 4}, 0, {0, 0}},   {{-6, 8}, 5, {-3, 4}},
+        {{3, 4}, 1, {0.6f, 0.8f}}, {{3, 4}, 5, {3, 4}}, {{3, 4}, 7, {3, 4}},
+        {{0, 0}, 1, {0, 0}},       {{3, 4}, 0, {0, 0}}, {{-6, 8}, 5, {-3, 4}},
     };
     for (const VecLimitCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "v (" << c.v.x << ", " << c.v.y << ") limit " << c.limit);
@@ -115,7 +116,8 @@ TEST(PathAgentSteering, parallelAndPerpendicularComponentsSplitAVector) {
     steeringExpectVec(PathAgent::parallelComponent(D3DXVECTOR2(3, 4), D3DXVECTOR2(1, 0)), 3, 0);
     steeringExpectVec(PathAgent::perpendicularComponent(D3DXVECTOR2(3, 4), D3DXVECTOR2(1, 0)), 0, 4);
     steeringExpectVec(PathAgent::parallelComponent(D3DXVECTOR2(2, 0), D3DXVECTOR2(0.6f, 0.8f)), 0.72f, 0.96f);
-    steeringExpectVec(PathAgent::perpendicularComponent(D3DXVECTOR2(2, 0), D3DXVECTOR2(0.6f, 0.8f)), 1.28f, -0.96f);
+    steeringExpectVec(PathAgent::perpendicularComponent(D3DXVECTOR2(2, 0), D3DXVECTOR2(0.6f, 0.8f)), 1.28f,
+                      -0.96f);
 }
 
 struct ApproachCase {
@@ -137,7 +139,8 @@ TEST(PathAgentSteering, nearestApproachTimeFromTheRelativeMotion) {
     for (const ApproachCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<PathAgent> agent = steeringAgent(D3DXVECTOR2(0, 0), c.ownVelocity, 2.0f);
-        EXPECT_NEAR(agent->predictNearestApproachTime(c.obstacleVelocity, c.obstaclePosition), c.expected, 1e-5f);
+        EXPECT_NEAR(agent->predictNearestApproachTime(c.obstacleVelocity, c.obstaclePosition), c.expected,
+                    1e-5f);
     }
 }
 
@@ -145,11 +148,13 @@ TEST(PathAgentSteering, nearestApproachPositionsUseForwardTimesSpeedNotTheVeloci
     std::unique_ptr<PathAgent> agent = steeringAgent(D3DXVECTOR2(0, 0), D3DXVECTOR2(0, 0), 2.0f);
     agent->velocity = D3DXVECTOR2(0, 5); // ignored: forward (1, 0) times speed 2
     D3DXVECTOR2 obstacleAt;
-    EXPECT_NEAR(agent->computeNearestApproachPositions(D3DXVECTOR2(-1, 0), D3DXVECTOR2(10, 0), 1.5f, 1.0f, obstacleAt),
+    EXPECT_NEAR(agent->computeNearestApproachPositions(D3DXVECTOR2(-1, 0), D3DXVECTOR2(10, 0), 1.5f, 1.0f,
+                                                       obstacleAt),
                 5.5f, 1e-5f);
     steeringExpectVec(obstacleAt, 8.5f, 0);
-    EXPECT_NEAR(agent->computeNearestApproachPositions(D3DXVECTOR2(0, 0), D3DXVECTOR2(3, 4), 0.0f, 0.0f, obstacleAt),
-                5.0f, 1e-5f);
+    EXPECT_NEAR(
+        agent->computeNearestApproachPositions(D3DXVECTOR2(0, 0), D3DXVECTOR2(3, 4), 0.0f, 0.0f, obstacleAt),
+        5.0f, 1e-5f);
     steeringExpectVec(obstacleAt, 3, 4);
 }
 
@@ -187,8 +192,9 @@ TEST(PathAgentSteering, neighboursBufferKeepsTheSixNearestInOrder) {
 
 TEST(PathAgentSteering, obstacleListsIgnoreTheSeventh) {
     PathAgent agent(D3DXVECTOR2(0, 0), 0.3f, 1.0f);
-    PathAgent others[7] = {{{1, 0}, 0.3f, 1.0f}, {{2, 0}, 0.3f, 1.0f}, {{3, 0}, 0.3f, 1.0f}, {{4, 0}, 0.3f, 1.0f},
-                           {{5, 0}, 0.3f, 1.0f}, {{6, 0}, 0.3f, 1.0f}, {{7, 0}, 0.3f, 1.0f}};
+    PathAgent others[7] = {{{1, 0}, 0.3f, 1.0f}, {{2, 0}, 0.3f, 1.0f}, {{3, 0}, 0.3f, 1.0f},
+                           {{4, 0}, 0.3f, 1.0f}, {{5, 0}, 0.3f, 1.0f}, {{6, 0}, 0.3f, 1.0f},
+                           {{7, 0}, 0.3f, 1.0f}};
     for (int i = 0; i < 7; ++i) {
         agent.addStaticObstacle(D3DXVECTOR2(static_cast<float>(i), 1), 0.5f);
         agent.addDynamicObstacle(&others[i]);
@@ -230,21 +236,47 @@ TEST(PathAgentSteering, avoidanceSidestepsTheEarliestThreat) {
         {"crossing downwards: turn up", {1, 0}, {}, {{{2, 2}, {0, -1}, 1}}, {0, 0.5f}},
         {"beyond three seconds", {1, 0}, {}, {{{8, 0.1f}, {-1, 0}, 1}}, {0, 0}},
         {"passing wide", {1, 0}, {}, {{{5, 1.0f}, {-1, 0}, 1}}, {0, 0}},
-        {"earlier threat listed second wins", {1, 0}, {}, {{{5, 0.1f}, {-1, 0}, 1}, {{3, -0.1f}, {-1, 0}, 1}},
+        {"earlier threat listed second wins",
+         {1, 0},
+         {},
+         {{{5, 0.1f}, {-1, 0}, 1}, {{3, -0.1f}, {-1, 0}, 1}},
          {0, 0.5f}},
-        {"earlier threat listed first stays", {1, 0}, {}, {{{3, -0.1f}, {-1, 0}, 1}, {{5, 0.1f}, {-1, 0}, 1}},
+        {"earlier threat listed first stays",
+         {1, 0},
+         {},
+         {{{3, -0.1f}, {-1, 0}, 1}, {{5, 0.1f}, {-1, 0}, 1}},
          {0, 0.5f}},
-        {"standing still: first close static is the threat", {0, 0}, {{{0.5f, 0.2f}, 0.1f}, {{0.5f, -0.2f}, 0.1f}},
-         {}, {0, -0.5f}},
-        {"standing still: the other order", {0, 0}, {{{0.5f, -0.2f}, 0.1f}, {{0.5f, 0.2f}, 0.1f}}, {}, {0, 0.5f}},
+        {"standing still: first close static is the threat",
+         {0, 0},
+         {{{0.5f, 0.2f}, 0.1f}, {{0.5f, -0.2f}, 0.1f}},
+         {},
+         {0, -0.5f}},
+        {"standing still: the other order",
+         {0, 0},
+         {{{0.5f, -0.2f}, 0.1f}, {{0.5f, 0.2f}, 0.1f}},
+         {},
+         {0, 0.5f}},
         {"static obstacle ahead counts as head-on", {1, 0}, {{{2, 0.1f}, 0.5f}}, {}, {0, -0.5f}},
-        {"close dynamic overrides a static threat", {1, 0}, {{{2, -0.1f}, 0.5f}}, {{{-0.4f, 0.1f}, {0, 0}, 1}},
+        {"close dynamic overrides a static threat",
+         {1, 0},
+         {{{2, -0.1f}, 0.5f}},
+         {{{-0.4f, 0.1f}, {0, 0}, 1}},
          {0, -0.1f}},
-        {"close dynamic off: the static threat", {1, 0}, {{{2, -0.1f}, 0.5f}}, {{{-0.4f, 0.1f}, {0, 0}, 1}},
-         {0, 0.5f}, false},
+        {"close dynamic off: the static threat",
+         {1, 0},
+         {{{2, -0.1f}, 0.5f}},
+         {{{-0.4f, 0.1f}, {0, 0}, 1}},
+         {0, 0.5f},
+         false},
         {"close static off by default", {1, 0}, {{{0.1f, 0.3f}, 0.3f}}, {}, {0, -0.5f}},
         {"close static on steps aside", {1, 0}, {{{0.1f, 0.3f}, 0.3f}}, {}, {0, -0.3f}, true, true},
-        {"separation widens the close test", {1, 0}, {}, {{{0.9f, 0.4f}, {-1, 0}, 1}}, {0, -0.4f}, true, false,
+        {"separation widens the close test",
+         {1, 0},
+         {},
+         {{{0.9f, 0.4f}, {-1, 0}, 1}},
+         {0, -0.4f},
+         true,
+         false,
          0.5f},
         {"same velocity, apart now: no threat", {1, 0}, {}, {{{0.3f, 0.62f}, {1, 0}, 1}}, {0, 0}},
         {"same velocity, near now: a threat", {1, 0}, {}, {{{0.3f, 0.4f}, {1, 0}, 1}}, {0, -0.5f}, false},
@@ -287,8 +319,9 @@ struct StepLengthCase {
 
 TEST(PathAgentSteering, stepLengthSetsTheArrivalRadiusAndTheSmoothing) {
     const StepLengthCase cases[] = {
-        {0.005f, 0.5f, 0.15f}, {0.01f, 0.5f, 0.15f}, {0.015f, 0.5131579f, 0.15f}, {0.03f, 0.5526316f, 0.3f},
-        {0.06f, 0.6315789f, 0.6f}, {0.105f, 0.75f, 0.6f}, {0.2f, 1.0f, 0.6f}, {0.5f, 1.0f, 0.6f},
+        {0.005f, 0.5f, 0.15f},     {0.01f, 0.5f, 0.15f},      {0.015f, 0.5131579f, 0.15f},
+        {0.03f, 0.5526316f, 0.3f}, {0.06f, 0.6315789f, 0.6f}, {0.105f, 0.75f, 0.6f},
+        {0.2f, 1.0f, 0.6f},        {0.5f, 1.0f, 0.6f},
     };
     NavigationSettings settings;
     for (const StepLengthCase& c : cases) {

@@ -52,8 +52,7 @@ protected:
 
     // Runs job(agent, buffer) for every listed agent on the workers, which take the agents
     // one by one through a shared index.
-    template <class Job>
-    void runOnWorkers(Job job) {
+    template <class Job> void runOnWorkers(Job job) {
         const std::vector<PathAgent*>& agents = manager->getAgents();
         std::atomic<size_t> next{0};
         std::vector<std::thread> workers;
@@ -85,7 +84,8 @@ TEST_F(PathAgentThreads, wayJobsOnFourThreadsFindTheWaysOneThreadFinds) {
     size_t following = 0;
     for (size_t i = 0; i < agents.size(); ++i) {
         EXPECT_EQ(agents[i]->state, found[i] ? PathAgent::Following : PathAgent::NoWay) << "agent " << i;
-        EXPECT_EQ(agents[i]->way.points, found[i] ? expected[i] : std::vector<D3DXVECTOR2>()) << "agent " << i;
+        EXPECT_EQ(agents[i]->way.points, found[i] ? expected[i] : std::vector<D3DXVECTOR2>())
+            << "agent " << i;
         following += agents[i]->state == PathAgent::Following;
     }
     EXPECT_EQ(following, agents.size()) << "every target lies on its agent's island";
@@ -130,10 +130,12 @@ TEST_F(PathAgentThreads, moveJobsOnFourThreadsBringEveryAgentToItsTarget) {
         for (size_t i = 0; i < agents.size(); ++i) {
             PathAgent& agent = *agents[i];
             ASSERT_EQ(agent.placement, PathAgent::OnMap) << "agent " << i;
-            ASSERT_NE(agentLeafAt(*pathfinder, agent.position), nullptr) << "agent " << i << " off the ground";
+            ASSERT_NE(agentLeafAt(*pathfinder, agent.position), nullptr)
+                << "agent " << i << " off the ground";
             agent.moved = false;
             if (agent.state == PathAgent::Following && agent.way.points.empty()) {
-                EXPECT_LT(agentDistance(agent.position, agent.target), info.wayEndPointFinishDistance + 0.05f);
+                EXPECT_LT(agentDistance(agent.position, agent.target),
+                          info.wayEndPointFinishDistance + 0.05f);
                 arrived[i] = true;
                 agent.resetTarget();
             }
