@@ -1,7 +1,8 @@
 // The path agents' movement on a map of 256 x 256 cells with lakes and buildings: 1,000 agents
 // walking to random targets, one frame being a grid refresh and one 100 ms step of every agent
 // with its neighbour search and avoidance. One thread, and all threads taking the agents one
-// by one through a shared index as the "agents move" jobs do. Items are agent steps.
+// by one through a shared index as the "agents move" jobs do (Arg 0: all threads). Items are
+// agent steps; the refresh alone is measured as well.
 #include <Navigation/MapQuadTree.h>
 #include <Navigation/NeighboursBuffer.h>
 #include <Navigation/PathAgent.h>
@@ -184,7 +185,16 @@ void BM_AgentSteps(benchmark::State& state) {
     state.counters["threads"] = threads;
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(agents.size()));
 }
-BENCHMARK(BM_AgentSteps)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_AgentSteps)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The refresh alone: the 1,000 agents filed again.
+void BM_AgentGridRefresh(benchmark::State& state) {
+    BenchAgentsWorld world;
+    for (auto _ : state)
+        world.manager->updateGrid();
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(world.manager->getAgents().size()));
+}
+BENCHMARK(BM_AgentGridRefresh)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
