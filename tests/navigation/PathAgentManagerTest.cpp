@@ -73,7 +73,7 @@ protected:
     AgentOwnerTags owners{8192};
 };
 
-struct CreateCase {
+struct ManagerCreateCase {
     const char* name;
     D3DXVECTOR2 at;
     bool made;
@@ -81,13 +81,13 @@ struct CreateCase {
 };
 
 TEST_F(PathAgentManagerFixture, createAgentPlacesTheAgentAtOrNearThePoint) {
-    const CreateCase cases[] = {
+    const ManagerCreateCase cases[] = {
         {"on free ground", {5.5f, 5.5f}, true, 0.0f},
         {"in a block", {21.5f, 21.2f}, true, 1.6f},
         {"just off the map", {66.0f, 30.0f}, true, 4.0f},
         {"far off the map", {90.0f, 30.0f}, false, 0.0f},
     };
-    for (const CreateCase& c : cases) {
+    for (const ManagerCreateCase& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t before = manager->getAgents().size();
         PathAgent* agent = manager->createAgent(c.at, 0.4f, 2.0f);
@@ -174,22 +174,22 @@ TEST_F(PathAgentManagerFixture, hiddenAgentsAreNeverFiledYetTheirWayTimeCounts) 
     EXPECT_EQ(shown->state, PathAgent::Following);
 }
 
-struct RenewAgent {
+struct ManagerRenewAgent {
     float wayTime;
     PathAgent::State state;
     PathAgent::Placement placement;
 };
 
-struct RenewCase {
+struct ManagerRenewCase {
     const char* name;
-    std::vector<RenewAgent> agents;
+    std::vector<ManagerRenewAgent> agents;
     int renewed; // index, or -1
 };
 
 TEST_F(PathAgentManagerFixture, refreshRenewsTheWayOfTheAgentLongestOnItsWay) {
     const PathAgent::State F = PathAgent::Following;
     const PathAgent::Placement M = PathAgent::OnMap;
-    const RenewCase cases[] = {
+    const ManagerRenewCase cases[] = {
         {"the longest", {{0.6f, F, M}, {0.9f, F, M}, {0.7f, F, M}}, 1},
         {"equal times: the first", {{0.8f, F, M}, {0.8f, F, M}}, 0},
         {"exactly the timeout", {{0.5f, F, M}, {0.4f, F, M}}, -1},
@@ -199,11 +199,11 @@ TEST_F(PathAgentManagerFixture, refreshRenewsTheWayOfTheAgentLongestOnItsWay) {
         {"no time on any way", {{0.0f, F, M}, {0.0f, F, M}}, -1},
         {"negative times", {{-1.0f, F, M}}, -1},
     };
-    for (const RenewCase& c : cases) {
+    for (const ManagerRenewCase& c : cases) {
         SCOPED_TRACE(c.name);
         manager.reset(new PathAgentManager(pathfinder.get()));
         std::vector<PathAgent*> agents;
-        for (const RenewAgent& r : c.agents) {
+        for (const ManagerRenewAgent& r : c.agents) {
             PathAgent* agent = agentAt(5.5f + static_cast<float>(agents.size()), 5.5f, agents.size());
             agent->wayTime = r.wayTime;
             agent->state = r.state;
@@ -389,7 +389,7 @@ TEST_F(PathAgentManagerFixture, creationStopsWhenTheIdsAreUsedUp) {
         "ERROR! Can't create agent");
 }
 
-struct CanWayCase {
+struct ManagerCanWayCase {
     const char* name;
     bool agent, target;
     uint16_t agentIsland, targetIsland;
@@ -398,7 +398,7 @@ struct CanWayCase {
 };
 
 TEST(PathAgentCanWay, sameIslandWithNullsFalse) {
-    const CanWayCase cases[] = {
+    const ManagerCanWayCase cases[] = {
         {"same island", true, true, 3, 3, PathAgent::OnMap, true},
         {"other island", true, true, 3, 4, PathAgent::OnMap, false},
         {"hidden agent, same island", true, true, 3, 3, PathAgent::Hidden, true},
@@ -406,7 +406,7 @@ TEST(PathAgentCanWay, sameIslandWithNullsFalse) {
         {"no agent", false, true, 3, 3, PathAgent::OnMap, false},
         {"no target", true, false, 3, 3, PathAgent::OnMap, false},
     };
-    for (const CanWayCase& c : cases) {
+    for (const ManagerCanWayCase& c : cases) {
         SCOPED_TRACE(c.name);
         PathAgent agent(D3DXVECTOR2(0, 0), 0.3f, 1.0f), other(D3DXVECTOR2(1, 1), 0.3f, 1.0f);
         agent.islandId = c.agentIsland;

@@ -154,7 +154,7 @@ TEST_F(PathAgentMovement, stepOffTheWayAddsTheCorrectionTowardsIt) {
     movementExpectVec(agent->position, 5.0f + expected.x * 0.2f, 6.0f + expected.y * 0.2f);
 }
 
-struct WayAdvanceCase {
+struct MovementWayAdvanceCase {
     const char* name;
     std::vector<D3DXVECTOR2> way; // target first
     D3DXVECTOR2 position;
@@ -163,7 +163,7 @@ struct WayAdvanceCase {
 };
 
 TEST_F(PathAgentMovement, wayPointsAreDroppedWhenReachedOrPassed) {
-    const WayAdvanceCase cases[] = {
+    const MovementWayAdvanceCase cases[] = {
         {"last segment uses the end distance", {{12, 5}, {5, 5}}, {11.75f, 5}, 2, true},
         {"longer way uses the way-point distance", {{12, 12}, {12, 5}, {5, 5}}, {11.75f, 5}, 2, true},
         {"outside the way-point distance", {{12, 12}, {12, 5}, {5, 5}}, {11.6f, 5}, 3, true},
@@ -172,7 +172,7 @@ TEST_F(PathAgentMovement, wayPointsAreDroppedWhenReachedOrPassed) {
         {"reaching the target empties the way without moving", {{12, 5}, {5, 5}}, {11.9f, 5}, 0, false},
         {"a single point is no way", {{12, 5}}, {6, 5}, 1, false},
     };
-    for (const WayAdvanceCase& c : cases) {
+    for (const MovementWayAdvanceCase& c : cases) {
         SCOPED_TRACE(c.name);
         PathAgent* agent = agentAt(c.position.x, c.position.y);
         follow(agent, c.way);
@@ -290,7 +290,7 @@ TEST_F(PathAgentMovement, updatePositionTrustsTheCachedLeafWhileInsideIt) {
     EXPECT_EQ(agent->cellType, 1u);
 }
 
-struct OffMapCase {
+struct MovementOffMapCase {
     const char* name;
     D3DXVECTOR2 position;
     bool lost;
@@ -298,14 +298,14 @@ struct OffMapCase {
 };
 
 TEST_F(PathAgentMovement, offThePassableAreaSnapsBackOrIsLost) {
-    const OffMapCase cases[] = {
+    const MovementOffMapCase cases[] = {
         {"inside a block", {8.6f, 12.5f}, false, 0.7f},
         {"in the wall", {15.5f, 10.5f}, false, 0.6f},
         {"just outside the map", {36.0f, 10.0f}, false, 6.0f},
         {"far off the map", {100.0f, 100.0f}, true, 0.0f},
         {"below the map", {10.0f, -12.0f}, true, 0.0f},
     };
-    for (const OffMapCase& c : cases) {
+    for (const MovementOffMapCase& c : cases) {
         SCOPED_TRACE(c.name);
         PathAgent* agent = agentAt(5.5f, 5.5f);
         agent->position = c.position;
@@ -328,7 +328,7 @@ TEST_F(PathAgentMovement, offThePassableAreaSnapsBackOrIsLost) {
     }
 }
 
-struct TeleportCase {
+struct MovementTeleportCase {
     const char* name;
     PathAgent::State state;
     PathAgent::Placement placement;
@@ -338,7 +338,7 @@ struct TeleportCase {
 };
 
 TEST_F(PathAgentMovement, teleportAsksForANewWayOnlyWhenFollowingOnTheMap) {
-    const TeleportCase cases[] = {
+    const MovementTeleportCase cases[] = {
         {"following on the map",
          PathAgent::Following,
          PathAgent::OnMap,
@@ -365,7 +365,7 @@ TEST_F(PathAgentMovement, teleportAsksForANewWayOnlyWhenFollowingOnTheMap) {
          PathAgent::WayUpdate,
          true},
     };
-    for (const TeleportCase& c : cases) {
+    for (const MovementTeleportCase& c : cases) {
         SCOPED_TRACE(c.name);
         PathAgent* agent = agentAt(5.5f, 5.5f);
         agent->way.points = {D3DXVECTOR2(12, 5), D3DXVECTOR2(5.5f, 5.5f)};
@@ -379,7 +379,7 @@ TEST_F(PathAgentMovement, teleportAsksForANewWayOnlyWhenFollowingOnTheMap) {
     manager->teleportAgent(nullptr, D3DXVECTOR2(1, 1));
 }
 
-struct SmoothCase {
+struct MovementSmoothCase {
     const char* name;
     std::vector<D3DXVECTOR2> way;
     D3DXVECTOR2 direction;
@@ -389,7 +389,7 @@ struct SmoothCase {
 
 TEST_F(PathAgentMovement, smoothDirectionBlendsTowardsTheNextWayPoint) {
     const float n = 1.0f / std::sqrt(1.64f);
-    const SmoothCase cases[] = {
+    const MovementSmoothCase cases[] = {
         {"no way", {}, {0.6f, 0.8f}, 0.8f, {0.6f, 0.8f}},
         {"one point", {{5, 10}}, {0.6f, 0.8f}, 0.8f, {0.6f, 0.8f}},
         {"next point under the agent", {{5.01f, 5.0f}, {5, 5}}, {0.6f, 0.8f}, 0.8f, {0.6f, 0.8f}},
@@ -397,7 +397,7 @@ TEST_F(PathAgentMovement, smoothDirectionBlendsTowardsTheNextWayPoint) {
         {"the next point, not the target", {{20, 5}, {5, 10}, {5, 5}}, {1, 0}, 0.8f, {n, 0.8f * n}},
         {"exactly opposite keeps the direction", {{0, 5}, {5, 5}}, {1, 0}, 1.0f, {1, 0}},
     };
-    for (const SmoothCase& c : cases) {
+    for (const MovementSmoothCase& c : cases) {
         SCOPED_TRACE(c.name);
         PathAgent agent(D3DXVECTOR2(5, 5), 0.3f, 1.0f);
         agent.way.points = c.way;

@@ -52,30 +52,30 @@ TEST(PathAgentSteering, newAgentIsIdleAtItsPositionUntilLocated) {
     EXPECT_FLOAT_EQ(agent.speed, 1.5f);
 }
 
-struct VecLimitCase {
+struct SteeringVecLimitCase {
     D3DXVECTOR2 v;
     float limit;
     D3DXVECTOR2 expected;
 };
 
 TEST(PathAgentSteering, vecLimitShortensOnlyLongerVectors) {
-    const VecLimitCase cases[] = {
+    const SteeringVecLimitCase cases[] = {
         {{3, 4}, 1, {0.6f, 0.8f}}, {{3, 4}, 5, {3, 4}}, {{3, 4}, 7, {3, 4}},
         {{0, 0}, 1, {0, 0}},       {{3, 4}, 0, {0, 0}}, {{-6, 8}, 5, {-3, 4}},
     };
-    for (const VecLimitCase& c : cases) {
+    for (const SteeringVecLimitCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "v (" << c.v.x << ", " << c.v.y << ") limit " << c.limit);
         steeringExpectVec(vecLimit(c.v, c.limit), c.expected.x, c.expected.y);
     }
 }
 
-struct NormalPointCase {
+struct SteeringNormalPointCase {
     const char* name;
     D3DXVECTOR2 p, a, b, expected;
 };
 
 TEST(PathAgentSteering, normalWayPointIsTheFootClampedToTheSegment) {
-    const NormalPointCase cases[] = {
+    const SteeringNormalPointCase cases[] = {
         {"foot inside", {2, 3}, {0, 0}, {4, 0}, {2, 0}},
         {"before the start", {-2, 1}, {0, 0}, {4, 0}, {0, 0}},
         {"beyond the end", {6, -1}, {0, 0}, {4, 0}, {4, 0}},
@@ -83,13 +83,13 @@ TEST(PathAgentSteering, normalWayPointIsTheFootClampedToTheSegment) {
         {"point on the start", {1.01f, 1.0f}, {1, 1}, {5, 1}, {1, 1}},
         {"diagonal", {0, 2}, {0, 0}, {2, 2}, {1, 1}},
     };
-    for (const NormalPointCase& c : cases) {
+    for (const SteeringNormalPointCase& c : cases) {
         SCOPED_TRACE(c.name);
         steeringExpectVec(getNormalWayPoint(c.p, c.a, c.b), c.expected.x, c.expected.y);
     }
 }
 
-struct SeekCase {
+struct SteeringSeekCase {
     const char* name;
     D3DXVECTOR2 target, velocity;
     float radius, limit;
@@ -98,14 +98,14 @@ struct SeekCase {
 
 TEST(PathAgentSteering, seekAsksForTheSpeedTowardsTheTargetSlowingInsideTheRadius) {
     // The agent stands at the origin with speed 2.
-    const SeekCase cases[] = {
+    const SteeringSeekCase cases[] = {
         {"full speed outside the radius", {10, 0}, {0, 0}, 1, 100, {2, 0}},
         {"half speed at half the radius", {0.5f, 0}, {0, 0}, 1, 100, {1, 0}},
         {"minus the velocity", {0, 10}, {1, 0}, 1, 100, {-1, 2}},
         {"at most the limit", {10, 0}, {-1, 0}, 1, 0.5f, {0.5f, 0}},
         {"nothing at the target, even while moving", {0.0005f, 0}, {1, 1}, 1, 100, {0, 0}},
     };
-    for (const SeekCase& c : cases) {
+    for (const SteeringSeekCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<PathAgent> agent = steeringAgent(D3DXVECTOR2(0, 0), c.velocity, 2.0f);
         steeringExpectVec(agent->seek(c.target, c.radius, c.limit), c.expected.x, c.expected.y);
@@ -120,7 +120,7 @@ TEST(PathAgentSteering, parallelAndPerpendicularComponentsSplitAVector) {
                       -0.96f);
 }
 
-struct ApproachCase {
+struct SteeringApproachCase {
     const char* name;
     D3DXVECTOR2 ownVelocity, obstacleVelocity, obstaclePosition;
     float expected;
@@ -128,7 +128,7 @@ struct ApproachCase {
 
 TEST(PathAgentSteering, nearestApproachTimeFromTheRelativeMotion) {
     // The agent stands at the origin.
-    const ApproachCase cases[] = {
+    const SteeringApproachCase cases[] = {
         {"head-on", {1, 0}, {-1, 0}, {10, 0}, 5.0f},
         {"same velocity", {1, 0}, {1, 0}, {3, 0}, 0.0f},
         {"both still", {0, 0}, {0, 0}, {3, 0}, 0.0f},
@@ -136,7 +136,7 @@ TEST(PathAgentSteering, nearestApproachTimeFromTheRelativeMotion) {
         {"crossing", {1, 0}, {0, 1}, {2, -2}, 2.0f},
         {"a still obstacle ahead", {2, 0}, {0, 0}, {4, 1}, 2.0f},
     };
-    for (const ApproachCase& c : cases) {
+    for (const SteeringApproachCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<PathAgent> agent = steeringAgent(D3DXVECTOR2(0, 0), c.ownVelocity, 2.0f);
         EXPECT_NEAR(agent->predictNearestApproachTime(c.obstacleVelocity, c.obstaclePosition), c.expected,
@@ -158,14 +158,14 @@ TEST(PathAgentSteering, nearestApproachPositionsUseForwardTimesSpeedNotTheVeloci
     steeringExpectVec(obstacleAt, 3, 4);
 }
 
-struct NeighbourOrderCase {
+struct SteeringNeighbourOrderCase {
     const char* name;
     std::vector<float> offered;
     std::vector<int> expected; // indices into offered, nearest first
 };
 
 TEST(PathAgentSteering, neighboursBufferKeepsTheSixNearestInOrder) {
-    const NeighbourOrderCase cases[] = {
+    const SteeringNeighbourOrderCase cases[] = {
         {"ascending", {1, 2, 3}, {0, 1, 2}},
         {"descending", {3, 2, 1}, {2, 1, 0}},
         {"equal goes before", {1, 2, 2}, {0, 2, 1}},
@@ -177,7 +177,7 @@ TEST(PathAgentSteering, neighboursBufferKeepsTheSixNearestInOrder) {
     std::vector<std::unique_ptr<PathAgent>> agents;
     for (int i = 0; i < 8; ++i)
         agents.emplace_back(new PathAgent(D3DXVECTOR2(0, 0), 0.3f, 1.0f));
-    for (const NeighbourOrderCase& c : cases) {
+    for (const SteeringNeighbourOrderCase& c : cases) {
         SCOPED_TRACE(c.name);
         NeighboursBuffer buffer;
         for (size_t i = 0; i < c.offered.size(); ++i)
@@ -208,16 +208,16 @@ TEST(PathAgentSteering, obstacleListsIgnoreTheSeventh) {
 }
 
 // One other agent for the avoidance cases.
-struct AvoidOther {
+struct SteeringAvoidOther {
     D3DXVECTOR2 position, velocity;
     float speed;
 };
 
-struct AvoidanceCase {
+struct SteeringAvoidanceCase {
     const char* name;
     D3DXVECTOR2 ownVelocity;
     std::vector<StaticObstacle> statics;
-    std::vector<AvoidOther> others;
+    std::vector<SteeringAvoidOther> others;
     D3DXVECTOR2 expected;
     bool closeDynamic = true, closeStatic = false;
     float separation = 0.0f;
@@ -226,7 +226,7 @@ struct AvoidanceCase {
 TEST(PathAgentSteering, avoidanceSidestepsTheEarliestThreat) {
     // The agent stands at the origin heading (1, 0) with speed 1 and radius 0.3; its side
     // vector is (0, 1) and every answer is 0.5 (forceMax) along it, or nothing.
-    const AvoidanceCase cases[] = {
+    const SteeringAvoidanceCase cases[] = {
         {"nothing near", {1, 0}, {}, {}, {0, 0}},
         {"head-on, passing above: away below", {1, 0}, {}, {{{5, 0.1f}, {-1, 0}, 1}}, {0, -0.5f}},
         {"head-on, passing below: away above", {1, 0}, {}, {{{5, -0.1f}, {-1, 0}, 1}}, {0, 0.5f}},
@@ -281,7 +281,7 @@ TEST(PathAgentSteering, avoidanceSidestepsTheEarliestThreat) {
         {"same velocity, apart now: no threat", {1, 0}, {}, {{{0.3f, 0.62f}, {1, 0}, 1}}, {0, 0}},
         {"same velocity, near now: a threat", {1, 0}, {}, {{{0.3f, 0.4f}, {1, 0}, 1}}, {0, -0.5f}, false},
     };
-    for (const AvoidanceCase& c : cases) {
+    for (const SteeringAvoidanceCase& c : cases) {
         SCOPED_TRACE(c.name);
         NavigationSettings settings;
         settings.avoidCloseDynamicObstacle = c.closeDynamic;
@@ -291,7 +291,7 @@ TEST(PathAgentSteering, avoidanceSidestepsTheEarliestThreat) {
         for (const StaticObstacle& o : c.statics)
             agent->addStaticObstacle(o.position, o.radius);
         std::vector<std::unique_ptr<PathAgent>> others;
-        for (const AvoidOther& o : c.others) {
+        for (const SteeringAvoidOther& o : c.others) {
             others.push_back(steeringAgent(o.position, o.velocity, o.speed));
             agent->addDynamicObstacle(others.back().get());
         }
@@ -313,18 +313,18 @@ TEST(PathAgentSteering, avoidanceReadsOtherAgentsAsPublished) {
     steeringExpectVec(agent->avoidance(settings), 0, -0.5f);
 }
 
-struct StepLengthCase {
+struct SteeringStepLengthCase {
     float dt, arrival, smoothing;
 };
 
 TEST(PathAgentSteering, stepLengthSetsTheArrivalRadiusAndTheSmoothing) {
-    const StepLengthCase cases[] = {
+    const SteeringStepLengthCase cases[] = {
         {0.005f, 0.5f, 0.15f},     {0.01f, 0.5f, 0.15f},      {0.015f, 0.5131579f, 0.15f},
         {0.03f, 0.5526316f, 0.3f}, {0.06f, 0.6315789f, 0.6f}, {0.105f, 0.75f, 0.6f},
         {0.2f, 1.0f, 0.6f},        {0.5f, 1.0f, 0.6f},
     };
     NavigationSettings settings;
-    for (const StepLengthCase& c : cases) {
+    for (const SteeringStepLengthCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "dt " << c.dt);
         EXPECT_NEAR(PathAgent::arrivalRadius(settings, c.dt), c.arrival, 1e-5f);
         EXPECT_NEAR(PathAgent::steeringSmoothing(c.dt), c.smoothing, 1e-5f);
