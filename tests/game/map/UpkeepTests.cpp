@@ -2,7 +2,6 @@
 // shortage notices, the hazard map, passability and islands, the building grids' rectangle
 // update and the building paths (real ways over the map's built navigation).
 #include "tests/game/world/LiveWorldTestSupport.h"
-#include "tests/support/NavigationTestSupport.h"
 
 #include <Navigation/QuadTreeMapQueryManager.h>
 #include <Navigation/QuadTreePath.h>
@@ -47,6 +46,17 @@ float upkeepWayLength(const D3DXVECTOR2& from, const D3DXVECTOR2& to) {
     const bool found = path.findPath(query, false, 0.0f);
     pool->freeQuery(query);
     return found ? path.getLength() : -1.0f;
+}
+
+// Builds the map's navigation over passable cells (the test landscape's own are not) with a
+// wall of blocked cells along y = 20 from x = 0 to lastX (none for a negative lastX).
+void upkeepBuildNavigation(int lastX) {
+    GameMap* map = GameMap::getInstance();
+    const int cells = static_cast<int>(map->getLandSize()) - 1;
+    for (int y = 0; y < cells; ++y)
+        for (int x = 0; x < cells; ++x)
+            map->setCellPassability(x, y, !(y == 20 && x <= lastX));
+    map->getPathfinder()->build();
 }
 
 BuildingConfig upkeepKind(const std::string& name, int32_t type, const std::string& profession = std::string()) {
@@ -577,15 +587,16 @@ TEST_F(UpkeepTest, findingBuildingPathsMeasuresTheWaysOfEveryHouseAndTheBarns) {
     auto hut = addBuilding(&house, 10, 10, 4);
     auto store = addBuilding(&barn, 10, 30);
     auto work = addBuilding(&lodge, 40, 10);
-    testsupport::buildMapNavigation();
+    // A wall between the hut and the barn, open beyond x = 30: the way goes round it.
+    upkeepBuildNavigation(30);
     map().getBuildingWaysGrid()->invalidateRect(D3DXVECTOR2(0, 0), D3DXVECTOR2(63, 63));
     map().findBuildingPaths();
     EXPECT_FALSE(map().getBuildingWaysGrid()->hasUpdatingCells());
     const HouseWaysInfo* ways = map().getHouseWays(hut->getUID());
     ASSERT_NE(ways, nullptr);
-    // The lengths of the ways that one search per pair finds, never below the straight ones.
+    // The lengths of the ways that one search per pair finds.
     const float toBarn = upkeepWayLength(hut->getPos(), store->getPos());
-    EXPECT_GE(toBarn, 20.0f);
+    EXPECT_GT(toBarn, 2.0f * 21.0f) << "round the wall's end";
     EXPECT_FLOAT_EQ(ways->barnDistance, toBarn);
     const float toWork = upkeepWayLength(hut->getPos(), work->getPos());
     EXPECT_GE(toWork, 30.0f);
@@ -595,10 +606,10 @@ TEST_F(UpkeepTest, findingBuildingPathsMeasuresTheWaysOfEveryHouseAndTheBarns) {
     EXPECT_TRUE(testsupport::logHas("end find building paths: 2"));
 }
 
-TEST_F(UpkeepTest, findingBuildingPathsWithoutNavigationKeepsEmptyRecords) {
-    // No built tree: every search fails at its start and the house keeps an empty record.
+TEST_F(UpkeepTest, findingBuildingPathsWithoutAWayKeepsAnEmptyRecord) {
     auto hut = addBuilding(&house, 10, 10, 4);
     auto store = addBuilding(&barn, 10, 30);
+    upkeepBuildNavigation(62);
     map().getBuildingWaysGrid()->invalidateRect(D3DXVECTOR2(0, 0), D3DXVECTOR2(63, 63));
     map().findBuildingPaths();
     const HouseWaysInfo* ways = map().getHouseWays(hut->getUID());
@@ -610,11 +621,24 @@ TEST_F(UpkeepTest, findingBuildingPathsWithoutNavigationKeepsEmptyRecords) {
     (void)store;
 }
 
+TEST_F(UpkeepTest, findingBuildingPathsWithoutNavigationKeepsEmptyRecords) {
+    // No built tree: every search fails at its start.
+    auto hut = addBuilding(&house, 10, 10, 4);
+    auto store = addBuilding(&barn, 10, 30);
+    map().getBuildingWaysGrid()->invalidateRect(D3DXVECTOR2(0, 0), D3DXVECTOR2(63, 63));
+    map().findBuildingPaths();
+    const HouseWaysInfo* ways = map().getHouseWays(hut->getUID());
+    ASSERT_NE(ways, nullptr);
+    EXPECT_TRUE(ways->ways.empty());
+    EXPECT_FLOAT_EQ(ways->barnDistance, 10000.0f);
+    (void)store;
+}
+
 TEST_F(UpkeepTest, theStepAdvancesTheWaysTaskAndStoresItsResultOnce) {
     // The house stands in the last cell: every queued cell before it holds none.
     auto hut = addBuilding(&house, 60, 60, 4);
     auto store = addBuilding(&barn, 58, 52);
-    testsupport::buildMapNavigation();
+    upkeepBuildNavigation(-1);
     BuildingWaysGrid* grid = map().getBuildingWaysGrid();
     grid->onCellChanged(grid->cellIndex({60, 60}));
     bool started = false;
