@@ -31,17 +31,20 @@ bool waysTaskIsOfInterest(const Building& building) {
 
 } // namespace
 
-void BuildingsWaysTask::init(void*) {
-    manager_ = std::make_unique<PathSlicedManager>();
-    if (!manager_)
-        QLOG_STOP << "ERROR! BuildingsWaysTask can't create path sliced manager";
+void BuildingsWaysTask::init(PathfindingA* pathfinder) {
+    guardedStep(QNL_HERE, "BuildingsWaysTask.init", [this, pathfinder] {
+        clear();
+        manager_ = std::make_unique<PathSlicedManager>(pathfinder);
+        if (!manager_)
+            QLOG_STOP << "ERROR! BuildingsWaysTask can't create path sliced manager";
+    });
 }
 
 bool BuildingsWaysTask::start(uint16_t cell, const D3DXVECTOR2& min, const D3DXVECTOR2& max) {
     cell_ = cell;
     houses_.clear();
     if (!manager_)
-        init(nullptr);
+        init(GameMap::getInstance()->getPathfinder());
     const GameParams& params = GameConfig::getInstance()->params;
     const float workRadius = params.getFloat("pathBuildingsRadiusMax");
     const float barnRadius = params.getFloat("pathBarnsRadiusMax") + 15.0f;
@@ -62,15 +65,7 @@ bool BuildingsWaysTask::start(uint16_t cell, const D3DXVECTOR2& min, const D3DXV
             const bool work = waysTaskIsOfInterest(*other) && d2 <= workRadius * workRadius;
             if (!barn && !work)
                 continue;
-            SlicedPathSearch search;
-            search.fromUid = house->getUID();
-            search.toUid = other->getUID();
-            search.fromX = at.x;
-            search.fromY = at.y;
-            search.toX = to.x;
-            search.toY = to.y;
-            search.barn = barn;
-            manager_->add(search);
+            manager_->addNewPath(at, to, new PathBuildingObject(other->getUID(), house->getUID(), barn));
         }
     }
     return !houses_.empty();
@@ -89,9 +84,12 @@ void BuildingsWaysTask::storeResult(BuildingWaysCell& cell) const {
         cell.houseWays[uid].reset(new HouseWaysInfo);
     if (!manager_)
         return;
-    for (const SlicedPathSearch& search : manager_->getSearches())
-        if (search.done)
-            cell.addHouseWay(search.fromUid, search.toUid, search.barn, search.length);
+    for (const std::unique_ptr<QuadTreePathSliced>& search : manager_->searches) {
+        if (search->state != QuadTreePathSliced::SlicedFound)
+            continue;
+        const auto* request = static_cast<const PathBuildingObject*>(search->owner);
+        cell.addHouseWay(request->houseUid, request->destinationUid, request->isBarn, search->getLength());
+    }
 }
 
 } // namespace QNL

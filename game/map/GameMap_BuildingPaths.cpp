@@ -33,7 +33,7 @@ void GameMap::findBuildingPaths() {
                 D3DXVECTOR2 min, max;
                 const uint16_t cell = static_cast<uint16_t>(buildingWaysGrid_->getUpdatingCell(min, max));
                 auto task = std::make_unique<BuildingsWaysTask>();
-                task->init(nullptr);
+                task->init(pathfinder_.get());
                 if (task->start(cell, min, max)) {
                     total += task->getSearchCount();
                     tasks.push_back(task.release());
@@ -65,7 +65,7 @@ void GameMap::findBuildingPaths() {
 void GameMap::resetBuildingPathsTask() {
     guardedStep(QNL_HERE, "GameMap.resetBuildingPathsTask", [this] {
         if (PathSlicedManager* manager = buildingsWaysTask_.getManager())
-            manager->reset();
+            manager->clear();
     });
 }
 
@@ -83,8 +83,10 @@ void GameMap::jobBuildingsWaysStartTask(bool& started) {
             const uint16_t cell = static_cast<uint16_t>(buildingWaysGrid_->getUpdatingCell(min, max));
             bool taken = false;
             guardedStep(QNL_HERE, "jobBuildingsWaysStartTask(start)", [&] {
-                if (!buildingsWaysTask_.getManager())
-                    buildingsWaysTask_.init(nullptr);
+                // A new landscape brings a new path finder: the old manager's is gone.
+                const PathSlicedManager* manager = buildingsWaysTask_.getManager();
+                if (!manager || manager->pathfinder != pathfinder_.get())
+                    buildingsWaysTask_.init(pathfinder_.get());
                 taken = buildingsWaysTask_.start(cell, min, max);
             });
             if (taken)
@@ -108,7 +110,7 @@ void GameMap::storeBuildingsWaysResult(bool updated) {
         return;
     buildingsWaysTask_.storeResult(buildingWaysGrid_->getCell(buildingsWaysTask_.getCell()));
     if (PathSlicedManager* manager = buildingsWaysTask_.getManager())
-        manager->reset();
+        manager->clear();
     if (buildingWaysGrid_->hasUpdatingCells())
         return;
     std::lock_guard<std::mutex> lock(houseWaysMutex_);

@@ -1,7 +1,10 @@
 // The map's upkeep: the house caches and their pool, professions and relocation, the
 // shortage notices, the hazard map, passability and islands, the building grids' rectangle
-// update and the building paths.
+// update and the building paths (real ways over the map's built navigation).
 #include "tests/game/world/LiveWorldTestSupport.h"
+
+#include <Navigation/QuadTreeMapQueryManager.h>
+#include <Navigation/QuadTreePath.h>
 
 #include <game/config/BuildingType.h>
 #include <game/config/ConfigDifficult.h>
@@ -32,6 +35,28 @@ void upkeepSetParam(const char* name, float value) {
     const auto it = std::find(names.begin(), names.end(), name);
     ASSERT_NE(it, names.end()) << name;
     params.floatValues[static_cast<size_t>(it - names.begin())] = value;
+}
+
+// The length of the whole search's way between two points of the map's built navigation;
+// -1 when there is none.
+float upkeepWayLength(const D3DXVECTOR2& from, const D3DXVECTOR2& to) {
+    QuadTreeMapQueryManager* pool = QuadTreeMapQueryManager::getInstance();
+    QuadTreePathQuery* query = pool->getQuery();
+    QuadTreePath path(GameMap::getInstance()->getQuadTree(), from, to, nullptr);
+    const bool found = path.findPath(query, false, 0.0f);
+    pool->freeQuery(query);
+    return found ? path.getLength() : -1.0f;
+}
+
+// Builds the map's navigation over passable cells (the test landscape's own are not) with a
+// wall of blocked cells along y = 20 from x = 0 to lastX (none for a negative lastX).
+void upkeepBuildNavigation(int lastX) {
+    GameMap* map = GameMap::getInstance();
+    const int cells = static_cast<int>(map->getLandSize()) - 1;
+    for (int y = 0; y < cells; ++y)
+        for (int x = 0; x < cells; ++x)
+            map->setCellPassability(x, y, !(y == 20 && x <= lastX));
+    map->getPathfinder()->build();
 }
 
 BuildingConfig upkeepKind(const std::string& name, int32_t type, const std::string& profession = std::string()) {
@@ -558,27 +583,62 @@ TEST_F(UpkeepTest, findingBuildingPathsWithoutQueuedCellsOnlyLogs) {
     EXPECT_EQ(map().getHouseWaysCount(), 0u);
 }
 
-TEST_F(UpkeepTest, findingBuildingPathsFillsTheWaysOfEveryHouseAndTheBarns) {
+TEST_F(UpkeepTest, findingBuildingPathsMeasuresTheWaysOfEveryHouseAndTheBarns) {
     auto hut = addBuilding(&house, 10, 10, 4);
     auto store = addBuilding(&barn, 10, 30);
     auto work = addBuilding(&lodge, 40, 10);
+    // A wall between the hut and the barn, open beyond x = 30: the way goes round it.
+    upkeepBuildNavigation(30);
     map().getBuildingWaysGrid()->invalidateRect(D3DXVECTOR2(0, 0), D3DXVECTOR2(63, 63));
     map().findBuildingPaths();
     EXPECT_FALSE(map().getBuildingWaysGrid()->hasUpdatingCells());
     const HouseWaysInfo* ways = map().getHouseWays(hut->getUID());
     ASSERT_NE(ways, nullptr);
-    EXPECT_FLOAT_EQ(ways->barnDistance, 20.0f);
-    EXPECT_FLOAT_EQ(ways->ways.at(work->getUID()), 30.0f);
+    // The lengths of the ways that one search per pair finds.
+    const float toBarn = upkeepWayLength(hut->getPos(), store->getPos());
+    EXPECT_GT(toBarn, 2.0f * 21.0f) << "round the wall's end";
+    EXPECT_FLOAT_EQ(ways->barnDistance, toBarn);
+    const float toWork = upkeepWayLength(hut->getPos(), work->getPos());
+    EXPECT_GE(toWork, 30.0f);
+    EXPECT_FLOAT_EQ(ways->ways.at(work->getUID()), toWork);
     float barnDistance = 0.0f;
     EXPECT_TRUE(map().getBarnsNavigation().getBarnDistance(hut->getUID(), barnDistance));
     EXPECT_TRUE(testsupport::logHas("end find building paths: 2"));
+}
+
+TEST_F(UpkeepTest, findingBuildingPathsWithoutAWayKeepsAnEmptyRecord) {
+    auto hut = addBuilding(&house, 10, 10, 4);
+    auto store = addBuilding(&barn, 10, 30);
+    upkeepBuildNavigation(62);
+    map().getBuildingWaysGrid()->invalidateRect(D3DXVECTOR2(0, 0), D3DXVECTOR2(63, 63));
+    map().findBuildingPaths();
+    const HouseWaysInfo* ways = map().getHouseWays(hut->getUID());
+    ASSERT_NE(ways, nullptr);
+    EXPECT_TRUE(ways->ways.empty());
+    EXPECT_TRUE(ways->barns.empty());
+    EXPECT_FLOAT_EQ(ways->barnDistance, 10000.0f) << "no barn reached";
+    EXPECT_TRUE(testsupport::logHas("end find building paths: 1"));
+    (void)store;
+}
+
+TEST_F(UpkeepTest, findingBuildingPathsWithoutNavigationKeepsEmptyRecords) {
+    // No built tree: every search fails at its start.
+    auto hut = addBuilding(&house, 10, 10, 4);
+    auto store = addBuilding(&barn, 10, 30);
+    map().getBuildingWaysGrid()->invalidateRect(D3DXVECTOR2(0, 0), D3DXVECTOR2(63, 63));
+    map().findBuildingPaths();
+    const HouseWaysInfo* ways = map().getHouseWays(hut->getUID());
+    ASSERT_NE(ways, nullptr);
+    EXPECT_TRUE(ways->ways.empty());
+    EXPECT_FLOAT_EQ(ways->barnDistance, 10000.0f);
     (void)store;
 }
 
 TEST_F(UpkeepTest, theStepAdvancesTheWaysTaskAndStoresItsResultOnce) {
     // The house stands in the last cell: every queued cell before it holds none.
     auto hut = addBuilding(&house, 60, 60, 4);
-    auto store = addBuilding(&barn, 62, 60);
+    auto store = addBuilding(&barn, 58, 52);
+    upkeepBuildNavigation(-1);
     BuildingWaysGrid* grid = map().getBuildingWaysGrid();
     grid->onCellChanged(grid->cellIndex({60, 60}));
     bool started = false;
@@ -587,12 +647,22 @@ TEST_F(UpkeepTest, theStepAdvancesTheWaysTaskAndStoresItsResultOnce) {
     EXPECT_TRUE(started);
     EXPECT_FALSE(grid->hasUpdatingCells()) << "cells without a house are used up";
     EXPECT_FALSE(map().getBuildingsWaysTask().isFinished());
+    // The slice whose update finds the way still met it running: nothing is stored yet.
     map().jobBuildingsWaysUpdateTask(updated, started);
     EXPECT_TRUE(updated);
+    EXPECT_FALSE(map().getBuildingsWaysTask().isFinished());
+    map().storeBuildingsWaysResult(updated);
+    EXPECT_EQ(map().getHouseWays(hut->getUID()), nullptr);
+    // The next slice meets no running search: the task is finished and its lengths stored.
+    updated = false;
+    map().jobBuildingsWaysUpdateTask(updated, false);
+    EXPECT_TRUE(updated);
+    EXPECT_TRUE(map().getBuildingsWaysTask().isFinished());
     map().storeBuildingsWaysResult(updated);
     ASSERT_NE(map().getHouseWays(hut->getUID()), nullptr);
-    EXPECT_FLOAT_EQ(map().getHouseWays(hut->getUID())->barnDistance, 2.0f);
-    (void)store;
+    EXPECT_FLOAT_EQ(map().getHouseWays(hut->getUID())->barnDistance,
+                    upkeepWayLength(hut->getPos(), store->getPos()));
+    EXPECT_EQ(map().getBuildingsWaysTask().getSearchCount(), 0u) << "the stored searches were cleared";
 }
 
 TEST_F(UpkeepTest, aResetWhileTheTaskIsBusyLeavesItIdleAndStoresNothing) {
