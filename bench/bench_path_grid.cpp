@@ -155,8 +155,8 @@ using PathGridGraph = boost::compressed_sparse_row_graph<boost::directedS, boost
 
 // Edges to the eight neighbours, each priced at its length (1 or the square root of 2) times the
 // factor of the entered cell. A diagonal step needs both cells beside it passable: no corner is
-// cut between two blocked cells, so the graph joins exactly the cells that the quad tree joins
-// (its leaves meet along edges, never at corners only).
+// cut between two blocked cells, so two cells are joined exactly when a four-neighbour walk
+// joins them, as the quad tree's leaves are joined only along shared edges.
 PathGridGraph pathGridBuildGraph(const PathfindingA& pathfinder) {
     std::vector<std::pair<uint32_t, uint32_t>> edges;
     std::vector<PathGridEdge> prices;
@@ -220,9 +220,9 @@ private:
 };
 
 // One thread's property maps, made once and kept across queries as an engine would keep them.
-// astar_search still sets all four for every cell of the map at the start of each query (13 MB
-// of writes), and the heap's position map inside it is allocated anew per call: both are part
-// of Boost's honest cost here.
+// astar_search still sets all four for every cell of the map at the start of each query (about
+// 17 MB of writes), and the heap's position map inside it is allocated anew per call and grows
+// with the cells the search reaches: both are part of Boost's honest cost here.
 struct PathGridBoostMaps {
     PathGridBoostMaps()
         : distance(pathGridCells), rank(pathGridCells), predecessor(pathGridCells), colour(pathGridCells) {}
