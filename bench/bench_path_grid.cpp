@@ -63,8 +63,11 @@ void pathGridFill(PathfindingA& pathfinder) {
     std::uniform_int_distribution<int> at(0, pathGridSide - 1), radius(4, 22), lobes(1, 4), wander(-18, 18);
     for (int lake = 0; lake < 110; ++lake) {
         const int cx = at(random), cy = at(random), count = lobes(random);
-        for (int lobe = 0; lobe < count; ++lobe)
-            pathGridBlockDisc(pathfinder, cx + wander(random), cy + wander(random), radius(random));
+        for (int lobe = 0; lobe < count; ++lobe) {
+            // One draw per statement: the same map from every compiler.
+            const int x = cx + wander(random), y = cy + wander(random), r = radius(random);
+            pathGridBlockDisc(pathfinder, x, y, r);
+        }
     }
     std::uniform_int_distribution<int> wallLength(40, 220), gateWidth(3, 6);
     for (int wall = 0; wall < 60; ++wall) {
