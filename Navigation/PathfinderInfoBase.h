@@ -1,7 +1,6 @@
 // The navigation library's view of the game: the tuning values it reads wherever it needs
-// them, and the game's callbacks for a changed rectangle and for the collision geometry of
-// the buildings in a rectangle. (Stand-in for the navigation: the settings record with its
-// defaults and the three virtual slots.)
+// them (the settings record with its defaults), and the game's callbacks for a changed
+// rectangle and for the collision geometry of the buildings in a rectangle.
 #pragma once
 
 #include <plat/d3dx.h>
