@@ -21,10 +21,11 @@ protected:
     AnimalConfig planner = makeKind("planner", "Planner", false);
     AnimalConfig actor = makeKind("actor", "Actor", false);
 
-    // Updates and runs the animal slice by slice until its queue is empty, at most limit
-    // slices of ms.
+    // Moves the agents, updates and runs the animal slice by slice until its queue is empty,
+    // at most limit slices of ms.
     void runQueue(Animal& animal, uint64_t ms, int limit = 200) {
         for (int i = 0; i < limit && animal.getTasksCount() != 0; ++i) {
+            runAgentsSlice(ms);
             animal.update(ms, ms);
             animal.execTasks(ms);
         }

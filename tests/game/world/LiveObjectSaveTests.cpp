@@ -144,7 +144,7 @@ TEST_F(LiveSaveTest, attributesReadByTheirOwnRules) {
         {"vsbl 0 is hidden", 8, "vsbl='0'",
          [](LiveObject& o) {
              EXPECT_FALSE(o.isVisible());
-             EXPECT_EQ(o.getPathAgent()->mode, 2);
+             EXPECT_EQ(o.getPathAgent()->placement, PathAgent::Hidden);
          }},
         {"surmode yes", 10, "surmode='yes'", [](LiveObject& o) { EXPECT_TRUE(o.getSurvivalMode()); }},
         {"surmode Y", 10, "surmode='Y'", [](LiveObject& o) { EXPECT_TRUE(o.getSurvivalMode()); }},
