@@ -254,7 +254,8 @@ public:
     D3DXVECTOR2 getDir() const { return D3DXVECTOR2(facingX_, facingY_); }
     void setDir(const D3DXVECTOR2& dir);
     uint8_t getCellType() const { return cellType_; }
-    // Answers the previous cell type.
+    // Answers the previous cell type. An object without an agent gets one at the point when
+    // the map's navigation is built.
     uint8_t teleportTo(const D3DXVECTOR2& point);
     void refreshGround();
     // Turns the facing towards a direction at 180 degrees per second; true when it already

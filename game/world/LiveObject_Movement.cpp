@@ -70,15 +70,23 @@ void LiveObject::setDir(const D3DXVECTOR2& dir) {
 
 uint8_t LiveObject::teleportTo(const D3DXVECTOR2& point) {
     const uint8_t previous = cellType_;
-    if (PathAgentManager* agents = GameMap::getInstance()->getPathAgentManager())
+    if (!agent_) {
+        // An object whose agent went with an old landscape gets a new one there, once the
+        // navigation is built; until then it stands there without one.
+        placelessPos_ = point;
+        createPathAgent(D3DXVECTOR3(point.x, 0.0f, point.y));
+    } else if (PathAgentManager* agents = GameMap::getInstance()->getPathAgentManager()) {
         agents->teleportAgent(agent_, point);
+    }
     refreshGround();
     return previous;
 }
 
 void LiveObject::refreshGround() {
-    if (!agent_)
+    if (!agent_) {
+        height_ = GameMap::getInstance()->getTerrainHeight(placelessPos_.x, placelessPos_.y);
         return;
+    }
     const uint8_t cellType = static_cast<uint8_t>(agent_->cellType);
     height_ = GameMap::getInstance()->getPavementOrTerrainHeight(cellType, agent_->position.x, agent_->position.y);
     // Roads make walkers faster.

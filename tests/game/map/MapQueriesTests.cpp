@@ -478,17 +478,12 @@ TEST_F(MapQueriesTest, theMapFilesItsLightsById) {
 
 // The map's agent query over bare agents of the map's manager whose owners are stand-in
 // addresses (the query only hands them back).
-class MapAgentQuery : public ::testing::Test {
+class MapAgentQuery : public LiveWorldTest {
 protected:
-    MapAgentQuery() {
-        testsupport::setLandHeights(64, {});
-        testsupport::buildOpenNavigation();
-    }
     ~MapAgentQuery() override {
         // No live object stands behind these owners.
         for (PathAgent* agent : agents().getAgents())
             agent->owner = nullptr;
-        GameMap::destroyInstance();
     }
     PathAgentManager& agents() { return *GameMap::getInstance()->getPathAgentManager(); }
     LiveObject* owner(int i) { return reinterpret_cast<LiveObject*>(&owners[i]); }

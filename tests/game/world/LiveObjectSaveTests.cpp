@@ -289,6 +289,7 @@ TEST_F(LiveSaveTest, theLevelDocumentCarriesTheCitizensAndAnimalsThroughALoad) {
         GameMap::destroyInstance();
         map = GameMap::getInstance();
         testsupport::setLandHeights(64, std::vector<float>(64 * 64, 0.0f));
+        testsupport::buildOpenNavigation();
         map->loadLevel(level, 10);
         EXPECT_EQ(map->getHumans().size() + map->getDomesticAnimals().size() + map->getWildAnimals().size(), c.second)
             << "land size " << c.first;

@@ -161,6 +161,8 @@ TEST_F(LiveObjectTest, infectionReachesOnlyTheKindsItInfectsWithinItsRadius) {
     immune->setDisease(nullptr);
     ASSERT_TRUE(immune->isDiseaseImmunity());
     source->setDisease(&plague);
+    // The source finds the others in the agent grid.
+    GameMap::getInstance()->getPathAgentManager()->updateGrid();
     // The first attempt comes within 10 s; later ones every 10 s.
     source->update(10000, 0);
     EXPECT_TRUE(nearAnimal->isDiseased());
@@ -412,8 +414,10 @@ TEST_F(LiveObjectTest, goingToABuildingEntersItOnlyWhenItHasADoorAndMayBeEntered
     auto house = makeHouse(8.0f, 5.0f, &withDoor);
     citizen->clearAllTasks();
     queueGoToBuilding(*citizen, *house);
-    for (int i = 0; i < 50 && citizen->haveTasks(); ++i)
+    for (int i = 0; i < 50 && citizen->haveTasks(); ++i) {
+        runAgentsSlice(500);
         citizen->execCurrTask(500);
+    }
     EXPECT_EQ(citizen->getInsideBuilding(), house.get());
     citizen->clearAllTasks();
     queueGoToBuildingIfOutside(*citizen, *house);
