@@ -1,12 +1,14 @@
 // The building facts that the map's queries and its placement scan read.
 #include "game/buildings/Building.h"
 
-#include <algorithm>
-
 #include "game/config/BuildingConfig.h"
+#include "game/map/GameMap.h"
 #include "game/world/LiveObject.h"
 
+#include <Navigation/MapQuadTree.h>
 #include <Navigation/PathAgentManager.h>
+
+#include <algorithm>
 
 namespace QNL {
 
@@ -47,10 +49,10 @@ bool Building::canReach(const LiveObject* object) const {
     const PathAgent* agent = object ? object->getPathAgent() : nullptr;
     if (!accessIslands.empty())
         return agent && std::find(accessIslands.begin(), accessIslands.end(), agent->islandId) != accessIslands.end();
-    if (!agent || !PathAgentManager::hasInstance())
+    const MapQuadTree* tree = GameMap::getInstance()->getQuadTree();
+    if (!agent || !tree || !tree->optimizedRoot)
         return true;
-    const D3DXVECTOR2 door = getPos();
-    return PathAgentManager::getInstance()->canWay(agent, door.x, door.y);
+    return PathAgentManager::canWay(agent, tree->findQuad(getPos()));
 }
 
 int32_t Building::getPickReservation(const std::string& name) const {

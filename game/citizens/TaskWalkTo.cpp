@@ -3,7 +3,6 @@
 #include "game/world/LiveObject.h"
 
 #include <Navigation/PathAgent.h>
-#include <Navigation/PathAgentManager.h>
 
 #include <sstream>
 
@@ -12,22 +11,39 @@ namespace QNL {
 TaskWalkTo::TaskWalkTo(LiveObject* owner, const D3DXVECTOR3& target, const std::string& animation, float limit)
     : AiTask(owner), target_(target), animation_(animation), limit_(limit) {}
 
-void TaskWalkTo::doTask(uint64_t elapsedMs) {
+void TaskWalkTo::doTask(uint64_t) {
     LiveObject* owner = getOwner();
     PathAgent* agent = owner->getPathAgent();
-    PathAgentManager* agents = PathAgentManager::getInstance();
+    const D3DXVECTOR2 target(target_.x, target_.z);
     if (step_ == 0) {
         step_ = 1;
-        if (!agent || !agents->canWay(agent, target_.x, target_.z)) {
+        if (!agent || !owner->canWalk(target)) {
             abort();
             return;
         }
         if (!animation_.empty() && owner->getCharacter())
             owner->playAnim(animation_, false);
-        agent->setTarget(target_.x, target_.z);
+        // The walk takes a hidden owner out onto the map.
+        if (!owner->isVisible())
+            owner->setVisible(true);
+        // The way searches read the target once the state asks for a way.
+        agent->target = target;
+        agent->state = PathAgent::WayRequested;
+        return;
     }
-    if (agents->stepAgent(agent, elapsedMs))
+    // The agent searches in the frame's "agents paths" jobs and moves in the map's "agents
+    // move" jobs; the task only watches. Idle means someone else ended the walk.
+    if (!agent || agent->state == PathAgent::NoWay || agent->state == PathAgent::Idle) {
+        abort();
+        return;
+    }
+    if (agent->state != PathAgent::Following || agent->way.points.size() >= 2)
+        return;
+    const D3DXVECTOR2 left = target - agent->position;
+    if (left.x * left.x + left.y * left.y <= arrivalDistance * arrivalDistance) {
+        agent->resetTarget();
         finished_ = true;
+    }
 }
 
 bool TaskWalkTo::getWalkTarget(D3DXVECTOR3& target) const {

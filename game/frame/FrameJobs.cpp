@@ -1,18 +1,25 @@
 #include "game/frame/FrameJobs.h"
 
 #include "game/citizens/Human.h"
+#include "game/frame/UpdatePathAgentsJob.h"
 #include "game/map/GameMap.h"
 
+#include <Navigation/MapQuadTree.h>
+#include <Navigation/PathAgentManager.h>
 #include <Navigation/PathfindingA.h>
 #include <engine/core/Guarded.h>
 #include <engine/jobs/JobTemplates.h>
 #include <engine/jobs/TaskManager.h>
+
+#include <atomic>
 
 namespace QNL {
 
 namespace {
 
 constexpr uint32_t trampGrassPeriodMs = 100;
+
+std::atomic<int32_t> agentsPathsIndex{0};
 
 } // namespace
 
@@ -37,6 +44,24 @@ void pathfinderUpdateJob(int) {
         if (pathfinder && pathfinder->update())
             map->resetBuildingPathsTask();
     });
+    GameMap* map = GameMap::getInstance();
+    const PathfindingA* pathfinder = map->getPathfinder();
+    const PathAgentManager* agents = map->getPathAgentManager();
+    if (pathfinder && agents)
+        runAgentsPathsJobs(*agents, *pathfinder->getQuadTree());
+}
+
+void runAgentsPathsJobs(const PathAgentManager& agents, const MapQuadTree& tree) {
+    // Nothing to search on before the first build.
+    if (agents.getAgents().empty() || !tree.optimizedRoot)
+        return;
+    agentsPathsIndex = 0;
+    std::vector<std::shared_ptr<AsyncJob>> jobs;
+    TaskManager* tasks = TaskManager::getInstance();
+    for (unsigned i = 0; i < tasks->workerCount; ++i)
+        jobs.push_back(std::make_shared<UpdatePathAgentsJob>(&agentsPathsIndex, agents, tree));
+    tasks->addTasks(jobs);
+    waitJobsReverse(jobs);
 }
 
 void startPathFinderUpdate() {

@@ -9,6 +9,9 @@
 
 namespace QNL {
 
+class MapQuadTree;
+class PathAgentManager;
+
 // The path-finder update posted at the path-finder step; waited for and emptied later in
 // the frame, or by GameMap::changeProfession.
 extern std::shared_ptr<AsyncJob> pathFinderUpdateJob;
@@ -23,9 +26,12 @@ extern std::shared_ptr<AsyncJob> lightCullingJob;
 void waitPathFinderUpdate();
 // The body of "PathfinderUpdate" (the argument is not used): the map's path finder takes in
 // the changes recorded since the last update; when it rebuilt anything the buildings-ways
-// search starts again on the new tree. (The agents search no ways of their own yet: their
-// "agents paths" jobs come with the path search.)
+// search starts again on the new tree. Then the agents that asked for a way search it
+// ("agents paths").
 void pathfinderUpdateJob(int);
+// The "agents paths" jobs: one per worker over the manager's agents, posted and awaited.
+// Nothing before the tree's first build.
+void runAgentsPathsJobs(const PathAgentManager& agents, const MapQuadTree& tree);
 // Puts a new "PathfinderUpdate" job into pathFinderUpdateJob, replacing the one held, and
 // posts it.
 void startPathFinderUpdate();

@@ -47,6 +47,8 @@ GameMap::GameMap() : GameLuaObject(0, "GameMap") {
 }
 
 GameMap::~GameMap() {
+    // Live objects destroyed with the lists below find no agent to remove.
+    deletePathAgentManager();
     // The grids remove their sources' brushes from the map's scene blocks.
     smallResourceGrid.reset();
     bigResourceGrid.reset();
@@ -342,6 +344,7 @@ void GameMap::releaseMap() {
     clearUnderLock(liveObjectNewMutex_, liveObjectNew_);
     clearUnderLock(animalsMutex_, newAnimals_, animals_, wildAnimals_);
     clearUnderLock(humansMutex_, newHumans_, citizens_, strangers_);
+    guardedStep(QNL_HERE, "GameMap.releaseMap(path agent manager)", [this] { deletePathAgentManager(); });
     clearUnderLock(skeletonsMutex_, skeletonChanges_);
     clearUnderLock(dressMutex_, dressChanges_);
     clearUnderLock(visualBuildingsMutex_, visualBuildings_);
@@ -453,9 +456,8 @@ D3DXVECTOR3 GameMap::findFarWayPoint(const D3DXVECTOR3& position, const D3DXVECT
         const D3DXVECTOR2 flee = tree->getFleePoint(D3DXVECTOR2(position.x, position.z), away, distance);
         return D3DXVECTOR3(flee.x, 0.0f, flee.y);
     }
-    float x = position.x, z = position.z;
-    PathAgentManager::getInstance()->getFleePoint(position.x, position.z, away.x, away.y, distance, x, z);
-    return D3DXVECTOR3(x, 0.0f, z);
+    // No navigation yet: nowhere to flee to.
+    return D3DXVECTOR3(position.x, 0.0f, position.z);
 }
 
 float GameMap::getTechnologyValue(uint32_t i) const {

@@ -613,8 +613,7 @@ public:
     // size squared; missing cells are layer 0) and, per layer, whether grass grows on it.
     void setGroundLayers(std::vector<uint8_t> cellLayers, std::vector<bool> grassLayers);
     bool groundLetsGrassGrow(uint32_t x, uint32_t y) const;
-    // The path-grid cell type of a cell; 1 where there is no path grid. (Stand-in: the
-    // path-agent manager's cell-type test at the cell's centre.)
+    // The path-grid cell type of a cell; 1 where there is no path grid.
     int pathCellType(uint32_t x, uint32_t y) const;
 
     // The user maps: named byte grids of land size squared, zero-filled when made, dropped by
@@ -796,8 +795,8 @@ public:
     uint64_t getDustEmissionCount() const;
 
     // --- debug step, accessors, sun, level start and statistics ---
-    // The path agents of the level; null while there are none.
-    PathAgentManager* getPathAgentManager() const;
+    // The path agents of the level, made with the path finder; null while there is none.
+    PathAgentManager* getPathAgentManager() const { return agentManager_.get(); }
     // The debug step of the release: the path-task records, the level information and the
     // building removals under way.
     void printDebugInfo();
@@ -967,7 +966,13 @@ public:
     void refreshPavementCellTypes(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 private:
+    // The owners of the manager's agents forget them, then the manager goes; the path
+    // finder stays.
+    void deletePathAgentManager();
+
     std::unique_ptr<PathfindingA> pathfinder_;
+    // Made right after the path finder and handed it; deleted with it or by the release.
+    std::unique_ptr<PathAgentManager> agentManager_;
     // --- building grids and navigation settings ---
 public:
     // New building grids over the landscape (none without one).

@@ -8,8 +8,6 @@
 
 #include "game/config/GameConfig.h"
 
-#include <Navigation/PathAgentManager.h>
-
 #include <engine/core/Log.h>
 
 #include <algorithm>
@@ -81,9 +79,7 @@ bool GameMap::groundLetsGrassGrow(uint32_t x, uint32_t y) const {
 }
 
 int GameMap::pathCellType(uint32_t x, uint32_t y) const {
-    if (!PathAgentManager::hasInstance())
-        return 1;
-    return PathAgentManager::getInstance()->cellTypeAt(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+    return getCellType(static_cast<int>(x), static_cast<int>(y));
 }
 
 std::vector<uint8_t>* GameMap::getUserMap(const std::string& name) {

@@ -5,17 +5,12 @@
 #include "game/terrain/CollisionModel.h"
 #include "game/world/DebugInfo.h"
 
-#include <Navigation/PathAgentManager.h>
 #include <engine/core/Log.h>
 #include <engine/lua/LuaMachine.h>
 
 #include <lua.hpp>
 
 namespace QNL {
-
-PathAgentManager* GameMap::getPathAgentManager() const {
-    return PathAgentManager::hasInstance() ? PathAgentManager::getInstance() : nullptr;
-}
 
 void GameMap::printDebugInfo() {
     DebugInfo::printGeneralInfo();

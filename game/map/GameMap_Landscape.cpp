@@ -5,6 +5,9 @@
 #include "game/terrain/HeightMap.h"
 #include "game/terrain/PathfinderInfo.h"
 #include "game/terrain/ResourceGridBase.h"
+#include "game/world/LiveObject.h"
+
+#include <Navigation/PathAgentManager.h>
 
 namespace QNL {
 
@@ -15,20 +18,34 @@ void GameMap::createLandscape(uint32_t size, uint32_t generationCode, int32_t mo
         landscape_.swap(landscape);
     }
     followLandSize(landscape_->getLandSize());
-    // One map quad tree at a time: the old path finder goes before the new one is made.
+    // One map quad tree at a time: the old path finder and its agents go before the new ones
+    // are made.
+    deletePathAgentManager();
     pathfinder_.reset();
     pathfinder_.reset(new PathfindingA(pathfinderInfo_.get(), static_cast<int32_t>(size) - 1,
                                        static_cast<int32_t>(size) - 1));
+    agentManager_.reset(new PathAgentManager(pathfinder_.get()));
     createBuildingGrids();
 }
 
 void GameMap::releaseLandscape() {
-    // The path finder was made for this land.
+    // The path finder and the agents were made for this land.
+    deletePathAgentManager();
     pathfinder_.reset();
     followLandSize(0);
     std::unique_ptr<Landscape> landscape;
     std::lock_guard<std::mutex> lock(landscapeMutex_);
     landscape_.swap(landscape);
+}
+
+void GameMap::deletePathAgentManager() {
+    if (!agentManager_)
+        return;
+    // Live objects that outlive the manager keep no pointer into it.
+    for (PathAgent* agent : agentManager_->getAgents())
+        if (agent->owner)
+            agent->owner->forgetPathAgent();
+    agentManager_.reset();
 }
 
 void GameMap::followLandSize(uint16_t size) {

@@ -246,10 +246,9 @@ void GameMap::onNavigationRectChanged(const D3DXVECTOR2& min, const D3DXVECTOR2&
             building->updatePivots();
         }
     }
-    if (PathAgentManager::hasInstance()) {
-        PathAgentManager* agents = PathAgentManager::getInstance();
-        agents->resetAgentQuads();
-        agents->updateAgentPositions();
+    if (agentManager_) {
+        agentManager_->resetAgentQuads();
+        agentManager_->updateAgentPositions();
     }
     for (const std::shared_ptr<Human>& human : citizens_)
         human->leaveEnclosedIsland();

@@ -306,12 +306,8 @@ int GameMap::luaFindBuildingsWithProfession(const std::string& profession, const
 
 void GameMap::findAgentsInRadius(const D3DXVECTOR3& position, float radius, std::vector<LiveObject*>& result,
                                  const LiveObject* excluded) const {
-    if (!PathAgentManager::hasInstance())
-        return;
-    std::vector<void*> owners;
-    PathAgentManager::getInstance()->collectAgentOwnersInRadius(position.x, position.z, radius, excluded, owners);
-    for (void* owner : owners)
-        result.push_back(static_cast<LiveObject*>(owner));
+    if (agentManager_)
+        agentManager_->findAgentsInRadius(radius, D3DXVECTOR2(position.x, position.z), excluded, result);
 }
 
 void GameMap::addLight(const std::shared_ptr<PointLight>& light) {

@@ -3,6 +3,7 @@
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
+#include "game/map/UpdateAgentsJob.h"
 #include "game/map/UpdateLuaObjectsJob.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/input/CameraBase.h"
@@ -31,6 +32,7 @@ std::atomic<int32_t> storagesIndex{0};
 LiveListCounters citizensCounters;
 LiveListCounters strangersCounters;
 LiveListCounters animalsCounters;
+std::atomic<int32_t> agentsMoveIndex{0};
 
 unsigned workerCount() {
     return TaskManager::getInstance()->workerCount;
@@ -171,22 +173,21 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
         "jobBuildingPassability", [this](uint64_t) { updateBuildingPassability(); }, frameMs));
 
     traceStep("updateGrid");
-    guardedStep(QNL_HERE, "GameMap.update(updateGrid)", [laterSlice] {
-        if (laterSlice && PathAgentManager::hasInstance())
-            PathAgentManager::getInstance()->updateGrid();
+    guardedStep(QNL_HERE, "GameMap.update(updateGrid)", [this, laterSlice] {
+        if (laterSlice && agentManager_)
+            agentManager_->updateGrid();
     });
     waysStart->wait();
 
+    // Nothing creates or removes agents until these jobs are done: the live objects come
+    // and go in the batches and steps after them.
     traceStep("agents move");
     std::vector<std::shared_ptr<AsyncJob>> agentJobs;
-    if (PathAgentManager::hasInstance() && PathAgentManager::getInstance()->agentCount() > 0) {
-        PathAgentManager* agents = PathAgentManager::getInstance();
+    if (agentManager_ && !agentManager_->getAgents().empty() && sliceMs != 0) {
+        agentsMoveIndex = 0;
         for (unsigned i = 0; i < workers; ++i)
-            agentJobs.push_back(std::make_shared<SliceJob2>(
-                "agents move", [agents](uint64_t ms, uint64_t frame) { agents->moveAgents(ms, frame); }, sliceMs,
-                frameMs));
-        if (!agentJobs.empty())
-            tasks->addTasks(agentJobs);
+            agentJobs.push_back(std::make_shared<UpdateAgentsJob>(&agentsMoveIndex, *agentManager_, sliceMs));
+        tasks->addTasks(agentJobs);
     }
     traceStep("map jobs");
     tasks->addTasks(mapJobs);

@@ -58,8 +58,10 @@ LiveObject::LiveObject(bool male, uint8_t age, uint8_t kind, const std::string& 
 
 LiveObject::~LiveObject() {
     clearAllTasks();
-    if (agent_ && PathAgentManager::hasInstance())
-        PathAgentManager::getInstance()->removeAgent(agent_);
+    // An object with an agent outlives neither the map nor its manager's lifetime with it.
+    if (agent_ && GameMap::hasInstance())
+        if (PathAgentManager* agents = GameMap::getInstance()->getPathAgentManager())
+            agents->removeAgent(agent_);
     agent_ = nullptr;
     if (character_) {
         character_->callback = nullptr;
@@ -77,7 +79,8 @@ void LiveObject::setRandomFacing() {
 }
 
 D3DXVECTOR2 LiveObject::getPos() const {
-    return D3DXVECTOR2(agent_->x, agent_->y);
+    // The agent's published position: any thread may ask while the agents move.
+    return agent_ ? agent_->sharedPosition() : placelessPos_;
 }
 
 // --- what the object carries ---
@@ -331,8 +334,9 @@ void LiveObject::setVisible(bool visible) {
         flags_ |= flagVisible;
     else
         flags_ &= static_cast<uint8_t>(~flagVisible);
-    if (agent_)
-        agent_->mode = visible ? 0 : 2;
+    // A lost agent stays lost: its owner dies.
+    if (agent_ && agent_->placement != PathAgent::Lost)
+        agent_->placement = visible ? PathAgent::OnMap : PathAgent::Hidden;
 }
 
 void LiveObject::setSurvivalMode(bool on) {
@@ -437,19 +441,20 @@ void LiveObject::update(uint64_t simulationMs, uint64_t frameMs) {
         return;
     const uint32_t immunity = immunityTime_;
     immunityTime_ = simulationMs < immunity ? immunity - static_cast<uint32_t>(simulationMs) : 0;
-    if (agent_->mode == 1)
-        setHealth(0);
-    const bool controlled = isUserControl();
-    bool obstacles = controlled;
-    if (agent_->movementState == 3 || agent_->movementState == 4) {
-        faceWay(simulationMs);
-        obstacles = true;
+    bool obstacles = isUserControl();
+    if (agent_) {
+        if (agent_->placement == PathAgent::Lost)
+            setHealth(0);
+        if (agent_->state == PathAgent::WayUpdate || agent_->state == PathAgent::Following) {
+            faceWay(simulationMs);
+            obstacles = true;
+        }
+        if (agent_->moved) {
+            refreshGround();
+            agent_->moved = false;
+        }
+        agent_->speed = currentSpeed_;
     }
-    if (agent_->moved) {
-        refreshGround();
-        agent_->moved = false;
-    }
-    agent_->speed = currentSpeed_;
     if (obstacles)
         refreshObstacles(simulationMs);
     infectionStep(simulationMs);

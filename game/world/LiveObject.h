@@ -243,14 +243,19 @@ public:
     void getOccupiedPoints(std::vector<OccupiedPoint>& points) const;
 
     // --- movement ---
+    // A new agent of the map's agent manager near the position (the old one removed); false
+    // when the map has no built navigation or no place for it there.
     bool createPathAgent(const D3DXVECTOR3& position);
     PathAgent* getPathAgent() const { return agent_; }
+    // The agent's manager is going: keeps the last position and drops the agent.
+    void forgetPathAgent();
     D3DXVECTOR3 getPos3D() const;
     float getHeight() const { return height_; }
     D3DXVECTOR2 getDir() const { return D3DXVECTOR2(facingX_, facingY_); }
     void setDir(const D3DXVECTOR2& dir);
     uint8_t getCellType() const { return cellType_; }
-    // Answers the previous cell type.
+    // Answers the previous cell type. An object without an agent gets one at the point when
+    // the map's navigation is built.
     uint8_t teleportTo(const D3DXVECTOR2& point);
     void refreshGround();
     // Turns the facing towards a direction at 180 degrees per second; true when it already
@@ -351,6 +356,8 @@ protected:
     float facingX_ = 1.0f;
     float facingY_ = 0.0f;
     PathAgent* agent_ = nullptr;
+    // The position while the object has no agent.
+    D3DXVECTOR2 placelessPos_{0.0f, 0.0f};
     std::atomic<uint32_t> childbearingTimer_{60000};
     uint8_t kind_;
     std::atomic<uint8_t> cellType_{1};

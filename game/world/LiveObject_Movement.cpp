@@ -9,6 +9,7 @@
 
 #include <engine/scene/SkeletalCharacter.h>
 
+#include <Navigation/MapQuadTree.h>
 #include <Navigation/PathAgent.h>
 #include <Navigation/PathAgentManager.h>
 
@@ -21,6 +22,8 @@ namespace QNL {
 namespace {
 constexpr float radToDeg = 57.29578f;
 constexpr float degToRad = 0.017453292f;
+// Every cell type for the nearest-node searches.
+constexpr uint32_t anyCellType = 0xFFFF;
 
 // Degrees in [0, 360).
 float wrapDegrees(float d) {
@@ -30,16 +33,29 @@ float wrapDegrees(float d) {
 } // namespace
 
 bool LiveObject::createPathAgent(const D3DXVECTOR3& position) {
-    PathAgentManager* agents = PathAgentManager::getInstance();
+    GameMap* map = GameMap::getInstance();
+    PathAgentManager* agents = map->getPathAgentManager();
     if (agent_) {
-        agents->removeAgent(agent_);
+        placelessPos_ = agent_->position;
+        if (agents)
+            agents->removeAgent(agent_);
         agent_ = nullptr;
     }
-    agent_ = agents->createAgent(this, position.x, position.z, currentSpeed_, getRadius());
+    const MapQuadTree* tree = map->getQuadTree();
+    if (!agents || !tree || !tree->optimizedRoot)
+        return false;
+    agent_ = agents->createAgent(D3DXVECTOR2(position.x, position.z), getRadius(), currentSpeed_);
     if (!agent_)
         return false;
     agent_->owner = this;
     return true;
+}
+
+void LiveObject::forgetPathAgent() {
+    if (!agent_)
+        return;
+    placelessPos_ = agent_->position;
+    agent_ = nullptr;
 }
 
 D3DXVECTOR3 LiveObject::getPos3D() const {
@@ -54,15 +70,28 @@ void LiveObject::setDir(const D3DXVECTOR2& dir) {
 
 uint8_t LiveObject::teleportTo(const D3DXVECTOR2& point) {
     const uint8_t previous = cellType_;
-    PathAgentManager::getInstance()->teleportAgent(agent_, point.x, point.y);
+    if (!agent_) {
+        // An object whose agent went with an old landscape gets a new one there, once the
+        // navigation is built; until then it stands there without one.
+        placelessPos_ = point;
+        createPathAgent(D3DXVECTOR3(point.x, 0.0f, point.y));
+    } else if (PathAgentManager* agents = GameMap::getInstance()->getPathAgentManager()) {
+        agents->teleportAgent(agent_, point);
+    }
     refreshGround();
     return previous;
 }
 
 void LiveObject::refreshGround() {
-    height_ = GameMap::getInstance()->getPavementOrTerrainHeight(agent_->cellType, agent_->x, agent_->y);
-    if (agent_->cellType != cellType_) {
-        cellType_ = agent_->cellType;
+    if (!agent_) {
+        height_ = GameMap::getInstance()->getTerrainHeight(placelessPos_.x, placelessPos_.y);
+        return;
+    }
+    const uint8_t cellType = static_cast<uint8_t>(agent_->cellType);
+    height_ = GameMap::getInstance()->getPavementOrTerrainHeight(cellType, agent_->position.x, agent_->position.y);
+    // Roads make walkers faster.
+    if (cellType != cellType_) {
+        cellType_ = cellType;
         currentSpeed_ = getCurrentSpeed();
     }
 }
@@ -89,11 +118,11 @@ bool LiveObject::rotateTo(const D3DXVECTOR2& target, uint64_t ms) {
 }
 
 void LiveObject::faceWay(uint64_t ms) {
-    float sx = facingX_, sy = facingY_;
-    agent_->smoothDirectionToPath(sx, sy);
+    const float scale = GameMap::getInstance()->getPathfinderInfo()->smoothDirToPathScale;
+    const D3DXVECTOR2 s = agent_->smoothDirectionToPath(agent_->forward, scale);
     const float g = std::min(static_cast<float>(ms) * 0.005f, 1.0f);
-    float wx = facingX_ * (1.0f - g) + sx * g;
-    float wy = facingY_ * (1.0f - g) + sy * g;
+    float wx = facingX_ * (1.0f - g) + s.x * g;
+    float wy = facingY_ * (1.0f - g) + s.y * g;
     const float length = std::sqrt(wx * wx + wy * wy);
     if (length < 1e-6f)
         return;
@@ -108,10 +137,10 @@ void LiveObject::stopMoving() {
 }
 
 bool LiveObject::canWalk(const D3DXVECTOR2& point) const {
-    const PathAgentManager* agents = PathAgentManager::getInstance();
-    if (!agents->isWalkable(point.x, point.y))
+    const MapQuadTree* tree = GameMap::getInstance()->getQuadTree();
+    if (!agent_ || !tree || !tree->optimizedRoot)
         return false;
-    return agents->canWay(agent_, point.x, point.y);
+    return PathAgentManager::canWay(agent_, tree->findQuad(point));
 }
 
 D3DXVECTOR3 LiveObject::findRandomWalkPos(float distance, float shortest, float longest) const {
@@ -121,24 +150,13 @@ D3DXVECTOR3 LiveObject::findRandomWalkPos(float distance, float shortest, float 
         const D3DXVECTOR2 point = tree->getRandWayPoint(start, distance, shortest, longest);
         return D3DXVECTOR3(point.x, 0.0f, point.y);
     }
-    const PathAgentManager* agents = PathAgentManager::getInstance();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const float angle = static_cast<float>(std::rand()) / 32767.0f * 6.2831855f;
-        const float x = start.x + std::cos(angle) * distance;
-        const float y = start.y + std::sin(angle) * distance;
-        // A straight way stands in for the quad tree's path search.
-        if (!agents->isWalkable(x, y))
-            continue;
-        const float length = std::sqrt((x - start.x) * (x - start.x) + (y - start.y) * (y - start.y));
-        if (length >= shortest && length <= longest)
-            return D3DXVECTOR3(x, 0.0f, y);
-    }
+    // No navigation yet: stay.
     return D3DXVECTOR3(start.x, 0.0f, start.y);
 }
 
 void LiveObject::refreshObstacles(uint64_t ms) {
     const PathfinderInfo* settings = GameMap::getInstance()->getPathfinderInfo();
-    if (!settings->obstacleAvoidanceFlag)
+    if (!settings->obstacleAvoidanceFlag || !agent_)
         return;
     const D3DXVECTOR2 at = getPos();
     obstacleTimer_ += static_cast<uint32_t>(ms);
@@ -166,7 +184,7 @@ void LiveObject::refreshObstacles(uint64_t ms) {
         const float dx = o.x - at.x, dy = o.y - at.y;
         if (o.radius * o.radius > dx * dx + dy * dy)
             continue;
-        agent_->addStaticObstacle(o.x, o.y, o.radius);
+        agent_->addStaticObstacle(D3DXVECTOR2(o.x, o.y), o.radius);
     }
 }
 
@@ -220,10 +238,12 @@ void LiveObject::moveByInput(const D3DXVECTOR3& velocity, uint64_t ms) {
         }
         cx += pushX;
         cy += pushY;
-        float nx = cx, ny = cy;
-        if (!PathAgentManager::getInstance()->findNearestNode(cx, cy, 3.0f, 0.005f, nx, ny))
+        const MapQuadTree* tree = map->getQuadTree();
+        D3DXVECTOR2 nearest(cx, cy);
+        if (!tree || !tree->optimizedRoot ||
+            !tree->findNearestNode(3.0f, D3DXVECTOR2(cx, cy), &nearest, anyCellType, 0.005f))
             break;
-        at = D3DXVECTOR2(nx, ny);
+        at = nearest;
         stepped = true;
     }
     if (stepped)
@@ -240,19 +260,22 @@ void LiveObject::updateMoveAnimation(const D3DXVECTOR3& dir, uint32_t gameStep) 
 }
 
 void LiveObject::ejectFromBuildingCell() {
-    PathAgentManager* agents = PathAgentManager::getInstance();
-    const D3DXVECTOR2 at = getPos();
-    if (agents->cellTypeAt(at.x, at.y) != 32)
+    GameMap* map = GameMap::getInstance();
+    PathAgentManager* agents = map->getPathAgentManager();
+    const MapQuadTree* tree = map->getQuadTree();
+    if (!agent_ || !agents || !tree || !tree->optimizedRoot)
         return;
-    // The islands come with the quad tree; until then no island spans several areas.
+    const D3DXVECTOR2 at = getPos();
+    if (map->getCellType(static_cast<int>(std::floor(at.x)), static_cast<int>(std::floor(at.y))) != 32)
+        return;
     const float reach = static_cast<float>(GameConfig::getInstance()->params.getUint("terramorphingSizeMax"));
-    float x = at.x, y = at.y;
-    if (agents->findNearestNode(at.x, at.y, reach, 0.05f, x, y, 32))
-        agents->teleportAgent(agent_, x, y);
+    D3DXVECTOR2 out = at;
+    if (tree->findNearestNode(reach, at, &out, anyCellType & ~32u, 0.05f))
+        agents->teleportAgent(agent_, out);
 }
 
 D3DXVECTOR2 LiveObject::getVelocity() const {
-    return D3DXVECTOR2(agent_->velocityX, agent_->velocityY);
+    return agent_ ? agent_->sharedVelocity() : D3DXVECTOR2(0.0f, 0.0f);
 }
 
 } // namespace QNL

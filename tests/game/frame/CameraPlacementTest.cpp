@@ -74,7 +74,9 @@ TEST_F(CameraPlacement, BothCamerasFollowACitizenMovedByTeleport) {
     for (size_t i = 0; i < slope.size(); ++i)
         slope[i] = 3.0f + static_cast<float>(i % 513) * 0.25f;
     testsupport::setLandHeights(513, slope);
+    testsupport::buildOpenNavigation();
 
+    // The new land's navigation takes the citizen in where it is teleported.
     citizen->teleportTo(D3DXVECTOR2(60.0f, 80.0f));
     QNL::Game::instance().workerFollow = citizen;
     QNL::placeGameCamera();

@@ -12,7 +12,6 @@ namespace {
 class GrassTramplingTest : public LiveWorldTest {
 protected:
     GrassTramplingTest() {
-        PathAgentManager::getInstance()->setCellTypeTest([](float, float) { return 1; });
         GameMap::getInstance()->setGroundLayers(std::vector<uint8_t>(64 * 64, 0), {true});
         GameMap::getInstance()->initGrassHeight();
     }

@@ -1,6 +1,7 @@
 // The frame's "PathfinderUpdate" job: it takes in the cells changed since the last update,
 // once, tells the map which rectangle changed, and the map's navigation answers the change
-// as soon as the frame has waited for it.
+// as soon as the frame has waited for it; then the agents that asked for a way search it
+// ("agents paths").
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/NavigationTestSupport.h"
@@ -61,6 +62,31 @@ TEST_F(PathfinderUpdateJobTest, aChangedCellIsTakenInOnceAndAnsweredAfterTheWait
     runFrameJob();
     EXPECT_NE(map->getQuadTree()->findQuad(cell), nullptr);
     EXPECT_EQ(nearby->doorPointUpdates, 2u);
+}
+
+TEST_F(PathfinderUpdateJobTest, theJobSearchesTheWaysTheAgentsAskedForOnTheNewTree) {
+    const AnimalConfig kind = makeKind("grazer", "Grazer", false);
+    // More agents than workers: the jobs share them out.
+    std::vector<std::shared_ptr<Animal>> herd;
+    for (int i = 0; i < 3 * static_cast<int>(TaskManager::getInstance()->workerCount); ++i)
+        herd.push_back(makeAnimal(kind, 5.0f + static_cast<float>(i % 10), 5.0f + static_cast<float>(i / 10)));
+    for (const std::shared_ptr<Animal>& animal : herd) {
+        animal->getPathAgent()->target = D3DXVECTOR2(40.0f, 10.0f);
+        animal->getPathAgent()->state = PathAgent::WayRequested;
+    }
+    const std::shared_ptr<Animal> resting = makeAnimal(kind, 30.0f, 30.0f);
+    // A wall across the way, taken in by the same job before the searches.
+    GameMap::getInstance()->setCellPassability(30, 10, false);
+    runFrameJob();
+    for (const std::shared_ptr<Animal>& animal : herd) {
+        const PathAgent* agent = animal->getPathAgent();
+        ASSERT_EQ(agent->state, PathAgent::Following);
+        ASSERT_GE(agent->way.points.size(), 2u);
+        for (const D3DXVECTOR2& point : agent->way.points)
+            EXPECT_FALSE(point.x >= 30.0f && point.x < 31.0f && point.y >= 10.0f && point.y < 11.0f);
+    }
+    EXPECT_EQ(resting->getPathAgent()->state, PathAgent::Idle) << "no way asked, none searched";
+    EXPECT_TRUE(resting->getPathAgent()->way.points.empty());
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 
 #include "tests/support/TestFiles.h"
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/NavigationTestSupport.h"
 
-#include <Navigation/PathAgentManager.h>
 #include <game/app/Brackenmoor.h>
 #include <game/citizens/Human.h>
 #include <game/config/GameConfig.h>
@@ -69,6 +69,7 @@ inline const char* cameraCitizenSkeleton = R"(<character prefab="people/camtest.
 // height, facing the way given, with its skeleton and no animation yet.
 inline std::shared_ptr<QNL::Human> makeCameraCitizen(float x, float z, float ground, const D3DXVECTOR2& facing) {
     testsupport::setLandHeights(512, std::vector<float>(512 * 512, ground));
+    testsupport::buildOpenNavigation();
     testsupport::writeFile("anim/camtest.xml", cameraCitizenSkeleton);
     auto citizen = std::make_shared<QNL::Human>();
     citizen->initSkeleton("camtest");
@@ -113,9 +114,6 @@ protected:
         testsupport::setLandHeights(0, {});
         manager().reset();
         QNL::Game::instance().gameMode = QNL::GAME_MODE_CITY;
-        // The citizens of a test are gone by now.
-        if (QNL::PathAgentManager::hasInstance())
-            QNL::PathAgentManager::destroyInstance();
     }
 
     static QNL::CameraManager& manager() { return QNL::Game::instance().getCameraManager(); }

@@ -69,7 +69,14 @@ protected:
     void makeLand(uint16_t n, float height) {
         testsupport::setLandHeights(n, std::vector<float>(n * n, height));
         map().setGroundLayers(std::vector<uint8_t>(static_cast<size_t>(n) * n, 0), {true});
-        PathAgentManager::getInstance()->setCellTypeTest([](float, float) { return 1; });
+    }
+
+    // The path grid's type of every cell of the land from typeAt(x, y).
+    void setPathCellTypes(const std::function<uint8_t(int, int)>& typeAt) {
+        PathfindingA* pathfinder = map().getPathfinder();
+        for (int y = 0; y < pathfinder->getHeight(); ++y)
+            for (int x = 0; x < pathfinder->getWidth(); ++x)
+                pathfinder->setCellType(x, y, typeAt(x, y));
     }
 
     // Runs the restocking for exactly `attempts` (at least 1) attempts of 1000 budget units
@@ -123,7 +130,7 @@ TEST_F(GameMapClimateTest, aNewLevelsGrassIsFullOnGrassyOpenGroundOnly) {
     layers[1] = 1; // no grass on layer 1
     layers[2] = 7; // a layer beyond the table
     map().setGroundLayers(layers, {true, false});
-    PathAgentManager::getInstance()->setCellTypeTest([](float x, float y) { return x < 4.0f && y < 1.0f ? 1 : (x < 5.0f ? 64 : 1); });
+    setPathCellTypes([](int x, int y) -> uint8_t { return x < 4 && y < 1 ? 1 : (x < 5 ? 64 : 1); });
     map().initGrassHeight();
     const std::vector<uint8_t>& grass = map().getGrassHeightMap();
     ASSERT_EQ(grass.size(), 64u * 64u);
@@ -159,7 +166,7 @@ TEST_F(GameMapClimateTest, regrowthAddsFiveBelow250AndClearsPathCells) {
     std::vector<uint8_t> layers(256 * 256, 0);
     layers[6] = 1;
     map().setGroundLayers(layers, {true, false});
-    PathAgentManager::getInstance()->setCellTypeTest([](float x, float y) { return x < 7.0f || y >= 1.0f ? 1 : 64; });
+    setPathCellTypes([](int x, int y) -> uint8_t { return x < 7 || y >= 1 ? 1 : 64; });
     std::vector<uint8_t>& grass = map().getGrassHeightMap();
     // A fresh map's cursor starts at 0: the first visit is cell 1.
     const uint8_t before[] = {0, 0, 245, 249, 250, 255, 3, 200};

@@ -236,9 +236,7 @@ TEST_F(GameMapTest, requestsThatCannotBeCarriedOutAreConsumedSilently) {
     house->workerCount = 1;
     auto stable = makeHouse(20.0f, 10.0f);
     stable->maxAnimals = 0;
-    // Nothing can stand beyond the land.
-    PathAgentManager::getInstance()->setCellTypeTest(
-        [](float x, float y) { return x >= 0.0f && y >= 0.0f && x < 64.0f && y < 64.0f ? 0 : -1; });
+    // Nothing can stand beyond the land: the navigation ends with it.
     const D3DXVECTOR3 at(12.0f, 0.0f, 12.0f);
     map().createLiveObjectOnUpdate(0, "Walker", true, 0, at, house->getUID(), false);      // full house
     map().createLiveObjectOnUpdate(1, "grazer", true, 0, at, stable->getUID(), false);     // full stable
@@ -317,8 +315,6 @@ TEST_F(GameMapTest, theDeathPassStartsDyingForItsCausesAndRemovesTheDeadOnce) {
 namespace {
 
 TEST_F(GameMapTest, scriptsGetNilForUnknownOrRemovedObjectsAndOffMapRequestsComeToNothing) {
-    PathAgentManager::getInstance()->setCellTypeTest(
-        [](float x, float y) { return x >= 0.0f && y >= 0.0f && x < 64.0f && y < 64.0f ? 0 : -1; });
     auto stable = makeHouse(10.0f, 10.0f);
     auto goat = makeAnimal(grazer, 5.0f, 5.0f, 5, true);
     goat->setHouse(stable.get());

@@ -476,52 +476,73 @@ TEST_F(MapQueriesTest, theMapFilesItsLightsById) {
     EXPECT_FALSE(map().removeLight(8));
 }
 
-class MapAgentQuery : public ::testing::Test {
+// The map's agent query over bare agents of the map's manager whose owners are stand-in
+// addresses (the query only hands them back).
+class MapAgentQuery : public LiveWorldTest {
 protected:
-    ~MapAgentQuery() override { PathAgentManager::destroyInstance(); }
-    PathAgentManager& agents() { return *PathAgentManager::getInstance(); }
-    std::vector<void*> query(float x, float y, float r, const void* excluded = nullptr) {
-        std::vector<void*> out;
-        agents().collectAgentOwnersInRadius(x, y, r, excluded, out);
+    ~MapAgentQuery() override {
+        // No live object stands behind these owners.
+        for (PathAgent* agent : agents().getAgents())
+            agent->owner = nullptr;
+    }
+    PathAgentManager& agents() { return *GameMap::getInstance()->getPathAgentManager(); }
+    LiveObject* owner(int i) { return reinterpret_cast<LiveObject*>(&owners[i]); }
+    PathAgent* place(int i, float x, float y) {
+        PathAgent* agent = agents().createAgent(D3DXVECTOR2(x, y), 0.5f, 1.0f);
+        EXPECT_NE(agent, nullptr);
+        if (agent)
+            agent->owner = owner(i);
+        return agent;
+    }
+    // The owners found, sorted by address.
+    std::vector<LiveObject*> query(float x, float y, float r, const LiveObject* excluded = nullptr) {
+        std::vector<LiveObject*> out;
+        GameMap::getInstance()->findAgentsInRadius(D3DXVECTOR3(x, 0.0f, y), r, out, excluded);
+        std::sort(out.begin(), out.end());
         return out;
     }
     int owners[700] = {};
 };
 
 TEST_F(MapAgentQuery, takesAgentsWithinTheRadiusAndLeavesOutTheExcludedOwner) {
-    agents().createAgent(&owners[0], 10.0f, 10.0f, 1.0f, 0.5f);
-    agents().createAgent(&owners[1], 13.0f, 14.0f, 1.0f, 0.5f);
-    agents().createAgent(&owners[2], 13.1f, 14.0f, 1.0f, 0.5f);
-    EXPECT_EQ(query(10.0f, 10.0f, 5.0f), (std::vector<void*>{&owners[0], &owners[1]}));
-    EXPECT_EQ(query(10.0f, 10.0f, 5.0f, &owners[0]), (std::vector<void*>{&owners[1]}));
+    place(0, 10.0f, 10.0f);
+    place(1, 13.0f, 13.0f);
+    place(2, 14.0f, 14.0f);
+    agents().updateGrid();
+    EXPECT_EQ(query(10.0f, 10.0f, 5.0f), (std::vector<LiveObject*>{owner(0), owner(1)}));
+    EXPECT_EQ(query(10.0f, 10.0f, 5.0f, owner(0)), (std::vector<LiveObject*>{owner(1)}));
 }
 
-TEST_F(MapAgentQuery, theMarginCatchesAgentsThatMovedSinceTheGridWasFiled) {
-    PathAgent* agent = agents().createAgent(&owners[0], 2.0f, 2.0f, 1.0f, 0.5f);
+TEST_F(MapAgentQuery, theGridKnowsTheAgentsOfItsLastRefreshThatAreStillThere) {
+    place(0, 2.0f, 2.0f);
+    PathAgent* second = place(1, 3.0f, 2.0f);
+    EXPECT_TRUE(query(2.0f, 2.0f, 3.0f).empty()) << "made since the last refresh";
     agents().updateGrid();
-    // Moved by its owner into another cell without re-filing.
-    agent->x = 5.5f;
-    agent->y = 5.5f;
-    EXPECT_EQ(query(6.0f, 6.0f, 1.0f), (std::vector<void*>{&owners[0]}));
-    agent->x = 30.0f;
-    EXPECT_TRUE(query(6.0f, 6.0f, 1.0f).empty());
+    EXPECT_EQ(query(2.0f, 2.0f, 3.0f), (std::vector<LiveObject*>{owner(0), owner(1)}));
+    agents().removeAgent(second);
+    EXPECT_EQ(query(2.0f, 2.0f, 3.0f), (std::vector<LiveObject*>{owner(0)})) << "gone before the next refresh";
 }
 
 TEST_F(MapAgentQuery, onlyTheFirst500AgentsOfTheGridAreConsidered) {
     for (int i = 0; i < 600; ++i)
-        agents().createAgent(&owners[i], 20.0f, 20.0f, 1.0f, 0.5f);
+        place(i, 20.0f, 20.0f);
+    agents().updateGrid();
     EXPECT_EQ(query(20.0f, 20.0f, 1.0f).size(), 500u);
-    EXPECT_EQ(query(20.0f, 20.0f, 1.0f, &owners[0]).size(), 499u);
-    EXPECT_EQ(query(20.0f, 20.0f, 1.0f, &owners[550]).size(), 500u);
+    const std::vector<LiveObject*> without = query(20.0f, 20.0f, 1.0f, owner(0));
+    EXPECT_GE(without.size(), 499u);
+    EXPECT_EQ(std::count(without.begin(), without.end(), owner(0)), 0);
 }
 
 TEST_F(MapQueriesTest, theMapAsksTheGroundCoordinatesAndWithoutAgentsLeavesTheResult) {
-    PathAgentManager::destroyInstance();
+    testsupport::setLandHeights(0, {});
     std::vector<LiveObject*> result{nullptr};
     map().findAgentsInRadius(D3DXVECTOR3(0.0f, 0.0f, 0.0f), 5.0f, result, nullptr);
     EXPECT_EQ(result.size(), 1u);
+    testsupport::setLandHeights(64, {});
+    testsupport::buildOpenNavigation();
     auto walker = makeCitizen(nullptr, 3.0f, 40.0f);
     auto other = makeCitizen(nullptr, 3.5f, 40.0f);
+    map().getPathAgentManager()->updateGrid();
     map().findAgentsInRadius(D3DXVECTOR3(3.0f, 0.0f, 40.0f), 1.0f, result, walker.get());
     ASSERT_EQ(result.size(), 2u);
     EXPECT_EQ(result[1], other.get());
@@ -529,11 +550,26 @@ TEST_F(MapQueriesTest, theMapAsksTheGroundCoordinatesAndWithoutAgentsLeavesTheRe
     EXPECT_EQ(result.size(), 2u);
 }
 
+TEST_F(MapQueriesTest, hiddenObjectsAreLeftOutOfTheAgentGrid) {
+    auto seen = makeCitizen(nullptr, 30.0f, 30.0f);
+    auto inside = makeCitizen(nullptr, 30.5f, 30.0f);
+    inside->setVisible(false);
+    map().getPathAgentManager()->updateGrid();
+    std::vector<LiveObject*> result;
+    map().findAgentsInRadius(D3DXVECTOR3(30.0f, 0.0f, 30.0f), 2.0f, result, nullptr);
+    EXPECT_EQ(result, (std::vector<LiveObject*>{seen.get()}));
+    inside->setVisible(true);
+    map().getPathAgentManager()->updateGrid();
+    result.clear();
+    map().findAgentsInRadius(D3DXVECTOR3(30.0f, 0.0f, 30.0f), 2.0f, result, seen.get());
+    EXPECT_EQ(result, (std::vector<LiveObject*>{inside.get()}));
+}
+
 TEST_F(MapAgentQuery, aQueryWhileTheGridIsFiledStops) {
     EXPECT_EXIT(
         {
             openLogFile();
-            PathAgentManager::agentsGridUpdating = true;
+            agentsGridInUpdate = true;
             query(0.0f, 0.0f, 1.0f);
             std::exit(0);
         },

@@ -91,13 +91,18 @@ TEST_F(MapSimulationStepTest, aFrameRunsItsSlicesBetweenTheOncePerFrameSteps) {
 }
 
 TEST_F(MapSimulationStepTest, onlyTheLaterSlicesOfAFrameRefreshTheAgentGrid) {
-    PathAgentManager* agents = PathAgentManager::getInstance();
-    const uint32_t before = agents->gridUpdates.load();
-    gameUpdate(1200, 40);
-    EXPECT_EQ(agents->gridUpdates.load(), before + 2);
+    // The grid finds an agent only once a refresh filed it.
+    const auto filed = [this] {
+        std::vector<LiveObject*> found;
+        map().findAgentsInRadius(D3DXVECTOR3(20.0f, 0.0f, 20.0f), 2.0f, found, nullptr);
+        return !found.empty();
+    };
+    auto first = makeCitizen(nullptr, 20.0f, 20.0f);
     gameUpdate(400, 16);
     gameUpdate(0, 16);
-    EXPECT_EQ(agents->gridUpdates.load(), before + 2) << "a frame of one slice leaves it to the frame driver";
+    EXPECT_FALSE(filed()) << "a frame of one slice leaves it to the frame driver";
+    gameUpdate(1200, 40);
+    EXPECT_TRUE(filed());
 }
 
 TEST_F(MapSimulationStepTest, everySliceStartsAndPerformsEachMapTaskOnce) {

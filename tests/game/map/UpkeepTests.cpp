@@ -98,6 +98,11 @@ protected:
         GameConfig::getInstance()->humanCfgs = &humans;
         std::srand(7);
         map().createLandscape(64, 0, 0);
+        testsupport::buildOpenNavigation();
+        // The build queued every way cell: none is left waiting, as on a settled map.
+        D3DXVECTOR2 min, max;
+        while (map().getBuildingWaysGrid()->hasUpdatingCells())
+            map().getBuildingWaysGrid()->getUpdatingCell(min, max);
     }
 
     ~UpkeepTest() override {

@@ -21,10 +21,11 @@ protected:
     AnimalConfig planner = makeKind("planner", "Planner", false);
     AnimalConfig actor = makeKind("actor", "Actor", false);
 
-    // Updates and runs the animal slice by slice until its queue is empty, at most limit
-    // slices of ms.
+    // Moves the agents, updates and runs the animal slice by slice until its queue is empty,
+    // at most limit slices of ms.
     void runQueue(Animal& animal, uint64_t ms, int limit = 200) {
         for (int i = 0; i < limit && animal.getTasksCount() != 0; ++i) {
+            runAgentsSlice(ms);
             animal.update(ms, ms);
             animal.execTasks(ms);
         }
@@ -132,6 +133,9 @@ TEST_F(AnimalTest, aFearfulWildAnimalFleesFromTheMeanOfThePeopleItSees) {
     auto enemy = makeCitizen(&enemyKind, 5.0f, 12.0f);
     auto hunter = makeCitizen(nullptr, 6.0f, 12.0f);
     hunter->workRole = "hunter";
+    // The animal sees the objects of the agent grid's last refresh.
+    PathAgentManager* agents = GameMap::getInstance()->getPathAgentManager();
+    agents->updateGrid();
     animal->planTasks();
     std::vector<OccupiedPoint> points;
     animal->getOccupiedPoints(points);
@@ -139,14 +143,17 @@ TEST_F(AnimalTest, aFearfulWildAnimalFleesFromTheMeanOfThePeopleItSees) {
     animal->clearAllTasks();
     auto a = makeCitizen(nullptr, 0.0f, 0.0f);
     auto b = makeCitizen(nullptr, 10.0f, 0.0f);
+    agents->updateGrid();
     animal->planTasks();
     EXPECT_EQ(animal->getTasksCount(), 2u) << "a flight queues the walk and the stay";
     points.clear();
     animal->getOccupiedPoints(points);
     ASSERT_EQ(points.size(), 2u);
-    // Away from (5, 0) through the animal at (5, 10), 50 units on.
-    EXPECT_NEAR(points[1].x, 5.0f, 1e-4f);
-    EXPECT_NEAR(points[1].y, 60.0f, 1e-4f);
+    // Away from the people's mean (5, 0): farther from it than the animal at (5, 10), and on
+    // the land.
+    EXPECT_GT(std::hypot(points[1].x - 5.0f, points[1].y), 15.0f);
+    EXPECT_GT(points[1].y, 10.0f);
+    EXPECT_TRUE(animal->canWalk(D3DXVECTOR2(points[1].x, points[1].y)));
 }
 
 TEST_F(AnimalTest, domesticNeedsFallWithTimeAndProductionFillsTheHouse) {

@@ -345,7 +345,8 @@ TEST_F(EcosystemTest, wildAnimalsComeThroughTheLiveObjectQueue) {
     EXPECT_NEAR(wolf.getPos().x, x, 0.01f);
     EXPECT_NEAR(wolf.getPos().y, y, 0.01f);
 
-    // The wolf's own agent now keeps the next one away.
+    // The wolf's own agent, once the grid filed it, keeps the next one away.
+    map().getPathAgentManager()->updateGrid();
     attempt(seed, animalsStep);
     EXPECT_EQ(map().pendingLiveObjectCount(), 0u);
 }

@@ -144,7 +144,7 @@ TEST_F(LiveSaveTest, attributesReadByTheirOwnRules) {
         {"vsbl 0 is hidden", 8, "vsbl='0'",
          [](LiveObject& o) {
              EXPECT_FALSE(o.isVisible());
-             EXPECT_EQ(o.getPathAgent()->mode, 2);
+             EXPECT_EQ(o.getPathAgent()->placement, PathAgent::Hidden);
          }},
         {"surmode yes", 10, "surmode='yes'", [](LiveObject& o) { EXPECT_TRUE(o.getSurvivalMode()); }},
         {"surmode Y", 10, "surmode='Y'", [](LiveObject& o) { EXPECT_TRUE(o.getSurvivalMode()); }},
@@ -289,6 +289,7 @@ TEST_F(LiveSaveTest, theLevelDocumentCarriesTheCitizensAndAnimalsThroughALoad) {
         GameMap::destroyInstance();
         map = GameMap::getInstance();
         testsupport::setLandHeights(64, std::vector<float>(64 * 64, 0.0f));
+        testsupport::buildOpenNavigation();
         map->loadLevel(level, 10);
         EXPECT_EQ(map->getHumans().size() + map->getDomesticAnimals().size() + map->getWildAnimals().size(), c.second)
             << "land size " << c.first;

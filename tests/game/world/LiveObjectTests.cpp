@@ -161,6 +161,8 @@ TEST_F(LiveObjectTest, infectionReachesOnlyTheKindsItInfectsWithinItsRadius) {
     immune->setDisease(nullptr);
     ASSERT_TRUE(immune->isDiseaseImmunity());
     source->setDisease(&plague);
+    // The source finds the others in the agent grid.
+    GameMap::getInstance()->getPathAgentManager()->updateGrid();
     // The first attempt comes within 10 s; later ones every 10 s.
     source->update(10000, 0);
     EXPECT_TRUE(nearAnimal->isDiseased());
@@ -313,7 +315,7 @@ TEST_F(LiveObjectTest, theMeshStandsOnThePositionTurnedByTheFacingAndHidesFarBel
         // Model x turned by the yaw about the vertical axis.
         EXPECT_NEAR(m._11, std::cos(c.yaw), 1e-5f);
         EXPECT_NEAR(m._13, -std::sin(c.yaw), 1e-5f);
-        EXPECT_EQ(animal->getPathAgent()->mode, c.visible ? 0 : 2);
+        EXPECT_EQ(animal->getPathAgent()->placement, c.visible ? PathAgent::OnMap : PathAgent::Hidden);
     }
 }
 
@@ -355,14 +357,25 @@ TEST_F(LiveObjectTest, turningTakesEighteenDegreesPerHundredMillisecondsTheShort
 }
 
 TEST_F(LiveObjectTest, aStrandedAgentCostsItsObjectItsHealth) {
-    PathAgentManager::getInstance()->setCellTypeTest([](float x, float) { return x < 100.0f ? 0 : -1; });
-    auto animal = makeAnimal(grazer, 50.0f, 5.0f);
-    animal->teleportTo(D3DXVECTOR2(200.0f, 5.0f));
-    EXPECT_EQ(animal->getPathAgent()->mode, 1);
+    // East of x = 20 nothing is walkable.
+    testsupport::setNavigationRect(20, 0, 62, 62, false);
+    auto animal = makeAnimal(grazer, 10.0f, 5.0f);
+    animal->teleportTo(D3DXVECTOR2(50.0f, 5.0f));
+    EXPECT_EQ(animal->getPathAgent()->placement, PathAgent::Lost);
     animal->update(10, 0);
     EXPECT_EQ(animal->getHealth(), 0u);
+    // A lost agent stays lost when its object shows again.
+    animal->setVisible(false);
+    animal->setVisible(true);
+    EXPECT_EQ(animal->getPathAgent()->placement, PathAgent::Lost);
     auto nowhere = std::make_shared<Animal>(false, 1, &grazer, "");
-    EXPECT_FALSE(nowhere->createPathAgent(D3DXVECTOR3(300.0f, 0.0f, 5.0f)));
+    EXPECT_FALSE(nowhere->createPathAgent(D3DXVECTOR3(50.0f, 0.0f, 5.0f)));
+    EXPECT_EQ(nowhere->getPathAgent(), nullptr);
+    // Within 10 units of walkable ground the agent is put onto it.
+    auto edge = std::make_shared<Animal>(false, 1, &grazer, "");
+    ASSERT_TRUE(edge->createPathAgent(D3DXVECTOR3(25.0f, 0.0f, 5.0f)));
+    EXPECT_LE(edge->getPos().x, 20.0f);
+    EXPECT_EQ(edge->getPathAgent()->placement, PathAgent::OnMap);
 }
 
 TEST_F(LiveObjectTest, occupiedPointsAreThePositionAndTheQueuedWalkTargets) {
@@ -401,8 +414,10 @@ TEST_F(LiveObjectTest, goingToABuildingEntersItOnlyWhenItHasADoorAndMayBeEntered
     auto house = makeHouse(8.0f, 5.0f, &withDoor);
     citizen->clearAllTasks();
     queueGoToBuilding(*citizen, *house);
-    for (int i = 0; i < 50 && citizen->haveTasks(); ++i)
+    for (int i = 0; i < 50 && citizen->haveTasks(); ++i) {
+        runAgentsSlice(500);
         citizen->execCurrTask(500);
+    }
     EXPECT_EQ(citizen->getInsideBuilding(), house.get());
     citizen->clearAllTasks();
     queueGoToBuildingIfOutside(*citizen, *house);
@@ -445,7 +460,7 @@ TEST_F(LiveObjectTest, aTakeFromAStorageThatGoesAwayDropsTheWholeQueue) {
 }
 
 TEST_F(LiveObjectTest, steeringMovesInShortStepsAndStopsAtTheEdgeOfTheWalkableGround) {
-    PathAgentManager::getInstance()->setCellTypeTest([](float x, float) { return x <= 12.0f ? 0 : -1; });
+    testsupport::setNavigationRect(12, 0, 62, 62, false);
     auto citizen = makeCitizen(nullptr, 10.0f, 10.0f);
     citizen->initSkeleton("beast");
     const float speed = citizen->getSpeedWalk();
@@ -543,26 +558,27 @@ TEST_F(LiveObjectTest, nearbyPilesBecomeTheAgentsObstaclesNearestFirst) {
     for (const D3DXVECTOR2& at : {D3DXVECTOR2(23.0f, 20.0f), D3DXVECTOR2(21.0f, 20.0f), D3DXVECTOR2(20.1f, 20.0f),
                                   D3DXVECTOR2(40.0f, 20.0f)})
         GameMap::getInstance()->insertResourceOut(ResourceOut::create(at, {}));
-    animal->getPathAgent()->addStaticObstacle(1.0f, 1.0f, 1.0f);
+    animal->getPathAgent()->addStaticObstacle(D3DXVECTOR2(1.0f, 1.0f), 1.0f);
     animal->refreshObstacles(5000);
-    EXPECT_EQ(animal->getPathAgent()->staticObstacles.size(), 1u) << "avoidance off: the agent is left alone";
+    EXPECT_EQ(animal->getPathAgent()->staticObstacleCount, 1u) << "avoidance off: the agent is left alone";
     settings->obstacleAvoidanceFlag = true;
     settings->obstacleStaticUpdateTimer = 1000;
     settings->obstacleStaticFindRadius = 5.0f;
     animal->refreshObstacles(1000);
     ASSERT_EQ(animal->getObstacles().size(), 3u);
-    const auto& offered = animal->getPathAgent()->staticObstacles;
+    const PathAgent* agent = animal->getPathAgent();
     // The pile the animal stands in is no obstacle for it.
-    ASSERT_EQ(offered.size(), 2u);
-    EXPECT_FLOAT_EQ(offered[0].x, 21.0f);
-    EXPECT_FLOAT_EQ(offered[1].x, 23.0f);
+    ASSERT_EQ(agent->staticObstacleCount, 2u);
+    EXPECT_FLOAT_EQ(agent->staticObstacles[0].position.x, 21.0f);
+    EXPECT_FLOAT_EQ(agent->staticObstacles[1].position.x, 23.0f);
+    EXPECT_FLOAT_EQ(agent->staticObstacles[0].radius, 0.4f);
     settings->obstacleStaticMax = 2;
     animal->refreshObstacles(1);
-    EXPECT_EQ(animal->getPathAgent()->staticObstacles.size(), 1u);
+    EXPECT_EQ(agent->staticObstacleCount, 1u);
 }
 
 TEST_F(LiveObjectTest, anObjectOnABuildingsCellsIsPushedToTheNearestOtherGround) {
-    PathAgentManager::getInstance()->setCellTypeTest([](float x, float) { return x < 10.0f ? 32 : 0; });
+    testsupport::setNavigationCellTypes(0, 0, 9, 62, PathfindingA::cellBuildingState2);
     auto citizen = makeCitizen(nullptr, 8.0f, 5.0f);
     citizen->ejectFromBuildingCell();
     EXPECT_GE(citizen->getPos().x, 10.0f);

@@ -1,11 +1,13 @@
 // The living-object tests' world: a real script session whose main script defines the
-// script classes of the test kinds, a landscape, a fresh map and path-agent manager, the game
-// clock at a known time, and helpers that make animals and citizens on it.
+// script classes of the test kinds, a fresh map with a landscape whose navigation is built
+// (every cell passable, so the path agents stand anywhere on it), the game clock at a known
+// time, and helpers that make animals and citizens on it.
 #pragma once
 
 #include "tests/game/script/GameLuaTestSupport.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/NavigationTestSupport.h"
 
 #include <Navigation/PathAgent.h>
 #include <Navigation/PathAgentManager.h>
@@ -20,7 +22,9 @@
 #include <game/config/GameConfig.h>
 #include <game/config/HumanConfig.h>
 #include <game/frame/EventSystem.h>
+#include <game/frame/FrameJobs.h>
 #include <game/map/GameMap.h>
+#include <game/map/UpdateAgentsJob.h>
 #include <game/terrain/PathfinderInfo.h>
 #include <game/world/Animal.h>
 #include <game/world/Game.h>
@@ -119,13 +123,13 @@ protected:
         GameTime::getInstance()->scriptRainFall = 0;
         GameTime::getInstance()->pause = false;
         testsupport::setLandHeights(64, {});
+        testsupport::buildOpenNavigation();
         EventSystem::getInstance()->takeAll();
     }
 
     ~LiveWorldTest() override {
         Game::instance().workerControlled.reset();
         GameMap::destroyInstance();
-        PathAgentManager::destroyInstance();
         // The script machine stays: the next session start resets it, and other suites of
         // this program open its script API only once.
     }
@@ -183,6 +187,18 @@ protected:
 
     HumanConfig walker = walkerKind();
 };
+
+// The path agents' share of one frame of ms with one slice, as the frame and the map run it:
+// the grid refreshed, the asked ways searched ("agents paths"), every agent moved.
+inline void runAgentsSlice(uint64_t ms) {
+    GameMap* map = GameMap::getInstance();
+    PathAgentManager* agents = map->getPathAgentManager();
+    agents->updateGrid();
+    runAgentsPathsJobs(*agents, *map->getQuadTree());
+    NeighboursBuffer buffer;
+    for (PathAgent* agent : agents->getAgents())
+        UpdateAgentsJob::moveAgent(*agent, *agents, &buffer, ms);
+}
 
 // Sets a game parameter by its configuration name, float or unsigned.
 inline void setGameParam(const std::string& name, float value) {
