@@ -627,7 +627,8 @@ TEST_F(UpkeepTest, findingBuildingPathsWithoutAWayKeepsAnEmptyRecord) {
 }
 
 TEST_F(UpkeepTest, findingBuildingPathsWithoutNavigationKeepsEmptyRecords) {
-    // No built tree: every search fails at its start.
+    // A fresh land whose tree was never built: every search fails at its start.
+    map().createLandscape(64, 0, 0);
     auto hut = addBuilding(&house, 10, 10, 4);
     auto store = addBuilding(&barn, 10, 30);
     map().getBuildingWaysGrid()->invalidateRect(D3DXVECTOR2(0, 0), D3DXVECTOR2(63, 63));
