@@ -305,8 +305,8 @@ float PathAgent::predictNearestApproachTime(const D3DXVECTOR2& obstacleVelocity,
 }
 
 float PathAgent::computeNearestApproachPositions(const D3DXVECTOR2& obstacleForward,
-                                                 const D3DXVECTOR2& obstaclePosition, float t, float obstacleSpeed,
-                                                 D3DXVECTOR2& obstacleAt) const {
+                                                 const D3DXVECTOR2& obstaclePosition, float t,
+                                                 float obstacleSpeed, D3DXVECTOR2& obstacleAt) const {
     float distance = 0.0f;
     guardedStep(QNL_HERE, "PathAgent.computeNearestApproachPositions", [&] {
         const D3DXVECTOR2 ours = position + forward * speed * t;
@@ -346,8 +346,8 @@ D3DXVECTOR2 PathAgent::avoidance(const NavigationSettings& settings) const {
         const D3DXVECTOR2 still(0.0f, 0.0f);
         for (uint32_t i = 0; i < staticObstacleCount; ++i) {
             const StaticObstacle& o = staticObstacles[i];
-            if (settings.avoidCloseStaticObstacle &&
-                settings.separationDistance + o.radius + radius > std::sqrt(lengthSq(o.position - position))) {
+            if (settings.avoidCloseStaticObstacle && settings.separationDistance + o.radius + radius >
+                                                         std::sqrt(lengthSq(o.position - position))) {
                 stepAsideFrom(o.position);
                 return;
             }
@@ -367,9 +367,8 @@ D3DXVECTOR2 PathAgent::avoidance(const NavigationSettings& settings) const {
         for (uint32_t i = 0; i < dynamicObstacleCount; ++i) {
             const PathAgent& other = *dynamicObstacles[i];
             const D3DXVECTOR2 otherPosition = other.sharedPosition();
-            if (settings.avoidCloseDynamicObstacle &&
-                settings.separationDistance + other.radius + radius >
-                    std::sqrt(lengthSq(otherPosition - position))) {
+            if (settings.avoidCloseDynamicObstacle && settings.separationDistance + other.radius + radius >
+                                                          std::sqrt(lengthSq(otherPosition - position))) {
                 stepAsideFrom(otherPosition);
                 return;
             }
@@ -378,7 +377,8 @@ D3DXVECTOR2 PathAgent::avoidance(const NavigationSettings& settings) const {
             if (t >= 0.0f && t < earliest) {
                 const D3DXVECTOR2 otherForward = other.sharedForward();
                 D3DXVECTOR2 at;
-                if (computeNearestApproachPositions(otherForward, otherPosition, t, other.speed, at) < threshold) {
+                if (computeNearestApproachPositions(otherForward, otherPosition, t, other.speed, at) <
+                    threshold) {
                     threat = true;
                     earliest = t;
                     approach = at;

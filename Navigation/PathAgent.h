@@ -90,11 +90,13 @@ public:
     static D3DXVECTOR2 parallelComponent(const D3DXVECTOR2& v, const D3DXVECTOR2& basis);
     static D3DXVECTOR2 perpendicularComponent(const D3DXVECTOR2& v, const D3DXVECTOR2& basis);
     // Seconds until the agent and the obstacle are nearest, both keeping their velocities.
-    float predictNearestApproachTime(const D3DXVECTOR2& obstacleVelocity, const D3DXVECTOR2& obstaclePosition) const;
+    float predictNearestApproachTime(const D3DXVECTOR2& obstacleVelocity,
+                                     const D3DXVECTOR2& obstaclePosition) const;
     // The distance between the agent and the obstacle at time t; the obstacle's position then
     // goes to obstacleAt.
-    float computeNearestApproachPositions(const D3DXVECTOR2& obstacleForward, const D3DXVECTOR2& obstaclePosition,
-                                          float t, float obstacleSpeed, D3DXVECTOR2& obstacleAt) const;
+    float computeNearestApproachPositions(const D3DXVECTOR2& obstacleForward,
+                                          const D3DXVECTOR2& obstaclePosition, float t, float obstacleSpeed,
+                                          D3DXVECTOR2& obstacleAt) const;
     // Owner only; the seventh and later ones are ignored.
     void addStaticObstacle(const D3DXVECTOR2& position, float radius);
     void clearStaticObstacles() { staticObstacleCount = 0; }
@@ -143,7 +145,8 @@ private:
                                 const NavigationSettings& settings);
     // Step 4 of update: drops the reached way points; false when the agent does not move
     // this step, else the segment to follow.
-    bool advanceWayPoint(const NavigationSettings& settings, D3DXVECTOR2& segmentStart, D3DXVECTOR2& segmentEnd);
+    bool advanceWayPoint(const NavigationSettings& settings, D3DXVECTOR2& segmentStart,
+                         D3DXVECTOR2& segmentEnd);
 
     std::atomic<uint64_t> publishedPosition{0};
     std::atomic<uint64_t> publishedVelocity{0};

@@ -11,6 +11,7 @@
 #include <DetourProximityGrid.h>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace QNL {
@@ -84,7 +85,8 @@ PathAgent* PathAgentManager::createAgent(const D3DXVECTOR2& position, float radi
             if (!tree->findNearestNode(placeRadius, position, &start, anyCellType, placeInset))
                 return;
         // One more would move the list's storage under its lock-free readers and outrun the ids.
-        PathAgent* agent = agents.size() < maxAgents ? new (std::nothrow) PathAgent(start, radius, speed) : nullptr;
+        PathAgent* agent =
+            agents.size() < maxAgents ? new (std::nothrow) PathAgent(start, radius, speed) : nullptr;
         if (!agent)
             QLOG_STOP << "ERROR! Can't create agent";
         agents.push_back(agent);
@@ -150,7 +152,8 @@ void PathAgentManager::updateGrid() {
         for (size_t i = count; i < filedCount; ++i)
             filed[i].store(nullptr, std::memory_order_release);
         filedCount = count;
-        if (chosen && chosen->wayTime > getSettings().pathUpdateTimeout && chosen->state == PathAgent::Following) {
+        if (chosen && chosen->wayTime > getSettings().pathUpdateTimeout &&
+            chosen->state == PathAgent::Following) {
             chosen->state = PathAgent::WayUpdate;
             chosen->wayTime = 0.0f;
         }
@@ -201,16 +204,22 @@ PathAgent* PathAgentManager::agentForId(unsigned short id) const {
 
 int PathAgentManager::queryIds(float minX, float minY, float maxX, float maxY, unsigned short* ids,
                                int maxIds) const {
-    // Only the cells that hold entries: a huge box costs no more than the filed area.
-    const int* bounds = grid->getBounds();
-    const float half = 0.5f * gridCellSize;
-    minX = std::max(minX, static_cast<float>(bounds[0]) * gridCellSize + half);
-    minY = std::max(minY, static_cast<float>(bounds[1]) * gridCellSize + half);
-    maxX = std::min(maxX, static_cast<float>(bounds[2]) * gridCellSize + half);
-    maxY = std::min(maxY, static_cast<float>(bounds[3]) * gridCellSize + half);
     if (!(minX <= maxX && minY <= maxY))
         return 0;
-    return grid->queryItems(minX, minY, maxX, maxY, ids, maxIds);
+    // Only the cells that hold entries, so a huge box costs no more than the filed area; the
+    // box handed on runs from the centre of its first cell to the centre of its last.
+    const auto cellOf = [](float v) {
+        return std::floor(std::min(std::max(v, -1.0e9f), 1.0e9f) / gridCellSize);
+    };
+    const int* bounds = grid->getBounds();
+    const float x0 = std::max(cellOf(minX), static_cast<float>(bounds[0]));
+    const float y0 = std::max(cellOf(minY), static_cast<float>(bounds[1]));
+    const float x1 = std::min(cellOf(maxX), static_cast<float>(bounds[2]));
+    const float y1 = std::min(cellOf(maxY), static_cast<float>(bounds[3]));
+    if (x0 > x1 || y0 > y1)
+        return 0;
+    return grid->queryItems((x0 + 0.5f) * gridCellSize, (y0 + 0.5f) * gridCellSize,
+                            (x1 + 0.5f) * gridCellSize, (y1 + 0.5f) * gridCellSize, ids, maxIds);
 }
 
 void PathAgentManager::findNeighbours(float range, const D3DXVECTOR2& position, const PathAgent* self,
@@ -219,8 +228,8 @@ void PathAgentManager::findNeighbours(float range, const D3DXVECTOR2& position, 
     if (!neighbours)
         return;
     unsigned short ids[maxNeighbourIds];
-    const int found =
-        queryIds(position.x - range, position.y - range, position.x + range, position.y + range, ids, maxNeighbourIds);
+    const int found = queryIds(position.x - range, position.y - range, position.x + range, position.y + range,
+                               ids, maxNeighbourIds);
     neighbours->count = 0;
     const float rangeSq = range * range;
     for (int i = 0; i < found; ++i) {
@@ -239,8 +248,8 @@ void PathAgentManager::findAgentsInRadius(float radius, const D3DXVECTOR2& posit
     checkGridNotInUpdate();
     unsigned short ids[maxRadiusIds];
     const float reach = radius + radiusQueryMargin;
-    const int found =
-        queryIds(position.x - reach, position.y - reach, position.x + reach, position.y + reach, ids, maxRadiusIds);
+    const int found = queryIds(position.x - reach, position.y - reach, position.x + reach, position.y + reach,
+                               ids, maxRadiusIds);
     const float radiusSq = radius * radius;
     for (int i = 0; i < found; ++i) {
         const PathAgent* agent = agentForId(ids[i]);
