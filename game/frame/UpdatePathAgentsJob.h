@@ -18,7 +18,8 @@ class UpdatePathAgentsJob : public BaseUpdateJob<PathAgent* const, AsyncJob> {
 public:
     // Walks the manager's list as it is now; the poster keeps it unchanged until the job is
     // done.
-    UpdatePathAgentsJob(std::atomic<int32_t>* index, const PathAgentManager& manager, const MapQuadTree& tree);
+    UpdatePathAgentsJob(std::atomic<int32_t>* index, const PathAgentManager& manager,
+                        const MapQuadTree& tree);
 
     void Run() override;
 

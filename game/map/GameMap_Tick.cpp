@@ -3,11 +3,11 @@
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
+#include "game/input/CameraBase.h"
+#include "game/input/CameraManager.h"
 #include "game/map/UpdateAgentsJob.h"
 #include "game/map/UpdateLuaObjectsJob.h"
 #include "game/script/GameLuaMachine.h"
-#include "game/input/CameraBase.h"
-#include "game/input/CameraManager.h"
 #include "game/world/Animal.h"
 #include "game/world/ResourceOut.h"
 

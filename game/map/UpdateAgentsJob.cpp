@@ -23,10 +23,10 @@ FixedObjectPool<> neighboursPool(sizeof(NeighboursBuffer), neighboursBlockSize, 
 
 UpdateAgentsJob::UpdateAgentsJob(std::atomic<int32_t>* index, PathAgentManager& manager, uint64_t elapsedMs)
     : BaseUpdateJob<PathAgent* const, AsyncJob>(index, static_cast<unsigned>(manager.getAgents().size()),
-                                                manager.getAgents().data(), static_cast<int64_t>(elapsedMs), 0,
-                                                L"agents move"),
-      manager_(manager), buffer_(new (allocatePooledObject(neighboursPool, sizeof(NeighboursBuffer)))
-                                     NeighboursBuffer()) {}
+                                                manager.getAgents().data(), static_cast<int64_t>(elapsedMs),
+                                                0, L"agents move"),
+      manager_(manager),
+      buffer_(new (allocatePooledObject(neighboursPool, sizeof(NeighboursBuffer))) NeighboursBuffer()) {}
 
 UpdateAgentsJob::~UpdateAgentsJob() {
     buffer_->~NeighboursBuffer();
@@ -37,8 +37,9 @@ void UpdateAgentsJob::Run() {
     const uint64_t elapsedMs = static_cast<uint64_t>(param1());
     PathAgentManager& manager = manager_;
     NeighboursBuffer* buffer = buffer_;
-    runBatch("UpdateAgentsJob.Run",
-             [&manager, buffer, elapsedMs](PathAgent* agent) { moveAgent(*agent, manager, buffer, elapsedMs); });
+    runBatch("UpdateAgentsJob.Run", [&manager, buffer, elapsedMs](PathAgent* agent) {
+        moveAgent(*agent, manager, buffer, elapsedMs);
+    });
 }
 
 void UpdateAgentsJob::moveAgent(PathAgent& agent, PathAgentManager& manager, NeighboursBuffer* buffer,

@@ -27,7 +27,8 @@ public:
     void Run() override;
 
     // The steps of elapsedMs for one agent: dt in seconds for each, none for 0 ms.
-    static void moveAgent(PathAgent& agent, PathAgentManager& manager, NeighboursBuffer* buffer, uint64_t elapsedMs);
+    static void moveAgent(PathAgent& agent, PathAgentManager& manager, NeighboursBuffer* buffer,
+                          uint64_t elapsedMs);
     // Buffers handed out and not yet returned.
     static int32_t buffersInUse();
 

@@ -88,7 +88,8 @@ void LiveObject::refreshGround() {
         return;
     }
     const uint8_t cellType = static_cast<uint8_t>(agent_->cellType);
-    height_ = GameMap::getInstance()->getPavementOrTerrainHeight(cellType, agent_->position.x, agent_->position.y);
+    height_ =
+        GameMap::getInstance()->getPavementOrTerrainHeight(cellType, agent_->position.x, agent_->position.y);
     // Roads make walkers faster.
     if (cellType != cellType_) {
         cellType_ = cellType;

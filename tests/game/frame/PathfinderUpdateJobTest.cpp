@@ -69,7 +69,8 @@ TEST_F(PathfinderUpdateJobTest, theJobSearchesTheWaysTheAgentsAskedForOnTheNewTr
     // More agents than workers: the jobs share them out.
     std::vector<std::shared_ptr<Animal>> herd;
     for (int i = 0; i < 3 * static_cast<int>(TaskManager::getInstance()->workerCount); ++i)
-        herd.push_back(makeAnimal(kind, 5.0f + static_cast<float>(i % 10), 5.0f + static_cast<float>(i / 10)));
+        herd.push_back(
+            makeAnimal(kind, 5.0f + static_cast<float>(i % 10), 5.0f + static_cast<float>(i / 10)));
     for (const std::shared_ptr<Animal>& animal : herd) {
         animal->getPathAgent()->target = D3DXVECTOR2(40.0f, 10.0f);
         animal->getPathAgent()->state = PathAgent::WayRequested;

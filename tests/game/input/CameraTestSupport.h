@@ -3,9 +3,9 @@
 // objects with a path agent and a skeleton on a flat landscape.
 #pragma once
 
-#include "tests/support/TestFiles.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/NavigationTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 #include <game/app/Brackenmoor.h>
 #include <game/citizens/Human.h>

@@ -54,7 +54,8 @@ TEST_F(MapAgentWalkTest, aCitizensWalkGetsItsWayAroundAWallAndArrivesThroughTheM
         frame(100);
         const D3DXVECTOR2 at = citizen->getPos();
         highest = std::max(highest, at.y);
-        EXPECT_FALSE(at.x >= 20.0f && at.x < 21.0f && at.y < 21.0f) << "inside the wall at " << at.x << ", " << at.y;
+        EXPECT_FALSE(at.x >= 20.0f && at.x < 21.0f && at.y < 21.0f)
+            << "inside the wall at " << at.x << ", " << at.y;
         if (frames == 1) {
             EXPECT_EQ(agent->state, PathAgent::Following) << "searched in the frame's path-finder job";
             EXPECT_GE(agent->way.points.size(), 2u);

@@ -520,7 +520,8 @@ TEST_F(MapAgentQuery, theGridKnowsTheAgentsOfItsLastRefreshThatAreStillThere) {
     agents().updateGrid();
     EXPECT_EQ(query(2.0f, 2.0f, 3.0f), (std::vector<LiveObject*>{owner(0), owner(1)}));
     agents().removeAgent(second);
-    EXPECT_EQ(query(2.0f, 2.0f, 3.0f), (std::vector<LiveObject*>{owner(0)})) << "gone before the next refresh";
+    EXPECT_EQ(query(2.0f, 2.0f, 3.0f), (std::vector<LiveObject*>{owner(0)}))
+        << "gone before the next refresh";
 }
 
 TEST_F(MapAgentQuery, onlyTheFirst500AgentsOfTheGridAreConsidered) {

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "tests/game/script/GameLuaTestSupport.h"
-#include "tests/support/LogMessages.h"
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/LogMessages.h"
 #include "tests/support/NavigationTestSupport.h"
 
 #include <Navigation/PathAgent.h>
