@@ -3,8 +3,8 @@
 // (the script machine's debug mode). Half the animals are wild, half domestic; every one has
 // a skeleton and a script class, and plans, walks, grazes and waits as in the game.
 #include "bench/BenchWorldSupport.h"
+#include "tests/support/NavigationTestSupport.h"
 
-#include <Navigation/PathAgentManager.h>
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
 #include <game/buildings/Building.h>
@@ -30,6 +30,8 @@ public:
     BenchLivingWorld() {
         benchworld::startSession("bench_living");
         QNL::GameMap::getInstance()->createLandscape(256, 0, 0);
+        // The animals stand and walk on an open land.
+        testsupport::buildOpenNavigation();
         for (int i = 0; i < animalCount; ++i) {
             const QNL::AnimalConfig& kind = i % 2 ? wild : domestic;
             auto animal = std::make_shared<QNL::Animal>(false, 5, &kind, "");

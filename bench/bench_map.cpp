@@ -3,8 +3,8 @@
 // (the script machine's debug mode); and the cost of the creation queue under contention:
 // every thread queues creations while one thread also merges them.
 #include "bench/BenchWorldSupport.h"
+#include "tests/support/NavigationTestSupport.h"
 
-#include <Navigation/PathAgentManager.h>
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
 #include <game/buildings/Building.h>
@@ -32,6 +32,8 @@ public:
         benchworld::startSession("bench_map");
         QNL::GameMap* map = QNL::GameMap::getInstance();
         map->createLandscape(256, 0, 0);
+        // The walkers stand and walk on an open land.
+        testsupport::buildOpenNavigation();
         citizen.name = "Walker";
         citizen.luaClass = "Walker";
         citizen.isCitizen = true;
