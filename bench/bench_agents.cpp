@@ -3,6 +3,8 @@
 // with its neighbour search and avoidance. One thread, and all threads taking the agents one
 // by one through a shared index as the "agents move" jobs do (Arg 0: all threads). Items are
 // agent steps; the refresh alone is measured as well.
+#include "bench/BenchNavigationSupport.h"
+
 #include <Navigation/MapQuadTree.h>
 #include <Navigation/NeighboursBuffer.h>
 #include <Navigation/PathAgent.h>
@@ -33,26 +35,13 @@ constexpr float benchAgentsStep = 0.1f;
 // Lakes and buildings (some walkable) on open ground.
 void benchAgentsFill(PathfindingA& pathfinder) {
     std::mt19937 random(3);
-    for (int y = 0; y < benchAgentsSide; ++y)
-        for (int x = 0; x < benchAgentsSide; ++x)
-            pathfinder.setPassability(x, y, true);
+    benchnav::openAll(pathfinder, benchAgentsSide);
     std::uniform_int_distribution<int> at(4, benchAgentsSide - 12), radius(2, 8), side(2, 6);
     for (int lake = 0; lake < 25; ++lake) {
         const int cx = at(random), cy = at(random), r = radius(random);
-        for (int y = std::max(0, cy - r); y <= std::min(benchAgentsSide - 1, cy + r); ++y)
-            for (int x = std::max(0, cx - r); x <= std::min(benchAgentsSide - 1, cx + r); ++x)
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
-                    pathfinder.setPassability(x, y, false);
+        benchnav::blockDisc(pathfinder, cx, cy, r);
     }
-    for (int building = 0; building < 400; ++building) {
-        const int x0 = at(random), y0 = at(random), w = side(random), h = side(random);
-        const bool walkable = random() % 4 == 0;
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) {
-                pathfinder.setCellType(x, y, PathfindingA::cellBuilding);
-                pathfinder.setPassability(x, y, walkable);
-            }
-    }
+    benchnav::addBuildings(pathfinder, random, 400, at, side);
 }
 
 // Workers that run one pass over the agents per call, each with its own buffer.

@@ -1,6 +1,8 @@
 // The navigation on a map of 1024 x 1024 cells with lakes, roads and buildings: the first
 // build with its flattening, the update of a changed square of 16 and of 128 cells, and the
 // reachability questions (two leaves and canWay) that path jobs ask on many threads at once.
+#include "bench/BenchNavigationSupport.h"
+
 #include <Navigation/MapQuadTree.h>
 #include <Navigation/PathfindingA.h>
 #include <Navigation/QuadTreeOptimized.h>
@@ -20,16 +22,11 @@ constexpr int benchNavSide = 1023; // cells of the grid; the tree is 1024 wide
 // Lakes, a road grid with stone crossings, and buildings (some walkable) beside the roads.
 void benchNavFill(PathfindingA& pathfinder) {
     std::mt19937 random(7);
-    for (int y = 0; y < benchNavSide; ++y)
-        for (int x = 0; x < benchNavSide; ++x)
-            pathfinder.setPassability(x, y, true);
+    benchnav::openAll(pathfinder, benchNavSide);
     std::uniform_int_distribution<int> at(0, benchNavSide - 1), radius(3, 25), side(2, 6);
     for (int lake = 0; lake < 60; ++lake) {
         const int cx = at(random), cy = at(random), r = radius(random);
-        for (int y = cy - r; y <= cy + r; ++y)
-            for (int x = cx - r; x <= cx + r; ++x)
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
-                    pathfinder.setPassability(x, y, false);
+        benchnav::blockDisc(pathfinder, cx, cy, r);
     }
     for (int line = 16; line < benchNavSide; line += 64)
         for (int i = 0; i < benchNavSide; ++i) {
@@ -37,15 +34,7 @@ void benchNavFill(PathfindingA& pathfinder) {
             pathfinder.setCellType(i, line, road);
             pathfinder.setCellType(line, i, road);
         }
-    for (int building = 0; building < 1500; ++building) {
-        const int x0 = at(random), y0 = at(random), w = side(random), h = side(random);
-        const bool walkable = random() % 4 == 0;
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) {
-                pathfinder.setCellType(x, y, PathfindingA::cellBuilding);
-                pathfinder.setPassability(x, y, walkable);
-            }
-    }
+    benchnav::addBuildings(pathfinder, random, 1500, at, side);
 }
 
 // The one built map that the update and query benchmarks share (one map quad tree at a time).

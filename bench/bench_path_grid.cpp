@@ -4,6 +4,8 @@
 // same cells, on one thread and on every hardware thread. The same start and goal pairs and
 // the same step prices serve both. A summary on stderr at the end gives the speed ratios and
 // how much dearer the quad-tree ways are than the optimal cell ways.
+#include "bench/BenchNavigationSupport.h"
+
 #include <Navigation/AStar.h>
 #include <Navigation/MapQuadTree.h>
 #include <Navigation/PathQuery.h>
@@ -46,27 +48,18 @@ constexpr std::array<std::pair<float, float>, 3> pathGridReaches = {
     {{8.0f, 64.0f}, {64.0f, 256.0f}, {256.0f, 900.0f}}};
 const char* const pathGridReachNames[3] = {"short (8-64)", "medium (64-256)", "long (256-900)"};
 
-void pathGridBlockDisc(PathfindingA& pathfinder, int cx, int cy, int r) {
-    for (int y = cy - r; y <= cy + r; ++y)
-        for (int x = cx - r; x <= cx + r; ++x)
-            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
-                pathfinder.setPassability(x, y, false);
-}
-
 // Lakes of a few overlapping discs, walls with one gate, a road grid whose stretches alternate
 // between stone and plain road, winding plain roads, and buildings (a quarter walkable).
 void pathGridFill(PathfindingA& pathfinder) {
     std::mt19937 random(2024);
-    for (int y = 0; y < pathGridSide; ++y)
-        for (int x = 0; x < pathGridSide; ++x)
-            pathfinder.setPassability(x, y, true);
+    benchnav::openAll(pathfinder, pathGridSide);
     std::uniform_int_distribution<int> at(0, pathGridSide - 1), radius(4, 22), lobes(1, 4), wander(-18, 18);
     for (int lake = 0; lake < 110; ++lake) {
         const int cx = at(random), cy = at(random), count = lobes(random);
         for (int lobe = 0; lobe < count; ++lobe) {
             // One draw per statement: the same map from every compiler.
             const int x = cx + wander(random), y = cy + wander(random), r = radius(random);
-            pathGridBlockDisc(pathfinder, x, y, r);
+            benchnav::blockDisc(pathfinder, x, y, r);
         }
     }
     std::uniform_int_distribution<int> wallLength(40, 220), gateWidth(3, 6);
@@ -113,15 +106,7 @@ void pathGridFill(PathfindingA& pathfinder) {
         }
     }
     std::uniform_int_distribution<int> side(2, 7);
-    for (int building = 0; building < 3000; ++building) {
-        const int x0 = at(random), y0 = at(random), w = side(random), h = side(random);
-        const bool walkable = random() % 4 == 0;
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) {
-                pathfinder.setCellType(x, y, PathfindingA::cellBuilding);
-                pathfinder.setPassability(x, y, walkable);
-            }
-    }
+    benchnav::addBuildings(pathfinder, random, 3000, at, side);
 }
 
 // The price of one cell of walking into a cell of each type, read from the quad tree's own step
@@ -557,26 +542,21 @@ int pathGridThreads() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-BENCHMARK(BM_PathQuadTreeRequest)
-    ->Threads(1)
-    ->Threads(pathGridThreads())
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PathQuadTreeSmoothedWay)
-    ->Threads(1)
-    ->Threads(pathGridThreads())
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PathBoostGridAStar)
-    ->Threads(1)
-    ->Threads(pathGridThreads())
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PathBoostGridAStarWeighted)
-    ->Threads(1)
-    ->Threads(pathGridThreads())
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+// Each search on one thread and on all, timed by the wall clock.
+void pathGridRegister() {
+    const std::pair<const char*, void (*)(benchmark::State&)> searches[] = {
+        {"BM_PathQuadTreeRequest", BM_PathQuadTreeRequest},
+        {"BM_PathQuadTreeSmoothedWay", BM_PathQuadTreeSmoothedWay},
+        {"BM_PathBoostGridAStar", BM_PathBoostGridAStar},
+        {"BM_PathBoostGridAStarWeighted", BM_PathBoostGridAStarWeighted},
+    };
+    for (const auto& search : searches)
+        benchmark::RegisterBenchmark(search.first, search.second)
+            ->Threads(1)
+            ->Threads(pathGridThreads())
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+}
 
 // --- the summary ---
 
@@ -698,6 +678,7 @@ void pathGridPrintWays(const PathGridWorld& world) {
 } // namespace
 
 int main(int argc, char** argv) {
+    pathGridRegister();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
