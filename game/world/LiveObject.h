@@ -194,9 +194,9 @@ public:
     // --- house and the building the object is inside ---
     Building* getHouse() const;
     void resetHouse();
-    // Moves the object off an enclosed navigation island to the nearest node. (Stand-in: the
-    // navigation has no enclosed islands yet, so it stays.)
-    void leaveEnclosedIsland() {}
+    // After a navigation change: moves the object off the cells of a building in its state 2
+    // (an island of one area) to the nearest ground node.
+    void leaveEnclosedIsland() { ejectFromBuildingCell(); }
     bool isInside() const { return !insideBuilding_.expired(); }
     bool isInsideBuilding() const { return isInside(); }
     Building* getInsideBuilding() const;

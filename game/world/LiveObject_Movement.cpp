@@ -12,6 +12,8 @@
 #include <Navigation/MapQuadTree.h>
 #include <Navigation/PathAgent.h>
 #include <Navigation/PathAgentManager.h>
+#include <Navigation/PathfindingA.h>
+#include <Navigation/QuadTreeOptimized.h>
 
 #include <algorithm>
 #include <cmath>
@@ -263,15 +265,18 @@ void LiveObject::updateMoveAnimation(const D3DXVECTOR3& dir, uint32_t gameStep) 
 void LiveObject::ejectFromBuildingCell() {
     GameMap* map = GameMap::getInstance();
     PathAgentManager* agents = map->getPathAgentManager();
-    const MapQuadTree* tree = map->getQuadTree();
+    MapQuadTree* tree = map->getQuadTree();
     if (!agent_ || !agents || !tree || !tree->optimizedRoot)
         return;
     const D3DXVECTOR2 at = getPos();
-    if (map->getCellType(static_cast<int>(std::floor(at.x)), static_cast<int>(std::floor(at.y))) != 32)
+    const QuadTreeOptimized* node = tree->findQuad(at);
+    if (!node || node->cellType != PathfindingA::cellBuildingState2 || tree->isIslandMultiArea(node->island))
         return;
     const float reach = static_cast<float>(GameConfig::getInstance()->params.getUint("terramorphingSizeMax"));
+    // Any ground but building cells and pavement.
+    constexpr uint32_t groundTypes = 31;
     D3DXVECTOR2 out = at;
-    if (tree->findNearestNode(reach, at, &out, anyCellType & ~32u, 0.05f))
+    if (tree->findNearestNode(reach, at, &out, groundTypes, 0.05f))
         agents->teleportAgent(agent_, out);
 }
 

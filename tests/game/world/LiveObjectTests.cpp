@@ -578,14 +578,21 @@ TEST_F(LiveObjectTest, nearbyPilesBecomeTheAgentsObstaclesNearestFirst) {
 }
 
 TEST_F(LiveObjectTest, anObjectOnABuildingsCellsIsPushedToTheNearestOtherGround) {
+    // Building cells walled off from the ground: an island of their own.
     testsupport::setNavigationCellTypes(0, 0, 9, 62, PathfindingA::cellBuildingState2);
+    testsupport::setNavigationRect(10, 0, 10, 62, false);
     auto citizen = makeCitizen(nullptr, 8.0f, 5.0f);
-    citizen->ejectFromBuildingCell();
-    EXPECT_GE(citizen->getPos().x, 10.0f);
-    EXPECT_LT(citizen->getPos().x, 10.1f);
+    citizen->leaveEnclosedIsland();
+    EXPECT_GE(citizen->getPos().x, 11.0f);
+    EXPECT_LT(citizen->getPos().x, 11.1f);
     auto outside = makeCitizen(nullptr, 15.0f, 5.0f);
-    outside->ejectFromBuildingCell();
+    outside->leaveEnclosedIsland();
     EXPECT_FLOAT_EQ(outside->getPos().x, 15.0f);
+    // Building cells joined to the ground share its island: the object stays.
+    testsupport::setNavigationRect(10, 0, 10, 62, true);
+    auto joined = makeCitizen(nullptr, 8.0f, 5.0f);
+    joined->leaveEnclosedIsland();
+    EXPECT_FLOAT_EQ(joined->getPos().x, 8.0f);
 }
 
 TEST_F(LiveObjectTest, brushesFollowTheirBonesAndHideWithTheObject) {
