@@ -462,9 +462,10 @@ size_t pathGridPairAt(const benchmark::State& state, size_t i, size_t count) {
     return (offset + i) % count;
 }
 
-// The game's path request: a QuadTreePath searched with a query of the process's pool, its way
-// the chain of leaf centres.
-void BM_PathQuadTreeRequest(benchmark::State& state) {
+// Runs search(tree, query, pair) over all pairs with a query of the process's pool; search
+// answers whether it found a way.
+template <class Search>
+void pathGridRunTree(benchmark::State& state, Search search) {
     const PathGridWorld& world = pathGridWorld();
     const MapQuadTree* tree = world.pathfinder->getQuadTree();
     QuadTreeMapQueryManager* pool = QuadTreeMapQueryManager::getInstance();
@@ -472,37 +473,33 @@ void BM_PathQuadTreeRequest(benchmark::State& state) {
     const size_t count = world.pairs.size();
     int64_t failed = 0;
     for (auto _ : state)
-        for (size_t i = 0; i < count; ++i) {
-            const PathGridPair& pair = world.pairs[pathGridPairAt(state, i, count)];
-            QuadTreePath path(tree, pair.from, pair.to, nullptr);
-            failed += path.findPath(query, false, 0.0f) ? 0 : 1;
-            benchmark::DoNotOptimize(path.result->points.data());
-        }
+        for (size_t i = 0; i < count; ++i)
+            failed += search(tree, query, world.pairs[pathGridPairAt(state, i, count)]) ? 0 : 1;
     pool->freeQuery(query);
     if (failed != 0)
         state.SkipWithError("a quad-tree search found no way");
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
 }
 
+// The game's path request: a QuadTreePath searched with a query of the process's pool, its way
+// the chain of leaf centres.
+void BM_PathQuadTreeRequest(benchmark::State& state) {
+    pathGridRunTree(state, [](const MapQuadTree* tree, QuadTreePathQuery* query, const PathGridPair& pair) {
+        QuadTreePath path(tree, pair.from, pair.to, nullptr);
+        const bool found = path.findPath(query, false, 0.0f);
+        benchmark::DoNotOptimize(path.result->points.data());
+        return found;
+    });
+}
+
 // The same search with the smoothed way that agents walk (MapQuadTree::getWay).
 void BM_PathQuadTreeSmoothedWay(benchmark::State& state) {
-    const PathGridWorld& world = pathGridWorld();
-    const MapQuadTree* tree = world.pathfinder->getQuadTree();
-    QuadTreeMapQueryManager* pool = QuadTreeMapQueryManager::getInstance();
-    QuadTreePathQuery* query = pool->getQuery();
-    const size_t count = world.pairs.size();
     std::vector<D3DXVECTOR2> way;
-    int64_t failed = 0;
-    for (auto _ : state)
-        for (size_t i = 0; i < count; ++i) {
-            const PathGridPair& pair = world.pairs[pathGridPairAt(state, i, count)];
-            failed += tree->getWay(query, pair.from, pair.to, way, true, false, 0.0f) ? 0 : 1;
-            benchmark::DoNotOptimize(way.data());
-        }
-    pool->freeQuery(query);
-    if (failed != 0)
-        state.SkipWithError("a quad-tree search found no way");
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+    pathGridRunTree(state, [&way](const MapQuadTree* tree, QuadTreePathQuery* query, const PathGridPair& pair) {
+        const bool found = tree->getWay(query, pair.from, pair.to, way, true, false, 0.0f);
+        benchmark::DoNotOptimize(way.data());
+        return found;
+    });
 }
 
 // Boost's A* over the eight-neighbour cell graph with the given estimate weight, with this
