@@ -8,9 +8,11 @@
 #include <libunwind.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -60,6 +62,32 @@ bool readAll(int fd, void* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// How long a faulting thread waits for the report thread's answer.
+constexpr long replyLimitMs = 30000;
+
+// The report thread's answer, or false when none came within replyLimitMs: a report that
+// blocks (on a lock the faulting thread holds) must not keep the process alive.
+bool readReply(int fd, char& handled, bool& timedOut) {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (elapsedMs >= replyLimitMs) {
+            timedOut = true;
+            return false;
+        }
+        pollfd wait{fd, POLLIN, 0};
+        const int ready = poll(&wait, 1, static_cast<int>(replyLimitMs - elapsedMs));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            continue;
+        return ready > 0 && readAll(fd, &handled, 1);
+    }
 }
 
 // Leaves the signal to its default action once the handler returns.
@@ -140,10 +168,12 @@ void onFatalSignal(int signo, siginfo_t* info, void* uc) {
     }
 
     char handled = 0;
+    bool timedOut = false;
     if (!writeAll(state->requestPipe[1], &record, sizeof record) ||
-        !readAll(state->replyPipe[0], &handled, 1))
+        !readReply(state->replyPipe[0], handled, timedOut))
         handled = 0;
-    if (handled)
+    // A report that hung ends the process as a finished one would, keeping what it wrote.
+    if (handled || timedOut)
         _exit(128 + signo);
     fallThrough(signo);
 }
