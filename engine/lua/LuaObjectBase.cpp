@@ -87,6 +87,19 @@ void LuaObjectBase::prepareMethodCall(lua_State* L, const std::string& name) {
     lua_insert(L, -2);
 }
 
+bool LuaObjectBase::hasLuaMethod(const std::string& name) {
+    lua_State* L = getLuaState();
+    LuaMutexGuard lock(L);
+    const int top = lua_gettop(L);
+    bool found = false;
+    if (pushObjectBox(L, this)) {
+        lua_getfield(L, -1, name.c_str());
+        found = lua_isfunction(L, -1) && !lua_iscfunction(L, -1);
+    }
+    lua_settop(L, top);
+    return found;
+}
+
 void LuaObjectBase::prepareGlobalCall(lua_State* L, const std::string& name) {
     LuaMutexGuard lock(*this);
     lua_pushcfunction(L, &LuaMachine::luaErrorHandler);

@@ -35,6 +35,8 @@ public:
     void prepareMethodCall(lua_State* L, const std::string& name);
     // Stack after: error handler, function.
     void prepareGlobalCall(lua_State* L, const std::string& name);
+    // Whether the object's script class defines a script method of that name.
+    bool hasLuaMethod(const std::string& name);
 
     // Calls the script method name with the object first, then the arguments.
     template <class... Args>

@@ -127,4 +127,22 @@ bool BuildingArea::inBounds(const D3DXVECTOR2& point) const {
            point.y >= static_cast<float>(y0) && point.y < static_cast<float>(y1 + 1);
 }
 
+D3DXVECTOR2 BuildingArea::getPtMin() const {
+    D3DXVECTOR2 result = corners[0];
+    for (const D3DXVECTOR2& corner : corners) {
+        result.x = std::min(result.x, corner.x);
+        result.y = std::min(result.y, corner.y);
+    }
+    return result;
+}
+
+D3DXVECTOR2 BuildingArea::getPtMax() const {
+    D3DXVECTOR2 result = corners[0];
+    for (const D3DXVECTOR2& corner : corners) {
+        result.x = std::max(result.x, corner.x);
+        result.y = std::max(result.y, corner.y);
+    }
+    return result;
+}
+
 } // namespace QNL

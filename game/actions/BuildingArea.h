@@ -32,6 +32,9 @@ public:
     // x0 <= x < x1 + 1 and y0 <= y < y1 + 1.
     bool inBounds(const D3DXVECTOR2& point) const;
     bool isEmpty() const { return empty_; }
+    // The bounding box of the four corners.
+    D3DXVECTOR2 getPtMin() const;
+    D3DXVECTOR2 getPtMax() const;
 
     std::array<D3DXVECTOR2, 4> corners{};
     // First and last column and row, inclusive.

@@ -1,292 +1,575 @@
 #include "game/buildings/Building.h"
 
-#include "game/config/BuildingConfig.h"
-#include "game/map/GameMap.h"
-#include "game/terrain/GameGeometry.h"
-#include "game/world/IconsObject.h"
-#include "game/script/LuaFuncNames.h"
-#include "game/world/Animal.h"
-#include "game/world/BaseObject.h"
-#include "game/world/GameStatistics.h"
-#include "game/world/GameTime.h"
+#include "game/buildings/BuildingGround.h"
 
-#include <engine/core/FS.h>
+#include "game/citizens/Human.h"
+#include "game/config/BuildingConfig.h"
+#include "game/config/GameConfig.h"
+#include "game/config/PlantConfig.h"
+#include "game/map/GameMap.h"
+#include "game/map/HouseWaysInfo.h"
+#include "game/script/LuaFuncNames.h"
+#include "game/script/LuaGlobalFuncs.h"
+#include "game/config/ResourceConfig.h"
+
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
-
-#include <pugixml.hpp>
+#include <engine/lua/LuaMachine.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <sstream>
+#include <stdexcept>
 
 namespace QNL {
 
-std::vector<EmitterParam> smokeEmitterParams;
-std::vector<EmitterParam> fireEmitterParams;
-
-std::atomic<uint64_t> Building::liveCount{0};
+std::atomic<uint64_t> Building::buildingCounter{0};
 
 namespace {
 
-std::mutex emitterMutex;
+const char* const changeNames[] = {"onInventoryChange", "onVisitorsChange", "onWorkersChange",
+                                   "onMaxWorkersChange", "onAnimalsChange",  "onDestroy"};
 
-// The "color" keys of a gradient file, sorted by position; nothing when the file is absent.
-void loadGradient(const std::wstring& path, std::vector<EmitterParam>& keys) {
-    if (!FS::fileExists(path))
-        return;
-    const FileData file = FS::readFile(path);
-    pugi::xml_document document;
-    if (!document.load_buffer(file.data.get(), file.size))
-        return;
-    keys.clear();
-    for (pugi::xml_node color : document.child("gradient").children("color")) {
-        EmitterParam key;
-        key.pos = color.attribute("pos").as_float();
-        key.r = color.attribute("r").as_float();
-        key.g = color.attribute("g").as_float();
-        key.b = color.attribute("b").as_float();
-        key.a = color.attribute("a").as_float();
-        keys.push_back(key);
+// The configuration named by a building's "upgrade" or plant type; null for an empty name or
+// one that is not configured.
+const BuildingConfig* findBuildingConfig(const std::string& name) {
+    if (name.empty())
+        return nullptr;
+    GameConfig* config = GameConfig::getInstance();
+    if (!config->hasBuildingCfg(name)) {
+        QLOG(0) << "build not found [" << name << "]";
+        return nullptr;
     }
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const EmitterParam& l, const EmitterParam& r) { return l.pos < r.pos; });
+    return &config->getBuildingCfg(name);
+}
+
+std::string buildingClassName(const BuildingConfig* config) {
+    return config && !config->getLuaClass().empty() ? config->getLuaClass() : std::string("Building");
+}
+
+void counterAdd(std::atomic<uint64_t>& counter, int64_t delta) {
+    uint64_t value = counter.load();
+    while (!counter.compare_exchange_weak(value, value + static_cast<uint64_t>(delta))) {
+    }
 }
 
 } // namespace
 
-Building::Building(const BuildingConfig* config) : config_(config) {
-    uid_ = newObjectUID();
-    liveCount.fetch_add(1);
-}
-
-int32_t Building::getHappiness() const {
-    return (config_ ? config_->happiness : 0) + extraHappiness;
-}
-
-uint32_t Building::getResourceCount(const std::string& name) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = stored_.find(name);
-    return it == stored_.end() ? 0 : it->second;
-}
-
-uint32_t Building::getAvailableCount(const std::string& name) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = stored_.find(name);
-    if (it == stored_.end() || it->second == 0)
-        return 0;
-    const auto reserved = pickReservations_.find(name);
-    const int64_t available =
-        static_cast<int64_t>(it->second) + (reserved == pickReservations_.end() ? 0 : reserved->second);
-    return available > 0 ? static_cast<uint32_t>(available) : 0;
-}
-
-bool Building::retrieveResource(const std::string& name, uint32_t count) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = stored_.find(name);
-    if (it == stored_.end() || it->second < count)
-        return false;
-    it->second -= count;
-    recordStoredAmount(name, it->second);
-    return true;
-}
-
-bool Building::deposit(const std::map<std::string, int32_t>& resources) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& entry : resources)
-        if (entry.second > 0)
-            recordStoredAmount(entry.first, stored_[entry.first] += static_cast<uint32_t>(entry.second));
-    return true;
-}
-
-void Building::recordStoredAmount(const std::string& name, uint32_t amount) const {
-    if (state != 4 || getType() == 12 || name == "water")
-        return;
-    GameStatistics* statistics = GameStatistics::getInstance();
-    statistics->recordStock(uid_, statistics->getResourceId(name),
-                            static_cast<int32_t>(GameTime::getInstance()->time / 600000),
-                            static_cast<int32_t>(amount));
-}
-
-void Building::setPickReservation(const std::string& name, int32_t amount) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pickReservations_[name] = amount;
-}
-
-std::map<std::string, uint32_t> Building::getResources() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return stored_;
-}
-
-void Building::addAnimal(Animal* animal) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    animals_.insert(animal);
-}
-
-void Building::removeAnimal(Animal* animal) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    animals_.erase(animal);
-}
-
-size_t Building::getAnimalCount() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return animals_.size();
-}
-
-void Building::createAnimal(const std::string& kindName) {
-    const std::string kind = animalKind.empty() ? kindName : animalKind;
-    if (kind.empty())
-        QLOG_STOP << "ERROR! Building can't create animal, animal type is empty";
-    const D3DXVECTOR2 at = getPos();
-    std::shared_ptr<Animal> young =
-        GameMap::getInstance()->createAnimal(kind, (std::rand() & 1) != 0, 0, D3DXVECTOR3(at.x, 0.0f, at.y), "");
-    if (!young)
-        return;
-    young->updateMesh();
-    young->setHouse(this);
-    GameMap::getInstance()->insertAnimal(young);
-}
-
-std::string Building::getWorkMode(const std::string& key) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = workModes_.find(key);
-    return it == workModes_.end() ? std::string() : it->second;
-}
-
-void Building::setWorkMode(const std::string& key, const std::string& value) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    workModes_[key] = value;
-}
-
-void Building::exit(LiveObject*) {}
-
-D3DXVECTOR3 Building::getDoorPosition(const D3DXVECTOR2&) const {
-    return D3DXVECTOR3(x_, terrainHeight_, z_);
-}
-
-Building::~Building() {
-    // Icons that were not handed to the map go with the building.
-    delete icons_;
-    liveCount.fetch_sub(1);
-}
-
-void Building::setPos3D(float x, float terrainHeight, float z) {
-    x_ = x;
-    terrainHeight_ = terrainHeight;
-    z_ = z;
-    onTransform();
-}
-
-uint32_t Building::getStorageClass() const {
-    return config_ ? config_->storageClass : storageClassDefault;
-}
-
-std::vector<std::string> Building::getLuafuncNames() {
-    return getBuildingLuafuncNames();
-}
-
-void Building::ensureEmiterLoaded() {
-    guardedStep(QNL_HERE, "Building.ensureEmiterLoaded", [&] {
-        std::lock_guard<std::mutex> lock(emitterMutex);
-        if (emitterLoaded_)
-            return;
-        if (smokeEmitterParams.empty())
-            loadGradient(L"cfg/grad/smoke.xml", smokeEmitterParams);
-        if (fireEmitterParams.empty())
-            loadGradient(L"cfg/grad/fire.xml", fireEmitterParams);
-        emitterLoaded_ = true;
+Building::Building(const BuildingConfig* config_, const D3DXVECTOR2& position, ObjectUID uid, int32_t width,
+                   int32_t length, float angle_)
+    : GameObject(uid, buildingClassName(config_)), angle(angle_), config(config_),
+      iconTimer(static_cast<uint16_t>(std::rand() % 500)) {
+    // The callback table is filled before any callback is called.
+    static const bool namesFilled = !getLuafuncNames().empty();
+    (void)namesFilled;
+    if (config && !config->upgrade.empty())
+        upgradeConfig = findBuildingConfig(config->upgrade);
+    guardedStep(QNL_HERE, "Building(constructor)", [&] {
+        counterAdd(buildingCounter, 1);
+        if (config && config->width != 0 && config->length != 0) {
+            widthCells = static_cast<int32_t>(config->width);
+            lengthCells = static_cast<int32_t>(config->length);
+        } else {
+            widthCells = width;
+            lengthCells = length;
+        }
+        setStateDirect(BUILDING_PLACED);
+        setPos(position);
+        LuaMutexGuard lock(*this);
+        if (hasLuaMethod("getFuncBitMask")) {
+            LuaStackValue mask = luaCall("getFuncBitMask");
+            funcMask = static_cast<uint32_t>(mask.toInt(0));
+        }
+        luaCallEx(BF_INIT, funcMask);
+        if (config && config->isHarborBuilding())
+            setFlag(HARBOR);
+        refreshAllResStatistic();
     });
 }
 
-const IconsConfig& Building::getStatusIcons() const {
-    if (!buildingIconsConfig.initialised)
-        QLOG_STOP << "ERROR! Buildings icons not initialized";
-    return buildingIconsConfig;
+Building::~Building() {
+    luaCallEx(BF_ON_DESTROY, funcMask);
+    if (fireSound)
+        stopFireSound();
+    notifyListeners(ON_DESTROY);
+    counterAdd(buildingCounter, -1);
+    removeBrushesAndLights();
+    if (GameMap::hasInstance() && sceneHandle.isValid())
+        GameMap::getInstance()->removeBrush(sceneHandle);
+    releaseResourceGroups();
+    deleteEmitter();
+    releaseIcons();
+    delete ground;
+    delete instancesGenerator;
 }
 
-IconsObject* Building::getIcons() {
-    if (!icons_)
-        icons_ = new IconsObject(uid_, getStatusIcons());
-    return icons_;
+void Building::initBuilding() {
+    guardedStep(QNL_HERE, "Building.initBuilding", [&] {
+        LuaMutexGuard lock(*this);
+        const D3DXVECTOR2 position = getPos();
+        area = BuildingArea::oriented(position, static_cast<float>(getWidthDefault()),
+                                      static_cast<float>(getLengthDefault()), angle);
+        if (config) {
+            const float dx = config->modelCenter.x - static_cast<float>(getWidthDefault()) / 2.0f;
+            const float dz = config->modelCenter.y - static_cast<float>(getLengthDefault()) / 2.0f;
+            const float c = std::cos(angle), s = std::sin(angle);
+            center = D3DXVECTOR2(position.x + dx * c + dz * s, position.y - dx * s + dz * c);
+            if (!outputGroup)
+                luaCallEx(BF_GENERATE_RESOURCE_AREA, funcMask);
+        } else {
+            setState(BUILDING_BUILT);
+            center = position;
+        }
+        changeFunctions.push_back([this](ResourceList& resources) { onStorageChanged(resources); });
+        generateResourceBuildArea();
+        resetMaxWorkerCount();
+        luaCallEx(BF_ON_STATE_CHANGE, funcMask);
+        const int32_t type = getType();
+        if (type == Apiary || type == Pasture) {
+            const uint32_t cells = getCellCount();
+            for (const auto& entry : config->buildResources)
+                cellBuildResources[entry.first] = entry.second * cells;
+            if (upgradeConfig)
+                for (const auto& entry : upgradeConfig->buildResources)
+                    cellUpgradeResources[entry.first] = entry.second * cells;
+        } else if (type == Planting) {
+            initPlantCells();
+        }
+    });
 }
 
-void Building::releaseIcons() {
-    if (!icons_)
-        return;
-    GameMap::getInstance()->addIconsObject(icons_);
-    icons_ = nullptr;
+std::vector<std::string> Building::getLuafuncNames() {
+    std::vector<std::string> names = getBuildingLuafuncNames();
+    for (const std::string& name : names)
+        if (name.empty())
+            QLOG_STOP << "Name isn't defined";
+    return names;
 }
 
-void Building::showIcon(uint32_t index) {
-    getIcons()->showIcon(index, true);
+std::string Building::floatToString(float value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
 }
 
-void Building::hideIcon(uint32_t index) {
-    getIcons()->showIcon(index, false);
+std::wstring getResourcePrefabW(const std::string& name) {
+    return GameConfig::getInstance()->getResourceCfg(name).getPrefab();
 }
 
-bool Building::isIconVisible(uint32_t index) {
-    return getIcons()->isIconShown(index);
+// --- configuration, state and flags ---
+
+int32_t Building::getType() const {
+    return config ? config->type : static_cast<int32_t>(Terra);
 }
 
-void Building::setIconTooltip(uint32_t index, const std::string& text) {
-    getIcons()->setIconTooltip(index, text);
+std::string Building::getName() const {
+    return config ? config->name : std::string();
 }
 
-void initBuildingStatusIcons() {
-    if (buildingIconsConfig.initialised)
-        return;
-    static const char* const entries[][2] = {
-        {"GameSkin1/iconB_Noingredients", "@building_Noingredients@"},
-        {"GameSkin1/iconB_Noingredients", "@building_NoBuildingredients@"},
-        {"GameSkin1/iconB_Empty", "@building_Noresources@"},
-        {"GameSkin1/iconB_Pause", "@building_Pause@"},
-        {"GameSkin1/iconB_Noworkers", "@building_Noworkers@"},
-        {"GameSkin1/iconB_Full", "@building_Full@"},
-        {"GameSkin1/iconB_Nofirewood", "@building_Nofirewood@"},
-        {"GameSkin1/iconB_Nowater", "@building_Nowater@"},
-        {"GameSkin1/iconB_Nofood", "@building_Nofood@"},
-        {"GameSkin1/iconB_Fire", "@building_Fire@"},
-        {"GameSkin1/iconB_Destroyed", "@building_Destroyed@"},
-        {"GameSkin1/iconB_Limit", "@building_Limit@"},
-        {"GameSkin1/iconB_NoBarn", "@building_NoBarn@"},
-        {"GameSkin1/iconB_NoPassage", "@nopassage@"},
-        {"GameSkin1/iconB_Disease", "@building_disease@"},
-    };
-    for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i)
-        buildingIconsConfig.setIconDesc(static_cast<uint32_t>(i), entries[i][0], entries[i][1]);
-    buildingIconsConfig.initialised = true;
+std::string Building::getProfession() const {
+    return config ? config->profession : std::string();
 }
 
-void Building::build(int32_t work) {
-    {
-        std::lock_guard<std::mutex> lock(buildMutex_);
-        buildProgress += work;
-        ++buildCalls;
-    }
-    // The cells under the building follow its construction state.
+void Building::setState(unsigned int newState) {
+    const unsigned int oldState = getState();
+    setStateDirect(newState);
     if (GameMap::hasInstance())
-        updateBuildingCells(*this, true);
+        GameMap::getInstance()->onBuildingStateChanged(this, oldState, newState);
 }
 
-void Building::applyDamage(uint32_t amount) {
-    if (!config_ || state != 4 || amount == 0)
+bool Building::isBuildNow() const {
+    const unsigned int state = getState();
+    return state == BUILDING_PLACED || state == BUILDING_TERRAMORPHING || state == BUILDING_CONSTRUCTION ||
+           state == BUILDING_DEMOLITION;
+}
+
+bool Building::isWorking() const {
+    return getState() == BUILDING_BUILT && !hasFlag(BURNING);
+}
+
+uint32_t Building::setFlag(uint32_t mask) {
+    uint32_t value = flags.load();
+    while ((value & mask) == 0 && !flags.compare_exchange_weak(value, value | mask)) {
+    }
+    return value;
+}
+
+void Building::resetFlag(uint32_t mask) {
+    uint32_t value = flags.load();
+    while ((value & mask) != 0 && !flags.compare_exchange_weak(value, value ^ mask)) {
+    }
+}
+
+// --- values of the configuration ---
+
+uint32_t Building::getStorageClass() const {
+    return config ? config->storageClass : storageClassDefault;
+}
+
+bool Building::isTargetForEnemies() const {
+    return config && !config->damageIgnore;
+}
+
+bool Building::isFlammable() const {
+    return config && config->extinguishCount != 0;
+}
+
+int32_t Building::getConceivingBabyChance() const {
+    return config ? config->conceivingBaby : 0;
+}
+
+uint32_t Building::getCapacityDefault() const {
+    return config ? config->capacity : 10000u;
+}
+
+float Building::getWorkTimeScale() const {
+    return config ? config->workTimeScale : 1.0f;
+}
+
+float Building::getActionRadius() const {
+    return config ? config->actionRadius : 0.0f;
+}
+
+bool Building::haveDoor() const {
+    return config && config->haveDoor;
+}
+
+bool Building::useRealTimeAnimation() const {
+    return config && config->useRealTimeAnimation;
+}
+
+bool Building::isSizable() const {
+    return config && (config->width == 0 || config->length == 0);
+}
+
+int32_t Building::getHappiness() const {
+    return (config ? config->happiness : 0) + BuffList::getHappiness() + mapHappiness;
+}
+
+// --- maxima ---
+
+uint32_t Building::getDurabilityMax() const {
+    return (config ? config->durability : 1u) * getCellCount();
+}
+
+uint32_t Building::getBuildTimeMax() const {
+    if (hasFlag(UPGRADING))
+        return getUpgradeTimeMax() * getCellCount();
+    if (hasFlag(REVERTING))
+        return 0;
+    return (config ? config->buildTime : 1u) * getCellCount();
+}
+
+uint32_t Building::getUpgradeTimeMax() const {
+    const int32_t type = getType();
+    if (config && (type == Apiary || type == Pasture || type == Planting)) {
+        // The upgrade of a cell building takes its own build time; asking getBuildTimeMax
+        // here would recurse while UPGRADING is set.
+        return config->buildTime * getCellCount();
+    }
+    return upgradeConfig ? upgradeConfig->buildTime : 1u;
+}
+
+uint32_t Building::getUpgradeLevelCount() const {
+    if (!config || config->prefabSteps.size() <= 1)
+        return 0;
+    return static_cast<uint32_t>(config->prefabSteps.size() - 1);
+}
+
+uint32_t Building::getUpgradeLevelTime() const {
+    const uint32_t levels = getUpgradeLevelCount();
+    return levels == 0 ? 0 : getBuildTimeMax() / levels;
+}
+
+void Building::setBuildTime(uint32_t value) {
+    buildWork = value;
+    if (buildWork == getBuildTimeMax())
+        durability = getDurabilityMax();
+}
+
+float Building::getIntegrity() const {
+    const uint32_t max = getBuildTimeMax();
+    return max == 0 ? 0.0f : static_cast<float>(buildWork) / static_cast<float>(max);
+}
+
+uint32_t Building::getBuildPercent() const {
+    return static_cast<uint32_t>(getIntegrity() * 100.0f);
+}
+
+// --- cells ---
+
+float Building::getCellSize() const {
+    const GameParams& params = GameConfig::getInstance()->params;
+    switch (getType()) {
+    case Apiary:
+        return static_cast<float>(params.getUint("apiaryCellSize"));
+    case Pasture:
+        return static_cast<float>(params.getUint("pastureCellSize"));
+    case Planting:
+        return static_cast<float>(params.getUint(getName() == "Field" ? "fieldCellSize" : "gardenCellSize"));
+    default:
+        return 0.0f;
+    }
+}
+
+uint32_t Building::getCellsPerBuilder() const {
+    const GameParams& params = GameConfig::getInstance()->params;
+    switch (getType()) {
+    case Apiary:
+        return params.getUint("apiaryCellsPerBuilder");
+    case Pasture:
+        return params.getUint("pastureCellsPerBuilder");
+    case Planting:
+        return params.getUint(getName() == "Field" ? "fieldCellsPerBuilder" : "gardenCellsPerBuilder");
+    default:
+        return 0;
+    }
+}
+
+uint32_t Building::getCellsPerWorker() const {
+    const GameParams& params = GameConfig::getInstance()->params;
+    switch (getType()) {
+    case Apiary:
+        return params.getUint("apiaryCellsPerWorker");
+    case Pasture:
+        return params.getUint("pastureCellsPerWorker");
+    case Planting:
+        return params.getUint(getName() == "Field" ? "fieldCellsPerWorker" : "gardenCellsPerWorker");
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+// Cells along one side of a cell building: the side less the 1-cell border on both ends,
+// divided by the cell size; 1 when the size is 0.
+uint32_t cellsAlong(float extent, float cellSize) {
+    if (cellSize == 0.0f)
+        return 1;
+    const int32_t inner = static_cast<int32_t>(extent + 0.0001f) - 2;
+    const uint32_t size = static_cast<uint32_t>(cellSize);
+    if (inner <= 0 || size == 0)
+        return 0;
+    return static_cast<uint32_t>(inner) / size;
+}
+
+} // namespace
+
+uint32_t Building::getWidthCells() const {
+    return cellsAlong(area.getPtMax().x - area.getPtMin().x, getCellSize());
+}
+
+uint32_t Building::getLengthCells() const {
+    return cellsAlong(area.getPtMax().y - area.getPtMin().y, getCellSize());
+}
+
+uint32_t Building::getCellCount() const {
+    const uint32_t count = getWidthCells() * getLengthCells();
+    return count == 0 ? 1 : count;
+}
+
+bool Building::horizontalBeds() const {
+    return getCellSize() == 0.0f || getWidthCells() >= getLengthCells();
+}
+
+int Building::hasTurnedBeds() const {
+    return getType() == Planting && !horizontalBeds() ? 1 : 0;
+}
+
+// --- work modes, limits and notifications ---
+
+void Building::setWorkMode(const std::string& name, const std::string& value) {
+    std::lock_guard<std::mutex> lock(workModesMutex);
+    workModes[name] = value;
+}
+
+std::string Building::getWorkMode(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(workModesMutex);
+    const auto it = workModes.find(name);
+    return it == workModes.end() ? std::string() : it->second;
+}
+
+uint32_t Building::getResourceLimit(const std::string& name) const {
+    if (getState() != BUILDING_BUILT)
+        return 0;
+    const auto it = resourceLimits.find(name);
+    return it == resourceLimits.end() ? 0 : it->second;
+}
+
+void Building::setResourceLimit(const std::string& name, uint32_t value) {
+    resourceLimits[name] = value;
+}
+
+void Building::clearResourcesLimits() {
+    resourceLimits.clear();
+}
+
+void Building::notifyListeners(int32_t change) {
+    if (!eventNotifications)
         return;
-    std::lock_guard<std::mutex> lock(buildMutex_);
-    damageTaken += amount;
+    LuaMutexGuard lock(*this);
+    if (change < 0 || change > ON_DESTROY)
+        throw std::runtime_error("Unknown BuildingChangeID value");
+    luaCall("notifyListeners", std::string(changeNames[change]));
 }
 
-void Building::damage(uint32_t amount) {
-    GameMap::getInstance()->addBuildingDamage(uid_, amount);
+void Building::generateResourceBuildArea() {
+    luaCallEx(BF_GENERATE_RESOURCE_BUILD_AREA, funcMask);
 }
 
-bool Building::addWork(float work) {
-    GameMap::getInstance()->addBuildWork(uid_, static_cast<int32_t>(work));
+void Building::doEvent(const std::string& name, int32_t p1, int32_t p2) {
+    luaCallEx(BF_ON_EVENT, funcMask, name, p1, p2);
+}
+
+void Building::callOnTimeout(uint32_t ms) {
+    luaCallEx(BF_ON_TIMEOUT, funcMask, ms);
+}
+
+void Building::callAnimationFunc() {
+    guardedStep(QNL_HERE, "Building.callAnimationFunc", [&] {
+        luaCallEx(BF_ON_ANIMATION, funcMask, animationTime);
+        animationTime = 0;
+    });
+}
+
+std::map<std::string, uint32_t> Building::needResources() {
+    const unsigned int state = getState();
+    if (state == BUILDING_CONSTRUCTION)
+        return getResourcesToBuilding();
+    if (state == BUILDING_BUILT)
+        luaCallEx(BF_RESOURCES_CALCULATION, funcMask);
+    return {};
+}
+
+void Building::playSelectSound() {
+    if (getState() == BUILDING_BUILT && config && !config->sound.empty())
+        playSound2D(config->sound);
+}
+
+void Building::resetMaxWorkerCount() {
+    maxWorkerCount = getGlobalMaxWorkerCount();
+    notifyListeners(ON_MAX_WORKERS_CHANGE);
+}
+
+// --- position ---
+
+D3DXVECTOR3 Building::getPos3D() {
+    if (heightDirty) {
+        LuaStackValue height = luaCallEx(BF_ON_HEIGHT_CALCULATION, funcMask);
+        const D3DXVECTOR2 position = getPos();
+        pos3D = D3DXVECTOR3(position.x, static_cast<float>(height.toNumber(0.0)), position.y);
+        matrixDirty = true;
+        heightDirty = false;
+    }
+    return pos3D;
+}
+
+void Building::onTransform() {
+    heightDirty = true;
+    if (instancesGenerator)
+        instancesGenerator->setTransform(getWorldMatrix());
+}
+
+float Building::getTerrainHeight0(int32_t x, int32_t y) const {
+    for (const TerramorphingCell& cell : terramorphingCells)
+        if (cell.x == x && cell.y == y)
+            return cell.targetHeight;
+    return GameMap::hasInstance() ? GameMap::getInstance()->getCellHeight(x, y) : -10.0f;
+}
+
+void Building::getTerrainDelta(float& underWater, float& aboveWater) const {
+    underWater = 0.0f;
+    aboveWater = 0.0f;
+    const GameMap* map = GameMap::hasInstance() ? GameMap::getInstance() : nullptr;
+    for (const TerramorphingCell& cell : terramorphingCells) {
+        const float current = map ? map->getCellHeight(cell.x, cell.y) : -10.0f;
+        float under = 0.0f, above = 0.0f;
+        splitRangeAtZero(current, cell.targetHeight, under, above);
+        underWater += under;
+        aboveWater += above;
+    }
+}
+
+// --- storage ---
+
+void Building::setResourceCount(const std::string& name, unsigned count) {
+    GameObject::setResourceCount(name, count);
+    refreshResStatistic(name, count);
+    notifyListeners(ON_INVENTORY_CHANGE);
+}
+
+bool Building::deposit(const ResourceList& list) {
+    if (!GameObject::deposit(list))
+        return false;
+    for (const auto& entry : list)
+        refreshResStatistic(entry.first, getResourceCount(entry.first));
+    notifyListeners(ON_INVENTORY_CHANGE);
     return true;
 }
 
-void Building::StartUpgrade() {
-    flags.fetch_or(flagUpgrading);
-    GameMap::getInstance()->queueConstruction(uid_, false);
+bool Building::depositReserved(const ResourceList& list) {
+    if (!GameObject::depositReserved(list))
+        return false;
+    for (const auto& entry : list)
+        refreshResStatistic(entry.first, getResourceCount(entry.first));
+    notifyListeners(ON_INVENTORY_CHANGE);
+    return true;
+}
+
+bool Building::retrieve(const ResourceList& list) {
+    if (!GameObject::retrieve(list))
+        return false;
+    if (getState() == BUILDING_DEMOLITION && buildWork == 0 && isStorageEmpty())
+        build(-1);
+    for (const auto& entry : list)
+        refreshResStatistic(entry.first, getResourceCount(entry.first));
+    notifyListeners(ON_INVENTORY_CHANGE);
+    return true;
+}
+
+void Building::clearStorage() {
+    GameObject::clearStorage();
+    refreshAllResStatistic();
+    notifyListeners(ON_INVENTORY_CHANGE);
+}
+
+void Building::showWindow(bool changed) {
+    if (hasLuaMethod("showWindow"))
+        luaCall("showWindow", changed);
+}
+
+bool Building::isConsume(const std::string& name) {
+    if (!hasLuaMethod("isConsume"))
+        return false;
+    return luaCall("isConsume", name).toBool(false);
+}
+
+// --- relocation ---
+
+float Building::getRelocationCost(const Human* citizen, float weight) const {
+    const GameParams& params = GameConfig::getInstance()->params;
+    const uint32_t n = getLivingCount() + (citizen->getHouse() == this ? 0u : 1u);
+    const float c = std::max(static_cast<float>(n) / static_cast<float>(maxWorkerCount) - weight + 1.0f, 0.0f);
+    const float f = (c / weight + 1.0f) * 0.5f;
+    const HouseWaysInfo* record = GameMap::getInstance()->getHouseWays(getUID());
+    float d = 200.0f * f;
+    if (const Building* workHouse = citizen->getWorkHouse()) {
+        const auto entry = record ? record->ways.find(workHouse->getUID()) : std::map<uint32_t, float>::const_iterator();
+        if (record && entry != record->ways.end()) {
+            d = entry->second;
+        } else {
+            const D3DXVECTOR2 a = getPos();
+            const D3DXVECTOR2 w = workHouse->getPos();
+            d = 2.0f * std::sqrt((a.x - w.x) * (a.x - w.x) + (a.y - w.y) * (a.y - w.y));
+        }
+        d = d * f * params.getFloat("workerRelocationWorkCoeff");
+    }
+    const float b = record ? record->barnDistance : 10000.0f;
+    const float cost = b * f * params.getFloat("workerRelocationBarnCoeff") + d;
+    // A house without places must still sort.
+    return std::isnan(cost) ? std::numeric_limits<float>::max() : cost;
 }
 
 } // namespace QNL

@@ -1,25 +1,42 @@
-// A building of the map. Stand-in: its configuration, position, icon height, storage class,
-// status icons and the shared smoke and fire colour gradients of its emitter; for the living
-// objects its id, rotation, happiness, a plain storage with pick reservations, its animals
-// and workers, its work modes and its default size; for the map's step its state, summed
-// build work and damage, flag word, upgrade start, model rebuilds and pre-render calls; for
-// the resource piles the queue of those it holds.
+// Every structure the player places: houses, workshops, barns, fields, pastures, stables,
+// harbours, roads, bridges, pavements and decorations. A building is a game object with a
+// storage and timed buffs, driven by its state (placed, terramorphing, construction, built,
+// demolition, ruin), its atomic flag word and the optional callbacks of its script class.
+//
+// Threads: created on the thread that places or loads it, under that thread's script lock.
+// The map's "buildings" job runs doGameUpdate and doUpdate on a worker, one job per building
+// at a time; citizens' tasks call the occupant, storage and heating operations from other
+// workers; the frame draws it on the main thread. Locks: one mutex per shared container
+// (workersMutex, visitorsMutex, animalsMutex, insideMutex, waitingMutex, pivotsMutex,
+// lightsMutex, collisionsMutex, workModesMutex); buildMutex serialises construction work,
+// repair and heating fuel and is taken before the script lock; the only nesting is
+// visitorsMutex inside workersMutex. The flag word changes only by atomic read-modify-write.
 #pragma once
 
 #include "game/actions/BuildingArea.h"
+#include "game/buildings/BuildingLight.h"
+#include "game/buildings/PlantCell.h"
+#include "game/buildings/Pivot.h"
+#include "game/buildings/TerramorphingCell.h"
+#include "game/buildings/TransportWay.h"
 #include "game/terrain/InstancesGenerator.h"
 #include "game/world/BuffList.h"
+#include "game/world/GameObject.h"
 #include "game/world/StatusIcons.h"
 
 #include <Navigation/PathfinderInfoBase.h>
+#include <engine/scene/BrushHandle.h>
 
 #include <plat/d3dx.h>
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -27,8 +44,15 @@
 
 namespace QNL {
 
+struct AnimalConfig;
 struct BuildingConfig;
+struct PlantConfig;
+class BuildingGround;
+class Emitter;
 class IconsObject;
+class ISound;
+class ResourceGroup;
+class Texture;
 
 // boost's string hash: from 0, for each character (a signed byte widened to 32 bits)
 // seed ^= c + 0x9E3779B9 + (seed << 6) + (seed >> 2).
@@ -52,308 +76,497 @@ struct EmitterParam {
     float pos = 0.0f;
 };
 
+// The bits of Building::flags.
+enum BuildingFlag : uint32_t {
+    BURNING = 0x1,
+    REMOVED = 0x2,
+    WORKED = 0x4,
+    BURNT = 0x8,
+    DEMOLISH_ORDERED = 0x10,
+    UPGRADING = 0x20,
+    RUINED = 0x40,
+    COMPLETE = 0x80,
+    REVERTING = 0x800,
+    HARBOR = 0x1000,
+    EXPEDITION = 0x2000,
+    UPGRADE_PENDING = 0x4000,
+};
+
+// The optional script callbacks, by their index in the name table.
+enum BuildingFunc : int32_t {
+    BF_INIT = 0,
+    BF_ON_LOADED = 1,
+    BF_ON_STATE_CHANGE = 2,
+    BF_ON_BUILD_PROGRESS = 3,
+    BF_GENERATE_RESOURCE_BUILD_AREA = 4,
+    BF_ON_EVENT = 5,
+    BF_UPDATE = 6,
+    BF_UPDATE_WORK = 7,
+    BF_UPDATE_WORKER = 8,
+    BF_UPDATE_PLAYER = 9,
+    BF_ON_RESOURCE_CHANGE = 10,
+    BF_UPDATE_BUILD = 11,
+    BF_ON_PREFAB_CHANGE = 12,
+    BF_ON_TIMEOUT = 13,
+    BF_ON_ANIMATION = 14,
+    BF_RESOURCES_CALCULATION = 15,
+    BF_ON_PIVOTS_GENERATION = 16,
+    BF_ON_HEIGHT_CALCULATION = 17,
+    BF_UPDATE_EMITTER = 18,
+    BF_GENERATE_RESOURCE_AREA = 19,
+    BF_UPDATE_ICONS = 20,
+    BF_ON_DESTROY = 21,
+};
+
+// What notifyListeners tells the script.
+enum BuildingChangeID : int32_t {
+    ON_INVENTORY_CHANGE = 0,
+    ON_VISITORS_CHANGE = 1,
+    ON_WORKERS_CHANGE = 2,
+    ON_MAX_WORKERS_CHANGE = 3,
+    ON_ANIMALS_CHANGE = 4,
+    ON_DESTROY = 5,
+};
+
+// The state numbers.
+enum BuildingState : unsigned int {
+    BUILDING_PLACED = 1,
+    BUILDING_TERRAMORPHING = 2,
+    BUILDING_CONSTRUCTION = 3,
+    BUILDING_BUILT = 4,
+    BUILDING_DEMOLITION = 6,
+    BUILDING_RUIN = 10,
+};
+
+// Extra collision lines taken from a prefab placed by a script.
+struct AdditionCollision {
+    int32_t brushKey = 0;
+    std::wstring prefab;
+};
+
+// A collision triangle in the building's own frame.
+struct CollisionTriangle {
+    D3DXVECTOR3 a, b, c;
+};
+
 class Animal;
 class Human;
 class LiveObject;
 
-class Building : public std::enable_shared_from_this<Building> {
+using WeakLiveObject = std::weak_ptr<LiveObject>;
+using WeakLiveObjectSet = std::set<WeakLiveObject, std::owner_less<WeakLiveObject>>;
+
+class Building : public GameObject, public BuffList, public std::enable_shared_from_this<Building> {
 public:
-    explicit Building(const BuildingConfig* config = nullptr);
-    virtual ~Building();
+    // config may be null (a terraforming area); uid 0 takes a new one; width and length are the
+    // placement's size in cells, angle in radians.
+    explicit Building(const BuildingConfig* config = nullptr, const D3DXVECTOR2& position = D3DXVECTOR2(0.0f, 0.0f),
+                      ObjectUID uid = 0, int32_t width = 1, int32_t length = 1, float angle = 0.0f);
+    ~Building() override;
     Building(const Building&) = delete;
     Building& operator=(const Building&) = delete;
 
+    // Living buildings, for the object counters.
+    static std::atomic<uint64_t> buildingCounter;
+
+    // The 22 callback names, checked on every call.
+    static std::vector<std::string> getLuafuncNames();
     // The hash of a storage-class name ("" hashes to 0).
     static uint32_t storageClassHash(const std::string& name) { return hashStorageClassName(name); }
+    // A float through a text stream in its default format.
+    static std::string floatToString(float value);
 
-    // The kind's configuration; null for a terraforming area.
-    const BuildingConfig* getConfig() const { return config_; }
+    // Footprint, centre, resource maps of cell buildings; the first callbacks.
+    virtual void initBuilding();
 
-    // The world position (x, height, z) with the terrain height under the building.
-    D3DXVECTOR3 getPos3D() const { return D3DXVECTOR3(x_, terrainHeight_, z_); }
-    void setPos3D(float x, float terrainHeight, float z);
+    // --- configuration, state and flags ---
+    const BuildingConfig* getConfig() const { return config; }
+    const BuildingConfig* getUpgradeConfig() const { return upgradeConfig; }
+    const BuildingConfig* getDescription() const { return config; }
+    const BuildingConfig* getUpgradeDescription() const { return upgradeConfig; }
+    // The kind; 16 (Terra) without configuration.
+    int32_t getType() const;
+    std::string getName() const;
+    std::string getProfession() const;
+    // Stores the state and tells the map the old and the new one.
+    void setState(unsigned int newState);
+    bool isBuildNow() const;
+    // Built and not burning.
+    bool isWorking() const;
+    bool isBuilt() const { return isWorking(); }
+    bool isPaused() const { return paused; }
+    // Ors the mask in when the word shares no bit with it; the word as read before.
+    uint32_t setFlag(uint32_t mask);
+    // Flips the mask's bits when the word shares a bit with it (clears a set single bit).
+    void resetFlag(uint32_t mask);
+    bool hasFlag(uint32_t mask) const { return (flags.load() & mask) != 0; }
+    uint32_t getFlags() const { return flags.load(); }
+    // The scripts' names for the three.
+    uint32_t setWorkStatus(uint32_t mask) { return setFlag(mask); }
+    void resetWorkStatus(uint32_t mask) { resetFlag(mask); }
+    bool getWorkStatus(uint32_t mask) const { return hasFlag(mask); }
 
-    // How far above its position the building's type icon stands.
-    virtual float getIconHeight() const { return iconHeight_; }
-    void setIconHeight(float height) { iconHeight_ = height; }
-
-    // The configuration's storage class, "DEFAULT" without one.
+    // --- values of the configuration ---
     uint32_t getStorageClass() const;
+    bool isTargetForEnemies() const;
+    bool isFlammable() const;
+    int32_t getConceivingBabyChance() const;
+    uint32_t getCapacityDefault() const;
+    float getWorkTimeScale() const;
+    float getActionRadius() const;
+    bool haveDoor() const;
+    bool useRealTimeAnimation() const;
+    bool isSizable() const;
+    int32_t getHappiness() const;
+    float getAngle() const { return angle; }
 
-    // The building callback names, filled on first use.
-    static std::vector<std::string> getLuafuncNames();
+    // --- maxima ---
+    virtual uint32_t getWidthDefault() const { return static_cast<uint32_t>(widthCells); }
+    virtual uint32_t getLengthDefault() const { return static_cast<uint32_t>(lengthCells); }
+    virtual uint32_t getUpgradeTimeMax() const;
+    virtual uint32_t getBuildTimeMax() const;
+    virtual uint32_t getDurabilityMax() const;
+    virtual D3DXVECTOR2 getBuildingCenter() const { return center; }
+    uint32_t getUpgradeLevelCount() const;
+    uint32_t getUpgradeLevelTime() const;
+    uint32_t getDurability() const { return durability; }
+    uint32_t getBuildTime() const { return buildWork; }
+    void setBuildTime(uint32_t value);
+    float getIntegrity() const;
+    uint32_t getBuildPercent() const;
 
-    // Loads the smoke and the fire gradients the first time a building needs them.
+    // --- cells of apiaries, pastures and plantings ---
+    float getCellSize() const;
+    uint32_t getCellsPerBuilder() const;
+    uint32_t getCellsPerWorker() const;
+    uint32_t getCellCount() const;
+    uint32_t getWidthCells() const;
+    uint32_t getLengthCells() const;
+    bool horizontalBeds() const;
+    virtual int hasTurnedBeds() const;
+
+    // --- work modes, limits, notifications ---
+    void setWorkMode(const std::string& name, const std::string& value);
+    std::string getWorkMode(const std::string& name) const;
+    uint32_t getResourceLimit(const std::string& name) const;
+    void setResourceLimit(const std::string& name, uint32_t value);
+    void clearResourcesLimits();
+    void setEventNotifications(bool on) { eventNotifications = on; }
+    // Calls the script method "notifyListeners" with the change's name while notifications are on.
+    void notifyListeners(int32_t change);
+    void setUpdateEmitterFlag(bool on = false) { updateEmitterFlag = on; }
+    void addCraftRecipes(const std::string& name) { craftRecipes.push_back(name); }
+    const std::vector<std::string>& getCraftRecipes() const { return craftRecipes; }
+    // The building's own random numbers.
+    void randReset(uint32_t seed) { random.seed(seed); }
+    uint32_t rand() { return static_cast<uint32_t>(random()); }
+
+    // --- callbacks the program calls by name ---
+    void generateResourceBuildArea();
+    void doEvent(const std::string& name, int32_t p1, int32_t p2);
+    void callOnTimeout(uint32_t ms);
+    void callAnimationFunc();
+    // In state 3 what is still needed; in state 4 the script's calculation.
+    std::map<std::string, uint32_t> needResources();
+    void playSelectSound();
+    // getMaxWorkerCount = getGlobalMaxWorkerCount, then the listeners.
+    void resetMaxWorkerCount();
+    uint32_t getMaxWorkerCount() const { return maxWorkerCount; }
+
+    // --- position ---
+    // The world position; its height comes from "onHeightCalculation".
+    D3DXVECTOR3 getPos3D();
+    void onTransform() override;
+    // The terrain height a vertex will have once the foundation is done.
+    float getTerrainHeight0(int32_t x, int32_t y) const;
+    // The height change still needed under water and above water.
+    void getTerrainDelta(float& underWater, float& aboveWater) const;
+    bool haveTerramorhingWork() const { return !terramorphingCells.empty(); }
+    bool isTerramorhingBuilding() const { return haveTerramorhingWork() && config != nullptr; }
+    bool isTerramorhingZone() const { return haveTerramorhingWork() && config == nullptr; }
+
+    // --- storage: the base's operations, then the statistics and the listeners ---
+    void setResourceCount(const std::string& name, unsigned count) override;
+    bool deposit(const ResourceList& list) override;
+    bool depositReserved(const ResourceList& list) override;
+    bool retrieve(const ResourceList& list) override;
+    void clearStorage() override;
+
+    // (x - px)^2 + (y - py)^2 over the ground position.
+    float squaredDistanceTo(float px, float py) const {
+        const D3DXVECTOR2 p = getPos();
+        return (p.x - px) * (p.x - px) + (p.y - py) * (p.y - py);
+    }
+    // The script methods "showWindow" (the player selected the building) and "isConsume"
+    // (the building uses the resource up); nothing, and false, for a class without them.
+    void showWindow(bool changed);
+    bool isConsume(const std::string& name);
+    // GameObject's per-slice update and the buffs' timer are both "update".
+    using GameObject::update;
+    using BuffList::update;
+
+    // Lower is better: how well this house suits the citizen.
+    float getRelocationCost(const Human* citizen, float weight) const;
+
+    // The happiness of the house from the map's house job.
+    int32_t mapHappiness = 0;
+
+    // ======================================================================================
+    // Each area below is declared by the file that implements it.
+
+    // --- save and load ---
+    void save(pugi::xml_node& node) const override;
+    virtual void load(const pugi::xml_node& node, uint32_t version);
+    void loadInsideUIDs();
+    void onLoaded();
+    // --- end save and load ---
+
+    // --- construction work and completion ---
+    virtual int32_t build(int32_t work);
+    void updateWorldGeometry();
+    bool instantlyBuild();
+    // The script's "build": hands the work to the map for its next update; true.
+    bool addBuildWork(float work);
+    // --- end construction work and completion ---
+
+    // --- upgrade, demolition, damage and repair ---
+    virtual void StartUpgrade();
+    bool startDestroy();
+    void applyDamage(uint32_t amount);
+    void damage(float amount, bool fire);
+    void repair(float amount);
+    bool isDamaged() const;
+    void setPause(bool on);
+    // --- end upgrade, demolition, damage and repair ---
+
+    // --- terramorphing ---
+    void setTerramorphing(const std::vector<TerramorphingCell>& cells);
+    void updateTerramorphingWeights();
+    // --- end terramorphing ---
+
+    // --- model, prefab and pivots ---
+    virtual void updateModel();
+    void refreshPrefab();
+    void updatePivots();
+    virtual std::wstring getStatePrefabName() const;
+    D3DXMATRIX getWorldMatrix() const;
+    void removeBrushesAndLights();
+    // --- end model, prefab and pivots ---
+
+    // --- drawing ---
+    virtual void preRender(uint64_t gameMs, uint64_t realMs);
+    // --- end drawing ---
+
+    // --- ground ---
+    virtual BuildingGround* getGround();
+    void clearGrass();
+    void createGround();
+    // --- end ground ---
+
+    // --- worker limits, builder preparation and citizen callbacks ---
+    virtual uint32_t getGlobalMaxWorkerCount() const;
+    BuildingArea getCleaningArea() const;
+    int32_t callUpdateBuild(Human* citizen, bool builder);
+    // --- end worker limits ---
+
+    // --- per-tick update ---
+    void doGameUpdate(uint64_t gameMs) override;
+    void doUpdate(uint64_t ms) override;
+    void consumeHeatingFuel();
+    void addWaitingStorage(ObjectUID uid);
+    std::vector<ObjectUID> getWaitingStorages() const;
+    // --- end per-tick update ---
+
+    // --- fire, smoke and emitters ---
+    virtual void startFire();
+    void updateEmitters();
+    void stopFireSound();
+    void deleteEmitter();
+    // Loads the shared smoke and fire gradients the first time a building needs them.
     void ensureEmiterLoaded();
+    bool hasEmitter() const { return emitterLoaded; }
+    bool emitterLoaded = false;
+    // --- end fire ---
 
-    // The shared status-icon set; stops the program when it was not filled yet.
+    // --- occupants ---
+    void addWorker(LiveObject* human);
+    void removeWorker(LiveObject* human);
+    LiveObject* getWorker(size_t index) const;
+    uint32_t getWorkerCount() const;
+    uint32_t getLivingCount() const;
+    bool addVisitor(LiveObject* human);
+    void removeVisitor(LiveObject* human);
+    uint32_t getVisitorCount() const;
+    virtual void addAnimal(LiveObject* animal);
+    virtual void removeAnimal(LiveObject* animal);
+    uint32_t getAnimalCount() const;
+    virtual uint32_t getMaxAnimalCount() const;
+    void enter(LiveObject* object);
+    void exit(LiveObject* object);
+    // The configuration's visitorsMax while working; 0 otherwise.
+    uint32_t getMaxVisitors() const;
+    bool hasFreeVisitorPlace() const { return getVisitorCount() < getMaxVisitors(); }
+    // Asks the map for a young animal of the kind (the building's own kind when set) and
+    // binds it here.
+    void createAnimal(const std::string& kindName);
+    // --- end occupants ---
+
+    // --- status icons ---
     const IconsConfig& getStatusIcons() const;
-    // The building's status icons, made on first use.
     IconsObject* getIcons();
-    // Null until the icons were first needed.
-    IconsObject* findIcons() const { return icons_; }
-    // Hands the icons to the map, which deletes them together.
+    IconsObject* findIcons() const { return icons; }
     void releaseIcons();
-    // The scripts' view of the status icons.
     void showIcon(uint32_t index);
     void hideIcon(uint32_t index);
     bool isIconVisible(uint32_t index);
     void setIconTooltip(uint32_t index, const std::string& text);
-    // The building's id (the owner of its icons), from the world objects' counter.
-    uint32_t getUID() const { return uid_; }
-    void setUID(uint32_t uid) { uid_ = uid; }
+    virtual float getIconHeight() const;
+    // --- end status icons ---
 
-    bool hasEmitter() const { return emitterLoaded_; }
+    // --- stable transport ways ---
+    uint32_t getTransportWayCount() const { return static_cast<uint32_t>(transportWays.size()); }
+    void validateTransportWays();
+    // --- end stable transport ways ---
 
-    // The position on the ground plane (x, z).
-    D3DXVECTOR2 getPos() const { return D3DXVECTOR2(x_, z_); }
-    // The rotation about the vertical axis, in radians.
-    float angle = 0.0f;
-    // The configuration's happiness, the buffs' and the extra value.
-    int32_t getHappiness() const;
-    int32_t extraHappiness = 0;
+    // --- field growth and work cycle ---
+    // --- end field growth ---
 
-    // The storage: counts and pick reservations (negative) by resource name.
-    uint32_t getResourceCount(const std::string& name) const;
-    // The count plus the pick reservation, not below 0.
+    // --- resources, pivots and script queries ---
+    virtual const std::map<std::string, uint32_t>& getResourcesToBuilding() const;
+    virtual const std::map<std::string, uint32_t>& getResourcesToUpgrade() const;
+    virtual float getBuildingHeight() const;
+    void refreshResStatistic(const std::string& name, uint32_t count);
+    void refreshAllResStatistic();
+    // The stored count plus the pick reservation (zero or negative), not below 0.
     uint32_t getAvailableCount(const std::string& name) const;
-    // All or nothing.
-    bool retrieveResource(const std::string& name, uint32_t count);
-    bool deposit(const std::map<std::string, int32_t>& resources);
-    void setPickReservation(const std::string& name, int32_t amount);
-    std::map<std::string, uint32_t> getResources() const;
+    // --- end resources, pivots and script queries ---
 
-    virtual void addAnimal(Animal* animal);
-    virtual void removeAnimal(Animal* animal);
-    size_t getAnimalCount() const;
-    virtual uint32_t getMaxAnimalCount() const { return maxAnimals; }
-    uint32_t maxAnimals = 0;
-    // The building's own animal kind; empty when the mother's kind is kept.
-    std::string animalKind;
-    // Asks the map for a young of a kind near the building and binds it here.
-    void createAnimal(const std::string& kindName);
-    size_t workerCount = 0;
-    // Stand-in for the building's places: its people (workers, or a house's inhabitants)
-    // stop at this count.
-    virtual size_t getMaxWorkerCount() const { return maxWorkers; }
-    size_t maxWorkers = 0;
-    // Stand-in for the building's step in the map's "buildings" batch: game and real
-    // milliseconds of a slice.
-    virtual void update(uint64_t /*simulationMs*/, uint64_t /*frameMs*/) {}
-    // Stand-in for the building's buffs.
-    BuffList buffs;
-    virtual int getWidthDefault() const { return widthDefault; }
-    virtual int getLengthDefault() const { return lengthDefault; }
-    int widthDefault = 10;
-    int lengthDefault = 10;
-    std::string getWorkMode(const std::string& key) const;
-    void setWorkMode(const std::string& key, const std::string& value);
-    // Takes a living object out of the building.
-    virtual void exit(LiveObject* object);
-    // The door a walker coming from a point walks to (stand-in: the building's position).
+    // --- door position and reachability ---
     virtual D3DXVECTOR3 getDoorPosition(const D3DXVECTOR2& from) const;
-    // 4 built; 1, 2, 3 and 6 construction states.
-    uint32_t state = 4;
-    // Flag bit 4: a building in state 6 may be entered.
-    bool enterableWhileUpgrading = false;
+    bool canReach(const LiveObject* object) const;
+    void updateDoorPoint();
+    // --- end door ---
 
-
-    // --- inhabitants, workers, reach and passability (stand-ins for the buildings' own) ---
-    // The configuration's type, 16 without one; its name and profession, empty without one.
-    int32_t getType() const;
-    std::string getName() const;
-    // The people living here (a house) and working here.
-    void addInhabitant(const std::weak_ptr<Human>& human);
-    void removeInhabitant(const Human* human);
-    void addWorker(const std::weak_ptr<Human>& human);
-    void removeWorker(const Human* human);
-    // Workers that still exist.
-    size_t getWorkersNumber() const;
-    // Inhabitants that still exist, a pregnant one counting twice.
-    uint32_t getLivingCount() const;
-    // The inhabitant (a house) or the worker at an index; null past the end or when gone.
-    Human* getWorker(size_t index) const;
-    // The length of the list getWorker reads.
-    size_t getWorkerSlots() const;
-    // Lower is better: occupancy after the move against the level, the road to the
-    // citizen's work building and the way to the nearest barn from this house's ways record.
-    float getRelocationCost(const Human* citizen, float level) const;
-    std::vector<uint16_t> accessIslands;
-    // Shows the no-passage mark when no access island is among the citizens' islands; an
-    // empty set hides it. (Stand-in for the no-passage icon.)
-    void checkPassability(const std::set<uint16_t>& islands);
-    bool noPassage = false;
-    // The footprint's cell rectangle (inclusive); the cell under the position unless set.
-    struct CellArea {
-        int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
-    };
-    CellArea getCellArea() const;
-    void setCellArea(int x0, int y0, int x1, int y1) { area_ = CellArea{x0, y0, x1, y1}; }
-    bool containCell(int x, int y) const;
-    // The food and warmth of the stored resources (count plus pick reservation).
-    void getFoodAndWarm(uint32_t& food, uint32_t& warm) const;
-    // Stand-ins for the door point's and the pivots' rebuild after a navigation change.
-    void updateDoorPoint() { ++doorPointUpdates; }
-    void updatePivots() { ++pivotUpdates; }
-    uint32_t doorPointUpdates = 0;
-    uint32_t pivotUpdates = 0;
-
-    // Existing buildings.
-    static std::atomic<uint64_t> liveCount;
-
-    // --- the map's deferred services: construction work, damage, upgrades, visuals ---
-    // (Stand-ins until the buildings subsystem: work is summed into buildProgress and
-    // damage into damageTaken; the model rebuild and the pre-render only count.)
-    // States 1, 2, 3 and 6: under construction, upgrade, demolition or terramorphing.
-    bool isBuildNow() const { return state == 1 || state == 2 || state == 3 || state == 6; }
-    // The step's summed construction work, under the build mutex (negative work removes).
-    virtual void build(int32_t work);
-    // The step's summed damage; ignored without configuration, unless built, or for 0.
-    virtual void applyDamage(uint32_t damage);
-    // Script "damage": hands the damage to the map for the next step.
-    void damage(uint32_t amount);
-    // Script "build": hands the work to the map for the next step; true.
-    bool addWork(float work);
-    int64_t buildProgress = 0;
-    uint32_t buildCalls = 0;
-    uint64_t damageTaken = 0;
-    // Bits set and read by many threads.
-    std::atomic<uint32_t> flags{0};
-    // An upgrade has started: the removal puts its replacement in the building's place.
-    static constexpr uint32_t flagUpgrading = 0x20;
-    // The replacement of an upgrade is completed at once instead of being built.
-    static constexpr uint32_t flagInstantBuild = 0x2000;
-    // Starts the upgrade to the building named by the work mode "upgrade_name".
-    void StartUpgrade();
-    bool upgradeStarted() const { return (flags.load() & flagUpgrading) != 0; }
-    // Rebuilds the building's model.
-    virtual void updateModel() { ++modelUpdates; }
-    std::atomic<uint32_t> modelUpdates{0};
-    // The building's per-frame update before drawing.
-    virtual void preRender(uint64_t /*first*/, uint64_t /*second*/) { preRenders.fetch_add(1); }
-    std::atomic<uint32_t> preRenders{0};
-
-    // --- wear (stand-in for the buildings' durability) ---
-    float getDurability() const { return durability; }
-    float getDurabilityMax() const { return durabilityMax; }
-    float durability = 100.0f;
-    float durabilityMax = 100.0f;
-    // --- facts the map's queries and placement read (stand-in) ---
-    // Work-status bit 0: the building burns.
-    static constexpr uint32_t workStatusBurning = 1;
-    // True when any bit of the mask is set in the work-status flags.
-    bool getWorkStatus(uint32_t mask) const { return (workStatus.load() & mask) != 0; }
-    void setWorkStatus(uint32_t mask, bool on);
-    std::atomic<uint32_t> workStatus{0};
-    // Sets the building on fire. (Stand-in: marks it burning and counts; the fire comes with
-    // the buildings.)
-    virtual void startFire() {
-        setWorkStatus(workStatusBurning, true);
-        fireStarts.fetch_add(1);
-    }
-    std::atomic<uint32_t> fireStarts{0};
-    uint32_t getState() const { return state; }
-    // --- selection (stand-in: the building's script window comes with the buildings) ---
-    // The script method "showWindow": counted, with the last changed flag.
-    void showWindow(bool changed);
-    // Plays the configured "sound" of a built building (state 4).
-    void playSelectSound();
-    int showWindowCalls = 0;
-    bool lastShowWindowChanged = false;
-    // (x - px)^2 + (y - py)^2 over the ground position.
-    float squaredDistanceTo(float px, float py) const {
-        const float dx = x_ - px, dy = z_ - py;
-        return dx * dx + dy * dy;
-    }
-    // Built (state 4) and not burning.
-    virtual bool isWorking() const;
-    virtual uint32_t getVisitorCount() const { return visitorCount.load(); }
-    std::atomic<uint32_t> visitorCount{0};
-    // The configuration's visitorsMax while working; 0 otherwise or without configuration.
-    virtual uint32_t getMaxVisitors() const;
-    bool hasFreeVisitorPlace() const { return getVisitorCount() < getMaxVisitors(); }
-    // The configuration's type; 16 without configuration.
-    virtual int32_t getBuildingType() const;
-    // The configuration's type flags; none without configuration.
-    uint32_t getTypeFlags() const;
-    bool isDamageIgnore() const;
-    // The configuration's profession; empty without configuration.
-    virtual std::string getProfession() const;
-    bool isPaused() const { return paused; }
-    // Saved as "pause".
-    bool paused = false;
-    // Whether the living object can walk to the building. Stand-in: never while reachable is
-    // false; with access islands set, when the object's agent stands on one of them; else
-    // when its path agent can reach the building's position (an object without an agent can).
-    virtual bool canReach(const LiveObject* object) const;
-    bool reachable = true;
-    // The amount reserved for taking out (zero or negative).
-    int32_t getPickReservation(const std::string& name) const;
-    // Every listed amount is accepted and the total fits the free capacity.
-    bool canDeposit(const std::map<std::string, uint32_t>& resources) const;
-    uint32_t storageCapacity = 2147483647u;
-    // The footprint and the terrain areas the building reshapes (empty for most buildings).
-    BuildingArea area;
-    std::vector<BuildingArea> terramorphing;
-
-    // --- resource piles ---
-    // The UIDs of the resource piles the building holds, oldest first; a UID is kept once.
-    // (Stand-in: the queue only; serving it comes with the buildings' outputs.)
-    void addWaitingStorage(uint32_t uid);
-    std::vector<uint32_t> getWaitingStorages() const;
-
-    // Script "isConsume": whether the building consumes the resource (the heat map counts its
-    // removals). (Stand-in: the names in consumedResources; the building's script part answers
-    // it once buildings have one.)
-    virtual bool isConsume(const std::string& name) const { return consumedResources.count(name) != 0; }
-    std::set<std::string> consumedResources;
-
-    // --- collision and decoration (stand-ins for the buildings' own) ---
-    // The walkable surface at a point, at least the terrain height. (Stand-in: the terrain.)
+    // --- passability and collision geometry ---
     float getCollisionHeight(float x, float z) const;
-    // Appends two triangles per footprint cell (area), at the collision height of the cell's
-    // corners; nothing without configuration, in state 2 or for a pavement.
     void getCollisionGeometry(std::vector<CollisionSegment>& segments, std::vector<D3DXVECTOR2>& points) const;
-    // The turn by angle about the vertical axis, then the move to getPos3D().
-    D3DXMATRIX getWorldMatrix() const;
-    // Script "addGenerator": decoration instances of the prefab scattered over the triangle
-    // (a, b, c) of the building's own space; every call refills the instance list of all its
-    // triangles, the last prefab name serving all of them.
+    void checkPassability(const std::set<uint16_t>& islands);
     void addGenerator(const std::string& name, const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
                       int count);
-    // Null until the first addGenerator.
-    InstancesGenerator* getInstancesGenerator() const { return instancesGenerator_.get(); }
-    // The transform callback: a moved building hands its world matrix to its decoration.
-    void onTransform();
+    InstancesGenerator* getInstancesGenerator() const { return instancesGenerator; }
+    // --- end passability ---
+
+    // --- field cells ---
+    // One cell per field cell of a planting, with the build and upgrade resources by cells.
+    void initPlantCells();
+    // --- end field cells ---
+
+    // --- resource piles ---
+    // Takes the piles of both groups off the map and deletes the groups.
+    void releaseResourceGroups();
+    // --- end resource piles ---
+
+    // ======================================================================================
+    // The fields, in declaration order.
+    InstancesGenerator* instancesGenerator = nullptr;
+    std::mt19937 random{5489u};
+    mutable std::mutex pivotsMutex;
+    std::list<Pivot> sparePivots;
+    std::vector<Pivot> pivots;
+    BuildingArea area;
+    int32_t widthCells = 1;
+    int32_t lengthCells = 1;
+    std::map<std::string, uint32_t> resourceLimits;
+    bool geometryDirty = false;
+    std::wstring modelName;
+    std::wstring prefabName;
+    bool heightDirty = true;
+    D3DXVECTOR3 pos3D{0.0f, 0.0f, 0.0f};
+    bool matrixDirty = true;
+    bool eventNotifications = false;
+    bool paused = false;
+    float angle = 0.0f;
+    BrushHandle sceneHandle;
+    uint32_t maxWorkerCount = 0;
+    const BuildingConfig* config = nullptr;
+    const BuildingConfig* upgradeConfig = nullptr;
+    D3DXVECTOR3 doorPoint{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 materialsPoint{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR2 center{0.0f, 0.0f};
+    int32_t emitterMode = 0;
+    Emitter* emitter = nullptr;
+    std::shared_ptr<Texture> smokeTextures[2];
+    std::vector<std::string> craftRecipes;
+    mutable std::mutex workersMutex;
+    WeakLiveObjectSet workers;
+    mutable std::mutex visitorsMutex;
+    WeakLiveObjectSet visitors;
+    mutable std::mutex animalsMutex;
+    WeakLiveObjectSet animals;
+    mutable std::mutex insideMutex;
+    std::set<ObjectUID> insideUIDs;
+    mutable std::mutex waitingMutex;
+    std::deque<ObjectUID> waitingUIDs;
+    BuildingGround* ground = nullptr;
+    ISound* fireSound = nullptr;
+    uint32_t fireSpreadTimer = 0;
+    uint32_t fireTime = 0;
+    uint32_t fireCheckTimer = 0;
+    uint32_t buildWork = 0;
+    uint32_t durability = 0;
+    uint32_t extinguishWater = 0;
+    std::mutex buildMutex;
+    uint32_t heatTransfer = 0;
+    uint32_t heatingTimer = 0;
+    int32_t animationTime = 0;
+    uint16_t timeoutTimer = 0;
+    uint16_t iconTimer = 0;
+    uint16_t workTimer = 0;
+    uint16_t updateTimer = 0;
+    std::vector<BrushHandle> brushes;
+    mutable std::mutex lightsMutex;
+    std::vector<BuildingLight> lights;
+    std::vector<AdditionCollision> additionCollisions;
+    IconsObject* icons = nullptr;
+    mutable std::mutex workModesMutex;
+    std::map<std::string, std::string> workModes;
+    std::atomic<uint32_t> flags{0};
+    ResourceGroup* materialsGroup = nullptr;
+    ResourceGroup* outputGroup = nullptr;
+    std::vector<TerramorphingCell> terramorphingCells;
+    mutable std::mutex collisionsMutex;
+    std::vector<CollisionTriangle> collisions;
+    bool updateEmitterFlag = true;
+    uint16_t noWorkTimer = 0;
+    std::vector<TransportWay> transportWays;
+    std::map<std::string, uint32_t> cellBuildResources;
+    std::map<std::string, uint32_t> cellUpgradeResources;
+    const AnimalConfig* animalCfg = nullptr;
+    const PlantConfig* plantCfg = nullptr;
+    std::string plantType;
+    int32_t water = 0;
+    uint16_t humidityTimeout = 0;
+    std::vector<PlantCell> plantCells;
+    uint16_t growTimer = 0;
+    int32_t plantWorkStatus = 1;
+    std::vector<int32_t> actualCells;
+    uint32_t harvestCount = 0;
+    uint32_t funcMask = 0;
+
+    // The storage-change handler subscribed by initBuilding (its piles follow the storage).
+    void onStorageChanged(ResourceList& resources);
 
 private:
-    // Under mutex_: the production statistics of a built building follow its stored amounts.
-    void recordStoredAmount(const std::string& name, uint32_t amount) const;
-    mutable std::mutex mutex_;
-    std::map<std::string, uint32_t> stored_;
-    std::map<std::string, int32_t> pickReservations_;
-    std::set<Animal*> animals_;
-    std::map<std::string, std::string> workModes_;
-    const BuildingConfig* config_;
-    float x_ = 0.0f;
-    float terrainHeight_ = 0.0f;
-    float z_ = 0.0f;
-    float iconHeight_ = 0.0f;
-    bool emitterLoaded_ = false;
-    IconsObject* icons_ = nullptr;
-    uint32_t uid_ = 0;
-    std::mutex buildMutex_;
-    mutable std::mutex peopleMutex_;
-    std::vector<std::weak_ptr<Human>> inhabitants_;
-    std::vector<std::weak_ptr<Human>> workers_;
-    CellArea area_;
-    mutable std::mutex waitingMutex_;
-    std::vector<uint32_t> waitingUIDs_;
-    std::unique_ptr<InstancesGenerator> instancesGenerator_;
+    void setStateDirect(unsigned int state) { setCurrentState(state); }
 };
 
 // The gradients of the buildings' smoke and fire, empty until the first emitter.
 extern std::vector<EmitterParam> smokeEmitterParams;
 extern std::vector<EmitterParam> fireEmitterParams;
+// Fills the shared status-icon descriptions once.
+void initBuildingStatusIcons();
+
+// The prefab path of a resource's configuration.
+std::wstring getResourcePrefabW(const std::string& name);
 
 } // namespace QNL

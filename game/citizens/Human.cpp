@@ -115,15 +115,15 @@ void Human::update(uint64_t elapsedMs) {
 
 void Human::setHouse(Building* house) {
     if (Building* old = getHouse())
-        old->removeInhabitant(this);
+        old->removeWorker(this);
     LiveObject::setHouse(house);
     if (house)
-        house->addInhabitant(weak_from_this());
+        house->addWorker(this);
 }
 
 void Human::dropHouse() {
     if (Building* old = getHouse())
-        old->removeInhabitant(this);
+        old->removeWorker(this);
     LiveObject::dropHouse();
 }
 
@@ -136,7 +136,7 @@ void Human::setWorkHouse(Building* building) {
     if (!building)
         return;
     workHouse_ = building->weak_from_this();
-    building->addWorker(weak_from_this());
+    building->addWorker(this);
 }
 
 void Human::dropWorkHouse() {

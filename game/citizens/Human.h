@@ -32,6 +32,7 @@ struct FoodTypeRecord {
 
 class Human : public LiveObject, public std::enable_shared_from_this<Human> {
 public:
+    std::weak_ptr<LiveObject> getWeakPtr() override { return weak_from_this(); }
     QNL_POOLED_ALLOCATION(pool)
 
     // A citizen without a script class (the cameras' stand-in view of a citizen).

@@ -17,9 +17,9 @@ void TaskDepositInventory::doTask(uint64_t) {
         abort();
         return;
     }
-    std::map<std::string, int32_t> given;
+    ResourceList given;
     for (const auto& entry : counts_)
-        given[entry.first] = static_cast<int32_t>(entry.second);
+        given[entry.first] = static_cast<unsigned>(entry.second);
     building->deposit(given);
     finished_ = true;
 }

@@ -28,7 +28,7 @@ enum BuildingType : int32_t {
     Pavement = 18,
 };
 
-enum BuildingFlag : uint32_t {
+enum BuildingTypeFlag : uint32_t {
     BUILDING_FLAG_WORK = 1,
     BUILDING_FLAG_CELLS = 2,
     BUILDING_FLAG_HARBOR = 4,

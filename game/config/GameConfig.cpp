@@ -346,6 +346,10 @@ bool GameConfig::hasBuildingCfg(const std::string& name) const {
     return buildingCfgs && buildingCfgs->count(name) != 0;
 }
 
+bool GameConfig::hasPlantCfg(const std::string& name) const {
+    return plantCfgs && plantCfgs->count(name) != 0;
+}
+
 std::string GameConfig::getBuildingVisibleName(const std::string& name) const {
     if (name == "Terramorphing")
         return "@bld_Terramorphing@";

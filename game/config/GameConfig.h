@@ -90,6 +90,7 @@ public:
     const CraftConfig& getCraftConfig(const std::string& name) const;
 
     bool hasBuildingCfg(const std::string& name) const;
+    bool hasPlantCfg(const std::string& name) const;
     std::string getBuildingVisibleName(const std::string& name) const;
     std::string getToolAnimation(const std::string& tool, const std::string& key) const;
     std::string getCursorIcon(const std::string& mode) const;

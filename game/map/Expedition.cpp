@@ -143,7 +143,7 @@ void Expedition::finish() {
     if (config && config->checkTypeFlag(BUILDING_FLAG_HARBOR)) {
         b->setWorkMode("upgrade_name", success ? "TravelerShip" : "Traveler");
         b->StartUpgrade();
-        b->flags.fetch_or(Building::flagInstantBuild);
+        b->setFlag(EXPEDITION);
         GameMap::getInstance()->queueBuildingRemoval(b);
     }
 }

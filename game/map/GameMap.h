@@ -65,6 +65,7 @@ class AsyncJob;
 class BuildingArea;
 class HeightMap;
 class Landscape;
+struct TerramorphingCell;
 class PathfinderInfo;
 class GameGrowingResource;
 class ResourceGridBase;
@@ -128,6 +129,15 @@ public:
     const ObjectList<Building>& getBuildings() const { return buildings_; }
     // Inserts a building after those of an equal UID; null is ignored.
     void addBuilding(std::shared_ptr<Building> building);
+    // Makes a building of the named kind ("" or "Terramorphing": a terramorphing area), files
+    // it in the building or road list and the cell grids, loads it from a save node when one
+    // is given and announces it (event 9). Null, with a log line, for an unknown name.
+    std::shared_ptr<Building> createBuilding(const std::string& name, const D3DXVECTOR2& position, float angle,
+                                             int32_t width, int32_t length, uint32_t uid = 0,
+                                             const std::vector<TerramorphingCell>* terramorphing = nullptr,
+                                             const pugi::xml_node* node = nullptr, uint32_t version = 0);
+    // Puts an upgrade's successor in the place of the building taken off the map.
+    void createUpgradeSuccessor(Building& old, const std::string& name);
     // Takes the building out of the list; the others keep their order.
     void removeBuilding(const Building* building);
 
@@ -390,6 +400,11 @@ public:
     void applyBuildWork();
     void addBuildingDamage(uint32_t uid, uint32_t damage);
     void applyBuildingDamage();
+    // Posts event 43 when the states differ; a decoration entering or leaving state 4 asks
+    // for the decorations' refresh.
+    void onBuildingStateChanged(Building* building, unsigned int oldState, unsigned int newState);
+    // Set when a decoration was built or taken down; the owner of the decorations clears it.
+    std::atomic<bool> decorationsChanged{false};
     // The node "construct_builder" with u0, u1, ... (v: the UID), front first; the load
     // queues them at the back in that order, then prunes.
     void saveConstructionQueue(pugi::xml_node& level) const;
@@ -1071,5 +1086,9 @@ void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs,
 // One level-0 line with the script heap of the game's script machine: "LUA mem [Shared lua: "
 // KiB " KiB]"; nothing when there is no script machine.
 void logLuaMemoryUsage();
+
+// A height change from a to b split at water level (0): the part under water and the part
+// above it. Only the parts named are written.
+void splitRangeAtZero(float a, float b, float& underWater, float& aboveWater);
 
 } // namespace QNL

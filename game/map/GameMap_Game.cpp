@@ -2,12 +2,14 @@
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
+#include "game/config/BuildingConfig.h"
 #include "game/terrain/ResourceGridBase.h"
 #include "game/render/Landscape.h"
 #include "game/terrain/HeightMap.h"
 #include "game/world/Animal.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace QNL {
 
@@ -73,11 +75,9 @@ void GameMap::onTerrainChanged() {
     for (const auto& animal : wildAnimals_)
         animal->onTransform();
     for (const auto& building : buildings_) {
-        const D3DXVECTOR3 pos = building->getPos3D();
-        const float height = getTerrainHeight(pos.x, pos.z);
-        building->setPos3D(pos.x, height, pos.z);
-        if (height < -10.0f)
-            queueBuildingRemoval(building);
+        building->onTransform();
+        if (building->getPos3D().y < -10.0f)
+            building->build(INT32_MIN);
     }
     ++terrainChanges;
 }
@@ -86,8 +86,9 @@ void GameMap::damageUnderwaterBuildings(uint32_t amount) {
     if (amount == 0)
         return;
     for (const auto& building : buildings_)
-        if (building->getState() == 4 && building->getPos3D().y < -0.3f)
-            building->damage(amount);
+        if (building->getState() == BUILDING_BUILT && building->getConfig() && !building->getConfig()->damageIgnore &&
+            building->getPos3D().y < -0.3f)
+            addBuildingDamage(building->getUID(), amount);
 }
 
 size_t GameMap::getBuildingsRemovingCount() const {

@@ -122,7 +122,7 @@ void GameMap::addNewLiveObjects() {
                 if (!home)
                     continue;
                 if (request.kind == 1 ? home->getAnimalCount() >= home->getMaxAnimalCount()
-                                      : home->workerCount >= home->getMaxWorkerCount())
+                                      : home->getWorkerCount() >= home->getMaxWorkerCount())
                     continue;
             }
             if (request.kind == 1) {
@@ -143,10 +143,9 @@ void GameMap::addNewLiveObjects() {
                     continue;
                 if (home) {
                     human->setHouse(home.get());
-                    ++home->workerCount;
                     human->setInsideBuilding(home.get());
                     if (request.age == 0) {
-                        home->buffs.addBuff("citizen_birth", 0);
+                        home->addBuff("citizen_birth", 0);
                         std::string text = localize("@log_born_baby@");
                         logUI(text, LOG_POPULATION, LOG_COLOR_NORMAL);
                     }

@@ -170,10 +170,10 @@ void GameMap::updateHazardMap() {
     const int n = hazardMapSize_;
     std::fill(hazardMap_.begin(), hazardMap_.end(), 0);
     for (const std::shared_ptr<Building>& building : buildings_) {
-        const Building::CellArea area = building->getCellArea();
+        const BuildingArea& area = building->area;
         for (int y = area.y0; y <= area.y1; ++y)
             for (int x = area.x0; x <= area.x1; ++x) {
-                if (x < 0 || y < 0 || x / 4 >= n || y / 4 >= n || !building->containCell(x, y))
+                if (x < 0 || y < 0 || x / 4 >= n || y / 4 >= n || !area.containCell(x, y))
                     continue;
                 hazardMap_[static_cast<size_t>(y / 4) * n + static_cast<size_t>(x / 4)] = 4;
             }
@@ -235,11 +235,11 @@ void GameMap::updateBuildingPassability() {
 
 void GameMap::onNavigationRectChanged(const D3DXVECTOR2& min, const D3DXVECTOR2& max) {
     for (const std::shared_ptr<Building>& building : buildings_) {
-        const Building::CellArea area = building->getCellArea();
-        const float bx0 = static_cast<float>(area.x0);
-        const float by0 = static_cast<float>(area.y0);
-        const float bx1 = static_cast<float>(area.x1 + 1);
-        const float by1 = static_cast<float>(area.y1 + 1);
+        const D3DXVECTOR2 low = building->area.getPtMin(), high = building->area.getPtMax();
+        const float bx0 = low.x;
+        const float by0 = low.y;
+        const float bx1 = high.x;
+        const float by1 = high.y;
         const bool overlaps = !(bx0 > max.x || by0 > max.y || min.x > bx1 || min.y > by1);
         if (building->getType() == 13 || overlaps) {
             building->updateDoorPoint();

@@ -66,7 +66,7 @@ uint32_t GameMap::scanBuildingPlace(const BuildPlaceChecker::CellRect& rect, Hei
     // reshape the terrain.
     std::vector<const Building*> neighbours;
     for (const std::shared_ptr<Building>& building : buildings_) {
-        if (!transform && (!building->getConfig() || building->terramorphing.empty()))
+        if (!transform && (!building->getConfig() || !building->haveTerramorhingWork()))
             continue;
         const BuildingArea& area = building->area;
         if (!area.isEmpty() && placementOverlaps(area.x0 - 1, area.y0 - 1, area.x1 + 1, area.y1 + 1, rect))

@@ -41,7 +41,7 @@ void professionMoveInto(Human& a, Building* aTarget, Human& b, Building* bTarget
 void professionSortByWorkers(std::vector<std::shared_ptr<Building>>& buildings) {
     std::stable_sort(buildings.begin(), buildings.end(),
                      [](const std::shared_ptr<Building>& a, const std::shared_ptr<Building>& b) {
-                         return a->getWorkersNumber() < b->getWorkersNumber();
+                         return a->getWorkerCount() < b->getWorkerCount();
                      });
 }
 
@@ -144,7 +144,7 @@ bool GameMap::changeProfession(const std::string& profession, int wanted, Buildi
                     professionSortByWorkers(candidates);
                 placePassed(true);
                 for (const std::shared_ptr<Building>& b : candidates) {
-                    if (b->paused || b->getWorkersNumber() >= b->getMaxWorkerCount())
+                    if (b->paused || b->getWorkerCount() >= b->getMaxWorkerCount())
                         continue;
                     FindProfessionCitizenTask task(b);
                     guardedStep(QNL_HERE, "GameMap.changeProfession(start FindProfessionCitizenTask)",
@@ -181,9 +181,9 @@ bool GameMap::changeProfession(const std::string& profession, int wanted, Buildi
                     professionSortByWorkers(candidates);
                 placePassed(false);
                 for (auto it = candidates.rbegin(); it != candidates.rend() && !removed; ++it) {
-                    const size_t slots = (*it)->getWorkerSlots();
+                    const size_t slots = (*it)->getWorkerCount();
                     for (size_t i = 0; i < slots; ++i) {
-                        Human* worker = (*it)->getWorker(i);
+                        Human* worker = dynamic_cast<Human*>((*it)->getWorker(i));
                         if (worker && worker->getWorkRole() == profession) {
                             professionDropRole(*worker);
                             --n;
@@ -247,9 +247,9 @@ void GameMap::relocateHumans() {
                 continue;
             bool hasChild = false;
             int grown = 0;
-            const size_t slots = own->getWorkerSlots();
+            const size_t slots = own->getWorkerCount();
             for (size_t i = 0; i < slots; ++i) {
-                Human* inhabitant = own->getWorker(i);
+                Human* inhabitant = dynamic_cast<Human*>(own->getWorker(i));
                 if (!inhabitant)
                     continue;
                 if (inhabitant->isChild())

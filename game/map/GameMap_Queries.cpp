@@ -79,7 +79,7 @@ bool storageHasAvailableFood(const std::shared_ptr<Building>& storage) {
 
 void GameMap::collectBuildingsByType(int32_t type, bool paused, uint32_t state, BuildingVector& out) const {
     for (const std::shared_ptr<Building>& building : buildings_)
-        if (building->getBuildingType() == type && building->isPaused() == paused && building->getState() == state)
+        if (building->getType() == type && building->isPaused() == paused && building->getState() == state)
             out.push_back(building);
 }
 
@@ -101,7 +101,7 @@ void GameMap::collectWorkingBuildings(bool needsFreePlace, BuildingVector& out) 
 
 void GameMap::collectTargetBuildings(uint32_t state, BuildingVector& out) const {
     for (const std::shared_ptr<Building>& building : buildings_)
-        if (building->getConfig() && !building->isDamageIgnore() && building->getState() == state)
+        if (building->getConfig() && !building->getConfig()->damageIgnore && building->getState() == state)
             out.push_back(building);
 }
 
@@ -115,14 +115,14 @@ void GameMap::collectBuildingsByWorkStatus(uint32_t mask, float x, float y, floa
 void GameMap::collectBuildingsByTypeInRadius(int32_t type, float x, float y, float squaredRadius,
                                              BuildingVector& out) const {
     for (const std::shared_ptr<Building>& building : buildings_)
-        if (building->getBuildingType() == type && queriesInsideRadius(*building, x, y, squaredRadius))
+        if (building->getType() == type && queriesInsideRadius(*building, x, y, squaredRadius))
             out.push_back(building);
 }
 
 void GameMap::collectBuildingsByTypeFlags(uint32_t mask, float x, float y, float squaredRadius,
                                           BuildingVector& out) const {
     for (const std::shared_ptr<Building>& building : buildings_)
-        if (building->getConfig() && (building->getTypeFlags() & mask) != 0 &&
+        if (building->getConfig() && (building->getConfig()->typeFlags & mask) != 0 &&
             queriesInsideRadius(*building, x, y, squaredRadius))
             out.push_back(building);
 }

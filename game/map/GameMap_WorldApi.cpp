@@ -8,10 +8,16 @@
 #include "game/config/GameConfig.h"
 #include "game/terrain/GameGeometry.h"
 #include "game/world/GameStatistics.h"
+#include "game/frame/EventSystem.h"
+#include "game/citizens/Human.h"
+#include "game/world/Game.h"
+
+#include <engine/core/Log.h>
 
 #include <engine/core/Guarded.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace QNL {
 
@@ -59,22 +65,81 @@ void GameMap::realRemoveBuildings() {
         GameStatistics::getInstance()->removeObject(old->getUID());
         removeFromConstructionQueue(old->getUID());
         setHazardMapUpdateFlag();
-        if (!old->upgradeStarted())
+        if (!old->hasFlag(UPGRADING))
             continue;
-        const std::string name = old->getWorkMode("upgrade_name");
+        std::string name = old->getWorkMode("upgrade_name");
+        if (name.empty() && old->getConfig())
+            name = old->getConfig()->upgrade;
         if (name.empty())
             continue;
-        auto replacement = std::make_shared<Building>(&GameConfig::getInstance()->getBuildingCfg(name));
-        const D3DXVECTOR3 position = old->getPos3D();
-        replacement->setPos3D(position.x, position.y, position.z);
-        replacement->angle = old->angle;
-        replacement->setWorkMode("expedition_type", old->getWorkMode("expedition_type"));
-        const bool instant = (old->flags.load() & Building::flagInstantBuild) != 0;
-        replacement->state = instant ? 4 : 1;
-        addBuilding(replacement);
-        if (!instant)
-            queueConstruction(replacement->getUID(), false);
+        createUpgradeSuccessor(*old, name);
     }
+}
+
+void GameMap::createUpgradeSuccessor(Building& old, const std::string& name) {
+    const std::shared_ptr<Building> successor =
+        createBuilding(name, old.getPos(), old.angle, old.widthCells, old.lengthCells, old.getUID());
+    if (!successor)
+        return;
+    successor->setWorkMode("expedition_type", old.getWorkMode("expedition_type"));
+    if (old.hasFlag(EXPEDITION)) {
+        successor->instantlyBuild();
+    } else {
+        if (old.hasFlag(UPGRADE_PENDING))
+            successor->setFlag(UPGRADE_PENDING);
+        successor->setFlag(COMPLETE);
+        successor->setWorkMode("upgrade_inv", old.getWorkMode("upgrade_inv"));
+        successor->setState(BUILDING_CONSTRUCTION);
+        successor->updateModel();
+        successor->refreshPrefab();
+        for (uint32_t i = old.getWorkerCount(); i-- > 0;)
+            if (Human* worker = dynamic_cast<Human*>(old.getWorker(i)))
+                if (worker->getWorkHouse() == &old)
+                    worker->setWorkHouse(successor.get());
+        successor->build(1);
+        queueConstruction(successor->getUID(), false);
+    }
+    if (successor->hasLuaMethod("takeAwayWindowFrom"))
+        successor->luaCall("takeAwayWindowFrom", static_cast<const ILuaClass*>(&old));
+    Game& game = Game::instance();
+    if (game.getSelectedObject() == old.getUID())
+        game.selectObject(successor->getUID());
+}
+
+std::shared_ptr<Building> GameMap::createBuilding(const std::string& name, const D3DXVECTOR2& position, float angle,
+                                                  int32_t width, int32_t length, ObjectUID uid,
+                                                  const std::vector<TerramorphingCell>* terramorphing,
+                                                  const pugi::xml_node* node, uint32_t version) {
+    std::shared_ptr<Building> building;
+    guardedStep(QNL_HERE, "GameMap.createBuilding", [&] {
+        GameConfig* gameConfig = GameConfig::getInstance();
+        const BuildingConfig* config = nullptr;
+        if (!name.empty() && name != "Terramorphing") {
+            if (!gameConfig->hasBuildingCfg(name)) {
+                QLOG(0) << "build not found [" << name << "]";
+                return;
+            }
+            config = &gameConfig->getBuildingCfg(name);
+        }
+        const bool cells = config && config->isCellsBuilding();
+        building = std::make_shared<Building>(config, position, uid, cells || !config ? width : 1,
+                                              cells || !config ? length : 1, angle);
+        if (terramorphing)
+            building->setTerramorphing(*terramorphing);
+        building->initBuilding();
+        if (building->getType() == Road)
+            addRoad(building);
+        else
+            addBuilding(building);
+        updateBuildingCells(*building, true);
+        if (node)
+            building->load(*node, version);
+        building->clearGrass();
+        building->createGround();
+        building->updateWorldGeometry();
+        addEventUID(9, std::string(), building->getUID());
+    });
+    return building;
 }
 
 void GameMap::updateAllRoadsTexture() {}
@@ -82,5 +147,26 @@ void GameMap::updateAllRoadsTexture() {}
 void GameMap::updateBuildSmokeEmitter(float) {}
 
 void GameMap::updateEmitter(uint64_t) {}
+
+void GameMap::onBuildingStateChanged(Building* building, unsigned int oldState, unsigned int newState) {
+    if (oldState != newState)
+        addEventUID(43, building->getName(), building->getUID());
+    if (building->getType() == Decorate && (oldState == BUILDING_BUILT || newState == BUILDING_BUILT))
+        decorationsChanged = true;
+}
+
+void splitRangeAtZero(float a, float b, float& underWater, float& aboveWater) {
+    const float lo = std::min(a, b), hi = std::max(a, b);
+    if (lo < 0.0f && hi > 0.0f) {
+        underWater = -lo;
+        aboveWater = hi;
+    } else if (lo < 0.0f) {
+        underWater = std::fabs(lo - hi);
+        aboveWater = 0.0f;
+    } else {
+        underWater = 0.0f;
+        aboveWater = std::fabs(lo - hi);
+    }
+}
 
 } // namespace QNL

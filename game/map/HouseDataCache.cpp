@@ -1,5 +1,7 @@
 #include "game/map/HouseDataCache.h"
 
+#include <algorithm>
+
 #include "game/buildings/Building.h"
 
 namespace QNL {
@@ -12,8 +14,12 @@ void HouseDataCache::update() {
         return;
     food_ = 0;
     warm_ = 0;
-    if (const std::shared_ptr<Building> house = house_.lock())
-        house->getFoodAndWarm(food_, warm_);
+    if (const std::shared_ptr<Building> house = house_.lock()) {
+        int food = 0, warm = 0;
+        house->getFoodAndWarm(food, warm);
+        food_ = static_cast<uint32_t>(std::max(food, 0));
+        warm_ = static_cast<uint32_t>(std::max(warm, 0));
+    }
     valid_ = true;
 }
 

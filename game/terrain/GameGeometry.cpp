@@ -34,7 +34,7 @@ bool chooseCellType(const Building& building, bool placing, uint8_t& type) {
             return false;
         const BuildingConfig* config = building.getConfig();
         const bool stone = config && config->getName() == geometryStoneRoad;
-        if (building.state == geometryStateBuilt) {
+        if (building.getState() == geometryStateBuilt) {
             type = stone ? PathfindingA::cellStoneRoad : PathfindingA::cellRoad;
         } else {
             type = PathfindingA::cellRoadInConstruction;
@@ -42,7 +42,7 @@ bool chooseCellType(const Building& building, bool placing, uint8_t& type) {
                 landscape->setRoadType(building.area.x0, building.area.y0, stone ? 4 : 3);
         }
     }
-    if (building.state == geometryStateTwo)
+    if (building.getState() == geometryStateTwo)
         type = PathfindingA::cellBuildingState2;
     return true;
 }

@@ -188,7 +188,11 @@ void Animal::update(uint64_t elapsedMs) {
         productionTimer_ += elapsed;
         if (productionTimer_ >= config_->productionTimer) {
             productionTimer_ -= config_->productionTimer;
-            house->deposit(config_->production);
+            ResourceList produced;
+            for (const auto& entry : config_->production)
+                if (entry.second > 0)
+                    produced[entry.first] = static_cast<unsigned>(entry.second);
+            house->deposit(produced);
         }
     }
 }
@@ -274,7 +278,7 @@ void Animal::planWild(bool doAction, uint32_t wait) {
 
 void Animal::planInHouse(Building& house) {
     // Slaughter.
-    if (house.workerCount >= 1 && getAge() >= config_->slaughteringAge && !isReserved() &&
+    if (house.getWorkerCount() >= 1 && getAge() >= config_->slaughteringAge && !isReserved() &&
         house.getAnimalCount() > 1 && config_->slaughteringAge != 0 &&
         !Game::instance().isResourceLimitReached(house.getWorkMode("work_res")))
         damage(1000, 0, 0);

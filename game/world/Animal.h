@@ -26,6 +26,7 @@ class Human;
 
 class Animal : public LiveObject, public std::enable_shared_from_this<Animal> {
 public:
+    std::weak_ptr<LiveObject> getWeakPtr() override { return weak_from_this(); }
     QNL_POOLED_ALLOCATION(pool)
 
     // Bits of the callback mask.

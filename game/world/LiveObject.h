@@ -247,6 +247,8 @@ public:
     // when the map has no built navigation or no place for it there.
     bool createPathAgent(const D3DXVECTOR3& position);
     PathAgent* getPathAgent() const { return agent_; }
+    // A weak reference to this object; empty for an object that is not shared.
+    virtual std::weak_ptr<LiveObject> getWeakPtr() { return std::weak_ptr<LiveObject>(); }
     // The agent's manager is going: keeps the last position and drops the agent.
     void forgetPathAgent();
     D3DXVECTOR3 getPos3D() const;

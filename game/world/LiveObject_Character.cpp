@@ -224,7 +224,7 @@ void queueWalkToDoor(LiveObject& object, const Building& building, const std::st
     queueWalkTo(object, door, animation);
     const BuildingConfig* config = building.getConfig();
     if (config && config->haveDoor &&
-        (building.state == 4 || (building.state == 6 && building.enterableWhileUpgrading)))
+        (building.getState() == BUILDING_BUILT || (building.getState() == BUILDING_DEMOLITION && building.hasFlag(DEMOLISH_ORDERED))))
         object.addTask(new TaskEnter(&object, building.getUID()));
 }
 

@@ -1,9 +1,12 @@
-// The building's collision geometry and its decoration instances. (Stand-ins: the terrain is
-// the walkable surface and the building has no collision lines yet.)
+// The building's collision geometry, its walkable height, its passability mark and its
+// decoration instances. (Stand-in: the terrain is the walkable surface and the building has
+// no collision lines yet.)
 #include "game/buildings/Building.h"
 
 #include "game/map/GameMap.h"
 #include "game/terrain/GeneratorTri.h"
+
+#include <Navigation/PathfindingA.h>
 
 #include <cmath>
 
@@ -14,7 +17,7 @@ float Building::getCollisionHeight(float x, float z) const {
 }
 
 void Building::getCollisionGeometry(std::vector<CollisionSegment>&, std::vector<D3DXVECTOR2>& points) const {
-    if (!getConfig() || state == 2 || getType() == 18)
+    if (!getConfig() || getState() == BUILDING_TERRAMORPHING || getType() == 18)
         return;
     GameMap* map = GameMap::getInstance();
     const PathfindingA* pathfinder = map->getPathfinder();
@@ -45,27 +48,19 @@ void Building::getCollisionGeometry(std::vector<CollisionSegment>&, std::vector<
         }
 }
 
-D3DXMATRIX Building::getWorldMatrix() const {
-    const float c = std::cos(angle), s = std::sin(angle);
-    return D3DXMATRIX(c, 0.0f, -s, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, s, 0.0f, c, 0.0f, x_, terrainHeight_, z_, 1.0f);
-}
-
 void Building::addGenerator(const std::string& name, const D3DXVECTOR3& a, const D3DXVECTOR3& b,
                             const D3DXVECTOR3& c, int count) {
-    if (!instancesGenerator_) {
-        instancesGenerator_.reset(new InstancesGenerator);
-        instancesGenerator_->setTransform(getWorldMatrix());
+    if (!instancesGenerator) {
+        instancesGenerator = new InstancesGenerator;
+        instancesGenerator->setTransform(getWorldMatrix());
     }
     std::unique_ptr<GeneratorTri> triangle(new GeneratorTri(a, b, c));
     triangle->count = count;
-    instancesGenerator_->setPrefab(name);
-    instancesGenerator_->append(std::move(triangle));
-    instancesGenerator_->regenerate();
+    instancesGenerator->setPrefab(name);
+    instancesGenerator->append(std::move(triangle));
+    instancesGenerator->regenerate();
 }
 
-void Building::onTransform() {
-    if (instancesGenerator_)
-        instancesGenerator_->setTransform(getWorldMatrix());
-}
+void Building::checkPassability(const std::set<uint16_t>&) {}
 
 } // namespace QNL
