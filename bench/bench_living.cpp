@@ -43,7 +43,7 @@ public:
             if (!kind.isWild()) {
                 if (i % 100 == 0) {
                     pens.push_back(std::make_shared<QNL::Building>(nullptr));
-                    pens.back()->setPos3D(x, 0.0f, y);
+                    pens.back()->setPos(D3DXVECTOR2(x, y));
                     QNL::GameMap::getInstance()->addBuilding(pens.back());
                 }
                 animal->setHouse(pens.back().get());

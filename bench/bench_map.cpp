@@ -10,6 +10,7 @@
 #include <game/buildings/Building.h>
 #include <game/citizens/Human.h>
 #include <game/config/AnimalConfig.h>
+#include <game/config/BuildingConfig.h>
 #include <game/config/HumanConfig.h>
 #include <game/map/GameMap.h>
 #include <game/world/Animal.h>
@@ -39,9 +40,8 @@ public:
         citizen.isCitizen = true;
         citizen.adultAge = 16;
         // Domestic animals without a home would die of it.
-        pen = std::make_shared<QNL::Building>();
-        pen->setPos3D(128.0f, 0.0f, 128.0f);
-        pen->maxAnimals = benchMapObjects;
+        penKind.animalsMax = benchMapObjects;
+        pen = std::make_shared<QNL::Building>(&penKind, D3DXVECTOR2(128.0f, 128.0f));
         map->addBuilding(pen);
         for (int i = 0; i < 2 * benchMapObjects; ++i) {
             const float x = 8.0f + static_cast<float>(i % 100) * 2.4f;
@@ -62,6 +62,7 @@ public:
 
     QNL::AnimalConfig goat = benchworld::animalKind("benchGoat", false);
     QNL::HumanConfig citizen;
+    QNL::BuildingConfig penKind;
     std::shared_ptr<QNL::Building> pen;
 };
 

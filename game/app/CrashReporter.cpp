@@ -1,5 +1,7 @@
 #include "game/app/CrashReporter.h"
 
+#include "game/buildings/Building.h"
+
 #include "game/app/AppSwitches.h"
 #include "game/app/Brackenmoor.h"
 #include "game/frame/EventSystem.h"
@@ -178,8 +180,10 @@ std::string crashDiagnosticsText() {
     using Rects = NavigationErrorInfo;
     std::ostringstream out;
     out << "OBJECTS COUNTERS:";
-    for (const char* label : {"worker", "animal", "building", "task"})
+    for (const char* label : {"worker", "animal"})
         item(out, label, none);
+    item(out, "building", Building::buildingCounter.load());
+    item(out, "task", none);
     item(out, "icons object", static_cast<uint64_t>(IconsObject::liveCount.load()));
     item(out, "collision", static_cast<uint64_t>(CollisionModel::liveCount.load()));
     item(out, "event queue", queuedEventCount.load());

@@ -185,14 +185,14 @@ public:
     const BuildingConfig* getDescription() const { return config; }
     const BuildingConfig* getUpgradeDescription() const { return upgradeConfig; }
     // The kind; 16 (Terra) without configuration.
-    int32_t getType() const;
+    virtual int32_t getType() const;
     std::string getName() const;
-    std::string getProfession() const;
+    virtual std::string getProfession() const;
     // Stores the state and tells the map the old and the new one.
     void setState(unsigned int newState);
     bool isBuildNow() const;
     // Built and not burning.
-    bool isWorking() const;
+    virtual bool isWorking() const;
     bool isBuilt() const { return isWorking(); }
     bool isPaused() const { return paused; }
     // Ors the mask in when the word shares no bit with it; the word as read before.
@@ -299,8 +299,8 @@ public:
     }
     // The script methods "showWindow" (the player selected the building) and "isConsume"
     // (the building uses the resource up); nothing, and false, for a class without them.
-    void showWindow(bool changed);
-    bool isConsume(const std::string& name);
+    virtual void showWindow(bool changed);
+    virtual bool isConsume(const std::string& name);
     // GameObject's per-slice update and the buffs' timer are both "update".
     using GameObject::update;
     using BuffList::update;
@@ -322,7 +322,7 @@ public:
     // --- end save and load ---
 
     // --- construction work and completion ---
-    virtual int32_t build(int32_t work);
+    virtual bool build(int32_t work);
     void updateWorldGeometry();
     bool instantlyBuild();
     // The script's "build": hands the work to the map for its next update; true.
@@ -332,7 +332,7 @@ public:
     // --- upgrade, demolition, damage and repair ---
     virtual void StartUpgrade();
     bool startDestroy();
-    void applyDamage(uint32_t amount);
+    virtual void applyDamage(uint32_t amount);
     void damage(float amount, bool fire);
     void repair(float amount);
     bool isDamaged() const;
@@ -347,7 +347,7 @@ public:
     // --- model, prefab and pivots ---
     virtual void updateModel();
     void refreshPrefab();
-    void updatePivots();
+    virtual void updatePivots();
     virtual std::wstring getStatePrefabName() const;
     D3DXMATRIX getWorldMatrix() const;
     void removeBrushesAndLights();
@@ -392,11 +392,11 @@ public:
     void addWorker(LiveObject* human);
     void removeWorker(LiveObject* human);
     LiveObject* getWorker(size_t index) const;
-    uint32_t getWorkerCount() const;
+    virtual uint32_t getWorkerCount() const;
     uint32_t getLivingCount() const;
     bool addVisitor(LiveObject* human);
     void removeVisitor(LiveObject* human);
-    uint32_t getVisitorCount() const;
+    virtual uint32_t getVisitorCount() const;
     virtual void addAnimal(LiveObject* animal);
     virtual void removeAnimal(LiveObject* animal);
     uint32_t getAnimalCount() const;
@@ -404,7 +404,7 @@ public:
     void enter(LiveObject* object);
     void exit(LiveObject* object);
     // The configuration's visitorsMax while working; 0 otherwise.
-    uint32_t getMaxVisitors() const;
+    virtual uint32_t getMaxVisitors() const;
     bool hasFreeVisitorPlace() const { return getVisitorCount() < getMaxVisitors(); }
     // Asks the map for a young animal of the kind (the building's own kind when set) and
     // binds it here.
@@ -443,14 +443,14 @@ public:
 
     // --- door position and reachability ---
     virtual D3DXVECTOR3 getDoorPosition(const D3DXVECTOR2& from) const;
-    bool canReach(const LiveObject* object) const;
-    void updateDoorPoint();
+    virtual bool canReach(const LiveObject* object) const;
+    virtual void updateDoorPoint();
     // --- end door ---
 
     // --- passability and collision geometry ---
     float getCollisionHeight(float x, float z) const;
     void getCollisionGeometry(std::vector<CollisionSegment>& segments, std::vector<D3DXVECTOR2>& points) const;
-    void checkPassability(const std::set<uint16_t>& islands);
+    virtual void checkPassability(const std::set<uint16_t>& islands);
     void addGenerator(const std::string& name, const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
                       int count);
     InstancesGenerator* getInstancesGenerator() const { return instancesGenerator; }

@@ -6,7 +6,7 @@
 
 namespace QNL {
 
-int32_t Building::build(int32_t work) {
+bool Building::build(int32_t work) {
     {
         std::lock_guard<std::mutex> lock(buildMutex);
         const int64_t total = static_cast<int64_t>(buildWork) + work;
@@ -15,7 +15,7 @@ int32_t Building::build(int32_t work) {
     // The cells under the building follow its construction state.
     if (GameMap::hasInstance())
         updateBuildingCells(*this, true);
-    return 0;
+    return false;
 }
 
 void Building::updateWorldGeometry() {}

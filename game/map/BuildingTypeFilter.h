@@ -13,7 +13,7 @@ public:
     BuildingTypeFilter(int32_t type, bool needsFreePlace) : type(type), needsFreePlace(needsFreePlace) {}
 
     bool operator()(const Building& building) const {
-        if (building.getBuildingType() != type)
+        if (building.getType() != type)
             return false;
         if (needsFreePlace && !building.hasFreeVisitorPlace())
             return false;

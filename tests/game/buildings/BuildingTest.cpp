@@ -56,8 +56,17 @@ TEST(StorageClasses, aBuildingWithoutConfigurationIsDefault) {
     EXPECT_EQ(market.getStorageClass(), storageClassMarket);
 }
 
-TEST(BuildingEmitters, theGradientsAreLoadedOnceSortedByPosition) {
+// The test writes its own "cfg/grad"; a "cfg" or "cfg/grad" linked to shipped data is dropped first.
+void emitterTestOwnGradFolder() {
+    if (std::filesystem::is_symlink("cfg"))
+        std::filesystem::remove("cfg");
+    if (std::filesystem::is_symlink("cfg/grad"))
+        std::filesystem::remove("cfg/grad");
     std::filesystem::create_directories("cfg/grad");
+}
+
+TEST(BuildingEmitters, theGradientsAreLoadedOnceSortedByPosition) {
+    emitterTestOwnGradFolder();
     std::ofstream("cfg/grad/smoke.xml") << "<gradient><color pos='1' r='0.5' g='0.5' b='0.5' a='0'/>"
                                            "<color pos='0' r='0.1' g='0.2' b='0.3' a='1'/></gradient>";
     smokeEmitterParams.clear();
@@ -83,8 +92,14 @@ TEST(BuildingEmitters, theGradientsAreLoadedOnceSortedByPosition) {
 
 TEST(BuildingEmitters, theShippedGradientsLoad) {
     const std::filesystem::path data = std::filesystem::path(BRK_SOURCE_DIR) / "data";
+    // A "cfg" that links to a shipped folder is dropped first, so that nothing shipped is removed.
+    if (std::filesystem::is_symlink("cfg"))
+        std::filesystem::remove("cfg");
     std::filesystem::create_directories("cfg");
-    std::filesystem::remove_all("cfg/grad");
+    if (std::filesystem::is_symlink("cfg/grad"))
+        std::filesystem::remove("cfg/grad");
+    else
+        std::filesystem::remove_all("cfg/grad");
     std::filesystem::create_directory_symlink(data / "cfg/grad", "cfg/grad");
     smokeEmitterParams.clear();
     fireEmitterParams.clear();

@@ -16,6 +16,7 @@
 #include <game/ui/WindowManager.h>
 #include <plat/trove.h>
 
+#include "tests/support/BuildingTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <CEGUI/CEGUI.h>
@@ -28,6 +29,15 @@
 #include <vector>
 
 namespace {
+
+// A building whose icons stand at a chosen height above it.
+class IconHeightBuilding : public QNL::Building {
+public:
+    IconHeightBuilding(const QNL::BuildingConfig* config, float height) : Building(config), height(height) {}
+    float getIconHeight() const override { return height; }
+    float height;
+};
+
 
 using QNL::Building;
 using QNL::BuildingTypeIcons;
@@ -77,9 +87,8 @@ protected:
     // A building of the map whose icon point, with the identity camera, is (x, y, z).
     std::shared_ptr<Building> addBuilding(float x, float y, float z,
                                           const QNL::BuildingConfig* config = nullptr) {
-        auto building = std::make_shared<Building>(config);
-        building->setIconHeight(0.25f);
-        building->setPos3D(x, y - 0.25f, z);
+        auto building = std::make_shared<IconHeightBuilding>(config, 0.25f);
+        testsupport::placeBuildingAt(*building, x, y - 0.25f, z);
         map()->addBuilding(building);
         return building;
     }
@@ -235,9 +244,8 @@ TEST_F(BuildingTypeIconsTest, PointsAreProjectedByViewThenProjectionAndDividedBy
     // takes the view depth as w.
     camera()->setView(D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 2, 1));
     camera()->setProjection(D3DXMATRIX(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.1f, 1, 0, 0, 0, 0));
-    auto building = std::make_shared<Building>(&kind);
-    building->setPos3D(1.0f, 0.5f, 2.0f);
-    building->setIconHeight(0.5f);
+    auto building = std::make_shared<IconHeightBuilding>(&kind, 0.5f);
+    testsupport::placeBuildingAt(*building, 1.0f, 0.5f, 2.0f);
     map()->addBuilding(building);
     showNow();
     // (1, 1, 4) in view space, (0.5, 0.5, 0.4) / 4.
@@ -363,12 +371,12 @@ TEST_F(BuildingTypeIconsTest, IconLeavingTheScreenStaysHiddenUntilTheNextRefresh
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
 
-    building->setPos3D(2.0f, 0.0f, 0.5f);
+    building->setPos(D3DXVECTOR2(2.0f, 0.5f));
     icons->update(16);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(icons->entryIcon(0), window);
 
-    building->setPos3D(0.5f, 0.0f, 0.5f);
+    building->setPos(D3DXVECTOR2(0.5f, 0.5f));
     icons->update(16);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FLOAT_EQ(window->getPosition().d_x.d_scale, 0.75f);

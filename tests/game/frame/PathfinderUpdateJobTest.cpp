@@ -30,15 +30,21 @@ protected:
     }
 };
 
+// Counts the door-point updates the map asks for.
+class DoorCountingBuilding : public Building {
+public:
+    explicit DoorCountingBuilding(ObjectUID id) : Building(nullptr, D3DXVECTOR2(0.0f, 0.0f), id) {}
+    void updateDoorPoint() override { ++doorPointUpdates; }
+    uint32_t doorPointUpdates = 0;
+};
+
 TEST_F(PathfinderUpdateJobTest, aChangedCellIsTakenInOnceAndAnsweredAfterTheWait) {
     GameMap* map = GameMap::getInstance();
     // Inside the rebuilt rectangle of cell (20, 30): cells 17..23 by 27..33.
-    auto nearby = std::make_shared<Building>();
-    nearby->setUID(1);
-    nearby->setCellArea(22, 32, 23, 33);
-    auto far = std::make_shared<Building>();
-    far->setUID(2);
-    far->setCellArea(50, 50, 51, 51);
+    auto nearby = std::make_shared<DoorCountingBuilding>(1);
+    nearby->area = BuildingArea::fromCells(22, 32, 23, 33);
+    auto far = std::make_shared<DoorCountingBuilding>(2);
+    far->area = BuildingArea::fromCells(50, 50, 51, 51);
     map->addBuilding(nearby);
     map->addBuilding(far);
     const D3DXVECTOR2 cell(20.5f, 30.5f);

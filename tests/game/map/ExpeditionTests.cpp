@@ -164,17 +164,17 @@ TEST_F(MapExpeditionTest, theTimeAlreadyRunDecidesStartLineAndEnd) {
 }
 
 TEST_F(MapExpeditionTest, anUnbuiltBuildingWaitsAndAGoneOneIsDroppedWithoutOutcome) {
-    lodge->state = 1;
+    lodge->setCurrentState(1);
     map().addExpedition(lodge.get(), 0, 0);
     pass();
     pass();
     EXPECT_EQ(map().getExpeditionTime(lodge->getUID()), 0u) << "waits without counting";
-    lodge->state = 4;
+    lodge->setCurrentState(4);
     pass();
     EXPECT_EQ(map().getExpeditionTime(lodge->getUID()), 1000u);
 
     // A record already at its time while the building is not built goes without an outcome.
-    lodge->state = 1;
+    lodge->setCurrentState(1);
     setGameParam("expeditionTime", 0);
     pass();
     EXPECT_TRUE(map().getExpeditions().empty());
@@ -202,8 +202,8 @@ TEST_F(MapExpeditionTest, aHarbourIsReplacedAfterEitherOutcomeAndTheReplacementI
         EXPECT_EQ(takeEvents(), (std::vector<std::pair<int, std::string>>{{30, success ? "true" : "false"}}));
         EXPECT_EQ(takeLines().back(), expeditionLine(success ? "@log_travel_success@" : "@log_travel_bad@"));
         EXPECT_EQ(harbour->getWorkMode("upgrade_name"), success ? "TravelerShip" : "Traveler");
-        EXPECT_TRUE(harbour->upgradeStarted());
-        EXPECT_NE(harbour->flags.load() & Building::flagInstantBuild, 0u);
+        EXPECT_TRUE(harbour->hasFlag(UPGRADING));
+        EXPECT_NE(harbour->flags.load() & EXPEDITION, 0u);
         ASSERT_EQ(map().getBuilding(harbour->getUID()), harbour.get()) << "removed only by the removal step";
         map().realRemoveBuildings();
         EXPECT_EQ(map().getBuilding(harbour->getUID()), nullptr);
@@ -228,7 +228,7 @@ TEST_F(MapExpeditionTest, anAnimalExpeditionFindsAKindOrADonkeyAndAlwaysRecreate
     // A free stable and no unavailable kind: the donkey, always.
     auto stable = makeHouse(8.0f, 9.0f, &kinds["stable"]);
     stable->maxAnimals = 2;
-    stable->animalKind = "grazer";
+    stable->animalCfg = &GameConfig::getInstance()->getAnimalCfg("grazer");
     map().addExpedition(lodge.get(), 2000, 2);
     pass();
     EXPECT_EQ(takeEvents().size(), 1u);

@@ -179,7 +179,7 @@ TEST_F(GameMapTest, listsAreSortedByUidAndLookupsSearchInTheirOrder) {
 
 TEST_F(GameMapTest, aBirthInAHouseMakesACitizenInsideWithTheBuffAndEvent31) {
     auto house = makeHouse(10.0f, 10.0f);
-    house->maxWorkers = 3;
+    house->maxWorkerCount = 3;
     struct Case {
         const char* name;
         uint32_t kind;
@@ -200,8 +200,8 @@ TEST_F(GameMapTest, aBirthInAHouseMakesACitizenInsideWithTheBuffAndEvent31) {
     WindowLogs logs;
     size_t logLines = 0;
     for (const Case& c : cases) {
-        house->buffs.update(100000);
-        ASSERT_FALSE(house->buffs.haveBuff("citizen_birth"));
+        house->update(100000);
+        ASSERT_FALSE(house->haveBuff("citizen_birth"));
         map().createLiveObjectOnUpdate(c.kind, c.config, true, c.age, D3DXVECTOR3(12.0f, 0.0f, 12.0f),
                                        c.home ? house->getUID() : 0, false);
         EXPECT_TRUE(takeEvents().empty()) << c.name << ": nothing before the merge";
@@ -212,7 +212,7 @@ TEST_F(GameMapTest, aBirthInAHouseMakesACitizenInsideWithTheBuffAndEvent31) {
         LiveObject* object = map().findLiveObject(events[0].second);
         ASSERT_NE(object, nullptr) << c.name;
         EXPECT_EQ(object->getAge(), c.age) << c.name;
-        EXPECT_EQ(house->buffs.haveBuff("citizen_birth"), c.buff) << c.name;
+        EXPECT_EQ(house->haveBuff("citizen_birth"), c.buff) << c.name;
         const auto lines = logs.entries();
         ASSERT_EQ(lines.size(), logLines += c.buff ? 1 : 0) << c.name << ": a birth in a house only";
         if (c.buff) {
@@ -232,7 +232,7 @@ TEST_F(GameMapTest, aBirthInAHouseMakesACitizenInsideWithTheBuffAndEvent31) {
 
 TEST_F(GameMapTest, requestsThatCannotBeCarriedOutAreConsumedSilently) {
     auto house = makeHouse(10.0f, 10.0f);
-    house->maxWorkers = 1;
+    house->maxWorkerCount = 1;
     house->workerCount = 1;
     auto stable = makeHouse(20.0f, 10.0f);
     stable->maxAnimals = 0;
@@ -248,7 +248,7 @@ TEST_F(GameMapTest, requestsThatCannotBeCarriedOutAreConsumedSilently) {
     EXPECT_TRUE(takeEvents().empty());
     EXPECT_TRUE(map().getCitizens().empty());
     EXPECT_TRUE(map().getDomesticAnimals().empty());
-    EXPECT_FALSE(house->buffs.haveBuff("citizen_birth"));
+    EXPECT_FALSE(house->haveBuff("citizen_birth"));
 }
 
 TEST_F(GameMapTest, spawnedObjectsAreMergedAsTheyAreAndSurvivalIsSetOnlyByRequests) {

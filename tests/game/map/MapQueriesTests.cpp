@@ -37,7 +37,7 @@ public:
         reads.push_back("maxVisitors");
         return maxVisitorPlaces;
     }
-    int32_t getBuildingType() const override {
+    int32_t getType() const override {
         reads.push_back("type");
         return type;
     }
@@ -55,6 +55,19 @@ public:
     bool reachable = true;
     mutable std::vector<std::string> reads;
 };
+
+// A plain building whose visitor count the test sets.
+class QueriesCountBuilding : public Building {
+public:
+    explicit QueriesCountBuilding(const BuildingConfig* config = nullptr) : Building(config) {}
+    uint32_t getVisitorCount() const override { return visitorCount; }
+    uint32_t visitorCount = 0;
+};
+
+// Sets the pick reservation of a resource to the amount.
+void queriesSetPick(Building& building, const std::string& name, int32_t amount) {
+    building.appendPickReservation(name, amount - building.getPickReservation(name));
+}
 
 using QueriesReads = std::vector<std::string>;
 
@@ -92,14 +105,16 @@ protected:
 
     std::shared_ptr<QueriesProbeBuilding> probe(float x, float y, const BuildingConfig* config = nullptr) {
         auto building = std::make_shared<QueriesProbeBuilding>(config);
-        building->setPos3D(x, 0.0f, y);
+        building->setPos(D3DXVECTOR2(x, y));
+        building->setCurrentState(BUILDING_BUILT);
         map().addBuilding(building);
         return building;
     }
 
-    std::shared_ptr<Building> plainAt(float x, float y, const BuildingConfig* config = nullptr) {
-        auto building = std::make_shared<Building>(config);
-        building->setPos3D(x, 0.0f, y);
+    std::shared_ptr<QueriesCountBuilding> plainAt(float x, float y, const BuildingConfig* config = nullptr) {
+        auto building = std::make_shared<QueriesCountBuilding>(config);
+        building->setPos(D3DXVECTOR2(x, y));
+        building->setCurrentState(BUILDING_BUILT);
         map().addBuilding(building);
         return building;
     }
@@ -165,7 +180,7 @@ TEST_F(MapQueriesTest, aBuildingExactlyAtTheRadiusIsInsideEveryRadiusQuery) {
     work.visitorsMax = 2;
     // (3, 4) lies at squared distance 25 from the origin.
     auto b = plainAt(3.0f, 4.0f, &work);
-    b->setWorkStatus(2, true);
+    b->setFlag(2);
     b->deposit({{"logs", 3}});
     auto citizen = makeCitizen(nullptr, 20.0f, 20.0f);
     const D3DXVECTOR2 origin(0.0f, 0.0f);
@@ -216,7 +231,7 @@ TEST_F(MapQueriesTest, aBuildingExactlyAtTheRadiusIsInsideEveryRadiusQuery) {
 TEST_F(MapQueriesTest, buildingsWithoutConfigurationHaveOnlyType16AndNoPlaces) {
     auto bare = plainAt(1.0f, 1.0f);
     EXPECT_EQ(bare->getStorageClass(), storageClassDefault);
-    EXPECT_EQ(bare->getTypeFlags(), 0u);
+    EXPECT_EQ(bare->getConfig(), nullptr);
     EXPECT_FALSE(bare->hasFreeVisitorPlace());
     for (int32_t type = 0; type <= 18; ++type)
         EXPECT_EQ(map().getBuildingsByType(type, false, 4).size(), type == Terra ? 1u : 0u) << type;
@@ -298,7 +313,7 @@ TEST_F(MapQueriesTest, searchesSortPickAndReachByTheirRules) {
          [&] {
              allReachable();
              near->visitors = 0;
-             near->state = 1;
+             near->setCurrentState(1);
          },
          [&] { return map().findNearestTargetBuilding(origin, nullptr); }, middle},
     };
@@ -319,10 +334,10 @@ TEST_F(MapQueriesTest, storageSearchesTestDepositsReservationsAndTheExcludedOne)
     EXPECT_EQ(map().getNearestBarnToDeposit(nullptr, origin, "logs", 2, nullptr, true), near.get());
     EXPECT_EQ(map().getNearestBarnToDeposit(nullptr, origin, "logs", 2, near.get(), true), far.get());
     EXPECT_EQ(map().getNearestBarnToDeposit(nullptr, origin, "logs", 0, nullptr, true), nullptr);
-    near->storageCapacity = 1;
+    near->setCapacity(1);
     EXPECT_EQ(map().getNearestBarnToDeposit(nullptr, origin, "logs", 2, nullptr, true), far.get());
     near->visitorCount = 3;
-    near->storageCapacity = 100;
+    near->setCapacity(100);
     EXPECT_EQ(map().getNearestBarnToDeposit(nullptr, origin, "logs", 2, nullptr, true), far.get());
     EXPECT_EQ(map().getNearestBarnToDeposit(nullptr, origin, "logs", 2, nullptr, false), near.get());
     near->visitorCount = 0;
@@ -331,10 +346,10 @@ TEST_F(MapQueriesTest, storageSearchesTestDepositsReservationsAndTheExcludedOne)
     far->deposit({{"logs", 4}});
     EXPECT_EQ(map().getNearestBarnWithRes(nullptr, origin, 10.0f, "logs", true), near.get());
     // Wholly reserved for picking: skipped; the radius holds only the near one.
-    near->setPickReservation("logs", -4);
+    queriesSetPick(*near, "logs", -4);
     EXPECT_EQ(map().getNearestBarnWithRes(nullptr, origin, 10.0f, "logs", true), far.get());
     EXPECT_EQ(map().getNearestBarnWithRes(nullptr, origin, 5.0f, "logs", true), nullptr);
-    near->setPickReservation("logs", -3);
+    queriesSetPick(*near, "logs", -3);
     EXPECT_EQ(map().getNearestBarnWithRes(nullptr, origin, 5.0f, "logs", true), near.get());
 }
 
@@ -357,12 +372,12 @@ TEST_F(MapQueriesTest, foodIsSearchedAroundTheHouseOrTheHomelessCitizen) {
     Game::instance().getGameInfo().setResourceBlocked("bread", true);
     EXPECT_EQ(map().findFood(citizen.get(), 5.0f), nullptr);
     Game::instance().getGameInfo().setResourceBlocked("bread", false);
-    east->setPickReservation("bread", -2);
+    queriesSetPick(*east, "bread", -2);
     EXPECT_EQ(map().findFood(citizen.get(), 5.0f), nullptr);
-    east->setPickReservation("bread", 0);
-    east->setWorkStatus(Building::workStatusBurning, true);
+    queriesSetPick(*east, "bread", 0);
+    east->setFlag(BURNING);
     EXPECT_EQ(map().findFood(citizen.get(), 5.0f), nullptr);
-    east->setWorkStatus(Building::workStatusBurning, false);
+    east->resetFlag(BURNING);
     east->retrieveResource("bread", 2);
     east->deposit({{"logs", 2}});
     EXPECT_EQ(map().findFood(citizen.get(), 5.0f), nullptr);
@@ -385,7 +400,7 @@ TEST_F(MapQueriesTest, relaxationNeedsABuffTheCitizenLacksAndItsResource) {
     auto citizen = makeCitizen(nullptr, 0.0f, 0.0f);
     const D3DXVECTOR2 origin(0.0f, 0.0f);
     EXPECT_EQ(map().getRelaxationBuilding(citizen.get(), origin, 10.0f), tavernNear.get());
-    tavernNear->setPickReservation("bread", -1);
+    queriesSetPick(*tavernNear, "bread", -1);
     EXPECT_EQ(map().getRelaxationBuilding(citizen.get(), origin, 10.0f), tavernFar.get());
     tavernFar->visitorCount = 1;
     EXPECT_EQ(map().getRelaxationBuilding(citizen.get(), origin, 10.0f), nullptr);
@@ -408,9 +423,9 @@ TEST_F(MapQueriesTest, listQueriesAreSortedNearestFirst) {
     auto near = plainAt(2.0f, 0.0f, &smithy);
     auto home = plainAt(1.0f, 0.0f, &house);
     auto outside = plainAt(50.0f, 0.0f, &smithy);
-    far->setWorkStatus(4, true);
-    near->setWorkStatus(6, true);
-    outside->setWorkStatus(4, true);
+    far->setFlag(4);
+    near->setFlag(6);
+    outside->setFlag(4);
     const D3DXVECTOR2 origin(0.0f, 0.0f);
     using List = std::vector<Building*>;
     EXPECT_EQ(map().findWorkBuildings(origin, 10.0f), (List{near.get(), far.get()}));

@@ -260,6 +260,7 @@ TEST_F(HumansReachTest, anUnreachableHouseIsLeftAndAChildQueuedForAMove) {
 
 TEST_F(HumansReachTest, onlyWorkersOfABuiltUndamagedBuildingLoseAnUnreachableWork) {
     BuildingConfig config;
+    config.durability = 100;
     const struct {
         const char* profession;
         uint32_t state;
@@ -277,8 +278,8 @@ TEST_F(HumansReachTest, onlyWorkersOfABuiltUndamagedBuildingLoseAnUnreachableWor
     for (const auto& c : cases) {
         auto work = makeHouse(8.0f, 8.0f, c.configured ? &config : nullptr);
         work->reachable = false;
-        work->state = c.state;
-        work->durability = c.durability;
+        work->setCurrentState(c.state);
+        work->durability = static_cast<uint32_t>(c.durability);
         auto citizen = makeCitizen(&walker, 5.0f, 6.0f);
         citizen->setWorkHouse(work.get());
         citizen->workRole = c.profession;

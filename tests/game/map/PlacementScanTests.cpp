@@ -65,7 +65,7 @@ protected:
         auto b = std::make_shared<Building>(&terraform);
         b->area = BuildingArea::fromCells(x0, y0, x1, y1);
         if (reshapes)
-            b->terramorphing.push_back(b->area);
+            b->terramorphingCells.push_back(TerramorphingCell{});
         map().addBuilding(b);
         return b;
     }

@@ -14,6 +14,17 @@ using namespace QNL::livetest;
 
 namespace {
 
+// Records the construction work the step hands over.
+class StepWorkBuilding : public Building {
+public:
+    bool build(int32_t work) override {
+        works.push_back(work);
+        return Building::build(work);
+    }
+    std::vector<int32_t> works;
+};
+
+
 // The steps of a slice in their order.
 const std::vector<std::string> simulationStepSlice{
     "refreshHouseDataCaches", "updateExpeditions", "updateVisualBuildings", "updateTransportWays", "Tornado",
@@ -116,8 +127,8 @@ TEST_F(MapSimulationStepTest, everySliceStartsAndPerformsEachMapTaskOnce) {
 }
 
 TEST_F(MapSimulationStepTest, theStepPrunesTheQueueAppliesWorkAndCountsTheTransportTimerInTheFirstSliceOnly) {
-    auto site = std::make_shared<Building>();
-    site->state = 1;
+    auto site = std::make_shared<StepWorkBuilding>();
+    site->setCurrentState(1);
     map().addBuilding(site);
     auto done = std::make_shared<Building>();
     map().addBuilding(done);
@@ -126,8 +137,7 @@ TEST_F(MapSimulationStepTest, theStepPrunesTheQueueAppliesWorkAndCountsTheTransp
     map().addBuildWork(site->getUID(), 6);
     gameUpdate(1200, 40);
     EXPECT_EQ(map().getConstructionQueue(), std::deque<uint32_t>{site->getUID()});
-    EXPECT_EQ(site->buildCalls, 1u);
-    EXPECT_EQ(site->buildProgress, 6);
+    EXPECT_EQ(site->works, std::vector<int32_t>{6});
     EXPECT_EQ(map().getTransportWaysTimer(), 2000u) << "reached 0 at once, set to 2000";
     gameUpdate(1200, 40);
     EXPECT_EQ(map().getTransportWaysTimer(), 1960u) << "the frame time once per frame";

@@ -112,10 +112,10 @@ protected:
 
     GameMap& map() { return *GameMap::getInstance(); }
 
-    std::shared_ptr<Building> addBuilding(const BuildingConfig* config, float x, float y, size_t places = 0) {
+    std::shared_ptr<LiveTestBuilding> addBuilding(const BuildingConfig* config, float x, float y, size_t places = 0) {
         auto building = makeHouse(x, y, config);
         building->setUID(nextUid++);
-        building->maxWorkers = places;
+        building->maxWorkerCount = static_cast<uint32_t>(places);
         map().removeBuilding(building.get());
         map().addBuilding(building);
         return building;
@@ -169,7 +169,7 @@ TEST(HouseDataCachePool, cellsComeInAddressOrderFromMiBBlocksAndTheLastReleasedC
 TEST_F(UpkeepTest, aHouseCacheSumsFoodAndWarmthOncePerStepAndReadsZeroOnceTheHouseIsGone) {
     auto hut = addBuilding(&house, 10, 10, 4);
     ASSERT_TRUE(hut->deposit({{"bread", 5}, {"wood", 3}}));
-    hut->setPickReservation("bread", -2);
+    hut->appendPickReservation("bread", -2);
     const uint32_t cellsBefore = HouseDataCachePool::instance.inUse();
     HouseDataCache* cache = map().getHouseDataCache(hut.get());
     ASSERT_NE(cache, nullptr);
@@ -233,9 +233,9 @@ TEST_F(UpkeepTest, raisingFillsTheEmptiestBuildingsThenGivesTheRoleToJoblessAdul
         people.push_back(addCitizen(20.0f + i, 12.0f));
     auto child = addCitizen(22, 12, 8);
     EXPECT_TRUE(map().changeProfession("hunter", 5, nullptr));
-    EXPECT_EQ(a->getWorkersNumber(), 2u);
-    EXPECT_EQ(b->getWorkersNumber(), 2u);
-    EXPECT_EQ(c->getWorkersNumber(), 0u) << "paused";
+    EXPECT_EQ(a->getWorkerCount(), 2u);
+    EXPECT_EQ(b->getWorkerCount(), 2u);
+    EXPECT_EQ(c->getWorkerCount(), 0u) << "paused";
     int holders = 0, homeless = 0;
     for (const auto& h : map().getCitizens())
         if (h->getWorkRole() == "hunter") {
@@ -248,7 +248,7 @@ TEST_F(UpkeepTest, raisingFillsTheEmptiestBuildingsThenGivesTheRoleToJoblessAdul
 
     // The same count changes nothing.
     map().changeProfession("hunter", 5, nullptr);
-    EXPECT_EQ(a->getWorkersNumber() + b->getWorkersNumber(), 4u);
+    EXPECT_EQ(a->getWorkerCount() + b->getWorkerCount(), 4u);
 }
 
 TEST_F(UpkeepTest, aBuildingPassedIsServedFirstAndLosesItsWorkersFirst) {
@@ -257,12 +257,12 @@ TEST_F(UpkeepTest, aBuildingPassedIsServedFirstAndLosesItsWorkersFirst) {
     for (int i = 0; i < 4; ++i)
         addCitizen(20.0f + i, 12.0f);
     map().changeProfession("hunter", 3, b.get());
-    EXPECT_EQ(b->getWorkersNumber(), 2u) << "first, then the emptiest";
-    EXPECT_EQ(a->getWorkersNumber(), 1u);
+    EXPECT_EQ(b->getWorkerCount(), 2u) << "first, then the emptiest";
+    EXPECT_EQ(a->getWorkerCount(), 1u);
     map().changeProfession("hunter", 2, b.get());
-    EXPECT_EQ(b->getWorkersNumber(), 1u);
+    EXPECT_EQ(b->getWorkerCount(), 1u);
     map().changeProfession("hunter", 1, nullptr);
-    EXPECT_EQ(a->getWorkersNumber() + b->getWorkersNumber(), 1u);
+    EXPECT_EQ(a->getWorkerCount() + b->getWorkerCount(), 1u);
 }
 
 TEST_F(UpkeepTest, loweringTakesRoleHoldersWithoutWorkFirstThenFromTheFullestBuilding) {
@@ -278,10 +278,10 @@ TEST_F(UpkeepTest, loweringTakesRoleHoldersWithoutWorkFirstThenFromTheFullestBui
     people[3]->setWorkRole("hunter");
     map().changeProfession("hunter", 3, nullptr);
     EXPECT_TRUE(people[3]->getWorkRole().empty()) << "no work house";
-    EXPECT_EQ(a->getWorkersNumber(), 2u);
+    EXPECT_EQ(a->getWorkerCount(), 2u);
     map().changeProfession("hunter", 2, nullptr);
-    EXPECT_EQ(a->getWorkersNumber(), 1u) << "the building with the most workers";
-    EXPECT_EQ(b->getWorkersNumber(), 1u);
+    EXPECT_EQ(a->getWorkerCount(), 1u) << "the building with the most workers";
+    EXPECT_EQ(b->getWorkerCount(), 1u);
     map().changeProfession("hunter", 0, nullptr);
     for (const auto& h : people)
         EXPECT_TRUE(h->getWorkRole().empty());
@@ -300,14 +300,14 @@ TEST_F(UpkeepTest, buildersWithoutConstructionAreJoblessAdultsWithoutWorkHouses)
 TEST_F(UpkeepTest, buildersGoToTheSitesOfTheConstructionQueueInItsOrder) {
     auto queued = addBuilding(&lodge, 10, 10, 2);
     auto unqueued = addBuilding(&lodge, 12, 10, 2);
-    queued->state = 2;
-    unqueued->state = 2;
+    queued->setCurrentState(2);
+    unqueued->setCurrentState(2);
     map().queueConstruction(queued->getUID(), false);
     auto a = addCitizen(11, 12);
     map().changeProfession("builder", 1, nullptr);
     EXPECT_EQ(a->getWorkRole(), "builder");
     EXPECT_EQ(a->getWorkHouse(), queued.get());
-    EXPECT_EQ(unqueued->getWorkersNumber(), 0u) << "not in the construction queue";
+    EXPECT_EQ(unqueued->getWorkerCount(), 0u) << "not in the construction queue";
 }
 
 // --- relocation ---
@@ -453,10 +453,10 @@ TEST_F(UpkeepTest, noticeStatesAreSavedAndLoadedWithoutTheirFunctions) {
 
 TEST_F(UpkeepTest, aBarnUnderConstructionDoesNotClearTheNoBarnNotice) {
     auto store = addBuilding(&barn, 10, 10);
-    store->state = 1;
+    store->setCurrentState(1);
     map().updateNotifier(1000);
     EXPECT_TRUE(map().getNotifierBarn().getState());
-    store->state = 4;
+    store->setCurrentState(4);
     map().updateNotifier(1000);
     EXPECT_FALSE(map().getNotifierBarn().getState());
 }
@@ -494,7 +494,7 @@ TEST_F(UpkeepTest, hazardValuesFallByOnePerCellAndABuildingOnTheEdgeSpreadsInwar
 
 TEST_F(UpkeepTest, passabilityHandlesThreeBuildingsPerCallAgainstTheCitizensIslands) {
     map().updateBuildingPassability();
-    std::vector<std::shared_ptr<Building>> list;
+    std::vector<std::shared_ptr<LiveTestBuilding>> list;
     for (int i = 0; i < 5; ++i) {
         list.push_back(addBuilding(&lodge, 10.0f + i, 10));
         list.back()->accessIslands = {7};

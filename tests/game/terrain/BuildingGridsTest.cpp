@@ -71,9 +71,8 @@ protected:
     }
 
     std::shared_ptr<Building> addBuilding(uint32_t uid, int x0, int y0, int x1, int y1) {
-        auto building = std::make_shared<Building>();
-        building->setUID(uid);
-        building->setPos3D((x0 + x1 + 1) * 0.5f, 0.0f, (y0 + y1 + 1) * 0.5f);
+        auto building = std::make_shared<Building>(nullptr, D3DXVECTOR2(0.0f, 0.0f), uid);
+        building->setPos(D3DXVECTOR2((x0 + x1 + 1) * 0.5f, (y0 + y1 + 1) * 0.5f));
         building->area = BuildingArea::fromCells(x0, y0, x1, y1);
         map().addBuilding(building);
         return building;

@@ -1,5 +1,6 @@
 // The decoration instances of a building: the triangle generator's seed, draws and matrix, the
 // instance records, and the building's addGenerator and move.
+#include "tests/support/BuildingTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 #include <game/buildings/Building.h>
@@ -87,7 +88,7 @@ protected:
 
 TEST_F(InstancesGeneratorTest, recordsCarryTheWorldMatrixAndHalfFloatOnes) {
     Building building;
-    building.setPos3D(100.0f, 5.0f, 200.0f);
+    testsupport::placeBuildingAt(building, 100.0f, 5.0f, 200.0f);
     EXPECT_EQ(building.getInstancesGenerator(), nullptr);
     const D3DXVECTOR3 a(1, 2, 3);
     building.addGenerator("models/stone.prefab", a, a + D3DXVECTOR3(2, 0, 0), a + D3DXVECTOR3(0, 4, 0), 4);
@@ -138,7 +139,7 @@ TEST_F(InstancesGeneratorTest, aMovedBuildingHandsItsMatrixToEveryGenerator) {
     // A quarter turn about the vertical axis takes local x to world -z.
     expectInstancesNear(D3DXVECTOR3(turned._11, turned._12, turned._13), D3DXVECTOR3(0, 0, -1));
     const std::vector<D3DXVECTOR3> before = positions(building);
-    building.setPos3D(50.0f, 1.0f, 60.0f);
+    testsupport::placeBuildingAt(building, 50.0f, 1.0f, 60.0f);
     InstancesGenerator& set = *building.getInstancesGenerator();
     EXPECT_EQ(set.transform, building.getWorldMatrix());
     for (const auto& generator : set.getGenerators())

@@ -242,9 +242,8 @@ TEST_F(PathfinderInfoTest, collisionGeometryComesFromTheBuildingsOverlappingTheR
     pavementKind.setType(18);
     GameMap& map = *GameMap::getInstance();
     const auto add = [&map](const BuildingConfig* config, uint32_t uid, int x0, int y0, int x1, int y1, uint32_t state) {
-        auto building = std::make_shared<Building>(config);
-        building->setUID(uid);
-        building->state = state;
+        auto building = std::make_shared<Building>(config, D3DXVECTOR2(0.0f, 0.0f), uid);
+        building->setCurrentState(state);
         building->area = BuildingArea::fromCells(x0, y0, x1, y1);
         map.addBuilding(building);
         return building;
@@ -277,14 +276,20 @@ TEST_F(PathfinderInfoTest, collisionGeometryComesFromTheBuildingsOverlappingTheR
                                                 D3DXVECTOR2(10.75f, 11.75f)}));
 }
 
+// Counts the door-point updates the map asks for.
+class InfoDoorCountingBuilding : public Building {
+public:
+    explicit InfoDoorCountingBuilding(ObjectUID id) : Building(nullptr, D3DXVECTOR2(0.0f, 0.0f), id) {}
+    void updateDoorPoint() override { ++doorPointUpdates; }
+    uint32_t doorPointUpdates = 0;
+};
+
 TEST_F(PathfinderInfoTest, aChangedRectangleGoesToTheMap) {
     GameMap& map = *GameMap::getInstance();
-    auto inside = std::make_shared<Building>();
-    inside->setUID(1);
-    inside->setCellArea(5, 5, 6, 6);
-    auto outside = std::make_shared<Building>();
-    outside->setUID(2);
-    outside->setCellArea(40, 40, 41, 41);
+    auto inside = std::make_shared<InfoDoorCountingBuilding>(1);
+    inside->area = BuildingArea::fromCells(5, 5, 6, 6);
+    auto outside = std::make_shared<InfoDoorCountingBuilding>(2);
+    outside->area = BuildingArea::fromCells(40, 40, 41, 41);
     map.addBuilding(inside);
     map.addBuilding(outside);
     PathfinderInfoBase& navigation = *map.getPathfinderInfo();

@@ -37,10 +37,9 @@ protected:
 
     std::shared_ptr<Building> make(const BuildingConfig* config, int32_t x0, int32_t y0, int32_t x1,
                                    int32_t y1, uint32_t state = 4) {
-        auto b = std::make_shared<Building>(config);
+        auto b = std::make_shared<Building>(config, D3DXVECTOR2(0.0f, 0.0f), nextUid++);
         b->area = BuildingArea::fromCells(x0, y0, x1, y1);
-        b->state = state;
-        b->setUID(nextUid++);
+        b->setCurrentState(state);
         return b;
     }
 

@@ -213,7 +213,7 @@ TEST_F(AnimalTest, feedingTakesWhatTheHouseHasUpToTheNeed) {
 TEST_F(AnimalTest, aThirstyAnimalDrinksTheHousesWater) {
     auto house = makeHouse(20.0f, 20.0f);
     house->deposit({{"water", 10}});
-    house->setPickReservation("water", -7);
+    house->appendPickReservation("water", -7);
     auto animal = makeAnimal(grazer, 20.0f, 20.0f);
     animal->setHouse(house.get());
     animal->setWaterSatiety(20000);
@@ -262,8 +262,8 @@ TEST_F(AnimalTest, slaughterNeedsAWorkerCompanyAgeAndAnUnreachedLimit) {
 
 TEST_F(AnimalTest, aPenWalkStaysWithinTheHouseAroundItsCentre) {
     auto house = makeHouse(30.0f, 30.0f);
-    house->widthDefault = 10;
-    house->lengthDefault = 10;
+    house->widthCells = 10;
+    house->lengthCells = 10;
     auto animal = makeAnimal(grazer, 30.0f, 30.0f);
     animal->setHouse(house.get());
     for (int i = 0; i < 50; ++i) {

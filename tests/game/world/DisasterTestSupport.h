@@ -95,8 +95,8 @@ protected:
     std::shared_ptr<DisasterProbeBuilding> building(float x, float y, uint32_t state = 4,
                                                     const BuildingConfig* config = nullptr) {
         auto b = std::make_shared<DisasterProbeBuilding>(config ? config : &kind);
-        b->setPos3D(x, 0.0f, y);
-        b->state = state;
+        b->setPos(D3DXVECTOR2(x, y));
+        b->setCurrentState(state);
         map().addBuilding(b);
         return b;
     }

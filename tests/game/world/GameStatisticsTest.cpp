@@ -236,12 +236,13 @@ TEST_F(GameStatisticsTest, NormaliseScalesBothSignsAndTheBlurFillsTheNeighbours)
 TEST_F(GameStatisticsTest, TheBuildingsStorageFeedsTheStatisticsAndTheHeatMap) {
     GameTime::getInstance()->time = 3 * statsDayMs + 5;
     auto building = std::make_shared<Building>();
+    building->setCurrentState(BUILDING_BUILT);
     building->area = BuildingArea::fromCells(2, 3, 3, 4);
     building->deposit({{"wood", 5}, {"water", 4}});
     ASSERT_TRUE(building->retrieveResource("wood", 2));
     expectStatsRecords(stats().getRecords(building->getUID(), id("wood")), {{3, 3, 5, 2}});
     EXPECT_TRUE(stats().getRecords(building->getUID(), id("water")).empty());
-    building->state = 1;
+    building->setCurrentState(1);
     building->deposit({{"stone", 1}});
     EXPECT_TRUE(stats().getRecords(building->getUID(), id("stone")).empty());
 

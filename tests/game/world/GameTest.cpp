@@ -338,7 +338,14 @@ TEST_F(GameTest, AScenarioStartsOnlyFromTheMenuOrTheGame) {
 
 TEST_F(GameTest, ExtrudedLandRefreshesPassability) {
     GameMap* map = GameMap::getInstance();
-    auto house = makeHouse(3.0f, 3.0f);
+    // The house's script puts it at the height of the sunken land.
+    runScript("local c = regMeta('SunkenHouse', Building)\n"
+              "function c:getFuncBitMask() return 131072 end\n"
+              "function c:onHeightCalculation() return -15 end\n");
+    BuildingConfig sunken;
+    sunken.luaClass = "SunkenHouse";
+    sunken.buildTime = 10;
+    auto house = makeHouse(3.0f, 3.0f, &sunken);
     game().extrudeLand(2, 2, 3, 2, -20.0f, -15.0f, 5.0f);
     // Corners 2..4 by 2..3 went down to the minimum, their neighbours stayed.
     EXPECT_FLOAT_EQ(map->getTerrainHeight(3.0f, 3.0f), -15.0f);

@@ -220,13 +220,13 @@ TEST_F(LightningTest, BoltSetsOneBuildingOnFireOnlyWithDisastersOn) {
     BuildingConfig fireproof;
     fireproof.fireChance = 0.0f;
     auto makeWholeMapBuilding = [this](const BuildingConfig* config) {
-        std::shared_ptr<Building> building = makeHouse(32.0f, 32.0f, config);
+        std::shared_ptr<LiveTestBuilding> building = makeHouse(32.0f, 32.0f, config);
         building->area = BuildingArea::fromCells(-64, -64, 127, 127);
         return building;
     };
-    const std::shared_ptr<Building> proof = makeWholeMapBuilding(&fireproof);
-    const std::shared_ptr<Building> first = makeWholeMapBuilding(&burning);
-    const std::shared_ptr<Building> second = makeWholeMapBuilding(&burning);
+    const std::shared_ptr<LiveTestBuilding> proof = makeWholeMapBuilding(&fireproof);
+    const std::shared_ptr<LiveTestBuilding> first = makeWholeMapBuilding(&burning);
+    const std::shared_ptr<LiveTestBuilding> second = makeWholeMapBuilding(&burning);
 
     Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
     lightning().start(D3DXVECTOR3(32.0f, 100.0f, 32.0f));
@@ -240,7 +240,7 @@ TEST_F(LightningTest, BoltSetsOneBuildingOnFireOnlyWithDisastersOn) {
     EXPECT_EQ(proof->fireStarts.load(), 0u);
     EXPECT_EQ(first->fireStarts.load(), 1u);
     EXPECT_EQ(second->fireStarts.load(), 0u);
-    EXPECT_TRUE(first->getWorkStatus(Building::workStatusBurning));
+    EXPECT_TRUE(first->getWorkStatus(BURNING));
 }
 
 TEST_F(LightningTest, ScriptBoltReplacesTheShownOneAtTheNextFrame) {

@@ -205,7 +205,7 @@ TEST_F(LiveObjectTest, childbearingTimerCountsDownAndABirthComesDueOnce) {
     // A pending birth in a house with room: the young comes once, the chance goes back to 0.
     auto house = makeHouse(30.0f, 30.0f);
     house->maxAnimals = 5;
-    house->animalKind = "sheep";
+    house->animalCfg = &GameConfig::getInstance()->getAnimalCfg("sheep");
     auto mother = makeAnimal(grazer, 30.0f, 30.0f);
     mother->setHouse(house.get());
     mother->setChildbearingTimer(2000);
@@ -404,8 +404,9 @@ TEST_F(LiveObjectTest, goingToABuildingEntersItOnlyWhenItHasADoorAndMayBeEntered
     auto citizen = makeCitizen(nullptr, 5.0f, 5.0f);
     for (const auto& c : cases) {
         auto building = makeHouse(15.0f, 5.0f, c.door ? &withDoor : nullptr);
-        building->state = c.state;
-        building->enterableWhileUpgrading = c.upgrading;
+        building->setCurrentState(c.state);
+        if (c.upgrading)
+            building->setFlag(DEMOLISH_ORDERED);
         citizen->clearAllTasks();
         queueGoToBuilding(*citizen, *building);
         EXPECT_EQ(citizen->getTasksCount(), c.tasks) << c.door << " " << c.state << " " << c.upgrading;

@@ -34,11 +34,83 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <set>
+#include <cmath>
 #include <csignal>
 #include <memory>
 #include <string>
 
 namespace QNL::livetest {
+
+// A built building whose animal places and worker count the test sets (a worker count
+// below 0 counts the real workers).
+class LiveTestBuilding : public Building {
+public:
+    explicit LiveTestBuilding(const BuildingConfig* config = nullptr) : Building(config) {}
+    uint32_t getMaxAnimalCount() const override { return maxAnimals; }
+    uint32_t getWorkerCount() const override {
+        return workerCount < 0 ? Building::getWorkerCount() : static_cast<uint32_t>(workerCount);
+    }
+    // A building made again under a chosen id.
+    void setUID(ObjectUID value) { uid = value; }
+    // The footprint of the cells x0..x1, y0..y1.
+    void setCellArea(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { area = BuildingArea::fromCells(x0, y0, x1, y1); }
+    // Never reachable while reachable is false; with access islands set, from an agent on one
+    // of them; else as a building is.
+    bool canReach(const LiveObject* object) const override {
+        if (!reachable)
+            return false;
+        const PathAgent* agent = object ? object->getPathAgent() : nullptr;
+        if (!accessIslands.empty())
+            return agent && std::find(accessIslands.begin(), accessIslands.end(), agent->islandId) != accessIslands.end();
+        return Building::canReach(object);
+    }
+    // The no-passage mark: no access island among the citizens' islands; an empty set clears it.
+    void checkPassability(const std::set<uint16_t>& islands) override {
+        if (islands.empty()) {
+            noPassage = false;
+            return;
+        }
+        noPassage = !accessIslands.empty() &&
+                    std::none_of(accessIslands.begin(), accessIslands.end(),
+                                 [&islands](uint16_t island) { return islands.count(island) != 0; });
+    }
+    // Counted, and the real operation run.
+    void startFire() override {
+        fireStarts.fetch_add(1);
+        Building::startFire();
+    }
+    void updateModel() override {
+        modelUpdates.fetch_add(1);
+        Building::updateModel();
+    }
+    void showWindow(bool changed) override {
+        ++showWindowCalls;
+        lastShowWindowChanged = changed;
+    }
+    bool isConsume(const std::string& name) override { return consumedResources.count(name) != 0; }
+    void updateDoorPoint() override {
+        ++doorPointUpdates;
+        Building::updateDoorPoint();
+    }
+    void updatePivots() override {
+        ++pivotUpdates;
+        Building::updatePivots();
+    }
+    uint32_t doorPointUpdates = 0;
+    uint32_t pivotUpdates = 0;
+    std::atomic<uint32_t> fireStarts{0};
+    std::atomic<uint32_t> modelUpdates{0};
+    int showWindowCalls = 0;
+    bool lastShowWindowChanged = false;
+    std::set<std::string> consumedResources;
+    uint32_t maxAnimals = 0;
+    int32_t workerCount = -1;
+    bool reachable = true;
+    std::vector<uint16_t> accessIslands;
+    bool noPassage = false;
+};
 
 // Every class counts its script calls in the global table "calls" (class:callback).
 inline const char* liveWorldScript = R"(
@@ -167,9 +239,12 @@ protected:
         return citizen;
     }
 
-    std::shared_ptr<Building> makeHouse(float x, float y, const BuildingConfig* config = nullptr) {
-        auto house = std::make_shared<Building>(config);
-        house->setPos3D(x, 0.0f, y);
+    std::shared_ptr<LiveTestBuilding> makeHouse(float x, float y, const BuildingConfig* config = nullptr) {
+        auto house = std::make_shared<LiveTestBuilding>(config);
+        house->setPos(D3DXVECTOR2(x, y));
+        house->setCellArea(static_cast<int32_t>(std::floor(x)), static_cast<int32_t>(std::floor(y)),
+                           static_cast<int32_t>(std::floor(x)), static_cast<int32_t>(std::floor(y)));
+        house->setCurrentState(BUILDING_BUILT);
         GameMap::getInstance()->addBuilding(house);
         return house;
     }

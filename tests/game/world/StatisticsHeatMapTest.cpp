@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,16 @@ namespace {
 constexpr uint64_t heatMapDayMs = 600000;
 constexpr uint16_t heatMapLand = 16;
 
-std::shared_ptr<Building> heatMapBuilding(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    auto building = std::make_shared<Building>();
+// A built building whose consumed resources the test names.
+class HeatMapBuilding : public Building {
+public:
+    bool isConsume(const std::string& name) override { return consumedResources.count(name) != 0; }
+    std::set<std::string> consumedResources;
+};
+
+std::shared_ptr<HeatMapBuilding> heatMapBuilding(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    auto building = std::make_shared<HeatMapBuilding>();
+    building->setCurrentState(BUILDING_BUILT);
     building->area = BuildingArea::fromCells(x0, y0, x1, y1);
     GameMap::getInstance()->addBuilding(building);
     return building;
@@ -71,7 +80,7 @@ protected:
 TEST_F(MapStatisticsTest, TheHeatMapTurnsProducersUpAndConsumersDownIntoTextureBytes) {
     const std::shared_ptr<Building> mill = heatMapBuilding(2, 3, 3, 4);
     mill->deposit({{"wood", 5}});
-    const std::shared_ptr<Building> kiln = heatMapBuilding(10, 10, 11, 11);
+    const std::shared_ptr<HeatMapBuilding> kiln = heatMapBuilding(10, 10, 11, 11);
     kiln->consumedResources = {"wood", "stone"};
     kiln->deposit({{"wood", 6}, {"stone", 4}});
     ASSERT_TRUE(kiln->retrieveResource("wood", 4));

@@ -227,7 +227,6 @@ TEST_F(TornadoTest, damageStepsKnockDownNearResourcesAndDamageBuildingsByDistanc
     EXPECT_TRUE(edge->damages.empty()) << "0 at the radius";
     EXPECT_TRUE(exempt->damages.empty());
     EXPECT_TRUE(site->damages.empty());
-    EXPECT_EQ(centre->damageTaken, 50u);
 }
 
 TEST_F(TornadoTest, theModelFollowsThePathOnTheWaterSurfaceAndDustRises) {

@@ -2,6 +2,7 @@
 // map, the script's ship, the game-log line, its save key and damaged raid tables.
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/BuildingTestSupport.h"
 #include "tests/support/NavigationTestSupport.h"
 
 #include <game/config/ConfigLoading.h>
@@ -76,8 +77,8 @@ protected:
 
     std::shared_ptr<Building> addTarget(float x, float y) {
         auto building = std::make_shared<Building>(&config);
-        building->setPos3D(x, 5.0f, y);
-        building->state = 4;
+        testsupport::placeBuildingAt(*building, x, 5.0f, y);
+        building->setCurrentState(4);
         map().addBuilding(building);
         return building;
     }

@@ -38,7 +38,7 @@ protected:
 
 TEST_F(HouseCacheThreadsTest, readersSeeRealTotalsWhileTheStepRefreshesTheCaches) {
     GameMap* map = GameMap::getInstance();
-    std::vector<std::shared_ptr<Building>> houses;
+    std::vector<std::shared_ptr<LiveTestBuilding>> houses;
     for (int i = 0; i < 4; ++i) {
         houses.push_back(makeHouse(8.0f + 10.0f * static_cast<float>(i), 8.0f, &kind));
         houses.back()->setUID(static_cast<uint32_t>(200 + i));

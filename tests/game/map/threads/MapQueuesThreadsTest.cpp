@@ -17,9 +17,10 @@ namespace {
 class MapQueuesThreadsBuilding : public Building {
 public:
     explicit MapQueuesThreadsBuilding(const BuildingConfig* config) : Building(config) {}
-    void build(int32_t work) override {
+    bool build(int32_t work) override {
         ++callsThisStep;
-        Building::build(work);
+        workSum += work;
+        return Building::build(work);
     }
     void applyDamage(uint32_t amount) override {
         ++damageCallsThisStep;
@@ -28,6 +29,7 @@ public:
     int callsThisStep = 0;
     int damageCallsThisStep = 0;
     uint64_t damageSum = 0;
+    int64_t workSum = 0;
 };
 
 class MapQueuesThreadsTest : public LiveWorldTest {
@@ -40,7 +42,7 @@ TEST_F(MapQueuesThreadsTest, workAndDamageFromManyThreadsLandOnceAndInOneCallPer
     std::vector<std::shared_ptr<MapQueuesThreadsBuilding>> sites;
     for (int i = 0; i < 3; ++i) {
         sites.push_back(std::make_shared<MapQueuesThreadsBuilding>(&kind));
-        sites.back()->state = 1;
+        sites.back()->setCurrentState(1);
         map().addBuilding(sites.back());
     }
     constexpr int threads = 8;
@@ -77,7 +79,7 @@ TEST_F(MapQueuesThreadsTest, workAndDamageFromManyThreadsLandOnceAndInOneCallPer
     int64_t work = 0;
     uint64_t damage = 0;
     for (const auto& site : sites) {
-        work += site->buildProgress;
+        work += site->workSum;
         damage += site->damageSum;
     }
     // Per thread: three quarters of the reports add 2, one quarter takes 1.
