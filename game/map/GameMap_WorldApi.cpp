@@ -44,6 +44,10 @@ void GameMap::queueBuildingRemoval(const std::shared_ptr<Building>& building) {
     buildingRemove_.push_back(building);
 }
 
+void GameMap::removeBuildingOnUpdate(Building& building) {
+    queueBuildingRemoval(building.shared_from_this());
+}
+
 void GameMap::realRemoveBuildings() {
     ObjectList<Building> removals;
     {
