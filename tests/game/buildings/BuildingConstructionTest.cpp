@@ -291,6 +291,10 @@ TEST_F(BuildingConstructionTest, sendingOutWorkersClearsTheirReferencesAndReloca
     EXPECT_EQ(young->getHouse(), nullptr);
     EXPECT_EQ(adult->getTasksCount(), 0u);
     EXPECT_EQ(young->getTasksCount(), 1u);
+    // The queued task takes the child out of the building.
+    young->execCurrTask(0);
+    EXPECT_FALSE(young->isInside());
+    EXPECT_EQ(young->getTasksCount(), 0u);
     ASSERT_EQ(map().childRelocations.size(), 1u);
     EXPECT_EQ(map().childRelocations.front().first, young->getUID());
 
