@@ -16,9 +16,9 @@ namespace {
 class ConstructionProbeBuilding : public Building {
 public:
     explicit ConstructionProbeBuilding(const BuildingConfig* config) : Building(config) {}
-    void build(int32_t work) override {
+    bool build(int32_t work) override {
         works.push_back(work);
-        Building::build(work);
+        return Building::build(work);
     }
     void applyDamage(uint32_t amount) override {
         damages.push_back(amount);

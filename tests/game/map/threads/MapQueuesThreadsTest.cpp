@@ -17,9 +17,9 @@ namespace {
 class MapQueuesThreadsBuilding : public Building {
 public:
     explicit MapQueuesThreadsBuilding(const BuildingConfig* config) : Building(config) {}
-    void build(int32_t work) override {
+    bool build(int32_t work) override {
         ++callsThisStep;
-        Building::build(work);
+        return Building::build(work);
     }
     void applyDamage(uint32_t amount) override {
         ++damageCallsThisStep;
