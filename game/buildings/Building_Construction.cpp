@@ -17,6 +17,7 @@
 #include <Navigation/PathfindingA.h>
 #include <engine/core/Guarded.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -207,7 +208,15 @@ bool Building::instantlyBuild() {
 }
 
 bool Building::addBuildWork(float work) {
-    GameMap::getInstance()->addBuildWork(getUID(), static_cast<int32_t>(work));
+    // Truncated toward zero and kept in the 32-bit range; NaN adds nothing.
+    int32_t units = 0;
+    if (work >= 2147483647.0f)
+        units = INT32_MAX;
+    else if (work <= -2147483648.0f)
+        units = INT32_MIN;
+    else if (work == work)
+        units = static_cast<int32_t>(work);
+    GameMap::getInstance()->addBuildWork(getUID(), units);
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,6 +229,12 @@ TEST_F(BuildingConstructionTest, theMapHandsTheSummedWorkToTheBuildingOnce) {
     EXPECT_EQ(calls("onBuildProgress"), 1);
     map().applyBuildWork();
     EXPECT_EQ(calls("onBuildProgress"), 1);
+    // A script's huge or invalid number stays in range: the work is clamped at the maximum.
+    building->addBuildWork(1e12f);
+    building->addBuildWork(std::nanf(""));
+    map().applyBuildWork();
+    EXPECT_EQ(building->getState(), BUILDING_BUILT);
+    EXPECT_EQ(building->buildWork, 100u);
 }
 
 TEST_F(BuildingConstructionTest, constructionStartsOnlyWithExactlyTheRequiredResources) {
