@@ -112,7 +112,7 @@ bool Building::build(int32_t work) {
 void Building::onBuildComplete() {
     if (getType() == Road) {
         if (GameMap::hasInstance())
-            GameMap::getInstance()->queueBuildingRemoval(shared_from_this());
+            GameMap::getInstance()->queueBuildingRemoval(weak_from_this().lock());
         if (hasFlag(REMOVED)) {
             addEventUID(15, getName(), getUID());
             constructLog(*this, localize("@log_road_dstr@"));
@@ -157,7 +157,7 @@ void Building::checkBuildResources() {
     }
     if (hasFlag(UPGRADING)) {
         if (GameMap::hasInstance())
-            GameMap::getInstance()->queueBuildingRemoval(shared_from_this());
+            GameMap::getInstance()->queueBuildingRemoval(weak_from_this().lock());
         return;
     }
     if (!hasFlag(REVERTING)) {

@@ -45,7 +45,8 @@ void GameMap::queueBuildingRemoval(const std::shared_ptr<Building>& building) {
 }
 
 void GameMap::removeBuildingOnUpdate(Building& building) {
-    queueBuildingRemoval(building.shared_from_this());
+    // A building that no shared reference holds is on no list of the map.
+    queueBuildingRemoval(building.weak_from_this().lock());
 }
 
 void GameMap::realRemoveBuildings() {

@@ -202,6 +202,13 @@ TEST_F(BuildingConstructionTest, negativeWorkEmptiesTheWorkAndRemovesTheBuilding
     }
     EXPECT_EQ(logTexts().size(), 3u);
     EXPECT_EQ(logTexts().front(), constructU16(localize("@log_bld_destr@")));
+
+    // A building that no shared reference holds (a tool's preview) is on no list to leave.
+    Building loose(&kind, D3DXVECTOR2(4.0f, 4.0f), 0, 1, 1, 0.0f);
+    loose.initBuilding();
+    loose.setState(BUILDING_CONSTRUCTION);
+    EXPECT_TRUE(loose.build(-1));
+    EXPECT_TRUE(loose.hasFlag(WORKED));
 }
 
 TEST_F(BuildingConstructionTest, demolitionWorkAboveZeroGoesOnAndAPausedBuildingTakesNothing) {
