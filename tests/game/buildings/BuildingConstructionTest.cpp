@@ -176,6 +176,23 @@ TEST_F(BuildingConstructionTest, workCompletesOnceAtTheMaximumWithItsEventAndLog
     EXPECT_TRUE(constructEvents().empty());
 }
 
+TEST_F(BuildingConstructionTest, aFinishedRoadIsHandedToTheMapWithItsOwnEvent) {
+    kind.type = Road;
+    const struct {
+        uint32_t flags;
+        int event;
+        const char* key;
+    } cases[] = {{COMPLETE, 14, "@log_road_build@"}, {COMPLETE | REMOVED, 15, "@log_road_dstr@"}};
+    for (const auto& c : cases) {
+        auto road = constructPlace(BUILDING_CONSTRUCTION, c.flags);
+        EXPECT_TRUE(road->build(100));
+        EXPECT_EQ(constructEvents(), std::vector<int>{c.event});
+        EXPECT_EQ(logTexts().back(), constructU16(localize(c.key)));
+        EXPECT_EQ(road->getCapacity(), ResourceStorage::defaultCapacity);
+        EXPECT_TRUE(queuedForRemoval(road));
+    }
+}
+
 TEST_F(BuildingConstructionTest, anUpgradeOfAHarbourCompletesWithoutTheLogLine) {
     auto building = constructPlace(BUILDING_CONSTRUCTION, COMPLETE);
     building->setFlag(UPGRADE_PENDING);
