@@ -22,6 +22,7 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +60,14 @@ protected:
         child.teenAge = 10;
     }
 
-    ~BuildingConstructionTest() override { GameMap::destroyInstance(); }
+    ~BuildingConstructionTest() override {
+        GameMap::destroyInstance();
+        // The session linked the shipped cfg folder here; later tests of this process that
+        // write into "cfg" must not reach the source tree through it.
+        std::error_code ignored;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status("cfg", ignored)))
+            std::filesystem::remove("cfg", ignored);
+    }
 
     GameMap& map() { return *GameMap::getInstance(); }
 
