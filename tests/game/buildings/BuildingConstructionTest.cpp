@@ -42,6 +42,14 @@ const char* constructScript = R"(
     function probe:onBuildProgress(p) count('onBuildProgress') progress[#progress + 1] = p end
 )";
 
+// Counts the model rebuilds that construction work asks for.
+class ConstructModelProbe : public Building {
+public:
+    using Building::Building;
+    void updateModel() override { ++modelUpdates; }
+    int modelUpdates = 0;
+};
+
 class BuildingConstructionTest : public ::testing::Test {
 protected:
     BuildingConstructionTest() {
@@ -198,6 +206,23 @@ TEST_F(BuildingConstructionTest, aFinishedRoadIsHandedToTheMapWithItsOwnEvent) {
         EXPECT_EQ(logTexts().back(), constructU16(localize(c.key)));
         EXPECT_EQ(road->getCapacity(), ResourceStorage::defaultCapacity);
         EXPECT_TRUE(queuedForRemoval(road));
+    }
+}
+
+TEST_F(BuildingConstructionTest, theModelIsRebuiltOnlyWhenTheWorkCrossesAPrefabStep) {
+    kind.prefabSteps = {L"a", L"b", L"c"};
+    auto building = std::make_shared<ConstructModelProbe>(&kind, D3DXVECTOR2(10.0f, 10.0f), 0, 1, 1, 0.0f);
+    building->initBuilding();
+    building->setState(BUILDING_DEMOLITION);
+    building->buildWork = 100;
+    // Steps of 50: 100 -> 70 crosses one boundary, 70 -> 55 none, 55 -> 45 one.
+    const struct {
+        int32_t work;
+        int updates;
+    } steps[] = {{-30, 1}, {-15, 1}, {-10, 2}};
+    for (const auto& s : steps) {
+        building->build(s.work);
+        EXPECT_EQ(building->modelUpdates, s.updates) << s.work;
     }
 }
 
