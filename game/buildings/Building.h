@@ -322,21 +322,42 @@ public:
     // --- end save and load ---
 
     // --- construction work and completion ---
+    // Applies the summed work of a map update: positive work builds, zero or negative work
+    // takes work away and removes the building at 0. True when this call finished or removed
+    // the building, or when the building refuses work of that sign in its state.
     virtual bool build(int32_t work);
+    // Hands the footprint's box to the path finder's next update; nothing for a road.
     void updateWorldGeometry();
+    // Completes the building at once, without events or log lines; true.
     bool instantlyBuild();
     // The script's "build": hands the work to the map for its next update; true.
     bool addBuildWork(float work);
+    // Once exactly the required resources are stored (and no reservation is open): sets
+    // COMPLETE, empties the storage and starts the work, the terramorphing, the upgrade's
+    // hand-over or the end of a cancelled upgrade.
+    void checkBuildResources();
+    // The completion's events, log line and the built state's values.
+    void onBuildComplete();
+    // Each empties one occupant set under its mutex (exit tasks for those inside, their
+    // references to the building cleared), then tells the listeners.
+    void removeAllWorkers();
+    void removeAllVisitors();
+    void removeAllAnimals();
     // --- end construction work and completion ---
 
     // --- upgrade, demolition, damage and repair ---
     virtual void StartUpgrade();
+    // Starts a demolition, cancels an upgrade or removes an unbuilt site at once; true when a
+    // demolition was started or the building was removed.
     bool startDestroy();
+    // Damage is summed by the map and applied once per update.
     virtual void applyDamage(uint32_t amount);
-    void damage(float amount, bool fire);
+    void damage(float amount, bool force);
     void repair(float amount);
     bool isDamaged() const;
     void setPause(bool on);
+    // Deposits the resources carried over an upgrade (work mode "upgrade_inv") and clears it.
+    void depositUpgradeInventory();
     // --- end upgrade, demolition, damage and repair ---
 
     // --- terramorphing ---

@@ -1,35 +1,296 @@
-// Construction work and completion. (Stand-in: work is summed into buildWork.)
+// Construction work and completion: the work the map hands over once per update, the check of
+// the delivered build resources, completion and instant completion, the occupants sent out
+// and the footprint handed to the path finder.
 #include "game/buildings/Building.h"
 
+#include "game/buildings/BuildingGround.h"
+#include "game/citizens/Human.h"
+#include "game/citizens/TaskExit.h"
+#include "game/config/BuildingConfig.h"
+#include "game/frame/EventSystem.h"
 #include "game/map/GameMap.h"
+#include "game/script/ShareToScripts.h"
 #include "game/terrain/GameGeometry.h"
+#include "game/world/LiveObject.h"
+#include "game/world/ResourceOut.h"
+
+#include <Navigation/PathfindingA.h>
+#include <engine/core/Guarded.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 
 namespace QNL {
 
-bool Building::build(int32_t work) {
-    {
-        std::lock_guard<std::mutex> lock(buildMutex);
-        const int64_t total = static_cast<int64_t>(buildWork) + work;
-        buildWork = static_cast<uint32_t>(std::max<int64_t>(0, std::min<int64_t>(total, getBuildTimeMax())));
-    }
-    // The cells under the building follow its construction state.
-    if (GameMap::hasInstance())
-        updateBuildingCells(*this, true);
-    return false;
+namespace {
+
+// A game-log line of kind 1 at the building's position.
+void constructLog(const Building& building, std::string text, int colour = 0) {
+    logUIPosition(text, building.getPos(), 1, colour);
 }
 
-void Building::updateWorldGeometry() {}
+// The configuration's visible name, localized, followed by the localized key.
+std::string constructVisibleName(const Building& building, const std::string& key) {
+    const BuildingConfig* config = building.getConfig();
+    return (config ? localize(config->getVisibleName()) : std::string()) + localize(key);
+}
+
+} // namespace
+
+bool Building::build(int32_t work) {
+    bool result = false;
+    guardedStep(QNL_HERE, "Building::build", [&] {
+        std::lock_guard<std::mutex> lock(buildMutex);
+        if (paused)
+            return;
+        const unsigned int state = getState();
+        // The foundation's shaping takes the work of state 2; until it is wired here the
+        // work waits.
+        if (state == BUILDING_TERRAMORPHING)
+            return;
+        const uint32_t old = buildWork;
+        if (work >= 1) {
+            if (state != BUILDING_CONSTRUCTION || !hasFlag(COMPLETE)) {
+                result = true;
+                return;
+            }
+            const uint32_t max = getBuildTimeMax();
+            const uint64_t sum = static_cast<uint64_t>(buildWork) + static_cast<uint32_t>(work);
+            buildWork = sum <= max ? static_cast<uint32_t>(sum) : max;
+        } else {
+            if (state != BUILDING_DEMOLITION && hasFlag(WORKED)) {
+                result = true;
+                return;
+            }
+            // |INT32_MIN| fits the unsigned range.
+            const uint32_t taken = 0u - static_cast<uint32_t>(work);
+            buildWork = buildWork < taken ? 0 : buildWork - taken;
+        }
+        const uint32_t max = getBuildTimeMax();
+        luaCallEx(BF_ON_BUILD_PROGRESS, funcMask,
+                  max == 0 ? 0.0f : static_cast<float>(buildWork) / static_cast<float>(max));
+        const uint32_t step = getUpgradeLevelTime();
+        if (step != 0 && old / step != buildWork / step)
+            guardedStep(QNL_HERE, "Building - update model/collisions", [&] {
+                updateModel();
+                refreshPrefab();
+            });
+        if (work <= 0) {
+            if (buildWork != 0)
+                return;
+            guardedStep(QNL_HERE, "Building - destroyed", [&] {
+                removeAllAnimals();
+                removeAllWorkers();
+                removeAllVisitors();
+                if (GameMap::hasInstance())
+                    GameMap::getInstance()->removeBuildingOnUpdate(*this);
+                addEventUID(12, getName(), getUID());
+                constructLog(*this, localize("@log_bld_destr@"));
+                setFlag(WORKED);
+            });
+            result = true;
+            return;
+        }
+        if (buildWork != getBuildTimeMax())
+            return;
+        durability = getDurabilityMax();
+        if (getState() == BUILDING_CONSTRUCTION)
+            guardedStep(QNL_HERE, "Building - build finished", [&] {
+                removeAllWorkers();
+                setState(BUILDING_BUILT);
+                onBuildComplete();
+                luaCallEx(BF_ON_STATE_CHANGE, funcMask);
+            });
+        depositUpgradeInventory();
+        result = true;
+    });
+    return result;
+}
+
+void Building::onBuildComplete() {
+    if (getType() == Road) {
+        if (GameMap::hasInstance())
+            GameMap::getInstance()->queueBuildingRemoval(weak_from_this().lock());
+        if (hasFlag(REMOVED)) {
+            addEventUID(15, getName(), getUID());
+            constructLog(*this, localize("@log_road_dstr@"));
+        } else {
+            addEventUID(14, getName(), getUID());
+            constructLog(*this, localize("@log_road_build@"));
+        }
+        return;
+    }
+    resetMaxWorkerCount();
+    if (config)
+        setCapacity(config->capacity);
+    const int32_t type = getType();
+    if (type == Pasture || type == Stable)
+        createAnimal(std::string());
+    addEventUID(10, getName(), getUID());
+    if (!hasFlag(UPGRADE_PENDING))
+        constructLog(*this, constructVisibleName(*this, "@log_bld_build@"));
+}
+
+void Building::checkBuildResources() {
+    if (hasFlag(COMPLETE) || havePutReservationResources() || havePickReservationResources())
+        return;
+    const std::map<std::string, uint32_t> required = getResourcesToBuilding();
+    ResourceList stored = getResources();
+    for (const auto& entry : required)
+        stored.emplace(entry.first, 0u);
+    for (const auto& entry : stored) {
+        const auto need = required.find(entry.first);
+        if (entry.second != (need == required.end() ? 0u : need->second))
+            return;
+    }
+    setFlag(COMPLETE);
+    clearStorage();
+    if (isTerramorhingZone()) {
+        setState(BUILDING_TERRAMORPHING);
+        if (GameMap::hasInstance())
+            updateBuildingCells(*this, true);
+        updateModel();
+        updateWorldGeometry();
+        return;
+    }
+    if (hasFlag(UPGRADING)) {
+        if (GameMap::hasInstance())
+            GameMap::getInstance()->queueBuildingRemoval(weak_from_this().lock());
+        return;
+    }
+    if (!hasFlag(REVERTING)) {
+        build(1);
+        updateModel();
+        refreshPrefab();
+        return;
+    }
+    // A cancelled upgrade: the building is what it was before, with its old inventory.
+    removeAllAnimals();
+    removeAllWorkers();
+    removeAllVisitors();
+    clearStorage();
+    setState(BUILDING_BUILT);
+    resetFlag(REVERTING);
+    depositUpgradeInventory();
+    resetMaxWorkerCount();
+    luaCallEx(BF_ON_STATE_CHANGE, funcMask);
+}
 
 bool Building::instantlyBuild() {
+    if (GameMap::hasInstance()) {
+        GameMap* map = GameMap::getInstance();
+        for (const std::shared_ptr<ResourceOut>& pile : map->getResourceOuts()) {
+            const D3DXVECTOR2 at = pile->getPos();
+            if (area.inBounds(at) && area.containPoint(at))
+                map->queueResourceOutRemoval(pile->getUID());
+        }
+    }
     buildWork = getBuildTimeMax();
     durability = getDurabilityMax();
+    removeAllWorkers();
     setState(BUILDING_BUILT);
+    delete ground;
+    ground = nullptr;
+    resetMaxWorkerCount();
+    if (config)
+        setCapacity(config->capacity);
+    setFlag(COMPLETE);
+    clearStorage();
+    luaCallEx(BF_ON_STATE_CHANGE, funcMask);
+    updateModel();
+    refreshPrefab();
+    const int32_t type = getType();
+    if (type == Pasture || type == Stable)
+        createAnimal(std::string());
     return true;
 }
 
 bool Building::addBuildWork(float work) {
-    GameMap::getInstance()->addBuildWork(getUID(), static_cast<int32_t>(work));
+    // Truncated toward zero and kept in the 32-bit range; NaN adds nothing.
+    int32_t units = 0;
+    if (work >= 2147483647.0f)
+        units = INT32_MAX;
+    else if (work <= -2147483648.0f)
+        units = INT32_MIN;
+    else if (work == work)
+        units = static_cast<int32_t>(work);
+    GameMap::getInstance()->addBuildWork(getUID(), units);
     return true;
+}
+
+void Building::removeAllWorkers() {
+    std::vector<std::shared_ptr<LiveObject>> children;
+    {
+        std::lock_guard<std::mutex> lock(workersMutex);
+        const bool residents = getType() == House && getState() == BUILDING_BUILT;
+        for (const WeakLiveObject& entry : workers) {
+            const std::shared_ptr<LiveObject> worker = entry.lock();
+            if (!worker)
+                continue;
+            if (worker->getInsideBuilding() == this)
+                worker->addTask(new TaskExit(worker.get()));
+            Human* human = dynamic_cast<Human*>(worker.get());
+            if (residents)
+                worker->resetHouse();
+            else if (human)
+                human->forgetWorkHouse();
+            if (human && human->isChild())
+                children.push_back(worker);
+        }
+        workers.clear();
+    }
+    notifyListeners(ON_WORKERS_CHANGE);
+    if (GameMap::hasInstance())
+        for (const std::shared_ptr<LiveObject>& child : children)
+            GameMap::getInstance()->relocateChild(static_cast<Human*>(child.get()), this);
+}
+
+void Building::removeAllVisitors() {
+    {
+        std::lock_guard<std::mutex> lock(visitorsMutex);
+        visitors.clear();
+    }
+    notifyListeners(ON_VISITORS_CHANGE);
+}
+
+void Building::removeAllAnimals() {
+    {
+        std::lock_guard<std::mutex> lock(animalsMutex);
+        for (const WeakLiveObject& entry : animals) {
+            const std::shared_ptr<LiveObject> animal = entry.lock();
+            if (!animal)
+                continue;
+            if (animal->getInsideBuilding() == this)
+                animal->addTask(new TaskExit(animal.get()));
+            animal->resetHouse();
+        }
+        animals.clear();
+    }
+    notifyListeners(ON_ANIMALS_CHANGE);
+}
+
+void Building::setPause(bool on) {
+    if (on == paused)
+        return;
+    paused = on;
+    if (on)
+        removeAllWorkers();
+}
+
+void Building::updateWorldGeometry() {
+    guardedStep(QNL_HERE, "Building.updateWorldGeometry", [&] {
+        if (getType() == Road || !GameMap::hasInstance())
+            return;
+        PathfindingA* pathfinder = GameMap::getInstance()->getPathfinder();
+        if (!pathfinder)
+            return;
+        const D3DXVECTOR2 min = area.getPtMin();
+        const D3DXVECTOR2 max = area.getPtMax();
+        pathfinder->setCellType(static_cast<int32_t>(min.x), static_cast<int32_t>(min.y), static_cast<int32_t>(max.x),
+                                static_cast<int32_t>(max.y));
+    });
 }
 
 } // namespace QNL

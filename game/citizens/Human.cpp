@@ -145,6 +145,11 @@ void Human::dropWorkHouse() {
     workHouse_.reset();
 }
 
+void Human::forgetWorkHouse() {
+    workHouse_.reset();
+    recomputeSpeedAndEfficiency();
+}
+
 bool Human::isChild() const {
     return config_ && getAge() < config_->teenAge;
 }

@@ -106,6 +106,9 @@ public:
     void setWorkHouse(Building* building);
     // Leaves the work building's workers and clears it.
     void dropWorkHouse();
+    // Clears the work building without telling it (the building empties its own set), then
+    // recomputes speed and work efficiency.
+    void forgetWorkHouse();
     void setWorkRole(const std::string& role) { workRole = role; }
     // Below the kind's teen age (no kind: never).
     bool isChild() const;

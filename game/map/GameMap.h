@@ -438,6 +438,8 @@ public:
     // Removal at the step's removal point; an upgraded building is replaced by the building
     // named by its work mode "upgrade_name" (completed at once with flagInstantBuild).
     void queueBuildingRemoval(const std::shared_ptr<Building>& building);
+    // The same with a shared reference that the building gives of itself.
+    void removeBuildingOnUpdate(Building& building);
     void realRemoveBuildings();
     void updateAllRoadsTexture();
     // The build-smoke emitter's animation (none made yet) and the map's emitters.

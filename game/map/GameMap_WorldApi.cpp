@@ -44,6 +44,11 @@ void GameMap::queueBuildingRemoval(const std::shared_ptr<Building>& building) {
     buildingRemove_.push_back(building);
 }
 
+void GameMap::removeBuildingOnUpdate(Building& building) {
+    // A building that no shared reference holds is on no list of the map.
+    queueBuildingRemoval(building.weak_from_this().lock());
+}
+
 void GameMap::realRemoveBuildings() {
     ObjectList<Building> removals;
     {

@@ -1,0 +1,555 @@
+// Construction work and completion, the check of the delivered build resources, instant
+// completion, the occupants sent out, and the upgrade, demolition, damage and repair paths of
+// a building with a script class that counts its callbacks.
+#include "game/buildings/Building.h"
+#include "game/buildings/BuildingGround.h"
+#include "game/citizens/Human.h"
+#include "game/config/BuildingConfig.h"
+#include "game/config/HumanConfig.h"
+#include "game/frame/EventSystem.h"
+#include "game/map/GameMap.h"
+#include "game/script/ShareToScripts.h"
+#include "game/ui/WindowLogs.h"
+
+#include "tests/game/script/GameLuaTestSupport.h"
+#include "tests/support/LogMessages.h"
+#include "tests/support/StopChecks.h"
+
+#include <engine/core/Log.h>
+#include <engine/lua/LuaMachine.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace QNL;
+
+namespace {
+
+const char* constructScript = R"(
+    calls = {}
+    progress = {}
+    local function count(key) calls[key] = (calls[key] or 0) + 1 end
+    local probe = regMeta('ConstructProbe', Building)
+    -- onStateChange (2) and onBuildProgress (3)
+    function probe:getFuncBitMask() return 4 + 8 end
+    function probe:onStateChange() count('onStateChange') end
+    function probe:onBuildProgress(p) count('onBuildProgress') progress[#progress + 1] = p end
+)";
+
+// Counts the model rebuilds that construction work asks for.
+class ConstructModelProbe : public Building {
+public:
+    using Building::Building;
+    void updateModel() override { ++modelUpdates; }
+    int modelUpdates = 0;
+};
+
+class BuildingConstructionTest : public ::testing::Test {
+protected:
+    BuildingConstructionTest() {
+        openLogFile();
+        test::writeFile("scripts/main.lua", constructScript);
+        test::startSession(*GameLuaMachine::getInstance());
+        EventSystem::getInstance()->takeAll();
+        kind.name = "Hut";
+        kind.visibleName = "@hut@";
+        kind.luaClass = "ConstructProbe";
+        kind.type = Work;
+        kind.buildTime = 100;
+        kind.durability = 100;
+        kind.capacity = 40;
+        kind.buildResources = {{"A", 5}};
+        child.teenAge = 10;
+    }
+
+    ~BuildingConstructionTest() override {
+        GameMap::destroyInstance();
+        // The session linked the shipped cfg folder here; later tests of this process that
+        // write into "cfg" must not reach the source tree through it.
+        std::error_code ignored;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status("cfg", ignored)))
+            std::filesystem::remove("cfg", ignored);
+    }
+
+    GameMap& map() { return *GameMap::getInstance(); }
+
+    // A building of the kind in a state, filed in the map.
+    std::shared_ptr<Building> constructPlace(unsigned int state, uint32_t flags = 0) {
+        auto building = std::make_shared<Building>(&kind, D3DXVECTOR2(10.0f, 10.0f), 0, 1, 1, 0.0f);
+        building->initBuilding();
+        building->setState(state);
+        if (flags)
+            building->setFlag(flags);
+        map().addBuilding(building);
+        resetCalls();
+        EventSystem::getInstance()->takeAll();
+        return building;
+    }
+
+    int calls(const std::string& key) {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        lua_getglobal(L, "calls");
+        lua_getfield(L, -1, key.c_str());
+        const int n = lua_isnumber(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : 0;
+        lua_pop(L, 2);
+        return n;
+    }
+
+    float lastProgress() {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        EXPECT_EQ(luaL_dostring(L, "return progress[#progress]"), 0);
+        const float value = static_cast<float>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+        return value;
+    }
+
+    void resetCalls() {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        ASSERT_EQ(luaL_dostring(L, "calls = {} progress = {}"), 0);
+    }
+
+    // The ids of the building events (10 to 15) posted since the last call.
+    std::vector<int> constructEvents(std::vector<std::string>* texts = nullptr) {
+        std::vector<int> ids;
+        for (const GameEvent& event : EventSystem::getInstance()->takeAll())
+            if (event.id >= 10 && event.id <= 15) {
+                ids.push_back(event.id);
+                if (texts)
+                    texts->push_back(event.text);
+            }
+        return ids;
+    }
+
+    std::vector<std::u16string> logTexts() {
+        std::vector<std::u16string> texts;
+        for (const WindowLogs::Entry& entry : logs.entries())
+            texts.push_back(entry.text);
+        return texts;
+    }
+
+    static std::u16string constructU16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+    bool queuedForRemoval(const std::shared_ptr<Building>& building) {
+        map().realRemoveBuildings();
+        const auto& list = map().getBuildings();
+        return std::find(list.begin(), list.end(), building) == list.end();
+    }
+
+    std::shared_ptr<Human> constructCitizen(uint8_t age) {
+        auto citizen = std::make_shared<Human>(true, age, &child);
+        return citizen;
+    }
+
+    BuildingConfig kind;
+    HumanConfig child;
+    WindowLogs logs;
+};
+
+TEST_F(BuildingConstructionTest, positiveWorkIsRefusedOutsideAnAcceptingConstruction) {
+    const struct {
+        unsigned int state;
+        uint32_t flags;
+    } cases[] = {{BUILDING_CONSTRUCTION, 0}, {BUILDING_BUILT, COMPLETE}, {BUILDING_DEMOLITION, COMPLETE},
+                 {BUILDING_PLACED, COMPLETE}};
+    for (const auto& c : cases) {
+        auto building = constructPlace(c.state, c.flags);
+        EXPECT_TRUE(building->build(5)) << c.state;
+        EXPECT_EQ(building->buildWork, 0u) << c.state;
+        EXPECT_EQ(calls("onBuildProgress"), 0) << c.state;
+    }
+}
+
+TEST_F(BuildingConstructionTest, workCompletesOnceAtTheMaximumWithItsEventAndLogLine) {
+    auto building = constructPlace(BUILDING_CONSTRUCTION, COMPLETE);
+    EXPECT_FALSE(building->build(95));
+    EXPECT_FLOAT_EQ(lastProgress(), 0.95f);
+    EXPECT_EQ(building->getState(), BUILDING_CONSTRUCTION);
+    EXPECT_TRUE(constructEvents().empty());
+
+    EXPECT_TRUE(building->build(10));
+    EXPECT_EQ(building->buildWork, 100u);
+    EXPECT_EQ(building->durability, 100u);
+    EXPECT_EQ(building->getState(), BUILDING_BUILT);
+    EXPECT_EQ(building->getCapacity(), 40u);
+    EXPECT_EQ(calls("onStateChange"), 1);
+    std::vector<std::string> texts;
+    EXPECT_EQ(constructEvents(&texts), std::vector<int>{10});
+    EXPECT_EQ(texts, std::vector<std::string>{"Hut"});
+    EXPECT_EQ(logTexts(), std::vector<std::u16string>{constructU16(localize("@hut@") + localize("@log_bld_build@"))});
+
+    // Built: further work is refused without a second completion.
+    EXPECT_TRUE(building->build(10));
+    EXPECT_EQ(calls("onStateChange"), 1);
+    EXPECT_TRUE(constructEvents().empty());
+}
+
+TEST_F(BuildingConstructionTest, aFinishedRoadIsHandedToTheMapWithItsOwnEvent) {
+    kind.type = Road;
+    const struct {
+        uint32_t flags;
+        int event;
+        const char* key;
+    } cases[] = {{COMPLETE, 14, "@log_road_build@"}, {COMPLETE | REMOVED, 15, "@log_road_dstr@"}};
+    for (const auto& c : cases) {
+        auto road = constructPlace(BUILDING_CONSTRUCTION, c.flags);
+        EXPECT_TRUE(road->build(100));
+        EXPECT_EQ(constructEvents(), std::vector<int>{c.event});
+        EXPECT_EQ(logTexts().back(), constructU16(localize(c.key)));
+        EXPECT_EQ(road->getCapacity(), ResourceStorage::defaultCapacity);
+        EXPECT_TRUE(queuedForRemoval(road));
+    }
+}
+
+TEST_F(BuildingConstructionTest, theModelIsRebuiltOnlyWhenTheWorkCrossesAPrefabStep) {
+    kind.prefabSteps = {L"a", L"b", L"c"};
+    auto building = std::make_shared<ConstructModelProbe>(&kind, D3DXVECTOR2(10.0f, 10.0f), 0, 1, 1, 0.0f);
+    building->initBuilding();
+    building->setState(BUILDING_DEMOLITION);
+    building->buildWork = 100;
+    // Steps of 50: 100 -> 70 crosses one boundary, 70 -> 55 none, 55 -> 45 one.
+    const struct {
+        int32_t work;
+        int updates;
+    } steps[] = {{-30, 1}, {-15, 1}, {-10, 2}};
+    for (const auto& s : steps) {
+        building->build(s.work);
+        EXPECT_EQ(building->modelUpdates, s.updates) << s.work;
+    }
+}
+
+TEST_F(BuildingConstructionTest, anUpgradeOfAHarbourCompletesWithoutTheLogLine) {
+    auto building = constructPlace(BUILDING_CONSTRUCTION, COMPLETE);
+    building->setFlag(UPGRADE_PENDING);
+    EXPECT_TRUE(building->build(100));
+    EXPECT_EQ(constructEvents(), std::vector<int>{10});
+    EXPECT_TRUE(logTexts().empty());
+}
+
+TEST_F(BuildingConstructionTest, negativeWorkEmptiesTheWorkAndRemovesTheBuildingOnce) {
+    const int32_t works[] = {-10, 0, INT32_MIN};
+    for (const int32_t work : works) {
+        auto building = constructPlace(BUILDING_CONSTRUCTION);
+        building->buildWork = work == 0 ? 0 : 3;
+        EXPECT_TRUE(building->build(work)) << work;
+        EXPECT_EQ(building->buildWork, 0u) << work;
+        EXPECT_TRUE(building->hasFlag(WORKED)) << work;
+        EXPECT_EQ(calls("onBuildProgress"), 1) << work;
+        EXPECT_EQ(constructEvents(), std::vector<int>{12}) << work;
+        EXPECT_TRUE(queuedForRemoval(building)) << work;
+        // Handed over already: more negative work outside a demolition is dropped.
+        EXPECT_TRUE(building->build(-1)) << work;
+        EXPECT_EQ(calls("onBuildProgress"), 1) << work;
+        EXPECT_TRUE(constructEvents().empty()) << work;
+    }
+    EXPECT_EQ(logTexts().size(), 3u);
+    EXPECT_EQ(logTexts().front(), constructU16(localize("@log_bld_destr@")));
+
+    // A building that no shared reference holds (a tool's preview) is on no list to leave.
+    Building loose(&kind, D3DXVECTOR2(4.0f, 4.0f), 0, 1, 1, 0.0f);
+    loose.initBuilding();
+    loose.setState(BUILDING_CONSTRUCTION);
+    EXPECT_TRUE(loose.build(-1));
+    EXPECT_TRUE(loose.hasFlag(WORKED));
+}
+
+TEST_F(BuildingConstructionTest, demolitionWorkAboveZeroGoesOnAndAPausedBuildingTakesNothing) {
+    auto building = constructPlace(BUILDING_DEMOLITION, COMPLETE);
+    building->buildWork = 50;
+    EXPECT_FALSE(building->build(-20));
+    EXPECT_EQ(building->buildWork, 30u);
+    EXPECT_FLOAT_EQ(lastProgress(), 0.3f);
+    building->setPause(true);
+    EXPECT_TRUE(building->isPaused());
+    EXPECT_FALSE(building->build(-40));
+    EXPECT_EQ(building->buildWork, 30u);
+    building->setPause(false);
+    EXPECT_TRUE(building->build(-40));
+    EXPECT_EQ(building->buildWork, 0u);
+    EXPECT_EQ(constructEvents(), std::vector<int>{12});
+}
+
+TEST_F(BuildingConstructionTest, theMapHandsTheSummedWorkToTheBuildingOnce) {
+    auto building = constructPlace(BUILDING_CONSTRUCTION, COMPLETE);
+    EXPECT_TRUE(building->addBuildWork(5.9f));
+    building->addBuildWork(7.0f);
+    map().applyBuildWork();
+    EXPECT_EQ(building->buildWork, 12u);
+    EXPECT_EQ(calls("onBuildProgress"), 1);
+    map().applyBuildWork();
+    EXPECT_EQ(calls("onBuildProgress"), 1);
+    // A script's huge or invalid number stays in range: the work is clamped at the maximum.
+    building->addBuildWork(1e12f);
+    building->addBuildWork(std::nanf(""));
+    map().applyBuildWork();
+    EXPECT_EQ(building->getState(), BUILDING_BUILT);
+    EXPECT_EQ(building->buildWork, 100u);
+}
+
+TEST_F(BuildingConstructionTest, constructionStartsOnlyWithExactlyTheRequiredResources) {
+    const struct {
+        ResourceList stored;
+        bool starts;
+    } cases[] = {
+        {{{"A", 5}, {"B", 0}}, true},
+        {{{"A", 5}, {"B", 1}}, false},
+        {{{"A", 4}}, false},
+        {{{"A", 6}}, false},
+    };
+    for (const auto& c : cases) {
+        auto building = constructPlace(BUILDING_CONSTRUCTION);
+        for (const auto& entry : c.stored)
+            building->setResourceCount(entry.first, entry.second);
+        building->checkBuildResources();
+        EXPECT_EQ(building->hasFlag(COMPLETE), c.starts);
+        EXPECT_EQ(building->buildWork, c.starts ? 1u : 0u);
+        EXPECT_EQ(building->isStorageEmpty(), c.starts);
+    }
+    auto reserved = constructPlace(BUILDING_CONSTRUCTION);
+    reserved->setResourceCount("A", 5);
+    reserved->appendPutReservation("A", 1);
+    reserved->checkBuildResources();
+    EXPECT_FALSE(reserved->hasFlag(COMPLETE));
+    reserved->appendPutReservation("A", -1);
+    reserved->appendPickReservation("A", -1);
+    reserved->checkBuildResources();
+    EXPECT_FALSE(reserved->hasFlag(COMPLETE));
+}
+
+TEST_F(BuildingConstructionTest, instantCompletionLeavesABuiltBuildingWithoutEventsOrLogLines) {
+    auto building = constructPlace(BUILDING_CONSTRUCTION);
+    building->ground = new BuildingGround();
+    building->setResourceCount("A", 3);
+    EXPECT_TRUE(building->instantlyBuild());
+    EXPECT_EQ(building->getState(), BUILDING_BUILT);
+    EXPECT_EQ(building->buildWork, 100u);
+    EXPECT_EQ(building->durability, 100u);
+    EXPECT_EQ(building->ground, nullptr);
+    EXPECT_TRUE(building->isStorageEmpty());
+    EXPECT_TRUE(building->hasFlag(COMPLETE));
+    EXPECT_EQ(calls("onStateChange"), 1);
+    EXPECT_TRUE(constructEvents().empty());
+    EXPECT_TRUE(logTexts().empty());
+}
+
+TEST_F(BuildingConstructionTest, sendingOutWorkersClearsTheirReferencesAndRelocatesChildren) {
+    kind.type = House;
+    auto house = constructPlace(BUILDING_BUILT);
+    auto adult = constructCitizen(30);
+    auto young = constructCitizen(5);
+    adult->setHouse(house.get());
+    young->setHouse(house.get());
+    young->setInsideBuilding(house.get());
+    ASSERT_EQ(house->getWorkerCount(), 2u);
+    house->removeAllWorkers();
+    EXPECT_EQ(house->getWorkerCount(), 0u);
+    EXPECT_EQ(adult->getHouse(), nullptr);
+    EXPECT_EQ(young->getHouse(), nullptr);
+    EXPECT_EQ(adult->getTasksCount(), 0u);
+    EXPECT_EQ(young->getTasksCount(), 1u);
+    // The queued task takes the child out of the building.
+    young->execCurrTask(0);
+    EXPECT_FALSE(young->isInside());
+    EXPECT_EQ(young->getTasksCount(), 0u);
+    ASSERT_EQ(map().childRelocations.size(), 1u);
+    EXPECT_EQ(map().childRelocations.front().first, young->getUID());
+
+    kind.type = Work;
+    auto workshop = constructPlace(BUILDING_BUILT);
+    adult->setWorkHouse(workshop.get());
+    auto visitor = constructCitizen(30);
+    workshop->addVisitor(visitor.get());
+    workshop->addAnimal(visitor.get());
+    ASSERT_EQ(workshop->getWorkerCount(), 1u);
+    workshop->setPause(true);
+    EXPECT_EQ(adult->getWorkHouse(), nullptr);
+    EXPECT_EQ(workshop->getWorkerCount(), 0u);
+    workshop->removeAllVisitors();
+    workshop->removeAllAnimals();
+    EXPECT_EQ(workshop->getVisitorCount(), 0u);
+    EXPECT_EQ(workshop->getAnimalCount(), 0u);
+}
+
+TEST_F(BuildingConstructionTest, anUpgradeCarriesTheStoredResourcesAndStartsAsAConstruction) {
+    kind.upgrade = "Hall";
+    // Nothing is required while an upgrade is taken down.
+    kind.buildResources.clear();
+    auto building = constructPlace(BUILDING_BUILT, COMPLETE);
+    building->setResourceCount("A", 12);
+    building->setResourceCount("B", 0);
+    building->setResourceCount("C", 3);
+    building->StartUpgrade();
+    EXPECT_EQ(building->getWorkMode("upgrade_inv"), "A|12,C|3");
+    EXPECT_TRUE(building->isStorageEmpty());
+    EXPECT_EQ(building->getState(), BUILDING_CONSTRUCTION);
+    EXPECT_TRUE(building->hasFlag(UPGRADING));
+    EXPECT_FALSE(building->hasFlag(COMPLETE));
+    EXPECT_EQ(map().getConstructionQueue().back(), building->getUID());
+    EXPECT_EQ(calls("onStateChange"), 1);
+    EXPECT_EQ(constructEvents(), std::vector<int>{13});
+    EXPECT_EQ(logTexts(), std::vector<std::u16string>{constructU16(localize("@hut@") + localize("@log_bld_start_upgrd@"))});
+
+    // Cancelled: the building is built again with its old inventory once its storage is empty.
+    EXPECT_FALSE(building->startDestroy());
+    EXPECT_FALSE(building->hasFlag(UPGRADING));
+    EXPECT_EQ(building->getState(), BUILDING_BUILT);
+    EXPECT_FALSE(building->hasFlag(REVERTING));
+    EXPECT_EQ(building->getResourceCount("A"), 12u);
+    EXPECT_EQ(building->getResourceCount("C"), 3u);
+    EXPECT_EQ(building->getWorkMode("upgrade_inv"), "");
+}
+
+TEST_F(BuildingConstructionTest, anUpgradeIsRefusedWithAnimalsAndWithoutAnUpgrade) {
+    kind.upgrade = "Hall";
+    kind.typeFlags = BUILDING_FLAG_HARBOR;
+    auto building = constructPlace(BUILDING_BUILT, COMPLETE);
+    auto animal = constructCitizen(3);
+    building->addAnimal(animal.get());
+    building->StartUpgrade();
+    EXPECT_EQ(building->getState(), BUILDING_BUILT);
+    EXPECT_FALSE(building->hasFlag(UPGRADING));
+    EXPECT_TRUE(building->hasFlag(UPGRADE_PENDING));
+    EXPECT_EQ(logTexts(), std::vector<std::u16string>{constructU16(localize("@log_upgrade_with_animal@"))});
+
+    kind.upgrade.clear();
+    kind.typeFlags = 0;
+    auto plain = constructPlace(BUILDING_BUILT, COMPLETE);
+    plain->StartUpgrade();
+    EXPECT_EQ(plain->getState(), BUILDING_BUILT);
+    EXPECT_FALSE(plain->hasFlag(UPGRADING));
+    plain->setWorkMode("upgrade_name", "Hall");
+    plain->StartUpgrade();
+    EXPECT_TRUE(plain->hasFlag(UPGRADING));
+}
+
+TEST_F(BuildingConstructionTest, theCarriedInventoryIsDepositedOnceAndAMalformedOneStops) {
+    auto building = constructPlace(BUILDING_BUILT, COMPLETE);
+    building->depositUpgradeInventory();
+    EXPECT_TRUE(building->isStorageEmpty());
+    building->setWorkMode("upgrade_inv", "A|12,C|3,A|2");
+    building->depositUpgradeInventory();
+    EXPECT_EQ(building->getResourceCount("A"), 2u);
+    EXPECT_EQ(building->getResourceCount("C"), 3u);
+    EXPECT_EQ(building->getWorkMode("upgrade_inv"), "");
+    building->setWorkMode("upgrade_inv", "A|1,B7");
+    EXPECT_STOPS_LOGGING(building->depositUpgradeInventory(), "Error upgrd resorces in building: A|1,B7");
+}
+
+TEST_F(BuildingConstructionTest, aSiteWithNothingBuiltIsRemovedAtOnceOtherwiseDemolished) {
+    auto empty = constructPlace(BUILDING_CONSTRUCTION);
+    EXPECT_TRUE(empty->startDestroy());
+    EXPECT_TRUE(empty->hasFlag(WORKED));
+    EXPECT_EQ(constructEvents(), std::vector<int>{12});
+    EXPECT_TRUE(queuedForRemoval(empty));
+    EXPECT_EQ(logTexts().back(), constructU16(localize("@log_bld_destr@")));
+
+    auto delivered = constructPlace(BUILDING_CONSTRUCTION);
+    delivered->setResourceCount("A", 2);
+    EXPECT_TRUE(delivered->startDestroy());
+    EXPECT_EQ(delivered->getState(), BUILDING_DEMOLITION);
+    EXPECT_FALSE(delivered->hasFlag(WORKED));
+    EXPECT_EQ(constructEvents(), std::vector<int>{11});
+    EXPECT_EQ(map().getConstructionQueue().back(), delivered->getUID());
+    EXPECT_FALSE(delivered->startDestroy());
+    // The last resource taken out finishes the demolition.
+    EXPECT_TRUE(delivered->retrieve({{"A", 2}}));
+    EXPECT_TRUE(delivered->hasFlag(WORKED));
+    EXPECT_EQ(constructEvents(), std::vector<int>{12});
+
+    auto built = constructPlace(BUILDING_BUILT, COMPLETE);
+    built->buildWork = 100;
+    EXPECT_TRUE(built->startDestroy());
+    EXPECT_TRUE(built->hasFlag(DEMOLISH_ORDERED));
+    EXPECT_EQ(built->getState(), BUILDING_DEMOLITION);
+    EXPECT_EQ(constructEvents(), std::vector<int>{11});
+}
+
+TEST_F(BuildingConstructionTest, aBuiltPastureWithAnimalsOrABurningBuildingIsNotDemolished) {
+    kind.profession = "pasture";
+    auto pasture = constructPlace(BUILDING_BUILT, COMPLETE);
+    auto animal = constructCitizen(3);
+    pasture->addAnimal(animal.get());
+    EXPECT_FALSE(pasture->startDestroy());
+    EXPECT_EQ(pasture->getState(), BUILDING_BUILT);
+    EXPECT_EQ(logTexts(), std::vector<std::u16string>{constructU16(localize("@log_destroy_with_animal@"))});
+
+    kind.profession = "smith";
+    auto smithy = constructPlace(BUILDING_BUILT, COMPLETE);
+    smithy->buildWork = 100;
+    smithy->addAnimal(animal.get());
+    EXPECT_TRUE(smithy->startDestroy());
+    EXPECT_EQ(smithy->getAnimalCount(), 0u);
+
+    auto burning = constructPlace(BUILDING_BUILT, COMPLETE | BURNING);
+    EXPECT_FALSE(burning->startDestroy());
+    EXPECT_EQ(burning->getState(), BUILDING_BUILT);
+}
+
+TEST_F(BuildingConstructionTest, damageLowersTheDurabilityToARuinAndRepairRaisesItToTheMaximum) {
+    auto building = constructPlace(BUILDING_BUILT, COMPLETE);
+    building->durability = 100;
+    const struct {
+        uint32_t amount;
+        uint32_t durability;
+        int stateChanges;
+    } steps[] = {{30, 70, 1}, {30, 40, 1}, {0, 40, 1}, {50, 0, 2}};
+    for (const auto& s : steps) {
+        building->applyDamage(s.amount);
+        EXPECT_EQ(building->durability, s.durability) << s.amount;
+        EXPECT_EQ(calls("onStateChange"), s.stateChanges) << s.amount;
+    }
+    EXPECT_EQ(building->getState(), BUILDING_RUIN);
+    EXPECT_TRUE(building->hasFlag(RUINED));
+    EXPECT_FALSE(building->isDamaged());
+
+    auto burning = constructPlace(BUILDING_BUILT, COMPLETE | BURNING);
+    burning->durability = 10;
+    burning->applyDamage(20);
+    EXPECT_TRUE(burning->hasFlag(BURNT));
+    EXPECT_FALSE(burning->hasFlag(BURNING));
+    EXPECT_FALSE(burning->hasFlag(RUINED));
+    burning->repair(5);
+    EXPECT_EQ(burning->durability, 0u);
+
+    auto worn = constructPlace(BUILDING_BUILT, COMPLETE);
+    worn->durability = 70;
+    EXPECT_TRUE(worn->isDamaged());
+    worn->repair(50);
+    EXPECT_EQ(worn->durability, 100u);
+    EXPECT_EQ(calls("onStateChange"), 1);
+    worn->repair(5);
+    EXPECT_EQ(calls("onStateChange"), 1);
+    worn->repair(-5.0f);
+    EXPECT_EQ(worn->durability, 100u);
+    worn->durability = 70;
+    worn->setFlag(BURNING);
+    worn->repair(10);
+    EXPECT_EQ(worn->durability, 70u);
+}
+
+TEST_F(BuildingConstructionTest, damageIsQueuedForTheMapUnlessTheKindIgnoresIt) {
+    kind.damageIgnore = true;
+    auto building = constructPlace(BUILDING_BUILT, COMPLETE);
+    building->durability = 100;
+    building->damage(10.0f, false);
+    map().applyBuildingDamage();
+    EXPECT_EQ(building->durability, 100u);
+    building->damage(10.0f, true);
+    building->damage(5.0f, true);
+    map().applyBuildingDamage();
+    EXPECT_EQ(building->durability, 85u);
+    auto site = constructPlace(BUILDING_CONSTRUCTION);
+    site->damage(10.0f, true);
+    map().applyBuildingDamage();
+    EXPECT_EQ(site->durability, 0u);
+}
+
+} // namespace
