@@ -232,4 +232,42 @@ TEST_F(TerramorphingTest, aUnitBelowOneStillConsumesWork) {
     EXPECT_FLOAT_EQ(terraHeight(3, 3), 2.0f);
 }
 
+// A script session whose pavement classes answer "getSavedBuildWork" with a number and
+// with a text.
+class TerramorphingPavementTest : public TerramorphingTest {
+protected:
+    TerramorphingPavementTest() {
+        test::writeFile("scripts/main.lua",
+                        "local saved = regMeta('TerraPavement', Building) "
+                        "saved.getSavedBuildWork = function(self) return 42 end "
+                        "local silent = regMeta('TerraPavementSilent', Building) "
+                        "silent.getSavedBuildWork = function(self) return 'none' end");
+        GameLuaMachine::processorCountOverride = 1;
+        test::startSession(*GameLuaMachine::getInstance());
+        terraSetFactors(5.0f, 10.0f, 2.0f);
+    }
+};
+
+TEST_F(TerramorphingPavementTest, aFinishedPavementFoundationStartsAtTheWorkItsScriptSaved) {
+    const struct {
+        const char* luaClass;
+        uint32_t work;
+    } cases[] = {{"TerraPavement", 42u}, {"TerraPavementSilent", 0u}};
+    for (const auto& c : cases) {
+        BuildingConfig config;
+        config.setType(Pavement);
+        config.luaClass = c.luaClass;
+        config.width = 2;
+        config.length = 2;
+        config.durability = 1;
+        auto building = std::make_shared<Building>(&config, D3DXVECTOR2(3.0f, 3.0f), 0, 2, 2, 0.0f);
+        building->area = BuildingArea::fromCells(2, 2, 3, 3);
+        building->terramorphingCells = {{2.0f, 1.0f, 1.0f, 3, 3}};
+        building->setCurrentState(BUILDING_TERRAMORPHING);
+        EXPECT_TRUE(building->buildTerramorphing(10)) << c.luaClass;
+        EXPECT_EQ(building->buildWork, c.work) << c.luaClass;
+        EXPECT_EQ(building->getState(), BUILDING_CONSTRUCTION) << c.luaClass;
+    }
+}
+
 } // namespace
