@@ -222,7 +222,6 @@ bool Building::buildTerramorphing(int32_t work) {
             landscape->getHeightMap().restartDistanceField = true;
     }
     resetGroundVertices();
-    // (The construction-material piles follow the terrain once they are laid out on it.)
     for (int32_t y = area.y0 - 1; y <= area.y1 + 1; ++y)
         for (int32_t x = area.x0 - 1; x <= area.x1 + 1; ++x)
             map->refreshCellPassability(x, y);
