@@ -10,6 +10,7 @@
 #include "game/script/ShareToScripts.h"
 #include "game/app/SoundEngine.h"
 #include "game/app/WndFunc.h"
+#include "game/buildings/BuildingGround.h"
 #include "game/actions/Action.h"
 #include "game/frame/GameFlow.h"
 #include "game/ui/WindowOptions.h"
@@ -189,7 +190,8 @@ std::string crashDiagnosticsText() {
     item(out, "event queue", queuedEventCount.load());
     item(out, "camera", none);
     item(out, "building ways cell", BuildingBaseCell::liveCount.load());
-    for (const char* label : {"building ground", "action controller", "action"})
+    item(out, "building ground", BuildingGround::groundCounter.load());
+    for (const char* label : {"action controller", "action"})
         item(out, label, none);
     item(out, "resource out", static_cast<uint64_t>(ResourceOut::getLiveCount()));
     for (const char* label : {"path object", "qt path", "resource pack", "resource groups", "undergrowth patches",

@@ -361,8 +361,20 @@ public:
     // --- end upgrade, demolition, damage and repair ---
 
     // --- terramorphing ---
-    void setTerramorphing(const std::vector<TerramorphingCell>& cells);
-    void updateTerramorphingWeights();
+    // Stores state 1 (the map is not told) and opens the worker places; with a list, takes it
+    // over with its work shares and stores the volumes as "terr_u_th" and "terr_th". A null
+    // list keeps the previous one.
+    void setTerramorphing(const std::vector<TerramorphingCell>* cells);
+    // The work share of every cell for the total work.
+    void updateTerramorphingWeights(float totalWork);
+    // Cells and no configuration: a pure terramorphing area.
+    bool isTerramorphingOnly() const;
+    // Cells and a configuration: a foundation to shape.
+    bool needsTerramorphing() const;
+    // The terramorphing step of build in state 2, with buildMutex held by the caller: turns
+    // work into height steps; true when the foundation is done (state 3) or the area is queued
+    // for removal.
+    bool buildTerramorphing(int32_t work);
     // --- end terramorphing ---
 
     // --- model, prefab and pivots ---
@@ -379,9 +391,28 @@ public:
     // --- end drawing ---
 
     // --- ground ---
+    // Render thread: the ground, first dropping a faded-out one and making the built ground
+    // when the building is built and has none. The pointer stays valid while groundMutex is
+    // held (a worker may delete the ground otherwise).
     virtual BuildingGround* getGround();
+    // The landscape's grass height under the area becomes 0.
     void clearGrass();
+    // Makes the construction ground (none without a buildMaskTexture).
     void createGround();
+    void deleteGround();
+    // Writes the ground-texture index into the landscape's layer under the area, but its
+    // first row and column; -1 paints nothing.
+    void paintGroundTexture(int32_t index);
+    // The per-tick fade step of the ground.
+    void updateGround(uint32_t ms);
+    // The ground starts to fade out (construction finished, demolition started).
+    void fadeOutGround();
+    // The ground shows at once (a saved building read back).
+    void showGroundAtOnce();
+    // The terrain under the ground changed: its mesh is made again at the next draw.
+    void resetGroundVertices();
+    // Guards the lifetime of `ground` between the simulation step and the render thread.
+    mutable std::mutex groundMutex;
     // --- end ground ---
 
     // --- worker limits, builder preparation and citizen callbacks ---

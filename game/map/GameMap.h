@@ -630,6 +630,11 @@ public:
     // size squared; missing cells are layer 0) and, per layer, whether grass grows on it.
     void setGroundLayers(std::vector<uint8_t> cellLayers, std::vector<bool> grassLayers);
     bool groundLetsGrassGrow(uint32_t x, uint32_t y) const;
+    // The ground layer of the cells x0..x1, y0..y1 (inclusive, clamped to the land) becomes
+    // index; a grid not yet made is made with layer 0.
+    void setGroundLayer(int x0, int y0, int x1, int y1, uint8_t index);
+    // 0 outside the land or where no layer was set.
+    uint8_t getGroundLayer(int x, int y) const;
     // The path-grid cell type of a cell; 1 where there is no path grid.
     int pathCellType(uint32_t x, uint32_t y) const;
 

@@ -78,6 +78,27 @@ bool GameMap::groundLetsGrassGrow(uint32_t x, uint32_t y) const {
     return layer < grassLayers_.size() && grassLayers_[layer];
 }
 
+void GameMap::setGroundLayer(int x0, int y0, int x1, int y1, uint8_t index) {
+    const int last = static_cast<int>(landSize_) - 1;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, last);
+    y1 = std::min(y1, last);
+    if (x0 > x1 || y0 > y1)
+        return;
+    if (groundLayers_.size() < cellCount(landSize_))
+        groundLayers_.resize(cellCount(landSize_), 0);
+    for (int y = y0; y <= y1; ++y)
+        std::fill_n(groundLayers_.begin() + (static_cast<ptrdiff_t>(y) * landSize_ + x0), x1 - x0 + 1, index);
+}
+
+uint8_t GameMap::getGroundLayer(int x, int y) const {
+    if (x < 0 || y < 0 || x >= landSize_ || y >= landSize_)
+        return 0;
+    const size_t cell = static_cast<size_t>(x) + static_cast<size_t>(y) * landSize_;
+    return cell < groundLayers_.size() ? groundLayers_[cell] : 0;
+}
+
 int GameMap::pathCellType(uint32_t x, uint32_t y) const {
     return getCellType(static_cast<int>(x), static_cast<int>(y));
 }

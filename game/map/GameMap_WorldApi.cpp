@@ -130,7 +130,7 @@ std::shared_ptr<Building> GameMap::createBuilding(const std::string& name, const
         building = std::make_shared<Building>(config, position, uid, cells || !config ? width : 1,
                                               cells || !config ? length : 1, angle);
         if (terramorphing)
-            building->setTerramorphing(*terramorphing);
+            building->setTerramorphing(terramorphing);
         building->initBuilding();
         if (building->getType() == Road)
             addRoad(building);

@@ -7,6 +7,7 @@
 #include <engine/render/RenderDevice.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace QNL {
@@ -115,6 +116,33 @@ Landscape::~Landscape() = default;
 
 uint16_t Landscape::getLandSize() const {
     return heightMap->getSize();
+}
+
+float Landscape::getCellHeight(int x, int y) const {
+    return heightMap->getSample(x, y);
+}
+
+void Landscape::setHeights(int x0, int y0, int x1, int y1, const std::vector<float>& values) {
+    std::vector<float>& heights = heightMap->getHeights();
+    const int side = heightMap->getSize();
+    size_t next = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x, ++next) {
+            if (next >= values.size())
+                break;
+            if (x >= 0 && y >= 0 && x < side && y < side)
+                heights[static_cast<size_t>(x) + static_cast<size_t>(y) * side] = values[next];
+        }
+    heightMap->heightsChanged = true;
+}
+
+bool Landscape::isCellSplit(int x, int z) const {
+    const int side = heightMap->getSize();
+    if (x < 0 || z < 0 || x + 1 >= side || z + 1 >= side)
+        return false;
+    const float main = std::fabs(getCellHeight(x, z) - getCellHeight(x + 1, z + 1));
+    const float other = std::fabs(getCellHeight(x + 1, z) - getCellHeight(x, z + 1));
+    return main < other;
 }
 
 void Landscape::setRoadType(int x, int y, uint8_t kind) {

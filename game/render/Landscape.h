@@ -37,6 +37,17 @@ public:
     // The land size: height samples along each side.
     uint16_t getLandSize() const;
 
+    // (Stand-ins for the terrain editing: the patches that follow the heights come with the
+    // landscape.) The stored height of vertex (x, y); -10 outside the grid.
+    float getCellHeight(int x, int y) const;
+    // Takes the heights of the vertex rectangle x0..x1, y0..y1 row by row (y outer); a vertex
+    // outside the grid consumes its value unwritten, missing values leave vertices as they
+    // are. Marks the heights changed for the next GPU upload.
+    void setHeights(int x0, int y0, int x1, int y1, const std::vector<float>& heights);
+    // The cell (x, z) is split along the diagonal (x, z)-(x + 1, z + 1), the diagonal whose two
+    // heights differ less; false for the other one and outside the grid.
+    bool isCellSplit(int x, int z) const;
+
     // Under the landscape mutex: the road kind (1 to 4) of an inner cell; moves the cell
     // between the four road lists. Cells outside the path grid are ignored.
     void setRoadType(int x, int y, uint8_t kind);
