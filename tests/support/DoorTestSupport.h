@@ -98,6 +98,13 @@ inline std::shared_ptr<QNL::Building> doorPlaceBuilding(const QNL::BuildingConfi
     return building;
 }
 
+// Ends the test's map: the buildings' icon objects are released first, as before a level
+// load, so that none is handed to a map that is going away.
+inline void doorReleaseMap() {
+    QNL::GameMap::getInstance()->releaseObjectIcons();
+    QNL::GameMap::destroyInstance();
+}
+
 // The test's value of a game parameter of the unsigned list.
 inline void doorSetUintParam(const std::string& name, uint32_t value) {
     QNL::GameParams& params = QNL::GameConfig::getInstance()->params;

@@ -45,7 +45,7 @@ protected:
             building->materialsGroup = nullptr;
         walkers.clear();
         buildings.clear();
-        GameMap::destroyInstance();
+        doorReleaseMap();
     }
 
     std::shared_ptr<Building> place(const BuildingConfig* config, float x, float y, float angle = 0.0f) {

@@ -44,7 +44,7 @@ protected:
         walkers.clear();
         buildings.clear();
         GameConfig::getInstance()->buildingCfgs = nullptr;
-        GameMap::destroyInstance();
+        doorReleaseMap();
         // The shared icon descriptions as the other suites of the program expect them.
         buildingIconsConfig = savedIcons;
     }

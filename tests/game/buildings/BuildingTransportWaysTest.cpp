@@ -41,7 +41,7 @@ protected:
         stable.reset();
         barnA.reset();
         barnB.reset();
-        GameMap::destroyInstance();
+        doorReleaseMap();
     }
 
     std::vector<std::u16string> logTexts() {
