@@ -476,8 +476,21 @@ public:
     // --- end status icons ---
 
     // --- stable transport ways ---
-    uint32_t getTransportWayCount() const { return static_cast<uint32_t>(transportWays.size()); }
+    // Appends the way unless the list is full (no log line) or holds the same order (logged);
+    // uid 0 takes a fresh id. Runs on the caller's thread: scripts, the tool, the load.
+    bool addTransportWay(ObjectUID from, ObjectUID to, const std::string& res, uint32_t type, ObjectUID uid,
+                         bool paused = false);
+    // Erases the first way with the uid; false when there is none.
+    bool removeTransportWay(ObjectUID uid);
+    uint32_t getTransportWayCount() const;
+    // The way at index, or null past the end. Valid until the list changes.
+    TransportWay* getTransportWay(uint32_t index);
+    // The first way with the uid, or null.
+    TransportWay* getTransportWayByUID(ObjectUID uid);
+    // Drops every way whose end building is gone, one log line each (the map's update).
     void validateTransportWays();
+    // Keeps the scripts' and the tool's changes apart from the map's check of the list.
+    mutable std::mutex transportWaysMutex;
     // --- end stable transport ways ---
 
     // --- field growth and work cycle ---
@@ -494,18 +507,42 @@ public:
     // --- end resources, pivots and script queries ---
 
     // --- door position and reachability ---
-    virtual D3DXVECTOR3 getDoorPosition(const D3DXVECTOR2& from) const;
+    // Where someone standing at from walks to reach the building: the door, the materials
+    // point or a walkable point near the outline, by state. False, out untouched, when there
+    // is none. No lock; must not run while the path finder rebuilds.
+    virtual bool getDoorPosition(const D3DXVECTOR2& from, D3DXVECTOR3& out) const;
+    // The object's path agent stands on the island of the building's walking target.
     virtual bool canReach(const LiveObject* object) const;
+    // The script's getDoorPosition: from the live object's position, or from the building's
+    // own without one; the building's ground position when there is no target.
+    D3DXVECTOR3 getDoorPositionFor(const LiveObject* liveObject = nullptr) const;
+    // Recomputes doorPoint and materialsPoint and snaps them onto the navigation.
     virtual void updateDoorPoint();
+    // The row-vector turn about the vertical axis: (x cos a + z sin a, z cos a - x sin a).
+    static D3DXVECTOR2 turnAboutVertical(float x, float z, float angle);
     // --- end door ---
 
     // --- passability and collision geometry ---
+    // The height of the walkable surface at the point, never below the terrain.
     float getCollisionHeight(float x, float z) const;
+    // Appends the collision segments and walkable points of the building (the path finder's
+    // update, through the navigation settings).
     void getCollisionGeometry(std::vector<CollisionSegment>& segments, std::vector<D3DXVECTOR2>& points) const;
+    // Shows the no-passage icon when no citizen island touches the building's target points.
+    // Must not run while the path finder rebuilds.
     virtual void checkPassability(const std::set<uint16_t>& islands);
+    // Collision triangles in the building's own frame (y above the building's height).
+    void addCollisionTriangle(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c);
+    // Two upward-facing triangles over the quad, its corners given around it or row by row.
+    void addCollisionQuad(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c, const D3DXVECTOR3& d);
+    void clearCollisions();
     void addGenerator(const std::string& name, const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
                       int count);
     InstancesGenerator* getInstancesGenerator() const { return instancesGenerator; }
+    // Hands the waiting resource outputs back to the map's free queue.
+    void releaseResourceOuts();
+    // cells / perPerson, at least 1 (also for perPerson 0).
+    static uint32_t countForCells(uint32_t cells, uint32_t perPerson);
     // --- end passability ---
 
     // --- field cells ---

@@ -1,8 +1,115 @@
-// A stable's transport ways. (Stand-in.)
+// A stable's transport ways: standing orders to carry a resource between two buildings,
+// added by the player's tool, the scripts and the load, and dropped by the map's update when
+// an end building is gone. Every change is told in the game log.
 #include "game/buildings/Building.h"
+
+#include "game/config/GameConfig.h"
+#include "game/config/LanguageManager.h"
+#include "game/map/GameMap.h"
+#include "game/ui/WindowLogs.h"
+
+#include <algorithm>
 
 namespace QNL {
 
-void Building::validateTransportWays() {}
+namespace {
+
+// The localized key as a log entry at the stable, when the log window exists.
+void waysLog(const Building& stable, const wchar_t* key, int colour) {
+    WindowLogs* logs = WindowLogs::getInstance();
+    if (!logs)
+        return;
+    const std::wstring text = LanguageManager::getInstance()->localize(key);
+    std::u16string entry;
+    for (const wchar_t c : text) {
+        const uint32_t code = static_cast<uint32_t>(c);
+        if (code >= 0x10000) {
+            entry.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            entry.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            entry.push_back(static_cast<char16_t>(code));
+        }
+    }
+    const D3DXVECTOR2 position = stable.getPos();
+    logs->addLog(entry, LOG_INFO, colour, &position, 0);
+}
+
+} // namespace
+
+bool Building::addTransportWay(ObjectUID from, ObjectUID to, const std::string& res, uint32_t type, ObjectUID uid,
+                               bool paused) {
+    const uint32_t limit = GameConfig::getInstance()->params.getUint("stable_max_ways");
+    bool duplicate = false;
+    {
+        std::lock_guard<std::mutex> lock(transportWaysMutex);
+        if (transportWays.size() >= limit)
+            return false;
+        duplicate = std::any_of(transportWays.begin(), transportWays.end(),
+                                [&](const TransportWay& way) { return way.sameOrder(from, to, res, type); });
+        if (!duplicate) {
+            TransportWay way;
+            way.uid = uid != 0 ? uid : newObjectUID();
+            way.from = from;
+            way.to = to;
+            way.res = res;
+            way.paused = paused;
+            way.type = type;
+            transportWays.push_back(way);
+        }
+    }
+    if (duplicate) {
+        waysLog(*this, L"@log_stable_bad_way@", LOG_COLOR_WARNING);
+        return false;
+    }
+    waysLog(*this, L"@log_stable_new_way@", LOG_COLOR_NORMAL);
+    return true;
+}
+
+bool Building::removeTransportWay(ObjectUID uid) {
+    {
+        std::lock_guard<std::mutex> lock(transportWaysMutex);
+        const auto at = std::find_if(transportWays.begin(), transportWays.end(),
+                                     [uid](const TransportWay& way) { return way.uid == uid; });
+        if (at == transportWays.end())
+            return false;
+        transportWays.erase(at);
+    }
+    waysLog(*this, L"@log_stable_remove_way@", LOG_COLOR_NORMAL);
+    return true;
+}
+
+uint32_t Building::getTransportWayCount() const {
+    std::lock_guard<std::mutex> lock(transportWaysMutex);
+    return static_cast<uint32_t>(transportWays.size());
+}
+
+TransportWay* Building::getTransportWay(uint32_t index) {
+    std::lock_guard<std::mutex> lock(transportWaysMutex);
+    return index < transportWays.size() ? &transportWays[index] : nullptr;
+}
+
+TransportWay* Building::getTransportWayByUID(ObjectUID uid) {
+    std::lock_guard<std::mutex> lock(transportWaysMutex);
+    const auto at = std::find_if(transportWays.begin(), transportWays.end(),
+                                 [uid](const TransportWay& way) { return way.uid == uid; });
+    return at == transportWays.end() ? nullptr : &*at;
+}
+
+void Building::validateTransportWays() {
+    size_t removed = 0;
+    {
+        std::lock_guard<std::mutex> lock(transportWaysMutex);
+        if (transportWays.empty())
+            return;
+        const GameMap* map = GameMap::getInstance();
+        const auto kept = std::remove_if(transportWays.begin(), transportWays.end(), [map](const TransportWay& way) {
+            return !map->findBuilding(way.from) || !map->findBuilding(way.to);
+        });
+        removed = static_cast<size_t>(transportWays.end() - kept);
+        transportWays.erase(kept, transportWays.end());
+    }
+    for (size_t i = 0; i < removed; ++i)
+        waysLog(*this, L"@log_stable_remove_way@", LOG_COLOR_NORMAL);
+}
 
 } // namespace QNL

@@ -518,6 +518,9 @@ public:
     void addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile);
     std::vector<std::pair<ObjectUID, ObjectUID>> holderReservations;
     std::vector<ObjectUID> freeResourceOuts;
+    // Puts the pile on the free queue unless it is queued already: at the front when urgent.
+    void pushFreeResourceOut(ObjectUID uid, bool urgent);
+    std::mutex freeResourceOutsMutex;
     // --- resource piles ---
     // The pile of the list with that UID; empty when there is none. No lock: the list changes
     // only in the step.

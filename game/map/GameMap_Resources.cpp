@@ -277,8 +277,17 @@ void GameMap::addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile
             holder->addWaitingStorage(pile->getUID());
             return;
         }
-    if (std::find(freeResourceOuts.begin(), freeResourceOuts.end(), pile->getUID()) == freeResourceOuts.end())
-        freeResourceOuts.push_back(pile->getUID());
+    pushFreeResourceOut(pile->getUID(), false);
+}
+
+void GameMap::pushFreeResourceOut(ObjectUID uid, bool urgent) {
+    std::lock_guard<std::mutex> lock(freeResourceOutsMutex);
+    if (std::find(freeResourceOuts.begin(), freeResourceOuts.end(), uid) != freeResourceOuts.end())
+        return;
+    if (urgent)
+        freeResourceOuts.insert(freeResourceOuts.begin(), uid);
+    else
+        freeResourceOuts.push_back(uid);
 }
 
 bool GameMap::relocateChild(Human* child, Building* house) {
@@ -329,7 +338,7 @@ void GameMap::releaseResources() {
     clearUnderLock(resourceOutRemoveMutex_, resourceOutRemove_);
     resourceOuts_.clear();
     holderReservations.clear();
-    freeResourceOuts.clear();
+    clearUnderLock(freeResourceOutsMutex, freeResourceOuts);
     childRelocations.clear();
     bigResourceGrid.reset();
     smallResourceGrid.reset();

@@ -1,5 +1,5 @@
 // World operations that the simulation step calls. (Stand-ins for the map's world API: the
-// building removal with the upgrade replacement, the transport-ways timer and the camera
+// building removal with the upgrade replacement, the transport-ways check and the camera
 // animation's script call are real; the profession counts, the houses' happiness, the child
 // relocations, the road texture and the emitters come with their subsystems.)
 #include "game/map/GameMap.h"
@@ -29,8 +29,13 @@ void GameMap::refreshProfessionalCounts() {}
 
 void GameMap::updateTransportWays(uint64_t frameMs) {
     transportWaysTimer_ = frameMs >= transportWaysTimer_ ? 0 : transportWaysTimer_ - static_cast<uint32_t>(frameMs);
-    if (transportWaysTimer_ == 0)
-        transportWaysTimer_ = transportWaysPeriodMs;
+    if (transportWaysTimer_ != 0)
+        return;
+    transportWaysTimer_ = transportWaysPeriodMs;
+    guardedStep(QNL_HERE, "GameMap.updateTransportWays", [this] {
+        for (const std::shared_ptr<Building>& building : buildings_)
+            building->validateTransportWays();
+    });
 }
 
 void GameMap::updateHousesHappiness(uint64_t) {}

@@ -220,8 +220,8 @@ void queueWalkForwardToPivot(LiveObject& object, const D3DXVECTOR3& point) {
 }
 
 void queueWalkToDoor(LiveObject& object, const Building& building, const std::string& animation) {
-    const D3DXVECTOR3 door = building.getDoorPosition(object.getPos());
-    queueWalkTo(object, door, animation);
+    // Without a walking target the walk heads for the building itself and fails there.
+    queueWalkTo(object, building.getDoorPositionFor(&object), animation);
     const BuildingConfig* config = building.getConfig();
     if (config && config->haveDoor &&
         (building.getState() == BUILDING_BUILT || (building.getState() == BUILDING_DEMOLITION && building.hasFlag(DEMOLISH_ORDERED))))
