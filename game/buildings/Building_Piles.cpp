@@ -8,11 +8,8 @@ namespace QNL {
 
 namespace {
 
-// Takes the group's piles off the map and deletes it.
+// Deletes the group; its piles take their models off the map.
 void pilesDeleteGroup(ResourceGroup*& group) {
-    if (!group)
-        return;
-    group->clear();
     delete group;
     group = nullptr;
 }

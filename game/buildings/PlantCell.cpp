@@ -264,7 +264,9 @@ void PlantCell::placeModel(const std::wstring& prefab, float scale) {
 void PlantCell::removeBrush() {
     if (!brush.isValid())
         return;
-    GameMap::getInstance()->removeBrush(brush);
+    // Without a map the scene and the brush are gone already.
+    if (GameMap::hasInstance())
+        GameMap::getInstance()->removeBrush(brush);
     brush = BrushHandle();
 }
 

@@ -122,10 +122,13 @@ void ResourcePack::collectHandles(std::vector<BrushHandle>& list) const {
 }
 
 void ResourcePack::removeModels() {
+    // Without a map the scene and the models are gone already.
+    const bool mapAlive = GameMap::hasInstance();
     for (BrushHandle& model : models) {
         if (!model.isValid())
             continue;
-        GameMap::getInstance()->removeBrush(model);
+        if (mapAlive)
+            GameMap::getInstance()->removeBrush(model);
         model = BrushHandle();
     }
 }

@@ -188,4 +188,18 @@ TEST_F(ResourcePilesTest, theBuildingsGroupsFollowItsStorageByState) {
     EXPECT_EQ(ResourcePack::getLiveCount(), 0);
 }
 
+TEST_F(ResourcePilesTest, modelsOutlivingTheMapAreDroppedWithoutANewMap) {
+    const PlantConfig& plant = addPlant("oat", 1000, 0, 1);
+    auto group =
+        std::make_unique<ResourceGroup>(0.0f, D3DXVECTOR3(1.0f, 0.0f, 1.0f), 1, 1, 2, 2, false, 0.0f, 0.0f);
+    group->update({{"firewood", 2}});
+    auto cell = std::make_unique<PlantCell>(D3DXVECTOR2(2.0f, 2.0f), &plant);
+    cell->setState(PLANT_CELL_GROWING);
+    ASSERT_TRUE(cell->getBrush().isValid());
+    GameMap::destroyInstance();
+    group.reset();
+    cell.reset();
+    EXPECT_FALSE(GameMap::hasInstance());
+}
+
 } // namespace
