@@ -53,6 +53,8 @@ public:
     ResourcePack* getPack(size_t index) const { return index < packs.size() ? packs[index].get() : nullptr; }
     uint32_t getColumns() const { return columns; }
     uint32_t getRows() const { return rows; }
+    uint32_t getModelsPerPack() const { return modelsPerPack; }
+    uint32_t getCapacityPerPack() const { return capacityPerPack; }
 
     // Groups alive in this process.
     static int64_t getLiveCount() { return liveCount.load(); }
