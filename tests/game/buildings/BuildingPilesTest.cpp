@@ -188,6 +188,33 @@ TEST_F(ResourcePilesTest, theBuildingsGroupsFollowItsStorageByState) {
     EXPECT_EQ(ResourcePack::getLiveCount(), 0);
 }
 
+TEST_F(ResourcePilesTest, theScriptLaysOutBothGroupsWhenTheBuildingIsPlaced) {
+    runScript(R"(
+        local PileScript = regMeta('PileScript', Building)
+        -- generateResourceBuildArea (4) and generateResourceArea (19)
+        PileScript.getFuncBitMask = function(self) return 16 + 524288 end
+        PileScript.generateResourceArea = function(self)
+            self:createResourceArea(D3DXVECTOR3(0, 0, -3), 3, 2, 2, 8, true, 0.1, 0.1)
+        end
+        PileScript.generateResourceBuildArea = function(self)
+            self:createResourceBuildArea(D3DXVECTOR3(0, 0, 3), 1, 1, 4, 40, false, 0, 0)
+        end
+    )");
+    BuildingConfig config;
+    config.name = "Workshop";
+    config.luaClass = "PileScript";
+    auto building = std::make_shared<Building>(&config, D3DXVECTOR2(30.0f, 30.0f));
+    building->initBuilding();
+    ASSERT_NE(building->getOutputGroup(), nullptr);
+    ASSERT_NE(building->getMaterialsGroup(), nullptr);
+    EXPECT_EQ(building->getOutputGroup()->getPackCount(), 6u);
+    EXPECT_EQ(building->getOutputGroup()->getCapacityPerPack(), 8u);
+    EXPECT_NEAR(building->getOutputGroup()->getPos().z, 27.0f, 1e-5f);
+    EXPECT_EQ(building->getMaterialsGroup()->getPackCount(), 1u);
+    EXPECT_EQ(building->getMaterialsGroup()->getModelsPerPack(), 4u);
+    EXPECT_NEAR(building->getMaterialsGroup()->getPos().z, 33.0f, 1e-5f);
+}
+
 TEST_F(ResourcePilesTest, modelsOutlivingTheMapAreDroppedWithoutANewMap) {
     const PlantConfig& plant = addPlant("oat", 1000, 0, 1);
     auto group =
