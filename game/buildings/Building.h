@@ -517,8 +517,8 @@ public:
     void createResourceArea(const D3DXVECTOR3& offset, uint32_t columns, uint32_t rows, uint32_t modelsPerPack,
                             uint32_t capacityPerPack, bool onGround, float spacingX, float spacingZ);
     void createResourceBuildArea(const D3DXVECTOR3& offset, uint32_t columns, uint32_t rows,
-                                 uint32_t modelsPerPack, uint32_t capacityPerPack, bool onGround, float spacingX,
-                                 float spacingZ);
+                                 uint32_t modelsPerPack, uint32_t capacityPerPack, bool onGround,
+                                 float spacingX, float spacingZ);
     ResourceGroup* getOutputGroup() const { return outputGroup; }
     ResourceGroup* getMaterialsGroup() const { return materialsGroup; }
     // --- end resource piles ---
