@@ -494,6 +494,48 @@ public:
     // --- end stable transport ways ---
 
     // --- field growth and work cycle ---
+    // Stores the plant type and applies it; returns the name.
+    std::string setPlantType(const std::string& name);
+    const std::string& getPlantType() const { return plantType; }
+    const PlantConfig* getPlantCfg() const { return plantCfg; }
+    // Takes the plant named by plantType once every cell is empty.
+    void applyPlantType();
+    // Rebuilds the cells to work in the current phase, moving the cycle on while a phase has none.
+    void refreshWorkCells();
+    // The built field's part of the tick: its plant type, its water and, every 10 s, growth.
+    void updateField(uint64_t step);
+    // The index of the cell under a ground point; -1 outside the cells.
+    int32_t getCellByPos(const D3DXVECTOR2& point) const;
+    // The field's growth from 0 to 1 over its growing, ripening and ripe cells.
+    float getGrowShare() const;
+    // Ripening plants, and growing ones that do not ripen, become ripe at once.
+    void instantlyHarvest();
+    uint32_t getWaterMax() const;
+    float getHumidity() const;
+    bool isNormalHumidity() const;
+    // Too cold for plants: they are wiped or lose harvests and nobody works the field.
+    bool isColdForPlants() const;
+    int32_t getWater() const { return water; }
+    // A negative value stores 0.
+    void setWater(int32_t value) { water = value < 0 ? 0 : value; }
+    int32_t getPlantWorkStatus() const { return plantWorkStatus; }
+    uint32_t getHarvestCount() const { return harvestCount; }
+    // The cells to work now, as published by the last refresh.
+    uint32_t getActualCellCount() const;
+    // -1 past the end.
+    int32_t getActualCellIndex(uint32_t i) const;
+    std::vector<int32_t> getActualCells() const;
+    // Guards actualCells: the tick publishes it while scripts and tasks read it.
+    mutable std::mutex actualCellsMutex;
+
+private:
+    bool collectPhaseCells(std::vector<int32_t>& work, uint32_t& emptyCells);
+    void advanceFieldPhase();
+    void publishActualCells(std::vector<int32_t>&& cells);
+    void growPlants(bool cold);
+    void freezeCell(PlantCell& cell);
+
+public:
     // --- end field growth ---
 
     // --- resources, pivots and script queries ---
@@ -548,11 +590,26 @@ public:
     // --- field cells ---
     // One cell per field cell of a planting, with the build and upgrade resources by cells.
     void initPlantCells();
+    // Null past the end.
+    PlantCell* GetPlantCell(uint32_t i);
+    uint32_t GetPlantCellCount() const { return static_cast<uint32_t>(plantCells.size()); }
+    // What the cells would yield now, and at most.
+    uint32_t getCurResourceCount() const;
+    uint32_t getMaxResourceCount() const;
     // --- end field cells ---
 
     // --- resource piles ---
     // Takes the piles of both groups off the map and deletes the groups.
     void releaseResourceGroups();
+    // Replace the stored goods' piles (createResourceArea) or the construction materials'
+    // piles (createResourceBuildArea) by a new grid at the offset in the building's frame.
+    void createResourceArea(const D3DXVECTOR3& offset, uint32_t columns, uint32_t rows, uint32_t modelsPerPack,
+                            uint32_t capacityPerPack, bool onGround, float spacingX, float spacingZ);
+    void createResourceBuildArea(const D3DXVECTOR3& offset, uint32_t columns, uint32_t rows,
+                                 uint32_t modelsPerPack, uint32_t capacityPerPack, bool onGround,
+                                 float spacingX, float spacingZ);
+    ResourceGroup* getOutputGroup() const { return outputGroup; }
+    ResourceGroup* getMaterialsGroup() const { return materialsGroup; }
     // --- end resource piles ---
 
     // ======================================================================================

@@ -1,0 +1,159 @@
+// The field, plant-cell and pile tests' world: a real script session, a fresh map on a flat
+// landscape, the clock at a mild temperature without rain, the plants, resources and field
+// parameters of the configuration replaced by the test's own, and the models of the test
+// prefabs told apart by their sizes in the map's scene.
+#pragma once
+
+#include "tests/game/script/GameLuaTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/LogMessages.h"
+
+#include <engine/core/Log.h>
+#include <engine/lua/LuaMachine.h>
+#include <game/buildings/Building.h>
+#include <game/config/GameConfig.h>
+#include <game/map/GameMap.h>
+#include <game/world/GameTime.h>
+
+#include <gtest/gtest.h>
+
+#include <game/buildings/PlantCell.h>
+#include <game/config/ConfigDifficult.h>
+#include <game/config/PlantConfig.h>
+#include <game/config/ResourceConfig.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace QNL::cellstest {
+
+// Sets a game parameter by its configuration name, float or unsigned.
+inline void cellsSetGameParam(const std::string& name, float value) {
+    GameParams& params = GameConfig::getInstance()->params;
+    const auto& floats = GameParams::floatNames;
+    const auto f = std::find(floats.begin(), floats.end(), name);
+    if (f != floats.end()) {
+        params.floatValues[static_cast<size_t>(f - floats.begin())] = value;
+        return;
+    }
+    const auto& uints = GameParams::uintNames;
+    const auto u = std::find(uints.begin(), uints.end(), name);
+    ASSERT_NE(u, uints.end()) << name;
+    params.uintValues[static_cast<size_t>(u - uints.begin())] = static_cast<uint32_t>(value);
+}
+
+class CellsWorldTest : public ::testing::Test {
+protected:
+    CellsWorldTest() {
+        openLogFile();
+        test::writeFile("scripts/main.lua", "calls = {}\n");
+        GameLuaMachine::processorCountOverride = 1;
+        test::startSession(*GameLuaMachine::getInstance());
+        GameTime* clock = GameTime::getInstance();
+        clock->scriptWeather = true;
+        clock->scriptTemperature = 20.0f;
+        clock->scriptRainFall = 0;
+        testsupport::setLandHeights(64, {});
+        GameConfig* config = GameConfig::getInstance();
+        savedPlants = config->plantCfgs;
+        savedResources = config->resourceCfgs;
+        config->plantCfgs = &plants;
+        config->resourceCfgs = &resources;
+        addResource("firewood", L"models/firewood.prefab");
+        addResource("wheat", L"models/wheat.prefab");
+        cellsSetGameParam("fieldCellSize", 2.0f);
+        cellsSetGameParam("gardenCellSize", 2.0f);
+        cellsSetGameParam("fieldSizeMax", 12.0f);
+        cellsSetGameParam("gardenSizeMax", 8.0f);
+        cellsSetGameParam("squareMeterMaxWater", 100.0f);
+        cellsSetGameParam("plantDieTemp", 0.0f);
+        cellsSetGameParam("scarecrowActionRadius", 1.5f);
+        cellsSetGameParam("scarecrowGrowBonus", 1.0f);
+    }
+
+    ~CellsWorldTest() override {
+        GameMap::destroyInstance();
+        GameConfig* config = GameConfig::getInstance();
+        config->plantCfgs = savedPlants;
+        config->resourceCfgs = savedResources;
+    }
+
+    void runScript(const std::string& chunk) {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        ASSERT_EQ(luaL_dostring(L, chunk.c_str()), 0) << lua_tostring(L, -1);
+    }
+
+    void addResource(const std::string& name, const std::wstring& prefab) {
+        ResourceConfig& resource = resources[name];
+        resource.name = name;
+        resource.weight = 1;
+        resource.prefab = prefab;
+    }
+
+    // A plant of the given times whose growth stages are the prefabs "<name>/g0", "<name>/g1", ...
+    // and whose other models are "<name>/r", "<name>/h" and "<name>/c".
+    PlantConfig& addPlant(const std::string& name, int32_t growTime, int32_t ripenTime, uint32_t harvests,
+                          uint32_t stages = 2) {
+        PlantConfig& plant = plants[name];
+        plant.name = name;
+        plant.resourceOut = name + "_out";
+        plant.growTime = growTime;
+        plant.ripenTime = ripenTime;
+        plant.harvestCount = harvests;
+        plant.resourceCount = 10;
+        plant.growthDeceleration = 0.5f;
+        plant.anglesCount = 4;
+        plant.temperatureMin = 5;
+        plant.humidityMin = 0.0f;
+        plant.humidityMax = 1.0f;
+        std::vector<PlantVisual> growth;
+        for (uint32_t i = 0; i < stages; ++i)
+            growth.push_back({0.5f, 1.0f, prefab(name + "/g" + std::to_string(i))});
+        plant.growPrefabs = {growth};
+        plant.ripenPrefab = {{1.0f, 1.0f, prefab(name + "/r")}};
+        plant.harvestPrefab = {{1.0f, 1.0f, prefab(name + "/h")}};
+        plant.chopPrefab = {{1.0f, 1.0f, prefab(name + "/c")}};
+        return plant;
+    }
+
+    // Each test prefab gets its own model size, so a brush tells which prefab it shows.
+    std::wstring prefab(const std::string& name) {
+        const std::wstring wide(name.begin(), name.end());
+        auto& sizes = GameMap::getInstance()->prefabModelSizes;
+        if (!sizes.count(wide))
+            sizes[wide] = 10.0f + static_cast<float>(sizes.size());
+        return wide;
+    }
+
+    // The prefab a brush shows; empty for no brush.
+    std::string shownPrefab(const BrushHandle& brush) {
+        if (!brush.isValid())
+            return std::string();
+        const float size = brush.getModelSize();
+        for (const auto& [name, value] : GameMap::getInstance()->prefabModelSizes)
+            if (value == size)
+                return std::string(name.begin(), name.end());
+        return "?";
+    }
+
+    // Brushes in the map's scene.
+    size_t brushCount() {
+        const SceneBlocks& blocks = GameMap::getInstance()->getResourceBlocks();
+        size_t n = 0;
+        for (uint32_t id = 0; id < 0xFFFF; ++id)
+            n += blocks.holdsBrush(static_cast<uint16_t>(id)) ? 1 : 0;
+        return n;
+    }
+
+    void setTemperature(float degrees) { GameTime::getInstance()->scriptTemperature = degrees; }
+
+    PlantCfgs plants;
+    ResourceCfgs resources;
+    PlantCfgs* savedPlants = nullptr;
+    ResourceCfgs* savedResources = nullptr;
+};
+
+} // namespace QNL::cellstest
