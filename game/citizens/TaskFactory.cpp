@@ -2,6 +2,7 @@
 
 #include "game/citizens/TaskDie.h"
 #include "game/citizens/TaskEnter.h"
+#include "game/citizens/TaskExit.h"
 #include "game/citizens/TaskPlayAnimation.h"
 #include "game/citizens/TaskPlayAnimationOnce.h"
 #include "game/citizens/TaskWait.h"
@@ -27,6 +28,8 @@ std::shared_ptr<AiTask> loadAiTask(pugi::xml_node node, LiveObject* owner, int) 
         task.reset(new TaskWalkTo(owner, D3DXVECTOR3(0.0f, 0.0f, 0.0f), std::string(), 0.0f));
     else if (name == "TaskEnter")
         task.reset(new TaskEnter(owner, 0));
+    else if (name == "TaskExit")
+        task.reset(new TaskExit(owner));
     else if (name == "TaskDie")
         task.reset(new TaskDie(owner, std::string(), std::string()));
     if (task)

@@ -1,0 +1,14 @@
+#include "game/citizens/TaskExit.h"
+
+#include "game/world/LiveObject.h"
+
+namespace QNL {
+
+TaskExit::TaskExit(LiveObject* owner) : AiTask(owner) {}
+
+void TaskExit::doTask(uint64_t) {
+    getOwner()->exitBuilding();
+    finished_ = true;
+}
+
+} // namespace QNL
