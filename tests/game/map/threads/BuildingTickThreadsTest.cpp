@@ -32,7 +32,10 @@ TEST_F(BuildingTickThreadsTest, eightWorkersUpdateBuildingsWhileOthersChangeThei
     ASSERT_EQ(workers.workerCount, 8u);
     shop.visitorsMax = 1000;
     shop.workersMax = 1000;
-    runScript("Shop.updateWorker = function(self, worker) count = (count or 0) + 1 return true end");
+    // The script's own counter: an increment without a branch never yields the script lock
+    // half way.
+    runScript("updates = 0 Shop.update = function(self) updates = updates + 1 end "
+              "Shop.updateWorker = function(self, worker) return true end");
     std::vector<std::shared_ptr<Building>> buildings;
     for (int i = 0; i < 24; ++i)
         buildings.push_back(makeBuilding(&shop, 4.0f + 2.0f * static_cast<float>(i % 12), 10.0f + 10.0f * (i / 12),
@@ -89,7 +92,7 @@ TEST_F(BuildingTickThreadsTest, eightWorkersUpdateBuildingsWhileOthersChangeThei
         thread.join();
 
     // 40 slices of 250 ms: ten one-second periods per building.
-    EXPECT_EQ(calls("Shop:update"), 10 * static_cast<int>(buildings.size()));
+    runScript("assert(updates == " + std::to_string(10 * buildings.size()) + ", 'updates: ' .. updates)");
     for (const auto& building : buildings) {
         EXPECT_EQ(building->getWorkerCount(), 0u);
         EXPECT_EQ(building->getVisitorCount(), 0u);
