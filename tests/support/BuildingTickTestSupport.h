@@ -105,6 +105,9 @@ protected:
 
     ~BuildingTickTest() override {
         Game::instance().workerControlled.reset();
+        // As the frame does before a level goes: the icons go to the map, which deletes them.
+        for (const auto& building : GameMap::getInstance()->getBuildings())
+            building->releaseIcons();
         GameMap::destroyInstance();
     }
 
