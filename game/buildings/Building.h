@@ -416,17 +416,65 @@ public:
     // --- end ground ---
 
     // --- worker limits, builder preparation and citizen callbacks ---
+    // The most workers the building may have: builders in the construction states, workers
+    // when built; for cell buildings and terraforming areas by their cells, at least 1.
     virtual uint32_t getGlobalMaxWorkerCount() const;
+    // Opens count worker places; more than the maximum is ignored. Surplus workers are sent
+    // away one by one, first in set order. Main thread (the building's window).
+    void setMaxWorkerCount(uint32_t count);
+    // The area cleared before construction: the footprint, for a pavement its bounding box
+    // widened by 1 cell on every side.
     BuildingArea getCleaningArea() const;
+    // Mineable sources on the cleaning area plus piles lying on the footprint.
+    uint32_t getObstableCount() const;
+    // Gives the citizen the next obstacle of the site to clear: 1 given, 0 what is left is
+    // being cleared by others, -1 nothing found.
+    int32_t planeBuilderPrepareBuild(Human* citizen);
+    // The script's "updateBuild": its integer, 0 when it gave none.
     int32_t callUpdateBuild(Human* citizen, bool builder);
+    // The script's "updatePlayer": its boolean, false when it gave none.
+    bool callUpdatePlayer(Human* citizen, bool probe);
     // --- end worker limits ---
 
     // --- per-tick update ---
+    // The map's "buildings" job, one worker per building at a time.
     void doGameUpdate(uint64_t gameMs) override;
     void doUpdate(uint64_t ms) override;
-    void consumeHeatingFuel();
+    // Citizens' threads, under buildMutex: true when the house is heated after the call; a
+    // unit of "coal", else of "firewood", is burnt when the heating has run out.
+    bool consumeHeatingFuel();
+    // Heating time left (read under buildMutex).
+    uint32_t getHeatingTimer();
+    // Switches one script callback on or off by index (false above 21) or by name (false
+    // for a name that is not a callback).
+    bool setFunctionActive(uint32_t index, bool on);
+    bool setFunctionActive(const std::string& name, bool on);
+    // Buffs changed: the workers' speed and efficiency are recomputed at once.
+    void onBuffsChanged() override;
+    // A pile handed back for the workers to carry away; queued once.
     void addWaitingStorage(ObjectUID uid);
     std::vector<ObjectUID> getWaitingStorages() const;
+    // Steps of other areas that the tick runs. Stand-ins in Building_Update.cpp until those
+    // areas provide them: the build resources check, the field's work cells and its growth,
+    // the fire steps, the ground's fade.
+    void checkBuildResources();
+    void refreshWorkCells();
+    void updateField(uint64_t step);
+    void checkSpontaneousFire(uint64_t step);
+    void updateFire(uint64_t step);
+    void updateFireSound();
+    void updateGroundFade(uint64_t step);
+
+private:
+    void purgeExpiredOccupants();
+    void updateBuiltState(uint64_t step);
+    void dispatchWorkers(uint64_t step);
+    // Takes a waiting pile for the worker and reserves it; 0 when none is walkable and accepted.
+    ObjectUID takeWaitingStorage(Human& worker);
+    void releaseBuilders();
+    std::vector<std::shared_ptr<LiveObject>> liveWorkers() const;
+
+public:
     // --- end per-tick update ---
 
     // --- fire, smoke and emitters ---
@@ -441,38 +489,81 @@ public:
     // --- end fire ---
 
     // --- occupants ---
+    // Workers (a house's residents), visitors, animals: each set under its own mutex; the
+    // notifications go out after the mutex is released. The last worker leaving empties the
+    // visitors under workersMutex (visitorsMutex inside it, the only nesting).
     void addWorker(LiveObject* human);
     void removeWorker(LiveObject* human);
-    LiveObject* getWorker(size_t index) const;
+    // The index-th live member in set order; null past the end or when that member died.
+    std::shared_ptr<LiveObject> getWorker(size_t index) const;
     virtual uint32_t getWorkerCount() const;
+    // Live residents, an expected child counting as one more.
     uint32_t getLivingCount() const;
+    // Only while built, not burning and below visitorsMax.
     bool addVisitor(LiveObject* human);
     void removeVisitor(LiveObject* human);
+    std::shared_ptr<LiveObject> getVisitor(size_t index) const;
     virtual uint32_t getVisitorCount() const;
+    // Every live visitor forgets its visited building; the set is emptied.
+    void clearVisitors();
     virtual void addAnimal(LiveObject* animal);
     virtual void removeAnimal(LiveObject* animal);
+    std::shared_ptr<LiveObject> getAnimal(size_t index) const;
     uint32_t getAnimalCount() const;
     virtual uint32_t getMaxAnimalCount() const;
-    void enter(LiveObject* object);
+    // An unknown (or missing) animal configuration stops the program.
+    void setAnimalCfg(const std::string& name);
+    // Asks the map for a young animal of the building's kind at a random passable point.
+    void createAnimal(const std::string& kindName = std::string());
+    // The building may be entered: it has a door and is built, or is being demolished.
+    bool needEnter() const;
+    bool enter(LiveObject* object);
     void exit(LiveObject* object);
+    uint32_t getInsideCount() const;
+    // A free pivot whose name starts with prefix; an invalid pivot when there is none.
+    Pivot getFreeWorkerPivot(const std::string& prefix, LiveObject* worker);
     // The configuration's visitorsMax while working; 0 otherwise.
     virtual uint32_t getMaxVisitors() const;
     bool hasFreeVisitorPlace() const { return getVisitorCount() < getMaxVisitors(); }
-    // Asks the map for a young animal of the kind (the building's own kind when set) and
-    // binds it here.
-    void createAnimal(const std::string& kindName);
+    // The script's view of the getters above (the object stays the script's reference).
+    LiveObject* getWorkerForScript(unsigned index) const { return getWorker(index).get(); }
+    LiveObject* getVisitorForScript(unsigned index) const { return getVisitor(index).get(); }
+    LiveObject* getAnimalForScript(unsigned index) const { return getAnimal(index).get(); }
+
+private:
+    // Under visitorsMutex: every live visitor forgets its visited building; the set is emptied.
+    void dropAllVisitors();
+
+protected:
+    // Hooks around an object entering and leaving, empty here.
+    virtual void onExitHook(LiveObject*) {}
+    virtual void onEnterHook(LiveObject*) {}
+
+public:
     // --- end occupants ---
 
     // --- status icons ---
+    // Made on first use (never for a road); a second thread waits for the first.
     const IconsConfig& getStatusIcons() const;
     IconsObject* getIcons();
-    IconsObject* findIcons() const { return icons; }
+    IconsObject* findIcons() const;
     void releaseIcons();
-    void showIcon(uint32_t index);
+    bool showIcon(uint32_t index);
     void hideIcon(uint32_t index);
-    bool isIconVisible(uint32_t index);
+    bool isIconVisible(uint32_t index) const;
+    // Off never makes the icons object.
+    void setVisibleIcon(uint32_t index, bool on);
     void setIconTooltip(uint32_t index, const std::string& text);
+    // The built-in refresh of the icons, every 500 ms unless the class has "updateIcons".
+    void updateBaseIcons();
+    // The localized key in the game log (kind 32 is never shown).
+    void logUI(const std::string& key, int kind, int colour);
+    // The child "ico" with one "i" per shown icon; the load shows them again.
+    void saveIcons(pugi::xml_node& node) const;
+    void loadIcons(const pugi::xml_node& node);
     virtual float getIconHeight() const;
+    // Guards the making and the release of `icons`.
+    mutable std::mutex iconsMutex;
     // --- end status icons ---
 
     // --- stable transport ways ---

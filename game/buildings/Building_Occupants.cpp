@@ -1,18 +1,44 @@
-// The building's workers (a house's residents), visitors, animals and the objects inside.
-// (Stand-in until the full rules.)
+// The building's workers (a house's residents), visitors, animals and the objects inside it.
+// Each set has its own mutex and holds weak references; a member that died stays until the
+// tick's purge. Notifications go out after the set's mutex is released, never under one:
+// scripts call these operations while they hold the script lock.
 #include "game/buildings/Building.h"
 
+#include "game/citizens/Human.h"
 #include "game/config/AnimalConfig.h"
 #include "game/config/BuildingConfig.h"
+#include "game/config/ConfigDifficult.h"
+#include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
-#include "game/world/Animal.h"
 #include "game/world/LiveObject.h"
 
+#include <Navigation/MapQuadTree.h>
 #include <engine/core/Log.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace QNL {
+
+namespace {
+
+// The index-th member of a set that is still alive; null past the end or for a dead member.
+std::shared_ptr<LiveObject> occupantsAt(std::mutex& mutex, const WeakLiveObjectSet& set, size_t index) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (index >= set.size())
+        return nullptr;
+    return std::next(set.begin(), static_cast<std::ptrdiff_t>(index))->lock();
+}
+
+uint32_t occupantsCount(std::mutex& mutex, const WeakLiveObjectSet& set) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<uint32_t>(set.size());
+}
+
+} // namespace
+
+// --- workers ---
 
 void Building::addWorker(LiveObject* human) {
     if (!human)
@@ -27,25 +53,28 @@ void Building::addWorker(LiveObject* human) {
 void Building::removeWorker(LiveObject* human) {
     if (!human)
         return;
+    bool visitorsCleared = false;
     {
         std::lock_guard<std::mutex> lock(workersMutex);
         workers.erase(human->getWeakPtr());
+        // The only nesting of the building's locks: visitorsMutex inside workersMutex.
+        if (workers.empty()) {
+            dropAllVisitors();
+            visitorsCleared = true;
+        }
     }
+    // Both notices after the lock: a script holding the script lock may be adding a worker.
+    if (visitorsCleared)
+        notifyListeners(ON_VISITORS_CHANGE);
     notifyListeners(ON_WORKERS_CHANGE);
 }
 
-LiveObject* Building::getWorker(size_t index) const {
-    std::lock_guard<std::mutex> lock(workersMutex);
-    if (index >= workers.size())
-        return nullptr;
-    auto it = workers.begin();
-    std::advance(it, static_cast<std::ptrdiff_t>(index));
-    return it->lock().get();
+std::shared_ptr<LiveObject> Building::getWorker(size_t index) const {
+    return occupantsAt(workersMutex, workers, index);
 }
 
 uint32_t Building::getWorkerCount() const {
-    std::lock_guard<std::mutex> lock(workersMutex);
-    return static_cast<uint32_t>(workers.size());
+    return occupantsCount(workersMutex, workers);
 }
 
 uint32_t Building::getLivingCount() const {
@@ -57,12 +86,14 @@ uint32_t Building::getLivingCount() const {
     return count;
 }
 
+// --- visitors ---
+
 bool Building::addVisitor(LiveObject* human) {
     if (!human)
         return false;
     {
         std::lock_guard<std::mutex> lock(visitorsMutex);
-        if (!config || !isWorking() || visitors.size() >= config->visitorsMax)
+        if (!config || hasFlag(BURNING) || getState() != BUILDING_BUILT || visitors.size() >= config->visitorsMax)
             return false;
         visitors.insert(human->getWeakPtr());
     }
@@ -80,10 +111,33 @@ void Building::removeVisitor(LiveObject* human) {
     notifyListeners(ON_VISITORS_CHANGE);
 }
 
-uint32_t Building::getVisitorCount() const {
-    std::lock_guard<std::mutex> lock(visitorsMutex);
-    return static_cast<uint32_t>(visitors.size());
+std::shared_ptr<LiveObject> Building::getVisitor(size_t index) const {
+    return occupantsAt(visitorsMutex, visitors, index);
 }
+
+uint32_t Building::getVisitorCount() const {
+    return occupantsCount(visitorsMutex, visitors);
+}
+
+void Building::clearVisitors() {
+    dropAllVisitors();
+    notifyListeners(ON_VISITORS_CHANGE);
+}
+
+void Building::dropAllVisitors() {
+    std::lock_guard<std::mutex> lock(visitorsMutex);
+    for (const WeakLiveObject& entry : visitors)
+        if (const std::shared_ptr<LiveObject> object = entry.lock())
+            if (Human* citizen = dynamic_cast<Human*>(object.get()))
+                citizen->resetVisitHouse();
+    visitors.clear();
+}
+
+uint32_t Building::getMaxVisitors() const {
+    return config && isWorking() ? config->visitorsMax : 0;
+}
+
+// --- animals ---
 
 void Building::addAnimal(LiveObject* animal) {
     if (!animal)
@@ -105,45 +159,112 @@ void Building::removeAnimal(LiveObject* animal) {
     notifyListeners(ON_ANIMALS_CHANGE);
 }
 
+std::shared_ptr<LiveObject> Building::getAnimal(size_t index) const {
+    return occupantsAt(animalsMutex, animals, index);
+}
+
 uint32_t Building::getAnimalCount() const {
-    std::lock_guard<std::mutex> lock(animalsMutex);
-    return static_cast<uint32_t>(animals.size());
+    return occupantsCount(animalsMutex, animals);
 }
 
 uint32_t Building::getMaxAnimalCount() const {
-    return config ? config->animalsMax : 0;
+    if (!config)
+        return 0;
+    if (getType() == Pasture) {
+        // A pasture without its animal configuration keeps none.
+        if (!animalCfg)
+            return 0;
+        return static_cast<uint32_t>(static_cast<float>(std::max<uint32_t>(getCellCount(), 1u)) *
+                                     animalCfg->animalsPerCell);
+    }
+    return getState() == BUILDING_BUILT ? config->animalsMax : 0;
 }
 
-void Building::enter(LiveObject* object) {
-    if (!object)
+void Building::setAnimalCfg(const std::string& name) {
+    if (!name.empty()) {
+        const AnimalCfgs* kinds = GameConfig::getInstance()->animalCfgs;
+        const auto it = kinds ? kinds->find(name) : AnimalCfgs::const_iterator();
+        animalCfg = kinds && it != kinds->end() ? &it->second : nullptr;
+    }
+    if (!animalCfg)
+        QLOG_STOP << "Error animal config in building: " << getName();
+}
+
+void Building::createAnimal(const std::string& kindName) {
+    const bool riding = getType() == Stable;
+    const std::string kind = riding ? std::string("donkey") : animalCfg ? animalCfg->name : kindName;
+    if (kind.empty())
+        QLOG_STOP << "ERROR! Building can't create animal, animal type is empty";
+    GameMap* map = GameMap::getInstance();
+    const MapQuadTree* tree = map->getQuadTree();
+    if (!tree)
         return;
-    std::lock_guard<std::mutex> lock(insideMutex);
-    insideUIDs.insert(object->getUID());
+    const float half =
+        0.35f * static_cast<float>(std::min(static_cast<int32_t>(getWidthDefault()), static_cast<int32_t>(getLengthDefault())));
+    const D3DXVECTOR2 at = getPos();
+    D3DXVECTOR2 point;
+    if (!tree->findRandomPoint(point, D3DXVECTOR2(at.x - half, at.y - half), D3DXVECTOR2(at.x + half, at.y + half), 16))
+        return;
+    map->createLiveObjectOnUpdate(1, kind, (std::rand() & 1) != 0, 0, D3DXVECTOR3(point.x, 0.0f, point.y), getUID(),
+                                  riding);
+}
+
+// --- inside ---
+
+bool Building::needEnter() const {
+    if (!config || !config->haveDoor)
+        return false;
+    const unsigned int state = getState();
+    return state == BUILDING_BUILT || (state == BUILDING_DEMOLITION && hasFlag(DEMOLISH_ORDERED));
+}
+
+bool Building::enter(LiveObject* object) {
+    if (!object || !needEnter() || (getState() == BUILDING_BUILT && hasFlag(BURNING)))
+        return false;
+    if (object->isInside())
+        object->exitBuilding();
+    {
+        std::lock_guard<std::mutex> lock(insideMutex);
+        insideUIDs.insert(object->getUID());
+    }
+    // Outside insideMutex: leaving a previous building takes that building's exit.
+    object->setInsideBuilding(this);
+    onEnterHook(object);
+    const Human* citizen = dynamic_cast<const Human*>(object);
+    if (config->hideInside || (!object->isAnimal() && citizen && citizen->isChild()))
+        object->setVisible(false);
+    return true;
 }
 
 void Building::exit(LiveObject* object) {
     if (!object)
         return;
+    {
+        std::lock_guard<std::mutex> lock(insideMutex);
+        insideUIDs.erase(object->getUID());
+    }
+    onExitHook(object);
+}
+
+uint32_t Building::getInsideCount() const {
     std::lock_guard<std::mutex> lock(insideMutex);
-    insideUIDs.erase(object->getUID());
+    return static_cast<uint32_t>(insideUIDs.size());
 }
 
-uint32_t Building::getMaxVisitors() const {
-    return config && isWorking() ? config->visitorsMax : 0;
-}
+// --- work pivots ---
 
-void Building::createAnimal(const std::string& kindName) {
-    const std::string kind = animalCfg ? animalCfg->name : kindName;
-    if (kind.empty())
-        QLOG_STOP << "ERROR! Building can't create animal, animal type is empty";
-    const D3DXVECTOR2 at = getPos();
-    std::shared_ptr<Animal> young =
-        GameMap::getInstance()->createAnimal(kind, (std::rand() & 1) != 0, 0, D3DXVECTOR3(at.x, 0.0f, at.y), "");
-    if (!young)
-        return;
-    young->updateMesh();
-    young->setHouse(this);
-    GameMap::getInstance()->insertAnimal(young);
+Pivot Building::getFreeWorkerPivot(const std::string& prefix, LiveObject*) {
+    std::vector<Pivot> candidates;
+    {
+        std::lock_guard<std::mutex> lock(pivotsMutex);
+        for (const Pivot& pivot : pivots)
+            if (pivot.name.compare(0, prefix.size(), prefix) == 0)
+                candidates.push_back(pivot);
+    }
+    if (candidates.empty())
+        return Pivot(false);
+    // Stand-in for the map's choice among the free pivots: a random candidate.
+    return candidates[static_cast<size_t>(std::rand()) % candidates.size()];
 }
 
 } // namespace QNL

@@ -97,6 +97,7 @@ void Human::handOverWork() {
         }
     }
     dropWorkHouse();
+    dropVisitHouse();
     setInsideBuilding(nullptr);
 }
 
@@ -148,6 +149,44 @@ void Human::dropWorkHouse() {
 void Human::forgetWorkHouse() {
     workHouse_.reset();
     recomputeSpeedAndEfficiency();
+}
+
+bool Human::setVisitHouse(Building* building) {
+    dropVisitHouse();
+    if (!building || !building->addVisitor(this))
+        return false;
+    std::lock_guard<std::mutex> lock(visitHouseMutex_);
+    visitHouse_ = building->weak_from_this();
+    return true;
+}
+
+Building* Human::getVisitHouse() const {
+    std::lock_guard<std::mutex> lock(visitHouseMutex_);
+    return visitHouse_.lock().get();
+}
+
+void Human::dropVisitHouse() {
+    std::shared_ptr<Building> old;
+    {
+        std::lock_guard<std::mutex> lock(visitHouseMutex_);
+        old = visitHouse_.lock();
+        visitHouse_.reset();
+    }
+    if (old)
+        old->removeVisitor(this);
+}
+
+void Human::resetVisitHouse() {
+    std::lock_guard<std::mutex> lock(visitHouseMutex_);
+    visitHouse_.reset();
+}
+
+bool Human::transferResourceOut(ResourceStorage* pile) {
+    return luaCall("transferResourceOut", pile).toBool(false);
+}
+
+bool Human::mineSource(GameResourceSource* source) {
+    return luaCall("mineSource", source).toBool(false);
 }
 
 bool Human::isChild() const {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ namespace QNL {
 
 class Animal;
 class Building;
+class GameResourceSource;
 struct FirstPersonCameraSettings;
 struct HumanConfig;
 
@@ -112,6 +114,20 @@ public:
     void setWorkRole(const std::string& role) { workRole = role; }
     // Below the kind's teen age (no kind: never).
     bool isChild() const;
+    // --- visited building (stand-in for the citizens' visits) ---
+    // Drops the old one; false (and none) when the building refuses the visitor.
+    bool setVisitHouse(Building* building);
+    // The visited building, or null when none or gone.
+    Building* getVisitHouse() const;
+    // Leaves the visited building's visitors and clears it.
+    void dropVisitHouse();
+    // Only forgets the visited building (the building is emptying its visitors).
+    void resetVisitHouse();
+    // --- the citizen's script actions ---
+    // The script method "transferResourceOut" with the pile; its boolean, false otherwise.
+    bool transferResourceOut(ResourceStorage* pile);
+    // The script method "mineSource" with the source; its boolean, false otherwise.
+    bool mineSource(GameResourceSource* source);
     // Milliseconds to the next time the relocation considers the citizen; rand() % 1000 at
     // creation.
     // Atomic: the citizen's own update lowers it while the relocation job resets it.
@@ -121,6 +137,8 @@ private:
     const HumanConfig* config_ = nullptr;
     std::weak_ptr<Animal> saddleAnimal_;
     std::weak_ptr<Building> workHouse_;
+    mutable std::mutex visitHouseMutex_;
+    std::weak_ptr<Building> visitHouse_;
 };
 
 } // namespace QNL

@@ -471,7 +471,12 @@ void GameMap::setTechnologyValue(uint32_t i, float value) {
         technologies_[i] = value;
 }
 
-void GameMap::releaseHolderTransportStorage(LiveObject*) {}
+void GameMap::releaseHolderTransportStorage(LiveObject* object) {
+    if (!object)
+        return;
+    if (const std::shared_ptr<ResourceOut> pile = getHolderTransportStorage(object->getUID()))
+        releaseHolderTransportStorage(object->getUID(), pile);
+}
 
 void GameMap::collectResourceOutsInRadius(float x, float y, float radius, std::vector<D3DXVECTOR2>& result) const {
     for (const std::shared_ptr<ResourceOut>& pile : resourceOuts_) {

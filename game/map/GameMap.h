@@ -512,15 +512,31 @@ public:
     // The steps "resourcesOutRemove" and "resourcesOutNew".
     void removeQueuedResourceOuts();
     void addQueuedResourceOuts();
-    // Stand-ins for the transport storages: the reservation of a pile by its holder, and the
-    // free piles' queue.
+    // Stand-ins for the transport storages: the reservation of a pile by its holder (one per
+    // holder), and the free piles' queue, both under holdersMutex (the buildings' workers
+    // reserve piles from their jobs).
     void reserveHolderTransportStorage(ObjectUID storageUid, ObjectUID holderUid);
+    // The pile the holder reserved; null when none (an entry whose pile is gone is dropped).
+    std::shared_ptr<ResourceOut> getHolderTransportStorage(ObjectUID holderUid);
+    void unreserveHolderTransportStorage(ObjectUID holderUid);
+    // Forgets the holder's reservation and hands the pile back (to its building or the free queue).
+    void releaseHolderTransportStorage(ObjectUID holderUid, const std::shared_ptr<ResourceOut>& pile);
+    // Back to its building's waiting queue when the building exists, else to the free queue.
     void addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile);
+    // Takes the pile off the free queue; false when it was not queued.
+    bool takeFreeResourceOut(ObjectUID uid);
+    // Queues the pile once, at the front when urgent.
+    void pushFreeResourceOut(ObjectUID uid, bool urgent);
     std::vector<std::pair<ObjectUID, ObjectUID>> holderReservations;
     std::vector<ObjectUID> freeResourceOuts;
-    // Puts the pile on the free queue unless it is queued already: at the front when urgent.
-    void pushFreeResourceOut(ObjectUID uid, bool urgent);
-    std::mutex freeResourceOutsMutex;
+    mutable std::mutex holdersMutex;
+    // Stand-in for the sources marked for removal (the mining tasks take them from the front).
+    // Queues the source once, at the front when urgent.
+    void addResourceToRemove(const GameResourceSource* source, bool urgent);
+    // Takes it off the queue; false when it was not queued (someone is removing it already).
+    bool cancelResourceRemove(const GameResourceSource* source);
+    std::deque<ObjectUID> resourcesToRemove;
+    mutable std::mutex resourcesToRemoveMutex;
     // --- resource piles ---
     // The pile of the list with that UID; empty when there is none. No lock: the list changes
     // only in the step.

@@ -183,7 +183,8 @@ bool GameMap::changeProfession(const std::string& profession, int wanted, Buildi
                 for (auto it = candidates.rbegin(); it != candidates.rend() && !removed; ++it) {
                     const size_t slots = (*it)->getWorkerCount();
                     for (size_t i = 0; i < slots; ++i) {
-                        Human* worker = dynamic_cast<Human*>((*it)->getWorker(i));
+                        const std::shared_ptr<LiveObject> member = (*it)->getWorker(i);
+                        Human* worker = dynamic_cast<Human*>(member.get());
                         if (worker && worker->getWorkRole() == profession) {
                             professionDropRole(*worker);
                             --n;
@@ -249,7 +250,8 @@ void GameMap::relocateHumans() {
             int grown = 0;
             const size_t slots = own->getWorkerCount();
             for (size_t i = 0; i < slots; ++i) {
-                Human* inhabitant = dynamic_cast<Human*>(own->getWorker(i));
+                const std::shared_ptr<LiveObject> member = own->getWorker(i);
+                Human* inhabitant = dynamic_cast<Human*>(member.get());
                 if (!inhabitant)
                     continue;
                 if (inhabitant->isChild())

@@ -266,12 +266,44 @@ void GameMap::addQueuedResourceOuts() {
 }
 
 void GameMap::reserveHolderTransportStorage(ObjectUID storageUid, ObjectUID holderUid) {
+    std::lock_guard<std::mutex> lock(holdersMutex);
+    for (auto& entry : holderReservations)
+        if (entry.second == holderUid) {
+            entry.first = storageUid;
+            return;
+        }
     holderReservations.emplace_back(storageUid, holderUid);
+}
+
+std::shared_ptr<ResourceOut> GameMap::getHolderTransportStorage(ObjectUID holderUid) {
+    std::lock_guard<std::mutex> lock(holdersMutex);
+    for (auto it = holderReservations.begin(); it != holderReservations.end(); ++it)
+        if (it->second == holderUid) {
+            std::shared_ptr<ResourceOut> pile = findResourceOut(it->first);
+            if (!pile)
+                holderReservations.erase(it);
+            return pile;
+        }
+    return nullptr;
+}
+
+void GameMap::unreserveHolderTransportStorage(ObjectUID holderUid) {
+    std::lock_guard<std::mutex> lock(holdersMutex);
+    holderReservations.erase(std::remove_if(holderReservations.begin(), holderReservations.end(),
+                                            [holderUid](const auto& entry) { return entry.second == holderUid; }),
+                             holderReservations.end());
+}
+
+void GameMap::releaseHolderTransportStorage(ObjectUID holderUid, const std::shared_ptr<ResourceOut>& pile) {
+    unreserveHolderTransportStorage(holderUid);
+    addResourceOutToFreeQueue(pile);
 }
 
 void GameMap::addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile) {
     if (!pile)
         return;
+    // The building's queue is filled outside holdersMutex: its workers reserve piles while
+    // they hold that queue's mutex.
     if (pile->holderUID != 0)
         if (const std::shared_ptr<Building> holder = findBuilding(pile->holderUID)) {
             holder->addWaitingStorage(pile->getUID());
@@ -280,14 +312,47 @@ void GameMap::addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile
     pushFreeResourceOut(pile->getUID(), false);
 }
 
+bool GameMap::takeFreeResourceOut(ObjectUID uid) {
+    std::lock_guard<std::mutex> lock(holdersMutex);
+    const auto it = std::find(freeResourceOuts.begin(), freeResourceOuts.end(), uid);
+    if (it == freeResourceOuts.end())
+        return false;
+    freeResourceOuts.erase(it);
+    return true;
+}
+
 void GameMap::pushFreeResourceOut(ObjectUID uid, bool urgent) {
-    std::lock_guard<std::mutex> lock(freeResourceOutsMutex);
+    std::lock_guard<std::mutex> lock(holdersMutex);
     if (std::find(freeResourceOuts.begin(), freeResourceOuts.end(), uid) != freeResourceOuts.end())
         return;
     if (urgent)
         freeResourceOuts.insert(freeResourceOuts.begin(), uid);
     else
         freeResourceOuts.push_back(uid);
+}
+
+void GameMap::addResourceToRemove(const GameResourceSource* source, bool urgent) {
+    if (!source)
+        return;
+    std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
+    const ObjectUID uid = source->getUID();
+    if (std::find(resourcesToRemove.begin(), resourcesToRemove.end(), uid) != resourcesToRemove.end())
+        return;
+    if (urgent)
+        resourcesToRemove.push_front(uid);
+    else
+        resourcesToRemove.push_back(uid);
+}
+
+bool GameMap::cancelResourceRemove(const GameResourceSource* source) {
+    if (!source)
+        return false;
+    std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
+    const auto it = std::find(resourcesToRemove.begin(), resourcesToRemove.end(), source->getUID());
+    if (it == resourcesToRemove.end())
+        return false;
+    resourcesToRemove.erase(it);
+    return true;
 }
 
 bool GameMap::relocateChild(Human* child, Building* house) {
@@ -337,8 +402,12 @@ void GameMap::releaseResources() {
     clearUnderLock(resourceOutNewMutex_, resourceOutNew_);
     clearUnderLock(resourceOutRemoveMutex_, resourceOutRemove_);
     resourceOuts_.clear();
-    holderReservations.clear();
-    clearUnderLock(freeResourceOutsMutex, freeResourceOuts);
+    {
+        std::lock_guard<std::mutex> lock(holdersMutex);
+        holderReservations.clear();
+        freeResourceOuts.clear();
+    }
+    clearUnderLock(resourcesToRemoveMutex, resourcesToRemove);
     childRelocations.clear();
     bigResourceGrid.reset();
     smallResourceGrid.reset();

@@ -102,10 +102,12 @@ void GameMap::createUpgradeSuccessor(Building& old, const std::string& name) {
         successor->setState(BUILDING_CONSTRUCTION);
         successor->updateModel();
         successor->refreshPrefab();
-        for (uint32_t i = old.getWorkerCount(); i-- > 0;)
-            if (Human* worker = dynamic_cast<Human*>(old.getWorker(i)))
+        for (uint32_t i = old.getWorkerCount(); i-- > 0;) {
+            const std::shared_ptr<LiveObject> member = old.getWorker(i);
+            if (Human* worker = dynamic_cast<Human*>(member.get()))
                 if (worker->getWorkHouse() == &old)
                     worker->setWorkHouse(successor.get());
+        }
         successor->build(1);
         queueConstruction(successor->getUID(), false);
     }
