@@ -76,7 +76,8 @@ TEST_F(BuildingModelTest, theStateAndFlagsChooseThePrefab) {
         {"placed", &config, BUILDING_PLACED, COMPLETE, 3, true, none},
     };
     for (const auto& c : cases) {
-        std::shared_ptr<Building> building = place(c.config, 10.0f, 10.0f);
+        // Only the kind, state, flags and work count: the building is not placed.
+        auto building = std::make_shared<Building>(c.config, D3DXVECTOR2(10.0f, 10.0f), 0, 1, 1, 0.0f);
         building->setState(c.state);
         building->flags = c.flags;
         building->buildWork = c.buildWork;
