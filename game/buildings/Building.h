@@ -393,8 +393,9 @@ public:
 
     // --- drawing ---
     // Once per frame before drawing: the script's animation, then the extra brushes follow
-    // the building when they or the building moved.
-    virtual void preRender();
+    // the building when they or the building moved. The pre-render jobs hand over the frame's
+    // two steps; the building needs neither (the per-tick update gathered the animation time).
+    virtual void preRender(uint64_t gameMs = 0, uint64_t realMs = 0);
     // Draws the instances of the building's generator whose pass matches the camera's mask.
     void renderInstanced(RenderDevice* device, const Camera* camera);
     OBB getOBB();

@@ -6,7 +6,7 @@
 //   UpdateLuaObjectsJob  update(first, second) of each object
 //   ExecTasksJobs         execTasks(first) of each living object
 //   PlaneTasksJobs        planTasks() of each living object
-//   UpdateBldPreRenderJob preRender() of each building
+//   UpdateBldPreRenderJob preRender(first, second) of each building
 //
 // makeLiveListJobs builds the update, barrier, execution and planning jobs of one list of
 // living objects; appendLiveListJobs puts the jobs of several lists into one batch list in
@@ -69,7 +69,11 @@ template <class T, class Base = AsyncJobWaitDepedencies> class UpdateBldPreRende
 public:
     using TimedUpdateJob<T, Base>::TimedUpdateJob;
 
-    void Run() override { this->runBatch("UpdateBldPreRenderJob.Run", [](T& building) { building->preRender(); }); }
+    void Run() override {
+        const uint64_t first = this->first(), second = this->second();
+        this->runBatch("UpdateBldPreRenderJob.Run",
+                       [first, second](T& building) { building->preRender(first, second); });
+    }
 };
 
 // One instance per worker of an update batch over a list; nothing for an empty list. Neither
