@@ -14,7 +14,9 @@
 #pragma once
 
 #include "game/actions/BuildingArea.h"
+#include "game/buildings/BuildingBrush.h"
 #include "game/buildings/BuildingLight.h"
+#include "game/buildings/OBB.h"
 #include "game/buildings/PlantCell.h"
 #include "game/buildings/Pivot.h"
 #include "game/buildings/TerramorphingCell.h"
@@ -29,6 +31,8 @@
 
 #include <plat/d3dx.h>
 
+#include <glm/mat4x4.hpp>
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -42,15 +46,21 @@
 #include <string_view>
 #include <vector>
 
+namespace irrklang {
+class ISound;
+}
+
 namespace QNL {
 
 struct AnimalConfig;
 struct BuildingConfig;
 struct PlantConfig;
 class BuildingGround;
+class Camera;
 class Emitter;
 class IconsObject;
 class ISound;
+class RenderDevice;
 class ResourceGroup;
 class Texture;
 
@@ -226,7 +236,8 @@ public:
     virtual uint32_t getUpgradeTimeMax() const;
     virtual uint32_t getBuildTimeMax() const;
     virtual uint32_t getDurabilityMax() const;
-    virtual D3DXVECTOR2 getBuildingCenter() const { return center; }
+    // The model's centre: (center.x, the height of getPos3D, center.y).
+    virtual D3DXVECTOR3 getBuildingCenter() const;
     uint32_t getUpgradeLevelCount() const;
     uint32_t getUpgradeLevelTime() const;
     uint32_t getDurability() const { return durability; }
@@ -382,12 +393,45 @@ public:
     void refreshPrefab();
     virtual void updatePivots();
     virtual std::wstring getStatePrefabName() const;
+    // Rotation about the vertical axis by angle, then the move to getBuildingCenter.
     D3DXMATRIX getWorldMatrix() const;
+    // The same transform as a column-major matrix for the scripts.
+    glm::mat4 getMatrix() const;
+    BuildingArea getFoundationArea() const;
+    // Takes the model's brush off the scene; nothing without one.
+    void removeModelBrush();
+    // Extra brushes of the script, placed by the next pre-render; the key identifies the brush.
+    // A prefab that cannot be placed stops the program.
+    uint32_t loadPrefab(const std::string& name);
+    uint32_t addBrush(const std::string& name) { return loadPrefab(name); }
+    // Unknown keys change nothing.
+    void setBrushTransform(uint32_t key, const glm::mat4& local);
+    void removeBrush(uint32_t key);
+    void cleanupBrushes();
+    // Lights of the map placed relative to the building; the id is the map's light id.
+    // Unknown ids change nothing.
+    uint32_t addLight(const D3DXVECTOR3& offset, int32_t kind, const D3DXVECTOR3& vector, int32_t value);
+    void setLightTransform(uint32_t id, const glm::mat4& local);
+    void removeLight(uint32_t id);
+    void cleanupLights();
+    // Queues the building for a model rebuild by the map's next update.
+    void setModelDirty();
+    // Seeds the building's random numbers from its lower-left cell.
+    void randReset();
+    // Uniform in [min, max], both included.
+    int32_t rand(int32_t min, int32_t max);
+    // The destructor's part: the extra brushes and the lights leave the map.
     void removeBrushesAndLights();
     // --- end model, prefab and pivots ---
 
     // --- drawing ---
-    virtual void preRender(uint64_t gameMs, uint64_t realMs);
+    // Once per frame before drawing: the script's animation, then the extra brushes follow
+    // the building when they or the building moved. The pre-render jobs hand over the frame's
+    // two steps; the building needs neither (the per-tick update gathered the animation time).
+    virtual void preRender(uint64_t gameMs = 0, uint64_t realMs = 0);
+    // Draws the instances of the building's generator whose pass matches the camera's mask.
+    void renderInstanced(RenderDevice* device, const Camera* camera);
+    OBB getOBB();
     // --- end drawing ---
 
     // --- ground ---
@@ -478,14 +522,27 @@ public:
     // --- end per-tick update ---
 
     // --- fire, smoke and emitters ---
+    // Sets a built, flammable building on fire; nothing otherwise.
     virtual void startFire();
+    void enableSmoke(bool on);
+    void enableFire(bool on);
+    void extinguisFire() { ++extinguishWater; }
+    void setExtinguishWater(uint32_t value) { extinguishWater = value; }
+    uint32_t getExtinguishWater() const { return extinguishWater; }
+    // The script's "updateEmitter", or smoke while heated and flames while burning.
     void updateEmitters();
+    // Creates the emitter (and loads the shared gradients) the first time one is needed.
+    void ensureEmiterLoaded();
+    bool hasEmitter() const { return emitter != nullptr; }
+    // The fire steps of the per-tick update. checkSpontaneousFire: the chance test every
+    // fireCheckTime ms (with a config and disasters on). updateFire: spreading, then
+    // going out or burning damage (built and burning only). updateFireSound: the looping
+    // sound follows BURNING.
+    void checkSpontaneousFire(uint64_t step);
+    void updateFire(uint64_t step);
+    void updateFireSound();
     void stopFireSound();
     void deleteEmitter();
-    // Loads the shared smoke and fire gradients the first time a building needs them.
-    void ensureEmiterLoaded();
-    bool hasEmitter() const { return emitterLoaded; }
-    bool emitterLoaded = false;
     // --- end fire ---
 
     // --- occupants ---
@@ -745,7 +802,7 @@ public:
     mutable std::mutex waitingMutex;
     std::deque<ObjectUID> waitingUIDs;
     BuildingGround* ground = nullptr;
-    ISound* fireSound = nullptr;
+    irrklang::ISound* fireSound = nullptr;
     uint32_t fireSpreadTimer = 0;
     uint32_t fireTime = 0;
     uint32_t fireCheckTimer = 0;
@@ -760,7 +817,7 @@ public:
     uint16_t iconTimer = 0;
     uint16_t workTimer = 0;
     uint16_t updateTimer = 0;
-    std::vector<BrushHandle> brushes;
+    std::vector<BuildingBrush> brushes;
     mutable std::mutex lightsMutex;
     std::vector<BuildingLight> lights;
     std::vector<AdditionCollision> additionCollisions;

@@ -1,12 +1,27 @@
-// Fire, smoke and the building's emitter. (Stand-in: the flag and the shared gradients.)
+// Fire, smoke and the building's emitter: catching fire, spreading it, burning damage and
+// going out, the looping fire sound, and the one emitter that shows chimney smoke or flames
+// at the model's "Smoke_" or "Fire_" pivot.
 #include "game/buildings/Building.h"
 
-#include <engine/core/FS.h>
-#include <engine/core/Guarded.h>
+#include "game/app/Brackenmoor.h"
+#include "game/app/SoundEngine.h"
+#include "game/config/BuildingConfig.h"
+#include "game/config/GameConfig.h"
+#include "game/config/LanguageManager.h"
+#include "game/frame/EventSystem.h"
+#include "game/map/GameMap.h"
+#include "game/ui/WindowLogs.h"
+#include "game/world/Game.h"
 
-#include <pugixml.hpp>
+#include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+#include <engine/render/Graphics.h>
+#include <engine/scene/Emitter.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace QNL {
 
@@ -15,55 +30,287 @@ std::vector<EmitterParam> fireEmitterParams;
 
 namespace {
 
+constexpr int eventBuildingFire = 16;
+constexpr uint32_t fireDamagePeriodMs = 500;
+constexpr float fireChanceMin = 0.0001f;
+constexpr const char* fireSoundFile = "sounds/building_fire.ogg";
+constexpr const wchar_t* smokeGradientFile = L"cfg/grad/smoke.xml";
+constexpr const wchar_t* fireGradientFile = L"cfg/grad/fire.xml";
+constexpr const wchar_t* smokeTextureFile = L"textures/Smoke-diffa.DDS";
+constexpr const wchar_t* smokeSpareTextureFile = L"textures/Smoke01-diffa.DDS";
+
+// Serialises the creation of emitters and the loading of the shared gradients.
 std::mutex emitterMutex;
 
-// The "color" keys of a gradient file, sorted by position; nothing when the file is absent.
-void loadGradient(const std::wstring& path, std::vector<EmitterParam>& keys) {
-    if (!FS::fileExists(path))
-        return;
-    const FileData file = FS::readFile(path);
-    pugi::xml_document document;
-    if (!document.load_buffer(file.data.get(), file.size))
+// A percentage from 0.00 to 100.00 in steps of 0.01.
+float fireChanceRoll() {
+    return static_cast<float>(std::rand() % 10001) * 0.01f;
+}
+
+void fireLoadGradient(const wchar_t* file, std::vector<EmitterParam>& keys) {
+    Gradient gradient;
+    if (!gradient.loadFromFile(file))
         return;
     keys.clear();
-    for (pugi::xml_node color : document.child("gradient").children("color")) {
-        EmitterParam key;
-        key.pos = color.attribute("pos").as_float();
-        key.r = color.attribute("r").as_float();
-        key.g = color.attribute("g").as_float();
-        key.b = color.attribute("b").as_float();
-        key.a = color.attribute("a").as_float();
-        keys.push_back(key);
+    for (const Gradient::Key& key : gradient.keys) {
+        EmitterParam param;
+        param.r = key.r;
+        param.g = key.g;
+        param.b = key.b;
+        param.a = key.a;
+        param.pos = key.pos;
+        keys.push_back(param);
     }
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const EmitterParam& l, const EmitterParam& r) { return l.pos < r.pos; });
+}
+
+Gradient fireGradientOf(const std::vector<EmitterParam>& keys) {
+    Gradient gradient;
+    for (const EmitterParam& param : keys)
+        gradient.keys.push_back(Gradient::Key{param.pos, param.r, param.g, param.b, param.a});
+    return gradient;
+}
+
+// The registry's texture, held by the building through the registry's own count.
+std::shared_ptr<Texture> fireHoldTexture(const wchar_t* file) {
+    RefPtr<Texture> texture = Graphics::getInstance()->LoadTexture(file, true);
+    Texture* raw = texture.get();
+    if (!raw)
+        return nullptr;
+    raw->addRef();
+    return std::shared_ptr<Texture>(raw, [](Texture* held) { held->release(); });
+}
+
+bool fireDisastersOn() {
+    return Game::instance().getGameInfo().getStartGameInfo().disastersModeActive;
+}
+
+void fireLog(const D3DXVECTOR2& position) {
+    WindowLogs* logs = WindowLogs::getInstance();
+    if (!logs)
+        return;
+    const std::wstring text = LanguageManager::getInstance()->localize(L"@log_bld_fire@");
+    logs->addLog(std::u16string(text.begin(), text.end()), LOG_DISASTER, LOG_COLOR_WARNING, &position, 0);
 }
 
 } // namespace
 
+// --- catching fire and burning ---
+
 void Building::startFire() {
-    setFlag(BURNING);
+    if (getState() != BUILDING_BUILT || !config || config->extinguishCount == 0 || hasFlag(BURNING))
+        return;
+    // Neighbours spread fire from other workers: only the call that sets the bit goes on.
+    if (setFlag(BURNING) & BURNING)
+        return;
+    addEventUID(eventBuildingFire, config->name, getUID());
+    fireLog(getPos());
+    fireTime = 0;
+    extinguishWater = 0;
+    fireSpreadTimer = 0;
 }
 
-void Building::updateEmitters() {}
+void Building::checkSpontaneousFire(uint64_t step) {
+    if (!config || !fireDisastersOn())
+        return;
+    fireCheckTimer += static_cast<uint32_t>(step);
+    if (fireCheckTimer <= config->fireCheckTime || hasFlag(BURNING))
+        return;
+    if (config->fireChance > fireChanceMin && config->fireChance > fireChanceRoll())
+        startFire();
+    fireCheckTimer -= config->fireCheckTime;
+}
+
+void Building::updateFire(uint64_t step) {
+    if (!config || getState() != BUILDING_BUILT || !hasFlag(BURNING))
+        return;
+    fireSpreadTimer = step > fireSpreadTimer ? 0 : fireSpreadTimer - static_cast<uint32_t>(step);
+    if (fireSpreadTimer == 0) {
+        fireSpreadTimer = config->fireSpreadTime;
+        if (config->fireRadius > 0.0f) {
+            const ObjectList<Building> near =
+                GameMap::getInstance()->getBuildingsInRadius(getPos(), config->fireRadius * config->fireRadius);
+            for (const std::shared_ptr<Building>& other : near) {
+                const BuildingConfig* otherConfig = other->config;
+                if (!otherConfig || other->hasFlag(BURNING))
+                    continue;
+                if (otherConfig->fireChanceBySpread > fireChanceMin &&
+                    otherConfig->fireChanceBySpread >= fireChanceRoll())
+                    other->startFire();
+            }
+        }
+    }
+    if (extinguishWater >= config->extinguishCount) {
+        resetFlag(BURNING);
+        return;
+    }
+    fireTime += static_cast<uint32_t>(step);
+    const float perPeriod = GameConfig::getInstance()->params.getFloat("fireDamage") * fireDamagePeriodMs;
+    const uint32_t amount = std::max<uint32_t>(1u, static_cast<uint32_t>(perPeriod));
+    while (fireTime >= fireDamagePeriodMs) {
+        fireTime -= fireDamagePeriodMs;
+        damage(static_cast<float>(amount), false);
+    }
+}
+
+// --- sound ---
+
+void Building::updateFireSound() {
+    if (!hasFlag(BURNING)) {
+        if (fireSound)
+            stopFireSound();
+        return;
+    }
+    if (!fireSound) {
+        SoundEngine* sound = SoundEngine::getInstance();
+        if (sound->hasDevice()) {
+            const D3DXVECTOR3 at = getBuildingCenter();
+            fireSound = sound->play3D(fireSoundFile, irrklang::vec3df(at.x, at.y + getBuildingHeight(), at.z), true,
+                                      false);
+        }
+    }
+    if (fireSound)
+        fireSound->setVolume(soundVolume);
+}
 
 void Building::stopFireSound() {
+    if (!fireSound)
+        return;
+    fireSound->stop();
+    fireSound->drop();
     fireSound = nullptr;
 }
 
-void Building::deleteEmitter() {}
+// --- the emitter ---
+
+void Building::updateEmitters() {
+    if (funcMask & (1u << BF_UPDATE_EMITTER)) {
+        luaCall("updateEmitter");
+        return;
+    }
+    if (!updateEmitterFlag)
+        return;
+    if (hasFlag(BURNING))
+        enableFire(true);
+    else
+        enableSmoke(heatingTimer > 0);
+}
+
+namespace {
+
+// The first pivot whose name starts with prefix.
+bool fireFirstPivot(const Building& building, const char* prefix, Pivot& out) {
+    const size_t length = std::strlen(prefix);
+    std::lock_guard<std::mutex> lock(building.pivotsMutex);
+    for (const Pivot& pivot : building.pivots)
+        if (pivot.name.compare(0, length, prefix) == 0) {
+            out = pivot;
+            return true;
+        }
+    return false;
+}
+
+void fireSwitchOff(Emitter* emitter, int32_t& mode) {
+    if (emitter && mode != 0) {
+        mode = 0;
+        emitter->enabled = 0;
+    }
+}
+
+void fireShowAt(Emitter& emitter, const Pivot& pivot, float bornRate, const std::vector<EmitterParam>& colours,
+                const D3DXVECTOR3& speed, const D3DXVECTOR3& speedVariation) {
+    emitter.enabled = 1;
+    emitter.position = pivot.position;
+    emitter.setBoxVolume(pivot.size);
+    emitter.setBornRate(bornRate);
+    emitter.particleSize = 4.0f;
+    emitter.particleSizeVariation = 1.0f;
+    emitter.lifetimeColor = fireGradientOf(colours);
+    emitter.speed = speed;
+    emitter.speedVariation = speedVariation;
+}
+
+} // namespace
+
+void Building::enableSmoke(bool on) {
+    if (!on) {
+        fireSwitchOff(emitter, emitterMode);
+        return;
+    }
+    if (emitterMode == 1)
+        return;
+    emitterMode = 1;
+    Pivot pivot;
+    if (!fireFirstPivot(*this, "Smoke_", pivot)) {
+        QLOG(2) << "Building has no pivots [Smoke_XXX]";
+        return;
+    }
+    ensureEmiterLoaded();
+    fireShowAt(*emitter, pivot, 10.0f / 3.0f, smokeEmitterParams, D3DXVECTOR3(0.0f, 1.5f, 0.0f),
+               D3DXVECTOR3(0.1f, 0.2f, 0.1f));
+}
+
+void Building::enableFire(bool on) {
+    if (!on) {
+        fireSwitchOff(emitter, emitterMode);
+        return;
+    }
+    if (emitterMode == 2)
+        return;
+    emitterMode = 2;
+    Pivot pivot;
+    if (!fireFirstPivot(*this, "Fire_", pivot)) {
+        QLOG(2) << "Building [" << (config ? config->name : std::string("unknown name, have not cfg"))
+                << "] has no pivots [Fire_XXX]";
+        return;
+    }
+    ensureEmiterLoaded();
+    fireShowAt(*emitter, pivot, 2.0f * std::fabs(pivot.size.x * pivot.size.z), fireEmitterParams,
+               D3DXVECTOR3(0.0f, 2.2f, 0.0f), D3DXVECTOR3(0.1f, 0.5f, 0.1f));
+}
 
 void Building::ensureEmiterLoaded() {
     guardedStep(QNL_HERE, "Building.ensureEmiterLoaded", [&] {
-        std::lock_guard<std::mutex> lock(emitterMutex);
-        if (emitterLoaded)
+        if (emitter)
             return;
+        // The height may come from the script: asked before the shared lock is taken.
+        const D3DXVECTOR3 position = getPos3D();
+        std::lock_guard<std::mutex> lock(emitterMutex);
+        std::unique_ptr<Emitter> made(new Emitter(position));
+        made->enabled = 0;
+        made->setBoxVolume(D3DXVECTOR3(0.1f, 0.1f, 0.1f));
+        made->particleSize = 4.0f;
+        made->particleSizeVariation = 1.0f;
+        made->speed = D3DXVECTOR3(0.0f, 1.5f, 0.0f);
+        made->speedVariation = D3DXVECTOR3(0.1f, 0.2f, 0.1f);
+        made->acceleration = D3DXVECTOR3(0.1f, -0.1f, 0.1f);
+        made->lifetime = 8.0f;
+        made->lifetimeVariation = 2.0f;
+        made->startAngle = 0.0f;
+        made->startAngleVariation = 10.0f;
+        made->setBornRate(10.0f);
+        // Without the render root (no frame is ever drawn) there is nothing to load them into.
+        if (Graphics::hasInstance()) {
+            smokeTextures[0] = fireHoldTexture(smokeSpareTextureFile);
+            smokeTextures[1] = fireHoldTexture(smokeTextureFile);
+            made->texture = RefPtr<Texture>(smokeTextures[1].get());
+        }
         if (smokeEmitterParams.empty())
-            loadGradient(L"cfg/grad/smoke.xml", smokeEmitterParams);
+            fireLoadGradient(smokeGradientFile, smokeEmitterParams);
         if (fireEmitterParams.empty())
-            loadGradient(L"cfg/grad/fire.xml", fireEmitterParams);
-        emitterLoaded = true;
+            fireLoadGradient(fireGradientFile, fireEmitterParams);
+        ParamCurve size;
+        size.addPoint(0.0f, 0.5f, 0.0f, 0.0f);
+        size.addPoint(1.0f, 1.0f, 1.0f, 1.0f);
+        size.bake();
+        made->lifetimeSize = size;
+        emitter = made.release();
     });
+}
+
+void Building::deleteEmitter() {
+    delete emitter;
+    emitter = nullptr;
+    emitterMode = 0;
 }
 
 } // namespace QNL

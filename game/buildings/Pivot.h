@@ -1,4 +1,6 @@
-// A building's named attachment point. (The least that the prefab descriptions need.)
+// A building's named attachment point: where citizens work, build or stand, and where smoke
+// and flames come out. Positions are in world space once the building placed its pivots;
+// planarPosition marks a pivot given on the ground plane, which is moved onto the navigation.
 #pragma once
 
 #include <engine/lua/ILuaClass.h>
@@ -18,6 +20,9 @@ public:
     bool isValid() const { return valid; }
     const D3DXVECTOR3& getPos3D() const { return position; }
     D3DXVECTOR2 getDir() const { return D3DXVECTOR2(direction.x, direction.z); }
+    // Whether the pivot points somewhere on the ground plane.
+    bool isDirection() const { return direction.x != 0.0f || direction.z != 0.0f; }
+    bool isDirectional() const { return isDirection(); }
 
     std::string name;
     D3DXVECTOR3 position{0.0f, 0.0f, 0.0f};

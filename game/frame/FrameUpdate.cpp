@@ -245,6 +245,12 @@ void gameFrame() {
         heightMap.createHeightmapTexture();
         heightMap.updateGPU(device);
     });
+    // The one world pass so far: the view camera's.
+    guardedStep(QNL_HERE, "Buildings instances", [&device] {
+        const Camera* camera = renderView->getCamera();
+        for (const auto& building : GameMap::getInstance()->getBuildings())
+            building->renderInstanced(device.get(), camera);
+    });
     guardedStep(QNL_HERE, "User interface", [&device] {
         if (!WindowManager::getInstance()->isGuiVisible())
             return;

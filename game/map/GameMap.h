@@ -442,7 +442,8 @@ public:
     void removeBuildingOnUpdate(Building& building);
     void realRemoveBuildings();
     void updateAllRoadsTexture();
-    // The build-smoke emitter's animation (none made yet) and the map's emitters.
+    // The build-smoke emitter's animation (none made yet); every building's emitter advanced by
+    // the frame's time.
     void updateBuildSmokeEmitter(float seconds);
     void updateEmitter(uint64_t frameMs);
     uint32_t getTransportWaysTimer() const { return transportWaysTimer_; }

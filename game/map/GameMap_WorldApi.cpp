@@ -15,6 +15,7 @@
 #include <engine/core/Log.h>
 
 #include <engine/core/Guarded.h>
+#include <engine/scene/Emitter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -158,7 +159,12 @@ void GameMap::updateAllRoadsTexture() {}
 
 void GameMap::updateBuildSmokeEmitter(float) {}
 
-void GameMap::updateEmitter(uint64_t) {}
+void GameMap::updateEmitter(uint64_t frameMs) {
+    const float seconds = static_cast<float>(frameMs) * 0.001f;
+    for (const std::shared_ptr<Building>& building : buildings_)
+        if (building->emitter)
+            building->emitter->update(seconds);
+}
 
 void GameMap::onBuildingStateChanged(Building* building, unsigned int oldState, unsigned int newState) {
     if (oldState != newState)

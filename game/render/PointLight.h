@@ -16,6 +16,10 @@ public:
     D3DXVECTOR3 position{0.0f, 0.0f, 0.0f};
     float radius = 0.0f;
     D3DXVECTOR4 colour{1.0f, 1.0f, 1.0f, 1.0f};
+    // The kind, vector and value a script gave the light (kept for the world renderer).
+    int32_t kind = 0;
+    D3DXVECTOR3 vector{0.0f, 0.0f, 0.0f};
+    int32_t value = 0;
 
 private:
     uint32_t id_;

@@ -6,7 +6,9 @@ namespace QNL {
 
 InstancesGenerator::InstancesGenerator()
     : transform(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f),
-      instances(new GeneratedInstances) {}
+      instances(new GeneratedInstances) {
+    batch.layerMask = 0xFFFFFFFFu;
+}
 
 InstancesGenerator::~InstancesGenerator() = default;
 

@@ -7,6 +7,7 @@
 
 #include "game/terrain/Generator.h"
 
+#include <engine/scene/InstanceBatch.h>
 #include <engine/scene/InstanceRecord.h>
 
 #include <cstdint>
@@ -50,6 +51,9 @@ public:
     const std::vector<std::unique_ptr<Generator>>& getGenerators() const { return generators; }
 
     D3DXMATRIX transform;
+    // What the frame draws: the instances as last taken from the list, drawn in the passes
+    // whose mask meets the batch's (every pass unless set).
+    InstanceBatch batch;
 
 private:
     std::unique_ptr<GeneratedInstances> instances;
