@@ -498,16 +498,6 @@ public:
     // A pile handed back for the workers to carry away; queued once.
     void addWaitingStorage(ObjectUID uid);
     std::vector<ObjectUID> getWaitingStorages() const;
-    // Steps of other areas that the tick runs. Stand-ins in Building_Update.cpp until those
-    // areas provide them: the build resources check, the field's work cells and its growth,
-    // the fire steps, the ground's fade.
-    void checkBuildResources();
-    void refreshWorkCells();
-    void updateField(uint64_t step);
-    void checkSpontaneousFire(uint64_t step);
-    void updateFire(uint64_t step);
-    void updateFireSound();
-    void updateGroundFade(uint64_t step);
 
 private:
     void purgeExpiredOccupants();

@@ -46,10 +46,11 @@ bool Building::build(int32_t work) {
         if (paused)
             return;
         const unsigned int state = getState();
-        // The foundation's shaping takes the work of state 2; until it is wired here the
-        // work waits.
-        if (state == BUILDING_TERRAMORPHING)
+        // State 2 spends the work on shaping the foundation.
+        if (state == BUILDING_TERRAMORPHING) {
+            result = buildTerramorphing(work);
             return;
+        }
         const uint32_t old = buildWork;
         if (work >= 1) {
             if (state != BUILDING_CONSTRUCTION || !hasFlag(COMPLETE)) {

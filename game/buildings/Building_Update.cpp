@@ -248,7 +248,7 @@ void Building::releaseBuilders() {
 void Building::doUpdate(uint64_t ms) {
     guardedStep(QNL_HERE, "Building.doUpdate", [&] {
         if (ground)
-            updateGroundFade(ms);
+            updateGround(static_cast<uint32_t>(ms));
         if (useRealTimeAnimation())
             animationTime += static_cast<int32_t>(ms);
         updateFireSound();
@@ -337,21 +337,5 @@ std::vector<ObjectUID> Building::getWaitingStorages() const {
     std::lock_guard<std::mutex> lock(waitingMutex);
     return std::vector<ObjectUID>(waitingUIDs.begin(), waitingUIDs.end());
 }
-
-// --- stand-ins for the steps of other areas, until those areas land ---
-
-void Building::checkBuildResources() {}
-
-void Building::refreshWorkCells() {}
-
-void Building::updateField(uint64_t) {}
-
-void Building::checkSpontaneousFire(uint64_t) {}
-
-void Building::updateFire(uint64_t) {}
-
-void Building::updateFireSound() {}
-
-void Building::updateGroundFade(uint64_t) {}
 
 } // namespace QNL
