@@ -59,12 +59,11 @@ void Building::updateDoorPoint() {
         doorPoint = D3DXVECTOR3(center.x + offset.x, 0.0f, center.y + offset.y);
         doorSnapToNavigation(doorPoint, doorSnapRadius);
     }
-#if __has_include("game/buildings/ResourceGroup.h")
     if (materialsGroup) {
-        materialsPoint = D3DXVECTOR3(materialsGroup->pos.x, 0.0f, materialsGroup->pos.z);
+        const D3DXVECTOR3& piles = materialsGroup->getPos();
+        materialsPoint = D3DXVECTOR3(piles.x, 0.0f, piles.z);
         doorSnapToNavigation(materialsPoint, materialsSnapRadius);
     }
-#endif
 }
 
 bool Building::getDoorPosition(const D3DXVECTOR2& from, D3DXVECTOR3& out) const {

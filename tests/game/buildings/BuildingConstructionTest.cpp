@@ -326,7 +326,8 @@ TEST_F(BuildingConstructionTest, constructionStartsOnlyWithExactlyTheRequiredRes
 
 TEST_F(BuildingConstructionTest, instantCompletionLeavesABuiltBuildingWithoutEventsOrLogLines) {
     auto building = constructPlace(BUILDING_CONSTRUCTION);
-    building->ground = new BuildingGround();
+    const int32_t groundCells[4] = {0, 0, 1, 1};
+    building->ground = new BuildingGround(0.0f, L"ground.dds", groundCells);
     building->setResourceCount("A", 3);
     EXPECT_TRUE(building->instantlyBuild());
     EXPECT_EQ(building->getState(), BUILDING_BUILT);
