@@ -169,7 +169,7 @@ protected:
 
     std::shared_ptr<Building> makeHouse(float x, float y, const BuildingConfig* config = nullptr) {
         auto house = std::make_shared<Building>(config);
-        house->setPos3D(x, 0.0f, y);
+        house->setPos(D3DXVECTOR2(x, y));
         GameMap::getInstance()->addBuilding(house);
         return house;
     }
