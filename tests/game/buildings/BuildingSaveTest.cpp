@@ -107,10 +107,11 @@ protected:
         return b;
     }
 
-    // A twin of the original (same kind, size and angle) that reads the element.
+    // A twin of the original (same kind, size, angle and id, as the map's load makes it) that
+    // reads the element.
     std::shared_ptr<Building> loadTwin(const Building& original, const pugi::xml_node& node, uint32_t version = 10) {
         auto twin = make(original.getName(), static_cast<int32_t>(original.getWidthDefault()),
-                         static_cast<int32_t>(original.getLengthDefault()), original.angle);
+                         static_cast<int32_t>(original.getLengthDefault()), original.angle, original.getUID());
         twin->load(node, version);
         twin->loadInsideUIDs(node);
         return twin;
@@ -178,11 +179,12 @@ TEST_F(BuildingSaveTest, everyKindWrittenReadAndWrittenAgainGivesTheSameElement)
         {"Barn", 1, 1, 4.712389f, true}, {"", 5, 5, 0.0f, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.kind) + (c.built ? " built" : " in construction"));
+        const std::string note = std::string(c.kind) + (c.built ? " built" : " in construction");
+        SCOPED_TRACE(note);
         auto original = make(c.kind, c.width, c.length, c.angle);
         fillSaveFields(*original, c.built);
         if (c.kind[0] != '\0')
-            setNote(*original, std::string("note of ") + c.kind);
+            setNote(*original, note);
         pugi::xml_document first, second;
         const pugi::xml_node written = saveInto(first, *original);
         auto twin = loadTwin(*original, written);
@@ -199,13 +201,15 @@ TEST_F(BuildingSaveTest, everyKindWrittenReadAndWrittenAgainGivesTheSameElement)
         EXPECT_TRUE(twin->findIcons()->isIconShown(11));
         EXPECT_EQ(twin->terramorphingCells.size(), original->terramorphingCells.size());
         if (c.kind[0] != '\0') {
-            EXPECT_EQ(calls(std::string("SaveKeeper:loadFromString:note of ") + c.kind), 1);
+            EXPECT_EQ(calls("SaveKeeper:loadFromString:" + note), 1);
         }
     }
 }
 
 TEST_F(BuildingSaveTest, aNewBuildingWritesOnlyTheKeysThatAlwaysExist) {
     auto hut = make("Hut");
+    // Undamaged: no share of the durability to write.
+    hut->durability = hut->getDurabilityMax();
     pugi::xml_document document;
     const pugi::xml_node b = saveInto(document, *hut);
     std::vector<std::string> attributes, children;
@@ -258,7 +262,7 @@ TEST_F(BuildingSaveTest, everyDurabilityBelowItsMaximumSurvivesASaveAndALoad) {
             hut->durability = d;
             pugi::xml_document document;
             const pugi::xml_node b = saveInto(document, *hut);
-            auto twin = make("Hut");
+            auto twin = make("Hut", 1, 1, 0.0f, hut->getUID());
             twin->load(b, 10);
             ASSERT_EQ(twin->durability, d) << "maximum " << maximum;
         }
