@@ -37,6 +37,13 @@ const char* saveTestScript = R"(
     function SaveKeeper:onLoaded() calls['SaveKeeper:onLoaded'] = (calls['SaveKeeper:onLoaded'] or 0) + 1 end
     function SaveKeeper:onStateChange() end
     function SaveKeeper:setNote(text) self.note = text end
+    function SaveKeeper:scriptQueries()
+        self:setBuildPercent(150)
+        self:addPivot('Work_1', D3DXVECTOR3(1, 0, 2), D3DXVECTOR3(0, 0, 1), false)
+        self:addAdditionCollision(3, 'fence')
+        return self:getPivot('Work_1'):isValid() and not self:getPivot('Fire_1'):isValid()
+            and self:removePivot('Work_1', D3DXVECTOR3(1, 0, 2)) and self:getBuildingHeight() == 3
+    end
 )";
 
 std::string saveNodeText(const pugi::xml_node& node) {
@@ -476,6 +483,16 @@ TEST_F(BuildingSaveTest, buildPercentCompletesAndIntegrityReturnsToConstruction)
     EXPECT_TRUE(hut->hasFlag(COMPLETE));
     EXPECT_EQ(hut->getResourceCount("wood"), 0u);
     EXPECT_EQ(hut->maxWorkerCount, 3u);
+}
+
+TEST_F(BuildingSaveTest, scriptsReachTheQueriesThroughTheBuildingClass) {
+    auto hut = make("Hut");
+    {
+        LuaMutexGuard lock(*hut);
+        EXPECT_TRUE(hut->luaCall("scriptQueries").toBool(false));
+    }
+    EXPECT_EQ(hut->getState(), BUILDING_BUILT);
+    EXPECT_EQ(hut->additionCollisions.size(), 1u);
 }
 
 TEST_F(BuildingSaveTest, resourcesToBuildFollowStateAndFlags) {
