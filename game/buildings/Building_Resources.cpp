@@ -106,13 +106,14 @@ bool Building::enoughResourcesToCraft(const ResourcesConfig* recipe) const {
 }
 
 std::map<std::string, uint32_t> Building::missingResourcesToCraft(const ResourcesConfig* recipe,
-                                                                   bool perWorker) const {
+                                                                  bool perWorker) const {
     std::map<std::string, uint32_t> missing;
     if (!recipe)
         return missing;
     const uint64_t multiplier = perWorker ? getWorkerCount() : 1u;
     for (const auto& ingredient : recipe->needResources) {
-        const int64_t have = static_cast<int64_t>(getAvailableCount(ingredient.first)) + getPutReservation(ingredient.first);
+        const int64_t have =
+            static_cast<int64_t>(getAvailableCount(ingredient.first)) + getPutReservation(ingredient.first);
         const int64_t need = static_cast<int64_t>(ingredient.second * multiplier);
         if (have < need)
             missing[ingredient.first] = static_cast<uint32_t>(need - have);
@@ -125,7 +126,8 @@ std::map<std::string, uint32_t> Building::unwantedResourcesToCraft(const Resourc
     if (!recipe)
         return unwanted;
     for (const auto& stored : getResources()) {
-        if (stored.second == 0 || stored.first == recipe->resourceOut || recipe->needResources.count(stored.first))
+        if (stored.second == 0 || stored.first == recipe->resourceOut ||
+            recipe->needResources.count(stored.first))
             continue;
         unwanted[stored.first] = getAvailableCount(stored.first);
     }
@@ -230,7 +232,8 @@ bool Building::removePivot(const std::string& name, const D3DXVECTOR3& position)
     for (auto it = pivots.begin(); it != pivots.end(); ++it) {
         if (it->name != name)
             continue;
-        const float distance = std::fabs(it->position.x - position.x) + std::fabs(it->position.y - position.y) +
+        const float distance = std::fabs(it->position.x - position.x) +
+                               std::fabs(it->position.y - position.y) +
                                std::fabs(it->position.z - position.z);
         if (distance < samePivotDistance) {
             pivots.erase(it);

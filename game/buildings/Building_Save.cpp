@@ -123,7 +123,8 @@ public:
             reportDamage(key, text);
             return missing;
         }
-        return negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
+        return negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
+                        : static_cast<int32_t>(magnitude);
     }
 
     // A signed value that must fit 16 unsigned bits.
@@ -249,7 +250,6 @@ bool parseFloatList(const char* text, std::vector<float>& values) {
     }
     return true;
 }
-
 
 // --- saving ---
 
@@ -532,9 +532,9 @@ void loadTransportWays(Building& b, const pugi::xml_node& stable, const KeyReade
         const pugi::xml_node way = stable.child(("w" + std::to_string(i)).c_str());
         if (!way)
             break;
-        restoreTransportWay(b, read.uidValue(way, "from"), read.uidValue(way, "to"), way.attribute("res").as_string(""),
-                            read.unsignedValue(way, "type"), read.uidValue(way, "uid"),
-                            way.attribute("p").as_bool(false));
+        restoreTransportWay(b, read.uidValue(way, "from"), read.uidValue(way, "to"),
+                            way.attribute("res").as_string(""), read.unsignedValue(way, "type"),
+                            read.uidValue(way, "uid"), way.attribute("p").as_bool(false));
     }
 }
 
@@ -624,7 +624,8 @@ void Building::save(pugi::xml_node& node) const {
     const uint32_t durabilityMax = getDurabilityMax();
     // Without a maximum there is no share to write; the load then gives 0.
     if (durability != durabilityMax && durabilityMax != 0)
-        buildingSave::setFloat(node.append_attribute("ds"), static_cast<float>(durability) / static_cast<float>(durabilityMax));
+        buildingSave::setFloat(node.append_attribute("ds"),
+                               static_cast<float>(durability) / static_cast<float>(durabilityMax));
     buildingSave::setUnsignedIfNotZero(node, "ft", fireTime);
     buildingSave::setUnsignedIfNotZero(node, "extinguish_water", extinguishWater);
     buildingSave::saveWorkModes(*this, node);

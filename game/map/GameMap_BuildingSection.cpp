@@ -46,7 +46,8 @@ SavedBuildingPlacement readSavedBuildingPlacement(const pugi::xml_node& b, const
             std::swap(placement.width, placement.length);
     }
     const pugi::xml_node object = b.child("gO");
-    placement.position = D3DXVECTOR2(object.attribute("x").as_float(0.0f), object.attribute("y").as_float(0.0f));
+    placement.position =
+        D3DXVECTOR2(object.attribute("x").as_float(0.0f), object.attribute("y").as_float(0.0f));
     return placement;
 }
 
@@ -80,7 +81,8 @@ void GameMap::loadBuildings(const pugi::xml_node& level, int version) {
         const SavedBuildingPlacement placement = readSavedBuildingPlacement(b, config);
         if (placement.width <= 0 || placement.length <= 0) {
             QLOG(3) << "Error! Building [" << name << "] " << b.child("gO").attribute("u").as_string()
-                    << " in save has the size " << placement.width << " x " << placement.length << ": skipped";
+                    << " in save has the size " << placement.width << " x " << placement.length
+                    << ": skipped";
             return;
         }
         ObjectUID uid = 0;
@@ -91,13 +93,14 @@ void GameMap::loadBuildings(const pugi::xml_node& level, int version) {
                     << b.child("gO").attribute("u").as_string() << "]: skipped";
             return;
         }
-        createBuilding(name, placement.position, placement.angle, placement.width, placement.length, uid, nullptr,
-                       &b, static_cast<uint32_t>(version));
+        createBuilding(name, placement.position, placement.angle, placement.width, placement.length, uid,
+                       nullptr, &b, static_cast<uint32_t>(version));
     };
     guardedStep(QNL_HERE, "GameMap::loadLevel(buildings)", [&] {
         for (const pugi::xml_node b : section.children("b")) {
             const std::string name = b.attribute("n").as_string("");
-            if (!name.empty() && gameConfig->hasBuildingCfg(name) && gameConfig->getBuildingCfg(name).type == Road)
+            if (!name.empty() && gameConfig->hasBuildingCfg(name) &&
+                gameConfig->getBuildingCfg(name).type == Road)
                 roads.push_back(b);
             else
                 create(b);

@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
-#include <set>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,7 +52,8 @@ std::string saveNodeText(const pugi::xml_node& node) {
     return out.str();
 }
 
-BuildingConfig saveKind(const std::string& name, int32_t type, uint32_t typeFlags, uint32_t width, uint32_t length) {
+BuildingConfig saveKind(const std::string& name, int32_t type, uint32_t typeFlags, uint32_t width,
+                        uint32_t length) {
     BuildingConfig kind;
     kind.name = name;
     kind.luaClass = "SaveKeeper";
@@ -78,10 +79,14 @@ protected:
             uint32_t flags;
             uint32_t width, length;
         } kinds[] = {
-            {"Hut", House, 0, 3, 4},         {"Workshop", Work, BUILDING_FLAG_WORK, 4, 4},
-            {"Field", Planting, BUILDING_FLAG_CELLS, 0, 0}, {"Apiary", Apiary, BUILDING_FLAG_CELLS, 0, 0},
-            {"Stable", Stable, 0, 5, 3},     {"Harbor", Harbor, BUILDING_FLAG_HARBOR, 6, 6},
-            {"Road", Road, 0, 1, 1},         {"Pavement", Pavement, 0, 0, 0},
+            {"Hut", House, 0, 3, 4},
+            {"Workshop", Work, BUILDING_FLAG_WORK, 4, 4},
+            {"Field", Planting, BUILDING_FLAG_CELLS, 0, 0},
+            {"Apiary", Apiary, BUILDING_FLAG_CELLS, 0, 0},
+            {"Stable", Stable, 0, 5, 3},
+            {"Harbor", Harbor, BUILDING_FLAG_HARBOR, 6, 6},
+            {"Road", Road, 0, 1, 1},
+            {"Pavement", Pavement, 0, 0, 0},
             {"Barn", Storage, 0, 4, 5},
         };
         for (const auto& k : kinds)
@@ -102,7 +107,8 @@ protected:
     std::shared_ptr<Building> make(const std::string& kind, int32_t width = 1, int32_t length = 1,
                                    float angle = 0.0f, ObjectUID uid = 0) {
         const BuildingConfig* config = kind.empty() ? nullptr : &saveKinds.at(kind);
-        auto building = std::make_shared<Building>(config, D3DXVECTOR2(20.5f, 30.25f), uid, width, length, angle);
+        auto building =
+            std::make_shared<Building>(config, D3DXVECTOR2(20.5f, 30.25f), uid, width, length, angle);
         building->initBuilding();
         return building;
     }
@@ -116,9 +122,11 @@ protected:
 
     // A twin of the original (same kind, size, angle and id, as the map's load makes it) that
     // reads the element.
-    std::shared_ptr<Building> loadTwin(const Building& original, const pugi::xml_node& node, uint32_t version = 10) {
-        auto twin = make(original.getName(), static_cast<int32_t>(original.getWidthDefault()),
-                         static_cast<int32_t>(original.getLengthDefault()), original.angle, original.getUID());
+    std::shared_ptr<Building> loadTwin(const Building& original, const pugi::xml_node& node,
+                                       uint32_t version = 10) {
+        auto twin =
+            make(original.getName(), static_cast<int32_t>(original.getWidthDefault()),
+                 static_cast<int32_t>(original.getLengthDefault()), original.angle, original.getUID());
         twin->load(node, version);
         twin->loadInsideUIDs(node);
         return twin;
@@ -158,7 +166,8 @@ void fillSaveFields(Building& b, bool built) {
     // Two inner vertices of the footprint.
     const BuildingArea& area = b.area;
     if (area.x1 > area.x0 && area.y1 > area.y0)
-        b.terramorphingCells = {{2.5f, -1.25f, 0.0f, area.x0 + 1, area.y0 + 1}, {0.5f, 0.75f, 0.0f, area.x1, area.y1}};
+        b.terramorphingCells = {{2.5f, -1.25f, 0.0f, area.x0 + 1, area.y0 + 1},
+                                {0.5f, 0.75f, 0.0f, area.x1, area.y1}};
     if (b.getType() == Planting) {
         b.plantType = "wheat";
         b.water = -4;
@@ -180,10 +189,17 @@ TEST_F(BuildingSaveTest, everyKindWrittenReadAndWrittenAgainGivesTheSameElement)
         float angle;
         bool built;
     } cases[] = {
-        {"Hut", 1, 1, 0.0f, true},       {"Hut", 1, 1, 1.5707964f, false}, {"Workshop", 1, 1, 0.3f, true},
-        {"Field", 12, 9, 0.0f, true},    {"Apiary", 8, 6, 3.14159274f, false}, {"Stable", 1, 1, 0.0f, true},
-        {"Harbor", 1, 1, 0.0f, false},   {"Road", 1, 1, 0.0f, true},       {"Pavement", 4, 4, 0.0f, false},
-        {"Barn", 1, 1, 4.712389f, true}, {"", 5, 5, 0.0f, true},
+        {"Hut", 1, 1, 0.0f, true},
+        {"Hut", 1, 1, 1.5707964f, false},
+        {"Workshop", 1, 1, 0.3f, true},
+        {"Field", 12, 9, 0.0f, true},
+        {"Apiary", 8, 6, 3.14159274f, false},
+        {"Stable", 1, 1, 0.0f, true},
+        {"Harbor", 1, 1, 0.0f, false},
+        {"Road", 1, 1, 0.0f, true},
+        {"Pavement", 4, 4, 0.0f, false},
+        {"Barn", 1, 1, 4.712389f, true},
+        {"", 5, 5, 0.0f, true},
     };
     for (const auto& c : cases) {
         const std::string note = std::string(c.kind) + (c.built ? " built" : " in construction");
@@ -250,7 +266,8 @@ TEST_F(BuildingSaveTest, readValuesAreClampedToWhatTheBuildingCanHold) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.attributes);
         pugi::xml_document document;
-        document.load_string((std::string("<b ") + c.attributes + "><gO s='" + std::to_string(c.state) + "'/></b>").c_str());
+        document.load_string(
+            (std::string("<b ") + c.attributes + "><gO s='" + std::to_string(c.state) + "'/></b>").c_str());
         auto hut = make("Hut");
         hut->load(document.child("b"), 10);
         EXPECT_EQ(hut->getState(), c.state);
@@ -265,7 +282,7 @@ TEST_F(BuildingSaveTest, everyDurabilityBelowItsMaximumSurvivesASaveAndALoad) {
     for (uint32_t maximum : {7u, 49u, 97u, 1000u, 65537u}) {
         saveKinds["Hut"].durability = maximum;
         auto hut = make("Hut");
-        for (uint32_t d = 0; d < maximum; d += maximum > 1000 ? 997 : 1) {
+        for (uint32_t d = 0; d<maximum; d += maximum> 1000 ? 997 : 1) {
             hut->durability = d;
             pugi::xml_document document;
             const pugi::xml_node b = saveInto(document, *hut);
@@ -278,7 +295,8 @@ TEST_F(BuildingSaveTest, everyDurabilityBelowItsMaximumSurvivesASaveAndALoad) {
 
 TEST_F(BuildingSaveTest, flagsComeFromTheStateElementAndTheOlderBitNumbers) {
     pugi::xml_document document;
-    document.load_string("<b><gO s='4'/><st s='128'/><Stats><s n='a' v='1'/><s2 n='37'/><s2 n='0'/></Stats></b>");
+    document.load_string(
+        "<b><gO s='4'/><st s='128'/><Stats><s n='a' v='1'/><s2 n='37'/><s2 n='0'/></Stats></b>");
     auto harbor = make("Harbor");
     ASSERT_TRUE(harbor->hasFlag(HARBOR));
     harbor->load(document.child("b"), 7);
@@ -305,18 +323,25 @@ TEST_F(BuildingSaveTest, terramorphingLayoutsOldAndNew) {
         std::vector<std::pair<int32_t, int32_t>> cells;
     } cases[] = {
         // "a3" is the byte 0x3A: grid points 1, 3, 4 and 5.
-        {"<terrc " + grid + "><data>1 2 3 4 5 6 7 8</data><mask>a3</mask></terrc>", 10,
-         {{x0 + 1 % columns, y0 + 1 / columns}, {x0 + 3 % columns, y0 + 3 / columns},
-          {x0 + 4 % columns, y0 + 4 / columns}, {x0 + 5 % columns, y0 + 5 / columns}}},
+        {"<terrc " + grid + "><data>1 2 3 4 5 6 7 8</data><mask>a3</mask></terrc>",
+         10,
+         {{x0 + 1 % columns, y0 + 1 / columns},
+          {x0 + 3 % columns, y0 + 3 / columns},
+          {x0 + 4 % columns, y0 + 4 / columns},
+          {x0 + 5 % columns, y0 + 5 / columns}}},
         // The Cyrillic spelling, read when the Latin one is absent.
         {"<terr\xD1\x81 " + grid + "><data>1 2</data><mask>10</mask></terr\xD1\x81>", 10, {{x0, y0}}},
         // Data without a mask gives nothing.
         {"<terrc " + grid + "><data>1 2</data></terrc>", 10, {}},
         // The layout of version 7: the vertices are named.
-        {"<terrc><c x='3.7' y='4.2' h='1' fh='0'/><c x='5' y='6' h='0' fh='0'/></terrc>", 7, {{3, 4}, {5, 6}}},
+        {"<terrc><c x='3.7' y='4.2' h='1' fh='0'/><c x='5' y='6' h='0' fh='0'/></terrc>",
+         7,
+         {{3, 4}, {5, 6}}},
         // The oldest layout over the whole vertex grid, replaced by a present "terrc".
         {"<terr>" + legacy + "</terr>", 10, {}},
-        {"<terr>" + legacy + "</terr><terrc " + grid + "><data>1 2</data><mask>10</mask></terrc>", 10, {{x0, y0}}},
+        {"<terr>" + legacy + "</terr><terrc " + grid + "><data>1 2</data><mask>10</mask></terrc>",
+         10,
+         {{x0, y0}}},
         // One vertex of the oldest layout missing: nothing.
         {"<terr><c0 h='1'/><c2 h='1'/></terr>", 10, {}},
     };
@@ -355,15 +380,15 @@ TEST_F(BuildingSaveTest, aDamagedValueIsLoggedAndCostsNothingElse) {
          "[bw=99999999999]", [](const Building& b) { EXPECT_EQ(b.buildWork, 0u); }},
         {"durability", [](pugi::xml_node b) { b.attribute("ds").set_value("nan"); }, "[ds=nan]",
          [](const Building& b) { EXPECT_EQ(b.durability, 7u); }},
-        {"negative durability", [](pugi::xml_node b) { b.attribute("ds").set_value("-2"); }, "share out of range",
-         [](const Building& b) { EXPECT_EQ(b.durability, 0u); }},
+        {"negative durability", [](pugi::xml_node b) { b.attribute("ds").set_value("-2"); },
+         "share out of range", [](const Building& b) { EXPECT_EQ(b.durability, 0u); }},
         {"mask", [](pugi::xml_node b) { b.child("terrc").child("mask").text().set("zz"); }, "[mask=zz]",
          [](const Building& b) { EXPECT_TRUE(b.terramorphingCells.empty()); }},
         {"mask longer than the grid",
          [](pugi::xml_node b) { b.child("terrc").child("mask").text().set(std::string(4096, 'f').c_str()); },
          "bad terramorphing mask", [](const Building& b) { EXPECT_TRUE(b.terramorphingCells.empty()); }},
-        {"heights", [](pugi::xml_node b) { b.child("terrc").child("data").text().set("1 x 2 3"); }, "[data=1 x 2 3]",
-         [](const Building& b) { EXPECT_TRUE(b.terramorphingCells.empty()); }},
+        {"heights", [](pugi::xml_node b) { b.child("terrc").child("data").text().set("1 x 2 3"); },
+         "[data=1 x 2 3]", [](const Building& b) { EXPECT_TRUE(b.terramorphingCells.empty()); }},
         {"more heights than points",
          [](pugi::xml_node b) { b.child("terrc").child("data").text().set("1 2 3 4 5 6"); },
          "more terramorphing heights than marked points",
@@ -371,14 +396,15 @@ TEST_F(BuildingSaveTest, aDamagedValueIsLoggedAndCostsNothingElse) {
         {"grid", [](pugi::xml_node b) { b.child("terrc").attribute("x2").set_value("2000000000"); },
          "terramorphing grid does not fit the building",
          [](const Building& b) { EXPECT_TRUE(b.terramorphingCells.empty()); }},
-        {"waiting pile id", [](pugi::xml_node b) { b.child("ws").first_child().attribute("u").set_value("9999999999"); },
+        {"waiting pile id",
+         [](pugi::xml_node b) { b.child("ws").first_child().attribute("u").set_value("9999999999"); },
          "[u=9999999999]",
          [](const Building& b) {
              EXPECT_EQ(std::vector<ObjectUID>(b.waitingUIDs.begin(), b.waitingUIDs.end()),
                        (std::vector<ObjectUID>{77, 79}));
          }},
-        {"icon", [](pugi::xml_node b) { b.child("ico").first_child().attribute("id").set_value("99"); }, "no such icon",
-         [](const Building& b) { EXPECT_TRUE(b.findIcons()->isIconShown(3)); }},
+        {"icon", [](pugi::xml_node b) { b.child("ico").first_child().attribute("id").set_value("99"); },
+         "no such icon", [](const Building& b) { EXPECT_TRUE(b.findIcons()->isIconShown(3)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
