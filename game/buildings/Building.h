@@ -321,6 +321,8 @@ public:
     // map's building creation after initBuilding. A damaged value is logged and takes its
     // default.
     virtual void load(const pugi::xml_node& node, uint32_t version);
+    // The base's reader of position and id stays reachable beside it.
+    using GameObject::load;
     // The objects inside ("Ins"); the map calls it once every object of the level exists.
     void loadInsideUIDs(const pugi::xml_node& node);
     // The script's "onLoaded", once the whole map is loaded.
