@@ -321,8 +321,9 @@ public:
     // map's building creation after initBuilding. A damaged value is logged and takes its
     // default.
     virtual void load(const pugi::xml_node& node, uint32_t version);
-    // The base's reader of position and id stays reachable beside it.
+    // The bases' readers (position and id, the buffs) stay reachable beside it.
     using GameObject::load;
+    using BuffList::load;
     // The objects inside ("Ins"); the map calls it once every object of the level exists.
     void loadInsideUIDs(const pugi::xml_node& node);
     // The script's "onLoaded", once the whole map is loaded.
