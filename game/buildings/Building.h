@@ -62,6 +62,7 @@ class IconsObject;
 class ISound;
 class RenderDevice;
 class ResourceGroup;
+struct ResourcesConfig;
 class Texture;
 
 // boost's string hash: from 0, for each character (a signed byte widened to 32 bits)
@@ -327,8 +328,16 @@ public:
 
     // --- save and load ---
     void save(pugi::xml_node& node) const override;
+    // Reads the element written by save; version selects the older layouts. Called by the
+    // map's building creation after initBuilding. A damaged value is logged and takes its
+    // default.
     virtual void load(const pugi::xml_node& node, uint32_t version);
-    void loadInsideUIDs();
+    // The bases' readers (position and id, the buffs) stay reachable beside it.
+    using GameObject::load;
+    using BuffList::load;
+    // The objects inside ("Ins"); the map calls it once every object of the level exists.
+    void loadInsideUIDs(const pugi::xml_node& node);
+    // The script's "onLoaded", once the whole map is loaded.
     void onLoaded();
     // --- end save and load ---
 
@@ -677,13 +686,49 @@ public:
     // --- end field growth ---
 
     // --- resources, pivots and script queries ---
+    // What is still to be delivered for the construction, the upgrade or the revert now under
+    // way; the maps belong to the building or its configuration.
     virtual const std::map<std::string, uint32_t>& getResourcesToBuilding() const;
     virtual const std::map<std::string, uint32_t>& getResourcesToUpgrade() const;
+    // At least 3.0.
     virtual float getBuildingHeight() const;
+    // The count in the production statistics of this period; only a built building that is
+    // not a road, never "water".
     void refreshResStatistic(const std::string& name, uint32_t count);
     void refreshAllResStatistic();
-    // The stored count plus the pick reservation (zero or negative), not below 0.
+    // The stored count plus the pick reservation (zero or negative), not below 0; 0 when
+    // nothing is stored.
     uint32_t getAvailableCount(const std::string& name) const;
+    // Every ingredient of the recipe is available; false without a recipe.
+    bool enoughResourcesToCraft(const ResourcesConfig* recipe) const;
+    // The ingredients short of the recipe's amounts (times the workers when the amounts count
+    // per worker), counting what is reserved to arrive.
+    std::map<std::string, uint32_t> missingResourcesToCraft(const ResourcesConfig* recipe,
+                                                            bool perWorker = false) const;
+    // Stored resources that are neither the recipe's product nor an ingredient.
+    std::map<std::string, uint32_t> unwantedResourcesToCraft(const ResourcesConfig* recipe) const;
+    // Sets the construction progress (share capped at 1): complete makes the building built,
+    // anything less puts it back into construction with its storage emptied.
+    void setIntegrity(float share);
+    void setBuildPercent(int32_t percent);
+    // Copies of the pivots whose names begin with prefix ("" takes all), in list order.
+    void collectPivots(const std::string& prefix, std::vector<Pivot>& out) const;
+    // The same pivots as references into the list (the scripts' "Building__getPivots").
+    std::vector<Pivot*> getPivotReferences(const std::string& prefix);
+    void getPivotsInRadius(const std::string& prefix, float x, float y, float z, float radius,
+                           std::vector<Pivot>& out) const;
+    // The first pivot of that name; an invalid pivot when there is none.
+    Pivot getPivot(const std::string& name) const;
+    Pivot addPivot(const std::string& name, const D3DXVECTOR3& position, const D3DXVECTOR3& direction,
+                   bool correction);
+    // Removes the first pivot of that name within 0.1 (summed axes) of position.
+    bool removePivot(const std::string& name, const D3DXVECTOR3& position);
+    // Extra collision shapes by a key of the caller; each change rebuilds the world geometry
+    // at the next prefab refresh.
+    void addAdditionCollision(int32_t key, const std::string& name);
+    void removeAdditionCollision(int32_t key);
+    // The season key and year of the end of the running expedition, then " @year@".
+    std::string getExpeditionEndText() const;
     // --- end resources, pivots and script queries ---
 
     // --- door position and reachability ---

@@ -193,6 +193,7 @@ void GameMap::getLevelData(pugi::xml_node& level) const {
     level.append_attribute("lightning_timeout") = lightning_.getTimer();
     saveExpeditions(level);
     saveConstructionQueue(level);
+    saveBuildings(level);
     saveLiveObjects(level);
     saveAbilities(level);
     saveResourceOuts(level);
@@ -216,6 +217,7 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     guardedStep(QNL_HERE, "GameTime load", [&] { GameTime::getInstance()->load(level, level.child("info")); });
     beginUidRegistration();
     setMasterUid(readMasterUid(level));
+    loadBuildings(level, version);
     loadLiveObjects(level, version);
     loadAbilities(level);
     loadExpeditions(level);
@@ -227,6 +229,7 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     guardedStep(QNL_HERE, "GameMap::loadLevel(load tornado)", [&] { tornado.load(level); });
     guardedStep(QNL_HERE, "GameMap::loadLevel(load earthquake)", [&] { earthquake.load(level); });
     guardedStep(QNL_HERE, "GameStatistics", [&] { GameStatistics::getInstance()->loadNode(level.child("STATS")); });
+    finishLoadedBuildings(level);
     BaseObject::registerUid();
     cacheHumansIslands();
     invalidateBuildingGrids(D3DXVECTOR2(0.0f, 0.0f), D3DXVECTOR2(landSize_, landSize_));

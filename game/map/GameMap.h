@@ -203,6 +203,15 @@ public:
     // animals beyond (land_size^2 >> 9) are skipped. Guarded steps
     // "GameMap::loadLevel(workers)" and "GameMap::loadLevel(animals)".
     void loadLiveObjects(const pugi::xml_node& level, int version);
+    // The level document's "buildings": one "b" per building, then one per road, each filled
+    // by the building's own save.
+    void saveBuildings(pugi::xml_node& level) const;
+    // Rebuilds the buildings of "buildings" in document order, the roads after the others. An
+    // element of an unknown kind or with a size of 0 is logged and skipped.
+    void loadBuildings(const pugi::xml_node& level, int version);
+    // Once every object of the level exists: per saved building its door point, pivots,
+    // objects inside, emitters and the script's "onLoaded".
+    void finishLoadedBuildings(const pugi::xml_node& level);
     // Empties the map and releases what it owns (the building list, the abilities, the icon
     // objects among it), starts the object ids again from 1 and deletes the game script
     // machine.
