@@ -9,6 +9,7 @@
 #include "game/buildings/Building.h"
 
 #include "game/buildings/BuildingGround.h"
+#include "game/buildings/ResourceGroup.h"
 #include "game/config/BuildingConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/config/PlantConfig.h"
@@ -46,33 +47,59 @@ constexpr double durabilityShareTolerance = 1.0 / 2097152.0;
 constexpr float terramorphingEpsilon = 0.0001f;
 
 // --- data that neighbouring areas of the building own ---
-// Each writes and reads its own keys inside the element the building hands it; until those
-// areas are in place they write and read nothing.
+// Each writes and reads its own keys inside the element the building hands it.
 
-void saveResourceGroup(const ResourceGroup&, pugi::xml_node&) {}
-
-void loadResourceGroup(ResourceGroup&, const pugi::xml_node&) {}
-
-// Takes the construction-material piles off the map and drops the group.
-void destroyMaterialsGroup(Building&) {}
-
-const PlantConfig* plantCellConfig(const PlantCell&) {
-    return nullptr;
+void saveResourceGroup(const ResourceGroup& group, pugi::xml_node& node) {
+    group.save(node);
 }
 
-void savePlantCell(const PlantCell&, pugi::xml_node&) {}
+void loadResourceGroup(ResourceGroup& group, const pugi::xml_node& node) {
+    group.load(node);
+}
+
+// Takes the construction-material piles off the map and drops the group.
+void destroyMaterialsGroup(Building& building) {
+    delete building.materialsGroup;
+    building.materialsGroup = nullptr;
+}
+
+const PlantConfig* plantCellConfig(const PlantCell& cell) {
+    return cell.getPlantCfg();
+}
+
+void savePlantCell(const PlantCell& cell, pugi::xml_node& node) {
+    cell.save(node);
+}
 
 // The cell takes the configuration, reads its keys, and keeps at most harvestLimit harvests.
-void loadPlantCell(PlantCell&, const PlantConfig*, const pugi::xml_node&, uint32_t, uint32_t) {}
+void loadPlantCell(PlantCell& cell, const PlantConfig* config, const pugi::xml_node& node, uint32_t version,
+                   uint32_t harvestLimit) {
+    cell.setPlantCfg(config);
+    cell.load(node, version);
+    if (cell.getHarvestCount() > harvestLimit)
+        cell.setHarvestCount(static_cast<uint8_t>(harvestLimit));
+}
 
 // "uid", "from", "to", "res", "type" (when not 0) and "p" (when set).
-void saveTransportWay(const TransportWay&, pugi::xml_node&) {}
+void saveTransportWay(const TransportWay& way, pugi::xml_node& node) {
+    node.append_attribute("uid") = way.uid;
+    node.append_attribute("from") = way.from;
+    node.append_attribute("to") = way.to;
+    node.append_attribute("res") = way.res.c_str();
+    if (way.type != 0)
+        node.append_attribute("type") = way.type;
+    if (way.paused)
+        node.append_attribute("p") = "true";
+}
 
-void restoreTransportWay(Building&, ObjectUID, ObjectUID, const std::string&, uint32_t, ObjectUID, bool) {}
+void restoreTransportWay(Building& building, ObjectUID from, ObjectUID to, const std::string& res, uint32_t type,
+                         ObjectUID uid, bool paused) {
+    building.addTransportWay(from, to, res, type, uid, paused);
+}
 
 // The share of the whole work that every terramorphing cell takes.
-void reweighTerramorphing(Building& building, float) {
-    building.updateTerramorphingWeights();
+void reweighTerramorphing(Building& building, float totalWork) {
+    building.updateTerramorphingWeights(totalWork);
 }
 
 // --- value forms of the document ---
