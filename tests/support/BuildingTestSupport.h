@@ -11,6 +11,7 @@ inline void placeBuildingAt(QNL::Building& building, float x, float y, float z) 
     building.setPos(D3DXVECTOR2(x, z));
     building.getPos3D();
     building.pos3D.y = y;
+    building.center = D3DXVECTOR2(x, z);
     if (QNL::InstancesGenerator* generator = building.getInstancesGenerator())
         generator->setTransform(building.getWorldMatrix());
 }

@@ -159,6 +159,8 @@ TEST_F(ResourcePilesTest, aGroupSavesEveryPileAndLoadsOnlyThoseOfItsGrid) {
 
 TEST_F(ResourcePilesTest, theBuildingsGroupsFollowItsStorageByState) {
     BuildingConfig config;
+    // The model's centre is the building's position for these 1 x 1 buildings.
+    config.modelCenter = D3DXVECTOR2(0.5f, 0.5f);
     config.name = "Barn";
     auto building = std::make_shared<Building>(&config, D3DXVECTOR2(30.0f, 30.0f));
     building->initBuilding();
@@ -201,6 +203,8 @@ TEST_F(ResourcePilesTest, theScriptLaysOutBothGroupsWhenTheBuildingIsPlaced) {
         end
     )");
     BuildingConfig config;
+    // The model's centre is the building's position for these 1 x 1 buildings.
+    config.modelCenter = D3DXVECTOR2(0.5f, 0.5f);
     config.name = "Workshop";
     config.luaClass = "PileScript";
     auto building = std::make_shared<Building>(&config, D3DXVECTOR2(30.0f, 30.0f));

@@ -64,6 +64,7 @@ BuildingConfig saveKind(const std::string& name, int32_t type, uint32_t typeFlag
     kind.buildTime = 50;
     kind.durability = 7;
     kind.workersMax = 3;
+    kind.buildersMax = 3;
     kind.capacity = 100;
     return kind;
 }
@@ -220,8 +221,11 @@ TEST_F(BuildingSaveTest, everyKindWrittenReadAndWrittenAgainGivesTheSameElement)
         EXPECT_EQ(std::vector<ObjectUID>(twin->waitingUIDs.begin(), twin->waitingUIDs.end()),
                   (std::vector<ObjectUID>{78, 77, 79}));
         EXPECT_EQ(twin->insideUIDs, (std::set<ObjectUID>{90, 91}));
-        ASSERT_NE(twin->findIcons(), nullptr);
-        EXPECT_TRUE(twin->findIcons()->isIconShown(11));
+        // Roads have no icons.
+        if (twin->getType() != Road) {
+            ASSERT_NE(twin->findIcons(), nullptr);
+            EXPECT_TRUE(twin->findIcons()->isIconShown(11));
+        }
         EXPECT_EQ(twin->terramorphingCells.size(), original->terramorphingCells.size());
         if (c.kind[0] != '\0') {
             EXPECT_EQ(calls("SaveKeeper:loadFromString:" + note), 1);

@@ -17,6 +17,7 @@ namespace {
 // Records the construction work the step hands over.
 class StepWorkBuilding : public Building {
 public:
+    explicit StepWorkBuilding(const BuildingConfig* config = nullptr) : Building(config) {}
     bool build(int32_t work) override {
         works.push_back(work);
         return Building::build(work);
@@ -127,8 +128,12 @@ TEST_F(MapSimulationStepTest, everySliceStartsAndPerformsEachMapTaskOnce) {
 }
 
 TEST_F(MapSimulationStepTest, theStepPrunesTheQueueAppliesWorkAndCountsTheTransportTimerInTheFirstSliceOnly) {
-    auto site = std::make_shared<StepWorkBuilding>();
-    site->setCurrentState(1);
+    // A site that waits for its logs stays in construction.
+    BuildingConfig siteKind;
+    siteKind.buildTime = 100;
+    siteKind.buildResources = {{"logs", 5}};
+    auto site = std::make_shared<StepWorkBuilding>(&siteKind);
+    site->setCurrentState(BUILDING_CONSTRUCTION);
     map().addBuilding(site);
     auto done = std::make_shared<Building>();
     map().addBuilding(done);

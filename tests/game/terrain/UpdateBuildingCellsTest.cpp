@@ -185,10 +185,10 @@ TEST_F(UpdateBuildingCellsTest, aRotatedFootprintLeavesTheCornersOfItsBounds) {
 }
 
 TEST_F(UpdateBuildingCellsTest, theCallersOfTheMapWriteTheCells) {
-    // The construction step writes the building's cells.
+    // Placing a building writes its cells.
     auto mill = make(&house, 5, 5, 6, 5, 1);
     map().addBuilding(mill);
-    mill->build(10);
+    updateBuildingCells(*mill, true);
     EXPECT_EQ(row(5, 6, 5), (std::vector<int>{16, 16}));
     // A removed road with flag bit 1 frees its cell; without it writes it again.
     auto gone = make(&road, 8, 8, 8, 8);

@@ -217,6 +217,7 @@ TEST_F(LightningTest, BoltReachesTheGroundFlashesAndThundersByDistance) {
 TEST_F(LightningTest, BoltSetsOneBuildingOnFireOnlyWithDisastersOn) {
     BuildingConfig burning;
     burning.fireChance = 0.5f;
+    burning.extinguishCount = 5;
     BuildingConfig fireproof;
     fireproof.fireChance = 0.0f;
     auto makeWholeMapBuilding = [this](const BuildingConfig* config) {
