@@ -29,6 +29,8 @@ std::wstring utf8ToWide(const char* text);
 // Wide text to UTF-8. A character that is no Unicode scalar value throws std::range_error.
 std::string wideToUtf8(const std::wstring& text);
 std::string wideToUtf8(const wchar_t* text);
+// Wide text as UTF-16: code points above 0xFFFF become surrogate pairs.
+std::u16string wideToUtf16(const std::wstring& text);
 
 // True when text is not empty and holds only the digits 0 to 9.
 bool isNumber(const std::string& text);

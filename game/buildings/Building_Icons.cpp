@@ -51,17 +51,7 @@ constexpr uint32_t iconsSaveOrder[] = {1, 6, 7, 8, 11, 0, 12, 4, 9, 3, 2, 5, 10,
 constexpr float iconsFullShare = 0.75f;
 
 std::u16string iconsToUtf16(const std::wstring& text) {
-    std::u16string out;
-    for (const wchar_t c : text) {
-        const uint32_t code = static_cast<uint32_t>(c);
-        if (code >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(code));
-        }
-    }
-    return out;
+    return wideToUtf16(text);
 }
 
 bool iconsConstructionState(unsigned int state) {

@@ -8,6 +8,8 @@
 #include "game/map/GameMap.h"
 #include "game/ui/WindowLogs.h"
 
+#include <engine/core/StringUtils.h>
+
 #include <algorithm>
 
 namespace QNL {
@@ -20,16 +22,7 @@ void waysLog(const Building& stable, const wchar_t* key, int colour) {
     if (!logs)
         return;
     const std::wstring text = LanguageManager::getInstance()->localize(key);
-    std::u16string entry;
-    for (const wchar_t c : text) {
-        const uint32_t code = static_cast<uint32_t>(c);
-        if (code >= 0x10000) {
-            entry.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            entry.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else {
-            entry.push_back(static_cast<char16_t>(code));
-        }
-    }
+    const std::u16string entry = wideToUtf16(text);
     const D3DXVECTOR2 position = stable.getPos();
     logs->addLog(entry, LOG_INFO, colour, &position, 0);
 }

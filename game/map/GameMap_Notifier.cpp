@@ -17,6 +17,7 @@
 #include <Navigation/PathAgentManager.h>
 
 #include <engine/core/Guarded.h>
+#include <engine/core/StringUtils.h>
 
 #include <pugixml.hpp>
 
@@ -35,17 +36,7 @@ uint32_t notifierTimer = 0;
 uint32_t passabilityCursor = 0;
 
 std::u16string noticeToUtf16(const std::wstring& text) {
-    std::u16string out;
-    for (const wchar_t c : text) {
-        const uint32_t code = static_cast<uint32_t>(c);
-        if (code >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(code));
-        }
-    }
-    return out;
+    return wideToUtf16(text);
 }
 
 struct NoticeTotals {
