@@ -93,13 +93,7 @@ protected:
     }
 
     int calls(const std::string& key) {
-        lua_State* L = GameLuaMachine::getInstance()->getMainState();
-        LuaMutexGuard lock(L);
-        lua_getglobal(L, "calls");
-        lua_getfield(L, -1, key.c_str());
-        const int n = lua_isnumber(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : 0;
-        lua_pop(L, 2);
-        return n;
+        return test::scriptCallCount(key);
     }
 
     float lastProgress() {

@@ -18,6 +18,21 @@ using testsupport::writeFile;
 
 using testsupport::readFile;
 
+// The count the main script state's global table "calls" holds under the key; 0 without one.
+inline int scriptCallCount(const std::string& key) {
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    LuaMutexGuard lock(L);
+    lua_getglobal(L, "calls");
+    int n = 0;
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, key.c_str());
+        n = lua_isnumber(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : 0;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return n;
+}
+
 // The shipped cfg tables and configuration scripts, linked into the working folder; every
 // session start reads the configuration tables and the game configuration reads the cfg tables.
 inline void useShippedConfig() {
