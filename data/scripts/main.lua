@@ -1,6 +1,7 @@
 counted = 0
 function GameMap:updateVillageResources() counted = counted + 1 end
 
+require 'scripts/buildings'
 require 'scripts/gameconfig'
 
 -- The climate: a game year is 12,000 seconds (four seasons of five 600-second days).
@@ -10,6 +11,14 @@ function GameMap:calculateTemperature(seconds)
 end
 function GameMap:calculateRainFall(seconds)
     return 50 + 30 * math.sin(2 * math.pi * seconds / yearSeconds)
+end
+-- Pavement tiles (4 x 4 cells) by 'x,y'. This data set lays none yet; a removed building's
+-- cells become pavement cells where a tile lies.
+pavementTiles = {}
+function GameMap:hasPavement(x, y)
+    return pavementTiles[x .. ',' .. y] == true
+end
+function GameMap:refreshPavementCellTypes(x0, y0, x1, y1)
 end
 -- Pavements are laid on the terrain.
 function GameMap:getPavementOrTerrainHeight(x, y, pavement)

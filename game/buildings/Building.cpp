@@ -15,6 +15,7 @@
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/lua/LuaMachine.h>
+#include <engine/lua/LuaStackValue.h>
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +146,11 @@ std::vector<std::string> Building::getLuafuncNames() {
         if (name.empty())
             QLOG_STOP << "Name isn't defined";
     return names;
+}
+
+int Building::luaGetLuafuncNames(lua_State* L) {
+    pushStringArray(L, getLuafuncNames());
+    return lua_gettop(L);
 }
 
 std::string Building::floatToString(float value) {

@@ -50,6 +50,8 @@ namespace irrklang {
 class ISound;
 }
 
+struct lua_State;
+
 namespace QNL {
 
 struct AnimalConfig;
@@ -182,6 +184,8 @@ public:
 
     // The 22 callback names, checked on every call.
     static std::vector<std::string> getLuafuncNames();
+    // The callback-name table as a script array (script getLuafuncNames).
+    static int luaGetLuafuncNames(lua_State* L);
     // The hash of a storage-class name ("" hashes to 0).
     static uint32_t storageClassHash(const std::string& name) { return hashStorageClassName(name); }
     // A float through a text stream in its default format.
@@ -784,6 +788,8 @@ public:
     // --- resource piles ---
     // Takes the piles of both groups off the map and deletes the groups.
     void releaseResourceGroups();
+    // Empties the construction materials' piles and deletes their group (at completion).
+    void releaseMaterialsGroup();
     // Replace the stored goods' piles (createResourceArea) or the construction materials'
     // piles (createResourceBuildArea) by a new grid at the offset in the building's frame.
     void createResourceArea(const D3DXVECTOR3& offset, uint32_t columns, uint32_t rows, uint32_t modelsPerPack,

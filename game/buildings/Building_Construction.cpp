@@ -148,6 +148,7 @@ void Building::checkBuildResources() {
     }
     setFlag(COMPLETE);
     clearStorage();
+    releaseMaterialsGroup();
     if (isTerramorhingZone()) {
         setState(BUILDING_TERRAMORPHING);
         if (GameMap::hasInstance())
@@ -199,6 +200,7 @@ bool Building::instantlyBuild() {
         setCapacity(config->capacity);
     setFlag(COMPLETE);
     clearStorage();
+    releaseMaterialsGroup();
     luaCallEx(BF_ON_STATE_CHANGE, funcMask);
     updateModel();
     refreshPrefab();

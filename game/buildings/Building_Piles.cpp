@@ -21,6 +21,13 @@ void Building::releaseResourceGroups() {
     pilesDeleteGroup(materialsGroup);
 }
 
+void Building::releaseMaterialsGroup() {
+    if (!materialsGroup)
+        return;
+    materialsGroup->clear();
+    pilesDeleteGroup(materialsGroup);
+}
+
 void Building::createResourceArea(const D3DXVECTOR3& offset, uint32_t columns, uint32_t rows,
                                   uint32_t modelsPerPack, uint32_t capacityPerPack, bool onGround,
                                   float spacingX, float spacingZ) {

@@ -6,12 +6,14 @@
 
 #include "game/buildings/Building.h"
 #include "game/config/GameConfig.h"
+#include "game/terrain/CellRect.h"
 #include "game/terrain/GameGeometry.h"
 #include "game/world/GameStatistics.h"
 #include "game/frame/EventSystem.h"
 #include "game/citizens/Human.h"
 #include "game/world/Game.h"
 
+#include <Navigation/PathfindingA.h>
 #include <engine/core/Log.h>
 
 #include <engine/core/Guarded.h>
@@ -72,18 +74,23 @@ void GameMap::realRemoveBuildings() {
             updateBuildingCells(*old, (old->flags.load() & 2u) == 0);
             continue;
         }
-        buildings_.erase(at);
         GameStatistics::getInstance()->removeObject(old->getUID());
         removeFromConstructionQueue(old->getUID());
         setHazardMapUpdateFlag();
-        if (!old->hasFlag(UPGRADING))
-            continue;
-        std::string name = old->getWorkMode("upgrade_name");
-        if (name.empty() && old->getConfig())
-            name = old->getConfig()->upgrade;
-        if (name.empty())
-            continue;
-        createUpgradeSuccessor(*old, name);
+        // The footprint goes back to the path finder before a successor takes it again.
+        updateBuildingCells(*old, false);
+        buildings_.erase(at);
+        if (old->hasFlag(UPGRADING)) {
+            std::string name = old->getWorkMode("upgrade_name");
+            if (name.empty() && old->getConfig())
+                name = old->getConfig()->upgrade;
+            if (!name.empty())
+                createUpgradeSuccessor(*old, name);
+        }
+        if (pathfinder_) {
+            const CellRect bounds = CellRect::boundsOf(old->area);
+            pathfinder_->setCellType(bounds.x0, bounds.y0, bounds.x1, bounds.y1);
+        }
     }
 }
 
@@ -101,6 +108,7 @@ void GameMap::createUpgradeSuccessor(Building& old, const std::string& name) {
         successor->setFlag(COMPLETE);
         successor->setWorkMode("upgrade_inv", old.getWorkMode("upgrade_inv"));
         successor->setState(BUILDING_CONSTRUCTION);
+        successor->releaseMaterialsGroup();
         successor->updateModel();
         successor->refreshPrefab();
         for (uint32_t i = old.getWorkerCount(); i-- > 0;) {

@@ -13,6 +13,17 @@ function getBuildingTypeFromString(text)
     return buildingTypes[text]
 end
 
+-- Sets the "config" of the kind's table: the kind's script class when it has one of its own,
+-- otherwise a plain table.
+local function building(name, config)
+    local holder = rawget(_G, name)
+    if type(holder) ~= 'table' then
+        holder = {}
+        rawset(_G, name, holder)
+    end
+    holder.config = config
+end
+
 local buildingNames = { 'House', 'Big_house', 'Barn', 'Woodcutter', 'Quarry', 'Field', 'Pasture', 'Smithy', 'Well',
                         'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip' }
 
@@ -20,94 +31,94 @@ function getBuildingNames()
     return buildingNames
 end
 
-House = { config = {
+building('House', {
     visibleName = '@bld_House@', description = '@bld_House_desc@', widthCells = 3, lengthCells = 3, foundationWidth = 3,
     foundationLength = 3, happiness = 5, buildTime = 60000, durability = 400, price = { logs = 20, stone = 5 },
     type = 'House', capacity = 5, luaClass = 'House', maxBuilder = 3, upgrade = 'Big_house', fireChance = 0.5,
     fireCheckTimer = 60000, fireSpreadTimer = 20000, fireChanceBySpread = 10, fireRadius = 8, extinguishCount = 5,
     autoWarmIncrease = 2, icon = 'icon_house', iconBig = 'icon_house_big', doorPosition = '1.5 0', conceivingBaby = 1,
-    prefabSteps = { 'buildings/house_1.prefab', 'buildings/house_2.prefab', 'buildings/house.prefab' },
-    destroyPrefab = 'buildings/house_ruin.prefab', burnedPrefab = 'buildings/house_burned.prefab',
+    prefabSteps = { 'models/buildings/house_1.prefab', 'models/buildings/house_2.prefab', 'models/buildings/house.prefab' },
+    destroyPrefab = 'models/buildings/house_ruin.prefab', burnedPrefab = 'models/buildings/house_burned.prefab',
     cellsParams = '4|N',
-} }
+})
 
-Big_house = { config = {
+building('Big_house', {
     visibleName = '@bld_Big_house@', widthCells = 3, lengthCells = 3, happiness = 8, buildTime = 90000, durability = 600,
     price = { planks = 20, stone = 10 }, type = 'House', capacity = 8, luaClass = 'House', maxBuilder = 4,
-    icon = 'icon_house', doorPosition = '1.5 0', prefabSteps = { 'buildings/big_house.prefab' },
-} }
+    icon = 'icon_house', doorPosition = '1.5 0', prefabSteps = { 'models/buildings/big_house.prefab' },
+})
 
-Barn = { config = {
+building('Barn', {
     visibleName = '@bld_Barn@', widthCells = 4, lengthCells = 3, buildTime = 50000, durability = 500, housesBarn = true,
     price = { logs = 25 }, type = 'Storage', storageClass = 'RESOURCE', capacity = 500, luaClass = 'Barn',
     maxBuilder = 3, maxWorker = 2, profession = 'carrier', icon = 'icon_storage', actionRadius = 30,
-    radiusColor = '40A0FF80', prefabSteps = { 'buildings/barn.prefab' },
-} }
+    radiusColor = '40A0FF80', prefabSteps = { 'models/buildings/barn.prefab' },
+})
 
-Woodcutter = { config = {
+building('Woodcutter', {
     visibleName = '@bld_Woodcutter@', widthCells = 2, lengthCells = 2, buildTime = 40000, durability = 300,
     price = { logs = 10, stone = 2 }, type = 'Work', luaClass = 'Woodcutter', maxBuilder = 2, maxWorker = 3,
     profession = 'woodcutter', actionRadius = 25, radiusColor = '20FF20', icon = 'icon_work',
-    prefabSteps = { 'buildings/woodcutter.prefab' },
-} }
+    prefabSteps = { 'models/buildings/woodcutter.prefab' },
+})
 
-Quarry = { config = {
+building('Quarry', {
     visibleName = '@bld_Quarry@', widthCells = 3, lengthCells = 2, buildTime = 45000, durability = 350,
     price = { logs = 15 }, type = 'Work', luaClass = 'Quarry', maxWorker = 4, profession = 'miner',
-    extractDepositType = 'STONE', icon = 'icon_work', modelCenter = '1.5 1', prefabSteps = { 'buildings/quarry.prefab' },
-} }
+    extractDepositType = 'STONE', icon = 'icon_work', modelCenter = '1.5 1', prefabSteps = { 'models/buildings/quarry.prefab' },
+})
 
-Field = { config = {
+building('Field', {
     visibleName = '@bld_Field@', widthCells = 1, lengthCells = 1, buildTime = 10000, durability = 100, damageIgnore = true,
     price = {}, type = 'Planting', luaClass = 'Field', maxWorker = 4, profession = 'farmer', buildCellsOrientation = true,
-    icon = 'icon_field', prefabSteps = { 'buildings/field_sign.prefab' },
-} }
+    icon = 'icon_field', prefabSteps = { 'models/buildings/field_sign.prefab' },
+})
 
-Pasture = { config = {
+building('Pasture', {
     visibleName = '@bld_Pasture@', widthCells = 2, lengthCells = 2, buildTime = 20000, durability = 150,
     price = { logs = 8 }, type = 'Pasture', luaClass = 'Pasture', maxWorker = 2, maxAnimals = 10, profession = 'shepherd',
-    icon = 'icon_pasture', prefabSteps = { 'buildings/pasture_gate.prefab' },
-} }
+    icon = 'icon_pasture', prefabSteps = { 'models/buildings/pasture_gate.prefab' },
+})
 
-Smithy = { config = {
+building('Smithy', {
     visibleName = '@bld_Smithy@', widthCells = 3, lengthCells = 2, buildTime = 70000, durability = 500,
     price = { logs = 10, stone = 15, iron = 2 }, type = 'Work', luaClass = 'Workshop', maxWorker = 2, profession = 'smith',
     fireChance = 2, fireCheckTimer = 30000, icon = 'icon_work', sound = 'smithy', doorPosition = '1 0',
-    prefabSteps = { 'buildings/smithy.prefab' },
-} }
+    prefabSteps = { 'models/buildings/smithy.prefab' },
+})
 
-Well = { config = {
+building('Well', {
     visibleName = '@bld_Well@', widthCells = 1, lengthCells = 1, buildTime = 20000, durability = 200,
     price = { stone = 8 }, type = 'Decorate', luaClass = 'Well', actionRadius = 20, icon = 'icon_well',
-    cellsParams = 'W', prefabSteps = { 'buildings/well.prefab' },
-} }
+    cellsParams = 'W', prefabSteps = { 'models/buildings/well.prefab' },
+})
 
-Road = { config = {
+building('Road', {
     visibleName = '@bld_Road@', widthCells = 1, lengthCells = 1, buildTime = 1000, durability = 1, damageIgnore = true,
     price = {}, type = 'Road', luaClass = 'Road', canBePlacedAtPavement = true,
-} }
+})
 
-Stone_road = { config = {
+building('Stone_road', {
     visibleName = '@bld_Stone_road@', widthCells = 1, lengthCells = 1, buildTime = 3000, durability = 1, damageIgnore = true,
     price = { stone = 1 }, type = 'Road', luaClass = 'Road', canBePlacedAtPavement = true,
-} }
+})
 
 -- The harbour sends expeditions (work mode "expedition_type": 0 plants, 1 trees, 2 animals);
 -- when one ends it is replaced by the travellers' camp, with their ship after a success.
-Harbor = { config = {
+building('Harbor', {
     visibleName = '@bld_Harbor@', widthCells = 3, lengthCells = 4, buildTime = 80000, durability = 500,
     price = { logs = 30, planks = 10 }, type = 'HarborExpedition', luaClass = 'Harbor', maxBuilder = 3, maxWorker = 2,
-    icon = 'icon_work', prefabSteps = { 'buildings/harbor.prefab' },
-} }
+    icon = 'icon_work', prefabSteps = { 'models/buildings/harbor.prefab' },
+})
 
-Traveler = { config = {
+building('Traveler', {
     visibleName = '@bld_Traveler@', widthCells = 3, lengthCells = 4, buildTime = 1000, durability = 300,
     price = {}, type = 'Decorate', luaClass = 'Traveler', icon = 'icon_work',
-    prefabSteps = { 'buildings/traveler.prefab' },
-} }
+    prefabSteps = { 'models/buildings/traveler.prefab' },
+})
 
-TravelerShip = { config = {
+building('TravelerShip', {
     visibleName = '@bld_TravelerShip@', widthCells = 3, lengthCells = 4, buildTime = 1000, durability = 300,
     price = {}, type = 'Decorate', luaClass = 'Traveler', icon = 'icon_work',
-    prefabSteps = { 'buildings/traveler_ship.prefab' },
-} }
+    prefabSteps = { 'models/buildings/traveler_ship.prefab' },
+})

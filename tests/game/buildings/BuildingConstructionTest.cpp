@@ -300,10 +300,13 @@ TEST_F(BuildingConstructionTest, constructionStartsOnlyWithExactlyTheRequiredRes
     };
     for (const auto& c : cases) {
         auto building = constructPlace(BUILDING_CONSTRUCTION);
+        building->createResourceBuildArea(D3DXVECTOR3(0.0f, 0.0f, -2.0f), 2, 1, 1, 5, true, 0.0f, 0.0f);
         for (const auto& entry : c.stored)
             building->setResourceCount(entry.first, entry.second);
         building->checkBuildResources();
         EXPECT_EQ(building->hasFlag(COMPLETE), c.starts);
+        // The materials' piles go with the delivered materials.
+        EXPECT_EQ(building->getMaterialsGroup() == nullptr, c.starts);
         EXPECT_EQ(building->buildWork, c.starts ? 1u : 0u);
         EXPECT_EQ(building->isStorageEmpty(), c.starts);
     }
@@ -322,8 +325,10 @@ TEST_F(BuildingConstructionTest, instantCompletionLeavesABuiltBuildingWithoutEve
     auto building = constructPlace(BUILDING_CONSTRUCTION);
     const int32_t groundCells[4] = {0, 0, 1, 1};
     building->ground = new BuildingGround(0.0f, L"ground.dds", groundCells);
+    building->createResourceBuildArea(D3DXVECTOR3(0.0f, 0.0f, -2.0f), 2, 1, 1, 5, true, 0.0f, 0.0f);
     building->setResourceCount("A", 3);
     EXPECT_TRUE(building->instantlyBuild());
+    EXPECT_EQ(building->getMaterialsGroup(), nullptr);
     EXPECT_EQ(building->getState(), BUILDING_BUILT);
     EXPECT_EQ(building->buildWork, 100u);
     EXPECT_EQ(building->durability, 100u);

@@ -10,6 +10,7 @@
 #include "game/terrain/HeightMap.h"
 
 #include "tests/game/script/GameLuaTestSupport.h"
+#include "tests/support/BuildingTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ protected:
     TerramorphingTest() : savedParams(terraConfig().params) {
         // P x H = 10: a step of height 2 per 10 work.
         terraSetFactors(5.0f, 10.0f, 2.0f);
+        testsupport::defineNoPavements();
         testsupport::setLandHeights(terraLand, std::vector<float>(terraLand * terraLand, 1.0f));
         EventSystem::getInstance()->takeAll();
     }

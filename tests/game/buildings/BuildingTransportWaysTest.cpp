@@ -1,6 +1,7 @@
 // A stable's transport ways: the refusal of a duplicate and of a full list, removal by id,
 // the lookups, and the map's periodic drop of ways whose end building is gone, each change
 // told in the game log.
+#include "tests/support/BuildingTestSupport.h"
 #include "tests/support/DoorTestSupport.h"
 
 #include <engine/core/Log.h>
@@ -27,6 +28,7 @@ protected:
     BuildingTransportWaysTest() {
         openLogFile();
         doorMakeLand(32, [](int, int) { return true; });
+        testsupport::defineNoPavements();
         doorSetUintParam("stable_max_ways", 3);
         stableConfig = doorConfig("Stable", Stable, 4, 4);
         barnConfig = doorConfig("Barn", Storage, 2, 2);

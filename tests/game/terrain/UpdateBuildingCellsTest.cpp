@@ -203,6 +203,13 @@ TEST_F(UpdateBuildingCellsTest, theCallersOfTheMapWriteTheCells) {
     EXPECT_EQ(row(8, 9, 8), (std::vector<int>{1, 4}));
     EXPECT_EQ(refreshNumber(), 1);
     EXPECT_EQ(map().findBuilding(gone->getUID()), nullptr);
+    // A removed building hands its cells back, pavement tiles included.
+    runScript("pavementTiles['1,1'] = true");
+    map().queueBuildingRemoval(mill);
+    map().realRemoveBuildings();
+    EXPECT_EQ(map().findBuilding(mill->getUID()), nullptr);
+    EXPECT_EQ(row(5, 6, 5), (std::vector<int>{64, 64}));
+    EXPECT_EQ(refreshNumber(), 2);
 }
 
 TEST_F(UpdateBuildingCellsTest, thePathGridIgnoresOutsideCellsButItsUpdatingZoneTakesThemIn) {

@@ -134,6 +134,9 @@ inline const char* liveWorldScript = R"(
     define('Predator', Animal, 0)
     define('Walker', Human, 0)
     define('Citizen', Human, 0)
+    -- No pavement: a removed building's cells become free cells.
+    function GameMap:hasPavement() return false end
+    function GameMap:refreshPavementCellTypes() end
 )";
 
 // The animation description that the test kinds load as their skeleton.

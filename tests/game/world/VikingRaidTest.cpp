@@ -207,6 +207,7 @@ TEST_F(VikingRaidTest, NoRaidWithoutATargetBuildingOpenSeaOrAWayToTheBuilding) {
 
 TEST_F(VikingRaidTest, ShippedScriptBringsTheCrewAshoreAsStrangers) {
     addTarget(64.0f, 64.0f);
+    test::useShippedBuildingScripts();
     runScript("dofile('" + std::string(BRK_SOURCE_DIR) + "/data/scripts/main.lua')");
     const size_t before = map().pendingLiveObjectCount();
     raid().createVikingShip(3);

@@ -1,0 +1,6 @@
+-- Pastures keep sheep.
+Pasture = buildingClass('Pasture', BaseBuilding)
+
+function Pasture:init()
+    self:setAnimalCfg('sheep')
+end

@@ -1,0 +1,4 @@
+-- Roads lie on the terrain and need no material piles.
+Road = buildingClass('Road')
+
+Road.onHeightCalculation = BaseBuilding.onHeightCalculation

@@ -1,0 +1,2 @@
+-- The well serves the houses in its radius.
+Well = buildingClass('Well', BaseBuilding)
