@@ -353,4 +353,17 @@ BENCHMARK(BM_BuildingsTickOnOneWorker)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_BuildingsTickOnCallingThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildingsPlace100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+// The map goes before the program ends, while the pools of its navigation tree still exist.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bldTick.reset();
+    if (QNL::GameMap::hasInstance()) {
+        QNL::GameMap::getInstance()->releaseObjectIcons();
+        QNL::GameMap::destroyInstance();
+    }
+    return 0;
+}
