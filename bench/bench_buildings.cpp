@@ -306,8 +306,11 @@ void BM_BuildingsPlace100(benchmark::State& state) {
             const QNL::BuildingConfig& kind =
                 session.kinds[session.names[static_cast<size_t>(i) % session.names.size()]];
             const int32_t x0 = 60 + 7 * (i % bldPlaceColumns), y0 = 60 + 7 * (i / bldPlaceColumns);
-            const float angle = i % 2 ? bldQuarterTurn : 0.0f;
-            placed.push_back(bldPlace(kind, bldCentre(x0, y0, kind.width, kind.length), angle, cells));
+            // A turned footprint is length wide and width long; its centre keeps it on whole cells.
+            const bool turned = i % 2 != 0;
+            const D3DXVECTOR2 centre = turned ? bldCentre(x0, y0, kind.length, kind.width)
+                                              : bldCentre(x0, y0, kind.width, kind.length);
+            placed.push_back(bldPlace(kind, centre, turned ? bldQuarterTurn : 0.0f, cells));
         }
         const auto navigationStart = std::chrono::steady_clock::now();
         bldUpdateNavigation();
