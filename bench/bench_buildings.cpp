@@ -326,11 +326,8 @@ void BM_BuildingsPlace100(benchmark::State& state) {
             for (int32_t x = 0; x < pathfinder->getWidth(); ++x)
                 buildingCells += pathfinder->getCellType(x, y) == QNL::PathfindingA::cellBuilding ? 1 : 0;
         for (const std::shared_ptr<QNL::Building>& building : placed)
-            if (building) {
-                QNL::updateBuildingCells(*building, false);
-                building->updateWorldGeometry();
+            if (building)
                 map->queueBuildingRemoval(building);
-            }
         map->realRemoveBuildings();
         bldUpdateNavigation();
         placed.clear();
