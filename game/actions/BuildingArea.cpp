@@ -7,6 +7,8 @@ namespace QNL {
 
 namespace {
 
+constexpr float cellBorderSlack = 0.0001f;
+
 float areaCross(const D3DXVECTOR2& a, const D3DXVECTOR2& b, const D3DXVECTOR2& p) {
     return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
 }
@@ -61,9 +63,10 @@ BuildingArea BuildingArea::oriented(const D3DXVECTOR2& centre, float width, floa
     const float hw = width * 0.5f, hl = length * 0.5f;
     const float local[4][2] = {{-hw, -hl}, {hw, -hl}, {hw, hl}, {-hw, hl}};
     std::array<D3DXVECTOR2, 4> corners;
+    // The same turn as the building's world matrix: x' = x cos + z sin, z' = -x sin + z cos.
     for (int i = 0; i < 4; ++i)
-        corners[i] = D3DXVECTOR2(centre.x + local[i][0] * c - local[i][1] * s,
-                                 centre.y + local[i][0] * s + local[i][1] * c);
+        corners[i] = D3DXVECTOR2(centre.x + local[i][0] * c + local[i][1] * s,
+                                 centre.y - local[i][0] * s + local[i][1] * c);
     return fromCorners(corners);
 }
 
@@ -84,8 +87,9 @@ BuildingArea BuildingArea::fromCorners(const std::array<D3DXVECTOR2, 4>& corners
         maxX = std::max(maxX, c.x);
         maxY = std::max(maxY, c.y);
     }
-    area.x0 = static_cast<int32_t>(std::floor(minX));
-    area.y0 = static_cast<int32_t>(std::floor(minY));
+    // A corner a rounding error short of a cell border does not take in the cell before it.
+    area.x0 = static_cast<int32_t>(std::floor(minX + cellBorderSlack));
+    area.y0 = static_cast<int32_t>(std::floor(minY + cellBorderSlack));
     area.x1 = static_cast<int32_t>(std::ceil(maxX)) - 1;
     area.y1 = static_cast<int32_t>(std::ceil(maxY)) - 1;
     area.empty_ = false;

@@ -18,7 +18,7 @@ public:
     // A footprint from its four corners in order around the quad; the cell bounds cover them.
     static BuildingArea fromCorners(const std::array<D3DXVECTOR2, 4>& corners);
     // A footprint of width (along its x axis) by length, turned by angle radians about its
-    // centre.
+    // centre the way a building's world matrix turns its model.
     static BuildingArea oriented(const D3DXVECTOR2& centre, float width, float length, float angle);
 
     // The cell's centre lies in the quad, or the cell square shrunk by 0.1 on each side

@@ -9,6 +9,7 @@
 #include "game/buildings/Building.h"
 
 #include "game/buildings/BuildingGround.h"
+#include "game/buildings/ResourceGroup.h"
 #include "game/config/BuildingConfig.h"
 #include "game/config/CraftConfig.h"
 #include "game/config/GameConfig.h"
@@ -262,7 +263,15 @@ void Building::removeAdditionCollision(int32_t key) {
 // --- height and the harbour's expedition ---
 
 float Building::getBuildingHeight() const {
-    return minimumBuildingHeight;
+    float height = minimumBuildingHeight;
+    // The scene keeps no mesh bounds yet: the size of the shown model stands for its height.
+    if (sceneHandle.isValid())
+        height = std::max(height, sceneHandle.getModelSize());
+    if (outputGroup) {
+        const float aboveGround = outputGroup->getPos().y - getBuildingCenter().y;
+        height = std::max(height, outputGroup->getTopHeight() + aboveGround);
+    }
+    return height;
 }
 
 std::string Building::getExpeditionEndText() const {

@@ -53,6 +53,11 @@ GameMap::~GameMap() {
     smallResourceGrid.reset();
     bigResourceGrid.reset();
     tornado.release();
+    // Buildings hand their icon objects to the map as they go: they go before the icon list
+    // is emptied, the roads and the queued removals with them.
+    clearUnderLock(buildingRemoveMutex_, buildingRemove_);
+    buildings_.clear();
+    roads_.clear();
     deleteIconsObjects();
     dropHouseDataCaches();
 }

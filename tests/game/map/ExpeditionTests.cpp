@@ -7,6 +7,7 @@
 #include <game/config/BuildingType.h>
 #include <game/config/GameInfo.h>
 #include <game/script/ShareToScripts.h>
+#include <game/terrain/GameGeometry.h>
 #include <game/ui/WindowLogs.h>
 
 #include <pugixml.hpp>
@@ -228,14 +229,19 @@ TEST_F(MapExpeditionTest, anAnimalExpeditionFindsAKindOrADonkeyAndAlwaysRecreate
     EXPECT_EQ(takeLines(), std::vector<std::u16string>{expeditionLine("@log_travel_success@")});
     EXPECT_EQ(calls("recreate"), 1);
 
-    // A free stable and no unavailable kind: the donkey, always. (The young animal itself needs
-    // a navigation with the stable's cells; the stable's own tests cover it.)
+    // A free stable and no unavailable kind: the donkey, always. The stable's cell is a
+    // building cell of the navigation, as the map's placement and the path finder leave it.
     auto stable = makeHouse(8.0f, 9.0f, &kinds["stable"]);
     stable->maxAnimals = 2;
     stable->animalCfg = &GameConfig::getInstance()->getAnimalCfg("grazer");
+    updateBuildingCells(*stable, true);
+    map().getPathfinder()->update();
     map().addExpedition(lodge.get(), 2000, 2);
     pass();
     EXPECT_EQ(takeEvents().size(), 1u);
+    // The young animal comes with the map's next creation step.
+    map().addNewLiveObjects();
+    EXPECT_EQ(stable->getAnimalCount(), 1u);
     const auto entries = logs.entries();
     EXPECT_EQ(entries.back().text, expeditionLine("@log_travel_open@@resdonkey@"));
     ASSERT_TRUE(entries.back().position.has_value());

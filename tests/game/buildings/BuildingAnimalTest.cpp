@@ -1,0 +1,94 @@
+// A building's young animal: its kind, and its place on the building's own cells of the
+// navigation, which the map's placement marks and the path finder takes in.
+#include "tests/game/world/LiveWorldTestSupport.h"
+
+#include <game/config/BuildingType.h>
+#include <game/config/ConfigDifficult.h>
+
+using namespace QNL;
+using namespace QNL::livetest;
+
+namespace {
+
+class BuildingAnimalTest : public LiveWorldTest {
+protected:
+    BuildingAnimalTest() {
+        for (const char* name : {"donkey", "grazer", "deer"})
+            animals[name] = makeKind(name, "Grazer", false);
+        kinds["Stable"] = animalBuildingKind("Stable", Stable);
+        kinds["Kennel"] = animalBuildingKind("Kennel", Work);
+        GameConfig::getInstance()->animalCfgs = &animals;
+        GameConfig::getInstance()->buildingCfgs = &kinds;
+    }
+
+    ~BuildingAnimalTest() override {
+        GameConfig::getInstance()->animalCfgs = nullptr;
+        GameConfig::getInstance()->buildingCfgs = nullptr;
+    }
+
+    static BuildingConfig animalBuildingKind(const std::string& name, int32_t type) {
+        BuildingConfig config;
+        config.name = name;
+        config.type = type;
+        config.width = 4;
+        config.length = 4;
+        config.modelCenter = D3DXVECTOR2(2.0f, 2.0f);
+        config.animalsMax = 2;
+        return config;
+    }
+
+    AnimalCfgs animals;
+    BuildingCfgs kinds;
+};
+
+} // namespace
+
+TEST_F(BuildingAnimalTest, theYoungAnimalTakesItsKindAndAPlaceOnTheBuildingsCells) {
+    const struct {
+        const char* what;
+        const char* building;
+        const char* animalCfg; // empty: none
+        const char* argument;
+        bool placed;           // made by the map, its cells taken in by the path finder
+        unsigned int state;
+        const char* expected;  // empty: no animal
+    } cases[] = {
+        {"a stable keeps donkeys", "Stable", "grazer", "deer", true, BUILDING_BUILT, "donkey"},
+        {"the configured animal", "Kennel", "grazer", "deer", true, BUILDING_BUILT, "grazer"},
+        {"the asked kind", "Kennel", "", "deer", true, BUILDING_BUILT, "deer"},
+        {"no place before it is built", "Stable", "", "", true, BUILDING_CONSTRUCTION, ""},
+        {"no building cells", "Stable", "", "", false, BUILDING_BUILT, ""},
+    };
+    float x = 10.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        x += 8.0f;
+        std::shared_ptr<Building> building;
+        if (c.placed) {
+            building = GameMap::getInstance()->createBuilding(c.building, D3DXVECTOR2(x, 20.0f), 0.3f, 4, 4);
+            ASSERT_TRUE(building);
+            GameMap::getInstance()->getPathfinder()->update();
+        } else {
+            building = std::make_shared<Building>(&kinds[c.building], D3DXVECTOR2(x, 20.0f), 0, 4, 4, 0.3f);
+            building->initBuilding();
+            GameMap::getInstance()->addBuilding(building);
+        }
+        building->setState(c.state);
+        if (*c.animalCfg)
+            building->setAnimalCfg(c.animalCfg);
+        building->createAnimal(c.argument);
+        GameMap::getInstance()->addNewLiveObjects();
+        if (!*c.expected) {
+            EXPECT_EQ(building->getAnimalCount(), 0u);
+            continue;
+        }
+        ASSERT_EQ(building->getAnimalCount(), 1u);
+        const std::shared_ptr<LiveObject> young = building->getAnimal(0);
+        ASSERT_TRUE(young);
+        const Animal* animal = dynamic_cast<const Animal*>(young.get());
+        ASSERT_NE(animal, nullptr);
+        EXPECT_EQ(animal->getConfig()->name, c.expected);
+        const D3DXVECTOR2 at(young->getPos().x, young->getPos().y);
+        EXPECT_TRUE(building->area.containPoint(at)) << at.x << " " << at.y;
+    }
+}
