@@ -28,7 +28,10 @@ namespace {
 
 const char* saveTestScript = R"(
     SaveKeeper = regMeta('SaveKeeper', Building)
-    function SaveKeeper:getFuncBitMask() return 2 + 4 end
+    -- onLoaded, onStateChange, onTimeout and onAnimation
+    function SaveKeeper:getFuncBitMask() return 2 + 4 + 8192 + 16384 end
+    function SaveKeeper:onTimeout(ms) calls['SaveKeeper:onTimeout:' .. ms] = (calls['SaveKeeper:onTimeout:' .. ms] or 0) + 1 end
+    function SaveKeeper:onAnimation() calls['SaveKeeper:onAnimation'] = (calls['SaveKeeper:onAnimation'] or 0) + 1 end
     function SaveKeeper:saveToString() return self.note or '' end
     function SaveKeeper:loadFromString(text)
         self.note = text
@@ -467,6 +470,9 @@ TEST_F(BuildingSaveTest, theMapsBuildingSectionRebuildsBuildingsAndRoadsAndSkips
     EXPECT_EQ(loaded.findBuilding(fieldUid)->getWidthDefault(), 12u);
     EXPECT_EQ(loaded.findBuilding(hutUid)->insideUIDs, (std::set<ObjectUID>{90, 91}));
     EXPECT_EQ(calls("SaveKeeper:onLoaded"), 3);
+    // Each loaded building runs its timeout and animation callbacks once.
+    EXPECT_EQ(calls("SaveKeeper:onTimeout:0"), 3);
+    EXPECT_EQ(calls("SaveKeeper:onAnimation"), 3);
 
     level.child("buildings").remove_child(broken);
     pugi::xml_document second;
