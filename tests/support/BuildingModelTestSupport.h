@@ -1,23 +1,10 @@
-// A world for the building model, drawing and fire tests: a real script session whose main
-// script defines building classes that count their callbacks, a fresh map with a 64 x 64
-// landscape whose navigation is open everywhere, and helpers that write prefab files and
-// make placed buildings of a configuration.
+// A world for the building model, drawing and fire tests: the live world at time 0 on a main
+// script that defines building classes counting their callbacks, and helpers that write
+// prefab files and make placed buildings of a configuration.
 #pragma once
 
-#include "tests/game/script/GameLuaTestSupport.h"
-#include "tests/support/LandscapeTestSupport.h"
-#include "tests/support/NavigationTestSupport.h"
+#include "tests/game/world/LiveWorldTestSupport.h"
 
-#include <engine/core/Log.h>
-#include <game/buildings/Building.h>
-#include <game/config/BuildingConfig.h>
-#include <game/frame/EventSystem.h>
-#include <game/map/GameMap.h>
-#include <game/world/GameTime.h>
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -48,37 +35,11 @@ inline const char* modelWorldScript = R"(
     define('PlainHouse', 0)
 )";
 
-class BuildingModelWorld : public ::testing::Test {
+class BuildingModelWorld : public livetest::LiveWorldTest {
 protected:
-    BuildingModelWorld() {
-        openLogFile();
-        test::writeFile("scripts/main.lua", modelWorldScript);
-        GameLuaMachine::processorCountOverride = 1;
-        test::startSession(*GameLuaMachine::getInstance());
-        GameTime::getInstance()->time = 0;
-        testsupport::setLandHeights(64, {});
-        testsupport::buildOpenNavigation();
-        EventSystem::getInstance()->takeAll();
-    }
+    BuildingModelWorld() : LiveWorldTest(modelWorldScript, 1) { GameTime::getInstance()->time = 0; }
 
-    ~BuildingModelWorld() override {
-        GameMap::destroyInstance();
-        // The session linked the shipped "cfg" folder here: a later test of this program that
-        // writes into "cfg" must not reach the source tree through it.
-        std::error_code ignored;
-        if (std::filesystem::is_symlink(std::filesystem::symlink_status("cfg", ignored)))
-            std::filesystem::remove("cfg", ignored);
-    }
-
-    int calls(const std::string& key) {
-        return test::scriptCallCount(key);
-    }
-
-    void runScript(const std::string& chunk) {
-        lua_State* L = GameLuaMachine::getInstance()->getMainState();
-        LuaMutexGuard lock(L);
-        ASSERT_EQ(luaL_dostring(L, chunk.c_str()), 0) << lua_tostring(L, -1);
-    }
+    ~BuildingModelWorld() override { unlinkShippedConfig(); }
 
     double scriptNumber(const std::string& expression) {
         lua_State* L = GameLuaMachine::getInstance()->getMainState();

@@ -1,27 +1,11 @@
-// The world of the building tick tests: a real script session whose main script defines a
+// The world of the building tick tests: the live world on a main script that defines a
 // building class that counts its callbacks and records its listener notifications, citizen
-// classes that answer the building's questions, a map with a landscape whose navigation is
-// built (every cell passable), and helpers that make buildings and citizens on it.
+// classes that answer the building's questions, and helpers that make buildings and citizens.
 #pragma once
 
-#include "tests/game/script/GameLuaTestSupport.h"
-#include "tests/support/LandscapeTestSupport.h"
-#include "tests/support/LogMessages.h"
-#include "tests/support/NavigationTestSupport.h"
+#include "tests/game/world/LiveWorldTestSupport.h"
 
-#include <engine/core/Log.h>
-#include <game/buildings/Building.h>
-#include <game/citizens/Human.h>
-#include <game/config/BuildingConfig.h>
-#include <game/config/GameConfig.h>
-#include <game/config/HumanConfig.h>
-#include <game/frame/EventSystem.h>
-#include <game/map/GameMap.h>
-#include <game/world/Game.h>
-#include <game/world/GameTime.h>
 #include <game/world/StatusIcons.h>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -67,28 +51,14 @@ inline const char* tickWorldScript = R"(
     shopMask = 0x3FFFFF
 )";
 
-class BuildingTickTest : public ::testing::Test {
+class BuildingTickTest : public livetest::LiveWorldTest {
 protected:
-    static constexpr uint64_t startTime = 40 * 3000000ull;
     // Script thread states of the session; a threads fixture raises it in SetUpTestSuite.
     static inline unsigned luaThreadStates = 1;
 
-    BuildingTickTest() {
-        openLogFile();
-        test::writeFile("scripts/main.lua", tickWorldScript);
-        GameLuaMachine::processorCountOverride = luaThreadStates;
-        test::startSession(*GameLuaMachine::getInstance());
-        GameTime::getInstance()->time = startTime;
-        GameTime::getInstance()->scriptWeather = true;
-        GameTime::getInstance()->scriptTemperature = 20.0f;
-        testsupport::setLandHeights(64, {});
-        testsupport::buildOpenNavigation();
-        EventSystem::getInstance()->takeAll();
+    BuildingTickTest() : LiveWorldTest(tickWorldScript, luaThreadStates) {
         initBuildingStatusIcons();
-        worker.name = "Worker";
-        worker.luaClass = "Worker";
-        worker.isCitizen = true;
-        worker.adultAge = 16;
+        worker = walkerKind("Worker");
         worker.teenAge = 10;
         shop.name = "Shop";
         shop.luaClass = "Shop";
@@ -103,16 +73,12 @@ protected:
         shop.storageClass = storageClassDefault;
     }
 
+    // The map's buildings use the test's kinds: the map goes first.
     ~BuildingTickTest() override {
-        Game::instance().workerControlled.reset();
         // As the frame does before a level goes: the icons go to the map, which deletes them.
         for (const auto& building : GameMap::getInstance()->getBuildings())
             building->releaseIcons();
-        GameMap::destroyInstance();
-    }
-
-    int calls(const std::string& key) {
-        return test::scriptCallCount(key);
+        releaseWorld();
     }
 
     // The strings of a global list, in order.
@@ -134,12 +100,6 @@ protected:
         return out;
     }
 
-    void runScript(const std::string& chunk) {
-        lua_State* L = GameLuaMachine::getInstance()->getMainState();
-        LuaMutexGuard lock(L);
-        ASSERT_EQ(luaL_dostring(L, chunk.c_str()), 0) << lua_tostring(L, -1);
-    }
-
     // A building of the configuration at (x, y) on the map, initialised and in the given state.
     std::shared_ptr<Building> makeBuilding(const BuildingConfig* config, float x, float y, unsigned int state) {
         auto building = std::make_shared<Building>(config, D3DXVECTOR2(x, y), 0, 2, 2, 0.0f);
@@ -151,9 +111,7 @@ protected:
     }
 
     std::shared_ptr<Human> makeCitizen(float x, float y, uint8_t age = 20) {
-        auto citizen = std::make_shared<Human>(true, age, &worker);
-        EXPECT_TRUE(citizen->initFromConfig(D3DXVECTOR3(x, 0.0f, y)));
-        return citizen;
+        return LiveWorldTest::makeCitizen(&worker, x, y, age);
     }
 
     HumanConfig worker;

@@ -1,61 +1,26 @@
-// The field, plant-cell and pile tests' world: a real script session, a fresh map on a flat
-// landscape, the clock at a mild temperature without rain, the plants, resources and field
-// parameters of the configuration replaced by the test's own, and the models of the test
-// prefabs told apart by their sizes in the map's scene.
+// The field, plant-cell and pile tests' world: the live world on an empty main script, the
+// plants, resources and field parameters of the configuration replaced by the test's own, and
+// the models of the test prefabs told apart by their sizes in the map's scene.
 #pragma once
 
-#include "tests/game/script/GameLuaTestSupport.h"
-#include "tests/support/LandscapeTestSupport.h"
-#include "tests/support/LogMessages.h"
-
-#include <engine/core/Log.h>
-#include <engine/lua/LuaMachine.h>
-#include <game/buildings/Building.h>
-#include <game/config/GameConfig.h>
-#include <game/map/GameMap.h>
-#include <game/world/GameTime.h>
-
-#include <gtest/gtest.h>
+#include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/buildings/PlantCell.h>
 #include <game/config/ConfigDifficult.h>
 #include <game/config/PlantConfig.h>
 #include <game/config/ResourceConfig.h>
 
-#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace QNL::cellstest {
 
-// Sets a game parameter by its configuration name, float or unsigned.
-inline void cellsSetGameParam(const std::string& name, float value) {
-    GameParams& params = GameConfig::getInstance()->params;
-    const auto& floats = GameParams::floatNames;
-    const auto f = std::find(floats.begin(), floats.end(), name);
-    if (f != floats.end()) {
-        params.floatValues[static_cast<size_t>(f - floats.begin())] = value;
-        return;
-    }
-    const auto& uints = GameParams::uintNames;
-    const auto u = std::find(uints.begin(), uints.end(), name);
-    ASSERT_NE(u, uints.end()) << name;
-    params.uintValues[static_cast<size_t>(u - uints.begin())] = static_cast<uint32_t>(value);
-}
+using livetest::setGameParam;
 
-class CellsWorldTest : public ::testing::Test {
+class CellsWorldTest : public livetest::LiveWorldTest {
 protected:
-    CellsWorldTest() {
-        openLogFile();
-        test::writeFile("scripts/main.lua", "calls = {}\n");
-        GameLuaMachine::processorCountOverride = 1;
-        test::startSession(*GameLuaMachine::getInstance());
-        GameTime* clock = GameTime::getInstance();
-        clock->scriptWeather = true;
-        clock->scriptTemperature = 20.0f;
-        clock->scriptRainFall = 0;
-        testsupport::setLandHeights(64, {});
+    CellsWorldTest() : LiveWorldTest("calls = {}\n", 1) {
         GameConfig* config = GameConfig::getInstance();
         savedPlants = config->plantCfgs;
         savedResources = config->resourceCfgs;
@@ -63,27 +28,22 @@ protected:
         config->resourceCfgs = &resources;
         addResource("firewood", L"models/firewood.prefab");
         addResource("wheat", L"models/wheat.prefab");
-        cellsSetGameParam("fieldCellSize", 2.0f);
-        cellsSetGameParam("gardenCellSize", 2.0f);
-        cellsSetGameParam("fieldSizeMax", 12.0f);
-        cellsSetGameParam("gardenSizeMax", 8.0f);
-        cellsSetGameParam("squareMeterMaxWater", 100.0f);
-        cellsSetGameParam("plantDieTemp", 0.0f);
-        cellsSetGameParam("scarecrowActionRadius", 1.5f);
-        cellsSetGameParam("scarecrowGrowBonus", 1.0f);
+        setGameParam("fieldCellSize", 2.0f);
+        setGameParam("gardenCellSize", 2.0f);
+        setGameParam("fieldSizeMax", 12.0f);
+        setGameParam("gardenSizeMax", 8.0f);
+        setGameParam("squareMeterMaxWater", 100.0f);
+        setGameParam("plantDieTemp", 0.0f);
+        setGameParam("scarecrowActionRadius", 1.5f);
+        setGameParam("scarecrowGrowBonus", 1.0f);
     }
 
+    // The map's cells and piles use the test's plants and resources: the map goes first.
     ~CellsWorldTest() override {
-        GameMap::destroyInstance();
+        releaseWorld();
         GameConfig* config = GameConfig::getInstance();
         config->plantCfgs = savedPlants;
         config->resourceCfgs = savedResources;
-    }
-
-    void runScript(const std::string& chunk) {
-        lua_State* L = GameLuaMachine::getInstance()->getMainState();
-        LuaMutexGuard lock(L);
-        ASSERT_EQ(luaL_dostring(L, chunk.c_str()), 0) << lua_tostring(L, -1);
     }
 
     void addResource(const std::string& name, const std::wstring& prefab) {

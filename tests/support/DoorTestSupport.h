@@ -14,12 +14,20 @@
 #include <game/map/GameMap.h>
 #include <game/world/LiveObject.h>
 
+#include <lua.hpp>
+#include <tolua++.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+int tolua_ENGINE_open(lua_State* L);
+int tolua_BKM_open(lua_State* L);
 
 namespace testsupport {
 
@@ -111,6 +119,30 @@ inline void doorSetUintParam(const std::string& name, uint32_t value) {
     for (size_t i = 0; i < QNL::GameParams::uintNames.size(); ++i)
         if (QNL::GameParams::uintNames[i] == name)
             params.uintValues[i] = value;
+}
+
+// Runs the chunk in a fresh script state with the engine's and the game's classes, the
+// building as the global `name` and the numbers as globals of their names; the error text,
+// empty when the chunk ran through.
+inline std::string doorRunScript(QNL::Building& building, const char* name, const char* chunk,
+                                 std::initializer_list<std::pair<const char*, double>> numbers = {}) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    tolua_ENGINE_open(L);
+    tolua_BKM_open(L);
+    tolua_pushusertype(L, &building, "Building");
+    lua_setglobal(L, name);
+    for (const auto& [global, value] : numbers) {
+        lua_pushnumber(L, value);
+        lua_setglobal(L, global);
+    }
+    std::string error;
+    if (luaL_dostring(L, chunk) != 0) {
+        const char* text = lua_tostring(L, -1);
+        error = text ? text : "?";
+    }
+    lua_close(L);
+    return error;
 }
 
 } // namespace testsupport

@@ -11,7 +11,7 @@
 #include "game/script/ShareToScripts.h"
 #include "game/ui/WindowLogs.h"
 
-#include "tests/game/script/GameLuaTestSupport.h"
+#include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/StopChecks.h"
 
@@ -22,7 +22,6 @@
 
 #include <climits>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,13 +49,9 @@ public:
     int modelUpdates = 0;
 };
 
-class BuildingConstructionTest : public ::testing::Test {
+class BuildingConstructionTest : public livetest::LiveWorldTest {
 protected:
-    BuildingConstructionTest() {
-        openLogFile();
-        test::writeFile("scripts/main.lua", constructScript);
-        test::startSession(*GameLuaMachine::getInstance());
-        EventSystem::getInstance()->takeAll();
+    BuildingConstructionTest() : LiveWorldTest(constructScript, 1) {
         kind.name = "Hut";
         kind.visibleName = "@hut@";
         kind.luaClass = "ConstructProbe";
@@ -68,13 +63,10 @@ protected:
         child.teenAge = 10;
     }
 
+    // The map's buildings use the test's kind: the map goes first.
     ~BuildingConstructionTest() override {
-        GameMap::destroyInstance();
-        // The session linked the shipped cfg folder here; later tests of this process that
-        // write into "cfg" must not reach the source tree through it.
-        std::error_code ignored;
-        if (std::filesystem::is_symlink(std::filesystem::symlink_status("cfg", ignored)))
-            std::filesystem::remove("cfg", ignored);
+        releaseWorld();
+        unlinkShippedConfig();
     }
 
     GameMap& map() { return *GameMap::getInstance(); }
@@ -92,10 +84,6 @@ protected:
         return building;
     }
 
-    int calls(const std::string& key) {
-        return test::scriptCallCount(key);
-    }
-
     float lastProgress() {
         lua_State* L = GameLuaMachine::getInstance()->getMainState();
         LuaMutexGuard lock(L);
@@ -105,11 +93,7 @@ protected:
         return value;
     }
 
-    void resetCalls() {
-        lua_State* L = GameLuaMachine::getInstance()->getMainState();
-        LuaMutexGuard lock(L);
-        ASSERT_EQ(luaL_dostring(L, "calls = {} progress = {}"), 0);
-    }
+    void resetCalls() { runScript("calls = {} progress = {}"); }
 
     // The ids of the building events (10 to 15) posted since the last call.
     std::vector<int> constructEvents(std::vector<std::string>* texts = nullptr) {

@@ -7,15 +7,10 @@
 #include <engine/core/Log.h>
 
 #include <gtest/gtest.h>
-#include <lua.hpp>
-#include <tolua++.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
-
-int tolua_ENGINE_open(lua_State* L);
-int tolua_BKM_open(lua_State* L);
 
 using namespace QNL;
 using namespace testsupport;
@@ -234,21 +229,13 @@ TEST_F(BuildingDoorTest, theScriptsTargetStartsFromTheBuildingItselfAndFallsBack
 TEST_F(BuildingDoorTest, scriptsAskForTheTargetWithOrWithoutAWalker) {
     auto shed = place(&noDoor, 20.0f, 20.0f);
     shed->setState(4);
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    tolua_ENGINE_open(L);
-    tolua_BKM_open(L);
-    tolua_pushusertype(L, shed.get(), "Building");
-    lua_setglobal(L, "shed");
     const char* script = R"(
         local door = shed:getDoorPosition()
         assert(door.x == 18 and door.y == 0 and door.z == 20, 'from the building')
         assert(shed:canReach(nil) == false, 'no walker')
         assert(not shed:haveDoor(), 'no door')
     )";
-    const int result = luaL_dostring(L, script);
-    EXPECT_EQ(result, 0) << (result ? lua_tostring(L, -1) : "");
-    lua_close(L);
+    EXPECT_EQ(doorRunScript(*shed, "shed", script), "");
 }
 
 TEST_F(BuildingDoorTest, aWalkerReachesTheDoorOnlyFromItsIsland) {

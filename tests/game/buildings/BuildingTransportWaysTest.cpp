@@ -8,15 +8,10 @@
 #include <game/ui/WindowLogs.h>
 
 #include <gtest/gtest.h>
-#include <lua.hpp>
-#include <tolua++.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-int tolua_ENGINE_open(lua_State* L);
-int tolua_BKM_open(lua_State* L);
 
 using namespace QNL;
 using namespace testsupport;
@@ -155,16 +150,6 @@ TEST_F(BuildingTransportWaysTest, theMapDropsTheWaysToAGoneBuildingAtItsNextChec
 }
 
 TEST_F(BuildingTransportWaysTest, scriptsGetTheResourceBackAndNilForAMissingId) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    tolua_ENGINE_open(L);
-    tolua_BKM_open(L);
-    tolua_pushusertype(L, stable.get(), "Building");
-    lua_setglobal(L, "stable");
-    lua_pushnumber(L, barnA->getUID());
-    lua_setglobal(L, "a");
-    lua_pushnumber(L, barnB->getUID());
-    lua_setglobal(L, "b");
     const char* script = R"(
         local ok, res = stable:addTransportWay(a, b, 'logs', 1, 0)
         assert(ok == true and res == 'logs', 'added')
@@ -182,9 +167,9 @@ TEST_F(BuildingTransportWaysTest, scriptsGetTheResourceBackAndNilForAMissingId) 
         assert(stable:getTransportWay(2) == nil and stable:getTransportWayByUID(41) == nil, 'missing')
         assert(stable:removeTransportWay(40) and not stable:removeTransportWay(40), 'removed once')
     )";
-    const int result = luaL_dostring(L, script);
-    EXPECT_EQ(result, 0) << (result ? lua_tostring(L, -1) : "");
-    lua_close(L);
+    const double a = barnA->getUID();
+    const double b = barnB->getUID();
+    EXPECT_EQ(doorRunScript(*stable, "stable", script, {{"a", a}, {"b", b}}), "");
     EXPECT_EQ(stable->getTransportWayCount(), 1u);
 }
 

@@ -38,6 +38,7 @@
 #include <set>
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -185,28 +186,44 @@ protected:
     // once sets it to the workers' count in its SetUpTestSuite.
     static inline unsigned luaThreadStates = 1;
 
-    LiveWorldTest() {
+    LiveWorldTest() : LiveWorldTest(liveWorldScript, luaThreadStates) {}
+
+    // The world on a fixture's own main script, which keeps the global table "calls".
+    LiveWorldTest(const char* mainScript, unsigned threadStates) {
         openLogFile();
-        test::writeFile("scripts/main.lua", liveWorldScript);
+        test::writeFile("scripts/main.lua", mainScript);
         test::writeFile("anim/beast.xml", liveWorldSkeleton);
-        GameLuaMachine::processorCountOverride = luaThreadStates;
+        GameLuaMachine::processorCountOverride = threadStates;
         test::startSession(*GameLuaMachine::getInstance());
-        GameTime::getInstance()->time = startTime;
-        GameTime::getInstance()->speedStage = 1;
-        GameTime::getInstance()->scriptWeather = true;
-        GameTime::getInstance()->scriptTemperature = 20.0f;
-        GameTime::getInstance()->scriptRainFall = 0;
-        GameTime::getInstance()->pause = false;
+        GameTime* clock = GameTime::getInstance();
+        clock->time = startTime;
+        clock->speedStage = 1;
+        clock->scriptWeather = true;
+        clock->scriptTemperature = 20.0f;
+        clock->scriptRainFall = 0;
+        clock->pause = false;
         testsupport::setLandHeights(64, {});
         testsupport::buildOpenNavigation();
         EventSystem::getInstance()->takeAll();
     }
 
-    ~LiveWorldTest() override {
+    ~LiveWorldTest() override { releaseWorld(); }
+
+    // The map goes with everything on it. A fixture whose members the map's objects still use
+    // calls it before those members go; a second call finds no map.
+    void releaseWorld() {
         Game::instance().workerControlled.reset();
         GameMap::destroyInstance();
         // The script machine stays: the next session start resets it, and other suites of
         // this program open its script API only once.
+    }
+
+    // The session linked the shipped "cfg" folder here: a fixture whose program has later tests
+    // that write into "cfg" takes the link away, so they cannot reach the source tree through it.
+    static void unlinkShippedConfig() {
+        std::error_code ignored;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status("cfg", ignored)))
+            std::filesystem::remove("cfg", ignored);
     }
 
     int calls(const std::string& key) {
@@ -216,7 +233,7 @@ protected:
     void runScript(const std::string& chunk) {
         lua_State* L = GameLuaMachine::getInstance()->getMainState();
         LuaMutexGuard lock(L);
-        ASSERT_EQ(luaL_dostring(L, chunk.c_str()), 0);
+        ASSERT_EQ(luaL_dostring(L, chunk.c_str()), 0) << lua_tostring(L, -1);
     }
 
     // An animal placed at (x, y), its skeleton loaded when asked.
@@ -246,10 +263,11 @@ protected:
         return house;
     }
 
-    HumanConfig walkerKind() {
+    // A citizen kind of the script class of its name.
+    HumanConfig walkerKind(const std::string& name = "Walker") {
         HumanConfig config;
-        config.name = "Walker";
-        config.luaClass = "Walker";
+        config.name = name;
+        config.luaClass = name;
         config.isCitizen = true;
         config.adultAge = 16;
         return config;
