@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/game/script/GameLuaTestSupport.h"
+#include "tests/support/BuildingTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/NavigationTestSupport.h"
@@ -135,9 +136,6 @@ inline const char* liveWorldScript = R"(
     define('Predator', Animal, 0)
     define('Walker', Human, 0)
     define('Citizen', Human, 0)
-    -- No pavement: a removed building's cells become free cells.
-    function GameMap:hasPavement() return false end
-    function GameMap:refreshPavementCellTypes() end
 )";
 
 // The animation description that the test kinds load as their skeleton.
@@ -191,7 +189,8 @@ protected:
     // The world on a fixture's own main script, which keeps the global table "calls".
     LiveWorldTest(const char* mainScript, unsigned threadStates) {
         openLogFile();
-        test::writeFile("scripts/main.lua", mainScript);
+        // The map's pavement answers come first: a fixture's own script may replace them.
+        test::writeFile("scripts/main.lua", std::string(testsupport::noPavementScript) + mainScript);
         test::writeFile("anim/beast.xml", liveWorldSkeleton);
         GameLuaMachine::processorCountOverride = threadStates;
         test::startSession(*GameLuaMachine::getInstance());
