@@ -32,6 +32,9 @@ std::string wideToUtf8(const wchar_t* text);
 // Wide text as UTF-16: code points above 0xFFFF become surrogate pairs.
 std::u16string wideToUtf16(const std::wstring& text);
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int hexDigitValue(char c);
+
 // True when text is not empty and holds only the digits 0 to 9.
 bool isNumber(const std::string& text);
 

@@ -799,6 +799,14 @@ public:
                                  float spacingX, float spacingZ);
     ResourceGroup* getOutputGroup() const { return outputGroup; }
     ResourceGroup* getMaterialsGroup() const { return materialsGroup; }
+
+private:
+    // Deletes the group and makes a new grid of piles at the offset in the building's frame.
+    void replacePileGroup(ResourceGroup*& group, const D3DXVECTOR3& offset, uint32_t columns, uint32_t rows,
+                          uint32_t modelsPerPack, uint32_t capacityPerPack, bool onGround, float spacingX,
+                          float spacingZ);
+
+public:
     // --- end resource piles ---
 
     // ======================================================================================

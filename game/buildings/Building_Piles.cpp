@@ -31,23 +31,26 @@ void Building::releaseMaterialsGroup() {
 void Building::createResourceArea(const D3DXVECTOR3& offset, uint32_t columns, uint32_t rows,
                                   uint32_t modelsPerPack, uint32_t capacityPerPack, bool onGround,
                                   float spacingX, float spacingZ) {
-    pilesDeleteGroup(outputGroup);
-    const D3DXMATRIX world = getWorldMatrix();
-    D3DXVECTOR3 place;
-    D3DXVec3TransformCoord(&place, &offset, &world);
-    outputGroup = new ResourceGroup(angle, place, columns, rows, modelsPerPack, capacityPerPack, onGround,
-                                    spacingX, spacingZ);
+    replacePileGroup(outputGroup, offset, columns, rows, modelsPerPack, capacityPerPack, onGround, spacingX,
+                     spacingZ);
 }
 
 void Building::createResourceBuildArea(const D3DXVECTOR3& offset, uint32_t columns, uint32_t rows,
                                        uint32_t modelsPerPack, uint32_t capacityPerPack, bool onGround,
                                        float spacingX, float spacingZ) {
-    pilesDeleteGroup(materialsGroup);
+    replacePileGroup(materialsGroup, offset, columns, rows, modelsPerPack, capacityPerPack, onGround,
+                     spacingX, spacingZ);
+}
+
+void Building::replacePileGroup(ResourceGroup*& group, const D3DXVECTOR3& offset, uint32_t columns,
+                                uint32_t rows, uint32_t modelsPerPack, uint32_t capacityPerPack,
+                                bool onGround, float spacingX, float spacingZ) {
+    pilesDeleteGroup(group);
     const D3DXMATRIX world = getWorldMatrix();
     D3DXVECTOR3 place;
     D3DXVec3TransformCoord(&place, &offset, &world);
-    materialsGroup = new ResourceGroup(angle, place, columns, rows, modelsPerPack, capacityPerPack, onGround,
-                                       spacingX, spacingZ);
+    group = new ResourceGroup(angle, place, columns, rows, modelsPerPack, capacityPerPack, onGround, spacingX,
+                              spacingZ);
 }
 
 void Building::onStorageChanged(ResourceList& resources) {

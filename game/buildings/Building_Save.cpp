@@ -18,6 +18,7 @@
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
 #include <engine/lua/LuaMachine.h>
 
 #include <algorithm>
@@ -92,8 +93,8 @@ void saveTransportWay(const TransportWay& way, pugi::xml_node& node) {
         node.append_attribute("p") = "true";
 }
 
-void restoreTransportWay(Building& building, ObjectUID from, ObjectUID to, const std::string& res, uint32_t type,
-                         ObjectUID uid, bool paused) {
+void restoreTransportWay(Building& building, ObjectUID from, ObjectUID to, const std::string& res,
+                         uint32_t type, ObjectUID uid, bool paused) {
     building.addTransportWay(from, to, res, type, uid, paused);
 }
 
@@ -241,22 +242,12 @@ std::string encodeMask(const std::vector<uint32_t>& words) {
     return text;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // False for an odd length, a character that is no hex digit, or more bytes than the words hold.
 bool decodeMask(const std::string& text, std::vector<uint32_t>& words) {
     if (text.size() % 2 != 0 || text.size() / 2 > words.size() * 4)
         return false;
     for (size_t i = 0; i < text.size(); i += 2) {
-        const int low = hexDigit(text[i]), high = hexDigit(text[i + 1]);
+        const int low = hexDigitValue(text[i]), high = hexDigitValue(text[i + 1]);
         if (low < 0 || high < 0)
             return false;
         const size_t byte = i / 2;

@@ -7,8 +7,10 @@
 
 #include <engine/core/CheckedCast.h>
 #include <engine/core/Log.h>
-#include <engine/lua/LuaMachine.h>
 #include <engine/core/StringUtils.h>
+#include <engine/lua/LuaMachine.h>
+
+#include <algorithm>
 
 namespace QNL {
 
@@ -19,18 +21,11 @@ void BuildingConfig::setType(int32_t t) {
 
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
-
 float hexChannel(const std::string& text, size_t at) {
-    return static_cast<float>(16 * hexDigit(text[at]) + hexDigit(text[at + 1])) / 256.0f;
+    // A character that is no hex digit counts 0.
+    return static_cast<float>(16 * std::max(0, hexDigitValue(text[at])) +
+                              std::max(0, hexDigitValue(text[at + 1]))) /
+           256.0f;
 }
 
 // Two numbers separated by the first blank; false when there is no blank.
@@ -109,8 +104,8 @@ void readBuilding(LuaTableReader& reader, BuildingConfig& c) {
     c.indoorCells.assign(static_cast<size_t>(c.width) * c.length, INDOOR_NORMAL);
     for (const auto& [resource, amount] : reader.getField("price").toIntMap())
         c.buildResources[resource] = static_cast<uint32_t>(amount);
-    LanguageManager::getInstance()->addString(L"price" + utf8ToWide(c.name), utf8ToWide(priceText(c.buildResources)),
-                                              false);
+    LanguageManager::getInstance()->addString(L"price" + utf8ToWide(c.name),
+                                              utf8ToWide(priceText(c.buildResources)), false);
     c.setType(getBuildingTypeFromString(text("type")));
     c.storageClass = storageClassHash(text("storageClass", "DEFAULT"));
     c.castleClass = integer("castleClass");
@@ -233,8 +228,8 @@ bool loadBuildingsConfig(std::map<std::string, BuildingConfig>& buildings) {
         if (it == buildings.end())
             QLOG_STOP << "upgrade not found [" << cfg.upgrade << "]";
         if (it->second.width != cfg.width || it->second.length != cfg.length)
-            QLOG_STOP << "Error: size of building upgrade [" << cfg.upgrade << "] is not equal to original building["
-                      << name << "]";
+            QLOG_STOP << "Error: size of building upgrade [" << cfg.upgrade
+                      << "] is not equal to original building[" << name << "]";
     }
     return true;
 }

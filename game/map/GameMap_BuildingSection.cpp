@@ -93,9 +93,9 @@ void GameMap::loadBuildings(const pugi::xml_node& level, int version) {
                     << b.child("gO").attribute("u").as_string() << "]: skipped";
             return;
         }
-        const std::shared_ptr<Building> building = createBuilding(
-            name, placement.position, placement.angle, placement.width, placement.length, uid, nullptr, &b,
-            static_cast<uint32_t>(version));
+        const std::shared_ptr<Building> building =
+            createBuilding(name, placement.position, placement.angle, placement.width, placement.length, uid,
+                           nullptr, &b, static_cast<uint32_t>(version));
         // A saved building shows the prefab its state gives without a model rebuild.
         if (building) {
             building->callAnimationFunc();

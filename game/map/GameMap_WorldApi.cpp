@@ -5,13 +5,13 @@
 #include "game/map/GameMap.h"
 
 #include "game/buildings/Building.h"
+#include "game/citizens/Human.h"
 #include "game/config/GameConfig.h"
+#include "game/frame/EventSystem.h"
 #include "game/terrain/CellRect.h"
 #include "game/terrain/GameGeometry.h"
-#include "game/world/GameStatistics.h"
-#include "game/frame/EventSystem.h"
-#include "game/citizens/Human.h"
 #include "game/world/Game.h"
+#include "game/world/GameStatistics.h"
 
 #include <Navigation/PathfindingA.h>
 #include <engine/core/Log.h>
@@ -31,7 +31,8 @@ constexpr uint32_t transportWaysPeriodMs = 2000;
 void GameMap::refreshProfessionalCounts() {}
 
 void GameMap::updateTransportWays(uint64_t frameMs) {
-    transportWaysTimer_ = frameMs >= transportWaysTimer_ ? 0 : transportWaysTimer_ - static_cast<uint32_t>(frameMs);
+    transportWaysTimer_ =
+        frameMs >= transportWaysTimer_ ? 0 : transportWaysTimer_ - static_cast<uint32_t>(frameMs);
     if (transportWaysTimer_ != 0)
         return;
     transportWaysTimer_ = transportWaysPeriodMs;
@@ -127,8 +128,8 @@ void GameMap::createUpgradeSuccessor(Building& old, const std::string& name) {
         game.selectObject(successor->getUID());
 }
 
-std::shared_ptr<Building> GameMap::createBuilding(const std::string& name, const D3DXVECTOR2& position, float angle,
-                                                  int32_t width, int32_t length, ObjectUID uid,
+std::shared_ptr<Building> GameMap::createBuilding(const std::string& name, const D3DXVECTOR2& position,
+                                                  float angle, int32_t width, int32_t length, ObjectUID uid,
                                                   const std::vector<TerramorphingCell>* terramorphing,
                                                   const pugi::xml_node* node, uint32_t version) {
     std::shared_ptr<Building> building;

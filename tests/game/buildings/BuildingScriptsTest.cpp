@@ -88,7 +88,8 @@ protected:
         std::vector<std::shared_ptr<Building>> all;
         float x = 6.0f;
         for (const ShippedKind& kind : shippedKinds) {
-            auto building = GameMap::getInstance()->createBuilding(kind.name, D3DXVECTOR2(x, 20.0f), 0.0f, 4, 3);
+            auto building =
+                GameMap::getInstance()->createBuilding(kind.name, D3DXVECTOR2(x, 20.0f), 0.0f, 4, 3);
             EXPECT_TRUE(building) << kind.name;
             if (!building)
                 continue;
@@ -224,7 +225,8 @@ TEST_F(BuildingScriptsTest, everyShippedKindBuiltSavedAndLoadedGivesTheSameSecti
             building->releaseIcons();
         made.clear();
     }
-    const pugi::xml_object_range<pugi::xml_named_node_iterator> saved = level.child("buildings").children("b");
+    const pugi::xml_object_range<pugi::xml_named_node_iterator> saved =
+        level.child("buildings").children("b");
     ASSERT_EQ(static_cast<size_t>(std::distance(saved.begin(), saved.end())), std::size(shippedKinds));
 
     GameMap::destroyInstance();
