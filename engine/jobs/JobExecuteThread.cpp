@@ -31,10 +31,11 @@ void JobExecuteThread::operator()() {
                     failCurrentStep(QNL_HERE, "task [" + job->getName() + "] FAILED!");
                 }
             }
+            // The job and what it holds go before it stops counting as running.
+            job.reset();
             runningCount_->fetch_sub(1);
             if (queue_->isStopping())
                 return;
-            job.reset();
         }
     });
 }

@@ -70,10 +70,15 @@ protected:
             for (size_t i = 0; i < g.textures.count(); ++i)
                 if (QNL::RefPtr<QNL::Texture> texture = g.textures.get(i))
                     texloadSettle(*texture);
-            while (g.texLoader.queue().size() + g.texLoader.runningCount.load() > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            loaderIdle(g);
         }
         rendertest::RenderTest::TearDown();
+    }
+
+    // Waits until no load job is queued or running: a job holds its texture until it ends.
+    static void loaderIdle(QNL::Graphics& g) {
+        while (g.texLoader.queue().size() + g.texLoader.runningCount.load() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     // Fills the "TexLoader" pool: two running blockers and queued ones, `total` in all.
@@ -117,6 +122,7 @@ TEST_F(TextureLoadingTest, NamesThatDifferInCaseAndSlashesAreOneTextureLoadedOnc
     EXPECT_TRUE(logHas("LoadTextureAsync [keytest/grass.dds]"));
     EXPECT_EQ(rendertest::logCount("LoadTexture [keytest/grass.dds]"), 0);
     // A load after a sweep reads the file again.
+    loaderIdle(g);
     first.reset();
     second.reset();
     g.FreeUnusedResources();
