@@ -141,8 +141,9 @@ TEST(AiTaskQueueStep, theTaskCounterFollowsTheTasks) {
 }
 
 TEST(AiTaskQueueLimits, thirtyNineTasksFitAndTheFortiethStops) {
-    AiTaskQueue queue;
+    // The record outlives the queue, whose tasks note their destruction in it.
     QueueProbeRecord record;
+    AiTaskQueue queue;
     for (int i = 0; i < 39; ++i)
         queue.push(std::make_shared<QueueProbeTask>(nullptr, std::to_string(i), PROBE_RUNS, &record));
     EXPECT_EQ(queue.count(), 39u);
