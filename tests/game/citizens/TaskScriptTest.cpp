@@ -92,6 +92,16 @@ TEST_F(TaskScriptTest, aQueuedTaskIsInitialisedThenUpdatedAtEveryStep) {
     EXPECT_EQ(citizen->getTasksDescription(), "tasks:\n\tTaskScript (ProbeTask)");
 }
 
+TEST_F(TaskScriptTest, aCollectedTaskOnceQueuedBelongsToItsQueue) {
+    runScript("local t = TaskScript:new_local(who, 'ProbeTask') who:addScriptTask(t) t = nil "
+              "collectgarbage('collect')");
+    citizen->execCurrTask(5);
+    EXPECT_EQ(taskLog(), "ProbeTask:init,ProbeTask:update:5");
+    citizen->clearAllTasks();
+    runScript("collectgarbage('collect')");
+    EXPECT_EQ(taskLog(), "ProbeTask:init,ProbeTask:update:5,ProbeTask:destroy");
+}
+
 TEST_F(TaskScriptTest, theUpdateAnswerFinishesFailsOrKeepsTheTask) {
     const struct {
         const char* answer;
