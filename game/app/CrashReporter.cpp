@@ -1,5 +1,6 @@
 #include "game/app/CrashReporter.h"
 
+#include "game/citizens/AiTask.h"
 #include "game/buildings/Building.h"
 
 #include "game/app/AppSwitches.h"
@@ -184,7 +185,7 @@ std::string crashDiagnosticsText() {
     for (const char* label : {"worker", "animal"})
         item(out, label, none);
     item(out, "building", Building::buildingCounter.load());
-    item(out, "task", none);
+    item(out, "task", AiTask::taskCounter.load());
     item(out, "icons object", static_cast<uint64_t>(IconsObject::liveCount.load()));
     item(out, "collision", static_cast<uint64_t>(CollisionModel::liveCount.load()));
     item(out, "event queue", queuedEventCount.load());

@@ -1,5 +1,7 @@
 #include "game/app/TypeSizes.h"
 
+#include "game/citizens/AiTaskQueue.h"
+
 #include "game/world/Animal.h"
 #include "game/world/BaseObject.h"
 #include "game/buildings/Building.h"
@@ -69,7 +71,7 @@ const TypeSize typeSizes[] = {
     {"BuffList", sizeof(BuffList)},
     {"Building", sizeof(Building)},
     {"PlantCell", 0},
-    {"AiTaskQueue", 0},
+    {"AiTaskQueue", sizeof(AiTaskQueue)},
     {"LiveObject", 0},
     {"Animal", sizeof(Animal)},
     {"Human", sizeof(Human)},

@@ -1,9 +1,12 @@
-// A task of a citizen's or an animal's queue: one step per slice until it sets its finished
-// flag, or its failed flag (abort), which drops the rest of the queue with it. Every task
-// comes from the task pool and is counted while it lives. (The task library of the citizens
-// is a stand-in: the base and the few primitive tasks that living objects and animals
-// queue.)
+// A task of a citizen's or an animal's queue: one primitive step of behaviour that its owner
+// runs at the front of its queue, one step per tick, until the task sets finished (the owner
+// pops it and starts the next one at once) or failed (the owner drops its whole queue).
+// Every task is a cell of the task pool, is counted while it lives and may repeat a sound
+// at its owner's position while it runs. Tasks are held by shared pointers; the owner's
+// task-queue lock guards every queued task.
 #pragma once
+
+#include "game/script/GameLuaObject.h"
 
 #include <engine/core/FixedObjectPool.h>
 
@@ -12,74 +15,93 @@
 #include <pugixml.hpp>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+namespace irrklang {
+class ISound;
+}
 
 namespace QNL {
 
 class LiveObject;
 
-// The pool of every AI task: cells of 192 bytes in blocks of 1 MiB.
+// The pool of every AI task: cells of 192 bytes cut from blocks of 1 MiB; any thread.
 class AiTaskPool {
 public:
     static constexpr size_t cellSize = 192;
+    // One cell, or null when no block can be had.
     static void* allocate();
-    static void release(void* cell);
+    static void free(void* cell);
     static FixedObjectPool<>& pool();
 };
 
-class AiTask {
+class AiTask : public GameLuaObject {
 public:
-    QNL_POOLED_ALLOCATION(AiTaskPool::pool())
+    // Until a sound has played, the countdown keeps a silent task from starting one.
+    static constexpr int64_t noSoundCountdown = 16777215;
 
-    explicit AiTask(std::string luaClassName = std::string());
-    explicit AiTask(LiveObject* owner);
-    virtual ~AiTask();
-    AiTask(const AiTask&) = delete;
-    AiTask& operator=(const AiTask&) = delete;
+    // Null when the pool has no cell: the new-expression then builds nothing.
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* cell) noexcept;
 
-    const std::string& getLuaClassName() const { return luaClassName_; }
+    AiTask(LiveObject* owner, std::string luaClassName);
+    ~AiTask() override;
 
-    // The task's step with the elapsed ms; adds them to the task's time.
-    void update(uint64_t elapsedMs);
-    // Sets the failed flag.
-    virtual void abort();
-    // The task's class name, also its saved "name".
-    virtual std::string getTypeName() const { return "AiTask"; }
+    void load(const pugi::xml_node& node) override;
+    // Writes "name", "fi", "fa", "sp", "tt" and "sct"; a task adds its own keys after them.
+    void save(pugi::xml_node& node) const override;
+
+    virtual bool isMoveTask() const { return false; }
     virtual bool isImportant() const { return true; }
-    virtual bool isDieTask() const { return false; }
-    // A walking task answers true with its target.
-    virtual bool getWalkTarget(D3DXVECTOR3&) const { return false; }
-    virtual bool isMineTaskFor(uint32_t) const { return false; }
-    // A take-from-storage task answers true for its storage.
-    virtual bool isRetrieveFrom(uint32_t) const { return false; }
+    virtual bool isDieingTask() const { return false; }
+    // Whether the task mines that resource source.
+    virtual bool isMineTask(ObjectUID) const { return false; }
+    virtual bool isRetrieveTask() const { return false; }
     virtual std::string getDescription() const { return getTypeName(); }
-    // Writes "name", "fi", "fa", "tt", "sp", "sct" and the task's own attributes.
-    virtual void save(pugi::xml_node node) const;
-    // Reads the common attributes back.
-    virtual void load(pugi::xml_node node);
+    // The class's fixed name, also its saved "name".
+    virtual std::string getTypeName() const = 0;
+    // Sets failed and clears the owner's hint.
+    virtual void fail();
+    // One step of the task's work with the elapsed ms.
+    virtual void doTask(uint64_t ms) = 0;
 
-    bool isFinished() const { return finished_; }
-    bool isFailed() const { return failed_; }
-    uint64_t getElapsed() const { return elapsed_; }
-    LiveObject* getOwner() const { return static_cast<LiveObject*>(owner_); }
-    // 0 before the task's first step.
-    int32_t getStep() const { return step_; }
+    // The owner's step: doTask, then the time and the sound.
+    void execute(uint64_t ms);
+    // Starts the file at the owner's position; it replaces the task's sound.
+    void playSound(const std::string& file);
+    // The sound to repeat from the next step on.
+    void setSound(const std::string& file);
 
-    // Existing tasks.
-    static std::atomic<uint64_t> liveCount;
+    LiveObject* getOwner() const { return owner; }
+    bool isFinished() const { return finished; }
+    bool isFailed() const { return failed; }
+    uint64_t getTotalTime() const { return totalTime; }
+    int64_t getSoundCountdown() const { return soundCountdown; }
+    const std::string& getSoundFile() const { return soundFile; }
+    bool hasSound() const { return sound != nullptr; }
+
+    // Existing tasks, for the object-counter report.
+    static std::atomic<uint64_t> taskCounter;
 
 protected:
-    virtual void doTask(uint64_t) {}
+    LiveObject* owner;
+    uint64_t totalTime = 0;
+    bool finished = false;
+    bool failed = false;
+    int64_t soundCountdown = noSoundCountdown;
+    irrklang::ISound* sound = nullptr;
+    std::string soundFile;
 
-    std::string luaClassName_;
-    void* owner_ = nullptr;
-    int32_t step_ = 0;
-    bool finished_ = false;
-    bool failed_ = false;
-    uint64_t elapsed_ = 0;
-    std::string soundName_;
-    int64_t soundCountdown_ = 0;
+private:
+    void stopSound();
 };
+
+// Decimal text of wide strings, for the save nodes. Text that does not start with a number
+// reads as 0.
+uint64_t parseUInt64W(const std::wstring& text);
+std::wstring uint64ToWString(uint64_t value);
+std::wstring int64ToWString(int64_t value);
 
 } // namespace QNL

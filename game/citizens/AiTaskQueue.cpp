@@ -4,28 +4,32 @@
 
 #include <string>
 
+// The queue's stops name the task base as their source.
+#define AI_TASK_STOP ::QNL::LogLine("AiBaseTask", __LINE__, true).stream()
+
 namespace QNL {
 
 AiTaskQueue::~AiTaskQueue() {
-    while (count_ != 0)
-        pop();
+    clear();
 }
 
 void AiTaskQueue::push(const std::shared_ptr<AiTask>& task) {
     tasks_[count_] = task;
     ++count_;
-    if (count_ == slots) {
-        for (uint32_t i = 0; i < count_; ++i)
-            QLOG(3) << "task " << i << ": " << tasks_[i]->getDescription();
-        QLOG_STOP << "Too many AI tasks";
-    }
+    if (count_ < slots)
+        return;
+    for (uint32_t i = 0; i < count_; ++i)
+        QLOG(0) << "AiTask [" << tasks_[i]->getDescription() << "]";
+    AI_TASK_STOP << "Too many AI tasks";
 }
 
 void AiTaskQueue::pop() {
-    if (count_ == 0)
-        QLOG_STOP << "No tasks to pop";
-    for (uint32_t i = 1; i < count_; ++i)
-        tasks_[i - 1] = std::move(tasks_[i]);
+    if (count_ == 0) {
+        AI_TASK_STOP << "No tasks to pop";
+        return;
+    }
+    for (uint32_t i = 0; i + 1 < count_; ++i)
+        tasks_[i] = tasks_[i + 1];
     --count_;
     tasks_[count_].reset();
 }
@@ -35,10 +39,14 @@ void AiTaskQueue::clear() {
         pop();
 }
 
-void AiTaskQueue::save(pugi::xml_node node) const {
+void AiTaskQueue::save(pugi::xml_node& node) const {
     pugi::xml_node tasks = node.append_child("tsks");
-    for (uint32_t i = 0; i < count_; ++i)
-        tasks_[i]->save(tasks.append_child(("t" + std::to_string(i)).c_str()));
+    for (uint32_t i = 0; i < count_; ++i) {
+        pugi::xml_node entry = tasks.append_child(("t" + std::to_string(i)).c_str());
+        tasks_[i]->save(entry);
+    }
 }
 
 } // namespace QNL
+
+#undef AI_TASK_STOP

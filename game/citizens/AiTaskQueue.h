@@ -1,6 +1,7 @@
-// The fixed-size queue of a living object's AI tasks: 40 slots, first task first. The push
-// that would fill the fortieth slot stops the program, so at most 39 tasks are held. No
-// lock of its own: its owner guards it with its task-queue lock.
+// The fixed-size queue of a living object's AI tasks: 40 slots, slot 0 the front. The push
+// that fills the fortieth slot lists the tasks and stops the program, so at most 39 tasks are
+// held. Push and pop never allocate. No lock of its own: its owner guards it with its
+// task-queue lock.
 #pragma once
 
 #include "game/citizens/AiTask.h"
@@ -18,19 +19,21 @@ public:
     static constexpr uint32_t slots = 40;
 
     AiTaskQueue() = default;
-    ~AiTaskQueue();
+    // Pops until empty, so the tasks are destroyed front first.
+    virtual ~AiTaskQueue();
     AiTaskQueue(const AiTaskQueue&) = delete;
     AiTaskQueue& operator=(const AiTaskQueue&) = delete;
 
     void push(const std::shared_ptr<AiTask>& task);
     // Drops the front task; the others move forward in order. An empty queue stops.
     void pop();
+    // Pops until the queue is empty.
     void clear();
     uint32_t count() const { return count_; }
     const std::shared_ptr<AiTask>& front() const { return tasks_[0]; }
     const std::shared_ptr<AiTask>& at(uint32_t i) const { return tasks_[i]; }
-    // Writes the child "tsks" with "t0", "t1", ...
-    void save(pugi::xml_node node) const;
+    // Appends the child "tsks" to node with "t0", "t1", ... from the front.
+    virtual void save(pugi::xml_node& node) const;
 
 private:
     std::array<std::shared_ptr<AiTask>, slots> tasks_;

@@ -17,7 +17,7 @@ public:
     uint32_t getStorageId() const { return storageId_; }
 
 protected:
-    void doTask(uint64_t elapsedMs) override;
+    void doTask(uint64_t ms) override;
 
 private:
     uint32_t storageId_;

@@ -11,16 +11,23 @@ class TaskDie : public AiTask {
 public:
     TaskDie(LiveObject* owner, const std::string& animation, const std::string& logText);
     std::string getTypeName() const override { return "TaskDie"; }
-    bool isDieTask() const override { return true; }
-    void save(pugi::xml_node node) const override;
-    void load(pugi::xml_node node) override;
+    bool isDieingTask() const override { return true; }
+    void save(pugi::xml_node& node) const override;
+    void load(const pugi::xml_node& node) override;
+    // Whether its first step has run.
+    bool hasStarted() const { return started; }
 
 protected:
-    void doTask(uint64_t elapsedMs) override;
+    void doTask(uint64_t ms) override;
 
 private:
-    std::string animation_;
-    std::string logText_;
+    std::string animation() const;
+    std::string logText() const;
+
+    // The die animation, the separator and the death log text in one string: two strings
+    // and the flag would not fit a cell of the task pool.
+    std::string names_;
+    bool started = false;
 };
 
 } // namespace QNL

@@ -10,11 +10,11 @@ public:
     TaskEnter(LiveObject* owner, uint32_t buildingId);
     std::string getTypeName() const override { return "TaskEnter"; }
     uint32_t getBuildingId() const { return buildingId_; }
-    void save(pugi::xml_node node) const override;
-    void load(pugi::xml_node node) override;
+    void save(pugi::xml_node& node) const override;
+    void load(const pugi::xml_node& node) override;
 
 protected:
-    void doTask(uint64_t elapsedMs) override;
+    void doTask(uint64_t ms) override;
 
 private:
     uint32_t buildingId_;

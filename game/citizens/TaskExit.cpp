@@ -4,11 +4,11 @@
 
 namespace QNL {
 
-TaskExit::TaskExit(LiveObject* owner) : AiTask(owner) {}
+TaskExit::TaskExit(LiveObject* owner) : AiTask(owner, std::string()) {}
 
 void TaskExit::doTask(uint64_t) {
     getOwner()->exitBuilding();
-    finished_ = true;
+    finished = true;
 }
 
 } // namespace QNL

@@ -11,7 +11,7 @@ public:
     std::string getTypeName() const override { return "TaskExit"; }
 
 protected:
-    void doTask(uint64_t elapsedMs) override;
+    void doTask(uint64_t ms) override;
 };
 
 } // namespace QNL

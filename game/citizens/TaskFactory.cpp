@@ -1,40 +1,62 @@
 #include "game/citizens/TaskFactory.h"
 
+#include "game/citizens/TaskDepositInventory.h"
 #include "game/citizens/TaskDie.h"
 #include "game/citizens/TaskEnter.h"
 #include "game/citizens/TaskExit.h"
 #include "game/citizens/TaskPlayAnimation.h"
 #include "game/citizens/TaskPlayAnimationOnce.h"
+#include "game/citizens/TaskReserveLiveObject.h"
+#include "game/citizens/TaskRetrieveFromStorage.h"
+#include "game/citizens/TaskScript.h"
 #include "game/citizens/TaskWait.h"
 #include "game/citizens/TaskWalkTo.h"
+
+#include <engine/core/Log.h>
 
 #include <string>
 
 namespace QNL {
 
-std::shared_ptr<AiTask> loadAiTask(pugi::xml_node node, LiveObject* owner, int) {
-    const std::string name = node.attribute("name").as_string("");
-    std::shared_ptr<AiTask> task;
+// Every task lives in one cell of the task pool.
+static_assert(sizeof(TaskWait) <= AiTaskPool::cellSize && sizeof(TaskPlayAnimation) <= AiTaskPool::cellSize &&
+                  sizeof(TaskPlayAnimationOnce) <= AiTaskPool::cellSize && sizeof(TaskWalkTo) <= AiTaskPool::cellSize &&
+                  sizeof(TaskEnter) <= AiTaskPool::cellSize && sizeof(TaskExit) <= AiTaskPool::cellSize &&
+                  sizeof(TaskDie) <= AiTaskPool::cellSize && sizeof(TaskScript) <= AiTaskPool::cellSize &&
+                  sizeof(TaskDepositInventory) <= AiTaskPool::cellSize &&
+                  sizeof(TaskRetrieveFromStorage) <= AiTaskPool::cellSize &&
+                  sizeof(TaskReserveLiveObject) <= AiTaskPool::cellSize,
+              "a task must fit a cell of the task pool");
+
+std::shared_ptr<AiTask> loadAiTask(pugi::xml_node node, LiveObject* owner, int version) {
+    const std::string name = node.attribute(version <= 7 ? "task_name" : "name").as_string("");
+    // Each new-expression gives null when the task pool has no cell.
+    AiTask* task = nullptr;
     if (name == "TaskWait")
-        task.reset(new TaskWait(owner, 0));
+        task = new TaskWait(owner, 0);
     else if (name == "TaskPlayAnimation")
-        task.reset(new TaskPlayAnimation(owner, std::string(), false));
+        task = new TaskPlayAnimation(owner, std::string(), false);
     else if (name == "TaskPlayAnimationOnce") {
         const std::string animation = node.attribute("anim").as_string("");
-        if (animation.empty())
-            return nullptr;
-        task.reset(new TaskPlayAnimationOnce(owner, animation, std::string()));
+        if (!animation.empty())
+            task = new TaskPlayAnimationOnce(owner, animation, std::string());
     } else if (name == "TaskWalkTo")
-        task.reset(new TaskWalkTo(owner, D3DXVECTOR3(0.0f, 0.0f, 0.0f), std::string(), 0.0f));
+        task = new TaskWalkTo(owner, D3DXVECTOR3(0.0f, 0.0f, 0.0f), std::string(), 0.0f);
     else if (name == "TaskEnter")
-        task.reset(new TaskEnter(owner, 0));
+        task = new TaskEnter(owner, 0);
     else if (name == "TaskExit")
-        task.reset(new TaskExit(owner));
+        task = new TaskExit(owner);
     else if (name == "TaskDie")
-        task.reset(new TaskDie(owner, std::string(), std::string()));
-    if (task)
-        task->load(node);
-    return task;
+        task = new TaskDie(owner, std::string(), std::string());
+    else if (name == "TaskScript")
+        task = new TaskScript(owner, node.attribute("sn").as_string(""));
+    if (!task) {
+        QLOG(0) << "ERROR! cant load task " << name;
+        return nullptr;
+    }
+    std::shared_ptr<AiTask> shared(task);
+    shared->load(node);
+    return shared;
 }
 
 } // namespace QNL

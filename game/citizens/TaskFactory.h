@@ -10,7 +10,8 @@
 
 namespace QNL {
 
-// Null for a node without a known task name.
+// Null, with "ERROR! cant load task" logged, for a node without a known task name or when
+// the task pool has no cell. Saves of version 7 and lower keep the name in "task_name".
 std::shared_ptr<AiTask> loadAiTask(pugi::xml_node node, LiveObject* owner, int version);
 
 } // namespace QNL

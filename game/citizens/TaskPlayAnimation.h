@@ -11,11 +11,11 @@ public:
     TaskPlayAnimation(LiveObject* owner, const std::string& animation, bool fromStart);
     std::string getTypeName() const override { return "TaskPlayAnimation"; }
     std::string getDescription() const override { return "TaskPlayAnimation " + animation_; }
-    void save(pugi::xml_node node) const override;
-    void load(pugi::xml_node node) override;
+    void save(pugi::xml_node& node) const override;
+    void load(const pugi::xml_node& node) override;
 
 protected:
-    void doTask(uint64_t elapsedMs) override;
+    void doTask(uint64_t ms) override;
 
 private:
     std::string animation_;

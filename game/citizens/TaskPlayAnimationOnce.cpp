@@ -9,39 +9,39 @@ namespace QNL {
 
 TaskPlayAnimationOnce::TaskPlayAnimationOnce(LiveObject* owner, const std::string& animation,
                                              const std::string& sound)
-    : AiTask(owner), animation_(animation) {
+    : AiTask(owner, std::string()), animation_(animation) {
     if (animation_.empty())
         QLOG_STOP << "Animation name is empty!";
-    soundName_ = sound;
+    soundFile = sound;
 }
 
 void TaskPlayAnimationOnce::doTask(uint64_t) {
     SkeletalCharacter* character = getOwner()->getSkeleton();
     if (!character) {
-        finished_ = true;
+        finished = true;
         return;
     }
-    if (step_ == 0) {
-        step_ = 1;
+    if (step == 0) {
+        step = 1;
         getOwner()->playAnimOnce(animation_);
-        if (!soundName_.empty())
-            getOwner()->playSound(soundName_);
+        if (!soundFile.empty())
+            getOwner()->playSound(soundFile);
         return;
     }
     if (character->currentLineLoops() >= 1)
-        finished_ = true;
+        finished = true;
 }
 
-void TaskPlayAnimationOnce::save(pugi::xml_node node) const {
+void TaskPlayAnimationOnce::save(pugi::xml_node& node) const {
     AiTask::save(node);
     node.append_attribute("anim").set_value(animation_.c_str());
-    node.append_attribute("step").set_value(step_);
+    node.append_attribute("step").set_value(step);
 }
 
-void TaskPlayAnimationOnce::load(pugi::xml_node node) {
+void TaskPlayAnimationOnce::load(const pugi::xml_node& node) {
     AiTask::load(node);
     animation_ = node.attribute("anim").as_string("");
-    step_ = 0;
+    step = 0;
 }
 
 } // namespace QNL

@@ -13,14 +13,15 @@ public:
     TaskPlayAnimationOnce(LiveObject* owner, const std::string& animation, const std::string& sound);
     std::string getTypeName() const override { return "TaskPlayAnimationOnce"; }
     std::string getDescription() const override { return "TaskPlayAnimationOnce " + animation_; }
-    void save(pugi::xml_node node) const override;
-    void load(pugi::xml_node node) override;
+    void save(pugi::xml_node& node) const override;
+    void load(const pugi::xml_node& node) override;
 
 protected:
-    void doTask(uint64_t elapsedMs) override;
+    void doTask(uint64_t ms) override;
 
 private:
     std::string animation_;
+    int32_t step = 0;
 };
 
 } // namespace QNL

@@ -8,7 +8,7 @@
 namespace QNL {
 
 TaskReserveLiveObject::TaskReserveLiveObject(LiveObject* owner, uint32_t targetId, bool reserve)
-    : AiTask(owner), targetId_(targetId), reserve_(reserve) {}
+    : AiTask(owner, std::string()), targetId_(targetId), reserve_(reserve) {}
 
 void TaskReserveLiveObject::doTask(uint64_t) {
     GameMap* map = GameMap::getInstance();
@@ -16,16 +16,16 @@ void TaskReserveLiveObject::doTask(uint64_t) {
     if (!target)
         target = map->getWorker(targetId_);
     if (!target) {
-        abort();
+        fail();
         return;
     }
     if (reserve_ && !target->reserve()) {
-        abort();
+        fail();
         return;
     }
     if (!reserve_)
         target->unreserve();
-    finished_ = true;
+    finished = true;
 }
 
 } // namespace QNL

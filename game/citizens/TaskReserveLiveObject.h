@@ -15,7 +15,7 @@ public:
     std::string getTypeName() const override { return "TaskReserveLiveObject"; }
 
 protected:
-    void doTask(uint64_t elapsedMs) override;
+    void doTask(uint64_t ms) override;
 
 private:
     uint32_t targetId_;

@@ -13,10 +13,11 @@ class TaskRetrieveFromStorage : public AiTask {
 public:
     TaskRetrieveFromStorage(LiveObject* owner, uint32_t storageId, const std::map<std::string, unsigned>& counts);
     std::string getTypeName() const override { return "TaskRetrieveFromStorage"; }
-    bool isRetrieveFrom(uint32_t storageId) const override { return storageId == storageId_; }
+    bool isRetrieveTask() const override { return true; }
+    uint32_t getStorageId() const { return storageId_; }
 
 protected:
-    void doTask(uint64_t elapsedMs) override;
+    void doTask(uint64_t ms) override;
 
 private:
     uint32_t storageId_;

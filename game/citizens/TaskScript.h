@@ -1,5 +1,8 @@
-// The AI task whose behaviour is a script class. Stand-in: the class name, renamed through
-// the table of older task names.
+// The AI task whose behaviour is a script class: the task is a script object of that class
+// from its construction on, and its class's "onInit" runs once it is queued or loaded,
+// "update" at every step (1 finished, -1 failed, anything else goes on) and "onDestroy" when
+// it is destroyed. The fields the class keeps on the task are saved with it. Requested names
+// pass a renaming table first, so older task names still find their current classes.
 #pragma once
 
 #include "game/citizens/AiTask.h"
@@ -12,15 +15,33 @@ namespace QNL {
 
 class TaskScript : public AiTask {
 public:
-    // name: the requested class; ownerClassName: the Lua class of the living object.
-    TaskScript(const std::string& name, const std::string& ownerClassName);
+    TaskScript(LiveObject* owner, const std::string& name);
+    // Runs "onDestroy".
+    ~TaskScript() override;
 
-    // The script class to use for a requested name (older names map to current classes;
-    // a "KillTask" of a "Wolf" or a "Fox" is a "PredationTask").
+    // The script class for a requested name (older names map to current classes; a
+    // "KillTask" of a "Wolf" or a "Fox" is a "PredationTask").
+    static std::string fixedName(const std::string& name, const LiveObject* owner);
+    // The same for an owner of that Lua class.
     static std::string fixedName(const std::string& name, const std::string& ownerClassName);
+
+    // Runs "onInit" on the calling thread's script state.
+    void callOnInit();
+    // A task made by the scripts' collected constructor belongs to its queue once queued:
+    // the collector must not delete it as well.
+    void dropScriptOwnership();
+
+    std::string getDescription() const override { return getTypeName() + " (" + getLuaClassName() + ")"; }
+    std::string getTypeName() const override { return "TaskScript"; }
+    void doTask(uint64_t ms) override;
+    // The common keys, "sn" and one "v" per number, string or userdata field of the task.
+    void save(pugi::xml_node& node) const override;
+    // Restores the common keys and the fields, then runs "onInit".
+    void load(const pugi::xml_node& node) override;
 };
 
-// Older task names and their classes; filled on first use under its lock.
+// Older task names and their classes; filled by the first caller under its lock and read
+// without it afterwards.
 extern std::map<std::string, std::string> scriptTaskTable;
 extern std::mutex scriptTaskTableMutex;
 

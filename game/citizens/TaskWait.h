@@ -10,11 +10,11 @@ public:
     TaskWait(LiveObject* owner, uint64_t ms);
     std::string getTypeName() const override { return "TaskWait"; }
     bool isImportant() const override { return false; }
-    void save(pugi::xml_node node) const override;
-    void load(pugi::xml_node node) override;
+    void save(pugi::xml_node& node) const override;
+    void load(const pugi::xml_node& node) override;
 
 protected:
-    void doTask(uint64_t elapsedMs) override;
+    void doTask(uint64_t ms) override;
 
 private:
     uint64_t wait_;

@@ -33,6 +33,7 @@
 namespace QNL {
 
 class Building;
+class TaskScript;
 class PathAgent;
 class SkeletalCharacter;
 struct DiseaseConfig;
@@ -218,6 +219,8 @@ public:
     // Takes a task newly made from the task pool.
     void addTask(AiTask* task);
     void addTaskShared(const std::shared_ptr<AiTask>& task);
+    // Queues a script task, then runs its "onInit".
+    void addScriptTask(TaskScript* task);
     void addTaskWait(uint64_t ms);
     void addTaskPlayAnimation(const std::string& animation, bool fromStart);
     void addTaskPlayAnimationOnce(const std::string& animation, const std::string& sound);

@@ -2,11 +2,14 @@
 
 #include "game/citizens/Human.h"
 #include "game/buildings/Building.h"
+#include "game/citizens/MoveTask.h"
 #include "game/citizens/TaskDepositInventory.h"
+#include "game/citizens/TaskDie.h"
 #include "game/citizens/TaskPlayAnimation.h"
 #include "game/citizens/TaskPlayAnimationOnce.h"
 #include "game/citizens/TaskReserveLiveObject.h"
 #include "game/citizens/TaskRetrieveFromStorage.h"
+#include "game/citizens/TaskScript.h"
 #include "game/citizens/TaskWait.h"
 #include "game/citizens/TaskWalkTo.h"
 #include "game/config/AnimalConfig.h"
@@ -22,7 +25,9 @@
 namespace QNL {
 
 void LiveObject::addTask(AiTask* task) {
-    addTaskShared(std::shared_ptr<AiTask>(task));
+    // A builder whose pool had no cell made no task.
+    if (task)
+        addTaskShared(std::shared_ptr<AiTask>(task));
 }
 
 void LiveObject::addTaskShared(const std::shared_ptr<AiTask>& task) {
@@ -58,11 +63,20 @@ void LiveObject::addTaskRetrieveFromStorage(const Building& storage, const std::
     addTask(new TaskRetrieveFromStorage(this, storage.getUID(), {{resource, count}}));
 }
 
+void LiveObject::addScriptTask(TaskScript* task) {
+    if (!task)
+        return;
+    task->dropScriptOwnership();
+    addTask(task);
+    task->callOnInit();
+}
+
 bool LiveObject::hasTaskWithTarget(ObjectUID storage) {
     std::lock_guard<std::mutex> lock(taskQueueMutex_);
     for (uint32_t i = 0; i < taskQueue_.count(); ++i) {
-        if (taskQueue_.at(i)->isRetrieveFrom(storage)) {
-            taskQueue_.front()->abort();
+        const AiTask* task = taskQueue_.at(i).get();
+        if (task->isRetrieveTask() && static_cast<const TaskRetrieveFromStorage*>(task)->getStorageId() == storage) {
+            taskQueue_.front()->fail();
             return true;
         }
     }
@@ -88,18 +102,19 @@ bool LiveObject::haveImportantTask() const {
 
 bool LiveObject::isDieingTask() const {
     std::lock_guard<std::mutex> lock(taskQueueMutex_);
-    return taskQueue_.count() != 0 && taskQueue_.front()->isDieTask();
+    return taskQueue_.count() != 0 && taskQueue_.front()->isDieingTask();
 }
 
 bool LiveObject::hasDyingTaskRun() const {
     std::lock_guard<std::mutex> lock(taskQueueMutex_);
-    return taskQueue_.count() != 0 && taskQueue_.front()->isDieTask() && taskQueue_.front()->getStep() != 0;
+    return taskQueue_.count() != 0 && taskQueue_.front()->isDieingTask() &&
+           static_cast<const TaskDie*>(taskQueue_.front().get())->hasStarted();
 }
 
 bool LiveObject::hasMineTaskFor(ObjectUID target) const {
     std::lock_guard<std::mutex> lock(taskQueueMutex_);
     for (uint32_t i = 0; i < taskQueue_.count(); ++i)
-        if (taskQueue_.at(i)->isMineTaskFor(target))
+        if (taskQueue_.at(i)->isMineTask(target))
             return true;
     return false;
 }
@@ -117,10 +132,12 @@ void LiveObject::execCurrTask(uint64_t elapsedMs) {
         std::lock_guard<std::mutex> lock(taskQueueMutex_);
         bool first = true;
         while (taskQueue_.count() != 0) {
-            const std::shared_ptr<AiTask> task = taskQueue_.front();
-            const std::string name = task->getTypeName();
+            // Not a second reference: a failed or finished task goes with its release from the
+            // queue, in the queue's order.
+            AiTask* task = taskQueue_.front().get();
+            const std::string name = task->getDescription();
             guardedStep(QNL_HERE, "LiveObject.execCurrTask(" + name + " update)",
-                        [&] { task->update(first ? elapsedMs : 0); });
+                        [&] { task->execute(first ? elapsedMs : 0); });
             bool next = false;
             guardedStep(QNL_HERE, "LiveObject.execCurrTask(" + name + " check)", [&] {
                 if (task->isFailed()) {
@@ -143,9 +160,11 @@ void LiveObject::getOccupiedPoints(std::vector<OccupiedPoint>& points) const {
         points.push_back(OccupiedPoint{getUID(), at.x, at.y});
         std::lock_guard<std::mutex> lock(taskQueueMutex_);
         for (uint32_t i = 0; i < taskQueue_.count(); ++i) {
-            D3DXVECTOR3 target;
-            if (taskQueue_.at(i)->getWalkTarget(target))
-                points.push_back(OccupiedPoint{getUID(), target.x, target.z});
+            const AiTask* task = taskQueue_.at(i).get();
+            if (!task->isMoveTask())
+                continue;
+            const D3DXVECTOR2 target = static_cast<const MoveTask*>(task)->getTargetPosition();
+            points.push_back(OccupiedPoint{getUID(), target.x, target.y});
         }
     });
 }

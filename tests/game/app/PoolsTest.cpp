@@ -12,6 +12,7 @@
 #include "game/citizens/Human.h"
 #include "Navigation/PathQuery.h"
 #include "game/citizens/TaskScript.h"
+#include "game/citizens/TaskWait.h"
 #include "game/config/AnimalConfig.h"
 
 #include <engine/core/MemoryHolder.h>
@@ -85,7 +86,7 @@ TEST(ObjectPools, blocksHaveTheSizeOfTheirPool) {
          4194304u},
         {"Human", [] { return probeBlock<Human>(Human::pool, 1u << 22, [] { return new Human; }); },
          4194304u},
-        {"AiTask", [] { return probeBlock<AiTask>(AiTaskPool::pool(), 1u << 20, [] { return new AiTask; }); },
+        {"AiTask", [] { return probeBlock<AiTask>(AiTaskPool::pool(), 1u << 20, [] { return new TaskWait(nullptr, 0); }); },
          1048576u},
         {"HouseDataCache",
          [] {
@@ -118,7 +119,7 @@ TEST(ObjectPools, blocksHaveTheSizeOfTheirPool) {
 }
 
 TEST(ObjectPools, aTaskBlockHoldsCellsOf192Bytes) {
-    const BlockProbe probe = probeBlock<AiTask>(AiTaskPool::pool(), 1u << 20, [] { return new AiTask; });
+    const BlockProbe probe = probeBlock<AiTask>(AiTaskPool::pool(), 1u << 20, [] { return new TaskWait(nullptr, 0); });
     EXPECT_EQ(probe.cells, 1048576u / 192u);
 }
 
@@ -170,19 +171,19 @@ TEST(ObjectPools, animalsAndCitizensStartOnMultiplesOf8AndReuseTheLastReleasedCe
 }
 
 TEST(ObjectPools, liveCountersFollowTheObjects) {
-    const uint64_t animals = Animal::liveCount, humans = Human::liveCount, tasks = AiTask::liveCount;
+    const uint64_t animals = Animal::liveCount, humans = Human::liveCount, tasks = AiTask::taskCounter;
     {
         Animal onStack(false, 0, &poolsTestKind, "");
         auto pooled = std::make_unique<Animal>(false, 0, &poolsTestKind, "");
         Human human;
-        TaskScript task("taskEat", "Human");
+        TaskWait task(nullptr, 0);
         EXPECT_EQ(Animal::liveCount, animals + 2);
         EXPECT_EQ(Human::liveCount, humans + 1);
-        EXPECT_EQ(AiTask::liveCount, tasks + 1);
+        EXPECT_EQ(AiTask::taskCounter, tasks + 1);
     }
     EXPECT_EQ(Animal::liveCount, animals);
     EXPECT_EQ(Human::liveCount, humans);
-    EXPECT_EQ(AiTask::liveCount, tasks);
+    EXPECT_EQ(AiTask::taskCounter, tasks);
 }
 
 TEST(ObjectPools, callbackNamesAreFilledOnFirstUse) {
@@ -209,8 +210,6 @@ TEST(ScriptTasks, olderTaskNamesMapToTheirClasses) {
     for (const auto& c : cases)
         EXPECT_EQ(TaskScript::fixedName(c.name, c.owner), c.expected) << c.name << " of " << c.owner;
     EXPECT_EQ(scriptTaskTable.size(), 16u);
-    TaskScript task("taskHeal", "Human");
-    EXPECT_EQ(task.getLuaClassName(), "HealTask");
 }
 
 TEST(OptimizedTreeArena, everyBuildStartsAtTheBufferStartAndPlacesBackToBack) {

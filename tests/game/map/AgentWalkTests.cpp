@@ -88,7 +88,9 @@ TEST_F(MapAgentWalkTest, aWalkToAnotherIslandFailsAtOnceAndAWayNotFoundFailsTheW
     agent->target = D3DXVECTOR2(50.0f, 10.0f);
     frame(100);
     EXPECT_EQ(queuedWalks(*citizen), 0u);
-    EXPECT_EQ(agent->state, PathAgent::NoWay);
+    // The failed walk stops its agent: no way, no target left.
+    EXPECT_EQ(agent->state, PathAgent::Idle);
+    EXPECT_EQ(agent->target, agent->position);
 }
 
 TEST_F(MapAgentWalkTest, aHiddenWalkerComesOutOntoTheMap) {

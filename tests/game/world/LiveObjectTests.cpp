@@ -20,15 +20,13 @@ namespace {
 class LiveProbeTask : public AiTask {
 public:
     LiveProbeTask(LiveObject* owner, std::vector<uint64_t>* steps, bool finish, bool fail)
-        : AiTask(owner), steps_(steps), finish_(finish), fail_(fail) {}
+        : AiTask(owner, std::string()), steps_(steps), finish_(finish), fail_(fail) {}
     std::string getTypeName() const override { return "LiveProbeTask"; }
-
-protected:
     void doTask(uint64_t elapsedMs) override {
         steps_->push_back(elapsedMs);
-        finished_ = finish_;
+        finished = finish_;
         if (fail_)
-            abort();
+            fail();
     }
 
 private:

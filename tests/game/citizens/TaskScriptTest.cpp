@@ -1,0 +1,228 @@
+// The script task on a real script session: "onInit" once queued or loaded, "update" at every
+// step deciding finished, failed or running, "onDestroy" when released; the renamed classes;
+// the task's own fields saved and loaded.
+#include "tests/game/world/LiveWorldTestSupport.h"
+
+#include <game/citizens/TaskFactory.h>
+#include <game/citizens/TaskScript.h>
+
+#include <pugixml.hpp>
+
+#include <sstream>
+#include <string>
+
+using namespace QNL;
+using namespace QNL::livetest;
+
+namespace {
+
+// Every script task class notes its calls in the global list "taskLog".
+const char* scriptTaskClasses = R"(
+    taskLog = {}
+    updateAnswer = 0
+    local function note(text) taskLog[#taskLog + 1] = text end
+    for _, name in ipairs({'ProbeTask', 'HealTask', 'KillTask', 'PredationTask'}) do
+        local class = regMeta(name, TaskScript)
+        class.onInit = function(self) note(name .. ':init') end
+        class.update = function(self, ms) note(name .. ':update:' .. ms) return updateAnswer end
+        class.onDestroy = function(self) note(name .. ':destroy') end
+    end
+    local wolf = regMeta('Wolf', Animal)
+    wolf.getFuncBitMask = function(self) return 0 end
+    wolf.init = function(self, data) end
+)";
+
+std::string scriptTaskNodeText(const pugi::xml_node& node) {
+    std::ostringstream out;
+    node.print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+class TaskScriptTest : public LiveWorldTest {
+protected:
+    TaskScriptTest() {
+        runScript(scriptTaskClasses);
+        citizen = makeCitizen(nullptr, 10.0f, 10.0f);
+        setGlobal("who", citizen.get());
+    }
+
+    ~TaskScriptTest() override {
+        citizen.reset();
+        releaseWorld();
+    }
+
+    void setGlobal(const char* name, const ILuaClass* object) {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        luaPush(L, object);
+        lua_setglobal(L, name);
+    }
+
+    // The value of a script expression as text.
+    std::string evaluate(const std::string& expression) {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        EXPECT_EQ(luaL_dostring(L, ("return tostring(" + expression + ")").c_str()), 0) << lua_tostring(L, -1);
+        const std::string text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        return text;
+    }
+
+    std::string taskLog() { return evaluate("table.concat(taskLog, ',')"); }
+
+    void clearTaskLog() { runScript("taskLog = {}"); }
+
+    // A probe task queued from C++ as addScriptTask does it.
+    TaskScript* queueProbe() {
+        auto* task = new TaskScript(citizen.get(), "ProbeTask");
+        citizen->addScriptTask(task);
+        return task;
+    }
+
+    std::shared_ptr<Human> citizen;
+};
+
+TEST_F(TaskScriptTest, aQueuedTaskIsInitialisedThenUpdatedAtEveryStep) {
+    runScript("local t = TaskScript:new(who, 'ProbeTask') who:addScriptTask(t)");
+    EXPECT_EQ(taskLog(), "ProbeTask:init");
+    citizen->execCurrTask(25);
+    citizen->execCurrTask(30);
+    EXPECT_EQ(taskLog(), "ProbeTask:init,ProbeTask:update:25,ProbeTask:update:30");
+    EXPECT_EQ(citizen->getTasksCount(), 1u);
+    EXPECT_EQ(citizen->getTasksDescription(), "tasks:\n\tTaskScript (ProbeTask)");
+}
+
+TEST_F(TaskScriptTest, aCollectedTaskOnceQueuedBelongsToItsQueue) {
+    runScript("local t = TaskScript:new_local(who, 'ProbeTask') who:addScriptTask(t) t = nil "
+              "collectgarbage('collect')");
+    citizen->execCurrTask(5);
+    EXPECT_EQ(taskLog(), "ProbeTask:init,ProbeTask:update:5");
+    citizen->clearAllTasks();
+    runScript("collectgarbage('collect')");
+    EXPECT_EQ(taskLog(), "ProbeTask:init,ProbeTask:update:5,ProbeTask:destroy");
+}
+
+TEST_F(TaskScriptTest, theUpdateAnswerFinishesFailsOrKeepsTheTask) {
+    const struct {
+        const char* answer;
+        const char* log;
+        uint32_t left;
+    } cases[] = {
+        {"1", "ProbeTask:update:40,ProbeTask:destroy", 1},
+        {"-1", "ProbeTask:update:40,ProbeTask:destroy", 0},
+        {"0", "ProbeTask:update:40", 2},
+        {"nil", "ProbeTask:update:40", 2},
+        {"'1'", "ProbeTask:update:40", 2},
+        {"2", "ProbeTask:update:40", 2},
+    };
+    for (const auto& c : cases) {
+        citizen->clearAllTasks();
+        runScript(std::string("updateAnswer = ") + c.answer);
+        queueProbe();
+        citizen->addTaskWait(100000);
+        clearTaskLog();
+        citizen->execCurrTask(40);
+        EXPECT_EQ(taskLog(), c.log) << c.answer;
+        EXPECT_EQ(citizen->getTasksCount(), c.left) << c.answer;
+    }
+}
+
+TEST_F(TaskScriptTest, olderNamesAndTheOwnersClassChooseTheScriptClass) {
+    const AnimalConfig wolfKind = makeKind("wolf", "Wolf", true);
+    std::shared_ptr<Animal> wolf = makeAnimal(wolfKind, 20.0f, 20.0f);
+    const struct {
+        LiveObject* owner;
+        const char* requested;
+        const char* expected;
+    } cases[] = {
+        {citizen.get(), "taskHeal", "HealTask"},
+        {citizen.get(), "KillAnimalTask", "KillTask"},
+        {wolf.get(), "taskKillAnimal", "PredationTask"},
+        {wolf.get(), "KillTask", "PredationTask"},
+        {wolf.get(), "ProbeTask", "ProbeTask"},
+    };
+    for (const auto& c : cases) {
+        TaskScript task(c.owner, c.requested);
+        EXPECT_EQ(task.getLuaClassName(), c.expected) << c.requested;
+    }
+    EXPECT_EQ(taskLog(), "HealTask:destroy,KillTask:destroy,PredationTask:destroy,PredationTask:destroy,"
+                         "ProbeTask:destroy");
+}
+
+TEST_F(TaskScriptTest, fieldsAreSavedByKindAndLoadBackToAnIdenticalNode) {
+    TaskScript* task = queueProbe();
+    setGlobal("current", task);
+    runScript("current.count = 3 current.label = '12' current.word = 'abc' current.list = {} "
+              "current.owner = who current.flag = true current[5] = 7.25");
+    pugi::xml_document document;
+    pugi::xml_node node = document.append_child("t0");
+    task->save(node);
+    EXPECT_EQ(std::string(node.attribute("name").as_string()), "TaskScript");
+    EXPECT_EQ(std::string(node.attribute("sn").as_string()), "ProbeTask");
+    std::map<std::string, std::string> fields;
+    for (pugi::xml_node field = node.child("v"); field; field = field.next_sibling("v"))
+        fields[field.attribute("n").as_string()] =
+            std::string(field.attribute("t").as_string()) + "/" + field.attribute("d").as_string();
+    const std::map<std::string, std::string> expected = {
+        {"count", "1/3"}, {"label", "1/12"}, {"word", "2/abc"}, {"owner", "4/0"}, {"5", "1/7.25"}};
+    EXPECT_EQ(fields, expected);
+
+    clearTaskLog();
+    std::shared_ptr<AiTask> loaded = loadAiTask(node, citizen.get(), 8);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(taskLog(), "ProbeTask:init");
+    setGlobal("loaded", loaded.get());
+    EXPECT_EQ(evaluate("type(loaded.label) .. loaded.label"), "number12");
+    EXPECT_EQ(evaluate("loaded.owner"), "0");
+    EXPECT_EQ(evaluate("loaded.list"), "nil");
+    EXPECT_EQ(evaluate("loaded['5']"), "7.25");
+
+    pugi::xml_node again = document.append_child("t0");
+    loaded->save(again);
+    pugi::xml_node twice = document.append_child("t0");
+    loadAiTask(again, citizen.get(), 8)->save(twice);
+    EXPECT_EQ(scriptTaskNodeText(again), scriptTaskNodeText(twice));
+}
+
+TEST_F(TaskScriptTest, oldIdentifiersMapToOneIdAndUnknownCodesAreSkipped) {
+    pugi::xml_document document;
+    auto makeNode = [&](const char* type, const char* data) {
+        pugi::xml_node node = document.append_child("t0");
+        node.append_attribute("name").set_value("TaskScript");
+        node.append_attribute("sn").set_value("ProbeTask");
+        pugi::xml_node field = node.append_child("v");
+        field.append_attribute("d").set_value(data);
+        field.append_attribute("n").set_value("target");
+        field.append_attribute("t").set_value(type);
+        return node;
+    };
+    const char* uuid = "0123456789ABCDEF0123456789ABCDEF";
+    std::shared_ptr<AiTask> first = loadAiTask(makeNode("3", uuid), citizen.get(), 8);
+    std::shared_ptr<AiTask> second = loadAiTask(makeNode("3", uuid), citizen.get(), 8);
+    std::shared_ptr<AiTask> unknown = loadAiTask(makeNode("9", "5"), citizen.get(), 8);
+    std::shared_ptr<AiTask> none = loadAiTask(makeNode("0", "5"), citizen.get(), 8);
+    setGlobal("first", first.get());
+    setGlobal("second", second.get());
+    setGlobal("unknown", unknown.get());
+    setGlobal("none", none.get());
+    EXPECT_NE(evaluate("first.target"), "0");
+    EXPECT_EQ(evaluate("type(first.target)"), "number");
+    EXPECT_EQ(evaluate("first.target == second.target"), "true");
+    EXPECT_EQ(evaluate("unknown.target"), "nil");
+    EXPECT_EQ(evaluate("none.target"), "nil");
+}
+
+TEST_F(TaskScriptTest, aTaskWithoutFieldsLoadsAndIsInitialised) {
+    pugi::xml_document document;
+    pugi::xml_node node = document.append_child("t0");
+    node.append_attribute("name").set_value("TaskScript");
+    node.append_attribute("sn").set_value("taskHeal");
+    node.append_attribute("fi").set_value("true");
+    std::shared_ptr<AiTask> task = loadAiTask(node, citizen.get(), 8);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->getLuaClassName(), "HealTask");
+    EXPECT_TRUE(task->isFinished());
+    EXPECT_EQ(taskLog(), "HealTask:init");
+}
+
+} // namespace
