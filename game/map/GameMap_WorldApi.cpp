@@ -6,6 +6,7 @@
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
+#include "game/config/BuildingConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/frame/EventSystem.h"
 #include "game/terrain/CellRect.h"
@@ -80,6 +81,8 @@ void GameMap::realRemoveBuildings() {
         setHazardMapUpdateFlag();
         // The footprint goes back to the path finder before a successor takes it again.
         updateBuildingCells(*old, false);
+        if (const BuildingConfig* config = old->getConfig())
+            old->paintGroundTexture(config->unbuildingNumTexture);
         buildings_.erase(at);
         if (old->hasFlag(UPGRADING)) {
             std::string name = old->getWorkMode("upgrade_name");

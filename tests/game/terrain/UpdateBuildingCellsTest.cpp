@@ -210,6 +210,15 @@ TEST_F(UpdateBuildingCellsTest, theCallersOfTheMapWriteTheCells) {
     EXPECT_EQ(map().findBuilding(mill->getUID()), nullptr);
     EXPECT_EQ(row(5, 6, 5), (std::vector<int>{64, 64}));
     EXPECT_EQ(refreshNumber(), 2);
+    // Its kind's "destroyTexture" is painted where it stood (past its first row and column).
+    house.unbuildingNumTexture = 5;
+    auto hall = make(&house, 10, 10, 12, 12);
+    map().addBuilding(hall);
+    map().queueBuildingRemoval(hall);
+    map().realRemoveBuildings();
+    EXPECT_EQ(map().getGroundLayer(11, 11), 5);
+    EXPECT_EQ(map().getGroundLayer(12, 12), 5);
+    EXPECT_NE(map().getGroundLayer(10, 11), 5);
 }
 
 TEST_F(UpdateBuildingCellsTest, thePathGridIgnoresOutsideCellsButItsUpdatingZoneTakesThemIn) {
