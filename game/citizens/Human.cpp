@@ -189,6 +189,20 @@ bool Human::mineSource(GameResourceSource* source) {
     return luaCall("mineSource", source).toBool(false);
 }
 
+bool Human::isAdult() const {
+    return config_ && getAge() >= config_->adultAge;
+}
+
+void Human::study(uint32_t ms, bool) {
+    studyTime += ms;
+}
+
+void Human::attachCertainTool(const std::string& category) {
+    const std::string tool = luaCall("getCertainTool", category).toString(std::string());
+    if (!tool.empty())
+        attachTool(tool);
+}
+
 bool Human::isChild() const {
     return config_ && getAge() < config_->teenAge;
 }

@@ -114,6 +114,21 @@ public:
     void setWorkRole(const std::string& role) { workRole = role; }
     // Below the kind's teen age (no kind: never).
     bool isChild() const;
+    // At or above the kind's adult age (no kind: never).
+    bool isAdult() const;
+    // Stand-ins for the equipment: the resource names worn and held.
+    void setToolType(const std::string& name) { toolType = name; }
+    void setDressType(const std::string& name) { dressType = name; }
+    std::string getToolType() const { return toolType.empty() ? "default_tool" : toolType; }
+    std::string getDressType() const { return dressType.empty() ? "default_dress" : dressType; }
+    std::string toolType;
+    std::string dressType;
+    // Stand-in for study: milliseconds studied.
+    void study(uint32_t ms, bool silent);
+    uint32_t studyTime = 0;
+    // Asks the script method "getCertainTool" for the tool of a category ("axe", "pickaxe",
+    // "scythe") and holds it when the answer is a name.
+    void attachCertainTool(const std::string& category);
     // --- visited building (stand-in for the citizens' visits) ---
     // Drops the old one; false (and none) when the building refuses the visitor.
     bool setVisitHouse(Building* building);

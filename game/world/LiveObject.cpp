@@ -221,7 +221,7 @@ void LiveObject::setHeat(uint32_t value) {
         recomputeSpeedAndEfficiency();
 }
 
-void LiveObject::eat(uint32_t amount) {
+void LiveObject::eat(uint32_t amount, const std::string&) {
     const uint64_t sum = static_cast<uint64_t>(satiety_) + amount;
     setSatiety(static_cast<uint32_t>(std::min<uint64_t>(getSatietyMax(), sum)));
 }

@@ -112,7 +112,8 @@ public:
     virtual uint32_t getSatietyMax() const { return needsMax; }
     virtual float getSatietyCoefficient() const { return 1.0f; }
     virtual bool isHungry() const { return satiety_ < needThreshold; }
-    virtual void eat(uint32_t amount);
+    // Satiety rises by the amount up to its maximum; a citizen also takes the food's effects.
+    virtual void eat(uint32_t amount, const std::string& food);
     virtual bool isThirst() const { return waterSatiety_ < needThreshold; }
     virtual uint32_t getWaterSatietyMax() const { return needsMax; }
     virtual bool isFrozen() const { return heat_ < needThreshold; }

@@ -79,7 +79,7 @@ TEST_F(LiveObjectTest, hungerChangesSpeedAndEfficiencyOnlyWhenItsThresholdIsCros
     EXPECT_TRUE(citizen->setSatiety(299999));
     EXPECT_FLOAT_EQ(citizen->getSpeedWalk(), fullSpeed * params().getFloat("walkDecreaseByHungry"));
     EXPECT_FLOAT_EQ(citizen->getCachedWorkEfficiency(), fullWork * params().getFloat("workDecreaseByHungry"));
-    citizen->eat(5000000);
+    citizen->eat(5000000, "bread");
     EXPECT_EQ(citizen->getSatiety(), LiveObject::needsMax);
     EXPECT_FLOAT_EQ(citizen->getSpeedWalk(), fullSpeed);
 }
