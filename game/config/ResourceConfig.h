@@ -36,6 +36,8 @@ struct ResourceConfig {
     uint32_t getStorageClass() const { return storageClass; }
     uint32_t getWeight() const { return weight; }
     uint32_t getFood() const { return food; }
+    uint32_t getWarm() const { return warm; }
+    const std::string& getTransportAnimation() const { return transportAnimation; }
     // The "prefab" path of the resource's model on the ground; empty for none.
     const std::wstring& getPrefab() const { return prefab; }
     const std::string& getLimitCategory() const { return limitCategory; }

@@ -6,6 +6,7 @@
 // notices, hazard map, building paths, climate, grass, fish, building searches, placement).
 #pragma once
 
+#include "game/map/BarnsList.h"
 #include "game/map/BarnsNavigation.h"
 #include "game/map/BuildingsWaysTask.h"
 #include "game/map/Expedition.h"
@@ -638,6 +639,11 @@ public:
     const HouseWaysInfo* getHouseWays(uint32_t houseUid) const;
     size_t getHouseWaysCount() const;
     const BarnsNavigation& getBarnsNavigation() const { return barnsNavigation_; }
+    // The house's barns, nearest first, made on the first request; null when no building has
+    // the UID. The list stays valid until clearBarnsLists.
+    BarnsList* getBarnsList(uint32_t houseUid);
+    // Drops every list: the next requests see the barns built since.
+    void clearBarnsLists();
     BuildingsWaysTask& getBuildingsWaysTask() { return buildingsWaysTask_; }
     BuildingWaysGrid* getBuildingWaysGrid() const { return buildingWaysGrid_.get(); }
     BuildingPlaceGrid* getBuildingPlaceGrid() const { return buildingPlaceGrid_.get(); }
@@ -986,6 +992,8 @@ private:
     mutable std::mutex houseWaysMutex_;
     std::map<uint32_t, const HouseWaysInfo*> houseWays_;
     BarnsNavigation barnsNavigation_;
+    std::mutex barnsListsMutex_;
+    std::map<uint32_t, std::unique_ptr<BarnsList>> barnsLists_;
     std::mutex updatingZonesMutex_;
     std::vector<UpdatingZone> updatingZones_;
 

@@ -57,6 +57,7 @@ void GameMap::findBuildingPaths() {
             std::lock_guard<std::mutex> lock(houseWaysMutex_);
             buildingWaysGrid_->collectHouseWays(houseWays_);
             barnsNavigation_.fill(houseWays_);
+            clearBarnsLists();
         }
         QLOG(0) << "end find building paths: " << total;
     });
@@ -116,6 +117,7 @@ void GameMap::storeBuildingsWaysResult(bool updated) {
     std::lock_guard<std::mutex> lock(houseWaysMutex_);
     buildingWaysGrid_->collectHouseWays(houseWays_);
     barnsNavigation_.fill(houseWays_);
+    clearBarnsLists();
 }
 
 void GameMap::addUpdatingZone(int32_t x, int32_t y) {

@@ -268,6 +268,7 @@ void GameMap::releaseUpkeep() {
         houseWays_.clear();
     }
     barnsNavigation_.clear();
+    clearBarnsLists();
     resetBuildingPathsTask();
     releaseBuildingGrids();
 }

@@ -298,8 +298,12 @@ int luaGetFoodTypes(lua_State* L) {
     return lua_gettop(L);
 }
 
+std::vector<std::string> getFoodPriority(const Human* h) {
+    return h ? foodPriority(h->foodTypes) : std::vector<std::string>();
+}
+
 int luaGetFoodPriority(Human* h, lua_State* L) {
-    pushStringArray(L, foodPriority(h->foodTypes));
+    pushStringArray(L, getFoodPriority(h));
     return lua_gettop(L);
 }
 

@@ -86,6 +86,8 @@ const CraftConfig& getCraftConfig(std::string& name);
 std::vector<std::string> plantNames();
 // The foods of the types eaten longest ago first, each name once.
 std::vector<std::string> foodPriority(const std::vector<FoodTypeRecord>& records);
+// The citizen's foods in that order; none for no citizen.
+std::vector<std::string> getFoodPriority(const Human* h);
 // Script forms: push one array or table and answer its stack index.
 int luaGetPlantNames(lua_State* L);
 int luaGetFoodTypes(lua_State* L);
