@@ -792,6 +792,12 @@ public:
     Building* getNearestBarnWithRes(LiveObject* liveObject, const D3DXVECTOR2& point, float radius,
                                     const std::string& resource, bool needsFreePlace) const;
     Building* getRelaxationBuilding(LiveObject* liveObject, const D3DXVECTOR2& point, float radius) const;
+    // A random passable point of the navigation tree in the square of half-size radius around
+    // the centre, as (x, 0, y); the centre itself when none is found or the map has no tree.
+    D3DXVECTOR3 findNavmeshRandomPoint(const D3DXVECTOR2& centre, float radius, uint32_t island) const;
+    // The nearest enemy stranger within the radius that is alive, not reserved and on the
+    // citizen's island; on equal distance the later one in the list. Null when none.
+    Human* findEnemyStranger(LiveObject* citizen, const D3DXVECTOR2& point, float radius) const;
     // The list queries, nearest first.
     std::vector<Building*> findBuildingsWithWorkState(uint32_t mask, const D3DXVECTOR2& point, float radius) const;
     std::vector<Building*> findBuildingsWithType(int32_t type, const D3DXVECTOR2& point, float radius) const;
