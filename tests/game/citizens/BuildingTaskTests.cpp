@@ -2,6 +2,7 @@
 // warming up until warm or hungry, entering and leaving, and the visitor bracket.
 #include "tests/game/citizens/ResourceTaskTestSupport.h"
 
+#include <game/buildings/PlantCell.h>
 #include <game/citizens/TaskApplyVisitor.h>
 #include <game/citizens/TaskConstructBuilding.h>
 #include <game/citizens/TaskEnter.h>
@@ -149,6 +150,44 @@ TEST_F(BuildingTaskTest, aVisitIsBracketedByTheQueuedPairAndRefusedForAnUnusable
     EXPECT_EQ(citizen->getVisitHouse(), nullptr);
     citizen->execCurrTask(10);
     EXPECT_EQ(citizen->getTasksCount(), 0u) << "a refused visit empties the queue";
+}
+
+TEST_F(BuildingTaskTest, scriptsQueueTheTasksWithTheirObjectsStandingForTheirIds) {
+    runScript(R"(
+        Walker.mineSource = function(self, source) self:addTaskMineResource(source, nil) return true end
+        Walker.plan = function(self, building)
+            self:addTaskConstruct(building, 25)
+            self:addTaskRepair(nil, 5)
+            self:addTaskEnter(building)
+            self:addTaskExit()
+            self:addTaskHeating(building)
+            self:addTaskAddResourceToBuilding(building, 'logs', 2)
+            self:addTaskRemoveResourceFromBuilding(building, 'stone', 1)
+            self:addTaskReservePlantCell(building, 0, true)
+            self:addTaskApplyVisitor(building, false)
+            self:addTaskCreateResource('tree', D3DXVECTOR2(1, 2))
+            self:addTaskPickResource(nil)
+            self:addTaskMineResource(nil, building)
+        end
+    )");
+    GameResourceSource* tree = place("tree", 10.5f, 12.5f);
+    EXPECT_TRUE(citizen->mineSource(tree));
+    EXPECT_TRUE(citizen->hasMineTaskFor(tree->getUID()));
+    EXPECT_TRUE(map().isResourceRemoving(tree->getUID()));
+    citizen->clearAllTasks();
+
+    auto site = makeSite(BUILDING_CONSTRUCTION, &doorKind);
+    site->plantCells.emplace_back(D3DXVECTOR2(30.5f, 30.5f));
+    citizen->luaCall("plan", static_cast<Building*>(site.get()));
+    EXPECT_EQ(citizen->getTasksCount(), 10u) << citizen->getTasksDescription();
+    EXPECT_EQ(site->getPutReservation("logs"), 2);
+    EXPECT_EQ(site->getPickReservation("stone"), -1);
+    EXPECT_TRUE(site->GetPlantCell(0)->isReserve());
+    EXPECT_TRUE(testsupport::logHas("ERROR! addTaskPickResource without a source"));
+    EXPECT_TRUE(testsupport::logHas("ERROR! addTaskMineResource without a source"));
+    citizen->execCurrTask(10);
+    map().applyBuildWork();
+    EXPECT_EQ(site->builtWork, 25);
 }
 
 } // namespace
