@@ -47,6 +47,19 @@ GameMap::GameMap() : GameLuaObject(0, "GameMap") {
 }
 
 GameMap::~GameMap() {
+    // Queued tasks give back what they hold on the map (worked sources, storage and cell
+    // reservations) while it is whole.
+    const auto clearTasks = [](const auto& objects) {
+        for (const auto& object : objects)
+            if (object)
+                object->clearAllTasks();
+    };
+    clearTasks(newHumans_);
+    clearTasks(citizens_);
+    clearTasks(strangers_);
+    clearTasks(newAnimals_);
+    clearTasks(animals_);
+    clearTasks(wildAnimals_);
     // Live objects destroyed with the lists below find no agent to remove.
     deletePathAgentManager();
     // The grids remove their sources' brushes from the map's scene blocks.

@@ -251,6 +251,23 @@ public:
     // when the map has no built navigation or no place for it there.
     bool createPathAgent(const D3DXVECTOR3& position);
     PathAgent* getPathAgent() const { return agent_; }
+    // --- mining, resource and building tasks (also script methods) ---
+    // Each queues its task; a nil building stands for none (id 0). Without a source nothing
+    // is mined or picked: the call is logged and queues nothing.
+    void addTaskMineResource(class GameResourceSource* source, Building* building);
+    void addTaskPickResource(class GameResourceSource* source);
+    void addTaskCreateResource(const std::string& resType, const D3DXVECTOR2& position);
+    void addTaskConstruct(Building* building, int32_t work);
+    void addTaskRepair(Building* building, int32_t work);
+    void addTaskHeating(Building* building);
+    void addTaskExit();
+    void addTaskEnter(Building* building);
+    // Only a citizen visits: for another object the call is logged and queues nothing.
+    void addTaskApplyVisitor(Building* building, bool apply);
+    void addTaskReservePlantCell(Building* building, uint32_t cellIndex, bool addReserve);
+    void addTaskAddResourceToBuilding(Building* building, const std::string& resType, uint32_t count);
+    void addTaskRemoveResourceFromBuilding(Building* building, const std::string& resType, uint32_t count);
+
     // A weak reference to this object; empty for an object that is not shared.
     virtual std::weak_ptr<LiveObject> getWeakPtr() { return std::weak_ptr<LiveObject>(); }
     // The agent's manager is going: keeps the last position and drops the agent.
