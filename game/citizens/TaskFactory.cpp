@@ -1,55 +1,145 @@
 #include "game/citizens/TaskFactory.h"
 
+#include "game/citizens/TaskAttachModel.h"
+#include "game/citizens/TaskBuildResourceReservation.h"
+#include "game/citizens/TaskCallEvent.h"
 #include "game/citizens/TaskDepositInventory.h"
 #include "game/citizens/TaskDie.h"
+#include "game/citizens/TaskDoWork.h"
 #include "game/citizens/TaskEnter.h"
 #include "game/citizens/TaskExit.h"
 #include "game/citizens/TaskPlayAnimation.h"
 #include "game/citizens/TaskPlayAnimationOnce.h"
 #include "game/citizens/TaskReserveLiveObject.h"
+#include "game/citizens/TaskResetHint.h"
 #include "game/citizens/TaskRetrieveFromStorage.h"
 #include "game/citizens/TaskScript.h"
+#include "game/citizens/TaskSetHint.h"
+#include "game/citizens/TaskStand.h"
 #include "game/citizens/TaskWait.h"
 #include "game/citizens/TaskWalkTo.h"
+#include "game/world/BaseObject.h"
 
 #include <engine/core/Log.h>
 
+#include <cstring>
 #include <string>
 
 namespace QNL {
 
 // Every task lives in one cell of the task pool.
-static_assert(sizeof(TaskWait) <= AiTaskPool::cellSize && sizeof(TaskPlayAnimation) <= AiTaskPool::cellSize &&
-                  sizeof(TaskPlayAnimationOnce) <= AiTaskPool::cellSize && sizeof(TaskWalkTo) <= AiTaskPool::cellSize &&
-                  sizeof(TaskEnter) <= AiTaskPool::cellSize && sizeof(TaskExit) <= AiTaskPool::cellSize &&
-                  sizeof(TaskDie) <= AiTaskPool::cellSize && sizeof(TaskScript) <= AiTaskPool::cellSize &&
+static_assert(sizeof(TaskWait) <= AiTaskPool::cellSize && sizeof(TaskStand) <= AiTaskPool::cellSize &&
+                  sizeof(TaskSetHint) <= AiTaskPool::cellSize && sizeof(TaskResetHint) <= AiTaskPool::cellSize &&
+                  sizeof(TaskWalkTo) <= AiTaskPool::cellSize && sizeof(TaskDoWork) <= AiTaskPool::cellSize &&
+                  sizeof(TaskCallEvent) <= AiTaskPool::cellSize && sizeof(TaskAttachModel) <= AiTaskPool::cellSize &&
+                  sizeof(TaskPlayAnimation) <= AiTaskPool::cellSize &&
+                  sizeof(TaskPlayAnimationOnce) <= AiTaskPool::cellSize &&
                   sizeof(TaskDepositInventory) <= AiTaskPool::cellSize &&
                   sizeof(TaskRetrieveFromStorage) <= AiTaskPool::cellSize &&
+                  sizeof(TaskBuildResourceReservation) <= AiTaskPool::cellSize &&
+                  sizeof(TaskEnter) <= AiTaskPool::cellSize && sizeof(TaskExit) <= AiTaskPool::cellSize &&
+                  sizeof(TaskDie) <= AiTaskPool::cellSize && sizeof(TaskScript) <= AiTaskPool::cellSize &&
                   sizeof(TaskReserveLiveObject) <= AiTaskPool::cellSize,
               "a task must fit a cell of the task pool");
 
+namespace {
+
+// The keys of one task node as its constructor needs them; a missing key gives the default.
+struct TaskNode {
+    const pugi::xml_node& node;
+    LiveObject* owner;
+    // "anim", or "animation_name" in saves of version 7 and lower.
+    const char* animationKey;
+
+    std::string text(const char* key) const { return node.attribute(key).as_string(""); }
+    std::string animation() const { return text(animationKey); }
+    ObjectUID uid(const char* key) const { return readObjectUID(node, key); }
+    uint32_t unsignedNumber(const char* key) const { return node.attribute(key).as_uint(0); }
+    int32_t number(const char* key) const { return node.attribute(key).as_int(0); }
+    float real(const char* key, float missing = 0.0f) const { return node.attribute(key).as_float(missing); }
+    bool flag(const char* key, bool missing = false) const { return node.attribute(key).as_bool(missing); }
+    uint64_t time(const char* key) const {
+        const std::string value = text(key);
+        return parseUInt64W(std::wstring(value.begin(), value.end()));
+    }
+};
+
+// Builds the task of one saved name; null when the node cannot make it (or no pool cell).
+using TaskMaker = AiTask* (*)(const TaskNode& in);
+
+struct TaskRow {
+    const char* name;
+    TaskMaker make;
+};
+
+const TaskRow taskRows[] = {
+    // Primitive and storage tasks, the script task.
+    {"TaskWait", [](const TaskNode& in) -> AiTask* { return new TaskWait(in.owner, in.time("time")); }},
+    {"TaskStand", [](const TaskNode& in) -> AiTask* { return new TaskStand(in.owner, in.time("time")); }},
+    {"TaskWalkTo",
+     [](const TaskNode& in) -> AiTask* {
+         const D3DXVECTOR3 target(in.real("to_x"), in.real("to_y"), in.real("to_z"));
+         return new TaskWalkTo(in.owner, target, in.text("anim"), in.real("r", TaskWalkTo::arrivalDistance),
+                               in.real("max", 1.0f));
+     }},
+    {"TaskDoWork",
+     [](const TaskNode& in) -> AiTask* {
+         return new TaskDoWork(in.owner, in.unsignedNumber("time"), in.animation(), std::string());
+     }},
+    {"TaskSetHint", [](const TaskNode& in) -> AiTask* { return new TaskSetHint(in.owner, in.text("hint")); }},
+    {"TaskResetHint", [](const TaskNode& in) -> AiTask* { return new TaskResetHint(in.owner); }},
+    {"TaskCallEvent",
+     [](const TaskNode& in) -> AiTask* {
+         return new TaskCallEvent(in.owner, in.uid("u"), in.text("s"), in.number("p1"), in.number("p2"));
+     }},
+    {"TaskDepositInventory",
+     [](const TaskNode& in) -> AiTask* {
+         return new TaskDepositInventory(in.owner, in.uid("u"), loadTaskResources(in.node));
+     }},
+    {"TaskRetrieveFromStorage",
+     [](const TaskNode& in) -> AiTask* {
+         return new TaskRetrieveFromStorage(in.owner, in.uid("u"), loadTaskResources(in.node));
+     }},
+    {"TaskBuildReservation",
+     [](const TaskNode& in) -> AiTask* {
+         return new TaskBuildResourceReservation(in.owner, in.uid("u"), in.text("res_type"), in.number("c"));
+     }},
+    // An empty animation name would stop the program: such a node is damaged.
+    {"TaskPlayAnimation",
+     [](const TaskNode& in) -> AiTask* {
+         const std::string animation = in.animation();
+         return animation.empty() ? nullptr : new TaskPlayAnimation(in.owner, animation, in.flag("fromStart", true));
+     }},
+    {"TaskPlayAnimationOnce",
+     [](const TaskNode& in) -> AiTask* {
+         const std::string animation = in.animation();
+         return animation.empty() ? nullptr : new TaskPlayAnimationOnce(in.owner, animation, std::string());
+     }},
+    {"TaskAttachModel", [](const TaskNode& in) -> AiTask* { return new TaskAttachModel(in.owner, in.text("p")); }},
+    {"TaskScript", [](const TaskNode& in) -> AiTask* { return new TaskScript(in.owner, in.text("sn")); }},
+
+    // Resource and building tasks.
+    {"TaskExit", [](const TaskNode& in) -> AiTask* { return new TaskExit(in.owner); }},
+    {"TaskEnter", [](const TaskNode& in) -> AiTask* { return new TaskEnter(in.owner, 0); }},
+
+    // Living-object tasks.
+    {"TaskDie", [](const TaskNode& in) -> AiTask* { return new TaskDie(in.owner, std::string(), std::string()); }},
+    {"TaskReserveLiveObject",
+     [](const TaskNode& in) -> AiTask* { return new TaskReserveLiveObject(in.owner, 0, false); }},
+};
+
+} // namespace
+
 std::shared_ptr<AiTask> loadAiTask(pugi::xml_node node, LiveObject* owner, int version) {
-    const std::string name = node.attribute(version <= 7 ? "task_name" : "name").as_string("");
-    // Each new-expression gives null when the task pool has no cell.
+    const bool old = version < 8;
+    const std::string name = node.attribute(old ? "task_name" : "name").as_string("");
+    const TaskNode in{node, owner, old ? "animation_name" : "anim"};
     AiTask* task = nullptr;
-    if (name == "TaskWait")
-        task = new TaskWait(owner, 0);
-    else if (name == "TaskPlayAnimation")
-        task = new TaskPlayAnimation(owner, std::string(), false);
-    else if (name == "TaskPlayAnimationOnce") {
-        const std::string animation = node.attribute("anim").as_string("");
-        if (!animation.empty())
-            task = new TaskPlayAnimationOnce(owner, animation, std::string());
-    } else if (name == "TaskWalkTo")
-        task = new TaskWalkTo(owner, D3DXVECTOR3(0.0f, 0.0f, 0.0f), std::string(), 0.0f);
-    else if (name == "TaskEnter")
-        task = new TaskEnter(owner, 0);
-    else if (name == "TaskExit")
-        task = new TaskExit(owner);
-    else if (name == "TaskDie")
-        task = new TaskDie(owner, std::string(), std::string());
-    else if (name == "TaskScript")
-        task = new TaskScript(owner, node.attribute("sn").as_string(""));
+    for (const TaskRow& row : taskRows)
+        if (name == row.name) {
+            task = row.make(in);
+            break;
+        }
     if (!task) {
         QLOG(0) << "ERROR! cant load task " << name;
         return nullptr;
