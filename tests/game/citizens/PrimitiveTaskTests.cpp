@@ -264,3 +264,40 @@ TEST(PrimitiveTaskAnimation, anEmptyNameOrAMissingOwnerStops) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PrimitiveTaskTest, scriptsQueueEveryTaskThroughTheLivingObjectsBuilders) {
+    std::shared_ptr<Human> citizen = primCitizen();
+    auto house = makeHouse(12.0f, 12.0f);
+    {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        luaPush(L, static_cast<const ILuaClass*>(citizen.get()));
+        lua_setglobal(L, "primWho");
+        luaPush(L, static_cast<const ILuaClass*>(house.get()));
+        lua_setglobal(L, "primHouse");
+    }
+    runScript("primWho:addTaskSetHint('@hint_work@')\n"
+              "primWho:addTaskWalkTo(D3DXVECTOR3(11, 0, 12), 'walk', 0.5, 1.0)\n"
+              "primWho:addTaskWork(1000, 'beat', '')\n"
+              "primWho:addTaskStand(10)\n"
+              "primWho:addTaskPlayAnimation('idle', true)\n"
+              "primWho:addTaskPlayAnimationOnce('eat', '')\n"
+              "primWho:addTaskAttachModel('axe')\n"
+              "primWho:addTaskCallEvent(primHouse, 'ring', 1, 2)\n"
+              "primWho:addTaskDepositInventory(primHouse, 'stone', 2)\n"
+              "primWho:addTaskRetrieveFromStorage(primHouse:getUID(), 'stone', 1)\n"
+              "primWho:addTaskBuildResourceReservation(primHouse, 'stone', 3)\n"
+              "primWho:addTaskResetHint()\n");
+    const std::string u = std::to_string(house->getUID());
+    EXPECT_EQ(citizen->getTasksDescription(),
+              "tasks:\n\tTaskSetHint (@hint_work@)\n\tTaskWalkTo (11, 0, 12)\n\tTaskDoWork\n\tTaskStand"
+              "\n\tTaskPlayAnimation (idle)\n\tTaskPlayAnimationOnce (eat)\n\tTaskAttachModel (axe)"
+              "\n\tTaskCallEvent (ring)\n\tTaskDepositInventory (" + u + ")\n\tTaskRetrieveFromStorage (" + u +
+                  ")\n\tTaskBuildReservation\n\tTaskResetHint");
+    EXPECT_EQ(house->getPutReservation("stone"), 5);
+    EXPECT_EQ(house->getPickReservation("stone"), -1);
+}
+
+} // namespace
