@@ -222,18 +222,35 @@ public:
     void addTaskShared(const std::shared_ptr<AiTask>& task);
     // Queues a script task, then runs its "onInit".
     void addScriptTask(TaskScript* task);
+    // Task builders: each makes its task in the task pool and queues it. The forms taking a
+    // building pointer are the scripts'; a null building is logged and queues nothing.
     void addTaskWait(uint64_t ms);
+    void addTaskStand(uint64_t ms);
+    void addTaskSetHint(const std::string& hint);
+    void addTaskResetHint();
     void addTaskPlayAnimation(const std::string& animation, bool fromStart);
     void addTaskPlayAnimationOnce(const std::string& animation, const std::string& sound);
-    void addTaskWalkTo(const D3DXVECTOR3& target, const std::string& animation, float limit);
+    void addTaskAttachModel(const std::string& model);
+    void addTaskWork(uint32_t ms, const std::string& animation, const std::string& sound);
+    void addTaskWalkTo(const D3DXVECTOR3& target, const std::string& animation, float r, float max);
+    // A walk with the default arrival radius and max as its length limit.
+    void addTaskWalkTo(const D3DXVECTOR3& target, const std::string& animation, float max);
+    void addTaskCallEvent(Building* building, const std::string& event, int32_t p1, int32_t p2);
     void addTaskReserveLiveObject(ObjectUID target, bool reserve);
-    // Queue the exchange of {resource: count} with a building's storage.
+    // Queue the exchange of {resource: count} with a storage.
     void addTaskDepositInventory(const Building& storage, const std::string& resource, unsigned count);
+    void addTaskDepositInventory(Building* storage, const std::string& resource, unsigned count);
+    void addTaskRetrieveFromStorage(ObjectUID storage, const std::string& resource, unsigned count);
     void addTaskRetrieveFromStorage(const Building& storage, const std::string& resource, unsigned count);
+    // Raises (count >= 0, at once) or lowers (count < 0, when the task is released) the
+    // building's put reservation of the resource.
+    void addTaskBuildResourceReservation(Building* storage, const std::string& resource, int32_t count);
     // When a queued task takes from that storage, aborts the front task (the executor then
     // drops the queue) and answers true.
     bool hasTaskWithTarget(ObjectUID storage);
     uint32_t getTasksCount() const;
+    // The same for a task's step, which runs under the task-queue lock already.
+    uint32_t getTasksCountLocked() const { return taskQueue_.count(); }
     bool haveTasks() const { return getTasksCount() != 0; }
     bool haveImportantTask() const;
     bool isDieingTask() const;
