@@ -230,6 +230,21 @@ public:
     // Queue the exchange of {resource: count} with a building's storage.
     void addTaskDepositInventory(const Building& storage, const std::string& resource, unsigned count);
     void addTaskRetrieveFromStorage(const Building& storage, const std::string& resource, unsigned count);
+    // The tasks with another living object or with the object itself, as scripts queue them.
+    // A missing target (or animal) logs an error and queues nothing.
+    void addTaskWalkToLiveObject(const std::string& animation, LiveObject* target, bool correct);
+    void addTaskFollow(const std::string& animation);
+    void addTaskReserveLiveObject(LiveObject* target, bool reserve);
+    void addTaskDie(const std::string& logText, const std::string& animation);
+    void addTaskRotate(const D3DXVECTOR2& direction);
+    void addTaskBindDonkey(LiveObject* animal, bool bind);
+    // The attack starts at its first stage; the loot goes to the building (null for none).
+    void addTaskKill(LiveObject* target, uint32_t damage, Building* lootBuilding);
+    void addTaskHeal(uint32_t time);
+    void addTaskEquip(const std::string& resource);
+    void addTaskBuff(const std::string& buff);
+    void addTaskStudy(uint32_t amount);
+    void addTaskEat(uint32_t amount, const std::string& food);
     // When a queued task takes from that storage, aborts the front task (the executor then
     // drops the queue) and answers true.
     bool hasTaskWithTarget(ObjectUID storage);
