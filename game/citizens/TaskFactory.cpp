@@ -29,12 +29,22 @@
 #include "game/citizens/TaskStand.h"
 #include "game/citizens/TaskWait.h"
 #include "game/citizens/TaskWalkTo.h"
+#include "game/citizens/TaskBindDonkey.h"
+#include "game/citizens/TaskBuff.h"
+#include "game/citizens/TaskEat.h"
+#include "game/citizens/TaskEquip.h"
+#include "game/citizens/TaskFollow.h"
+#include "game/citizens/TaskHeal.h"
+#include "game/citizens/TaskKill.h"
+#include "game/citizens/TaskRotate.h"
+#include "game/citizens/TaskStudy.h"
+#include "game/citizens/TaskWalkToLiveObject.h"
 #include "game/config/GameConfig.h"
 #include "game/world/BaseObject.h"
 
 #include <engine/core/Log.h>
 
-#include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace QNL {
@@ -62,10 +72,18 @@ struct TaskNode {
     LiveObject* owner;
     // "anim", or "animation_name" in saves of version 7 and lower.
     const char* animationKey;
+    mutable bool badId = false;
 
     std::string text(const char* key) const { return node.attribute(key).as_string(""); }
     std::string animation() const { return text(animationKey); }
-    ObjectUID uid(const char* key) const { return readObjectUID(node, key); }
+    ObjectUID uid(const char* key) const {
+        try {
+            return readObjectUID(node, key);
+        } catch (const std::out_of_range&) {
+            badId = true;
+            return 0;
+        }
+    }
     uint32_t unsignedNumber(const char* key) const { return node.attribute(key).as_uint(0); }
     int32_t number(const char* key) const { return node.attribute(key).as_int(0); }
     float real(const char* key, float missing = 0.0f) const { return node.attribute(key).as_float(missing); }
@@ -170,9 +188,32 @@ const TaskRow taskRows[] = {
      }},
 
     // Living-object tasks.
-    {"TaskDie", [](const TaskNode& in) -> AiTask* { return new TaskDie(in.owner, std::string(), std::string()); }},
+    {"TaskWalkToLiveObject",
+     [](const TaskNode& in) -> AiTask* {
+         return new TaskWalkToLiveObject(in.owner, in.text("anim"), in.uid("u"), in.flag("correct"));
+     }},
+    {"TaskFollow", [](const TaskNode& in) -> AiTask* { return new TaskFollow(in.owner, in.text("anim")); }},
     {"TaskReserveLiveObject",
-     [](const TaskNode& in) -> AiTask* { return new TaskReserveLiveObject(in.owner, 0, false); }},
+     [](const TaskNode& in) -> AiTask* { return new TaskReserveLiveObject(in.owner, in.uid("u"), in.flag("r")); }},
+    {"TaskReserveAnimal",
+     [](const TaskNode& in) -> AiTask* { return new TaskReserveLiveObject(in.owner, in.uid("u"), in.flag("r")); }},
+    {"TaskDie", [](const TaskNode& in) -> AiTask* { return new TaskDie(in.owner, in.text("log"), in.animation()); }},
+    {"TaskRotate",
+     [](const TaskNode& in) -> AiTask* {
+         return new TaskRotate(in.owner, D3DXVECTOR2(in.real("dir_x"), in.real("dir_y")));
+     }},
+    {"TaskBindDonkey",
+     [](const TaskNode& in) -> AiTask* { return new TaskBindDonkey(in.owner, in.uid("u"), in.flag("st")); }},
+    {"TaskKill",
+     [](const TaskNode& in) -> AiTask* {
+         return new TaskKill(in.owner, in.uid("tu"), in.unsignedNumber("st"), in.unsignedNumber("d"), in.uid("bu"));
+     }},
+    {"TaskHeal", [](const TaskNode& in) -> AiTask* { return new TaskHeal(in.owner, in.unsignedNumber("time")); }},
+    {"TaskEquip", [](const TaskNode& in) -> AiTask* { return new TaskEquip(in.owner, in.text("res")); }},
+    {"TaskBuff", [](const TaskNode& in) -> AiTask* { return new TaskBuff(in.owner, in.text("buff")); }},
+    {"TaskStudy", [](const TaskNode& in) -> AiTask* { return new TaskStudy(in.owner, in.unsignedNumber("t")); }},
+    {"TaskEat",
+     [](const TaskNode& in) -> AiTask* { return new TaskEat(in.owner, in.unsignedNumber("s"), in.text("f")); }},
 };
 
 } // namespace
@@ -187,6 +228,11 @@ std::shared_ptr<AiTask> loadAiTask(pugi::xml_node node, LiveObject* owner, int v
             task = row.make(in);
             break;
         }
+    // An id too large for an object id drops the task.
+    if (task && in.badId) {
+        delete task;
+        task = nullptr;
+    }
     if (!task) {
         QLOG(0) << "ERROR! cant load task " << name;
         return nullptr;

@@ -245,6 +245,21 @@ public:
     // Raises (count >= 0, at once) or lowers (count < 0, when the task is released) the
     // building's put reservation of the resource.
     void addTaskBuildResourceReservation(Building* storage, const std::string& resource, int32_t count);
+    // The tasks with another living object or with the object itself, as scripts queue them.
+    // A missing target (or animal) logs an error and queues nothing.
+    void addTaskWalkToLiveObject(const std::string& animation, LiveObject* target, bool correct);
+    void addTaskFollow(const std::string& animation);
+    void addTaskReserveLiveObject(LiveObject* target, bool reserve);
+    void addTaskDie(const std::string& logText, const std::string& animation);
+    void addTaskRotate(const D3DXVECTOR2& direction);
+    void addTaskBindDonkey(LiveObject* animal, bool bind);
+    // The attack starts at its first stage; the loot goes to the building (null for none).
+    void addTaskKill(LiveObject* target, uint32_t damage, Building* lootBuilding);
+    void addTaskHeal(uint32_t time);
+    void addTaskEquip(const std::string& resource);
+    void addTaskBuff(const std::string& buff);
+    void addTaskStudy(uint32_t amount);
+    void addTaskEat(uint32_t amount, const std::string& food);
     // When a queued task takes from that storage, aborts the front task (the executor then
     // drops the queue) and answers true.
     bool hasTaskWithTarget(ObjectUID storage);
