@@ -440,7 +440,9 @@ bool Human::doScipt(const std::string& method) {
 bool Human::initFromConfig(const D3DXVECTOR3& position) {
     if (!LiveObject::initFromConfig(position))
         return false;
-    setDressType("default_dress");
+    // The body is dressed when its skeleton is applied; no refresh is queued here.
+    dressConfig = findEquipment("default_dress");
+    dressDuration = dressConfig ? dressConfig->getEquipDuration() : 0;
     setToolType("default_tool");
     return true;
 }
@@ -707,7 +709,9 @@ void Human::setWorkHouse(Building* building) {
     dropWorkHouse();
     if (!building)
         return;
-    if (building->getWorkerCount() >= building->getMaxWorkerCount())
+    // A limit of 0 was never computed for the building: no limit.
+    const uint32_t limit = building->getMaxWorkerCount();
+    if (limit != 0 && building->getWorkerCount() >= limit)
         return;
     workHouse_ = building->weak_from_this();
     building->addWorker(this);
