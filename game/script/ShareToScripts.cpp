@@ -299,7 +299,7 @@ int luaGetFoodTypes(lua_State* L) {
 }
 
 int luaGetFoodPriority(Human* h, lua_State* L) {
-    pushStringArray(L, foodPriority(h->foodTypes));
+    pushStringArray(L, foodPriority(h->foodTimes));
     return lua_gettop(L);
 }
 
