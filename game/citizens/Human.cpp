@@ -63,28 +63,6 @@ std::vector<std::string> Human::getLuafuncNames() {
     return getHumanLuafuncNames();
 }
 
-void initWorkerStatusIcons() {
-    if (workerIconsConfig.initialised)
-        return;
-    static const char* const entries[][2] = {
-        {"GameSkin1/iconW_Cold", "@worker_frozen@"},
-        {"GameSkin1/iconW_Hunger", "@worker_hungry@"},
-        {"GameSkin1/iconW_Disease", "@worker_disease@"},
-        {"GameSkin1/iconW_Homeless", "@worker_homeless@"},
-        {"GameSkin1/iconW_NoWork", "@worker_have_not_work_building@"},
-    };
-    for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i)
-        workerIconsConfig.setIconDesc(static_cast<uint32_t>(i), entries[i][0], entries[i][1]);
-    workerIconsConfig.initialised = true;
-}
-
-D3DXVECTOR3 Human::getHeadPosition(const FirstPersonCameraSettings& row) const {
-    const D3DXVECTOR2 at = getPos();
-    const D3DXVECTOR2 facing = getDir();
-    return D3DXVECTOR3(at.x + facing.x * row.forwardOffset, getHeight() + row.heightOffset,
-                       at.y + facing.y * row.forwardOffset);
-}
-
 void Human::handOverWork() {
     if (!workRole.empty()) {
         for (const std::shared_ptr<Human>& other : GameMap::getInstance()->getCitizens()) {
@@ -99,10 +77,6 @@ void Human::handOverWork() {
     dropWorkHouse();
     dropVisitHouse();
     setInsideBuilding(nullptr);
-}
-
-void Human::updateVisualDress() {
-    GameMap::getInstance()->updateDress(this);
 }
 
 void Human::update(uint64_t elapsedMs) {
@@ -179,14 +153,6 @@ void Human::dropVisitHouse() {
 void Human::resetVisitHouse() {
     std::lock_guard<std::mutex> lock(visitHouseMutex_);
     visitHouse_.reset();
-}
-
-bool Human::transferResourceOut(ResourceStorage* pile) {
-    return luaCall("transferResourceOut", pile).toBool(false);
-}
-
-bool Human::mineSource(GameResourceSource* source) {
-    return luaCall("mineSource", source).toBool(false);
 }
 
 bool Human::isAdult() const {

@@ -127,6 +127,8 @@ public:
 
     // The map's buildings sorted by UID (roads are not among them).
     const ObjectList<Building>& getBuildings() const { return buildings_; }
+    // The roads sorted by UID.
+    const ObjectList<Building>& getRoads() const { return roads_; }
     // Inserts a building after those of an equal UID; null is ignored.
     void addBuilding(std::shared_ptr<Building> building);
     // Makes a building of the named kind ("" or "Terramorphing": a terramorphing area), files
