@@ -8,8 +8,11 @@
 #include <game/citizens/TaskDie.h>
 #include <game/config/ConfigDifficult.h>
 #include <game/config/ResourceConfig.h>
+#include <game/config/ResourceSourceConfig.h>
 #include <game/input/CameraBase.h>
 #include <game/input/CameraManager.h>
+#include <game/terrain/ResourceGridBase.h>
+#include <game/world/GameResource.h>
 #include <game/world/ResourceOut.h>
 
 #include <functional>
@@ -258,6 +261,37 @@ TEST_F(CitizenActionTest, firstPersonUseTakesFromAPileItsHandsAllow) {
     pile->setResourceCount("wood", 0);
     EXPECT_EQ(use(true), 8) << "no wood left: the stone is ignored and the load can be dropped";
     EXPECT_EQ(calls("Walker:playerDropResource"), 0);
+}
+
+TEST_F(CitizenActionTest, firstPersonUseMinesWithFreeHandsAndPicksWhatItCarries) {
+    ASSERT_TRUE(map().bigResourceGrid && map().smallResourceGrid);
+    ResourceSourceConfig treeKind;
+    treeKind.name = "tree";
+    treeKind.resourceOut = "wood";
+    treeKind.resourceClass = 1;
+    treeKind.collisionRadius = 0.3f;
+    treeKind.prefabs.push_back({1.0f, 1.0f, L"models/res/tree.prefab"});
+    ResourceSourceConfig bushKind;
+    bushKind.name = "bush";
+    bushKind.resourceOut = "wood";
+    bushKind.resourceClass = 8;
+    bushKind.resourceCount = 3;
+    bushKind.prefabs.push_back({1.0f, 1.0f, L"models/res/bush.prefab"});
+    GameResourceSource tree(treeKind, 5000);
+    tree.setPos(11.3f, 10.5f);
+    map().bigResourceGrid->addResource(tree);
+    GameResourceSource bush(bushKind, 5000);
+    bush.setPos(11.2f, 10.6f);
+    map().smallResourceGrid->addResource(bush);
+
+    EXPECT_EQ(use(false), 3);
+    EXPECT_EQ(args("playerMineSource"), std::to_string(tree.getUID()));
+    citizen->setResourceCount("wood", 1);
+    EXPECT_EQ(use(false), 4) << "full hands: the tree is left, the bush of its resource picked";
+    EXPECT_EQ(args("playerPickSource"), std::to_string(bush.getUID()));
+    citizen->clearStorage();
+    citizen->setResourceCount("stone", 1);
+    EXPECT_EQ(use(true), 8) << "a bush of another resource is not picked";
 }
 
 TEST_F(CitizenActionTest, firstPersonUseBuildsWhereTheScriptAgreesAndDropsOnOpenGround) {
