@@ -105,7 +105,11 @@ Human::Human(bool male, uint8_t age, const HumanConfig* config, const std::strin
 
 Human::~Human() {
     liveCount.fetch_sub(1);
+    // A queued visit or reservation is given back while this is still a citizen.
+    clearAllTasks();
+    removeToolBrush();
     removeProfessionKitBrush();
+    removeResourceBrush();
     releaseIcons();
 }
 
@@ -113,44 +117,8 @@ std::vector<std::string> Human::getLuafuncNames() {
     return getHumanLuafuncNames();
 }
 
-void initWorkerStatusIcons() {
-    if (workerIconsConfig.initialised)
-        return;
-    static const char* const entries[][2] = {
-        {"GameSkin1/iconW_Cold", "@worker_frozen@"},
-        {"GameSkin1/iconW_Hunger", "@worker_hungry@"},
-        {"GameSkin1/iconW_Disease", "@worker_disease@"},
-        {"GameSkin1/iconW_Homeless", "@worker_homeless@"},
-        {"GameSkin1/iconW_NoWork", "@worker_have_not_work_building@"},
-    };
-    for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i)
-        workerIconsConfig.setIconDesc(static_cast<uint32_t>(i), entries[i][0], entries[i][1]);
-    workerIconsConfig.initialised = true;
-}
-
-D3DXVECTOR3 Human::getHeadPosition(const FirstPersonCameraSettings& row) const {
-    const D3DXVECTOR2 at = getPos();
-    const D3DXVECTOR2 facing = getDir();
-    return D3DXVECTOR3(at.x + facing.x * row.forwardOffset, getHeight() + row.heightOffset,
-                       at.y + facing.y * row.forwardOffset);
-}
-
-void Human::updateVisualDress() {
-    GameMap::getInstance()->updateDress(this);
-}
-
-bool Human::transferResourceOut(ResourceStorage* pile) {
-    return luaCall("transferResourceOut", pile).toBool(false);
-}
-
-bool Human::mineSource(GameResourceSource* source) {
-    return luaCall("mineSource", source).toBool(false);
-}
-
 void Human::attachCertainTool(const std::string& category) {
-    const std::string tool = luaCall("getCertainTool", category).toString(std::string());
-    if (!tool.empty())
-        attachTool(tool);
+    getCertainTool(category);
 }
 
 // --- kind and age ---
@@ -535,25 +503,6 @@ void Human::updateStatusIcons(uint64_t ms) {
     set(iconNoWork, visible && workRole != "builder" && !workRole.empty() && !getWorkHouse());
     set(iconHomeless, visible && !getHouse());
     iconTimer = 0;
-}
-
-void Human::showStatusIcon(uint32_t index) {
-    if (!icons) {
-        if (!workerIconsConfig.initialised)
-            QLOG_STOP << "ERROR! Workers icons not initialized";
-        icons = new IconsObject(getUID(), workerIconsConfig);
-    }
-    icons->showIcon(index, true);
-}
-
-void Human::hideStatusIcon(uint32_t index) {
-    if (icons)
-        icons->showIcon(index, false);
-}
-
-void Human::setDiseaseTooltip(const std::string& text) {
-    showStatusIcon(iconDisease);
-    icons->setIconTooltip(iconDisease, text);
 }
 
 void Human::releaseIcons() {

@@ -153,10 +153,12 @@ public:
     // --- status icons ---
     // Every 500 ms of the frame time: frozen, hungry, disease, homeless, no work building.
     void updateStatusIcons(uint64_t ms);
-    // Makes the icons object on first use.
-    void showStatusIcon(uint32_t index);
-    // Only when the icons object exists.
-    void hideStatusIcon(uint32_t index);
+    // Shows a status icon, making the icon object first (the citizens' icon set must be
+    // filled: else the program stops).
+    void showStatusIcon(unsigned index);
+    // Hides a status icon when the icon object exists.
+    void hideStatusIcon(unsigned index);
+    // Shows the disease icon with the text as its tooltip.
     void setDiseaseTooltip(const std::string& text);
     // Hands the icons object to the map's deferred release.
     void releaseIcons();
@@ -191,21 +193,40 @@ public:
     D3DXVECTOR3 getWindowPos() const;
     D3DXVECTOR3 getBodyCenterPos() const;
 
-    // The head for a first-person row: the position raised by its height offset and moved
-    // forward along the facing direction by its forward offset.
+    // The head for a first-person row: the point (height offset, 0, forward offset) in the frame
+    // of the head bone (getHeadPosition with the offsets).
     D3DXVECTOR3 getHeadPosition(const FirstPersonCameraSettings& row) const;
 
     // --- the dress: refreshed by the map's step ---
     // Queues a dress refresh on the map.
     void updateVisualDress();
-    // Stand-ins for the carried resource's model and the profession kit's model: count.
-    void attachResource() { ++resourceAttachments; }
-    void removeProfessionKitBrush() { ++kitRemovals; }
-    uint32_t resourceAttachments = 0;
-    uint32_t kitRemovals = 0;
-    // Stand-in for the tool model in the hand: its name; empty detaches it.
-    void attachTool(const std::string& tool) { attachedTool = tool; }
-    std::string attachedTool;
+    // Rebuilds the model of the carried resource on the kind's resource bone: none while
+    // riding, with empty hands or for a resource without a ground model.
+    void attachResource();
+    void removeResourceBrush();
+    // The next brush update attaches the kit of the current profession again.
+    void removeProfessionKitBrush();
+    // Holds the model "models/objects/" + name + ".prefab", placed far below the ground until
+    // the next brush update puts it in the hand; empty takes it away. The same name again
+    // changes nothing, even when the model was taken away meanwhile.
+    void attachTool(const std::string& name);
+    // Takes the tool model out of the scene; the name stays.
+    void removeToolBrush();
+    const std::string& getToolModel() const { return toolModel; }
+    bool haveBrushes() const override { return LiveObject::haveBrushes() || toolBrush.isValid(); }
+    // Per frame: the profession kit (made once per profession), the live object's brushes,
+    // then the tool on the bone of the current animation, hidden while not visible. A tool
+    // without a bone for the animation is taken away.
+    void updateBrushes() override;
+    // The point offset (x, 0, y) in the frame of the bone "Bip01 Head"; without that bone the
+    // ground position at the object's height.
+    static D3DXVECTOR3 getHeadPosition(const LiveObject& live, const D3DXVECTOR2& offset);
+    // The tool model in the hand; none when invalid.
+    BrushHandle toolBrush;
+    std::string toolModel;
+    // Live-object brush ids; 0 for none.
+    uint32_t professionKitBrush = 0;
+    uint32_t resourceBrush = 0;
     // --- work building and profession (stand-in for the citizens' work) ---
     // At death: when it has a role, the first grown citizen of the map's list without a role
     // and without a riding animal takes it (and leaves its work building); then it leaves its
@@ -258,10 +279,36 @@ public:
     // Only forgets the visited building (the building is emptying its visitors).
     void resetVisitHouse();
     // --- the citizen's script actions ---
-    // The script method "transferResourceOut" with the pile; its boolean, false otherwise.
+    // Each calls the script method of its name (the Lua name where it differs) and reads a
+    // boolean answer: true only for a returned true, false for anything else.
     bool transferResourceOut(ResourceStorage* pile);
-    // The script method "mineSource" with the source; its boolean, false otherwise.
     bool mineSource(GameResourceSource* source);
+    bool repair(Building* building);
+    bool fireFight(Building* building);
+    // Holds the tool that the script method "getCertainTool" names for the category; nothing
+    // for an empty or non-text answer.
+    void getCertainTool(const std::string& tool);
+    // The player's actions; probe asks the script whether the action is possible without
+    // doing it.
+    bool playerMineSource(GameResourceSource* source);
+    void playerTakeResource(uint32_t pileUid, const std::string& resource, uint32_t count, bool flag);
+    void playerPickSource(GameResourceSource* source);
+    void playerDropResource();
+    // Script method "playerRepair".
+    bool playerRepairBuilding(Building* building, bool probe);
+    bool playerBuild(Building* building, bool probe);
+    void playerKillAnimal(Animal* animal);
+    // Script method "playerFireFight".
+    bool playerExtinguishBuilding(Building* building, bool probe);
+    // First-person action kinds: 0 nothing, 1 kill an animal, 2 take from a pile, 3 mine a
+    // source, 4 pick from a source, 5 build, 6 extinguish, 7 repair, 8 drop the carried
+    // resource, 9 the building's own task.
+    // The help text key of an action kind; empty for 0 and unknown kinds.
+    static std::string getActionHelpText(int action);
+    // What the controlled citizen can do in front of it in first-person mode: only found when
+    // probe is set, else done. A building the citizen may take from or use is put into slot
+    // (never cleared here). 0 outside that mode, with tasks queued or while riding.
+    static int useFirstPerson(bool probe, Building*& slot);
     // Milliseconds to the next time the relocation considers the citizen; rand() % 1000 at
     // creation.
     // Atomic: the citizen's own update lowers it while the relocation job resets it.

@@ -61,8 +61,8 @@ void Human::save(pugi::xml_node& node) const {
     node.append_attribute("dress").set_value(getDressType().c_str());
     node.append_attribute("d_d").set_value(dressDuration);
     node.append_attribute("t_d").set_value(toolDuration);
-    if (!attachedTool.empty())
-        node.append_attribute("t_m").set_value(attachedTool.c_str());
+    if (!toolModel.empty())
+        node.append_attribute("t_m").set_value(toolModel.c_str());
     pugi::xml_node food = node.append_child("foodT");
     for (const FoodTime& time : foodTimes) {
         pugi::xml_node f = food.append_child("f");

@@ -196,9 +196,9 @@ TEST_F(LivingTaskTest, theDyingTaskWaitsForItsAnimationAndItsReleaseLeavesTheOwn
     citizen->attachTool("axe");
     citizen->addTaskDie("@log_die_old@", "die");
     citizen->execCurrTask(0);
-    EXPECT_EQ(citizen->attachedTool, "axe");
+    EXPECT_EQ(citizen->toolModel, "axe");
     citizen->execCurrTask(10);
-    EXPECT_EQ(citizen->attachedTool, "");
+    EXPECT_EQ(citizen->toolModel, "");
     EXPECT_EQ(citizen->getCurrentAnimationName(), "die");
     EXPECT_TRUE(citizen->hasDyingTaskRun());
     EXPECT_FALSE(citizen->isDieStatus());
@@ -293,7 +293,7 @@ TEST_F(LivingTaskTest, anAttackChoosesItsWeaponByAttackerAndVictim) {
             EXPECT_EQ(attacker->getTasksCount(), 0u);
             continue;
         }
-        EXPECT_EQ(attacker->attachedTool, c.tool);
+        EXPECT_EQ(attacker->toolModel, c.tool);
         EXPECT_EQ(kill->getStage(), 1u);
     }
 }
@@ -314,7 +314,7 @@ TEST_F(LivingTaskTest, anAttackStrikesOnceAndWaitsWhileItsKilledAnimalLies) {
     auto strike = queueAlone(*hunter, new TaskKill(hunter.get(), prey->getUID(), 1, 40, 0));
     hunter->execCurrTask(10);
     EXPECT_EQ(prey->getHealth(), 0u);
-    EXPECT_EQ(hunter->attachedTool, "");
+    EXPECT_EQ(hunter->toolModel, "");
     for (int i = 0; i < 3; ++i)
         hunter->execCurrTask(10);
     EXPECT_EQ(strike->getStage(), 2u);

@@ -50,7 +50,7 @@ TEST_F(MiningTaskTest, aSourceIsMinedUnitByUnitAndTheTaskEndsTheStepAfterTheLast
     // Steps without time start the work again and again.
     task->execute(0);
     task->execute(0);
-    EXPECT_EQ(citizen->attachedTool, "axe_tool");
+    EXPECT_EQ(citizen->toolModel, "axe_tool");
     EXPECT_EQ(task->getSoundFile(), "sounds/chop.wav");
     const std::vector<GameEvent> started = takeEvents(26);
     ASSERT_EQ(started.size(), 2u);
@@ -164,7 +164,7 @@ TEST_F(MiningTaskTest, theTaskEndsByTheSourcesFateAndSendsAStandingBigSourceBack
         GameResourceSource* source = place(c.kind, 20.5f, 20.5f);
         ResourceGridBase& grid = gridOf(c.kind);
         const ObjectUID uid = source->getUID();
-        citizen->attachedTool.clear();
+        citizen->toolModel.clear();
         takeEvents(26);
         auto task = make<TaskMineResource>(citizen.get(), uid, 0);
         if (c.removeBeforeStart) {
@@ -180,7 +180,7 @@ TEST_F(MiningTaskTest, theTaskEndsByTheSourcesFateAndSendsAStandingBigSourceBack
         EXPECT_EQ(task->isFinished(), c.finished) << c.name;
         EXPECT_EQ(task->isFailed(), c.failed) << c.name;
         if (c.removeBeforeStart || std::string(c.kind) == "bush") {
-            EXPECT_EQ(citizen->attachedTool, "") << c.name;
+            EXPECT_EQ(citizen->toolModel, "") << c.name;
             EXPECT_TRUE(takeEvents(26).empty()) << c.name;
         }
         task.reset();

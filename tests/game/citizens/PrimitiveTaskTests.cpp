@@ -232,7 +232,7 @@ TEST_F(PrimitiveTaskTest, aModelTaskPutsTheToolInTheCitizensHand) {
     std::shared_ptr<Human> citizen = primCitizen();
     citizen->addTaskAttachModel("axe");
     citizen->execCurrTask(0);
-    EXPECT_EQ(citizen->attachedTool, "axe");
+    EXPECT_EQ(citizen->toolModel, "axe");
     EXPECT_EQ(citizen->getTasksCount(), 0u);
 }
 
