@@ -87,7 +87,8 @@ void Human::attachResource() {
         if (getSaddleAnimal())
             return;
         const std::string resource = getFirstResource();
-        if (resource.empty())
+        // Without a body there is no bone to carry the model on.
+        if (resource.empty() || !getSkeleton())
             return;
         const ResourceConfig& config = GameConfig::getInstance()->getResourceCfg(resource);
         if (config.getPrefab().empty())

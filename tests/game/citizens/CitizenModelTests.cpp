@@ -51,10 +51,7 @@ protected:
     }
 
     ~CitizenModelTest() override {
-        if (citizen->icons) {
-            GameMap::getInstance()->addIconsObject(citizen->icons);
-            citizen->icons = nullptr;
-        }
+        citizen->releaseIcons();
         citizen->removeToolBrush();
         citizen.reset();
         releaseWorld();
@@ -186,16 +183,16 @@ TEST_F(CitizenModelTest, carriedResourceModelFollowsTheLoad) {
 TEST_F(CitizenModelTest, statusIconsComeWithTheFirstShownIcon) {
     initCitizenIcons();
     citizen->hideStatusIcon(1);
-    EXPECT_EQ(citizen->icons, nullptr) << "hiding makes nothing";
+    EXPECT_EQ(citizen->getIcons(), nullptr) << "hiding makes nothing";
     citizen->showStatusIcon(1);
-    ASSERT_NE(citizen->icons, nullptr);
-    EXPECT_EQ(citizen->icons->getOwner(), citizen->getUID());
-    EXPECT_TRUE(citizen->icons->isIconShown(1));
+    ASSERT_NE(citizen->getIcons(), nullptr);
+    EXPECT_EQ(citizen->getIcons()->getOwner(), citizen->getUID());
+    EXPECT_TRUE(citizen->getIcons()->isIconShown(1));
     citizen->hideStatusIcon(1);
-    EXPECT_FALSE(citizen->icons->isIconShown(1));
+    EXPECT_FALSE(citizen->getIcons()->isIconShown(1));
     citizen->setDiseaseTooltip("@plague@");
-    EXPECT_TRUE(citizen->icons->isIconShown(2));
-    EXPECT_EQ(citizen->icons->getIcon(2).tooltip, "@plague@");
+    EXPECT_TRUE(citizen->getIcons()->isIconShown(2));
+    EXPECT_EQ(citizen->getIcons()->getIcon(2).tooltip, "@plague@");
 }
 
 TEST_F(CitizenModelTest, statusIconBeforeTheIconSetIsFilledStops) {

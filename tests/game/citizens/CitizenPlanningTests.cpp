@@ -96,12 +96,12 @@ TEST_F(CitizenPlanningTest, theToolLeavesTheHandExactlyWhenTheChainEnds) {
     auto human = citizen();
     human->attachTool("axe");
     human->execTasks(10);
-    EXPECT_EQ(human->attachedTool, "axe") << "an empty queue keeps it";
+    EXPECT_EQ(human->toolModel, "axe") << "an empty queue keeps it";
     human->addTaskWait(10);
     human->execTasks(5);
-    EXPECT_EQ(human->attachedTool, "axe");
+    EXPECT_EQ(human->toolModel, "axe");
     human->execTasks(5);
-    EXPECT_EQ(human->attachedTool, "");
+    EXPECT_EQ(human->toolModel, "");
 }
 
 } // namespace

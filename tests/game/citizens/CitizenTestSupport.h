@@ -131,7 +131,7 @@ protected:
         human.LiveObject::save(w);
         std::vector<std::pair<std::string, unsigned long long>> out;
         for (const pugi::xml_node t : w.child("l_o").child("tsks").children())
-            out.emplace_back(t.attribute("name").as_string(), t.attribute("ms").as_ullong(0));
+            out.emplace_back(t.attribute("name").as_string(), t.attribute("time").as_ullong(0));
         return out;
     }
 

@@ -196,7 +196,7 @@ TEST_F(CitizenLifeTest, onlyTheTeenAndTheGrownBirthdaysAreLogged) {
 }
 
 TEST_F(CitizenLifeTest, statusIconsRefreshEveryHalfSecondAndHidingMakesNoIconObject) {
-    initWorkerStatusIcons();
+    initCitizenIcons();
     auto hut = makeHouse(20.0f, 20.0f);
     auto human = citizen();
     human->setHouse(hut.get());

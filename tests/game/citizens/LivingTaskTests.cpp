@@ -356,21 +356,26 @@ TEST_F(LivingTaskTest, equipmentStudyBuffsAndMealsOfCitizensAndAnimals) {
     ASSERT_NE(resources, nullptr);
     ResourceConfig tool, dress, plain;
     tool.equipDuration = dress.equipDuration = 1000;
+    tool.name = "livingTestTool";
+    dress.name = "livingTestDress";
+    plain.name = "livingTestPlain";
     tool.workBonus = 0.2f;
     (*resources)["livingTestTool"] = tool;
     (*resources)["livingTestDress"] = dress;
     (*resources)["livingTestPlain"] = plain;
-    auto citizen = livingCitizen(10.0f, 10.0f);
+    HumanConfig student = walkerKind();
+    student.educationTime = 100000;
+    auto citizen = livingCitizen(10.0f, 10.0f, &student);
     auto animal = livingAnimal(20.0f, 10.0f);
     for (const char* name : {"livingTestTool", "livingTestDress", "livingTestPlain"}) {
         citizen->addTaskEquip(name);
         citizen->execCurrTask(10);
     }
-    EXPECT_EQ(citizen->toolType, "livingTestTool");
-    EXPECT_EQ(citizen->dressType, "livingTestDress");
+    EXPECT_EQ(citizen->getToolType(), "livingTestTool");
+    EXPECT_EQ(citizen->getDressType(), "livingTestDress");
     citizen->addTaskStudy(700);
     citizen->execCurrTask(10);
-    EXPECT_EQ(citizen->studyTime, 700u);
+    EXPECT_EQ(citizen->getStudyTime(), 700u);
     citizen->setSatiety(1000);
     citizen->addTaskEat(5000, "bread");
     citizen->execCurrTask(10);
