@@ -23,6 +23,8 @@ public:
     virtual void activate() {}
     // One step per frame; true when the map should hear of it.
     virtual bool process() { return false; }
+    // The frame's time step in milliseconds.
+    virtual void update(uint32_t) {}
     // The rotate key.
     virtual void rotate() {}
     // One wheel event (120 per notch).

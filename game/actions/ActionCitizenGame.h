@@ -1,16 +1,37 @@
-// The resting tool of first-person citizen mode: the tool the action manager installs by default.
-// (Stand-in: its type and its controller; its behaviour comes with the player tools.)
+// The resting tool of first-person citizen mode: the tool the action manager installs by
+// default. Every 300 ms it asks what the controlled citizen can do in front of it, for the
+// mouse-button help; a primary click performs that action, another button only asks again
+// and names the building the citizen could take from. (Stand-in for the help lines and the
+// pick-up window: the tool keeps the help text and the building's id.)
 #pragma once
 
 #include "game/actions/Action.h"
+
+#include <cstdint>
+#include <string>
 
 namespace QNL {
 
 class ActionCitizenGame : public Action {
 public:
-    ActionCitizenGame() : Action(14) { controller = std::make_unique<ActionController>(); }
+    ActionCitizenGame();
     bool isDefaultTool() const override { return true; }
     std::string getClassName() const override { return "ActionCitizenGame"; }
+    // Refreshes the help once 300 ms have passed and the pick-up window is closed.
+    void update(uint32_t ms) override;
+    // False without a click; else the click's use and a fresh controller, true.
+    bool process() override;
+
+    uint32_t helpTimer = 0;
+    // The action kind in front of the citizen and its help text key.
+    int helpAction = 0;
+    std::string helpText;
+    // The building the citizen could take from; 0 for none.
+    uint32_t pickupBuilding = 0;
+
+private:
+    // Asks (probe) or performs; remembers the answer.
+    void useFirstPerson(bool probe);
 };
 
 } // namespace QNL

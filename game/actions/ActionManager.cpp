@@ -43,4 +43,9 @@ void ActionManager::processAction() {
         setDefaultAction();
 }
 
+void ActionManager::updateAction(uint32_t ms) {
+    if (action)
+        action->update(ms);
+}
+
 } // namespace QNL

@@ -26,6 +26,8 @@ public:
     void setDefaultAction();
     // The current tool's step; a finished tool gives way to the default tool.
     void processAction();
+    // The current tool's timed step; nothing without a tool.
+    void updateAction(uint32_t ms);
     // Drops the current tool without a replacement.
     void clear() { action.reset(); }
 

@@ -250,7 +250,7 @@ int runGame(HINSTANCE instance, const wchar_t* commandLine, int showCommand) {
         startAmbientLoop(ambientNightSound, "sounds/amb_night.ogg");
     }
     applyGrassType();
-    initWorkerStatusIcons();
+    initCitizenIcons();
     initBuildingStatusIcons();
     QLOG(0) << "init time";
 

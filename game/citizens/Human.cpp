@@ -3,15 +3,26 @@
 #include "game/map/GameMap.h"
 
 #include "game/buildings/Building.h"
+#include "game/config/BuildingConfig.h"
+#include "game/config/BuildingType.h"
+#include "game/config/DiseaseConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/config/HumanConfig.h"
+#include "game/config/LanguageManager.h"
+#include "game/config/ResourceConfig.h"
+#include "game/frame/EventSystem.h"
+#include "game/ui/WindowLogs.h"
 #include "game/world/Animal.h"
-#include "game/map/GameMap.h"
+#include "game/world/GameTime.h"
+#include "game/world/IconsObject.h"
 
 #include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
+#include <engine/scene/SkeletalCharacter.h>
 
-#include "game/world/IconsConfig.h"
 #include "game/script/LuaFuncNames.h"
+#include "game/world/IconsConfig.h"
 
 #include <algorithm>
 #include <climits>
@@ -24,85 +35,389 @@ namespace {
 uint32_t humanBlockSize() {
     return 4194304;
 }
+
+uint64_t humanGameNow() {
+    return GameTime::getInstance()->time;
+}
+
+const GameParams& humanParams() {
+    return GameConfig::getInstance()->params;
+}
+
+// The resource of that name, null (logged) when the configuration has none.
+const ResourceConfig* findEquipment(const std::string& name) {
+    const GameConfig* config = GameConfig::getInstance();
+    if (config->resourceCfgs) {
+        const auto found = config->resourceCfgs->find(name);
+        if (found != config->resourceCfgs->end())
+            return &found->second;
+    }
+    // Without any resource table (tools, tests) the defaults stand in silently.
+    if (config->resourceCfgs && !config->resourceCfgs->empty()) {
+        QLOG(2) << "resource not found [" << name << "]";
+    }
+    return nullptr;
+}
+
+// Replaces the first placeholder only.
+void replaceFirst(std::wstring& text, const std::wstring& what, const std::wstring& with) {
+    const size_t at = text.find(what);
+    if (at != std::wstring::npos)
+        text.replace(at, what.size(), with);
+}
+
+std::wstring localizeKey(const std::string& key) {
+    return LanguageManager::getInstance()->localize(utf8ToWide(key));
+}
 } // namespace
 
 FixedObjectPool<> Human::pool(sizeof(Human), humanBlockSize, 8);
 std::atomic<uint64_t> Human::liveCount{0};
 
 Human::Human() : LiveObject(false, 0, 0, std::string()), relocationTimer(std::rand() % 1000) {
+    iconTimer = static_cast<uint32_t>(std::rand() % 500);
     liveCount.fetch_add(1);
 }
 
-Human::Human(bool male, uint8_t age, const HumanConfig* config)
-    : LiveObject(male, age, 0, config ? config->getLuaClass() : std::string()), relocationTimer(std::rand() % 1000),
+Human::Human(bool male, uint8_t age, const HumanConfig* config, const std::string& initArgument)
+    : LiveObject(male, age, 0, config ? config->getLuaClass() : std::string()), relocationTimer(0),
       config_(config) {
+    const GameConfig* game = GameConfig::getInstance();
+    // Without loaded name lists (tools, tests) the citizen stays unnamed.
+    if (!(male ? game->maleNames : game->femaleNames).empty())
+        name = game->getRandomName(male);
+    relocationTimer = std::rand() % 1000;
+    iconTimer = static_cast<uint32_t>(std::rand() % 500);
     liveCount.fetch_add(1);
-}
-
-uint32_t Human::getAdultAge() const {
-    return config_ ? config_->adultAge : 0;
-}
-
-Animal* Human::getSaddleAnimal() const {
-    return saddleAnimal_.lock().get();
-}
-
-void Human::setSaddleAnimal(const std::shared_ptr<Animal>& animal) {
-    saddleAnimal_ = animal;
-}
-
-void Human::execTasks(uint64_t elapsedMs) {
-    guardedStep(QNL_HERE, "Human.execTasks", [&] { execCurrTask(elapsedMs); });
+    if (!config || config->getLuaClass().empty()) {
+        initFoodTimes();
+        return;
+    }
+    LuaMutexGuard lock(*this);
+    initFoodTimes();
+    if (hasLuaMethod("getFuncBitMask")) {
+        LuaStackValue mask = luaCall("getFuncBitMask");
+        luaFuncMask = static_cast<uint32_t>(mask.toInt(0));
+    }
+    if (hasLuaMethod("init"))
+        luaCall("init", initArgument);
 }
 
 Human::~Human() {
     liveCount.fetch_sub(1);
+    // A queued visit or reservation is given back while this is still a citizen.
+    clearAllTasks();
+    removeToolBrush();
+    removeProfessionKitBrush();
+    removeResourceBrush();
+    releaseIcons();
 }
 
 std::vector<std::string> Human::getLuafuncNames() {
     return getHumanLuafuncNames();
 }
 
-void initWorkerStatusIcons() {
-    if (workerIconsConfig.initialised)
-        return;
-    static const char* const entries[][2] = {
-        {"GameSkin1/iconW_Cold", "@worker_frozen@"},
-        {"GameSkin1/iconW_Hunger", "@worker_hungry@"},
-        {"GameSkin1/iconW_Disease", "@worker_disease@"},
-        {"GameSkin1/iconW_Homeless", "@worker_homeless@"},
-        {"GameSkin1/iconW_NoWork", "@worker_have_not_work_building@"},
-    };
-    for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i)
-        workerIconsConfig.setIconDesc(static_cast<uint32_t>(i), entries[i][0], entries[i][1]);
-    workerIconsConfig.initialised = true;
+void Human::attachCertainTool(const std::string& category) {
+    getCertainTool(category);
 }
 
-D3DXVECTOR3 Human::getHeadPosition(const FirstPersonCameraSettings& row) const {
-    const D3DXVECTOR2 at = getPos();
-    const D3DXVECTOR2 facing = getDir();
-    return D3DXVECTOR3(at.x + facing.x * row.forwardOffset, getHeight() + row.heightOffset,
-                       at.y + facing.y * row.forwardOffset);
+// --- kind and age ---
+
+bool Human::isCitizen() const {
+    return config_ && config_->isCitizen;
 }
 
-void Human::handOverWork() {
-    if (!workRole.empty()) {
-        for (const std::shared_ptr<Human>& other : GameMap::getInstance()->getCitizens()) {
-            if (other.get() == this || !other->workRole.empty() || other->getAge() < other->getAdultAge() ||
-                other->getSaddleAnimal())
-                continue;
-            other->workRole = workRole;
-            other->dropWorkHouse();
-            break;
-        }
+uint32_t Human::getAdultAge() const {
+    return config_ ? config_->adultAge : 0;
+}
+
+uint32_t Human::getAgeCategory() const {
+    if (!config_)
+        return 2;
+    const uint32_t age = getAge();
+    if (age < config_->teenAge)
+        return 0;
+    return age < config_->adultAge ? 1 : 2;
+}
+
+bool Human::isElderly() const {
+    return config_ && config_->elderlyAge != 0 && getAge() >= config_->elderlyAge;
+}
+
+float Human::getSatietyCoefficient() const {
+    if (!config_)
+        return 1.0f;
+    switch (getAgeCategory()) {
+    case 0:
+        return config_->childSatietyCoef;
+    case 1:
+        return config_->teenSatietyCoef;
+    default:
+        return config_->adultSatietyCoef;
     }
-    dropWorkHouse();
-    dropVisitHouse();
-    setInsideBuilding(nullptr);
 }
 
-void Human::updateVisualDress() {
-    GameMap::getInstance()->updateDress(this);
+// --- what the living object asks of its kind ---
+// A value the kind leaves at 0 (no maximum, no radius, no speed) is the living object's.
+
+bool Human::satietyConfigured() const {
+    return config_ && config_->maxSatiety > 0;
+}
+
+bool Human::heatConfigured() const {
+    return config_ && config_->maxHeat != 0;
+}
+
+float Human::getRadius() const {
+    return config_ && config_->radius != 0.0f ? config_->radius : LiveObject::getRadius();
+}
+
+float Human::getSphereRadius() const {
+    return config_ && config_->sphereRadius != 0.0f ? config_->sphereRadius : LiveObject::getSphereRadius();
+}
+
+D3DXVECTOR3 Human::getSphereCenter() const {
+    return config_ ? D3DXVECTOR3(config_->sphereCenterX, config_->sphereCenterY, config_->sphereCenterZ)
+                   : LiveObject::getSphereCenter();
+}
+
+std::string Human::getAnimationDie() {
+    return config_ && !config_->dieAnimationName.empty() ? config_->dieAnimationName
+                                                         : LiveObject::getAnimationDie();
+}
+
+uint32_t Human::getSatietyMax() const {
+    return satietyConfigured() ? static_cast<uint32_t>(config_->maxSatiety) : LiveObject::getSatietyMax();
+}
+
+bool Human::isHungry() const {
+    return satietyConfigured() ? getSatiety() <= config_->criticalSatiety : LiveObject::isHungry();
+}
+
+bool Human::isFrozen() const {
+    return heatConfigured() ? getHeat() < config_->criticalHeat : LiveObject::isFrozen();
+}
+
+uint32_t Human::getHeatNormal() const {
+    return heatConfigured() ? config_->normalHeat : LiveObject::getHeatNormal();
+}
+
+uint32_t Human::getHeatMax() const {
+    return heatConfigured() ? config_->maxHeat : LiveObject::getHeatMax();
+}
+
+uint32_t Human::getHealthMax() const {
+    return config_ && config_->maxHealth != 0 ? config_->maxHealth : LiveObject::getHealthMax();
+}
+
+uint32_t Human::getCarryingCapacity() const {
+    if (!config_ || config_->carryingCapacity <= 0)
+        return LiveObject::getCarryingCapacity();
+    uint32_t capacity = static_cast<uint32_t>(config_->carryingCapacity);
+    if (additionWeight)
+        capacity += config_->additionalCarryingCapacity;
+    return capacity;
+}
+
+uint8_t Human::rollDeadAge() {
+    if (!config_ || (config_->dieRangeBegin == 0 && config_->dieRangeEnd == 0))
+        return LiveObject::rollDeadAge();
+    const uint32_t begin = config_->dieRangeBegin;
+    const uint32_t end = std::max(config_->dieRangeEnd, begin);
+    return static_cast<uint8_t>(begin + static_cast<uint32_t>(std::rand()) % (end - begin + 1));
+}
+
+float Human::getBaseSpeed() const {
+    return config_ && config_->baseSpeed != 0.0f ? config_->baseSpeed : LiveObject::getBaseSpeed();
+}
+
+float Human::getCurrentSpeed() const {
+    float speed = LiveObject::getCurrentSpeed();
+    if (isElderly())
+        speed *= humanParams().getFloat("workerWalkDecreaseByAge");
+    if (Building* house = getHouse())
+        speed *= house->getMoveScale();
+    if (Building* work = getWorkHouse())
+        speed *= work->getMoveScale();
+    return speed * BuffList::getMoveScale();
+}
+
+float Human::getWorkEfficiency() const {
+    float efficiency = LiveObject::getWorkEfficiency();
+    if (toolConfig)
+        efficiency *= toolConfig->getWorkBonus();
+    if (isElderly())
+        efficiency *= humanParams().getFloat("workerWorkDecreaseByAge");
+    if (isEducated())
+        efficiency *= humanParams().getFloat("workerWorkdIncreaseByEducation");
+    if (Building* house = getHouse())
+        efficiency *= house->getWorkScale();
+    if (Building* work = getWorkHouse())
+        efficiency *= work->getWorkScale();
+    return efficiency * BuffList::getWorkScale();
+}
+
+int32_t Human::getHappiness() const {
+    int32_t happiness = 0;
+    if (Building* house = getHouse())
+        happiness += house->getHappiness();
+    happiness += BuffList::getHappiness();
+    if (config_ && getAge() >= config_->adultAge && getToolType() != "default_tool")
+        happiness += static_cast<int32_t>(humanParams().getUint("workerToolHappiness"));
+    if (config_ && getAge() >= config_->teenAge && getDressType() != "default_dress")
+        happiness += static_cast<int32_t>(humanParams().getUint("workerDressHappiness"));
+    if (Building* work = getWorkHouse())
+        happiness += work->getHappiness();
+    return happiness;
+}
+
+uint32_t Human::getHappinessMax() const {
+    uint32_t maximum = humanParams().getUint("baseHappiness");
+    if (config_ && getAge() >= config_->adultAge)
+        maximum += humanParams().getUint("workerToolHappiness");
+    if (config_ && getAge() >= config_->teenAge)
+        maximum += humanParams().getUint("workerDressHappiness");
+    return maximum;
+}
+
+uint32_t Human::getWork(uint32_t ms) const {
+    Human& self = const_cast<Human&>(*this);
+    if (getToolType() != "default_tool") {
+        if (toolDuration > ms)
+            self.toolDuration -= ms;
+        else
+            self.setToolType("default_tool");
+    }
+    return static_cast<uint32_t>(static_cast<float>(ms) * getCachedWorkEfficiency());
+}
+
+// --- food ---
+
+void Human::initFoodTimes() {
+    foodTimes.clear();
+    const uint64_t now = humanGameNow();
+    for (const auto& entry : GameConfig::getInstance()->foodsByVitamin)
+        foodTimes.push_back(FoodTime{static_cast<uint32_t>(entry.first), now});
+}
+
+void Human::sortFoodTimes() {
+    std::stable_sort(foodTimes.begin(), foodTimes.end(),
+                     [](const FoodTime& a, const FoodTime& b) { return a.lastEaten < b.lastEaten; });
+}
+
+void Human::eat(uint32_t amount, const std::string& food) {
+    const uint64_t sum = static_cast<uint64_t>(getSatiety()) + amount;
+    setSatiety(static_cast<uint32_t>(std::min<uint64_t>(getSatietyMax(), sum)));
+    if (const ResourceConfig* resource = findEquipment(food)) {
+        const uint64_t now = humanGameNow();
+        for (const uint32_t vitamin : resource->getVitamins())
+            for (FoodTime& time : foodTimes)
+                if (time.type == vitamin)
+                    time.lastEaten = now;
+    }
+    sortFoodTimes();
+}
+
+uint32_t Human::getFoodDeclining() const {
+    const uint64_t now = humanGameNow();
+    const uint64_t period = humanParams().getUint("workerFoodDecliningPeriod");
+    uint32_t count = 0;
+    for (const FoodTime& time : foodTimes)
+        if (now - time.lastEaten > period)
+            ++count;
+    return count;
+}
+
+float Human::getImmunityDeclining() const {
+    const uint32_t n = getFoodDeclining();
+    const DiseaseDecliningCfgs* list = GameConfig::getInstance()->diseaseDecliningCfgs;
+    // An empty list gives no declining.
+    if (n < 1 || !list || list->empty())
+        return 0.0f;
+    return (*list)[std::min<size_t>(n - 1, list->size() - 1)];
+}
+
+// --- disease, study ---
+
+void Human::setDisease(const DiseaseConfig* disease) {
+    LiveObject::setDisease(disease);
+    // Without the icon table (no GUI start-up) there is nothing to show.
+    if (disease && workerIconsConfig.initialised)
+        setDiseaseTooltip("@" + disease->getName() + "@");
+}
+
+bool Human::isEducated() const {
+    return config_ && config_->educationTime != 0 && studyTime >= config_->educationTime;
+}
+
+void Human::study(uint32_t ms, bool silent) {
+    if (!config_ || studyTime >= config_->educationTime)
+        return;
+    studyTime = static_cast<uint32_t>(
+        std::min<uint64_t>(config_->educationTime, static_cast<uint64_t>(studyTime) + ms));
+    if (!silent && studyTime >= config_->educationTime) {
+        addEventUID(34, getName(), getUID());
+        workEfficiency_ = getWorkEfficiency();
+    }
+}
+
+// --- equipment ---
+
+void Human::setDressType(const std::string& type) {
+    dressConfig = findEquipment(type);
+    dressDuration = dressConfig ? dressConfig->getEquipDuration() : 0;
+    updateVisualDress();
+}
+
+std::string Human::getDressType() const {
+    return dressConfig ? dressConfig->getName() : std::string("default_dress");
+}
+
+void Human::setToolType(const std::string& type) {
+    toolConfig = findEquipment(type);
+    toolDuration = toolConfig ? toolConfig->getEquipDuration() : 0;
+    workEfficiency_ = getWorkEfficiency();
+}
+
+std::string Human::getToolType() const {
+    return toolConfig ? toolConfig->getName() : std::string("default_tool");
+}
+
+void Human::setWorkRole(const std::string& role) {
+    workRole = role;
+    removeProfessionKitBrush();
+}
+
+void Human::setAdditionWeight(bool on) {
+    additionWeight = on;
+    updateLoadFactor();
+}
+
+void Human::updateLoadFactor() {
+    LiveObject::updateLoadFactor();
+    attachResource();
+}
+
+bool Human::doScipt(const std::string& method) {
+    LuaMutexGuard lock(*this);
+    return luaCall(method).toBool(false) == true;
+}
+
+// --- life ---
+
+bool Human::initFromConfig(const D3DXVECTOR3& position) {
+    if (!LiveObject::initFromConfig(position))
+        return false;
+    // The body is dressed when its skeleton is applied; no refresh is queued here.
+    dressConfig = findEquipment("default_dress");
+    dressDuration = dressConfig ? dressConfig->getEquipDuration() : 0;
+    setToolType("default_tool");
+    return true;
+}
+
+void Human::clearAllTasks() {
+    LiveObject::clearAllTasks();
+    attachTool("");
 }
 
 void Human::update(uint64_t elapsedMs) {
@@ -112,20 +427,227 @@ void Human::update(uint64_t elapsedMs) {
         timer, static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(timer) - step, INT_MIN)))) {
     }
     LiveObject::update(elapsedMs);
+    if (!config_)
+        return;
+    const GameParams& params = humanParams();
+    uint64_t satietyLoss = elapsedMs;
+    uint64_t heatLoss = elapsedMs;
+    if (const DiseaseConfig* disease = getDisease()) {
+        satietyLoss = static_cast<uint64_t>(static_cast<float>(elapsedMs) * disease->increaseSatiety);
+        heatLoss = static_cast<uint64_t>(static_cast<float>(elapsedMs) * disease->increaseWarm);
+    }
+    const bool inside = isInside();
+    const float temperature = GameTime::getInstance()->getTemperature();
+    const float effective =
+        inside ? temperature + static_cast<float>(params.getInt("houseAdditionTemperature")) : temperature;
+    const uint64_t heatMax = getHeatMax();
+    uint64_t heat = getHeat();
+    bool heatedByHouse = false;
+    if (inside) {
+        const std::shared_ptr<Building> building = insideBuilding_.lock();
+        if (building && building->getConfig() && building->getType() == House) {
+            if (static_cast<float>(params.getInt("houseWarmMinTemperature")) >= temperature &&
+                building->heatingTimer == 0)
+                building->consumeHeatingFuel();
+            if (building->heatingTimer > 0) {
+                heat = std::min<uint64_t>(heatMax, heat + elapsedMs * building->heatTransfer);
+                heatedByHouse = true;
+            }
+        }
+    }
+    if (effective >= static_cast<float>(params.getInt("workerWarmMinTemperature"))) {
+        heat = std::min<uint64_t>(heatMax, heat + elapsedMs * params.getUint("workerHeatRecovery"));
+    } else if (!heatedByHouse) {
+        const float coldMin = dressConfig ? static_cast<float>(dressConfig->coldTemperatureMin) : 0.0f;
+        const float resist = dressConfig ? dressConfig->getColdResist() : 1.0f;
+        const float coldness = std::max(0.0f, coldMin - effective);
+        const uint64_t loss = static_cast<uint64_t>(static_cast<float>(heatLoss) * coldness * resist);
+        heat = loss >= heat ? 0 : heat - loss;
+        if (getDressType() != "default_dress" && dressDuration > elapsedMs)
+            dressDuration -= static_cast<uint32_t>(elapsedMs);
+        else
+            setDressType("default_dress");
+    }
+    setHeat(static_cast<uint32_t>(heat));
+    const uint64_t satiety = getSatiety();
+    setSatiety(static_cast<uint32_t>(satietyLoss >= satiety ? 0 : satiety - satietyLoss));
+}
+
+void Human::updateFrame(uint64_t ms) {
+    updateStatusIcons(ms);
+}
+
+// --- status icons ---
+
+void Human::updateStatusIcons(uint64_t ms) {
+    iconTimer += static_cast<uint32_t>(std::min<uint64_t>(ms, 1u << 30));
+    if (iconTimer < 500)
+        return;
+    // Without the icon table (no GUI start-up) there is nothing to show.
+    if (!config_ || !workerIconsConfig.initialised) {
+        iconTimer = 0;
+        return;
+    }
+    const bool visible = isVisible();
+    const auto set = [this](uint32_t index, bool on) {
+        if (on)
+            showStatusIcon(index);
+        else
+            hideStatusIcon(index);
+    };
+    const float maxSatiety = static_cast<float>(getSatietyMax());
+    const float maxHeat = static_cast<float>(getHeatMax());
+    set(iconDisease, visible && isDiseased());
+    set(iconHungry, visible && maxSatiety > 0.0f && static_cast<float>(getSatiety()) / maxSatiety < 0.2f);
+    set(iconFrozen, visible && maxHeat > 0.0f && static_cast<float>(getHeat()) / maxHeat < 0.2f);
+    set(iconNoWork, visible && workRole != "builder" && !workRole.empty() && !getWorkHouse());
+    set(iconHomeless, visible && !getHouse());
+    iconTimer = 0;
+}
+
+void Human::releaseIcons() {
+    IconsObject* released = icons;
+    icons = nullptr;
+    if (!released)
+        return;
+    if (GameMap::hasInstance())
+        GameMap::getInstance()->addIconsObject(released);
+    else
+        delete released;
+}
+
+// --- birth, age and messages ---
+
+void Human::giveBirth() {
+    Building* house = getHouse();
+    if (!house)
+        return;
+    if (std::rand() % 101 < static_cast<int>(getChildbearingChance())) {
+        D3DXVECTOR3 door;
+        if (!house->getDoorPosition(house->getPos(), door))
+            return;
+        GameMap::getInstance()->createLiveObjectOnUpdate(0, "Peasant", std::rand() % 2 == 1, 0, door,
+                                                         house->getUID(), false);
+        return;
+    }
+    if (WindowLogs* logs = WindowLogs::getInstance()) {
+        const D3DXVECTOR2 at = house->getPos();
+        logs->addLog(wideToUtf16(localizeKey("@log_die_birth@")), LOG_POPULATION, LOG_COLOR_WARNING, &at);
+    }
+    const float drawn = static_cast<float>(std::rand() % 10001) * 0.01f;
+    if (humanParams().getFloat("citizenMotherBadBirthChanceDie") >= drawn)
+        die(getAnimationDie(), "@log_die_childbirth@");
+}
+
+std::string Human::getProfessionKey() const {
+    if (!workRole.empty())
+        return "@prof_" + workRole + "@";
+    switch (getAgeCategory()) {
+    case 0:
+        return "@child@";
+    case 1:
+        return "@teenager@";
+    default:
+        return "@prof_laborer@";
+    }
+}
+
+void Human::logDeath(const std::wstring& reason, const D3DXVECTOR2& position) {
+    std::wstring text = localizeKey("@worker_dead@");
+    replaceFirst(text, L"%PROF%", localizeKey(getProfessionKey()));
+    replaceFirst(text, L"%NAME%", utf8ToWide(getName()));
+    replaceFirst(text, L"%REASON%", LanguageManager::getInstance()->localize(reason));
+    if (WindowLogs* logs = WindowLogs::getInstance())
+        logs->addLog(wideToUtf16(text), LOG_POPULATION, LOG_COLOR_WARNING, &position);
+}
+
+void Human::logMessage(const std::string& textKey, int colour) {
+    std::wstring text = localizeKey(textKey);
+    replaceFirst(text, L"%PROF%", localizeKey(getProfessionKey()));
+    replaceFirst(text, L"%NAME%", utf8ToWide(getName()));
+    if (WindowLogs* logs = WindowLogs::getInstance())
+        logs->addLog(wideToUtf16(text), LOG_POPULATION, colour, nullptr, getUID());
+}
+
+void Human::onNewAge() {
+    LiveObject::onNewAge();
+    if (!config_)
+        return;
+    if (getAge() == config_->teenAge)
+        logMessage("@citizen_age_teenager@", LOG_COLOR_NORMAL);
+    else if (getAge() == config_->adultAge)
+        logMessage("@citizen_age_grown@", LOG_COLOR_NORMAL);
+}
+
+// --- positions ---
+
+float Human::getBodyHeight() const {
+    if (!config_)
+        return 0.0f;
+    if (getAge() >= config_->adultAge)
+        return isMale() ? config_->maleHeight : config_->femaleHeight;
+    return isMale() ? config_->maleTeenHeight : config_->femaleTeenHeight;
+}
+
+D3DXVECTOR3 Human::getBasePoint() const {
+    if (isVisible() && character_) {
+        const D3DXMATRIX& world = character_->getWorldMatrix();
+        return D3DXVECTOR3(world._41, world._42, world._43);
+    }
+    const D3DXVECTOR2 at = getPos();
+    return D3DXVECTOR3(at.x, getHeight(), at.y);
+}
+
+D3DXVECTOR3 Human::getWindowPos() const {
+    D3DXVECTOR3 at = getBasePoint();
+    at.y += getBodyHeight();
+    return at;
+}
+
+D3DXVECTOR3 Human::getBodyCenterPos() const {
+    D3DXVECTOR3 at = getBasePoint();
+    at.y += getBodyHeight() * 0.5f;
+    return at;
+}
+
+// --- relations ---
+
+Animal* Human::getSaddleAnimal() const {
+    return saddleAnimal_.lock().get();
+}
+
+void Human::setSaddleAnimal(const std::shared_ptr<Animal>& animal) {
+    saddleAnimal_ = animal;
+    updateLoadFactor();
+}
+
+void Human::handOverWorkRole() {
+    if (!workRole.empty() && GameMap::hasInstance()) {
+        for (const std::shared_ptr<Human>& other : GameMap::getInstance()->getCitizens()) {
+            if (other.get() == this || !other->workRole.empty() || !other->isAdult() || !other->config_ ||
+                other->getSaddleAnimal())
+                continue;
+            other->workRole = workRole;
+            other->removeProfessionKitBrush();
+            other->dropWorkHouse();
+            break;
+        }
+    }
+    dropWorkHouse();
+    dropVisitHouse();
 }
 
 void Human::setHouse(Building* house) {
-    if (Building* old = getHouse())
-        old->removeWorker(this);
+    dropHouse();
     LiveObject::setHouse(house);
-    if (house)
-        house->addWorker(this);
+    if (Building* now = getHouse())
+        now->addWorker(this);
 }
 
 void Human::dropHouse() {
     if (Building* old = getHouse())
         old->removeWorker(this);
-    LiveObject::dropHouse();
+    resetHouse();
 }
 
 Building* Human::getWorkHouse() const {
@@ -136,14 +658,20 @@ void Human::setWorkHouse(Building* building) {
     dropWorkHouse();
     if (!building)
         return;
+    // A limit of 0 was never computed for the building: no limit.
+    const uint32_t limit = building->getMaxWorkerCount();
+    if (limit != 0 && building->getWorkerCount() >= limit)
+        return;
     workHouse_ = building->weak_from_this();
     building->addWorker(this);
+    recomputeSpeedAndEfficiency();
 }
 
 void Human::dropWorkHouse() {
     if (const std::shared_ptr<Building> old = workHouse_.lock())
         old->removeWorker(this);
     workHouse_.reset();
+    recomputeSpeedAndEfficiency();
 }
 
 void Human::forgetWorkHouse() {
@@ -179,32 +707,6 @@ void Human::dropVisitHouse() {
 void Human::resetVisitHouse() {
     std::lock_guard<std::mutex> lock(visitHouseMutex_);
     visitHouse_.reset();
-}
-
-bool Human::transferResourceOut(ResourceStorage* pile) {
-    return luaCall("transferResourceOut", pile).toBool(false);
-}
-
-bool Human::mineSource(GameResourceSource* source) {
-    return luaCall("mineSource", source).toBool(false);
-}
-
-bool Human::isAdult() const {
-    return config_ && getAge() >= config_->adultAge;
-}
-
-void Human::study(uint32_t ms, bool) {
-    studyTime += ms;
-}
-
-void Human::attachCertainTool(const std::string& category) {
-    const std::string tool = luaCall("getCertainTool", category).toString(std::string());
-    if (!tool.empty())
-        attachTool(tool);
-}
-
-bool Human::isChild() const {
-    return config_ && getAge() < config_->teenAge;
 }
 
 } // namespace QNL

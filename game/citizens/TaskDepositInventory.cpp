@@ -3,25 +3,82 @@
 #include "game/buildings/Building.h"
 #include "game/map/GameMap.h"
 #include "game/world/LiveObject.h"
+#include "game/world/ResourceOut.h"
+
+#include <engine/core/Guarded.h>
 
 namespace QNL {
 
-TaskDepositInventory::TaskDepositInventory(LiveObject* owner, uint32_t storageId,
-                                           const std::map<std::string, unsigned>& counts)
-    : AiTask(owner, std::string()), storageId_(storageId), counts_(counts) {}
+std::shared_ptr<ResourceStorage> getStorageByUID(ObjectUID uid) {
+    GameMap* map = GameMap::getInstance();
+    if (std::shared_ptr<Building> building = map->findBuilding(uid))
+        return building;
+    return map->findResourceOut(uid);
+}
+
+void saveTaskResources(pugi::xml_node& node, const ResourceList& resources) {
+    pugi::xml_node list = node.append_child("resources");
+    for (const auto& entry : resources) {
+        pugi::xml_node r = list.append_child("r");
+        r.append_attribute("n").set_value(entry.first.c_str());
+        r.append_attribute("c").set_value(entry.second);
+    }
+}
+
+ResourceList loadTaskResources(const pugi::xml_node& node) {
+    ResourceList resources;
+    for (pugi::xml_node r = node.child("resources").child("r"); r; r = r.next_sibling("r"))
+        resources[r.attribute("n").as_string("")] = r.attribute("c").as_uint(0);
+    return resources;
+}
+
+TaskDepositInventory::TaskDepositInventory(LiveObject* owner, ObjectUID storage, const ResourceList& resources)
+    : AiTask(owner, std::string()), resources_(resources), storage_(storage) {
+    reserve(1);
+}
+
+TaskDepositInventory::~TaskDepositInventory() {
+    reserve(-1);
+}
+
+void TaskDepositInventory::reserve(int32_t sign) const {
+    const std::shared_ptr<ResourceStorage> storage = getStorageByUID(storage_);
+    if (!storage)
+        return;
+    for (const auto& entry : resources_)
+        if (entry.second != 0) {
+            storage->appendPutReservation(entry.first, sign * static_cast<int32_t>(entry.second));
+            return;
+        }
+}
 
 void TaskDepositInventory::doTask(uint64_t) {
-    Building* building = GameMap::getInstance()->getBuilding(storageId_);
-    LiveObject* owner = getOwner();
-    if (!building || !owner->retrieve(counts_)) {
+    const std::shared_ptr<ResourceStorage> storage = getStorageByUID(storage_);
+    if (!storage) {
         fail();
         return;
     }
-    ResourceList given;
-    for (const auto& entry : counts_)
-        given[entry.first] = static_cast<unsigned>(entry.second);
-    building->deposit(given);
-    finished = true;
+    bool deposited = false;
+    guardedStep(QNL_HERE, "TaskDepositInventory.doTask(main)", [&] {
+        if (!storage->depositReserved(owner->getResources()))
+            return;
+        deposited = true;
+        guardedStep(QNL_HERE, "TaskDepositInventory.doTask(clearStorage)", [&] { owner->clearStorage(); });
+    });
+    if (deposited)
+        finished = true;
+    else
+        fail();
+}
+
+std::string TaskDepositInventory::getDescription() const {
+    return getTypeName() + " (" + std::to_string(storage_) + ")";
+}
+
+void TaskDepositInventory::save(pugi::xml_node& node) const {
+    AiTask::save(node);
+    node.append_attribute("u").set_value(storage_);
+    saveTaskResources(node, resources_);
 }
 
 } // namespace QNL

@@ -1,50 +1,82 @@
 #include "game/citizens/TaskDie.h"
 
+#include "game/citizens/Human.h"
+#include "game/config/AnimalConfig.h"
+#include "game/world/Animal.h"
 #include "game/world/LiveObject.h"
 
 #include <engine/core/StringUtils.h>
+#include <engine/scene/SkeletalCharacter.h>
 
 namespace QNL {
+
+static_assert(sizeof(TaskDie) <= AiTaskPool::cellSize, "a task must fit a cell of the task pool");
 
 namespace {
 constexpr char dieNamesSeparator = '\x1f';
 }
 
-TaskDie::TaskDie(LiveObject* owner, const std::string& animation, const std::string& logText)
-    : AiTask(owner, std::string()), names_(animation + dieNamesSeparator + logText) {}
+bool isAnimationAtEnd(const LiveObject& owner) {
+    SkeletalCharacter* character = owner.getSkeleton();
+    if (!character)
+        return true;
+    const SkeletalCharacter::AnimationLine* line = character->currentLine();
+    return !line || line->length - line->time < 0.01f;
+}
 
-std::string TaskDie::animation() const {
+TaskDie::TaskDie(LiveObject* owner_, const std::string& logText, const std::string& animation)
+    : AiTask(owner_, std::string()), names_(animation + dieNamesSeparator + logText) {}
+
+TaskDie::~TaskDie() {
+    if (!owner)
+        return;
+    owner->initDieStatus();
+    owner->setHealth(0);
+}
+
+std::string TaskDie::getAnimation() const {
     return names_.substr(0, names_.find(dieNamesSeparator));
 }
 
-std::string TaskDie::logText() const {
+std::string TaskDie::getLogText() const {
     const size_t at = names_.find(dieNamesSeparator);
     return at == std::string::npos ? std::string() : names_.substr(at + 1);
 }
 
-void TaskDie::doTask(uint64_t) {
-    if (started)
+void TaskDie::doTask(uint64_t ms) {
+    if (ms == 0)
         return;
-    started = true;
-    LiveObject* owner = getOwner();
-    owner->setHealth(0);
-    const std::string dieAnimation = animation();
-    if (!dieAnimation.empty() && owner->getCharacter())
-        owner->playAnimOnce(dieAnimation);
-    const std::string text = logText();
-    if (!text.empty())
-        owner->logDeath(std::wstring(text.begin(), text.end()), owner->getPos());
+    const std::string animation = getAnimation();
+    if (totalTime == 0) {
+        if (!owner->isAnimal()) {
+            owner->clearStorage();
+            static_cast<Human*>(owner)->attachTool(std::string());
+        } else {
+            const AnimalConfig* config = static_cast<Animal*>(owner)->getConfig();
+            if (config && !config->dieSound.empty())
+                owner->playSound(config->dieSound);
+        }
+        const std::string text = getLogText();
+        if (!text.empty())
+            owner->logDeath(utf8ToWide(text), owner->getPos());
+        if (!animation.empty() && owner->getSkeleton())
+            owner->playAnimOnce(animation);
+    }
+    if (animation.empty() || isAnimationAtEnd(*owner))
+        finished = true;
 }
 
 void TaskDie::save(pugi::xml_node& node) const {
     AiTask::save(node);
-    node.append_attribute("anim").set_value(animation().c_str());
-    node.append_attribute("log").set_value(logText().c_str());
+    node.append_attribute("anim").set_value(getAnimation().c_str());
+    node.append_attribute("log").set_value(getLogText().c_str());
 }
 
 void TaskDie::load(const pugi::xml_node& node) {
     AiTask::load(node);
-    names_ = std::string(node.attribute("anim").as_string("")) + dieNamesSeparator + node.attribute("log").as_string("");
+    const std::string animation = getAnimation();
+    if (totalTime != 0 && !animation.empty() && owner && owner->getSkeleton())
+        owner->playAnimOnce(animation);
 }
 
 } // namespace QNL

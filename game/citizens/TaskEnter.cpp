@@ -1,30 +1,26 @@
 #include "game/citizens/TaskEnter.h"
 
+#include "game/buildings/Building.h"
 #include "game/map/GameMap.h"
-#include "game/world/LiveObject.h"
 
 namespace QNL {
 
-TaskEnter::TaskEnter(LiveObject* owner, uint32_t buildingId) : AiTask(owner, std::string()), buildingId_(buildingId) {}
+static_assert(sizeof(TaskEnter) <= AiTaskPool::cellSize, "a task must fit a cell of the task pool");
+
+TaskEnter::TaskEnter(LiveObject* owner, ObjectUID buildingUid_)
+    : AiTask(owner, std::string()), buildingUid(buildingUid_) {}
 
 void TaskEnter::doTask(uint64_t) {
-    Building* building = GameMap::getInstance()->getBuilding(buildingId_);
-    if (!building) {
+    const std::shared_ptr<Building> building = GameMap::getInstance()->findBuilding(buildingUid);
+    if (building && building->enter(owner))
+        finished = true;
+    else
         fail();
-        return;
-    }
-    getOwner()->setInsideBuilding(building);
-    finished = true;
 }
 
 void TaskEnter::save(pugi::xml_node& node) const {
     AiTask::save(node);
-    node.append_attribute("b").set_value(buildingId_);
-}
-
-void TaskEnter::load(const pugi::xml_node& node) {
-    AiTask::load(node);
-    buildingId_ = node.attribute("b").as_uint(0);
+    node.append_attribute("u").set_value(buildingUid);
 }
 
 } // namespace QNL

@@ -1,4 +1,4 @@
-// Enters a building: the owner becomes inside it. (Stand-in of the citizens' task library.)
+// Enters a building; fails when the building is gone or refuses the owner.
 #pragma once
 
 #include "game/citizens/AiTask.h"
@@ -7,17 +7,16 @@ namespace QNL {
 
 class TaskEnter : public AiTask {
 public:
-    TaskEnter(LiveObject* owner, uint32_t buildingId);
-    std::string getTypeName() const override { return "TaskEnter"; }
-    uint32_t getBuildingId() const { return buildingId_; }
-    void save(pugi::xml_node& node) const override;
-    void load(const pugi::xml_node& node) override;
+    TaskEnter(LiveObject* owner, ObjectUID buildingUid);
 
-protected:
+    std::string getTypeName() const override { return "TaskEnter"; }
+    void save(pugi::xml_node& node) const override;
     void doTask(uint64_t ms) override;
 
+    ObjectUID getBuildingUid() const { return buildingUid; }
+
 private:
-    uint32_t buildingId_;
+    ObjectUID buildingUid;
 };
 
 } // namespace QNL

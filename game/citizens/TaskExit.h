@@ -1,4 +1,4 @@
-// Leaves the building the owner is inside. (Stand-in of the citizens' task library.)
+// Leaves the building the owner is inside; the owner is drawn and steers again.
 #pragma once
 
 #include "game/citizens/AiTask.h"
@@ -8,9 +8,8 @@ namespace QNL {
 class TaskExit : public AiTask {
 public:
     explicit TaskExit(LiveObject* owner);
-    std::string getTypeName() const override { return "TaskExit"; }
 
-protected:
+    std::string getTypeName() const override { return "TaskExit"; }
     void doTask(uint64_t ms) override;
 };
 

@@ -2,46 +2,55 @@
 
 #include "game/world/LiveObject.h"
 
+#include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/scene/SkeletalCharacter.h>
 
 namespace QNL {
+
+namespace {
+
+// Less than this much of the animation left counts as played through.
+constexpr float playOnceEnd = 0.01f;
+
+} // namespace
 
 TaskPlayAnimationOnce::TaskPlayAnimationOnce(LiveObject* owner, const std::string& animation,
                                              const std::string& sound)
     : AiTask(owner, std::string()), animation_(animation) {
     if (animation_.empty())
         QLOG_STOP << "Animation name is empty!";
-    soundFile = sound;
+    setSound(sound);
+}
+
+void TaskPlayAnimationOnce::startAnimation() {
+    guardedStep(QNL_HERE, "TaskPlayAnimationOnce(" + animation_ + ")::doTask()", [&] {
+        if (owner->getSkeleton())
+            owner->playAnimOnce(animation_);
+    });
 }
 
 void TaskPlayAnimationOnce::doTask(uint64_t) {
-    SkeletalCharacter* character = getOwner()->getSkeleton();
-    if (!character) {
-        finished = true;
-        return;
-    }
-    if (step == 0) {
-        step = 1;
-        getOwner()->playAnimOnce(animation_);
-        if (!soundFile.empty())
-            getOwner()->playSound(soundFile);
-        return;
-    }
-    if (character->currentLineLoops() >= 1)
+    if (!owner)
+        QLOG_STOP << "No object";
+    if (totalTime == 0)
+        startAnimation();
+    SkeletalCharacter* character = owner->getSkeleton();
+    const SkeletalCharacter::AnimationLine* line = character ? character->currentLine() : nullptr;
+    // Without a character there is nothing to wait for.
+    if (!line || line->length - line->time < playOnceEnd)
         finished = true;
 }
 
 void TaskPlayAnimationOnce::save(pugi::xml_node& node) const {
     AiTask::save(node);
     node.append_attribute("anim").set_value(animation_.c_str());
-    node.append_attribute("step").set_value(step);
 }
 
 void TaskPlayAnimationOnce::load(const pugi::xml_node& node) {
     AiTask::load(node);
-    animation_ = node.attribute("anim").as_string("");
-    step = 0;
+    if (totalTime != 0 && owner)
+        startAnimation();
 }
 
 } // namespace QNL

@@ -1,6 +1,6 @@
-// Plays an animation of the owner's character once, with an optional sound at its first
-// step, and finishes when the animation has played through. (Stand-in of the citizens' task
-// library.)
+// Plays an animation of the owner's character once, with an optional repeated sound, and
+// finishes when less than 0.01 s of it is left. A loaded task that had started plays it again
+// from its start. An empty animation name, or a step without an owner, stops the program.
 #pragma once
 
 #include "game/citizens/AiTask.h"
@@ -9,19 +9,18 @@ namespace QNL {
 
 class TaskPlayAnimationOnce : public AiTask {
 public:
-    // An empty animation name stops the program.
     TaskPlayAnimationOnce(LiveObject* owner, const std::string& animation, const std::string& sound);
     std::string getTypeName() const override { return "TaskPlayAnimationOnce"; }
-    std::string getDescription() const override { return "TaskPlayAnimationOnce " + animation_; }
+    std::string getDescription() const override { return getTypeName() + " (" + animation_ + ")"; }
+    // Adds "anim".
     void save(pugi::xml_node& node) const override;
     void load(const pugi::xml_node& node) override;
-
-protected:
     void doTask(uint64_t ms) override;
 
 private:
+    void startAnimation();
+
     std::string animation_;
-    int32_t step = 0;
 };
 
 } // namespace QNL

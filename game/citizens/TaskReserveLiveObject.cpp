@@ -1,31 +1,43 @@
 #include "game/citizens/TaskReserveLiveObject.h"
 
-#include "game/citizens/Human.h"
 #include "game/map/GameMap.h"
-#include "game/world/Animal.h"
 #include "game/world/LiveObject.h"
 
 namespace QNL {
 
-TaskReserveLiveObject::TaskReserveLiveObject(LiveObject* owner, uint32_t targetId, bool reserve)
-    : AiTask(owner, std::string()), targetId_(targetId), reserve_(reserve) {}
+static_assert(sizeof(TaskReserveLiveObject) <= AiTaskPool::cellSize, "a task must fit a cell of the task pool");
+
+bool isTaskOwnerAlive(const LiveObject* owner) {
+    return owner && GameMap::hasInstance() && !const_cast<LiveObject*>(owner)->getWeakPtr().expired();
+}
+
+LiveObject* findTaskTarget(const LiveObject* owner, ObjectUID uid) {
+    return isTaskOwnerAlive(owner) ? GameMap::getInstance()->findLiveObject(uid) : nullptr;
+}
+
+TaskReserveLiveObject::TaskReserveLiveObject(LiveObject* owner_, ObjectUID targetUid_, bool reserve_)
+    : AiTask(owner_, std::string()), targetUid(targetUid_), reserve(reserve_) {
+    if (!reserve)
+        return;
+    if (LiveObject* target = findTaskTarget(owner, targetUid))
+        target->reserve();
+}
+
+TaskReserveLiveObject::~TaskReserveLiveObject() {
+    if (reserve)
+        return;
+    if (LiveObject* target = findTaskTarget(owner, targetUid))
+        target->unreserve();
+}
 
 void TaskReserveLiveObject::doTask(uint64_t) {
-    GameMap* map = GameMap::getInstance();
-    LiveObject* target = map->getAnimal(targetId_);
-    if (!target)
-        target = map->getWorker(targetId_);
-    if (!target) {
-        fail();
-        return;
-    }
-    if (reserve_ && !target->reserve()) {
-        fail();
-        return;
-    }
-    if (!reserve_)
-        target->unreserve();
     finished = true;
+}
+
+void TaskReserveLiveObject::save(pugi::xml_node& node) const {
+    AiTask::save(node);
+    node.append_attribute("u").set_value(targetUid);
+    node.append_attribute("r").set_value(reserve ? "true" : "false");
 }
 
 } // namespace QNL

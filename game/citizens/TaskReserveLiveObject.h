@@ -1,25 +1,36 @@
-// Reserves a living object (or frees it); fails when the target is gone or already reserved.
-// (Stand-in of the citizens' task library.)
+// Reserves another living object for as long as the task is queued, or, with reserve false,
+// releases it when the task goes. A pair of these brackets the job that needs the target.
 #pragma once
 
 #include "game/citizens/AiTask.h"
 
-#include <map>
 #include <string>
 
 namespace QNL {
 
 class TaskReserveLiveObject : public AiTask {
 public:
-    TaskReserveLiveObject(LiveObject* owner, uint32_t targetId, bool reserve);
+    // reserve true: the target is reserved now (whether it was free is not asked).
+    TaskReserveLiveObject(LiveObject* owner, ObjectUID targetUid, bool reserve);
+    // reserve false: the target is released.
+    ~TaskReserveLiveObject() override;
     std::string getTypeName() const override { return "TaskReserveLiveObject"; }
-
-protected:
+    void save(pugi::xml_node& node) const override;
     void doTask(uint64_t ms) override;
 
-private:
-    uint32_t targetId_;
-    bool reserve_;
+    ObjectUID getTargetUid() const { return targetUid; }
+    bool isReserve() const { return reserve; }
+
+protected:
+    ObjectUID targetUid;
+    bool reserve;
 };
+
+// Whether a task's owner still lives on a map: a queue emptied by its owner's destructor
+// (the owner is no longer shared) may run while the map empties its lists, and such a task
+// touches no other object.
+bool isTaskOwnerAlive(const LiveObject* owner);
+// The living object of that id while the owner is alive; null otherwise.
+LiveObject* findTaskTarget(const LiveObject* owner, ObjectUID uid);
 
 } // namespace QNL

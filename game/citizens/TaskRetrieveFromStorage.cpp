@@ -1,25 +1,82 @@
 #include "game/citizens/TaskRetrieveFromStorage.h"
 
 #include "game/buildings/Building.h"
+#include "game/citizens/TaskDepositInventory.h"
 #include "game/map/GameMap.h"
 #include "game/world/LiveObject.h"
+#include "game/world/ResourceOut.h"
 
 namespace QNL {
 
-TaskRetrieveFromStorage::TaskRetrieveFromStorage(LiveObject* owner, uint32_t storageId,
-                                                 const std::map<std::string, unsigned>& counts)
-    : AiTask(owner, std::string()), storageId_(storageId), counts_(counts) {}
+TaskRetrieveFromStorage::TaskRetrieveFromStorage(LiveObject* owner, ObjectUID storage, const ResourceList& resources)
+    : AiTask(owner, std::string()), resources_(resources), storage_(storage) {
+    const std::shared_ptr<Building> building = GameMap::getInstance()->findBuilding(storage_);
+    if (!building) {
+        notBuilding_ = true;
+        return;
+    }
+    if (!resources_.empty())
+        building->appendPickReservation(resources_.begin()->first, -static_cast<int32_t>(resources_.begin()->second));
+}
 
-void TaskRetrieveFromStorage::doTask(uint64_t) {
-    Building* building = GameMap::getInstance()->getBuilding(storageId_);
-    LiveObject* owner = getOwner();
-    if (!building || counts_.size() != 1 || !owner->canDeposit(counts_) ||
-        !building->retrieveResource(counts_.begin()->first, counts_.begin()->second)) {
+TaskRetrieveFromStorage::~TaskRetrieveFromStorage() {
+    if (notBuilding_ || resources_.empty())
+        return;
+    if (const std::shared_ptr<Building> building = GameMap::getInstance()->findBuilding(storage_))
+        building->appendPickReservation(resources_.begin()->first, static_cast<int32_t>(resources_.begin()->second));
+}
+
+bool TaskRetrieveFromStorage::takeFrom(ResourceStorage& storage) const {
+    if (!owner->canDeposit(resources_) || !storage.canRetrieve(resources_))
+        return false;
+    if (!storage.retrieve(resources_))
+        return false;
+    owner->deposit(resources_);
+    return true;
+}
+
+void TaskRetrieveFromStorage::doTaskFromBuilding() {
+    const std::shared_ptr<Building> building = GameMap::getInstance()->findBuilding(storage_);
+    if (building && takeFrom(*building))
+        finished = true;
+    else
+        fail();
+}
+
+void TaskRetrieveFromStorage::doTaskFromPile() {
+    GameMap* map = GameMap::getInstance();
+    const std::shared_ptr<ResourceOut> pile = map->findResourceOut(storage_);
+    if (!pile) {
+        map->unreserveHolderTransportStorage(owner->getUID());
         fail();
         return;
     }
-    owner->deposit(counts_);
-    finished = true;
+    if (takeFrom(*pile)) {
+        finished = true;
+        if (pile->isStorageEmpty())
+            map->unreserveHolderTransportStorage(owner->getUID());
+        return;
+    }
+    map->unreserveHolderTransportStorage(owner->getUID());
+    map->addResourceOutToFreeQueue(pile);
+    fail();
+}
+
+void TaskRetrieveFromStorage::doTask(uint64_t) {
+    if (notBuilding_)
+        doTaskFromPile();
+    else
+        doTaskFromBuilding();
+}
+
+std::string TaskRetrieveFromStorage::getDescription() const {
+    return getTypeName() + " (" + std::to_string(storage_) + ")";
+}
+
+void TaskRetrieveFromStorage::save(pugi::xml_node& node) const {
+    AiTask::save(node);
+    node.append_attribute("u").set_value(storage_);
+    saveTaskResources(node, resources_);
 }
 
 } // namespace QNL

@@ -2,21 +2,19 @@
 
 namespace QNL {
 
-TaskWait::TaskWait(LiveObject* owner, uint64_t ms) : AiTask(owner, std::string()), wait_(ms) {}
+TaskWait::TaskWait(LiveObject* owner, uint64_t ms) : AiTask(owner, std::string()), remaining(ms) {}
 
 void TaskWait::doTask(uint64_t ms) {
-    if (totalTime + ms >= wait_)
+    // The finishing step leaves what remained, so a save still shows it.
+    if (ms >= remaining)
         finished = true;
+    else
+        remaining -= ms;
 }
 
 void TaskWait::save(pugi::xml_node& node) const {
     AiTask::save(node);
-    node.append_attribute("ms").set_value(static_cast<unsigned long long>(wait_));
-}
-
-void TaskWait::load(const pugi::xml_node& node) {
-    AiTask::load(node);
-    wait_ = node.attribute("ms").as_ullong(0);
+    node.append_attribute("time").set_value(static_cast<unsigned long long>(remaining));
 }
 
 } // namespace QNL

@@ -1,4 +1,5 @@
-// Waits until a given time has been given to it. (Stand-in of the citizens' task library.)
+// Waits out a time: every step takes its elapsed ms off the remaining time, and the step whose
+// ms reach what remains finishes it.
 #pragma once
 
 #include "game/citizens/AiTask.h"
@@ -9,15 +10,14 @@ class TaskWait : public AiTask {
 public:
     TaskWait(LiveObject* owner, uint64_t ms);
     std::string getTypeName() const override { return "TaskWait"; }
-    bool isImportant() const override { return false; }
+    // Adds "time", the remaining ms.
     void save(pugi::xml_node& node) const override;
-    void load(const pugi::xml_node& node) override;
-
-protected:
     void doTask(uint64_t ms) override;
 
-private:
-    uint64_t wait_;
+    uint64_t getRemaining() const { return remaining; }
+
+protected:
+    uint64_t remaining;
 };
 
 } // namespace QNL

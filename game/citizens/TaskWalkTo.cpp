@@ -8,39 +8,62 @@
 
 namespace QNL {
 
-TaskWalkTo::TaskWalkTo(LiveObject* owner, const D3DXVECTOR3& target, const std::string& animation, float limit)
-    : MoveTask(owner, animation, arrivalDistance), target_(target), limit_(limit) {}
+TaskWalkTo::TaskWalkTo(LiveObject* owner, const D3DXVECTOR3& target, const std::string& animation, float r_,
+                       float max)
+    : MoveTask(owner, animation, r_), target_(target), max_(max) {}
+
+TaskWalkTo::TaskWalkTo(LiveObject* owner, const D3DXVECTOR3& target, const std::string& animation, float max)
+    : TaskWalkTo(owner, target, animation, arrivalDistance, max) {}
+
+void TaskWalkTo::start() {
+    started = true;
+    PathAgent* agent = owner->getPathAgent();
+    if (owner->isInside()) {
+        if (agent->placement == PathAgent::Lost)
+            agent->placement = PathAgent::OnMap;
+        owner->setVisible(true);
+        owner->exitBuilding();
+    } else if (!owner->isVisible()) {
+        // A hidden owner comes out onto the map as well.
+        owner->setVisible(true);
+    }
+    agent->target = getTargetPosition();
+    agent->state = PathAgent::WayRequested;
+}
 
 void TaskWalkTo::doTask(uint64_t) {
-    LiveObject* owner = getOwner();
-    PathAgent* agent = owner->getPathAgent();
-    const D3DXVECTOR2 target(target_.x, target_.z);
-    if (!started) {
-        started = true;
-        if (!agent || !owner->canWalk(target)) {
-            fail();
-            return;
-        }
-        if (!animationName.empty() && owner->getCharacter())
-            owner->playAnim(animationName, false);
-        // The walk takes a hidden owner out onto the map.
-        if (!owner->isVisible())
-            owner->setVisible(true);
-        // The way searches read the target once the state asks for a way.
-        agent->target = target;
-        agent->state = PathAgent::WayRequested;
-        return;
-    }
-    // The agent searches in the frame's "agents paths" jobs and moves in the map's "agents
-    // move" jobs; the task only watches. Idle means someone else ended the walk.
-    if (!agent || agent->state == PathAgent::NoWay || agent->state == PathAgent::Idle) {
+    // Without an agent there is no way to walk.
+    if (!owner || !owner->getPathAgent()) {
         fail();
         return;
     }
-    if (agent->state != PathAgent::Following || agent->way.points.size() >= 2)
+    PathAgent* agent = owner->getPathAgent();
+    if (!started) {
+        // A target on another island has no way: no search is asked for.
+        if (!owner->canWalk(getTargetPosition())) {
+            started = true;
+            fail();
+            return;
+        }
+        start();
+    }
+    const int state = agent->state;
+    if (state == PathAgent::WayRequested)
         return;
-    const D3DXVECTOR2 left = target - agent->position;
-    if (left.x * left.x + left.y * left.y <= r * r) {
+    if (state != PathAgent::WayUpdate && state != PathAgent::Following) {
+        fail();
+        return;
+    }
+    setMoveState(state);
+    const D3DXVECTOR2 goal = agent->target;
+    const D3DXVECTOR2 aim = getTargetPosition();
+    const D3DXVECTOR2 off = goal - aim;
+    if (max_ * max_ <= off.x * off.x + off.y * off.y) {
+        fail();
+        return;
+    }
+    const D3DXVECTOR2 left = goal - owner->getPos();
+    if (r * r > left.x * left.x + left.y * left.y) {
         agent->resetTarget();
         finished = true;
     }
@@ -48,7 +71,7 @@ void TaskWalkTo::doTask(uint64_t) {
 
 std::string TaskWalkTo::getDescription() const {
     std::ostringstream text;
-    text << "TaskWalkTo " << target_.x << ", " << target_.z;
+    text << getTypeName() << " (" << target_.x << ", " << target_.y << ", " << target_.z << ")";
     return text.str();
 }
 
@@ -57,17 +80,8 @@ void TaskWalkTo::save(pugi::xml_node& node) const {
     node.append_attribute("to_x").set_value(target_.x);
     node.append_attribute("to_y").set_value(target_.y);
     node.append_attribute("to_z").set_value(target_.z);
-    node.append_attribute("max").set_value(limit_);
+    node.append_attribute("max").set_value(max_);
     node.append_attribute("r").set_value(r);
-}
-
-void TaskWalkTo::load(const pugi::xml_node& node) {
-    MoveTask::load(node);
-    target_ = D3DXVECTOR3(node.attribute("to_x").as_float(0.0f), node.attribute("to_y").as_float(0.0f),
-                          node.attribute("to_z").as_float(0.0f));
-    limit_ = node.attribute("max").as_float(1.0f);
-    r = node.attribute("r").as_float(arrivalDistance);
-    animationName = node.attribute("anim").as_string("");
 }
 
 } // namespace QNL

@@ -1,7 +1,9 @@
-// Walks the owner to a target point with a walking animation; finishes on arrival, fails
-// when the target cannot be reached. The task asks the owner's path agent for the way and
-// watches it; the agent searches and moves in the frame's and the map's jobs. (Stand-in of
-// the citizens' task library.)
+// Walks the owner to a target point with a walking animation. Its first step takes the owner
+// out of a building it is inside and asks the owner's path agent for a way; the agent searches
+// and moves in the frame's and the map's jobs while the task watches. It finishes when the
+// owner comes within r of the agent's goal, and fails (silently) when no way is found or the
+// way ends max or farther from the target. The started flag is not saved: a loaded walk asks
+// for its way again.
 #pragma once
 
 #include "game/citizens/MoveTask.h"
@@ -14,21 +16,28 @@ namespace QNL {
 
 class TaskWalkTo : public MoveTask {
 public:
-    // On the last stretch of its way, the agent within this distance of the target has arrived.
+    // The arrival radius of a walk that names none.
     static constexpr float arrivalDistance = 0.5f;
 
-    TaskWalkTo(LiveObject* owner, const D3DXVECTOR3& target, const std::string& animation, float limit);
+    TaskWalkTo(LiveObject* owner, const D3DXVECTOR3& target, const std::string& animation, float r, float max);
+    // A walk with the default arrival radius.
+    TaskWalkTo(LiveObject* owner, const D3DXVECTOR3& target, const std::string& animation, float max);
     std::string getTypeName() const override { return "TaskWalkTo"; }
+    // "TaskWalkTo (x, y, z)".
     std::string getDescription() const override;
     D3DXVECTOR2 getTargetPosition() const override { return D3DXVECTOR2(target_.x, target_.z); }
+    // Adds "anim" (when set), "to_x", "to_y", "to_z", "max" and "r".
     void save(pugi::xml_node& node) const override;
-    void load(const pugi::xml_node& node) override;
     void doTask(uint64_t ms) override;
 
+    const D3DXVECTOR3& getTarget() const { return target_; }
+    float getMax() const { return max_; }
+
 private:
+    void start();
+
     D3DXVECTOR3 target_;
-    float limit_;
-    // Not saved: a loaded walk asks for its way again.
+    float max_;
     bool started = false;
 };
 

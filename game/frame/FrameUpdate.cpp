@@ -213,6 +213,9 @@ void gameFrame() {
     auto fallingTransforms = std::make_shared<AsynJobRunFunc<int, AsyncJob>>(
         "FallingTransforms", [](int) { GameMap::getInstance()->updateFallingObjectTransforms(); }, 0);
     TaskManager::getInstance()->addTask(fallingTransforms);
+    guardedStep(QNL_HERE, "actionManager updateAction", [] {
+        Game::instance().getActionManager().updateAction(static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));
+    });
     Lightning::fadeFlash(GameTime::getInstance()->getFrameTime());
     guardedStep(QNL_HERE, "updateBuidlingsTypeIcons", [] {
         WindowManager::getInstance()->updateBuildingTypeIcons(

@@ -47,6 +47,19 @@ GameMap::GameMap() : GameLuaObject(0, "GameMap") {
 }
 
 GameMap::~GameMap() {
+    // Queued tasks give back what they hold on the map (worked sources, storage and cell
+    // reservations) while it is whole.
+    const auto clearTasks = [](const auto& objects) {
+        for (const auto& object : objects)
+            if (object)
+                object->clearAllTasks();
+    };
+    clearTasks(newHumans_);
+    clearTasks(citizens_);
+    clearTasks(strangers_);
+    clearTasks(newAnimals_);
+    clearTasks(animals_);
+    clearTasks(wildAnimals_);
     // Live objects destroyed with the lists below find no agent to remove.
     deletePathAgentManager();
     // The grids remove their sources' brushes from the map's scene blocks.
@@ -247,8 +260,6 @@ void GameMap::saveLiveObjects(pugi::xml_node& level) const {
     for (const auto* list : {&citizens_, &strangers_})
         for (const std::shared_ptr<Human>& human : *list) {
             pugi::xml_node w = workers.append_child("w");
-            if (human->getConfig())
-                w.append_attribute("cn") = human->getConfig()->getName().c_str();
             human->save(w);
         }
     pugi::xml_node animals = level.append_child("animals");
@@ -288,15 +299,21 @@ void settleLoadedObject(LiveObject& object) {
 void GameMap::loadLiveObjects(const pugi::xml_node& level, int version) {
     if (const pugi::xml_node workers = level.child("workers"))
         guardedStep(QNL_HERE, "GameMap::loadLevel(workers)", [&] {
+            uint32_t index = 0;
             for (const pugi::xml_node w : workers.children("w")) {
+                ++index;
                 const LiveObjectStart start = readLiveObjectStart(w);
                 const HumanConfig& config = GameConfig::getInstance()->getHumanCfg(w.attribute("cn").as_string("Peasant"));
-                std::shared_ptr<Human> human(new Human(start.male, 0, &config));
+                std::shared_ptr<Human> human(new Human(start.male, 0, &config, start.skeleton));
                 if (!start.skeleton.empty())
                     human->initSkeleton(start.skeleton);
                 if (!human->initFromConfig(start.position))
                     continue;
-                human->load(w, version);
+                // A citizen whose element cannot be read is left out; the others load.
+                if (!human->load(w, version)) {
+                    QLOG(3) << "Error! citizen " << index << " of \"workers\" can't be loaded, skipped";
+                    continue;
+                }
                 settleLoadedObject(*human);
                 insertHuman(human);
             }

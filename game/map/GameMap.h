@@ -128,6 +128,8 @@ public:
 
     // The map's buildings sorted by UID (roads are not among them).
     const ObjectList<Building>& getBuildings() const { return buildings_; }
+    // The roads sorted by UID.
+    const ObjectList<Building>& getRoads() const { return roads_; }
     // Inserts a building after those of an equal UID; null is ignored.
     void addBuilding(std::shared_ptr<Building> building);
     // Makes a building of the named kind ("" or "Terramorphing": a terramorphing area), files
@@ -542,12 +544,21 @@ public:
     std::vector<ObjectUID> freeResourceOuts;
     mutable std::mutex holdersMutex;
     // Stand-in for the sources marked for removal (the mining tasks take them from the front).
-    // Queues the source once, at the front when urgent.
-    void addResourceToRemove(const GameResourceSource* source, bool urgent);
+    // Queues the source once, at the front when urgent; false (refused) when it is queued or
+    // worked already.
+    bool addResourceToRemove(const GameResourceSource* source, bool urgent);
     // Takes it off the queue; false when it was not queued (someone is removing it already).
     bool cancelResourceRemove(const GameResourceSource* source);
     std::deque<ObjectUID> resourcesToRemove;
     mutable std::mutex resourcesToRemoveMutex;
+    // The sources a task is mining or picking, under resourcesToRemoveMutex. Lock: false when
+    // the id is listed already (it is not added twice).
+    bool lockWorkedResource(ObjectUID uid);
+    // Takes the id off the list; unless finished, a source of the classes 1, 2, 4 or 64 that
+    // still stands goes back to the end of the removal queue.
+    void unlockWorkedResource(ObjectUID uid, bool finished);
+    bool isResourceRemoving(ObjectUID uid) const;
+    std::vector<ObjectUID> workedResources;
     // --- resource piles ---
     // The pile of the list with that UID; empty when there is none. No lock: the list changes
     // only in the step.
@@ -798,6 +809,12 @@ public:
     Building* getNearestBarnWithRes(LiveObject* liveObject, const D3DXVECTOR2& point, float radius,
                                     const std::string& resource, bool needsFreePlace) const;
     Building* getRelaxationBuilding(LiveObject* liveObject, const D3DXVECTOR2& point, float radius) const;
+    // A random passable point of the navigation tree in the square of half-size radius around
+    // the centre, as (x, 0, y); the centre itself when none is found or the map has no tree.
+    D3DXVECTOR3 findNavmeshRandomPoint(const D3DXVECTOR2& centre, float radius, uint32_t island) const;
+    // The nearest enemy stranger within the radius that is alive, not reserved and on the
+    // citizen's island; on equal distance the later one in the list. Null when none.
+    Human* findEnemyStranger(LiveObject* citizen, const D3DXVECTOR2& point, float radius) const;
     // The list queries, nearest first.
     std::vector<Building*> findBuildingsWithWorkState(uint32_t mask, const D3DXVECTOR2& point, float radius) const;
     std::vector<Building*> findBuildingsWithType(int32_t type, const D3DXVECTOR2& point, float radius) const;

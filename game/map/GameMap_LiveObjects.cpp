@@ -236,7 +236,10 @@ void GameMap::removeLiveObjects() {
         const std::vector<Human*> deadStrangers = scanForDeaths(strangers_, false);
         {
             std::lock_guard<std::mutex> lock(humansMutex_);
-            const auto leave = [](Human& human) { human.handOverWork(); };
+            const auto leave = [](Human& human) {
+                human.handOverWorkRole();
+                human.setInsideBuilding(nullptr);
+            };
             takeOut(*this, citizens_, deadCitizens, leave);
             takeOut(*this, strangers_, deadStrangers, leave);
         }

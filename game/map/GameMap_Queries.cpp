@@ -11,9 +11,13 @@
 #include "game/map/BuildingStorageClassFilter.h"
 #include "game/map/ProfessionWorkplaceFilter.h"
 #include "game/map/RelaxationBuildingFilter.h"
+#include "game/citizens/Human.h"
+#include "game/config/HumanConfig.h"
 #include "game/world/Game.h"
 #include "game/world/LiveObject.h"
 
+#include <Navigation/MapQuadTree.h>
+#include <Navigation/PathAgent.h>
 #include <Navigation/PathAgentManager.h>
 #include <engine/lua/LuaMachine.h>
 
@@ -327,6 +331,41 @@ bool GameMap::removeLight(uint32_t lightId) {
 std::shared_ptr<PointLight> GameMap::findLight(uint32_t lightId) const {
     std::lock_guard<std::mutex> lock(lightsMutex);
     return findLightById(lightId, lights);
+}
+
+D3DXVECTOR3 GameMap::findNavmeshRandomPoint(const D3DXVECTOR2& centre, float radius, uint32_t island) const {
+    D3DXVECTOR2 point;
+    const MapQuadTree* tree = getQuadTree();
+    if (tree && tree->findRandomPoint(point, D3DXVECTOR2(centre.x - radius, centre.y - radius),
+                                      D3DXVECTOR2(centre.x + radius, centre.y + radius), island))
+        return D3DXVECTOR3(point.x, 0.0f, point.y);
+    return D3DXVECTOR3(centre.x, 0.0f, centre.y);
+}
+
+Human* GameMap::findEnemyStranger(LiveObject* citizen, const D3DXVECTOR2& point, float radius) const {
+    if (strangers_.empty() || !citizen)
+        return nullptr;
+    const PathAgent* own = citizen->getPathAgent();
+    const uint16_t island = own ? own->islandId : 0;
+    Human* best = nullptr;
+    float bestDistance = radius * radius;
+    for (const std::shared_ptr<Human>& stranger : strangers_) {
+        if (!stranger || stranger->isReserved() || !stranger->getConfig() || !stranger->getConfig()->getIsEnemy() ||
+            stranger->getHealth() == 0)
+            continue;
+        const PathAgent* agent = stranger->getPathAgent();
+        if ((agent ? agent->islandId : 0) != island)
+            continue;
+        const D3DXVECTOR2 at = stranger->getPos();
+        const float dx = at.x - point.x;
+        const float dy = at.y - point.y;
+        const float distance = dx * dx + dy * dy;
+        if (distance <= bestDistance) {
+            bestDistance = distance;
+            best = stranger.get();
+        }
+    }
+    return best;
 }
 
 } // namespace QNL

@@ -331,17 +331,48 @@ void GameMap::pushFreeResourceOut(ObjectUID uid, bool urgent) {
         freeResourceOuts.push_back(uid);
 }
 
-void GameMap::addResourceToRemove(const GameResourceSource* source, bool urgent) {
+bool GameMap::addResourceToRemove(const GameResourceSource* source, bool urgent) {
     if (!source)
-        return;
+        return false;
     std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
     const ObjectUID uid = source->getUID();
-    if (std::find(resourcesToRemove.begin(), resourcesToRemove.end(), uid) != resourcesToRemove.end())
-        return;
+    if (std::find(resourcesToRemove.begin(), resourcesToRemove.end(), uid) != resourcesToRemove.end() ||
+        std::find(workedResources.begin(), workedResources.end(), uid) != workedResources.end())
+        return false;
     if (urgent)
         resourcesToRemove.push_front(uid);
     else
         resourcesToRemove.push_back(uid);
+    return true;
+}
+
+bool GameMap::lockWorkedResource(ObjectUID uid) {
+    std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
+    if (std::find(workedResources.begin(), workedResources.end(), uid) != workedResources.end())
+        return false;
+    workedResources.push_back(uid);
+    return true;
+}
+
+void GameMap::unlockWorkedResource(ObjectUID uid, bool finished) {
+    {
+        std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
+        const auto it = std::find(workedResources.begin(), workedResources.end(), uid);
+        if (it != workedResources.end())
+            workedResources.erase(it);
+    }
+    if (finished)
+        return;
+    GameResourceSource* source = bigResourceGrid ? bigResourceGrid->getResourceByUID(uid) : nullptr;
+    if (!source && smallResourceGrid)
+        source = smallResourceGrid->getResourceByUID(uid);
+    if (source && (source->getResourceClass() & 0x47) != 0)
+        addResourceToRemove(source, false);
+}
+
+bool GameMap::isResourceRemoving(ObjectUID uid) const {
+    std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
+    return std::find(workedResources.begin(), workedResources.end(), uid) != workedResources.end();
 }
 
 bool GameMap::cancelResourceRemove(const GameResourceSource* source) {
@@ -407,7 +438,7 @@ void GameMap::releaseResources() {
         holderReservations.clear();
         freeResourceOuts.clear();
     }
-    clearUnderLock(resourcesToRemoveMutex, resourcesToRemove);
+    clearUnderLock(resourcesToRemoveMutex, resourcesToRemove, workedResources);
     childRelocations.clear();
     bigResourceGrid.reset();
     smallResourceGrid.reset();

@@ -299,7 +299,7 @@ int luaGetFoodTypes(lua_State* L) {
 }
 
 std::vector<std::string> getFoodPriority(const Human* h) {
-    return h ? foodPriority(h->foodTypes) : std::vector<std::string>();
+    return h ? foodPriority(h->foodTimes) : std::vector<std::string>();
 }
 
 int luaGetFoodPriority(Human* h, lua_State* L) {

@@ -482,7 +482,7 @@ void LiveObject::die(const std::string& animation, const std::string& logText) {
         return;
     logDeathDetails();
     clearAllTasks();
-    addTask(new TaskDie(this, animation, logText));
+    addTask(new TaskDie(this, logText, animation));
 }
 
 std::string LiveObject::getDieLogKey() const {

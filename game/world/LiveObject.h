@@ -222,18 +222,50 @@ public:
     void addTaskShared(const std::shared_ptr<AiTask>& task);
     // Queues a script task, then runs its "onInit".
     void addScriptTask(TaskScript* task);
+    // Task builders: each makes its task in the task pool and queues it. The forms taking a
+    // building pointer are the scripts'; a null building is logged and queues nothing.
     void addTaskWait(uint64_t ms);
+    void addTaskStand(uint64_t ms);
+    void addTaskSetHint(const std::string& hint);
+    void addTaskResetHint();
     void addTaskPlayAnimation(const std::string& animation, bool fromStart);
     void addTaskPlayAnimationOnce(const std::string& animation, const std::string& sound);
-    void addTaskWalkTo(const D3DXVECTOR3& target, const std::string& animation, float limit);
+    void addTaskAttachModel(const std::string& model);
+    void addTaskWork(uint32_t ms, const std::string& animation, const std::string& sound);
+    void addTaskWalkTo(const D3DXVECTOR3& target, const std::string& animation, float r, float max);
+    // A walk with the default arrival radius and max as its length limit.
+    void addTaskWalkTo(const D3DXVECTOR3& target, const std::string& animation, float max);
+    void addTaskCallEvent(Building* building, const std::string& event, int32_t p1, int32_t p2);
     void addTaskReserveLiveObject(ObjectUID target, bool reserve);
-    // Queue the exchange of {resource: count} with a building's storage.
+    // Queue the exchange of {resource: count} with a storage.
     void addTaskDepositInventory(const Building& storage, const std::string& resource, unsigned count);
+    void addTaskDepositInventory(Building* storage, const std::string& resource, unsigned count);
+    void addTaskRetrieveFromStorage(ObjectUID storage, const std::string& resource, unsigned count);
     void addTaskRetrieveFromStorage(const Building& storage, const std::string& resource, unsigned count);
+    // Raises (count >= 0, at once) or lowers (count < 0, when the task is released) the
+    // building's put reservation of the resource.
+    void addTaskBuildResourceReservation(Building* storage, const std::string& resource, int32_t count);
+    // The tasks with another living object or with the object itself, as scripts queue them.
+    // A missing target (or animal) logs an error and queues nothing.
+    void addTaskWalkToLiveObject(const std::string& animation, LiveObject* target, bool correct);
+    void addTaskFollow(const std::string& animation);
+    void addTaskReserveLiveObject(LiveObject* target, bool reserve);
+    void addTaskDie(const std::string& logText, const std::string& animation);
+    void addTaskRotate(const D3DXVECTOR2& direction);
+    void addTaskBindDonkey(LiveObject* animal, bool bind);
+    // The attack starts at its first stage; the loot goes to the building (null for none).
+    void addTaskKill(LiveObject* target, uint32_t damage, Building* lootBuilding);
+    void addTaskHeal(uint32_t time);
+    void addTaskEquip(const std::string& resource);
+    void addTaskBuff(const std::string& buff);
+    void addTaskStudy(uint32_t amount);
+    void addTaskEat(uint32_t amount, const std::string& food);
     // When a queued task takes from that storage, aborts the front task (the executor then
     // drops the queue) and answers true.
     bool hasTaskWithTarget(ObjectUID storage);
     uint32_t getTasksCount() const;
+    // The same for a task's step, which runs under the task-queue lock already.
+    uint32_t getTasksCountLocked() const { return taskQueue_.count(); }
     bool haveTasks() const { return getTasksCount() != 0; }
     bool haveImportantTask() const;
     bool isDieingTask() const;
@@ -251,6 +283,23 @@ public:
     // when the map has no built navigation or no place for it there.
     bool createPathAgent(const D3DXVECTOR3& position);
     PathAgent* getPathAgent() const { return agent_; }
+    // --- mining, resource and building tasks (also script methods) ---
+    // Each queues its task; a nil building stands for none (id 0). Without a source nothing
+    // is mined or picked: the call is logged and queues nothing.
+    void addTaskMineResource(class GameResourceSource* source, Building* building);
+    void addTaskPickResource(class GameResourceSource* source);
+    void addTaskCreateResource(const std::string& resType, const D3DXVECTOR2& position);
+    void addTaskConstruct(Building* building, int32_t work);
+    void addTaskRepair(Building* building, int32_t work);
+    void addTaskHeating(Building* building);
+    void addTaskExit();
+    void addTaskEnter(Building* building);
+    // Only a citizen visits: for another object the call is logged and queues nothing.
+    void addTaskApplyVisitor(Building* building, bool apply);
+    void addTaskReservePlantCell(Building* building, uint32_t cellIndex, bool addReserve);
+    void addTaskAddResourceToBuilding(Building* building, const std::string& resType, uint32_t count);
+    void addTaskRemoveResourceFromBuilding(Building* building, const std::string& resType, uint32_t count);
+
     // A weak reference to this object; empty for an object that is not shared.
     virtual std::weak_ptr<LiveObject> getWeakPtr() { return std::weak_ptr<LiveObject>(); }
     // The agent's manager is going: keeps the last position and drops the agent.

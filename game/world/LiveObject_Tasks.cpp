@@ -3,13 +3,20 @@
 #include "game/citizens/Human.h"
 #include "game/buildings/Building.h"
 #include "game/citizens/MoveTask.h"
+#include "game/citizens/TaskAttachModel.h"
+#include "game/citizens/TaskBuildResourceReservation.h"
+#include "game/citizens/TaskCallEvent.h"
 #include "game/citizens/TaskDepositInventory.h"
 #include "game/citizens/TaskDie.h"
+#include "game/citizens/TaskDoWork.h"
 #include "game/citizens/TaskPlayAnimation.h"
 #include "game/citizens/TaskPlayAnimationOnce.h"
 #include "game/citizens/TaskReserveLiveObject.h"
+#include "game/citizens/TaskResetHint.h"
 #include "game/citizens/TaskRetrieveFromStorage.h"
 #include "game/citizens/TaskScript.h"
+#include "game/citizens/TaskSetHint.h"
+#include "game/citizens/TaskStand.h"
 #include "game/citizens/TaskWait.h"
 #include "game/citizens/TaskWalkTo.h"
 #include "game/config/AnimalConfig.h"
@@ -18,6 +25,7 @@
 #include <Navigation/PathAgent.h>
 
 #include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
 #include <engine/scene/SkeletalCharacter.h>
 
 #include <cmath>
@@ -39,6 +47,18 @@ void LiveObject::addTaskWait(uint64_t ms) {
     addTask(new TaskWait(this, ms));
 }
 
+void LiveObject::addTaskStand(uint64_t ms) {
+    addTask(new TaskStand(this, ms));
+}
+
+void LiveObject::addTaskSetHint(const std::string& hint) {
+    addTask(new TaskSetHint(this, hint));
+}
+
+void LiveObject::addTaskResetHint() {
+    addTask(new TaskResetHint(this));
+}
+
 void LiveObject::addTaskPlayAnimation(const std::string& animation, bool fromStart) {
     addTask(new TaskPlayAnimation(this, animation, fromStart));
 }
@@ -47,8 +67,37 @@ void LiveObject::addTaskPlayAnimationOnce(const std::string& animation, const st
     addTask(new TaskPlayAnimationOnce(this, animation, sound));
 }
 
-void LiveObject::addTaskWalkTo(const D3DXVECTOR3& target, const std::string& animation, float limit) {
-    addTask(new TaskWalkTo(this, target, animation, limit));
+void LiveObject::addTaskAttachModel(const std::string& model) {
+    addTask(new TaskAttachModel(this, model));
+}
+
+void LiveObject::addTaskWork(uint32_t ms, const std::string& animation, const std::string& sound) {
+    addTask(new TaskDoWork(this, ms, animation, sound));
+}
+
+void LiveObject::addTaskWalkTo(const D3DXVECTOR3& target, const std::string& animation, float r, float max) {
+    addTask(new TaskWalkTo(this, target, animation, r, max));
+}
+
+void LiveObject::addTaskWalkTo(const D3DXVECTOR3& target, const std::string& animation, float max) {
+    addTask(new TaskWalkTo(this, target, animation, max));
+}
+
+namespace {
+
+// A script's call with a null building queues nothing.
+bool taskBuildingGiven(const Building* building, const char* builder) {
+    if (building)
+        return true;
+    QLOG(0) << "ERROR! LiveObject." << builder << ": no building";
+    return false;
+}
+
+} // namespace
+
+void LiveObject::addTaskCallEvent(Building* building, const std::string& event, int32_t p1, int32_t p2) {
+    if (taskBuildingGiven(building, "addTaskCallEvent"))
+        addTask(new TaskCallEvent(this, building->getUID(), event, p1, p2));
 }
 
 void LiveObject::addTaskReserveLiveObject(ObjectUID target, bool reserve) {
@@ -59,8 +108,22 @@ void LiveObject::addTaskDepositInventory(const Building& storage, const std::str
     addTask(new TaskDepositInventory(this, storage.getUID(), {{resource, count}}));
 }
 
+void LiveObject::addTaskDepositInventory(Building* storage, const std::string& resource, unsigned count) {
+    if (taskBuildingGiven(storage, "addTaskDepositInventory"))
+        addTaskDepositInventory(*storage, resource, count);
+}
+
+void LiveObject::addTaskRetrieveFromStorage(ObjectUID storage, const std::string& resource, unsigned count) {
+    addTask(new TaskRetrieveFromStorage(this, storage, {{resource, count}}));
+}
+
 void LiveObject::addTaskRetrieveFromStorage(const Building& storage, const std::string& resource, unsigned count) {
-    addTask(new TaskRetrieveFromStorage(this, storage.getUID(), {{resource, count}}));
+    addTaskRetrieveFromStorage(storage.getUID(), resource, count);
+}
+
+void LiveObject::addTaskBuildResourceReservation(Building* storage, const std::string& resource, int32_t count) {
+    if (taskBuildingGiven(storage, "addTaskBuildResourceReservation"))
+        addTask(new TaskBuildResourceReservation(this, storage->getUID(), resource, count));
 }
 
 void LiveObject::addScriptTask(TaskScript* task) {

@@ -8,7 +8,7 @@ namespace QNL {
 
 // Fills the fifteen entries of the buildings' set (Building.cpp).
 void initBuildingStatusIcons();
-// Fills the five entries of the citizens' set (Human.cpp).
-void initWorkerStatusIcons();
+// Fills the five entries of the citizens' set (Human_Models.cpp).
+void initCitizenIcons();
 
 } // namespace QNL

@@ -133,7 +133,7 @@ TEST(StatusIcons, theSetsStartWithTheirSizesAndEmptySlots) {
 
 TEST(StatusIcons, theInitFunctionsFillEveryEntryOnce) {
     initBuildingStatusIcons();
-    initWorkerStatusIcons();
+    initCitizenIcons();
     EXPECT_TRUE(buildingIconsConfig.initialised);
     EXPECT_TRUE(workerIconsConfig.initialised);
     const struct {
@@ -175,7 +175,7 @@ TEST(StatusIcons, theInitFunctionsFillEveryEntryOnce) {
     buildingIconsConfig.slots[3].text = "changed";
     workerIconsConfig.slots[4].image = "changed";
     initBuildingStatusIcons();
-    initWorkerStatusIcons();
+    initCitizenIcons();
     EXPECT_EQ(buildingIconsConfig.slots[3].text, "changed");
     EXPECT_EQ(workerIconsConfig.slots[4].image, "changed");
 }

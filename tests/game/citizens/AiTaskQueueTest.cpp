@@ -235,8 +235,8 @@ TEST(AiTaskSave, theQueueWritesItsTasksFromTheFront) {
     pugi::xml_node live = document.append_child("l_o");
     queue.save(live);
     const pugi::xml_node tasks = live.child("tsks");
-    EXPECT_EQ(std::string(tasks.child("t0").attribute("ms").as_string()), "7");
-    EXPECT_EQ(std::string(tasks.child("t1").attribute("ms").as_string()), "9");
+    EXPECT_EQ(std::string(tasks.child("t0").attribute("time").as_string()), "7");
+    EXPECT_EQ(std::string(tasks.child("t1").attribute("time").as_string()), "9");
     EXPECT_FALSE(tasks.child("t2"));
 }
 

@@ -46,8 +46,10 @@ TEST_F(CameraPlacement, FirstPersonSitsAtTheHeadWithinTheLimits) {
         {"walk", 0.1f, 0.5f, {10.0f, 3.0f, 20.0f}}, // the default row: the game's limits
         {"walk", 2.5f, 2.0f, {10.0f, 3.0f, 20.0f}},
         {"walk", 1.5f, 1.5f, {10.0f, 3.0f, 20.0f}},
-        {"sit", 1.5f, 1.2f, {10.5f, 4.0f, 20.0f}},  // the row's own limits and head
-        {"sit", 0.5f, 1.0f, {10.5f, 4.0f, 20.0f}},
+        // The row's own limits; without a head bone the eye stays at the ground position and
+        // height, whatever the row's offsets.
+        {"sit", 1.5f, 1.2f, {10.0f, 3.0f, 20.0f}},
+        {"sit", 0.5f, 1.0f, {10.0f, 3.0f, 20.0f}},
     };
     for (const auto& c : cases) {
         citizen->playAnim(c.animation, true);
@@ -90,5 +92,5 @@ TEST_F(CameraPlacement, BothCamerasFollowACitizenMovedByTeleport) {
     citizen->playAnim("sit", true);
     citizen->teleportTo(D3DXVECTOR2(100.0f, 40.0f));
     QNL::placeGameCamera();
-    EXPECT_EQ(camera()->getLookFrom(), D3DXVECTOR3(100.5f, 29.0f, 40.0f));
+    EXPECT_EQ(camera()->getLookFrom(), D3DXVECTOR3(100.0f, 28.0f, 40.0f));
 }

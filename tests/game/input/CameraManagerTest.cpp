@@ -64,7 +64,8 @@ TEST_F(CameraModes, ToFirstPersonAndBackWithACitizen) {
     const float tp = 500.0f * 1.1111112f / 1000.0f;
     EXPECT_NEAR(flying->posX, 10.0f + 90.0f * tp, 1e-3f);
     EXPECT_NEAR(flying->posZ, 20.0f + 180.0f * tp, 1e-3f);
-    EXPECT_NEAR(flying->height, 5.5f * tp, 1e-4f);
+    // The skeleton has no head bone: the head point is the citizen's ground position and height.
+    EXPECT_NEAR(flying->height, 4.0f * tp, 1e-4f);
     EXPECT_EQ(manager().getCameraMode(), QNL::CAMERA_TO_CITIZEN_MODE);
 
     // The end hands over to a first-person camera looking the way the citizen faces.
@@ -74,7 +75,7 @@ TEST_F(CameraModes, ToFirstPersonAndBackWithACitizen) {
     ASSERT_NE(firstPerson, nullptr);
     EXPECT_FLOAT_EQ(firstPerson->angleY, QNL::vectorAngle(0.0f, 1.0f));
     EXPECT_FLOAT_EQ(firstPerson->currentAngleY, QNL::vectorAngle(0.0f, 1.0f));
-    EXPECT_EQ(firstPerson->getPos(), D3DXVECTOR3(100.0f, 5.5f, 200.0f));
+    EXPECT_EQ(firstPerson->getPos(), D3DXVECTOR3(100.0f, 4.0f, 200.0f));
 
     // Citizen mode again: only a fresh first-person camera.
     game().setGameMode(QNL::GAME_MODE_CITIZEN);

@@ -344,3 +344,36 @@ TEST_F(GameMapTest, scriptsGetNilForUnknownOrRemovedObjectsAndOffMapRequestsCome
 }
 
 } // namespace
+
+TEST_F(GameMapTest, theEnemyStrangerIsTheNearestLivingFreeEnemyWithinTheRadius) {
+    auto citizen = makeCitizen(&walker, 5.0f, 5.0f);
+    map().insertHuman(citizen);
+    EXPECT_EQ(map().findEnemyStranger(citizen.get(), citizen->getPos(), 50.0f), nullptr) << "no strangers";
+
+    HumanConfig peaceful = stranger;
+    peaceful.name = "Pilgrim";
+    stranger.isEnemy = true;
+    auto far = makeCitizen(&stranger, 9.0f, 5.0f);
+    auto nearReserved = makeCitizen(&stranger, 6.0f, 5.0f);
+    auto nearPeaceful = makeCitizen(&peaceful, 6.0f, 5.0f);
+    auto nearDead = makeCitizen(&stranger, 6.0f, 5.0f);
+    for (const auto& s : {far, nearReserved, nearPeaceful, nearDead})
+        map().insertHuman(s);
+    ASSERT_TRUE(nearReserved->reserve());
+    nearDead->setHealth(0);
+    EXPECT_EQ(map().findEnemyStranger(citizen.get(), citizen->getPos(), 5.0f), far.get());
+    EXPECT_EQ(map().findEnemyStranger(citizen.get(), citizen->getPos(), 3.9f), nullptr) << "outside the radius";
+
+    // On equal distance the later stranger in the list wins.
+    auto twin = makeCitizen(&stranger, 9.0f, 5.0f);
+    map().insertHuman(twin);
+    ASSERT_EQ(map().getStrangers().back(), twin);
+    EXPECT_EQ(map().findEnemyStranger(citizen.get(), citizen->getPos(), 5.0f), twin.get());
+}
+
+TEST_F(GameMapTest, aRandomNavmeshPointIsTheCentreWhenNothingIsFound) {
+    const D3DXVECTOR3 point = map().findNavmeshRandomPoint(D3DXVECTOR2(-100.0f, -100.0f), 2.0f, 16);
+    EXPECT_FLOAT_EQ(point.x, -100.0f);
+    EXPECT_FLOAT_EQ(point.y, 0.0f);
+    EXPECT_FLOAT_EQ(point.z, -100.0f);
+}

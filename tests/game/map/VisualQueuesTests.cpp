@@ -34,6 +34,9 @@ TEST_F(MapVisualQueuesTest, skeletonChangesApplyInOrderAndOnlyHumansGetADressRef
     map().queueSkeletonChange(nullptr, "beast");
     EXPECT_EQ(animal->getSkeleton(), nullptr) << "nothing before the step";
     map().realChangeSkeletons();
+    // Models on the new body, which the dress refresh rebuilds.
+    citizen->professionKitBrush = citizen->addBrush("models/objects/kit.prefab");
+    citizen->resourceBrush = citizen->addBrush("models/objects/load.prefab");
     ASSERT_NE(animal->getSkeleton(), nullptr);
     EXPECT_EQ(animal->getSkeletonName(), "beast2") << "the last change wins";
     ASSERT_NE(citizen->getSkeleton(), nullptr);
@@ -41,8 +44,9 @@ TEST_F(MapVisualQueuesTest, skeletonChangesApplyInOrderAndOnlyHumansGetADressRef
     EXPECT_EQ(calls("dress"), 0) << "the dress follows in its own application";
     map().realUpdateDresses();
     EXPECT_EQ(calls("dress"), 1) << "one refresh: the citizen's, not the animal's";
-    EXPECT_EQ(citizen->resourceAttachments, 1u);
-    EXPECT_EQ(citizen->kitRemovals, 1u);
+    EXPECT_EQ(citizen->professionKitBrush, 0u) << "the kit comes back with the next brush update";
+    EXPECT_EQ(citizen->resourceBrush, 0u) << "empty hands: no carried model after the rebuild";
+    EXPECT_EQ(citizen->getBrushesCount(), 0u);
     map().realChangeSkeletons();
     map().realUpdateDresses();
     EXPECT_EQ(calls("dress"), 1) << "the queues are empty after their application";
@@ -50,12 +54,14 @@ TEST_F(MapVisualQueuesTest, skeletonChangesApplyInOrderAndOnlyHumansGetADressRef
 
 TEST_F(MapVisualQueuesTest, dressRefreshesKeepDuplicates) {
     auto citizen = makeCitizen(nullptr, 6.0f, 6.0f);
+    citizen->resourceBrush = citizen->addBrush("models/objects/load.prefab");
     citizen->updateVisualDress();
     citizen->updateVisualDress();
     map().updateDress(nullptr);
     map().realUpdateDresses();
     EXPECT_EQ(calls("dress"), 2);
-    EXPECT_EQ(citizen->resourceAttachments, 2u);
+    EXPECT_EQ(citizen->resourceBrush, 0u);
+    EXPECT_EQ(citizen->getBrushesCount(), 0u);
 }
 
 TEST_F(MapVisualQueuesTest, aBuildingQueuedTwiceIsRebuiltOnceAndAGoneOneIsSkipped) {

@@ -189,9 +189,9 @@ TEST_F(SharedFunctionsTest, FoodPriorityListsEachFoodOnceOldestTypeFirst) {
     Human human;
     setGlobal("h", &human, "Human");
     EXPECT_EQ(eval("#getFoodPriority(h)"), "0");
-    human.foodTypes = {{bread, 10}, {absent, 20}, {meat, 30}};
+    human.foodTimes = {{bread, 10}, {absent, 20}, {meat, 30}};
     EXPECT_EQ(eval("table.concat(getFoodPriority(h), ',')"), "fish,bread,pie,venison");
-    human.foodTypes = {{meat, 1}, {bread, 2}};
+    human.foodTimes = {{meat, 1}, {bread, 2}};
     EXPECT_EQ(eval("table.concat(getFoodPriority(h), ',')"), "venison,fish,bread,pie");
     lua_pushnil(state());
     lua_setglobal(state(), "h");

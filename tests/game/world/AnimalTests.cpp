@@ -112,7 +112,7 @@ TEST_F(AnimalTest, aWildPlanWalksGrazesStaysAndWaitsBySpeedStage) {
         for (pugi::xml_node t : doc.child("a").child("l_o").child("tsks").children())
             names.push_back(t.attribute("name").as_string());
         EXPECT_EQ(names, c.tasks) << c.stage;
-        EXPECT_EQ(doc.child("a").child("l_o").child("tsks").last_child().attribute("ms").as_ullong(), c.wait);
+        EXPECT_EQ(doc.child("a").child("l_o").child("tsks").last_child().attribute("time").as_ullong(), c.wait);
         // The walk leads 10 units away.
         std::vector<OccupiedPoint> points;
         animal->getOccupiedPoints(points);

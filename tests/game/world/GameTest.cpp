@@ -217,6 +217,7 @@ TEST_F(GameTest, ControlTwiceReleasesAndRestoresTheSpeedStage) {
     auto citizen = addCitizen(8.0f, 8.0f);
     GameTime* clock = GameTime::getInstance();
     clock->speedStage = 4;
+    citizen->attachTool("axe");
     game().setWorkerFollow(citizen.get());
     ASSERT_EQ(game().getWorkerFollow(), citizen.get());
     game().setWorkerControlled(citizen.get());
@@ -225,7 +226,8 @@ TEST_F(GameTest, ControlTwiceReleasesAndRestoresTheSpeedStage) {
     EXPECT_EQ(clock->getSpeedStage(), 1);
     EXPECT_EQ(game().savedSpeedStage, 4);
     EXPECT_EQ(calls("GameMap:initFirstPersonWindow"), 1);
-    EXPECT_TRUE(citizen->attachedTool.empty());
+    EXPECT_TRUE(citizen->toolModel.empty());
+    EXPECT_FALSE(citizen->toolBrush.isValid()) << "control takes the tool out of the hand";
     // The same citizen again releases it: a short wait is queued, the stage comes back.
     const size_t tasks = citizen->getTasksCount();
     game().setWorkerControlled(citizen.get());

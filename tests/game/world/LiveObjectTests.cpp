@@ -266,7 +266,9 @@ TEST_F(LiveObjectTest, dyingQueuesTheDyingTaskOnceAndTheMapRemovesTheDead) {
     EXPECT_EQ(animal->getTasksCount(), 1u);
     EXPECT_TRUE(animal->isDieingTask());
     EXPECT_FALSE(animal->haveImportantTask() && animal->getTasksCount() > 1);
-    GameMap::getInstance()->updateObjectsSlice(100, 100);
+    // The dying task lasts as long as its animation; its end leaves the animal dead.
+    for (int i = 0; i < 20 && !GameMap::getInstance()->getDomesticAnimals().empty(); ++i)
+        GameMap::getInstance()->updateObjectsSlice(100, 100);
     EXPECT_EQ(animal->getHealth(), 0u);
     EXPECT_TRUE(GameMap::getInstance()->getDomesticAnimals().empty());
 }

@@ -269,6 +269,7 @@ protected:
         config.luaClass = name;
         config.isCitizen = true;
         config.adultAge = 16;
+        config.resTransformBone = "head";
         return config;
     }
 

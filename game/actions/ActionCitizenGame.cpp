@@ -1,0 +1,58 @@
+#include "game/actions/ActionCitizenGame.h"
+
+#include "game/buildings/Building.h"
+#include "game/citizens/Human.h"
+#include "game/ui/WindowManager.h"
+
+namespace QNL {
+
+namespace {
+
+constexpr uint32_t citizenHelpPeriodMs = 300;
+// The GUI button that performs; the GUI swaps the buttons for left-handed players already.
+constexpr int citizenPerformButton = 0;
+
+// Remembers the first GUI button pressed.
+class CitizenClickController : public ActionController {
+public:
+    void onGuiMouseDown(const Camera* camera, int x, int y, int pressed) override {
+        ActionController::onGuiMouseDown(camera, x, y, pressed);
+        if (button < 0)
+            button = pressed;
+    }
+    int button = -1;
+};
+
+} // namespace
+
+ActionCitizenGame::ActionCitizenGame() : Action(14) {
+    controller = std::make_unique<CitizenClickController>();
+}
+
+void ActionCitizenGame::useFirstPerson(bool probe) {
+    Building* building = nullptr;
+    helpAction = Human::useFirstPerson(probe, building);
+    helpText = Human::getActionHelpText(helpAction);
+    pickupBuilding = building ? building->getUID() : 0;
+}
+
+void ActionCitizenGame::update(uint32_t ms) {
+    helpTimer += ms;
+    if (helpTimer < citizenHelpPeriodMs)
+        return;
+    if (WindowManager::hasInstance() && WindowManager::getInstance()->isInventoryPickupVisible())
+        return;
+    helpTimer = 0;
+    useFirstPerson(true);
+}
+
+bool ActionCitizenGame::process() {
+    const auto* clicks = dynamic_cast<const CitizenClickController*>(controller.get());
+    if (!clicks || clicks->button < 0)
+        return false;
+    useFirstPerson(clicks->button != citizenPerformButton);
+    controller = std::make_unique<CitizenClickController>();
+    return true;
+}
+
+} // namespace QNL

@@ -1,0 +1,22 @@
+#include "game/citizens/TaskBuff.h"
+
+#include "game/world/LiveObject.h"
+
+namespace QNL {
+
+static_assert(sizeof(TaskBuff) <= AiTaskPool::cellSize, "a task must fit a cell of the task pool");
+
+TaskBuff::TaskBuff(LiveObject* owner_, const std::string& buffName_)
+    : AiTask(owner_, std::string()), buffName(buffName_) {}
+
+void TaskBuff::doTask(uint64_t) {
+    owner->addBuff(buffName, 0);
+    finished = true;
+}
+
+void TaskBuff::save(pugi::xml_node& node) const {
+    AiTask::save(node);
+    node.append_attribute("buff").set_value(buffName.c_str());
+}
+
+} // namespace QNL

@@ -1,0 +1,42 @@
+#include "game/citizens/TaskBuildResourceReservation.h"
+
+#include "game/citizens/TaskDepositInventory.h"
+
+namespace QNL {
+
+TaskBuildResourceReservation::TaskBuildResourceReservation(LiveObject* owner, ObjectUID storage,
+                                                           const std::string& resourceType, int32_t amount)
+    : AiTask(owner, std::string()), resourceType_(resourceType), storage_(storage), amount_(amount) {
+    if (amount_ < 0)
+        return;
+    if (applyReservation())
+        finished = true;
+    else
+        fail();
+}
+
+TaskBuildResourceReservation::~TaskBuildResourceReservation() {
+    if (amount_ < 0)
+        applyReservation();
+}
+
+bool TaskBuildResourceReservation::applyReservation() const {
+    const std::shared_ptr<ResourceStorage> storage = getStorageByUID(storage_);
+    if (!storage)
+        return false;
+    storage->appendPutReservation(resourceType_, amount_);
+    return true;
+}
+
+void TaskBuildResourceReservation::doTask(uint64_t) {
+    finished = true;
+}
+
+void TaskBuildResourceReservation::save(pugi::xml_node& node) const {
+    AiTask::save(node);
+    node.append_attribute("u").set_value(storage_);
+    node.append_attribute("c").set_value(amount_);
+    node.append_attribute("res_type").set_value(resourceType_.c_str());
+}
+
+} // namespace QNL

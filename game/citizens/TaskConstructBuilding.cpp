@@ -1,0 +1,30 @@
+#include "game/citizens/TaskConstructBuilding.h"
+
+#include "game/buildings/Building.h"
+#include "game/map/GameMap.h"
+
+namespace QNL {
+
+static_assert(sizeof(TaskConstructBuilding) <= AiTaskPool::cellSize, "a task must fit a cell of the task pool");
+
+TaskConstructBuilding::TaskConstructBuilding(LiveObject* owner, ObjectUID buildingUid_, int32_t work_)
+    : AiTask(owner, std::string()), work(work_), buildingUid(buildingUid_) {}
+
+void TaskConstructBuilding::doTask(uint64_t) {
+    GameMap* map = GameMap::getInstance();
+    const std::shared_ptr<Building> building = map->findBuilding(buildingUid);
+    if (building) {
+        const unsigned int state = building->getState();
+        if (state == BUILDING_TERRAMORPHING || state == BUILDING_CONSTRUCTION || state == BUILDING_DEMOLITION)
+            map->addBuildWork(building->getUID(), work);
+    }
+    finished = true;
+}
+
+void TaskConstructBuilding::save(pugi::xml_node& node) const {
+    AiTask::save(node);
+    node.append_attribute("u").set_value(buildingUid);
+    node.append_attribute("time").set_value(work);
+}
+
+} // namespace QNL
