@@ -309,19 +309,55 @@ public:
     // probe is set, else done. A building the citizen may take from or use is put into slot
     // (never cleared here). 0 outside that mode, with tasks queued or while riding.
     static int useFirstPerson(bool probe, Building*& slot);
+    // --- needs and home care ---
+    // The built-in need behaviours, planned when the queue has run empty. Each queues its whole
+    // task sequence and answers true, or queues nothing and answers false.
+    bool planStoreResource();
+    // Also the idle planning's first step.
+    bool planStableTransport();
+    // Resumes the transport of the pile the citizen holds (near only: closer than 5); a pile
+    // the script refuses goes back to the free piles.
+    bool planTransferResourceOut(bool nearOnly);
+    bool planFight();
+    // The cold and the hungry may fall ill; never queues.
+    bool checkDiseaseOnset();
+    bool planHealInHospital();
+    bool planGoToHospital();
+    bool planFastHeal();
+    bool planGetTool();
+    bool planGetDress();
+    bool planRelax();
+    bool planStudy();
+    // The first built barn among the list's first count entries that holds the resource not
+    // wholly reserved; null when the resource is blocked or the settlement stores none.
+    Building* findBarnWithResource(const std::string& name, const class BarnsList& barns, unsigned int count) const;
+    // The house: repair, then eating, heating, fuel and food, then a woman's pregnancy roll.
+    bool planHomeCare();
+    bool planHouseSupplies(Building* house);
+    bool planBringFuel(Building* house, uint32_t warmTarget, uint32_t warm, uint32_t coalWarm, uint32_t firewoodWarm);
+    bool planBringFood(Building* house, uint32_t foodTarget, uint32_t food);
+    // Units of the resource that still fit the carrying capacity; none of a weightless one.
+    unsigned int getCarryableCount(const std::string& resource) const;
+
+private:
+    uint32_t getTeenAgeOfKind() const;
+    uint32_t getAdultAgeOfKind() const;
+    // A walk to a free "Visit_" pivot of the building (entering it when asked and it has a
+    // door) and a turn to the pivot's direction; without a pivot, into the building.
+    void queueVisitPivot(Building& building, bool entering);
+    bool planGetEquipment(bool tool);
+
+public:
     // Milliseconds to the next time the relocation considers the citizen; rand() % 1000 at
     // creation.
     // Atomic: the citizen's own update lowers it while the relocation job resets it.
     std::atomic<int32_t> relocationTimer{0};
 
 private:
-    // The built-in need behaviours that run when the script class has no "surviveUpdate";
-    // none yet.
+    // The built-in need behaviours that run when the script class has no "surviveUpdate".
     void runNativeNeeds();
     // The built-in idle planning.
     void planIdle();
-    // The walk to the riding animal and its binding; none yet.
-    void planStableTransport();
     // Stands for the time.
     void queueStand(uint64_t ms);
     bool satietyConfigured() const;

@@ -70,15 +70,6 @@ void Human::surviveUpdate() {
     runNativeNeeds();
 }
 
-void Human::runNativeNeeds() {
-    // The built-in need behaviours (eating, warming, healing, relaxing, studying...) come
-    // here; until then a citizen without "surviveUpdate" only idles.
-}
-
-void Human::planStableTransport() {
-    // The walk to the riding animal and the binding come with the need behaviours.
-}
-
 void Human::noworkUpdate() {
     if (luaFuncMask & luaNoworkUpdate) {
         LuaMutexGuard lock(*this);
