@@ -27,8 +27,11 @@ const char* citizenJobsScript = R"(
     Scripted.update = function(self) end
     Scripted.surviveUpdate = function(self)
         survives = survives + 1
-        self:addTaskPlayAnimation('stay', false)
-        self:addTaskWait(300)
+        -- Half of them queue nothing here: their idling follows in the next step.
+        if math.floor(self:getUID() / 2) % 2 == 0 then
+            self:addTaskPlayAnimation('stay', false)
+            self:addTaskWait(300)
+        end
     end
     Scripted.noworkUpdate = function(self)
         noworks = noworks + 1
