@@ -2,6 +2,7 @@ counted = 0
 function GameMap:updateVillageResources() counted = counted + 1 end
 
 require 'scripts/buildings'
+require 'scripts/citizens'
 require 'scripts/gameconfig'
 
 -- The climate: a game year is 12,000 seconds (four seasons of five 600-second days).

@@ -19,6 +19,7 @@
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
+#include <engine/lua/LuaStackValue.h>
 #include <engine/scene/SkeletalCharacter.h>
 
 #include "game/script/LuaFuncNames.h"
@@ -619,6 +620,18 @@ Animal* Human::getSaddleAnimal() const {
 void Human::setSaddleAnimal(const std::shared_ptr<Animal>& animal) {
     saddleAnimal_ = animal;
     updateLoadFactor();
+}
+
+void Human::setSaddleAnimal(Animal* animal) {
+    std::shared_ptr<Animal> shared;
+    if (animal)
+        shared = std::dynamic_pointer_cast<Animal>(animal->getWeakPtr().lock());
+    setSaddleAnimal(shared);
+}
+
+int Human::luaGetLuafuncNames(lua_State* L) {
+    pushStringArray(L, getLuafuncNames());
+    return lua_gettop(L);
 }
 
 void Human::handOverWorkRole() {

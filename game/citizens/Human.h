@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+struct lua_State;
+
 namespace QNL {
 
 class Animal;
@@ -182,6 +184,10 @@ public:
     // The riding animal, or null when none or gone.
     Animal* getSaddleAnimal() const;
     void setSaddleAnimal(const std::shared_ptr<Animal>& animal);
+    // The scripts' form: the animal while it is shared, none for null.
+    void setSaddleAnimal(Animal* animal);
+    // Script API: the callback names as a table.
+    static int luaGetLuafuncNames(lua_State* L);
     void resetSaddleAnimal() { saddleAnimal_.reset(); }
 
     // Oldest first.

@@ -50,19 +50,23 @@ inline void useShippedConfig() {
         fs::create_symlink(data / "scripts/gameconfig.lua", "scripts/gameconfig.lua");
 }
 
-// The shipped building script classes and their prefab descriptions, linked into the working
-// folder beside the configuration; a script loads them with require 'scripts/buildings'.
+// The shipped building and citizen script classes and the buildings' prefab descriptions,
+// linked into the working folder beside the configuration; a script loads them with
+// require 'scripts/buildings' and require 'scripts/citizens'.
 inline void useShippedBuildingScripts() {
     namespace fs = std::filesystem;
     const fs::path data = fs::path(BRK_SOURCE_DIR) / "data";
     useShippedConfig();
     fs::create_directories("models");
-    for (const char* item : {"scripts/buildings", "scripts/buildings.lua", "models/buildings"})
+    for (const char* item : {"scripts/buildings", "scripts/buildings.lua", "models/buildings", "scripts/citizens",
+                             "scripts/citizens.lua"})
         if (fs::is_symlink(fs::symlink_status(item)))
             fs::remove(item);
     fs::create_directory_symlink(data / "scripts/buildings", "scripts/buildings");
     fs::create_directory_symlink(data / "models/buildings", "models/buildings");
     fs::create_symlink(data / "scripts/buildings.lua", "scripts/buildings.lua");
+    fs::create_directory_symlink(data / "scripts/citizens", "scripts/citizens");
+    fs::create_symlink(data / "scripts/citizens.lua", "scripts/citizens.lua");
 }
 
 // Adds the shipped configuration tables to the test's main script.

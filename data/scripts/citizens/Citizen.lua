@@ -1,0 +1,126 @@
+-- The settlement's citizen: the native behaviours plan its day; the map's jobs and the
+-- first-person player hand it work through the methods below.
+Citizen = citizenClass('Citizen')
+
+-- Tool models by category, as "models/objects/<name>.prefab"; a category without an entry
+-- shows no tool in the hand.
+citizenToolModels = {}
+
+-- Work units of one construction or repair step (milliseconds of work).
+local workStep = 3000
+
+local function groundPoint(position)
+    return D3DXVECTOR3(position.x, 0, position.y)
+end
+
+-- The walk to a building's door (its door point, else its position).
+local function walkToBuilding(self, building)
+    self:addTaskWalkTo(groundPoint(building:getPos()), 'forward', 1.5, 6.0)
+end
+
+function Citizen:init(skeleton)
+end
+
+function Citizen:onNewAge()
+end
+
+function Citizen:updateDress()
+end
+
+function Citizen:getCertainTool(category)
+    return citizenToolModels[category] or ''
+end
+
+-- The map's mining job: walk to the source and mine it for the work building.
+function Citizen:mineSource(source)
+    if source == nil or source:isMined() then
+        return false
+    end
+    self:addTaskSetHint('@hint_mine@')
+    self:addTaskWalkTo(source:getPos3D(), 'forward', 1.2, 3.0)
+    self:addTaskMineResource(source, self:getWorkHouse())
+    self:addTaskResetHint()
+    return true
+end
+
+-- The map's transport job: carry a pile to the nearest barn that takes it.
+function Citizen:transferResourceOut(pile)
+    local resource = pile:getFirstResource()
+    if resource == '' then
+        return false
+    end
+    local count = pile:getResourceCount(resource)
+    local capacity = self:getCarryingCapacity() - self:getResourcesWeight()
+    local weight = getResourceCfg(resource).weight
+    if weight > 0 then
+        count = math.min(count, math.floor(capacity / weight))
+    end
+    if count <= 0 then
+        return false
+    end
+    local map = getGameMap()
+    local barn = map:getNearestBarnToDeposit(self, pile:getPos(), resource, count, nil, false)
+    if barn == nil then
+        return false
+    end
+    self:addTaskSetHint('@hint_transport@')
+    self:addTaskWalkTo(groundPoint(pile:getPos()), 'forward', 1.2, 3.0)
+    self:addTaskRetrieveFromStorage(pile:getUID(), resource, count)
+    walkToBuilding(self, barn)
+    self:addTaskDepositInventory(barn, resource, count)
+    self:addTaskResetHint()
+    return true
+end
+
+function Citizen:repair(building)
+    walkToBuilding(self, building)
+    self:addTaskWork(workStep, 'build', 'sounds/hammer-2.ogg')
+    self:addTaskRepair(building, workStep)
+    return true
+end
+
+-- Fire fighting needs water carried from a well: this data set has none to carry.
+function Citizen:fireFight(building)
+    return false
+end
+
+-- The first-person player's actions.
+function Citizen:playerMineSource(source)
+    return self:mineSource(source)
+end
+
+function Citizen:playerTakeResource(pileUid, resource, count, flag)
+    self:addTaskRetrieveFromStorage(pileUid, resource, count)
+end
+
+function Citizen:playerPickSource(source)
+    self:addTaskPickResource(source)
+end
+
+-- What the hands hold stays with the citizen: nothing is thrown away.
+function Citizen:playerDropResource()
+end
+
+function Citizen:playerRepair(building, probe)
+    if probe then
+        return true
+    end
+    return self:repair(building)
+end
+
+function Citizen:playerBuild(building, probe)
+    if probe then
+        return true
+    end
+    self:addTaskConstruct(building, workStep)
+    return true
+end
+
+function Citizen:playerKillAnimal(animal)
+    self:addTaskWalkToLiveObject('forward', animal, true)
+    self:addTaskKill(animal, 100, nil)
+end
+
+function Citizen:playerFireFight(building, probe)
+    return false
+end

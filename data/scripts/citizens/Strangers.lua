@@ -1,0 +1,3 @@
+-- Strangers: travellers and raiders live by the same native planning as citizens.
+Nomad = citizenClass('Nomad', Citizen)
+Raider = citizenClass('Raider', Citizen)
