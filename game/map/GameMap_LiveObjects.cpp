@@ -146,8 +146,7 @@ void GameMap::addNewLiveObjects() {
                     human->setInsideBuilding(home.get());
                     if (request.age == 0) {
                         home->addBuff("citizen_birth", 0);
-                        std::string text = localize("@log_born_baby@");
-                        logUI(text, LOG_POPULATION, LOG_COLOR_NORMAL);
+                        human->logMessage("@log_born_baby@", LOG_COLOR_NORMAL);
                     }
                 }
                 if (request.survival)

@@ -188,9 +188,16 @@ TEST_F(CitizenLifeTest, onlyTheTeenAndTheGrownBirthdaysAreLogged) {
             continue;
         }
         ASSERT_EQ(entries.size(), before + 1) << int(c.age);
-        EXPECT_EQ(entries.back().text,
-                  wideToUtf16(LanguageManager::getInstance()->localize(utf8ToWide(c.key))))
-            << int(c.age);
+        // The placeholders carry the profession and the name.
+        std::wstring expected = LanguageManager::getInstance()->localize(utf8ToWide(c.key));
+        const auto fill = [&expected](const std::wstring& placeholder, const std::wstring& value) {
+            const size_t at = expected.find(placeholder);
+            if (at != std::wstring::npos)
+                expected.replace(at, placeholder.size(), value);
+        };
+        fill(L"%PROF%", LanguageManager::getInstance()->localize(c.age < 16 ? L"@teenager@" : L"@prof_laborer@"));
+        fill(L"%NAME%", utf8ToWide(human->getName()));
+        EXPECT_EQ(entries.back().text, wideToUtf16(expected)) << int(c.age);
         EXPECT_EQ(entries.back().uid, human->getUID());
     }
 }

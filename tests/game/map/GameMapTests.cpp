@@ -216,7 +216,9 @@ TEST_F(GameMapTest, aBirthInAHouseMakesACitizenInsideWithTheBuffAndEvent31) {
         const auto lines = logs.entries();
         ASSERT_EQ(lines.size(), logLines += c.buff ? 1 : 0) << c.name << ": a birth in a house only";
         if (c.buff) {
-            EXPECT_EQ(lines.back().text, u"@log_born_baby@");
+            // The newborn's own line, its name in place of the text's placeholder.
+            EXPECT_EQ(lines.back().uid, object->getUID()) << c.name;
+            EXPECT_EQ(lines.back().text.find(u"%NAME%"), std::u16string::npos) << c.name;
             EXPECT_EQ(lines.back().colour, LOG_COLOR_NORMAL);
         }
         EXPECT_EQ(object->getHouse(), c.home ? house.get() : nullptr) << c.name;

@@ -110,6 +110,15 @@ protected:
 TEST_F(CitizenJobsThreadsTest, eightWorkersExecuteAndPlanEveryCitizenOncePerSlice) {
     TaskManager& workers = citizenJobsWorkers();
     ASSERT_EQ(workers.workerCount, 8u);
+    // Cold citizens plan fuel for their houses: the fuels must be known.
+    ResourceCfgs& resources = *GameConfig::getInstance()->resourceCfgs;
+    for (const char* fuel : {"coal", "firewood"}) {
+        ResourceConfig config;
+        config.name = fuel;
+        config.weight = 2;
+        config.warm = 50;
+        resources.emplace(fuel, config);
+    }
     HumanConfig scripted = walkerKind("Scripted");
     HumanConfig native = walkerKind("Native");
     std::vector<std::shared_ptr<LiveTestBuilding>> houses;
