@@ -107,6 +107,7 @@ protected:
 
     T* items() const { return items_; }
     unsigned count() const { return count_; }
+    std::atomic<int32_t>* index() const { return index_; }
     int64_t param1() const { return param1_; }
     int64_t param2() const { return param2_; }
     const wchar_t* wideName() const { return wideName_; }

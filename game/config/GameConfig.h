@@ -108,6 +108,10 @@ public:
     std::map<std::string, std::map<std::string, std::string>> toolAnimations;
     std::map<std::string, ProfessionKit> professionKits;
     std::set<std::string> professionsWithoutLaborerTasks;
+    // False for a profession listed in cfg/professionWithoutLaborerTasks.csv.
+    bool allowsLaborerTasks(const std::string& profession) const {
+        return professionsWithoutLaborerTasks.count(profession) == 0;
+    }
     std::set<std::string> professions;
     std::vector<Tip> tips;
     std::vector<std::string> maleNames;

@@ -370,6 +370,10 @@ void GameMap::releaseMap() {
     clearUnderLock(animalsMutex_, newAnimals_, animals_, wildAnimals_);
     clearUnderLock(humansMutex_, newHumans_, citizens_, strangers_);
     guardedStep(QNL_HERE, "GameMap.releaseMap(path agent manager)", [this] { deletePathAgentManager(); });
+    for (GameMapTask* task : std::initializer_list<GameMapTask*>{&findBuilderTask, &laborerBuildTask, &findProfessionBldTask,
+                                                               &transportResourceTask, &extinguishingTask, &repairTask,
+                                                               &mineResourceTask})
+        task->reset();
     clearUnderLock(skeletonsMutex_, skeletonChanges_);
     clearUnderLock(dressMutex_, dressChanges_);
     clearUnderLock(visualBuildingsMutex_, visualBuildings_);

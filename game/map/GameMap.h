@@ -11,7 +11,13 @@
 #include "game/map/BuildingsWaysTask.h"
 #include "game/map/Expedition.h"
 #include "game/map/FallingObject.h"
-#include "game/map/GameMapTask.h"
+#include "game/map/ExtinguishingTask.h"
+#include "game/map/FindBuilderTask.h"
+#include "game/map/FindProfessionBldTask.h"
+#include "game/map/LaborerBuildTask.h"
+#include "game/map/MineResourceTask.h"
+#include "game/map/RepairTask.h"
+#include "game/map/TransportResourceTask.h"
 #include "game/map/HouseDataCache.h"
 #include "game/map/MyAllocators.h"
 #include "game/render/PointLight.h"
@@ -343,13 +349,13 @@ public:
             stepObserver(name);
     }
     // The map tasks of the step.
-    GameMapTask mineResourceTask{"MineResourceTask"};
-    GameMapTask transportResourceTask{"TransportResourceTask"};
-    GameMapTask laborerBuildTask{"LaborerBuildTask"};
-    GameMapTask extinguishingTask{"ExtinguishingTask"};
-    GameMapTask findProfessionBldTask{"FindProfessionBldTask"};
-    GameMapTask findBuilderTask{"FindBuilderTask"};
-    GameMapTask repairTask{"RepairTask"};
+    MineResourceTask mineResourceTask;
+    TransportResourceTask transportResourceTask;
+    LaborerBuildTask laborerBuildTask;
+    ExtinguishingTask extinguishingTask;
+    FindProfessionBldTask findProfessionBldTask;
+    FindBuilderTask findBuilderTask;
+    RepairTask repairTask;
     Tornado tornado;
     VikingRaid vikingRaid;
     Earthquake earthquake;
@@ -1147,6 +1153,10 @@ void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs,
 // One level-0 line with the script heap of the game's script machine: "LUA mem [Shared lua: "
 // KiB " KiB]"; nothing when there is no script machine.
 void logLuaMemoryUsage();
+
+// A live object free for work: no important task, not the citizen the player steers, not
+// dying and, with noRider, riding no animal.
+bool isLiveObjectAvailable(LiveObject* object, bool noRider);
 
 // A height change from a to b split at water level (0): the part under water and the part
 // above it. Only the parts named are written.

@@ -1,30 +1,64 @@
-// A map task: work that the simulation step starts on a worker and finishes (perform) on its
-// own thread. (Stand-in for the map tasks: start and perform only count; the builder,
-// transport, mining, extinguishing, profession and repair searches come with them.)
+// A map task: matches waiting work with citizens. start (on a worker, beside the other tasks'
+// starts) collects candidates and turns the nearest into path requests; perform (on the map's
+// thread) searches them on all workers and gives the work to the candidates with the shortest
+// reachable ways. Empty between two slices.
 #pragma once
 
-#include <atomic>
+#include "game/map/PathWorkerObject.h"
+#include "game/map/PathsFinder.h"
+
+#include <Navigation/QuadTreePath.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace QNL {
 
-class GameMapTask {
+class Human;
+
+class GameMapTask : public PathsFinder {
 public:
-    explicit GameMapTask(const char* name) : name_(name) {}
-    virtual ~GameMapTask() = default;
-    GameMapTask(const GameMapTask&) = delete;
-    GameMapTask& operator=(const GameMapTask&) = delete;
+    explicit GameMapTask(const wchar_t* name) : PathsFinder(name) {}
+    ~GameMapTask() override;
 
-    virtual void perform() { performs.fetch_add(1); }
-    virtual void start() { starts.fetch_add(1); }
-    virtual std::string getName() const { return name_; }
+    // Searches the requested paths; subclasses call it first.
+    virtual void perform();
+    virtual void start() = 0;
+    virtual std::string getName() const = 0;
 
-    std::atomic<uint32_t> starts{0};
-    std::atomic<uint32_t> performs{0};
+    // Turns the nearest candidates with a living citizen, at most maxCount, into path
+    // requests; the others are deleted. Leaves the candidates empty; the count added.
+    uint32_t addCandidatePaths(uint32_t maxCount);
 
-private:
-    const char* name_;
+    size_t getCandidatesCount() const { return candidates.size(); }
+
+    // A citizen free for labourer work: grown (or, with teenAllowed, a teenager), available
+    // without a saddle animal, holding no transport storage, and without a work role, a work
+    // house, or with a role other than "builder" that may take labourer tasks.
+    static bool isLaborerCandidate(Human& citizen, bool teenAllowed);
+
+protected:
+    // Hands the reachable paths to visit shortest first, each path destroyed after its visit;
+    // stops when visit answers false.
+    template <class Visit> void takeShortestPaths(Visit&& visit) {
+        while (!paths.empty()) {
+            QuadTreePath* path = extractSmallestPath();
+            if (!path)
+                break;
+            const bool more = visit(*static_cast<PathWorkerObject*>(path->owner));
+            removePath(path);
+            if (!more)
+                break;
+        }
+    }
+
+    // Sets the started mark of the task's debug record.
+    static void markStarted(int record);
+    static void setCandidateCount(int record, size_t count);
+
+    std::vector<std::unique_ptr<PathWorkerObject>> candidates;
 };
 
 } // namespace QNL

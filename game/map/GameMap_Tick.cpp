@@ -197,17 +197,24 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     waitJobsReverse(agentJobs);
 
     traceStep("map tasks");
-    const auto taskJob = [sliceMs](const char* name, GameMapTask& task) {
-        return std::make_shared<SliceJob>(name, [&task](uint64_t) { task.start(); }, sliceMs);
+    // Transport, mining and repair collect nothing in a slice of 0 ms.
+    const auto taskJob = [sliceMs](const char* name, GameMapTask& task, bool needsTime = false) {
+        return std::make_shared<SliceJob>(
+            name,
+            [&task, needsTime](uint64_t ms) {
+                if (!needsTime || ms > 0)
+                    task.start();
+            },
+            sliceMs);
     };
     std::vector<std::shared_ptr<AsyncJob>> taskJobs{
         taskJob("jobExtinguishing", extinguishingTask),
         taskJob("jobFindBuilder", findBuilderTask),
         taskJob("jobLaborerBuild", laborerBuildTask),
         taskJob("jobFindProfession", findProfessionBldTask),
-        taskJob("jobTransportResource", transportResourceTask),
-        taskJob("jobMineResource", mineResourceTask),
-        taskJob("jobRepair", repairTask),
+        taskJob("jobTransportResource", transportResourceTask, true),
+        taskJob("jobMineResource", mineResourceTask, true),
+        taskJob("jobRepair", repairTask, true),
         std::make_shared<SliceJob>("jobRelocation", [this](uint64_t) { relocateHumans(); }, sliceMs)};
     tasks->addTasks(taskJobs);
     taskJobs.front()->wait();
@@ -219,9 +226,9 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     traceStep("buildings batch");
     updateBuildingsBatch(sliceMs, frameMs);
     traceStep("task performs");
-    for (GameMapTask* task :
-         {&findBuilderTask, &laborerBuildTask, &findProfessionBldTask, &repairTask, &transportResourceTask,
-          &mineResourceTask})
+    for (GameMapTask* task : std::initializer_list<GameMapTask*>{
+             &findBuilderTask, &laborerBuildTask, &findProfessionBldTask, &repairTask, &transportResourceTask,
+             &mineResourceTask})
         task->perform();
     traceStep("live objects batch");
     updateLiveObjectsBatch(sliceMs, frameMs);

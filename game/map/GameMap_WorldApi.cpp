@@ -199,4 +199,13 @@ void splitRangeAtZero(float a, float b, float& underWater, float& aboveWater) {
     }
 }
 
+bool isLiveObjectAvailable(LiveObject* object, bool noRider) {
+    if (!object || object->haveImportantTask() || object->isDieStatus() || object->isDieingTask())
+        return false;
+    Human* citizen = dynamic_cast<Human*>(object);
+    if (citizen && citizen == Game::instance().getWorkerControlled())
+        return false;
+    return !(noRider && citizen && citizen->getSaddleAnimal());
+}
+
 } // namespace QNL

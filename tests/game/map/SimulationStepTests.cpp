@@ -3,6 +3,8 @@
 // pre-render batch.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
+#include "game/world/DebugInfo.h"
+
 #include <engine/jobs/AsycJobJustWaitTasks.h>
 
 #include <mutex>
@@ -117,14 +119,25 @@ TEST_F(MapSimulationStepTest, onlyTheLaterSlicesOfAFrameRefreshTheAgentGrid) {
     EXPECT_TRUE(filed());
 }
 
-TEST_F(MapSimulationStepTest, everySliceStartsAndPerformsEachMapTaskOnce) {
+TEST_F(MapSimulationStepTest, aSliceOfZeroMsStartsOnlyTheFourTasksThatNeedNoTime) {
+    const auto started = [] {
+        std::vector<int> marks;
+        for (const PathTaskInfo& record : pathsTaskRecords)
+            marks.push_back(record.started ? 1 : 0);
+        return marks;
+    };
+    // Records: builder, labourer, profession building, profession citizen, transport, mining,
+    // fire, repair.
+    DebugInfo::resetPathTaskInfo();
+    gameUpdate(0, 16);
+    EXPECT_EQ(started(), (std::vector<int>{1, 1, 1, 0, 0, 0, 1, 0}));
+    DebugInfo::resetPathTaskInfo();
     gameUpdate(1200, 40);
-    for (GameMapTask* task : {&map().mineResourceTask, &map().transportResourceTask, &map().laborerBuildTask,
-                              &map().extinguishingTask, &map().findProfessionBldTask, &map().findBuilderTask,
-                              &map().repairTask}) {
-        EXPECT_EQ(task->starts.load(), 3u) << task->getName();
-        EXPECT_EQ(task->performs.load(), 3u) << task->getName();
-    }
+    EXPECT_EQ(started(), (std::vector<int>{1, 1, 1, 0, 1, 1, 1, 1}));
+    for (GameMapTask* task : std::initializer_list<GameMapTask*>{
+             &map().mineResourceTask, &map().transportResourceTask, &map().laborerBuildTask, &map().extinguishingTask,
+             &map().findProfessionBldTask, &map().findBuilderTask, &map().repairTask})
+        EXPECT_TRUE(task->getPaths().empty()) << task->getName();
 }
 
 TEST_F(MapSimulationStepTest, theStepPrunesTheQueueAppliesWorkAndCountsTheTransportTimerInTheFirstSliceOnly) {

@@ -1,0 +1,113 @@
+#include "game/map/PathsFinder.h"
+
+#include "game/map/GameMap.h"
+#include "game/map/UpdatePathJob.h"
+
+#include <Navigation/PathObject.h>
+#include <Navigation/QuadTreePath.h>
+#include <Navigation/QuadTreePathPool.h>
+
+#include <engine/core/Guarded.h>
+#include <engine/jobs/TaskManager.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace QNL {
+
+PathsFinder::PathsFinder(const wchar_t* name) : name(name) {}
+
+PathsFinder::~PathsFinder() {
+    reset();
+}
+
+void PathsFinder::reset() {
+    guardedStep(QNL_HERE, "PathsFinder.reset", [this] {
+        for (QuadTreePath* path : paths)
+            removePath(path);
+        paths.clear();
+    });
+}
+
+void PathsFinder::addPath(const D3DXVECTOR3& start, const D3DXVECTOR3& target, PathObject* object) {
+    guardedStep(QNL_HERE, "PathsFinder.addPath", [&] {
+        std::unique_ptr<PathObject> owned(object);
+        GameMap* map = GameMap::hasInstance() ? GameMap::getInstance() : nullptr;
+        const MapQuadTree* tree = map ? map->getQuadTree() : nullptr;
+        if (!tree)
+            return;
+        void* block = quadTreePathPool.allocate();
+        if (!block)
+            return;
+        QuadTreePath* path = nullptr;
+        try {
+            path = new (block) QuadTreePath(tree, D3DXVECTOR2(start.x, start.z), D3DXVECTOR2(target.x, target.z),
+                                            owned.get());
+        } catch (...) {
+            quadTreePathPool.release(block);
+            throw;
+        }
+        owned.release();
+        paths.push_back(path);
+    });
+}
+
+void PathsFinder::removePath(QuadTreePath* path) {
+    guardedStep(QNL_HERE, "PathsFinder.removePath", [path] {
+        path->~QuadTreePath();
+        quadTreePathPool.release(path);
+    });
+}
+
+void PathsFinder::find() {
+    guardedStep(QNL_HERE, "PathsFinder.find", [this] {
+        if (paths.empty())
+            return;
+        nextPathIndex = 0;
+        TaskManager* tasks = TaskManager::getInstance();
+        std::vector<std::shared_ptr<AsyncJob>> jobs;
+        for (unsigned i = 0; i < tasks->workerCount; ++i)
+            jobs.push_back(std::make_shared<UpdatePathJob>(&nextPathIndex, static_cast<unsigned>(paths.size()),
+                                                           paths.data(), name.c_str()));
+        tasks->addTasks(jobs);
+        waitJobsReverse(jobs);
+    });
+}
+
+void PathsFinder::clearInvalidPaths() {
+    guardedStep(QNL_HERE, "PathsFinder.clearInvalidPaths", [this] {
+        for (size_t i = 0; i < paths.size();) {
+            if (paths[i]->reachable) {
+                ++i;
+                continue;
+            }
+            QuadTreePath* path = paths[i];
+            paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(i));
+            removePath(path);
+        }
+    });
+}
+
+QuadTreePath* PathsFinder::extractSmallestPath() {
+    QuadTreePath* best = nullptr;
+    guardedStep(QNL_HERE, "PathsFinder.extractSmallestPath", [&] {
+        float least = std::numeric_limits<float>::max();
+        size_t at = 0;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            if (!paths[i]->reachable)
+                continue;
+            const float length = paths[i]->getLength();
+            if (least > length) {
+                least = length;
+                best = paths[i];
+                at = i;
+            }
+        }
+        if (best)
+            paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(at));
+    });
+    return best;
+}
+
+} // namespace QNL

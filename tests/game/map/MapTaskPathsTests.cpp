@@ -1,0 +1,136 @@
+// The map tasks' candidate paths: the nearest living candidates become requests up to the
+// limit, all are searched on the workers, the unreachable are dropped and the rest come out
+// shortest first.
+#include "tests/game/world/LiveWorldTestSupport.h"
+
+#include <game/map/GameMapTask.h>
+
+#include <Navigation/QuadTreePath.h>
+#include <Navigation/QuadTreePathPool.h>
+
+#include <vector>
+
+using namespace QNL;
+using namespace QNL::livetest;
+
+namespace {
+
+// A task whose candidates the test gives.
+class PathsProbeTask : public GameMapTask {
+public:
+    PathsProbeTask() : GameMapTask(L"PathsProbeTask") {}
+    void start() override {}
+    std::string getName() const override { return "PathsProbeTask"; }
+
+    void addCandidate(const std::shared_ptr<Human>& citizen, float x, float y) {
+        const D3DXVECTOR2 at = citizen->getPos();
+        candidates.push_back(std::make_unique<PathWorkerObject>((at.x - x) * (at.x - x) + (at.y - y) * (at.y - y),
+                                                                citizen, D3DXVECTOR3(x, 0.0f, y)));
+    }
+    // The citizens of the reachable paths, shortest first.
+    std::vector<Human*> takeAll() {
+        std::vector<Human*> order;
+        clearInvalidPaths();
+        takeShortestPaths([&order](PathWorkerObject& object) {
+            order.push_back(object.worker.lock().get());
+            return true;
+        });
+        return order;
+    }
+};
+
+class MapTaskPathsTest : public LiveWorldTest {
+protected:
+    std::shared_ptr<Human> citizenAt(float x, float y) {
+        auto citizen = makeCitizen(nullptr, x, y);
+        GameMap::getInstance()->insertHuman(citizen);
+        return citizen;
+    }
+};
+
+TEST_F(MapTaskPathsTest, theNearestLivingCandidatesBecomeRequestsUpToTheLimit) {
+    PathsProbeTask task;
+    std::vector<std::shared_ptr<Human>> citizens;
+    for (int i = 0; i < 13; ++i)
+        citizens.push_back(makeCitizen(nullptr, 5.0f + 3.0f * static_cast<float>(12 - i), 10.0f));
+    for (const auto& citizen : citizens)
+        task.addCandidate(citizen, 2.0f, 10.0f);
+    // Three of the nearest lose their citizen: they neither become paths nor use up the limit.
+    for (size_t dead : {12, 11, 5})
+        citizens[dead].reset();
+    const uint32_t before = quadTreePathPool.inUseCount();
+    EXPECT_EQ(task.addCandidatePaths(10), 10u);
+    EXPECT_EQ(task.getCandidatesCount(), 0u);
+    ASSERT_EQ(task.getPaths().size(), 10u);
+    EXPECT_EQ(quadTreePathPool.inUseCount(), before + 10);
+    float last = 0.0f;
+    for (const QuadTreePath* path : task.getPaths()) {
+        EXPECT_FALSE(path->computed);
+        const float distance = static_cast<const PathWorkerObject*>(path->owner)->distance;
+        EXPECT_GE(distance, last) << "in ascending key order";
+        last = distance;
+    }
+    task.reset();
+    EXPECT_EQ(quadTreePathPool.inUseCount(), before) << "reset gives every block back";
+
+    task.addCandidate(citizens[0], 2.0f, 10.0f);
+    EXPECT_EQ(task.addCandidatePaths(0), 0u);
+    EXPECT_EQ(task.getCandidatesCount(), 0u);
+    EXPECT_TRUE(task.getPaths().empty());
+}
+
+TEST_F(MapTaskPathsTest, theSearchDropsTheUnreachableAndHandsTheRestOutShortestFirst) {
+    // A wall across the land at x = 40: its far side is another island. A short wall at y = 20
+    // makes the nearer citizen in a straight line the longer walk.
+    testsupport::setNavigationRect(40, 0, 40, 62, false);
+    testsupport::setNavigationRect(10, 14, 30, 14, false);
+    auto across = citizenAt(45.0f, 10.0f);
+    auto behindWall = citizenAt(20.0f, 18.0f);
+    auto open = citizenAt(30.0f, 10.0f);
+    auto sameSpot = citizenAt(20.0f, 10.0f);
+    PathsProbeTask task;
+    for (const auto& citizen : {across, behindWall, open, sameSpot})
+        task.addCandidate(citizen, 20.0f, 10.0f);
+    ASSERT_EQ(task.addCandidatePaths(100), 4u);
+    task.perform();
+    for (const QuadTreePath* path : task.getPaths())
+        EXPECT_TRUE(path->computed) << "every path searched once";
+    EXPECT_EQ(task.takeAll(), (std::vector<Human*>{sameSpot.get(), open.get(), behindWall.get()}));
+    EXPECT_TRUE(task.getPaths().empty());
+}
+
+TEST_F(MapTaskPathsTest, equalLengthsGoToTheEarlierRequestAndUnsearchedPathsStay) {
+    auto left = citizenAt(10.0f, 10.0f);
+    auto right = citizenAt(30.0f, 10.0f);
+    PathsProbeTask task;
+    task.addCandidate(right, 20.0f, 10.0f);
+    task.addCandidate(left, 20.0f, 10.0f);
+    ASSERT_EQ(task.addCandidatePaths(10), 2u);
+    const QuadTreePath* first = task.getPaths().front();
+    task.clearInvalidPaths();
+    EXPECT_EQ(task.getPaths().size(), 2u) << "never searched: kept";
+    task.perform();
+    QuadTreePath* taken = task.extractSmallestPath();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken, first);
+    PathsFinder::removePath(taken);
+    task.reset();
+    task.perform();
+    EXPECT_EQ(task.extractSmallestPath(), nullptr) << "nothing to search, nothing posted";
+}
+
+TEST_F(MapTaskPathsTest, aReleasedMapLeavesEveryTaskEmpty) {
+    auto citizen = citizenAt(10.0f, 10.0f);
+    GameMap& map = *GameMap::getInstance();
+    auto candidate = [&citizen] {
+        return new PathWorkerObject(1.0f, citizen, D3DXVECTOR3(12.0f, 0.0f, 10.0f));
+    };
+    map.repairTask.addPath(D3DXVECTOR3(10.0f, 0.0f, 10.0f), D3DXVECTOR3(12.0f, 0.0f, 10.0f), candidate());
+    map.mineResourceTask.addPath(D3DXVECTOR3(10.0f, 0.0f, 10.0f), D3DXVECTOR3(12.0f, 0.0f, 10.0f), candidate());
+    ASSERT_EQ(map.repairTask.getPaths().size(), 1u);
+    map.releaseMap();
+    EXPECT_TRUE(map.repairTask.getPaths().empty());
+    EXPECT_TRUE(map.mineResourceTask.getPaths().empty());
+}
+
+} // namespace
