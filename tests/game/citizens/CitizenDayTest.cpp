@@ -143,6 +143,8 @@ protected:
     }
 
     ~CitizenDayTest() override {
+        // As the program does for every citizen before the map goes.
+        carpenter->releaseIcons();
         carpenter.reset();
         releaseWorld();
         Game::instance().getGameInfo().startGameInfo.disastersModeActive = savedDisasters;
