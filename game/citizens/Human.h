@@ -364,8 +364,6 @@ private:
     void runNativeNeeds();
     // The built-in idle planning.
     void planIdle();
-    // Stands for the time.
-    void queueStand(uint64_t ms);
     bool satietyConfigured() const;
     bool heatConfigured() const;
     // The base point of the window and body positions.

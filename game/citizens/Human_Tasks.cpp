@@ -117,12 +117,7 @@ void Human::planIdle() {
         queueWalkForward(*this, destination);
     }
     addTaskPlayAnimation("stay", false);
-    queueStand(clockStep);
-}
-
-void Human::queueStand(uint64_t ms) {
-    // Standing still for the time: a wait until the stand task exists.
-    addTaskWait(ms);
+    addTaskStand(clockStep);
 }
 
 } // namespace QNL

@@ -61,7 +61,7 @@ TEST_F(CitizenPlanningTest, theNeedsAreExaminedOnceAfterAChainAndIdlingFollowsTh
     const auto tasks = queued(*human);
     ASSERT_GE(tasks.size(), 2u) << "the built-in idling";
     EXPECT_EQ(tasks[tasks.size() - 2].first, "TaskPlayAnimation");
-    EXPECT_EQ(tasks.back(), std::make_pair(std::string("TaskWait"), 1000ull));
+    EXPECT_EQ(tasks.back(), std::make_pair(std::string("TaskStand"), 1000ull));
 }
 
 TEST_F(CitizenPlanningTest, theScriptsIdlingReplacesTheBuiltInOne) {

@@ -2,6 +2,7 @@
 
 #include <game/config/LanguageManager.h>
 #include <game/script/ShareToScripts.h>
+#include <game/world/GameTime.h>
 
 #include <engine/core/StringUtils.h>
 
@@ -121,7 +122,7 @@ TEST_F(GameConfigTest, GameStartDerivesItsLists) {
     EXPECT_EQ(c.foodsByVitamin.at(static_cast<int32_t>(vitaminHash("D"))),
               (std::vector<std::string>{"meat", "fish", "milk"}));
     EXPECT_FLOAT_EQ(c.maxResourceSourceRadius, 2.5f);
-    EXPECT_EQ(c.minFoodValue, 2u);
+    EXPECT_EQ(c.minFoodValue, 100000u);
     EXPECT_EQ(c.professionQueue.count("builder"), 1u);
 }
 
@@ -306,4 +307,29 @@ TEST_F(GameConfigTest, OtherUnknownLookupsStopWithTheirMessage) {
     };
     for (const LookupCase& tc : cases)
         EXPECT_STOPS_WITH(tc.lookup(startGame()), tc.message);
+}
+
+// Satiety, water and heat fall by one per game millisecond: a shipped kind must outlast a
+// good part of a day between meals, every fuel must warm a house and every food must feed.
+TEST_F(GameConfigTest, ShippedLivingKindsLastBetweenMealsAndEveryFuelWarms) {
+    GameConfig& c = startGame();
+    const uint64_t quarterDay = GameTime::dayMs / 4;
+    for (const auto& [name, h] : *c.humanCfgs) {
+        EXPECT_GE(static_cast<uint64_t>(h.maxSatiety) - h.criticalSatiety, quarterDay) << name;
+        EXPECT_GE(static_cast<uint64_t>(h.maxHeat) - h.criticalHeat, quarterDay) << name;
+    }
+    for (const auto& [name, a] : *c.animalCfgs) {
+        if (a.isWild())
+            continue;
+        EXPECT_GE(a.satietyMax, quarterDay) << name;
+        EXPECT_GE(a.waterSatietyMax, quarterDay) << name;
+    }
+    for (const auto& [name, r] : *c.resourceCfgs) {
+        if (r.fireTime != 0) {
+            EXPECT_GE(r.warm / r.fireTime, 1u) << name << " warms nobody";
+        }
+        if (r.food != 0) {
+            EXPECT_GE(r.food, quarterDay / 10) << name << " hardly feeds";
+        }
+    }
 }
