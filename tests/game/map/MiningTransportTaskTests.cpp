@@ -316,7 +316,8 @@ TEST_F(MiningTransportTaskTest, aPileIsReservedForTheFirstWhoAcceptsShortestWalk
 
     // A citizen holding a pile is no candidate; one who picked a pile up meanwhile is skipped.
     auto second = pileAt(8.0f, 10.0f, {{"logs", 2}});
-    map().freeResourceOuts = {second->getUID()};
+    auto waiting = pileAt(6.0f, 10.0f, {{"stone", 1}});
+    map().freeResourceOuts = {second->getUID(), waiting->getUID()};
     pathsTaskRecords[PATH_TASK_TRANSPORT_RESOURCE] = {};
     transport().start();
     EXPECT_EQ(pathsTaskRecords[PATH_TASK_TRANSPORT_RESOURCE].pathCount, 2u);
@@ -324,7 +325,8 @@ TEST_F(MiningTransportTaskTest, aPileIsReservedForTheFirstWhoAcceptsShortestWalk
     transport().perform();
     EXPECT_EQ(asked(), ids({nearest.get(), middle.get(), nearest.get()}));
     EXPECT_EQ(holderOf(second->getUID()), 0u);
-    EXPECT_EQ(freeQueue(), std::vector<ObjectUID>{second->getUID()}) << "a script declined: to the back";
+    EXPECT_EQ(freeQueue(), (std::vector<ObjectUID>{waiting->getUID(), second->getUID()}))
+        << "a script declined: to the back";
 }
 
 TEST_F(MiningTransportTaskTest, aPileNobodyTakesReturnsAndAnUnreachableOneLeavesTheMap) {
