@@ -531,9 +531,9 @@ public:
     // The steps "resourcesOutRemove" and "resourcesOutNew".
     void removeQueuedResourceOuts();
     void addQueuedResourceOuts();
-    // Stand-ins for the transport storages: the reservation of a pile by its holder (one per
-    // holder), and the free piles' queue, both under holdersMutex (the buildings' workers
-    // reserve piles from their jobs).
+    // The transport storages: the reservation of a pile by its holder (one per holder), and
+    // the free piles' queue, both under holdersMutex (the buildings' workers reserve piles
+    // from their jobs).
     void reserveHolderTransportStorage(ObjectUID storageUid, ObjectUID holderUid);
     // The pile the holder reserved; null when none (an entry whose pile is gone is dropped).
     std::shared_ptr<ResourceOut> getHolderTransportStorage(ObjectUID holderUid);
@@ -546,13 +546,21 @@ public:
     bool takeFreeResourceOut(ObjectUID uid);
     // Queues the pile once, at the front when urgent.
     void pushFreeResourceOut(ObjectUID uid, bool urgent);
+    // Takes entries off the front of the free queue up to and including the first pile that
+    // exists and holds something; null when the queue runs out.
+    std::shared_ptr<ResourceOut> popFreeResourceOut();
     std::vector<std::pair<ObjectUID, ObjectUID>> holderReservations;
     std::vector<ObjectUID> freeResourceOuts;
     mutable std::mutex holdersMutex;
-    // Stand-in for the sources marked for removal (the mining tasks take them from the front).
+    // The sources marked for removal (the mining task takes them from the front).
     // Queues the source once, at the front when urgent; false (refused) when it is queued or
     // worked already.
     bool addResourceToRemove(const GameResourceSource* source, bool urgent);
+    bool addResourceToRemove(ObjectUID uid, bool urgent);
+    // Takes entries off the front of the queue up to and including the first source that is
+    // still in the big grid or, failing that, the small one; null when the queue runs out.
+    // The pointer is the grid's copy: valid until that grid changes next.
+    GameResourceSource* popResourceToRemove();
     // Takes it off the queue; false when it was not queued (someone is removing it already).
     bool cancelResourceRemove(const GameResourceSource* source);
     std::deque<ObjectUID> resourcesToRemove;
@@ -809,6 +817,11 @@ public:
     Building* getNearestBuilding(LiveObject* liveObject, const D3DXVECTOR2& point) const;
     Building* getNearestWorkingBuilding(LiveObject* liveObject, const D3DXVECTOR2& point) const;
     Building* getNearestTargetBuilding(LiveObject* liveObject, const D3DXVECTOR2& point) const;
+    // The nearest working storage of the first resource's storage class that can take all the
+    // amounts (and that the live object, when given, can reach); null for no amounts.
+    Building* findBarnToDeposit(LiveObject* liveObject, const D3DXVECTOR2& point,
+                                const std::map<std::string, uint32_t>& resources, Building* excluded,
+                                bool needsFreePlace) const;
     // The storage class of the resource decides; nothing to deposit (amount 0) gives null.
     Building* getNearestBarnToDeposit(LiveObject* liveObject, const D3DXVECTOR2& point, const std::string& resource,
                                       uint32_t amount, Building* excluded, bool needsFreePlace) const;

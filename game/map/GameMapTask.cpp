@@ -52,6 +52,24 @@ bool GameMapTask::isLaborerCandidate(Human& citizen, bool teenAllowed) {
     return role != "builder" && GameConfig::getInstance()->allowsLaborerTasks(role);
 }
 
+bool GameMapTask::isStillFree(Human& citizen) {
+    return isLiveObjectAvailable(&citizen, true) && !GameMap::getInstance()->getHolderTransportStorage(citizen.getUID());
+}
+
+size_t GameMapTask::addLaborerCandidates(const D3DXVECTOR3& target) {
+    size_t added = 0;
+    for (const std::shared_ptr<Human>& citizen : GameMap::getInstance()->getCitizens()) {
+        if (!isLaborerCandidate(*citizen, false))
+            continue;
+        const D3DXVECTOR2 at = citizen->getPos();
+        const float dx = at.x - target.x;
+        const float dy = at.y - target.z;
+        candidates.push_back(std::make_unique<PathWorkerObject>(dx * dx + dy * dy, citizen, target));
+        ++added;
+    }
+    return added;
+}
+
 void GameMapTask::markStarted(int record) {
     pathsTaskRecords[record].started = true;
 }

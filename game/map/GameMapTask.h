@@ -54,6 +54,14 @@ protected:
         }
     }
 
+    // A candidate that can still take the work when the claim loop reaches it: available
+    // without a saddle animal and holding no transport storage.
+    static bool isStillFree(Human& citizen);
+
+    // Appends one candidate walking to target for each citizen of the map's list, in list
+    // order, that is a labourer candidate (grown ones only); the count appended.
+    size_t addLaborerCandidates(const D3DXVECTOR3& target);
+
     // Sets the started mark of the task's debug record.
     static void markStarted(int record);
     static void setCandidateCount(int record, size_t count);

@@ -244,13 +244,22 @@ Building* GameMap::getNearestTargetBuilding(LiveObject* liveObject, const D3DXVE
     return queriesPlain(findNearestTargetBuilding(point, liveObject));
 }
 
+Building* GameMap::findBarnToDeposit(LiveObject* liveObject, const D3DXVECTOR2& point,
+                                     const std::map<std::string, uint32_t>& resources, Building* excluded,
+                                     bool needsFreePlace) const {
+    if (resources.empty())
+        return nullptr;
+    const uint32_t storageClass =
+        GameConfig::getInstance()->getResourceCfg(resources.begin()->first).getStorageClass();
+    return queriesPlain(findStorageToDeposit(point, liveObject, storageClass, resources, excluded, needsFreePlace));
+}
+
 Building* GameMap::getNearestBarnToDeposit(LiveObject* liveObject, const D3DXVECTOR2& point,
                                            const std::string& resource, uint32_t amount, Building* excluded,
                                            bool needsFreePlace) const {
     if (amount == 0)
         return nullptr;
-    const uint32_t storageClass = GameConfig::getInstance()->getResourceCfg(resource).getStorageClass();
-    return queriesPlain(findStorageToDeposit(point, liveObject, storageClass, {{resource, amount}}, excluded, needsFreePlace));
+    return findBarnToDeposit(liveObject, point, {{resource, amount}}, excluded, needsFreePlace);
 }
 
 Building* GameMap::getNearestBarnWithRes(LiveObject* liveObject, const D3DXVECTOR2& point, float radius,

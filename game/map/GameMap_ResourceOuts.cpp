@@ -44,6 +44,23 @@ std::shared_ptr<ResourceOut> GameMap::findResourceOut(ObjectUID uid) const {
     return nullptr;
 }
 
+std::shared_ptr<ResourceOut> GameMap::popFreeResourceOut() {
+    for (;;) {
+        ObjectUID uid = 0;
+        {
+            std::lock_guard<std::mutex> lock(holdersMutex);
+            if (freeResourceOuts.empty())
+                return nullptr;
+            uid = freeResourceOuts.front();
+            freeResourceOuts.erase(freeResourceOuts.begin());
+        }
+        // The pile's storage lock is taken outside holdersMutex.
+        std::shared_ptr<ResourceOut> pile = findResourceOut(uid);
+        if (pile && !pile->isStorageEmpty())
+            return pile;
+    }
+}
+
 void GameMap::saveResourceOuts(pugi::xml_node& level) const {
     pugi::xml_node section = level.append_child("resourcesOut");
     for (const std::shared_ptr<ResourceOut>& pile : resourceOuts_) {

@@ -332,10 +332,11 @@ void GameMap::pushFreeResourceOut(ObjectUID uid, bool urgent) {
 }
 
 bool GameMap::addResourceToRemove(const GameResourceSource* source, bool urgent) {
-    if (!source)
-        return false;
+    return source && addResourceToRemove(source->getUID(), urgent);
+}
+
+bool GameMap::addResourceToRemove(ObjectUID uid, bool urgent) {
     std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
-    const ObjectUID uid = source->getUID();
     if (std::find(resourcesToRemove.begin(), resourcesToRemove.end(), uid) != resourcesToRemove.end() ||
         std::find(workedResources.begin(), workedResources.end(), uid) != workedResources.end())
         return false;
@@ -344,6 +345,20 @@ bool GameMap::addResourceToRemove(const GameResourceSource* source, bool urgent)
     else
         resourcesToRemove.push_back(uid);
     return true;
+}
+
+GameResourceSource* GameMap::popResourceToRemove() {
+    std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
+    while (!resourcesToRemove.empty()) {
+        const ObjectUID uid = resourcesToRemove.front();
+        resourcesToRemove.pop_front();
+        GameResourceSource* source = bigResourceGrid ? bigResourceGrid->getResourceByUID(uid) : nullptr;
+        if (!source && smallResourceGrid)
+            source = smallResourceGrid->getResourceByUID(uid);
+        if (source)
+            return source;
+    }
+    return nullptr;
 }
 
 bool GameMap::lockWorkedResource(ObjectUID uid) {
