@@ -1,18 +1,32 @@
-// Sends citizens near burning buildings to put the fire out ("fireFight").
-// (Placeholder until its candidates and claims are built: it only marks its start.)
+// Sends citizens near burning buildings to put the fire out ("fireFight"), while a barn near
+// the first fire holds water. Every reachable citizen that is still free is sent, shortest way
+// first, to a free "Build_" pivot of its building.
 #pragma once
 
 #include "game/map/GameMapTask.h"
+#include "game/map/MyAllocators.h"
+
+#include <memory>
+#include <vector>
 
 namespace QNL {
 
+class Building;
+
 class ExtinguishingTask : public GameMapTask {
 public:
+    // The map's building list type.
+    using Buildings = std::vector<std::shared_ptr<Building>, AlignedContainerAllocator<std::shared_ptr<Building>>>;
+
     ExtinguishingTask() : GameMapTask(L"ExtinguishingTask") {}
 
     void start() override;
     void perform() override;
     std::string getName() const override { return "ExtinguishingTask"; }
+
+    // Pairs every teenager or adult that is free with each burning building within the
+    // extinguishing radius that has a free "Build_" pivot for it; true when a path was asked.
+    bool initTask(const Buildings& burning);
 };
 
 } // namespace QNL

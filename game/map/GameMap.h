@@ -134,6 +134,8 @@ public:
 
     // The map's buildings sorted by UID (roads are not among them).
     const ObjectList<Building>& getBuildings() const { return buildings_; }
+    // The buildings, in list order, whose work status shares a bit with the mask.
+    ObjectList<Building> getBuildingsWithStatus(uint32_t mask) const;
     // The roads sorted by UID.
     const ObjectList<Building>& getRoads() const { return roads_; }
     // Inserts a building after those of an equal UID; null is ignored.

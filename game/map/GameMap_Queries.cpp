@@ -116,6 +116,14 @@ void GameMap::collectBuildingsByWorkStatus(uint32_t mask, float x, float y, floa
             out.push_back(building);
 }
 
+ObjectList<Building> GameMap::getBuildingsWithStatus(uint32_t mask) const {
+    ObjectList<Building> result;
+    for (const std::shared_ptr<Building>& building : buildings_)
+        if (building->getWorkStatus(mask))
+            result.push_back(building);
+    return result;
+}
+
 void GameMap::collectBuildingsByTypeInRadius(int32_t type, float x, float y, float squaredRadius,
                                              BuildingVector& out) const {
     for (const std::shared_ptr<Building>& building : buildings_)

@@ -1,18 +1,31 @@
-// Sends labourers near damaged buildings to repair them ("repair").
-// (Placeholder until its candidates and claims are built: it only marks its start.)
+// Sends labourers near damaged buildings to repair them ("repair"). Every reachable citizen
+// that is still free is sent, shortest way first, to a free "Build_" pivot of its building.
 #pragma once
 
 #include "game/map/GameMapTask.h"
+#include "game/map/MyAllocators.h"
+
+#include <memory>
+#include <vector>
 
 namespace QNL {
 
+class Building;
+
 class RepairTask : public GameMapTask {
 public:
+    // The map's building list type.
+    using Buildings = std::vector<std::shared_ptr<Building>, AlignedContainerAllocator<std::shared_ptr<Building>>>;
+
     RepairTask() : GameMapTask(L"RepairTask") {}
 
     void start() override;
     void perform() override;
     std::string getName() const override { return "RepairTask"; }
+
+    // Pairs every labourer (teenagers too) with each damaged building within the repair
+    // radius that has a free "Build_" pivot for it; true when a path was asked.
+    bool initTask(const Buildings& damaged);
 };
 
 } // namespace QNL
