@@ -5,47 +5,58 @@
 #include "game/map/GameMap.h"
 #include "game/world/DebugInfo.h"
 
+#include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
-
-#include <algorithm>
 
 namespace QNL {
 
-FindProfessionCitizenTask::FindProfessionCitizenTask(const std::shared_ptr<Building>& building) : building_(building) {
-    if (!building_)
+FindProfessionCitizenTask::FindProfessionCitizenTask(Building* building)
+    : GameMapTask(L"FindProfessionCitizenTask"), building(building) {
+    if (!building)
         QLOG_STOP << "ERROR! FindProfessionCitizenTask can't have null building";
 }
 
 void FindProfessionCitizenTask::start() {
-    // No path queries are queued: reachability is asked in perform.
-    pathsTaskRecords[PATH_TASK_FIND_PROFESSION_CITIZEN] = PathTaskInfo{0, true};
-    candidates_.clear();
-    for (const std::shared_ptr<Human>& citizen : GameMap::getInstance()->getCitizens())
-        if (!citizen->getWorkHouse() && citizen->getAge() >= citizen->getAdultAge())
-            candidates_.push_back(citizen.get());
+    guardedStep(QNL_HERE, "FindProfessionCitizenTask.start", [this] {
+        markStarted(PATH_TASK_FIND_PROFESSION_CITIZEN);
+        reset();
+        const D3DXVECTOR2 at = building->getPos();
+        for (const std::shared_ptr<Human>& citizen : GameMap::getInstance()->getCitizens()) {
+            if (!citizen->getWorkRole().empty() || citizen->getAge() < citizen->getAdultAge())
+                continue;
+            const D3DXVECTOR2 pos = citizen->getPos();
+            const float dx = pos.x - at.x, dy = pos.y - at.y;
+            const float distance = dx * dx + dy * dy;
+            if (!(distance < maxDistanceSq))
+                continue;
+            D3DXVECTOR3 door;
+            if (building->getDoorPosition(pos, door))
+                candidates.push_back(std::make_unique<PathWorkerObject>(distance, citizen, door));
+        }
+        setCandidateCount(PATH_TASK_FIND_PROFESSION_CITIZEN, candidates.size());
+        addCandidatePaths(maxPaths);
+    });
 }
 
 bool FindProfessionCitizenTask::perform(const std::string& profession) {
-    const D3DXVECTOR2 at = building_->getPos();
-    const auto distanceSq = [&at](const Human* h) {
-        const D3DXVECTOR2 p = h->getPos();
-        return (p.x - at.x) * (p.x - at.x) + (p.y - at.y) * (p.y - at.y);
-    };
-    Human* best = nullptr;
-    for (Human* candidate : candidates_) {
-        const std::string role = candidate->getWorkRole();
-        if (!role.empty() && role != profession)
-            continue;
-        if (!building_->canReach(candidate))
-            continue;
-        if (!best || distanceSq(candidate) < distanceSq(best))
-            best = candidate;
-    }
-    if (!best)
-        return false;
-    best->setWorkRole(profession);
-    best->setWorkHouse(building_.get());
-    return true;
+    bool placed = false;
+    guardedStep(QNL_HERE, "FindProfessionCitizenTask.perform", [&] {
+        GameMapTask::perform();
+        if (paths.empty())
+            return;
+        clearInvalidPaths();
+        takeShortestPaths([&](PathWorkerObject& object) {
+            const std::shared_ptr<Human> citizen = object.worker.lock();
+            if (!citizen)
+                return true;
+            citizen->setWorkRole(profession);
+            GameMap::getInstance()->releaseHolderTransportStorage(citizen.get());
+            citizen->setWorkHouse(building);
+            placed = true;
+            return false;
+        });
+    });
+    return placed;
 }
 
 } // namespace QNL

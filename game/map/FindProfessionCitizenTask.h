@@ -1,30 +1,36 @@
-// Finds a citizen for a free work place of one building. (Stand-in for the map tasks: the
-// candidates are the grown citizens without a work building whose work role is empty or the
-// profession; the nearest one that can reach the building is taken, by straight distance.)
+// Finds a citizen for a free work place of one building: the grown citizens without a work
+// role within 50 of it are candidates, and the one with the shortest way to its door takes the
+// profession and the building. Made, started, performed and dropped by the profession change,
+// all on its thread.
 #pragma once
 
-#include <memory>
+#include "game/map/GameMapTask.h"
+
 #include <string>
-#include <vector>
 
 namespace QNL {
 
 class Building;
-class Human;
 
-class FindProfessionCitizenTask {
+class FindProfessionCitizenTask : public GameMapTask {
 public:
-    // A null building stops the program.
-    explicit FindProfessionCitizenTask(const std::shared_ptr<Building>& building);
-    // Collects the candidates.
-    void start();
-    // Assigns the nearest reachable candidate (work role, then work building); false when
-    // none can be assigned.
+    // A null building stops the program. The building is not owned.
+    explicit FindProfessionCitizenTask(Building* building);
+
+    void start() override;
+    // The path search alone.
+    using GameMapTask::perform;
+    // Gives the profession and the building to the candidate with the shortest way; false
+    // when no candidate could be reached (nothing changes then).
     bool perform(const std::string& profession);
+    std::string getName() const override { return "FindProfessionCitizenTask"; }
+
+    static constexpr uint32_t maxPaths = 50;
+    // Citizens at this squared straight distance or farther are not asked.
+    static constexpr float maxDistanceSq = 2500.0f;
 
 private:
-    std::shared_ptr<Building> building_;
-    std::vector<Human*> candidates_;
+    Building* building;
 };
 
 } // namespace QNL

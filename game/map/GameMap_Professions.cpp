@@ -146,7 +146,7 @@ bool GameMap::changeProfession(const std::string& profession, int wanted, Buildi
                 for (const std::shared_ptr<Building>& b : candidates) {
                     if (b->paused || b->getWorkerCount() >= b->getMaxWorkerCount())
                         continue;
-                    FindProfessionCitizenTask task(b);
+                    FindProfessionCitizenTask task(b.get());
                     guardedStep(QNL_HERE, "GameMap.changeProfession(start FindProfessionCitizenTask)",
                                 [&task] { task.start(); });
                     if (task.perform(profession)) {

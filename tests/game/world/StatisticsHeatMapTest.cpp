@@ -189,7 +189,7 @@ TEST_F(MapStatisticsTest, TheReleaseWritesThePathRecordsTheLevelAndTheRemovalsUn
     openLogFile();
     DebugInfo::resetPathTaskInfo();
     const std::shared_ptr<Building> work = heatMapBuilding(1, 1, 2, 2);
-    FindProfessionCitizenTask task(work);
+    FindProfessionCitizenTask task(work.get());
     task.start();
     EXPECT_TRUE(pathsTaskRecords[PATH_TASK_FIND_PROFESSION_CITIZEN].started);
     GameMap::getInstance()->releaseMap();
