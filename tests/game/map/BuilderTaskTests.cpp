@@ -344,6 +344,28 @@ TEST_F(BuilderTaskTest, labourersAreAskedInPathOrderUntilTheSiteTakesOne) {
     EXPECT_EQ(buildLog(), "");
 }
 
+TEST_F(BuilderTaskTest, aFreePivotIsClearOfOtherObjectsPointsAndWalkable) {
+    testsupport::setNavigationRect(36, 0, 36, 62, false);
+    auto walker = citizen(20.5f, 20.5f, "builder");
+    auto other = citizen(30.5f, 30.5f, "");
+    auto pivotAt = [](float x, float z) {
+        Pivot pivot(true);
+        pivot.position = D3DXVECTOR3(x, 0.0f, z);
+        return pivot;
+    };
+    const Pivot crowded = pivotAt(25.0f, 25.0f), edge = pivotAt(27.0f, 25.0f), across = pivotAt(40.5f, 25.5f);
+    map().occupiedPoints = {
+        {other->getUID(), 25.49f, 25.0f},
+        {other->getUID(), 27.5f, 25.0f},
+        {walker->getUID(), 27.0f, 25.0f},
+    };
+    // 0.49 from another object takes a pivot, 0.5 leaves it free, the asker's own points never
+    // count, and a pivot it cannot walk to is dropped.
+    for (int draw = 0; draw < 16; ++draw)
+        EXPECT_EQ(map().getFreePivot({crowded, edge, across}, walker.get()).position, edge.position);
+    EXPECT_FALSE(map().getFreePivot({crowded, across}, walker.get()).isValid());
+}
+
 TEST_F(BuilderTaskTest, anEmptyQueueMakesNoRequest) {
     citizen(20.5f, 20.5f, "builder");
     citizen(22.5f, 20.5f, "");
