@@ -187,6 +187,7 @@ std::shared_ptr<AsyncJob> startSimulation() {
     waitGrassTrampling();
     if (PathAgentManager* agents = GameMap::getInstance()->getPathAgentManager())
         agents->updateGrid();
+    GameMap::getInstance()->findtOccupiedPoints();
     // The world update's small-grid job reads the camera: it moves before the jobs exist.
     cameraFrame(static_cast<uint32_t>(frameMs));
     // The navigation takes in the changes of the input and the tools; nothing may query it

@@ -369,6 +369,7 @@ void GameMap::releaseMap() {
     clearUnderLock(liveObjectNewMutex_, liveObjectNew_);
     clearUnderLock(animalsMutex_, newAnimals_, animals_, wildAnimals_);
     clearUnderLock(humansMutex_, newHumans_, citizens_, strangers_);
+    occupiedPoints.clear();
     guardedStep(QNL_HERE, "GameMap.releaseMap(path agent manager)", [this] { deletePathAgentManager(); });
     for (GameMapTask* task : std::initializer_list<GameMapTask*>{&findBuilderTask, &laborerBuildTask, &findProfessionBldTask,
                                                                &transportResourceTask, &extinguishingTask, &repairTask,

@@ -6,6 +6,7 @@
 // notices, hazard map, building paths, climate, grass, fish, building searches, placement).
 #pragma once
 
+#include "game/buildings/Pivot.h"
 #include "game/map/BarnsList.h"
 #include "game/map/BarnsNavigation.h"
 #include "game/map/BuildingsWaysTask.h"
@@ -28,6 +29,7 @@
 #include "game/world/Earthquake.h"
 #include "game/world/Ecosystem.h"
 #include "game/world/Lightning.h"
+#include "game/world/LiveObject.h"
 #include "game/world/OneTimeNotifier.h"
 #include "game/world/ResourceSourceList.h"
 #include "game/world/Tornado.h"
@@ -415,6 +417,14 @@ public:
     // Keeps only the buildings that exist and are under construction, in order.
     void pruneConstructionQueue();
     std::deque<uint32_t> getConstructionQueue() const;
+    // Refills occupiedPoints: every citizen, then every stranger, its position and the
+    // targets of its queued walks. Once per frame, before the simulation.
+    void findtOccupiedPoints();
+    // A random pivot of the list at least 0.5 from every occupied point of another object
+    // that the object can walk to; an invalid pivot when none is left.
+    Pivot getFreePivot(const std::vector<Pivot>& pivots, LiveObject* liveObject) const;
+    // Read by the simulation without a lock: only the frame writes it.
+    std::vector<OccupiedPoint> occupiedPoints;
     // Summed per building until the step hands them over in one call.
     void addBuildWork(uint32_t uid, int32_t work);
     void applyBuildWork();

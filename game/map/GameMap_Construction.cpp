@@ -1,13 +1,17 @@
-// The construction queue, and the build work and damage that the step hands to each
-// building once.
+// The construction queue, the occupied points and free pivots of the builders, and the build
+// work and damage that the step hands to each building once.
 #include "game/map/GameMap.h"
 
 #include "game/buildings/Building.h"
+#include "game/citizens/Human.h"
 #include "game/world/BaseObject.h"
+
+#include <engine/core/Guarded.h>
 
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace QNL {
@@ -43,6 +47,36 @@ void GameMap::pruneConstructionQueue() {
 std::deque<uint32_t> GameMap::getConstructionQueue() const {
     std::lock_guard<std::mutex> lock(constructionMutex_);
     return constructionQueue_;
+}
+
+void GameMap::findtOccupiedPoints() {
+    guardedStep(QNL_HERE, "GameMap.findtOccupiedPoints", [this] {
+        occupiedPoints.clear();
+        for (const std::shared_ptr<Human>& citizen : citizens_)
+            citizen->getOccupiedPoints(occupiedPoints);
+        for (const std::shared_ptr<Human>& stranger : strangers_)
+            stranger->getOccupiedPoints(occupiedPoints);
+    });
+}
+
+Pivot GameMap::getFreePivot(const std::vector<Pivot>& pivots, LiveObject* liveObject) const {
+    const ObjectUID self = liveObject ? liveObject->getUID() : 0;
+    std::vector<const Pivot*> free;
+    for (const Pivot& pivot : pivots) {
+        const bool taken = std::any_of(occupiedPoints.begin(), occupiedPoints.end(), [&](const OccupiedPoint& p) {
+            const float dx = pivot.position.x - p.x, dy = pivot.position.z - p.y;
+            return p.uid != self && dx * dx + dy * dy < 0.25f;
+        });
+        if (!taken)
+            free.push_back(&pivot);
+    }
+    while (!free.empty()) {
+        const size_t index = static_cast<size_t>(std::rand()) % free.size();
+        if (liveObject && liveObject->canWalk(free[index]->position))
+            return *free[index];
+        free.erase(free.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    return Pivot(false);
 }
 
 void GameMap::addBuildWork(uint32_t uid, int32_t work) {

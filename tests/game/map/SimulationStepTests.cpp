@@ -4,6 +4,7 @@
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include "game/world/DebugInfo.h"
+#include "game/world/IconsConfig.h"
 
 #include <engine/jobs/AsycJobJustWaitTasks.h>
 
@@ -51,10 +52,17 @@ public:
 
 class MapSimulationStepTest : public LiveWorldTest {
 protected:
-    MapSimulationStepTest() {
+    // The builder tasks of the step may show a site's status icons.
+    MapSimulationStepTest() : savedIcons(buildingIconsConfig) {
+        initBuildingStatusIcons();
         map().stepObserver = [this](const char* name) { steps.emplace_back(name); };
     }
-    ~MapSimulationStepTest() override { map().stepObserver = nullptr; }
+    ~MapSimulationStepTest() override {
+        map().stepObserver = nullptr;
+        buildingIconsConfig = savedIcons;
+    }
+
+    const IconsConfig savedIcons;
 
     GameMap& map() { return *GameMap::getInstance(); }
 
