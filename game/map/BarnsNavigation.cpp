@@ -33,7 +33,8 @@ void BarnsNavigation::checkValid() {
             }
             BarnsList* list = it->second.get();
             const Building* checked = house.get();
-            guardedStep(QNL_HERE, "BarnsNavigation.checkValid(check)", [list, checked] { list->checkValid(checked); });
+            guardedStep(QNL_HERE, "BarnsNavigation.checkValid(check)",
+                        [list, checked] { list->checkValid(checked); });
             ++it;
         }
     });

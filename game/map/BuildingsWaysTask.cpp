@@ -69,8 +69,9 @@ void BuildingsWaysTask::addPaths(const Building& house, const BuildingPointers& 
         bool destinationFound = false;
         guardedStep(QNL_HERE, "BuildingsWaysTask.start(getDoorPosition1)",
                     [&] { houseFound = house.getDoorPosition(destination->getPos(), houseDoor); });
-        guardedStep(QNL_HERE, "BuildingsWaysTask.start(getDoorPosition2)",
-                    [&] { destinationFound = destination->getDoorPosition(house.getPos(), destinationDoor); });
+        guardedStep(QNL_HERE, "BuildingsWaysTask.start(getDoorPosition2)", [&] {
+            destinationFound = destination->getDoorPosition(house.getPos(), destinationDoor);
+        });
         guardedStep(QNL_HERE, "BuildingsWaysTask.start(addNewPath)", [&] {
             if (!houseFound || !destinationFound)
                 return;
@@ -80,7 +81,8 @@ void BuildingsWaysTask::addPaths(const Building& house, const BuildingPointers& 
             const float dy = from.y - to.y;
             if (dx * dx + dy * dy > limitSq)
                 return;
-            manager->addNewPath(from, to, new PathBuildingObject(destination->getUID(), house.getUID(), isBarn));
+            manager->addNewPath(from, to,
+                                new PathBuildingObject(destination->getUID(), house.getUID(), isBarn));
         });
     }
 }
@@ -130,7 +132,8 @@ void BuildingsWaysTask::perform(BuildingWaysCell& cell) {
             if (search->state != QuadTreePathSliced::SlicedFound)
                 continue;
             const auto* request = static_cast<const PathBuildingObject*>(search->owner);
-            cell.addHouseWay(request->houseUid, request->destinationUid, request->isBarn, search->getLength());
+            cell.addHouseWay(request->houseUid, request->destinationUid, request->isBarn,
+                             search->getLength());
         }
         manager->clear();
     });

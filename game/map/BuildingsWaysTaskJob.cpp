@@ -4,7 +4,8 @@
 
 namespace QNL {
 
-BuildingsWaysTaskJob::BuildingsWaysTaskJob(std::atomic<int32_t>* index, const std::vector<BuildingsWaysTask*>& tasks)
+BuildingsWaysTaskJob::BuildingsWaysTaskJob(std::atomic<int32_t>* index,
+                                           const std::vector<BuildingsWaysTask*>& tasks)
     : AsyncJob("BuildingsWaysTaskJob"), index(index), tasks(tasks) {}
 
 void BuildingsWaysTaskJob::Run() {

@@ -19,7 +19,8 @@ std::atomic<int32_t> buildingPathsIndex{0};
 
 // houseWays from the records of every cell (a later cell's record of a house wins), then
 // the barns lists from houseWays.
-void buildingPathsRebuildLists(const BuildingWaysGrid& grid, std::map<uint32_t, const HouseWaysInfo*>& houseWays,
+void buildingPathsRebuildLists(const BuildingWaysGrid& grid,
+                               std::map<uint32_t, const HouseWaysInfo*>& houseWays,
                                BarnsNavigation& navigation) {
     grid.collectHouseWays(houseWays);
     navigation.fill(houseWays);

@@ -74,7 +74,9 @@ protected:
             grid().getUpdatingCell(min, max);
     }
 
-    static void queueWholeLand() { grid().invalidateRect(D3DXVECTOR2(0.0f, 0.0f), D3DXVECTOR2(63.0f, 63.0f)); }
+    static void queueWholeLand() {
+        grid().invalidateRect(D3DXVECTOR2(0.0f, 0.0f), D3DXVECTOR2(63.0f, 63.0f));
+    }
 
     // The house's door toward the other building and the other's door toward the house, as
     // map points; false when either has none.

@@ -24,7 +24,8 @@ protected:
         std::vector<WaysRequest> out;
         if (const PathSlicedManager* manager = task.getManager())
             for (const std::unique_ptr<QuadTreePathSliced>& search : manager->searches) {
-                const auto* request = static_cast<const BuildingsWaysTask::PathBuildingObject*>(search->owner);
+                const auto* request =
+                    static_cast<const BuildingsWaysTask::PathBuildingObject*>(search->owner);
                 out.emplace_back(request->destinationUid, request->houseUid, request->isBarn);
             }
         return out;
@@ -60,16 +61,16 @@ protected:
 
 TEST_F(BuildingsWaysTaskTest, startSearchesFromEachBuiltHouseToSitesThenWorkBuildingsThenBarns) {
     auto house = place(&houseKind, 10, 10);
-    auto farHouse = place(&houseKind, 50, 50);                           // outside the rectangle
-    auto rising = place(&houseKind, 12, 20, BUILDING_CONSTRUCTION);      // a site, not a house
-    auto levelling = place(&workKind, 14, 20, BUILDING_TERRAMORPHING);  // no destination
-    auto bare = place(nullptr, 16, 20, BUILDING_PLACED);                 // a site without kind
-    auto bareBuilt = place(nullptr, 18, 20);                             // nothing at all
-    auto ruin = place(&barnKind, 20, 20, BUILDING_RUIN);                 // nothing
+    auto farHouse = place(&houseKind, 50, 50);                         // outside the rectangle
+    auto rising = place(&houseKind, 12, 20, BUILDING_CONSTRUCTION);    // a site, not a house
+    auto levelling = place(&workKind, 14, 20, BUILDING_TERRAMORPHING); // no destination
+    auto bare = place(nullptr, 16, 20, BUILDING_PLACED);               // a site without kind
+    auto bareBuilt = place(nullptr, 18, 20);                           // nothing at all
+    auto ruin = place(&barnKind, 20, 20, BUILDING_RUIN);               // nothing
     auto work = place(&workKind, 22, 20);
     auto barn = place(&barnKind, 24, 20);
-    auto market = place(&marketKind, 26, 20);                            // a work building and a barn
-    auto falling = place(&barnKind, 28, 20, BUILDING_DEMOLITION);        // a site
+    auto market = place(&marketKind, 26, 20);                     // a work building and a barn
+    auto falling = place(&barnKind, 28, 20, BUILDING_DEMOLITION); // a site
     BuildingsWaysTask task;
     task.init(map().getPathfinder());
     ASSERT_TRUE(task.start(7, cellMin, cellMax));
@@ -86,13 +87,15 @@ TEST_F(BuildingsWaysTaskTest, aHouseOnAnyEdgeOfTheRectangleIsTaken) {
     const struct {
         float x, y;
         bool taken;
-    } cases[] = {{8.0f, 12.0f, true},    {16.0f, 12.0f, true},   {12.0f, 8.0f, true},    {12.0f, 16.0f, true},
-                 {7.99f, 12.0f, false},  {16.01f, 12.0f, false}, {12.0f, 7.99f, false},  {12.0f, 16.01f, false}};
+    } cases[] = {{8.0f, 12.0f, true},   {16.0f, 12.0f, true},  {12.0f, 8.0f, true},
+                 {12.0f, 16.0f, true},  {7.99f, 12.0f, false}, {16.01f, 12.0f, false},
+                 {12.0f, 7.99f, false}, {12.0f, 16.01f, false}};
     for (const auto& c : cases) {
         auto house = makeHouse(c.x, c.y, &houseKind);
         BuildingsWaysTask task;
         task.init(map().getPathfinder());
-        EXPECT_EQ(task.start(3, D3DXVECTOR2(8.0f, 8.0f), D3DXVECTOR2(16.0f, 16.0f)), c.taken) << c.x << "," << c.y;
+        EXPECT_EQ(task.start(3, D3DXVECTOR2(8.0f, 8.0f), D3DXVECTOR2(16.0f, 16.0f)), c.taken)
+            << c.x << "," << c.y;
         map().removeBuilding(house.get());
     }
 }
@@ -110,9 +113,9 @@ TEST_F(BuildingsWaysTaskTest, destinationsAreTakenUpToTheirRadiusDoorToDoorBarns
     BuildingsWaysTask task;
     task.init(map().getPathfinder());
     ASSERT_TRUE(task.start(0, cellMin, cellMax));
-    EXPECT_EQ(requests(task), (std::vector<WaysRequest>{to(*workAtRadius, *house, false),
-                                                        to(*barnPastRadius, *house, true),
-                                                        to(*barnAtLimit, *house, true)}));
+    EXPECT_EQ(requests(task),
+              (std::vector<WaysRequest>{to(*workAtRadius, *house, false), to(*barnPastRadius, *house, true),
+                                        to(*barnAtLimit, *house, true)}));
     (void)workBeyond, (void)barnBeyond;
 }
 
@@ -198,7 +201,8 @@ TEST_F(BuildingsWaysTaskTest, theMapAdvancesAHousesSearchesABudgetPerSliceAndWri
     ASSERT_NE(manager, nullptr);
     ASSERT_EQ(manager->searches.size(), 4u);
     EXPECT_EQ(manager->searches.front()->state, QuadTreePathSliced::SlicedFound);
-    EXPECT_EQ(manager->searches.back()->state, QuadTreePathSliced::SlicedNew) << "the budget ended the update";
+    EXPECT_EQ(manager->searches.back()->state, QuadTreePathSliced::SlicedNew)
+        << "the budget ended the update";
     EXPECT_FALSE(map().getBuildingsWaysTask().isFinished());
 
     int slices = 1;
@@ -208,14 +212,16 @@ TEST_F(BuildingsWaysTaskTest, theMapAdvancesAHousesSearchesABudgetPerSliceAndWri
         ++slices;
     }
     EXPECT_GE(slices, 3);
-    ASSERT_EQ(grid().getCell(0).houseWays.count(house->getUID()), 1u) << "written in the slice that met none running";
+    ASSERT_EQ(grid().getCell(0).houseWays.count(house->getUID()), 1u)
+        << "written in the slice that met none running";
     waysRunCycle();
     EXPECT_FALSE(grid().hasUpdatingCells());
 
     std::vector<std::pair<float, const Building*>> expected;
     for (const auto& barn : barns)
         expected.emplace_back(doorWayLength(*house, *barn), barn.get());
-    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(expected.begin(), expected.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 1; i < expected.size(); ++i)
         ASSERT_LT(expected[i - 1].first, expected[i].first) << "four different lengths";
     Barns order;
