@@ -562,8 +562,9 @@ float Building::getRelocationCost(const Human* citizen, float weight) const {
     const HouseWaysInfo* record = GameMap::getInstance()->getHouseWays(getUID());
     float d = 200.0f * f;
     if (const Building* workHouse = citizen->getWorkHouse()) {
-        const auto entry = record ? record->ways.find(workHouse->getUID()) : std::map<uint32_t, float>::const_iterator();
-        if (record && entry != record->ways.end()) {
+        const auto entry =
+            record ? record->buildingLengths.find(workHouse->getUID()) : std::map<uint32_t, float>::const_iterator();
+        if (record && entry != record->buildingLengths.end()) {
             d = entry->second;
         } else {
             const D3DXVECTOR2 a = getPos();
@@ -572,7 +573,7 @@ float Building::getRelocationCost(const Human* citizen, float weight) const {
         }
         d = d * f * params.getFloat("workerRelocationWorkCoeff");
     }
-    const float b = record ? record->barnDistance : 10000.0f;
+    const float b = record ? record->minBarnLength : 10000.0f;
     const float cost = b * f * params.getFloat("workerRelocationBarnCoeff") + d;
     // A house without places must still sort.
     return std::isnan(cost) ? std::numeric_limits<float>::max() : cost;

@@ -1,8 +1,7 @@
-// One job of the building-paths batch: takes tasks by a shared index and updates each until
-// its searches are finished.
+// One job of the level-wide way measurement: takes the next task through an index shared by
+// all jobs of the batch and updates it until its searches are finished, until no task is
+// left. Each task is taken by exactly one job.
 #pragma once
-
-#include "game/map/BuildingsWaysTask.h"
 
 #include <engine/jobs/AsyncJob.h>
 
@@ -12,25 +11,18 @@
 
 namespace QNL {
 
+class BuildingsWaysTask;
+
 class BuildingsWaysTaskJob : public AsyncJob {
 public:
-    BuildingsWaysTaskJob(std::atomic<int32_t>* index, const std::vector<BuildingsWaysTask*>& tasks)
-        : AsyncJob("BuildingsWaysTaskJob"), index_(index), tasks_(tasks) {}
+    // index (shared, not owned) must be 0 when the batch starts; the tasks outlive the job.
+    BuildingsWaysTaskJob(std::atomic<int32_t>* index, const std::vector<BuildingsWaysTask*>& tasks);
 
-    void Run() override {
-        for (;;) {
-            const int32_t i = index_->fetch_add(1);
-            if (i < 0 || static_cast<size_t>(i) >= tasks_.size())
-                return;
-            BuildingsWaysTask* task = tasks_[static_cast<size_t>(i)];
-            while (!task->isFinished())
-                task->update();
-        }
-    }
+    void Run() override;
 
 private:
-    std::atomic<int32_t>* index_;
-    std::vector<BuildingsWaysTask*> tasks_;
+    std::atomic<int32_t>* index;
+    const std::vector<BuildingsWaysTask*>& tasks;
 };
 
 } // namespace QNL

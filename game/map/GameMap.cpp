@@ -251,6 +251,8 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     BaseObject::registerUid();
     cacheHumansIslands();
     invalidateBuildingGrids(D3DXVECTOR2(0.0f, 0.0f), D3DXVECTOR2(landSize_, landSize_));
+    guardedStep(QNL_HERE, "GameMap::loadLevel(buildingsWaysTask)",
+                [this] { buildingsWaysTask_.init(pathfinder_.get()); });
     findBuildingPaths();
     printLevelInfo();
 }
@@ -353,6 +355,7 @@ void GameMap::releaseMap() {
     // A failure passes to the caller: the shutdown reports it and goes on.
     ++releases_;
     printDebugInfo();
+    guardedStep(QNL_HERE, "GameMap.releaseMap(barns navigation)", [this] { barnsNavigation_.clear(); });
     lightning_.reset();
     lightning_ = Lightning();
     vikingRaid.timeout = 0;

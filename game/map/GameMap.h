@@ -656,13 +656,14 @@ public:
     void loadNotifiers(const pugi::xml_node& level);
 
     // --- building paths ---
-    // At load and creation: every queued cell of the ways grid at once, on all workers.
+    // At load and creation: every queued cell of the ways grid at once, one temporary task
+    // per cell run on all workers, then houseWays and the barns lists rebuilt.
     void findBuildingPaths();
-    // Drops the searches of the map's task, which is then idle.
+    // Drops the searches of the map's task, which is then finished.
     void resetBuildingPathsTask();
     // The slice jobs "buildingsWaysStart" and "buildingsWaysUpdate", and what the step does
-    // after both: store the finished task's results, then refill houseWays once no cell is
-    // queued.
+    // after both: the finished task's lengths written into its cell, then houseWays and the
+    // barns lists rebuilt once no cell is queued.
     void jobBuildingsWaysStartTask(bool& started);
     void jobBuildingsWaysUpdateTask(bool& updated, bool started);
     void storeBuildingsWaysResult(bool updated);
@@ -675,12 +676,10 @@ public:
     // The house's ways record, or null.
     const HouseWaysInfo* getHouseWays(uint32_t houseUid) const;
     size_t getHouseWaysCount() const;
-    const BarnsNavigation& getBarnsNavigation() const { return barnsNavigation_; }
-    // The house's barns, nearest first, made on the first request; null when no building has
-    // the UID. The list stays valid until clearBarnsLists.
+    BarnsNavigation& getBarnsNavigation() { return barnsNavigation_; }
+    // The house's barns, nearest first by way length; null when the house has no list. Valid
+    // until the barns navigation is filled or cleared again, or its check drops the house.
     BarnsList* getBarnsList(uint32_t houseUid);
-    // Drops every list: the next requests see the barns built since.
-    void clearBarnsLists();
     BuildingsWaysTask& getBuildingsWaysTask() { return buildingsWaysTask_; }
     BuildingWaysGrid* getBuildingWaysGrid() const { return buildingWaysGrid_.get(); }
     BuildingPlaceGrid* getBuildingPlaceGrid() const { return buildingPlaceGrid_.get(); }
@@ -1040,8 +1039,6 @@ private:
     mutable std::mutex houseWaysMutex_;
     std::map<uint32_t, const HouseWaysInfo*> houseWays_;
     BarnsNavigation barnsNavigation_;
-    std::mutex barnsListsMutex_;
-    std::map<uint32_t, std::unique_ptr<BarnsList>> barnsLists_;
     std::mutex updatingZonesMutex_;
     std::vector<UpdatingZone> updatingZones_;
 

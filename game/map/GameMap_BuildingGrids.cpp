@@ -8,12 +8,7 @@
 namespace QNL {
 
 void GameMap::createBuildingGrids() {
-    {
-        std::lock_guard<std::mutex> lock(houseWaysMutex_);
-        houseWays_.clear();
-    }
-    buildingWaysGrid_.reset();
-    buildingPlaceGrid_.reset();
+    releaseBuildingGrids();
     if (!landscape_)
         return;
     buildingPlaceGrid_.reset(new BuildingPlaceGrid(landscape_.get()));
@@ -25,6 +20,8 @@ void GameMap::releaseBuildingGrids() {
         std::lock_guard<std::mutex> lock(houseWaysMutex_);
         houseWays_.clear();
     }
+    // The task's searches and cell belong to the grid and the path finder of this land.
+    buildingsWaysTask_.clear();
     buildingWaysGrid_.reset();
     buildingPlaceGrid_.reset();
 }

@@ -1,5 +1,6 @@
-// The building paths: the ways records of the houses, computed at once at load and creation
-// and step by step while the game runs; and the road-texture zones.
+// The building paths: the houses' way records, measured at once at load and creation and a
+// cell at a time while the game runs, and the barns lists rebuilt from them; and the
+// road-texture zones.
 #include "game/map/GameMap.h"
 
 #include "game/map/BuildingsWaysTaskJob.h"
@@ -16,6 +17,15 @@ namespace {
 // The task index shared by the jobs of one findBuildingPaths call.
 std::atomic<int32_t> buildingPathsIndex{0};
 
+// houseWays from the records of every cell (a later cell's record of a house wins), then
+// the barns lists from houseWays.
+void buildingPathsRebuildLists(const BuildingWaysGrid& grid,
+                               std::map<uint32_t, const HouseWaysInfo*>& houseWays,
+                               BarnsNavigation& navigation) {
+    grid.collectHouseWays(houseWays);
+    navigation.fill(houseWays);
+}
+
 } // namespace
 
 void GameMap::findBuildingPaths() {
@@ -28,36 +38,41 @@ void GameMap::findBuildingPaths() {
                 std::lock_guard<std::mutex> lock(houseWaysMutex_);
                 houseWays_.clear();
             }
-            std::vector<BuildingsWaysTask*> tasks;
+            std::vector<std::unique_ptr<BuildingsWaysTask>> working;
             while (buildingWaysGrid_->hasUpdatingCells()) {
                 D3DXVECTOR2 min, max;
-                const uint16_t cell = static_cast<uint16_t>(buildingWaysGrid_->getUpdatingCell(min, max));
-                auto task = std::make_unique<BuildingsWaysTask>();
+                const uint16_t cell = buildingWaysGrid_->getUpdatingCell(min, max);
+                std::unique_ptr<BuildingsWaysTask> task(new BuildingsWaysTask);
                 task->init(pathfinder_.get());
                 if (task->start(cell, min, max)) {
                     total += task->getSearchCount();
-                    tasks.push_back(task.release());
+                    working.push_back(std::move(task));
+                } else {
+                    // No house stands there any more: none keeps its old lengths.
+                    buildingWaysGrid_->getCell(cell).clearHouseWays();
+                    task->clear();
                 }
             }
-            buildingPathsIndex = 0;
-            if (!tasks.empty()) {
+            if (!working.empty()) {
+                std::vector<BuildingsWaysTask*> tasks;
+                for (const std::unique_ptr<BuildingsWaysTask>& task : working)
+                    tasks.push_back(task.get());
+                buildingPathsIndex = 0;
                 const unsigned workers = TaskManager::getInstance()->workerCount;
                 std::vector<std::shared_ptr<AsyncJob>> jobs;
                 for (unsigned i = 0; i < workers; ++i)
                     jobs.push_back(std::make_shared<BuildingsWaysTaskJob>(&buildingPathsIndex, tasks));
                 runJobsAndWait(jobs);
             }
-            for (BuildingsWaysTask* task : tasks) {
+            for (std::unique_ptr<BuildingsWaysTask>& task : working) {
                 if (!task->isFinished())
                     QLOG_STOP << "ERROR! Buildings ways task is not finished";
-                task->storeResult(buildingWaysGrid_->getCell(task->getCell()));
+                task->perform(buildingWaysGrid_->getCell(task->getCellIndex()));
                 task->clear();
-                delete task;
+                task.reset();
             }
             std::lock_guard<std::mutex> lock(houseWaysMutex_);
-            buildingWaysGrid_->collectHouseWays(houseWays_);
-            barnsNavigation_.fill(houseWays_);
-            clearBarnsLists();
+            buildingPathsRebuildLists(*buildingWaysGrid_, houseWays_, barnsNavigation_);
         }
         QLOG(0) << "end find building paths: " << total;
     });
@@ -79,19 +94,21 @@ void GameMap::jobBuildingsWaysStartTask(bool& started) {
             houseWays_.clear();
         }
         barnsNavigation_.checkValid();
+        // A task never initialised, or made over a path finder that has since been replaced,
+        // starts again over the map's own.
+        const PathSlicedManager* manager = buildingsWaysTask_.getManager();
+        if (!manager || manager->pathfinder != pathfinder_.get())
+            buildingsWaysTask_.init(pathfinder_.get());
         while (buildingWaysGrid_->hasUpdatingCells()) {
             D3DXVECTOR2 min, max;
-            const uint16_t cell = static_cast<uint16_t>(buildingWaysGrid_->getUpdatingCell(min, max));
+            const uint16_t cell = buildingWaysGrid_->getUpdatingCell(min, max);
             bool taken = false;
-            guardedStep(QNL_HERE, "jobBuildingsWaysStartTask(start)", [&] {
-                // A new landscape brings a new path finder: the old manager's is gone.
-                const PathSlicedManager* manager = buildingsWaysTask_.getManager();
-                if (!manager || manager->pathfinder != pathfinder_.get())
-                    buildingsWaysTask_.init(pathfinder_.get());
-                taken = buildingsWaysTask_.start(cell, min, max);
-            });
+            guardedStep(QNL_HERE, "jobBuildingsWaysStartTask(start)",
+                        [&] { taken = buildingsWaysTask_.start(cell, min, max); });
             if (taken)
                 break;
+            // No house stands there any more: none keeps its old lengths.
+            buildingWaysGrid_->getCell(cell).clearHouseWays();
         }
         started = true;
     });
@@ -109,15 +126,11 @@ void GameMap::jobBuildingsWaysUpdateTask(bool& updated, bool started) {
 void GameMap::storeBuildingsWaysResult(bool updated) {
     if (!updated || !buildingsWaysTask_.isFinished() || !buildingWaysGrid_)
         return;
-    buildingsWaysTask_.storeResult(buildingWaysGrid_->getCell(buildingsWaysTask_.getCell()));
-    if (PathSlicedManager* manager = buildingsWaysTask_.getManager())
-        manager->clear();
+    buildingsWaysTask_.perform(buildingWaysGrid_->getCell(buildingsWaysTask_.getCellIndex()));
     if (buildingWaysGrid_->hasUpdatingCells())
         return;
     std::lock_guard<std::mutex> lock(houseWaysMutex_);
-    buildingWaysGrid_->collectHouseWays(houseWays_);
-    barnsNavigation_.fill(houseWays_);
-    clearBarnsLists();
+    buildingPathsRebuildLists(*buildingWaysGrid_, houseWays_, barnsNavigation_);
 }
 
 void GameMap::addUpdatingZone(int32_t x, int32_t y) {

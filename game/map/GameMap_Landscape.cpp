@@ -29,8 +29,9 @@ void GameMap::createLandscape(uint32_t size, uint32_t generationCode, int32_t mo
 }
 
 void GameMap::releaseLandscape() {
-    // The path finder and the agents were made for this land.
+    // The path finder, the agents and the ways task's searches were made for this land.
     deletePathAgentManager();
+    buildingsWaysTask_.clear();
     pathfinder_.reset();
     followLandSize(0);
     std::unique_ptr<Landscape> landscape;

@@ -93,6 +93,9 @@ bool GameMap::createLevel() {
     if (CameraBase* camera = CameraManager::getInstance()->getCamera())
         camera->setPos(static_cast<float>(landingX), static_cast<float>(landingY));
     cacheHumansIslands();
+    guardedStep(QNL_HERE, "GameMap.createLevel(buildingsWaysTask init)",
+                [this] { buildingsWaysTask_.init(pathfinder_.get()); });
+    findBuildingPaths();
     return true;
 }
 

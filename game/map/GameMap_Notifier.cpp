@@ -263,13 +263,7 @@ void GameMap::releaseUpkeep() {
     notifierHeat_.set(false);
     notifierTool_.set(false);
     notifierBarn_.set(false);
-    {
-        std::lock_guard<std::mutex> lock(houseWaysMutex_);
-        houseWays_.clear();
-    }
-    barnsNavigation_.clear();
-    clearBarnsLists();
-    resetBuildingPathsTask();
+    // The release emptied the barns lists first; the grids take the ways records and task.
     releaseBuildingGrids();
 }
 

@@ -1,5 +1,6 @@
 #include "game/map/HouseWaysInfo.h"
 
+#include "game/buildings/Building.h"
 #include "game/map/GameMap.h"
 
 #include <engine/core/Guarded.h>
@@ -8,15 +9,15 @@
 
 namespace QNL {
 
-void HouseWaysInfo::addLenToBarn(float length, uint32_t barnId) {
-    guardedStep(QNL_HERE, "HouseWaysInfo.addLenToBarn", [this, length, barnId] {
-        if (length < barnDistance)
-            barnDistance = length;
-        if (!GameMap::getInstance()->findBuilding(barnId))
+void HouseWaysInfo::addLenToBarn(float length, uint32_t barnUid) {
+    guardedStep(QNL_HERE, "HouseWaysInfo.addLenToBarn", [this, length, barnUid] {
+        minBarnLength = std::min(minBarnLength, length);
+        const std::shared_ptr<Building> barn = GameMap::getInstance()->findBuilding(barnUid);
+        if (!barn)
             return;
-        const auto at = std::upper_bound(barns.begin(), barns.end(), length,
-                                         [](float l, const BarnWay& way) { return l < way.length; });
-        barns.insert(at, BarnWay{length, barnId});
+        const auto at = std::lower_bound(barns.begin(), barns.end(), length,
+                                         [](const BarnWay& way, float l) { return way.length < l; });
+        barns.insert(at, BarnWay{barn, length});
     });
 }
 

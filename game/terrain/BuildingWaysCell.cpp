@@ -4,19 +4,19 @@
 
 namespace QNL {
 
-void BuildingWaysCell::clear() {
+void BuildingWaysCell::clearHouseWays() {
     houseWays.clear();
 }
 
-void BuildingWaysCell::addHouseWay(uint32_t houseId, uint32_t targetId, bool isBarn, float length) {
-    guardedStep(QNL_HERE, "BuildingWaysCell.addHouseWay", [this, houseId, targetId, isBarn, length] {
-        std::unique_ptr<HouseWaysInfo>& record = houseWays[houseId];
+void BuildingWaysCell::addHouseWay(uint32_t houseUid, uint32_t otherUid, bool isBarn, float length) {
+    guardedStep(QNL_HERE, "BuildingWaysCell.addHouseWay", [this, houseUid, otherUid, isBarn, length] {
+        std::unique_ptr<HouseWaysInfo>& record = houseWays[houseUid];
         if (!record)
             record.reset(new HouseWaysInfo);
         if (isBarn)
-            record->addLenToBarn(length, targetId);
+            record->addLenToBarn(length, otherUid);
         else
-            record->ways[targetId] = length;
+            record->buildingLengths[otherUid] = length;
     });
 }
 

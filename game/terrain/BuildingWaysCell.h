@@ -1,4 +1,5 @@
-// A cell of the building ways grid: the road-length records of the houses in it, by house id.
+// A cell of the building ways grid: the way-length records of the houses in it, by house id.
+// The buildings-ways task that took the cell off the grid's queue clears and refills them.
 #pragma once
 
 #include "game/map/HouseWaysInfo.h"
@@ -14,11 +15,12 @@ class BuildingWaysCell : public BuildingBaseCell {
 public:
     using BuildingBaseCell::BuildingBaseCell;
 
+    void clear() override { clearHouseWays(); }
     // Deletes every record.
-    void clear() override;
-    // Makes the house's record when missing; a barn goes through addLenToBarn, any other
-    // building gets its road length set.
-    void addHouseWay(uint32_t houseId, uint32_t targetId, bool isBarn, float length);
+    virtual void clearHouseWays();
+    // Makes the house's record when missing (minBarnLength 10000, nothing listed); a barn's
+    // length goes through addLenToBarn, any other building's replaces its earlier length.
+    void addHouseWay(uint32_t houseUid, uint32_t otherUid, bool isBarn, float length);
 
     std::map<uint32_t, std::unique_ptr<HouseWaysInfo>> houseWays;
 };

@@ -35,8 +35,8 @@ size_t BuildingWaysGrid::queuedCount() const {
     return updateQueue.size();
 }
 
-int BuildingWaysGrid::getUpdatingCell(D3DXVECTOR2& min, D3DXVECTOR2& max) {
-    int index = 0;
+uint16_t BuildingWaysGrid::getUpdatingCell(D3DXVECTOR2& min, D3DXVECTOR2& max) {
+    uint16_t index = 0;
     guardedStep(QNL_HERE, "BuildingWaysGrid.getUpdatingCell", [this, &index, &min, &max] {
         std::lock_guard<std::mutex> lock(updateMutex);
         if (updateQueue.empty())

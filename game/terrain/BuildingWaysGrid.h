@@ -1,8 +1,8 @@
-// The building ways grid ("building ways grid"): 8 x 8 cells, each holding the road-length
+// The building ways grid ("building ways grid"): 8 x 8 cells, each holding the way-length
 // records of the houses in it, and the queue of cells whose lengths must be computed again.
-// The map's road-length task takes one queued cell at a time and fills it.
+// The map's buildings-ways task takes one queued cell at a time and fills it.
 //
-// Threads: the queue is used under updateMutex by the map's steps, the road-length task, the
+// Threads: the queue is used under updateMutex by the map's steps, the buildings-ways task, the
 // relocation of citizens and whoever invalidates rectangles; a cell's records are written
 // only by the task that took the cell off the queue.
 #pragma once
@@ -26,9 +26,9 @@ public:
     // cell size) + 1 columns and rows of the cell, inside the grid.
     void onCellChanged(int index) override;
     bool hasUpdatingCells() const;
-    // Takes the smallest queued index and gives its square; an empty queue stops the
-    // program (ask hasUpdatingCells first).
-    int getUpdatingCell(D3DXVECTOR2& min, D3DXVECTOR2& max);
+    // Takes the smallest queued index and gives its square (origin, origin plus the cell
+    // side); an empty queue stops the program (ask hasUpdatingCells first).
+    uint16_t getUpdatingCell(D3DXVECTOR2& min, D3DXVECTOR2& max);
     // Every (house id, record) of every cell in cell order; a later id replaces an earlier
     // one. The records stay the cells'.
     void collectHouseWays(std::map<uint32_t, const HouseWaysInfo*>& out) const;

@@ -130,7 +130,7 @@ TEST_F(CitizenHomeCareTest, SmallLoadsGoOnlyToAnEmptyStock) {
             barn->setResourceCount("coal", row.barnCoal);
         if (row.barnBread)
             barn->setResourceCount("bread", row.barnBread);
-        GameMap::getInstance()->clearBarnsLists();
+        listBarns(*house, {barn.get()});
         GameMap::getInstance()->refreshHouseDataCaches();
         auto carrier = resident();
         EXPECT_EQ(carrier->planHouseSupplies(house.get()), row.hint != nullptr);
@@ -155,6 +155,7 @@ TEST_F(CitizenHomeCareTest, TheScarcerSupplyIsFetchedFirst) {
     auto barn = building(20.0f, 10.0f, &barnKind);
     barn->setResourceCount("coal", 10);
     barn->setResourceCount("bread", 10);
+    listBarns(*house, {barn.get()});
     stored("coal", 10);
     auto carrier = resident();
     ASSERT_TRUE(carrier->planHouseSupplies(house.get()));

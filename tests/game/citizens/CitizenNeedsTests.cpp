@@ -144,6 +144,7 @@ TEST_F(CitizenNeedsTest, HeavyDiseaseGoesToAHospitalWithAPlaceLightOneTakesHerbs
 TEST_F(CitizenNeedsTest, ToolsAndDressesWaitForAnImprovementPass) {
     auto house = building(10.0f, 10.0f, &houseKind);
     auto barn = building(20.0f, 10.0f, &barnKind);
+    listBarns(*house, {barn.get()});
     barn->setResourceCount("axe", 2);
     barn->setResourceCount("coat", 2);
     stored("axe", 2);

@@ -7,7 +7,9 @@
 
 #include <game/config/DiseaseConfig.h>
 #include <game/map/BarnsList.h>
+#include <game/map/BarnsNavigation.h>
 #include <game/map/HouseDataCache.h>
+#include <game/map/HouseWaysInfo.h>
 
 #include <sstream>
 #include <string>
@@ -106,6 +108,15 @@ protected:
         made->setCurrentState(BUILDING_BUILT);
         GameMap::getInstance()->addBuilding(made);
         return made;
+    }
+
+    // The house's barns list as measured ways would leave it: the barns in the given order.
+    static void listBarns(const Building& house, const std::vector<const Building*>& barns) {
+        HouseWaysInfo record;
+        float length = 1.0f;
+        for (const Building* barn : barns)
+            record.addLenToBarn(length++, barn->getUID());
+        GameMap::getInstance()->getBarnsNavigation().fill({{house.getUID(), &record}});
     }
 
     // The settlement's stock as the barns report it.

@@ -48,6 +48,15 @@ float upkeepWayLength(const D3DXVECTOR2& from, const D3DXVECTOR2& to) {
     return found ? path.getLength() : -1.0f;
 }
 
+// The length of the whole search's way from the house's door to the other building's door,
+// each door taken toward the other building; -1 when there is none.
+float upkeepDoorWayLength(const Building& house, const Building& other) {
+    D3DXVECTOR3 from, to;
+    if (!house.getDoorPosition(other.getPos(), from) || !other.getDoorPosition(house.getPos(), to))
+        return -1.0f;
+    return upkeepWayLength(D3DXVECTOR2(from.x, from.z), D3DXVECTOR2(to.x, to.z));
+}
+
 // Builds the map's navigation over passable cells (the test landscape's own are not) with a
 // wall of blocked cells along y = 20 from x = 0 to lastX (none for a negative lastX).
 void upkeepBuildNavigation(int lastX) {
@@ -92,6 +101,7 @@ protected:
         upkeepSetParam("workerRelocationBarnCoeff", 1.0f);
         upkeepSetParam("pathBuildingsRadiusMax", 100.0f);
         upkeepSetParam("pathBarnsRadiusMax", 100.0f);
+        barn.housesBarn = true;
         grown = walkerKind();
         grown.teenAge = 10;
         humans["Walker"] = grown;
@@ -599,44 +609,41 @@ TEST_F(UpkeepTest, findingBuildingPathsMeasuresTheWaysOfEveryHouseAndTheBarns) {
     EXPECT_FALSE(map().getBuildingWaysGrid()->hasUpdatingCells());
     const HouseWaysInfo* ways = map().getHouseWays(hut->getUID());
     ASSERT_NE(ways, nullptr);
-    // The lengths of the ways that one search per pair finds.
-    const float toBarn = upkeepWayLength(hut->getPos(), store->getPos());
-    EXPECT_GT(toBarn, 2.0f * 21.0f) << "round the wall's end";
-    EXPECT_FLOAT_EQ(ways->barnDistance, toBarn);
-    const float toWork = upkeepWayLength(hut->getPos(), work->getPos());
-    EXPECT_GE(toWork, 30.0f);
-    EXPECT_FLOAT_EQ(ways->ways.at(work->getUID()), toWork);
-    float barnDistance = 0.0f;
-    EXPECT_TRUE(map().getBarnsNavigation().getBarnDistance(hut->getUID(), barnDistance));
+    // The lengths of the ways that one search per pair finds, door to door.
+    const float toBarn = upkeepDoorWayLength(*hut, *store);
+    EXPECT_GT(toBarn, 2.0f * 19.0f) << "round the wall's end";
+    EXPECT_FLOAT_EQ(ways->minBarnLength, toBarn);
+    const float toWork = upkeepDoorWayLength(*hut, *work);
+    EXPECT_GE(toWork, 29.0f);
+    EXPECT_FLOAT_EQ(ways->buildingLengths.at(work->getUID()), toWork);
+    const BarnsList* barns = map().getBarnsList(hut->getUID());
+    ASSERT_NE(barns, nullptr);
+    ASSERT_EQ(barns->getBarnsCount(), 1u);
+    EXPECT_EQ(barns->getBarn(0), store.get());
     EXPECT_TRUE(testsupport::logHas("end find building paths: 2"));
 }
 
-TEST_F(UpkeepTest, findingBuildingPathsWithoutAWayKeepsAnEmptyRecord) {
+TEST_F(UpkeepTest, findingBuildingPathsWithoutAWayLeavesTheHouseWithoutARecord) {
     auto hut = addBuilding(&house, 10, 10, 4);
     auto store = addBuilding(&barn, 10, 30);
     upkeepBuildNavigation(62);
     map().getBuildingWaysGrid()->invalidateRect(D3DXVECTOR2(0, 0), D3DXVECTOR2(63, 63));
     map().findBuildingPaths();
-    const HouseWaysInfo* ways = map().getHouseWays(hut->getUID());
-    ASSERT_NE(ways, nullptr);
-    EXPECT_TRUE(ways->ways.empty());
-    EXPECT_TRUE(ways->barns.empty());
-    EXPECT_FLOAT_EQ(ways->barnDistance, 10000.0f) << "no barn reached";
+    EXPECT_EQ(map().getHouseWays(hut->getUID()), nullptr) << "no way found, no record";
+    EXPECT_EQ(map().getBarnsList(hut->getUID()), nullptr);
     EXPECT_TRUE(testsupport::logHas("end find building paths: 1"));
     (void)store;
 }
 
-TEST_F(UpkeepTest, findingBuildingPathsWithoutNavigationKeepsEmptyRecords) {
-    // A fresh land whose tree was never built: every search fails at its start.
+TEST_F(UpkeepTest, findingBuildingPathsWithoutNavigationFindsNoDoorsAndNoWays) {
+    // A fresh land whose tree was never built: no door is found, so no search is queued.
     map().createLandscape(64, 0, 0);
     auto hut = addBuilding(&house, 10, 10, 4);
     auto store = addBuilding(&barn, 10, 30);
     map().getBuildingWaysGrid()->invalidateRect(D3DXVECTOR2(0, 0), D3DXVECTOR2(63, 63));
     map().findBuildingPaths();
-    const HouseWaysInfo* ways = map().getHouseWays(hut->getUID());
-    ASSERT_NE(ways, nullptr);
-    EXPECT_TRUE(ways->ways.empty());
-    EXPECT_FLOAT_EQ(ways->barnDistance, 10000.0f);
+    EXPECT_EQ(map().getHouseWays(hut->getUID()), nullptr);
+    EXPECT_TRUE(testsupport::logHas("end find building paths: 0"));
     (void)store;
 }
 
@@ -666,9 +673,10 @@ TEST_F(UpkeepTest, theStepAdvancesTheWaysTaskAndStoresItsResultOnce) {
     EXPECT_TRUE(map().getBuildingsWaysTask().isFinished());
     map().storeBuildingsWaysResult(updated);
     ASSERT_NE(map().getHouseWays(hut->getUID()), nullptr);
-    EXPECT_FLOAT_EQ(map().getHouseWays(hut->getUID())->barnDistance,
-                    upkeepWayLength(hut->getPos(), store->getPos()));
+    EXPECT_FLOAT_EQ(map().getHouseWays(hut->getUID())->minBarnLength, upkeepDoorWayLength(*hut, *store));
     EXPECT_EQ(map().getBuildingsWaysTask().getSearchCount(), 0u) << "the stored searches were cleared";
+    ASSERT_NE(map().getBarnsList(hut->getUID()), nullptr);
+    EXPECT_EQ(map().getBarnsList(hut->getUID())->getBarn(0), store.get());
 }
 
 TEST_F(UpkeepTest, aResetWhileTheTaskIsBusyLeavesItIdleAndStoresNothing) {

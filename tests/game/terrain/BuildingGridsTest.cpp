@@ -192,11 +192,11 @@ TEST_F(BuildingGridsTest, addHouseWayKeepsOneRecordPerHouseAndCollectingTakesThe
     cell.addHouseWay(100, 200, false, 35.5f);
     ASSERT_EQ(cell.houseWays.count(100), 1u);
     const HouseWaysInfo& record = *cell.houseWays.at(100);
-    EXPECT_FLOAT_EQ(record.barnDistance, 10000.0f);
-    EXPECT_EQ(record.ways, (std::map<uint32_t, float>{{200, 35.5f}}));
+    EXPECT_FLOAT_EQ(record.minBarnLength, 10000.0f);
+    EXPECT_EQ(record.buildingLengths, (std::map<uint32_t, float>{{200, 35.5f}}));
     EXPECT_TRUE(record.barns.empty());
     cell.addHouseWay(100, 200, false, 20.0f);
-    EXPECT_EQ(record.ways, (std::map<uint32_t, float>{{200, 20.0f}}));
+    EXPECT_EQ(record.buildingLengths, (std::map<uint32_t, float>{{200, 20.0f}}));
 
     // Barns: the shortest length always, the list only for barns that exist, by length.
     const auto near = addBuilding(301, 40, 40, 41, 41);
@@ -204,10 +204,10 @@ TEST_F(BuildingGridsTest, addHouseWayKeepsOneRecordPerHouseAndCollectingTakesThe
     cell.addHouseWay(100, 302, true, 80.0f);
     cell.addHouseWay(100, 999, true, 5.0f);
     cell.addHouseWay(100, 301, true, 30.0f);
-    EXPECT_FLOAT_EQ(record.barnDistance, 5.0f);
+    EXPECT_FLOAT_EQ(record.minBarnLength, 5.0f);
     ASSERT_EQ(record.barns.size(), 2u);
-    EXPECT_EQ(record.barns[0].barnId, 301u);
-    EXPECT_EQ(record.barns[1].barnId, 302u);
+    EXPECT_EQ(record.barns[0].barn.lock().get(), near.get());
+    EXPECT_EQ(record.barns[1].barn.lock().get(), far.get());
 
     ways().getCell(9).addHouseWay(100, 1, false, 1.0f);
     ways().getCell(9).addHouseWay(101, 1, false, 2.0f);
@@ -215,7 +215,7 @@ TEST_F(BuildingGridsTest, addHouseWayKeepsOneRecordPerHouseAndCollectingTakesThe
     ways().collectHouseWays(collected);
     ASSERT_EQ(collected.size(), 2u);
     EXPECT_EQ(collected.at(100), ways().getCell(9).houseWays.at(100).get());
-    cell.clear();
+    cell.clearHouseWays();
     EXPECT_TRUE(cell.houseWays.empty());
 }
 
