@@ -122,6 +122,15 @@ void GameMap::addIconsObject(IconsObject* icons) {
         iconsObjects_.push_back(icons);
 }
 
+void GameMap::releaseIconsObject(IconsObject* icons) {
+    if (!icons)
+        return;
+    if (hasInstance())
+        getInstance()->addIconsObject(icons);
+    else
+        delete icons;
+}
+
 void GameMap::deleteIconsObjects() {
     for (IconsObject* icons : iconsObjects_)
         delete icons;

@@ -148,6 +148,9 @@ public:
     void releaseObjectIcons();
     // The map deletes the icon objects handed to it together.
     void addIconsObject(IconsObject* icons);
+    // An owner's release of its icons: handed to the map's list, or deleted at once when there
+    // is no map. Null is ignored.
+    static void releaseIconsObject(IconsObject* icons);
     void deleteIconsObjects();
 
     // Places a prefab as a scene brush at (x, height, y): a random whole number of degrees
