@@ -111,7 +111,9 @@ void GameMap::clearAbilities() {
 }
 
 void GameMap::releaseObjectIcons() {
-    // The citizens' icons come with the living objects.
+    for (const auto* list : {&citizens_, &strangers_})
+        for (const std::shared_ptr<Human>& human : *list)
+            human->releaseIcons();
     for (const auto& building : buildings_)
         building->releaseIcons();
     deleteIconsObjects();

@@ -144,7 +144,8 @@ public:
     // Takes the building out of the list; the others keep their order.
     void removeBuilding(const Building* building);
 
-    // Hands the citizens' and buildings' icon objects over, then deletes them.
+    // Hands the icon objects of the citizens, strangers and buildings over, then deletes them;
+    // their owners make new ones when they next show an icon. Main thread.
     void releaseObjectIcons();
     // The map deletes the icon objects handed to it together.
     void addIconsObject(IconsObject* icons);
