@@ -347,6 +347,15 @@ void GameMap::loadLiveObjects(const pugi::xml_node& level, int version) {
                 insertAnimal(animal);
             }
         });
+    // A citizen's queue may name an animal, or a living object listed after it.
+    guardedStep(QNL_HERE, "GameMap::loadLevel(tasks)", [&] {
+        for (const auto* list : {&citizens_, &strangers_})
+            for (const std::shared_ptr<Human>& human : *list)
+                human->finishLoadedTasks();
+        for (const auto* list : {&animals_, &wildAnimals_})
+            for (const std::shared_ptr<Animal>& animal : *list)
+                animal->finishLoadedTasks();
+    });
 }
 
 void GameMap::loadAbilities(const pugi::xml_node& level) {
