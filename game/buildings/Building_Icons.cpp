@@ -21,6 +21,8 @@
 
 #include <pugixml.hpp>
 
+#include <utility>
+
 namespace QNL {
 
 namespace {
@@ -85,15 +87,9 @@ void Building::releaseIcons() {
     IconsObject* released = nullptr;
     {
         std::lock_guard<std::mutex> lock(iconsMutex);
-        released = icons;
-        icons = nullptr;
+        released = std::exchange(icons, nullptr);
     }
-    if (!released)
-        return;
-    if (GameMap::hasInstance())
-        GameMap::getInstance()->addIconsObject(released);
-    else
-        delete released;
+    GameMap::releaseIconsObject(released);
 }
 
 bool Building::showIcon(uint32_t index) {

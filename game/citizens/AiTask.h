@@ -66,6 +66,9 @@ public:
     virtual void fail();
     // One step of the task's work with the elapsed ms.
     virtual void doTask(uint64_t ms) = 0;
+    // A loaded task, once every living object of the level is loaded: it redoes what its
+    // making could not do for a target loaded after its owner. Under the owner's task-queue lock.
+    virtual void onLevelLoaded() {}
 
     // The owner's step: doTask, then the time and the sound.
     void execute(uint64_t ms);

@@ -29,6 +29,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 namespace QNL {
 
@@ -507,14 +508,7 @@ void Human::updateStatusIcons(uint64_t ms) {
 }
 
 void Human::releaseIcons() {
-    IconsObject* released = icons;
-    icons = nullptr;
-    if (!released)
-        return;
-    if (GameMap::hasInstance())
-        GameMap::getInstance()->addIconsObject(released);
-    else
-        delete released;
+    GameMap::releaseIconsObject(std::exchange(icons, nullptr));
 }
 
 // --- birth, age and messages ---

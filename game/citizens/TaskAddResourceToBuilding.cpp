@@ -1,41 +1,21 @@
 #include "game/citizens/TaskAddResourceToBuilding.h"
 
 #include "game/buildings/Building.h"
-#include "game/map/GameMap.h"
 
 namespace QNL {
 
 static_assert(sizeof(TaskAddResourceToBuilding) <= AiTaskPool::cellSize, "a task must fit a cell of the task pool");
 
-TaskAddResourceToBuilding::TaskAddResourceToBuilding(LiveObject* owner, ObjectUID buildingUid_,
-                                                     const std::string& resType_, uint32_t count_)
-    : AiTask(owner, std::string()), buildingUid(buildingUid_), resType(resType_), count(count_) {
-    reserve(1);
-}
-
-TaskAddResourceToBuilding::~TaskAddResourceToBuilding() {
-    if (GameMap::hasInstance())
-        reserve(-1);
-}
-
-void TaskAddResourceToBuilding::reserve(int32_t sign) const {
-    if (const std::shared_ptr<Building> building = GameMap::getInstance()->findBuilding(buildingUid))
-        building->appendPutReservation(resType, sign * static_cast<int32_t>(count));
-}
+TaskAddResourceToBuilding::TaskAddResourceToBuilding(LiveObject* owner, ObjectUID buildingUid,
+                                                     const std::string& resType, uint32_t count)
+    : BuildingResourceTask(owner, buildingUid, resType, count, false) {}
 
 void TaskAddResourceToBuilding::doTask(uint64_t) {
-    const std::shared_ptr<Building> building = GameMap::getInstance()->findBuilding(buildingUid);
+    const std::shared_ptr<Building> building = findBuilding();
     if (building && building->isBuilt() && building->depositReserved({{resType, count}}))
         finished = true;
     else
         fail();
-}
-
-void TaskAddResourceToBuilding::save(pugi::xml_node& node) const {
-    AiTask::save(node);
-    node.append_attribute("u").set_value(buildingUid);
-    node.append_attribute("res_type").set_value(resType.c_str());
-    node.append_attribute("c").set_value(count);
 }
 
 } // namespace QNL

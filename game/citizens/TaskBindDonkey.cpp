@@ -24,7 +24,7 @@ TaskBindDonkey::~TaskBindDonkey() {
                 animal->setWorkerOwn(citizen);
                 citizen->setSaddleAnimal(shared);
             }
-        // The carrying capacity follows the riding animal.
+        // The load factor and the carried model follow the binding.
         citizen->updateLoadFactor();
     }
     if (animal)

@@ -7,9 +7,6 @@ namespace QNL {
 
 static_assert(sizeof(TaskConstructBuilding) <= AiTaskPool::cellSize, "a task must fit a cell of the task pool");
 
-TaskConstructBuilding::TaskConstructBuilding(LiveObject* owner, ObjectUID buildingUid_, int32_t work_)
-    : AiTask(owner, std::string()), work(work_), buildingUid(buildingUid_) {}
-
 void TaskConstructBuilding::doTask(uint64_t) {
     GameMap* map = GameMap::getInstance();
     const std::shared_ptr<Building> building = map->findBuilding(buildingUid);
@@ -19,12 +16,6 @@ void TaskConstructBuilding::doTask(uint64_t) {
             map->addBuildWork(building->getUID(), work);
     }
     finished = true;
-}
-
-void TaskConstructBuilding::save(pugi::xml_node& node) const {
-    AiTask::save(node);
-    node.append_attribute("u").set_value(buildingUid);
-    node.append_attribute("time").set_value(work);
 }
 
 } // namespace QNL

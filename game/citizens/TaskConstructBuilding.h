@@ -2,24 +2,17 @@
 // update hands the summed work to the building. Saved as "TaskContructBuilding".
 #pragma once
 
-#include "game/citizens/AiTask.h"
+#include "game/citizens/BuildingWorkTask.h"
 
 namespace QNL {
 
-class TaskConstructBuilding : public AiTask {
+class TaskConstructBuilding : public BuildingWorkTask {
 public:
-    TaskConstructBuilding(LiveObject* owner, ObjectUID buildingUid, int32_t work);
+    TaskConstructBuilding(LiveObject* owner, ObjectUID buildingUid, int32_t work)
+        : BuildingWorkTask(owner, buildingUid, work) {}
 
     std::string getTypeName() const override { return "TaskContructBuilding"; }
-    void save(pugi::xml_node& node) const override;
     void doTask(uint64_t ms) override;
-
-    ObjectUID getBuildingUid() const { return buildingUid; }
-    int32_t getWork() const { return work; }
-
-private:
-    int32_t work;
-    ObjectUID buildingUid;
 };
 
 } // namespace QNL

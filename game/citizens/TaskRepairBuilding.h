@@ -1,24 +1,17 @@
 // Adds repair work to a building.
 #pragma once
 
-#include "game/citizens/AiTask.h"
+#include "game/citizens/BuildingWorkTask.h"
 
 namespace QNL {
 
-class TaskRepairBuilding : public AiTask {
+class TaskRepairBuilding : public BuildingWorkTask {
 public:
-    TaskRepairBuilding(LiveObject* owner, ObjectUID buildingUid, int32_t work);
+    TaskRepairBuilding(LiveObject* owner, ObjectUID buildingUid, int32_t work)
+        : BuildingWorkTask(owner, buildingUid, work) {}
 
     std::string getTypeName() const override { return "TaskRepairBuilding"; }
-    void save(pugi::xml_node& node) const override;
     void doTask(uint64_t ms) override;
-
-    ObjectUID getBuildingUid() const { return buildingUid; }
-    int32_t getWork() const { return work; }
-
-private:
-    int32_t work;
-    ObjectUID buildingUid;
 };
 
 } // namespace QNL

@@ -17,6 +17,14 @@ LiveObject* findTaskTarget(const LiveObject* owner, ObjectUID uid) {
 
 TaskReserveLiveObject::TaskReserveLiveObject(LiveObject* owner_, ObjectUID targetUid_, bool reserve_)
     : AiTask(owner_, std::string()), targetUid(targetUid_), reserve(reserve_) {
+    reserveTarget();
+}
+
+void TaskReserveLiveObject::onLevelLoaded() {
+    reserveTarget();
+}
+
+void TaskReserveLiveObject::reserveTarget() {
     if (!reserve)
         return;
     if (LiveObject* target = findTaskTarget(owner, targetUid))

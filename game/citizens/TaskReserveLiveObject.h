@@ -17,11 +17,15 @@ public:
     std::string getTypeName() const override { return "TaskReserveLiveObject"; }
     void save(pugi::xml_node& node) const override;
     void doTask(uint64_t ms) override;
+    // A target loaded after the owner is reserved now.
+    void onLevelLoaded() override;
 
     ObjectUID getTargetUid() const { return targetUid; }
     bool isReserve() const { return reserve; }
 
 protected:
+    void reserveTarget();
+
     ObjectUID targetUid;
     bool reserve;
 };

@@ -40,6 +40,12 @@ void startCreateThread() {
     std::thread(createLevelOnThread).detach();
 }
 
+// The icon windows of the level that goes are deleted before the level thread starts.
+void releaseLevelIcons() {
+    if (GameMap::hasInstance())
+        GameMap::getInstance()->releaseObjectIcons();
+}
+
 } // namespace
 
 bool isLevelCreateRunning() {
@@ -68,12 +74,14 @@ void pollGameFlow() {
     Game& game = Game::instance();
     switch (game.fsmState()) {
     case GAME_STATE_LOAD_REQUESTED:
+        releaseLevelIcons();
         game.fsm.signal(GAME_SIGNAL_LOAD);
         game.reset();
         if (startLevelLoadThread)
             startLevelLoadThread();
         break;
     case GAME_STATE_CREATE_REQUESTED:
+        releaseLevelIcons();
         game.fsm.signal(GAME_SIGNAL_CREATE);
         game.reset();
         if (startLevelCreateThread)

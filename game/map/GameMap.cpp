@@ -111,7 +111,9 @@ void GameMap::clearAbilities() {
 }
 
 void GameMap::releaseObjectIcons() {
-    // The citizens' icons come with the living objects.
+    for (const auto* list : {&citizens_, &strangers_})
+        for (const std::shared_ptr<Human>& human : *list)
+            human->releaseIcons();
     for (const auto& building : buildings_)
         building->releaseIcons();
     deleteIconsObjects();
@@ -120,6 +122,15 @@ void GameMap::releaseObjectIcons() {
 void GameMap::addIconsObject(IconsObject* icons) {
     if (icons)
         iconsObjects_.push_back(icons);
+}
+
+void GameMap::releaseIconsObject(IconsObject* icons) {
+    if (!icons)
+        return;
+    if (hasInstance())
+        getInstance()->addIconsObject(icons);
+    else
+        delete icons;
 }
 
 void GameMap::deleteIconsObjects() {
@@ -338,6 +349,15 @@ void GameMap::loadLiveObjects(const pugi::xml_node& level, int version) {
                 insertAnimal(animal);
             }
         });
+    // A citizen's queue may name an animal, or a living object listed after it.
+    guardedStep(QNL_HERE, "GameMap::loadLevel(tasks)", [&] {
+        for (const auto* list : {&citizens_, &strangers_})
+            for (const std::shared_ptr<Human>& human : *list)
+                human->finishLoadedTasks();
+        for (const auto* list : {&animals_, &wildAnimals_})
+            for (const std::shared_ptr<Animal>& animal : *list)
+                animal->finishLoadedTasks();
+    });
 }
 
 void GameMap::loadAbilities(const pugi::xml_node& level) {

@@ -154,10 +154,14 @@ public:
     // Takes the building out of the list; the others keep their order.
     void removeBuilding(const Building* building);
 
-    // Hands the citizens' and buildings' icon objects over, then deletes them.
+    // Hands the icon objects of the citizens, strangers and buildings over, then deletes them;
+    // their owners make new ones when they next show an icon. Main thread.
     void releaseObjectIcons();
     // The map deletes the icon objects handed to it together.
     void addIconsObject(IconsObject* icons);
+    // An owner's release of its icons: handed to the map's list, or deleted at once when there
+    // is no map. Null is ignored.
+    static void releaseIconsObject(IconsObject* icons);
     void deleteIconsObjects();
 
     // Places a prefab as a scene brush at (x, height, y): a random whole number of degrees

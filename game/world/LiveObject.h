@@ -82,6 +82,9 @@ public:
     void save(pugi::xml_node& node) const override;
     // Reads "l_o" and "hb" of the object's node; false (logged, nothing changed) without "l_o".
     virtual bool load(const pugi::xml_node& node, int version);
+    // Once every living object of a loaded level exists: the queued tasks find the objects
+    // that were not loaded yet when they were made.
+    void finishLoadedTasks();
 
     // --- the per-object update of the map's update job ---
     void update(uint64_t simulationMs, uint64_t frameMs) override;

@@ -183,6 +183,12 @@ bool LiveObject::load(const pugi::xml_node& node, int version) {
     return true;
 }
 
+void LiveObject::finishLoadedTasks() {
+    std::lock_guard<std::mutex> lock(taskQueueMutex_);
+    for (uint32_t i = 0; i < taskQueue_.count(); ++i)
+        taskQueue_.at(i)->onLevelLoaded();
+}
+
 void LiveObject::loadTasks(pugi::xml_node tasks, int version) {
     if (!tasks)
         return;

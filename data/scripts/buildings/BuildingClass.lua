@@ -1,16 +1,4 @@
--- True when the class or one of its script bases defines the function name in script. Class
--- tables do not look their bases up themselves: walk the chain of their metatables.
-function buildingDefines(class, name)
-    local holder = class
-    while type(holder) == 'table' do
-        local value = rawget(holder, name)
-        if value ~= nil then
-            return isLuaFunction(value)
-        end
-        holder = getmetatable(holder)
-    end
-    return false
-end
+require 'scripts/ClassMask'
 
 -- buildingClass(name, base) declares a building class that inherits from base (Building when
 -- nil). Its "getFuncBitMask" sets bit i for each callback i of Building:getLuafuncNames() that
@@ -22,18 +10,7 @@ function buildingClass(name, base)
     if type(previous) == 'table' and previous.config ~= nil then
         class.config = previous.config
     end
-    local mask = nil
-    function class:getFuncBitMask()
-        if mask == nil then
-            mask = 0
-            for i, callback in ipairs(Building:getLuafuncNames()) do
-                if buildingDefines(class, callback) then
-                    mask = mask + 2 ^ (i - 1)
-                end
-            end
-        end
-        return mask
-    end
+    defineFuncBitMask(class, Building)
     return class
 end
 

@@ -192,8 +192,8 @@ TEST_F(BuildingScriptsTest, theConfigurationLivesInTheClassTables) {
             config = House.config.widthCells == 3 and Barn.config.storageClass == 'RESOURCE',
             names = #names == 22 and names[1] == 'init' and names[18] == 'onHeightCalculation'
                 and names[22] == 'onDestroy',
-            inherited = buildingDefines(Woodcutter, 'generateResourceArea') and not buildingDefines(Woodcutter, 'init')
-                and not buildingDefines(Woodcutter, 'getUID'),
+            inherited = classDefines(Woodcutter, 'generateResourceArea') and not classDefines(Woodcutter, 'init')
+                and not classDefines(Woodcutter, 'getUID'),
         }
     )");
     for (const char* key : {"config", "names", "inherited"}) {

@@ -8,10 +8,13 @@
 #include <game/actions/ActionCitizenTreePlanting.h>
 #include <game/frame/GameFlow.h>
 #include <game/ui/WindowManager.h>
+#include <game/world/IconsObject.h>
+#include <game/world/StatusIcons.h>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 
 namespace QNL::livetest {
@@ -153,6 +156,37 @@ TEST_F(GameTest, TheFrameDriverStartsLevelsAndSaves) {
     pollGameFlow();
     EXPECT_EQ(getGameState(), GAME_STATE_GAME);
     g.getGameInfo().autosave = false;
+}
+
+TEST_F(GameTest, ALevelRequestReleasesTheIconsOfCitizensStrangersAndBuildingsFirst) {
+    initCitizenIcons();
+    initBuildingStatusIcons();
+    HumanConfig strangerKind = walkerKind();
+    strangerKind.isCitizen = false;
+    auto citizen = addCitizen(10.0f, 10.0f);
+    auto stranger = makeCitizen(&strangerKind, 12.0f, 10.0f);
+    GameMap::getInstance()->insertHuman(stranger);
+    ASSERT_EQ(GameMap::getInstance()->getStrangers().size(), 1u);
+    auto house = makeHouse(14.0f, 10.0f);
+    for (const int state : {GAME_STATE_LOAD_REQUESTED, GAME_STATE_CREATE_REQUESTED}) {
+        SCOPED_TRACE(state);
+        citizen->showStatusIcon(0);
+        stranger->showStatusIcon(0);
+        ASSERT_TRUE(house->showIcon(0));
+        const int64_t shown = IconsObject::liveCount.load();
+        std::function<void()>& levelThread =
+            state == GAME_STATE_LOAD_REQUESTED ? startLevelLoadThread : startLevelCreateThread;
+        const std::function<void()> previous = levelThread;
+        bool releasedBefore = false;
+        levelThread = [&] {
+            releasedBefore = !citizen->getIcons() && !stranger->getIcons() && !house->findIcons() &&
+                             IconsObject::liveCount.load() == shown - 3;
+        };
+        game().fsm.setCurrentState(state);
+        pollGameFlow();
+        levelThread = previous;
+        EXPECT_TRUE(releasedBefore);
+    }
 }
 
 TEST_F(GameTest, SelectingABuildingShowsItsWindowAndPostsTheEvents) {

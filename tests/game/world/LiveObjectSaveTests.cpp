@@ -26,6 +26,26 @@ protected:
     AnimalConfig grazer = makeKind("grazer", "Grazer", false);
     AnimalConfig deer = makeKind("deer", "Grazer", true);
 
+    // A grown "Peasant" of the shipped configuration at (x, y), on the map.
+    static std::shared_ptr<Human> peasantOnMap(float x, float y) {
+        const HumanConfig& peasant = GameConfig::getInstance()->getHumanCfg("Peasant");
+        std::shared_ptr<Human> citizen(new Human(true, 20, &peasant));
+        citizen->initSkeleton("beast");
+        EXPECT_TRUE(citizen->initFromConfig(D3DXVECTOR3(x, 0.0f, y)));
+        GameMap::getInstance()->insertHuman(citizen);
+        return citizen;
+    }
+
+    // The level loaded into a new map on open flat ground.
+    static GameMap* loadIntoNewMap(const pugi::xml_node& level) {
+        GameMap::destroyInstance();
+        GameMap* map = GameMap::getInstance();
+        testsupport::setLandHeights(64, std::vector<float>(64 * 64, 0.0f));
+        testsupport::buildOpenNavigation();
+        map->loadLevel(level, 10);
+        return map;
+    }
+
     // Saves the object into a fresh "a" node and answers the document's text.
     std::string saveOf(LiveObject& object, pugi::xml_document& doc) {
         pugi::xml_node node = doc.append_child("a");
@@ -258,12 +278,8 @@ TEST_F(LiveSaveTest, anAnimalNodeCarriesItsKindAndProductionTimer) {
 
 TEST_F(LiveSaveTest, theLevelDocumentCarriesTheCitizensAndAnimalsThroughALoad) {
     GameMap* map = GameMap::getInstance();
-    const HumanConfig& peasant = GameConfig::getInstance()->getHumanCfg("Peasant");
-    std::shared_ptr<Human> citizen(new Human(true, 20, &peasant));
-    citizen->initSkeleton("beast");
-    ASSERT_TRUE(citizen->initFromConfig(D3DXVECTOR3(6.0f, 0.0f, 7.0f)));
+    std::shared_ptr<Human> citizen = peasantOnMap(6.0f, 7.0f);
     citizen->setSatiety(123456);
-    map->insertHuman(citizen);
     auto sheep = map->createAnimal("sheep", false, 3, D3DXVECTOR3(10.0f, 0.0f, 11.0f), "", "beast");
     auto deer = map->createAnimal("deer", true, 4, D3DXVECTOR3(20.0f, 0.0f, 21.0f), "", "beast");
     ASSERT_TRUE(sheep && deer);
@@ -286,11 +302,7 @@ TEST_F(LiveSaveTest, theLevelDocumentCarriesTheCitizensAndAnimalsThroughALoad) {
         citizen.reset();
         sheep.reset();
         deer.reset();
-        GameMap::destroyInstance();
-        map = GameMap::getInstance();
-        testsupport::setLandHeights(64, std::vector<float>(64 * 64, 0.0f));
-        testsupport::buildOpenNavigation();
-        map->loadLevel(level, 10);
+        map = loadIntoNewMap(level);
         EXPECT_EQ(map->getHumans().size() + map->getDomesticAnimals().size() + map->getWildAnimals().size(), c.second)
             << "land size " << c.first;
         if (c.second == 3) {
@@ -302,4 +314,37 @@ TEST_F(LiveSaveTest, theLevelDocumentCarriesTheCitizensAndAnimalsThroughALoad) {
             deer = map->getWildAnimals().front();
         }
     }
+}
+
+TEST_F(LiveSaveTest, aCitizensQueueFindsTheAnimalThatLoadsAfterIt) {
+    GameMap* map = GameMap::getInstance();
+    std::shared_ptr<Human> rider = peasantOnMap(6.0f, 7.0f);
+    auto donkey = map->createAnimal("sheep", false, 3, D3DXVECTOR3(10.0f, 0.0f, 11.0f), "", "beast");
+    ASSERT_TRUE(donkey);
+    map->insertAnimal(donkey);
+    const ObjectUID donkeyUid = donkey->getUID();
+    rider->addTaskReserveLiveObject(donkeyUid, true);
+    rider->addTaskWait(100000);
+    rider->addTaskBindDonkey(donkey.get(), true);
+    pugi::xml_document doc;
+    pugi::xml_node level = doc.append_child("level");
+    map->getLevelData(level);
+    ASSERT_TRUE(level.child("workers").next_sibling("animals")) << "the citizen comes first";
+    // The animal's element says it is free: only the loaded queue can reserve it.
+    ASSERT_TRUE(level.child("animals").child("a").child("l_o").remove_attribute("reserv"));
+    rider.reset();
+    donkey.reset();
+    map = loadIntoNewMap(level);
+
+    Animal* loaded = map->getAnimal(donkeyUid);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->isReserved());
+    ASSERT_EQ(map->getHumans().size(), 1u);
+    const std::shared_ptr<Human> loadedRider = map->getHumans().front();
+    EXPECT_EQ(loadedRider->getTasksCount(), 3u);
+    // The binding finds the animal when its task goes, and gives the reservation back.
+    loadedRider->clearAllTasks();
+    EXPECT_EQ(loadedRider->getSaddleAnimal(), loaded);
+    EXPECT_EQ(loaded->getWorkerOwn(), loadedRider.get());
+    EXPECT_FALSE(loaded->isReserved());
 }
