@@ -1,4 +1,4 @@
-require 'scripts/ClassMask'
+require 'scripts/classmask'
 
 -- buildingClass(name, base) declares a building class that inherits from base (Building when
 -- nil). Its "getFuncBitMask" sets bit i for each callback i of Building:getLuafuncNames() that

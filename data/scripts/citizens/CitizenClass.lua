@@ -1,4 +1,4 @@
-require 'scripts/ClassMask'
+require 'scripts/classmask'
 
 -- citizenClass(name, base) declares a citizen class that inherits from base (Human when nil).
 -- Its "getFuncBitMask" sets bit i for each planning callback i of Human:getLuafuncNames()

@@ -59,7 +59,7 @@ inline void useShippedBuildingScripts() {
     useShippedConfig();
     fs::create_directories("models");
     for (const char* item : {"scripts/buildings", "scripts/buildings.lua", "models/buildings", "scripts/citizens",
-                             "scripts/citizens.lua", "scripts/ClassMask.lua"})
+                             "scripts/citizens.lua", "scripts/classmask.lua"})
         if (fs::is_symlink(fs::symlink_status(item)))
             fs::remove(item);
     fs::create_directory_symlink(data / "scripts/buildings", "scripts/buildings");
@@ -67,7 +67,7 @@ inline void useShippedBuildingScripts() {
     fs::create_symlink(data / "scripts/buildings.lua", "scripts/buildings.lua");
     fs::create_directory_symlink(data / "scripts/citizens", "scripts/citizens");
     fs::create_symlink(data / "scripts/citizens.lua", "scripts/citizens.lua");
-    fs::create_symlink(data / "scripts/ClassMask.lua", "scripts/ClassMask.lua");
+    fs::create_symlink(data / "scripts/classmask.lua", "scripts/classmask.lua");
 }
 
 // Adds the shipped configuration tables to the test's main script.
