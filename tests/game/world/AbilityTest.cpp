@@ -161,6 +161,8 @@ TEST_F(AbilityScriptTest, theMapKeepsItsAbilitiesAndTheirSaveNode) {
     EXPECT_EQ(newObjectUID(), 16777217u);
     GameConfig::getInstance()->abilityCfgs = nullptr;
     map.createAbilities();
+    // The loads made the map's ways task; the map outlives the test, so its search query goes now.
+    map.getBuildingsWaysTask().clear();
 }
 
 } // namespace
