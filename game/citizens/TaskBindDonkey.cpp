@@ -18,14 +18,15 @@ TaskBindDonkey::~TaskBindDonkey() {
     Animal* animal = GameMap::getInstance()->getAnimal(animalUid);
     if (!owner->isAnimal()) {
         Human* citizen = static_cast<Human*>(owner);
+        // The riding flag adds the animal's bonus to the carrying capacity and
+        // recomputes the load factor and the carried model.
+        citizen->setAdditionWeight(bind);
         if (bind && animal)
             if (const std::shared_ptr<Animal> shared = std::static_pointer_cast<Animal>(animal->getWeakPtr().lock())) {
                 animal->clearAllTasks();
                 animal->setWorkerOwn(citizen);
                 citizen->setSaddleAnimal(shared);
             }
-        // The load factor and the carried model follow the binding.
-        citizen->updateLoadFactor();
     }
     if (animal)
         animal->unreserve();

@@ -240,7 +240,10 @@ TEST_F(LivingTaskTest, aRotationTurnsUntilTheDirectionIsReached) {
 }
 
 TEST_F(LivingTaskTest, aRidingAnimalIsBoundWhenTheTaskGoesAndUnboundWhenItRuns) {
-    auto rider = livingCitizen(10.0f, 10.0f);
+    HumanConfig carrier = walkerKind();
+    carrier.carryingCapacity = 20;
+    carrier.additionalCarryingCapacity = 30;
+    auto rider = livingCitizen(10.0f, 10.0f, &carrier);
     auto donkey = livingAnimal(12.0f, 10.0f);
     donkey->reserve();
     donkey->addTaskWait(100000);
@@ -251,7 +254,11 @@ TEST_F(LivingTaskTest, aRidingAnimalIsBoundWhenTheTaskGoesAndUnboundWhenItRuns) 
     EXPECT_EQ(rider->getSaddleAnimal(), nullptr);
     EXPECT_EQ(donkey->getWorkerOwn(), nullptr);
     EXPECT_TRUE(donkey->isReserved());
+    EXPECT_EQ(rider->getCarryingCapacity(), 20u);
     bind.reset();
+    // Riding, the citizen carries the animal's bonus as well.
+    EXPECT_TRUE(rider->haveAdditionWeight());
+    EXPECT_EQ(rider->getCarryingCapacity(), 50u);
     EXPECT_EQ(rider->getSaddleAnimal(), donkey.get());
     EXPECT_EQ(donkey->getWorkerOwn(), rider.get());
     EXPECT_EQ(donkey->getTasksCount(), 0u);
@@ -264,6 +271,9 @@ TEST_F(LivingTaskTest, aRidingAnimalIsBoundWhenTheTaskGoesAndUnboundWhenItRuns) 
     EXPECT_EQ(rider->getSaddleAnimal(), nullptr);
     EXPECT_EQ(donkey->getWorkerOwn(), nullptr);
     EXPECT_FALSE(donkey->isReserved());
+    rider->clearAllTasks();
+    EXPECT_FALSE(rider->haveAdditionWeight());
+    EXPECT_EQ(rider->getCarryingCapacity(), 20u);
 }
 
 TEST_F(LivingTaskTest, anAttackChoosesItsWeaponByAttackerAndVictim) {
