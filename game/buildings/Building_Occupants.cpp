@@ -253,7 +253,7 @@ uint32_t Building::getInsideCount() const {
 
 // --- work pivots ---
 
-Pivot Building::getFreeWorkerPivot(const std::string& prefix, LiveObject*) {
+Pivot Building::getFreeWorkerPivot(const std::string& prefix, LiveObject* worker) {
     std::vector<Pivot> candidates;
     {
         std::lock_guard<std::mutex> lock(pivotsMutex);
@@ -263,8 +263,7 @@ Pivot Building::getFreeWorkerPivot(const std::string& prefix, LiveObject*) {
     }
     if (candidates.empty())
         return Pivot(false);
-    // Stand-in for the map's choice among the free pivots: a random candidate.
-    return candidates[static_cast<size_t>(std::rand()) % candidates.size()];
+    return GameMap::getInstance()->getFreePivot(candidates, worker);
 }
 
 } // namespace QNL

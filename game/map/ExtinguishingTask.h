@@ -4,20 +4,13 @@
 #pragma once
 
 #include "game/map/GameMapTask.h"
-#include "game/map/MyAllocators.h"
 
-#include <memory>
-#include <vector>
+#include <string>
 
 namespace QNL {
 
-class Building;
-
 class ExtinguishingTask : public GameMapTask {
 public:
-    // The map's building list type.
-    using Buildings = std::vector<std::shared_ptr<Building>, AlignedContainerAllocator<std::shared_ptr<Building>>>;
-
     ExtinguishingTask() : GameMapTask(L"ExtinguishingTask") {}
 
     void start() override;

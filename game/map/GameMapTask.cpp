@@ -1,8 +1,11 @@
 #include "game/map/GameMapTask.h"
 
+#include "game/buildings/Building.h"
+#include "game/buildings/Pivot.h"
 #include "game/citizens/Human.h"
 #include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
+#include "game/map/PathWorkerToBuildingObject.h"
 #include "game/world/DebugInfo.h"
 
 #include <engine/core/Guarded.h>
@@ -68,6 +71,41 @@ size_t GameMapTask::addLaborerCandidates(const D3DXVECTOR3& target) {
         ++added;
     }
     return added;
+}
+
+void GameMapTask::addBuildingPivotCandidates(const Buildings& buildings, float radius,
+                                             const std::function<bool(Human&)>& admit) {
+    const float radiusSq = radius * radius;
+    for (const std::shared_ptr<Human>& citizen : GameMap::getInstance()->getCitizens()) {
+        if (!admit(*citizen))
+            continue;
+        const D3DXVECTOR2 at = citizen->getPos();
+        for (const std::shared_ptr<Building>& building : buildings) {
+            const D3DXVECTOR2 to = building->getPos();
+            const float distanceSq = (at.x - to.x) * (at.x - to.x) + (at.y - to.y) * (at.y - to.y);
+            if (distanceSq >= radiusSq)
+                continue;
+            const Pivot pivot = building->getFreeWorkerPivot("Build_", citizen.get());
+            if (!pivot.isValid())
+                continue;
+            candidates.push_back(
+                std::make_unique<PathWorkerToBuildingObject>(distanceSq, citizen, pivot.getPos3D(), building));
+        }
+    }
+}
+
+void GameMapTask::sendToBuildingPivots(const std::function<void(Human&, Building&)>& send) {
+    if (paths.empty())
+        return;
+    clearInvalidPaths();
+    takeShortestPaths([&send](PathWorkerObject& object) {
+        const auto& candidate = static_cast<PathWorkerToBuildingObject&>(object);
+        const std::shared_ptr<Human> citizen = candidate.worker.lock();
+        const std::shared_ptr<Building> building = candidate.building.lock();
+        if (citizen && building && isLiveObjectAvailable(citizen.get(), true))
+            send(*citizen, *building);
+        return true;
+    });
 }
 
 void GameMapTask::markStarted(int record) {

@@ -4,22 +4,28 @@
 // reachable ways. Empty between two slices.
 #pragma once
 
+#include "game/map/MyAllocators.h"
 #include "game/map/PathWorkerObject.h"
 #include "game/map/PathsFinder.h"
 
 #include <Navigation/QuadTreePath.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace QNL {
 
+class Building;
 class Human;
 
 class GameMapTask : public PathsFinder {
 public:
+    // The map's building list type.
+    using Buildings = std::vector<std::shared_ptr<Building>, AlignedContainerAllocator<std::shared_ptr<Building>>>;
+
     explicit GameMapTask(const wchar_t* name) : PathsFinder(name) {}
     ~GameMapTask() override;
 
@@ -61,6 +67,14 @@ protected:
     // Appends one candidate walking to target for each citizen of the map's list, in list
     // order, that is a labourer candidate (grown ones only); the count appended.
     size_t addLaborerCandidates(const D3DXVECTOR3& target);
+
+    // Pairs each citizen that admit accepts with each of the buildings nearer than radius
+    // that has a free "Build_" pivot for it; the pivot is the candidate's target.
+    void addBuildingPivotCandidates(const Buildings& buildings, float radius, const std::function<bool(Human&)>& admit);
+
+    // Hands every reachable pair of addBuildingPivotCandidates, shortest way first, whose
+    // citizen still lives and is available and whose building still stands, to send.
+    void sendToBuildingPivots(const std::function<void(Human&, Building&)>& send);
 
     // Sets the started mark of the task's debug record.
     static void markStarted(int record);

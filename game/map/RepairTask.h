@@ -3,20 +3,13 @@
 #pragma once
 
 #include "game/map/GameMapTask.h"
-#include "game/map/MyAllocators.h"
 
-#include <memory>
-#include <vector>
+#include <string>
 
 namespace QNL {
 
-class Building;
-
 class RepairTask : public GameMapTask {
 public:
-    // The map's building list type.
-    using Buildings = std::vector<std::shared_ptr<Building>, AlignedContainerAllocator<std::shared_ptr<Building>>>;
-
     RepairTask() : GameMapTask(L"RepairTask") {}
 
     void start() override;

@@ -3,6 +3,7 @@
 // checks made again before sending, the limit of ten paths and the debug records.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
+#include <game/buildings/Pivot.h>
 #include <game/config/ResourceConfig.h>
 #include <game/map/ExtinguishingTask.h>
 #include <game/map/RepairTask.h>
@@ -212,7 +213,8 @@ TEST_F(FireRepairTaskTest, everyReachableCitizenIsSentToTheFireShortestWayFirst)
                                                    fireSentTo(*behindWall, *fire)}));
     const PathTaskInfo& record = pathsTaskRecords[PATH_TASK_EXTINGUISHING];
     EXPECT_TRUE(record.started);
-    EXPECT_EQ(record.pathCount, 4u) << "the child and the one outside the radius are no candidates";
+    EXPECT_EQ(record.pathCount, 3u)
+        << "the child, the one outside the radius and the one that cannot walk to a pivot are no candidates";
     EXPECT_FALSE(pathsTaskRecords[PATH_TASK_REPAIR].started);
 }
 
@@ -293,7 +295,26 @@ TEST_F(FireRepairTaskTest, aBuildingWithoutAReachableBuildPivotGetsNobody) {
     ASSERT_TRUE(noBuildPivot->isDamaged());
     citizen(20.0f, 12.0f);
     EXPECT_TRUE(runRepair().empty());
-    EXPECT_EQ(pathsTaskRecords[PATH_TASK_REPAIR].pathCount, 1u) << "only the walled-off pivot made a candidate";
+    EXPECT_EQ(pathsTaskRecords[PATH_TASK_REPAIR].pathCount, 0u) << "a pivot the citizen cannot walk to is not offered";
+}
+
+TEST_F(FireRepairTaskTest, aCitizenIsSentToABuildPivotNobodyElseStandsOn) {
+    auto hurt = damaged(20.0f, 20.0f, 22.0f, 20.0f);
+    hurt->addPivot("Build_2", D3DXVECTOR3(18.0f, 0.0f, 20.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f), true);
+    auto repairer = citizen(20.0f, 14.0f);
+    map().occupiedPoints = {OccupiedPoint{repairer->getUID() + 1, 22.2f, 20.2f}};
+    for (int draw = 0; draw < 8; ++draw) {
+        const Pivot pivot = hurt->getFreeWorkerPivot("Build_", repairer.get());
+        ASSERT_TRUE(pivot.isValid());
+        EXPECT_EQ(pivot.name, "Build_2");
+    }
+    // Its own points never take a pivot from the citizen.
+    map().occupiedPoints.push_back(OccupiedPoint{repairer->getUID(), 18.0f, 20.0f});
+    EXPECT_EQ(hurt->getFreeWorkerPivot("Build_", repairer.get()).name, "Build_2");
+    map().occupiedPoints.push_back(OccupiedPoint{repairer->getUID() + 2, 18.0f, 20.0f});
+    EXPECT_FALSE(hurt->getFreeWorkerPivot("Build_", repairer.get()).isValid());
+    EXPECT_TRUE(runRepair().empty());
+    map().occupiedPoints.clear();
 }
 
 TEST_F(FireRepairTaskTest, whatChangesBetweenStartAndPerformIsCheckedAgain) {
