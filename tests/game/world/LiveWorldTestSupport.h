@@ -204,6 +204,8 @@ protected:
         testsupport::setLandHeights(64, {});
         testsupport::buildOpenNavigation();
         EventSystem::getInstance()->takeAll();
+        // As at the game's start: a building's icon refresh (at a random first time) needs it.
+        initBuildingStatusIcons();
     }
 
     ~LiveWorldTest() override { releaseWorld(); }
