@@ -386,7 +386,10 @@ std::string Human::getToolType() const {
 }
 
 void Human::setWorkRole(const std::string& role) {
-    workRole = role;
+    {
+        std::lock_guard<std::mutex> lock(workMutex);
+        workRole = role;
+    }
     removeProfessionKitBrush();
 }
 
@@ -502,7 +505,8 @@ void Human::updateStatusIcons(uint64_t ms) {
     set(iconDisease, visible && isDiseased());
     set(iconHungry, visible && maxSatiety > 0.0f && static_cast<float>(getSatiety()) / maxSatiety < 0.2f);
     set(iconFrozen, visible && maxHeat > 0.0f && static_cast<float>(getHeat()) / maxHeat < 0.2f);
-    set(iconNoWork, visible && workRole != "builder" && !workRole.empty() && !getWorkHouse());
+    const std::string role = getWorkRole();
+    set(iconNoWork, visible && role != "builder" && !role.empty() && !getWorkHouse());
     set(iconHomeless, visible && !getHouse());
     iconTimer = 0;
 }
@@ -535,8 +539,9 @@ void Human::giveBirth() {
 }
 
 std::string Human::getProfessionKey() const {
-    if (!workRole.empty())
-        return "@prof_" + workRole + "@";
+    const std::string role = getWorkRole();
+    if (!role.empty())
+        return "@prof_" + role + "@";
     switch (getAgeCategory()) {
     case 0:
         return "@child@";
@@ -629,13 +634,13 @@ int Human::luaGetLuafuncNames(lua_State* L) {
 }
 
 void Human::handOverWorkRole() {
-    if (!workRole.empty() && GameMap::hasInstance()) {
+    const std::string role = getWorkRole();
+    if (!role.empty() && GameMap::hasInstance()) {
         for (const std::shared_ptr<Human>& other : GameMap::getInstance()->getCitizens()) {
-            if (other.get() == this || !other->workRole.empty() || !other->isAdult() || !other->config_ ||
+            if (other.get() == this || !other->getWorkRole().empty() || !other->isAdult() || !other->config_ ||
                 other->getSaddleAnimal())
                 continue;
-            other->workRole = workRole;
-            other->removeProfessionKitBrush();
+            other->setWorkRole(role);
             other->dropWorkHouse();
             break;
         }
@@ -658,6 +663,7 @@ void Human::dropHouse() {
 }
 
 Building* Human::getWorkHouse() const {
+    std::lock_guard<std::mutex> lock(workMutex);
     return workHouse_.lock().get();
 }
 
@@ -669,20 +675,31 @@ void Human::setWorkHouse(Building* building) {
     const uint32_t limit = building->getMaxWorkerCount();
     if (limit != 0 && building->getWorkerCount() >= limit)
         return;
-    workHouse_ = building->weak_from_this();
+    {
+        std::lock_guard<std::mutex> lock(workMutex);
+        workHouse_ = building->weak_from_this();
+    }
     building->addWorker(this);
     recomputeSpeedAndEfficiency();
 }
 
 void Human::dropWorkHouse() {
-    if (const std::shared_ptr<Building> old = workHouse_.lock())
+    std::shared_ptr<Building> old;
+    {
+        std::lock_guard<std::mutex> lock(workMutex);
+        old = workHouse_.lock();
+        workHouse_.reset();
+    }
+    if (old)
         old->removeWorker(this);
-    workHouse_.reset();
     recomputeSpeedAndEfficiency();
 }
 
 void Human::forgetWorkHouse() {
-    workHouse_.reset();
+    {
+        std::lock_guard<std::mutex> lock(workMutex);
+        workHouse_.reset();
+    }
     recomputeSpeedAndEfficiency();
 }
 

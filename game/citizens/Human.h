@@ -178,9 +178,12 @@ public:
     void setAdditionWeight(bool on);
     bool haveAdditionWeight() const { return additionWeight; }
 
-    // The role of the citizen's work, such as "hunter"; empty for a laborer.
-    std::string getWorkRole() const { return workRole; }
-    std::string workRole;
+    // The role of the citizen's work, such as "hunter"; empty for a laborer. A script thread
+    // may change the role and the work house while the slice's jobs read them (workMutex).
+    std::string getWorkRole() const {
+        std::lock_guard<std::mutex> lock(workMutex);
+        return workRole;
+    }
     // The riding animal, or null when none or gone.
     Animal* getSaddleAnimal() const;
     void setSaddleAnimal(const std::shared_ptr<Animal>& animal);
@@ -360,6 +363,8 @@ public:
     std::atomic<int32_t> relocationTimer{0};
 
 private:
+    mutable std::mutex workMutex;
+    std::string workRole;  // workMutex
     // The built-in need behaviours that run when the script class has no "surviveUpdate".
     void runNativeNeeds();
     // The built-in idle planning.
@@ -378,7 +383,7 @@ private:
     bool taskExecuted = false;
     // Random phase of the icon refresh.
     uint32_t iconTimer = 0;
-    std::weak_ptr<Building> workHouse_;
+    std::weak_ptr<Building> workHouse_;  // workMutex
     mutable std::mutex visitHouseMutex_;
     std::weak_ptr<Building> visitHouse_;
     // Milliseconds studied, at most educationTime.

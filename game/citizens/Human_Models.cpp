@@ -104,7 +104,7 @@ void Human::attachResource() {
 
 void Human::updateBrushes() {
     const std::map<std::string, ProfessionKit>& kits = GameConfig::getInstance()->professionKits;
-    const auto kit = kits.find(workRole);
+    const auto kit = kits.find(getWorkRole());
     if (kit == kits.end()) {
         removeProfessionKitBrush();
     } else if (!professionKitBrush) {

@@ -152,7 +152,7 @@ bool Human::planTransferResourceOut(bool nearOnly) {
 
 bool Human::planFight() {
     GameMap* map = GameMap::getInstance();
-    if (map->getStrangers().empty() || getAge() < getAdultAgeOfKind() || workRole != "hunter")
+    if (map->getStrangers().empty() || getAge() < getAdultAgeOfKind() || getWorkRole() != "hunter")
         return false;
     LiveObject* enemy = map->findEnemyStranger(this, getPos(), 25.0f);
     if (!enemy) {
@@ -350,7 +350,7 @@ bool Human::planStudy() {
     if (visited && visited->getProfession() != "school")
         return false;
     const uint32_t age = getAge();
-    if (!config_ || !workRole.empty() || getStudyTime() >= config_->educationTime ||
+    if (!config_ || !getWorkRole().empty() || getStudyTime() >= config_->educationTime ||
         age < config_->educationAgeStart || age > config_->educationAgeEnd) {
         if (visited)
             dropVisitHouse();

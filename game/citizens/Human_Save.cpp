@@ -55,8 +55,9 @@ void Human::save(pugi::xml_node& node) const {
     if (studyTime != 0 && educationTime != 0)
         node.append_attribute("study_s").set_value(static_cast<float>(studyTime) /
                                                    static_cast<float>(educationTime));
-    if (!workRole.empty())
-        node.append_attribute("work_role").set_value(workRole.c_str());
+    const std::string role = getWorkRole();
+    if (!role.empty())
+        node.append_attribute("work_role").set_value(role.c_str());
     node.append_attribute("tool").set_value(getToolType().c_str());
     node.append_attribute("dress").set_value(getDressType().c_str());
     node.append_attribute("d_d").set_value(dressDuration);
@@ -93,7 +94,10 @@ bool Human::load(const pugi::xml_node& node, int version) {
         value = std::min(value, 1.0f);
         studyTime = static_cast<uint32_t>(value * static_cast<float>(educationTime) + 0.5f);
     }
-    workRole = node.attribute("work_role").as_string("");
+    {
+        std::lock_guard<std::mutex> lock(workMutex);
+        workRole = node.attribute("work_role").as_string("");
+    }
     setDressType(node.attribute("dress").as_string(""));
     dressDuration = node.attribute("d_d").as_uint(0);
     {

@@ -92,7 +92,7 @@ void Human::planIdle() {
     if (std::rand() % 101 > 90) {
         Building* target = nullptr;
         Building* work = getWorkHouse();
-        if (work && (workRole == "builder" || work->getState() == BUILDING_BUILT))
+        if (work && (getWorkRole() == "builder" || work->getState() == BUILDING_BUILT))
             target = work;
         else
             target = getHouse();

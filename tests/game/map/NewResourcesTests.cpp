@@ -282,7 +282,7 @@ TEST_F(HumansReachTest, onlyWorkersOfABuiltUndamagedBuildingLoseAnUnreachableWor
         work->durability = static_cast<uint32_t>(c.durability);
         auto citizen = makeCitizen(&walker, 5.0f, 6.0f);
         citizen->setWorkHouse(work.get());
-        citizen->workRole = c.profession;
+        citizen->setWorkRole(c.profession);
         map().insertHuman(citizen);
         map().checkHumansReachability();
         EXPECT_EQ(citizen->getWorkHouse() != nullptr, c.keeps)

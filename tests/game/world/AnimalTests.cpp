@@ -132,7 +132,7 @@ TEST_F(AnimalTest, aFearfulWildAnimalFleesFromTheMeanOfThePeopleItSees) {
     enemyKind.isEnemy = true;
     auto enemy = makeCitizen(&enemyKind, 5.0f, 12.0f);
     auto hunter = makeCitizen(nullptr, 6.0f, 12.0f);
-    hunter->workRole = "hunter";
+    hunter->setWorkRole("hunter");
     // The animal sees the objects of the agent grid's last refresh.
     PathAgentManager* agents = GameMap::getInstance()->getPathAgentManager();
     agents->updateGrid();

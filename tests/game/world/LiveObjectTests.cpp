@@ -153,7 +153,7 @@ TEST_F(LiveObjectTest, infectionReachesOnlyTheKindsItInfectsWithinItsRadius) {
     auto immune = makeAnimal(grazer, 21.0f, 21.0f);
     HumanConfig kind = walkerKind();
     auto hunter = makeCitizen(&kind, 19.0f, 20.0f);
-    hunter->workRole = "hunter";
+    hunter->setWorkRole("hunter");
     auto farmer = makeCitizen(&kind, 20.0f, 18.0f);
     immune->setDisease(&plague);
     immune->setDisease(nullptr);
