@@ -9,6 +9,7 @@
 // timing, the frame's share runs (agent grid, occupied points, the agents' way searches) and
 // the work that the step handed out is taken back, so that every step finds the same demand.
 // The step observer times each named part of the step; the mean per part is printed at the end.
+// Each map task also runs alone (start, then perform), with its searches counted.
 #include "bench/BenchWorldSupport.h"
 #include "tests/support/NavigationTestSupport.h"
 
@@ -27,6 +28,7 @@
 #include <game/frame/EventSystem.h>
 #include <game/frame/FrameJobs.h>
 #include <game/map/GameMap.h>
+#include <game/map/GameMapTask.h>
 #include <game/terrain/HeightMap.h>
 #include <game/terrain/ResourceGridBase.h>
 #include <game/world/Animal.h>
@@ -518,6 +520,41 @@ void BM_MapWholeStep(benchmark::State& state) {
     state.counters["workers"] = QNL::TaskManager::getInstance()->workerCount;
 }
 
+// One map task alone on the settlement: its start (candidates and path requests, timed on the
+// calling thread) and its perform (the searches on all workers and the hand-out), with the
+// frame's share and the demand restored between the rounds as in the whole step.
+QNL::GameMapTask& stepTask(QNL::GameMap& map, int64_t index) {
+    QNL::GameMapTask* const tasks[] = {&map.transportResourceTask, &map.mineResourceTask, &map.laborerBuildTask,
+                                       &map.findBuilderTask,       &map.findProfessionBldTask,
+                                       &map.extinguishingTask,     &map.repairTask};
+    return *tasks[index];
+}
+
+void BM_MapTaskAlone(benchmark::State& state) {
+    StepWorld& world = stepWorld();
+    QNL::GameMap* map = QNL::GameMap::getInstance();
+    QNL::GameMapTask& task = stepTask(*map, state.range(0));
+    state.SetLabel(task.getName());
+    double startSeconds = 0.0;
+    double searches = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        StepWorld::frameShare();
+        state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
+        task.start();
+        startSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        searches += static_cast<double>(task.getPaths().size());
+        task.perform();
+        state.PauseTiming();
+        world.restoreDemand();
+        state.ResumeTiming();
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["start ms"] = 1000.0 * startSeconds / rounds;
+    state.counters["searches"] = searches / rounds;
+}
+
 void stepPrintParts() {
     if (stepRunCount == 0)
         return;
@@ -538,6 +575,7 @@ void stepPrintParts() {
 } // namespace
 
 BENCHMARK(BM_MapWholeStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapTaskAlone)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The map goes before the program ends, while the pools of its navigation tree still exist.
 int main(int argc, char** argv) {
