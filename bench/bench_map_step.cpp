@@ -175,6 +175,73 @@ private:
     Clock::time_point since_;
 };
 
+// The kinds of the settlement and the game tables with the bench's resources in them. They
+// outlive the map, whose objects point at them; the shipped tables come back after it.
+class StepKinds {
+public:
+    void install() {
+        // The shipped tables, with the bench's carried resources and tree kind in them.
+        QNL::GameConfig* config = QNL::GameConfig::getInstance();
+        if (config->resourceCfgs)
+            resources = *config->resourceCfgs;
+        for (const char* name : {"logs", "water", "planks"})
+            resources[name] = stepResource(name);
+        savedResources = config->resourceCfgs;
+        config->resourceCfgs = &resources;
+        config->peasantCarryingCapacity = 10;
+        if (config->resourceSourceCfgs)
+            sources = *config->resourceSourceCfgs;
+        savedSources = config->resourceSourceCfgs;
+        QNL::ResourceSourceConfig& tree = sources["benchTree"];
+        tree.name = "benchTree";
+        tree.resourceClass = QNL::RES_CLASS_LOGS;
+        tree.destroyAnimation = QNL::RES_SOURCE_DESTROY_FALL_SIDE;
+        tree.prefabs.push_back({2.0f, 2.0f, L"models/benchTree0.prefab"});
+        QNL::test::writeFile("models/benchTree0.prefab", "<model res=\"models/benchTree.msh\"/>");
+        config->resourceSourceCfgs = &sources;
+        benchworld::setGameParam("extinguishingRadius", 30.0f);
+        benchworld::setGameParam("repairRadius", 60.0f);
+        benchworld::setGameParam("findResourcesRadius", 60.0f);
+        benchworld::setGameParam("findBuildResourcesRadius", 150.0f);
+        benchworld::setGameParam("fireDamage", 0.001f);
+
+        house = stepKind("BenchHouse", QNL::House, 100);
+        barn = stepKind("BenchBarn", QNL::Storage, 100);
+        barn.storageClass = QNL::storageClassResource;
+        lodge = stepKind("BenchLodge", QNL::Work, 100);
+        lodge.profession = "woodcutter";
+        lodge.workersMax = 5;
+        workshop = stepKind("BenchWorkshop", QNL::Work, 100000);
+        // It burns until the bench puts it out, and spreads nothing.
+        workshop.extinguishCount = 100000000;
+        site = stepKind("BenchSite", QNL::Work, 100);
+        site.luaClass = "BenchSite";
+        site.buildersMax = 4;
+        site.buildResources = {{"logs", 100}};
+    }
+
+    void restore() {
+        QNL::GameConfig* config = QNL::GameConfig::getInstance();
+        config->resourceCfgs = savedResources;
+        config->resourceSourceCfgs = savedSources;
+    }
+
+    QNL::ResourceCfgs resources;
+    QNL::ResourceSourceCfgs sources;
+    QNL::HumanConfig citizenKind = benchworld::citizenKind();
+    QNL::AnimalConfig goat = benchworld::animalKind("benchGoat", false);
+    QNL::BuildingConfig house, barn, lodge, workshop, site;
+
+private:
+    QNL::ResourceCfgs* savedResources = nullptr;
+    QNL::ResourceSourceCfgs* savedSources = nullptr;
+};
+
+StepKinds& stepKinds() {
+    static StepKinds kinds;
+    return kinds;
+}
+
 // The settlement, made once for the whole run.
 class StepWorld {
 public:
@@ -188,7 +255,7 @@ public:
                 std::abort();
             }
         }
-        configure();
+        stepKinds().install();
         QNL::initBuildingStatusIcons();
         // A quiet season: no raid, tornado, earthquake or lightning changes the settlement.
         QNL::Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
@@ -207,12 +274,6 @@ public:
         QNL::EventSystem::getInstance()->takeAll();
         map->findtOccupiedPoints();
         restoreDemand();
-    }
-
-    ~StepWorld() {
-        QNL::GameConfig* config = QNL::GameConfig::getInstance();
-        config->resourceCfgs = savedResources;
-        config->resourceSourceCfgs = savedSources;
     }
 
     // The frame's share before its simulation job: the agent grid, the builders' occupied
@@ -260,47 +321,6 @@ public:
     std::vector<std::shared_ptr<StepBuilding>> damaged;
 
 private:
-    void configure() {
-        // The shipped tables, with the bench's carried resources and tree kind in them.
-        QNL::GameConfig* config = QNL::GameConfig::getInstance();
-        if (config->resourceCfgs)
-            resources = *config->resourceCfgs;
-        for (const char* name : {"logs", "water", "planks"})
-            resources[name] = stepResource(name);
-        savedResources = config->resourceCfgs;
-        config->resourceCfgs = &resources;
-        config->peasantCarryingCapacity = 10;
-        if (config->resourceSourceCfgs)
-            sources = *config->resourceSourceCfgs;
-        savedSources = config->resourceSourceCfgs;
-        QNL::ResourceSourceConfig& tree = sources["benchTree"];
-        tree.name = "benchTree";
-        tree.resourceClass = QNL::RES_CLASS_LOGS;
-        tree.destroyAnimation = QNL::RES_SOURCE_DESTROY_FALL_SIDE;
-        tree.prefabs.push_back({2.0f, 2.0f, L"models/benchTree0.prefab"});
-        QNL::test::writeFile("models/benchTree0.prefab", "<model res=\"models/benchTree.msh\"/>");
-        config->resourceSourceCfgs = &sources;
-        benchworld::setGameParam("extinguishingRadius", 30.0f);
-        benchworld::setGameParam("repairRadius", 60.0f);
-        benchworld::setGameParam("findResourcesRadius", 60.0f);
-        benchworld::setGameParam("findBuildResourcesRadius", 150.0f);
-        benchworld::setGameParam("fireDamage", 0.001f);
-
-        house = stepKind("BenchHouse", QNL::House, 100);
-        barn = stepKind("BenchBarn", QNL::Storage, 100);
-        barn.storageClass = QNL::storageClassResource;
-        lodge = stepKind("BenchLodge", QNL::Work, 100);
-        lodge.profession = "woodcutter";
-        lodge.workersMax = 5;
-        workshop = stepKind("BenchWorkshop", QNL::Work, 100000);
-        // It burns until the bench puts it out, and spreads nothing.
-        workshop.extinguishCount = 100000000;
-        site = stepKind("BenchSite", QNL::Work, 100);
-        site.luaClass = "BenchSite";
-        site.buildersMax = 4;
-        site.buildResources = {{"logs", 100}};
-    }
-
     // The river with its fords, and 3 x 3 rocks every 16 cells north of it.
     static void blockLand() {
         QNL::GameMap* map = QNL::GameMap::getInstance();
@@ -346,13 +366,13 @@ private:
             const float x = 6.0f + static_cast<float>(i % 40) * 2.8f;
             const float y = 6.0f + static_cast<float>(i / 40) * 4.4f;
             if (i % stepCitizensPerHouse == 0) {
-                home = addBuilding(&house, x, y + 2.0f, 1);
+                home = addBuilding(&kinds.house, x, y + 2.0f, 1);
                 if (i % 200 == 100) {
                     addBuildPivot(*home, x + 1.0f, y + 2.5f);
                     damaged.push_back(home);
                 }
             }
-            auto citizen = std::make_shared<QNL::Human>(i % 2 == 0, 20, &citizenKind, "born");
+            auto citizen = std::make_shared<QNL::Human>(i % 2 == 0, 20, &kinds.citizenKind, "born");
             citizen->initFromConfig(D3DXVECTOR3(x, 0.0f, y));
             citizen->setHouse(home.get());
             if (i % 10 == 0)
@@ -364,12 +384,12 @@ private:
             map->insertHuman(citizen);
         }
         for (const float x : {40.0f, 90.0f}) {
-            auto fire = addBuilding(&workshop, x, 116.0f, 2);
+            auto fire = addBuilding(&kinds.workshop, x, 116.0f, 2);
             addBuildPivot(*fire, x + 2.5f, 116.5f);
             addBuildPivot(*fire, x - 0.5f, 116.5f);
             burning.push_back(fire);
         }
-        auto water = addBuilding(&barn, 65.0f, 116.0f, 2);
+        auto water = addBuilding(&kinds.barn, 65.0f, 116.0f, 2);
         water->setCapacity(100000);
         water->deposit({{"water", 1000}});
     }
@@ -385,7 +405,7 @@ private:
                 pens.back()->setPos(D3DXVECTOR2(x, y));
                 map->addBuilding(pens.back());
             }
-            auto animal = std::make_shared<QNL::Animal>(i % 2 == 0, 5, &goat, "");
+            auto animal = std::make_shared<QNL::Animal>(i % 2 == 0, 5, &kinds.goat, "");
             animal->initSkeleton("bench");
             animal->initFromConfig(D3DXVECTOR3(x, 0.0f, y));
             animal->setHouse(pens.back().get());
@@ -401,15 +421,15 @@ private:
         for (int k = 0; k < 10; ++k) {
             const float x = 6.0f + 32.0f * static_cast<float>(k % 5) + 16.0f * static_cast<float>(k / 5);
             const float y = k < 5 ? 134.0f : 226.0f;
-            auto store = addBuilding(&barn, x, y, 2);
+            auto store = addBuilding(&kinds.barn, x, y, 2);
             store->setCapacity(100000);
             store->deposit({{"logs", 1000}, {"planks", 200}});
         }
         for (int k = 0; k < 20; ++k) {
             const float x = 6.0f + 16.0f * static_cast<float>(k % 10);
             const float y = 150.0f + 16.0f * static_cast<float>(k / 10);
-            auto building = addBuilding(&lodge, x, y, 2);
-            building->maxWorkerCount = lodge.workersMax;
+            auto building = addBuilding(&kinds.lodge, x, y, 2);
+            building->maxWorkerCount = kinds.lodge.workersMax;
             if (k % 5 == 0) {
                 addBuildPivot(*building, x + 2.5f, y + 0.5f);
                 damaged.push_back(building);
@@ -417,8 +437,8 @@ private:
         }
         for (int k = 0; k < 4; ++k) {
             const float x = 22.0f + 32.0f * static_cast<float>(k);
-            auto building = addBuilding(&site, x, 182.0f, 2, QNL::BUILDING_CONSTRUCTION);
-            building->maxWorkerCount = site.buildersMax;
+            auto building = addBuilding(&kinds.site, x, 182.0f, 2, QNL::BUILDING_CONSTRUCTION);
+            building->maxWorkerCount = kinds.site.buildersMax;
             if (k % 2 == 1) {
                 building->setFlag(QNL::COMPLETE);
                 addBuildPivot(*building, x + 2.5f, 182.5f);
@@ -427,7 +447,7 @@ private:
             map->queueConstruction(building->getUID(), false);
         }
         for (int k = 0; k < 30; ++k) {
-            QNL::GameResourceSource tree(sources.at("benchTree"), 0);
+            QNL::GameResourceSource tree(kinds.sources.at("benchTree"), 0);
             tree.setPos(8.5f + 8.0f * static_cast<float>(k), 205.5f + 10.0f * static_cast<float>(k % 4));
             map->bigResourceGrid->addResource(tree);
             trees.push_back(tree.getUID());
@@ -440,13 +460,7 @@ private:
         }
     }
 
-    QNL::ResourceCfgs resources;
-    QNL::ResourceSourceCfgs sources;
-    QNL::ResourceCfgs* savedResources = nullptr;
-    QNL::ResourceSourceCfgs* savedSources = nullptr;
-    QNL::HumanConfig citizenKind = benchworld::citizenKind();
-    QNL::AnimalConfig goat = benchworld::animalKind("benchGoat", false);
-    QNL::BuildingConfig house, barn, lodge, workshop, site;
+    StepKinds& kinds = stepKinds();
     std::vector<std::shared_ptr<StepBuilding>> buildings;
     std::vector<std::shared_ptr<QNL::Building>> pens;
 };
@@ -577,7 +591,8 @@ void stepPrintParts() {
 BENCHMARK(BM_MapWholeStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MapTaskAlone)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The map goes before the program ends, while the pools of its navigation tree still exist.
+// The map goes before the program ends, while the pools of its navigation tree and the kinds
+// of its objects still exist.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -590,5 +605,6 @@ int main(int argc, char** argv) {
         QNL::GameMap::getInstance()->releaseObjectIcons();
         QNL::GameMap::destroyInstance();
     }
+    stepKinds().restore();
     return 0;
 }
