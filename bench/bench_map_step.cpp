@@ -6,10 +6,11 @@
 // and a few buildings are damaged, so that all seven map tasks (transport, mining, labourer
 // build, builder, profession, fire, repair) collect candidates and search paths in every step.
 // The citizens' script answers the tasks' calls at once. Between the steps, outside the
-// timing, the frame's share runs (agent grid, occupied points, the agents' way searches) and
+// timing, the frame's share runs (events, agent grid, occupied points, agents' way searches) and
 // the work that the step handed out is taken back, so that every step finds the same demand.
 // The step observer times each named part of the step; the mean per part is printed at the end.
-// Each map task also runs alone (start, then perform), with its searches counted.
+// Each map task also runs alone (start, then perform) on the settlement as the steps before
+// left it, with its searches counted.
 #include "bench/BenchWorldSupport.h"
 #include "tests/support/NavigationTestSupport.h"
 
@@ -63,6 +64,7 @@ constexpr int stepAnimalCount = 1000;
 constexpr int stepAnimalsPerPen = 100;
 constexpr uint64_t stepSliceMs = 100;
 constexpr uint64_t stepFrameMs = 16;
+constexpr int stepWarmUpSteps = 50;
 // The river's cells and its fords.
 constexpr int stepRiverY = 122;
 constexpr int stepFordWidth = 4;
@@ -274,11 +276,20 @@ public:
         QNL::EventSystem::getInstance()->takeAll();
         map->findtOccupiedPoints();
         restoreDemand();
+        // The citizens start in step with each other; some steps untimed let their walks and
+        // waits drift apart.
+        for (int i = 0; i < stepWarmUpSteps; ++i) {
+            frameShare();
+            map->update(stepSliceMs, stepFrameMs, false);
+            restoreDemand();
+            QNL::GameTime::getInstance()->time += stepSliceMs;
+        }
     }
 
     // The frame's share before its simulation job: the agent grid, the builders' occupied
-    // points and the agents' asked way searches.
+    // points, the agents' asked way searches, and the events of the last step taken.
     static void frameShare() {
+        QNL::EventSystem::getInstance()->takeAll();
         QNL::GameMap* map = QNL::GameMap::getInstance();
         QNL::PathAgentManager* agents = map->getPathAgentManager();
         agents->updateGrid();
