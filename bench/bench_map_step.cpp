@@ -17,6 +17,7 @@
 #include <Navigation/PathAgentManager.h>
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
+#include <game/app/SoundEngine.h>
 #include <game/buildings/Building.h>
 #include <game/citizens/Human.h>
 #include <game/config/AnimalConfig.h>
@@ -258,6 +259,8 @@ public:
             }
         }
         stepKinds().install();
+        // As the game's start-up does, before any job plays a sound (the fires do).
+        QNL::SoundEngine::getInstance();
         QNL::initBuildingStatusIcons();
         // A quiet season: no raid, tornado, earthquake or lightning changes the settlement.
         QNL::Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
@@ -616,6 +619,7 @@ int main(int argc, char** argv) {
         QNL::GameMap::getInstance()->releaseObjectIcons();
         QNL::GameMap::destroyInstance();
     }
+    QNL::SoundEngine::destroyInstance();
     stepKinds().restore();
     return 0;
 }
