@@ -49,6 +49,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -112,6 +113,12 @@ QNL::ResourceConfig stepResource(const std::string& name) {
     resource.weight = 1;
     resource.storageClass = QNL::storageClassResource;
     return resource;
+}
+
+double stepProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
 double stepScriptAnswers() {
@@ -503,6 +510,7 @@ void BM_MapWholeStep(benchmark::State& state) {
     map->stepObserver = [&parts](const char* name) { parts.mark(name); };
     std::array<double, QNL::PATH_TASK_COUNT> candidates{};
     double frameSeconds = 0.0;
+    double cpuSeconds = 0.0;
     const double answersBefore = stepScriptAnswers();
     for (auto _ : state) {
         state.PauseTiming();
@@ -512,8 +520,10 @@ void BM_MapWholeStep(benchmark::State& state) {
         QNL::DebugInfo::resetPathTaskInfo();
         state.ResumeTiming();
 
+        const double cpuBefore = stepProcessCpuSeconds();
         map->update(stepSliceMs, stepFrameMs, false);
         parts.finish();
+        cpuSeconds += stepProcessCpuSeconds() - cpuBefore;
 
         state.PauseTiming();
         for (int i = 0; i < QNL::PATH_TASK_COUNT; ++i)
@@ -535,6 +545,8 @@ void BM_MapWholeStep(benchmark::State& state) {
         state.counters[std::string(name) + " ms"] = 1000.0 * parts.seconds(name) / steps;
     state.counters["observed ms"] = 1000.0 * total / steps;
     state.counters["frame share ms"] = 1000.0 * frameSeconds / steps;
+    // The work of all threads in the step, whatever else the machine runs meanwhile.
+    state.counters["process cpu ms"] = 1000.0 * cpuSeconds / steps;
     static const std::pair<int, const char*> taskNames[] = {
         {QNL::PATH_TASK_TRANSPORT_RESOURCE, "transport"}, {QNL::PATH_TASK_MINE_RESOURCE, "mining"},
         {QNL::PATH_TASK_LABORER_BUILD, "laborer"},         {QNL::PATH_TASK_FIND_BUILDER, "builder"},
