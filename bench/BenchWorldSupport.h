@@ -1,15 +1,19 @@
 // Shared set-up of the world benchmarks: a fresh working folder with the game's script state
-// started over the shipped configuration, a small skeleton, and an animal kind that neither
-// starves nor dies of age while a benchmark runs.
+// started over the shipped configuration, a small skeleton, animal and citizen kinds that
+// neither starve nor die of age while a benchmark runs, and the game parameters by name.
 #pragma once
 
 #include "tests/game/script/GameLuaTestSupport.h"
 
 #include <engine/core/Log.h>
 #include <game/config/AnimalConfig.h>
+#include <game/config/GameConfig.h>
+#include <game/config/HumanConfig.h>
 #include <game/world/GameTime.h>
 #include <game/world/LiveObject.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -73,6 +77,47 @@ inline QNL::AnimalConfig animalKind(const std::string& name, bool wild) {
     kind.sleepAnimation = {"sleep"};
     kind.dieAnimations = {"die"};
     return kind;
+}
+
+// A citizen kind of the class "Walker" that neither starves, freezes nor dies of age while a
+// benchmark runs.
+inline QNL::HumanConfig citizenKind() {
+    QNL::HumanConfig kind;
+    kind.name = "benchPeasant";
+    kind.luaClass = "Walker";
+    kind.isCitizen = true;
+    kind.baseSpeed = 1.0f;
+    kind.radius = 0.3f;
+    kind.teenAge = 6;
+    kind.adultAge = 16;
+    kind.elderlyAge = 200;
+    kind.maxSatiety = 100000000;
+    kind.maxHeat = kind.normalHeat = 100000000;
+    kind.criticalSatiety = kind.criticalHeat = 1000;
+    kind.maxHealth = 100;
+    kind.carryingCapacity = 10;
+    kind.dieRangeBegin = 240;
+    kind.dieRangeEnd = 250;
+    return kind;
+}
+
+// Sets a game parameter by its configuration name, float or unsigned; an unknown name ends
+// the benchmark.
+inline void setGameParam(const std::string& name, float value) {
+    QNL::GameParams& params = QNL::GameConfig::getInstance()->params;
+    const auto& floats = QNL::GameParams::floatNames;
+    const auto f = std::find(floats.begin(), floats.end(), name);
+    if (f != floats.end()) {
+        params.floatValues[static_cast<size_t>(f - floats.begin())] = value;
+        return;
+    }
+    const auto& uints = QNL::GameParams::uintNames;
+    const auto u = std::find(uints.begin(), uints.end(), name);
+    if (u == uints.end()) {
+        QLOG(0) << "benchworld: no game parameter " << name;
+        std::abort();
+    }
+    params.uintValues[static_cast<size_t>(u - uints.begin())] = static_cast<uint32_t>(value);
 }
 
 } // namespace benchworld

@@ -29,28 +29,6 @@ constexpr int citizenCount = 1000;
 constexpr int citizensPerHouse = 5;
 constexpr uint64_t stepMs = 100;
 
-// A citizen kind of the class "Walker" (no planning callbacks) that neither starves, freezes
-// nor dies of age while a benchmark runs.
-QNL::HumanConfig benchCitizenKind() {
-    QNL::HumanConfig kind;
-    kind.name = "benchPeasant";
-    kind.luaClass = "Walker";
-    kind.isCitizen = true;
-    kind.baseSpeed = 1.0f;
-    kind.radius = 0.3f;
-    kind.teenAge = 6;
-    kind.adultAge = 16;
-    kind.elderlyAge = 200;
-    kind.maxSatiety = 100000000;
-    kind.maxHeat = kind.normalHeat = 100000000;
-    kind.criticalSatiety = kind.criticalHeat = 1000;
-    kind.maxHealth = 100;
-    kind.carryingCapacity = 10;
-    kind.dieRangeBegin = 240;
-    kind.dieRangeEnd = 250;
-    return kind;
-}
-
 // The map with its citizens and their houses, made once for the whole run.
 class BenchCitizensWorld {
 public:
@@ -86,7 +64,7 @@ public:
             QNL::UpdateAgentsJob::moveAgent(*agent, *agents, &buffer, stepMs);
     }
 
-    QNL::HumanConfig kind = benchCitizenKind();
+    QNL::HumanConfig kind = benchworld::citizenKind();
     std::vector<std::shared_ptr<QNL::Building>> houses;
 };
 

@@ -1,0 +1,637 @@
+// The whole simulation step of a settlement: GameMap::update of one slice, as the game's tick
+// runs it, on all the task manager's workers. 1,000 citizens live in 200 houses south of a
+// river with three fords; 1,000 livestock graze in ten pens beside them. North of the river
+// stand barns, work buildings of a profession, construction sites, trees marked for felling and
+// resource piles, among rocks that the ways must go round. Two workshops burn near the houses
+// and a few buildings are damaged, so that all seven map tasks (transport, mining, labourer
+// build, builder, profession, fire, repair) collect candidates and search paths in every step.
+// The citizens' script answers the tasks' calls at once. Between the steps, outside the
+// timing, the frame's share runs (events, agent grid, occupied points, agents' way searches) and
+// the work that the step handed out is taken back, so that every step finds the same demand.
+// The step observer times each named part of the step; the mean per part is printed at the end.
+// Each map task also runs alone (start, then perform) on the settlement as the steps before
+// left it, with its searches counted.
+#include "bench/BenchWorldSupport.h"
+#include "tests/support/NavigationTestSupport.h"
+
+#include <Navigation/PathAgentManager.h>
+#include <engine/core/Log.h>
+#include <engine/jobs/TaskManager.h>
+#include <game/app/SoundEngine.h>
+#include <game/buildings/Building.h>
+#include <game/citizens/Human.h>
+#include <game/config/AnimalConfig.h>
+#include <game/config/BuildingConfig.h>
+#include <game/config/BuildingType.h>
+#include <game/config/GameConfig.h>
+#include <game/config/HumanConfig.h>
+#include <game/config/ResourceConfig.h>
+#include <game/config/ResourceSourceConfig.h>
+#include <game/frame/EventSystem.h>
+#include <game/frame/FrameJobs.h>
+#include <game/map/GameMap.h>
+#include <game/map/GameMapTask.h>
+#include <game/terrain/HeightMap.h>
+#include <game/terrain/ResourceGridBase.h>
+#include <game/world/Animal.h>
+#include <game/world/DebugInfo.h>
+#include <game/world/Game.h>
+#include <game/world/GameResource.h>
+#include <game/world/GameTime.h>
+#include <game/world/ResourceOut.h>
+#include <game/world/StatusIcons.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t stepLandSamples = 256;
+constexpr int stepCitizenCount = 1000;
+constexpr int stepCitizensPerHouse = 5;
+constexpr int stepAnimalCount = 1000;
+constexpr int stepAnimalsPerPen = 100;
+constexpr uint64_t stepSliceMs = 100;
+constexpr uint64_t stepFrameMs = 16;
+constexpr int stepWarmUpSteps = 50;
+// The river's cells and its fords.
+constexpr int stepRiverY = 122;
+constexpr int stepFordWidth = 4;
+constexpr int stepFords[] = {30, 120, 210};
+
+// The citizens answer the tasks' calls at once (each answer counted) and hold no tools; the
+// sites' "updateBuild" (bit 11) answers at once too. The map's pavement queries: none.
+const char* const stepScript = R"(
+    benchAnswers = 0
+    function Walker:mineSource(source) benchAnswers = benchAnswers + 1 return true end
+    function Walker:transferResourceOut(pile) benchAnswers = benchAnswers + 1 return true end
+    function Walker:repair(building) benchAnswers = benchAnswers + 1 return true end
+    function Walker:fireFight(building) benchAnswers = benchAnswers + 1 return true end
+    function Walker:getCertainTool(category) return '' end
+    local site = regMeta('BenchSite', Building)
+    function site:getFuncBitMask() return 2048 end
+    function site:updateBuild(citizen, builder) benchAnswers = benchAnswers + 1 return 0 end
+    function GameMap:hasPavement(x, y) return false end
+    function GameMap:refreshPavementCellTypes(x0, y0, x1, y1) end
+)";
+
+// A building whose footprint and durability the set-up chooses.
+class StepBuilding : public QNL::Building {
+public:
+    using Building::Building;
+    // The footprint of the cells x0..x1, y0..y1.
+    void setCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        area = QNL::BuildingArea::fromCells(x0, y0, x1, y1);
+    }
+    void setDurability(uint32_t value) { durability = value; }
+};
+
+QNL::BuildingConfig stepKind(const std::string& name, int32_t type, uint32_t durability) {
+    QNL::BuildingConfig kind;
+    kind.name = name;
+    kind.setType(type);
+    kind.durability = durability;
+    return kind;
+}
+
+QNL::ResourceConfig stepResource(const std::string& name) {
+    QNL::ResourceConfig resource;
+    resource.name = name;
+    resource.weight = 1;
+    resource.storageClass = QNL::storageClassResource;
+    return resource;
+}
+
+double stepProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+double stepScriptAnswers() {
+    lua_State* L = QNL::GameLuaMachine::getInstance()->getMainState();
+    QNL::LuaMutexGuard lock(L);
+    lua_getglobal(L, "benchAnswers");
+    const double value = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : -1.0;
+    lua_pop(L, 1);
+    return value;
+}
+
+// The time between consecutive step names, summed per name in the order they first came.
+class StepPartClock {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    void mark(const char* name) {
+        const Clock::time_point now = Clock::now();
+        close(now);
+        auto found = index_.find(name);
+        if (found == index_.end()) {
+            found = index_.emplace(name, parts.size()).first;
+            parts.emplace_back(name, 0.0);
+        }
+        current_ = found->second;
+        since_ = now;
+    }
+
+    // The last part ends with the step.
+    void finish() {
+        close(Clock::now());
+        current_ = noPart;
+    }
+
+    double seconds(const std::string& name) const {
+        const auto found = index_.find(name);
+        return found == index_.end() ? 0.0 : parts[found->second].second;
+    }
+
+    // Adds another clock's sums, name by name.
+    void add(const StepPartClock& other) {
+        for (const auto& part : other.parts) {
+            auto found = index_.find(part.first);
+            if (found == index_.end()) {
+                found = index_.emplace(part.first, parts.size()).first;
+                parts.emplace_back(part.first, 0.0);
+            }
+            parts[found->second].second += part.second;
+        }
+    }
+
+    std::vector<std::pair<std::string, double>> parts;
+
+private:
+    static constexpr size_t noPart = static_cast<size_t>(-1);
+
+    void close(Clock::time_point now) {
+        if (current_ != noPart)
+            parts[current_].second += std::chrono::duration<double>(now - since_).count();
+    }
+
+    std::map<std::string, size_t> index_;
+    size_t current_ = noPart;
+    Clock::time_point since_;
+};
+
+// The kinds of the settlement and the game tables with the bench's resources in them. They
+// outlive the map, whose objects point at them; the shipped tables come back after it.
+class StepKinds {
+public:
+    void install() {
+        // The shipped tables, with the bench's carried resources and tree kind in them.
+        QNL::GameConfig* config = QNL::GameConfig::getInstance();
+        if (config->resourceCfgs)
+            resources = *config->resourceCfgs;
+        for (const char* name : {"logs", "water", "planks"})
+            resources[name] = stepResource(name);
+        savedResources = config->resourceCfgs;
+        config->resourceCfgs = &resources;
+        config->peasantCarryingCapacity = 10;
+        if (config->resourceSourceCfgs)
+            sources = *config->resourceSourceCfgs;
+        savedSources = config->resourceSourceCfgs;
+        QNL::ResourceSourceConfig& tree = sources["benchTree"];
+        tree.name = "benchTree";
+        tree.resourceClass = QNL::RES_CLASS_LOGS;
+        tree.destroyAnimation = QNL::RES_SOURCE_DESTROY_FALL_SIDE;
+        tree.prefabs.push_back({2.0f, 2.0f, L"models/benchTree0.prefab"});
+        QNL::test::writeFile("models/benchTree0.prefab", "<model res=\"models/benchTree.msh\"/>");
+        config->resourceSourceCfgs = &sources;
+        benchworld::setGameParam("extinguishingRadius", 30.0f);
+        benchworld::setGameParam("repairRadius", 60.0f);
+        benchworld::setGameParam("findResourcesRadius", 60.0f);
+        benchworld::setGameParam("findBuildResourcesRadius", 150.0f);
+        benchworld::setGameParam("fireDamage", 0.001f);
+
+        house = stepKind("BenchHouse", QNL::House, 100);
+        barn = stepKind("BenchBarn", QNL::Storage, 100);
+        barn.storageClass = QNL::storageClassResource;
+        lodge = stepKind("BenchLodge", QNL::Work, 100);
+        lodge.profession = "woodcutter";
+        lodge.workersMax = 5;
+        workshop = stepKind("BenchWorkshop", QNL::Work, 100000);
+        // It burns until the bench puts it out, and spreads nothing.
+        workshop.extinguishCount = 100000000;
+        site = stepKind("BenchSite", QNL::Work, 100);
+        site.luaClass = "BenchSite";
+        site.buildersMax = 4;
+        site.buildResources = {{"logs", 100}};
+    }
+
+    void restore() {
+        QNL::GameConfig* config = QNL::GameConfig::getInstance();
+        config->resourceCfgs = savedResources;
+        config->resourceSourceCfgs = savedSources;
+    }
+
+    QNL::ResourceCfgs resources;
+    QNL::ResourceSourceCfgs sources;
+    QNL::HumanConfig citizenKind = benchworld::citizenKind();
+    QNL::AnimalConfig goat = benchworld::animalKind("benchGoat", false);
+    QNL::BuildingConfig house, barn, lodge, workshop, site;
+
+private:
+    QNL::ResourceCfgs* savedResources = nullptr;
+    QNL::ResourceSourceCfgs* savedSources = nullptr;
+};
+
+StepKinds& stepKinds() {
+    static StepKinds kinds;
+    return kinds;
+}
+
+// The settlement, made once for the whole run.
+class StepWorld {
+public:
+    StepWorld() {
+        benchworld::startSession("bench_map_step");
+        {
+            lua_State* L = QNL::GameLuaMachine::getInstance()->getMainState();
+            QNL::LuaMutexGuard lock(L);
+            if (luaL_dostring(L, stepScript) != 0) {
+                QLOG(0) << "bench_map_step: " << lua_tostring(L, -1);
+                std::abort();
+            }
+        }
+        stepKinds().install();
+        // As the game's start-up does, before any job plays a sound (the fires do).
+        QNL::SoundEngine::getInstance();
+        QNL::initBuildingStatusIcons();
+        // A quiet season: no raid, tornado, earthquake or lightning changes the settlement.
+        QNL::Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
+        QNL::GameMap* map = QNL::GameMap::getInstance();
+        map->createLandscape(stepLandSamples, 0, 0);
+        // Ground above the sea everywhere, where piles keep what they hold.
+        std::vector<float>& heights = map->getHeightMap().getHeights();
+        std::fill(heights.begin(), heights.end(), 1.0f);
+        testsupport::buildOpenNavigation();
+        blockLand();
+        map->getPathfinder()->update();
+
+        placeHomes();
+        placeLivestock();
+        placeWorkArea();
+        QNL::EventSystem::getInstance()->takeAll();
+        map->findtOccupiedPoints();
+        restoreDemand();
+        // The citizens start in step with each other; some steps untimed let their walks and
+        // waits drift apart.
+        for (int i = 0; i < stepWarmUpSteps; ++i) {
+            frameShare();
+            map->update(stepSliceMs, stepFrameMs, false);
+            restoreDemand();
+            QNL::GameTime::getInstance()->time += stepSliceMs;
+        }
+    }
+
+    // The frame's share before its simulation job: the agent grid, the builders' occupied
+    // points, the agents' asked way searches, and the events of the last step taken.
+    static void frameShare() {
+        QNL::EventSystem::getInstance()->takeAll();
+        QNL::GameMap* map = QNL::GameMap::getInstance();
+        QNL::PathAgentManager* agents = map->getPathAgentManager();
+        agents->updateGrid();
+        map->findtOccupiedPoints();
+        QNL::runAgentsPathsJobs(*agents, *map->getQuadTree());
+    }
+
+    // Takes back what the last step handed out: jobs, pile reservations, felled trees; the fires
+    // burn on and the damage stays.
+    void restoreDemand() {
+        QNL::GameMap* map = QNL::GameMap::getInstance();
+        for (const std::shared_ptr<QNL::Human>& citizen : roleHolders)
+            if (citizen->getWorkHouse())
+                citizen->setWorkHouse(nullptr);
+        std::vector<QNL::ObjectUID> holders;
+        {
+            std::lock_guard<std::mutex> lock(map->holdersMutex);
+            for (const auto& entry : map->holderReservations)
+                holders.push_back(entry.second);
+        }
+        for (const QNL::ObjectUID holder : holders)
+            map->unreserveHolderTransportStorage(holder);
+        for (const std::shared_ptr<QNL::ResourceOut>& pile : piles)
+            map->pushFreeResourceOut(pile->getUID(), false);
+        for (const QNL::ObjectUID tree : trees)
+            map->addResourceToRemove(tree, false);
+        for (const std::shared_ptr<StepBuilding>& building : burning) {
+            building->setWorkStatus(QNL::BURNING);
+            building->setExtinguishWater(0);
+            building->setDurability(building->getDurabilityMax() - 1);
+        }
+        for (const std::shared_ptr<StepBuilding>& building : damaged)
+            building->setDurability(building->getDurabilityMax() - 1);
+    }
+
+    std::vector<std::shared_ptr<QNL::Human>> roleHolders;
+    std::vector<std::shared_ptr<QNL::ResourceOut>> piles;
+    std::vector<QNL::ObjectUID> trees;
+    std::vector<std::shared_ptr<StepBuilding>> burning;
+    std::vector<std::shared_ptr<StepBuilding>> damaged;
+
+private:
+    // The river with its fords, and 3 x 3 rocks every 16 cells north of it.
+    static void blockLand() {
+        QNL::GameMap* map = QNL::GameMap::getInstance();
+        const int cells = static_cast<int>(stepLandSamples) - 1;
+        for (int y = stepRiverY; y < stepRiverY + 2; ++y)
+            for (int x = 0; x < cells; ++x)
+                if (std::none_of(std::begin(stepFords), std::end(stepFords),
+                                 [x](int ford) { return x >= ford && x < ford + stepFordWidth; }))
+                    map->setCellPassability(x, y, false);
+        for (int y0 = 140; y0 + 3 < cells; y0 += 16)
+            for (int x0 = 12; x0 + 3 < cells; x0 += 16)
+                for (int y = y0; y < y0 + 3; ++y)
+                    for (int x = x0; x < x0 + 3; ++x)
+                        map->setCellPassability(x, y, false);
+    }
+
+    std::shared_ptr<StepBuilding> addBuilding(const QNL::BuildingConfig* kind, float x, float y, int cells,
+                                              unsigned int state = QNL::BUILDING_BUILT) {
+        auto building = std::make_shared<StepBuilding>(kind);
+        building->setPos(D3DXVECTOR2(x, y));
+        const int32_t x0 = static_cast<int32_t>(std::floor(x)), y0 = static_cast<int32_t>(std::floor(y));
+        building->setCells(x0, y0, x0 + cells - 1, y0 + cells - 1);
+        building->setCurrentState(state);
+        if (kind)
+            building->setDurability(building->getDurabilityMax());
+        QNL::GameMap::getInstance()->addBuilding(building);
+        buildings.push_back(building);
+        return building;
+    }
+
+    static void addBuildPivot(QNL::Building& building, float x, float y) {
+        building.addPivot("Build_" + std::to_string(building.pivots.size()), D3DXVECTOR3(x, 0.0f, y),
+                          D3DXVECTOR3(0.0f, 0.0f, 0.0f), true);
+    }
+
+    // South of the river: the citizens in rows, five to a house; every tenth a builder, every
+    // twentieth a woodcutter without work, the rest free for carrying. Two workshops burn by
+    // the houses beside a barn of water, and five houses are damaged.
+    void placeHomes() {
+        QNL::GameMap* map = QNL::GameMap::getInstance();
+        std::shared_ptr<StepBuilding> home;
+        for (int i = 0; i < stepCitizenCount; ++i) {
+            const float x = 6.0f + static_cast<float>(i % 40) * 2.8f;
+            const float y = 6.0f + static_cast<float>(i / 40) * 4.4f;
+            if (i % stepCitizensPerHouse == 0) {
+                home = addBuilding(&kinds.house, x, y + 2.0f, 1);
+                if (i % 200 == 100) {
+                    addBuildPivot(*home, x + 1.0f, y + 2.5f);
+                    damaged.push_back(home);
+                }
+            }
+            auto citizen = std::make_shared<QNL::Human>(i % 2 == 0, 20, &kinds.citizenKind, "born");
+            citizen->initFromConfig(D3DXVECTOR3(x, 0.0f, y));
+            citizen->setHouse(home.get());
+            if (i % 10 == 0)
+                citizen->setWorkRole("builder");
+            else if (i % 20 == 5)
+                citizen->setWorkRole("woodcutter");
+            if (i % 10 == 0 || i % 20 == 5)
+                roleHolders.push_back(citizen);
+            map->insertHuman(citizen);
+        }
+        for (const float x : {40.0f, 90.0f}) {
+            auto fire = addBuilding(&kinds.workshop, x, 116.0f, 2);
+            addBuildPivot(*fire, x + 2.5f, 116.5f);
+            addBuildPivot(*fire, x - 0.5f, 116.5f);
+            burning.push_back(fire);
+        }
+        auto water = addBuilding(&kinds.barn, 65.0f, 116.0f, 2);
+        water->setCapacity(100000);
+        water->deposit({{"water", 1000}});
+    }
+
+    // East of the houses: the livestock in rows, a pen to a hundred.
+    void placeLivestock() {
+        QNL::GameMap* map = QNL::GameMap::getInstance();
+        for (int i = 0; i < stepAnimalCount; ++i) {
+            const float x = 140.0f + static_cast<float>(i % 50) * 2.2f;
+            const float y = 8.0f + static_cast<float>(i / 50) * 2.4f;
+            if (i % stepAnimalsPerPen == 0) {
+                pens.push_back(std::make_shared<QNL::Building>(nullptr));
+                pens.back()->setPos(D3DXVECTOR2(x, y));
+                map->addBuilding(pens.back());
+            }
+            auto animal = std::make_shared<QNL::Animal>(i % 2 == 0, 5, &kinds.goat, "");
+            animal->initSkeleton("bench");
+            animal->initFromConfig(D3DXVECTOR3(x, 0.0f, y));
+            animal->setHouse(pens.back().get());
+            map->insertAnimal(animal);
+        }
+    }
+
+    // North of the river: barns with logs, twenty lodges of woodcutters (four damaged), four
+    // construction sites (two waiting for logs, two for builders at their pivots), thirty
+    // trees marked for felling and ten piles of logs.
+    void placeWorkArea() {
+        QNL::GameMap* map = QNL::GameMap::getInstance();
+        for (int k = 0; k < 10; ++k) {
+            const float x = 6.0f + 32.0f * static_cast<float>(k % 5) + 16.0f * static_cast<float>(k / 5);
+            const float y = k < 5 ? 134.0f : 226.0f;
+            auto store = addBuilding(&kinds.barn, x, y, 2);
+            store->setCapacity(100000);
+            store->deposit({{"logs", 1000}, {"planks", 200}});
+        }
+        for (int k = 0; k < 20; ++k) {
+            const float x = 6.0f + 16.0f * static_cast<float>(k % 10);
+            const float y = 150.0f + 16.0f * static_cast<float>(k / 10);
+            auto building = addBuilding(&kinds.lodge, x, y, 2);
+            building->maxWorkerCount = kinds.lodge.workersMax;
+            if (k % 5 == 0) {
+                addBuildPivot(*building, x + 2.5f, y + 0.5f);
+                damaged.push_back(building);
+            }
+        }
+        for (int k = 0; k < 4; ++k) {
+            const float x = 22.0f + 32.0f * static_cast<float>(k);
+            auto building = addBuilding(&kinds.site, x, 182.0f, 2, QNL::BUILDING_CONSTRUCTION);
+            building->maxWorkerCount = kinds.site.buildersMax;
+            if (k % 2 == 1) {
+                building->setFlag(QNL::COMPLETE);
+                addBuildPivot(*building, x + 2.5f, 182.5f);
+                addBuildPivot(*building, x - 0.5f, 182.5f);
+            }
+            map->queueConstruction(building->getUID(), false);
+        }
+        for (int k = 0; k < 30; ++k) {
+            QNL::GameResourceSource tree(kinds.sources.at("benchTree"), 0);
+            tree.setPos(8.5f + 8.0f * static_cast<float>(k), 205.5f + 10.0f * static_cast<float>(k % 4));
+            map->bigResourceGrid->addResource(tree);
+            trees.push_back(tree.getUID());
+        }
+        for (int k = 0; k < 10; ++k) {
+            auto pile = QNL::ResourceOut::create(
+                D3DXVECTOR2(15.5f + 24.0f * static_cast<float>(k), 236.5f), {{"logs", 5}});
+            map->insertResourceOut(pile);
+            piles.push_back(pile);
+        }
+    }
+
+    StepKinds& kinds = stepKinds();
+    std::vector<std::shared_ptr<StepBuilding>> buildings;
+    std::vector<std::shared_ptr<QNL::Building>> pens;
+};
+
+std::unique_ptr<StepWorld> stepWorldInstance;
+
+StepWorld& stepWorld() {
+    if (!stepWorldInstance)
+        stepWorldInstance = std::make_unique<StepWorld>();
+    return *stepWorldInstance;
+}
+
+// Every part's time over every timed step of the run, for the table at the end.
+StepPartClock stepRunParts;
+int64_t stepRunCount = 0;
+
+// The step parts shown as counters (mean ms per step); the rest are in the table.
+const char* const stepCounterParts[] = {"agents move", "map jobs", "updateConstructBuildings", "map tasks",
+                                        "extinguishing perform", "buildings batch", "task performs",
+                                        "live objects batch", "jobBuildingsWaysTask"};
+
+void BM_MapWholeStep(benchmark::State& state) {
+    StepWorld& world = stepWorld();
+    QNL::GameMap* map = QNL::GameMap::getInstance();
+    StepPartClock parts;
+    map->stepObserver = [&parts](const char* name) { parts.mark(name); };
+    std::array<double, QNL::PATH_TASK_COUNT> candidates{};
+    double frameSeconds = 0.0;
+    double cpuSeconds = 0.0;
+    const double answersBefore = stepScriptAnswers();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto frameStart = std::chrono::steady_clock::now();
+        StepWorld::frameShare();
+        frameSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
+        QNL::DebugInfo::resetPathTaskInfo();
+        state.ResumeTiming();
+
+        const double cpuBefore = stepProcessCpuSeconds();
+        map->update(stepSliceMs, stepFrameMs, false);
+        parts.finish();
+        cpuSeconds += stepProcessCpuSeconds() - cpuBefore;
+
+        state.PauseTiming();
+        for (int i = 0; i < QNL::PATH_TASK_COUNT; ++i)
+            candidates[static_cast<size_t>(i)] += QNL::pathsTaskRecords[i].pathCount;
+        world.restoreDemand();
+        QNL::GameTime::getInstance()->time += stepSliceMs;
+        state.ResumeTiming();
+    }
+    map->stepObserver = nullptr;
+
+    const double steps = static_cast<double>(state.iterations());
+    double total = 0.0;
+    for (const auto& part : parts.parts)
+        total += part.second;
+    stepRunParts.add(parts);
+    stepRunCount += state.iterations();
+
+    for (const char* name : stepCounterParts)
+        state.counters[std::string(name) + " ms"] = 1000.0 * parts.seconds(name) / steps;
+    state.counters["observed ms"] = 1000.0 * total / steps;
+    state.counters["frame share ms"] = 1000.0 * frameSeconds / steps;
+    // The work of all threads in the step, whatever else the machine runs meanwhile.
+    state.counters["process cpu ms"] = 1000.0 * cpuSeconds / steps;
+    static const std::pair<int, const char*> taskNames[] = {
+        {QNL::PATH_TASK_TRANSPORT_RESOURCE, "transport"}, {QNL::PATH_TASK_MINE_RESOURCE, "mining"},
+        {QNL::PATH_TASK_LABORER_BUILD, "laborer"},         {QNL::PATH_TASK_FIND_BUILDER, "builder"},
+        {QNL::PATH_TASK_FIND_PROFESSION_BLD, "profession"}, {QNL::PATH_TASK_EXTINGUISHING, "fire"},
+        {QNL::PATH_TASK_REPAIR, "repair"}};
+    for (const auto& [index, name] : taskNames)
+        state.counters[std::string("cand ") + name] = candidates[static_cast<size_t>(index)] / steps;
+    state.counters["answers"] = (stepScriptAnswers() - answersBefore) / steps;
+    state.counters["citizens"] = static_cast<double>(map->getCitizens().size());
+    state.counters["livestock"] = static_cast<double>(map->getDomesticAnimals().size());
+    state.counters["workers"] = QNL::TaskManager::getInstance()->workerCount;
+}
+
+// One map task alone on the settlement: its start (candidates and path requests, timed on the
+// calling thread) and its perform (the searches on all workers and the hand-out), with the
+// frame's share and the demand restored between the rounds as in the whole step.
+QNL::GameMapTask& stepTask(QNL::GameMap& map, int64_t index) {
+    QNL::GameMapTask* const tasks[] = {&map.transportResourceTask, &map.mineResourceTask, &map.laborerBuildTask,
+                                       &map.findBuilderTask,       &map.findProfessionBldTask,
+                                       &map.extinguishingTask,     &map.repairTask};
+    return *tasks[index];
+}
+
+void BM_MapTaskAlone(benchmark::State& state) {
+    StepWorld& world = stepWorld();
+    QNL::GameMap* map = QNL::GameMap::getInstance();
+    QNL::GameMapTask& task = stepTask(*map, state.range(0));
+    state.SetLabel(task.getName());
+    double startSeconds = 0.0;
+    double searches = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        StepWorld::frameShare();
+        state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
+        task.start();
+        startSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        searches += static_cast<double>(task.getPaths().size());
+        task.perform();
+        state.PauseTiming();
+        world.restoreDemand();
+        state.ResumeTiming();
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["start ms"] = 1000.0 * startSeconds / rounds;
+    state.counters["searches"] = searches / rounds;
+}
+
+void stepPrintParts() {
+    if (stepRunCount == 0)
+        return;
+    std::vector<std::pair<std::string, double>> parts = stepRunParts.parts;
+    double total = 0.0;
+    for (const auto& part : parts)
+        total += part.second;
+    std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::printf("\nParts of the step over %lld steps (mean ms per step, share):\n",
+                static_cast<long long>(stepRunCount));
+    for (const auto& part : parts)
+        std::printf("  %-28s %8.3f ms %6.1f %%\n", part.first.c_str(),
+                    1000.0 * part.second / static_cast<double>(stepRunCount),
+                    total > 0.0 ? 100.0 * part.second / total : 0.0);
+    std::printf("  %-28s %8.3f ms\n", "whole step", 1000.0 * total / static_cast<double>(stepRunCount));
+}
+
+} // namespace
+
+BENCHMARK(BM_MapWholeStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapTaskAlone)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The map goes before the program ends, while the pools of its navigation tree and the kinds
+// of its objects still exist.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    stepPrintParts();
+    stepWorldInstance.reset();
+    if (QNL::GameMap::hasInstance()) {
+        QNL::GameMap::getInstance()->releaseObjectIcons();
+        QNL::GameMap::destroyInstance();
+    }
+    QNL::SoundEngine::destroyInstance();
+    stepKinds().restore();
+    return 0;
+}
