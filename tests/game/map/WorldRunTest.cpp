@@ -26,7 +26,7 @@ using namespace QNL::livetest;
 namespace {
 
 constexpr uint64_t worldFrameMs = 100;
-constexpr uint64_t worldRunMs = 300000;
+constexpr uint64_t worldRunMs = 240000;
 // Longer than any single step of the shipped orders (a walk across this map, a work step).
 constexpr uint64_t worldStuckMs = 60000;
 constexpr float worldGround = 2.5f;
