@@ -391,8 +391,8 @@ bool GameMap::isResourceRemoving(ObjectUID uid) const {
     return std::find(workedResources.begin(), workedResources.end(), uid) != workedResources.end();
 }
 
-std::vector<GameResourceSource*> GameMap::findFreeResourceSources(uint16_t resourceClass, const D3DXVECTOR2& point,
-                                                                  float radius) const {
+std::vector<GameResourceSource*>
+GameMap::findFreeResourceSources(uint16_t resourceClass, const D3DXVECTOR2& point, float radius) const {
     if (!bigResourceGrid || resourceClass == 0 || !(radius >= 0.0f))
         return {};
     ResourceKindCollector collector;

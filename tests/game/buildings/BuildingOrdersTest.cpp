@@ -71,7 +71,8 @@ protected:
     }
 
     std::shared_ptr<Human> ordersCitizen(float x, float y) {
-        auto citizen = std::make_shared<Human>(true, 25, &GameConfig::getInstance()->getHumanCfg("Peasant"), "");
+        auto citizen =
+            std::make_shared<Human>(true, 25, &GameConfig::getInstance()->getHumanCfg("Peasant"), "");
         EXPECT_TRUE(citizen->initFromConfig(D3DXVECTOR3(x, ordersGround, y)));
         GameMap::getInstance()->insertHuman(citizen);
         return citizen;
@@ -112,8 +113,8 @@ TEST_F(BuildingOrdersTest, labourersFetchEachMissingMaterialOnceAndAreRefusedWhe
             break;
         }
         EXPECT_EQ(ordersTaskTypes(*laborer),
-                  (std::vector<std::string>{"TaskSetHint", "TaskWalkTo", "TaskRetrieveFromStorage", "TaskWalkTo",
-                                            "TaskDepositInventory", "TaskResetHint"}));
+                  (std::vector<std::string>{"TaskSetHint", "TaskWalkTo", "TaskRetrieveFromStorage",
+                                            "TaskWalkTo", "TaskDepositInventory", "TaskResetHint"}));
     }
     EXPECT_GE(trips, static_cast<int>(needs.size()));
     for (const auto& [name, amount] : needs) {

@@ -104,7 +104,8 @@ protected:
     }
 
     std::shared_ptr<Human> worldCitizen(float x, float y, const std::string& role, Building* house) {
-        auto citizen = std::make_shared<Human>(true, 25, &GameConfig::getInstance()->getHumanCfg("Peasant"), "");
+        auto citizen =
+            std::make_shared<Human>(true, 25, &GameConfig::getInstance()->getHumanCfg("Peasant"), "");
         EXPECT_TRUE(citizen->initFromConfig(D3DXVECTOR3(x, worldGround, y)));
         citizen->setSatiety(citizen->getSatietyMax());
         citizen->setWorkRole(role);
@@ -133,7 +134,8 @@ protected:
         woodcutter = worldBuilt("Woodcutter", worldWoodcutterPlace);
         ASSERT_TRUE(barn && woodcutter && houses.size() == 3u);
         for (int i = 0; i < 8; ++i)
-            pines.push_back(worldPine(50.0f + 3.0f * static_cast<float>(i % 4), 44.0f + 4.0f * static_cast<float>(i / 4)));
+            pines.push_back(worldPine(50.0f + 3.0f * static_cast<float>(i % 4),
+                                      44.0f + 4.0f * static_cast<float>(i / 4)));
 
         site = map.createBuilding("House", worldSitePlace, 0.0f, 1, 1);
         ASSERT_TRUE(site);
@@ -146,11 +148,12 @@ protected:
         ASSERT_GT(logsForSite, 0u);
 
         const char* roles[] = {"builder", "builder", "builder", "woodcutter", "woodcutter", "woodcutter",
-                               "", "", "", "", "", ""};
+                               "",        "",        "",        "",           "",           ""};
         for (int i = 0; i < 12; ++i) {
             Building* house = houses[static_cast<size_t>(i) % houses.size()].get();
             const D3DXVECTOR2 at = house->getPos();
-            citizens.push_back(worldCitizen(at.x + 2.5f, at.y + 0.5f * static_cast<float>(i / 3), roles[i], house));
+            citizens.push_back(
+                worldCitizen(at.x + 2.5f, at.y + 0.5f * static_cast<float>(i / 3), roles[i], house));
         }
     }
 
