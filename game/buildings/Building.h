@@ -693,6 +693,8 @@ public:
     // What is still to be delivered for the construction, the upgrade or the revert now under
     // way; the maps belong to the building or its configuration.
     virtual const std::map<std::string, uint32_t>& getResourcesToBuilding() const;
+    // The same as a script table from resource name to amount (script getRequiredResources).
+    int luaGetRequiredResources(lua_State* L) const;
     virtual const std::map<std::string, uint32_t>& getResourcesToUpgrade() const;
     // At least 3.0.
     virtual float getBuildingHeight() const;

@@ -18,6 +18,7 @@
 #include "game/world/GameTime.h"
 
 #include <engine/core/StringUtils.h>
+#include <engine/lua/LuaMachine.h>
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,17 @@ bool pivotNameMatches(const Pivot& pivot, const std::string& prefix) {
 } // namespace
 
 // --- resource requirements ---
+
+int Building::luaGetRequiredResources(lua_State* L) const {
+    const std::map<std::string, uint32_t> required = getResourcesToBuilding();
+    LuaMutexGuard lock(L);
+    lua_newtable(L);
+    for (const auto& entry : required) {
+        lua_pushnumber(L, static_cast<lua_Number>(entry.second));
+        lua_setfield(L, -2, entry.first.c_str());
+    }
+    return lua_gettop(L);
+}
 
 const std::map<std::string, uint32_t>& Building::getResourcesToBuilding() const {
     const unsigned int state = getState();

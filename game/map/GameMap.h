@@ -588,6 +588,13 @@ public:
     // still stands goes back to the end of the removal queue.
     void unlockWorkedResource(ObjectUID uid, bool finished);
     bool isResourceRemoving(ObjectUID uid) const;
+    // The big grid's sources of exactly that class within the radius (included) that are
+    // neither queued for removal nor mined now, nearest first. The pointers are the grid's
+    // copies: valid until that grid changes next.
+    std::vector<GameResourceSource*> findFreeResourceSources(uint16_t resourceClass, const D3DXVECTOR2& point,
+                                                             float radius) const;
+    // The queued sources of the big grid within the radius (included) that no one mines yet.
+    uint32_t countResourcesToRemove(const D3DXVECTOR2& point, float radius) const;
     std::vector<ObjectUID> workedResources;
     // --- resource piles ---
     // The pile of the list with that UID; empty when there is none. No lock: the list changes
@@ -861,6 +868,9 @@ public:
     int luaFindWorkBuildings(const D3DXVECTOR2& point, float radius, lua_State* L) const;
     int luaFindBuildingsWithProfession(const std::string& profession, const D3DXVECTOR2& point, float radius,
                                        lua_State* L) const;
+    // findFreeResourceSources as a script table of sources.
+    int luaFindFreeResourceSources(uint32_t resourceClass, const D3DXVECTOR2& point, float radius,
+                                   lua_State* L) const;
     // Appends the owners of the agents within radius of (position.x, position.z), leaving out
     // the excluded object; nothing without a path-agent manager.
     void findAgentsInRadius(const D3DXVECTOR3& position, float radius, std::vector<LiveObject*>& result,

@@ -323,6 +323,20 @@ int GameMap::luaFindBuildingsWithProfession(const std::string& profession, const
     return queriesPushBuildings(L, findBuildingsWithProfession(profession, point, radius));
 }
 
+int GameMap::luaFindFreeResourceSources(uint32_t resourceClass, const D3DXVECTOR2& point, float radius,
+                                        lua_State* L) const {
+    const std::vector<GameResourceSource*> sources =
+        resourceClass > 0xFFFF ? std::vector<GameResourceSource*>()
+                               : findFreeResourceSources(static_cast<uint16_t>(resourceClass), point, radius);
+    LuaMutexGuard lock(L);
+    lua_newtable(L);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        tolua_pushusertype(L, sources[i], "GameResourceSource");
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return lua_gettop(L);
+}
+
 // --- agents and lights ---
 
 void GameMap::findAgentsInRadius(const D3DXVECTOR3& position, float radius, std::vector<LiveObject*>& result,

@@ -10,6 +10,7 @@
 #include "game/config/HumanConfig.h"
 #include "game/config/ResourceSourceConfig.h"
 #include "game/frame/EventSystem.h"
+#include "game/map/ResourceKindCollector.h"
 #include "game/map/ResourceUidCollector.h"
 #include "game/render/Landscape.h"
 #include "game/terrain/ResourceGrid.h"
@@ -388,6 +389,60 @@ void GameMap::unlockWorkedResource(ObjectUID uid, bool finished) {
 bool GameMap::isResourceRemoving(ObjectUID uid) const {
     std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
     return std::find(workedResources.begin(), workedResources.end(), uid) != workedResources.end();
+}
+
+std::vector<GameResourceSource*>
+GameMap::findFreeResourceSources(uint16_t resourceClass, const D3DXVECTOR2& point, float radius) const {
+    if (!bigResourceGrid || resourceClass == 0 || !(radius >= 0.0f))
+        return {};
+    ResourceKindCollector collector;
+    collector.x = point.x;
+    collector.y = point.y;
+    collector.radius = radius;
+    collector.resourceClass = resourceClass;
+    {
+        std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
+        collector.excluded.assign(resourcesToRemove.begin(), resourcesToRemove.end());
+        collector.excluded.insert(collector.excluded.end(), workedResources.begin(), workedResources.end());
+    }
+    {
+        // Mined out and waiting for the grid's next removal step.
+        std::lock_guard<std::mutex> lock(bigGridUpdatesMutex_);
+        collector.excluded.insert(collector.excluded.end(), bigGridUpdates_.begin(), bigGridUpdates_.end());
+    }
+    GameResourcesGrid::visitInRadius(*bigResourceGrid, collector);
+    collector.result.erase(std::remove_if(collector.result.begin(), collector.result.end(),
+                                          [](const GameResourceSource* source) { return source->isMined(); }),
+                           collector.result.end());
+    const auto squared = [&point](const GameResourceSource* source) {
+        const D3DXVECTOR2 p = source->getPos();
+        return (p.x - point.x) * (p.x - point.x) + (p.y - point.y) * (p.y - point.y);
+    };
+    std::stable_sort(collector.result.begin(), collector.result.end(),
+                     [&squared](const GameResourceSource* a, const GameResourceSource* b) {
+                         return squared(a) < squared(b);
+                     });
+    return collector.result;
+}
+
+uint32_t GameMap::countResourcesToRemove(const D3DXVECTOR2& point, float radius) const {
+    if (!bigResourceGrid)
+        return 0;
+    std::vector<ObjectUID> queued;
+    {
+        std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
+        queued.assign(resourcesToRemove.begin(), resourcesToRemove.end());
+    }
+    uint32_t count = 0;
+    for (const ObjectUID uid : queued) {
+        const GameResourceSource* source = bigResourceGrid->getResourceByUID(uid);
+        if (!source)
+            continue;
+        const D3DXVECTOR2 p = source->getPos();
+        if ((p.x - point.x) * (p.x - point.x) + (p.y - point.y) * (p.y - point.y) <= radius * radius)
+            ++count;
+    }
+    return count;
 }
 
 bool GameMap::cancelResourceRemove(const GameResourceSource* source) {

@@ -32,3 +32,148 @@ function BaseBuilding:generateResourceBuildArea()
     local columns = math.max(1, math.floor(self:getWidthCells() / 2))
     self:createResourceBuildArea(D3DXVECTOR3(0, 0, -(self:getLengthCells() / 2 + 1)), columns, 1, 4, 20, true, 0.2, 0.2)
 end
+
+-- Construction work. A builder's step is this many milliseconds of work; the flag is set on a
+-- site whose materials are all delivered.
+local buildStep = 3000
+local buildFlagMaterialsComplete = 0x80
+-- How far a labourer looks for a barn with the material when the game configuration does not say.
+local defaultBuildResourcesRadius = 100
+
+local function buildResourcesRadius()
+    local radius = type(config) == 'table' and config.findBuildResourcesRadius or nil
+    if type(radius) == 'number' and radius > 0 then
+        return radius
+    end
+    return defaultBuildResourcesRadius
+end
+
+-- Whole units of the resource the citizen can still carry.
+local function carryableUnits(citizen, resource)
+    local free = citizen:getCarryingCapacity() - citizen:getResourcesWeight()
+    if free <= 0 then
+        return 0
+    end
+    local weight = getResourceCfg(resource).weight
+    if weight == 0 then
+        return free
+    end
+    return math.floor(free / weight)
+end
+
+-- The labourer fetches the first material (in name order) that the site still misses from the
+-- nearest barn that has some to give, and puts it into the site's build storage. The site and
+-- the barn reserve the amounts at once, so the next labourer fetches what is still missing.
+local function fetchMissingMaterial(site, citizen)
+    local map = getGameMap()
+    local at = site:getPos()
+    local required = site:getRequiredResources()
+    local names = {}
+    for name in pairs(required) do
+        names[#names + 1] = name
+    end
+    table.sort(names)
+    for _, name in ipairs(names) do
+        local missing = required[name] - (site:getResourceCount(name) + site:getPutReservation(name)
+            + site:getPickReservation(name))
+        if missing > 0 then
+            local barn = map:getNearestBarnWithRes(citizen, at, buildResourcesRadius(), name, false)
+            if barn ~= nil then
+                local available = barn:getResourceCount(name) + barn:getPickReservation(name)
+                local amount = math.min(missing, available, carryableUnits(citizen, name))
+                if amount > 0 then
+                    citizen:addTaskSetHint('@hint_bring_material@')
+                    citizen:addTaskWalkTo(barn:getDoorPosition(citizen), 'forward', 1.5, 6.0)
+                    citizen:addTaskRetrieveFromStorage(barn:getUID(), name, amount)
+                    citizen:addTaskWalkTo(site:getDoorPosition(citizen), 'forward', 1.5, 6.0)
+                    citizen:addTaskDepositInventory(site, name, amount)
+                    citizen:addTaskResetHint()
+                    return true
+                end
+            end
+        end
+    end
+    return false
+end
+
+-- The labourer carries what the site holds beyond its needs (in demolition: everything) to the
+-- nearest barn that takes it.
+local function carryOutSurplus(site, citizen)
+    local name = site:getFirstResource()
+    if name == '' or name == 'water' then
+        return false
+    end
+    local need = site:getRequiredResources()[name] or 0
+    local amount = math.min(site:getResourceCount(name) + site:getPickReservation(name) - need,
+                            carryableUnits(citizen, name))
+    if amount <= 0 then
+        return false
+    end
+    local barn = getGameMap():getNearestBarnToDeposit(citizen, site:getPos(), name, amount, nil, false)
+    if barn == nil then
+        return false
+    end
+    citizen:addTaskSetHint('@hint_store_res@')
+    citizen:addTaskWalkTo(site:getDoorPosition(citizen), 'forward', 1.5, 6.0)
+    citizen:addTaskRetrieveFromStorage(site:getUID(), name, amount)
+    citizen:addTaskWalkTo(barn:getDoorPosition(citizen), 'forward', 1.5, 6.0)
+    citizen:addTaskDepositInventory(barn, name, amount)
+    citizen:addTaskResetHint()
+    return true
+end
+
+-- A labourer's trip for the site; false when there is nothing it can carry.
+local function carryForSite(site, citizen)
+    if not citizen:isStorageEmpty() then
+        return false
+    end
+    return fetchMissingMaterial(site, citizen) or carryOutSurplus(site, citizen)
+end
+
+-- The builder walks to a free building place of the site (its door when none is free) and
+-- works one step on it; negative work tears it down.
+local function constructStep(site, citizen, work)
+    local pivot = site:getFreeWorkerPivot('Build_', citizen)
+    local target = pivot:isValid() and pivot:getPos3D() or site:getDoorPosition(citizen)
+    citizen:addTaskSetHint('@hint_build@')
+    citizen:addTaskWalkTo(target, 'forward', 0.5, 3.0)
+    citizen:addTaskWork(buildStep, 'build', 'sounds/hammer-2.ogg')
+    citizen:addTaskConstruct(site, work)
+    citizen:addTaskResetHint()
+end
+
+-- The site's orders for a citizen that the map sends: a labourer (builder false) carries for
+-- it and is refused (-1) when there is nothing to carry; a builder clears the site, builds,
+-- helps carrying while materials are missing, or waits (0); -1 releases a builder the site
+-- has no use for.
+function BaseBuilding:updateBuild(citizen, builder)
+    local state = self:getState()
+    if not builder then
+        if (state == 3 or state == 6) and carryForSite(self, citizen) then
+            return 1
+        end
+        return -1
+    end
+    if state == 1 then
+        -- Nothing left to clear (-1): the site starts building with its next update.
+        return math.max(self:planeBuilderPrepareBuild(citizen), 0)
+    end
+    if state == 2 or (state == 3 and self:getWorkStatus(buildFlagMaterialsComplete)) then
+        constructStep(self, citizen, buildStep)
+        return 1
+    end
+    if state == 3 then
+        return carryForSite(self, citizen) and 1 or 0
+    end
+    if state == 6 then
+        if carryForSite(self, citizen) then
+            return 1
+        end
+        if self:isStorageEmpty() then
+            constructStep(self, citizen, -buildStep)
+            return 1
+        end
+        return 0
+    end
+    return -1
+end

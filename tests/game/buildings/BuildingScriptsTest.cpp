@@ -29,6 +29,8 @@ constexpr float scriptsGround = 2.5f;
 // Callback bits of the shipped classes.
 constexpr uint32_t bitInit = 1u << 0;
 constexpr uint32_t bitBuildArea = 1u << 4;
+constexpr uint32_t bitWorker = 1u << 8;
+constexpr uint32_t bitBuild = 1u << 11;
 constexpr uint32_t bitHeight = 1u << 17;
 constexpr uint32_t bitOutputArea = 1u << 19;
 
@@ -41,20 +43,21 @@ struct ShippedKind {
 };
 
 const ShippedKind shippedKinds[] = {
-    {"House", "House", bitBuildArea | bitHeight, true, false},
-    {"Big_house", "House", bitBuildArea | bitHeight, true, false},
-    {"Barn", "Barn", bitBuildArea | bitHeight | bitOutputArea, true, true},
-    {"Woodcutter", "Woodcutter", bitBuildArea | bitHeight | bitOutputArea, true, true},
-    {"Quarry", "Quarry", bitBuildArea | bitHeight | bitOutputArea, true, true},
-    {"Field", "Field", bitInit | bitBuildArea | bitHeight, false, false},
-    {"Pasture", "Pasture", bitInit | bitBuildArea | bitHeight, true, false},
-    {"Smithy", "Workshop", bitInit | bitBuildArea | bitHeight | bitOutputArea, true, true},
-    {"Well", "Well", bitBuildArea | bitHeight, true, false},
-    {"Road", "Road", bitHeight, false, false},
-    {"Stone_road", "Road", bitHeight, false, false},
-    {"Harbor", "Harbor", bitInit | bitBuildArea | bitHeight, true, false},
-    {"Traveler", "Traveler", bitBuildArea | bitHeight, false, false},
-    {"TravelerShip", "Traveler", bitBuildArea | bitHeight, false, false},
+    {"House", "House", bitBuildArea | bitBuild | bitHeight, true, false},
+    {"Big_house", "House", bitBuildArea | bitBuild | bitHeight, true, false},
+    {"Barn", "Barn", bitBuildArea | bitBuild | bitHeight | bitOutputArea, true, true},
+    {"Woodcutter", "Woodcutter", bitBuildArea | bitWorker | bitBuild | bitHeight | bitOutputArea, true, true},
+    {"Quarry", "Quarry", bitBuildArea | bitWorker | bitBuild | bitHeight | bitOutputArea, true, true},
+    {"Field", "Field", bitInit | bitBuildArea | bitBuild | bitHeight, false, false},
+    {"Pasture", "Pasture", bitInit | bitBuildArea | bitBuild | bitHeight, true, false},
+    {"Smithy", "Workshop", bitInit | bitBuildArea | bitWorker | bitBuild | bitHeight | bitOutputArea, true,
+     true},
+    {"Well", "Well", bitBuildArea | bitBuild | bitHeight, true, false},
+    {"Road", "Road", bitBuild | bitHeight, false, false},
+    {"Stone_road", "Road", bitBuild | bitHeight, false, false},
+    {"Harbor", "Harbor", bitInit | bitBuildArea | bitBuild | bitHeight, true, false},
+    {"Traveler", "Traveler", bitBuildArea | bitBuild | bitHeight, false, false},
+    {"TravelerShip", "Traveler", bitBuildArea | bitBuild | bitHeight, false, false},
 };
 
 std::string scriptsNodeText(const pugi::xml_node& node) {

@@ -1,0 +1,199 @@
+// The orders of the shipped building classes: what a house site asks of the labourers and
+// builders the map sends it ("updateBuild"), and how a woodcutter hands its sources to the
+// map's mining job ("updateWorker"), on a map of the shipped kinds.
+#include "tests/game/world/LiveWorldTestSupport.h"
+
+#include <game/buildings/Building.h>
+#include <game/config/BuildingConfig.h>
+#include <game/config/GameConfig.h>
+#include <game/config/ResourceSourceConfig.h>
+#include <game/terrain/ResourceGridBase.h>
+#include <game/world/GameResource.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace QNL;
+using namespace QNL::livetest;
+
+namespace {
+
+constexpr float ordersGround = 2.5f;
+
+// The type names of the queued tasks, front first.
+std::vector<std::string> ordersTaskTypes(const LiveObject& object) {
+    std::istringstream lines(object.getTasksDescription());
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::string> types;
+    while (std::getline(lines, line)) {
+        line.erase(0, line.find_first_not_of('\t'));
+        types.push_back(line.substr(0, line.find(' ')));
+    }
+    return types;
+}
+
+class BuildingOrdersTest : public LiveWorldTest {
+protected:
+    BuildingOrdersTest() {
+        test::useShippedBuildingScripts();
+        runScript("require 'scripts/buildings' require 'scripts/citizens'");
+        initBuildingStatusIcons();
+        testsupport::setLandHeights(64, std::vector<float>(64 * 64, ordersGround));
+        testsupport::buildOpenNavigation();
+    }
+
+    ~BuildingOrdersTest() override {
+        if (GameMap::hasInstance())
+            for (const std::shared_ptr<Building>& building : GameMap::getInstance()->getBuildings())
+                building->releaseIcons();
+    }
+
+    static std::shared_ptr<Building> ordersBuilt(const std::string& name, float x, float y) {
+        auto building = GameMap::getInstance()->createBuilding(name, D3DXVECTOR2(x, y), 0.0f, 1, 1);
+        EXPECT_TRUE(building) << name;
+        if (building)
+            building->instantlyBuild();
+        return building;
+    }
+
+    // A house site whose materials are still to come.
+    static std::shared_ptr<Building> ordersSite(float x, float y) {
+        auto site = GameMap::getInstance()->createBuilding("House", D3DXVECTOR2(x, y), 0.0f, 1, 1);
+        EXPECT_TRUE(site);
+        if (site)
+            site->setState(BUILDING_CONSTRUCTION);
+        return site;
+    }
+
+    std::shared_ptr<Human> ordersCitizen(float x, float y) {
+        auto citizen =
+            std::make_shared<Human>(true, 25, &GameConfig::getInstance()->getHumanCfg("Peasant"), "");
+        EXPECT_TRUE(citizen->initFromConfig(D3DXVECTOR3(x, ordersGround, y)));
+        GameMap::getInstance()->insertHuman(citizen);
+        return citizen;
+    }
+
+    static ObjectUID ordersPine(float x, float y) {
+        const ResourceSourceConfig& kind = GameConfig::getInstance()->getResourceSourceCfg("pine");
+        GameResourceSource pine(kind, kind.growTime);
+        pine.setPos(x, y);
+        GameMap::getInstance()->bigResourceGrid->addResource(pine);
+        return pine.getUID();
+    }
+
+    static std::vector<ObjectUID> ordersRemovalQueue() {
+        GameMap& map = *GameMap::getInstance();
+        std::lock_guard<std::mutex> lock(map.resourcesToRemoveMutex);
+        return std::vector<ObjectUID>(map.resourcesToRemove.begin(), map.resourcesToRemove.end());
+    }
+};
+
+TEST_F(BuildingOrdersTest, labourersFetchEachMissingMaterialOnceAndAreRefusedWhenNothingIsLeftToFetch) {
+    auto barn = ordersBuilt("Barn", 20.0f, 20.0f);
+    auto site = ordersSite(30.0f, 30.0f);
+    ASSERT_TRUE(barn && site);
+    const std::map<std::string, uint32_t> needs = site->getResourcesToBuilding();
+    ASSERT_FALSE(needs.empty());
+    for (const auto& [name, amount] : needs)
+        barn->setResourceCount(name, amount + 7);
+
+    // Every labourer takes one load; what the site misses is reserved once and only once.
+    int trips = 0;
+    for (;; ++trips) {
+        ASSERT_LT(trips, 50) << "the labourers never run out of work";
+        auto laborer = ordersCitizen(24.0f, 24.0f);
+        const int answer = site->callUpdateBuild(laborer.get(), false);
+        if (answer < 0) {
+            EXPECT_FALSE(laborer->haveTasks());
+            break;
+        }
+        EXPECT_EQ(ordersTaskTypes(*laborer),
+                  (std::vector<std::string>{"TaskSetHint", "TaskWalkTo", "TaskRetrieveFromStorage",
+                                            "TaskWalkTo", "TaskDepositInventory", "TaskResetHint"}));
+    }
+    EXPECT_GE(trips, static_cast<int>(needs.size()));
+    for (const auto& [name, amount] : needs) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(site->getPutReservation(name), static_cast<int>(amount));
+        EXPECT_EQ(barn->getPickReservation(name), -static_cast<int>(amount));
+    }
+
+    // A material the barns lack is not fetched: with an empty barn nobody is taken.
+    auto other = ordersSite(40.0f, 30.0f);
+    barn->clearStorage();
+    auto idle = ordersCitizen(24.0f, 26.0f);
+    EXPECT_LT(other->callUpdateBuild(idle.get(), false), 0);
+    EXPECT_FALSE(idle->haveTasks());
+}
+
+TEST_F(BuildingOrdersTest, aLabourerCarriesWhatTheSiteHoldsBeyondItsNeedsToTheBarn) {
+    auto barn = ordersBuilt("Barn", 20.0f, 20.0f);
+    auto site = ordersSite(30.0f, 30.0f);
+    ASSERT_TRUE(barn && site);
+    for (const auto& [name, amount] : site->getResourcesToBuilding())
+        site->setResourceCount(name, amount);
+    site->setResourceCount("logs", site->getResourcesToBuilding().at("logs") + 3);
+
+    auto laborer = ordersCitizen(24.0f, 24.0f);
+    EXPECT_GE(site->callUpdateBuild(laborer.get(), false), 0);
+    EXPECT_EQ(site->getPickReservation("logs"), -3);
+    EXPECT_EQ(barn->getPutReservation("logs"), 3);
+    const std::vector<std::string> tasks = ordersTaskTypes(*laborer);
+    EXPECT_NE(std::find(tasks.begin(), tasks.end(), "TaskDepositInventory"), tasks.end());
+}
+
+TEST_F(BuildingOrdersTest, buildersBuildOnceTheMaterialsAreInAndWaitWhileNothingCanBeFetched) {
+    ordersBuilt("Barn", 20.0f, 20.0f);
+    auto site = ordersSite(30.0f, 30.0f);
+    ASSERT_TRUE(site);
+    auto builder = ordersCitizen(26.0f, 26.0f);
+
+    // Materials missing and none in the barn: the builder stays on the site without orders.
+    EXPECT_EQ(site->callUpdateBuild(builder.get(), true), 0);
+    EXPECT_FALSE(builder->haveTasks());
+
+    site->setFlag(COMPLETE);
+    EXPECT_EQ(site->callUpdateBuild(builder.get(), true), 1);
+    const std::vector<std::string> tasks = ordersTaskTypes(*builder);
+    EXPECT_NE(std::find(tasks.begin(), tasks.end(), "TaskDoWork"), tasks.end());
+    EXPECT_NE(std::find(tasks.begin(), tasks.end(), "TaskContructBuilding"), tasks.end());
+}
+
+TEST_F(BuildingOrdersTest, aWoodcutterQueuesTheNearestFreePineForEachWorkerAndNoMore) {
+    auto woodcutter = ordersBuilt("Woodcutter", 30.0f, 30.0f);
+    ASSERT_TRUE(woodcutter);
+    auto worker = ordersCitizen(30.0f, 33.0f);
+    worker->setWorkRole("woodcutter");
+    worker->setWorkHouse(woodcutter.get());
+    ASSERT_EQ(woodcutter->getWorkerCount(), 1u);
+    const float reach = woodcutter->getConfig()->actionRadius;
+    const ObjectUID far = ordersPine(30.0f + reach + 2.0f, 30.0f);
+    const ObjectUID near = ordersPine(36.0f, 30.0f);
+    const ObjectUID second = ordersPine(40.0f, 30.0f);
+
+    const auto orders = [&] { return woodcutter->luaCall("updateWorker", worker.get()).toBool(false); };
+    EXPECT_TRUE(orders());
+    EXPECT_EQ(ordersRemovalQueue(), std::vector<ObjectUID>{near});
+    // One worker, one waiting pine.
+    EXPECT_TRUE(orders());
+    EXPECT_EQ(ordersRemovalQueue(), std::vector<ObjectUID>{near});
+
+    // Once the mining job took the first one, the next one waits; the pine beyond the reach
+    // never does, and with nothing left in reach there is no work.
+    ASSERT_NE(GameMap::getInstance()->popResourceToRemove(), nullptr);
+    GameMap::getInstance()->lockWorkedResource(near);
+    EXPECT_TRUE(orders());
+    EXPECT_EQ(ordersRemovalQueue(), std::vector<ObjectUID>{second});
+    ASSERT_NE(GameMap::getInstance()->popResourceToRemove(), nullptr);
+    GameMap::getInstance()->lockWorkedResource(second);
+    EXPECT_FALSE(orders());
+    EXPECT_TRUE(ordersRemovalQueue().empty());
+    EXPECT_NE(GameMap::getInstance()->bigResourceGrid->getResourceByUID(far), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+// A small settlement of the shipped kinds, classes and configuration run for a few minutes of
+// game time through the map's own step, frame by frame as the frame driver runs it: three
+// houses, a barn, a woodcutter beside a stand of pines, a house site whose materials the barn
+// holds, and a dozen citizens (builders, woodcutters and free hands). The site is built, the
+// felled logs reach the barn and nobody stays stuck on one task.
+#include "tests/game/world/LiveWorldTestSupport.h"
+
+#include <engine/jobs/TaskManager.h>
+#include <game/config/ResourceSourceConfig.h>
+#include <game/terrain/ResourceGridBase.h>
+#include <game/world/GameResource.h>
+#include <game/world/GameResourcesGrid.h>
+#include <game/world/ResourceOut.h>
+#include <game/world/StatusIcons.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace QNL;
+using namespace QNL::livetest;
+
+namespace {
+
+constexpr uint64_t worldFrameMs = 100;
+constexpr uint64_t worldRunMs = 240000;
+// Longer than any single step of the shipped orders (a walk across this map, a work step).
+constexpr uint64_t worldStuckMs = 60000;
+constexpr float worldGround = 2.5f;
+
+const D3DXVECTOR2 worldBarnPlace(30.0f, 30.0f);
+const D3DXVECTOR2 worldWoodcutterPlace(44.0f, 40.0f);
+const D3DXVECTOR2 worldSitePlace(30.0f, 44.0f);
+const D3DXVECTOR2 worldHousePlaces[] = {{18.0f, 20.0f}, {24.0f, 20.0f}, {18.0f, 28.0f}};
+
+// Front task of a queue and since when (game ms) it has stood there.
+struct WorldWatch {
+    std::string front;
+    uint64_t since = 0;
+    uint64_t longest = 0;
+    std::string longestTask;
+    D3DXVECTOR2 start;
+    float walked = 0.0f;
+    D3DXVECTOR2 last;
+};
+
+std::string worldFrontTask(const LiveObject& object) {
+    std::istringstream lines(object.getTasksDescription());
+    std::string line;
+    std::getline(lines, line);
+    if (!std::getline(lines, line))
+        return std::string();
+    return line.erase(0, line.find_first_not_of('\t'));
+}
+
+class WorldRunTest : public LiveWorldTest {
+protected:
+    // The shipped classes plan and take orders on every worker at once, each on its own script
+    // thread state, as in the game.
+    static void SetUpTestSuite() { luaThreadStates = TaskManager::getInstance()->workerCount + 1; }
+    static void TearDownTestSuite() { luaThreadStates = 1; }
+
+    WorldRunTest() {
+        initBuildingStatusIcons();
+        initCitizenIcons();
+        test::useShippedBuildingScripts();
+        runScript("require 'scripts/buildings' require 'scripts/citizens'");
+        StartGameInfo& start = Game::instance().getGameInfo().startGameInfo;
+        savedDisasters = start.disastersModeActive;
+        start.disastersModeActive = false;
+        testsupport::setLandHeights(64, std::vector<float>(64 * 64, worldGround));
+        testsupport::buildOpenNavigation();
+    }
+
+    ~WorldRunTest() override {
+        if (GameMap::hasInstance()) {
+            for (const std::shared_ptr<Human>& citizen : GameMap::getInstance()->getCitizens())
+                citizen->releaseIcons();
+            for (const std::shared_ptr<Building>& building : GameMap::getInstance()->getBuildings())
+                building->releaseIcons();
+        }
+        releaseWorld();
+        Game::instance().getGameInfo().startGameInfo.disastersModeActive = savedDisasters;
+    }
+
+    static std::shared_ptr<Building> worldBuilt(const std::string& name, const D3DXVECTOR2& at) {
+        std::shared_ptr<Building> building = GameMap::getInstance()->createBuilding(name, at, 0.0f, 1, 1);
+        EXPECT_TRUE(building) << name;
+        if (building)
+            building->instantlyBuild();
+        return building;
+    }
+
+    // A grown pine of the shipped kind.
+    static ObjectUID worldPine(float x, float y) {
+        const ResourceSourceConfig& kind = GameConfig::getInstance()->getResourceSourceCfg("pine");
+        GameResourceSource pine(kind, kind.growTime);
+        pine.setPos(x, y);
+        GameMap::getInstance()->bigResourceGrid->addResource(pine);
+        return pine.getUID();
+    }
+
+    std::shared_ptr<Human> worldCitizen(float x, float y, const std::string& role, Building* house) {
+        auto citizen =
+            std::make_shared<Human>(true, 25, &GameConfig::getInstance()->getHumanCfg("Peasant"), "");
+        EXPECT_TRUE(citizen->initFromConfig(D3DXVECTOR3(x, worldGround, y)));
+        citizen->setSatiety(citizen->getSatietyMax());
+        citizen->setWorkRole(role);
+        citizen->setHouse(house);
+        GameMap::getInstance()->insertHuman(citizen);
+        return citizen;
+    }
+
+    // One frame as the frame driver runs it: the clock, the big grid's update of the world
+    // graph, the agents' grid and way searches, then the simulation step.
+    static void worldFrame() {
+        GameTime::getInstance()->time += worldFrameMs;
+        jobBigResUpdate(static_cast<uint32_t>(worldFrameMs));
+        GameMap::getInstance()->getPathAgentManager()->updateGrid();
+        pathfinderUpdateJob(0);
+        gameUpdate(worldFrameMs, worldFrameMs);
+    }
+
+    // The settlement: built houses, barn and woodcutter, a stand of eight pines, the house site
+    // in the construction queue, and twelve citizens.
+    void worldSettle() {
+        GameMap& map = *GameMap::getInstance();
+        for (const D3DXVECTOR2& at : worldHousePlaces)
+            houses.push_back(worldBuilt("House", at));
+        barn = worldBuilt("Barn", worldBarnPlace);
+        woodcutter = worldBuilt("Woodcutter", worldWoodcutterPlace);
+        ASSERT_TRUE(barn && woodcutter && houses.size() == 3u);
+        for (int i = 0; i < 8; ++i)
+            pines.push_back(worldPine(50.0f + 3.0f * static_cast<float>(i % 4),
+                                      44.0f + 4.0f * static_cast<float>(i / 4)));
+
+        site = map.createBuilding("House", worldSitePlace, 0.0f, 1, 1);
+        ASSERT_TRUE(site);
+        ASSERT_TRUE(site->isBuildNow());
+        map.queueConstruction(site->getUID(), false);
+        for (const auto& [name, amount] : site->getResourcesToBuilding())
+            barn->setResourceCount(name, amount);
+        logsAtStart = barn->getResourceCount("logs");
+        logsForSite = site->getResourcesToBuilding().at("logs");
+        ASSERT_GT(logsForSite, 0u);
+
+        const char* roles[] = {"builder", "builder", "builder", "woodcutter", "woodcutter", "woodcutter",
+                               "",        "",        "",        "",           "",           ""};
+        for (int i = 0; i < 12; ++i) {
+            Building* house = houses[static_cast<size_t>(i) % houses.size()].get();
+            const D3DXVECTOR2 at = house->getPos();
+            citizens.push_back(
+                worldCitizen(at.x + 2.5f, at.y + 0.5f * static_cast<float>(i / 3), roles[i], house));
+        }
+    }
+
+    // Runs the settlement and watches every citizen's front task and walk.
+    void worldRun() {
+        std::srand(7);
+        GameTime* clock = GameTime::getInstance();
+        const uint64_t start = clock->time;
+        for (const std::shared_ptr<Human>& citizen : citizens) {
+            WorldWatch& watch = watches[citizen->getUID()];
+            watch.start = watch.last = citizen->getPos();
+            watch.since = start;
+        }
+        while (clock->time - start < worldRunMs) {
+            worldFrame();
+            for (const std::shared_ptr<Human>& citizen : citizens) {
+                WorldWatch& watch = watches[citizen->getUID()];
+                const D3DXVECTOR2 at = citizen->getPos();
+                watch.walked += std::hypot(at.x - watch.last.x, at.y - watch.last.y);
+                watch.last = at;
+                const std::string front = worldFrontTask(*citizen);
+                if (front != watch.front) {
+                    watch.front = front;
+                    watch.since = clock->time;
+                } else if (!front.empty() && clock->time - watch.since > watch.longest) {
+                    watch.longest = clock->time - watch.since;
+                    watch.longestTask = front;
+                }
+            }
+            if (site->getState() == BUILDING_BUILT && !builtAt)
+                builtAt = clock->time - start;
+        }
+    }
+
+    size_t worldPinesLeft() const {
+        size_t left = 0;
+        for (const ObjectUID uid : pines)
+            left += GameMap::getInstance()->bigResourceGrid->getResourceByUID(uid) ? 1 : 0;
+        return left;
+    }
+
+    std::vector<std::shared_ptr<Building>> houses;
+    std::shared_ptr<Building> barn;
+    std::shared_ptr<Building> woodcutter;
+    std::shared_ptr<Building> site;
+    std::vector<ObjectUID> pines;
+    std::vector<std::shared_ptr<Human>> citizens;
+    std::map<ObjectUID, WorldWatch> watches;
+    unsigned logsAtStart = 0;
+    unsigned logsForSite = 0;
+    uint64_t builtAt = 0;
+    bool savedDisasters = true;
+};
+
+TEST_F(WorldRunTest, aSmallSettlementBuildsFellsAndStoresWithNobodyStuck) {
+    worldSettle();
+    ASSERT_FALSE(HasFatalFailure());
+    worldRun();
+
+    // The free hands supplied the site from the barn, the builders built it and left it when
+    // it was done.
+    EXPECT_EQ(site->getState(), BUILDING_BUILT) << "work left: " << site->getBuildPercent() << "%";
+    EXPECT_GT(builtAt, 0u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(citizens[static_cast<size_t>(i)]->getWorkHouse(), site.get());
+
+    // The woodcutters took their places, the map's mining job felled pines near the
+    // woodcutter and the carriers brought the logs to the barn, beyond what the site took.
+    for (int i = 3; i < 6; ++i)
+        EXPECT_EQ(citizens[static_cast<size_t>(i)]->getWorkHouse(), woodcutter.get());
+    const size_t felled = pines.size() - worldPinesLeft();
+    EXPECT_GT(felled, 0u);
+    const unsigned pineLogs = GameConfig::getInstance()->getResourceSourceCfg("pine").resourceCount;
+    // Every felled log is in the barn, on its way there or still in a pile; most are stored.
+    int64_t moving = 0;
+    for (const std::shared_ptr<ResourceOut>& pile : GameMap::getInstance()->getResourceOuts())
+        moving += pile->getResourceCount("logs");
+    for (const std::shared_ptr<Human>& citizen : citizens)
+        moving += citizen->getResourceCount("logs");
+    const int64_t stored = static_cast<int64_t>(barn->getResourceCount("logs")) + logsForSite - logsAtStart;
+    EXPECT_EQ(stored + moving, static_cast<int64_t>(felled * pineLogs)) << "felled logs were lost";
+    EXPECT_GT(stored, moving) << "the felled logs did not reach the barn";
+
+    // Nobody kept one task for long, and everybody who had work moved.
+    for (const std::shared_ptr<Human>& citizen : citizens) {
+        const WorldWatch& watch = watches[citizen->getUID()];
+        SCOPED_TRACE("citizen " + std::to_string(citizen->getUID()) + " (" + citizen->getWorkRole() + ")");
+        EXPECT_LT(watch.longest, worldStuckMs) << watch.longestTask;
+        if (citizen->haveTasks()) {
+            EXPECT_GT(watch.walked, 1.0f) << worldFrontTask(*citizen);
+        }
+    }
+}
+
+} // namespace
