@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/game/script/GameLuaTestSupport.h"
+#include "tests/support/GameParamsTestSupport.h"
 
 #include <engine/core/Log.h>
 #include <game/config/AnimalConfig.h>
@@ -104,20 +105,20 @@ inline QNL::HumanConfig citizenKind() {
 // Sets a game parameter by its configuration name, float or unsigned; an unknown name ends
 // the benchmark.
 inline void setGameParam(const std::string& name, float value) {
-    QNL::GameParams& params = QNL::GameConfig::getInstance()->params;
-    const auto& floats = QNL::GameParams::floatNames;
-    const auto f = std::find(floats.begin(), floats.end(), name);
-    if (f != floats.end()) {
-        params.floatValues[static_cast<size_t>(f - floats.begin())] = value;
-        return;
-    }
-    const auto& uints = QNL::GameParams::uintNames;
-    const auto u = std::find(uints.begin(), uints.end(), name);
-    if (u == uints.end()) {
+    if (!testsupport::setGameParamByName(QNL::GameConfig::getInstance()->params, name, value)) {
         QLOG(0) << "benchworld: no game parameter " << name;
         std::abort();
     }
-    params.uintValues[static_cast<size_t>(u - uints.begin())] = static_cast<uint32_t>(value);
+}
+
+// Runs a chunk on the main script state; a script error ends the benchmark.
+inline void runScript(const std::string& benchName, const char* chunk) {
+    lua_State* L = QNL::GameLuaMachine::getInstance()->getMainState();
+    QNL::LuaMutexGuard lock(L);
+    if (luaL_dostring(L, chunk) != 0) {
+        QLOG(0) << benchName << ": " << lua_tostring(L, -1);
+        std::abort();
+    }
 }
 
 } // namespace benchworld

@@ -102,14 +102,7 @@ class BldSession {
 public:
     BldSession() {
         benchworld::startSession("bench_buildings");
-        {
-            lua_State* L = QNL::GameLuaMachine::getInstance()->getMainState();
-            QNL::LuaMutexGuard lock(L);
-            if (luaL_dostring(L, bldScript) != 0) {
-                QLOG(0) << "bench_buildings: " << lua_tostring(L, -1);
-                std::abort();
-            }
-        }
+        benchworld::runScript("bench_buildings", bldScript);
         QNL::initBuildingStatusIcons();
         for (const QNL::BuildingConfig& kind : {bldKind("BenchWorkshop", "BenchWorkshop", QNL::Work, 3, 3),
                                                 bldKind("BenchHouse", "BenchHouse", QNL::House, 2, 2),

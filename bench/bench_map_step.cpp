@@ -257,14 +257,7 @@ class StepWorld {
 public:
     StepWorld() {
         benchworld::startSession("bench_map_step");
-        {
-            lua_State* L = QNL::GameLuaMachine::getInstance()->getMainState();
-            QNL::LuaMutexGuard lock(L);
-            if (luaL_dostring(L, stepScript) != 0) {
-                QLOG(0) << "bench_map_step: " << lua_tostring(L, -1);
-                std::abort();
-            }
-        }
+        benchworld::runScript("bench_map_step", stepScript);
         stepKinds().install();
         // As the game's start-up does, before any job plays a sound (the fires do).
         QNL::SoundEngine::getInstance();

@@ -61,6 +61,16 @@ local function carryableUnits(citizen, resource)
     return math.floor(free / weight)
 end
 
+-- One carrying trip under the hint: from the door of one building to the door of the other.
+local function carryTrip(citizen, hint, from, to, name, amount)
+    citizen:addTaskSetHint(hint)
+    citizen:addTaskWalkTo(from:getDoorPosition(citizen), 'forward', 1.5, 6.0)
+    citizen:addTaskRetrieveFromStorage(from:getUID(), name, amount)
+    citizen:addTaskWalkTo(to:getDoorPosition(citizen), 'forward', 1.5, 6.0)
+    citizen:addTaskDepositInventory(to, name, amount)
+    citizen:addTaskResetHint()
+end
+
 -- The labourer fetches the first material (in name order) that the site still misses from the
 -- nearest barn that has some to give, and puts it into the site's build storage. The site and
 -- the barn reserve the amounts at once, so the next labourer fetches what is still missing.
@@ -82,12 +92,7 @@ local function fetchMissingMaterial(site, citizen)
                 local available = barn:getResourceCount(name) + barn:getPickReservation(name)
                 local amount = math.min(missing, available, carryableUnits(citizen, name))
                 if amount > 0 then
-                    citizen:addTaskSetHint('@hint_bring_material@')
-                    citizen:addTaskWalkTo(barn:getDoorPosition(citizen), 'forward', 1.5, 6.0)
-                    citizen:addTaskRetrieveFromStorage(barn:getUID(), name, amount)
-                    citizen:addTaskWalkTo(site:getDoorPosition(citizen), 'forward', 1.5, 6.0)
-                    citizen:addTaskDepositInventory(site, name, amount)
-                    citizen:addTaskResetHint()
+                    carryTrip(citizen, '@hint_bring_material@', barn, site, name, amount)
                     return true
                 end
             end
@@ -113,12 +118,7 @@ local function carryOutSurplus(site, citizen)
     if barn == nil then
         return false
     end
-    citizen:addTaskSetHint('@hint_store_res@')
-    citizen:addTaskWalkTo(site:getDoorPosition(citizen), 'forward', 1.5, 6.0)
-    citizen:addTaskRetrieveFromStorage(site:getUID(), name, amount)
-    citizen:addTaskWalkTo(barn:getDoorPosition(citizen), 'forward', 1.5, 6.0)
-    citizen:addTaskDepositInventory(barn, name, amount)
-    citizen:addTaskResetHint()
+    carryTrip(citizen, '@hint_store_res@', site, barn, name, amount)
     return true
 end
 

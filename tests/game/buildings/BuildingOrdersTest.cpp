@@ -24,19 +24,6 @@ namespace {
 
 constexpr float ordersGround = 2.5f;
 
-// The type names of the queued tasks, front first.
-std::vector<std::string> ordersTaskTypes(const LiveObject& object) {
-    std::istringstream lines(object.getTasksDescription());
-    std::string line;
-    std::getline(lines, line);
-    std::vector<std::string> types;
-    while (std::getline(lines, line)) {
-        line.erase(0, line.find_first_not_of('\t'));
-        types.push_back(line.substr(0, line.find(' ')));
-    }
-    return types;
-}
-
 class BuildingOrdersTest : public LiveWorldTest {
 protected:
     BuildingOrdersTest() {
@@ -78,13 +65,7 @@ protected:
         return citizen;
     }
 
-    static ObjectUID ordersPine(float x, float y) {
-        const ResourceSourceConfig& kind = GameConfig::getInstance()->getResourceSourceCfg("pine");
-        GameResourceSource pine(kind, kind.growTime);
-        pine.setPos(x, y);
-        GameMap::getInstance()->bigResourceGrid->addResource(pine);
-        return pine.getUID();
-    }
+    static ObjectUID ordersPine(float x, float y) { return addGrownSource("pine", x, y); }
 
     static std::vector<ObjectUID> ordersRemovalQueue() {
         GameMap& map = *GameMap::getInstance();
@@ -112,7 +93,7 @@ TEST_F(BuildingOrdersTest, labourersFetchEachMissingMaterialOnceAndAreRefusedWhe
             EXPECT_FALSE(laborer->haveTasks());
             break;
         }
-        EXPECT_EQ(ordersTaskTypes(*laborer),
+        EXPECT_EQ(queuedTaskTypes(*laborer),
                   (std::vector<std::string>{"TaskSetHint", "TaskWalkTo", "TaskRetrieveFromStorage",
                                             "TaskWalkTo", "TaskDepositInventory", "TaskResetHint"}));
     }
@@ -143,7 +124,7 @@ TEST_F(BuildingOrdersTest, aLabourerCarriesWhatTheSiteHoldsBeyondItsNeedsToTheBa
     EXPECT_GE(site->callUpdateBuild(laborer.get(), false), 0);
     EXPECT_EQ(site->getPickReservation("logs"), -3);
     EXPECT_EQ(barn->getPutReservation("logs"), 3);
-    const std::vector<std::string> tasks = ordersTaskTypes(*laborer);
+    const std::vector<std::string> tasks = queuedTaskTypes(*laborer);
     EXPECT_NE(std::find(tasks.begin(), tasks.end(), "TaskDepositInventory"), tasks.end());
 }
 
@@ -159,7 +140,7 @@ TEST_F(BuildingOrdersTest, buildersBuildOnceTheMaterialsAreInAndWaitWhileNothing
 
     site->setFlag(COMPLETE);
     EXPECT_EQ(site->callUpdateBuild(builder.get(), true), 1);
-    const std::vector<std::string> tasks = ordersTaskTypes(*builder);
+    const std::vector<std::string> tasks = queuedTaskTypes(*builder);
     EXPECT_NE(std::find(tasks.begin(), tasks.end(), "TaskDoWork"), tasks.end());
     EXPECT_NE(std::find(tasks.begin(), tasks.end(), "TaskContructBuilding"), tasks.end());
 }

@@ -125,17 +125,7 @@ protected:
     }
 
     // The type names of the queued tasks, front first.
-    static std::vector<std::string> taskTypes(const LiveObject& object) {
-        std::istringstream lines(object.getTasksDescription());
-        std::string line;
-        std::getline(lines, line);
-        std::vector<std::string> types;
-        while (std::getline(lines, line)) {
-            line.erase(0, line.find_first_not_of('\t'));
-            types.push_back(line.substr(0, line.find(' ')));
-        }
-        return types;
-    }
+    static std::vector<std::string> taskTypes(const LiveObject& object) { return livetest::queuedTaskTypes(object); }
 
     // The description of the queued task at the index.
     static std::string taskText(const LiveObject& object, size_t index) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/GameParamsTestSupport.h"
 #include "tests/support/NavigationTestSupport.h"
 #include "tests/support/TestFiles.h"
 
@@ -39,17 +40,7 @@ inline QNL::GameConfig* config() {
 }
 
 inline void setParam(const std::string& name, float value) {
-    QNL::GameParams& params = config()->params;
-    const auto& floats = QNL::GameParams::floatNames;
-    const auto f = std::find(floats.begin(), floats.end(), name);
-    if (f != floats.end()) {
-        params.floatValues[static_cast<size_t>(f - floats.begin())] = value;
-        return;
-    }
-    const auto& uints = QNL::GameParams::uintNames;
-    const auto u = std::find(uints.begin(), uints.end(), name);
-    ASSERT_NE(u, uints.end()) << name;
-    params.uintValues[static_cast<size_t>(u - uints.begin())] = static_cast<uint32_t>(value);
+    ASSERT_TRUE(testsupport::setGameParamByName(config()->params, name, value)) << name;
 }
 
 inline float length3(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }

@@ -95,13 +95,7 @@ protected:
     }
 
     // A grown pine of the shipped kind.
-    static ObjectUID worldPine(float x, float y) {
-        const ResourceSourceConfig& kind = GameConfig::getInstance()->getResourceSourceCfg("pine");
-        GameResourceSource pine(kind, kind.growTime);
-        pine.setPos(x, y);
-        GameMap::getInstance()->bigResourceGrid->addResource(pine);
-        return pine.getUID();
-    }
+    static ObjectUID worldPine(float x, float y) { return addGrownSource("pine", x, y); }
 
     std::shared_ptr<Human> worldCitizen(float x, float y, const std::string& role, Building* house) {
         auto citizen =

@@ -6,6 +6,7 @@
 
 #include "tests/game/script/GameLuaTestSupport.h"
 #include "tests/support/BuildingTestSupport.h"
+#include "tests/support/GameParamsTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/NavigationTestSupport.h"
@@ -22,13 +23,16 @@
 #include <game/config/DiseaseConfig.h>
 #include <game/config/GameConfig.h>
 #include <game/config/HumanConfig.h>
+#include <game/config/ResourceSourceConfig.h>
 #include <game/frame/EventSystem.h>
 #include <game/frame/FrameJobs.h>
 #include <game/map/GameMap.h>
 #include <game/map/UpdateAgentsJob.h>
 #include <game/terrain/PathfinderInfo.h>
+#include <game/terrain/ResourceGridBase.h>
 #include <game/world/Animal.h>
 #include <game/world/Game.h>
+#include <game/world/GameResource.h>
 #include <game/world/GameTime.h>
 #include <game/world/LiveObject.h>
 
@@ -37,6 +41,7 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <sstream>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -294,17 +299,29 @@ inline void runAgentsSlice(uint64_t ms) {
 
 // Sets a game parameter by its configuration name, float or unsigned.
 inline void setGameParam(const std::string& name, float value) {
-    GameParams& params = GameConfig::getInstance()->params;
-    const auto& floats = GameParams::floatNames;
-    const auto f = std::find(floats.begin(), floats.end(), name);
-    if (f != floats.end()) {
-        params.floatValues[static_cast<size_t>(f - floats.begin())] = value;
-        return;
+    ASSERT_TRUE(testsupport::setGameParamByName(GameConfig::getInstance()->params, name, value)) << name;
+}
+
+// The type names of the object's queued tasks, front first.
+inline std::vector<std::string> queuedTaskTypes(const LiveObject& object) {
+    std::istringstream lines(object.getTasksDescription());
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::string> types;
+    while (std::getline(lines, line)) {
+        line.erase(0, line.find_first_not_of('\t'));
+        types.push_back(line.substr(0, line.find(' ')));
     }
-    const auto& uints = GameParams::uintNames;
-    const auto u = std::find(uints.begin(), uints.end(), name);
-    ASSERT_NE(u, uints.end()) << name;
-    params.uintValues[static_cast<size_t>(u - uints.begin())] = static_cast<uint32_t>(value);
+    return types;
+}
+
+// A grown source of the configured kind on the map's big resource grid; its UID.
+inline ObjectUID addGrownSource(const std::string& kindName, float x, float y) {
+    const ResourceSourceConfig& kind = GameConfig::getInstance()->getResourceSourceCfg(kindName);
+    GameResourceSource source(kind, kind.growTime);
+    source.setPos(x, y);
+    GameMap::getInstance()->bigResourceGrid->addResource(source);
+    return source.getUID();
 }
 
 } // namespace QNL::livetest
