@@ -362,6 +362,8 @@ public:
     void checkBuildResources();
     // The completion's events, log line and the built state's values.
     void onBuildComplete();
+    // Paints the configuration's built ground texture under the area (nothing without one).
+    void paintBuiltGround();
     // Each empties one occupant set under its mutex (exit tasks for those inside, their
     // references to the building cleared), then tells the listeners.
     void removeAllWorkers();

@@ -85,6 +85,7 @@ bool Building::build(int32_t work) {
                 removeAllAnimals();
                 removeAllWorkers();
                 removeAllVisitors();
+                releaseResourceOuts();
                 if (GameMap::hasInstance())
                     GameMap::getInstance()->removeBuildingOnUpdate(*this);
                 addEventUID(12, getName(), getUID());
@@ -111,6 +112,7 @@ bool Building::build(int32_t work) {
 }
 
 void Building::onBuildComplete() {
+    fadeOutGround();
     if (getType() == Road) {
         if (GameMap::hasInstance())
             GameMap::getInstance()->queueBuildingRemoval(weak_from_this().lock());
@@ -132,6 +134,12 @@ void Building::onBuildComplete() {
     addEventUID(10, getName(), getUID());
     if (!hasFlag(UPGRADE_PENDING))
         constructLog(*this, constructVisibleName(*this, "@log_bld_build@"));
+    paintBuiltGround();
+}
+
+void Building::paintBuiltGround() {
+    if (config)
+        paintGroundTexture(config->buildingNumTexture);
 }
 
 void Building::checkBuildResources() {
@@ -174,6 +182,7 @@ void Building::checkBuildResources() {
     removeAllVisitors();
     clearStorage();
     setState(BUILDING_BUILT);
+    paintBuiltGround();
     resetFlag(REVERTING);
     depositUpgradeInventory();
     resetMaxWorkerCount();
@@ -193,8 +202,9 @@ bool Building::instantlyBuild() {
     durability = getDurabilityMax();
     removeAllWorkers();
     setState(BUILDING_BUILT);
-    delete ground;
-    ground = nullptr;
+    paintBuiltGround();
+    // Built at once: no fade.
+    deleteGround();
     resetMaxWorkerCount();
     if (config)
         setCapacity(config->capacity);
@@ -251,11 +261,8 @@ void Building::removeAllWorkers() {
 }
 
 void Building::removeAllVisitors() {
-    {
-        std::lock_guard<std::mutex> lock(visitorsMutex);
-        visitors.clear();
-    }
-    notifyListeners(ON_VISITORS_CHANGE);
+    // Visitors get no exit task; their visit ends with the reference.
+    clearVisitors();
 }
 
 void Building::removeAllAnimals() {

@@ -77,7 +77,8 @@ BuildingGround* Building::getGround() {
 }
 
 void Building::paintGroundTexture(int32_t index) {
-    if (index == -1)
+    // A building off the map (a tool's preview) has no landscape to paint.
+    if (index == -1 || !GameMap::hasInstance())
         return;
     GameMap* map = GameMap::getInstance();
     for (int32_t z = area.y0 + 1; z <= area.y1; ++z)

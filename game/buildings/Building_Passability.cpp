@@ -301,6 +301,8 @@ void Building::addGenerator(const std::string& name, const D3DXVECTOR3& a, const
 }
 
 void Building::releaseResourceOuts() {
+    if (!GameMap::hasInstance())
+        return;
     std::lock_guard<std::mutex> lock(waitingMutex);
     GameMap* map = GameMap::getInstance();
     for (const ObjectUID uid : waitingUIDs)

@@ -238,6 +238,7 @@ bool Building::buildTerramorphing(int32_t work) {
         const bool removing = isTerramorphingOnly();
         if (removing) {
             releaseTerramorphingOccupants(*this);
+            releaseResourceOuts();
             map->removeBuildingOnUpdate(*this);
             setFlag(WORKED);
         } else {

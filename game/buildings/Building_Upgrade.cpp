@@ -67,6 +67,7 @@ void Building::StartUpgrade() {
     if (GameMap::hasInstance())
         GameMap::getInstance()->queueConstruction(getUID(), false);
     resetMaxWorkerCount();
+    releaseResourceOuts();
     generateResourceBuildArea();
     addEventUID(13, getName(), getUID());
     if (!hasFlag(HARBOR))
@@ -121,10 +122,12 @@ bool Building::startDestroy() {
     removeAllAnimals();
     removeAllWorkers();
     removeAllVisitors();
+    releaseResourceOuts();
     setState(BUILDING_DEMOLITION);
     luaCallEx(BF_ON_STATE_CHANGE, funcMask);
     updateModel();
     refreshPrefab();
+    fadeOutGround();
     const bool nothingBuilt = old == BUILDING_PLACED || old == BUILDING_TERRAMORPHING ||
                               (old == BUILDING_CONSTRUCTION && !hasFlag(COMPLETE));
     if (isStorageEmpty() && nothingBuilt) {
@@ -180,6 +183,7 @@ void Building::applyDamage(uint32_t amount) {
     removeAllVisitors();
     clearStorage();
     setState(BUILDING_RUIN);
+    releaseResourceOuts();
     luaCallEx(BF_ON_STATE_CHANGE, funcMask);
     updateModel();
     refreshPrefab();

@@ -362,6 +362,109 @@ TEST_F(BuildingConstructionTest, sendingOutWorkersClearsTheirReferencesAndReloca
     EXPECT_EQ(workshop->getAnimalCount(), 0u);
 }
 
+TEST_F(BuildingConstructionTest, sendingOutVisitorsEndsTheirVisits) {
+    kind.visitorsMax = 2;
+    auto inn = constructPlace(BUILDING_BUILT, COMPLETE);
+    auto first = constructCitizen(30);
+    auto second = constructCitizen(30);
+    ASSERT_TRUE(first->setVisitHouse(inn.get()));
+    ASSERT_TRUE(second->setVisitHouse(inn.get()));
+    inn->removeAllVisitors();
+    EXPECT_EQ(inn->getVisitorCount(), 0u);
+    EXPECT_EQ(first->getVisitHouse(), nullptr);
+    EXPECT_EQ(second->getVisitHouse(), nullptr);
+    EXPECT_EQ(first->getTasksCount(), 0u) << "visitors get no exit task";
+}
+
+// The ways a building leaves the map or stops taking deliveries.
+TEST_F(BuildingConstructionTest, pilesWaitingForABuildingAreFreedWhenItIsRemovedRuinedDemolishedOrUpgraded) {
+    kind.upgrade = "Hall";
+    const struct {
+        const char* name;
+        unsigned int state;
+        uint32_t flags;
+        void (*act)(Building&);
+    } cases[] = {
+        {"work down to nothing", BUILDING_CONSTRUCTION, 0, [](Building& b) { b.build(-1); }},
+        {"unbuilt site removed", BUILDING_CONSTRUCTION, 0, [](Building& b) { b.startDestroy(); }},
+        {"demolition started", BUILDING_BUILT, COMPLETE, [](Building& b) { b.startDestroy(); }},
+        {"ruined", BUILDING_BUILT, COMPLETE, [](Building& b) { b.applyDamage(1000); }},
+        {"upgrade started", BUILDING_BUILT, COMPLETE, [](Building& b) { b.StartUpgrade(); }},
+    };
+    ObjectUID pile = 500;
+    for (const auto& c : cases) {
+        auto building = constructPlace(c.state, c.flags);
+        building->buildWork = c.state == BUILDING_BUILT ? 100 : 0;
+        building->durability = 100;
+        building->addWaitingStorage(++pile);
+        map().freeResourceOuts.clear();
+        c.act(*building);
+        EXPECT_TRUE(building->getWaitingStorages().empty()) << c.name;
+        EXPECT_EQ(map().freeResourceOuts, std::vector<ObjectUID>{pile}) << c.name;
+    }
+}
+
+TEST_F(BuildingConstructionTest,
+       theConstructionGroundFadesOutWhenTheBuildingIsFinishedOrItsDemolitionStarts) {
+    const struct {
+        const char* name;
+        int32_t type;
+        unsigned int state;
+        void (*act)(Building&);
+    } cases[] = {
+        {"finished", Work, BUILDING_CONSTRUCTION, [](Building& b) { b.build(100); }},
+        {"finished road", Road, BUILDING_CONSTRUCTION, [](Building& b) { b.build(100); }},
+        {"demolition", Work, BUILDING_BUILT, [](Building& b) { b.startDestroy(); }},
+    };
+    const int32_t groundCells[4] = {9, 9, 11, 11};
+    for (const auto& c : cases) {
+        kind.type = c.type;
+        auto building = constructPlace(c.state, COMPLETE);
+        building->buildWork = c.state == BUILDING_BUILT ? 100 : 0;
+        building->ground = new BuildingGround(0.0f, L"ground.dds", groundCells);
+        c.act(*building);
+        ASSERT_NE(building->ground, nullptr) << c.name;
+        EXPECT_EQ(building->ground->getFadeSpeed(), -BuildingGround::fadeInSpeed) << c.name;
+    }
+}
+
+TEST_F(BuildingConstructionTest, everyWayToBuiltPaintsTheKindsGroundTextureUnderTheArea) {
+    kind.buildingNumTexture = 3;
+    kind.upgrade = "Hall";
+    kind.buildResources.clear();
+    const struct {
+        const char* name;
+        unsigned int state;
+        uint32_t flags;
+        void (*act)(Building&);
+    } cases[] = {
+        {"work completed", BUILDING_CONSTRUCTION, COMPLETE, [](Building& b) { b.build(100); }},
+        {"instantly built", BUILDING_CONSTRUCTION, 0, [](Building& b) { b.instantlyBuild(); }},
+        {"upgrade cancelled", BUILDING_BUILT, COMPLETE,
+         [](Building& b) {
+             b.StartUpgrade();
+             b.startDestroy();
+         }},
+    };
+    const int32_t land = 64;
+    for (const auto& c : cases) {
+        map().setGroundLayer(0, 0, land - 1, land - 1, 0);
+        auto building = constructPlace(c.state, c.flags);
+        building->area = BuildingArea::fromCells(8, 8, 11, 11);
+        c.act(*building);
+        ASSERT_EQ(building->getState(), BUILDING_BUILT) << c.name;
+        // The area's first row and column keep their texture.
+        int painted = 0;
+        for (int z = 0; z < land; ++z)
+            for (int x = 0; x < land; ++x)
+                if (map().getGroundLayer(x, z) == 3) {
+                    ++painted;
+                    EXPECT_TRUE(x >= 9 && x <= 11 && z >= 9 && z <= 11) << c.name << " " << x << "," << z;
+                }
+        EXPECT_EQ(painted, 9) << c.name;
+    }
+}
+
 TEST_F(BuildingConstructionTest, anUpgradeCarriesTheStoredResourcesAndStartsAsAConstruction) {
     kind.upgrade = "Hall";
     // Nothing is required while an upgrade is taken down.

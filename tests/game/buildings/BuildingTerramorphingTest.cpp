@@ -187,13 +187,18 @@ TEST_F(TerramorphingTest, aFinishedFoundationGoesToConstructionWithoutCells) {
         EXPECT_NE(event.id, 10);
 }
 
-TEST_F(TerramorphingTest, aFinishedAreaIsRemovedAndAnnounced) {
+TEST_F(TerramorphingTest, aFinishedAreaIsRemovedAnnouncedAndFreesThePilesWaitingForIt) {
     GameMap* map = GameMap::getInstance();
     auto site = terraSite(nullptr, {{2.0f, 1.0f, 1.0f, 3, 3}});
     map->addBuilding(site);
+    site->addWaitingStorage(77);
+    map->freeResourceOuts.clear();
     EXPECT_TRUE(site->isTerramorphingOnly());
     EXPECT_TRUE(site->buildTerramorphing(10));
     EXPECT_TRUE(site->hasFlag(WORKED));
+    EXPECT_EQ(map->freeResourceOuts, std::vector<ObjectUID>{77});
+    EXPECT_TRUE(site->getWaitingStorages().empty());
+    map->freeResourceOuts.clear();
     bool announced = false;
     for (const GameEvent& event : EventSystem::getInstance()->takeAll())
         if (event.id == 10 && event.text == "terramorphing" && event.data == site->getUID())
