@@ -56,6 +56,19 @@ TEST(StorageClasses, aBuildingWithoutConfigurationIsDefault) {
     EXPECT_EQ(market.getStorageClass(), storageClassMarket);
 }
 
+// The gradients read here and the "cfg" folder made here go with the test: later sessions of
+// the program link the shipped "cfg" again.
+class BuildingEmitters : public ::testing::Test {
+protected:
+    ~BuildingEmitters() override {
+        smokeEmitterParams.clear();
+        fireEmitterParams.clear();
+        std::error_code ignored;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status("cfg", ignored)))
+            std::filesystem::remove_all("cfg", ignored);
+    }
+};
+
 // The test writes its own "cfg/grad"; a "cfg" or "cfg/grad" linked to shipped data is dropped first.
 void emitterTestOwnGradFolder() {
     if (std::filesystem::is_symlink("cfg"))
@@ -65,7 +78,7 @@ void emitterTestOwnGradFolder() {
     std::filesystem::create_directories("cfg/grad");
 }
 
-TEST(BuildingEmitters, theGradientsAreLoadedOnceSortedByPosition) {
+TEST_F(BuildingEmitters, theGradientsAreLoadedOnceSortedByPosition) {
     emitterTestOwnGradFolder();
     std::ofstream("cfg/grad/smoke.xml") << "<gradient><color pos='1' r='0.5' g='0.5' b='0.5' a='0'/>"
                                            "<color pos='0' r='0.1' g='0.2' b='0.3' a='1'/></gradient>";
@@ -90,7 +103,7 @@ TEST(BuildingEmitters, theGradientsAreLoadedOnceSortedByPosition) {
     EXPECT_EQ(smokeEmitterParams.size(), 2u);
 }
 
-TEST(BuildingEmitters, theShippedGradientsLoad) {
+TEST_F(BuildingEmitters, theShippedGradientsLoad) {
     const std::filesystem::path data = std::filesystem::path(BRK_SOURCE_DIR) / "data";
     // A "cfg" that links to a shipped folder is dropped first, so that nothing shipped is removed.
     if (std::filesystem::is_symlink("cfg"))
