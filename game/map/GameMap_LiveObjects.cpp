@@ -21,8 +21,8 @@
 
 namespace QNL {
 
-std::shared_ptr<Human> createHuman(const D3DXVECTOR3& position, bool male, uint32_t age, const std::string& /*extra*/,
-                                   const std::string& name) {
+std::shared_ptr<Human> createHuman(const D3DXVECTOR3& position, bool male, uint32_t age,
+                                   const std::string& extra, const std::string& name) {
     const HumanConfig& config = GameConfig::getInstance()->getHumanCfg(name);
     void* cell = Human::pool.allocate();
     if (!cell) {
@@ -31,7 +31,8 @@ std::shared_ptr<Human> createHuman(const D3DXVECTOR3& position, bool male, uint3
     }
     std::shared_ptr<Human> human;
     try {
-        human.reset(new (cell) Human(male, static_cast<uint8_t>(std::min<uint32_t>(age, 255)), &config));
+        human.reset(new (cell)
+                        Human(male, static_cast<uint8_t>(std::min<uint32_t>(age, 255)), &config, extra));
     } catch (...) {
         Human::pool.release(cell);
         throw;
@@ -143,7 +144,7 @@ void GameMap::addNewLiveObjects() {
                     continue;
                 if (home) {
                     human->setHouse(home.get());
-                    human->setInsideBuilding(home.get());
+                    home->enter(human.get());
                     if (request.age == 0) {
                         home->addBuff("citizen_birth", 0);
                         human->logMessage("@log_born_baby@", LOG_COLOR_NORMAL);
@@ -183,10 +184,6 @@ void GameMap::die(LiveObject* object) {
 
 namespace {
 
-bool readyToLeave(LiveObject& object) {
-    return object.isDieStatus() || object.hasDyingTaskRun();
-}
-
 // Starts dying or collects the dead; answers the collected objects.
 template <class T>
 std::vector<T*> scanForDeaths(const ObjectList<T>& list, bool homeless) {
@@ -194,7 +191,8 @@ std::vector<T*> scanForDeaths(const ObjectList<T>& list, bool homeless) {
     for (const std::shared_ptr<T>& entry : list) {
         T& object = *entry;
         if (object.getHealth() == 0) {
-            if (readyToLeave(object))
+            // The dying task sets the status when it ends.
+            if (object.isDieStatus())
                 dead.push_back(&object);
             else
                 object.die(object.getAnimationDie(), object.getDieLogKey());

@@ -51,9 +51,14 @@ protected:
         config->humanCfgs = &humans;
         config->animalCfgs = &animals;
         config->buffCfgs = &buffs;
+        hut.name = "hut";
+        hut.type = House;
+        hut.haveDoor = true;
     }
 
+    // The map's objects use the fixture's kinds: the map goes first.
     ~GameMapTest() override {
+        releaseWorld();
         GameConfig* config = GameConfig::getInstance();
         config->humanCfgs = nullptr;
         config->animalCfgs = nullptr;
@@ -75,6 +80,8 @@ protected:
     HumanCfgs humans;
     AnimalCfgs animals;
     BuffCfgs buffs;
+    // A house with a door: it may be entered.
+    BuildingConfig hut;
 };
 
 TEST(GameMapSlices, aFrameStepIsCutIntoSlicesOfAtMost500Ms) {
@@ -178,7 +185,7 @@ TEST_F(GameMapTest, listsAreSortedByUidAndLookupsSearchInTheirOrder) {
 }
 
 TEST_F(GameMapTest, aBirthInAHouseMakesACitizenInsideWithTheBuffAndEvent31) {
-    auto house = makeHouse(10.0f, 10.0f);
+    auto house = makeHouse(10.0f, 10.0f, &hut);
     house->maxWorkerCount = 3;
     struct Case {
         const char* name;
@@ -199,6 +206,7 @@ TEST_F(GameMapTest, aBirthInAHouseMakesACitizenInsideWithTheBuffAndEvent31) {
     };
     WindowLogs logs;
     size_t logLines = 0;
+    uint32_t housed = 0;
     for (const Case& c : cases) {
         house->update(100000);
         ASSERT_FALSE(house->haveBuff("citizen_birth"));
@@ -224,7 +232,11 @@ TEST_F(GameMapTest, aBirthInAHouseMakesACitizenInsideWithTheBuffAndEvent31) {
         EXPECT_EQ(object->getHouse(), c.home ? house.get() : nullptr) << c.name;
         if (c.home) {
             EXPECT_EQ(object->getInsideBuilding(), house.get()) << c.name;
+            ++housed;
         }
+        // Entered through the door: listed inside and announced to the building.
+        EXPECT_EQ(house->getInsideCount(), housed) << c.name;
+        EXPECT_EQ(house->enterHooks, housed) << c.name;
     }
     EXPECT_EQ(map().getCitizens().size(), 3u);
     EXPECT_EQ(map().getStrangers().size(), 1u);
@@ -271,6 +283,19 @@ TEST_F(GameMapTest, spawnedObjectsAreMergedAsTheyAreAndSurvivalIsSetOnlyByReques
     EXPECT_EQ(spawned->getHouse(), nullptr);
 }
 
+TEST_F(GameMapTest, aCreatedObjectHandsItsExtraTextToItsScriptsInit) {
+    const D3DXVECTOR3 at(12.0f, 0.0f, 12.0f);
+    runScript("lastInit = nil");
+    auto human = createHuman(at, true, 20, "saved-human", "Walker");
+    ASSERT_NE(human, nullptr);
+    runScript("calls.humanInit = lastInit == 'saved-human' and 1 or 0");
+    auto animal = createAnimal(at, false, 2, "saved-animal", "grazer");
+    ASSERT_NE(animal, nullptr);
+    runScript("calls.animalInit = lastInit == 'saved-animal' and 1 or 0");
+    EXPECT_EQ(calls("humanInit"), 1);
+    EXPECT_EQ(calls("animalInit"), 1);
+}
+
 TEST_F(GameMapTest, anUnknownConfigurationNameStopsWithItsName) {
     map().createLiveObjectOnUpdate(0, "NoSuchKind", true, 3, D3DXVECTOR3(5.0f, 0.0f, 5.0f), 0, false);
     EXPECT_STOPS_LOGGING(map().addNewLiveObjects(), "human not found [NoSuchKind]");
@@ -310,6 +335,30 @@ TEST_F(GameMapTest, theDeathPassStartsDyingForItsCausesAndRemovesTheDeadOnce) {
     EXPECT_TRUE(map().getCitizens().empty());
     EXPECT_EQ(calls("onLiveObjectDie"), 1);
     EXPECT_EQ(map().getHuman(citizen->getUID()), nullptr) << "a removed object is no longer found";
+}
+
+TEST_F(GameMapTest, aDyingObjectStaysOnTheMapUntilItsDyingTaskIsOver) {
+    auto stable = makeHouse(10.0f, 10.0f);
+    auto goat = makeAnimal(grazer, 5.0f, 5.0f, 5, true);
+    goat->setHouse(stable.get());
+    map().insertAnimal(goat);
+    goat->setHealth(0);
+    map().removeLiveObjects();
+    ASSERT_TRUE(goat->isDieingTask());
+    // The die animation (one second) has begun.
+    goat->execCurrTask(100);
+    ASSERT_TRUE(goat->hasDyingTaskRun());
+    for (int pass = 0; pass < 3; ++pass) {
+        map().removeLiveObjects();
+        EXPECT_EQ(map().getDomesticAnimals().size(), 1u) << pass;
+    }
+    EXPECT_EQ(calls("onLiveObjectDie"), 0);
+    goat->getSkeleton()->update(1.1f);
+    goat->execCurrTask(100);
+    ASSERT_TRUE(goat->isDieStatus());
+    map().removeLiveObjects();
+    EXPECT_TRUE(map().getDomesticAnimals().empty());
+    EXPECT_EQ(calls("onLiveObjectDie"), 1);
 }
 
 } // namespace

@@ -105,6 +105,8 @@ public:
         ++pivotUpdates;
         Building::updatePivots();
     }
+    void onEnterHook(LiveObject*) override { ++enterHooks; }
+    uint32_t enterHooks = 0;
     uint32_t doorPointUpdates = 0;
     uint32_t pivotUpdates = 0;
     std::atomic<uint32_t> fireStarts{0};
