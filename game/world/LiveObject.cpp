@@ -520,6 +520,8 @@ void LiveObject::logDeathDetails() const {
          << getTasksDescription();
     for (const auto& entry : house->getResources())
         line << "\n\t" << entry.first << " " << house->getAvailableCount(entry.first) << "/" << entry.second;
+    for (const auto& entry : house->getPutReservationResources())
+        line << "\n\tput reserve " << entry.first << " " << entry.second;
     QLOG(0) << line.str();
 }
 

@@ -294,6 +294,27 @@ TEST_F(LiveObjectTest, deathLogKeysNameTheFirstMissingNeedOrAWildKiller) {
     EXPECT_EQ(killedByNobody->getDieLogKey(), "");
 }
 
+TEST_F(LiveObjectTest, aStarvedCitizensDeathLogListsItsHousesStockAndPutReservations) {
+    auto house = makeHouse(10.0f, 10.0f);
+    house->setResourceCount("bread", 2);
+    house->appendPutReservation("bread", 3);
+    house->appendPutReservation("wood", 1);
+    auto citizen = makeCitizen(nullptr, 5.0f, 5.0f);
+    citizen->setHouse(house.get());
+    citizen->setSatiety(0);
+    citizen->die("", "");
+    const std::string tail = "\n\tbread 2/2\n\tput reserve bread 3\n\tput reserve wood 1";
+    bool found = false;
+    for (const std::string& message : testsupport::logMessages())
+        if (message.compare(0, 8, "worker [") == 0) {
+            found = true;
+            EXPECT_EQ(message.find("] die [satiety]"), message.find(']')) << message;
+            ASSERT_GE(message.size(), tail.size());
+            EXPECT_EQ(message.substr(message.size() - tail.size()), tail);
+        }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(LiveObjectTest, theMeshStandsOnThePositionTurnedByTheFacingAndHidesFarBelow) {
     auto animal = makeAnimal(grazer, 12.0f, 7.0f, 5, true);
     const struct {
