@@ -426,11 +426,6 @@ void Human::clearAllTasks() {
 }
 
 void Human::update(uint64_t elapsedMs) {
-    const int64_t step = static_cast<int64_t>(std::min<uint64_t>(elapsedMs, 1u << 30));
-    int32_t timer = relocationTimer.load();
-    while (!relocationTimer.compare_exchange_weak(
-        timer, static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(timer) - step, INT_MIN)))) {
-    }
     LiveObject::update(elapsedMs);
     if (!config_)
         return;
@@ -485,6 +480,19 @@ void Human::updateFrame(uint64_t ms) {
 // --- status icons ---
 
 void Human::updateStatusIcons(uint64_t ms) {
+    refreshStatusIcons(ms);
+    lowerRelocationTimer(ms);
+}
+
+void Human::lowerRelocationTimer(uint64_t ms) {
+    const int64_t step = static_cast<int64_t>(std::min<uint64_t>(ms, 1u << 30));
+    int32_t timer = relocationTimer.load();
+    while (!relocationTimer.compare_exchange_weak(
+        timer, static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(timer) - step, INT_MIN)))) {
+    }
+}
+
+void Human::refreshStatusIcons(uint64_t ms) {
     iconTimer += static_cast<uint32_t>(std::min<uint64_t>(ms, 1u << 30));
     if (iconTimer < 500)
         return;

@@ -153,7 +153,8 @@ public:
     bool doScipt(const std::string& method);
 
     // --- status icons ---
-    // Every 500 ms of the frame time: frozen, hungry, disease, homeless, no work building.
+    // Every 500 ms of the frame time: frozen, hungry, disease, homeless, no work building;
+    // and the relocation timer lowered by the frame time on every call.
     void updateStatusIcons(uint64_t ms);
     // Shows a status icon, making the icon object first (the citizens' icon set must be
     // filled: else the program stops).
@@ -244,8 +245,7 @@ public:
     // --- home, work and relocation ---
     using LiveObject::update;
     // Survival: the living object's update, disease rates, the heat of a heated house or the
-    // warm air, the cold and the dress's wear outside, then the satiety; also lowers
-    // relocationTimer by the elapsed milliseconds.
+    // warm air, the cold and the dress's wear outside, then the satiety.
     void update(uint64_t elapsedMs) override;
     // The frame's part of the per-object update: the status icons.
     void updateFrame(uint64_t ms) override;
@@ -357,12 +357,15 @@ private:
     bool planGetEquipment(bool tool);
 
 public:
-    // Milliseconds to the next time the relocation considers the citizen; rand() % 1000 at
-    // creation.
+    // Milliseconds of frame time to the next time the relocation considers the citizen;
+    // rand() % 1000 at creation.
     // Atomic: the citizen's own update lowers it while the relocation job resets it.
     std::atomic<int32_t> relocationTimer{0};
 
 private:
+    void refreshStatusIcons(uint64_t ms);
+    void lowerRelocationTimer(uint64_t ms);
+
     mutable std::mutex workMutex;
     std::string workRole;  // workMutex
     // The built-in need behaviours that run when the script class has no "surviveUpdate".

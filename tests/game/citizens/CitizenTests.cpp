@@ -225,6 +225,21 @@ TEST_F(CitizenLifeTest, statusIconsRefreshEveryHalfSecondAndHidingMakesNoIconObj
     EXPECT_TRUE(human->getIcons()->isIconShown(Human::iconNoWork));
 }
 
+TEST_F(CitizenLifeTest, theRelocationTimerCountsFrameTimeAlsoWhileTheGameIsPaused) {
+    auto human = citizen();
+    human->relocationTimer = 1000;
+    const struct {
+        uint64_t gameMs;
+        uint64_t frameMs;
+    } steps[] = {{100, 16}, {0, 16}, {500, 0}, {0, 1000}};
+    int32_t expected = 1000;
+    for (const auto& s : steps) {
+        human->update(s.gameMs, s.frameMs);
+        expected -= static_cast<int32_t>(s.frameMs);
+        EXPECT_EQ(human->relocationTimer.load(), expected) << s.gameMs << " " << s.frameMs;
+    }
+}
+
 TEST_F(CitizenLifeTest, theToolWearsOnlyThroughWork) {
     auto human = citizen();
     human->setToolType("axe");

@@ -726,7 +726,8 @@ TEST_F(UpkeepTest, theSimulationStepRunsTheNoticesHazardMapRelocationAndCaches) 
     EXPECT_FALSE(map().getHazardMapUpdateFlag());
     EXPECT_EQ(map().getHazardValue(2, 2), 4);
     EXPECT_EQ(citizen->getHouse(), hut.get());
-    EXPECT_EQ(citizen->relocationTimer.load(), 900) << "reset by the relocation, lowered by the citizen's update";
+    EXPECT_EQ(citizen->relocationTimer.load(), 984)
+        << "reset by the relocation, lowered by the frame's 16 ms";
     EXPECT_FALSE(map().getNotifierBarn().getState()) << "the notices were checked";
 }
 
