@@ -1,7 +1,10 @@
 // The map's "buildings" batch on eight workers while other threads keep adding and removing
 // the buildings' workers and visitors: every building is updated once per slice, the sets
 // stay consistent, and nothing is left behind when the churn has taken back what it added.
+// A building completed at once drops its ground under the ground's lock.
 #include "tests/support/BuildingTickTestSupport.h"
+
+#include <game/buildings/BuildingGround.h>
 
 #include <engine/jobs/AsyncJob.h>
 #include <engine/jobs/TaskManager.h>
@@ -101,6 +104,25 @@ TEST_F(BuildingTickThreadsTest, eightWorkersUpdateBuildingsWhileOthersChangeThei
         EXPECT_EQ(citizen->getWorkHouse(), nullptr);
         EXPECT_EQ(citizen->getVisitHouse(), nullptr);
     }
+}
+
+TEST_F(BuildingTickThreadsTest, aBuildingCompletedAtOnceDropsItsGroundUnderTheGroundsLock) {
+    shop.luaClass = "Quiet";
+    auto building = makeBuilding(&shop, 10.0f, 10.0f, BUILDING_CONSTRUCTION);
+    const int32_t cells[4] = {9, 9, 11, 11};
+    building->ground = new BuildingGround(0.0f, L"ground.dds", cells);
+    // The other side touches the ground once under the lock and says so without any
+    // synchronisation of its own: only the ground's lock orders the two sides.
+    std::atomic<bool> touched{false};
+    std::thread terrain([&] {
+        building->resetGroundVertices();
+        touched.store(true, std::memory_order_relaxed);
+    });
+    while (!touched.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    EXPECT_TRUE(building->instantlyBuild());
+    terrain.join();
+    EXPECT_EQ(building->ground, nullptr);
 }
 
 } // namespace
