@@ -71,6 +71,11 @@ GameMap::~GameMap() {
     clearUnderLock(buildingRemoveMutex_, buildingRemove_);
     buildings_.clear();
     roads_.clear();
+    // The humans go with the lists after this body, too late to hand their icons over.
+    for (const auto* list : {&newHumans_, &citizens_, &strangers_})
+        for (const std::shared_ptr<Human>& human : *list)
+            if (human)
+                human->releaseIcons();
     deleteIconsObjects();
     dropHouseDataCaches();
 }

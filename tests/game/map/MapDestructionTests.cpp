@@ -1,5 +1,5 @@
-// The map destroyed while buildings still show status icons: the icon objects that the
-// buildings hand over as they go are deleted with the map.
+// The map destroyed while buildings and citizens still show status icons: the icon objects
+// that they hand over as they go are deleted with the map.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/world/IconsConfig.h>
@@ -39,5 +39,24 @@ TEST_F(MapDestructionTest, theIconsOfBuildingsAliveAtTheEndGoWithTheMap) {
     GameMap::destroyInstance();
     EXPECT_EQ(IconsObject::liveCount.load(), live + 1) << "only the icons of the building held elsewhere";
     kept.reset();
+    EXPECT_EQ(IconsObject::liveCount.load(), live);
+}
+
+TEST_F(MapDestructionTest, theIconsOfCitizensStillOnTheMapGoWithTheMap) {
+    initCitizenIcons();
+    const int64_t live = IconsObject::liveCount.load();
+    GameMap* map = GameMap::getInstance();
+    // One listed, one still queued for the next merge; the map holds the only references.
+    auto listed = makeCitizen(&walker, 5.0f, 5.0f);
+    auto queued = makeCitizen(&walker, 6.0f, 5.0f);
+    listed->showStatusIcon(Human::iconHomeless);
+    queued->showStatusIcon(Human::iconHungry);
+    map->insertHuman(listed);
+    map->queueNewHuman(queued);
+    listed.reset();
+    queued.reset();
+    EXPECT_EQ(IconsObject::liveCount.load(), live + 2);
+
+    GameMap::destroyInstance();
     EXPECT_EQ(IconsObject::liveCount.load(), live);
 }
