@@ -13,6 +13,7 @@
 
 #include <engine/core/Log.h>
 
+#include <lua.hpp>
 #include <pugixml.hpp>
 
 #include <filesystem>
@@ -27,14 +28,16 @@ namespace QNL::worldtest {
 // The game's script machine with the script API open, a chunk of the test's own run in it,
 // and the map.
 inline GameMap& scriptedMap(const std::string& chunk = "") {
-    static bool opened = false;
     GameLuaMachine* machine = GameLuaMachine::getInstance();
+    lua_State* L = machine->getMainState();
+    // A session started since (by another suite of the program) made a fresh state.
+    lua_getglobal(L, "getGameMap");
+    const bool opened = lua_isfunction(L, -1);
+    lua_pop(L, 1);
     if (!opened) {
-        lua_State* L = machine->getMainState();
         tolua_ENGINE_open(L);
         tolua_BKM_open(L);
         machine->doString("function onExit() end");
-        opened = true;
     }
     if (!chunk.empty())
         machine->doString(chunk);
