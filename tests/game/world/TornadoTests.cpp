@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 using namespace QNL;
 using namespace QNL::disastertest;
@@ -29,19 +31,34 @@ class TornadoTest : public DisasterTest {
 protected:
     // The sound kit's silent mixer; the generated tornado sound where the game looks for it.
     TornadoTest() {
+        if (const char* drivers = std::getenv("ALSOFT_DRIVERS"))
+            savedDrivers = drivers;
         setenv("ALSOFT_DRIVERS", "null", 1);
         plat::testing::setConfig("BRK_AUDIO", "silent");
         SoundEngine::destroyInstance();
-        std::filesystem::create_directories("sounds");
+        madeSounds = std::filesystem::create_directories("sounds");
         std::filesystem::copy_file(std::string(BRK_SOUNDS_DIR) + "/event_tornado.ogg",
                                    "sounds/event_tornado.ogg",
                                    std::filesystem::copy_options::overwrite_existing);
     }
+    // The folder made here goes (a later test copies the whole sound set only where there is
+    // none), and the mixer choice is given back.
     ~TornadoTest() override {
         map().tornado.release();
         SoundEngine::destroyInstance();
         plat::testing::resetConfig();
+        if (madeSounds) {
+            std::error_code ignored;
+            std::filesystem::remove_all("sounds", ignored);
+        }
+        if (savedDrivers)
+            setenv("ALSOFT_DRIVERS", savedDrivers->c_str(), 1);
+        else
+            unsetenv("ALSOFT_DRIVERS");
     }
+
+    bool madeSounds = false;
+    std::optional<std::string> savedDrivers;
 
     Tornado& tornado() { return map().tornado; }
 
