@@ -1,6 +1,7 @@
 #include "game/app/CrashReporter.h"
 
 #include "game/citizens/AiTask.h"
+#include "game/citizens/Human.h"
 #include "game/buildings/Building.h"
 
 #include "game/app/AppSwitches.h"
@@ -15,6 +16,7 @@
 #include "game/actions/Action.h"
 #include "game/frame/GameFlow.h"
 #include "game/ui/WindowOptions.h"
+#include "game/world/Animal.h"
 #include "game/world/Game.h"
 #include "game/terrain/BuildingBaseCell.h"
 #include "game/terrain/CollisionModel.h"
@@ -174,16 +176,15 @@ std::wstring crashModsWarning(const std::vector<ModInfo>& mods) {
 }
 
 std::string crashDiagnosticsText() {
-    // Stand-ins: the object counters and the renderer lists read zero until those parts
-    // report their own values here.
+    // Stand-ins: the counters and the renderer lists of parts not built yet read zero.
     const uint64_t none = 0;
     // Read as it stands, without a lock: the updating thread may be writing it.
     const NavigationErrorInfo& navigation = navigationErrorInfo;
     using Rects = NavigationErrorInfo;
     std::ostringstream out;
     out << "OBJECTS COUNTERS:";
-    for (const char* label : {"worker", "animal"})
-        item(out, label, none);
+    item(out, "worker", Human::liveCount.load());
+    item(out, "animal", Animal::liveCount.load());
     item(out, "building", Building::buildingCounter.load());
     item(out, "task", AiTask::taskCounter.load());
     item(out, "icons object", static_cast<uint64_t>(IconsObject::liveCount.load()));

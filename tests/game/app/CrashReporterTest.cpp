@@ -4,8 +4,10 @@
 #include "game/app/CrashReporter.h"
 #include "game/actions/ActionDefault.h"
 #include "game/citizens/Human.h"
+#include "game/config/AnimalConfig.h"
 #include "game/frame/GameFlow.h"
 #include "game/ui/WindowOptions.h"
+#include "game/world/Animal.h"
 #include "game/world/Game.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/store/ModInfo.h"
@@ -140,6 +142,26 @@ TEST(CrashReport, aFailedGuardedStepLeavesTheReportFilesAndTheLogCopies) {
     EXPECT_GT(std::stoul(memory->substr(9)), 0u) << *memory;
     // The report makes the script machine first: its heap comes just before.
     EXPECT_EQ((memory - 1)->rfind("LUA mem [Shared lua: ", 0), 0u) << *(memory - 1);
+}
+
+TEST(CrashReport, objectCountersCountTheLiveCitizensAndAnimals) {
+    auto counters = [] {
+        const std::string text = crashDiagnosticsText();
+        return text.substr(0, text.find("\n\tbuilding:"));
+    };
+    auto expected = [](uint64_t workers, uint64_t animals) {
+        return "OBJECTS COUNTERS:\n\tworker:" + std::to_string(workers) + "\n\tanimal:" + std::to_string(animals);
+    };
+    const uint64_t workers = Human::liveCount.load();
+    const uint64_t animals = Animal::liveCount.load();
+    const AnimalConfig kind;
+    {
+        const auto citizen = std::make_shared<Human>();
+        const auto deer = std::make_shared<Animal>(false, 5, &kind, "");
+        const auto fox = std::make_shared<Animal>(true, 2, &kind, "");
+        EXPECT_EQ(counters(), expected(workers + 1, animals + 2));
+    }
+    EXPECT_EQ(counters(), expected(workers, animals));
 }
 
 TEST(CrashReport, navigationBlocksPrintTheUpdateRecordAndItsErrorSnapshot) {
