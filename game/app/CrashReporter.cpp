@@ -20,18 +20,22 @@
 #include "game/world/Game.h"
 #include "game/terrain/BuildingBaseCell.h"
 #include "game/terrain/CollisionModel.h"
+#include "game/world/BaseObject.h"
 #include "game/world/DebugInfo.h"
 #include "game/world/IconsObject.h"
 #include "game/world/ResourceOut.h"
 
 #include <Navigation/NavigationErrorInfo.h>
+#include <engine/core/LockWithin.h>
 #include <engine/core/Log.h>
 #include <engine/render/Graphics.h>
 #include <engine/jobs/TaskManager.h>
+#include <engine/lua/LuaMachine.h>
 
 #include <plat/text.h>
 #include <plat/win.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -78,6 +82,39 @@ template <class T> void item(std::ostringstream& out, const char* label, const T
 }
 
 bool alwaysDump(void*, plat::crash::ExceptionInfo*, plat::crash::AssertionInfo*) { return true; }
+
+// The crashed thread waits for the report and may hold a lock that the report needs (the
+// script state's): the report waits this long for such a lock, then skips what needs it.
+constexpr std::chrono::milliseconds lockedSectionWait{200};
+
+// Whether the object registry's lock is free within the wait (it is let go at once: a live
+// thread that takes it meanwhile holds it only briefly).
+bool objectRegistryFree() {
+    if (!lockWithin([] { return objectRegistryMutex.try_lock(); }, lockedSectionWait))
+        return false;
+    objectRegistryMutex.unlock();
+    return true;
+}
+
+// The map's level lines. Making a missing map takes the object registry's lock and registers
+// the map with the scripts under the state lock; the report takes either only within its wait.
+void logLevelInfo() {
+    if (GameMap::hasInstance()) {
+        GameMap::getInstance()->printLevelInfo();
+        return;
+    }
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    if (L && !lockStateWithin(L, lockedSectionWait)) {
+        QLOG(0) << "LEVEL INFO: skipped, the script state is locked";
+        return;
+    }
+    if (objectRegistryFree())
+        GameMap::getInstance()->printLevelInfo();
+    else
+        QLOG(0) << "LEVEL INFO: skipped, the object registry is locked";
+    if (L)
+        luamutex_unlock_ex(L);
+}
 
 } // namespace
 
@@ -253,8 +290,8 @@ bool onCrashDump(const wchar_t* dumpFolder, const wchar_t* dumpId, void*, plat::
     QLOG(3) << "<<<<<<<<<<<< APP CRASH >>>>>>>>>>>>";
     QLOG(0) << crashDiagnosticsText();
     DebugInfo::printGeneralInfo();
-    GameMap::getInstance()->printLevelInfo();
-    logLuaMemoryUsage();
+    logLevelInfo();
+    logLuaMemoryUsage(lockedSectionWait);
     QLOG(0) << "APP mem: " << getAppMemUsage();
     SoundEngine::getInstance();
     QLOG(0) << soundSourceCount.load() << " sound sources";
