@@ -149,6 +149,7 @@ TEST(CrashReport, aFailedGuardedStepLeavesTheReportFilesAndTheLogCopies) {
 TEST(CrashReport, aCrashWhileTheScriptStateIsLockedSkipsTheScriptMemoryAndEndsTheReport) {
     // The faulting thread holds the state lock and waits for the report, which must not wait
     // for it in turn.
+    const std::vector<std::string> filesBefore = reportFiles();
     EXPECT_EXIT(
         {
             prepareCrashingChild();
@@ -169,6 +170,9 @@ TEST(CrashReport, aCrashWhileTheScriptStateIsLockedSkipsTheScriptMemoryAndEndsTh
     EXPECT_EQ(*(memory - 1), "LUA mem [Shared lua: skipped, the script state is locked]");
     EXPECT_NE(std::find_if(memory, messages.end(), [](const std::string& m) { return m.rfind("dump path=", 0) == 0; }),
               messages.end());
+    for (const std::string& name : reportFiles())
+        if (std::find(filesBefore.begin(), filesBefore.end(), name) == filesBefore.end())
+            fs::remove("brakpad/" + name);
 }
 
 TEST(CrashReport, objectCountersCountTheLiveCitizensAndAnimals) {

@@ -6,11 +6,14 @@
 
 #include <engine/jobs/TaskManager.h>
 #include <engine/lua/LuaObjectBase.h>
+#include <game/config/GameConfig.h>
+#include <game/map/GameMap.h>
 #include <game/world/ResourceStorage.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -59,9 +62,15 @@ protected:
         GameLuaMachine::processorCountOverride = 2;
         test::startSession(machine());
     }
+    // The session makes the map and the configuration; the folder gets the scripts and links.
     void TearDown() override {
+        GameMap::destroyInstance();
         GameLuaMachine::destroyInstance();
+        GameConfig::destroyInstance();
         GameLuaMachine::processorCountOverride = 0;
+        std::error_code ignored;
+        std::filesystem::remove_all("scripts", ignored);
+        std::filesystem::remove("cfg", ignored);
     }
     static GameLuaMachine& machine() { return *GameLuaMachine::getInstance(); }
     static int runs(Store& store) { return store.luaCall("runs").toInt(-1); }
