@@ -40,6 +40,10 @@ void luamutex_lock_ex(lua_State* L) {
     pthread_mutex_lock(mutexOf(L));
 }
 
+int luamutex_trylock_ex(lua_State* L) {
+    return pthread_mutex_trylock(mutexOf(L)) == 0 ? 1 : 0;
+}
+
 void luamutex_unlock_ex(lua_State* L) {
     pthread_mutex_unlock(mutexOf(L));
 }

@@ -1,6 +1,7 @@
 #include "engine/lua/LuaMachine.h"
 
 #include "engine/core/Guarded.h"
+#include "engine/core/LockWithin.h"
 #include "engine/core/Log.h"
 #include "engine/lua/LuaGlobalFuncs.h"
 #include "engine/lua/LuaObjectBase.h"
@@ -330,6 +331,10 @@ float LuaMachine::getTableFloat(lua_State* L, const char* key, float def) {
         def = static_cast<float>(lua_tonumber(L, -1));
     lua_pop(L, 1);
     return def;
+}
+
+bool lockStateWithin(lua_State* L, std::chrono::milliseconds wait) {
+    return lockWithin([L] { return luamutex_trylock_ex(L) != 0; }, wait);
 }
 
 LuaMutexGuard::LuaMutexGuard(LuaObjectBase& object) : L_(object.getLuaState()) {

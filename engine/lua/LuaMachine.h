@@ -8,12 +8,15 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
 extern "C" {
 void luamutex_lock_ex(lua_State* L);
 void luamutex_unlock_ex(lua_State* L);
+// Takes the state lock only when it is free or already the caller's; 1 when taken.
+int luamutex_trylock_ex(lua_State* L);
 }
 
 namespace QNL {
@@ -95,6 +98,11 @@ private:
 
 // The script machine of the engine's own script objects (material-graph nodes).
 LuaMachine& engineLuaMachine();
+
+// Takes the state lock of L, waiting for it at most wait; false (not taken) when another
+// thread held it all that time. For reports that must not wait for a thread that may never
+// let go (a crashed one); the caller unlocks with luamutex_unlock_ex.
+bool lockStateWithin(lua_State* L, std::chrono::milliseconds wait);
 
 // Holds the state lock of a state for its lifetime.
 class LuaMutexGuard {

@@ -3,6 +3,8 @@
 
 #include "engine/core/Log.h"
 
+#include <chrono>
+
 namespace QNL {
 
 int32_t Graphics::FreeUnusedResources() {
@@ -29,31 +31,41 @@ int32_t Graphics::FreeUnusedResources() {
     return total;
 }
 
+namespace {
+
+// The crash report prints the statistics while the crashed thread waits, perhaps holding a
+// registry's mutex for good (a sweep runs destructors under it): such a registry is skipped
+// after this wait.
+constexpr std::chrono::milliseconds statisticsLockWait{200};
+
+template <class Registry> void logRegistryCount(const Registry& registry, const char* word) {
+    size_t count = 0;
+    if (registry.sizeWithin(statisticsLockWait, count))
+        QLOG(0) << "\t" << count << word;
+    else
+        QLOG(0) << "\t?" << word << " (skipped, the registry is locked)";
+}
+
+} // namespace
+
 void Graphics::PrintStatistics() {
     if (getLogLevel() > 0)
         return;
     QLOG(0) << "Engine objects total:";
-    const struct {
-        size_t count;
-        const char* word;
-    } counted[] = {
-        {blendStates.count(), " blend states"},
-        {depthStencilStates.count(), " depth stencil states"},
-        {samplerStates.count(), " sampler states"},
-        {rasterStates.count(), " raster states"},
-        {meshes.count(), " meshes"},
-        {textures.count(), " textures"},
-        {materials.count(), " materials"},
-        {dataBuffers.count(), " data buffers"},
-        {pixelShaders.count(), " pixel shaders"},
-        {vertexShaders.count(), " vertex shaders"},
-        {geometryShaders.count(), " geometry shaders"},
-        {hullShaders.count(), " hull shaders"},
-        {domainShaders.count(), " domain shaders"},
-        {computeShaders.count(), " compute shaders"},
-    };
-    for (const auto& kind : counted)
-        QLOG(0) << "\t" << kind.count << kind.word;
+    logRegistryCount(blendStates, " blend states");
+    logRegistryCount(depthStencilStates, " depth stencil states");
+    logRegistryCount(samplerStates, " sampler states");
+    logRegistryCount(rasterStates, " raster states");
+    logRegistryCount(meshes, " meshes");
+    logRegistryCount(textures, " textures");
+    logRegistryCount(materials, " materials");
+    logRegistryCount(dataBuffers, " data buffers");
+    logRegistryCount(pixelShaders, " pixel shaders");
+    logRegistryCount(vertexShaders, " vertex shaders");
+    logRegistryCount(geometryShaders, " geometry shaders");
+    logRegistryCount(hullShaders, " hull shaders");
+    logRegistryCount(domainShaders, " domain shaders");
+    logRegistryCount(computeShaders, " compute shaders");
 }
 
 } // namespace QNL

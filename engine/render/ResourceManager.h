@@ -12,10 +12,12 @@
 #pragma once
 
 #include "engine/core/Guarded.h"
+#include "engine/core/LockWithin.h"
 #include "engine/core/RefPtr.h"
 #include "engine/render/ResourceId.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -79,6 +81,15 @@ public:
         return entries_.size();
     }
     size_t count() const { return size(); }
+    // The entry count into count, waiting at most wait for the mutex; false (count untouched)
+    // when another thread held it all that time (a report while a crashed thread holds it).
+    bool sizeWithin(std::chrono::milliseconds wait, size_t& count) const {
+        std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+        if (!lockWithin([&lock] { return lock.try_lock(); }, wait))
+            return false;
+        count = entries_.size();
+        return true;
+    }
 
     // The resource of entry index, or an empty reference when the registry has shrunk below
     // it since the caller read its size.

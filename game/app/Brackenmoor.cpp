@@ -37,6 +37,7 @@
 #include <plat/trove.h>
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
@@ -279,7 +280,14 @@ float musicVolume = 1.0f;
 irrklang::ISound* currentMusicTrack = nullptr;
 SoundtrackChooser nextSoundtrackChooser = configuredNextSoundtrack;
 
-void releaseMusicTrack() {
+namespace {
+
+// Guards the current track and musicVolume: the sound kit's thread replaces the track at its
+// end while the option windows set its volume on the main thread. The kit calls the track-end
+// receiver without a lock of its own, so the kit's calls under this lock cannot deadlock.
+std::mutex musicLock;
+
+void releaseMusicTrackLocked() {
     if (!currentMusicTrack)
         return;
     // Stopping reports a cause other than the end of the track, which the receiver ignores.
@@ -288,13 +296,28 @@ void releaseMusicTrack() {
     currentMusicTrack = nullptr;
 }
 
+} // namespace
+
+void releaseMusicTrack() {
+    std::lock_guard<std::mutex> lock(musicLock);
+    releaseMusicTrackLocked();
+}
+
+void setMusicVolume(float volume) {
+    std::lock_guard<std::mutex> lock(musicLock);
+    musicVolume = volume;
+    if (currentMusicTrack)
+        currentMusicTrack->setVolume(volume);
+}
+
 void playNextSoundtrack() {
     if (!SoundEngine::getInstance()->hasDevice())
         return;
+    std::lock_guard<std::mutex> lock(musicLock);
     std::string current;
     if (currentMusicTrack) {
         current = currentMusicTrack->getSoundSource()->getName();
-        releaseMusicTrack();
+        releaseMusicTrackLocked();
     }
     const std::string next = nextSoundtrackChooser(current);
     currentMusicTrack = SoundEngine::getInstance()->play2D(next, false, false);

@@ -88,15 +88,23 @@ extern RefPtr<RenderView> renderView;
 // The sound volume; the start-up replaces it with the user setting "Sound".
 extern float soundVolume;
 
-// The music volume; the start-up replaces it with the user setting "Music".
+// The music player. It runs on the main thread and on the sound kit's thread (a track's end);
+// the music lock inside it guards the current track and the volume, so the option windows
+// change the volume through setMusicVolume only.
+
+// The music volume; the start-up replaces it with the user setting "Music" before the music
+// starts. Written under the music lock once a track plays.
 extern float musicVolume;
-// The soundtrack that plays, or null; the music player holds its one reference.
+// The soundtrack that plays, or null; the music player holds its one reference. Changed under
+// the music lock; read it unlocked only while no track can end (tests on the manual clock).
 extern irrklang::ISound* currentMusicTrack;
 
 // Replaces the current music track by a different one from the configured soundtracks.
 void playNextSoundtrack();
 // Stops the current music track and releases the player's reference.
 void releaseMusicTrack();
+// Stores the music volume and sets it on the current track, if any; any thread.
+void setMusicVolume(float volume);
 
 // Picks the track after the given one (empty when none played); the game configuration's
 // choice unless replaced.

@@ -1,6 +1,7 @@
 #include "game/app/CrashReporter.h"
 
 #include "game/citizens/AiTask.h"
+#include "game/citizens/Human.h"
 #include "game/buildings/Building.h"
 
 #include "game/app/AppSwitches.h"
@@ -15,21 +16,26 @@
 #include "game/actions/Action.h"
 #include "game/frame/GameFlow.h"
 #include "game/ui/WindowOptions.h"
+#include "game/world/Animal.h"
 #include "game/world/Game.h"
 #include "game/terrain/BuildingBaseCell.h"
 #include "game/terrain/CollisionModel.h"
+#include "game/world/BaseObject.h"
 #include "game/world/DebugInfo.h"
 #include "game/world/IconsObject.h"
 #include "game/world/ResourceOut.h"
 
 #include <Navigation/NavigationErrorInfo.h>
+#include <engine/core/LockWithin.h>
 #include <engine/core/Log.h>
 #include <engine/render/Graphics.h>
 #include <engine/jobs/TaskManager.h>
+#include <engine/lua/LuaMachine.h>
 
 #include <plat/text.h>
 #include <plat/win.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -76,6 +82,39 @@ template <class T> void item(std::ostringstream& out, const char* label, const T
 }
 
 bool alwaysDump(void*, plat::crash::ExceptionInfo*, plat::crash::AssertionInfo*) { return true; }
+
+// The crashed thread waits for the report and may hold a lock that the report needs (the
+// script state's): the report waits this long for such a lock, then skips what needs it.
+constexpr std::chrono::milliseconds lockedSectionWait{200};
+
+// Whether the object registry's lock is free within the wait (it is let go at once: a live
+// thread that takes it meanwhile holds it only briefly).
+bool objectRegistryFree() {
+    if (!lockWithin([] { return objectRegistryMutex.try_lock(); }, lockedSectionWait))
+        return false;
+    objectRegistryMutex.unlock();
+    return true;
+}
+
+// The map's level lines. Making a missing map takes the object registry's lock and registers
+// the map with the scripts under the state lock; the report takes either only within its wait.
+void logLevelInfo() {
+    if (GameMap::hasInstance()) {
+        GameMap::getInstance()->printLevelInfo();
+        return;
+    }
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    if (L && !lockStateWithin(L, lockedSectionWait)) {
+        QLOG(0) << "LEVEL INFO: skipped, the script state is locked";
+        return;
+    }
+    if (objectRegistryFree())
+        GameMap::getInstance()->printLevelInfo();
+    else
+        QLOG(0) << "LEVEL INFO: skipped, the object registry is locked";
+    if (L)
+        luamutex_unlock_ex(L);
+}
 
 } // namespace
 
@@ -174,16 +213,15 @@ std::wstring crashModsWarning(const std::vector<ModInfo>& mods) {
 }
 
 std::string crashDiagnosticsText() {
-    // Stand-ins: the object counters and the renderer lists read zero until those parts
-    // report their own values here.
+    // Stand-ins: the counters and the renderer lists of parts not built yet read zero.
     const uint64_t none = 0;
     // Read as it stands, without a lock: the updating thread may be writing it.
     const NavigationErrorInfo& navigation = navigationErrorInfo;
     using Rects = NavigationErrorInfo;
     std::ostringstream out;
     out << "OBJECTS COUNTERS:";
-    for (const char* label : {"worker", "animal"})
-        item(out, label, none);
+    item(out, "worker", Human::liveCount.load());
+    item(out, "animal", Animal::liveCount.load());
     item(out, "building", Building::buildingCounter.load());
     item(out, "task", AiTask::taskCounter.load());
     item(out, "icons object", static_cast<uint64_t>(IconsObject::liveCount.load()));
@@ -252,8 +290,8 @@ bool onCrashDump(const wchar_t* dumpFolder, const wchar_t* dumpId, void*, plat::
     QLOG(3) << "<<<<<<<<<<<< APP CRASH >>>>>>>>>>>>";
     QLOG(0) << crashDiagnosticsText();
     DebugInfo::printGeneralInfo();
-    GameMap::getInstance()->printLevelInfo();
-    logLuaMemoryUsage();
+    logLevelInfo();
+    logLuaMemoryUsage(lockedSectionWait);
     QLOG(0) << "APP mem: " << getAppMemUsage();
     SoundEngine::getInstance();
     QLOG(0) << soundSourceCount.load() << " sound sources";

@@ -47,6 +47,7 @@
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -1187,8 +1188,10 @@ void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs,
                     const std::function<void()>& whileWaiting = std::function<void()>());
 
 // One level-0 line with the script heap of the game's script machine: "LUA mem [Shared lua: "
-// KiB " KiB]"; nothing when there is no script machine.
-void logLuaMemoryUsage();
+// KiB " KiB]"; nothing when there is no script machine. Waits at most lockWait for the state
+// lock (the crash report calls it): when another thread holds it longer, the line says that
+// it was skipped.
+void logLuaMemoryUsage(std::chrono::milliseconds lockWait);
 
 // A live object free for work: no important task, not the citizen the player steers, not
 // dying and, with noRider, riding no animal.

@@ -10,6 +10,8 @@
 
 #include <lua.hpp>
 
+#include <chrono>
+
 namespace QNL {
 
 void GameMap::printDebugInfo() {
@@ -19,17 +21,20 @@ void GameMap::printDebugInfo() {
     QLOG(0) << "\n\tcollision:" << CollisionModel::liveCount.load();
 }
 
-void logLuaMemoryUsage() {
+void logLuaMemoryUsage(std::chrono::milliseconds lockWait) {
     if (!GameLuaMachine::hasInstance())
         return;
     lua_State* L = GameLuaMachine::getInstance()->getMainState();
     if (!L)
         return;
-    int kib = 0;
-    {
-        LuaMutexGuard lock(L);
-        kib = lua_gc(L, LUA_GCCOUNT, 0);
+    // The crash report calls this while the crashed thread waits, perhaps holding the state
+    // lock for good.
+    if (!lockStateWithin(L, lockWait)) {
+        QLOG(0) << "LUA mem [Shared lua: skipped, the script state is locked]";
+        return;
     }
+    const int kib = lua_gc(L, LUA_GCCOUNT, 0);
+    luamutex_unlock_ex(L);
     QLOG(0) << "LUA mem [Shared lua: " << kib << " KiB]";
 }
 

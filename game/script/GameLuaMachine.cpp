@@ -73,12 +73,34 @@ GameLuaMachine::~GameLuaMachine() {
 }
 
 lua_State* GameLuaMachine::getCurrentState() const {
-    if (debugMode)
-        return L_;
+    if (!L_)
+        return nullptr;
     const int index = currentWorkerIndex;
-    if (index < 0 || static_cast<size_t>(index) >= threadStates.size())
-        return L_;
-    return threadStates[static_cast<size_t>(index)];
+    const bool worker = index >= 0 && static_cast<size_t>(index) < threadStates.size();
+    if (worker)
+        return debugMode ? L_ : threadStates[static_cast<size_t>(index)];
+    return callerState();
+}
+
+lua_State* GameLuaMachine::callerState() const {
+    const std::thread::id caller = std::this_thread::get_id();
+    {
+        std::lock_guard<std::mutex> lock(callerStatesMutex_);
+        auto known = callerStates_.find(caller);
+        if (known != callerStates_.end())
+            return known->second;
+    }
+    // Made outside the map's mutex: a thread that holds the state lock may be asking for its
+    // own entry meanwhile. Only this thread adds its entry.
+    lua_State* state = nullptr;
+    {
+        LuaMutexGuard lock(L_);
+        state = lua_newthread(L_);
+        luaL_ref(L_, LUA_REGISTRYINDEX);
+    }
+    std::lock_guard<std::mutex> lock(callerStatesMutex_);
+    callerStates_.emplace(caller, state);
+    return state;
 }
 
 void GameLuaMachine::destroy() {
@@ -92,6 +114,10 @@ void GameLuaMachine::destroy() {
         releaseGuiModule();
         guiState = nullptr;
         threadStates.clear();
+        {
+            std::lock_guard<std::mutex> lock(callerStatesMutex_);
+            callerStates_.clear();
+        }
         LuaMachine::destroy();
     });
 }

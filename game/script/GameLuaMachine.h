@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace QNL {
@@ -28,7 +29,9 @@ public:
     void registerGlobals(lua_State* L) override;
     void initUdataRegistry() override;
 
-    // The state for the calling thread: a worker's own script thread, else the main state.
+    // The state for the calling thread: a worker's own script thread (the main state while
+    // debugMode is set); any other thread gets a script thread of its own, made on its first
+    // call, so no two threads ever share a stack. Null while no state is open.
     lua_State* getCurrentState() const;
 
     // Main thread: runs a pending request for the GUI script module.
@@ -62,6 +65,15 @@ public:
     static bool callStacksDumped;
     // The processor count that the session start makes worker threads for (0: ask the system).
     static unsigned processorCountOverride;
+
+private:
+    // The calling thread's own script thread, made and kept in the registry on first use.
+    lua_State* callerState() const;
+
+    // Script threads of the threads that are not workers, by native thread; emptied with the
+    // state. The mutex is never held while the state lock is taken.
+    mutable std::mutex callerStatesMutex_;
+    mutable std::map<std::thread::id, lua_State*> callerStates_;
 };
 
 } // namespace QNL

@@ -102,17 +102,32 @@ int getElapsedTime(lua_State* L) {
     return 1;
 }
 
+// One computation per object and slot, and no deadlock when compute asks for a cached value
+// itself or changes the storage: the state lock (recursive) is held for the whole request,
+// which keeps the requests of all threads apart, while the slot's lock is held only to read
+// or write the flag, never while a script runs. The flag is raised before compute runs: a
+// change of the storage meanwhile lowers it, and the value is then returned but not kept. A
+// request for the slot being computed, from inside compute, answers the value stored before.
 int getLuaCachedValue(lua_State* L) {
     auto* object = static_cast<ILuaClass*>(boxedPointer(L, 1));
     auto* storage = dynamic_cast<ResourceStorage*>(object);
     const int slot = static_cast<int>(lua_tointeger(L, 2));
     if (!storage || slot < 0 || slot > 2)
         return luaL_error(L, "getLuaCachedValue: an object with a resource storage and a slot 0 to 2 expected");
-    std::lock_guard<std::mutex> lock(storage->cacheLock(slot));
-    if (storage->luaCacheFilled[slot]) {
+    LuaMutexGuard stateLock(L);
+    bool filled = false;
+    {
+        std::lock_guard<std::mutex> lock(storage->cacheLock(slot));
+        filled = storage->luaCacheFilled[slot];
+        storage->luaCacheFilled[slot] = true;
+    }
+    if (filled) {
         lua_settop(L, 1);
         lua_getfield(L, 1, "luaCacheValues");
-        lua_rawgeti(L, -1, slot);
+        if (lua_istable(L, -1))
+            lua_rawgeti(L, -1, slot);
+        else
+            lua_pushnil(L);
         return 1;
     }
     lua_remove(L, 2);                                  // object, compute
@@ -130,7 +145,6 @@ int getLuaCachedValue(lua_State* L) {
     lua_pushvalue(L, -2);
     lua_rawseti(L, -2, slot);
     lua_pop(L, 1);
-    storage->luaCacheFilled[slot] = true;
     return 1;
 }
 

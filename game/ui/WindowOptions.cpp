@@ -765,10 +765,7 @@ bool WindowOptions::onShown(const CEGUI::EventArgs&) {
 
 bool WindowOptions::onHidden(const CEGUI::EventArgs&) {
     soundVolume = UserSettings::getFloat("Sound", 1.0f);
-    musicVolume = UserSettings::getFloat("Music", 1.0f);
-    if (currentMusicTrack) {
-        currentMusicTrack->setVolume(musicVolume);
-    }
+    setMusicVolume(UserSettings::getFloat("Music", 1.0f));
     return true;
 }
 
@@ -786,10 +783,7 @@ bool WindowOptions::onSoundSliderChanged(const CEGUI::EventArgs&) {
 
 bool WindowOptions::onMusicSliderChanged(const CEGUI::EventArgs&) {
     if (CEGUI::Slider* slider = asSlider(get("music_slider"))) {
-        musicVolume = slider->getCurrentValue();
-        if (currentMusicTrack) {
-            currentMusicTrack->setVolume(musicVolume);
-        }
+        setMusicVolume(slider->getCurrentValue());
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <engine/render/ResourceManager.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <thread>
 
@@ -101,6 +102,38 @@ TEST_F(ResourceManagerTest, FreeUnusedDropsWhatOnlyTheRegistryHoldsAndKeepsIdOrd
     kept.pop_back();
     EXPECT_EQ(registry.freeUnused(), 1u);
     EXPECT_EQ(deletions.load(), 5);
+}
+
+// A resource whose destruction waits until it is let go: the sweep holds the registry meanwhile.
+class StuckProbe : public QNL::Resource {
+public:
+    StuckProbe(std::atomic<bool>& inside, std::atomic<bool>& letGo) : inside_(inside), letGo_(letGo) {}
+    ~StuckProbe() override {
+        inside_ = true;
+        while (!letGo_)
+            std::this_thread::yield();
+    }
+
+private:
+    std::atomic<bool>& inside_;
+    std::atomic<bool>& letGo_;
+};
+
+TEST_F(ResourceManagerTest, ACountWithABoundedWaitGivesUpWhileAnotherThreadHoldsTheRegistry) {
+    std::atomic<bool> inside{false};
+    std::atomic<bool> letGo{false};
+    QNL::ResourceManager<QNL::Resource> registry;
+    registry.add(new StuckProbe(inside, letGo));
+    std::thread sweep([&] { registry.freeUnused(); });
+    while (!inside)
+        std::this_thread::yield();
+    size_t count = 99;
+    EXPECT_FALSE(registry.sizeWithin(std::chrono::milliseconds(20), count));
+    EXPECT_EQ(count, 99u);
+    letGo = true;
+    sweep.join();
+    EXPECT_TRUE(registry.sizeWithin(std::chrono::milliseconds(20), count));
+    EXPECT_EQ(count, 0u);
 }
 
 TEST_F(ResourceManagerTest, SweepsOfUnusedRunsAtBothEndsLeaveTheRestFindableById) {

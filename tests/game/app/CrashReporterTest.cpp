@@ -4,8 +4,11 @@
 #include "game/app/CrashReporter.h"
 #include "game/actions/ActionDefault.h"
 #include "game/citizens/Human.h"
+#include "game/config/AnimalConfig.h"
 #include "game/frame/GameFlow.h"
+#include "game/map/GameMap.h"
 #include "game/ui/WindowOptions.h"
+#include "game/world/Animal.h"
 #include "game/world/Game.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/store/ModInfo.h"
@@ -17,6 +20,7 @@
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
+#include <engine/lua/LuaMachine.h>
 
 #include <plat/text.h>
 
@@ -140,6 +144,55 @@ TEST(CrashReport, aFailedGuardedStepLeavesTheReportFilesAndTheLogCopies) {
     EXPECT_GT(std::stoul(memory->substr(9)), 0u) << *memory;
     // The report makes the script machine first: its heap comes just before.
     EXPECT_EQ((memory - 1)->rfind("LUA mem [Shared lua: ", 0), 0u) << *(memory - 1);
+}
+
+TEST(CrashReport, aCrashWhileTheScriptStateIsLockedSkipsTheScriptMemoryAndEndsTheReport) {
+    // The faulting thread holds the state lock and waits for the report, which must not wait
+    // for it in turn.
+    const std::vector<std::string> filesBefore = reportFiles();
+    EXPECT_EXIT(
+        {
+            prepareCrashingChild();
+            // The program's game object exists from its start; without a map the report would
+            // make one, which registers it with the scripts.
+            Game::instance();
+            GameMap::destroyInstance();
+            LuaMutexGuard lock(GameLuaMachine::getInstance()->getMainState());
+            guardedStep(QNL_HERE, "Test step", [] { throw std::runtime_error("broken while scripting"); });
+        },
+        testing::ExitedWithCode(128 + SIGABRT), "");
+    const std::vector<std::string> messages = logMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "LEVEL INFO: skipped, the script state is locked"),
+              messages.end());
+    auto memory = std::find_if(messages.begin(), messages.end(),
+                               [](const std::string& m) { return m.rfind("APP mem: ", 0) == 0; });
+    ASSERT_NE(memory, messages.end());
+    EXPECT_EQ(*(memory - 1), "LUA mem [Shared lua: skipped, the script state is locked]");
+    EXPECT_NE(std::find_if(memory, messages.end(), [](const std::string& m) { return m.rfind("dump path=", 0) == 0; }),
+              messages.end());
+    for (const std::string& name : reportFiles())
+        if (std::find(filesBefore.begin(), filesBefore.end(), name) == filesBefore.end())
+            fs::remove("brakpad/" + name);
+}
+
+TEST(CrashReport, objectCountersCountTheLiveCitizensAndAnimals) {
+    auto counters = [] {
+        const std::string text = crashDiagnosticsText();
+        return text.substr(0, text.find("\n\tbuilding:"));
+    };
+    auto expected = [](uint64_t workers, uint64_t animals) {
+        return "OBJECTS COUNTERS:\n\tworker:" + std::to_string(workers) + "\n\tanimal:" + std::to_string(animals);
+    };
+    const uint64_t workers = Human::liveCount.load();
+    const uint64_t animals = Animal::liveCount.load();
+    const AnimalConfig kind;
+    {
+        const auto citizen = std::make_shared<Human>();
+        const auto deer = std::make_shared<Animal>(false, 5, &kind, "");
+        const auto fox = std::make_shared<Animal>(true, 2, &kind, "");
+        EXPECT_EQ(counters(), expected(workers + 1, animals + 2));
+    }
+    EXPECT_EQ(counters(), expected(workers, animals));
 }
 
 TEST(CrashReport, navigationBlocksPrintTheUpdateRecordAndItsErrorSnapshot) {

@@ -57,21 +57,32 @@ protected:
 
 } // namespace
 
-TEST_F(GameLuaMachineTest, EveryThreadButAWorkerUsesTheMainState) {
+TEST_F(GameLuaMachineTest, AWorkerUsesItsScriptThreadAndEveryOtherThreadOneOfItsOwn) {
     GameLuaMachine& m = machine();
     test::startSession(m);
     ASSERT_EQ(m.threadStates.size(), 4u);
-    EXPECT_EQ(m.getCurrentState(), m.getMainState());
+    lua_State* mine = m.getCurrentState();
+    EXPECT_NE(mine, m.getMainState());
+    EXPECT_EQ(lua_status(mine), 0);
+    EXPECT_EQ(m.getCurrentState(), mine);
     std::thread([&] {
+        EXPECT_NE(m.getCurrentState(), mine);
+        EXPECT_NE(m.getCurrentState(), m.getMainState());
         currentWorkerIndex = 2;
         EXPECT_EQ(m.getCurrentState(), m.threadStates[2]);
+        // A worker index without a script thread is served like any other thread.
         currentWorkerIndex = 7;
-        EXPECT_EQ(m.getCurrentState(), m.getMainState());
+        EXPECT_NE(m.getCurrentState(), m.getMainState());
         currentWorkerIndex = 1;
         m.debugMode = true;
         EXPECT_EQ(m.getCurrentState(), m.getMainState());
         m.debugMode = false;
+        currentWorkerIndex = -1;
     }).join();
+    // A session start makes new threads: the old state is gone.
+    test::startSession(m);
+    EXPECT_NE(m.getCurrentState(), m.getMainState());
+    EXPECT_EQ(lua_gettop(m.getCurrentState()), 0);
 }
 
 TEST_F(GameLuaMachineTest, FirstStateHasOnlyTheEngineGlobals) {

@@ -1,0 +1,78 @@
+// The music player on two threads: the sound kit's thread replaces the track at each end while
+// the main thread sets the music volume, as the options window's slider does.
+#include "game/app/Brackenmoor.h"
+#include "game/app/SoundEngine.h"
+
+#include <plat/sound.h>
+#include <plat/testing/audio.h>
+#include <plat/testing/clock.h>
+#include <plat/testing/config.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+using namespace QNL;
+namespace audio = plat::testing::audio;
+
+namespace {
+
+std::atomic<int> tracksChosen{0};
+
+std::string shortTrack(const std::string&) {
+    ++tracksChosen;
+    return "sounds/music/short.wav";
+}
+
+class MusicPlayerThreads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        plat::testing::setConfig("BRK_AUDIO", "silent");
+        std::filesystem::create_directories("sounds/music");
+        audio::writeToneWav("sounds/music/short.wav", 22050, 20, 330.0);
+        tracksChosen = 0;
+        nextSoundtrackChooser = shortTrack;
+        musicVolume = 1.0f;
+    }
+    void TearDown() override {
+        SoundEngine::destroyInstance();
+        plat::testing::resetConfig();
+        musicVolume = 1.0f;
+    }
+};
+
+TEST_F(MusicPlayerThreads, theVolumeIsSetWhileTheKitsThreadReplacesTheTrack) {
+    plat::testing::ManualClock clock;
+    playNextSoundtrack();
+    ASSERT_NE(currentMusicTrack, nullptr);
+    constexpr int ends = 300;
+    std::atomic<bool> done{false};
+    // Each step ends the playing track: the kit's thread starts the next one.
+    std::thread kitDriver([&] {
+        for (int i = 0; i < ends; ++i)
+            audio::advance(clock, 25);
+        done = true;
+    });
+    int volumeChanges = 0;
+    while (!done.load() || volumeChanges == 0) {
+        setMusicVolume(static_cast<float>(volumeChanges % 10) / 10.0f);
+        ++volumeChanges;
+    }
+    kitDriver.join();
+    EXPECT_EQ(tracksChosen.load(), ends + 1) << "every end started exactly one track";
+    setMusicVolume(0.75f);
+    ASSERT_NE(currentMusicTrack, nullptr);
+    EXPECT_FLOAT_EQ(currentMusicTrack->getVolume(), 0.75f);
+    // The next track starts at the volume last set.
+    audio::advance(clock, 25);
+    ASSERT_NE(currentMusicTrack, nullptr);
+    EXPECT_FLOAT_EQ(currentMusicTrack->getVolume(), 0.75f);
+    EXPECT_FLOAT_EQ(musicVolume, 0.75f);
+}
+
+} // namespace
