@@ -1,9 +1,18 @@
-# brk_add_test(NAME <target> LABEL <label> SOURCES <files...> LIBS <targets...>)
-# A GoogleTest program run in the isolated test environment; each test is one CTest entry.
+# Where each test program writes its GoogleTest XML report; tools/run-tests.sh counts the
+# test cases from these files.
+set(BRK_TEST_RESULTS_DIR "${PROJECT_BINARY_DIR}/test-results")
+
+# brk_add_test(NAME <target> LABEL <label> SOURCES <files...> LIBS <targets...> [SHARDS <n>])
+# A GoogleTest program run in the isolated test environment. All its tests run in one
+# process; SHARDS splits a long program into n processes (GoogleTest's own sharding), which
+# CTest runs side by side. Each process is one CTest entry.
 function(brk_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;SHARDS" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
     return()
+  endif()
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE brk::platform_testing GTest::gtest GTest::gmock ${T_LIBS} brk_warnings)
@@ -16,20 +25,27 @@ function(brk_add_test)
   if(T_LABEL STREQUAL "xvfb")
     set(serial TRUE)
   endif()
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABEL}" TIMEOUT 300 RUN_SERIAL ${serial})
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    set(test ${T_NAME})
+    if(T_SHARDS GREATER 1)
+      set(test ${T_NAME}.${shard})
+    endif()
+    add_test(NAME ${test} COMMAND ${T_NAME} --gtest_output=xml:${BRK_TEST_RESULTS_DIR}/${test}.xml)
+    set_tests_properties(${test} PROPERTIES
+      LABELS "${T_LABEL}" TIMEOUT 1800 RUN_SERIAL ${serial}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
 
-# brk_add_game_test(NAME <target> FOLDER <folder under tests/game> LABEL <label> [LIBS ...])
+# brk_add_game_test(NAME <target> FOLDER <folder under tests/game> LABEL <label> [SHARDS <n>] [LIBS ...])
 # A test program of the game: its sources are the folder's .cpp files; it links the game
 # with CEGUI's null renderer, exports the Lua API (CEGUI's Lua module binds to it) and knows
 # the source tree (BRK_SOURCE_DIR) for the shipped data.
 function(brk_add_game_test)
-  cmake_parse_arguments(T "" "NAME;FOLDER;LABEL" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;FOLDER;LABEL;SHARDS" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/game/${T_FOLDER}/*.cpp)
-  brk_add_test(NAME ${T_NAME} LABEL ${T_LABEL} SOURCES ${sources} LIBS game PkgConfig::CEGUI_NULL ${T_LIBS})
+  brk_add_test(NAME ${T_NAME} LABEL ${T_LABEL} SHARDS ${T_SHARDS} SOURCES ${sources} LIBS game PkgConfig::CEGUI_NULL ${T_LIBS})
   if(TARGET ${T_NAME})
     target_compile_definitions(${T_NAME} PRIVATE BRK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     brk_lua_export_symbols(${T_NAME})

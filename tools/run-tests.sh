@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the whole tree once with AddressSanitizer + UBSan and runs
 # every test there (the real-window ones under Xvfb), then builds the threaded code and its
-# tests with ThreadSanitizer and runs those. Ends with one line "tests: N passed, N failed".
+# tests with ThreadSanitizer and runs those. Each test program runs as one process (or a few
+# shards of it); the test cases are counted from their XML reports. Prints the time of each
+# stage and ends with one line "tests: N passed, N failed, N skipped".
 # Both builds use clang; the files of the engine, the game and each test program are compiled
 # in batches (BRK_UNITY). Pass BRK_JOBS to set the number of parallel jobs.
 set -uo pipefail
@@ -13,35 +15,68 @@ jobs=${BRK_JOBS:-$(nproc)}
 export CCACHE_BASEDIR="$top"
 passed=0
 failed=0
+skipped=0
 status=0
+run_start=$SECONDS
+stage_name=""
 stage_start=$SECONDS
+stage_times=()
 
 stage() {
-  echo "== $1 ($(( SECONDS - stage_start ))s so far)"
+  if [ -n "$stage_name" ]; then
+    stage_times+=("$(printf '%5ds  %s' $(( SECONDS - stage_start )) "$stage_name")")
+  fi
+  stage_name=$1
+  stage_start=$SECONDS
+  echo "== $1 ($(( SECONDS - run_start ))s so far)"
 }
 
-# Runs ctest in a build folder and adds its counts to the totals; ctest_wrapper, when set,
-# is a command that ctest runs under.
+# The value of attribute $2 on the first <testsuites> line of the XML report $1.
+xml_count() {
+  sed -nE "/<testsuites /{s/.* $2=\"([0-9]+)\".*/\1/p;q}" "$1"
+}
+
+# Runs ctest in a build folder and adds the test cases of its programs' XML reports to the
+# totals; a program that failed without a failing case in its report (a crash, a leak found
+# at exit, a time-out) counts as one failure. ctest_wrapper, when set, is a command that
+# ctest runs under.
 run_ctest() {
   local dir=$1
   shift
-  local log
+  local log results=$dir/test-results
   log=$(mktemp)
+  rm -rf "$results"
+  mkdir -p "$results"
   # shellcheck disable=SC2086
-  (cd "$dir" && ${ctest_wrapper:-} ctest -j"$jobs" --output-on-failure --timeout 600 "$@") 2>&1 | tee "$log"
+  (cd "$dir" && ${ctest_wrapper:-} ctest -j"$jobs" --output-on-failure "$@") 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
-  local total fails
-  total=$(sed -nE 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\2/p' "$log" | tail -1)
-  fails=$(sed -nE 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1/p' "$log" | tail -1)
-  rm -f "$log"
-  if [ -z "$total" ]; then
+  if ! grep -qE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log"; then
     echo "run-tests: ctest in $dir ran no test or did not finish"
     failed=$(( failed + 1 ))
     status=1
+    rm -f "$log"
     return
   fi
-  passed=$(( passed + total - fails ))
-  failed=$(( failed + fails ))
+  local report cases fails errors skips
+  for report in "$results"/*.xml; do
+    [ -f "$report" ] || continue
+    cases=$(xml_count "$report" tests)
+    fails=$(xml_count "$report" failures)
+    errors=$(xml_count "$report" errors)
+    skips=$(grep -c 'result="skipped"' "$report")
+    passed=$(( passed + ${cases:-0} - ${fails:-0} - ${errors:-0} - skips ))
+    failed=$(( failed + ${fails:-0} + ${errors:-0} ))
+    skipped=$(( skipped + skips ))
+  done
+  local name
+  while read -r name; do
+    report=$results/$name.xml
+    if [ ! -f "$report" ] || [ "$(( $(xml_count "$report" failures) + $(xml_count "$report" errors) ))" -eq 0 ]; then
+      echo "run-tests: $name failed outside its test cases (a crash, a leak or a time-out)"
+      failed=$(( failed + 1 ))
+    fi
+  done < <(sed -n '/^The following tests FAILED:/,$p' "$log" | sed -nE 's/^[[:space:]]+[0-9]+ - ([^ ]+) \(.*\)$/\1/p')
+  rm -f "$log"
   [ "$rc" -eq 0 ] || status=1
 }
 
@@ -79,7 +114,7 @@ fi
 
 stage "ThreadSanitizer build of the threaded code"
 if cmake -S "$top" -B "$top/build-tsan" -G Ninja -DBRK_SANITIZE=thread -DBRK_UNITY=ON >/dev/null &&
-   ninja -C "$top/build-tsan" -j"$jobs" engine_jobs_tests engine_lua_threads_tests engine_render_threads_tests engine_material_threads_tests platform_threads_tests game_world_threads_tests game_map_threads_tests navigation_threads_tests; then
+   ninja -C "$top/build-tsan" -j"$jobs" engine_jobs_tests engine_lua_threads_tests engine_render_threads_tests engine_material_threads_tests platform_threads_tests game_world_threads_tests game_app_threads_tests game_map_threads_tests navigation_threads_tests; then
   stage "ThreadSanitizer tests"
   run_ctest "$top/build-tsan" -L jobs
 else
@@ -87,5 +122,8 @@ else
 fi
 
 stage "done"
-echo "tests: $passed passed, $failed failed"
+echo "== time of each stage"
+printf '%s\n' "${stage_times[@]}"
+printf '%5ds  %s\n' $(( SECONDS - run_start )) "in all"
+echo "tests: $passed passed, $failed failed, $skipped skipped"
 exit $status

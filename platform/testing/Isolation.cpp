@@ -1,17 +1,71 @@
 #include "plat/testing/Isolation.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
+
+extern char** environ;
 
 namespace plat::testing {
 
 namespace {
 std::string folder;
 std::string startFolder;
+int testNumber = 0;
+const char* const shaderCache = "mesa-shader-cache";
+
+std::map<std::string, std::string> environment() {
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            variables[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    return variables;
+}
+
+// Empties the working folder and makes its layer folders again. It stays the same folder:
+// the virtual file system keeps the root it first saw. Links are removed, never followed.
+void emptyFolder() {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::current_path(folder, ignored);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ignored))
+        if (entry.path().filename() != shaderCache)
+            fs::remove_all(entry.path(), ignored);
+    for (const char* sub : {"/config", "/data", "/ipc"})
+        fs::create_directories(folder + sub);
+}
+
+// Gives every test an empty working folder and its own IPC namespace, as a process of its
+// own would have, and puts back the environment the test found.
+class PerTestIsolation : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        saved_ = environment();
+        ++testNumber;
+        if (testNumber > 1)
+            emptyFolder();
+        setenv("BRK_IPC_NAMESPACE", ("t" + std::to_string(getpid()) + "n" + std::to_string(testNumber)).c_str(), 1);
+    }
+
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        for (const auto& [name, value] : environment())
+            if (!saved_.count(name))
+                unsetenv(name.c_str());
+        for (const auto& [name, value] : saved_)
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    std::map<std::string, std::string> saved_;
+};
 } // namespace
 
 const std::string& workFolder() { return folder; }
@@ -35,8 +89,12 @@ void enterIsolatedFolder() {
     setenv("BRK_AUDIO", "silent", 1);
     setenv("BRK_CRASH", "off", 1);
     // Mesa's compiled shaders stay in the test folder, not in $HOME/.cache.
-    setenv("MESA_SHADER_CACHE_DIR", (folder + "/mesa-shader-cache").c_str(), 1);
+    setenv("MESA_SHADER_CACHE_DIR", (folder + "/" + shaderCache).c_str(), 1);
     fs::current_path(folder);
+}
+
+void isolateEachTest() {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestIsolation);
 }
 
 void leaveIsolatedFolder() {

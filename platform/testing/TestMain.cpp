@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     else if (const char* folder = std::getenv("BRK_TEST_FOLDER"))
         std::filesystem::current_path(folder);
     ::testing::InitGoogleTest(&argc, argv);
+    if (!deathTestChild)
+        plat::testing::isolateEachTest();
     ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
     int result = RUN_ALL_TESTS();
     if (!deathTestChild)
