@@ -146,12 +146,16 @@ bool AStar<Node, NodeMaster>::doSearchStep(const NodeMaster& master, Query& quer
     using Graph = AStarNodeMaster<NodeMaster>;
     QNL_CHECK_BUILDING_STATE();
     Graph::checkCurrent(current.node);
-    const D3DXVECTOR2 startCentre = Graph::centre(master, params.startNode);
+    // The radius limit keeps to a disc around the start node. A continued search rebuilds its
+    // start node from its start point, which may lie in no node: nothing to measure from then.
+    const bool limited = params.limitByRadius && Graph::hasNode(params.startNode);
+    const D3DXVECTOR2 startCentre = limited ? Graph::centre(master, params.startNode) : D3DXVECTOR2(0.0f, 0.0f);
     Graph::forEachNeighbor(master, current.node, params, [&](Node next) {
-        if (query.findClosed(next))
+        const uint32_t known = query.lookup(next);
+        if (query.closedAt(known))
             return;
         Graph::checkNeighbor(next);
-        if (params.limitByRadius) {
+        if (limited) {
             const D3DXVECTOR2 centre = Graph::centre(master, next);
             const float dx = centre.x - startCentre.x, dy = centre.y - startCentre.y;
             const float allowance = 0.45f * Graph::side(master, next);
@@ -160,16 +164,7 @@ bool AStar<Node, NodeMaster>::doSearchStep(const NodeMaster& master, Query& quer
         }
         const float h = Graph::heuristic(master, next, params);
         const float g = current.g + Graph::wayCost(master, current.node, next, params);
-        if (OpenNode* open = query.findOpen(next)) {
-            if (g < open->g) {
-                open->h = h;
-                open->g = g;
-                open->f = g + h;
-                open->parent = current.node;
-            }
-        } else {
-            query.pushOpen(OpenNode{next, current.node, g, h, g + h});
-        }
+        query.openOrImprove(OpenNode{next, current.node, g, h, g + h}, known);
     });
     query.insertClosed(current.node, current.parent, current.f);
     return true;

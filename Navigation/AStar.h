@@ -69,7 +69,7 @@ public:
     static bool findWay(const NodeMaster& master, Query& query, const D3DXVECTOR2& from, const D3DXVECTOR2& to,
                         std::vector<Node>& way, bool limitByRadius = false, float radius = 0.0f);
     // Expands one open entry over its neighbours, then closes it; a closed node is never
-    // reopened. Returns true.
+    // reopened. The radius limit applies only when params has a start node. Returns true.
     static bool doSearchStep(const NodeMaster& master, Query& query, const OpenNode& current,
                              const SearchParams& params);
 

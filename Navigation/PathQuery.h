@@ -1,8 +1,10 @@
 // The working lists of one A* search, over the node type of its graph (a grid cell's index or
-// a flat quad-tree record): an unordered open list and a closed list sorted by node, both
-// allocated once at their full size and reused search after search (a search never allocates
-// its own). The query pools hand a query to one search at a time. Objects come from the
-// path-query pool.
+// a flat quad-tree record): the open list, an array whose slot order breaks ties between equal
+// costs, ordered for the search by a binary heap over (f, slot); the closed list in closing
+// order; and a hashed index from node to its open slot and closed entry. All are allocated
+// once at their full size and reused search after search (a search never allocates its own);
+// pages are touched only as a search fills them. The query pools hand a query to one search at
+// a time. Objects come from the path-query pool.
 //
 // Threads: a query is used by the one search that holds it, without a lock; the live count is
 // atomic.
@@ -22,6 +24,14 @@ class QuadTreeOptimized;
 extern FixedObjectPool<> pathQueryPool;
 // Queries alive in the process, of every node type.
 extern std::atomic<int32_t> pathQueryLiveCount;
+
+// A node as a hash key.
+inline uint64_t pathQueryKey(int32_t node) {
+    return static_cast<uint32_t>(node);
+}
+inline uint64_t pathQueryKey(const QuadTreeOptimized* node) {
+    return reinterpret_cast<uintptr_t>(node);
+}
 
 template <typename Node> class PathQuery {
 public:
@@ -43,38 +53,109 @@ public:
     // Entries of each list; an append that reaches the count stops the program.
     static constexpr uint32_t openLimit = 26214;
     static constexpr uint32_t closedLimit = 524288;
+    // Nodes the index can hold over one search (each node opened or closed once).
+    static constexpr uint32_t indexLimit = openLimit + closedLimit;
 
-    // Allocates both lists (left untouched until used) and logs the live count.
+    // Allocates the lists and the index (left untouched until used) and logs the live count.
     PathQuery();
     ~PathQuery();
     PathQuery(const PathQuery&) = delete;
     PathQuery& operator=(const PathQuery&) = delete;
 
-    // Appends to the open list; "clist overflow" stops the program when it is full.
+    // Appends to the open list; "clist overflow" stops the program when it is full. A node is
+    // open at most once (openOrImprove keeps it so).
     void pushOpen(const OpenNode& entry);
-    // Moves the entry of the smallest f (the first of equals) out of the open list; the last
-    // entry takes its slot. False when none is below the largest float.
+    // Moves the entry of the smallest f (the first slot of equals) out of the open list; the
+    // last entry takes its slot. False when none is below the largest float.
     bool popBestOpen(OpenNode& out);
-    // The open entry of the node, or null (a linear scan).
-    OpenNode* findOpen(Node node);
-    // Sorted insert; "clist overflow" stops the program when the list is full.
+    // The open entry of the node, or null.
+    const OpenNode* findOpen(Node node) const;
+    // Opens the node with entry's costs and parent; when it is open already, takes them only
+    // for a strictly smaller g (its slot stays).
+    void openOrImprove(const OpenNode& entry) { openOrImprove(entry, lookup(entry.node)); }
+    // Appends to the closed list; "clist overflow" stops the program when it is full.
     void insertClosed(Node node, Node parent, float f);
-    const ClosedNode* findClosed(Node node) const;
-    // The closed entry of the largest f above 0 (the first of equals); false when none.
-    bool findLargestClosed(ClosedNode& out) const;
-    // Both counts to 0: the query is clean for its next search.
-    void reset() {
-        openCount = 0;
-        closedCount = 0;
+    // The first closed entry of the node, or null.
+    const ClosedNode* findClosed(Node node) const { return closedAt(lookup(node)); }
+
+    // A node's entry in the index, or noEntry while the search has not met it. An entry stays
+    // the node's until the reset; the calls below save the step a second lookup.
+    static constexpr uint32_t noEntry = 0xFFFFFFFFu;
+    uint32_t lookup(Node node) const {
+        for (uint32_t i = buckets[bucketOf(node)]; i != noEntry; i = index[i].next)
+            if (index[i].node == node)
+                return i;
+        return noEntry;
     }
+    const ClosedNode* closedAt(uint32_t entry) const {
+        return entry != noEntry && index[entry].closedEntry != noEntry ? &closedList[index[entry].closedEntry]
+                                                                      : nullptr;
+    }
+    // openOrImprove with the node's entry from lookup.
+    void openOrImprove(const OpenNode& entry, uint32_t known);
+    // The closed entry of the largest f above 0, the lowest node among equals (the first
+    // closed of one node); false when none.
+    bool findLargestClosed(ClosedNode& out) const;
+    // Both lists and the index emptied: the query is clean for its next search.
+    void reset();
 
     uint32_t openCount = 0;
     uint32_t openCapacity = openLimit;
+    // In slot order: a push takes the next slot, a pop moves the last entry into the freed one.
     std::unique_ptr<OpenNode[]> openList;
     uint32_t closedCount = 0;
     uint32_t closedCapacity = closedLimit;
+    // In closing order.
     std::unique_ptr<ClosedNode[]> closedList;
+
+private:
+    static constexpr uint32_t none = noEntry;
+
+    // One node of the index: its open slot and first closed entry (none when it has not), and
+    // the next node of its hash bucket.
+    struct IndexEntry {
+        Node node;
+        uint32_t next;
+        uint32_t openSlot;
+        uint32_t closedEntry;
+    };
+    // A heap entry: the open slot and its key, f (or infinity for an f the search never picks).
+    struct HeapEntry {
+        float key;
+        uint32_t slot;
+    };
+
+    // Fibonacci hashing: the top bucketBits bits of the key times 2^64 / golden ratio.
+    static uint64_t keyOf(Node node);
+    uint32_t bucketOf(Node node) const {
+        return static_cast<uint32_t>((keyOf(node) * 0x9E3779B97F4A7C15ull) >> (64 - bucketBits));
+    }
+    // The node's entry, made when the search has not met it.
+    uint32_t addIndex(Node node);
+    uint32_t addNewIndex(Node node);
+    void growBuckets();
+    // Appends entry to the open list; i is its node's index entry.
+    void pushOpenAt(const OpenNode& entry, uint32_t i);
+    void placeHeap(uint32_t position, const HeapEntry& entry);
+    void siftUp(uint32_t position);
+    void siftDown(uint32_t position, uint32_t size);
+
+    // The heap over the open slots (openCount entries) and each slot's heap position and index
+    // entry.
+    std::unique_ptr<HeapEntry[]> heap;
+    std::unique_ptr<uint32_t[]> heapPosition;
+    std::unique_ptr<uint32_t[]> slotIndex;
+    // The index: entries in order of first sight, chained from 2^bucketBits buckets that grow
+    // with the entries and shrink back at every reset.
+    std::unique_ptr<IndexEntry[]> index;
+    uint32_t indexCount = 0;
+    uint32_t bucketBits = 0;
+    std::unique_ptr<uint32_t[]> buckets;
 };
+
+template <typename Node> uint64_t PathQuery<Node>::keyOf(Node node) {
+    return pathQueryKey(node);
+}
 
 // The queries of the path grid (cell index x + y * width) and of the flat quad tree.
 using GridPathQuery = PathQuery<int32_t>;

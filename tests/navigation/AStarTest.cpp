@@ -101,6 +101,43 @@ TEST_F(AStarSearch, slicedSearchesFindTheOrdinaryWay) {
     EXPECT_EQ(QuadTreeAStar::continueFindWay(*tree, *query, from, to, way, expansions), QuadTreeAStar::noWay);
 }
 
+TEST_F(AStarSearch, aContinuedSearchWhoseStartPointLiesInNoNodeGoesOn) {
+    make(16, true);
+    for (int y = 2; y < 16; ++y)
+        waystest::cut(tree->root, cell(8, y));
+    waystest::finish(*tree);
+    const D3DXVECTOR2 from = cell(1, 10), to = cell(14, 10);
+    std::vector<const QuadTreeOptimized*> expected;
+    ASSERT_TRUE(QuadTreeAStar::findWay(*tree, *query, from, to, expected));
+    query->reset();
+    const struct {
+        const char* name;
+        D3DXVECTOR2 later;
+    } starts[] = {{"on cut-out ground", cell(8, 6)}, {"off the tree", D3DXVECTOR2(-3.0f, 4.0f)}};
+    for (const auto& c : starts) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(tree->findQuad(c.later), nullptr);
+        ASSERT_TRUE(QuadTreeAStar::startFindWay(*tree, *query, from, to));
+        // The open list carries the search on; the start point is measured from its leaf's
+        // centre, which from is, so the way is the ordinary one.
+        std::vector<const QuadTreeOptimized*> way;
+        uint32_t expansions = QuadTreeAStar::sliceExpansions - 5;
+        EXPECT_EQ(QuadTreeAStar::continueFindWay(*tree, *query, c.later, to, way, expansions),
+                  QuadTreeAStar::notFinished);
+        EXPECT_EQ(query->closedCount, 5u);
+        expansions = 0;
+        EXPECT_EQ(QuadTreeAStar::continueFindWay(*tree, *query, c.later, to, way, expansions),
+                  QuadTreeAStar::wayFound);
+        EXPECT_EQ(way, expected);
+        query->reset();
+    }
+    // A radius limit without a start node has no disc to keep to: every neighbour opens.
+    const QuadTreeOptimized* current = at(cell(3, 3));
+    const QuadTreeAStar::SearchParams noStart{nullptr, at(to), 1, 1, 0.0f, from, to};
+    QuadTreeAStar::doSearchStep(*tree, *query, {current, current, 0.0f, 0.0f, 0.0f}, noStart);
+    EXPECT_EQ(query->openCount, 4u);
+}
+
 TEST_F(AStarSearch, fleeNodesLieAwayFromTheDangerWithinTheRadius) {
     make(16, true);
     waystest::finish(*tree);
@@ -145,15 +182,17 @@ TEST_F(AStarSearch, brokenNodeMastersStopTheProgram) {
         "ERROR! Pathfinder have building state");
 }
 
-TEST(PathQueryPoolOfCells, gridQueriesKeepCellsSorted) {
+TEST(PathQueryPoolOfCells, gridQueriesFindTheirClosedCells) {
     GridPathQueryManager pool;
     GridPathQuery* query = pool.getQuery();
     for (int32_t n : {12, 0, 7, 3})
         query->insertClosed(n, 0, static_cast<float>(n));
     ASSERT_EQ(query->closedCount, 4u);
-    EXPECT_EQ(query->closedList[0].node, 0);
-    EXPECT_EQ(query->closedList[3].node, 12);
+    // In closing order.
+    EXPECT_EQ(query->closedList[0].node, 12);
+    EXPECT_EQ(query->closedList[3].node, 3);
     ASSERT_NE(query->findClosed(0), nullptr);
+    EXPECT_EQ(query->findClosed(7)->f, 7.0f);
     EXPECT_EQ(query->findClosed(5), nullptr);
     pool.freeQuery(query);
     EXPECT_EQ(pool.getQuery(), query);

@@ -151,16 +151,23 @@ TEST(PathQueryLists, openAndClosedListsKeepTheirOrderRules) {
     EXPECT_EQ(out.node, searchRecord(3));
     EXPECT_EQ(query->openCount, 2u);
 
-    for (uintptr_t n : {5u, 2u, 9u, 7u})
+    const uintptr_t closing[] = {5u, 2u, 9u, 7u};
+    for (uintptr_t n : closing)
         query->insertClosed(searchRecord(n), searchRecord(1), static_cast<float>(n) - 6.0f);
-    for (uint32_t i = 1; i < query->closedCount; ++i)
-        EXPECT_LT(query->closedList[i - 1].node, query->closedList[i].node);
+    // In closing order, found by node.
+    for (uint32_t i = 0; i < query->closedCount; ++i)
+        EXPECT_EQ(query->closedList[i].node, searchRecord(closing[i]));
     ASSERT_NE(query->findClosed(searchRecord(7)), nullptr);
     EXPECT_EQ(query->findClosed(searchRecord(7))->f, 1.0f);
     EXPECT_EQ(query->findClosed(searchRecord(6)), nullptr);
     QuadTreePathQuery::ClosedNode largest{};
     ASSERT_TRUE(query->findLargestClosed(largest));
     EXPECT_EQ(largest.node, searchRecord(9));
+    // Of equal largest f the lowest node wins, whatever the closing order.
+    query->insertClosed(searchRecord(8), searchRecord(1), 3.0f);
+    query->insertClosed(searchRecord(4), searchRecord(1), 3.0f);
+    ASSERT_TRUE(query->findLargestClosed(largest));
+    EXPECT_EQ(largest.node, searchRecord(4));
     query->reset();
     query->insertClosed(searchRecord(3), searchRecord(3), 0.0f);
     EXPECT_FALSE(query->findLargestClosed(largest));
