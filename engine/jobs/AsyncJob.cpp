@@ -1,6 +1,7 @@
 #include "engine/jobs/AsyncJob.h"
 
 #include "engine/core/Guarded.h"
+#include "engine/jobs/TaskManager.h"
 
 #include <cstring>
 
@@ -21,12 +22,30 @@ void AsyncJob::reserved() {}
 
 void AsyncJob::execute() {
     Run();
+    std::vector<Follower> followers;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_.store(true, std::memory_order_release);
+        doneChanged_.notify_all();
+        followers.swap(followers_);
+    }
+    // Outside the lock: a follower's readiness test takes its own list mutex.
+    for (const Follower& follower : followers)
+        follower.manager->dependencyDone(follower.slot);
+}
+
+bool AsyncJob::addFollower(const Follower& follower, std::atomic<int>& waitCount) {
     std::lock_guard<std::mutex> lock(mutex_);
-    done_.store(true, std::memory_order_release);
-    doneChanged_.notify_all();
+    if (done_.load(std::memory_order_relaxed))
+        return false;
+    waitCount.fetch_add(1, std::memory_order_relaxed);
+    followers_.push_back(follower);
+    return true;
 }
 
 void AsyncJob::wait() {
+    if (isDone())
+        return;
     std::unique_lock<std::mutex> lock(mutex_);
     doneChanged_.wait(lock, [this] { return done_.load(std::memory_order_acquire); });
 }

@@ -2,7 +2,9 @@
 
 namespace QNL {
 
-AsyncJobWaitDepedencies::AsyncJobWaitDepedencies(const char* name) : AsyncJob(name) {}
+AsyncJobWaitDepedencies::AsyncJobWaitDepedencies(const char* name) : AsyncJob(name) {
+    dependencyList_ = this;
+}
 
 AsyncJobWaitDepedencies::~AsyncJobWaitDepedencies() = default;
 
@@ -35,6 +37,13 @@ void AsyncJobWaitDepedencies::waitDependencies() {
     for (const auto& job : dependencies_)
         job->wait();
     dependencies_.clear();
+}
+
+void AsyncJobWaitDepedencies::followDependencies(const Follower& follower, std::atomic<int>& waitCount) {
+    std::lock_guard<std::mutex> lock(dependenciesLock_);
+    for (const auto& job : dependencies_)
+        if (!job->isDone())
+            job->addFollower(follower, waitCount);
 }
 
 std::vector<std::shared_ptr<AsyncJob>> AsyncJobWaitDepedencies::dependencies() const {

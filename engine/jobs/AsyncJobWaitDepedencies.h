@@ -36,6 +36,10 @@ public:
     std::vector<std::shared_ptr<AsyncJob>> dependencies() const;
 
 private:
+    friend class TaskManager;
+    // Registers the follower with every unfinished dependency, counting each in waitCount.
+    void followDependencies(const Follower& follower, std::atomic<int>& waitCount);
+
     std::vector<std::shared_ptr<AsyncJob>> dependencies_;
     mutable std::mutex dependenciesLock_;
 };
