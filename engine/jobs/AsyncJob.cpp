@@ -22,24 +22,30 @@ void AsyncJob::reserved() {}
 
 void AsyncJob::execute() {
     Run();
-    std::vector<Follower> followers;
+    Follower* followers;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         done_.store(true, std::memory_order_release);
         doneChanged_.notify_all();
-        followers.swap(followers_);
+        followers = followers_;
+        followers_ = nullptr;
     }
-    // Outside the lock: a follower's readiness test takes its own list mutex.
-    for (const Follower& follower : followers)
-        follower.manager->dependencyDone(follower.slot);
+    // Outside the lock: a follower's readiness test takes its own list mutex. A node may be
+    // reused as soon as its slot hears of it, so the next one is read first.
+    while (followers) {
+        Follower* follower = followers;
+        followers = follower->next;
+        follower->manager->dependencyDone(follower->slot);
+    }
 }
 
-bool AsyncJob::addFollower(const Follower& follower, std::atomic<int>& waitCount) {
+bool AsyncJob::addFollower(Follower& follower, std::atomic<int>& waitCount) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (done_.load(std::memory_order_relaxed))
         return false;
     waitCount.fetch_add(1, std::memory_order_relaxed);
-    followers_.push_back(follower);
+    follower.next = followers_;
+    followers_ = &follower;
     return true;
 }
 

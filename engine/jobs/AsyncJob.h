@@ -53,20 +53,22 @@ private:
     friend class AsyncJobWaitDepedencies;
     friend class TaskManager;
 
-    // A task-manager slot holding a posted job that waits for this one.
+    // A task-manager slot holding a posted job that waits for this one; the node belongs
+    // to that slot and is linked into this job's list until this job is done.
     struct Follower {
         TaskManager* manager;
         uint32_t slot;
+        Follower* next;
     };
-    // Registers a follower and counts it in waitCount, unless this job is already done.
-    bool addFollower(const Follower& follower, std::atomic<int>& waitCount);
+    // Links the follower and counts it in waitCount, unless this job is already done.
+    bool addFollower(Follower& follower, std::atomic<int>& waitCount);
 
     char name_[nameFieldSize];
     std::mutex mutex_;
     std::condition_variable doneChanged_;
     std::atomic<bool> done_{false};
     // Guarded by mutex_; handed over once when the job is done.
-    std::vector<Follower> followers_;
+    Follower* followers_ = nullptr;
     // This job's dependency list when it has one; set by AsyncJobWaitDepedencies.
     AsyncJobWaitDepedencies* dependencyList_ = nullptr;
     // Where the job stands in a task manager: posted, queued as ready, or taken to be run

@@ -39,13 +39,6 @@ void AsyncJobWaitDepedencies::waitDependencies() {
     dependencies_.clear();
 }
 
-void AsyncJobWaitDepedencies::followDependencies(const Follower& follower, std::atomic<int>& waitCount) {
-    std::lock_guard<std::mutex> lock(dependenciesLock_);
-    for (const auto& job : dependencies_)
-        if (!job->isDone())
-            job->addFollower(follower, waitCount);
-}
-
 std::vector<std::shared_ptr<AsyncJob>> AsyncJobWaitDepedencies::dependencies() const {
     std::lock_guard<std::mutex> lock(dependenciesLock_);
     return dependencies_;

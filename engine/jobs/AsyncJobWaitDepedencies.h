@@ -37,8 +37,6 @@ public:
 
 private:
     friend class TaskManager;
-    // Registers the follower with every unfinished dependency, counting each in waitCount.
-    void followDependencies(const Follower& follower, std::atomic<int>& waitCount);
 
     std::vector<std::shared_ptr<AsyncJob>> dependencies_;
     mutable std::mutex dependenciesLock_;

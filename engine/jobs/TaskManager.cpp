@@ -99,8 +99,12 @@ inline void cpuRelax() {
 #endif
 }
 
-// How often an idle worker looks for a job before it goes to sleep.
-constexpr int idleSpins = 2000;
+// How often an idle worker looks for a job before it goes to sleep (some tens of
+// microseconds in all), and how long it pauses between looks: rare looks leave the ring's
+// cache lines to the posters, and the yields leave the processor to busy threads.
+constexpr int idleLooks = 64;
+constexpr int pausesPerLook = 16;
+constexpr int looksPerYield = 8;
 
 } // namespace
 
@@ -140,10 +144,26 @@ bool TaskManager::post(const std::shared_ptr<AsyncJob>& job) {
     // One count for the posting itself: no dependency can queue the job before it ends.
     slot.waitCount.store(1, std::memory_order_relaxed);
     if (AsyncJobWaitDepedencies* list = job->dependencyList_)
-        list->followDependencies(AsyncJob::Follower{this, index}, slot.waitCount);
+        followDependencies(*list, index);
     if (slot.waitCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return false;
     return offer(index);
+}
+
+void TaskManager::followDependencies(AsyncJobWaitDepedencies& list, uint32_t index) {
+    Slot& slot = slots_[index];
+    std::lock_guard<std::mutex> lock(list.dependenciesLock_);
+    // Nodes of the slot's previous job are all unlinked; the capacity stays, so the nodes
+    // keep their addresses once linked.
+    slot.followers.clear();
+    slot.followers.reserve(list.dependencies_.size());
+    for (const auto& dependency : list.dependencies_) {
+        if (dependency->isDone())
+            continue;
+        slot.followers.push_back(AsyncJob::Follower{this, index, nullptr});
+        if (!dependency->addFollower(slot.followers.back(), slot.waitCount))
+            slot.followers.pop_back();
+    }
 }
 
 bool TaskManager::offer(uint32_t index) {
@@ -234,12 +254,15 @@ void TaskManager::addTasks(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
 
 uint32_t TaskManager::awaitReadySlot() {
     uint32_t index;
-    for (int spin = 0; spin < idleSpins; ++spin) {
+    for (int look = 0; look < idleLooks; ++look) {
         if (readySlots_.pop(index))
             return index;
-        if (spin % 64 == 63)
+        if (look % looksPerYield == looksPerYield - 1) {
             servePolled();
-        cpuRelax();
+            std::this_thread::yield();
+        }
+        for (int i = 0; i < pausesPerLook; ++i)
+            cpuRelax();
     }
     std::unique_lock<std::mutex> lock(lock_);
     ++idleWorkers_;
@@ -361,7 +384,6 @@ void TaskManager::TaskExecuteThread::operator()() {
                                               " start-time:" + std::to_string(record.startTicks) + "]");
             }
             record.endTicks = plat::win::readTimeStampCounter();
-            job_.reset();
             manager_->wake(manager_->servePolled());
         }
     });

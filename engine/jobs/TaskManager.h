@@ -127,7 +127,9 @@ private:
         bool pop(uint32_t& slot);
 
     private:
-        struct Cell {
+        // A cell per cache line: a consumer polling one cell does not slow the producer of
+        // the next.
+        struct alignas(64) Cell {
             std::atomic<uint64_t> sequence;
             uint32_t slot;
         };
@@ -139,11 +141,13 @@ private:
 
     // One table slot: the pending job, its posting number and its unfinished dependencies
     // (plus one while it is being posted). The spin flag guards the job pointer.
+    // Its follower nodes are linked into the lists of the job's unfinished dependencies.
     struct Slot {
         std::atomic<bool> busy{false};
         std::shared_ptr<AsyncJob> job;
         uint64_t postNumber = 0;
         std::atomic<int> waitCount{0};
+        std::vector<AsyncJob::Follower> followers;
     };
     class SlotGuard;
 
@@ -151,6 +155,8 @@ private:
     void reserveSlots(std::size_t n);
     // Puts the job into a free slot; returns whether it went to the ready queue.
     bool post(const std::shared_ptr<AsyncJob>& job);
+    // Links the slot's follower nodes to the unfinished dependencies of the list.
+    void followDependencies(AsyncJobWaitDepedencies& list, uint32_t index);
     // A slot whose dependencies are done: queues it when its job is ready, else polls it.
     bool offer(uint32_t slot);
     // Called by a dependency of the job in the slot when it is done.

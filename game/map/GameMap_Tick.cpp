@@ -77,11 +77,13 @@ void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs, const st
             whileWaiting();
         return;
     }
+    TaskManager* tasks = TaskManager::getInstance();
     if (!jobs.empty())
-        TaskManager::getInstance()->addTasks(jobs);
+        tasks->addTasks(jobs);
     if (whileWaiting)
         whileWaiting();
-    waitJobsReverse(jobs);
+    // This thread takes its share of the jobs rather than only waiting for them.
+    tasks->runTasksAndWait(jobs);
 }
 
 void gameUpdate(uint64_t stepMs, uint64_t frameMs) {
