@@ -4,8 +4,16 @@
 #include "engine/jobs/TaskManager.h"
 
 #include <cstring>
+#include <thread>
 
 namespace QNL {
+
+namespace {
+
+// How often wait() looks at the done flag before it sleeps.
+constexpr int shortWaitLooks = 32;
+
+} // namespace
 
 AsyncJob::AsyncJob(const char* name) {
     std::strncpy(name_, name ? name : "", nameFieldSize);
@@ -50,8 +58,13 @@ bool AsyncJob::addFollower(Follower& follower, std::atomic<int>& waitCount) {
 }
 
 void AsyncJob::wait() {
-    if (isDone())
-        return;
+    // A short job is often done within microseconds: look a few times, yielding, before
+    // sleeping, so that waiting for it costs no wake-up.
+    for (int look = 0; look < shortWaitLooks; ++look) {
+        if (isDone())
+            return;
+        std::this_thread::yield();
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     doneChanged_.wait(lock, [this] { return done_.load(std::memory_order_acquire); });
 }

@@ -77,13 +77,11 @@ void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs, const st
             whileWaiting();
         return;
     }
-    TaskManager* tasks = TaskManager::getInstance();
     if (!jobs.empty())
-        tasks->addTasks(jobs);
+        TaskManager::getInstance()->addTasks(jobs);
     if (whileWaiting)
         whileWaiting();
-    // This thread takes its share of the jobs rather than only waiting for them.
-    tasks->runTasksAndWait(jobs);
+    waitJobsReverse(jobs);
 }
 
 void gameUpdate(uint64_t stepMs, uint64_t frameMs) {
