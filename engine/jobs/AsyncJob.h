@@ -8,12 +8,16 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace QNL {
+
+class AsyncJobWaitDepedencies;
+class TaskManager;
 
 class AsyncJob {
 public:
@@ -36,7 +40,7 @@ public:
     // Runs the body on the calling thread, then marks the job done and wakes its waiters.
     // An exception from Run leaves at once and the job stays not done.
     void execute();
-    // Blocks until the job is done.
+    // Blocks until the job is done; returns at once when it already is.
     void wait();
     // The done flag, read without the lock.
     bool isDone() const { return done_.load(std::memory_order_acquire); }
@@ -46,10 +50,32 @@ public:
     const char* nameField() const { return name_; }
 
 private:
+    friend class AsyncJobWaitDepedencies;
+    friend class TaskManager;
+
+    // A task-manager slot holding a posted job that waits for this one; the node belongs
+    // to that slot and is linked into this job's list until this job is done.
+    struct Follower {
+        TaskManager* manager;
+        uint32_t slot;
+        Follower* next;
+    };
+    // Links the follower and counts it in waitCount, unless this job is already done.
+    bool addFollower(Follower& follower, std::atomic<int>& waitCount);
+
     char name_[nameFieldSize];
     std::mutex mutex_;
     std::condition_variable doneChanged_;
     std::atomic<bool> done_{false};
+    // Guarded by mutex_; handed over once when the job is done.
+    Follower* followers_ = nullptr;
+    // This job's dependency list when it has one; set by AsyncJobWaitDepedencies.
+    AsyncJobWaitDepedencies* dependencyList_ = nullptr;
+    // Where the job stands in a task manager: posted, queued as ready, or taken to be run
+    // (by a worker or by a poster helping with its own jobs), and its table slot.
+    enum : uint8_t { notQueued, queued, taken };
+    std::atomic<uint8_t> taskState_{notQueued};
+    uint32_t taskSlot_ = 0;
 };
 
 // Waits for every job, last element first. Stops the program on any failure.

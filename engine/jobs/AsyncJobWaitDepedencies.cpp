@@ -2,7 +2,9 @@
 
 namespace QNL {
 
-AsyncJobWaitDepedencies::AsyncJobWaitDepedencies(const char* name) : AsyncJob(name) {}
+AsyncJobWaitDepedencies::AsyncJobWaitDepedencies(const char* name) : AsyncJob(name) {
+    dependencyList_ = this;
+}
 
 AsyncJobWaitDepedencies::~AsyncJobWaitDepedencies() = default;
 

@@ -36,6 +36,8 @@ public:
     std::vector<std::shared_ptr<AsyncJob>> dependencies() const;
 
 private:
+    friend class TaskManager;
+
     std::vector<std::shared_ptr<AsyncJob>> dependencies_;
     mutable std::mutex dependenciesLock_;
 };

@@ -2,15 +2,13 @@
 
 #include "engine/core/Log.h"
 
-#include <algorithm>
-
 namespace QNL {
 
 void ConcurrentQueue::push(const std::shared_ptr<AsyncJob>& job) {
     uint32_t old = count_.fetch_add(1);
     if (old > capacity - 1)
         QLOG_STOP << "No space left for new tasks";
-    items_[old] = job;
+    items_[(head_ + old) % capacity] = job;
 }
 
 std::shared_ptr<AsyncJob> ConcurrentQueue::pop() {
@@ -22,10 +20,8 @@ std::shared_ptr<AsyncJob> ConcurrentQueue::pop() {
         if (stopping_)
             return nullptr;
     }
-    uint32_t count = count_;
-    std::shared_ptr<AsyncJob> job = std::move(items_[0]);
-    std::move(items_ + 1, items_ + count, items_);
-    items_[count - 1].reset();
+    std::shared_ptr<AsyncJob> job = std::move(items_[head_]);
+    head_ = (head_ + 1) % capacity;
     count_.fetch_sub(1);
     return job;
 }

@@ -1,8 +1,8 @@
 // The fixed-capacity first-in, first-out queue of a job executor pool.
 //
 // Its mutex guards count and items; push() is called with the mutex held (see
-// JobExecutorPool::addJob), pop() and size() take it themselves. Posting allocates
-// nothing; taking the oldest job moves every later one forward.
+// JobExecutorPool::addJob), pop() and size() take it themselves. The items form a ring:
+// posting allocates nothing and taking the oldest job moves nothing.
 #pragma once
 
 #include "engine/jobs/AsyncJob.h"
@@ -42,6 +42,8 @@ public:
 
 private:
     std::atomic<uint32_t> count_{0};
+    // The ring position of the oldest job; guarded by the mutex.
+    uint32_t head_ = 0;
     std::shared_ptr<AsyncJob> items_[capacity];
     std::mutex mutex_;
     std::condition_variable notEmpty_;

@@ -13,6 +13,7 @@
 #include "engine/core/Guarded.h"
 #include "engine/core/WideToNarrow.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -75,8 +76,8 @@ private:
 };
 
 // One job of a batch over an array of T (plain or shared pointers to objects). All jobs of
-// a batch share one atomic index; each claims the next unclaimed element until the array
-// is exhausted, so every element is handled by exactly one job. The poster owns the array
+// a batch share one atomic index; each claims the next unclaimed run of elements until the
+// array is exhausted, so every element is handled by exactly one job. The poster owns the array
 // and the index, resets the index to 0 before posting, usually makes workerCount jobs, and
 // must not change the array until every job of the batch is done.
 //
@@ -89,21 +90,29 @@ public:
           param2_(param2), wideName_(wideName) {}
 
 protected:
-    // Claims elements until none is left and applies op to each, inside a guarded step
-    // whose context is runName + "(" + batch name + ")".
+    // Claims runs of consecutive elements until none is left and applies op to each, in
+    // array order within a run, inside a guarded step whose context is runName + "(" +
+    // batch name + ")". A run is short enough that every job of a batch gets a share and
+    // long enough that the jobs rarely meet on the shared index.
     template <class Op> void runBatch(const char* runName, Op&& op) {
+        const uint32_t run = claimRun(count_);
         try {
             for (;;) {
-                int32_t i = index_->fetch_add(1);
-                if (static_cast<uint32_t>(i) >= count_)
+                const uint32_t first = static_cast<uint32_t>(index_->fetch_add(static_cast<int32_t>(run)));
+                if (first >= count_)
                     break;
-                op(items_[i]);
+                const uint32_t end = std::min(count_, first + run);
+                for (uint32_t i = first; i < end; ++i)
+                    op(items_[i]);
             }
         } catch (...) {
             // The context is built only on failure.
             failCurrentStep(QNL_HERE, std::string(runName) + "(" + wideToNarrow(wideName_) + ")");
         }
     }
+
+    // The number of elements one claim takes: about a 64th of the array, 1 to 32.
+    static uint32_t claimRun(uint32_t count) { return std::max(1u, std::min(32u, count / 64)); }
 
     T* items() const { return items_; }
     unsigned count() const { return count_; }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Guarded.h"
 #include "engine/core/Log.h"
+#include "engine/jobs/AsyncJobWaitDepedencies.h"
 
 #include <plat/win.h>
 
@@ -27,9 +28,91 @@ TaskManager* TaskManager::getInstance() {
     return instance;
 }
 
+TaskManager::SlotRing::SlotRing() : cells_(new Cell[taskSlots]) {
+    for (uint64_t i = 0; i < taskSlots; ++i)
+        cells_[i].sequence.store(i, std::memory_order_relaxed);
+}
+
+bool TaskManager::SlotRing::push(uint32_t slot) {
+    uint64_t pos = tail_.load(std::memory_order_relaxed);
+    Cell* cell;
+    for (;;) {
+        cell = &cells_[pos & mask];
+        const uint64_t sequence = cell->sequence.load(std::memory_order_acquire);
+        const int64_t lag = static_cast<int64_t>(sequence - pos);
+        if (lag == 0) {
+            if (tail_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed))
+                break;
+        } else if (lag < 0) {
+            return false;
+        } else {
+            pos = tail_.load(std::memory_order_relaxed);
+        }
+    }
+    cell->slot = slot;
+    cell->sequence.store(pos + 1, std::memory_order_release);
+    return true;
+}
+
+bool TaskManager::SlotRing::pop(uint32_t& slot) {
+    uint64_t pos = head_.load(std::memory_order_relaxed);
+    Cell* cell;
+    for (;;) {
+        cell = &cells_[pos & mask];
+        const uint64_t sequence = cell->sequence.load(std::memory_order_acquire);
+        const int64_t lag = static_cast<int64_t>(sequence - (pos + 1));
+        if (lag == 0) {
+            if (head_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed))
+                break;
+        } else if (lag < 0) {
+            return false;
+        } else {
+            pos = head_.load(std::memory_order_relaxed);
+        }
+    }
+    slot = cell->slot;
+    cell->sequence.store(pos + mask + 1, std::memory_order_release);
+    return true;
+}
+
+class TaskManager::SlotGuard {
+public:
+    explicit SlotGuard(Slot& slot) : slot_(slot) {
+        while (slot_.busy.exchange(true, std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    ~SlotGuard() { slot_.busy.store(false, std::memory_order_release); }
+    SlotGuard(const SlotGuard&) = delete;
+    SlotGuard& operator=(const SlotGuard&) = delete;
+
+private:
+    Slot& slot_;
+};
+
+namespace {
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// How often an idle worker looks for a job before it goes to sleep (some tens of
+// microseconds in all), and how long it pauses between looks: rare looks leave the ring's
+// cache lines to the posters, and the yields leave the processor to busy threads.
+constexpr int idleLooks = 64;
+constexpr int pausesPerLook = 16;
+constexpr int looksPerYield = 8;
+
+} // namespace
+
 TaskManager::TaskManager(unsigned hardwareThreads)
-    : workerCount(std::max(2u, hardwareThreads)), workerCount_(workerCount) {
+    : workerCount(std::max(2u, hardwareThreads)), workerCount_(workerCount), slots_(new Slot[taskSlots]) {
     QLOG(0) << "TaskManager starts with " << workerCount_ << " threads";
+    for (uint32_t i = 0; i < taskSlots; ++i)
+        freeSlots_.push(i);
     for (unsigned i = 0; i < workerCount_; ++i)
         workers_.push_back(new TaskExecuteThread(this, i));
     for (TaskExecuteThread* worker : workers_)
@@ -37,15 +120,120 @@ TaskManager::TaskManager(unsigned hardwareThreads)
     historyCopy_.reset(new uint8_t[workerCount_ * historyBytesPerWorker]());
 }
 
-void TaskManager::addTask(const std::shared_ptr<AsyncJob>& job) {
+void TaskManager::reserveSlots(std::size_t n) {
+    unsigned count = taskCount_.load();
+    do {
+        if (count + n > maxPendingTasks)
+            QLOG_STOP << "No space for a new task";
+    } while (!taskCount_.compare_exchange_weak(count, count + static_cast<unsigned>(n)));
+}
+
+bool TaskManager::post(const std::shared_ptr<AsyncJob>& job) {
+    // A taker frees its slot before it uncounts it, so a counted post always finds one;
+    // a free slot being pushed back may just not be visible yet.
+    uint32_t index;
+    while (!freeSlots_.pop(index))
+        std::this_thread::yield();
+    Slot& slot = slots_[index];
+    {
+        SlotGuard guard(slot);
+        slot.job = job;
+        slot.postNumber = nextPostNumber_.fetch_add(1, std::memory_order_relaxed);
+    }
+    job->taskSlot_ = index;
+    // One count for the posting itself: no dependency can queue the job before it ends.
+    slot.waitCount.store(1, std::memory_order_relaxed);
+    if (AsyncJobWaitDepedencies* list = job->dependencyList_)
+        followDependencies(*list, index);
+    if (slot.waitCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return false;
+    return offer(index);
+}
+
+void TaskManager::followDependencies(AsyncJobWaitDepedencies& list, uint32_t index) {
+    Slot& slot = slots_[index];
+    std::lock_guard<std::mutex> lock(list.dependenciesLock_);
+    // Nodes of the slot's previous job are all unlinked; the capacity stays, so the nodes
+    // keep their addresses once linked.
+    slot.followers.clear();
+    slot.followers.reserve(list.dependencies_.size());
+    for (const auto& dependency : list.dependencies_) {
+        if (dependency->isDone())
+            continue;
+        slot.followers.push_back(AsyncJob::Follower{this, index, nullptr});
+        if (!dependency->addFollower(slot.followers.back(), slot.waitCount))
+            slot.followers.pop_back();
+    }
+}
+
+bool TaskManager::offer(uint32_t index) {
+    AsyncJob* job;
+    {
+        SlotGuard guard(slots_[index]);
+        job = slots_[index].job.get();
+    }
+    // Consumes the finished dependencies as the readiness test does.
+    if (job->isReady()) {
+        job->taskState_.store(AsyncJob::queued, std::memory_order_release);
+        readySlots_.push(index);
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(polledLock_);
+    polled_.push_back(index);
+    polledCount_.fetch_add(1);
+    return false;
+}
+
+void TaskManager::dependencyDone(uint32_t index) {
+    if (slots_[index].waitCount.fetch_sub(1, std::memory_order_acq_rel) == 1 && offer(index))
+        wake(1);
+}
+
+unsigned TaskManager::servePolled() {
+    if (polledCount_.load() == 0)
+        return 0;
+    std::lock_guard<std::mutex> lock(polledLock_);
+    unsigned queued = 0;
+    auto keep = polled_.begin();
+    for (uint32_t index : polled_) {
+        AsyncJob* job;
+        {
+            SlotGuard guard(slots_[index]);
+            job = slots_[index].job.get();
+        }
+        if (job->isReady()) {
+            job->taskState_.store(AsyncJob::queued, std::memory_order_release);
+            readySlots_.push(index);
+            ++queued;
+        } else {
+            *keep++ = index;
+        }
+    }
+    polled_.erase(keep, polled_.end());
+    polledCount_.store(static_cast<unsigned>(polled_.size()));
+    return queued;
+}
+
+void TaskManager::wake(unsigned n) {
+    if (n == 0)
+        return;
+    // Pairs with the fence of a worker going to sleep: either it sees the queued job or
+    // this sees it asleep.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_relaxed) == 0)
+        return;
     std::lock_guard<std::mutex> lock(lock_);
-    if (taskCount_ + 1 > maxPendingTasks)
-        QLOG_STOP << "No space for a new task";
-    guardedStep(QNL_HERE, [&] {
-        unsigned slot = taskCount_.fetch_add(1);
-        tasks_[slot] = job;
+    if (n >= workerCount_) {
+        wakeUp_.notify_all();
+        return;
+    }
+    for (unsigned i = 0; i < n; ++i)
         wakeUp_.notify_one();
-    });
+}
+
+void TaskManager::addTask(const std::shared_ptr<AsyncJob>& job) {
+    reserveSlots(1);
+    guardedStep(QNL_HERE, [&] { wake((post(job) ? 1u : 0u) + servePolled()); });
 }
 
 std::shared_ptr<AsyncJob> TaskManager::addTask(AsyncJob* job) {
@@ -55,48 +243,93 @@ std::shared_ptr<AsyncJob> TaskManager::addTask(AsyncJob* job) {
 }
 
 void TaskManager::addTasks(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
-    std::lock_guard<std::mutex> lock(lock_);
-    if (taskCount_ + jobs.size() > maxPendingTasks)
-        QLOG_STOP << "No space for a new task";
+    reserveSlots(jobs.size());
     guardedStep(QNL_HERE, [&] {
-        for (const auto& job : jobs) {
-            unsigned slot = taskCount_.fetch_add(1);
-            tasks_[slot] = job;
-        }
-        wakeUp_.notify_all();
+        unsigned ready = 0;
+        for (const auto& job : jobs)
+            ready += post(job) ? 1 : 0;
+        wake(ready + servePolled());
     });
+}
+
+uint32_t TaskManager::awaitReadySlot() {
+    uint32_t index;
+    for (int look = 0; look < idleLooks; ++look) {
+        if (readySlots_.pop(index))
+            return index;
+        if (look % looksPerYield == looksPerYield - 1) {
+            servePolled();
+            std::this_thread::yield();
+        }
+        for (int i = 0; i < pausesPerLook; ++i)
+            cpuRelax();
+    }
+    std::unique_lock<std::mutex> lock(lock_);
+    ++idleWorkers_;
+    sleepers_.fetch_add(1);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    for (;;) {
+        if (readySlots_.pop(index))
+            break;
+        wakeUp_.wait(lock);
+    }
+    sleepers_.fetch_sub(1);
+    --idleWorkers_;
+    return index;
 }
 
 void TaskManager::takeTask(std::shared_ptr<AsyncJob>& job) {
     guardedStep(QNL_HERE, [&] {
-        std::unique_lock<std::mutex> lock(lock_);
         for (;;) {
-            for (unsigned i = 0; i < taskCount_; ++i) {
-                if (tasks_[i]->isReady()) {
-                    job = tasks_[i];
-                    eraseTask(i);
-                    return;
-                }
+            const uint32_t index = awaitReadySlot();
+            {
+                SlotGuard guard(slots_[index]);
+                job = std::move(slots_[index].job);
             }
-            ++idleWorkers_;
-            wakeUp_.wait(lock);
-            --idleWorkers_;
+            freeSlots_.push(index);
+            taskCount_.fetch_sub(1);
+            uint8_t state = AsyncJob::queued;
+            // A slot emptied or a job taken by a helping poster is only given back.
+            if (job && job->taskState_.compare_exchange_strong(state, AsyncJob::taken, std::memory_order_acq_rel))
+                return;
+            job.reset();
         }
     });
 }
 
-void TaskManager::eraseTask(unsigned i) {
-    unsigned count = taskCount_;
-    if (count == 0)
-        QLOG_STOP << "No tasks to erase";
-    std::move(tasks_ + i + 1, tasks_ + count, tasks_ + i);
-    unsigned last = taskCount_.fetch_sub(1) - 1;
-    tasks_[last].reset();
+bool TaskManager::claim(AsyncJob& job) {
+    uint8_t state = AsyncJob::queued;
+    if (job.taskState_.load(std::memory_order_acquire) != state ||
+        !job.taskState_.compare_exchange_strong(state, AsyncJob::taken, std::memory_order_acq_rel))
+        return false;
+    // The worker that pops the slot frees it; once the slot is reused it holds another job.
+    Slot& slot = slots_[job.taskSlot_];
+    std::shared_ptr<AsyncJob> dropped;
+    {
+        SlotGuard guard(slot);
+        if (slot.job.get() == &job)
+            dropped = std::move(slot.job);
+    }
+    return true;
 }
 
-void TaskManager::jobFinished() {
-    std::lock_guard<std::mutex> lock(lock_);
-    wakeUp_.notify_all();
+void TaskManager::runTasksAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
+    for (bool ran = true; ran;) {
+        ran = false;
+        for (const std::shared_ptr<AsyncJob>& job : jobs) {
+            if (job->isDone() || !claim(*job))
+                continue;
+            const uint64_t startTicks = plat::win::readTimeStampCounter();
+            try {
+                job->execute();
+            } catch (...) {
+                failCurrentStep(QNL_HERE,
+                                "task[" + job->getName() + " start-time:" + std::to_string(startTicks) + "]");
+            }
+            ran = true;
+        }
+    }
+    waitJobsReverse(jobs);
 }
 
 const uint8_t* TaskManager::copyTasks(uint64_t& now, unsigned& workers, unsigned& recordsPerWorker) {
@@ -110,8 +343,19 @@ const uint8_t* TaskManager::copyTasks(uint64_t& now, unsigned& workers, unsigned
 }
 
 std::vector<std::shared_ptr<AsyncJob>> TaskManager::pendingTasks() const {
-    std::lock_guard<std::mutex> lock(lock_);
-    return std::vector<std::shared_ptr<AsyncJob>>(tasks_, tasks_ + taskCount_);
+    std::vector<std::pair<uint64_t, std::shared_ptr<AsyncJob>>> pending;
+    for (uint32_t i = 0; i < taskSlots; ++i) {
+        Slot& slot = slots_[i];
+        SlotGuard guard(slot);
+        if (slot.job)
+            pending.emplace_back(slot.postNumber, slot.job);
+    }
+    std::sort(pending.begin(), pending.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::shared_ptr<AsyncJob>> jobs;
+    for (auto& entry : pending)
+        jobs.push_back(std::move(entry.second));
+    return jobs;
 }
 
 unsigned TaskManager::idleWorkers() const {
@@ -140,7 +384,7 @@ void TaskManager::TaskExecuteThread::operator()() {
                                               " start-time:" + std::to_string(record.startTicks) + "]");
             }
             record.endTicks = plat::win::readTimeStampCounter();
-            manager_->jobFinished();
+            manager_->wake(manager_->servePolled());
         }
     });
 }

@@ -1,12 +1,19 @@
 // The one pool of worker threads that runs the posted jobs.
 //
-// Any thread posts jobs into a table of 8192 slots (at most 8191 pending). Each worker
-// takes the first job in the table that is ready, runs it, records it in its history
-// ring and wakes all idle workers. The task manager is made once by getInstance() and
-// never destroyed; its workers are never stopped or joined.
+// Any thread posts jobs into a table of 8192 slots (at most 8191 pending). A posted job
+// whose dependencies are unfinished waits as a follower of each of them; the last of them
+// to finish hands it to the ready queue. Workers take ready jobs first in, first out from
+// that queue without a lock, run them and record them in their history rings; idle workers
+// spin briefly, then sleep until a post or a finished dependency makes a job ready. The task
+// manager is made once by getInstance() and never destroyed; its workers are never stopped
+// or joined.
 //
-// Lock order: the task-manager lock, then a job's dependency-list mutex (isReady). The
-// lock is not held while a job runs, so a running job may post further jobs.
+// Locks: the sleep lock guards only the idle count and the sleeping workers' wake-ups; each
+// slot has a spin flag around its job pointer; a job whose own isReady() still refuses after
+// its dependencies are done waits in the polled list under its own lock, and is tested again
+// at every post and after every finished job. Lock order: the polled-list lock, then a job's
+// dependency-list mutex, then a dependency's own mutex. No lock is held while a job runs, so
+// a running job may post further jobs.
 #pragma once
 
 #include "engine/jobs/AsyncJob.h"
@@ -77,14 +84,20 @@ public:
     TaskManager(const TaskManager&) = delete;
     TaskManager& operator=(const TaskManager&) = delete;
 
-    // Appends the job and wakes one idle worker. Stops the program when the table would
-    // hold more than 8191 jobs.
+    // Appends the job and wakes an idle worker when the job is ready. Stops the program
+    // when the table would hold more than 8191 jobs.
     void addTask(const std::shared_ptr<AsyncJob>& job);
     // Takes ownership of a newly made job, posts it and returns its shared pointer.
     std::shared_ptr<AsyncJob> addTask(AsyncJob* job);
-    // Appends all jobs in order under one hold of the lock and wakes all idle workers.
-    // Refuses the whole vector and stops the program when the table would overflow.
+    // Appends all jobs in order and wakes as many idle workers as jobs became ready; also
+    // tests the polled jobs again. Refuses the whole vector and stops the program when the
+    // table would overflow.
     void addTasks(const std::vector<std::shared_ptr<AsyncJob>>& jobs);
+
+    // Runs on the calling thread, in list order, every job of the list that is ready and not
+    // yet taken by a worker, again until none is left, then waits for every job of the list,
+    // last first. For a poster that would otherwise only wait for its jobs.
+    void runTasksAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs);
 
     // Copies every worker's history ring, worker 0 first, into a buffer owned by the task
     // manager and returns it. Takes no lock: a record may be copied half written.
@@ -102,20 +115,78 @@ public:
     const unsigned workerCount;
 
 private:
-    // Blocks until some pending job is ready, removes the first ready one and hands it out.
+    friend class AsyncJob;
+
+    // A bounded multi-producer, multi-consumer first-in, first-out ring of slot numbers.
+    class SlotRing {
+    public:
+        SlotRing();
+        // False when full.
+        bool push(uint32_t slot);
+        // False when empty (or when the next push is still being written).
+        bool pop(uint32_t& slot);
+
+    private:
+        // A cell per cache line: a consumer polling one cell does not slow the producer of
+        // the next.
+        struct alignas(64) Cell {
+            std::atomic<uint64_t> sequence;
+            uint32_t slot;
+        };
+        static constexpr uint64_t mask = taskSlots - 1;
+        std::unique_ptr<Cell[]> cells_;
+        alignas(64) std::atomic<uint64_t> head_{0};
+        alignas(64) std::atomic<uint64_t> tail_{0};
+    };
+
+    // One table slot: the pending job, its posting number and its unfinished dependencies
+    // (plus one while it is being posted). The spin flag guards the job pointer.
+    // Its follower nodes are linked into the lists of the job's unfinished dependencies.
+    struct Slot {
+        std::atomic<bool> busy{false};
+        std::shared_ptr<AsyncJob> job;
+        uint64_t postNumber = 0;
+        std::atomic<int> waitCount{0};
+        std::vector<AsyncJob::Follower> followers;
+    };
+    class SlotGuard;
+
+    // Counts n more pending jobs; stops the program when the table would overflow.
+    void reserveSlots(std::size_t n);
+    // Puts the job into a free slot; returns whether it went to the ready queue.
+    bool post(const std::shared_ptr<AsyncJob>& job);
+    // Links the slot's follower nodes to the unfinished dependencies of the list.
+    void followDependencies(AsyncJobWaitDepedencies& list, uint32_t index);
+    // A slot whose dependencies are done: queues it when its job is ready, else polls it.
+    bool offer(uint32_t slot);
+    // Called by a dependency of the job in the slot when it is done.
+    void dependencyDone(uint32_t slot);
+    // Tests the polled jobs again and queues the ready ones; returns how many.
+    unsigned servePolled();
+    // Wakes up to n sleeping workers.
+    void wake(unsigned n);
+    // Blocks until a job is ready, then takes it out of its slot.
     void takeTask(std::shared_ptr<AsyncJob>& job);
-    // Removes slot i, keeping the order of the rest. The lock is held.
-    void eraseTask(unsigned i);
-    // Wakes all idle workers after a finished job.
-    void jobFinished();
+    // Takes a queued job out of the table for the calling thread; false when it is not
+    // queued or another thread took it first.
+    bool claim(AsyncJob& job);
+    // Spins for a while, then sleeps, until a slot number comes out of the ready queue.
+    uint32_t awaitReadySlot();
 
     unsigned workerCount_;
     std::vector<std::thread> threads_;
     std::vector<TaskExecuteThread*> workers_;
     std::atomic<unsigned> taskCount_{0};
-    std::shared_ptr<AsyncJob> tasks_[taskSlots];
+    std::unique_ptr<Slot[]> slots_;
+    SlotRing freeSlots_;
+    SlotRing readySlots_;
+    std::atomic<uint64_t> nextPostNumber_{0};
+    std::mutex polledLock_;
+    std::vector<uint32_t> polled_;
+    std::atomic<unsigned> polledCount_{0};
     mutable std::mutex lock_;
     std::condition_variable wakeUp_;
+    std::atomic<unsigned> sleepers_{0};
     unsigned idleWorkers_ = 0;
     std::unique_ptr<uint8_t[]> historyCopy_;
 };

@@ -35,6 +35,24 @@ TEST(JobExecutorPool, OneThreadRunsJobsInPostingOrder) {
         EXPECT_EQ(order[i], i);
 }
 
+// The queue is a ring: posting order holds across many wraps of its 32768 slots.
+TEST(JobExecutorPool, PostingOrderHoldsPastTheEndOfTheQueue) {
+    JobExecutorPool pool("Wrapping", 1);
+    constexpr int waves = 5, perWave = 20000;
+    std::atomic<int> next{0};
+    std::vector<int> order(waves * perWave, -1);
+    for (int w = 0; w < waves; ++w) {
+        JobList posted;
+        for (int i = w * perWave; i < (w + 1) * perWave; ++i) {
+            posted.push_back(job("W", [&, i] { order[next.fetch_add(1)] = i; }));
+            pool.addJob(posted.back());
+        }
+        ASSERT_TRUE(finish(posted));
+    }
+    for (int i = 0; i < waves * perWave; ++i)
+        ASSERT_EQ(order[i], i);
+}
+
 struct NamingCase {
     const char* pool;
     unsigned threads;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <stdexcept>
@@ -83,6 +84,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, Batch,
                                            BatchCase{"noObjects", 0, 3, true},
                                            BatchCase{"manyObjectsOnWorkers", 20000, 8, true}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// A batch job that notes the array positions it visits, in visiting order.
+class RecordingJob : public QNL::BaseUpdateJob<int*, QNL::AsyncJob> {
+public:
+    RecordingJob(std::atomic<int32_t>* index, std::vector<int*>& items)
+        : BaseUpdateJob(index, static_cast<unsigned>(items.size()), items.data(), 0, 0, L"recorded"),
+          base_(items.empty() ? nullptr : items[0]) {}
+    void Run() override {
+        runBatch("RecordingJob.Run", [this](int*& item) {
+            ++*item;
+            visited.push_back(static_cast<int>(item - base_));
+        });
+    }
+    std::vector<int> visited; // read once the job is done
+
+private:
+    int* base_;
+};
+
+class BatchRuns : public ::testing::TestWithParam<unsigned> {};
+
+// Elements are claimed in runs: one job alone visits the array in order, and on eight
+// workers each element is still visited once, every job in rising array order.
+TEST_P(BatchRuns, KeepArrayOrderAndVisitEachElementOnce) {
+    const unsigned count = GetParam();
+    std::vector<int> hits(count, 0);
+    std::vector<int*> items;
+    for (int& h : hits)
+        items.push_back(&h);
+    std::atomic<int32_t> index{0};
+    RecordingJob alone(&index, items);
+    alone.execute();
+    ASSERT_EQ(alone.visited.size(), count);
+    for (unsigned i = 0; i < count; ++i)
+        ASSERT_EQ(alone.visited[i], static_cast<int>(i));
+
+    static QNL::TaskManager* tm = new QNL::TaskManager(8);
+    index = 0;
+    std::vector<std::shared_ptr<RecordingJob>> batch;
+    for (int j = 0; j < 8; ++j)
+        batch.push_back(std::make_shared<RecordingJob>(&index, items));
+    tm->addTasks(JobList(batch.begin(), batch.end()));
+    QNL::waitJobsReverse(JobList(batch.begin(), batch.end()));
+    size_t visits = 0;
+    for (const auto& j : batch) {
+        visits += j->visited.size();
+        EXPECT_TRUE(std::is_sorted(j->visited.begin(), j->visited.end()));
+    }
+    EXPECT_EQ(visits, count);
+    for (unsigned i = 0; i < count; ++i)
+        ASSERT_EQ(hits[i], 2) << "element " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, BatchRuns, ::testing::Values(1u, 63u, 64u, 65u, 2049u, 100000u));
 
 TEST(BatchJob, OverSharedPointersWithDependencies) {
     std::vector<std::shared_ptr<Thing>> things;

@@ -196,7 +196,7 @@ TEST(TaskManager, WorkerTakesTheFirstReadyJobInSlotOrder) {
     ASSERT_TRUE(finish({c}));
     EXPECT_EQ(tm->pendingTasks(), (JobList{a}));
 
-    // A dependency finished outside the task manager wakes nobody; the next post does.
+    // A dependency finished outside the task manager releases A, by the next post at the latest.
     never->execute();
     tm->addTasks({});
     EXPECT_TRUE(waitUntil([&] { return a->isDone(); }));
@@ -223,6 +223,119 @@ TEST(TaskManager, DependentPostedBeforeItsDependencyRunsAfterIt) {
     EXPECT_TRUE(xDoneInD);
     EXPECT_LT(xAt.load(), dAt.load());
     EXPECT_EQ(owned->getName(), "later");
+}
+
+TEST(TaskManager, DependencyRunByItsOwnerReleasesThePostedFollower) {
+    TaskManager* tm = makeTaskManager(2);
+    auto x = job("owned");
+    std::atomic<bool> xDoneInD{false};
+    auto d = depJob("follower", [&] { xDoneInD = x->isDone(); });
+    d->addDependency(x);
+    tm->addTask(d);
+    EXPECT_EQ(tm->pendingTasks(), (JobList{d}));
+    x->execute();
+    ASSERT_TRUE(finish({d}));
+    EXPECT_TRUE(xDoneInD);
+    EXPECT_TRUE(d->dependencies().empty());
+}
+
+// A job whose own readiness test refuses, whatever its dependencies.
+class HeldJob : public QNL::AsyncJobWaitDepedencies {
+public:
+    using AsyncJobWaitDepedencies::AsyncJobWaitDepedencies;
+    bool isReady() override { return open.load() && AsyncJobWaitDepedencies::isReady(); }
+    void Run() override {}
+    std::atomic<bool> open{false};
+};
+
+TEST(TaskManager, JobRefusedByItsOwnTestIsTestedAgainAtThePosts) {
+    TaskManager* tm = makeTaskManager(2);
+    auto dep = job("dep");
+    auto held = std::make_shared<HeldJob>("held");
+    held->addDependency(dep);
+    auto other = job("other");
+    tm->addTasks({held, dep, other});
+    ASSERT_TRUE(finish({dep, other}));
+    EXPECT_EQ(tm->pendingTasks(), (JobList{held}));
+    held->open = true;
+    tm->addTasks({});
+    ASSERT_TRUE(finish({held}));
+    EXPECT_EQ(tm->taskCount(), 0u);
+}
+
+// Four threads post their own chains at once; each job also follows the previous job of
+// the next poster's chain, so followers meet dependencies that finish while they are posted.
+TEST(TaskManager, PostersOnSeveralThreadsKeepEveryDependency) {
+    TaskManager* tm = makeTaskManager(8);
+    constexpr int posters = 4, chain = 1500;
+    std::vector<std::atomic<bool>> finished(posters * chain);
+    std::atomic<int> early{0}, runs{0};
+    using ChainJob = QNL::AsynJobRunFunc<int, QNL::AsyncJobWaitDepedencies>;
+    auto at = [](int p, int i) { return p * chain + i; };
+    std::vector<std::shared_ptr<ChainJob>> jobs;
+    for (int k = 0; k < posters * chain; ++k) {
+        finished[k] = false;
+        jobs.push_back(std::make_shared<ChainJob>(
+            "link",
+            [&, at](int self) {
+                const int p = self / chain, i = self % chain;
+                if (i > 0 && (!finished[at(p, i - 1)] || !finished[at((p + 1) % posters, i - 1)]))
+                    early.fetch_add(1);
+                runs.fetch_add(1);
+                finished[self] = true;
+            },
+            k));
+    }
+    for (int p = 0; p < posters; ++p)
+        for (int i = 1; i < chain; ++i)
+            jobs[at(p, i)]->addDependencies({jobs[at(p, i - 1)], jobs[at((p + 1) % posters, i - 1)]});
+    std::vector<std::thread> threads;
+    for (int p = 0; p < posters; ++p)
+        threads.emplace_back([&, p] {
+            for (int i = 0; i < chain; i += 100)
+                tm->addTasks(JobList(jobs.begin() + at(p, i), jobs.begin() + at(p, i) + 100));
+        });
+    for (auto& t : threads)
+        t.join();
+    ASSERT_TRUE(finish(JobList(jobs.begin(), jobs.end())));
+    EXPECT_EQ(early.load(), 0);
+    EXPECT_EQ(runs.load(), posters * chain);
+    EXPECT_TRUE(settle(tm));
+}
+
+// With every worker held, the poster runs its own ready jobs, each once and dependencies
+// first; the workers later find those slots taken and run nothing more.
+TEST(TaskManager, PosterRunsItsQueuedJobsWhileWorkersAreBusy) {
+    TaskManager* tm = makeTaskManager(2);
+    auto gate = std::make_shared<Gate>();
+    JobList blockers = occupyWorkers(tm, 2, gate);
+    std::atomic<int> next{0};
+    std::vector<int> at(4, -1), onWorker(4, -2);
+    auto body = [&](int i) {
+        return [&, i] {
+            at[i] = next.fetch_add(1);
+            onWorker[i] = QNL::currentWorkerIndex;
+        };
+    };
+    auto a = job("a", body(0));
+    auto b = depJob("b", body(1));
+    auto c = job("c", body(2));
+    auto d = depJob("d", body(3));
+    b->addDependency(d);
+    d->addDependency(a);
+    JobList jobs{a, b, c, d};
+    tm->addTasks(jobs);
+    tm->runTasksAndWait(jobs);
+    EXPECT_TRUE(allDone(jobs));
+    EXPECT_EQ(onWorker, (std::vector<int>{-1, -1, -1, -1}));
+    EXPECT_LT(at[0], at[3]);
+    EXPECT_LT(at[3], at[1]);
+    EXPECT_TRUE(tm->pendingTasks().empty());
+    gate->open();
+    ASSERT_TRUE(finish(blockers));
+    ASSERT_TRUE(settle(tm));
+    EXPECT_EQ(tm->worker(0).runCount() + tm->worker(1).runCount(), 2u);
+    EXPECT_EQ(next.load(), 4);
 }
 
 TEST(TaskManager, RunningJobMayPostAndAwaitFurtherJobs) {
