@@ -19,6 +19,11 @@ function(brk_add_test)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   # Test files of one program share their headers: compiled in batches they build quicker.
   set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ${BRK_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+  # In the sanitizer builds the tests' own code is compiled unoptimised: the checks' code makes
+  # optimising it slow, and the time the tests spend runs in the code they test.
+  if(NOT BRK_SANITIZE STREQUAL "")
+    target_compile_options(${T_NAME} PRIVATE -O0)
+  endif()
   # Real-window tests share one X server: they run one at a time, so no window takes another
   # test's focus or full screen.
   set(serial FALSE)
@@ -32,8 +37,9 @@ function(brk_add_test)
       set(test ${T_NAME}.${shard})
     endif()
     add_test(NAME ${test} COMMAND ${T_NAME} --gtest_output=xml:${BRK_TEST_RESULTS_DIR}/${test}.xml)
+    # The long programs (the sharded ones) start first, so none is left running alone at the end.
     set_tests_properties(${test} PROPERTIES
-      LABELS "${T_LABEL}" TIMEOUT 1800 RUN_SERIAL ${serial}
+      LABELS "${T_LABEL}" TIMEOUT 1800 RUN_SERIAL ${serial} COST ${T_SHARDS}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()

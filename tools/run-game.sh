@@ -6,6 +6,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash tools/install-deps.sh
+# The same compiler as the tests' builds.
+export CC=${CC:-clang} CXX=${CXX:-clang++}
 cmake -S "$top" -B "$top/build" -G Ninja >/dev/null
 ninja -C "$top/build" Brackenmoor BrackenmoorSaver packs sounds
 

@@ -5,6 +5,7 @@
 
 #include <game/citizens/Human.h>
 #include <game/frame/FrameUpdate.h>
+#include <game/map/GameMap.h>
 
 using cameratest::setParam;
 
@@ -29,6 +30,8 @@ protected:
         QNL::Game::instance().workerFollow.reset();
         citizen.reset();
         CameraFixture::TearDown();
+        // The citizen made the map; later tests of the program start without one.
+        QNL::GameMap::destroyInstance();
     }
 
     std::shared_ptr<QNL::Human> citizen;
