@@ -18,6 +18,7 @@
 // The stock library has no state lock: the engine's lock entries do nothing here.
 extern "C" void luamutex_lock_ex(lua_State*) {}
 extern "C" void luamutex_unlock_ex(lua_State*) {}
+extern "C" int luamutex_trylock_ex(lua_State*) { return 1; }
 #endif
 
 int tolua_ENGINE_open(lua_State* L);

@@ -108,8 +108,9 @@ TEST(MapBatchThreads, everyObjectIsUpdatedExecutedAndPlannedOncePerSliceOnEightW
         }
     }
     EXPECT_EQ(mapThreadsFaults.load(), 0) << "an execution before its update or a plan before its execution";
-    // Each instance overshoots the shared index by one.
-    EXPECT_EQ(counters[0].update.load(), 600 + 8);
+    // The jobs claim runs of 600 / 64 = 9 citizens: 67 claims take all 600, and each of the
+    // 8 instances ends on one claim past the end.
+    EXPECT_EQ(counters[0].update.load(), (67 + 8) * 9);
 }
 
 TEST(MapBatchThreads, anEmptyListHasItsBarrierButNoOtherJob) {
