@@ -101,7 +101,8 @@ inline bool& guiLogMadeAtStart() {
 }
 
 inline void startGui() {
-    static bool started = false;
+    // Started while the manager holds its renderer: a test may have shut the GUI down.
+    const bool started = GUI::Manager::getInstance()->getRenderer() != nullptr;
     if (started) {
         // The library's log goes on in this test's folder, as a fresh start would have it.
         CEGUI::Logger::getSingleton().setLogFilename("CEGUI.log", false);
@@ -115,7 +116,6 @@ inline void startGui() {
         ASSERT_TRUE(GUI::Manager::getInstance()->init());
         ASSERT_NE(GUI::Manager::getInstance()->getRenderer(), nullptr);
         guiLogMadeAtStart() = std::filesystem::exists("CEGUI.log");
-        started = true;
     }
     GUI::Manager::getInstance()->setGuiScale(1.0f);
     // The view size that the graphics settings give the GUI right after its start.
