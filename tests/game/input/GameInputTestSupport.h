@@ -86,11 +86,15 @@ inline const char* buttonName(CEGUI::MouseButton button) {
     }
 }
 
-// The GUI and the game's windows, made once per test program.
+// The GUI, made once per test program, and the game's windows, made again after a test
+// destroyed them.
 inline void startGui() {
     GUI::Manager* gui = GUI::Manager::getInstance();
-    if (gui->getRootWindow())
+    if (gui->getRootWindow()) {
+        // A test may have destroyed the window manager with its windows.
+        QNL::WindowManager::getInstance()->createWindows();
         return;
+    }
     guitest::startGui();
     gui->setViewSize(800, 600);
     QNL::WindowManager::getInstance()->createWindows();
