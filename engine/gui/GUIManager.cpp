@@ -157,6 +157,36 @@ bool Manager::init() {
     return true;
 }
 
+void Manager::shutdown() {
+    if (!renderer_)
+        return;
+    while (!windows_.empty())
+        removeWindow(windows_.back());
+    loadedImageNames_.clear();
+    {
+        std::lock_guard<std::mutex> guard(imagesetLock_);
+        imagesetsToLoad_.clear();
+    }
+    // The room's context, target and image belong to the library and go with it.
+    delete room_;
+    room_ = nullptr;
+    if (CEGUI::System::getSingletonPtr())
+        CEGUI::System::destroy();
+    if (auto* engineRenderer = dynamic_cast<QNL_CEGUI::Direct3D11Renderer*>(renderer_))
+        QNL_CEGUI::Direct3D11Renderer::destroy(*engineRenderer);
+    renderer_ = nullptr;
+    root_ = nullptr;
+    screenRoot_ = nullptr;
+    screenQuad_ = nullptr;
+    defaultContext_ = nullptr;
+    layers_.clear();
+    defaultCursor_.clear();
+    userScale_ = 1.0f;
+    effectiveScale_ = 1.0f;
+    displayWidth_ = 0;
+    displayHeight_ = 0;
+}
+
 void Manager::render() {
     if (!renderer_)
         return;

@@ -49,6 +49,9 @@ public:
     // the screen quad and hides the default context's cursor. A GUI library exception is
     // shown in a message box and the start stops there; true in every case that returns.
     bool init();
+    // Undoes init: the listed windows, the room, the GUI library and the renderer go, and a
+    // later init starts afresh. Nothing before init.
+    void shutdown();
     // Draws the room into its texture, then the default context (the quad) into the bound
     // render target. Nothing without a renderer.
     void render();

@@ -94,9 +94,19 @@ inline void bindViewTarget(int width, int height) {
 
 // Starts the GUI once per process on the engine's device, then gives it the view size
 // 1280 x 720 at the user scale 1.
+// Whether the GUI's start wrote "CEGUI.log" into the folder it started in.
+inline bool& guiLogMadeAtStart() {
+    static bool made = false;
+    return made;
+}
+
 inline void startGui() {
-    static bool started = false;
-    if (!started) {
+    // Started while the manager holds its renderer: a test may have shut the GUI down.
+    const bool started = GUI::Manager::getInstance()->getRenderer() != nullptr;
+    if (started) {
+        // The library's log goes on in this test's folder, as a fresh start would have it.
+        CEGUI::Logger::getSingleton().setLogFilename("CEGUI.log", false);
+    } else {
         mountGuiPack();
         mountShaders();
         QNL::Graphics* graphics = QNL::Graphics::getInstance();
@@ -105,7 +115,7 @@ inline void startGui() {
         graphics->getRenderDevice(0)->setDefaultSamplers();
         ASSERT_TRUE(GUI::Manager::getInstance()->init());
         ASSERT_NE(GUI::Manager::getInstance()->getRenderer(), nullptr);
-        started = true;
+        guiLogMadeAtStart() = std::filesystem::exists("CEGUI.log");
     }
     GUI::Manager::getInstance()->setGuiScale(1.0f);
     // The view size that the graphics settings give the GUI right after its start.

@@ -47,7 +47,7 @@ TEST_F(GuiTest, initBuildsRootLayersAndScreenQuadWithTheCursorHidden) {
     EXPECT_EQ(quad->getSize(), CEGUI::USize(CEGUI::UDim(1, 0), CEGUI::UDim(1, 0)));
 
     EXPECT_FALSE(context().getMouseCursor().isVisible());
-    EXPECT_TRUE(std::filesystem::exists("CEGUI.log"));
+    EXPECT_TRUE(guiLogMadeAtStart());
 }
 
 TEST_F(GuiTest, defaultCursorShowsItsImageAndAnEmptyNameHidesIt) {

@@ -48,6 +48,9 @@ class GuiRendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(QNL::openLogFile());
+        // These tests run the renderer alone: a GUI an earlier test started goes first.
+        GUI::Manager::getInstance()->shutdown();
+        guitest::viewTarget() = nullptr;
         QNL::Graphics::destroyInstance();
         plat::testing::gfx::setLatency(1);
         guitest::mountShaders();

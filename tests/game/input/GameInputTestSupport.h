@@ -86,12 +86,15 @@ inline const char* buttonName(CEGUI::MouseButton button) {
     }
 }
 
-// The GUI and the game's windows, made once per test program.
+// The GUI, made once per test program, and the game's windows, made again after a test
+// destroyed them.
 inline void startGui() {
     GUI::Manager* gui = GUI::Manager::getInstance();
-    if (gui->getRootWindow())
+    if (gui->getRootWindow()) {
+        // A test may have destroyed the window manager with its windows.
+        QNL::WindowManager::getInstance()->createWindows();
         return;
-    QNL::openLogFile();
+    }
     guitest::startGui();
     gui->setViewSize(800, 600);
     QNL::WindowManager::getInstance()->createWindows();
@@ -122,9 +125,12 @@ class InputFixture : public cameratest::CameraFixture {
 protected:
     void SetUp() override {
         CameraFixture::SetUp();
+        // Each test reads back its own log.log in its emptied folder.
+        QNL::openLogFile();
         startGui();
-        if (!QNL::mainWindow || !IsWindow(QNL::mainWindow))
-            QNL::mainWindow = plat::testing::win::createPlainWindow();
+        // The process has one top-level window at a time: each test makes its own and closes it.
+        QNL::mainWindow = plat::testing::win::createPlainWindow();
+        ASSERT_TRUE(QNL::mainWindow);
         plat::testing::win::pumpMessages();
         placeCursor(100, 100);
         QNL::mouseRightHanded = true;
@@ -142,6 +148,8 @@ protected:
         actions().clear();
         QNL::mouseRightHanded = true;
         std::memset(QNL::InputManager::getInstance()->mouseButtons, 0, 8);
+        DestroyWindow(QNL::mainWindow);
+        QNL::mainWindow = nullptr;
         CameraFixture::TearDown();
     }
 

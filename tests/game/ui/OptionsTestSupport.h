@@ -60,6 +60,7 @@ protected:
         }
         windowtest::pump();
         plat::testing::resetConfig();
+        GuiTest::TearDown();
     }
 
 public:

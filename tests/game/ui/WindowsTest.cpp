@@ -37,7 +37,14 @@ protected:
         QNL::exitRequested = false;
         WindowManager::getInstance()->createWindows();
     }
-    void TearDown() override { QNL::saveJob.reset(); }
+    // The windows go with the test; a menu left open would be toggled shut by the next one.
+    void TearDown() override {
+        QNL::saveJob.reset();
+        if (QNL::WindowMenu* window = WindowManager::getInstance()->getMenuWindow())
+            window->getRoot()->hide();
+        WindowManager::getInstance()->deinit();
+        GuiTest::TearDown();
+    }
 
     CEGUI::Window* menu() { return WindowManager::getInstance()->getMenuWindow()->getRoot(); }
     CEGUI::Window* menuButton(const char* name) { return menu()->getChild(name); }
