@@ -55,12 +55,7 @@ protected:
         createView();
         Graphics::getInstance()->getRenderDevice(0)->init();
         Graphics::getInstance()->getRenderDevice(0)->setDefaultSamplers();
-        // The GUI library lives for the whole program, as in the game.
-        static bool started = false;
-        if (!started) {
-            ASSERT_TRUE(GUI::Manager::getInstance()->init());
-        }
-        started = true;
+        ASSERT_TRUE(GUI::Manager::getInstance()->init());
         GUI::Manager::getInstance()->setGuiScale(1.0f);
         GUI::Manager::getInstance()->setViewSize(viewWidth, viewHeight);
         setGameState(1);
@@ -122,6 +117,8 @@ protected:
         if (IsSkipped())
             return;
         WindowManager::getInstance()->deinit();
+        // Later tests of the program start a GUI library of their own.
+        GUI::Manager::getInstance()->shutdown();
         MainWindowTest::TearDown();
     }
 
