@@ -166,18 +166,23 @@ void TaskManager::followDependencies(AsyncJobWaitDepedencies& list, uint32_t ind
     }
 }
 
-bool TaskManager::offer(uint32_t index) {
+bool TaskManager::queueIfReady(uint32_t index) {
     AsyncJob* job;
     {
         SlotGuard guard(slots_[index]);
         job = slots_[index].job.get();
     }
     // Consumes the finished dependencies as the readiness test does.
-    if (job->isReady()) {
-        job->taskState_.store(AsyncJob::queued, std::memory_order_release);
-        readySlots_.push(index);
+    if (!job->isReady())
+        return false;
+    job->taskState_.store(AsyncJob::queued, std::memory_order_release);
+    readySlots_.push(index);
+    return true;
+}
+
+bool TaskManager::offer(uint32_t index) {
+    if (queueIfReady(index))
         return true;
-    }
     std::lock_guard<std::mutex> lock(polledLock_);
     polled_.push_back(index);
     polledCount_.fetch_add(1);
@@ -196,18 +201,10 @@ unsigned TaskManager::servePolled() {
     unsigned queued = 0;
     auto keep = polled_.begin();
     for (uint32_t index : polled_) {
-        AsyncJob* job;
-        {
-            SlotGuard guard(slots_[index]);
-            job = slots_[index].job.get();
-        }
-        if (job->isReady()) {
-            job->taskState_.store(AsyncJob::queued, std::memory_order_release);
-            readySlots_.push(index);
+        if (queueIfReady(index))
             ++queued;
-        } else {
+        else
             *keep++ = index;
-        }
     }
     polled_.erase(keep, polled_.end());
     polledCount_.store(static_cast<unsigned>(polled_.size()));

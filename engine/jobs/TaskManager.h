@@ -159,6 +159,8 @@ private:
     void followDependencies(AsyncJobWaitDepedencies& list, uint32_t index);
     // A slot whose dependencies are done: queues it when its job is ready, else polls it.
     bool offer(uint32_t slot);
+    // Queues the slot's job when its readiness test passes; false when it does not.
+    bool queueIfReady(uint32_t slot);
     // Called by a dependency of the job in the slot when it is done.
     void dependencyDone(uint32_t slot);
     // Tests the polled jobs again and queues the ready ones; returns how many.
