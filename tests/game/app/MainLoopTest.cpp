@@ -52,7 +52,6 @@ protected:
     void TearDown() override {
         frameQuery.reset();
         inputLagCompensation = false;
-        exitRequested = false;
         MainWindowTest::TearDown();
     }
 };
