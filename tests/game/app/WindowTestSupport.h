@@ -124,6 +124,8 @@ protected:
         pump();
         // The destroyed window asked the game to exit.
         QNL::exitRequested = false;
+        // The cursor is free again for the next test.
+        ClipCursor(nullptr);
         plat::testing::resetConfig();
     }
 
