@@ -78,6 +78,8 @@ void deleteProfilerStages() {
         delete *stage;
         *stage = nullptr;
     }
+    // Without its stages the set-up is undone: the next one makes them again.
+    renderDetailsDone = false;
 }
 
 void presentFrame(UINT syncInterval) {

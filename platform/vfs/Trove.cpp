@@ -5,6 +5,7 @@
 #include "vfs/Pack.h"
 #include "vfs/VfsPath.h"
 
+#include "plat/testing/vfs.h"
 #include "plat/text.h"
 
 #include <fcntl.h>
@@ -37,6 +38,8 @@ public:
                          TroveReadFailure& failure) override;
     void Subscribe(TroveListener* listener) override;
     void Unsubscribe(TroveListener* listener) override;
+    // Takes down every mount of the pack file.
+    void unmount(const std::wstring& pack);
 
 private:
     struct Mount {
@@ -110,6 +113,14 @@ TROVE_RESULT TroveFileSystem::AddFolder(const std::wstring& pack, const std::wst
     std::unique_lock<std::shared_mutex> lock(mountsLock_);
     mounts_.push_back(Mount{mountFolder, foldCase(mountFolder), packPath, std::move(opened)});
     return TROVE_OK;
+}
+
+void TroveFileSystem::unmount(const std::wstring& pack) {
+    const std::wstring packPath = normalisePath(pack);
+    std::unique_lock<std::shared_mutex> lock(mountsLock_);
+    mounts_.erase(std::remove_if(mounts_.begin(), mounts_.end(),
+                                 [&](const Mount& mount) { return mount.packName == packPath; }),
+                  mounts_.end());
 }
 
 bool TroveFileSystem::findInPacks(const std::wstring& key, std::shared_ptr<Pack>& pack,
@@ -258,3 +269,11 @@ FileSystem* get() {
 }
 
 } // namespace Trove
+
+namespace plat::testing::vfs {
+
+void unmount(const std::string& pack) {
+    static_cast<plat::vfs::TroveFileSystem*>(Trove::get())->unmount(std::wstring(pack.begin(), pack.end()));
+}
+
+} // namespace plat::testing::vfs

@@ -82,6 +82,8 @@ TEST(ApplySettings, InputLagCompensationIsAFlag) {
     UserSettings::setValue("InputLagComp", true);
     applyInputLagComp();
     EXPECT_TRUE(inputLagCompensation);
+    UserSettings::clear();
+    inputLagCompensation = false;
 }
 
 TEST(ApplySettings, BloomTextsChooseTheirFile) {

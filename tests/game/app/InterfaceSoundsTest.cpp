@@ -55,6 +55,7 @@ protected:
     void TearDown() override {
         QNL::SoundEngine::destroyInstance();
         plat::testing::resetConfig();
+        GuiTest::TearDown();
     }
 
     CEGUI::Window* button = nullptr;

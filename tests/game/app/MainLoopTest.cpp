@@ -52,8 +52,10 @@ protected:
     void TearDown() override {
         frameQuery.reset();
         inputLagCompensation = false;
-        exitRequested = false;
         MainWindowTest::TearDown();
+        // The frames and the shutdown these tests run leave the shell's values as a new process has them.
+        appTimeMs = 0;
+        shutdownStarted = false;
     }
 };
 
@@ -177,6 +179,8 @@ TEST_F(MainLoopTest, theShutdownWaitsForTheSaveAndEndsInItsOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"waiting for SaveJob", "Deinit GameMap", "Deinit window manager",
                                                "cleanUpRender", "cleanUp Graphics", "Deinit finished"}));
     saveJob.reset();
+    // The shutdown emptied the render root; later tests get a whole one.
+    Graphics::destroyInstance();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <engine/gui/GUIManager.h>
+#include <game/app/Brackenmoor.h>
 #include <game/app/MainWindow.h>
 
 #include <engine/core/Log.h>
@@ -121,6 +122,10 @@ protected:
             DestroyWindow(QNL::mainWindow);
         }
         pump();
+        // The destroyed window asked the game to exit.
+        QNL::exitRequested = false;
+        // The cursor is free again for the next test.
+        ClipCursor(nullptr);
         plat::testing::resetConfig();
     }
 

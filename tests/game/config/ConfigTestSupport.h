@@ -6,6 +6,7 @@
 
 #include <engine/core/Log.h>
 #include <game/config/GameConfig.h>
+#include <game/config/LanguageManager.h>
 #include <game/script/GameLuaMachine.h>
 #include <tests/support/LogMessages.h>
 
@@ -26,6 +27,21 @@ inline void useShippedData() {
         std::filesystem::copy(shippedData() / folder, folder, std::filesystem::copy_options::recursive);
     }
 }
+
+// Takes down what the configuration tests make: the configuration, the script state that
+// loaded the tables, and the localization the configuration reads.
+inline void releaseGame() {
+    QNL::GameConfig::destroyInstance();
+    QNL::GameLuaMachine::destroyInstance();
+    QNL::LanguageManager::destroyInstance();
+}
+
+// The fixture of tests over the shipped data.
+class ShippedDataTest : public ::testing::Test {
+protected:
+    void SetUp() override { useShippedData(); }
+    void TearDown() override { releaseGame(); }
+};
 
 inline lua_State* scriptState() {
     return QNL::GameLuaMachine::getInstance()->getMainState();

@@ -9,9 +9,13 @@ using namespace configtest;
 
 namespace {
 
-class DamagedConfigTest : public ::testing::Test {
+class DamagedConfigTest : public ShippedDataTest {
 protected:
-    void SetUp() override { useShippedData(); }
+    // The damaged pack's test leaves no mount over cfg behind.
+    void TearDown() override {
+        plat::testing::vfs::unmount("cfg.pak");
+        ShippedDataTest::TearDown();
+    }
 };
 
 struct Damage {

@@ -13,10 +13,7 @@ using namespace configtest;
 
 namespace {
 
-class GameConfigTest : public ::testing::Test {
-protected:
-    void SetUp() override { useShippedData(); }
-};
+class GameConfigTest : public ShippedDataTest {};
 
 std::vector<std::string> names(const std::vector<EquipmentEntry>& list) {
     std::vector<std::string> out;

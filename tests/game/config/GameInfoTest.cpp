@@ -13,10 +13,7 @@ using namespace configtest;
 
 namespace {
 
-class GameInfoTest : public ::testing::Test {
-protected:
-    void SetUp() override { useShippedData(); }
-};
+class GameInfoTest : public ShippedDataTest {};
 
 uint32_t bitsOf(float value) {
     uint32_t bits;

@@ -42,4 +42,7 @@ const std::vector<PackDamage>& packDamages();
 // the file cannot be read or written, or the entry is not in it.
 void damagePack(const std::string& path, const std::string& entry, const PackDamage& damage);
 
+// Takes down every mount of the pack file, as a test that mounted it leaves the file system.
+void unmount(const std::string& pack);
+
 } // namespace plat::testing::vfs
