@@ -31,14 +31,13 @@ std::map<std::string, std::string> environment() {
 }
 
 // Empties the working folder and makes its layer folders again. It stays the same folder:
-// the virtual file system keeps the root it first saw. The log file stays, as the process's
-// log stream may still write to it. Links are removed, never followed.
+// the virtual file system keeps the root it first saw. Links are removed, never followed.
 void emptyFolder() {
     namespace fs = std::filesystem;
     std::error_code ignored;
     fs::current_path(folder, ignored);
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ignored))
-        if (entry.path().filename() != shaderCache && entry.path().filename() != "log.log")
+        if (entry.path().filename() != shaderCache)
             fs::remove_all(entry.path(), ignored);
     for (const char* sub : {"/config", "/data", "/ipc"})
         fs::create_directories(folder + sub);

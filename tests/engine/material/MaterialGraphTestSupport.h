@@ -16,11 +16,8 @@
 
 namespace graphtest {
 
-// The log file of the test process, for tests that read their lines back.
-inline void openLog() {
-    if (!QNL::isLogFileOpen())
-        QNL::openLogFile();
-}
+// A fresh log file in the test's folder, for tests that read their lines back.
+inline void openLog() { QNL::openLogFile(); }
 
 // A pixel shader whose GetMaterialSetup runs every code line of the scheme, then the
 // assignments; the compiler's messages and the text when it fails, else empty.

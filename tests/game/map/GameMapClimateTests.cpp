@@ -62,6 +62,16 @@ std::vector<std::pair<std::string, std::string>> climateLogRecords() {
 
 class GameMapClimateTest : public LiveWorldTest {
 protected:
+    void SetUp() override {
+        // The restocking budget carries over between levels: what earlier tests of the
+        // program left is spent at once, on dry land, so no fish is set.
+        if (const uint32_t rest = GameMap::getFishRestockBudget()) {
+            makeLand(64, 1.0f);
+            climateSetUint("fishUpdateTime", rest);
+            map().jobFishes(0, 0);
+        }
+    }
+
     GameMap& map() { return *GameMap::getInstance(); }
 
     // A land of size n at one height everywhere, with every cell grassy and on the path
