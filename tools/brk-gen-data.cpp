@@ -388,6 +388,21 @@ int writeTextures(const fs::path& folder) {
     for (const auto& texture : textures)
         if (!writeDds(folder / texture.first, texture.second))
             return 1;
+    // The five loading backgrounds: a sky over rolling hills, each in its own time of day.
+    const int skies[5][3] = {{96, 140, 200}, {220, 150, 90}, {60, 70, 120}, {170, 190, 210}, {120, 160, 120}};
+    for (int i = 0; i < 5; ++i) {
+        const int* sky = skies[i];
+        const auto background = [sky, i](int x, int y) {
+            const double hill = 40.0 + 6.0 * std::sin((x + 11 * i) * 0.15) + 4.0 * std::sin(x * 0.37 + i);
+            if (y < hill)
+                return rgba(sky[0] + y, sky[1] + y / 2, sky[2], 255);
+            const int shade = static_cast<int>((y - hill) * 2.0);
+            return rgba(70 - shade + 8 * i, 110 - shade, 50 - shade / 2, 255);
+        };
+        const std::string name = "loadingBG/bg" + std::to_string(i + 1) + ".dds";
+        if (!writeDds(folder / name, background))
+            return 1;
+    }
     return 0;
 }
 

@@ -148,7 +148,7 @@ void HeightMap::loadMap(const UserMap& userMap) {
         landingY = static_cast<int32_t>(landing.y);
         flattenLandingArea(landingX, landingY, static_cast<int32_t>(landing.radius));
     }
-    WindowManager::getInstance()->drawMapPreview(*this, landingX, landingY);
+    WindowManager::getInstance()->drawMapPreview(this, landingX, landingY);
 }
 
 void HeightMap::findLandingPoint(float areaSize, int32_t& x, int32_t& y) {

@@ -1,6 +1,7 @@
 #include "game/ui/WindowConfirmation.h"
 
 #include "game/app/Brackenmoor.h"
+#include "game/config/LanguageManager.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 
@@ -42,10 +43,11 @@ void WindowConfirmation::init() {
                            CEGUI::Event::Subscriber(&WindowConfirmation::onNoClicked, this));
     root_->subscribeEvent(CEGUI::Window::EventHidden,
                           CEGUI::Event::Subscriber(&WindowConfirmation::onHidden, this));
+    localizeWindowTree(root_);
 }
 
 void WindowConfirmation::show(const std::wstring& textKey, std::function<void()> onYes, bool pauseGame) {
-    root_->getChild("text_label")->setText(reinterpret_cast<const CEGUI::utf8*>(wideToUtf8(textKey).c_str()));
+    root_->getChild("text_label")->setText(toGuiString(LanguageManager::getInstance()->localize(textKey)));
     onYes_ = std::move(onYes);
     pauseGame_ = pauseGame;
     if (pauseGame)

@@ -1,6 +1,6 @@
 // The yes/no question of the game (the quit question among others) on the menu layer, from
 // "GUI/layouts/Dialogue.layout". A click only records the answer; it takes effect between
-// frames, where a yes runs the caller's action. (The text shows the key as it is.)
+// frames, where a yes runs the caller's action. The question is translated.
 #pragma once
 
 #include "game/ui/WindowGame.h"
@@ -22,7 +22,7 @@ public:
     WindowConfirmation();
 
     // Wires "btn_left" (yes), "btn_right" (no) and the window's hiding.
-    void init();
+    void init() override;
     // Shows the question, modal, with the cursor visible; onYes runs after a yes. A question
     // that pauses the game holds the window manager's quit question until it closes.
     void show(const std::wstring& textKey, std::function<void()> onYes, bool pauseGame);

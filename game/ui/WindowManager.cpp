@@ -1,19 +1,38 @@
 #include "game/ui/WindowManager.h"
 
 #include "game/config/BuildingTypeIcons.h"
-#include "game/world/Game.h"
+#include "game/map/GameMap.h"
+#include "game/render/Landscape.h"
+#include "game/terrain/HeightMap.h"
 #include "game/ui/HotkeyTable.h"
 #include "game/ui/WindowConfirmation.h"
+#include "game/ui/WindowDialog.h"
+#include "game/ui/WindowLoading.h"
 #include "game/ui/WindowLogs.h"
 #include "game/ui/WindowMenu.h"
+#include "game/ui/WindowNewGame.h"
 #include "game/ui/WindowOptions.h"
+#include "game/world/Game.h"
 
-#include <engine/gui/GUIManager.h>
 #include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
+#include <engine/gui/Direct3D11Texture.h>
+#include <engine/gui/GUIManager.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/render/ResourceLock.h>
+#include <engine/render/Texture.h>
 
+#include <CEGUI/BasicImage.h>
+#include <CEGUI/ImageManager.h>
 #include <CEGUI/System.h>
 #include <CEGUI/Window.h>
 #include <CEGUI/WindowManager.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace QNL {
 
@@ -23,70 +42,94 @@ bool guiRunning() {
     return CEGUI::System::getSingletonPtr() && GUI::Manager::getInstance()->getRootWindow();
 }
 
+constexpr int imageRowBytes = WindowManager::previewSide * 4;
+constexpr size_t imageBytes = static_cast<size_t>(imageRowBytes) * WindowManager::previewSide;
+const char* const mapTextureName = "TextureMinmap";
+const char* const miniMapImageName = "GameImagesGroup/ImageMiniMap";
+const char* const previewImageName = "GameImagesGroup/ImagePreviewMap";
+constexpr uint32_t waterPixel = 8u | 13u << 8 | 17u << 16 | 255u << 24;
+
+uint32_t packPixel(int r, int g, int b, int a) {
+    return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
+           static_cast<uint32_t>(a) << 24;
+}
+
+// The sand and base colours of a height, before water and squaring.
+void landColour(float height, float& r, float& g, float& b) {
+    const float h = height * 4.0f;
+    const int r0 = static_cast<int>(0.78f * h + 54.6f);
+    const int g0 = static_cast<int>(0.91f * h + 63.7f);
+    const int b0 = static_cast<int>(0.67f * h + 46.9f);
+    const float e = std::max(0.0f, std::min(1.0f, 2.0f - 0.1f * h));
+    r = static_cast<float>(std::min(255, static_cast<int>(static_cast<float>(r0) * (1.0f - e) + 149.0f * e)));
+    g = static_cast<float>(std::min(255, static_cast<int>(static_cast<float>(g0) * (1.0f - e) + 137.0f * e)));
+    b = static_cast<float>(std::min(255, static_cast<int>(static_cast<float>(b0) * (1.0f - e) + 113.0f * e)));
+}
+
 } // namespace
 
-WindowManager::WindowManager() : buildingTypeIcons_(std::make_unique<BuildingTypeIcons>()) {}
+WindowManager::WindowManager()
+    : imageBuffer(imageBytes, 0), buildingTypeIcons_(std::make_unique<BuildingTypeIcons>()) {}
 
 WindowManager::~WindowManager() {
     deinit();
-}
-
-void WindowManager::drawMapPreview(const HeightMap&, int landingX, int landingY) {
-    ++mapPreviewCount;
-    mapPreviewX = landingX;
-    mapPreviewY = landingY;
 }
 
 WindowLogs* WindowManager::getLogsWindow() const {
     return logs_.get();
 }
 
-CEGUI::Window* WindowManager::createStandIn(const std::string& name, const std::string& layerName) {
-    CEGUI::Window* window = CEGUI::WindowManager::getSingleton().createWindow("DefaultWindow", name);
-    window->setVisible(false);
-    if (CEGUI::Window* layer = GUI::Manager::getInstance()->getLayer(layerName))
-        layer->addChild(window);
-    return window;
+void WindowManager::createFromLayout(const std::string& name, const std::string& layout, const std::string& layer) {
+    if (getFixedWindow(name))
+        return;
+    layoutWindows_.push_back(std::make_unique<WindowGame>(layout, layer));
+    WindowGame* window = layoutWindows_.back().get();
+    window->init();
+    fixed_.push_back({name, window->getRoot()});
 }
 
 void WindowManager::createWindows() {
     if (!logs_)
         logs_ = std::make_unique<WindowLogs>();
-    const auto created = [this](const std::string& name) { return getFixedWindow(name) != nullptr; };
-    const auto standIn = [&](const char* name, const char* layer) {
-        if (!created(name))
-            fixed_.push_back({name, createStandIn(name, layer)});
-    };
-    standIn("WindowMiniMap", "game_hud");
-    standIn("WindowFirstPerson", "firstlook_hud");
-    standIn("WindowResSelect", "city_hud");
-    standIn("WindowBuildingInfo", "city_hud");
-    standIn("WindowBuildingText", "instruction");
-    standIn("WindowAutosave", "instruction");
-    if (!created("WindowInventoryPickup")) {
-        fixed_.push_back({"WindowInventoryPickup", createStandIn("WindowInventoryPickup", "firstlook_hud")});
+    createFromLayout("WindowMiniMap", "GUI/layouts/MiniMap.layout", "game_hud");
+    createFromLayout("WindowFirstPerson", "GUI/layouts/FirstPersonActions.layout", "firstlook_hud");
+    createFromLayout("WindowResSelect", "GUI/layouts/ResGathering.layout", "city_hud");
+    createFromLayout("WindowBuildingInfo", "GUI/layouts/BuildingInfo.layout", "city_hud");
+    createFromLayout("WindowBuildingText", "GUI/layouts/BuildText.layout", "instruction");
+    createFromLayout("WindowAutosave", "GUI/layouts/Autosave.layout", "instruction");
+    if (!getFixedWindow("WindowInventoryPickup")) {
+        createFromLayout("WindowInventoryPickup", "GUI/layouts/ResTaking.layout", "firstlook_hud");
         fixed_.back().window->hide();
     }
-    standIn("WindowProfessions", "city_hud");
+    createFromLayout("WindowProfessions", "GUI/layouts/Professions.layout", "city_hud");
     if (!confirmation_) {
         confirmation_ = new WindowConfirmation();
         confirmation_->init();
         fixed_.push_back({"WindowConfirmation", confirmation_->getRoot()});
     }
-    standIn("WindowCity", "city_hud");
-    standIn("WindowLimits", "city_hud");
-    standIn("WindowLogs", "city_hud");
+    createFromLayout("WindowCity", "GUI/layouts/City.layout", "city_hud");
+    createFromLayout("WindowLimits", "GUI/layouts/Resources.layout", "city_hud");
+    createFromLayout("WindowLogs", "GUI/layouts/GameLog.layout", "city_hud");
     if (!menu_) {
         menu_ = new WindowMenu();
         menu_->init();
         fixed_.push_back({"WindowMenu", menu_->getRoot()});
     }
-    standIn("WindowLoading", "main");
+    if (!loading_) {
+        loading_ = new WindowLoading();
+        loading_->init();
+        fixed_.push_back({"WindowLoading", loading_->getRoot()});
+    }
 }
 
 void WindowManager::reset() {
     guiVisible = true;
     guardedStep(QNL_HERE, "WindowManager.reset", [this] {
+        for (std::vector<WindowGame*>* list : {&statsWindows, &objectsWindows}) {
+            for (WindowGame* window : *list)
+                delete window;
+            list->clear();
+        }
         if (CEGUI::Window* pickup = getFixedWindow("WindowInventoryPickup"))
             pickup->hide();
         guardedStep(QNL_HERE, "WindowManager.reset(clearLayer)", [] {
@@ -104,19 +147,30 @@ void WindowManager::reset() {
 }
 
 void WindowManager::deinit() {
-    if (fixed_.empty() && !menu_ && !confirmation_ && !options_)
+    if (fixed_.empty() && !menu_ && !confirmation_ && !options_ && !dialog_)
         return;
     if (!CEGUI::System::getSingletonPtr()) {
         // The GUI library went first and took the windows with it.
+        for (auto& window : layoutWindows_)
+            (void)window.release();
+        layoutWindows_.clear();
+        (void)dialog_.release();
         fixed_.clear();
+        closingWindows_.clear();
         menu_ = nullptr;
         confirmation_ = nullptr;
         options_ = nullptr;
+        loading_ = nullptr;
+        mapTexture.reset();
+        uploadTexture.reset();
         return;
     }
     reset();
+    update();
+    releaseMapTexture();
     delete options_;
     options_ = nullptr;
+    dialog_.reset();
     static const char* const order[] = {"WindowMiniMap",         "WindowMenu",         "WindowFirstPerson",
                                         "WindowProfessions",     "WindowLogs",         "WindowCity",
                                         "WindowLimits",          "WindowLoading",      "WindowResSelect",
@@ -126,20 +180,58 @@ void WindowManager::deinit() {
         CEGUI::Window* window = getFixedWindow(name);
         if (!window)
             continue;
-        if (window == (menu_ ? menu_->getRoot() : nullptr)) {
+        if (menu_ && window == menu_->getRoot()) {
             delete menu_;
             menu_ = nullptr;
-        } else if (window == (confirmation_ ? confirmation_->getRoot() : nullptr)) {
+        } else if (confirmation_ && window == confirmation_->getRoot()) {
             delete confirmation_;
             confirmation_ = nullptr;
+        } else if (loading_ && window == loading_->getRoot()) {
+            delete loading_;
+            loading_ = nullptr;
         } else {
-            if (CEGUI::Window* parent = window->getParent())
-                parent->removeChild(window);
-            CEGUI::WindowManager::getSingleton().destroyWindow(window);
+            layoutWindows_.erase(std::remove_if(layoutWindows_.begin(), layoutWindows_.end(),
+                                                [window](const std::unique_ptr<WindowGame>& w) {
+                                                    return w->getRoot() == window;
+                                                }),
+                                 layoutWindows_.end());
         }
     }
     fixed_.clear();
     confirmationOpen = false;
+}
+
+void WindowManager::closeNonFixed() {
+    ++closeNonFixedCount;
+    guardedStep(QNL_HERE, "WindowManager.closeNonFixed", [this] {
+        for (std::vector<WindowGame*>* list : {&objectsWindows, &statsWindows}) {
+            for (WindowGame* window : *list) {
+                if (window) {
+                    closeWindow(window);
+                    break;
+                }
+            }
+        }
+    });
+}
+
+void WindowManager::closeWindow(WindowGame* window) {
+    for (std::vector<WindowGame*>* list : {&objectsWindows, &statsWindows}) {
+        const auto found = std::find(list->begin(), list->end(), window);
+        if (found != list->end())
+            list->erase(found);
+    }
+    if (std::find(closingWindows_.begin(), closingWindows_.end(), window) != closingWindows_.end())
+        return;
+    if (CEGUI::Window* root = window->getRoot())
+        root->setName("del" + std::to_string(closingWindows_.size()) + root->getName().c_str());
+    closingWindows_.push_back(window);
+}
+
+void WindowManager::update() {
+    for (WindowGame* window : closingWindows_)
+        delete window;
+    closingWindows_.clear();
 }
 
 bool WindowManager::isInventoryPickupVisible() const {
@@ -171,6 +263,52 @@ bool WindowManager::confirmQuit() {
     return true;
 }
 
+void WindowManager::showConfirmation(bool ask, const std::wstring& textKey, std::function<void()> onYes,
+                                     bool pauseGame) {
+    if (!ask || !confirmation_) {
+        onYes();
+        return;
+    }
+    confirmation_->show(textKey, std::move(onYes), pauseGame);
+}
+
+void WindowManager::setPendingMessage(const std::string& key) {
+    if (pendingMessage.empty())
+        pendingMessage = key;
+}
+
+void WindowManager::showDialogOK() {
+    if (pendingMessage.empty())
+        return;
+    if (!dialog_ || !dialog_->getRoot()->isVisible()) {
+        if (!dialog_) {
+            dialog_ = std::make_unique<WindowDialog>();
+            dialog_->init();
+        }
+        dialog_->setText(utf8ToWide(pendingMessage));
+        dialog_->show();
+    }
+    pendingMessage.clear();
+}
+
+void WindowManager::showLoadingScreen() {
+    for (const char* name : {"WindowMiniMap", "WindowFirstPerson", "WindowResSelect", "WindowBuildingInfo",
+                             "WindowBuildingText", "WindowAutosave", "WindowProfessions", "WindowCity",
+                             "WindowInventoryPickup", "WindowLimits", "WindowLogs", "WindowMenu"})
+        if (CEGUI::Window* window = getFixedWindow(name))
+            window->setVisible(false);
+    if (loading_)
+        loading_->getRoot()->setVisible(true);
+}
+
+void WindowManager::showGameWindows() {
+    for (const char* name : {"WindowMiniMap", "WindowCity", "WindowLogs"})
+        if (CEGUI::Window* window = getFixedWindow(name))
+            window->setVisible(true);
+    if (loading_)
+        loading_->getRoot()->setVisible(false);
+}
+
 void WindowManager::updateBuildingTypeIcons(unsigned elapsedMs) {
     const bool iconKeyHeld = HotkeyTable::getInstance()->current[2].isPressed();
     buildingTypeIcons_->setShown(iconKeyHeld && Game::instance().gameMode == 0);
@@ -198,6 +336,226 @@ std::vector<std::string> WindowManager::fixedWindowNames() const {
     for (const FixedWindow& entry : fixed_)
         names.push_back(entry.name);
     return names;
+}
+
+// --- terrain pictures ---------------------------------------------------------------------
+
+void WindowManager::heightColour(float height, int& r, int& g, int& b) {
+    if (height * 4.0f <= 0.0f) {
+        r = 47;
+        g = 59;
+        b = 67;
+        return;
+    }
+    float fr, fg, fb;
+    landColour(height, fr, fg, fb);
+    r = static_cast<int>(fr);
+    g = static_cast<int>(fg);
+    b = static_cast<int>(fb);
+}
+
+uint32_t WindowManager::storedPixel(int r, int g, int b) {
+    return packPixel(r * r / 255, g * g / 255, b * b / 255, 255);
+}
+
+void WindowManager::userMapColour(uint8_t value, int& r, int& g, int& b) {
+    b = 0;
+    if (value == 0) {
+        r = 255;
+        g = 0;
+        return;
+    }
+    const float v = static_cast<float>(value);
+    if (static_cast<int>(v * (1.0f / 90.0f)) == 0) {
+        r = 255;
+        g = static_cast<int>(v * (1.0f / 90.0f) * 255.0f);
+        return;
+    }
+    r = 255 - static_cast<int>(std::min(v * (1.0f / 180.0f), 1.0f) * 255.0f);
+    g = 255;
+}
+
+void WindowManager::setPixel(int x, int y, uint32_t pixel) {
+    std::memcpy(&imageBuffer[static_cast<size_t>(y) * imageRowBytes + static_cast<size_t>(x) * 4], &pixel, 4);
+}
+
+uint32_t WindowManager::imagePixel(int x, int y) const {
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, &imageBuffer[static_cast<size_t>(y) * imageRowBytes + static_cast<size_t>(x) * 4], 4);
+    return pixel;
+}
+
+void WindowManager::drawMapPreview(const HeightMap* heightMap, int startX, int startY) {
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    ++mapPreviewCount;
+    mapPreviewX = startX;
+    mapPreviewY = startY;
+    drawPreviewLocked(heightMap, startX, startY);
+}
+
+void WindowManager::drawPreviewLocked(const HeightMap* heightMap, int startX, int startY) {
+    std::fill(imageBuffer.begin(), imageBuffer.end(), uint8_t(0));
+    if (!heightMap || heightMap->getSize() == 0) {
+        for (int y = 0; y < previewSide; ++y)
+            for (int x = 0; x < previewSide; ++x)
+                setPixel(x, y, waterPixel);
+        return;
+    }
+    const int n = heightMap->getSize();
+    for (int row = 0; row < previewSide; ++row) {
+        for (int column = 0; column < previewSide; ++column) {
+            int r, g, b;
+            heightColour(heightMap->getSample(column * n / previewSide, row * n / previewSide), r, g, b);
+            setPixel(column, row, storedPixel(r, g, b));
+        }
+    }
+    const int px = startX * previewSide / n, py = startY * previewSide / n;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const int x = px + dx, y = py + dy;
+            if (dx * dx + dy * dy <= 9 && x >= 0 && y >= 0 && x < previewSide && y < previewSide)
+                setPixel(x, y, packPixel(255, 0, 255, 255));
+        }
+    previewUploadPending = true;
+}
+
+void WindowManager::updateMiniMapTexture(const Landscape* landscape) {
+    if (!landscape)
+        return;
+    guardedStep(QNL_HERE, "WindowManager.updateMiniMapTexture", [this, landscape] {
+        std::lock_guard<std::mutex> lock(pictureLock_);
+        std::fill(imageBuffer.begin(), imageBuffer.end(), uint8_t(0));
+        const unsigned n = landscape->getLandSize();
+        for (int row = 0; row < miniMapSide; ++row) {
+            for (int column = 0; column < miniMapSide; ++column) {
+                const int x = static_cast<int>((static_cast<unsigned>(column) * n) >> 7);
+                const int y = static_cast<int>((static_cast<unsigned>(row) * n) >> 7);
+                int r, g, b;
+                // No ambient occlusion is kept with the landscape yet: every cell is unshaded.
+                heightColour(landscape->getCellHeight(x, y), r, g, b);
+                setPixel(column, row, storedPixel(r, g, b));
+            }
+        }
+        miniMapUploadPending = true;
+        miniMapRedrawRequested = false;
+    });
+}
+
+void WindowManager::createMapTexture() {
+    CEGUI::Renderer* renderer = GUI::Manager::getInstance()->getRenderer();
+    if (mapTexture || uploadTexture || !renderer || !guiRunning())
+        return;
+    if (renderer->isTextureDefined(mapTextureName))
+        renderer->destroyTexture(mapTextureName);
+    auto* engineTexture = dynamic_cast<QNL_CEGUI::Direct3D11Texture*>(&renderer->createTexture(mapTextureName));
+    if (!engineTexture)
+        return;
+    QNL_CEGUI::Direct3D11Texture& guiTexture = *engineTexture;
+    constexpr int width = previewSide * 2;
+    std::vector<uint8_t> noise(static_cast<size_t>(width) * previewSide * 4);
+    for (uint8_t& byte : noise)
+        byte = static_cast<uint8_t>(std::rand() & 0xFF);
+    D3D11_TEXTURE2D_DESC description{};
+    description.Width = width;
+    description.Height = previewSide;
+    description.MipLevels = 1;
+    description.ArraySize = 1;
+    description.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    description.SampleDesc.Count = 1;
+    description.Usage = D3D11_USAGE_DEFAULT;
+    description.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    D3D11_SUBRESOURCE_DATA initial{noise.data(), width * 4, 0};
+    mapTexture = Graphics::getInstance()->CreateTexture(description, &initial);
+    if (!mapTexture)
+        QLOG_STOP << "ERROR! Can't create texture for level map";
+    mapTexture->setDebugName("GameMap preview tex");
+    guiTexture.setDirect3DTexture(static_cast<ID3D11Texture2D*>(mapTexture->getResource()));
+    description.Width = previewSide;
+    description.Usage = D3D11_USAGE_DYNAMIC;
+    description.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    uploadTexture = Graphics::getInstance()->CreateTexture(description, nullptr);
+    if (!uploadTexture)
+        QLOG_STOP << "ERROR! Can't create texture for level map update";
+    uploadTexture->setDebugName("Single map texture");
+    CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
+    const auto makeImage = [&](const char* name, const CEGUI::Rectf& area) {
+        if (images.isDefined(name))
+            images.destroy(name);
+        auto& image = static_cast<CEGUI::BasicImage&>(images.create("BasicImage", name));
+        image.setArea(area);
+        image.setAutoScaled(CEGUI::ASM_Disabled);
+        image.setTexture(&guiTexture);
+    };
+    // Both halves shown upside down: the image's top edge is the picture's last row.
+    makeImage(miniMapImageName, CEGUI::Rectf(0.0f, 128.0f, 128.0f, 0.0f));
+    makeImage(previewImageName, CEGUI::Rectf(210.0f, 210.0f, 420.0f, 0.0f));
+    if (WindowNewGame* newGame = menu_ ? menu_->getNewGameWindow() : nullptr)
+        if (CEGUI::Window* preview = newGame->getRoot()->getChildRecursive("ImageMapPreview"))
+            preview->setProperty("Image", previewImageName);
+    if (CEGUI::Window* miniMap = getFixedWindow("WindowMiniMap"))
+        if (CEGUI::Window* image = miniMap->getChildRecursive("mapImage"))
+            image->setProperty("Image", miniMapImageName);
+}
+
+void WindowManager::releaseMapTexture() {
+    if (guiRunning() && mapTexture) {
+        CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
+        for (const char* name : {miniMapImageName, previewImageName})
+            if (images.isDefined(name))
+                images.destroy(name);
+        CEGUI::Renderer* renderer = GUI::Manager::getInstance()->getRenderer();
+        if (renderer && renderer->isTextureDefined(mapTextureName))
+            renderer->destroyTexture(mapTextureName);
+    }
+    mapTexture.reset();
+    uploadTexture.reset();
+}
+
+bool WindowManager::copyImageToMapTexture(bool preview) {
+    createMapTexture();
+    if (!mapTexture || !uploadTexture || !guiRunning())
+        return false;
+    const WindowNewGame* newGame = menu_ ? menu_->getNewGameWindow() : nullptr;
+    const CEGUI::Window* miniMap = getFixedWindow("WindowMiniMap");
+    if (!(newGame && newGame->getRoot()->isVisible()) && !(miniMap && miniMap->isVisible()))
+        return false;
+    const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    if (FAILED(device->Map(uploadTexture, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(pictureLock_);
+        for (int row = 0; row < previewSide; ++row)
+            std::memcpy(static_cast<uint8_t*>(mapped.pData) + static_cast<size_t>(row) * mapped.RowPitch,
+                        &imageBuffer[static_cast<size_t>(row) * imageRowBytes], imageRowBytes);
+    }
+    device->unmapTexture(uploadTexture, 0);
+    const D3D11_BOX region{0, 0, 0, previewSide, previewSide, 1};
+    ResourceLock lock(device.get());
+    device->getContext()->CopySubresourceRegion(mapTexture->getResource(), 0, preview ? previewSide : 0, 0, 0,
+                                                uploadTexture->getResource(), 0, &region);
+    return true;
+}
+
+void WindowManager::realUpdateTexture() {
+    if (previewUploadPending) {
+        if (copyImageToMapTexture(true)) {
+            if (WindowNewGame* newGame = menu_ ? menu_->getNewGameWindow() : nullptr)
+                newGame->getRoot()->invalidate(true);
+            std::lock_guard<std::mutex> lock(pictureLock_);
+            previewUploadPending = false;
+        }
+        return;
+    }
+    if (miniMapRedrawRequested && GameMap::hasInstance())
+        updateMiniMapTexture(GameMap::getInstance()->getLandscape());
+    if (miniMapUploadPending && copyImageToMapTexture(false)) {
+        if (CEGUI::Window* miniMap = getFixedWindow("WindowMiniMap"))
+            miniMap->invalidate(true);
+        std::lock_guard<std::mutex> lock(pictureLock_);
+        miniMapUploadPending = false;
+    }
 }
 
 } // namespace QNL

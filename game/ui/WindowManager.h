@@ -1,13 +1,20 @@
-// The in-game windows: the game's fixed windows on their GUI layers, the quit question and
-// the re-layout on a new size. (The windows other than the menu and the confirmation are
-// stand-ins that carry only their GUI window; their contents come with the HUD.)
+// The in-game windows: the game's fixed windows on their GUI layers (each from its layout),
+// the quit and other yes/no questions, the one-button message, the loading screen, the
+// re-layout on a new size, and the two terrain pictures: the minimap (128 x 128) and the
+// new-game preview (210 x 210), drawn on the processor into one image buffer and uploaded
+// into the two halves of one texture that two GUI images show.
+//
+// Main thread, except the minimap redraw, which the frame's minimap job may run on a worker:
+// the image buffer and its three flags are guarded by the picture lock.
 #pragma once
 
+#include <engine/core/RefPtr.h>
 #include <engine/core/TheSingleton.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,8 +29,12 @@ class WindowMenu;
 class WindowConfirmation;
 class WindowLogs;
 class WindowOptions;
+class WindowLoading;
+class WindowDialog;
 class BuildingTypeIcons;
 class HeightMap;
+class Landscape;
+class Texture;
 
 class WindowManager : public TheSingleton<WindowManager> {
 public:
@@ -56,17 +67,74 @@ public:
     // windows (none exist before the in-game windows).
     void refreshWindows();
 
-    // Closes every open window that is not fixed. (Stand-in: the information windows come
-    // with the HUD; the calls are counted.)
-    void closeNonFixed() { ++closeNonFixedCount; }
+    // Closes the first open window of the objects' list that is not fixed, then the same in
+    // the statistics list (guarded, "WindowManager.closeNonFixed"); counts its calls.
+    void closeNonFixed();
     int closeNonFixedCount = 0;
-    // Redraws the new-game window's map preview from the heights and marks the landing cell.
-    // (Stand-in: the new-game window comes with the menus; the call and its landing cell are
-    // recorded.)
-    void drawMapPreview(const HeightMap& heightMap, int landingX, int landingY);
+    // Queues a window for destruction by the next update (renamed "del" + count + name so a
+    // new window of its name can be made meanwhile); once only.
+    void closeWindow(WindowGame* window);
+    // Destroys the windows closed since the last update.
+    void update();
+    // Windows that belong to an object, looked up by their object key.
+    std::vector<WindowGame*> objectsWindows;
+    std::vector<WindowGame*> statsWindows;
+    const std::vector<WindowGame*>& getClosingWindows() const { return closingWindows_; }
+
+    // --- terrain pictures ---
+    static constexpr int previewSide = 210;
+    static constexpr int miniMapSide = 128;
+    // The preview of a new map: every pixel the water colour without a height map (and the
+    // upload flag untouched); else the heights' colours with the start cell marked, to be
+    // uploaded by the next realUpdateTexture. The last call's start cell is recorded.
+    void drawMapPreview(const HeightMap* heightMap, int startX, int startY);
     int mapPreviewCount = 0;
     int mapPreviewX = 0;
     int mapPreviewY = 0;
+    // The minimap of the level's landscape (guarded, "WindowManager.updateMiniMapTexture");
+    // nothing without one.
+    void updateMiniMapTexture(const Landscape* landscape);
+    bool isMiniMapRedrawRequested() const { return miniMapRedrawRequested; }
+    void requestMiniMapRedraw() { miniMapRedrawRequested = true; }
+    // The frame's upload step: a pending preview first (and nothing else that frame), else a
+    // requested minimap redraw and a pending minimap upload.
+    void realUpdateTexture();
+    // Uploads the image buffer into the minimap half (false) or the preview half (true);
+    // false when the textures, the GUI or a visible picture window are missing.
+    bool copyImageToMapTexture(bool preview);
+    // Makes the GUI texture "TextureMinmap", both engine textures and the two images
+    // "GameImagesGroup/ImageMiniMap" and "GameImagesGroup/ImagePreviewMap" once the GUI runs.
+    void createMapTexture();
+    // Destroys the two images and the GUI texture (while the GUI runs) and the engine textures.
+    void releaseMapTexture();
+    bool isPreviewUploadPending() const { return previewUploadPending; }
+    bool isMiniMapUploadPending() const { return miniMapUploadPending; }
+    // The pixel (R, G, B, A) at (x, y) of the image buffer.
+    uint32_t imagePixel(int x, int y) const;
+    const RefPtr<Texture>& getMapTexture() const { return mapTexture; }
+    // The colour of a height (before squaring), by the height ramp; water is (47, 59, 67).
+    static void heightColour(float height, int& r, int& g, int& b);
+    // The stored pixel of a ramp colour: each channel squared over 255, alpha 255.
+    static uint32_t storedPixel(int r, int g, int b);
+    // The user-map ramp: red through yellow (90) to green (180 on); blue 0.
+    static void userMapColour(uint8_t value, int& r, int& g, int& b);
+
+    // --- screens and dialogs ---
+    // Hides the game's windows and the menu, shows the loading window.
+    void showLoadingScreen();
+    // Shows the windows of a level that starts (minimap, city, log) and hides the loading
+    // window.
+    void showGameWindows();
+    // With ask, the confirmation window asks the key and runs onYes on yes (the game paused
+    // meanwhile with pauseGame); without, onYes runs at once.
+    void showConfirmation(bool ask, const std::wstring& textKey, std::function<void()> onYes, bool pauseGame);
+    // Keeps a localisation key for the one-button dialog of the next frame; dropped while
+    // another is pending.
+    void setPendingMessage(const std::string& key);
+    const std::string& getPendingMessage() const { return pendingMessage; }
+    // Shows the pending message unless a message dialog is open, then forgets it.
+    void showDialogOK();
+    WindowDialog* getDialogWindow() const { return dialog_.get(); }
 
     // The first-person window. (Stand-in: null until the HUD's windows exist.)
     WindowGame* getFirstPersonWindow() const { return nullptr; }
@@ -88,7 +156,7 @@ public:
     // The game log (null before it exists), the loading and the autosave windows (their GUI
     // windows; null before they exist).
     WindowLogs* getLogsWindow() const;
-    CEGUI::Window* getLoadingWindow() const { return getFixedWindow("WindowLoading"); }
+    WindowLoading* getLoadingWindow() const { return loading_; }
     CEGUI::Window* getAutosaveWindow() const { return getFixedWindow("WindowAutosave"); }
     // The GUI window of a fixed window by its name ("WindowMiniMap", "WindowMenu", ...);
     // null when it does not exist.
@@ -115,10 +183,26 @@ private:
         std::string name;
         CEGUI::Window* window = nullptr;
     };
-    // A stand-in window: an empty GUI window of that name on the layer.
-    CEGUI::Window* createStandIn(const std::string& name, const std::string& layer);
+    // A fixed window made from its layout on its layer; the manager owns it.
+    void createFromLayout(const std::string& name, const std::string& layout, const std::string& layer);
+    void drawPreviewLocked(const HeightMap* heightMap, int startX, int startY);
+    void setPixel(int x, int y, uint32_t pixel);
 
     std::vector<FixedWindow> fixed_;
+    std::vector<std::unique_ptr<WindowGame>> layoutWindows_;
+    WindowLoading* loading_ = nullptr;
+    std::unique_ptr<WindowDialog> dialog_;
+    std::vector<WindowGame*> closingWindows_;
+    std::string pendingMessage;
+
+    // The picture lock guards the image buffer and the three flags below.
+    mutable std::mutex pictureLock_;
+    std::vector<uint8_t> imageBuffer;
+    bool miniMapRedrawRequested = false;
+    bool miniMapUploadPending = false;
+    bool previewUploadPending = false;
+    RefPtr<Texture> mapTexture;
+    RefPtr<Texture> uploadTexture;
     WindowMenu* menu_ = nullptr;
     WindowConfirmation* confirmation_ = nullptr;
     WindowOptions* options_ = nullptr;

@@ -1,45 +1,60 @@
 #include "game/ui/WindowMenu.h"
 
 #include "game/app/Brackenmoor.h"
+#include "game/config/StartGameInfo.h"
 #include "game/frame/GameFlow.h"
+#include "game/store/WorkshopItem.h"
 #include "game/ui/WindowFunctions.h"
 #include "game/ui/WindowManager.h"
+#include "game/ui/WindowNewGame.h"
 #include "game/world/Game.h"
 
-#include <engine/gui/GUIManager.h>
+#include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
 
 #include <CEGUI/InputEvent.h>
-#include <CEGUI/Logger.h>
 #include <CEGUI/Window.h>
-#include <CEGUI/WindowManager.h>
 
 #include <plat/win.h>
+
+#include <cmath>
 
 namespace QNL {
 
 namespace {
 
 const char* const versionText = "ver 1.1.4217";
+const char* const transferNewGame = "{}";
 
 } // namespace
 
 WindowMenu::WindowMenu() : WindowGame("GUI/layouts/MainMenu.layout", "menu") {}
 
+WindowMenu::~WindowMenu() = default;
+
 void WindowMenu::init() {
-    if (CEGUI::Window* exit = get("Exit"))
-        exit->subscribeEvent(CEGUI::Window::EventMouseClick,
-                             CEGUI::Event::Subscriber(&WindowMenu::onExitClicked, this));
-    if (CEGUI::Window* resume = get("Resume"))
-        resume->subscribeEvent(CEGUI::Window::EventMouseClick,
-                               CEGUI::Event::Subscriber(&WindowMenu::onResumeClicked, this));
-    if (CEGUI::Window* options = get("Options"))
-        options->subscribeEvent(CEGUI::Window::EventMouseClick,
-                                CEGUI::Event::Subscriber(&WindowMenu::onOptionsClicked, this));
-    root_->subscribeEvent(CEGUI::Window::EventShown, CEGUI::Event::Subscriber(&WindowMenu::onShown, this));
+    const auto subscribe = [this](const char* name, auto handler) {
+        if (CEGUI::Window* button = get(name))
+            button->subscribeEvent(CEGUI::Window::EventMouseClick, CEGUI::Event::Subscriber(handler, this));
+    };
+    subscribe("Exit", &WindowMenu::onExitClicked);
+    subscribe("Options", &WindowMenu::onOptionsClicked);
+    subscribe("Resume", &WindowMenu::onResumeClicked);
+    subscribe("New", &WindowMenu::onNewClicked);
+    subscribe("Tutorial", &WindowMenu::onTutorialClicked);
     root_->subscribeEvent(CEGUI::Window::EventHidden, CEGUI::Event::Subscriber(&WindowMenu::onHidden, this));
+    root_->subscribeEvent(CEGUI::Window::EventShown, CEGUI::Event::Subscriber(&WindowMenu::onShown, this));
     if (CEGUI::Window* version = get("GameVersion"))
         version->setText(versionText);
+    localizeWindowTree(root_);
+}
+
+void WindowMenu::onUpdate() {
+    guardedStep(QNL_HERE, "WindowMenu.onUpdate", [this] {
+        if (newGameWindow)
+            newGameWindow->onUpdate();
+    });
 }
 
 void WindowMenu::exitGame() {
@@ -47,6 +62,14 @@ void WindowMenu::exitGame() {
     QLOG(0) << "EXIT >> "
             << "Menu[PostQuitMessage]";
     PostQuitMessage(0);
+}
+
+WindowNewGame* WindowMenu::openNewGameWindow() {
+    if (!newGameWindow) {
+        newGameWindow = std::make_unique<WindowNewGame>();
+        newGameWindow->init();
+    }
+    return newGameWindow.get();
 }
 
 bool WindowMenu::onExitClicked(const CEGUI::EventArgs& args) {
@@ -72,6 +95,22 @@ bool WindowMenu::onOptionsClicked(const CEGUI::EventArgs& args) {
     return true;
 }
 
+bool WindowMenu::onNewClicked(const CEGUI::EventArgs& args) {
+    if (!isLeftClick(args))
+        return true;
+    WindowNewGame* window = openNewGameWindow();
+    window->refreshMaps();
+    window->reset();
+    window->show();
+    return true;
+}
+
+// Any mouse button starts the tutorial.
+bool WindowMenu::onTutorialClicked(const CEGUI::EventArgs&) {
+    WindowManager::getInstance()->showConfirmation(getGameState() == 2, L"@confirm_new@", startTutorial, false);
+    return true;
+}
+
 bool WindowMenu::onShown(const CEGUI::EventArgs&) {
     // The game stands still while the menu is up.
     Game::instance().setGameDeactivate(DEACTIVATE_MENU, true);
@@ -79,10 +118,73 @@ bool WindowMenu::onShown(const CEGUI::EventArgs&) {
 }
 
 bool WindowMenu::onHidden(const CEGUI::EventArgs&) {
-    Game::instance().setGameDeactivate(DEACTIVATE_MENU, false);
+    if (newGameWindow && newGameWindow->getRoot()->isVisible())
+        newGameWindow->getRoot()->hide();
     if (root_->getModalState())
         root_->setModalState(false);
+    Game::instance().setGameDeactivate(DEACTIVATE_MENU, false);
     return true;
+}
+
+void WindowMenu::startNewGame() {
+    const WindowNewGame* window = newGameWindow.get();
+    if (!window)
+        return;
+    StartGameInfo info;
+    info.gameType = GAMETYPE_DEFAULT;
+    info.cityName = wideToUtf8(window->getTitle());
+    info.difficult = window->getDifficulty();
+    info.climatType = window->getClimate();
+    info.hasInitialBuildings = window->hasInitialBuildings();
+    info.disastersModeActive = window->isDisastersModeActive();
+    info.scenarioName.clear();
+    info.generationCode = window->getCode();
+    info.landSize = window->getLandSize();
+    info.mountainsType = window->getMountainsType();
+    info.userLanding = window->startPoint;
+    const std::wstring mapName = window->getMapName();
+    if (!mapName.empty()) {
+        const WorkshopItem item(wideToUtf8(mapName), std::string(), 3);
+        info.customMapPath = item.getFolder() + "/map.data";
+        if (window->hasStartPoint()) {
+            info.customMapInfo.landingInfo.valid = true;
+            info.customMapInfo.landingInfo.x = window->startPoint.x;
+            info.customMapInfo.landingInfo.y = window->startPoint.y;
+        }
+    }
+    requestNewLevel(info, transferNewGame, "WARNING! New game can't start, game state: ");
+}
+
+bool requestNewLevel(const StartGameInfo& info, const std::string& transferData, const char* warning) {
+    Game& game = Game::instance();
+    const int state = game.fsmState();
+    if (state != GAME_STATE_MENU && state != GAME_STATE_GAME) {
+        QLOG(0) << warning << state;
+        return false;
+    }
+    game.getGameInfo().setStartGameInfo(info);
+    game.getGameInfo().setTransferData(transferData);
+    game.fsm.signal(GAME_SIGNAL_CREATE);
+    return true;
+}
+
+void startTutorial() {
+    StartGameInfo info;
+    info.gameType = GAMETYPE_TUTORIAL;
+    info.cityName = "TutorialCity";
+    info.difficult = DIFFICULT_NORMAL;
+    info.climatType = CLIMAT_SOFT;
+    info.hasInitialBuildings = true;
+    info.disastersModeActive = false;
+    info.scenarioName.clear();
+    info.generationCode = 2;
+    info.landSize = 512;
+    info.mountainsType = MOUNTAINS_SMALL;
+    requestNewLevel(info, transferNewGame, "WARNING! Tutorial can't start, game state: ");
+}
+
+void startScenario(StartGameInfo info, std::string transferData) {
+    requestNewLevel(info, transferData, "WARNING! Scenario can't start, game state: ");
 }
 
 } // namespace QNL

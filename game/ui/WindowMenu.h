@@ -1,28 +1,57 @@
 // The game's menu: the main menu before a level exists and the in-game menu. Its window
-// comes from "GUI/layouts/MainMenu.layout" on the layer "menu".
+// comes from "GUI/layouts/MainMenu.layout" on the layer "menu". It owns the new-game window
+// (made on first use) and holds the ways a new level is requested from the game flow.
 #pragma once
 
 #include "game/ui/WindowGame.h"
 
+#include <memory>
+#include <string>
+
 namespace QNL {
+
+class WindowNewGame;
+struct StartGameInfo;
 
 class WindowMenu : public WindowGame {
 public:
     // Loads the layout into the layer "menu", hidden.
     WindowMenu();
+    ~WindowMenu() override;
 
-    // Wires the buttons and sets the version text.
-    void init();
+    // Wires the buttons, sets the version text and translates the texts.
+    void init() override;
+    // The new-game window's update (guarded, "WindowMenu.onUpdate").
+    void onUpdate() override;
 
     // Quits without asking: sets exitRequested, logs and posts the quit message with code 0.
     static void exitGame();
+
+    // Reads the new-game window into a start record and requests the new level.
+    void startNewGame();
+    // The new-game window, made and initialised on first use.
+    WindowNewGame* openNewGameWindow();
+    WindowNewGame* getNewGameWindow() const { return newGameWindow.get(); }
 
 private:
     bool onExitClicked(const CEGUI::EventArgs& args);
     bool onResumeClicked(const CEGUI::EventArgs& args);
     bool onOptionsClicked(const CEGUI::EventArgs& args);
+    bool onNewClicked(const CEGUI::EventArgs& args);
+    bool onTutorialClicked(const CEGUI::EventArgs& args);
     bool onShown(const CEGUI::EventArgs& args);
     bool onHidden(const CEGUI::EventArgs& args);
+
+    std::unique_ptr<WindowNewGame> newGameWindow;
 };
+
+// The tutorial's start record, requested at once.
+void startTutorial();
+// A level chosen by a script, requested with its transfer text.
+void startScenario(StartGameInfo info, std::string transferData);
+// In game-flow state 1 or 2: keeps the record and the transfer text and signals 3 (create
+// requested); in any other state logs the warning with the state and changes nothing.
+// Answers whether the request was made.
+bool requestNewLevel(const StartGameInfo& info, const std::string& transferData, const char* warning);
 
 } // namespace QNL

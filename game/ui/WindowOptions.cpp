@@ -277,6 +277,7 @@ WindowOptions::WindowOptions()
     buildLists();
     buildHotkeyRows();
     wireEvents();
+    localizeWindowTree(root_);
 }
 
 

@@ -12,6 +12,7 @@
 #include <game/input/GameInput.h>
 #include <game/ui/WindowFunctions.h>
 #include <game/ui/WindowManager.h>
+#include <game/config/LanguageManager.h>
 
 #include <plat/testing/window.h>
 #include <plat/win.h>
@@ -145,6 +146,8 @@ protected:
         takeCalls();
     }
     void TearDown() override {
+        // The windows translated their texts: the language table goes with the test.
+        QNL::LanguageManager::destroyInstance();
         actions().clear();
         QNL::mouseRightHanded = true;
         std::memset(QNL::InputManager::getInstance()->mouseButtons, 0, 8);

@@ -8,6 +8,7 @@
 #include <engine/post/PostEffectBloom.h>
 #include <engine/render/RenderView.h>
 #include <game/app/MainWindow.h>
+#include <game/config/LanguageManager.h>
 
 #include <plat/testing/config.h>
 #include <plat/win.h>
@@ -53,6 +54,8 @@ protected:
     }
     void TearDown() override {
         options.reset();
+        // The window translated its texts: the language table goes with the test.
+        QNL::LanguageManager::destroyInstance();
         QNL::bloomEffect = nullptr;
         QNL::renderView.reset();
         if (QNL::mainWindow && IsWindow(QNL::mainWindow)) {

@@ -4,6 +4,7 @@
 
 #include <engine/jobs/AsyncJob.h>
 #include <game/app/Brackenmoor.h>
+#include <game/config/LanguageManager.h>
 #include <game/frame/GameFlow.h>
 #include <game/ui/WindowConfirmation.h>
 #include <game/ui/WindowFunctions.h>
@@ -43,6 +44,8 @@ protected:
         if (QNL::WindowMenu* window = WindowManager::getInstance()->getMenuWindow())
             window->getRoot()->hide();
         WindowManager::getInstance()->deinit();
+        // The windows translated their texts: the language table goes with the test.
+        QNL::LanguageManager::destroyInstance();
         GuiTest::TearDown();
     }
 

@@ -1,0 +1,23 @@
+#include "game/ui/WindowDialog.h"
+
+#include "game/config/LanguageManager.h"
+
+#include <CEGUI/Window.h>
+
+namespace QNL {
+
+WindowDialog::WindowDialog() : WindowGame("GUI/layouts/DialogueOK.layout", "menu") {}
+
+void WindowDialog::init() {
+    WindowGame::init();
+    if (CEGUI::Window* ok = get("btn_ok"))
+        ok->subscribeEvent(CEGUI::Window::EventMouseClick, CEGUI::Event::Subscriber(&WindowDialog::onCloseClicked,
+                                                                                     static_cast<WindowGame*>(this)));
+}
+
+void WindowDialog::setText(const std::wstring& text) {
+    if (CEGUI::Window* label = get("text_label"))
+        label->setText(toGuiString(LanguageManager::getInstance()->localize(text)));
+}
+
+} // namespace QNL

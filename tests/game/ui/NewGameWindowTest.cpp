@@ -1,0 +1,277 @@
+// The new-game window opened from the main menu: its defaults, the map-code rules, the
+// preview and the start; the tutorial's start; the start refused outside the menu and game.
+#include "tests/game/ui/MenuTestSupport.h"
+
+#include <game/config/StartGameInfo.h>
+#include <game/terrain/HeightMap.h>
+#include <game/ui/WindowNewGame.h>
+
+#include <CEGUI/widgets/Combobox.h>
+#include <CEGUI/widgets/ToggleButton.h>
+
+#include <cmath>
+
+using namespace guitest;
+using menutest::MenuTest;
+using QNL::WindowManager;
+using QNL::WindowNewGame;
+
+namespace {
+
+class NewGameWindowTest : public MenuTest {
+protected:
+    WindowNewGame* openNewGame() {
+        clickOn(menuButton("New"));
+        WindowNewGame* window = menuWindow()->getNewGameWindow();
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+    CEGUI::Window* child(WindowNewGame* window, const char* name) { return window->getRoot()->getChildRecursive(name); }
+    std::string selectedText(WindowNewGame* window, const char* box) {
+        auto* combo = static_cast<CEGUI::Combobox*>(child(window, box));
+        return combo->getSelectedItem() ? combo->getSelectedItem()->getText().c_str() : "";
+    }
+};
+
+TEST_F(NewGameWindowTest, newOpensWithTheDefaultsACodeAndAPreview) {
+    const int previews = WindowManager::getInstance()->mapPreviewCount;
+    clickOn(menuButton("New"), CEGUI::RightButton);
+    EXPECT_EQ(menuWindow()->getNewGameWindow(), nullptr);
+
+    WindowNewGame* window = openNewGame();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->getRoot()->isVisible());
+    // The four option boxes start at their defaults, shown translated.
+    EXPECT_EQ(window->getLandSize(), 512u);
+    EXPECT_EQ(window->getMountainsType(), 0);
+    EXPECT_EQ(window->getDifficulty(), 1);
+    EXPECT_EQ(window->getClimate(), 0);
+    EXPECT_EQ(selectedText(window, "size_cmb"), translated(L"@small@"));
+    EXPECT_EQ(selectedText(window, "climate_cmb"), translated(L"@soft@"));
+    EXPECT_TRUE(window->hasInitialBuildings());
+    EXPECT_TRUE(window->isDisastersModeActive());
+    // The random map, with its controls enabled.
+    EXPECT_EQ(window->getSelectedMap(), -1);
+    EXPECT_EQ(selectedText(window, "map_cmb"), translated(L"@RandomMap@"));
+    EXPECT_TRUE(child(window, "code_edit")->isEffectiveDisabled() == false);
+    // A code of one to ten digits that the rules leave alone.
+    const std::string code = child(window, "code_edit")->getText().c_str();
+    EXPECT_GE(code.size(), 1u);
+    EXPECT_LE(code.size(), 10u);
+    EXPECT_EQ(WindowNewGame::validCodeText(code), code);
+    EXPECT_EQ(std::to_string(window->getCode()), code);
+    // The settlement's title keeps its letters.
+    EXPECT_EQ(window->getTitle(), L"D\u00f6rfli");
+    EXPECT_FALSE(window->hasStartPoint());
+    EXPECT_FALSE(child(window, "frame3")->isVisible());
+
+    // The preview of the generated terrain, its start marked, waits for the frame's upload.
+    WindowManager* manager = WindowManager::getInstance();
+    EXPECT_EQ(manager->mapPreviewCount, previews + 2);
+    EXPECT_EQ(window->getHeightMap().getSize(), 512);
+    EXPECT_EQ(window->getHeightMap().getGenerationCode(), window->getCode());
+    EXPECT_TRUE(manager->isPreviewUploadPending());
+    const int px = manager->mapPreviewX * 210 / 512, py = manager->mapPreviewY * 210 / 512;
+    EXPECT_EQ(manager->imagePixel(px, py), 0xFFFF00FFu);
+    manager->realUpdateTexture();
+    EXPECT_FALSE(manager->isPreviewUploadPending());
+    ASSERT_TRUE(manager->getMapTexture());
+    unsigned width = 0;
+    const std::vector<uint32_t> pixels = readPixels(QNL::Graphics::getInstance()->getRenderDevice(0).get(),
+                                                    manager->getMapTexture()->getResource(), &width);
+    ASSERT_EQ(width, 420u);
+    EXPECT_EQ(pixels[size_t(py) * width + 210 + size_t(px)], 0xFFFF00FFu);
+    EXPECT_EQ(CEGUI::String(child(window, "ImageMapPreview")->getProperty("Image")), "GameImagesGroup/ImagePreviewMap");
+
+    // Cancel hides it; the next opening renews the code and the preview but keeps the options.
+    static_cast<CEGUI::Combobox*>(child(window, "climate_cmb"))->setItemSelectState(size_t(1), true);
+    clickOn(child(window, "cancel"));
+    EXPECT_FALSE(window->getRoot()->isVisible());
+    openNewGame();
+    EXPECT_EQ(window->getClimate(), 1);
+    EXPECT_EQ(manager->mapPreviewCount, previews + 3);
+}
+
+TEST_F(NewGameWindowTest, theMapCodeStaysOneToTenDigits) {
+    struct Case {
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"12a", "0"},           {"", "0"},
+        {"-1", "0"},            {"4294967296", "4294967295"},
+        {"99999999999", "4294967295"}, {"4294967295", "4294967295"},
+        {"0000000042", "0000000042"},  {"7", "7"},
+        {"\xd9\xa1\xd9\xa2", "0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowNewGame::validCodeText(c.typed), c.kept) << c.typed;
+
+    // Typed into the box, the rules apply at once.
+    WindowNewGame* window = openNewGame();
+    ASSERT_NE(window, nullptr);
+    CEGUI::Window* code = child(window, "code_edit");
+    code->setText("12a");
+    EXPECT_EQ(code->getText(), "0");
+    code->setText("4294967296");
+    EXPECT_EQ(code->getText(), "4294967295");
+    EXPECT_EQ(window->getCode(), 4294967295u);
+    code->setText("0000000042");
+    EXPECT_EQ(code->getText(), "0000000042");
+    EXPECT_EQ(window->getCode(), 42u);
+    // The changed code rebuilds the preview in the next update, dropping the start point.
+    window->startPoint = D3DXVECTOR2(10.0f, 10.0f);
+    const int previews = WindowManager::getInstance()->mapPreviewCount;
+    menuWindow()->onUpdate();
+    EXPECT_EQ(WindowManager::getInstance()->mapPreviewCount, previews + 1);
+    EXPECT_EQ(window->getHeightMap().getGenerationCode(), 42u);
+    EXPECT_FALSE(window->hasStartPoint());
+    menuWindow()->onUpdate();
+    EXPECT_EQ(WindowManager::getInstance()->mapPreviewCount, previews + 1);
+}
+
+TEST_F(NewGameWindowTest, aClickOnThePreviewMapsToCellsWhateverItsAreaIsGivenIn) {
+    struct Case {
+        float cx, cy, w, h;
+        bool picked;
+        float x, y;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 210.0f, 210.0f, true, 0.0f, 512.0f},
+        {105.0f, 105.0f, 210.0f, 210.0f, true, 256.0f, 256.0f},
+        {210.0f, 210.0f, 210.0f, 210.0f, true, 512.0f, 0.0f},
+        {10.0f, 10.0f, 0.0f, 210.0f, false, 0.0f, 0.0f},
+        {10.0f, 10.0f, 210.0f, 0.0f, false, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        D3DXVECTOR2 point(-1.0f, -1.0f);
+        EXPECT_EQ(WindowNewGame::previewPoint(c.cx, c.cy, c.w, c.h, 512.0f, point), c.picked) << c.w << "x" << c.h;
+        if (c.picked) {
+            EXPECT_FLOAT_EQ(point.x, c.x);
+            EXPECT_FLOAT_EQ(point.y, c.y);
+        }
+    }
+    // The shipped preview is sized as a part of its frame: a click on it still finds cells.
+    WindowNewGame* window = openNewGame();
+    ASSERT_NE(window, nullptr);
+    CEGUI::Window* preview = child(window, "ImageMapPreview");
+    EXPECT_EQ(preview->getArea().d_max.d_x.d_offset, 0.0f);
+    EXPECT_GT(preview->getPixelSize().d_width, 0.0f);
+    clickOn(preview);
+    if (window->hasStartPoint()) {
+        EXPECT_NEAR(window->startPoint.x, 256.0f, 3.0f);
+        EXPECT_NEAR(window->startPoint.y, 256.0f, 3.0f);
+    }
+    EXPECT_FALSE(std::isinf(window->startPoint.x));
+}
+
+TEST_F(NewGameWindowTest, okRequestsTheLevelWithTheWindowsSettings) {
+    WindowNewGame* window = openNewGame();
+    ASSERT_NE(window, nullptr);
+    static_cast<CEGUI::Combobox*>(child(window, "size_cmb"))->setItemSelectState(size_t(1), true);
+    static_cast<CEGUI::Combobox*>(child(window, "difficulty_cmb"))->setItemSelectState(size_t(0), true);
+    static_cast<CEGUI::ToggleButton*>(child(window, "empty_check"))->setSelected(true);
+    child(window, "code_edit")->setText("1234");
+    window->startPoint = D3DXVECTOR2(100.0f, 200.0f);
+
+    clickOn(child(window, "ok"), CEGUI::RightButton);
+    EXPECT_EQ(QNL::getGameState(), 1);
+    clickOn(child(window, "ok"));
+    EXPECT_EQ(QNL::getGameState(), 5);
+    const QNL::GameInfo& info = QNL::Game::instance().getGameInfo();
+    const QNL::StartGameInfo& start = info.getStartGameInfo();
+    EXPECT_EQ(start.gameType, 0);
+    // UTF-8 kept: the two bytes of the o with diaeresis, not four.
+    EXPECT_EQ(start.cityName, "D\xc3\xb6rfli");
+    EXPECT_EQ(start.landSize, 1024u);
+    EXPECT_EQ(start.mountainsType, 0);
+    EXPECT_EQ(start.difficult, 0);
+    EXPECT_EQ(start.climatType, 0);
+    EXPECT_FALSE(start.hasInitialBuildings);
+    EXPECT_TRUE(start.disastersModeActive);
+    EXPECT_EQ(start.generationCode, 1234u);
+    EXPECT_EQ(start.userLanding.x, 100.0f);
+    EXPECT_EQ(start.userLanding.y, 200.0f);
+    EXPECT_TRUE(start.customMapPath.empty());
+    EXPECT_FALSE(start.customMapInfo.landingInfo.valid);
+    EXPECT_EQ(info.transferData, "{}");
+    EXPECT_TRUE(window->getRoot()->isVisible());
+
+    // While creating, a start is refused with the warning and changes nothing.
+    QNL::setGameState(6);
+    clickOn(child(window, "ok"));
+    EXPECT_EQ(QNL::getGameState(), 6);
+    EXPECT_TRUE(logHas("WARNING! New game can't start, game state: 6"));
+}
+
+TEST_F(NewGameWindowTest, inGameTheStartAsksFirstWithoutPausing) {
+    QNL::showInGameMenu();
+    QNL::setGameState(2);
+    QNL::showInGameMenu();
+    WindowNewGame* window = openNewGame();
+    ASSERT_NE(window, nullptr);
+    clickOn(child(window, "ok"));
+    EXPECT_EQ(QNL::getGameState(), 2);
+    ASSERT_TRUE(question()->isVisible());
+    EXPECT_EQ(std::string(question()->getChild("text_label")->getText().c_str()), translated(L"@confirm_new@"));
+    EXPECT_EQ(QNL::Game::instance().deactivateMask & QNL::DEACTIVATE_CONFIRMATION, 0u);
+    clickOn(question()->getChild("btn_left"));
+    EXPECT_EQ(QNL::getGameState(), 2);
+    QNL::WindowConfirmation::checkResult();
+    EXPECT_EQ(QNL::getGameState(), 5);
+}
+
+TEST_F(NewGameWindowTest, tutorialStartsAtOnceFromTheMenuWithAnyButton) {
+    clickOn(menuButton("Tutorial"), CEGUI::RightButton);
+    EXPECT_EQ(QNL::getGameState(), 5);
+    EXPECT_FALSE(question()->isVisible());
+    const QNL::StartGameInfo& start = QNL::Game::instance().getGameInfo().getStartGameInfo();
+    EXPECT_EQ(start.gameType, 1);
+    EXPECT_EQ(start.cityName, "TutorialCity");
+    EXPECT_EQ(start.difficult, 1);
+    EXPECT_EQ(start.climatType, 0);
+    EXPECT_TRUE(start.hasInitialBuildings);
+    EXPECT_FALSE(start.disastersModeActive);
+    EXPECT_EQ(start.generationCode, 2u);
+    EXPECT_EQ(start.landSize, 512u);
+    EXPECT_EQ(start.mountainsType, 0);
+    EXPECT_TRUE(std::isnan(start.userLanding.x));
+    EXPECT_EQ(QNL::Game::instance().getGameInfo().transferData, "{}");
+}
+
+TEST_F(NewGameWindowTest, tutorialInGameAsksAndStartsOnlyOnYes) {
+    QNL::showInGameMenu();
+    QNL::setGameState(2);
+    QNL::showInGameMenu();
+    clickOn(menuButton("Tutorial"));
+    ASSERT_TRUE(question()->isVisible());
+    clickOn(question()->getChild("btn_right"));
+    QNL::WindowConfirmation::checkResult();
+    EXPECT_EQ(QNL::getGameState(), 2);
+
+    clickOn(menuButton("Tutorial"));
+    clickOn(question()->getChild("btn_left"));
+    QNL::WindowConfirmation::checkResult();
+    EXPECT_EQ(QNL::getGameState(), 5);
+    EXPECT_EQ(QNL::Game::instance().getGameInfo().getStartGameInfo().cityName, "TutorialCity");
+}
+
+TEST_F(NewGameWindowTest, aScenarioOutsideTheMenuAndGameIsRefused) {
+    for (int state : {3, 4, 6, 7, 8}) {
+        QNL::setGameState(state);
+        QNL::StartGameInfo info;
+        info.cityName = "Elsewhere";
+        QNL::startScenario(info, "{\"a\":1}");
+        EXPECT_EQ(QNL::getGameState(), state);
+        EXPECT_TRUE(logHas("WARNING! Scenario can't start, game state: " + std::to_string(state)));
+    }
+    EXPECT_TRUE(QNL::Game::instance().getGameInfo().getStartGameInfo().cityName.empty());
+    QNL::setGameState(1);
+    QNL::StartGameInfo info;
+    info.cityName = "Elsewhere";
+    QNL::startScenario(info, "{\"a\":1}");
+    EXPECT_EQ(QNL::getGameState(), 5);
+    EXPECT_EQ(QNL::Game::instance().getGameInfo().transferData, "{\"a\":1}");
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+// The loading screen with its progress and tip, the switch between the loading screen and
+// the game's windows, the one-button message, the terrain pictures' colours, and every text
+// of the shipped layouts translated in both shipped languages.
+#include "tests/game/ui/MenuTestSupport.h"
+
+#include <engine/core/StringUtils.h>
+#include <game/terrain/HeightMap.h>
+#include <game/ui/WindowDialog.h>
+#include <game/ui/WindowLoading.h>
+#include <game/ui/WindowNewGame.h>
+#include <game/ui/WindowOptions.h>
+
+#include <CEGUI/widgets/Combobox.h>
+#include <CEGUI/widgets/ListboxItem.h>
+#include <CEGUI/widgets/ProgressBar.h>
+
+#include <regex>
+#include <set>
+#include <thread>
+
+using namespace guitest;
+using menutest::MenuTest;
+using QNL::WindowLoading;
+using QNL::WindowManager;
+
+namespace {
+
+using ScreensTest = MenuTest;
+
+TEST_F(ScreensTest, theProgressBarFollowsTheUnitsALevelThreadAdds) {
+    struct Case {
+        uint32_t progress, count;
+        float value;
+    };
+    for (const Case& c : {Case{0, 1, 0.0f}, Case{100, 400, 0.25f}, Case{0, 0, 0.0f}, Case{3, 0, 3.0f}})
+        EXPECT_FLOAT_EQ(WindowLoading::progressValue(c.progress, c.count), c.value);
+
+    WindowLoading* loading = WindowManager::getInstance()->getLoadingWindow();
+    ASSERT_NE(loading, nullptr);
+    WindowManager::getInstance()->showLoadingScreen();
+    auto* bar = static_cast<CEGUI::ProgressBar*>(loading->getRoot()->getChild("ProgressBarLevelLoad"));
+    std::thread level([loading] {
+        loading->resetProgress();
+        loading->setLoadCount(400);
+        for (int i = 0; i < 100; ++i)
+            loading->addProgress(1);
+    });
+    level.join();
+    loading->onUpdate();
+    EXPECT_FLOAT_EQ(bar->getProgress(), 0.25f);
+    loading->addProgress(500);
+    loading->onUpdate();
+    EXPECT_FLOAT_EQ(bar->getProgress(), 1.0f);
+    loading->resetProgress();
+    loading->onUpdate();
+    EXPECT_FLOAT_EQ(bar->getProgress(), 0.0f);
+}
+
+TEST_F(ScreensTest, aNewLoadingScreenShowsATranslatedTipAndABackground) {
+    WindowLoading* loading = WindowManager::getInstance()->getLoadingWindow();
+    for (int i = 0; i < 20; ++i) {
+        loading->newLoadingScreen();
+        EXPECT_GE(loading->getBackgroundNumber(), 1);
+        EXPECT_LE(loading->getBackgroundNumber(), 5);
+    }
+    EXPECT_EQ(loading->getRoot()->getChild("tipImage")->getProperty("Image"), "GameSkin1/tip_food");
+    EXPECT_EQ(std::string(loading->getRoot()->getChild("tipText")->getText().c_str()), translated(L"@tip_food@"));
+    EXPECT_EQ(translated(L"@tip_food@").find('@'), std::string::npos);
+    EXPECT_EQ(loading->getBackgroundPath().rfind(L"textures/loadingBG/bg", 0), 0u);
+}
+
+TEST_F(ScreensTest, theLoadingScreenHidesTheGameAndTheStartShowsItAgain) {
+    WindowManager* manager = WindowManager::getInstance();
+    const char* const gameWindows[] = {"WindowMiniMap", "WindowCity", "WindowLogs"};
+    for (const char* name : gameWindows)
+        manager->getFixedWindow(name)->show();
+    manager->getFixedWindow("WindowProfessions")->show();
+    ASSERT_TRUE(menuWindow()->getRoot()->isVisible());
+
+    manager->showLoadingScreen();
+    EXPECT_TRUE(manager->getLoadingWindow()->getRoot()->isVisible());
+    EXPECT_FALSE(menuWindow()->getRoot()->isVisible());
+    for (const char* name : {"WindowMiniMap", "WindowCity", "WindowLogs", "WindowProfessions", "WindowFirstPerson"})
+        EXPECT_FALSE(manager->getFixedWindow(name)->isVisible()) << name;
+
+    manager->showGameWindows();
+    EXPECT_FALSE(manager->getLoadingWindow()->getRoot()->isVisible());
+    for (const char* name : gameWindows)
+        EXPECT_TRUE(manager->getFixedWindow(name)->isVisible()) << name;
+    EXPECT_FALSE(manager->getFixedWindow("WindowProfessions")->isVisible());
+}
+
+TEST_F(ScreensTest, oneMessageAtATimeIsShownTranslated) {
+    WindowManager* manager = WindowManager::getInstance();
+    manager->setPendingMessage("@load_error@ (code: 3, mem: 0)");
+    manager->setPendingMessage("@save_error@");
+    manager->showDialogOK();
+    ASSERT_NE(manager->getDialogWindow(), nullptr);
+    CEGUI::Window* dialog = manager->getDialogWindow()->getRoot();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(std::string(dialog->getChild("text_label")->getText().c_str()),
+              translated(L"@load_error@") + " (code: 3, mem: 0)");
+    EXPECT_TRUE(manager->getPendingMessage().empty());
+    // A message while the dialog is open is dropped.
+    manager->setPendingMessage("@save_error@");
+    manager->showDialogOK();
+    EXPECT_TRUE(manager->getPendingMessage().empty());
+    EXPECT_EQ(std::string(dialog->getChild("text_label")->getText().c_str()),
+              translated(L"@load_error@") + " (code: 3, mem: 0)");
+    clickOn(dialog->getChild("btn_ok"));
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(ScreensTest, showConfirmationWithoutAskingRunsTheActionAtOnce) {
+    int runs = 0;
+    WindowManager::getInstance()->showConfirmation(false, L"@confirm_new@", [&runs] { ++runs; }, true);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(question()->isVisible());
+    EXPECT_EQ(QNL::Game::instance().deactivateMask & QNL::DEACTIVATE_CONFIRMATION, 0u);
+}
+
+TEST(MapPictureColours, heightsAndUserMapValuesTakeTheirRampColours) {
+    struct HeightCase {
+        float height;
+        uint32_t stored;
+    };
+    // Water at or below 0; sand up to H = 10; only the base colours from H = 20 (height 5).
+    const auto pixel = [](int r, int g, int b) { return QNL::WindowManager::storedPixel(r, g, b); };
+    for (const HeightCase& c : {HeightCase{0.0f, 0xFF110D08u}, HeightCase{-3.0f, 0xFF110D08u},
+                                HeightCase{2.0f, pixel(149, 137, 113)}, HeightCase{5.0f, pixel(70, 81, 60)}}) {
+        int r, g, b;
+        QNL::WindowManager::heightColour(c.height, r, g, b);
+        EXPECT_EQ(QNL::WindowManager::storedPixel(r, g, b), c.stored) << c.height;
+    }
+    struct UserCase {
+        uint8_t value;
+        uint32_t stored;
+    };
+    for (const UserCase& c : {UserCase{0, 0xFF0000FFu}, UserCase{45, 0xFF003FFFu}, UserCase{90, 0xFF00FF40u},
+                              UserCase{200, 0xFF00FF00u}}) {
+        int r, g, b;
+        QNL::WindowManager::userMapColour(c.value, r, g, b);
+        EXPECT_EQ(QNL::WindowManager::storedPixel(r, g, b), c.stored) << int(c.value);
+    }
+}
+
+TEST(MapPictureColours, aPreviewWithoutHeightsIsWaterAndAStartAtTheCornerIsCut) {
+    QNL::WindowManager manager;
+    manager.drawMapPreview(nullptr, 0, 0);
+    for (int i = 0; i < 210; i += 19)
+        EXPECT_EQ(manager.imagePixel(i, 209 - i), 0xFF110D08u);
+    EXPECT_FALSE(manager.isPreviewUploadPending());
+
+    QNL::HeightMap heights(16, 0, 0);
+    std::fill(heights.getHeights().begin(), heights.getHeights().end(), 5.0f);
+    manager.drawMapPreview(&heights, 0, 0);
+    EXPECT_TRUE(manager.isPreviewUploadPending());
+    EXPECT_EQ(manager.imagePixel(0, 0), 0xFFFF00FFu);
+    EXPECT_EQ(manager.imagePixel(3, 0), 0xFFFF00FFu);
+    EXPECT_EQ(manager.imagePixel(3, 3), QNL::WindowManager::storedPixel(70, 81, 60));
+    EXPECT_EQ(manager.imagePixel(209, 209), QNL::WindowManager::storedPixel(70, 81, 60));
+}
+
+// Every "@key@" of the texts.
+std::set<std::wstring> keysIn(const std::wstring& text) {
+    std::set<std::wstring> keys;
+    static const std::wregex key(L"@[A-Za-z0-9_:]+@");
+    for (auto it = std::wsregex_iterator(text.begin(), text.end(), key); it != std::wsregex_iterator(); ++it)
+        keys.insert(it->str());
+    return keys;
+}
+
+TEST_F(ScreensTest, everyKeyOfTheShippedLayoutsIsTranslatedInBothLanguages) {
+    std::vector<std::wstring> layouts;
+    ASSERT_EQ(Trove::get()->GetFiles(L"GUI/layouts", layouts), TROVE_OK);
+    ASSERT_GE(layouts.size(), 17u);
+    std::set<std::wstring> keys;
+    for (const std::wstring& name : layouts) {
+        const std::wstring path = L"GUI/layouts/" + name;
+        std::string bytes(Trove::get()->GetFileSize(path, nullptr), '\0');
+        Trove::get()->GetFileData(path, &bytes[0]);
+        const std::set<std::wstring> found = keysIn(QNL::utf8ToWide(bytes));
+        keys.insert(found.begin(), found.end());
+    }
+    ASSERT_GT(keys.size(), 50u);
+    for (const char* language : {"en", "de"}) {
+        QNL::LanguageManager table;
+        table.locale = language;
+        table.loadAll();
+        for (const std::wstring& key : keys) {
+            const auto entry = table.keyTable.find(key);
+            ASSERT_NE(entry, table.keyTable.end()) << language << " " << QNL::wideToUtf8(key);
+            EXPECT_FALSE(entry->second.text.empty()) << language << " " << QNL::wideToUtf8(key);
+            EXPECT_FALSE(entry->second.fallback) << language << " " << QNL::wideToUtf8(key);
+        }
+    }
+}
+
+// Every text, tooltip and list item of the tree that still holds a key.
+void collectUntranslated(CEGUI::Window* window, std::vector<std::string>& found) {
+    for (const CEGUI::String& text : {window->getText(), window->getTooltipText()})
+        if (text.find('@') != CEGUI::String::npos)
+            found.push_back(std::string(window->getNamePath().c_str()) + ": " + text.c_str());
+    if (auto* combo = dynamic_cast<CEGUI::Combobox*>(window))
+        for (size_t i = 0; i < combo->getItemCount(); ++i)
+            if (combo->getListboxItemFromIndex(i)->getText().find('@') != CEGUI::String::npos)
+                found.push_back(std::string(window->getNamePath().c_str()) + " item " +
+                                combo->getListboxItemFromIndex(i)->getText().c_str());
+    for (size_t i = 0; i < window->getChildCount(); ++i)
+        collectUntranslated(window->getChildAtIdx(i), found);
+}
+
+TEST_F(ScreensTest, theOpenWindowsShowNoKeys) {
+    WindowManager* manager = WindowManager::getInstance();
+    clickOn(menuButton("New"));
+    manager->showOptions();
+    manager->confirmQuit();
+    manager->setPendingMessage("@load_error@");
+    manager->showDialogOK();
+    manager->getLoadingWindow()->newLoadingScreen();
+    std::vector<std::string> found;
+    collectUntranslated(GUI::Manager::getInstance()->getRootWindow(), found);
+    for (const std::string& text : found)
+        ADD_FAILURE() << "untranslated: " << text;
+    QNL::WindowConfirmation::checkResult();
+    question()->hide();
+}
+
+} // namespace
