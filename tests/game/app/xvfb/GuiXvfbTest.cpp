@@ -8,6 +8,7 @@
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
 #include <engine/render/ResourceLock.h>
+#include <game/config/LanguageManager.h>
 #include <game/frame/FrameUpdate.h>
 #include <game/frame/GameFlow.h>
 #include <game/ui/WindowFunctions.h>
@@ -117,6 +118,8 @@ protected:
         if (IsSkipped())
             return;
         WindowManager::getInstance()->deinit();
+        // The windows translated their texts: the language table goes with the test.
+        LanguageManager::destroyInstance();
         // Later tests of the program start a GUI library of their own.
         GUI::Manager::getInstance()->shutdown();
         MainWindowTest::TearDown();

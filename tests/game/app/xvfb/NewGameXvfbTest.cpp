@@ -1,0 +1,251 @@
+// A new game set up in a real SDL window on an X server (Xvfb in CI): the pointer and the
+// button go through the window layer and the input manager into the GUI; "New" opens the
+// new-game window with its defaults, a valid map code and the terrain preview drawn on the
+// presented frame; "ok" requests the level and the loading screen shows its tip and bar.
+// Skipped without a display.
+#include "tests/game/app/WindowTestSupport.h"
+
+#include <engine/gui/InputManager.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/render/ResourceLock.h>
+#include <game/app/Brackenmoor.h>
+#include <game/config/GameConfig.h>
+#include <game/config/LanguageManager.h>
+#include <game/config/StartGameInfo.h>
+#include <game/frame/FrameUpdate.h>
+#include <game/frame/GameFlow.h>
+#include <game/input/GameInput.h>
+#include <game/terrain/HeightMap.h>
+#include <game/ui/WindowFunctions.h>
+#include <game/ui/WindowLoading.h>
+#include <game/ui/WindowManager.h>
+#include <game/ui/WindowMenu.h>
+#include <game/ui/WindowNewGame.h>
+#include <game/world/Game.h>
+#include <plat/testing/config.h>
+#include <plat/testing/vfs.h>
+#include <plat/testing/window.h>
+#include <plat/texload.h>
+#include <plat/trove.h>
+
+#include <CEGUI/widgets/Combobox.h>
+#include <CEGUI/widgets/ProgressBar.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace QNL;
+using namespace windowtest;
+
+namespace {
+
+void newgameMount(const char* pack, const wchar_t* folder) {
+    std::filesystem::copy_file(std::string(BRK_PACKS_DIR) + "/" + pack, pack,
+                               std::filesystem::copy_options::overwrite_existing);
+    int checksum = 0;
+    ASSERT_EQ(Trove::get()->AddFolder(std::wstring(pack, pack + std::strlen(pack)), folder, checksum), TROVE_OK);
+}
+
+class NewGameXvfb : public MainWindowTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
+        MainWindowTest::SetUp();
+        plat::testing::setConfig("BRK_WINDOW", "sdl");
+        plat::testing::setConfig("BRK_D3D_CAPTURE", "captures");
+        std::filesystem::remove_all("captures");
+        std::filesystem::create_directories("captures");
+        newgameMount("gui.pak", L"GUI");
+        newgameMount("shaders.pak", L"shaders");
+        newgameMount("cfg.pak", L"cfg");
+        LanguageManager::destroyInstance();
+        GameConfig::getInstance()->settlementTitles = {"Heidekamp"};
+        GameConfig::getInstance()->tips = {{"GameSkin1/tip_winter", "@tip_winter@"}};
+        openWindow();
+        createView();
+        Graphics::getInstance()->getRenderDevice(0)->init();
+        Graphics::getInstance()->getRenderDevice(0)->setDefaultSamplers();
+        ASSERT_TRUE(GUI::Manager::getInstance()->init());
+        GUI::Manager::getInstance()->setGuiScale(1.0f);
+        GUI::Manager::getInstance()->setViewSize(viewWidth, viewHeight);
+        InputManager* input = InputManager::getInstance();
+        ASSERT_GE(input->init(nullptr, mainWindow, 0), 0);
+        input->mouseMoveHandler = funcMouseMove;
+        input->mouseDownHandler = funcMouseDown;
+        input->mouseUpHandler = funcMouseUp;
+        setGameState(1);
+        WindowManager::getInstance()->createWindows();
+        showInGameMenu();
+    }
+    void TearDown() override {
+        if (IsSkipped())
+            return;
+        InputManager::getInstance()->release();
+        InputManager::getInstance()->reset();
+        if (WindowMenu* menu = WindowManager::getInstance()->getMenuWindow())
+            menu->getRoot()->hide();
+        WindowManager::getInstance()->deinit();
+        WindowManager::destroyInstance();
+        GUI::Manager::getInstance()->shutdown();
+        GameConfig::destroyInstance();
+        LanguageManager::destroyInstance();
+        for (const char* pack : {"gui.pak", "shaders.pak", "cfg.pak"})
+            plat::testing::vfs::unmount(pack);
+        Game& game = Game::instance();
+        game.getGameInfo().setStartGameInfo(StartGameInfo());
+        game.getGameInfo().transferData.clear();
+        game.deactivateMask = DEACTIVATE_PREPARE;
+        setGameState(1);
+        MainWindowTest::TearDown();
+    }
+
+    // One pass of the loop: the frame's texture upload, the frame, the messages and the poll.
+    void loopPass() {
+        WindowManager::getInstance()->realUpdateTexture();
+        frameUpdate();
+        ++presents;
+        pump();
+        InputManager::getInstance()->processInput();
+    }
+
+    // The last presented frame as the device captured it, RGBA words (red lowest).
+    std::vector<uint32_t> lastFrame() {
+        char name[64];
+        std::snprintf(name, sizeof name, "captures/frame-%05d.png", presents - 1);
+        std::ifstream file(name, std::ios::binary);
+        const std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::vector<uint32_t> pixels;
+        if (png.empty())
+            return pixels;
+        const boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+        ID3D11Device* d3d = Graphics::getInstance()->getD3DDevice();
+        ID3D11Resource* texture = nullptr;
+        if (FAILED(DirectX::CreateWICTextureFromMemory(d3d, reinterpret_cast<const uint8_t*>(png.data()), png.size(),
+                                                       &texture, nullptr)))
+            return pixels;
+        D3D11_TEXTURE2D_DESC description{};
+        static_cast<ID3D11Texture2D*>(texture)->GetDesc(&description);
+        frameWidth = static_cast<int>(description.Width);
+        description.Usage = D3D11_USAGE_STAGING;
+        description.BindFlags = 0;
+        description.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        description.MipLevels = 1;
+        description.MiscFlags = 0;
+        ID3D11Texture2D* staging = nullptr;
+        if (SUCCEEDED(d3d->CreateTexture2D(&description, nullptr, &staging))) {
+            pixels.assign(size_t(description.Width) * description.Height, 0);
+            ResourceLock lock(device.get());
+            ID3D11DeviceContext* context = device->getContext();
+            context->CopySubresourceRegion(staging, 0, 0, 0, 0, texture, 0, nullptr);
+            D3D11_MAPPED_SUBRESOURCE mapped{};
+            if (SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped))) {
+                for (UINT row = 0; row < description.Height; ++row)
+                    std::memcpy(&pixels[size_t(row) * description.Width],
+                                static_cast<const uint8_t*>(mapped.pData) + size_t(row) * mapped.RowPitch,
+                                size_t(description.Width) * 4);
+                context->Unmap(staging, 0);
+            }
+            staging->Release();
+        }
+        texture->Release();
+        return pixels;
+    }
+
+    int presents = 0;
+    int frameWidth = 0;
+
+    // Moves the pointer over the window's centre and clicks with the left button.
+    void click(CEGUI::Window* window) {
+        const CEGUI::Rectf area = window->getUnclippedOuterRect().get();
+        const float scale = GUI::Manager::getInstance()->getScale();
+        const int x = int((area.left() + area.right()) / 2.0f * scale);
+        const int y = int((area.top() + area.bottom()) / 2.0f * scale);
+        POINT now{};
+        GetCursorPos(&now);
+        ScreenToClient(mainWindow, &now);
+        plat::testing::win::injectMouseMove(x, y, x - now.x + 1, y - now.y + 1);
+        loopPass();
+        plat::testing::win::injectMouseButton(1, true);
+        plat::testing::win::injectMouseButton(1, false);
+        loopPass();
+    }
+};
+
+TEST_F(NewGameXvfb, newOpensTheWindowWithItsDefaultsAndOkRequestsTheLevel) {
+    loopPass();
+    WindowMenu* menu = WindowManager::getInstance()->getMenuWindow();
+    click(menu->getRoot()->getChild("New"));
+    WindowNewGame* window = menu->getNewGameWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->getRoot()->isVisible());
+
+    // The defaults, translated.
+    const auto selected = [window](const char* box) {
+        auto* combo = static_cast<CEGUI::Combobox*>(window->getRoot()->getChildRecursive(box));
+        return std::string(combo->getSelectedItem()->getText().c_str());
+    };
+    EXPECT_EQ(selected("size_cmb"), "Small");
+    EXPECT_EQ(selected("relief_cmb"), "Flat");
+    EXPECT_EQ(selected("difficulty_cmb"), "Normal");
+    EXPECT_EQ(selected("climate_cmb"), "Mild");
+    EXPECT_EQ(selected("map_cmb"), "Random map");
+    EXPECT_EQ(window->getTitle(), L"Heidekamp");
+    CEGUI::Window* code = window->getRoot()->getChildRecursive("code_edit");
+    const std::string codeText = code->getText().c_str();
+    EXPECT_GE(codeText.size(), 1u);
+    EXPECT_LE(codeText.size(), 10u);
+    EXPECT_EQ(codeText.find_first_not_of("0123456789"), std::string::npos);
+    // The map-code rules on the typed text.
+    code->setText("12a");
+    EXPECT_EQ(code->getText(), "0");
+    code->setText("4294967296");
+    EXPECT_EQ(code->getText(), "4294967295");
+
+    // The next passes rebuild the preview for the new code and upload it; it is drawn.
+    const int previews = WindowManager::getInstance()->mapPreviewCount;
+    menu->onUpdate();
+    EXPECT_EQ(WindowManager::getInstance()->mapPreviewCount, previews + 1);
+    loopPass();
+    EXPECT_FALSE(WindowManager::getInstance()->isPreviewUploadPending());
+    EXPECT_EQ(window->getHeightMap().getGenerationCode(), 4294967295u);
+    const std::vector<uint32_t> preview = lastFrame();
+    ASSERT_FALSE(preview.empty());
+    CEGUI::Window* image = window->getRoot()->getChildRecursive("ImageMapPreview");
+    const CEGUI::Rectf area = image->getUnclippedOuterRect().get();
+    int lit = 0;
+    for (int i = 1; i < 10; ++i) {
+        const int x = int(area.left() + area.getWidth() * float(i) / 10.0f);
+        const int y = int(area.top() + area.getHeight() * float(i) / 10.0f);
+        if (!preview.empty() && (preview[size_t(y) * size_t(frameWidth) + size_t(x)] & 0x00FFFFFFu) != 0)
+            ++lit;
+    }
+    EXPECT_EQ(lit, 9);
+
+    // "ok" asks the game flow for the level; the loading screen shows its tip and its bar.
+    click(window->getRoot()->getChildRecursive("ok"));
+    EXPECT_EQ(getGameState(), 5);
+    const StartGameInfo& start = Game::instance().getGameInfo().getStartGameInfo();
+    EXPECT_EQ(start.generationCode, 4294967295u);
+    EXPECT_EQ(start.landSize, 512u);
+    EXPECT_EQ(start.cityName, "Heidekamp");
+    WindowManager::getInstance()->showLoadingScreen();
+    WindowLoading* loading = WindowManager::getInstance()->getLoadingWindow();
+    loading->newLoadingScreen();
+    loading->setLoadCount(4);
+    loading->addProgress(1);
+    loading->onUpdate();
+    EXPECT_EQ(std::string(loading->getRoot()->getChild("tipText")->getText().c_str()),
+              "Stock firewood before winter.");
+    EXPECT_FLOAT_EQ(static_cast<CEGUI::ProgressBar*>(loading->getRoot()->getChild("ProgressBarLevelLoad"))->getProgress(),
+                    0.25f);
+    EXPECT_FALSE(menu->getRoot()->isVisible());
+    setGameState(1);
+}
+
+} // namespace
