@@ -96,12 +96,12 @@ TaskMineResource::TaskMineResource(LiveObject* owner, ObjectUID sourceUid_, Obje
     }
     time = mineWorkOf(*source);
     // A source that is worked already is worked all the same.
-    GameMap::getInstance()->lockWorkedResource(sourceUid);
+    GameMap::getInstance()->beginResourceRemove(sourceUid);
 }
 
 TaskMineResource::~TaskMineResource() {
     if (GameMap::hasInstance())
-        GameMap::getInstance()->unlockWorkedResource(sourceUid, mined);
+        GameMap::getInstance()->endResourceRemove(sourceUid, mined);
 }
 
 std::string TaskMineResource::getDescription() const {

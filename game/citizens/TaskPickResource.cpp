@@ -13,14 +13,14 @@ static_assert(sizeof(TaskPickResource) <= AiTaskPool::cellSize, "a task must fit
 TaskPickResource::TaskPickResource(LiveObject* owner, ObjectUID sourceUid_)
     : AiTask(owner, std::string()), sourceUid(sourceUid_) {
     if (findSmallResourceSource(sourceUid))
-        GameMap::getInstance()->lockWorkedResource(sourceUid);
+        GameMap::getInstance()->beginResourceRemove(sourceUid);
     else
         finished = true;
 }
 
 TaskPickResource::~TaskPickResource() {
     if (GameMap::hasInstance())
-        GameMap::getInstance()->unlockWorkedResource(sourceUid, picked);
+        GameMap::getInstance()->endResourceRemove(sourceUid, picked);
 }
 
 std::string TaskPickResource::getDescription() const {

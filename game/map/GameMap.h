@@ -578,16 +578,16 @@ public:
     // still in the big grid or, failing that, the small one; null when the queue runs out.
     // The pointer is the grid's copy: valid until that grid changes next.
     GameResourceSource* popResourceToRemove();
-    // Takes it off the queue; false when it was not queued (someone is removing it already).
+    // Takes it off the queue; false only while a task removes it (the caller leaves it alone).
     bool cancelResourceRemove(const GameResourceSource* source);
     std::deque<ObjectUID> resourcesToRemove;
     mutable std::mutex resourcesToRemoveMutex;
-    // The sources a task is mining or picking, under resourcesToRemoveMutex. Lock: false when
+    // The sources a task is mining or picking, under resourcesToRemoveMutex. Begin: false when
     // the id is listed already (it is not added twice).
-    bool lockWorkedResource(ObjectUID uid);
+    bool beginResourceRemove(ObjectUID uid);
     // Takes the id off the list; unless finished, a source of the classes 1, 2, 4 or 64 that
     // still stands goes back to the end of the removal queue.
-    void unlockWorkedResource(ObjectUID uid, bool finished);
+    void endResourceRemove(ObjectUID uid, bool finished);
     bool isResourceRemoving(ObjectUID uid) const;
     // The big grid's sources of exactly that class within the radius (included) that are
     // neither queued for removal nor mined now, nearest first. The pointers are the grid's
@@ -1074,15 +1074,97 @@ public:
     PathfindingA* getPathfinder() const { return pathfinder_.get(); }
     // The path finder's quad tree; null without a landscape.
     MapQuadTree* getQuadTree() const { return pathfinder_ ? pathfinder_->getQuadTree() : nullptr; }
-    // Inserts a road into the road list by UID. (Stand-in for the road tools.)
+    // Inserts a road into the road list after the roads of an equal UID; null is ignored.
     void addRoad(std::shared_ptr<Building> road);
-    // Queues the removal of the road whose footprint contains cell (x, y); nothing when none
-    // does. (Stand-in for the script call GameMap.deleteRoad.)
+    // Marks the road object whose minimum cell is (x, y) for removal (flag 0x2) and queues it;
+    // the next removal step frees its cell. Nothing when there is none.
     void deleteRoad(int32_t x, int32_t y);
     // The script method "hasPavement" of tile (tileX, tileY); false unless it answers true.
     bool hasPavement(int32_t tileX, int32_t tileY);
     // The script method "refreshPavementCellTypes" over the cell rectangle; no result.
     void refreshPavementCellTypes(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+    // --- map world API: buildings, roads and resources ---
+    // A building of the configuration ("" or "Terramorphing": none) that is on no list of the
+    // map: 1 by 1 unless the configuration is a cell building. Null (one level-2 line) for a
+    // name that is not configured.
+    std::shared_ptr<Building> newBuilding(const std::string& name, const D3DXVECTOR2& position, float angle,
+                                          int32_t width, int32_t length, uint32_t uid);
+    // A terramorphing area (no configuration) over the cells; always claims its path cells.
+    std::shared_ptr<Building> createTerramorphingArea(const D3DXVECTOR2& position, int32_t width, int32_t length,
+                                                      const std::vector<TerramorphingCell>& cells, uint32_t uid = 0,
+                                                      const pugi::xml_node* node = nullptr, uint32_t version = 0);
+    // Sets the undergrowth exclusion bits of the cell rectangle (both ends included), clamped
+    // to the land.
+    void markNoUndergrowthRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // False outside the land.
+    bool isNoUndergrowth(int32_t x, int32_t y) const;
+    // The road object whose minimum cell is (x, y), the lowest UID first; null when none.
+    Building* findRoad(int32_t x, int32_t y) const;
+    // The road-removal tool on a built road's cell centre: a marked "Road" object queued for
+    // construction there, unless a road object holds the cell already.
+    void orderRoadRemoval(float x, float y);
+    // The grid way between two cells, each point rounded down; empty when there is none.
+    std::vector<D3DXVECTOR2> sketchRoad(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
+    // Finished road at once along the sketched way: every open-ground cell of the grid
+    // becomes road (stone road for "Stone_road") with its landscape kind, and loses its
+    // resources. Other cells, and cells outside the grid, are left alone.
+    void createRoad(const std::string& name, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    bool findGridPath(const D3DXVECTOR2& from, const D3DXVECTOR2& to, std::vector<D3DXVECTOR2>& way) const;
+    // Open ground; with road also a plain road cell (outside the grid counts as open ground).
+    bool isRoadCellFree(int32_t x, int32_t y, bool road) const;
+    // The stored height of vertex (trunc x, trunc y); -10 outside the height map.
+    float getTerrainHeight0(float x, float y) const;
+    // The removal queue's companions (the queue itself: addResourceToRemove and the others).
+    bool isResourceQueuedForRemoval(ObjectUID uid) const;
+    bool prioritizeResourceRemove(ObjectUID uid);
+    void getRemovingResources(std::vector<ObjectUID>& out) const;
+    // The place test of a resource kind: heights strictly between the limits, the slope within
+    // its limits, above water and away from water when asked.
+    bool isResourcePlaceValid(const D3DXVECTOR2& position, const ResourceSourceConfig& config, float minHeight,
+                              float maxHeight, uint32_t minSlope, uint32_t maxSlope, bool aboveWater,
+                              bool waterTest, float waterRadius) const;
+    // Flood damage is damageUnderwaterBuildings; these follow a change of the heights.
+    void refreshAfterTerrainChange();
+    // Moves x and z onto the nearest passable navigation point within 0.75; false (the point
+    // unchanged) without landscape or such a point.
+    bool snapToNavigationNode(D3DXVECTOR3& position) const;
+    // The script forms: a wrong name or a cell off the path grid gives nil or nothing, with
+    // one level-2 line, instead of stopping the game.
+    Building* luaCreateBuilding(const std::string& name, float x, float y, float angle, int32_t width,
+                                int32_t length, uint32_t uid);
+    Building* luaFindRoad(int32_t x, int32_t y) const;
+    void luaDeleteRoad(int32_t x, int32_t y);
+    void luaCreateRoad(const std::string& name, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // A table of {x, y} points.
+    int luaSketchRoad(int32_t x0, int32_t y0, int32_t x1, int32_t y1, lua_State* L) const;
+    bool luaIsNearWater(const D3DXVECTOR2& position, float radius) const { return isNearWater(radius, position); }
+    // Script additions: finished at once (angle in radians, or a quarter-turn number 0 to 3),
+    // and a terramorphing area of a height-transform type (0 flatten slope, 1 vertical,
+    // 2 ramp, 3 hill; any other: heights kept) centred on a cell. Nil off the map.
+    Building* addConstructedBuilding(const std::string& name, float x, float y, float angle, int32_t width,
+                                     int32_t length);
+    Building* addConstructedBuildingWithAngleNum(const std::string& name, float x, float y, uint32_t angleNumber,
+                                                 int32_t width, int32_t length);
+    Building* addTerramorphingArea(int32_t type, int32_t centreX, int32_t centreY, int32_t width, int32_t length,
+                                   int32_t value, float amount);
+    // The footprint's bounding box lies in [0, N - 1.1] on both axes (N the land size); the
+    // configuration's size counts when it has one. out (optional) receives the area.
+    bool isBuildingAreaInMap(const D3DXVECTOR2& centre, const BuildingConfig* config, float angle, int32_t width,
+                             int32_t length, BuildingArea* out) const;
+    // A saved building's centre from its cell; false when its footprint leaves the map.
+    bool buildingPositionFromCell(D3DXVECTOR2& out, const BuildingConfig* config, int32_t cellX, int32_t cellY,
+                                  float angle, int32_t width, int32_t length) const;
+
+private:
+    // One bit per land vertex, row by row; sized with the land.
+    std::vector<uint64_t> noUndergrowthBits_;
+    // A level-2 line and false for a cell outside the path grid.
+    bool scriptCellInGrid(const char* call, int32_t x, int32_t y) const;
+    // Step 5 of the creation: the removal queue, the "trouble" count and the build mask.
+    void prepareBuildingGround(Building& building, bool buildMask);
+    void removeRoadEntry(const std::shared_ptr<Building>& road);
+    void removeBuildingEntry(const std::shared_ptr<Building>& building);
 
 private:
     // The owners of the manager's agents forget them, then the manager goes; the path

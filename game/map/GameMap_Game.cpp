@@ -62,10 +62,7 @@ void GameMap::refreshCellPassability(int x, int y) {
 }
 
 void GameMap::onTerrainChanged() {
-    // The resource sources first: small grid, then big grid.
-    for (ResourceGridBase* grid : {smallResourceGrid.get(), bigResourceGrid.get()})
-        if (grid)
-            grid->initResources();
+    refreshAfterTerrainChange();
     for (const auto& human : citizens_)
         human->onTransform();
     for (const auto& human : strangers_)
@@ -74,11 +71,6 @@ void GameMap::onTerrainChanged() {
         animal->onTransform();
     for (const auto& animal : wildAnimals_)
         animal->onTransform();
-    for (const auto& building : buildings_) {
-        building->onTransform();
-        if (building->getPos3D().y < -10.0f)
-            building->build(INT32_MIN);
-    }
     ++terrainChanges;
 }
 

@@ -54,6 +54,7 @@ void GameMap::followLandSize(uint16_t size) {
     if (size != 0)
         createResourceGrids(size);
     initUpkeepGrids(size);
+    noUndergrowthBits_.assign((static_cast<size_t>(size) * size + 63) / 64, 0);
     std::lock_guard<std::mutex> lock(fishMutex_);
     // The fish grid follows the land: one clear bit per sample.
     fishGrid_.assign((static_cast<size_t>(size) * size + 63) / 64, 0);

@@ -2,6 +2,8 @@
 // of its cell mask.
 #include "game/map/GameMap.h"
 
+#include <engine/core/Log.h>
+
 #include "game/buildings/Building.h"
 #include "game/config/BuildingConfig.h"
 #include "game/config/GameConfig.h"
@@ -110,6 +112,11 @@ uint32_t GameMap::scanBuildingPlace(const BuildPlaceChecker::CellRect& rect, Hei
 }
 
 uint32_t GameMap::canBuild(const std::string& name, int32_t x, int32_t y, uint32_t rotation) const {
+    // A script's wrong name is refused like a blocked place instead of stopping the game.
+    if (!GameConfig::getInstance()->hasBuildingCfg(name)) {
+        QLOG(2) << "build not found [" << name << "]";
+        return 3;
+    }
     const BuildingConfig& config = GameConfig::getInstance()->getBuildingCfg(name);
     std::vector<int32_t> kinds;
     uint32_t width = config.width, length = config.length;

@@ -11,7 +11,6 @@
 #include "game/config/ResourceSourceConfig.h"
 #include "game/frame/EventSystem.h"
 #include "game/map/ResourceKindCollector.h"
-#include "game/map/ResourceUidCollector.h"
 #include "game/render/Landscape.h"
 #include "game/terrain/ResourceGrid.h"
 #include "game/terrain/ResourceGridInstanced.h"
@@ -54,11 +53,6 @@ void applyGridRemovalQueue(std::mutex& mutex, std::vector<ObjectUID>& queue, Res
     if (grid)
         grid->removeResources(queue);
     queue.clear();
-}
-
-bool strictlyWithinRadius(const D3DXVECTOR2& a, const D3DXVECTOR2& b, float radius) {
-    const float dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy < radius * radius;
 }
 
 } // namespace
@@ -174,37 +168,6 @@ size_t GameMap::getGrowingResourceCount() const {
 size_t GameMap::getNewGrowingResourceCount() const {
     std::lock_guard<std::mutex> lock(growingSmallNewMutex_);
     return resourcesGrowingSmallNew_.size();
-}
-
-bool GameMap::checkResourceSpacing(const D3DXVECTOR2& position, const ResourceSourceConfig& config) {
-    // Stand-in for the placement rules: no source, listed or queued, strictly within the
-    // configuration's radius.
-    const float radius = config.getRadius();
-    if (radius <= 0.0f)
-        return true;
-    for (ResourceGridBase* grid : {bigResourceGrid.get(), smallResourceGrid.get()}) {
-        if (!grid)
-            continue;
-        ResourceUidCollector near;
-        near.x = position.x;
-        near.y = position.y;
-        near.radius = radius;
-        near.classMask = 0xFFFF;
-        GameResourcesGrid::visitInRadius(*grid, near);
-        if (!near.result.empty())
-            return false;
-    }
-    {
-        std::lock_guard<std::mutex> lock(growingSmallNewMutex_);
-        for (const auto& growing : resourcesGrowingSmallNew_)
-            if (strictlyWithinRadius(growing->getPos(), position, radius))
-                return false;
-    }
-    std::lock_guard<std::mutex> lock(resourceSourcesNewMutex_);
-    for (const auto& source : resourceSourcesNew_)
-        if (source && strictlyWithinRadius(source->getPos(), position, radius))
-            return false;
-    return true;
 }
 
 bool GameMap::queueBigGridRemoval(ObjectUID uid) {
@@ -332,65 +295,6 @@ void GameMap::pushFreeResourceOut(ObjectUID uid, bool urgent) {
         freeResourceOuts.push_back(uid);
 }
 
-bool GameMap::addResourceToRemove(const GameResourceSource* source, bool urgent) {
-    return source && addResourceToRemove(source->getUID(), urgent);
-}
-
-bool GameMap::addResourceToRemove(ObjectUID uid, bool urgent) {
-    std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
-    if (std::find(resourcesToRemove.begin(), resourcesToRemove.end(), uid) != resourcesToRemove.end() ||
-        std::find(workedResources.begin(), workedResources.end(), uid) != workedResources.end())
-        return false;
-    if (urgent)
-        resourcesToRemove.push_front(uid);
-    else
-        resourcesToRemove.push_back(uid);
-    return true;
-}
-
-GameResourceSource* GameMap::popResourceToRemove() {
-    std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
-    while (!resourcesToRemove.empty()) {
-        const ObjectUID uid = resourcesToRemove.front();
-        resourcesToRemove.pop_front();
-        GameResourceSource* source = bigResourceGrid ? bigResourceGrid->getResourceByUID(uid) : nullptr;
-        if (!source && smallResourceGrid)
-            source = smallResourceGrid->getResourceByUID(uid);
-        if (source)
-            return source;
-    }
-    return nullptr;
-}
-
-bool GameMap::lockWorkedResource(ObjectUID uid) {
-    std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
-    if (std::find(workedResources.begin(), workedResources.end(), uid) != workedResources.end())
-        return false;
-    workedResources.push_back(uid);
-    return true;
-}
-
-void GameMap::unlockWorkedResource(ObjectUID uid, bool finished) {
-    {
-        std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
-        const auto it = std::find(workedResources.begin(), workedResources.end(), uid);
-        if (it != workedResources.end())
-            workedResources.erase(it);
-    }
-    if (finished)
-        return;
-    GameResourceSource* source = bigResourceGrid ? bigResourceGrid->getResourceByUID(uid) : nullptr;
-    if (!source && smallResourceGrid)
-        source = smallResourceGrid->getResourceByUID(uid);
-    if (source && (source->getResourceClass() & 0x47) != 0)
-        addResourceToRemove(source, false);
-}
-
-bool GameMap::isResourceRemoving(ObjectUID uid) const {
-    std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
-    return std::find(workedResources.begin(), workedResources.end(), uid) != workedResources.end();
-}
-
 std::vector<GameResourceSource*>
 GameMap::findFreeResourceSources(uint16_t resourceClass, const D3DXVECTOR2& point, float radius) const {
     if (!bigResourceGrid || resourceClass == 0 || !(radius >= 0.0f))
@@ -443,17 +347,6 @@ uint32_t GameMap::countResourcesToRemove(const D3DXVECTOR2& point, float radius)
             ++count;
     }
     return count;
-}
-
-bool GameMap::cancelResourceRemove(const GameResourceSource* source) {
-    if (!source)
-        return false;
-    std::lock_guard<std::mutex> lock(resourcesToRemoveMutex);
-    const auto it = std::find(resourcesToRemove.begin(), resourcesToRemove.end(), source->getUID());
-    if (it == resourcesToRemove.end())
-        return false;
-    resourcesToRemove.erase(it);
-    return true;
 }
 
 bool GameMap::relocateChild(Human* child, Building* house) {

@@ -162,6 +162,15 @@ void Landscape::setRoadType(int x, int y, uint8_t kind) {
     roadLists[kind - 1].push_back(cell);
 }
 
+void Landscape::clearRoadTypes() {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (std::vector<uint32_t>& list : roadLists) {
+        for (const uint32_t cell : list)
+            roadKinds[cell] = 0;
+        list.clear();
+    }
+}
+
 uint8_t Landscape::getRoadType(int x, int y) const {
     const int side = roadSide;
     if (x < 0 || y < 0 || x >= side || y >= side)

@@ -51,6 +51,8 @@ public:
     // Under the landscape mutex: the road kind (1 to 4) of an inner cell; moves the cell
     // between the four road lists. Cells outside the path grid are ignored.
     void setRoadType(int x, int y, uint8_t kind);
+    // Under the landscape mutex: every cell loses its road kind; the four lists are emptied.
+    void clearRoadTypes();
     // 0 for a cell without a road.
     uint8_t getRoadType(int x, int y) const;
     // Cells of the road lists of a kind (1 to 4), as x + y * the land size at construction.

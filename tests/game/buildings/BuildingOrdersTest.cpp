@@ -167,11 +167,11 @@ TEST_F(BuildingOrdersTest, aWoodcutterQueuesTheNearestFreePineForEachWorkerAndNo
     // Once the mining job took the first one, the next one waits; the pine beyond the reach
     // never does, and with nothing left in reach there is no work.
     ASSERT_NE(GameMap::getInstance()->popResourceToRemove(), nullptr);
-    GameMap::getInstance()->lockWorkedResource(near);
+    GameMap::getInstance()->beginResourceRemove(near);
     EXPECT_TRUE(orders());
     EXPECT_EQ(ordersRemovalQueue(), std::vector<ObjectUID>{second});
     ASSERT_NE(GameMap::getInstance()->popResourceToRemove(), nullptr);
-    GameMap::getInstance()->lockWorkedResource(second);
+    GameMap::getInstance()->beginResourceRemove(second);
     EXPECT_FALSE(orders());
     EXPECT_TRUE(ordersRemovalQueue().empty());
     EXPECT_NE(GameMap::getInstance()->bigResourceGrid->getResourceByUID(far), nullptr);

@@ -137,7 +137,7 @@ TEST_F(MiningTransportTaskTest, queuePopsSkipStaleEntriesAndTakeThemOut) {
     EXPECT_TRUE(map().addResourceToRemove(bushUid, false));
     EXPECT_TRUE(map().addResourceToRemove(treeUid, false));
     EXPECT_FALSE(map().addResourceToRemove(treeUid, true)) << "queued once";
-    ASSERT_TRUE(map().lockWorkedResource(7777u));
+    ASSERT_TRUE(map().beginResourceRemove(7777u));
     EXPECT_FALSE(map().addResourceToRemove(7777u, true)) << "being removed: refused";
     // The small grid's source counts as well.
     GameResourceSource* popped = map().popResourceToRemove();
@@ -219,10 +219,10 @@ TEST_F(MiningTransportTaskTest, aSourceNobodyTakesGoesBackToItsPlaceInTheQueue) 
     reset();
     mining().start();
     ASSERT_EQ(mining().getResourceUid(), uid);
-    ASSERT_TRUE(map().lockWorkedResource(uid));
+    ASSERT_TRUE(map().beginResourceRemove(uid));
     mining().perform();
     EXPECT_EQ(removalQueue(), std::deque<ObjectUID>{other});
-    map().unlockWorkedResource(uid, true);
+    map().endResourceRemove(uid, true);
 
     // Gone before perform: dropped.
     reset();

@@ -1,0 +1,146 @@
+// The removal step of the map update: queued roads become road cells and kinds for good or
+// free their cells, queued buildings leave the lists and the grids, and a building whose
+// upgrade finished is replaced by its successor under the same UID.
+#include "game/map/GameMap.h"
+
+#include "game/buildings/Building.h"
+#include "game/citizens/Human.h"
+#include "game/config/BuildingConfig.h"
+#include "game/render/Landscape.h"
+#include "game/terrain/GameGeometry.h"
+#include "game/world/Game.h"
+#include "game/world/GameStatistics.h"
+
+#include <Navigation/PathfindingA.h>
+#include <engine/core/Guarded.h>
+
+#include <algorithm>
+
+namespace QNL {
+
+namespace {
+
+constexpr int32_t removalTypeRoad = 12;
+constexpr uint32_t removalFlagMarked = 0x2;
+constexpr const char* removalStoneRoad = "Stone_road";
+
+bool isMarkedForRemoval(const Building& building) {
+    return (building.flags.load() & removalFlagMarked) != 0;
+}
+
+} // namespace
+
+void GameMap::removeRoadEntry(const std::shared_ptr<Building>& road) {
+    const bool marked = isMarkedForRemoval(*road);
+    const int32_t x0 = road->area.x0, y0 = road->area.y0;
+    guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(road updateBuildingCells)",
+                [&] { updateBuildingCells(*road, !marked); });
+    guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(road updateRoadTexture)", [&] {
+        if (!marked && landscape_) {
+            const BuildingConfig* config = road->getConfig();
+            landscape_->setRoadType(x0, y0, config && config->getName() == removalStoneRoad ? 2 : 1);
+        }
+        addUpdatingZone(x0, y0);
+    });
+    guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(road addUpdatingZone)", [&] {
+        if (pathfinder_)
+            pathfinder_->setCellType(x0, y0, road->area.x1, road->area.y1);
+    });
+    guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(road)", [&] {
+        const auto at = std::find(roads_.begin(), roads_.end(), road);
+        if (at != roads_.end())
+            roads_.erase(at);
+    });
+}
+
+void GameMap::removeBuildingEntry(const std::shared_ptr<Building>& old) {
+    guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(building)", [&] {
+        GameStatistics::getInstance()->removeObject(old->getUID());
+        setHazardMapUpdateFlag();
+        updateBuildingCells(*old, false);
+        if (const BuildingConfig* config = old->getConfig())
+            old->paintGroundTexture(config->unbuildingNumTexture);
+        const auto at = std::find(buildings_.begin(), buildings_.end(), old);
+        if (at == buildings_.end())
+            return;
+        buildings_.erase(at);
+        if (old->hasFlag(UPGRADING)) {
+            std::string name = old->getWorkMode("upgrade_name");
+            if (name.empty() && old->getConfig())
+                name = old->getConfig()->upgrade;
+            if (!name.empty())
+                createUpgradeSuccessor(*old, name);
+        }
+        if (pathfinder_)
+            pathfinder_->setCellType(static_cast<int32_t>(old->area.rectX0), static_cast<int32_t>(old->area.rectY0),
+                                     static_cast<int32_t>(old->area.rectX1), static_cast<int32_t>(old->area.rectY1));
+    });
+}
+
+void GameMap::realRemoveBuildings() {
+    // The list is taken whole: what the step itself queues (a successor placed over a planned
+    // road deletes that road) waits for the next step instead of deadlocking this one.
+    ObjectList<Building> removals;
+    {
+        std::lock_guard<std::mutex> lock(buildingRemoveMutex_);
+        removals.swap(buildingRemove_);
+    }
+    guardedStep(QNL_HERE, "GameMap.realRemoveBuildings", [&] {
+        for (const std::shared_ptr<Building>& entry : removals) {
+            const std::shared_ptr<Building> building = entry;
+            if (!building)
+                continue;
+            removeFromConstructionQueue(building->getUID());
+            if (building->getType() == removalTypeRoad)
+                removeRoadEntry(building);
+            else
+                removeBuildingEntry(building);
+        }
+    });
+    guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(clear)", [&] { removals.clear(); });
+}
+
+void GameMap::createUpgradeSuccessor(Building& old, const std::string& name) {
+    const std::shared_ptr<Building> successor =
+        createBuilding(name, old.getPos(), old.angle, static_cast<int32_t>(old.getWidthDefault()),
+                       static_cast<int32_t>(old.getLengthDefault()), old.getUID());
+    if (!successor)
+        return;
+    const std::string expedition = old.getWorkMode("expedition_type");
+    if (!expedition.empty())
+        successor->setWorkMode("expedition_type", expedition);
+    if (old.hasFlag(EXPEDITION)) {
+        // Finished at once: nothing is left for builders to take from the queue.
+        successor->instantlyBuild();
+        removeFromConstructionQueue(successor->getUID());
+    } else {
+        if (old.hasFlag(UPGRADE_PENDING))
+            successor->setFlag(UPGRADE_PENDING);
+        successor->setFlag(COMPLETE);
+        successor->setWorkMode("upgrade_inv", old.getWorkMode("upgrade_inv"));
+        successor->setCurrentState(BUILDING_CONSTRUCTION);
+        successor->releaseMaterialsGroup();
+        successor->updateModel();
+        successor->refreshPrefab();
+        // A worker that does not leave the old building (no citizen behind the entry, or
+        // one that works elsewhere) must not stall the hand-over.
+        for (uint32_t count = old.getWorkerCount(); count > 0;) {
+            const std::shared_ptr<LiveObject> member = old.getWorker(0);
+            Human* worker = dynamic_cast<Human*>(member.get());
+            if (worker)
+                worker->setWorkHouse(successor.get());
+            const uint32_t left = old.getWorkerCount();
+            if (left >= count)
+                break;
+            count = left;
+        }
+        successor->build(1);
+    }
+    if (successor->hasLuaMethod("takeAwayWindowFrom"))
+        successor->luaCall("takeAwayWindowFrom", static_cast<const ILuaClass*>(&old));
+    Game& game = Game::instance();
+    if (game.getSelectedObject() == old.getUID())
+        game.selectObject(successor->getUID());
+}
+
+} // namespace QNL

@@ -1,0 +1,337 @@
+// The map's world operations on buildings and roads over the shipped building kinds: creation
+// with its cleared ground and claimed cells, the removal step with roads and upgrades, road
+// objects and removal orders, the rebuild of the road kinds, the scripts' finished roads, and
+// the small cell and height questions.
+#include "tests/game/world/LiveWorldTestSupport.h"
+
+#include <game/buildings/TerramorphingCell.h>
+#include <game/map/GameMap.h>
+#include <game/render/Landscape.h>
+#include <game/world/ResourceOut.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace QNL;
+using namespace QNL::livetest;
+
+namespace {
+
+constexpr float apiGround = 2.5f;
+
+class MapWorldApiTest : public LiveWorldTest {
+protected:
+    MapWorldApiTest() {
+        test::useShippedBuildingScripts();
+        runScript("require 'scripts/buildings' require 'scripts/citizens'");
+        testsupport::setLandHeights(64, std::vector<float>(64 * 64, apiGround));
+        testsupport::buildOpenNavigation();
+        EventSystem::getInstance()->takeAll();
+    }
+
+    ~MapWorldApiTest() override {
+        Game::instance().selectedObject = 0;
+        Game::instance().selectedObjectType = 0;
+    }
+
+    static GameMap& map() { return *GameMap::getInstance(); }
+    static Landscape& land() { return *map().getLandscape(); }
+
+    static std::vector<GameEvent> eventsOf(int id) {
+        std::vector<GameEvent> found;
+        for (const GameEvent& event : EventSystem::getInstance()->takeAll())
+            if (event.id == id)
+                found.push_back(event);
+        return found;
+    }
+
+    static bool queuedForRemoval(ObjectUID uid) {
+        return std::find(map().resourcesToRemove.begin(), map().resourcesToRemove.end(), uid) !=
+               map().resourcesToRemove.end();
+    }
+
+    static size_t logCount(const std::string& part) {
+        size_t n = 0;
+        for (const std::string& message : testsupport::logMessages())
+            n += message.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+    // A road object of the kind at the cell, finished and handed to the removal step as
+    // builders leave it.
+    static void finishRoad(const std::string& name, int x, int y) {
+        std::shared_ptr<Building> road = map().createBuilding(name, D3DXVECTOR2(x + 0.5f, y + 0.5f), 0.0f, 1, 1);
+        ASSERT_TRUE(road);
+        road->setCurrentState(BUILDING_BUILT);
+        map().queueBuildingRemoval(road);
+        map().realRemoveBuildings();
+    }
+};
+
+TEST_F(MapWorldApiTest, aHouseOnTreesQueuesThemCountsTheTroubleClaimsItsCellsAndAnnouncesItself) {
+    const ObjectUID inside = addGrownSource("pine", 20.2f, 20.6f);
+    const ObjectUID alreadyQueued = addGrownSource("pine", 20.8f, 19.7f);
+    const ObjectUID outside = addGrownSource("pine", 40.0f, 40.0f);
+    ASSERT_TRUE(map().addResourceToRemove(alreadyQueued, false));
+
+    std::shared_ptr<Building> house = map().createBuilding("House", D3DXVECTOR2(20.5f, 20.5f), 0.0f, 5, 7);
+    ASSERT_TRUE(house);
+    EXPECT_EQ(house->widthCells, 3) << "not a cell building: the configuration's size whatever was passed";
+    EXPECT_TRUE(queuedForRemoval(inside));
+    EXPECT_FALSE(queuedForRemoval(outside));
+    EXPECT_EQ(std::count(map().resourcesToRemove.begin(), map().resourcesToRemove.end(), alreadyQueued), 1);
+    EXPECT_EQ(house->getWorkMode("trouble"), "2") << "a tree already queued counts too";
+
+    const std::vector<GameEvent> created = eventsOf(9);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].text, "House");
+    EXPECT_EQ(created[0].data, house->getUID());
+
+    const std::deque<uint32_t> queue = map().getConstructionQueue();
+    EXPECT_EQ(std::count(queue.begin(), queue.end(), house->getUID()), 1);
+    EXPECT_TRUE(map().getHazardMapUpdateFlag());
+    EXPECT_EQ(map().getCellType(house->area.x0, house->area.y0), PathfindingA::cellBuilding);
+    EXPECT_TRUE(map().isNoUndergrowth(house->area.x1 + 1, house->area.y1 + 1));
+    EXPECT_EQ(map().getBuildings().back(), house);
+    EXPECT_TRUE(map().getRoads().empty());
+}
+
+TEST_F(MapWorldApiTest, aPlannedRoadGoesIntoTheRoadListOnlyWithItsPlannedKind) {
+    const struct {
+        const char* name;
+        uint8_t kind;
+    } cases[] = {{"Road", 3}, {"Stone_road", 4}};
+    int x = 10;
+    for (const auto& c : cases) {
+        map().setHazardMapUpdateFlag();
+        map().updateHazardMap();
+        std::shared_ptr<Building> road = map().createBuilding(c.name, D3DXVECTOR2(x + 0.5f, 12.5f), 0.0f, 1, 1);
+        ASSERT_TRUE(road) << c.name;
+        EXPECT_EQ(map().findRoad(x, 12), road.get()) << c.name;
+        EXPECT_FALSE(map().getHazardMapUpdateFlag()) << c.name;
+        EXPECT_EQ(map().getCellType(x, 12), PathfindingA::cellRoadInConstruction) << c.name;
+        EXPECT_EQ(land().getRoadType(x, 12), c.kind) << c.name;
+        x += 2;
+    }
+    EXPECT_EQ(map().getRoads().size(), 2u);
+    EXPECT_TRUE(map().getBuildings().empty());
+}
+
+TEST_F(MapWorldApiTest, aWrongNameOrAPlaceOffTheMapGivesNilWithOneWarning) {
+    const size_t before = logCount("build not found [Nope]");
+    EXPECT_EQ(map().luaCreateBuilding("Nope", 20.5f, 20.5f, 0.0f, 0, 0, 0), nullptr);
+    EXPECT_EQ(logCount("build not found [Nope]"), before + 1);
+    const size_t outside = logCount("is outside the map");
+    EXPECT_EQ(map().luaCreateBuilding("House", -3.0f, 20.5f, 0.0f, 0, 0, 0), nullptr);
+    EXPECT_EQ(map().luaFindRoad(80, 3), nullptr);
+    EXPECT_EQ(logCount("is outside the map"), outside + 2);
+    EXPECT_TRUE(map().getBuildings().empty());
+    EXPECT_TRUE(eventsOf(9).empty());
+}
+
+TEST_F(MapWorldApiTest, theRemovalStepTurnsFinishedRoadsIntoCellsAndKindsAndFreesDeletedOnes) {
+    finishRoad("Road", 10, 10);
+    finishRoad("Stone_road", 11, 10);
+    EXPECT_TRUE(map().getRoads().empty());
+    EXPECT_EQ(map().getCellType(10, 10), PathfindingA::cellRoad);
+    EXPECT_EQ(map().getCellType(11, 10), PathfindingA::cellStoneRoad);
+    EXPECT_EQ(land().getRoadType(10, 10), 1);
+    EXPECT_EQ(land().getRoadType(11, 10), 2);
+
+    // A planned road deleted: its cell is open ground again and, once the kinds are rebuilt,
+    // it has no kind.
+    ASSERT_TRUE(map().createBuilding("Road", D3DXVECTOR2(14.5f, 10.5f), 0.0f, 1, 1));
+    map().deleteRoad(14, 10);
+    map().deleteRoad(30, 30); // no road object there: nothing
+    EXPECT_TRUE(map().findRoad(14, 10)->hasFlag(REMOVED));
+    map().realRemoveBuildings();
+    EXPECT_EQ(map().findRoad(14, 10), nullptr);
+    EXPECT_EQ(map().getCellType(14, 10), PathfindingA::cellFree);
+    map().updateAllRoadsTexture();
+    EXPECT_EQ(land().getRoadType(14, 10), 0);
+    EXPECT_EQ(land().getRoadType(10, 10), 1);
+}
+
+TEST_F(MapWorldApiTest, aRemovalOrderMarksABuiltRoadOnceAndItsFinishedWorkFreesTheCell) {
+    finishRoad("Stone_road", 16, 16);
+    map().orderRoadRemoval(16.5f, 16.5f);
+    map().orderRoadRemoval(16.5f, 16.5f);
+    ASSERT_EQ(map().getRoads().size(), 1u) << "a second order on the cell makes nothing";
+    Building* order = map().findRoad(16, 16);
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->getName(), "Road") << "an order always uses the plain road";
+    EXPECT_TRUE(order->hasFlag(REMOVED));
+    const std::deque<uint32_t> queue = map().getConstructionQueue();
+    EXPECT_EQ(std::count(queue.begin(), queue.end(), order->getUID()), 1);
+    EXPECT_EQ(map().getCellType(16, 16), PathfindingA::cellStoneRoad) << "the road stands until the work is done";
+
+    // The dismantled road keeps its built kind while the order stands.
+    map().addUpdatingZone(16, 16);
+    map().updateAllRoadsTexture();
+    EXPECT_EQ(land().getRoadType(16, 16), 2);
+
+    map().removeBuildingOnUpdate(*order);
+    map().realRemoveBuildings();
+    EXPECT_TRUE(map().getRoads().empty());
+    EXPECT_EQ(map().getCellType(16, 16), PathfindingA::cellFree);
+    map().updateAllRoadsTexture();
+    EXPECT_EQ(land().getRoadType(16, 16), 0);
+}
+
+TEST_F(MapWorldApiTest, theRoadKindsAreRebuiltFromTheCellsAndRoadObjectsOnlyForAQueuedZone) {
+    PathfindingA& grid = *map().getPathfinder();
+    grid.setCellType(5, 5, PathfindingA::cellRoad);
+    grid.setCellType(62, 5, PathfindingA::cellStoneRoad);
+    std::shared_ptr<Building> planned = map().createBuilding("Stone_road", D3DXVECTOR2(7.5f, 7.5f), 0.0f, 1, 1);
+    ASSERT_TRUE(planned);
+    map().takeUpdatingZones();
+    map().updateAllRoadsTexture();
+    EXPECT_EQ(land().getRoadType(5, 5), 0) << "no zone queued: nothing redrawn";
+
+    map().addUpdatingZone(5, 5);
+    map().updateAllRoadsTexture();
+    EXPECT_EQ(land().getRoadType(5, 5), 1);
+    EXPECT_EQ(land().getRoadType(62, 5), 2) << "the path grid's last column is the land's last inner one";
+    EXPECT_EQ(land().getRoadType(7, 7), 4);
+    EXPECT_TRUE(map().takeUpdatingZones().empty());
+}
+
+TEST_F(MapWorldApiTest, twoRoadObjectsOnOneCellAreFoundLowerUidFirst) {
+    std::shared_ptr<Building> first = map().createBuilding("Road", D3DXVECTOR2(8.5f, 8.5f), 0.0f, 1, 1);
+    std::shared_ptr<Building> second = map().createBuilding("Road", D3DXVECTOR2(8.5f, 8.5f), 0.0f, 1, 1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(map().findRoad(8, 8), first.get());
+}
+
+TEST_F(MapWorldApiTest, anUpgradeKeepsTheIdAndMovesWorkersAndSelectionToTheSuccessor) {
+    std::shared_ptr<Building> house = map().createBuilding("House", D3DXVECTOR2(24.5f, 24.5f), 0.0f, 1, 1);
+    ASSERT_TRUE(house);
+    house->instantlyBuild();
+    auto worker = std::make_shared<Human>(true, 25, &GameConfig::getInstance()->getHumanCfg("Peasant"), "");
+    ASSERT_TRUE(worker->initFromConfig(D3DXVECTOR3(26.0f, apiGround, 24.0f)));
+    map().insertHuman(worker);
+    worker->setWorkHouse(house.get());
+    ASSERT_EQ(house->getWorkerCount(), 1u);
+    const ObjectUID uid = house->getUID();
+    Game::instance().selectObject(uid);
+    house->setWorkMode("upgrade_inv", "logs=3");
+    house->setFlag(UPGRADING);
+
+    map().queueBuildingRemoval(house);
+    map().realRemoveBuildings();
+    std::shared_ptr<Building> successor = map().findBuilding(uid);
+    ASSERT_TRUE(successor);
+    EXPECT_NE(successor, house);
+    EXPECT_EQ(successor->getName(), "Big_house");
+    EXPECT_EQ(map().getBuildings().size(), 1u);
+    EXPECT_EQ(successor->getState(), BUILDING_CONSTRUCTION);
+    EXPECT_TRUE(successor->hasFlag(COMPLETE));
+    EXPECT_EQ(successor->getWorkMode("upgrade_inv"), "logs=3");
+    EXPECT_EQ(worker->getWorkHouse(), successor.get());
+    EXPECT_EQ(house->getWorkerCount(), 0u);
+    EXPECT_EQ(Game::instance().getSelectedObject(), uid);
+    EXPECT_EQ(map().getCellType(successor->area.x0, successor->area.y0), PathfindingA::cellBuilding);
+}
+
+TEST_F(MapWorldApiTest, aScriptRoadIsFinishedAtOnceAndLeavesCrossedRoadsAlone) {
+    finishRoad("Road", 20, 30);
+    const ObjectUID pine = addGrownSource("pine", 25.5f, 30.5f);
+    runScript("getGameMap():createRoad('Stone_road', 15, 30, 30, 30)");
+    EXPECT_EQ(map().getCellType(20, 30), PathfindingA::cellRoad) << "the crossed road stays";
+    EXPECT_EQ(land().getRoadType(20, 30), 1);
+    for (int x : {15, 19, 21, 30}) {
+        EXPECT_EQ(map().getCellType(x, 30), PathfindingA::cellStoneRoad) << x;
+        EXPECT_EQ(land().getRoadType(x, 30), 2) << x;
+    }
+    EXPECT_TRUE(map().getRoads().empty()) << "no road object";
+    const std::vector<ObjectUID> queued = map().getQueuedGridRemovals(false);
+    EXPECT_NE(std::find(queued.begin(), queued.end(), pine), queued.end()) << "the way's trees go";
+
+    const std::vector<D3DXVECTOR2> way = map().sketchRoad(2, 2, 2, 6);
+    ASSERT_EQ(way.size(), 5u);
+    for (const D3DXVECTOR2& point : way)
+        EXPECT_EQ(point.x, 2.0f);
+
+    const size_t outside = logCount("is outside the map");
+    runScript("getGameMap():createRoad('Road', 5, 5, 90, 5)");
+    EXPECT_EQ(logCount("is outside the map"), outside + 1);
+    EXPECT_EQ(map().getCellType(6, 5), PathfindingA::cellFree);
+}
+
+TEST_F(MapWorldApiTest, cellAndHeightQuestionsAnswerOutsideTheGridAsTheRulesSay) {
+    map().getHeightMap().getHeights()[0 + 3 * 64] = 7.0f;
+    const struct {
+        float x, y, height;
+    } heights[] = {{-0.5f, 3.0f, 7.0f}, {-1.0f, 3.0f, -10.0f}, {0.9f, 3.9f, 7.0f}, {64.0f, 3.0f, -10.0f}};
+    for (const auto& h : heights)
+        EXPECT_FLOAT_EQ(map().getTerrainHeight0(h.x, h.y), h.height) << h.x << ", " << h.y;
+
+    map().getPathfinder()->setCellType(3, 3, PathfindingA::cellRoad);
+    map().getPathfinder()->setCellType(4, 3, PathfindingA::cellStoneRoad);
+    const struct {
+        int x, y;
+        bool road, free;
+    } cells[] = {{2, 3, false, true},  {3, 3, false, false}, {3, 3, true, true},
+                 {4, 3, true, false},  {-1, 3, false, true}, {-1, 3, true, true}};
+    for (const auto& c : cells)
+        EXPECT_EQ(map().isRoadCellFree(c.x, c.y, c.road), c.free) << c.x << ", " << c.y << " road " << c.road;
+}
+
+TEST_F(MapWorldApiTest, theUndergrowthMaskMarksOnlyItsClampedInside) {
+    const struct {
+        int x0, y0, x1, y1;
+        int insideX, insideY;
+        int outsideX, outsideY;
+    } cases[] = {{-3, -3, 1, 1, 0, 0, 2, 2}, {62, 62, 70, 70, 63, 63, 61, 63}, {10, 12, 10, 12, 10, 12, 11, 12}};
+    for (const auto& c : cases) {
+        map().markNoUndergrowthRect(c.x0, c.y0, c.x1, c.y1);
+        EXPECT_TRUE(map().isNoUndergrowth(c.insideX, c.insideY)) << c.x0;
+        EXPECT_FALSE(map().isNoUndergrowth(c.outsideX, c.outsideY)) << c.x0;
+    }
+    map().markNoUndergrowthRect(-9, -9, -1, -1);
+    map().markNoUndergrowthRect(64, 0, 90, 5);
+    EXPECT_FALSE(map().isNoUndergrowth(0, 5));
+}
+
+TEST_F(MapWorldApiTest, scriptAdditionsFinishAtOnceOrListTheAreasVertices) {
+    const ObjectUID pine = addGrownSource("pine", 40.2f, 40.3f);
+    Building* barn = map().addConstructedBuildingWithAngleNum("Barn", 40.5f, 40.5f, 5, 0, 0);
+    ASSERT_NE(barn, nullptr);
+    EXPECT_EQ(barn->getState(), BUILDING_BUILT);
+    EXPECT_NEAR(barn->getAngle(), 1.5707963f, 1e-5f) << "angle number 5 is a quarter turn";
+    const std::vector<ObjectUID> falling = map().getQueuedGridRemovals(false);
+    EXPECT_NE(std::find(falling.begin(), falling.end(), pine), falling.end());
+    EXPECT_EQ(map().addConstructedBuilding("House", 70.0f, 4.0f, 0.0f, 0, 0), nullptr);
+
+    // A 2 x 3 area of an unknown type: 3 x 4 vertices whose heights stay.
+    Building* area = map().addTerramorphingArea(9, 10, 50, 2, 3, 0, 1.0f);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->getConfig(), nullptr);
+    ASSERT_EQ(area->terramorphingCells.size(), 12u);
+    for (const TerramorphingCell& cell : area->terramorphingCells)
+        EXPECT_FLOAT_EQ(cell.targetHeight, cell.startHeight);
+    const std::vector<GameEvent> created = eventsOf(9);
+    ASSERT_FALSE(created.empty());
+    EXPECT_EQ(created.back().text, "terramorphing");
+    EXPECT_EQ(map().getCellType(area->area.x0, area->area.y0), PathfindingA::cellBuilding);
+
+    // The limit is N - 1.1 on the footprint's bounding box.
+    EXPECT_TRUE(map().isBuildingAreaInMap(D3DXVECTOR2(61.3f, 30.0f), nullptr, 0.0f, 3, 3, nullptr));
+    EXPECT_FALSE(map().isBuildingAreaInMap(D3DXVECTOR2(61.5f, 30.0f), nullptr, 0.0f, 3, 3, nullptr));
+    EXPECT_FALSE(map().isBuildingAreaInMap(D3DXVECTOR2(1.4f, 30.0f), nullptr, 0.0f, 3, 3, nullptr));
+}
+
+TEST_F(MapWorldApiTest, theSnapKeepsTheHeightAndFailsWithoutLand) {
+    D3DXVECTOR3 point(12.3f, 99.0f, 14.7f);
+    EXPECT_TRUE(map().snapToNavigationNode(point));
+    EXPECT_FLOAT_EQ(point.y, 99.0f);
+    EXPECT_NEAR(point.x, 12.3f, 0.01f);
+    testsupport::setLandHeights(0, {});
+    D3DXVECTOR3 unchanged(5.0f, 1.0f, 5.0f);
+    EXPECT_FALSE(map().snapToNavigationNode(unchanged));
+    EXPECT_FLOAT_EQ(unchanged.x, 5.0f);
+    EXPECT_FLOAT_EQ(unchanged.z, 5.0f);
+}
+
+} // namespace
