@@ -4,6 +4,7 @@
 #include "tests/game/ui/MenuTestSupport.h"
 
 #include <engine/core/StringUtils.h>
+#include <game/render/Landscape.h>
 #include <game/terrain/HeightMap.h>
 #include <game/ui/WindowDialog.h>
 #include <game/ui/WindowLoading.h>
@@ -159,6 +160,45 @@ TEST(MapPictureColours, aPreviewWithoutHeightsIsWaterAndAStartAtTheCornerIsCut) 
     EXPECT_EQ(manager.imagePixel(3, 0), 0xFFFF00FFu);
     EXPECT_EQ(manager.imagePixel(3, 3), QNL::WindowManager::storedPixel(70, 81, 60));
     EXPECT_EQ(manager.imagePixel(209, 209), QNL::WindowManager::storedPixel(70, 81, 60));
+}
+
+TEST(MapPictureColours, theMinimapSamplesEveryNth128thCellOfTheLandscape) {
+    QNL::WindowManager manager;
+    manager.updateMiniMapTexture(nullptr);
+    EXPECT_FALSE(manager.isMiniMapUploadPending());
+
+    QNL::Landscape landscape(512, 0, 0);
+    // Land at the cells of pixel (1, 2): x = 4, y = 8; the rest stays at height 0, water.
+    landscape.setHeights(4, 8, 4, 8, {5.0f});
+    manager.requestMiniMapRedraw();
+    manager.updateMiniMapTexture(&landscape);
+    EXPECT_TRUE(manager.isMiniMapUploadPending());
+    EXPECT_FALSE(manager.isMiniMapRedrawRequested());
+    EXPECT_EQ(manager.imagePixel(1, 2), QNL::WindowManager::storedPixel(70, 81, 60));
+    EXPECT_EQ(manager.imagePixel(2, 1), 0xFF110D08u);
+    EXPECT_EQ(manager.imagePixel(127, 127), 0xFF110D08u);
+    // Outside the minimap's 128 x 128 the buffer is cleared.
+    EXPECT_EQ(manager.imagePixel(128, 0), 0u);
+    EXPECT_EQ(manager.imagePixel(209, 209), 0u);
+}
+
+TEST_F(ScreensTest, aWindowClosedTwiceIsQueuedOnceAndDestroyedByTheNextUpdate) {
+    WindowManager* manager = WindowManager::getInstance();
+    auto* window = new QNL::WindowGame("GUI/layouts/BuildingInfo.layout", "script");
+    const std::string name = window->getRoot()->getName().c_str();
+    manager->objectsWindows.push_back(window);
+    manager->closeNonFixed();
+    EXPECT_TRUE(manager->objectsWindows.empty());
+    manager->closeWindow(window);
+    ASSERT_EQ(manager->getClosingWindows().size(), 1u);
+    EXPECT_EQ(std::string(window->getRoot()->getName().c_str()), "del0" + name);
+    // A window of the old name can be made before the closed one goes.
+    auto* again = new QNL::WindowGame("GUI/layouts/BuildingInfo.layout", "script");
+    const size_t children = layer("script")->getChildCount();
+    manager->update();
+    EXPECT_TRUE(manager->getClosingWindows().empty());
+    EXPECT_EQ(layer("script")->getChildCount(), children - 1);
+    delete again;
 }
 
 // Every "@key@" of the texts.
