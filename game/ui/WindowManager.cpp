@@ -166,7 +166,7 @@ void WindowManager::deinit() {
         return;
     }
     reset();
-    update();
+    destroyClosingWindows();
     releaseMapTexture();
     delete options_;
     options_ = nullptr;
@@ -229,9 +229,53 @@ void WindowManager::closeWindow(WindowGame* window) {
 }
 
 void WindowManager::update() {
+    destroyClosingWindows();
+    updateLayers();
+}
+
+void WindowManager::destroyClosingWindows() {
     for (WindowGame* window : closingWindows_)
         delete window;
     closingWindows_.clear();
+}
+
+void WindowManager::updateLayers() {
+    if (!guiRunning())
+        return;
+    GUI::Manager* gui = GUI::Manager::getInstance();
+    const auto set = [gui](const char* name, bool visible) {
+        if (CEGUI::Window* layer = gui->getLayer(name))
+            layer->setVisible(visible);
+    };
+    const Game& game = Game::instance();
+    const bool loading = loading_ && loading_->getRoot()->isVisible();
+    const bool iconsHeld = buildingTypeIcons_->isShown() && game.deactivateMask == 0;
+    const bool city = game.gameMode == GAME_MODE_CITY;
+    if (loading) {
+        set("icons", false);
+        set("build_type_icons", false);
+        set("instruction", false);
+    } else if (!guiVisible) {
+        for (const char* name : {"build_type_icons", "icons", "main", "game_hud", "firstlook_hud", "city_hud", "script",
+                                 "menu"})
+            set(name, false);
+    } else if (iconsHeld) {
+        for (const char* name : {"icons", "main", "game_hud", "firstlook_hud", "city_hud", "script"})
+            set(name, false);
+        set("build_type_icons", true);
+        set("menu", true);
+        set("instruction", true);
+    } else {
+        set("build_type_icons", false);
+        set("icons", city);
+        set("main", city);
+        set("game_hud", true);
+        set("firstlook_hud", !city);
+        set("city_hud", city);
+        set("script", city);
+        set("menu", true);
+        set("instruction", true);
+    }
 }
 
 bool WindowManager::isInventoryPickupVisible() const {

@@ -74,8 +74,13 @@ public:
     // Queues a window for destruction by the next update (renamed "del" + count + name so a
     // new window of its name can be made meanwhile); once only.
     void closeWindow(WindowGame* window);
-    // Destroys the windows closed since the last update.
+    // Destroys the windows closed since the last update, then updateLayers.
     void update();
+    // Which of the nine layers show, by the first matching case: the loading window visible
+    // (icons, build-type icons and instruction hidden, the rest left), the GUI hidden (all
+    // but instruction hidden), the build-type icons held while the game is active (only
+    // build_type_icons, instruction and menu), else by the game mode (city or first person).
+    void updateLayers();
     // Windows that belong to an object, looked up by their object key.
     std::vector<WindowGame*> objectsWindows;
     std::vector<WindowGame*> statsWindows;
@@ -185,6 +190,7 @@ private:
     };
     // A fixed window made from its layout on its layer; the manager owns it.
     void createFromLayout(const std::string& name, const std::string& layout, const std::string& layer);
+    void destroyClosingWindows();
     void drawPreviewLocked(const HeightMap* heightMap, int startX, int startY);
     void setPixel(int x, int y, uint32_t pixel);
 

@@ -4,6 +4,7 @@
 #include "tests/game/ui/MenuTestSupport.h"
 
 #include <engine/core/StringUtils.h>
+#include <game/config/BuildingTypeIcons.h>
 #include <game/render/Landscape.h>
 #include <game/terrain/HeightMap.h>
 #include <game/ui/WindowDialog.h>
@@ -199,6 +200,51 @@ TEST_F(ScreensTest, aWindowClosedTwiceIsQueuedOnceAndDestroyedByTheNextUpdate) {
     EXPECT_TRUE(manager->getClosingWindows().empty());
     EXPECT_EQ(layer("script")->getChildCount(), children - 1);
     delete again;
+}
+
+TEST_F(ScreensTest, theLayersFollowTheLoadingScreenTheGuiKeyTheIconKeyAndTheMode) {
+    const std::vector<std::string> names = {"icons",         "build_type_icons", "main",
+                                            "script",        "city_hud",         "firstlook_hud",
+                                            "game_hud",      "instruction",      "menu"};
+    std::vector<bool> before;
+    for (const std::string& name : names)
+        before.push_back(layer(name)->isVisible());
+    struct Case {
+        const char* what;
+        bool loading, guiVisible, iconsHeld;
+        uint32_t mask;
+        int32_t mode;
+        // Visibility in the order of names: 1 shown, 0 hidden, 2 left as it was (shown here).
+        int expected[9];
+    };
+    const Case cases[] = {
+        {"loading", true, true, true, 0, 0, {0, 0, 2, 2, 2, 2, 2, 0, 2}},
+        {"gui hidden", false, false, true, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2, 0}},
+        {"icon key in city", false, true, true, 0, 0, {0, 1, 0, 0, 0, 0, 0, 1, 1}},
+        {"icon key while paused", false, true, true, QNL::DEACTIVATE_MENU, 0, {1, 0, 1, 1, 1, 0, 1, 1, 1}},
+        {"city", false, true, false, 0, 0, {1, 0, 1, 1, 1, 0, 1, 1, 1}},
+        {"first person", false, true, false, 0, 1, {0, 0, 0, 0, 0, 1, 1, 1, 1}},
+    };
+    WindowManager* manager = WindowManager::getInstance();
+    QNL::Game& game = QNL::Game::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : names)
+            layer(name)->setVisible(true);
+        manager->getLoadingWindow()->getRoot()->setVisible(c.loading);
+        manager->guiVisible = c.guiVisible;
+        manager->getBuildingTypeIcons()->setShown(c.iconsHeld);
+        game.deactivateMask = c.mask;
+        game.gameMode = c.mode;
+        manager->update();
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(layer(names[i])->isVisible(), c.expected[i] != 0) << names[i];
+    }
+    manager->getBuildingTypeIcons()->setShown(false);
+    manager->guiVisible = true;
+    game.gameMode = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+        layer(names[i])->setVisible(before[i]);
 }
 
 // Every "@key@" of the texts.
