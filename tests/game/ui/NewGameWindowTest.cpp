@@ -274,4 +274,14 @@ TEST_F(NewGameWindowTest, aScenarioOutsideTheMenuAndGameIsRefused) {
     EXPECT_EQ(QNL::Game::instance().getGameInfo().transferData, "{\"a\":1}");
 }
 
+TEST_F(NewGameWindowTest, hidingTheMenuHidesTheNewGameWindow) {
+    WindowNewGame* window = openNewGame();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->getRoot()->isVisible());
+    QNL::showInGameMenu();
+    EXPECT_FALSE(menuWindow()->getRoot()->isVisible());
+    EXPECT_FALSE(window->getRoot()->isVisible());
+    EXPECT_EQ(QNL::Game::instance().deactivateMask & QNL::DEACTIVATE_MENU, 0u);
+}
+
 } // namespace
