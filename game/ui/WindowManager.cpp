@@ -1,6 +1,8 @@
 #include "game/ui/WindowManager.h"
 
 #include "game/config/BuildingTypeIcons.h"
+#include "game/actions/BuildingArea.h"
+#include "game/buildings/Building.h"
 #include "game/map/GameMap.h"
 #include "game/render/Landscape.h"
 #include "game/terrain/HeightMap.h"
@@ -384,6 +386,26 @@ std::vector<std::string> WindowManager::fixedWindowNames() const {
 
 // --- terrain pictures ---------------------------------------------------------------------
 
+void WindowManager::landColourOf(float height, int& r, int& g, int& b) {
+    float fr, fg, fb;
+    landColour(height, fr, fg, fb);
+    r = static_cast<int>(fr);
+    g = static_cast<int>(fg);
+    b = static_cast<int>(fb);
+}
+
+void WindowManager::setMiniMapUserMap(const std::string& name) {
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    miniMapUserMap = name;
+}
+
+void WindowManager::setMiniMapView(const D3DXVECTOR3& eye, const D3DXVECTOR3& left, const D3DXVECTOR3& right) {
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    miniMapEye = eye;
+    miniMapLeft = left;
+    miniMapRight = right;
+}
+
 void WindowManager::heightColour(float height, int& r, int& g, int& b) {
     if (height * 4.0f <= 0.0f) {
         r = 47;
@@ -391,11 +413,7 @@ void WindowManager::heightColour(float height, int& r, int& g, int& b) {
         b = 67;
         return;
     }
-    float fr, fg, fb;
-    landColour(height, fr, fg, fb);
-    r = static_cast<int>(fr);
-    g = static_cast<int>(fg);
-    b = static_cast<int>(fb);
+    landColourOf(height, r, g, b);
 }
 
 uint32_t WindowManager::storedPixel(int r, int g, int b) {
@@ -469,16 +487,54 @@ void WindowManager::updateMiniMapTexture(const Landscape* landscape) {
         return;
     guardedStep(QNL_HERE, "WindowManager.updateMiniMapTexture", [this, landscape] {
         std::lock_guard<std::mutex> lock(pictureLock_);
+        const std::vector<uint8_t>* userMap = nullptr;
+        if (!miniMapUserMap.empty() && GameMap::hasInstance())
+            userMap = GameMap::getInstance()->getUserMap(miniMapUserMap);
         std::fill(imageBuffer.begin(), imageBuffer.end(), uint8_t(0));
         const unsigned n = landscape->getLandSize();
         for (int row = 0; row < miniMapSide; ++row) {
             for (int column = 0; column < miniMapSide; ++column) {
                 const int x = static_cast<int>((static_cast<unsigned>(column) * n) >> 7);
                 const int y = static_cast<int>((static_cast<unsigned>(row) * n) >> 7);
+                const float height = landscape->getCellHeight(x, y);
                 int r, g, b;
-                // No ambient occlusion is kept with the landscape yet: every cell is unshaded.
-                heightColour(landscape->getCellHeight(x, y), r, g, b);
+                const size_t cell = static_cast<size_t>(x) + static_cast<size_t>(y) * n;
+                if (userMap && cell < userMap->size())
+                    userMapColour((*userMap)[cell], r, g, b);
+                else
+                    // No ambient occlusion is kept with the landscape yet: every cell is unshaded.
+                    landColourOf(height, r, g, b);
+                if (height * 4.0f <= 0.0f) {
+                    r = 47;
+                    g = 59;
+                    b = 67;
+                }
                 setPixel(column, row, storedPixel(r, g, b));
+            }
+        }
+        const int step = static_cast<int>(n >> 7);
+        if (GameMap::hasInstance() && step > 0) {
+            for (const auto& building : GameMap::getInstance()->getBuildings()) {
+                const BuildingArea& area = building->area;
+                for (int y = area.y0; y <= area.y1; y += step)
+                    for (int x = area.x0; x <= area.x1; x += step)
+                        if (area.containCell(x, y) && x / step >= 0 && x / step < miniMapSide && y / step >= 0 &&
+                            y / step < miniMapSide)
+                            setPixel(x / step, y / step, packPixel(0, 255, 0, 255));
+            }
+        }
+        if (step > 0) {
+            const uint32_t line = Game::instance().gameMode == 1 ? packPixel(255, 10, 10, 255) : packPixel(0, 128, 255, 255);
+            const float perPixel = 1.0f / static_cast<float>(step);
+            const auto mark = [&](const D3DXVECTOR3& p) {
+                const int px = static_cast<int>(p.x * perPixel), pz = static_cast<int>(p.z * perPixel);
+                if (px >= 0 && px < miniMapSide && pz >= 0 && pz < miniMapSide)
+                    setPixel(px, pz, line);
+            };
+            for (int i = 0; i <= 32; ++i) {
+                const float a = static_cast<float>(i), b = static_cast<float>(32 - i);
+                mark((miniMapEye * a + miniMapLeft * b) / 32.0f);
+                mark((miniMapEye * a + miniMapRight * b) / 32.0f);
             }
         }
         miniMapUploadPending = true;

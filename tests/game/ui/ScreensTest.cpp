@@ -183,6 +183,30 @@ TEST(MapPictureColours, theMinimapSamplesEveryNth128thCellOfTheLandscape) {
     EXPECT_EQ(manager.imagePixel(209, 209), 0u);
 }
 
+TEST(MapPictureColours, theViewLinesRunFromTheViewEdgesToTheEyeInTheModesColour) {
+    QNL::Landscape landscape(512, 0, 0);
+    struct Case {
+        int32_t mode;
+        uint32_t line;
+    };
+    for (const Case& c : {Case{0, 0xFFFF8000u}, Case{1, 0xFF0A0AFFu}}) {
+        QNL::WindowManager manager;
+        // A user map that the map does not have draws the terrain.
+        manager.setMiniMapUserMap("fertility");
+        // Eye at pixel (10, 10), left edge at (42, 10), right edge at (10, 42); 4 cells a pixel.
+        manager.setMiniMapView(D3DXVECTOR3(40.0f, 30.0f, 40.0f), D3DXVECTOR3(168.0f, 0.0f, 40.0f),
+                               D3DXVECTOR3(40.0f, 0.0f, 168.0f));
+        QNL::Game::instance().gameMode = c.mode;
+        manager.updateMiniMapTexture(&landscape);
+        QNL::Game::instance().gameMode = 0;
+        EXPECT_EQ(manager.imagePixel(10, 10), c.line);
+        EXPECT_EQ(manager.imagePixel(42, 10), c.line);
+        EXPECT_EQ(manager.imagePixel(26, 10), c.line);
+        EXPECT_EQ(manager.imagePixel(10, 26), c.line);
+        EXPECT_EQ(manager.imagePixel(26, 26), 0xFF110D08u);
+    }
+}
+
 TEST_F(ScreensTest, aWindowClosedTwiceIsQueuedOnceAndDestroyedByTheNextUpdate) {
     WindowManager* manager = WindowManager::getInstance();
     auto* window = new QNL::WindowGame("GUI/layouts/BuildingInfo.layout", "script");
