@@ -1,8 +1,8 @@
 #include "game/ui/WindowManager.h"
 
-#include "game/config/BuildingTypeIcons.h"
 #include "game/actions/BuildingArea.h"
 #include "game/buildings/Building.h"
+#include "game/config/BuildingTypeIcons.h"
 #include "game/map/GameMap.h"
 #include "game/render/Landscape.h"
 #include "game/terrain/HeightMap.h"
@@ -81,7 +81,8 @@ WindowLogs* WindowManager::getLogsWindow() const {
     return logs_.get();
 }
 
-void WindowManager::createFromLayout(const std::string& name, const std::string& layout, const std::string& layer) {
+void WindowManager::createFromLayout(const std::string& name, const std::string& layout,
+                                     const std::string& layer) {
     if (getFixedWindow(name))
         return;
     layoutWindows_.push_back(std::make_unique<WindowGame>(layout, layer));
@@ -258,8 +259,8 @@ void WindowManager::updateLayers() {
         set("build_type_icons", false);
         set("instruction", false);
     } else if (!guiVisible) {
-        for (const char* name : {"build_type_icons", "icons", "main", "game_hud", "firstlook_hud", "city_hud", "script",
-                                 "menu"})
+        for (const char* name :
+             {"build_type_icons", "icons", "main", "game_hud", "firstlook_hud", "city_hud", "script", "menu"})
             set(name, false);
     } else if (iconsHeld) {
         for (const char* name : {"icons", "main", "game_hud", "firstlook_hud", "city_hud", "script"})
@@ -399,7 +400,8 @@ void WindowManager::setMiniMapUserMap(const std::string& name) {
     miniMapUserMap = name;
 }
 
-void WindowManager::setMiniMapView(const D3DXVECTOR3& eye, const D3DXVECTOR3& left, const D3DXVECTOR3& right) {
+void WindowManager::setMiniMapView(const D3DXVECTOR3& eye, const D3DXVECTOR3& left,
+                                   const D3DXVECTOR3& right) {
     std::lock_guard<std::mutex> lock(pictureLock_);
     miniMapEye = eye;
     miniMapLeft = left;
@@ -518,13 +520,14 @@ void WindowManager::updateMiniMapTexture(const Landscape* landscape) {
                 const BuildingArea& area = building->area;
                 for (int y = area.y0; y <= area.y1; y += step)
                     for (int x = area.x0; x <= area.x1; x += step)
-                        if (area.containCell(x, y) && x / step >= 0 && x / step < miniMapSide && y / step >= 0 &&
-                            y / step < miniMapSide)
+                        if (area.containCell(x, y) && x / step >= 0 && x / step < miniMapSide &&
+                            y / step >= 0 && y / step < miniMapSide)
                             setPixel(x / step, y / step, packPixel(0, 255, 0, 255));
             }
         }
         if (step > 0) {
-            const uint32_t line = Game::instance().gameMode == 1 ? packPixel(255, 10, 10, 255) : packPixel(0, 128, 255, 255);
+            const uint32_t line =
+                Game::instance().gameMode == 1 ? packPixel(255, 10, 10, 255) : packPixel(0, 128, 255, 255);
             const float perPixel = 1.0f / static_cast<float>(step);
             const auto mark = [&](const D3DXVECTOR3& p) {
                 const int px = static_cast<int>(p.x * perPixel), pz = static_cast<int>(p.z * perPixel);
@@ -548,7 +551,8 @@ void WindowManager::createMapTexture() {
         return;
     if (renderer->isTextureDefined(mapTextureName))
         renderer->destroyTexture(mapTextureName);
-    auto* engineTexture = dynamic_cast<QNL_CEGUI::Direct3D11Texture*>(&renderer->createTexture(mapTextureName));
+    auto* engineTexture =
+        dynamic_cast<QNL_CEGUI::Direct3D11Texture*>(&renderer->createTexture(mapTextureName));
     if (!engineTexture)
         return;
     QNL_CEGUI::Direct3D11Texture& guiTexture = *engineTexture;

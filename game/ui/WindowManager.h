@@ -9,8 +9,8 @@
 #pragma once
 
 #include <engine/core/RefPtr.h>
-#include <plat/d3dx.h>
 #include <engine/core/TheSingleton.h>
+#include <plat/d3dx.h>
 
 #include <cstdint>
 #include <functional>

@@ -66,7 +66,8 @@ TEST_F(ScreensTest, aNewLoadingScreenShowsATranslatedTipAndABackground) {
         EXPECT_LE(loading->getBackgroundNumber(), 5);
     }
     EXPECT_EQ(loading->getRoot()->getChild("tipImage")->getProperty("Image"), "GameSkin1/tip_food");
-    EXPECT_EQ(std::string(loading->getRoot()->getChild("tipText")->getText().c_str()), translated(L"@tip_food@"));
+    EXPECT_EQ(std::string(loading->getRoot()->getChild("tipText")->getText().c_str()),
+              translated(L"@tip_food@"));
     EXPECT_EQ(translated(L"@tip_food@").find('@'), std::string::npos);
     EXPECT_EQ(loading->getBackgroundPath().rfind(L"textures/loadingBG/bg", 0), 0u);
 }
@@ -82,7 +83,8 @@ TEST_F(ScreensTest, theLoadingScreenHidesTheGameAndTheStartShowsItAgain) {
     manager->showLoadingScreen();
     EXPECT_TRUE(manager->getLoadingWindow()->getRoot()->isVisible());
     EXPECT_FALSE(menuWindow()->getRoot()->isVisible());
-    for (const char* name : {"WindowMiniMap", "WindowCity", "WindowLogs", "WindowProfessions", "WindowFirstPerson"})
+    for (const char* name :
+         {"WindowMiniMap", "WindowCity", "WindowLogs", "WindowProfessions", "WindowFirstPerson"})
         EXPECT_FALSE(manager->getFixedWindow(name)->isVisible()) << name;
 
     manager->showGameWindows();
@@ -115,7 +117,8 @@ TEST_F(ScreensTest, oneMessageAtATimeIsShownTranslated) {
 
 TEST_F(ScreensTest, showConfirmationWithoutAskingRunsTheActionAtOnce) {
     int runs = 0;
-    WindowManager::getInstance()->showConfirmation(false, L"@confirm_new@", [&runs] { ++runs; }, true);
+    WindowManager::getInstance()->showConfirmation(
+        false, L"@confirm_new@", [&runs] { ++runs; }, true);
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(question()->isVisible());
     EXPECT_EQ(QNL::Game::instance().deactivateMask & QNL::DEACTIVATE_CONFIRMATION, 0u);
@@ -128,8 +131,9 @@ TEST(MapPictureColours, heightsAndUserMapValuesTakeTheirRampColours) {
     };
     // Water at or below 0; sand up to H = 10; only the base colours from H = 20 (height 5).
     const auto pixel = [](int r, int g, int b) { return QNL::WindowManager::storedPixel(r, g, b); };
-    for (const HeightCase& c : {HeightCase{0.0f, 0xFF110D08u}, HeightCase{-3.0f, 0xFF110D08u},
-                                HeightCase{2.0f, pixel(149, 137, 113)}, HeightCase{5.0f, pixel(70, 81, 60)}}) {
+    for (const HeightCase& c :
+         {HeightCase{0.0f, 0xFF110D08u}, HeightCase{-3.0f, 0xFF110D08u},
+          HeightCase{2.0f, pixel(149, 137, 113)}, HeightCase{5.0f, pixel(70, 81, 60)}}) {
         int r, g, b;
         QNL::WindowManager::heightColour(c.height, r, g, b);
         EXPECT_EQ(QNL::WindowManager::storedPixel(r, g, b), c.stored) << c.height;
@@ -227,9 +231,9 @@ TEST_F(ScreensTest, aWindowClosedTwiceIsQueuedOnceAndDestroyedByTheNextUpdate) {
 }
 
 TEST_F(ScreensTest, theLayersFollowTheLoadingScreenTheGuiKeyTheIconKeyAndTheMode) {
-    const std::vector<std::string> names = {"icons",         "build_type_icons", "main",
-                                            "script",        "city_hud",         "firstlook_hud",
-                                            "game_hud",      "instruction",      "menu"};
+    const std::vector<std::string> names = {"icons",    "build_type_icons", "main",
+                                            "script",   "city_hud",         "firstlook_hud",
+                                            "game_hud", "instruction",      "menu"};
     std::vector<bool> before;
     for (const std::string& name : names)
         before.push_back(layer(name)->isVisible());
