@@ -11,8 +11,9 @@ WindowDialog::WindowDialog() : WindowGame("GUI/layouts/DialogueOK.layout", "menu
 void WindowDialog::init() {
     WindowGame::init();
     if (CEGUI::Window* ok = get("btn_ok"))
-        ok->subscribeEvent(CEGUI::Window::EventMouseClick, CEGUI::Event::Subscriber(&WindowDialog::onCloseClicked,
-                                                                                     static_cast<WindowGame*>(this)));
+        ok->subscribeEvent(
+            CEGUI::Window::EventMouseClick,
+            CEGUI::Event::Subscriber(&WindowDialog::onCloseClicked, static_cast<WindowGame*>(this)));
 }
 
 void WindowDialog::setText(const std::wstring& text) {

@@ -20,7 +20,8 @@ WindowGame::~WindowGame() {
 }
 
 void WindowGame::init() {
-    root_->subscribeEvent(CEGUI::Window::EventHidden, CEGUI::Event::Subscriber(&WindowGame::onHiddenBase, this));
+    root_->subscribeEvent(CEGUI::Window::EventHidden,
+                          CEGUI::Event::Subscriber(&WindowGame::onHiddenBase, this));
     if (CEGUI::Window* close = root_->getChildRecursive("__auto_close__"))
         close->subscribeEvent(CEGUI::Window::EventMouseClick,
                               CEGUI::Event::Subscriber(&WindowGame::onCloseClicked, this));

@@ -1,5 +1,7 @@
 #include "game/ui/WindowManager.h"
 
+#include "game/actions/BuildingArea.h"
+#include "game/buildings/Building.h"
 #include "game/config/BuildingTypeIcons.h"
 #include "game/map/GameMap.h"
 #include "game/render/Landscape.h"
@@ -79,7 +81,8 @@ WindowLogs* WindowManager::getLogsWindow() const {
     return logs_.get();
 }
 
-void WindowManager::createFromLayout(const std::string& name, const std::string& layout, const std::string& layer) {
+void WindowManager::createFromLayout(const std::string& name, const std::string& layout,
+                                     const std::string& layer) {
     if (getFixedWindow(name))
         return;
     layoutWindows_.push_back(std::make_unique<WindowGame>(layout, layer));
@@ -166,7 +169,7 @@ void WindowManager::deinit() {
         return;
     }
     reset();
-    update();
+    destroyClosingWindows();
     releaseMapTexture();
     delete options_;
     options_ = nullptr;
@@ -229,9 +232,53 @@ void WindowManager::closeWindow(WindowGame* window) {
 }
 
 void WindowManager::update() {
+    destroyClosingWindows();
+    updateLayers();
+}
+
+void WindowManager::destroyClosingWindows() {
     for (WindowGame* window : closingWindows_)
         delete window;
     closingWindows_.clear();
+}
+
+void WindowManager::updateLayers() {
+    if (!guiRunning())
+        return;
+    GUI::Manager* gui = GUI::Manager::getInstance();
+    const auto set = [gui](const char* name, bool visible) {
+        if (CEGUI::Window* layer = gui->getLayer(name))
+            layer->setVisible(visible);
+    };
+    const Game& game = Game::instance();
+    const bool loading = loading_ && loading_->getRoot()->isVisible();
+    const bool iconsHeld = buildingTypeIcons_->isShown() && game.deactivateMask == 0;
+    const bool city = game.gameMode == GAME_MODE_CITY;
+    if (loading) {
+        set("icons", false);
+        set("build_type_icons", false);
+        set("instruction", false);
+    } else if (!guiVisible) {
+        for (const char* name :
+             {"build_type_icons", "icons", "main", "game_hud", "firstlook_hud", "city_hud", "script", "menu"})
+            set(name, false);
+    } else if (iconsHeld) {
+        for (const char* name : {"icons", "main", "game_hud", "firstlook_hud", "city_hud", "script"})
+            set(name, false);
+        set("build_type_icons", true);
+        set("menu", true);
+        set("instruction", true);
+    } else {
+        set("build_type_icons", false);
+        set("icons", city);
+        set("main", city);
+        set("game_hud", true);
+        set("firstlook_hud", !city);
+        set("city_hud", city);
+        set("script", city);
+        set("menu", true);
+        set("instruction", true);
+    }
 }
 
 bool WindowManager::isInventoryPickupVisible() const {
@@ -340,6 +387,27 @@ std::vector<std::string> WindowManager::fixedWindowNames() const {
 
 // --- terrain pictures ---------------------------------------------------------------------
 
+void WindowManager::landColourOf(float height, int& r, int& g, int& b) {
+    float fr, fg, fb;
+    landColour(height, fr, fg, fb);
+    r = static_cast<int>(fr);
+    g = static_cast<int>(fg);
+    b = static_cast<int>(fb);
+}
+
+void WindowManager::setMiniMapUserMap(const std::string& name) {
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    miniMapUserMap = name;
+}
+
+void WindowManager::setMiniMapView(const D3DXVECTOR3& eye, const D3DXVECTOR3& left,
+                                   const D3DXVECTOR3& right) {
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    miniMapEye = eye;
+    miniMapLeft = left;
+    miniMapRight = right;
+}
+
 void WindowManager::heightColour(float height, int& r, int& g, int& b) {
     if (height * 4.0f <= 0.0f) {
         r = 47;
@@ -347,11 +415,7 @@ void WindowManager::heightColour(float height, int& r, int& g, int& b) {
         b = 67;
         return;
     }
-    float fr, fg, fb;
-    landColour(height, fr, fg, fb);
-    r = static_cast<int>(fr);
-    g = static_cast<int>(fg);
-    b = static_cast<int>(fb);
+    landColourOf(height, r, g, b);
 }
 
 uint32_t WindowManager::storedPixel(int r, int g, int b) {
@@ -425,16 +489,55 @@ void WindowManager::updateMiniMapTexture(const Landscape* landscape) {
         return;
     guardedStep(QNL_HERE, "WindowManager.updateMiniMapTexture", [this, landscape] {
         std::lock_guard<std::mutex> lock(pictureLock_);
+        const std::vector<uint8_t>* userMap = nullptr;
+        if (!miniMapUserMap.empty() && GameMap::hasInstance())
+            userMap = GameMap::getInstance()->getUserMap(miniMapUserMap);
         std::fill(imageBuffer.begin(), imageBuffer.end(), uint8_t(0));
         const unsigned n = landscape->getLandSize();
         for (int row = 0; row < miniMapSide; ++row) {
             for (int column = 0; column < miniMapSide; ++column) {
                 const int x = static_cast<int>((static_cast<unsigned>(column) * n) >> 7);
                 const int y = static_cast<int>((static_cast<unsigned>(row) * n) >> 7);
+                const float height = landscape->getCellHeight(x, y);
                 int r, g, b;
-                // No ambient occlusion is kept with the landscape yet: every cell is unshaded.
-                heightColour(landscape->getCellHeight(x, y), r, g, b);
+                const size_t cell = static_cast<size_t>(x) + static_cast<size_t>(y) * n;
+                if (userMap && cell < userMap->size())
+                    userMapColour((*userMap)[cell], r, g, b);
+                else
+                    // No ambient occlusion is kept with the landscape yet: every cell is unshaded.
+                    landColourOf(height, r, g, b);
+                if (height * 4.0f <= 0.0f) {
+                    r = 47;
+                    g = 59;
+                    b = 67;
+                }
                 setPixel(column, row, storedPixel(r, g, b));
+            }
+        }
+        const int step = static_cast<int>(n >> 7);
+        if (GameMap::hasInstance() && step > 0) {
+            for (const auto& building : GameMap::getInstance()->getBuildings()) {
+                const BuildingArea& area = building->area;
+                for (int y = area.y0; y <= area.y1; y += step)
+                    for (int x = area.x0; x <= area.x1; x += step)
+                        if (area.containCell(x, y) && x / step >= 0 && x / step < miniMapSide &&
+                            y / step >= 0 && y / step < miniMapSide)
+                            setPixel(x / step, y / step, packPixel(0, 255, 0, 255));
+            }
+        }
+        if (step > 0) {
+            const uint32_t line =
+                Game::instance().gameMode == 1 ? packPixel(255, 10, 10, 255) : packPixel(0, 128, 255, 255);
+            const float perPixel = 1.0f / static_cast<float>(step);
+            const auto mark = [&](const D3DXVECTOR3& p) {
+                const int px = static_cast<int>(p.x * perPixel), pz = static_cast<int>(p.z * perPixel);
+                if (px >= 0 && px < miniMapSide && pz >= 0 && pz < miniMapSide)
+                    setPixel(px, pz, line);
+            };
+            for (int i = 0; i <= 32; ++i) {
+                const float a = static_cast<float>(i), b = static_cast<float>(32 - i);
+                mark((miniMapEye * a + miniMapLeft * b) / 32.0f);
+                mark((miniMapEye * a + miniMapRight * b) / 32.0f);
             }
         }
         miniMapUploadPending = true;
@@ -448,7 +551,8 @@ void WindowManager::createMapTexture() {
         return;
     if (renderer->isTextureDefined(mapTextureName))
         renderer->destroyTexture(mapTextureName);
-    auto* engineTexture = dynamic_cast<QNL_CEGUI::Direct3D11Texture*>(&renderer->createTexture(mapTextureName));
+    auto* engineTexture =
+        dynamic_cast<QNL_CEGUI::Direct3D11Texture*>(&renderer->createTexture(mapTextureName));
     if (!engineTexture)
         return;
     QNL_CEGUI::Direct3D11Texture& guiTexture = *engineTexture;

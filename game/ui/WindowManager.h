@@ -10,6 +10,7 @@
 
 #include <engine/core/RefPtr.h>
 #include <engine/core/TheSingleton.h>
+#include <plat/d3dx.h>
 
 #include <cstdint>
 #include <functional>
@@ -74,8 +75,13 @@ public:
     // Queues a window for destruction by the next update (renamed "del" + count + name so a
     // new window of its name can be made meanwhile); once only.
     void closeWindow(WindowGame* window);
-    // Destroys the windows closed since the last update.
+    // Destroys the windows closed since the last update, then updateLayers.
     void update();
+    // Which of the nine layers show, by the first matching case: the loading window visible
+    // (icons, build-type icons and instruction hidden, the rest left), the GUI hidden (all
+    // but instruction hidden), the build-type icons held while the game is active (only
+    // build_type_icons, instruction and menu), else by the game mode (city or first person).
+    void updateLayers();
     // Windows that belong to an object, looked up by their object key.
     std::vector<WindowGame*> objectsWindows;
     std::vector<WindowGame*> statsWindows;
@@ -94,6 +100,12 @@ public:
     // The minimap of the level's landscape (guarded, "WindowManager.updateMiniMapTexture");
     // nothing without one.
     void updateMiniMapTexture(const Landscape* landscape);
+    // The minimap's user map (a named byte grid of the map, drawn in its own colours instead
+    // of the terrain; empty: the terrain) and its view: the camera's eye and the two points
+    // on the left and right view edges, (x, height, z) in map units. (Kept here until the
+    // minimap window holds them.)
+    void setMiniMapUserMap(const std::string& name);
+    void setMiniMapView(const D3DXVECTOR3& eye, const D3DXVECTOR3& left, const D3DXVECTOR3& right);
     bool isMiniMapRedrawRequested() const { return miniMapRedrawRequested; }
     void requestMiniMapRedraw() { miniMapRedrawRequested = true; }
     // The frame's upload step: a pending preview first (and nothing else that frame), else a
@@ -114,6 +126,8 @@ public:
     const RefPtr<Texture>& getMapTexture() const { return mapTexture; }
     // The colour of a height (before squaring), by the height ramp; water is (47, 59, 67).
     static void heightColour(float height, int& r, int& g, int& b);
+    // The land colour of a height (sand and base colours, no water).
+    static void landColourOf(float height, int& r, int& g, int& b);
     // The stored pixel of a ramp colour: each channel squared over 255, alpha 255.
     static uint32_t storedPixel(int r, int g, int b);
     // The user-map ramp: red through yellow (90) to green (180 on); blue 0.
@@ -185,6 +199,7 @@ private:
     };
     // A fixed window made from its layout on its layer; the manager owns it.
     void createFromLayout(const std::string& name, const std::string& layout, const std::string& layer);
+    void destroyClosingWindows();
     void drawPreviewLocked(const HeightMap* heightMap, int startX, int startY);
     void setPixel(int x, int y, uint32_t pixel);
 
@@ -199,6 +214,10 @@ private:
     mutable std::mutex pictureLock_;
     std::vector<uint8_t> imageBuffer;
     bool miniMapRedrawRequested = false;
+    std::string miniMapUserMap;
+    D3DXVECTOR3 miniMapEye{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 miniMapLeft{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 miniMapRight{0.0f, 0.0f, 0.0f};
     bool miniMapUploadPending = false;
     bool previewUploadPending = false;
     RefPtr<Texture> mapTexture;

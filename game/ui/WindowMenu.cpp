@@ -107,7 +107,8 @@ bool WindowMenu::onNewClicked(const CEGUI::EventArgs& args) {
 
 // Any mouse button starts the tutorial.
 bool WindowMenu::onTutorialClicked(const CEGUI::EventArgs&) {
-    WindowManager::getInstance()->showConfirmation(getGameState() == 2, L"@confirm_new@", startTutorial, false);
+    WindowManager::getInstance()->showConfirmation(getGameState() == 2, L"@confirm_new@", startTutorial,
+                                                   false);
     return true;
 }
 

@@ -68,8 +68,9 @@ void WindowNewGame::init() {
             widget->subscribeEvent(event, CEGUI::Event::Subscriber(handler, this));
     };
     if (CEGUI::Window* cancel = get("cancel"))
-        cancel->subscribeEvent(CEGUI::Window::EventMouseClick,
-                               CEGUI::Event::Subscriber(&WindowNewGame::onCloseClicked, static_cast<WindowGame*>(this)));
+        cancel->subscribeEvent(
+            CEGUI::Window::EventMouseClick,
+            CEGUI::Event::Subscriber(&WindowNewGame::onCloseClicked, static_cast<WindowGame*>(this)));
     subscribe("ok", CEGUI::Window::EventMouseClick, &WindowNewGame::onStartClicked);
     subscribe("title_btn", CEGUI::Window::EventMouseClick, &WindowNewGame::onTitleButtonClicked);
     subscribe("code_btn", CEGUI::Window::EventMouseClick, &WindowNewGame::onCodeButtonClicked);
@@ -78,8 +79,10 @@ void WindowNewGame::init() {
     fillOptionBox("difficulty_cmb", difficultyKeys, 2, "difficulty_normal");
     fillOptionBox("climate_cmb", climateKeys, 2, "soft");
     subscribe("ImageMapPreview", CEGUI::Window::EventMouseClick, &WindowNewGame::onPreviewClicked);
-    subscribe("size_cmb", CEGUI::Combobox::EventListSelectionAccepted, &WindowNewGame::onTerrainOptionChanged);
-    subscribe("relief_cmb", CEGUI::Combobox::EventListSelectionAccepted, &WindowNewGame::onTerrainOptionChanged);
+    subscribe("size_cmb", CEGUI::Combobox::EventListSelectionAccepted,
+              &WindowNewGame::onTerrainOptionChanged);
+    subscribe("relief_cmb", CEGUI::Combobox::EventListSelectionAccepted,
+              &WindowNewGame::onTerrainOptionChanged);
     subscribe("empty_check", CEGUI::Window::EventMouseClick, &WindowNewGame::onEmptyCheckClicked);
     subscribe("code_edit", CEGUI::Window::EventTextChanged, &WindowNewGame::OnEnterNewCode);
     if (auto* code = dynamic_cast<CEGUI::Editbox*>(get("code_edit")))
@@ -100,7 +103,8 @@ void WindowNewGame::init() {
             preview->setProperty("Image", "GameImagesGroup/ImagePreviewMap");
 }
 
-void WindowNewGame::fillOptionBox(const char* name, const char* const* keys, size_t count, const char* defaultKey) {
+void WindowNewGame::fillOptionBox(const char* name, const char* const* keys, size_t count,
+                                  const char* defaultKey) {
     auto* box = dynamic_cast<CEGUI::Combobox*>(get(name));
     if (!box)
         return;
@@ -160,7 +164,8 @@ void WindowNewGame::refreshMaps() {
     mapCombo->addItem(makeItem(language->localize(L"@RandomMap@"), static_cast<unsigned>(-1)));
     mapNames = FSUtils::listDirectory(L"maps", false);
     for (size_t i = 0; i < mapNames.size(); ++i)
-        mapCombo->addItem(makeItem(language->localize(L"@" + mapNames[i] + L":title@"), static_cast<unsigned>(i)));
+        mapCombo->addItem(
+            makeItem(language->localize(L"@" + mapNames[i] + L":title@"), static_cast<unsigned>(i)));
     mapCombo->setItemSelectState(static_cast<size_t>(0), true);
     mapCombo->setText(mapCombo->getListboxItemFromIndex(0)->getText());
     selectedMap = -1;
@@ -169,7 +174,8 @@ void WindowNewGame::refreshMaps() {
 
 void WindowNewGame::updateMapControls() {
     const bool random = selectedMap == -1;
-    for (const char* name : {"relief_cmb", "size_cmb", "code_btn", "code_edit", "code_lbl", "size_lbl", "relief_lbl"})
+    for (const char* name :
+         {"relief_cmb", "size_cmb", "code_btn", "code_edit", "code_lbl", "size_lbl", "relief_lbl"})
         if (CEGUI::Window* widget = get(name))
             widget->setEnabled(random);
 }

@@ -11,6 +11,7 @@
 #include "game/script/LuaGlobalFuncs.h"
 #include "game/terrain/ResourceGridBase.h"
 #include "game/ui/WindowManager.h"
+#include "game/ui/WindowMenu.h"
 #include "game/world/Animal.h"
 #include "game/world/GameTime.h"
 
@@ -246,14 +247,7 @@ void Game::startCitizenTreePlantingAction(Ability* ability, float number) {
 }
 
 void Game::changeMapEx(StartGameInfo startInfo, const std::string& transferData) {
-    const int32_t state = fsmState();
-    if (state != GAME_STATE_MENU && state != GAME_STATE_GAME) {
-        QLOG(2) << "WARNING! Scenario can't start, game state: " << state;
-        return;
-    }
-    gameInfo.setStartGameInfo(startInfo);
-    gameInfo.setTransferData(transferData);
-    fsm.signal(GAME_SIGNAL_CREATE);
+    startScenario(std::move(startInfo), transferData);
 }
 
 } // namespace QNL

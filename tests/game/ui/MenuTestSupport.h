@@ -63,7 +63,9 @@ protected:
 
     QNL::WindowMenu* menuWindow() { return QNL::WindowManager::getInstance()->getMenuWindow(); }
     CEGUI::Window* menuButton(const char* name) { return menuWindow()->getRoot()->getChild(name); }
-    CEGUI::Window* question() { return QNL::WindowManager::getInstance()->getConfirmationWindow()->getRoot(); }
+    CEGUI::Window* question() {
+        return QNL::WindowManager::getInstance()->getConfirmationWindow()->getRoot();
+    }
     std::string translated(const std::wstring& key) {
         return QNL::toGuiString(QNL::LanguageManager::getInstance()->localize(key)).c_str();
     }

@@ -26,7 +26,9 @@ protected:
         EXPECT_NE(window, nullptr);
         return window;
     }
-    CEGUI::Window* child(WindowNewGame* window, const char* name) { return window->getRoot()->getChildRecursive(name); }
+    CEGUI::Window* child(WindowNewGame* window, const char* name) {
+        return window->getRoot()->getChildRecursive(name);
+    }
     std::string selectedText(WindowNewGame* window, const char* box) {
         auto* combo = static_cast<CEGUI::Combobox*>(child(window, box));
         return combo->getSelectedItem() ? combo->getSelectedItem()->getText().c_str() : "";
@@ -81,7 +83,8 @@ TEST_F(NewGameWindowTest, newOpensWithTheDefaultsACodeAndAPreview) {
                                                     manager->getMapTexture()->getResource(), &width);
     ASSERT_EQ(width, 420u);
     EXPECT_EQ(pixels[size_t(py) * width + 210 + size_t(px)], 0xFFFF00FFu);
-    EXPECT_EQ(CEGUI::String(child(window, "ImageMapPreview")->getProperty("Image")), "GameImagesGroup/ImagePreviewMap");
+    EXPECT_EQ(CEGUI::String(child(window, "ImageMapPreview")->getProperty("Image")),
+              "GameImagesGroup/ImagePreviewMap");
 
     // Cancel hides it; the next opening renews the code and the preview but keeps the options.
     static_cast<CEGUI::Combobox*>(child(window, "climate_cmb"))->setItemSelectState(size_t(1), true);
@@ -98,10 +101,14 @@ TEST_F(NewGameWindowTest, theMapCodeStaysOneToTenDigits) {
         const char* kept;
     };
     const Case cases[] = {
-        {"12a", "0"},           {"", "0"},
-        {"-1", "0"},            {"4294967296", "4294967295"},
-        {"99999999999", "4294967295"}, {"4294967295", "4294967295"},
-        {"0000000042", "0000000042"},  {"7", "7"},
+        {"12a", "0"},
+        {"", "0"},
+        {"-1", "0"},
+        {"4294967296", "4294967295"},
+        {"99999999999", "4294967295"},
+        {"4294967295", "4294967295"},
+        {"0000000042", "0000000042"},
+        {"7", "7"},
         {"\xd9\xa1\xd9\xa2", "0"},
     };
     for (const Case& c : cases)
@@ -145,7 +152,8 @@ TEST_F(NewGameWindowTest, aClickOnThePreviewMapsToCellsWhateverItsAreaIsGivenIn)
     };
     for (const Case& c : cases) {
         D3DXVECTOR2 point(-1.0f, -1.0f);
-        EXPECT_EQ(WindowNewGame::previewPoint(c.cx, c.cy, c.w, c.h, 512.0f, point), c.picked) << c.w << "x" << c.h;
+        EXPECT_EQ(WindowNewGame::previewPoint(c.cx, c.cy, c.w, c.h, 512.0f, point), c.picked)
+            << c.w << "x" << c.h;
         if (c.picked) {
             EXPECT_FLOAT_EQ(point.x, c.x);
             EXPECT_FLOAT_EQ(point.y, c.y);
@@ -213,7 +221,8 @@ TEST_F(NewGameWindowTest, inGameTheStartAsksFirstWithoutPausing) {
     clickOn(child(window, "ok"));
     EXPECT_EQ(QNL::getGameState(), 2);
     ASSERT_TRUE(question()->isVisible());
-    EXPECT_EQ(std::string(question()->getChild("text_label")->getText().c_str()), translated(L"@confirm_new@"));
+    EXPECT_EQ(std::string(question()->getChild("text_label")->getText().c_str()),
+              translated(L"@confirm_new@"));
     EXPECT_EQ(QNL::Game::instance().deactivateMask & QNL::DEACTIVATE_CONFIRMATION, 0u);
     clickOn(question()->getChild("btn_left"));
     EXPECT_EQ(QNL::getGameState(), 2);
@@ -272,6 +281,16 @@ TEST_F(NewGameWindowTest, aScenarioOutsideTheMenuAndGameIsRefused) {
     QNL::startScenario(info, "{\"a\":1}");
     EXPECT_EQ(QNL::getGameState(), 5);
     EXPECT_EQ(QNL::Game::instance().getGameInfo().transferData, "{\"a\":1}");
+}
+
+TEST_F(NewGameWindowTest, hidingTheMenuHidesTheNewGameWindow) {
+    WindowNewGame* window = openNewGame();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->getRoot()->isVisible());
+    QNL::showInGameMenu();
+    EXPECT_FALSE(menuWindow()->getRoot()->isVisible());
+    EXPECT_FALSE(window->getRoot()->isVisible());
+    EXPECT_EQ(QNL::Game::instance().deactivateMask & QNL::DEACTIVATE_MENU, 0u);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "tests/game/ui/MenuTestSupport.h"
 
 #include <engine/core/StringUtils.h>
+#include <game/config/BuildingTypeIcons.h>
+#include <game/render/Landscape.h>
 #include <game/terrain/HeightMap.h>
 #include <game/ui/WindowDialog.h>
 #include <game/ui/WindowLoading.h>
@@ -64,7 +66,8 @@ TEST_F(ScreensTest, aNewLoadingScreenShowsATranslatedTipAndABackground) {
         EXPECT_LE(loading->getBackgroundNumber(), 5);
     }
     EXPECT_EQ(loading->getRoot()->getChild("tipImage")->getProperty("Image"), "GameSkin1/tip_food");
-    EXPECT_EQ(std::string(loading->getRoot()->getChild("tipText")->getText().c_str()), translated(L"@tip_food@"));
+    EXPECT_EQ(std::string(loading->getRoot()->getChild("tipText")->getText().c_str()),
+              translated(L"@tip_food@"));
     EXPECT_EQ(translated(L"@tip_food@").find('@'), std::string::npos);
     EXPECT_EQ(loading->getBackgroundPath().rfind(L"textures/loadingBG/bg", 0), 0u);
 }
@@ -80,7 +83,8 @@ TEST_F(ScreensTest, theLoadingScreenHidesTheGameAndTheStartShowsItAgain) {
     manager->showLoadingScreen();
     EXPECT_TRUE(manager->getLoadingWindow()->getRoot()->isVisible());
     EXPECT_FALSE(menuWindow()->getRoot()->isVisible());
-    for (const char* name : {"WindowMiniMap", "WindowCity", "WindowLogs", "WindowProfessions", "WindowFirstPerson"})
+    for (const char* name :
+         {"WindowMiniMap", "WindowCity", "WindowLogs", "WindowProfessions", "WindowFirstPerson"})
         EXPECT_FALSE(manager->getFixedWindow(name)->isVisible()) << name;
 
     manager->showGameWindows();
@@ -113,7 +117,8 @@ TEST_F(ScreensTest, oneMessageAtATimeIsShownTranslated) {
 
 TEST_F(ScreensTest, showConfirmationWithoutAskingRunsTheActionAtOnce) {
     int runs = 0;
-    WindowManager::getInstance()->showConfirmation(false, L"@confirm_new@", [&runs] { ++runs; }, true);
+    WindowManager::getInstance()->showConfirmation(
+        false, L"@confirm_new@", [&runs] { ++runs; }, true);
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(question()->isVisible());
     EXPECT_EQ(QNL::Game::instance().deactivateMask & QNL::DEACTIVATE_CONFIRMATION, 0u);
@@ -126,8 +131,9 @@ TEST(MapPictureColours, heightsAndUserMapValuesTakeTheirRampColours) {
     };
     // Water at or below 0; sand up to H = 10; only the base colours from H = 20 (height 5).
     const auto pixel = [](int r, int g, int b) { return QNL::WindowManager::storedPixel(r, g, b); };
-    for (const HeightCase& c : {HeightCase{0.0f, 0xFF110D08u}, HeightCase{-3.0f, 0xFF110D08u},
-                                HeightCase{2.0f, pixel(149, 137, 113)}, HeightCase{5.0f, pixel(70, 81, 60)}}) {
+    for (const HeightCase& c :
+         {HeightCase{0.0f, 0xFF110D08u}, HeightCase{-3.0f, 0xFF110D08u},
+          HeightCase{2.0f, pixel(149, 137, 113)}, HeightCase{5.0f, pixel(70, 81, 60)}}) {
         int r, g, b;
         QNL::WindowManager::heightColour(c.height, r, g, b);
         EXPECT_EQ(QNL::WindowManager::storedPixel(r, g, b), c.stored) << c.height;
@@ -159,6 +165,114 @@ TEST(MapPictureColours, aPreviewWithoutHeightsIsWaterAndAStartAtTheCornerIsCut) 
     EXPECT_EQ(manager.imagePixel(3, 0), 0xFFFF00FFu);
     EXPECT_EQ(manager.imagePixel(3, 3), QNL::WindowManager::storedPixel(70, 81, 60));
     EXPECT_EQ(manager.imagePixel(209, 209), QNL::WindowManager::storedPixel(70, 81, 60));
+}
+
+TEST(MapPictureColours, theMinimapSamplesEveryNth128thCellOfTheLandscape) {
+    QNL::WindowManager manager;
+    manager.updateMiniMapTexture(nullptr);
+    EXPECT_FALSE(manager.isMiniMapUploadPending());
+
+    QNL::Landscape landscape(512, 0, 0);
+    // Land at the cells of pixel (1, 2): x = 4, y = 8; the rest stays at height 0, water.
+    landscape.setHeights(4, 8, 4, 8, {5.0f});
+    manager.requestMiniMapRedraw();
+    manager.updateMiniMapTexture(&landscape);
+    EXPECT_TRUE(manager.isMiniMapUploadPending());
+    EXPECT_FALSE(manager.isMiniMapRedrawRequested());
+    EXPECT_EQ(manager.imagePixel(1, 2), QNL::WindowManager::storedPixel(70, 81, 60));
+    EXPECT_EQ(manager.imagePixel(2, 1), 0xFF110D08u);
+    EXPECT_EQ(manager.imagePixel(127, 127), 0xFF110D08u);
+    // Outside the minimap's 128 x 128 the buffer is cleared.
+    EXPECT_EQ(manager.imagePixel(128, 0), 0u);
+    EXPECT_EQ(manager.imagePixel(209, 209), 0u);
+}
+
+TEST(MapPictureColours, theViewLinesRunFromTheViewEdgesToTheEyeInTheModesColour) {
+    QNL::Landscape landscape(512, 0, 0);
+    struct Case {
+        int32_t mode;
+        uint32_t line;
+    };
+    for (const Case& c : {Case{0, 0xFFFF8000u}, Case{1, 0xFF0A0AFFu}}) {
+        QNL::WindowManager manager;
+        // A user map that the map does not have draws the terrain.
+        manager.setMiniMapUserMap("fertility");
+        // Eye at pixel (10, 10), left edge at (42, 10), right edge at (10, 42); 4 cells a pixel.
+        manager.setMiniMapView(D3DXVECTOR3(40.0f, 30.0f, 40.0f), D3DXVECTOR3(168.0f, 0.0f, 40.0f),
+                               D3DXVECTOR3(40.0f, 0.0f, 168.0f));
+        QNL::Game::instance().gameMode = c.mode;
+        manager.updateMiniMapTexture(&landscape);
+        QNL::Game::instance().gameMode = 0;
+        EXPECT_EQ(manager.imagePixel(10, 10), c.line);
+        EXPECT_EQ(manager.imagePixel(42, 10), c.line);
+        EXPECT_EQ(manager.imagePixel(26, 10), c.line);
+        EXPECT_EQ(manager.imagePixel(10, 26), c.line);
+        EXPECT_EQ(manager.imagePixel(26, 26), 0xFF110D08u);
+    }
+}
+
+TEST_F(ScreensTest, aWindowClosedTwiceIsQueuedOnceAndDestroyedByTheNextUpdate) {
+    WindowManager* manager = WindowManager::getInstance();
+    auto* window = new QNL::WindowGame("GUI/layouts/BuildingInfo.layout", "script");
+    const std::string name = window->getRoot()->getName().c_str();
+    manager->objectsWindows.push_back(window);
+    manager->closeNonFixed();
+    EXPECT_TRUE(manager->objectsWindows.empty());
+    manager->closeWindow(window);
+    ASSERT_EQ(manager->getClosingWindows().size(), 1u);
+    EXPECT_EQ(std::string(window->getRoot()->getName().c_str()), "del0" + name);
+    // A window of the old name can be made before the closed one goes.
+    auto* again = new QNL::WindowGame("GUI/layouts/BuildingInfo.layout", "script");
+    const size_t children = layer("script")->getChildCount();
+    manager->update();
+    EXPECT_TRUE(manager->getClosingWindows().empty());
+    EXPECT_EQ(layer("script")->getChildCount(), children - 1);
+    delete again;
+}
+
+TEST_F(ScreensTest, theLayersFollowTheLoadingScreenTheGuiKeyTheIconKeyAndTheMode) {
+    const std::vector<std::string> names = {"icons",    "build_type_icons", "main",
+                                            "script",   "city_hud",         "firstlook_hud",
+                                            "game_hud", "instruction",      "menu"};
+    std::vector<bool> before;
+    for (const std::string& name : names)
+        before.push_back(layer(name)->isVisible());
+    struct Case {
+        const char* what;
+        bool loading, guiVisible, iconsHeld;
+        uint32_t mask;
+        int32_t mode;
+        // Visibility in the order of names: 1 shown, 0 hidden, 2 left as it was (shown here).
+        int expected[9];
+    };
+    const Case cases[] = {
+        {"loading", true, true, true, 0, 0, {0, 0, 2, 2, 2, 2, 2, 0, 2}},
+        {"gui hidden", false, false, true, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2, 0}},
+        {"icon key in city", false, true, true, 0, 0, {0, 1, 0, 0, 0, 0, 0, 1, 1}},
+        {"icon key while paused", false, true, true, QNL::DEACTIVATE_MENU, 0, {1, 0, 1, 1, 1, 0, 1, 1, 1}},
+        {"city", false, true, false, 0, 0, {1, 0, 1, 1, 1, 0, 1, 1, 1}},
+        {"first person", false, true, false, 0, 1, {0, 0, 0, 0, 0, 1, 1, 1, 1}},
+    };
+    WindowManager* manager = WindowManager::getInstance();
+    QNL::Game& game = QNL::Game::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : names)
+            layer(name)->setVisible(true);
+        manager->getLoadingWindow()->getRoot()->setVisible(c.loading);
+        manager->guiVisible = c.guiVisible;
+        manager->getBuildingTypeIcons()->setShown(c.iconsHeld);
+        game.deactivateMask = c.mask;
+        game.gameMode = c.mode;
+        manager->update();
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(layer(names[i])->isVisible(), c.expected[i] != 0) << names[i];
+    }
+    manager->getBuildingTypeIcons()->setShown(false);
+    manager->guiVisible = true;
+    game.gameMode = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+        layer(names[i])->setVisible(before[i]);
 }
 
 // Every "@key@" of the texts.

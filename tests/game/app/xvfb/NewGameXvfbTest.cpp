@@ -48,7 +48,8 @@ void newgameMount(const char* pack, const wchar_t* folder) {
     std::filesystem::copy_file(std::string(BRK_PACKS_DIR) + "/" + pack, pack,
                                std::filesystem::copy_options::overwrite_existing);
     int checksum = 0;
-    ASSERT_EQ(Trove::get()->AddFolder(std::wstring(pack, pack + std::strlen(pack)), folder, checksum), TROVE_OK);
+    ASSERT_EQ(Trove::get()->AddFolder(std::wstring(pack, pack + std::strlen(pack)), folder, checksum),
+              TROVE_OK);
 }
 
 class NewGameXvfb : public MainWindowTest {
@@ -126,8 +127,8 @@ protected:
         const boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
         ID3D11Device* d3d = Graphics::getInstance()->getD3DDevice();
         ID3D11Resource* texture = nullptr;
-        if (FAILED(DirectX::CreateWICTextureFromMemory(d3d, reinterpret_cast<const uint8_t*>(png.data()), png.size(),
-                                                       &texture, nullptr)))
+        if (FAILED(DirectX::CreateWICTextureFromMemory(d3d, reinterpret_cast<const uint8_t*>(png.data()),
+                                                       png.size(), &texture, nullptr)))
             return pixels;
         D3D11_TEXTURE2D_DESC description{};
         static_cast<ID3D11Texture2D*>(texture)->GetDesc(&description);
@@ -242,8 +243,9 @@ TEST_F(NewGameXvfb, newOpensTheWindowWithItsDefaultsAndOkRequestsTheLevel) {
     loading->onUpdate();
     EXPECT_EQ(std::string(loading->getRoot()->getChild("tipText")->getText().c_str()),
               "Stock firewood before winter.");
-    EXPECT_FLOAT_EQ(static_cast<CEGUI::ProgressBar*>(loading->getRoot()->getChild("ProgressBarLevelLoad"))->getProgress(),
-                    0.25f);
+    EXPECT_FLOAT_EQ(
+        static_cast<CEGUI::ProgressBar*>(loading->getRoot()->getChild("ProgressBarLevelLoad"))->getProgress(),
+        0.25f);
     EXPECT_FALSE(menu->getRoot()->isVisible());
     setGameState(1);
 }
