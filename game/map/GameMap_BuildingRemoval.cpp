@@ -48,8 +48,14 @@ void GameMap::removeRoadEntry(const std::shared_ptr<Building>& road) {
     });
     guardedStep(QNL_HERE, "GameMap.realRemoveBuildings(road)", [&] {
         const auto at = std::find(roads_.begin(), roads_.end(), road);
-        if (at != roads_.end())
+        if (at != roads_.end()) {
             roads_.erase(at);
+            return;
+        }
+        // A road filed with the buildings (addBuilding takes any kind) leaves from there.
+        const auto misfiled = std::find(buildings_.begin(), buildings_.end(), road);
+        if (misfiled != buildings_.end())
+            buildings_.erase(misfiled);
     });
 }
 

@@ -123,6 +123,10 @@ TEST_F(UpdateBuildingCellsTest, aBuildingOverRoadsDeletesOnlyThoseUnderConstruct
     map().realRemoveBuildings();
     EXPECT_EQ(map().findBuilding(building->getUID()), nullptr);
     EXPECT_EQ(row(1, 4, 2), (std::vector<int>{16, 16, 16, 16}));
+    // The removal queues the road-texture zone of the deleted road's cell.
+    const std::vector<GameMap::UpdatingZone> removalZones = map().takeUpdatingZones();
+    ASSERT_EQ(removalZones.size(), 1u);
+    EXPECT_EQ(removalZones[0].left, building->area.x0 - 1);
     // A road placed over a building cell does not delete anything.
     auto late = make(&road, 4, 2, 4, 2, 1);
     updateBuildingCells(*late, true);
