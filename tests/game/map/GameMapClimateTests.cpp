@@ -69,6 +69,9 @@ protected:
             makeLand(64, 1.0f);
             climateSetUint("fishUpdateTime", rest);
             map().jobFishes(0, 0);
+            // Back to the fixture's land, whose navigation places the tests' citizens.
+            testsupport::setLandHeights(64, {});
+            testsupport::buildOpenNavigation();
         }
     }
 
