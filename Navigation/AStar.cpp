@@ -9,6 +9,8 @@
 
 #include <engine/core/Guarded.h>
 
+#include <cmath>
+
 namespace QNL {
 
 // The flat quad tree: its leaves' own neighbour arrays, the tree's step costs and estimate
@@ -33,11 +35,14 @@ template <> struct AStarNodeMaster<MapQuadTree> {
         if (!node)
             QLOG_STOP << "ERROR! neighborNode have bad nodeMaster";
     }
+    // The leaf's links as MapQuadTree::getNeighbors gives them (node is never null here).
     template <class Visit>
     static void forEachNeighbor(const MapQuadTree&, Node node, const AStarSearchParams<Node>&, Visit&& visit) {
-        uint32_t count = 0;
-        QuadTreeOptimized* const* neighbors = MapQuadTree::getNeighbors(node, count);
-        for (uint32_t i = 0; neighbors && i < count; ++i)
+        const uint32_t count = node->neighborCount;
+        if (count == 0)
+            return;
+        QuadTreeOptimized* const* neighbors = reinterpret_cast<QuadTreeOptimized* const*>(node + 1) + node->childSlots;
+        for (uint32_t i = 0; i < count; ++i)
             visit(static_cast<Node>(neighbors[i]));
     }
     static float heuristic(const MapQuadTree&, Node node, const AStarSearchParams<Node>& params) {
@@ -47,6 +52,48 @@ template <> struct AStarNodeMaster<MapQuadTree> {
     static float wayCost(const MapQuadTree&, Node from, Node to, const AStarSearchParams<Node>& params) {
         return MapQuadTree::wayCost(from, to, params.positionOf(from), params.positionOf(to));
     }
+
+    // The costs of one expansion step, computed in line as heuristicWayCost and wayCost do
+    // (same operations, same results). Without a goal leaf or point the estimate goes through
+    // heuristicWayCost, which stops the program with its log line.
+    class StepCosts {
+    public:
+        StepCosts(const MapQuadTree& tree, const AStarSearchParams<Node>& params) : tree_(tree), params_(params) {
+            const D3DXVECTOR2* goalPoint = params.positionOf(params.goalNode);
+            inLine_ = goalPoint || params.goalNode;
+            if (inLine_)
+                goal_ = goalPoint ? *goalPoint : params.goalNode->center();
+        }
+        // Whether heuristic() may be skipped for a neighbour that is not opened or improved.
+        bool lazyHeuristic() const { return inLine_; }
+        float heuristic(Node node) const {
+            if (!inLine_)
+                return AStarNodeMaster::heuristic(tree_, node, params_);
+            const D3DXVECTOR2 p = pointOf(node);
+            const float distance = std::fabs(p.x - goal_.x) + std::fabs(p.y - goal_.y);
+            return 9.0f * distance;
+        }
+        // from and to are leaves of the search (never null).
+        float wayCost(Node from, Node to) const {
+            const D3DXVECTOR2 p = pointOf(from), q = pointOf(to);
+            const float distance = std::fabs(p.x - q.x) + std::fabs(p.y - q.y);
+            return stepFactor(to->cellType) * distance;
+        }
+
+    private:
+        D3DXVECTOR2 pointOf(Node node) const {
+            const D3DXVECTOR2* point = params_.positionOf(node);
+            return point ? *point : node->center();
+        }
+        static float stepFactor(uint8_t cellType) {
+            return cellType == 4 ? 1.0f : cellType == 2 ? 5.0f : 10.0f;
+        }
+
+        const MapQuadTree& tree_;
+        const AStarSearchParams<Node>& params_;
+        D3DXVECTOR2 goal_{0.0f, 0.0f};
+        bool inLine_ = false;
+    };
     static D3DXVECTOR2 centre(const MapQuadTree&, Node node) { return node->center(); }
     static float side(const MapQuadTree&, Node node) { return node->rect.width(); }
 };
@@ -96,6 +143,19 @@ template <> struct AStarNodeMaster<MapGrid> {
     static float wayCost(const MapGrid& grid, Node from, Node to, const AStarSearchParams<Node>&) {
         return grid.wayCost(from, to);
     }
+
+    // The costs of one expansion step: the grid's own functions, which never stop.
+    class StepCosts {
+    public:
+        StepCosts(const MapGrid& grid, const AStarSearchParams<Node>& params) : grid_(grid), params_(params) {}
+        bool lazyHeuristic() const { return true; }
+        float heuristic(Node node) const { return AStarNodeMaster::heuristic(grid_, node, params_); }
+        float wayCost(Node from, Node to) const { return grid_.wayCost(from, to); }
+
+    private:
+        const MapGrid& grid_;
+        const AStarSearchParams<Node>& params_;
+    };
     static D3DXVECTOR2 centre(const MapGrid& grid, Node node) {
         return D3DXVECTOR2(static_cast<float>(node % grid.getWidth()) + 0.5f,
                            static_cast<float>(node / grid.getWidth()) + 0.5f);
@@ -150,6 +210,7 @@ bool AStar<Node, NodeMaster>::doSearchStep(const NodeMaster& master, Query& quer
     // start node from its start point, which may lie in no node: nothing to measure from then.
     const bool limited = params.limitByRadius && Graph::hasNode(params.startNode);
     const D3DXVECTOR2 startCentre = limited ? Graph::centre(master, params.startNode) : D3DXVECTOR2(0.0f, 0.0f);
+    const typename Graph::StepCosts costs(master, params);
     Graph::forEachNeighbor(master, current.node, params, [&](Node next) {
         const uint32_t known = query.lookup(next);
         if (query.closedAt(known))
@@ -162,8 +223,13 @@ bool AStar<Node, NodeMaster>::doSearchStep(const NodeMaster& master, Query& quer
             if (dx * dx + dy * dy > allowance * allowance + params.radiusSq)
                 return;
         }
-        const float h = Graph::heuristic(master, next, params);
-        const float g = current.g + Graph::wayCost(master, current.node, next, params);
+        // The estimate only for a node that is opened or improved: an open node keeps its own.
+        const bool lazy = costs.lazyHeuristic();
+        const float eagerH = lazy ? 0.0f : costs.heuristic(next);
+        const float g = current.g + costs.wayCost(current.node, next);
+        if (!query.opensOrImproves(known, g))
+            return;
+        const float h = lazy ? costs.heuristic(next) : eagerH;
         query.openOrImprove(OpenNode{next, current.node, g, h, g + h}, known);
     });
     query.insertClosed(current.node, current.parent, current.f);

@@ -91,6 +91,11 @@ public:
         return entry != noEntry && index[entry].closedEntry != noEntry ? &closedList[index[entry].closedEntry]
                                                                       : nullptr;
     }
+    // Whether openOrImprove would take a cost so far of g for the node of this entry: true
+    // unless the node is open with a g no larger.
+    bool opensOrImproves(uint32_t entry, float g) const {
+        return entry == noEntry || index[entry].openSlot == noEntry || g < openList[index[entry].openSlot].g;
+    }
     // openOrImprove with the node's entry from lookup.
     void openOrImprove(const OpenNode& entry, uint32_t known);
     // The closed entry of the largest f above 0, the lowest node among equals (the first

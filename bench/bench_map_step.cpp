@@ -14,7 +14,9 @@
 #include "bench/BenchWorldSupport.h"
 #include "tests/support/NavigationTestSupport.h"
 
+#include <Navigation/AStar.h>
 #include <Navigation/PathAgentManager.h>
+#include <Navigation/QuadTreeMapQueryManager.h>
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
 #include <game/app/SoundEngine.h>
@@ -563,6 +565,24 @@ QNL::GameMapTask& stepTask(QNL::GameMap& map, int64_t index) {
     return *tasks[index];
 }
 
+// The nodes the task's searches close, searched once more on this thread with a query of the
+// pool; adds the time of those searches to seconds.
+double stepClosedNodes(const QNL::GameMapTask& task, double& seconds) {
+    const auto started = std::chrono::steady_clock::now();
+    QNL::QuadTreeMapQueryManager* pool = QNL::QuadTreeMapQueryManager::getInstance();
+    QNL::QuadTreePathQuery* query = pool->getQuery();
+    double closed = 0.0;
+    std::vector<const QNL::QuadTreeOptimized*> way;
+    for (const QNL::QuadTreePath* path : task.getPaths()) {
+        QNL::QuadTreeAStar::findWay(*path->tree, *query, path->start, path->end, way);
+        closed += query->closedCount;
+        query->reset();
+    }
+    pool->freeQuery(query);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return closed;
+}
+
 void BM_MapTaskAlone(benchmark::State& state) {
     StepWorld& world = stepWorld();
     QNL::GameMap* map = QNL::GameMap::getInstance();
@@ -570,6 +590,9 @@ void BM_MapTaskAlone(benchmark::State& state) {
     state.SetLabel(task.getName());
     double startSeconds = 0.0;
     double searches = 0.0;
+    double closedNodes = 0.0;
+    double serialSeconds = 0.0;
+    double cpuSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         StepWorld::frameShare();
@@ -578,7 +601,12 @@ void BM_MapTaskAlone(benchmark::State& state) {
         task.start();
         startSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         searches += static_cast<double>(task.getPaths().size());
+        state.PauseTiming();
+        closedNodes += stepClosedNodes(task, serialSeconds);
+        state.ResumeTiming();
+        const double cpuBefore = stepProcessCpuSeconds();
         task.perform();
+        cpuSeconds += stepProcessCpuSeconds() - cpuBefore;
         state.PauseTiming();
         world.restoreDemand();
         state.ResumeTiming();
@@ -586,6 +614,10 @@ void BM_MapTaskAlone(benchmark::State& state) {
     const double rounds = static_cast<double>(state.iterations());
     state.counters["start ms"] = 1000.0 * startSeconds / rounds;
     state.counters["searches"] = searches / rounds;
+    state.counters["closed per search"] = searches > 0.0 ? closedNodes / searches : 0.0;
+    state.counters["serial search ms"] = 1000.0 * serialSeconds / rounds;
+    // The work of all threads in the perform (searches and hand-out).
+    state.counters["perform cpu ms"] = 1000.0 * cpuSeconds / rounds;
 }
 
 void stepPrintParts() {

@@ -30,17 +30,17 @@ void AsyncJob::reserved() {}
 
 void AsyncJob::execute() {
     Run();
-    Follower* followers;
-    {
+    // Pairs with the sleeper count of wait(): either the waiter sees the flag or this sees
+    // the waiter.
+    done_.store(true, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) != 0) {
         std::lock_guard<std::mutex> lock(mutex_);
-        done_.store(true, std::memory_order_release);
         doneChanged_.notify_all();
-        followers = followers_;
-        followers_ = nullptr;
     }
-    // Outside the lock: a follower's readiness test takes its own list mutex. A node may be
-    // reused as soon as its slot hears of it, so the next one is read first.
-    while (followers) {
+    Follower* followers = followers_.exchange(doneMark(), std::memory_order_acq_rel);
+    // A follower's readiness test takes its own list mutex. A node may be reused as soon as
+    // its slot hears of it, so the next one is read first.
+    while (followers && followers != doneMark()) {
         Follower* follower = followers;
         followers = follower->next;
         follower->manager->dependencyDone(follower->slot);
@@ -48,12 +48,17 @@ void AsyncJob::execute() {
 }
 
 bool AsyncJob::addFollower(Follower& follower, std::atomic<int>& waitCount) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (done_.load(std::memory_order_relaxed))
-        return false;
+    // Counted first: the poster's own count keeps waitCount above zero meanwhile.
     waitCount.fetch_add(1, std::memory_order_relaxed);
-    follower.next = followers_;
-    followers_ = &follower;
+    Follower* head = followers_.load(std::memory_order_acquire);
+    do {
+        if (head == doneMark()) {
+            waitCount.fetch_sub(1, std::memory_order_relaxed);
+            return false;
+        }
+        follower.next = head;
+    } while (!followers_.compare_exchange_weak(head, &follower, std::memory_order_acq_rel,
+                                               std::memory_order_acquire));
     return true;
 }
 
@@ -66,7 +71,10 @@ void AsyncJob::wait() {
         std::this_thread::yield();
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    doneChanged_.wait(lock, [this] { return done_.load(std::memory_order_acquire); });
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    while (!done_.load(std::memory_order_seq_cst))
+        doneChanged_.wait(lock);
+    sleepers_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 std::string AsyncJob::getName() const {

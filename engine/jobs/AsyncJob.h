@@ -63,12 +63,18 @@ private:
     // Links the follower and counts it in waitCount, unless this job is already done.
     bool addFollower(Follower& follower, std::atomic<int>& waitCount);
 
+    // Marks the follower list of a done job: nothing links to it any more.
+    static Follower* doneMark() { return reinterpret_cast<Follower*>(alignof(Follower)); }
+
     char name_[nameFieldSize];
+    // Guards the sleep of the waiters.
     std::mutex mutex_;
     std::condition_variable doneChanged_;
     std::atomic<bool> done_{false};
-    // Guarded by mutex_; handed over once when the job is done.
-    Follower* followers_ = nullptr;
+    // Threads asleep (or going to sleep) in wait(); execute() wakes them only when there are.
+    std::atomic<uint32_t> sleepers_{0};
+    // A lock-free stack of followers, taken once (and replaced by doneMark) when the job is done.
+    std::atomic<Follower*> followers_{nullptr};
     // This job's dependency list when it has one; set by AsyncJobWaitDepedencies.
     AsyncJobWaitDepedencies* dependencyList_ = nullptr;
     // Where the job stands in a task manager: posted, queued as ready, or taken to be run

@@ -12,8 +12,8 @@
 // slot has a spin flag around its job pointer; a job whose own isReady() still refuses after
 // its dependencies are done waits in the polled list under its own lock, and is tested again
 // at every post and after every finished job. Lock order: the polled-list lock, then a job's
-// dependency-list mutex, then a dependency's own mutex. No lock is held while a job runs, so
-// a running job may post further jobs.
+// dependency-list mutex. No lock is held while a job runs, so a running job may post further
+// jobs.
 #pragma once
 
 #include "engine/jobs/AsyncJob.h"
@@ -142,7 +142,9 @@ private:
     // One table slot: the pending job, its posting number and its unfinished dependencies
     // (plus one while it is being posted). The spin flag guards the job pointer.
     // Its follower nodes are linked into the lists of the job's unfinished dependencies.
-    struct Slot {
+    // A slot per cache line: the threads finishing one slot's dependencies do not slow the
+    // neighbouring slots.
+    struct alignas(64) Slot {
         std::atomic<bool> busy{false};
         std::shared_ptr<AsyncJob> job;
         uint64_t postNumber = 0;

@@ -77,11 +77,17 @@ void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs, const st
             whileWaiting();
         return;
     }
-    if (!jobs.empty())
-        TaskManager::getInstance()->addTasks(jobs);
+    if (jobs.empty()) {
+        if (whileWaiting)
+            whileWaiting();
+        return;
+    }
+    TaskManager* tasks = TaskManager::getInstance();
+    tasks->addTasks(jobs);
     if (whileWaiting)
         whileWaiting();
-    waitJobsReverse(jobs);
+    // The poster runs the jobs no worker has taken yet rather than only waiting.
+    tasks->runTasksAndWait(jobs);
 }
 
 void gameUpdate(uint64_t stepMs, uint64_t frameMs) {
@@ -194,16 +200,19 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     traceStep("updateConstructBuildings");
     guardedStep(QNL_HERE, "GameMap.update(updateConstructBuildings)", [this] { pruneConstructionQueue(); });
     waitJobsReverse(mapJobs);
-    waitJobsReverse(agentJobs);
+    tasks->runTasksAndWait(agentJobs);
 
     traceStep("map tasks");
-    // Transport, mining and repair collect nothing in a slice of 0 ms.
+    // Transport, mining and repair collect nothing in a slice of 0 ms. The searches of a task's
+    // requests start as soon as it has made them; its perform waits for them.
     const auto taskJob = [sliceMs](const char* name, GameMapTask& task, bool needsTime = false) {
         return std::make_shared<SliceJob>(
             name,
             [&task, needsTime](uint64_t ms) {
-                if (!needsTime || ms > 0)
+                if (!needsTime || ms > 0) {
                     task.start();
+                    task.startFind();
+                }
             },
             sliceMs);
     };
@@ -220,8 +229,7 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     taskJobs.front()->wait();
     traceStep("extinguishing perform");
     extinguishingTask.perform();
-    for (size_t i = 1; i < taskJobs.size(); ++i)
-        taskJobs[i]->wait();
+    tasks->runTasksAndWait(taskJobs);
 
     traceStep("buildings batch");
     updateBuildingsBatch(sliceMs, frameMs);

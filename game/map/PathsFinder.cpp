@@ -24,6 +24,11 @@ PathsFinder::~PathsFinder() {
 
 void PathsFinder::reset() {
     guardedStep(QNL_HERE, "PathsFinder.reset", [this] {
+        // Searches still running read the paths.
+        if (!started.empty()) {
+            waitJobsReverse(started);
+            started.clear();
+        }
         for (QuadTreePath* path : paths)
             removePath(path);
         paths.clear();
@@ -62,16 +67,29 @@ void PathsFinder::removePath(QuadTreePath* path) {
 
 void PathsFinder::find() {
     guardedStep(QNL_HERE, "PathsFinder.find", [this] {
-        if (paths.empty())
+        if (started.empty())
+            startFind();
+        if (started.empty())
+            return;
+        // The poster takes its share of the searches no worker has taken yet.
+        std::vector<std::shared_ptr<AsyncJob>> jobs;
+        jobs.swap(started);
+        TaskManager::getInstance()->runTasksAndWait(jobs);
+    });
+}
+
+void PathsFinder::startFind() {
+    guardedStep(QNL_HERE, "PathsFinder.startFind", [this] {
+        if (paths.empty() || !started.empty())
             return;
         nextPathIndex = 0;
         TaskManager* tasks = TaskManager::getInstance();
-        std::vector<std::shared_ptr<AsyncJob>> jobs;
-        for (unsigned i = 0; i < tasks->workerCount; ++i)
-            jobs.push_back(std::make_shared<UpdatePathJob>(&nextPathIndex, static_cast<unsigned>(paths.size()),
-                                                           paths.data(), name.c_str()));
-        tasks->addTasks(jobs);
-        waitJobsReverse(jobs);
+        // No more jobs than paths: each job takes one path at a time.
+        const unsigned jobs = static_cast<unsigned>(std::min<size_t>(tasks->workerCount, paths.size()));
+        for (unsigned i = 0; i < jobs; ++i)
+            started.push_back(std::make_shared<UpdatePathJob>(&nextPathIndex, static_cast<unsigned>(paths.size()),
+                                                              paths.data(), name.c_str()));
+        tasks->addTasks(started);
     });
 }
 

@@ -2,18 +2,21 @@
 // worker threads, then taken shortest first. Each path lives in a block of the process's path
 // pool and owns its candidate. Empty between two cycles of its task.
 //
-// Threads: one thread at a time uses a finder; inside find its jobs share only the index.
+// Threads: one thread at a time uses a finder (startFind on one thread, the find after it on
+// another once that one is known to be done); the search jobs share only the index.
 #pragma once
 
 #include <plat/d3dx.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace QNL {
 
+class AsyncJob;
 class PathObject;
 class QuadTreePath;
 
@@ -24,7 +27,7 @@ public:
     PathsFinder(const PathsFinder&) = delete;
     PathsFinder& operator=(const PathsFinder&) = delete;
 
-    // Destroys every path, in list order.
+    // Destroys every path, in list order, once the searches startFind posted are done.
     void reset();
     // Appends an unsearched path from start to target (map x and y in components 0 and 2) over
     // the map's quad tree, owning object. Without a map path finder the object is deleted and
@@ -32,8 +35,12 @@ public:
     void addPath(const D3DXVECTOR3& start, const D3DXVECTOR3& target, PathObject* object);
     // Destroys a path taken out of the list (and its object) and gives its block back.
     static void removePath(QuadTreePath* path);
-    // Searches every path on the worker threads and waits for all of them.
+    // Searches every path on the worker threads and waits for all of them; after startFind it
+    // only helps with and waits for the searches started there.
     void find();
+    // Posts the searches of every path to the worker threads and returns at once; the next
+    // find waits for them. The paths stay unchanged until then.
+    void startFind();
     // Destroys the searched paths that found no way; unsearched ones stay.
     void clearInvalidPaths();
     // Takes the reachable path of least length out of the list (the first of equal ones); the
@@ -47,6 +54,10 @@ protected:
     std::wstring name;
     std::vector<QuadTreePath*> paths;
     std::atomic<int32_t> nextPathIndex{0};
+
+private:
+    // The search jobs startFind posted, until find waits for them.
+    std::vector<std::shared_ptr<AsyncJob>> started;
 };
 
 } // namespace QNL

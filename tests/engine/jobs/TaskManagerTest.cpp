@@ -303,6 +303,45 @@ TEST(TaskManager, PostersOnSeveralThreadsKeepEveryDependency) {
     EXPECT_TRUE(settle(tm));
 }
 
+// A dependency finishing while followers are posted on one thread and a waiter goes to sleep
+// on another: every follower runs once, after it, and the waiter wakes.
+TEST(TaskManager, FollowersAndWaitersRacingTheEndOfTheirDependencyAllGoOn) {
+    TaskManager* tm = makeTaskManager(4);
+    constexpr int rounds = 200, followers = 6;
+    std::atomic<int> runs{0}, early{0};
+    for (int round = 0; round < rounds; ++round) {
+        std::atomic<bool> finished{false};
+        auto dependency = job("dependency", [&] { finished = true; });
+        JobList after;
+        for (int i = 0; i < followers; ++i) {
+            auto follower = depJob("follower", [&] {
+                if (!finished)
+                    early.fetch_add(1);
+                runs.fetch_add(1);
+            });
+            follower->addDependency(dependency);
+            after.push_back(follower);
+        }
+        Arrivals started;
+        std::thread poster([&] {
+            started.arrive();
+            tm->addTasks(after);
+        });
+        std::thread waiter([&] {
+            started.arrive();
+            dependency->wait();
+        });
+        ASSERT_TRUE(started.reach(2));
+        dependency->execute();
+        poster.join();
+        waiter.join();
+        ASSERT_TRUE(finish(after)) << "round " << round;
+    }
+    EXPECT_EQ(runs.load(), rounds * followers);
+    EXPECT_EQ(early.load(), 0);
+    EXPECT_TRUE(settle(tm));
+}
+
 // With every worker held, the poster runs its own ready jobs, each once and dependencies
 // first; the workers later find those slots taken and run nothing more.
 TEST(TaskManager, PosterRunsItsQueuedJobsWhileWorkersAreBusy) {

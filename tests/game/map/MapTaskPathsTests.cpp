@@ -119,6 +119,47 @@ TEST_F(MapTaskPathsTest, equalLengthsGoToTheEarlierRequestAndUnsearchedPathsStay
     EXPECT_EQ(task.extractSmallestPath(), nullptr) << "nothing to search, nothing posted";
 }
 
+TEST_F(MapTaskPathsTest, searchesStartedEarlyFindTheSameWaysAndResetWaitsForThem) {
+    // Walls make some ways long and one citizen unreachable.
+    testsupport::setNavigationRect(40, 0, 40, 62, false);
+    testsupport::setNavigationRect(10, 14, 30, 14, false);
+    testsupport::setNavigationRect(15, 30, 15, 50, false);
+    std::vector<std::shared_ptr<Human>> citizens;
+    for (int i = 0; i < 24; ++i)
+        citizens.push_back(
+            citizenAt(3.0f + 2.5f * static_cast<float>(i % 18), 4.0f + 7.0f * static_cast<float>(i / 3 % 8)));
+    citizens.push_back(citizenAt(45.0f, 10.0f));
+    const auto requests = [&citizens](PathsProbeTask& task) {
+        for (const auto& citizen : citizens)
+            task.addCandidate(citizen, 20.0f, 40.0f);
+        return task.addCandidatePaths(100);
+    };
+    PathsProbeTask plain, early;
+    ASSERT_EQ(requests(plain), citizens.size());
+    ASSERT_EQ(requests(early), citizens.size());
+    plain.perform();
+    early.startFind();
+    early.perform();
+    ASSERT_EQ(early.getPaths().size(), plain.getPaths().size());
+    for (size_t i = 0; i < plain.getPaths().size(); ++i) {
+        SCOPED_TRACE(i);
+        const QuadTreePath& a = *plain.getPaths()[i];
+        const QuadTreePath& b = *early.getPaths()[i];
+        EXPECT_TRUE(b.computed);
+        EXPECT_EQ(b.reachable, a.reachable);
+        EXPECT_EQ(b.result->points, a.result->points);
+    }
+    EXPECT_EQ(early.takeAll(), plain.takeAll());
+
+    // Destroyed while its searches may still run: the reset waits for them first.
+    const uint32_t before = quadTreePathPool.inUseCount();
+    ASSERT_EQ(requests(early), citizens.size());
+    early.startFind();
+    early.startFind();
+    early.reset();
+    EXPECT_EQ(quadTreePathPool.inUseCount(), before);
+}
+
 TEST_F(MapTaskPathsTest, aReleasedMapLeavesEveryTaskEmpty) {
     auto citizen = citizenAt(10.0f, 10.0f);
     GameMap& map = *GameMap::getInstance();

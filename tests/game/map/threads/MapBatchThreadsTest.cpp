@@ -35,6 +35,7 @@ public:
         if (updates != execs + 1 + idleSlices || execs != plans)
             ++mapThreadsFaults;
         ++execs;
+        execTicket = nextExecTicket++;
         leave();
     }
     void planTasks() {
@@ -49,6 +50,9 @@ public:
     int execs = 0;
     int plans = 0;
     int idleSlices = 0;
+    // The place of the last execution among all executions.
+    int execTicket = -1;
+    static std::atomic<int> nextExecTicket;
     std::atomic<int> overlaps{0};
 
 private:
@@ -60,12 +64,17 @@ private:
     std::atomic<bool> busy_{false};
 };
 
+std::atomic<int> MapThreadsProbe::nextExecTicket{0};
+
 TaskManager& mapThreadsWorkers() {
     static TaskManager* manager = new TaskManager(8);
     return *manager;
 }
 
-TEST(MapBatchThreads, everyObjectIsUpdatedExecutedAndPlannedOncePerSliceOnEightWorkers) {
+// Without or with the poster running the jobs no worker has taken yet.
+class MapBatchThreads : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MapBatchThreads, everyObjectIsUpdatedExecutedAndPlannedOncePerSliceOnEightWorkers) {
     mapThreadsFaults = 0;
     using List = std::vector<std::shared_ptr<MapThreadsProbe>>;
     List citizens, strangers, animals;
@@ -97,7 +106,10 @@ TEST(MapBatchThreads, everyObjectIsUpdatedExecutedAndPlannedOncePerSliceOnEightW
         const size_t expected = sliceMs ? 3 * 8 + 3 + 3 + 3 * 8 : 3 * 8;
         ASSERT_EQ(jobs.size(), expected);
         workers.addTasks(jobs);
-        waitJobsReverse(jobs);
+        if (GetParam())
+            workers.runTasksAndWait(jobs);
+        else
+            waitJobsReverse(jobs);
     }
     for (const List* list : {&citizens, &strangers, &animals}) {
         for (const auto& probe : *list) {
@@ -106,6 +118,9 @@ TEST(MapBatchThreads, everyObjectIsUpdatedExecutedAndPlannedOncePerSliceOnEightW
             EXPECT_EQ(probe->plans, slices - idle);
             EXPECT_EQ(probe->overlaps.load(), 0);
         }
+        // One job executes a list, in list order.
+        for (size_t i = 1; i < list->size(); ++i)
+            EXPECT_LT((*list)[i - 1]->execTicket, (*list)[i]->execTicket) << "object " << i;
     }
     EXPECT_EQ(mapThreadsFaults.load(), 0) << "an execution before its update or a plan before its execution";
     // The jobs claim runs of 600 / 64 = 9 citizens: 67 claims take all 600, and each of the
@@ -113,7 +128,9 @@ TEST(MapBatchThreads, everyObjectIsUpdatedExecutedAndPlannedOncePerSliceOnEightW
     EXPECT_EQ(counters[0].update.load(), (67 + 8) * 9);
 }
 
-TEST(MapBatchThreads, anEmptyListHasItsBarrierButNoOtherJob) {
+INSTANTIATE_TEST_SUITE_P(Posters, MapBatchThreads, ::testing::Values(false, true));
+
+TEST(MapBatchLists, anEmptyListHasItsBarrierButNoOtherJob) {
     std::vector<std::shared_ptr<MapThreadsProbe>> empty;
     LiveListCounters counters;
     const LiveListJobs jobs = makeLiveListJobs(
