@@ -69,6 +69,9 @@ protected:
             makeLand(64, 1.0f);
             climateSetUint("fishUpdateTime", rest);
             map().jobFishes(0, 0);
+            // The fixture's own land and navigation again, which the living objects need.
+            testsupport::setLandHeights(64, {});
+            testsupport::buildOpenNavigation();
         }
     }
 
