@@ -64,7 +64,7 @@ public:
             const float y = 4.0f + static_cast<float>(i / 50) * 6.0f;
             auto building = std::make_shared<QNL::Building>(kind, D3DXVECTOR2(x, y), 0, 3, 3, 0.0f);
             building->maxWorkerCount = 6;
-            building->setStateDirect(QNL::BUILDING_BUILT);
+            building->setCurrentState(QNL::BUILDING_BUILT);
             if (kind == &barn)
                 building->deposit({{"bread", 10}});
             map->addBuilding(building);
@@ -186,6 +186,21 @@ void BM_AllChoresOfAStep(benchmark::State& state) {
     }
 }
 
+// The same step with no child to move: the decorations changed and the notices are due.
+void BM_AllChoresWithoutRelocations(benchmark::State& state) {
+    choresWorld();
+    QNL::GameMap* map = QNL::GameMap::getInstance();
+    for (auto _ : state) {
+        map->decorationsChanged = true;
+        map->refreshHouseDataCaches();
+        map->refreshProfessionalCounts();
+        map->updateTransportWays(2000);
+        map->updateNotifier(1000);
+        map->updateHousesHappiness(100);
+        map->realRelocateChild();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_HouseCachesRefresh)->Unit(benchmark::kMicrosecond);
@@ -194,5 +209,6 @@ BENCHMARK(BM_HousesComfortAfterADecorationChanged)->Unit(benchmark::kMicrosecond
 BENCHMARK(BM_ChildRelocations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SupplyNotices)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllChoresOfAStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllChoresWithoutRelocations)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -54,23 +54,30 @@ size_t GameMap::getChildRelocationCount() const {
 
 void GameMap::realRelocateChild() {
     guardedStep(QNL_HERE, "GameMap.realRelocateChild", [this] {
-        std::lock_guard<std::mutex> lock(childRelocationsMutex_);
-        if (childRelocations.empty())
+        // The queue is taken whole: a house or citizen call below that asks for another move
+        // queues it for the next step instead of waiting on this lock.
+        std::vector<std::pair<ObjectUID, uint32_t>> requests;
+        {
+            std::lock_guard<std::mutex> lock(childRelocationsMutex_);
+            requests.swap(childRelocations);
+        }
+        if (requests.empty())
             return;
-        for (const auto& request : childRelocations) {
+        // The built houses with their inhabitants, counted again after each child moved.
+        std::vector<std::pair<uint32_t, Building*>> houses;
+        for (const std::shared_ptr<Building>& building : buildings_)
+            if (building->getType() == House && building->isBuilt())
+                houses.emplace_back(building->getWorkerCount(), building.get());
+        const auto fewestFirst = [](const auto& a, const auto& b) { return a.first < b.first; };
+        std::sort(houses.begin(), houses.end(), fewestFirst);
+        for (const auto& request : requests) {
             Human* child = getWorker(request.first);
             if (!child)
                 continue;
             const Building* avoided = getBuilding(request.second);
-            std::vector<Building*> houses;
-            for (const std::shared_ptr<Building>& building : buildings_)
-                if (building->getType() == House && building->isBuilt())
-                    houses.push_back(building.get());
-            std::sort(houses.begin(), houses.end(), [](const Building* a, const Building* b) {
-                return a->getWorkerCount() < b->getWorkerCount();
-            });
             bool placed = false;
-            for (Building* house : houses) {
+            for (auto& candidate : houses) {
+                Building* house = candidate.second;
                 if (house == avoided || house->getWorkerCount() >= house->getMaxWorkerCount() || house->isPaused())
                     continue;
                 if (moveChildInto(*child, *house)) {
@@ -78,6 +85,10 @@ void GameMap::realRelocateChild() {
                     break;
                 }
             }
+            // The child left its old home and joined one or more new ones on the way.
+            for (auto& candidate : houses)
+                candidate.first = candidate.second->getWorkerCount();
+            std::sort(houses.begin(), houses.end(), fewestFirst);
             if (placed)
                 continue;
             child->die(child->getAnimationDie(), relocationDeathKey);
@@ -85,7 +96,6 @@ void GameMap::realRelocateChild() {
             if (PathAgent* agent = child->getPathAgent())
                 agent->resetTarget();
         }
-        childRelocations.clear();
     });
 }
 
