@@ -150,6 +150,29 @@ TEST_F(MapWorldApiTest, bridgesHandTheirValuesToTheMapScript) {
     EXPECT_EQ(bridged(), "level true");
 }
 
+TEST_F(MapWorldApiTest, scriptsReachTheQueriesThroughTheMapClass) {
+    auto shed = addBuilding(&lodge, 20, 20, 21, 21);
+    addCitizen(5, 5)->setWorkRole("carpenter");
+    map().refreshProfessionalCounts();
+    runScript(R"(
+        local m = getGameMap()
+        m:addSharedPivot('Work_1', D3DXVECTOR3(12, 0, 10), D3DXVECTOR3(0, 0, 0))
+        answer = table.concat({
+            m:getProfessionalCount('carpenter'), m:getUnemployedCount(),
+            tostring(m:isTechnologyLearned('axes')), tostring(m:getStorageByUID(999999) == nil),
+            #m:getBuildings(), #m:getWorkers(), #m:getAnimals(),
+            #m:findBuildings(D3DXVECTOR2(20, 20), 5), #m:getPivotsInRadius(D3DXVECTOR3(10, 0, 10), 3, 'Work_'),
+            tostring(m:removeSharedPivot('Work_1', D3DXVECTOR3(12, 0, 10)))}, ',')
+    )");
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    LuaMutexGuard lock(L);
+    lua_getglobal(L, "answer");
+    ASSERT_TRUE(lua_isstring(L, -1));
+    EXPECT_STREQ(lua_tostring(L, -1), "1,0,false,true,1,1,0,1,1,true");
+    lua_pop(L, 1);
+    (void)shed;
+}
+
 TEST_F(MapWorldApiTest, theHeatMapStaysOnWhileARegistrationIsLeft) {
     map().regConsumptionHeatMap(true);
     map().regConsumptionHeatMap(true);
