@@ -410,7 +410,13 @@ void GameMap::releaseMap() {
     clearUnderLock(buildingRemoveMutex_, buildingRemove_);
     // The expeditions stay: they lost their buildings and the next pass drops them.
     expeditionTimer_ = 0;
-    clearUnderLock(lootMutex_, lootDescs_, loots_);
+    clearUnderLock(lootMutex_, lootDescs_);
+    learnedTechnologies_.clear();
+    resetTechnologiesBonuses();
+    dropHouseDataCaches();
+    decorationsChanged = true;
+    transportWaysTimer_ = 0;
+    clearUnderLock(sharedPivotsMutex_, sharedPivots_);
     deleteIconsObjects();
     releaseResources();
     clearUnderLock(uint8MapsMutex_, uint8Maps_);
@@ -532,8 +538,11 @@ void GameMap::setTechnologyValue(uint32_t i, float value) {
 void GameMap::releaseHolderTransportStorage(LiveObject* object) {
     if (!object)
         return;
-    if (const std::shared_ptr<ResourceOut> pile = getHolderTransportStorage(object->getUID()))
+    if (const std::shared_ptr<ResourceOut> pile = getHolderTransportStorage(object->getUID())) {
+        // A task still on its way to the pile stops.
+        object->hasTaskWithTarget(pile->getUID());
         releaseHolderTransportStorage(object->getUID(), pile);
+    }
 }
 
 void GameMap::collectResourceOutsInRadius(float x, float y, float radius, std::vector<D3DXVECTOR2>& result) const {
@@ -564,17 +573,6 @@ bool GameMap::takeLootDesc(uint32_t objectId, LootDesc& out, bool remove) {
         return true;
     }
     return false;
-}
-
-void GameMap::createLoot(const D3DXVECTOR2& position, const std::string& kindName, uint32_t collectorId,
-                         uint32_t value, float factor) {
-    std::lock_guard<std::mutex> lock(lootMutex_);
-    loots_.push_back(LootRecord{kindName, position, 0, collectorId, value, factor});
-}
-
-void GameMap::createLootInBuilding(const std::string& kindName, uint32_t buildingId, float factor) {
-    std::lock_guard<std::mutex> lock(lootMutex_);
-    loots_.push_back(LootRecord{kindName, D3DXVECTOR2(0.0f, 0.0f), buildingId, 0, 0, factor});
 }
 
 } // namespace QNL

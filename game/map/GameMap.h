@@ -81,6 +81,7 @@ class GameGrowingResource;
 class ResourceGridBase;
 class ResourceGridInstanced;
 class ResourceOut;
+class ResourceStorage;
 struct ResourceSourceConfig;
 class WindowGame;
 struct GameEvent;
@@ -100,21 +101,13 @@ struct LiveObjectCreateRequest {
     bool survival = false;
 };
 
-// Who killed an object and what its loot is worth; recorded once per object.
+// Who killed an object (the attacker) and for which building (the attacker's); recorded once
+// per object.
 struct LootDesc {
     uint32_t objectId = 0;
     uint32_t collectorId = 0;
+    // The attacker's building UID (0 for none).
     uint32_t value = 0;
-};
-
-// A loot that the map made (stand-in for the loot objects of the world API).
-struct LootRecord {
-    std::string kindName;
-    D3DXVECTOR2 position{0.0f, 0.0f};
-    uint32_t buildingId = 0;
-    uint32_t collectorId = 0;
-    uint32_t value = 0;
-    float factor = 1.0f;
 };
 
 // A brush's world matrix: the yaw about the vertical axis, times a uniform scaling, times the
@@ -318,13 +311,18 @@ public:
     void collectResourceOutsInRadius(float x, float y, float radius, std::vector<D3DXVECTOR2>& result) const;
 
     // --- loot ---
-    // Recorded once per object under the loot mutex.
+    // Recorded once per object under the loot mutex; the first kill stays.
     void addLootDesc(uint32_t objectId, uint32_t collectorId, uint32_t value);
     bool takeLootDesc(uint32_t objectId, LootDesc& out, bool remove);
-    void createLoot(const D3DXVECTOR2& position, const std::string& kindName, uint32_t collectorId, uint32_t value,
-                    float factor);
+    // One pile per loot entry of the animal kind (trunc(amount x factor), at least 1), each
+    // belonging to the home building and queued for the map; the first goes to the hunter
+    // when it is among the citizens. A hunter at work in a built building has the amounts
+    // recorded in its building's statistics. An unknown kind does nothing (a level-2 line).
+    void createLoot(const D3DXVECTOR2& position, const std::string& kindName, uint32_t hunterId,
+                    uint32_t homeBuildingId, float factor);
+    // The kind's loot (trunc(amount x factor), at least 1) deposited into the building's
+    // storage; nothing when the building is gone or the kind unknown (a level-2 line).
     void createLootInBuilding(const std::string& kindName, uint32_t buildingId, float factor);
-    const std::vector<LootRecord>& getLoots() const { return loots_; }
 
     // --- the simulation step ---
     using GameLuaObject::update;
@@ -369,8 +367,6 @@ public:
     VikingRaid vikingRaid;
     Earthquake earthquake;
     Ecosystem ecosystem;
-    // Gates the houses' happiness job.
-    std::atomic<bool> housesHappinessFlag{false};
 
     // --- game object: terrain edits, underwater damage, removals (stand-ins for the landscape's
     // height change and the path grid's cell types and passability) ---
@@ -411,8 +407,8 @@ public:
     void saveExpeditions(pugi::xml_node& level) const;
     // The older form on the saved buildings ("et", "r_flg"), then the node "exped".
     void loadExpeditions(const pugi::xml_node& level);
-    // Among the stables ("stable" buildings with room for an animal), the one with the
-    // fewest animals; null when none. (Stand-in for the world API's search.)
+    // Among the stables (buildings of the profession "stable" with room for an animal), the
+    // one with the fewest animals, the first on a tie; null when none.
     Building* findFreeStable() const;
 
     // --- construction queue, build work and damage ---
@@ -464,11 +460,17 @@ public:
     void prepareBuildingPreRenderJobs(std::vector<std::shared_ptr<AsyncJob>>& jobs, uint64_t first,
                                       uint64_t second);
 
-    // --- world operations of the step (stand-ins for the world API) ---
+    // --- world operations of the step ---
+    // Recounts the grown citizens per work role (entries stay, reset to 0) and those without.
     void refreshProfessionalCounts();
     // Counts transportWaysTimer down by the frame time; every 2000 ms refreshes the ways.
     void updateTransportWays(uint64_t frameMs);
+    // The job "jobHousesHappiness" while decorationsChanged is set: every house gets the sum
+    // of the happiness of the decorations whose reach touches its footprint's edge lines.
     void updateHousesHappiness(uint64_t stepMs);
+    // Carries out the queued child relocations (guarded "GameMap.realRelocateChild"): each
+    // child moves to the least crowded built house with room, a door and no pause, other than
+    // the house to avoid; a child no house takes dies ("@log_die_reloc@").
     void realRelocateChild();
     // Removal at the step's removal point; an upgraded building is replaced by the building
     // named by its work mode "upgrade_name" (completed at once with flagInstantBuild).
@@ -557,12 +559,15 @@ public:
     void unreserveHolderTransportStorage(ObjectUID holderUid);
     // Forgets the holder's reservation and hands the pile back (to its building or the free queue).
     void releaseHolderTransportStorage(ObjectUID holderUid, const std::shared_ptr<ResourceOut>& pile);
-    // Back to its building's waiting queue when the building exists, else to the free queue.
-    void addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile);
+    // Back to its building's waiting queue when the building exists (false), else to the back
+    // of the free queue (the push's answer).
+    bool addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile);
     // Takes the pile off the free queue; false when it was not queued.
+    // True when the caller may take the pile: it was queued (the entry goes) or nobody has
+    // reserved it.
     bool takeFreeResourceOut(ObjectUID uid);
-    // Queues the pile once, at the front when urgent.
-    void pushFreeResourceOut(ObjectUID uid, bool urgent);
+    // Queues the pile once, at the front when urgent; false (and no move) when queued already.
+    bool pushFreeResourceOut(ObjectUID uid, bool urgent);
     // Takes entries off the front of the free queue up to and including the first pile that
     // exists and holds something; null when the queue runs out.
     std::shared_ptr<ResourceOut> popFreeResourceOut();
@@ -611,7 +616,8 @@ public:
     // leaves it (a child is queued for a move), one that cannot reach its built, undamaged
     // work building leaves its work (builders aside).
     void checkHumansReachability();
-    // Stand-in for the relocation: a child (below its teen age) is queued once for a move.
+    // Queues a child (below its teen age) once for a move away from the house (may be null);
+    // false for anyone else or a child queued already. Any thread.
     bool relocateChild(Human* child, Building* house);
     std::vector<std::pair<ObjectUID, uint32_t>> childRelocations;
     // --- world-update graph ---
@@ -626,7 +632,8 @@ public:
     ResourceGridInstanced* getSmallResourceGridInstanced() const;
 
     // --- house caches, professions and relocation ---
-    // The house's cache, made on first use from the cache pool (under houseCachesMutex).
+    // The house's cache, made on first use from the cache pool (under houseCachesMutex); null
+    // (remembered until the next refresh) when the pool gives no cell.
     HouseDataCache* getHouseDataCache(Building* house);
     // First step of every update: the caches of existing houses are to be recomputed, those
     // of houses that are gone are destroyed and their cells given back.
@@ -722,9 +729,9 @@ public:
     int pathCellType(uint32_t x, uint32_t y) const;
 
     // The user maps: named byte grids of land size squared, zero-filled when made, dropped by
-    // the release. Stand-in for the map world API (saving and loading them comes with it).
-    // getUserMap answers null for a name without a grid; createUserMap stops the program
-    // beyond 10 grids. Both under the user-map lock.
+    // the release. getUserMap answers null for a name without a grid; createUserMap answers
+    // null without a landscape, and for a new name once 10 grids exist (one level-2 line: a
+    // script's mistake must not stop the game). Both under the user-map lock.
     std::vector<uint8_t>* getUserMap(const std::string& name);
     std::vector<uint8_t>* createUserMap(const std::string& name);
 
@@ -937,6 +944,94 @@ public:
     // The statistics block of a saved level (UTF-16 text); false when it does not parse.
     bool loadStatisticsBlock(const void* text, size_t size);
 
+    // --- map world API: house comfort, supply notices, counts, user maps, technologies,
+    // loot and piles, bridges, queries and shared pivots ---
+    // Grown citizens (age at least the kind's adult age) per work role; 0 for a role never
+    // counted (the lookup adds no entry). Recounted by refreshProfessionalCounts.
+    int32_t getProfessionalCount(const std::string& profession) const;
+    int32_t getUnemployedCount() const { return unemployedCount_; }
+    // The map script's "hasActiveQuests": true only for a returned boolean true.
+    bool hasActiveQuests();
+    // The statistic heat map is drawn while registrations outnumber unregistrations.
+    void regConsumptionHeatMap(bool on) { consumptionHeatMap_ += on ? 1 : -1; }
+    bool isConsumptionHeatMapEnabled() const { return consumptionHeatMap_ > 0; }
+    // Learned technologies and the six bonuses: each the product of the multipliers of the
+    // learned, configured technologies (1.0 when none). No lock: scripts and the loader change
+    // them, jobs read one bonus at a time.
+    bool isTechnologyLearned(const std::string& name) const { return learnedTechnologies_.count(name) != 0; }
+    void setTechnologyLearned(const std::string& name);
+    void updateTechnologiesBonuses();
+    void resetTechnologiesBonuses();
+    const std::set<std::string>& getLearnedTechnologies() const { return learnedTechnologies_; }
+    // A pile of count of one resource at the position, queued with its holder; nothing for
+    // a count of 0, an empty name or an unknown one (a level-2 line).
+    void createResourceOut(const D3DXVECTOR2& position, const std::string& name, uint32_t count, ObjectUID holder);
+    // A building's hand-back: with interrupt the holder's task aimed at the pile stops; the
+    // holder's reservation goes, and a given pile goes back to its building or the free queue.
+    void releaseTransportStorage(LiveObject* holder, ResourceOut* pile, bool interrupt);
+    // A building with the UID, else a pile with it; null when neither.
+    ResourceStorage* getStorageByUID(ObjectUID uid) const;
+    // The scripts' forms of the pile lookups and hand-back.
+    ResourceOut* luaGetHolderTransportStorage(ObjectUID holder) { return getHolderTransportStorage(holder).get(); }
+    bool luaAddResourceOutToFreeQueue(ResourceOut* pile);
+    // The children asked to move (child UID, UID of the house to avoid or 0), carried out by
+    // realRelocateChild at the step's relocation point.
+    size_t getChildRelocationCount() const;
+    // Shared pivots: free-standing pivots of the scripts, kept in insertion order under a
+    // recursive mutex that scripts may hold (lockPivotsMutex) across several calls.
+    Pivot addSharedPivot(const std::string& name, const D3DXVECTOR3& position, const D3DXVECTOR3& direction);
+    // The first pivot of the name within 0.1 (sum of the axes' differences); false when none.
+    bool removeSharedPivot(const std::string& name, const D3DXVECTOR3& position);
+    // The pivots of buildings within radius + 20 and the shared ones whose name starts with
+    // the prefix, within the radius of the point (3-D, inclusive).
+    std::vector<Pivot> getPivotsInRadius(const D3DXVECTOR3& point, float radius, const std::string& prefix);
+    void lockPivotsMutex() { sharedPivotsMutex_.lock(); }
+    void unlockPivotsMutex() { sharedPivotsMutex_.unlock(); }
+    // The living objects of the agents grid within the radius of (x, z): the nearest one
+    // that is dangerous (a wild animal, an enemy citizen), or the most dangerous one (its
+    // kind's score plus the hazard of its block) that is free and on the citizen's island.
+    LiveObject* findNearestDangerEnemy(const D3DXVECTOR3& position, float radius) const;
+    LiveObject* findMostDangerEnemy(LiveObject* citizen, const D3DXVECTOR3& position, float radius) const;
+    // Resource sources of exactly the class within the radius that no one is removing now
+    // and that the citizen can walk to: all of them, in the grid's order; or the nearest one
+    // (the ripest one with ripestFirst) around the citizen's work building, else the citizen.
+    std::vector<GameResourceSource*> findResourceSources(const D3DXVECTOR2& position, LiveObject* citizen,
+                                                         uint32_t resourceClass, float radius) const;
+    GameResourceSource* findNearestResource(Human* citizen, uint32_t resourceClass, float radius,
+                                            bool ripestFirst) const;
+    // The citizens (kind 0) or the animals (kind 1) of the agents grid within the radius.
+    std::vector<LiveObject*> findWorkers(const D3DXVECTOR3& position, float radius, LiveObject* excluded) const;
+    std::vector<LiveObject*> findAnimals(const D3DXVECTOR3& position, float radius, LiveObject* excluded) const;
+    // The same and the whole lists as script tables.
+    int luaFindWorkers(const D3DXVECTOR3& position, float radius, LiveObject* excluded, lua_State* L) const;
+    int luaFindAnimals(const D3DXVECTOR3& position, float radius, LiveObject* excluded, lua_State* L) const;
+    int luaFindBuildings(const D3DXVECTOR2& position, float radius, lua_State* L) const;
+    int luaFindResourceSources(const D3DXVECTOR2& position, LiveObject* citizen, uint32_t resourceClass, float radius,
+                               lua_State* L) const;
+    int luaGetPivotsInRadius(const D3DXVECTOR3& point, float radius, const std::string& prefix, lua_State* L);
+    int luaGetAnimals(lua_State* L) const;
+    int luaGetBuildings(lua_State* L) const;
+    int luaGetWorkers(lua_State* L) const;
+    // Script bridges (each a guarded step "GameMap." + its name calling the map script's
+    // method of the name; a missing method stops the program): the action applied, the
+    // interface's frame ("updateGUI" with the seconds of the frame), a level ready to play.
+    void onActionProcess(uint32_t actionType);
+    void updateGUI(uint64_t frameMs);
+    void onCreateLevel(bool created);
+
+private:
+    std::map<std::string, int32_t> professionCounts_;
+    int32_t unemployedCount_ = 0;
+    int32_t consumptionHeatMap_ = 0;
+    std::set<std::string> learnedTechnologies_;
+    mutable std::mutex childRelocationsMutex_;
+    std::recursive_mutex sharedPivotsMutex_;
+    std::vector<Pivot> sharedPivots_;
+    // Handed out as the grass grid while there is none; stays empty.
+    std::vector<uint8_t> noUserMap_;
+
+public:
+
 private:
     mutable std::mutex sunDirMutex_;
     D3DXVECTOR3 sunDir_{0.0f, 0.0f, 0.0f};
@@ -968,7 +1063,6 @@ private:
     std::array<float, 6> technologies_{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     mutable std::mutex lootMutex_;
     std::vector<LootDesc> lootDescs_;
-    std::vector<LootRecord> loots_;
     ObjectList<Building> roads_;
     ObjectList<Building> buildings_;
     int releases_ = 0;
@@ -1031,7 +1125,7 @@ private:
     void releaseResources();
     // --- house caches, professions and relocation ---
     mutable std::mutex houseCachesMutex_;
-    std::map<const Building*, HouseDataCache*> houseDataCaches_;
+    std::map<ObjectUID, HouseDataCache*> houseDataCaches_;
     void dropHouseDataCaches();
     std::mutex professionMutex_;
 
@@ -1213,6 +1307,10 @@ template <class List> auto findLightById(uint32_t lightId, const List& lights) -
         return typename List::value_type();
     return *it;
 }
+
+// Whether the resource is configured; a level-2 line when not (a script's wrong name answers
+// nil or does nothing instead of stopping the game).
+bool scriptKnowsResource(const std::string& name);
 
 // --- placement ---
 // Turns a row-by-row cell mask by a quarter turn `turns` times into target; width and height

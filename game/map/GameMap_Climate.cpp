@@ -17,7 +17,6 @@ namespace QNL {
 
 namespace {
 
-constexpr size_t userMapsMax = 10;
 constexpr uint8_t grassFull = 255;
 constexpr uint8_t grassRegrowCap = 250;
 constexpr uint8_t grassRegrowStep = 5;
@@ -103,27 +102,13 @@ int GameMap::pathCellType(uint32_t x, uint32_t y) const {
     return getCellType(static_cast<int>(x), static_cast<int>(y));
 }
 
-std::vector<uint8_t>* GameMap::getUserMap(const std::string& name) {
-    std::lock_guard<std::mutex> lock(uint8MapsMutex_);
-    const auto it = uint8Maps_.find(name);
-    return it == uint8Maps_.end() ? nullptr : &it->second;
-}
-
-std::vector<uint8_t>* GameMap::createUserMap(const std::string& name) {
-    std::lock_guard<std::mutex> lock(uint8MapsMutex_);
-    const auto it = uint8Maps_.find(name);
-    if (it != uint8Maps_.end())
-        return &it->second;
-    if (uint8Maps_.size() >= userMapsMax)
-        QLOG_STOP << "ERROR! Too map user maps [" << name << "]";
-    return &uint8Maps_.emplace(name, std::vector<uint8_t>(cellCount(landSize_), 0)).first->second;
-}
-
 std::vector<uint8_t>& GameMap::getGrassHeightMap() {
     static const std::string name = "grassHeight";
     if (std::vector<uint8_t>* grid = getUserMap(name))
         return *grid;
-    return *createUserMap(name);
+    // Without a landscape, or with the table full, there is no grass to keep.
+    std::vector<uint8_t>* grid = createUserMap(name);
+    return grid ? *grid : noUserMap_;
 }
 
 void GameMap::initGrassHeight() {

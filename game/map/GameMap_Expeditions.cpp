@@ -108,7 +108,7 @@ Building* GameMap::findFreeStable() const {
     Building* best = nullptr;
     for (const std::shared_ptr<Building>& building : buildings_) {
         const BuildingConfig* config = building->getConfig();
-        if (!config || config->name != "stable")
+        if (!config || config->profession != "stable")
             continue;
         if (building->getAnimalCount() >= building->getMaxAnimalCount())
             continue;

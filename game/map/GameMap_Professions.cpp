@@ -52,56 +52,6 @@ void professionDropRole(Human& human) {
 
 } // namespace
 
-// --- house caches ---
-
-HouseDataCache* GameMap::getHouseDataCache(Building* house) {
-    if (!house)
-        return nullptr;
-    std::lock_guard<std::mutex> lock(houseCachesMutex_);
-    const auto it = houseDataCaches_.find(house);
-    if (it != houseDataCaches_.end()) {
-        if (it->second->getHouse().get() == house)
-            return it->second;
-        // A new house at the address of one that is gone.
-        it->second->~HouseDataCache();
-        HouseDataCachePool::instance.release(it->second);
-        houseDataCaches_.erase(it);
-    }
-    void* cell = HouseDataCachePool::instance.acquire();
-    if (!cell)
-        QLOG_STOP << "ERROR! No memory for a house cache";
-    HouseDataCache* cache = new (cell) HouseDataCache(house->weak_from_this());
-    houseDataCaches_[house] = cache;
-    return cache;
-}
-
-void GameMap::refreshHouseDataCaches() {
-    std::lock_guard<std::mutex> lock(houseCachesMutex_);
-    for (auto it = houseDataCaches_.begin(); it != houseDataCaches_.end();) {
-        if (it->second->isHouseGone()) {
-            it->second->~HouseDataCache();
-            HouseDataCachePool::instance.release(it->second);
-            it = houseDataCaches_.erase(it);
-        } else {
-            it->second->invalidate();
-            ++it;
-        }
-    }
-}
-
-size_t GameMap::getHouseDataCacheCount() const {
-    std::lock_guard<std::mutex> lock(houseCachesMutex_);
-    return houseDataCaches_.size();
-}
-
-void GameMap::dropHouseDataCaches() {
-    std::lock_guard<std::mutex> lock(houseCachesMutex_);
-    for (const auto& entry : houseDataCaches_) {
-        entry.second->~HouseDataCache();
-        HouseDataCachePool::instance.release(entry.second);
-    }
-    houseDataCaches_.clear();
-}
 
 // --- professions ---
 

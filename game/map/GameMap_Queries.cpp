@@ -11,6 +11,7 @@
 #include "game/map/BuildingStorageClassFilter.h"
 #include "game/map/ProfessionWorkplaceFilter.h"
 #include "game/map/RelaxationBuildingFilter.h"
+#include "game/script/GameLuaMachine.h"
 #include "game/citizens/Human.h"
 #include "game/config/HumanConfig.h"
 #include "game/world/Game.h"
@@ -257,21 +258,31 @@ Building* GameMap::findBarnToDeposit(LiveObject* liveObject, const D3DXVECTOR2& 
                                      bool needsFreePlace) const {
     if (resources.empty())
         return nullptr;
-    const uint32_t storageClass =
-        GameConfig::getInstance()->getResourceCfg(resources.begin()->first).getStorageClass();
+    // The first resource with an amount decides the storage class.
+    const auto chosen = std::find_if(resources.begin(), resources.end(),
+                                     [](const auto& entry) { return entry.second != 0; });
+    if (chosen == resources.end() || chosen->first.empty()) {
+        // A script asked to deposit nothing: where it asked from goes to the log.
+        if (GameLuaMachine::hasInstance())
+            GameLuaMachine::getInstance()->dumpCallStacks();
+        return nullptr;
+    }
+    if (!scriptKnowsResource(chosen->first))
+        return nullptr;
+    const uint32_t storageClass = GameConfig::getInstance()->getResourceCfg(chosen->first).getStorageClass();
     return queriesPlain(findStorageToDeposit(point, liveObject, storageClass, resources, excluded, needsFreePlace));
 }
 
 Building* GameMap::getNearestBarnToDeposit(LiveObject* liveObject, const D3DXVECTOR2& point,
                                            const std::string& resource, uint32_t amount, Building* excluded,
                                            bool needsFreePlace) const {
-    if (amount == 0)
-        return nullptr;
     return findBarnToDeposit(liveObject, point, {{resource, amount}}, excluded, needsFreePlace);
 }
 
 Building* GameMap::getNearestBarnWithRes(LiveObject* liveObject, const D3DXVECTOR2& point, float radius,
                                          const std::string& resource, bool needsFreePlace) const {
+    if (!scriptKnowsResource(resource))
+        return nullptr;
     return queriesPlain(findStorageWithResource(point, radius * radius, resource, liveObject, needsFreePlace));
 }
 

@@ -263,36 +263,40 @@ void GameMap::releaseHolderTransportStorage(ObjectUID holderUid, const std::shar
     addResourceOutToFreeQueue(pile);
 }
 
-void GameMap::addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile) {
+bool GameMap::addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile) {
     if (!pile)
-        return;
+        return false;
     // The building's queue is filled outside holdersMutex: its workers reserve piles while
     // they hold that queue's mutex.
     if (pile->holderUID != 0)
         if (const std::shared_ptr<Building> holder = findBuilding(pile->holderUID)) {
             holder->addWaitingStorage(pile->getUID());
-            return;
+            return false;
         }
-    pushFreeResourceOut(pile->getUID(), false);
+    return pushFreeResourceOut(pile->getUID(), false);
 }
 
 bool GameMap::takeFreeResourceOut(ObjectUID uid) {
     std::lock_guard<std::mutex> lock(holdersMutex);
     const auto it = std::find(freeResourceOuts.begin(), freeResourceOuts.end(), uid);
-    if (it == freeResourceOuts.end())
-        return false;
-    freeResourceOuts.erase(it);
-    return true;
+    if (it != freeResourceOuts.end()) {
+        freeResourceOuts.erase(it);
+        return true;
+    }
+    // A pile nobody queued is free unless a holder has reserved it.
+    return std::none_of(holderReservations.begin(), holderReservations.end(),
+                        [uid](const auto& entry) { return entry.first == uid; });
 }
 
-void GameMap::pushFreeResourceOut(ObjectUID uid, bool urgent) {
+bool GameMap::pushFreeResourceOut(ObjectUID uid, bool urgent) {
     std::lock_guard<std::mutex> lock(holdersMutex);
     if (std::find(freeResourceOuts.begin(), freeResourceOuts.end(), uid) != freeResourceOuts.end())
-        return;
+        return false;
     if (urgent)
         freeResourceOuts.insert(freeResourceOuts.begin(), uid);
     else
         freeResourceOuts.push_back(uid);
+    return true;
 }
 
 std::vector<GameResourceSource*>
@@ -349,16 +353,6 @@ uint32_t GameMap::countResourcesToRemove(const D3DXVECTOR2& point, float radius)
     return count;
 }
 
-bool GameMap::relocateChild(Human* child, Building* house) {
-    if (!child || !house || !child->getConfig() || child->getAge() >= child->getConfig()->teenAge)
-        return false;
-    for (const auto& queued : childRelocations)
-        if (queued.first == child->getUID())
-            return false;
-    childRelocations.emplace_back(child->getUID(), house->getUID());
-    return true;
-}
-
 void GameMap::checkHumansReachability() {
     const size_t count = citizens_.size();
     if (humansReachCursor >= count)
@@ -402,7 +396,7 @@ void GameMap::releaseResources() {
         freeResourceOuts.clear();
     }
     clearUnderLock(resourcesToRemoveMutex, resourcesToRemove, workedResources);
-    childRelocations.clear();
+    clearUnderLock(childRelocationsMutex_, childRelocations);
     bigResourceGrid.reset();
     smallResourceGrid.reset();
 }

@@ -1,7 +1,6 @@
-// World operations that the simulation step calls. (Stand-ins for the map's world API: the
-// building removal with the upgrade replacement, the transport-ways check and the camera
-// animation's script call are real; the profession counts, the houses' happiness, the child
-// relocations, the road texture and the emitters come with their subsystems.)
+// World operations that the simulation step calls: the building removal with the upgrade
+// replacement, the transport-ways check and the buildings' state changes. (The road texture
+// and the emitters come with their subsystems.)
 #include "game/map/GameMap.h"
 
 #include "game/buildings/Building.h"
@@ -29,8 +28,6 @@ namespace {
 constexpr uint32_t transportWaysPeriodMs = 2000;
 } // namespace
 
-void GameMap::refreshProfessionalCounts() {}
-
 void GameMap::updateTransportWays(uint64_t frameMs) {
     transportWaysTimer_ =
         frameMs >= transportWaysTimer_ ? 0 : transportWaysTimer_ - static_cast<uint32_t>(frameMs);
@@ -42,10 +39,6 @@ void GameMap::updateTransportWays(uint64_t frameMs) {
             building->validateTransportWays();
     });
 }
-
-void GameMap::updateHousesHappiness(uint64_t) {}
-
-void GameMap::realRelocateChild() {}
 
 void GameMap::queueBuildingRemoval(const std::shared_ptr<Building>& building) {
     if (!building)

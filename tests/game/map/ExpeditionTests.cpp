@@ -45,6 +45,7 @@ protected:
         kinds["Traveler"] = expeditionBuildingKind("Traveler", 0);
         kinds["TravelerShip"] = expeditionBuildingKind("TravelerShip", 0);
         kinds["stable"] = expeditionBuildingKind("stable", 0);
+        kinds["stable"].profession = "stable";
         animals["grazer"] = grazer;
         GameConfig::getInstance()->buildingCfgs = &kinds;
         GameConfig::getInstance()->animalCfgs = &animals;

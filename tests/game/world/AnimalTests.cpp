@@ -5,6 +5,9 @@
 #include "LiveWorldTestSupport.h"
 
 #include <game/citizens/TaskWait.h>
+#include <game/config/ConfigDifficult.h>
+#include <game/config/ResourceConfig.h>
+#include <game/world/ResourceOut.h>
 #include <game/ui/WindowLogs.h>
 
 #include <cmath>
@@ -303,6 +306,16 @@ TEST_F(AnimalTest, aRiddenAnimalIsDrawnAtItsOwnerAndDyingFreesTheOwner) {
 
 TEST_F(AnimalTest, lootGoesToTheHouseOrTheHunterButNotToAWildKiller) {
     grazer.slaughteringAge = 4;
+    grazer.resourceOut = {{"meat", 4}};
+    AnimalCfgs kinds{{"grazer", grazer}};
+    ResourceConfig meat;
+    meat.name = "meat";
+    ResourceCfgs resources{{"meat", meat}};
+    GameConfig* config = GameConfig::getInstance();
+    config->animalCfgs = &kinds;
+    config->resourceCfgs = &resources;
+    std::vector<float>& heights = GameMap::getInstance()->getHeightMap().getHeights();
+    std::fill(heights.begin(), heights.end(), 5.0f);
     auto wolf = makeAnimal(deer, 1.0f, 1.0f);
     GameMap::getInstance()->insertAnimal(wolf);
     auto hunter = makeCitizen(nullptr, 2.0f, 2.0f);
@@ -312,33 +325,38 @@ TEST_F(AnimalTest, lootGoesToTheHouseOrTheHunterButNotToAWildKiller) {
         bool housed;
         uint8_t age;
         uint32_t killer;
-        size_t loots;
-        float factor;
+        unsigned inHouse;
+        size_t piles;
     } cases[] = {
-        {true, 2, 0, 1, 0.5f},
-        {true, 5, hunter->getUID(), 1, 1.0f},
-        {false, 5, hunter->getUID(), 1, 1.0f},
-        {false, 5, 0, 0, 0.0f},
-        {true, 5, wolf->getUID(), 0, 0.0f},
+        {true, 2, 0, 2, 0},
+        {true, 5, hunter->getUID(), 4, 0},
+        {false, 5, hunter->getUID(), 0, 1},
+        {false, 5, 0, 0, 0},
+        {true, 5, wolf->getUID(), 0, 0},
     };
+    GameMap* map = GameMap::getInstance();
     for (const auto& c : cases) {
         auto animal = makeAnimal(grazer, 25.0f, 25.0f, c.age);
         if (c.housed)
             animal->setHouse(house.get());
-        const size_t before = GameMap::getInstance()->getLoots().size();
+        const size_t before = map->getResourceOuts().size();
         animal->damage(1000, c.killer, 3);
         animal->leaveLoot();
-        const auto& loots = GameMap::getInstance()->getLoots();
-        ASSERT_EQ(loots.size(), before + c.loots);
-        if (c.loots) {
-            EXPECT_EQ(loots.back().kindName, "grazer");
-            EXPECT_FLOAT_EQ(loots.back().factor, c.factor);
-            EXPECT_EQ(loots.back().buildingId, c.housed ? house->getUID() : 0u);
+        map->addQueuedResourceOuts();
+        EXPECT_EQ(house->getResourceCount("meat"), c.inHouse) << "housed " << c.housed << " age " << int(c.age);
+        ASSERT_EQ(map->getResourceOuts().size(), before + c.piles);
+        if (c.piles) {
+            EXPECT_EQ(map->getResourceOuts().back()->getResourceCount("meat"), 4u);
+            EXPECT_EQ(map->getHolderTransportStorage(hunter->getUID()), map->getResourceOuts().back())
+                << "the first pile goes to the hunter";
         }
+        house->clearStorage();
         LootDesc desc;
-        EXPECT_FALSE(GameMap::getInstance()->takeLootDesc(animal->getUID(), desc, false)) << "taken once";
+        EXPECT_FALSE(map->takeLootDesc(animal->getUID(), desc, false)) << "taken once";
         animal->dropHouse();
     }
+    config->animalCfgs = nullptr;
+    config->resourceCfgs = nullptr;
 }
 
 TEST_F(AnimalTest, aDomesticDeathIsLoggedInTheGameLogAndAWildOneIsNot) {
