@@ -357,7 +357,7 @@ uint32_t rgba(int r, int g, int b, int a) {
 }
 
 // The textures the shipped materials and schemes name (textures.pak): terrain layers and
-// normals, foliage leaves (alpha cut out) and their height.
+// normals, foliage leaves (alpha cut out) and their height, and the surfaces of the models.
 int writeTextures(const fs::path& folder) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> grain(-24, 24);
@@ -384,6 +384,15 @@ int writeTextures(const fs::path& folder) {
              const int h = 255 - 4 * std::max(std::abs(x % 16 - 8), std::abs(y % 16 - 8));
              return rgba(h, h, h, 255);
          }},
+        {"objects/wood.dds",
+         [&](int, int y) { return rgba(120 + (y % 6) * 4 + grain(random) / 3, 80 + (y % 6) * 3, 45, 255); }},
+        {"objects/thatch.dds",
+         [&](int x, int) { return rgba(190 + grain(random), 160 + (x % 4) * 6, 80, 255); }},
+        {"objects/cloth.dds",
+         [](int x, int y) { return ((x ^ y) & 2) ? rgba(215, 205, 180, 255) : rgba(195, 185, 160, 255); }},
+        {"objects/food.dds", [&](int, int) { return rgba(190 + grain(random), 90, 50, 255); }},
+        {"objects/fur.dds", [&](int, int) { return rgba(130 + grain(random), 95 + grain(random) / 2, 60, 255); }},
+        {"objects/dark.dds", [&](int, int) { return rgba(45 + grain(random) / 3, 40, 38, 255); }},
     };
     for (const auto& texture : textures)
         if (!writeDds(folder / texture.first, texture.second))

@@ -80,7 +80,7 @@ RefPtr<TriMesh> Graphics::LoadTriMesh(const std::wstring& fileName,
         std::vector<uint8_t> vertices;
         std::vector<uint16_t> indices;
         guardedStep(QNL_HERE, [&] {
-            mesh->getBuffersSize(vertexCount, vertexSize, indexCount);
+            mesh->getBufferSizes(vertexCount, vertexSize, indexCount);
             if (vertexCount == 0) {
                 QLOG_STOP << "No vertices. FAILED!";
             }

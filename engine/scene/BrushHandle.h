@@ -1,30 +1,48 @@
-// The handle of one scene brush: its block, its id and its slot; 0xFFFF in id or slot means
-// none. (The least that the scripts need.)
+// The handle of one scene brush: its block, its id inside the block and the block's index
+// in the scene's table (0xFFFF in either for none). Map objects own their brushes through
+// it; it does not own the brush: the owner removes the brush through the scene and then
+// resets its handle. The operations take no lock (see SceneBlocks) and do not check that
+// the id is in use.
 #pragma once
 
 #include "engine/scene/SceneBlocks.h"
+
+#include <plat/d3dx.h>
 
 #include <cstdint>
 
 namespace QNL {
 
+class ModelPrefab;
+class TriMesh;
+
 class BrushHandle {
 public:
     BrushHandle() = default;
-    BrushHandle(SceneBlocks* block, uint16_t id, uint16_t slot) : block(block), id(id), slot(slot) {}
+    BrushHandle(SceneBlocks* block, uint16_t id, uint16_t blockIndex) : block(block), id(id), blockIndex(blockIndex) {}
 
-    bool isValid() const { return block && id != 0xFFFF && slot != 0xFFFF; }
-    // Writes the brush's world matrix into its block.
-    void setTransform(const D3DXMATRIX& world) const { block->setWorldMatrix(slot, world); }
-    // Packs four floats into the brush's instance record.
-    void setInstanceParams(const D3DXVECTOR4& params) const { block->setInstanceParams(slot, params); }
-    void setDistanceLayerMask(uint8_t mask) const { block->setLayerMask(slot, mask); }
-    // The size of the model of the brush's prefab.
-    float getModelSize() const { return block->getModelSize(slot); }
+    bool isValid() const { return block && id != SceneBlocks::none && blockIndex != SceneBlocks::none; }
+    // Stores the world matrix, refreshes the instance record's matrix rows and translation
+    // (its parameters stay) and the bounds. Owners hide a brush with an all-zero matrix.
+    void setTransform(const D3DXMATRIX& world) const;
+    // Packs the four values into the instance record's parameters.
+    void setInstanceParams(const D3DXVECTOR4& params) const;
+    // The layers of cameras that draw the brush.
+    void setMask(uint32_t mask) const;
+    ModelPrefab* getPrefab() const;
+    // The model-space box of the prefab's level-0 mesh.
+    const TriMesh& getMeshBox() const;
+    // The radius of the prefab's level-0 mesh: the size of the brush's model.
+    float getModelSize() const;
+    const D3DXMATRIX& getWorldMatrix() const;
+    const D3DXVECTOR4& getBoundingSphere() const;
 
     SceneBlocks* block = nullptr;
-    uint16_t id = 0xFFFF;
-    uint16_t slot = 0xFFFF;
+    uint16_t id = SceneBlocks::none;
+    uint16_t blockIndex = SceneBlocks::none;
+
+private:
+    uint16_t slot() const { return block->indexOfBrush(id); }
 };
 
 } // namespace QNL

@@ -19,7 +19,7 @@ float instanceBatchDistance(const float a[3], const float b[3]) {
 
 void InstanceBatch::add(const Camera& camera) {
     drawList.clear();
-    const float radius = 2.0f * (prefab ? prefab->radius : 1.0f);
+    const float radius = 2.0f * (prefab ? prefab->getModelSize() : 1.0f);
     for (uint32_t i = 0; i < static_cast<uint32_t>(instances.size()); ++i) {
         const float* at = instances[i].translation;
         bool inside = true;

@@ -16,7 +16,7 @@ namespace QNL {
 
 class Camera;
 class RenderDevice;
-struct Prefab;
+class ModelPrefab;
 
 class InstanceBatch {
 public:
@@ -28,7 +28,7 @@ public:
     // Distances from the camera past which the next level of detail is used.
     static constexpr float lodDistances[2] = {64.0f, 192.0f};
 
-    explicit InstanceBatch(Prefab* prefab = nullptr) : prefab(prefab) {}
+    explicit InstanceBatch(ModelPrefab* prefab = nullptr) : prefab(prefab) {}
 
     // Rebuilds the draw list: every instance whose bounding sphere (twice the prefab's
     // radius) passes the camera's frustum planes, with its level of detail by its distance
@@ -42,7 +42,7 @@ public:
     uint32_t getDrawnCount() const { return drawnCount; }
     uint32_t getRunCount() const { return runCount; }
 
-    Prefab* prefab = nullptr;
+    ModelPrefab* prefab = nullptr;
     uint8_t dirty = 0;
     std::vector<InstanceRecord> instances;
     std::vector<DrawItem> drawList;

@@ -1,35 +1,85 @@
 #include "engine/scene/PrefabManager.h"
 
-#include "engine/core/FS.h"
+#include "engine/core/Guarded.h"
+#include "engine/core/WideToNarrow.h"
 
-#include <pugixml.hpp>
+#include <algorithm>
+#include <new>
 
 namespace QNL {
 
-PrefabManager* PrefabManager::getInstance() {
-    static PrefabManager manager;
-    return &manager;
+namespace {
+
+bool byName(const ModelPrefab* a, const ModelPrefab* b) {
+    return a->prefabName < b->prefabName;
 }
 
-Prefab* PrefabManager::getPrefab(const std::wstring& name) {
-    if (name.empty())
-        return nullptr;
+} // namespace
+
+PrefabManager* PrefabManager::getInstance() {
+    static PrefabManager* manager = new PrefabManager();
+    return manager;
+}
+
+ModelPrefab* PrefabManager::getPrefab(const std::wstring& name,
+                                      boost::shared_ptr<ozz::animation::Skeleton> skeleton) {
+    return loadPrefab(name, skeleton);
+}
+
+ModelPrefab* PrefabManager::loadPrefab(const std::wstring& name,
+                                       const boost::shared_ptr<ozz::animation::Skeleton>& skeleton) {
+    return findOrMake(name, [&](void* cell) {
+        if (meshMaker)
+            return new (cell) ModelPrefab(name, meshMaker(name));
+        return new (cell) ModelPrefab(name, skeleton);
+    });
+}
+
+void PrefabManager::setMeshMaker(MeshMaker maker) {
     std::lock_guard<std::mutex> lock(mutex);
-    const auto found = prefabs.find(name);
-    if (found != prefabs.end())
-        return found->second.get();
-    // A file that cannot be read, or that is no document, is asked for again next time.
-    const FileData file = FS::readFile(name);
-    if (file.size == 0)
-        return nullptr;
-    pugi::xml_document document;
-    if (!document.load_buffer(file.data.get(), file.size) || !document.document_element())
-        return nullptr;
-    auto prefab = std::make_unique<Prefab>();
-    prefab->name = name;
-    // Models carry no bounds yet: every prefab has the radius 1.
-    prefab->radius = 1.0f;
-    return prefabs.emplace(name, std::move(prefab)).first->second.get();
+    meshMaker = std::move(maker);
+}
+
+ModelPrefab* PrefabManager::addPrefab(const std::wstring& name, RefPtr<TriMesh> mesh) {
+    return findOrMake(name, [&](void* cell) { return new (cell) ModelPrefab(name, mesh); });
+}
+
+std::vector<ModelPrefab*>::iterator PrefabManager::find(const std::wstring& name) {
+    return std::lower_bound(
+        cache.begin(), cache.end(), name,
+        [](const ModelPrefab* prefab, const std::wstring& key) { return prefab->prefabName < key; });
+}
+
+template <class Make> ModelPrefab* PrefabManager::findOrMake(const std::wstring& name, Make make) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ModelPrefab* prefab = nullptr;
+    guardedStep(QNL_HERE, [&] {
+        const auto found = find(name);
+        if (found != cache.end() && (*found)->prefabName == name)
+            prefab = *found;
+    });
+    if (prefab)
+        return prefab;
+    void* cell = nullptr;
+    guardedStep(QNL_HERE, [&] { cell = pool.allocate(); });
+    guardedStep(QNL_HERE, "ModelPrefab(" + wideToNarrow(name) + ")", [&] { prefab = make(cell); });
+    guardedStep(QNL_HERE, [&] { cache.push_back(prefab); });
+    guardedStep(QNL_HERE, [&] { std::sort(cache.begin(), cache.end(), byName); });
+    return prefab;
+}
+
+void PrefabManager::releasePrefabs() {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (ModelPrefab* prefab : cache) {
+        prefab->~ModelPrefab();
+        pool.release(prefab);
+    }
+    cache.clear();
+}
+
+size_t PrefabManager::size() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return cache.size();
 }
 
 } // namespace QNL

@@ -1,32 +1,55 @@
-// The prefabs of the scene by file name: each loaded once, on first use, and kept for the
-// life of the process.
+// The prefabs of the process by file name: each read once, on first request, and kept for
+// the rest of the run in cells of the manager's pool. The cache is a vector sorted by name
+// (case-sensitive), searched by halving.
 //
-// Threads: getPrefab may be called from any thread; the cache has its own lock.
+// Threads: any thread may ask; mutex serialises requests completely, a load included, and
+// is not recursive (nothing called while loading asks for a prefab). Readers of a returned
+// prefab take no lock: it is complete before it enters the cache and never changes.
 #pragma once
 
-#include <map>
-#include <memory>
+#include "engine/scene/ModelPrefab.h"
+#include "engine/scene/PrefabPool.h"
+
+#include <plat/anim.h>
+
+#include <boost/shared_ptr.hpp>
+
+#include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace QNL {
 
-struct Prefab {
-    std::wstring name;
-    // The radius of the prefab's model bounds.
-    float radius = 1.0f;
-};
-
 class PrefabManager {
 public:
-    // The one manager, made on first use.
+    // The one manager, made on first use (first on the main thread, before other threads ask).
     static PrefabManager* getInstance();
-    // The loaded prefab, loading it on first use; null when it cannot be loaded.
-    Prefab* getPrefab(const std::wstring& name);
+
+    // The cached prefab of that name, or the newly loaded one; never null (a prefab that
+    // cannot be loaded stops the program). The skeleton counts only for the first request.
+    ModelPrefab* getPrefab(const std::wstring& name, boost::shared_ptr<ozz::animation::Skeleton> skeleton);
+    // Adds a prefab made in code under its name, in place of a file; an existing name is kept.
+    ModelPrefab* addPrefab(const std::wstring& name, RefPtr<TriMesh> mesh);
+    // While set, a new prefab is one level around the mesh that the maker makes for its name,
+    // and no file is read: for programs without model files or a render device (tests). Null
+    // (the default) reads the files again.
+    using MeshMaker = std::function<RefPtr<TriMesh>(const std::wstring& name)>;
+    void setMeshMaker(MeshMaker maker);
+    // Destroys every cached prefab, releasing its meshes and materials: for the end of a
+    // graphics device's life (tests), when no brush or batch refers to them any more.
+    void releasePrefabs();
+    size_t size();
 
 private:
+    ModelPrefab* loadPrefab(const std::wstring& name, const boost::shared_ptr<ozz::animation::Skeleton>& skeleton);
+    std::vector<ModelPrefab*>::iterator find(const std::wstring& name);
+    template <class Make> ModelPrefab* findOrMake(const std::wstring& name, Make make);
+
     std::mutex mutex;
-    std::map<std::wstring, std::unique_ptr<Prefab>> prefabs;
+    PrefabPool pool;
+    std::vector<ModelPrefab*> cache;
+    MeshMaker meshMaker;
 };
 
 } // namespace QNL

@@ -1,81 +1,110 @@
 #include "engine/scene/SceneBlocks.h"
 
 #include "engine/core/Log.h"
+#include "engine/scene/ModelPrefab.h"
+#include "engine/scene/TriMesh.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <utility>
 
 namespace QNL {
 
-uint16_t SceneBlocks::addBrush(const D3DXMATRIX& world, float modelSize) {
-    std::lock_guard<std::mutex> lock(lock_);
-    const uint16_t id = nextId_++;
-    brushes_.push_back({id, world, D3DXVECTOR3(world._41, world._42, world._43), modelSize,
-                        D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f), 1});
+namespace {
+
+// The sphere of a brush that no frustum contains.
+const D3DXVECTOR4 nowhere(FLT_MAX, FLT_MAX, FLT_MAX, 0.0f);
+
+// The largest scale factor of a row-vector world matrix: the longest of its first three rows.
+float largestScale(const D3DXMATRIX& m) {
+    float largest = 0.0f;
+    for (int row = 0; row < 3; ++row)
+        largest = std::max(largest, std::sqrt(m.m[row][0] * m.m[row][0] + m.m[row][1] * m.m[row][1] +
+                                              m.m[row][2] * m.m[row][2]));
+    return largest;
+}
+
+} // namespace
+
+void SceneBlocks::reset() {
+    count = 0;
+    link = 0;
+    std::fill(std::begin(prefabs), std::end(prefabs), nullptr);
+    std::fill(std::begin(idToSlot), std::end(idToSlot), none);
+    std::fill(std::begin(slotToId), std::end(slotToId), none);
+}
+
+uint16_t SceneBlocks::indexOfBrush(uint16_t id) const {
+    if (id >= slotCount)
+        QLOG_STOP << "Bad brushID";
+    return idToSlot[id];
+}
+
+uint16_t SceneBlocks::findFreeId() const {
+    for (uint16_t id = 0; id < slotCount; ++id)
+        if (idToSlot[id] == none)
+            return id;
+    QLOG_STOP << "No free space in block";
+    return none;
+}
+
+uint16_t SceneBlocks::addBrush(ModelPrefab* prefab) {
+    if (count >= maxBrushes)
+        QLOG_STOP << "Block is full";
+    const uint16_t id = findFreeId();
+    const uint32_t slot = count;
+    prefabs[slot] = prefab;
+    slotToId[slot] = id;
+    masks[slot] = 0xFFFFFFFFu;
+    idToSlot[id] = static_cast<uint16_t>(slot);
+    // Until the owner's first transform the brush stands nowhere, unscaled, with the
+    // parameters of a default render item.
+    worlds[slot] = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    spheres[slot] = nowhere;
+    scales[slot] = 1.0f;
+    instances[slot] =
+        InstanceRecord(worlds[slot], D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f));
+    ++count;
     return id;
 }
 
 void SceneBlocks::removeBrush(uint16_t id) {
-    std::lock_guard<std::mutex> lock(lock_);
-    for (Brush& brush : brushes_)
-        if (brush.id == id)
-            brush.id = 0xFFFF;
+    const uint16_t slot = indexOfBrush(id);
+    if (slot >= slotCount)
+        QLOG_STOP << "Brush[" << id << "] doesn't exist (total " << count
+                  << " in block, search index = " << slot << ")";
+    if (slot >= count)
+        QLOG_STOP << "Bad data. Memory corruption?";
+    const uint32_t last = count - 1;
+    std::swap(masks[slot], masks[last]);
+    std::swap(spheres[slot], spheres[last]);
+    std::swap(worlds[slot], worlds[last]);
+    std::swap(scales[slot], scales[last]);
+    std::swap(prefabs[slot], prefabs[last]);
+    std::swap(instances[slot], instances[last]);
+    std::swap(slotToId[slot], slotToId[last]);
+    idToSlot[slotToId[slot]] = slot;
+    idToSlot[slotToId[last]] = none;
+    prefabs[last] = nullptr;
+    slotToId[last] = none;
+    --count;
 }
 
-bool SceneBlocks::holdsBrush(uint16_t id) const {
-    std::lock_guard<std::mutex> lock(lock_);
-    for (const Brush& brush : brushes_)
-        if (brush.id == id && id != 0xFFFF)
-            return true;
-    return false;
-}
-
-void SceneBlocks::setInstanceParams(uint16_t slot, const D3DXVECTOR4& params) {
-    std::lock_guard<std::mutex> lock(lock_);
-    brushes_.at(slot).instanceParams = params;
-}
-
-D3DXVECTOR4 SceneBlocks::getInstanceParams(uint16_t slot) const {
-    std::lock_guard<std::mutex> lock(lock_);
-    return brushes_.at(slot).instanceParams;
-}
-
-void SceneBlocks::setLayerMask(uint16_t slot, uint8_t mask) {
-    std::lock_guard<std::mutex> lock(lock_);
-    brushes_.at(slot).layerMask = mask;
-}
-
-uint8_t SceneBlocks::getLayerMask(uint16_t slot) const {
-    std::lock_guard<std::mutex> lock(lock_);
-    return brushes_.at(slot).layerMask;
-}
-
-float SceneBlocks::getModelSize(uint16_t slot) const {
-    std::lock_guard<std::mutex> lock(lock_);
-    return brushes_.at(slot).modelSize;
-}
-
-uint16_t SceneBlocks::indexOfBrush(uint16_t id) const {
-    std::lock_guard<std::mutex> lock(lock_);
-    for (size_t i = 0; i < brushes_.size(); ++i)
-        if (brushes_[i].id == id && id != 0xFFFF)
-            return static_cast<uint16_t>(i);
-    QLOG_STOP << "Bad brushID";
-    return 0xFFFF;
-}
-
-D3DXMATRIX SceneBlocks::getWorldMatrix(uint16_t slot) const {
-    std::lock_guard<std::mutex> lock(lock_);
-    return brushes_.at(slot).world;
-}
-
-void SceneBlocks::setWorldMatrix(uint16_t slot, const D3DXMATRIX& world) {
-    std::lock_guard<std::mutex> lock(lock_);
-    Brush& brush = brushes_.at(slot);
-    brush.world = world;
-    brush.sphereCentre = D3DXVECTOR3(world._41, world._42, world._43);
-}
-
-size_t SceneBlocks::size() const {
-    std::lock_guard<std::mutex> lock(lock_);
-    return brushes_.size();
+void SceneBlocks::updateBounds(uint16_t id) {
+    const uint16_t slot = indexOfBrush(id);
+    const ModelPrefab* prefab = prefabs[slot];
+    if (!prefab) {
+        spheres[slot] = nowhere;
+        return;
+    }
+    const TriMesh* mesh = prefab->lods[0].lodMesh.get();
+    const D3DXVECTOR3 local = mesh ? mesh->sphereCenter : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    D3DXVECTOR3 centre;
+    D3DXVec3TransformCoord(&centre, &local, &worlds[slot]);
+    scales[slot] = largestScale(worlds[slot]);
+    const float radius = (mesh ? mesh->sphereRadius : 0.0f) * scales[slot];
+    spheres[slot] = D3DXVECTOR4(centre.x, centre.y, centre.z, radius);
 }
 
 } // namespace QNL

@@ -1,47 +1,52 @@
-// A block of scene brushes: each brush's world matrix kept in a slot, found by the brush's
-// id. (The least that the scripts need; meshes, culling and drawing come with the scene.)
+// One block of scene brushes, a structure of arrays of 256 slots of which at most 255 are
+// used. Slots 0 .. count - 1 are packed at the front; a brush keeps its id while its slot
+// moves (removal swaps the last slot into the hole), so handles hold ids, never slots.
+//
+// Threads: no lock of its own. Adding and removing brushes and resetting run under the
+// scene's mutex; the brushes' owners write transforms, masks and parameters without a lock
+// and the culling jobs read the arrays without one.
 #pragma once
+
+#include "engine/scene/InstanceRecord.h"
 
 #include <plat/d3dx.h>
 
 #include <cstdint>
-#include <mutex>
-#include <vector>
 
 namespace QNL {
 
+class ModelPrefab;
+
 class SceneBlocks {
 public:
-    // A new brush with that world matrix; its id. modelSize is the size of its prefab's model.
-    uint16_t addBrush(const D3DXMATRIX& world, float modelSize = 1.0f);
-    // Takes the brush out; its slot stays empty so that other slots keep their place.
-    void removeBrush(uint16_t id);
-    bool holdsBrush(uint16_t id) const;
-    // The brush's slot; an id that the block does not hold writes "Bad brushID" and stops.
+    static constexpr uint32_t slotCount = 256;
+    static constexpr uint32_t maxBrushes = 255;
+    static constexpr uint16_t none = 0xFFFF;
+
+    // Empties the block: no brushes, every slot and id free.
+    void reset();
+    // The slot of a brush id, none for an id not in use; an id above 255 stops.
     uint16_t indexOfBrush(uint16_t id) const;
-    D3DXMATRIX getWorldMatrix(uint16_t slot) const;
-    // Writes the world matrix and refreshes the brush's bounding sphere centre.
-    void setWorldMatrix(uint16_t slot, const D3DXMATRIX& world);
-    size_t size() const;
-    // The four floats of the brush's instance record.
-    void setInstanceParams(uint16_t slot, const D3DXVECTOR4& params);
-    D3DXVECTOR4 getInstanceParams(uint16_t slot) const;
-    // The distance layers the brush is drawn in.
-    void setLayerMask(uint16_t slot, uint8_t mask);
-    uint8_t getLayerMask(uint16_t slot) const;
-    float getModelSize(uint16_t slot) const;
-private:
-    struct Brush {
-        uint16_t id;
-        D3DXMATRIX world;
-        D3DXVECTOR3 sphereCentre;
-        float modelSize;
-        D3DXVECTOR4 instanceParams;
-        uint8_t layerMask;
-    };
-    mutable std::mutex lock_;
-    std::vector<Brush> brushes_;
-    uint16_t nextId_ = 0;
+    // The lowest free id; a block without one stops.
+    uint16_t findFreeId() const;
+    // A new brush of the prefab in the first free slot (layer mask all bits, bounds unset
+    // until its first transform); its id. A full block stops.
+    uint16_t addBrush(ModelPrefab* prefab);
+    // Removes the brush, moving the last slot into its place; an id not in use stops.
+    void removeBrush(uint16_t id);
+    // The brush's world sphere and largest scale from its matrix and its prefab's mesh.
+    void updateBounds(uint16_t id);
+
+    uint32_t link = 0;
+    uint32_t count = 0;
+    uint32_t masks[slotCount];
+    D3DXVECTOR4 spheres[slotCount];
+    D3DXMATRIX worlds[slotCount];
+    float scales[slotCount];
+    ModelPrefab* prefabs[slotCount];
+    InstanceRecord instances[slotCount];
+    uint16_t idToSlot[slotCount];
+    uint16_t slotToId[slotCount];
 };
 
 } // namespace QNL

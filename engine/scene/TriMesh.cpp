@@ -1,189 +1,341 @@
 #include "engine/scene/TriMesh.h"
 
 #include "engine/core/FS.h"
+#include "engine/core/Guarded.h"
+#include "engine/core/Log.h"
+#include "engine/core/MathUtils.h"
+#include "engine/core/WideToNarrow.h"
+#include "engine/render/Graphics.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
-#include <stdexcept>
+#include <sstream>
 
 namespace QNL {
 
 namespace {
 
-constexpr size_t modelHeaderSize = 84;
-constexpr uint32_t staticVertexSize = 32;
-constexpr uint32_t skinnedVertexSize = 40;
+constexpr uint32_t headerSize = 84;
+constexpr uint32_t versionFirst = 512, versionExtras = 513, versionSkinned = 514;
+constexpr uint32_t staticRecordSize = 36, skinnedRecordSize = 44;
+constexpr uint32_t maxVertices = 65536;
+constexpr size_t matrixBytes = 16 * sizeof(float);
 
-// Reads the model file front to back; running past its end throws.
-class ModelReader {
+std::string vectorText(const D3DXVECTOR3& v) {
+    std::ostringstream text;
+    text << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+    return text.str();
+}
+
+// +127 when the tangent frame is right-handed (dot(cross(T, N), B) > 0), else -127.
+int8_t handedness(const int8_t* t, const int8_t* b, const int8_t* n) {
+    const int cx = t[1] * n[2] - t[2] * n[1];
+    const int cy = t[2] * n[0] - t[0] * n[2];
+    const int cz = t[0] * n[1] - t[1] * n[0];
+    return cx * b[0] + cy * b[1] + cz * b[2] > 0 ? 127 : -127;
+}
+
+} // namespace
+
+// Reads the file front to back; a read or seek past its end stops with the file's name.
+class TriMesh::Reader {
 public:
-    ModelReader(const FileData& file, const std::string& name) : file_(file), name_(name) {}
+    Reader(const FileData& file, const std::string& path) : file_(file), path_(path) {}
 
+    const uint8_t* take(size_t bytes) {
+        if (bytes > file_.size - position_)
+            QLOG_STOP << "Model [" << path_ << "] is truncated: " << bytes << " bytes wanted at byte "
+                      << position_ << " of " << file_.size;
+        const uint8_t* at = file_.data.get() + position_;
+        position_ += bytes;
+        return at;
+    }
     template <class T> T read() {
         T value;
         std::memcpy(&value, take(sizeof(T)), sizeof(T));
         return value;
     }
-    const uint8_t* take(size_t bytes) {
-        if (bytes > file_.size - position_)
-            throw std::runtime_error("model file [" + name_ + "] is truncated");
-        const uint8_t* at = file_.data.get() + position_;
-        position_ += bytes;
-        return at;
-    }
-    void seek(size_t position) {
+    // False when the position lies past the end.
+    bool seek(size_t position) {
         if (position > file_.size)
-            throw std::runtime_error("model file [" + name_ + "] is truncated");
+            return false;
         position_ = position;
+        return true;
     }
+    const std::string& path() const { return path_; }
 
 private:
     const FileData& file_;
-    const std::string& name_;
+    const std::string& path_;
     size_t position_ = 0;
 };
 
-// One file vertex record in the mesh's layout: position, colour, the two coordinate
-// pairs, the tangent with its handedness in the fourth byte, the normal, then bones.
-void convertVertex(const uint8_t* record, bool skinned, uint8_t* vertex) {
-    const auto* tangent = reinterpret_cast<const int8_t*>(record + 12);
-    const auto* bitangent = reinterpret_cast<const int8_t*>(record + 16);
-    const auto* normal = reinterpret_cast<const int8_t*>(record + 20);
-    const int cross[3] = {normal[1] * tangent[2] - normal[2] * tangent[1],
-                          normal[2] * tangent[0] - normal[0] * tangent[2],
-                          normal[0] * tangent[1] - normal[1] * tangent[0]};
-    const int handedness = cross[0] * bitangent[0] + cross[1] * bitangent[1] + cross[2] * bitangent[2];
-    std::memcpy(vertex, record, 12);
-    std::memcpy(vertex + 12, record + 32, 4);
-    std::memcpy(vertex + 16, record + 24, 8);
-    std::memcpy(vertex + 24, tangent, 3);
-    vertex[27] = static_cast<uint8_t>(static_cast<int8_t>(handedness < 0 ? -127 : 127));
-    std::memcpy(vertex + 28, normal, 4);
-    if (skinned)
-        std::memcpy(vertex + 32, record + 36, 8);
+TriMesh::TriMesh() {
+    boxMin = D3DXVECTOR3(FLT_MAX, FLT_MAX, FLT_MAX);
+    boxMax = D3DXVECTOR3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    boxHalfSize = (boxMax - boxMin) * 0.5f;
+    boxCenter = boxMin + boxHalfSize;
+    sphereCenter = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
 
-} // namespace
+TriMesh::~TriMesh() {
+    QLOG(0) << "Releasing mesh [" << getNarrowName() << "]";
+    invBindPoses_.clear();
+    boneNames_.clear();
+    subMeshes_.clear();
+    invBindPoseBuffer.reset();
+    indexBuffer.reset();
+    vertexBuffer.reset();
+}
 
-void TriMesh::Load(const std::wstring& fileName) {
+bool TriMesh::Load(const std::wstring& fileName) {
     setName(fileName);
-    const std::string name = getNarrowName();
+    const std::string path = wideToNarrow(fileName);
     const FileData file = FS::readFile(fileName);
     if (file.size == 0)
-        throw std::runtime_error("model file [" + name + "] is missing");
-    ModelReader reader(file, name);
-    const uint16_t version = reader.read<uint16_t>();
-    if (version < 512 || version > 514)
-        throw std::runtime_error("model file [" + name + "] has version " + std::to_string(version));
-    const bool skinned = version == 514;
-    reader.seek(68);
+        QLOG_STOP << "Model [" << path << "] NOT FOUND!";
+    Reader reader(file, path);
+    reader.take(12);
+    const uint16_t version = static_cast<uint16_t>(file.data[0] | (file.data[1] << 8));
+    if (version < versionFirst || version > versionSkinned)
+        return false;
+    reader.take(4);
+    reader.take(52);
     const uint32_t boneOffset = reader.read<uint32_t>();
     const uint32_t boneCount = reader.read<uint32_t>();
-    reader.seek(80);
+    reader.take(4);
     const uint32_t subMeshCount = reader.read<uint32_t>();
-    reader.seek(modelHeaderSize);
+    if (version == versionSkinned)
+        vertexFormat = skinnedVertexFormat;
 
-    std::vector<SubMesh> subMeshes;
-    for (uint32_t i = 0; i < subMeshCount; ++i) {
-        SubMesh sub;
-        sub.materialId = reader.read<uint32_t>();
-        sub.vertexCount = reader.read<uint16_t>();
-        sub.indexCount = reader.read<uint32_t>();
-        sub.vertexSize = skinned ? skinnedVertexSize : staticVertexSize;
-        const size_t recordSize = skinned ? 44 : 36;
-        const uint8_t* records = reader.take(recordSize * sub.vertexCount);
-        sub.vertices.resize(size_t(sub.vertexSize) * sub.vertexCount);
-        for (uint32_t v = 0; v < sub.vertexCount; ++v)
-            convertVertex(records + recordSize * v, skinned, &sub.vertices[size_t(sub.vertexSize) * v]);
-        const uint8_t* indices = reader.take(size_t(2) * sub.indexCount);
-        sub.indices.assign(sub.indexCount, 0);
-        if (sub.indexCount > 0)
-            std::memcpy(sub.indices.data(), indices, size_t(2) * sub.indexCount);
-        for (uint16_t index : sub.indices)
-            if (index >= sub.vertexCount)
-                throw std::runtime_error("model file [" + name + "] indexes past its vertices");
-        if (version == 513)
-            reader.take(size_t(4) * reader.read<uint16_t>());
-        subMeshes.push_back(std::move(sub));
+    uint32_t totalVertices = 0, totalTriangles = 0;
+    for (uint32_t position = 0; position < subMeshCount; ++position) {
+        guardedStep(QNL_HERE, [&] { readSubMesh(reader, version, position, boneCount); });
+        const SubMesh& sub = subMeshes_.back();
+        totalVertices += sub.vertexCount;
+        totalTriangles += sub.indexCount / 3;
+        if (sub.indexCount >= maxVertices)
+            QLOG_STOP << "Too many faces on submesh " << position;
     }
-
-    std::vector<std::string> boneNames;
-    std::vector<std::array<float, 16>> invBindPoses;
-    if (skinned && boneCount > 0) {
-        reader.seek(boneOffset);
-        for (uint32_t i = 0; i < boneCount; ++i) {
-            const uint32_t length = reader.read<uint32_t>();
-            const uint8_t* bytes = reader.take(length);
-            boneNames.emplace_back(reinterpret_cast<const char*>(bytes), length);
-        }
-        for (uint32_t i = 0; i < boneCount; ++i)
-            invBindPoses.push_back(reader.read<std::array<float, 16>>());
-    }
-    subMeshes_ = std::move(subMeshes);
-    boneNames_ = std::move(boneNames);
-    invBindPoses_ = std::move(invBindPoses);
+    updateSphere();
+    QLOG(0) << "Model [" << path << "] has " << totalTriangles << " tris / " << totalVertices
+            << " verts, aabb[" << vectorText(boxMin) << ", " << vectorText(boxMax) << "], bs["
+            << vectorText(sphereCenter) << ", " << sphereRadius << "]";
+    if (totalVertices >= maxVertices)
+        QLOG_STOP << "Too many vertices";
+    if (version == versionSkinned && boneCount > 0)
+        readBones(reader, boneOffset, boneCount);
+    return true;
 }
 
-void TriMesh::remapBonesOrder(const std::vector<std::string>& jointNames) {
-    std::vector<uint8_t> toJoint(boneNames_.size());
-    std::vector<std::string> names(jointNames.size());
-    std::vector<std::array<float, 16>> poses(jointNames.size(), std::array<float, 16>{});
-    for (size_t bone = 0; bone < boneNames_.size(); ++bone) {
-        size_t joint = 0;
-        while (joint < jointNames.size() && jointNames[joint] != boneNames_[bone])
-            ++joint;
-        if (joint == jointNames.size() || joint > 255)
-            throw std::runtime_error("bone [" + boneNames_[bone] + "] is not in the skeleton");
-        toJoint[bone] = static_cast<uint8_t>(joint);
-        names[joint] = boneNames_[bone];
-        poses[joint] = invBindPoses_[bone];
+void TriMesh::readSubMesh(Reader& reader, uint16_t version, uint32_t position, uint32_t boneCount) {
+    SubMesh sub;
+    sub.vertices.clear();
+    sub.vertexSize = version == versionSkinned ? skinnedStride : staticStride;
+    sub.materialId = reader.read<uint32_t>();
+    sub.vertexCount = reader.read<uint16_t>();
+    sub.indexCount = reader.read<uint32_t>();
+    if (sub.vertexCount == 0)
+        QLOG_STOP << "Zero vertex count on materialID=" << sub.materialId;
+    if (sub.indexCount == 0)
+        QLOG_STOP << "Zero index count on materialID=" << sub.materialId;
+    if (sub.indexCount % 3 != 0)
+        QLOG_STOP << "Incorrect index count (" << sub.indexCount << ")on materialID=" << sub.materialId;
+    if (sub.materialId >= materialSlots)
+        QLOG_STOP << "Model [" << reader.path() << "] refused: sub-mesh " << position << " has material id "
+                  << sub.materialId << ", past the " << materialSlots << " material slots";
+
+    const uint32_t recordSize = version == versionSkinned ? skinnedRecordSize : staticRecordSize;
+    const uint8_t* records = reader.take(size_t(recordSize) * sub.vertexCount);
+    sub.vertices.resize(size_t(sub.vertexSize) * sub.vertexCount);
+    for (uint32_t v = 0; v < sub.vertexCount; ++v) {
+        const uint8_t* record = records + size_t(recordSize) * v;
+        uint8_t* vertex = &sub.vertices[size_t(sub.vertexSize) * v];
+        const auto* tangent = reinterpret_cast<const int8_t*>(record + 12);
+        const auto* bitangent = reinterpret_cast<const int8_t*>(record + 16);
+        const auto* normal = reinterpret_cast<const int8_t*>(record + 20);
+        std::memcpy(vertex, record, 12);
+        std::memcpy(vertex + colourOffset, record + 32, 4);
+        std::memcpy(vertex + coordsOffset, record + 24, 8);
+        std::memcpy(vertex + tangentOffset, tangent, 3);
+        vertex[tangentOffset + 3] = static_cast<uint8_t>(handedness(tangent, bitangent, normal));
+        std::memcpy(vertex + normalOffset, normal, 4);
+        if (version == versionSkinned) {
+            std::memcpy(vertex + bonesOffset, record + 36, 8);
+            for (int k = 0; k < 4 && boneCount > 0; ++k)
+                if (record[36 + k] >= boneCount)
+                    QLOG_STOP << "Model [" << reader.path() << "] refused: sub-mesh " << position
+                              << " vertex " << v << " names bone " << int(record[36 + k]) << " of "
+                              << boneCount;
+        }
+        D3DXVECTOR3 p;
+        std::memcpy(&p, record, sizeof(p));
+        boxMin = D3DXVECTOR3(std::min(boxMin.x, p.x), std::min(boxMin.y, p.y), std::min(boxMin.z, p.z));
+        boxMax = D3DXVECTOR3(std::max(boxMax.x, p.x), std::max(boxMax.y, p.y), std::max(boxMax.z, p.z));
     }
+
+    const uint8_t* indices = reader.take(size_t(2) * sub.indexCount);
+    sub.indices.resize(sub.indexCount);
+    std::memcpy(sub.indices.data(), indices, size_t(2) * sub.indexCount);
+    for (uint32_t i = 0; i < sub.indexCount; ++i)
+        if (sub.indices[i] >= sub.vertexCount)
+            QLOG_STOP << "Model [" << reader.path() << "] refused: sub-mesh " << position << " index " << i
+                      << " is " << sub.indices[i] << ", past its " << sub.vertexCount << " vertices";
+    if (version == versionExtras)
+        reader.take(size_t(4) * reader.read<uint16_t>());
+    subMeshes_.push_back(std::move(sub));
+}
+
+void TriMesh::readBones(Reader& reader, uint32_t offset, uint32_t count) {
+    if (!reader.seek(offset))
+        QLOG_STOP << "seekp FAILED";
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t length = reader.read<uint32_t>();
+        if (length == 0)
+            QLOG_STOP << "Zero length string";
+        const uint8_t* bytes = reader.take(length);
+        boneNames_.emplace_back(reinterpret_cast<const char*>(bytes), length);
+    }
+    const uint8_t* matrices = reader.take(matrixBytes * count);
+    invBindPoses_.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(invBindPoses_[i].data(), matrices + matrixBytes * i, matrixBytes);
+}
+
+void TriMesh::updateSphere() {
+    boxHalfSize = (boxMax - boxMin) * 0.5f;
+    boxCenter = boxMin + boxHalfSize;
+    sphereCenter = (boxMax + boxMin) * 0.5f;
+    const D3DXVECTOR3 diagonal = boxMax - boxMin;
+    sphereRadius =
+        0.5f * std::sqrt(diagonal.x * diagonal.x + diagonal.y * diagonal.y + diagonal.z * diagonal.z);
+}
+
+void TriMesh::setBounds(const D3DXVECTOR3& min, const D3DXVECTOR3& max) {
+    boxMin = min;
+    boxMax = max;
+    updateSphere();
+}
+
+void TriMesh::remapBonesOrder(const std::vector<std::string>& skeletonNames) {
+    const size_t count = boneNames_.size();
+    if (count != skeletonNames.size())
+        QLOG_STOP << "Can't remap bones " << count << "<=>" << skeletonNames.size();
+    std::vector<uint8_t> mapping(count, 0);
+    // A skeleton slot that no mesh bone maps to keeps the identity.
+    std::array<float, 16> identity{};
+    identity[0] = identity[5] = identity[10] = identity[15] = 1.0f;
+    std::vector<std::array<float, 16>> poses(count, identity);
+    std::vector<std::string> names(count);
+    for (size_t j = 0; j < count; ++j) {
+        const auto found = std::find(skeletonNames.begin(), skeletonNames.end(), boneNames_[j]);
+        if (found == skeletonNames.end())
+            continue;
+        const size_t i = static_cast<size_t>(found - skeletonNames.begin());
+        mapping[j] = static_cast<uint8_t>(i);
+        poses[i] = invBindPoses_[j];
+        names[i] = boneNames_[j];
+    }
+    invBindPoses_ = std::move(poses);
+    boneNames_ = std::move(names);
     for (SubMesh& sub : subMeshes_) {
-        if (sub.vertexSize != skinnedVertexSize)
+        if (sub.vertexSize != skinnedStride)
             continue;
         for (uint32_t v = 0; v < sub.vertexCount; ++v) {
-            uint8_t* bones = &sub.vertices[size_t(sub.vertexSize) * v + 32];
+            uint8_t* bones = &sub.vertices[size_t(sub.vertexSize) * v + bonesOffset];
             for (int k = 0; k < 4; ++k)
-                if (bones[k] < toJoint.size())
-                    bones[k] = toJoint[bones[k]];
+                bones[k] = bones[k] < count ? mapping[bones[k]] : bones[k];
         }
     }
-    boneNames_ = std::move(names);
-    invBindPoses_ = std::move(poses);
 }
 
-void TriMesh::getBuffersSize(uint32_t& vertexCount, uint32_t& vertexSize, uint32_t& indexCount) const {
-    vertexCount = 0;
-    indexCount = 0;
-    vertexSize = subMeshes_.empty() ? 0 : subMeshes_.front().vertexSize;
+void TriMesh::getBufferSizes(uint32_t& totalVertices, uint32_t& stride, uint32_t& totalIndices) const {
+    totalVertices = 0;
+    totalIndices = 0;
+    stride = subMeshes_.empty() ? 0 : subMeshes_.front().vertexSize;
     for (const SubMesh& sub : subMeshes_) {
-        vertexCount += sub.vertexCount;
-        indexCount += sub.indexCount;
+        totalVertices += sub.vertexCount;
+        totalIndices += sub.indexCount;
     }
 }
 
 void TriMesh::fillBuffers(uint8_t* vertices, uint16_t* indices) {
-    uint32_t baseVertex = 0;
-    uint32_t firstIndex = 0;
-    for (SubMesh& sub : subMeshes_) {
-        sub.baseVertex = baseVertex;
-        sub.firstIndex = firstIndex;
-        std::copy(sub.vertices.begin(), sub.vertices.end(), vertices);
-        vertices += sub.vertices.size();
-        for (uint16_t index : sub.indices)
-            *indices++ = static_cast<uint16_t>(index + baseVertex);
-        baseVertex += sub.vertexCount;
-        firstIndex += sub.indexCount;
+    guardedStep(QNL_HERE, [&] {
+        uint32_t baseVertex = 0;
+        uint32_t firstIndex = 0;
+        for (SubMesh& sub : subMeshes_) {
+            sub.baseVertex = baseVertex;
+            sub.firstIndex = firstIndex;
+            std::copy(sub.vertices.begin(), sub.vertices.end(), vertices);
+            vertices += sub.vertices.size();
+            for (uint16_t index : sub.indices)
+                *indices++ = static_cast<uint16_t>(index + baseVertex);
+            firstIndex += sub.indexCount;
+            baseVertex += sub.vertexCount;
+        }
+    });
+}
+
+void TriMesh::setBuffers(const RefPtr<DataBuffer>& vertices, const RefPtr<DataBuffer>& indices) {
+    vertexBuffer = vertices;
+    indexBuffer = indices;
+}
+
+bool TriMesh::createInvBindPoses() {
+    if (invBindPoses_.empty())
+        return false;
+    guardedStep(QNL_HERE, [&] {
+        D3D11_BUFFER_DESC description{};
+        description.ByteWidth = static_cast<UINT>(invBindPoses_.size() * matrixBytes);
+        description.Usage = D3D11_USAGE_DEFAULT;
+        description.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        description.StructureByteStride = 16;
+        invBindPoseBuffer = Graphics::getInstance()->CreateDataBuffer(description, invBindPoses_.data());
+        if (!invBindPoseBuffer)
+            QLOG_STOP << "invBindPose buffer of [" << getNarrowName() << "] FAILED";
+        invBindPoseBuffer->createView(DXGI_FORMAT_R32G32B32A32_FLOAT);
+        invBindPoseBuffer->setDebugName("invBindPose[" + getNarrowName() + "]");
+    });
+    return true;
+}
+
+void TriMesh::addSubMesh(uint32_t firstIndex, uint32_t indexCount) {
+    SubMesh sub;
+    sub.firstIndex = firstIndex;
+    sub.indexCount = indexCount;
+    subMeshes_.push_back(sub);
+}
+
+bool TriMesh::intersectSegment(const D3DXVECTOR3& start, const D3DXVECTOR3& end, D3DXVECTOR3& hit) const {
+    const D3DXVECTOR3 direction = end - start;
+    float best = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
+    bool found = false;
+    D3DXVECTOR3 kept;
+    for (const SubMesh& sub : subMeshes_) {
+        auto corner = [&](uint16_t index) {
+            D3DXVECTOR3 p;
+            std::memcpy(&p, &sub.vertices[size_t(sub.vertexSize) * index], sizeof(p));
+            return p;
+        };
+        for (size_t k = 0; k + 2 < sub.indices.size(); k += 3) {
+            D3DXVECTOR3 p;
+            if (!intersectRayTriangle(corner(sub.indices[k]), corner(sub.indices[k + 1]),
+                                      corner(sub.indices[k + 2]), start, direction, p))
+                continue;
+            const D3DXVECTOR3 d = p - start;
+            const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+            if (distance < best) {
+                best = distance;
+                kept = p;
+                found = true;
+            }
+        }
     }
-}
-
-void TriMesh::createInvBindPoses() {
-    invBindPosesReady_ = true;
-}
-
-void TriMesh::setBuffers(const RefPtr<DataBuffer>& vertexBuffer, const RefPtr<DataBuffer>& indexBuffer) {
-    vertexBuffer_ = vertexBuffer;
-    indexBuffer_ = indexBuffer;
+    if (found)
+        hit = kept;
+    return found;
 }
 
 } // namespace QNL

@@ -144,22 +144,6 @@ void GameMap::deleteIconsObjects() {
     iconsObjects_.clear();
 }
 
-BrushHandle GameMap::loadPrefab(const std::wstring& name, const D3DXVECTOR3& position, bool randomTurn, float turn,
-                                float scale) {
-    if (name.empty())
-        return BrushHandle();
-    const float yaw = randomTurn ? static_cast<float>(std::rand() % 360) * 0.017453292f : turn;
-    auto size = prefabModelSizes.find(name);
-    const uint16_t id =
-        resourceBlocks_.addBrush(makeBrushTransform(yaw, scale, position), size == prefabModelSizes.end() ? 1.0f : size->second);
-    return BrushHandle(&resourceBlocks_, id, resourceBlocks_.indexOfBrush(id));
-}
-
-void GameMap::removeBrush(const BrushHandle& handle) {
-    if (handle.isValid())
-        handle.block->removeBrush(handle.id);
-}
-
 void GameMap::createAbilities() {
     guardedStep(QNL_HERE, "GameMap.createAbilities", [&] {
         abilities_.clear();

@@ -41,7 +41,7 @@
 
 #include <engine/core/TheSingleton.h>
 #include <engine/scene/BrushHandle.h>
-#include <engine/scene/SceneBlocks.h>
+#include <engine/scene/Scene.h>
 
 #include <algorithm>
 #include <array>
@@ -158,14 +158,36 @@ public:
     static void releaseIconsObject(IconsObject* icons);
     void deleteIconsObjects();
 
-    // Places a prefab as a scene brush at (x, height, y): a random whole number of degrees
-    // with randomTurn, else turn in radians; uniform scale. An empty name gives an invalid
-    // handle. (Stand-in: one scene block; a model's size is 1 unless set in prefabModelSizes.)
-    BrushHandle loadPrefab(const std::wstring& name, const D3DXVECTOR3& position, bool randomTurn, float turn,
+    // ---- prefab brushes (GameMap_Brushes.cpp) ----
+    // A placed decoration: map x, height and map y (water decorations: world x, height and
+    // z), its turn in radians and its brush.
+    struct StaticObject {
+        float x = 0.0f;
+        float height = 0.0f;
+        float y = 0.0f;
+        float angle = 0.0f;
+        BrushHandle brush;
+    };
+    using StaticObjectTable = std::map<std::string, std::vector<StaticObject>>;
+    // A brush of the prefab in the map's scene, placed by initPrefab. An empty name gives the
+    // empty handle; a prefab that cannot be loaded stops the program.
+    BrushHandle loadPrefab(const std::wstring& name, const D3DXVECTOR3& position, bool randomRotation = false,
+                           float angle = 0.0f, float scale = 1.0f);
+    BrushHandle loadPrefab(const std::string& name, const D3DXVECTOR3& position, bool randomRotation = false,
+                           float angle = 0.0f, float scale = 1.0f);
+    // Gives a valid handle's brush the world matrix RotationY(angle) x Scaling(scale) x
+    // Translation(position); with randomRotation a random whole number of degrees replaces
+    // the angle. Returns the handle.
+    BrushHandle initPrefab(const BrushHandle& handle, const D3DXVECTOR3& position, bool randomRotation, float angle,
                            float scale);
+    // Removes a valid handle's brush from the scene and empties the handle in every case.
+    void removeBrush(BrushHandle& handle);
     void removeBrush(const BrushHandle& handle);
-    SceneBlocks& getResourceBlocks() { return resourceBlocks_; }
-    std::map<std::wstring, float> prefabModelSizes;
+    // Removes the static and water decorations standing inside the area.
+    void removeStaticsInArea(const BuildingArea& area);
+    Scene& getScene() { return scene_; }
+    StaticObjectTable staticObjects;
+    StaticObjectTable waterDecorations;
 
     // One ability per configured record, in the configuration's order.
     void createAbilities();
@@ -1045,7 +1067,9 @@ private:
 
     Lightning lightning_;
     // Before the object lists: it outlives the brushes of the objects they hold.
-    SceneBlocks resourceBlocks_;
+    Scene scene_;
+    // Serialises the creation and removal of brushes.
+    std::mutex sceneMutex_;
     std::vector<std::unique_ptr<AbilityScript>> abilities_;
     std::vector<IconsObject*> iconsObjects_;
     mutable std::mutex liveObjectNewMutex_;

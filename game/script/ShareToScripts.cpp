@@ -386,7 +386,7 @@ void loadPrefab(float x, float y, float z, std::string& prefabName, float angle)
         mapPrefabPlacement(std::wstring(prefabName.begin(), prefabName.end()), D3DXVECTOR3(x, y, z), false, 0.0f, 1.0f);
     if (!handle.isValid())
         return;
-    const D3DXMATRIX world = handle.block->getWorldMatrix(handle.block->indexOfBrush(handle.id));
+    const D3DXMATRIX world = handle.getWorldMatrix();
     const float radians = angle * 0.017453292f;
     const float c = std::cos(radians), s = std::sin(radians);
     const D3DXMATRIX turn(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1);

@@ -22,7 +22,7 @@ void InstancesGenerator::setPrefab(const std::string& name) {
     std::wstring wide;
     for (const char c : name)
         wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-    instances->prefab = PrefabManager::getInstance()->getPrefab(wide);
+    instances->prefab = PrefabManager::getInstance()->getPrefab(wide, {});
 }
 
 void InstancesGenerator::append(std::unique_ptr<Generator> generator) {

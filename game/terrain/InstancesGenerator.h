@@ -17,11 +17,11 @@
 
 namespace QNL {
 
-struct Prefab;
+class ModelPrefab;
 
 // The instances of one building as the renderer takes them.
 struct GeneratedInstances {
-    Prefab* prefab = nullptr;
+    ModelPrefab* prefab = nullptr;
     // Set whenever records changes; the renderer clears it after taking them.
     bool changed = false;
     std::vector<InstanceRecord> records;

@@ -83,11 +83,11 @@ InstanceBatch* ResourceGridInstanced::getBatch(const GameResourceSource& source)
     const std::wstring& prefabName = config->getPrefab(0).prefab;
     if (prefabName.empty())
         QLOG_STOP << "ERROR! Resource " << config->getName() << " have null prefab";
-    Prefab* prefab = PrefabManager::getInstance()->getPrefab(prefabName);
+    ModelPrefab* prefab = PrefabManager::getInstance()->getPrefab(prefabName, {});
     if (!prefab)
         QLOG_STOP << "bad prefab of small resurce grid";
     BatchEntry entry;
-    entry.layerMask = getDistanceLayerMask(prefab->radius);
+    entry.layerMask = getDistanceLayerMask(prefab->getModelSize());
     entry.batch = std::make_unique<InstanceBatch>(prefab);
     entry.batch->layerMask = entry.layerMask;
     InstanceBatch* batch = entry.batch.get();

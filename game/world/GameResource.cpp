@@ -52,7 +52,7 @@ BrushHandle placeResourceBrush(const EvolutionPrefab& stage, const D3DXVECTOR2& 
     GameMap* map = GameMap::getInstance();
     const BrushHandle handle = map->loadPrefab(stage.prefab, D3DXVECTOR3(at.x, groundUnder(at), at.y), false, yaw, scale);
     if (handle.isValid()) {
-        handle.setDistanceLayerMask(getDistanceLayerMask(handle.getModelSize()));
+        handle.setMask(getDistanceLayerMask(handle.getModelSize()));
         handle.setInstanceParams(D3DXVECTOR4(1.0f, 1.0f, 1.0f, autumnColor ? 1.0f : 0.0f));
     }
     return handle;

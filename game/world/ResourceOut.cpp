@@ -49,7 +49,7 @@ ResourceOut::ResourceOut(const D3DXVECTOR2& position, const ResourceList& resour
 ResourceOut::~ResourceOut() {
     changeLiveCount(-1);
     // A pile that outlives its map leaves the scene with it.
-    if (brush.isValid() && GameMap::hasInstance() && brush.block == &GameMap::getInstance()->getResourceBlocks())
+    if (brush.isValid() && GameMap::hasInstance() && GameMap::getInstance()->getScene().holdsBrush(brush))
         GameMap::getInstance()->removeBrush(brush);
     brush = BrushHandle();
 }

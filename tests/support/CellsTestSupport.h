@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/ScenePrefabs.h"
 
 #include <game/buildings/PlantCell.h>
 #include <game/config/ConfigDifficult.h>
@@ -82,7 +83,7 @@ protected:
     // Each test prefab gets its own model size, so a brush tells which prefab it shows.
     std::wstring prefab(const std::string& name) {
         const std::wstring wide(name.begin(), name.end());
-        auto& sizes = GameMap::getInstance()->prefabModelSizes;
+        auto& sizes = scenePrefabs.sizes;
         if (!sizes.count(wide))
             sizes[wide] = 10.0f + static_cast<float>(sizes.size());
         return wide;
@@ -93,7 +94,7 @@ protected:
         if (!brush.isValid())
             return std::string();
         const float size = brush.getModelSize();
-        for (const auto& [name, value] : GameMap::getInstance()->prefabModelSizes)
+        for (const auto& [name, value] : scenePrefabs.sizes)
             if (value == size)
                 return std::string(name.begin(), name.end());
         return "?";
@@ -101,11 +102,7 @@ protected:
 
     // Brushes in the map's scene.
     size_t brushCount() {
-        const SceneBlocks& blocks = GameMap::getInstance()->getResourceBlocks();
-        size_t n = 0;
-        for (uint32_t id = 0; id < 0xFFFF; ++id)
-            n += blocks.holdsBrush(static_cast<uint16_t>(id)) ? 1 : 0;
-        return n;
+        return testsupport::brushCount(GameMap::getInstance()->getScene());
     }
 
     void setTemperature(float degrees) { GameTime::getInstance()->scriptTemperature = degrees; }

@@ -17,16 +17,16 @@ humansConfig = {
 }
 
 animalsConfig = {
-    deer = { icon = 'ani_deer', prefab = 'animals/deer.prefab', luaClass = 'WildAnimal', wild = true, fearPeople = true,
+    deer = { icon = 'ani_deer', prefab = 'models/animals/deer.prefab', luaClass = 'WildAnimal', wild = true, fearPeople = true,
              visionRadius = 25, speed = 2.5, collisionRadius = 0.6, ageDieFrom = 10, ageDieTo = 15, hunterPriority = 2,
              resourceOut = { meat = 10, furs = 2 }, eatAnimations = 'eat', walkAnimations = 'walk,run', dieAnimations = 'die',
              stayAnimation = 'idle,idle_look', sleepAnimation = 'sleep', sphereRadius = 1.0, sphereCenter = '0 0.8 0',
              actionPercent = 10, dieSound = 'deer_die' },
-    wolf = { icon = 'ani_wolf', prefab = 'animals/wolf.prefab', luaClass = 'Predator', wild = true, visionRadius = 30,
+    wolf = { icon = 'ani_wolf', prefab = 'models/animals/wolf.prefab', luaClass = 'Predator', wild = true, visionRadius = 30,
              speed = 3.0, collisionRadius = 0.5, ageDieFrom = 8, ageDieTo = 12, hunterPriority = 1,
              resourceOut = { furs = 3 }, eatAnimations = 'eat', walkAnimations = 'walk,run', dieAnimations = 'die',
              stayAnimation = 'idle', sleepAnimation = 'sleep', sphereRadius = 0.8, sphereCenter = '0 0.5 0' },
-    sheep = { icon = 'ani_sheep', prefab = 'animals/sheep.prefab,animals/sheep_b.prefab', luaClass = 'Livestock',
+    sheep = { icon = 'ani_sheep', prefab = 'models/animals/sheep.prefab,models/animals/sheep_b.prefab', luaClass = 'Livestock',
               kind = true, speed = 1.0, collisionRadius = 0.5, animalsPerCell = 0.5, ageDieFrom = 9, ageDieTo = 12,
               ageGrown = 2, slaughteringAge = 3, reproductionTimer = 600000, productionTimer = 300000,
               production = { furs = 1 }, resourceOut = { meat = 6 }, eatResource = 'hay', satietyMax = 600000,
@@ -34,7 +34,7 @@ animalsConfig = {
               waterSatietyPerWater = 150000, satietyReduceTemperatureMax = 5, buttonId = 'btn_sheep',
               eatAnimations = 'eat', walkAnimations = 'walk', dieAnimations = 'die', stayAnimation = 'idle',
               sleepAnimation = 'sleep', sphereRadius = 0.7, sphereCenter = '0 0.5 0', actionPercent = 5 },
-    cow = { icon = 'ani_cow', prefab = 'animals/cow.prefab', luaClass = 'Livestock', kind = true, speed = 0.9,
+    cow = { icon = 'ani_cow', prefab = 'models/animals/cow.prefab', luaClass = 'Livestock', kind = true, speed = 0.9,
             collisionRadius = 0.8, animalsPerCell = 0.25, ageDieFrom = 12, ageDieTo = 18, ageGrown = 3,
             slaughteringAge = 4, reproductionTimer = 900000, productionTimer = 200000, production = { milk = 2 },
             resourceOut = { meat = 15 }, eatResource = 'hay', satietyMax = 900000, satietyCritical = 240000, foodSatiety = 90000,

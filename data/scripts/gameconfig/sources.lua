@@ -1,23 +1,23 @@
 -- Resource sources on the map and how a new map scatters them.
 resSourcesConfig = {
-    pine = { prefabs = 'trees/pine_small.prefab 0.3 0.6,trees/pine.prefab 0.6 1.0', class = 'logs', resourceOut = 'logs',
+    pine = { prefabs = 'models/trees/pine_small.prefab 0.3 0.6,models/trees/pine.prefab 0.6 1.0', class = 'logs', resourceOut = 'logs',
              resourceCount = 20, radius = 1.5, collisionRadius = 0.5, growTime = 1200000, destroyAnimation = 'fall side',
              soundMine = 'axe', soundDestroy = 'tree_fall', minTemperature = -40, coldDieChance = 5, autumnColor = false },
-    birch = { prefabs = 'trees/birch_small.prefab 0.3 0.6,trees/birch.prefab 0.6 1.0', class = 'logs', resourceOut = 'logs',
+    birch = { prefabs = 'models/trees/birch_small.prefab 0.3 0.6,models/trees/birch.prefab 0.6 1.0', class = 'logs', resourceOut = 'logs',
               resourceCount = 15, radius = 1.2, collisionRadius = 0.4, growTime = 900000, destroyAnimation = 'fall side',
               soundMine = 'axe', autumnColor = true, minTemperature = -35 },
-    apple_tree = { prefabs = 'trees/apple.prefab', class = 'logs', resourceOut = 'logs', resourceCount = 8,
+    apple_tree = { prefabs = 'models/trees/apple.prefab', class = 'logs', resourceOut = 'logs', resourceCount = 8,
                    additionalResourceOut = 'apples', additionalResourceCount = 10, radius = 1.2, autumnColor = true },
-    stone_rock = { prefabs = 'rocks/rock_a.prefab', class = 'stone', resourceOut = 'stone', resourceCount = 60, radius = 2.0,
+    stone_rock = { prefabs = 'models/rocks/rock_a.prefab', class = 'stone', resourceOut = 'stone', resourceCount = 60, radius = 2.0,
                    collisionRadius = 1.5, destroyAnimation = 'fall down', soundMine = 'pick' },
-    iron_deposit = { prefabs = 'rocks/ore.prefab', class = 'ore', resourceOut = 'iron_ore', resourceCount = 80, radius = 2.5,
+    iron_deposit = { prefabs = 'models/rocks/ore.prefab', class = 'ore', resourceOut = 'iron_ore', resourceCount = 80, radius = 2.5,
                      collisionRadius = 1.5, soundMine = 'pick' },
-    clay_pit = { prefabs = 'rocks/clay.prefab', class = 'clay', resourceOut = 'clay', resourceCount = 50, radius = 2.0 },
-    berry_bush = { prefabs = 'plants/berry_bush.prefab 0.5 1.0', class = 'plants', resourceOut = 'berries', resourceCount = 5,
+    clay_pit = { prefabs = 'models/rocks/clay.prefab', class = 'clay', resourceOut = 'clay', resourceCount = 50, radius = 2.0 },
+    berry_bush = { prefabs = 'models/plants/berry_bush.prefab 0.5 1.0', class = 'plants', resourceOut = 'berries', resourceCount = 5,
                    radius = 0.6, growTime = 300000, destroy = true },
-    herb_patch = { prefabs = 'plants/herbs.prefab', class = 'herbs', resourceOut = 'herbs', resourceCount = 3, radius = 0.4,
+    herb_patch = { prefabs = 'models/plants/herbs.prefab', class = 'herbs', resourceOut = 'herbs', resourceCount = 3, radius = 0.4,
                    destroy = true },
-    grass = { prefabs = 'plants/grass.prefab', class = 'hay', resourceOut = 'hay', resourceCount = 4, radius = 0.5, destroy = true },
+    grass = { prefabs = 'models/plants/grass.prefab', class = 'hay', resourceOut = 'hay', resourceCount = 4, radius = 0.5, destroy = true },
 }
 
 resGenConfig = {

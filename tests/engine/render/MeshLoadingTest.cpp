@@ -95,7 +95,8 @@ TEST_F(MeshLoadingTest, AMeshIsPackedIntoNamedStaticBuffersOncePerKey) {
     std::memcpy(&x, &vertices[32 * 5], 4);
     EXPECT_EQ(x, 5.0f);
     EXPECT_EQ(static_cast<int8_t>(vertices[32 * 5 + 24]), 127);
-    EXPECT_EQ(static_cast<int8_t>(vertices[32 * 5 + 27]), 127);
+    // Tangent +x, bitangent +y, normal +z: dot(cross(T, N), B) < 0, a left-handed frame.
+    EXPECT_EQ(static_cast<int8_t>(vertices[32 * 5 + 27]), -127);
     EXPECT_EQ(static_cast<int8_t>(vertices[32 * 5 + 30]), 127);
 }
 
@@ -103,23 +104,24 @@ TEST_F(MeshLoadingTest, ASkeletonReordersTheBonesOnlyOnTheFirstLoad) {
     testsupport::writeFile("models/deer.mdl", meshfileModel(514, {{8, 6}}, {"spine", "head", "tail"}));
     testsupport::writeFile("models/wolf.mdl", meshfileModel(514, {{8, 6}}, {"spine", "head", "tail"}));
     QNL::Graphics& g = graphics();
-    auto skeleton = boost::make_shared<ozz::animation::Skeleton>(
-        std::vector<std::string>{"root", "tail", "spine", "head"});
+    auto skeleton = boost::make_shared<ozz::animation::Skeleton>(std::vector<std::string>{"tail", "spine", "head"});
 
     QNL::RefPtr<QNL::TriMesh> deer = g.LoadTriMesh(L"models/deer.mdl", skeleton);
     ASSERT_TRUE(deer);
-    EXPECT_TRUE(deer->hasInvBindPoses());
-    EXPECT_EQ(deer->boneNames(), (std::vector<std::string>{"", "tail", "spine", "head"}));
-    EXPECT_EQ(deer->invBindPoses()[1][0], 2.0f); // "tail", bone 2 of the file
+    ASSERT_TRUE(deer->getInvBindPoseBuffer());
+    EXPECT_EQ(deer->getInvBindPoseBuffer()->byteWidth(), 3u * 64u);
+    EXPECT_EQ(deer->getInvBindPoseBuffer()->name(), "invBindPose[models/deer.mdl]");
+    EXPECT_EQ(deer->boneNames(), (std::vector<std::string>{"tail", "spine", "head"}));
+    EXPECT_EQ(deer->invBindPoses()[0][0], 2.0f); // "tail", bone 2 of the file
     EXPECT_EQ(deer->getVertexBuffer()->name(), "VB for [models/deer.mdl] vc= 8, vsize=40");
-    // File bones spine 0, head 1, tail 2 become joints 2, 3, 1.
-    const uint8_t expected[] = {2, 3, 1, 2, 3, 1, 2, 3};
+    // File bones spine 0, head 1, tail 2 become joints 1, 2, 0.
+    const uint8_t expected[] = {1, 2, 0, 1, 2, 0, 1, 2};
     for (int v = 0; v < 8; ++v)
         EXPECT_EQ(deer->subMeshes()[0].vertices[40 * v + 32], expected[v]) << v;
 
     QNL::RefPtr<QNL::TriMesh> wolf = g.LoadTriMesh(L"models/wolf.mdl", {});
     EXPECT_EQ(g.LoadTriMesh(L"models/wolf.mdl", skeleton), wolf);
-    EXPECT_FALSE(wolf->hasInvBindPoses());
+    EXPECT_FALSE(wolf->getInvBindPoseBuffer());
     EXPECT_EQ(wolf->boneNames(), (std::vector<std::string>{"spine", "head", "tail"}));
 }
 
@@ -133,14 +135,10 @@ TEST_F(MeshLoadingTest, BrokenModelsStopWithTheirLine) {
         const wchar_t* file;
         const char* line;
     } cases[] = {
-        {L"models/noindex.mdl", "No indices. FAILED!"},
-        {L"models/empty.mdl", "No vertices. FAILED!"},
-        {L"Models/Missing.mdl",
-         "Exception at [pMesh->Load(Models/Missing.mdl)=>runtime_error] reason:[model file [models/missing.mdl] is "
-         "missing]"},
-        {L"models/cut.mdl",
-         "Exception at [pMesh->Load(models/cut.mdl)=>runtime_error] reason:[model file [models/cut.mdl] is "
-         "truncated]"},
+        {L"models/noindex.mdl", "Zero index count on materialID=7"},
+        {L"models/empty.mdl", "Zero vertex count on materialID=7"},
+        {L"Models/Missing.mdl", "Model [models/missing.mdl] NOT FOUND!"},
+        {L"models/cut.mdl", "Model [models/cut.mdl] is truncated: 1440 bytes wanted at byte 94 of 600"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -152,16 +150,16 @@ TEST_F(MeshLoadingTest, BrokenModelsStopWithTheirLine) {
             ::testing::KilledBySignal(SIGABRT), "");
         EXPECT_TRUE(logHas(c.line));
     }
-    // A bone the skeleton lacks fails the remapping step.
+    // A skeleton of another bone count fails the remapping step.
     EXPECT_EXIT(
         {
             QNL::openLogFile();
             QNL::Graphics::getInstance()->LoadTriMesh(
-                L"models/bones.mdl", boost::make_shared<ozz::animation::Skeleton>(std::vector<std::string>{"b"}));
+                L"models/bones.mdl",
+                boost::make_shared<ozz::animation::Skeleton>(std::vector<std::string>{"a", "b"}));
         },
         ::testing::KilledBySignal(SIGABRT), "");
-    EXPECT_TRUE(logHas("Exception at [remapBonesOrder=>runtime_error] reason:[bone [a] is not in the skeleton]"));
-    EXPECT_TRUE(logHas("STOP"));
+    EXPECT_TRUE(logHas("Can't remap bones 1<=>2"));
 }
 
 } // namespace

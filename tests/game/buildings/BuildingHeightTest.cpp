@@ -56,7 +56,7 @@ TEST_F(BuildingHeightTest, theModelAndTheOutputPilesRaiseTheFloorOfThree) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        GameMap::getInstance()->prefabModelSizes[L"models/height/step4.prefab"] = c.modelSize;
+        scenePrefabs.setSize(L"models/height/step4.prefab", c.modelSize);
         runScript("houseHeight = " + std::to_string(c.ground));
         std::shared_ptr<Building> building = place(&config, 20.0f, 20.0f);
         if (c.shown) {

@@ -31,7 +31,7 @@ void modelExpectNear(const D3DXVECTOR3& v, float x, float y, float z) {
 }
 
 D3DXVECTOR3 modelBrushPosition(const BrushHandle& brush) {
-    const D3DXMATRIX m = brush.block->getWorldMatrix(brush.slot);
+    const D3DXMATRIX m = brush.getWorldMatrix();
     return D3DXVECTOR3(m._41, m._42, m._43);
 }
 
@@ -174,8 +174,7 @@ TEST_F(BuildingModelTest, extraBrushesFollowTheBuildingWhenEitherMoved) {
     modelExpectNear(modelBrushPosition(building->brushes[1]), 30.0f, 2.0f, 10.0f);
 
     // Only the brush whose transform changed moves while the building stays.
-    building->brushes[0].block->setWorldMatrix(building->brushes[0].slot, D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0,
-                                                                                     0, 0, 0, 1));
+    building->brushes[0].setTransform(D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
     building->setBrushTransform(second, glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, 3.0f)));
     building->preRender();
     modelExpectNear(modelBrushPosition(building->brushes[0]), 0.0f, 0.0f, 0.0f);

@@ -49,9 +49,8 @@ TEST_F(ResourcePilesTest, stackedModelsRiseAndAlternateCrosswise) {
     std::vector<BrushHandle> handles;
     pack.collectHandles(handles);
     ASSERT_EQ(handles.size(), 3u);
-    const SceneBlocks& blocks = GameMap::getInstance()->getResourceBlocks();
     for (size_t i = 0; i < 3; ++i) {
-        const D3DXMATRIX m = blocks.getWorldMatrix(handles[i].slot);
+        const D3DXMATRIX m = handles[i].getWorldMatrix();
         EXPECT_FLOAT_EQ(m._41, 5.0f);
         EXPECT_FLOAT_EQ(m._42, 1.0f + 0.5f * static_cast<float>(i));
         EXPECT_FLOAT_EQ(m._43, 7.0f);

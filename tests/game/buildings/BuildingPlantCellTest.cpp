@@ -2,6 +2,7 @@
 // amount, growth in the cold, the drawn rotations, the cell's save node (round trip, legacy and
 // damaged nodes) and the ownership of its model when cells move.
 #include "tests/support/CellsTestSupport.h"
+#include "tests/support/ScenePrefabs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,14 +48,14 @@ TEST_F(PlantCellTest, theModelStandsOnTheCellScaledWithinItsStage) {
     cell.setState(PLANT_CELL_GROWING);
     cell.setTime(12500); // half of stage 0: from 0.5 to 1.0
     ASSERT_TRUE(cell.getBrush().isValid());
-    const D3DXMATRIX m = GameMap::getInstance()->getResourceBlocks().getWorldMatrix(cell.getBrush().slot);
+    const D3DXMATRIX m = cell.getBrush().getWorldMatrix();
     const float yaw = static_cast<float>(cell.getAngle()) * 3.14159265f / 128.0f;
     EXPECT_NEAR(m._11, std::cos(yaw) * 0.75f, 1e-5f);
     EXPECT_NEAR(m._22, 0.75f, 1e-5f);
     EXPECT_FLOAT_EQ(m._41, 10.0f);
     EXPECT_FLOAT_EQ(m._43, 12.0f);
     const D3DXVECTOR4 params =
-        GameMap::getInstance()->getResourceBlocks().getInstanceParams(cell.getBrush().slot);
+        testsupport::instanceParams(cell.getBrush());
     EXPECT_EQ(params.w, 0.0f) << "the plant has no growth information";
 }
 

@@ -2,6 +2,7 @@
 // scene brushes that are attached, kept on their bones, replaced and removed; its status icons
 // and the head point of the first-person camera.
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/ScenePrefabs.h"
 #include "tests/support/StopChecks.h"
 
 #include <engine/scene/SceneBlocks.h>
@@ -61,10 +62,9 @@ protected:
         config->resourceCfgs = savedResources;
     }
 
-    SceneBlocks& blocks() { return GameMap::getInstance()->getResourceBlocks(); }
-    bool inScene(const BrushHandle& brush) { return brush.isValid() && blocks().holdsBrush(brush.id); }
+    bool inScene(const BrushHandle& brush) { return testsupport::holdsBrush(brush); }
     float brushHeight(const BrushHandle& brush) {
-        return blocks().getWorldMatrix(blocks().indexOfBrush(brush.id))._42;
+        return brush.getWorldMatrix()._42;
     }
 
     HumanConfig kind = walkerKind();
@@ -96,7 +96,7 @@ TEST_F(CitizenModelTest, toolIsAttachedPlacedOnItsBoneReplacedAndRemoved) {
     EXPECT_EQ(brushHeight(axe), 2.0f);
 
     citizen->attachTool("pick");
-    EXPECT_FALSE(blocks().holdsBrush(axe.id)) << "the old tool leaves the scene";
+    EXPECT_FALSE(testsupport::holdsBrush(axe, L"models/objects/axe.prefab")) << "the old tool leaves the scene";
     EXPECT_TRUE(inScene(citizen->toolBrush));
     citizen->attachTool("");
     EXPECT_FALSE(citizen->toolBrush.isValid());
@@ -110,7 +110,7 @@ TEST_F(CitizenModelTest, aToolWithoutABoneForTheAnimationIsRemovedAndKeepsItsNam
     const BrushHandle axe = citizen->toolBrush;
     citizen->updateBrushes();
     EXPECT_FALSE(citizen->toolBrush.isValid());
-    EXPECT_FALSE(blocks().holdsBrush(axe.id));
+    EXPECT_FALSE(testsupport::holdsBrush(axe));
     EXPECT_TRUE(testsupport::logContains("WARNING! Tool's [axe] animation [idle] not found"));
     citizen->attachTool("axe");
     EXPECT_FALSE(citizen->toolBrush.isValid()) << "the kept name does not bring the model back";
@@ -140,7 +140,7 @@ TEST_F(CitizenModelTest, professionKitIsMadeOnceAndGoesWithAProfessionWithoutOne
     citizen->updateBrushes();
     EXPECT_EQ(citizen->professionKitBrush, 0u);
     EXPECT_EQ(citizen->getBrushesCount(), 0u);
-    EXPECT_FALSE(blocks().holdsBrush(handle.id));
+    EXPECT_FALSE(testsupport::holdsBrush(handle));
 }
 
 TEST_F(CitizenModelTest, carriedResourceModelFollowsTheLoad) {
@@ -169,7 +169,7 @@ TEST_F(CitizenModelTest, carriedResourceModelFollowsTheLoad) {
         const BrushHandle old = citizen->getBrushHandle(citizen->resourceBrush);
         citizen->attachResource();
         const std::string label = std::string(c.resource ? c.resource : "none") + (c.riding ? " riding" : "");
-        EXPECT_FALSE(blocks().holdsBrush(old.id)) << label << ": the old model goes first";
+        EXPECT_FALSE(testsupport::holdsBrush(old, L"models/res/old.prefab")) << label << ": the old model goes first";
         EXPECT_EQ(citizen->resourceBrush != 0, c.shown) << label;
         EXPECT_EQ(citizen->getBrushesCount(), c.shown ? 1u : 0u) << label;
         if (c.shown) {

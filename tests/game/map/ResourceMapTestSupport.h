@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/ScenePrefabs.h"
 #include "tests/support/TestFiles.h"
 
 #include <game/actions/BuildingArea.h>
@@ -65,14 +66,7 @@ protected:
         return isSmallResourceType(sources.at(name).resourceClass) ? *map().smallResourceGrid : *map().bigResourceGrid;
     }
 
-    size_t brushCount() { return countBrushes(map().getResourceBlocks()); }
-
-    static size_t countBrushes(const SceneBlocks& blocks) {
-        size_t n = 0;
-        for (uint16_t id = 0; id < 2000; ++id)
-            n += blocks.holdsBrush(id) ? 1 : 0;
-        return n;
-    }
+    size_t brushCount() { return testsupport::brushCount(map().getScene()); }
 
     ResourceSourceCfgs sources;
     uint32_t savedGrowTime = 0;

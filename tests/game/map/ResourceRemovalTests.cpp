@@ -2,6 +2,7 @@
 // second removal does nothing), the area removals that only queue, and the falling objects'
 // progress, end and world transforms.
 #include "tests/game/map/ResourceMapTestSupport.h"
+#include "tests/support/ScenePrefabs.h"
 
 #include <game/map/GameMap.h>
 
@@ -68,10 +69,10 @@ TEST_F(ResourceRemovalTest, aSmallSourceFallsWithANewFirstStageBrushInItsColours
         const std::vector<FallingObject> falling = map().getFallingObjects(c.animation);
         ASSERT_EQ(falling.size(), 1u) << c.kind;
         const BrushHandle brush = falling[0].brush;
-        const D3DXVECTOR4 params = brush.block->getInstanceParams(brush.slot);
+        const D3DXVECTOR4 params = testsupport::instanceParams(brush);
         EXPECT_EQ(params, D3DXVECTOR4(1.0f, 1.0f, 1.0f, c.autumn)) << c.kind;
         // Placed at scale 1.0; the fall carries the source's visual scale.
-        const D3DXMATRIX placed = brush.block->getWorldMatrix(brush.slot);
+        const D3DXMATRIX placed = brush.getWorldMatrix();
         EXPECT_NEAR(placed._11 * placed._11 + placed._13 * placed._13, 1.0f, 1e-5f) << c.kind;
         EXPECT_FLOAT_EQ(falling[0].scale, c.scale) << c.kind;
     }
@@ -80,9 +81,9 @@ TEST_F(ResourceRemovalTest, aSmallSourceFallsWithANewFirstStageBrushInItsColours
 TEST_F(ResourceRemovalTest, withoutAnimationTheBrushGoesAtOnceAndNothingFalls) {
     GameResourceSource* stump = place("stump", 5.0f, 5.0f);
     const BrushHandle brush = stump->getBrush();
-    ASSERT_TRUE(map().getResourceBlocks().holdsBrush(brush.id));
+    ASSERT_TRUE(testsupport::holdsBrush(brush));
     map().removeResourceInstance(stump, false, false, 0.0f);
-    EXPECT_FALSE(map().getResourceBlocks().holdsBrush(brush.id));
+    EXPECT_FALSE(testsupport::holdsBrush(brush));
     EXPECT_TRUE(map().getFallingObjects(1).empty());
     EXPECT_TRUE(map().getFallingObjects(2).empty());
     // An invalid brush is never animated.
@@ -140,12 +141,12 @@ TEST_F(ResourceRemovalTest, aTreeTipsOverInTheFirstHalfAndSinksInTheSecond) {
         const float c = std::cos(s.tilt * pi / 2.0f), sn = std::sin(s.tilt * pi / 2.0f);
         const D3DXMATRIX want(2, 0, 0, 0, 0, 2 * c, 2 * sn, 0, 0, -2 * sn, 2 * c, 0, 4.0f, 2.0f - s.sink,
                               6.0f, 1);
-        removalExpectMatrixNear(brush.block->getWorldMatrix(brush.slot), want,
+        removalExpectMatrixNear(brush.getWorldMatrix(), want,
                                 "progress " + std::to_string(map().getFallingObjects(1)[0].progress));
     }
     map().updateFallingObjects(1250);
     EXPECT_TRUE(map().getFallingObjects(1).empty());
-    EXPECT_FALSE(map().getResourceBlocks().holdsBrush(brush.id));
+    EXPECT_FALSE(testsupport::holdsBrush(brush));
 }
 
 TEST_F(ResourceRemovalTest, theFallTurnsAboutTheAxisOfItsDirectionAndKeepsTheModelsYaw) {
@@ -154,7 +155,7 @@ TEST_F(ResourceRemovalTest, theFallTurnsAboutTheAxisOfItsDirectionAndKeepsTheMod
     map().addFallingObject(brush, D3DXVECTOR3(1.0f, 0.0f, 1.0f), yaw, direction, 1, 1.0f);
     map().updateFallingObjects(2500);
     map().updateFallingObjectTransforms();
-    const D3DXMATRIX world = brush.block->getWorldMatrix(brush.slot);
+    const D3DXMATRIX world = brush.getWorldMatrix();
     // The model's up axis (second row) lies flat along the direction's rotated z axis.
     EXPECT_NEAR(world._21, std::sin(direction), 1e-4f);
     EXPECT_NEAR(world._22, 0.0f, 1e-4f);
@@ -176,7 +177,7 @@ TEST_F(ResourceRemovalTest, aSinkingObjectKeepsItsRotationAtScaleOne) {
         map().updateFallingObjectTransforms();
         const float c = std::cos(yaw), sn = std::sin(yaw);
         const D3DXMATRIX want(c, 0, -sn, 0, 0, 1, 0, 0, sn, 0, c, 0, 3.0f, 1.0f - s.sink, 5.0f, 1);
-        removalExpectMatrixNear(brush.block->getWorldMatrix(brush.slot), want,
+        removalExpectMatrixNear(brush.getWorldMatrix(), want,
                                 "sink " + std::to_string(s.sink));
     }
 }
@@ -194,7 +195,7 @@ TEST_F(ResourceRemovalTest, pausedFramesHoldFallsAndALongFrameEndsThemAll) {
     EXPECT_TRUE(map().getFallingObjects(1).empty());
     EXPECT_TRUE(map().getFallingObjects(2).empty());
     for (const BrushHandle& brush : brushes)
-        EXPECT_FALSE(map().getResourceBlocks().holdsBrush(brush.id));
+        EXPECT_FALSE(testsupport::holdsBrush(brush));
 }
 
 TEST_F(ResourceRemovalTest, theFrameStepAdvancesFallsOnceWithTheWholeStep) {

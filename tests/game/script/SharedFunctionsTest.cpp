@@ -23,6 +23,8 @@
 #include <CEGUI/RendererModules/Null/Renderer.h>
 #include <CEGUI/SchemeManager.h>
 #include <CEGUI/System.h>
+
+#include <memory>
 #include <gtest/gtest.h>
 #include <tolua++.h>
 
@@ -286,7 +288,8 @@ TEST_F(SharedFunctionsTest, LandingNeedsAQuadOfTheMapTree) {
 }
 
 TEST_F(SharedFunctionsTest, PrefabsTurnAboutTheirOwnAxisAfterPlacement) {
-    SceneBlocks scene;
+    auto scene = std::make_unique<SceneBlocks>();
+    scene->reset();
     std::wstring placedName;
     std::vector<float> placedArgs;
     bool valid = true;
@@ -294,13 +297,15 @@ TEST_F(SharedFunctionsTest, PrefabsTurnAboutTheirOwnAxisAfterPlacement) {
                              float scale) {
         placedName = name;
         placedArgs = {p.x, p.y, p.z, randomTurn ? 1.0f : 0.0f, turn, scale};
-        const uint16_t id = scene.addBrush(D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y, p.z, 1));
-        return valid ? BrushHandle(&scene, id, scene.indexOfBrush(id)) : BrushHandle(&scene, id, 0xFFFF);
+        const uint16_t id = scene->addBrush(nullptr);
+        const BrushHandle placed(scene.get(), id, 0);
+        placed.setTransform(D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y, p.z, 1));
+        return valid ? placed : BrushHandle(scene.get(), id, 0xFFFF);
     };
     EXPECT_EQ(eval("loadPrefab(1, 2, 3, 'models/a.prefab', 90)"), "models/a.prefab");
     EXPECT_EQ(placedName, L"models/a.prefab");
     EXPECT_EQ(placedArgs, (std::vector<float>{1, 2, 3, 0, 0, 1}));
-    const D3DXMATRIX m = scene.getWorldMatrix(0);
+    const D3DXMATRIX m = scene->worlds[0];
     EXPECT_NEAR(m._11, 0, 1e-6);
     EXPECT_NEAR(m._13, -1, 1e-6);
     EXPECT_NEAR(m._31, 1, 1e-6);
@@ -309,11 +314,11 @@ TEST_F(SharedFunctionsTest, PrefabsTurnAboutTheirOwnAxisAfterPlacement) {
     EXPECT_EQ(m._43, 3);
     valid = false;
     eval("loadPrefab(4, 5, 6, 'b', 45)");
-    EXPECT_EQ(scene.getWorldMatrix(1)._11, 1);
-    EXPECT_EQ(scene.getWorldMatrix(1)._41, 4);
+    EXPECT_EQ(scene->worlds[1]._11, 1);
+    EXPECT_EQ(scene->worlds[1]._41, 4);
     mapPrefabPlacement = nullptr;
     EXPECT_EQ(eval("loadPrefab(4, 5, 6, 'c', 45)"), "c");
-    EXPECT_EQ(scene.size(), 2u);
+    EXPECT_EQ(scene->count, 2u);
 }
 
 TEST_F(SharedFunctionsTest, GuiResourcesLoadThroughTheirResolvedPaths) {
@@ -397,7 +402,7 @@ TEST(SharedFunctionsDeath, LandingQueriesStopWhileThePathFinderRebuilds) {
     EXPECT_EXIT(
         {
             openLogFile();
-            scene.indexOfBrush(7);
+            scene.indexOfBrush(256);
         },
         testing::KilledBySignal(SIGABRT), "");
     EXPECT_NE(test::readFile("log.log").find("\tBad brushID\t["), std::string::npos);

@@ -3,6 +3,7 @@
 #include "tests/game/terrain/HeightMapGpuTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/LogMessages.h"
+#include "tests/support/ScenePrefabs.h"
 #include "tests/support/TestFiles.h"
 
 #include <game/config/StartGameInfo.h>
@@ -63,6 +64,9 @@ bool levelCreateServed() {
 
 class HeightMapLevel : public ::testing::Test {
 protected:
+    // Models for the prefabs of the shipped configuration that the level creation places.
+    testsupport::CodeMadePrefabs scenePrefabs;
+
     HeightMapLevel() {
         QNL::openLogFile();
         // The map exists before the level thread and the frame both reach it.
@@ -123,6 +127,9 @@ namespace {
 // A generated level: the frame's generation runs on the test's device 0.
 class HeightMapLevelGenerated : public hgputest::HeightMapGpuTest {
 protected:
+    // Models for the prefabs of the shipped configuration that the level creation places.
+    testsupport::CodeMadePrefabs scenePrefabs;
+
     void SetUp() override {
         HeightMapGpuTest::SetUp();
         graphics().devices.push_back(rd);

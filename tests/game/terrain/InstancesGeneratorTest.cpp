@@ -2,6 +2,7 @@
 // instance records, and the building's addGenerator and move.
 #include "tests/support/BuildingTestSupport.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/ScenePrefabs.h"
 
 #include <game/buildings/Building.h>
 #include <game/map/GameMap.h>
@@ -71,12 +72,10 @@ TEST(GeneratorTri, theStreamIsSeededFromCornerAAndDrawsUVScaleAngleInOrder) {
 
 class InstancesGeneratorTest : public ::testing::Test {
 protected:
-    // The prefab manager loads the prefabs it is asked for.
-    InstancesGeneratorTest() {
-        for (const char* name : {"rock", "bush", "stone", "fern"})
-            testsupport::writeFile(std::string("models/") + name + ".prefab", "<model res='a.msh'/>");
-    }
     ~InstancesGeneratorTest() override { GameMap::destroyInstance(); }
+
+    // The prefabs the generators ask for, made in code.
+    testsupport::CodeMadePrefabs scenePrefabs;
 
     static std::vector<D3DXVECTOR3> positions(const Building& building) {
         std::vector<D3DXVECTOR3> out;
@@ -126,8 +125,8 @@ TEST_F(InstancesGeneratorTest, everyCallRefillsAllTrianglesAndTheLastPrefabWins)
     ASSERT_EQ(second.size(), 3u);
     EXPECT_NE(second[0], first[0]) << "the stream goes on";
     ASSERT_NE(instances.prefab, nullptr);
-    EXPECT_EQ(instances.prefab, PrefabManager::getInstance()->getPrefab(L"models/bush.prefab"));
-    EXPECT_EQ(instances.prefab->name, L"models/bush.prefab");
+    EXPECT_EQ(instances.prefab, PrefabManager::getInstance()->getPrefab(L"models/bush.prefab", {}));
+    EXPECT_EQ(instances.prefab->prefabName, L"models/bush.prefab");
 }
 
 TEST_F(InstancesGeneratorTest, aMovedBuildingHandsItsMatrixToEveryGenerator) {
@@ -171,7 +170,7 @@ TEST_F(InstancesGeneratorTest, buildingScriptsAddGenerators) {
     lua_close(L);
     ASSERT_NE(building.getInstancesGenerator(), nullptr);
     EXPECT_EQ(building.getInstancesGenerator()->getInstances().records.size(), 5u);
-    EXPECT_EQ(building.getInstancesGenerator()->getInstances().prefab->name, L"models/fern.prefab");
+    EXPECT_EQ(building.getInstancesGenerator()->getInstances().prefab->prefabName, L"models/fern.prefab");
 }
 
 } // namespace

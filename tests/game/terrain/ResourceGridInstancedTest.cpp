@@ -159,10 +159,8 @@ TEST_F(ResourceGridInstancedTest, instancesAreBuiltPerConfigurationWithinItsVisi
 }
 
 TEST_F(ResourceGridInstancedTest, aPassDrawsOnlyTheBatchesOfItsLayers) {
-    testsupport::writeFile("models/tiny.prefab", "<model res='a.msh'/>");
-    testsupport::writeFile("models/large.prefab", "<model res='b.msh'/>");
-    PrefabManager::getInstance()->getPrefab(L"models/tiny.prefab")->radius = 0.25f;
-    PrefabManager::getInstance()->getPrefab(L"models/large.prefab")->radius = 0.5f;
+    scenePrefabs.setSize(L"models/tiny.prefab", 0.25f);
+    scenePrefabs.setSize(L"models/large.prefab", 0.5f);
     sources["bush"].prefabs[0].prefab = L"models/tiny.prefab";
     sources["herb"].prefabs[0].prefab = L"models/large.prefab";
     putSmall("bush", 30.0f, 30.0f);
@@ -189,8 +187,10 @@ TEST_F(ResourceGridInstancedTest, aConfigurationWithoutAUsablePrefabStopsAtItsFi
     ResourceGridBase::UIDList list{small().getResources()[0].getUID()};
     small().removeResources(list);
     putSmall("herb", 30.0f, 30.0f);
-    EXPECT_STOPS_LOGGING(small().updateInstances(D3DXVECTOR3(30.0f, 5.0f, 30.0f), D3DXVECTOR3(30.0f, 0.0f, 30.0f)),
-                         "bad prefab of small resurce grid");
+    // Without a file the prefab manager stops (it never answers null).
+    EXPECT_STOPS_LOGGING(PrefabManager::getInstance()->setMeshMaker(nullptr);
+                         small().updateInstances(D3DXVECTOR3(30.0f, 5.0f, 30.0f), D3DXVECTOR3(30.0f, 0.0f, 30.0f)),
+                         "prefab [models/missing.prefab] not found on disk");
 }
 
 } // namespace

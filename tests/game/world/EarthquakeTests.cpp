@@ -3,6 +3,7 @@
 // destroys), the real-time tail that only counts down, the end, the save and load, and a
 // configuration without its periods.
 #include "tests/game/world/DisasterTestSupport.h"
+#include "tests/support/ScenePrefabs.h"
 
 #include <pugixml.hpp>
 
@@ -180,15 +181,15 @@ TEST_F(EarthquakeTest, theMapReleaseResetsBothDisasters) {
             map().tornado.timeout = 50;
             map().tornado.start(D3DXVECTOR2(0.0f, 5.0f), D3DXVECTOR2(60.0f, 5.0f), 5000);
             map().tornado.update(100);
-            const uint16_t brush = map().tornado.brush.id;
+            const BrushHandle brush = map().tornado.brush;
             startQuake(1000, 1000, true);
             quake().timer = 9;
             map().releaseMap();
             const Tornado& t = map().tornado;
             const bool tornadoGone = !t.isRunning() && t.timeout == 0 && !t.brush.isValid() &&
-                                     t.sound == nullptr && !map().getResourceBlocks().holdsBrush(brush);
+                                     t.sound == nullptr && testsupport::brushCount(map().getScene()) == 0;
             const bool quakeGone = !quake().isActive() && quake().timer == 0 && quake().strength == 0.0f;
-            std::exit(brush != 0xFFFF && tornadoGone && quakeGone ? 0 : 1);
+            std::exit(brush.isValid() && tornadoGone && quakeGone ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

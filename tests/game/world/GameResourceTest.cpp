@@ -1,6 +1,7 @@
 // Resource sources and growing resources: yield, stages and scale, growth and death, their
 // brushes and their save attributes; the collision-model counter.
 #include "WorldTestSupport.h"
+#include "tests/support/ScenePrefabs.h"
 
 #include <game/terrain/CollisionModel.h>
 #include <game/world/GameResource.h>
@@ -16,6 +17,7 @@ namespace {
 
 class GameResourceTest : public ::testing::Test {
 protected:
+    testsupport::CodeMadePrefabs scenePrefabs;
     GameResourceTest() : map(worldtest::scriptedMap()) {
         worldtest::useTestConfig();
         tree.name = "tree";
@@ -32,7 +34,6 @@ protected:
         // Flushes the removals queued by earlier tests.
         map.applyBigGridRemovals();
         map.applySmallGridRemovals();
-        map.prefabModelSizes.clear();
     }
 
     std::unique_ptr<GameResourceSource> source(uint32_t lifeTime) {
@@ -139,26 +140,28 @@ TEST_F(GameResourceTest, coldKillsOnlyWhenTimePasses) {
 }
 
 TEST_F(GameResourceTest, theBrushFollowsTheStageAndTheTransform) {
-    map.prefabModelSizes[L"tree0"] = 0.7f;
-    map.prefabModelSizes[L"tree1"] = 2.5f;
+    scenePrefabs.sizes[L"tree0"] = 0.7f;
+    scenePrefabs.sizes[L"tree1"] = 2.5f;
     tree.autumnColor = true;
     auto s = source(240);
     s->setAngle(0.0f);
     s->createBrush();
     const BrushHandle first = s->getBrush();
     ASSERT_TRUE(first.isValid());
-    EXPECT_EQ(first.block->getLayerMask(first.slot), 0x7);
-    EXPECT_EQ(first.block->getInstanceParams(first.slot).w, 1.0f);
+    EXPECT_EQ(testsupport::layerMask(first), 0x7);
+    EXPECT_EQ(testsupport::instanceParams(first).w, 1.0f);
 
     // Into the next stage: the old brush goes, the new one has that stage's model.
+    const size_t brushes = testsupport::brushCount(map.getScene());
     s->grow(0.0f, 20);
     const BrushHandle second = s->getBrush();
     ASSERT_TRUE(second.isValid());
-    EXPECT_FALSE(map.getResourceBlocks().holdsBrush(first.id));
-    EXPECT_EQ(second.block->getLayerMask(second.slot), 0x1F);
+    EXPECT_EQ(testsupport::brushCount(map.getScene()), brushes);
+    EXPECT_EQ(second.getPrefab()->prefabName, L"tree1");
+    EXPECT_EQ(testsupport::layerMask(second), 0x1F);
 
     s->updateTransform(true);
-    const D3DXMATRIX world = second.block->getWorldMatrix(second.slot);
+    const D3DXMATRIX world = second.getWorldMatrix();
     EXPECT_NEAR(world._11, s->getVisualScale(), 1e-6f);
     EXPECT_EQ(world._41, 10.0f);
     EXPECT_EQ(world._42, s->getPos3D().y);
@@ -169,7 +172,7 @@ TEST_F(GameResourceTest, theBrushFollowsTheStageAndTheTransform) {
     tree.prefabs[1].prefab.clear();
     s->createBrush();
     EXPECT_FALSE(s->getBrush().isValid());
-    EXPECT_FALSE(map.getResourceBlocks().holdsBrush(second.id));
+    EXPECT_FALSE(testsupport::holdsBrush(second));
 }
 
 TEST_F(GameResourceTest, growingResourcesTakeTheConfiguredGrowTime) {
@@ -185,10 +188,10 @@ TEST_F(GameResourceTest, growingResourcesTakeTheConfiguredGrowTime) {
     EXPECT_TRUE(g.isTransformDirty());
     g.updateBrush();
     EXPECT_FALSE(g.isTransformDirty());
-    EXPECT_EQ(g.getBrush().block->getWorldMatrix(g.getBrush().slot)._43, 4.0f);
-    const uint16_t id = g.getBrush().id;
+    EXPECT_EQ(g.getBrush().getWorldMatrix()._43, 4.0f);
+    const BrushHandle placed = g.getBrush();
     g.removeBrush();
-    EXPECT_FALSE(map.getResourceBlocks().holdsBrush(id));
+    EXPECT_FALSE(testsupport::holdsBrush(placed));
     GameConfig::getInstance()->growingResourceGrowTime = 0;
     EXPECT_EQ(GameGrowingResource(tree, 0).getGrowScale(), 1.0f);
 }

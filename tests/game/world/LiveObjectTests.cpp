@@ -3,6 +3,7 @@
 // callback, childbearing, what a living object may carry, the task queue's step, the mesh
 // placement and turning.
 #include "LiveWorldTestSupport.h"
+#include "tests/support/ScenePrefabs.h"
 
 #include <game/citizens/AiTask.h>
 #include <game/citizens/TaskDie.h>
@@ -635,15 +636,15 @@ TEST_F(LiveObjectTest, brushesFollowTheirBonesAndHideWithTheObject) {
     const BrushHandle bell = animal->getBrushHandle(first);
     const BrushHandle gone = animal->getBrushHandle(second);
     EXPECT_FALSE(gone.isValid());
-    EXPECT_TRUE(bell.block->holdsBrush(bell.id));
+    EXPECT_TRUE(testsupport::holdsBrush(bell));
     animal->LiveObject::updateMesh();
     animal->updateBrushes();
-    EXPECT_FLOAT_EQ(bell.block->getWorldMatrix(bell.slot)._41, 12.0f);
+    EXPECT_FLOAT_EQ(bell.getWorldMatrix()._41, 12.0f);
     animal->setVisible(false);
     animal->updateBrushes();
-    EXPECT_FLOAT_EQ(bell.block->getWorldMatrix(bell.slot)._42, -1000.0f);
+    EXPECT_FLOAT_EQ(bell.getWorldMatrix()._42, -1000.0f);
     animal->cleanupBrushes();
-    EXPECT_FALSE(bell.block->holdsBrush(bell.id));
+    EXPECT_FALSE(testsupport::holdsBrush(bell));
     EXPECT_EQ(animal->getBrushesCount(), 0u);
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/NavigationTestSupport.h"
+#include "tests/support/ScenePrefabs.h"
 
 #include <Navigation/PathAgent.h>
 #include <Navigation/PathAgentManager.h>
@@ -186,6 +187,8 @@ inline AnimalConfig makeKind(const std::string& name, const std::string& luaClas
 
 class LiveWorldTest : public ::testing::Test {
 protected:
+    // Models for the prefabs the tests name; they outlive the map.
+    testsupport::CodeMadePrefabs scenePrefabs;
     static constexpr uint64_t startTime = 40 * LiveObject::seasonMs;
     // Script thread states of the session; a fixture whose scripts run on every worker at
     // once sets it to the workers' count in its SetUpTestSuite.

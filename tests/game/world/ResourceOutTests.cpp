@@ -2,6 +2,7 @@
 // ground or contents, their life through the map's steps, the holder link, their part of the
 // level document (round trip and damaged nodes) and the scripts' view of a pile.
 #include "LiveWorldTestSupport.h"
+#include "tests/support/ScenePrefabs.h"
 #include "WorldTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/NavigationTestSupport.h"
@@ -27,11 +28,8 @@ std::vector<float> pileTestHeights() {
     return heights;
 }
 
-size_t resourceOutBrushCount(const SceneBlocks& blocks) {
-    size_t n = 0;
-    for (uint16_t id = 0; id < 2000; ++id)
-        n += blocks.holdsBrush(id) ? 1 : 0;
-    return n;
+size_t resourceOutBrushCount(const Scene& scene) {
+    return testsupport::brushCount(scene);
 }
 
 class ResourceOutTest : public livetest::LiveWorldTest {
@@ -44,8 +42,8 @@ protected:
         resource("berries", L"models/berries.prefab");
         resource("wood", L"");
         config->resourceCfgs = &resources;
-        map().prefabModelSizes = {{L"models/stone.prefab", 2.0f}, {L"models/bread.prefab", 3.0f},
-                                  {L"models/berries.prefab", 4.0f}};
+        scenePrefabs.sizes = {{L"models/stone.prefab", 2.0f}, {L"models/bread.prefab", 3.0f},
+                              {L"models/berries.prefab", 4.0f}};
         testsupport::setLandHeights(65, pileTestHeights());
         testsupport::buildMapNavigation();
     }
@@ -64,7 +62,7 @@ protected:
     GameMap& map() { return *GameMap::getInstance(); }
 
     D3DXMATRIX pileMatrix(const ResourceOut& pile) {
-        return map().getResourceBlocks().getWorldMatrix(pile.getBrush().slot);
+        return pile.getBrush().getWorldMatrix();
     }
 
     // The uniform scale of the pile's model and its height.
@@ -112,7 +110,7 @@ TEST_F(ResourceOutTest, theModelShowsTheFirstStoredResourceInNameOrderUntilThePi
     EXPECT_FLOAT_EQ(modelSize(*pile), 2.0f) << "deposits keep the model";
     pile->setPos(11.0f, 10.0f);
     EXPECT_FLOAT_EQ(modelSize(*pile), 3.0f) << "moved: bread comes first";
-    EXPECT_EQ(resourceOutBrushCount(map().getResourceBlocks()), 1u) << "the old model is gone";
+    EXPECT_EQ(resourceOutBrushCount(map().getScene()), 1u) << "the old model is gone";
     // A resource without a prefab: no model, but the pile stays a storage.
     auto plain = ResourceOut::create(D3DXVECTOR2(10.0f, 10.0f), {{"wood", 4}});
     EXPECT_FALSE(plain->getBrush().isValid());
@@ -192,7 +190,7 @@ TEST_F(ResourceOutTest, aPileLivesFromItsQueueToItsLastOwner) {
     EXPECT_NE(crashDiagnosticsText().find("\n\tresource out:" + std::to_string(before + 1) + "\n\tpath object:"),
               std::string::npos);
     counted.reset();
-    EXPECT_EQ(resourceOutBrushCount(map().getResourceBlocks()), 0u);
+    EXPECT_EQ(resourceOutBrushCount(map().getScene()), 0u);
 }
 
 TEST_F(ResourceOutTest, aQueuedPileGoesToItsHolderBuildingOrToTheFreePiles) {
@@ -240,7 +238,7 @@ TEST_F(ResourceOutTest, pilesComeBackFromTheLevelDocumentWithTheirHolderAndAge) 
     GameMap::destroyInstance();
     testsupport::setLandHeights(65, pileTestHeights());
     testsupport::buildMapNavigation();
-    map().prefabModelSizes = {{L"models/stone.prefab", 2.0f}, {L"models/bread.prefab", 3.0f}};
+    scenePrefabs.sizes = {{L"models/stone.prefab", 2.0f}, {L"models/bread.prefab", 3.0f}};
     EventSystem::getInstance()->takeAll();
     map().loadLevel(level);
     ASSERT_EQ(map().getResourceOuts().size(), 2u);

@@ -4,6 +4,7 @@
 // buildings; the model, sound and dust that follow it; its end; the save and load; and a
 // configuration without a path length.
 #include "tests/game/world/DisasterTestSupport.h"
+#include "tests/support/ScenePrefabs.h"
 #include "tests/support/LandscapeTestSupport.h"
 
 #include <game/app/SoundEngine.h>
@@ -257,7 +258,7 @@ TEST_F(TornadoTest, theModelFollowsThePathOnTheWaterSurfaceAndDustRises) {
     tornado().update(1000);
     ASSERT_TRUE(tornado().brush.isValid());
     const BrushHandle brush = tornado().brush;
-    D3DXMATRIX m = brush.block->getWorldMatrix(brush.slot);
+    D3DXMATRIX m = brush.getWorldMatrix();
     EXPECT_FLOAT_EQ(m._41, 0.0f);
     EXPECT_FLOAT_EQ(m._42, 2.0f);
     EXPECT_FLOAT_EQ(m._43, 32.0f);
@@ -273,7 +274,7 @@ TEST_F(TornadoTest, theModelFollowsThePathOnTheWaterSurfaceAndDustRises) {
     tornado().update(3000);
     tornado().update(0);
     EXPECT_NEAR(tornado().pos.x, 40.0f, 1e-3f);
-    m = brush.block->getWorldMatrix(brush.slot);
+    m = brush.getWorldMatrix();
     EXPECT_NEAR(m._41, 40.0f, 1e-3f);
     EXPECT_FLOAT_EQ(m._42, 0.0f);
 }
@@ -292,7 +293,7 @@ TEST_F(TornadoTest, anEndedTornadoPausesItsSoundAndHidesItsModelForTheNext) {
     EXPECT_FALSE(tornado().isRunning());
     EXPECT_TRUE(tornado().path.empty());
     EXPECT_TRUE(sound->getIsPaused());
-    EXPECT_FLOAT_EQ(brush.block->getWorldMatrix(brush.slot)._42, -1000.0f);
+    EXPECT_FLOAT_EQ(brush.getWorldMatrix()._42, -1000.0f);
     EXPECT_EQ(tornado().timeout, 0u) << "the countdown goes on from where it was";
 
     startStraight(1000);
@@ -305,7 +306,7 @@ TEST_F(TornadoTest, anEndedTornadoPausesItsSoundAndHidesItsModelForTheNext) {
     tornado().reset();
     tornado().release();
     EXPECT_EQ(tornado().sound, nullptr);
-    EXPECT_FALSE(map().getResourceBlocks().holdsBrush(brush.id));
+    EXPECT_FALSE(testsupport::holdsBrush(brush));
 }
 
 TEST_F(TornadoTest, aSavedTornadoComesBackOnTheSamePath) {

@@ -33,7 +33,7 @@ TEST_F(ResourceRemovalThreadsTest, manyRemoversQueueEachSourceOnceWhileTheFrameA
     std::vector<GameResourceSource*> all;
     for (size_t i = 0; i < placed.size(); ++i)
         all.push_back((i % 2 ? map().smallResourceGrid : map().bigResourceGrid)->getResourceByUID(placed[i]));
-    const size_t slotsBefore = map().getResourceBlocks().size();
+    const size_t brushesBefore = brushCount();
 
     std::atomic<int> running{removers};
     std::thread frame([this, &running] {
@@ -67,7 +67,7 @@ TEST_F(ResourceRemovalThreadsTest, manyRemoversQueueEachSourceOnceWhileTheFrameA
     EXPECT_EQ(small.size(), bushes.size());
     EXPECT_EQ(std::set<ObjectUID>(small.begin(), small.end()), bushes);
     // One new brush per small source, none for the big ones.
-    EXPECT_EQ(map().getResourceBlocks().size(), slotsBefore + bushes.size());
+    EXPECT_EQ(brushCount(), brushesBefore + bushes.size());
     map().updateFallingObjects(6000);
     EXPECT_TRUE(map().getFallingObjects(1).empty());
     EXPECT_EQ(brushCount(), 0u);

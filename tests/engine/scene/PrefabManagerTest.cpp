@@ -1,0 +1,149 @@
+// Prefabs read through the prefab manager with the render device on llvmpipe: one read per
+// name, levels of detail and their choice, material slots, and the files that stop.
+#include "ModelFiles.h"
+
+#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/StopChecks.h"
+
+#include <engine/scene/PrefabManager.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+using scenetest::modelFile;
+using scenetest::triangle;
+
+class PrefabManagerTest : public rendertest::RenderTest {
+protected:
+    void SetUp() override {
+        rendertest::RenderTest::SetUp();
+        // Models of radius 0.5 and 1.5 (boxes (0,0,0)-(1,0,0) and (0,0,0)-(3,0,0)).
+        testsupport::writeFile("models/near.mdl",
+                               modelFile(512, {triangle({0, 0, 0}, {0, 0, 0}, {1, 0, 0})}));
+        testsupport::writeFile("models/far.mdl", modelFile(512, {triangle({0, 0, 0}, {0, 0, 0}, {3, 0, 0})}));
+    }
+    void TearDown() override {
+        QNL::lodDistanceScale = 1.0f;
+        QNL::PrefabManager::getInstance()->releasePrefabs();
+        rendertest::RenderTest::TearDown();
+    }
+
+    QNL::ModelPrefab* prefab(const std::string& name, const std::string& text) {
+        testsupport::writeFile(name, text);
+        return QNL::PrefabManager::getInstance()->getPrefab(std::wstring(name.begin(), name.end()), {});
+    }
+};
+
+TEST_F(PrefabManagerTest, aPrefabAskedForTwiceIsReadOnce) {
+    QNL::ModelPrefab* first = prefab("models/tree.prefab", "<model res='models/near.mdl'/>");
+    std::filesystem::remove("models/tree.prefab");
+    EXPECT_EQ(QNL::PrefabManager::getInstance()->getPrefab(L"models/tree.prefab", {}), first);
+    EXPECT_EQ(
+        rendertest::logCount("Model [models/near.mdl] has 1 tris / 3 verts, aabb[(0, 0, 0), (1, 0, 0)], "
+                             "bs[(0.5, 0, 0), 0.5]"),
+        1);
+    EXPECT_EQ(first->prefabName, L"models/tree.prefab");
+    EXPECT_EQ(first->lodCount, 1u);
+    EXPECT_EQ(first->selectLod(1e9f), 0u);
+    EXPECT_FLOAT_EQ(first->getModelSize(), 0.5f);
+    // Another spelling of the path is another prefab (on the same mesh).
+    QNL::ModelPrefab* other = prefab("models/Tree.prefab", "<model res='models/near.mdl'/>");
+    EXPECT_NE(other, first);
+    EXPECT_EQ(other->lods[0].lodMesh, first->lods[0].lodMesh);
+    EXPECT_EQ(QNL::PrefabManager::getInstance()->size(), 2u);
+}
+
+TEST_F(PrefabManagerTest, levelsAreSortedAndChosenBySquaredDistance) {
+    QNL::ModelPrefab* p =
+        prefab("models/rock.prefab", "<model res='models/near.mdl'>"
+                                     "  <lod res='models/far.mdl' distance='60'/>"
+                                     "  <lod res='models/far.mdl'/>"
+                                     "  <lod res='models/far.mdl' distance='3.40282347e+38'/>"
+                                     "  <lod distance='20'/>"
+                                     "</model>"
+                                     "<model res='models/far.mdl'/>");
+    ASSERT_EQ(p->lodCount, 3u);
+    EXPECT_EQ(p->lods[0].lodDistance, 0.0f);
+    EXPECT_EQ(p->lods[1].lodDistance, 20.0f);
+    EXPECT_FALSE(p->lods[1].lodMesh);
+    EXPECT_EQ(p->lods[2].lodDistanceSq, 3600.0f);
+    EXPECT_FLOAT_EQ(p->lods[2].lodMesh->sphereRadius, 1.5f);
+    EXPECT_FLOAT_EQ(p->getModelSize(), 0.5f);
+    const struct {
+        float scale, distanceSq;
+        uint32_t level;
+    } cases[] = {{1, 399, 0}, {1, 400, 1}, {1, 3599, 1}, {1, 3600, 2}, {1.25f, 499, 0}, {1.25f, 500, 1}};
+    for (const auto& c : cases) {
+        QNL::lodDistanceScale = c.scale;
+        EXPECT_EQ(p->selectLod(c.distanceSq), c.level) << c.scale << " " << c.distanceSq;
+    }
+}
+
+TEST_F(PrefabManagerTest, materialsFillTheirSlotsPerLevel) {
+    QNL::ModelPrefab* p = prefab("models/hut.prefab", "<model res='models/near.mdl'>"
+                                                      "  <mat id='1' res='materials/wall.mtl'/>"
+                                                      "  <mat id='24' res='materials/roof.mtl'/>"
+                                                      "  <mat id='24' res='materials/thatch.mtl'/>"
+                                                      "  <lod res='models/far.mdl' distance='50'/>"
+                                                      "  <lod res='models/far.mdl' distance='90'>"
+                                                      "    <mat id='2' res='materials/wall.mtl'/></lod>"
+                                                      "</model>");
+    ASSERT_EQ(p->lodCount, 3u);
+    const QNL::PrefabMaterials& near = p->lods[0].lodMaterials;
+    ASSERT_TRUE(near[0]);
+    EXPECT_EQ(near[0]->getName(), L"materials/wall.mtl");
+    EXPECT_EQ(near[23]->getName(), L"materials/thatch.mtl");
+    EXPECT_EQ(std::count_if(near.slots.begin(), near.slots.end(), [](const auto& m) { return bool(m); }), 2);
+    // A level does not inherit level 0's materials.
+    const QNL::PrefabMaterials& middle = p->lods[1].lodMaterials;
+    EXPECT_TRUE(
+        std::none_of(middle.slots.begin(), middle.slots.end(), [](const auto& m) { return bool(m); }));
+    EXPECT_EQ(p->lods[2].lodMaterials[1], near[0]);
+    EXPECT_FALSE(p->hasAlphaClip);
+}
+
+TEST_F(PrefabManagerTest, prefabsThatCannotBeHadStopWithTheirLine) {
+    std::string eightLods = "<model res='models/near.mdl'>";
+    for (int i = 1; i <= 8; ++i)
+        eightLods += "<lod res='models/far.mdl' distance='" + std::to_string(10 * i) + "'/>";
+    eightLods += "</model>";
+    const struct {
+        const char* file;
+        std::string text;
+        const char* line;
+    } cases[] = {
+        {"models/missing.prefab", "", "prefab [models/missing.prefab] not found on disk"},
+        {"models/broken.prefab", "<model res='models/near.mdl'",
+         "parsing prefab [models/broken.prefab] FAILED!"},
+        {"models/empty.prefab", "<collision res='c.mdl'/>", "Mesh for LOD-0 not specified! LOAD FAILED!"},
+        {"models/nomodel.prefab", "<model res='models/nothing.mdl'/>",
+         "Model [models/nothing.mdl] NOT FOUND!"},
+        {"models/slot0.prefab", "<model res='models/near.mdl'><mat res='materials/a.mtl'/></model>",
+         "prefab [models/slot0.prefab] refused: material id 0 outside 1..24"},
+        {"models/slot25.prefab", "<model res='models/near.mdl'><mat id='25' res='materials/a.mtl'/></model>",
+         "prefab [models/slot25.prefab] refused: material id 25 outside 1..24"},
+        {"models/eight.prefab", eightLods,
+         "prefab [models/eight.prefab] refused: more than 7 levels of detail with a distance"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.text.empty())
+            testsupport::writeFile(c.file, c.text);
+        const std::wstring name(c.file, c.file + std::strlen(c.file));
+        EXPECT_STOPS_LOGGING(QNL::PrefabManager::getInstance()->getPrefab(name, {}), c.line);
+    }
+}
+
+TEST_F(PrefabManagerTest, prefabsMadeInCodeJoinTheCacheUntilReleased) {
+    QNL::PrefabManager* manager = QNL::PrefabManager::getInstance();
+    QNL::ModelPrefab* made =
+        manager->addPrefab(L"models/made.prefab", scenetest::boxMesh({0, 0, 0}, {0, 2, 0}));
+    EXPECT_EQ(manager->getPrefab(L"models/made.prefab", {}), made);
+    EXPECT_FLOAT_EQ(made->getModelSize(), 1.0f);
+    manager->releasePrefabs();
+    EXPECT_EQ(manager->size(), 0u);
+}
+
+} // namespace

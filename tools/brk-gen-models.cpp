@@ -1,0 +1,691 @@
+// Makes the game's models at build time from simple shapes (boxes, prisms, cylinders, cones),
+// with normals, tangents and texture coordinates.
+//   brk-gen-models <data models folder> <out folder>
+// writes <out>/<name>.mdl for every model of the catalogue below, and <out>/<name>.prefab
+// (the model with its materials) for those without a prefab file in the data folder. Every
+// prefab of the data folder must name a model of the catalogue, else the tool fails.
+//
+// Model files, little endian: an 84-byte header (u16 version at 0; for version 514 the bone
+// block offset and bone count as u32 at 68 and 72; the sub-mesh count as u32 at 80), then per
+// sub-mesh a u32 material id, a u16 vertex count, a u32 index count, the vertices (36 bytes:
+// position, tangent, bitangent, normal as signed bytes, two half-float coordinate pairs,
+// colour; 44 in version 514 with four bone indices and four weights) and the u16 indices;
+// version 514 ends with the bone block: the names (u32 length, bytes), then one 4x4 float
+// inverse bind pose per bone.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float pi = 3.14159265358979f;
+
+struct V3 {
+    float x = 0, y = 0, z = 0;
+};
+V3 operator+(V3 a, V3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V3 operator-(V3 a, V3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 operator*(V3 a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+V3 cross(V3 a, V3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+V3 normalized(V3 a) {
+    const float length = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    return length > 0 ? a * (1.0f / length) : V3{0, 1, 0};
+}
+// Turns a point about the vertical axis.
+V3 turnY(V3 a, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    return {a.x * c + a.z * s, a.y, -a.x * s + a.z * c};
+}
+
+struct Vertex {
+    V3 position, normal, tangent, bitangent;
+    float u = 0, v = 0;
+    uint8_t bone = 0;
+};
+
+// One sub-mesh: the triangles drawn with one material (0-based material id).
+struct Part {
+    uint32_t material = 0;
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;
+};
+
+// A model under construction: shapes are added to the part of their material; the current
+// bone is given to every vertex added (skinned models only).
+struct Model {
+    std::vector<Part> parts;
+    std::vector<std::string> bones;
+    std::vector<V3> bonePositions;
+    uint8_t bone = 0;
+
+    Part& part(uint32_t material) {
+        for (Part& p : parts)
+            if (p.material == material)
+                return p;
+        parts.push_back(Part{material, {}, {}});
+        return parts.back();
+    }
+    // A flat polygon of corners in counter-clockwise order seen from the front, with the
+    // texture coordinates of the corners; tangent along u.
+    void polygon(uint32_t material, const std::vector<V3>& corners,
+                 const std::vector<std::pair<float, float>>& uv) {
+        Part& p = part(material);
+        const V3 normal = normalized(cross(corners[1] - corners[0], corners[2] - corners[0]));
+        const V3 tangent = normalized(corners[1] - corners[0]);
+        const V3 bitangent = cross(normal, tangent);
+        const uint16_t first = static_cast<uint16_t>(p.vertices.size());
+        for (size_t i = 0; i < corners.size(); ++i)
+            p.vertices.push_back({corners[i], normal, tangent, bitangent, uv[i].first, uv[i].second, bone});
+        for (size_t i = 1; i + 1 < corners.size(); ++i) {
+            p.indices.push_back(first);
+            p.indices.push_back(static_cast<uint16_t>(first + i + 1));
+            p.indices.push_back(static_cast<uint16_t>(first + i));
+        }
+    }
+    void quad(uint32_t material, V3 a, V3 b, V3 c, V3 d) {
+        polygon(material, {a, b, c, d}, {{0, 1}, {1, 1}, {1, 0}, {0, 0}});
+    }
+    // A box from its centre, half sizes and turn about the vertical axis.
+    void box(uint32_t material, V3 centre, V3 half, float turn = 0) {
+        auto at = [&](float sx, float sy, float sz) {
+            return centre + turnY({half.x * sx, half.y * sy, half.z * sz}, turn);
+        };
+        quad(material, at(-1, -1, -1), at(1, -1, -1), at(1, 1, -1), at(-1, 1, -1)); // front (-z)
+        quad(material, at(1, -1, 1), at(-1, -1, 1), at(-1, 1, 1), at(1, 1, 1));     // back
+        quad(material, at(-1, -1, 1), at(-1, -1, -1), at(-1, 1, -1), at(-1, 1, 1)); // left
+        quad(material, at(1, -1, -1), at(1, -1, 1), at(1, 1, 1), at(1, 1, -1));     // right
+        quad(material, at(-1, 1, -1), at(1, 1, -1), at(1, 1, 1), at(-1, 1, 1));     // top
+        quad(material, at(-1, -1, 1), at(1, -1, 1), at(1, -1, -1), at(-1, -1, -1)); // bottom
+    }
+    // A gable roof: a triangular prism along x over a base of half sizes (hx, hz) at height
+    // y, its ridge rising by height.
+    void prism(uint32_t material, V3 base, float hx, float hz, float height) {
+        const V3 a = base + V3{-hx, 0, -hz}, b = base + V3{hx, 0, -hz}, c = base + V3{hx, 0, hz},
+                 d = base + V3{-hx, 0, hz}, r0 = base + V3{-hx, height, 0}, r1 = base + V3{hx, height, 0};
+        quad(material, a, b, r1, r0);
+        quad(material, c, d, r0, r1);
+        polygon(material, {d, a, r0}, {{0, 1}, {1, 1}, {0.5f, 0}});
+        polygon(material, {b, c, r1}, {{0, 1}, {1, 1}, {0.5f, 0}});
+        quad(material, d, c, b, a);
+    }
+    // A cylinder (top radius equal) or a cone (top radius 0) standing on base along axis
+    // (a unit vector), of the given segment count, with its caps.
+    void lathe(uint32_t material, V3 base, V3 axis, float radius, float topRadius, float height,
+               int segments) {
+        const V3 side = std::fabs(axis.y) > 0.9f ? V3{1, 0, 0} : V3{0, 1, 0};
+        const V3 e1 = normalized(cross(axis, side)), e2 = cross(axis, e1);
+        const V3 top = base + axis * height;
+        auto ring = [&](V3 centre, float r, int i) {
+            const float a = 2 * pi * static_cast<float>(i) / static_cast<float>(segments);
+            return centre + e1 * (r * std::cos(a)) + e2 * (r * std::sin(a));
+        };
+        for (int i = 0; i < segments; ++i) {
+            const float u0 = static_cast<float>(i) / segments, u1 = static_cast<float>(i + 1) / segments;
+            if (topRadius > 0)
+                polygon(material,
+                        {ring(base, radius, i), ring(top, topRadius, i), ring(top, topRadius, i + 1),
+                         ring(base, radius, i + 1)},
+                        {{u0, 1}, {u0, 0}, {u1, 0}, {u1, 1}});
+            else
+                polygon(material, {ring(base, radius, i), top, ring(base, radius, i + 1)},
+                        {{u0, 1}, {(u0 + u1) / 2, 0}, {u1, 1}});
+        }
+        std::vector<V3> bottom, cap;
+        std::vector<std::pair<float, float>> uv;
+        for (int i = 0; i < segments; ++i) {
+            const float a = 2 * pi * static_cast<float>(i) / static_cast<float>(segments);
+            bottom.push_back(ring(base, radius, i));
+            cap.push_back(ring(top, topRadius, segments - i));
+            uv.push_back({0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+        }
+        polygon(material, bottom, uv);
+        if (topRadius > 0)
+            polygon(material, cap, uv);
+    }
+    void cylinder(uint32_t material, V3 base, V3 axis, float radius, float height, int segments = 10) {
+        lathe(material, base, axis, radius, radius, height, segments);
+    }
+    void cone(uint32_t material, V3 base, float radius, float height, int segments = 10) {
+        lathe(material, base, {0, 1, 0}, radius, 0, height, segments);
+    }
+    // Starts a bone at a position; the shapes added next follow it.
+    void addBone(const std::string& name, V3 position) {
+        bone = static_cast<uint8_t>(bones.size());
+        bones.push_back(name);
+        bonePositions.push_back(position);
+    }
+};
+
+// --- the file ----------------------------------------------------------------------------------
+
+template <class T> void put(std::string& out, T value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+int8_t snorm(float value) {
+    return static_cast<int8_t>(std::lround(std::clamp(value, -1.0f, 1.0f) * 127.0f));
+}
+
+uint16_t half(float value) {
+    // Texture coordinates lie in [0, 1]: a normal half float or zero.
+    if (value <= 0.0f)
+        return 0;
+    int exponent = 0;
+    const float mantissa =
+        std::frexp(value, &exponent); // value = mantissa * 2^exponent, mantissa in [0.5, 1)
+    const int biased = exponent - 1 + 15;
+    const int bits = static_cast<int>(std::lround((mantissa * 2.0f - 1.0f) * 1024.0f));
+    return static_cast<uint16_t>((biased << 10) + bits);
+}
+
+std::string modelBytes(const Model& model) {
+    const bool skinned = !model.bones.empty();
+    std::string out(84, '\0');
+    const uint16_t version = skinned ? 514 : 512;
+    std::memcpy(&out[0], &version, 2);
+    const uint32_t parts = static_cast<uint32_t>(model.parts.size());
+    std::memcpy(&out[80], &parts, 4);
+    for (const Part& part : model.parts) {
+        put(out, part.material);
+        put(out, static_cast<uint16_t>(part.vertices.size()));
+        put(out, static_cast<uint32_t>(part.indices.size()));
+        for (const Vertex& v : part.vertices) {
+            put(out, v.position.x);
+            put(out, v.position.y);
+            put(out, v.position.z);
+            for (const V3& frame : {v.tangent, v.bitangent, v.normal}) {
+                put(out, snorm(frame.x));
+                put(out, snorm(frame.y));
+                put(out, snorm(frame.z));
+                put(out, int8_t(0));
+            }
+            put(out, half(v.u));
+            put(out, half(v.v));
+            put(out, half(v.u));
+            put(out, half(v.v));
+            put(out, uint32_t(0xFFFFFFFFu)); // colour: white
+            if (skinned) {
+                put(out, v.bone);
+                put(out, uint8_t(0));
+                put(out, uint8_t(0));
+                put(out, uint8_t(0));
+                put(out, uint8_t(255));
+                put(out, uint8_t(0));
+                put(out, uint8_t(0));
+                put(out, uint8_t(0));
+            }
+        }
+        for (uint16_t index : part.indices)
+            put(out, index);
+    }
+    if (skinned) {
+        const uint32_t offset = static_cast<uint32_t>(out.size());
+        const uint32_t count = static_cast<uint32_t>(model.bones.size());
+        std::memcpy(&out[68], &offset, 4);
+        std::memcpy(&out[72], &count, 4);
+        for (const std::string& name : model.bones) {
+            put(out, static_cast<uint32_t>(name.size()));
+            out += name;
+        }
+        // The inverse bind pose of a bone at p: the translation by -p (row vectors).
+        for (const V3& p : model.bonePositions)
+            for (float f :
+                 {1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, -p.x, -p.y, -p.z, 1.f})
+                put(out, f);
+    }
+    return out;
+}
+
+// --- the catalogue ----------------------------------------------------------------------------
+
+// Material ids of the catalogue and the files that serve them.
+enum Material : uint32_t { Wood, Stone, Thatch, Leaves, Metal, Cloth, Food, Fur, Dark, MaterialCount };
+const char* const materialFiles[MaterialCount] = {
+    "materials/objects/wood.mtl", "materials/objects/stone.mtl", "materials/objects/thatch.mtl",
+    "materials/foliage.mtl",      "materials/crystal.mtl",       "materials/objects/cloth.mtl",
+    "materials/objects/food.mtl", "materials/objects/fur.mtl",   "materials/objects/dark.mtl"};
+
+// A house of width x depth with walls of the given height and a gable roof (none when
+// roofHeight is 0).
+void house(Model& m, float width, float depth, float wallHeight, float roofHeight, uint32_t walls = Wood) {
+    m.box(walls, {0, wallHeight / 2, 0}, {width / 2, wallHeight / 2, depth / 2});
+    m.box(Dark, {0, 0.6f, -depth / 2 - 0.02f}, {0.35f, 0.6f, 0.02f}); // door
+    if (roofHeight > 0)
+        m.prism(Thatch, {0, wallHeight, 0}, width / 2 + 0.25f, depth / 2 + 0.25f, roofHeight);
+}
+
+void tree(Model& m, float trunkHeight, float crownRadius, float crownHeight, bool conifer) {
+    m.cylinder(Wood, {0, 0, 0}, {0, 1, 0}, 0.12f * crownRadius, trunkHeight + crownHeight * 0.3f, 8);
+    if (conifer) {
+        m.cone(Leaves, {0, trunkHeight, 0}, crownRadius, crownHeight * 0.6f, 10);
+        m.cone(Leaves, {0, trunkHeight + crownHeight * 0.4f, 0}, crownRadius * 0.7f, crownHeight * 0.6f, 10);
+    } else {
+        m.cylinder(Leaves, {0, trunkHeight, 0}, {0, 1, 0}, crownRadius, crownHeight * 0.6f, 12);
+        m.cone(Leaves, {0, trunkHeight + crownHeight * 0.6f, 0}, crownRadius, crownHeight * 0.4f, 12);
+    }
+}
+
+// A pile of count items laid out in rows: logs lie along x, sacks and jars stand, the rest
+// are boxes of the item size.
+enum class Item { Log, Board, Block, Sack, Jar, Bundle };
+void pile(Model& m, Item item, uint32_t material, V3 size, int count) {
+    const int perRow = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count)))));
+    for (int i = 0; i < count; ++i) {
+        const int row = i / perRow, column = i % perRow, layer = row / perRow;
+        const V3 at{(static_cast<float>(column) - (perRow - 1) / 2.0f) * size.x * 1.1f,
+                    static_cast<float>(layer) * size.y,
+                    (static_cast<float>(row % perRow) - (perRow - 1) / 2.0f) * size.z * 1.1f};
+        switch (item) {
+        case Item::Log:
+            m.cylinder(material, at + V3{-size.x * 2, size.y / 2, 0}, {1, 0, 0}, size.y / 2, size.x * 4, 8);
+            break;
+        case Item::Sack:
+        case Item::Jar:
+            m.cylinder(material, at, {0, 1, 0}, size.x / 2, size.y, item == Item::Jar ? 10 : 7);
+            break;
+        default:
+            m.box(material, at + V3{0, size.y / 2, 0}, size * 0.5f, item == Item::Bundle ? 0.3f * i : 0.0f);
+        }
+    }
+}
+
+void animal(Model& m, float length, float height, float width, uint32_t coat) {
+    const float legHeight = height * 0.45f;
+    m.addBone("root", {0, 0, 0});
+    for (float x : {-length * 0.35f, length * 0.35f})
+        for (float z : {-width * 0.3f, width * 0.3f})
+            m.box(coat, {x, legHeight / 2, z}, {0.06f * height, legHeight / 2, 0.06f * height});
+    m.addBone("spine", {0, legHeight, 0});
+    m.box(coat, {0, legHeight + height * 0.2f, 0}, {length / 2, height * 0.2f, width / 2});
+    m.addBone("head", {length / 2, height * 0.8f, 0});
+    m.box(coat, {length / 2 + height * 0.12f, height * 0.8f, 0},
+          {height * 0.15f, height * 0.12f, width * 0.3f});
+}
+
+void tool(Model& m, V3 headHalf, uint32_t headMaterial, float headTurn) {
+    m.cylinder(Wood, {0, 0, 0}, {0, 1, 0}, 0.025f, 0.8f, 6);
+    m.box(headMaterial, {0, 0.8f, 0}, headHalf, headTurn);
+}
+
+void field(Model& m, float height, uint32_t material, float density) {
+    const int rows = static_cast<int>(4 * density);
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < rows; ++j)
+            m.box(material,
+                  {-0.4f + 0.8f * i / std::max(1, rows - 1), height / 2,
+                   -0.4f + 0.8f * j / std::max(1, rows - 1)},
+                  {0.03f, height / 2, 0.03f}, 0.4f * (i + j));
+}
+
+void cabbage(Model& m, float size, bool leavesOnly) {
+    for (float x : {-0.25f, 0.25f})
+        for (float z : {-0.25f, 0.25f}) {
+            m.cylinder(Leaves, {x, 0, z}, {0, 1, 0}, size, size * 0.8f, 8);
+            if (!leavesOnly)
+                m.cone(Food, {x, size * 0.8f, z}, size * 0.9f, size * 0.5f, 8);
+        }
+}
+
+using Maker = std::function<void(Model&)>;
+
+// Every model of the game by its path under models/ without extension.
+const std::map<std::string, Maker>& catalogue() {
+    static const std::map<std::string, Maker> models = {
+        // Buildings: footprints as their prefabs' pivots set them.
+        {"buildings/house", [](Model& m) { house(m, 3.0f, 3.0f, 2.0f, 1.4f); }},
+        {"buildings/house_1",
+         [](Model& m) {
+             m.box(Stone, {0, 0.1f, 0}, {1.5f, 0.1f, 1.5f});
+             for (float x : {-1.4f, 1.4f})
+                 for (float z : {-1.4f, 1.4f})
+                     m.box(Wood, {x, 1.0f, z}, {0.08f, 1.0f, 0.08f});
+         }},
+        {"buildings/house_2",
+         [](Model& m) {
+             house(m, 3.0f, 3.0f, 2.0f, 0.0f);
+             m.box(Wood, {0, 3.3f, 0}, {1.7f, 0.06f, 0.06f}); // the ridge beam, waiting for its roof
+             for (float x : {-1.5f, 1.5f})
+                 m.box(Wood, {x, 2.65f, 0}, {0.06f, 0.65f, 0.06f});
+         }},
+        {"buildings/big_house",
+         [](Model& m) {
+             house(m, 4.0f, 4.0f, 3.0f, 2.0f);
+             m.box(Stone, {1.2f, 4.2f, 0.8f}, {0.25f, 0.8f, 0.25f});
+         }},
+        {"buildings/barn",
+         [](Model& m) {
+             house(m, 5.0f, 3.6f, 2.6f, 2.2f);
+             m.box(Dark, {0, 1.0f, -1.82f}, {1.0f, 1.0f, 0.02f});
+         }},
+        {"buildings/woodcutter",
+         [](Model& m) {
+             house(m, 2.6f, 2.4f, 1.8f, 1.2f);
+             for (int i = 0; i < 3; ++i)
+                 m.cylinder(Wood, {-1.0f, 0.15f + 0.28f * i, 1.8f}, {1, 0, 0}, 0.14f, 2.0f, 8);
+         }},
+        {"buildings/quarry",
+         [](Model& m) {
+             m.box(Stone, {0, 0.6f, 0}, {1.6f, 0.6f, 1.2f}, 0.2f);
+             m.box(Stone, {1.0f, 1.4f, 0.4f}, {0.6f, 0.4f, 0.5f}, 0.7f);
+             m.box(Wood, {-1.2f, 1.5f, -1.0f}, {0.08f, 1.5f, 0.08f});
+         }},
+        {"buildings/field_sign",
+         [](Model& m) {
+             m.box(Wood, {0, 0.7f, 0}, {0.05f, 0.7f, 0.05f});
+             m.box(Wood, {0, 1.3f, -0.06f}, {0.4f, 0.25f, 0.02f});
+         }},
+        {"buildings/pasture_gate",
+         [](Model& m) {
+             for (float x : {-1.2f, 1.2f})
+                 m.box(Wood, {x, 0.7f, 0}, {0.08f, 0.7f, 0.08f});
+             for (float y : {0.5f, 1.1f})
+                 m.box(Wood, {0, y, 0}, {1.2f, 0.05f, 0.04f});
+         }},
+        {"buildings/smithy",
+         [](Model& m) {
+             house(m, 3.2f, 2.2f, 2.2f, 1.3f, Stone);
+             m.box(Stone, {-1.0f, 3.0f, 0.5f}, {0.3f, 1.2f, 0.3f});
+             m.box(Metal, {1.0f, 0.4f, -1.6f}, {0.4f, 0.4f, 0.25f});
+         }},
+        {"buildings/well",
+         [](Model& m) {
+             m.cylinder(Stone, {0, 0, 0}, {0, 1, 0}, 0.8f, 0.8f, 14);
+             for (float x : {-0.7f, 0.7f})
+                 m.box(Wood, {x, 1.2f, 0}, {0.06f, 1.2f, 0.06f});
+             m.prism(Thatch, {0, 2.2f, 0}, 1.0f, 0.9f, 0.7f);
+         }},
+        {"buildings/harbor",
+         [](Model& m) {
+             m.box(Wood, {0, 0.3f, 0}, {2.5f, 0.1f, 1.8f});
+             for (float x : {-2.3f, 0.0f, 2.3f})
+                 for (float z : {-1.6f, 1.6f})
+                     m.cylinder(Wood, {x, -1.5f, z}, {0, 1, 0}, 0.12f, 1.9f, 8);
+             house(m, 2.0f, 1.6f, 1.6f, 1.0f);
+         }},
+        {"buildings/traveler",
+         [](Model& m) {
+             m.cone(Cloth, {0, 0, 0}, 1.4f, 2.6f, 8);
+             m.cylinder(Wood, {0, 0, 0}, {0, 1, 0}, 0.05f, 3.0f, 6);
+         }},
+        {"buildings/traveler_ship",
+         [](Model& m) {
+             m.prism(Wood, {0, 1.0f, 0}, 3.5f, 1.1f, -1.0f);
+             m.box(Wood, {0, 1.05f, 0}, {3.2f, 0.05f, 1.0f});
+             m.cylinder(Wood, {0, 1.0f, 0}, {0, 1, 0}, 0.1f, 5.0f, 8);
+             m.box(Cloth, {0.1f, 3.8f, 0}, {0.02f, 1.2f, 1.2f});
+         }},
+        {"buildings/house_ruin",
+         [](Model& m) {
+             m.box(Stone, {0, 0.1f, 0}, {1.5f, 0.1f, 1.5f});
+             m.box(Wood, {-1.4f, 0.5f, 0}, {0.1f, 0.5f, 1.4f});
+             m.box(Wood, {0.3f, 0.3f, 1.4f}, {1.1f, 0.3f, 0.1f});
+             m.box(Wood, {0.5f, 0.15f, -0.4f}, {0.9f, 0.06f, 0.08f}, 0.6f);
+         }},
+        {"buildings/house_burned",
+         [](Model& m) {
+             house(m, 3.0f, 3.0f, 1.6f, 0.0f, Dark);
+             m.box(Dark, {0.2f, 1.8f, 0}, {1.6f, 0.06f, 0.08f}, 0.3f);
+         }},
+        {"objects/Tornado",
+         [](Model& m) {
+             m.lathe(Cloth, {0, 0, 0}, {0, 1, 0}, 0.6f, 6.0f, 30.0f, 16);
+         }},
+        // Trees and plants.
+        {"trees/pine", [](Model& m) { tree(m, 2.0f, 1.8f, 7.0f, true); }},
+        {"trees/pine_small", [](Model& m) { tree(m, 0.8f, 0.8f, 3.0f, true); }},
+        {"trees/birch", [](Model& m) { tree(m, 3.0f, 1.5f, 4.5f, false); }},
+        {"trees/birch_small", [](Model& m) { tree(m, 1.2f, 0.7f, 2.0f, false); }},
+        {"trees/apple", [](Model& m) { tree(m, 1.4f, 1.6f, 2.4f, false); }},
+        {"trees/apple_young", [](Model& m) { tree(m, 0.7f, 0.7f, 1.2f, false); }},
+        {"trees/apple_ripe",
+         [](Model& m) {
+             tree(m, 1.4f, 1.6f, 2.4f, false);
+             for (int i = 0; i < 8; ++i)
+                 m.box(Food, turnY({1.55f, 2.0f + 0.1f * (i % 3), 0}, pi * i / 4), {0.08f, 0.08f, 0.08f});
+         }},
+        {"trees/apple_stump",
+         [](Model& m) {
+             m.cylinder(Wood, {0, 0, 0}, {0, 1, 0}, 0.22f, 0.4f, 10);
+         }},
+        {"plants/berry_bush",
+         [](Model& m) {
+             m.cone(Leaves, {0, 0, 0}, 0.7f, 1.0f, 9);
+             m.cylinder(Leaves, {0, 0, 0}, {0, 1, 0}, 0.55f, 0.5f, 9);
+         }},
+        {"plants/herbs", [](Model& m) { field(m, 0.25f, Leaves, 0.75f); }},
+        {"plants/grass", [](Model& m) { field(m, 0.4f, Leaves, 1.0f); }},
+        {"plants/wheat_a", [](Model& m) { field(m, 0.3f, Leaves, 1.0f); }},
+        {"plants/wheat_b", [](Model& m) { field(m, 0.8f, Leaves, 1.25f); }},
+        {"plants/wheat_r", [](Model& m) { field(m, 1.1f, Food, 1.25f); }},
+        {"plants/wheat_h", [](Model& m) { field(m, 0.15f, Food, 1.25f); }},
+        {"plants/wheat_c", [](Model& m) { field(m, 0.06f, Dark, 1.0f); }},
+        {"plants/rye_a", [](Model& m) { field(m, 0.35f, Leaves, 1.0f); }},
+        {"plants/rye_b", [](Model& m) { field(m, 0.9f, Leaves, 1.5f); }},
+        {"plants/rye_r", [](Model& m) { field(m, 1.3f, Food, 1.5f); }},
+        {"plants/rye_h", [](Model& m) { field(m, 0.18f, Food, 1.5f); }},
+        {"plants/rye_c", [](Model& m) { field(m, 0.07f, Dark, 1.0f); }},
+        {"plants/cabbage_a", [](Model& m) { cabbage(m, 0.1f, true); }},
+        {"plants/cabbage_r", [](Model& m) { cabbage(m, 0.2f, false); }},
+        {"plants/cabbage_h", [](Model& m) { cabbage(m, 0.06f, true); }},
+        {"plants/cabbage_c", [](Model& m) { cabbage(m, 0.03f, true); }},
+        // Rocks.
+        {"rocks/rock_a",
+         [](Model& m) {
+             m.box(Stone, {0, 0.6f, 0}, {1.2f, 0.6f, 0.9f}, 0.4f);
+             m.box(Stone, {0.5f, 1.2f, 0.2f}, {0.6f, 0.4f, 0.5f}, 1.1f);
+             m.box(Stone, {-0.8f, 0.3f, 0.6f}, {0.4f, 0.3f, 0.4f}, 0.2f);
+         }},
+        {"rocks/ore",
+         [](Model& m) {
+             m.box(Stone, {0, 0.7f, 0}, {1.4f, 0.7f, 1.1f}, 0.3f);
+             for (int i = 0; i < 5; ++i)
+                 m.box(Metal, turnY({1.0f, 0.4f + 0.2f * i, 0.3f}, 1.2f * i), {0.2f, 0.15f, 0.2f}, 0.5f * i);
+         }},
+        {"rocks/clay",
+         [](Model& m) {
+             m.cylinder(Food, {0, 0, 0}, {0, 1, 0}, 1.6f, 0.3f, 14);
+         }},
+        // Resource piles.
+        {"res/logs",
+         [](Model& m) {
+             pile(m, Item::Log, Wood, {0.3f, 0.3f, 0.3f}, 9);
+         }},
+        {"res/logs_carry",
+         [](Model& m) {
+             pile(m, Item::Log, Wood, {0.25f, 0.25f, 0.25f}, 2);
+         }},
+        {"res/firewood",
+         [](Model& m) {
+             pile(m, Item::Bundle, Wood, {0.4f, 0.1f, 0.1f}, 12);
+         }},
+        {"res/coal",
+         [](Model& m) {
+             pile(m, Item::Block, Dark, {0.15f, 0.12f, 0.15f}, 16);
+         }},
+        {"res/planks",
+         [](Model& m) {
+             pile(m, Item::Board, Wood, {1.2f, 0.05f, 0.25f}, 4);
+         }},
+        {"res/stone",
+         [](Model& m) {
+             pile(m, Item::Block, Stone, {0.35f, 0.3f, 0.35f}, 6);
+         }},
+        {"res/ore",
+         [](Model& m) {
+             pile(m, Item::Block, Metal, {0.25f, 0.2f, 0.25f}, 7);
+         }},
+        {"res/iron",
+         [](Model& m) {
+             pile(m, Item::Board, Metal, {0.3f, 0.08f, 0.12f}, 10);
+         }},
+        {"res/clay",
+         [](Model& m) {
+             pile(m, Item::Block, Food, {0.3f, 0.15f, 0.3f}, 5);
+         }},
+        {"res/hay",
+         [](Model& m) {
+             m.prism(Thatch, {0, 0, 0}, 0.6f, 0.5f, 0.8f);
+         }},
+        {"res/herbs",
+         [](Model& m) {
+             pile(m, Item::Bundle, Leaves, {0.25f, 0.06f, 0.06f}, 6);
+         }},
+        {"res/wheat",
+         [](Model& m) {
+             pile(m, Item::Sack, Cloth, {0.35f, 0.5f, 0.35f}, 4);
+         }},
+        {"res/berries",
+         [](Model& m) {
+             pile(m, Item::Jar, Food, {0.2f, 0.2f, 0.2f}, 4);
+         }},
+        {"res/apples",
+         [](Model& m) {
+             pile(m, Item::Block, Food, {0.1f, 0.1f, 0.1f}, 12);
+         }},
+        {"res/vegetables",
+         [](Model& m) {
+             pile(m, Item::Jar, Leaves, {0.22f, 0.18f, 0.22f}, 5);
+         }},
+        {"res/bread",
+         [](Model& m) {
+             pile(m, Item::Sack, Food, {0.25f, 0.12f, 0.25f}, 6);
+         }},
+        {"res/meat",
+         [](Model& m) {
+             pile(m, Item::Block, Food, {0.3f, 0.12f, 0.2f}, 4);
+         }},
+        {"res/fish",
+         [](Model& m) {
+             pile(m, Item::Bundle, Metal, {0.4f, 0.06f, 0.1f}, 5);
+         }},
+        {"res/milk",
+         [](Model& m) {
+             pile(m, Item::Jar, Cloth, {0.25f, 0.45f, 0.25f}, 3);
+         }},
+        {"res/furs",
+         [](Model& m) {
+             pile(m, Item::Board, Fur, {0.7f, 0.05f, 0.5f}, 5);
+         }},
+        {"res/tools",
+         [](Model& m) {
+             pile(m, Item::Bundle, Metal, {0.6f, 0.05f, 0.08f}, 5);
+         }},
+        {"res/clothes",
+         [](Model& m) {
+             pile(m, Item::Board, Cloth, {0.5f, 0.06f, 0.4f}, 4);
+         }},
+        {"res/fur_coat",
+         [](Model& m) {
+             pile(m, Item::Board, Fur, {0.5f, 0.08f, 0.4f}, 3);
+         }},
+        {"res/medicine",
+         [](Model& m) {
+             pile(m, Item::Jar, Stone, {0.12f, 0.2f, 0.12f}, 6);
+         }},
+        // Tools in the hand.
+        {"props/axe",
+         [](Model& m) {
+             tool(m, {0.12f, 0.06f, 0.02f}, Metal, 0.0f);
+         }},
+        {"props/pickaxe",
+         [](Model& m) {
+             tool(m, {0.25f, 0.03f, 0.03f}, Metal, 0.0f);
+         }},
+        {"props/sickle",
+         [](Model& m) {
+             tool(m, {0.18f, 0.015f, 0.03f}, Metal, 0.0f);
+             m.box(Metal, {0.17f, 0.72f, 0}, {0.015f, 0.08f, 0.03f});
+         }},
+        {"props/hammer",
+         [](Model& m) {
+             tool(m, {0.08f, 0.05f, 0.05f}, Metal, 0.0f);
+         }},
+        // Animals: skinned.
+        {"animals/deer", [](Model& m) { animal(m, 1.5f, 1.5f, 0.45f, Fur); }},
+        {"animals/wolf", [](Model& m) { animal(m, 1.2f, 0.8f, 0.35f, Dark); }},
+        {"animals/sheep", [](Model& m) { animal(m, 1.1f, 0.9f, 0.6f, Cloth); }},
+        {"animals/sheep_b", [](Model& m) { animal(m, 1.0f, 0.85f, 0.55f, Food); }},
+        {"animals/cow", [](Model& m) { animal(m, 2.0f, 1.5f, 0.8f, Fur); }},
+    };
+    return models;
+}
+
+std::string prefabText(const std::string& name, const Model& model) {
+    std::ostringstream text;
+    text << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<model res=\"models/" << name << ".mdl\">\n";
+    std::set<uint32_t> used;
+    for (const Part& part : model.parts)
+        used.insert(part.material);
+    for (uint32_t material : used)
+        text << "  <mat id=\"" << material + 1 << "\" res=\"" << materialFiles[material] << "\"/>\n";
+    text << "</model>\n";
+    return text.str();
+}
+
+bool writeFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+// The model paths ("models/<name>.mdl") that the data's prefab files name.
+bool checkDataPrefabs(const fs::path& data) {
+    bool good = true;
+    const std::regex res("<model[^>]*\\bres=\"models/([^\"]+)\\.mdl\"");
+    for (const auto& entry : fs::recursive_directory_iterator(data)) {
+        if (entry.path().extension() != ".prefab")
+            continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::smatch found;
+        if (!std::regex_search(text, found, res) || !catalogue().count(found[1].str())) {
+            std::cerr << "brk-gen-models: " << entry.path() << " names no model of the catalogue\n";
+            good = false;
+        }
+    }
+    return good;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: brk-gen-models <data models folder> <out folder>\n";
+        return 2;
+    }
+    const fs::path data = argv[1], out = argv[2];
+    if (!checkDataPrefabs(data))
+        return 1;
+    for (const auto& [name, make] : catalogue()) {
+        Model model;
+        make(model);
+        if (!writeFile(out / (name + ".mdl"), modelBytes(model)))
+            return 1;
+        if (!fs::exists(data / (name + ".prefab")) &&
+            !writeFile(out / (name + ".prefab"), prefabText(name, model)))
+            return 1;
+    }
+    return 0;
+}
