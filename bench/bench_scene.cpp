@@ -28,6 +28,13 @@ using scenetest::TestPrefab;
 
 constexpr uint32_t benchBrushes = 100000;
 
+// Posts the jobs to the task manager and helps with them until all are done.
+void post(const QNL::JobList& jobs) {
+    QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
+    tasks->addTasks(jobs);
+    tasks->runTasksAndWait(jobs);
+}
+
 struct BenchScene {
     std::vector<std::unique_ptr<TestBlock>> blocks;
     std::unique_ptr<scenetest::TestScene> scene = std::make_unique<scenetest::TestScene>();
@@ -66,7 +73,7 @@ struct BenchScene {
         if (workers == 1)
             jobs[0]->execute();
         else
-            QNL::TaskManager::getInstance()->runTasksAndWait(jobs);
+            post(jobs);
     }
 };
 
@@ -101,7 +108,7 @@ void SortAndMerge(benchmark::State& state) {
         QNL::JobList all, sorts, finals;
         const auto merge = QNL::chainRenderQueueSort({}, scene.queue.get(), all, sorts, finals, true);
         state.ResumeTiming();
-        QNL::TaskManager::getInstance()->runTasksAndWait(sorts);
+        post(sorts);
         merge->execute();
     }
     state.counters["items"] = double(n);
@@ -112,7 +119,7 @@ void DrawQueue(benchmark::State& state) {
     QNL::Graphics& graphics = *QNL::Graphics::getInstance();
     const boost::shared_ptr<QNL::RenderDevice>& device = graphics.getRenderDevice(0);
     device->init();
-    QNL::RefPtr<QNL::Texture> target = graphics.CreateRenderTarget(1280, 720, DXGI_FORMAT_R8G8B8A8_UNORM, 0);
+    QNL::RefPtr<QNL::Texture> target = graphics.CreateRenderTarget(1280, 720, DXGI_FORMAT_R8G8B8A8_UNORM);
     QNL::Camera camera(target, QNL::RefPtr<QNL::Texture>());
     camera = scene.camera;
     scene.cull(8);
