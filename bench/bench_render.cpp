@@ -80,20 +80,21 @@ struct BenchScene {
         for (uint32_t k = 0; k < benchItems; ++k) {
             const uint32_t run = k * runs / benchItems;
             const QNL::TriMesh& mesh = *meshes[run % 2];
-            QNL::RenderQueueItem* item = queue->add();
-            item->flags = uint16_t(run);
-            item->vertexShaderId = uint16_t(vs->resourceId());
-            item->pixelShaderId = uint16_t(ps->resourceId());
-            item->indexBufferId = uint16_t(mesh.getIndexBuffer()->resourceId());
-            item->vertexBufferId = uint16_t(mesh.getVertexBuffer()->resourceId());
+            QNL::RenderItem* item = &queue->getItems()[queue->count++];
+            *item = QNL::RenderItem();
+            item->alphaClip = uint16_t(run);
+            item->vertexShader = uint16_t(vs->resourceId());
+            item->pixelShader = uint16_t(ps->resourceId());
+            item->indexBuffer = uint16_t(mesh.getIndexBuffer()->resourceId());
+            item->vertexBuffer = uint16_t(mesh.getVertexBuffer()->resourceId());
             item->indexCount = uint16_t(mesh.subMeshes()[0].indexCount);
-            item->textureIds[0] = uint16_t(textures[run % 16]->resourceId());
+            item->textures[0] = uint16_t(textures[run % 16]->resourceId());
             const float place[4] = {float(k % 64), float((k / 64) % 64), 1.0f, 0.0f};
-            std::memcpy(item->instanceData, place, 16);
+            std::memcpy(&item->instance, place, 16);
             const uint16_t white[4] = {0x3C00, 0x3C00, 0x3C00, 0x3C00};
-            std::memcpy(item->instanceData + 16, white, 8);
+            std::memcpy(item->instance.parameters, white, 8);
         }
-        queue->sortByBatchKey();
+        QNL::sortRenderItems(queue->getItems(), queue->getItems() + queue->size());
     }
 };
 

@@ -180,20 +180,18 @@ bool rayBoxIntersection(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction,
 
 bool intersectRayTriangle(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c, const D3DXVECTOR3& origin,
                           const D3DXVECTOR3& direction, D3DXVECTOR3& hit) {
-    const D3DXVECTOR3 normal = cross(b - a, c - b);
+    const D3DXVECTOR3 normal = cross(b - a, c - a);
     const float facing = dot(direction, normal);
     // The back side, an edge-on ray and a degenerate triangle all give a facing of 0 or more.
     if (!(facing < 0.0f))
         return false;
-    const float t = dot(a - origin, normal) / facing;
+    const float t = -dot(origin - a, normal) / facing;
     if (!(t >= 0.0f))
         return false;
-    const D3DXVECTOR3 point = origin + direction * t;
-    if (dot(cross(b - a, point - a), normal) < 0.0f || dot(cross(c - b, point - b), normal) < 0.0f ||
-        dot(cross(a - c, point - c), normal) < 0.0f)
-        return false;
-    hit = point;
-    return true;
+    // The plane's point is written whether or not it lies inside the triangle.
+    hit = origin + direction * t;
+    return !(dot(cross(b - a, hit - a), normal) < 0.0f || dot(cross(c - b, hit - b), normal) < 0.0f ||
+             dot(cross(a - c, hit - c), normal) < 0.0f);
 }
 
 bool quadEdgesNearCircle(const D3DXVECTOR2& centre, const D3DXVECTOR2& p0, float radius,

@@ -57,7 +57,8 @@ float distanceSqToSegment(const D3DXVECTOR2& p, const D3DXVECTOR2& a, const D3DX
 bool rayBoxIntersection(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, const D3DXVECTOR3& boxMin,
                         const D3DXVECTOR3& boxMax, D3DXVECTOR3& hit);
 // One-sided ray test: the ray meets the triangle a, b, c only against its normal
-// (b - a) x (c - b), at a ray parameter of 0 or more. True with the hit point.
+// (b - a) x (c - a), at a ray parameter of 0 or more; points on an edge count as inside. Once
+// the ray meets the triangle's plane the point is written, even when it lies outside.
 bool intersectRayTriangle(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c, const D3DXVECTOR3& origin,
                           const D3DXVECTOR3& direction, D3DXVECTOR3& hit);
 // True when the infinite line through one of the edges p0-p1, p1-p2, p2-p3, p3-p0 passes

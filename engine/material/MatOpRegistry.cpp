@@ -68,40 +68,39 @@ namespace QNL {
 
 namespace {
 
-struct MatOpEntry {
-    std::wstring name;
-    MatOpFactory factory;
-};
-
 // Made by the first registration or lookup, never freed.
-std::vector<MatOpEntry>* matOpRegistry;
+std::vector<MatOpRegistry::Entry>* matOpRegistry;
 
-std::vector<MatOpEntry>& matOpEntries() {
+std::vector<MatOpRegistry::Entry>& matOpEntries() {
     if (!matOpRegistry)
-        matOpRegistry = new std::vector<MatOpEntry>();
+        matOpRegistry = new std::vector<MatOpRegistry::Entry>();
     return *matOpRegistry;
 }
 
 } // namespace
 
-void registerMatOp(const std::wstring& name, MatOpFactory factory) {
-    matOpEntries().push_back(MatOpEntry{name, factory});
+void MatOpRegistry::Register(const std::wstring& name, MatOpCreator creator) {
+    matOpEntries().push_back(Entry{name, creator});
 }
 
-MatOp* createMatOp(const std::wstring& name, MaterialSheme* owner, float x, float y) {
-    for (const MatOpEntry& entry : matOpEntries())
+MatOp* MatOpRegistry::Create(const std::wstring& name, MaterialSheme* owner, float x, float y) {
+    for (const Entry& entry : matOpEntries())
         if (entry.name == name)
-            return entry.factory(owner, x, y);
+            return entry.creator(owner, x, y);
     return nullptr;
 }
 
-size_t registeredMatOpCount() {
-    return matOpEntries().size();
+const std::vector<MatOpRegistry::Entry>& MatOpRegistry::entries() { return matOpEntries(); }
+
+void registerMatOp(const std::wstring& name, MatOpFactory factory) { MatOpRegistry::Register(name, factory); }
+
+MatOp* createMatOp(const std::wstring& name, MaterialSheme* owner, float x, float y) {
+    return MatOpRegistry::Create(name, owner, x, y);
 }
 
-const std::wstring& registeredMatOpName(size_t index) {
-    return matOpEntries().at(index).name;
-}
+size_t registeredMatOpCount() { return matOpEntries().size(); }
+
+const std::wstring& registeredMatOpName(size_t index) { return matOpEntries().at(index).name; }
 
 namespace {
 

@@ -44,14 +44,14 @@ bool RenderDevice::setCamera(const Camera* camera) {
     ID3D11RenderTargetView* targetViews[8] = {};
     ID3D11View* sizeView = depthView;
     if (firstTarget) {
-        for (uint32_t i = 0; i < camera->renderTargetCount; ++i) {
+        for (int32_t i = 0; i < camera->renderTargetCount; ++i) {
             targetViews[i] = static_cast<ID3D11RenderTargetView*>(camera->renderTargets[i]->getTargetView());
             D3D11_TEXTURE2D_DESC desc;
             camera->renderTargets[i]->getDesc(&desc);
         }
         sizeView = targetViews[0];
     }
-    const UINT targetCount = camera->renderTargetCount;
+    const UINT targetCount = static_cast<UINT>(camera->renderTargetCount);
     locked([&](ID3D11DeviceContext* context) { context->OMSetRenderTargets(targetCount, targetViews, depthView); });
 
     UINT width = 0;
@@ -71,16 +71,15 @@ bool RenderDevice::updateCameraConstants(const Camera* camera) {
         return false;
     auto* constants = static_cast<uint8_t*>(mapped.pData);
     writeRows(constants, 0, &camera->getViewProjection(), 4);
-    writeRows(constants, 4, &camera->inverseViewProjection, 4);
+    writeRows(constants, 4, &camera->invViewProjection, 4);
     writeRows(constants, 8, &camera->getProjection(), 4);
-    writeRows(constants, 12, &camera->inverseProjection, 4);
+    writeRows(constants, 12, &camera->invProjection, 4);
     writeRows(constants, 16, &camera->getView(), 4);
-    writeRows(constants, 20, &camera->inverseView, 4);
-    writeRows(constants, 28, camera->frustumPlanes, 6);
-    const float eye[4] = {camera->eyePosition[0], camera->eyePosition[1], camera->eyePosition[2], 0.0f};
+    writeRows(constants, 20, &camera->invView, 4);
+    writeRows(constants, 28, camera->frustum.planes, 6);
+    const float eye[4] = {camera->eye.x, camera->eye.y, camera->eye.z, 0.0f};
     writeRows(constants, 34, eye, 1);
-    const float projection[4] = {camera->projectionParams[0], camera->projectionParams[1],
-                                 camera->projectionParams[2], 0.0f};
+    const float projection[4] = {camera->zNear, camera->zFar, camera->aspect, 0.0f};
     writeRows(constants, 35, projection, 1);
     writeRows(constants, 36, m_engineParams, ENGINE_PARAMS_COUNT);
     checkThread();

@@ -57,10 +57,10 @@ RefPtr<DataBuffer> RenderDevice::getInstanceBuffer(uint32_t count) {
 }
 
 void RenderDevice::drawRenderQueue(const RenderQueue* queue) {
-    const uint32_t count = static_cast<uint32_t>(queue->itemCount);
+    const uint32_t count = queue->size();
     if (count == 0)
         return;
-    const RenderQueueItem* items = queue->getItems();
+    const RenderItem* items = queue->getItems();
     RefPtr<DataBuffer> instances = getInstanceBuffer(count);
 
     D3D11_MAPPED_SUBRESOURCE mapped{};
@@ -68,33 +68,33 @@ void RenderDevice::drawRenderQueue(const RenderQueue* queue) {
         QNL_DEVICE_STOP << "Mapping of instance buffer failed!";
     auto* out = static_cast<uint8_t*>(mapped.pData);
     for (uint32_t k = 0; k < count; ++k)
-        std::memcpy(out + size_t(instanceEntrySize) * k, items[k].instanceData, instanceEntrySize);
+        std::memcpy(out + size_t(instanceEntrySize) * k, &items[k].instance, instanceEntrySize);
     Unmap(instances, 0);
     bindVertexBuffer(1, instances);
 
     Graphics* graphics = Graphics::getInstance();
     uint32_t start = 0;
     while (start < count) {
-        const RenderQueueItem& first = items[start];
+        const RenderItem& first = items[start];
         uint32_t end = start + 1;
-        while (end < count && std::memcmp(&items[end], &first, RenderQueueItem::batchKeySize) == 0)
+        while (end < count && RenderItem::keyEqual(items[end], first))
             ++end;
 
-        if (first.rasterStateId != 0)
-            setRasterState(lookUp(graphics->rasterStates, first.rasterStateId));
-        setVertexShader(lookUp(graphics->vertexShaders, first.vertexShaderId));
-        setGeometryShader(lookUp(graphics->geometryShaders, first.geometryShaderId));
-        setPixelShader(lookUp(graphics->pixelShaders, first.pixelShaderId));
-        bindIndexBuffer(lookUp(graphics->dataBuffers, first.indexBufferId));
-        bindVertexBuffer(0, lookUp(graphics->dataBuffers, first.vertexBufferId));
+        if (first.rasterState != 0)
+            setRasterState(lookUp(graphics->rasterStates, first.rasterState));
+        setVertexShader(lookUp(graphics->vertexShaders, first.vertexShader));
+        setGeometryShader(lookUp(graphics->geometryShaders, first.geometryShader));
+        setPixelShader(lookUp(graphics->pixelShaders, first.pixelShader));
+        bindIndexBuffer(lookUp(graphics->dataBuffers, first.indexBuffer));
+        bindVertexBuffer(0, lookUp(graphics->dataBuffers, first.vertexBuffer));
         RefPtr<Texture> textures[8];
         for (int slot = 0; slot < 8; ++slot)
-            textures[slot] = lookUp(graphics->textures, first.textureIds[slot]);
+            textures[slot] = lookUp(graphics->textures, first.textures[slot]);
         bindPSTextures(textures);
 
         checkThread();
         const uint32_t indexCount = first.indexCount;
-        const uint32_t startIndex = first.startIndex;
+        const uint32_t startIndex = first.firstIndex;
         locked([&](ID3D11DeviceContext* context) {
             context->DrawIndexedInstanced(indexCount, end - start, startIndex, 0, start);
         });

@@ -343,7 +343,7 @@ void RenderView::setCamera(const boost::shared_ptr<RenderDevice>& device, Camera
         auto* depthView =
             depthTarget ? static_cast<ID3D11DepthStencilView*>(depthTarget->getTargetView()) : nullptr;
         ID3D11RenderTargetView* views[Camera::maxRenderTargets] = {};
-        const UINT count = std::min(camera->renderTargetCount, Camera::maxRenderTargets);
+        const UINT count = static_cast<UINT>(std::max(0, std::min(camera->renderTargetCount, Camera::maxRenderTargets)));
         if (firstView) {
             renderViewTargetSize(firstView, width, height);
             for (UINT i = 0; i < count; ++i) {

@@ -1,55 +1,43 @@
 #include "engine/scene/InstanceBatch.h"
 
-#include "engine/scene/Camera.h"
-#include "engine/scene/PrefabManager.h"
+#include "engine/material/Material.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/scene/SceneBuffers.h"
 
-#include <algorithm>
-#include <cmath>
+#include <cstring>
 
 namespace QNL {
 
-namespace {
-
-float instanceBatchDistance(const float a[3], const float b[3]) {
-    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+bool fillInstanceBuffer(RenderDevice* device, const InstanceRecord* const* records, uint32_t count,
+                        RefPtr<DataBuffer>& buffer) {
+    buffer = instancedVB.allocate(count, sizeof(InstanceRecord));
+    if (!buffer)
+        return false;
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    if (FAILED(device->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)))
+        return false;
+    auto* out = static_cast<uint8_t*>(mapped.pData);
+    for (uint32_t k = 0; k < count; ++k)
+        std::memcpy(out + size_t(k) * sizeof(InstanceRecord), records[k], sizeof(InstanceRecord));
+    device->Unmap(buffer, 0);
+    return true;
 }
 
-} // namespace
+void releaseInstanceBuffer(RefPtr<DataBuffer>& buffer) { instancedVB.release(buffer); }
 
-void InstanceBatch::add(const Camera& camera) {
-    drawList.clear();
-    const float radius = 2.0f * (prefab ? prefab->getModelSize() : 1.0f);
-    for (uint32_t i = 0; i < static_cast<uint32_t>(instances.size()); ++i) {
-        const float* at = instances[i].translation;
-        bool inside = true;
-        for (const auto& plane : camera.frustumPlanes) {
-            if (plane[0] * at[0] + plane[1] * at[1] + plane[2] * at[2] + plane[3] < -radius) {
-                inside = false;
-                break;
-            }
-        }
-        if (!inside)
+void drawInstancedSlots(RenderDevice* device, const TriMesh& mesh, const Material* const* materials, uint32_t count,
+                        const RefPtr<DataBuffer>& buffer) {
+    if (!materials)
+        return;
+    device->bindVertexBuffer(1, buffer);
+    auto* drawn = const_cast<TriMesh*>(&mesh);
+    for (uint32_t s = 0; s < static_cast<uint32_t>(mesh.subMeshes().size()); ++s) {
+        const uint32_t id = mesh.subMeshes()[s].materialId;
+        if (id >= 24 || !materials[id])
             continue;
-        const float fromEye = instanceBatchDistance(at, camera.eyePosition);
-        uint32_t lod = 0;
-        while (lod < 2 && fromEye > lodDistances[lod])
-            ++lod;
-        drawList.push_back({i, lod, instanceBatchDistance(at, viewPoint)});
+        device->setMaterial(const_cast<Material*>(materials[id]));
+        device->drawSubmeshInstanced(drawn, s, count);
     }
-}
-
-void InstanceBatch::flush(RenderDevice*) {
-    std::sort(drawList.begin(), drawList.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.lod != b.lod)
-            return a.lod < b.lod;
-        return a.sortDistance < b.sortDistance;
-    });
-    drawnCount = static_cast<uint32_t>(drawList.size());
-    runCount = 0;
-    for (size_t i = 0; i < drawList.size(); ++i)
-        if (i == 0 || drawList[i].lod != drawList[i - 1].lod)
-            ++runCount;
 }
 
 } // namespace QNL

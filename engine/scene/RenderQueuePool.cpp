@@ -2,49 +2,49 @@
 
 #include "engine/core/Log.h"
 
-#include <algorithm>
-
 namespace QNL {
 
 RenderQueuePool::~RenderQueuePool() {
-    for (RenderQueue* queue : free_)
+    for (RenderQueue* queue : free)
         delete queue;
-    for (RenderQueue* queue : used_)
+    for (RenderQueue* queue : inUse)
         delete queue;
 }
 
 RenderQueue* RenderQueuePool::acquire() {
-    std::lock_guard<std::mutex> lock(mutex_);
     RenderQueue* queue;
-    if (free_.empty()) {
-        queue = new RenderQueue();
-    } else {
-        queue = free_.back();
-        free_.pop_back();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (free.empty())
+            free.push_back(new RenderQueue());
+        queue = free.back();
+        free.pop_back();
+        inUse.push_back(queue);
     }
-    used_.push_back(queue);
+    queue->count.store(0);
     return queue;
 }
 
 void RenderQueuePool::release(RenderQueue* queue) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto found = std::find(used_.begin(), used_.end(), queue);
-    if (found == used_.end()) {
-        QLOG(3) << "item not owned by this pool";
-        return;
-    }
-    used_.erase(found);
-    free_.push_back(queue);
+    std::lock_guard<std::mutex> lock(mutex);
+    size_t index = 0;
+    while (index < inUse.size() && inUse[index] != queue)
+        ++index;
+    if (index == inUse.size())
+        QLOG_STOP << "item not owned by this pool";
+    std::swap(inUse[index], inUse.back());
+    free.push_back(queue);
+    inUse.pop_back();
 }
 
 size_t RenderQueuePool::freeCount() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return free_.size();
+    std::lock_guard<std::mutex> lock(mutex);
+    return free.size();
 }
 
 size_t RenderQueuePool::usedCount() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return used_.size();
+    std::lock_guard<std::mutex> lock(mutex);
+    return inUse.size();
 }
 
 } // namespace QNL

@@ -62,7 +62,7 @@ void initBase() {
             if (!renderView)
                 throw std::runtime_error("the render view cannot be created");
         });
-        guardedStep(QNL_HERE, "initBase(initStates)", [] { initStates(); });
+        guardedStep(QNL_HERE, "initBase(initStates)", [] { createRenderStates(); });
         guardedStep(QNL_HERE, "loadUIShaders()", [] { loadUIShaders(); });
         guardedStep(QNL_HERE, "initBase(GUI init)", [] {
             Graphics::getInstance();

@@ -48,9 +48,9 @@ void Building::renderInstanced(RenderDevice* device, const Camera* camera) {
         batch.prefab = generated.prefab;
         generated.changed = false;
     }
-    if (!(camera->layerMask & batch.layerMask))
+    if (!(static_cast<uint32_t>(camera->layerMask) & batch.layerMask))
         return;
-    batch.add(*camera);
+    batch.cull(*camera);
     batch.flush(device);
 }
 

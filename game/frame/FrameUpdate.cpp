@@ -65,10 +65,6 @@ D3DXVECTOR3 unitOrZero(const D3DXVECTOR3& v) {
     return length > 0.0f ? v / length : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
 
-D3DXVECTOR3 crossOf(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-    return D3DXVECTOR3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
 float dotOf(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // The view camera looks from the game camera's eye at its point (left-handed, y up).
@@ -79,14 +75,7 @@ void placeViewCamera(Camera& view, const D3DXVECTOR3& eye, const D3DXVECTOR3& at
     D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
     if (std::fabs(dotOf(zAxis, up)) > 0.9999f)
         up = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
-    const D3DXVECTOR3 xAxis = unitOrZero(crossOf(up, zAxis));
-    const D3DXVECTOR3 yAxis = crossOf(zAxis, xAxis);
-    const D3DXMATRIX matrix(xAxis.x, yAxis.x, zAxis.x, 0.0f, xAxis.y, yAxis.y, zAxis.y, 0.0f, xAxis.z, yAxis.z,
-                            zAxis.z, 0.0f, -dotOf(xAxis, eye), -dotOf(yAxis, eye), -dotOf(zAxis, eye), 1.0f);
-    view.setView(matrix);
-    view.eyePosition[0] = eye.x;
-    view.eyePosition[1] = eye.y;
-    view.eyePosition[2] = eye.z;
+    view.lookAt(eye, at, up);
 }
 
 // The offset of the view while an earthquake is active: the shake wave of the time shaken so

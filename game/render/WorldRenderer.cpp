@@ -10,7 +10,6 @@ namespace QNL {
 
 namespace {
 WorldRendererState state;
-bool statesInitialised = false;
 } // namespace
 
 RendererResources rendererResources;
@@ -30,14 +29,6 @@ boost::random::uniform_int_distribution<int> seaFishPhaseDistribution(0, 255);
 
 const WorldRendererState& worldRendererState() {
     return state;
-}
-
-void initStates() {
-    if (statesInitialised)
-        return;
-    statesInitialised = true;
-    ++state.initStatesRuns;
-    state.statesMade = true;
 }
 
 void loadUIShaders() {
@@ -87,6 +78,7 @@ void loadMaterials() {
 void releaseRender() {
     ++state.releaseRuns;
     rendererResources = RendererResources{};
+    releaseRenderStates();
     {
         std::lock_guard<std::mutex> lock(overlaysMutex);
         for (auto& entry : overlays) {

@@ -3,6 +3,7 @@
 // come with the world renderer.)
 #pragma once
 
+#include "game/render/RenderStates.h"
 #include "game/render/RenderTargets.h"
 
 #include <engine/material/Material.h>
@@ -21,8 +22,6 @@
 
 namespace QNL {
 
-// The fixed pipeline states; only the first call in the process makes them.
-void initStates();
 // The overlay shaders of "shaders/simple.hlsl".
 void loadUIShaders();
 // The renderer's textures, constant buffers, shaders and materials.
@@ -30,13 +29,11 @@ void initRender();
 // Every material file of the "materials" folder, loaded with its scheme built into shaders;
 // once (later calls keep what the first made), and only once Graphics has a device.
 void loadMaterials();
-// Releases the renderer's resources; renderView is left to the caller.
+// Releases the renderer's resources and its shared states; renderView is left to the caller.
 void releaseRender();
 
 // What the steps above made.
 struct WorldRendererState {
-    int initStatesRuns = 0; // calls that made the states (at most one)
-    bool statesMade = false;
     int uiShaderLoads = 0;
     std::vector<std::string> uiShaders; // "vs_textured", "ps_color", ...
     int initRenderRuns = 0;

@@ -123,17 +123,14 @@ void ResourceGridInstanced::updateInstances(const D3DXVECTOR3& a, const D3DXVECT
     needRebuild = false;
 }
 
-void ResourceGridInstanced::renderInstances(RenderDevice* device, const Camera& camera, const D3DXVECTOR3& viewPoint) {
+void ResourceGridInstanced::renderInstances(RenderDevice* device, const Camera& camera, const D3DXVECTOR3&) {
     for (auto& entry : batches) {
-        if ((entry.second.layerMask & camera.layerMask) == 0)
+        if ((entry.second.layerMask & static_cast<uint32_t>(camera.layerMask)) == 0)
             continue;
         InstanceBatch& batch = *entry.second.batch;
-        batch.viewPoint[0] = viewPoint.x;
-        batch.viewPoint[1] = viewPoint.y;
-        batch.viewPoint[2] = viewPoint.z;
-        if ((batch.layerMask & camera.layerMask) == 0)
+        if ((batch.layerMask & static_cast<uint32_t>(camera.layerMask)) == 0)
             continue;
-        batch.add(camera);
+        batch.cull(camera);
         batch.flush(device);
     }
 }

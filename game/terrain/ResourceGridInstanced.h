@@ -10,6 +10,8 @@
 
 #include "game/terrain/ResourceGridBase.h"
 
+#include <engine/scene/InstanceBatch.h>
+
 #include <plat/d3dx.h>
 
 #include <map>
@@ -20,7 +22,6 @@
 namespace QNL {
 
 class Camera;
-class InstanceBatch;
 class RenderDevice;
 
 class ResourceGridInstanced : public ResourceGridBase {

@@ -112,8 +112,8 @@ void IconsObject::update(float nearDistance, float farDistance, int mode, const 
     }
     float alpha = 1.0f;
     if (mode == modeAlpha) {
-        const float dx = camera.eyePosition[0] - anchor.x;
-        const float dz = camera.eyePosition[2] - anchor.z;
+        const float dx = camera.eye.x - anchor.x;
+        const float dz = camera.eye.z - anchor.z;
         const float d = std::sqrt(dx * dx + dz * dz);
         if (d < nearDistance)
             alpha = 1.0f;

@@ -43,7 +43,7 @@ constexpr int lightningMaxSideBranches = 16;
 D3DXVECTOR3 lightningCameraPosition() {
     if (renderView)
         if (const Camera* camera = renderView->getCamera())
-            return D3DXVECTOR3(camera->eyePosition[0], camera->eyePosition[1], camera->eyePosition[2]);
+            return camera->eye;
     return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
 

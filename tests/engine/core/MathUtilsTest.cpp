@@ -210,3 +210,28 @@ TEST(InstanceRecord, fillsThe48ByteGpuLayout) {
     for (size_t i = 0; i < 16; ++i)
         EXPECT_EQ(halfAt(16 + 2 * i), expected[i]) << "offset " << 16 + 2 * i;
 }
+
+TEST(MathUtils, rayTriangleHitsOnlyTheFrontAndWritesThePlanePointOnceMet) {
+    // A triangle in the plane y = 0 facing up: normal (b - a) x (c - a) = (0, 2, 0).
+    const D3DXVECTOR3 a(0, 0, 0), b(0, 0, 2), c(2, 0, 0);
+    const D3DXVECTOR3 down(0, -1, 0);
+    const struct {
+        const char* name;
+        D3DXVECTOR3 origin, direction;
+        bool hit;
+        bool written;
+        D3DXVECTOR3 point;
+    } cases[] = {
+        {"inside", {0.5f, 3, 0.5f}, down, true, true, {0.5f, 0, 0.5f}},
+        {"on an edge", {1, 3, 0}, down, true, true, {1, 0, 0}},
+        {"outside the edges", {3, 3, 3}, down, false, true, {3, 0, 3}},
+        {"from below", {0.5f, -3, 0.5f}, {0, 1, 0}, false, false, {}},
+        {"plane behind the origin", {0.5f, -3, 0.5f}, down, false, false, {}},
+        {"along the plane", {0.5f, 0, 0.5f}, {1, 0, 0}, false, false, {}},
+    };
+    for (const auto& t : cases) {
+        D3DXVECTOR3 hit(9, 9, 9);
+        EXPECT_EQ(QNL::intersectRayTriangle(a, b, c, t.origin, t.direction, hit), t.hit) << t.name;
+        EXPECT_EQ(hit, t.written ? t.point : D3DXVECTOR3(9, 9, 9)) << t.name;
+    }
+}

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 using namespace QNL;
 
@@ -60,6 +61,37 @@ TEST(MatOpRegistry, namesMakeNodesOfTheirClassWithTheirPlace) {
 TEST(MatOpRegistry, unknownNamesMakeNothingAndLetterCaseCounts) {
     for (const wchar_t* name : {L"material", L"Multiply", L"", L"Texture "})
         EXPECT_EQ(createMatOp(name, owner, 0, 0), nullptr);
+}
+
+TEST(MatOpRegistry, theTableHoldsTheSixtyOneNamesInOrderAndEachLookupMakesANewNode) {
+    const wchar_t* const names[] = {
+        L"Material",  L"Texture",      L"TexCoord",  L"SceneDepth",     L"PixelDepth", L"ScreenCoord", L"BrushColor",
+        L"MaterialParams", L"VertexColor", L"BumpOffset", L"ViewVector", L"NormalVector", L"Mul",       L"Mad",
+        L"Div",       L"Add",          L"Sub",       L"Max",            L"Min",        L"Frac",        L"Ceil",
+        L"Floor",     L"Fmod",         L"Log",       L"Log2",           L"Log10",      L"Sign",        L"Power",
+        L"Lerp",      L"Time",         L"TimeWave",  L"CameraVector",   L"FaceSign",   L"Constant",    L"Constant2",
+        L"Constant3", L"Constant4",    L"Mask",      L"Clamp",          L"Saturate",   L"Append",      L"Abs",
+        L"Invert",    L"OneMinus",     L"Panner",    L"Step",           L"SmoothStep", L"Sin",         L"Cos",
+        L"Tan",       L"ASin",         L"ACos",      L"ATan",           L"Exp",        L"Exp2",        L"Dot",
+        L"Distance",  L"Cross",        L"Normalize", L"Reflect",        L"DeriveNormalZ"};
+    const std::vector<MatOpRegistry::Entry>& entries = MatOpRegistry::entries();
+    ASSERT_GE(entries.size(), 61u);
+    for (size_t i = 0; i < 61; ++i) {
+        EXPECT_EQ(entries[i].name, names[i]) << i;
+        // Every registered node reports the name it was made by.
+        std::unique_ptr<MatOp> node(MatOpRegistry::Create(names[i], owner, 1.0f, 2.0f));
+        ASSERT_NE(node, nullptr) << i;
+        EXPECT_EQ(node->typeName(), names[i]);
+    }
+    // "Log" is not a prefix match of "Log2" or "Log10"; "Log1" is no name.
+    std::unique_ptr<MatOp> log(MatOpRegistry::Create(L"Log", owner, 0, 0));
+    const MatOp& made = *log;
+    EXPECT_EQ(std::string(typeid(made).name()).find("MatOpLog2"), std::string::npos);
+    EXPECT_EQ(MatOpRegistry::Create(L"Log1", owner, 0, 0), nullptr);
+    std::unique_ptr<MatOp> first(MatOpRegistry::Create(L"Material", owner, 0, 0));
+    std::unique_ptr<MatOp> second(MatOpRegistry::Create(L"Material", owner, 0, 0));
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(first->m_pSheme, owner);
 }
 
 TEST(MatOpRegistry, aLaterRegistrationOfAKnownNameIsNeverReached) {

@@ -25,6 +25,8 @@ public:
     // Calls made since the last clear, as "Name(a,b,...)".
     std::vector<std::string> calls;
     bool record = true;
+    // The next failMaps calls of Map fail with E_FAIL.
+    int failMaps = 0;
     // The depth of the device's use lock; every context call must see exactly 1.
     std::function<int()> lockDepth;
     // Calls that saw another depth.
@@ -169,6 +171,10 @@ public:
     void Dispatch(UINT x, UINT y, UINT z) override { PROBE_CALL(Dispatch, (x, y, z), x, y, z) }
     HRESULT Map(ID3D11Resource* r, UINT s, D3D11_MAP t, UINT f, D3D11_MAPPED_SUBRESOURCE* m) override {
         note("Map", {s, static_cast<UINT>(t), f});
+        if (failMaps > 0) {
+            --failMaps;
+            return E_FAIL;
+        }
         if (inner_)
             return inner_->Map(r, s, t, f, m);
         m->pData = scratch().data();

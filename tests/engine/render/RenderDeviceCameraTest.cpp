@@ -20,16 +20,16 @@ void cameraTestFill(QNL::Camera& camera) {
     };
     camera.setView(numbered());
     camera.setProjection(numbered());
-    camera.inverseView = numbered();
-    camera.inverseProjection = numbered();
-    camera.inverseViewProjection = numbered();
-    for (auto& plane : camera.frustumPlanes)
-        for (float& f : plane)
-            f = next++;
-    for (float& f : camera.eyePosition)
-        f = next++;
-    for (float& f : camera.projectionParams)
-        f = next++;
+    camera.invView = numbered();
+    camera.invProjection = numbered();
+    camera.invViewProjection = numbered();
+    for (int i = 0; i < 6; ++i) {
+        D3DXPLANE& plane = camera.frustum.planes[i];
+        for (float* f : {&plane.a, &plane.b, &plane.c, &plane.d})
+            *f = next++;
+    }
+    for (float* f : {&camera.eye.x, &camera.eye.y, &camera.eye.z, &camera.zNear, &camera.zFar, &camera.aspect})
+        *f = next++;
 }
 
 class RenderDeviceCameraTest : public DeviceTest {
@@ -59,14 +59,14 @@ TEST_F(RenderDeviceCameraTest, CameraConstantsFollowTheLayoutAndLeaveRows24To27A
     const struct {
         int firstRow;
         const D3DXMATRIX* matrix;
-    } matrices[] = {{0, &camera.getViewProjection()}, {4, &camera.inverseViewProjection},
-                    {8, &camera.getProjection()},     {12, &camera.inverseProjection},
-                    {16, &camera.getView()},          {20, &camera.inverseView}};
+    } matrices[] = {{0, &camera.getViewProjection()}, {4, &camera.invViewProjection},
+                    {8, &camera.getProjection()},     {12, &camera.invProjection},
+                    {16, &camera.getView()},          {20, &camera.invView}};
     for (const auto& m : matrices)
         EXPECT_EQ(std::memcmp(rows[m.firstRow], m.matrix, 64), 0) << m.firstRow;
-    EXPECT_EQ(std::memcmp(rows[28], camera.frustumPlanes, 96), 0);
-    const float* eye = camera.eyePosition;
-    const float* projection = camera.projectionParams;
+    EXPECT_EQ(std::memcmp(rows[28], camera.frustum.planes, 96), 0);
+    const float eye[3] = {camera.eye.x, camera.eye.y, camera.eye.z};
+    const float projection[3] = {camera.zNear, camera.zFar, camera.aspect};
     EXPECT_EQ(std::vector<float>(rows[34], rows[34] + 4), (std::vector<float>{eye[0], eye[1], eye[2], 0.0f}));
     EXPECT_EQ(std::vector<float>(rows[35], rows[35] + 4),
               (std::vector<float>{projection[0], projection[1], projection[2], 0.0f}));
@@ -115,7 +115,7 @@ TEST_F(RenderDeviceCameraTest, ADepthOnlyCameraBindsNoColourTargetAndTakesTheDep
                               D3D11_BIND_DEPTH_STENCIL, 0, 0};
     QNL::RefPtr<QNL::Texture> depth = graphics().CreateTexture(desc, nullptr);
     QNL::Camera camera(QNL::RefPtr<QNL::Texture>(), depth);
-    EXPECT_EQ(camera.renderTargetCount, 0u);
+    EXPECT_EQ(camera.renderTargetCount, 0);
     ASSERT_TRUE(rd->setCamera(&camera));
     EXPECT_EQ(probe->count("OMSetRenderTargets(0,1)"), 1u);
     EXPECT_EQ(viewport().Width, 40.0f);

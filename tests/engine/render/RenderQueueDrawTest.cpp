@@ -9,6 +9,13 @@ namespace {
 
 using devicetest::DeviceTest;
 using devicetest::toHalf;
+
+// The next item of the queue, reset to a default item.
+QNL::RenderItem* nextItem(QNL::RenderQueue& queue) {
+    QNL::RenderItem* item = &queue.getItems()[queue.count++];
+    *item = QNL::RenderItem();
+    return item;
+}
 using rendertest::logHas;
 
 // Pixel positions come from the instance (offset xy, scale z); the target size from the
@@ -63,22 +70,21 @@ protected:
     // Appends an item of the mesh in the state; place = (x, y, scale), colour in quarters.
     void add(QNL::RenderQueue& queue, const QNL::TriMesh& m, uint16_t raster, uint16_t ps, uint16_t texture,
              float x, float y, float scale, const float colour[4]) {
-        QNL::RenderQueueItem* item = queue.add();
-        ASSERT_NE(item, nullptr);
-        item->rasterStateId = raster;
-        item->vertexShaderId = uint16_t(vs->resourceId());
-        item->pixelShaderId = ps;
-        item->indexBufferId = uint16_t(m.getIndexBuffer()->resourceId());
-        item->vertexBufferId = uint16_t(m.getVertexBuffer()->resourceId());
-        item->startIndex = m.subMeshes()[0].firstIndex;
+        QNL::RenderItem* item = nextItem(queue);
+        item->rasterState = raster;
+        item->vertexShader = uint16_t(vs->resourceId());
+        item->pixelShader = ps;
+        item->indexBuffer = uint16_t(m.getIndexBuffer()->resourceId());
+        item->vertexBuffer = uint16_t(m.getVertexBuffer()->resourceId());
+        item->firstIndex = m.subMeshes()[0].firstIndex;
         item->indexCount = uint16_t(m.subMeshes()[0].indexCount);
-        item->textureIds[0] = texture;
+        item->textures[0] = texture;
         const float place[4] = {x, y, scale, 0.0f};
-        std::memcpy(item->instanceData, place, 16);
+        std::memcpy(&item->instance, place, 16);
         uint16_t halves[16] = {};
         for (int c = 0; c < 4; ++c)
             halves[c] = toHalf(colour[c]);
-        std::memcpy(item->instanceData + 16, halves, 32);
+        std::memcpy(reinterpret_cast<uint8_t*>(&item->instance) + 16, halves, 32);
     }
 
     QNL::RefPtr<QNL::VertexShader> vs;
@@ -131,7 +137,7 @@ TEST_F(RenderQueueDrawTest, AQueueOfTwoMeshesInTwoStatesGivesTheCpuReferencePict
             uint16_t((g.textured ? textured : solid)->resourceId()), g.textured ? uint16_t(checker->resourceId()) : 0,
             float(p.x), float(p.y), 8.0f, p.colour);
     }
-    queue->sortByBatchKey();
+    QNL::sortRenderItems(queue->getItems(), queue->getItems() + queue->size());
 
     QNL::Camera camera(target, QNL::RefPtr<QNL::Texture>());
     rd->SetEngineParams(2, D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f));
@@ -191,10 +197,10 @@ protected:
 
     // An item whose key differs from others by its flags; instance word 0 is its number.
     void add(QNL::RenderQueue& queue, uint16_t key, uint32_t number) {
-        QNL::RenderQueueItem* item = queue.add();
-        item->flags = key;
+        QNL::RenderItem* item = nextItem(queue);
+        item->alphaClip = key;
         item->indexCount = 3;
-        std::memcpy(item->instanceData, &number, 4);
+        std::memcpy(&item->instance, &number, 4);
     }
 };
 
@@ -255,7 +261,7 @@ TEST_F(RenderQueueBatchTest, IdZeroKeepsTheRasterStateButUnbindsShadersAndBuffer
     QNL::RefPtr<QNL::RasterState> raster = rasterState(D3D11_CULL_NONE);
     QNL::RenderQueue queue;
     add(queue, 1, 0);
-    queue.getItems()[0].rasterStateId = uint16_t(raster->resourceId());
+    queue.getItems()[0].rasterState = uint16_t(raster->resourceId());
     add(queue, 2, 0);
     rd->drawRenderQueue(&queue);
     EXPECT_EQ(probe->count("RSSetState"), 1u); // the second batch keeps it
@@ -271,12 +277,12 @@ TEST_F(RenderQueueBatchTest, AQueueSortedByBatchKeyHasEachKeyInOneRun) {
     const uint16_t keys[] = {3, 1, 0x0100, 2, 1, 3, 0x0100};
     for (uint16_t key : keys)
         add(queue, key, key);
-    queue.getItems()[5].textureIds[7] = 9; // the last word of the key decides last
-    queue.sortByBatchKey();
+    queue.getItems()[5].textures[7] = 9; // the last word of the key decides last
+    QNL::sortRenderItems(queue.getItems(), queue.getItems() + queue.size());
     rd->drawRenderQueue(&queue);
     EXPECT_EQ(probe->count("DrawIndexedInstanced"), 5u);
-    for (size_t k = 1; k < queue.itemCount; ++k)
-        EXPECT_FALSE(QNL::RenderQueueItem::batchKeyLess(queue.getItems()[k], queue.getItems()[k - 1])) << k;
+    for (uint32_t k = 1; k < queue.size(); ++k)
+        EXPECT_FALSE(QNL::RenderItem::keyLess(queue.getItems()[k], queue.getItems()[k - 1])) << k;
 }
 
 } // namespace

@@ -127,7 +127,7 @@ TEST_F(RenderViewTest, CreateMakesTheDescribedSwapChainDepthStencilAndMainCamera
     QNL::LogStream address;
     address << view.get();
     EXPECT_EQ(camera->getName(), "mainViewCamera_" + address.raw().str());
-    EXPECT_EQ(camera->renderTargetCount, 0u);
+    EXPECT_EQ(camera->renderTargetCount, 0);
     EXPECT_FALSE(camera->renderTargets[0]);
     EXPECT_FALSE(camera->depthTarget);
 }

@@ -6,6 +6,7 @@
 #include "game/app/SoundEngine.h"
 
 #include "tests/support/LogMessages.h"
+#include "tests/support/StopChecks.h"
 
 #include <engine/scene/AnimationManager.h>
 #include <engine/core/Log.h>
@@ -102,9 +103,9 @@ TEST(Singleton, renderQueuePoolReusesReleasedQueuesAndFreesAllWithItself) {
     EXPECT_EQ(pool->freeCount(), 1u);
     EXPECT_EQ(pool->usedCount(), 1u);
 
+    // A queue the pool did not hand out stops the program.
     RenderQueue stranger;
-    pool->release(&stranger);
-    EXPECT_EQ(testsupport::logMessages(), std::vector<std::string>{"item not owned by this pool"});
+    EXPECT_STOPS_LOGGING(pool->release(&stranger), "item not owned by this pool");
     EXPECT_EQ(pool->freeCount(), 1u);
     RenderQueuePool::destroyInstance();
     EXPECT_FALSE(RenderQueuePool::hasInstance());

@@ -19,11 +19,21 @@
 
 namespace {
 
-TEST(WorldRendererTest, StatesAreMadeOnlyByTheFirstCall) {
-    QNL::initStates();
-    QNL::initStates();
-    EXPECT_TRUE(QNL::worldRendererState().statesMade);
-    EXPECT_EQ(QNL::worldRendererState().initStatesRuns, 1);
+TEST(WorldRendererTest, StatesAreMadeOnlyByTheFirstCallAndGoWithTheRelease) {
+    QNL::Graphics::getInstance();
+    QNL::createRenderStates();
+    const QNL::RefPtr<QNL::BlendState> blend = QNL::BlendOpaque;
+    const QNL::RefPtr<QNL::DepthStencilState> depth = QNL::DepthDisabledStencilNotEqual;
+    const QNL::RefPtr<QNL::RasterState> raster = QNL::RasterWireframe;
+    ASSERT_TRUE(blend && depth && raster);
+    QNL::createRenderStates();
+    EXPECT_EQ(QNL::BlendOpaque, blend);
+    EXPECT_EQ(QNL::DepthDisabledStencilNotEqual, depth);
+    EXPECT_EQ(QNL::RasterWireframe, raster);
+    QNL::releaseRender();
+    EXPECT_FALSE(QNL::BlendOpaque);
+    EXPECT_FALSE(QNL::DepthDisabledStencilNotEqual);
+    EXPECT_FALSE(QNL::RasterWireframe);
 }
 
 TEST(WorldRendererTest, OverlayShadersAreTheSixEntryPoints) {

@@ -169,13 +169,16 @@ TEST_F(ResourceGridInstancedTest, aPassDrawsOnlyTheBatchesOfItsLayers) {
     EXPECT_EQ(small().batches.at("bush").layerMask, 1u);
     EXPECT_EQ(small().batches.at("herb").layerMask, 3u);
 
+    // Every cull rebuilds the visible list: a marker entry survives only in a batch the pass
+    // left alone.
+    for (const char* name : {"bush", "herb"})
+        small().batches.at(name).batch->visible.push_back({7u, nullptr});
     Camera camera;
     camera.layerMask = 2;
     small().renderInstances(nullptr, camera, D3DXVECTOR3(1.0f, 2.0f, 3.0f));
-    EXPECT_EQ(small().batches.at("herb").batch->getDrawnCount(), 1u);
-    EXPECT_EQ(small().batches.at("herb").batch->viewPoint[2], 3.0f);
-    EXPECT_EQ(small().batches.at("bush").batch->getDrawnCount(), 0u);
-    EXPECT_EQ(small().batches.at("bush").batch->viewPoint[2], 0.0f);
+    EXPECT_TRUE(small().batches.at("herb").batch->visible.empty());
+    ASSERT_EQ(small().batches.at("bush").batch->visible.size(), 1u);
+    EXPECT_EQ(small().batches.at("bush").batch->visible[0].instance, 7u);
 }
 
 TEST_F(ResourceGridInstancedTest, aConfigurationWithoutAUsablePrefabStopsAtItsFirstBatch) {

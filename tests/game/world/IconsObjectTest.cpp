@@ -30,7 +30,7 @@ protected:
         // An identity camera projects a point onto itself; its eye stands at the origin.
         camera.setView(D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
         camera.setProjection(D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
-        camera.eyePosition[2] = 0.5f;
+        camera.eye.z = 0.5f;
     }
 
     // A press of the button over the window's centre.
@@ -96,7 +96,7 @@ TEST_F(IconsObjectTest, distanceFadesTheIconsInAlphaMode) {
                  {IconsObject::modeAlpha, 21.0f, false, 0.5f}, {IconsObject::modeShow, 50.0f, true, 1.0f},
                  {IconsObject::modeHide, 0.0f, false, 1.0f},   {7, 50.0f, true, 1.0f}};
     for (const auto& c : cases) {
-        camera.eyePosition[0] = c.distance;
+        camera.eye.x = c.distance;
         icons.update(10.0f, 20.0f, c.mode, D3DXVECTOR3(0.0f, 0.0f, 0.5f), 0.0f, camera);
         ASSERT_NE(icons.getIcon(1).window, nullptr);
         EXPECT_EQ(icons.getIcon(1).window->isVisible(), c.visible) << c.mode << " " << c.distance;

@@ -1,0 +1,116 @@
+// The world renderer's shared states: their descriptions field by field.
+#include <game/render/RenderStates.h>
+#include <game/render/WorldRenderer.h>
+
+#include <engine/render/Graphics.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RenderStatesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QNL::Graphics::getInstance();
+        QNL::createRenderStates();
+    }
+    void TearDown() override {
+        QNL::releaseRenderStates();
+        QNL::Graphics::destroyInstance();
+    }
+};
+
+TEST_F(RenderStatesTest, DepthStencilStatesFollowTheTable) {
+    const struct {
+        const char* name;
+        const QNL::RefPtr<QNL::DepthStencilState>* state;
+        BOOL depth;
+        D3D11_DEPTH_WRITE_MASK write;
+        D3D11_COMPARISON_FUNC func;
+        BOOL stencil;
+        D3D11_STENCIL_OP frontPass;
+        D3D11_COMPARISON_FUNC frontFunc, backFunc;
+    } cases[] = {
+        {"DepthLessWrite", &QNL::DepthLessWrite, TRUE, D3D11_DEPTH_WRITE_MASK_ALL, D3D11_COMPARISON_LESS, FALSE,
+         D3D11_STENCIL_OP_KEEP, D3D11_COMPARISON_ALWAYS, D3D11_COMPARISON_ALWAYS},
+        {"DepthDisabled", &QNL::DepthDisabled, FALSE, D3D11_DEPTH_WRITE_MASK_ZERO, D3D11_COMPARISON_ALWAYS, FALSE,
+         D3D11_STENCIL_OP_KEEP, D3D11_COMPARISON_ALWAYS, D3D11_COMPARISON_ALWAYS},
+        {"DepthLessEqualRead", &QNL::DepthLessEqualRead, TRUE, D3D11_DEPTH_WRITE_MASK_ZERO,
+         D3D11_COMPARISON_LESS_EQUAL, FALSE, D3D11_STENCIL_OP_KEEP, D3D11_COMPARISON_ALWAYS, D3D11_COMPARISON_ALWAYS},
+        {"DepthEqualReadStencilWrite", &QNL::DepthEqualReadStencilWrite, TRUE, D3D11_DEPTH_WRITE_MASK_ZERO,
+         D3D11_COMPARISON_EQUAL, TRUE, D3D11_STENCIL_OP_REPLACE, D3D11_COMPARISON_ALWAYS, D3D11_COMPARISON_NEVER},
+        {"DepthLessWriteStencilEqual", &QNL::DepthLessWriteStencilEqual, TRUE, D3D11_DEPTH_WRITE_MASK_ALL,
+         D3D11_COMPARISON_LESS, TRUE, D3D11_STENCIL_OP_KEEP, D3D11_COMPARISON_EQUAL, D3D11_COMPARISON_NEVER},
+        {"DepthDisabledStencilNotEqual", &QNL::DepthDisabledStencilNotEqual, FALSE, D3D11_DEPTH_WRITE_MASK_ALL,
+         D3D11_COMPARISON_LESS, TRUE, D3D11_STENCIL_OP_KEEP, D3D11_COMPARISON_NOT_EQUAL, D3D11_COMPARISON_NEVER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(*c.state);
+        const D3D11_DEPTH_STENCIL_DESC& d = (*c.state)->getDescription();
+        EXPECT_EQ(d.DepthEnable, c.depth);
+        EXPECT_EQ(d.DepthWriteMask, c.write);
+        EXPECT_EQ(d.DepthFunc, c.func);
+        EXPECT_EQ(d.StencilEnable, c.stencil);
+        EXPECT_EQ(d.StencilReadMask, c.stencil ? 0xFF : 0);
+        EXPECT_EQ(d.StencilWriteMask, c.stencil ? 0xFF : 0);
+        EXPECT_EQ(d.FrontFace.StencilPassOp, c.frontPass);
+        EXPECT_EQ(d.FrontFace.StencilFailOp, D3D11_STENCIL_OP_KEEP);
+        EXPECT_EQ(d.FrontFace.StencilFunc, c.frontFunc);
+        EXPECT_EQ(d.BackFace.StencilFunc, c.backFunc);
+        EXPECT_EQ(d.BackFace.StencilPassOp, D3D11_STENCIL_OP_KEEP);
+    }
+}
+
+TEST_F(RenderStatesTest, BlendAndRasterStatesFollowTheTable) {
+    const struct {
+        const char* name;
+        const QNL::RefPtr<QNL::BlendState>* state;
+        BOOL enable;
+        D3D11_BLEND source, destination;
+        UINT8 writeMask;
+    } blends[] = {
+        {"BlendOpaque", &QNL::BlendOpaque, FALSE, D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA, 15},
+        {"BlendAdditive", &QNL::BlendAdditive, TRUE, D3D11_BLEND_ONE, D3D11_BLEND_ONE, 15},
+        {"BlendAlpha", &QNL::BlendAlpha, TRUE, D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA, 15},
+        {"BlendMultiply", &QNL::BlendMultiply, TRUE, D3D11_BLEND_ZERO, D3D11_BLEND_SRC_COLOR, 15},
+        {"BlendNoColorWrite", &QNL::BlendNoColorWrite, TRUE, D3D11_BLEND_ZERO, D3D11_BLEND_SRC_COLOR, 0},
+    };
+    for (const auto& c : blends) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(*c.state);
+        const D3D11_BLEND_DESC& d = (*c.state)->getDescription();
+        EXPECT_FALSE(d.AlphaToCoverageEnable);
+        EXPECT_FALSE(d.IndependentBlendEnable);
+        EXPECT_EQ(d.RenderTarget[0].BlendEnable, c.enable);
+        EXPECT_EQ(d.RenderTarget[0].SrcBlend, c.source);
+        EXPECT_EQ(d.RenderTarget[0].DestBlend, c.destination);
+        EXPECT_EQ(d.RenderTarget[0].SrcBlendAlpha, D3D11_BLEND_SRC_ALPHA);
+        EXPECT_EQ(d.RenderTarget[0].DestBlendAlpha, D3D11_BLEND_INV_SRC_ALPHA);
+        EXPECT_EQ(d.RenderTarget[0].RenderTargetWriteMask, c.writeMask);
+        // Entries 1 and 2 repeat entry 0 with every channel written; 3 to 7 blend nothing.
+        EXPECT_EQ(d.RenderTarget[2].SrcBlend, c.source);
+        EXPECT_EQ(d.RenderTarget[2].RenderTargetWriteMask, 15);
+        EXPECT_FALSE(d.RenderTarget[3].BlendEnable);
+        EXPECT_EQ(d.RenderTarget[7].RenderTargetWriteMask, 15);
+    }
+    const struct {
+        const QNL::RefPtr<QNL::RasterState>* state;
+        D3D11_FILL_MODE fill;
+        D3D11_CULL_MODE cull;
+    } rasters[] = {{&QNL::RasterCullBack, D3D11_FILL_SOLID, D3D11_CULL_BACK},
+                   {&QNL::RasterNoCull, D3D11_FILL_SOLID, D3D11_CULL_NONE},
+                   {&QNL::RasterWireframe, D3D11_FILL_WIREFRAME, D3D11_CULL_NONE}};
+    for (const auto& c : rasters) {
+        ASSERT_TRUE(*c.state);
+        const D3D11_RASTERIZER_DESC& d = (*c.state)->getDescription();
+        EXPECT_EQ(d.FillMode, c.fill);
+        EXPECT_EQ(d.CullMode, c.cull);
+        EXPECT_TRUE(d.DepthClipEnable);
+        EXPECT_FALSE(d.FrontCounterClockwise);
+        EXPECT_EQ(d.DepthBias, 0);
+        EXPECT_FALSE(d.ScissorEnable);
+    }
+}
+
+} // namespace
