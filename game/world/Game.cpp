@@ -1,5 +1,7 @@
 #include "game/world/Game.h"
 
+#include "game/frame/GameFlow.h"
+
 #include "game/actions/ActionCitizenBow.h"
 #include "game/actions/ActionCitizenTreePlanting.h"
 #include "game/buildings/Building.h"
@@ -7,6 +9,7 @@
 #include "game/config/GameConfig.h"
 #include "game/config/ResourceConfig.h"
 #include "game/frame/EventSystem.h"
+#include "game/frame/GameFlow.h"
 #include "game/map/GameMap.h"
 #include "game/script/LuaGlobalFuncs.h"
 #include "game/terrain/ResourceGridBase.h"
@@ -246,14 +249,7 @@ void Game::startCitizenTreePlantingAction(Ability* ability, float number) {
 }
 
 void Game::changeMapEx(StartGameInfo startInfo, const std::string& transferData) {
-    const int32_t state = fsmState();
-    if (state != GAME_STATE_MENU && state != GAME_STATE_GAME) {
-        QLOG(2) << "WARNING! Scenario can't start, game state: " << state;
-        return;
-    }
-    gameInfo.setStartGameInfo(startInfo);
-    gameInfo.setTransferData(transferData);
-    fsm.signal(GAME_SIGNAL_CREATE);
+    startScenario(std::move(startInfo), transferData);
 }
 
 } // namespace QNL
