@@ -79,7 +79,12 @@ bool benchView() {
     QNL::frameQuery = QNL::Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
     QNL::GameConfig::getInstance();
     QNL::bloomEffect = new QNL::PostEffectBloom();
-    QNL::GameTime::getInstance()->scriptWeather = true;
+    // No script session runs here: as the creation leaves its state, the weather comes from
+    // the clock's own values again (the creation resets them).
+    QNL::Game::instance().fsm.globalExit[0].functions.push_back([](QNL::FSM<int32_t, int32_t, 1>::StateNotification n) {
+        if (*n.state == QNL::GAME_STATE_CREATING)
+            QNL::GameTime::getInstance()->scriptWeather = true;
+    });
     return true;
 }
 
@@ -97,6 +102,10 @@ void BM_ClickToPlay(benchmark::State& state) {
         return;
     }
     double maxGapMs = 0.0;
+    // The longest frame while the level thread works (state 6) and the frame that prepares
+    // the level (it also runs the first in-game frame).
+    double maxCreatingFrameMs = 0.0;
+    double preparingFrameMs = 0.0;
     for (auto _ : state) {
         QNL::setGameState(QNL::GAME_STATE_MENU);
         loopPass();
@@ -108,14 +117,22 @@ void BM_ClickToPlay(benchmark::State& state) {
         QNL::startNewGame(start);
         Clock::time_point lastPresent = clicked;
         while (QNL::gameStartPreparationCount() == prepared) {
+            const int before = QNL::getGameState();
             loopPass();
             const Clock::time_point now = Clock::now();
-            maxGapMs = std::max(maxGapMs, std::chrono::duration<double, std::milli>(now - lastPresent).count());
+            const double gap = std::chrono::duration<double, std::milli>(now - lastPresent).count();
+            maxGapMs = std::max(maxGapMs, gap);
+            if (QNL::gameStartPreparationCount() != prepared)
+                preparingFrameMs = std::max(preparingFrameMs, gap);
+            else if (before == QNL::GAME_STATE_CREATING)
+                maxCreatingFrameMs = std::max(maxCreatingFrameMs, gap);
             lastPresent = now;
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - clicked).count());
     }
     state.counters["max_gap_ms"] = maxGapMs;
+    state.counters["creating_frame_ms"] = maxCreatingFrameMs;
+    state.counters["preparing_frame_ms"] = preparingFrameMs;
     QNL::setGameState(QNL::GAME_STATE_MENU);
     QNL::prepareToGameStart();
 }

@@ -3,6 +3,7 @@
 // their layouts put them, and a larger GUI scale shrinks what has a fixed size. Skipped
 // without a display.
 #include "tests/game/app/WindowTestSupport.h"
+#include "tests/support/MenuScreen.h"
 
 #include <engine/gui/Room.h>
 #include <engine/render/Graphics.h>
@@ -18,7 +19,6 @@
 #include <plat/texload.h>
 #include <plat/trove.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -112,22 +112,8 @@ protected:
         const float scale = GUI::Manager::getInstance()->getScale();
         return lit(int((area.left() + area.getWidth() * fx) * scale), int((area.top() + area.getHeight() * fy) * scale));
     }
-    // Whether the GUI drew the view pixel: it differs from the menu screen's clear colour
-    // ((44, 35, 17) / 255, each to the power 2.2) by more than rounding, whether the back
-    // buffer keeps it linear or encodes it as sRGB.
-    bool lit(int x, int y) const {
-        const uint32_t pixel = pixels[size_t(y) * width + x];
-        const float clear[3] = {44.0f, 35.0f, 17.0f};
-        bool asLinear = true, asSrgb = true;
-        for (int channel = 0; channel < 3; ++channel) {
-            const int value = static_cast<int>((pixel >> (8 * channel)) & 0xFFu);
-            const float linear = std::pow(clear[channel] / 255.0f, 2.2f);
-            const float srgb = linear <= 0.0031308f ? linear * 12.92f : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
-            asLinear = asLinear && std::abs(value - static_cast<int>(std::lround(linear * 255.0f))) <= 1;
-            asSrgb = asSrgb && std::abs(value - static_cast<int>(std::lround(srgb * 255.0f))) <= 1;
-        }
-        return !asLinear && !asSrgb;
-    }
+    // Whether the GUI drew the view pixel: it is not the menu screen's clear colour.
+    bool lit(int x, int y) const { return !testsupport::isMenuClearColour(pixels[size_t(y) * width + x]); }
 
     void TearDown() override {
         if (IsSkipped())
