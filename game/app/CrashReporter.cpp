@@ -260,7 +260,7 @@ std::string crashDiagnosticsText() {
     item(out, "console enabled", yesNo(consoleEnabled));
     Game& game = Game::instance();
     const Action* tool = game.getActionManager().getAction();
-    item(out, "prepare game", prepareGameStep.load());
+    item(out, "prepare game", prepareGameStage.load());
     item(out, "lag comp", yesNo(inputLagCompensation));
     item(out, "action", tool ? tool->getClassName() : std::string("no action"));
     item(out, "mode", game.gameMode);

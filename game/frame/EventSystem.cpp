@@ -8,6 +8,12 @@ namespace QNL {
 
 std::atomic<uint64_t> queuedEventCount{0};
 
+namespace {
+
+std::mutex instanceMutex;
+
+} // namespace
+
 EventSystem::EventSystem() {
     listeners_.push_back([](const GameEvent& event) { GameMap::getInstance()->forwardEventToLua(event); });
 }
@@ -15,6 +21,16 @@ EventSystem::EventSystem() {
 EventSystem::~EventSystem() {
     queuedEventCount -= queue_.size();
     queue_.clear();
+}
+
+EventSystem* EventSystem::getInstance() {
+    std::lock_guard<std::mutex> lock(instanceMutex);
+    return TheSingleton<EventSystem>::getInstance();
+}
+
+void EventSystem::destroyInstance() {
+    std::lock_guard<std::mutex> lock(instanceMutex);
+    TheSingleton<EventSystem>::destroyInstance();
 }
 
 void EventSystem::post(int id, const std::string& text, uint32_t data) {
@@ -30,6 +46,8 @@ std::deque<GameEvent> EventSystem::takeAll() {
     queuedEventCount -= taken.size();
     return taken;
 }
+
+size_t EventSystem::discardPending() { return takeAll().size(); }
 
 void EventSystem::update() {
     const std::deque<GameEvent> events = takeAll();
@@ -50,5 +68,7 @@ void jobEvents(int) {
 void addEvent(int id, const std::string& text) { EventSystem::getInstance()->post(id, text); }
 
 void addEventUID(int id, const std::string& text, uint32_t data) { EventSystem::getInstance()->post(id, text, data); }
+
+void addEventUID(int id, uint32_t data) { EventSystem::getInstance()->post(id, std::to_string(data), data); }
 
 } // namespace QNL

@@ -1,7 +1,12 @@
-// The queue of game events: posted from any thread, delivered once per frame by the frame job
-// "Events" to the listeners, oldest first. (Stand-in: one listener list, which the queue fills
-// with the map's forwarding to the script when it is made; the function-object handlers and
-// the expected-event sequences come with the game-state code.)
+// The queue of game events: posted from any thread, delivered once per in-game frame by the
+// frame job "Events" to the handlers, oldest first. The one handler, registered when the
+// queue is made, is the map's forwarding to the script and the store statistics.
+//
+// Threads: posts from any thread take the queue lock for one append; the update takes the
+// whole backlog under the lock and dispatches without it, so a handler may post (delivered
+// by the next update). The queue is made once even when threads post the first event
+// together. A level that ends drops what it left pending (discardPending), so the next
+// level never receives the old level's events.
 #pragma once
 
 #include "engine/core/TheSingleton.h"
@@ -10,19 +15,19 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <vector>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace QNL {
 
-// Live events of the queue; read without a lock.
+// Events waiting in the queue; read without a lock.
 extern std::atomic<uint64_t> queuedEventCount;
 
 struct GameEvent {
     int id = 0;
     std::string text;
-    // 0 unless given (addEventUID passes an object id).
+    // The object the event is about (0: none).
     uint32_t data = 0;
 };
 
@@ -30,18 +35,22 @@ class EventSystem : public TheSingleton<EventSystem> {
 public:
     using Listener = std::function<void(const GameEvent&)>;
 
-    // Registers the map's forwarding of events to the script.
+    // Registers the map's forwarding of events.
     EventSystem();
     ~EventSystem();
     EventSystem(const EventSystem&) = delete;
     EventSystem& operator=(const EventSystem&) = delete;
 
+    // The queue, made on first use; safe from any thread.
+    static EventSystem* getInstance();
+    static void destroyInstance();
+
     void post(int id, const std::string& text, uint32_t data = 0);
     // The queued events, oldest first, taken off the queue.
     std::deque<GameEvent> takeAll();
-    // Takes the queued events and hands each, oldest first, to every listener in order; the
-    // queue's lock is not held meanwhile, so events posted by a listener wait for the next
-    // update.
+    // Drops every pending event; returns how many.
+    size_t discardPending();
+    // Takes the queued events and hands each, oldest first, to every listener in order.
     void update();
     void addListener(Listener listener);
 
@@ -54,9 +63,10 @@ private:
 // The body of the frame job "Events": the queue's update (guarded "EventSystem update").
 void jobEvents(int);
 
-// Posts a game event, creating the event system on first use.
+// Post a game event, creating the queue on first use.
 void addEvent(int id, const std::string& text);
-// The same with a data value.
 void addEventUID(int id, const std::string& text, uint32_t data);
+// The text is the object id in decimal.
+void addEventUID(int id, uint32_t data);
 
 } // namespace QNL

@@ -1,12 +1,18 @@
-// The state machine of game objects and of the game flow: states, signals, transitions and the
-// handlers that run on leaving and entering states. (Stand-in: the least that game objects and
-// the game flow need.)
+// The state machine of game objects and of the game flow: a table of transitions
+// {from, to, signal}, one current state, and handler lists that run when a state is left and
+// entered.
 //
 // Every handler list holds general function objects first, then member-function handlers
 // under shared ownership; all get the same notification. A transition runs the first global
 // exit list, the old state's exit lists, the second global exit list, stores the new state,
 // then the first global enter list, the new state's enter lists, the second and the third
-// global enter lists. No lock: the owner's thread drives it.
+// global enter lists. A signal without a transition is fatal: the table is logged and the
+// program stops.
+//
+// Threads: no lock. The game flow is signalled by the main thread and by the level threads,
+// kept apart by state; the state word is read with acquire and written with release ordering,
+// so what a level thread wrote before its last signal is seen by whoever reads the new state.
+// The table and the handler lists are filled before use and never change afterwards.
 #pragma once
 
 #include "engine/core/Log.h"
@@ -21,6 +27,8 @@ namespace QNL {
 
 template <class State, class Signal, int Tag>
 class FSM {
+    static_assert(sizeof(State) == 4, "the state is one 32-bit word");
+
 public:
     // What every handler receives: the machine and its current-state field (the old state
     // while leaving, the new one while entering).
@@ -41,36 +49,44 @@ public:
         }
     };
 
+    struct Transition {
+        State from;
+        State to;
+        Signal signal;
+    };
+
     FSM() = default;
     virtual ~FSM() = default;
 
-    State getCurrentState() const { return currentState; }
+    State getCurrentState() const { return __atomic_load_n(&currentState, __ATOMIC_ACQUIRE); }
+    // The state word itself (scripts see the game flow's through it).
     State& currentStateRef() { return currentState; }
     // Sets the state without running a handler (a load restores it this way).
-    void setCurrentState(State state) { currentState = state; }
+    void setCurrentState(State state) { __atomic_store_n(&currentState, state, __ATOMIC_RELEASE); }
 
     void addTransition(State from, Signal signal, State to) {
         transitions[{from, signal}] = to;
         transitionList.push_back({from, to, signal});
     }
-    // Follows the first registered transition of the signal from the current state; without
-    // one it logs the state, the signal and every transition and returns false.
+    const std::vector<Transition>& getTransitions() const { return transitionList; }
+
+    // Follows the first registered transition of the signal from the current state and
+    // returns true. Without one: logs the table and stops the program.
     bool signal(Signal sig) {
+        const State from = getCurrentState();
         for (const Transition& t : transitionList) {
-            if (t.from == currentState && t.signal == sig) {
+            if (t.from == from && t.signal == sig) {
                 changeState(t.to);
                 return true;
             }
         }
-        QLOG(3) << "FSM error! Curr State=" << currentState << " Signal=" << sig;
-        QLOG(3) << "Transitions:";
-        for (const Transition& t : transitionList)
-            QLOG(3) << "From: " << t.from << ", to: " << t.to << ", by signal: " << t.signal;
-        return false;
+        logUndefined(from, sig);
+        stopProgram();
     }
-    // Follows the transition of the signal from the current state; false when there is none.
+    // Follows the transition of the signal from the current state; false, without a log,
+    // when there is none (game objects probe their own tables this way).
     bool processSignal(Signal signal) {
-        auto it = transitions.find({currentState, signal});
+        auto it = transitions.find({getCurrentState(), signal});
         if (it == transitions.end())
             return false;
         changeState(it->second);
@@ -80,28 +96,20 @@ public:
     void changeState(State state) {
         const StateNotification n{this, &currentState};
         globalExit[0].run(n);
-        runState(exitHandlers, currentState, n);
+        runState(exitHandlers, getCurrentState(), n);
         globalExit[1].run(n);
-        currentState = state;
+        setCurrentState(state);
         globalEnter[0].run(n);
-        runState(enterHandlers, currentState, n);
+        runState(enterHandlers, getCurrentState(), n);
         globalEnter[1].run(n);
         globalEnter[2].run(n);
     }
 
-    // Global lists: enter 0..2, exit 0..1.
+    // Global lists: enter 0..2 (enter, post-enter, change), exit 0..1 (exit, post-exit).
     HandlerList globalEnter[3];
     HandlerList globalExit[2];
     std::map<State, HandlerList> enterHandlers;
     std::map<State, HandlerList> exitHandlers;
-
-    // The transitions in registration order.
-    struct Transition {
-        State from;
-        State to;
-        Signal signal;
-    };
-    const std::vector<Transition>& getTransitions() const { return transitionList; }
 
 protected:
     State currentState{};
@@ -111,6 +119,15 @@ private:
         auto it = lists.find(state);
         if (it != lists.end())
             it->second.run(n);
+    }
+
+    // The dump of an undefined signal: the table in registration order, then the error.
+    void logUndefined(State from, Signal sig) const {
+        QLOG(0) << "Transitions:";
+        for (const Transition& t : transitionList)
+            QLOG(0) << "From: " << t.from << ", to: " << t.to << ", by signal: " << t.signal;
+        QLOG(3) << "FSM error! Curr State=" << from << " Signal=" << sig;
+        QLOG(3) << "FSM error!";
     }
 
     std::map<std::pair<State, Signal>, State> transitions;

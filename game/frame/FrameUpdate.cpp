@@ -4,6 +4,10 @@
 #include "game/frame/EventSystem.h"
 #include "game/frame/FrameJobs.h"
 #include "game/frame/GameFlow.h"
+#include "game/frame/PendingMessage.h"
+#include "game/script/GameLuaMachine.h"
+#include "game/ui/WindowMenu.h"
+#include "game/app/WndFunc.h"
 #include "game/world/GameTime.h"
 #include "game/app/RenderDetails.h"
 #include "game/app/Singletons.h"
@@ -45,6 +49,8 @@
 #include <CEGUI/Window.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -111,6 +117,13 @@ void cameraFrame(unsigned frameMs) {
     });
 }
 
+// The bits of a 32-bit count carried in a float (shaders read them back with asuint).
+float bitsAsFloat(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 float frameSeconds() {
     return static_cast<float>(GameTime::getInstance()->getFrameTime()) * 0.001f;
 }
@@ -140,18 +153,43 @@ void renderGui(const boost::shared_ptr<RenderDevice>& device) {
     GUI::Manager::getInstance()->render();
 }
 
-// The menu and the loading screen: the queued imagesets, the GUI and its clock.
-void screenFrame() {
-    boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
-    renderView->clear(device, D3DXVECTOR4(0.0f, 0.0f, 0.0f, 1.0f));
-    GUI::Manager* gui = GUI::Manager::getInstance();
-    guardedStep(QNL_HERE, "render on load(checkImagesetsToLoad)", [gui] { gui->checkImagesetsToLoad(); });
-    guardedStep(QNL_HERE, "render on load(GUI::Manager render)", [&device] { renderGui(device); });
-    guardedStep(QNL_HERE, "render on load(GUI::Manager InjectTime)", [gui] {
-        if (gui->getRenderer())
-            gui->injectTimePulse(frameSeconds());
+// The menu and the loading screen: one guarded region of guarded steps, presented with a
+// sync interval of 1 whatever the vertical-sync setting.
+void screenFrame(const boost::shared_ptr<RenderDevice>& device) {
+    guardedStep(QNL_HERE, [&device] {
+        guardedStep(QNL_HERE, "render on load(clearView)", [&device] {
+            const float brown[3] = {44.0f / 255.0f, 35.0f / 255.0f, 17.0f / 255.0f};
+            renderView->clear(device, D3DXVECTOR4(std::pow(brown[0], 2.2f), std::pow(brown[1], 2.2f),
+                                                  std::pow(brown[2], 2.2f), 1.0f));
+        });
+        GUI::Manager* gui = GUI::Manager::getInstance();
+        guardedStep(QNL_HERE, "render on load(checkImagesetsToLoad)", [gui] { gui->checkImagesetsToLoad(); });
+        guardedStep(QNL_HERE, "render on load(WindowLoad onUpdate)", [] {
+            if (loadingWindowUpdate)
+                loadingWindowUpdate();
+        });
+        guardedStep(QNL_HERE, "render on load(WindowMenu onUpdate)", [] {
+            if (WindowMenu* menu = WindowManager::getInstance()->getMenuWindow())
+                menu->onUpdate();
+        });
+        guardedStep(QNL_HERE, "render on load(bind)", [&device] { device->setDefaultSamplers(); });
+        guardedStep(QNL_HERE, "render on load(view render)",
+                    [&device] { renderView->applyCamera(device, renderView->getCamera()); });
+        guardedStep(QNL_HERE, "draw Loading BG", [] {
+            const int state = getGameState();
+            if ((state == GAME_STATE_LOADING || state == GAME_STATE_CREATING) && drawLoadingBackground)
+                drawLoadingBackground();
+        });
+        guardedStep(QNL_HERE, "render on load(gui)", [&device, gui] {
+            guardedStep(QNL_HERE, "render on load(BindStandartSamplers)", [&device] { device->setDefaultSamplers(); });
+            guardedStep(QNL_HERE, "render on load(GUI::Manager render)", [&device] { renderGui(device); });
+            guardedStep(QNL_HERE, "render on load(GUI::Manager InjectTime)", [gui] {
+                if (gui->getRenderer())
+                    gui->injectTimePulse(frameSeconds());
+            });
+        });
+        guardedStep(QNL_HERE, "render on load(present)", [] { presentFrame(1); });
     });
-    presentFrame(1);
 }
 
 // The user-interface update of the in-game frame.
@@ -206,7 +244,6 @@ void gameFrame() {
     guardedStep(QNL_HERE, "actionManager updateAction", [] {
         Game::instance().getActionManager().updateAction(static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));
     });
-    Lightning::fadeFlash(GameTime::getInstance()->getFrameTime());
     guardedStep(QNL_HERE, "updateBuidlingsTypeIcons", [] {
         WindowManager::getInstance()->updateBuildingTypeIcons(
             static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));
@@ -296,30 +333,54 @@ float earthquakeShakeAmplitude(const Earthquake& quake, const D3DXVECTOR3& focus
     return std::max(0.05f, 1.0f - distance / fadeDistance) * quake.strength;
 }
 
+std::function<void()> loadingWindowUpdate;
+std::function<void()> drawLoadingBackground;
+
 void frameUpdate() {
     std::lock_guard<std::recursive_mutex> lock(renderMutex);
     DebugInfo::resetPathTaskInfo();
-    // A level thread waiting for its height map is served whatever the state.
+    // Level threads waiting for the main thread are served whatever the state.
     guardedStep(QNL_HERE, [] {
-        if (!GameMap::hasInstance())
-            return;
-        GameMap::getInstance()->finishHeightMapGeneration();
+        if (GameMap::hasInstance())
+            GameMap::getInstance()->finishHeightMapGeneration();
+        GameLuaMachine::serviceMainThreadRequest();
     });
+    Lightning::fadeFlash(GameTime::getInstance()->getFrameTime());
+    boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
     if (isRenderViewMissing())
         QLOG_STOP << "View is null";
+    if (!device)
+        QLOG_STOP << "Device is null";
+    device->SetEngineParams(0, D3DXVECTOR4(bitsAsFloat(appTimeMs), 0.0f, 0.0f, 0.0f));
+    device->SetEngineParams(1, D3DXVECTOR4(static_cast<float>(viewWidth), static_cast<float>(viewHeight), 0.0f, 0.0f));
+    device->setDefaultSamplers();
+    dispatchGameFlow();
     if (saveJob && saveJob->isDone()) {
         saveJob.reset();
         // The autosave window shows while a save runs.
         if (CEGUI::Window* autosave = WindowManager::getInstance()->getAutosaveWindow())
             autosave->hide();
     }
-    SoundEngine::getInstance()->update();
+    guardedStep(QNL_HERE, "SoundEngine::update()", [] { SoundEngine::getInstance()->update(); });
     setAmbientVolumes();
-    pollGameFlow();
-    if (getGameState() == 2)
+    prepareToGameStart();
+    guardedStep(QNL_HERE, "prepare to render", [&device] {
+        device->unbindRenderTargets();
+        device->unbindTextures();
+        device->unbindAll();
+        device->setDefaultSamplers();
+        device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    });
+    // A message waits while a level thread works on the map.
+    guardedStep(QNL_HERE, "WindowManager::realUpdateTexture()", [] {
+        const int state = getGameState();
+        if (state != GAME_STATE_LOADING && state != GAME_STATE_CREATING)
+            showDialogOK();
+    });
+    if (getGameState() == GAME_STATE_GAME)
         gameFrame();
     else
-        screenFrame();
+        screenFrame(device);
 }
 
 } // namespace QNL

@@ -1,16 +1,25 @@
-// One frame of the frame driver. (The least that the main loop needs: the render lock, the
-// view check, the save-job collection, the sound update, the ambient volumes, the
-// building-type icons and the present of the in-game and loading-screen phases; the frame's
-// work comes with the frame driver.)
+// One frame of the frame driver, on the main thread under the render lock: the level
+// threads' main-thread requests (height generation, GUI script module), the lightning fade,
+// the view and device checks, the engine parameters, the game-flow step, the end of a save,
+// the sound, the game-start preparation, the pipeline reset, a pending message (not while a
+// level loads or is made), then the in-game frame (state 2) or the menu and loading screen.
 #pragma once
 
 #include <plat/d3dx.h>
+
+#include <functional>
 
 namespace QNL {
 
 class Earthquake;
 
 void frameUpdate();
+
+// The loading window's per-frame update in the menu and loading-screen frame, and the
+// loading background drawn there while a level loads or is made (state 4 or 6). Set by the
+// loading screen; empty until then.
+extern std::function<void()> loadingWindowUpdate;
+extern std::function<void()> drawLoadingBackground;
 
 // Puts the first-person camera at the controlled citizen's head with its polar angle within
 // the first-person limits, or lets another camera follow the citizen the player follows.

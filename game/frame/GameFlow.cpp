@@ -1,103 +1,304 @@
 #include "game/frame/GameFlow.h"
 
+#include "game/buildings/Building.h"
+#include "game/config/BuildingConfig.h"
+#include "game/frame/Coroutines.h"
+#include "game/frame/EventSystem.h"
 #include "game/map/GameMap.h"
+#include "game/save/FileLevel.h"
 #include "game/ui/WindowFunctions.h"
+#include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
+#include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
+#include <engine/gui/GUIManager.h>
+#include <engine/render/RenderView.h>
 
+#include <plat/win.h>
+
+#include <CEGUI/Window.h>
+
+#include <iomanip>
+#include <sstream>
 #include <thread>
 
 namespace QNL {
 
+std::atomic<int> prepareGameStage{0};
+
 namespace {
 
-void loadWithoutReader() {
-    QLOG(2) << "levelLoadThread: no level reader";
-    Game::instance().fsm.signal(GAME_SIGNAL_LOAD_FAILED);
+std::atomic<int> runningLevelThreads{0};
+
+FSM<int32_t, int32_t, 1>& flow() { return Game::instance().fsm; }
+
+// The in-game windows hidden while a level loads or is made.
+const char* const inGameWindows[] = {"WindowMiniMap",         "WindowFirstPerson", "WindowResSelect",
+                                     "WindowBuildingInfo",    "WindowBuildingText", "WindowAutosave",
+                                     "WindowProfessions",     "WindowCity",         "WindowInventoryPickup",
+                                     "WindowLimits",          "WindowLogs",         "WindowMenu"};
+
+void setWindowVisible(const char* name, bool visible) {
+    if (CEGUI::Window* window = WindowManager::getInstance()->getFixedWindow(name))
+        window->setVisible(visible);
 }
 
-std::atomic<bool> levelCreateRunning{false};
+// The in-game windows hidden, the loading window shown.
+void showLoadingScreen() {
+    for (const char* name : inGameWindows)
+        setWindowVisible(name, false);
+    setWindowVisible("WindowLoading", true);
+}
 
-void createLevelOnThread() {
-    if (!GameMap::getInstance()->createLevel()) {
-        QLOG(2) << "levelCreateThread: no level created";
-        Game::instance().fsm.signal(GAME_SIGNAL_LOAD_FAILED);
-    } else {
-        prepareGameStep = 1;
-        prepareToGameStart();
-        prepareGameStep = 0;
-        Game::instance().fsm.signal(GAME_SIGNAL_CREATED);
+// The screen set up once per level start, before the level thread exists; the events the
+// old level left undelivered go with it.
+void prepareLevelStart() {
+    GameMap::getInstance()->releaseObjectIcons();
+    WindowManager::getInstance()->reset();
+    if (CEGUI::Window* root = GUI::Manager::getInstance()->getRootWindow())
+        root->invalidate(true);
+    showLoadingScreen();
+    const size_t dropped = EventSystem::getInstance()->discardPending();
+    if (dropped) {
+        QLOG(0) << "Events of the previous level dropped: " << dropped;
     }
-    levelCreateRunning = false;
 }
 
-// The level creation runs on a thread of its own; the frame serves its height generation.
-// The thread is not joined: a quit during a creation ends the process around it.
-void startCreateThread() {
-    levelCreateRunning = true;
-    std::thread(createLevelOnThread).detach();
+// Starts body on a detached thread and logs line with its handle.
+void startLevelThread(void (*body)(), const char* line) {
+    ++runningLevelThreads;
+    std::thread thread([body] {
+        body();
+        --runningLevelThreads;
+    });
+    const auto handle = thread.native_handle();
+    QLOG(0) << line << threadHandleText(static_cast<unsigned long long>(handle), sizeof handle);
+    thread.detach();
 }
 
-// The icon windows of the level that goes are deleted before the level thread starts.
-void releaseLevelIcons() {
-    if (GameMap::hasInstance())
-        GameMap::getInstance()->releaseObjectIcons();
+void startLoadThread() { startLevelThread(levelLoadThread, "********** LOADING GAME LEVEL ********** id="); }
+
+void startCreateThread() { startLevelThread(levelCreateThread, "********** CREATING GAME LEVEL ********** id="); }
+
+bool requestAllowed(const char* warning) {
+    const int state = getGameState();
+    if (state == GAME_STATE_MENU || state == GAME_STATE_GAME)
+        return true;
+    QLOG(0) << warning << state;
+    return false;
 }
+
+bool requestLevel(const char* warning, const StartGameInfo& info, const std::string& transferData) {
+    if (!requestAllowed(warning))
+        return false;
+    GameInfo& gameInfo = Game::instance().getGameInfo();
+    gameInfo.setStartGameInfo(info);
+    gameInfo.setTransferData(transferData);
+    flow().signal(GAME_SIGNAL_CREATE);
+    return true;
+}
+
+// A level thread's last step: the clock measures the next frame from now, then the signal.
+void handBack(int signal) {
+    prepareGameStage = 4;
+    GameTime::getInstance()->resetFrameStamp();
+    flow().signal(signal);
+    prepareGameStage = 5;
+}
+
+// A creation that made no level goes back to the menu; the screen follows on the main
+// thread.
+void showMenuAfterFailedCreation() {
+    postCoroutine([] {
+        setWindowVisible("WindowLoading", false);
+        showInGameMenu();
+        return false;
+    });
+}
+
+// The GUI cursor and, while the game window has the keyboard, the system cursor go to the
+// middle of the root window. The root's area is in GUI pixels, the cursor in client pixels.
+void centreCursor() {
+    GUI::Manager* gui = GUI::Manager::getInstance();
+    CEGUI::Window* root = gui->getRootWindow();
+    if (!root)
+        return;
+    const CEGUI::URect& area = root->getArea();
+    const float scale = gui->getScale();
+    const float x = (area.d_max.d_x.d_offset - area.d_min.d_x.d_offset) * 0.5f * scale;
+    const float y = (area.d_max.d_y.d_offset - area.d_min.d_y.d_offset) * 0.5f * scale;
+    gui->injectMousePosition(x, y);
+    if (GetForegroundWindow() != mainWindowHandle)
+        return;
+    POINT point{static_cast<LONG>(x), static_cast<LONG>(y)};
+    ClientToScreen(mainWindowHandle, &point);
+    SetCursorPos(point.x, point.y);
+}
+
+void prepareLevelForPlay(bool newLevel) {
+    Game& game = Game::instance();
+    GameMap* map = GameMap::getInstance();
+    game.setGameMode(GAME_MODE_CITY);
+    game.setGameDeactivate(DEACTIVATE_PREPARE, false);
+    setWindowVisible("WindowLoading", false);
+    setWindowVisible("WindowFirstPerson", true);
+    if (newLevel)
+        for (const char* name : {"WindowMiniMap", "WindowCity", "WindowLogs"})
+            setWindowVisible(name, true);
+    map->refreshProfessionalCounts();
+    centreCursor();
+    for (const auto& building : map->getBuildings()) {
+        const BuildingConfig* config = building->getConfig();
+        if (config && building->getCurrentState() == BUILDING_BUILT)
+            building->paintGroundTexture(config->buildingNumTexture);
+    }
+    map->realChangeSkeletons();
+}
+
+// The state seen by the previous prepareToGameStart (0: no call yet).
+int lastObservedState = 0;
+int preparations = 0;
 
 } // namespace
 
-bool isLevelCreateRunning() {
-    return levelCreateRunning;
-}
-
-std::function<void()> startLevelLoadThread = loadWithoutReader;
+std::function<void()> startLevelLoadThread = startLoadThread;
 std::function<void()> startLevelCreateThread = startCreateThread;
-std::atomic<int> prepareGameStep{0};
 
-int getGameState() {
-    return Game::instance().fsmState();
+int levelThreadsRunning() { return runningLevelThreads.load(); }
+
+std::string threadHandleText(unsigned long long handle, size_t bytes) {
+    std::ostringstream text;
+    text << std::uppercase << std::hex << std::setfill('0') << std::setw(static_cast<int>(bytes * 2)) << handle;
+    return text.str();
 }
 
-void setGameState(int state) {
-    Game::instance().fsm.setCurrentState(state);
+int getGameState() { return Game::instance().fsm.getCurrentState(); }
+
+void setGameState(int state) { Game::instance().fsm.setCurrentState(state); }
+
+bool startNewGame(const StartGameInfo& info) {
+    return requestLevel("WARNING! New game can't start, game state: ", info, "{}");
+}
+
+StartGameInfo tutorialStartInfo() {
+    StartGameInfo info;
+    info.gameType = GAMETYPE_TUTORIAL;
+    info.cityName = "TutorialCity";
+    info.difficult = 1;
+    info.climatType = 0;
+    info.hasInitialBuildings = true;
+    info.disastersModeActive = false;
+    info.scenarioName.clear();
+    info.generationCode = 2;
+    info.landSize = 512;
+    info.mountainsType = 0;
+    return info;
+}
+
+bool startTutorial() {
+    return requestLevel("WARNING! Tutorial can't start, game state: ", tutorialStartInfo(), "{}");
+}
+
+bool startScenario(StartGameInfo info, std::string transferData) {
+    return requestLevel("WARNING! Scenario can't start, game state: ", info, transferData);
+}
+
+bool startLoad(const std::wstring& savePath) {
+    if (!requestAllowed("WARNING! Load level can't start, game state: "))
+        return false;
+    Game::instance().getGameInfo().levelPath = savePath;
+    flow().signal(GAME_SIGNAL_LOAD);
+    return true;
+}
+
+void levelLoadThread() {
+    bool loaded = false;
+    guardedStep(QNL_HERE, [&loaded] {
+        prepareGameStage = 1;
+        FileSaveHeader header{};
+        header.init();
+        loaded = FileLevel::load(Game::instance().getGameInfo().levelPath, &header);
+        if (!loaded) {
+            QLOG(0) << "ERROR LEVEL LOAD!";
+            flow().signal(GAME_SIGNAL_LOAD_FAILED);
+        }
+    });
+    if (!loaded)
+        return;
+    // The terrain layers are made again with the landscape's splatting (not built yet).
+    guardedStep(QNL_HERE, [] { handBack(GAME_SIGNAL_LOADED); });
+}
+
+void levelCreateThread() {
+    bool created = false;
+    guardedStep(QNL_HERE, [&created] {
+        prepareGameStage = 2;
+        created = GameMap::getInstance()->createLevel();
+    });
+    if (!created) {
+        // Kept from the earlier level creation: a prepared map that is no map leads back to
+        // the menu (6 to 1 by signal 7).
+        QLOG(2) << "levelCreateThread: no level created";
+        showMenuAfterFailedCreation();
+        flow().signal(GAME_SIGNAL_LOAD_FAILED);
+        return;
+    }
+    guardedStep(QNL_HERE, [] {
+        prepareGameStage = 3;
+        GameMap::getInstance()->initGrassHeight();
+    });
+    guardedStep(QNL_HERE, [] { handBack(GAME_SIGNAL_CREATED); });
 }
 
 void prepareToGameStart() {
-    Game& game = Game::instance();
-    game.setGameMode(GAME_MODE_CITY);
-    game.setGameDeactivate(DEACTIVATE_PREPARE, false);
+    int state = 0;
+    guardedStep(QNL_HERE, "prepareToGameStart()", [&state] {
+        state = getGameState();
+        if (lastObservedState == 0)
+            lastObservedState = state;
+    });
+    if (state == lastObservedState)
+        return;
+    if (state != GAME_STATE_GAME) {
+        lastObservedState = state;
+        return;
+    }
+    const bool newLevel = lastObservedState == GAME_STATE_CREATING;
+    QLOG(0) << "Start prepare to game";
+    guardedStep(QNL_HERE, "prepareToGameStart(checkImagesetsToLoad)",
+                [] { GUI::Manager::getInstance()->checkImagesetsToLoad(); });
+    guardedStep(QNL_HERE, [newLevel] { prepareLevelForPlay(newLevel); });
+    QLOG(0) << "End prepare to game";
+    ++preparations;
+    lastObservedState = state;
 }
 
-void pollGameFlow() {
+int gameStartPreparationCount() { return preparations; }
+
+void dispatchGameFlow() {
     Game& game = Game::instance();
-    switch (game.fsmState()) {
-    case GAME_STATE_LOAD_REQUESTED:
-        releaseLevelIcons();
-        game.fsm.signal(GAME_SIGNAL_LOAD);
+    if (getGameState() == GAME_STATE_LOAD_REQUESTED) {
+        prepareLevelStart();
+        flow().signal(GAME_SIGNAL_LOAD);
         game.reset();
         if (startLevelLoadThread)
             startLevelLoadThread();
-        break;
-    case GAME_STATE_CREATE_REQUESTED:
-        releaseLevelIcons();
-        game.fsm.signal(GAME_SIGNAL_CREATE);
+    } else if (getGameState() == GAME_STATE_CREATE_REQUESTED) {
+        prepareLevelStart();
+        flow().signal(GAME_SIGNAL_CREATE);
         game.reset();
         if (startLevelCreateThread)
             startLevelCreateThread();
-        break;
-    case GAME_STATE_SAVE_REQUESTED:
-        game.fsm.signal(GAME_SIGNAL_SAVE);
+    } else if (getGameState() == GAME_STATE_SAVE_REQUESTED) {
+        flow().signal(GAME_SIGNAL_SAVE);
         // The save job comes with the saver link; the request is only logged.
         QLOG(0) << "save requested: " << game.getGameInfo().getSaveName();
         if (!game.getGameInfo().isAutosaveRequest())
             showInGameMenu();
         GameTime::getInstance()->resetFrameStamp();
-        game.fsm.signal(GAME_SIGNAL_SAVE_STARTED);
-        break;
-    default:
-        break;
+        flow().signal(GAME_SIGNAL_SAVE_STARTED);
     }
 }
 

@@ -1,12 +1,19 @@
-// The game flow: the state lives in the game object's state machine (1 menu, 2 game, 3-4 load,
-// 5-6 create, 7-8 save); the frame driver polls it once per frame (pollGameFlow). (Stand-in
-// for the level threads: no level reader exists yet, so a load fails at once; a creation runs
-// GameMap::createLevel on a thread of its own and ends with signal 4, or 7 back to the menu
-// when it fails; tests and later code may replace both.)
+// The game flow: the state lives in the game object's state machine (1 menu, 2 game, 3-4
+// load, 5-6 create, 7-8 save). The menus ask for a level with the requests below; the frame
+// driver (dispatchGameFlow, once per frame under the render lock) turns a request into a
+// level thread and the loading screen; the level thread ends with its signal; the frame's
+// prepareToGameStart makes the new level playable once, on the main thread.
+//
+// Threads: the requests, the dispatch and prepareToGameStart run on the main thread (a
+// script's scenario start on its script thread); the level threads run detached, one at a
+// time, and signal only in the states they run in (4, 6). prepareGameStage is atomic.
 #pragma once
+
+#include "game/config/StartGameInfo.h"
 
 #include <atomic>
 #include <functional>
+#include <string>
 
 namespace QNL {
 
@@ -14,20 +21,51 @@ int getGameState();
 // Sets the state without a transition (start-up and tests).
 void setGameState(int state);
 
-// The frame driver's work of the current state: in 3 signal 1, the game object's reset and
-// the load thread; in 5 signal 3, the reset and the create thread; in 6 the height
-// generation the create thread waits for; in 7 signal 5, the save
-// job, the in-game menu (unless an autosave), the clock's frame stamp and signal 6.
-void pollGameFlow();
-// Once after a level is loaded or created: city mode and deactivation bit 2 cleared.
-void prepareToGameStart();
+// --- requests (menus, windows, scripts): each acts only in state 1 or 2; in any other it logs
+// its warning with the state and changes nothing. True when the request was sent. ---
+// The new-game window's start: the settings with the transfer text "{}", then signal 3.
+bool startNewGame(const StartGameInfo& info);
+// The tutorial: its fixed settings (tutorialStartInfo), then signal 3.
+bool startTutorial();
+StartGameInfo tutorialStartInfo();
+// A scenario or map chosen by a script (Game.changeMapEx).
+bool startScenario(StartGameInfo info, std::string transferData);
+// The load window's start: the save path, then signal 1.
+bool startLoad(const std::wstring& savePath);
 
-// The level threads' starts; each one must end with its signal (2 or 7, 4).
+// The frame driver's game-flow step: in 3 and 5 the level start (icons released, GUI
+// layers reset, loading screen, the old level's pending events dropped, signal 1 or 3, the
+// game object's reset, the level thread started and logged with its whole handle); in 7
+// signal 5, the in-game menu (unless an autosave), the clock's frame stamp and signal 6.
+void dispatchGameFlow();
+// The former name of dispatchGameFlow.
+inline void pollGameFlow() { dispatchGameFlow(); }
+
+// Once per frame: on the first call that sees state 2 after another state, prepares the
+// level for play between the log lines "Start prepare to game" and "End prepare to game".
+void prepareToGameStart();
+// Preparations run so far (main thread).
+int gameStartPreparationCount();
+
+// The level threads' bodies: a load ends with signal 2 or 7, a creation with 4 (or 7, back
+// to the menu, when the prepared map is no map).
+void levelLoadThread();
+void levelCreateThread();
+
+// Start a level thread; tests may replace them. The defaults start levelLoadThread or
+// levelCreateThread detached and log the start line with the thread's handle.
 extern std::function<void()> startLevelLoadThread;
 extern std::function<void()> startLevelCreateThread;
-// True while the level-creation thread of startLevelCreateThread runs.
-bool isLevelCreateRunning();
-// The level-preparation step of the level threads (0 when none runs).
-extern std::atomic<int> prepareGameStep;
+// Level threads started and not yet at their end.
+int levelThreadsRunning();
+// The former name: true while a level thread runs.
+inline bool isLevelCreateRunning() { return levelThreadsRunning() > 0; }
+
+// The level threads' progress (1 reading a save, 2 creating, 3 terrain layers, 4
+// finishing, 5 done); kept after the thread ends; the crash report prints it.
+extern std::atomic<int> prepareGameStage;
+
+// A thread handle as upper-case hexadecimal digits, all of its width.
+std::string threadHandleText(unsigned long long handle, size_t bytes);
 
 } // namespace QNL

@@ -1,5 +1,6 @@
 #include "game/frame/InterframeUpdate.h"
 
+#include "game/frame/Coroutines.h"
 #include "game/store/StorePlatform.h"
 #include "game/ui/WindowConfirmation.h"
 
@@ -9,8 +10,7 @@ namespace QNL {
 
 void interframeUpdate() {
     guardedStep(QNL_HERE, [] {
-        // No coroutines run before the workshop windows exist.
-        guardedStep(QNL_HERE, "interframeUpdate(Coroutines update)", [] {});
+        guardedStep(QNL_HERE, "interframeUpdate(Coroutines update)", [] { updateCoroutines(); });
         guardedStep(QNL_HERE, "interframeUpdate(StorePlatform interframeUpdate)",
                     [] { StorePlatform::getInstance()->interframeUpdate(); });
         guardedStep(QNL_HERE, "interframeUpdate(WindowConfirmation checkResult)",

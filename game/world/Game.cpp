@@ -1,5 +1,7 @@
 #include "game/world/Game.h"
 
+#include "game/frame/GameFlow.h"
+
 #include "game/actions/ActionCitizenBow.h"
 #include "game/actions/ActionCitizenTreePlanting.h"
 #include "game/buildings/Building.h"
@@ -7,6 +9,7 @@
 #include "game/config/GameConfig.h"
 #include "game/config/ResourceConfig.h"
 #include "game/frame/EventSystem.h"
+#include "game/frame/GameFlow.h"
 #include "game/map/GameMap.h"
 #include "game/script/LuaGlobalFuncs.h"
 #include "game/terrain/ResourceGridBase.h"

@@ -252,7 +252,7 @@ TEST(CrashReport, generalInfoShowsTheGameObjectAndTheLoop) {
     game.selectedObject = 4711;
     game.selectedObjectType = SELECTED_TREE;
     game.getActionManager().action = std::make_unique<ActionDefault>();
-    prepareGameStep = 3;
+    prepareGameStage = 3;
     inputLagCompensation = true;
     exitRequested = true;
     EXPECT_EQ(tail(), "\nGENERAL INFO:\n\tconsole enabled:no\n\tprepare game:3\n\tlag comp:yes\n\taction:ActionDefault"
@@ -260,7 +260,7 @@ TEST(CrashReport, generalInfoShowsTheGameObjectAndTheLoop) {
                       "\n\tw follow:yes\n\tw control:yes");
     exitRequested = false;
     inputLagCompensation = false;
-    prepareGameStep = 0;
+    prepareGameStage = 0;
     game.getActionManager().clear();
     game.selectedObject = 0;
     game.selectedObjectType = SELECTED_NONE;

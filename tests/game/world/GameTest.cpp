@@ -2,16 +2,21 @@
 // the deactivation mask, the resource limits, the scenario start and the script class "Game".
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/LogMessages.h"
 #include "tests/support/TestFiles.h"
 
 #include <game/actions/ActionCitizenBow.h>
 #include <game/actions/ActionCitizenTreePlanting.h>
+#include <game/frame/Coroutines.h>
 #include <game/frame/GameFlow.h>
 #include <game/ui/WindowManager.h>
 #include <game/world/IconsObject.h>
 #include <game/world/StatusIcons.h>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <deque>
 #include <functional>
@@ -70,7 +75,8 @@ protected:
 };
 
 TEST(GameFlowTable, EveryStateAndSignal) {
-    // The thirteen transitions; every other pair is refused and leaves the state.
+    // The thirteen transitions (the last, 6 to 1, takes a failed creation back to the menu);
+    // every other pair has none, which processSignal answers without a change.
     const struct {
         int from, signal, to;
     } accepted[] = {
@@ -90,41 +96,69 @@ TEST(GameFlowTable, EveryStateAndSignal) {
                 }
             }
             game.fsm.setCurrentState(from);
-            EXPECT_EQ(game.fsm.signal(signal), taken) << from << " " << signal;
+            if (taken)
+                EXPECT_TRUE(game.fsm.signal(signal)) << from << " " << signal;
+            else
+                EXPECT_FALSE(game.fsm.processSignal(signal)) << from << " " << signal;
             EXPECT_EQ(game.fsmState(), expected) << from << " by " << signal;
         }
     }
     game.fsm.setCurrentState(GAME_STATE_MENU);
 }
 
-TEST(GameFlowTable, RefusedSignalsAreLogged) {
-    openLogFile();
-    Game& game = Game::instance();
-    game.fsm.setCurrentState(GAME_STATE_LOADING);
-    EXPECT_FALSE(game.fsm.signal(GAME_SIGNAL_LOAD));
-    EXPECT_EQ(getGameState(), GAME_STATE_LOADING);
-    EXPECT_TRUE(testsupport::logHas("FSM error! Curr State=4 Signal=1"));
-    EXPECT_TRUE(testsupport::logHas("From: 4, to: 1, by signal: 7"));
-    game.fsm.setCurrentState(GAME_STATE_GAME);
-    EXPECT_FALSE(game.fsm.signal(GAME_SIGNAL_LOAD_FAILED));
-    EXPECT_EQ(getGameState(), GAME_STATE_GAME);
-    game.fsm.setCurrentState(GAME_STATE_MENU);
+TEST(GameFlowTableDeathTest, AnUndefinedSignalLogsTheTableAndStops) {
+    const struct {
+        int state, signal;
+    } cases[] = {{GAME_STATE_LOADING, GAME_SIGNAL_LOAD}, {GAME_STATE_MENU, GAME_SIGNAL_SAVE},
+                 {GAME_STATE_GAME, GAME_SIGNAL_LOAD_FAILED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        Game::instance().fsm.setCurrentState(c.state);
+        EXPECT_EXIT(
+            {
+                openLogFile();
+                Game::instance().fsm.signal(c.signal);
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(SIGABRT), "");
+        EXPECT_EQ(getGameState(), c.state);
+        const std::vector<std::string> lines = testsupport::logMessages();
+        const std::string error =
+            "FSM error! Curr State=" + std::to_string(c.state) + " Signal=" + std::to_string(c.signal);
+        std::vector<std::string> expected{"Transitions:"};
+        for (const auto& t : Game::instance().fsm.getTransitions())
+            expected.push_back("From: " + std::to_string(t.from) + ", to: " + std::to_string(t.to) +
+                               ", by signal: " + std::to_string(t.signal));
+        expected.push_back(error);
+        expected.push_back("FSM error!");
+        ASSERT_GE(lines.size(), expected.size());
+        EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(expected.size()), lines.end()),
+                  expected);
+    }
+    Game::instance().fsm.setCurrentState(GAME_STATE_MENU);
 }
 
 TEST_F(GameTest, TheFrameDriverStartsLevelsAndSaves) {
     Game& g = game();
-    // A load request: signal 1, the reset, then the load thread (here it fails).
+    auto waitLevelThread = [] {
+        return testsupport::serveLevelCreation([] { return levelThreadsRunning() == 0; });
+    };
+    // A load request: signal 1, the reset, then the load thread, which fails without a save.
     int resets = g.resetCount();
+    g.getGameInfo().levelPath = L"gametest_no_such.lvl";
     g.fsm.setCurrentState(GAME_STATE_LOAD_REQUESTED);
     pollGameFlow();
     EXPECT_EQ(g.resetCount(), resets + 1);
+    EXPECT_TRUE(waitLevelThread());
     EXPECT_EQ(getGameState(), GAME_STATE_MENU);
-    // A creation: state 6, the reset, then the creation thread prepares the level and the
-    // game runs. (A small prepared map keeps it quick.)
+    clearCoroutines();
+    // A creation: state 6, the reset, then the creation thread makes the level; the frame's
+    // preparation makes it playable. (A small prepared map keeps it quick.)
     StartGameInfo start;
     start.customMapPath = "gametest_flow.raw";
     testsupport::writeHeightFile(start.customMapPath, 64, 2.0f);
     g.getGameInfo().setStartGameInfo(start);
+    prepareToGameStart();
     g.fsm.setCurrentState(GAME_STATE_CREATE_REQUESTED);
     int seen = 0;
     auto previous = startLevelCreateThread;
@@ -136,8 +170,10 @@ TEST_F(GameTest, TheFrameDriverStartsLevelsAndSaves) {
     pollGameFlow();
     startLevelCreateThread = previous;
     EXPECT_EQ(seen, GAME_STATE_CREATING);
-    EXPECT_TRUE(testsupport::serveLevelCreation([] { return !isLevelCreateRunning(); }));
+    prepareToGameStart();
+    EXPECT_TRUE(waitLevelThread());
     EXPECT_EQ(getGameState(), GAME_STATE_GAME);
+    prepareToGameStart();
     EXPECT_EQ(g.deactivateMask, 0u);
     EXPECT_EQ(GameMap::getInstance()->getLandSize(), 64);
     // A file that is no map: back to the menu, the map keeps its land.
@@ -146,16 +182,20 @@ TEST_F(GameTest, TheFrameDriverStartsLevelsAndSaves) {
     g.getGameInfo().setStartGameInfo(start);
     g.fsm.setCurrentState(GAME_STATE_CREATE_REQUESTED);
     pollGameFlow();
-    EXPECT_TRUE(testsupport::serveLevelCreation([] { return !isLevelCreateRunning(); }));
+    EXPECT_TRUE(waitLevelThread());
     EXPECT_EQ(getGameState(), GAME_STATE_MENU);
     EXPECT_EQ(GameMap::getInstance()->getLandSize(), 64);
+    clearCoroutines();
+    prepareToGameStart();
     g.getGameInfo().setStartGameInfo(StartGameInfo());
+    g.getGameInfo().levelPath.clear();
     // A requested save passes through 8 back into the game within the frame.
     g.getGameInfo().autosave = true;
     g.fsm.setCurrentState(GAME_STATE_SAVE_REQUESTED);
     pollGameFlow();
     EXPECT_EQ(getGameState(), GAME_STATE_GAME);
     g.getGameInfo().autosave = false;
+    prepareGameStage = 0;
 }
 
 TEST_F(GameTest, ALevelRequestReleasesTheIconsOfCitizensStrangersAndBuildingsFirst) {

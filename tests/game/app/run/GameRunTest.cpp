@@ -4,6 +4,7 @@
 #include "game/app/Brackenmoor.h"
 #include "tests/support/DamagedPacks.h"
 #include "tests/support/LogMessages.h"
+#include "tests/support/MenuScreen.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -273,13 +274,13 @@ TEST_F(GameRun, theHeadlessGameDrawsOnTheDeviceAndCapturesEachPresentedFrame) {
         EXPECT_GT(word(20), 0u);
     }
     // The start shows the menu: its frame spans 35% to 65% of the width and 15% to 85% of
-    // the height of the view, on black.
+    // the height of the view, on the menu screen's clear colour.
     UINT width = 0, height = 0;
     const std::vector<uint32_t> pixels =
         gamerunPngPixels(testsupport::readFile("captures/frame-00002.png"), width, height);
     ASSERT_FALSE(pixels.empty());
     const auto lit = [&](double x, double y) {
-        return (pixels[size_t(y * height) * width + size_t(x * width)] & 0x00FFFFFFu) != 0;
+        return !testsupport::isMenuClearColour(pixels[size_t(y * height) * width + size_t(x * width)]);
     };
     EXPECT_TRUE(lit(0.5, 0.5));
     EXPECT_TRUE(lit(0.37, 0.2));

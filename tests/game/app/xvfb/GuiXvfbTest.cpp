@@ -3,6 +3,7 @@
 // their layouts put them, and a larger GUI scale shrinks what has a fixed size. Skipped
 // without a display.
 #include "tests/game/app/WindowTestSupport.h"
+#include "tests/support/MenuScreen.h"
 
 #include <engine/gui/Room.h>
 #include <engine/render/Graphics.h>
@@ -112,7 +113,8 @@ protected:
         const float scale = GUI::Manager::getInstance()->getScale();
         return lit(int((area.left() + area.getWidth() * fx) * scale), int((area.top() + area.getHeight() * fy) * scale));
     }
-    bool lit(int x, int y) const { return (pixels[size_t(y) * width + x] & 0x00FFFFFFu) != 0; }
+    // Whether the GUI drew the view pixel: it is not the menu screen's clear colour.
+    bool lit(int x, int y) const { return !testsupport::isMenuClearColour(pixels[size_t(y) * width + x]); }
 
     void TearDown() override {
         if (IsSkipped())

@@ -1,0 +1,143 @@
+// Click to play: from the new-game request to the end of the game-start preparation, with
+// the real frame loop on the headless device drawing the loading screen while the creation
+// thread makes a generated land; reported with the longest gap between two presented
+// frames meanwhile ("max_gap_ms").
+#include <game/app/BloomConfig.h>
+#include <game/app/Brackenmoor.h>
+#include <game/app/FrameTime.h>
+#include <game/app/RenderDetails.h>
+#include <game/app/WndFunc.h>
+#include <game/config/GameConfig.h>
+#include <game/frame/Coroutines.h>
+#include <game/frame/FrameUpdate.h>
+#include <game/frame/GameFlow.h>
+#include <game/frame/InterframeUpdate.h>
+#include <game/map/GameMap.h>
+#include <game/world/Game.h>
+#include <game/world/GameTime.h>
+
+#include <engine/core/Log.h>
+#include <engine/post/PostEffectBloom.h>
+#include <engine/post/PostEffectHDR.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/HardwareQuery.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/render/RenderView.h>
+
+#include <plat/trove.h>
+#include <plat/win.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+LRESULT gameStartBenchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The shaders pack mounted and the shipped configuration linked into the working folder.
+bool benchGameData() {
+    static bool ready = false;
+    if (ready)
+        return true;
+    std::error_code error;
+    std::filesystem::copy_file(BRK_PACKS_DIR "/shaders.pak", "shaders.pak",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    int checksum = 0;
+    if (error || Trove::get()->AddFolder(L"shaders.pak", L"shaders", checksum) != TROVE_OK)
+        return false;
+    if (!std::filesystem::exists("cfg"))
+        std::filesystem::create_directory_symlink(BRK_SOURCE_DIR "/data/cfg", "cfg", error);
+    ready = !error;
+    return ready;
+}
+
+// The game's view on a plain 1280 x 720 window with the renderer's frame query.
+bool benchView() {
+    if (QNL::renderView)
+        return true;
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = gameStartBenchProc;
+    windowClass.lpszClassName = L"BENCHGAMESTART";
+    RegisterClassExW(&windowClass);
+    HWND window = CreateWindowExW(0, L"BENCHGAMESTART", L"", WS_POPUP, 0, 0, 1280, 720, nullptr, nullptr, nullptr,
+                                  nullptr);
+    QNL::viewWidth = 1280;
+    QNL::viewHeight = 720;
+    QNL::renderView = QNL::Graphics::getInstance()->createView(window, 1280, 720);
+    if (!QNL::renderView)
+        return false;
+    QNL::Graphics::getInstance()->getRenderDevice(0)->init();
+    QNL::frameQuery = QNL::Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
+    QNL::GameConfig::getInstance();
+    QNL::bloomEffect = new QNL::PostEffectBloom();
+    // No script session runs here: as the creation leaves its state, the weather comes from
+    // the clock's own values again (the creation resets them).
+    QNL::Game::instance().fsm.globalExit[0].functions.push_back([](QNL::FSM<int32_t, int32_t, 1>::StateNotification n) {
+        if (*n.state == QNL::GAME_STATE_CREATING)
+            QNL::GameTime::getInstance()->scriptWeather = true;
+    });
+    return true;
+}
+
+// One pass of the main loop: frame time, frame, between frames.
+void loopPass() {
+    QNL::frameTimeStep();
+    QNL::frameUpdate();
+    QNL::interframeUpdate();
+}
+
+void BM_ClickToPlay(benchmark::State& state) {
+    QNL::openLogFile();
+    if (!benchGameData() || !benchView()) {
+        state.SkipWithError("no shaders.pak, configuration or view");
+        return;
+    }
+    double maxGapMs = 0.0;
+    // The longest frame while the level thread works (state 6) and the frame that prepares
+    // the level (it also runs the first in-game frame).
+    double maxCreatingFrameMs = 0.0;
+    double preparingFrameMs = 0.0;
+    for (auto _ : state) {
+        QNL::setGameState(QNL::GAME_STATE_MENU);
+        loopPass();
+        QNL::StartGameInfo start;
+        start.landSize = static_cast<uint32_t>(state.range(0));
+        start.generationCode = 305419896u;
+        const int prepared = QNL::gameStartPreparationCount();
+        const Clock::time_point clicked = Clock::now();
+        QNL::startNewGame(start);
+        Clock::time_point lastPresent = clicked;
+        while (QNL::gameStartPreparationCount() == prepared) {
+            const int before = QNL::getGameState();
+            loopPass();
+            const Clock::time_point now = Clock::now();
+            const double gap = std::chrono::duration<double, std::milli>(now - lastPresent).count();
+            maxGapMs = std::max(maxGapMs, gap);
+            if (QNL::gameStartPreparationCount() != prepared)
+                preparingFrameMs = std::max(preparingFrameMs, gap);
+            else if (before == QNL::GAME_STATE_CREATING)
+                maxCreatingFrameMs = std::max(maxCreatingFrameMs, gap);
+            lastPresent = now;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - clicked).count());
+    }
+    state.counters["max_gap_ms"] = maxGapMs;
+    state.counters["creating_frame_ms"] = maxCreatingFrameMs;
+    state.counters["preparing_frame_ms"] = preparingFrameMs;
+    QNL::setGameState(QNL::GAME_STATE_MENU);
+    QNL::prepareToGameStart();
+}
+BENCHMARK(BM_ClickToPlay)->Arg(512)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

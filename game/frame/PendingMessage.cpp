@@ -1,0 +1,44 @@
+#include "game/frame/PendingMessage.h"
+
+#include "game/ui/WindowConfirmation.h"
+#include "game/ui/WindowManager.h"
+
+#include <engine/core/StringUtils.h>
+#include <engine/gui/GUIManager.h>
+
+namespace QNL {
+
+namespace {
+
+std::string pendingText;
+
+void showInQuestion(const std::string& text) {
+    if (!GUI::Manager::getInstance()->getRootWindow())
+        return;
+    if (WindowConfirmation* question = WindowManager::getInstance()->getConfirmationWindow())
+        question->show(utf8ToWide(text), [] {}, false);
+}
+
+} // namespace
+
+std::function<void(const std::string& text)> dialogOKPresenter = showInQuestion;
+
+void setPendingMessage(const std::string& text) {
+    if (pendingText.empty())
+        pendingText = text;
+}
+
+bool hasPendingMessage() { return !pendingText.empty(); }
+
+const std::string& getPendingMessage() { return pendingText; }
+
+void showDialogOK() {
+    if (pendingText.empty())
+        return;
+    const std::string text = std::move(pendingText);
+    pendingText.clear();
+    if (dialogOKPresenter)
+        dialogOKPresenter(text);
+}
+
+} // namespace QNL

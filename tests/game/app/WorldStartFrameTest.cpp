@@ -1,0 +1,160 @@
+// The game flow through real frames: a new game's request becomes the creation thread while
+// the frames keep presenting the loading screen; the thread's height generation and the
+// level's preparation run on the main thread, the preparation once. The cursor goes to the
+// middle of the screen in GUI pixels, whatever the GUI scale.
+#include "game/app/BloomConfig.h"
+#include "game/app/Brackenmoor.h"
+#include "game/app/RenderDetails.h"
+#include "game/config/GameConfig.h"
+#include "game/frame/Coroutines.h"
+#include "game/frame/FrameUpdate.h"
+#include "game/frame/GameFlow.h"
+#include "game/frame/InterframeUpdate.h"
+#include "game/map/GameMap.h"
+#include "game/world/Game.h"
+#include "game/world/GameTime.h"
+
+#include "WindowTestSupport.h"
+#include "tests/support/GuiTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
+
+#include <engine/gui/GUIManager.h>
+#include <engine/post/PostEffectBloom.h>
+#include <engine/post/PostEffectHDR.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/HardwareQuery.h>
+#include <engine/render/RenderDevice.h>
+
+#include <CEGUI/CEGUI.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <vector>
+#include <string>
+#include <thread>
+
+namespace {
+
+class WorldStartFrameTest : public windowtest::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        openWindow();
+        createView();
+        QNL::Graphics::getInstance()->getRenderDevice(0)->init();
+        QNL::frameQuery = QNL::Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
+        ASSERT_TRUE(QNL::frameQuery);
+        QNL::Graphics::getInstance()->getDevice(0)->endFrameQuery();
+        guitest::mountShaders();
+        std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+        QNL::GameConfig::getInstance();
+        QNL::bloomEffect = new QNL::PostEffectBloom();
+        QNL::GameTime::getInstance()->scriptWeather = true;
+        QNL::setGameState(QNL::GAME_STATE_MENU);
+        QNL::prepareToGameStart();
+        // No script session runs here: as the creation leaves its state, the weather comes
+        // from the clock's own values again (the creation resets them).
+        weatherHandlers().push_back([](QNL::FSM<int32_t, int32_t, 1>::StateNotification n) {
+            if (*n.state == QNL::GAME_STATE_CREATING)
+                QNL::GameTime::getInstance()->scriptWeather = true;
+        });
+    }
+    static std::vector<std::function<void(QNL::FSM<int32_t, int32_t, 1>::StateNotification)>>& weatherHandlers() {
+        return QNL::Game::instance().fsm.globalExit[0].functions;
+    }
+    void TearDown() override {
+        weatherHandlers().pop_back();
+        QNL::setGameState(QNL::GAME_STATE_MENU);
+        QNL::prepareToGameStart();
+        QNL::clearCoroutines();
+        QNL::prepareGameStage = 0;
+        QNL::Game::instance().getGameInfo().setStartGameInfo(QNL::StartGameInfo());
+        QNL::GameTime::getInstance()->scriptWeather = false;
+        QNL::GameMap::destroyInstance();
+        QNL::deleteProfilerStages();
+        delete QNL::hdrEffect;
+        QNL::hdrEffect = nullptr;
+        delete QNL::bloomEffect;
+        QNL::bloomEffect = nullptr;
+        QNL::frameQuery.reset();
+        MainWindowTest::TearDown();
+        QNL::GameConfig::destroyInstance();
+    }
+};
+
+TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) {
+    // A small prepared map keeps the creation short.
+    QNL::StartGameInfo start;
+    start.customMapPath = "start_frame.raw";
+    testsupport::writeHeightFile(start.customMapPath, 64, 2.0f);
+    ASSERT_TRUE(QNL::startNewGame(start));
+    ASSERT_EQ(QNL::getGameState(), QNL::GAME_STATE_CREATE_REQUESTED);
+    int creatingFrames = 0;
+    bool prepared = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!prepared && std::chrono::steady_clock::now() < deadline) {
+        QNL::frameTimeStep();
+        QNL::frameUpdate();
+        if (QNL::getGameState() == QNL::GAME_STATE_CREATING)
+            ++creatingFrames;
+        QNL::interframeUpdate();
+        prepared = windowtest::logIndex("End prepare to game") >= 0;
+    }
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(QNL::getGameState(), QNL::GAME_STATE_GAME);
+    EXPECT_GE(creatingFrames, 1) << "frames go on while the level thread works";
+    EXPECT_EQ(QNL::GameMap::getInstance()->getLandSize(), 64);
+    // Two more frames in game: the preparation is not repeated.
+    QNL::frameUpdate();
+    QNL::frameUpdate();
+    int starts = 0, ends = 0, create = -1, start_ = -1, end = -1;
+    const auto lines = testsupport::logMessages();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == "Start prepare to game") {
+            ++starts;
+            start_ = static_cast<int>(i);
+        }
+        if (lines[i] == "End prepare to game") {
+            ++ends;
+            end = static_cast<int>(i);
+        }
+        const std::string head = "********** CREATING GAME LEVEL ********** id=";
+        if (lines[i].rfind(head, 0) == 0) {
+            create = static_cast<int>(i);
+            EXPECT_EQ(lines[i].size() - head.size(), sizeof(std::thread::native_handle_type) * 2) << lines[i];
+        }
+    }
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_LT(create, start_);
+    EXPECT_LT(start_, end);
+    EXPECT_EQ(QNL::levelThreadsRunning(), 0);
+    EXPECT_EQ(QNL::prepareGameStage.load(), 5);
+    EXPECT_EQ(QNL::Game::instance().getGameMode(), QNL::GAME_MODE_CITY);
+    EXPECT_FALSE(QNL::Game::instance().isDeactivateMode(QNL::DEACTIVATE_PREPARE));
+}
+
+TEST_F(WorldStartFrameTest, thePreparationCentresTheCursorInGuiPixels) {
+    startGui();
+    GUI::Manager* gui = GUI::Manager::getInstance();
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        gui->setViewSize(1600, 1200);
+        gui->setScale(scale);
+        const CEGUI::Sizef root = gui->getRootWindow()->getPixelSize();
+        QNL::setGameState(QNL::GAME_STATE_LOADING);
+        QNL::prepareToGameStart();
+        QNL::setGameState(QNL::GAME_STATE_GAME);
+        QNL::prepareToGameStart();
+        const CEGUI::Vector2f cursor =
+            CEGUI::System::getSingleton().getDefaultGUIContext().getMouseCursor().getPosition();
+        EXPECT_FLOAT_EQ(cursor.d_x, root.d_width * 0.5f);
+        EXPECT_FLOAT_EQ(cursor.d_y, root.d_height * 0.5f);
+    }
+    gui->setScale(1.0f);
+}
+
+} // namespace
