@@ -98,9 +98,10 @@ public:
                 visible.push_back({i, level});
         }
     }
-    // Draws visible, one group per level, under the device's current pass, state and camera.
+    // Draws visible, one group per level, under the device's current pass, state and camera;
+    // without a device nothing is drawn.
     void flush(RenderDevice* device) {
-        if (visible.empty())
+        if (visible.empty() || !device)
             return;
         std::sort(visible.begin(), visible.end(),
                   [](const Visible& a, const Visible& b) { return std::less<const Level*>()(a.level, b.level); });

@@ -17,6 +17,7 @@
 #include "game/input/CameraManager.h"
 #include "game/input/DoInput.h"
 #include "game/world/Game.h"
+#include "game/ui/WindowLoading.h"
 #include "game/ui/WindowManager.h"
 #include "game/buildings/Building.h"
 #include "game/map/GameMap.h"
@@ -165,8 +166,8 @@ void screenFrame(const boost::shared_ptr<RenderDevice>& device) {
         GUI::Manager* gui = GUI::Manager::getInstance();
         guardedStep(QNL_HERE, "render on load(checkImagesetsToLoad)", [gui] { gui->checkImagesetsToLoad(); });
         guardedStep(QNL_HERE, "render on load(WindowLoad onUpdate)", [] {
-            if (loadingWindowUpdate)
-                loadingWindowUpdate();
+            if (WindowLoading* loading = WindowManager::getInstance()->getLoadingWindow())
+                loading->onUpdate();
         });
         guardedStep(QNL_HERE, "render on load(WindowMenu onUpdate)", [] {
             if (WindowMenu* menu = WindowManager::getInstance()->getMenuWindow())
@@ -333,7 +334,6 @@ float earthquakeShakeAmplitude(const Earthquake& quake, const D3DXVECTOR3& focus
     return std::max(0.05f, 1.0f - distance / fadeDistance) * quake.strength;
 }
 
-std::function<void()> loadingWindowUpdate;
 std::function<void()> drawLoadingBackground;
 
 void frameUpdate() {
@@ -374,8 +374,10 @@ void frameUpdate() {
     // A message waits while a level thread works on the map.
     guardedStep(QNL_HERE, "WindowManager::realUpdateTexture()", [] {
         const int state = getGameState();
-        if (state != GAME_STATE_LOADING && state != GAME_STATE_CREATING)
-            showDialogOK();
+        if (state == GAME_STATE_LOADING || state == GAME_STATE_CREATING)
+            return;
+        WindowManager::getInstance()->realUpdateTexture();
+        showDialogOK();
     });
     if (getGameState() == GAME_STATE_GAME)
         gameFrame();

@@ -15,10 +15,8 @@ class Earthquake;
 
 void frameUpdate();
 
-// The loading window's per-frame update in the menu and loading-screen frame, and the
-// loading background drawn there while a level loads or is made (state 4 or 6). Set by the
-// loading screen; empty until then.
-extern std::function<void()> loadingWindowUpdate;
+// The loading background drawn in the loading-screen frame while a level loads or is made
+// (state 4 or 6); empty until a full-screen picture pass exists.
 extern std::function<void()> drawLoadingBackground;
 
 // Puts the first-person camera at the controlled citizen's head with its polar angle within

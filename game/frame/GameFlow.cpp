@@ -7,6 +7,7 @@
 #include "game/map/GameMap.h"
 #include "game/save/FileLevel.h"
 #include "game/ui/WindowFunctions.h"
+#include "game/ui/WindowLoading.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
@@ -45,11 +46,16 @@ void setWindowVisible(const char* name, bool visible) {
         window->setVisible(visible);
 }
 
-// The in-game windows hidden, the loading window shown.
+// The in-game windows hidden, the loading window shown with a new background and tip.
 void showLoadingScreen() {
     for (const char* name : inGameWindows)
         setWindowVisible(name, false);
-    setWindowVisible("WindowLoading", true);
+    WindowManager* windows = WindowManager::getInstance();
+    windows->showLoadingScreen();
+    if (WindowLoading* loading = windows->getLoadingWindow()) {
+        loading->resetProgress();
+        loading->newLoadingScreen();
+    }
 }
 
 // The screen set up once per level start, before the level thread exists; the events the
@@ -142,11 +148,11 @@ void prepareLevelForPlay(bool newLevel) {
     GameMap* map = GameMap::getInstance();
     game.setGameMode(GAME_MODE_CITY);
     game.setGameDeactivate(DEACTIVATE_PREPARE, false);
-    setWindowVisible("WindowLoading", false);
     setWindowVisible("WindowFirstPerson", true);
     if (newLevel)
-        for (const char* name : {"WindowMiniMap", "WindowCity", "WindowLogs"})
-            setWindowVisible(name, true);
+        WindowManager::getInstance()->showGameWindows();
+    else
+        setWindowVisible("WindowLoading", false);
     map->refreshProfessionalCounts();
     centreCursor();
     for (const auto& building : map->getBuildings()) {

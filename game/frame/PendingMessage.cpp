@@ -1,6 +1,5 @@
 #include "game/frame/PendingMessage.h"
 
-#include "game/ui/WindowConfirmation.h"
 #include "game/ui/WindowManager.h"
 
 #include <engine/core/StringUtils.h>
@@ -12,16 +11,18 @@ namespace {
 
 std::string pendingText;
 
-void showInQuestion(const std::string& text) {
+// The window manager's one-button dialog.
+void showInDialog(const std::string& text) {
     if (!GUI::Manager::getInstance()->getRootWindow())
         return;
-    if (WindowConfirmation* question = WindowManager::getInstance()->getConfirmationWindow())
-        question->show(utf8ToWide(text), [] {}, false);
+    WindowManager* windows = WindowManager::getInstance();
+    windows->setPendingMessage(text);
+    windows->showDialogOK();
 }
 
 } // namespace
 
-std::function<void(const std::string& text)> dialogOKPresenter = showInQuestion;
+std::function<void(const std::string& text)> dialogOKPresenter = showInDialog;
 
 void setPendingMessage(const std::string& text) {
     if (pendingText.empty())

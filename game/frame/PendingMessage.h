@@ -15,8 +15,7 @@ const std::string& getPendingMessage();
 
 // Shows a pending message through the dialog presenter and clears it; nothing without one.
 void showDialogOK();
-// Shows the text to the player. By default the window manager's yes/no question carries it
-// (either answer closes it); the one-button dialog replaces this.
+// Shows the text to the player: by default in the window manager's one-button dialog.
 extern std::function<void(const std::string& text)> dialogOKPresenter;
 
 } // namespace QNL

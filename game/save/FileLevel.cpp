@@ -4,6 +4,7 @@
 #include "game/frame/Coroutines.h"
 #include "game/frame/PendingMessage.h"
 #include "game/ui/WindowFunctions.h"
+#include "game/ui/WindowLoading.h"
 #include "game/ui/WindowManager.h"
 
 #include <engine/core/Guarded.h>
@@ -41,8 +42,8 @@ void showLoadError(const std::string& code, uint32_t memoryMiB) {
     const std::string text = "@load_error@ (code: " + code + ", mem: " + std::to_string(memoryMiB) + ")";
     postCoroutine([text] {
         guardedStep(QNL_HERE, "showLoadError", [&text] {
-            if (CEGUI::Window* loading = WindowManager::getInstance()->getLoadingWindow())
-                loading->setVisible(false);
+            if (WindowLoading* loading = WindowManager::getInstance()->getLoadingWindow())
+                loading->getRoot()->setVisible(false);
             showInGameMenu();
             setPendingMessage(text);
         });

@@ -25,7 +25,6 @@ namespace QNL {
 namespace {
 
 const char* const versionText = "ver 1.1.4217";
-const char* const transferNewGame = "{}";
 
 } // namespace
 
@@ -107,7 +106,7 @@ bool WindowMenu::onNewClicked(const CEGUI::EventArgs& args) {
 
 // Any mouse button starts the tutorial.
 bool WindowMenu::onTutorialClicked(const CEGUI::EventArgs&) {
-    WindowManager::getInstance()->showConfirmation(getGameState() == 2, L"@confirm_new@", startTutorial,
+    WindowManager::getInstance()->showConfirmation(getGameState() == 2, L"@confirm_new@", [] { startTutorial(); },
                                                    false);
     return true;
 }
@@ -153,39 +152,7 @@ void WindowMenu::startNewGame() {
             info.customMapInfo.landingInfo.y = window->startPoint.y;
         }
     }
-    requestNewLevel(info, transferNewGame, "WARNING! New game can't start, game state: ");
-}
-
-bool requestNewLevel(const StartGameInfo& info, const std::string& transferData, const char* warning) {
-    Game& game = Game::instance();
-    const int state = game.fsmState();
-    if (state != GAME_STATE_MENU && state != GAME_STATE_GAME) {
-        QLOG(0) << warning << state;
-        return false;
-    }
-    game.getGameInfo().setStartGameInfo(info);
-    game.getGameInfo().setTransferData(transferData);
-    game.fsm.signal(GAME_SIGNAL_CREATE);
-    return true;
-}
-
-void startTutorial() {
-    StartGameInfo info;
-    info.gameType = GAMETYPE_TUTORIAL;
-    info.cityName = "TutorialCity";
-    info.difficult = DIFFICULT_NORMAL;
-    info.climatType = CLIMAT_SOFT;
-    info.hasInitialBuildings = true;
-    info.disastersModeActive = false;
-    info.scenarioName.clear();
-    info.generationCode = 2;
-    info.landSize = 512;
-    info.mountainsType = MOUNTAINS_SMALL;
-    requestNewLevel(info, transferNewGame, "WARNING! Tutorial can't start, game state: ");
-}
-
-void startScenario(StartGameInfo info, std::string transferData) {
-    requestNewLevel(info, transferData, "WARNING! Scenario can't start, game state: ");
+    QNL::startNewGame(info);
 }
 
 } // namespace QNL

@@ -45,13 +45,4 @@ private:
     std::unique_ptr<WindowNewGame> newGameWindow;
 };
 
-// The tutorial's start record, requested at once.
-void startTutorial();
-// A level chosen by a script, requested with its transfer text.
-void startScenario(StartGameInfo info, std::string transferData);
-// In game-flow state 1 or 2: keeps the record and the transfer text and signals 3 (create
-// requested); in any other state logs the warning with the state and changes nothing.
-// Answers whether the request was made.
-bool requestNewLevel(const StartGameInfo& info, const std::string& transferData, const char* warning);
-
 } // namespace QNL

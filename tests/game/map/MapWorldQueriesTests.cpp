@@ -578,7 +578,7 @@ TEST_F(MapWorldQueriesTest, resourceSourcesOfTheClassWithinTheRadiusThatNobodyRe
     const ObjectUID edge = add(pine, 35.0f, 30.0f, 1000);
     add(grass, 30.0f, 31.0f, 1000);
     const ObjectUID worked = add(pine, 30.0f, 29.0f, 1000);
-    ASSERT_TRUE(map().lockWorkedResource(worked));
+    ASSERT_TRUE(map().beginResourceRemove(worked));
     const auto uids = [](const std::vector<GameResourceSource*>& sources) {
         std::vector<ObjectUID> out;
         for (const GameResourceSource* source : sources)
@@ -594,7 +594,7 @@ TEST_F(MapWorldQueriesTest, resourceSourcesOfTheClassWithinTheRadiusThatNobodyRe
     GameResourceSource* ripest = map().findNearestResource(woodcutter.get(), 1, 5.0f, true);
     ASSERT_NE(ripest, nullptr);
     EXPECT_EQ(ripest->getUID(), edge);
-    map().unlockWorkedResource(worked, true);
+    map().endResourceRemove(worked, true);
     GameConfig::getInstance()->resourceSourceCfgs = nullptr;
 }
 
