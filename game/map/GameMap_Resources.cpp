@@ -126,10 +126,12 @@ void GameMap::deleteGrowingResources(const BuildingArea& area) {
 }
 
 void GameMap::addNewGrowingResources() {
-    std::lock_guard<std::mutex> lock(growingSmallNewMutex_);
+    // The growing list's lock first, as the growth step takes it before its spacing check
+    // reads the new list.
+    std::lock_guard<std::mutex> lock(growingSmallMutex_);
+    std::lock_guard<std::mutex> newLock(growingSmallNewMutex_);
     for (std::unique_ptr<GameGrowingResource>& growing : resourcesGrowingSmallNew_) {
         growing->initBrush();
-        std::lock_guard<std::mutex> inner(growingSmallMutex_);
         resourcesGrowingSmall_.push_back(std::move(growing));
     }
     resourcesGrowingSmallNew_.clear();
