@@ -95,12 +95,12 @@ building('Well', {
 
 building('Road', {
     visibleName = '@bld_Road@', widthCells = 1, lengthCells = 1, buildTime = 1000, durability = 1, damageIgnore = true,
-    price = {}, type = 'Road', luaClass = 'Road', canBePlacedAtPavement = true,
+    price = {}, type = 'Road', luaClass = 'Road', maxBuilder = 1, canBePlacedAtPavement = true,
 })
 
 building('Stone_road', {
     visibleName = '@bld_Stone_road@', widthCells = 1, lengthCells = 1, buildTime = 3000, durability = 1, damageIgnore = true,
-    price = { stone = 1 }, type = 'Road', luaClass = 'Road', canBePlacedAtPavement = true,
+    price = { stone = 1 }, type = 'Road', luaClass = 'Road', maxBuilder = 1, canBePlacedAtPavement = true,
 })
 
 -- The harbour sends expeditions (work mode "expedition_type": 0 plants, 1 trees, 2 animals);
