@@ -69,13 +69,13 @@ building('Quarry', {
 })
 
 building('Field', {
-    visibleName = '@bld_Field@', widthCells = 1, lengthCells = 1, buildTime = 10000, durability = 100, damageIgnore = true,
+    visibleName = '@bld_Field@', buildTime = 10000, durability = 100, damageIgnore = true,
     price = {}, type = 'Planting', luaClass = 'Field', maxWorker = 4, profession = 'farmer', buildCellsOrientation = true,
     icon = 'icon_field', prefabSteps = { 'models/buildings/field_sign.prefab' },
 })
 
 building('Pasture', {
-    visibleName = '@bld_Pasture@', widthCells = 2, lengthCells = 2, buildTime = 20000, durability = 150,
+    visibleName = '@bld_Pasture@', buildTime = 20000, durability = 150,
     price = { logs = 8 }, type = 'Pasture', luaClass = 'Pasture', maxWorker = 2, maxAnimals = 10, profession = 'shepherd',
     icon = 'icon_pasture', prefabSteps = { 'models/buildings/pasture_gate.prefab' },
 })

@@ -251,7 +251,10 @@ TEST_F(ScriptSettlementTest, aScriptedSettlementBuildsRoadsAndRemovesWithItsMapC
     for (Building* building : {plain, site}) {
         ASSERT_TRUE(map().findBuilding(building->getUID()));
         EXPECT_EQ(building->getState(), BUILDING_BUILT)
-            << building->getUID() << " state " << building->getState() << ", " << building->getBuildPercent() << "%";
+            << building->getUID() << " state " << building->getState() << ", " << building->getBuildPercent()
+            << "%, logs " << building->getResourceCount("logs") << ", stone " << building->getResourceCount("stone")
+            << ", workers " << building->getWorkerCount() << ", barn logs " << barn->getResourceCount("logs")
+            << ", stone " << barn->getResourceCount("stone");
         EXPECT_EQ(std::find(after.begin(), after.end(), building->getUID()), after.end());
     }
     for (const ObjectUID pine : pines)
