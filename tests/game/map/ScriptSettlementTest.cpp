@@ -8,6 +8,7 @@
 #include <engine/jobs/TaskManager.h>
 #include <game/render/Landscape.h>
 #include <game/world/GameResourcesGrid.h>
+#include <game/world/ResourceOut.h>
 #include <game/world/StatusIcons.h>
 
 #include <tolua++.h>
@@ -248,13 +249,19 @@ TEST_F(ScriptSettlementTest, aScriptedSettlementBuildsRoadsAndRemovesWithItsMapC
     // and the planned road left the construction queue, the road became a road cell; the
     // removal, the deletion and the scripts' roads kept their cells.
     const std::deque<uint32_t> after = map().getConstructionQueue();
+    // Where the stone is, for a failure's message: carried and in piles.
+    unsigned carried = 0, piled = 0;
+    for (const std::shared_ptr<Human>& person : people)
+        carried += person->getResourceCount("stone");
+    for (const std::shared_ptr<ResourceOut>& pile : map().getResourceOuts())
+        piled += pile->getResourceCount("stone");
     for (Building* building : {plain, site}) {
         ASSERT_TRUE(map().findBuilding(building->getUID()));
         EXPECT_EQ(building->getState(), BUILDING_BUILT)
             << building->getUID() << " state " << building->getState() << ", " << building->getBuildPercent()
             << "%, logs " << building->getResourceCount("logs") << ", stone " << building->getResourceCount("stone")
             << ", workers " << building->getWorkerCount() << ", barn logs " << barn->getResourceCount("logs")
-            << ", stone " << barn->getResourceCount("stone");
+            << ", stone " << barn->getResourceCount("stone") << "; stone carried " << carried << ", in piles " << piled;
         EXPECT_EQ(std::find(after.begin(), after.end(), building->getUID()), after.end());
     }
     for (const ObjectUID pine : pines)
