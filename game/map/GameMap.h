@@ -920,6 +920,13 @@ public:
     // the transform when one is given.
     uint32_t scanBuildingPlace(const BuildPlaceChecker::CellRect& rect, HeighTransform* transform,
                                const BuildPlaceChecker::BuildingPlace& rule) const;
+    // One cell's verdict for scanPlace: 0 usable, 3 forbidden, 4 too steep.
+    using PlaceEvaluator = std::function<uint32_t(const BuildPlaceChecker::CellRect&, int32_t, int32_t,
+                                                  const D3DXVECTOR3&, const D3DXVECTOR3&, bool)>;
+    // scanBuildingPlace with any cell verdict; with a footprint only the cells it contains
+    // are tested.
+    uint32_t scanPlace(const BuildPlaceChecker::CellRect& rect, HeighTransform* transform,
+                       const PlaceEvaluator& evaluate, const BuildingArea* footprint = nullptr) const;
     // The placement of a configured building centred on a cell, turned by quarter turns.
     uint32_t canBuild(const std::string& name, int32_t x, int32_t y, uint32_t rotation) const;
 
@@ -1264,6 +1271,13 @@ public:
                                      int32_t length);
     Building* addConstructedBuildingWithAngleNum(const std::string& name, float x, float y, uint32_t angleNumber,
                                                  int32_t width, int32_t length);
+    // A building site placed by a script: the footprint inside the map and suitable, flattened
+    // by a median filter when needed; nil otherwise.
+    Building* addBuilding(const std::string& name, float x, float y, float angle);
+    // A dragged area building (a field, a garden, a pasture) between two corners, turned by
+    // quarter turns; nil when too small or unsuitable.
+    Building* addSizebleBuilding(const std::string& name, float x1, float y1, float x2, float y2,
+                                 uint32_t angleNumber);
     Building* addTerramorphingArea(int32_t type, int32_t centreX, int32_t centreY, int32_t width, int32_t length,
                                    int32_t value, float amount);
     // The footprint's bounding box lies in [0, N - 1.1] on both axes (N the land size); the

@@ -1,21 +1,26 @@
 // The scripts' building additions without the player's tools: a building finished at once, a
-// terramorphing area with its height changes, and the footprint tests that the additions and
-// the loader of saved buildings use.
+// site still to be built, a dragged area building, a terramorphing area with its height
+// changes, and the footprint tests that the additions and the loader of saved buildings use.
 #include "game/map/GameMap.h"
 
 #include "game/actions/BuildingArea.h"
 #include "game/buildings/Building.h"
 #include "game/buildings/TerramorphingCell.h"
 #include "game/config/BuildingConfig.h"
+#include "game/config/GameConfig.h"
+#include "game/terrain/BuildPlaceChecker.h"
 #include "game/terrain/CellRect.h"
 #include "game/terrain/HeightFlattenSlopeTransform.h"
 #include "game/terrain/HeightHillTransform.h"
 #include "game/terrain/HeightRampTransform.h"
 #include "game/terrain/HeightVerticalTransform.h"
+#include "game/terrain/MedianBuildingAreaFilterTransform.h"
 
 #include <engine/core/Log.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace QNL {
@@ -42,6 +47,35 @@ std::unique_ptr<HeighTransform> makeAreaTransform(int32_t type, const CellRect& 
     }
 }
 
+// The median filter's radius: half the larger side, at most 5, and 2 when smaller.
+int32_t additionFilterRadius(int32_t larger) {
+    const int32_t radius = std::min(larger / 2, 5);
+    return radius <= 2 ? 2 : radius;
+}
+
+// A script's wrong name answers nil with one line instead of stopping the game.
+const BuildingConfig* additionConfig(const std::string& name) {
+    GameConfig* gameConfig = GameConfig::getInstance();
+    if (gameConfig->hasBuildingCfg(name))
+        return &gameConfig->getBuildingCfg(name);
+    QLOG(2) << "build not found [" << name << "]";
+    return nullptr;
+}
+
+// The sizable kinds' cell size, largest and smallest size and smallest area, by name.
+struct SizableLimits {
+    int32_t cellSize, sizeMax, sizeMin, areaMin;
+};
+
+SizableLimits sizableLimits(const std::string& name) {
+    const char* prefix = name == "Field" ? "field" : name == "Garden" ? "garden" : name == "Apiary" ? "apiary" : "pasture";
+    const GameParams& params = GameConfig::getInstance()->params;
+    const std::string p(prefix);
+    return {std::max<int32_t>(1, static_cast<int32_t>(params.getUint(p + "CellSize"))),
+            static_cast<int32_t>(params.getUint(p + "SizeMax")), static_cast<int32_t>(params.getUint(p + "SizeMin")),
+            static_cast<int32_t>(params.getUint(p + "AreaMin"))};
+}
+
 } // namespace
 
 Building* GameMap::addConstructedBuilding(const std::string& name, float x, float y, float angle, int32_t width,
@@ -62,6 +96,107 @@ Building* GameMap::addConstructedBuildingWithAngleNum(const std::string& name, f
                                                       int32_t width, int32_t length) {
     return addConstructedBuilding(name, x, y, additionQuarterTurns[angleNumber & 3] * additionDegreesToRadians, width,
                                   length);
+}
+
+Building* GameMap::addBuilding(const std::string& name, float x, float y, float angle) {
+    const BuildingConfig* config = additionConfig(name);
+    if (!config)
+        return nullptr;
+    const int32_t width = static_cast<int32_t>(config->width), length = static_cast<int32_t>(config->length);
+    const D3DXVECTOR2 centre(x, y);
+    BuildingArea area;
+    if (!isBuildingAreaInMap(centre, config, angle, width, length, &area))
+        return nullptr;
+    const BuildPlaceChecker::BuildingAreaPlace rule(*config);
+    const float c = std::cos(angle), s = std::sin(angle);
+    // A footprint cell's kind from its centre turned back into the unturned mask.
+    const PlaceEvaluator evaluate = [&](const BuildPlaceChecker::CellRect&, int32_t cx, int32_t cy,
+                                        const D3DXVECTOR3& normalA, const D3DXVECTOR3& normalB,
+                                        bool wet) -> uint32_t {
+        if (!rule.acceptsCellType(BuildPlaceChecker::cellTypeAt(cx, cy)))
+            return BuildPlaceChecker::placeForbidden;
+        const float dx = static_cast<float>(cx) + 0.5f - x, dy = static_cast<float>(cy) + 0.5f - y;
+        const int32_t column = static_cast<int32_t>(std::floor(dx * c - dy * s + static_cast<float>(width) * 0.5f));
+        const int32_t row = static_cast<int32_t>(std::floor(dx * s + dy * c + static_cast<float>(length) * 0.5f));
+        int32_t kind = INDOOR_NEUTRALLY;
+        const size_t index = static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column);
+        if (column >= 0 && row >= 0 && column < width && row < length && index < rule.cellKinds->size())
+            kind = (*rule.cellKinds)[index];
+        if (kind == INDOOR_WATER)
+            return wet ? BuildPlaceChecker::placeFree : BuildPlaceChecker::placeForbidden;
+        if (kind == INDOOR_NORMAL && wet)
+            return BuildPlaceChecker::placeForbidden;
+        return BuildPlaceChecker::isTooSteep(rule.cosAngleMax, normalA, normalB) ? BuildPlaceChecker::placeTooSteep
+                                                                               : BuildPlaceChecker::placeFree;
+    };
+    BuildPlaceChecker::CellRect rect;
+    rect.x0 = area.x0;
+    rect.y0 = area.y0;
+    rect.x1 = area.x1;
+    rect.y1 = area.y1;
+    std::unique_ptr<MedianBuildingAreaFilterTransform> transform;
+    if (scanPlace(rect, nullptr, evaluate, &area) != 0) {
+        transform = std::make_unique<MedianBuildingAreaFilterTransform>(area, additionFilterRadius(std::max(width, length)));
+        if (scanPlace(rect, transform.get(), evaluate, &area) != 0)
+            return nullptr;
+    }
+    std::vector<TerramorphingCell> cells;
+    if (transform)
+        calcTerramorphingWorkArea(area, transform.get(), &cells);
+    return createBuilding(name, centre, angle, 0, 0, 0, &cells).get();
+}
+
+Building* GameMap::addSizebleBuilding(const std::string& name, float x1, float y1, float x2, float y2,
+                                      uint32_t angleNumber) {
+    const BuildingConfig* config = additionConfig(name);
+    if (!config)
+        return nullptr;
+    const SizableLimits limits = sizableLimits(name);
+    const int32_t maxLen = limits.sizeMax * limits.cellSize;
+    // Per axis: the dragged length rounded up to whole cell sizes, and the rectangle from the
+    // first corner towards the second, one cell beyond the length at each end.
+    const auto axis = [&](float first, float second, int32_t& low, int32_t& high) {
+        const int32_t a = static_cast<int32_t>(first), b = static_cast<int32_t>(second);
+        const int32_t d = b - a, step = d < 0 ? -1 : 1;
+        const int32_t units = static_cast<int32_t>(
+            std::ceil(static_cast<float>(std::abs(d) - 1) / static_cast<float>(limits.cellSize)));
+        const int32_t len = std::min(std::max(limits.cellSize * units, limits.cellSize), maxLen);
+        const int32_t end = a + (len + 1) * step;
+        low = std::min(a, end);
+        high = std::max(a, end);
+        return len;
+    };
+    BuildPlaceChecker::CellRect rect;
+    const int32_t lenX = axis(x1, x2, rect.x0, rect.x1), lenY = axis(y1, y2, rect.y0, rect.y1);
+    const int32_t cellsX = lenX / limits.cellSize, cellsY = lenY / limits.cellSize;
+    const bool sizeValid = cellsX >= limits.sizeMin && cellsY >= limits.sizeMin && cellsX * cellsY >= limits.areaMin;
+    const BuildPlaceChecker::SizableBuildingPlace rule(
+        std::cos(static_cast<float>(config->anglePlaceMax) * additionDegreesToRadians), sizeValid,
+        config->canBePlacedAtPavement);
+    const PlaceEvaluator evaluate = [&rule](const BuildPlaceChecker::CellRect& r, int32_t cx, int32_t cy,
+                                            const D3DXVECTOR3& normalA, const D3DXVECTOR3& normalB, bool wet) {
+        return rule.evaluateCell(r, cx, cy, normalA, normalB, wet);
+    };
+    std::unique_ptr<MedianAreaFilterTransform> transform;
+    bool fits = scanPlace(rect, nullptr, evaluate) == 0;
+    if (!fits) {
+        transform = std::make_unique<MedianAreaFilterTransform>(
+            rect, additionFilterRadius(std::max(rect.x1 - rect.x0, rect.y1 - rect.y0)));
+        fits = scanPlace(rect, transform.get(), evaluate) == 0;
+    }
+    if (!sizeValid || !fits)
+        return nullptr;
+    std::vector<TerramorphingCell> cells;
+    if (transform)
+        calcTerramorphingWorkRect(rect.x0, rect.y0, rect.x1, rect.y1, transform.get(), &cells);
+    const int32_t w = rect.x1 - rect.x0 + 1, l = rect.y1 - rect.y0 + 1;
+    const D3DXVECTOR2 centre(static_cast<float>(rect.x0) + static_cast<float>(w) * 0.5f,
+                             static_cast<float>(rect.y0) + static_cast<float>(l) * 0.5f);
+    const uint32_t turn = angleNumber & 3;
+    const bool across = turn == 1 || turn == 3;
+    return createBuilding(name, centre, additionQuarterTurns[turn] * additionDegreesToRadians, across ? l : w,
+                          across ? w : l, 0, &cells)
+        .get();
 }
 
 Building* GameMap::addTerramorphingArea(int32_t type, int32_t centreX, int32_t centreY, int32_t width, int32_t length,

@@ -61,6 +61,13 @@ void rotateCellMask(const std::vector<int32_t>& source, std::vector<int32_t>& ta
 
 uint32_t GameMap::scanBuildingPlace(const BuildPlaceChecker::CellRect& rect, HeighTransform* transform,
                                     const BuildPlaceChecker::BuildingPlace& rule) const {
+    return scanPlace(rect, transform,
+                     [&rule](const BuildPlaceChecker::CellRect& r, int32_t x, int32_t y, const D3DXVECTOR3& a,
+                             const D3DXVECTOR3& b, bool wet) { return rule.evaluateCell(r, x, y, a, b, wet); });
+}
+
+uint32_t GameMap::scanPlace(const BuildPlaceChecker::CellRect& rect, HeighTransform* transform,
+                            const PlaceEvaluator& evaluate, const BuildingArea* footprint) const {
     if (!landscape_)
         return 2;
     const HeightMap& heightMap = landscape_->getHeightMap();
@@ -83,6 +90,8 @@ uint32_t GameMap::scanBuildingPlace(const BuildPlaceChecker::CellRect& rect, Hei
     };
     for (int32_t y = rect.y0; y <= rect.y1; ++y) {
         for (int32_t x = rect.x0; x <= rect.x1; ++x) {
+            if (footprint && !footprint->containCell(x, y))
+                continue;
             if (x < 0 || x >= cells || y < 0 || y >= cells)
                 return 3;
             const D3DXVECTOR3 p00 = corner(x, y), p10 = corner(x + 1, y), p11 = corner(x + 1, y + 1),
@@ -92,7 +101,7 @@ uint32_t GameMap::scanBuildingPlace(const BuildPlaceChecker::CellRect& rect, Hei
                 placementUnitNormal(placementDifference(p00, p10), placementDifference(p11, p10));
             const D3DXVECTOR3 n2 =
                 placementUnitNormal(placementDifference(p11, p01), placementDifference(p00, p01));
-            if (const uint32_t code = rule.evaluateCell(rect, x, y, n1, n2, wet))
+            if (const uint32_t code = evaluate(rect, x, y, n1, n2, wet))
                 return code;
             const bool border = x == rect.x0 || y == rect.y0 || x == rect.x1 || y == rect.y1;
             if (!border || neighbours.empty())

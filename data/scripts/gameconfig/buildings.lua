@@ -69,13 +69,13 @@ building('Quarry', {
 })
 
 building('Field', {
-    visibleName = '@bld_Field@', widthCells = 1, lengthCells = 1, buildTime = 10000, durability = 100, damageIgnore = true,
+    visibleName = '@bld_Field@', buildTime = 10000, durability = 100, damageIgnore = true,
     price = {}, type = 'Planting', luaClass = 'Field', maxWorker = 4, profession = 'farmer', buildCellsOrientation = true,
     icon = 'icon_field', prefabSteps = { 'models/buildings/field_sign.prefab' },
 })
 
 building('Pasture', {
-    visibleName = '@bld_Pasture@', widthCells = 2, lengthCells = 2, buildTime = 20000, durability = 150,
+    visibleName = '@bld_Pasture@', buildTime = 20000, durability = 150,
     price = { logs = 8 }, type = 'Pasture', luaClass = 'Pasture', maxWorker = 2, maxAnimals = 10, profession = 'shepherd',
     icon = 'icon_pasture', prefabSteps = { 'models/buildings/pasture_gate.prefab' },
 })
@@ -95,12 +95,12 @@ building('Well', {
 
 building('Road', {
     visibleName = '@bld_Road@', widthCells = 1, lengthCells = 1, buildTime = 1000, durability = 1, damageIgnore = true,
-    price = {}, type = 'Road', luaClass = 'Road', canBePlacedAtPavement = true,
+    price = {}, type = 'Road', luaClass = 'Road', maxBuilder = 1, canBePlacedAtPavement = true,
 })
 
 building('Stone_road', {
     visibleName = '@bld_Stone_road@', widthCells = 1, lengthCells = 1, buildTime = 3000, durability = 1, damageIgnore = true,
-    price = { stone = 1 }, type = 'Road', luaClass = 'Road', canBePlacedAtPavement = true,
+    price = { stone = 1 }, type = 'Road', luaClass = 'Road', maxBuilder = 1, canBePlacedAtPavement = true,
 })
 
 -- The harbour sends expeditions (work mode "expedition_type": 0 plants, 1 trees, 2 animals);

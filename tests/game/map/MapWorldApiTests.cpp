@@ -1,7 +1,7 @@
 // The map's world operations on buildings and roads over the shipped building kinds: creation
 // with its cleared ground and claimed cells, the removal step with roads and upgrades, road
 // objects and removal orders, the rebuild of the road kinds, the scripts' finished roads, and
-// the small cell and height questions.
+// the scripts' sites and dragged area buildings, and the small cell and height questions.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/buildings/TerramorphingCell.h>
@@ -9,7 +9,10 @@
 #include <game/render/Landscape.h>
 #include <game/world/ResourceOut.h>
 
+#include <tolua++.h>
+
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,26 @@ protected:
     }
 
     static GameMap& map() { return *GameMap::getInstance(); }
+
+    static Building* scriptGlobal(const char* name) {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        lua_getglobal(L, name);
+        Building* building = lua_isnil(L, -1) ? nullptr : static_cast<Building*>(tolua_tousertype(L, -1, nullptr));
+        lua_pop(L, 1);
+        return building;
+    }
+
+    static std::string scriptText(const char* name) {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        lua_getglobal(L, name);
+        const char* text = lua_tostring(L, -1);
+        std::string result = text ? text : "";
+        lua_pop(L, 1);
+        return result;
+    }
+
     static Landscape& land() { return *map().getLandscape(); }
 
     static std::vector<GameEvent> eventsOf(int id) {
@@ -320,6 +343,96 @@ TEST_F(MapWorldApiTest, scriptAdditionsFinishAtOnceOrListTheAreasVertices) {
     EXPECT_TRUE(map().isBuildingAreaInMap(D3DXVECTOR2(61.3f, 30.0f), nullptr, 0.0f, 3, 3, nullptr));
     EXPECT_FALSE(map().isBuildingAreaInMap(D3DXVECTOR2(61.5f, 30.0f), nullptr, 0.0f, 3, 3, nullptr));
     EXPECT_FALSE(map().isBuildingAreaInMap(D3DXVECTOR2(1.4f, 30.0f), nullptr, 0.0f, 3, 3, nullptr));
+}
+
+// Heights of the 64 x 64 samples: flat, with one raised vertex at (41, 41) and a steep ramp
+// over x 20..30 on the rows 50..60.
+std::vector<float> apiBumpyLand() {
+    std::vector<float> heights(64 * 64, apiGround);
+    heights[41 * 64 + 41] = apiGround + 3.0f;
+    for (int y = 50; y <= 60; ++y)
+        for (int x = 20; x <= 30; ++x)
+            heights[static_cast<size_t>(y * 64 + x)] = apiGround + 0.8f * static_cast<float>(x - 20);
+    return heights;
+}
+
+TEST_F(MapWorldApiTest, aScriptSiteIsPlacedUnbuiltFlattenedWhereAFilterHelpsAndRefusedElsewhere) {
+    testsupport::setLandHeights(64, apiBumpyLand());
+    runScript("site, siteName = getGameMap():addBuilding('House', 20.5, 20.5, 0)");
+    Building* site = scriptGlobal("site");
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(scriptText("siteName"), "House");
+    EXPECT_TRUE(site->isBuildNow());
+    EXPECT_NE(site->getState(), BUILDING_BUILT);
+    EXPECT_TRUE(site->terramorphingCells.empty()) << "flat ground needs no shaping";
+    const std::deque<uint32_t> queue = map().getConstructionQueue();
+    EXPECT_NE(std::find(queue.begin(), queue.end(), site->getUID()), queue.end());
+    EXPECT_EQ(map().getCellType(20, 20), PathfindingA::cellBuilding);
+
+    // The raised vertex is too steep as it stands; the median filter flattens it.
+    Building* bumped = map().addBuilding("House", 41.5f, 41.5f, 0.0f);
+    ASSERT_NE(bumped, nullptr);
+    const auto spike = std::find_if(bumped->terramorphingCells.begin(), bumped->terramorphingCells.end(),
+                                    [](const TerramorphingCell& c) { return c.x == 41 && c.y == 41; });
+    ASSERT_NE(spike, bumped->terramorphingCells.end());
+    EXPECT_FLOAT_EQ(spike->startHeight, apiGround + 3.0f);
+    EXPECT_FLOAT_EQ(spike->targetHeight, apiGround);
+
+    const size_t buildings = map().getBuildings().size();
+    struct Refused {
+        const char* what;
+        const char* name;
+        float x, y, angle;
+    };
+    const Refused refused[] = {
+        {"on the first site", "House", 21.5f, 20.5f, 0.0f},
+        {"a ramp no filter flattens", "House", 25.5f, 55.5f, 0.0f},
+        {"off the map", "House", 62.5f, 20.5f, 0.0f},
+        {"turned off the map", "House", 61.0f, 20.5f, 0.7853982f},
+    };
+    for (const Refused& c : refused)
+        EXPECT_EQ(map().addBuilding(c.name, c.x, c.y, c.angle), nullptr) << c.what;
+    const size_t warnings = logCount("build not found [NoSuchKind]");
+    EXPECT_EQ(map().addBuilding("NoSuchKind", 10.5f, 10.5f, 0.0f), nullptr);
+    EXPECT_EQ(logCount("build not found [NoSuchKind]"), warnings + 1);
+    EXPECT_EQ(map().getBuildings().size(), buildings) << "a refusal leaves the map unchanged";
+}
+
+TEST_F(MapWorldApiTest, aDraggedFieldSpansWholeCellSizesFromItsFirstCornerAndTurnsBySwappingItsSides) {
+    // The field's cell size is 4, at least 2 by 2 of them.
+    struct Drag {
+        float x1, y1, x2, y2;
+        uint32_t turn;
+        int x0, y0, x1Cell, y1Cell;
+        uint32_t width, length;
+    };
+    const Drag drags[] = {
+        {10.2f, 10.7f, 18.9f, 18.1f, 0, 10, 10, 19, 19, 10, 10},
+        {18.5f, 30.5f, 10.5f, 38.5f, 0, 9, 30, 18, 39, 10, 10},  // right to left ends at the first corner
+        {30.5f, 10.5f, 38.5f, 30.5f, 1, 30, 10, 39, 31, 22, 10}, // a quarter turn swaps the sides
+    };
+    for (const Drag& d : drags) {
+        SCOPED_TRACE(std::to_string(d.x1) + ", " + std::to_string(d.y1));
+        Building* field = map().addSizebleBuilding("Field", d.x1, d.y1, d.x2, d.y2, d.turn);
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->isBuildNow());
+        EXPECT_EQ(field->getWidthDefault(), d.width);
+        EXPECT_EQ(field->getLengthDefault(), d.length);
+        EXPECT_EQ(field->area.x0, d.x0);
+        EXPECT_EQ(field->area.y0, d.y0);
+        EXPECT_EQ(field->area.x1, d.x1Cell);
+        EXPECT_EQ(field->area.y1, d.y1Cell);
+        EXPECT_NEAR(field->getPos().x, 0.5f * static_cast<float>(d.x0 + d.x1Cell + 1), 1e-4f);
+        EXPECT_NEAR(field->getPos().y, 0.5f * static_cast<float>(d.y0 + d.y1Cell + 1), 1e-4f);
+        EXPECT_EQ(map().getCellType(d.x0, d.y0), PathfindingA::cellBuilding);
+        EXPECT_EQ(map().getCellType(d.x1Cell, d.y1Cell), PathfindingA::cellBuilding);
+    }
+    // One cell dragged is one cell size a side: too small for a field.
+    EXPECT_EQ(map().addSizebleBuilding("Field", 50.2f, 50.2f, 50.8f, 50.9f, 0), nullptr);
+    EXPECT_EQ(map().getCellType(50, 50), PathfindingA::cellFree);
+    // On a built field's cells.
+    EXPECT_EQ(map().addSizebleBuilding("Field", 12.5f, 12.5f, 20.5f, 20.5f, 0), nullptr);
+    EXPECT_EQ(map().addSizebleBuilding("NoSuchKind", 40.5f, 40.5f, 48.5f, 48.5f, 0), nullptr);
 }
 
 TEST_F(MapWorldApiTest, theSnapKeepsTheHeightAndFailsWithoutLand) {

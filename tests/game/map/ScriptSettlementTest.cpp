@@ -2,12 +2,13 @@
 // a few minutes of game time, frame by frame as the frame driver runs it: a house placed on
 // pines and one on clear ground, finished roads crossing, a planned road and a deleted one, a
 // building removed, a child queued for a move. The map's lists, queues and grids stay
-// consistent all along while the citizens take their orders.
+// consistent all along while the citizens take their orders, and the builders build both houses.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <engine/jobs/TaskManager.h>
 #include <game/render/Landscape.h>
 #include <game/world/GameResourcesGrid.h>
+#include <game/world/ResourceOut.h>
 #include <game/world/StatusIcons.h>
 
 #include <tolua++.h>
@@ -200,14 +201,14 @@ TEST_F(ScriptSettlementTest, aScriptedSettlementBuildsRoadsAndRemovesWithItsMapC
     EXPECT_EQ(scriptBuilding("offMap"), nullptr);
     EXPECT_EQ(map().getCellType(25, 36), PathfindingA::cellStoneRoad) << "the crossing keeps the first road";
     EXPECT_EQ(map().getCellType(25, 31), PathfindingA::cellRoad);
-    Building* planned = scriptBuilding("planned");
-    ASSERT_NE(planned, nullptr);
+    ASSERT_NE(scriptBuilding("planned"), nullptr);
     EXPECT_EQ(map().getRoads().size(), 2u) << "the deleted road leaves at the next removal step";
     Building* plain = scriptBuilding("plain");
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->getWorkMode("trouble"), "0");
+    // The barn holds the materials of both houses.
     for (const auto& [name, amount] : plain->getResourcesToBuilding())
-        barn->setResourceCount(name, amount);
+        barn->setResourceCount(name, 2 * amount);
 
     std::vector<std::shared_ptr<Human>> people;
     const char* roles[] = {"builder", "builder", "builder", "", "", "", "", ""};
@@ -244,21 +245,32 @@ TEST_F(ScriptSettlementTest, aScriptedSettlementBuildsRoadsAndRemovesWithItsMapC
             break;
     }
     expectConsistent("at the end");
-    // Both sites are still on the map and in the construction queue, the pines queued or taken
-    // by the builders; the removal, the deletion and the scripts' roads kept their cells.
+    // The builders cleared the pines and built both houses from the barn's stock; the houses
+    // and the planned road left the construction queue, the road became a road cell; the
+    // removal, the deletion and the scripts' roads kept their cells.
     const std::deque<uint32_t> after = map().getConstructionQueue();
+    // Where the stone is, for a failure's message: carried and in piles.
+    unsigned carried = 0, piled = 0;
+    for (const std::shared_ptr<Human>& person : people)
+        carried += person->getResourceCount("stone");
+    for (const std::shared_ptr<ResourceOut>& pile : map().getResourceOuts())
+        piled += pile->getResourceCount("stone");
     for (Building* building : {plain, site}) {
         ASSERT_TRUE(map().findBuilding(building->getUID()));
-        EXPECT_NE(std::find(after.begin(), after.end(), building->getUID()), after.end());
+        EXPECT_EQ(building->getState(), BUILDING_BUILT)
+            << building->getUID() << " state " << building->getState() << ", " << building->getBuildPercent()
+            << "%, logs " << building->getResourceCount("logs") << ", stone " << building->getResourceCount("stone")
+            << ", workers " << building->getWorkerCount() << ", barn logs " << barn->getResourceCount("logs")
+            << ", stone " << barn->getResourceCount("stone") << "; stone carried " << carried << ", in piles " << piled;
+        EXPECT_EQ(std::find(after.begin(), after.end(), building->getUID()), after.end());
     }
-    for (const ObjectUID pine : pines) {
-        EXPECT_TRUE(!map().bigResourceGrid->getResourceByUID(pine) || map().isResourceQueuedForRemoval(pine))
-            << "pine " << pine;
-    }
+    for (const ObjectUID pine : pines)
+        EXPECT_FALSE(map().bigResourceGrid->getResourceByUID(pine)) << "pine " << pine;
     EXPECT_EQ(map().getCellType(25, 36), PathfindingA::cellStoneRoad);
     EXPECT_EQ(map().getLandscape()->getRoadType(25, 36), 2);
-    EXPECT_EQ(map().findRoad(35, 38), planned);
-    EXPECT_EQ(map().getCellType(35, 38), PathfindingA::cellRoadInConstruction);
+    EXPECT_EQ(map().findRoad(35, 38), nullptr) << "the planned road was built";
+    EXPECT_EQ(map().getCellType(35, 38), PathfindingA::cellRoad);
+    EXPECT_EQ(map().getLandscape()->getRoadType(35, 38), 1);
     EXPECT_EQ(map().getCellType(36, 38), PathfindingA::cellFree);
     EXPECT_EQ(map().getLandscape()->getRoadType(36, 38), 0);
     EXPECT_FALSE(map().findBuilding(doomedUid));
