@@ -13,6 +13,7 @@
 // left it, with its searches counted.
 #include "bench/BenchWorldSupport.h"
 #include "tests/support/NavigationTestSupport.h"
+#include "tests/support/ScenePrefabs.h"
 
 #include <Navigation/AStar.h>
 #include <Navigation/PathAgentManager.h>
@@ -256,6 +257,9 @@ StepKinds& stepKinds() {
 
 // The settlement, made once for the whole run.
 class StepWorld {
+    // Box models made in code stand for the model files.
+    testsupport::CodeMadePrefabs prefabs_;
+
 public:
     StepWorld() {
         benchworld::startSession("bench_map_step");

@@ -2,6 +2,8 @@
 // (16,384 sources: growth, a batch of 64 removals and 64 additions, the next eighth of the
 // visual refresh) and the small grid (65,536 sources: growth, the same batches and the
 // instance rebuild around a moving camera).
+#include "tests/support/ScenePrefabs.h"
+
 #include <game/config/ResourceSourceConfig.h>
 #include <game/map/GameMap.h>
 #include <game/terrain/HeightMap.h>
@@ -32,6 +34,9 @@ public:
 };
 
 struct BenchGridWorld {
+    // Box models made in code stand for the model files.
+    testsupport::CodeMadePrefabs prefabs;
+
     BenchGridWorld() {
         // The small grid loads its prefab from the game folder: a folder of the bench's own.
         const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_resource_grid";
