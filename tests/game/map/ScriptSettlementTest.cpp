@@ -3,7 +3,7 @@
 // pines and one on clear ground, finished roads crossing, a planned road and a deleted one, a
 // building removed, a child queued for a move. The map's lists, queues and grids stay
 // consistent all along while the citizens take their orders, and the builders build both houses.
-#include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/game/map/ShippedWorldTestSupport.h"
 
 #include <engine/jobs/TaskManager.h>
 #include <game/render/Landscape.h>
@@ -47,33 +47,9 @@ const char* settleScript = R"(
     offMap = map:findRoad(500, 3)
 )";
 
-class ScriptSettlementTest : public LiveWorldTest {
+class ScriptSettlementTest : public ShippedWorldTest {
 protected:
-    static void SetUpTestSuite() { luaThreadStates = TaskManager::getInstance()->workerCount + 1; }
-    static void TearDownTestSuite() { luaThreadStates = 1; }
-
-    ScriptSettlementTest() {
-        initBuildingStatusIcons();
-        initCitizenIcons();
-        test::useShippedBuildingScripts();
-        runScript("require 'scripts/buildings' require 'scripts/citizens'");
-        StartGameInfo& start = Game::instance().getGameInfo().startGameInfo;
-        savedDisasters = start.disastersModeActive;
-        start.disastersModeActive = false;
-        testsupport::setLandHeights(64, std::vector<float>(64 * 64, settleGround));
-        testsupport::buildOpenNavigation();
-    }
-
-    ~ScriptSettlementTest() override {
-        if (GameMap::hasInstance()) {
-            for (const std::shared_ptr<Human>& citizen : GameMap::getInstance()->getCitizens())
-                citizen->releaseIcons();
-            for (const std::shared_ptr<Building>& building : GameMap::getInstance()->getBuildings())
-                building->releaseIcons();
-        }
-        releaseWorld();
-        Game::instance().getGameInfo().startGameInfo.disastersModeActive = savedDisasters;
-    }
+    ScriptSettlementTest() : ShippedWorldTest(settleGround) {}
 
     static GameMap& map() { return *GameMap::getInstance(); }
 
@@ -173,7 +149,6 @@ protected:
             }
     }
 
-    bool savedDisasters = true;
 };
 
 TEST_F(ScriptSettlementTest, aScriptedSettlementBuildsRoadsAndRemovesWithItsMapConsistent) {

@@ -3,7 +3,7 @@
 // houses, a barn, a woodcutter beside a stand of pines, a house site whose materials the barn
 // holds, and a dozen citizens (builders, woodcutters and free hands). The site is built, the
 // felled logs reach the barn and nobody stays stuck on one task.
-#include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/game/map/ShippedWorldTestSupport.h"
 
 #include <engine/jobs/TaskManager.h>
 #include <game/config/ResourceSourceConfig.h>
@@ -56,35 +56,9 @@ std::string worldFrontTask(const LiveObject& object) {
     return line.erase(0, line.find_first_not_of('\t'));
 }
 
-class WorldRunTest : public LiveWorldTest {
+class WorldRunTest : public ShippedWorldTest {
 protected:
-    // The shipped classes plan and take orders on every worker at once, each on its own script
-    // thread state, as in the game.
-    static void SetUpTestSuite() { luaThreadStates = TaskManager::getInstance()->workerCount + 1; }
-    static void TearDownTestSuite() { luaThreadStates = 1; }
-
-    WorldRunTest() {
-        initBuildingStatusIcons();
-        initCitizenIcons();
-        test::useShippedBuildingScripts();
-        runScript("require 'scripts/buildings' require 'scripts/citizens'");
-        StartGameInfo& start = Game::instance().getGameInfo().startGameInfo;
-        savedDisasters = start.disastersModeActive;
-        start.disastersModeActive = false;
-        testsupport::setLandHeights(64, std::vector<float>(64 * 64, worldGround));
-        testsupport::buildOpenNavigation();
-    }
-
-    ~WorldRunTest() override {
-        if (GameMap::hasInstance()) {
-            for (const std::shared_ptr<Human>& citizen : GameMap::getInstance()->getCitizens())
-                citizen->releaseIcons();
-            for (const std::shared_ptr<Building>& building : GameMap::getInstance()->getBuildings())
-                building->releaseIcons();
-        }
-        releaseWorld();
-        Game::instance().getGameInfo().startGameInfo.disastersModeActive = savedDisasters;
-    }
+    WorldRunTest() : ShippedWorldTest(worldGround) {}
 
     static std::shared_ptr<Building> worldBuilt(const std::string& name, const D3DXVECTOR2& at) {
         std::shared_ptr<Building> building = GameMap::getInstance()->createBuilding(name, at, 0.0f, 1, 1);
@@ -199,7 +173,6 @@ protected:
     unsigned logsAtStart = 0;
     unsigned logsForSite = 0;
     uint64_t builtAt = 0;
-    bool savedDisasters = true;
 };
 
 TEST_F(WorldRunTest, aSmallSettlementBuildsFellsAndStoresWithNobodyStuck) {
