@@ -33,7 +33,7 @@ class DataBuffer;
 class Material;
 class RenderDevice;
 
-// How batches and culling read a prefab: the spec of a loaded prefab by default (lods,
+// How batches and culling read a prefab: the members of a loaded prefab by default (lods,
 // lodCount, selectLod, lodMesh, lodMaterials, the level-0 mesh's sphereRadius, hasAlphaClip).
 template <class PrefabT> struct PrefabLevels {
     using Level = std::remove_reference_t<decltype(std::declval<const PrefabT&>().lods[0])>;
