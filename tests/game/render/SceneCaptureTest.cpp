@@ -4,25 +4,22 @@
 // harness below calls the passes in its order: take a queue, cull, sort, clear, bind the
 // camera, draw the queue, present, give the queue back.
 #include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/CapturedFrames.h"
 #include "tests/support/SceneDoubles.h"
 
 #include <game/render/RenderJobs.h>
 #include <game/render/RenderStates.h>
 
 #include <engine/core/MathUtils.h>
-#include <engine/render/ResourceLock.h>
 #include <engine/scene/RenderQueuePool.h>
 #include <engine/scene/SceneCulling.h>
 
 #include <plat/testing/config.h>
-#include <plat/texload.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -38,9 +35,7 @@ class SceneCapture : public rendertest::RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
-        plat::testing::setConfig("BRK_D3D_CAPTURE", "captures");
-        std::filesystem::remove_all("captures");
-        std::filesystem::create_directories("captures");
+        testsupport::startCaptures("captures");
         openWindow(viewWidth, viewHeight);
         device()->init();
         view = graphics().createView(window, viewWidth, viewHeight);
@@ -132,49 +127,14 @@ protected:
     }
 
     std::vector<uint32_t> readCapture(int index) {
-        char name[64];
-        std::snprintf(name, sizeof name, "captures/frame-%05d.png", index);
-        std::ifstream file(name, std::ios::binary);
-        const std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        std::vector<uint32_t> pixels;
-        if (png.empty()) {
-            ADD_FAILURE() << "no capture " << name;
-            return pixels;
+        const testsupport::CapturedFrame captured = testsupport::readCapturedFrame("captures", index);
+        if (captured.pixels.empty()) {
+            ADD_FAILURE() << "no readable capture " << index;
+            return {};
         }
-        ID3D11Device* d3d = graphics().getD3DDevice();
-        ID3D11Resource* texture = nullptr;
-        if (FAILED(DirectX::CreateWICTextureFromMemory(d3d, reinterpret_cast<const uint8_t*>(png.data()), png.size(),
-                                                       &texture, nullptr))) {
-            ADD_FAILURE() << "unreadable capture " << name;
-            return pixels;
-        }
-        D3D11_TEXTURE2D_DESC description{};
-        static_cast<ID3D11Texture2D*>(texture)->GetDesc(&description);
-        EXPECT_EQ(description.Width, UINT(viewWidth));
-        EXPECT_EQ(description.Height, UINT(viewHeight));
-        description.Usage = D3D11_USAGE_STAGING;
-        description.BindFlags = 0;
-        description.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        description.MipLevels = 1;
-        description.MiscFlags = 0;
-        ID3D11Texture2D* staging = nullptr;
-        EXPECT_TRUE(SUCCEEDED(d3d->CreateTexture2D(&description, nullptr, &staging)));
-        pixels.assign(size_t(description.Width) * description.Height, 0);
-        {
-            QNL::ResourceLock lock(device().get());
-            ID3D11DeviceContext* context = device()->getContext();
-            context->CopySubresourceRegion(staging, 0, 0, 0, 0, texture, 0, nullptr);
-            D3D11_MAPPED_SUBRESOURCE mapped{};
-            EXPECT_TRUE(SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)));
-            for (UINT row = 0; row < description.Height; ++row)
-                std::memcpy(&pixels[size_t(row) * description.Width],
-                            static_cast<const uint8_t*>(mapped.pData) + size_t(row) * mapped.RowPitch,
-                            size_t(description.Width) * 4);
-            context->Unmap(staging, 0);
-        }
-        staging->Release();
-        texture->Release();
-        return pixels;
+        EXPECT_EQ(captured.width, viewWidth);
+        EXPECT_EQ(captured.height, viewHeight);
+        return captured.pixels;
     }
 
     // The pixel where the camera sees a world point.

@@ -3,12 +3,12 @@
 // their layouts put them, and a larger GUI scale shrinks what has a fixed size. Skipped
 // without a display.
 #include "tests/game/app/WindowTestSupport.h"
+#include "tests/support/CapturedFrames.h"
 #include "tests/support/MenuScreen.h"
 
 #include <engine/gui/Room.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
-#include <engine/render/ResourceLock.h>
 #include <game/config/LanguageManager.h>
 #include <game/frame/FrameUpdate.h>
 #include <game/frame/GameFlow.h>
@@ -17,14 +17,12 @@
 #include <game/ui/WindowMenu.h>
 #include <game/ui/WindowOptions.h>
 #include <plat/testing/gfx.h>
-#include <plat/texload.h>
 #include <plat/trove.h>
 
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <utility>
 #include <filesystem>
 
 using namespace QNL;
@@ -47,9 +45,7 @@ protected:
         MainWindowTest::SetUp();
         plat::testing::setConfig("BRK_WINDOW", "sdl");
         // Every presented frame is also written as a picture: the screenshot.
-        plat::testing::setConfig("BRK_D3D_CAPTURE", "captures");
-        std::filesystem::remove_all("captures");
-        std::filesystem::create_directories("captures");
+        testsupport::startCaptures("captures");
         guixvfbMount("gui.pak", L"gui.pak", L"GUI");
         guixvfbMount("shaders.pak", L"shaders.pak", L"shaders");
         openWindow();
@@ -70,41 +66,11 @@ protected:
     void frame() {
         frameUpdate();
         pump();
-        char name[64];
-        std::snprintf(name, sizeof name, "captures/frame-%05d.png", presents++);
-        std::ifstream file(name, std::ios::binary);
-        const std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(png.empty()) << name;
-        const boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
-        ID3D11Device* d3d = Graphics::getInstance()->getD3DDevice();
-        ID3D11Resource* texture = nullptr;
-        ASSERT_TRUE(SUCCEEDED(DirectX::CreateWICTextureFromMemory(d3d, reinterpret_cast<const uint8_t*>(png.data()),
-                                                                  png.size(), &texture, nullptr)));
-        D3D11_TEXTURE2D_DESC description{};
-        static_cast<ID3D11Texture2D*>(texture)->GetDesc(&description);
-        width = static_cast<int>(description.Width);
-        height = static_cast<int>(description.Height);
-        description.Usage = D3D11_USAGE_STAGING;
-        description.BindFlags = 0;
-        description.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        description.MipLevels = 1;
-        description.MiscFlags = 0;
-        ID3D11Texture2D* staging = nullptr;
-        ASSERT_TRUE(SUCCEEDED(d3d->CreateTexture2D(&description, nullptr, &staging)));
-        pixels.assign(size_t(width) * height, 0);
-        {
-            ResourceLock lock(device.get());
-            ID3D11DeviceContext* context = device->getContext();
-            context->CopySubresourceRegion(staging, 0, 0, 0, 0, texture, 0, nullptr);
-            D3D11_MAPPED_SUBRESOURCE mapped{};
-            ASSERT_TRUE(SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)));
-            for (int row = 0; row < height; ++row)
-                std::memcpy(&pixels[size_t(row) * width],
-                            static_cast<const uint8_t*>(mapped.pData) + size_t(row) * mapped.RowPitch, size_t(width) * 4);
-            context->Unmap(staging, 0);
-        }
-        staging->Release();
-        texture->Release();
+        testsupport::CapturedFrame captured = testsupport::readCapturedFrame("captures", presents++);
+        ASSERT_FALSE(captured.pixels.empty()) << "frame " << presents - 1;
+        width = captured.width;
+        height = captured.height;
+        pixels = std::move(captured.pixels);
     }
 
     // Whether the view pixel at the window's GUI point (fractions of its outer rectangle) is lit.

@@ -4,11 +4,11 @@
 // presented frame; "ok" requests the level and the loading screen shows its tip and bar.
 // Skipped without a display.
 #include "tests/game/app/WindowTestSupport.h"
+#include "tests/support/CapturedFrames.h"
 
 #include <engine/gui/InputManager.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
-#include <engine/render/ResourceLock.h>
 #include <game/app/Brackenmoor.h>
 #include <game/config/GameConfig.h>
 #include <game/config/LanguageManager.h>
@@ -26,7 +26,6 @@
 #include <plat/testing/config.h>
 #include <plat/testing/vfs.h>
 #include <plat/testing/window.h>
-#include <plat/texload.h>
 #include <plat/trove.h>
 
 #include <CEGUI/widgets/Combobox.h>
@@ -36,8 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <utility>
 
 using namespace QNL;
 using namespace windowtest;
@@ -59,9 +57,7 @@ protected:
             GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
         MainWindowTest::SetUp();
         plat::testing::setConfig("BRK_WINDOW", "sdl");
-        plat::testing::setConfig("BRK_D3D_CAPTURE", "captures");
-        std::filesystem::remove_all("captures");
-        std::filesystem::create_directories("captures");
+        testsupport::startCaptures("captures");
         newgameMount("gui.pak", L"GUI");
         newgameMount("shaders.pak", L"shaders");
         newgameMount("cfg.pak", L"cfg");
@@ -117,45 +113,9 @@ protected:
 
     // The last presented frame as the device captured it, RGBA words (red lowest).
     std::vector<uint32_t> lastFrame() {
-        char name[64];
-        std::snprintf(name, sizeof name, "captures/frame-%05d.png", presents - 1);
-        std::ifstream file(name, std::ios::binary);
-        const std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        std::vector<uint32_t> pixels;
-        if (png.empty())
-            return pixels;
-        const boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
-        ID3D11Device* d3d = Graphics::getInstance()->getD3DDevice();
-        ID3D11Resource* texture = nullptr;
-        if (FAILED(DirectX::CreateWICTextureFromMemory(d3d, reinterpret_cast<const uint8_t*>(png.data()),
-                                                       png.size(), &texture, nullptr)))
-            return pixels;
-        D3D11_TEXTURE2D_DESC description{};
-        static_cast<ID3D11Texture2D*>(texture)->GetDesc(&description);
-        frameWidth = static_cast<int>(description.Width);
-        description.Usage = D3D11_USAGE_STAGING;
-        description.BindFlags = 0;
-        description.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        description.MipLevels = 1;
-        description.MiscFlags = 0;
-        ID3D11Texture2D* staging = nullptr;
-        if (SUCCEEDED(d3d->CreateTexture2D(&description, nullptr, &staging))) {
-            pixels.assign(size_t(description.Width) * description.Height, 0);
-            ResourceLock lock(device.get());
-            ID3D11DeviceContext* context = device->getContext();
-            context->CopySubresourceRegion(staging, 0, 0, 0, 0, texture, 0, nullptr);
-            D3D11_MAPPED_SUBRESOURCE mapped{};
-            if (SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped))) {
-                for (UINT row = 0; row < description.Height; ++row)
-                    std::memcpy(&pixels[size_t(row) * description.Width],
-                                static_cast<const uint8_t*>(mapped.pData) + size_t(row) * mapped.RowPitch,
-                                size_t(description.Width) * 4);
-                context->Unmap(staging, 0);
-            }
-            staging->Release();
-        }
-        texture->Release();
-        return pixels;
+        testsupport::CapturedFrame captured = testsupport::readCapturedFrame("captures", presents - 1);
+        frameWidth = captured.width;
+        return std::move(captured.pixels);
     }
 
     int presents = 0;
