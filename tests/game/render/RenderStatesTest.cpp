@@ -1,10 +1,16 @@
-// The world renderer's shared states: their descriptions field by field.
+// The world renderer's shared states, their descriptions field by field, and the shadow
+// inputs that the shadow-receiving passes bind.
+#include "tests/engine/render/RenderTestSupport.h"
+
 #include <game/render/RenderStates.h>
 #include <game/render/WorldRenderer.h>
 
 #include <engine/render/Graphics.h>
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -111,6 +117,85 @@ TEST_F(RenderStatesTest, BlendAndRasterStatesFollowTheTable) {
         EXPECT_EQ(d.DepthBias, 0);
         EXPECT_FALSE(d.ScissorEnable);
     }
+}
+
+} // namespace
+
+namespace {
+
+class ShadowMapsTest : public rendertest::RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        device()->init();
+        D3D11_TEXTURE2D_DESC description{};
+        description.Width = description.Height = 4;
+        description.MipLevels = description.ArraySize = 1;
+        description.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        description.SampleDesc.Count = 1;
+        description.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        for (QNL::RefPtr<QNL::Texture>* texture :
+             {&QNL::shadowsNear, &QNL::shadowsMiddle, &QNL::shadowsFar, &QNL::shadowsFaraway, &QNL::noiseTexture})
+            *texture = graphics().CreateTexture(description, nullptr);
+        QNL::shadowsConstID = graphics().CreateConstantBuffer(256);
+    }
+    void TearDown() override {
+        QNL::releaseRenderStates();
+        RenderTest::TearDown();
+    }
+
+    // The views bound to pixel-shader slots 8 to 14.
+    std::vector<ID3D11ShaderResourceView*> pixelSlots() {
+        ID3D11ShaderResourceView* views[7] = {};
+        device()->getContext()->PSGetShaderResources(8, 7, views);
+        std::vector<ID3D11ShaderResourceView*> bound(std::begin(views), std::end(views));
+        for (ID3D11ShaderResourceView* view : views)
+            if (view)
+                view->Release();
+        return bound;
+    }
+    // The constant buffers at slot 5 of the vertex, pixel and geometry stages.
+    std::vector<ID3D11Buffer*> constantSlots() {
+        ID3D11Buffer* buffers[3] = {};
+        ID3D11DeviceContext* context = device()->getContext();
+        context->VSGetConstantBuffers(5, 1, &buffers[0]);
+        context->PSGetConstantBuffers(5, 1, &buffers[1]);
+        context->GSGetConstantBuffers(5, 1, &buffers[2]);
+        std::vector<ID3D11Buffer*> bound(std::begin(buffers), std::end(buffers));
+        for (ID3D11Buffer* buffer : buffers)
+            if (buffer)
+                buffer->Release();
+        return bound;
+    }
+};
+
+TEST_F(ShadowMapsTest, theFourCascadesAndTheNoiseAreBoundOnceAndTheConstantsEveryTime) {
+    QNL::bindShadowMaps();
+    const std::vector<ID3D11ShaderResourceView*> expected = {
+        nullptr,
+        QNL::noiseTexture->getShaderView(),
+        QNL::shadowsNear->getShaderView(),
+        QNL::shadowsMiddle->getShaderView(),
+        QNL::shadowsFar->getShaderView(),
+        QNL::shadowsFaraway->getShaderView(),
+        nullptr,
+    };
+    EXPECT_EQ(pixelSlots(), expected);
+    ID3D11Buffer* constants = QNL::shadowsConstID->get();
+    EXPECT_EQ(constantSlots(), std::vector<ID3D11Buffer*>(3, constants));
+
+    // Emptied behind the device's back: the second call finds the five slots cached and binds
+    // no texture, but binds the constants again.
+    ID3D11DeviceContext* context = device()->getContext();
+    ID3D11ShaderResourceView* const noViews[5] = {};
+    ID3D11Buffer* const noBuffer = nullptr;
+    context->PSSetShaderResources(9, 5, noViews);
+    context->VSSetConstantBuffers(5, 1, &noBuffer);
+    context->PSSetConstantBuffers(5, 1, &noBuffer);
+    context->GSSetConstantBuffers(5, 1, &noBuffer);
+    QNL::bindShadowMaps();
+    EXPECT_EQ(pixelSlots(), std::vector<ID3D11ShaderResourceView*>(7, nullptr));
+    EXPECT_EQ(constantSlots(), std::vector<ID3D11Buffer*>(3, constants));
 }
 
 } // namespace
