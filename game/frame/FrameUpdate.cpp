@@ -24,6 +24,7 @@
 #include "game/world/IconsObject.h"
 #include "game/world/Lightning.h"
 #include "game/render/Landscape.h"
+#include "game/render/WorldRenderer.h"
 #include "game/terrain/HeightMap.h"
 #include "game/world/DebugInfo.h"
 
@@ -263,6 +264,8 @@ void gameFrame() {
         }
     });
     updateInterface();
+    MainViewQueue mainView;
+    guardedStep(QNL_HERE, [&mainView] { postMainViewSort(mainView, renderView->getCamera()); });
     boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
     guardedStep(QNL_HERE, "updateHeatMapTexture", [&device] { uploadHeatMapTexture(device); });
     renderView->applyCamera(device, renderView->getCamera());
@@ -277,11 +280,8 @@ void gameFrame() {
         heightMap.updateGPU(device);
     });
     // The one world pass so far: the view camera's.
-    guardedStep(QNL_HERE, "Buildings instances", [&device] {
-        const Camera* camera = renderView->getCamera();
-        for (const auto& building : GameMap::getInstance()->getBuildings())
-            building->renderInstanced(device.get(), camera);
-    });
+    guardedStep(QNL_HERE, [&device, &mainView] { renderOpaqueScene(device, *renderView, mainView); });
+    releaseMainViewQueue(mainView);
     guardedStep(QNL_HERE, "User interface", [&device] {
         if (!WindowManager::getInstance()->isGuiVisible())
             return;

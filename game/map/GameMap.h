@@ -73,6 +73,9 @@ class IconsObject;
 class LiveObject;
 class AsyncJob;
 class BuildingArea;
+class Camera;
+class RenderDevice;
+class RenderQueue;
 class HeightMap;
 class Landscape;
 struct TerramorphingCell;
@@ -188,6 +191,17 @@ public:
     Scene& getScene() { return scene_; }
     StaticObjectTable staticObjects;
     StaticObjectTable waterDecorations;
+
+    // ---- ground patches and culling jobs (GameMap_GroundPatches.cpp) ----
+    // Render thread: the ground patches of the buildings whose bounds the camera's frustum
+    // meets, draped over the terrain by the height texture; construction grounds (kinds 1 and
+    // 2) first, each group by main texture. Textures load on first use; a patch whose main
+    // texture does not load is not drawn. Walks the building list without a lock.
+    void renderBuildingGroundPatches(RenderDevice* device, const Camera* camera);
+    // One "CullMT" job per task-manager worker over the map's scene for the camera into the
+    // queue, all sharing one new block counter at 0; made, not posted. The camera and the
+    // queue must outlive the jobs, and no brush may be added or removed while they run.
+    std::vector<std::shared_ptr<AsyncJob>> createCullingJobs(const Camera* camera, RenderQueue* queue);
 
     // One ability per configured record, in the configuration's order.
     void createAbilities();

@@ -2,13 +2,18 @@
 
 #include "game/terrain/HeightMap.h"
 
+#include <engine/core/FS.h>
 #include <engine/core/Log.h>
+#include <engine/material/PixelShader.h>
+#include <engine/material/VertexShader.h>
+#include <engine/render/DataBuffer.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 
 namespace QNL {
 
@@ -113,6 +118,53 @@ Landscape::Landscape(uint32_t landSize, uint32_t generationCode, int32_t mountai
       roadKinds(static_cast<size_t>(landSize) * landSize, 0), roadLists(4), roadSide(static_cast<int>(landSize)) {}
 
 Landscape::~Landscape() = default;
+
+namespace {
+
+// The vertex of a ground patch (BuildingGround::Vertex): u, v, the height-grid index and an
+// ARGB colour.
+const D3D11_INPUT_ELEMENT_DESC patchVertexLayout[] = {
+    {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"BLENDINDICES", 0, DXGI_FORMAT_R32_UINT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"COLOR", 0, DXGI_FORMAT_B8G8R8A8_UNORM, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0},
+};
+
+} // namespace
+
+bool Landscape::loadPatchShaders() {
+    if (!patchShadersTried) {
+        patchShadersTried = true;
+        const std::string source = FS::readFile(L"shaders/groundPatch.hlsl").toString();
+        Graphics* graphics = Graphics::getInstance();
+        patchVertexShader = graphics->CreateVertexShader(source, "Ground patch VS", "vs_patch", "vs_5_0");
+        patchPixelShader1 = graphics->CreatePixelShader(source, "Ground patch PS", "ps_patch", "ps_5_0");
+        patchPixelShader2 = graphics->CreatePixelShader(source, "Ground patch normal PS", "ps_patch_normal", "ps_5_0");
+        if (patchVertexShader &&
+            !patchVertexShader->overrideLayout(patchVertexLayout, static_cast<UINT>(std::size(patchVertexLayout))))
+            patchVertexShader.reset();
+        if (!patchVertexShader || !patchPixelShader1 || !patchPixelShader2) {
+            QLOG(2) << "Ground patch shaders FAILED!";
+        }
+    }
+    return patchVertexShader && patchPixelShader1 && patchPixelShader2;
+}
+
+const RefPtr<DataBuffer>& Landscape::getPatchIndices(uint32_t cells) {
+    if (cells > patchIndexCells || !patchIndices) {
+        // Quads of vertices A, B, C, D as triangles A-C-B and B-C-D.
+        const uint32_t quads = std::max(cells, std::max(patchIndexCells * 2, 256u));
+        std::vector<uint32_t> indices;
+        indices.reserve(size_t(quads) * 6);
+        for (uint32_t q = 0; q < quads; ++q)
+            for (uint32_t corner : {0u, 2u, 1u, 1u, 2u, 3u})
+                indices.push_back(q * 4 + corner);
+        patchIndices = Graphics::getInstance()->CreateStaticIndexBuffer(indices.data(), quads * 6, 4);
+        if (patchIndices)
+            patchIndices->setDebugName("Ground patches IB");
+        patchIndexCells = patchIndices ? quads : 0;
+    }
+    return patchIndices;
+}
 
 uint16_t Landscape::getLandSize() const {
     return heightMap->getSize();

@@ -18,8 +18,11 @@
 
 namespace QNL {
 
+class DataBuffer;
 class HeightMap;
+class PixelShader;
 class RenderDevice;
+class VertexShader;
 
 // The landscape of one level. (The least that the terrain needs: its height map, the road
 // kind of every cell and the hand-over of a height-map generation from the level thread to
@@ -66,7 +69,23 @@ public:
     // waiter; false when none waited.
     bool finishHeightMapGeneration();
 
+    // ---- the buildings' ground patches (render thread) ----
+    // Compiles the patch vertex shader and the two patch pixel shaders of
+    // "shaders/groundPatch.hlsl" on the first call; false while any of them is missing.
+    bool loadPatchShaders();
+    // The shared patch index buffer (six indices over the four vertices of each cell), made
+    // again larger when a patch of more cells asks for it.
+    const RefPtr<DataBuffer>& getPatchIndices(uint32_t cells);
+    RefPtr<VertexShader> patchVertexShader;
+    // Kinds 1 and 2 (fitted and nine-slice grounds).
+    RefPtr<PixelShader> patchPixelShader1;
+    // Every other kind (the tiled built ground with its normal texture).
+    RefPtr<PixelShader> patchPixelShader2;
+
 private:
+    RefPtr<DataBuffer> patchIndices;
+    uint32_t patchIndexCells = 0;
+    bool patchShadersTried = false;
     std::unique_ptr<HeightMap> heightMap;
     mutable std::mutex mutex;
     std::vector<uint8_t> roadKinds;

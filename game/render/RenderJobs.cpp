@@ -1,6 +1,11 @@
 #include "game/render/RenderJobs.h"
 
+#include "game/map/GameMap.h"
+
 #include <engine/core/Log.h>
+#include <engine/jobs/TaskManager.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/scene/RenderQueuePool.h>
 
 #include <algorithm>
 #include <new>
@@ -77,6 +82,40 @@ std::shared_ptr<AsyncJob> chainRenderQueueSort(const JobList& culls, RenderQueue
     auto merge = std::make_shared<MergeSorted>(parts, queue);
     finalJobs.push_back(merge);
     return merge;
+}
+
+std::shared_ptr<AsyncJob> sortRenderQueueJobs(const Camera* camera, RenderQueue* queue, JobList& allJobs,
+                                              JobList& sortJobs, JobList& finalJobs, bool fourWay) {
+    const JobList culls = GameMap::getInstance()->createCullingJobs(camera, queue);
+    return chainRenderQueueSort(culls, queue, allJobs, sortJobs, finalJobs, fourWay);
+}
+
+void postMainViewSort(MainViewQueue& mainView, const Camera* camera) {
+    mainView.queue = RenderQueuePool::getInstance()->acquire();
+    mainView.queue->setPass(1);
+    mainView.queue->clear();
+    mainView.sortJob =
+        sortRenderQueueJobs(camera, mainView.queue, mainView.jobs, mainView.jobs, mainView.jobs, true);
+    TaskManager::getInstance()->addTasks(mainView.jobs);
+}
+
+void drawMainViewQueue(MainViewQueue& mainView, RenderDevice& device) {
+    if (!mainView.queue)
+        return;
+    if (mainView.sortJob)
+        mainView.sortJob->wait();
+    device.drawRenderQueue(mainView.queue);
+}
+
+void releaseMainViewQueue(MainViewQueue& mainView) {
+    if (mainView.sortJob)
+        mainView.sortJob->wait();
+    // The culling jobs are done once the sort is: the list goes before the sort job.
+    mainView.jobs.clear();
+    mainView.sortJob.reset();
+    if (mainView.queue)
+        RenderQueuePool::getInstance()->release(mainView.queue);
+    mainView.queue = nullptr;
 }
 
 } // namespace QNL

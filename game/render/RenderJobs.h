@@ -17,6 +17,7 @@
 namespace QNL {
 
 class Camera;
+class RenderDevice;
 
 using JobList = std::vector<std::shared_ptr<AsyncJob>>;
 
@@ -46,5 +47,27 @@ public:
 // finalJobs). Returns the last job of the chain.
 std::shared_ptr<AsyncJob> chainRenderQueueSort(const JobList& culls, RenderQueue* queue, JobList& allJobs,
                                                JobList& sortJobs, JobList& finalJobs, bool fourWay);
+
+// The map's culling jobs for the camera into the queue (GameMap::createCullingJobs), then
+// their sort chain as chainRenderQueueSort makes it; nothing is posted. The queue's pass must
+// be set and its count emptied.
+std::shared_ptr<AsyncJob> sortRenderQueueJobs(const Camera* camera, RenderQueue* queue, JobList& allJobs,
+                                              JobList& sortJobs, JobList& finalJobs, bool fourWay);
+
+// The main view's render queue of one frame and the jobs that fill and sort it.
+struct MainViewQueue {
+    RenderQueue* queue = nullptr;
+    JobList jobs;
+    // The last sort job ("MergeSorted"): the queue may be drawn once it is done.
+    std::shared_ptr<AsyncJob> sortJob;
+};
+// Main thread: takes a queue from the pool (pass 1, emptied) and posts, in one addTasks call,
+// the culling jobs of the map's scene for the camera and the four-way sort after them.
+void postMainViewSort(MainViewQueue& mainView, const Camera* camera);
+// Main thread: waits for the sort, then draws the queue, each run of equal keys as one
+// instanced draw. Nothing without a queue.
+void drawMainViewQueue(MainViewQueue& mainView, RenderDevice& device);
+// Waits for the sort and gives the queue back to the pool; the holder is empty again.
+void releaseMainViewQueue(MainViewQueue& mainView);
 
 } // namespace QNL

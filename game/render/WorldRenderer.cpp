@@ -1,10 +1,18 @@
 #include "game/render/WorldRenderer.h"
 
+#include "game/buildings/Building.h"
+#include "game/map/GameMap.h"
+
 #include <engine/core/Log.h>
 #include <engine/render/Graphics.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/render/RenderView.h>
+#include <engine/scene/Camera.h>
 
 #include <plat/d3d11.h>
 #include <plat/trove.h>
+
+#include <cmath>
 
 namespace QNL {
 
@@ -87,6 +95,46 @@ void releaseRender() {
         }
         overlays.clear();
     }
+}
+
+void renderOpaqueScene(const boost::shared_ptr<RenderDevice>& device, RenderView& view, MainViewQueue& mainView) {
+    Camera* camera = view.getCamera();
+    const float dusk[3] = {44.0f / 255.0f, 35.0f / 255.0f, 17.0f / 255.0f};
+    view.clear(device, D3DXVECTOR4(std::pow(dusk[0], 2.2f), std::pow(dusk[1], 2.2f), std::pow(dusk[2], 2.2f), 1.0f));
+    device->unbindTextures();
+    view.applyCamera(device, camera);
+    device->setBlendState(BlendOpaque);
+    device->setRasterState(RasterCullBack);
+    device->setDepthStencilState(DepthLessWriteStencilWrite, 2);
+    device->setRenderPass(1);
+    // The patches lie on the terrain: tested against its depth, writing none.
+    device->setDepthStencilState(DepthLessEqualRead, 0);
+    GameMap* map = GameMap::getInstance();
+    map->renderBuildingGroundPatches(device.get(), camera);
+    device->setDepthStencilState(DepthLessWrite, 0);
+    drawMainViewQueue(mainView, *device);
+    for (const auto& building : map->getBuildings())
+        building->renderInstanced(device.get(), camera);
+}
+
+RefPtr<Texture> getDefaultTexture() {
+    if (!rendererResources.defaultTexture && Graphics::hasInstance() && Graphics::getInstance()->hasDevice()) {
+        const uint32_t white = 0xFFFFFFFFu;
+        D3D11_TEXTURE2D_DESC description{};
+        description.Width = 1;
+        description.Height = 1;
+        description.MipLevels = 1;
+        description.ArraySize = 1;
+        description.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        description.SampleDesc.Count = 1;
+        description.Usage = D3D11_USAGE_IMMUTABLE;
+        description.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        const D3D11_SUBRESOURCE_DATA data{&white, sizeof white, 0};
+        rendererResources.defaultTexture = Graphics::getInstance()->CreateTexture(description, &data);
+        if (rendererResources.defaultTexture)
+            rendererResources.defaultTexture->setDebugName("Default texture");
+    }
+    return rendererResources.defaultTexture;
 }
 
 size_t getPreviewIconCount() {

@@ -3,6 +3,7 @@
 // come with the world renderer.)
 #pragma once
 
+#include "game/render/RenderJobs.h"
 #include "game/render/RenderStates.h"
 #include "game/render/RenderTargets.h"
 
@@ -13,6 +14,7 @@
 #include <engine/render/Texture.h>
 
 #include <boost/random/mersenne_twister.hpp>
+#include <boost/shared_ptr.hpp>
 #include <boost/random/uniform_int_distribution.hpp>
 
 #include <map>
@@ -21,6 +23,9 @@
 #include <vector>
 
 namespace QNL {
+
+class RenderDevice;
+class RenderView;
 
 // The overlay shaders of "shaders/simple.hlsl".
 void loadUIShaders();
@@ -31,6 +36,11 @@ void initRender();
 void loadMaterials();
 // Releases the renderer's resources and its shared states; renderView is left to the caller.
 void releaseRender();
+
+// The opaque pass of the in-game frame over the view's camera (main thread, render lock):
+// the view cleared, the camera bound, the buildings' ground patches over the terrain, then,
+// once its sort is done, the main view's render queue, then the buildings' instances.
+void renderOpaqueScene(const boost::shared_ptr<RenderDevice>& device, RenderView& view, MainViewQueue& mainView);
 
 // What the steps above made.
 struct WorldRendererState {
@@ -53,8 +63,13 @@ struct RendererResources {
     // post-effect pass.)
     RefPtr<DataBuffer> lightningVB;
     RefPtr<DataBuffer> lightningIB;
+    // One white texel: what a pass binds where its shader reads a texture it has none for.
+    RefPtr<Texture> defaultTexture;
 };
 extern RendererResources rendererResources;
+
+// The renderer's default texture, made on the first call (render thread).
+RefPtr<Texture> getDefaultTexture();
 
 // One overlay: its vertex buffer from the "Overlays" pool.
 struct Overlay {

@@ -1,0 +1,291 @@
+// The game's own in-game frame draws the buildings of the map: their models through the main
+// view's render queue (culled by the map's jobs, one per worker, sorted four ways, drawn as
+// instanced runs) over their ground patches, which lie on the terrain by the height texture.
+// Captured headless as the presented picture.
+#include "tests/game/app/WindowTestSupport.h"
+#include "tests/support/CapturedFrames.h"
+#include "tests/support/MenuScreen.h"
+#include "tests/support/SceneDoubles.h"
+
+#include <game/app/BloomConfig.h>
+#include <game/app/RenderDetails.h>
+#include <game/buildings/Building.h>
+#include <game/buildings/BuildingGround.h>
+#include <game/config/BuildingConfig.h>
+#include <game/config/GameConfig.h>
+#include <game/frame/FrameUpdate.h>
+#include <game/frame/GameFlow.h>
+#include <game/map/GameMap.h>
+#include <game/render/Landscape.h>
+#include <game/render/RenderJobs.h>
+#include <game/render/RenderStates.h>
+#include <game/render/WorldRenderer.h>
+#include <game/terrain/HeightMap.h>
+#include <game/world/GameTime.h>
+
+#include <engine/jobs/TaskManager.h>
+#include <engine/post/PostEffectBloom.h>
+#include <engine/post/PostEffectHDR.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/HardwareQuery.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/scene/Camera.h>
+#include <engine/scene/PrefabManager.h>
+#include <engine/scene/RenderQueuePool.h>
+#include <engine/scene/SceneCulling.h>
+
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t frameLand = 64;
+constexpr float frameGround = 1.0f;
+const wchar_t* const frameHousePrefab = L"models/framehouse.prefab";
+
+// A one-level DDS texture of 4 x 4 texels of one RGBA colour (red lowest).
+void writeSolidTexture(const std::string& path, uint32_t rgba) {
+    std::string file(128, '\0');
+    const auto put = [&](size_t offset, uint32_t value) { std::memcpy(&file[offset], &value, 4); };
+    std::memcpy(&file[0], "DDS ", 4);
+    put(4, 124);
+    put(8, 0x1 | 0x2 | 0x4 | 0x1000);
+    put(12, 4);
+    put(16, 4);
+    put(28, 1);
+    put(76, 32);
+    put(80, 0x4);
+    std::memcpy(&file[84], "DX10", 4);
+    put(108, 0x1000);
+    const uint32_t extended[5] = {DXGI_FORMAT_R8G8B8A8_UNORM, 3, 0, 1, 0};
+    file.append(reinterpret_cast<const char*>(extended), sizeof extended);
+    for (int texel = 0; texel < 16; ++texel)
+        file.append(reinterpret_cast<const char*>(&rgba), 4);
+    std::ofstream(path, std::ios::binary) << file;
+}
+
+class GameFrameCapture : public windowtest::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        testsupport::startCaptures("captures");
+        openWindow();
+        createView();
+        QNL::Graphics* graphics = QNL::Graphics::getInstance();
+        graphics->getRenderDevice(0)->init();
+        QNL::frameQuery = graphics->CreateQuery(D3D11_QUERY_EVENT);
+        ASSERT_TRUE(QNL::frameQuery);
+        graphics->getDevice(0)->endFrameQuery();
+        QNL::createRenderStates();
+        for (const char* folder : {"cfg", "shaders"})
+            std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/" + folder, folder);
+        std::filesystem::create_directories("textures");
+        writeSolidTexture("textures/site.dds", 0xFF00FF00u);
+        writeSolidTexture("textures/yard.dds", 0xFF0000FFu);
+        writeSolidTexture("textures/yard-normal.dds", 0xFFFF8080u);
+        QNL::GameConfig::getInstance();
+        QNL::bloomEffect = new QNL::PostEffectBloom();
+        QNL::GameTime::getInstance()->scriptWeather = true;
+        map = QNL::GameMap::getInstance();
+        map->createLandscape(frameLand, 1u, 0);
+        map->getHeightMap().getHeights().assign(size_t(frameLand) * frameLand, frameGround);
+        makeHousePrefab(*graphics);
+        QNL::Camera* camera = QNL::renderView->getCamera();
+        camera->lookAt(D3DXVECTOR3(32.0f, 30.0f, 10.0f), D3DXVECTOR3(32.0f, 0.0f, 32.0f), D3DXVECTOR3(0, 1, 0));
+        camera->setPerspective(60.0f, float(QNL::viewWidth) / float(QNL::viewHeight), 0.5f);
+    }
+    void TearDown() override {
+        QNL::setGameState(1);
+        QNL::GameMap::destroyInstance();
+        QNL::PrefabManager::getInstance()->releasePrefabs();
+        material.reset();
+        QNL::RenderQueuePool::destroyInstance();
+        QNL::GameTime::getInstance()->scriptWeather = false;
+        QNL::deleteProfilerStages();
+        delete QNL::hdrEffect;
+        QNL::hdrEffect = nullptr;
+        delete QNL::bloomEffect;
+        QNL::bloomEffect = nullptr;
+        QNL::releaseRender();
+        QNL::frameQuery.reset();
+        MainWindowTest::TearDown();
+        QNL::GameConfig::destroyInstance();
+        for (const char* made : {"cfg", "shaders", "textures", "captures"})
+            std::filesystem::remove_all(made);
+    }
+
+    // The houses' model: a 2-unit box drawn in its instance colour.
+    void makeHousePrefab(QNL::Graphics& graphics) {
+        material = scenetest::makeBrushMaterial(graphics);
+        ASSERT_TRUE(material);
+        QNL::RefPtr<scenetest::TestMesh> box = scenetest::makeBoxMesh(graphics);
+        QNL::TriMesh& mesh = *box;
+        mesh.setBounds(D3DXVECTOR3(-0.5f, -0.5f, -0.5f), D3DXVECTOR3(0.5f, 0.5f, 0.5f));
+        mesh.sphereRadius = 0.87f;
+        QNL::ModelPrefab* prefab =
+            QNL::PrefabManager::getInstance()->addPrefab(frameHousePrefab, QNL::RefPtr<QNL::TriMesh>(&mesh));
+        prefab->lods[0].lodMaterials[0] = material;
+    }
+
+    // A building of 6 x 6 cells centred at (x, z) whose model brush (scaled by 2) is drawn in
+    // the colour; built ones show their tiled yard, the others their construction site.
+    std::shared_ptr<QNL::Building> addHouse(float x, float z, bool built, const D3DXVECTOR4& colour) {
+        auto house = std::make_shared<QNL::Building>(&config, D3DXVECTOR2(x, z));
+        const int32_t cx = static_cast<int32_t>(x), cz = static_cast<int32_t>(z);
+        house->area = QNL::BuildingArea::fromCells(cx - 3, cz - 3, cx + 2, cz + 2);
+        map->addBuilding(house);
+        if (built) {
+            house->setState(QNL::BUILDING_BUILT);
+            EXPECT_NE(house->getGround(), nullptr);
+        } else {
+            house->createGround();
+        }
+        house->showGroundAtOnce();
+        house->sceneHandle = map->loadPrefab(frameHousePrefab, D3DXVECTOR3(x, frameGround + 1.0f, z), false, 0.0f, 2.0f);
+        house->sceneHandle.setInstanceParams(colour);
+        return house;
+    }
+
+    // The pixel where the view's camera sees a world point.
+    uint32_t pixelAt(const testsupport::CapturedFrame& frame, float x, float y, float z) const {
+        D3DXVECTOR3 clip;
+        const D3DXVECTOR3 world(x, y, z);
+        D3DXVec3TransformCoord(&clip, &world, &QNL::renderView->getCamera()->viewProjection);
+        const int px = int((clip.x * 0.5f + 0.5f) * frame.width), py = int((0.5f - clip.y * 0.5f) * frame.height);
+        return frame.pixels.at(size_t(py) * frame.width + px);
+    }
+
+    QNL::GameMap* map = nullptr;
+    QNL::RefPtr<QNL::Material> material;
+    QNL::BuildingConfig config = [] {
+        QNL::BuildingConfig made;
+        made.name = "FrameHouse";
+        made.width = 6;
+        made.length = 6;
+        made.buildMaskTexture = L"textures/site.dds";
+        made.workMaskTexture = L"textures/yard.dds";
+        made.workMaskNormal = L"textures/yard-normal.dds";
+        made.workMaskScale = 2;
+        return made;
+    }();
+};
+
+// The colour channels of an RGBA word (red lowest), as a small table key.
+std::array<uint32_t, 3> rgb(uint32_t pixel) { return {pixel & 0xFF, (pixel >> 8) & 0xFF, (pixel >> 16) & 0xFF}; }
+
+TEST_F(GameFrameCapture, theFrameDrawsTheHousesThroughTheQueueOverTheirGroundPatches) {
+    const D3DXVECTOR4 white(1.0f, 1.0f, 1.0f, 1.0f);
+    addHouse(22.0f, 32.0f, true, white);
+    addHouse(32.0f, 32.0f, false, white);
+    addHouse(42.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 0.0f, 1.0f));
+    QNL::setGameState(2);
+    QNL::frameUpdate();
+
+    const testsupport::CapturedFrame frame = testsupport::readCapturedFrame("captures", 0);
+    ASSERT_FALSE(frame.pixels.empty());
+    const float roof = frameGround + 2.0f, patch = frameGround;
+    const struct {
+        const char* what;
+        float x, y, z;
+        std::array<uint32_t, 3> colour;
+    } cases[] = {
+        {"a built house's model", 22.0f, roof, 32.0f, {255, 255, 255}},
+        {"the site's model", 32.0f, roof, 32.0f, {255, 255, 255}},
+        {"the yellow house's model", 42.0f, roof, 32.0f, {255, 255, 0}},
+        // The yard's normal points up: the texture shows unshaded.
+        {"a built house's yard", 20.5f, patch, 30.5f, {255, 0, 0}},
+        {"the yellow house's yard", 40.5f, patch, 30.5f, {255, 0, 0}},
+        {"the construction site", 29.5f, patch, 29.5f, {0, 255, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rgb(pixelAt(frame, c.x, c.y, c.z)), c.colour);
+    }
+    // Between the houses only the cleared view shows.
+    EXPECT_TRUE(testsupport::isMenuClearColour(pixelAt(frame, 27.0f, patch, 38.0f)));
+}
+
+TEST_F(GameFrameCapture, theMainViewQueueIsCulledByOneJobPerWorkerThenSortedFourWays) {
+    addHouse(22.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f));
+    const unsigned workers = QNL::TaskManager::getInstance()->workerCount;
+    {
+        QNL::RenderQueue* queue = QNL::RenderQueuePool::getInstance()->acquire();
+        const auto made = map->createCullingJobs(QNL::renderView->getCamera(), queue);
+        ASSERT_EQ(made.size(), workers);
+        EXPECT_EQ(dynamic_cast<const QNL::CullSceneJob<QNL::Scene>&>(*made.front()).nextBlock->load(), 0u);
+        QNL::RenderQueuePool::getInstance()->release(queue);
+    }
+    QNL::MainViewQueue mainView;
+    QNL::postMainViewSort(mainView, QNL::renderView->getCamera());
+    ASSERT_NE(mainView.queue, nullptr);
+    EXPECT_EQ(mainView.queue->pass, 1u);
+    ASSERT_EQ(mainView.jobs.size(), workers + 5);
+    std::vector<std::string> names;
+    for (const auto& job : mainView.jobs)
+        names.push_back(job->getName());
+    std::vector<std::string> expected(workers, "CullMT");
+    expected.insert(expected.end(), {"PartialSort", "PartialSort", "PartialSort", "PartialSort", "MergeSorted"});
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(mainView.sortJob, mainView.jobs.back());
+    // The map's culling jobs share one counter over the map's scene.
+    using MapCull = QNL::CullSceneJob<QNL::Scene>;
+    const auto* first = dynamic_cast<const MapCull*>(mainView.jobs.front().get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->scene, &map->getScene());
+    for (unsigned w = 0; w < workers; ++w)
+        EXPECT_EQ(dynamic_cast<const MapCull&>(*mainView.jobs[w]).nextBlock, first->nextBlock);
+    mainView.sortJob->wait();
+    EXPECT_EQ(mainView.queue->size(), 1u) << "the house's one sub-mesh";
+    EXPECT_GE(first->nextBlock->load(), QNL::sceneBlockSlots);
+    QNL::releaseMainViewQueue(mainView);
+    EXPECT_EQ(mainView.queue, nullptr);
+    EXPECT_EQ(QNL::RenderQueuePool::getInstance()->usedCount(), 0u);
+}
+
+TEST_F(GameFrameCapture, aPatchIsDrawnOnlyWithItsMainTextureAndKeepsTexColor1WithoutASecond) {
+    QNL::BuildingConfig plain = config;
+    plain.workMaskNormal.clear();
+    QNL::BuildingConfig missing = config;
+    missing.workMaskTexture = L"textures/missing.dds";
+    QNL::Graphics* graphics = QNL::Graphics::getInstance();
+    const boost::shared_ptr<QNL::RenderDevice>& device = graphics->getDevice(0);
+    map->getHeightMap().createHeightmapTexture();
+    const QNL::RefPtr<QNL::Texture> marker = graphics->LoadTexture(L"textures/site.dds", false);
+    const struct {
+        const char* what;
+        const QNL::BuildingConfig* config;
+        int32_t draws;
+    } cases[] = {
+        {"a yard without a second texture", &plain, 1},
+        {"a yard whose texture does not load", &missing, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto house = std::make_shared<QNL::Building>(c.config, D3DXVECTOR2(32.0f, 32.0f));
+        house->area = QNL::BuildingArea::fromCells(29, 29, 34, 34);
+        map->addBuilding(house);
+        house->setState(QNL::BUILDING_BUILT);
+        ASSERT_NE(house->getGround(), nullptr);
+        house->showGroundAtOnce();
+        device->bindPSTexture(1, marker);
+        device->resetDrawCalls();
+        map->renderBuildingGroundPatches(device.get(), QNL::renderView->getCamera());
+        EXPECT_EQ(device->getDrawCalls(), c.draws);
+        ID3D11ShaderResourceView* bound = nullptr;
+        device->getContext()->PSGetShaderResources(1, 1, &bound);
+        EXPECT_EQ(bound, marker->getShaderView()) << "texColor1 is left as it was";
+        if (bound)
+            bound->Release();
+        map->removeBuilding(house.get());
+    }
+}
+
+} // namespace
