@@ -52,7 +52,8 @@ void GameMap::renderBuildingGroundPatches(RenderDevice* device, const Camera* ca
     device->setVertexShader(landscape->patchVertexShader);
     const int32_t heightSlot = resourceSlot(*landscape->patchVertexShader, "texHeight");
     if (heightSlot >= 0)
-        device->BindVSTexture(static_cast<uint32_t>(heightSlot), landscape->getHeightMap().createHeightmapTexture());
+        device->BindVSTexture(static_cast<uint32_t>(heightSlot),
+                              landscape->getHeightMap().createHeightmapTexture());
 
     std::vector<BuildingGround*> patches;
     uint32_t mostCells = 0;
@@ -61,7 +62,8 @@ void GameMap::renderBuildingGroundPatches(RenderDevice* device, const Camera* ca
         if (!patch || !Frustum::intersectsBox(camera->frustum, patch->boundsMin, patch->boundsMax))
             continue;
         patches.push_back(patch);
-        const int32_t cells = (patch->cells[2] - patch->cells[0] + 1) * (patch->cells[3] - patch->cells[1] + 1);
+        const int32_t cells =
+            (patch->cells[2] - patch->cells[0] + 1) * (patch->cells[3] - patch->cells[1] + 1);
         mostCells = std::max(mostCells, static_cast<uint32_t>(std::max(cells, 0)));
     }
     if (patches.empty())
@@ -85,7 +87,8 @@ void GameMap::renderBuildingGroundPatches(RenderDevice* device, const Camera* ca
         if (!loadPatchTexture(patch->texture, patch->textureName))
             continue;
         const bool first = firstPatchKind(*patch);
-        const RefPtr<PixelShader>& shader = first ? landscape->patchPixelShader1 : landscape->patchPixelShader2;
+        const RefPtr<PixelShader>& shader =
+            first ? landscape->patchPixelShader1 : landscape->patchPixelShader2;
         device->setPixelShader(shader);
         const int32_t color1 = resourceSlot(*shader, "texColor1");
         if (first)

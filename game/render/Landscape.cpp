@@ -138,9 +138,10 @@ bool Landscape::loadPatchShaders() {
         Graphics* graphics = Graphics::getInstance();
         patchVertexShader = graphics->CreateVertexShader(source, "Ground patch VS", "vs_patch", "vs_5_0");
         patchPixelShader1 = graphics->CreatePixelShader(source, "Ground patch PS", "ps_patch", "ps_5_0");
-        patchPixelShader2 = graphics->CreatePixelShader(source, "Ground patch normal PS", "ps_patch_normal", "ps_5_0");
-        if (patchVertexShader &&
-            !patchVertexShader->overrideLayout(patchVertexLayout, static_cast<UINT>(std::size(patchVertexLayout))))
+        patchPixelShader2 =
+            graphics->CreatePixelShader(source, "Ground patch normal PS", "ps_patch_normal", "ps_5_0");
+        if (patchVertexShader && !patchVertexShader->overrideLayout(
+                                     patchVertexLayout, static_cast<UINT>(std::size(patchVertexLayout))))
             patchVertexShader.reset();
         if (!patchVertexShader || !patchPixelShader1 || !patchPixelShader2) {
             QLOG(2) << "Ground patch shaders FAILED!";

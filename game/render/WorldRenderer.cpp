@@ -97,10 +97,12 @@ void releaseRender() {
     }
 }
 
-void renderOpaqueScene(const boost::shared_ptr<RenderDevice>& device, RenderView& view, MainViewQueue& mainView) {
+void renderOpaqueScene(const boost::shared_ptr<RenderDevice>& device, RenderView& view,
+                       MainViewQueue& mainView) {
     Camera* camera = view.getCamera();
     const float dusk[3] = {44.0f / 255.0f, 35.0f / 255.0f, 17.0f / 255.0f};
-    view.clear(device, D3DXVECTOR4(std::pow(dusk[0], 2.2f), std::pow(dusk[1], 2.2f), std::pow(dusk[2], 2.2f), 1.0f));
+    view.clear(device,
+               D3DXVECTOR4(std::pow(dusk[0], 2.2f), std::pow(dusk[1], 2.2f), std::pow(dusk[2], 2.2f), 1.0f));
     device->unbindTextures();
     view.applyCamera(device, camera);
     device->setBlendState(BlendOpaque);
@@ -118,7 +120,8 @@ void renderOpaqueScene(const boost::shared_ptr<RenderDevice>& device, RenderView
 }
 
 RefPtr<Texture> getDefaultTexture() {
-    if (!rendererResources.defaultTexture && Graphics::hasInstance() && Graphics::getInstance()->hasDevice()) {
+    if (!rendererResources.defaultTexture && Graphics::hasInstance() &&
+        Graphics::getInstance()->hasDevice()) {
         const uint32_t white = 0xFFFFFFFFu;
         D3D11_TEXTURE2D_DESC description{};
         description.Width = 1;

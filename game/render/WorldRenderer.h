@@ -14,8 +14,8 @@
 #include <engine/render/Texture.h>
 
 #include <boost/random/mersenne_twister.hpp>
-#include <boost/shared_ptr.hpp>
 #include <boost/random/uniform_int_distribution.hpp>
+#include <boost/shared_ptr.hpp>
 
 #include <map>
 #include <mutex>
@@ -40,7 +40,8 @@ void releaseRender();
 // The opaque pass of the in-game frame over the view's camera (main thread, render lock):
 // the view cleared, the camera bound, the buildings' ground patches over the terrain, then,
 // once its sort is done, the main view's render queue, then the buildings' instances.
-void renderOpaqueScene(const boost::shared_ptr<RenderDevice>& device, RenderView& view, MainViewQueue& mainView);
+void renderOpaqueScene(const boost::shared_ptr<RenderDevice>& device, RenderView& view,
+                       MainViewQueue& mainView);
 
 // What the steps above made.
 struct WorldRendererState {

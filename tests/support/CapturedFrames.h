@@ -47,8 +47,8 @@ inline CapturedFrame readCapturedFrame(const std::string& folder, int index) {
     QNL::Graphics* graphics = QNL::Graphics::getInstance();
     ID3D11Device* d3d = graphics->getD3DDevice();
     ID3D11Resource* texture = nullptr;
-    if (FAILED(DirectX::CreateWICTextureFromMemory(d3d, reinterpret_cast<const uint8_t*>(png.data()), png.size(),
-                                                   &texture, nullptr)))
+    if (FAILED(DirectX::CreateWICTextureFromMemory(d3d, reinterpret_cast<const uint8_t*>(png.data()),
+                                                   png.size(), &texture, nullptr)))
         return frame;
     D3D11_TEXTURE2D_DESC description{};
     static_cast<ID3D11Texture2D*>(texture)->GetDesc(&description);

@@ -34,7 +34,6 @@
 #include <engine/scene/RenderQueuePool.h>
 #include <engine/scene/SceneCulling.h>
 
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -86,7 +85,8 @@ protected:
         graphics->getDevice(0)->endFrameQuery();
         QNL::createRenderStates();
         for (const char* folder : {"cfg", "shaders"})
-            std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/" + folder, folder);
+            std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/" + folder,
+                                                      folder);
         std::filesystem::create_directories("textures");
         writeSolidTexture("textures/site.dds", 0xFF00FF00u);
         writeSolidTexture("textures/yard.dds", 0xFF0000FFu);
@@ -99,7 +99,8 @@ protected:
         map->getHeightMap().getHeights().assign(size_t(frameLand) * frameLand, frameGround);
         makeHousePrefab(*graphics);
         QNL::Camera* camera = QNL::renderView->getCamera();
-        camera->lookAt(D3DXVECTOR3(32.0f, 30.0f, 10.0f), D3DXVECTOR3(32.0f, 0.0f, 32.0f), D3DXVECTOR3(0, 1, 0));
+        camera->lookAt(D3DXVECTOR3(32.0f, 30.0f, 10.0f), D3DXVECTOR3(32.0f, 0.0f, 32.0f),
+                       D3DXVECTOR3(0, 1, 0));
         camera->setPerspective(60.0f, float(QNL::viewWidth) / float(QNL::viewHeight), 0.5f);
     }
     void TearDown() override {
@@ -149,7 +150,8 @@ protected:
             house->createGround();
         }
         house->showGroundAtOnce();
-        house->sceneHandle = map->loadPrefab(frameHousePrefab, D3DXVECTOR3(x, frameGround + 1.0f, z), false, 0.0f, 2.0f);
+        house->sceneHandle =
+            map->loadPrefab(frameHousePrefab, D3DXVECTOR3(x, frameGround + 1.0f, z), false, 0.0f, 2.0f);
         house->sceneHandle.setInstanceParams(colour);
         return house;
     }
@@ -159,7 +161,8 @@ protected:
         D3DXVECTOR3 clip;
         const D3DXVECTOR3 world(x, y, z);
         D3DXVec3TransformCoord(&clip, &world, &QNL::renderView->getCamera()->viewProjection);
-        const int px = int((clip.x * 0.5f + 0.5f) * frame.width), py = int((0.5f - clip.y * 0.5f) * frame.height);
+        const int px = int((clip.x * 0.5f + 0.5f) * frame.width),
+                  py = int((0.5f - clip.y * 0.5f) * frame.height);
         return frame.pixels.at(size_t(py) * frame.width + px);
     }
 
@@ -179,13 +182,18 @@ protected:
 };
 
 // The colour channels of an RGBA word (red lowest), as a small table key.
-std::array<uint32_t, 3> rgb(uint32_t pixel) { return {pixel & 0xFF, (pixel >> 8) & 0xFF, (pixel >> 16) & 0xFF}; }
+std::array<uint32_t, 3> rgb(uint32_t pixel) {
+    return {pixel & 0xFF, (pixel >> 8) & 0xFF, (pixel >> 16) & 0xFF};
+}
 
 TEST_F(GameFrameCapture, theFrameDrawsTheHousesThroughTheQueueOverTheirGroundPatches) {
     const D3DXVECTOR4 white(1.0f, 1.0f, 1.0f, 1.0f);
     addHouse(22.0f, 32.0f, true, white);
     addHouse(32.0f, 32.0f, false, white);
     addHouse(42.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 0.0f, 1.0f));
+    // A yard listed before a site that covers it: construction grounds are drawn first.
+    addHouse(32.0f, 22.0f, true, white);
+    addHouse(32.0f, 22.0f, false, white);
     QNL::setGameState(2);
     QNL::frameUpdate();
 
@@ -204,6 +212,8 @@ TEST_F(GameFrameCapture, theFrameDrawsTheHousesThroughTheQueueOverTheirGroundPat
         {"a built house's yard", 20.5f, patch, 30.5f, {255, 0, 0}},
         {"the yellow house's yard", 40.5f, patch, 30.5f, {255, 0, 0}},
         {"the construction site", 29.5f, patch, 29.5f, {0, 255, 0}},
+        {"a yard over a later site", 30.5f, patch, 20.5f, {255, 0, 0}},
+        {"that site around the yard", 29.5f, patch, 19.5f, {0, 255, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,7 +242,8 @@ TEST_F(GameFrameCapture, theMainViewQueueIsCulledByOneJobPerWorkerThenSortedFour
     for (const auto& job : mainView.jobs)
         names.push_back(job->getName());
     std::vector<std::string> expected(workers, "CullMT");
-    expected.insert(expected.end(), {"PartialSort", "PartialSort", "PartialSort", "PartialSort", "MergeSorted"});
+    expected.insert(expected.end(),
+                    {"PartialSort", "PartialSort", "PartialSort", "PartialSort", "MergeSorted"});
     EXPECT_EQ(names, expected);
     EXPECT_EQ(mainView.sortJob, mainView.jobs.back());
     // The map's culling jobs share one counter over the map's scene.

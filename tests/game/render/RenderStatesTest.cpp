@@ -134,8 +134,8 @@ protected:
         description.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
         description.SampleDesc.Count = 1;
         description.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-        for (QNL::RefPtr<QNL::Texture>* texture :
-             {&QNL::shadowsNear, &QNL::shadowsMiddle, &QNL::shadowsFar, &QNL::shadowsFaraway, &QNL::noiseTexture})
+        for (QNL::RefPtr<QNL::Texture>* texture : {&QNL::shadowsNear, &QNL::shadowsMiddle, &QNL::shadowsFar,
+                                                   &QNL::shadowsFaraway, &QNL::noiseTexture})
             *texture = graphics().CreateTexture(description, nullptr);
         QNL::shadowsConstID = graphics().CreateConstantBuffer(256);
     }

@@ -19,11 +19,11 @@
 #include <plat/testing/gfx.h>
 #include <plat/trove.h>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <filesystem>
+#include <utility>
 
 using namespace QNL;
 using namespace windowtest;
