@@ -11,6 +11,7 @@
 #include "game/frame/GameFlow.h"
 #include "game/frame/InterframeUpdate.h"
 #include "game/map/GameMap.h"
+#include "game/script/GameLuaMachine.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
@@ -24,12 +25,17 @@
 #include <engine/render/Graphics.h>
 #include <engine/render/HardwareQuery.h>
 #include <engine/render/RenderDevice.h>
+#include <engine/scene/PrefabManager.h>
 
 #include <CEGUI/CEGUI.h>
+
+#include <plat/testing/vfs.h>
+#include <plat/trove.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -50,13 +56,24 @@ protected:
         QNL::Graphics::getInstance()->getDevice(0)->endFrameQuery();
         guitest::mountShaders();
         std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+        // The creation's script session runs the shipped scripts; the level gets the models of
+        // what it scatters.
+        std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/scripts", "scripts");
+        for (const char* pack : {"models"}) {
+            const std::string file = std::string(pack) + ".pak";
+            std::filesystem::copy_file(std::string(BRK_PACKS_DIR) + "/" + file, file);
+            int checksum = 0;
+            ASSERT_EQ(Trove::get()->AddFolder(std::wstring(file.begin(), file.end()),
+                                              std::wstring(pack, pack + std::strlen(pack)), checksum),
+                      TROVE_OK);
+        }
         QNL::GameConfig::getInstance();
         QNL::bloomEffect = new QNL::PostEffectBloom();
         QNL::GameTime::getInstance()->scriptWeather = true;
         QNL::setGameState(QNL::GAME_STATE_MENU);
         QNL::prepareToGameStart();
-        // No script session runs here: as the creation leaves its state, the weather comes
-        // from the clock's own values again (the creation resets them).
+        // As the creation leaves its state, the weather comes from the clock's own values
+        // again rather than from the scripts (the creation resets them).
         weatherHandlers().push_back([](QNL::FSM<int32_t, int32_t, 1>::StateNotification n) {
             if (*n.state == QNL::GAME_STATE_CREATING)
                 QNL::GameTime::getInstance()->scriptWeather = true;
@@ -74,6 +91,12 @@ protected:
         QNL::Game::instance().getGameInfo().setStartGameInfo(QNL::StartGameInfo());
         QNL::GameTime::getInstance()->scriptWeather = false;
         QNL::GameMap::destroyInstance();
+        QNL::GameLuaMachine::destroyInstance();
+        // The level's prefabs and their materials go before the graphics root's statics.
+        QNL::PrefabManager::getInstance()->releasePrefabs();
+        QNL::Graphics::getInstance()->FreeUnusedResources();
+        for (const char* pack : {"models.pak"})
+            plat::testing::vfs::unmount(pack);
         QNL::deleteProfilerStages();
         delete QNL::hdrEffect;
         QNL::hdrEffect = nullptr;
