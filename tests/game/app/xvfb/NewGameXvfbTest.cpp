@@ -24,6 +24,7 @@
 #include <game/frame/FrameUpdate.h>
 #include <game/frame/GameFlow.h>
 #include <game/frame/InterframeUpdate.h>
+#include <game/frame/LoadingBackground.h>
 #include <game/map/GameMap.h>
 #include <game/script/GameLuaMachine.h>
 #include <game/input/GameInput.h>
@@ -49,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -82,6 +84,7 @@ protected:
         // The new level's script session and the models of what it scatters.
         newgameMount("scripts.pak", L"scripts");
         newgameMount("models.pak", L"models");
+        newgameMount("textures.pak", L"textures");
         LanguageManager::destroyInstance();
         GameConfig::getInstance()->settlementTitles = {"Heidekamp"};
         GameConfig::getInstance()->tips = {{"GameSkin1/tip_winter", "@tip_winter@"}};
@@ -121,6 +124,7 @@ protected:
         prepareGameStage = 0;
         GameMap::destroyInstance();
         GameLuaMachine::destroyInstance();
+        releaseLoadingBackground();
         // The level's prefabs and their materials go before the graphics root's statics.
         PrefabManager::getInstance()->releasePrefabs();
         Graphics::getInstance()->FreeUnusedResources();
@@ -130,7 +134,7 @@ protected:
         delete bloomEffect;
         bloomEffect = nullptr;
         frameQuery.reset();
-        for (const char* pack : {"gui.pak", "shaders.pak", "cfg.pak", "scripts.pak", "models.pak"})
+        for (const char* pack : {"gui.pak", "shaders.pak", "cfg.pak", "scripts.pak", "models.pak", "textures.pak"})
             plat::testing::vfs::unmount(pack);
         Game& game = Game::instance();
         game.getGameInfo().setStartGameInfo(StartGameInfo());
@@ -299,6 +303,15 @@ TEST_F(NewGameXvfb, okCreatesTheLevelWhileFramesGoOnAndTheGameThenRunsInGameFram
     ASSERT_NE(window, nullptr);
     click(window->getRoot()->getChildRecursive("ok"));
     ASSERT_EQ(getGameState(), GAME_STATE_CREATE_REQUESTED);
+    // The level start loads the background the loading window picked.
+    mainLoopPass();
+    const RefPtr<Texture>& background = loadingBackgroundTexture();
+    ASSERT_TRUE(background);
+    std::wstring name = background->getName();
+    std::transform(name.begin(), name.end(), name.begin(), ::towlower);
+    const std::wstring picked =
+        L"bg" + std::to_wstring(WindowManager::getInstance()->getLoadingWindow()->getBackgroundNumber()) + L".dds";
+    EXPECT_EQ(name.substr(name.size() - std::min(name.size(), picked.size())), picked) << name.c_str();
     int creatingFrames = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (logIndex("End prepare to game") < 0 && std::chrono::steady_clock::now() < deadline) {
