@@ -42,17 +42,22 @@ LRESULT gameStartBenchProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// The shaders pack mounted and the shipped configuration linked into the working folder.
+// The shaders, scripts, models and textures packs mounted and the shipped configuration
+// linked into the working folder.
 bool benchGameData() {
     static bool ready = false;
     if (ready)
         return true;
     std::error_code error;
-    std::filesystem::copy_file(BRK_PACKS_DIR "/shaders.pak", "shaders.pak",
-                               std::filesystem::copy_options::overwrite_existing, error);
-    int checksum = 0;
-    if (error || Trove::get()->AddFolder(L"shaders.pak", L"shaders", checksum) != TROVE_OK)
-        return false;
+    for (const wchar_t* folder : {L"shaders", L"scripts", L"models", L"textures"}) {
+        const std::wstring pack = std::wstring(folder) + L".pak";
+        const std::filesystem::path file(pack);
+        std::filesystem::copy_file(std::filesystem::path(BRK_PACKS_DIR) / file, file,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        int checksum = 0;
+        if (error || Trove::get()->AddFolder(pack, folder, checksum) != TROVE_OK)
+            return false;
+    }
     if (!std::filesystem::exists("cfg"))
         std::filesystem::create_directory_symlink(BRK_SOURCE_DIR "/data/cfg", "cfg", error);
     ready = !error;
@@ -79,8 +84,8 @@ bool benchView() {
     QNL::frameQuery = QNL::Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
     QNL::GameConfig::getInstance();
     QNL::bloomEffect = new QNL::PostEffectBloom();
-    // No script session runs here: as the creation leaves its state, the weather comes from
-    // the clock's own values again (the creation resets them).
+    // As the creation leaves its state, the weather comes from the clock's own values again
+    // rather than from the scripts (the creation resets them).
     QNL::Game::instance().fsm.globalExit[0].functions.push_back([](QNL::FSM<int32_t, int32_t, 1>::StateNotification n) {
         if (*n.state == QNL::GAME_STATE_CREATING)
             QNL::GameTime::getInstance()->scriptWeather = true;
@@ -98,7 +103,7 @@ void loopPass() {
 void BM_ClickToPlay(benchmark::State& state) {
     QNL::openLogFile();
     if (!benchGameData() || !benchView()) {
-        state.SkipWithError("no shaders.pak, configuration or view");
+        state.SkipWithError("no packs, configuration or view");
         return;
     }
     double maxGapMs = 0.0;

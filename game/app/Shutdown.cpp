@@ -6,6 +6,7 @@
 #include "game/render/Landscape.h"
 #include "game/app/RenderDetails.h"
 #include "game/app/Singletons.h"
+#include "game/frame/LoadingBackground.h"
 #include "game/ui/WindowManager.h"
 #include "game/render/WorldRenderer.h"
 
@@ -64,6 +65,7 @@ void releaseGameAndRenderer() {
     deleteSingletons();
 
     QLOG(0) << "cleanUpRender";
+    releaseLoadingBackground();
     releaseRender();
     renderView.reset();
     Graphics::getInstance()->FreeUnusedResources();

@@ -4,6 +4,7 @@
 #include "game/frame/EventSystem.h"
 #include "game/frame/FrameJobs.h"
 #include "game/frame/GameFlow.h"
+#include "game/frame/LoadingBackground.h"
 #include "game/frame/PendingMessage.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/ui/WindowMenu.h"
@@ -179,8 +180,8 @@ void screenFrame(const boost::shared_ptr<RenderDevice>& device) {
                     [&device] { renderView->applyCamera(device, renderView->getCamera()); });
         guardedStep(QNL_HERE, "draw Loading BG", [] {
             const int state = getGameState();
-            if ((state == GAME_STATE_LOADING || state == GAME_STATE_CREATING) && drawLoadingBackground)
-                drawLoadingBackground();
+            if (state == GAME_STATE_LOADING || state == GAME_STATE_CREATING)
+                drawLoadingBackgroundPicture();
         });
         guardedStep(QNL_HERE, "render on load(gui)", [&device, gui] {
             guardedStep(QNL_HERE, "render on load(BindStandartSamplers)", [&device] { device->setDefaultSamplers(); });
@@ -333,8 +334,6 @@ float earthquakeShakeAmplitude(const Earthquake& quake, const D3DXVECTOR3& focus
         return 0.05f;
     return std::max(0.05f, 1.0f - distance / fadeDistance) * quake.strength;
 }
-
-std::function<void()> drawLoadingBackground;
 
 void frameUpdate() {
     std::lock_guard<std::recursive_mutex> lock(renderMutex);

@@ -15,10 +15,6 @@ class Earthquake;
 
 void frameUpdate();
 
-// The loading background drawn in the loading-screen frame while a level loads or is made
-// (state 4 or 6); empty until a full-screen picture pass exists.
-extern std::function<void()> drawLoadingBackground;
-
 // Puts the first-person camera at the controlled citizen's head with its polar angle within
 // the first-person limits, or lets another camera follow the citizen the player follows.
 void placeGameCamera();

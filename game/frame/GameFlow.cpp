@@ -4,6 +4,7 @@
 #include "game/config/BuildingConfig.h"
 #include "game/frame/Coroutines.h"
 #include "game/frame/EventSystem.h"
+#include "game/frame/LoadingBackground.h"
 #include "game/map/GameMap.h"
 #include "game/save/FileLevel.h"
 #include "game/ui/WindowFunctions.h"
@@ -55,6 +56,7 @@ void showLoadingScreen() {
     if (WindowLoading* loading = windows->getLoadingWindow()) {
         loading->resetProgress();
         loading->newLoadingScreen();
+        loadLoadingBackground(loading->getBackgroundPath());
     }
 }
 

@@ -2,6 +2,7 @@
 // keep on the map.
 #include "game/map/GameMap.h"
 
+#include "game/app/WndFunc.h"
 #include "game/config/GameConfig.h"
 #include "game/config/GenerationConfig.h"
 #include "game/config/ResourceSourceConfig.h"
@@ -9,7 +10,10 @@
 #include "game/input/CameraManager.h"
 #include "game/render/Landscape.h"
 #include "game/save/UserMap.h"
+#include "game/script/GameLuaMachine.h"
 #include "game/terrain/HeightMap.h"
+#include "game/ui/WindowLoading.h"
+#include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
@@ -32,8 +36,13 @@ void GameMap::setSunDir(const D3DXVECTOR3& direction) {
 }
 
 bool GameMap::createLevel() {
+    QLOG(0) << "START LEVEL CREATE (mem: " << getAppMemUsage() << ")";
+    WindowLoading* loading = WindowManager::hasInstance() ? WindowManager::getInstance()->getLoadingWindow() : nullptr;
+    if (loading)
+        loading->resetProgress();
     const StartGameInfo start = Game::instance().getGameInfo().getStartGameInfo();
-    // A prepared map is read first: a file that is no map leaves everything as it was.
+    // A prepared map is read before the release: a file that is no map leaves everything as
+    // it was.
     std::unique_ptr<UserMap> userMap;
     if (!start.customMapPath.empty()) {
         userMap = std::make_unique<UserMap>(start.customMapInfo, start.customMapPath);
@@ -42,6 +51,9 @@ bool GameMap::createLevel() {
             return false;
         }
     }
+    releaseMap();
+    // A fresh script state; the main thread makes its GUI script module meanwhile.
+    GameLuaMachine::getInstance()->startNewGameSession(start.scenarioName, "{}");
     reinitStuff();
     GameTime::getInstance()->resetForNewLevel();
     const float area = getLandingAreaSize(start.hasInitialBuildings);
@@ -96,6 +108,7 @@ bool GameMap::createLevel() {
     guardedStep(QNL_HERE, "GameMap.createLevel(buildingsWaysTask init)",
                 [this] { buildingsWaysTask_.init(pathfinder_.get()); });
     findBuildingPaths();
+    QLOG(0) << "END CREATE LEVEL (mem: " << getAppMemUsage() << ")";
     return true;
 }
 

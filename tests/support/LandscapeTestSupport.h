@@ -1,10 +1,13 @@
-// Gives the game map a landscape with known heights.
+// Gives the game map a landscape with known heights, and runs a level creation on a thread
+// of its own while this thread serves it as the frame does.
 #pragma once
 
 #include "game/map/GameMap.h"
+#include "game/script/GameLuaMachine.h"
 #include "game/terrain/HeightMap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -37,14 +40,30 @@ inline void writeHeightFile(const std::string& path, uint32_t side, float height
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Serves the map's height generation as the frame does until done() holds; false after
-// about a minute.
+// Serves the level thread's main-thread requests as the frame does (the script session's
+// GUI module, the map's height generation) until done() holds; false after about a minute.
 inline bool serveLevelCreation(const std::function<bool()>& done) {
     for (int i = 0; i < 60000 && !done(); ++i) {
+        QNL::GameLuaMachine::serviceMainThreadRequest();
         QNL::GameMap::getInstance()->finishHeightMapGeneration();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
+}
+
+// GameMap::createLevel on a thread of its own, served here; false when it failed or did not
+// end within about a minute (the thread is waited for either way). The new script session
+// runs the working folder's "scripts/main.lua".
+inline bool createLevelServed() {
+    std::atomic<bool> done{false};
+    bool created = false;
+    std::thread level([&] {
+        created = QNL::GameMap::getInstance()->createLevel();
+        done = true;
+    });
+    const bool finished = serveLevelCreation([&] { return done.load(); });
+    level.join();
+    return finished && created;
 }
 
 } // namespace testsupport

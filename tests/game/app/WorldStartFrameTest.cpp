@@ -1,7 +1,8 @@
 // The game flow through real frames: a new game's request becomes the creation thread while
 // the frames keep presenting the loading screen; the thread's height generation and the
 // level's preparation run on the main thread, the preparation once. The cursor goes to the
-// middle of the screen in GUI pixels, whatever the GUI scale.
+// middle of the screen in GUI pixels, whatever the GUI scale. The loading background covers
+// the captured frame while a level is made, and not in the menu.
 #include "game/app/BloomConfig.h"
 #include "game/app/Brackenmoor.h"
 #include "game/app/RenderDetails.h"
@@ -10,13 +11,17 @@
 #include "game/frame/FrameUpdate.h"
 #include "game/frame/GameFlow.h"
 #include "game/frame/InterframeUpdate.h"
+#include "game/frame/LoadingBackground.h"
 #include "game/map/GameMap.h"
+#include "game/script/GameLuaMachine.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
 #include "WindowTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/MenuScreen.h"
+#include "tests/support/TestFiles.h"
 
 #include <engine/gui/GUIManager.h>
 #include <engine/post/PostEffectBloom.h>
@@ -24,12 +29,19 @@
 #include <engine/render/Graphics.h>
 #include <engine/render/HardwareQuery.h>
 #include <engine/render/RenderDevice.h>
+#include <engine/scene/PrefabManager.h>
 
 #include <CEGUI/CEGUI.h>
+
+#include <plat/testing/config.h>
+#include <plat/testing/vfs.h>
+#include <plat/texload.h>
+#include <plat/trove.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -50,13 +62,24 @@ protected:
         QNL::Graphics::getInstance()->getDevice(0)->endFrameQuery();
         guitest::mountShaders();
         std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+        // The creation's script session runs the shipped scripts; the level gets the models of
+        // what it scatters; the loading screen draws one of the shipped backgrounds.
+        std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/scripts", "scripts");
+        for (const char* pack : {"models", "textures"}) {
+            const std::string file = std::string(pack) + ".pak";
+            std::filesystem::copy_file(std::string(BRK_PACKS_DIR) + "/" + file, file);
+            int checksum = 0;
+            ASSERT_EQ(Trove::get()->AddFolder(std::wstring(file.begin(), file.end()),
+                                              std::wstring(pack, pack + std::strlen(pack)), checksum),
+                      TROVE_OK);
+        }
         QNL::GameConfig::getInstance();
         QNL::bloomEffect = new QNL::PostEffectBloom();
         QNL::GameTime::getInstance()->scriptWeather = true;
         QNL::setGameState(QNL::GAME_STATE_MENU);
         QNL::prepareToGameStart();
-        // No script session runs here: as the creation leaves its state, the weather comes
-        // from the clock's own values again (the creation resets them).
+        // As the creation leaves its state, the weather comes from the clock's own values
+        // again rather than from the scripts (the creation resets them).
         weatherHandlers().push_back([](QNL::FSM<int32_t, int32_t, 1>::StateNotification n) {
             if (*n.state == QNL::GAME_STATE_CREATING)
                 QNL::GameTime::getInstance()->scriptWeather = true;
@@ -74,12 +97,19 @@ protected:
         QNL::Game::instance().getGameInfo().setStartGameInfo(QNL::StartGameInfo());
         QNL::GameTime::getInstance()->scriptWeather = false;
         QNL::GameMap::destroyInstance();
+        QNL::GameLuaMachine::destroyInstance();
+        // The level's prefabs and their materials go before the graphics root's statics.
+        QNL::PrefabManager::getInstance()->releasePrefabs();
+        QNL::Graphics::getInstance()->FreeUnusedResources();
+        for (const char* pack : {"models.pak", "textures.pak"})
+            plat::testing::vfs::unmount(pack);
         QNL::deleteProfilerStages();
         delete QNL::hdrEffect;
         QNL::hdrEffect = nullptr;
         delete QNL::bloomEffect;
         QNL::bloomEffect = nullptr;
         QNL::frameQuery.reset();
+        QNL::releaseLoadingBackground();
         MainWindowTest::TearDown();
         QNL::GameConfig::destroyInstance();
     }
@@ -155,6 +185,56 @@ TEST_F(WorldStartFrameTest, thePreparationCentresTheCursorInGuiPixels) {
         EXPECT_FLOAT_EQ(cursor.d_y, root.d_height * 0.5f);
     }
     gui->setScale(1.0f);
+}
+
+// The one frame captured into the emptied folder "captures", RGBA words (red lowest).
+std::vector<uint32_t> capturedFrame(unsigned& width) {
+    std::vector<uint32_t> pixels;
+    for (const auto& entry : std::filesystem::directory_iterator("captures")) {
+        const std::string png = testsupport::readFile(entry.path().string());
+        ID3D11Resource* texture = nullptr;
+        if (FAILED(DirectX::CreateWICTextureFromMemory(QNL::Graphics::getInstance()->getD3DDevice(),
+                                                       reinterpret_cast<const uint8_t*>(png.data()), png.size(),
+                                                       &texture, nullptr)))
+            return pixels;
+        pixels = guitest::readPixels(QNL::Graphics::getInstance()->getRenderDevice(0).get(), texture, &width);
+        texture->Release();
+    }
+    return pixels;
+}
+
+TEST_F(WorldStartFrameTest, theLoadingBackgroundCoversTheFrameWhileALevelIsMadeAndNotInTheMenu) {
+    // The first background: a blue sky over green hills.
+    QNL::loadLoadingBackground(L"textures/loadingBG/bg1.dds");
+    ASSERT_TRUE(QNL::loadingBackgroundTexture());
+    plat::testing::setConfig("BRK_D3D_CAPTURE", "captures");
+    struct Case {
+        int state;
+        bool picture;
+    };
+    for (const Case c : {Case{QNL::GAME_STATE_CREATING, true}, Case{QNL::GAME_STATE_MENU, false},
+                         Case{QNL::GAME_STATE_LOADING, true}}) {
+        SCOPED_TRACE(c.state);
+        std::filesystem::remove_all("captures");
+        QNL::setGameState(c.state);
+        QNL::frameUpdate();
+        unsigned width = 0;
+        const std::vector<uint32_t> pixels = capturedFrame(width);
+        ASSERT_GT(width, 0u);
+        const size_t height = pixels.size() / width;
+        const auto at = [&](double x, double y) { return pixels[size_t(y * height) * width + size_t(x * width)]; };
+        const auto channel = [](uint32_t pixel, int c) { return int((pixel >> (8 * c)) & 0xFFu); };
+        for (const double x : {0.02, 0.5, 0.98}) {
+            const uint32_t sky = at(x, 0.03), hills = at(x, 0.97);
+            EXPECT_EQ(testsupport::isMenuClearColour(sky), !c.picture) << x;
+            EXPECT_EQ(testsupport::isMenuClearColour(hills), !c.picture) << x;
+            if (c.picture) {
+                EXPECT_GT(channel(sky, 2), channel(sky, 0)) << x << ": blue over red in the sky";
+                EXPECT_GT(channel(hills, 1), channel(hills, 2)) << x << ": green over blue on the hills";
+            }
+        }
+    }
+    QNL::setGameState(QNL::GAME_STATE_MENU);
 }
 
 } // namespace

@@ -1,17 +1,17 @@
-// A new level from a prepared map: the start point, the levelled landing, the resources
-// scattered on dry land outside the landing place and the navigation built over the land.
+// A new level from a prepared map, made on a level thread: the old level released, a fresh
+// script session, the start point, the levelled landing, the resources scattered on dry land
+// outside the landing place and the navigation built over the land.
 #include "tests/game/map/ResourceMapTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/LogMessages.h"
 
 #include <Navigation/MapQuadTree.h>
-#include <game/config/GameConfig.h>
-#include <game/config/GenerationConfig.h>
 #include <game/config/StartGameInfo.h>
 #include <game/terrain/HeightMap.h>
 #include <game/world/Game.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -35,16 +35,10 @@ void levelStartWriteMap(const std::string& path) {
 class LevelStartTest : public ResourceMapTest {
 protected:
     LevelStartTest() {
-        GameConfig* config = GameConfig::getInstance();
-        savedResGen = config->resGenCfgs;
-        generation.resize(2);
-        generation[0].name = "tree";
-        generation[0].percent = 2.0f;
-        generation[0].resourceSource = &sources["tree"];
-        generation[1].name = "rock";
-        generation[1].percent = 0.5f;
-        generation[1].resourceSource = &sources["rock"];
-        config->resGenCfgs = &generation;
+        // The creation's script session reads the configuration tables again: 2% trees and
+        // 0.5% rocks of the shipped kinds.
+        std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app)
+            << "\nresGenConfig = { pine = { percent = 2 }, stone_rock = { percent = 0.5 } }\n";
         levelStartWriteMap("levelstart.raw");
         StartGameInfo info;
         info.hasInitialBuildings = false;
@@ -53,10 +47,7 @@ protected:
         info.customMapInfo.landingInfo.y = 30.0f;
         Game::instance().getGameInfo().setStartGameInfo(info);
     }
-    ~LevelStartTest() override {
-        GameConfig::getInstance()->resGenCfgs = savedResGen;
-        Game::instance().getGameInfo().setStartGameInfo(StartGameInfo());
-    }
+    ~LevelStartTest() override { Game::instance().getGameInfo().setStartGameInfo(StartGameInfo()); }
 
     std::vector<D3DXVECTOR2> positions() {
         std::vector<D3DXVECTOR2> all;
@@ -64,15 +55,12 @@ protected:
             all.push_back(source.getPos());
         return all;
     }
-
-    ResGenCfgs* savedResGen = nullptr;
-    ResGenCfgs generation;
 };
 
 } // namespace
 
 TEST_F(LevelStartTest, ResourcesLieOnDryLandOutsideTheLanding) {
-    ASSERT_TRUE(map().createLevel());
+    ASSERT_TRUE(testsupport::createLevelServed());
     EXPECT_EQ(map().getLandSize(), 64);
     EXPECT_EQ(map().getStartPoint().x, 32);
     EXPECT_EQ(map().getStartPoint().y, 30);
@@ -89,7 +77,7 @@ TEST_F(LevelStartTest, ResourcesLieOnDryLandOutsideTheLanding) {
     }
     EXPECT_EQ(map().getNewResourceSourceCount(), 0u);
     // The same map and settings scatter the same way.
-    ASSERT_TRUE(map().createLevel());
+    ASSERT_TRUE(testsupport::createLevelServed());
     const std::vector<D3DXVECTOR2> again = positions();
     ASSERT_EQ(again.size(), placed.size());
     for (size_t i = 0; i < placed.size(); ++i)
@@ -97,7 +85,7 @@ TEST_F(LevelStartTest, ResourcesLieOnDryLandOutsideTheLanding) {
 }
 
 TEST_F(LevelStartTest, TheNewLevelsNavigationIsBuiltWithTheWaterCellsBlocked) {
-    ASSERT_TRUE(map().createLevel());
+    ASSERT_TRUE(testsupport::createLevelServed());
     const MapQuadTree* tree = map().getQuadTree();
     ASSERT_NE(tree, nullptr);
     ASSERT_NE(tree->optimizedRoot, nullptr);
@@ -118,4 +106,27 @@ TEST_F(LevelStartTest, TheNewLevelsNavigationIsBuiltWithTheWaterCellsBlocked) {
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(testsupport::logHas("start pathfinding build"));
     EXPECT_TRUE(testsupport::logHas("end pathfinding build"));
+}
+
+TEST_F(LevelStartTest, TheOldLevelAndItsScriptStateGoBeforeTheNewLevelIsMade) {
+    makeHouse(20.5f, 20.5f);
+    runScript("leftover = 1");
+    ASSERT_TRUE(testsupport::createLevelServed());
+    EXPECT_TRUE(map().getBuildings().empty());
+    GameLuaMachine* machine = GameLuaMachine::getInstance();
+    EXPECT_EQ(machine->getGlobalString("leftover"), "");
+    EXPECT_EQ(machine->getGlobalString("SCENARIO_OPTIONS"), "{}");
+    // The session ran the working folder's main script, which set the tables read since.
+    EXPECT_GE(machine->threadStates.size(), 1u);
+    const std::vector<std::string> lines = testsupport::logMessages();
+    const auto find = [&lines](const std::string& prefix, std::vector<std::string>::const_iterator from) {
+        return std::find_if(from, lines.end(), [&prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    };
+    auto at = lines.cbegin();
+    for (const char* step : {"START LEVEL CREATE (mem: ", "startNewGameSession", "startNewGameSession done",
+                             "start pathfinding build", "END CREATE LEVEL (mem: "}) {
+        at = find(step, at);
+        ASSERT_NE(at, lines.end()) << "missing or out of order: " << step;
+        ++at;
+    }
 }

@@ -1,5 +1,6 @@
 // A new level's terrain: the level creation on its own thread while the main thread serves
 // the frame's height generation.
+#include "tests/game/script/GameLuaTestSupport.h"
 #include "tests/game/terrain/HeightMapGpuTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/LogMessages.h"
@@ -40,26 +41,16 @@ void levelWriteIsland(const std::string& path) {
                static_cast<std::streamsize>(heights.size() * 4));
 }
 
-// A copy of the shipped cfg folder: other tests of the program write into cfg/.
+// A copy of the shipped cfg folder (other tests of the program write into cfg/) and a main
+// script of the shipped configuration tables, which the creation's script session runs.
 void levelCopyShippedConfig() {
     namespace fs = std::filesystem;
     if (fs::is_symlink(fs::symlink_status("cfg")))
         fs::remove("cfg");
     fs::copy(fs::path(BRK_SOURCE_DIR) / "data" / "cfg", "cfg",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-}
-
-// Runs the creation on a thread of its own and serves it as the frame does.
-bool levelCreateServed() {
-    std::atomic<bool> done{false};
-    bool created = false;
-    std::thread level([&] {
-        created = GameMap::getInstance()->createLevel();
-        done = true;
-    });
-    const bool finished = testsupport::serveLevelCreation([&] { return done.load(); });
-    level.join();
-    return finished && created;
+    QNL::test::writeFile("scripts/main.lua", "");
+    QNL::test::addShippedConfigToMainScript();
 }
 
 class HeightMapLevel : public ::testing::Test {
@@ -77,6 +68,7 @@ protected:
     ~HeightMapLevel() override {
         QNL::Game::instance().getGameInfo().setStartGameInfo(QNL::StartGameInfo());
         GameMap::getInstance()->releaseLandscape();
+        QNL::GameLuaMachine::destroyInstance();
     }
     void start(const QNL::StartGameInfo& info) { QNL::Game::instance().getGameInfo().setStartGameInfo(info); }
 };
@@ -90,7 +82,7 @@ TEST_F(HeightMapLevel, APreparedMapIsLoadedSearchedAndLevelled) {
     info.hasInitialBuildings = false;
     info.customMapPath = "level_island.raw";
     start(info);
-    ASSERT_TRUE(levelCreateServed());
+    ASSERT_TRUE(testsupport::createLevelServed());
     GameMap& map = *GameMap::getInstance();
     ASSERT_NE(map.getLandscape(), nullptr);
     EXPECT_EQ(map.getLandSize(), 512);
@@ -115,7 +107,7 @@ TEST_F(HeightMapLevel, AFileThatIsNoMapLeavesTheMapAsItWas) {
     QNL::StartGameInfo info;
     info.customMapPath = "level_bad.raw";
     start(info);
-    EXPECT_FALSE(levelCreateServed());
+    EXPECT_FALSE(testsupport::createLevelServed());
     EXPECT_EQ(GameMap::getInstance()->getLandSize(), 64);
     EXPECT_EQ(GameMap::getInstance()->getHeightMap().getGenerationCode(), 3u);
     EXPECT_TRUE(
@@ -140,6 +132,7 @@ protected:
     void TearDown() override {
         QNL::Game::instance().getGameInfo().setStartGameInfo(QNL::StartGameInfo());
         GameMap::destroyInstance();
+        QNL::GameLuaMachine::destroyInstance();
         graphics().devices.clear();
         HeightMapGpuTest::TearDown();
     }
@@ -158,7 +151,7 @@ protected:
 
 TEST_F(HeightMapLevelGenerated, TheLandingOfAGeneratedMapIsFoundLevelledAndSurrounded) {
     generatedStart(77, D3DXVECTOR2(QNL::unsetFloat(), QNL::unsetFloat()));
-    ASSERT_TRUE(levelCreateServed());
+    ASSERT_TRUE(testsupport::createLevelServed());
     GameMap& map = *GameMap::getInstance();
     const QNL::HeightMap& heights = map.getHeightMap();
     EXPECT_EQ(map.getLandSize(), 512);
@@ -178,7 +171,7 @@ TEST_F(HeightMapLevelGenerated, TheLandingOfAGeneratedMapIsFoundLevelledAndSurro
 
 TEST_F(HeightMapLevelGenerated, AChosenLandingOfAGeneratedMapIsLevelled) {
     generatedStart(77, D3DXVECTOR2(100.5f, 200.5f));
-    ASSERT_TRUE(levelCreateServed());
+    ASSERT_TRUE(testsupport::createLevelServed());
     GameMap& map = *GameMap::getInstance();
     EXPECT_EQ(map.getHeightMap().getMountainsType(), QNL::MOUNTAINS_LARGE);
     EXPECT_EQ(map.getStartPoint().x, 100);

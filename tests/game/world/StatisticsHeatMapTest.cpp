@@ -2,6 +2,7 @@
 // the statistics save block, the sun height the clock reads from the map, the start of a new
 // level and the release's debug step.
 #include "WorldTestSupport.h"
+#include "tests/game/script/GameLuaTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 
 #include "tests/support/LogMessages.h"
@@ -175,7 +176,10 @@ TEST_F(MapStatisticsTest, ANewLevelRestartsTheClock) {
     start.customMapPath = "heatmap_level.raw";
     testsupport::writeHeightFile(start.customMapPath, 32, 3.0f);
     Game::instance().getGameInfo().setStartGameInfo(start);
-    EXPECT_TRUE(GameMap::getInstance()->createLevel());
+    // The creation's script session runs a main script of the shipped configuration.
+    test::writeFile("scripts/main.lua", "");
+    test::addShippedConfigToMainScript();
+    EXPECT_TRUE(testsupport::createLevelServed());
     Game::instance().getGameInfo().setStartGameInfo(StartGameInfo());
     EXPECT_EQ(clock.time, GameTime::newLevelTime);
     EXPECT_EQ(clock.autosaveStamp, GameTime::newLevelTime);

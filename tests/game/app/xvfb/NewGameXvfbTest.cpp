@@ -1,20 +1,32 @@
 // A new game set up in a real SDL window on an X server (Xvfb in CI): the pointer and the
 // button go through the window layer and the input manager into the GUI; "New" opens the
 // new-game window with its defaults, a valid map code and the terrain preview drawn on the
-// presented frame; "ok" requests the level and the loading screen shows its tip and bar.
+// presented frame; "ok" requests the level and the loading screen shows its tip and bar; the
+// level is created while the frames go on and the game then runs its in-game frames.
 // Skipped without a display.
 #include "tests/game/app/WindowTestSupport.h"
 #include "tests/support/CapturedFrames.h"
 
 #include <engine/gui/InputManager.h>
+#include <engine/post/PostEffectBloom.h>
+#include <engine/post/PostEffectHDR.h>
+#include <engine/render/HardwareQuery.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
+#include <engine/scene/PrefabManager.h>
 #include <game/app/Brackenmoor.h>
+#include <game/app/FrameTime.h>
+#include <game/app/RenderDetails.h>
 #include <game/config/GameConfig.h>
 #include <game/config/LanguageManager.h>
 #include <game/config/StartGameInfo.h>
+#include <game/frame/Coroutines.h>
 #include <game/frame/FrameUpdate.h>
 #include <game/frame/GameFlow.h>
+#include <game/frame/InterframeUpdate.h>
+#include <game/frame/LoadingBackground.h>
+#include <game/map/GameMap.h>
+#include <game/script/GameLuaMachine.h>
 #include <game/input/GameInput.h>
 #include <game/terrain/HeightMap.h>
 #include <game/ui/WindowFunctions.h>
@@ -23,6 +35,7 @@
 #include <game/ui/WindowMenu.h>
 #include <game/ui/WindowNewGame.h>
 #include <game/world/Game.h>
+#include <game/world/GameTime.h>
 #include <plat/testing/config.h>
 #include <plat/testing/vfs.h>
 #include <plat/testing/window.h>
@@ -31,9 +44,12 @@
 #include <CEGUI/widgets/Combobox.h>
 #include <CEGUI/widgets/ProgressBar.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <filesystem>
 #include <utility>
 
@@ -61,6 +77,10 @@ protected:
         newgameMount("gui.pak", L"GUI");
         newgameMount("shaders.pak", L"shaders");
         newgameMount("cfg.pak", L"cfg");
+        // The new level's script session and the models of what it scatters.
+        newgameMount("scripts.pak", L"scripts");
+        newgameMount("models.pak", L"models");
+        newgameMount("textures.pak", L"textures");
         LanguageManager::destroyInstance();
         GameConfig::getInstance()->settlementTitles = {"Heidekamp"};
         GameConfig::getInstance()->tips = {{"GameSkin1/tip_winter", "@tip_winter@"}};
@@ -68,6 +88,8 @@ protected:
         createView();
         Graphics::getInstance()->getRenderDevice(0)->init();
         Graphics::getInstance()->getRenderDevice(0)->setDefaultSamplers();
+        frameQuery = Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
+        bloomEffect = new PostEffectBloom();
         ASSERT_TRUE(GUI::Manager::getInstance()->init());
         GUI::Manager::getInstance()->setGuiScale(1.0f);
         GUI::Manager::getInstance()->setViewSize(viewWidth, viewHeight);
@@ -92,7 +114,23 @@ protected:
         GUI::Manager::getInstance()->shutdown();
         GameConfig::destroyInstance();
         LanguageManager::destroyInstance();
-        for (const char* pack : {"gui.pak", "shaders.pak", "cfg.pak"})
+        setGameState(1);
+        prepareToGameStart();
+        clearCoroutines();
+        prepareGameStage = 0;
+        GameMap::destroyInstance();
+        GameLuaMachine::destroyInstance();
+        releaseLoadingBackground();
+        // The level's prefabs and their materials go before the graphics root's statics.
+        PrefabManager::getInstance()->releasePrefabs();
+        Graphics::getInstance()->FreeUnusedResources();
+        deleteProfilerStages();
+        delete hdrEffect;
+        hdrEffect = nullptr;
+        delete bloomEffect;
+        bloomEffect = nullptr;
+        frameQuery.reset();
+        for (const char* pack : {"gui.pak", "shaders.pak", "cfg.pak", "scripts.pak", "models.pak", "textures.pak"})
             plat::testing::vfs::unmount(pack);
         Game& game = Game::instance();
         game.getGameInfo().setStartGameInfo(StartGameInfo());
@@ -116,6 +154,13 @@ protected:
         testsupport::CapturedFrame captured = testsupport::readCapturedFrame("captures", presents - 1);
         frameWidth = captured.width;
         return std::move(captured.pixels);
+    }
+
+    // A whole pass of the main loop: the frame time, the pass above, then between frames.
+    void mainLoopPass() {
+        frameTimeStep();
+        loopPass();
+        interframeUpdate();
     }
 
     int presents = 0;
@@ -208,6 +253,51 @@ TEST_F(NewGameXvfb, newOpensTheWindowWithItsDefaultsAndOkRequestsTheLevel) {
         0.25f);
     EXPECT_FALSE(menu->getRoot()->isVisible());
     setGameState(1);
+}
+
+TEST_F(NewGameXvfb, okCreatesTheLevelWhileFramesGoOnAndTheGameThenRunsInGameFrames) {
+    loopPass();
+    WindowMenu* menu = WindowManager::getInstance()->getMenuWindow();
+    click(menu->getRoot()->getChild("New"));
+    WindowNewGame* window = menu->getNewGameWindow();
+    ASSERT_NE(window, nullptr);
+    click(window->getRoot()->getChildRecursive("ok"));
+    ASSERT_EQ(getGameState(), GAME_STATE_CREATE_REQUESTED);
+    // The level start loads the background the loading window picked.
+    mainLoopPass();
+    const RefPtr<Texture>& background = loadingBackgroundTexture();
+    ASSERT_TRUE(background);
+    std::wstring name = background->getName();
+    std::transform(name.begin(), name.end(), name.begin(), ::towlower);
+    const std::wstring picked =
+        L"bg" + std::to_wstring(WindowManager::getInstance()->getLoadingWindow()->getBackgroundNumber()) + L".dds";
+    EXPECT_EQ(name.substr(name.size() - std::min(name.size(), picked.size())), picked) << name.c_str();
+    int creatingFrames = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (logIndex("End prepare to game") < 0 && std::chrono::steady_clock::now() < deadline) {
+        mainLoopPass();
+        creatingFrames += getGameState() == GAME_STATE_CREATING ? 1 : 0;
+    }
+    ASSERT_GE(logIndex("End prepare to game"), 0);
+    EXPECT_GE(creatingFrames, 1) << "frames go on while the level thread works";
+    // The game goes on: in game every frame, on the level's script session.
+    for (int frame = 0; frame < 60; ++frame) {
+        mainLoopPass();
+        ASSERT_EQ(getGameState(), GAME_STATE_GAME) << "frame " << frame;
+    }
+    ASSERT_TRUE(GameLuaMachine::hasInstance());
+    GameLuaMachine* scripts = GameLuaMachine::getInstance();
+    ASSERT_NE(scripts->getMainState(), nullptr);
+    EXPECT_EQ(scripts->getGlobalString("SCENARIO_OPTIONS"), "{}");
+    EXPECT_EQ(GameMap::getInstance()->getLandSize(), 512);
+    const std::vector<std::string> lines = testsupport::logMessages();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Start prepare to game"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "STOP"), 0);
+    const auto endCreate = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("END CREATE LEVEL (mem: ", 0) == 0;
+    });
+    ASSERT_NE(endCreate, lines.end());
+    EXPECT_LT(endCreate - lines.begin(), logIndex("Start prepare to game"));
 }
 
 } // namespace
