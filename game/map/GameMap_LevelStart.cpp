@@ -53,7 +53,8 @@ bool GameMap::createLevel() {
     }
     releaseMap();
     // A fresh script state; the main thread makes its GUI script module meanwhile.
-    GameLuaMachine::getInstance()->startNewGameSession(start.scenarioName, "{}");
+    const std::string& transfer = Game::instance().getGameInfo().transferData;
+    GameLuaMachine::getInstance()->startNewGameSession(start.scenarioName, transfer.empty() ? "{}" : transfer);
     reinitStuff();
     GameTime::getInstance()->resetForNewLevel();
     const float area = getLandingAreaSize(start.hasInitialBuildings);

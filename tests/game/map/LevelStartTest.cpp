@@ -130,3 +130,11 @@ TEST_F(LevelStartTest, TheOldLevelAndItsScriptStateGoBeforeTheNewLevelIsMade) {
         ++at;
     }
 }
+
+// A scenario's transfer data reaches the new session as its options.
+TEST_F(LevelStartTest, TheTransferDataBecomesTheScenarioOptions) {
+    Game::instance().getGameInfo().setTransferData("{ gold = 5 }");
+    ASSERT_TRUE(testsupport::createLevelServed());
+    Game::instance().getGameInfo().setTransferData("");
+    EXPECT_EQ(GameLuaMachine::getInstance()->getGlobalString("SCENARIO_OPTIONS"), "{ gold = 5 }");
+}
