@@ -2,7 +2,8 @@
 // citizens and 2,000 buildings (200 houses, 50 decorations, the rest workshops and barns):
 // the house caches' refresh (a cache per house), the profession recount, the houses' comfort
 // after a decoration changed, a few child relocations, the supply notices' pass and the
-// transport-ways check. Each runs alone, then all of them as one step does at its worst
+// transport-ways check. The houses have no door, so every house refuses a moved child and it
+// dies after the longest search. Each runs alone, then all of them as one step does at its worst
 // (every periodic chore due in the same step).
 #include "bench/BenchWorldSupport.h"
 #include "tests/support/NavigationTestSupport.h"
@@ -144,18 +145,34 @@ void BM_HousesComfortAfterADecorationChanged(benchmark::State& state) {
     }
 }
 
-void BM_ChildRelocations(benchmark::State& state) {
+// Times body with the step's child moves queued before it and the dead children revived after
+// it, both untimed.
+template <typename Body> void timeWithRelocations(benchmark::State& state, Body body) {
     ChoresWorld& world = choresWorld();
-    QNL::GameMap* map = QNL::GameMap::getInstance();
     for (auto _ : state) {
         state.PauseTiming();
         world.queueRelocations();
         state.ResumeTiming();
-        map->realRelocateChild();
+        body();
         state.PauseTiming();
         world.settleRelocations();
         state.ResumeTiming();
     }
+}
+
+// Every chore of a step, each as when it is due, the decorations changed.
+void runStepChores(QNL::GameMap& map) {
+    map.decorationsChanged = true;
+    map.refreshHouseDataCaches();
+    map.refreshProfessionalCounts();
+    map.updateTransportWays(2000);
+    map.updateNotifier(1000);
+    map.updateHousesHappiness(100);
+    map.realRelocateChild();
+}
+
+void BM_ChildRelocations(benchmark::State& state) {
+    timeWithRelocations(state, [] { QNL::GameMap::getInstance()->realRelocateChild(); });
 }
 
 void BM_SupplyNotices(benchmark::State& state) {
@@ -167,38 +184,15 @@ void BM_SupplyNotices(benchmark::State& state) {
 
 // Every chore of a step due at once: the worst step, timed as a whole.
 void BM_AllChoresOfAStep(benchmark::State& state) {
-    ChoresWorld& world = choresWorld();
-    QNL::GameMap* map = QNL::GameMap::getInstance();
-    for (auto _ : state) {
-        state.PauseTiming();
-        world.queueRelocations();
-        map->decorationsChanged = true;
-        state.ResumeTiming();
-        map->refreshHouseDataCaches();
-        map->refreshProfessionalCounts();
-        map->updateTransportWays(2000);
-        map->updateNotifier(1000);
-        map->updateHousesHappiness(100);
-        map->realRelocateChild();
-        state.PauseTiming();
-        world.settleRelocations();
-        state.ResumeTiming();
-    }
+    timeWithRelocations(state, [] { runStepChores(*QNL::GameMap::getInstance()); });
 }
 
 // The same step with no child to move: the decorations changed and the notices are due.
 void BM_AllChoresWithoutRelocations(benchmark::State& state) {
     choresWorld();
     QNL::GameMap* map = QNL::GameMap::getInstance();
-    for (auto _ : state) {
-        map->decorationsChanged = true;
-        map->refreshHouseDataCaches();
-        map->refreshProfessionalCounts();
-        map->updateTransportWays(2000);
-        map->updateNotifier(1000);
-        map->updateHousesHappiness(100);
-        map->realRelocateChild();
-    }
+    for (auto _ : state)
+        runStepChores(*map);
 }
 
 } // namespace

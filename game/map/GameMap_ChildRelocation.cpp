@@ -34,6 +34,16 @@ bool moveChildInto(Human& child, Building& house) {
     return accepted;
 }
 
+bool hasDoor(const Building& house) {
+    D3DXVECTOR3 door;
+    return house.getDoorPosition(house.getPos(), door);
+}
+
+// Building::enter's own test: the house takes an object in now.
+bool takesChildIn(const Building& house) {
+    return house.needEnter() && !(house.getState() == BUILDING_BUILT && house.hasFlag(BURNING));
+}
+
 } // namespace
 
 bool GameMap::relocateChild(Human* child, Building* house) {
@@ -70,24 +80,63 @@ void GameMap::realRelocateChild() {
                 houses.emplace_back(building->getWorkerCount(), building.get());
         const auto fewestFirst = [](const auto& a, const auto& b) { return a.first < b.first; };
         std::sort(houses.begin(), houses.end(), fewestFirst);
+        std::vector<Building*> refusing, moved;
         for (const auto& request : requests) {
             Human* child = getWorker(request.first);
             if (!child)
                 continue;
             const Building* avoided = getBuilding(request.second);
+            Building* const home = child->getHouse();
+            // A house that refuses the child still has it moved there (door, home and list) before
+            // the next is tried, and the next move takes it out again: so only the last such move
+            // is made, after the search. The refusing houses wait in order with their doors not yet
+            // looked at; one whose door cannot be found would not have been tried.
+            refusing.clear();
+            moved.clear();
+            size_t doorsLooked = 0;
+            bool tried = false;
             bool placed = false;
-            for (auto& candidate : houses) {
+            for (const auto& candidate : houses) {
                 Building* house = candidate.second;
-                if (house == avoided || house->getWorkerCount() >= house->getMaxWorkerCount() || house->isPaused())
+                if (house == avoided)
                     continue;
+                // The count taken after the last child, unchanged since but for the child's home.
+                uint32_t inhabitants = house == home ? house->getWorkerCount() : candidate.first;
+                // A move made before this one took the child out of its home.
+                if (house == home && child->getHouse() == home && inhabitants > 0) {
+                    while (!tried && doorsLooked < refusing.size())
+                        tried = hasDoor(*refusing[doorsLooked++]);
+                    if (tried)
+                        --inhabitants;
+                }
+                if (inhabitants >= house->getMaxWorkerCount() || house->isPaused())
+                    continue;
+                if (!takesChildIn(*house)) {
+                    refusing.push_back(house);
+                    continue;
+                }
+                if (!hasDoor(*house))
+                    continue;
+                tried = true;
+                moved.push_back(house);
                 if (moveChildInto(*child, *house)) {
                     placed = true;
                     break;
                 }
+                refusing.push_back(house);
             }
-            // The child left its old home and joined one or more new ones on the way.
+            if (!placed)
+                for (auto last = refusing.rbegin(); last != refusing.rend(); ++last)
+                    if (hasDoor(**last)) {
+                        moved.push_back(*last);
+                        moveChildInto(*child, **last);
+                        break;
+                    }
+            // The child left its old home and joined another: their counts change, no other.
             for (auto& candidate : houses)
-                candidate.first = candidate.second->getWorkerCount();
+                if (candidate.second == home ||
+                    std::find(moved.begin(), moved.end(), candidate.second) != moved.end())
+                    candidate.first = candidate.second->getWorkerCount();
             std::sort(houses.begin(), houses.end(), fewestFirst);
             if (placed)
                 continue;

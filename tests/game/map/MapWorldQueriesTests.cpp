@@ -95,6 +95,8 @@ protected:
     HumanCfgs humans;
     HumanConfig child;
     BuildingConfig hut = worldApiKind("Hut", House);
+    // A house without a door: a child moved there is refused.
+    BuildingConfig shed = worldApiKind("Shed", House);
     BuildingConfig lodge = worldApiKind("Lodge", Work);
 };
 
@@ -358,6 +360,69 @@ TEST_F(MapWorldQueriesTest, aChildMovesToTheLeastCrowdedHouseWithRoomOrDies) {
         map().removeBuilding(a.get());
         map().removeBuilding(b.get());
     }
+}
+
+// A house that refuses the child still moves it there before the next is tried: it leaves its
+// home on the way, and when no house takes it in it keeps the last door and home. The first,
+// doorless house is the emptiest; every case ends in the second.
+TEST_F(MapWorldQueriesTest, aRefusedChildGoesOnToTheNextHouseOrDiesAtTheLastOne) {
+    const struct {
+        const char* name;
+        bool secondHasDoor;
+        bool childLivesInSecond; // with one lodger, in a house of two places
+        bool dies;
+    } cases[] = {
+        {"the next house takes it", true, false, false},
+        {"no house takes it", false, false, true},
+        {"its full home takes it back once it left", true, true, false},
+    };
+    for (const auto& c : cases) {
+        auto first = addBuilding(&shed, 10, 10, 11, 11, 3);
+        auto second =
+            addBuilding(c.secondHasDoor ? &hut : &shed, 20, 10, 21, 11, c.childLivesInSecond ? 2 : 3);
+        auto lodger = addCitizen(20, 12);
+        lodger->setHouse(second.get());
+        auto young = addCitizen(30, 30, 5);
+        if (c.childLivesInSecond)
+            young->setHouse(second.get());
+        ASSERT_TRUE(map().relocateChild(young.get(), nullptr)) << c.name;
+        map().realRelocateChild();
+        EXPECT_EQ(young->getHouse(), second.get()) << c.name;
+        EXPECT_EQ(young->isDieingTask(), c.dies) << c.name;
+        EXPECT_EQ(first->getWorkerCount(), 0u) << c.name;
+        EXPECT_EQ(second->getWorkerCount(), 2u) << c.name;
+        D3DXVECTOR3 door;
+        ASSERT_TRUE(second->getDoorPosition(second->getPos(), door)) << c.name;
+        EXPECT_NEAR(young->getPos().x, door.x, 1e-3f) << c.name;
+        EXPECT_NEAR(young->getPos().y, door.z, 1e-3f) << c.name;
+        young->clearAllTasks();
+        young->dropHouse();
+        lodger->dropHouse();
+        map().removeBuilding(first.get());
+        map().removeBuilding(second.get());
+    }
+}
+
+TEST_F(MapWorldQueriesTest, theSecondChildOfAStepSeesTheHousesTheFirstLeftAndJoined) {
+    auto a = addBuilding(&hut, 10, 10, 11, 11, 3);
+    auto b = addBuilding(&hut, 20, 10, 21, 11, 3);
+    auto lodgerA = addCitizen(10, 12);
+    auto lodgerB = addCitizen(20, 12);
+    lodgerA->setHouse(a.get());
+    lodgerB->setHouse(b.get());
+    auto first = addCitizen(30, 30, 5);
+    auto second = addCitizen(31, 30, 5);
+    first->setHouse(b.get());
+    ASSERT_TRUE(map().relocateChild(first.get(), nullptr));
+    ASSERT_TRUE(map().relocateChild(second.get(), nullptr));
+    map().realRelocateChild();
+    // The first left B (two inhabitants) for A (one); then B is the emptier.
+    EXPECT_EQ(first->getHouse(), a.get());
+    EXPECT_EQ(second->getHouse(), b.get());
+    EXPECT_EQ(a->getWorkerCount(), 2u);
+    EXPECT_EQ(b->getWorkerCount(), 2u);
+    for (const auto& citizen : {first, second, lodgerA, lodgerB})
+        citizen->dropHouse();
 }
 
 // --- loot and piles ---
