@@ -1,7 +1,10 @@
-// Particle emitters without a device: birth at the rate, ageing and death, emit volumes, the
-// lifetime bound, the bounds and the XML parameters.
+// Particle emitters: birth at the rate, ageing and death, emit volumes, the lifetime bound,
+// the bounds, the XML parameters, and the draw of many particles on the device.
+#include "tests/engine/render/RenderTestSupport.h"
+
 #include <engine/scene/EmitVolume.h>
 #include <engine/scene/Emitter.h>
+#include <engine/scene/SceneBuffers.h>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -224,3 +227,30 @@ TEST(EmitterDeathTest, aRateThatIsNotPositiveStopsTheProgram) {
 }
 
 } // namespace
+
+// Drawing needs the device: a fresh graphics object per test.
+class EmitterDraw : public rendertest::RenderTest {};
+
+TEST_F(EmitterDraw, tenThousandParticlesDrawTheLowest8192FromOneBuffer) {
+    device()->init();
+    {
+        Emitter emitter(D3DXVECTOR3(0, 0, 0));
+        emitter.particles.resize(10000);
+        // Heights 0..9999 in a scattered order.
+        for (size_t i = 0; i < emitter.particles.size(); ++i) {
+            emitter.particles[i].position = D3DXVECTOR3(0, float((i * 7919) % 10000), 0);
+            emitter.particles[i].size = 1.0f;
+            emitter.particles[i].age = 0.5f;
+        }
+        device()->resetDrawCalls();
+        emitter.render(*device(), 0);
+        EXPECT_EQ(device()->getDrawCalls(), 1);
+        ASSERT_TRUE(emitter.vertexBuffer);
+        EXPECT_GE(emitter.vertexBuffer->byteWidth(), 10240u * sizeof(QNL::ParticleVertex));
+        EXPECT_EQ(QNL::particlesVB.usedCount(), 1u);
+        // The first 8192 of the order are the lowest particles, lowest first.
+        for (uint32_t i = 0; i < Emitter::maxDrawnParticles; i += 1021)
+            EXPECT_EQ(emitter.sortKeys[i].first, float(i));
+    }
+    EXPECT_EQ(QNL::particlesVB.usedCount(), 0u) << "the buffer goes back to its pool";
+}
