@@ -356,8 +356,16 @@ uint32_t rgba(int r, int g, int b, int a) {
     return clamp(r) | clamp(g) << 8 | clamp(b) << 16 | clamp(a) << 24;
 }
 
+// The alpha of a round puff over the 64 x 64 texel square, with some grain.
+int puffAlpha(int x, int y, int grain) {
+    const double dx = (x + 0.5 - 32.0) / 32.0, dy = (y + 0.5 - 32.0) / 32.0;
+    const double fade = std::max(0.0, 1.0 - std::sqrt(dx * dx + dy * dy));
+    return fade <= 0.0 ? 0 : static_cast<int>(255.0 * fade * fade) + grain / 3;
+}
+
 // The textures the shipped materials and schemes name (textures.pak): terrain layers and
-// normals, foliage leaves (alpha cut out) and their height, and the surfaces of the models.
+// normals, foliage leaves (alpha cut out) and their height, the surfaces of the models and
+// the particles' puffs.
 int writeTextures(const fs::path& folder) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> grain(-24, 24);
@@ -393,6 +401,11 @@ int writeTextures(const fs::path& folder) {
         {"objects/food.dds", [&](int, int) { return rgba(190 + grain(random), 90, 50, 255); }},
         {"objects/fur.dds", [&](int, int) { return rgba(130 + grain(random), 95 + grain(random) / 2, 60, 255); }},
         {"objects/dark.dds", [&](int, int) { return rgba(45 + grain(random) / 3, 40, 38, 255); }},
+        // Particle puffs: white, so that an emitter's gradient gives the colour, and opaque
+        // in the middle, fading to nothing at the rim.
+        {"Dust-diffa.dds", [&](int x, int y) { return rgba(235, 225, 205, puffAlpha(x, y, grain(random))); }},
+        {"Smoke-diffa.DDS", [&](int x, int y) { return rgba(240, 240, 240, puffAlpha(x, y, grain(random))); }},
+        {"Smoke01-diffa.DDS", [&](int x, int y) { return rgba(225, 225, 225, puffAlpha(x, y, grain(random) / 2)); }},
     };
     for (const auto& texture : textures)
         if (!writeDds(folder / texture.first, texture.second))

@@ -49,10 +49,11 @@ float fireChanceRoll() {
 
 void fireLoadGradient(const wchar_t* file, std::vector<EmitterParam>& keys) {
     Gradient gradient;
-    if (!gradient.loadFromFile(file))
+    gradient.loadFromFile(file);
+    if (gradient.keys.empty())
         return;
     keys.clear();
-    for (const Gradient::Key& key : gradient.keys) {
+    for (const GradientKey& key : gradient.keys) {
         EmitterParam param;
         param.r = key.r;
         param.g = key.g;
@@ -66,7 +67,7 @@ void fireLoadGradient(const wchar_t* file, std::vector<EmitterParam>& keys) {
 Gradient fireGradientOf(const std::vector<EmitterParam>& keys) {
     Gradient gradient;
     for (const EmitterParam& param : keys)
-        gradient.keys.push_back(Gradient::Key{param.pos, param.r, param.g, param.b, param.a});
+        gradient.keys.push_back(GradientKey{param.r, param.g, param.b, param.a, param.pos});
     return gradient;
 }
 
@@ -220,7 +221,7 @@ void fireShowAt(Emitter& emitter, const Pivot& pivot, float bornRate, const std:
                 const D3DXVECTOR3& speed, const D3DXVECTOR3& speedVariation) {
     emitter.enabled = 1;
     emitter.position = pivot.position;
-    emitter.setBoxVolume(pivot.size);
+    emitter.volume = std::make_shared<EmitVolumeCube>(pivot.size.x, pivot.size.y, pivot.size.z);
     emitter.setBornRate(bornRate);
     emitter.particleSize = 4.0f;
     emitter.particleSizeVariation = 1.0f;
@@ -277,14 +278,14 @@ void Building::ensureEmiterLoaded() {
         std::lock_guard<std::mutex> lock(emitterMutex);
         std::unique_ptr<Emitter> made(new Emitter(position));
         made->enabled = 0;
-        made->setBoxVolume(D3DXVECTOR3(0.1f, 0.1f, 0.1f));
+        made->volume = std::make_shared<EmitVolumeCube>(0.1f, 0.1f, 0.1f);
         made->particleSize = 4.0f;
         made->particleSizeVariation = 1.0f;
         made->speed = D3DXVECTOR3(0.0f, 1.5f, 0.0f);
         made->speedVariation = D3DXVECTOR3(0.1f, 0.2f, 0.1f);
         made->acceleration = D3DXVECTOR3(0.1f, -0.1f, 0.1f);
-        made->lifetime = 8.0f;
-        made->lifetimeVariation = 2.0f;
+        made->lifeTime = 8.0f;
+        made->lifeTimeVariation = 2.0f;
         made->startAngle = 0.0f;
         made->startAngleVariation = 10.0f;
         made->setBornRate(10.0f);
@@ -299,8 +300,8 @@ void Building::ensureEmiterLoaded() {
         if (fireEmitterParams.empty())
             fireLoadGradient(fireGradientFile, fireEmitterParams);
         ParamCurve size;
-        size.addPoint(0.0f, 0.5f, 0.0f, 0.0f);
-        size.addPoint(1.0f, 1.0f, 1.0f, 1.0f);
+        size.points.push_back(CurvePoint{0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0});
+        size.points.push_back(CurvePoint{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0});
         size.bake();
         made->lifetimeSize = size;
         emitter = made.release();

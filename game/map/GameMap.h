@@ -64,6 +64,10 @@ struct lua_State;
 namespace QNL {
 
 class AbilityScript;
+class Camera;
+class EmitVolumeAngleCube;
+class Emitter;
+class RenderDevice;
 class PathAgentManager;
 class Animal;
 class Building;
@@ -515,10 +519,6 @@ public:
     void removeBuildingOnUpdate(Building& building);
     void realRemoveBuildings();
     void updateAllRoadsTexture();
-    // The build-smoke emitter's animation (none made yet); every building's emitter advanced by
-    // the frame's time.
-    void updateBuildSmokeEmitter(float seconds);
-    void updateEmitter(uint64_t frameMs);
     uint32_t getTransportWaysTimer() const { return transportWaysTimer_; }
 
     // --- resources, piles and falling objects ---
@@ -951,17 +951,6 @@ public:
     // A random point with whole offsets strictly within radius (at least 0.5) of the centre;
     // the centre itself when the point lies off the land (or no point can be drawn).
     D3DXVECTOR2 getRandomPosInRadius(const D3DXVECTOR2& centre, float radius) const;
-    // Dust over the cell rectangle x0..x1, y0..y1: width x height x 2 x rate particles,
-    // rounded up. (Stand-in for the dust emitter: the particles are counted, the last
-    // emission kept.)
-    void emitDust(int x0, int y0, int x1, int y1, float rate);
-    struct DustEmission {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        uint32_t particles = 0;
-    };
-    DustEmission getLastDustEmission() const;
-    uint64_t getDustParticleCount() const;
-    uint64_t getDustEmissionCount() const;
 
     // --- debug step, accessors, sun, level start and statistics ---
     // The path agents of the level, made with the path finder; null while there is none.
@@ -1079,11 +1068,52 @@ private:
     mutable std::mutex sunDirMutex_;
     D3DXVECTOR3 sunDir_{0.0f, 0.0f, 0.0f};
 
+    // --- particles: the dust emitter and the buildings' emitters (GameMap_Emitters.cpp) ---
+    // Lock order: emitterMutex_, then dustEmitterMutex_ (inside initBuildEmitter), then an
+    // emitter's own lock.
+public:
+    // Makes the dust emitter and its volume on first use ("cfg/grad/tornado.xml" for its
+    // motion, "cfg/grad/ground.xml" for its colour, "textures/Dust-diffa.dds").
+    void initBuildEmitter();
+    // A burst of 2 x width x length particles (rounded up) over the turned box at the
+    // terrain under (x, z); an empty box emits nothing. Main thread (the build tools).
+    void emitBuildDust(float width, float length, float angle, float x, float z);
+    // A burst of 2 x w x l x intensity particles over the inclusive cell rectangle at its
+    // centre's terrain height. The disasters' steps of the map update.
+    void emitAreaDust(int x0, int y0, int x1, int y1, float intensity);
+    // The dust emitter's motion, by the update step "emitterBuildSmoke".
+    void updateBuildSmokeEmitter(float seconds);
+    // Every building's emitter advanced by the frame's time (milliseconds).
+    void updateEmitter(uint64_t frameMs);
+    // The particle shaders: the one that reads the scene's depth ("texDepth") or the other.
+    // Made on first use. Render thread.
+    void bindParticleShaders(RenderDevice& device, bool depth);
+    // The dust emitter, then the buildings' emitters the camera sees, farthest first.
+    void renderEmitters(RenderDevice& device, const Camera& camera);
+    // Null until the first burst.
+    Emitter* getDustEmitter() const { return dustEmitter_.get(); }
+    // The last rectangle burst and the bursts' totals.
+    struct DustEmission {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        uint32_t particles = 0;
+    };
+    DustEmission getLastDustEmission() const;
+    uint64_t getDustParticleCount() const;
+    uint64_t getDustEmissionCount() const;
+
 private:
-    mutable std::mutex dustMutex_;
+    struct ParticleShaders;
+    // Emits while the count so far is below n; returns how many.
+    uint32_t emitDustBurst(float n);
+    std::shared_ptr<Emitter> dustEmitter_;
+    std::shared_ptr<EmitVolumeAngleCube> dustVolume_;
+    std::mutex dustEmitterMutex_;
+    mutable std::mutex emitterMutex_;
+    std::shared_ptr<ParticleShaders> particleShaders_;
     DustEmission lastDust_;
     uint64_t dustParticles_ = 0;
     uint64_t dustEmissions_ = 0;
+    // --- end of particles ---
 
 
     Lightning lightning_;

@@ -1,5 +1,5 @@
 // The map services of the tornado and the earthquake: the buildings in a radius, a random
-// point within a radius, and the dust they raise.
+// point within a radius.
 #include "game/map/GameMap.h"
 
 #include "game/buildings/Building.h"
@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 
 namespace QNL {
 
@@ -30,30 +29,6 @@ D3DXVECTOR2 GameMap::getRandomPosInRadius(const D3DXVECTOR2& centre, float radiu
     if (hasLandscape() && point.x >= 0.0f && point.y >= 0.0f && point.x < top && point.y < top)
         return point;
     return centre;
-}
-
-void GameMap::emitDust(int x0, int y0, int x1, int y1, float rate) {
-    const float count = static_cast<float>(x1 - x0) * static_cast<float>(y1 - y0) * 2.0f * rate;
-    const uint32_t particles = count > 0.0f ? static_cast<uint32_t>(std::ceil(count)) : 0;
-    std::lock_guard<std::mutex> lock(dustMutex_);
-    lastDust_ = DustEmission{x0, y0, x1, y1, particles};
-    dustParticles_ += particles;
-    ++dustEmissions_;
-}
-
-GameMap::DustEmission GameMap::getLastDustEmission() const {
-    std::lock_guard<std::mutex> lock(dustMutex_);
-    return lastDust_;
-}
-
-uint64_t GameMap::getDustParticleCount() const {
-    std::lock_guard<std::mutex> lock(dustMutex_);
-    return dustParticles_;
-}
-
-uint64_t GameMap::getDustEmissionCount() const {
-    std::lock_guard<std::mutex> lock(dustMutex_);
-    return dustEmissions_;
 }
 
 } // namespace QNL

@@ -1,6 +1,6 @@
 // World operations that the simulation step calls: the building removal with the upgrade
 // replacement, the transport-ways check and the buildings' state changes. (The road texture
-// and the emitters come with their subsystems.)
+// comes with its subsystem.)
 #include "game/map/GameMap.h"
 
 #include "game/buildings/Building.h"
@@ -17,7 +17,6 @@
 #include <engine/core/Log.h>
 
 #include <engine/core/Guarded.h>
-#include <engine/scene/Emitter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -50,15 +49,6 @@ void GameMap::queueBuildingRemoval(const std::shared_ptr<Building>& building) {
 void GameMap::removeBuildingOnUpdate(Building& building) {
     // A building that no shared reference holds is on no list of the map.
     queueBuildingRemoval(building.weak_from_this().lock());
-}
-
-void GameMap::updateBuildSmokeEmitter(float) {}
-
-void GameMap::updateEmitter(uint64_t frameMs) {
-    const float seconds = static_cast<float>(frameMs) * 0.001f;
-    for (const std::shared_ptr<Building>& building : buildings_)
-        if (building->emitter)
-            building->emitter->update(seconds);
 }
 
 void GameMap::onBuildingStateChanged(Building* building, unsigned int oldState, unsigned int newState) {

@@ -82,7 +82,7 @@ void Earthquake::damageStep(uint32_t damageTimeout) {
     const float plantRadius = params.getFloat("ecosystemPlantRadius");
     const float damageRadius = params.getFloat("earthquakeDamageRadius");
     const float r = std::max(plantRadius, damageRadius);
-    map->emitDust(static_cast<int>(p.x - r), static_cast<int>(p.y - r), static_cast<int>(p.x + r),
+    map->emitAreaDust(static_cast<int>(p.x - r), static_cast<int>(p.y - r), static_cast<int>(p.x + r),
                   static_cast<int>(p.y + r), 0.2f);
     if (!destroy)
         return;

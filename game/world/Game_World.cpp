@@ -8,6 +8,8 @@
 #include "game/world/Tornado.h"
 #include "game/world/VikingRaid.h"
 
+#include <engine/scene/Sky.h>
+
 #include <cmath>
 
 namespace QNL {
@@ -56,13 +58,24 @@ std::array<float, 4> Game::getSunColor() const {
     return GameTime::getInstance()->getSunColorRain();
 }
 
+namespace {
+
+// The sky is made by the frame's first use on the main thread; until then both colours are 0.
+std::array<float, 4> skyColour(const D3DXVECTOR4 Sky::*colour) {
+    if (!Sky::hasInstance())
+        return {0.0f, 0.0f, 0.0f, 0.0f};
+    const D3DXVECTOR4& c = Sky::getInstance()->*colour;
+    return {c.x, c.y, c.z, c.w};
+}
+
+} // namespace
+
 std::array<float, 4> Game::getSkyAmbientColor() const {
-    // The sky's colours come with the sky.
-    return {0.0f, 0.0f, 0.0f, 0.0f};
+    return skyColour(&Sky::m_ambientColor);
 }
 
 std::array<float, 4> Game::getSkyFogColor() const {
-    return {0.0f, 0.0f, 0.0f, 0.0f};
+    return skyColour(&Sky::m_fogColor);
 }
 
 float Game::getLightningFlash() const {

@@ -144,11 +144,11 @@ void Tornado::updateRunning(uint32_t ms) {
     setModelPosition(pos.x, h, pos.y);
 
     const float x = pos.x, y = pos.y;
-    map->emitDust(static_cast<int>(x - 3.0f), static_cast<int>(y - 6.0f), static_cast<int>(x + 3.0f),
+    map->emitAreaDust(static_cast<int>(x - 3.0f), static_cast<int>(y - 6.0f), static_cast<int>(x + 3.0f),
                   static_cast<int>(y + 6.0f), 0.02f);
-    map->emitDust(static_cast<int>(x - 6.0f), static_cast<int>(y - 3.0f), static_cast<int>(x + 6.0f),
+    map->emitAreaDust(static_cast<int>(x - 6.0f), static_cast<int>(y - 3.0f), static_cast<int>(x + 6.0f),
                   static_cast<int>(y + 3.0f), 0.02f);
-    map->emitDust(static_cast<int>(x - 4.5f), static_cast<int>(y - 4.5f), static_cast<int>(x + 4.5f),
+    map->emitAreaDust(static_cast<int>(x - 4.5f), static_cast<int>(y - 4.5f), static_cast<int>(x + 4.5f),
                   static_cast<int>(y + 4.5f), 0.01f);
 
     if (ms > 0) {

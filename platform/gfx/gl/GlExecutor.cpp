@@ -291,7 +291,8 @@ void GlExecutor::execute(const PipelineBindings& b, const DrawCall& call) {
     } else {
         GLint patchVertices = 0;
         const GLenum mode = drawMode(b.topology, &patchVertices);
-        if (mode == GL_NONE) {
+        // GL_POINTS is 0 like GL_NONE: a point list is told apart by its topology.
+        if (mode == GL_NONE && b.topology != D3D11_PRIMITIVE_TOPOLOGY_POINTLIST) {
             journalError(std::string(name) + ": no primitive topology is set");
             return;
         }

@@ -179,11 +179,13 @@ TEST_F(BuildingFireTest, theEmitterShowsSmokeWhileHeatedAndFlamesWhileBurning) {
     ASSERT_TRUE(house->hasEmitter());
     EXPECT_EQ(house->emitterMode, 1);
     Emitter* emitter = house->emitter;
-    EXPECT_EQ(emitter->enabled, 1);
+    EXPECT_TRUE(emitter->enabled);
     EXPECT_FLOAT_EQ(emitter->position.x, 21.0f);
     EXPECT_FLOAT_EQ(emitter->position.y, 2.0f);
-    EXPECT_FLOAT_EQ(emitter->getBornRate(), 10.0f / 3.0f);
-    EXPECT_FLOAT_EQ(emitter->volumeSize.x, 0.5f);
+    EXPECT_FLOAT_EQ(emitter->bornRate, 10.0f / 3.0f);
+    const auto box = std::dynamic_pointer_cast<EmitVolumeCube>(emitter->volume);
+    ASSERT_TRUE(box);
+    EXPECT_FLOAT_EQ(box->sizeX, 0.5f);
     EXPECT_FLOAT_EQ(emitter->speed.y, 1.5f);
 
     house->startFire();
@@ -191,19 +193,23 @@ TEST_F(BuildingFireTest, theEmitterShowsSmokeWhileHeatedAndFlamesWhileBurning) {
     EXPECT_EQ(house->emitterMode, 2);
     EXPECT_EQ(house->emitter, emitter);
     EXPECT_FLOAT_EQ(emitter->position.y, 1.0f);
-    EXPECT_FLOAT_EQ(emitter->getBornRate(), 12.0f);
+    EXPECT_FLOAT_EQ(emitter->bornRate, 12.0f);
     EXPECT_FLOAT_EQ(emitter->speed.y, 2.2f);
 
-    // The map advances enabled emitters with the frame's time.
+    // The map advances enabled emitters with the frame's time: a second at 12 a second (the
+    // last one may wait for the next step, the accumulator must exceed the interval).
     GameMap::getInstance()->updateEmitter(1000);
-    EXPECT_EQ(emitter->getBornCount(), 12u);
+    const size_t born = emitter->getParticleCount();
+    EXPECT_GE(born, 11u);
+    EXPECT_LE(born, 12u);
 
     // A model rebuild switches the emitter off until the next refresh places it again.
     house->updateModel();
     EXPECT_EQ(house->emitterMode, 0);
-    EXPECT_EQ(emitter->enabled, 0);
+    EXPECT_FALSE(emitter->enabled);
+    // No particle is born while it is off; those alive (6 s at least) go on.
     GameMap::getInstance()->updateEmitter(1000);
-    EXPECT_EQ(emitter->getBornCount(), 12u);
+    EXPECT_EQ(emitter->getParticleCount(), born);
     house->resetFlag(BURNING);
     house->heatingTimer = 0;
     house->updateEmitters();

@@ -99,7 +99,9 @@ TEST_F(BuildingEmitters, theGradientsAreLoadedOnceSortedByPosition) {
     std::ofstream("cfg/grad/smoke.xml") << "<gradient/>";
     Building second;
     second.ensureEmiterLoaded();
-    EXPECT_EQ(fireEmitterParams.size(), 1u);
+    // A single key makes the default gradient, white from 0 to 1.
+    ASSERT_EQ(fireEmitterParams.size(), 2u);
+    EXPECT_FLOAT_EQ(fireEmitterParams[0].g, 1.0f);
     EXPECT_EQ(smokeEmitterParams.size(), 2u);
 }
 

@@ -68,7 +68,7 @@ TEST_F(EarthquakeTest, aDestroyingQuakeDamagesBuildingsByDistanceAndFellsGrownTr
     const GameMap::DustEmission dust = map().getLastDustEmission();
     EXPECT_EQ(dust.x0, 14);
     EXPECT_EQ(dust.x1, 26);
-    EXPECT_EQ(dust.particles, 58u) << "12 x 12 x 2 x 0.2, rounded up";
+    EXPECT_EQ(dust.particles, 68u) << "13 x 13 cells (both corners included) x 2 x 0.2, rounded up";
 
     map().applyBuildingDamage();
     EXPECT_EQ(centre->damages, std::vector<uint32_t>{40}) << "earthquakeDamage 20 per step at the centre";

@@ -268,7 +268,7 @@ TEST_F(TornadoTest, theModelFollowsThePathOnTheWaterSurfaceAndDustRises) {
     EXPECT_EQ(last.y0, 27);
     EXPECT_EQ(last.x1, 4);
     EXPECT_EQ(last.y1, 36);
-    EXPECT_EQ(last.particles, 2u) << "8 x 9 x 2 x 0.01, rounded up";
+    EXPECT_EQ(last.particles, 2u) << "9 x 10 cells (both corners included) x 2 x 0.01, rounded up";
 
     // 4000 ms in: x = 40, over water.
     tornado().update(3000);

@@ -1,0 +1,148 @@
+// The map's particles on the headless device, captured as presented: a burning building's
+// flames, a heated building's smoke and a burst of dust, drawn by the map's particle pass
+// with its shaders.
+#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/BuildingModelTestSupport.h"
+#include "tests/support/CaptureTestSupport.h"
+
+#include <game/map/GameMap.h>
+#include <game/render/RenderStates.h>
+
+#include <engine/render/RenderView.h>
+#include <engine/scene/Camera.h>
+#include <engine/scene/Emitter.h>
+#include <engine/scene/SceneBuffers.h>
+
+#include <plat/testing/config.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace QNL;
+
+namespace {
+
+constexpr int captureWidth = 160, captureHeight = 120;
+
+class ParticlesCapture : public modeltest::BuildingModelWorld {
+protected:
+    void SetUp() override {
+        Graphics::destroyInstance();
+        plat::testing::gfx::setLatency(1);
+        plat::testing::setConfig("BRK_D3D_CAPTURE", "particlecaptures");
+        std::filesystem::remove_all("particlecaptures");
+        std::filesystem::create_directories("particlecaptures");
+        test::writeFile("shaders/particle.hlsl",
+                        testsupport::readFile(BRK_SOURCE_DIR "/data/shaders/particle.hlsl"));
+        // Puffs of 64 x 64 RGBA texels, none of them black.
+        const std::string puff = rendertest::makeDds(64, 64, 1, "DX10", 28, 64 * 64 * 4);
+        for (const char* name :
+             {"textures/Smoke-diffa.DDS", "textures/Smoke01-diffa.DDS", "textures/Dust-diffa.dds"})
+            test::writeFile(name, puff);
+        writeModelPrefabs("<pivot name=\"Smoke_1\" pos=\"1 2 0\" size=\"0.5 0.5 0.5\"/>"
+                          "<pivot name=\"Fire_1\" pos=\"0 1 0\" size=\"2 1 3\"/>",
+                          "capturefire");
+        config = modelConfig("PlainHouse", 2, 2, "capturefire");
+
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = rendertest::windowProc;
+        windowClass.lpszClassName = L"ParticlesCaptureWindow";
+        RegisterClassExW(&windowClass);
+        window = CreateWindowExW(0, L"ParticlesCaptureWindow", L"particles", WS_POPUP, 0, 0, captureWidth,
+                                 captureHeight, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        device()->init();
+        view = Graphics::getInstance()->createView(window, captureWidth, captureHeight);
+        ASSERT_TRUE(view);
+        createRenderStates();
+    }
+    void TearDown() override {
+        // The emitters hold the textures and buffers of this graphics object.
+        releaseWorld();
+        EXPECT_EQ(particlesVB.usedCount(), 0u) << "the emitters gave their buffers back";
+        view.reset();
+        releaseRenderStates();
+        Graphics::destroyInstance();
+        DestroyWindow(window);
+        plat::testing::resetConfig();
+        plat::testing::clearFaults();
+        for (const char* folder : {"particlecaptures", "shaders", "textures"})
+            std::filesystem::remove_all(folder);
+    }
+    const boost::shared_ptr<RenderDevice>& device() { return Graphics::getInstance()->getDevice(0); }
+
+    BuildingConfig config;
+    HWND window = nullptr;
+    RefPtr<RenderView> view;
+};
+
+bool particleLit(uint32_t pixel) {
+    return (pixel & 0x00FFFFFFu) != 0;
+}
+
+TEST_F(ParticlesCapture, flamesSmokeAndDustShowWhereTheyRise) {
+    std::shared_ptr<Building> burning = placeBuilt(&config, 20.0f, 20.0f);
+    std::shared_ptr<Building> heated = placeBuilt(&config, 30.0f, 20.0f);
+    burning->updateModel();
+    heated->updateModel();
+    burning->startFire();
+    heated->heatingTimer = 5000;
+    burning->updateEmitters();
+    heated->updateEmitters();
+    GameMap& map = *GameMap::getInstance();
+    map.updateEmitter(6000);
+    map.emitBuildDust(3.0f, 3.0f, 0.0f, 25.0f, 12.0f);
+
+    Camera* camera = view->getCamera();
+    camera->lookAt(D3DXVECTOR3(25, 10, -6), D3DXVECTOR3(25, 2, 18), D3DXVECTOR3(0, 1, 0));
+    camera->setPerspective(60.0f, float(captureWidth) / captureHeight, 0.5f);
+    const boost::shared_ptr<RenderDevice>& rd = device();
+    view->clear(rd, D3DXVECTOR4(0, 0, 0, 1));
+    view->applyCamera(rd, camera);
+    rd->setBlendState(BlendOpaque);
+    rd->setRasterState(RasterNoCull);
+    rd->setDepthStencilState(DepthLessWrite, 0);
+    rd->setDefaultSamplers();
+    rd->resetDrawCalls();
+    map.renderEmitters(*rd, *camera);
+    EXPECT_EQ(rd->getDrawCalls(), 3) << "the dust, then the two buildings' emitters";
+    EXPECT_EQ(view->present(0), S_OK);
+    const std::vector<uint32_t> pixels =
+        capturetest::readCapture(*rd, "particlecaptures", 0, captureWidth, captureHeight);
+    ASSERT_EQ(pixels.size(), size_t(captureWidth) * captureHeight);
+
+    // Each emitter shows within the screen rectangle of its particles' box.
+    for (const Emitter* emitter : {burning->emitter, heated->emitter, map.getDustEmitter()}) {
+        const EmitterBounds box = emitter->getBounds();
+        int left = captureWidth, right = -1, top = captureHeight, bottom = -1;
+        for (int corner = 0; corner < 8; ++corner) {
+            const D3DXVECTOR3 point((corner & 1) ? box.boxMax.x : box.boxMin.x,
+                                    (corner & 2) ? box.boxMax.y : box.boxMin.y,
+                                    (corner & 4) ? box.boxMax.z : box.boxMin.z);
+            D3DXVECTOR3 clip;
+            D3DXVec3TransformCoord(&clip, &point, &camera->viewProjection);
+            const int x = int((clip.x * 0.5f + 0.5f) * captureWidth),
+                      y = int((0.5f - clip.y * 0.5f) * captureHeight);
+            left = std::max(0, std::min(left, x));
+            right = std::min(captureWidth - 1, std::max(right, x));
+            top = std::max(0, std::min(top, y));
+            bottom = std::min(captureHeight - 1, std::max(bottom, y));
+        }
+        int litInBox = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                litInBox += particleLit(pixels[size_t(y) * captureWidth + x]) ? 1 : 0;
+        EXPECT_GT(litInBox, 10) << left << ".." << right << " x " << top << ".." << bottom;
+    }
+    // Nothing but particles is drawn: the sky corners stay black.
+    EXPECT_FALSE(particleLit(pixels[0]));
+    EXPECT_FALSE(particleLit(pixels[captureWidth - 1]));
+    const long litPixels = std::count_if(pixels.begin(), pixels.end(), particleLit);
+    EXPECT_GT(litPixels, 200);
+    EXPECT_LT(litPixels, long(pixels.size()) / 2);
+}
+
+} // namespace
