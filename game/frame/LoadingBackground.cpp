@@ -41,8 +41,9 @@ ScreenShaders& screenShaders() {
     shaders.colorFillVS = graphics->CreateVertexShader(source, "ColorFill VS", "vs_color", "vs_5_0");
     shaders.colorFillPS = graphics->CreatePixelShader(source, "ColorFill PS", "ps_color", "ps_5_0");
     shaders.texturePS = graphics->CreatePixelShader(source, "Texture PS", "ps_texture", "ps_5_0");
-    if (!shaders.texturePS)
+    if (!shaders.texturePS) {
         QLOG(2) << "texture Pixel shader FAILED!";
+    }
     return shaders;
 }
 

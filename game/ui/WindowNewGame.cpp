@@ -32,7 +32,6 @@ const char* const climateKeys[] = {"soft", "cold"};
 
 const char* const maxCodeText = "4294967295";
 constexpr size_t maxCodeDigits = 10;
-constexpr float previewSide = 210.0f;
 
 CEGUI::String guiText(const std::string& utf8) {
     return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(utf8.c_str()));

@@ -1,0 +1,79 @@
+// A new game through the game flow: the creation thread releases the map, starts the level's
+// script session and makes the level while this thread serves its main-thread requests as
+// the frame does; the thread ends in game with its last stage.
+#include "game/config/GameConfig.h"
+#include "game/config/StartGameInfo.h"
+#include "game/frame/Coroutines.h"
+#include "game/frame/EventSystem.h"
+#include "game/frame/GameFlow.h"
+#include "game/map/GameMap.h"
+#include "game/script/GameLuaMachine.h"
+#include "game/ui/WindowManager.h"
+#include "game/world/Game.h"
+
+#include "tests/game/script/GameLuaTestSupport.h"
+#include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/LogMessages.h"
+#include "tests/support/ScenePrefabs.h"
+
+#include <engine/core/Log.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace QNL;
+
+namespace {
+
+class LevelCreateThreadTest : public ::testing::Test {
+protected:
+    // Models for the prefabs of the shipped configuration that the creation scatters.
+    testsupport::CodeMadePrefabs scenePrefabs;
+
+    void SetUp() override {
+        openLogFile();
+        test::writeFile("scripts/main.lua", "");
+        test::addShippedConfigToMainScript();
+        setGameState(GAME_STATE_MENU);
+    }
+    void TearDown() override {
+        clearCoroutines();
+        prepareGameStage = 0;
+        Game::instance().getGameInfo().setStartGameInfo(StartGameInfo());
+        EventSystem::destroyInstance();
+        WindowManager::destroyInstance();
+        GameMap::destroyInstance();
+        GameLuaMachine::destroyInstance();
+        GameConfig::destroyInstance();
+        setGameState(GAME_STATE_MENU);
+    }
+};
+
+TEST_F(LevelCreateThreadTest, aNewGameIsMadeOnItsThreadWithAFreshScriptSession) {
+    StartGameInfo start;
+    start.customMapPath = "create_thread.raw";
+    testsupport::writeHeightFile(start.customMapPath, 64, 2.0f);
+    ASSERT_TRUE(startNewGame(start));
+    dispatchGameFlow();
+    EXPECT_EQ(getGameState(), GAME_STATE_CREATING);
+    ASSERT_TRUE(testsupport::serveLevelCreation([] { return levelThreadsRunning() == 0; }));
+    EXPECT_EQ(getGameState(), GAME_STATE_GAME);
+    EXPECT_EQ(prepareGameStage.load(), 5);
+    EXPECT_EQ(GameMap::getInstance()->getLandSize(), 64);
+    ASSERT_TRUE(GameLuaMachine::hasInstance());
+    EXPECT_EQ(GameLuaMachine::getInstance()->getGlobalString("SCENARIO_OPTIONS"), "{}");
+    // The thread's line, then the creation's own lines around the session start.
+    const std::vector<std::string> lines = testsupport::logMessages();
+    auto at = lines.begin();
+    for (const char* step : {"********** CREATING GAME LEVEL ********** id=", "START LEVEL CREATE (mem: ",
+                             "startNewGameSession done", "END CREATE LEVEL (mem: "}) {
+        at = std::find_if(at, lines.end(), [step](const std::string& line) { return line.rfind(step, 0) == 0; });
+        ASSERT_NE(at, lines.end()) << "missing or out of order: " << step;
+        ++at;
+    }
+}
+
+} // namespace
