@@ -8,7 +8,9 @@
 // The citizens' script answers the tasks' calls at once. Between the steps, outside the
 // timing, the frame's share runs (events, agent grid, occupied points, agents' way searches) and
 // the work that the step handed out is taken back, so that every step finds the same demand.
-// The step observer times each named part of the step; the mean per part is printed at the end.
+// The step observer times each named part of the step; the mean per part is printed at the end,
+// with the workers' jobs of a few more steps by name (jobs a poster ran itself are not among
+// them).
 // Each map task also runs alone (start, then perform) on the settlement as the steps before
 // left it, with its searches counted.
 #include "bench/BenchWorldSupport.h"
