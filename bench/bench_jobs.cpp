@@ -22,8 +22,8 @@ namespace {
 
 constexpr unsigned smallJobs = 100000;
 // The task manager's jobs are posted in chunks (the benchmark's argument) with at most two
-// chunks pending, so the table never nears its limit. Taking a job shifts the pending ones,
-// so the chunk size shows that cost.
+// chunks pending, so the table never nears its limit; small chunks show the cost of the
+// poster's waits, large ones that of a full table.
 constexpr unsigned farthestDependency = 4000;
 
 // The body of one small job: a short hash loop whose result is kept.

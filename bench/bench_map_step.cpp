@@ -8,7 +8,9 @@
 // The citizens' script answers the tasks' calls at once. Between the steps, outside the
 // timing, the frame's share runs (events, agent grid, occupied points, agents' way searches) and
 // the work that the step handed out is taken back, so that every step finds the same demand.
-// The step observer times each named part of the step; the mean per part is printed at the end.
+// The step observer times each named part of the step; the mean per part is printed at the end,
+// with the workers' jobs of a few more steps by name (jobs a poster ran itself are not among
+// them).
 // Each map task also runs alone (start, then perform) on the settlement as the steps before
 // left it, with its searches counted.
 #include "bench/BenchWorldSupport.h"
@@ -21,6 +23,7 @@
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
 #include <game/app/SoundEngine.h>
+#include <plat/win.h>
 #include <game/buildings/Building.h>
 #include <game/citizens/Human.h>
 #include <game/config/AnimalConfig.h>
@@ -52,6 +55,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -497,6 +501,61 @@ StepWorld& stepWorld() {
 StepPartClock stepRunParts;
 int64_t stepRunCount = 0;
 
+// The workers' jobs of a few steps by name, from the task manager's job histories: how many
+// ran, their summed run time and the time from the first start to the last end. A batch whose
+// summed time is far above its span ran in parallel; a job whose run time is most of its
+// batch's span bounds that batch on any number of workers.
+struct StepJobTimes {
+    int64_t jobs = 0;
+    double busySeconds = 0.0;
+    uint64_t firstStart = ~0ull;
+    uint64_t lastEnd = 0;
+    double spanSeconds = 0.0;
+};
+std::map<std::string, StepJobTimes> stepJobTimes;
+int stepJobSteps = 0;
+
+// The time-stamp ticks per second, measured over a short sleep.
+double stepTicksPerSecond() {
+    static const double rate = [] {
+        const auto start = std::chrono::steady_clock::now();
+        const uint64_t first = plat::win::readTimeStampCounter();
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(20)) {
+        }
+        const uint64_t last = plat::win::readTimeStampCounter();
+        return static_cast<double>(last - first) /
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }();
+    return rate;
+}
+
+// Adds the jobs that the workers started since the given ticks.
+void stepCollectJobs(uint64_t since) {
+    QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
+    uint64_t now = 0;
+    unsigned workers = 0, records = 0;
+    const auto* history =
+        reinterpret_cast<const QNL::TaskManager::HistoryRecord*>(tasks->copyTasks(now, workers, records));
+    std::map<std::string, StepJobTimes> step;
+    for (unsigned i = 0; i < workers * records; ++i) {
+        const QNL::TaskManager::HistoryRecord& record = history[i];
+        if (record.startTicks < since || record.endTicks < record.startTicks)
+            continue;
+        StepJobTimes& times = step[std::string(record.name, strnlen(record.name, sizeof record.name))];
+        ++times.jobs;
+        times.busySeconds += static_cast<double>(record.endTicks - record.startTicks) / stepTicksPerSecond();
+        times.firstStart = std::min(times.firstStart, record.startTicks);
+        times.lastEnd = std::max(times.lastEnd, record.endTicks);
+    }
+    for (const auto& [name, times] : step) {
+        StepJobTimes& sum = stepJobTimes[name];
+        sum.jobs += times.jobs;
+        sum.busySeconds += times.busySeconds;
+        sum.spanSeconds += static_cast<double>(times.lastEnd - times.firstStart) / stepTicksPerSecond();
+    }
+    ++stepJobSteps;
+}
+
 // The step parts shown as counters (mean ms per step); the rest are in the table.
 const char* const stepCounterParts[] = {"agents move", "map jobs", "updateConstructBuildings", "map tasks",
                                         "extinguishing perform", "buildings batch", "task performs",
@@ -532,6 +591,16 @@ void BM_MapWholeStep(benchmark::State& state) {
         state.ResumeTiming();
     }
     map->stepObserver = nullptr;
+
+    // A few more steps, untimed, whose jobs are read back from the workers' histories.
+    for (int i = 0; i < 5; ++i) {
+        StepWorld::frameShare();
+        const uint64_t since = plat::win::readTimeStampCounter();
+        map->update(stepSliceMs, stepFrameMs, false);
+        stepCollectJobs(since);
+        world.restoreDemand();
+        QNL::GameTime::getInstance()->time += stepSliceMs;
+    }
 
     const double steps = static_cast<double>(state.iterations());
     double total = 0.0;
@@ -639,6 +708,18 @@ void stepPrintParts() {
                     1000.0 * part.second / static_cast<double>(stepRunCount),
                     total > 0.0 ? 100.0 * part.second / total : 0.0);
     std::printf("  %-28s %8.3f ms\n", "whole step", 1000.0 * total / static_cast<double>(stepRunCount));
+    if (stepJobSteps == 0)
+        return;
+    std::vector<std::pair<std::string, StepJobTimes>> jobs(stepJobTimes.begin(), stepJobTimes.end());
+    std::stable_sort(jobs.begin(), jobs.end(),
+                     [](const auto& a, const auto& b) { return a.second.busySeconds > b.second.busySeconds; });
+    const double perStep = 1000.0 / static_cast<double>(stepJobSteps);
+    std::printf("\nWorkers' jobs over %d steps (per step: jobs, summed run ms, first start to last end ms):\n",
+                stepJobSteps);
+    for (const auto& [name, times] : jobs)
+        std::printf("  %-24s %6.1f %8.3f ms %8.3f ms\n", name.c_str(),
+                    static_cast<double>(times.jobs) / static_cast<double>(stepJobSteps), times.busySeconds * perStep,
+                    times.spanSeconds * perStep);
 }
 
 } // namespace

@@ -43,7 +43,7 @@ void AsyncJob::execute() {
     while (followers && followers != doneMark()) {
         Follower* follower = followers;
         followers = follower->next;
-        follower->manager->dependencyDone(follower->slot);
+        follower->manager->dependencyDone(follower->slot, *this);
     }
 }
 

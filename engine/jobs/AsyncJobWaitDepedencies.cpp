@@ -12,6 +12,9 @@ void AsyncJobWaitDepedencies::addDependency(const std::shared_ptr<AsyncJob>& job
     if (!job)
         return;
     std::lock_guard<std::mutex> lock(dependenciesLock_);
+    // Most lists hold a few jobs: one allocation for them.
+    if (dependencies_.capacity() == 0)
+        dependencies_.reserve(4);
     dependencies_.push_back(job);
 }
 

@@ -111,8 +111,10 @@ protected:
         }
     }
 
-    // The number of elements one claim takes: about a 64th of the array, 1 to 32.
-    static uint32_t claimRun(uint32_t count) { return std::max(1u, std::min(32u, count / 64)); }
+    // The number of elements one claim takes: about a 64th of the array, at least 1. With
+    // 64 claims in all the jobs meet on the index rarely however cheap an element is, and
+    // the last claims still balance the workers' shares.
+    static uint32_t claimRun(uint32_t count) { return std::max(1u, count / 64); }
 
     T* items() const { return items_; }
     unsigned count() const { return count_; }

@@ -19,6 +19,8 @@ void (*workerStartHook)() = nullptr;
 namespace {
 TaskManager* instance = nullptr;
 std::mutex instanceLock;
+// The task-manager worker running on this thread, if any.
+thread_local TaskManager::TaskExecuteThread* runningWorker = nullptr;
 } // namespace
 
 TaskManager* TaskManager::getInstance() {
@@ -111,8 +113,6 @@ constexpr int looksPerYield = 8;
 TaskManager::TaskManager(unsigned hardwareThreads)
     : workerCount(std::max(2u, hardwareThreads)), workerCount_(workerCount), slots_(new Slot[taskSlots]) {
     QLOG(0) << "TaskManager starts with " << workerCount_ << " threads";
-    for (uint32_t i = 0; i < taskSlots; ++i)
-        freeSlots_.push(i);
     for (unsigned i = 0; i < workerCount_; ++i)
         workers_.push_back(new TaskExecuteThread(this, i));
     for (TaskExecuteThread* worker : workers_)
@@ -120,20 +120,46 @@ TaskManager::TaskManager(unsigned hardwareThreads)
     historyCopy_.reset(new uint8_t[workerCount_ * historyBytesPerWorker]());
 }
 
+uint64_t TaskManager::takenCount() const {
+    uint64_t taken = 0;
+    for (const TaskExecuteThread* worker : workers_)
+        taken += worker->taken_.load(std::memory_order_acquire);
+    return taken;
+}
+
+unsigned TaskManager::taskCount() const {
+    // Taken first: a job taken was posted before, so the difference never goes below zero.
+    const uint64_t taken = takenCount();
+    return static_cast<unsigned>(posted_.load(std::memory_order_acquire) - taken);
+}
+
 void TaskManager::reserveSlots(std::size_t n) {
-    unsigned count = taskCount_.load();
+    const int64_t wanted = static_cast<int64_t>(n);
+    uint64_t posted = posted_.load(std::memory_order_acquire);
     do {
-        if (count + n > maxPendingTasks)
-            QLOG_STOP << "No space for a new task";
-    } while (!taskCount_.compare_exchange_weak(count, count + static_cast<unsigned>(n)));
+        if (static_cast<int64_t>(posted - takenSeen_.load(std::memory_order_relaxed)) + wanted > maxPendingTasks) {
+            const uint64_t taken = takenCount();
+            uint64_t seen = takenSeen_.load(std::memory_order_relaxed);
+            while (seen < taken && !takenSeen_.compare_exchange_weak(seen, taken, std::memory_order_relaxed)) {
+            }
+            if (static_cast<int64_t>(posted - taken) + wanted > maxPendingTasks)
+                QLOG_STOP << "No space for a new task";
+        }
+    } while (!posted_.compare_exchange_weak(posted, posted + n, std::memory_order_acq_rel));
 }
 
 bool TaskManager::post(const std::shared_ptr<AsyncJob>& job) {
-    // A taker frees its slot before it uncounts it, so a counted post always finds one;
-    // a free slot being pushed back may just not be visible yet.
+    // A taker frees its slot before it counts it taken, so a counted post always finds one.
     uint32_t index;
-    while (!freeSlots_.pop(index))
-        std::this_thread::yield();
+    for (unsigned probes = 1;; ++probes) {
+        index = nextFreeSlot_.fetch_add(1, std::memory_order_relaxed) & (taskSlots - 1);
+        bool used = false;
+        if (!slots_[index].used.load(std::memory_order_relaxed) &&
+            slots_[index].used.compare_exchange_strong(used, true, std::memory_order_acquire))
+            break;
+        if (probes % taskSlots == 0)
+            std::this_thread::yield();
+    }
     Slot& slot = slots_[index];
     {
         SlotGuard guard(slot);
@@ -189,9 +215,51 @@ bool TaskManager::offer(uint32_t index) {
     return false;
 }
 
-void TaskManager::dependencyDone(uint32_t index) {
-    if (slots_[index].waitCount.fetch_sub(1, std::memory_order_acq_rel) == 1 && offer(index))
+void TaskManager::dependencyDone(uint32_t index, const AsyncJob& finished) {
+    if (slots_[index].waitCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    // The finishing worker runs the first follower it readies itself: no hand-off through
+    // the ready queue and no wake-up, and the follower finds its inputs in this cache. Only
+    // for the job the worker took itself: a job run inside another job's body may be
+    // followed by one that the outer body waits for.
+    TaskExecuteThread* worker = runningWorker;
+    if (worker && worker->manager_ == this && worker->nextSlot_ == noSlot && worker->job_.get() == &finished) {
+        if (keepIfReady(index)) {
+            worker->nextSlot_ = index;
+            return;
+        }
+        std::lock_guard<std::mutex> lock(polledLock_);
+        polled_.push_back(index);
+        polledCount_.fetch_add(1);
+        return;
+    }
+    if (offer(index))
         wake(1);
+}
+
+bool TaskManager::keepIfReady(uint32_t index) {
+    AsyncJob* job;
+    {
+        SlotGuard guard(slots_[index]);
+        job = slots_[index].job.get();
+    }
+    if (!job->isReady())
+        return false;
+    // Never queued: neither another worker nor a helping poster can take it.
+    job->taskState_.store(AsyncJob::taken, std::memory_order_release);
+    return true;
+}
+
+void TaskManager::takeSlot(uint32_t index, std::shared_ptr<AsyncJob>& job) {
+    Slot& slot = slots_[index];
+    {
+        SlotGuard guard(slot);
+        job = std::move(slot.job);
+    }
+    slot.used.store(false, std::memory_order_release);
+    // Only this worker writes its count.
+    std::atomic<uint64_t>& taken = runningWorker->taken_;
+    taken.store(taken.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 unsigned TaskManager::servePolled() {
@@ -277,14 +345,16 @@ uint32_t TaskManager::awaitReadySlot() {
 
 void TaskManager::takeTask(std::shared_ptr<AsyncJob>& job) {
     guardedStep(QNL_HERE, [&] {
+        TaskExecuteThread* worker = runningWorker;
+        if (worker && worker->nextSlot_ != noSlot) {
+            const uint32_t index = worker->nextSlot_;
+            worker->nextSlot_ = noSlot;
+            takeSlot(index, job);
+            return;
+        }
         for (;;) {
             const uint32_t index = awaitReadySlot();
-            {
-                SlotGuard guard(slots_[index]);
-                job = std::move(slots_[index].job);
-            }
-            freeSlots_.push(index);
-            taskCount_.fetch_sub(1);
+            takeSlot(index, job);
             uint8_t state = AsyncJob::queued;
             // A slot emptied or a job taken by a helping poster is only given back.
             if (job && job->taskState_.compare_exchange_strong(state, AsyncJob::taken, std::memory_order_acq_rel))
@@ -361,10 +431,11 @@ unsigned TaskManager::idleWorkers() const {
 }
 
 TaskManager::TaskExecuteThread::TaskExecuteThread(TaskManager* manager, unsigned index)
-    : manager_(manager), index_(index), history_() {}
+    : manager_(manager), index_(index), nextSlot_(noSlot), history_() {}
 
 void TaskManager::TaskExecuteThread::operator()() {
     currentWorkerIndex = static_cast<int32_t>(index_);
+    runningWorker = this;
     if (workerStartHook)
         guardedStep(QNL_HERE, [] { workerStartHook(); });
     guardedStep(QNL_HERE, "TaskExecuteThread::operator", [&] {

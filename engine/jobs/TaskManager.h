@@ -2,7 +2,8 @@
 //
 // Any thread posts jobs into a table of 8192 slots (at most 8191 pending). A posted job
 // whose dependencies are unfinished waits as a follower of each of them; the last of them
-// to finish hands it to the ready queue. Workers take ready jobs first in, first out from
+// to finish hands it to the ready queue, or, when that is a worker finishing the job it took,
+// keeps it and runs it next. Workers take ready jobs first in, first out from
 // that queue without a lock, run them and record them in their history rings; idle workers
 // spin briefly, then sleep until a post or a finished dependency makes a job ready. The task
 // manager is made once by getInstance() and never destroyed; its workers are never stopped
@@ -40,6 +41,7 @@ public:
     static constexpr unsigned taskSlots = 8192;
     static constexpr unsigned maxPendingTasks = taskSlots - 1;
     static constexpr unsigned historyRecords = 1024;
+    static constexpr uint32_t noSlot = ~0u;
 
     // One finished or running job of a worker, as written into the crash task log.
     struct HistoryRecord {
@@ -66,8 +68,14 @@ public:
         const HistoryRecord* history() const { return history_; }
 
     private:
+        friend class TaskManager;
+
         TaskManager* manager_;
         unsigned index_;
+        // A follower that this worker's last job made ready and kept to run next, or noSlot.
+        uint32_t nextSlot_;
+        // The jobs this worker has taken out of the table; written by the worker alone.
+        alignas(64) std::atomic<uint64_t> taken_{0};
         std::atomic<uint32_t> runCounter_{0};
         HistoryRecord history_[historyRecords];
         std::shared_ptr<AsyncJob> job_;
@@ -104,7 +112,7 @@ public:
     const uint8_t* copyTasks(uint64_t& now, unsigned& workers, unsigned& recordsPerWorker);
 
     // The number of pending jobs.
-    unsigned taskCount() const { return taskCount_.load(); }
+    unsigned taskCount() const;
     // A copy of the pending jobs in slot order.
     std::vector<std::shared_ptr<AsyncJob>> pendingTasks() const;
     // The number of workers asleep waiting for a ready job.
@@ -146,6 +154,8 @@ private:
     // neighbouring slots.
     struct alignas(64) Slot {
         std::atomic<bool> busy{false};
+        // Held from the post until a worker takes the slot's number from the ready queue.
+        std::atomic<bool> used{false};
         std::shared_ptr<AsyncJob> job;
         uint64_t postNumber = 0;
         std::atomic<int> waitCount{0};
@@ -155,6 +165,8 @@ private:
 
     // Counts n more pending jobs; stops the program when the table would overflow.
     void reserveSlots(std::size_t n);
+    // The jobs all workers have taken out of the table.
+    uint64_t takenCount() const;
     // Puts the job into a free slot; returns whether it went to the ready queue.
     bool post(const std::shared_ptr<AsyncJob>& job);
     // Links the slot's follower nodes to the unfinished dependencies of the list.
@@ -163,8 +175,14 @@ private:
     bool offer(uint32_t slot);
     // Queues the slot's job when its readiness test passes; false when it does not.
     bool queueIfReady(uint32_t slot);
-    // Called by a dependency of the job in the slot when it is done.
-    void dependencyDone(uint32_t slot);
+    // Called by a dependency of the job in the slot when it is done. When that dependency
+    // is the job one of this manager's workers took from its loop, the first follower made
+    // ready is kept for that worker to run next.
+    void dependencyDone(uint32_t slot, const AsyncJob& finished);
+    // Takes the ready job of a slot for the calling worker; false when it is not ready.
+    bool keepIfReady(uint32_t slot);
+    // Takes the job out of its slot and frees the slot.
+    void takeSlot(uint32_t slot, std::shared_ptr<AsyncJob>& job);
     // Tests the polled jobs again and queues the ready ones; returns how many.
     unsigned servePolled();
     // Wakes up to n sleeping workers.
@@ -180,19 +198,27 @@ private:
     unsigned workerCount_;
     std::vector<std::thread> threads_;
     std::vector<TaskExecuteThread*> workers_;
-    std::atomic<unsigned> taskCount_{0};
     std::unique_ptr<Slot[]> slots_;
-    SlotRing freeSlots_;
-    SlotRing readySlots_;
+    std::unique_ptr<uint8_t[]> historyCopy_;
+    // The counters that posters and workers change on every job each have a cache line of
+    // their own, away from the pointers above that every thread reads. The pending count is
+    // the posted count less what the workers have taken, each worker counting its own; the
+    // posters keep the last sum they read, a lower bound, and add up afresh only when the
+    // table looks full.
+    alignas(64) std::atomic<uint64_t> posted_{0};
+    std::atomic<uint64_t> takenSeen_{0};
     std::atomic<uint64_t> nextPostNumber_{0};
+    // Posters look for a free slot from here, round the table: slots are freed in roughly
+    // the order they were filled, so the next one is almost always free.
+    std::atomic<uint32_t> nextFreeSlot_{0};
+    SlotRing readySlots_;
+    alignas(64) std::atomic<unsigned> polledCount_{0};
     std::mutex polledLock_;
     std::vector<uint32_t> polled_;
-    std::atomic<unsigned> polledCount_{0};
-    mutable std::mutex lock_;
+    alignas(64) std::atomic<unsigned> sleepers_{0};
+    alignas(64) mutable std::mutex lock_;
     std::condition_variable wakeUp_;
-    std::atomic<unsigned> sleepers_{0};
     unsigned idleWorkers_ = 0;
-    std::unique_ptr<uint8_t[]> historyCopy_;
 };
 
 } // namespace QNL

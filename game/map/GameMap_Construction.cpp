@@ -59,22 +59,56 @@ void GameMap::findtOccupiedPoints() {
     });
 }
 
+namespace {
+
+// Whether a point of another object than self lies within half a unit of (x, z). The points
+// are tested a block at a time without a branch per point, so that the test vectorises; the
+// first block with a hit ends the scan.
+bool pivotTaken(const std::vector<OccupiedPoint>& points, float x, float z, ObjectUID self) {
+    constexpr size_t block = 16;
+    const auto hits = [x, z, self](const OccupiedPoint& p) -> unsigned {
+        const float dx = x - p.x, dy = z - p.y;
+        return static_cast<unsigned>(p.uid != self) & static_cast<unsigned>(dx * dx + dy * dy < 0.25f);
+    };
+    const OccupiedPoint* p = points.data();
+    const size_t count = points.size();
+    size_t i = 0;
+    for (; i + block <= count; i += block) {
+        unsigned hit = 0;
+        for (size_t k = 0; k < block; ++k)
+            hit |= hits(p[i + k]);
+        if (hit != 0)
+            return true;
+    }
+    for (; i < count; ++i)
+        if (hits(p[i]) != 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 Pivot GameMap::getFreePivot(const std::vector<Pivot>& pivots, LiveObject* liveObject) const {
     const ObjectUID self = liveObject ? liveObject->getUID() : 0;
-    std::vector<const Pivot*> free;
-    for (const Pivot& pivot : pivots) {
-        const bool taken = std::any_of(occupiedPoints.begin(), occupiedPoints.end(), [&](const OccupiedPoint& p) {
-            const float dx = pivot.position.x - p.x, dy = pivot.position.z - p.y;
-            return p.uid != self && dx * dx + dy * dy < 0.25f;
-        });
-        if (!taken)
-            free.push_back(&pivot);
+    // The free pivots in pivot order; a building's few fit on the stack.
+    constexpr size_t onStack = 16;
+    const Pivot* local[onStack];
+    std::vector<const Pivot*> many;
+    const Pivot** free = local;
+    if (pivots.size() > onStack) {
+        many.resize(pivots.size());
+        free = many.data();
     }
-    while (!free.empty()) {
-        const size_t index = static_cast<size_t>(std::rand()) % free.size();
+    size_t count = 0;
+    for (const Pivot& pivot : pivots)
+        if (!pivotTaken(occupiedPoints, pivot.position.x, pivot.position.z, self))
+            free[count++] = &pivot;
+    while (count != 0) {
+        const size_t index = static_cast<size_t>(std::rand()) % count;
         if (liveObject && liveObject->canWalk(free[index]->position))
             return *free[index];
-        free.erase(free.begin() + static_cast<std::ptrdiff_t>(index));
+        std::copy(free + index + 1, free + count, free + index);
+        --count;
     }
     return Pivot(false);
 }

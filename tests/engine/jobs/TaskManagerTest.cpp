@@ -392,6 +392,84 @@ TEST(TaskManager, RunningJobMayPostAndAwaitFurtherJobs) {
     EXPECT_EQ(children.load(), 10);
 }
 
+// A job made ready by the job a worker just finished runs next on that worker: a chain
+// started from another thread stays on one worker, link after link, in chain order.
+TEST(TaskManager, ChainReadiedByAWorkerStaysOnThatWorker) {
+    TaskManager* tm = makeTaskManager(8);
+    constexpr int links = 200;
+    auto start = job("start");
+    std::vector<int> onWorker(links, -2), order(links, -1);
+    std::atomic<int> next{0};
+    JobList chain;
+    for (int i = 0; i < links; ++i) {
+        auto link = depJob("link", [&, i] {
+            onWorker[i] = QNL::currentWorkerIndex;
+            order[i] = next.fetch_add(1);
+        });
+        link->addDependency(i == 0 ? start : chain.back());
+        chain.push_back(link);
+    }
+    tm->addTasks(chain);
+    start->execute();
+    ASSERT_TRUE(finish(chain));
+    for (int i = 0; i < links; ++i) {
+        EXPECT_EQ(order[i], i);
+        ASSERT_EQ(onWorker[i], onWorker[0]) << "link " << i;
+    }
+    EXPECT_GE(onWorker[0], 0);
+    EXPECT_TRUE(settle(tm));
+}
+
+// A worker's job that runs a dependency itself and then waits for that dependency's posted
+// follower: the follower goes to the other workers instead of waiting for this one.
+TEST(TaskManager, FollowerOfAJobRunInsideAnotherJobIsLeftToTheOtherWorkers) {
+    TaskManager* tm = makeTaskManager(2);
+    auto inner = job("inner");
+    std::atomic<bool> followerRan{false};
+    auto follower = depJob("follower", [&] { followerRan = true; });
+    follower->addDependency(inner);
+    tm->addTask(follower);
+    auto outer = job("outer", [&] {
+        inner->execute();
+        follower->wait();
+    });
+    tm->addTask(outer);
+    ASSERT_TRUE(finish({outer, follower}));
+    EXPECT_TRUE(followerRan.load());
+    EXPECT_TRUE(settle(tm));
+}
+
+// One job stays pending while three tables' worth of jobs pass through: the posters find
+// free slots round its slot, every job runs once and the count comes back to zero.
+TEST(TaskManager, PendingJobKeepsItsSlotWhileTheTableTurnsOver) {
+    TaskManager* tm = makeTaskManager(4);
+    auto gate = job("gate");
+    std::atomic<int> heldRuns{0};
+    auto held = depJob("held", [&] { heldRuns.fetch_add(1); });
+    held->addDependency(gate);
+    tm->addTask(held);
+    constexpr int rounds = 3 * TaskManager::taskSlots / 1000;
+    std::vector<std::atomic<int>> runs(1000);
+    for (auto& r : runs)
+        r = 0;
+    for (int round = 0; round < rounds; ++round) {
+        JobList batch;
+        for (int i = 0; i < 1000; ++i)
+            batch.push_back(job("pass", [&runs, i] { runs[i].fetch_add(1); }));
+        tm->addTasks(batch);
+        ASSERT_TRUE(finish(batch)) << "round " << round;
+        EXPECT_EQ(tm->pendingTasks(), (JobList{held})) << "round " << round;
+    }
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(runs[i].load(), rounds) << "job " << i;
+    EXPECT_EQ(heldRuns.load(), 0);
+    gate->execute();
+    tm->addTasks({});
+    ASSERT_TRUE(finish({held}));
+    EXPECT_EQ(heldRuns.load(), 1);
+    EXPECT_TRUE(settle(tm));
+}
+
 TEST(TaskManager, FullTableAcceptsUpTo8191PendingJobs) {
     TaskManager* tm = makeTaskManager(2);
     auto gate = job("gate");

@@ -10,6 +10,8 @@
 #include <game/world/IconsConfig.h>
 #include <game/world/ResourceOut.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -364,6 +366,60 @@ TEST_F(BuilderTaskTest, aFreePivotIsClearOfOtherObjectsPointsAndWalkable) {
     for (int draw = 0; draw < 16; ++draw)
         EXPECT_EQ(map().getFreePivot({crowded, edge, across}, walker.get()).position, edge.position);
     EXPECT_FALSE(map().getFreePivot({crowded, across}, walker.get()).isValid());
+}
+
+// Pivots among many occupied points: which pivots are free and which free one is drawn for
+// each draw of the random sequence agree with a plain scan of every point and a list of the
+// free pivots that drops each unwalkable draw, with more pivots than fit on the stack too.
+TEST_F(BuilderTaskTest, freePivotsAmongManyPointsMatchAPlainScanDrawForDraw) {
+    testsupport::setNavigationRect(36, 0, 36, 62, false);
+    auto walker = citizen(20.5f, 20.5f, "builder");
+    auto other = citizen(30.5f, 30.5f, "");
+    std::vector<Pivot> pivots;
+    for (int i = 0; i < 24; ++i) {
+        Pivot pivot(true);
+        // Every fourth across the blocked strip.
+        pivot.position = D3DXVECTOR3(i % 4 == 3 ? 40.5f : 10.0f + static_cast<float>(i), 0.0f, 25.0f);
+        pivots.push_back(pivot);
+    }
+    // Far points fill whole blocks; near ones sit at block edges and in the tail, some the
+    // asker's own.
+    std::vector<OccupiedPoint> points(50, OccupiedPoint{other->getUID(), 5.0f, 5.0f});
+    points[15] = {other->getUID(), 10.2f, 25.0f};
+    points[16] = {walker->getUID(), 11.0f, 25.3f};
+    points[31] = {other->getUID(), 14.0f, 25.49f};
+    points[32] = {other->getUID(), 15.5f, 25.0f};
+    points[49] = {other->getUID(), 22.1f, 24.8f};
+    const auto plainDraw = [&](const std::vector<Pivot>& asked) {
+        std::vector<const Pivot*> free;
+        for (const Pivot& pivot : asked)
+            if (std::none_of(points.begin(), points.end(), [&](const OccupiedPoint& p) {
+                    const float dx = pivot.position.x - p.x, dy = pivot.position.z - p.y;
+                    return p.uid != walker->getUID() && dx * dx + dy * dy < 0.25f;
+                }))
+                free.push_back(&pivot);
+        while (!free.empty()) {
+            const size_t index = static_cast<size_t>(std::rand()) % free.size();
+            if (walker->canWalk(free[index]->position))
+                return free[index]->position;
+            free.erase(free.begin() + static_cast<std::ptrdiff_t>(index));
+        }
+        return D3DXVECTOR3(-1.0f, -1.0f, -1.0f);
+    };
+    map().occupiedPoints = points;
+    for (const size_t asked : {size_t(5), pivots.size()}) {
+        const std::vector<Pivot> subset(pivots.begin(), pivots.begin() + static_cast<std::ptrdiff_t>(asked));
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            std::srand(seed);
+            const D3DXVECTOR3 expected = plainDraw(subset);
+            std::srand(seed);
+            const Pivot drawn = map().getFreePivot(subset, walker.get());
+            ASSERT_EQ(drawn.isValid() ? drawn.position : D3DXVECTOR3(-1.0f, -1.0f, -1.0f), expected)
+                << asked << " pivots, seed " << seed;
+        }
+    }
+    // The generator as at program start.
+    std::srand(1);
 }
 
 TEST_F(BuilderTaskTest, anEmptyQueueMakesNoRequest) {
