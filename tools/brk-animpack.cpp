@@ -7,9 +7,14 @@
 //   track <joint>                               the joint whose keys follow
 //   t|r|s <time> <values>                       a translation (3), rotation (x y z w) or scale (3) key
 // A joint without keys of a kind holds its rest value; keys are sorted by time.
+//   brk-animpack --characters <out folder>
+// writes the game's characters from procedural skeletons: for each kind <out>/<name>.skel,
+// clips <out>/<name>_<clip>.anim (idle, walk, run, work, carry, die) and the description
+// <out>/<name>.xml naming them as "anim/..." with the body prefab.
 #include <plat/anim.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -178,10 +183,106 @@ private:
     int track_ = -1;
 };
 
+// A four-legged body as the model generator builds it: root on the ground, spine at the top
+// of the legs, head at the front; lengths in model units.
+struct Kind {
+    const char* name;
+    const char* prefab;
+    float length, height;
+};
+
+const Kind kinds[] = {
+    {"deer", "models/animals/deer.prefab", 1.5f, 1.5f},
+    {"wolf", "models/animals/wolf.prefab", 1.2f, 0.8f},
+    {"sheep", "models/animals/sheep.prefab", 1.1f, 0.9f},
+    {"cow", "models/animals/cow.prefab", 2.0f, 1.5f},
+};
+
+// One clip: the spine swings about z (pitch) and x (roll), the head nods, the body bobs.
+struct Motion {
+    const char* name;
+    float duration, pitch, roll, nod, bob;
+    bool once;
+};
+
+const Motion motions[] = {
+    {"idle", 2.0f, 0.02f, 0.0f, 0.08f, 0.005f, false}, {"walk", 1.0f, 0.06f, 0.04f, 0.12f, 0.03f, false},
+    {"run", 0.6f, 0.15f, 0.05f, 0.2f, 0.08f, false},   {"work", 1.5f, 0.1f, 0.0f, 0.5f, 0.0f, false},
+    {"carry", 1.0f, 0.08f, 0.03f, 0.05f, 0.02f, false}, {"die", 1.5f, 0.0f, 1.5f, 0.4f, -0.3f, true},
+};
+
+math::Quaternion turn(float aboutX, float aboutZ) {
+    const float cx = std::cos(aboutX / 2), sx = std::sin(aboutX / 2), cz = std::cos(aboutZ / 2), sz = std::sin(aboutZ / 2);
+    return {sx * cz, -sx * sz, cx * sz, cx * cz};
+}
+
+bool writeCharacters(const fs::path& out) {
+    constexpr int keys = 8;
+    for (const Kind& kind : kinds) {
+        const float legs = kind.height * 0.45f;
+        std::ostringstream text;
+        text << "skeleton " << kind.name << ".skel\n"
+             << "joint root -\n"
+             << "joint spine root 0 " << legs << " 0\n"
+             << "joint head spine " << kind.length / 2 << " " << kind.height * 0.8f - legs << " 0\n";
+        std::string xml = std::string("<skeleton>anim/") + kind.name + ".skel</skeleton>\n<prefab>" + kind.prefab +
+                          "</prefab>\n<animations>\n";
+        for (const Motion& motion : motions) {
+            const std::string file = std::string(kind.name) + "_" + motion.name + ".anim";
+            text << "animation " << file << " " << motion.name << " " << motion.duration << "\n";
+            for (const char* joint : {"root", "spine", "head"}) {
+                text << "track " << joint << "\n";
+                for (int k = 0; k <= keys; ++k) {
+                    const float t = motion.duration * static_cast<float>(k) / keys;
+                    // A cycle for looping clips, a ramp that ends still for one-shot ones.
+                    const float phase = 2 * 3.14159265f * static_cast<float>(k) / keys;
+                    const float wave = motion.once ? static_cast<float>(k) / keys : std::sin(phase);
+                    const float twice = motion.once ? wave : std::sin(2 * phase);
+                    const std::string at = std::to_string(t);
+                    if (std::string(joint) == "root") {
+                        text << "t " << at << " 0 " << motion.bob * std::fabs(twice) * kind.height << " 0\n";
+                    } else if (std::string(joint) == "spine") {
+                        const math::Quaternion q = turn(motion.roll * wave, motion.pitch * twice);
+                        text << "t " << at << " 0 " << legs << " 0\n"
+                             << "r " << at << " " << q.x << " " << q.y << " " << q.z << " " << q.w << "\n";
+                    } else {
+                        const math::Quaternion q = turn(0, -motion.nod * (motion.once ? wave : 0.5f + 0.5f * wave));
+                        text << "r " << at << " " << q.x << " " << q.y << " " << q.z << " " << q.w << "\n";
+                    }
+                }
+            }
+            xml += std::string("  <animation name=\"") + motion.name + "\" file=\"anim/" + file + "\"/>\n";
+        }
+        xml += "</animations>\n";
+        Packer packer(out, false);
+        std::istringstream lines(text.str());
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string word;
+            words >> word;
+            if (!packer.statement(words, word)) {
+                std::cerr << "brk-animpack: bad generated statement: " << line << "\n";
+                return false;
+            }
+        }
+        std::ofstream description(out / (std::string(kind.name) + ".xml"), std::ios::binary);
+        description << xml;
+        if (!packer.finish() || !description)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "--characters") {
+        std::error_code error;
+        fs::create_directories(args[1], error);
+        return writeCharacters(args[1]) ? 0 : 1;
+    }
     bool bigEndian = false;
     if (!args.empty() && args.front() == "--big-endian") {
         bigEndian = true;

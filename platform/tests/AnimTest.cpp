@@ -277,3 +277,53 @@ TEST_F(AnimKit, theHierarchyReachesModelSpace) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AnimCharacters, theToolMakesEveryKindWithItsClips) {
+    const std::string tool = plat::testing::executableFolder() + "/brk-animpack";
+    ASSERT_EQ(std::system((tool + " --characters chars").c_str()), 0);
+    for (const char* kind : {"deer", "wolf", "sheep", "cow"}) {
+        const std::string name = kind;
+        const std::vector<char> xmlBytes = readFile("chars/" + name + ".xml");
+        const std::string xml(xmlBytes.begin(), xmlBytes.end());
+        EXPECT_NE(xml.find("<prefab>models/animals/" + name + ".prefab</prefab>"), std::string::npos) << xml;
+        auto skeleton = load<animation::Skeleton>(readFile("chars/" + name + ".skel"));
+        ASSERT_TRUE(skeleton) << kind;
+        ASSERT_EQ(skeleton->num_joints(), 3);
+        EXPECT_STREQ(skeleton->joint_names()[2], "head");
+        for (const char* clipName : {"idle", "walk", "run", "work", "carry", "die"}) {
+            const std::string file = name + "_" + clipName + ".anim";
+            EXPECT_NE(xml.find("name=\"" + std::string(clipName) + "\" file=\"anim/" + file + "\""), std::string::npos);
+            auto clip = load<animation::Animation>(readFile("chars/" + file));
+            ASSERT_TRUE(clip) << file;
+            EXPECT_EQ(clip->num_tracks(), 3);
+            EXPECT_GT(clip->duration(), 0.0f);
+        }
+        // Mid-walk the head is out of its rest place.
+        auto walk = load<animation::Animation>(readFile("chars/" + name + "_walk.anim"));
+        animation::SamplingCache cache(3);
+        std::vector<math::SoaTransform> locals(1);
+        std::vector<math::Float4x4> walking(3), resting(3);
+        animation::SamplingJob sampling;
+        sampling.animation = walk.get();
+        sampling.cache = &cache;
+        sampling.time = walk->duration() * 0.3f;
+        sampling.output = locals;
+        ASSERT_TRUE(sampling.Run());
+        animation::LocalToModelJob toModel;
+        toModel.skeleton = skeleton.get();
+        toModel.input = locals;
+        toModel.output = walking;
+        ASSERT_TRUE(toModel.Run());
+        std::vector<math::SoaTransform> rest(skeleton->joint_rest_poses().begin(), skeleton->joint_rest_poses().end());
+        toModel.input = rest;
+        toModel.output = resting;
+        ASSERT_TRUE(toModel.Run());
+        const float moved = std::fabs(walking[2].cols[3][0] - resting[2].cols[3][0]) +
+                            std::fabs(walking[2].cols[3][1] - resting[2].cols[3][1]);
+        EXPECT_GT(moved, 0.01f) << kind;
+    }
+}
+
+} // namespace
