@@ -190,13 +190,13 @@ bool SkeletalCharacter::update(float dt) {
     return true;
 }
 
-std::vector<std::shared_ptr<AnimationLine>> SkeletalCharacter::activeLines(float& weightSum, size_t& lastActive) const {
-    std::vector<std::shared_ptr<AnimationLine>> active;
+const std::vector<AnimationLine*>& SkeletalCharacter::activeLines(float& weightSum, size_t& lastActive) {
+    active.clear();
     weightSum = 0.0f;
     lastActive = 0;
     for (size_t i = 0; i < lines.size(); ++i)
         if (lines[i]->weight > activeWeight) {
-            active.push_back(lines[i]);
+            active.push_back(lines[i].get());
             weightSum += lines[i]->weight;
             lastActive = i;
         }
@@ -212,8 +212,8 @@ bool SkeletalCharacter::updatePose() {
     }
     float weightSum = 1.0f;
     size_t lastActive = 0;
-    const std::vector<std::shared_ptr<AnimationLine>> active = activeLines(weightSum, lastActive);
-    for (const std::shared_ptr<AnimationLine>& line : active)
+    activeLines(weightSum, lastActive);
+    for (AnimationLine* line : active)
         line->sample();
     const size_t soaJoints = static_cast<size_t>(skeleton ? skeleton->num_soa_joints() : 0);
     if (active.size() > 1) {
@@ -237,8 +237,12 @@ bool SkeletalCharacter::updatePose() {
             return true;
         }
     }
+    // The world transform goes in at the roots: every joint gets transform x its model matrix.
+    ozz::math::Float4x4 world;
+    std::memcpy(world.cols, &transform._11, sizeof world.cols);
     ozz::animation::LocalToModelJob toModel;
     toModel.skeleton = skeleton.get();
+    toModel.root = &world;
     const ozz::math::SoaTransform* input =
         active.size() > 1 ? blendedLocals : lines.empty() ? nullptr : lines[lastActive]->locals;
     toModel.input = ozz::make_span(input, input ? soaJoints : 0);
@@ -247,10 +251,6 @@ bool SkeletalCharacter::updatePose() {
         QLOG_STOP << "Local to Model FAILED!";
         return true;
     }
-    ozz::math::Float4x4 world;
-    std::memcpy(world.cols, &transform._11, sizeof world.cols);
-    for (int j = 0; j < jointCount; ++j)
-        boneMatrices[j] = world * boneMatrices[j];
     return true;
 }
 

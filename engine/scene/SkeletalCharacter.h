@@ -134,7 +134,8 @@ public:
 
 private:
     std::string bodyName() const;
-    std::vector<std::shared_ptr<AnimationLine>> activeLines(float& weightSum, size_t& lastActive) const;
+    // Fills `active` with the lines of weight above 0.01, in order.
+    const std::vector<AnimationLine*>& activeLines(float& weightSum, size_t& lastActive);
 
     D3DXVECTOR3 boundsCenter{0.0f, 0.0f, 0.0f};
     float boundsRadius = 0.0f;
@@ -143,6 +144,8 @@ private:
     float callbackTime = 0.0f;
     AnimationCallback animationCallback;
     std::vector<std::shared_ptr<AnimationLine>> lines;
+    // The lines of the pose being computed; kept to reuse its storage.
+    std::vector<AnimationLine*> active;
     ozz::math::Float4x4* boneMatrices = nullptr;
     ozz::animation::BlendingJob::Layer* blendLayers = nullptr;
     size_t blendLayerCount = 0;

@@ -164,7 +164,10 @@ bool LocalToModelJob::Run() const {
         const math::Float4x4 local =
             math::Float4x4::fromTransform(input[static_cast<size_t>(j / 4)].get(j % 4));
         const int parent = parents[static_cast<size_t>(j)];
-        output[static_cast<size_t>(j)] = parent < 0 ? local : output[static_cast<size_t>(parent)] * local;
+        if (parent >= 0)
+            output[static_cast<size_t>(j)] = output[static_cast<size_t>(parent)] * local;
+        else
+            output[static_cast<size_t>(j)] = root ? *root * local : local;
     }
     return true;
 }

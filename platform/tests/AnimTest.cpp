@@ -274,6 +274,17 @@ TEST_F(AnimKit, theHierarchyReachesModelSpace) {
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(models[static_cast<size_t>(j)].cols[3][k], expected[j][k], 1e-5f) << j << "," << k;
     EXPECT_NEAR(models[2].cols[0][1], 1.0f, 1e-5f) << "the hand's x axis turned to y";
+    // A root matrix places the whole hierarchy: turned a quarter about y and moved.
+    math::Float4x4 root = math::Float4x4::identity();
+    root.cols[0][0] = 0, root.cols[0][2] = -1, root.cols[2][0] = 1, root.cols[2][2] = 0;
+    root.cols[3][0] = 10, root.cols[3][2] = 5;
+    toModel.root = &root;
+    ASSERT_TRUE(toModel.Run());
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_NEAR(models[static_cast<size_t>(j)].cols[3][0], 10.0f, 1e-5f) << j;
+        EXPECT_NEAR(models[static_cast<size_t>(j)].cols[3][1], expected[j][1], 1e-5f) << j;
+        EXPECT_NEAR(models[static_cast<size_t>(j)].cols[3][2], 5.0f - expected[j][0], 1e-5f) << j;
+    }
 }
 
 } // namespace

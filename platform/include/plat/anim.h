@@ -234,9 +234,11 @@ struct BlendingJob {
     bool Run() const;
 };
 
-// Parent-first walk from local transforms to model-space matrices.
+// Parent-first walk from local transforms to model-space matrices; roots are placed by
+// `root` when given (the same as multiplying every result by it afterwards).
 struct LocalToModelJob {
     const Skeleton* skeleton = nullptr;
+    const math::Float4x4* root = nullptr;
     span<const math::SoaTransform> input;
     span<math::Float4x4> output;
 
