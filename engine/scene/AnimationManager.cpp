@@ -1,28 +1,384 @@
 #include "engine/scene/AnimationManager.h"
 
+#include "engine/core/FS.h"
+#include "engine/core/FileData.h"
+#include "engine/core/Log.h"
+#include "engine/jobs/JobTemplates.h"
+#include "engine/jobs/TaskManager.h"
+#include "engine/material/Material.h"
+#include "engine/material/Shader.h"
+#include "engine/render/DataBuffer.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/Texture.h"
+#include "engine/render/Utils.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Frustum.h"
+#include "engine/scene/ModelPrefab.h"
 #include "engine/scene/SkeletalCharacter.h"
 
+#include <plat/trace.h>
+
+#include <boost/make_shared.hpp>
+
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 namespace QNL {
 
 plat::misc::MarkerSeries* animationPerfSeries = nullptr;
 
-std::shared_ptr<SkeletalCharacter> AnimationManager::createCharacter(const CharacterDescription& description) {
-    auto character = std::make_shared<SkeletalCharacter>(description);
-    std::lock_guard<std::mutex> lock(skeletonsMutex_);
-    characters_.push_back(character);
+// The work of one `updateSkeletons`: the characters, their masks and the shared index.
+struct CharUpdateParams {
+    std::vector<std::shared_ptr<SkeletalCharacter>> characters;
+    std::vector<uint32_t> masks;
+    std::atomic<size_t> next{0};
+};
+
+namespace {
+
+std::string narrowed(const std::wstring& text) {
+    std::string result(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        result[i] = static_cast<char>(text[i]);
+    return result;
+}
+
+// A profiling span in the animation series, when there is one.
+class PerfSpan {
+public:
+    explicit PerfSpan(const char* name) {
+        if (animationPerfSeries)
+            span_.emplace(*animationPerfSeries, name);
+    }
+
+private:
+    std::optional<plat::misc::Span> span_;
+};
+
+// Reads an archive object of type T from a file's bytes.
+template <class T> bool readArchive(const FileData& file, T& object) {
+    ozz::io::MemoryStream stream;
+    stream.Write(file.data.get(), file.size);
+    stream.Seek(0, ozz::io::MemoryStream::kSet);
+    ozz::io::IArchive archive(&stream);
+    if (!archive.TestTag<T>())
+        return false;
+    archive >> object;
+    return !archive.failed();
+}
+
+template <class T, class Load>
+boost::shared_ptr<T> cached(std::map<std::wstring, boost::shared_ptr<T>>& cache, const std::wstring& path,
+                            const char* what, Load load) {
+    const std::wstring key = normalizePath(path);
+    const auto found = cache.find(key);
+    if (found != cache.end())
+        return found->second;
+    auto object = boost::make_shared<T>();
+    if (!load(key, *object)) {
+        QLOG(2) << "Loading " << what << " [" << narrowed(key) << "] FAILED!";
+        return {};
+    }
+    cache.emplace(key, object);
+    return object;
+}
+
+} // namespace
+
+boost::shared_ptr<ozz::animation::Skeleton> AnimationManager::getSkeleton(const std::wstring& path) {
+    std::lock_guard<std::mutex> lock(skeletonsMutex);
+    return cached(skeletons, path, "skeleton",
+                  [this](const std::wstring& key, ozz::animation::Skeleton& s) { return LoadSkeleton(key, s); });
+}
+
+boost::shared_ptr<ozz::animation::Animation> AnimationManager::getAnimation(const std::wstring& path) {
+    std::lock_guard<std::mutex> lock(animationsMutex);
+    return cached(animations, path, "animation",
+                  [this](const std::wstring& key, ozz::animation::Animation& a) { return LoadAnimation(key, a); });
+}
+
+bool AnimationManager::LoadSkeleton(const std::wstring& path, ozz::animation::Skeleton& skeleton) {
+    const PerfSpan span("LoadSkeleton");
+    const FileData file = FS::readFile(path);
+    if (file.size == 0) {
+        QLOG(2) << "Failed to open skeleton file " << narrowed(path) << ".";
+        return false;
+    }
+    if (!readArchive(file, skeleton)) {
+        QLOG(2) << "Failed to load skeleton instance from file " << narrowed(path) << ".";
+        return false;
+    }
+    return true;
+}
+
+bool AnimationManager::LoadAnimation(const std::wstring& path, ozz::animation::Animation& animation) {
+    const PerfSpan span("LoadAnimation");
+    const FileData file = FS::readFile(path);
+    if (file.size == 0) {
+        QLOG(2) << "Failed to open animation file " << narrowed(path) << ".";
+        return false;
+    }
+    if (!readArchive(file, animation)) {
+        QLOG(2) << "Failed to load animation instance from file " << narrowed(path) << ".";
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<SkeletalCharacter> AnimationManager::createCharacter(SkeletalCharacter* character) {
+    return addCharacter(std::shared_ptr<SkeletalCharacter>(character));
+}
+
+std::shared_ptr<SkeletalCharacter> AnimationManager::addCharacter(const std::shared_ptr<SkeletalCharacter>& character) {
+    std::lock_guard<std::mutex> lock(charactersMutex);
+    characters.push_back(character);
     return character;
 }
 
 void AnimationManager::removeCharacter(const std::shared_ptr<SkeletalCharacter>& character) {
-    std::lock_guard<std::mutex> lock(skeletonsMutex_);
-    characters_.erase(std::remove(characters_.begin(), characters_.end(), character), characters_.end());
+    std::lock_guard<std::mutex> lock(charactersMutex);
+    const auto found = std::find(characters.begin(), characters.end(), character);
+    if (found != characters.end())
+        characters.erase(found);
 }
 
 size_t AnimationManager::characterCount() const {
-    std::lock_guard<std::mutex> lock(skeletonsMutex_);
-    return characters_.size();
+    std::lock_guard<std::mutex> lock(charactersMutex);
+    return characters.size();
+}
+
+std::vector<std::shared_ptr<SkeletalCharacter>> AnimationManager::snapshot(std::vector<uint32_t>* masks) const {
+    std::lock_guard<std::mutex> lock(charactersMutex);
+    if (masks) {
+        *masks = visibilityMasks;
+        return visibleList;
+    }
+    return characters;
+}
+
+void AnimationManager::setViewerPosition(const D3DXVECTOR3& position) {
+    for (const std::shared_ptr<SkeletalCharacter>& character : snapshot(nullptr))
+        character->viewerPosition = position;
+}
+
+bool AnimationManager::isCharacterVisible(const SkeletalCharacter& character, const Camera& camera) const {
+    const ModelPrefab* body = character.getBody();
+    if (!body)
+        return false;
+    const float* t = character.getTransform();
+    const float dx = character.viewerPosition.x - t[12], dy = character.viewerPosition.y - t[13],
+                dz = character.viewerPosition.z - t[14];
+    if (!body->lods[body->selectLod(dx * dx + dy * dy + dz * dz)].lodMesh)
+        return false;
+    return testSphereInFrustum(camera.frustum, character.getWorldCenter(), character.getBoundsRadius());
+}
+
+void AnimationManager::computeVisibility(const std::vector<Camera*>& cameras) {
+    std::vector<std::shared_ptr<SkeletalCharacter>> list = snapshot(nullptr);
+    std::vector<uint32_t> masks(list.size(), 0);
+    for (size_t i = 0; i < list.size(); ++i)
+        for (size_t j = 0; j < cameras.size(); ++j)
+            if (isCharacterVisible(*list[i], *cameras[j]))
+                masks[i] |= 1u << (j % 32);
+    std::lock_guard<std::mutex> lock(charactersMutex);
+    visibleList = std::move(list);
+    visibilityMasks = std::move(masks);
+}
+
+uint32_t AnimationManager::visibilityMask(size_t index) const {
+    std::lock_guard<std::mutex> lock(charactersMutex);
+    return index < visibilityMasks.size() ? visibilityMasks[index] : 0;
+}
+
+void AnimationManager::poseCharacters(const std::shared_ptr<CharUpdateParams>& params, float) {
+    const PerfSpan span("updateSkeletons");
+    for (;;) {
+        const size_t i = params->next.fetch_add(1);
+        if (i >= params->characters.size())
+            return;
+        SkeletalCharacter& character = *params->characters[i];
+        if (params->masks[i] != 0 || character.alwaysPose)
+            character.updatePose();
+    }
+}
+
+std::vector<std::shared_ptr<AsyncJob>> AnimationManager::makeUpdateJobs(float step, unsigned workers) {
+    auto params = std::make_shared<CharUpdateParams>();
+    params->characters = snapshot(&params->masks);
+    std::vector<std::shared_ptr<AsyncJob>> jobs;
+    for (unsigned w = 0; w < workers; ++w)
+        jobs.push_back(std::make_shared<AsynJobRunFunc2<std::shared_ptr<CharUpdateParams>, float>>(
+            "updateSkeletons", &AnimationManager::poseCharacters, params, step));
+    return jobs;
+}
+
+std::vector<std::shared_ptr<AsyncJob>> AnimationManager::updateSkeletons(float step) {
+    const PerfSpan span("AM:updateSkeletons");
+    TaskManager* tasks = TaskManager::getInstance();
+    std::vector<std::shared_ptr<AsyncJob>> jobs = makeUpdateJobs(step, tasks->workerCount);
+    tasks->addTasks(jobs);
+    return jobs;
+}
+
+int32_t AnimationManager::bonesTextureHeight(int32_t lines) {
+    for (int32_t height = 1; height <= maxBonesLines; height *= 2)
+        if (lines <= height)
+            return height;
+    return 0;
+}
+
+int32_t AnimationManager::countBonesLines(const std::vector<int>& jointCounts) {
+    int32_t lines = 1, column = 0;
+    for (int joints : jointCounts)
+        for (int j = 0; j < joints; ++j) {
+            column += 4;
+            if (column == bonesTextureWidth) {
+                ++lines;
+                column = 0;
+            }
+        }
+    return lines;
+}
+
+uint32_t AnimationManager::startIndexEntries(uint32_t instances) {
+    return instances < 64 ? instances : (instances | 7u) + 1;
+}
+
+RefPtr<Texture> AnimationManager::getBonesTexture(int32_t lines) {
+    const int32_t height = bonesTextureHeight(lines);
+    if (height == 0) {
+        QLOG_STOP << "Too many bones (" << lines << ") lines";
+        return {};
+    }
+    const auto found = bonesTextures.find(height);
+    if (found != bonesTextures.end())
+        return found->second;
+    D3D11_TEXTURE2D_DESC description{};
+    description.Width = bonesTextureWidth;
+    description.Height = static_cast<UINT>(height);
+    description.MipLevels = 1;
+    description.ArraySize = 1;
+    description.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+    description.SampleDesc.Count = 1;
+    description.Usage = D3D11_USAGE_DYNAMIC;
+    description.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    description.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    RefPtr<Texture> texture = Graphics::getInstance()->CreateTexture(description, nullptr);
+    if (texture)
+        texture->setDebugName("Bones texture [" + std::to_string(bonesTextureWidth) + "x" + std::to_string(height) + "]");
+    bonesTextures[height] = texture;
+    return texture;
+}
+
+RefPtr<DataBuffer> AnimationManager::getStartIndexBuffer(uint32_t instances) {
+    const uint32_t bytes = startIndexEntries(instances) * 4;
+    for (const RefPtr<DataBuffer>& buffer : startIndexBuffers)
+        if (buffer->description().ByteWidth == bytes)
+            return buffer;
+    D3D11_BUFFER_DESC description{};
+    description.ByteWidth = bytes;
+    description.Usage = D3D11_USAGE_DYNAMIC;
+    description.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    description.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    description.StructureByteStride = 4;
+    RefPtr<DataBuffer> buffer = Graphics::getInstance()->CreateDataBuffer(description, nullptr);
+    if (!buffer || !buffer->get() || FAILED(buffer->createView(DXGI_FORMAT_R32_UINT))) {
+        QLOG_STOP << "CB creation bufer FAILED!";
+        return {};
+    }
+    buffer->setDebugName("CB for animation");
+    startIndexBuffers.push_back(buffer);
+    return buffer;
+}
+
+void AnimationManager::drawSkeletons(RenderDevice* device, const Camera& camera) {
+    const PerfSpan span("drawSkeletons");
+    std::vector<uint32_t> masks;
+    const std::vector<std::shared_ptr<SkeletalCharacter>> list = snapshot(&masks);
+    std::vector<std::shared_ptr<SkeletalCharacter>> drawn;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (masks[i] != 0 && list[i]->getModelsCount() > 0 &&
+            testSphereInFrustum(camera.frustum, list[i]->getWorldCenter(), list[i]->getBoundsRadius()))
+            drawn.push_back(list[i]);
+    if (!drawn.empty())
+        renderCharacters(device, camera, drawn);
+}
+
+void AnimationManager::renderCharacters(RenderDevice* device, const Camera& camera,
+                                        const std::vector<std::shared_ptr<SkeletalCharacter>>& list) {
+    constexpr uint32_t bonesSlot = 11;
+    std::vector<int> jointCounts;
+    for (const std::shared_ptr<SkeletalCharacter>& character : list)
+        jointCounts.push_back(character->getBonesCount());
+    RefPtr<Texture> bones = getBonesTexture(countBonesLines(jointCounts));
+    if (!bones)
+        return;
+    device->BindVSTexture(bonesSlot, RefPtr<Texture>());
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    if (FAILED(device->Map(bones, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)))
+        return;
+    std::vector<SkeletalCharacter::DrawEntry> drawList;
+    int32_t line = 0, column = 0;
+    for (const std::shared_ptr<SkeletalCharacter>& character : list) {
+        character->boneTexelStart = line * bonesTextureWidth + column;
+        character->collectDraws(drawList, camera);
+        character->getFirstModelMesh();
+        character->snapshotBones();
+        const ozz::math::Float4x4* matrices = character->getRenderBones();
+        for (int k = 0; k < character->getBonesCount(); ++k) {
+            auto* row = static_cast<uint8_t*>(mapped.pData) + size_t(line) * mapped.RowPitch;
+            std::memcpy(row + size_t(column) * 16, &matrices[k], sizeof(ozz::math::Float4x4));
+            column += 4;
+            if (column == bonesTextureWidth) {
+                ++line;
+                column = 0;
+            }
+        }
+    }
+    device->unmapTexture(bones, 0);
+    std::sort(drawList.begin(), drawList.end(), [](const auto& a, const auto& b) {
+        if (a.first->lodMesh.get() != b.first->lodMesh.get())
+            return std::less<const TriMesh*>()(a.first->lodMesh.get(), b.first->lodMesh.get());
+        for (size_t s = 0; s < PrefabMaterials::slotCount; ++s)
+            if (a.first->lodMaterials[s].get() != b.first->lodMaterials[s].get())
+                return std::less<const Material*>()(a.first->lodMaterials[s].get(), b.first->lodMaterials[s].get());
+        return false;
+    });
+    device->BindVSTexture(bonesSlot, bones);
+    if (drawList.empty())
+        return;
+    device->bindVertexBuffer(1, RefPtr<DataBuffer>());
+    for (size_t start = 0; start < drawList.size();) {
+        const PrefabLod* lod = drawList[start].first;
+        size_t end = start + 1;
+        while (end < drawList.size() && drawList[end].first == lod)
+            ++end;
+        const uint32_t count = static_cast<uint32_t>(end - start);
+        TriMesh* mesh = lod->lodMesh.get();
+        RefPtr<DataBuffer> starts = mesh ? getStartIndexBuffer(count) : RefPtr<DataBuffer>();
+        D3D11_MAPPED_SUBRESOURCE startMap{};
+        if (starts && SUCCEEDED(device->Map(starts, 0, D3D11_MAP_WRITE_DISCARD, 0, &startMap))) {
+            auto* out = static_cast<uint32_t*>(startMap.pData);
+            for (size_t i = start; i < end; ++i)
+                out[i - start] = static_cast<uint32_t>(drawList[i].second);
+            device->Unmap(starts, 0);
+            for (uint32_t s = 0; s < static_cast<uint32_t>(mesh->subMeshes().size()); ++s) {
+                const uint32_t id = mesh->subMeshes()[s].materialId;
+                Material* material = id < PrefabMaterials::slotCount ? lod->lodMaterials[id].get() : nullptr;
+                if (!material || !device->setMaterial(material))
+                    continue;
+                const RefPtr<VertexShader>& shader = material->m_passes[device->getRenderPass()].vertexShader;
+                const UINT startSlot = shader->getResourceSlot("g_startBoneIndex").BindPoint;
+                const UINT invBindSlot = shader->getResourceSlot("g_invBindPose").BindPoint;
+                device->BindVSTexture(startSlot, starts);
+                device->BindVSTexture(invBindSlot, mesh->getInvBindPoseBuffer());
+                device->drawSubmeshInstanced(mesh, s, count);
+            }
+        }
+        start = end;
+    }
 }
 
 } // namespace QNL

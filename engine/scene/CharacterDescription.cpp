@@ -2,33 +2,90 @@
 
 #include "engine/core/FS.h"
 #include "engine/core/FileData.h"
+#include "engine/core/Guarded.h"
+#include "engine/core/Log.h"
+#include "engine/render/Utils.h"
+#include "engine/scene/SkeletalCharacter.h"
 
 #include <pugixml.hpp>
 
+#include <new>
+#include <stdexcept>
+
 namespace QNL {
 
-std::shared_ptr<CharacterDescription> loadCharFromConfig(const std::wstring& path) {
-    if (!FS::fileExists(path))
-        return nullptr;
-    const FileData file = FS::readFile(path);
-    if (file.size == 0)
-        return nullptr;
-    const std::string text = file.toString();
-    pugi::xml_document document;
-    if (!document.load_buffer(text.data(), text.size()))
-        return nullptr;
-    const pugi::xml_node root = document.child("character");
-    if (!root)
-        return nullptr;
-    auto description = std::make_shared<CharacterDescription>();
-    const std::string prefab = root.attribute("prefab").as_string("");
-    description->prefab.assign(prefab.begin(), prefab.end());
-    for (pugi::xml_node bone : root.children("bone"))
-        description->bones.push_back(bone.attribute("name").as_string(""));
-    for (pugi::xml_node animation : root.children("animation"))
-        description->animations.push_back(
-            {animation.attribute("name").as_string(""), animation.attribute("length").as_float(1.0f)});
-    return description;
+namespace {
+
+std::string narrowed(const std::wstring& text) {
+    std::string result(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        result[i] = static_cast<char>(text[i]);
+    return result;
+}
+
+// The element's first plain or CDATA text.
+std::wstring textOf(const pugi::xml_node& element) {
+    for (pugi::xml_node child : element.children())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            return pugi::as_wide(child.value());
+    return std::wstring();
+}
+
+} // namespace
+
+std::unique_ptr<SkeletalCharacter> loadCharFromConfig(const std::wstring& file) {
+    std::unique_ptr<SkeletalCharacter> result;
+    guardedStep(QNL_HERE, "loadCharFromConfig", [&] {
+        const std::wstring path = normalizePath(file);
+        const std::string name = narrowed(path);
+        const FileData data = FS::readFile(path);
+        if (data.size == 0) {
+            QLOG(2) << "Failed to open skeleton file " << name << ".";
+            return;
+        }
+        // Every byte is one character, sign-extended as the wide text of the file.
+        std::wstring text(data.size, L'\0');
+        for (uint32_t i = 0; i < data.size; ++i)
+            text[i] = static_cast<wchar_t>(static_cast<int16_t>(static_cast<int8_t>(data.data[i])) & 0xFFFF);
+        pugi::xml_document document;
+        const std::string utf8 = pugi::as_utf8(text);
+        if (!document.load_buffer(utf8.data(), utf8.size())) {
+            QLOG(0) << "loadCharFromConfig[" << name << "] load XML failed!";
+            return;
+        }
+        const pugi::xml_node skeleton = document.child("skeleton");
+        const pugi::xml_node prefab = document.child("prefab");
+        const pugi::xml_node animations = document.child("animations");
+        if (!skeleton) {
+            QLOG(2) << "No skeleton";
+        }
+        if (!prefab) {
+            QLOG(2) << "No prefab";
+        }
+        if (!animations) {
+            QLOG(2) << "No animations";
+        }
+        if (!skeleton || !prefab || !animations)
+            return;
+        auto character = std::unique_ptr<SkeletalCharacter>(new (std::nothrow) SkeletalCharacter());
+        if (!character) {
+            QLOG_STOP << "SkeletalCharacter is NULL";
+            return;
+        }
+        if (!character->setup(textOf(skeleton), textOf(prefab)))
+            throw std::runtime_error("no skeleton [" + narrowed(textOf(skeleton)) + "]");
+        for (pugi::xml_node animation : animations.children("animation")) {
+            const pugi::xml_attribute clipName = animation.attribute("name");
+            const pugi::xml_attribute clipFile = animation.attribute("file");
+            if (!clipName || !clipFile) {
+                QLOG(2) << "bad animation";
+                continue;
+            }
+            character->addAnimation(narrowed(pugi::as_wide(clipName.value())), pugi::as_wide(clipFile.value()));
+        }
+        result = std::move(character);
+    });
+    return result;
 }
 
 } // namespace QNL

@@ -1,27 +1,22 @@
-// A character description: skeleton, body prefab, bones and animations, read from a
-// character XML. (Stand-in: the names and lengths that the living objects use; skinning
-// data comes with the animation code.)
+// Character descriptions: a small XML file naming a skeleton archive, a body prefab and the
+// animation clips, turned into a new character.
+//
+//   <skeleton>anim/deer.skel</skeleton>
+//   <prefab>animals/deer.prefab</prefab>
+//   <animations><animation name="walk" file="anim/deer_walk.anim"/>...</animations>
+//
+// The three elements sit directly under the document; each byte of the file is one character.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace QNL {
 
-struct CharacterDescription {
-    struct Animation {
-        std::string name;
-        // Seconds of one loop.
-        float length = 1.0f;
-    };
-    std::wstring prefab;
-    std::vector<std::string> bones;
-    std::vector<Animation> animations;
-};
+class SkeletalCharacter;
 
-// Reads <character prefab="..."><bone name="..."/><animation name="..." length="..."/>
-// through the file system; null when the file is missing or not such a document.
-std::shared_ptr<CharacterDescription> loadCharFromConfig(const std::wstring& path);
+// A new character owned by the caller, or none (logged) when the file is missing, does not
+// parse or lacks an element. A missing skeleton, body or clip stops the program.
+std::unique_ptr<SkeletalCharacter> loadCharFromConfig(const std::wstring& path);
 
 } // namespace QNL

@@ -1,85 +1,362 @@
 #include "engine/scene/SkeletalCharacter.h"
 
+#include "engine/core/Guarded.h"
 #include "engine/core/Log.h"
-#include "engine/scene/CharacterDescription.h"
+#include "engine/render/Utils.h"
+#include "engine/scene/AnimationManager.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Frustum.h"
+#include "engine/scene/ModelPrefab.h"
+#include "engine/scene/PrefabManager.h"
+
+#include <plat/trace.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <optional>
 
 namespace QNL {
 
-SkeletalCharacter::SkeletalCharacter(const CharacterDescription& description)
-    : bones_(description.bones), prefab_(description.prefab) {
-    for (const CharacterDescription::Animation& animation : description.animations) {
-        AnimationLine line;
-        line.name = animation.name;
-        line.length = animation.length > 0.0f ? animation.length : 1.0f;
-        lines_.push_back(line);
-    }
+namespace {
+
+// Messages keep the low byte of each wide character.
+std::string narrowed(const std::wstring& text) {
+    std::string result(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        result[i] = static_cast<char>(text[i]);
+    return result;
 }
 
-void SkeletalCharacter::attachModel(const std::string& name, const std::wstring& prefab) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    models_.emplace(name, std::make_shared<ModelInstance>(ModelInstance{prefab}));
+template <class T> T* allocateArray(size_t count) {
+    void* block = ozz::memory::default_allocator()->Allocate(sizeof(T) * (count ? count : 1), alignof(T));
+    if (!block)
+        throw std::bad_alloc();
+    T* array = static_cast<T*>(block);
+    for (size_t i = 0; i < count; ++i)
+        new (array + i) T();
+    return array;
 }
 
-void SkeletalCharacter::removeModel(const std::string& name) {
-    models_.erase(name);
+template <class T> void freeArray(T*& array) {
+    ozz::memory::default_allocator()->Deallocate(array);
+    array = nullptr;
 }
 
-void SkeletalCharacter::removeAllModels() {
-    models_.clear();
-}
+constexpr float activeWeight = 0.01f;
+constexpr float blendThreshold = 0.99f;
+constexpr float clampEnd = 0.9999f;
 
-int SkeletalCharacter::getAnimationIndex(const std::string& name) const {
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].name == name)
-            return static_cast<int>(i);
-    QLOG_STOP << "Animation not found [" << name << "]";
-    return -1;
-}
+} // namespace
 
-void SkeletalCharacter::blendToAnimation(int index, float) {
-    if (current_ >= 0 && current_ != index)
-        lines_[static_cast<size_t>(current_)].running = false;
-    current_ = index;
-    lines_[static_cast<size_t>(index)].running = true;
-}
-
-std::string SkeletalCharacter::currentAnimationName() const {
-    return current_ < 0 ? std::string() : lines_[static_cast<size_t>(current_)].name;
-}
-
-uint32_t SkeletalCharacter::currentLineLoops() const {
-    return current_ < 0 ? 0 : lines_[static_cast<size_t>(current_)].loops;
-}
-
-void SkeletalCharacter::update(float seconds) {
-    AnimationLine* playing = currentLine();
-    if (!playing || !playing->running)
+AnimationLine::AnimationLine(const std::string& lineName, const std::wstring& file,
+                             const boost::shared_ptr<ozz::animation::Skeleton>& lineSkeleton)
+    : name(lineName), skeleton(lineSkeleton) {
+    const std::wstring path = normalizePath(file);
+    animation = AnimationManager::getInstance()->getAnimation(path);
+    if (!animation) {
+        QLOG_STOP << "Load animation from file [" << narrowed(path) << "] FAILED!";
         return;
-    playing->time += seconds;
-    while (playing->time >= playing->length) {
-        playing->time -= playing->length;
-        ++playing->loops;
-        if (playing->playOnce) {
-            playing->time = playing->length;
-            playing->running = false;
-            break;
-        }
+    }
+    const int joints = skeleton ? skeleton->num_joints() : 0;
+    locals = allocateArray<ozz::math::SoaTransform>(static_cast<size_t>((joints + 3) / 4));
+    void* cache = ozz::memory::default_allocator()->Allocate(sizeof(ozz::animation::SamplingCache),
+                                                             alignof(ozz::animation::SamplingCache));
+    samplingCache = new (cache) ozz::animation::SamplingCache(animation->num_tracks());
+}
+
+AnimationLine::~AnimationLine() {
+    freeArray(locals);
+    if (samplingCache) {
+        samplingCache->~SamplingCache();
+        freeArray(samplingCache);
     }
 }
 
-bool SkeletalCharacter::getBoneTransform(const std::string& name, D3DXMATRIX& out) const {
-    const int index = findBone(name);
-    if (index < 0)
+void AnimationLine::sample() {
+    if (!needsSampling)
+        return;
+    std::optional<plat::misc::Span> span;
+    if (animationPerfSeries)
+        span.emplace(*animationPerfSeries, "updateBones");
+    ozz::animation::SamplingJob job;
+    job.animation = animation.get();
+    job.cache = samplingCache;
+    job.time = time;
+    job.output = ozz::make_span(locals, static_cast<size_t>(skeleton ? skeleton->num_soa_joints() : 0));
+    if (!job.Run()) {
+        QLOG_STOP << "Sampling FAILED!";
+        return;
+    }
+    needsSampling = false;
+}
+
+SkeletalCharacter::~SkeletalCharacter() {
+    freeArray(boneMatrices);
+    freeArray(blendedLocals);
+    freeArray(renderBones);
+    freeArray(blendLayers);
+}
+
+bool SkeletalCharacter::setup(const std::wstring& skeletonName, const std::wstring& bodyPrefab) {
+    skeleton = AnimationManager::getInstance()->getSkeleton(skeletonName);
+    if (!skeleton)
         return false;
-    out = getBoneTransformByIndex(index);
+    jointCount = skeleton->num_joints();
+    const size_t joints = static_cast<size_t>(jointCount);
+    boneMatrices = allocateArray<ozz::math::Float4x4>(joints);
+    renderBones = allocateArray<ozz::math::Float4x4>(joints);
+    for (size_t j = 0; j < joints; ++j)
+        boneMatrices[j] = renderBones[j] = ozz::math::Float4x4::identity();
+    blendedLocals = allocateArray<ozz::math::SoaTransform>(static_cast<size_t>(skeleton->num_soa_joints()));
+    setPrefab(bodyPrefab);
     return true;
 }
 
+void SkeletalCharacter::setPrefab(const std::wstring& prefabName) {
+    guardedStep(QNL_HERE, "SkeletalCharacter.setPrefab", [&] {
+        body = PrefabManager::getInstance()->getPrefab(prefabName, skeleton);
+        bodyPrefabName = prefabName;
+        if (body && body->lods[0].lodMesh) {
+            boundsCenter = body->lods[0].lodMesh->sphereCenter;
+            boundsRadius = body->lods[0].lodMesh->sphereRadius;
+        }
+        attachModel("body", prefabName);
+    });
+}
+
+uint32_t SkeletalCharacter::addAnimation(const std::string& name, const std::wstring& file) {
+    lines.push_back(std::make_shared<AnimationLine>(name, file, skeleton));
+    if (lines.size() == 1)
+        lines.front()->weight = 1.0f;
+    return static_cast<uint32_t>(lines.size() - 1);
+}
+
+std::string SkeletalCharacter::bodyName() const {
+    return narrowed(bodyPrefabName);
+}
+
+uint32_t SkeletalCharacter::getAnimationIndex(const std::string& name) const {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i]->name == name)
+            return static_cast<uint32_t>(i);
+    QLOG_STOP << "No animation named [" << name << ", prefab: " << bodyName() << "]";
+    return 0;
+}
+
+void SkeletalCharacter::blendToAnimation(float blendTime, uint32_t index) {
+    // A blend time of 0 (or less) switches at once instead of dividing by it.
+    const bool atOnce = !(blendTime > 0.0f);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        AnimationLine& line = *lines[i];
+        const bool target = i == index;
+        if (atOnce) {
+            line.blendSpeed = 0.0f;
+            line.weight = target ? 1.0f : 0.0f;
+        } else {
+            line.blendSpeed = (target ? 1.0f : -1.0f) / blendTime;
+        }
+    }
+    currentLine = index;
+}
+
+bool SkeletalCharacter::update(float dt) {
+    updated = true;
+    if (currentLine >= lines.size()) {
+        QLOG_STOP << "Animation index [" << currentLine << " of " << lines.size() << ", prefab: " << bodyName()
+                  << "] NOT VALID!";
+        return true;
+    }
+    for (const std::shared_ptr<AnimationLine>& pointer : lines) {
+        AnimationLine& line = *pointer;
+        const float weight = line.blendSpeed * dt + line.weight;
+        line.weight = !(weight > 0.0f) ? 0.0f : weight >= 1.0f ? 1.0f : weight;
+        if (!(line.weight > activeWeight) || !line.playing)
+            continue;
+        const float t = line.speed * dt + line.time;
+        const float duration = line.duration();
+        if (line.clampAtEnd) {
+            line.time = t <= duration * clampEnd ? t : duration * clampEnd;
+        } else if (duration > 0.0f) {
+            const int loops = static_cast<int>(std::floor(t / duration));
+            line.loopCount += loops;
+            line.time = t - static_cast<float>(loops) * duration;
+        } else {
+            // A clip without length has only the one pose.
+            line.time = 0.0f;
+        }
+        line.needsSampling = line.needsSampling || std::fabs(dt) > 0.0001f;
+    }
+    return true;
+}
+
+const std::vector<AnimationLine*>& SkeletalCharacter::activeLines(float& weightSum, size_t& lastActive) {
+    active.clear();
+    weightSum = 0.0f;
+    lastActive = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i]->weight > activeWeight) {
+            active.push_back(lines[i].get());
+            weightSum += lines[i]->weight;
+            lastActive = i;
+        }
+    if (weightSum == 0.0f)
+        weightSum = 1.0f;
+    return active;
+}
+
+bool SkeletalCharacter::updatePose() {
+    if (!updated) {
+        QLOG_STOP << "No update";
+        return true;
+    }
+    float weightSum = 1.0f;
+    size_t lastActive = 0;
+    activeLines(weightSum, lastActive);
+    for (AnimationLine* line : active)
+        line->sample();
+    const size_t soaJoints = static_cast<size_t>(skeleton ? skeleton->num_soa_joints() : 0);
+    if (active.size() > 1) {
+        if (blendLayerCount != active.size()) {
+            freeArray(blendLayers);
+            blendLayers = allocateArray<ozz::animation::BlendingJob::Layer>(active.size());
+            blendLayerCount = active.size();
+        }
+        for (size_t i = 0; i < active.size(); ++i) {
+            blendLayers[i].weight = active[i]->weight / weightSum;
+            blendLayers[i].transform = ozz::make_span<const ozz::math::SoaTransform>(active[i]->locals, soaJoints);
+            blendLayers[i].joint_weights = {};
+        }
+        ozz::animation::BlendingJob blend;
+        blend.threshold = blendThreshold;
+        blend.layers = ozz::make_span<const ozz::animation::BlendingJob::Layer>(blendLayers, blendLayerCount);
+        blend.rest_pose = skeleton->joint_rest_poses();
+        blend.output = ozz::make_span(blendedLocals, soaJoints);
+        if (!blend.Run()) {
+            QLOG_STOP << "Blend FAILED!";
+            return true;
+        }
+    }
+    // The world transform goes in at the roots: every joint gets transform x its model matrix.
+    ozz::math::Float4x4 world;
+    std::memcpy(world.cols, &transform._11, sizeof world.cols);
+    ozz::animation::LocalToModelJob toModel;
+    toModel.skeleton = skeleton.get();
+    toModel.root = &world;
+    const ozz::math::SoaTransform* input =
+        active.size() > 1 ? blendedLocals : lines.empty() ? nullptr : lines[lastActive]->locals;
+    toModel.input = ozz::make_span(input, input ? soaJoints : 0);
+    toModel.output = ozz::make_span(boneMatrices, static_cast<size_t>(jointCount));
+    if (!toModel.Run()) {
+        QLOG_STOP << "Local to Model FAILED!";
+        return true;
+    }
+    return true;
+}
+
+AnimationLine* SkeletalCharacter::getCurrentLine() const {
+    return currentLine < lines.size() ? lines[currentLine].get() : nullptr;
+}
+
+void SkeletalCharacter::setAnimationCallback(AnimationCallback callback) {
+    animationCallback = std::move(callback);
+    callbackTime = 0.0f;
+}
+
+void SkeletalCharacter::setTransform(const float matrix[16]) {
+    std::memcpy(&transform._11, matrix, sizeof(float) * 16);
+}
+
+void SkeletalCharacter::resetTransform() {
+    static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    setTransform(identity);
+}
+
+D3DXVECTOR3 SkeletalCharacter::getWorldCenter() const {
+    const float* m = getTransform();
+    const float c[4] = {boundsCenter.x, boundsCenter.y, boundsCenter.z, 1.0f};
+    float out[3];
+    for (int r = 0; r < 3; ++r)
+        out[r] = m[0 * 4 + r] * c[0] + m[1 * 4 + r] * c[1] + m[2 * 4 + r] * c[2] + m[3 * 4 + r] * c[3];
+    return D3DXVECTOR3(out[0], out[1], out[2]);
+}
+
 int SkeletalCharacter::findBone(const std::string& name) const {
-    for (size_t i = 0; i < bones_.size(); ++i)
-        if (bones_[i] == name)
-            return static_cast<int>(i);
+    if (!skeleton)
+        return -1;
+    const char* const* names = skeleton->joint_names();
+    for (int j = 0; j < skeleton->num_joints(); ++j)
+        if (name == names[j])
+            return j;
     return -1;
+}
+
+D3DXMATRIX SkeletalCharacter::getBoneTransform(const std::string& name) const {
+    const int index = findBone(name);
+    if (index < 0) {
+        QLOG_STOP << "Bone [" << name << "] NOT FOUND in skeleton! getBoneTransform FAILED!";
+        return D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    }
+    return getBoneTransformByIndex(index);
+}
+
+D3DXMATRIX SkeletalCharacter::getBoneTransformByIndex(int index) const {
+    D3DXMATRIX result;
+    // A joint the skeleton lacks sits at the character's own place.
+    const float* source = index >= 0 && index < jointCount ? &boneMatrices[index].cols[0][0] : getTransform();
+    std::memcpy(&result._11, source, sizeof(float) * 16);
+    return result;
+}
+
+void SkeletalCharacter::attachModel(const std::string& name, const std::wstring& prefabName) {
+    ModelPrefab* prefab = PrefabManager::getInstance()->getPrefab(prefabName, skeleton);
+    std::lock_guard<std::mutex> lock(modelsMutex);
+    models[name] = prefab;
+}
+
+void SkeletalCharacter::removeModel(const std::string& name) {
+    std::lock_guard<std::mutex> lock(modelsMutex);
+    models.erase(name);
+}
+
+void SkeletalCharacter::removeAllModels() {
+    std::lock_guard<std::mutex> lock(modelsMutex);
+    models.clear();
+}
+
+int SkeletalCharacter::getModelsCount() const {
+    std::lock_guard<std::mutex> lock(modelsMutex);
+    return static_cast<int>(models.size());
+}
+
+std::vector<std::pair<std::string, ModelPrefab*>> SkeletalCharacter::getModels() const {
+    std::lock_guard<std::mutex> lock(modelsMutex);
+    return {models.begin(), models.end()};
+}
+
+RefPtr<TriMesh> SkeletalCharacter::getFirstModelMesh() const {
+    std::lock_guard<std::mutex> lock(modelsMutex);
+    if (models.empty()) {
+        QLOG_STOP << "Incorrect index";
+        return {};
+    }
+    return models.begin()->second->lods[0].lodMesh;
+}
+
+void SkeletalCharacter::collectDraws(std::vector<DrawEntry>& drawList, const Camera& camera) const {
+    if (!testSphereInFrustum(camera.frustum, getWorldCenter(), boundsRadius))
+        return;
+    const float dx = viewerPosition.x - transform._41, dy = viewerPosition.y - transform._42,
+                dz = viewerPosition.z - transform._43;
+    const float distanceSq = dx * dx + dy * dy + dz * dz;
+    std::lock_guard<std::mutex> lock(modelsMutex);
+    for (const auto& [name, prefab] : models)
+        drawList.emplace_back(&prefab->lods[prefab->selectLod(distanceSq)], boneTexelStart);
+}
+
+void SkeletalCharacter::snapshotBones() {
+    if (jointCount > 0)
+        std::memcpy(static_cast<void*>(renderBones), boneMatrices, sizeof(ozz::math::Float4x4) * static_cast<size_t>(jointCount));
 }
 
 } // namespace QNL

@@ -599,8 +599,8 @@ float Human::getBodyHeight() const {
 
 D3DXVECTOR3 Human::getBasePoint() const {
     if (isVisible() && character_) {
-        const D3DXMATRIX& world = character_->getWorldMatrix();
-        return D3DXVECTOR3(world._41, world._42, world._43);
+        const float* world = character_->getTransform();
+        return D3DXVECTOR3(world[12], world[13], world[14]);
     }
     const D3DXVECTOR2 at = getPos();
     return D3DXVECTOR3(at.x, getHeight(), at.y);

@@ -148,13 +148,14 @@ void Human::setDiseaseTooltip(const std::string& text) {
 }
 
 D3DXVECTOR3 Human::getHeadPosition(const LiveObject& live, const D3DXVECTOR2& offset) {
-    D3DXMATRIX bone;
     const SkeletalCharacter* character = live.getSkeleton();
-    if (!character || !character->getBoneTransform(headBone, bone)) {
+    const int head = character ? character->findBone(headBone) : -1;
+    if (head < 0) {
         const D3DXVECTOR2 at = live.getPos();
         return D3DXVECTOR3(at.x, live.getHeight(), at.y);
     }
     const D3DXVECTOR3 local(offset.x, 0.0f, offset.y);
+    const D3DXMATRIX bone = character->getBoneTransformByIndex(head);
     D3DXVECTOR3 point;
     D3DXVec3TransformCoord(&point, &local, &bone);
     return point;

@@ -20,8 +20,8 @@ bool isAnimationAtEnd(const LiveObject& owner) {
     SkeletalCharacter* character = owner.getSkeleton();
     if (!character)
         return true;
-    const SkeletalCharacter::AnimationLine* line = character->currentLine();
-    return !line || line->length - line->time < 0.01f;
+    const AnimationLine* line = character->getCurrentLine();
+    return !line || line->duration() - line->time < 0.01f;
 }
 
 TaskDie::TaskDie(LiveObject* owner_, const std::string& logText, const std::string& animation)

@@ -36,9 +36,9 @@ void TaskPlayAnimationOnce::doTask(uint64_t) {
     if (totalTime == 0)
         startAnimation();
     SkeletalCharacter* character = owner->getSkeleton();
-    const SkeletalCharacter::AnimationLine* line = character ? character->currentLine() : nullptr;
+    const AnimationLine* line = character ? character->getCurrentLine() : nullptr;
     // Without a character there is nothing to wait for.
-    if (!line || line->length - line->time < playOnceEnd)
+    if (!line || line->duration() - line->time < playOnceEnd)
         finished = true;
 }
 

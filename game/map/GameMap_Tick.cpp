@@ -48,7 +48,7 @@ template <class T> void visualUpdate(const ObjectList<T>& list, bool alwaysUpdat
         object->updateMesh();
         if (alwaysUpdate)
             if (SkeletalCharacter* character = object->getSkeleton())
-                character->alwaysUpdate = object->haveBrushes();
+                character->alwaysPose = object->haveBrushes();
     }
 }
 

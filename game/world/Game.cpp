@@ -31,13 +31,6 @@ namespace QNL {
 
 namespace {
 
-// Every model of the character shown again (first person hides them).
-void showCharacterModels(const LiveObject& object) {
-    if (SkeletalCharacter* character = object.getSkeleton())
-        for (const auto& model : character->models())
-            model.second->visible = true;
-}
-
 } // namespace
 
 Game::Game() : GameLuaObject(0, "Game") {
@@ -216,9 +209,6 @@ void Game::resetWorkerControlled() {
     if (!citizen)
         return;
     citizen->addTaskWait(1);
-    showCharacterModels(*citizen);
-    if (Animal* saddle = citizen->getSaddleAnimal())
-        showCharacterModels(*saddle);
     workerControlled.reset();
     GameTime::getInstance()->speedStage = std::min(std::max(savedSpeedStage, 0), 4);
 }

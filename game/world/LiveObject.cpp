@@ -64,7 +64,7 @@ LiveObject::~LiveObject() {
             agents->removeAgent(agent_);
     agent_ = nullptr;
     if (character_) {
-        character_->callback = nullptr;
+        character_->setAnimationCallback(nullptr);
         AnimationManager::getInstance()->removeCharacter(character_);
     }
     exitBuilding();

@@ -33,19 +33,19 @@ void LiveObject::initSkeleton(const std::string& name) {
         std::string animation;
         bool once = false;
         if (character_) {
-            if (SkeletalCharacter::AnimationLine* line = character_->currentLine()) {
+            if (AnimationLine* line = character_->getCurrentLine()) {
                 animation = line->name;
-                once = line->playOnce;
+                once = line->clampAtEnd;
             }
-            character_->callback = nullptr;
+            character_->setAnimationCallback(nullptr);
             AnimationManager::getInstance()->removeCharacter(character_);
         }
         skeletonName_ = name;
-        const std::shared_ptr<CharacterDescription> description = loadCharFromConfig(widen("anim/" + name + ".xml"));
-        if (!description)
+        std::unique_ptr<SkeletalCharacter> character = loadCharFromConfig(widen("anim/" + name + ".xml"));
+        if (!character)
             QLOG_STOP << "Can't create new skeletal " << name;
-        character_ = AnimationManager::getInstance()->createCharacter(*description);
-        character_->setBoundingSphere(getSphereCenter(), getSphereRadius());
+        character_ = AnimationManager::getInstance()->createCharacter(character.release());
+        character_->setAnimationCallback(nullptr);
         if (animation.empty())
             return;
         if (once)
@@ -57,7 +57,6 @@ void LiveObject::initSkeleton(const std::string& name) {
 
 void LiveObject::changePrefab(const std::string& prefab) {
     character_->setPrefab(widen(prefab));
-    character_->setBoundingSphere(getSphereCenter(), getSphereRadius());
 }
 
 void LiveObject::removeAllModels() {
@@ -78,25 +77,24 @@ int LiveObject::getModelsCount() const {
 }
 
 std::string LiveObject::getCurrentAnimationName() const {
-    return character_ ? character_->currentAnimationName() : std::string();
+    const AnimationLine* line = character_ ? character_->getCurrentLine() : nullptr;
+    return line ? line->name : std::string();
 }
 
 void LiveObject::playAnim(const std::string& name, bool restart) {
-    const int index = character_->getAnimationIndex(name);
-    character_->blendToAnimation(index, 0.1f);
-    SkeletalCharacter::AnimationLine& line = character_->line(index);
-    line.playOnce = false;
+    character_->blendToAnimation(0.1f, character_->getAnimationIndex(name));
+    AnimationLine& line = *character_->getCurrentLine();
+    line.clampAtEnd = false;
     if (restart)
         line.time = 0.0f;
 }
 
 void LiveObject::playAnimOnce(const std::string& name) {
-    const int index = character_->getAnimationIndex(name);
-    character_->blendToAnimation(index, 0.1f);
-    SkeletalCharacter::AnimationLine& line = character_->line(index);
-    line.loops = 0;
+    character_->blendToAnimation(0.1f, character_->getAnimationIndex(name));
+    AnimationLine& line = *character_->getCurrentLine();
+    line.loopCount = 0;
     line.time = 0.0f;
-    line.playOnce = true;
+    line.clampAtEnd = true;
 }
 
 void LiveObject::playSound(const std::string& name) {
@@ -112,9 +110,9 @@ const D3DXMATRIX& hiddenBrushMatrix() {
 }
 
 void placeBrushOnBone(const BrushHandle& brush, const SkeletalCharacter& character, const std::string& bone) {
-    D3DXMATRIX transform;
-    if (brush.isValid() && character.getBoneTransform(bone, transform))
-        brush.setTransform(transform);
+    const int index = character.findBone(bone);
+    if (brush.isValid() && index >= 0)
+        brush.setTransform(character.getBoneTransformByIndex(index));
 }
 
 void placeBrushOnBoneIndex(const BrushHandle& brush, const SkeletalCharacter& character, int bone) {

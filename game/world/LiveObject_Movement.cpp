@@ -205,14 +205,14 @@ void LiveObject::moveByInput(const D3DXVECTOR3& velocity, uint64_t ms) {
         if (saddle) {
             playAnim("skip", false);
             if (SkeletalCharacter* ridden = saddle->getSkeleton())
-                if (SkeletalCharacter::AnimationLine* line = ridden->currentLine())
-                    line->running = moving;
+                if (AnimationLine* line = ridden->getCurrentLine())
+                    line->playing = moving;
         } else if (isStorageEmpty()) {
             playAnim(moving ? "forward" : "stay", false);
         } else {
             playAnim(GameConfig::getInstance()->getResourceCfg(getFirstResource()).transportAnimation, false);
-            if (SkeletalCharacter::AnimationLine* line = character_->currentLine())
-                line->running = moving;
+            if (AnimationLine* line = character_->getCurrentLine())
+                line->playing = moving;
         }
     }
     const float speed = currentSpeed_;

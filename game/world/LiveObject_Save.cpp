@@ -101,9 +101,9 @@ void LiveObject::save(pugi::xml_node& node) const {
     std::string animation;
     bool once = false;
     if (character_)
-        if (SkeletalCharacter::AnimationLine* line = character_->currentLine()) {
+        if (const AnimationLine* line = character_->getCurrentLine()) {
             animation = line->name;
-            once = line->playOnce;
+            once = line->clampAtEnd;
         }
     live.append_attribute("aniN").set_value(animation.c_str());
     if (once)

@@ -266,7 +266,7 @@ void LiveObject::placeCharacter(float x, float y, float height, float yaw, const
     if (offset)
         m = multiply(translation(offset->x, offset->y, offset->z), m);
     if (character_)
-        character_->setWorldMatrix(m);
+        character_->setTransform(m);
 }
 
 void LiveObject::updateMesh() {

@@ -1,4 +1,5 @@
 #include "LuaTestSupport.h"
+#include "tests/support/ScenePrefabs.h"
 
 #include <engine/core/Array2D.h>
 #include <engine/core/CSVReader.h>
@@ -87,6 +88,7 @@ TEST_F(EngineBindingsTest, MatOpAndCharacterMembers) {
     expose("op", &op, "MatOpLUA");
     EXPECT_EQ(eval("op:name() .. op:type() .. op:inSlotsCount() .. op:outSlotName() .. op:outSlotDimensions()"),
               "undefinedundefined0noname1");
+    testsupport::CodeMadePrefabs prefabs;
     SkeletalCharacter character;
     expose("ch", &character, "SkeletalCharacter");
     std::wstring prefab = L"models/hat.prefab";
@@ -95,7 +97,7 @@ TEST_F(EngineBindingsTest, MatOpAndCharacterMembers) {
     EXPECT_EQ(eval("ch:attachModel('hat', prefab)"), "hat");
     eval("ch:attachModel('hat', prefab)");
     eval("ch:attachModel('cape', prefab)");
-    EXPECT_EQ(eval("ch:getModelsCount()"), "3");
+    EXPECT_EQ(eval("ch:getModelsCount()"), "2") << "a name attached again replaces its model";
     EXPECT_EQ(eval("ch:removeModel('hat')"), "hat");
     EXPECT_EQ(character.getModelsCount(), 1);
     eval("ch:removeAllModels()");

@@ -17,10 +17,6 @@ using namespace QNL::livetest;
 
 namespace {
 
-const char* modelsCitizenBody = R"(<character prefab="humans/body.prefab">
-  <bone name="root"/><bone name="Bip01 Head"/><bone name="Bip01 R Hand"/><bone name="Kit"/><bone name="Load"/>
-  <animation name="chop" length="1.0"/><animation name="idle" length="1.0"/><animation name="walk" length="1.0"/>
-</character>)";
 
 D3DXMATRIX modelsTranslation(float x, float y, float z) {
     return D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1);
@@ -29,7 +25,9 @@ D3DXMATRIX modelsTranslation(float x, float y, float z) {
 class CitizenModelTest : public LiveWorldTest {
 protected:
     CitizenModelTest() {
-        test::writeFile("anim/citizenbody.xml", modelsCitizenBody);
+        testsupport::writeCharacter("citizenbody", "humans/body.prefab",
+                                    {{"root"}, {"Bip01 Head", 0}, {"Bip01 R Hand", 0}, {"Kit", 0}, {"Load", 0}},
+                                    testsupport::namedClips({{"chop", 1.0f}, {"idle", 1.0f}, {"walk", 1.0f}}));
         GameConfig* config = GameConfig::getInstance();
         savedTools = config->toolAnimations;
         savedKits = config->professionKits;
@@ -48,7 +46,10 @@ protected:
         kind.resTransformBone = "Load";
         citizen = makeCitizen(&kind, 10.0f, 10.0f);
         citizen->initSkeleton("citizenbody");
-        citizen->getSkeleton()->setWorldMatrix(modelsTranslation(10.0f, 2.0f, 10.0f));
+        citizen->getSkeleton()->setTransform(modelsTranslation(10.0f, 2.0f, 10.0f));
+        // Posed as the frame's posing job does: every joint rests at the character's place.
+        citizen->getSkeleton()->update(0.0f);
+        citizen->getSkeleton()->updatePose();
     }
 
     ~CitizenModelTest() override {

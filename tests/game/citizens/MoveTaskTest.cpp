@@ -54,15 +54,15 @@ TEST_F(MoveTaskTest, theMoveStateRestartsTheWalkUntilItReachesFour) {
     EXPECT_EQ(walk.getMoveState(), 2);
     SkeletalCharacter* character = citizen->getSkeleton();
     ASSERT_NE(character, nullptr);
-    const int walkLine = character->getAnimationIndex("walk");
+    const uint32_t walkLine = character->getAnimationIndex("walk");
     walk.setMoveState(3);
     EXPECT_EQ(walk.getMoveState(), 3);
-    EXPECT_EQ(character->currentLineIndex(), walkLine);
+    EXPECT_EQ(character->getCurrentLineIndex(), walkLine);
     walk.setMoveState(4);
-    character->blendToAnimation(character->getAnimationIndex("idle"), 0.1f);
+    character->blendToAnimation(0.1f, character->getAnimationIndex("idle"));
     walk.setMoveState(1);
     EXPECT_EQ(walk.getMoveState(), 4);
-    EXPECT_NE(character->currentLineIndex(), walkLine);
+    EXPECT_NE(character->getCurrentLineIndex(), walkLine);
 }
 
 } // namespace

@@ -108,7 +108,7 @@ TEST_F(PrimitiveTaskTest, workCountsDownTheOwnersWorkAndPlaysItsAnimationFromThe
     EXPECT_EQ(work->getSoundCountdown(), 0) << "its sound starts with the first step";
     citizen->addTaskShared(work);
     citizen->execCurrTask(0);
-    EXPECT_EQ(character->currentAnimationName(), "beat");
+    EXPECT_EQ(character->getCurrentLine()->name, "beat");
     const uint32_t left = work->getRemaining();
     citizen->execCurrTask(1000);
     EXPECT_EQ(work->getRemaining(), left - citizen->getWork(1000));
@@ -120,11 +120,11 @@ TEST_F(PrimitiveTaskTest, workCountsDownTheOwnersWorkAndPlaysItsAnimationFromThe
     work->save(node);
     citizen->clearAllTasks();
     citizen->playAnim("idle", true);
-    character->currentLine()->time = 0.4f;
+    character->getCurrentLine()->time = 0.4f;
     std::shared_ptr<AiTask> loaded = loadAiTask(node, citizen.get(), 10);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(character->currentAnimationName(), "beat");
-    EXPECT_FLOAT_EQ(character->currentLine()->time, 0.0f);
+    EXPECT_EQ(character->getCurrentLine()->name, "beat");
+    EXPECT_FLOAT_EQ(character->getCurrentLine()->time, 0.0f);
     EXPECT_EQ(static_cast<TaskDoWork*>(loaded.get())->getRemaining(), work->getRemaining());
     EXPECT_EQ(loaded->getSoundFile(), "sounds/none.wav");
 }
@@ -243,17 +243,17 @@ TEST_F(PrimitiveTaskTest, anAnimationOnceEndsWithItsLastHundredthAndTheNextOneRe
     citizen->addTaskPlayAnimationOnce("eat", "");
     citizen->addTaskPlayAnimationOnce("eat", "");
     citizen->execCurrTask(0);
-    ASSERT_EQ(character->currentAnimationName(), "eat");
+    ASSERT_EQ(character->getCurrentLine()->name, "eat");
     EXPECT_EQ(citizen->getTasksCount(), 2u);
     // "eat" lasts 0.5 s.
     character->update(0.3f);
     citizen->execCurrTask(300);
     EXPECT_EQ(citizen->getTasksCount(), 2u);
-    character->currentLine()->time = 0.495f;
+    character->getCurrentLine()->time = 0.495f;
     citizen->execCurrTask(195);
     EXPECT_EQ(citizen->getTasksCount(), 1u);
-    EXPECT_FLOAT_EQ(character->currentLine()->time, 0.0f) << "the second one started it again";
-    EXPECT_TRUE(character->currentLine()->playOnce);
+    EXPECT_FLOAT_EQ(character->getCurrentLine()->time, 0.0f) << "the second one started it again";
+    EXPECT_TRUE(character->getCurrentLine()->clampAtEnd);
 }
 
 TEST(PrimitiveTaskAnimation, anEmptyNameOrAMissingOwnerStops) {

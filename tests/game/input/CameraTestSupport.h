@@ -3,9 +3,11 @@
 // objects with a path agent and a skeleton on a flat landscape.
 #pragma once
 
+#include "tests/support/AnimFixtures.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/GameParamsTestSupport.h"
 #include "tests/support/NavigationTestSupport.h"
+#include "tests/support/ScenePrefabs.h"
 #include "tests/support/TestFiles.h"
 
 #include <game/app/Brackenmoor.h>
@@ -48,20 +50,15 @@ inline float length3(const D3DXVECTOR3& v) { return std::sqrt(v.x * v.x + v.y * 
 // Holds a key (DirectInput code) in the input manager's key state.
 inline void holdKey(int key) { QNL::InputManager::getInstance()->keys[key] = 0x80; }
 
-// The camera citizens' animations.
-inline const char* cameraCitizenSkeleton = R"(<character prefab="people/camtest.prefab">
-  <bone name="root"/>
-  <animation name="stay" length="1.0"/><animation name="forward" length="1.0"/>
-  <animation name="skip" length="1.0"/><animation name="walk" length="1.0"/>
-  <animation name="sit" length="1.0"/>
-</character>)";
 
 // A citizen with a path agent at (x, z) on a flat 512 x 512 landscape at the given ground
 // height, facing the way given, with its skeleton and no animation yet.
 inline std::shared_ptr<QNL::Human> makeCameraCitizen(float x, float z, float ground, const D3DXVECTOR2& facing) {
     testsupport::setLandHeights(512, std::vector<float>(512 * 512, ground));
     testsupport::buildOpenNavigation();
-    testsupport::writeFile("anim/camtest.xml", cameraCitizenSkeleton);
+    testsupport::writeCharacter("camtest", "people/camtest.prefab", {{"root"}},
+                                testsupport::namedClips({{"stay", 1.0f}, {"forward", 1.0f}, {"skip", 1.0f},
+                                                         {"walk", 1.0f}, {"sit", 1.0f}}));
     auto citizen = std::make_shared<QNL::Human>();
     citizen->initSkeleton("camtest");
     EXPECT_TRUE(citizen->initFromConfig(D3DXVECTOR3(x, 0.0f, z)));
@@ -109,6 +106,9 @@ protected:
 
     static QNL::CameraManager& manager() { return QNL::Game::instance().getCameraManager(); }
     static QNL::CameraBase* camera() { return manager().getCamera(); }
+
+    // Box models for the camera citizens' bodies.
+    testsupport::CodeMadePrefabs prefabs;
 };
 
 } // namespace cameratest

@@ -8,15 +8,11 @@ using namespace QNL::livetest;
 
 namespace {
 
-const char* visualQueuesSecondSkeleton = R"(<character prefab="animals/test2.prefab">
-  <bone name="root"/>
-  <animation name="walk" length="1.0"/><animation name="idle" length="1.0"/>
-</character>)";
-
 class MapVisualQueuesTest : public LiveWorldTest {
 protected:
     MapVisualQueuesTest() {
-        test::writeFile("anim/beast2.xml", visualQueuesSecondSkeleton);
+        testsupport::writeCharacter("beast2", "animals/test2.prefab", {{"root"}},
+                                    testsupport::namedClips({{"walk", 1.0f}, {"idle", 1.0f}}));
         runScript("function Walker:updateDress() calls.dress = (calls.dress or 0) + 1 end");
     }
 

@@ -219,7 +219,7 @@ TEST_F(LiveSaveTest, aYoungCitizenSavedWhileBeatenGetsNoAnimationBack) {
         loaded->initSkeleton("beast");
         loaded->playAnim("idle", true);
         ASSERT_TRUE(loaded->load(doc.child("a"), 10));
-        EXPECT_EQ(loaded->getSkeleton()->currentAnimationName(), age < 16 ? "idle" : "beat") << int(age);
+        EXPECT_EQ(loaded->getSkeleton()->getCurrentLine()->name, age < 16 ? "idle" : "beat") << int(age);
     }
 }
 

@@ -489,9 +489,9 @@ TEST_F(LiveObjectTest, steeringMovesInShortStepsAndStopsAtTheEdgeOfTheWalkableGr
     const float speed = citizen->getSpeedWalk();
     citizen->moveByInput(D3DXVECTOR3(0.0f, 0.0f, 1.0f), 40);
     EXPECT_NEAR(citizen->getPos().y, 10.0f + speed * 0.04f, 1e-4f);
-    EXPECT_EQ(citizen->getSkeleton()->currentAnimationName(), "forward");
+    EXPECT_EQ(citizen->getSkeleton()->getCurrentLine()->name, "forward");
     citizen->moveByInput(D3DXVECTOR3(0.0f, 0.0f, 0.0f), 40);
-    EXPECT_EQ(citizen->getSkeleton()->currentAnimationName(), "stay");
+    EXPECT_EQ(citizen->getSkeleton()->getCurrentLine()->name, "stay");
     // Eastwards the ground ends at x = 12: the steps snap back onto it.
     citizen->moveByInput(D3DXVECTOR3(100.0f, 0.0f, 0.0f), 1000);
     EXPECT_LE(citizen->getPos().x, 12.0f);
@@ -541,9 +541,9 @@ TEST_F(LiveObjectTest, theFirstPersonWalkFacesItsWayAndPlaysTheWalkOrStandAnimat
     citizen->updateMoveAnimation(D3DXVECTOR3(1.0f, 0.0f, 0.0f), 20);
     EXPECT_EQ(citizen->getCurrentAnimationName(), "skip");
     EXPECT_EQ(citizen->getDir(), D3DXVECTOR2(1.0f, 0.0f));
-    EXPECT_TRUE(donkey->getSkeleton()->currentLine()->running);
+    EXPECT_TRUE(donkey->getSkeleton()->getCurrentLine()->playing);
     citizen->updateMoveAnimation(D3DXVECTOR3(0.0f, 0.0f, 0.0f), 20);
-    EXPECT_FALSE(donkey->getSkeleton()->currentLine()->running);
+    EXPECT_FALSE(donkey->getSkeleton()->getCurrentLine()->playing);
     citizen->resetSaddleAnimal();
 
     // Busy, dead or dying: nothing turns, walks or changes its animation.
@@ -638,6 +638,9 @@ TEST_F(LiveObjectTest, brushesFollowTheirBonesAndHideWithTheObject) {
     EXPECT_FALSE(gone.isValid());
     EXPECT_TRUE(testsupport::holdsBrush(bell));
     animal->LiveObject::updateMesh();
+    // Posed as the frame's posing job does; the head rests one unit above the root.
+    animal->getSkeleton()->update(0.0f);
+    animal->getSkeleton()->updatePose();
     animal->updateBrushes();
     EXPECT_FLOAT_EQ(bell.getWorldMatrix()._41, 12.0f);
     animal->setVisible(false);
@@ -674,13 +677,25 @@ TEST_F(LiveObjectTest, aNewSkeletonReplaysTheAnimationThatPlayedOnce) {
     const SkeletalCharacter* before = animal->getSkeleton();
     animal->initSkeleton("beast");
     ASSERT_NE(animal->getSkeleton(), before);
-    EXPECT_EQ(animal->getSkeleton()->currentAnimationName(), "eat");
-    auto* line = const_cast<SkeletalCharacter*>(animal->getSkeleton())->currentLine();
-    EXPECT_TRUE(line->playOnce);
+    EXPECT_EQ(animal->getSkeleton()->getCurrentLine()->name, "eat");
+    auto* line = const_cast<SkeletalCharacter*>(animal->getSkeleton())->getCurrentLine();
+    EXPECT_TRUE(line->clampAtEnd);
     EXPECT_EQ(animal->getSkeletonName(), "beast");
 }
 
 using LiveObjectStopTest = LiveObjectTest;
+
+TEST_F(LiveObjectStopTest, aMissingCharacterDescriptionStops) {
+    auto animal = makeAnimal(grazer, 5.0f, 5.0f);
+    EXPECT_EXIT(
+        {
+            openLogFile();
+            animal->initSkeleton("x");
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_TRUE(testsupport::logHas("Failed to open skeleton file anim/x.xml."));
+    EXPECT_TRUE(testsupport::logHas("Can't create new skeletal x"));
+}
 
 TEST_F(LiveObjectStopTest, theFortiethTaskStopsTheProgram) {
     auto animal = makeAnimal(grazer, 5.0f, 5.0f);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/game/script/GameLuaTestSupport.h"
+#include "tests/support/AnimFixtures.h"
 #include "tests/support/BuildingTestSupport.h"
 #include "tests/support/GameParamsTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
@@ -146,16 +147,14 @@ inline const char* liveWorldScript = R"(
     define('Citizen', Human, 0)
 )";
 
-// The animation description that the test kinds load as their skeleton.
-inline const char* liveWorldSkeleton = R"(<character prefab="animals/test.prefab">
-  <bone name="root"/><bone name="head"/>
-  <animation name="walk" length="1.0"/><animation name="idle" length="1.0"/>
-  <animation name="eat" length="0.5"/><animation name="sleep" length="2.0"/>
-  <animation name="die" length="1.0"/><animation name="forward" length="1.0"/>
-  <animation name="beat" length="1.0"/><animation name="sitdown" length="0.5"/>
-  <animation name="standup" length="0.5"/><animation name="stay" length="1.0"/>
-  <animation name="skip" length="1.0"/>
-</character>)";
+// Writes the character description (with its skeleton and clips) that the test kinds load.
+inline void writeLiveWorldSkeleton() {
+    testsupport::writeCharacter("beast", "animals/test.prefab", {{"root"}, {"head", 0, 0, 1, 0}},
+                                testsupport::namedClips({{"walk", 1.0f}, {"idle", 1.0f}, {"eat", 0.5f},
+                                                         {"sleep", 2.0f}, {"die", 1.0f}, {"forward", 1.0f},
+                                                         {"beat", 1.0f}, {"sitdown", 0.5f}, {"standup", 0.5f},
+                                                         {"stay", 1.0f}, {"skip", 1.0f}}));
+}
 
 // A kind with every animation list filled.
 inline AnimalConfig makeKind(const std::string& name, const std::string& luaClass, bool wild) {
@@ -201,7 +200,7 @@ protected:
         openLogFile();
         // The map's pavement answers come first: a fixture's own script may replace them.
         test::writeFile("scripts/main.lua", std::string(testsupport::noPavementScript) + mainScript);
-        test::writeFile("anim/beast.xml", liveWorldSkeleton);
+        writeLiveWorldSkeleton();
         GameLuaMachine::processorCountOverride = threadStates;
         test::startSession(*GameLuaMachine::getInstance());
         GameTime* clock = GameTime::getInstance();

@@ -1,0 +1,81 @@
+#include <plat/anim.h>
+
+#include <cmath>
+
+namespace ozz::animation {
+
+namespace {
+
+bool readValue(io::IArchive& in, math::Float3& v) {
+    return in.read(v.x) && in.read(v.y) && in.read(v.z);
+}
+bool readValue(io::IArchive& in, math::Quaternion& q) {
+    return in.read(q.x) && in.read(q.y) && in.read(q.z) && in.read(q.w);
+}
+void writeValue(io::OArchive& out, const math::Float3& v) {
+    out.write(v.x), out.write(v.y), out.write(v.z);
+}
+void writeValue(io::OArchive& out, const math::Quaternion& q) {
+    out.write(q.x), out.write(q.y), out.write(q.z), out.write(q.w);
+}
+
+// Keys must lie in 0 .. duration in time order; the count is bounded by the bytes left.
+template <class Value> bool readKeys(io::IArchive& in, float duration, std::vector<Key<Value>>& keys) {
+    uint32_t count = 0;
+    if (!in.read(count) || count > in.remaining() / (sizeof(float) + sizeof(Value)))
+        return false;
+    keys.resize(count);
+    float previous = 0;
+    for (Key<Value>& key : keys) {
+        if (!in.read(key.time) || !readValue(in, key.value))
+            return false;
+        if (!(key.time >= previous && key.time <= duration))
+            return false;
+        previous = key.time;
+    }
+    return true;
+}
+
+template <class Value> void writeKeys(io::OArchive& out, const std::vector<Key<Value>>& keys) {
+    out.write(static_cast<uint32_t>(keys.size()));
+    for (const Key<Value>& key : keys) {
+        out.write(key.time);
+        writeValue(out, key.value);
+    }
+}
+
+} // namespace
+
+Animation::Animation(float duration, std::string name, std::vector<Track> tracks)
+    : duration_(duration), name_(std::move(name)), tracks_(std::move(tracks)) {}
+
+bool Animation::load(io::IArchive& in, uint32_t) {
+    float duration = 0;
+    uint32_t count = 0;
+    std::string name;
+    if (!in.read(duration) || !std::isfinite(duration) || duration < 0 || !in.read(count) ||
+        count > static_cast<uint32_t>(Skeleton::maxJoints) || !in.readString(name))
+        return false;
+    std::vector<Track> tracks(count);
+    for (Track& track : tracks)
+        if (!readKeys(in, duration, track.translations) || !readKeys(in, duration, track.rotations) ||
+            !readKeys(in, duration, track.scales))
+            return false;
+    duration_ = duration;
+    name_ = std::move(name);
+    tracks_ = std::move(tracks);
+    return true;
+}
+
+void Animation::save(io::OArchive& out) const {
+    out.write(duration_);
+    out.write(static_cast<uint32_t>(tracks_.size()));
+    out.writeString(name_);
+    for (const Track& track : tracks_) {
+        writeKeys(out, track.translations);
+        writeKeys(out, track.rotations);
+        writeKeys(out, track.scales);
+    }
+}
+
+} // namespace ozz::animation
