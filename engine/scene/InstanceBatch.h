@@ -128,9 +128,6 @@ public:
     }
     bool hasAlphaClip() const { return prefab && Levels::hasAlphaClip(*prefab); }
 
-    // The stand-in's name of cull.
-    void add(const Camera& camera) { cull(camera); }
-
     PrefabT* prefab = nullptr;
     std::vector<InstanceRecord> instances;
     std::vector<Visible> visible;
