@@ -54,6 +54,11 @@ float lengthSq(float x, float y) {
     return x * x + y * y;
 }
 
+// Whether a walk from a over b on to c turns back at b.
+bool turnsBack(const WayCandidate& a, const WayCandidate& b, const D3DXVECTOR2& c) {
+    return (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y) < 0.0f;
+}
+
 } // namespace
 
 QuadTreeOptimized* const* MapQuadTree::getNeighbors(const QuadTreeOptimized* leaf, uint32_t& count) {
@@ -210,6 +215,12 @@ void MapQuadTree::calculationWay(const D3DXVECTOR2& start, const D3DXVECTOR2& en
                     break;
                 }
             }
+            // The search prices each leaf by its centre, so a start on a road may be led one
+            // leaf along it and straight off again, back past where it stands; re-planned from
+            // the other leaf the same happens the other way round. Such a point is not kept.
+            if (!originRoad && jmax + 2 == m && isRoadCandidate(w[jmax]) && isRoadCandidate(w[m - 1]) &&
+                turnsBack(w[m - 1], w[jmax], way.back()))
+                jmax = m - 1;
             size_t a = i;
             for (size_t j = jmax; j > i; --j)
                 if (visible(originLeaf, w[i], w[j])) {

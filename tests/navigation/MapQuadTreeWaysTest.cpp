@@ -228,6 +228,49 @@ TEST_F(MapQuadTreeWays, smoothingFollowsARoadRoundItsBend) {
     }
 }
 
+TEST_F(MapQuadTreeWays, aWayFromARoadNeverTurnsBackAgainstItsGoal) {
+    // Open ground of large leaves with a stone road row, x = 10 to 40 at y = 36, in cells; the
+    // goal lies off the road, across the border between road cells 30 and 31.
+    make(64, false);
+    for (int x = 10; x <= 40; ++x) {
+        waystest::refine(tree->root, cell(x, 36), 1.0f);
+        setType(x, 36, 4);
+    }
+    waystest::finish(*tree);
+    const D3DXVECTOR2 goal(30.5f, 43.0f);
+    const auto distance = [&goal](const D3DXVECTOR2& p) { return std::hypot(goal.x - p.x, goal.y - p.y); };
+    for (float x : {30.2f, 30.6f, 30.89f, 30.99f, 31.01f, 31.11f, 31.4f, 31.8f}) {
+        SCOPED_TRACE(x);
+        const D3DXVECTOR2 start(x, 36.5f);
+        WaysPoints way;
+        ASSERT_TRUE(tree->getWay(start, goal, way));
+        ASSERT_GE(way.size(), 2u);
+        EXPECT_FLOAT_EQ(way.back().x, start.x);
+        // The first leg brings the walker no farther from the goal, and the next does not
+        // send it back along the first.
+        const D3DXVECTOR2 first = way[way.size() - 2];
+        EXPECT_LE(distance(first), distance(start) + 1e-4f);
+        if (way.size() >= 3) {
+            const D3DXVECTOR2 second = way[way.size() - 3];
+            EXPECT_GE((first.x - start.x) * (second.x - first.x) + (first.y - start.y) * (second.y - first.y),
+                      0.0f);
+        }
+    }
+    // A walker that plans afresh after every step of 0.1 leaves the road within the steps of the
+    // straight way, instead of rocking across the border between the cells.
+    D3DXVECTOR2 walker(30.89f, 36.5f);
+    int steps = 0;
+    for (; steps < 20 && walker.y < 37.0f; ++steps) {
+        WaysPoints way;
+        ASSERT_TRUE(tree->getWay(walker, goal, way));
+        const D3DXVECTOR2 target = way[way.size() - 2];
+        const float l = std::hypot(target.x - walker.x, target.y - walker.y);
+        walker.x += (target.x - walker.x) * 0.1f / l;
+        walker.y += (target.y - walker.y) * 0.1f / l;
+    }
+    EXPECT_GE(walker.y, 37.0f) << "at x " << walker.x << " after " << steps << " steps";
+}
+
 TEST_F(MapQuadTreeWays, failedSearchesLeaveTheWayAndReturnTheirQuery) {
     make(8, true);
     for (int y = 0; y < 8; ++y)

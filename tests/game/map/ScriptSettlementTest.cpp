@@ -220,10 +220,25 @@ TEST_F(ScriptSettlementTest, aScriptedSettlementBuildsRoadsAndRemovesWithItsMapC
             break;
     }
     expectConsistent("at the end");
-    // The builders cleared the pines; the planned road became a road cell; the removal, the
-    // deletion and the scripts' roads kept their cells. Both houses stand on the map.
-    for (Building* building : {plain, site})
+    // The builders cleared the pines and built both houses from the barn's stock; the houses
+    // and the planned road left the construction queue, the road became a road cell; the
+    // removal, the deletion and the scripts' roads kept their cells.
+    const std::deque<uint32_t> after = map().getConstructionQueue();
+    // Where the stone is, for a failure's message: carried and in piles.
+    unsigned carried = 0, piled = 0;
+    for (const std::shared_ptr<Human>& person : people)
+        carried += person->getResourceCount("stone");
+    for (const std::shared_ptr<ResourceOut>& pile : map().getResourceOuts())
+        piled += pile->getResourceCount("stone");
+    for (Building* building : {plain, site}) {
         ASSERT_TRUE(map().findBuilding(building->getUID()));
+        EXPECT_EQ(building->getState(), BUILDING_BUILT)
+            << building->getUID() << " state " << building->getState() << ", " << building->getBuildPercent()
+            << "%, logs " << building->getResourceCount("logs") << ", stone " << building->getResourceCount("stone")
+            << ", workers " << building->getWorkerCount() << ", barn logs " << barn->getResourceCount("logs")
+            << ", stone " << barn->getResourceCount("stone") << "; stone carried " << carried << ", in piles " << piled;
+        EXPECT_EQ(std::find(after.begin(), after.end(), building->getUID()), after.end());
+    }
     for (const ObjectUID pine : pines)
         EXPECT_FALSE(map().bigResourceGrid->getResourceByUID(pine)) << "pine " << pine;
     EXPECT_EQ(map().getCellType(25, 36), PathfindingA::cellStoneRoad);
