@@ -65,11 +65,12 @@ TEST_F(LevelCreateThreadTest, aNewGameIsMadeOnItsThreadWithAFreshScriptSession) 
     EXPECT_EQ(GameMap::getInstance()->getLandSize(), 64);
     ASSERT_TRUE(GameLuaMachine::hasInstance());
     EXPECT_EQ(GameLuaMachine::getInstance()->getGlobalString("SCENARIO_OPTIONS"), "{}");
-    // The thread's line, then the creation's own lines around the session start.
+    // The thread's line (logged after the start, so it may come after the thread's first
+    // lines), and the creation's own lines around the session start, in order.
     const std::vector<std::string> lines = testsupport::logMessages();
+    EXPECT_TRUE(testsupport::logContains("********** CREATING GAME LEVEL ********** id="));
     auto at = lines.begin();
-    for (const char* step : {"********** CREATING GAME LEVEL ********** id=", "START LEVEL CREATE (mem: ",
-                             "startNewGameSession done", "END CREATE LEVEL (mem: "}) {
+    for (const char* step : {"START LEVEL CREATE (mem: ", "startNewGameSession done", "END CREATE LEVEL (mem: "}) {
         at = std::find_if(at, lines.end(), [step](const std::string& line) { return line.rfind(step, 0) == 0; });
         ASSERT_NE(at, lines.end()) << "missing or out of order: " << step;
         ++at;
