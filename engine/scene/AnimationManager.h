@@ -10,6 +10,7 @@
 #pragma once
 
 #include "engine/core/RefPtr.h"
+#include "engine/render/Texture.h"
 #include "engine/core/TheSingleton.h"
 
 #include <plat/anim.h>
