@@ -25,10 +25,25 @@ cbuffer EngineConstants : register(b0)
 };
 
 #ifdef USE_SKELETON
-cbuffer Bones : register(b2)
+// Bones: four texels a bone (its matrix rows), 1024 texels a line; entry i of
+// g_startBoneIndex is the first texel of instance i's bones.
+Texture2D<float4> g_bones : register(t11);
+Buffer<uint> g_startBoneIndex : register(t12);
+Buffer<float4> g_invBindPose : register(t13);
+
+float4x4 loadBone(uint texel)
 {
-    row_major float4x4 g_bones[64];
-};
+    int2 at = int2(texel % 1024, texel / 1024);
+    return float4x4(g_bones.Load(int3(at, 0)), g_bones.Load(int3(at.x + 1, at.y, 0)),
+                    g_bones.Load(int3(at.x + 2, at.y, 0)), g_bones.Load(int3(at.x + 3, at.y, 0)));
+}
+
+float4x4 skinMatrix(uint start, uint bone)
+{
+    float4x4 invBind = float4x4(g_invBindPose[bone * 4], g_invBindPose[bone * 4 + 1],
+                                g_invBindPose[bone * 4 + 2], g_invBindPose[bone * 4 + 3]);
+    return mul(invBind, loadBone(start + bone * 4));
+}
 #endif
 
 SamplerState samLinear : register(s0);
@@ -45,6 +60,7 @@ struct VIn
 #ifdef USE_SKELETON
     uint4 bones : COLOR1;
     float4 weights : COLOR2;
+    uint instance : SV_InstanceID;
 #else
     // Position (xyz) and scale (w), rotation quaternion, brush colour, two spare rows.
     float4 instPlace : TEXCOORD1;
@@ -98,8 +114,9 @@ VOut vs_main(VIn In)
     float3 world3 = float3(0, 0, 1);
     float4 brush = float4(1, 1, 1, 1);
 #ifdef USE_SKELETON
-    float4x4 skin = g_bones[In.bones.x] * In.weights.x + g_bones[In.bones.y] * In.weights.y +
-                    g_bones[In.bones.z] * In.weights.z + g_bones[In.bones.w] * In.weights.w;
+    uint start = g_startBoneIndex[In.instance];
+    float4x4 skin = skinMatrix(start, In.bones.x) * In.weights.x + skinMatrix(start, In.bones.y) * In.weights.y +
+                    skinMatrix(start, In.bones.z) * In.weights.z + skinMatrix(start, In.bones.w) * In.weights.w;
     position = mul(float4(position, 1), skin).xyz;
     normal = mul(normal, (float3x3)skin);
     tangent = mul(tangent, (float3x3)skin);

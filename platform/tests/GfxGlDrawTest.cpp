@@ -602,3 +602,90 @@ TEST_F(GfxGlDraw, GenerateMipsFiltersEveryLevelBelowTheFirst) {
         context->Unmap(staging, mip);
     }
 }
+
+namespace {
+
+// Each instance reads its place from a float4 typed view and its colour from a uint view.
+const char* const kTypedBufferVs = R"(
+Buffer<float4> places : register(t3);
+Buffer<uint> colours : register(t12);
+struct Out { float4 pos : SV_Position; float4 colour : COLOR0; };
+Out main(float2 corner : POSITION, uint instance : SV_InstanceID) {
+    Out o;
+    float2 p = corner + places[instance].xy;
+    o.pos = float4(p.x / 32 - 1, 1 - p.y / 32, 0.5, 1);
+    uint c = colours[instance];
+    o.colour = float4(c & 255u, (c >> 8) & 255u, (c >> 16) & 255u, c >> 24) / 255.0;
+    return o;
+})";
+
+} // namespace
+
+TEST_F(GfxGlDraw, VertexShadersReadTypedBufferViewsAndTheirLatestMappedData) {
+    std::vector<uint8_t> vs;
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    ASSERT_NO_FATAL_FAILURE(shaders(kTypedBufferVs, kColourPs, vertexShader, pixelShader, &vs));
+    const D3D11_INPUT_ELEMENT_DESC elements[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0}};
+    DrawRef<ID3D11InputLayout> layout;
+    ASSERT_EQ(device->CreateInputLayout(elements, 1, vs.data(), vs.size(), layout.out()), S_OK);
+    const float corners[] = {0, 0, 8, 0, 0, 8, 8, 0, 8, 8, 0, 8};
+    const float places[] = {4, 4, 0, 0, 40, 8, 0, 0, 16, 48, 0, 0};
+    DrawRef<ID3D11Buffer> cornerBuffer, placeBuffer, colourBuffer;
+    buffer(cornerBuffer, sizeof corners, D3D11_BIND_VERTEX_BUFFER, corners);
+    buffer(placeBuffer, sizeof places, D3D11_BIND_SHADER_RESOURCE, places);
+    buffer(colourBuffer, 4 * 4, D3D11_BIND_SHADER_RESOURCE, nullptr, D3D11_USAGE_DYNAMIC, D3D11_CPU_ACCESS_WRITE);
+    D3D11_SHADER_RESOURCE_VIEW_DESC placeDesc{};
+    placeDesc.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+    placeDesc.ViewDimension = D3D11_SRV_DIMENSION_BUFFER;
+    placeDesc.Buffer.NumElements = 3;
+    D3D11_SHADER_RESOURCE_VIEW_DESC colourDesc = placeDesc;
+    colourDesc.Format = DXGI_FORMAT_R32_UINT;
+    DrawRef<ID3D11ShaderResourceView> placeView, colourView;
+    ASSERT_EQ(device->CreateShaderResourceView(placeBuffer, &placeDesc, placeView.out()), S_OK);
+    ASSERT_EQ(device->CreateShaderResourceView(colourBuffer, &colourDesc, colourView.out()), S_OK);
+
+    DrawRef<ID3D11Texture2D> target;
+    DrawRef<ID3D11RenderTargetView> targetView;
+    const float clear[4] = {0, 0, 0, 0};
+    ASSERT_NO_FATAL_FAILURE(bindTarget(target, targetView, clear));
+    context->IASetInputLayout(layout);
+    ID3D11Buffer* vbs[] = {cornerBuffer};
+    const UINT strides[] = {8}, offsets[] = {0};
+    context->IASetVertexBuffers(0, 1, vbs, strides, offsets);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vertexShader, nullptr, 0);
+    context->PSSetShader(pixelShader, nullptr, 0);
+    ID3D11ShaderResourceView* placeViews[] = {placeView};
+    ID3D11ShaderResourceView* colourViews[] = {colourView};
+    context->VSSetShaderResources(3, 1, placeViews);
+    context->VSSetShaderResources(12, 1, colourViews);
+
+    // Two frames: the second writes other colours over the same buffer with discard.
+    const uint32_t frames[2][4] = {
+        {drawTestRgba(255, 0, 0, 255), drawTestRgba(0, 255, 0, 255), drawTestRgba(0, 0, 255, 255), 0xDEADBEEFu},
+        {drawTestRgba(10, 20, 30, 40), drawTestRgba(255, 255, 255, 255), drawTestRgba(0, 128, 0, 255), 0xDEADBEEFu}};
+    for (const auto& colours : frames) {
+        context->ClearRenderTargetView(targetView, clear);
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        ASSERT_EQ(context->Map(colourBuffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+        std::memcpy(mapped.pData, colours, sizeof colours);
+        context->Unmap(colourBuffer, 0);
+        context->DrawInstanced(6, 3, 0, 0);
+        const std::vector<uint32_t> pixels = readBack<uint32_t>(target);
+        size_t wrong = 0;
+        for (UINT y = 0; y < 64; ++y)
+            for (UINT x = 0; x < 64; ++x) {
+                uint32_t expected = 0;
+                for (int i = 0; i < 3; ++i)
+                    if (x >= places[i * 4] && x < places[i * 4] + 8 && y >= places[i * 4 + 1] &&
+                        y < places[i * 4 + 1] + 8)
+                        expected = colours[i];
+                if (pixels[y * 64 + x] != expected && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << pixels[y * 64 + x]
+                                  << " expected " << expected;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+}

@@ -142,7 +142,10 @@ void GlDevice::deleteGarbage() {
             framebuffers_.forget(name);
             glDeleteTextures(1, &name);
             break;
-        case GlKind::Buffer: glDeleteBuffers(1, &name); break;
+        case GlKind::Buffer:
+            views_.forgetBuffer(name);
+            glDeleteBuffers(1, &name);
+            break;
         case GlKind::Framebuffer: glDeleteFramebuffers(1, &name); break;
         case GlKind::Sampler: glDeleteSamplers(1, &name); break;
         case GlKind::Program: glDeleteProgram(name); break;

@@ -101,11 +101,26 @@ unsigned GlExecutor::sampledTexture(ID3D11ShaderResourceView* srv) {
         return 0;
     const ViewRange& r = view->range();
     ResourceCore& core = *r.core;
-    if (!core.gl || core.gl->isBuffer())
+    if (!core.gl)
         return 0;
     core.gl->makeGpuCurrent();
     D3D11_SHADER_RESOURCE_VIEW_DESC desc;
     view->GetDesc(&desc);
+    if (core.gl->isBuffer()) {
+        // A typed view: elements of its format; structured and raw views are storage, not texels.
+        const unsigned internal = storageFormat(desc.Format, false).internal;
+        const UINT bytes = formatInfo(desc.Format).bytes;
+        if (internal == 0 || bytes == 0)
+            return 0;
+        const GLintptr offset = GLintptr(desc.Buffer.FirstElement) * bytes;
+        const GLsizeiptr size = std::min<GLsizeiptr>(GLsizeiptr(desc.Buffer.NumElements) * bytes,
+                                                     GLsizeiptr(core.width) - offset);
+        GLint alignment = 1;
+        glGetIntegerv(GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT, &alignment);
+        if (size <= 0 || (alignment > 0 && offset % alignment != 0))
+            return 0;
+        return device_.textureViews().get(GlBufferViewKey{core.gl->name(), internal, offset, size});
+    }
     const GlFormat& storage = core.gl->format();
     const GLenum target = srvTarget(desc.ViewDimension, core.gl->target());
     const unsigned internal = viewFormat(r.format, storage).internal;

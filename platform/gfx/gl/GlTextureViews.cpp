@@ -4,7 +4,6 @@
 
 namespace plat::gfx::gl {
 
-
 unsigned GlTextureViews::get(const GlViewKey& key) {
     auto found = views_.find(key);
     if (found != views_.end())
@@ -15,6 +14,29 @@ unsigned GlTextureViews::get(const GlViewKey& key) {
     glTextureView(view, key.target, key.texture, key.internal, key.minLevel, key.levels, key.minLayer, key.layers);
     views_.emplace(key, view);
     return view;
+}
+
+unsigned GlTextureViews::get(const GlBufferViewKey& key) {
+    auto found = bufferViews_.find(key);
+    if (found != bufferViews_.end())
+        return found->second;
+    GLuint view = 0;
+    glCreateTextures(GL_TEXTURE_BUFFER, 1, &view);
+    glTextureBufferRange(view, key.internal, key.buffer, static_cast<GLintptr>(key.offset),
+                         static_cast<GLsizeiptr>(key.size));
+    bufferViews_.emplace(key, view);
+    return view;
+}
+
+void GlTextureViews::forgetBuffer(unsigned buffer) {
+    for (auto it = bufferViews_.begin(); it != bufferViews_.end();) {
+        if (it->first.buffer == buffer) {
+            glDeleteTextures(1, &it->second);
+            it = bufferViews_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void GlTextureViews::forget(unsigned texture) {
@@ -32,6 +54,9 @@ void GlTextureViews::clear() {
     for (auto& entry : views_)
         glDeleteTextures(1, &entry.second);
     views_.clear();
+    for (auto& entry : bufferViews_)
+        glDeleteTextures(1, &entry.second);
+    bufferViews_.clear();
 }
 
 } // namespace plat::gfx::gl

@@ -1,6 +1,6 @@
 // GL texture views of a texture in another format, target or sub-range (shader resource
-// views of typeless textures, single slices, cubes, mip ranges), made once per shape. A
-// texture's views go when the texture is deleted.
+// views of typeless textures, single slices, cubes, mip ranges) and buffer textures, made once
+// per shape. A texture's or buffer's views go when it is deleted.
 //
 // Thread: render thread only, with the device's context current.
 #pragma once
@@ -19,6 +19,15 @@ struct GlViewKey {
     }
 };
 
+// A buffer texture over a byte range of a buffer, read in one format (typed buffer views).
+struct GlBufferViewKey {
+    unsigned buffer = 0, internal = 0;
+    long long offset = 0, size = 0;
+    bool operator<(const GlBufferViewKey& o) const {
+        return std::tie(buffer, internal, offset, size) < std::tie(o.buffer, o.internal, o.offset, o.size);
+    }
+};
+
 class GlTextureViews {
 public:
     GlTextureViews() = default;
@@ -28,11 +37,14 @@ public:
     GlTextureViews& operator=(const GlTextureViews&) = delete;
 
     unsigned get(const GlViewKey& key);
+    unsigned get(const GlBufferViewKey& key);
     void forget(unsigned texture);
+    void forgetBuffer(unsigned buffer);
     void clear();
 
 private:
     std::map<GlViewKey, unsigned> views_;
+    std::map<GlBufferViewKey, unsigned> bufferViews_;
 };
 
 } // namespace plat::gfx::gl
