@@ -28,7 +28,7 @@ using namespace ozz;
 
 namespace {
 
-struct JointSpec {
+struct JointLine {
     std::string name;
     int16_t parent = -1;
     math::Transform rest;
@@ -72,7 +72,7 @@ public:
             std::vector<std::string> names;
             std::vector<int16_t> parents;
             std::vector<math::Transform> rest;
-            for (const JointSpec& joint : joints_) {
+            for (const JointLine& joint : joints_) {
                 names.push_back(joint.name);
                 parents.push_back(joint.parent);
                 rest.push_back(joint.rest);
@@ -96,15 +96,15 @@ public:
 
 private:
     bool joint(std::istringstream& words) {
-        JointSpec spec;
+        JointLine entry;
         std::string parent;
-        if (skeletonFile_.empty() || !(words >> spec.name >> parent) || indexOf(spec.name) >= 0)
+        if (skeletonFile_.empty() || !(words >> entry.name >> parent) || indexOf(entry.name) >= 0)
             return false;
         if (parent != "-") {
             const int index = indexOf(parent);
             if (index < 0)
                 return false;
-            spec.parent = static_cast<int16_t>(index);
+            entry.parent = static_cast<int16_t>(index);
         }
         float v[10] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
         int count = 0;
@@ -112,10 +112,10 @@ private:
             ++count;
         if (count != 0 && count != 3 && count != 7 && count != 10)
             return false;
-        spec.rest.translation = {v[0], v[1], v[2]};
-        spec.rest.rotation = {v[3], v[4], v[5], v[6]};
-        spec.rest.scale = {v[7], v[8], v[9]};
-        joints_.push_back(spec);
+        entry.rest.translation = {v[0], v[1], v[2]};
+        entry.rest.rotation = {v[3], v[4], v[5], v[6]};
+        entry.rest.scale = {v[7], v[8], v[9]};
+        joints_.push_back(entry);
         return true;
     }
 
@@ -178,7 +178,7 @@ private:
     fs::path out_;
     bool bigEndian_;
     std::string skeletonFile_;
-    std::vector<JointSpec> joints_;
+    std::vector<JointLine> joints_;
     std::unique_ptr<ClipSpec> clip_;
     int track_ = -1;
 };
