@@ -3,6 +3,7 @@
 #include "engine/core/FS.h"
 #include "engine/core/FileData.h"
 #include "engine/core/Log.h"
+#include "engine/core/WideToNarrow.h"
 #include "engine/jobs/JobTemplates.h"
 #include "engine/jobs/TaskManager.h"
 #include "engine/material/Material.h"
@@ -38,13 +39,6 @@ struct CharUpdateParams {
 
 namespace {
 
-std::string narrowed(const std::wstring& text) {
-    std::string result(text.size(), '\0');
-    for (size_t i = 0; i < text.size(); ++i)
-        result[i] = static_cast<char>(text[i]);
-    return result;
-}
-
 // A profiling span in the animation series, when there is one.
 class PerfSpan {
 public:
@@ -78,7 +72,7 @@ boost::shared_ptr<T> cached(std::map<std::wstring, boost::shared_ptr<T>>& cache,
         return found->second;
     auto object = boost::make_shared<T>();
     if (!load(key, *object)) {
-        QLOG(2) << "Loading " << what << " [" << narrowed(key) << "] FAILED!";
+        QLOG(2) << "Loading " << what << " [" << wideToNarrow(key) << "] FAILED!";
         return {};
     }
     cache.emplace(key, object);
@@ -103,11 +97,11 @@ bool AnimationManager::LoadSkeleton(const std::wstring& path, ozz::animation::Sk
     const PerfSpan span("LoadSkeleton");
     const FileData file = FS::readFile(path);
     if (file.size == 0) {
-        QLOG(2) << "Failed to open skeleton file " << narrowed(path) << ".";
+        QLOG(2) << "Failed to open skeleton file " << wideToNarrow(path) << ".";
         return false;
     }
     if (!readArchive(file, skeleton)) {
-        QLOG(2) << "Failed to load skeleton instance from file " << narrowed(path) << ".";
+        QLOG(2) << "Failed to load skeleton instance from file " << wideToNarrow(path) << ".";
         return false;
     }
     return true;
@@ -117,11 +111,11 @@ bool AnimationManager::LoadAnimation(const std::wstring& path, ozz::animation::A
     const PerfSpan span("LoadAnimation");
     const FileData file = FS::readFile(path);
     if (file.size == 0) {
-        QLOG(2) << "Failed to open animation file " << narrowed(path) << ".";
+        QLOG(2) << "Failed to open animation file " << wideToNarrow(path) << ".";
         return false;
     }
     if (!readArchive(file, animation)) {
-        QLOG(2) << "Failed to load animation instance from file " << narrowed(path) << ".";
+        QLOG(2) << "Failed to load animation instance from file " << wideToNarrow(path) << ".";
         return false;
     }
     return true;

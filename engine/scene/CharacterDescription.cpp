@@ -4,6 +4,7 @@
 #include "engine/core/FileData.h"
 #include "engine/core/Guarded.h"
 #include "engine/core/Log.h"
+#include "engine/core/WideToNarrow.h"
 #include "engine/render/Utils.h"
 #include "engine/scene/SkeletalCharacter.h"
 
@@ -15,13 +16,6 @@
 namespace QNL {
 
 namespace {
-
-std::string narrowed(const std::wstring& text) {
-    std::string result(text.size(), '\0');
-    for (size_t i = 0; i < text.size(); ++i)
-        result[i] = static_cast<char>(text[i]);
-    return result;
-}
 
 // The element's first plain or CDATA text.
 std::wstring textOf(const pugi::xml_node& element) {
@@ -37,7 +31,7 @@ std::unique_ptr<SkeletalCharacter> loadCharFromConfig(const std::wstring& file) 
     std::unique_ptr<SkeletalCharacter> result;
     guardedStep(QNL_HERE, "loadCharFromConfig", [&] {
         const std::wstring path = normalizePath(file);
-        const std::string name = narrowed(path);
+        const std::string name = wideToNarrow(path);
         const FileData data = FS::readFile(path);
         if (data.size == 0) {
             QLOG(2) << "Failed to open skeleton file " << name << ".";
@@ -73,7 +67,7 @@ std::unique_ptr<SkeletalCharacter> loadCharFromConfig(const std::wstring& file) 
             return;
         }
         if (!character->setup(textOf(skeleton), textOf(prefab)))
-            throw std::runtime_error("no skeleton [" + narrowed(textOf(skeleton)) + "]");
+            throw std::runtime_error("no skeleton [" + wideToNarrow(textOf(skeleton)) + "]");
         for (pugi::xml_node animation : animations.children("animation")) {
             const pugi::xml_attribute clipName = animation.attribute("name");
             const pugi::xml_attribute clipFile = animation.attribute("file");
@@ -81,7 +75,7 @@ std::unique_ptr<SkeletalCharacter> loadCharFromConfig(const std::wstring& file) 
                 QLOG(2) << "bad animation";
                 continue;
             }
-            character->addAnimation(narrowed(pugi::as_wide(clipName.value())), pugi::as_wide(clipFile.value()));
+            character->addAnimation(wideToNarrow(pugi::as_wide(clipName.value())), pugi::as_wide(clipFile.value()));
         }
         result = std::move(character);
     });

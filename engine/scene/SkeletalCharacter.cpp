@@ -2,6 +2,7 @@
 
 #include "engine/core/Guarded.h"
 #include "engine/core/Log.h"
+#include "engine/core/WideToNarrow.h"
 #include "engine/render/Utils.h"
 #include "engine/scene/AnimationManager.h"
 #include "engine/scene/Camera.h"
@@ -19,14 +20,6 @@
 namespace QNL {
 
 namespace {
-
-// Messages keep the low byte of each wide character.
-std::string narrowed(const std::wstring& text) {
-    std::string result(text.size(), '\0');
-    for (size_t i = 0; i < text.size(); ++i)
-        result[i] = static_cast<char>(text[i]);
-    return result;
-}
 
 template <class T> T* allocateArray(size_t count) {
     void* block = ozz::memory::default_allocator()->Allocate(sizeof(T) * (count ? count : 1), alignof(T));
@@ -55,7 +48,7 @@ AnimationLine::AnimationLine(const std::string& lineName, const std::wstring& fi
     const std::wstring path = normalizePath(file);
     animation = AnimationManager::getInstance()->getAnimation(path);
     if (!animation) {
-        QLOG_STOP << "Load animation from file [" << narrowed(path) << "] FAILED!";
+        QLOG_STOP << "Load animation from file [" << wideToNarrow(path) << "] FAILED!";
         return;
     }
     const int joints = skeleton ? skeleton->num_joints() : 0;
@@ -133,7 +126,7 @@ uint32_t SkeletalCharacter::addAnimation(const std::string& name, const std::wst
 }
 
 std::string SkeletalCharacter::bodyName() const {
-    return narrowed(bodyPrefabName);
+    return wideToNarrow(bodyPrefabName);
 }
 
 uint32_t SkeletalCharacter::getAnimationIndex(const std::string& name) const {

@@ -2,6 +2,8 @@
 // writes as PNG files, and float16 texels of one subresource.
 #pragma once
 
+#include "tests/support/CapturedFrames.h"
+
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
 #include <engine/render/ResourceLock.h>
@@ -13,9 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace capturetest {
@@ -68,29 +69,15 @@ inline D3DXVECTOR4 texelOf(QNL::RenderDevice& device, ID3D11Resource* resource, 
 }
 
 // The RGBA words (red lowest) of captured frame index in folder, width x height; empty, with
-// a failure, when the file is missing or unreadable.
-inline std::vector<uint32_t> readCapture(QNL::RenderDevice& device, const std::string& folder, int index,
-                                         UINT width, UINT height) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/frame-%05d.png", index);
-    std::ifstream file(folder + name, std::ios::binary);
-    const std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<uint32_t> pixels;
-    ID3D11Resource* texture = nullptr;
-    if (png.empty() || FAILED(DirectX::CreateWICTextureFromMemory(
-                           QNL::Graphics::getInstance()->getD3DDevice(),
-                           reinterpret_cast<const uint8_t*>(png.data()), png.size(), &texture, nullptr))) {
-        ADD_FAILURE() << "no capture " << folder << name;
-        return pixels;
+// a failure, when the file is missing, unreadable or of another size.
+inline std::vector<uint32_t> readCapture(QNL::RenderDevice&, const std::string& folder, int index, UINT width,
+                                         UINT height) {
+    testsupport::CapturedFrame frame = testsupport::readCapturedFrame(folder, index);
+    if (frame.pixels.empty() || frame.width != static_cast<int>(width) || frame.height != static_cast<int>(height)) {
+        ADD_FAILURE() << "no capture " << index << " of " << width << "x" << height << " in " << folder;
+        return {};
     }
-    pixels.assign(size_t(width) * height, 0);
-    readSubresource(
-        device, texture, 0, width, height, DXGI_FORMAT_R8G8B8A8_UNORM, [&](const uint8_t* rows, UINT pitch) {
-            for (UINT row = 0; row < height; ++row)
-                std::memcpy(&pixels[size_t(row) * width], rows + size_t(row) * pitch, size_t(width) * 4);
-        });
-    texture->Release();
-    return pixels;
+    return std::move(frame.pixels);
 }
 
 } // namespace capturetest
