@@ -15,6 +15,7 @@
 
 #include "WindowTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/InGameFrameSupport.h"
 #include "tests/support/NavigationTestSupport.h"
 
 #include <Navigation/MapQuadTree.h>
@@ -100,11 +101,7 @@ TEST_F(HeightMapFrameTest, theInGameFrameUploadsTheHeightsAndRunsTheDistancePass
 
     QNL::setGameState(1);
     QNL::GameTime::getInstance()->scriptWeather = false;
-    QNL::deleteProfilerStages();
-    delete QNL::hdrEffect;
-    QNL::hdrEffect = nullptr;
-    delete QNL::bloomEffect;
-    QNL::bloomEffect = nullptr;
+    testsupport::releaseInGameFrameLeftovers();
 }
 
 TEST_F(HeightMapFrameTest, theInGameFrameTakesInTheNavigationChangesBeforeTheWorldUpdate) {
@@ -128,11 +125,7 @@ TEST_F(HeightMapFrameTest, theInGameFrameTakesInTheNavigationChangesBeforeTheWor
 
     QNL::setGameState(1);
     QNL::GameTime::getInstance()->scriptWeather = false;
-    QNL::deleteProfilerStages();
-    delete QNL::hdrEffect;
-    QNL::hdrEffect = nullptr;
-    delete QNL::bloomEffect;
-    QNL::bloomEffect = nullptr;
+    testsupport::releaseInGameFrameLeftovers();
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 
 #include "WindowTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/InGameFrameSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/MenuScreen.h"
 #include "tests/support/TestFiles.h"
@@ -103,11 +104,7 @@ protected:
         QNL::Graphics::getInstance()->FreeUnusedResources();
         for (const char* pack : {"models.pak", "textures.pak"})
             plat::testing::vfs::unmount(pack);
-        QNL::deleteProfilerStages();
-        delete QNL::hdrEffect;
-        QNL::hdrEffect = nullptr;
-        delete QNL::bloomEffect;
-        QNL::bloomEffect = nullptr;
+        testsupport::releaseInGameFrameLeftovers();
         QNL::frameQuery.reset();
         QNL::releaseLoadingBackground();
         MainWindowTest::TearDown();

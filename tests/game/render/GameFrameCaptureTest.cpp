@@ -4,6 +4,7 @@
 // Captured headless as the presented picture.
 #include "tests/game/app/WindowTestSupport.h"
 #include "tests/support/CapturedFrames.h"
+#include "tests/support/InGameFrameSupport.h"
 #include "tests/support/MenuScreen.h"
 #include "tests/support/SceneDoubles.h"
 
@@ -110,11 +111,7 @@ protected:
         material.reset();
         QNL::RenderQueuePool::destroyInstance();
         QNL::GameTime::getInstance()->scriptWeather = false;
-        QNL::deleteProfilerStages();
-        delete QNL::hdrEffect;
-        QNL::hdrEffect = nullptr;
-        delete QNL::bloomEffect;
-        QNL::bloomEffect = nullptr;
+        testsupport::releaseInGameFrameLeftovers();
         QNL::releaseRender();
         QNL::frameQuery.reset();
         MainWindowTest::TearDown();
