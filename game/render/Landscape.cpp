@@ -240,6 +240,9 @@ std::vector<uint32_t> Landscape::getRoadCells(uint8_t kind) const {
 }
 
 void Landscape::requestHeightMapGeneration() {
+    // The compile is long: done here on the level thread, the frame only runs the shader.
+    if (HeightMap::canCompileAhead(L"shaders/cs_height.hlsl"))
+        heightMap->createHeightShader();
     std::unique_lock<std::mutex> lock(heightMapGenerationMutex);
     if (generationRequested) {
         QLOG(3) << "ERROR! Height map already have generation process";

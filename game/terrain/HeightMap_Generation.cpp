@@ -51,7 +51,11 @@ void HeightMap::fillGenerationConstants(float (&constants)[8]) const {
     constants[4] = constants[5] = constants[6] = constants[7] = 0.0f;
 }
 
-void HeightMap::generate(const boost::shared_ptr<RenderDevice>& device) {
+bool HeightMap::canCompileAhead(const wchar_t* shaderFile) {
+    return Graphics::hasInstance() && Graphics::getInstance()->hasDevice() && FS::fileExists(shaderFile);
+}
+
+void HeightMap::createHeightShader() {
     if (size % 16 != 0)
         QLOG_STOP << "incorrect map size";
     const std::string width = std::to_string(size);
@@ -64,6 +68,10 @@ void HeightMap::generate(const boost::shared_ptr<RenderDevice>& device) {
         if (!heightShader)
             QLOG_STOP << "Creation CS HeightMap FAILED!";
     }
+}
+
+void HeightMap::generate(const boost::shared_ptr<RenderDevice>& device) {
+    createHeightShader();
     QLOG(0) << "generate(sz:" << uint32_t(size) << ", m:" << mountainsType << ", code:" << generationCode << ")";
     if (!generationConstants) {
         generationConstants = Graphics::getInstance()->CreateConstantBuffer(32);

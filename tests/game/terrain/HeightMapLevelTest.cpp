@@ -169,6 +169,16 @@ TEST_F(HeightMapLevelGenerated, TheLandingOfAGeneratedMapIsFoundLevelledAndSurro
     EXPECT_FALSE(map.finishHeightMapGeneration());
 }
 
+TEST_F(HeightMapLevelGenerated, TheLevelThreadMakesTheWaterShadersBeforeAnyInGameFrame) {
+    generatedStart(78, D3DXVECTOR2(QNL::unsetFloat(), QNL::unsetFloat()));
+    ASSERT_TRUE(testsupport::createLevelServed());
+    // No frame has updated the map: the creation compiled them.
+    const QNL::HeightMap& heights = GameMap::getInstance()->getHeightMap();
+    EXPECT_EQ(heights.getDistancePasses(), 0);
+    EXPECT_TRUE(heights.hasDistanceFieldShaders());
+    EXPECT_EQ(heights.getHeightShader()->name, "CS HeightMap512");
+}
+
 TEST_F(HeightMapLevelGenerated, AChosenLandingOfAGeneratedMapIsLevelled) {
     generatedStart(77, D3DXVECTOR2(100.5f, 200.5f));
     ASSERT_TRUE(testsupport::createLevelServed());
