@@ -102,6 +102,10 @@ public:
     void createHeightShader();
     // Generates the heights on the GPU from the map code and reads them back.
     void generate(const boost::shared_ptr<RenderDevice>& device);
+    // The two halves of generate: the dispatch that writes the height texture, then the copy
+    // into the staging texture and the read-back into the heights.
+    void dispatchGeneration(const boost::shared_ptr<RenderDevice>& device);
+    void readBackGeneration(const boost::shared_ptr<RenderDevice>& device);
     const RefPtr<Texture>& getHeightTexture() const { return heightTexture; }
     const RefPtr<Texture>& getDistanceTexture() const { return distanceTexture; }
     const RefPtr<Texture>& getFlowMapTexture() const { return flowMapTexture; }

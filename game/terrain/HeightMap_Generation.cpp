@@ -1,5 +1,6 @@
 // A new landscape from the map code and the mountains setting: one compute dispatch writes
-// the height texture, which is then read back into the heights.
+// the height texture, which is then read back into the heights (two steps, which the level
+// creation runs in two frames).
 #include "game/terrain/HeightMap.h"
 
 #include <engine/core/FS.h>
@@ -71,6 +72,11 @@ void HeightMap::createHeightShader() {
 }
 
 void HeightMap::generate(const boost::shared_ptr<RenderDevice>& device) {
+    dispatchGeneration(device);
+    readBackGeneration(device);
+}
+
+void HeightMap::dispatchGeneration(const boost::shared_ptr<RenderDevice>& device) {
     createHeightShader();
     QLOG(0) << "generate(sz:" << uint32_t(size) << ", m:" << mountainsType << ", code:" << generationCode << ")";
     if (!generationConstants) {
@@ -111,7 +117,9 @@ void HeightMap::generate(const boost::shared_ptr<RenderDevice>& device) {
     clearComputeResource(device, gradSlot);
     clearComputeResource(device, permSlot);
     device->UnbindCSUAV(outputSlot);
+}
 
+void HeightMap::readBackGeneration(const boost::shared_ptr<RenderDevice>& device) {
     QLOG(0) << "copying";
     copyTextureRegion(createStagingTexture(), heightTexture, size, device);
     transferStaging(size, false, device);

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -177,6 +179,33 @@ TEST_F(HeightMapLevelGenerated, TheLevelThreadMakesTheWaterShadersBeforeAnyInGam
     EXPECT_EQ(heights.getDistancePasses(), 0);
     EXPECT_TRUE(heights.hasDistanceFieldShaders());
     EXPECT_EQ(heights.getHeightShader()->name, "CS HeightMap512");
+}
+
+TEST_F(HeightMapLevelGenerated, TheGenerationIsDispatchedInOneFrameAndReadBackInTheNext) {
+    GameMap& map = *GameMap::getInstance();
+    map.createLandscape(512, 77, QNL::MOUNTAINS_LARGE);
+    std::atomic<bool> woken{false};
+    std::thread level([&] {
+        map.getLandscape()->requestHeightMapGeneration();
+        woken = true;
+    });
+    bool dispatched = false;
+    for (int i = 0; i < 60000 && !dispatched; ++i) {
+        dispatched = map.finishHeightMapGeneration();
+        if (!dispatched)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(dispatched);
+    // The heights are not read back yet, so the level thread still waits.
+    EXPECT_FALSE(woken.load());
+    EXPECT_TRUE(std::all_of(map.getHeightMap().getHeights().begin(), map.getHeightMap().getHeights().end(),
+                            [](float h) { return h == 0.0f; }));
+    EXPECT_TRUE(map.finishHeightMapGeneration());
+    level.join();
+    EXPECT_TRUE(woken.load());
+    EXPECT_FALSE(std::all_of(map.getHeightMap().getHeights().begin(), map.getHeightMap().getHeights().end(),
+                             [](float h) { return h == 0.0f; }));
+    EXPECT_FALSE(map.finishHeightMapGeneration());
 }
 
 TEST_F(HeightMapLevelGenerated, AChosenLandingOfAGeneratedMapIsLevelled) {
