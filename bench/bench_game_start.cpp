@@ -13,6 +13,7 @@
 #include <game/frame/GameFlow.h>
 #include <game/frame/InterframeUpdate.h>
 #include <game/map/GameMap.h>
+#include <game/render/WorldRenderer.h>
 #include <game/world/Game.h>
 #include <game/world/GameTime.h>
 
@@ -81,6 +82,7 @@ bool benchView() {
     if (!QNL::renderView)
         return false;
     QNL::Graphics::getInstance()->getRenderDevice(0)->init();
+    QNL::loadUIShaders();
     QNL::frameQuery = QNL::Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
     QNL::GameConfig::getInstance();
     QNL::bloomEffect = new QNL::PostEffectBloom();

@@ -1,6 +1,7 @@
 #include "game/frame/LoadingBackground.h"
 
 #include "game/render/RenderStates.h"
+#include "game/render/WorldRenderer.h"
 
 #include <engine/core/FS.h>
 #include <engine/core/Log.h>
@@ -14,38 +15,7 @@ namespace QNL {
 
 namespace {
 
-const wchar_t* const screenShaderFile = L"shaders/simple.hlsl";
-
-struct ScreenShaders {
-    bool tried = false;
-    RefPtr<VertexShader> colorFillVS;
-    RefPtr<PixelShader> colorFillPS;
-    RefPtr<PixelShader> texturePS;
-};
-
-ScreenShaders shaders;
 RefPtr<Texture> background;
-
-// Compiles the three shaders once a device exists; a failed compile is logged by the
-// graphics root and leaves its reference empty.
-ScreenShaders& screenShaders() {
-    if (shaders.tried || !Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
-        return shaders;
-    shaders.tried = true;
-    const std::string source = FS::readFile(screenShaderFile).toString();
-    if (source.empty()) {
-        QLOG(2) << "screen shaders missing: shaders/simple.hlsl";
-        return shaders;
-    }
-    Graphics* graphics = Graphics::getInstance();
-    shaders.colorFillVS = graphics->CreateVertexShader(source, "ColorFill VS", "vs_color", "vs_5_0");
-    shaders.colorFillPS = graphics->CreatePixelShader(source, "ColorFill PS", "ps_color", "ps_5_0");
-    shaders.texturePS = graphics->CreatePixelShader(source, "Texture PS", "ps_texture", "ps_5_0");
-    if (!shaders.texturePS) {
-        QLOG(2) << "texture Pixel shader FAILED!";
-    }
-    return shaders;
-}
 
 } // namespace
 
@@ -67,17 +37,16 @@ const RefPtr<Texture>& loadingBackgroundTexture() {
 }
 
 const RefPtr<PixelShader>& texturePixelShader() {
-    return screenShaders().texturePS;
+    return rendererResources.texturePS;
 }
 
 void drawFullscreenTriangle(RefPtr<PixelShader> pixelShader) {
-    ScreenShaders& screen = screenShaders();
-    const RefPtr<PixelShader>& shader = pixelShader ? pixelShader : screen.colorFillPS;
-    if (!screen.colorFillVS || !shader)
+    const RefPtr<PixelShader>& shader = pixelShader ? pixelShader : rendererResources.colorFillPS;
+    if (!rendererResources.colorFillVS || !shader)
         return;
     const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
     device->setGeometryShader(nullptr);
-    device->setVertexShader(screen.colorFillVS);
+    device->setVertexShader(rendererResources.colorFillVS);
     device->setPixelShader(shader);
     device->bindVertexBuffer(0, nullptr);
     device->bindVertexBuffer(1, nullptr);
@@ -105,7 +74,6 @@ void drawLoadingBackgroundPicture() {
 
 void releaseLoadingBackground() {
     background = nullptr;
-    shaders = ScreenShaders{};
 }
 
 } // namespace QNL

@@ -25,9 +25,9 @@ void drawLoadingBackgroundPicture();
 // buffer: "ColorFill VS" with the given pixel shader, or "ColorFill PS" for an empty one.
 // The caller binds targets, textures and states.
 void drawFullscreenTriangle(RefPtr<PixelShader> pixelShader);
-// The screen shaders of "shaders/simple.hlsl", compiled on first use.
+// "Texture PS", made at start-up by loadUIShaders; empty before it.
 const RefPtr<PixelShader>& texturePixelShader();
-// Releases the picture and the shaders; the next use makes them again.
+// Releases the picture.
 void releaseLoadingBackground();
 
 } // namespace QNL

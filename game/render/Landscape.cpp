@@ -240,6 +240,9 @@ std::vector<uint32_t> Landscape::getRoadCells(uint8_t kind) const {
 }
 
 void Landscape::requestHeightMapGeneration() {
+    // The compile is long: done here on the level thread, the frame only runs the shader.
+    if (HeightMap::canCompileAhead(L"shaders/cs_height.hlsl"))
+        heightMap->createHeightShader();
     std::unique_lock<std::mutex> lock(heightMapGenerationMutex);
     if (generationRequested) {
         QLOG(3) << "ERROR! Height map already have generation process";
@@ -253,7 +256,15 @@ bool Landscape::finishHeightMapGeneration() {
     std::lock_guard<std::mutex> lock(heightMapGenerationMutex);
     if (!generationRequested)
         return false;
-    heightMap->generate(Graphics::getInstance()->getRenderDevice(0));
+    // The dispatch in one frame, the read-back in the next: no frame waits for both.
+    const boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+    if (!generationDispatched) {
+        heightMap->dispatchGeneration(device);
+        generationDispatched = true;
+        return true;
+    }
+    heightMap->readBackGeneration(device);
+    generationDispatched = false;
     generationRequested = false;
     heightMapGenerationDone.notify_all();
     return true;

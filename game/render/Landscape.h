@@ -65,8 +65,9 @@ public:
     // request while one waits logs "ERROR! Height map already have generation process" and
     // stops.
     void requestHeightMapGeneration();
-    // Main thread, every frame: runs a waiting generation with render device 0 and wakes the
-    // waiter; false when none waited.
+    // Main thread, every frame: runs a waiting generation with render device 0, its dispatch
+    // in one call and its read-back in the next, which wakes the waiter; false when none
+    // waited.
     bool finishHeightMapGeneration();
 
     // ---- the buildings' ground patches (render thread) ----
@@ -93,6 +94,8 @@ private:
     // The side of the road-kind grid, the land size at construction.
     int roadSide;
     bool generationRequested = false;
+    // The requested generation's dispatch ran; its read-back waits for the next frame.
+    bool generationDispatched = false;
 };
 
 // The landscape's index buffers.

@@ -3,6 +3,7 @@
 #include "game/buildings/Building.h"
 #include "game/map/GameMap.h"
 
+#include <engine/core/FS.h>
 #include <engine/core/Log.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
@@ -42,6 +43,27 @@ const WorldRendererState& worldRendererState() {
 void loadUIShaders() {
     ++state.uiShaderLoads;
     state.uiShaders = {"vs_textured", "vs_color", "ps_textured", "ps_color", "ps_texture", "ps_outline"};
+    if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
+        return;
+    const std::string source = FS::readFile(L"shaders/simple.hlsl").toString();
+    if (source.empty()) {
+        QLOG(2) << "screen shaders missing: shaders/simple.hlsl";
+        return;
+    }
+    // Compiled here, once at start-up, so that no frame pays for the compile.
+    Graphics* graphics = Graphics::getInstance();
+    rendererResources.colorFillVS = graphics->CreateVertexShader(source, "ColorFill VS", "vs_color", "vs_5_0");
+    if (!rendererResources.colorFillVS) {
+        QLOG(2) << "Color Vertex shader FAILED!";
+    }
+    rendererResources.colorFillPS = graphics->CreatePixelShader(source, "ColorFill PS", "ps_color", "ps_5_0");
+    rendererResources.texturePS = graphics->CreatePixelShader(source, "Texture PS", "ps_texture", "ps_5_0");
+    if (!rendererResources.colorFillPS) {
+        QLOG(2) << "Color Pixel shader FAILED!";
+    }
+    if (!rendererResources.texturePS) {
+        QLOG(2) << "texture Pixel shader FAILED!";
+    }
 }
 
 namespace {

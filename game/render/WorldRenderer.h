@@ -8,6 +8,8 @@
 #include "game/render/RenderTargets.h"
 
 #include <engine/material/Material.h>
+#include <engine/material/PixelShader.h>
+#include <engine/material/VertexShader.h>
 #include <engine/render/DataBufferPool.h>
 #include <engine/render/DynamicVBPool.h>
 #include <engine/core/RefPtr.h>
@@ -27,7 +29,9 @@ namespace QNL {
 class RenderDevice;
 class RenderView;
 
-// The overlay shaders of "shaders/simple.hlsl".
+// The overlay shaders of "shaders/simple.hlsl"; with a device, compiles the screen shaders
+// ("ColorFill VS", "ColorFill PS", "Texture PS") into rendererResources. A failed compile
+// is logged and leaves its reference empty.
 void loadUIShaders();
 // The renderer's textures, constant buffers, shaders and materials.
 void initRender();
@@ -66,6 +70,10 @@ struct RendererResources {
     RefPtr<DataBuffer> lightningIB;
     // One white texel: what a pass binds where its shader reads a texture it has none for.
     RefPtr<Texture> defaultTexture;
+    // The screen shaders made by loadUIShaders: the full-screen triangle and its fills.
+    RefPtr<VertexShader> colorFillVS;
+    RefPtr<PixelShader> colorFillPS;
+    RefPtr<PixelShader> texturePS;
 };
 extern RendererResources rendererResources;
 

@@ -84,15 +84,28 @@ public:
     RefPtr<Texture> createFlowMapTexture();
     RefPtr<Texture> createDistanceFieldTexture();
     RefPtr<Texture> createStagingTexture();
-    // Creates the three distance-field shaders once; true when all three exist.
+    // Creates the three distance-field shaders once; true when all three exist. Any thread
+    // while no frame updates this map (the level thread makes them before its first frame).
     bool createShaders();
+    // True when the three distance-field shaders exist.
+    bool hasDistanceFieldShaders() const { return distanceShader && distanceStartShader && flowShader; }
     // Upload (CPU heights into the staging texture) or download through the staging texture,
     // row by row; false (logged "Heightmap copy FAILED!") when it cannot be mapped.
     bool transferStaging(uint32_t width, bool upload, const boost::shared_ptr<RenderDevice>& device);
     // Uploads changed heights and advances the water distance field; once per frame.
     void updateGPU(const boost::shared_ptr<RenderDevice>& device);
+    // True with a device and the shader file: a compile ahead of the frame that would stop
+    // the program is left to the frame, which reports it.
+    static bool canCompileAhead(const wchar_t* shaderFile);
+    // The generation's compute shader for this size, compiled unless it exists; any thread
+    // (the level thread compiles it before it asks for the generation, so no frame does).
+    void createHeightShader();
     // Generates the heights on the GPU from the map code and reads them back.
     void generate(const boost::shared_ptr<RenderDevice>& device);
+    // The two halves of generate: the dispatch that writes the height texture, then the copy
+    // into the staging texture and the read-back into the heights.
+    void dispatchGeneration(const boost::shared_ptr<RenderDevice>& device);
+    void readBackGeneration(const boost::shared_ptr<RenderDevice>& device);
     const RefPtr<Texture>& getHeightTexture() const { return heightTexture; }
     const RefPtr<Texture>& getDistanceTexture() const { return distanceTexture; }
     const RefPtr<Texture>& getFlowMapTexture() const { return flowMapTexture; }

@@ -1,5 +1,6 @@
 // A new landscape from the map code and the mountains setting: one compute dispatch writes
-// the height texture, which is then read back into the heights.
+// the height texture, which is then read back into the heights (two steps, which the level
+// creation runs in two frames).
 #include "game/terrain/HeightMap.h"
 
 #include <engine/core/FS.h>
@@ -51,7 +52,11 @@ void HeightMap::fillGenerationConstants(float (&constants)[8]) const {
     constants[4] = constants[5] = constants[6] = constants[7] = 0.0f;
 }
 
-void HeightMap::generate(const boost::shared_ptr<RenderDevice>& device) {
+bool HeightMap::canCompileAhead(const wchar_t* shaderFile) {
+    return Graphics::hasInstance() && Graphics::getInstance()->hasDevice() && FS::fileExists(shaderFile);
+}
+
+void HeightMap::createHeightShader() {
     if (size % 16 != 0)
         QLOG_STOP << "incorrect map size";
     const std::string width = std::to_string(size);
@@ -64,6 +69,15 @@ void HeightMap::generate(const boost::shared_ptr<RenderDevice>& device) {
         if (!heightShader)
             QLOG_STOP << "Creation CS HeightMap FAILED!";
     }
+}
+
+void HeightMap::generate(const boost::shared_ptr<RenderDevice>& device) {
+    dispatchGeneration(device);
+    readBackGeneration(device);
+}
+
+void HeightMap::dispatchGeneration(const boost::shared_ptr<RenderDevice>& device) {
+    createHeightShader();
     QLOG(0) << "generate(sz:" << uint32_t(size) << ", m:" << mountainsType << ", code:" << generationCode << ")";
     if (!generationConstants) {
         generationConstants = Graphics::getInstance()->CreateConstantBuffer(32);
@@ -103,7 +117,9 @@ void HeightMap::generate(const boost::shared_ptr<RenderDevice>& device) {
     clearComputeResource(device, gradSlot);
     clearComputeResource(device, permSlot);
     device->UnbindCSUAV(outputSlot);
+}
 
+void HeightMap::readBackGeneration(const boost::shared_ptr<RenderDevice>& device) {
     QLOG(0) << "copying";
     copyTextureRegion(createStagingTexture(), heightTexture, size, device);
     transferStaging(size, false, device);

@@ -12,6 +12,7 @@
 #include "game/frame/GameFlow.h"
 #include "game/frame/InterframeUpdate.h"
 #include "game/frame/LoadingBackground.h"
+#include "game/render/WorldRenderer.h"
 #include "game/map/GameMap.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/world/Game.h"
@@ -62,6 +63,9 @@ protected:
         ASSERT_TRUE(QNL::frameQuery);
         QNL::Graphics::getInstance()->getDevice(0)->endFrameQuery();
         guitest::mountShaders();
+        // The screen shaders, made at start-up as the program does.
+        QNL::loadUIShaders();
+        ASSERT_TRUE(QNL::texturePixelShader());
         std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
         // The creation's script session runs the shipped scripts; the level gets the models of
         // what it scatters; the loading screen draws one of the shipped backgrounds.
@@ -107,6 +111,7 @@ protected:
         testsupport::releaseInGameFrameLeftovers();
         QNL::frameQuery.reset();
         QNL::releaseLoadingBackground();
+        QNL::rendererResources = QNL::RendererResources{};
         MainWindowTest::TearDown();
         QNL::GameConfig::destroyInstance();
     }

@@ -1,6 +1,8 @@
+#include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
 
 #include <game/app/Brackenmoor.h>
+#include <game/frame/LoadingBackground.h>
 #include <game/terrain/HeightMap.h>
 #include <game/render/Landscape.h>
 #include <game/render/WorldRenderer.h>
@@ -41,6 +43,24 @@ TEST(WorldRendererTest, OverlayShadersAreTheSixEntryPoints) {
     const std::vector<std::string> expected = {"vs_textured", "vs_color",   "ps_textured",
                                                "ps_color",    "ps_texture", "ps_outline"};
     EXPECT_EQ(QNL::worldRendererState().uiShaders, expected);
+}
+
+TEST(WorldRendererTest, UIShadersMakeTheScreenShadersThatTheLoadingScreenOnlyUses) {
+    guitest::mountShaders();
+    QNL::loadUIShaders();
+    const QNL::RendererResources& made = QNL::rendererResources;
+    ASSERT_TRUE(made.colorFillVS && made.colorFillPS && made.texturePS);
+    EXPECT_EQ(made.colorFillVS->entry, "vs_color");
+    EXPECT_EQ(made.colorFillPS->entry, "ps_color");
+    EXPECT_EQ(made.texturePS->entry, "ps_texture");
+    EXPECT_EQ(made.texturePS->name, "Texture PS");
+    // The loading screen draws with these; dropping its picture keeps them.
+    EXPECT_EQ(QNL::texturePixelShader().get(), made.texturePS.get());
+    QNL::releaseLoadingBackground();
+    EXPECT_EQ(QNL::texturePixelShader().get(), made.texturePS.get());
+    QNL::releaseRender();
+    EXPECT_FALSE(made.colorFillVS || made.colorFillPS || made.texturePS);
+    EXPECT_FALSE(QNL::texturePixelShader());
 }
 
 TEST(WorldRendererTest, ReleaseRenderDropsTheRendererObjectsButNotTheView) {

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -166,6 +168,43 @@ TEST_F(HeightMapLevelGenerated, TheLandingOfAGeneratedMapIsFoundLevelledAndSurro
     EXPECT_GE(heights.getSample(at.x, at.y), 1.0f);
     // The plateau is level around the landing.
     EXPECT_FLOAT_EQ(heights.getSample(at.x + 3, at.y), heights.getSample(at.x, at.y));
+    EXPECT_FALSE(map.finishHeightMapGeneration());
+}
+
+TEST_F(HeightMapLevelGenerated, TheLevelThreadMakesTheWaterShadersBeforeAnyInGameFrame) {
+    generatedStart(78, D3DXVECTOR2(QNL::unsetFloat(), QNL::unsetFloat()));
+    ASSERT_TRUE(testsupport::createLevelServed());
+    // No frame has updated the map: the creation compiled them.
+    const QNL::HeightMap& heights = GameMap::getInstance()->getHeightMap();
+    EXPECT_EQ(heights.getDistancePasses(), 0);
+    EXPECT_TRUE(heights.hasDistanceFieldShaders());
+    EXPECT_EQ(heights.getHeightShader()->name, "CS HeightMap512");
+}
+
+TEST_F(HeightMapLevelGenerated, TheGenerationIsDispatchedInOneFrameAndReadBackInTheNext) {
+    GameMap& map = *GameMap::getInstance();
+    map.createLandscape(512, 77, QNL::MOUNTAINS_LARGE);
+    std::atomic<bool> woken{false};
+    std::thread level([&] {
+        map.getLandscape()->requestHeightMapGeneration();
+        woken = true;
+    });
+    bool dispatched = false;
+    for (int i = 0; i < 60000 && !dispatched; ++i) {
+        dispatched = map.finishHeightMapGeneration();
+        if (!dispatched)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(dispatched);
+    // The heights are not read back yet, so the level thread still waits.
+    EXPECT_FALSE(woken.load());
+    EXPECT_TRUE(std::all_of(map.getHeightMap().getHeights().begin(), map.getHeightMap().getHeights().end(),
+                            [](float h) { return h == 0.0f; }));
+    EXPECT_TRUE(map.finishHeightMapGeneration());
+    level.join();
+    EXPECT_TRUE(woken.load());
+    EXPECT_FALSE(std::all_of(map.getHeightMap().getHeights().begin(), map.getHeightMap().getHeights().end(),
+                             [](float h) { return h == 0.0f; }));
     EXPECT_FALSE(map.finishHeightMapGeneration());
 }
 
