@@ -28,7 +28,8 @@ uint32_t typelessToView(uint32_t format) {
 
 // Unordered access needs a typeless resource for these; their views keep the format.
 bool needsTypelessForUnorderedAccess(DXGI_FORMAT format) {
-    return format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_R8G8B8A8_UINT ||
+    return format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB ||
+           format == DXGI_FORMAT_R8G8B8A8_UINT ||
            format == DXGI_FORMAT_R8G8B8A8_SNORM || format == DXGI_FORMAT_R8G8B8A8_SINT;
 }
 

@@ -177,7 +177,7 @@ void BuildingGround::generateVertices(float turn) {
             const bool inside = x >= 0 && z >= 0 && x < side && z < side;
             static const int plainOrder[4] = {0, 1, 2, 3};
             static const int splitOrder[4] = {1, 3, 0, 2};
-            const int* order = inside && landscape->isCellSplit(x, z) ? splitOrder : plainOrder;
+            const int* order = inside && landscape->getQuadOrientation(x, z) ? splitOrder : plainOrder;
             for (int k = 0; k < 4; ++k)
                 vertices.push_back(corner[order[k]]);
         }

@@ -217,7 +217,7 @@ bool Building::buildTerramorphing(int32_t work) {
                 done = false;
         }
     if (Landscape* landscape = map->getLandscape()) {
-        landscape->setHeights(vx0, vy0, vx1, vy1, heights);
+        landscape->setHeightRect(vx0, vy0, vx1, vy1, heights);
         if (waterTouched)
             landscape->getHeightMap().restartDistanceField = true;
     }

@@ -278,6 +278,8 @@ void gameFrame() {
         HeightMap& heightMap = landscape->getHeightMap();
         // Made here until the terrain drawing makes it earlier in the frame.
         heightMap.createHeightmapTexture();
+        // Edits on other threads wait: the upload never reads a half-written rectangle.
+        const std::unique_lock<std::mutex> edits = landscape->lockEdits();
         heightMap.updateGPU(device);
     });
     // The one world pass so far: the view camera's.

@@ -752,12 +752,10 @@ public:
     float getPavementOrTerrainHeight(uint8_t cellType, float x, float y);
     // The stored height of a cell (no interpolation); -10 outside the height map.
     float getCellHeight(int x, int y) const;
-    // Stand-in for the landscape's ground layers: a layer index per cell (row by row, land
-    // size squared; missing cells are layer 0) and, per layer, whether grass grows on it.
-    void setGroundLayers(std::vector<uint8_t> cellLayers, std::vector<bool> grassLayers);
+    // Whether grass grows on the cell's ground layer (the landscape's layer table).
     bool groundLetsGrassGrow(uint32_t x, uint32_t y) const;
-    // The ground layer of the cells x0..x1, y0..y1 (inclusive, clamped to the land) becomes
-    // index; a grid not yet made is made with layer 0.
+    // The landscape's layer of the cells x0..x1, y0..y1 (inclusive, clipped to the land)
+    // becomes index; nothing without a landscape.
     void setGroundLayer(int x0, int y0, int x1, int y1, uint8_t index);
     // 0 outside the land or where no layer was set.
     uint8_t getGroundLayer(int x, int y) const;
@@ -1227,8 +1225,6 @@ private:
     std::vector<UpdatingZone> updatingZones_;
 
     // --- climate, grass and fish ---
-    std::vector<uint8_t> groundLayers_;
-    std::vector<bool> grassLayers_;
     std::mutex uint8MapsMutex_;
     std::map<std::string, std::vector<uint8_t>> uint8Maps_;
     uint32_t grassUpdateCursor_ = 0;

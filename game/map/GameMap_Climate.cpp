@@ -63,39 +63,24 @@ float GameMap::getPavementOrTerrainHeight(uint8_t cellType, float x, float y) {
 }
 
 float GameMap::getCellHeight(int x, int y) const {
-    return landscape_ ? landscape_->getHeightMap().getSample(x, y) : -10.0f;
-}
-
-void GameMap::setGroundLayers(std::vector<uint8_t> cellLayers, std::vector<bool> grassLayers) {
-    groundLayers_ = std::move(cellLayers);
-    grassLayers_ = std::move(grassLayers);
+    return landscape_ ? landscape_->getCellHeight(x, y) : -10.0f;
 }
 
 bool GameMap::groundLetsGrassGrow(uint32_t x, uint32_t y) const {
-    const size_t index = static_cast<size_t>(x) + static_cast<size_t>(y) * landSize_;
-    const uint8_t layer = x < landSize_ && y < landSize_ && index < groundLayers_.size() ? groundLayers_[index] : 0;
-    return layer < grassLayers_.size() && grassLayers_[layer];
+    if (!landscape_)
+        return false;
+    const uint8_t layer = landscape_->getLayer(static_cast<int>(x), static_cast<int>(y));
+    const std::vector<LayerTextureInfo>& table = getLandscapeLayerTextures();
+    return layer < table.size() && table[layer].grass;
 }
 
 void GameMap::setGroundLayer(int x0, int y0, int x1, int y1, uint8_t index) {
-    const int last = static_cast<int>(landSize_) - 1;
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, last);
-    y1 = std::min(y1, last);
-    if (x0 > x1 || y0 > y1)
-        return;
-    if (groundLayers_.size() < cellCount(landSize_))
-        groundLayers_.resize(cellCount(landSize_), 0);
-    for (int y = y0; y <= y1; ++y)
-        std::fill_n(groundLayers_.begin() + (static_cast<ptrdiff_t>(y) * landSize_ + x0), x1 - x0 + 1, index);
+    if (landscape_)
+        landscape_->setLayerRect(x0, y0, x1, y1, index);
 }
 
 uint8_t GameMap::getGroundLayer(int x, int y) const {
-    if (x < 0 || y < 0 || x >= landSize_ || y >= landSize_)
-        return 0;
-    const size_t cell = static_cast<size_t>(x) + static_cast<size_t>(y) * landSize_;
-    return cell < groundLayers_.size() ? groundLayers_[cell] : 0;
+    return landscape_ ? landscape_->getLayer(x, y) : 0;
 }
 
 int GameMap::pathCellType(uint32_t x, uint32_t y) const {

@@ -14,18 +14,8 @@
 namespace QNL {
 
 void GameMap::changeLandscapeHeight(int x0, int y0, int x1, int y1, float delta, float min, float max) {
-    if (!landscape_)
-        return;
-    HeightMap& heightMap = landscape_->getHeightMap();
-    std::vector<float>& heights = heightMap.getHeights();
-    const int side = static_cast<int>(heightMap.getSize());
-    for (int y = std::max(y0, 0); y <= std::min(y1, side - 1); ++y) {
-        for (int x = std::max(x0, 0); x <= std::min(x1, side - 1); ++x) {
-            float& height = heights[static_cast<size_t>(y) * side + static_cast<size_t>(x)];
-            height = std::min(std::max(height + delta, min), max);
-            heightMap.heightsChanged = true;
-        }
-    }
+    if (landscape_)
+        landscape_->extrudeRect(x0, y0, x1, y1, delta, min, max);
 }
 
 uint8_t GameMap::getCellType(int x, int y) const {

@@ -12,7 +12,8 @@
 namespace QNL {
 
 void GameMap::createLandscape(uint32_t size, uint32_t generationCode, int32_t mountainsType) {
-    std::unique_ptr<Landscape> landscape(new Landscape(size, generationCode, mountainsType));
+    std::unique_ptr<Landscape> landscape(
+        new Landscape(static_cast<uint16_t>(size), generationCode, static_cast<uint32_t>(mountainsType)));
     {
         std::lock_guard<std::mutex> lock(landscapeMutex_);
         landscape_.swap(landscape);
@@ -66,7 +67,7 @@ float GameMap::getTerrainHeight(float x, float z) const {
 
 bool GameMap::finishHeightMapGeneration() {
     std::lock_guard<std::mutex> lock(landscapeMutex_);
-    return landscape_ && landscape_->finishHeightMapGeneration();
+    return landscape_ && Landscape::finishHeightMapGeneration();
 }
 
 HeightMap& GameMap::getHeightMap() const {

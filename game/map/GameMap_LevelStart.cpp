@@ -78,7 +78,7 @@ bool GameMap::createLevel() {
         getHeightMap().loadMap(*userMap);
     } else {
         createLandscape(start.landSize, start.generationCode, start.mountainsType);
-        landscape_->requestHeightMapGeneration();
+        Landscape::requestHeightMapGeneration(landscape_->getHeightMap());
         HeightMap& heightMap = getHeightMap();
         if (std::isfinite(start.userLanding.x) && std::isfinite(start.userLanding.y)) {
             landingX = static_cast<int32_t>(start.userLanding.x);

@@ -1,8 +1,10 @@
 #include "game/render/Landscape.h"
 
+#include "game/render/SplatRule.h"
 #include "game/terrain/HeightMap.h"
 
 #include <engine/core/FS.h>
+#include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/material/PixelShader.h>
 #include <engine/material/VertexShader.h>
@@ -10,10 +12,14 @@
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <new>
+#include <typeinfo>
 
 namespace QNL {
 
@@ -31,6 +37,14 @@ RefPtr<Texture> landscapeIce;
 RefPtr<Texture> landscapeNoise;
 RefPtr<Texture> landscapeWaterFoam;
 RefPtr<Texture> landscapeWaterNormal;
+
+RefPtr<Texture>& Landscape::albedoArray = landscapeAlbedo;
+RefPtr<Texture>& Landscape::normalArray = landscapeNormals;
+RefPtr<Texture>& Landscape::waterFoamTexture = landscapeWaterFoam;
+RefPtr<Texture>& Landscape::iceTexture = landscapeIce;
+RefPtr<Texture>& Landscape::noiseTexture = landscapeNoise;
+RefPtr<Texture>& Landscape::waterNormalTexture = landscapeWaterNormal;
+std::vector<SplatRule> Landscape::splatRules;
 
 void releaseLandscapeTextures() {
     landscapeAlbedo.reset();
@@ -50,6 +64,7 @@ std::mutex heatMapMutex;
 std::vector<uint8_t> heatMapBytes;
 uint16_t heatMapSize = 0;
 bool heatMapPending = false;
+
 
 } // namespace
 
@@ -106,18 +121,152 @@ bool uploadHeatMapTexture(const boost::shared_ptr<RenderDevice>& device) {
     return true;
 }
 
-std::vector<std::string> splattingLayers;
-
 uint8_t* const layerSaveBuffer = new uint8_t[layerSaveBufferSize];
 
+int32_t alignToBlock(int32_t v) {
+    return ((v + 4096) & ~15) - 4096;
+}
 
-// --- Landscape ---
+// --- the layer table ---
 
-Landscape::Landscape(uint32_t landSize, uint32_t generationCode, int32_t mountainsType)
-    : heightMap(new HeightMap(landSize, generationCode, mountainsType)),
-      roadKinds(static_cast<size_t>(landSize) * landSize, 0), roadLists(4), roadSide(static_cast<int>(landSize)) {}
+const std::vector<LayerTextureInfo>& getLandscapeLayerTextures() {
+    static std::vector<LayerTextureInfo> table;
+    if (table.empty()) {
+#define LAYER(name, grass) {L"textures/landscape/" name L"-diff.DDS", L"textures/landscape/" name L"-nma.DDS", grass}
+        table = {
+            LAYER(L"ground_sand_04", false),   LAYER(L"ground_sand_02", false),   LAYER(L"ground_sand_03", false),
+            LAYER(L"ground-grass02", true),    LAYER(L"ground-grass01", true),    LAYER(L"ground_grass_01", true),
+            LAYER(L"ground_grass_02", true),   LAYER(L"ground_grass_03", true),   LAYER(L"ground_grass_04", true),
+            LAYER(L"ground-grass03", true),    LAYER(L"ground-rocks", false),     LAYER(L"ground_pebbles_01", false),
+            LAYER(L"ground-rocks2", false),    LAYER(L"ground-forest", false),    LAYER(L"ground-mud", false),
+            LAYER(L"ground-dirt", false),      LAYER(L"Road01plan", false),       LAYER(L"Road01", false),
+            LAYER(L"stoneroadplan", false),    LAYER(L"stoneroad", false),        LAYER(L"ground_brown_03", false),
+        };
+#undef LAYER
+    }
+    return table;
+}
 
-Landscape::~Landscape() = default;
+std::vector<SplatRule> Landscape::parseSplatRules(const char* text, size_t length) {
+    std::vector<SplatRule> rules;
+    pugi::xml_document document;
+    if (length == 0 || !document.load_buffer(text, length))
+        return rules;
+    for (pugi::xml_node layer = document.child("layer"); layer; layer = layer.next_sibling("layer")) {
+        SplatRule rule;
+        rule.slope.load(layer.child("slope"));
+        rule.height.load(layer.child("height"));
+        rule.ao.load(layer.child("ao"));
+        rule.texIndex = static_cast<uint8_t>(layer.attribute("texIndex").as_uint(0));
+        // An index past the table would reach every reader of layerMap: such a rule is dropped.
+        if (rule.texIndex >= getLandscapeLayerTextures().size()) {
+            QLOG(2) << "splat rule texIndex " << int(rule.texIndex) << " ignored";
+            continue;
+        }
+        rules.push_back(rule);
+    }
+    return rules;
+}
+
+void Landscape::loadTerrainMaterials() {
+    try {
+        splatRules.clear();
+        const FileData file = FS::readFile(L"cfg/splat.xml");
+        splatRules = parseSplatRules(reinterpret_cast<const char*>(file.data.get()), file.size);
+        // Without a device (headless tools and tests) there is nothing to load the textures into;
+        // a landscape does not make the render root itself.
+        if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
+            return;
+        Graphics* graphics = Graphics::getInstance();
+        const std::vector<LayerTextureInfo>& table = getLandscapeLayerTextures();
+        // A set-up without the layer files at all (tests that bring only their own textures)
+        // gets no arrays; a file that is there but broken stops the program in the loader.
+        const bool layersShipped = FS::fileExists(table.front().diffuse);
+        if (!layersShipped && !albedoArray && !normalArray) {
+            QLOG(2) << "Landscape layer textures missing";
+        }
+        if (layersShipped && !albedoArray && !normalArray) {
+            std::vector<std::wstring> diffuse, normals;
+            for (const LayerTextureInfo& layer : table) {
+                diffuse.emplace_back(layer.diffuse);
+                normals.emplace_back(layer.normals);
+            }
+            albedoArray = graphics->LoadTextureArray(diffuse);
+            if (albedoArray)
+                albedoArray->setDebugName("Landscape Albedo");
+            normalArray = graphics->LoadTextureArray(normals);
+            if (normalArray)
+                normalArray->setDebugName("Landscape normals");
+        }
+        if (!waterFoamTexture)
+            waterFoamTexture = graphics->LoadTexture(L"textures/WaterFoam-diff.DDS", true);
+        if (!iceTexture)
+            iceTexture = graphics->LoadTexture(L"textures/Ice-diff.DDS", true);
+        if (!noiseTexture)
+            noiseTexture = graphics->LoadTexture(L"textures/RGBNoise.png", true);
+        if (!waterNormalTexture)
+            waterNormalTexture = graphics->LoadTexture(L"textures/water-nma.DDS", true);
+    } catch (...) {
+        failCurrentStep(QNL_HERE, std::string());
+    }
+}
+
+// --- construction ---
+
+template <class Array> void Landscape::checkedResize(Array& array, size_t count, const char* context) {
+    try {
+        array.resize(count);
+    } catch (const std::bad_alloc& e) {
+        QLOG(3) << "resize failed, bad_alloc caught: " << e.what() << " [in " << context << "] count=" << count;
+        stopProgram();
+    } catch (const std::exception& e) {
+        QLOG(3) << "resize failed, bad_alloc caught: " << typeid(e).name() << " [in " << context
+                << "] count=" << count;
+        stopProgram();
+    } catch (...) {
+        QLOG(3) << "Error! CHECKED_RESIZE [in " << context << "] count=" << count;
+        stopProgram();
+    }
+}
+
+template void Landscape::checkedResize(std::vector<uint8_t>&, size_t, const char*);
+template void Landscape::checkedResize(std::vector<int8_t>&, size_t, const char*);
+template void Landscape::checkedResize(std::vector<HeightRange>&, size_t, const char*);
+
+Landscape::Landscape(uint16_t landSize, uint32_t levelCode, uint32_t mountains)
+    : blockCount(landSize / 16), size(landSize),
+      heightMap(new HeightMap(landSize, levelCode, static_cast<int32_t>(mountains))) {
+    const size_t cells = static_cast<size_t>(size) * size;
+    const size_t words = (cells + 31) / 32;
+    quadOrientation.assign(words, 0);
+    roadCells.assign(words, 0);
+    stoneRoadCells.assign(words, 0);
+    plannedRoadCells.assign(words, 0);
+    plannedStoneRoadCells.assign(words, 0);
+    roadKinds.assign(cells, 0);
+    QLOG(0) << "Landscape::Landscape(" << size << ")";
+    loadTerrainMaterials();
+    checkedResize(slopeMap, cells, "Landscape::Landscape");
+    checkedResize(layerMap, cells, "Landscape::Landscape");
+    checkedResize(blockHeightRanges, static_cast<size_t>(blockCount) * blockCount, "Landscape::Landscape");
+    markBlockRangesStale();
+    QLOG(0) << "Landscape::Landscape(" << size << ") done";
+}
+
+Landscape::~Landscape() {
+    patches.clear();
+}
+
+void Landscape::markBlockRangesStale() {
+    for (HeightRange& range : blockHeightRanges)
+        range.minHeight = Landscape::largestFloat;
+}
+
+std::string Landscape::landSource(const wchar_t* file) const {
+    return "#define LAND_WIDTH " + std::to_string(size) + "\n" + FS::readFile(file).toString();
+}
+
+// --- the buildings' ground patches ---
 
 namespace {
 
@@ -167,105 +316,42 @@ const RefPtr<DataBuffer>& Landscape::getPatchIndices(uint32_t cells) {
     return patchIndices;
 }
 
-uint16_t Landscape::getLandSize() const {
-    return heightMap->getSize();
-}
+// --- the height-map generation hand-off ---
 
-float Landscape::getCellHeight(int x, int y) const {
-    return heightMap->getSample(x, y);
-}
+namespace {
 
-void Landscape::setHeights(int x0, int y0, int x1, int y1, const std::vector<float>& values) {
-    std::vector<float>& heights = heightMap->getHeights();
-    const int side = heightMap->getSize();
-    size_t next = 0;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x, ++next) {
-            if (next >= values.size())
-                break;
-            if (x >= 0 && y >= 0 && x < side && y < side)
-                heights[static_cast<size_t>(x) + static_cast<size_t>(y) * side] = values[next];
-        }
-    heightMap->heightsChanged = true;
-}
+HeightMap* pendingHeightMap = nullptr;
+// The pending generation's dispatch ran; its read-back waits for the next frame.
+bool pendingDispatched = false;
 
-bool Landscape::isCellSplit(int x, int z) const {
-    const int side = heightMap->getSize();
-    if (x < 0 || z < 0 || x + 1 >= side || z + 1 >= side)
-        return false;
-    const float main = std::fabs(getCellHeight(x, z) - getCellHeight(x + 1, z + 1));
-    const float other = std::fabs(getCellHeight(x + 1, z) - getCellHeight(x, z + 1));
-    return main < other;
-}
+} // namespace
 
-void Landscape::setRoadType(int x, int y, uint8_t kind) {
-    const int cells = std::min(static_cast<int>(getLandSize()), roadSide) - 1;
-    if (x < 0 || y < 0 || x >= cells || y >= cells || kind < 1 || kind > 4)
-        return;
-    const uint32_t cell = static_cast<uint32_t>(x) + static_cast<uint32_t>(y) * static_cast<uint32_t>(roadSide);
-    std::lock_guard<std::mutex> lock(mutex);
-    uint8_t& current = roadKinds[cell];
-    if (current == kind)
-        return;
-    if (current != 0) {
-        std::vector<uint32_t>& from = roadLists[current - 1];
-        from.erase(std::remove(from.begin(), from.end(), cell), from.end());
-    }
-    current = kind;
-    roadLists[kind - 1].push_back(cell);
-}
-
-void Landscape::clearRoadTypes() {
-    std::lock_guard<std::mutex> lock(mutex);
-    for (std::vector<uint32_t>& list : roadLists) {
-        for (const uint32_t cell : list)
-            roadKinds[cell] = 0;
-        list.clear();
-    }
-}
-
-uint8_t Landscape::getRoadType(int x, int y) const {
-    const int side = roadSide;
-    if (x < 0 || y < 0 || x >= side || y >= side)
-        return 0;
-    std::lock_guard<std::mutex> lock(mutex);
-    return roadKinds[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(side)];
-}
-
-std::vector<uint32_t> Landscape::getRoadCells(uint8_t kind) const {
-    if (kind < 1 || kind > 4)
-        return {};
-    std::lock_guard<std::mutex> lock(mutex);
-    return roadLists[kind - 1];
-}
-
-void Landscape::requestHeightMapGeneration() {
+void Landscape::requestHeightMapGeneration(HeightMap& map) {
     // The compile is long: done here on the level thread, the frame only runs the shader.
     if (HeightMap::canCompileAhead(L"shaders/cs_height.hlsl"))
-        heightMap->createHeightShader();
+        map.createHeightShader();
     std::unique_lock<std::mutex> lock(heightMapGenerationMutex);
-    if (generationRequested) {
-        QLOG(3) << "ERROR! Height map already have generation process";
-        stopProgram();
+    if (pendingHeightMap) {
+        QLOG_STOP << "ERROR! Height map already have generation process";
     }
-    generationRequested = true;
-    heightMapGenerationDone.wait(lock, [this] { return !generationRequested; });
+    pendingHeightMap = &map;
+    heightMapGenerationDone.wait(lock, [] { return pendingHeightMap == nullptr; });
 }
 
 bool Landscape::finishHeightMapGeneration() {
     std::lock_guard<std::mutex> lock(heightMapGenerationMutex);
-    if (!generationRequested)
+    if (!pendingHeightMap)
         return false;
     // The dispatch in one frame, the read-back in the next: no frame waits for both.
     const boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
-    if (!generationDispatched) {
-        heightMap->dispatchGeneration(device);
-        generationDispatched = true;
+    if (!pendingDispatched) {
+        pendingHeightMap->dispatchGeneration(device);
+        pendingDispatched = true;
         return true;
     }
-    heightMap->readBackGeneration(device);
-    generationDispatched = false;
-    generationRequested = false;
+    pendingHeightMap->readBackGeneration(device);
+    pendingDispatched = false;
+    pendingHeightMap = nullptr;
     heightMapGenerationDone.notify_all();
     return true;
 }

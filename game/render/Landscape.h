@@ -1,102 +1,343 @@
-// The landscape. (The least that the shell needs: the landscape's process-wide objects and
-// the release of its six textures at shutdown; the terrain comes with the landscape.)
+// The landscape: the terrain of one level, N by N cells (N = 512, 1024 or 2048; tests use
+// smaller multiples of 64). Every per-cell array is N * N long, row by row, the entry of cell
+// (x, y) at x + y * N, which is also the entry of the cell's lower corner vertex.
+//
+// Threads: built on a level thread, drawn on the main thread. Queries and edits run on the
+// caller's thread; only setRoadType takes the landscape mutex. Height and layer edits are
+// separated from the main thread's uploads by editMutex (see lockEdits).
 #pragma once
 
-#include <engine/render/DynamicIBPool.h>
 #include <engine/core/RefPtr.h>
+#include <engine/render/DynamicIBPool.h>
 #include <engine/render/Texture.h>
 
 #include <boost/shared_ptr.hpp>
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace QNL {
 
+class AsyncJob;
+class BlendState;
+class BladeGrassRender;
+class Camera;
 class DataBuffer;
+class DomainShader;
+class GeometryShader;
 class HeightMap;
+class HullShader;
 class PixelShader;
+class RasterState;
 class RenderDevice;
 class VertexShader;
+struct SplatRule;
 
-// The landscape of one level. (The least that the terrain needs: its height map, the road
-// kind of every cell and the hand-over of a height-map generation from the level thread to
-// the main thread; the drawing, the splatting layers and the water come with the landscape.)
+// The lowest and highest height of a block of 16 by 16 cells.
+struct HeightRange {
+    float minHeight;
+    float maxHeight;
+};
+
+// One row of the layer table: the layer's two texture files and whether grass grows on it.
+struct LayerTextureInfo {
+    const wchar_t* diffuse;
+    const wchar_t* normals;
+    bool grass;
+};
+
+// The 21 layers, in index order; built on the first call and fixed until exit.
+const std::vector<LayerTextureInfo>& getLandscapeLayerTextures();
+
+// v rounded down to a multiple of 16; exact for v >= -4096.
+int32_t alignToBlock(int32_t v);
+
+// The saved blocks of a level as the landscape asks for them (the level reader implements it).
+class LandscapeBlockSource {
+public:
+    virtual ~LandscapeBlockSource() = default;
+    // The save file's header version (current saves: 10).
+    virtual uint32_t getVersion() const = 0;
+    // The block of that key into bytes; false when the save has no such block.
+    virtual bool waitData(uint32_t key, std::vector<uint8_t>& bytes) = 0;
+};
+
+// A bit set of N * N bits in 32-bit words; bit i is bit i mod 32 of word i / 32.
+using CellBits = std::vector<uint32_t>;
+
 class Landscape {
 public:
-    // Makes the height map with the land size, map code and mountains type.
-    Landscape(uint32_t landSize, uint32_t generationCode, int32_t mountainsType);
+    // Save block keys and load result codes.
+    enum : uint32_t { KEY_DATA_ROADS = 5, KEY_DATA_STONE_ROADS = 6, KEY_DATA_HEIGHTS = 7, KEY_DATA_LAYERS = 8 };
+    enum LoadResult : int32_t {
+        loadOk = 0,
+        loadNoRoads = 7,
+        loadBadRoads = 8,
+        loadNoStoneRoads = 9,
+        loadBadStoneRoads = 10,
+        loadNoHeights = 11,
+        loadBadHeights = 12,
+        loadNoDeposits = 13,
+        loadBadDeposits = 14,
+        loadNoStoneDeposits = 15,
+        loadBadStoneDeposits = 16,
+        loadNoClayDeposits = 17,
+        loadBadClayDeposits = 18,
+        loadNoLayers = 19,
+        loadOldVersion = 20,
+        // A layer block neither N * N bytes nor long enough for the old layout.
+        loadShortLayers = 21,
+    };
+
+    // The largest finite float: a cached value not computed yet.
+    static constexpr float largestFloat = 3.4028235e38f;
+
+    // A piece of 64 by 64 cells: its culling box over the corner heights and its point
+    // indices, one per cell. Held by shared references; the box is written by updateBounds
+    // only, the indices on the render thread only.
+    class Patch {
+    public:
+        Patch(int32_t originX, int32_t originY, Landscape& landscape);
+        ~Patch();
+        Patch(const Patch&) = delete;
+        Patch& operator=(const Patch&) = delete;
+
+        // Grows the box over the 65 by 65 corner heights (never shrinks it: raised ground
+        // stays inside). Any worker, one patch per worker.
+        void updateBounds();
+        // Render thread: builds and uploads the indices once.
+        void buildIndices(RenderDevice& device);
+        // Render thread: draws the patch's points when its box meets the camera's frustum.
+        void render(RenderDevice& device, Camera& camera);
+        // The cell indices the patch lists, row by row.
+        std::vector<uint32_t> makeIndices() const;
+
+        float boxMin[3];
+        float boxMax[3];
+        float boxExtents[3];
+        float boxCenter[3];
+        uint32_t indexCount = 0;
+        bool indicesDirty = true;
+        RefPtr<DataBuffer> indexBuffer;
+        int32_t originX;
+        int32_t originY;
+        int32_t cellsPerSide = 64;
+        Landscape& landscape;
+    };
+
+    Landscape(uint16_t size, uint32_t levelCode, uint32_t mountains);
     ~Landscape();
     Landscape(const Landscape&) = delete;
     Landscape& operator=(const Landscape&) = delete;
 
     HeightMap& getHeightMap() { return *heightMap; }
     const HeightMap& getHeightMap() const { return *heightMap; }
-    // The land size: height samples along each side.
-    uint16_t getLandSize() const;
+    uint16_t getLandSize() const { return size; }
 
-    // (Stand-ins for the terrain editing: the patches that follow the heights come with the
-    // landscape.) The stored height of vertex (x, y); -10 outside the grid.
+    // ---- set-up (level thread) ----
+    // A new level: deposits, quad orientation, slopes, then init.
+    void initNew();
+    // Patches (with their boxes), ambient occlusion and the GPU resources of the passes.
+    void init();
+    // The layer texture "LandSplat", made from layerMap on the first call.
+    RefPtr<Texture>& getLayerTexture();
+
+    // ---- derived maps ----
+    // The nine tuning values of the deposit noise (the game parameter set has none yet).
+    struct DepositParams {
+        DepositParams();
+        float oreZoom = 1.0f, oreScale = 320.0f, oreOffset = 120.0f;
+        float stoneZoom = 1.0f, stoneScale = 320.0f, stoneOffset = 100.0f;
+        float clayZoom = 1.0f, clayScale = 320.0f, clayOffset = 110.0f;
+    };
+    void calcDeposits(const DepositParams& params = DepositParams());
+    void initQuadsOrintation();
+    // The quad bits of max(x0, 1) <= x < min(x1, N - 1), the same for y.
+    void updateQuadOrientation(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void calculateNormals();
+    // Sizes aoMap and posts one job per band of N / 8 rows; the caller waits for them.
+    std::vector<std::shared_ptr<AsyncJob>> calculateAO();
+    uint8_t getOreDeposit(uint32_t x, uint32_t y) const;
+    uint8_t getStoneDeposit(uint32_t x, uint32_t y) const;
+    uint8_t getClayDeposit(uint32_t x, uint32_t y) const;
+    bool extractOreDeposit(uint32_t x, uint32_t y);
+    bool extractStoneDeposit(uint32_t x, uint32_t y);
+    bool extractClayDeposit(uint32_t x, uint32_t y);
+    // Whether cell (x, y) is split along the diagonal (x + 1, y)-(x, y + 1) (its quad bit).
+    bool getQuadOrientation(int32_t x, int32_t y) const;
+
+    // ---- splatting ----
+    uint8_t roadLayerAt(int32_t x, int32_t y) const;
+    uint8_t computeLayer(int32_t x, int32_t y) const;
+    // The layer of every cell from the splat rules, one job per row; blocks until done.
+    void generateSplatting();
+    // The layers of the plain-ground cells of the inclusive rectangle (clipped to the map).
+    void updateSplatting(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // Reads "cfg/splat.xml" and loads the process-wide layer arrays and water textures.
+    static void loadTerrainMaterials();
+    // The rules of a splat.xml text (exposed for the reading's own checks).
+    static std::vector<SplatRule> parseSplatRules(const char* text, size_t length);
+
+    // ---- load and save ----
+    int32_t load(LandscapeBlockSource& data);
+    // Copies layerMap into the save buffer and returns N * N.
+    uint32_t saveTextures();
+
+    // ---- height-map generation hand-off ----
+    // Level thread: posts the height map and waits until a frame has generated it.
+    static void requestHeightMapGeneration(HeightMap& heightMap);
+    // Main thread, every frame: serves a pending request (its dispatch in one frame, its
+    // read-back in the next); false when none was pending.
+    static bool finishHeightMapGeneration();
+
+    // ---- block height ranges ----
+    void updateBlockHeightRange(int bx, int by);
+
+    // ---- queries ----
     float getCellHeight(int x, int y) const;
-    // Takes the heights of the vertex rectangle x0..x1, y0..y1 row by row (y outer); a vertex
-    // outside the grid consumes its value unwritten, missing values leave vertices as they
-    // are. Marks the heights changed for the next GPU upload.
-    void setHeights(int x0, int y0, int x1, int y1, const std::vector<float>& heights);
-    // The cell (x, z) is split along the diagonal (x, z)-(x + 1, z + 1), the diagonal whose two
-    // heights differ less; false for the other one and outside the grid.
-    bool isCellSplit(int x, int z) const;
+    float getHeight(float x, float y) const;
+    const float* getHeights() const;
+    uint8_t getSlope(float x, float y) const;
+    uint8_t getAO(float x, float y) const;
+    // The layer byte of a cell; 0 outside the map.
+    uint8_t getLayer(int x, int y) const;
 
-    // Under the landscape mutex: the road kind (1 to 4) of an inner cell; moves the cell
-    // between the four road lists. Cells outside the path grid are ignored.
+    // ---- edits (any thread; rectangles inclusive unless said otherwise) ----
+    void setCellHeight(int x, int y, float height);
+    void extrudeRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float delta, float low, float high);
+    // values: one height per cell of the rectangle, row by row; missing values leave cells.
+    void setHeightRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const std::vector<float>& values);
+    // Upper ends excluded.
+    void updateSlopeRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // The rectangle is clipped to the map.
+    void setLayerRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t layer);
     void setRoadType(int x, int y, uint8_t kind);
-    // Under the landscape mutex: every cell loses its road kind; the four lists are emptied.
     void clearRoadTypes();
-    // 0 for a cell without a road.
+    void updateRoadLayer(int x, int y);
+    // The kind (1 to 4) last given to the cell by setRoadType; 0 for none.
     uint8_t getRoadType(int x, int y) const;
-    // Cells of the road lists of a kind (1 to 4), as x + y * the land size at construction.
+    // The cells whose last kind is kind, in the order they got it.
     std::vector<uint32_t> getRoadCells(uint8_t kind) const;
-
-    // Level thread: stores the request and waits until the main thread has run it; a second
-    // request while one waits logs "ERROR! Height map already have generation process" and
-    // stops.
-    void requestHeightMapGeneration();
-    // Main thread, every frame: runs a waiting generation with render device 0, its dispatch
-    // in one call and its read-back in the next, which wakes the waiter; false when none
-    // waited.
-    bool finishHeightMapGeneration();
+    // Held by the render thread around its uploads of heights and layers, and by every
+    // height and layer edit: no upload reads a half-written edit.
+    std::unique_lock<std::mutex> lockEdits() const { return std::unique_lock<std::mutex>(editMutex); }
 
     // ---- the buildings' ground patches (render thread) ----
-    // Compiles the patch vertex shader and the two patch pixel shaders of
-    // "shaders/groundPatch.hlsl" on the first call; false while any of them is missing.
     bool loadPatchShaders();
-    // The shared patch index buffer (six indices over the four vertices of each cell), made
-    // again larger when a patch of more cells asks for it.
     const RefPtr<DataBuffer>& getPatchIndices(uint32_t cells);
     RefPtr<VertexShader> patchVertexShader;
-    // Kinds 1 and 2 (fitted and nine-slice grounds).
     RefPtr<PixelShader> patchPixelShader1;
-    // Every other kind (the tiled built ground with its normal texture).
     RefPtr<PixelShader> patchPixelShader2;
 
+    // ---- members ----
+    int32_t blockCount;
+    std::vector<HeightRange> blockHeightRanges;
+    bool layerMapChanged = false;
+    RefPtr<VertexShader> landVS;
+    RefPtr<GeometryShader> landGS;
+    RefPtr<PixelShader> landPS;
+    uint16_t size;
+    std::vector<uint8_t> layerMap;
+    RefPtr<Texture> layerTexture;
+    int32_t grassMapOriginX = 2147483647;
+    int32_t grassMapOriginZ = 2147483647;
+    RefPtr<Texture> grassHeightTexture;
+    std::unique_ptr<HeightMap> heightMap;
+    CellBits quadOrientation;
+    RefPtr<Texture> heatMapTexture;
+    RefPtr<DataBuffer> waterVB;
+    RefPtr<DataBuffer> waterTessIB;
+    std::vector<uint8_t>* oreDeposits = nullptr;
+    std::vector<uint8_t>* stoneDeposits = nullptr;
+    std::vector<uint8_t>* clayDeposits = nullptr;
+    std::vector<uint8_t> slopeMap;
+    std::vector<int8_t> aoMap;
+    std::vector<std::shared_ptr<Patch>> patches;
+    bool pigmentMapDirty = true;
+    RefPtr<VertexShader> pigmentVS;
+    RefPtr<PixelShader> pigmentPS;
+    RefPtr<Texture> pigmentTexture;
+    RefPtr<PixelShader> simplePS;
+    RefPtr<PixelShader> heatMapPS;
+    RefPtr<PixelShader> heatMap2PS;
+    float lastRadiusCenterX = -3.4028235e38f;
+    float lastRadiusCenterZ = -3.4028235e38f;
+    float lastRadius = -3.4028235e38f;
+    RefPtr<PixelShader> radiusPS;
+    RefPtr<DataBuffer> radiusIndices;
+    RefPtr<DataBuffer> radiusConstants;
+    RefPtr<VertexShader> groundVS;
+    RefPtr<PixelShader> groundPS;
+    RefPtr<PixelShader> groundTiledPS;
+    RefPtr<BlendState> alphaBlendState;
+    RefPtr<BlendState> alphaBlendKeepState;
+    RefPtr<Texture> paramsTexture;
+    RefPtr<PixelShader> fogPS;
+    RefPtr<VertexShader> fogVS;
+    RefPtr<PixelShader> waterPS;
+    RefPtr<VertexShader> waterVS;
+    RefPtr<HullShader> waterHighHS;
+    RefPtr<HullShader> waterMediumHS;
+    RefPtr<HullShader> waterLowHS;
+    RefPtr<DomainShader> waterDS;
+    RefPtr<RasterState> cullBackState;
+    RefPtr<RasterState> cullFrontState;
+    RefPtr<RasterState> cullNoneState;
+    mutable std::mutex mutex;
+    CellBits roadCells;
+    CellBits stoneRoadCells;
+    CellBits plannedRoadCells;
+    CellBits plannedStoneRoadCells;
+    // The grass-blade renderers by grass block size (16, 8, 4), made and freed by the grass
+    // code.
+    std::map<uint32_t, BladeGrassRender*> grassRenders;
+
+    // Process-wide: the layer arrays, the water textures and the splat rules.
+    static RefPtr<Texture>& albedoArray;
+    static RefPtr<Texture>& normalArray;
+    static RefPtr<Texture>& waterFoamTexture;
+    static RefPtr<Texture>& iceTexture;
+    static RefPtr<Texture>& noiseTexture;
+    static RefPtr<Texture>& waterNormalTexture;
+    static std::vector<SplatRule> splatRules;
+
+    // The source text of a terrain shader file for this land: "#define LAND_WIDTH N" in front.
+    std::string landSource(const wchar_t* file) const;
+    // The 2048 x 2048 pigment target: typeless, with sRGB render-target and shader views.
+    static RefPtr<Texture> createPigmentTarget();
+    // The params bytes of init (four per cell); draws three randoms per cell.
+    std::vector<uint8_t> buildParams();
+    // The water grid (66049 vertices of four floats) and its patch indices (4 per quad).
+    static std::vector<float> buildWaterVertices();
+    static std::vector<uint32_t> buildWaterPatchIndices();
+
 private:
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < size && y < size; }
+    void markBlockRangesStale();
+    void setBit(CellBits& bits, size_t i) { bits[i >> 5] |= 1u << (i & 31); }
+    static bool testBit(const CellBits& bits, size_t i) { return (bits[i >> 5] >> (i & 31)) & 1u; }
+    uint8_t computeLayer(int32_t x, int32_t y, size_t ruleCount) const;
+    void createShaders();
+    void createStates();
+    // Resizes a per-cell array; a failure writes the checked-resize line and stops.
+    template <class Array> static void checkedResize(Array& array, size_t count, const char* context);
+
     RefPtr<DataBuffer> patchIndices;
     uint32_t patchIndexCells = 0;
     bool patchShadersTried = false;
-    std::unique_ptr<HeightMap> heightMap;
-    mutable std::mutex mutex;
+    // The kind each cell last got from setRoadType (under mutex).
     std::vector<uint8_t> roadKinds;
-    std::vector<std::vector<uint32_t>> roadLists;
-    // The side of the road-kind grid, the land size at construction.
-    int roadSide;
-    bool generationRequested = false;
-    // The requested generation's dispatch ran; its read-back waits for the next frame.
-    bool generationDispatched = false;
+    std::vector<uint32_t> roadLists[4];
+    mutable std::mutex editMutex;
 };
+
 
 // The landscape's index buffers.
 extern DynamicIBPool landscapeIndicesPool;
@@ -122,7 +363,6 @@ void releaseLandscapeTextures();
 
 // The heat-map overlay "TexHeatMap": one unsigned-normalised byte per cell, N by N. Any thread
 // hands new values in; the render thread uploads the latest ones (uploadHeatMapTexture).
-// (Stand-in: the overlay pass that draws it comes with the landscape.)
 extern RefPtr<Texture> landscapeHeatMap;
 // Keeps a copy of size * size bytes, row by row, for the next upload.
 void updateHeatMapTexture(const std::vector<uint8_t>& values, uint16_t size);
@@ -131,9 +371,6 @@ std::vector<uint8_t> heatMapValues(uint16_t& size);
 // On the render thread: makes "TexHeatMap" for the size (again when the size changed) or
 // replaces its content, when new values wait; false when nothing was uploaded.
 bool uploadHeatMapTexture(const boost::shared_ptr<RenderDevice>& device);
-
-// The splatting layers of "cfg/splat.xml".
-extern std::vector<std::string> splattingLayers;
 
 // The per-cell layer bytes of a save: 8 MiB, made with the process and never freed.
 constexpr size_t layerSaveBufferSize = 8388608;

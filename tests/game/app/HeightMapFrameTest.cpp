@@ -65,7 +65,7 @@ TEST_F(HeightMapFrameTest, aWaitingGenerationIsRunByTheNextFrameOfTheMenu) {
     ASSERT_NE(landscape, nullptr);
     std::atomic<bool> served{false};
     std::thread level([&] {
-        landscape->requestHeightMapGeneration();
+        QNL::Landscape::requestHeightMapGeneration(landscape->getHeightMap());
         served = true;
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -12,7 +12,8 @@ namespace {
 class GrassTramplingTest : public LiveWorldTest {
 protected:
     GrassTramplingTest() {
-        GameMap::getInstance()->setGroundLayers(std::vector<uint8_t>(64 * 64, 0), {true});
+        // Layer 3 of the landscape's table grows grass.
+        GameMap::getInstance()->setGroundLayer(0, 0, 63, 63, 3);
         GameMap::getInstance()->initGrassHeight();
     }
 

@@ -81,7 +81,18 @@ protected:
     // grid's open ground (type 1) unless the test says otherwise.
     void makeLand(uint16_t n, float height) {
         testsupport::setLandHeights(n, std::vector<float>(n * n, height));
-        map().setGroundLayers(std::vector<uint8_t>(static_cast<size_t>(n) * n, 0), {true});
+        map().setGroundLayer(0, 0, n - 1, n - 1, grassLayer);
+    }
+
+    // Ground layers of the landscape's table: 3 grows grass, 0 does not.
+    static constexpr uint8_t grassLayer = 3;
+    static constexpr uint8_t bareLayer = 0;
+
+    // Paints the layer of every cell of the land, row by row.
+    void paintLayers(uint16_t n, const std::vector<uint8_t>& layers) {
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                map().setGroundLayer(x, y, x, y, layers[static_cast<size_t>(x) + static_cast<size_t>(y) * n]);
     }
 
     // The path grid's type of every cell of the land from typeAt(x, y).
@@ -139,10 +150,10 @@ TEST_F(GameMapClimateTest, climateQuestionsAnswerTheScriptsNumberAndZeroForAnyth
 
 TEST_F(GameMapClimateTest, aNewLevelsGrassIsFullOnGrassyOpenGroundOnly) {
     makeLand(64, 1.0f);
-    std::vector<uint8_t> layers(64 * 64, 0);
-    layers[1] = 1; // no grass on layer 1
-    layers[2] = 7; // a layer beyond the table
-    map().setGroundLayers(layers, {true, false});
+    std::vector<uint8_t> layers(64 * 64, grassLayer);
+    layers[1] = bareLayer;
+    layers[2] = 27; // a layer beyond the table
+    paintLayers(64, layers);
     setPathCellTypes([](int x, int y) -> uint8_t { return x < 4 && y < 1 ? 1 : (x < 5 ? 64 : 1); });
     map().initGrassHeight();
     const std::vector<uint8_t>& grass = map().getGrassHeightMap();
@@ -176,9 +187,9 @@ TEST_F(GameMapClimateTest, regrowthVisitsAShareOfTheLandPerStepByItsSize) {
 
 TEST_F(GameMapClimateTest, regrowthAddsFiveBelow250AndClearsPathCells) {
     makeLand(256, 1.0f);
-    std::vector<uint8_t> layers(256 * 256, 0);
-    layers[6] = 1;
-    map().setGroundLayers(layers, {true, false});
+    std::vector<uint8_t> layers(256 * 256, grassLayer);
+    layers[6] = bareLayer;
+    paintLayers(256, layers);
     setPathCellTypes([](int x, int y) -> uint8_t { return x < 7 || y >= 1 ? 1 : 64; });
     std::vector<uint8_t>& grass = map().getGrassHeightMap();
     // A fresh map's cursor starts at 0: the first visit is cell 1.

@@ -186,7 +186,7 @@ TEST_F(HeightMapLevelGenerated, TheGenerationIsDispatchedInOneFrameAndReadBackIn
     map.createLandscape(512, 77, QNL::MOUNTAINS_LARGE);
     std::atomic<bool> woken{false};
     std::thread level([&] {
-        map.getLandscape()->requestHeightMapGeneration();
+        QNL::Landscape::requestHeightMapGeneration(map.getLandscape()->getHeightMap());
         woken = true;
     });
     bool dispatched = false;

@@ -174,7 +174,7 @@ TEST(MapPictureColours, theMinimapSamplesEveryNth128thCellOfTheLandscape) {
 
     QNL::Landscape landscape(512, 0, 0);
     // Land at the cells of pixel (1, 2): x = 4, y = 8; the rest stays at height 0, water.
-    landscape.setHeights(4, 8, 4, 8, {5.0f});
+    landscape.setHeightRect(4, 8, 4, 8, {5.0f});
     manager.requestMiniMapRedraw();
     manager.updateMiniMapTexture(&landscape);
     EXPECT_TRUE(manager.isMiniMapUploadPending());

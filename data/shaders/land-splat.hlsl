@@ -1,0 +1,195 @@
+// The terrain, drawn from points: the index buffer holds cell numbers (x + y * LAND_WIDTH),
+// the geometry shader makes each cell's quad from the height texture and the pixel shader
+// blends the layers of the cell's four corners from the two layer arrays. LAND_WIDTH is
+// defined in front of this text; GS is defined for the geometry stage.
+
+cbuffer EngineConstants : register(b0)
+{
+    row_major float4x4 g_mViewProj;
+    row_major float4x4 g_mViewProjInv;
+    row_major float4x4 g_mProj;
+    row_major float4x4 g_mProjInv;
+    row_major float4x4 g_mView;
+    row_major float4x4 g_mViewInv;
+    float4 g_currMaterialParams;
+    float4 g_reserved[3];
+    float4 g_frustumPlanes[6];
+    float3 CameraVector;
+    float g_eyePad;
+    float4 g_projParams;
+    float4 g_EngineParam;
+    float4 g_EngineParam1;
+    float4 g_EngineParam2;
+    float4 g_EngineParam3;
+};
+
+// The radius ring: centre (x, z in cells), radius, and the colour (squared red, green, blue;
+// alpha).
+cbuffer RadiusConstants : register(b3)
+{
+    float4 radiusCircle;
+    float4 radiusColour;
+};
+
+Texture2D<float> texHeight : register(t0);
+Texture2D<uint> texSlpatting : register(t1);
+Texture2DArray texDiffuse : register(t2);
+Texture2DArray texNormal : register(t3);
+// The per-cell overlay (heat map) or, for far ground, the pigment map.
+Texture2D texParams : register(t4);
+SamplerState samLinear : register(s0);
+
+// Texture repeats per cell.
+static const float layerTiling = 0.25;
+
+struct PointOut
+{
+    uint cell : CELL;
+};
+
+struct LandOut
+{
+    float4 position : SV_Position;
+    float3 world : TEXCOORD0;
+    float2 corner : TEXCOORD1;
+    nointerpolation uint4 layers : TEXCOORD2;
+};
+
+PointOut vs_main(uint id : SV_VertexID)
+{
+    PointOut output;
+    output.cell = id;
+    return output;
+}
+
+#ifdef GS
+float cornerHeight(uint2 at)
+{
+    return texHeight.Load(int3(min(at, uint2(LAND_WIDTH - 1, LAND_WIDTH - 1)), 0));
+}
+
+uint cornerLayer(uint2 at)
+{
+    return texSlpatting.Load(int3(min(at, uint2(LAND_WIDTH - 1, LAND_WIDTH - 1)), 0));
+}
+
+[maxvertexcount(4)]
+void gs_main(point PointOut input[1], inout TriangleStream<LandOut> stream)
+{
+    uint2 cell = uint2(input[0].cell % LAND_WIDTH, input[0].cell / LAND_WIDTH);
+    uint4 layers = uint4(cornerLayer(cell), cornerLayer(cell + uint2(1, 0)), cornerLayer(cell + uint2(0, 1)),
+                         cornerLayer(cell + uint2(1, 1)));
+    for (uint k = 0; k < 4; ++k)
+    {
+        uint2 offset = uint2(k & 1, k >> 1);
+        uint2 at = cell + offset;
+        LandOut output;
+        output.world = float3(at.x, cornerHeight(at), at.y);
+        output.position = mul(float4(output.world, 1.0), g_mViewProj);
+        output.corner = float2(offset);
+        output.layers = layers;
+        stream.Append(output);
+    }
+}
+#endif
+
+struct GBufferOut
+{
+    float4 color : SV_Target0;
+    float4 normal : SV_Target1;
+    float4 material : SV_Target2;
+};
+
+// The surface normal from the height texture's neighbours.
+float3 terrainNormal(float3 world)
+{
+    int2 at = int2(world.xz);
+    float hx = texHeight.Load(int3(min(at + int2(1, 0), LAND_WIDTH - 1), 0)) -
+               texHeight.Load(int3(max(at - int2(1, 0), 0), 0));
+    float hz = texHeight.Load(int3(min(at + int2(0, 1), LAND_WIDTH - 1), 0)) -
+               texHeight.Load(int3(max(at - int2(0, 1), 0), 0));
+    return normalize(float3(-hx, 2.0, -hz));
+}
+
+GBufferOut ps_main(LandOut input)
+{
+    float2 uv = input.world.xz * layerTiling;
+    float4 weights = float4((1 - input.corner.x) * (1 - input.corner.y), input.corner.x * (1 - input.corner.y),
+                            (1 - input.corner.x) * input.corner.y, input.corner.x * input.corner.y);
+    float3 colour = 0;
+    float3 bump = 0;
+    for (uint k = 0; k < 4; ++k)
+    {
+        colour += weights[k] * texDiffuse.Sample(samLinear, float3(uv, input.layers[k])).rgb;
+        bump += weights[k] * (texNormal.Sample(samLinear, float3(uv, input.layers[k])).xyz * 2.0 - 1.0);
+    }
+    float3 normal = terrainNormal(input.world);
+    normal = normalize(normal + float3(bump.x, 0, bump.y) * 0.5);
+    GBufferOut output;
+    output.color = float4(colour, 1);
+    output.normal = float4(normal * 0.5 + 0.5, 0);
+    output.material = float4(0.1, 8, 0, 1);
+    return output;
+}
+
+// Far ground: the pigment map's colour of the place.
+GBufferOut ps_simple(LandOut input)
+{
+    float2 uv = input.world.xz / LAND_WIDTH;
+    GBufferOut output;
+    output.color = float4(texParams.Sample(samLinear, uv).rgb, 1);
+    output.normal = float4(terrainNormal(input.world) * 0.5 + 0.5, 0);
+    output.material = float4(0.1, 8, 0, 1);
+    return output;
+}
+
+// The overlay: red for low values through yellow to green for high ones.
+float4 heatColour(float v)
+{
+    return float4(saturate(2.0 - 2.0 * v), saturate(2.0 * v), 0, 0.5);
+}
+
+float4 ps_heatmap(LandOut input) : SV_Target0
+{
+    return heatColour(texParams.Load(int3(int2(input.world.xz), 0)).r);
+}
+
+// The consumption overlay: 0.5 is balance; values away from it are shown stronger.
+float4 ps_heatmap2(LandOut input) : SV_Target0
+{
+    float v = texParams.Load(int3(int2(input.world.xz), 0)).r;
+    float4 colour = heatColour(v);
+    colour.a = saturate(abs(v - 0.5) * 2.0) * 0.7;
+    return colour;
+}
+
+float4 ps_radius(LandOut input) : SV_Target0
+{
+    float d = distance(input.world.xz, radiusCircle.xy);
+    float edge = saturate(1.0 - abs(d - radiusCircle.z) * 0.5);
+    return float4(sqrt(radiusColour.rgb), radiusColour.a * edge);
+}
+
+// The pigment map: one triangle over the whole target; each texel takes the colour of its
+// cell's layer at the arrays' smallest mip.
+struct PigmentOut
+{
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+};
+
+PigmentOut vs_pigment(uint id : SV_VertexID)
+{
+    PigmentOut output;
+    float2 corner = float2((id << 1) & 2, id & 2);
+    output.uv = corner;
+    output.position = float4(corner * float2(2, -2) + float2(-1, 1), 0, 1);
+    return output;
+}
+
+float4 ps_pigment(PigmentOut input) : SV_Target0
+{
+    int2 cell = int2(saturate(input.uv) * (LAND_WIDTH - 1));
+    uint layer = texSlpatting.Load(int3(cell, 0));
+    return float4(texDiffuse.SampleLevel(samLinear, float3(0.5, 0.5, layer), 16).rgb, 1);
+}

@@ -1,0 +1,183 @@
+// The landscape's derived maps: quad orientation, slopes, ambient occlusion and deposits.
+#include "game/render/Landscape.h"
+
+#include "game/map/GameMap.h"
+#include "game/script/SimplexNoise.h"
+#include "game/terrain/HeightMap.h"
+
+#include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+#include <engine/jobs/AsyncJob.h>
+#include <engine/jobs/TaskManager.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace QNL {
+
+namespace {
+
+// Computes the ambient-occlusion bytes of the rows firstRow <= y < endRow.
+class JobCalcAO : public AsyncJob {
+public:
+    JobCalcAO(int32_t width, int32_t firstRow, int32_t endRow, const std::vector<float>& heights,
+              std::vector<int8_t>& output)
+        : AsyncJob("CalcAO"), width(width), firstRow(firstRow), endRow(endRow), heights(heights), output(output) {}
+
+    void Run() override {
+        const float* h = heights.data();
+        int8_t* out = output.data();
+        for (int32_t y = firstRow; y < endRow; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                out[static_cast<size_t>(y) * width + x] = cellOcclusion(h, x, y);
+    }
+
+private:
+    int8_t cellOcclusion(const float* h, int32_t x, int32_t y) const {
+        const float h0 = h[static_cast<size_t>(y) * width + x];
+        float sum = 0.0f;
+        for (float theta = 0.0f; theta < 6.2831855f; theta += 0.3926991f) {
+            float horizon = -1.5707964f;
+            const float c = std::cos(theta), s = std::sin(theta);
+            for (float d = 1.5f; d < 10.0f; d += 1.0f) {
+                const int32_t sx = static_cast<int32_t>(d * c + static_cast<float>(x));
+                const int32_t sy = static_cast<int32_t>(d * s + static_cast<float>(y));
+                if (sx >= 0 && sx < width && sy >= 0 && sy < width)
+                    horizon = std::max(horizon, std::atan((h[static_cast<size_t>(sy) * width + sx] - h0) / d));
+            }
+            sum += horizon * 0.0625f;
+        }
+        float value = std::min(-1.5f * sum, 1.0f);
+        value = std::max(value, -1.0f);
+        return static_cast<int8_t>(static_cast<int>(value * 127.0f));
+    }
+
+    int32_t width;
+    int32_t firstRow;
+    int32_t endRow;
+    const std::vector<float>& heights;
+    std::vector<int8_t>& output;
+};
+
+uint8_t depositByte(float value) {
+    if (!(value > 0.0f))
+        return 0;
+    if (value >= 255.0f)
+        return 255;
+    return static_cast<uint8_t>(value);
+}
+
+} // namespace
+
+void Landscape::initQuadsOrintation() {
+    guardedStep(QNL_HERE, "Landscape.initQuadsOrintation", [&] { updateQuadOrientation(0, 0, size, size); });
+}
+
+void Landscape::updateQuadOrientation(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t n = size;
+    for (int32_t y = std::max(y0, 1); y < std::min(y1, n - 1); ++y)
+        for (int32_t x = std::max(x0, 1); x < std::min(x1, n - 1); ++x) {
+            const float a = getCellHeight(x, y), b = getCellHeight(x + 1, y + 1);
+            const float c = getCellHeight(x + 1, y), d = getCellHeight(x, y + 1);
+            const size_t i = static_cast<size_t>(x) + static_cast<size_t>(y) * n;
+            if (std::fabs(c - d) > std::fabs(a - b))
+                setBit(quadOrientation, i);
+            else
+                quadOrientation[i >> 5] &= ~(1u << (i & 31));
+        }
+}
+
+bool Landscape::getQuadOrientation(int32_t x, int32_t y) const {
+    return inside(x, y) && testBit(quadOrientation, static_cast<size_t>(x) + static_cast<size_t>(y) * size);
+}
+
+void Landscape::calculateNormals() {
+    guardedStep(QNL_HERE, "Landscape.calculateNormals", [&] {
+        const int32_t n = size;
+        for (int32_t y = 1; y <= n - 2; ++y)
+            for (int32_t x = 1; x <= n - 2; ++x) {
+                const float dx = getCellHeight(x + 1, y) - getCellHeight(x - 1, y);
+                const float dz = getCellHeight(x, y + 1) - getCellHeight(x, y - 1);
+                const float vx = 2.0f * dx, vy = -4.0f, vz = 2.0f * dz;
+                const float ny = vy / std::sqrt(vx * vx + vy * vy + vz * vz);
+                const float degrees = std::asin(std::fabs(ny)) * 180.0f;
+                slopeMap[static_cast<size_t>(x) + static_cast<size_t>(y) * n] =
+                    static_cast<uint8_t>(static_cast<int>(90.0 - degrees * (1.0 / 3.141592653589793)));
+            }
+    });
+}
+
+std::vector<std::shared_ptr<AsyncJob>> Landscape::calculateAO() {
+    QLOG(0) << "Start AO Calculation";
+    const int32_t n = size;
+    checkedResize(aoMap, static_cast<size_t>(n) * n, "Landscape::calculateAO");
+    std::vector<std::shared_ptr<AsyncJob>> jobs;
+    const int32_t band = std::max(n / 8, 1);
+    for (int32_t first = 0; first < n; first += band)
+        jobs.push_back(std::make_shared<JobCalcAO>(n, first, std::min(first + band, n), heightMap->getHeights(), aoMap));
+    TaskManager::getInstance()->addTasks(jobs);
+    return jobs;
+}
+
+Landscape::DepositParams::DepositParams() = default;
+
+void Landscape::calcDeposits(const DepositParams& params) {
+    guardedStep(QNL_HERE, "Landscape.calcDeposits", [&] {
+        QLOG(0) << "generate stone, ore, clay map";
+        GameMap* map = GameMap::getInstance();
+        oreDeposits = map->createUserMap("ore_deposits");
+        stoneDeposits = map->createUserMap("stone_deposits");
+        clayDeposits = map->createUserMap("clay_deposits");
+        const uint32_t n = size;
+        const uint32_t seed = heightMap->getGenerationCode();
+        const uint32_t ox = seed % n, oy = (seed ^ 0xF0F0F0F0u) % n;
+        const float fn = static_cast<float>(n);
+        for (uint32_t y = 0; y < n; ++y)
+            for (uint32_t x = 0; x < n; ++x) {
+                const float X = static_cast<float>(ox + x), Y = static_cast<float>(oy + y);
+                const size_t i = static_cast<size_t>(x) + static_cast<size_t>(y) * n;
+                const float ore = octaveNoise2d(5, 0.75f, params.oreZoom * 0.01f, X, Y) * params.oreScale -
+                                  params.oreOffset;
+                const float stone =
+                    octaveNoise2d(5, 0.75f, params.stoneZoom * 0.015f, X + fn, Y + fn) * params.stoneScale -
+                    params.stoneOffset;
+                const float clay =
+                    octaveNoise2d(5, 0.75f, params.clayZoom * 0.015f, X + 2 * fn, Y + 2 * fn) * params.clayScale -
+                    params.clayOffset;
+                if (oreDeposits && i < oreDeposits->size())
+                    (*oreDeposits)[i] = depositByte(ore);
+                if (stoneDeposits && i < stoneDeposits->size())
+                    (*stoneDeposits)[i] = depositByte(stone);
+                if (clayDeposits && i < clayDeposits->size())
+                    (*clayDeposits)[i] = depositByte(clay);
+            }
+        QLOG(0) << "ore/stone/clay map generation finished";
+    });
+}
+
+namespace {
+
+uint8_t readDeposit(const std::vector<uint8_t>* grid, uint32_t x, uint32_t y, uint32_t n) {
+    if (!grid || x >= n || y >= n)
+        return 0;
+    const size_t i = static_cast<size_t>(x) + static_cast<size_t>(y) * n;
+    return i < grid->size() ? (*grid)[i] : 0;
+}
+
+bool extractDeposit(std::vector<uint8_t>* grid, uint32_t x, uint32_t y, uint32_t n) {
+    if (readDeposit(grid, x, y, n) == 0)
+        return false;
+    --(*grid)[static_cast<size_t>(x) + static_cast<size_t>(y) * n];
+    return true;
+}
+
+} // namespace
+
+uint8_t Landscape::getOreDeposit(uint32_t x, uint32_t y) const { return readDeposit(oreDeposits, x, y, size); }
+uint8_t Landscape::getStoneDeposit(uint32_t x, uint32_t y) const { return readDeposit(stoneDeposits, x, y, size); }
+uint8_t Landscape::getClayDeposit(uint32_t x, uint32_t y) const { return readDeposit(clayDeposits, x, y, size); }
+bool Landscape::extractOreDeposit(uint32_t x, uint32_t y) { return extractDeposit(oreDeposits, x, y, size); }
+bool Landscape::extractStoneDeposit(uint32_t x, uint32_t y) { return extractDeposit(stoneDeposits, x, y, size); }
+bool Landscape::extractClayDeposit(uint32_t x, uint32_t y) { return extractDeposit(clayDeposits, x, y, size); }
+
+} // namespace QNL

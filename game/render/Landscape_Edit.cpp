@@ -1,0 +1,242 @@
+// The landscape's queries, height edits, layer painting, road cells and block height ranges.
+#include "game/render/Landscape.h"
+
+#include "game/terrain/HeightMap.h"
+
+#include <engine/core/Guarded.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace QNL {
+
+namespace {
+
+constexpr float outsideHeight = -10.0f;
+
+} // namespace
+
+// --- queries ---
+
+float Landscape::getCellHeight(int x, int y) const {
+    const int width = heightMap->getSize();
+    if (x < 0 || y < 0 || x >= width || y >= width)
+        return outsideHeight;
+    return heightMap->getHeights()[static_cast<size_t>(x) + static_cast<size_t>(y) * width];
+}
+
+float Landscape::getHeight(float x, float y) const {
+    return heightMap->getHeight(x, y);
+}
+
+const float* Landscape::getHeights() const {
+    const std::vector<float>& heights = heightMap->getHeights();
+    return heights.empty() ? nullptr : heights.data();
+}
+
+uint8_t Landscape::getSlope(float x, float y) const {
+    const int cx = static_cast<int>(x), cy = static_cast<int>(y);
+    if (!inside(cx, cy) || slopeMap.empty())
+        return 0;
+    return slopeMap[static_cast<size_t>(cx) + static_cast<size_t>(cy) * size];
+}
+
+uint8_t Landscape::getAO(float x, float y) const {
+    const int cx = static_cast<int>(x), cy = static_cast<int>(y);
+    if (!inside(cx, cy) || aoMap.empty())
+        return 0;
+    return static_cast<uint8_t>(aoMap[static_cast<size_t>(cx) + static_cast<size_t>(cy) * size]);
+}
+
+uint8_t Landscape::getLayer(int x, int y) const {
+    return inside(x, y) ? layerMap[static_cast<size_t>(x) + static_cast<size_t>(y) * size] : 0;
+}
+
+// --- height edits ---
+
+void Landscape::setCellHeight(int x, int y, float height) {
+    {
+        std::lock_guard<std::mutex> lock(editMutex);
+        if (x >= 0 && y >= 0 && x < heightMap->getSize() && y < heightMap->getSize())
+            heightMap->getHeights()[static_cast<size_t>(x) + static_cast<size_t>(y) * heightMap->getSize()] = height;
+        heightMap->heightsChanged = true;
+    }
+    updateSlopeRect(x - 1, y - 1, x + 1, y + 1);
+    updateQuadOrientation(x - 1, y - 1, x + 1, y + 1);
+    markBlockRangesStale();
+}
+
+void Landscape::extrudeRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float delta, float low, float high) {
+    {
+        std::lock_guard<std::mutex> lock(editMutex);
+        std::vector<float>& heights = heightMap->getHeights();
+        const int width = heightMap->getSize();
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x) {
+                if (x < 0 || y < 0 || x >= width || y >= width)
+                    continue;
+                float& h = heights[static_cast<size_t>(x) + static_cast<size_t>(y) * width];
+                h = std::min(std::max(h + delta, low), high);
+                heightMap->heightsChanged = true;
+            }
+        heightMap->restartDistanceField = true;
+    }
+    updateSlopeRect(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+    updateQuadOrientation(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+    updateSplatting(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+    markBlockRangesStale();
+}
+
+void Landscape::setHeightRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const std::vector<float>& values) {
+    {
+        std::lock_guard<std::mutex> lock(editMutex);
+        std::vector<float>& heights = heightMap->getHeights();
+        const int width = heightMap->getSize();
+        size_t next = 0;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x, ++next) {
+                if (next >= values.size() || x < 0 || y < 0 || x >= width || y >= width)
+                    continue;
+                heights[static_cast<size_t>(x) + static_cast<size_t>(y) * width] = values[next];
+                heightMap->heightsChanged = true;
+            }
+    }
+    updateSlopeRect(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+    updateQuadOrientation(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+    updateSplatting(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+    markBlockRangesStale();
+}
+
+void Landscape::updateSlopeRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t n = size;
+    for (int32_t y = std::max(y0, 1); y < std::min(y1, n - 1); ++y)
+        for (int32_t x = std::max(x0, 1); x < std::min(x1, n - 1); ++x) {
+            const float h = getCellHeight(x, y);
+            const float dx = getCellHeight(x + 1, y) - h;
+            const float dz = getCellHeight(x, y + 1) - h;
+            const float length = std::sqrt(dx * dx + 1.0f + dz * dz);
+            const float ny = -1.0f / length;
+            const float degrees = std::asin(std::fabs(ny)) * 180.0f;
+            slopeMap[static_cast<size_t>(x) + static_cast<size_t>(y) * n] =
+                static_cast<uint8_t>(static_cast<int>(90.0 - degrees * 0.3183098861837907));
+        }
+}
+
+// --- layers and roads ---
+
+void Landscape::setLayerRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t layer) {
+    // Clipped to the map: a rectangle reaching past an edge paints only its cells inside.
+    const int32_t n = size;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, n - 1);
+    y1 = std::min(y1, n - 1);
+    std::lock_guard<std::mutex> lock(editMutex);
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x) {
+            uint8_t& cell = layerMap[static_cast<size_t>(x) + static_cast<size_t>(y) * n];
+            if (cell != layer)
+                layerMapChanged = true;
+            cell = layer;
+        }
+}
+
+void Landscape::setRoadType(int x, int y, uint8_t kind) {
+    std::lock_guard<std::mutex> lock(mutex);
+    const int n = size;
+    if (!(x > 0 && x < n - 1 && y > 0 && y < n - 1))
+        return;
+    const size_t v = static_cast<size_t>(x) + static_cast<size_t>(y) * n;
+    for (CellBits* bits : {&roadCells, &stoneRoadCells, &plannedRoadCells, &plannedStoneRoadCells})
+        (*bits)[v >> 5] &= ~(1u << (v & 31));
+    CellBits* set = kind == 1   ? &roadCells
+                    : kind == 2 ? &stoneRoadCells
+                    : kind == 3 ? &plannedRoadCells
+                    : kind == 4 ? &plannedStoneRoadCells
+                                : nullptr;
+    if (set)
+        for (size_t corner : {v, v + 1, v + n, v + n + 1})
+            setBit(*set, corner);
+    const uint8_t last = roadKinds[v];
+    if (last != 0) {
+        std::vector<uint32_t>& from = roadLists[last - 1];
+        from.erase(std::remove(from.begin(), from.end(), static_cast<uint32_t>(v)), from.end());
+    }
+    roadKinds[v] = set ? kind : 0;
+    if (set)
+        roadLists[kind - 1].push_back(static_cast<uint32_t>(v));
+    updateRoadLayer(x, y);
+    updateRoadLayer(x + 1, y);
+    updateRoadLayer(x, y + 1);
+    updateRoadLayer(x + 1, y + 1);
+}
+
+void Landscape::clearRoadTypes() {
+    for (CellBits* bits : {&roadCells, &stoneRoadCells, &plannedRoadCells, &plannedStoneRoadCells})
+        std::fill(bits->begin(), bits->end(), 0u);
+    std::lock_guard<std::mutex> lock(mutex);
+    std::fill(roadKinds.begin(), roadKinds.end(), 0);
+    for (std::vector<uint32_t>& list : roadLists)
+        list.clear();
+}
+
+void Landscape::updateRoadLayer(int x, int y) {
+    const uint8_t k = roadLayerAt(x, y);
+    if (k == 0)
+        return;
+    std::lock_guard<std::mutex> lock(editMutex);
+    uint8_t& cell = layerMap[static_cast<size_t>(x) + static_cast<size_t>(y) * size];
+    if (cell != k)
+        layerMapChanged = true;
+    cell = k;
+}
+
+uint8_t Landscape::getRoadType(int x, int y) const {
+    if (!inside(x, y))
+        return 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    return roadKinds[static_cast<size_t>(x) + static_cast<size_t>(y) * size];
+}
+
+std::vector<uint32_t> Landscape::getRoadCells(uint8_t kind) const {
+    if (kind < 1 || kind > 4)
+        return {};
+    std::lock_guard<std::mutex> lock(mutex);
+    return roadLists[kind - 1];
+}
+
+uint8_t Landscape::roadLayerAt(int32_t x, int32_t y) const {
+    const size_t i = static_cast<size_t>(x) + static_cast<size_t>(y) * size;
+    if (testBit(plannedRoadCells, i))
+        return 16;
+    if (testBit(roadCells, i))
+        return 17;
+    if (testBit(plannedStoneRoadCells, i))
+        return 18;
+    if (testBit(stoneRoadCells, i))
+        return 19;
+    return 0;
+}
+
+// --- block height ranges ---
+
+void Landscape::updateBlockHeightRange(int bx, int by) {
+    try {
+        float lowest = Landscape::largestFloat, highest = -Landscape::largestFloat;
+        for (int y = 16 * by; y < 16 * by + 16; ++y)
+            for (int x = 16 * bx; x < 16 * bx + 16; ++x) {
+                const float h = getCellHeight(x, y);
+                if (lowest > h)
+                    lowest = h;
+                if (h > highest)
+                    highest = h;
+            }
+        HeightRange& range = blockHeightRanges.at(static_cast<size_t>(by) * blockCount + bx);
+        range.minHeight = lowest;
+        range.maxHeight = highest;
+    } catch (...) {
+        failCurrentStep(QNL_HERE, std::string());
+    }
+}
+
+} // namespace QNL
