@@ -408,9 +408,10 @@ public:
     Earthquake earthquake;
     Ecosystem ecosystem;
 
-    // --- game object: terrain edits, underwater damage, removals (stand-ins for the landscape's
-    // height change and the path grid's cell types and passability) ---
-    // Heights of the corners x0..x1 by y0..y1 inside the land: clamp(height + delta, min, max).
+    // --- game object: terrain edits, underwater damage, removals (stand-ins for the path grid's
+    // cell types and passability) ---
+    // The landscape's extrudeRect: heights of the corners x0..x1 by y0..y1 inside the land become
+    // clamp(height + delta, min, max), with slopes, quad bits and layers of the area refreshed.
     void changeLandscapeHeight(int x0, int y0, int x1, int y1, float delta, float min, float max);
     // The path finder's cell type of (x, y); 1 outside its grid or without a path finder.
     uint8_t getCellType(int x, int y) const;

@@ -1,11 +1,12 @@
 // What the ecosystem asks of the map: the timers' restart of a load or a creation, the wild
-// animals it brings in and the choice of a resource kind for a place. (Stand-ins for the map
-// world API's generator and resource choice: the cell slope is taken as level ground.)
+// animals it brings in and the choice of a resource kind for a place (by the cell's height and
+// the landscape's slope).
 #include "game/map/GameMap.h"
 
 #include "game/citizens/Human.h"
 #include "game/config/AnimalConfig.h"
 #include "game/config/ConfigDifficult.h"
+#include "game/render/Landscape.h"
 #include "game/config/GameConfig.h"
 #include "game/config/ResourceSourceConfig.h"
 #include "game/world/ResourceRadiusCollector.h"
@@ -177,8 +178,7 @@ std::string GameMap::chooseResourceToCreate(const D3DXVECTOR2& position, uint32_
     const ResourceSourceConfig& source = *chosen->resourceSource;
     if (!(GameTime::getInstance()->getTemperature() > static_cast<float>(source.temperatureMin)))
         return std::string();
-    // Stand-in: no slope per cell yet, every cell is level.
-    const uint8_t slope = 0;
+    const uint8_t slope = landscape_ ? landscape_->getSlope(position.x, position.y) : 0;
     if (!(chosen->hMin < height && height < chosen->hMax) || slope < chosen->tiltMin || slope > chosen->tiltMax)
         return std::string();
     if (!checkResourceSpacing(position, source))

@@ -5,6 +5,7 @@
 
 #include "game/config/GameConfig.h"
 #include "game/config/ResourceSourceConfig.h"
+#include "game/render/Landscape.h"
 #include "game/terrain/ResourceGridBase.h"
 #include "game/world/GameResource.h"
 
@@ -103,8 +104,7 @@ bool GameMap::isResourcePlaceValid(const D3DXVECTOR2& position, const ResourceSo
         return false;
     if (waterTest && (config.getResourceClass() & placeWaterShyClassMask) != 0 && isNearWater(waterRadius, position))
         return false;
-    // The landscape keeps no slope per cell yet: every cell reads as level.
-    const uint32_t slope = 0;
+    const uint32_t slope = landscape_ ? landscape_->getSlope(position.x, position.y) : 0;
     return minHeight < height && height < maxHeight && minSlope <= slope && slope <= maxSlope;
 }
 

@@ -1,6 +1,5 @@
 // World operations that the simulation step calls: the building removal with the upgrade
-// replacement, the transport-ways check and the buildings' state changes. (The road texture
-// comes with its subsystem.)
+// replacement, the transport-ways check and the buildings' state changes.
 #include "game/map/GameMap.h"
 
 #include "game/buildings/Building.h"
