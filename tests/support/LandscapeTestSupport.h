@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/map/GameMap.h"
+#include "game/render/Landscape.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/terrain/HeightMap.h"
 
@@ -30,6 +31,8 @@ inline void setLandHeights(uint32_t samples, const std::vector<float>& heights) 
     map->createLandscape(samples, 0, 0);
     std::vector<float>& stored = map->getHeightMap().getHeights();
     std::copy_n(heights.begin(), std::min(heights.size(), stored.size()), stored.begin());
+    // As a level's set-up does: the quad orientation follows the heights.
+    map->getLandscape()->initQuadsOrintation();
 }
 
 // Writes a height file of side x side float heights, all equal to height.
