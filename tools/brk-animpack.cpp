@@ -43,7 +43,8 @@ struct ClipSpec {
     std::vector<animation::Track> tracks;
 };
 
-template <class T> bool writeArchive(const fs::path& out, const std::string& file, const T& object, bool bigEndian) {
+template <class T>
+bool writeArchive(const fs::path& out, const std::string& file, const T& object, bool bigEndian) {
     io::MemoryStream stream;
     io::OArchive archive(&stream, bigEndian);
     archive << object;
@@ -73,7 +74,8 @@ public:
                 return false;
             clip_ = std::make_unique<ClipSpec>();
             clip_->tracks.resize(joints_.size());
-            return static_cast<bool>(words >> clip_->file >> clip_->name >> clip_->duration) && clip_->duration >= 0;
+            return static_cast<bool>(words >> clip_->file >> clip_->name >> clip_->duration) &&
+                   clip_->duration >= 0;
         }
         if (word == "track") {
             std::string name;
@@ -195,22 +197,23 @@ private:
 // One clip of the game's characters: its length, whether it plays once (ramping from the rest
 // pose into its end pose) or loops, and how far each part moves.
 struct Motion {
-    Motion(const char* clip, float seconds, bool oneShot = false) : name(clip), duration(seconds), once(oneShot) {}
+    Motion(const char* clip, float seconds, bool oneShot = false)
+        : name(clip), duration(seconds), once(oneShot) {}
 
     const char* name;
     float duration;
     bool once;
-    float legs = 0;   // legs swing (radians)
-    float arms = 0;   // arms swing against the legs
-    float bob = 0;    // the body rises twice a cycle (share of the height)
-    float lean = 0;   // the back bends forward
-    float nod = 0;    // the head nods
-    float work = 0;   // the right arm raised and striking
-    float lift = 0;   // both arms forward, held
-    float fall = 0;   // the whole body tips onto its side
-    float sit = 0;    // hips down, thighs forward
-    float look = 0;   // the head turns from side to side
-    float flap = 0;   // wings beat
+    float legs = 0;    // legs swing (radians)
+    float arms = 0;    // arms swing against the legs
+    float bob = 0;     // the body rises twice a cycle (share of the height)
+    float lean = 0;    // the back bends forward
+    float nod = 0;     // the head nods
+    float work = 0;    // the right arm raised and striking
+    float lift = 0;    // both arms forward, held
+    float fall = 0;    // the whole body tips onto its side
+    float sit = 0;     // hips down, thighs forward
+    float look = 0;    // the head turns from side to side
+    float flap = 0;    // wings beat
     bool rise = false; // a one-shot clip that starts in its end pose and ends at rest
 };
 
@@ -259,9 +262,12 @@ std::vector<Motion> motionsOf(brkchars::Build build) {
         fly.bob = 0.15f;
         all.push_back(fly);
     }
-    const std::vector<Motion> common = {still("idle", 2.0f, 0.06f), walking("walk", 1.0f, 0.45f, 0.35f, 0.02f),
+    const std::vector<Motion> common = {still("idle", 2.0f, 0.06f),
+                                        walking("walk", 1.0f, 0.45f, 0.35f, 0.02f),
                                         walking("run", 0.6f, 0.8f, 0.6f, 0.04f, 0.15f),
-                                        working("work", 1.2f, 0.9f, 0.15f), carry, die};
+                                        working("work", 1.2f, 0.9f, 0.15f),
+                                        carry,
+                                        die};
     all.insert(all.end(), common.begin(), common.end());
     if (build == Build::FourLegs) {
         Motion eat = still("eat", 2.0f, 0.9f);
@@ -285,12 +291,12 @@ std::vector<Motion> motionsOf(brkchars::Build build) {
         sleep.fall = 1.5f;
         Motion hunt = working("hunt", 1.0f, 0.7f, 0.1f);
         hunt.lift = 1.4f;
-        all.insert(all.end(), {still("stay", 2.0f, 0.06f), walking("forward", 1.0f, 0.45f, 0.35f, 0.02f),
-                               sit, sitDown, standUp, carryShoulder, working("build", 1.0f, 1.0f, 0.2f),
+        all.insert(all.end(), {still("stay", 2.0f, 0.06f), walking("forward", 1.0f, 0.45f, 0.35f, 0.02f), sit,
+                               sitDown, standUp, carryShoulder, working("build", 1.0f, 1.0f, 0.2f),
                                working("craft", 1.0f, 0.7f, 0.25f), working("chop", 1.2f, 1.2f, 0.2f),
                                working("mine", 1.2f, 1.3f, 0.3f), working("harvest", 1.4f, 0.6f, 0.5f, 0.2f),
-                               working("beat", 0.8f, 1.0f, 0.1f), hunt, once(working("throw", 1.0f, 1.4f, 0.1f)),
-                               still("eat", 2.0f, 0.25f), sleep});
+                               working("beat", 0.8f, 1.0f, 0.1f), hunt,
+                               once(working("throw", 1.0f, 1.4f, 0.1f)), still("eat", 2.0f, 0.25f), sleep});
         // Riding: seated, the legs apart.
         Motion skip = sit;
         skip.name = "skip";
@@ -306,13 +312,14 @@ math::Quaternion operator*(const math::Quaternion& a, const math::Quaternion& b)
 
 math::Quaternion about(char axis, float angle) {
     const float s = std::sin(angle / 2), c = std::cos(angle / 2);
-    return axis == 'x' ? math::Quaternion{s, 0, 0, c}
-                       : axis == 'y' ? math::Quaternion{0, s, 0, c} : math::Quaternion{0, 0, s, c};
+    return axis == 'x'   ? math::Quaternion{s, 0, 0, c}
+           : axis == 'y' ? math::Quaternion{0, s, 0, c}
+                         : math::Quaternion{0, 0, s, c};
 }
 
 // A joint's local transform at phase u (0..1) of a clip; rest is its place relative to its parent.
-math::Transform pose(const brkchars::Kind& kind, const brkchars::Joint& joint, math::Float3 rest, const Motion& m,
-                     float u) {
+math::Transform pose(const brkchars::Kind& kind, const brkchars::Joint& joint, math::Float3 rest,
+                     const Motion& m, float u) {
     constexpr float pi = 3.14159265f;
     math::Transform t;
     t.translation = rest;
@@ -434,7 +441,8 @@ bool writeCharacters(const fs::path& out) {
                 }
             }
             const std::string file = name + "_" + motion.name + ".anim";
-            if (!writeArchive(out, file, animation::Animation(motion.duration, motion.name, std::move(tracks)), false))
+            if (!writeArchive(out, file,
+                              animation::Animation(motion.duration, motion.name, std::move(tracks)), false))
                 return false;
             xml += std::string("  <animation name=\"") + motion.name + "\" file=\"anim/" + file + "\"/>\n";
         }

@@ -25,8 +25,8 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -339,7 +339,8 @@ struct Body {
 // thickens the body.
 void fourLegs(Model& m, const char* kindName, uint32_t coat, float bulk = 1.0f) {
     Body body(m, kindName);
-    const float l = body.kind.length, h = body.kind.height, w = body.kind.width, legs = brkchars::legHeight(body.kind);
+    const float l = body.kind.length, h = body.kind.height, w = body.kind.width,
+                legs = brkchars::legHeight(body.kind);
     for (const char* leg : {"leg_fl", "leg_fr", "leg_bl", "leg_br"}) {
         const brkchars::Joint& joint = body.on(leg);
         m.box(coat, {joint.x, legs / 2, joint.z}, {0.06f * h, legs / 2, 0.06f * h});

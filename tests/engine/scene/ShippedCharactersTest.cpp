@@ -7,6 +7,9 @@
 
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
+#include <engine/material/Material.h>
+#include <engine/material/MaterialSheme.h>
+#include <engine/material/VertexShader.h>
 #include <engine/render/Graphics.h>
 #include <engine/scene/AnimationManager.h>
 #include <engine/scene/CharacterDescription.h>
@@ -62,7 +65,7 @@ struct Needs {
     std::set<std::string> clips{"idle", "walk", "run", "work", "carry", "die"};
     std::set<std::string> bones;
     std::set<std::string> bodies; // further body prefabs the kind wears on the same skeleton
-    std::string first; // the clip of line 0, when it matters
+    std::string first;            // the clip of line 0, when it matters
 };
 
 // The characters the configuration names, each with what the game asks of it.
@@ -75,7 +78,8 @@ std::map<std::string, Needs> namedCharacters() {
     addValues(people, living, "maleSkeletal");
     addValues(people, living, "femaleSkeletal");
     Needs person;
-    for (const char* clip : {"stay", "forward", "skip", "sitdown", "standup", "build", "beat", "hunt", "throw", "sit"})
+    for (const char* clip :
+         {"stay", "forward", "skip", "sitdown", "standup", "build", "beat", "hunt", "throw", "sit"})
         person.clips.insert(clip);
     addValues(person.clips, living, "dieAnimationName");
     addValues(person.clips, config("resources.lua"), "transportAnimation");
@@ -99,7 +103,8 @@ std::map<std::string, Needs> namedCharacters() {
         const size_t to = i + 1 < entries.size() ? entries[i + 1].second : section.size();
         const std::string entry = section.substr(entries[i].second, to - entries[i].second);
         Needs& needs = named[entries[i].first];
-        for (const char* key : {"eatAnimations", "walkAnimations", "dieAnimations", "stayAnimation", "sleepAnimation"})
+        for (const char* key :
+             {"eatAnimations", "walkAnimations", "dieAnimations", "stayAnimation", "sleepAnimation"})
             addValues(needs.clips, entry, key);
         addValues(needs.bodies, entry, "prefab");
     }
@@ -113,18 +118,20 @@ void mountPacks() {
     std::filesystem::create_directories("packs");
     for (const char* folder : {"anim", "models", "materials", "msm", "shaders", "textures"}) {
         const std::string pack = std::string(folder) + ".pak";
-        std::filesystem::copy_file(std::filesystem::path(BRK_PACKS_DIR) / pack, std::filesystem::path("packs") / pack,
+        std::filesystem::copy_file(std::filesystem::path(BRK_PACKS_DIR) / pack,
+                                   std::filesystem::path("packs") / pack,
                                    std::filesystem::copy_options::overwrite_existing);
         int checksum = 0;
         const std::string path = "packs/" + pack, name = folder;
-        if (Trove::get()->AddFolder(std::wstring(path.begin(), path.end()), std::wstring(name.begin(), name.end()),
-                                    checksum) != TROVE_OK)
+        if (Trove::get()->AddFolder(std::wstring(path.begin(), path.end()),
+                                    std::wstring(name.begin(), name.end()), checksum) != TROVE_OK)
             fail("mounting " + path);
     }
 }
 
 void checkCharacter(const std::string& name, const Needs& needs) {
-    std::unique_ptr<QNL::SkeletalCharacter> made = QNL::loadCharFromConfig(QNL::utf8ToWide("anim/" + name + ".xml"));
+    std::unique_ptr<QNL::SkeletalCharacter> made =
+        QNL::loadCharFromConfig(QNL::utf8ToWide("anim/" + name + ".xml"));
     if (!made)
         return fail(name + " does not load");
     const std::shared_ptr<QNL::SkeletalCharacter> character =
@@ -135,6 +142,20 @@ void checkCharacter(const std::string& name, const Needs& needs) {
         return fail(name + " has no body model");
     if (!mesh->getInvBindPoseBuffer())
         fail(name + "'s body is not skinned");
+    // Both passes (shadows and the G-buffer) skin the body: their vertex shaders read the
+    // start indices and the inverse bind poses.
+    for (const QNL::TriMesh::SubMesh& sub : mesh->subMeshes()) {
+        const QNL::RefPtr<QNL::Material>& material = body->lods[0].lodMaterials[sub.materialId];
+        for (int pass = 0; pass < QNL::MaterialSheme::passCount && material; ++pass) {
+            const QNL::RefPtr<QNL::VertexShader>& shader = material->m_passes[pass].vertexShader;
+            if (!shader || shader->getResourceSlot("g_startBoneIndex").BindPoint == UINT(-1) ||
+                shader->getResourceSlot("g_invBindPose").BindPoint == UINT(-1))
+                fail(name + ": pass " + std::to_string(pass) + " of material " +
+                     std::to_string(sub.materialId) + " does not skin");
+        }
+        if (!material)
+            fail(name + ": no material for id " + std::to_string(sub.materialId));
+    }
     if (character->getBoundsRadius() <= 0.0f)
         fail(name + " has no bounds");
     for (const std::string& bone : needs.bones)

@@ -59,7 +59,8 @@ protected:
         for (const char* folder : packFolders) {
             testsupport::copyBuiltPack(std::string(folder) + ".pak", packCopy(folder));
             int checksum = 0;
-            ASSERT_EQ(Trove::get()->AddFolder(utf8ToWide(packCopy(folder)), utf8ToWide(folder), checksum), TROVE_OK);
+            ASSERT_EQ(Trove::get()->AddFolder(utf8ToWide(packCopy(folder)), utf8ToWide(folder), checksum),
+                      TROVE_OK);
         }
         openWindow(viewWidth, viewHeight);
         device()->init();
@@ -164,7 +165,8 @@ protected:
         D3DXVECTOR3 clip;
         D3DXVec3TransformCoord(&clip, &world, &camera->viewProjection);
         const int x = int((clip.x * 0.5f + 0.5f) * viewWidth), y = int((0.5f - clip.y * 0.5f) * viewHeight);
-        if (x < 0 || y < 0 || x >= viewWidth || y >= viewHeight || pixels.size() != size_t(viewWidth) * viewHeight) {
+        if (x < 0 || y < 0 || x >= viewWidth || y >= viewHeight ||
+            pixels.size() != size_t(viewWidth) * viewHeight) {
             ADD_FAILURE() << "outside the view: " << world.x << " " << world.y << " " << world.z;
             return 0;
         }
@@ -193,7 +195,8 @@ protected:
             EXPECT_TRUE(lit(pixelAt(walking, posed(character, point)))) << "walking: " << point.what;
         for (size_t i = 0; i < moving.size(); ++i) {
             const D3DXVECTOR3 now = posed(character, moving[i]);
-            EXPECT_GT(std::fabs(now.x - restPlaces[i].x), 0.15f) << moving[i].what << " swings along the body";
+            EXPECT_GT(std::fabs(now.x - restPlaces[i].x), 0.15f)
+                << moving[i].what << " swings along the body";
             EXPECT_FALSE(lit(pixelAt(walking, restPlaces[i]))) << moving[i].what << " left its rest place";
         }
         int differing = 0;
@@ -212,7 +215,8 @@ protected:
 // body and its head.
 const std::vector<BodyPoint> cowFeet = {{"near front foot", "leg_fr", {0.7f, 0.12f, -0.24f}},
                                         {"near hind foot", "leg_br", {-0.7f, 0.12f, -0.24f}}};
-const std::vector<BodyPoint> cowBody = {{"body", "spine", {0.0f, 0.95f, -0.4f}}, {"head", "head", {1.18f, 1.2f, -0.2f}}};
+const std::vector<BodyPoint> cowBody = {{"body", "spine", {0.0f, 0.95f, -0.4f}},
+                                        {"head", "head", {1.18f, 1.2f, -0.2f}}};
 
 std::vector<BodyPoint> joined(std::vector<BodyPoint> a, const std::vector<BodyPoint>& b) {
     a.insert(a.end(), b.begin(), b.end());
