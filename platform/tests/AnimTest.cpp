@@ -301,21 +301,22 @@ TEST(AnimCharacters, theToolMakesEveryKindWithItsClips) {
         EXPECT_NE(xml.find("<prefab>models/animals/" + name + ".prefab</prefab>"), std::string::npos) << xml;
         auto skeleton = load<animation::Skeleton>(readFile("chars/" + name + ".skel"));
         ASSERT_TRUE(skeleton) << kind;
-        ASSERT_EQ(skeleton->num_joints(), 3);
+        const int joints = skeleton->num_joints();
+        ASSERT_EQ(joints, 7) << "root, spine, head and four legs";
         EXPECT_STREQ(skeleton->joint_names()[2], "head");
         for (const char* clipName : {"idle", "walk", "run", "work", "carry", "die"}) {
             const std::string file = name + "_" + clipName + ".anim";
             EXPECT_NE(xml.find("name=\"" + std::string(clipName) + "\" file=\"anim/" + file + "\""), std::string::npos);
             auto clip = load<animation::Animation>(readFile("chars/" + file));
             ASSERT_TRUE(clip) << file;
-            EXPECT_EQ(clip->num_tracks(), 3);
+            EXPECT_EQ(clip->num_tracks(), joints);
             EXPECT_GT(clip->duration(), 0.0f);
         }
         // Mid-walk the head is out of its rest place.
         auto walk = load<animation::Animation>(readFile("chars/" + name + "_walk.anim"));
-        animation::SamplingCache cache(3);
-        std::vector<math::SoaTransform> locals(1);
-        std::vector<math::Float4x4> walking(3), resting(3);
+        animation::SamplingCache cache(joints);
+        std::vector<math::SoaTransform> locals(static_cast<size_t>(joints + 3) / 4);
+        std::vector<math::Float4x4> walking(static_cast<size_t>(joints)), resting(static_cast<size_t>(joints));
         animation::SamplingJob sampling;
         sampling.animation = walk.get();
         sampling.cache = &cache;
@@ -334,6 +335,11 @@ TEST(AnimCharacters, theToolMakesEveryKindWithItsClips) {
         const float moved = std::fabs(walking[2].cols[3][0] - resting[2].cols[3][0]) +
                             std::fabs(walking[2].cols[3][1] - resting[2].cols[3][1]);
         EXPECT_GT(moved, 0.01f) << kind;
+        // A front leg's foot swings along the body, its hoof near the ground.
+        const math::Float4x4& leg = walking[3];
+        const float legLength = resting[3].cols[3][1];
+        const float footX = leg.cols[3][0] - leg.cols[1][0] * legLength;
+        EXPECT_GT(std::fabs(footX - resting[3].cols[3][0]), 0.1f * legLength) << kind;
     }
 }
 
