@@ -133,8 +133,12 @@ endfunction()
 # (and luamutex_*) from it: CEGUI's Lua module and its private tolua++ copy then bind to
 # them, and Debian's liblua5.1.so.0, still loaded as the module's dependency, is unused.
 set(BRK_LUA_DYNAMIC_LIST "${CMAKE_CURRENT_LIST_DIR}/lua51/lua-exports.list")
+# Every program with our Lua exports its API: shared libraries loaded with it (CEGUI's Lua
+# module, tolua++) must bind to it, not to Debian's liblua5.1.so.0. GNU ld exports what those
+# libraries name on its own; lld only exports what the list names.
+target_link_options(brk_lua INTERFACE "LINKER:--dynamic-list=${BRK_LUA_DYNAMIC_LIST}")
 function(brk_lua_export_symbols target)
-  target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${BRK_LUA_DYNAMIC_LIST}"
+  target_link_options(${target} PRIVATE
     "SHELL:-Wl,--whole-archive $<TARGET_FILE:brk_lua> $<TARGET_FILE:brk_tolua> -Wl,--no-whole-archive")
   add_dependencies(${target} brk_lua brk_tolua)
   target_link_libraries(${target} PRIVATE brk_tolua brk_lua)

@@ -145,6 +145,8 @@ protected:
 
     // The GUI with its renderer and an active root window that records its input.
     void startGui() {
+        // The game's own GUI, which GUI tests keep running between tests, makes way.
+        GUI::Manager::getInstance()->shutdown();
         CEGUI::NullRenderer::bootstrapSystem();
         gui = new RecordingWindow();
         CEGUI::System::getSingleton().getDefaultGUIContext().setRootWindow(gui);
