@@ -128,6 +128,8 @@ TEST_F(BindingsTest, OnlyFunctionsOfOneLuaArgumentIgnoreExtraArguments) {
     }
     EXPECT_EQ(eval("Vec2Len(D3DXVECTOR2(3, 4), 'more')"), "5");
     EXPECT_EQ(eval("temperatureConversion('12')"), "12");
+    // Text arguments: nil reads as the empty text, a number as its decimal text.
+    EXPECT_EQ(eval("hidePath(nil), hidePath(12), hidePath('x', 'ignored')"), "|12|x");
 }
 
 TEST_F(BindingsTest, ObjectIdsCrossAsNumbersWithNilForNone) {
