@@ -15,11 +15,19 @@ end
 -- A bound function that takes exactly one Lua argument (a method taking only its object,
 -- a static function taking only its class table, a global function of one argument) does
 -- not check for arguments after it; every other function does.
+-- The vector classes divide as their math library does: r = 1 / n once, then self * r.
 local stock_output = output
+local vector_division = false
 function output(...)
     local text = table.concat(arg)
     if string.find(text, '^%s*!tolua_isnoobj%(tolua_S,2,&tolua_err%)') then
         return stock_output('     0\n )')
+    end
+    if string.find(text, '^/%* method:operator/ of class ') then
+        vector_division = string.find(text, 'class D3DXVECTOR%d') ~= nil
+    elseif vector_division and text == 'self->operator/(' then
+        vector_division = false
+        return stock_output('self->operator*(1.0f / ')
     end
     return stock_output(unpack(arg))
 end

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <tolua++.h>
 
+#include <cstdio>
+
 using namespace QNL;
 
 namespace {
@@ -77,6 +79,12 @@ TEST_F(BindingsTest, VectorsComputeComponentWiseThroughTheOperators) {
         {"local v = D3DXVECTOR2(1, 2) v.x = '3' v.y = 4.5 return v2s(v)", "3,4.5"},
         {"tolua.type(D3DXVECTOR3(0, 0, 0) - D3DXVECTOR3(1, 1, 1))", "D3DXVECTOR3"},
     };
+    // Division multiplies by the reciprocal: 5 / 3 is 5 * (1 / 3) in single precision.
+    const float third = 1.0f / 3.0f;
+    char quotient[32];
+    std::snprintf(quotient, sizeof quotient, "%.14g", static_cast<double>(5.0f * third));
+    EXPECT_EQ(eval("(D3DXVECTOR2(5, 1) / 3).x, (D3DXVECTOR3(5, 1, 1) / 3).x, (D3DXVECTOR4(5, 1, 1, 1) / 3).x"),
+              std::string(quotient) + "|" + quotient + "|" + quotient);
     for (const auto& [chunk, expected] : cases) {
         SCOPED_TRACE(chunk);
         const std::string text = chunk;
