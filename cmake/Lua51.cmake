@@ -110,6 +110,8 @@ add_library(brk::tolua ALIAS brk_tolua)
 
 # brk_tolua_package(<target> <name> <pkg file> [DEPENDS files...]): generates
 # tolua_<name>_open from the .pkg at build time into the build folder and adds it to target.
+# The generator runs with the hooks of lua51/tolua_hooks.lua.
+set(BRK_TOLUA_HOOKS "${CMAKE_CURRENT_LIST_DIR}/lua51/tolua_hooks.lua")
 function(brk_tolua_package target name pkg)
   cmake_parse_arguments(P "" "" "DEPENDS" ${ARGN})
   set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/tolua_${name}")
@@ -119,9 +121,9 @@ function(brk_tolua_package target name pkg)
   add_custom_command(
     OUTPUT "${out_cpp}" "${out_h}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${out_dir}"
-    COMMAND ${TOLUAPP_EXECUTABLE} -n ${name} -o "${out_cpp}" -H "${out_h}" "${pkg}"
+    COMMAND ${TOLUAPP_EXECUTABLE} -n ${name} -L "${BRK_TOLUA_HOOKS}" -o "${out_cpp}" -H "${out_h}" "${pkg}"
     WORKING_DIRECTORY "${pkg_dir}"
-    DEPENDS "${pkg}" ${P_DEPENDS}
+    DEPENDS "${pkg}" "${BRK_TOLUA_HOOKS}" ${P_DEPENDS}
     COMMENT "tolua++: ${name} bindings"
     VERBATIM)
   target_sources(${target} PRIVATE "${out_cpp}")
