@@ -18,6 +18,7 @@ public:
 
     // Compiles the bloom shaders with the parameters as defines.
     void rebuildShaders();
+    void releaseTextures() override {}
 
     Params params;
     int shaderBuilds = 0;

@@ -10,6 +10,7 @@ class PostEffectDOF : public PostEffect {
 public:
     PostEffectDOF();
     ~PostEffectDOF() override;
+    void releaseTextures() override {}
 
     // Effects of this class alive in the process.
     static int liveCount();

@@ -10,6 +10,7 @@ class PostEffectFXAA : public PostEffect {
 public:
     PostEffectFXAA();
     ~PostEffectFXAA() override;
+    void releaseTextures() override {}
 
     // Effects of this class alive in the process.
     static int liveCount();
