@@ -46,7 +46,7 @@ RefPtr<DataBuffer> makeTypedBuffer(uint32_t bytes, const void* initialData, DXGI
     return buffer;
 }
 
-uint32_t slotOf(const RefPtr<ComputeShader>& shader, const char* name) {
+uint32_t hdrSlot(const RefPtr<ComputeShader>& shader, const char* name) {
     return shader->getResourceSlot(name).BindPoint;
 }
 
@@ -144,14 +144,14 @@ void PostEffectHDR::apply(const boost::shared_ptr<RenderDevice>& device, const R
         makeTileHistograms(constants.tileCount);
 
     device->updateBuffer(toneMapConstants_, &constants, 1);
-    const uint32_t constantSlot = slotOf(toneMapCS_, "toneMapGammaConstants");
+    const uint32_t constantSlot = hdrSlot(toneMapCS_, "toneMapGammaConstants");
     device->CSBindConstants(constantSlot, toneMapConstants_);
 
     // Tone map, one group per row.
-    const uint32_t resultSlot = slotOf(toneMapCS_, "resultTextureHDR");
-    const uint32_t exposureSlot = slotOf(toneMapCS_, "hdrExposure");
-    const uint32_t sourceSlot = slotOf(toneMapCS_, "sourceTextureSRV");
-    const uint32_t histogramSlot = slotOf(toneMapCS_, "mergedHistogramSRV");
+    const uint32_t resultSlot = hdrSlot(toneMapCS_, "resultTextureHDR");
+    const uint32_t exposureSlot = hdrSlot(toneMapCS_, "hdrExposure");
+    const uint32_t sourceSlot = hdrSlot(toneMapCS_, "sourceTextureSRV");
+    const uint32_t histogramSlot = hdrSlot(toneMapCS_, "mergedHistogramSRV");
     const bool histogramDeclared = histogramSlot < 128;
     device->BindCSUAV(resultSlot, destination);
     device->BindCSTexture(exposureSlot, exposure_[exposureIndex_ ? 0 : 1]);
@@ -168,9 +168,9 @@ void PostEffectHDR::apply(const boost::shared_ptr<RenderDevice>& device, const R
     exposureIndex_ = !exposureIndex_;
 
     // The exposure just used is overwritten from the other one and the merged histogram.
-    const uint32_t adaptedSlot = slotOf(adaptExposureCS_, "hdrExposureUAV");
-    const uint32_t previousSlot = slotOf(adaptExposureCS_, "hdrExposure");
-    const uint32_t mergedSlot = slotOf(adaptExposureCS_, "mergedHistogramSRV");
+    const uint32_t adaptedSlot = hdrSlot(adaptExposureCS_, "hdrExposureUAV");
+    const uint32_t previousSlot = hdrSlot(adaptExposureCS_, "hdrExposure");
+    const uint32_t mergedSlot = hdrSlot(adaptExposureCS_, "mergedHistogramSRV");
     device->BindCSUAV(adaptedSlot, exposure_[exposureIndex_ ? 1 : 0]);
     device->BindCSTexture(previousSlot, exposure_[exposureIndex_ ? 0 : 1]);
     device->BindCSTexture(mergedSlot, mergedHistogram_);
@@ -180,8 +180,8 @@ void PostEffectHDR::apply(const boost::shared_ptr<RenderDevice>& device, const R
     device->UnbindCSUAV(adaptedSlot);
 
     // A histogram per tile of the tone-mapped image.
-    const uint32_t tileSourceSlot = slotOf(tileHistogramCS_, "sourceTextureSRV");
-    const uint32_t tileSlot = slotOf(tileHistogramCS_, "perTileHistogramUAV");
+    const uint32_t tileSourceSlot = hdrSlot(tileHistogramCS_, "sourceTextureSRV");
+    const uint32_t tileSlot = hdrSlot(tileHistogramCS_, "perTileHistogramUAV");
     device->BindCSTexture(tileSourceSlot, destination);
     device->BindCSUAV(tileSlot, tileHistograms_);
     device->dispatch(tileHistogramCS_, constants.tilesX, constants.tilesY);
@@ -189,8 +189,8 @@ void PostEffectHDR::apply(const boost::shared_ptr<RenderDevice>& device, const R
     device->unbindCSTexture(tileSourceSlot);
 
     // Their merge.
-    const uint32_t tilesSlot = slotOf(mergeHistogramCS_, "perTileHistogramSRV");
-    const uint32_t mergeSlot = slotOf(mergeHistogramCS_, "mergedHistogramUAV");
+    const uint32_t tilesSlot = hdrSlot(mergeHistogramCS_, "perTileHistogramSRV");
+    const uint32_t mergeSlot = hdrSlot(mergeHistogramCS_, "mergedHistogramUAV");
     device->BindCSTexture(tilesSlot, tileHistograms_);
     device->BindCSUAV(mergeSlot, mergedHistogram_);
     device->dispatch(mergeHistogramCS_, (constants.tileCount + tilesPerMergeGroup - 1) / tilesPerMergeGroup, 1);
