@@ -72,46 +72,38 @@ void cs_adopt()
 
 groupshared uint tileBins[NUM_HISTOGRAM_BINS];
 
-[numthreads(TILE_SIZE_X, TILE_SIZE_Y, 1)]
-void compute_per_tile_histogram_cs(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID,
-                                   uint index : SV_GroupIndex)
+// One group per tile; each of its NUM_HISTOGRAM_BINS threads counts a run of the tile's pixels
+// (few threads a group keep software rasterisers fast at the barriers).
+[numthreads(NUM_HISTOGRAM_BINS, 1, 1)]
+void compute_per_tile_histogram_cs(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
 {
-    if (index < NUM_HISTOGRAM_BINS)
-        tileBins[index] = 0;
+    tileBins[index] = 0;
     GroupMemoryBarrierWithGroupSync();
-    const uint2 pixel = group.xy * uint2(TILE_SIZE_X, TILE_SIZE_Y) + thread.xy;
-    if (pixel.x < width && pixel.y < height)
+    const uint2 origin = group.xy * uint2(TILE_SIZE_X, TILE_SIZE_Y);
+    for (uint i = index; i < TILE_SIZE_X * TILE_SIZE_Y; i += NUM_HISTOGRAM_BINS)
     {
-        const float l = saturate(luminance(sourceTextureSRV.Load(int3(pixel, 0)).rgb));
-        const uint bin = min(uint(l * NUM_HISTOGRAM_BINS), NUM_HISTOGRAM_BINS - 1);
-        uint previous;
-        InterlockedAdd(tileBins[bin], 1, previous);
+        const uint2 pixel = origin + uint2(i % TILE_SIZE_X, i / TILE_SIZE_X);
+        if (pixel.x < width && pixel.y < height)
+        {
+            const float l = saturate(luminance(sourceTextureSRV.Load(int3(pixel, 0)).rgb));
+            const uint bin = min(uint(l * NUM_HISTOGRAM_BINS), NUM_HISTOGRAM_BINS - 1);
+            uint previous;
+            InterlockedAdd(tileBins[bin], 1, previous);
+        }
     }
     GroupMemoryBarrierWithGroupSync();
-    if (index < NUM_HISTOGRAM_BINS)
-        perTileHistogramUAV[(group.y * tilesX + group.x) * NUM_HISTOGRAM_BINS + index] = tileBins[index];
+    perTileHistogramUAV[(group.y * tilesX + group.x) * NUM_HISTOGRAM_BINS + index] = tileBins[index];
 }
 
 // The merged histogram has room for the final sums only, so the first group sums every
-// tile (NUM_TILES_PER_THREAD_GROUP at a time, eight lanes per bin) and the others return.
-groupshared uint laneSums[NUM_HISTOGRAM_BINS * 8];
-
-[numthreads(NUM_HISTOGRAM_BINS, 8, 1)]
-void merge_histograms_cs(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
+// tile (a thread per bin) and the others return.
+[numthreads(NUM_HISTOGRAM_BINS, 1, 1)]
+void merge_histograms_cs(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
 {
     if (group.x != 0)
         return;
-    const uint bin = thread.x;
     uint sum = 0;
-    for (uint tile = thread.y; tile < tileCount; tile += 8)
-        sum += perTileHistogramSRV[tile * NUM_HISTOGRAM_BINS + bin];
-    laneSums[thread.y * NUM_HISTOGRAM_BINS + bin] = sum;
-    GroupMemoryBarrierWithGroupSync();
-    if (thread.y == 0)
-    {
-        uint total = 0;
-        for (uint lane = 0; lane < 8; ++lane)
-            total += laneSums[lane * NUM_HISTOGRAM_BINS + bin];
-        mergedHistogramUAV[bin] = total;
-    }
+    for (uint tile = 0; tile < tileCount; ++tile)
+        sum += perTileHistogramSRV[tile * NUM_HISTOGRAM_BINS + index];
+    mergedHistogramUAV[index] = sum;
 }
