@@ -5,6 +5,7 @@
 #include <engine/gui/GUIManager.h>
 #include <game/app/Brackenmoor.h>
 #include <game/app/MainWindow.h>
+#include <game/render/RenderTargets.h>
 
 #include <engine/core/Log.h>
 #include <engine/render/RenderView.h>
@@ -109,6 +110,7 @@ protected:
         plat::win::registerStringResource(109, L"BRACKENMOOR");
     }
     void TearDown() override {
+        QNL::releaseRenderTargets();
         QNL::renderView.reset();
         if (gui) {
             GUI::Manager::getInstance()->setRenderer(nullptr);
