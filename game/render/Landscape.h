@@ -83,6 +83,17 @@ public:
     // Every other kind (the tiled built ground with its normal texture).
     RefPtr<PixelShader> patchPixelShader2;
 
+    // ==== Members used by the terrain passes and the undergrowth (named as the landscape's
+    // data model names them; the full model brings the same names) ====
+    // Slope of each cell in whole degrees and its ambient-occlusion byte, N * N row by row
+    // (empty until derived).
+    std::vector<uint8_t> slopeMap;
+    std::vector<uint8_t> aoMap;
+    // The cell's byte of slopeMap / aoMap, both coordinates truncated toward zero; 0 outside.
+    uint8_t getSlope(float x, float y) const;
+    uint8_t getAO(float x, float y) const;
+    // ==== end of the pass members ====
+
 private:
     RefPtr<DataBuffer> patchIndices;
     uint32_t patchIndexCells = 0;
