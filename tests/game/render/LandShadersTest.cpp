@@ -1,6 +1,7 @@
 // The landscape's shader files as their loaders compile them: every entry of the terrain,
 // water, fog and grass-blade sources with the defines put in front, made into device shaders,
-// and declaring the resources and constant slots the passes bind by name.
+// and declaring the resources and constant slots the passes bind by name; the grass-blade
+// renderers' shared resources, made by the first and released by the last.
 #include "tests/engine/render/DeviceTestSupport.h"
 #include "tests/support/TestFiles.h"
 
@@ -9,9 +10,12 @@
 #include <engine/material/HullShader.h>
 #include <engine/material/PixelShader.h>
 #include <engine/material/VertexShader.h>
+#include <game/render/BladeGrassRender.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,4 +93,35 @@ TEST_F(LandShadersTest, everyEntryCompilesToADeviceShaderDeclaringWhatItsPassBin
         for (const char* name : c.resources)
             EXPECT_NE(shader->getResourceSlot(name).BindPoint, UINT(-1)) << name;
     }
+}
+
+TEST_F(LandShadersTest, bladeGrassResourcesLiveWhileARendererDoes) {
+    testsupport::writeFile("shaders/bladeGrass.hlsl",
+                           testsupport::readFile(BRK_SOURCE_DIR "/data/shaders/bladeGrass.hlsl"));
+    QNL::RefPtr<QNL::Texture> blades; // the image array is only held, never read here
+    {
+        auto near = std::make_unique<QNL::BladeGrassRender>(blades, 0.1f, 0.02f, 0.3f, true);
+        auto far = std::make_unique<QNL::BladeGrassRender>(blades, 0.2f, 0.03f, 0.4f, false);
+        EXPECT_EQ(QNL::BladeGrassRender::userCount, 2);
+        ASSERT_TRUE(QNL::BladeGrassRender::constants && QNL::BladeGrassRender::vertexShader &&
+                    QNL::BladeGrassRender::geometryShader && QNL::BladeGrassRender::pixelShader &&
+                    QNL::BladeGrassRender::alphaPixelShader);
+        near.reset();
+        EXPECT_TRUE(QNL::BladeGrassRender::vertexShader);
+
+        // The record: block size and N twice, origins converted also when negative.
+        const QNL::BladeGrassConstants c = far->constantsFor(D3DXVECTOR3(1, 2, 3), -144, 32, 48.0f, 64.0f, 8.0f, 512.0f);
+        const float expected[24] = {48, 64, 0, 0, 8, 8, 0, 0, 1, 2, 3, 0, -144, 32, 0, 0, 512, 512, 0, 0, 0.2f, 0.03f, 0.4f, 0};
+        EXPECT_EQ(std::memcmp(&c, expected, sizeof expected), 0);
+    }
+    EXPECT_EQ(QNL::BladeGrassRender::userCount, 0);
+    EXPECT_FALSE(QNL::BladeGrassRender::constants || QNL::BladeGrassRender::vertexShader ||
+                 QNL::BladeGrassRender::geometryShader || QNL::BladeGrassRender::pixelShader ||
+                 QNL::BladeGrassRender::alphaPixelShader);
+    // A renderer made after all were gone makes them again before its constructor returns.
+    {
+        QNL::BladeGrassRender again(blades, 0.1f, 0.02f, 0.3f, false);
+        EXPECT_TRUE(QNL::BladeGrassRender::vertexShader && QNL::BladeGrassRender::constants);
+    }
+    EXPECT_FALSE(QNL::BladeGrassRender::vertexShader);
 }
