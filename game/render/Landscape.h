@@ -5,12 +5,14 @@
 #include <engine/render/DynamicIBPool.h>
 #include <engine/core/RefPtr.h>
 #include <engine/render/Texture.h>
+#include <game/render/BladeGrassRender.h>
 
 #include <boost/shared_ptr.hpp>
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <memory>
 #include <string>
@@ -18,8 +20,10 @@
 
 namespace QNL {
 
+class Camera;
 class DataBuffer;
 class HeightMap;
+class RasterState;
 class PixelShader;
 class RenderDevice;
 class VertexShader;
@@ -92,6 +96,33 @@ public:
     // The cell's byte of slopeMap / aoMap, both coordinates truncated toward zero; 0 outside.
     uint8_t getSlope(float x, float y) const;
     uint8_t getAO(float x, float y) const;
+
+    // Grass (render thread). The grass height window: 256 x 256 cells of the map's byte map
+    // "grassHeight" from (grassMapOriginX, grassMapOriginZ), made by the first call with grass on.
+    RefPtr<Texture> grassHeightTexture;
+    int32_t grassMapOriginX = 2147483647;
+    int32_t grassMapOriginZ = 2147483647;
+    // The grass-blade renderers by block size (16, 8, 4).
+    std::map<uint32_t, std::unique_ptr<BladeGrassRender>> grassRenders;
+    // Lowest and highest height of each 16 x 16-cell height block, blockCount per side in row
+    // order; a lowest height of 3.4028235e38 marks a range not computed yet.
+    struct HeightRange {
+        float minHeight;
+        float maxHeight;
+    };
+    std::vector<HeightRange> blockHeightRanges;
+    uint32_t blockCount = 0;
+    // Computes the range of height block (bx, bz) from the heights.
+    void updateBlockHeightRange(uint32_t bx, uint32_t bz);
+    RefPtr<Texture> pigmentTexture;
+    RefPtr<Texture> noiseTexture;
+    // The world renderer's wind texture, bound to the grass as "windNormal".
+    RefPtr<Texture> windTexture;
+    RefPtr<RasterState> cullNoneState;
+    // Draws the grass blocks of the grass quality around the camera (see chooseGrassBlocks);
+    // "Off" returns at once. grassMap: the map's byte map "grassHeight", N * N.
+    void renderGrass(const boost::shared_ptr<RenderDevice>& device, const Camera* camera,
+                     const std::vector<uint8_t>* grassMap);
     // ==== end of the pass members ====
 
 private:
@@ -108,6 +139,10 @@ private:
     // The requested generation's dispatch ran; its read-back waits for the next frame.
     bool generationDispatched = false;
 };
+
+// Game milliseconds added up since a grass height window was last filled (all landscapes;
+// render thread).
+extern uint64_t grassRefreshTime;
 
 // The landscape's index buffers.
 extern DynamicIBPool landscapeIndicesPool;

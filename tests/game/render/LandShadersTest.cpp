@@ -10,7 +10,12 @@
 #include <engine/material/HullShader.h>
 #include <engine/material/PixelShader.h>
 #include <engine/material/VertexShader.h>
+#include <engine/scene/Camera.h>
 #include <game/render/BladeGrassRender.h>
+#include <game/render/GrassBlocks.h>
+#include <game/render/Landscape.h>
+#include <game/ui/WindowOptions.h>
+#include <game/world/GameTime.h>
 
 #include <gtest/gtest.h>
 
@@ -124,4 +129,98 @@ TEST_F(LandShadersTest, bladeGrassResourcesLiveWhileARendererDoes) {
         EXPECT_TRUE(QNL::BladeGrassRender::vertexShader && QNL::BladeGrassRender::constants);
     }
     EXPECT_FALSE(QNL::BladeGrassRender::vertexShader);
+}
+
+namespace {
+
+// Low, medium and High grass: which block sizes draw in the main pass.
+uint32_t grassDrawsOf(int quality, QNL::Landscape& land, const boost::shared_ptr<QNL::RenderDevice>& device,
+                      const QNL::Camera& camera, const std::vector<uint8_t>& grass) {
+    QNL::grassQuality = quality;
+    device->resetDrawCalls();
+    land.renderGrass(device, &camera, &grass);
+    return static_cast<uint32_t>(device->getDrawCalls());
+}
+
+} // namespace
+
+TEST_F(LandShadersTest, grassQualityChoosesTheBlocksAndTheWindowFollowsTheCamera) {
+    testsupport::writeFile("shaders/bladeGrass.hlsl",
+                           testsupport::readFile(BRK_SOURCE_DIR "/data/shaders/bladeGrass.hlsl"));
+    const int savedQuality = QNL::grassQuality;
+    const uint64_t savedRefresh = QNL::grassRefreshTime;
+    {
+        QNL::Landscape land(64, 0, 0);
+        land.blockCount = 4;
+        land.blockHeightRanges.assign(16, {3.4028235e38f, -3.4028235e38f});
+        for (uint32_t size : {16u, 8u, 4u})
+            land.grassRenders[size] = std::make_unique<QNL::BladeGrassRender>(QNL::RefPtr<QNL::Texture>(), 0.1f,
+                                                                              0.02f, 0.3f, size == 16);
+        std::vector<uint8_t> grass(64 * 64);
+        for (size_t i = 0; i < grass.size(); ++i)
+            grass[i] = static_cast<uint8_t>(1 + i % 251);
+        QNL::Camera camera;
+        camera.lookAt(D3DXVECTOR3(32, 12, 20), D3DXVECTOR3(32, 0, 40), D3DXVECTOR3(0, 1, 0));
+        camera.setPerspective(70.0f, 1.0f, 0.5f);
+        rd->setRenderPass(1);
+
+        // Off: nothing made, bound or drawn, not even the window texture.
+        EXPECT_EQ(grassDrawsOf(0, land, rd, camera, grass), 0u);
+        EXPECT_FALSE(land.grassHeightTexture);
+
+        // The expected blocks of each quality, from the same choice the pass makes.
+        auto expected = [&](int quality) {
+            uint32_t coarsest, finest;
+            QNL::grassBlockSizes(quality, 1, coarsest, finest);
+            return QNL::chooseGrassBlocks(
+                       camera.getPosition(), camera.frustum, 64, coarsest, finest, [](uint32_t) { return true; },
+                       [](int32_t, int32_t) { return QNL::GrassHeightRange{0.0f, 0.0f}; })
+                .size();
+        };
+        const uint32_t low = grassDrawsOf(1, land, rd, camera, grass);
+        EXPECT_GT(low, 0u);
+        EXPECT_EQ(low, expected(1));
+        EXPECT_EQ(grassDrawsOf(2, land, rd, camera, grass), expected(2));
+        const uint32_t high = grassDrawsOf(3, land, rd, camera, grass);
+        EXPECT_EQ(high, expected(3));
+        EXPECT_GT(high, low);
+        // The shadow pass never draws the 4-cell ring.
+        rd->setRenderPass(0);
+        uint32_t coarsest, finest;
+        QNL::grassBlockSizes(3, 0, coarsest, finest);
+        EXPECT_EQ(finest, 8u);
+        rd->setRenderPass(1);
+
+        // The window: 256 x 256 texels from the multiple of 16 below the eye minus 128; cells
+        // outside the land read 0.
+        EXPECT_EQ(land.grassMapOriginX, -96);
+        EXPECT_EQ(land.grassMapOriginZ, -112);
+        ASSERT_TRUE(land.grassHeightTexture);
+        D3D11_TEXTURE2D_DESC desc{};
+        land.grassHeightTexture->getDesc(&desc);
+        desc.Usage = D3D11_USAGE_STAGING;
+        desc.BindFlags = 0;
+        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        ID3D11Texture2D* staging = nullptr;
+        ASSERT_EQ(graphics().getD3DDevice()->CreateTexture2D(&desc, nullptr, &staging), S_OK);
+        ID3D11DeviceContext* context = graphics().immediateContext;
+        context->CopyResource(staging, land.grassHeightTexture->getResource());
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        ASSERT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+        size_t wrong = 0;
+        for (int r = 0; r < 256; ++r)
+            for (int c = 0; c < 256; ++c) {
+                const int x = c - 96, z = r - 112;
+                const uint8_t want = x >= 0 && z >= 0 && x < 64 && z < 64 ? grass[size_t(x + z * 64)] : 0;
+                wrong += static_cast<const uint8_t*>(mapped.pData)[size_t(r) * mapped.RowPitch + size_t(c)] != want;
+            }
+        context->Unmap(staging, 0);
+        staging->Release();
+        EXPECT_EQ(wrong, 0u);
+        // Height ranges were computed on first use.
+        EXPECT_NE(land.blockHeightRanges[0].minHeight, 3.4028235e38f);
+    }
+    QNL::grassQuality = savedQuality;
+    QNL::grassRefreshTime = savedRefresh;
+    QNL::GameTime::destroyInstance();
 }
