@@ -17,6 +17,8 @@
 #include <game/ui/WindowOptions.h>
 #include <game/world/GameTime.h>
 
+#include <plat/texload.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -223,4 +225,33 @@ TEST_F(LandShadersTest, grassQualityChoosesTheBlocksAndTheWindowFollowsTheCamera
     QNL::grassQuality = savedQuality;
     QNL::grassRefreshTime = savedRefresh;
     QNL::GameTime::destroyInstance();
+}
+
+TEST_F(LandShadersTest, theGeneratedWaterTexturesLoadWithTheirMipChains) {
+    for (const char* name : {"WaterFoam-diff.DDS", "Ice-diff.DDS", "water-nma.DDS"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = testsupport::readFile(std::string(BRK_PACKS_DIR "/../textures-staging/") + name);
+        ASSERT_FALSE(bytes.empty());
+        ID3D11Resource* resource = nullptr;
+        ID3D11ShaderResourceView* view = nullptr;
+        ASSERT_EQ(DirectX::CreateDDSTextureFromMemory(graphics().getD3DDevice(),
+                                                      reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                      &resource, &view),
+                  S_OK);
+        D3D11_TEXTURE2D_DESC desc{};
+        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&desc);
+        EXPECT_EQ(desc.Width, 256u);
+        EXPECT_EQ(desc.Height, 256u);
+        EXPECT_EQ(desc.MipLevels, 9u);
+        EXPECT_EQ(desc.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
+        view->Release();
+        resource->Release();
+    }
+    // The ripple normals point up: blue above one half everywhere.
+    const std::string normals = testsupport::readFile(BRK_PACKS_DIR "/../textures-staging/water-nma.DDS");
+    ASSERT_GE(normals.size(), 148u + 256u * 256u * 4u);
+    size_t flat = 0;
+    for (size_t i = 148; i < 148 + 256 * 256 * 4; i += 4)
+        flat += static_cast<uint8_t>(normals[i + 2]) <= 128;
+    EXPECT_EQ(flat, 0u);
 }
