@@ -20,8 +20,10 @@
 
 namespace QNL {
 
+class BlendState;
 class Camera;
 class DataBuffer;
+class GeometryShader;
 class HeightMap;
 class RasterState;
 class PixelShader;
@@ -123,6 +125,23 @@ public:
     // "Off" returns at once. grassMap: the map's byte map "grassHeight", N * N.
     void renderGrass(const boost::shared_ptr<RenderDevice>& device, const Camera* camera,
                      const std::vector<uint8_t>* grassMap);
+
+    // The radius ring (render thread): its 6,597 dynamic 32-bit cell numbers ("Radius indices"),
+    // its 32-byte constants ("Radius CB": centre, radius, 0, colour rgb squared, alpha), the
+    // arguments of its last rebuild (-3.4028235e38 at first), and what draws it.
+    RefPtr<DataBuffer> radiusIndices;
+    RefPtr<DataBuffer> radiusConstants;
+    float lastRadiusCenterX = -3.4028235e38f;
+    float lastRadiusCenterZ = -3.4028235e38f;
+    float lastRadius = -3.4028235e38f;
+    RefPtr<VertexShader> landVS;
+    RefPtr<GeometryShader> landGS;
+    RefPtr<PixelShader> radiusPS;
+    RefPtr<BlendState> alphaBlendState;
+    RefPtr<Texture> layerTexture;
+    // Rebuilds the ring when centre or radius changed (a ring too large for the index buffer is
+    // cut, with one level-2 line) and draws it over the terrain with device 0.
+    void renderRadius(const D3DXVECTOR2& centre, float radius, const D3DXVECTOR4& colour);
     // ==== end of the pass members ====
 
 private:
@@ -143,6 +162,10 @@ private:
 // Game milliseconds added up since a grass height window was last filled (all landscapes;
 // render thread).
 extern uint64_t grassRefreshTime;
+
+// The radius ring's cells and count, kept between calls for the whole program.
+extern std::vector<uint32_t> radiusRing;
+extern uint32_t radiusRingCount;
 
 // The landscape's index buffers.
 extern DynamicIBPool landscapeIndicesPool;

@@ -9,6 +9,12 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/scene/Camera.h"
 #include "game/render/GrassBlocks.h"
+#include "game/render/RadiusRing.h"
+#include "game/render/RenderStates.h"
+#include "engine/material/GeometryShader.h"
+#include "engine/material/PixelShader.h"
+#include "engine/render/BlendState.h"
+#include "engine/render/DataBuffer.h"
 #include "game/terrain/HeightMap.h"
 #include "game/ui/WindowOptions.h"
 #include "game/world/GameTime.h"
@@ -35,7 +41,11 @@ uint8_t landscapeCellByte(const std::vector<uint8_t>& bytes, uint16_t size, floa
 // Game milliseconds added up since the grass height window was last filled (all landscapes).
 uint64_t grassRefreshTime = 0;
 
+std::vector<uint32_t> radiusRing;
+uint32_t radiusRingCount = 0;
+
 constexpr int32_t grassWindow = 256;
+constexpr uint32_t radiusConstantSlot = 3;
 constexpr float notComputed = std::numeric_limits<float>::max();
 
 uint8_t Landscape::getSlope(float x, float y) const {
@@ -145,6 +155,51 @@ void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const
                                                 float(block.size), float(n));
         device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     });
+}
+
+void Landscape::renderRadius(const D3DXVECTOR2& centre, float radius, const D3DXVECTOR4& colour) {
+    const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
+    // A value that is not a number never compares equal, so it always rebuilds.
+    if (!(centre.x == lastRadiusCenterX) || !(centre.y == lastRadiusCenterZ) || !(radius == lastRadius)) {
+        lastRadiusCenterX = centre.x;
+        lastRadiusCenterZ = centre.y;
+        lastRadius = radius;
+        if (!buildRadiusRing(centre.x, centre.y, radius, getLandSize(), radiusRing)) {
+            QLOG(2) << "Too many radius indices (radius too big), ring cut to " << radiusRing.size();
+        }
+        radiusRingCount = static_cast<uint32_t>(radiusRing.size());
+        if (radiusRingCount > 0) {
+            if (radiusIndices)
+                device->updateBuffer(radiusIndices, radiusRing.data(), radiusRingCount);
+            const float record[8] = {centre.x, centre.y, radius, 0.0f, colour.x * colour.x, colour.y * colour.y,
+                                     colour.z * colour.z, colour.w};
+            if (radiusConstants)
+                device->updateBuffer(radiusConstants, record, 8);
+        }
+    }
+    if (radiusRingCount == 0 || !radiusIndices || !radiusConstants)
+        return;
+    const RefPtr<Texture>& heights = getHeightMap().getHeightTexture();
+    device->setRasterState(cullNoneState);
+    device->setBlendState(alphaBlendState);
+    device->setVertexShader(landVS);
+    device->setGeometryShader(landGS);
+    if (landGS) {
+        device->BindGSTexture(landGS->getResourceSlot("texSlpatting").BindPoint, layerTexture);
+        device->BindGSTexture(landGS->getResourceSlot("texHeight").BindPoint, heights);
+    }
+    device->setPixelShader(radiusPS);
+    device->PSBindConstants(radiusConstantSlot, radiusConstants);
+    device->bindIndexBuffer(radiusIndices);
+    device->bindVertexBuffer(0, RefPtr<DataBuffer>());
+    device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+    device->drawIndexed(radiusRingCount);
+    device->setBlendState(BlendOpaque);
+    if (landGS) {
+        device->BindGSTexture(landGS->getResourceSlot("texSlpatting").BindPoint, RefPtr<Texture>());
+        device->BindGSTexture(landGS->getResourceSlot("texHeight").BindPoint, RefPtr<Texture>());
+    }
+    device->setGeometryShader(RefPtr<GeometryShader>());
 }
 
 } // namespace QNL

@@ -7,6 +7,9 @@ namespace QNL {
 
 bool buildRadiusRing(float cx, float cy, float r, int32_t n, std::vector<uint32_t>& cells) {
     cells.clear();
+    // A centre or radius that is not finite marks nothing (and has no integer bounds).
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r))
+        return true;
     const int32_t x0 = static_cast<int32_t>(std::max(cx - r - 2.0f, 0.0f));
     const int32_t x1 = static_cast<int32_t>(std::min(cx + r + 2.0f, float(n - 2)));
     const int32_t y0 = static_cast<int32_t>(std::max(cy - r - 2.0f, 0.0f));

@@ -14,6 +14,8 @@
 #include <game/render/BladeGrassRender.h>
 #include <game/render/GrassBlocks.h>
 #include <game/render/Landscape.h>
+#include <game/render/RadiusRing.h>
+#include <tests/support/LogMessages.h>
 #include <game/ui/WindowOptions.h>
 #include <game/world/GameTime.h>
 
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -254,4 +257,44 @@ TEST_F(LandShadersTest, theGeneratedWaterTexturesLoadWithTheirMipChains) {
     for (size_t i = 148; i < 148 + 256 * 256 * 4; i += 4)
         flat += static_cast<uint8_t>(normals[i + 2]) <= 128;
     EXPECT_EQ(flat, 0u);
+}
+
+TEST_F(LandShadersTest, theRadiusRingIsRebuiltOnlyWhenItChangesAndATooLargeOneIsCutNotStopped) {
+    const std::string land = "#define LAND_WIDTH 2048\n" + testsupport::readFile(BRK_SOURCE_DIR "/data/shaders/land.hlsl");
+    QNL::Landscape landscape(2048, 0, 0);
+    QNL::Graphics& g = graphics();
+    landscape.landVS = g.CreateVertexShader(land, "LandVS2048", "vs_main", "vs_5_0");
+    landscape.landGS = g.CreateGeometryShader("#define GS\n" + land, "LandGS2048", "gs_main", "gs_5_0");
+    landscape.radiusPS = g.CreatePixelShader(land, "Radius PS2048", "ps_radius", "ps_5_0");
+    landscape.radiusIndices = g.CreateDynamicIndexBuffer(QNL::radiusIndexCapacity, 4);
+    landscape.radiusConstants = g.CreateConstantBuffer(32);
+    landscape.cullNoneState = rasterState(D3D11_CULL_NONE);
+    ASSERT_TRUE(landscape.landVS && landscape.landGS && landscape.radiusPS && landscape.radiusIndices &&
+                landscape.radiusConstants);
+    const boost::shared_ptr<QNL::RenderDevice>& d = device();
+    d->resetDrawCalls();
+
+    const D3DXVECTOR4 colour(0.5f, 1.0f, 0.2f, 0.7f);
+    landscape.renderRadius(D3DXVECTOR2(300.0f, 200.0f), 12.0f, colour);
+    const std::vector<uint32_t> first = QNL::radiusRing;
+    std::vector<uint32_t> expected;
+    EXPECT_TRUE(QNL::buildRadiusRing(300.0f, 200.0f, 12.0f, 2048, expected));
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(QNL::radiusRingCount, expected.size());
+    // The same arguments draw again without a rebuild (the program-wide list is not touched).
+    QNL::radiusRing.push_back(12345);
+    landscape.renderRadius(D3DXVECTOR2(300.0f, 200.0f), 12.0f, colour);
+    EXPECT_EQ(QNL::radiusRing.size(), first.size() + 1);
+    EXPECT_EQ(d->getDrawCalls(), 2);
+    // A radius that needs more cells than the buffer holds is cut to its last entry and drawn.
+    landscape.renderRadius(D3DXVECTOR2(1024.0f, 1024.0f), 400.0f, colour);
+    EXPECT_EQ(QNL::radiusRingCount, QNL::radiusIndexCapacity - 1);
+    EXPECT_EQ(d->getDrawCalls(), 3);
+    EXPECT_TRUE(testsupport::logContains("Too many radius indices (radius too big), ring cut to 6596"));
+    // A radius that is not a number always counts as changed: an empty ring draws nothing.
+    landscape.renderRadius(D3DXVECTOR2(300.0f, 200.0f), std::nanf(""), colour);
+    EXPECT_EQ(QNL::radiusRingCount, 0u);
+    EXPECT_EQ(d->getDrawCalls(), 3);
+    QNL::radiusRing.clear();
+    QNL::radiusRingCount = 0;
 }

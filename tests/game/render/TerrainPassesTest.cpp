@@ -62,6 +62,11 @@ TEST(RadiusRing, aRingTooLargeForTheIndexTableIsCutToItsLastEntry) {
         const float d = std::hypot(float(cell % 2048) + 0.5f - 1024.0f, float(cell / 2048) + 0.5f - 1024.0f);
         EXPECT_LT(std::fabs(d - 400.0f), 2.0f);
     }
+    // A centre or radius that is not a number marks nothing.
+    EXPECT_TRUE(buildRadiusRing(10.0f, std::nanf(""), 3.0f, 64, cells));
+    EXPECT_TRUE(cells.empty());
+    EXPECT_TRUE(buildRadiusRing(10.0f, 10.0f, std::nanf(""), 64, cells));
+    EXPECT_TRUE(cells.empty());
     // A ring below the limit is whole.
     EXPECT_TRUE(buildRadiusRing(1024.0f, 1024.0f, 200.0f, 2048, cells));
     EXPECT_LT(cells.size(), radiusIndexCapacity - 1);
