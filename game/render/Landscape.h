@@ -5,12 +5,14 @@
 #include <engine/render/DynamicIBPool.h>
 #include <engine/core/RefPtr.h>
 #include <engine/render/Texture.h>
+#include <game/render/BladeGrassRender.h>
 
 #include <boost/shared_ptr.hpp>
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <memory>
 #include <string>
@@ -18,8 +20,12 @@
 
 namespace QNL {
 
+class BlendState;
+class Camera;
 class DataBuffer;
+class GeometryShader;
 class HeightMap;
+class RasterState;
 class PixelShader;
 class RenderDevice;
 class VertexShader;
@@ -83,6 +89,61 @@ public:
     // Every other kind (the tiled built ground with its normal texture).
     RefPtr<PixelShader> patchPixelShader2;
 
+    // ==== Members used by the terrain passes and the undergrowth (named as the landscape's
+    // data model names them; the full model brings the same names) ====
+    // Slope of each cell in whole degrees and its ambient-occlusion byte, N * N row by row
+    // (empty until derived).
+    std::vector<uint8_t> slopeMap;
+    std::vector<uint8_t> aoMap;
+    // The cell's byte of slopeMap / aoMap, both coordinates truncated toward zero; 0 outside.
+    uint8_t getSlope(float x, float y) const;
+    uint8_t getAO(float x, float y) const;
+
+    // Grass (render thread). The grass height window: 256 x 256 cells of the map's byte map
+    // "grassHeight" from (grassMapOriginX, grassMapOriginZ), made by the first call with grass on.
+    RefPtr<Texture> grassHeightTexture;
+    int32_t grassMapOriginX = 2147483647;
+    int32_t grassMapOriginZ = 2147483647;
+    // The grass-blade renderers by block size (16, 8, 4).
+    std::map<uint32_t, std::unique_ptr<BladeGrassRender>> grassRenders;
+    // Lowest and highest height of each 16 x 16-cell height block, blockCount per side in row
+    // order; a lowest height of 3.4028235e38 marks a range not computed yet.
+    struct HeightRange {
+        float minHeight;
+        float maxHeight;
+    };
+    std::vector<HeightRange> blockHeightRanges;
+    uint32_t blockCount = 0;
+    // Computes the range of height block (bx, bz) from the heights.
+    void updateBlockHeightRange(uint32_t bx, uint32_t bz);
+    RefPtr<Texture> pigmentTexture;
+    RefPtr<Texture> noiseTexture;
+    // The world renderer's wind texture, bound to the grass as "windNormal".
+    RefPtr<Texture> windTexture;
+    RefPtr<RasterState> cullNoneState;
+    // Draws the grass blocks of the grass quality around the camera (see chooseGrassBlocks);
+    // "Off" returns at once. grassMap: the map's byte map "grassHeight", N * N.
+    void renderGrass(const boost::shared_ptr<RenderDevice>& device, const Camera* camera,
+                     const std::vector<uint8_t>* grassMap);
+
+    // The radius ring (render thread): its 6,597 dynamic 32-bit cell numbers ("Radius indices"),
+    // its 32-byte constants ("Radius CB": centre, radius, 0, colour rgb squared, alpha), the
+    // arguments of its last rebuild (-3.4028235e38 at first), and what draws it.
+    RefPtr<DataBuffer> radiusIndices;
+    RefPtr<DataBuffer> radiusConstants;
+    float lastRadiusCenterX = -3.4028235e38f;
+    float lastRadiusCenterZ = -3.4028235e38f;
+    float lastRadius = -3.4028235e38f;
+    RefPtr<VertexShader> landVS;
+    RefPtr<GeometryShader> landGS;
+    RefPtr<PixelShader> radiusPS;
+    RefPtr<BlendState> alphaBlendState;
+    RefPtr<Texture> layerTexture;
+    // Rebuilds the ring when centre or radius changed (a ring too large for the index buffer is
+    // cut, with one level-2 line) and draws it over the terrain with device 0.
+    void renderRadius(const D3DXVECTOR2& centre, float radius, const D3DXVECTOR4& colour);
+    // ==== end of the pass members ====
+
 private:
     RefPtr<DataBuffer> patchIndices;
     uint32_t patchIndexCells = 0;
@@ -97,6 +158,14 @@ private:
     // The requested generation's dispatch ran; its read-back waits for the next frame.
     bool generationDispatched = false;
 };
+
+// Game milliseconds added up since a grass height window was last filled (all landscapes;
+// render thread).
+extern uint64_t grassRefreshTime;
+
+// The radius ring's cells and count, kept between calls for the whole program.
+extern std::vector<uint32_t> radiusRing;
+extern uint32_t radiusRingCount;
 
 // The landscape's index buffers.
 extern DynamicIBPool landscapeIndicesPool;
