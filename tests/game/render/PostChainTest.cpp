@@ -26,7 +26,7 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace postchain {
 
 constexpr int viewWidth = 64, viewHeight = 48;
 
@@ -589,4 +589,4 @@ TEST_F(PostChain, OverlaysTakePooledBuffersInStepsOf512AndDrawOnlyTheirMode) {
     EXPECT_TRUE(QNL::overlays.empty());
 }
 
-} // namespace
+} // namespace postchain
