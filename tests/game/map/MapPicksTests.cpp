@@ -1,9 +1,11 @@
 // The map's hit tests: the one-object sphere and bone test (behind the origin included), the
 // order of the live-object lists, the scripts' hit test down to terrain and water, the
 // building test's reported point, the cursor box test and the cursor ray.
+#include "tests/engine/scene/ModelFiles.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <engine/scene/Camera.h>
+#include <engine/scene/PrefabManager.h>
 #include <game/map/Hit.h>
 #include <game/ui/LandscapePick.h>
 
@@ -221,6 +223,46 @@ TEST_F(MapPicksTest, aBuildingHitReportsTheSegmentEndAndOnlyBuiltTargetsCount) {
     // The scripts' test reports it before the terrain under it.
     EXPECT_EQ(map().hitTest(D3DXVECTOR3(20, 10, 20), D3DXVECTOR3(20, -5, 20)).getBuilding(), built.get());
     EXPECT_EQ(map().hitTest(D3DXVECTOR3(20, 10, 20), D3DXVECTOR3(20, -5, 20), true, false).getType(), HIT_LANDSCAPE);
+}
+
+TEST_F(MapPicksTest, theSegmentPicksTheBuildingWhoseMeshItMeetsFirst) {
+    // A wall 4 high and 4 wide in the plane x = 0 of its model, facing -x.
+    test::writeFile("models/wall.mdl",
+                    scenetest::modelFile(512, {scenetest::triangle({0, 0, -2}, {0, 0, 2}, {0, 4, -2}),
+                                               scenetest::triangle({0, 0, 2}, {0, 4, 2}, {0, 4, -2})}));
+    RefPtr<TriMesh> wall(new TriMesh());
+    ASSERT_TRUE(wall->Load(L"models/wall.mdl"));
+    PrefabManager::getInstance()->setMeshMaker([wall](const std::wstring& name) {
+        return name == L"models/wall.prefab" ? wall : scenetest::boxMesh(D3DXVECTOR3(-1, -1, -1), D3DXVECTOR3(1, 1, 1));
+    });
+    // The farther building comes first in the list: the nearest mesh wins all the same.
+    std::vector<std::shared_ptr<LiveTestBuilding>> walls;
+    for (float x : {30.0f, 20.0f}) {
+        auto building = std::make_shared<LiveTestBuilding>();
+        building->sceneHandle = map().loadPrefab(std::wstring(L"models/wall.prefab"), D3DXVECTOR3(x, 0, 10));
+        ASSERT_TRUE(building->sceneHandle.isValid());
+        map().addBuilding(building);
+        walls.push_back(building);
+    }
+    struct Case {
+        D3DXVECTOR3 origin, end;
+        Building* picked;
+        D3DXVECTOR3 point;
+    };
+    const Case cases[] = {
+        {{5, 1, 10}, {40, 1, 10}, walls[1].get(), {20, 1, 10}},
+        {{25, 3, 11}, {40, 3, 11}, walls[0].get(), {30, 3, 11}},
+        {{5, 1, 20}, {40, 1, 20}, nullptr, {}},
+        {{5, 1, 10}, {15, 1, 10}, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        D3DXVECTOR3 point(-7, -7, -7);
+        EXPECT_EQ(map().pickBuildingOnSegment(c.origin, c.end, point), c.picked);
+        const D3DXVECTOR3 expected = c.picked ? c.point : D3DXVECTOR3(-7, -7, -7);
+        EXPECT_NEAR(point.x, expected.x, 1e-4f);
+        EXPECT_NEAR(point.y, expected.y, 1e-4f);
+        EXPECT_NEAR(point.z, expected.z, 1e-4f);
+    }
 }
 
 TEST_F(MapPicksTest, withoutAMainViewTheCursorPicksNothing) {
