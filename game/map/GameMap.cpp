@@ -45,11 +45,7 @@ D3DXMATRIX makeBrushTransform(float yaw, float scale, const D3DXVECTOR3& positio
 GameMap::GameMap() : GameLuaObject(0, "GameMap") {
     ecosystem.resetTimers();
     pathfinderInfo_.reset(new PathfinderInfo);
-}
-
-SeaFishRender& GameMap::getSeaFish() {
-    std::call_once(seaFishOnce_, [this] { seaFish_.reset(new SeaFishRender()); });
-    return *seaFish_;
+    seaFish_.reset(new SeaFishRender());
 }
 
 GameMap::~GameMap() {

@@ -793,10 +793,9 @@ public:
     bool hasFish(uint32_t x, uint32_t y) const;
     // The restock budget, process-wide and never reset.
     static uint32_t getFishRestockBudget();
-    // The sea fish drawn around the camera, made on the first call (the fish job's first
-    // update); null before.
-    SeaFishRender& getSeaFish();
-    SeaFishRender* findSeaFish() const { return seaFish_.get(); }
+    // The sea fish drawn around the camera, made with the map (their first legs are drawn
+    // then).
+    SeaFishRender& getSeaFish() { return *seaFish_; }
 
     // The level summary (lines 107 to 115 of "GameMap"), written only at log threshold 0.
     void printLevelInfo() const;
@@ -1289,7 +1288,6 @@ private:
     // One bit per land cell, row by row, in 64-bit words.
     mutable std::mutex fishMutex_;
     std::vector<uint64_t> fishGrid_;
-    std::once_flag seaFishOnce_;
     std::unique_ptr<SeaFishRender> seaFish_;
     std::bitset<luaEventListenerCount> luaEventListeners_;
 

@@ -65,9 +65,6 @@ std::vector<std::pair<std::string, std::string>> climateLogRecords() {
 class GameMapClimateTest : public LiveWorldTest {
 protected:
     void SetUp() override {
-        // The sea fish draw their first legs when made: made here, before any test seeds the
-        // draws of the restocking.
-        map().getSeaFish();
         // The restocking budget carries over between levels: what earlier tests of the
         // program left is spent at once, on dry land, so no fish is set.
         if (const uint32_t rest = GameMap::getFishRestockBudget()) {
