@@ -401,6 +401,16 @@ void bird(Model& m, const char* kindName, uint32_t feathers, uint32_t beak) {
     m.box(feathers, {-l * 0.5f, h / 2, 0}, {l * 0.12f, 0.015f, l * 0.1f});
 }
 
+// A small fish swimming along +x: a tapered body, a tail fin and a back fin, centred on the
+// origin so that it turns about its middle.
+void seaFish(Model& m) {
+    m.box(Metal, {0.05f, 0, 0}, {0.18f, 0.06f, 0.04f});
+    m.box(Metal, {0.25f, 0, 0}, {0.05f, 0.04f, 0.03f});
+    m.polygon(Dark, {{-0.13f, 0, 0}, {-0.3f, -0.09f, 0}, {-0.3f, 0.09f, 0}}, {{1, 0.5f}, {0, 1}, {0, 0}});
+    m.polygon(Dark, {{-0.13f, 0, 0}, {-0.3f, 0.09f, 0}, {-0.3f, -0.09f, 0}}, {{1, 0.5f}, {0, 0}, {0, 1}});
+    m.polygon(Dark, {{-0.05f, 0.06f, 0}, {0.1f, 0.06f, 0}, {0.0f, 0.12f, 0}}, {{0, 1}, {1, 1}, {0.5f, 0}});
+}
+
 void tool(Model& m, V3 headHalf, uint32_t headMaterial, float headTurn) {
     m.cylinder(Wood, {0, 0, 0}, {0, 1, 0}, 0.025f, 0.8f, 6);
     m.box(headMaterial, {0, 0.8f, 0}, headHalf, headTurn);
@@ -525,6 +535,7 @@ const std::map<std::string, Maker>& catalogue() {
              house(m, 3.0f, 3.0f, 1.6f, 0.0f, Dark);
              m.box(Dark, {0.2f, 1.8f, 0}, {1.6f, 0.06f, 0.08f}, 0.3f);
          }},
+        {"objects/SeaFish", seaFish},
         {"objects/Tornado",
          [](Model& m) {
              m.lathe(Cloth, {0, 0, 0}, {0, 1, 0}, 0.6f, 6.0f, 30.0f, 16);

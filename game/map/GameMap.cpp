@@ -7,6 +7,7 @@
 #include "game/config/HumanConfig.h"
 #include "game/render/CrowRender.h"
 #include "game/render/GullRender.h"
+#include "game/render/SeaFishRender.h"
 #include "game/render/Landscape.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/terrain/PathfinderInfo.h"
@@ -44,6 +45,7 @@ D3DXMATRIX makeBrushTransform(float yaw, float scale, const D3DXVECTOR3& positio
 GameMap::GameMap() : GameLuaObject(0, "GameMap") {
     ecosystem.resetTimers();
     pathfinderInfo_.reset(new PathfinderInfo);
+    seaFish_.reset(new SeaFishRender());
 }
 
 GameMap::~GameMap() {
