@@ -5,6 +5,10 @@
 #include "game/config/DiscoveryConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/config/HumanConfig.h"
+#include "game/app/Brackenmoor.h"
+#include "game/app/WndFunc.h"
+#include "game/frame/GameFlow.h"
+#include "game/ui/WindowManager.h"
 #include "game/render/CrowRender.h"
 #include "game/render/GullRender.h"
 #include "game/render/Landscape.h"
@@ -28,6 +32,8 @@
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
 #include <engine/scene/SkeletalCharacter.h>
+
+#include <CEGUI/Window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -223,11 +229,71 @@ void GameMap::getLevelData(pugi::xml_node& level) const {
     printLevelInfo();
 }
 
+void GameMap::getLevelData(pugi::xml_document* level, pugi::xml_document* info) const {
+    printLevelInfo();
+    const uint16_t landSize = landSize_;
+    guardedStep(QNL_HERE, "GameMap.getLevelData(saveDoc)", [&] {
+        if (!level)
+            return;
+        pugi::xml_node root = *level;
+        guardedStep(QNL_HERE, "GameMap.getLevelData(resOutNode)", [&] { saveResourceOuts(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(buildings)", [&] { saveBuildings(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(exped)", [&] { saveExpeditions(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(construct_builder)", [&] { saveConstructionQueue(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(workers)", [&] { saveLiveObjects(root); });
+        pugi::xml_node main = root.append_child("main");
+        guardedStep(QNL_HERE, "GameMap.getLevelData(main)", [&] {
+            GameTime::getInstance()->save(main, pugi::xml_node());
+            saveNotifiers(main);
+        });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(abilities)", [&] { saveAbilities(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(other)", [&] {
+            tornado.save(main);
+            main.append_attribute("raid_timeout") = vikingRaid.timeout;
+            earthquake.save(main);
+            main.append_attribute("lightning_timeout") = lightning_.getTimer();
+        });
+        main.append_attribute("land_size") = landSize;
+        main.append_attribute("master_uid") = getMasterUid();
+    });
+    guardedStep(QNL_HERE, "GameMap.getLevelData(infoDoc)", [&] {
+        if (!info)
+            return;
+        pugi::xml_node node = info->append_child("info");
+        GameTime::getInstance()->save(pugi::xml_node(), node);
+        node.append_attribute("population") = static_cast<unsigned>(citizens_.size());
+        node.append_attribute("land_size") = landSize;
+        node.append_attribute("previewW") = 412;
+        node.append_attribute("previewH") = 319;
+    });
+}
+
 void GameMap::saveLevel(const std::string& name, bool autosave) {
+    std::lock_guard<std::mutex> lock(saveMutex_);
+    if (saveJob || saveRequested_) {
+        QLOG(0) << "WARNING! Cant save, wait another save process";
+        return;
+    }
+    if (getGameState() != GAME_STATE_GAME)
+        return;
+    QLOG(0) << "START LEVEL SAVE (autosave:" << (autosave ? "1" : "0") << ", (mem: " << getAppMemUsage() << ")";
     GameInfo& info = Game::instance().getGameInfo();
     info.saveName = name;
     info.autosave = autosave;
+    saveRequested_ = true;
     ++saveRequests_;
+    if (CEGUI::Window* window = WindowManager::getInstance()->getAutosaveWindow())
+        window->show();
+}
+
+void GameMap::takePreview() {
+    std::lock_guard<std::mutex> lock(saveMutex_);
+    if (!saveRequested_)
+        return;
+    QLOG(0) << "START TAKE PREVIEW [412x319]";
+    QLOG(0) << "END TAKE PREVIEW";
+    saveRequested_ = false;
+    Game::instance().fsm.signal(GAME_SIGNAL_SAVE);
 }
 
 void GameMap::loadLevel(const pugi::xml_node& level, int version) {
@@ -405,6 +471,11 @@ void GameMap::releaseMap() {
     releaseResources();
     clearUnderLock(uint8MapsMutex_, uint8Maps_);
     clearUnderLock(fishMutex_, fishGrid_);
+    {
+        // A save asked for and not yet started goes with the level.
+        std::lock_guard<std::mutex> lock(saveMutex_);
+        saveRequested_ = false;
+    }
     resetMasterUid();
     releaseUpkeep();
     GameStatistics::destroyInstance();
