@@ -8,6 +8,7 @@
 #include "game/map/GameMap.h"
 #include "game/save/AsyncSave.h"
 #include "game/save/FileSaveHeader.h"
+#include "game/save/LevelInfoReader.h"
 #include "game/save/ShareDataServer.h"
 #include "game/world/Game.h"
 
@@ -112,8 +113,38 @@ TEST_F(SaveJobTest, blocksGoInKeyOrderAndTheWriterWritesTheFile) {
         FileSaveHeader header{};
         header.init();
         EXPECT_TRUE(header.read(in)) << c.file;
+        // The level list reads the information and the preview back from the file.
+        LevelInfoReader reader;
+        uint8_t* picture = nullptr;
+        for (int read = 0; read < 2; ++read) {
+            ASSERT_TRUE(reader.loadFileLevelInfo(plat::base::utf8ToWide(c.file), &picture)) << c.file;
+            ASSERT_NE(picture, nullptr);
+        }
+        const pugi::xml_node info = reader.doc.child("info");
+        EXPECT_EQ(info.attribute("previewW").as_int(), 412);
+        EXPECT_EQ(info.attribute("previewH").as_int(), 319);
+        EXPECT_TRUE(info.attribute("time"));
+        EXPECT_EQ(header.pictureSize, 525712u);
+        int opaque = 0;
+        for (uint32_t i = 3; i < header.pictureSize; i += 4)
+            opaque += picture[i] == 255;
+        EXPECT_EQ(opaque, 412 * 319);
+        delete[] picture;
         GameMap::getInstance()->releaseMap();
     }
+}
+
+TEST_F(SaveJobTest, autosavesFillFiveRollingSlots) {
+    for (int save = 1; save <= 6; ++save) {
+        AsyncSave job("");
+        ASSERT_TRUE(job.succeeded()) << save;
+        job.execute();
+        for (int slot = 1; slot <= 5; ++slot)
+            EXPECT_EQ(fs::exists("save/autosave" + std::to_string(slot) + ".lvl"), slot <= save) << save;
+    }
+    EXPECT_FALSE(fs::exists("save/autosave6.lvl"));
+    // The sixth took the oldest slot.
+    EXPECT_GT(fs::last_write_time("save/autosave1.lvl"), fs::last_write_time("save/autosave5.lvl"));
 }
 
 TEST_F(SaveJobTest, theInfoAndLevelDocumentsAreUtf16WithTheirSections) {
@@ -186,6 +217,34 @@ TEST_F(SaveJobTest, theMapTakesOneRequestInTheGameStateOnly) {
     setGameState(GAME_STATE_GAME);
     map->takePreview();
     EXPECT_EQ(getGameState(), GAME_STATE_GAME);
+}
+
+TEST(LevelInfoReader, filesThatAreNotUsableSavesAreRefused) {
+    LevelInfoReader reader;
+    uint8_t* picture = nullptr;
+    EXPECT_FALSE(reader.loadFileLevelInfo(L"save//missing.lvl", &picture));
+    EXPECT_EQ(picture, nullptr);
+    // A header of version 3, and a usable header whose INFO block is not XML.
+    FileSaveHeader header{};
+    header.init();
+    const std::string garbage(64, 'x');
+    header.pictureOffset = FileSaveHeader::size;
+    header.pictureSize = 8;
+    header.infoOffset = FileSaveHeader::size + 8;
+    header.infoSize = static_cast<uint32_t>(garbage.size());
+    for (uint32_t version : {3u, 10u}) {
+        header.version = version;
+        std::ofstream("bad.lvl", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(&header), sizeof header)
+            .write("abcdefgh", 8)
+            .write(garbage.data(), garbage.size());
+        EXPECT_FALSE(reader.loadFileLevelInfo(L"bad.lvl", nullptr)) << version;
+    }
+    // The picture is read even so, made opaque.
+    EXPECT_FALSE(reader.loadFileLevelInfo(L"bad.lvl", &picture));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(picture), 8), std::string("abc\xff" "efg\xff"));
+    delete[] picture;
 }
 
 TEST(SaverParameters, aNameReachesTheWriterWhole) {
