@@ -261,10 +261,30 @@ void GameMap::getLevelData(pugi::xml_document* level, pugi::xml_document* info) 
             return;
         pugi::xml_node node = info->append_child("info");
         GameTime::getInstance()->save(pugi::xml_node(), node);
-        node.append_attribute("population") = static_cast<unsigned>(citizens_.size());
-        node.append_attribute("land_size") = landSize;
+        const StartGameInfo& start = Game::instance().getGameInfo().getStartGameInfo();
+        node.append_attribute("game_type") = static_cast<uint32_t>(start.gameType);
+        node.append_attribute("difficult") = start.difficult;
+        node.append_attribute("city_name") = start.cityName.c_str();
+        unsigned ages[3] = {};
+        for (const std::shared_ptr<Human>& human : citizens_)
+            ++ages[std::min<uint32_t>(human->getAgeCategory(), 2)];
+        node.append_attribute("students") = ages[1];
+        node.append_attribute("childrens") = ages[0];
+        node.append_attribute("adults") = ages[2];
         node.append_attribute("previewW") = 412;
         node.append_attribute("previewH") = 319;
+        pugi::xml_node mods = node.append_child("mod_info");
+        const std::vector<ModInfo> none;
+        const std::vector<ModInfo>& list =
+            GameLuaMachine::hasInstance() ? GameLuaMachine::getInstance()->mods : none;
+        mods.append_attribute("n") = static_cast<unsigned>(list.size());
+        for (const ModInfo& mod : list) {
+            pugi::xml_node m = mods.append_child("m");
+            m.append_attribute("id") = mod.id.c_str();
+            m.append_attribute("gameVersion") = mod.version.c_str();
+            // The mod's own version is not kept in the mod list yet.
+            m.append_attribute("modVersion") = "";
+        }
     });
 }
 

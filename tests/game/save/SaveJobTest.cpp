@@ -11,6 +11,7 @@
 #include "game/save/LevelInfoReader.h"
 #include "game/save/ShareDataServer.h"
 #include "game/world/Game.h"
+#include "game/world/GameTime.h"
 
 #include "tests/support/LogMessages.h"
 
@@ -39,6 +40,7 @@ protected:
     void SetUp() override {
         openLogFile();
         stateBefore = getGameState();
+        timeBefore = GameTime::getInstance()->time;
         const fs::path program = fs::path(plat::testing::executableFolder()) / "BrackenmoorSaver";
         ASSERT_TRUE(fs::exists(program)) << program;
         fs::create_symlink(program, "BrackenmoorSaver");
@@ -52,8 +54,11 @@ protected:
         clearCoroutines();
         showDialogOKSilently();
         setGameState(stateBefore);
+        Game::instance().getGameInfo().setStartGameInfo(StartGameInfo());
+        GameTime::getInstance()->time = timeBefore;
     }
     int stateBefore = 0;
+    uint64_t timeBefore = 0;
     static void runCoroutines() { updateCoroutines(); }
     static void showDialogOKSilently() {
         auto presenter = dialogOKPresenter;
@@ -87,6 +92,11 @@ TEST_F(SaveJobTest, blocksGoInKeyOrderAndTheWriterWritesTheFile) {
         openLogFile();
         for (const std::string& map : c.maps)
             ASSERT_NE(GameMap::getInstance()->createUserMap(map), nullptr);
+        StartGameInfo start;
+        start.cityName = "Ashby Vale";
+        start.difficult = 2;
+        Game::instance().getGameInfo().setStartGameInfo(start);
+        GameTime::getInstance()->time = 4321000;
         AsyncSave job(c.name);
         EXPECT_TRUE(job.succeeded()) << c.name;
         job.execute();
@@ -123,7 +133,16 @@ TEST_F(SaveJobTest, blocksGoInKeyOrderAndTheWriterWritesTheFile) {
         const pugi::xml_node info = reader.doc.child("info");
         EXPECT_EQ(info.attribute("previewW").as_int(), 412);
         EXPECT_EQ(info.attribute("previewH").as_int(), 319);
-        EXPECT_TRUE(info.attribute("time"));
+        // The info element's attributes in their order, then the mod list.
+        std::vector<std::string> names;
+        for (const pugi::xml_attribute attribute : info.attributes())
+            names.push_back(attribute.name());
+        EXPECT_EQ(names, (std::vector<std::string>{"time", "game_type", "difficult", "city_name", "students",
+                                                   "childrens", "adults", "previewW", "previewH"}));
+        EXPECT_STREQ(info.attribute("city_name").value(), "Ashby Vale");
+        EXPECT_EQ(info.attribute("difficult").as_int(), 2);
+        EXPECT_EQ(info.attribute("time").as_ullong(), 4321000ull);
+        EXPECT_EQ(info.child("mod_info").attribute("n").as_int(), 0);
         EXPECT_EQ(header.pictureSize, 525712u);
         int opaque = 0;
         for (uint32_t i = 3; i < header.pictureSize; i += 4)
