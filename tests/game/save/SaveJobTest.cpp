@@ -97,9 +97,12 @@ TEST_F(SaveJobTest, blocksGoInKeyOrderAndTheWriterWritesTheFile) {
         start.difficult = 2;
         Game::instance().getGameInfo().setStartGameInfo(start);
         GameTime::getInstance()->time = 4321000;
-        AsyncSave job(c.name);
-        EXPECT_TRUE(job.succeeded()) << c.name;
-        job.execute();
+        {
+            // The channel closes with the job.
+            AsyncSave job(c.name);
+            EXPECT_TRUE(job.succeeded()) << c.name;
+            job.execute();
+        }
         std::vector<std::string> keys;
         for (const std::string& line : transferLines())
             if (line.rfind("share ", 0) == 0)
@@ -149,6 +152,31 @@ TEST_F(SaveJobTest, blocksGoInKeyOrderAndTheWriterWritesTheFile) {
             opaque += picture[i] == 255;
         EXPECT_EQ(opaque, 412 * 319);
         delete[] picture;
+        // The save writer serves the file back: the level document as it was sent, the user
+        // maps side by side.
+        std::string levelSize;
+        for (const std::string& line : transferLines())
+            if (line.rfind("share LEVEL [", 0) == 0)
+                levelSize = line.substr(13, line.find(']') - 13);
+        {
+            ShareDataServer load;
+            ASSERT_TRUE(load.create()) << load.error;
+            ASSERT_TRUE(startSaverProcess(L"\"" + plat::base::utf8ToWide(c.file) + L"\""));
+            uint32_t version = 0;
+            uint32_t landSize = 0;
+            ASSERT_TRUE(load.waitLoadAnswer(version, landSize)) << c.file;
+            EXPECT_EQ(version, 10u);
+            EXPECT_EQ(landSize, 16u);
+            uint32_t size = 0;
+            ASSERT_NE(load.requestBlock(3, size), nullptr);
+            EXPECT_EQ(std::to_string(size), levelSize);
+            if (!c.maps.empty()) {
+                ASSERT_NE(load.requestBlock(9, size), nullptr);
+                EXPECT_EQ(size, 256u * c.maps.size());
+            }
+            load.endLoad();
+            killProcessByName(saverProgramName);
+        }
         GameMap::getInstance()->releaseMap();
     }
 }
