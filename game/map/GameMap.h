@@ -236,10 +236,19 @@ public:
     // ("exped"), the construction queue ("construct_builder"), the living objects
     // and the abilities. (Stand-in for the level writer.)
     void getLevelData(pugi::xml_node& level) const;
-    // Stores the save name and the autosave flag in the game information and marks the save
-    // as requested. (Stand-in: no game-flow state yet, so the request is only counted.)
+    // The two documents of a save, each appended to when given: the level document's
+    // top-level sections in their fixed order (those the map keeps so far) and the
+    // information document's one element "info".
+    void getLevelData(pugi::xml_document* level, pugi::xml_document* info) const;
+    // In the game state: logs "START LEVEL SAVE ...", stores the save name and the autosave
+    // flag in the game information, marks the save as requested and shows the saving window.
+    // While a save runs or waits, logs the warning and drops the request; in other states
+    // drops it silently.
     void saveLevel(const std::string& name, bool autosave);
     int saveRequestCount() const { return saveRequests_; }
+    // In a game frame: a waiting save request fills the preview picture, clears the request
+    // and moves the game flow to "save requested"; nothing otherwise.
+    void takePreview();
     // Reads them back in the load's order: registration on, the id counter from
     // "master_uid" (16,777,216 when missing), the living objects, the abilities, the
     // expeditions (both forms) and the construction queue of the buildings on the map, the
@@ -772,6 +781,8 @@ public:
     // script's mistake must not stop the game). Both under the user-map lock.
     std::vector<uint8_t>* getUserMap(const std::string& name);
     std::vector<uint8_t>* createUserMap(const std::string& name);
+    // The user maps' names in ascending byte order (the order a save sends them in).
+    std::vector<std::string> getUserMapNames();
 
     // The grass-height grid "grassHeight" (0 no grass, 255 full), made on first use. No lock:
     // the frame's grass job, building placement and the level creation take turns.
@@ -1195,6 +1206,9 @@ private:
     ObjectList<Building> buildings_;
     int releases_ = 0;
     int saveRequests_ = 0;
+    // A save asked for and not yet handed to the frame; under the save mutex.
+    std::mutex saveMutex_;
+    bool saveRequested_ = false;
 
     uint16_t landSize_ = 0;
     // The land size's grids: resource, upkeep and fish grids (none for 0).
