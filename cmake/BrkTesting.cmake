@@ -18,7 +18,7 @@ function(brk_add_test)
   target_link_libraries(${T_NAME} PRIVATE brk::platform_testing GTest::gtest GTest::gmock ${T_LIBS} brk_warnings)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   # Test files of one program share their headers: compiled in batches they build quicker.
-  set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ${BRK_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ${BRK_UNITY} UNITY_BUILD_BATCH_SIZE 32)
   # In the sanitizer builds the tests' own code is compiled unoptimised: the checks' code makes
   # optimising it slow, and the time the tests spend runs in the code they test.
   if(NOT BRK_SANITIZE STREQUAL "")

@@ -110,6 +110,8 @@ add_library(brk::tolua ALIAS brk_tolua)
 
 # brk_tolua_package(<target> <name> <pkg file> [DEPENDS files...]): generates
 # tolua_<name>_open from the .pkg at build time into the build folder and adds it to target.
+# The generator runs with the hooks of lua51/tolua_hooks.lua.
+set(BRK_TOLUA_HOOKS "${CMAKE_CURRENT_LIST_DIR}/lua51/tolua_hooks.lua")
 function(brk_tolua_package target name pkg)
   cmake_parse_arguments(P "" "" "DEPENDS" ${ARGN})
   set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/tolua_${name}")
@@ -119,9 +121,9 @@ function(brk_tolua_package target name pkg)
   add_custom_command(
     OUTPUT "${out_cpp}" "${out_h}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${out_dir}"
-    COMMAND ${TOLUAPP_EXECUTABLE} -n ${name} -o "${out_cpp}" -H "${out_h}" "${pkg}"
+    COMMAND ${TOLUAPP_EXECUTABLE} -n ${name} -L "${BRK_TOLUA_HOOKS}" -o "${out_cpp}" -H "${out_h}" "${pkg}"
     WORKING_DIRECTORY "${pkg_dir}"
-    DEPENDS "${pkg}" ${P_DEPENDS}
+    DEPENDS "${pkg}" "${BRK_TOLUA_HOOKS}" ${P_DEPENDS}
     COMMENT "tolua++: ${name} bindings"
     VERBATIM)
   target_sources(${target} PRIVATE "${out_cpp}")
@@ -133,8 +135,12 @@ endfunction()
 # (and luamutex_*) from it: CEGUI's Lua module and its private tolua++ copy then bind to
 # them, and Debian's liblua5.1.so.0, still loaded as the module's dependency, is unused.
 set(BRK_LUA_DYNAMIC_LIST "${CMAKE_CURRENT_LIST_DIR}/lua51/lua-exports.list")
+# Every program with our Lua exports its API: shared libraries loaded with it (CEGUI's Lua
+# module, tolua++) must bind to it, not to Debian's liblua5.1.so.0. GNU ld exports what those
+# libraries name on its own; lld only exports what the list names.
+target_link_options(brk_lua INTERFACE "LINKER:--dynamic-list=${BRK_LUA_DYNAMIC_LIST}")
 function(brk_lua_export_symbols target)
-  target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${BRK_LUA_DYNAMIC_LIST}"
+  target_link_options(${target} PRIVATE
     "SHELL:-Wl,--whole-archive $<TARGET_FILE:brk_lua> $<TARGET_FILE:brk_tolua> -Wl,--no-whole-archive")
   add_dependencies(${target} brk_lua brk_tolua)
   target_link_libraries(${target} PRIVATE brk_tolua brk_lua)

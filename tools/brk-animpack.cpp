@@ -8,9 +8,12 @@
 //   t|r|s <time> <values>                       a translation (3), rotation (x y z w) or scale (3) key
 // A joint without keys of a kind holds its rest value; keys are sorted by time.
 //   brk-animpack --characters <out folder>
-// writes the game's characters from procedural skeletons: for each kind <out>/<name>.skel,
-// clips <out>/<name>_<clip>.anim (idle, walk, run, work, carry, die) and the description
-// <out>/<name>.xml naming them as "anim/..." with the body prefab.
+// writes the game's characters (tools/brk-characters.h) from procedural skeletons: for each
+// kind <out>/<name>.skel, clips <out>/<name>_<clip>.anim (idle, walk, run, work, carry, die and
+// those the game asks of its build; birds fly first) and the description <out>/<name>.xml
+// naming them as "anim/..." with the body prefab.
+#include "brk-characters.h"
+
 #include <plat/anim.h>
 
 #include <algorithm>
@@ -40,6 +43,23 @@ struct ClipSpec {
     std::vector<animation::Track> tracks;
 };
 
+template <class T>
+bool writeArchive(const fs::path& out, const std::string& file, const T& object, bool bigEndian) {
+    io::MemoryStream stream;
+    io::OArchive archive(&stream, bigEndian);
+    archive << object;
+    const fs::path path = out / file;
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    std::ofstream output(path, std::ios::binary);
+    output.write(stream.bytes().data(), static_cast<std::streamsize>(stream.bytes().size()));
+    if (!output) {
+        std::cerr << "brk-animpack: cannot write " << path << "\n";
+        return false;
+    }
+    return true;
+}
+
 class Packer {
 public:
     Packer(fs::path out, bool bigEndian) : out_(std::move(out)), bigEndian_(bigEndian) {}
@@ -54,7 +74,8 @@ public:
                 return false;
             clip_ = std::make_unique<ClipSpec>();
             clip_->tracks.resize(joints_.size());
-            return static_cast<bool>(words >> clip_->file >> clip_->name >> clip_->duration) && clip_->duration >= 0;
+            return static_cast<bool>(words >> clip_->file >> clip_->name >> clip_->duration) &&
+                   clip_->duration >= 0;
         }
         if (word == "track") {
             std::string name;
@@ -160,19 +181,7 @@ private:
     }
 
     template <class T> bool write(const std::string& file, const T& object) {
-        io::MemoryStream stream;
-        io::OArchive archive(&stream, bigEndian_);
-        archive << object;
-        const fs::path path = out_ / file;
-        std::error_code error;
-        fs::create_directories(path.parent_path(), error);
-        std::ofstream output(path, std::ios::binary);
-        output.write(stream.bytes().data(), static_cast<std::streamsize>(stream.bytes().size()));
-        if (!output) {
-            std::cerr << "brk-animpack: cannot write " << path << "\n";
-            return false;
-        }
-        return true;
+        return writeArchive(out_, file, object, bigEndian_);
     }
 
     fs::path out_;
@@ -183,92 +192,264 @@ private:
     int track_ = -1;
 };
 
-// A four-legged body as the model generator builds it: root on the ground, spine at the top
-// of the legs, head at the front; lengths in model units.
-struct Kind {
-    const char* name;
-    const char* prefab;
-    float length, height;
-};
+// --- the game's characters ----------------------------------------------------------------------
 
-const Kind kinds[] = {
-    {"deer", "models/animals/deer.prefab", 1.5f, 1.5f},
-    {"wolf", "models/animals/wolf.prefab", 1.2f, 0.8f},
-    {"sheep", "models/animals/sheep.prefab", 1.1f, 0.9f},
-    {"cow", "models/animals/cow.prefab", 2.0f, 1.5f},
-};
-
-// One clip: the spine swings about z (pitch) and x (roll), the head nods, the body bobs.
+// One clip of the game's characters: its length, whether it plays once (ramping from the rest
+// pose into its end pose) or loops, and how far each part moves.
 struct Motion {
+    Motion(const char* clip, float seconds, bool oneShot = false)
+        : name(clip), duration(seconds), once(oneShot) {}
+
     const char* name;
-    float duration, pitch, roll, nod, bob;
+    float duration;
     bool once;
+    float legs = 0;    // legs swing (radians)
+    float arms = 0;    // arms swing against the legs
+    float bob = 0;     // the body rises twice a cycle (share of the height)
+    float lean = 0;    // the back bends forward
+    float nod = 0;     // the head nods
+    float work = 0;    // the right arm raised and striking
+    float lift = 0;    // both arms forward, held
+    float fall = 0;    // the whole body tips onto its side
+    float sit = 0;     // hips down, thighs forward
+    float look = 0;    // the head turns from side to side
+    float flap = 0;    // wings beat
+    bool rise = false; // a one-shot clip that starts in its end pose and ends at rest
 };
 
-const Motion motions[] = {
-    {"idle", 2.0f, 0.02f, 0.0f, 0.08f, 0.005f, false}, {"walk", 1.0f, 0.06f, 0.04f, 0.12f, 0.03f, false},
-    {"run", 0.6f, 0.15f, 0.05f, 0.2f, 0.08f, false},   {"work", 1.5f, 0.1f, 0.0f, 0.5f, 0.0f, false},
-    {"carry", 1.0f, 0.08f, 0.03f, 0.05f, 0.02f, false}, {"die", 1.5f, 0.0f, 1.5f, 0.4f, -0.3f, true},
-};
+Motion walking(const char* name, float duration, float legs, float arms, float bob, float lean = 0) {
+    Motion m{name, duration};
+    m.legs = legs;
+    m.arms = arms;
+    m.bob = bob;
+    m.lean = lean;
+    return m;
+}
 
-math::Quaternion turn(float aboutX, float aboutZ) {
-    const float cx = std::cos(aboutX / 2), sx = std::sin(aboutX / 2), cz = std::cos(aboutZ / 2), sz = std::sin(aboutZ / 2);
-    return {sx * cz, -sx * sz, cx * sz, cx * cz};
+Motion working(const char* name, float duration, float work, float lean, float nod = 0.1f) {
+    Motion m{name, duration};
+    m.work = work;
+    m.lean = lean;
+    m.nod = nod;
+    return m;
+}
+
+Motion still(const char* name, float duration, float nod, float look = 0) {
+    Motion m{name, duration};
+    m.bob = 0.004f;
+    m.nod = nod;
+    m.look = look;
+    return m;
+}
+
+Motion once(Motion m) {
+    m.once = true;
+    return m;
+}
+
+// The six clips every kind has, then the ones the game asks of each build by name.
+std::vector<Motion> motionsOf(brkchars::Build build) {
+    using brkchars::Build;
+    Motion carry = walking("carry", 1.0f, 0.4f, 0.0f, 0.02f);
+    carry.lift = 1.2f;
+    Motion die{"die", 1.5f, true};
+    die.fall = 1.5f;
+    die.nod = 0.4f;
+    std::vector<Motion> all;
+    if (build == Build::Bird) {
+        Motion fly{"fly", 0.5f};
+        fly.flap = 0.9f;
+        fly.bob = 0.15f;
+        all.push_back(fly);
+    }
+    const std::vector<Motion> common = {still("idle", 2.0f, 0.06f),
+                                        walking("walk", 1.0f, 0.45f, 0.35f, 0.02f),
+                                        walking("run", 0.6f, 0.8f, 0.6f, 0.04f, 0.15f),
+                                        working("work", 1.2f, 0.9f, 0.15f),
+                                        carry,
+                                        die};
+    all.insert(all.end(), common.begin(), common.end());
+    if (build == Build::FourLegs) {
+        Motion eat = still("eat", 2.0f, 0.9f);
+        eat.lean = 0.1f;
+        Motion sleep{"sleep", 2.0f, true};
+        sleep.sit = 1.0f;
+        sleep.nod = 0.3f;
+        all.insert(all.end(), {eat, sleep, still("idle_look", 3.0f, 0.05f, 0.6f)});
+    } else if (build == Build::TwoLegs) {
+        Motion carryShoulder = walking("carry_shoulder", 1.0f, 0.4f, 0.0f, 0.02f);
+        carryShoulder.lift = 2.6f;
+        Motion sitDown{"sitdown", 0.8f, true};
+        sitDown.sit = 1.0f;
+        Motion standUp = sitDown;
+        standUp.name = "standup";
+        standUp.rise = true;
+        Motion sit{"sit", 2.0f};
+        sit.sit = 1.0f;
+        sit.nod = 0.05f;
+        Motion sleep{"sleep", 2.0f, true};
+        sleep.fall = 1.5f;
+        Motion hunt = working("hunt", 1.0f, 0.7f, 0.1f);
+        hunt.lift = 1.4f;
+        all.insert(all.end(), {still("stay", 2.0f, 0.06f), walking("forward", 1.0f, 0.45f, 0.35f, 0.02f), sit,
+                               sitDown, standUp, carryShoulder, working("build", 1.0f, 1.0f, 0.2f),
+                               working("craft", 1.0f, 0.7f, 0.25f), working("chop", 1.2f, 1.2f, 0.2f),
+                               working("mine", 1.2f, 1.3f, 0.3f), working("harvest", 1.4f, 0.6f, 0.5f, 0.2f),
+                               working("beat", 0.8f, 1.0f, 0.1f), hunt,
+                               once(working("throw", 1.0f, 1.4f, 0.1f)), still("eat", 2.0f, 0.25f), sleep});
+        // Riding: seated, the legs apart.
+        Motion skip = sit;
+        skip.name = "skip";
+        all.push_back(skip);
+    }
+    return all;
+}
+
+math::Quaternion operator*(const math::Quaternion& a, const math::Quaternion& b) {
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+math::Quaternion about(char axis, float angle) {
+    const float s = std::sin(angle / 2), c = std::cos(angle / 2);
+    return axis == 'x'   ? math::Quaternion{s, 0, 0, c}
+           : axis == 'y' ? math::Quaternion{0, s, 0, c}
+                         : math::Quaternion{0, 0, s, c};
+}
+
+// A joint's local transform at phase u (0..1) of a clip; rest is its place relative to its parent.
+math::Transform pose(const brkchars::Kind& kind, const brkchars::Joint& joint, math::Float3 rest,
+                     const Motion& m, float u) {
+    constexpr float pi = 3.14159265f;
+    math::Transform t;
+    t.translation = rest;
+    // Looping clips swing with s (one cycle) and bob with |sin 2 pi u|; one-shot clips ramp
+    // smoothly to their end pose (or from it, rising).
+    const float s = m.once ? 0.0f : std::sin(2 * pi * u);
+    const float c = m.once ? 0.0f : std::cos(2 * pi * u);
+    const float up = m.once ? 0.0f : std::fabs(std::sin(2 * pi * u));
+    float ramp = m.once ? u * u * (3 - 2 * u) : 1.0f;
+    if (m.rise)
+        ramp = 1.0f - ramp;
+    const float nod = m.once ? m.nod * ramp : m.nod * (0.5f + 0.5f * s);
+    const std::string& name = joint.name;
+    auto is = [&](const char* other) { return name == other; };
+    auto turn = [&](const math::Quaternion& q) { t.rotation = q * t.rotation; };
+    const float h = kind.height;
+    switch (kind.build) {
+    case brkchars::Build::FourLegs: {
+        const float legs = brkchars::legHeight(kind);
+        if (is("root")) {
+            t.translation.y += m.bob * h * up - m.sit * legs * 0.6f * ramp;
+            turn(about('x', m.fall * ramp));
+        } else if (is("spine")) {
+            turn(about('z', -m.lean * (m.once ? ramp : 0.5f + 0.5f * c) + 0.03f * m.legs * s));
+        } else if (is("head")) {
+            turn(about('y', m.look * s));
+            turn(about('z', -nod - 0.3f * m.work * std::fabs(s)));
+        } else {
+            // Diagonal pairs step together; folded under the body when lying.
+            const bool front = name[4] == 'f', pair = (name == "leg_fl" || name == "leg_br");
+            const float swing = m.legs * s * (pair ? 1.0f : -1.0f);
+            turn(about('z', swing + (front ? 1.0f : -1.0f) * m.sit * 1.2f * ramp));
+        }
+        break;
+    }
+    case brkchars::Build::TwoLegs: {
+        const bool left = name.find(" L ") != std::string::npos;
+        const float side = left ? 1.0f : -1.0f;
+        if (is("Bip01")) {
+            t.translation.y += m.bob * h * up;
+            turn(about('x', m.fall * ramp));
+        } else if (is("Bip01 Pelvis")) {
+            t.translation.y -= m.sit * 0.22f * h * ramp;
+        } else if (is("Bip01 Spine")) {
+            turn(about('z', -m.lean * (m.once ? ramp : 0.7f + 0.3f * std::fabs(s))));
+        } else if (is("Bip01 Spine2")) {
+            turn(about('y', 0.15f * m.arms * s));
+        } else if (is("Bip01 Head")) {
+            turn(about('z', -nod));
+        } else if (name.find("Thigh") != std::string::npos) {
+            turn(about('z', side * m.legs * s + m.sit * 1.45f * ramp));
+        } else if (name.find("UpperArm") != std::string::npos) {
+            float angle = -side * m.arms * s + m.lift * (m.once ? ramp : 1.0f);
+            if (!left && m.work > 0)
+                angle = m.once ? m.work * 2.0f * ramp : 1.3f + m.work * (0.5f + 0.5f * s);
+            if (left && m.work > 0)
+                angle += 0.4f * m.work;
+            turn(about('z', angle));
+        }
+        break;
+    }
+    case brkchars::Build::Bird:
+        if (is("root")) {
+            t.translation.y += m.bob * h * s;
+            turn(about('x', m.fall * ramp));
+        } else if (is("body")) {
+            turn(about('z', 0.5f * m.legs * s - m.lean));
+        } else if (is("head")) {
+            turn(about('z', -nod));
+        } else if (is("wing_l") || is("wing_r")) {
+            // Folded along the body unless beating.
+            const float sign = is("wing_l") ? 1.0f : -1.0f;
+            const float beat = m.flap > 0 ? m.flap * s : 1.2f + 0.1f * m.legs * s;
+            turn(about('x', sign * beat));
+        } else if (is("tail")) {
+            turn(about('z', 0.2f * m.flap * c));
+        }
+        break;
+    }
+    return t;
 }
 
 bool writeCharacters(const fs::path& out) {
-    constexpr int keys = 8;
-    for (const Kind& kind : kinds) {
-        const float legs = kind.height * 0.45f;
-        std::ostringstream text;
-        text << "skeleton " << kind.name << ".skel\n"
-             << "joint root -\n"
-             << "joint spine root 0 " << legs << " 0\n"
-             << "joint head spine " << kind.length / 2 << " " << kind.height * 0.8f - legs << " 0\n";
-        std::string xml = std::string("<skeleton>anim/") + kind.name + ".skel</skeleton>\n<prefab>" + kind.prefab +
+    constexpr int keys = 16;
+    for (const brkchars::Kind& kind : brkchars::kinds()) {
+        const std::vector<brkchars::Joint> joints = brkchars::joints(kind);
+        std::vector<std::string> names;
+        std::vector<int16_t> parents;
+        std::vector<math::Transform> rest;
+        std::vector<math::Float3> places;
+        for (const brkchars::Joint& joint : joints) {
+            names.push_back(joint.name);
+            parents.push_back(static_cast<int16_t>(joint.parent));
+            math::Float3 place{joint.x, joint.y, joint.z};
+            if (joint.parent >= 0) {
+                const brkchars::Joint& parent = joints[static_cast<size_t>(joint.parent)];
+                place = {joint.x - parent.x, joint.y - parent.y, joint.z - parent.z};
+            }
+            places.push_back(place);
+            math::Transform t;
+            t.translation = place;
+            rest.push_back(t);
+        }
+        const std::string name = kind.name;
+        if (!writeArchive(out, name + ".skel", animation::Skeleton(names, parents, rest), false))
+            return false;
+        std::string xml = "<skeleton>anim/" + name + ".skel</skeleton>\n<prefab>" + kind.prefab +
                           "</prefab>\n<animations>\n";
-        for (const Motion& motion : motions) {
-            const std::string file = std::string(kind.name) + "_" + motion.name + ".anim";
-            text << "animation " << file << " " << motion.name << " " << motion.duration << "\n";
-            for (const char* joint : {"root", "spine", "head"}) {
-                text << "track " << joint << "\n";
-                for (int k = 0; k <= keys; ++k) {
-                    const float t = motion.duration * static_cast<float>(k) / keys;
-                    // A cycle for looping clips, a ramp that ends still for one-shot ones.
-                    const float phase = 2 * 3.14159265f * static_cast<float>(k) / keys;
-                    const float wave = motion.once ? static_cast<float>(k) / keys : std::sin(phase);
-                    const float twice = motion.once ? wave : std::sin(2 * phase);
-                    const std::string at = std::to_string(t);
-                    if (std::string(joint) == "root") {
-                        text << "t " << at << " 0 " << motion.bob * std::fabs(twice) * kind.height << " 0\n";
-                    } else if (std::string(joint) == "spine") {
-                        const math::Quaternion q = turn(motion.roll * wave, motion.pitch * twice);
-                        text << "t " << at << " 0 " << legs << " 0\n"
-                             << "r " << at << " " << q.x << " " << q.y << " " << q.z << " " << q.w << "\n";
-                    } else {
-                        const math::Quaternion q = turn(0, -motion.nod * (motion.once ? wave : 0.5f + 0.5f * wave));
-                        text << "r " << at << " " << q.x << " " << q.y << " " << q.z << " " << q.w << "\n";
-                    }
+        for (const Motion& motion : motionsOf(kind.build)) {
+            std::vector<animation::Track> tracks(joints.size());
+            for (int k = 0; k <= keys; ++k) {
+                const float u = static_cast<float>(k) / keys;
+                for (size_t j = 0; j < joints.size(); ++j) {
+                    const math::Transform t = pose(kind, joints[j], places[j], motion, u);
+                    tracks[j].translations.push_back({motion.duration * u, t.translation});
+                    tracks[j].rotations.push_back({motion.duration * u, t.rotation});
+                    if (k == 0)
+                        tracks[j].scales.push_back({0, t.scale});
                 }
             }
+            const std::string file = name + "_" + motion.name + ".anim";
+            if (!writeArchive(out, file,
+                              animation::Animation(motion.duration, motion.name, std::move(tracks)), false))
+                return false;
             xml += std::string("  <animation name=\"") + motion.name + "\" file=\"anim/" + file + "\"/>\n";
         }
         xml += "</animations>\n";
-        Packer packer(out, false);
-        std::istringstream lines(text.str());
-        std::string line;
-        while (std::getline(lines, line)) {
-            std::istringstream words(line);
-            std::string word;
-            words >> word;
-            if (!packer.statement(words, word)) {
-                std::cerr << "brk-animpack: bad generated statement: " << line << "\n";
-                return false;
-            }
-        }
-        std::ofstream description(out / (std::string(kind.name) + ".xml"), std::ios::binary);
+        std::ofstream description(out / (name + ".xml"), std::ios::binary);
         description << xml;
-        if (!packer.finish() || !description)
+        if (!description)
             return false;
     }
     return true;

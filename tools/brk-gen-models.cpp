@@ -12,6 +12,8 @@
 // colour; 44 in version 514 with four bone indices and four weights) and the u16 indices;
 // version 514 ends with the bone block: the names (u32 length, bytes), then one 4x4 float
 // inverse bind pose per bone.
+#include "brk-characters.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -310,17 +313,102 @@ void pile(Model& m, Item item, uint32_t material, V3 size, int count) {
     }
 }
 
-void animal(Model& m, float length, float height, float width, uint32_t coat) {
-    const float legHeight = height * 0.45f;
-    m.addBone("root", {0, 0, 0});
-    for (float x : {-length * 0.35f, length * 0.35f})
-        for (float z : {-width * 0.3f, width * 0.3f})
-            m.box(coat, {x, legHeight / 2, z}, {0.06f * height, legHeight / 2, 0.06f * height});
-    m.addBone("spine", {0, legHeight, 0});
-    m.box(coat, {0, legHeight + height * 0.2f, 0}, {length / 2, height * 0.2f, width / 2});
-    m.addBone("head", {length / 2, height * 0.8f, 0});
-    m.box(coat, {length / 2 + height * 0.12f, height * 0.8f, 0},
-          {height * 0.15f, height * 0.12f, width * 0.3f});
+// A character's body: every joint of its kind a bone, in the skeleton's order; `on` chooses
+// the bone of the shapes added next.
+struct Body {
+    Body(Model& model, const char* kindName)
+        : m(model), kind(*brkchars::findKind(kindName)), joints(brkchars::joints(kind)) {
+        for (const brkchars::Joint& joint : joints)
+            m.addBone(joint.name, {joint.x, joint.y, joint.z});
+    }
+    const brkchars::Joint& on(const std::string& name) {
+        for (size_t i = 0; i < joints.size(); ++i)
+            if (joints[i].name == name) {
+                m.bone = static_cast<uint8_t>(i);
+                return joints[i];
+            }
+        throw std::runtime_error("no joint " + name);
+    }
+
+    Model& m;
+    const brkchars::Kind& kind;
+    std::vector<brkchars::Joint> joints;
+};
+
+// Four legs hanging from their joints, the body on the spine, the head in front; bulk
+// thickens the body.
+void fourLegs(Model& m, const char* kindName, uint32_t coat, float bulk = 1.0f) {
+    Body body(m, kindName);
+    const float l = body.kind.length, h = body.kind.height, w = body.kind.width,
+                legs = brkchars::legHeight(body.kind);
+    for (const char* leg : {"leg_fl", "leg_fr", "leg_bl", "leg_br"}) {
+        const brkchars::Joint& joint = body.on(leg);
+        m.box(coat, {joint.x, legs / 2, joint.z}, {0.06f * h, legs / 2, 0.06f * h});
+    }
+    body.on("spine");
+    m.box(coat, {0, legs + h * 0.2f * bulk, 0}, {l / 2, h * 0.2f * bulk, w / 2 * bulk});
+    body.on("head");
+    m.box(coat, {l / 2 + h * 0.12f, h * 0.8f, 0}, {h * 0.15f, h * 0.12f, w * 0.3f});
+}
+
+// A person: legs from the hips, the body in two parts on the spine joints, arms from the
+// shoulders, hands at their ends, the head above the neck.
+enum class Dress { Man, Woman, Viking };
+void twoLegs(Model& m, const char* kindName, Dress dress) {
+    Body body(m, kindName);
+    const float h = body.kind.height, w = body.kind.width, arm = brkchars::armOffset(body.kind);
+    const uint32_t clothes = dress == Dress::Viking ? Fur : Cloth, legs = Dark, skin = Food;
+    for (const char* thigh : {"Bip01 L Thigh", "Bip01 R Thigh"}) {
+        const brkchars::Joint& joint = body.on(thigh);
+        m.box(legs, {0, h * 0.25f, joint.z}, {0.045f * h, h * 0.25f, 0.04f * h});
+    }
+    body.on("Bip01 Pelvis");
+    m.box(legs, {0, h * 0.52f, 0}, {0.07f * h, 0.04f * h, 0.1f * h});
+    if (dress == Dress::Woman)
+        m.lathe(clothes, {0, h * 0.3f, 0}, {0, 1, 0}, 0.14f * h, 0.08f * h, 0.24f * h, 10);
+    body.on("Bip01 Spine");
+    m.box(clothes, {0, h * 0.625f, 0}, {0.075f * h, 0.075f * h, w * 0.4f});
+    body.on("Bip01 Spine2");
+    m.box(clothes, {0, h * 0.765f, 0}, {0.08f * h, 0.065f * h, w / 2});
+    body.on("Bip01 Head");
+    m.box(skin, {0, h * 0.915f, 0}, {0.055f * h, 0.075f * h, 0.05f * h});
+    if (dress == Dress::Viking)
+        m.cone(Metal, {0, h * 0.97f, 0}, 0.065f * h, 0.07f * h, 8);
+    for (const char* side : {"L", "R"}) {
+        const float z = side[0] == 'L' ? arm : -arm;
+        body.on(std::string("Bip01 ") + side + " UpperArm");
+        m.box(clothes, {0, h * 0.645f, z}, {0.03f * h, 0.155f * h, 0.03f * h});
+        body.on(std::string("Bip01 ") + side + " Hand");
+        m.box(skin, {0, h * 0.45f, z}, {0.025f * h, 0.025f * h, 0.02f * h});
+    }
+}
+
+// A bird with its wings spread (the clips fold them), a beak and a tail.
+void bird(Model& m, const char* kindName, uint32_t feathers, uint32_t beak) {
+    Body body(m, kindName);
+    const float l = body.kind.length, h = body.kind.height, span = body.kind.width;
+    body.on("body");
+    m.box(feathers, {0, h / 2, 0}, {l * 0.35f, h / 2, h * 0.4f});
+    body.on("head");
+    m.box(feathers, {l * 0.42f, h * 0.75f, 0}, {l * 0.1f, h * 0.25f, h * 0.22f});
+    m.box(beak, {l * 0.56f, h * 0.72f, 0}, {l * 0.06f, h * 0.08f, h * 0.08f});
+    for (const char* wing : {"wing_l", "wing_r"}) {
+        const brkchars::Joint& joint = body.on(wing);
+        const float half = (span / 2 - h / 2) / 2, z = joint.z > 0 ? h / 2 + half : -h / 2 - half;
+        m.box(feathers, {0, h * 0.7f, z}, {l * 0.18f, 0.015f, half});
+    }
+    body.on("tail");
+    m.box(feathers, {-l * 0.5f, h / 2, 0}, {l * 0.12f, 0.015f, l * 0.1f});
+}
+
+// A small fish swimming along +x: a tapered body, a tail fin and a back fin, centred on the
+// origin so that it turns about its middle.
+void seaFish(Model& m) {
+    m.box(Metal, {0.05f, 0, 0}, {0.18f, 0.06f, 0.04f});
+    m.box(Metal, {0.25f, 0, 0}, {0.05f, 0.04f, 0.03f});
+    m.polygon(Dark, {{-0.13f, 0, 0}, {-0.3f, -0.09f, 0}, {-0.3f, 0.09f, 0}}, {{1, 0.5f}, {0, 1}, {0, 0}});
+    m.polygon(Dark, {{-0.13f, 0, 0}, {-0.3f, 0.09f, 0}, {-0.3f, -0.09f, 0}}, {{1, 0.5f}, {0, 0}, {0, 1}});
+    m.polygon(Dark, {{-0.05f, 0.06f, 0}, {0.1f, 0.06f, 0}, {0.0f, 0.12f, 0}}, {{0, 1}, {1, 1}, {0.5f, 0}});
 }
 
 void tool(Model& m, V3 headHalf, uint32_t headMaterial, float headTurn) {
@@ -447,6 +535,7 @@ const std::map<std::string, Maker>& catalogue() {
              house(m, 3.0f, 3.0f, 1.6f, 0.0f, Dark);
              m.box(Dark, {0.2f, 1.8f, 0}, {1.6f, 0.06f, 0.08f}, 0.3f);
          }},
+        {"objects/SeaFish", seaFish},
         {"objects/Tornado",
          [](Model& m) {
              m.lathe(Cloth, {0, 0, 0}, {0, 1, 0}, 0.6f, 6.0f, 30.0f, 16);
@@ -621,12 +710,17 @@ const std::map<std::string, Maker>& catalogue() {
          [](Model& m) {
              tool(m, {0.08f, 0.05f, 0.05f}, Metal, 0.0f);
          }},
-        // Animals: skinned.
-        {"animals/deer", [](Model& m) { animal(m, 1.5f, 1.5f, 0.45f, Fur); }},
-        {"animals/wolf", [](Model& m) { animal(m, 1.2f, 0.8f, 0.35f, Dark); }},
-        {"animals/sheep", [](Model& m) { animal(m, 1.1f, 0.9f, 0.6f, Cloth); }},
-        {"animals/sheep_b", [](Model& m) { animal(m, 1.0f, 0.85f, 0.55f, Food); }},
-        {"animals/cow", [](Model& m) { animal(m, 2.0f, 1.5f, 0.8f, Fur); }},
+        // Characters: skinned, their bones the joints of tools/brk-characters.h.
+        {"animals/deer", [](Model& m) { fourLegs(m, "deer", Fur); }},
+        {"animals/wolf", [](Model& m) { fourLegs(m, "wolf", Dark); }},
+        {"animals/sheep", [](Model& m) { fourLegs(m, "sheep", Cloth); }},
+        {"animals/sheep_b", [](Model& m) { fourLegs(m, "sheep", Food, 1.15f); }},
+        {"animals/cow", [](Model& m) { fourLegs(m, "cow", Fur); }},
+        {"animals/crow", [](Model& m) { bird(m, "crow", Dark, Dark); }},
+        {"animals/gull", [](Model& m) { bird(m, "gull", Cloth, Food); }},
+        {"people/man", [](Model& m) { twoLegs(m, "man", Dress::Man); }},
+        {"people/woman", [](Model& m) { twoLegs(m, "woman", Dress::Woman); }},
+        {"people/viking", [](Model& m) { twoLegs(m, "viking", Dress::Viking); }},
     };
     return models;
 }

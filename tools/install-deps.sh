@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain and test tools
-  cmake g++ ninja-build pkg-config ccache clang libclang-rt-14-dev
+  cmake g++ ninja-build pkg-config ccache clang lld libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xz-utils
   debian-archive-keyring dpkg-dev patch binutils
   # libraries of the game

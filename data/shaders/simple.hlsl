@@ -28,3 +28,48 @@ float4 ps_texture(ScreenVertex input) : SV_Target
 {
     return float4(texColor.Sample(samplerLinearClamp, input.uv).rgb, 1.0);
 }
+
+// Overlays: world-space triangles (OverlayVertex) seen through the camera of constant slot
+// 0, their texture "texColor" tinted by the vertex colour.
+cbuffer OverlayCamera : register(b0)
+{
+    row_major float4x4 overlayViewProjection;
+};
+Texture2D texOutline : register(t1);
+Texture2D texImage : register(t2);
+
+struct OverlayIn
+{
+    float3 position : POSITION;
+    float4 colour : COLOR;
+    float2 uv : TEXCOORD0;
+};
+
+struct OverlayOut
+{
+    float4 position : SV_Position;
+    float4 colour : COLOR;
+    float2 uv : TEXCOORD0;
+};
+
+OverlayOut vs_textured(OverlayIn input)
+{
+    OverlayOut output;
+    output.position = mul(float4(input.position, 1.0), overlayViewProjection);
+    output.colour = input.colour;
+    output.uv = input.uv;
+    return output;
+}
+
+float4 ps_textured(OverlayOut input) : SV_Target
+{
+    return texColor.Sample(samplerLinearClamp, input.uv) * input.colour;
+}
+
+// The finished image with the selection outline laid over it.
+float4 ps_outline(ScreenVertex input) : SV_Target
+{
+    float4 outline = texOutline.Sample(samplerLinearClamp, input.uv);
+    float3 image = texImage.Sample(samplerLinearClamp, input.uv).rgb;
+    return float4(lerp(image, outline.rgb, outline.a), 1.0);
+}

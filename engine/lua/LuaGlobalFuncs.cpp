@@ -127,9 +127,19 @@ int luaRegMeta(lua_State* L) {
     }
     const std::string baseName = lua_tostring(L, -1);
     lua_pop(L, 1);
+    // Objects of the script class that Lua owns are released by the base's collector.
+    lua_CFunction collector = nullptr;
+    luaL_getmetatable(L, baseName.c_str());
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, ".collector");
+        lua_rawget(L, -2);
+        collector = lua_tocfunction(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
     tolua_usertype(L, name.c_str());
     lua_pushvalue(L, LUA_GLOBALSINDEX);
-    tolua_cclass(L, name.c_str(), name.c_str(), baseName.c_str(), nullptr);
+    tolua_cclass(L, name.c_str(), name.c_str(), baseName.c_str(), collector);
     lua_pop(L, 1);
     lua_getglobal(L, name.c_str());
     return 1;

@@ -1,10 +1,30 @@
-// The bloom post effect. Stand-in: it keeps its five parameters and counts the shader
-// builds that a change of them asks for.
+// The bloom post effect: a compute pass reduces the frame to half resolution (keeping what
+// lies above the low threshold), four levels of halving resolution are each blurred
+// horizontally and vertically (each level reduced from the blurred level above), and a
+// final draw adds the weighted levels to the frame. The five parameters come from
+// "cfg/bloom*.cfg" (game/app/BloomConfig) and reach the shaders as defines, so a change of
+// them compiles the shaders again (rebuildShaders).
+//
+// Thread: main thread only (the frame under the render lock, start-up, the options window).
 #pragma once
 
+#include "engine/core/RefPtr.h"
 #include "engine/post/PostEffect.h"
 
+#include <boost/shared_ptr.hpp>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
 namespace QNL {
+
+class ComputeShader;
+class DataBuffer;
+class PixelShader;
+class RenderDevice;
+class Texture;
+class VertexShader;
 
 class PostEffectBloom : public PostEffect {
 public:
@@ -15,12 +35,48 @@ public:
         float weightMedium = 1.0f;
         float weightLarge = 1.0f;
     };
+    static constexpr int levelCount = 4;
 
-    // Compiles the bloom shaders with the parameters as defines.
+    PostEffectBloom();
+    ~PostEffectBloom() override;
+
+    // The five define lines of the parameters, in the order low, high, small, medium, large.
+    static std::string defineText(const Params& params);
+
+    // Compiles the eight shaders with the current parameters (when a device exists).
     void rebuildShaders();
+    // Makes what is missing for the source's size, then the four blurred levels; leaves no
+    // render target bound.
+    void downsample(const boost::shared_ptr<RenderDevice>& device, RefPtr<Texture> source);
+    // Draws the source plus the weighted levels into the bound render target.
+    void combine(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source);
+    void createTextures(int32_t width, int32_t height);
+    void releaseLevels();
+    void releaseTextures() override;
+
+    const RefPtr<Texture>& level(int i) const { return bloomResult_[i]; }
+    const RefPtr<DataBuffer>& blurQuad() const { return blurQuad_; }
+    const RefPtr<DataBuffer>& combineQuad() const { return combineQuad_; }
 
     Params params;
     int shaderBuilds = 0;
+
+private:
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    bool shadersReady_ = false;
+    std::array<RefPtr<Texture>, levelCount> bloomResult_;
+    std::array<RefPtr<Texture>, levelCount> bloomBlur_;
+    RefPtr<ComputeShader> downsampleCS_;
+    RefPtr<PixelShader> downsamplePS_;
+    RefPtr<VertexShader> quadVS_;
+    RefPtr<VertexShader> blurVSX_;
+    RefPtr<VertexShader> blurVSY_;
+    RefPtr<PixelShader> blurPS_;
+    RefPtr<VertexShader> combineVS_;
+    RefPtr<PixelShader> combinePS_;
+    RefPtr<DataBuffer> combineQuad_;
+    RefPtr<DataBuffer> blurQuad_;
 };
 
 } // namespace QNL

@@ -1,52 +1,209 @@
 #include "engine/post/PostEffectHDR.h"
 
-#include "engine/render/Graphics.h"
+#include "engine/core/FS.h"
 #include "engine/core/Log.h"
+#include "engine/material/ComputeShader.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/Texture.h"
 
 #include <plat/d3d11.h>
 
 #include <atomic>
+#include <sstream>
+#include <string>
 
 namespace QNL {
 
 namespace {
-std::atomic<int> liveHdrs{0};
-constexpr UINT tonemapConstantsSize = 16;
-constexpr UINT histogramBins = 256;
 
-RefPtr<DataBuffer> makeBuffer(Graphics* graphics, const std::string& name, UINT bytes, UINT bind, bool dynamic) {
+std::atomic<int> liveHdrs{0};
+
+// Level 3 and the stop of an impossible state, without a "STOP" line.
+[[noreturn]] void failHdr(const char* what) {
+    QLOG(3) << what;
+    stopProgram();
+}
+
+// A default-usage buffer read and written by the passes, with typed views of format.
+RefPtr<DataBuffer> makeTypedBuffer(uint32_t bytes, const void* initialData, DXGI_FORMAT format, const char* debugName,
+                                   const char* creationFailure, const char* uavFailure) {
     D3D11_BUFFER_DESC description{};
     description.ByteWidth = bytes;
-    description.Usage = dynamic ? D3D11_USAGE_DYNAMIC : D3D11_USAGE_DEFAULT;
-    description.BindFlags = bind;
-    description.CPUAccessFlags = dynamic ? UINT(D3D11_CPU_ACCESS_WRITE) : 0u;
-    RefPtr<DataBuffer> buffer = graphics->CreateDataBuffer(description, nullptr);
-    if (buffer)
-        buffer->setDebugName(name);
-    if (!buffer) {
-        QLOG_STOP << "Creation " << name << " FAILED!";
-    }
+    description.Usage = D3D11_USAGE_DEFAULT;
+    description.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS;
+    description.StructureByteStride = 4;
+    RefPtr<DataBuffer> buffer = Graphics::getInstance()->CreateDataBuffer(description, initialData);
+    if (!buffer || !buffer->get())
+        failHdr(creationFailure);
+    buffer->setDebugName(debugName);
+    buffer->CreateUAV(format);
+    buffer->createView(format);
+    if (!buffer->getUAV())
+        buffer->CreateUAV(DXGI_FORMAT_UNKNOWN);
+    if (!buffer->getUAV())
+        failHdr(uavFailure);
     return buffer;
 }
+
+uint32_t hdrSlot(const RefPtr<ComputeShader>& shader, const char* name) {
+    return shader->getResourceSlot(name).BindPoint;
+}
+
 } // namespace
+
+PostEffectHDR::ToneMapGammaConstants PostEffectHDR::constantsFor(uint32_t width, uint32_t height) {
+    ToneMapGammaConstants c{};
+    c.width = width;
+    c.height = height;
+    c.tilesX = (width + tileWidth - 1) / tileWidth;
+    c.tilesY = (height + tileHeight - 1) / tileHeight;
+    c.minLuminance = 0.001f;
+    c.adaptationStep = 1.1f;
+    c.tileCount = c.tilesX * c.tilesY;
+    return c;
+}
 
 PostEffectHDR::PostEffectHDR() {
     ++liveHdrs;
-    if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
-        return;
-    Graphics* device = Graphics::getInstance();
-    tonemapConstants_ =
-        makeBuffer(device, "Tonemap Gamma Constants", tonemapConstantsSize, D3D11_BIND_CONSTANT_BUFFER, true);
-    mergedHistogram_ = makeBuffer(device, "HDR merged histogram", histogramBins * 4,
-                                  D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_SHADER_RESOURCE, false);
-    exposure_[0] = makeBuffer(device, "HDR exposure 0", 16,
-                              D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_SHADER_RESOURCE, false);
-    exposure_[1] = makeBuffer(device, "HDR exposure 1", 16,
-                              D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_SHADER_RESOURCE, false);
+    if (Graphics::hasInstance() && Graphics::getInstance()->hasDevice())
+        createBuffers();
 }
 
 PostEffectHDR::~PostEffectHDR() {
+    releaseTextures();
+    exposure_[1].reset();
+    exposure_[0].reset();
+    toneMapConstants_.reset();
+    mergedHistogram_.reset();
+    tileHistograms_.reset();
+    adaptExposureCS_.reset();
+    mergeHistogramCS_.reset();
+    tileHistogramCS_.reset();
+    toneMapCS_.reset();
     --liveHdrs;
+}
+
+void PostEffectHDR::createShaders() {
+    std::ostringstream source;
+    source << "#define NUM_HISTOGRAM_BINS (" << histogramBins << ")\n"
+           << "#define TILE_SIZE_X (" << tileWidth << ")\n"
+           << "#define TILE_SIZE_Y (" << tileHeight << ")\n"
+           << "#define NUM_TILES_PER_THREAD_GROUP (" << tilesPerMergeGroup << ")\n"
+           << FS::readFile(L"shaders/cs_histogram.hlsl").toString();
+    const std::string text = source.str();
+    Graphics* graphics = Graphics::getInstance();
+    toneMapCS_ = graphics->CreateComputeShader(text, "CS HDR", "cs_hdr", "cs_5_0");
+    if (!toneMapCS_)
+        failHdr("Creation CS HDR FAILED!");
+    tileHistogramCS_ = graphics->CreateComputeShader(text, "CS Histogram", "compute_per_tile_histogram_cs", "cs_5_0");
+    if (!tileHistogramCS_)
+        failHdr("Creation CS Histogram FAILED!");
+    mergeHistogramCS_ = graphics->CreateComputeShader(text, "CS Histogram", "merge_histograms_cs", "cs_5_0");
+    if (!mergeHistogramCS_)
+        failHdr("Creation CS HistogramMerge FAILED!");
+    adaptExposureCS_ = graphics->CreateComputeShader(text, "CS Exposure adoptation", "cs_adopt", "cs_5_0");
+    if (!adaptExposureCS_)
+        failHdr("Creation CS Exposure adoptation FAILED!");
+}
+
+void PostEffectHDR::createBuffers() {
+    toneMapConstants_ = Graphics::getInstance()->CreateConstantBuffer(sizeof(ToneMapGammaConstants));
+    if (!toneMapConstants_)
+        failHdr("Create HDR constants FAILED!");
+    toneMapConstants_->setDebugName("Tonemap Gamma Constants");
+    // Read by the first tone map and adaptation before any merge has written it.
+    const uint32_t emptyHistogram[histogramBins] = {};
+    mergedHistogram_ = makeTypedBuffer(histogramBins * 4, emptyHistogram, DXGI_FORMAT_R32_UINT, "Merged histogram",
+                                       "MergedHistogram data creation bufer FAILED!",
+                                       "MergedHistogram data bufer UAV FAILED!");
+    const float start[2] = {initialExposure, 0.0f};
+    exposure_[0] = makeTypedBuffer(sizeof start, start, DXGI_FORMAT_R32_FLOAT, "HDR Exposure1",
+                                   "HDRExposure1 data creation bufer FAILED!", "HDRExposure1 data bufer UAV FAILED!");
+    exposure_[1] = makeTypedBuffer(sizeof start, start, DXGI_FORMAT_R32_FLOAT, "HDR Exposure2",
+                                   "HDRExposure2 data creation bufer FAILED!", "HDRExposure2 data bufer UAV FAILED!");
+}
+
+void PostEffectHDR::makeTileHistograms(uint32_t tileCount) {
+    tileHistograms_.reset();
+    tileHistograms_ = makeTypedBuffer(tileCount * histogramBins * 4, nullptr, DXGI_FORMAT_R32_UINT, "Tiles histogram",
+                                      "TileHistograms data creation bufer FAILED!",
+                                      "TileHistograms data bufer UAV FAILED!");
+}
+
+void PostEffectHDR::apply(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source,
+                          const RefPtr<Texture>& destination) {
+    if (!toneMapConstants_)
+        createBuffers();
+    if (!toneMapCS_)
+        createShaders();
+    D3D11_TEXTURE2D_DESC description{};
+    source->getDesc(&description);
+    const ToneMapGammaConstants constants = constantsFor(description.Width, description.Height);
+    if (!tileHistograms_ || tileHistograms_->byteWidth() != constants.tileCount * histogramBins * 4)
+        makeTileHistograms(constants.tileCount);
+
+    device->updateBuffer(toneMapConstants_, &constants, 1);
+    const uint32_t constantSlot = hdrSlot(toneMapCS_, "toneMapGammaConstants");
+    device->CSBindConstants(constantSlot, toneMapConstants_);
+
+    // Tone map, one group per row.
+    const uint32_t resultSlot = hdrSlot(toneMapCS_, "resultTextureHDR");
+    const uint32_t exposureSlot = hdrSlot(toneMapCS_, "hdrExposure");
+    const uint32_t sourceSlot = hdrSlot(toneMapCS_, "sourceTextureSRV");
+    const uint32_t histogramSlot = hdrSlot(toneMapCS_, "mergedHistogramSRV");
+    const bool histogramDeclared = histogramSlot < 128;
+    device->BindCSUAV(resultSlot, destination);
+    device->BindCSTexture(exposureSlot, exposure_[exposureIndex_ ? 0 : 1]);
+    device->BindCSTexture(sourceSlot, source);
+    if (histogramDeclared)
+        device->BindCSTexture(histogramSlot, mergedHistogram_);
+    device->dispatch(toneMapCS_, 1, constants.height);
+    if (histogramDeclared)
+        device->unbindCSTexture(histogramSlot);
+    device->unbindCSTexture(sourceSlot);
+    device->unbindCSTexture(exposureSlot);
+    device->UnbindCSUAV(resultSlot);
+
+    exposureIndex_ = !exposureIndex_;
+
+    // The exposure just used is overwritten from the other one and the merged histogram.
+    const uint32_t adaptedSlot = hdrSlot(adaptExposureCS_, "hdrExposureUAV");
+    const uint32_t previousSlot = hdrSlot(adaptExposureCS_, "hdrExposure");
+    const uint32_t mergedSlot = hdrSlot(adaptExposureCS_, "mergedHistogramSRV");
+    device->BindCSUAV(adaptedSlot, exposure_[exposureIndex_ ? 1 : 0]);
+    device->BindCSTexture(previousSlot, exposure_[exposureIndex_ ? 0 : 1]);
+    device->BindCSTexture(mergedSlot, mergedHistogram_);
+    device->dispatch(adaptExposureCS_, 1, 1);
+    device->unbindCSTexture(mergedSlot);
+    device->unbindCSTexture(previousSlot);
+    device->UnbindCSUAV(adaptedSlot);
+
+    // A histogram per tile of the tone-mapped image.
+    const uint32_t tileSourceSlot = hdrSlot(tileHistogramCS_, "sourceTextureSRV");
+    const uint32_t tileSlot = hdrSlot(tileHistogramCS_, "perTileHistogramUAV");
+    device->BindCSTexture(tileSourceSlot, destination);
+    device->BindCSUAV(tileSlot, tileHistograms_);
+    device->dispatch(tileHistogramCS_, constants.tilesX, constants.tilesY);
+    device->UnbindCSUAV(tileSlot);
+    device->unbindCSTexture(tileSourceSlot);
+
+    // Their merge.
+    const uint32_t tilesSlot = hdrSlot(mergeHistogramCS_, "perTileHistogramSRV");
+    const uint32_t mergeSlot = hdrSlot(mergeHistogramCS_, "mergedHistogramUAV");
+    device->BindCSTexture(tilesSlot, tileHistograms_);
+    device->BindCSUAV(mergeSlot, mergedHistogram_);
+    device->dispatch(mergeHistogramCS_, (constants.tileCount + tilesPerMergeGroup - 1) / tilesPerMergeGroup, 1);
+    device->UnbindCSUAV(mergeSlot);
+    device->unbindCSTexture(tilesSlot);
+
+    device->CSBindConstants(constantSlot, RefPtr<DataBuffer>());
+}
+
+void PostEffectHDR::releaseTextures() {
+    tileHistograms_.reset();
+    if (Graphics::hasInstance())
+        Graphics::getInstance()->FreeUnusedResources();
 }
 
 int PostEffectHDR::liveCount() {

@@ -1,30 +1,83 @@
-// The HDR post effect. (The least that the shell needs: the effect with its constant buffer
-// "Tonemap Gamma Constants", its merged-histogram buffer and its two exposure buffers, made
-// when a device exists; the shaders and the passes come with the post-processing chain.)
+// The HDR post effect: tone-maps the floating-point frame with an exposure that adapts over
+// frames. Four compute passes of "shaders/cs_histogram.hlsl" run per apply: the tone map
+// (one group per row), the exposure adaptation (one group), a 64-bin histogram per 32x16
+// tile of the tone-mapped image, and their merge. The histogram of one frame steers the
+// exposure of the following ones; the CPU reads nothing back.
+//
+// The exposure pair: each apply tone-maps with one buffer and then overwrites that buffer
+// with the value adapted from the other, so the exposure used in call n was written in
+// call n - 2; both start at (3.0, 0.0). The merged histogram starts zeroed, and a NaN
+// exposure is written as 0 so that it cannot persist through the feedback.
+//
+// Thread: main thread only (the frame under the render lock).
 #pragma once
 
-#include "engine/render/DataBufferPool.h"
-#include "engine/post/PostEffect.h"
 #include "engine/core/RefPtr.h"
+#include "engine/post/PostEffect.h"
+#include "engine/render/DataBuffer.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
 
 namespace QNL {
 
+class ComputeShader;
+class RenderDevice;
+class Texture;
+
 class PostEffectHDR : public PostEffect {
 public:
+    static constexpr uint32_t histogramBins = 64;
+    static constexpr uint32_t tileWidth = 32;
+    static constexpr uint32_t tileHeight = 16;
+    static constexpr uint32_t tilesPerMergeGroup = 512;
+    static constexpr float initialExposure = 3.0f;
+
+    // The constant block "toneMapGammaConstants" (two registers).
+    struct ToneMapGammaConstants {
+        uint32_t width, height, tilesX, tilesY;
+        float minLuminance = 0.001f;
+        float adaptationStep = 1.1f;
+        uint32_t tileCount;
+        uint32_t padding;
+    };
+    static_assert(sizeof(ToneMapGammaConstants) == 32, "two registers");
+    static ToneMapGammaConstants constantsFor(uint32_t width, uint32_t height);
+
+    // Makes the constant buffer, the merged histogram and the two exposure buffers when a
+    // device exists; the shaders are compiled at the first apply.
     PostEffectHDR();
     ~PostEffectHDR() override;
 
-    const RefPtr<DataBuffer>& tonemapConstants() const { return tonemapConstants_; }
+    // Tone-maps source (read) into destination (written as a UAV), both of one size.
+    void apply(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source,
+               const RefPtr<Texture>& destination);
+    void releaseTextures() override;
+
+    const RefPtr<DataBuffer>& tonemapConstants() const { return toneMapConstants_; }
     const RefPtr<DataBuffer>& mergedHistogram() const { return mergedHistogram_; }
+    const RefPtr<DataBuffer>& tileHistograms() const { return tileHistograms_; }
     const RefPtr<DataBuffer>& exposure(int index) const { return exposure_[index]; }
+    bool exposureIndex() const { return exposureIndex_; }
 
     // Effects of this class alive in the process.
     static int liveCount();
 
 private:
-    RefPtr<DataBuffer> tonemapConstants_;
+    void createBuffers();
+    void createShaders();
+    void makeTileHistograms(uint32_t tileCount);
+
+    RefPtr<ComputeShader> toneMapCS_;
+    RefPtr<ComputeShader> tileHistogramCS_;
+    RefPtr<ComputeShader> mergeHistogramCS_;
+    RefPtr<ComputeShader> adaptExposureCS_;
+    RefPtr<DataBuffer> tileHistograms_;
     RefPtr<DataBuffer> mergedHistogram_;
+    RefPtr<DataBuffer> toneMapConstants_;
     RefPtr<DataBuffer> exposure_[2];
+    bool exposureIndex_ = false;
 };
 
 } // namespace QNL

@@ -423,6 +423,8 @@ public:
     void setBrushTransform(uint32_t key, const glm::mat4& local);
     void removeBrush(uint32_t key);
     void cleanupBrushes();
+    // Appends the handles of the model's brush and of the extra brushes that are placed.
+    virtual void getBrushes(std::vector<BrushHandle>& handles) const;
     // Lights of the map placed relative to the building; the id is the map's light id.
     // Unknown ids change nothing.
     uint32_t addLight(const D3DXVECTOR3& offset, int32_t kind, const D3DXVECTOR3& vector, int32_t value);

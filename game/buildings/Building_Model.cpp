@@ -255,6 +255,14 @@ void Building::cleanupBrushes() {
     geometryDirty = true;
 }
 
+void Building::getBrushes(std::vector<BrushHandle>& handles) const {
+    if (sceneHandle.isValid())
+        handles.push_back(sceneHandle);
+    for (const BuildingBrush& brush : brushes)
+        if (brush.isValid())
+            handles.push_back(brush);
+}
+
 // --- lights ---
 
 uint32_t Building::addLight(const D3DXVECTOR3& offset, int32_t kind, const D3DXVECTOR3& vector, int32_t value) {
@@ -263,13 +271,9 @@ uint32_t Building::addLight(const D3DXVECTOR3& offset, int32_t kind, const D3DXV
     record.local._41 = offset.x;
     record.local._42 = offset.y;
     record.local._43 = offset.z;
-    auto light = std::make_shared<PointLight>(newObjectUID());
-    light->position = modelTranslationTimes(record.local, getWorldMatrix());
-    light->kind = kind;
-    light->vector = vector;
-    light->value = value;
-    GameMap::getInstance()->addLight(light);
-    record.id = light->getId();
+    // The script's first number is the light's radius, its vector the colour.
+    record.id = GameMap::getInstance()->addLight(modelTranslationTimes(record.local, getWorldMatrix()),
+                                                 static_cast<float>(kind), vector, value);
     lights.push_back(record);
     return record.id;
 }
@@ -282,10 +286,7 @@ void Building::setLightTransform(uint32_t id, const glm::mat4& local) {
         return;
     record->local = modelToD3DX(local);
     const D3DXVECTOR3 position = modelTranslationTimes(record->local, getWorldMatrix());
-    GameMap* map = GameMap::getInstance();
-    std::lock_guard<std::mutex> mapLock(map->lightsMutex);
-    if (const std::shared_ptr<PointLight> light = findLightById(id, map->lights))
-        light->position = position;
+    GameMap::getInstance()->setLightPosition(id, position);
 }
 
 void Building::removeLight(uint32_t id) {

@@ -285,6 +285,7 @@ void gameFrame() {
     // The one world pass so far: the view camera's.
     guardedStep(QNL_HERE, [&device, &mainView] { renderOpaqueScene(device, *renderView, mainView); });
     releaseMainViewQueue(mainView);
+    GameMap::getInstance()->takePreview();
     guardedStep(QNL_HERE, "User interface", [&device] {
         if (!WindowManager::getInstance()->isGuiVisible())
             return;
@@ -361,6 +362,7 @@ void frameUpdate() {
         // The autosave window shows while a save runs.
         if (CEGUI::Window* autosave = WindowManager::getInstance()->getAutosaveWindow())
             autosave->hide();
+        QLOG(0) << "END SAVE LEVEL (mem: " << getAppMemUsage() << ")";
     }
     guardedStep(QNL_HERE, "SoundEngine::update()", [] { SoundEngine::getInstance()->update(); });
     setAmbientVolumes();

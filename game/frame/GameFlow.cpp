@@ -6,6 +6,7 @@
 #include "game/frame/EventSystem.h"
 #include "game/frame/LoadingBackground.h"
 #include "game/map/GameMap.h"
+#include "game/save/AsyncSave.h"
 #include "game/save/FileLevel.h"
 #include "game/ui/WindowFunctions.h"
 #include "game/ui/WindowLoading.h"
@@ -301,8 +302,8 @@ void dispatchGameFlow() {
             startLevelCreateThread();
     } else if (getGameState() == GAME_STATE_SAVE_REQUESTED) {
         flow().signal(GAME_SIGNAL_SAVE);
-        // The save job comes with the saver link; the request is only logged.
-        QLOG(0) << "save requested: " << game.getGameInfo().getSaveName();
+        startSaveJob(game.getGameInfo().getSaveName());
+        QLOG(0) << "START SAVE TASK";
         if (!game.getGameInfo().isAutosaveRequest())
             showInGameMenu();
         GameTime::getInstance()->resetFrameStamp();

@@ -5,8 +5,13 @@
 #include "game/config/DiscoveryConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/config/HumanConfig.h"
+#include "game/app/Brackenmoor.h"
+#include "game/app/WndFunc.h"
+#include "game/frame/GameFlow.h"
+#include "game/ui/WindowManager.h"
 #include "game/render/CrowRender.h"
 #include "game/render/GullRender.h"
+#include "game/render/SeaFishRender.h"
 #include "game/render/Landscape.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/terrain/PathfinderInfo.h"
@@ -29,6 +34,8 @@
 #include <engine/jobs/TaskManager.h>
 #include <engine/scene/SkeletalCharacter.h>
 
+#include <CEGUI/Window.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -44,6 +51,7 @@ D3DXMATRIX makeBrushTransform(float yaw, float scale, const D3DXVECTOR3& positio
 GameMap::GameMap() : GameLuaObject(0, "GameMap") {
     ecosystem.resetTimers();
     pathfinderInfo_.reset(new PathfinderInfo);
+    seaFish_.reset(new SeaFishRender());
 }
 
 GameMap::~GameMap() {
@@ -223,11 +231,91 @@ void GameMap::getLevelData(pugi::xml_node& level) const {
     printLevelInfo();
 }
 
+void GameMap::getLevelData(pugi::xml_document* level, pugi::xml_document* info) const {
+    printLevelInfo();
+    const uint16_t landSize = landSize_;
+    guardedStep(QNL_HERE, "GameMap.getLevelData(saveDoc)", [&] {
+        if (!level)
+            return;
+        pugi::xml_node root = *level;
+        guardedStep(QNL_HERE, "GameMap.getLevelData(resOutNode)", [&] { saveResourceOuts(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(buildings)", [&] { saveBuildings(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(exped)", [&] { saveExpeditions(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(construct_builder)", [&] { saveConstructionQueue(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(workers)", [&] { saveLiveObjects(root); });
+        pugi::xml_node main = root.append_child("main");
+        guardedStep(QNL_HERE, "GameMap.getLevelData(main)", [&] {
+            GameTime::getInstance()->save(main, pugi::xml_node());
+            saveNotifiers(main);
+        });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(abilities)", [&] { saveAbilities(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(other)", [&] {
+            tornado.save(main);
+            main.append_attribute("raid_timeout") = vikingRaid.timeout;
+            earthquake.save(main);
+            main.append_attribute("lightning_timeout") = lightning_.getTimer();
+        });
+        main.append_attribute("land_size") = landSize;
+        main.append_attribute("master_uid") = getMasterUid();
+    });
+    guardedStep(QNL_HERE, "GameMap.getLevelData(infoDoc)", [&] {
+        if (!info)
+            return;
+        pugi::xml_node node = info->append_child("info");
+        GameTime::getInstance()->save(pugi::xml_node(), node);
+        const StartGameInfo& start = Game::instance().getGameInfo().getStartGameInfo();
+        node.append_attribute("game_type") = static_cast<uint32_t>(start.gameType);
+        node.append_attribute("difficult") = start.difficult;
+        node.append_attribute("city_name") = start.cityName.c_str();
+        unsigned ages[3] = {};
+        for (const std::shared_ptr<Human>& human : citizens_)
+            ++ages[std::min<uint32_t>(human->getAgeCategory(), 2)];
+        node.append_attribute("students") = ages[1];
+        node.append_attribute("childrens") = ages[0];
+        node.append_attribute("adults") = ages[2];
+        node.append_attribute("previewW") = 412;
+        node.append_attribute("previewH") = 319;
+        pugi::xml_node mods = node.append_child("mod_info");
+        const std::vector<ModInfo> none;
+        const std::vector<ModInfo>& list =
+            GameLuaMachine::hasInstance() ? GameLuaMachine::getInstance()->mods : none;
+        mods.append_attribute("n") = static_cast<unsigned>(list.size());
+        for (const ModInfo& mod : list) {
+            pugi::xml_node m = mods.append_child("m");
+            m.append_attribute("id") = mod.id.c_str();
+            m.append_attribute("gameVersion") = mod.version.c_str();
+            // The mod's own version is not kept in the mod list yet.
+            m.append_attribute("modVersion") = "";
+        }
+    });
+}
+
 void GameMap::saveLevel(const std::string& name, bool autosave) {
+    std::lock_guard<std::mutex> lock(saveMutex_);
+    if (saveJob || saveRequested_) {
+        QLOG(0) << "WARNING! Cant save, wait another save process";
+        return;
+    }
+    if (getGameState() != GAME_STATE_GAME)
+        return;
+    QLOG(0) << "START LEVEL SAVE (autosave:" << (autosave ? "1" : "0") << ", (mem: " << getAppMemUsage() << ")";
     GameInfo& info = Game::instance().getGameInfo();
     info.saveName = name;
     info.autosave = autosave;
+    saveRequested_ = true;
     ++saveRequests_;
+    if (CEGUI::Window* window = WindowManager::getInstance()->getAutosaveWindow())
+        window->show();
+}
+
+void GameMap::takePreview() {
+    std::lock_guard<std::mutex> lock(saveMutex_);
+    if (!saveRequested_)
+        return;
+    QLOG(0) << "START TAKE PREVIEW [412x319]";
+    QLOG(0) << "END TAKE PREVIEW";
+    saveRequested_ = false;
+    Game::instance().fsm.signal(GAME_SIGNAL_SAVE);
 }
 
 void GameMap::loadLevel(const pugi::xml_node& level, int version) {
@@ -405,6 +493,11 @@ void GameMap::releaseMap() {
     releaseResources();
     clearUnderLock(uint8MapsMutex_, uint8Maps_);
     clearUnderLock(fishMutex_, fishGrid_);
+    {
+        // A save asked for and not yet started goes with the level.
+        std::lock_guard<std::mutex> lock(saveMutex_);
+        saveRequested_ = false;
+    }
     resetMasterUid();
     releaseUpkeep();
     GameStatistics::destroyInstance();

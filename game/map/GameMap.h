@@ -19,9 +19,10 @@
 #include "game/map/MineResourceTask.h"
 #include "game/map/RepairTask.h"
 #include "game/map/TransportResourceTask.h"
+#include "game/map/Hit.h"
 #include "game/map/HouseDataCache.h"
+#include "game/map/LightObject.h"
 #include "game/map/MyAllocators.h"
-#include "game/render/PointLight.h"
 #include "game/script/GameLuaObject.h"
 #include "game/terrain/BuildPlaceChecker.h"
 #include "game/terrain/BuildingPlaceGrid.h"
@@ -80,6 +81,7 @@ class BuildingArea;
 class Camera;
 class RenderDevice;
 class RenderQueue;
+class SeaFishRender;
 class HeightMap;
 class Landscape;
 struct TerramorphingCell;
@@ -234,10 +236,19 @@ public:
     // ("exped"), the construction queue ("construct_builder"), the living objects
     // and the abilities. (Stand-in for the level writer.)
     void getLevelData(pugi::xml_node& level) const;
-    // Stores the save name and the autosave flag in the game information and marks the save
-    // as requested. (Stand-in: no game-flow state yet, so the request is only counted.)
+    // The two documents of a save, each appended to when given: the level document's
+    // top-level sections in their fixed order (those the map keeps so far) and the
+    // information document's one element "info".
+    void getLevelData(pugi::xml_document* level, pugi::xml_document* info) const;
+    // In the game state: logs "START LEVEL SAVE ...", stores the save name and the autosave
+    // flag in the game information, marks the save as requested and shows the saving window.
+    // While a save runs or waits, logs the warning and drops the request; in other states
+    // drops it silently.
     void saveLevel(const std::string& name, bool autosave);
     int saveRequestCount() const { return saveRequests_; }
+    // In a game frame: a waiting save request fills the preview picture, clears the request
+    // and moves the game flow to "save requested"; nothing otherwise.
+    void takePreview();
     // Reads them back in the load's order: registration on, the id counter from
     // "master_uid" (16,777,216 when missing), the living objects, the abilities, the
     // expeditions (both forms) and the construction queue of the buildings on the map, the
@@ -769,6 +780,8 @@ public:
     // script's mistake must not stop the game). Both under the user-map lock.
     std::vector<uint8_t>* getUserMap(const std::string& name);
     std::vector<uint8_t>* createUserMap(const std::string& name);
+    // The user maps' names in ascending byte order (the order a save sends them in).
+    std::vector<std::string> getUserMapNames();
 
     // The grass-height grid "grassHeight" (0 no grass, 255 full), made on first use. No lock:
     // the frame's grass job, building placement and the level creation take turns.
@@ -790,8 +803,9 @@ public:
     bool hasFish(uint32_t x, uint32_t y) const;
     // The restock budget, process-wide and never reset.
     static uint32_t getFishRestockBudget();
-    // Stand-in for the sea-fish instances: the milliseconds they were advanced.
-    uint64_t seaFishAnimationMs = 0;
+    // The sea fish drawn around the camera, made with the map (their first legs are drawn
+    // then).
+    SeaFishRender& getSeaFish() { return *seaFish_; }
 
     // The level summary (lines 107 to 115 of "GameMap"), written only at log threshold 0.
     void printLevelInfo() const;
@@ -918,13 +932,63 @@ public:
     // the excluded object; nothing without a path-agent manager.
     void findAgentsInRadius(const D3DXVECTOR3& position, float radius, std::vector<LiveObject*>& result,
                             const LiveObject* excluded) const;
-    // The map's lights, sorted by id, under lightsMutex.
-    ObjectList<PointLight> lights;
+    // --- hit tests and cursor picks (GameMap_Picks.cpp) ---
+    // The live objects of the lists selected by the HIT_LIST_* bits, in the order domestic
+    // animals, wild animals, strangers, citizens (each by UID), against the segment; the first
+    // one hit ends the search (not the nearest). Hidden animals and the citizen in first-person
+    // mode are passed over. Takes the animal-list mutex (twice) and the citizen-list mutex.
+    bool hitTestLiveObjects(const D3DXVECTOR3& origin, const D3DXVECTOR3& end, Hit& out, int32_t lists) const;
+    // One live object against the segment, by its character's bounding sphere and bone spheres.
+    bool rayHitsLiveObject(const D3DXVECTOR3& origin, const D3DXVECTOR3& end, const LiveObject& object,
+                           float maxDistanceSquared, Hit& out) const;
+    // The first built building that enemies may target whose box the segment crosses; the
+    // point reported is the segment's end.
+    bool hitTestBuildings(const D3DXVECTOR3& origin, const D3DXVECTOR3& end, Hit& out) const;
+    // The scripts' hit test: wild animals and strangers, buildings, terrain, then water.
+    Hit hitTest(const D3DXVECTOR3& origin, const D3DXVECTOR3& end, bool liveObjects = true,
+                bool buildings = true) const;
+    // The nearest visible citizen under the mouse cursor; distance (when given) gets the
+    // distance from the eye, or the largest float without one. Main thread.
+    LiveObject* getLiveObjectUnderCursor(float* distance = nullptr) const;
+    // The nearest building under the cursor by its meshes or its footprint; a building whose
+    // shown icon holds the cursor is returned at once, distance untouched. Main thread.
+    Building* getBuildingUnderCursor(float* distance = nullptr) const;
+    // The building whose mesh the segment hits first (point gets the world hit point), or the
+    // first building whose shown icon holds the cursor (point untouched); null for none.
+    Building* pickBuildingOnSegment(const D3DXVECTOR3& origin, const D3DXVECTOR3& end, D3DXVECTOR3& point) const;
+
+    // --- bird flocks (GameMap_Birds.cpp) ---
+    // Drops the crow and gull flocks and makes new ones of (land size)^2 / 4096 birds each.
+    void initBirds();
+
+    // --- light list (GameMap_Lights.cpp) ---
+    // The map's lights in ascending UID order. Every reader and writer holds lightsMutex: the
+    // renderer's light culling walks the list (and moves attached lights) on a worker while
+    // scripts and buildings change it.
+    ObjectList<LightObject> lights;
     mutable std::mutex lightsMutex;
-    // Under lightsMutex: inserts by id, takes out by id, finds by id.
-    void addLight(const std::shared_ptr<PointLight>& light);
-    bool removeLight(uint32_t lightId);
-    std::shared_ptr<PointLight> findLight(uint32_t lightId) const;
+    // A new light (no attachment, time 0) with the next object UID; its UID.
+    ObjectUID addLight(const D3DXVECTOR3& position, float radius, const D3DXVECTOR3& colour, int32_t parameter);
+    // Inserts a made light after every light of a lower or equal UID (level loading).
+    void addLight(const std::shared_ptr<LightObject>& light);
+    // True when a light of that UID was taken out.
+    bool removeLight(ObjectUID uid);
+    // The light while it is in the list, or null.
+    LightObject* getLight(ObjectUID uid) const;
+    std::shared_ptr<LightObject> findLight(ObjectUID uid) const;
+    // Attaches the light to the brush at the offset (model space of the brush), replacing any
+    // earlier attachment; false without such a light.
+    bool attachLight(ObjectUID uid, const BrushHandle& brush, const D3DXVECTOR3& offset);
+    // Moves the light to a new world position; false without such a light.
+    bool setLightPosition(ObjectUID uid, const D3DXVECTOR3& position);
+    // Every attached light follows its brush (the renderer's first pass over the list).
+    void updateAttachedLights();
+    // Calls visit for every light in list order under lightsMutex.
+    template <class Visit> void visitLights(Visit&& visit) const {
+        std::lock_guard<std::mutex> lock(lightsMutex);
+        for (const std::shared_ptr<LightObject>& light : lights)
+            visit(*light);
+    }
 
     // --- placement ---
     // 0 when every cell of the rectangle suits the checker; 2 without landscape; 3 off the
@@ -1141,6 +1205,9 @@ private:
     ObjectList<Building> buildings_;
     int releases_ = 0;
     int saveRequests_ = 0;
+    // A save asked for and not yet handed to the frame; under the save mutex.
+    std::mutex saveMutex_;
+    bool saveRequested_ = false;
 
     uint16_t landSize_ = 0;
     // The land size's grids: resource, upkeep and fish grids (none for 0).
@@ -1232,6 +1299,7 @@ private:
     // One bit per land cell, row by row, in 64-bit words.
     mutable std::mutex fishMutex_;
     std::vector<uint64_t> fishGrid_;
+    std::unique_ptr<SeaFishRender> seaFish_;
     std::bitset<luaEventListenerCount> luaEventListeners_;
 
 public:

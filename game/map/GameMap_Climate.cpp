@@ -2,6 +2,8 @@
 // fish grid with its restocking and the citizens' fishing, and the user maps.
 #include "game/map/GameMap.h"
 
+#include "game/render/SeaFishRender.h"
+
 #include "game/buildings/Building.h"
 #include "game/render/Landscape.h"
 #include "game/terrain/HeightMap.h"
@@ -184,7 +186,7 @@ uint32_t GameMap::getFishRestockBudget() {
 }
 
 void GameMap::jobFishes(uint32_t spawnMilliseconds, uint32_t animationMilliseconds) {
-    seaFishAnimationMs += animationMilliseconds;
+    getSeaFish().update(animationMilliseconds);
     const uint32_t n = landSize_;
     if (n == 0)
         return;

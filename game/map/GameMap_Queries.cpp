@@ -348,31 +348,12 @@ int GameMap::luaFindFreeResourceSources(uint32_t resourceClass, const D3DXVECTOR
     return lua_gettop(L);
 }
 
-// --- agents and lights ---
+// --- agents ---
 
 void GameMap::findAgentsInRadius(const D3DXVECTOR3& position, float radius, std::vector<LiveObject*>& result,
                                  const LiveObject* excluded) const {
     if (agentManager_)
         agentManager_->findAgentsInRadius(radius, D3DXVECTOR2(position.x, position.z), excluded, result);
-}
-
-void GameMap::addLight(const std::shared_ptr<PointLight>& light) {
-    if (!light)
-        return;
-    std::lock_guard<std::mutex> lock(lightsMutex);
-    const auto at = std::upper_bound(lights.begin(), lights.end(), light->getId(),
-                                     [](uint32_t id, const std::shared_ptr<PointLight>& l) { return id < l->getId(); });
-    lights.insert(at, light);
-}
-
-bool GameMap::removeLight(uint32_t lightId) {
-    std::lock_guard<std::mutex> lock(lightsMutex);
-    return removeLightById(lightId, lights);
-}
-
-std::shared_ptr<PointLight> GameMap::findLight(uint32_t lightId) const {
-    std::lock_guard<std::mutex> lock(lightsMutex);
-    return findLightById(lightId, lights);
 }
 
 D3DXVECTOR3 GameMap::findNavmeshRandomPoint(const D3DXVECTOR2& centre, float radius, uint32_t island) const {

@@ -18,6 +18,14 @@ std::vector<uint8_t>* GameMap::getUserMap(const std::string& name) {
     return it == uint8Maps_.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> GameMap::getUserMapNames() {
+    std::lock_guard<std::mutex> lock(uint8MapsMutex_);
+    std::vector<std::string> names;
+    for (const auto& entry : uint8Maps_)
+        names.push_back(entry.first);
+    return names;
+}
+
 std::vector<uint8_t>* GameMap::createUserMap(const std::string& name) {
     std::vector<uint8_t>* grid = nullptr;
     guardedStep(QNL_HERE, "GameMap.createUserMap", [&] {

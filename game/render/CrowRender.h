@@ -1,17 +1,22 @@
-// The crows' renderer, one per process. (Stand-in for the birds of the landscape: only the
-// singleton that the map release deletes; the flocks and their drawing come with them.)
+// The crows' flock, one per process; made empty on first use, deleted by the map release.
 #pragma once
+
+#include "game/render/BirdRender.h"
 
 #include <engine/core/TheSingleton.h>
 
 namespace QNL {
 
-class CrowRender : public TheSingleton<CrowRender> {
+class CrowRender : public BirdRender, public TheSingleton<CrowRender> {
 public:
+    using TheSingleton<CrowRender>::getInstance;
     CrowRender();
-    virtual ~CrowRender();
+    ~CrowRender() override;
+    // Birds of "anim/crow.xml".
+    void init(uint32_t count) override;
+    using BirdRender::init;
 
-    // Renderers alive in the process.
+    // Flocks alive in the process.
     static int liveCount();
 };
 

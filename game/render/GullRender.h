@@ -1,17 +1,22 @@
-// The gulls' renderer, one per process. (Stand-in for the birds of the landscape: only the
-// singleton that the map release deletes; the flocks and their drawing come with them.)
+// The gulls' flock, one per process; made empty on first use, deleted by the map release.
 #pragma once
+
+#include "game/render/BirdRender.h"
 
 #include <engine/core/TheSingleton.h>
 
 namespace QNL {
 
-class GullRender : public TheSingleton<GullRender> {
+class GullRender : public BirdRender, public TheSingleton<GullRender> {
 public:
+    using TheSingleton<GullRender>::getInstance;
     GullRender();
-    virtual ~GullRender();
+    ~GullRender() override;
+    // Birds of "anim/gull.xml".
+    void init(uint32_t count) override;
+    using BirdRender::init;
 
-    // Renderers alive in the process.
+    // Flocks alive in the process.
     static int liveCount();
 };
 

@@ -10,6 +10,7 @@
 #include <engine/core/RefPtr.h>
 #include <engine/render/DynamicIBPool.h>
 #include <engine/render/Texture.h>
+#include <game/render/BladeGrassRender.h>
 
 #include <boost/shared_ptr.hpp>
 
@@ -297,7 +298,7 @@ public:
     CellBits plannedStoneRoadCells;
     // The grass-blade renderers by grass block size (16, 8, 4), made and freed by the grass
     // code.
-    std::map<uint32_t, BladeGrassRender*> grassRenders;
+    std::map<uint32_t, std::unique_ptr<BladeGrassRender>> grassRenders;
 
     // Process-wide: the layer arrays, the water textures and the splat rules.
     static RefPtr<Texture>& albedoArray;
@@ -317,6 +318,17 @@ public:
     // The water grid (66049 vertices of four floats) and its patch indices (4 per quad).
     static std::vector<float> buildWaterVertices();
     static std::vector<uint32_t> buildWaterPatchIndices();
+
+    // ---- grass and the radius ring (the terrain passes) ----
+    // The world renderer's wind texture, bound to the grass as "windNormal".
+    RefPtr<Texture> windTexture;
+    // Draws the grass blocks of the grass quality around the camera; "Off" returns at once.
+    // grassMap: the map's byte map "grassHeight", N * N.
+    void renderGrass(const boost::shared_ptr<RenderDevice>& device, const Camera* camera,
+                     const std::vector<uint8_t>* grassMap);
+    // Rebuilds the ring when centre or radius changed (a ring too large for the index buffer is
+    // cut, with one level-2 line) and draws it over the terrain with device 0.
+    void renderRadius(const D3DXVECTOR2& centre, float radius, const D3DXVECTOR4& colour);
 
 private:
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < size && y < size; }
@@ -338,6 +350,13 @@ private:
     mutable std::mutex editMutex;
 };
 
+// Game milliseconds added up since a grass height window was last filled (all landscapes;
+// render thread).
+extern uint64_t grassRefreshTime;
+
+// The radius ring's cells and count, kept between calls for the whole program.
+extern std::vector<uint32_t> radiusRing;
+extern uint32_t radiusRingCount;
 
 // The landscape's index buffers.
 extern DynamicIBPool landscapeIndicesPool;

@@ -52,18 +52,32 @@ void loadUIShaders() {
     }
     // Compiled here, once at start-up, so that no frame pays for the compile.
     Graphics* graphics = Graphics::getInstance();
-    rendererResources.colorFillVS = graphics->CreateVertexShader(source, "ColorFill VS", "vs_color", "vs_5_0");
-    if (!rendererResources.colorFillVS) {
-        QLOG(2) << "Color Vertex shader FAILED!";
-    }
-    rendererResources.colorFillPS = graphics->CreatePixelShader(source, "ColorFill PS", "ps_color", "ps_5_0");
-    rendererResources.texturePS = graphics->CreatePixelShader(source, "Texture PS", "ps_texture", "ps_5_0");
-    if (!rendererResources.colorFillPS) {
-        QLOG(2) << "Color Pixel shader FAILED!";
-    }
-    if (!rendererResources.texturePS) {
-        QLOG(2) << "texture Pixel shader FAILED!";
-    }
+    RendererResources& r = rendererResources;
+    auto fail = [](const char* what) {
+        QLOG(3) << what;
+        stopProgram();
+    };
+    r.overlayPS = graphics->CreatePixelShader(source, "Overlay PS", "ps_textured", "ps_5_0");
+    r.overlayVS = graphics->CreateVertexShader(source, "Overlay VS", "vs_textured", "vs_5_0");
+    if (!r.overlayPS || !r.overlayVS)
+        fail("Overlay shaders FAILED!");
+    const D3D11_INPUT_ELEMENT_DESC overlayLayout[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 16, D3D11_INPUT_PER_VERTEX_DATA, 0}};
+    r.overlayVS->overrideLayout(overlayLayout, 3);
+    r.colorFillVS = graphics->CreateVertexShader(source, "ColorFill VS", "vs_color", "vs_5_0");
+    if (!r.colorFillVS)
+        fail("Color Vertex shader FAILED!");
+    r.colorFillPS = graphics->CreatePixelShader(source, "ColorFill PS", "ps_color", "ps_5_0");
+    r.texturePS = graphics->CreatePixelShader(source, "Texture PS", "ps_texture", "ps_5_0");
+    r.outlinePS = graphics->CreatePixelShader(source, "Outline PS", "ps_outline", "ps_5_0");
+    if (!r.colorFillPS)
+        fail("Color Pixel shader FAILED!");
+    if (!r.texturePS)
+        fail("texture Pixel shader FAILED!");
+    if (!r.outlinePS)
+        fail("Outline Pixel shader FAILED");
 }
 
 namespace {

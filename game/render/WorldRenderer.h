@@ -15,6 +15,8 @@
 #include <engine/core/RefPtr.h>
 #include <engine/render/Texture.h>
 
+#include <plat/d3dxmath.h>
+
 #include <boost/random/mersenne_twister.hpp>
 #include <boost/random/uniform_int_distribution.hpp>
 #include <boost/shared_ptr.hpp>
@@ -74,17 +76,64 @@ struct RendererResources {
     RefPtr<VertexShader> colorFillVS;
     RefPtr<PixelShader> colorFillPS;
     RefPtr<PixelShader> texturePS;
+    RefPtr<PixelShader> overlayPS, outlinePS;
+    RefPtr<VertexShader> overlayVS;
+    // The deferred lighting of "shaders/sunLight.hlsl" (loadSunLightShaders): "ps_main" with
+    // and without ENABLED_SSAO and ENABLED_OMNI, and the full-screen "vs_main".
+    RefPtr<PixelShader> sunLightPS, sunLightNoSsaoPS, sunLightOmniPS, sunLightOmniNoSsaoPS;
+    RefPtr<VertexShader> sunLightVS;
+    // The sun parameters (160 bytes, pixel slot 4 of the lighting pass).
+    RefPtr<DataBuffer> sunParamsConstID;
+    RefPtr<Texture> waterCausticsTexture;
 };
 extern RendererResources rendererResources;
+
+// ---- the frame's lighting stages (main thread, render lock) ----
+
+// 1 when the user setting "LightingType" is "High": the lighting reads the point lights.
+extern uint8_t pointLightsEnabled;
+// The four shadow-cascade matrices (near, middle, far, faraway), uploaded by renderSunLight.
+extern D3DXMATRIX shadowCascadeMatrices[4];
+
+// Compiles the four lighting pixel shaders and the vertex shader; a missing one stops the
+// program with "SunLight shaders FAILED!". Makes "sunParamsConstID" and "shadowsConstID".
+void loadSunLightShaders();
+// Clears the main view's back buffer to the dusk colour and its depth to 1.
+void clearView();
+// The ambient-occlusion pass into target (RTAO), then the device's cached bindings reset.
+void renderSSAO(RefPtr<Texture> target);
+// The deferred lighting: one full-screen quad reading the G-buffer into RTResult.
+void renderSunLight();
+// One triangle over the bound target with pixelShader (colorFillPS when empty).
+void drawFullscreenTriangle(RefPtr<PixelShader> pixelShader);
 
 // The renderer's default texture, made on the first call (render thread).
 RefPtr<Texture> getDefaultTexture();
 
-// One overlay: its vertex buffer from the "Overlays" pool.
+// One overlay: a textured triangle list a tool lays over the world, drawn by the frame at
+// the point of its mode (1: into the G-buffer before the lighting, 2: over the finished
+// image); its vertex buffer comes from the "Overlays" pool.
 struct Overlay {
+    int32_t mode = 0;
     RefPtr<DataBuffer> vertices;
     unsigned vertexCount = 0;
+    RefPtr<Texture> texture;
 };
+// OverlayVertex: position, RGBA8 colour (red lowest), texture coordinates.
+struct OverlayVertex {
+    float x, height, y;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(OverlayVertex) == 24, "the overlay input layout");
+// Replaces the named overlay (any thread; takes overlaysMutex). An empty list or an empty
+// texture removes it.
+void setOverlay(const std::string& name, const std::vector<OverlayVertex>& vertices, RefPtr<Texture> texture,
+                int32_t mode);
+void removeOverlay(const std::string& name);
+// Draws the overlays of mode in name order with the overlay shaders (main thread, render
+// lock; the caller has bound the targets and the camera).
+void drawOverlays(int32_t mode);
 extern DynamicVBPool overlaysPool;
 extern std::map<std::string, Overlay> overlays;
 extern std::mutex overlaysMutex;

@@ -1,7 +1,17 @@
 #include "game/save/AsyncSave.h"
 
-#include "game/save/ShareDataServer.h"
+#include "game/app/Brackenmoor.h"
+#include "game/app/WndFunc.h"
+#include "game/frame/Coroutines.h"
+#include "game/frame/PendingMessage.h"
+#include "game/map/GameMap.h"
+#include "game/save/SaveBlocks.h"
+#include "game/save/SaverLink.h"
 #include "game/world/GameStatistics.h"
+
+#include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+#include <engine/jobs/TaskManager.h>
 
 #include <pugixml.hpp>
 
@@ -22,6 +32,88 @@ void AsyncSave::sendStatistics(ShareDataServer& link) {
     xml_memory_writer writer;
     writeStatistics(writer);
     link.writeShareData(statisticsKey, writer.buffer, writer.written);
+}
+
+void showSaveError(const std::string& code) {
+    guardedStep(QNL_HERE, "showSaveError", [&] {
+        const uint32_t memory = getAppMemUsage();
+        QLOG(0) << "ERROR! Can't save, error: " << code << ", mem: " << memory;
+        const std::string text = "@save_error@ (code: " + code + ", mem: " + std::to_string(memory) + ")";
+        // The pending message belongs to the main thread.
+        postCoroutine([text] {
+            setPendingMessage(text);
+            return false;
+        });
+    });
+}
+
+AsyncSave::AsyncSave(const std::string& name) : AsyncJobWaitDepedencies("AsyncSave") {
+    guardedStep(QNL_HERE, "SAVE START", [&] { transfer(name); });
+}
+
+AsyncSave::~AsyncSave() = default;
+
+void AsyncSave::fail(const std::string& code) {
+    success = false;
+    showSaveError(code);
+}
+
+void AsyncSave::transfer(const std::string& name) {
+    guardedStep(QNL_HERE, "AsyncSave(clear)", [] { killProcessByName(saverProgramName); });
+    bool created = false;
+    guardedStep(QNL_HERE, "AsyncSave(shareDataServer init)", [&] { created = channel.create(); });
+    if (!created)
+        return fail("21 " + channel.error);
+    uint32_t key = KEY_DATA_INFO;
+    uint8_t* shared = nullptr;
+    guardedStep(QNL_HERE, "AsyncSave(shareData start)", [&] { shared = shareData(channel, key); });
+    if (!shared)
+        return fail("22");
+    GameMap* map = GameMap::getInstance();
+    const uint32_t userMaps = static_cast<uint32_t>(map->getUserMapNames().size());
+    bool started = false;
+    guardedStep(QNL_HERE, "AsyncSave(RUN_SAVER_PROCESS)", [&] {
+        started = startSaverProcess(saverSaveParameters(name, map->getLandSize(), userMaps));
+    });
+    if (!started)
+        return fail("23 3");
+    // The writer answers the first block as soon as it runs; a missing or broken writer must
+    // not hold the frame for the full block time.
+    DWORD limit = firstAnswerMilliseconds;
+    for (;;) {
+        int result = 0;
+        guardedStep(QNL_HERE, "AsyncSave(waitData)", [&] { result = channel.wait(limit); });
+        if (result != 0)
+            return fail("23 " + std::to_string(result));
+        limit = ShareDataServer::blockWaitMilliseconds;
+        if (key == KEY_DATA_STATISTICS)
+            break;
+        key = key == 8 + userMaps ? KEY_DATA_STATISTICS : key + 1;
+        guardedStep(QNL_HERE, "AsyncSave(shareData)", [&] { shared = shareData(channel, key); });
+        if (!shared)
+            return fail("24");
+    }
+    guardedStep(QNL_HERE, "AsyncSave(writeShareData_S statistics)", [&] {
+        channel.writeEndKey();
+        QLOG(0) << "SET KEY END";
+    });
+}
+
+void AsyncSave::Run() {
+    guardedStep(QNL_HERE, "SAVE PROCESS", [&] {
+        if (!success)
+            return;
+        const int result = channel.wait(ShareDataServer::blockWaitMilliseconds);
+        if (result != 0)
+            showSaveError("25 " + std::to_string(result));
+    });
+}
+
+bool startSaveJob(const std::string& name) {
+    auto job = std::make_shared<AsyncSave>(name);
+    saveJob = job;
+    TaskManager::getInstance()->addTask(saveJob);
+    return true;
 }
 
 } // namespace QNL

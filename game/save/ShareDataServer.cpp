@@ -63,23 +63,51 @@ void ShareDataServer::endLoad() {
     writeWord(loadRequestOffset, endKey);
 }
 
+namespace {
+
+// One argument as CommandLineToArgvW splits it back: quoted when it holds a blank, a tab or
+// a quote, with the backslashes before a quote (and before the closing quote) doubled.
+std::wstring quoteArgument(const std::wstring& text) {
+    if (!text.empty() && text.find_first_of(L" \t\"") == std::wstring::npos)
+        return text;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : text) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(2 * backslashes, L'\\');
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+} // namespace
+
 std::wstring saverSaveParameters(const std::string& name, uint32_t landSize, uint32_t userMapCount) {
-    return L"-" + plat::base::utf8ToWide(name) + L" " + std::to_wstring(landSize) + L" " +
+    return quoteArgument(L"-" + plat::base::utf8ToWide(name)) + L" " + std::to_wstring(landSize) + L" " +
            std::to_wstring(userMapCount);
 }
 
-void startSaverProcess(const std::wstring& parameters) {
-    ShellExecuteW(nullptr, L"open", saverProgramName, parameters.c_str(), nullptr, SW_HIDE);
+bool startSaverProcess(const std::wstring& parameters) {
+    return reinterpret_cast<uintptr_t>(
+               ShellExecuteW(nullptr, L"open", saverProgramName, parameters.c_str(), nullptr, SW_HIDE)) > 32;
 }
 
 void killProcessByName(const std::wstring& name) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
         return;
+    const DWORD self = GetCurrentProcessId();
     PROCESSENTRY32W entry;
     entry.dwSize = sizeof(PROCESSENTRY32W);
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (name != entry.szExeFile)
+        // Only the writers this game started: another game's writer may be saving its city.
+        if (name != entry.szExeFile || entry.th32ParentProcessID != self)
             continue;
         HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
         if (!process)

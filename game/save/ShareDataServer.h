@@ -56,9 +56,12 @@ private:
 inline const wchar_t* const saverProgramName = L"BrackenmoorSaver.exe";
 
 // The save writer's command line for a save: "-" + name (empty for an autosave), the land
-// size and the number of user maps, separated by blanks.
+// size and the number of user maps, separated by blanks. The first argument is quoted when
+// the name holds a blank or a quote, so that the writer reads the name whole.
 std::wstring saverSaveParameters(const std::string& name, uint32_t landSize, uint32_t userMapCount);
-// Starts the save writer hidden with the parameters (a save's, or the save file's path for a load).
-void startSaverProcess(const std::wstring& parameters);
-// Ends every running process of that program name.
+// Starts the save writer hidden with the parameters (a save's, or the save file's path for a
+// load); false when it could not be started.
+bool startSaverProcess(const std::wstring& parameters);
+// Ends the running processes of that program name that this process started; the same
+// program started by another process is left alone.
 void killProcessByName(const std::wstring& name);

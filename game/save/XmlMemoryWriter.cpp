@@ -12,6 +12,8 @@ unsigned char* const levelXmlBuffer = new unsigned char[levelXmlBufferSize];
 xml_memory_writer::xml_memory_writer() : buffer(levelXmlBuffer), capacity(levelXmlBufferSize), written(0) {}
 
 void xml_memory_writer::write(const void* data, size_t size) {
+    if (overflowed)
+        return;
     if (static_cast<uint64_t>(written) + size < capacity) {
         std::memcpy(buffer + written, data, size);
         written += static_cast<uint32_t>(size);
@@ -19,7 +21,35 @@ void xml_memory_writer::write(const void* data, size_t size) {
     }
     QLOG(3) << "No more memory for XML (allocated: " << capacity << ", current: " << written
             << ", write: " << size << ")";
-    stopProgram();
+    overflowed = true;
+}
+
+namespace {
+
+void checkPointers(const void* dst, const void* src) {
+    if (!dst) {
+        QLOG(3) << "ERROR! NULL dst";
+        stopProgram();
+    }
+    if (!src) {
+        QLOG(3) << "ERROR! NULL src";
+        stopProgram();
+    }
+}
+
+} // namespace
+
+uint8_t* checkedCopy(void* dst, const void* src, size_t length) {
+    checkPointers(dst, src);
+    if (length > 0)
+        std::memcpy(dst, src, length);
+    return static_cast<uint8_t*>(dst) + length;
+}
+
+const uint8_t* checkedReadWord(uint32_t* dst, const void* src) {
+    checkPointers(dst, src);
+    std::memcpy(dst, src, sizeof(uint32_t));
+    return static_cast<const uint8_t*>(src) + sizeof(uint32_t);
 }
 
 } // namespace QNL

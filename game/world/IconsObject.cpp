@@ -55,6 +55,13 @@ bool IconsObject::isIconShown(uint32_t index) const {
     return icons[index].shown;
 }
 
+bool IconsObject::isMouseOverShownIcon() const {
+    for (const Icon& icon : icons)
+        if (icon.shown && icon.window && icon.window->isMouseContainedInArea())
+            return true;
+    return false;
+}
+
 void IconsObject::setIconTooltip(uint32_t index, const std::string& text) {
     checkIndex(index, "set icon tooltip");
     icons[index].tooltip = text;

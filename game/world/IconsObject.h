@@ -48,6 +48,8 @@ public:
 
     bool showIcon(uint32_t index, bool shown);
     bool isIconShown(uint32_t index) const;
+    // A shown icon whose window holds the mouse cursor now (main thread).
+    bool isMouseOverShownIcon() const;
     // Localized into the window at once when it exists.
     void setIconTooltip(uint32_t index, const std::string& text);
     // Places, fades, shows and hides the icons for the current render camera.

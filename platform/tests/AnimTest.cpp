@@ -38,7 +38,7 @@ track root
 t 0 0 0 1
 )";
 
-std::vector<char> readFile(const fs::path& path) {
+std::vector<char> readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), {});
 }
@@ -65,7 +65,7 @@ protected:
         ASSERT_EQ(std::system((tool + " --big-endian rig.txt big").c_str()), 0);
         for (const char* folder : {"little", "big"})
             for (const char* file : {"rig.skel", "walk.anim", "pose.anim"})
-                files()[std::string(folder) + "/" + file] = readFile(fs::path(folder) / file);
+                files()[std::string(folder) + "/" + file] = readBytes(fs::path(folder) / file);
     }
     static void TearDownTestSuite() { files().clear(); }
     static std::map<std::string, std::vector<char>>& files() {
@@ -296,26 +296,27 @@ TEST(AnimCharacters, theToolMakesEveryKindWithItsClips) {
     ASSERT_EQ(std::system((tool + " --characters chars").c_str()), 0);
     for (const char* kind : {"deer", "wolf", "sheep", "cow"}) {
         const std::string name = kind;
-        const std::vector<char> xmlBytes = readFile("chars/" + name + ".xml");
+        const std::vector<char> xmlBytes = readBytes("chars/" + name + ".xml");
         const std::string xml(xmlBytes.begin(), xmlBytes.end());
         EXPECT_NE(xml.find("<prefab>models/animals/" + name + ".prefab</prefab>"), std::string::npos) << xml;
-        auto skeleton = load<animation::Skeleton>(readFile("chars/" + name + ".skel"));
+        auto skeleton = load<animation::Skeleton>(readBytes("chars/" + name + ".skel"));
         ASSERT_TRUE(skeleton) << kind;
-        ASSERT_EQ(skeleton->num_joints(), 3);
+        const int joints = skeleton->num_joints();
+        ASSERT_EQ(joints, 7) << "root, spine, head and four legs";
         EXPECT_STREQ(skeleton->joint_names()[2], "head");
         for (const char* clipName : {"idle", "walk", "run", "work", "carry", "die"}) {
             const std::string file = name + "_" + clipName + ".anim";
             EXPECT_NE(xml.find("name=\"" + std::string(clipName) + "\" file=\"anim/" + file + "\""), std::string::npos);
-            auto clip = load<animation::Animation>(readFile("chars/" + file));
+            auto clip = load<animation::Animation>(readBytes("chars/" + file));
             ASSERT_TRUE(clip) << file;
-            EXPECT_EQ(clip->num_tracks(), 3);
+            EXPECT_EQ(clip->num_tracks(), joints);
             EXPECT_GT(clip->duration(), 0.0f);
         }
         // Mid-walk the head is out of its rest place.
-        auto walk = load<animation::Animation>(readFile("chars/" + name + "_walk.anim"));
-        animation::SamplingCache cache(3);
-        std::vector<math::SoaTransform> locals(1);
-        std::vector<math::Float4x4> walking(3), resting(3);
+        auto walk = load<animation::Animation>(readBytes("chars/" + name + "_walk.anim"));
+        animation::SamplingCache cache(joints);
+        std::vector<math::SoaTransform> locals(static_cast<size_t>(joints + 3) / 4);
+        std::vector<math::Float4x4> walking(static_cast<size_t>(joints)), resting(static_cast<size_t>(joints));
         animation::SamplingJob sampling;
         sampling.animation = walk.get();
         sampling.cache = &cache;
@@ -334,6 +335,11 @@ TEST(AnimCharacters, theToolMakesEveryKindWithItsClips) {
         const float moved = std::fabs(walking[2].cols[3][0] - resting[2].cols[3][0]) +
                             std::fabs(walking[2].cols[3][1] - resting[2].cols[3][1]);
         EXPECT_GT(moved, 0.01f) << kind;
+        // A front leg's foot swings along the body, its hoof near the ground.
+        const math::Float4x4& leg = walking[3];
+        const float legLength = resting[3].cols[3][1];
+        const float footX = leg.cols[3][0] - leg.cols[1][0] * legLength;
+        EXPECT_GT(std::fabs(footX - resting[3].cols[3][0]), 0.1f * legLength) << kind;
     }
 }
 

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -95,4 +97,37 @@ TEST(SaverLink, killProcessByNameEndsEveryRunningCopyOfTheProgram) {
     ASSERT_EQ(running(), 2);
     killProcessByName(program);
     EXPECT_EQ(running(), 0);
+}
+
+TEST(SaverLink, killProcessByNameLeavesAWriterThatAnotherProcessStarted) {
+    const std::string name = "other" + std::to_string(GetCurrentProcessId());
+    fs::copy_file(fs::path(plat::testing::executableFolder()) / "args_echo", name);
+    fs::permissions(name, fs::perms::owner_exec, fs::perm_options::add);
+    const std::wstring program = plat::base::utf8ToWide(name) + L".exe";
+    // Another game's copy: started through a shell that ends at once, so it is not our child.
+    ASSERT_EQ(std::system(("sh -c './" + name + " --wait >/dev/null 2>&1 & echo $! > other.pid'").c_str()), 0);
+    pid_t other = 0;
+    std::ifstream("other.pid") >> other;
+    ASSERT_GT(other, 0);
+    ASSERT_GT(reinterpret_cast<uintptr_t>(ShellExecuteW(nullptr, L"open", program.c_str(), L"--wait", nullptr, SW_HIDE)),
+              32u);
+    const auto running = [&program](bool ours) {
+        int found = 0;
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0);
+        PROCESSENTRY32W entry;
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+            found += program == entry.szExeFile && (entry.th32ParentProcessID == GetCurrentProcessId()) == ours;
+        CloseHandle(snapshot);
+        return found;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((running(true) < 1 || running(false) < 1) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(running(true), 1);
+    ASSERT_EQ(running(false), 1);
+    killProcessByName(program);
+    EXPECT_EQ(running(true), 0);
+    EXPECT_EQ(running(false), 1);
+    kill(other, SIGKILL);
 }

@@ -95,6 +95,55 @@ bool GlExecutor::bindPrograms(const PipelineBindings& b, bool compute, const cha
     return true;
 }
 
+unsigned GlExecutor::bufferTexture(ResourceCore& core, DXGI_FORMAT format, UINT first, UINT count) {
+    // A typed view: elements of its format; structured and raw views are storage, not texels.
+    const unsigned internal = storageFormat(format, false).internal;
+    const UINT bytes = formatInfo(format).bytes;
+    if (internal == 0 || bytes == 0)
+        return 0;
+    const GLintptr offset = GLintptr(first) * bytes;
+    const GLsizeiptr size = std::min<GLsizeiptr>(GLsizeiptr(count) * bytes, GLsizeiptr(core.width) - offset);
+    GLint alignment = 1;
+    glGetIntegerv(GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT, &alignment);
+    if (size <= 0 || (alignment > 0 && offset % alignment != 0))
+        return 0;
+    return device_.textureViews().get(GlBufferViewKey{core.gl->name(), internal, offset, size});
+}
+
+// Bytes of a texel of the GL image formats that shaders declare.
+static unsigned imageTexelBytes(unsigned glFormat) {
+    switch (glFormat) {
+    case GL_RGBA32F: case GL_RGBA32UI: case GL_RGBA32I: return 16;
+    case GL_RGBA16F: case GL_RGBA16: case GL_RGBA16_SNORM: case GL_RGBA16UI: case GL_RGBA16I:
+    case GL_RG32F: case GL_RG32UI: case GL_RG32I: return 8;
+    case GL_R16F: case GL_R16: case GL_R16_SNORM: case GL_R16UI: case GL_R16I:
+    case GL_RG8: case GL_RG8_SNORM: case GL_RG8UI: case GL_RG8I: return 2;
+    case GL_R8: case GL_R8_SNORM: case GL_R8UI: case GL_R8I: return 1;
+    default: return 4;
+    }
+}
+
+// A typed UAV stores in its view's format, as Direct3D's do: where the shader's declared
+// format has another texel size (a float4 UAV over a half-float or packed-float texture),
+// the unit takes the view's own format and stores convert to it.
+unsigned GlExecutor::imageUnitFormat(const shader::GlslImage& image, DXGI_FORMAT viewFormat) {
+    const unsigned own = storageFormat(viewFormat, false).internal;
+    if (own == 0 || imageTexelBytes(own) == imageTexelBytes(image.glFormat))
+        return image.glFormat;
+    return own;
+}
+
+void GlExecutor::bindBufferImage(const shader::GlslImage& image, ResourceCore& core,
+                                 const D3D11_UNORDERED_ACCESS_VIEW_DESC& desc) {
+    core.gl->makeGpuCurrent();
+    const unsigned texture = bufferTexture(core, desc.Format, desc.Buffer.FirstElement, desc.Buffer.NumElements);
+    glBindImageTexture(image.unit, texture, 0, GL_FALSE, 0, GL_READ_WRITE, image.glFormat);
+    if (texture == 0)
+        return;
+    written_.push_back({&core, 1, 0, 1, 0});
+    wroteStorage_ = true;
+}
+
 unsigned GlExecutor::sampledTexture(ID3D11ShaderResourceView* srv) {
     auto* view = dynamic_cast<ShaderResourceView*>(srv);
     if (!view)
@@ -106,21 +155,8 @@ unsigned GlExecutor::sampledTexture(ID3D11ShaderResourceView* srv) {
     core.gl->makeGpuCurrent();
     D3D11_SHADER_RESOURCE_VIEW_DESC desc;
     view->GetDesc(&desc);
-    if (core.gl->isBuffer()) {
-        // A typed view: elements of its format; structured and raw views are storage, not texels.
-        const unsigned internal = storageFormat(desc.Format, false).internal;
-        const UINT bytes = formatInfo(desc.Format).bytes;
-        if (internal == 0 || bytes == 0)
-            return 0;
-        const GLintptr offset = GLintptr(desc.Buffer.FirstElement) * bytes;
-        const GLsizeiptr size = std::min<GLsizeiptr>(GLsizeiptr(desc.Buffer.NumElements) * bytes,
-                                                     GLsizeiptr(core.width) - offset);
-        GLint alignment = 1;
-        glGetIntegerv(GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT, &alignment);
-        if (size <= 0 || (alignment > 0 && offset % alignment != 0))
-            return 0;
-        return device_.textureViews().get(GlBufferViewKey{core.gl->name(), internal, offset, size});
-    }
+    if (core.gl->isBuffer())
+        return bufferTexture(core, desc.Format, desc.Buffer.FirstElement, desc.Buffer.NumElements);
     const GlFormat& storage = core.gl->format();
     const GLenum target = srvTarget(desc.ViewDimension, core.gl->target());
     const unsigned internal = viewFormat(r.format, storage).internal;
@@ -198,7 +234,13 @@ void GlExecutor::bindStage(const StageBindings& stage, const shader::GlslStage& 
                          ? dynamic_cast<UnorderedAccessView*>(uavs[image.slot])
                          : nullptr;
         ResourceCore* core = view ? view->range().core : nullptr;
-        if (!core || !core->gl || core->gl->isBuffer()) {
+        if (core && core->gl && core->gl->isBuffer()) {
+            D3D11_UNORDERED_ACCESS_VIEW_DESC desc;
+            view->GetDesc(&desc);
+            bindBufferImage(image, *core, desc);
+            continue;
+        }
+        if (!core || !core->gl) {
             glBindImageTexture(image.unit, 0, 0, GL_FALSE, 0, GL_READ_WRITE, image.glFormat);
             continue;
         }
@@ -210,7 +252,7 @@ void GlExecutor::bindStage(const StageBindings& stage, const shader::GlslStage& 
                              desc.ViewDimension == D3D11_UAV_DIMENSION_TEXTURE1DARRAY ||
                              desc.ViewDimension == D3D11_UAV_DIMENSION_TEXTURE3D;
         glBindImageTexture(image.unit, core->gl->name(), static_cast<GLint>(r.firstMip), layered ? GL_TRUE : GL_FALSE,
-                           static_cast<GLint>(r.firstSlice), GL_READ_WRITE, image.glFormat);
+                           static_cast<GLint>(r.firstSlice), GL_READ_WRITE, imageUnitFormat(image, desc.Format));
         written_.push_back({core, core->mipLevels, r.firstSlice, r.sliceCount, r.firstMip});
         wroteStorage_ = true;
     }

@@ -21,6 +21,7 @@ struct ViewRange;
 } // namespace plat::gfx
 
 namespace plat::shader {
+struct GlslImage;
 struct GlslStage;
 }
 
@@ -47,6 +48,11 @@ private:
     };
     bool bindPrograms(const PipelineBindings& bindings, bool compute, const char* call);
     void bindStage(const StageBindings& stage, const shader::GlslStage& glsl, ID3D11UnorderedAccessView* const* uavs);
+    // Typed buffer views: a GL buffer texture over the view's elements (0 when the format
+    // has no GL texel format); a UAV of one is bound to its image unit.
+    unsigned bufferTexture(ResourceCore& core, DXGI_FORMAT format, UINT first, UINT count);
+    void bindBufferImage(const shader::GlslImage& image, ResourceCore& core, const D3D11_UNORDERED_ACCESS_VIEW_DESC& desc);
+    static unsigned imageUnitFormat(const shader::GlslImage& image, DXGI_FORMAT viewFormat);
     bool bindVertexInput(const PipelineBindings& bindings, const shader::GlslStage& vs);
     void bindTargets(const PipelineBindings& bindings);
     void markWritten();

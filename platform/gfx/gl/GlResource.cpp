@@ -2,6 +2,7 @@
 
 #include "gfx/Objects.h"
 #include "gfx/gl/GlShared.h"
+#include "gfx/gl/GlTextureViews.h"
 
 #include <epoxy/gl.h>
 
@@ -104,6 +105,8 @@ void GlResource::createObject() {
         else
             glTextureStorage3D(name_, core.mipLevels, format_.internal, core.width, core.height, core.arraySize);
     }
+    if (!buffer_)
+        nearestWithoutSampler(name_);
     std::fill(gpuValid_.begin(), gpuValid_.end(), 0);
 }
 

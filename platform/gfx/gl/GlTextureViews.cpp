@@ -4,6 +4,11 @@
 
 namespace plat::gfx::gl {
 
+void nearestWithoutSampler(unsigned texture) {
+    glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
 unsigned GlTextureViews::get(const GlViewKey& key) {
     auto found = views_.find(key);
     if (found != views_.end())
@@ -12,6 +17,7 @@ unsigned GlTextureViews::get(const GlViewKey& key) {
     GLuint view = 0;
     glGenTextures(1, &view);
     glTextureView(view, key.target, key.texture, key.internal, key.minLevel, key.levels, key.minLayer, key.layers);
+    nearestWithoutSampler(view);
     views_.emplace(key, view);
     return view;
 }

@@ -10,6 +10,11 @@
 
 namespace plat::gfx::gl {
 
+// Gives a texture or view nearest filtering of its own: those parameters apply only to reads
+// without a sampler object (HLSL Load), and integer formats are incomplete, reading 0, under
+// GL's default linear filters.
+void nearestWithoutSampler(unsigned texture);
+
 struct GlViewKey {
     unsigned texture = 0, target = 0, internal = 0;
     unsigned minLevel = 0, levels = 1, minLayer = 0, layers = 1;

@@ -100,3 +100,23 @@ inline D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* out, float w, float h, float zn
                       0.0f, 0.0f, zn / (zn - zf), 1.0f);
     return out;
 }
+
+// Rotation by angle radians about the y axis (row vectors: x turns towards -z for positive
+// angles, as D3DX documents).
+inline D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* out, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    *out = D3DXMATRIX(c, 0.0f, -s, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, s, 0.0f, c, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    return out;
+}
+
+// Scaling by sx, sy, sz along the axes.
+inline D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, float sx, float sy, float sz) {
+    *out = D3DXMATRIX(sx, 0.0f, 0.0f, 0.0f, 0.0f, sy, 0.0f, 0.0f, 0.0f, 0.0f, sz, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    return out;
+}
+
+// a * b: a applied first (row vectors); out may be a or b.
+inline D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
+    *out = *a * *b;
+    return out;
+}

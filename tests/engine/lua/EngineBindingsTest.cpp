@@ -62,7 +62,10 @@ TEST_F(EngineBindingsTest, GridsConvertTheirCellsByType) {
     eval("floats:setValue(2, 1, 0.25)");
     EXPECT_EQ(eval("floats:value(2, 1)"), "0.25");
     EXPECT_EQ(eval("Array2D_float_ ~= nil and Array2D_uint8_t_ ~= nil"), "?");
-    EXPECT_NE(eval("bytes:width('x')").find("error: "), std::string::npos);
+    // A method taking only its object ignores further arguments; one more than declared
+    // is refused by the others.
+    EXPECT_EQ(eval("bytes:width('x')"), "4");
+    EXPECT_NE(eval("bytes:index(1, 2, 'x')").find("error: "), std::string::npos);
     EXPECT_NE(eval("Array2D_uint8_t_.width(nil)").find("invalid 'self' in function 'width'"), std::string::npos);
 }
 
@@ -127,4 +130,27 @@ TEST_F(EngineBindingsTest, OpNodesBelongToTheEngineMachine) {
     delete static_cast<OpNode*>(tolua_tousertype(E, -1, nullptr));
     lua_settop(E, 0);
     lua_gc(E, LUA_GCCOLLECT, 0);
+}
+
+// The package follows the game's rule for the end of the argument list: only a function
+// taking exactly one Lua argument ignores what follows it.
+TEST_F(EngineBindingsTest, OnlyOneArgumentFunctionsIgnoreExtraArguments) {
+    Array2D<float> grid(3, 2);
+    expose("grid", &grid, "Array2D<float>");
+    const std::pair<const char*, const char*> cases[] = {
+        {"grid:width(1, 2)", "3"},
+        {"grid:height('x')", "2"},
+        {"grid:index(1, 1)", "4"},
+        {"grid:index(1, 1, 1)", "error in function 'index'.\n     argument #4 is 'number'; '[no object]' expected.\n"},
+        {"grid:index(1)", "error in function 'index'.\n     argument #3 is '[no object]'; 'number' expected.\n"},
+        {"grid.width(nil)", "invalid 'self' in function 'width'"},
+    };
+    for (const auto& [chunk, expected] : cases) {
+        SCOPED_TRACE(chunk);
+        const std::string result = eval(chunk);
+        if (result.rfind("error: ", 0) == 0)
+            EXPECT_NE(result.find(expected), std::string::npos) << result;
+        else
+            EXPECT_EQ(result, expected);
+    }
 }

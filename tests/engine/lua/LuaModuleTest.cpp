@@ -197,3 +197,33 @@ TEST(LuaModuleDeath, MissingModuleEndsInTheErrorHandler) {
     EXPECT_NE(log.find("Lua Error:module 'scripts/missing' not found:"), std::string::npos) << log;
     EXPECT_NE(log.find("\tLua error\t["), std::string::npos) << log;
 }
+
+namespace {
+
+int collectedBoxes = 0;
+
+int countingCollector(lua_State* L) {
+    delete static_cast<int*>(tolua_tousertype(L, 1, nullptr));
+    ++collectedBoxes;
+    return 0;
+}
+
+} // namespace
+
+// A box Lua owns under a script class is released by the collector of its bound base.
+TEST(LuaRegMeta, AScriptClassTakesTheCollectorOfItsBase) {
+    LuaMachine machine;
+    lua_State* L = machine.getMainState();
+    tolua_open(L);
+    tolua_usertype(L, "Counted");
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    tolua_cclass(L, "Counted", "Counted", "", countingCollector);
+    lua_pop(L, 1);
+    machine.doString("regMeta('ScriptCounted', Counted)");
+    lua_settop(L, 0);
+    collectedBoxes = 0;
+    tolua_pushusertype_and_takeownership(L, new int(5), "ScriptCounted");
+    lua_pop(L, 1);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(collectedBoxes, 1);
+}

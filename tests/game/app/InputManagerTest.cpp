@@ -25,7 +25,7 @@
 namespace tw = plat::testing::win;
 using QNL::InputManager;
 
-namespace {
+namespace inputmanagertest {
 
 std::vector<std::string> calls;
 
@@ -294,4 +294,4 @@ TEST_F(InputManagerTest, AFailingHandlerIsReportedWithoutContextAndStops) {
     pump();
 }
 
-} // namespace
+} // namespace inputmanagertest

@@ -125,12 +125,12 @@ TEST_F(MainWindowTest, CloseDuringPlayAsksFirstAndClosesOnTheSecondRequest) {
     EXPECT_EQ(pump(), -1);
     EXPECT_TRUE(IsWindow(mainWindow));
     EXPECT_TRUE(WindowManager::getInstance()->confirmationOpen);
-    EXPECT_FALSE(logHas("EXIT >> WM_SYSCOMMAND"));
+    EXPECT_FALSE(windowtest::logHas("EXIT >> WM_SYSCOMMAND"));
 
     pw::injectClose();
     EXPECT_EQ(pump(), 0);
     EXPECT_FALSE(IsWindow(mainWindow));
-    EXPECT_TRUE(logHas("EXIT >> WM_SYSCOMMAND"));
+    EXPECT_TRUE(windowtest::logHas("EXIT >> WM_SYSCOMMAND"));
 }
 
 TEST_F(MainWindowTest, LosingTheFocusClearsKeysAndButtons) {
@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, SizeMessagesAreLoggedWithTheClientSize) {
     openWindow();
     pw::injectResize(1000, 500);
     pump();
-    EXPECT_TRUE(logHas("window resized to [1000x500]"));
+    EXPECT_TRUE(windowtest::logHas("window resized to [1000x500]"));
     const RECT client = clientRect();
     EXPECT_EQ(client.right, 1000);
     EXPECT_EQ(client.bottom, 500);
@@ -242,7 +242,7 @@ TEST_F(MainWindowTest, FullScreenFollowsTheSettingAndTheViewSizeFollows) {
     updateFullscreenMode();
     pump();
     EXPECT_TRUE(renderView->isFullscreen());
-    EXPECT_TRUE(logHas("[GRAPHIC CHANGE] fullscreen mode change: enabled"));
+    EXPECT_TRUE(windowtest::logHas("[GRAPHIC CHANGE] fullscreen mode change: enabled"));
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(mainWindow, GWL_STYLE)) & ~WS_VISIBLE & ~WS_MINIMIZE &
                   ~WS_MAXIMIZE,
               WS_POPUP);
@@ -255,7 +255,7 @@ TEST_F(MainWindowTest, FullScreenFollowsTheSettingAndTheViewSizeFollows) {
     updateGraphicSettings();
     EXPECT_EQ(renderView->bufferWidth(), client.right);
     EXPECT_EQ(renderView->bufferHeight(), client.bottom);
-    EXPECT_TRUE(logHas("[GRAPHIC CHANGE] view resize to " + std::to_string(client.right) + "x" +
+    EXPECT_TRUE(windowtest::logHas("[GRAPHIC CHANGE] view resize to " + std::to_string(client.right) + "x" +
                        std::to_string(client.bottom)));
     RECT clip{};
     GetClipCursor(&clip);
@@ -267,7 +267,7 @@ TEST_F(MainWindowTest, FullScreenFollowsTheSettingAndTheViewSizeFollows) {
     updateFullscreenMode();
     pump();
     EXPECT_FALSE(renderView->isFullscreen());
-    EXPECT_TRUE(logHas("[GRAPHIC CHANGE] fullscreen mode change: disabled"));
+    EXPECT_TRUE(windowtest::logHas("[GRAPHIC CHANGE] fullscreen mode change: disabled"));
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(mainWindow, GWL_STYLE)) & WS_OVERLAPPEDWINDOW,
               WS_OVERLAPPEDWINDOW);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(mainWindow, GWL_EXSTYLE)),
@@ -287,7 +287,7 @@ TEST_F(MainWindowTest, UnchangedSettingSwitchesNothingButReassertsTheStyle) {
     createView();
     SetWindowLongW(mainWindow, GWL_EXSTYLE, 0);
     updateFullscreenMode();
-    EXPECT_FALSE(logHas("fullscreen mode change"));
+    EXPECT_FALSE(windowtest::logHas("fullscreen mode change"));
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(mainWindow, GWL_EXSTYLE)),
               WS_EX_APPWINDOW | WS_EX_WINDOWEDGE);
 }
@@ -298,7 +298,7 @@ TEST_F(MainWindowTest, DisplayChangesDoNothingBeforeTheView) {
     UserSettings::setValue("FullscreenEnabled", true);
     updateFullscreenMode();
     updateGraphicSettings();
-    EXPECT_FALSE(logHas("[GRAPHIC CHANGE]"));
+    EXPECT_FALSE(windowtest::logHas("[GRAPHIC CHANGE]"));
     EXPECT_EQ(GetWindowLongW(mainWindow, GWL_EXSTYLE), 0);
     EXPECT_FALSE(plat::win::fullscreenState(mainWindow));
 }
@@ -312,7 +312,7 @@ TEST_F(MainWindowTest, UnchangedViewSizeStillRunsEveryStep) {
     const int resizes = WindowManager::getInstance()->resizeCount;
     UserSettings::setValue("WinLeft", 999);
     updateGraphicSettings();
-    EXPECT_TRUE(logHas("Same size, resize not needed"));
+    EXPECT_TRUE(windowtest::logHas("Same size, resize not needed"));
     EXPECT_EQ(renderView->resizeCount(), 0);
     EXPECT_EQ(renderTargetsCreated(), targets + 1);
     EXPECT_EQ(WindowManager::getInstance()->resizeCount, resizes + 1);
@@ -329,7 +329,7 @@ TEST_F(MainWindowTest, DeactivationInFullScreenMinimisesAndRestoresTheDisplay) {
     const size_t changes = pw::displayChanges().size();
     pw::injectFocus(false);
     pump();
-    EXPECT_TRUE(logHas("Window minimized"));
+    EXPECT_TRUE(windowtest::logHas("Window minimized"));
     EXPECT_TRUE(IsIconic(mainWindow));
     EXPECT_EQ(pw::displayChanges().size(), changes + 1);
 
@@ -347,7 +347,7 @@ TEST_F(MainWindowTest, DeactivationWhenWindowedOnlyReleasesTheClip) {
     ClipCursor(&small);
     pw::injectFocus(false);
     pump();
-    EXPECT_FALSE(logHas("Window minimized"));
+    EXPECT_FALSE(windowtest::logHas("Window minimized"));
     EXPECT_FALSE(IsIconic(mainWindow));
     RECT clip{};
     GetClipCursor(&clip);

@@ -8,13 +8,15 @@
 #include <engine/scene/AnimationManager.h>
 #include <engine/scene/RenderQueuePool.h>
 
+#include "tests/support/FreshProcess.h"
+
 #include <gtest/gtest.h>
 
 using namespace QNL;
 
 namespace {
 
-TEST(ProcessWide, shellValuesStartWithTheirInitialValues) {
+void shellValuesStartWithTheirInitialValues() {
     EXPECT_FLOAT_EQ(musicVolume, 1.0f);
     EXPECT_FALSE(shutdownStarted);
     EXPECT_NE(musicTrackEndReceiver, nullptr);
@@ -29,7 +31,7 @@ TEST(ProcessWide, shellValuesStartWithTheirInitialValues) {
     EXPECT_FALSE(AnimationManager::hasInstance());
 }
 
-TEST(ProcessWide, userSettingValuesStartAsBeforeTheSettingsAreRead) {
+void userSettingValuesStartAsBeforeTheSettingsAreRead() {
     EXPECT_EQ(workersIconsMode, 0);
     EXPECT_EQ(buildingsIconsMode, 0);
     EXPECT_FLOAT_EQ(mouseSensitivity, 1.0f);
@@ -46,6 +48,14 @@ TEST(ProcessWide, userSettingValuesStartAsBeforeTheSettingsAreRead) {
     EXPECT_EQ(hdrEffect, nullptr);
     EXPECT_FALSE(renderView);
     EXPECT_FALSE(saveJob);
+}
+
+TEST(ProcessWide, shellValuesStartWithTheirInitialValues) {
+    testsupport::inFreshProcess(shellValuesStartWithTheirInitialValues);
+}
+
+TEST(ProcessWide, userSettingValuesStartAsBeforeTheSettingsAreRead) {
+    testsupport::inFreshProcess(userSettingValuesStartAsBeforeTheSettingsAreRead);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <engine/gui/GUIManager.h>
 #include <game/app/Brackenmoor.h>
 #include <game/app/MainWindow.h>
+#include <game/render/RenderTargets.h>
 
 #include <engine/core/Log.h>
 #include <engine/render/RenderView.h>
@@ -109,6 +110,7 @@ protected:
         plat::win::registerStringResource(109, L"BRACKENMOOR");
     }
     void TearDown() override {
+        QNL::releaseRenderTargets();
         QNL::renderView.reset();
         if (gui) {
             GUI::Manager::getInstance()->setRenderer(nullptr);
@@ -145,6 +147,8 @@ protected:
 
     // The GUI with its renderer and an active root window that records its input.
     void startGui() {
+        // The game's own GUI, which GUI tests keep running between tests, makes way.
+        GUI::Manager::getInstance()->shutdown();
         CEGUI::NullRenderer::bootstrapSystem();
         gui = new RecordingWindow();
         CEGUI::System::getSingleton().getDefaultGUIContext().setRootWindow(gui);

@@ -215,11 +215,13 @@ TEST_F(BuildingModelTest, lightsArePlacedByTheBuildingAndLeaveTheMapWithIt) {
     {
         std::shared_ptr<Building> building = placeBuilt(&config, 30.0f, 10.0f, modelHalfTurn);
         const uint32_t id = building->addLight(D3DXVECTOR3(1.0f, 2.0f, 0.0f), 1, D3DXVECTOR3(1.0f, 0.5f, 0.0f), 7);
-        std::shared_ptr<PointLight> light = map->findLight(id);
+        std::shared_ptr<LightObject> light = map->findLight(id);
         ASSERT_TRUE(light);
         modelExpectNear(light->position, 30.0f, 2.0f, 9.0f);
-        EXPECT_EQ(light->kind, 1);
-        EXPECT_EQ(light->value, 7);
+        // The script's numbers: the radius, then the stored parameter; the vector is the colour.
+        EXPECT_EQ(light->radius, 1.0f);
+        EXPECT_EQ(light->parameter, 7);
+        EXPECT_EQ(light->colour.y, 0.5f);
         building->setLightTransform(id, glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 3.0f, 2.0f)));
         modelExpectNear(light->position, 32.0f, 3.0f, 10.0f);
         building->setLightTransform(id + 1000, glm::mat4(1.0f));

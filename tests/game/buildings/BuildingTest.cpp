@@ -5,6 +5,7 @@
 #include "game/citizens/Human.h"
 #include "game/world/StatusIcons.h"
 
+#include "tests/support/FreshProcess.h"
 #include "tests/support/LogMessages.h"
 
 #include <engine/core/Log.h>
@@ -125,25 +126,28 @@ TEST_F(BuildingEmitters, theShippedGradientsLoad) {
 }
 
 TEST(StatusIcons, theSetsStartWithTheirSizesAndEmptySlots) {
-    const struct {
-        const IconsConfig& set;
-        float size;
-        uint16_t count;
-    } cases[] = {{buildingIconsConfig, 40.0f, 15}, {workerIconsConfig, 30.0f, 5}};
-    for (const auto& c : cases) {
-        EXPECT_FLOAT_EQ(c.set.gap, 5.0f);
-        EXPECT_FLOAT_EQ(c.set.size, c.size);
-        EXPECT_EQ(c.set.count, c.count);
-        EXPECT_FALSE(c.set.initialised);
-        ASSERT_EQ(c.set.slots.size(), c.count);
-        for (const IconsConfig::Slot& slot : c.set.slots) {
-            EXPECT_TRUE(slot.image.empty());
-            EXPECT_TRUE(slot.text.empty());
+    // Before any test shows icons.
+    testsupport::inFreshProcess([] {
+        const struct {
+            const IconsConfig& set;
+            float size;
+            uint16_t count;
+        } cases[] = {{buildingIconsConfig, 40.0f, 15}, {workerIconsConfig, 30.0f, 5}};
+        for (const auto& c : cases) {
+            EXPECT_FLOAT_EQ(c.set.gap, 5.0f);
+            EXPECT_FLOAT_EQ(c.set.size, c.size);
+            EXPECT_EQ(c.set.count, c.count);
+            EXPECT_FALSE(c.set.initialised);
+            ASSERT_EQ(c.set.slots.size(), c.count);
+            for (const IconsConfig::Slot& slot : c.set.slots) {
+                EXPECT_TRUE(slot.image.empty());
+                EXPECT_TRUE(slot.text.empty());
+            }
         }
-    }
-    const IconsConfig made(12.5f, 3);
-    EXPECT_FLOAT_EQ(made.gap, 5.0f);
-    EXPECT_EQ(made.slots.size(), 3u);
+        const IconsConfig made(12.5f, 3);
+        EXPECT_FLOAT_EQ(made.gap, 5.0f);
+        EXPECT_EQ(made.slots.size(), 3u);
+    });
 }
 
 TEST(StatusIcons, theInitFunctionsFillEveryEntryOnce) {

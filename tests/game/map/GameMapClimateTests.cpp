@@ -4,6 +4,8 @@
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 
+#include <game/render/SeaFishRender.h>
+
 #include <game/store/StoreStatisticsTracker.h>
 
 #include <cstdlib>
@@ -321,9 +323,11 @@ TEST_F(GameMapClimateTest, theRestockBudgetGrowsWithTheLandAndTheTimeAndCarriesO
     makeLand(64, 1.0f);
     climateSetUint("fishUpdateTime", 1000);
     restock(1);
+    const float phase = map().getSeaFish().getFish(0).phase;
     map().jobFishes(64 * 999, 25);
     EXPECT_EQ(GameMap::getFishRestockBudget(), 999u);
-    EXPECT_EQ(map().seaFishAnimationMs, 25u);
+    // 25 ms of the sea fish's 2-second legs.
+    EXPECT_NEAR(std::fmod(map().getSeaFish().getFish(0).phase - phase + 1.0f, 1.0f), 0.0125f, 1e-6f);
     map().jobFishes(64 * 3, 0);
     EXPECT_EQ(GameMap::getFishRestockBudget(), 2u);
     // N * N * spawn wraps in 32 bits before the shift: 4096 * 2^20 is 0.

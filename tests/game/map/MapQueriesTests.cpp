@@ -458,9 +458,9 @@ TEST_F(MapQueriesTest, scriptsGetTheSearchesAndTheSortedLists) {
 }
 
 TEST(MapLights, lookupsByIdKeepTheOrderAndAnswerOffTheEnd) {
-    ObjectList<PointLight> lights;
+    ObjectList<LightObject> lights;
     for (uint32_t id : {2u, 5u, 9u})
-        lights.push_back(std::make_shared<PointLight>(id));
+        lights.push_back(std::make_shared<LightObject>(id));
     auto ids = [&] {
         std::vector<uint32_t> out;
         for (const auto& l : lights)
@@ -477,13 +477,13 @@ TEST(MapLights, lookupsByIdKeepTheOrderAndAnswerOffTheEnd) {
     EXPECT_TRUE(removeLightById(5, lights));
     EXPECT_EQ(ids(), (std::vector<uint32_t>{2, 9}));
     // Ids compare unsigned.
-    lights.push_back(std::make_shared<PointLight>(0x80000000u));
+    lights.push_back(std::make_shared<LightObject>(0x80000000u));
     EXPECT_EQ(findLightById(0x80000000u, lights)->getId(), 0x80000000u);
 }
 
 TEST_F(MapQueriesTest, theMapFilesItsLightsById) {
     for (uint32_t id : {7u, 3u, 5u})
-        map().addLight(std::make_shared<PointLight>(id));
+        map().addLight(std::make_shared<LightObject>(id));
     EXPECT_EQ(map().lights.front()->getId(), 3u);
     EXPECT_EQ(map().findLight(5)->getId(), 5u);
     EXPECT_TRUE(map().removeLight(5));

@@ -101,10 +101,20 @@ TEST(WorldRendererTest, LightningBuffersHoldABoltAndGoWithTheRelease) {
 TEST(WorldRendererTest, SeaFishGeneratorIsSeededWith5489) {
     boost::random::mt19937 fresh;
     EXPECT_EQ(fresh(), 3499211612u);
-    // The process-wide generator starts from the same state.
+    // The process-wide generator runs the same sequence; the sea fish that earlier tests of
+    // this program made may have drawn from it, so its next values lie further along.
     boost::random::mt19937 copy = QNL::seaFishRandom;
+    const uint32_t next[3] = {copy(), copy(), copy()};
     boost::random::mt19937 reference;
-    EXPECT_EQ(copy(), reference());
+    uint32_t a = reference(), b = reference(), c = reference();
+    bool found = false;
+    for (int draws = 0; draws < 4000000 && !found; ++draws) {
+        found = a == next[0] && b == next[1] && c == next[2];
+        a = b;
+        b = c;
+        c = reference();
+    }
+    EXPECT_TRUE(found);
     for (int i = 0; i < 1000; ++i) {
         const float phase = QNL::seaFishPhase();
         ASSERT_GE(phase, 0.0f);

@@ -1,5 +1,5 @@
 // The level XML buffer and its writer: documents go straight into the buffer, every writer
-// starts at its beginning, and a piece that would fill its last byte stops the program.
+// starts at its beginning, and a piece that would fill its last byte is reported, not fatal.
 #include "game/save/XmlMemoryWriter.h"
 
 #include "tests/support/LogMessages.h"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -48,7 +49,7 @@ TEST(XmlMemoryWriter, aPieceUpToTheLastButOneByteFits) {
     EXPECT_EQ(writer.written, writer.capacity - 1);
 }
 
-TEST(XmlMemoryWriter, aPieceThatWouldFillTheBufferStopsTheProgram) {
+TEST(XmlMemoryWriter, aPieceThatWouldFillTheBufferIsReportedAndTheGameGoesOn) {
     const struct {
         uint32_t current;
         size_t size;
@@ -57,20 +58,45 @@ TEST(XmlMemoryWriter, aPieceThatWouldFillTheBufferStopsTheProgram) {
         {57671679u, 1, "No more memory for XML (allocated: 57671680, current: 57671679, write: 1)"},
         {0u, 57671680u, "No more memory for XML (allocated: 57671680, current: 0, write: 57671680)"},
     };
+    openLogFile();
     for (const auto& c : cases) {
-        EXPECT_EXIT(
-            {
-                openLogFile();
-                xml_memory_writer writer;
-                writer.written = c.current;
-                std::vector<char> data(c.size, 'x');
-                writer.write(data.data(), c.size);
-            },
-            testing::KilledBySignal(SIGABRT), "");
-        const std::vector<std::string> messages = testsupport::logMessages();
-        ASSERT_FALSE(messages.empty());
-        EXPECT_EQ(messages.front(), c.message);
+        xml_memory_writer writer;
+        writer.written = c.current;
+        std::vector<char> data(c.size, 'x');
+        writer.write(data.data(), c.size);
+        EXPECT_TRUE(writer.overflowed);
+        EXPECT_EQ(writer.written, c.current);
+        // Later pieces are dropped without another line, even small ones that would fit.
+        writer.write("a", 1);
+        EXPECT_EQ(writer.written, c.current);
+        EXPECT_TRUE(testsupport::logHas(c.message)) << c.message;
     }
+    const std::vector<std::string> messages = testsupport::logMessages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.rfind("No more memory for XML", 0) == 0; }),
+              2);
+}
+
+TEST(CheckedCopy, copiesInARowAndReadsWords) {
+    uint8_t region[16] = {};
+    const uint32_t size = 5;
+    uint8_t* at = checkedCopy(region + 4, &size, 4);
+    at = checkedCopy(at, "abcde", 5);
+    EXPECT_EQ(at, region + 13);
+    EXPECT_EQ(checkedCopy(at, "zz", 0), at);
+    EXPECT_EQ(region[13], 0);
+    uint32_t word = 0;
+    EXPECT_EQ(checkedReadWord(&word, region + 4), region + 8);
+    EXPECT_EQ(word, 5u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(region + 8), 5), "abcde");
+}
+
+TEST(CheckedCopy, aNullPointerStopsTheProgram) {
+    uint8_t byte = 0;
+    EXPECT_EXIT(checkedCopy(nullptr, &byte, 1), testing::KilledBySignal(SIGABRT), "");
+    EXPECT_EXIT(checkedCopy(&byte, nullptr, 1), testing::KilledBySignal(SIGABRT), "");
+    uint32_t word = 0;
+    EXPECT_EXIT(checkedReadWord(&word, nullptr), testing::KilledBySignal(SIGABRT), "");
 }
 
 } // namespace

@@ -107,7 +107,9 @@ TEST_F(SharedFunctionsTest, LogWindowTakesInfoEntriesButNoDebugOnes) {
     const std::u16string text = window.entries().back().text;
     EXPECT_EQ(text.size(), 100u);
     EXPECT_EQ(text[0], u'\u00e4');
-    EXPECT_NE(eval("pcall(logUI, 'a', 'b')"), "true");
+    // A kind without a colour falls back to the one-text form, which ignores the rest.
+    EXPECT_EQ(eval("pcall(logUI, 'a', 'b')"), "true|a");
+    EXPECT_NE(eval("pcall(logUI, {})"), "true");
 }
 
 TEST_F(SharedFunctionsTest, ConfigurationLookupsFollowTheTables) {
@@ -372,10 +374,8 @@ TEST_F(SharedFunctionsTest, LookupsOfUnknownNamesStop) {
     };
     const Case cases[] = {
         {"getTechnologyName(getTechnologiesCount())", "\ttechnology num is too big\t["},
-        {"getPlantCfg('nope')", "\tplant not found [nope]\t["},
         {"getCraftConfig('nope')", "\tcraft not found [nope]\t["},
         {"getResourceLocalizeKey('nope')", "\tresource not found [nope]\t["},
-        {"loadImagesetFile('none.imageset', 'gui')", "\tfile not found: none.imageset\t["},
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(
@@ -387,6 +387,9 @@ TEST_F(SharedFunctionsTest, LookupsOfUnknownNamesStop) {
             << c.call;
         EXPECT_NE(test::readFile("log.log").find(c.line), std::string::npos) << c.call;
     }
+    // An unknown plant and a missing GUI file are the script's mistakes: Lua errors.
+    EXPECT_EQ(eval("pcall(getPlantCfg, 'nope')"), "false|plant not found [nope]");
+    EXPECT_EQ(eval("pcall(loadImagesetFile, 'none.imageset', 'gui')"), "false|file not found: none.imageset");
 }
 
 TEST(SharedFunctionsDeath, LandingQueriesStopWhileThePathFinderRebuilds) {

@@ -6,6 +6,7 @@
 #include "tests/support/TestFiles.h"
 
 #include <game/actions/ActionCitizenBow.h>
+#include <game/app/Brackenmoor.h>
 #include <game/actions/ActionCitizenTreePlanting.h>
 #include <game/frame/Coroutines.h>
 #include <game/frame/GameFlow.h>
@@ -194,6 +195,11 @@ TEST_F(GameTest, TheFrameDriverStartsLevelsAndSaves) {
     g.fsm.setCurrentState(GAME_STATE_SAVE_REQUESTED);
     pollGameFlow();
     EXPECT_EQ(getGameState(), GAME_STATE_GAME);
+    // The save job was started (here without a save writer, so it fails); nothing of it stays.
+    ASSERT_TRUE(saveJob);
+    waitJob(saveJob);
+    saveJob.reset();
+    clearCoroutines();
     g.getGameInfo().autosave = false;
     prepareGameStage = 0;
 }

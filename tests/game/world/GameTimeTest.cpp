@@ -3,6 +3,8 @@
 // script methods and the saved values.
 #include "LiveWorldTestSupport.h"
 
+#include "game/frame/GameFlow.h"
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -80,6 +82,14 @@ TEST_F(GameTimeTest, theAutosaveIsRequestedOnceAMinuteIntoEachSeason) {
     GameInfo& info = Game::instance().getGameInfo();
     info.saveName = "mine";
     info.autosave = false;
+    // The map takes requests in the game state, one at a time: the frame's preview hands
+    // each on.
+    const int stateBefore = getGameState();
+    setGameState(GAME_STATE_GAME);
+    const auto handOn = [&map] {
+        map.takePreview();
+        setGameState(GAME_STATE_GAME);
+    };
     clock().time = 2999999;
     clock().advanceGameTime(1); // 3,000,000: the season starts, no save yet
     EXPECT_EQ(map.saveRequestCount(), 0);
@@ -89,10 +99,13 @@ TEST_F(GameTimeTest, theAutosaveIsRequestedOnceAMinuteIntoEachSeason) {
     EXPECT_EQ(info.saveName, "");
     EXPECT_TRUE(info.autosave);
     EXPECT_EQ(clock().autosaveStamp, 3060000u);
+    handOn();
     clock().advanceGameTime(2999999); // still within the same season's window
     EXPECT_EQ(map.saveRequestCount(), 1);
     clock().advanceGameTime(1); // 6,060,000
     EXPECT_EQ(map.saveRequestCount(), 2);
+    handOn();
+    setGameState(stateBefore);
 }
 
 TEST_F(GameTimeTest, theCalendarNamesTheSeasonByItsDay) {

@@ -142,6 +142,27 @@ TEST_F(IconsObjectTest, aLeftClickWithTheCityToolSelectsTheOwner) {
     Game::instance().getActionManager().clear();
 }
 
+// The map's building picks take a building at once when this holds.
+TEST_F(IconsObjectTest, theMouseIsOverAShownIconOnlyWhileItsWindowHoldsTheCursor) {
+    IconsObject icons(12, set);
+    EXPECT_FALSE(icons.isMouseOverShownIcon());
+    icons.showIcon(2, true);
+    icons.update(1.0f, 2.0f, IconsObject::modeShow, D3DXVECTOR3(0.0f, 0.0f, 0.5f), 0.0f, camera);
+    CEGUI::Window* window = icons.getIcon(2).window;
+    ASSERT_NE(window, nullptr);
+    const CEGUI::Rectf area = window->getUnclippedOuterRect().get();
+    // From outside onto it (an earlier test may have left the cursor on this very spot).
+    guitest::context().injectMousePosition(area.right() + 50.0f, area.bottom() + 50.0f);
+    guitest::context().injectMousePosition((area.left() + area.right()) / 2.0f, (area.top() + area.bottom()) / 2.0f);
+    EXPECT_TRUE(icons.isMouseOverShownIcon());
+    // Hidden, it no longer counts even with the cursor on its place.
+    icons.showIcon(2, false);
+    EXPECT_FALSE(icons.isMouseOverShownIcon());
+    icons.showIcon(2, true);
+    guitest::context().injectMousePosition(area.right() + 50.0f, area.bottom() + 50.0f);
+    EXPECT_FALSE(icons.isMouseOverShownIcon());
+}
+
 TEST(IconsObjectDeath, badIndicesStop) {
     static IconSet deathSet(30.0f, 2);
     const struct {

@@ -1,0 +1,44 @@
+-- Generator hooks of the binding packages (tolua++ -L), run before a package is parsed.
+-- The generator's own Lua is of the 5.0 dialect: varargs arrive in 'arg'.
+
+-- Object ids cross as numbers, nil for 0 both ways; the checks, reads and pushes are
+-- tolua_isobjectuid, tolua_toobjectuid and tolua_pushobjectuid of the package's helpers.
+_basic['ObjectUID'] = 'objectuid'
+_basic_ctype['objectuid'] = 'unsigned int'
+-- In the package that declares the empty class ObjectUID, its boxes are freed by a collector.
+function preparse_hook(package)
+    if string.find(package.code, 'class%s+ObjectUID%s*{') then
+        _collect['ObjectUID'] = 'tolua_collect_ObjectUID'
+    end
+end
+
+-- A bound function that takes exactly one Lua argument (a method taking only its object,
+-- a static function taking only its class table, a global function of one argument) does
+-- not check for arguments after it; every other function does.
+-- The vector classes divide as their math library does: r = 1 / n once, then self * r.
+local stock_output = output
+local vector_division = false
+function output(...)
+    local text = table.concat(arg)
+    if string.find(text, '^%s*!tolua_isnoobj%(tolua_S,2,&tolua_err%)') then
+        return stock_output('     0\n )')
+    end
+    if string.find(text, '^/%* method:operator/ of class ') then
+        vector_division = string.find(text, 'class D3DXVECTOR%d') ~= nil
+    elseif vector_division and text == 'self->operator/(' then
+        vector_division = false
+        return stock_output('self->operator*(1.0f / ')
+    end
+    return stock_output(unpack(arg))
+end
+
+-- Containers returned by value cross as plain Lua tables: arrays from index 1, maps keyed by
+-- name. Pushed by tolua_push<kind> of the package's helpers.
+_basic['std::vector<std::string>'] = 'stringarray'
+_basic_ctype['stringarray'] = 'const std::vector<std::string>&'
+_basic['std::vector<float>'] = 'floatarray'
+_basic_ctype['floatarray'] = 'const std::vector<float>&'
+_basic['ResourceList'] = 'resourcelist'
+_basic_ctype['resourcelist'] = 'const ResourceList&'
+_basic['ReservationList'] = 'reservationlist'
+_basic_ctype['reservationlist'] = 'const ReservationList&'

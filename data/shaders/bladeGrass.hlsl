@@ -1,0 +1,137 @@
+// Grass blades of one square block: 4096 points without vertex data, spread over the block as
+// a jittered 64 x 64 grid. The vertex shader places each point on the terrain and sizes it by
+// the cell's grass height; the geometry shader (GS) makes a bent blade facing the camera; the
+// pixel shader cuts the blade image out (ALPHA: by its alpha channel).
+// bladeParams: x blade height per full grass byte, y blade width, z wind bend.
+
+cbuffer EngineConstants : register(b0)
+{
+    row_major float4x4 g_mViewProj;
+    row_major float4x4 g_mViewProjInv;
+    row_major float4x4 g_mProj;
+    row_major float4x4 g_mProjInv;
+    row_major float4x4 g_mView;
+    row_major float4x4 g_mViewInv;
+    float4 g_currMaterialParams;
+    float4 g_reserved[3];
+    float4 g_frustumPlanes[6];
+    float3 CameraVector;
+    float g_eyePad;
+    float4 g_projParams;
+    float4 g_EngineParam;
+    float4 g_EngineParam1;
+    float4 g_EngineParam2;
+    float4 g_EngineParam3;
+};
+
+cbuffer BladeGrassConstants : register(b3)
+{
+    float4 blockPos;
+    float4 blockSize;
+    float4 cameraPos;
+    float4 grassMapOrigin;
+    float4 landSize;
+    float4 bladeParams;
+};
+
+SamplerState samplerLinearWrap : register(s0);
+SamplerState samplerLinearClamp : register(s3);
+
+Texture2D<float> texHeight : register(t0);
+Texture2D<float> texGrassHeight : register(t1);
+Texture2D texPigment : register(t2);
+Texture2D texRGBNoise : register(t3);
+Texture2D windNormal : register(t4);
+Texture2DArray texDiffuse : register(t5);
+
+struct Blade
+{
+    float4 base : TEXCOORD0;   // xyz world position of the root, w height (0: no blade)
+    float4 bend : TEXCOORD1;   // xz lean of the tip, y width, w image slice
+    float4 colour : COLOR0;
+};
+
+float heightAt(float2 p)
+{
+    int n = int(landSize.x);
+    int2 c = clamp(int2(p), int2(0, 0), int2(n - 1, n - 1));
+    int2 d = clamp(c + int2(1, 1), int2(0, 0), int2(n - 1, n - 1));
+    float2 f = frac(p);
+    float h00 = texHeight.Load(int3(c, 0)), h10 = texHeight.Load(int3(d.x, c.y, 0));
+    float h01 = texHeight.Load(int3(c.x, d.y, 0)), h11 = texHeight.Load(int3(d, 0));
+    return lerp(lerp(h00, h10, f.x), lerp(h01, h11, f.x), f.y);
+}
+
+Blade vs_main(uint id : SV_VertexID)
+{
+    float2 grid = float2(id % 64u, id / 64u);
+    float2 jitterUv = (blockPos.xy + grid * blockSize.x / 64.0) / 64.0;
+    float4 noise = texRGBNoise.SampleLevel(samplerLinearWrap, jitterUv, 0);
+    float2 p = blockPos.xy + (grid + noise.xy) * blockSize.x / 64.0;
+    int2 window = int2(p) - int2(grassMapOrigin.xy);
+    float grass = 0.0;
+    if (all(window >= 0) && all(window < 256))
+        grass = texGrassHeight.Load(int3(window, 0));
+    float3 root = float3(p.x, heightAt(p), p.y);
+    // Blades thin out towards the ring's edge so that the rings blend.
+    float fade = saturate(1.5 - distance(root.xz, cameraPos.xz) / (7.0 * blockSize.x));
+    Blade b;
+    b.base = float4(root, grass * bladeParams.x * (0.6 + 0.8 * noise.z) * fade);
+    float2 wind = windNormal.SampleLevel(samplerLinearWrap, p / 96.0, 0).xy * 2.0 - 1.0;
+    b.bend = float4(wind.x * bladeParams.z, bladeParams.y, wind.y * bladeParams.z, floor(noise.w * 3.99));
+    float3 pigment = texPigment.SampleLevel(samplerLinearClamp, p / landSize.x, 0).rgb;
+    b.colour = float4(pigment * (0.8 + 0.4 * noise.y), 1.0);
+    return b;
+}
+
+struct BladeVertex
+{
+    float4 position : SV_Position;
+    float3 uv : TEXCOORD0;
+    float4 colour : COLOR0;
+};
+
+#ifdef GS
+[maxvertexcount(5)]
+void gs_main(point Blade input[1], inout TriangleStream<BladeVertex> stream)
+{
+    Blade b = input[0];
+    if (b.base.w <= 0.01)
+        return;
+    float3 toCamera = CameraVector - b.base.xyz;
+    float3 side = normalize(cross(float3(0, 1, 0), toCamera + float3(0.001, 0, 0))) * b.bend.y * 0.5;
+    BladeVertex v;
+    v.colour = b.colour;
+    [unroll] for (int k = 0; k < 5; ++k)
+    {
+        float t = (k >> 1) / 2.0;
+        float across = (k == 4) ? 0.0 : ((k & 1) ? 1.0 : -1.0) * (1.0 - t * 0.8);
+        float3 p = b.base.xyz + float3(0, b.base.w * t, 0) + float3(b.bend.x, 0, b.bend.z) * t * t * b.base.w +
+                   side * across;
+        v.position = mul(float4(p, 1.0), g_mViewProj);
+        v.uv = float3(across * 0.5 + 0.5, 1.0 - (k == 4 ? 1.0 : t), b.bend.w);
+        stream.Append(v);
+    }
+    stream.RestartStrip();
+}
+#endif
+
+struct GBufferOut
+{
+    float4 color : SV_Target0;
+    float4 normal : SV_Target1;
+    float4 material : SV_Target2;
+};
+
+GBufferOut ps_main(BladeVertex input)
+{
+    float4 image = texDiffuse.Sample(samplerLinearWrap, input.uv);
+#ifdef ALPHA
+    clip(image.a - 0.4);
+#endif
+    GBufferOut o;
+    o.color = float4(image.rgb * input.colour.rgb, 1.0);
+    o.normal = float4(0.5, 1.0, 0.5, 0.0);
+    o.material = float4(0.05, 0.1, 0.0, 1.0);
+    return o;
+}

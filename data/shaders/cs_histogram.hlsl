@@ -1,0 +1,109 @@
+// HDR tone mapping with an adapting exposure, and the luminance histogram that steers it.
+// The program puts NUM_HISTOGRAM_BINS, TILE_SIZE_X, TILE_SIZE_Y and
+// NUM_TILES_PER_THREAD_GROUP in front of this text.
+//
+// Exposure buffers hold (exposure, measured mean). The tone map is 1 - exp(-c * exposure)
+// per channel; the histogram counts the tone-mapped luminance in equal bins over 0..1; the
+// adaptation moves the exposure so that the mean approaches 0.5, by at most the factor
+// adaptationStep per frame, and never keeps a NaN.
+
+cbuffer toneMapGammaConstants : register(b0)
+{
+    uint width;
+    uint height;
+    uint tilesX;
+    uint tilesY;
+    float minLuminance;
+    float adaptationStep;
+    uint tileCount;
+    uint padding;
+};
+
+Texture2D<float4> sourceTextureSRV : register(t0);
+Buffer<float> hdrExposure : register(t1);
+Buffer<uint> mergedHistogramSRV : register(t2);
+Buffer<uint> perTileHistogramSRV : register(t3);
+RWTexture2D<float4> resultTextureHDR : register(u0);
+RWBuffer<float> hdrExposureUAV : register(u1);
+RWBuffer<uint> perTileHistogramUAV : register(u2);
+RWBuffer<uint> mergedHistogramUAV : register(u3);
+
+float luminance(float3 c)
+{
+    return dot(c, float3(0.2126, 0.7152, 0.0722));
+}
+
+[numthreads(64, 1, 1)]
+void cs_hdr(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
+{
+    const float exposure = hdrExposure[0];
+    const uint y = group.y;
+    for (uint x = thread.x; x < width; x += 64)
+    {
+        const float4 c = sourceTextureSRV.Load(int3(x, y, 0));
+        resultTextureHDR[uint2(x, y)] = float4(1.0 - exp(-max(c.rgb, 0.0) * exposure), c.a);
+    }
+}
+
+[numthreads(1, 1, 1)]
+void cs_adopt()
+{
+    uint total = 0;
+    float weighted = 0.0;
+    for (uint i = 0; i < NUM_HISTOGRAM_BINS; ++i)
+    {
+        const uint count = mergedHistogramSRV[i];
+        total += count;
+        weighted += float(count) * ((float(i) + 0.5) / NUM_HISTOGRAM_BINS);
+    }
+    float exposure = hdrExposure[0];
+    float mean = hdrExposure[1];
+    if (total > 0)
+    {
+        mean = weighted / float(total);
+        const float ratio = clamp(0.5 / max(mean, minLuminance), 1.0 / adaptationStep, adaptationStep);
+        exposure *= ratio;
+    }
+    if (isnan(exposure) || isinf(exposure))
+        exposure = 0.0;
+    hdrExposureUAV[0] = exposure;
+    hdrExposureUAV[1] = mean;
+}
+
+groupshared uint tileBins[NUM_HISTOGRAM_BINS];
+
+// One group per tile; each of its NUM_HISTOGRAM_BINS threads counts a run of the tile's pixels
+// (few threads a group keep software rasterisers fast at the barriers).
+[numthreads(NUM_HISTOGRAM_BINS, 1, 1)]
+void compute_per_tile_histogram_cs(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
+{
+    tileBins[index] = 0;
+    GroupMemoryBarrierWithGroupSync();
+    const uint2 origin = group.xy * uint2(TILE_SIZE_X, TILE_SIZE_Y);
+    for (uint i = index; i < TILE_SIZE_X * TILE_SIZE_Y; i += NUM_HISTOGRAM_BINS)
+    {
+        const uint2 pixel = origin + uint2(i % TILE_SIZE_X, i / TILE_SIZE_X);
+        if (pixel.x < width && pixel.y < height)
+        {
+            const float l = saturate(luminance(sourceTextureSRV.Load(int3(pixel, 0)).rgb));
+            const uint bin = min(uint(l * NUM_HISTOGRAM_BINS), NUM_HISTOGRAM_BINS - 1);
+            uint previous;
+            InterlockedAdd(tileBins[bin], 1, previous);
+        }
+    }
+    GroupMemoryBarrierWithGroupSync();
+    perTileHistogramUAV[(group.y * tilesX + group.x) * NUM_HISTOGRAM_BINS + index] = tileBins[index];
+}
+
+// The merged histogram has room for the final sums only, so the first group sums every
+// tile (a thread per bin) and the others return.
+[numthreads(NUM_HISTOGRAM_BINS, 1, 1)]
+void merge_histograms_cs(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
+{
+    if (group.x != 0)
+        return;
+    uint sum = 0;
+    for (uint tile = 0; tile < tileCount; ++tile)
+        sum += perTileHistogramSRV[tile * NUM_HISTOGRAM_BINS + index];
+    mergedHistogramUAV[index] = sum;
+}

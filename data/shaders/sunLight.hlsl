@@ -1,0 +1,85 @@
+// Deferred lighting of the G-buffer into RTResult: ps_main compiled with or without
+// ENABLED_SSAO (the occlusion target darkens the ambient term) and ENABLED_OMNI (the tiled
+// point-light result is added). vs_main makes the full-screen quad from the vertex index
+// (4 vertices, triangle strip). ps_skyCube / vs_skyCube draw the sky cube.
+//
+// Lit colour = albedo * (ambient * occlusion + sun colour * max(0, N.L) + point lights)
+// + glow; where nothing was drawn (depth 1) the albedo target is taken as it is.
+
+cbuffer SunParamsConst : register(b4)
+{
+    float4 sunDir;
+    float4 sunColor;
+    float4 ambientColor;
+    float4 moonDir;
+    float4 moonColor;
+    float4 skyParams;
+    float4 fogParams;
+    float4 fogColorSun;
+    float4 fogColorOppositeSun;
+    float4 weatherParams;
+};
+
+Texture2D texAlbedo : register(t0);
+Texture2D texNormals : register(t1);
+Texture2D texSpecular : register(t2);
+Texture2D<float> texDepth : register(t3);
+Texture2D<float> texSSAO : register(t4);
+Texture2D texLights : register(t5);
+TextureCube texSky : register(t6);
+SamplerState samplerLinearClamp : register(s3);
+
+struct LightVertex
+{
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+};
+
+LightVertex vs_main(uint id : SV_VertexID)
+{
+    LightVertex output;
+    float2 corner = float2(id & 1, (id >> 1) & 1);
+    output.position = float4(corner * float2(2.0, -2.0) + float2(-1.0, 1.0), 0.0, 1.0);
+    output.uv = corner;
+    return output;
+}
+
+float4 ps_main(LightVertex input) : SV_Target
+{
+    int3 pixel = int3(input.position.xy, 0);
+    float4 albedo = texAlbedo.Load(pixel);
+    float depth = texDepth.Load(pixel);
+    if (depth >= 1.0)
+        return float4(albedo.rgb, 1.0);
+    float3 normal = normalize(texNormals.Load(pixel).xyz * 2.0 - 1.0);
+    float3 toSun = normalize(-sunDir.xyz);
+    float occlusion = 1.0;
+#ifdef ENABLED_SSAO
+    occlusion = texSSAO.Load(pixel);
+#endif
+    float3 light = ambientColor.rgb * occlusion + sunColor.rgb * saturate(dot(normal, toSun));
+#ifdef ENABLED_OMNI
+    light += texLights.Load(pixel).rgb;
+#endif
+    return float4(albedo.rgb * light + texSpecular.Load(pixel).rgb, 1.0);
+}
+
+struct SkyVertex
+{
+    float4 position : SV_Position;
+    float3 direction : TEXCOORD0;
+};
+
+SkyVertex vs_skyCube(uint id : SV_VertexID)
+{
+    SkyVertex output;
+    float2 corner = float2(id & 1, (id >> 1) & 1) * 2.0 - 1.0;
+    output.position = float4(corner.x, -corner.y, 1.0, 1.0);
+    output.direction = float3(corner.x, -corner.y, 1.0);
+    return output;
+}
+
+float4 ps_skyCube(SkyVertex input) : SV_Target
+{
+    return float4(texSky.SampleLevel(samplerLinearClamp, input.direction, 0).rgb, 1.0);
+}

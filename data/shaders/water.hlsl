@@ -1,0 +1,162 @@
+// The sea and lakes: one plane of four-point patches at height 0, tessellated up to MAX_TESS
+// (32, 8 or 1 by the water quality) near the camera, waved in the domain shader and shaded
+// with the sky, foam near the shore (the flow map's distance), ice and the scene depth.
+// The loader puts "#define LAND_WIDTH <N>" (and MAX_TESS for the hull shaders) in front.
+
+#ifndef LAND_WIDTH
+#define LAND_WIDTH 1024
+#endif
+#ifndef MAX_TESS
+#define MAX_TESS 8
+#endif
+
+cbuffer EngineConstants : register(b0)
+{
+    row_major float4x4 g_mViewProj;
+    row_major float4x4 g_mViewProjInv;
+    row_major float4x4 g_mProj;
+    row_major float4x4 g_mProjInv;
+    row_major float4x4 g_mView;
+    row_major float4x4 g_mViewInv;
+    float4 g_currMaterialParams;
+    float4 g_reserved[3];
+    float4 g_frustumPlanes[6];
+    float3 CameraVector;
+    float g_eyePad;
+    float4 g_projParams;
+    float4 g_EngineParam;
+    float4 g_EngineParam1;
+    float4 g_EngineParam2;
+    float4 g_EngineParam3;
+};
+
+// The sun: direction towards it and its colour; x of the third vector is the time in seconds.
+cbuffer SunParams : register(b4)
+{
+    float4 sunDirection;
+    float4 sunColor;
+    float4 sunTime;
+};
+
+SamplerState samplerLinearWrap : register(s0);
+SamplerState samplerLinearClamp : register(s3);
+
+Texture2D texNoiseRGB : register(t0);
+Texture2D<float> texDepth : register(t1);
+Texture2D texNormals : register(t2);
+TextureCube texSky : register(t3);
+Texture2D texWater : register(t4);
+Texture2D texFoam : register(t5);
+Texture2D texIce : register(t6);
+
+static const float landWidth = LAND_WIDTH;
+static const float waterLevel = 0.0;
+
+struct PlanePoint
+{
+    float4 position : POSITION;
+};
+
+PlanePoint vs_main(PlanePoint input)
+{
+    return input;
+}
+
+struct PatchFactors
+{
+    float edges[4] : SV_TessFactor;
+    float inside[2] : SV_InsideTessFactor;
+};
+
+// Detail falls with the distance from the camera; patches far outside the land keep 1.
+float tessAt(float3 p)
+{
+    float d = distance(p, CameraVector);
+    return clamp(MAX_TESS * 64.0 / max(d, 1.0), 1.0, MAX_TESS);
+}
+
+PatchFactors constants(InputPatch<PlanePoint, 4> patch)
+{
+    PatchFactors f;
+    float3 p0 = patch[0].position.xyz, p1 = patch[1].position.xyz, p2 = patch[2].position.xyz,
+           p3 = patch[3].position.xyz;
+    // Edge k joins the points the domain shader puts at its two ends, so neighbours agree.
+    f.edges[0] = tessAt((p0 + p3) * 0.5);
+    f.edges[1] = tessAt((p0 + p1) * 0.5);
+    f.edges[2] = tessAt((p1 + p2) * 0.5);
+    f.edges[3] = tessAt((p3 + p2) * 0.5);
+    f.inside[0] = f.inside[1] = tessAt((p0 + p1 + p2 + p3) * 0.25);
+    return f;
+}
+
+[domain("quad")]
+[partitioning("integer")]
+[outputtopology("triangle_cw")]
+[outputcontrolpoints(4)]
+[patchconstantfunc("constants")]
+PlanePoint hs_main(InputPatch<PlanePoint, 4> patch, uint i : SV_OutputControlPointID)
+{
+    return patch[i];
+}
+
+struct WaterVertex
+{
+    float4 position : SV_Position;
+    float4 world : TEXCOORD1;
+    float4 clip : TEXCOORD2;
+};
+
+float waveHeight(float2 p, float time)
+{
+    return 0.08 * sin(p.x * 0.35 + time * 1.3) + 0.06 * sin(p.y * 0.27 - time * 1.1) +
+           0.03 * sin((p.x + p.y) * 0.9 + time * 2.1);
+}
+
+[domain("quad")]
+WaterVertex ds_main(PatchFactors factors, float2 uv : SV_DomainLocation, const OutputPatch<PlanePoint, 4> patch)
+{
+    float4 a = lerp(patch[0].position, patch[1].position, uv.x);
+    float4 b = lerp(patch[3].position, patch[2].position, uv.x);
+    float3 p = lerp(a, b, uv.y).xyz;
+    p.y = waterLevel + waveHeight(p.xz, sunTime.x);
+    WaterVertex o;
+    o.world = float4(p, 1.0);
+    o.position = mul(float4(p, 1.0), g_mViewProj);
+    o.clip = o.position;
+    return o;
+}
+
+float4 ps_main(WaterVertex input) : SV_Target0
+{
+    float2 uv = input.world.xz / landWidth;
+    float time = sunTime.x;
+    float3 n1 = texNormals.Sample(samplerLinearWrap, input.world.xz / 24.0 + float2(time * 0.01, 0)).xyz * 2 - 1;
+    float3 n2 = texNormals.Sample(samplerLinearWrap, input.world.xz / 37.0 - float2(0, time * 0.013)).xyz * 2 - 1;
+    float3 normal = normalize(float3(n1.x + n2.x, 4.0, n1.y + n2.y));
+    float3 view = normalize(input.world.xyz - CameraVector);
+    float3 sky = texSky.Sample(samplerLinearClamp, reflect(view, normal)).rgb;
+    float fresnel = 0.02 + 0.98 * pow(1.0 - saturate(dot(-view, normal)), 5.0);
+    float3 deep = float3(0.02, 0.12, 0.16);
+    float3 colour = lerp(deep, sky, fresnel);
+    float sun = pow(saturate(dot(reflect(view, normal), normalize(sunDirection.xyz))), 200.0);
+    colour += sunColor.rgb * sun;
+
+    // The flow map: z is the distance from the coast (-1 at the shore), w is 1 on water.
+    float4 flow = texWater.SampleLevel(samplerLinearClamp, uv, 0);
+    float shore = saturate(1.0 - (flow.z + 1.0) * 4.0);
+    float foam = texFoam.Sample(samplerLinearWrap, input.world.xz / 6.0 + flow.xy * time * 0.05).r;
+    colour = lerp(colour, float3(0.9, 0.95, 0.95), saturate(foam * shore * 1.5));
+    float noise = texNoiseRGB.Sample(samplerLinearWrap, input.world.xz / 128.0).g;
+    float ice = saturate(sunDirection.w * (noise * 2.0 - 0.5));
+    colour = lerp(colour, texIce.Sample(samplerLinearWrap, input.world.xz / 16.0).rgb, ice);
+
+    // Shallow water shows the ground: the alpha follows the depth below the surface.
+    float2 screen = input.clip.xy / input.clip.w * float2(0.5, -0.5) + 0.5;
+    uint width, height;
+    texDepth.GetDimensions(width, height);
+    float sceneDepth = texDepth.Load(int3(screen * float2(width, height), 0));
+    float4 scene = mul(float4(input.clip.xy / input.clip.w, sceneDepth, 1.0), g_mViewProjInv);
+    float below = distance(scene.xyz / scene.w, input.world.xyz);
+    float alpha = saturate(below * 0.6 + shore * 0.3 + ice);
+    return float4(colour, alpha);
+}

@@ -1,0 +1,24 @@
+// The GPU side of the ambient-occlusion pass: the depth view, the textures, the pipeline
+// objects and shaders, and the passes of one frame. Used by AmbientOcclusionPass only.
+#pragma once
+
+#include "game/render/AmbientOcclusionPass.h"
+
+namespace QNL::AmbientOcclusionPass::gpu {
+
+struct Frame {
+    const GlobalConstants& constants;
+    const Dispatches& dispatches;
+    int stepIndex, blurIndex;
+    bool fullResolution, blend;
+    uint32_t width, height;
+};
+
+bool setDepth(ID3D11Device* device, ID3D11Texture2D* depth, const D3D11_TEXTURE2D_DESC& description);
+bool hasDepth();
+void depthSize(uint32_t* width, uint32_t* height);
+void run(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11RenderTargetView* output, const Frame& frame);
+void releaseTextures();
+void releaseAll();
+
+} // namespace QNL::AmbientOcclusionPass::gpu

@@ -1,0 +1,253 @@
+#include "game/render/AmbientOcclusionPass_Shaders.h"
+
+namespace QNL::AmbientOcclusionPass::gpu {
+
+const char* const shaderCommon = R"(
+cbuffer GlobalConstantBuffer : register(b0)
+{
+    float2 g_FullResolution;
+    float2 g_InvFullResolution;
+    float2 g_AOResolution;
+    float2 g_InvAOResolution;
+    float2 g_FocalLen;
+    float2 g_InvFocalLen;
+    float2 g_UVToViewA;
+    float2 g_UVToViewB;
+    float g_R;
+    float g_R2;
+    float g_NegInvR2;
+    float g_MaxRadiusPixels;
+    float g_AngleBias;
+    float g_TanAngleBias;
+    float g_PowExponent;
+    float g_Strength;
+    float g_BlurDepthThreshold;
+    float g_BlurFalloff;
+    float g_LinA;
+    float g_LinB;
+};
+
+struct PostVertex
+{
+    float4 pos : SV_Position;
+    float2 uv : TEXCOORD0;
+};
+)";
+
+const char* const fullScreenVS = R"(
+PostVertex main(uint id : SV_VertexID)
+{
+    PostVertex output;
+    float u = float((id * 2) & 2);
+    float v = float(id & 2);
+    output.pos = float4(2.0 * u - 1.0, 1.0 - 2.0 * v, 0.0, 1.0);
+    output.uv = float2(u, v);
+    return output;
+}
+)";
+
+const char* const lineariseDepthPS = R"(
+Texture2D<float> tDepth : register(t0);
+SamplerState PointSampler : register(s0);
+float main(PostVertex input) : SV_Target
+{
+    float d = tDepth.SampleLevel(PointSampler, input.uv, 0);
+    return 1.0 / (d * g_LinA + g_LinB);
+}
+)";
+
+const char* const downsampleDepthPS = R"(
+Texture2D<float> tDepth : register(t0);
+float main(PostVertex input) : SV_Target
+{
+    return tDepth.Load(int3(int2(input.pos.xy) * 2, 0));
+}
+)";
+
+// Horizon occlusion along rows (or, with COLUMNS, along columns), STEP pixels apart.
+const char* const lineOcclusionCS = R"(
+#define APRON (8 * STEP)
+#define LINE_LOAD (320 + 2 * APRON)
+Texture2D<float> tLinearDepth : register(t0);
+SamplerState PointClampSampler : register(s0);
+#ifdef COLUMNS
+Texture2D<float> tAOX : register(t1);
+RWTexture2D<float2> uOutputBuffer2 : register(u0);
+#else
+RWTexture2D<float> uOutputBuffer : register(u0);
+#endif
+groupshared float2 lineData[LINE_LOAD];
+
+static const float sampleWeights[8] = {1.0, 0.940612, 0.782784, 0.576361, 0.375464, 0.216403, 0.110352, 0.0497871};
+
+float2 fetchLine(int along, int across)
+{
+#ifdef COLUMNS
+    float2 uv = (float2(across, along) + 0.5) * g_InvAOResolution;
+    float z = tLinearDepth.SampleLevel(PointClampSampler, uv, 0);
+    return float2((g_UVToViewA.y * uv.y + g_UVToViewB.y) * z, z);
+#else
+    float2 uv = (float2(along, across) + 0.5) * g_InvAOResolution;
+    float z = tLinearDepth.SampleLevel(PointClampSampler, uv, 0);
+    return float2((g_UVToViewA.x * uv.x + g_UVToViewB.x) * z, z);
+#endif
+}
+
+float sineOf(float t)
+{
+    return t / sqrt(1.0 + t * t);
+}
+
+float directionOcclusion(int centre, int direction, float tangentSlope)
+{
+    float2 p = lineData[centre];
+    float horizon = tangentSlope + g_TanAngleBias;
+    float horizonSine = sineOf(horizon);
+    float ao = 0.0;
+    [unroll] for (int j = 1; j <= 8; ++j)
+    {
+        float2 d = lineData[centre + direction * j * STEP] - p;
+        if (dot(d, d) < g_R2)
+        {
+            float slope = -d.y / (abs(d.x) + 0.000001);
+            if (slope > horizon)
+            {
+                float sine = sineOf(slope);
+                ao += (sine - horizonSine) * sampleWeights[j - 1];
+                horizon = slope;
+                horizonSine = sine;
+            }
+        }
+    }
+    return ao;
+}
+
+[numthreads(320, 1, 1)]
+void main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
+{
+    int start = int(group.x) * 320;
+    int across = int(group.y);
+    for (uint i = thread.x; i < LINE_LOAD; i += 320)
+        lineData[i] = fetchLine(start - APRON + int(i), across);
+    GroupMemoryBarrierWithGroupSync();
+#ifdef COLUMNS
+    int limit = int(g_AOResolution.y);
+#else
+    int limit = int(g_AOResolution.x);
+#endif
+    int along = start + int(thread.x);
+    if (along >= limit)
+        return;
+    int centre = int(thread.x) + APRON;
+    float2 p = lineData[centre];
+    float2 toLeft = p - lineData[centre - 1];
+    float2 toRight = lineData[centre + 1] - p;
+    float2 tangent = dot(toLeft, toLeft) < dot(toRight, toRight) ? toLeft : toRight;
+    float slope = -tangent.y / (abs(tangent.x) + 0.000001);
+    float ao = directionOcclusion(centre, 1, slope) + directionOcclusion(centre, -1, -slope);
+#ifdef COLUMNS
+    uint2 pixel = uint2(across, along);
+    float rowSum = tAOX.Load(int3(pixel, 0));
+    uOutputBuffer2[pixel] = float2(saturate(1.0 - 0.25 * g_Strength * (rowSum + ao)), p.y);
+#else
+    uOutputBuffer[uint2(along, across)] = ao;
+#endif
+}
+)";
+
+// Depth-aware blur along rows (or columns), radius 2 * BLUR_INDEX; one linear fetch
+// averages two neighbouring pixels.
+const char* const blurCS = R"(
+#define KERNEL_RADIUS (2 * BLUR_INDEX)
+#define THREADS (320 + 2 * KERNEL_RADIUS)
+#ifdef SPLIT
+Texture2D<float> tAO : register(t0);
+Texture2D<float> tLinDepth : register(t1);
+#else
+Texture2D<float2> tAoLinDepth : register(t0);
+#endif
+SamplerState PointClampSampler : register(s0);
+SamplerState LinearSamplerClamp : register(s1);
+RWTexture2D<float2> uOutputBuffer : register(u0);
+groupshared float2 pairs[THREADS];
+
+float2 uvOf(float along, float across)
+{
+#ifdef COLUMNS
+    return float2(across, along) * g_InvFullResolution;
+#else
+    return float2(along, across) * g_InvFullResolution;
+#endif
+}
+
+float2 fetchLinear(float2 uv)
+{
+#ifdef SPLIT
+    return float2(tAO.SampleLevel(LinearSamplerClamp, uv, 0), tLinDepth.SampleLevel(LinearSamplerClamp, uv, 0));
+#else
+    return tAoLinDepth.SampleLevel(LinearSamplerClamp, uv, 0).xy;
+#endif
+}
+
+float2 fetchPoint(float2 uv)
+{
+#ifdef SPLIT
+    return float2(tAO.SampleLevel(PointClampSampler, uv, 0), tLinDepth.SampleLevel(PointClampSampler, uv, 0));
+#else
+    return tAoLinDepth.SampleLevel(PointClampSampler, uv, 0).xy;
+#endif
+}
+
+float blurWeight(float distance, float depth, float centreDepth)
+{
+    return abs(depth - centreDepth) < g_BlurDepthThreshold ? exp2(-distance * distance * g_BlurFalloff) : 0.0;
+}
+
+[numthreads(THREADS, 1, 1)]
+void main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
+{
+    int start = int(group.x) * 320;
+    float across = float(group.y) + 0.5;
+    pairs[thread.x] = fetchLinear(uvOf(float(start - KERNEL_RADIUS + int(thread.x) + 1), across));
+    GroupMemoryBarrierWithGroupSync();
+#ifdef COLUMNS
+    int limit = int(g_FullResolution.y);
+#else
+    int limit = int(g_FullResolution.x);
+#endif
+    int along = start + int(thread.x);
+    if (thread.x >= 320 || along >= limit)
+        return;
+    float2 centre = fetchPoint(uvOf(float(along) + 0.5, across));
+    float total = centre.x;
+    float weights = 1.0;
+    [unroll] for (int i = 0; i < BLUR_INDEX; ++i)
+    {
+        float distance = 1.5 + 2.0 * float(i);
+        float2 right = pairs[int(thread.x) + KERNEL_RADIUS + 1 + 2 * i];
+        float2 left = pairs[int(thread.x) + KERNEL_RADIUS - 2 - 2 * i];
+        float wr = blurWeight(distance, right.y, centre.y);
+        float wl = blurWeight(distance, left.y, centre.y);
+        total += wr * right.x + wl * left.x;
+        weights += wr + wl;
+    }
+#ifdef COLUMNS
+    uint2 pixel = uint2(group.y, along);
+#else
+    uint2 pixel = uint2(along, group.y);
+#endif
+    uOutputBuffer[pixel] = float2(total / weights, centre.y);
+}
+)";
+
+const char* const compositePS = R"(
+Texture2D<float2> tAO : register(t0);
+SamplerState PointSampler : register(s0);
+float4 main(PostVertex input) : SV_Target
+{
+    float a = tAO.SampleLevel(PointSampler, input.uv, 0).x;
+    return pow(saturate(a), g_PowExponent).xxxx;
+}
+)";
+
+} // namespace QNL::AmbientOcclusionPass::gpu

@@ -1,0 +1,57 @@
+#include "game/render/GrassBlocks.h"
+
+#include <cmath>
+
+namespace QNL {
+
+void grassBlockSizes(int32_t grassType, uint32_t renderPass, uint32_t& coarsest, uint32_t& finest) {
+    coarsest = 16;
+    finest = renderPass == 0 ? 8 : 4;
+    if (grassType <= 0) {
+        coarsest = finest = 0;
+    } else if (grassType == 1) {
+        coarsest = finest = 8;
+    } else if (grassType == 2) {
+        finest = 8;
+    }
+}
+
+int32_t grassWindowOrigin(float position) {
+    return ((static_cast<int32_t>(position) + 4096) & ~15) - 4224;
+}
+
+std::vector<GrassBlock> chooseGrassBlocks(const D3DXVECTOR3& eye, const Frustum& frustum, int32_t landSize,
+                                          uint32_t coarsest, uint32_t finest,
+                                          const std::function<bool(uint32_t)>& hasRenderer,
+                                          const std::function<GrassHeightRange(int32_t, int32_t)>& heightRange) {
+    std::vector<GrassBlock> blocks;
+    if (finest == 0)
+        return blocks;
+    const int32_t ax = static_cast<int32_t>(eye.x + 4096.0f), az = static_cast<int32_t>(eye.z + 4096.0f);
+    for (uint32_t size = coarsest; size >= finest && size > 0; size /= 2) {
+        if (!hasRenderer(size))
+            continue;
+        const int32_t r = static_cast<int32_t>(size);
+        const int32_t column = ax / r - 4096 / r, row = az / r - 4096 / r, perSide = landSize / r;
+        for (int32_t dz = -7; dz <= 6; ++dz)
+            for (int32_t dx = -7; dx <= 6; ++dx) {
+                const int32_t bx = column + dx, bz = row + dz;
+                if (bx < 0 || bz < 0 || bx >= perSide || bz >= perSide)
+                    continue;
+                const int32_t x0 = bx * r, z0 = bz * r;
+                const GrassHeightRange range = heightRange(x0, z0);
+                const float half = float((2 * r * r) / 4);
+                const float spread = (range.highest - range.lowest) * 0.5f;
+                const D3DXVECTOR3 centre(float(x0) + float(r) * 0.5f, (range.lowest + range.highest) * 0.5f,
+                                         float(z0) + float(r) * 0.5f);
+                const float radius = std::sqrt(half + spread * spread);
+                const D3DXVECTOR3 d = centre - eye;
+                if (d.x * d.x + d.y * d.y + d.z * d.z < 49.0f * float(r * r) &&
+                    testSphereInFrustum(frustum, centre, radius))
+                    blocks.push_back({x0, z0, size});
+            }
+    }
+    return blocks;
+}
+
+} // namespace QNL

@@ -1,0 +1,41 @@
+// Which grass blocks a frame draws: up to three rings of square blocks (16, 8 and 4 cells)
+// reaching 7 block sizes from the camera, cut at the land's edges, tested against the camera's
+// frustum with the block's height range.
+#pragma once
+
+#include "engine/scene/Frustum.h"
+
+#include <plat/d3dx.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace QNL {
+
+struct GrassBlock {
+    int32_t x0;
+    int32_t z0;
+    uint32_t size;
+};
+
+// The lowest and highest height of the 16 x 16-cell height block that holds a cell.
+struct GrassHeightRange {
+    float lowest;
+    float highest;
+};
+
+// The coarsest and finest block sizes for the grass quality (1 Low, 2 medium, 3 High) and the
+// render pass (0 the shadow cascades). Quality 0 draws nothing: both 0.
+void grassBlockSizes(int32_t grassType, uint32_t renderPass, uint32_t& coarsest, uint32_t& finest);
+// The grass height window's origin on one axis: the multiple of 16 at or below the position,
+// minus 128 (for positions above -4096).
+int32_t grassWindowOrigin(float position);
+// The blocks to draw, coarse sizes first, each size row by row from the lowest row and
+// column; sizes without a renderer are skipped.
+std::vector<GrassBlock> chooseGrassBlocks(const D3DXVECTOR3& eye, const Frustum& frustum, int32_t landSize,
+                                          uint32_t coarsest, uint32_t finest,
+                                          const std::function<bool(uint32_t)>& hasRenderer,
+                                          const std::function<GrassHeightRange(int32_t, int32_t)>& heightRange);
+
+} // namespace QNL

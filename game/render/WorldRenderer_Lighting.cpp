@@ -1,0 +1,138 @@
+// The world renderer's lighting stages of a frame: the view clear, the ambient-occlusion
+// pass and the deferred sun and point lighting. (The full-screen triangle is drawn by
+// game/frame/LoadingBackground.)
+#include "game/app/Brackenmoor.h"
+#include "game/render/AmbientOcclusionPass.h"
+#include "game/render/RenderStates.h"
+#include "game/render/RenderTargets.h"
+#include "game/render/WorldRenderer.h"
+
+#include <engine/core/FS.h>
+#include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/render/RenderView.h>
+#include <engine/render/ResourceLock.h>
+#include <engine/scene/Camera.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace QNL {
+
+uint8_t pointLightsEnabled = 1;
+D3DXMATRIX shadowCascadeMatrices[4];
+
+void loadSunLightShaders() {
+    Graphics* graphics = Graphics::getInstance();
+    RendererResources& r = rendererResources;
+    const std::string source = FS::readFile(L"shaders/sunLight.hlsl").toString();
+    r.sunLightPS = graphics->CreatePixelShader("#define ENABLED_SSAO\n" + source, "SunLight PS", "ps_main", "ps_5_0");
+    r.sunLightNoSsaoPS = graphics->CreatePixelShader(source, "Sun/Point Light PS no SSAO", "ps_main", "ps_5_0");
+    r.sunLightOmniPS = graphics->CreatePixelShader("#define ENABLED_SSAO\n#define ENABLED_OMNI\n" + source,
+                                                   "SunLight PS", "ps_main", "ps_5_0");
+    r.sunLightOmniNoSsaoPS =
+        graphics->CreatePixelShader("#define ENABLED_OMNI\n" + source, "Sun/Point Light PS no SSAO", "ps_main", "ps_5_0");
+    r.sunLightVS = graphics->CreateVertexShader(source, "SunLight VS", "vs_main", "vs_5_0");
+    if (!r.sunLightPS || !r.sunLightVS || !r.sunLightNoSsaoPS || !r.sunLightOmniPS || !r.sunLightOmniNoSsaoPS) {
+        QLOG(3) << "SunLight shaders FAILED!";
+        stopProgram();
+    }
+    if (!shadowsConstID) {
+        shadowsConstID = graphics->CreateConstantBuffer(sizeof shadowCascadeMatrices);
+        if (shadowsConstID)
+            shadowsConstID->setDebugName("shadowsConstID");
+    }
+    if (!r.sunParamsConstID) {
+        r.sunParamsConstID = graphics->CreateConstantBuffer(sizeof(SunParams));
+        if (r.sunParamsConstID)
+            r.sunParamsConstID->setDebugName("sunParamsConstID");
+    }
+}
+
+void clearView() {
+    guardedStep(QNL_HERE, "clearView", [] {
+        const boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+        const D3DXVECTOR4 colour(std::pow(44.0f / 255.0f, 2.2f), std::pow(35.0f / 255.0f, 2.2f),
+                                 std::pow(17.0f / 255.0f, 2.2f), std::pow(1.0f, 2.2f));
+        renderView->clear(device, colour);
+    });
+}
+
+void renderSSAO(RefPtr<Texture> target) {
+    Graphics* graphics = Graphics::getInstance();
+    const boost::shared_ptr<RenderDevice> device = graphics->getRenderDevice(0);
+    {
+        ResourceLock lock(device.get());
+        while (target->getState() == TextureLoading)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ID3D11View* view = target->getRenderTargetView();
+        if (!view)
+            view = target->getDepthStencilView();
+        AmbientOcclusionPass::render(graphics->getD3DDevice(), device->getContext(),
+                                     static_cast<ID3D11RenderTargetView*>(view));
+    }
+    // The pass drove the context itself: the device's record of bindings no longer holds.
+    device->unbindAll();
+    device->setPixelShader(RefPtr<PixelShader>());
+    device->setVertexShader(RefPtr<VertexShader>());
+    device->setGeometryShader(RefPtr<GeometryShader>());
+    device->unbindRenderTargets();
+    device->setDefaultSamplers();
+}
+
+namespace {
+
+const RefPtr<PixelShader>& sunLightVariant() {
+    const RendererResources& r = rendererResources;
+    if (ssaoEnabled)
+        return pointLightsEnabled ? r.sunLightOmniPS : r.sunLightPS;
+    return pointLightsEnabled ? r.sunLightOmniNoSsaoPS : r.sunLightNoSsaoPS;
+}
+
+uint32_t slotOf(const RefPtr<PixelShader>& shader, const char* name) {
+    return shader->getResourceSlot(name).BindPoint;
+}
+
+} // namespace
+
+void renderSunLight() {
+    const boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+    device->updateBuffer(shadowsConstID, shadowCascadeMatrices, 4);
+    Camera camera(renderTargets.RTResult, RefPtr<Texture>());
+    camera.setName("sunlight camera");
+    if (renderView && renderView->getCamera())
+        camera = *renderView->getCamera();
+    device->unbindTextures();
+    {
+        ResourceLock lock(device.get());
+        device->getContext()->OMSetRenderTargets(0, nullptr, nullptr);
+    }
+    bindShadowMaps();
+    device->setCamera(&camera);
+    device->setBlendState(BlendOpaque);
+    const RefPtr<PixelShader>& pixelShader = sunLightVariant();
+    device->setVertexShader(rendererResources.sunLightVS);
+    device->setPixelShader(pixelShader);
+
+    device->bindPSTexture(slotOf(pixelShader, "texNoiseRGB"), noiseTexture);
+    device->bindPSTexture(slotOf(pixelShader, "texDepth"), renderView ? renderView->getDepthStencil() : RefPtr<Texture>());
+    device->bindPSTexture(slotOf(pixelShader, "texAlbedo"), renderTargets.RTAlbedo);
+    device->bindPSTexture(slotOf(pixelShader, "texNormals"), renderTargets.RTNormals);
+    device->bindPSTexture(slotOf(pixelShader, "texSpecular"), renderTargets.RTGlow);
+    if (ssaoEnabled)
+        device->bindPSTexture(slotOf(pixelShader, "texSSAO"), renderTargets.RTAO);
+    device->bindPSTexture(slotOf(pixelShader, "texLights"), renderTargets.LightsResult);
+    device->bindPSTexture(slotOf(pixelShader, "texCaustics"), rendererResources.waterCausticsTexture);
+    device->bindVertexBuffer(0, RefPtr<DataBuffer>());
+    device->bindIndexBuffer(RefPtr<DataBuffer>());
+    device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    device->setRasterState(RasterNoCull);
+    device->PSBindConstants(4, rendererResources.sunParamsConstID);
+    device->draw(4);
+    device->bindPSTexture(slotOf(pixelShader, "texDepth"), RefPtr<Texture>());
+}
+
+} // namespace QNL

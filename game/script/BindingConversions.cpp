@@ -1,0 +1,101 @@
+#include "game/script/BindingConversions.h"
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+namespace QNL {
+
+void pushObjectUID(lua_State* L, ObjectUID id) {
+    if (id == 0)
+        lua_pushnil(L);
+    else
+        lua_pushnumber(L, static_cast<lua_Number>(id));
+}
+
+ObjectUID toObjectUID(lua_State* L, int index) {
+    if (lua_isnoneornil(L, index))
+        return 0;
+    return static_cast<ObjectUID>(lua_tointeger(L, index));
+}
+
+void pushFloatArray(lua_State* L, const std::vector<float>& values) {
+    lua_createtable(L, static_cast<int>(values.size()), 0);
+    for (size_t i = 0; i < values.size(); ++i) {
+        lua_pushnumber(L, values[i]);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+}
+
+void releaseLuaOwnership(lua_State* L, void* object) {
+    if (!object)
+        return;
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+ObjectUID windowGameObjectUID(const WindowGame*) {
+    return 0;
+}
+
+} // namespace QNL
+
+namespace {
+
+template <class Map>
+void pushCountMap(lua_State* L, const Map& values) {
+    lua_createtable(L, 0, static_cast<int>(values.size()));
+    for (const auto& [name, count] : values) {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushnumber(L, static_cast<lua_Number>(count));
+        lua_rawset(L, -3);
+    }
+}
+
+} // namespace
+
+void tolua_pushstringarray(lua_State* L, const std::vector<std::string>& values) {
+    lua_createtable(L, static_cast<int>(values.size()), 0);
+    for (size_t i = 0; i < values.size(); ++i) {
+        lua_pushlstring(L, values[i].data(), values[i].size());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+}
+
+void tolua_pushfloatarray(lua_State* L, const std::vector<float>& values) {
+    QNL::pushFloatArray(L, values);
+}
+
+void tolua_pushresourcelist(lua_State* L, const QNL::ResourceList& values) {
+    pushCountMap(L, values);
+}
+
+void tolua_pushreservationlist(lua_State* L, const QNL::ReservationList& values) {
+    pushCountMap(L, values);
+}
+
+int tolua_isobjectuid(lua_State* L, int lo, int def, tolua_Error* err) {
+    const int index = lo < 0 ? lua_gettop(L) + lo + 1 : lo;
+    const bool present = index <= lua_gettop(L);
+    if ((def && !present) || (present && (lua_isnil(L, index) || lua_isnumber(L, index))))
+        return 1;
+    err->index = lo;
+    err->array = 0;
+    err->type = "number";
+    return 0;
+}
+
+unsigned int tolua_toobjectuid(lua_State* L, int lo, unsigned int def) {
+    if (lua_gettop(L) < lo)
+        return def;
+    return QNL::toObjectUID(L, lo);
+}
+
+void tolua_pushobjectuid(lua_State* L, unsigned int id) {
+    QNL::pushObjectUID(L, id);
+}

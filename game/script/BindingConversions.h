@@ -1,0 +1,41 @@
+// Conversions the game's binding package uses: object ids (nil for 0 both ways) and
+// arrays; the tolua_*objectuid functions are what the generator emits for ObjectUID.
+#pragma once
+
+#include <game/world/BaseObject.h>
+#include <game/world/ResourceStorage.h>
+
+#include <string>
+#include <vector>
+
+struct lua_State;
+struct tolua_Error;
+
+namespace QNL {
+
+// nil for 0, else the id as a number.
+void pushObjectUID(lua_State* L, ObjectUID id);
+// 0 for nil (or an absent value), else Lua's integer conversion of the value.
+ObjectUID toObjectUID(lua_State* L, int index);
+
+// A new array table of the numbers, from index 1.
+void pushFloatArray(lua_State* L, const std::vector<float>& values);
+
+// Takes the box of a native object away from Lua's collector: native code owns it from now on.
+void releaseLuaOwnership(lua_State* L, void* object);
+
+class WindowGame;
+// The object id a window shows; no window shows one yet.
+ObjectUID windowGameObjectUID(const WindowGame* window);
+
+} // namespace QNL
+
+void tolua_pushstringarray(lua_State* L, const std::vector<std::string>& values);
+void tolua_pushfloatarray(lua_State* L, const std::vector<float>& values);
+void tolua_pushresourcelist(lua_State* L, const QNL::ResourceList& values);
+void tolua_pushreservationlist(lua_State* L, const QNL::ReservationList& values);
+
+// A number, or a nil that is present; an absent argument passes only when it has a default.
+int tolua_isobjectuid(lua_State* L, int lo, int def, tolua_Error* err);
+unsigned int tolua_toobjectuid(lua_State* L, int lo, unsigned int def);
+void tolua_pushobjectuid(lua_State* L, unsigned int id);

@@ -1,0 +1,592 @@
+// The lighting and post passes on a synthetic G-buffer: a harness makes the targets of a
+// small view, fills them, and calls the passes in the frame's order; the results are read
+// back and compared with what a CPU reference says.
+#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/GuiTestSupport.h"
+
+#include <game/app/Brackenmoor.h>
+#include <game/render/AmbientOcclusionPass.h>
+#include <game/render/RenderStates.h>
+#include <game/render/RenderTargets.h>
+#include <game/render/TiledLights.h>
+#include <game/render/WorldRenderer.h>
+
+#include <engine/post/PostEffectBloom.h>
+#include <engine/post/PostEffectColorGrading.h>
+#include <engine/post/PostEffectDOF.h>
+#include <engine/post/PostEffectFXAA.h>
+#include <engine/post/PostEffectHDR.h>
+#include <engine/render/RenderView.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace postchain {
+
+constexpr int viewWidth = 64, viewHeight = 48;
+
+// IEEE half from a float, rounded to nearest, and back.
+uint16_t toHalfBits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    const uint32_t sign = (bits >> 16) & 0x8000u;
+    const float magnitude = std::fabs(value);
+    if (std::isnan(value))
+        return 0x7E00;
+    if (magnitude < 6.1035156e-05f)
+        return static_cast<uint16_t>(sign | uint32_t(std::lround(magnitude / 5.9604645e-08f)));
+    int exponent;
+    const float fraction = std::frexp(magnitude, &exponent); // magnitude = fraction * 2^exponent
+    uint32_t mantissa = uint32_t(std::lround((fraction * 2.0f - 1.0f) * 1024.0f));
+    int biased = exponent - 1 + 15;
+    if (mantissa == 1024) {
+        mantissa = 0;
+        ++biased;
+    }
+    return static_cast<uint16_t>(sign | uint32_t(biased) << 10 | mantissa);
+}
+
+float fromHalfBits(uint16_t h) {
+    const int exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
+    if (exponent == 31)
+        return mantissa ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+    const float magnitude = exponent == 0 ? std::ldexp(float(mantissa), -24)
+                                          : std::ldexp(float(mantissa | 0x400), exponent - 25);
+    return (h & 0x8000) ? -magnitude : magnitude;
+}
+
+float roundedToHalf(float v) {
+    return fromHalfBits(toHalfBits(v));
+}
+
+using Rgba = std::array<float, 4>;
+
+class PostChain : public rendertest::RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        guitest::mountShaders();
+        openWindow(viewWidth, viewHeight);
+        device()->init();
+        device()->setDefaultSamplers();
+        QNL::renderView = graphics().createView(window, viewWidth, viewHeight);
+        ASSERT_TRUE(QNL::renderView);
+        QNL::createRenderStates();
+        QNL::createRenderTargets();
+        ASSERT_TRUE(QNL::renderTargets.RTResult);
+    }
+    void TearDown() override {
+        QNL::releaseRenderTargets();
+        QNL::releaseRender();
+        QNL::renderView.reset();
+        QNL::ssaoEnabled = 1;
+        QNL::pointLightsEnabled = 1;
+        QNL::tiledLightingEnabled = true;
+        QNL::releaseTileLights();
+        RenderTest::TearDown();
+    }
+    ID3D11DeviceContext* context() { return graphics().immediateContext; }
+
+    // A half-float RGBA target of the view's size holding rgba(x, y) (rounded to halves).
+    template <class Fill> void fill(const QNL::RefPtr<QNL::Texture>& texture, Fill rgba) {
+        std::vector<uint16_t> texels(size_t(viewWidth) * viewHeight * 4);
+        for (int y = 0; y < viewHeight; ++y)
+            for (int x = 0; x < viewWidth; ++x) {
+                const Rgba c = rgba(x, y);
+                for (int i = 0; i < 4; ++i)
+                    texels[(size_t(y) * viewWidth + x) * 4 + i] = toHalfBits(c[i]);
+            }
+        context()->UpdateSubresource(texture->getResource(), 0, nullptr, texels.data(), viewWidth * 8, 0);
+    }
+    // The texels of a half-float RGBA texture of the view's size.
+    std::vector<Rgba> read(const QNL::RefPtr<QNL::Texture>& texture) {
+        D3D11_TEXTURE2D_DESC description{};
+        texture->getDesc(&description);
+        description.Usage = D3D11_USAGE_STAGING;
+        description.BindFlags = 0;
+        description.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        description.MiscFlags = 0;
+        ID3D11Texture2D* staging = nullptr;
+        EXPECT_EQ(graphics().getD3DDevice()->CreateTexture2D(&description, nullptr, &staging), S_OK);
+        std::vector<Rgba> texels;
+        if (!staging)
+            return texels;
+        context()->CopyResource(staging, texture->getResource());
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        EXPECT_EQ(context()->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+        for (UINT y = 0; y < description.Height; ++y)
+            for (UINT x = 0; x < description.Width; ++x) {
+                const auto* h = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(mapped.pData) +
+                                                                  size_t(y) * mapped.RowPitch + x * 8);
+                texels.push_back({fromHalfBits(h[0]), fromHalfBits(h[1]), fromHalfBits(h[2]), fromHalfBits(h[3])});
+            }
+        context()->Unmap(staging, 0);
+        staging->Release();
+        return texels;
+    }
+    // A texture's subresource 0 as rows of bytes of texelBytes each.
+    std::vector<uint8_t> readBytes(ID3D11Resource* resource, UINT texelBytes, UINT* width = nullptr) {
+        D3D11_TEXTURE2D_DESC description{};
+        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&description);
+        description.Usage = D3D11_USAGE_STAGING;
+        description.BindFlags = 0;
+        description.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        description.MiscFlags = 0;
+        ID3D11Texture2D* staging = nullptr;
+        EXPECT_EQ(graphics().getD3DDevice()->CreateTexture2D(&description, nullptr, &staging), S_OK);
+        std::vector<uint8_t> bytes;
+        if (!staging)
+            return bytes;
+        context()->CopyResource(staging, resource);
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        EXPECT_EQ(context()->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+        const size_t row = size_t(description.Width) * texelBytes;
+        bytes.resize(row * description.Height);
+        for (UINT y = 0; y < description.Height; ++y)
+            std::memcpy(&bytes[y * row], static_cast<const uint8_t*>(mapped.pData) + size_t(y) * mapped.RowPitch, row);
+        context()->Unmap(staging, 0);
+        staging->Release();
+        if (width)
+            *width = description.Width;
+        return bytes;
+    }
+    // An R11G11B10 texture's texels (alpha 1).
+    std::vector<Rgba> readPacked(const QNL::RefPtr<QNL::Texture>& texture);
+    std::vector<std::array<float, 4>> readLights() {
+        const std::vector<uint8_t> bytes = readBytes(QNL::renderTargets.TexLightsPos->getResource(), 16);
+        std::vector<std::array<float, 4>> texels(bytes.size() / 16);
+        std::memcpy(texels.data(), bytes.data(), bytes.size());
+        return texels;
+    }
+    std::vector<float> readFloats(const QNL::RefPtr<QNL::DataBuffer>& buffer) {
+        D3D11_BUFFER_DESC description{buffer->byteWidth(), D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
+        ID3D11Buffer* staging = nullptr;
+        EXPECT_EQ(graphics().getD3DDevice()->CreateBuffer(&description, nullptr, &staging), S_OK);
+        std::vector<float> values(buffer->byteWidth() / 4);
+        if (!staging)
+            return values;
+        context()->CopyResource(staging, buffer->get());
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        EXPECT_EQ(context()->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+        std::memcpy(values.data(), mapped.pData, values.size() * 4);
+        context()->Unmap(staging, 0);
+        staging->Release();
+        return values;
+    }
+};
+
+float smallFloat(uint32_t bits, int mantissaBits);
+
+std::vector<Rgba> PostChain::readPacked(const QNL::RefPtr<QNL::Texture>& texture) {
+    const std::vector<uint8_t> bytes = readBytes(texture->getResource(), 4);
+    std::vector<Rgba> texels;
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+        uint32_t v;
+        std::memcpy(&v, &bytes[i], 4);
+        texels.push_back({smallFloat(v & 0x7FF, 6), smallFloat((v >> 11) & 0x7FF, 6), smallFloat(v >> 22, 5), 1.0f});
+    }
+    return texels;
+}
+
+Rgba gbufferAlbedo(int x, int y) {
+    return {float(x) / viewWidth, float(y) / viewHeight, 0.5f, 1.0f};
+}
+
+// Encoded normals (n * 0.5 + 0.5) that sweep over the hemisphere.
+Rgba gbufferNormal(int x, int y) {
+    const float a = float(x) / viewWidth * 3.0f - 1.5f, b = float(y) / viewHeight * 2.0f - 1.0f;
+    const float n[3] = {std::sin(a), std::cos(a) * 0.8f, b * 0.6f};
+    return {n[0] * 0.5f + 0.5f, n[1] * 0.5f + 0.5f, n[2] * 0.5f + 0.5f, 1.0f};
+}
+
+uint8_t gbufferOcclusion(int x, int y) {
+    return static_cast<uint8_t>((x * 4 + y * 3) % 256);
+}
+
+TEST_F(PostChain, SunLightFillsTheResultAsTheReferenceSays) {
+    QNL::loadSunLightShaders();
+    QNL::RenderTargetSet& t = QNL::renderTargets;
+    fill(t.RTAlbedo, gbufferAlbedo);
+    fill(t.RTNormals, gbufferNormal);
+    fill(t.RTGlow, [](int x, int) { return Rgba{x == 3 ? 0.25f : 0.0f, 0.0f, 0.0f, 0.0f}; });
+    std::vector<uint8_t> occlusion(size_t(viewWidth) * viewHeight);
+    for (int y = 0; y < viewHeight; ++y)
+        for (int x = 0; x < viewWidth; ++x)
+            occlusion[size_t(y) * viewWidth + x] = gbufferOcclusion(x, y);
+    context()->UpdateSubresource(t.RTAO->getResource(), 0, nullptr, occlusion.data(), viewWidth, 0);
+    const float lights[4] = {0.25f, 0.125f, 0.5f, 0.0f};
+    context()->ClearUnorderedAccessViewFloat(t.LightsResult->getUAV(), lights);
+    context()->ClearDepthStencilView(QNL::renderView->depthStencilView(), D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL,
+                                     0.5f, 0);
+
+    struct Variant {
+        uint8_t ssao, omni;
+    };
+    for (const Variant v : {Variant{1, 1}, Variant{0, 0}, Variant{1, 0}}) {
+        SCOPED_TRACE(testing::Message() << "ssao " << int(v.ssao) << " omni " << int(v.omni));
+        QNL::ssaoEnabled = v.ssao;
+        QNL::pointLightsEnabled = v.omni;
+        QNL::sunParams.sunDir = D3DXVECTOR4(0.3f, -0.8f, 0.5f, 0.0f);
+        QNL::sunParams.sunColor = D3DXVECTOR4(1.2f, 1.0f, 0.8f, 1.0f);
+        QNL::sunParams.ambientColor = D3DXVECTOR4(0.2f, 0.25f, 0.3f, 1.0f);
+        QNL::updateSunConstants(device());
+        QNL::renderSunLight();
+
+        const std::vector<Rgba> result = read(t.RTResult);
+        ASSERT_EQ(result.size(), size_t(viewWidth) * viewHeight);
+        const float length = std::sqrt(0.3f * 0.3f + 0.8f * 0.8f + 0.5f * 0.5f);
+        const float toSun[3] = {-0.3f / length, 0.8f / length, -0.5f / length};
+        size_t wrong = 0;
+        for (int y = 0; y < viewHeight; ++y)
+            for (int x = 0; x < viewWidth; ++x) {
+                const Rgba albedo = gbufferAlbedo(x, y), encoded = gbufferNormal(x, y);
+                float n[3];
+                for (int i = 0; i < 3; ++i)
+                    n[i] = roundedToHalf(encoded[i]) * 2.0f - 1.0f;
+                const float nLength = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                const float lit =
+                    std::max(0.0f, std::min(1.0f, (n[0] * toSun[0] + n[1] * toSun[1] + n[2] * toSun[2]) / nLength));
+                const float ao = v.ssao ? gbufferOcclusion(x, y) / 255.0f : 1.0f;
+                const float sun[3] = {1.2f, 1.0f, 0.8f}, ambient[3] = {0.2f, 0.25f, 0.3f};
+                for (int c = 0; c < 3; ++c) {
+                    const float light = ambient[c] * ao + sun[c] * lit + (v.omni ? lights[c] : 0.0f);
+                    const float glow = c == 0 && x == 3 ? 0.25f : 0.0f;
+                    const float expected = roundedToHalf(albedo[c]) * light + glow;
+                    const float got = result[size_t(y) * viewWidth + x][c];
+                    if (std::fabs(got - expected) > 2e-3f + 2e-3f * expected && wrong++ < 5)
+                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": " << got
+                                      << " expected " << expected;
+                }
+                EXPECT_EQ(result[size_t(y) * viewWidth + x][3], 1.0f);
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+TEST_F(PostChain, HdrStartsAtItsExposureAndAdaptsTowardsMidGrey) {
+    QNL::PostEffectHDR hdr;
+    ASSERT_TRUE(hdr.mergedHistogram());
+    const std::vector<float> merged = readFloats(hdr.mergedHistogram());
+    EXPECT_EQ(merged, std::vector<float>(64, 0.0f)); // created with its bins zeroed
+    const QNL::RefPtr<QNL::Texture>& source = QNL::renderTargets.RTAlbedo;
+    const QNL::RefPtr<QNL::Texture>& destination = QNL::renderTargets.RTResult;
+    const float grey = 0.1f;
+    fill(source, [grey](int, int) { return Rgba{grey, grey, grey, 1.0f}; });
+    const float initial = 1.0f - std::exp(-roundedToHalf(grey) * 3.0f);
+
+    std::vector<float> centre;
+    for (int frame = 1; frame <= 14; ++frame) {
+        hdr.apply(device(), source, destination);
+        EXPECT_EQ(hdr.exposureIndex(), frame % 2 == 1);
+        centre.push_back(read(destination)[size_t(viewHeight / 2) * viewWidth + viewWidth / 2][1]);
+    }
+    // Calls n uses the exposure written in call n - 2: the first three keep 3.0.
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_NEAR(centre[frame], initial, 2e-3f) << "frame " << frame + 1;
+    for (int frame = 3; frame < 14; ++frame)
+        EXPECT_GE(centre[frame], centre[frame - 1] - 1e-3f) << "frame " << frame + 1;
+    EXPECT_GT(centre[13], initial + 0.1f);
+    EXPECT_NEAR(centre[13], 0.5f, 0.08f);
+    const float exposure = readFloats(hdr.exposure(0))[0];
+    EXPECT_GT(exposure, 3.0f);
+    EXPECT_TRUE(std::isfinite(exposure));
+}
+
+TEST_F(PostChain, ANanExposureIsZeroedInsteadOfFeedingBack) {
+    QNL::PostEffectHDR hdr;
+    const float nan[2] = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
+    context()->UpdateSubresource(hdr.exposure(0)->get(), 0, nullptr, nan, 0, 0);
+    context()->UpdateSubresource(hdr.exposure(1)->get(), 0, nullptr, nan, 0, 0);
+    fill(QNL::renderTargets.RTAlbedo, [](int, int) { return Rgba{0.3f, 0.2f, 0.1f, 1.0f}; });
+    for (int frame = 0; frame < 3; ++frame)
+        hdr.apply(device(), QNL::renderTargets.RTAlbedo, QNL::renderTargets.RTResult);
+    for (int i = 0; i < 2; ++i) {
+        const float value = readFloats(hdr.exposure(i))[0];
+        EXPECT_FALSE(std::isnan(value)) << "exposure " << i;
+    }
+}
+
+TEST_F(PostChain, TheIdentityTableKeepsEveryPixelWithinOneStep) {
+    QNL::PostEffectColorGrading grading;
+    grading.commitLUT();
+    device()->setDefaultSamplers();
+    fill(QNL::renderTargets.RTAlbedo, [](int x, int y) {
+        return Rgba{float(x) / (viewWidth - 1), float(y) / (viewHeight - 1), float((x * 7 + y * 3) % 64) / 63.0f, 0.75f};
+    });
+    device()->unbindTextures();
+    grading.apply(device(), QNL::renderTargets.RTAlbedo, QNL::renderTargets.RTResult);
+    EXPECT_FALSE(grading.lutDirty());
+    const std::vector<Rgba> before = read(QNL::renderTargets.RTAlbedo), after = read(QNL::renderTargets.RTResult);
+    ASSERT_EQ(before.size(), after.size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        for (int c = 0; c < 4; ++c)
+            if (std::fabs(after[i][c] - before[i][c]) > 1.0f / 255.0f && wrong++ < 5)
+                ADD_FAILURE() << "texel " << i << " channel " << c << ": " << after[i][c] << " from " << before[i][c];
+    EXPECT_EQ(wrong, 0u);
+}
+
+// Unsigned small floats of R11G11B10: 5 exponent bits over 6 or 5 mantissa bits.
+float smallFloat(uint32_t bits, int mantissaBits) {
+    const uint32_t mantissa = bits & ((1u << mantissaBits) - 1), exponent = bits >> mantissaBits;
+    if (exponent == 0)
+        return std::ldexp(float(mantissa), -14 - mantissaBits);
+    return std::ldexp(float(mantissa | (1u << mantissaBits)), int(exponent) - 15 - mantissaBits);
+}
+
+TEST_F(PostChain, WithoutHighLightingTheLightsTargetIsCleared) {
+    const float lit[4] = {1.0f, 0.5f, 0.25f, 0.0f};
+    context()->ClearUnorderedAccessViewFloat(QNL::renderTargets.LightsResult->getUAV(), lit);
+    QNL::tiledLightingEnabled = false;
+    QNL::culledLights.assign(10, QNL::CullLight{{0, 0, 0}, 5.0f, {1, 1, 1}, 0});
+    QNL::cullTileLights();
+    const std::vector<Rgba> packed = readPacked(QNL::renderTargets.LightsResult);
+    ASSERT_EQ(packed.size(), size_t(viewWidth) * viewHeight);
+    for (const Rgba& texel : packed)
+        ASSERT_EQ(texel, (Rgba{0.0f, 0.0f, 0.0f, 1.0f}));
+}
+
+TEST_F(PostChain, OfThreeThousandLightsTheFirst2048AreUploadedAndCulledPerTile) {
+    QNL::loadTileLightShaders();
+    QNL::culledLights.clear();
+    for (uint32_t i = 0; i < 3000; ++i)
+        QNL::culledLights.push_back(
+            QNL::CullLight{{float(i), float(i) * 0.5f, -float(i)}, 1.0f + float(i % 7), {0.25f, 0.5f, float(i) / 4096.0f}, i});
+    context()->ClearDepthStencilView(QNL::renderView->depthStencilView(), D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL,
+                                     0.5f, 0);
+    QNL::cullTileLights();
+    EXPECT_EQ(QNL::lastLightCullConstants().lightCount, 2048u);
+    EXPECT_EQ(QNL::lastLightCullConstants().lightIntensity, 1.0f); // no game clock: night
+
+    const std::vector<std::array<float, 4>> texels = readLights();
+    ASSERT_EQ(texels.size(), 64u * 64u);
+    for (uint32_t light : {0u, 31u, 32u, 2047u}) {
+        SCOPED_TRACE(light);
+        const QNL::CullLight& c = QNL::culledLights[light];
+        EXPECT_EQ(texels[2 * light], (std::array<float, 4>{c.position[0], c.position[1], c.position[2], c.radius}));
+        EXPECT_EQ(texels[2 * light + 1], (std::array<float, 4>{c.colour[0], c.colour[1], c.colour[2], c.radius}));
+    }
+    // Light 32 starts the second row.
+    EXPECT_EQ(texels[64][0], 32.0f);
+
+    // One group per tile: every tile's depth range was written.
+    D3D11_TEXTURE2D_DESC tiles{};
+    QNL::renderTargets.DepthMinMax->getDesc(&tiles);
+    EXPECT_EQ(tiles.Width, 4u);
+    EXPECT_EQ(tiles.Height, 3u);
+    for (const Rgba& texel : readPacked(QNL::renderTargets.LightsResult))
+        ASSERT_TRUE(std::isfinite(texel[0]) && std::isfinite(texel[1]) && std::isfinite(texel[2]));
+}
+
+TEST(FxaaLevels, TheSettingGivesTheLevelAndOffIsZero) {
+    struct Case {
+        const char* type;
+        int32_t previous, level;
+    };
+    const Case cases[] = {{"Off", 5, 0}, {"Low", 0, 1}, {"medium_param", 0, 3}, {"High", 1, 5},
+                          {"Medium", 3, 3}, {"high", 1, 1}, {"", 5, 5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QNL::PostEffectFXAA::levelFor(c.type, c.previous), c.level) << c.type;
+    EXPECT_EQ(QNL::PostEffectFXAA::presetDefine(5), "#define FXAA_PRESET 5\n");
+    EXPECT_EQ(QNL::PostEffectFXAA::presetDefine(-1), "#define FXAA_PRESET 0\n");
+    EXPECT_EQ(QNL::PostEffectFXAA::presetDefine(6), "#define FXAA_PRESET 0\n");
+}
+
+TEST_F(PostChain, FxaaSoftensOnlyTheEdgeAndWritesItsFrameConstants) {
+    QNL::PostEffectFXAA fxaa;
+    // A staircase edge: the row decides where white starts.
+    auto stairs = [](int x, int y) {
+        return x < viewWidth / 2 + (y / 4) % 3 ? Rgba{0.0f, 0.0f, 0.0f, 1.0f} : Rgba{1.0f, 1.0f, 1.0f, 1.0f};
+    };
+    fill(QNL::renderTargets.RTResult, stairs);
+    fxaa.apply(device(), QNL::renderTargets.RTResult, QNL::renderTargets.RTAlbedo, 5);
+    EXPECT_EQ(fxaa.preset(), 5);
+    const std::vector<Rgba> result = read(QNL::renderTargets.RTAlbedo);
+    size_t softened = 0, wrong = 0;
+    for (int y = 0; y < viewHeight; ++y)
+        for (int x = 0; x < viewWidth; ++x) {
+            const Rgba was = stairs(x, y), got = result[size_t(y) * viewWidth + x];
+            const bool nearEdge = std::abs(x - viewWidth / 2) <= 4;
+            if (got[0] != was[0])
+                (nearEdge ? softened : wrong)++;
+            EXPECT_EQ(got[3], 1.0f);
+        }
+    EXPECT_GT(softened, 0u);
+    EXPECT_EQ(wrong, 0u);
+    const std::vector<float> constants = readFloats(fxaa.constantBuffer());
+    EXPECT_EQ(constants, (std::vector<float>{1.0f / viewWidth, 1.0f / viewHeight, 0.0f, 0.0f}));
+}
+
+TEST(DofLevels, TheSettingGivesTheLevelAndOffIsZero) {
+    struct Case {
+        const char* type;
+        int32_t previous, level;
+    };
+    const Case cases[] = {{"Off", 2, 0}, {"far_param", 0, 1}, {"near_far_param", 0, 2}, {"Far", 1, 1}, {"", 2, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QNL::PostEffectDOF::levelFor(c.type, c.previous), c.level) << c.type;
+}
+
+TEST_F(PostChain, DepthOfFieldKeepsWhatIsInFocusAndBlursWhatIsNot) {
+    QNL::PostEffectDOF dof;
+    auto checker = [](int x, int y) {
+        const float v = ((x / 2 + y / 2) % 2) ? 0.75f : 0.25f;
+        return Rgba{v, v * 0.5f, 1.0f - v, 1.0f};
+    };
+    fill(QNL::renderTargets.RTResult, checker);
+    context()->ClearDepthStencilView(QNL::renderView->depthStencilView(), D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL,
+                                     0.5f, 0);
+    const float focus = 1.0f / (0.5f * -1.999f + 2.0f); // the linear depth of the whole view
+    const QNL::RefPtr<QNL::Texture> depth = QNL::renderView->getDepthStencil();
+    dof.apply(device(), QNL::renderTargets.RTResult, depth, focus, QNL::renderTargets.RTAlbedo);
+    D3D11_TEXTURE2D_DESC half{};
+    dof.nearTexture()->getDesc(&half);
+    EXPECT_EQ(half.Width, UINT(viewWidth / 2));
+    EXPECT_EQ(half.Height, UINT(viewHeight / 2));
+    const std::vector<Rgba> sharp = read(QNL::renderTargets.RTAlbedo);
+    size_t changed = 0;
+    for (int y = 0; y < viewHeight; ++y)
+        for (int x = 0; x < viewWidth; ++x)
+            for (int c = 0; c < 4; ++c)
+                changed += std::fabs(sharp[size_t(y) * viewWidth + x][c] - checker(x, y)[c]) > 2e-3f;
+    EXPECT_EQ(changed, 0u);
+
+    dof.apply(device(), QNL::renderTargets.RTResult, depth, 200.0f, QNL::renderTargets.RTAlbedo);
+    const std::vector<Rgba> blurred = read(QNL::renderTargets.RTAlbedo);
+    changed = 0;
+    for (int y = 0; y < viewHeight; ++y)
+        for (int x = 0; x < viewWidth; ++x)
+            changed += std::fabs(blurred[size_t(y) * viewWidth + x][0] - checker(x, y)[0]) > 0.05f;
+    EXPECT_GT(changed, size_t(viewWidth * viewHeight / 2));
+}
+
+TEST(BloomDefines, TheParametersGoInFrontOfTheShadersInGeneralNotation) {
+    QNL::PostEffectBloom::Params p;
+    p.lowThreshold = 0.8f;
+    p.highThreshold = 1.5f;
+    p.weightSmall = 0.25f;
+    p.weightMedium = 0.5f;
+    p.weightLarge = 1.0f;
+    EXPECT_EQ(QNL::PostEffectBloom::defineText(p),
+              "#define BLOOM_LOW_THRESOLD 0.8\n#define BLOOM_HIGH_THRESOLD 1.5\n#define BLOOM_WEIGHT_SMALL 0.25\n"
+              "#define BLOOM_WEIGHT_MEDIUM 0.5\n#define BLOOM_WEIGHT_LARGE 1\n");
+    p.lowThreshold = 2000000.0f;
+    p.highThreshold = 0.000125f;
+    EXPECT_EQ(QNL::PostEffectBloom::defineText(p).substr(0, 70),
+              "#define BLOOM_LOW_THRESOLD 2e+06\n#define BLOOM_HIGH_THRESOLD 0.000125\n");
+}
+
+TEST_F(PostChain, BloomSpreadsABrightSpotAndKeepsTheDarkFarAway) {
+    QNL::PostEffectBloom bloom;
+    bloom.params.lowThreshold = 0.5f;
+    bloom.params.highThreshold = 1.5f;
+    auto spot = [](int x, int y) {
+        const bool bright = x >= 20 && x < 24 && y >= 20 && y < 24;
+        return bright ? Rgba{8.0f, 8.0f, 8.0f, 1.0f} : Rgba{0.0f, 0.0f, 0.0f, 1.0f};
+    };
+    fill(QNL::renderTargets.RTResult, spot);
+    device()->unbindTextures();
+    bloom.downsample(device(), QNL::renderTargets.RTResult);
+    const UINT sizes[4][2] = {{32, 24}, {16, 12}, {8, 6}, {4, 3}};
+    for (int i = 0; i < 4; ++i) {
+        D3D11_TEXTURE2D_DESC level{};
+        bloom.level(i)->getDesc(&level);
+        EXPECT_EQ(level.Width, sizes[i][0]);
+        EXPECT_EQ(level.Height, sizes[i][1]);
+    }
+    device()->unbindTextures();
+    device()->setRenderTarget(QNL::renderTargets.RTAlbedo);
+    bloom.combine(device(), QNL::renderTargets.RTResult);
+    device()->unbindRenderTargets();
+    const std::vector<Rgba> result = read(QNL::renderTargets.RTAlbedo);
+    const Rgba at = [&](int x, int y) { return result[size_t(y) * viewWidth + x]; }(21, 21);
+    EXPECT_GE(at[0], 8.0f);
+    EXPECT_GT(result[size_t(21) * viewWidth + 27][0], 0.01f); // the glow beside the spot
+    EXPECT_EQ(result[size_t(21) * viewWidth + 27][3], 1.0f);
+    for (int y = 0; y < viewHeight; ++y)
+        for (int x = 0; x < viewWidth; ++x)
+            ASSERT_GE(result[size_t(y) * viewWidth + x][0], spot(x, y)[0] - 1e-3f) << x << "," << y;
+}
+
+TEST_F(PostChain, AmbientOcclusionOfAFlatViewLeavesTheTargetUnoccludedAndTheContextAsItWas) {
+    QNL::AmbientOcclusionPass::shutdown();
+    EXPECT_EQ(QNL::AmbientOcclusionPass::render(graphics().getD3DDevice(), context(),
+                                                QNL::renderTargets.RTAO->getRenderTargetView()),
+              -1); // no depth input yet
+    ASSERT_EQ(QNL::AmbientOcclusionPass::setDepthTexture(
+                  graphics().getD3DDevice(),
+                  static_cast<ID3D11Texture2D*>(QNL::renderView->getDepthStencil()->getResource())),
+              0);
+    QNL::applySSAOType("Low");
+    QNL::AmbientOcclusionPass::setBlend(false);
+    context()->ClearDepthStencilView(QNL::renderView->depthStencilView(), D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL,
+                                     0.5f, 0);
+    ID3D11RenderTargetView* before = QNL::renderTargets.RTResult->getRenderTargetView();
+    context()->OMSetRenderTargets(1, &before, nullptr);
+    const D3D11_VIEWPORT small{1.0f, 2.0f, 8.0f, 4.0f, 0.0f, 1.0f};
+    context()->RSSetViewports(1, &small);
+    ASSERT_EQ(QNL::AmbientOcclusionPass::render(graphics().getD3DDevice(), context(),
+                                                QNL::renderTargets.RTAO->getRenderTargetView()),
+              0);
+    ID3D11RenderTargetView* after = nullptr;
+    context()->OMGetRenderTargets(1, &after, nullptr);
+    EXPECT_EQ(after, before);
+    if (after)
+        after->Release();
+    UINT viewports = 1;
+    D3D11_VIEWPORT restored{};
+    context()->RSGetViewports(&viewports, &restored);
+    EXPECT_EQ(restored.Width, 8.0f);
+    EXPECT_EQ(restored.TopLeftY, 2.0f);
+    QNL::renderSSAO(QNL::renderTargets.RTAO);
+    const QNL::AmbientOcclusionPass::Dispatches& d = QNL::AmbientOcclusionPass::lastDispatches();
+    EXPECT_EQ(d.aoWidth, UINT(viewWidth / 2));
+    EXPECT_EQ(d.rows[1], UINT(viewHeight / 2));
+
+    UINT width = 0;
+    const std::vector<uint8_t> occlusion = readBytes(QNL::renderTargets.RTAO->getResource(), 1, &width);
+    ASSERT_EQ(occlusion.size(), size_t(viewWidth) * viewHeight);
+    size_t occluded = 0;
+    for (uint8_t a : occlusion)
+        occluded += a < 250;
+    EXPECT_EQ(occluded, 0u);
+    QNL::AmbientOcclusionPass::shutdown();
+}
+
+TEST_F(PostChain, OverlaysTakePooledBuffersInStepsOf512AndDrawOnlyTheirMode) {
+    QNL::loadUIShaders();
+    ASSERT_TRUE(QNL::rendererResources.overlayVS && QNL::rendererResources.overlayPS);
+    const QNL::RefPtr<QNL::Texture> texture = QNL::getDefaultTexture();
+    std::vector<QNL::OverlayVertex> vertices(600, QNL::OverlayVertex{0, 0, 0, 0xFFFFFFFFu, 0, 0});
+    QNL::setOverlay("gridMap", vertices, texture, 1);
+    QNL::setOverlay("buildingPlace", std::vector<QNL::OverlayVertex>(6, vertices[0]), texture, 1);
+    QNL::setOverlay("terrSlope", std::vector<QNL::OverlayVertex>(3, vertices[0]), texture, 3);
+    QNL::removeOverlay("unknown");
+    ASSERT_EQ(QNL::overlays.size(), 3u);
+    EXPECT_EQ(QNL::overlays["gridMap"].vertexCount, 600u);
+    // Room for the next multiple of 512 vertices (the pool may add its own margin).
+    EXPECT_GE(QNL::overlays["gridMap"].vertices->byteWidth(), 1024u * 24u);
+    EXPECT_LT(QNL::overlays["gridMap"].vertices->byteWidth(), 1536u * 24u);
+    EXPECT_GE(QNL::overlays["buildingPlace"].vertices->byteWidth(), 512u * 24u);
+    EXPECT_LT(QNL::overlays["buildingPlace"].vertices->byteWidth(), 1024u * 24u);
+
+    device()->setRenderTarget(QNL::renderTargets.RTResult);
+    device()->resetDrawCalls();
+    QNL::drawOverlays(1);
+    EXPECT_EQ(device()->getDrawCalls(), 2);
+    device()->resetDrawCalls();
+    QNL::drawOverlays(2);
+    EXPECT_EQ(device()->getDrawCalls(), 0);
+
+    QNL::setOverlay("gridMap", {}, texture, 1);
+    QNL::removeOverlay("buildingPlace");
+    QNL::removeOverlay("terrSlope");
+    EXPECT_TRUE(QNL::overlays.empty());
+}
+
+} // namespace postchain

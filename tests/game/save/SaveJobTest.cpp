@@ -1,0 +1,316 @@
+// A save of the running map through the real save writer: the blocks in key order, the end
+// key, the file, the errors reported to the player while the game goes on, and the
+// requests that the map accepts or refuses.
+#include "game/app/Brackenmoor.h"
+#include "game/frame/Coroutines.h"
+#include "game/frame/GameFlow.h"
+#include "game/frame/PendingMessage.h"
+#include "game/map/GameMap.h"
+#include "game/save/AsyncSave.h"
+#include "game/save/FileSaveHeader.h"
+#include "game/save/LevelInfoReader.h"
+#include "game/save/ShareDataServer.h"
+#include "game/world/Game.h"
+#include "game/world/GameTime.h"
+
+#include "tests/support/LogMessages.h"
+
+#include <engine/core/Log.h>
+#include <plat/testing/Isolation.h>
+#include <plat/text.h>
+#include <plat/win.h>
+
+#include <pugixml.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace QNL;
+
+namespace {
+
+// A 16-cell land with the user maps named, the save writer beside the working folder.
+class SaveJobTest : public testing::Test {
+protected:
+    void SetUp() override {
+        openLogFile();
+        stateBefore = getGameState();
+        timeBefore = GameTime::getInstance()->time;
+        const fs::path program = fs::path(plat::testing::executableFolder()) / "BrackenmoorSaver";
+        ASSERT_TRUE(fs::exists(program)) << program;
+        fs::create_symlink(program, "BrackenmoorSaver");
+        fs::create_directory("save");
+        GameMap::getInstance()->createLandscape(16, 0, 0);
+    }
+    void TearDown() override {
+        GameMap::getInstance()->releaseMap();
+        GameMap::getInstance()->releaseLandscape();
+        runCoroutines();
+        clearCoroutines();
+        showDialogOKSilently();
+        setGameState(stateBefore);
+        Game::instance().getGameInfo().setStartGameInfo(StartGameInfo());
+        GameTime::getInstance()->time = timeBefore;
+    }
+    int stateBefore = 0;
+    uint64_t timeBefore = 0;
+    static void runCoroutines() { updateCoroutines(); }
+    static void showDialogOKSilently() {
+        auto presenter = dialogOKPresenter;
+        dialogOKPresenter = nullptr;
+        showDialogOK();
+        dialogOKPresenter = presenter;
+    }
+    // The messages from the first "share " line on.
+    static std::vector<std::string> transferLines() {
+        std::vector<std::string> lines;
+        for (const std::string& m : testsupport::logMessages())
+            if (m.rfind("share ", 0) == 0 || m == "shared success" || m == "SET KEY END" ||
+                m.rfind("ERROR! Can't save", 0) == 0)
+                lines.push_back(m);
+        return lines;
+    }
+};
+
+TEST_F(SaveJobTest, blocksGoInKeyOrderAndTheWriterWritesTheFile) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> maps;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"slot1", {"zeta", "alpha", "ore_deposits"}, "save/slot1.lvl"},
+        // A blank in the name reaches the writer whole.
+        {"my city", {}, "save/my city.lvl"},
+    };
+    for (const Case& c : cases) {
+        openLogFile();
+        for (const std::string& map : c.maps)
+            ASSERT_NE(GameMap::getInstance()->createUserMap(map), nullptr);
+        StartGameInfo start;
+        start.cityName = "Ashby Vale";
+        start.difficult = 2;
+        Game::instance().getGameInfo().setStartGameInfo(start);
+        GameTime::getInstance()->time = 4321000;
+        {
+            // The channel closes with the job.
+            AsyncSave job(c.name);
+            EXPECT_TRUE(job.succeeded()) << c.name;
+            job.execute();
+        }
+        std::vector<std::string> keys;
+        for (const std::string& line : transferLines())
+            if (line.rfind("share ", 0) == 0)
+                keys.push_back(line.substr(line.rfind('[') + 1));
+        std::vector<std::string> expected = {"1]", "2]", "3]", "4]", "5]", "6]", "7]", "8]"};
+        for (size_t i = 0; i < c.maps.size(); ++i)
+            expected.push_back(std::to_string(9 + i) + "]");
+        expected.push_back("105]");
+        EXPECT_EQ(keys, expected) << c.name;
+        const std::vector<std::string> lines = transferLines();
+        ASSERT_EQ(lines.size(), 2 * expected.size() + 1) << c.name;
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(lines[2 * i + 1], "shared success") << i;
+        EXPECT_EQ(lines.back(), "SET KEY END");
+        EXPECT_TRUE(testsupport::logHas("share HEIGHTS [1024], key [7]") ||
+                    testsupport::logHas("share HEIGHTS [1156], key [7]"));
+        if (!c.maps.empty())
+            EXPECT_TRUE(testsupport::logHas("share USER MAP0 [256], key [9]"));
+        ASSERT_TRUE(fs::exists(c.file)) << c.file;
+        std::ifstream in(c.file, std::ios::binary);
+        FileSaveHeader header{};
+        header.init();
+        EXPECT_TRUE(header.read(in)) << c.file;
+        // The level list reads the information and the preview back from the file.
+        LevelInfoReader reader;
+        uint8_t* picture = nullptr;
+        for (int read = 0; read < 2; ++read) {
+            ASSERT_TRUE(reader.loadFileLevelInfo(plat::base::utf8ToWide(c.file), &picture)) << c.file;
+            ASSERT_NE(picture, nullptr);
+        }
+        const pugi::xml_node info = reader.doc.child("info");
+        EXPECT_EQ(info.attribute("previewW").as_int(), 412);
+        EXPECT_EQ(info.attribute("previewH").as_int(), 319);
+        // The info element's attributes in their order, then the mod list.
+        std::vector<std::string> names;
+        for (const pugi::xml_attribute attribute : info.attributes())
+            names.push_back(attribute.name());
+        EXPECT_EQ(names, (std::vector<std::string>{"time", "game_type", "difficult", "city_name", "students",
+                                                   "childrens", "adults", "previewW", "previewH"}));
+        EXPECT_STREQ(info.attribute("city_name").value(), "Ashby Vale");
+        EXPECT_EQ(info.attribute("difficult").as_int(), 2);
+        EXPECT_EQ(info.attribute("time").as_ullong(), 4321000ull);
+        EXPECT_EQ(info.child("mod_info").attribute("n").as_int(), 0);
+        EXPECT_EQ(header.pictureSize, 525712u);
+        int opaque = 0;
+        for (uint32_t i = 3; i < header.pictureSize; i += 4)
+            opaque += picture[i] == 255;
+        EXPECT_EQ(opaque, 412 * 319);
+        delete[] picture;
+        // The save writer serves the file back: the level document as it was sent, the user
+        // maps side by side.
+        std::string levelSize;
+        for (const std::string& line : transferLines())
+            if (line.rfind("share LEVEL [", 0) == 0)
+                levelSize = line.substr(13, line.find(']') - 13);
+        {
+            ShareDataServer load;
+            ASSERT_TRUE(load.create()) << load.error;
+            ASSERT_TRUE(startSaverProcess(L"\"" + plat::base::utf8ToWide(c.file) + L"\""));
+            uint32_t version = 0;
+            uint32_t landSize = 0;
+            ASSERT_TRUE(load.waitLoadAnswer(version, landSize)) << c.file;
+            EXPECT_EQ(version, 10u);
+            EXPECT_EQ(landSize, 16u);
+            uint32_t size = 0;
+            ASSERT_NE(load.requestBlock(3, size), nullptr);
+            EXPECT_EQ(std::to_string(size), levelSize);
+            if (!c.maps.empty()) {
+                ASSERT_NE(load.requestBlock(9, size), nullptr);
+                EXPECT_EQ(size, 256u * c.maps.size());
+            }
+            load.endLoad();
+            killProcessByName(saverProgramName);
+        }
+        GameMap::getInstance()->releaseMap();
+    }
+}
+
+TEST_F(SaveJobTest, autosavesFillFiveRollingSlots) {
+    for (int save = 1; save <= 6; ++save) {
+        AsyncSave job("");
+        ASSERT_TRUE(job.succeeded()) << save;
+        job.execute();
+        for (int slot = 1; slot <= 5; ++slot)
+            EXPECT_EQ(fs::exists("save/autosave" + std::to_string(slot) + ".lvl"), slot <= save) << save;
+    }
+    EXPECT_FALSE(fs::exists("save/autosave6.lvl"));
+    // The sixth took the oldest slot.
+    EXPECT_GT(fs::last_write_time("save/autosave1.lvl"), fs::last_write_time("save/autosave5.lvl"));
+}
+
+TEST_F(SaveJobTest, theInfoAndLevelDocumentsAreUtf16WithTheirSections) {
+    pugi::xml_document info;
+    pugi::xml_document level;
+    GameMap::getInstance()->getLevelData(&level, &info);
+    const pugi::xml_node root = info.child("info");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root.attribute("previewW").as_int(), 412);
+    EXPECT_EQ(root.attribute("previewH").as_int(), 319);
+    std::vector<std::string> sections;
+    for (const pugi::xml_node node : level.children())
+        sections.push_back(node.name());
+    // Present even when empty, in this order; "main" ends with the land size and the uid.
+    EXPECT_EQ(sections, (std::vector<std::string>{"resourcesOut", "buildings", "construct_builder", "workers",
+                                                  "animals", "main", "abilities"}));
+    const pugi::xml_node main = level.child("main");
+    EXPECT_STREQ(main.last_attribute().name(), "master_uid");
+    EXPECT_STREQ(main.last_attribute().previous_attribute().name(), "land_size");
+    EXPECT_EQ(main.attribute("land_size").as_int(), 16);
+}
+
+TEST_F(SaveJobTest, failuresAreReportedWithTheirCodesAndTheGameGoesOn) {
+    // Without the writer the first answer is awaited a few seconds only, not the block time.
+    fs::remove("BrackenmoorSaver");
+    {
+        AsyncSave job("lost");
+        EXPECT_FALSE(job.succeeded());
+        job.execute();
+    }
+    // The channel is held: a second channel refuses, and the save reports code 21.
+    ShareDataServer other;
+    ASSERT_TRUE(other.create());
+    {
+        AsyncSave job("busy");
+        EXPECT_FALSE(job.succeeded());
+    }
+    std::vector<std::string> errors;
+    for (const std::string& line : transferLines())
+        if (line.rfind("ERROR! Can't save, error: ", 0) == 0)
+            errors.push_back(line.substr(26, line.find(", mem: ") - 26));
+    EXPECT_EQ(errors, (std::vector<std::string>{"23 3", "21 Function: Application process event already started"}));
+    runCoroutines();
+    // The first report is the one the player sees.
+    EXPECT_EQ(getPendingMessage().rfind("@save_error@ (code: 23 3, mem: ", 0), 0u) << getPendingMessage();
+    EXPECT_FALSE(fs::exists("save/lost.lvl"));
+}
+
+TEST_F(SaveJobTest, theMapTakesOneRequestInTheGameStateOnly) {
+    GameMap* map = GameMap::getInstance();
+    const int before = map->saveRequestCount();
+    setGameState(GAME_STATE_MENU);
+    map->saveLevel("menu", false);
+    EXPECT_EQ(map->saveRequestCount(), before);
+    setGameState(GAME_STATE_GAME);
+    map->saveLevel("first", false);
+    map->saveLevel("second", true);
+    EXPECT_EQ(map->saveRequestCount(), before + 1);
+    EXPECT_EQ(Game::instance().getGameInfo().getSaveName(), "first");
+    std::vector<std::string> lines;
+    for (const std::string& m : testsupport::logMessages())
+        if (m.rfind("START LEVEL SAVE", 0) == 0 || m.rfind("WARNING! Cant save", 0) == 0 ||
+            m.rfind("START TAKE PREVIEW", 0) == 0)
+            lines.push_back(m.substr(0, 26));
+    EXPECT_EQ(lines, (std::vector<std::string>{"START LEVEL SAVE (autosave", "WARNING! Cant save, wait a"}));
+    map->takePreview();
+    EXPECT_EQ(getGameState(), GAME_STATE_SAVE_REQUESTED);
+    EXPECT_TRUE(testsupport::logHas("START TAKE PREVIEW [412x319]"));
+    // The request is taken: the next preview finds none.
+    setGameState(GAME_STATE_GAME);
+    map->takePreview();
+    EXPECT_EQ(getGameState(), GAME_STATE_GAME);
+}
+
+TEST(LevelInfoReader, filesThatAreNotUsableSavesAreRefused) {
+    LevelInfoReader reader;
+    uint8_t* picture = nullptr;
+    EXPECT_FALSE(reader.loadFileLevelInfo(L"save//missing.lvl", &picture));
+    EXPECT_EQ(picture, nullptr);
+    // A header of version 3, and a usable header whose INFO block is not XML.
+    FileSaveHeader header{};
+    header.init();
+    const std::string garbage(64, 'x');
+    header.pictureOffset = FileSaveHeader::size;
+    header.pictureSize = 8;
+    header.infoOffset = FileSaveHeader::size + 8;
+    header.infoSize = static_cast<uint32_t>(garbage.size());
+    for (uint32_t version : {3u, 10u}) {
+        header.version = version;
+        std::ofstream("bad.lvl", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(&header), sizeof header)
+            .write("abcdefgh", 8)
+            .write(garbage.data(), garbage.size());
+        EXPECT_FALSE(reader.loadFileLevelInfo(L"bad.lvl", nullptr)) << version;
+    }
+    // The picture is read even so, made opaque.
+    EXPECT_FALSE(reader.loadFileLevelInfo(L"bad.lvl", &picture));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(picture), 8), std::string("abc\xff" "efg\xff"));
+    delete[] picture;
+}
+
+TEST(SaverParameters, aNameReachesTheWriterWhole) {
+    const struct {
+        const char* name;
+        std::wstring first;
+    } cases[] = {
+        {"slot", L"-slot"}, {"", L"-"}, {"my city", L"-my city"}, {"a \"b\" \\", L"-a \"b\" \\"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring line = saverSaveParameters(c.name, 256, 3);
+        int count = 0;
+        LPWSTR* args = CommandLineToArgvW((L"BrackenmoorSaver " + line).c_str(), &count);
+        ASSERT_EQ(count, 4) << c.name;
+        EXPECT_EQ(std::wstring(args[1]), c.first) << c.name;
+        EXPECT_EQ(std::wstring(args[2]), L"256");
+        EXPECT_EQ(std::wstring(args[3]), L"3");
+        LocalFree(args);
+    }
+}
+
+} // namespace

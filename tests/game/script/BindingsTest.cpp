@@ -1,0 +1,280 @@
+#include "GameLuaTestSupport.h"
+
+#include <game/buildings/Building.h>
+#include <game/frame/EventSystem.h>
+#include <game/world/ResourceStorage.h>
+
+#include <gtest/gtest.h>
+#include <tolua++.h>
+
+#include <cstdio>
+
+using namespace QNL;
+
+namespace {
+
+class PlainStorage : public ResourceStorage {
+public:
+    // The base gives an object made with id 0 a fresh id; this one keeps 0.
+    explicit PlainStorage(ObjectUID id) : ResourceStorage(id, "PlainStorage") { uid = id; }
+};
+
+class BindingsTest : public ::testing::Test {
+protected:
+    BindingsTest() {
+        test::writeFile("scripts/main.lua", "PlainStorage = regMeta('PlainStorage', ResourceStorage) "
+                                            "Probe = regMeta('Probe', TaskScript) function Probe:onDestroy() end "
+                                            "function v2s(v) return v.x .. ',' .. v.y end "
+                                            "function v3s(v) return v.x .. ',' .. v.y .. ',' .. v.z end "
+                                            "function err(f, ...) local ok, m = pcall(f, ...) "
+                                            "  if ok then return 'ok' end return m end");
+        GameLuaMachine::processorCountOverride = 1;
+        test::startSession(machine());
+    }
+    ~BindingsTest() override {
+        GameLuaMachine::destroyInstance();
+        EventSystem::destroyInstance();
+    }
+    GameLuaMachine& machine() { return *GameLuaMachine::getInstance(); }
+    lua_State* state() { return machine().getMainState(); }
+    // The chunk's results through tostring, joined by "|".
+    std::string eval(const std::string& chunk) {
+        lua_State* L = state();
+        machine().doString("local r = {" + chunk +
+                           "} local t = {} for i = 1, table.maxn(r) do t[i] = tostring(r[i]) end "
+                           "result = table.concat(t, '|')");
+        lua_getglobal(L, "result");
+        const char* s = lua_tostring(L, -1);
+        std::string text = s ? s : "?";
+        lua_settop(L, 0);
+        return text;
+    }
+    // The error message of the chunk run as a function body, "ok" when it runs through.
+    std::string error(const std::string& body) { return eval("err(function() " + body + " end)"); }
+    void setGlobal(const char* name, void* object, const char* type) {
+        tolua_pushusertype(state(), object, type);
+        lua_setglobal(state(), name);
+    }
+};
+
+std::string argumentError(const std::string& function, int position, const std::string& given,
+                          const std::string& expected) {
+    return "error in function '" + function + "'.\n     argument #" + std::to_string(position) + " is '" + given +
+           "'; '" + expected + "' expected.\n";
+}
+
+} // namespace
+
+TEST_F(BindingsTest, VectorsComputeComponentWiseThroughTheOperators) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"v2s(D3DXVECTOR2(1, 2) + D3DXVECTOR2(3, 4))", "4,6"},
+        {"v2s(D3DXVECTOR2(1, 2) - D3DXVECTOR2(3, 5))", "-2,-3"},
+        {"v2s(D3DXVECTOR2(1, 2) * 2)", "2,4"},
+        {"v2s(D3DXVECTOR2(1, 3) / 2)", "0.5,1.5"},
+        {"v3s(D3DXVECTOR3(1, 2, 3) + D3DXVECTOR3(1, 1, 1))", "2,3,4"},
+        {"v3s(D3DXVECTOR3(2, 4, 6) / 2)", "1,2,3"},
+        {"local v = D3DXVECTOR4(1, 2, 3, 4) * 3 return v.x, v.y, v.z, v.w", "3|6|9|12"},
+        {"local v = D3DXVECTOR2:new(5, 6) tolua.takeownership(v) return v2s(v)", "5,6"},
+        {"v2s(D3DXVECTOR2:new_local(7, 8))", "7,8"},
+        {"local v = D3DXVECTOR2(1, 2) v.x = '3' v.y = 4.5 return v2s(v)", "3,4.5"},
+        {"tolua.type(D3DXVECTOR3(0, 0, 0) - D3DXVECTOR3(1, 1, 1))", "D3DXVECTOR3"},
+    };
+    // Division multiplies by the reciprocal: 5 / 3 is 5 * (1 / 3) in single precision.
+    const float third = 1.0f / 3.0f;
+    char quotient[32];
+    std::snprintf(quotient, sizeof quotient, "%.14g", static_cast<double>(5.0f * third));
+    EXPECT_EQ(eval("(D3DXVECTOR2(5, 1) / 3).x, (D3DXVECTOR3(5, 1, 1) / 3).x, (D3DXVECTOR4(5, 1, 1, 1) / 3).x"),
+              std::string(quotient) + "|" + quotient + "|" + quotient);
+    for (const auto& [chunk, expected] : cases) {
+        SCOPED_TRACE(chunk);
+        const std::string text = chunk;
+        EXPECT_EQ(eval(text.rfind("local", 0) == 0 ? "(function() " + text + " end)()" : text), expected);
+    }
+}
+
+TEST_F(BindingsTest, VectorMisuseRaisesTheGeneratedMessages) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"return 2 * D3DXVECTOR2(1, 2)", "Attempt to perform operation on an invalid operand"},
+        {"return D3DXVECTOR2(1, 2) + nil", argumentError(".add", 2, "nil", "value")},
+        {"return D3DXVECTOR2(1, 2) + D3DXVECTOR3(1, 2, 3)", argumentError(".add", 2, "D3DXVECTOR3", "const D3DXVECTOR2")},
+        {"return D3DXVECTOR2.new(1, 2)", argumentError("new", 1, "number", "D3DXVECTOR2")},
+        {"return D3DXVECTOR2(1)", argumentError("new", 3, "[no object]", "number")},
+        {"return D3DXVECTOR2(1, 2, 3)", argumentError("new", 4, "number", "[no object]")},
+        {"return D3DXVECTOR2(1, 'a')", argumentError("new", 3, "string", "number")},
+        {"local v = D3DXVECTOR2(1, 2) v.x = {}",
+         "invalid type in variable assignment.\n     value is 'table'; 'number' expected.\n"},
+    };
+    for (const auto& [chunk, expected] : cases) {
+        SCOPED_TRACE(chunk);
+        const std::string message = error(chunk);
+        EXPECT_NE(message.find(expected), std::string::npos) << message;
+    }
+}
+
+// One rule for the end of the argument list: a function taking exactly one Lua argument (a
+// method taking only its object, a global function of one argument) ignores what follows;
+// every other function, a global one without arguments included, refuses extra arguments.
+TEST_F(BindingsTest, OnlyFunctionsOfOneLuaArgumentIgnoreExtraArguments) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"return getGame(1)", argumentError("getGame", 1, "number", "[no object]")},
+        {"return getGame()", "ok"},
+        {"return getGame():getGameMode(1, 2)", "ok"},
+        {"return Vec2Len(D3DXVECTOR2(3, 4), 'more')", "ok"},
+        {"return temperatureConversion('12', 1)", "ok"},
+        {"return isLanding(1, 2, 3)", argumentError("isLanding", 3, "number", "[no object]")},
+        {"return isLanding(nil, 2)", argumentError("isLanding", 1, "nil", "number")},
+        {"return getGame().getGameMode(nil)", "invalid 'self' in function 'getGameMode'"},
+        {"return getGame().getGameMode(D3DXVECTOR2(1, 2))", argumentError("getGameMode", 1, "D3DXVECTOR2", "const Game")},
+    };
+    for (const auto& [chunk, expected] : cases) {
+        SCOPED_TRACE(chunk);
+        const std::string message = error(chunk);
+        if (expected == "ok")
+            EXPECT_EQ(message, "ok");
+        else
+            EXPECT_NE(message.find(expected), std::string::npos) << message;
+    }
+    EXPECT_EQ(eval("Vec2Len(D3DXVECTOR2(3, 4), 'more')"), "5");
+    EXPECT_EQ(eval("temperatureConversion('12')"), "12");
+    // Text arguments: nil reads as the empty text, a number as its decimal text.
+    EXPECT_EQ(eval("hidePath(nil), hidePath(12), hidePath('x', 'ignored')"), "|12|x");
+}
+
+TEST_F(BindingsTest, ObjectIdsCrossAsNumbersWithNilForNone) {
+    PlainStorage none(0);
+    PlainStorage seven(7);
+    setGlobal("none", &none, "ResourceStorage");
+    setGlobal("seven", &seven, "ResourceStorage");
+    EXPECT_EQ(eval("none:getUID(), seven:getUID(), seven:getUID('extra')"), "nil|7|7");
+    EXPECT_EQ(eval("type(ObjectUID), ObjectUID.new == nil"), "table|true");
+
+    EventSystem::getInstance()->takeAll();
+    eval("addEventUID(5, nil), addEventUID(6, 9), addEventUID(7, 'seen', 3), addEventUID(8, 'none', nil)");
+    const auto events = EventSystem::getInstance()->takeAll();
+    ASSERT_EQ(events.size(), 4u);
+    const std::tuple<int, const char*, uint32_t> expected[] = {{5, "0", 0}, {6, "9", 9}, {7, "seen", 3}, {8, "none", 0}};
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].id, std::get<0>(expected[i]));
+        EXPECT_EQ(events[i].text, std::get<1>(expected[i]));
+        EXPECT_EQ(events[i].data, std::get<2>(expected[i]));
+    }
+    EXPECT_EQ(eval("addEventUID(5, 'text', 1)"), "text");
+    EXPECT_NE(error("addEventUID(5, 'text')").find(argumentError("addEventUID", 3, "[no object]", "number")),
+              std::string::npos);
+    EXPECT_NE(error("addEventUID(5, 'x', 'y')").find(argumentError("addEventUID", 3, "string", "number")),
+              std::string::npos);
+}
+
+TEST_F(BindingsTest, APushedObjectKeepsOneUserdataAndIsMadeAgainAfterCollection) {
+    PlainStorage storage(12);
+    setGlobal("a", &storage, "ResourceStorage");
+    setGlobal("b", &storage, "ResourceStorage");
+    EXPECT_EQ(eval("rawequal(a, b)"), "true");
+    // Pushed under a derived name, the cached userdata takes that class.
+    setGlobal("c", &storage, "GameObject");
+    EXPECT_EQ(eval("rawequal(a, c), tolua.type(a)"), "true|GameObject");
+    // A value native code owns, once its userdata is collected, gets a new one on the next push.
+    D3DXVECTOR2 point(3.0f, 4.0f);
+    setGlobal("p", &point, "D3DXVECTOR2");
+    eval("(function() weak = setmetatable({p}, {__mode = 'v'}) p = nil "
+         "collectgarbage('collect') collectgarbage('collect') end)()");
+    EXPECT_EQ(eval("weak[1] == nil"), "true");
+    setGlobal("p", &point, "D3DXVECTOR2");
+    EXPECT_EQ(eval("v2s(p), tolua.type(p)"), "3,4|D3DXVECTOR2");
+    eval("(function() a, b, c, p, weak = nil, nil, nil, nil, nil end)()");
+    EXPECT_EQ(point.x, 3.0f);
+}
+
+TEST_F(BindingsTest, StorageFunctionsReturnTablesAndReferenceValues) {
+    PlainStorage storage(3);
+    setGlobal("s", &storage, "ResourceStorage");
+    EXPECT_EQ(eval("s:getResourceCount('wood')"), "0|wood");
+    EXPECT_EQ(eval("s:getFoodAndWarm(5, 6)"), "0|0");
+    EXPECT_EQ(eval("type(s:getResources()), next(s:getResources()) == nil"), "table|true");
+    EXPECT_EQ(eval("s:appendPickReservation('wood', 4)"), "wood");
+    EXPECT_EQ(eval("s:getPickReservation('wood')"), "4|wood");
+    EXPECT_EQ(eval("s:appendPickReservation('wood', -3), s:getPickReservation('wood')"), "wood|1|wood");
+    EXPECT_EQ(eval("s:getPickReservationResources().wood, s:havePickReservationResources()"), "1|true");
+    EXPECT_EQ(eval("s:havePutReservationResources()"), "false");
+    EXPECT_NE(error("s:canDeposit({wood = 1})").find(argumentError("canDeposit", 2, "table",
+                                                                     "const std::map<std::string,uint32_t>")),
+              std::string::npos);
+    EXPECT_NE(error("s:setPos()").find(argumentError("setPos", 2, "[no object]", "const D3DXVECTOR2")),
+              std::string::npos);
+    storage.setCapacity(0);
+    EXPECT_EQ(eval("(function() s:setCapacity(40) return s:getCapacity() end)()"), "40");
+    lua_pushnil(state());
+    lua_setglobal(state(), "s");
+}
+
+TEST_F(BindingsTest, TheGuiModuleAndTheEmptyClassesExist) {
+    EXPECT_EQ(eval("type(GUI), type(GUI.Manager), type(GUI.Window), type(Worker)"), "table|table|table|table");
+    EXPECT_EQ(eval("GUI.Manager.get, Worker.get, type(GUI.Window.get), type(GUI.Window.getMain)"),
+              "nil|nil|function|function");
+    EXPECT_NE(error("GUI.Window.getWindow(nil)").find("invalid 'self' in function 'getWindow'"), std::string::npos);
+    EXPECT_NE(error("GUI.Window.get(nil, 'x')").find("invalid 'self' in function 'get'"), std::string::npos);
+    EXPECT_NE(error("GUI.Window.get(D3DXVECTOR2(1, 2), 'x')").find(argumentError("get", 1, "D3DXVECTOR2", "GUI::Window")),
+              std::string::npos);
+    EXPECT_EQ(eval("WindowGame.getObjectUID ~= nil, WindowManager.isMouseClickValid ~= nil"), "true|true");
+}
+
+TEST_F(BindingsTest, ConstantsHaveTheirValues) {
+    const std::pair<const char*, int> cases[] = {
+        {"ANIMAL_MOVE_FULL", 2},         {"TERRAMORPHING_FLATTEN_GROUND", 4},
+        {"TERRAMORPHING_BRUSH_ALIGN", 0}, {"GAME_MODE_SCRIPT", 2},
+        {"EXTRACT_CLAY", 3},             {"INDOOR_NEUTRALLY", 2},
+        {"CASTLE_WALL", 2},              {"HarborExpedition", 8},
+        {"Pavement", 18},                {"BUILDING_FLAG_HARBOR", 4},
+        {"CAMERA_IGNORE_ACTION", 8},     {"DIFFICULT_HARD", 2},
+        {"TECHNOLOGY_BONUS_COUNT", 6},   {"TRANSPORT_WAY_MATERIAL", 3},
+        {"HEIGHTMAP_FORMAT_COUNT", 4},   {"HIT_WATER", 4},
+        {"ADULT", 2},                    {"PAVEMENT_STAIRS", 1},
+        {"GAMETYPE_TUTORIAL", 1},        {"MOUNTAINS_LARGE", 2},
+        {"CLIMAT_COLD", 1},              {"LOG_COLOR_NOTIFY", 3},
+        {"LOG_INFO", 1},                 {"LOG_DEBUG", 32},
+    };
+    for (const auto& [name, value] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(eval(name), std::to_string(value));
+    }
+}
+
+// Mistakes a script makes raise Lua errors, which reach the log through the host; the
+// program goes on.
+TEST_F(BindingsTest, ScriptMistakesRaiseLuaErrorsInsteadOfStopping) {
+    Building building;
+    setGlobal("field", &building, "Building");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Vec3Normalize(D3DXVECTOR3(0, 0, 0))", "ERROR! Vec3Normalize use with null vector"},
+        {"getAbsPath('nothing.here', 'nowhere')", "file not found: nothing.here"},
+        {"loadSchemeFile('nothing.scheme', 'nowhere')", "file not found: nothing.scheme"},
+        {"loadImagesetFile('nothing.imageset', 'nowhere')", "file not found: nothing.imageset"},
+        {"getPlantCfg('no such plant')", "plant not found [no such plant]"},
+        {"getTechnologyCfg(getTechnologyName(0)):getBonus(6)", "Error! Bad technology number"},
+        {"getTechnologyCfg(getTechnologyName(0)):getBonus(-1)", "Error! Bad technology number"},
+        {"field:GetPlantCell(0)", "Error! Byuding have not cell with index: 0"},
+    };
+    for (const auto& [chunk, expected] : cases) {
+        SCOPED_TRACE(chunk);
+        const std::string message = error(std::string("return ") + chunk);
+        EXPECT_NE(message.find(expected), std::string::npos) << message;
+    }
+    EXPECT_EQ(eval("Vec3Len(Vec3Normalize(D3DXVECTOR3(0, 3, 4)))"), "1");
+    EXPECT_EQ(eval("type(getTechnologyCfg(getTechnologyName(0)):getBonus(5))"), "number");
+    EXPECT_EQ(eval("getAbsPath('main.lua', 'scripts')"), "scripts/main.lua");
+    lua_pushnil(state());
+    lua_setglobal(state(), "field");
+}
+
+TEST_F(BindingsTest, ScriptTasksAreBuiltInPoolCellsAndTellTheirOwner) {
+    EXPECT_EQ(eval("(function() local t, name = TaskScript:new(nil, 'Probe') "
+                   "local owner, class = t:getOwner(), tolua.type(t) t:delete() return owner == nil, class, name end)()"),
+              "true|Probe|Probe");
+    // A collected task of a script class no script keeps goes back to the pool through the
+    // collector of TaskScript, once.
+    eval("(function() TaskScript(nil, 'Probe') TaskScript:new_local(nil, 'Probe') collectgarbage('collect') end)()");
+    EXPECT_NE(error("return TaskScript:new(nil)").find(argumentError("new", 3, "[no object]", "string")),
+              std::string::npos);
+    EXPECT_NE(error("return AiTask.getOwner(nil)").find("invalid 'self' in function 'getOwner'"), std::string::npos);
+    EXPECT_EQ(eval("type(Animal:getLuafuncNames()), #Animal:getLuafuncNames() > 0"), "table|true");
+}
