@@ -7,6 +7,7 @@
 #include <plat/testing/gfx.h>
 
 #include "platform/tests/support/ComRef.h"
+#include "platform/tests/support/CompileHlsl.h"
 #include "platform/tests/support/GfxDeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,6 @@ namespace tg = plat::testing::gfx;
 namespace {
 
 template <class T> using CsRef = testsupport::ComRef<T>;
-
-std::vector<uint8_t> computeTestCompile(const char* source, const char* profile) {
-    CsRef<ID3DBlob> code, messages;
-    const HRESULT hr = D3DCompile(source, std::strlen(source), "compute.hlsl", nullptr, nullptr, "main", profile, 0, 0,
-                                  code.out(), messages.out());
-    EXPECT_EQ(hr, S_OK) << (messages ? static_cast<const char*>(messages->GetBufferPointer()) : "");
-    if (FAILED(hr))
-        return {};
-    const auto* p = static_cast<const uint8_t*>(code->GetBufferPointer());
-    return std::vector<uint8_t>(p, p + code->GetBufferSize());
-}
 
 // Sums of 64 values per group through a tree in group-shared memory, and a 16-bin histogram
 // gathered per group in group-shared memory and added into a typed UAV atomically.
@@ -167,7 +157,7 @@ protected:
         }
     }
     void computeShader(const char* source, CsRef<ID3D11ComputeShader>& made) {
-        const std::vector<uint8_t> cs = computeTestCompile(source, "cs_5_0");
+        const std::vector<uint8_t> cs = testsupport::compileHlsl(source, "cs_5_0");
         ASSERT_FALSE(cs.empty());
         ASSERT_EQ(device->CreateComputeShader(cs.data(), cs.size(), nullptr, made.out()), S_OK);
     }
@@ -277,8 +267,8 @@ TEST_F(GfxGlCompute, HalfAndPackedFloatTargetsKeepWhatDrawsAndComputeWrite) {
     };
     // Above 1 and exactly representable in every format.
     const float drawn[4] = {1.5f, 0.25f, 3.0f, 0.5f}, written[4] = {6.0f, 0.125f, 0.75f, 2.0f};
-    std::vector<uint8_t> vsBytes = computeTestCompile(kComputeTestScreenVs, "vs_5_0"),
-                         psBytes = computeTestCompile(kComputeTestColourPs, "ps_5_0");
+    std::vector<uint8_t> vsBytes = testsupport::compileHlsl(kComputeTestScreenVs, "vs_5_0"),
+                         psBytes = testsupport::compileHlsl(kComputeTestColourPs, "ps_5_0");
     ASSERT_FALSE(vsBytes.empty() || psBytes.empty());
     CsRef<ID3D11VertexShader> vs;
     CsRef<ID3D11PixelShader> ps;

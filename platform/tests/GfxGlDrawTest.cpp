@@ -7,6 +7,7 @@
 #include <plat/testing/gfx.h>
 
 #include "platform/tests/support/ComRef.h"
+#include "platform/tests/support/CompileHlsl.h"
 #include "platform/tests/support/GfxDeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +24,6 @@ namespace tg = plat::testing::gfx;
 namespace {
 
 template <class T> using DrawRef = testsupport::ComRef<T>;
-
-// Compiled bytecode of an HLSL snippet; empty with a test failure when it does not compile.
-std::vector<uint8_t> drawTestCompile(const char* source, const char* profile) {
-    DrawRef<ID3DBlob> code, messages;
-    const HRESULT hr = D3DCompile(source, std::strlen(source), "draw.hlsl", nullptr, nullptr, "main", profile, 0, 0,
-                                  code.out(), messages.out());
-    EXPECT_EQ(hr, S_OK) << (messages ? static_cast<const char*>(messages->GetBufferPointer()) : "");
-    if (FAILED(hr))
-        return {};
-    const auto* p = static_cast<const uint8_t*>(code->GetBufferPointer());
-    return std::vector<uint8_t>(p, p + code->GetBufferSize());
-}
 
 const char* const kTriangleVs = R"(
 cbuffer Placement : register(b0) { float4 transform; };
@@ -90,8 +79,8 @@ protected:
     // Compiles both sources and makes their shaders; *vsBytes receives the vertex bytecode.
     void shaders(const char* vsSource, const char* psSource, DrawRef<ID3D11VertexShader>& vertexShader,
                  DrawRef<ID3D11PixelShader>& pixelShader, std::vector<uint8_t>* vsBytes = nullptr) {
-        const std::vector<uint8_t> vs = drawTestCompile(vsSource, "vs_5_0");
-        const std::vector<uint8_t> ps = drawTestCompile(psSource, "ps_5_0");
+        const std::vector<uint8_t> vs = testsupport::compileHlsl(vsSource, "vs_5_0");
+        const std::vector<uint8_t> ps = testsupport::compileHlsl(psSource, "ps_5_0");
         ASSERT_FALSE(vs.empty() || ps.empty());
         ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, vertexShader.out()), S_OK);
         ASSERT_EQ(device->CreatePixelShader(ps.data(), ps.size(), nullptr, pixelShader.out()), S_OK);
@@ -204,7 +193,7 @@ TEST_F(GfxGlDraw, TexturedTriangleMatchesTheExpectedImageExactly) {
 }
 
 TEST_F(GfxGlDraw, ComputeShaderWritesItsPatternAndTheCopyIsBusyUntilDone) {
-    const std::vector<uint8_t> cs = drawTestCompile(kPatternCs, "cs_5_0");
+    const std::vector<uint8_t> cs = testsupport::compileHlsl(kPatternCs, "cs_5_0");
     ASSERT_FALSE(cs.empty());
     DrawRef<ID3D11ComputeShader> shader;
     ASSERT_EQ(device->CreateComputeShader(cs.data(), cs.size(), nullptr, shader.out()), S_OK);

@@ -8,6 +8,7 @@
 #include <plat/testing/gfx.h>
 
 #include "platform/tests/support/ComRef.h"
+#include "platform/tests/support/CompileHlsl.h"
 #include "platform/tests/support/GfxDeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +25,6 @@ namespace tg = plat::testing::gfx;
 namespace {
 
 template <class T> using StageRef = testsupport::ComRef<T>;
-
-std::vector<uint8_t> stageCompile(const std::string& source, const char* profile) {
-    StageRef<ID3DBlob> code, messages;
-    const HRESULT hr = D3DCompile(source.data(), source.size(), "stages.hlsl", nullptr, nullptr, "main", profile, 0, 0,
-                                  code.out(), messages.out());
-    EXPECT_EQ(hr, S_OK) << profile << ": "
-                        << (messages ? static_cast<const char*>(messages->GetBufferPointer()) : "");
-    if (FAILED(hr))
-        return {};
-    const auto* p = static_cast<const uint8_t*>(code->GetBufferPointer());
-    return std::vector<uint8_t>(p, p + code->GetBufferSize());
-}
 
 class GfxGlStages : public testsupport::GfxDeviceFixture {
 protected:
@@ -127,8 +116,8 @@ float4 main(float4 pos : SV_Position, nointerpolation float2 value : TEXCOORD0) 
 } // namespace
 
 TEST_F(GfxGlStages, GeometryShaderBuildsCellsFromIndexedPointsAndIntegerAndHalfTextures) {
-    const std::vector<uint8_t> vs = stageCompile(kCellVs, "vs_5_0"), gs = stageCompile(kCellGs, "gs_5_0"),
-                               ps = stageCompile(kValuePs, "ps_5_0");
+    const std::vector<uint8_t> vs = testsupport::compileHlsl(kCellVs, "vs_5_0"), gs = testsupport::compileHlsl(kCellGs, "gs_5_0"),
+                               ps = testsupport::compileHlsl(kValuePs, "ps_5_0");
     ASSERT_FALSE(vs.empty() || gs.empty() || ps.empty());
     StageRef<ID3D11VertexShader> vertexShader;
     StageRef<ID3D11GeometryShader> geometryShader;
@@ -341,7 +330,7 @@ void main(uint3 id : SV_DispatchThreadID, uint3 group : SV_GroupID, uint index :
 } // namespace
 
 TEST_F(GfxGlStages, GroupSharedReductionGivesEachTilesLowestAndHighestValue) {
-    const std::vector<uint8_t> cs = stageCompile(kTileMinMaxCs, "cs_5_0");
+    const std::vector<uint8_t> cs = testsupport::compileHlsl(kTileMinMaxCs, "cs_5_0");
     ASSERT_FALSE(cs.empty());
     StageRef<ID3D11ComputeShader> shader;
     ASSERT_EQ(device->CreateComputeShader(cs.data(), cs.size(), nullptr, shader.out()), S_OK);
@@ -408,9 +397,9 @@ float stageSrgbToLinear(float c) {
 } // namespace
 
 TEST_F(GfxGlStages, TypelessTextureTakesUnormTargetAndUavViewsAndDecodesThroughItsSrgbView) {
-    const std::vector<uint8_t> vs = stageCompile(kStageScreenVs, "vs_5_0"),
-                               gradient = stageCompile(kStageGradientPs, "ps_5_0"),
-                               load = stageCompile(kStageLoadPs, "ps_5_0");
+    const std::vector<uint8_t> vs = testsupport::compileHlsl(kStageScreenVs, "vs_5_0"),
+                               gradient = testsupport::compileHlsl(kStageGradientPs, "ps_5_0"),
+                               load = testsupport::compileHlsl(kStageLoadPs, "ps_5_0");
     ASSERT_FALSE(vs.empty() || gradient.empty() || load.empty());
     StageRef<ID3D11VertexShader> vertexShader;
     StageRef<ID3D11PixelShader> gradientShader, loadShader;

@@ -9,6 +9,7 @@
 #include <plat/trace.h>
 
 #include "platform/tests/support/ComRef.h"
+#include "platform/tests/support/CompileHlsl.h"
 #include "platform/tests/support/GfxDeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,24 +30,6 @@ namespace {
 
 namespace pipe_tg = plat::testing::gfx;
 template <class T> using PipeRef = testsupport::ComRef<T>;
-
-std::vector<uint8_t> pipeCompile(const char* source, const char* profile) {
-    ID3DBlob* code = nullptr;
-    ID3DBlob* errors = nullptr;
-    HRESULT hr = D3DCompile(source, std::strlen(source), "pipeline.hlsl", nullptr, nullptr, "main", profile, 0, 0,
-                            &code, &errors);
-    std::string messages = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
-    if (errors)
-        errors->Release();
-    EXPECT_EQ(hr, S_OK) << messages;
-    std::vector<uint8_t> bytes;
-    if (code) {
-        const auto* p = static_cast<const uint8_t*>(code->GetBufferPointer());
-        bytes.assign(p, p + code->GetBufferSize());
-        code->Release();
-    }
-    return bytes;
-}
 
 const char* const kPipeVs = R"(
 struct In { float3 pos : POSITION; float4 shift : TEXCOORD1; };
@@ -237,8 +220,8 @@ Desc pipeEdited(Desc desc, Edit edit) {
 } // namespace
 
 TEST_F(GfxPipeline, InvalidCreatesAreRefusedWithInvalidArgAndOneJournalLine) {
-    const std::vector<uint8_t> vs = pipeCompile(kPipeVs, "vs_5_0");
-    const std::vector<uint8_t> ps = pipeCompile(kPipePs, "ps_5_0");
+    const std::vector<uint8_t> vs = testsupport::compileHlsl(kPipeVs, "vs_5_0");
+    const std::vector<uint8_t> ps = testsupport::compileHlsl(kPipePs, "ps_5_0");
     const uint8_t garbage[64] = {1, 2, 3, 4, 5, 6, 7, 8};
     const uint8_t pixels[64] = {};
     const D3D11_SUBRESOURCE_DATA tight3D{pixels, 8, 8}; // 2x2 RGBA8: 8-byte rows, slices need 16
@@ -558,7 +541,7 @@ ULONG pipeReferences(IUnknown* object) {
 } // namespace
 
 TEST_F(GfxPipeline, GetCallsHandOutReferencesAndOutputBindingUnbindsReadsEverywhere) {
-    const std::vector<uint8_t> vsCode = pipeCompile(kPipeVs, "vs_5_0");
+    const std::vector<uint8_t> vsCode = testsupport::compileHlsl(kPipeVs, "vs_5_0");
     PipeRef<ID3D11VertexShader> vs;
     ASSERT_EQ(device->CreateVertexShader(vsCode.data(), vsCode.size(), nullptr, vs.out()), S_OK);
     const D3D11_INPUT_ELEMENT_DESC elements[] = {
@@ -746,10 +729,10 @@ class GfxPipelineDraws : public GfxPipeline {
 protected:
     void SetUp() override {
         GfxPipeline::SetUp();
-        const std::vector<uint8_t> vs = pipeCompile(kPipeVs, "vs_5_0");
-        const std::vector<uint8_t> normalVs = pipeCompile(kPipeNormalVs, "vs_5_0");
-        const std::vector<uint8_t> ps = pipeCompile(kPipePs, "ps_5_0");
-        const std::vector<uint8_t> cs = pipeCompile(kPipeCs, "cs_5_0");
+        const std::vector<uint8_t> vs = testsupport::compileHlsl(kPipeVs, "vs_5_0");
+        const std::vector<uint8_t> normalVs = testsupport::compileHlsl(kPipeNormalVs, "vs_5_0");
+        const std::vector<uint8_t> ps = testsupport::compileHlsl(kPipePs, "ps_5_0");
+        const std::vector<uint8_t> cs = testsupport::compileHlsl(kPipeCs, "cs_5_0");
         ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, s.vs.out()), S_OK);
         ASSERT_EQ(device->CreateVertexShader(normalVs.data(), normalVs.size(), nullptr, s.normalVs.out()), S_OK);
         ASSERT_EQ(device->CreatePixelShader(ps.data(), ps.size(), nullptr, s.ps.out()), S_OK);

@@ -7,6 +7,7 @@
 #include <plat/win.h>
 
 #include "platform/tests/support/ComRef.h"
+#include "platform/tests/support/CompileHlsl.h"
 
 #include <gtest/gtest.h>
 
@@ -38,20 +39,6 @@ struct Made {
     unsigned seed;
     bool texture;
 };
-
-// Compiled bytecode of an HLSL snippet.
-std::vector<uint8_t> threadsCompile(const char* source, const char* profile) {
-    ID3DBlob* code = nullptr;
-    EXPECT_EQ(D3DCompile(source, std::strlen(source), "threads.hlsl", nullptr, nullptr, "main", profile, 0, 0, &code,
-                         nullptr),
-              S_OK);
-    if (!code)
-        return {};
-    const auto* p = static_cast<const uint8_t*>(code->GetBufferPointer());
-    std::vector<uint8_t> bytes(p, p + code->GetBufferSize());
-    code->Release();
-    return bytes;
-}
 
 const char* const kThreadsVs = R"(
 float4 main(uint id : SV_VertexID) : SV_Position {
@@ -99,8 +86,8 @@ TEST(GfxGlThreads, ResourcesMadeOnWorkersAreRealisedWithTheirBytes) {
     Ref<ID3D11RenderTargetView> backView;
     ASSERT_EQ(device->CreateRenderTargetView(backBuffer, nullptr, backView.out()), S_OK);
 
-    const std::vector<uint8_t> vs = threadsCompile(kThreadsVs, "vs_5_0");
-    const std::vector<uint8_t> ps = threadsCompile(kThreadsPs, "ps_5_0");
+    const std::vector<uint8_t> vs = testsupport::compileHlsl(kThreadsVs, "vs_5_0");
+    const std::vector<uint8_t> ps = testsupport::compileHlsl(kThreadsPs, "ps_5_0");
     Ref<ID3D11VertexShader> vertexShader;
     Ref<ID3D11PixelShader> pixelShader;
     ASSERT_EQ(device->CreateVertexShader(vs.data(), vs.size(), nullptr, vertexShader.out()), S_OK);
