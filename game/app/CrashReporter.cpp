@@ -297,7 +297,9 @@ bool onCrashDump(const wchar_t* dumpFolder, const wchar_t* dumpId, void*, plat::
     QLOG(0) << soundSourceCount.load() << " sound sources";
     SoundEngine::getInstance();
     QLOG(0) << playingSoundCount.load() << " sounds";
-    Graphics::getInstance()->PrintStatistics();
+    // A fault before the renderer exists must not make a device (and load its drivers) here.
+    if (Graphics::hasInstance())
+        Graphics::getInstance()->PrintStatistics();
 
     const std::wstring dumpPath = prefix + L".dmp";
     QLOG(3) << "dump path=" << narrow(dumpPath);

@@ -14,6 +14,7 @@ struct CrashRecord {
     uint32_t marker;
     int32_t threadId;
     uint64_t pthread;
+    uint64_t context;    // the faulting thread's signal context, walked by the report side
     uint32_t frameCount;
     uint64_t frames[maxFrames];
 };

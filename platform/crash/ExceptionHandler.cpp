@@ -113,14 +113,22 @@ struct ExceptionHandler::State {
     bool installed = false;
     int requestPipe[2] = {-1, -1};
     int replyPipe[2] = {-1, -1};
+    int walkPipe[2] = {-1, -1};
+    int walkedPipe[2] = {-1, -1};
     std::thread thread;
+    std::thread walker;
     std::atomic<int> threadId{0};
+    std::atomic<int> walkerId{0};
+    uint32_t walkedCount = 0;
+    uint64_t walkedFrames[CrashRecord::maxFrames] = {};
     struct sigaction previous[signalCount];
     std::terminate_handler previousTerminate = nullptr;
     bool terminateSet = false;
     State* before = nullptr;
 
     void run();
+    void runWalker();
+    void walkStack(CrashRecord& record);
     bool handle(CrashRecord& record);
 };
 
@@ -129,7 +137,7 @@ namespace {
 void onFatalSignal(int signo, siginfo_t* info, void* uc) {
     ExceptionHandler::State* state = activeHandler.load();
     const int self = currentThreadId();
-    if (!state || state->threadId.load() == self) {
+    if (!state || state->threadId.load() == self || state->walkerId.load() == self) {
         fallThrough(signo);
         return;
     }
@@ -157,15 +165,9 @@ void onFatalSignal(int signo, siginfo_t* info, void* uc) {
         if (info->si_code == SI_QUEUE)
             record.marker = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info->si_value.sival_ptr));
     }
-    unw_cursor_t cursor;
-    if (uc && unw_init_local2(&cursor, static_cast<unw_context_t*>(uc), UNW_INIT_SIGNAL_FRAME) == 0) {
-        do {
-            unw_word_t pc = 0;
-            if (unw_get_reg(&cursor, UNW_REG_IP, &pc) != 0 || pc == 0)
-                break;
-            record.frames[record.frameCount++] = pc;
-        } while (record.frameCount < CrashRecord::maxFrames && unw_step(&cursor) > 0);
-    }
+    // The stack is walked by the report side: a walk can block on a loader lock this thread
+    // holds, and this thread must still reach its bounded wait for the reply.
+    record.context = reinterpret_cast<uint64_t>(uc);
 
     char handled = 0;
     bool timedOut = false;
@@ -199,6 +201,53 @@ bool ExceptionHandler::State::handle(CrashRecord& record) {
     return callback(folder.c_str(), wideId.c_str(), context, &info, nullptr, written);
 }
 
+// How long the report waits for the stack walk before it goes on without frames.
+constexpr int walkLimitMs = 3000;
+
+void ExceptionHandler::State::runWalker() {
+    pthread_setname_np(pthread_self(), "CrashWalker");
+    walkerId = currentThreadId();
+    for (;;) {
+        uint64_t context = 0;
+        if (!readAll(walkPipe[0], &context, sizeof context) || context == 0)
+            return;
+        walkedCount = 0;
+        unw_cursor_t cursor;
+        if (unw_init_local2(&cursor, reinterpret_cast<unw_context_t*>(context), UNW_INIT_SIGNAL_FRAME) == 0) {
+            do {
+                unw_word_t pc = 0;
+                if (unw_get_reg(&cursor, UNW_REG_IP, &pc) != 0 || pc == 0)
+                    break;
+                walkedFrames[walkedCount++] = pc;
+            } while (walkedCount < CrashRecord::maxFrames && unw_step(&cursor) > 0);
+        }
+        const char done = 1;
+        writeAll(walkedPipe[1], &done, 1);
+    }
+}
+
+void ExceptionHandler::State::walkStack(CrashRecord& record) {
+    record.frameCount = 0;
+    if (record.context == 0 || walkPipe[1] < 0)
+        return;
+    if (!writeAll(walkPipe[1], &record.context, sizeof record.context))
+        return;
+    pollfd wait{walkedPipe[0], POLLIN, 0};
+    int ready = 0;
+    do
+        ready = poll(&wait, 1, walkLimitMs);
+    while (ready < 0 && errno == EINTR);
+    char done = 0;
+    if (ready <= 0 || !readAll(walkedPipe[0], &done, 1)) {
+        // The walker is stuck for good; later faults are reported without frames.
+        close(walkPipe[1]);
+        walkPipe[1] = -1;
+        return;
+    }
+    record.frameCount = walkedCount;
+    std::memcpy(record.frames, walkedFrames, sizeof(uint64_t) * walkedCount);
+}
+
 void ExceptionHandler::State::run() {
     pthread_setname_np(pthread_self(), "CrashHandler");
     threadId = currentThreadId();
@@ -206,6 +255,7 @@ void ExceptionHandler::State::run() {
         CrashRecord record{};
         if (!readAll(requestPipe[0], &record, sizeof record) || record.signo == 0)
             return;
+        walkStack(record);
         char handled = handle(record) ? 1 : 0;
         writeAll(replyPipe[1], &handled, 1);
     }
@@ -230,6 +280,18 @@ ExceptionHandler::ExceptionHandler(const std::wstring& dumpFolder, FilterCallbac
         return;
     }
     State* state = state_.get();
+    // Without a walker the reports carry no frames.
+    if (pipe2(state->walkPipe, O_CLOEXEC) == 0) {
+        if (pipe2(state->walkedPipe, O_CLOEXEC) == 0) {
+            state->walker = std::thread([state] { state->runWalker(); });
+            while (state->walkerId.load() == 0)
+                std::this_thread::yield();
+        } else {
+            close(state->walkPipe[0]);
+            close(state->walkPipe[1]);
+            state->walkPipe[0] = state->walkPipe[1] = -1;
+        }
+    }
     state->thread = std::thread([state] { state->run(); });
     while (state->threadId.load() == 0)
         std::this_thread::yield();
@@ -267,8 +329,18 @@ ExceptionHandler::~ExceptionHandler() {
     CrashRecord stop{};
     writeAll(state->requestPipe[1], &stop, sizeof stop);
     state->thread.join();
-    for (int fd : {state->requestPipe[0], state->requestPipe[1], state->replyPipe[0], state->replyPipe[1]})
-        close(fd);
+    if (state->walker.joinable()) {
+        const uint64_t end = 0;
+        // A walker that never came back from a walk is left behind.
+        if (state->walkPipe[1] >= 0 && writeAll(state->walkPipe[1], &end, sizeof end))
+            state->walker.join();
+        else
+            state->walker.detach();
+    }
+    for (int fd : {state->requestPipe[0], state->requestPipe[1], state->replyPipe[0], state->replyPipe[1],
+                   state->walkPipe[0], state->walkPipe[1], state->walkedPipe[0], state->walkedPipe[1]})
+        if (fd >= 0)
+            close(fd);
 }
 
 bool ExceptionHandler::installed() const { return state_->installed; }

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <link.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -281,7 +282,32 @@ TEST(CrashReport, aSegmentationFaultGivesTheReportToo) {
     ASSERT_FALSE(id.empty()) << ::testing::PrintToString(reportFiles());
     const std::string dump = readFile("brakpad/" + version + "-" + id + "-vanilla.dmp");
     EXPECT_NE(dump.find("signal 11"), std::string::npos) << dump;
+    // The faulting thread's stack, walked from its signal context.
+    EXPECT_EQ(dump.find("frames 0\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("frames "), std::string::npos) << dump;
     EXPECT_TRUE(fs::exists("brakpad/" + version + "-" + id + "-vanilla.log"));
+}
+
+TEST(CrashReport, aFaultWhileTheLoaderLockIsHeldStillEndsWithTheReport) {
+    // The stack walk needs the lock this thread holds inside dl_iterate_phdr's callback: the
+    // report goes on without frames instead of hanging.
+    EXPECT_EXIT(
+        {
+            prepareCrashingChild();
+            dl_iterate_phdr(
+                [](dl_phdr_info*, size_t, void*) -> int {
+                    volatile int* nowhere = nullptr;
+                    *nowhere = 1;
+                    return 1;
+                },
+                nullptr);
+        },
+        testing::ExitedWithCode(128 + SIGSEGV), "");
+    const std::string id = reportId("-vanilla");
+    ASSERT_FALSE(id.empty()) << ::testing::PrintToString(reportFiles());
+    const std::string dump = readFile("brakpad/" + version + "-" + id + "-vanilla.dmp");
+    EXPECT_NE(dump.find("signal 11"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("frames 0\n"), std::string::npos) << dump;
 }
 
 TEST(CrashReport, everyUploadThatSucceedsRemovesItsFile) {
