@@ -33,6 +33,8 @@
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/RenderView.h>
 #include <engine/scene/SkeletalCharacter.h>
 
 #include <CEGUI/Window.h>
@@ -338,7 +340,10 @@ void GameMap::takePreview() {
     std::lock_guard<std::mutex> lock(saveMutex_);
     if (!saveRequested_)
         return;
-    QLOG(0) << "START TAKE PREVIEW [412x319]";
+    QLOG(0) << "START TAKE PREVIEW [" << previewPictureWidth << "x" << previewPictureHeight << "]";
+    // Without a window (a headless run) the picture stays as it was.
+    if (renderView)
+        renderView->copyBackBuffer(Graphics::getInstance()->getRenderDevice(0));
     QLOG(0) << "END TAKE PREVIEW";
     saveRequested_ = false;
     Game::instance().fsm.signal(GAME_SIGNAL_SAVE);

@@ -1,5 +1,7 @@
 // The level document's sections from the map's lists, the game's records, the script's save
 // data and the log window: their layout, their order and what a load gets back.
+#include "game/app/Brackenmoor.h"
+#include "game/frame/GameFlow.h"
 #include "game/map/GameMap.h"
 #include "game/save/LevelSections.h"
 #include "game/script/GameLuaMachine.h"
@@ -9,11 +11,16 @@
 #include "tests/support/LogMessages.h"
 
 #include <engine/core/Log.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/render/RenderView.h>
+#include <plat/win.h>
 
 #include <pugixml.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -216,3 +223,84 @@ TEST(LevelSections, namesAndTextsAsTheDocumentTakesThem) {
 }
 
 } // namespace leveldocumenttest
+
+namespace savepreviewtest {
+
+LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The game's render view over a window of twice the preview's size, its back buffer holding
+// texel (x, y) = (x & 255, y & 255, x >> 8 | (y >> 8) << 4, 255).
+class SavePreviewTest : public testing::Test {
+protected:
+    static constexpr int width = 2 * previewPictureWidth;
+    static constexpr int height = 2 * previewPictureHeight;
+    void SetUp() override {
+        openLogFile();
+        stateBefore = getGameState();
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = windowProc;
+        windowClass.lpszClassName = L"SavePreviewWindow";
+        RegisterClassExW(&windowClass);
+        window = CreateWindowExW(0, L"SavePreviewWindow", L"preview", WS_POPUP, 0, 0, width, height, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        renderView = Graphics::getInstance()->createView(window, width, height);
+        ASSERT_TRUE(renderView);
+        std::vector<uint8_t> texels(size_t(width) * height * 4);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t* t = &texels[(size_t(y) * width + x) * 4];
+                t[0] = static_cast<uint8_t>(x & 255);
+                t[1] = static_cast<uint8_t>(y & 255);
+                t[2] = static_cast<uint8_t>((x >> 8) | ((y >> 8) << 4));
+                t[3] = 255;
+            }
+        ID3D11Texture2D* backBuffer = nullptr;
+        ASSERT_EQ(renderView->swapChain()->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&backBuffer)),
+                  S_OK);
+        Graphics::getInstance()->getRenderDevice(0)->getContext()->UpdateSubresource(backBuffer, 0, nullptr,
+                                                                                       texels.data(), width * 4, 0);
+        backBuffer->Release();
+    }
+    void TearDown() override {
+        renderView = nullptr;
+        Graphics::destroyInstance();
+        if (window)
+            DestroyWindow(window);
+        setGameState(stateBefore);
+    }
+    static std::vector<uint8_t> previewPixel(uint32_t x, uint32_t y) {
+        const uint8_t* p = previewPicture + (size_t(y) * previewPictureWidth + x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+    HWND window = nullptr;
+    int stateBefore = 0;
+};
+
+TEST_F(SavePreviewTest, aSaveRequestTakesTheBackBufferScaledDown) {
+    std::fill(previewPicture, previewPicture + previewPictureSize, uint8_t{0});
+    GameMap* map = GameMap::getInstance();
+    // Without a request the frame copies nothing.
+    map->takePreview();
+    EXPECT_EQ(previewPixel(0, 0), (std::vector<uint8_t>{0, 0, 0, 0}));
+    setGameState(GAME_STATE_GAME);
+    map->saveLevel("preview", false);
+    map->takePreview();
+    EXPECT_EQ(getGameState(), GAME_STATE_SAVE_REQUESTED);
+    // Each preview pixel holds the last of its 2 x 2 source texels, blue and red exchanged.
+    const struct {
+        uint32_t u, v, x, y;
+    } cases[] = {{0, 0, 1, 1}, {200, 100, 401, 201}, {411, 318, 823, 637}, {130, 300, 261, 601}};
+    for (const auto& c : cases)
+        EXPECT_EQ(previewPixel(c.u, c.v),
+                  (std::vector<uint8_t>{static_cast<uint8_t>((c.x >> 8) | ((c.y >> 8) << 4)),
+                                        static_cast<uint8_t>(c.y & 255), static_cast<uint8_t>(c.x & 255), 255}))
+            << c.u << "," << c.v;
+    EXPECT_TRUE(testsupport::logHas("START TAKE PREVIEW [412x319]"));
+    EXPECT_TRUE(testsupport::logHas("END TAKE PREVIEW"));
+}
+
+} // namespace savepreviewtest
