@@ -245,4 +245,40 @@ TEST_F(RendererData, InitRenderMakesTheWorldResourcesOnceAfterTheSettings) {
     EXPECT_FALSE(r.rainPS || r.rainVB || r.quadIB || r.colorDecalVS || QNL::csDepthReduction || QNL::noiseTexture);
 }
 
+// A shader file of the data that lacks an entry of its group stops the set-up with the
+// group's line.
+TEST_F(RendererData, AShaderGroupThatDoesNotCompileStopsTheSetUp) {
+    struct Case {
+        const char* file;
+        const char* from; // the entry renamed away ("" empties the file)
+        const char* line;
+    };
+    const Case cases[] = {
+        {"weather.hlsl", "gs_rain", "Rain shaders FAILED!"},
+        {"sunLight.hlsl", "", "SunLight shaders FAILED!"},
+        {"sunLight.hlsl", "ps_skyCube", "SkyCube shaders FAILED!"},
+    };
+    const std::string style = ::testing::FLAGS_gtest_death_test_style;
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string source;
+        if (*c.from) {
+            source = QNL::FS::readFile(std::wstring(L"shaders/") + std::wstring(c.file, c.file + std::strlen(c.file)))
+                         .toString();
+            for (size_t at; (at = source.find(c.from)) != std::string::npos;)
+                source.replace(at, std::strlen(c.from), "renamed");
+        }
+        EXPECT_STOPS_LOGGING(
+            {
+                plat::testing::vfs::writePack("broken-shaders.pak", {{c.file, source}});
+                int checksum = 0;
+                Trove::get()->AddFolder(L"broken-shaders.pak", L"shaders", checksum);
+                QNL::initRender();
+            },
+            c.line);
+    }
+    ::testing::FLAGS_gtest_death_test_style = style;
+}
+
 } // namespace
