@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,26 @@ TEST_F(RendererData, AShaderGroupThatDoesNotCompileStopsTheSetUp) {
             c.line);
     }
     ::testing::FLAGS_gtest_death_test_style = style;
+}
+
+TEST(WorldRendererTest, TheTexturesTheOverlaysAndTheRendererNameLoad) {
+    QNL::openLogFile();
+    testsupport::copyBuiltPack("textures.pak", "renderer-textures.pak");
+    int checksum = 0;
+    ASSERT_EQ(Trove::get()->AddFolder(L"renderer-textures.pak", L"textures", checksum), TROVE_OK);
+    QNL::Graphics* graphics = QNL::Graphics::getInstance();
+    for (const wchar_t* name :
+         {L"textures/grid-diffa.dds", L"textures/BuildIcons-diffa.dds", L"textures/marker-diffa.DDS",
+          L"textures/RGBNoise.png", L"textures/AlphaBillboard-diffa.DDS", L"textures/Lightning-diffa.DDS",
+          L"textures/landscape/buildGround-diff.dds", L"textures/wind-nma.dds", L"textures/waterCaustics-diffa.DDS"}) {
+        SCOPED_TRACE(std::string(name, name + std::wcslen(name)));
+        QNL::RefPtr<QNL::Texture> texture = graphics->LoadTexture(name, false);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->getState(), QNL::TextureReady);
+        EXPECT_TRUE(texture->getShaderView());
+    }
+    graphics->FreeUnusedResources();
+    plat::testing::vfs::unmount("renderer-textures.pak");
 }
 
 } // namespace
