@@ -363,9 +363,9 @@ int puffAlpha(int x, int y, int grain) {
     return fade <= 0.0 ? 0 : static_cast<int>(255.0 * fade * fade) + grain / 3;
 }
 
-// The textures the shipped materials and schemes name (textures.pak): terrain layers and
-// normals, foliage leaves (alpha cut out) and their height, the surfaces of the models and
-// the particles' puffs.
+// The textures the shipped materials, schemes, tools and renderer name (textures.pak):
+// terrain layers and normals, foliage leaves (alpha cut out) and their height, the surfaces of
+// the models, the particles' puffs, the overlays' grid and icons, the renderer's own.
 int writeTextures(const fs::path& folder) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> grain(-24, 24);
@@ -406,10 +406,54 @@ int writeTextures(const fs::path& folder) {
         {"Dust-diffa.dds", [&](int x, int y) { return rgba(235, 225, 205, puffAlpha(x, y, grain(random))); }},
         {"Smoke-diffa.DDS", [&](int x, int y) { return rgba(240, 240, 240, puffAlpha(x, y, grain(random))); }},
         {"Smoke01-diffa.DDS", [&](int x, int y) { return rgba(225, 225, 225, puffAlpha(x, y, grain(random) / 2)); }},
+        // What the tools lay over the ground: a cell grid, and the placement icons (a soft
+        // white cell the tint colours).
+        {"grid-diffa.dds",
+         [](int x, int y) { return (x % 16 == 0 || y % 16 == 0) ? rgba(255, 255, 255, 200) : rgba(255, 255, 255, 24); }},
+        {"BuildIcons-diffa.dds",
+         [](int x, int y) {
+             const int edge = std::min(std::min(x, 63 - x), std::min(y, 63 - y));
+             return rgba(255, 255, 255, edge < 3 ? 230 : 120);
+         }},
+        // The renderer's own: the selection marker ring, the preview icons' soft dot, the
+        // bolt's glowing streak, the ground under buildings, the wind's normals and strength,
+        // the caustics' bright web.
+        {"marker-diffa.DDS",
+         [](int x, int y) {
+             const double r = std::hypot(x + 0.5 - 32.0, y + 0.5 - 32.0);
+             return rgba(255, 255, 255, std::abs(r - 26.0) < 3.0 ? 255 : 0);
+         }},
+        {"AlphaBillboard-diffa.DDS", [](int x, int y) { return rgba(255, 255, 255, puffAlpha(x, y, 0)); }},
+        {"Lightning-diffa.DDS",
+         [](int x, int) {
+             const double d = std::abs(x + 0.5 - 32.0) / 32.0;
+             return rgba(200, 215, 255, static_cast<int>(255.0 * std::max(0.0, 1.0 - d) * std::max(0.0, 1.0 - d)));
+         }},
+        {"landscape/buildGround-diff.dds", [&](int, int) { return rgba(120 + grain(random) / 2, 100, 70, 255); }},
+        {"wind-nma.dds",
+         [](int x, int y) {
+             const double phase = (x + y) * 0.19634954; // two waves across the tile
+             return rgba(128 + static_cast<int>(60.0 * std::sin(phase)), 128 + static_cast<int>(60.0 * std::cos(phase)),
+                         255, 128 + static_cast<int>(100.0 * std::sin(phase * 0.5)));
+         }},
+        {"waterCaustics-diffa.DDS",
+         [](int x, int y) {
+             const double v = std::abs(std::sin(x * 0.19634954 + std::sin(y * 0.09817477) * 2.0)) *
+                              std::abs(std::sin(y * 0.19634954 + std::sin(x * 0.09817477) * 2.0));
+             const int c = static_cast<int>(255.0 * std::pow(1.0 - v, 6.0));
+             return rgba(c, c, c, c);
+         }},
     };
     for (const auto& texture : textures)
         if (!writeDds(folder / texture.first, texture.second))
             return 1;
+    // The shadows' and the grass's noise: four independent random channels.
+    Canvas noise(64, 64);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (Rgba& texel : noise.pixels)
+        texel = Rgba{uint8_t(byte(random)), uint8_t(byte(random)), uint8_t(byte(random)), uint8_t(byte(random))};
+    if (!writePng(folder / "RGBNoise.png", noise))
+        return 1;
     // The five loading backgrounds: a sky over rolling hills, each in its own time of day.
     const int skies[5][3] = {{96, 140, 200}, {220, 150, 90}, {60, 70, 120}, {170, 190, 210}, {120, 160, 120}};
     for (int i = 0; i < 5; ++i) {

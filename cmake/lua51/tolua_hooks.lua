@@ -16,8 +16,10 @@ end
 -- a static function taking only its class table, a global function of one argument) does
 -- not check for arguments after it; every other function does.
 -- The vector classes divide as their math library does: r = 1 / n once, then self * r.
+-- Numbers read into unsigned types go through a 64-bit integer (see below).
 local stock_output = output
 local vector_division = false
+local unsigned_cast = false
 function output(...)
     local text = table.concat(arg)
     if string.find(text, '^%s*!tolua_isnoobj%(tolua_S,2,&tolua_err%)') then
@@ -28,6 +30,20 @@ function output(...)
     elseif vector_division and text == 'self->operator/(' then
         vector_division = false
         return stock_output('self->operator*(1.0f / ')
+    end
+    -- A number read into an unsigned type wraps modulo its range (a negative number would be
+    -- undefined as a direct conversion): through a 64-bit integer first. Arguments come in one
+    -- piece; a variable's setter writes its cast in pieces.
+    local setter_cast = unsigned_cast
+    unsigned_cast = false
+    if string.find(text, 'tolua_tonumber', 1, true) and string.find(text, '((unsigned', 1, true) then
+        return stock_output((string.gsub(text, '%(%((unsigned [%w ]-)%)%s+tolua_tonumber%(',
+                                         '((%1) (long long) tolua_tonumber(')))
+    end
+    if string.find(text, '^%(%(unsigned') and not string.find(text, ')', 1, true) then
+        unsigned_cast = true
+    elseif setter_cast and text == ') ' then
+        return stock_output(') (long long) ')
     end
     return stock_output(unpack(arg))
 end

@@ -1,4 +1,5 @@
 #include "game/map/GameMap.h"
+#include "game/save/LevelSections.h"
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
@@ -32,6 +33,8 @@
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/RenderView.h>
 #include <engine/scene/SkeletalCharacter.h>
 
 #include <CEGUI/Window.h>
@@ -238,24 +241,49 @@ void GameMap::getLevelData(pugi::xml_document* level, pugi::xml_document* info) 
         if (!level)
             return;
         pugi::xml_node root = *level;
+        const GameInfo& gameInfo = Game::instance().getGameInfo();
+        const auto saveGrid = [&root](const char* name, const std::unique_ptr<ResourceGridBase>& grid) {
+            pugi::xml_node section = root.append_child(name);
+            if (grid)
+                grid->save(section);
+        };
+        guardedStep(QNL_HERE, "GameMap.getLevelData(res_grid)", [&] { saveGrid("res_grid", bigResourceGrid); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(small_res_grid)",
+                    [&] { saveGrid("small_res_grid", smallResourceGrid); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(growingResourcesNode)", [&] { saveGrowingResources(*this, root); });
         guardedStep(QNL_HERE, "GameMap.getLevelData(resOutNode)", [&] { saveResourceOuts(root); });
         guardedStep(QNL_HERE, "GameMap.getLevelData(buildings)", [&] { saveBuildings(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(limits)", [&] { saveLimits(gameInfo, root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(tech)", [&] { saveTechnologies(learnedTechnologies_, root); });
         guardedStep(QNL_HERE, "GameMap.getLevelData(exped)", [&] { saveExpeditions(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(res_blocked)", [&] { saveBlockedResources(gameInfo, root); });
         guardedStep(QNL_HERE, "GameMap.getLevelData(construct_builder)", [&] { saveConstructionQueue(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(maps)", [&] { saveUserMapNames(*this, root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(transport_storages)",
+                    [&] { saveTransportStorages(*this, root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(remove_resources)", [&] { saveResourceRemovals(*this, root); });
         guardedStep(QNL_HERE, "GameMap.getLevelData(workers)", [&] { saveLiveObjects(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(saddle_animals)", [&] { saveSaddleAnimals(*this, root); });
         pugi::xml_node main = root.append_child("main");
         guardedStep(QNL_HERE, "GameMap.getLevelData(main)", [&] {
             GameTime::getInstance()->save(main, pugi::xml_node());
+            saveMainSettings(gameInfo, main);
             saveNotifiers(main);
         });
         guardedStep(QNL_HERE, "GameMap.getLevelData(abilities)", [&] { saveAbilities(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(steamStats)", [&] { saveStoreStatistics(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(loots)", [&] { saveLoots(*this, root); });
         guardedStep(QNL_HERE, "GameMap.getLevelData(other)", [&] {
             tornado.save(main);
             main.append_attribute("raid_timeout") = vikingRaid.timeout;
             earthquake.save(main);
             main.append_attribute("lightning_timeout") = lightning_.getTimer();
         });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(statics)", [&] { saveStatics(*this, root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(avlbl)", [&] { saveAvailability(gameInfo, root); });
         main.append_attribute("land_size") = landSize;
+        guardedStep(QNL_HERE, "GameMap.getLevelData(logs)", [&] { saveLogs(root); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(gamegui)", [&] { saveWindowsState(root); });
         main.append_attribute("master_uid") = getMasterUid();
     });
     guardedStep(QNL_HERE, "GameMap.getLevelData(infoDoc)", [&] {
@@ -312,7 +340,10 @@ void GameMap::takePreview() {
     std::lock_guard<std::mutex> lock(saveMutex_);
     if (!saveRequested_)
         return;
-    QLOG(0) << "START TAKE PREVIEW [412x319]";
+    QLOG(0) << "START TAKE PREVIEW [" << previewPictureWidth << "x" << previewPictureHeight << "]";
+    // Without a window (a headless run) the picture stays as it was.
+    if (renderView)
+        renderView->copyBackBuffer(Graphics::getInstance()->getRenderDevice(0));
     QLOG(0) << "END TAKE PREVIEW";
     saveRequested_ = false;
     Game::instance().fsm.signal(GAME_SIGNAL_SAVE);

@@ -237,8 +237,8 @@ public:
     // and the abilities. (Stand-in for the level writer.)
     void getLevelData(pugi::xml_node& level) const;
     // The two documents of a save, each appended to when given: the level document's
-    // top-level sections in their fixed order (those the map keeps so far) and the
-    // information document's one element "info".
+    // top-level sections in their fixed order, each step guarded, and the information
+    // document's one element "info". Main thread, while no simulation job runs.
     void getLevelData(pugi::xml_document* level, pugi::xml_document* info) const;
     // In the game state: logs "START LEVEL SAVE ...", stores the save name and the autosave
     // flag in the game information, marks the save as requested and shows the saving window.
@@ -365,6 +365,8 @@ public:
     // Recorded once per object under the loot mutex; the first kill stays.
     void addLootDesc(uint32_t objectId, uint32_t collectorId, uint32_t value);
     bool takeLootDesc(uint32_t objectId, LootDesc& out, bool remove);
+    // The records in the order they were made; read without the loot mutex (the save).
+    const std::vector<LootDesc>& getLootDescs() const { return lootDescs_; }
     // One pile per loot entry of the animal kind (trunc(amount x factor), at least 1), each
     // belonging to the home building and queued for the map; the first goes to the hunter
     // when it is among the citizens. A hunter at work in a built building has the amounts
@@ -538,6 +540,10 @@ public:
     // and 32); null until a landscape is set.
     std::unique_ptr<ResourceGridBase> bigResourceGrid;
     std::unique_ptr<ResourceGridBase> smallResourceGrid;
+    // The small growing resources in list order (the save).
+    const std::vector<std::unique_ptr<GameGrowingResource>>& getGrowingResources() const {
+        return resourcesGrowingSmall_;
+    }
     // New grids of the land size N (the landscape's when there is one): the big grid with
     // N / 16 splits, the small one with N / 8 (the landscape calls it).
     void createResourceGrids(uint16_t landSize);
@@ -781,7 +787,7 @@ public:
     std::vector<uint8_t>* getUserMap(const std::string& name);
     std::vector<uint8_t>* createUserMap(const std::string& name);
     // The user maps' names in ascending byte order (the order a save sends them in).
-    std::vector<std::string> getUserMapNames();
+    std::vector<std::string> getUserMapNames() const;
 
     // The grass-height grid "grassHeight" (0 no grass, 255 full), made on first use. No lock:
     // the frame's grass job, building placement and the level creation take turns.
@@ -1293,7 +1299,7 @@ private:
     std::vector<UpdatingZone> updatingZones_;
 
     // --- climate, grass and fish ---
-    std::mutex uint8MapsMutex_;
+    mutable std::mutex uint8MapsMutex_;
     std::map<std::string, std::vector<uint8_t>> uint8Maps_;
     uint32_t grassUpdateCursor_ = 0;
     // One bit per land cell, row by row, in 64-bit words.

@@ -18,7 +18,7 @@ std::vector<uint8_t>* GameMap::getUserMap(const std::string& name) {
     return it == uint8Maps_.end() ? nullptr : &it->second;
 }
 
-std::vector<std::string> GameMap::getUserMapNames() {
+std::vector<std::string> GameMap::getUserMapNames() const {
     std::lock_guard<std::mutex> lock(uint8MapsMutex_);
     std::vector<std::string> names;
     for (const auto& entry : uint8Maps_)

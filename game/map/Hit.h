@@ -26,6 +26,11 @@ constexpr int32_t HIT_LIST_WILD_ANIMALS = 4;
 constexpr int32_t HIT_LIST_STRANGERS = 8;
 
 struct Hit {
+    Hit() = default;
+    Hit(int32_t kind, const D3DXVECTOR3& at) : type(kind), point(at) {}
+    Hit(Building* building, const D3DXVECTOR3& at) : type(HIT_BUILDING), object(building), point(at) {}
+    Hit(LiveObject* live, const D3DXVECTOR3& at) : type(HIT_LIVEOBJECT), object(live), point(at) {}
+
     int32_t type = HIT_NONE;
     // Not owned: the Building of HIT_BUILDING, the LiveObject of HIT_LIVEOBJECT, else null.
     void* object = nullptr;

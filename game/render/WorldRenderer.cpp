@@ -2,6 +2,7 @@
 
 #include "game/buildings/Building.h"
 #include "game/map/GameMap.h"
+#include "game/render/TiledLights.h"
 
 #include <engine/core/FS.h>
 #include <engine/core/Log.h>
@@ -14,6 +15,10 @@
 #include <plat/trove.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <typeinfo>
 
 namespace QNL {
 
@@ -82,6 +87,37 @@ void loadUIShaders() {
 
 namespace {
 
+[[noreturn]] void failRender(const char* what) {
+    QLOG(3) << what;
+    stopProgram();
+}
+
+RefPtr<DataBuffer> namedConstants(uint32_t size, const char* name) {
+    RefPtr<DataBuffer> buffer = Graphics::getInstance()->CreateConstantBuffer(size);
+    if (buffer)
+        buffer->setDebugName(name);
+    return buffer;
+}
+
+void createConstantBuffers() {
+    shadowsConstID = namedConstants(256, "shadowsConstID");
+    rendererResources.lightningConstID = namedConstants(16, "lightningConstID");
+    rendererResources.sunParamsConstID = namedConstants(sizeof(SunParams), "sunParamsConstID");
+}
+
+// Started here, finished by the loader jobs; binding one waits for it.
+void loadTextures() {
+    Graphics* graphics = Graphics::getInstance();
+    RendererResources& r = rendererResources;
+    r.markerTexture = graphics->LoadTexture(L"textures/marker-diffa.DDS", true);
+    noiseTexture = graphics->LoadTexture(L"textures/RGBNoise.png", true);
+    r.alphaBillboardTexture = graphics->LoadTexture(L"textures/AlphaBillboard-diffa.DDS", true);
+    r.lightningTexture = graphics->LoadTexture(L"textures/Lightning-diffa.DDS", true);
+    r.buildGroundTexture = graphics->LoadTexture(L"textures/landscape/buildGround-diff.dds", true);
+    r.windTexture = graphics->LoadTexture(L"textures/wind-nma.dds", true);
+    r.waterCausticsTexture = graphics->LoadTexture(L"textures/waterCaustics-diffa.DDS", true);
+}
+
 void createLightningBuffers() {
     Graphics* graphics = Graphics::getInstance();
     rendererResources.lightningVB = graphics->CreateDynamicVertexBuffer(16384, 32);
@@ -92,17 +128,146 @@ void createLightningBuffers() {
         rendererResources.lightningIB->setDebugName("Lightning IB");
 }
 
+const char* const gsDefine = "#define GS\n";
+
+std::string shaderSource(const wchar_t* path) {
+    return FS::readFile(path).toString();
+}
+
+// The three stages of a weather kind ("rain", "snow"); vertex input RainDrop.
+void createWeatherGroup(const std::string& source, const char* kind, const char* title, RefPtr<PixelShader>& ps,
+                        RefPtr<GeometryShader>& gs, RefPtr<VertexShader>& vs, const char* failure) {
+    Graphics* graphics = Graphics::getInstance();
+    const std::string name(title);
+    ps = graphics->CreatePixelShader(source, name + " PS", ("ps_" + std::string(kind)).c_str(), "ps_5_0");
+    gs = graphics->CreateGeometryShader(gsDefine + source, name + " GS", ("gs_" + std::string(kind)).c_str(),
+                                        "gs_5_0");
+    vs = graphics->CreateVertexShader(source, name + " VS", ("vs_" + std::string(kind)).c_str(), "vs_5_0");
+    if (!vs || !ps || !gs)
+        failRender(failure);
+    const D3D11_INPUT_ELEMENT_DESC layout[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 16, D3D11_INPUT_PER_VERTEX_DATA, 0}};
+    vs->overrideLayout(layout, 2);
+}
+
+template <class Array> void checkedResize(Array& array, size_t count, const char* context) {
+    try {
+        array.resize(count);
+        return;
+    } catch (const std::bad_alloc& e) {
+        QLOG(3) << "resize failed, bad_alloc caught: " << e.what() << " [in " << context << "] count=" << count;
+    } catch (const std::exception& e) {
+        QLOG(3) << "resize failed, bad_alloc caught: " << typeid(e).name() << " [in " << context
+                << "] count=" << count;
+    } catch (...) {
+        QLOG(3) << "Error! CHECKED_RESIZE [in " << context << "] count=" << count;
+    }
+    stopProgram();
+}
+
+void createRainDrops() {
+    std::vector<RainDrop> drops;
+    checkedResize(drops, rainDropCount, "initRender");
+    for (RainDrop& drop : drops) {
+        drop.x = static_cast<float>(std::rand() & 4095) / 4096.0f;
+        drop.y = static_cast<float>(std::rand() & 4095) / 4096.0f;
+        drop.z = static_cast<float>(std::rand() & 4095) / 4096.0f;
+        drop.w = static_cast<float>(std::rand());
+        drop.packed = static_cast<uint32_t>(std::rand());
+    }
+    rendererResources.rainVB = Graphics::getInstance()->CreateStaticVertexBuffer(drops.data(), rainDropCount,
+                                                                                 sizeof(RainDrop));
+    if (rendererResources.rainVB)
+        rendererResources.rainVB->setDebugName("Rain VB");
+}
+
+void createLightningShaders() {
+    Graphics* graphics = Graphics::getInstance();
+    RendererResources& r = rendererResources;
+    const std::string source = shaderSource(L"shaders/lightning.hlsl");
+    r.lightningPS = graphics->CreatePixelShader(source, "Lightning PS", "ps_main", "ps_5_0");
+    r.lightningGS = graphics->CreateGeometryShader(gsDefine + source, "Lightning GS", "gs_main", "gs_5_0");
+    r.lightningVS = graphics->CreateVertexShader(source, "Lightning VS", "vs_main", "vs_5_0");
+    if (!r.lightningVS || !r.lightningPS || !r.lightningGS)
+        failRender("Lightning shaders FAILED!");
+    const D3D11_INPUT_ELEMENT_DESC layout[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D11_INPUT_PER_VERTEX_DATA, 0}};
+    r.lightningVS->overrideLayout(layout, 2);
+}
+
+void createSkyCubeShaders() {
+    Graphics* graphics = Graphics::getInstance();
+    RendererResources& r = rendererResources;
+    const std::string source = shaderSource(L"shaders/sunLight.hlsl");
+    r.skyCubePS = graphics->CreatePixelShader(source, "SunLight PS", "ps_skyCube", "ps_5_0");
+    r.skyCubeVS = graphics->CreateVertexShader(source, "SunLight VS", "vs_skyCube", "vs_5_0");
+    if (!r.skyCubePS || !r.skyCubeVS)
+        failRender("SkyCube shaders FAILED!");
+}
+
+void createDecalShaders() {
+    Graphics* graphics = Graphics::getInstance();
+    RendererResources& r = rendererResources;
+    const std::string source = shaderSource(L"shaders/decals.hlsl");
+    r.colorDecalPS = graphics->CreatePixelShader(source, "ColorDecal PS", "ps_main", "ps_5_0");
+    r.colorDecalGS = graphics->CreateGeometryShader(gsDefine + source, "ColorDecal GS", "gs_main", "gs_5_0");
+    r.colorDecalVS = graphics->CreateVertexShader(source, "ColorDecal VS", "vs_main", "vs_5_0");
+    if (!r.colorDecalPS || !r.colorDecalVS || !r.colorDecalGS)
+        failRender("ColorDecal shaders FAILED!");
+    D3D11_INPUT_ELEMENT_DESC layout[9];
+    for (UINT i = 0; i < 9; ++i)
+        layout[i] = {"TEXCOORD", i, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16 * i, D3D11_INPUT_PER_VERTEX_DATA, 0};
+    r.colorDecalVS->overrideLayout(layout, 9);
+}
+
+void createDecalAndQuadBuffers() {
+    Graphics* graphics = Graphics::getInstance();
+    RendererResources& r = rendererResources;
+    r.decalsVB = graphics->CreateDynamicVertexBuffer(512, sizeof(DecalVertex));
+    if (r.decalsVB)
+        r.decalsVB->setDebugName("Decals VB");
+    const std::vector<uint16_t> indices = quadIndices(4096);
+    r.quadIB = graphics->CreateStaticIndexBuffer(indices.data(), static_cast<uint32_t>(indices.size()), 2);
+}
+
 } // namespace
+
+std::vector<uint16_t> quadIndices(uint32_t quads) {
+    std::vector<uint16_t> indices;
+    indices.reserve(size_t(quads) * 6);
+    for (uint32_t q = 0; q < quads; ++q)
+        for (uint32_t corner : {0u, 2u, 1u, 1u, 2u, 3u})
+            indices.push_back(static_cast<uint16_t>(4 * q + corner));
+    return indices;
+}
 
 void initRender() {
     ++state.initRenderRuns;
-    if (Graphics::hasInstance() && Graphics::getInstance()->hasDevice()) {
-        rendererResources.frameConstants = Graphics::getInstance()->CreateConstantBuffer(256);
-        if (rendererResources.frameConstants)
-            rendererResources.frameConstants->setDebugName("Frame constants");
-        createLightningBuffers();
-        loadMaterials();
-    }
+    if (state.initRenderDone || !Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
+        return;
+    state.initRenderDone = true;
+    loadAOConfig();
+    loadShadowConfig();
+    createConstantBuffers();
+    loadTextures();
+    createLightningBuffers();
+    const std::string weather = shaderSource(L"shaders/weather.hlsl");
+    RendererResources& r = rendererResources;
+    createWeatherGroup(weather, "rain", "Rain", r.rainPS, r.rainGS, r.rainVS, "Rain shaders FAILED!");
+    createWeatherGroup(weather, "snow", "Snow", r.snowPS, r.snowGS, r.snowVS, "Snow shaders FAILED!");
+    createRainDrops();
+    createLightningShaders();
+    loadSunLightShaders();
+    createSkyCubeShaders();
+    createDecalShaders();
+    createDecalAndQuadBuffers();
+    loadTileLightShaders();
+    r.frameConstants = Graphics::getInstance()->CreateConstantBuffer(256);
+    if (r.frameConstants)
+        r.frameConstants->setDebugName("Frame constants");
+    loadMaterials();
 }
 
 void loadMaterials() {
@@ -122,6 +287,8 @@ void loadMaterials() {
 void releaseRender() {
     ++state.releaseRuns;
     rendererResources = RendererResources{};
+    releaseTileLights();
+    state.initRenderDone = false;
     releaseRenderStates();
     {
         std::lock_guard<std::mutex> lock(overlaysMutex);

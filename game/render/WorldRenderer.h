@@ -7,6 +7,7 @@
 #include "game/render/RenderStates.h"
 #include "game/render/RenderTargets.h"
 
+#include <engine/material/GeometryShader.h>
 #include <engine/material/Material.h>
 #include <engine/material/PixelShader.h>
 #include <engine/material/VertexShader.h>
@@ -35,7 +36,10 @@ class RenderView;
 // ("ColorFill VS", "ColorFill PS", "Texture PS") into rendererResources. A failed compile
 // is logged and leaves its reference empty.
 void loadUIShaders();
-// The renderer's textures, constant buffers, shaders and materials.
+// The renderer's constant buffers, textures, geometry buffers and world shader groups (weather,
+// lightning, sun light, sky cube, decals, depth reduction), after the AO and shadow settings;
+// once until releaseRender. Without a device only the count is kept. A shader group that does
+// not compile stops the program with its line ("SunLight shaders FAILED!", ...).
 void initRender();
 // Every material file of the "materials" folder, loaded with its scheme built into shaders;
 // once (later calls keep what the first made), and only once Graphics has a device.
@@ -53,7 +57,8 @@ void renderOpaqueScene(const boost::shared_ptr<RenderDevice>& device, RenderView
 struct WorldRendererState {
     int uiShaderLoads = 0;
     std::vector<std::string> uiShaders; // "vs_textured", "ps_color", ...
-    int initRenderRuns = 0;
+    int initRenderRuns = 0; // calls, including those that found the renderer made
+    bool initRenderDone = false;
     int releaseRuns = 0;
 };
 const WorldRendererState& worldRendererState();
@@ -85,7 +90,32 @@ struct RendererResources {
     // The sun parameters (160 bytes, pixel slot 4 of the lighting pass).
     RefPtr<DataBuffer> sunParamsConstID;
     RefPtr<Texture> waterCausticsTexture;
+    // Made by initRender.
+    RefPtr<DataBuffer> lightningConstID; // 16 bytes: the strike's progress, pixel slot 5
+    RefPtr<PixelShader> rainPS, snowPS, lightningPS, skyCubePS, colorDecalPS;
+    RefPtr<GeometryShader> rainGS, snowGS, lightningGS, colorDecalGS;
+    RefPtr<VertexShader> rainVS, snowVS, lightningVS, skyCubeVS, colorDecalVS;
+    RefPtr<DataBuffer> rainVB;   // "Rain VB": rainDropCount RainDrop records, made once
+    RefPtr<DataBuffer> decalsVB; // "Decals VB": 512 DecalVertex records a batch
+    RefPtr<DataBuffer> quadIB;   // 4096 quads of 16-bit indices: 4q, 4q+2, 4q+1, 4q+1, 4q+2, 4q+3
+    RefPtr<Texture> markerTexture, alphaBillboardTexture, lightningTexture, buildGroundTexture, windTexture;
 };
+
+// One rain or snow drop of "Rain VB": a place in the unit box and a random number, and four
+// random bytes.
+struct RainDrop {
+    float x, y, z, w;
+    uint32_t packed;
+};
+static_assert(sizeof(RainDrop) == 20, "the rain input layout");
+constexpr uint32_t rainDropCount = 131072;
+// One decal record of "Decals VB": nine vectors (TEXCOORD0..8).
+struct DecalVertex {
+    D3DXVECTOR4 v[9];
+};
+static_assert(sizeof(DecalVertex) == 144, "the decal input layout");
+// The quad index list of quadIB (6 per quad).
+std::vector<uint16_t> quadIndices(uint32_t quads);
 extern RendererResources rendererResources;
 
 // ---- the frame's lighting stages (main thread, render lock) ----

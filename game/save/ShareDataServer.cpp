@@ -93,6 +93,10 @@ std::wstring saverSaveParameters(const std::string& name, uint32_t landSize, uin
            std::to_wstring(userMapCount);
 }
 
+std::wstring saverLoadParameters(const std::wstring& path) {
+    return quoteArgument(path);
+}
+
 bool startSaverProcess(const std::wstring& parameters) {
     return reinterpret_cast<uintptr_t>(
                ShellExecuteW(nullptr, L"open", saverProgramName, parameters.c_str(), nullptr, SW_HIDE)) > 32;

@@ -59,6 +59,9 @@ inline const wchar_t* const saverProgramName = L"BrackenmoorSaver.exe";
 // size and the number of user maps, separated by blanks. The first argument is quoted when
 // the name holds a blank or a quote, so that the writer reads the name whole.
 std::wstring saverSaveParameters(const std::string& name, uint32_t landSize, uint32_t userMapCount);
+// The save writer's command line for a load: the save file's path as one argument, quoted
+// like the save's name, so that a path with a blank is one argument, not two.
+std::wstring saverLoadParameters(const std::wstring& path);
 // Starts the save writer hidden with the parameters (a save's, or the save file's path for a
 // load); false when it could not be started.
 bool startSaverProcess(const std::wstring& parameters);

@@ -1,5 +1,9 @@
 #include "game/script/BindingConversions.h"
 
+#include <engine/scene/BrushHandle.h>
+#include <game/render/RenderTargets.h>
+#include <game/ui/WindowGame.h>
+
 #include <lua.hpp>
 #include <tolua++.h>
 
@@ -39,8 +43,33 @@ void releaseLuaOwnership(lua_State* L, void* object) {
     lua_pop(L, 1);
 }
 
-ObjectUID windowGameObjectUID(const WindowGame*) {
+namespace bindingconversions {
+
+int collectBrushHandle(lua_State* L) {
+    delete static_cast<BrushHandle*>(tolua_tousertype(L, 1, nullptr));
     return 0;
+}
+
+} // namespace bindingconversions
+
+void pushOwnedBrushHandle(lua_State* L, const BrushHandle& brush) {
+    tolua_pushusertype(L, new BrushHandle(brush), "BrushHandle");
+    tolua_register_gc(L, lua_gettop(L));
+    // The type has no class table; its metatable still needs the collector that deletes.
+    if (lua_getmetatable(L, -1)) {
+        lua_pushstring(L, ".collector");
+        lua_pushcfunction(L, bindingconversions::collectBrushHandle);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+}
+
+SunParams& getSunParams() {
+    return sunParams;
+}
+
+ObjectUID windowGameObjectUID(const WindowGame* window) {
+    return window ? window->getObjectUID() : 0;
 }
 
 } // namespace QNL

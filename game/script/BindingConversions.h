@@ -13,6 +13,9 @@ struct tolua_Error;
 
 namespace QNL {
 
+class BrushHandle;
+struct SunParams;
+
 // nil for 0, else the id as a number.
 void pushObjectUID(lua_State* L, ObjectUID id);
 // 0 for nil (or an absent value), else Lua's integer conversion of the value.
@@ -24,8 +27,14 @@ void pushFloatArray(lua_State* L, const std::vector<float>& values);
 // Takes the box of a native object away from Lua's collector: native code owns it from now on.
 void releaseLuaOwnership(lua_State* L, void* object);
 
+// A heap copy of the handle under "BrushHandle", handed to Lua's collector.
+void pushOwnedBrushHandle(lua_State* L, const BrushHandle& brush);
+
+// The sky lighting record that scripts write and the renderer reads.
+SunParams& getSunParams();
+
 class WindowGame;
-// The object id a window shows; no window shows one yet.
+// The object id a window shows (0 for none).
 ObjectUID windowGameObjectUID(const WindowGame* window);
 
 } // namespace QNL

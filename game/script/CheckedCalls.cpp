@@ -5,7 +5,9 @@
 #include <game/buildings/Building.h>
 #include <game/config/CraftConfig.h>
 #include <game/config/GameConfig.h>
+#include <game/script/BindingConversions.h>
 #include <game/script/ShareToScripts.h>
+#include <game/world/LiveObject.h>
 
 #include <lua.hpp>
 
@@ -15,6 +17,13 @@ PlantCell* luaGetPlantCell(Building* building, uint32_t index, lua_State* L) {
     if (index >= building->GetPlantCellCount())
         luaL_error(L, "Error! Byuding have not cell with index: %d", static_cast<int>(index));
     return building->GetPlantCell(index);
+}
+
+int luaLiveObjectGetBrush(const LiveObject* object, uint32_t index, lua_State* L) {
+    if (index >= object->getBrushesCount())
+        luaL_error(L, "ERROR! Bad idx getBrush in LiveObject");
+    pushOwnedBrushHandle(L, object->getBrush(index));
+    return lua_gettop(L);
 }
 
 float luaGetTechnologyBonus(const TechnologyConfig* config, int index, lua_State* L) {

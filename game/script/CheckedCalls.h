@@ -12,11 +12,14 @@ struct lua_State;
 namespace QNL {
 
 class Building;
+class LiveObject;
 class PlantCell;
 struct PlantConfig;
 struct TechnologyConfig;
 
 PlantCell* luaGetPlantCell(Building* building, uint32_t index, lua_State* L);
+// Pushes a collected copy of brush number index.
+int luaLiveObjectGetBrush(const LiveObject* object, uint32_t index, lua_State* L);
 float luaGetTechnologyBonus(const TechnologyConfig* config, int index, lua_State* L);
 D3DXVECTOR3 luaVec3Normalize(const D3DXVECTOR3& v, lua_State* L);
 const PlantConfig& luaGetPlantCfg(std::string& name, lua_State* L);

@@ -5,6 +5,7 @@
 
 #include <engine/gui/Window.h>
 
+#include <cstdint>
 #include <string>
 
 namespace CEGUI {
@@ -21,6 +22,8 @@ public:
     ~WindowGame() override;
 
     CEGUI::Window* getRoot() const { return root_; }
+    // The id of the object the window shows; 0 for a window that shows none.
+    virtual uint32_t getObjectUID() const { return 0; }
 
     // Translates the texts of the window tree.
     void init() override;

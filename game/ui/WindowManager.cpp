@@ -7,6 +7,7 @@
 #include "game/render/Landscape.h"
 #include "game/terrain/HeightMap.h"
 #include "game/ui/HotkeyTable.h"
+#include "game/ui/MaskIgnore.h"
 #include "game/ui/WindowConfirmation.h"
 #include "game/ui/WindowDialog.h"
 #include "game/ui/WindowLoading.h"
@@ -28,6 +29,7 @@
 
 #include <CEGUI/BasicImage.h>
 #include <CEGUI/ImageManager.h>
+#include <CEGUI/Logger.h>
 #include <CEGUI/System.h>
 #include <CEGUI/Window.h>
 #include <CEGUI/WindowManager.h>
@@ -127,6 +129,8 @@ void WindowManager::createWindows() {
 
 void WindowManager::reset() {
     guiVisible = true;
+    // The mask may follow a window that goes now.
+    resetMaskIgnore();
     guardedStep(QNL_HERE, "WindowManager.reset", [this] {
         for (std::vector<WindowGame*>* list : {&statsWindows, &objectsWindows}) {
             for (WindowGame* window : *list)
@@ -289,8 +293,81 @@ bool WindowManager::isInventoryPickupVisible() const {
 bool WindowManager::isMouseClickValid(int x, int y) const {
     if (!maskIgnoreEnabled || !maskIgnoreTest)
         return true;
-    const float scale = GUI::Manager::getInstance()->getScale();
-    return maskIgnoreTest(static_cast<float>(x) / scale, static_cast<float>(y) / scale);
+    // A deactivated game (a menu or a question open) takes its clicks in the GUI.
+    const uint32_t deactivated = Game::instance().deactivateMask;
+    if (deactivated != 0 && deactivated != DEACTIVATE_SCRIPT)
+        return true;
+    const float unit = 1.0f / GUI::Manager::getInstance()->getScale();
+    return maskIgnoreTest(static_cast<float>(x) * unit, static_cast<float>(y) * unit);
+}
+
+CEGUI::Window* WindowManager::getWindow(const std::string& name) const {
+    CEGUI::Window* root = guiRunning() ? GUI::Manager::getInstance()->getRootWindow() : nullptr;
+    CEGUI::Window* found = root ? root->getChildRecursive(name) : nullptr;
+    if (!found && CEGUI::Logger::getSingletonPtr())
+        CEGUI::Logger::getSingleton().logEvent("GUI element named [" + name + "] NOT FOUND!", CEGUI::Standard);
+    return found;
+}
+
+WindowGame* WindowManager::getObjectsWindow(uint32_t uid) const {
+    for (WindowGame* window : objectsWindows)
+        if (window->getObjectUID() == uid)
+            return window;
+    return nullptr;
+}
+
+WindowGame* WindowManager::getStatsWindow(uint32_t uid) const {
+    for (WindowGame* window : statsWindows)
+        if (window->getObjectUID() == uid)
+            return window;
+    return nullptr;
+}
+
+WindowGame* WindowManager::getSelectedObjectWindow() const {
+    for (const std::vector<WindowGame*>* list : {&objectsWindows, &statsWindows})
+        for (WindowGame* window : *list)
+            if (window->getRoot() && window->getRoot()->isEffectiveVisible())
+                return window;
+    return nullptr;
+}
+
+MaskIgnoreGroup& WindowManager::maskGroup() {
+    if (!inputMask_) {
+        inputMask_ = std::make_unique<MaskIgnoreGroup>();
+        const MaskIgnoreGroup* group = inputMask_.get();
+        maskIgnoreEnabled = true;
+        maskIgnoreTest = [group](float x, float y) { return group->isIgnored(static_cast<int>(x), static_cast<int>(y)); };
+    }
+    return *inputMask_;
+}
+
+void WindowManager::addMaskIgnoreNothing() {
+    maskGroup().add(std::make_unique<MaskIgnoreNothing>());
+}
+
+void WindowManager::addMaskIgnoreCitizen() {
+    maskGroup().add(std::make_unique<MaskIgnoreCitizen>());
+}
+
+void WindowManager::addMaskIgnoreObject(uint32_t uid) {
+    maskGroup().add(std::make_unique<MaskIgnoreObject>(uid));
+}
+
+void WindowManager::addMaskIgnoreGuiElement(CEGUI::Window* window) {
+    maskGroup().add(std::make_unique<MaskIgnoreGuiElement>(window));
+}
+
+void WindowManager::resetMaskIgnore() {
+    if (!inputMask_)
+        return;
+    inputMask_.reset();
+    maskIgnoreEnabled = false;
+    maskIgnoreTest = nullptr;
+}
+
+void WindowManager::updateInstructionWindows(unsigned) {
+    if (inputMask_)
+        inputMask_->refresh();
 }
 
 void WindowManager::showOptions() {

@@ -36,6 +36,7 @@ class BuildingTypeIcons;
 class HeightMap;
 class Landscape;
 class Texture;
+class MaskIgnoreGroup;
 
 class WindowManager : public TheSingleton<WindowManager> {
 public:
@@ -158,6 +159,38 @@ public:
     // Whether a mouse press at (x, y), client pixels, may reach the GUI and the tools: always
     // without an input mask, else the mask's own test at the position in GUI pixels.
     bool isMouseClickValid(int x, int y) const;
+    // --- the scripts' window operations ---
+    // The GUI window of that name among the root window's descendants, breadth first; null
+    // (with a line in the GUI log) when there is none.
+    CEGUI::Window* getWindow(const std::string& name) const;
+    // The first window of the objects' (statistics) list that shows the object.
+    WindowGame* getObjectsWindow(uint32_t uid) const;
+    WindowGame* getStatsWindow(uint32_t uid) const;
+    // The first object window, then the first statistics window, that is effectively visible.
+    WindowGame* getSelectedObjectWindow() const;
+    // Each makes the mask group when there is none and adds one mask to it.
+    void addMaskIgnoreNothing();
+    void addMaskIgnoreCitizen();
+    void addMaskIgnoreObject(uint32_t uid);
+    void addMaskIgnoreGuiElement(CEGUI::Window* window);
+    // Drops the mask group with its masks: every click is valid again.
+    void resetMaskIgnore();
+    bool hasMaskIgnore() const { return inputMask_ != nullptr; }
+    // Once a frame: the instruction windows (none yet) with the elapsed ms, then the mask's refresh.
+    void updateInstructionWindows(unsigned ms);
+    // The tutorial's help window and its four instruction windows. (Stand-in: none exists
+    // until their window classes do, so there is nothing to hide, reset or check.)
+    void hideHelp() {}
+    CEGUI::Window* getHelpWindow() const { return nullptr; }
+    void resetInstructionMarkWindow() {}
+    void resetInstructionLightWindow() {}
+    void resetInstructionFrameWindow() {}
+    void resetInstructionLayoutWindow() {}
+    void checkInstructionWindows(CEGUI::Window*) {}
+    // Worker popups over the citizens. (Stand-in: none is made until the popup bubbles exist.)
+    bool findWorkerPopup(uint32_t) const { return false; }
+    unsigned getWorkerPopupsCount() const { return 0; }
+
     // The frame draws the user interface only while this is true.
     bool isGuiVisible() const { return guiVisible; }
 
@@ -181,8 +214,8 @@ public:
     bool confirmationOpen = false;
     // False while the GUI key has switched the user interface off; a reset turns it on.
     bool guiVisible = true;
-    // An input mask is held (a tutorial lets the player click only where it allows).
-    // (Stand-in: the mask is its test in GUI pixels; the masks come with the HUD.)
+    // An input mask is held (a tutorial lets the player click only where it allows), with its
+    // test in GUI pixels; the mask group sets both, a test may set its own.
     bool maskIgnoreEnabled = false;
     std::function<bool(float x, float y)> maskIgnoreTest;
     // Set when the camera moved: the citizens' popups stay hidden until the timer (ms) ends.
@@ -203,6 +236,9 @@ private:
     void drawPreviewLocked(const HeightMap* heightMap, int startX, int startY);
     void setPixel(int x, int y, uint32_t pixel);
 
+    MaskIgnoreGroup& maskGroup();
+
+    std::unique_ptr<MaskIgnoreGroup> inputMask_;
     std::vector<FixedWindow> fixed_;
     std::vector<std::unique_ptr<WindowGame>> layoutWindows_;
     WindowLoading* loading_ = nullptr;

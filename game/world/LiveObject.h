@@ -357,6 +357,8 @@ public:
     void removeBrush(uint32_t id);
     void cleanupBrushes();
     size_t getBrushesCount() const { return brushes_.size(); }
+    // Brush number index of the list (not its id); an empty handle past the end.
+    BrushHandle getBrush(size_t index) const { return index < brushes_.size() ? brushes_[index].brush : BrushHandle(); }
     // The bone a brush follows, -1 while unattached or unknown.
     int32_t getBrushBone(uint32_t id) const;
     BrushHandle getBrushHandle(uint32_t id) const;

@@ -3,6 +3,7 @@
 #include "game/app/BloomConfig.h"
 #include "game/app/Brackenmoor.h"
 #include "game/app/RenderDetails.h"
+#include "game/render/WorldRenderer.h"
 
 #include "tests/support/LogMessages.h"
 
@@ -61,9 +62,14 @@ TEST(RenderDetails, presentWithoutAViewLogsAndStops) {
 
 TEST(RenderDetails, setupRunsOnceAndTheResetSkipsTheFarawayShadows) {
     std::filesystem::create_directories("cfg");
-    for (const char* name : {"bloomOff.cfg", "bloomLow.cfg", "bloomMedium.cfg", "bloomStrong.cfg"})
+    for (const char* name :
+         {"bloomOff.cfg", "bloomLow.cfg", "bloomMedium.cfg", "bloomStrong.cfg", "ao.cfg", "shadows.cfg"})
         std::filesystem::copy_file(std::filesystem::path(BRK_SOURCE_DIR) / "data/cfg" / name,
-                                   std::filesystem::path("cfg") / name);
+                                   std::filesystem::path("cfg") / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    // The renderer's set-up compiles the world's shaders.
+    std::filesystem::copy(std::filesystem::path(BRK_SOURCE_DIR) / "data/shaders", "shaders",
+                          std::filesystem::copy_options::overwrite_existing);
     bloomEffect = new PostEffectBloom();
 
     initRenderDetails();
@@ -99,6 +105,7 @@ TEST(RenderDetails, setupRunsOnceAndTheResetSkipsTheFarawayShadows) {
     hdrEffect = nullptr;
     delete bloomEffect;
     bloomEffect = nullptr;
+    releaseRender();
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
+#include "tests/support/StopChecks.h"
+#include "tests/support/DamagedPacks.h"
 
 #include <game/app/Brackenmoor.h>
 #include <game/frame/LoadingBackground.h>
 #include <game/terrain/HeightMap.h>
+#include <game/render/AmbientOcclusionPass.h>
 #include <game/render/Landscape.h>
+#include <game/render/TiledLights.h>
 #include <game/render/WorldRenderer.h>
 #include <game/world/Lightning.h>
 
@@ -14,12 +18,18 @@
 #include <engine/scene/SceneBuffers.h>
 #include <engine/render/Texture.h>
 
+#include <engine/core/FS.h>
+#include <plat/testing/vfs.h>
+#include <plat/trove.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
-namespace {
+namespace worldrenderertest {
 
 TEST(WorldRendererTest, StatesAreMadeOnlyByTheFirstCallAndGoWithTheRelease) {
     QNL::Graphics::getInstance();
@@ -63,8 +73,23 @@ TEST(WorldRendererTest, UIShadersMakeTheScreenShadersThatTheLoadingScreenOnlyUse
     EXPECT_FALSE(QNL::texturePixelShader());
 }
 
-TEST(WorldRendererTest, ReleaseRenderDropsTheRendererObjectsButNotTheView) {
-    QNL::Graphics::getInstance();
+// The renderer's set-up reads its shaders and the ambient-occlusion and shadow settings.
+class RendererData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        guitest::mountShaders();
+        testsupport::copyBuiltPack("cfg.pak", "cfg.pak");
+        int checksum = 0;
+        ASSERT_EQ(Trove::get()->AddFolder(L"cfg.pak", L"cfg", checksum), TROVE_OK);
+        QNL::Graphics::getInstance();
+    }
+    void TearDown() override {
+        QNL::releaseRender();
+        plat::testing::vfs::unmount("cfg.pak");
+    }
+};
+
+TEST_F(RendererData, ReleaseRenderDropsTheRendererObjectsButNotTheView) {
     QNL::initRender();
     ASSERT_TRUE(QNL::rendererResources.frameConstants);
     QNL::RefPtr<QNL::RenderView> view = QNL::makeRef<QNL::RenderView>(nullptr, 8, 8);
@@ -75,9 +100,8 @@ TEST(WorldRendererTest, ReleaseRenderDropsTheRendererObjectsButNotTheView) {
     QNL::renderView.reset();
 }
 
-TEST(WorldRendererTest, LightningBuffersHoldABoltAndGoWithTheRelease) {
+TEST_F(RendererData, LightningBuffersHoldABoltAndGoWithTheRelease) {
     QNL::openLogFile();
-    QNL::Graphics::getInstance();
     QNL::initRender();
     ASSERT_TRUE(QNL::rendererResources.lightningVB);
     ASSERT_TRUE(QNL::rendererResources.lightningIB);
@@ -156,6 +180,126 @@ TEST(LandscapeTest, ReleasingTheSixTexturesEmptiesThemInOrder) {
         "textures/RGBNoise.png", "textures/WaterFoam-diff.DDS", "textures/water-nma.DDS"};
     EXPECT_EQ(order, expected);
     EXPECT_FALSE(QNL::landscapeWaterNormal);
+}
+
+TEST(WorldRendererTest, QuadIndicesMakeTwoTrianglesOfEachFourVertices) {
+    const std::vector<uint16_t> indices = QNL::quadIndices(4096);
+    ASSERT_EQ(indices.size(), 24576u);
+    EXPECT_EQ(std::vector<uint16_t>(indices.begin(), indices.begin() + 6), (std::vector<uint16_t>{0, 2, 1, 1, 2, 3}));
+    for (uint32_t q : {1u, 2047u, 4095u}) {
+        EXPECT_EQ(indices[6 * q], 4 * q);
+        EXPECT_EQ(indices[6 * q + 5], 4 * q + 3);
+    }
+}
+
+uint32_t bytesOf(const QNL::RefPtr<QNL::DataBuffer>& buffer) {
+    D3D11_BUFFER_DESC description{};
+    buffer->get()->GetDesc(&description);
+    return description.ByteWidth;
+}
+
+TEST_F(RendererData, InitRenderMakesTheWorldResourcesOnceAfterTheSettings) {
+    QNL::ambientOcclusionParams = QNL::AmbientOcclusionParams{};
+    QNL::initRender();
+    const QNL::RendererResources& r = QNL::rendererResources;
+    // The settings came first: cfg/ao.cfg filled the occlusion record.
+    EXPECT_GT(QNL::ambientOcclusionParams.radius, 0.0f);
+    EXPECT_GT(QNL::ambientOcclusionParams.blurRadius, 0);
+    struct Stage {
+        QNL::Shader* shader;
+        const char* name;
+        const char* entry;
+    };
+    const Stage stages[] = {
+        {r.rainPS.get(), "Rain PS", "ps_rain"},          {r.rainGS.get(), "Rain GS", "gs_rain"},
+        {r.rainVS.get(), "Rain VS", "vs_rain"},          {r.snowPS.get(), "Snow PS", "ps_snow"},
+        {r.snowGS.get(), "Snow GS", "gs_snow"},          {r.snowVS.get(), "Snow VS", "vs_snow"},
+        {r.lightningPS.get(), "Lightning PS", "ps_main"}, {r.lightningGS.get(), "Lightning GS", "gs_main"},
+        {r.lightningVS.get(), "Lightning VS", "vs_main"}, {r.sunLightPS.get(), "SunLight PS", "ps_main"},
+        {r.sunLightOmniNoSsaoPS.get(), "Sun/Point Light PS no SSAO", "ps_main"},
+        {r.sunLightVS.get(), "SunLight VS", "vs_main"},  {r.skyCubePS.get(), "SunLight PS", "ps_skyCube"},
+        {r.skyCubeVS.get(), "SunLight VS", "vs_skyCube"}, {r.colorDecalPS.get(), "ColorDecal PS", "ps_main"},
+        {r.colorDecalGS.get(), "ColorDecal GS", "gs_main"}, {r.colorDecalVS.get(), "ColorDecal VS", "vs_main"},
+        {QNL::csDepthReduction.get(), "csDepthReduction", "cs_main"},
+    };
+    for (const Stage& stage : stages) {
+        ASSERT_NE(stage.shader, nullptr) << stage.name << " " << stage.entry;
+        EXPECT_EQ(stage.shader->name, stage.name);
+        EXPECT_EQ(stage.shader->entry, stage.entry);
+    }
+    ASSERT_TRUE(r.rainVB && r.decalsVB && r.quadIB && r.lightningConstID && r.sunParamsConstID && QNL::shadowsConstID);
+    EXPECT_EQ(bytesOf(r.rainVB), QNL::rainDropCount * 20u);
+    EXPECT_EQ(bytesOf(r.decalsVB), 512u * 144u);
+    EXPECT_EQ(bytesOf(r.quadIB), 24576u * 2u);
+    EXPECT_EQ(bytesOf(r.lightningConstID), 16u);
+    EXPECT_EQ(bytesOf(r.sunParamsConstID), 160u);
+    EXPECT_EQ(bytesOf(QNL::shadowsConstID), 256u);
+    EXPECT_TRUE(r.markerTexture && r.alphaBillboardTexture && r.lightningTexture && r.buildGroundTexture &&
+                r.windTexture && r.waterCausticsTexture && QNL::noiseTexture);
+    // A second call keeps every object.
+    const QNL::PixelShader* rain = r.rainPS.get();
+    const QNL::DataBuffer* drops = r.rainVB.get();
+    QNL::initRender();
+    EXPECT_EQ(r.rainPS.get(), rain);
+    EXPECT_EQ(r.rainVB.get(), drops);
+    QNL::releaseRender();
+    EXPECT_FALSE(r.rainPS || r.rainVB || r.quadIB || r.colorDecalVS || QNL::csDepthReduction || QNL::noiseTexture);
+}
+
+// A shader file of the data that lacks an entry of its group stops the set-up with the
+// group's line.
+TEST_F(RendererData, AShaderGroupThatDoesNotCompileStopsTheSetUp) {
+    struct Case {
+        const char* file;
+        const char* from; // the entry renamed away ("" empties the file)
+        const char* line;
+    };
+    const Case cases[] = {
+        {"weather.hlsl", "gs_rain", "Rain shaders FAILED!"},
+        {"sunLight.hlsl", "", "SunLight shaders FAILED!"},
+        {"sunLight.hlsl", "ps_skyCube", "SkyCube shaders FAILED!"},
+    };
+    const std::string style = ::testing::FLAGS_gtest_death_test_style;
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string source;
+        if (*c.from) {
+            source = QNL::FS::readFile(std::wstring(L"shaders/") + std::wstring(c.file, c.file + std::strlen(c.file)))
+                         .toString();
+            for (size_t at; (at = source.find(c.from)) != std::string::npos;)
+                source.replace(at, std::strlen(c.from), "renamed");
+        }
+        EXPECT_STOPS_LOGGING(
+            {
+                plat::testing::vfs::writePack("broken-shaders.pak", {{c.file, source}});
+                int checksum = 0;
+                Trove::get()->AddFolder(L"broken-shaders.pak", L"shaders", checksum);
+                QNL::initRender();
+            },
+            c.line);
+    }
+    ::testing::FLAGS_gtest_death_test_style = style;
+}
+
+TEST(WorldRendererTest, TheTexturesTheOverlaysAndTheRendererNameLoad) {
+    QNL::openLogFile();
+    testsupport::copyBuiltPack("textures.pak", "renderer-textures.pak");
+    int checksum = 0;
+    ASSERT_EQ(Trove::get()->AddFolder(L"renderer-textures.pak", L"textures", checksum), TROVE_OK);
+    QNL::Graphics* graphics = QNL::Graphics::getInstance();
+    for (const wchar_t* name :
+         {L"textures/grid-diffa.dds", L"textures/BuildIcons-diffa.dds", L"textures/marker-diffa.DDS",
+          L"textures/RGBNoise.png", L"textures/AlphaBillboard-diffa.DDS", L"textures/Lightning-diffa.DDS",
+          L"textures/landscape/buildGround-diff.dds", L"textures/wind-nma.dds", L"textures/waterCaustics-diffa.DDS"}) {
+        SCOPED_TRACE(std::string(name, name + std::wcslen(name)));
+        QNL::RefPtr<QNL::Texture> texture = graphics->LoadTexture(name, false);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->getState(), QNL::TextureReady);
+        EXPECT_TRUE(texture->getShaderView());
+    }
+    graphics->FreeUnusedResources();
+    plat::testing::vfs::unmount("renderer-textures.pak");
 }
 
 } // namespace

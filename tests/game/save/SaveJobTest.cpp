@@ -34,6 +34,17 @@ using namespace QNL;
 
 namespace {
 
+// The top-level elements of a level document without expeditions, in their order.
+std::vector<std::string> levelSections() {
+    return {"res_grid",         "small_res_grid", "small_grow_res_grid", "resourcesOut",
+            "buildings",        "limits",         "tech",                "res_blocked",
+            "construct_builder", "maps",          "transport_storages",  "remove_resources",
+            "workers",          "animals",        "saddle_animals",      "main",
+            "abilities",        "steamStats",     "loots",               "statics",
+            "staticsWater",     "avlblAnimals",   "avlblPlants",         "avlblTrees",
+            "logs",             "gamegui"};
+}
+
 // A 16-cell land with the user maps named, the save writer beside the working folder.
 class SaveJobTest : public testing::Test {
 protected:
@@ -161,15 +172,25 @@ TEST_F(SaveJobTest, blocksGoInKeyOrderAndTheWriterWritesTheFile) {
         {
             ShareDataServer load;
             ASSERT_TRUE(load.create()) << load.error;
-            ASSERT_TRUE(startSaverProcess(L"\"" + plat::base::utf8ToWide(c.file) + L"\""));
+            ASSERT_TRUE(startSaverProcess(saverLoadParameters(plat::base::utf8ToWide(c.file))));
             uint32_t version = 0;
             uint32_t landSize = 0;
             ASSERT_TRUE(load.waitLoadAnswer(version, landSize)) << c.file;
             EXPECT_EQ(version, 10u);
             EXPECT_EQ(landSize, 16u);
             uint32_t size = 0;
-            ASSERT_NE(load.requestBlock(3, size), nullptr);
+            const uint8_t* levelBlock = load.requestBlock(3, size);
+            ASSERT_NE(levelBlock, nullptr);
             EXPECT_EQ(std::to_string(size), levelSize);
+            pugi::xml_document level;
+            ASSERT_TRUE(level.load_buffer(levelBlock, size, pugi::parse_default, pugi::encoding_utf16_le));
+            std::vector<std::string> sections;
+            for (const pugi::xml_node node : level.children())
+                sections.push_back(node.name());
+            EXPECT_EQ(sections, levelSections()) << c.file;
+            const pugi::xml_node maps = level.child("maps");
+            for (size_t i = 0; i < c.maps.size(); ++i)
+                EXPECT_TRUE(maps.child(("u" + std::to_string(i)).c_str())) << i;
             if (!c.maps.empty()) {
                 ASSERT_NE(load.requestBlock(9, size), nullptr);
                 EXPECT_EQ(size, 256u * c.maps.size());
@@ -206,8 +227,7 @@ TEST_F(SaveJobTest, theInfoAndLevelDocumentsAreUtf16WithTheirSections) {
     for (const pugi::xml_node node : level.children())
         sections.push_back(node.name());
     // Present even when empty, in this order; "main" ends with the land size and the uid.
-    EXPECT_EQ(sections, (std::vector<std::string>{"resourcesOut", "buildings", "construct_builder", "workers",
-                                                  "animals", "main", "abilities"}));
+    EXPECT_EQ(sections, levelSections());
     const pugi::xml_node main = level.child("main");
     EXPECT_STREQ(main.last_attribute().name(), "master_uid");
     EXPECT_STREQ(main.last_attribute().previous_attribute().name(), "land_size");
@@ -309,6 +329,12 @@ TEST(SaverParameters, aNameReachesTheWriterWhole) {
         EXPECT_EQ(std::wstring(args[1]), c.first) << c.name;
         EXPECT_EQ(std::wstring(args[2]), L"256");
         EXPECT_EQ(std::wstring(args[3]), L"3");
+        LocalFree(args);
+        // A load's path is one argument whatever it holds.
+        const std::wstring path = L"save//" + plat::base::utf8ToWide(c.name) + L".lvl";
+        args = CommandLineToArgvW((L"BrackenmoorSaver " + saverLoadParameters(path)).c_str(), &count);
+        ASSERT_EQ(count, 2) << c.name;
+        EXPECT_EQ(std::wstring(args[1]), path);
         LocalFree(args);
     }
 }

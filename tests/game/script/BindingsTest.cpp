@@ -2,6 +2,11 @@
 
 #include <game/buildings/Building.h>
 #include <game/frame/EventSystem.h>
+#include <game/render/RenderTargets.h>
+#include <game/ui/WindowManager.h>
+#include <game/world/Game.h>
+#include <game/config/AnimalConfig.h>
+#include <game/world/Animal.h>
 #include <game/world/ResourceStorage.h>
 
 #include <gtest/gtest.h>
@@ -277,4 +282,106 @@ TEST_F(BindingsTest, ScriptTasksAreBuiltInPoolCellsAndTellTheirOwner) {
               std::string::npos);
     EXPECT_NE(error("return AiTask.getOwner(nil)").find("invalid 'self' in function 'getOwner'"), std::string::npos);
     EXPECT_EQ(eval("type(Animal:getLuafuncNames()), #Animal:getLuafuncNames() > 0"), "table|true");
+}
+
+TEST_F(BindingsTest, SunParamsAreTheRenderersOneRecordByReference) {
+    const SunParams saved = sunParams;
+    eval("(function() local p = getSunParams() p.sunColor = D3DXVECTOR4(1, 2, 3, 4) "
+         "getSunParams().fogParams.x = 5 end)()");
+    EXPECT_EQ(sunParams.sunColor.y, 2.0f);
+    EXPECT_EQ(sunParams.sunColor.w, 4.0f);
+    EXPECT_EQ(sunParams.fogParams.x, 5.0f);
+    EXPECT_EQ(eval("rawequal(getSunParams(), getSunParams()), getSunParams().sunColor.z, "
+                   "tolua.type(getSunParams().weatherParams), SunParams.new == nil"),
+              "true|3|D3DXVECTOR4|true");
+    EXPECT_NE(error("getSunParams().moonDir = nil").find("invalid type in variable assignment."), std::string::npos);
+    EXPECT_NE(error("getSunParams().moonDir = D3DXVECTOR3(1, 2, 3)")
+                  .find("value is 'D3DXVECTOR3'; 'D3DXVECTOR4' expected"),
+              std::string::npos);
+    sunParams = saved;
+}
+
+// A second native base is a read-only variable that gives the same object seen as that base.
+TEST_F(BindingsTest, SecondBasesAreVariablesGivingTheObjectAsThatBase) {
+    Building building;
+    setGlobal("b", &building, "Building");
+    eval("(function() bl = b.__BuffList__ shared = b.__std__enable_shared_from_this_Building___ end)()");
+    lua_State* L = state();
+    lua_getglobal(L, "bl");
+    lua_getglobal(L, "shared");
+    EXPECT_EQ(tolua_tousertype(L, -2, nullptr), static_cast<BuffList*>(&building));
+    EXPECT_EQ(tolua_tousertype(L, -1, nullptr), static_cast<std::enable_shared_from_this<Building>*>(&building));
+    lua_settop(L, 0);
+    EXPECT_EQ(eval("tolua.type(bl), tolua.type(shared)"), "BuffList|std::enable_shared_from_this<Building>");
+    EXPECT_EQ(eval("LiveObject['.get'].__BuffList__ ~= nil, Human['.get'].__std__enable_shared_from_this_Human___ "
+                   "~= nil, ResourceOut['.get'].__std__enable_shared_from_this_ResourceOut___ ~= nil, "
+                   "Building['.set'] == nil or Building['.set'].__BuffList__ == nil"),
+              "true|true|true|true");
+    EXPECT_NE(error("return Building['.get'].__BuffList__(nil)").find("invalid 'self' in accessing variable '__BuffList__'"),
+              std::string::npos);
+    eval("(function() b, bl, shared = nil, nil, nil end)()");
+}
+
+TEST_F(BindingsTest, ALivingObjectsBrushIndexPastItsListIsALuaError) {
+    AnimalConfig kind;
+    Animal animal(false, 5, &kind, "born");
+    setGlobal("a", &animal, "Animal");
+    EXPECT_EQ(eval("a:getBrushesCount()"), "0");
+    EXPECT_NE(error("return a:getBrush(0)").find("ERROR! Bad idx getBrush in LiveObject"), std::string::npos);
+    eval("(function() a = nil end)()");
+}
+
+// The window manager's script face: what the game has answers, what needs a window the game
+// does not have yet raises an error naming it, after the argument checks.
+TEST_F(BindingsTest, TheWindowManagerAnswersOrNamesTheMissingWindow) {
+    Game& game = Game::instance();
+    const uint32_t deactivation = game.deactivateMask;
+    game.deactivateMask = 0;
+    eval("(function() wm = getWindowManager() end)()");
+    const std::pair<const char*, const char*> answers[] = {
+        {"wm:maskIgnoreEnabled(), wm:isMouseClickValid(10, 10)", "false|true"},
+        {"wm:addMaskIgnoreNothing(), wm:maskIgnoreEnabled(), wm:isMouseClickValid(10, 10)", "nil|true|false"},
+        {"wm:addMaskIgnoreObject(nil), wm:addMaskIgnoreGuiElement(nil), wm:updateInstructionWindows(16)", ""},
+        {"wm:resetMaskIgnore(), wm:maskIgnoreEnabled(), wm:isMouseClickValid(10, 10)", "nil|false|true"},
+        {"wm:hideHelp(1, 2), wm:resetInstructionMarkWindow(), wm:checkInstructionWindows(nil), wm:getHelpWindow() == nil",
+         "nil|nil|nil|true"},
+        {"wm:getObjectsWindow(nil) == nil, wm:getStatsWindow(7) == nil, wm:getSelectedObjectWindow() == nil",
+         "true|true|true"},
+        {"wm:findWorkerPopup(3), wm:getWorkerPopupsCount(), wm:getWindow('nothing')", "false|0|nil|nothing"},
+        {"tolua.type(wm), WindowManager.getWindow ~= nil", "WindowManager|true"},
+    };
+    for (const auto& [chunk, expected] : answers) {
+        SCOPED_TRACE(chunk);
+        EXPECT_EQ(eval(chunk), expected);
+    }
+    // A deactivated game (here the menu) lets every click through a mask; a script pause does not.
+    eval("wm:addMaskIgnoreNothing()");
+    game.deactivateMask = DEACTIVATE_MENU;
+    EXPECT_EQ(eval("wm:isMouseClickValid(10, 10)"), "true");
+    game.deactivateMask = DEACTIVATE_SCRIPT;
+    EXPECT_EQ(eval("wm:isMouseClickValid(10, 10)"), "false");
+    // The window manager's reset ends the mask.
+    WindowManager::getInstance()->reset();
+    EXPECT_EQ(eval("wm:maskIgnoreEnabled()"), "false");
+
+    const std::pair<const char*, std::string> missing[] = {
+        {"wm:showHelp('help', 'title', 'text', true, false)", "the window WindowTutorialInfo is not built yet"},
+        {"wm:showHelp('help', 'title')", argumentError("showHelp", 4, "[no object]", "string")},
+        {"wm:setInstructionMarkWindow(nil)", "the window WindowInstructionMark is not built yet"},
+        {"wm:setInstructionLightWindow(nil)", "the window WindowInstructionLight is not built yet"},
+        {"wm:setInstructionFrameWindow(nil, 500)", "the window WindowInstructionFrame is not built yet"},
+        {"wm:setInstructionLayoutWindow(nil, 'a', 'b')", "the window WindowInstructionLayout is not built yet"},
+        {"wm:refreshCityResBlockState()", "the window WindowCity is not built yet"},
+        {"wm:addWorkerPopup('hello', nil, 1000, 0, 0)", "the window WorkerPopup"},
+        {"wm:getObjectsWindow()", argumentError("getObjectsWindow", 2, "[no object]", "number")},
+        {"WindowManager.hideHelp(nil)", "invalid 'self' in function 'hideHelp'"},
+    };
+    for (const auto& [chunk, expected] : missing) {
+        SCOPED_TRACE(chunk);
+        const std::string message = error(std::string("return ") + chunk);
+        EXPECT_NE(message.find(expected), std::string::npos) << message;
+    }
+    eval("(function() wm = nil end)()");
+    WindowManager::destroyInstance();
+    game.deactivateMask = deactivation;
 }

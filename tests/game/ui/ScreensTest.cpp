@@ -7,6 +7,7 @@
 #include <game/config/BuildingTypeIcons.h>
 #include <game/render/Landscape.h>
 #include <game/terrain/HeightMap.h>
+#include <game/ui/MaskIgnore.h>
 #include <game/ui/WindowDialog.h>
 #include <game/ui/WindowLoading.h>
 #include <game/ui/WindowNewGame.h>
@@ -341,3 +342,85 @@ TEST_F(ScreensTest, theOpenWindowsShowNoKeys) {
 }
 
 } // namespace
+
+namespace screensscriptlookups {
+
+// A window that shows an object; renamed at once, so the next one of the layout can be made.
+class ObjectWindow : public QNL::WindowGame {
+public:
+    explicit ObjectWindow(uint32_t uid) : WindowGame("GUI/layouts/BuildingInfo.layout", "script"), uid(uid) {
+        static int made = 0;
+        root_->setName("objectWindow" + std::to_string(++made));
+    }
+    uint32_t getObjectUID() const override { return uid; }
+    uint32_t uid;
+};
+
+TEST_F(ScreensTest, scriptLookupsFindTheWindowsOfAnObjectAndTheVisibleOne) {
+    WindowManager* manager = WindowManager::getInstance();
+    layer("script")->setVisible(true);
+    ObjectWindow first(5), second(6), stats(5);
+    manager->objectsWindows = {&first, &second};
+    manager->statsWindows = {&stats};
+    EXPECT_EQ(manager->getObjectsWindow(5), &first);
+    EXPECT_EQ(manager->getObjectsWindow(6), &second);
+    EXPECT_EQ(manager->getStatsWindow(5), &stats);
+    EXPECT_EQ(manager->getStatsWindow(6), nullptr);
+    EXPECT_EQ(manager->getObjectsWindow(0), nullptr);
+    EXPECT_EQ(manager->getSelectedObjectWindow(), nullptr) << "all hidden";
+    stats.getRoot()->show();
+    EXPECT_EQ(manager->getSelectedObjectWindow(), &stats);
+    second.getRoot()->show();
+    EXPECT_EQ(manager->getSelectedObjectWindow(), &second) << "object windows come first";
+    layer("script")->setVisible(false);
+    EXPECT_EQ(manager->getSelectedObjectWindow(), nullptr) << "a hidden layer hides its windows";
+    manager->objectsWindows.clear();
+    manager->statsWindows.clear();
+    EXPECT_NE(manager->getWindow("ProgressBarLevelLoad"), nullptr);
+    EXPECT_EQ(manager->getWindow("no such window"), nullptr);
+}
+
+// A mask on a GUI element of 100 x 40 pixels at (200, 300) lets through x from 203 to 297 and
+// y from 303 to 337; it follows the element's place, not its size.
+TEST_F(ScreensTest, theInputMaskLetsClicksThroughItsElementLessABorder) {
+    CEGUI::Window* target = addWidget("DefaultWindow", "maskTarget", "script",
+                                      CEGUI::URect(CEGUI::UDim(0, 200), CEGUI::UDim(0, 300), CEGUI::UDim(0, 300),
+                                                   CEGUI::UDim(0, 340)));
+    QNL::MaskIgnoreGroup group;
+    EXPECT_FALSE(group.isIgnored(250, 320)) << "an empty group lets nothing through";
+    group.add(std::make_unique<QNL::MaskIgnoreNothing>());
+    group.add(std::make_unique<QNL::MaskIgnoreGuiElement>(target));
+    const std::tuple<int, int, bool> clicks[] = {
+        {203, 303, true}, {297, 337, true}, {202, 320, false}, {298, 320, false},
+        {250, 302, false}, {250, 338, false}, {100, 100, false},
+    };
+    for (const auto& [x, y, through] : clicks)
+        EXPECT_EQ(group.isIgnored(x, y), through) << x << "," << y;
+    target->setPosition(CEGUI::UVector2(CEGUI::UDim(0, 400), CEGUI::UDim(0, 300)));
+    target->setSize(CEGUI::USize(CEGUI::UDim(0, 10), CEGUI::UDim(0, 10)));
+    EXPECT_TRUE(group.isIgnored(250, 320)) << "before the refresh";
+    group.refresh();
+    EXPECT_FALSE(group.isIgnored(250, 320));
+    EXPECT_TRUE(group.isIgnored(497, 337)) << "the size stays as built";
+
+    // Through the manager: client pixels over the GUI scale, only while the game is active.
+    WindowManager* manager = WindowManager::getInstance();
+    QNL::Game& game = QNL::Game::instance();
+    game.deactivateMask = 0;
+    const float scale = GUI::Manager::getInstance()->getScale();
+    const auto client = [scale](int gui) { return static_cast<int>(static_cast<float>(gui) * scale + 0.5f); };
+    manager->addMaskIgnoreGuiElement(target); // now 10 x 10 at (400, 300)
+    manager->updateInstructionWindows(16);
+    EXPECT_TRUE(manager->hasMaskIgnore());
+    EXPECT_TRUE(manager->isMouseClickValid(client(405), client(305)));
+    EXPECT_FALSE(manager->isMouseClickValid(client(409), client(305)));
+    EXPECT_FALSE(manager->isMouseClickValid(client(250), client(320)));
+    game.deactivateMask = QNL::DEACTIVATE_MENU;
+    EXPECT_TRUE(manager->isMouseClickValid(client(250), client(320)));
+    manager->resetMaskIgnore();
+    EXPECT_FALSE(manager->hasMaskIgnore());
+    game.deactivateMask = 0;
+    EXPECT_TRUE(manager->isMouseClickValid(client(250), client(320)));
+}
+
+} // namespace screensscriptlookups

@@ -1,0 +1,126 @@
+// Rain and snow: one point per RainDrop (POSITION xyz in [0, 1), w a random number; TEXCOORD
+// four random bytes) placed in a box around the camera that scrolls down with time. The
+// geometry stage turns a drop into a quad: a thin streak along its fall for rain, a small
+// camera-facing flake for snow. Compiled with GS defined for the geometry entries.
+
+cbuffer EngineConstants : register(b0)
+{
+    row_major float4x4 g_mViewProj;
+    row_major float4x4 g_mViewProjInv;
+    row_major float4x4 g_mProj;
+    row_major float4x4 g_mProjInv;
+    row_major float4x4 g_mView;
+    row_major float4x4 g_mViewInv;
+    float4 g_currMaterialParams;
+    float4 g_reserved[3];
+    float4 g_frustumPlanes[6];
+    float3 CameraVector;
+    float g_eyePad;
+    float4 g_projParams;
+    float4 g_EngineParam;
+    float4 g_EngineParam1;
+    float4 g_EngineParam2;
+    float4 g_EngineParam3;
+};
+
+cbuffer SunParamsConst : register(b4)
+{
+    float4 sunDir;
+    float4 sunColor;
+    float4 ambientColor;
+    float4 moonDir;
+    float4 moonColor;
+    float4 skyParams;
+    float4 fogParams;
+    float4 fogColorSun;
+    float4 fogColorOppositeSun;
+    float4 weatherParams;
+};
+
+static const float boxSize = 40.0;
+
+struct DropIn
+{
+    float4 position : POSITION;
+    float4 seed : TEXCOORD0;
+};
+
+struct DropOut
+{
+    float4 position : TEXCOORD1;
+    float4 seed : TEXCOORD2;
+};
+
+struct DropPixel
+{
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+    float alpha : TEXCOORD1;
+};
+
+// The drop's place in the box around the camera after falling for the engine's time.
+float3 dropPlace(float3 unit, float speed)
+{
+    float3 p = unit;
+    p.y = frac(p.y - g_EngineParam.x * speed);
+    return CameraVector + (p - 0.5) * boxSize;
+}
+
+DropOut fallingDrop(DropIn input, float speed)
+{
+    DropOut output;
+    output.position = float4(dropPlace(input.position.xyz, speed * (0.75 + 0.5 * input.seed.x)), input.position.w);
+    output.seed = input.seed;
+    return output;
+}
+
+DropOut vs_rain(DropIn input)
+{
+    return fallingDrop(input, 0.6);
+}
+
+DropOut vs_snow(DropIn input)
+{
+    return fallingDrop(input, 0.05);
+}
+
+void emitQuad(float3 centre, float3 axisX, float3 axisY, float alpha, inout TriangleStream<DropPixel> stream)
+{
+    const float2 corners[4] = { float2(-1, -1), float2(-1, 1), float2(1, -1), float2(1, 1) };
+    [unroll]
+    for (int i = 0; i < 4; ++i)
+    {
+        DropPixel output;
+        output.position = mul(float4(centre + axisX * corners[i].x + axisY * corners[i].y, 1.0), g_mViewProj);
+        output.uv = corners[i] * 0.5 + 0.5;
+        output.alpha = alpha;
+        stream.Append(output);
+    }
+    stream.RestartStrip();
+}
+
+[maxvertexcount(4)]
+void gs_rain(point DropOut input[1], inout TriangleStream<DropPixel> stream)
+{
+    const float3 right = g_mViewInv[0].xyz;
+    emitQuad(input[0].position.xyz, right * 0.01, float3(0.0, 0.35, 0.0), 0.25 + 0.25 * input[0].seed.y, stream);
+}
+
+[maxvertexcount(4)]
+void gs_snow(point DropOut input[1], inout TriangleStream<DropPixel> stream)
+{
+    const float size = 0.03 + 0.03 * input[0].seed.z;
+    emitQuad(input[0].position.xyz, g_mViewInv[0].xyz * size, g_mViewInv[1].xyz * size, 0.8, stream);
+}
+
+float4 ps_rain(DropPixel input) : SV_Target
+{
+    const float edge = 1.0 - abs(input.uv.x * 2.0 - 1.0);
+    return float4(ambientColor.rgb + sunColor.rgb * 0.3, input.alpha * edge);
+}
+
+float4 ps_snow(DropPixel input) : SV_Target
+{
+    const float2 d = input.uv * 2.0 - 1.0;
+    return float4(1.0, 1.0, 1.0, input.alpha * saturate(1.0 - dot(d, d)));
+}
