@@ -1,26 +1,32 @@
 // The state lock of the game's Lua library: one recursive lock per main state. The library
 // takes it around nearly every API function, so the common cases are cheap: taking it again
-// on the thread that holds it compares the owner's id and counts; taking it free is one
-// uncontended mutex lock.
+// on the thread that holds it compares the owner's id and counts (inlined into the library,
+// luauser.h); taking it free is one uncontended mutex lock.
 #include <lua.h>
 
 #include <pthread.h>
 
-#include <atomic>
 #include <mutex>
 
 namespace {
 
+// Starts with the fast path's record (luauser.h): the holding thread's id, 0 while free,
+// written only by the holder under the mutex; how often the holder has taken it.
 struct StateMutex {
-    // The holding thread; 0 while free. Written only by the holder, under the mutex.
-    std::atomic<pthread_t> owner{0};
-    // How often the holder has taken it; read and written only by the holder.
-    unsigned depth = 0;
+    luamutex_fast fast{0, 0};
     std::mutex mutex;
 };
 
 StateMutex*& mutexOf(lua_State* L) {
     return *reinterpret_cast<StateMutex**>(reinterpret_cast<unsigned char*>(L) - LUAI_EXTRASPACE);
+}
+
+unsigned long ownerOf(const StateMutex* m) {
+    return __atomic_load_n(&m->fast.owner, __ATOMIC_RELAXED);
+}
+
+void setOwner(StateMutex* m, unsigned long owner) {
+    __atomic_store_n(&m->fast.owner, owner, __ATOMIC_RELAXED);
 }
 
 } // namespace
@@ -37,9 +43,9 @@ void luamutex_thread(lua_State* L, lua_State* L1) {
 
 void luamutex_close(lua_State* L) {
     StateMutex* m = mutexOf(L);
-    if (m->owner.load(std::memory_order_relaxed) == pthread_self()) {
-        m->owner.store(0, std::memory_order_relaxed);
-        m->depth = 0;
+    if (ownerOf(m) == luamutex_self()) {
+        setOwner(m, 0);
+        m->fast.depth = 0;
         m->mutex.unlock();
     }
     delete m;
@@ -48,34 +54,34 @@ void luamutex_close(lua_State* L) {
 
 void luamutex_lock_ex(lua_State* L) {
     StateMutex* m = mutexOf(L);
-    const pthread_t self = pthread_self();
-    if (m->owner.load(std::memory_order_relaxed) == self) {
-        ++m->depth;
+    const unsigned long self = luamutex_self();
+    if (ownerOf(m) == self) {
+        ++m->fast.depth;
         return;
     }
     m->mutex.lock();
-    m->owner.store(self, std::memory_order_relaxed);
-    m->depth = 1;
+    setOwner(m, self);
+    m->fast.depth = 1;
 }
 
 int luamutex_trylock_ex(lua_State* L) {
     StateMutex* m = mutexOf(L);
-    const pthread_t self = pthread_self();
-    if (m->owner.load(std::memory_order_relaxed) == self) {
-        ++m->depth;
+    const unsigned long self = luamutex_self();
+    if (ownerOf(m) == self) {
+        ++m->fast.depth;
         return 1;
     }
     if (!m->mutex.try_lock())
         return 0;
-    m->owner.store(self, std::memory_order_relaxed);
-    m->depth = 1;
+    setOwner(m, self);
+    m->fast.depth = 1;
     return 1;
 }
 
 void luamutex_unlock_ex(lua_State* L) {
     StateMutex* m = mutexOf(L);
-    if (--m->depth == 0) {
-        m->owner.store(0, std::memory_order_relaxed);
+    if (--m->fast.depth == 0) {
+        setOwner(m, 0);
         m->mutex.unlock();
     }
 }
