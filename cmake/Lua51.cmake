@@ -73,9 +73,9 @@ target_compile_options(brk_lua PRIVATE -w)
 target_link_libraries(brk_lua PUBLIC ${CMAKE_DL_LIBS} m Threads::Threads)
 add_library(brk::lua ALIAS brk_lua)
 
-# tolua++: Debian's static runtime with tolua_push.o's four usertype pushers and
-# tolua_event.o's tolua_classevents renamed; lua51/tolua_adapt.cpp wraps them (the pushers
-# take the state lock; class tables accept new fields).
+# tolua++: Debian's static runtime with tolua_push.o's four usertype pushers, three type checks
+# of tolua_is.o and tolua_event.o's tolua_classevents renamed; lua51/tolua_adapt.cpp wraps them
+# (the pushers and checks take the state lock; class tables accept new fields).
 find_program(TOLUAPP_EXECUTABLE tolua++5.1 REQUIRED)
 find_library(TOLUAPP_LIBRARY NAMES libtolua++5.1.a tolua++5.1 REQUIRED)
 find_path(TOLUAPP_INCLUDE_DIR tolua++.h REQUIRED)
@@ -97,6 +97,9 @@ add_custom_command(
   COMMAND ${CMAKE_AR} x "${TOLUAPP_LIBRARY}"
   COMMAND ${BRK_OBJCOPY_EXECUTABLE} ${_brk_tolua_renames} tolua_push.o
   COMMAND ${BRK_OBJCOPY_EXECUTABLE} --redefine-sym tolua_classevents=brk_unlocked_tolua_classevents tolua_event.o
+  COMMAND ${BRK_OBJCOPY_EXECUTABLE} --redefine-sym tolua_isusertype=brk_unlocked_tolua_isusertype
+          --redefine-sym tolua_isusertable=brk_unlocked_tolua_isusertable
+          --redefine-sym tolua_isvaluenil=brk_unlocked_tolua_isvaluenil tolua_is.o
   WORKING_DIRECTORY "${_brk_tolua_dir}"
   DEPENDS "${TOLUAPP_LIBRARY}"
   COMMENT "tolua++ runtime: renaming the adapted functions"

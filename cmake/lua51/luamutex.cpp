@@ -1,13 +1,32 @@
-// The state lock of the game's Lua library: one recursive mutex per main state.
+// The state lock of the game's Lua library: one recursive lock per main state. The library
+// takes it around nearly every API function, so the common cases are cheap: taking it again
+// on the thread that holds it compares the owner's id and counts (inlined into the library,
+// luauser.h); taking it free is one uncontended mutex lock.
 #include <lua.h>
 
 #include <pthread.h>
-#include <stdlib.h>
+
+#include <mutex>
 
 namespace {
 
-pthread_mutex_t*& mutexOf(lua_State* L) {
-    return *reinterpret_cast<pthread_mutex_t**>(reinterpret_cast<unsigned char*>(L) - LUAI_EXTRASPACE);
+// Starts with the fast path's record (luauser.h): the holding thread's id, 0 while free,
+// written only by the holder under the mutex; how often the holder has taken it.
+struct StateMutex {
+    luamutex_fast fast{0, 0};
+    std::mutex mutex;
+};
+
+StateMutex*& mutexOf(lua_State* L) {
+    return *reinterpret_cast<StateMutex**>(reinterpret_cast<unsigned char*>(L) - LUAI_EXTRASPACE);
+}
+
+unsigned long ownerOf(const StateMutex* m) {
+    return __atomic_load_n(&m->fast.owner, __ATOMIC_RELAXED);
+}
+
+void setOwner(StateMutex* m, unsigned long owner) {
+    __atomic_store_n(&m->fast.owner, owner, __ATOMIC_RELAXED);
 }
 
 } // namespace
@@ -15,13 +34,7 @@ pthread_mutex_t*& mutexOf(lua_State* L) {
 extern "C" {
 
 void luamutex_open(lua_State* L) {
-    auto* m = static_cast<pthread_mutex_t*>(malloc(sizeof(pthread_mutex_t)));
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(m, &attr);
-    pthread_mutexattr_destroy(&attr);
-    mutexOf(L) = m;
+    mutexOf(L) = new StateMutex();
 }
 
 void luamutex_thread(lua_State* L, lua_State* L1) {
@@ -29,23 +42,48 @@ void luamutex_thread(lua_State* L, lua_State* L1) {
 }
 
 void luamutex_close(lua_State* L) {
-    pthread_mutex_t* m = mutexOf(L);
-    pthread_mutex_unlock(m);
-    pthread_mutex_destroy(m);
-    free(m);
+    StateMutex* m = mutexOf(L);
+    if (ownerOf(m) == luamutex_self()) {
+        setOwner(m, 0);
+        m->fast.depth = 0;
+        m->mutex.unlock();
+    }
+    delete m;
     mutexOf(L) = nullptr;
 }
 
 void luamutex_lock_ex(lua_State* L) {
-    pthread_mutex_lock(mutexOf(L));
+    StateMutex* m = mutexOf(L);
+    const unsigned long self = luamutex_self();
+    if (ownerOf(m) == self) {
+        ++m->fast.depth;
+        return;
+    }
+    m->mutex.lock();
+    setOwner(m, self);
+    m->fast.depth = 1;
 }
 
 int luamutex_trylock_ex(lua_State* L) {
-    return pthread_mutex_trylock(mutexOf(L)) == 0 ? 1 : 0;
+    StateMutex* m = mutexOf(L);
+    const unsigned long self = luamutex_self();
+    if (ownerOf(m) == self) {
+        ++m->fast.depth;
+        return 1;
+    }
+    if (!m->mutex.try_lock())
+        return 0;
+    setOwner(m, self);
+    m->fast.depth = 1;
+    return 1;
 }
 
 void luamutex_unlock_ex(lua_State* L) {
-    pthread_mutex_unlock(mutexOf(L));
+    StateMutex* m = mutexOf(L);
+    if (--m->fast.depth == 0) {
+        setOwner(m, 0);
+        m->mutex.unlock();
+    }
 }
 
 } // extern "C"

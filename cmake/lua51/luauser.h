@@ -5,6 +5,8 @@
 #ifndef BRK_LUAUSER_H
 #define BRK_LUAUSER_H
 
+#include <pthread.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -34,8 +36,41 @@ void luamutex_close(struct lua_State* L);
 /* lua_close locks and never unlocks: the hook unlocks, then destroys the mutex */
 #define luai_userstateclose(L) luamutex_close(L)
 
-#define lua_lock(L) luamutex_lock_ex(L)
-#define lua_unlock(L) luamutex_unlock_ex(L)
+/* The fast path of the lock, inlined into the library: on the thread that holds it, taking
+   and releasing it only count. The head of luamutex.cpp's lock record. */
+struct luamutex_fast {
+    unsigned long owner; /* the holding thread's id (0: free); atomic accesses only */
+    unsigned depth;      /* read and written by the holder only */
+};
+/* The calling thread's id, as pthread_self gives it. */
+static inline unsigned long luamutex_self(void) {
+#if defined(__x86_64__) && defined(__linux__)
+    unsigned long self;
+    __asm__("movq %%fs:0x10, %0" : "=r"(self));
+    return self;
+#else
+    return (unsigned long)pthread_self();
+#endif
+}
+static inline struct luamutex_fast* luamutex_of(struct lua_State* L) {
+    return *(struct luamutex_fast**)((unsigned char*)L - LUAI_EXTRASPACE);
+}
+static inline void luamutex_lock_inline(struct lua_State* L) {
+    struct luamutex_fast* m = luamutex_of(L);
+    if (__atomic_load_n(&m->owner, __ATOMIC_RELAXED) == luamutex_self())
+        ++m->depth;
+    else
+        luamutex_lock_ex(L);
+}
+static inline void luamutex_unlock_inline(struct lua_State* L) {
+    struct luamutex_fast* m = luamutex_of(L);
+    if (m->depth > 1)
+        --m->depth;
+    else
+        luamutex_unlock_ex(L);
+}
+#define lua_lock(L) luamutex_lock_inline(L)
+#define lua_unlock(L) luamutex_unlock_inline(L)
 
 /* see lua-state-lock.patch */
 #define LUAI_KEEPTHREADSTACKS 1

@@ -10,7 +10,14 @@
 // - The collection event of a box whose metatable has no entry in "tolua_super" (a box
 //   pushed under a "const T" type) does nothing: the runtime's event would index that
 //   missing entry as a table.
+// - The type checks of arguments and the index and arithmetic events of class metatables
+//   hold the state lock for their whole run: the many API calls inside each then take it
+//   again on the holding thread, which costs a compare instead of a mutex. Only the
+//   runtime's own work runs under it (the index event's variable getters and the operators
+//   of the value classes are bound functions that take no other lock).
 #include <lua.hpp>
+
+#include <initializer_list>
 
 extern "C" {
 void luamutex_lock_ex(lua_State* L);
@@ -21,6 +28,10 @@ void brk_unlocked_tolua_pushfieldusertype(lua_State* L, int lo, int index, void*
 void brk_unlocked_tolua_classevents(lua_State* L);
 void brk_unlocked_tolua_pushfieldusertype_and_takeownership(lua_State* L, int lo, int index, void* v,
                                                            const char* type);
+struct tolua_Error;
+int brk_unlocked_tolua_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+int brk_unlocked_tolua_isusertable(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+int brk_unlocked_tolua_isvaluenil(lua_State* L, int lo, tolua_Error* err);
 }
 
 namespace {
@@ -81,12 +92,35 @@ int classGc(lua_State* L) {
     return 0;
 }
 
+// A class event of the runtime (upvalue 1) run under the state lock.
+int lockedEvent(lua_State* L) {
+    const lua_CFunction event = lua_tocfunction(L, lua_upvalueindex(1));
+    StateLock lock(L);
+    return event(L);
+}
+
+// Wraps the metatable's (at the top) event of that name, when it is a C function not wrapped
+// yet (the runtime sets the events of a metatable again when a class is registered).
+void lockEvent(lua_State* L, const char* name) {
+    lua_pushstring(L, name);
+    lua_pushstring(L, name);
+    lua_rawget(L, -3);
+    if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != lockedEvent) {
+        lua_pushcclosure(L, lockedEvent, 1);
+        lua_rawset(L, -3);
+    } else {
+        lua_pop(L, 2);
+    }
+}
+
 } // namespace
 
 extern "C" {
 
 void tolua_classevents(lua_State* L) {
     brk_unlocked_tolua_classevents(L);
+    for (const char* name : {"__index", "__add", "__sub", "__mul", "__div"})
+        lockEvent(L, name);
     lua_pushstring(L, "__newindex");
     lua_pushstring(L, "__newindex");
     lua_rawget(L, -3);
@@ -101,6 +135,21 @@ void tolua_classevents(lua_State* L) {
     } else {
         lua_pop(L, 2);
     }
+}
+
+int tolua_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
+    StateLock lock(L);
+    return brk_unlocked_tolua_isusertype(L, lo, type, def, err);
+}
+
+int tolua_isusertable(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
+    StateLock lock(L);
+    return brk_unlocked_tolua_isusertable(L, lo, type, def, err);
+}
+
+int tolua_isvaluenil(lua_State* L, int lo, tolua_Error* err) {
+    StateLock lock(L);
+    return brk_unlocked_tolua_isvaluenil(L, lo, err);
 }
 
 void tolua_pushusertype(lua_State* L, void* value, const char* type) {

@@ -1,7 +1,9 @@
 // Eight native threads, each on its own script thread of one main state, call script
-// methods of shared objects and global script functions at the same time.
+// methods of shared objects and global script functions at the same time; several threads
+// call bound functions, and the state lock stays balanced.
 #include "tests/engine/lua/LuaTestSupport.h"
 
+#include <engine/core/Array2D.h>
 #include <engine/lua/LuaObjectBase.h>
 #include <engine/jobs/TaskManager.h>
 
@@ -111,4 +113,83 @@ TEST(LuaScriptThreads, WorkersCallSharedObjectsAndGlobalsAtTheSameTime) {
     EXPECT_EQ(lua_next(L, -2), 0);
     lua_settop(L, 0);
     g_threadStates.clear();
+}
+
+int tolua_ENGINE_open(lua_State* L);
+
+namespace luathreadslock {
+
+// Whether another thread can take the state lock now (it gives it back at once).
+bool freeForAnotherThread(lua_State* L) {
+    bool taken = false;
+    std::thread([&] {
+        taken = luamutex_trylock_ex(L) != 0;
+        if (taken)
+            luamutex_unlock_ex(L);
+    }).join();
+    return taken;
+}
+
+} // namespace luathreadslock
+
+// The state lock is recursive: the holding thread takes it again at once, and it is free for
+// others only after as many releases as takings; bound calls and the errors raised inside the
+// runtime's checks and class events, on several threads at once, leave it free.
+TEST(LuaScriptThreads, BoundCallsAndTheirErrorsOnSeveralThreadsLeaveTheLockFree) {
+    LuaMachine machine;
+    lua_State* L = machine.getMainState();
+    tolua_ENGINE_open(L);
+    lua_settop(L, 0);
+    ASSERT_TRUE(luathreadslock::freeForAnotherThread(L));
+    luamutex_lock_ex(L);
+    luamutex_lock_ex(L);
+    EXPECT_FALSE(luathreadslock::freeForAnotherThread(L));
+    luamutex_unlock_ex(L);
+    EXPECT_FALSE(luathreadslock::freeForAnotherThread(L));
+    luamutex_unlock_ex(L);
+    EXPECT_TRUE(luathreadslock::freeForAnotherThread(L));
+
+    Array2D<float> grid(3, 2);
+    tolua_pushusertype(L, &grid, "Array2D<float>");
+    lua_setglobal(L, "grid");
+    machine.doString(R"(
+        function boundCalls(n)
+            local sum, failed = 0, 0
+            for i = 1, n do
+                sum = sum + grid:width() + grid:height() + grid:value(1, 1)
+                if not pcall(function() return grid + 1 end) then failed = failed + 1 end
+                if not pcall(function() return grid:value('x') end) then failed = failed + 1 end
+                if not pcall(function() return grid.value(nil, 1, 1) end) then failed = failed + 1 end
+            end
+            return sum, failed
+        end
+    )");
+    std::vector<lua_State*> states;
+    lua_newtable(L);
+    for (int i = 0; i < 4; ++i) {
+        lua_pushinteger(L, i);
+        states.push_back(lua_newthread(L));
+        lua_settable(L, -3);
+    }
+    lua_setglobal(L, "_boundThreads");
+    constexpr int calls = callsPerThread / 10;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (lua_State* state : states)
+        threads.emplace_back([&, state] {
+            lua_getglobal(state, "boundCalls");
+            lua_pushinteger(state, calls);
+            if (lua_pcall(state, 1, 2, 0) != 0 || lua_tointeger(state, -2) != calls * 5 ||
+                lua_tointeger(state, -1) != calls * 3)
+                ++wrong;
+            lua_settop(state, 0);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(luathreadslock::freeForAnotherThread(L));
+    lua_pushnil(L);
+    lua_setglobal(L, "_boundThreads");
+    lua_pushnil(L);
+    lua_setglobal(L, "grid");
 }
