@@ -225,9 +225,10 @@ float2 fetchPoint(int along, int across)
     return pairAt(along, across);
 }
 
-float blurWeight(float distance, float depth, float centreDepth)
+// The distance's Gaussian weight where the depth is close enough, else none.
+float blurWeight(float gaussian, float depth, float centreDepth)
 {
-    return abs(depth - centreDepth) < g_BlurDepthThreshold ? exp2(-distance * distance * g_BlurFalloff) : 0.0;
+    return abs(depth - centreDepth) < g_BlurDepthThreshold ? gaussian : 0.0;
 }
 
 [numthreads(THREADS, 1, 1)]
@@ -250,10 +251,11 @@ void main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
     [unroll] for (int i = 0; i < BLUR_INDEX; ++i)
     {
         float distance = 1.5 + 2.0 * float(i);
+        float gaussian = exp2(-distance * distance * g_BlurFalloff);
         float2 right = pairs[int(thread.x) + KERNEL_RADIUS + 1 + 2 * i];
         float2 left = pairs[int(thread.x) + KERNEL_RADIUS - 2 - 2 * i];
-        float wr = blurWeight(distance, right.y, centre.y);
-        float wl = blurWeight(distance, left.y, centre.y);
+        float wr = blurWeight(gaussian, right.y, centre.y);
+        float wl = blurWeight(gaussian, left.y, centre.y);
         total += wr * right.x + wl * left.x;
         weights += wr + wl;
     }
