@@ -1,7 +1,7 @@
 // The post-processing stages and the ambient-occlusion pass at 1280x720 on the OpenGL back
 // end (llvmpipe without a driver), each timed with GPU timestamps around one run; and the
-// tiled culling of 2,048 point lights over the same view. The shaders come from the built
-// shader pack.
+// tiled culling of 2,048 point lights over the same view. The shaders and the occlusion
+// settings come from the built packs.
 #include <game/app/Brackenmoor.h>
 #include <game/render/AmbientOcclusionPass.h>
 #include <game/render/RenderStates.h>
@@ -50,6 +50,11 @@ struct PostBench {
                                    std::filesystem::copy_options::overwrite_existing, copied);
         if (copied || Trove::get()->AddFolder(L"shaders.pak", L"shaders", checksum) != TROVE_OK)
             return;
+        // The shipped ambient-occlusion settings, as the renderer's set-up reads them.
+        std::filesystem::copy_file(BRK_PACKS_DIR "/cfg.pak", "cfg.pak", std::filesystem::copy_options::overwrite_existing,
+                                   copied);
+        if (copied || Trove::get()->AddFolder(L"cfg.pak", L"cfg", checksum) != TROVE_OK)
+            return;
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof(windowClass);
         windowClass.lpfnWndProc = benchWindowProc;
@@ -84,6 +89,20 @@ PostBench& bench() {
     return made;
 }
 
+// Until the work queued so far has been done (frames are presented meanwhile, since the
+// device answers its queries once the frames in flight are).
+void waitForGpu() {
+    QNL::Graphics& g = *QNL::Graphics::getInstance();
+    D3D11_QUERY_DESC eventDesc{D3D11_QUERY_EVENT, 0};
+    ID3D11Query* done = nullptr;
+    g.getD3DDevice()->CreateQuery(&eventDesc, &done);
+    g.immediateContext->End(done);
+    BOOL signalled = FALSE;
+    while (g.immediateContext->GetData(done, &signalled, sizeof signalled, 0) != S_OK)
+        QNL::renderView->present(0);
+    done->Release();
+}
+
 // Seconds of GPU time between two timestamps around run.
 double gpuSeconds(const std::function<void()>& run) {
     QNL::Graphics& g = *QNL::Graphics::getInstance();
@@ -96,6 +115,9 @@ double gpuSeconds(const std::function<void()>& run) {
     device->CreateQuery(&disjointDesc, &disjoint);
     context->Begin(disjoint);
     context->End(begin);
+    // llvmpipe stamps when it rasterises its queued work, while compute runs at the dispatch:
+    // everything before the run is finished first, so the begin stamp is not taken late.
+    waitForGpu();
     run();
     context->End(end);
     context->End(disjoint);
@@ -178,6 +200,8 @@ void BM_DepthOfField(benchmark::State& state) {
 }
 
 void BM_AmbientOcclusion(benchmark::State& state) {
+    if (bench().ready)
+        QNL::loadAOConfig();
     QNL::applySSAOType(state.range(0) ? "High" : "Low");
     runTimed(state, [] { QNL::renderSSAO(QNL::renderTargets.RTAO); });
 }

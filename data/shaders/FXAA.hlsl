@@ -34,9 +34,28 @@ FxaaVertex FxaaVS(uint id : SV_VertexID)
     return output;
 }
 
+// The image is read at its top level with explicit positions only, so no derivatives and no
+// anisotropy come into it: plain bilinear filtering with clamped edges, built from texel
+// loads. (Software rasterisers run every branch of a shader and an anisotropic sample costs
+// them as much as the rest of the pass; the sampler stays declared for the program's binding.)
+int2 frameSize()
+{
+    return int2(round(1.0 / rcpFrame.xy));
+}
+
+float4 load(int2 texel)
+{
+    return inputTexture.Load(int3(clamp(texel, int2(0, 0), frameSize() - 1), 0));
+}
+
 float3 fetch(float2 uv)
 {
-    return inputTexture.SampleLevel(anisotropicSampler, uv, 0).rgb;
+    float2 position = uv / rcpFrame.xy - 0.5;
+    int2 base = int2(floor(position));
+    float2 f = position - float2(base);
+    float4 top = lerp(load(base), load(base + int2(1, 0)), f.x);
+    float4 bottom = lerp(load(base + int2(0, 1)), load(base + int2(1, 1)), f.x);
+    return lerp(top, bottom, f.y).rgb;
 }
 
 float luma(float3 c)
@@ -48,12 +67,14 @@ float4 FxaaPS(FxaaVertex input) : SV_Target
 {
     float2 px = rcpFrame.xy;
     float2 uv = input.uv;
-    float4 centre = inputTexture.SampleLevel(anisotropicSampler, uv, 0);
+    // The centre and its diagonal neighbours lie on texel centres.
+    int2 pixel = int2(input.position.xy);
+    float4 centre = load(pixel);
     float lumaM = luma(centre.rgb);
-    float lumaNW = luma(fetch(uv + float2(-1.0, -1.0) * px));
-    float lumaNE = luma(fetch(uv + float2(1.0, -1.0) * px));
-    float lumaSW = luma(fetch(uv + float2(-1.0, 1.0) * px));
-    float lumaSE = luma(fetch(uv + float2(1.0, 1.0) * px));
+    float lumaNW = luma(load(pixel + int2(-1, -1)).rgb);
+    float lumaNE = luma(load(pixel + int2(1, -1)).rgb);
+    float lumaSW = luma(load(pixel + int2(-1, 1)).rgb);
+    float lumaSE = luma(load(pixel + int2(1, 1)).rgb);
     float lumaMin = min(lumaM, min(min(lumaNW, lumaNE), min(lumaSW, lumaSE)));
     float lumaMax = max(lumaM, max(max(lumaNW, lumaNE), max(lumaSW, lumaSE)));
     if (lumaMax - lumaMin < max(FXAA_EDGE_THRESHOLD_MIN, lumaMax * FXAA_EDGE_THRESHOLD))

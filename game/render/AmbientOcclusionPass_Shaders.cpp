@@ -80,15 +80,21 @@ groupshared float2 lineData[LINE_LOAD];
 
 static const float sampleWeights[8] = {1.0, 0.940612, 0.782784, 0.576361, 0.375464, 0.216403, 0.110352, 0.0497871};
 
+// Point sampling with clamped addressing at a texel centre is the texel itself: loaded.
+float depthAt(int2 texel)
+{
+    return tLinearDepth.Load(int3(clamp(texel, int2(0, 0), int2(g_AOResolution) - 1), 0));
+}
+
 float2 fetchLine(int along, int across)
 {
 #ifdef COLUMNS
     float2 uv = (float2(across, along) + 0.5) * g_InvAOResolution;
-    float z = tLinearDepth.SampleLevel(PointClampSampler, uv, 0);
+    float z = depthAt(int2(across, along));
     return float2((g_UVToViewA.y * uv.y + g_UVToViewB.y) * z, z);
 #else
     float2 uv = (float2(along, across) + 0.5) * g_InvAOResolution;
-    float z = tLinearDepth.SampleLevel(PointClampSampler, uv, 0);
+    float z = depthAt(int2(along, across));
     return float2((g_UVToViewA.x * uv.x + g_UVToViewB.x) * z, z);
 #endif
 }
@@ -180,35 +186,56 @@ float2 uvOf(float along, float across)
 #endif
 }
 
-float2 fetchLinear(float2 uv)
+int2 texelOf(int along, int across)
+{
+#ifdef COLUMNS
+    int2 texel = int2(across, along);
+#else
+    int2 texel = int2(along, across);
+#endif
+    return clamp(texel, int2(0, 0), int2(g_FullResolution) - 1);
+}
+
+// The pair at a full-resolution texel. (At half resolution the occlusion is read through
+// the sampler: it is scaled up.)
+float2 pairAt(int along, int across)
 {
 #ifdef SPLIT
+    int2 texel = texelOf(along, across);
+    float2 uv = (float2(texel) + 0.5) * g_InvFullResolution;
+    return float2(tAO.SampleLevel(PointClampSampler, uv, 0), tLinDepth.Load(int3(texel, 0)));
+#else
+    return tAoLinDepth.Load(int3(texelOf(along, across), 0)).xy;
+#endif
+}
+
+// Linear filtering at the border between two texels along the line is their mean.
+float2 fetchLinear(int along, int across)
+{
+#ifdef SPLIT
+    float2 uv = uvOf(float(along), float(across) + 0.5);
     return float2(tAO.SampleLevel(LinearSamplerClamp, uv, 0), tLinDepth.SampleLevel(LinearSamplerClamp, uv, 0));
 #else
-    return tAoLinDepth.SampleLevel(LinearSamplerClamp, uv, 0).xy;
+    return 0.5 * (pairAt(along - 1, across) + pairAt(along, across));
 #endif
 }
 
-float2 fetchPoint(float2 uv)
+float2 fetchPoint(int along, int across)
 {
-#ifdef SPLIT
-    return float2(tAO.SampleLevel(PointClampSampler, uv, 0), tLinDepth.SampleLevel(PointClampSampler, uv, 0));
-#else
-    return tAoLinDepth.SampleLevel(PointClampSampler, uv, 0).xy;
-#endif
+    return pairAt(along, across);
 }
 
-float blurWeight(float distance, float depth, float centreDepth)
+// The distance's Gaussian weight where the depth is close enough, else none.
+float blurWeight(float gaussian, float depth, float centreDepth)
 {
-    return abs(depth - centreDepth) < g_BlurDepthThreshold ? exp2(-distance * distance * g_BlurFalloff) : 0.0;
+    return abs(depth - centreDepth) < g_BlurDepthThreshold ? gaussian : 0.0;
 }
 
 [numthreads(THREADS, 1, 1)]
 void main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
 {
     int start = int(group.x) * 320;
-    float across = float(group.y) + 0.5;
-    pairs[thread.x] = fetchLinear(uvOf(float(start - KERNEL_RADIUS + int(thread.x) + 1), across));
+    pairs[thread.x] = fetchLinear(start - KERNEL_RADIUS + int(thread.x) + 1, int(group.y));
     GroupMemoryBarrierWithGroupSync();
 #ifdef COLUMNS
     int limit = int(g_FullResolution.y);
@@ -218,16 +245,17 @@ void main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
     int along = start + int(thread.x);
     if (thread.x >= 320 || along >= limit)
         return;
-    float2 centre = fetchPoint(uvOf(float(along) + 0.5, across));
+    float2 centre = fetchPoint(along, int(group.y));
     float total = centre.x;
     float weights = 1.0;
     [unroll] for (int i = 0; i < BLUR_INDEX; ++i)
     {
         float distance = 1.5 + 2.0 * float(i);
+        float gaussian = exp2(-distance * distance * g_BlurFalloff);
         float2 right = pairs[int(thread.x) + KERNEL_RADIUS + 1 + 2 * i];
         float2 left = pairs[int(thread.x) + KERNEL_RADIUS - 2 - 2 * i];
-        float wr = blurWeight(distance, right.y, centre.y);
-        float wl = blurWeight(distance, left.y, centre.y);
+        float wr = blurWeight(gaussian, right.y, centre.y);
+        float wl = blurWeight(gaussian, left.y, centre.y);
         total += wr * right.x + wl * left.x;
         weights += wr + wl;
     }
