@@ -67,7 +67,8 @@ void AsyncSave::prepare(const std::string& name) {
     // Every block is made now, while the map stands still; the worker only hands them over.
     GameMap* map = GameMap::getInstance();
     const uint32_t userMaps = static_cast<uint32_t>(map->getUserMapNames().size());
-    guardedStep(QNL_HERE, "AsyncSave(shareData start)", [&] { blocks.push_back(produceSaveBlock(KEY_DATA_INFO)); });
+    guardedStep(QNL_HERE, "AsyncSave(shareData start)",
+                [&] { blocks.push_back(produceSaveBlock(KEY_DATA_INFO)); });
     if (!placeSaveBlock(channel, blocks.front()))
         return fail("22");
     for (uint32_t key = KEY_DATA_PICTURE; key != KEY_DATA_STATISTICS + 1;
@@ -99,7 +100,8 @@ void AsyncSave::transfer() {
         if (next == blocks.size())
             break;
         uint8_t* shared = nullptr;
-        guardedStep(QNL_HERE, "AsyncSave(shareData)", [&] { shared = placeSaveBlock(channel, blocks[next]); });
+        guardedStep(QNL_HERE, "AsyncSave(shareData)",
+                    [&] { shared = placeSaveBlock(channel, blocks[next]); });
         if (!shared)
             return fail("24");
     }

@@ -16,8 +16,8 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <utility>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace QNL {
@@ -70,7 +70,8 @@ void produceRoads(GameMap& map, bool stone, SaveBlock& block) {
     std::vector<std::pair<uint8_t, std::vector<uint32_t>>> kinds;
     if (Landscape* landscape = map.getLandscape())
         // Kinds 3 and 4 are the stone roads.
-        for (uint8_t kind : stone ? std::initializer_list<uint8_t>{3, 4} : std::initializer_list<uint8_t>{1, 2})
+        for (uint8_t kind :
+             stone ? std::initializer_list<uint8_t>{3, 4} : std::initializer_list<uint8_t>{1, 2})
             kinds.emplace_back(kind, landscape->getRoadCells(kind));
     block.size = n * n * 4;
     block.finish = [n, kinds = std::move(kinds)](SaveBlock& b) {
@@ -150,7 +151,8 @@ void produce(uint32_t key, SaveBlock& block) {
             }
             for (uint32_t y = 0; y < n; ++y)
                 for (uint32_t x = 0; x < n; ++x)
-                    textureSaveBuffer[x + y * n] = map.getGroundLayer(static_cast<int>(x), static_cast<int>(y));
+                    textureSaveBuffer[x + y * n] =
+                        map.getGroundLayer(static_cast<int>(x), static_cast<int>(y));
             block.size = n * n;
             block.data = textureSaveBuffer;
         });
