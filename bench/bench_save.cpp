@@ -49,7 +49,8 @@ void prepareLevel() {
         map->createUserMap(name);
 }
 
-// Request to hand-over: the transfer runs on the calling thread, as in the frame.
+// Request to hand-over: what the frame runs, making the blocks, handing over the first and
+// starting the writer; the rest of the exchange is the job's (execute, untimed here).
 void BM_SaveStall(benchmark::State& state) {
     prepareLevel();
     for (auto _ : state) {

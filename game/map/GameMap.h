@@ -807,6 +807,11 @@ public:
     // The body of the frame job "jobFishes": the sea fish's animation, then the restocking.
     void jobFishes(uint32_t spawnMilliseconds, uint32_t animationMilliseconds);
     bool hasFish(uint32_t x, uint32_t y) const;
+    // The fish bits, cell x + y * N at bit (cell % 64) of word cell / 64; a copy under the lock.
+    std::vector<uint64_t> getFishBits() const {
+        std::lock_guard<std::mutex> lock(fishMutex_);
+        return fishGrid_;
+    }
     // The restock budget, process-wide and never reset.
     static uint32_t getFishRestockBudget();
     // The sea fish drawn around the camera, made with the map (their first legs are drawn

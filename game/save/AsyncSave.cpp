@@ -48,7 +48,7 @@ void showSaveError(const std::string& code) {
 }
 
 AsyncSave::AsyncSave(const std::string& name) : AsyncJobWaitDepedencies("AsyncSave") {
-    guardedStep(QNL_HERE, "SAVE START", [&] { transfer(name); });
+    guardedStep(QNL_HERE, "SAVE START", [&] { prepare(name); });
 }
 
 AsyncSave::~AsyncSave() = default;
@@ -58,54 +58,67 @@ void AsyncSave::fail(const std::string& code) {
     showSaveError(code);
 }
 
-void AsyncSave::transfer(const std::string& name) {
+void AsyncSave::prepare(const std::string& name) {
     guardedStep(QNL_HERE, "AsyncSave(clear)", [] { killProcessByName(saverProgramName); });
     bool created = false;
     guardedStep(QNL_HERE, "AsyncSave(shareDataServer init)", [&] { created = channel.create(); });
     if (!created)
         return fail("21 " + channel.error);
-    uint32_t key = KEY_DATA_INFO;
-    uint8_t* shared = nullptr;
-    guardedStep(QNL_HERE, "AsyncSave(shareData start)", [&] { shared = shareData(channel, key); });
-    if (!shared)
-        return fail("22");
+    // Every block is made now, while the map stands still; the worker only hands them over.
     GameMap* map = GameMap::getInstance();
     const uint32_t userMaps = static_cast<uint32_t>(map->getUserMapNames().size());
+    guardedStep(QNL_HERE, "AsyncSave(shareData start)",
+                [&] { blocks.push_back(produceSaveBlock(KEY_DATA_INFO)); });
+    if (!placeSaveBlock(channel, blocks.front()))
+        return fail("22");
+    for (uint32_t key = KEY_DATA_PICTURE; key != KEY_DATA_STATISTICS + 1;
+         key = key == 8 + userMaps ? KEY_DATA_STATISTICS : key + 1) {
+        guardedStep(QNL_HERE, "AsyncSave(shareData)", [&] { blocks.push_back(produceSaveBlock(key)); });
+        if (!blocks.back().ready()) {
+            placeSaveBlock(channel, blocks.back());
+            return fail("24");
+        }
+    }
     bool started = false;
     guardedStep(QNL_HERE, "AsyncSave(RUN_SAVER_PROCESS)", [&] {
         started = startSaverProcess(saverSaveParameters(name, map->getLandSize(), userMaps));
     });
     if (!started)
         return fail("23 3");
-    // The writer answers the first block as soon as it runs; a missing or broken writer must
-    // not hold the frame for the full block time.
+}
+
+void AsyncSave::transfer() {
+    // The writer answers the first block as soon as it runs; a broken writer must not hold
+    // the save for the full block time.
     DWORD limit = firstAnswerMilliseconds;
-    for (;;) {
+    for (size_t next = 1;; ++next) {
         int result = 0;
         guardedStep(QNL_HERE, "AsyncSave(waitData)", [&] { result = channel.wait(limit); });
         if (result != 0)
             return fail("23 " + std::to_string(result));
         limit = ShareDataServer::blockWaitMilliseconds;
-        if (key == KEY_DATA_STATISTICS)
+        if (next == blocks.size())
             break;
-        key = key == 8 + userMaps ? KEY_DATA_STATISTICS : key + 1;
-        guardedStep(QNL_HERE, "AsyncSave(shareData)", [&] { shared = shareData(channel, key); });
+        uint8_t* shared = nullptr;
+        guardedStep(QNL_HERE, "AsyncSave(shareData)",
+                    [&] { shared = placeSaveBlock(channel, blocks[next]); });
         if (!shared)
             return fail("24");
     }
+    blocks.clear();
     guardedStep(QNL_HERE, "AsyncSave(writeShareData_S statistics)", [&] {
         channel.writeEndKey();
         QLOG(0) << "SET KEY END";
     });
+    const int result = channel.wait(ShareDataServer::blockWaitMilliseconds);
+    if (result != 0)
+        showSaveError("25 " + std::to_string(result));
 }
 
 void AsyncSave::Run() {
     guardedStep(QNL_HERE, "SAVE PROCESS", [&] {
-        if (!success)
-            return;
-        const int result = channel.wait(ShareDataServer::blockWaitMilliseconds);
-        if (result != 0)
-            showSaveError("25 " + std::to_string(result));
+        if (success)
+            transfer();
     });
 }
 

@@ -1,9 +1,12 @@
-// The save job. Its constructor runs the whole block transfer to the save writer on the
-// calling thread (the main thread, in the frame that starts the save); Run, on a worker,
-// waits for the writer's final answer while the game goes on. Failures are reported to
-// the player with codes 21 to 25 and the game continues.
+// The save job. Its constructor (the main thread, in the frame that starts the save) makes
+// every block from the map, hands the first to a new channel and starts the save writer;
+// Run, on a worker, hands over the other blocks, each acknowledged, then the end key, and
+// waits for the writer's final answer while the game goes on. Failures are reported to the
+// player with codes 21 to 25 and the game continues. The channel passes from the
+// constructor's thread to Run's; no two threads use it at once.
 #pragma once
 
+#include "game/save/SaveBlocks.h"
 #include "game/save/ShareDataServer.h"
 #include "game/save/XmlMemoryWriter.h"
 
@@ -11,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace QNL {
 
@@ -37,10 +41,13 @@ public:
     static void sendStatistics(ShareDataServer& link);
 
 private:
-    void transfer(const std::string& name);
+    void prepare(const std::string& name);
+    void transfer();
     void fail(const std::string& code);
 
     ShareDataServer channel;
+    // In key order; the first is handed over by the constructor.
+    std::vector<SaveBlock> blocks;
     bool success = true;
 };
 
@@ -48,8 +55,9 @@ private:
 // "@save_error@ (code: <code>, mem: <M>)" (the first of two unseen reports wins). Any thread.
 void showSaveError(const std::string& code);
 
-// Runs a save's transfer now and posts its final wait to the task manager; the job is kept
-// in saveJob until the frame finds it done. Main thread.
+// Makes the save's blocks and starts the writer now, and posts the hand-over of the blocks
+// and the final wait to the task manager; the job is kept in saveJob until the frame finds
+// it done. Main thread.
 bool startSaveJob(const std::string& name);
 
 } // namespace QNL

@@ -39,7 +39,8 @@ std::string utf16ToUtf8(const std::u16string& text) {
     std::wstring wide;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
             wide.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00)));
             ++i;
         } else {
@@ -54,7 +55,8 @@ std::string utf16ToUtf8(const std::u16string& text) {
 }
 
 // Kinds shown in the log window: every kind.
-constexpr unsigned logKindsShown = LOG_INFO | LOG_TRAVEL | LOG_RESOURCES | LOG_DISASTER | LOG_POPULATION | LOG_DEBUG;
+constexpr unsigned logKindsShown =
+    LOG_INFO | LOG_TRAVEL | LOG_RESOURCES | LOG_DISASTER | LOG_POPULATION | LOG_DEBUG;
 
 // The availability elements: element, child of an available kind, the map.
 struct AvailabilityList {
@@ -140,7 +142,8 @@ void saveUserMapNames(const GameMap& map, pugi::xml_node& document) {
     pugi::xml_node section = document.append_child("maps");
     uint32_t position = 0;
     for (const std::string& name : map.getUserMapNames())
-        section.append_child(countedName('u', position++).c_str()).append_attribute("n") = savedText(name).c_str();
+        section.append_child(countedName('u', position++).c_str()).append_attribute("n") =
+            savedText(name).c_str();
 }
 
 void saveTransportStorages(const GameMap& map, pugi::xml_node& document) {

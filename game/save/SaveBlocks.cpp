@@ -15,7 +15,9 @@
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <initializer_list>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace QNL {
@@ -24,19 +26,9 @@ uint8_t* const textureSaveBuffer = new uint8_t[textureSaveBufferSize]();
 
 namespace {
 
-struct Block {
-    std::string name;
-    uint32_t size = 0;
-    const void* data = nullptr;
-    // Owners of data made for the block alone.
-    std::string text;
-    std::vector<uint32_t> words;
-    std::vector<uint64_t> records;
-};
-
 // Serialises the document into the level buffer with a zero byte after it; false when it
 // did not fit.
-bool serialiseIntoLevelBuffer(const pugi::xml_document& document, Block& block) {
+bool serialiseIntoLevelBuffer(const pugi::xml_document& document, SaveBlock& block) {
     xml_memory_writer writer;
     document.save(writer, "\t", pugi::format_default, pugi::encoding_utf16_le);
     if (writer.overflowed)
@@ -47,7 +39,17 @@ bool serialiseIntoLevelBuffer(const pugi::xml_document& document, Block& block) 
     return true;
 }
 
-void produceInfo(GameMap& map, Block& block) {
+// Serialises the document into the block's own text with a zero byte after it, not counted.
+void serialiseIntoText(const pugi::xml_document& document, SaveBlock& block) {
+    std::ostringstream stream;
+    document.save(stream, "\t", pugi::format_default, pugi::encoding_utf16_le);
+    block.text = stream.str();
+    block.size = static_cast<uint32_t>(block.text.size());
+    block.text.push_back('\0');
+    block.data = block.text.data();
+}
+
+void produceInfo(GameMap& map, SaveBlock& block) {
     pugi::xml_document document;
     map.getLevelData(nullptr, &document);
     std::ostringstream stream;
@@ -61,25 +63,41 @@ void produceInfo(GameMap& map, Block& block) {
     block.data = block.text.data();
 }
 
-// One 4-byte value a cell, x + y * N: the cell's road kind from the wanted set.
-void produceRoads(GameMap& map, bool stone, Block& block) {
-    Landscape* landscape = map.getLandscape();
+// One 4-byte value a cell, x + y * N: the cell's road kind from the wanted set. The cell
+// lists are taken now, the grid is spread out when the block is handed over.
+void produceRoads(GameMap& map, bool stone, SaveBlock& block) {
     const uint32_t n = map.getLandSize();
-    block.words.assign(static_cast<size_t>(n) * n, 0);
-    if (landscape) {
-        for (uint32_t y = 0; y < n; ++y)
-            for (uint32_t x = 0; x < n; ++x) {
-                const uint8_t kind = landscape->getRoadType(static_cast<int>(x), static_cast<int>(y));
-                // Kinds 3 and 4 are the stone roads.
-                if (kind != 0 && (kind >= 3) == stone)
-                    block.words[x + y * n] = kind;
-            }
-    }
-    block.size = static_cast<uint32_t>(block.words.size() * 4);
-    block.data = block.words.data();
+    std::vector<std::pair<uint8_t, std::vector<uint32_t>>> kinds;
+    if (Landscape* landscape = map.getLandscape())
+        // Kinds 3 and 4 are the stone roads.
+        for (uint8_t kind :
+             stone ? std::initializer_list<uint8_t>{3, 4} : std::initializer_list<uint8_t>{1, 2})
+            kinds.emplace_back(kind, landscape->getRoadCells(kind));
+    block.size = n * n * 4;
+    block.finish = [n, kinds = std::move(kinds)](SaveBlock& b) {
+        b.words.assign(static_cast<size_t>(n) * n, 0);
+        for (const auto& [kind, cells] : kinds)
+            for (const uint32_t cell : cells)
+                if (cell < b.words.size())
+                    b.words[cell] = kind;
+        b.data = b.words.data();
+    };
 }
 
-void produce(uint32_t key, Block& block) {
+// One 8-byte value a cell, x + y * N: 1 where fish live. The bits are taken now.
+void produceFishes(GameMap& map, SaveBlock& block) {
+    const uint32_t n = map.getLandSize();
+    block.size = n * n * 8;
+    block.finish = [n, bits = map.getFishBits()](SaveBlock& b) {
+        b.records.assign(static_cast<size_t>(n) * n, 0);
+        for (size_t cell = 0; cell < b.records.size() && cell / 64 < bits.size(); ++cell)
+            b.records[cell] = (bits[cell / 64] >> (cell % 64)) & 1u;
+        b.data = b.records.data();
+    };
+}
+
+void produce(uint32_t key, SaveBlock& block) {
+    block.key = key;
     GameMap& map = *GameMap::getInstance();
     const uint32_t n = map.getLandSize();
     switch (key) {
@@ -102,14 +120,7 @@ void produce(uint32_t key, Block& block) {
         break;
     case KEY_DATA_FISHES:
         block.name = "FISHES";
-        guardedStep(QNL_HERE, "shareData(KEY_DATA_FISHES)", [&] {
-            block.records.assign(static_cast<size_t>(n) * n, 0);
-            for (uint32_t y = 0; y < n; ++y)
-                for (uint32_t x = 0; x < n; ++x)
-                    block.records[x + y * n] = map.hasFish(x, y) ? 1 : 0;
-            block.size = static_cast<uint32_t>(block.records.size() * 8);
-            block.data = block.records.data();
-        });
+        guardedStep(QNL_HERE, "shareData(KEY_DATA_FISHES)", [&] { produceFishes(map, block); });
         break;
     case KEY_DATA_ROADS:
         block.name = "ROADS";
@@ -125,8 +136,10 @@ void produce(uint32_t key, Block& block) {
             if (!map.hasLandscape())
                 return;
             const std::vector<float>& heights = map.getHeightMap().getHeights();
-            block.size = static_cast<uint32_t>(heights.size() * sizeof(float)) & ~3u;
-            block.data = heights.data();
+            const auto* first = reinterpret_cast<const uint8_t*>(heights.data());
+            block.bytes.assign(first, first + heights.size() * sizeof(float));
+            block.size = static_cast<uint32_t>(block.bytes.size());
+            block.data = block.bytes.data();
         });
         break;
     case BUFFER_TEXTURES_SIZE:
@@ -138,7 +151,8 @@ void produce(uint32_t key, Block& block) {
             }
             for (uint32_t y = 0; y < n; ++y)
                 for (uint32_t x = 0; x < n; ++x)
-                    textureSaveBuffer[x + y * n] = map.getGroundLayer(static_cast<int>(x), static_cast<int>(y));
+                    textureSaveBuffer[x + y * n] =
+                        map.getGroundLayer(static_cast<int>(x), static_cast<int>(y));
             block.size = n * n;
             block.data = textureSaveBuffer;
         });
@@ -150,7 +164,8 @@ void produce(uint32_t key, Block& block) {
             statistics->compact();
             pugi::xml_document document;
             statistics->save(document);
-            serialiseIntoLevelBuffer(document, block);
+            // Its own bytes: the level document holds the level buffer until it is sent.
+            serialiseIntoText(document, block);
         });
         break;
     default:
@@ -162,8 +177,9 @@ void produce(uint32_t key, Block& block) {
                 if (index >= names.size())
                     return;
                 if (const std::vector<uint8_t>* grid = map.getUserMap(names[index])) {
-                    block.size = static_cast<uint32_t>(grid->size());
-                    block.data = grid->data();
+                    block.bytes = *grid;
+                    block.size = static_cast<uint32_t>(block.bytes.size());
+                    block.data = block.bytes.data();
                 }
             });
         }
@@ -173,16 +189,24 @@ void produce(uint32_t key, Block& block) {
 
 } // namespace
 
-uint8_t* shareData(ShareDataServer& server, uint32_t key) {
+SaveBlock produceSaveBlock(uint32_t key) {
+    SaveBlock block;
+    guardedStep(QNL_HERE, "shareData", [&] { produce(key, block); });
+    return block;
+}
+
+uint8_t* placeSaveBlock(ShareDataServer& server, SaveBlock& block) {
     uint8_t* end = nullptr;
     guardedStep(QNL_HERE, "shareData", [&] {
-        Block block;
-        produce(key, block);
-        QLOG(0) << "share " << block.name << " [" << block.size << "], key [" << key << "]";
-        if (block.size == 0 || !block.data)
+        if (block.finish) {
+            guardedStep(QNL_HERE, "shareData(finish)", [&] { block.finish(block); });
+            block.finish = nullptr;
+        }
+        QLOG(0) << "share " << block.name << " [" << block.size << "], key [" << block.key << "]";
+        if (!block.data)
             return;
         guardedStep(QNL_HERE, "shareData(writeShareData_S)", [&] {
-            server.writeShareData(key, block.data, block.size);
+            server.writeShareData(block.key, block.data, block.size);
             QLOG(0) << "shared success";
             end = static_cast<uint8_t*>(server.view) + SaverLink::saveDataOffset + block.size;
         });

@@ -55,8 +55,9 @@ protected:
     void startScripts(const std::string& saveTable) {
         scriptMachine = GameLuaMachine::getInstance();
         scriptMachine->init();
-        scriptMachine->doString("SCENARIO_NAME = 7\ntheSaveManager = {}\nfunction theSaveManager:save() return " +
-                                saveTable + " end");
+        scriptMachine->doString(
+            "SCENARIO_NAME = 7\ntheSaveManager = {}\nfunction theSaveManager:save() return " + saveTable +
+            " end");
         lua_settop(scriptMachine->getMainState(), 0);
     }
     pugi::xml_document level() {
@@ -159,7 +160,8 @@ TEST_F(LevelDocumentTest, everyAvailabilityFlagComesBackFromALoad) {
     loaded.availableAnimals = {{"wolf", true}, {"deer", false}, {"fox", true}};
     loaded.availablePlants = {{"wheat", true}};
     loadAvailability(document, loaded);
-    EXPECT_EQ(loaded.availableAnimals, (std::map<std::string, bool>{{"wolf", false}, {"deer", true}, {"fox", true}}));
+    EXPECT_EQ(loaded.availableAnimals,
+              (std::map<std::string, bool>{{"wolf", false}, {"deer", true}, {"fox", true}}));
     EXPECT_EQ(loaded.availablePlants, info().availablePlants);
     EXPECT_EQ(loaded.availableTrees, info().availableTrees);
 }
@@ -198,10 +200,18 @@ TEST_F(LevelDocumentTest, theLogWindowsRingIsSavedSlotBySlot) {
         const char* path;
         const char* expected;
     } cases[] = {
-        {"count(logs/btn)", "1"}, {"logs/@i", "2"},           {"logs/@c", "2"},
-        {"count(logs/l/*)", "600"}, {"logs/l/l0/@m", "Ashby burns \xc3\xa9"}, {"logs/l/l0/@t", "8"},
-        {"logs/l/l0/@x", "12.5"}, {"logs/l/l0/@z", "7.25"},   {"logs/l/l0/@uid", "77"},
-        {"logs/l/l1/@c", "3"},    {"count(logs/l/l1/@x)", "0"}, {"logs/l/l599/@m", ""},
+        {"count(logs/btn)", "1"},
+        {"logs/@i", "2"},
+        {"logs/@c", "2"},
+        {"count(logs/l/*)", "600"},
+        {"logs/l/l0/@m", "Ashby burns \xc3\xa9"},
+        {"logs/l/l0/@t", "8"},
+        {"logs/l/l0/@x", "12.5"},
+        {"logs/l/l0/@z", "7.25"},
+        {"logs/l/l0/@uid", "77"},
+        {"logs/l/l1/@c", "3"},
+        {"count(logs/l/l1/@x)", "0"},
+        {"logs/l/l599/@m", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pugi::xpath_query(c.path).evaluate_string(document), c.expected) << c.path;
@@ -212,9 +222,9 @@ TEST(LevelSections, namesAndTextsAsTheDocumentTakesThem) {
         const char* text;
         bool name;
     } cases[] = {
-        {"a", true},     {"_x.1-2", true}, {"ns:k", true},  {"\xc3\xa9t\xc3\xa9", true}, {"", false},
-        {"1a", false},   {"-a", false},    {"a b", false},  {"a<", false},               {"a\"", false},
-        {"\xff", false}, {"a=", false},
+        {"a", true},   {"_x.1-2", true}, {"ns:k", true},  {"\xc3\xa9t\xc3\xa9", true},
+        {"", false},   {"1a", false},    {"-a", false},   {"a b", false},
+        {"a<", false}, {"a\"", false},   {"\xff", false}, {"a=", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isXmlName(c.text), c.name) << c.text;
@@ -259,10 +269,11 @@ protected:
                 t[3] = 255;
             }
         ID3D11Texture2D* backBuffer = nullptr;
-        ASSERT_EQ(renderView->swapChain()->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&backBuffer)),
-                  S_OK);
-        Graphics::getInstance()->getRenderDevice(0)->getContext()->UpdateSubresource(backBuffer, 0, nullptr,
-                                                                                       texels.data(), width * 4, 0);
+        ASSERT_EQ(
+            renderView->swapChain()->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&backBuffer)),
+            S_OK);
+        Graphics::getInstance()->getRenderDevice(0)->getContext()->UpdateSubresource(
+            backBuffer, 0, nullptr, texels.data(), width * 4, 0);
         backBuffer->Release();
     }
     void TearDown() override {
@@ -295,9 +306,10 @@ TEST_F(SavePreviewTest, aSaveRequestTakesTheBackBufferScaledDown) {
         uint32_t u, v, x, y;
     } cases[] = {{0, 0, 1, 1}, {200, 100, 401, 201}, {411, 318, 823, 637}, {130, 300, 261, 601}};
     for (const auto& c : cases)
-        EXPECT_EQ(previewPixel(c.u, c.v),
-                  (std::vector<uint8_t>{static_cast<uint8_t>((c.x >> 8) | ((c.y >> 8) << 4)),
-                                        static_cast<uint8_t>(c.y & 255), static_cast<uint8_t>(c.x & 255), 255}))
+        EXPECT_EQ(
+            previewPixel(c.u, c.v),
+            (std::vector<uint8_t>{static_cast<uint8_t>((c.x >> 8) | ((c.y >> 8) << 4)),
+                                  static_cast<uint8_t>(c.y & 255), static_cast<uint8_t>(c.x & 255), 255}))
             << c.u << "," << c.v;
     EXPECT_TRUE(testsupport::logHas("START TAKE PREVIEW [412x319]"));
     EXPECT_TRUE(testsupport::logHas("END TAKE PREVIEW"));

@@ -112,6 +112,8 @@ TEST_F(SaveJobTest, blocksGoInKeyOrderAndTheWriterWritesTheFile) {
             // The channel closes with the job.
             AsyncSave job(c.name);
             EXPECT_TRUE(job.succeeded()) << c.name;
+            // The frame hands over the first block only; the job's worker does the waiting.
+            EXPECT_EQ(transferLines().size(), 2u) << c.name;
             job.execute();
         }
         std::vector<std::string> keys;
