@@ -1,7 +1,8 @@
 // Click to play: from the new-game request to the end of the game-start preparation, with
 // the real frame loop on the headless device drawing the loading screen while the creation
 // thread makes a generated land; reported with the longest gap between two presented
-// frames meanwhile ("max_gap_ms").
+// frames meanwhile ("max_gap_ms"), and the longest of the in-game frames that follow
+// ("after_start_frame_ms"), which carry on the work a level start leaves to its first frames.
 #include <game/app/BloomConfig.h>
 #include <game/app/Brackenmoor.h>
 #include <game/app/FrameTime.h>
@@ -13,6 +14,7 @@
 #include <game/frame/GameFlow.h>
 #include <game/frame/InterframeUpdate.h>
 #include <game/map/GameMap.h>
+#include <game/render/RenderTargets.h>
 #include <game/render/WorldRenderer.h>
 #include <game/world/Game.h>
 #include <game/world/GameTime.h>
@@ -83,6 +85,8 @@ bool benchView() {
         return false;
     QNL::Graphics::getInstance()->getRenderDevice(0)->init();
     QNL::loadUIShaders();
+    // As the start-up's graphic settings do before the menu shows.
+    QNL::createRenderTargets();
     QNL::frameQuery = QNL::Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
     QNL::GameConfig::getInstance();
     QNL::bloomEffect = new QNL::PostEffectBloom();
@@ -102,6 +106,9 @@ void loopPass() {
     QNL::interframeUpdate();
 }
 
+// The in-game frames timed after the preparing one.
+constexpr int afterStartFrames = 8;
+
 void BM_ClickToPlay(benchmark::State& state) {
     QNL::openLogFile();
     if (!benchGameData() || !benchView()) {
@@ -113,6 +120,7 @@ void BM_ClickToPlay(benchmark::State& state) {
     // the level (it also runs the first in-game frame).
     double maxCreatingFrameMs = 0.0;
     double preparingFrameMs = 0.0;
+    double afterStartFrameMs = 0.0;
     for (auto _ : state) {
         QNL::setGameState(QNL::GAME_STATE_MENU);
         loopPass();
@@ -136,10 +144,18 @@ void BM_ClickToPlay(benchmark::State& state) {
             lastPresent = now;
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - clicked).count());
+        for (int frame = 0; frame < afterStartFrames; ++frame) {
+            loopPass();
+            const Clock::time_point now = Clock::now();
+            afterStartFrameMs =
+                std::max(afterStartFrameMs, std::chrono::duration<double, std::milli>(now - lastPresent).count());
+            lastPresent = now;
+        }
     }
     state.counters["max_gap_ms"] = maxGapMs;
     state.counters["creating_frame_ms"] = maxCreatingFrameMs;
     state.counters["preparing_frame_ms"] = preparingFrameMs;
+    state.counters["after_start_frame_ms"] = afterStartFrameMs;
     QNL::setGameState(QNL::GAME_STATE_MENU);
     QNL::prepareToGameStart();
 }

@@ -18,6 +18,7 @@
 #include <engine/core/Log.h>
 #include <engine/gui/GUIManager.h>
 #include <engine/render/RenderView.h>
+#include <engine/scene/RenderQueuePool.h>
 
 #include <plat/win.h>
 
@@ -109,9 +110,17 @@ bool requestLevel(const char* warning, const StartGameInfo& info, const std::str
     return true;
 }
 
+// The render queue that the first in-game frame fills is made (once per process, about
+// 10 MB) here rather than in that frame; the pool keeps it free for the frame.
+void reserveFirstFrameQueue() {
+    RenderQueuePool* pool = RenderQueuePool::getInstance();
+    pool->release(pool->acquire());
+}
+
 // A level thread's last step: the clock measures the next frame from now, then the signal.
 void handBack(int signal) {
     prepareGameStage = 4;
+    reserveFirstFrameQueue();
     GameTime::getInstance()->resetFrameStamp();
     flow().signal(signal);
     prepareGameStage = 5;

@@ -88,10 +88,10 @@ bool GameMap::createLevel() {
         }
         heightMap.flattenLandingArea(landingX, landingY, static_cast<int32_t>(area));
     }
-    // The water distance field's shaders, compiled here so that the first in-game frame only
-    // runs them.
-    if (HeightMap::canCompileAhead(L"shaders/cs_dist.hlsl"))
-        getHeightMap().createShaders();
+    // The water distance field's shaders and texture, made here so that the first in-game
+    // frame only runs them.
+    if (HeightMap::canCompileAhead(L"shaders/cs_dist.hlsl") && getHeightMap().createShaders())
+        getHeightMap().createDistanceFieldTexture();
     HeightMap& heightMap = getHeightMap();
     heightMap.heightsChanged = true;
     heightMap.restartDistanceField = true;

@@ -94,6 +94,10 @@ public:
     bool transferStaging(uint32_t width, bool upload, const boost::shared_ptr<RenderDevice>& device);
     // Uploads changed heights and advances the water distance field; once per frame.
     void updateGPU(const boost::shared_ptr<RenderDevice>& device);
+    // The propagation passes one frame runs on a field of this width: 16 up to a 512 map;
+    // on larger maps as many as touch no more texels than 16 passes over a 512 map (at least
+    // one), so that a frame's share stays bounded whatever the map's size.
+    static int32_t distancePassesPerFrame(uint32_t width);
     // True with a device and the shader file: a compile ahead of the frame that would stop
     // the program is left to the frame, which reports it.
     static bool canCompileAhead(const wchar_t* shaderFile);

@@ -175,6 +175,11 @@ bool HeightMap::createShaders() {
     return true;
 }
 
+int32_t HeightMap::distancePassesPerFrame(uint32_t width) {
+    const uint64_t texels = std::max<uint64_t>(uint64_t(width) * width, 1);
+    return int32_t(std::clamp<uint64_t>(uint64_t(16) * 512 * 512 / texels, 1, 16));
+}
+
 bool HeightMap::transferStaging(uint32_t width, bool upload, const boost::shared_ptr<RenderDevice>& device) {
     const RefPtr<Texture> staging = createStagingTexture();
     if (!staging) {
@@ -232,7 +237,8 @@ void HeightMap::updateGPU(const boost::shared_ptr<RenderDevice>& device) {
             device->UnbindCSUAV(distanceSlot);
             device->unbindCSTexture(heightSlot);
         });
-    const int32_t count = std::min(std::max(int32_t(desc.Width) - distancePasses, 0), 16);
+    const int32_t count =
+        std::min(std::max(int32_t(desc.Width) - distancePasses, 0), distancePassesPerFrame(desc.Width));
     if (count == 0)
         return;
     guardedStep(QNL_HERE, [&] {

@@ -171,6 +171,25 @@ TEST_F(HeightMapGpuTest, theDistanceFieldRunsSixteenPassesAFrameUntilItReachesTh
     EXPECT_FALSE(map.getFlowMapTexture());
 }
 
+TEST_F(HeightMapGpuTest, largerMapsRunFewerPassesAFrameForTheSameTexels) {
+    const struct {
+        uint32_t width;
+        int32_t passes;
+    } cases[] = {{0, 16}, {40, 16}, {512, 16}, {600, 11}, {1024, 4}, {2048, 1}, {4096, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QNL::HeightMap::distancePassesPerFrame(c.width), c.passes) << c.width;
+
+    QNL::HeightMap map(1024, 0u, 0);
+    hgpuUpdateIsland(map, 0, 0, 1023, 1023);
+    map.createHeightmapTexture();
+    probe->calls.clear();
+    map.updateGPU(rd);
+    // Seeding pass, 4 propagation passes and one flow pass.
+    EXPECT_EQ(probe->count("Dispatch(64,64,1)"), 6u);
+    EXPECT_EQ(map.getDistancePasses(), 4);
+    plat::testing::gfx::clearJournal();
+}
+
 TEST_F(HeightMapGpuTest, theSettledFieldIsTheDistanceToLandAndTheFlowPointsAwayFromIt) {
     // 40 is no multiple of 16: three groups a side, the threads beyond the texture idle.
     QNL::HeightMap map(40, 0u, 0);

@@ -174,10 +174,14 @@ TEST_F(HeightMapLevelGenerated, TheLandingOfAGeneratedMapIsFoundLevelledAndSurro
 TEST_F(HeightMapLevelGenerated, TheLevelThreadMakesTheWaterShadersBeforeAnyInGameFrame) {
     generatedStart(78, D3DXVECTOR2(QNL::unsetFloat(), QNL::unsetFloat()));
     ASSERT_TRUE(testsupport::createLevelServed());
-    // No frame has updated the map: the creation compiled them.
+    // No frame has updated the map: the creation compiled them and made the field's texture.
     const QNL::HeightMap& heights = GameMap::getInstance()->getHeightMap();
     EXPECT_EQ(heights.getDistancePasses(), 0);
     EXPECT_TRUE(heights.hasDistanceFieldShaders());
+    ASSERT_TRUE(heights.getDistanceTexture());
+    D3D11_TEXTURE2D_DESC desc{};
+    heights.getDistanceTexture()->getDesc(&desc);
+    EXPECT_EQ(desc.Width, 512u);
     EXPECT_EQ(heights.getHeightShader()->name, "CS HeightMap512");
 }
 

@@ -1,6 +1,7 @@
 // A new game through the game flow: the creation thread releases the map, starts the level's
 // script session and makes the level while this thread serves its main-thread requests as
-// the frame does; the thread ends in game with its last stage.
+// the frame does; the thread ends in game with its last stage and leaves the first in-game
+// frame's render queue made.
 #include "game/config/GameConfig.h"
 #include "game/config/StartGameInfo.h"
 #include "game/frame/Coroutines.h"
@@ -17,6 +18,7 @@
 #include "tests/support/ScenePrefabs.h"
 
 #include <engine/core/Log.h>
+#include <engine/scene/RenderQueuePool.h>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,7 @@ protected:
         GameMap::destroyInstance();
         GameLuaMachine::destroyInstance();
         GameConfig::destroyInstance();
+        RenderQueuePool::destroyInstance();
         setGameState(GAME_STATE_MENU);
     }
 };
@@ -63,6 +66,10 @@ TEST_F(LevelCreateThreadTest, aNewGameIsMadeOnItsThreadWithAFreshScriptSession) 
     EXPECT_EQ(getGameState(), GAME_STATE_GAME);
     EXPECT_EQ(prepareGameStage.load(), 5);
     EXPECT_EQ(GameMap::getInstance()->getLandSize(), 64);
+    // The first in-game frame's render queue waits in the pool, made by the thread.
+    ASSERT_TRUE(RenderQueuePool::hasInstance());
+    EXPECT_EQ(RenderQueuePool::getInstance()->freeCount(), 1u);
+    EXPECT_EQ(RenderQueuePool::getInstance()->usedCount(), 0u);
     ASSERT_TRUE(GameLuaMachine::hasInstance());
     EXPECT_EQ(GameLuaMachine::getInstance()->getGlobalString("SCENARIO_OPTIONS"), "{}");
     // The thread's line (logged after the start, so it may come after the thread's first

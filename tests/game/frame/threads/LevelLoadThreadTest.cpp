@@ -13,6 +13,7 @@
 #include "tests/support/LogMessages.h"
 
 #include <engine/core/Log.h>
+#include <engine/scene/RenderQueuePool.h>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,7 @@ protected:
         WindowManager::destroyInstance();
         GameMap::destroyInstance();
         GameConfig::destroyInstance();
+        RenderQueuePool::destroyInstance();
         setGameState(GAME_STATE_MENU);
     }
 
