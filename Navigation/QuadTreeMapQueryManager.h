@@ -16,6 +16,9 @@ public:
     // The one pool, never null. Never destroyed: searches may run until the process ends; its
     // free queries go at exit, before the blocks of the query objects' pool.
     static QuadTreeMapQueryManager* getInstance();
+    // Deletes the queries that no search holds (the map release: their lists were sized by
+    // the released level's tree); the next searches make new ones.
+    void releaseFreeQueries() { deleteFreeQueries(); }
 
 private:
     friend class TheSingleton<QuadTreeMapQueryManager>;

@@ -57,6 +57,7 @@ void releaseGameAndRenderer() {
     deleteProfilerStages();
     WindowManager::getInstance()->reset();
 
+    GameMap::waitForWorkInFlight();
     QLOG(0) << "Deinit GameMap";
     GameMap::getInstance()->releaseMap();
     QLOG(0) << "Deinit window manager";

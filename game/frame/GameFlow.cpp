@@ -65,6 +65,8 @@ void showLoadingScreen() {
 // The screen set up once per level start, before the level thread exists; the events the
 // old level left undelivered go with it.
 void prepareLevelStart() {
+    // The level thread releases the map: nothing else may still work on it.
+    GameMap::waitForWorkInFlight();
     GameMap::getInstance()->releaseObjectIcons();
     WindowManager::getInstance()->reset();
     if (CEGUI::Window* root = GUI::Manager::getInstance()->getRootWindow())

@@ -479,64 +479,6 @@ void GameMap::loadAbilities(const pugi::xml_node& level) {
     }
 }
 
-void GameMap::releaseMap() {
-    // A failure passes to the caller: the shutdown reports it and goes on.
-    ++releases_;
-    printDebugInfo();
-    guardedStep(QNL_HERE, "GameMap.releaseMap(barns navigation)", [this] { barnsNavigation_.clear(); });
-    lightning_.reset();
-    lightning_ = Lightning();
-    vikingRaid.timeout = 0;
-    tornado.reset();
-    tornado.release();
-    tornado = Tornado();
-    earthquake.reset();
-    earthquake = Earthquake();
-    // The path finder goes before the living objects and before another can be made.
-    guardedStep(QNL_HERE, "GameMap.releaseMap(pathfinding)", [this] { pathfinder_.reset(); });
-    buildings_.clear();
-    abilities_.clear();
-    roads_.clear();
-    clearUnderLock(liveObjectNewMutex_, liveObjectNew_);
-    clearUnderLock(animalsMutex_, newAnimals_, animals_, wildAnimals_);
-    clearUnderLock(humansMutex_, newHumans_, citizens_, strangers_);
-    occupiedPoints.clear();
-    guardedStep(QNL_HERE, "GameMap.releaseMap(path agent manager)", [this] { deletePathAgentManager(); });
-    for (GameMapTask* task : std::initializer_list<GameMapTask*>{&findBuilderTask, &laborerBuildTask, &findProfessionBldTask,
-                                                               &transportResourceTask, &extinguishingTask, &repairTask,
-                                                               &mineResourceTask})
-        task->reset();
-    clearUnderLock(skeletonsMutex_, skeletonChanges_);
-    clearUnderLock(dressMutex_, dressChanges_);
-    clearUnderLock(visualBuildingsMutex_, visualBuildings_);
-    clearUnderLock(constructionMutex_, constructionQueue_);
-    clearUnderLock(buildingRemoveMutex_, buildingRemove_);
-    // The expeditions stay: they lost their buildings and the next pass drops them.
-    expeditionTimer_ = 0;
-    clearUnderLock(lootMutex_, lootDescs_);
-    learnedTechnologies_.clear();
-    resetTechnologiesBonuses();
-    dropHouseDataCaches();
-    decorationsChanged = true;
-    transportWaysTimer_ = 0;
-    clearUnderLock(sharedPivotsMutex_, sharedPivots_);
-    deleteIconsObjects();
-    releaseResources();
-    clearUnderLock(uint8MapsMutex_, uint8Maps_);
-    clearUnderLock(fishMutex_, fishGrid_);
-    {
-        // A save asked for and not yet started goes with the level.
-        std::lock_guard<std::mutex> lock(saveMutex_);
-        saveRequested_ = false;
-    }
-    resetMasterUid();
-    releaseUpkeep();
-    GameStatistics::destroyInstance();
-    GameLuaMachine::destroyInstance();
-    TheSingleton<GullRender>::releaseInstance();
-    TheSingleton<CrowRender>::releaseInstance();
-}
-
 namespace {
 
 // After the objects of an equal UID.

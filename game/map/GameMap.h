@@ -274,10 +274,15 @@ public:
     // Once every object of the level exists: per saved building its door point, pivots,
     // objects inside, emitters and the script's "onLoaded".
     void finishLoadedBuildings(const pugi::xml_node& level);
-    // Empties the map and releases what it owns (the building list, the abilities, the icon
-    // objects among it), starts the object ids again from 1 and deletes the game script
-    // machine.
+    // Empties the map and releases everything it owns, in a fixed order of guarded steps
+    // between the lines "releaseMap" and "releaseMap done": the next object gets id 1, every
+    // technology bonus is 1.0, the land, navigation, objects, queues, map tasks, scene, lights,
+    // statistics and the game script machine are gone. A second call finds nothing to free.
+    // Nothing else may use the map meanwhile (see waitForWorkInFlight).
     void releaseMap();
+    // Waits for the save being written and the frame's jobs still running; the main thread
+    // calls it before a level thread or the shutdown releases the map.
+    static void waitForWorkInFlight();
     int releaseCount() const { return releases_; }
 
     // The level's landscape: the land size W is the height map's samples per side (W x W
@@ -1029,8 +1034,9 @@ public:
     // --- debug step, accessors, sun, level start and statistics ---
     // The path agents of the level, made with the path finder; null while there is none.
     PathAgentManager* getPathAgentManager() const { return agentManager_.get(); }
-    // The debug step of the release: the path-task records, the level information and the
-    // building removals under way.
+    // The release's dump at level 0: the live-object counters, sizes, navigation and game
+    // state ("OBJECTS COUNTERS:" ...), the path-task records, the script memory line and
+    // "APP mem: ".
     void printDebugInfo();
     // The sun direction the scripts set (not normalised); the clock's sun colour reads its height.
     D3DXVECTOR3 getSunDir() const;
@@ -1273,8 +1279,6 @@ private:
     std::vector<std::pair<std::shared_ptr<ResourceOut>, ObjectUID>> resourceOutNew_;
     std::mutex resourceOutRemoveMutex_;
     std::vector<ObjectUID> resourceOutRemove_;
-    // The empty land of the piles and the resources at a release.
-    void releaseResources();
     // --- house caches, professions and relocation ---
     mutable std::mutex houseCachesMutex_;
     std::map<ObjectUID, HouseDataCache*> houseDataCaches_;
@@ -1291,7 +1295,6 @@ private:
     uint16_t hazardMapSize_ = 0;
     std::atomic<bool> hazardMapUpdateFlag_{false};
     std::set<uint16_t> humansIslands_;
-    void releaseUpkeep();
 
     // --- building paths ---
     std::unique_ptr<BuildingWaysGrid> buildingWaysGrid_;
@@ -1526,7 +1529,7 @@ void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs,
                     const std::function<void()>& whileWaiting = std::function<void()>());
 
 // One level-0 line with the script heap of the game's script machine: "LUA mem [Shared lua: "
-// KiB " KiB]"; nothing when there is no script machine. Waits at most lockWait for the state
+// KiB " KiB]"; 0 KiB when there is no script machine. Waits at most lockWait for the state
 // lock (the crash report calls it): when another thread holds it longer, the line says that
 // it was skipped.
 void logLuaMemoryUsage(std::chrono::milliseconds lockWait);

@@ -1,8 +1,9 @@
 // The map's debug step and the accessors the frame driver reads.
 #include "game/map/GameMap.h"
 
+#include "game/app/CrashReporter.h"
+#include "game/app/WndFunc.h"
 #include "game/script/GameLuaMachine.h"
-#include "game/terrain/CollisionModel.h"
 #include "game/world/DebugInfo.h"
 
 #include <engine/core/Log.h>
@@ -15,18 +16,23 @@
 namespace QNL {
 
 void GameMap::printDebugInfo() {
+    // The crash report writes the same counters and state.
+    if (getLogLevel() == 0) {
+        QLOG(0) << crashDiagnosticsText();
+    }
     DebugInfo::printGeneralInfo();
-    printLevelInfo();
-    QLOG(0) << "\n\tbld remove:" << getBuildingsRemovingCount();
-    QLOG(0) << "\n\tcollision:" << CollisionModel::liveCount.load();
+    logLuaMemoryUsage(std::chrono::milliseconds(1000));
+    if (getLogLevel() == 0) {
+        QLOG(0) << "APP mem: " << getAppMemUsage();
+    }
 }
 
 void logLuaMemoryUsage(std::chrono::milliseconds lockWait) {
-    if (!GameLuaMachine::hasInstance())
+    lua_State* L = GameLuaMachine::hasInstance() ? GameLuaMachine::getInstance()->getMainState() : nullptr;
+    if (!L) {
+        QLOG(0) << "LUA mem [Shared lua: 0 KiB]";
         return;
-    lua_State* L = GameLuaMachine::getInstance()->getMainState();
-    if (!L)
-        return;
+    }
     // The crash report calls this while the crashed thread waits, perhaps holding the state
     // lock for good.
     if (!lockStateWithin(L, lockWait)) {

@@ -257,14 +257,4 @@ void GameMap::onNavigationRectChanged(const D3DXVECTOR2& min, const D3DXVECTOR2&
     invalidateBuildingGrids(min, max);
 }
 
-void GameMap::releaseUpkeep() {
-    hazardMapUpdateFlag_ = false;
-    notifierFood_.set(false);
-    notifierHeat_.set(false);
-    notifierTool_.set(false);
-    notifierBarn_.set(false);
-    // The release emptied the barns lists first; the grids take the ways records and task.
-    releaseBuildingGrids();
-}
-
 } // namespace QNL

@@ -382,25 +382,4 @@ void GameMap::checkHumansReachability() {
     }
 }
 
-void GameMap::releaseResources() {
-    clearUnderLock(growingSmallNewMutex_, resourcesGrowingSmallNew_);
-    clearUnderLock(growingSmallMutex_, resourcesGrowingSmall_);
-    clearUnderLock(resourceSourcesNewMutex_, resourceSourcesNew_);
-    clearUnderLock(bigGridUpdatesMutex_, bigGridUpdates_);
-    clearUnderLock(smallGridUpdatesMutex_, smallGridUpdates_);
-    clearUnderLock(fallingMutex_, fallingObjects_, fallingObjects2_);
-    clearUnderLock(resourceOutNewMutex_, resourceOutNew_);
-    clearUnderLock(resourceOutRemoveMutex_, resourceOutRemove_);
-    resourceOuts_.clear();
-    {
-        std::lock_guard<std::mutex> lock(holdersMutex);
-        holderReservations.clear();
-        freeResourceOuts.clear();
-    }
-    clearUnderLock(resourcesToRemoveMutex, resourcesToRemove, workedResources);
-    clearUnderLock(childRelocationsMutex_, childRelocations);
-    bigResourceGrid.reset();
-    smallResourceGrid.reset();
-}
-
 } // namespace QNL

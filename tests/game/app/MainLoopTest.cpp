@@ -172,12 +172,13 @@ TEST_F(MainLoopTest, theShutdownWaitsForTheSaveAndEndsInItsOrder) {
     const std::vector<std::string> lines = logMessages();
     std::vector<std::string> order;
     for (const std::string& line : lines)
-        for (const char* text : {"waiting for SaveJob", "Deinit GameMap", "Deinit window manager", "cleanUpRender",
-                                 "cleanUp Graphics", "Deinit finished"})
+        for (const char* text : {"waiting for SaveJob", "Deinit GameMap", "releaseMap", "releaseMap done",
+                                 "Deinit window manager", "cleanUpRender", "cleanUp Graphics", "Deinit finished"})
             if (line == text)
                 order.push_back(line);
-    EXPECT_EQ(order, (std::vector<std::string>{"waiting for SaveJob", "Deinit GameMap", "Deinit window manager",
-                                               "cleanUpRender", "cleanUp Graphics", "Deinit finished"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"waiting for SaveJob", "Deinit GameMap", "releaseMap",
+                                               "releaseMap done", "Deinit window manager", "cleanUpRender",
+                                               "cleanUp Graphics", "Deinit finished"}));
     saveJob.reset();
     // The shutdown emptied the render root; later tests get a whole one.
     Graphics::destroyInstance();

@@ -189,7 +189,7 @@ TEST_F(MapStatisticsTest, ANewLevelRestartsTheClock) {
     EXPECT_FLOAT_EQ(clock.tempScale, 3.0f);
 }
 
-TEST_F(MapStatisticsTest, TheReleaseWritesThePathRecordsTheLevelAndTheRemovalsUnderWay) {
+TEST_F(MapStatisticsTest, TheReleaseWritesThePathRecordsAndTheRemovalsUnderWay) {
     openLogFile();
     DebugInfo::resetPathTaskInfo();
     const std::shared_ptr<Building> work = heatMapBuilding(1, 1, 2, 2);
@@ -206,8 +206,10 @@ TEST_F(MapStatisticsTest, TheReleaseWritesThePathRecordsTheLevelAndTheRemovalsUn
     ASSERT_NE(general, messages.end());
     EXPECT_NE(general->find("\n\tpaths task 3: start status: 1 path count: 0"), std::string::npos) << *general;
     EXPECT_NE(general->find("\n\tpaths task 2: start status: 0 path count: 0"), std::string::npos) << *general;
-    const auto removals = std::find(general, messages.end(), "\n\tbld remove:0");
-    ASSERT_NE(removals, messages.end());
-    EXPECT_NE(std::find_if(general, removals, [](const std::string& m) { return m.rfind("LEVEL INFO:", 0) == 0; }),
-              removals);
+    // The dump before it holds the removals under way.
+    const auto dump = std::find_if(messages.begin(), general, [](const std::string& m) {
+        return m.rfind("OBJECTS COUNTERS:", 0) == 0;
+    });
+    ASSERT_NE(dump, general);
+    EXPECT_NE(dump->find("\n\tbld remove:0"), std::string::npos) << *dump;
 }
