@@ -289,6 +289,29 @@ void tree(Model& m, float trunkHeight, float crownRadius, float crownHeight, boo
     }
 }
 
+// A clump of reeds: thin stalks of a few heights around the centre, rising from the bottom
+// of shallow water.
+void reeds(Model& m) {
+    for (int i = 0; i < 7; ++i) {
+        const float angle = static_cast<float>(i) * 2.4f;
+        const float r = 0.08f + 0.05f * static_cast<float>(i % 3);
+        m.cylinder(Leaves, {r * std::cos(angle), 0, r * std::sin(angle)}, {0, 1, 0}, 0.02f,
+                   1.6f + 0.3f * static_cast<float>(i % 4), 5);
+    }
+}
+
+// A few lily pads lying flat on the water, a flower on the larger variants.
+void lilies(Model& m, int variant) {
+    const int pads = 1 + variant;
+    for (int i = 0; i < pads; ++i) {
+        const float angle = static_cast<float>(i) * 2.1f + static_cast<float>(variant);
+        const float r = i == 0 ? 0.0f : 0.35f;
+        m.cylinder(Leaves, {r * std::cos(angle), 0, r * std::sin(angle)}, {0, 1, 0}, 0.22f - 0.02f * i, 0.01f, 10);
+    }
+    if (variant >= 3)
+        m.cone(Cloth, {0, 0.01f, 0}, 0.06f, 0.08f, 6);
+}
+
 // A pile of count items laid out in rows: logs lie along x, sacks and jars stand, the rest
 // are boxes of the item size.
 enum class Item { Log, Board, Block, Sack, Jar, Bundle };
@@ -563,6 +586,12 @@ const std::map<std::string, Maker>& catalogue() {
              m.cylinder(Leaves, {0, 0, 0}, {0, 1, 0}, 0.55f, 0.5f, 9);
          }},
         {"plants/herbs", [](Model& m) { field(m, 0.25f, Leaves, 0.75f); }},
+        // Water decorations of a new level.
+        {"tree/Sedge_01", reeds},
+        {"tree/Lilies_01", [](Model& m) { lilies(m, 1); }},
+        {"tree/Lilies_02", [](Model& m) { lilies(m, 2); }},
+        {"tree/Lilies_03", [](Model& m) { lilies(m, 3); }},
+        {"tree/Lilies_04", [](Model& m) { lilies(m, 4); }},
         {"plants/grass", [](Model& m) { field(m, 0.4f, Leaves, 1.0f); }},
         {"plants/wheat_a", [](Model& m) { field(m, 0.3f, Leaves, 1.0f); }},
         {"plants/wheat_b", [](Model& m) { field(m, 0.8f, Leaves, 1.25f); }},

@@ -3,7 +3,9 @@ function GameMap:updateVillageResources() counted = counted + 1 end
 
 require 'scripts/buildings'
 require 'scripts/citizens'
+require 'scripts/animals'
 require 'scripts/gameconfig'
+require 'scripts/level'
 
 -- The climate: a game year is 12,000 seconds (four seasons of five 600-second days).
 local yearSeconds = 12000

@@ -96,6 +96,11 @@ class WindowGame;
 struct GameEvent;
 class BuildingProfessionFilter;
 class HeighTransform;
+class LandscapeBlockSource;
+struct MapInfo;
+struct ResourceSourceGenerationConfig;
+class UserMap;
+class WindowLoading;
 
 // A queued creation of a living object (a birth among them), carried out by the next merge.
 struct LiveObjectCreateRequest {
@@ -310,10 +315,6 @@ public:
         int32_t y = 0;
     };
     StartPoint getStartPoint() const { return startPoint_; }
-    // Stand-in for the map creation's resource scattering: for each resource-generation entry,
-    // land size^2 x percent / 100 sources at random dry cells (height above 0.5) outside the
-    // landing area, drawn from the height map's generator, handed to the grids.
-    void scatterStartResources(float landingArea);
 
     // --- living objects ---
     // Makes an animal of a kind in a cell of the animal pool: loads its skeleton when one is
@@ -442,6 +443,8 @@ public:
     // For a cell of the path grid: passable for cell type 64, never for 128, else as the land
     // says; written into the path finder. Nothing for other cells.
     void refreshCellPassability(int x, int y);
+    // The passable flag of a path-grid cell as last written; false off the grid.
+    bool getCellPassability(int x, int y) const;
     // Every object re-reads its height (resource sources first, small grid then big grid;
     // those below 0 are queued for removal); buildings sunk below -10 are queued for removal.
     void onTerrainChanged();
@@ -1041,15 +1044,40 @@ public:
     // The sun direction the scripts set (not normalised); the clock's sun colour reads its height.
     D3DXVECTOR3 getSunDir() const;
     void setSunDir(const D3DXVECTOR3& direction);
-    // Makes a new level from the new game's settings on the level-creation thread: the
-    // ecosystem's timers and the clock restart, the landscape is made and its heights
-    // generated (the main thread runs the generation, see finishHeightMapGeneration) or read
-    // from the prepared map, the landing is searched and levelled, every cell's passability
-    // goes to the path finder, which builds its tree, resources are scattered, the path
-    // finder takes in what changed since ("GameMap.createLevel(pathfindingA upd)"), the camera
-    // goes to the start point, and the citizens' islands are cached. False (logged)
-    // when the prepared map's file is no map; the map is then left as it was.
+    // --- map creation (GameMap_Initialisation.cpp, GameMap_LevelStart.cpp) ---
+    // Makes a new level from the new game's settings on the level-creation thread, in the
+    // logged order "START LEVEL CREATE (mem: N)" ... "END CREATE LEVEL (mem: N)": release,
+    // a fresh script session, the land (initMap), the script level director, the resources,
+    // the buildings, the navigation, the wild animals, the camera at the start point, no
+    // resources under buildings and roads, the water decorations, abilities and bird flocks.
+    // The loading window's progress reaches its total. False (logged, the reason kept for
+    // getCreateLevelError) when the prepared map's height file cannot be used; the map is
+    // then left as it was.
     bool createLevel();
+    const std::string& getCreateLevelError() const { return createLevelError_; }
+    // The per-map objects of the land size in the game information: the bit sets, the
+    // landscape, the resource grids, the path finder with its agents and the building grids.
+    // Guarded "GameMap.startMapInitialization".
+    void startMapInitialization();
+    // Once the terrain is final: a zeroed hazard map, every cell's passability, the path
+    // finder's build ("start pathfinding build" ... "end pathfinding build"). Guarded
+    // "GameMap.finishMapInitialization".
+    void finishMapInitialization();
+    // A generated land: heights made by the frame, the start point from the landing (searched
+    // when either coordinate is NaN), the landing levelled, the fish bits. Always 0.
+    int initMap(bool hasInitialBuildings, float landingX, float landingY);
+    // A prepared map's height file: 0, or 1 (logged, kept for getCreateLevelError) when the
+    // file cannot be used; nothing of the map is changed then.
+    int initMap(MapInfo info, std::string path);
+    // A saved level's land of the given size: 0, 6 when the fish block is missing or longer
+    // than the land's bits, else the landscape's load code.
+    int initMap(LandscapeBlockSource& data, uint32_t landSize);
+    // Scatters reeds on shallow and lilies on deeper sheltered water ("GameMap.createWaterDecorations").
+    void createWaterDecorations();
+    // A citizen or an animal of a configuration, queued for the next births step; null when
+    // it cannot be made.
+    std::shared_ptr<Human> spawnHuman(const std::string& name, const D3DXVECTOR3& position, bool male, uint32_t age);
+    std::shared_ptr<Animal> spawnAnimal(const std::string& name, const D3DXVECTOR3& position, uint32_t age);
     // The heat map of where the resource was produced (up) or consumed (down) in the last
     // days, one byte a cell ((v + 1) * 127.5), handed to the landscape's heat-map texture.
     void refreshStatisticHeatMap(int32_t days, const std::string& name);
@@ -1232,6 +1260,13 @@ private:
     // Taken where landscape_ is replaced and by the frame's finishHeightMapGeneration.
     std::mutex landscapeMutex_;
     StartPoint startPoint_;
+    std::string createLevelError_;
+    int initMap(UserMap& userMap, bool hasInitialBuildings);
+    void initMapFromHeights();
+    void generateResourceObjects(std::vector<ResourceSourceGenerationConfig>& list, int32_t total,
+                                 int32_t& tests, WindowLoading* loading);
+    void generateAnimals(uint32_t wanted, WindowLoading* loading);
+    void removeResourcesUnderBuildings(WindowLoading* loading);
     std::unique_ptr<Landscape> landscape_;
 
     // --- expeditions ---
@@ -1512,6 +1547,10 @@ std::shared_ptr<Human> createHuman(const D3DXVECTOR3& position, bool male, uint3
                                    const std::string& name);
 std::shared_ptr<Animal> createAnimal(const D3DXVECTOR3& position, bool male, uint32_t age, const std::string& extra,
                                      const std::string& name);
+
+// Whether a resource-source kind lives in the big-resource grid: every resource class but
+// exactly 8 (plants) or 32 (herbs).
+bool isBigResource(const ResourceSourceConfig& config);
 
 // The simulation of one frame: the scripts' update, the map update in slices of at most
 // 500 ms, then the once-per-frame visual jobs.

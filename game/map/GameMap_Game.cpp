@@ -22,18 +22,6 @@ uint8_t GameMap::getCellType(int x, int y) const {
     return pathfinder_ ? pathfinder_->getCellType(x, y) : PathfindingA::cellFree;
 }
 
-bool GameMap::checkLandscapePassability(int x, int y) const {
-    // Dry land passes: the cell's corner heights are all above the water level.
-    if (!landscape_)
-        return false;
-    const HeightMap& heightMap = landscape_->getHeightMap();
-    const int cells = static_cast<int>(heightMap.getSize()) - 1;
-    if (x < 0 || y < 0 || x >= cells || y >= cells)
-        return false;
-    return std::min({heightMap.getSample(x, y), heightMap.getSample(x + 1, y), heightMap.getSample(x, y + 1),
-                     heightMap.getSample(x + 1, y + 1)}) > 0.0f;
-}
-
 void GameMap::setCellPassability(int x, int y, bool passable) {
     if (pathfinder_)
         pathfinder_->setPassability(x, y, passable);
@@ -41,14 +29,6 @@ void GameMap::setCellPassability(int x, int y, bool passable) {
 
 bool GameMap::isCellPassable(int x, int y) const {
     return pathfinder_ && pathfinder_->isPassable(x, y);
-}
-
-void GameMap::refreshCellPassability(int x, int y) {
-    const int last = static_cast<int>(landSize_) - 1;
-    if (x < 0 || y < 0 || x >= last || y >= last)
-        return;
-    const uint8_t type = getCellType(x, y);
-    setCellPassability(x, y, type == 64 ? true : type == 128 ? false : checkLandscapePassability(x, y));
 }
 
 void GameMap::onTerrainChanged() {

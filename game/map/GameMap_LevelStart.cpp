@@ -1,22 +1,28 @@
-// The start of a new level (land, navigation, resources) and the sun direction the scripts
-// keep on the map.
+// The start of a new level: the land of a new game (generated or a prepared map), the level
+// creation sequence, and the sun direction the scripts keep on the map.
 #include "game/map/GameMap.h"
 
+#include "game/actions/BuildingArea.h"
 #include "game/app/WndFunc.h"
+#include "game/buildings/Building.h"
+#include "game/citizens/Human.h"
 #include "game/config/GameConfig.h"
+#include "game/config/GameInfo.h"
 #include "game/config/GenerationConfig.h"
-#include "game/config/ResourceSourceConfig.h"
 #include "game/input/CameraBase.h"
 #include "game/input/CameraManager.h"
 #include "game/render/Landscape.h"
 #include "game/save/UserMap.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/terrain/HeightMap.h"
+#include "game/terrain/ResourceGridBase.h"
 #include "game/ui/WindowLoading.h"
 #include "game/ui/WindowManager.h"
+#include "game/world/GameResource.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
+#include <Navigation/MapQuadTree.h>
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 
@@ -24,6 +30,33 @@
 #include <memory>
 
 namespace QNL {
+
+namespace levelstart {
+
+// Attempts allowed per wanted wild animal.
+constexpr uint32_t animalAttempts = 50;
+// Buildings and roads keep this much more than their footprint free of resources.
+constexpr uint32_t resourceFreeMargin = 10;
+constexpr int initOk = 0;
+constexpr int initBadMap = 1;
+
+// The loading window's counter, when there is a loading window.
+void addProgress(WindowLoading* loading, uint32_t units) {
+    if (loading && units != 0)
+        loading->addProgress(units);
+}
+
+// The wild animals a land holds: one per disc of the displacement radius. A radius of 0 or
+// less (or not a number) asks for none.
+uint32_t wantedAnimals(uint32_t landSize, float radius) {
+    if (!(radius > 0.0f))
+        return 0;
+    const float land = static_cast<float>(landSize * landSize);
+    const float wanted = land / (radius * 3.14f * radius);
+    return wanted < 4294967296.0f ? static_cast<uint32_t>(wanted) : UINT32_MAX;
+}
+
+} // namespace levelstart
 
 D3DXVECTOR3 GameMap::getSunDir() const {
     std::lock_guard<std::mutex> lock(sunDirMutex_);
@@ -35,59 +68,70 @@ void GameMap::setSunDir(const D3DXVECTOR3& direction) {
     sunDir_ = direction;
 }
 
-bool GameMap::createLevel() {
-    QLOG(0) << "START LEVEL CREATE (mem: " << getAppMemUsage() << ")";
-    WindowLoading* loading = WindowManager::hasInstance() ? WindowManager::getInstance()->getLoadingWindow() : nullptr;
-    if (loading)
-        loading->resetProgress();
-    const StartGameInfo start = Game::instance().getGameInfo().getStartGameInfo();
-    // A prepared map is read before the release: a file that is no map leaves everything as
-    // it was.
-    std::unique_ptr<UserMap> userMap;
-    if (!start.customMapPath.empty()) {
-        userMap = std::make_unique<UserMap>(start.customMapInfo, start.customMapPath);
-        if (!userMap->isValid()) {
-            QLOG(2) << "Level creation FAILED: " << userMap->getError();
-            return false;
-        }
-    }
-    releaseMap();
-    // A fresh script state; the main thread makes its GUI script module meanwhile.
-    const std::string& transfer = Game::instance().getGameInfo().transferData;
-    GameLuaMachine::getInstance()->startNewGameSession(start.scenarioName, transfer.empty() ? "{}" : transfer);
-    reinitStuff();
-    GameTime::getInstance()->resetForNewLevel();
-    const float area = getLandingAreaSize(start.hasInitialBuildings);
-    int32_t landingX = 0;
-    int32_t landingY = 0;
-    if (userMap) {
-        LandingInfo& landing = userMap->getMapInfo().landingInfo;
-        if (!std::isfinite(landing.radius))
-            landing.radius = area;
-        if (!std::isfinite(landing.x) || !std::isfinite(landing.y)) {
-            // As the new-game window does on its preview: the search on the map's heights.
-            HeightMap preview(userMap->getSize(), 0, 1);
-            preview.getHeights() = userMap->getHeights();
-            preview.findLandingPoint(landing.radius, landingX, landingY);
-            landing.x = static_cast<float>(landingX);
-            landing.y = static_cast<float>(landingY);
-        }
-        landingX = static_cast<int32_t>(landing.x);
-        landingY = static_cast<int32_t>(landing.y);
-        createLandscape(userMap->getSize(), 0, 1);
-        getHeightMap().loadMap(*userMap);
-    } else {
-        createLandscape(start.landSize, start.generationCode, start.mountainsType);
+int GameMap::initMap(bool hasInitialBuildings, float landingX, float landingY) {
+    guardedStep(QNL_HERE, "GameMap.initMap(1)", [&] {
+        QLOG(0) << "initMap with user landing";
+        startMapInitialization();
+        QLOG(0) << "start generate height map";
         Landscape::requestHeightMapGeneration(landscape_->getHeightMap());
+        QLOG(0) << "end generate height map";
+        const float area = getLandingAreaSize(hasInitialBuildings);
         HeightMap& heightMap = getHeightMap();
-        if (std::isfinite(start.userLanding.x) && std::isfinite(start.userLanding.y)) {
-            landingX = static_cast<int32_t>(start.userLanding.x);
-            landingY = static_cast<int32_t>(start.userLanding.y);
+        if (std::isnan(landingX) || std::isnan(landingY)) {
+            heightMap.findLandingPoint(area, startPoint_.x, startPoint_.y);
         } else {
-            heightMap.findLandingPoint(area, landingX, landingY);
+            // A chosen landing outside what an integer holds is the map's centre.
+            const auto cell = [this](float v) {
+                return std::fabs(v) < 2147483520.0f ? static_cast<int32_t>(v) : static_cast<int32_t>(landSize_ / 2);
+            };
+            startPoint_ = {cell(landingX), cell(landingY)};
         }
-        heightMap.flattenLandingArea(landingX, landingY, static_cast<int32_t>(area));
+        QLOG(0) << "generate start point";
+        heightMap.flattenLandingArea(startPoint_.x, startPoint_.y, static_cast<int32_t>(area));
+        QLOG(0) << "finish generation";
+        initMapFromHeights();
+    });
+    return levelstart::initOk;
+}
+
+int GameMap::initMap(MapInfo info, std::string path) {
+    UserMap userMap(info, path);
+    if (!userMap.isValid()) {
+        createLevelError_ = userMap.getError();
+        QLOG(2) << "Level creation FAILED: " << createLevelError_;
+        return levelstart::initBadMap;
     }
+    return initMap(userMap, Game::instance().getGameInfo().startGameInfo.hasInitialBuildings);
+}
+
+int GameMap::initMap(UserMap& userMap, bool hasInitialBuildings) {
+    guardedStep(QNL_HERE, "GameMap.initMap(2)", [&] {
+        QLOG(0) << "initMap with custom map";
+        GameInfo& info = Game::instance().getGameInfo();
+        info.startGameInfo.landSize = userMap.getSize();
+        // The shipped sizes set the ecosystem's pace; the height file's reader has accepted
+        // the others (small prepared maps), which keep the pace they had.
+        if (userMap.getSize() == 512 || userMap.getSize() == 1024 || userMap.getSize() == 2048)
+            info.checkLandSize();
+        startMapInitialization();
+        HeightMap& heightMap = getHeightMap();
+        heightMap.loadMap(userMap);
+        LandingInfo& landing = userMap.getMapInfo().landingInfo;
+        if (std::isnan(landing.x) || std::isnan(landing.y)) {
+            // A map without a landing: searched on its heights, as the new-game window does.
+            const float radius = std::isfinite(landing.radius) && landing.radius > 0.0f
+                                     ? landing.radius
+                                     : getLandingAreaSize(hasInitialBuildings);
+            heightMap.findLandingPoint(radius, startPoint_.x, startPoint_.y);
+        } else {
+            startPoint_ = {static_cast<int32_t>(landing.x), static_cast<int32_t>(landing.y)};
+        }
+        initMapFromHeights();
+    });
+    return levelstart::initOk;
+}
+
+void GameMap::initMapFromHeights() {
     // The water distance field's shaders and texture, made here so that the first in-game
     // frame only runs them.
     if (HeightMap::canCompileAhead(L"shaders/cs_dist.hlsl") && getHeightMap().createShaders())
@@ -95,67 +139,159 @@ bool GameMap::createLevel() {
     HeightMap& heightMap = getHeightMap();
     heightMap.heightsChanged = true;
     heightMap.restartDistanceField = true;
-    startPoint_ = {landingX, landingY};
-    // The navigation of the new land: every cell's passability, then the first build. No
-    // frame job runs while the level thread does this.
-    const int cells = static_cast<int>(landSize_) - 1;
-    for (int y = 0; y < cells; ++y)
-        for (int x = 0; x < cells; ++x)
-            refreshCellPassability(x, y);
-    QLOG(0) << "start pathfinding build";
-    pathfinder_->build();
-    QLOG(0) << "end pathfinding build";
-    scatterStartResources(area);
-    guardedStep(QNL_HERE, "GameMap.createLevel(pathfindingA upd)", [this] { pathfinder_->update(); });
-    if (CameraBase* camera = CameraManager::getInstance()->getCamera())
-        camera->setPos(static_cast<float>(landingX), static_cast<float>(landingY));
-    cacheHumansIslands();
-    guardedStep(QNL_HERE, "GameMap.createLevel(buildingsWaysTask init)",
-                [this] { buildingsWaysTask_.init(pathfinder_.get()); });
-    findBuildingPaths();
-    QLOG(0) << "END CREATE LEVEL (mem: " << getAppMemUsage() << ")";
-    return true;
+    guardedStep(QNL_HERE, "GameMap.initMap(finishGeneration)", [this] { landscape_->initNew(); });
+    guardedStep(QNL_HERE, "GameMap.initMap(calcFishBits)", [this] { calcFishBits(); });
+    finishMapInitialization();
 }
 
-void GameMap::scatterStartResources(float landingArea) {
-    const ResGenCfgs* list = GameConfig::getInstance()->resGenCfgs;
-    if (!list || !landscape_)
-        return;
-    HeightMap& heightMap = getHeightMap();
-    const uint32_t side = heightMap.getSize();
-    if (side < 2)
-        return;
-    // Nothing grows on the levelled landing place and its blended edge.
-    const float keepOut = landingArea + 15.0f;
-    const float cells = static_cast<float>(side - 1);
-    const float land = static_cast<float>(side);
-    uint32_t placed = 0;
-    for (const ResourceSourceGenerationConfig& entry : *list) {
-        const int32_t count = static_cast<int32_t>(land * land * entry.percent * 0.01f);
-        const ResourceSourceConfig& config =
-            entry.resourceSource ? *entry.resourceSource
-                                 : GameConfig::getInstance()->getResourceSourceCfg(entry.name);
-        const uint32_t age = config.growTime;
-        for (int32_t i = 0; i < count; ++i) {
-            // A few draws per source; a source without dry ground is left out.
-            for (int attempt = 0; attempt < 8; ++attempt) {
-                const float x = static_cast<float>(heightMap.nextRandom()) / 65536.0f * cells;
-                const float y = static_cast<float>(heightMap.nextRandom()) / 65536.0f * cells;
-                const float dx = x - static_cast<float>(startPoint_.x);
-                const float dy = y - static_cast<float>(startPoint_.y);
-                if (dx * dx + dy * dy < keepOut * keepOut || !(heightMap.getHeight(x, y) > 0.5f))
-                    continue;
-                const float angle = static_cast<float>(heightMap.nextRandom() % 360) * 0.017453292f;
-                addNewResource(D3DXVECTOR2(x, y), config.getName(), age, angle);
-                ++placed;
-                break;
+bool GameMap::createLevel() {
+    bool created = false;
+    guardedStep(QNL_HERE, "GameMap.createLevel", [&] {
+        QLOG(0) << "START LEVEL CREATE (mem: " << getAppMemUsage() << ")";
+        createLevelError_.clear();
+        WindowLoading* loading =
+            WindowManager::hasInstance() ? WindowManager::getInstance()->getLoadingWindow() : nullptr;
+        if (loading)
+            loading->resetProgress();
+        GameInfo& gameInfo = Game::instance().getGameInfo();
+        const StartGameInfo start = gameInfo.startGameInfo;
+        // A prepared map is read before the release: a file that is no map leaves everything
+        // as it was.
+        std::unique_ptr<UserMap> userMap;
+        if (!start.customMapPath.empty()) {
+            userMap = std::make_unique<UserMap>(start.customMapInfo, start.customMapPath);
+            if (!userMap->isValid()) {
+                createLevelError_ = userMap->getError();
+                QLOG(2) << "Level creation FAILED: " << createLevelError_;
+                return;
             }
         }
-    }
-    addNewResourceSourcesToGrid(false);
-    addNewResourceSourcesToGrid(true);
-    clearNewResourceSources();
-    QLOG(0) << "scattered " << placed << " resource sources";
+        releaseMap();
+        // A fresh script state (the main thread makes its GUI script module meanwhile); the
+        // transfer data reaches it as "TRANSFER_DATA".
+        GameLuaMachine::getInstance()->startNewGameSession(start.scenarioName, "{}");
+        reinitStuff();
+        GameTime::getInstance()->resetForNewLevel();
+        if (userMap)
+            initMap(*userMap, start.hasInitialBuildings);
+        else
+            initMap(start.hasInitialBuildings, start.userLanding.x, start.userLanding.y);
+        userMap.reset();
+
+        // Counts and the loading budget.
+        const uint32_t side = landscape_->getLandSize();
+        const float radius = GameConfig::getInstance()->params.getFloat("ecosystemAnimalDisplacementRadius");
+        const uint32_t animals = levelstart::wantedAnimals(side, radius);
+        std::vector<ResourceSourceGenerationConfig> generation;
+        if (const ResGenCfgs* list = GameConfig::getInstance()->resGenCfgs)
+            generation.assign(list->begin(), list->end());
+        const float land = static_cast<float>(side * side);
+        int32_t total = 0;
+        for (ResourceSourceGenerationConfig& entry : generation) {
+            entry.plannedCount = static_cast<int32_t>(land * entry.percent * 0.01f);
+            total += entry.plannedCount;
+        }
+        const uint32_t budget =
+            levelstart::animalAttempts * animals + 20u * static_cast<uint32_t>(total);
+        if (loading)
+            loading->setLoadCount(budget);
+
+        guardedStep(QNL_HERE, "GameMap.createLevel(buildingsWaysTask init)",
+                    [this] { buildingsWaysTask_.init(pathfinder_.get()); });
+        guardedStep(QNL_HERE, "GameMap.createLevel(GameLuaMachine doString)", [] {
+            GameLuaMachine::getInstance()->doString("LevelDirector():perform(stringToTable(TRANSFER_DATA))");
+        });
+        int32_t tests = 0;
+        generateResourceObjects(generation, total, tests, loading);
+        QLOG(0) << tests << " tests for placing " << total << " objects";
+        QLOG(0) << "big resources: " << bigResourceGrid->getResourceCount()
+                << ", small resources: " << smallResourceGrid->getResourceCount();
+
+        guardedStep(QNL_HERE, "GameMap.createLevel(buildings upd)", [this] {
+            for (const std::shared_ptr<Building>& building : buildings_) {
+                building->callAnimationFunc();
+                building->callOnTimeout(0);
+                building->refreshPrefab();
+            }
+        });
+        guardedStep(QNL_HERE, "GameMap.createLevel(pathfindingA upd)", [this] { pathfinder_->update(); });
+        guardedStep(QNL_HERE, "GameMap.createLevel(buildings upd2)", [&] {
+            for (const std::shared_ptr<Building>& building : buildings_) {
+                building->updateDoorPoint();
+                building->updatePivots();
+                levelstart::addProgress(loading, 1);
+            }
+        });
+        guardedStep(QNL_HERE, "GameMap.createLevel(objects heights upd)", [this] {
+            const MapQuadTree* tree = getQuadTree();
+            const auto settle = [tree](LiveObject& object) {
+                D3DXVECTOR2 point;
+                if (tree && tree->findNearestNode(3.0f, object.getPos(), &point, 0xFFFF, 0.005f))
+                    object.teleportTo(point);
+            };
+            for (const auto* list : {&newHumans_, &strangers_, &citizens_})
+                for (const std::shared_ptr<Human>& human : *list)
+                    settle(*human);
+        });
+        generateAnimals(animals, loading);
+        if (CameraBase* camera = CameraManager::getInstance()->getCamera())
+            camera->setPos(static_cast<float>(startPoint_.x), static_cast<float>(startPoint_.y));
+        QLOG(0) << "start remove resources";
+        removeResourcesUnderBuildings(loading);
+        guardedStep(QNL_HERE, "GameMap.createLevel(res visual upd)", [this] {
+            bigResourceGrid->updateVisual(false);
+            std::lock_guard<std::mutex> lock(growingSmallMutex_);
+            for (const auto& growing : resourcesGrowingSmall_)
+                growing->updateBrush();
+        });
+        guardedStep(QNL_HERE, "GameMap.createLevel(createWaterDecorations)", [this] { createWaterDecorations(); });
+        guardedStep(QNL_HERE, "GameMap.createLevel(updateHousesPaths)", [&] {
+            invalidateBuildingGrids(D3DXVECTOR2(0.0f, 0.0f),
+                                    D3DXVECTOR2(static_cast<float>(side), static_cast<float>(side)));
+        });
+        guardedStep(QNL_HERE, "GameMap.createLevel(createAbilities)", [this] { createAbilities(); });
+        guardedStep(QNL_HERE, "GameMap.createLevel(initBirds)", [this] { initBirds(); });
+        guardedStep(QNL_HERE, "GameMap.createLevel(cacheHumansIslands)", [this] { cacheHumansIslands(); });
+        guardedStep(QNL_HERE, "GameMap.createLevel(findBuildingPaths)", [this] { findBuildingPaths(); });
+        printLevelInfo();
+        QLOG(0) << "END CREATE LEVEL (mem: " << getAppMemUsage() << ")";
+        created = true;
+    });
+    return created;
+}
+
+void GameMap::generateAnimals(uint32_t wanted, WindowLoading* loading) {
+    guardedStep(QNL_HERE, "GameMap.createLevel(animals)", [&] {
+        const uint32_t attempts = levelstart::animalAttempts * wanted;
+        uint32_t generated = 0;
+        for (uint32_t i = 0; i < attempts; ++i) {
+            levelstart::addProgress(loading, 1);
+            if (generated >= wanted) {
+                levelstart::addProgress(loading, attempts - (i + 1));
+                break;
+            }
+            if (generateAnimal(false, true))
+                ++generated;
+        }
+        QLOG(0) << "generated " << generated << "/" << wanted << " animals";
+    });
+}
+
+void GameMap::removeResourcesUnderBuildings(WindowLoading* loading) {
+    guardedStep(QNL_HERE, "GameMap.createLevel(remove resource)", [&] {
+        for (const auto* list : {&buildings_, &roads_})
+            for (const std::shared_ptr<Building>& building : *list) {
+                const BuildingArea area = BuildingArea::oriented(
+                    building->getPos(),
+                    static_cast<float>(building->getWidthDefault() + levelstart::resourceFreeMargin),
+                    static_cast<float>(building->getLengthDefault() + levelstart::resourceFreeMargin),
+                    building->getAngle());
+                deleteBigResources(area);
+                deleteSmallResources(area);
+                levelstart::addProgress(loading, 1);
+            }
+        QLOG(0) << "end remove resources";
+    });
 }
 
 } // namespace QNL

@@ -2,7 +2,11 @@
 // of its own while this thread serves it as the frame does.
 #pragma once
 
+#include "tests/support/AnimFixtures.h"
+
 #include "game/map/GameMap.h"
+#include "game/render/CrowRender.h"
+#include "game/render/GullRender.h"
 #include "game/render/Landscape.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/terrain/HeightMap.h"
@@ -12,8 +16,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,10 +60,54 @@ inline bool serveLevelCreation(const std::function<bool()>& done) {
     return done();
 }
 
+// The shipped level scripts (the level director, stringToTable) and animal classes linked
+// into the working folder and required by its "scripts/main.lua", which the creation's
+// script session runs.
+inline void useShippedLevelScripts() {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(BRK_SOURCE_DIR) / "data" / "scripts";
+    fs::create_directories("scripts");
+    for (const char* item : {"scripts/level", "scripts/level.lua", "scripts/animals.lua"})
+        if (fs::is_symlink(fs::symlink_status(item)))
+            fs::remove(item);
+    if (!fs::exists("scripts/level"))
+        fs::create_directory_symlink(data / "level", "scripts/level");
+    for (const char* file : {"level.lua", "animals.lua"})
+        if (!fs::exists(fs::path("scripts") / file))
+            fs::create_symlink(data / file, fs::path("scripts") / file);
+    std::ifstream in("scripts/main.lua", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string module : {"scripts/animals", "scripts/level"})
+        if (text.find("require '" + module + "'") == std::string::npos)
+            std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app) << "\nrequire '" << module << "'\n";
+}
+
+// The bird characters a new level's flocks are made of, written when the working folder has
+// none; releaseBirdFlocks drops the flocks a creation made.
+inline void writeBirdCharacters() {
+    for (const std::string kind : {"crow", "gull"})
+        if (!std::filesystem::exists("anim/" + kind + ".xml"))
+            writeCharacter(kind, "birds/" + kind + ".prefab", {{"root"}, {"wing", 0, 0.5f, 0, 0}},
+                           namedClips({{"fly", 1.0f}}));
+}
+
+inline void releaseBirdFlocks() {
+    QNL::CrowRender::releaseInstance();
+    QNL::GullRender::releaseInstance();
+}
+
+// What a level creation in the working folder needs beyond its main script: the shipped
+// level scripts and animal classes, and the birds' characters.
+inline void prepareLevelCreation() {
+    useShippedLevelScripts();
+    writeBirdCharacters();
+}
+
 // GameMap::createLevel on a thread of its own, served here; false when it failed or did not
 // end within about a minute (the thread is waited for either way). The new script session
-// runs the working folder's "scripts/main.lua".
+// runs the working folder's "scripts/main.lua", with the shipped level scripts.
 inline bool createLevelServed() {
+    prepareLevelCreation();
     std::atomic<bool> done{false};
     bool created = false;
     std::thread level([&] {

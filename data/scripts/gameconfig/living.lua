@@ -18,12 +18,12 @@ humansConfig = {
 
 animalsConfig = {
     deer = { icon = 'ani_deer', prefab = 'models/animals/deer.prefab', luaClass = 'WildAnimal', wild = true, fearPeople = true,
-             visionRadius = 25, speed = 2.5, collisionRadius = 0.6, ageDieFrom = 10, ageDieTo = 15, hunterPriority = 2,
+             visionRadius = 25, speed = 2.5, collisionRadius = 0.6, ageGrown = 2, ageDieFrom = 10, ageDieTo = 15, hunterPriority = 2,
              resourceOut = { meat = 10, furs = 2 }, eatAnimations = 'eat', walkAnimations = 'walk,run', dieAnimations = 'die',
              stayAnimation = 'idle,idle_look', sleepAnimation = 'sleep', sphereRadius = 1.0, sphereCenter = '0 0.8 0',
              actionPercent = 10, dieSound = 'deer_die' },
     wolf = { icon = 'ani_wolf', prefab = 'models/animals/wolf.prefab', luaClass = 'Predator', wild = true, visionRadius = 30,
-             speed = 3.0, collisionRadius = 0.5, ageDieFrom = 8, ageDieTo = 12, hunterPriority = 1,
+             speed = 3.0, collisionRadius = 0.5, ageGrown = 2, ageDieFrom = 8, ageDieTo = 12, hunterPriority = 1,
              resourceOut = { furs = 3 }, eatAnimations = 'eat', walkAnimations = 'walk,run', dieAnimations = 'die',
              stayAnimation = 'idle', sleepAnimation = 'sleep', sphereRadius = 0.8, sphereCenter = '0 0.5 0' },
     sheep = { icon = 'ani_sheep', prefab = 'models/animals/sheep.prefab,models/animals/sheep_b.prefab', luaClass = 'Livestock',

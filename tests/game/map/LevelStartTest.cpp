@@ -6,12 +6,15 @@
 #include "tests/support/LogMessages.h"
 
 #include <Navigation/MapQuadTree.h>
+#include <game/config/ResourceSourceConfig.h>
 #include <game/config/StartGameInfo.h>
 #include <game/terrain/HeightMap.h>
+#include <game/world/Animal.h>
 #include <game/world/Game.h>
 
 #include <cmath>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -47,7 +50,11 @@ protected:
         info.customMapInfo.landingInfo.y = 30.0f;
         Game::instance().getGameInfo().setStartGameInfo(info);
     }
-    ~LevelStartTest() override { Game::instance().getGameInfo().setStartGameInfo(StartGameInfo()); }
+    ~LevelStartTest() override {
+        std::srand(1);
+        testsupport::releaseBirdFlocks();
+        Game::instance().getGameInfo().setStartGameInfo(StartGameInfo());
+    }
 
     std::vector<D3DXVECTOR2> positions() {
         std::vector<D3DXVECTOR2> all;
@@ -55,33 +62,45 @@ protected:
             all.push_back(source.getPos());
         return all;
     }
+    // The level's resources and wild animals, one line each, in their lists' order.
+    std::vector<std::string> contents() {
+        std::vector<std::string> lines;
+        for (const ResourceGridBase* grid : {map().bigResourceGrid.get(), map().smallResourceGrid.get()})
+            for (const auto& source : grid->getResources())
+                lines.push_back(source.getCfg()->getName() + " " + std::to_string(source.getPos().x) + " " +
+                                std::to_string(source.getPos().y) + " " + std::to_string(source.getLifeTime()));
+        for (const auto& animal : map().getWildAnimals())
+            lines.push_back(animal->getConfig()->name + " " + std::to_string(animal->getPos().x) + " " +
+                            std::to_string(animal->getPos().y) + " " + std::to_string(animal->getAge()) + " " +
+                            std::to_string(animal->isMale()));
+        return lines;
+    }
 };
 
 } // namespace
 
-TEST_F(LevelStartTest, ResourcesLieOnDryLandOutsideTheLanding) {
+TEST_F(LevelStartTest, TheSameSeedGivesTheSameResourcesAndAnimals) {
+    // The shipped wild kinds, one wanted per disc of radius 8: 64^2 / (8 x 3.14 x 8) = 20.
+    std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app)
+        << "\nconfig.ecosystemAnimalDisplacementRadius = 8\nconfig.ecosystemAnimalRadius = 10\n"
+           "config.ecosystemAnimalK = 0\n";
+    std::srand(7);
     ASSERT_TRUE(testsupport::createLevelServed());
     EXPECT_EQ(map().getLandSize(), 64);
     EXPECT_EQ(map().getStartPoint().x, 32);
     EXPECT_EQ(map().getStartPoint().y, 30);
-    // The landing is levelled (the map's radius was unset: the area of 8 without initial
-    // buildings).
-    EXPECT_EQ(map().getHeightMap().getSample(32, 30), 2.0f);
-    // 64^2 x 2% trees and 64^2 x 0.5% rocks, a few of them without a dry cell in their draws.
-    const std::vector<D3DXVECTOR2> placed = positions();
-    EXPECT_LE(placed.size(), 81u + 20u);
-    EXPECT_GE(placed.size(), 70u);
-    for (const D3DXVECTOR2& p : placed) {
-        EXPECT_GT(map().getTerrainHeight(p.x, p.y), 0.5f) << p.x << ", " << p.y;
-        EXPECT_GE(std::hypot(p.x - 32.0f, p.y - 30.0f), 23.0f) << p.x << ", " << p.y;
-    }
-    EXPECT_EQ(map().getNewResourceSourceCount(), 0u);
-    // The same map and settings scatter the same way.
+    const std::vector<std::string> first = contents();
+    // 64^2 x 2% pines and 64^2 x 0.5% rocks at most, all on dry land.
+    EXPECT_LE(positions().size(), 81u + 20u);
+    EXPECT_GE(positions().size(), 60u);
+    for (const D3DXVECTOR2& p : positions())
+        EXPECT_GT(map().getTerrainHeight(p.x, p.y), 0.0f) << p.x << ", " << p.y;
+    EXPECT_GE(map().getWildAnimals().size(), 1u);
+    EXPECT_LE(map().getWildAnimals().size(), 20u);
+    EXPECT_TRUE(testsupport::logHas("generated " + std::to_string(map().getWildAnimals().size()) + "/20 animals"));
+    std::srand(7);
     ASSERT_TRUE(testsupport::createLevelServed());
-    const std::vector<D3DXVECTOR2> again = positions();
-    ASSERT_EQ(again.size(), placed.size());
-    for (size_t i = 0; i < placed.size(); ++i)
-        EXPECT_TRUE(again[i] == placed[i]) << i;
+    EXPECT_EQ(contents(), first);
 }
 
 TEST_F(LevelStartTest, TheNewLevelsNavigationIsBuiltWithTheWaterCellsBlocked) {
@@ -111,6 +130,9 @@ TEST_F(LevelStartTest, TheNewLevelsNavigationIsBuiltWithTheWaterCellsBlocked) {
 TEST_F(LevelStartTest, TheOldLevelAndItsScriptStateGoBeforeTheNewLevelIsMade) {
     makeHouse(20.5f, 20.5f);
     runScript("leftover = 1");
+    // No displacement radius: no wild animals are wanted, and none is divided by it.
+    std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app)
+        << "\nconfig.ecosystemAnimalDisplacementRadius = 0\n";
     ASSERT_TRUE(testsupport::createLevelServed());
     EXPECT_TRUE(map().getBuildings().empty());
     GameLuaMachine* machine = GameLuaMachine::getInstance();
@@ -123,18 +145,67 @@ TEST_F(LevelStartTest, TheOldLevelAndItsScriptStateGoBeforeTheNewLevelIsMade) {
         return std::find_if(from, lines.end(), [&prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; });
     };
     auto at = lines.cbegin();
-    for (const char* step : {"START LEVEL CREATE (mem: ", "startNewGameSession", "startNewGameSession done",
-                             "start pathfinding build", "END CREATE LEVEL (mem: "}) {
-        at = find(step, at);
+    for (const char* step :
+         {"START LEVEL CREATE (mem: ", "startNewGameSession", "startNewGameSession done", "initMap with custom map",
+          "startMapInitialization", "finishMapInitialization", "start pathfinding build", "end pathfinding build",
+          "Generate 101 objects on map", "Generate ", "Generate ", " tests for placing 101 objects", "big resources: ",
+          "generated 0/0 animals", "start remove resources", "end remove resources", "END CREATE LEVEL (mem: "}) {
+        at = step[0] == ' ' ? std::find_if(at, lines.cend(),
+                                           [step](const std::string& line) {
+                                               return line.find(step) != std::string::npos;
+                                           })
+                            : find(step, at);
         ASSERT_NE(at, lines.end()) << "missing or out of order: " << step;
         ++at;
     }
 }
 
-// A scenario's transfer data reaches the new session as its options.
-TEST_F(LevelStartTest, TheTransferDataBecomesTheScenarioOptions) {
-    Game::instance().getGameInfo().setTransferData("{ gold = 5 }");
+// A scenario's transfer data reaches the new session, and its level director, as a table.
+TEST_F(LevelStartTest, TheTransferDataReachesTheLevelDirectorAsATable) {
+    Game::instance().getGameInfo().setTransferData("{ gold = 5, names = { 'a', \"b\" }, settlement = false }");
     ASSERT_TRUE(testsupport::createLevelServed());
     Game::instance().getGameInfo().setTransferData("");
-    EXPECT_EQ(GameLuaMachine::getInstance()->getGlobalString("SCENARIO_OPTIONS"), "{ gold = 5 }");
+    GameLuaMachine* machine = GameLuaMachine::getInstance();
+    EXPECT_EQ(machine->getGlobalString("SCENARIO_OPTIONS"), "{}");
+    runScript("local t = stringToTable(TRANSFER_DATA)\n"
+              "probe = t.gold .. t.names[1] .. t.names[2] .. tostring(t.settlement)\n"
+              "probeEmpty = tostring(next(stringToTable('')) == nil and next(stringToTable('{ broken')) == nil)\n"
+              "probeDirector = levelDirectorLastSettlement.buildings .. '/' .. levelDirectorLastSettlement.citizens");
+    EXPECT_EQ(machine->getGlobalString("probe"), "5abfalse");
+    EXPECT_EQ(machine->getGlobalString("probeEmpty"), "true");
+    EXPECT_EQ(machine->getGlobalString("probeDirector"), "0/0");
+}
+
+TEST_F(LevelStartTest, EachGenerationEntryMakesItsSourcesOrStaticObjectsWithinTwentyAttemptsAnObject) {
+    std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app) << R"(
+resSourcesConfig = {
+    pine = { prefabs = 'models/trees/pine.prefab', class = 'logs', resourceOut = 'logs', radius = 1.5, growTime = 301 },
+    herb_patch = { prefabs = 'models/plants/herbs.prefab', class = 'herbs', resourceOut = 'herbs', radius = 0.4 },
+    pebbles = { prefabs = 'models/rocks/pebbles.prefab', class = 'stone', radius = 0.5 },
+}
+resGenConfig = {
+    pine = { percent = 1 },
+    herb_patch = { percent = 0.5 },
+    pebbles = { percent = 0.25 },
+}
+resGenConfig.pine.hMin = 3
+resGenConfig.herb_patch.percent = 0
+)";
+    ASSERT_TRUE(testsupport::createLevelServed());
+    // 64^2 x 1%: 40 pines wanted; the land is nowhere above height 3.
+    EXPECT_TRUE(testsupport::logHas("Generate 0/40 instances of [pine] with attempts count 800/800"));
+    EXPECT_TRUE(testsupport::logHas("Generate 0/0 instances of [herb_patch] with attempts count 0/0"));
+    EXPECT_EQ(map().bigResourceGrid->getResourceCount(), 0u);
+    EXPECT_EQ(map().smallResourceGrid->getResourceCount(), 0u);
+    // Pebbles yield nothing: static objects in the scene, never grid entries.
+    const auto pebbles = map().staticObjects.find("pebbles");
+    ASSERT_NE(pebbles, map().staticObjects.end());
+    EXPECT_GE(pebbles->second.size(), 5u);
+    EXPECT_LE(pebbles->second.size(), 10u);
+    for (const GameMap::StaticObject& object : pebbles->second) {
+        EXPECT_EQ(object.height, 0.0f);
+        EXPECT_TRUE(testsupport::holdsBrush(object.brush));
+        EXPECT_GE(object.angle, 0.0f);
+        EXPECT_LT(object.angle, 6.2832f);
+    }
 }

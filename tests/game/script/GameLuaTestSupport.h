@@ -50,16 +50,17 @@ inline void useShippedConfig() {
         fs::create_symlink(data / "scripts/gameconfig.lua", "scripts/gameconfig.lua");
 }
 
-// The shipped building and citizen script classes and the buildings' prefab descriptions,
-// linked into the working folder beside the configuration; a script loads them with
-// require 'scripts/buildings' and require 'scripts/citizens'.
+// The shipped building, citizen and animal script classes, the level scripts and the
+// buildings' prefab descriptions, linked into the working folder beside the configuration; a
+// script loads them with require 'scripts/buildings' and require 'scripts/citizens'.
 inline void useShippedBuildingScripts() {
     namespace fs = std::filesystem;
     const fs::path data = fs::path(BRK_SOURCE_DIR) / "data";
     useShippedConfig();
     fs::create_directories("models");
     for (const char* item : {"scripts/buildings", "scripts/buildings.lua", "models/buildings", "scripts/citizens",
-                             "scripts/citizens.lua", "scripts/classmask.lua"})
+                             "scripts/citizens.lua", "scripts/classmask.lua", "scripts/animals.lua", "scripts/level",
+                             "scripts/level.lua"})
         if (fs::is_symlink(fs::symlink_status(item)))
             fs::remove(item);
     fs::create_directory_symlink(data / "scripts/buildings", "scripts/buildings");
@@ -68,6 +69,11 @@ inline void useShippedBuildingScripts() {
     fs::create_directory_symlink(data / "scripts/citizens", "scripts/citizens");
     fs::create_symlink(data / "scripts/citizens.lua", "scripts/citizens.lua");
     fs::create_symlink(data / "scripts/classmask.lua", "scripts/classmask.lua");
+    // The rest of what the shipped main script requires: the animal classes and the level
+    // scripts.
+    fs::create_symlink(data / "scripts/animals.lua", "scripts/animals.lua");
+    fs::create_directory_symlink(data / "scripts/level", "scripts/level");
+    fs::create_symlink(data / "scripts/level.lua", "scripts/level.lua");
 }
 
 // Adds the shipped configuration tables to the test's main script.

@@ -68,6 +68,7 @@ protected:
         levelCopyShippedConfig();
     }
     ~HeightMapLevel() override {
+        testsupport::releaseBirdFlocks();
         QNL::Game::instance().getGameInfo().setStartGameInfo(QNL::StartGameInfo());
         GameMap::getInstance()->releaseLandscape();
         QNL::GameLuaMachine::destroyInstance();
@@ -132,6 +133,7 @@ protected:
         levelCopyShippedConfig();
     }
     void TearDown() override {
+        testsupport::releaseBirdFlocks();
         QNL::Game::instance().getGameInfo().setStartGameInfo(QNL::StartGameInfo());
         GameMap::destroyInstance();
         QNL::GameLuaMachine::destroyInstance();

@@ -158,6 +158,7 @@ TEST_F(GameTest, TheFrameDriverStartsLevelsAndSaves) {
     StartGameInfo start;
     start.customMapPath = "gametest_flow.raw";
     testsupport::writeHeightFile(start.customMapPath, 64, 2.0f);
+    testsupport::prepareLevelCreation();
     g.getGameInfo().setStartGameInfo(start);
     prepareToGameStart();
     g.fsm.setCurrentState(GAME_STATE_CREATE_REQUESTED);
@@ -202,6 +203,7 @@ TEST_F(GameTest, TheFrameDriverStartsLevelsAndSaves) {
     clearCoroutines();
     g.getGameInfo().autosave = false;
     prepareGameStage = 0;
+    testsupport::releaseBirdFlocks();
 }
 
 TEST_F(GameTest, ALevelRequestReleasesTheIconsOfCitizensStrangersAndBuildingsFirst) {

@@ -6,6 +6,7 @@
 #include "tests/support/LandscapeTestSupport.h"
 
 #include "tests/support/LogMessages.h"
+#include "tests/support/ScenePrefabs.h"
 
 #include <game/buildings/Building.h>
 #include <game/map/FindProfessionCitizenTask.h>
@@ -64,6 +65,9 @@ std::string heatMapAscii(const unsigned char* bytes, size_t size) {
 // A map with a small landscape, a fresh statistics store and the clock on day 3.
 class MapStatisticsTest : public ::testing::Test {
 protected:
+    // Models for the prefabs a new level places; they outlive the map's release.
+    testsupport::CodeMadePrefabs scenePrefabs;
+
     MapStatisticsTest() {
         worldtest::useTestConfig();
         GameStatistics::destroyInstance();

@@ -1,0 +1,12 @@
+-- The start of a level: the text-to-table reader, the level director that a new level's
+-- creation runs, and the map's callback once the level is ready for play.
+require 'scripts/level/tables'
+require 'scripts/level/LevelDirector'
+
+-- Called once per level before play starts; isNew is true for a level made in this run.
+function GameMap:onCreateLevel(isNew)
+    if levelDirectorLastSettlement ~= nil then
+        log('level ready: ' .. levelDirectorLastSettlement.buildings .. ' buildings, '
+            .. levelDirectorLastSettlement.citizens .. ' citizens')
+    end
+end

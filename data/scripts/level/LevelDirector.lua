@@ -1,0 +1,82 @@
+-- The level director: what a new level holds beyond its land. The level creation runs
+--   LevelDirector():perform(stringToTable(TRANSFER_DATA))
+-- after the land and the start point exist and before the resources are scattered (they are
+-- then cleared from under whatever the director built).
+--
+-- The transfer data may name the settlement: { settlement = false } for none, or
+-- { settlement = { buildings = {...}, citizens = n } } in place of the default below.
+
+-- The default settlement around the start point: built buildings (cell offsets from the start
+-- point, angle in radians) and the citizens who live in them.
+levelStartSettlement = {
+    buildings = {
+        { name = 'Barn', dx = 0, dy = -6, angle = 0 },
+        { name = 'House', dx = -6, dy = 3, angle = 0 },
+        { name = 'House', dx = 6, dy = 3, angle = 0 },
+        { name = 'Well', dx = 0, dy = 6, angle = 0 },
+    },
+    citizens = 8,
+    citizenKind = 'Peasant',
+    citizenAge = 25,
+}
+
+-- What the last director made, for the level's ready callback and the tests.
+levelDirectorLastSettlement = nil
+
+LevelDirector = {}
+LevelDirector.__index = LevelDirector
+setmetatable(LevelDirector, { __call = function(class) return setmetatable({}, class) end })
+
+-- The start point as a vector, or nil where the map cannot tell it.
+function LevelDirector:startPoint(map)
+    if map.getStartPoint == nil then
+        return nil
+    end
+    return map:getStartPoint()
+end
+
+function LevelDirector:placeBuildings(map, start, settlement)
+    local count = 0
+    for _, b in ipairs(settlement.buildings or {}) do
+        if map:addConstructedBuilding(b.name, start.x + (b.dx or 0), start.y + (b.dy or 0), b.angle or 0, 0, 0) then
+            count = count + 1
+        end
+    end
+    return count
+end
+
+function LevelDirector:placeCitizens(map, start, settlement)
+    local count = 0
+    if map.spawnHuman == nil then
+        return 0
+    end
+    for i = 1, settlement.citizens or 0 do
+        local x = start.x + (i % 4) - 1.5
+        local y = start.y + math.floor((i - 1) / 4) - 1
+        local male = i % 2 == 1
+        if map:spawnHuman(settlement.citizenKind or 'Peasant', D3DXVECTOR3(x, 0, y), male,
+                          settlement.citizenAge or 25) then
+            count = count + 1
+        end
+    end
+    return count
+end
+
+function LevelDirector:perform(data)
+    data = data or {}
+    levelDirectorLastSettlement = { buildings = 0, citizens = 0 }
+    local settlement = data.settlement
+    if settlement == false then
+        return
+    end
+    if type(settlement) ~= 'table' then
+        settlement = levelStartSettlement
+    end
+    local map = getGameMap()
+    local start = self:startPoint(map)
+    if start == nil then
+        return
+    end
+    levelDirectorLastSettlement.buildings = self:placeBuildings(map, start, settlement)
+    levelDirectorLastSettlement.citizens = self:placeCitizens(map, start, settlement)
+end
