@@ -2,6 +2,7 @@
 
 #include "game/buildings/Building.h"
 #include "game/map/GameMap.h"
+#include "game/render/UndergrowthLayer.h"
 
 #include <engine/core/FS.h>
 #include <engine/core/Log.h>
@@ -102,6 +103,7 @@ void initRender() {
             rendererResources.frameConstants->setDebugName("Frame constants");
         createLightningBuffers();
         loadMaterials();
+        loadUndergrowthConfig();
     }
 }
 
@@ -122,6 +124,7 @@ void loadMaterials() {
 void releaseRender() {
     ++state.releaseRuns;
     rendererResources = RendererResources{};
+    releaseUndergrowth();
     releaseRenderStates();
     {
         std::lock_guard<std::mutex> lock(overlaysMutex);
