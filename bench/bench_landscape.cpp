@@ -21,10 +21,9 @@ namespace {
 
 constexpr uint16_t benchLand = 1024;
 
-// The shipped rules, read from the source tree beside this file.
+// The shipped rules, read from the source tree.
 std::vector<QNL::SplatRule> shippedRules() {
-    const std::string here = __FILE__;
-    std::ifstream in(here.substr(0, here.rfind("/bench/")) + "/data/cfg/splat.xml", std::ios::binary);
+    std::ifstream in(BRK_BENCH_SPLAT_XML, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     const std::string xml = text.str();

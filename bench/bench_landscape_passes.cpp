@@ -1,17 +1,38 @@
-// The landscape's per-frame work on the CPU: one undergrowth patch generated with the rows of
+// The landscape's per-frame work: on the CPU one undergrowth patch generated with the rows of
 // the shipped table, and one layer update in which the camera crosses a patch line (a column
-// of new patches generated, one dropped, the batch rebuilt), on a 1024 land made here.
+// of new patches generated, one dropped, the batch rebuilt), on a 1024 land made here; on the
+// OpenGL back end (llvmpipe without a driver) the terrain, water and grass passes of a 1024
+// land at 1280x720, each timed with GPU timestamps around one pass.
+#include <game/app/Brackenmoor.h>
+#include <game/render/Landscape.h>
+#include <game/render/RenderStates.h>
 #include <game/render/UndergrowthLayer.h>
 #include <game/script/SimplexNoise.h>
+#include <game/terrain/HeightMap.h>
+#include <game/ui/WindowOptions.h>
+#include <game/world/GameTime.h>
 
 #include <engine/core/CSVReader.h>
+#include <engine/core/Log.h>
+#include <engine/render/DataBuffer.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/render/RenderView.h>
+#include <engine/render/ResourceLock.h>
 #include <engine/scene/Camera.h>
 #include <engine/scene/PrefabManager.h>
+#include <engine/scene/Sky.h>
+
+#include <plat/trove.h>
+#include <plat/win.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -94,6 +115,181 @@ void undergrowthLayerCrossesAPatch(benchmark::State& state) {
     state.counters["instances"] = double(layer.getBatch().instances.size());
 }
 BENCHMARK(undergrowthLayerCrossesAPatch)->Unit(benchmark::kMicrosecond);
+
+// ---- the GPU passes ----
+
+constexpr int passWidth = 1280, passHeight = 720;
+
+LRESULT passWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The device, a 1280x720 view, the shader and texture packs and a 1024 land of hills over a
+// sea, seen from a camera above its shore.
+struct PassBench {
+    HWND window = nullptr;
+    std::unique_ptr<QNL::Landscape> land;
+    std::vector<uint8_t> grassMap;
+    QNL::RefPtr<QNL::DataBuffer> sun;
+    bool ready = false;
+
+    PassBench() {
+        QNL::openLogFile();
+        for (const char* pack : {"shaders", "textures"}) {
+            const std::string file = std::string(pack) + ".pak";
+            std::error_code copied;
+            std::filesystem::copy_file(std::string(BRK_PACKS_DIR "/") + file, file,
+                                       std::filesystem::copy_options::overwrite_existing, copied);
+            int checksum = 0;
+            const std::wstring wide(file.begin(), file.end()), folder(pack, pack + std::strlen(pack));
+            if (copied || Trove::get()->AddFolder(wide.c_str(), folder.c_str(), checksum) != TROVE_OK)
+                return;
+        }
+        std::filesystem::create_directories("cfg");
+        std::filesystem::copy_file(BRK_BENCH_SPLAT_XML, "cfg/splat.xml", std::filesystem::copy_options::overwrite_existing);
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = passWindowProc;
+        windowClass.lpszClassName = L"LandPassBenchWindow";
+        RegisterClassExW(&windowClass);
+        window = CreateWindowExW(0, L"LandPassBenchWindow", L"landscape bench", WS_POPUP, 0, 0, passWidth, passHeight,
+                                 nullptr, nullptr, nullptr, nullptr);
+        QNL::Graphics& g = *QNL::Graphics::getInstance();
+        if (!g.hasDevice())
+            return;
+        g.getRenderDevice(0)->init();
+        g.getRenderDevice(0)->setDefaultSamplers();
+        QNL::renderView = g.createView(window, passWidth, passHeight);
+        QNL::createRenderStates();
+        land = std::make_unique<QNL::Landscape>(1024, 77, 0);
+        std::vector<float>& heights = land->getHeightMap().getHeights();
+        for (int y = 0; y < 1024; ++y)
+            for (int x = 0; x < 1024; ++x)
+                heights[size_t(y) * 1024 + x] =
+                    y < 200 ? -4.0f : 12.0f * std::sin(x * 0.013f) * std::cos(y * 0.017f) + 4.0f * std::sin(x * 0.09f + y * 0.05f) + 6.0f;
+        land->initNew();
+        land->generateSplatting();
+        grassMap.assign(size_t(1024) * 1024, 255);
+        sun = g.CreateConstantBuffer(48);
+        const float sunValues[12] = {0.3f, 0.8f, 0.2f, 0.0f, 1.0f, 0.95f, 0.9f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        g.getRenderDevice(0)->updateBuffer(sun, sunValues, 12);
+        QNL::Camera* camera = QNL::renderView->getCamera();
+        camera->lookAt(D3DXVECTOR3(512.0f, 40.0f, 150.0f), D3DXVECTOR3(512.0f, 0.0f, 320.0f), D3DXVECTOR3(0, 1, 0));
+        camera->setPerspective(60.0f, float(passWidth) / passHeight, 0.5f);
+        land->getHeightMap().createHeightmapTexture();
+        land->getHeightMap().updateGPU(g.getRenderDevice(0));
+        land->renderPigmentMap(g.getRenderDevice(0));
+        ready = bool(land->landPS) && bool(land->waterPS);
+    }
+    ~PassBench() {
+        land.reset();
+        sun.reset();
+        QNL::Sky::destroyInstance();
+        QNL::GameTime::destroyInstance();
+        QNL::texPerlinPerm.reset();
+        QNL::texPerlinGrad.reset();
+        QNL::releaseLandscapeTextures();
+        QNL::releaseRenderStates();
+        QNL::renderView.reset();
+        QNL::Graphics::destroyInstance();
+        if (window)
+            DestroyWindow(window);
+    }
+
+    // The view cleared and its camera bound, as the G-buffer pass starts.
+    void bindScene() {
+        const boost::shared_ptr<QNL::RenderDevice>& rd = QNL::Graphics::getInstance()->getRenderDevice(0);
+        QNL::renderView->clear(rd, D3DXVECTOR4(0, 0, 0, 1));
+        QNL::renderView->applyCamera(rd, QNL::renderView->getCamera());
+        rd->setDepthStencilState(QNL::DepthLessWrite, 0);
+        rd->setBlendState(QNL::BlendOpaque);
+    }
+    // The colour target without depth, as the post steps draw.
+    void bindPost() {
+        const boost::shared_ptr<QNL::RenderDevice>& rd = QNL::Graphics::getInstance()->getRenderDevice(0);
+        {
+            QNL::ResourceLock lock(rd.get());
+            ID3D11RenderTargetView* target = QNL::renderView->backBufferView();
+            rd->getContext()->OMSetRenderTargets(1, &target, nullptr);
+        }
+        rd->setRasterState(QNL::RasterNoCull);
+        rd->setDepthStencilState(QNL::DepthDisabled, 0);
+        rd->DSBindConstants(4, sun);
+        rd->PSBindConstants(4, sun);
+    }
+};
+
+PassBench& passBench() {
+    static PassBench made;
+    return made;
+}
+
+// Seconds of GPU time between two timestamps around run.
+double gpuSeconds(const std::function<void()>& run) {
+    QNL::Graphics& g = *QNL::Graphics::getInstance();
+    ID3D11Device* device = g.getD3DDevice();
+    ID3D11DeviceContext* context = g.immediateContext;
+    D3D11_QUERY_DESC stampDesc{D3D11_QUERY_TIMESTAMP, 0}, disjointDesc{D3D11_QUERY_TIMESTAMP_DISJOINT, 0};
+    ID3D11Query *begin = nullptr, *end = nullptr, *disjoint = nullptr;
+    device->CreateQuery(&stampDesc, &begin);
+    device->CreateQuery(&stampDesc, &end);
+    device->CreateQuery(&disjointDesc, &disjoint);
+    context->Begin(disjoint);
+    context->End(begin);
+    run();
+    context->End(end);
+    context->End(disjoint);
+    D3D11_QUERY_DATA_TIMESTAMP_DISJOINT frequency{};
+    UINT64 from = 0, to = 0;
+    // Queries answer once the frames in flight have been presented.
+    while (context->GetData(disjoint, &frequency, sizeof frequency, 0) != S_OK)
+        QNL::renderView->present(0);
+    while (context->GetData(begin, &from, sizeof from, 0) != S_OK) {
+    }
+    while (context->GetData(end, &to, sizeof to, 0) != S_OK) {
+    }
+    begin->Release();
+    end->Release();
+    disjoint->Release();
+    return frequency.Frequency ? double(to - from) / double(frequency.Frequency) : 0.0;
+}
+
+void runPass(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& pass) {
+    if (!passBench().ready) {
+        state.SkipWithError("no device, view or packs");
+        return;
+    }
+    prepare();
+    pass(); // shaders are linked and textures made by the first run
+    for (auto _ : state) {
+        prepare();
+        state.SetIterationTime(gpuSeconds(pass));
+    }
+}
+
+void terrainPass(benchmark::State& state) {
+    runPass(state, [] { passBench().bindScene(); },
+            [] { passBench().land->render(*QNL::renderView->getCamera(), 1, true); });
+}
+BENCHMARK(terrainPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void waterPass(benchmark::State& state) {
+    runPass(state, [] { passBench().bindPost(); }, [] { passBench().land->renderWater(); });
+}
+BENCHMARK(waterPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void grassPass(benchmark::State& state) {
+    const int savedQuality = QNL::grassQuality;
+    QNL::grassQuality = 3;
+    runPass(state, [] { passBench().bindScene(); },
+            [] {
+                PassBench& b = passBench();
+                b.land->renderGrass(QNL::Graphics::getInstance()->getRenderDevice(0), QNL::renderView->getCamera(),
+                                    &b.grassMap);
+            });
+    QNL::grassQuality = savedQuality;
+}
+BENCHMARK(grassPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -1,9 +1,11 @@
-// Makes the water's textures at build time, tileable, as uncompressed RGBA8 DDS files with
-// full mip chains (DX10 header):
+// Makes the water's textures at build time, tileable, as block-compressed DDS files with mips
+// down to 4 x 4 (BC3 with alpha, BC1 for the ice):
 //   brk-gen-water <textures folder>
 //     WaterFoam-diff.DDS  white foam bubbles, their cover in alpha
 //     Ice-diff.DDS        pale ice with darker cracks
 //     water-nma.DDS       ripple normals (xy in red and green, z in blue), height in alpha
+#include "BlockCompress.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -135,50 +137,12 @@ Image ripples() {
     return image;
 }
 
-// The next mip level: each texel the mean of four.
-Image halve(Image& image) {
-    Image half(image.size / 2);
-    for (int y = 0; y < half.size; ++y)
-        for (int x = 0; x < half.size; ++x)
-            for (int c = 0; c < 4; ++c) {
-                const int sum = image.at(2 * x, 2 * y)[c] + image.at(2 * x + 1, 2 * y)[c] +
-                                image.at(2 * x, 2 * y + 1)[c] + image.at(2 * x + 1, 2 * y + 1)[c];
-                half.at(x, y)[c] = static_cast<uint8_t>((sum + 2) / 4);
-            }
-    return half;
-}
-
-bool writeDds(const fs::path& path, Image image) {
-    int mips = 1;
-    while ((image.size >> (mips - 1)) > 1)
-        ++mips;
-    std::string file(148, '\0');
-    const auto put = [&](size_t offset, uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            file[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    file.replace(0, 4, "DDS ");
-    put(4, 124);
-    put(8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000); // caps, height, width, pixel format, mip count
-    put(12, uint32_t(image.size));
-    put(16, uint32_t(image.size));
-    put(20, uint32_t(image.size) * 4);
-    put(28, uint32_t(mips));
-    put(76, 32);
-    put(80, 0x4);
-    file.replace(84, 4, "DX10");
-    put(108, 0x1000 | 0x400000 | 0x8); // texture, mipmap, complex
-    put(128, 28);                       // DXGI_FORMAT_R8G8B8A8_UNORM
-    put(132, 3);                        // a 2D texture
-    put(140, 1);                        // one slice
-    for (int level = 0; level < mips; ++level) {
-        file.append(reinterpret_cast<const char*>(image.rgba.data()), image.rgba.size());
-        if (image.size > 1)
-            image = halve(image);
-    }
-    std::ofstream out(path, std::ios::binary);
-    out.write(file.data(), static_cast<std::streamsize>(file.size()));
-    return static_cast<bool>(out);
+// The picture through the shared block encoder: 256 .. 4, seven levels.
+bool writeDds(const fs::path& path, const Image& image, bool withAlpha) {
+    blockcompress::Image texels(size_t(image.size) * image.size);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = {image.rgba[i * 4], image.rgba[i * 4 + 1], image.rgba[i * 4 + 2], image.rgba[i * 4 + 3]};
+    return blockcompress::writeDds(path, texels, image.size, 7, withAlpha);
 }
 
 } // namespace
@@ -190,8 +154,8 @@ int main(int argc, char** argv) {
     }
     const fs::path folder = argv[1];
     fs::create_directories(folder);
-    const bool written = writeDds(folder / "WaterFoam-diff.DDS", foam()) && writeDds(folder / "Ice-diff.DDS", ice()) &&
-                         writeDds(folder / "water-nma.DDS", ripples());
+    const bool written = writeDds(folder / "WaterFoam-diff.DDS", foam(), true) &&
+                         writeDds(folder / "Ice-diff.DDS", ice(), false) && writeDds(folder / "water-nma.DDS", ripples(), true);
     if (!written)
         std::cerr << "brk-gen-water: cannot write into " << folder << "\n";
     return written ? 0 : 1;

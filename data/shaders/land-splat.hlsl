@@ -81,7 +81,8 @@ void gs_main(point PointOut input[1], inout TriangleStream<LandOut> stream)
                          cornerLayer(cell + uint2(1, 1)));
     for (uint k = 0; k < 4; ++k)
     {
-        uint2 offset = uint2(k & 1, k >> 1);
+        // (0,0), (0,1), (1,0), (1,1): clockwise seen from above, the front the passes keep.
+        uint2 offset = uint2(k >> 1, k & 1);
         uint2 at = cell + offset;
         LandOut output;
         output.world = float3(at.x, cornerHeight(at), at.y);

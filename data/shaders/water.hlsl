@@ -155,6 +155,8 @@ float4 ps_main(WaterVertex input) : SV_Target0
     uint width, height;
     texDepth.GetDimensions(width, height);
     float sceneDepth = texDepth.Load(int3(screen * float2(width, height), 0));
+    // Ground in front of the surface hides it (the pass draws without a depth test).
+    clip(sceneDepth - input.clip.z / input.clip.w);
     float4 scene = mul(float4(input.clip.xy / input.clip.w, sceneDepth, 1.0), g_mViewProjInv);
     float below = distance(scene.xyz / scene.w, input.world.xyz);
     float alpha = saturate(below * 0.6 + shore * 0.3 + ice);

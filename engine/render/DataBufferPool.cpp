@@ -65,6 +65,11 @@ void DataBufferPool::release(RefPtr<DataBuffer>& buffer) {
     QLOG_STOP << "Buffer unknown in this cache";
 }
 
+void DataBufferPool::dropFree() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.clear();
+}
+
 size_t DataBufferPool::freeCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return free_.size();

@@ -33,6 +33,9 @@ public:
     // empty reference takes back the empty entry of a failed creation.
     void release(RefPtr<DataBuffer>& buffer);
 
+    // Drops the free buffers (before their device goes); lent ones stay lent.
+    void dropFree();
+
     const std::string& name() const { return name_; }
     size_t freeCount() const;
     size_t usedCount() const;

@@ -40,6 +40,11 @@ void PrefabManager::setMeshMaker(MeshMaker maker) {
     meshMaker = std::move(maker);
 }
 
+bool PrefabManager::hasMeshMaker() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<bool>(meshMaker);
+}
+
 ModelPrefab* PrefabManager::addPrefab(const std::wstring& name, RefPtr<TriMesh> mesh) {
     return findOrMake(name, [&](void* cell) { return new (cell) ModelPrefab(name, mesh); });
 }

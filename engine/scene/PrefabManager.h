@@ -36,6 +36,8 @@ public:
     // (the default) reads the files again.
     using MeshMaker = std::function<RefPtr<TriMesh>(const std::wstring& name)>;
     void setMeshMaker(MeshMaker maker);
+    // Whether prefabs are made by a mesh maker instead of from their files.
+    bool hasMeshMaker() const;
     // Destroys every cached prefab, releasing its meshes and materials: for the end of a
     // graphics device's life (tests), when no brush or batch refers to them any more.
     void releasePrefabs();
@@ -46,7 +48,7 @@ private:
     std::vector<ModelPrefab*>::iterator find(const std::wstring& name);
     template <class Make> ModelPrefab* findOrMake(const std::wstring& name, Make make);
 
-    std::mutex mutex;
+    mutable std::mutex mutex;
     PrefabPool pool;
     std::vector<ModelPrefab*> cache;
     MeshMaker meshMaker;

@@ -54,6 +54,7 @@ void releaseLandscapeTextures() {
     landscapeWaterFoam.reset();
     landscapeWaterNormal.reset();
     landscapeHeatMap.reset();
+    landscapeIndicesPool.dropFree();
 }
 
 RefPtr<Texture> landscapeHeatMap;
@@ -246,6 +247,7 @@ Landscape::Landscape(uint16_t landSize, uint32_t levelCode, uint32_t mountains)
     roadKinds.assign(cells, 0);
     QLOG(0) << "Landscape::Landscape(" << size << ")";
     loadTerrainMaterials();
+    createGrassRenders();
     checkedResize(slopeMap, cells, "Landscape::Landscape");
     checkedResize(layerMap, cells, "Landscape::Landscape");
     checkedResize(blockHeightRanges, static_cast<size_t>(blockCount) * blockCount, "Landscape::Landscape");
@@ -255,6 +257,36 @@ Landscape::Landscape(uint16_t landSize, uint32_t levelCode, uint32_t mountains)
 
 Landscape::~Landscape() {
     patches.clear();
+    grassRenders.clear();
+}
+
+void Landscape::createGrassRenders() {
+    // Without a device (headless tools and tests) there are no renderers to make; neither
+    // without the grass shaders (set-ups that bring only their own files).
+    if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
+        return;
+    if (!FS::fileExists(L"shaders/bladeGrass.hlsl")) {
+        QLOG(2) << "Grass shaders missing";
+        return;
+    }
+    guardedStep(QNL_HERE, [&] {
+        guardedStep(QNL_HERE, "Landscape(LoadTextureArray)", [&] {
+            auto bladeArray = [](int first) {
+                std::vector<std::wstring> files;
+                for (int i = first; i < first + 4; ++i)
+                    files.push_back(L"textures/foliage/grassBlade" + std::to_wstring(i) + L"-diff.dds");
+                // A set-up that ships no blade images draws its grass without them.
+                return FS::fileExists(files.front()) ? Graphics::getInstance()->LoadTextureArray(files)
+                                                             : RefPtr<Texture>();
+            };
+            const RefPtr<Texture> bladesA = bladeArray(0), bladesB = bladeArray(4);
+            guardedStep(QNL_HERE, "Landscape(grassRender)", [&] {
+                grassRenders[16] = std::make_unique<BladeGrassRender>(bladesB, 0.56f, 0.56f, 0.35f, true);
+                grassRenders[8] = std::make_unique<BladeGrassRender>(bladesA, 0.024f, 0.8f, 1.0f, false);
+                grassRenders[4] = std::make_unique<BladeGrassRender>(bladesA, 0.016f, 0.64f, 0.7f, false);
+            });
+        });
+    });
 }
 
 void Landscape::markBlockRangesStale() {

@@ -319,6 +319,29 @@ public:
     static std::vector<float> buildWaterVertices();
     static std::vector<uint32_t> buildWaterPatchIndices();
 
+    // ---- the terrain, overlay, water, fog and pigment passes (render thread) ----
+    // The terrain with pixel shading (shade non-zero; far patches read the pigment map) or
+    // depth only; cullBack picks the back- or front-culling raster state.
+    void render(Camera& camera, int shade, bool cullBack);
+    // The value overlay over the visible terrain: the building tool's map or, with
+    // consumption, the consumption heat map.
+    void drawHeatMap(Camera& camera, bool consumption);
+    // Replaces the whole overlay texture with N * N bytes, row by row.
+    void updateHeatMapTexture(const uint8_t* values);
+    // Uploads layerMap into the layer texture when it changed.
+    void updateSplatTexture(RenderDevice& device);
+    // The water plane through the hull shader of the water quality; pending height changes
+    // are uploaded first.
+    void renderWater();
+    // The fog quad over the scene depth.
+    void renderFog();
+    // Draws the top-down colour map of the terrain when it is due.
+    void renderPigmentMap(const boost::shared_ptr<RenderDevice>& device);
+    // The patches whose boxes meet the camera's frustum, nearest box centre first.
+    std::vector<std::shared_ptr<Patch>> visiblePatches(const Camera& camera) const;
+    // Squared distance beyond which a patch is shaded from the pigment map (384 cells).
+    static constexpr float farShadingDistanceSq = 147456.0f;
+
     // ---- grass and the radius ring (the terrain passes) ----
     // The world renderer's wind texture, bound to the grass as "windNormal".
     RefPtr<Texture> windTexture;
@@ -338,6 +361,8 @@ private:
     uint8_t computeLayer(int32_t x, int32_t y, size_t ruleCount) const;
     void createShaders();
     void createStates();
+    // The grass-blade renderers of the three block sizes (with a device only).
+    void createGrassRenders();
     // Resizes a per-cell array; a failure writes the checked-resize line and stops.
     template <class Array> static void checkedResize(Array& array, size_t count, const char* context);
 
@@ -377,7 +402,8 @@ extern RefPtr<Texture> landscapeNoise;       // "textures/RGBNoise.png"
 extern RefPtr<Texture> landscapeWaterFoam;   // "textures/WaterFoam-diff.DDS"
 extern RefPtr<Texture> landscapeWaterNormal; // "textures/water-nma.DDS"
 
-// Releases the six textures in the order above, then the heat map.
+// Releases the six textures in the order above, then the heat map, then the patch index
+// buffers kept for reuse (their device may go next).
 void releaseLandscapeTextures();
 
 // The heat-map overlay "TexHeatMap": one unsigned-normalised byte per cell, N by N. Any thread

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace QNL {
 
@@ -57,6 +59,19 @@ private:
     int32_t endRow;
     const std::vector<float>& heights;
     std::vector<int8_t>& output;
+};
+
+// One band of rows of the deposit maps.
+class JobCalcDeposits : public AsyncJob {
+public:
+    JobCalcDeposits(std::function<void(uint32_t, uint32_t)> rows, uint32_t firstRow, uint32_t endRow)
+        : AsyncJob("calcDeposits"), rows(std::move(rows)), firstRow(firstRow), endRow(endRow) {}
+    void Run() override { rows(firstRow, endRow); }
+
+private:
+    std::function<void(uint32_t, uint32_t)> rows;
+    uint32_t firstRow;
+    uint32_t endRow;
 };
 
 uint8_t depositByte(float value) {
@@ -132,25 +147,35 @@ void Landscape::calcDeposits(const DepositParams& params) {
         const uint32_t seed = heightMap->getGenerationCode();
         const uint32_t ox = seed % n, oy = (seed ^ 0xF0F0F0F0u) % n;
         const float fn = static_cast<float>(n);
-        for (uint32_t y = 0; y < n; ++y)
-            for (uint32_t x = 0; x < n; ++x) {
-                const float X = static_cast<float>(ox + x), Y = static_cast<float>(oy + y);
-                const size_t i = static_cast<size_t>(x) + static_cast<size_t>(y) * n;
-                const float ore = octaveNoise2d(5, 0.75f, params.oreZoom * 0.01f, X, Y) * params.oreScale -
-                                  params.oreOffset;
-                const float stone =
-                    octaveNoise2d(5, 0.75f, params.stoneZoom * 0.015f, X + fn, Y + fn) * params.stoneScale -
-                    params.stoneOffset;
-                const float clay =
-                    octaveNoise2d(5, 0.75f, params.clayZoom * 0.015f, X + 2 * fn, Y + 2 * fn) * params.clayScale -
-                    params.clayOffset;
-                if (oreDeposits && i < oreDeposits->size())
-                    (*oreDeposits)[i] = depositByte(ore);
-                if (stoneDeposits && i < stoneDeposits->size())
-                    (*stoneDeposits)[i] = depositByte(stone);
-                if (clayDeposits && i < clayDeposits->size())
-                    (*clayDeposits)[i] = depositByte(clay);
-            }
+        // Each cell is a function of its position only: bands of rows on the workers give
+        // what one thread gives.
+        auto rows = [&, n, ox, oy, fn](uint32_t firstRow, uint32_t endRow) {
+            for (uint32_t y = firstRow; y < endRow; ++y)
+                for (uint32_t x = 0; x < n; ++x) {
+                    const float X = static_cast<float>(ox + x), Y = static_cast<float>(oy + y);
+                    const size_t i = static_cast<size_t>(x) + static_cast<size_t>(y) * n;
+                    const float ore = octaveNoise2d(5, 0.75f, params.oreZoom * 0.01f, X, Y) * params.oreScale -
+                                      params.oreOffset;
+                    const float stone =
+                        octaveNoise2d(5, 0.75f, params.stoneZoom * 0.015f, X + fn, Y + fn) * params.stoneScale -
+                        params.stoneOffset;
+                    const float clay =
+                        octaveNoise2d(5, 0.75f, params.clayZoom * 0.015f, X + 2 * fn, Y + 2 * fn) * params.clayScale -
+                        params.clayOffset;
+                    if (oreDeposits && i < oreDeposits->size())
+                        (*oreDeposits)[i] = depositByte(ore);
+                    if (stoneDeposits && i < stoneDeposits->size())
+                        (*stoneDeposits)[i] = depositByte(stone);
+                    if (clayDeposits && i < clayDeposits->size())
+                        (*clayDeposits)[i] = depositByte(clay);
+                }
+        };
+        std::vector<std::shared_ptr<AsyncJob>> jobs;
+        const uint32_t band = std::max(n / 32, 1u);
+        for (uint32_t first = 0; first < n; first += band)
+            jobs.push_back(std::make_shared<JobCalcDeposits>(rows, first, std::min(first + band, n)));
+        TaskManager::getInstance()->addTasks(jobs);
+        waitJobsReverse(jobs);
         QLOG(0) << "ore/stone/clay map generation finished";
     });
 }

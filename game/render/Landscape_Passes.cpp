@@ -1,6 +1,8 @@
-// The landscape's passes: the grass around the camera, and the per-cell queries that the
-// passes and the undergrowth read.
+// The landscape's passes: the terrain, the value overlay, water, fog, the pigment map, the
+// grass around the camera and the radius ring.
 #include "game/render/Landscape.h"
+
+#include "game/app/Brackenmoor.h"
 
 #include "engine/core/Guarded.h"
 #include "engine/core/Log.h"
@@ -15,11 +17,16 @@
 #include "engine/material/PixelShader.h"
 #include "engine/render/BlendState.h"
 #include "engine/render/DataBuffer.h"
+#include "engine/material/DomainShader.h"
+#include "engine/material/HullShader.h"
+#include "engine/render/RenderView.h"
+#include "engine/scene/Sky.h"
 #include "game/terrain/HeightMap.h"
 #include "game/ui/WindowOptions.h"
 #include "game/world/GameTime.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -123,6 +130,214 @@ void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const
                                                 float(block.size), float(n));
         device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     });
+}
+
+namespace {
+
+// Binds a texture to the slot the shader declares for the name; an undeclared name binds
+// nothing.
+void bindPixelTexture(RenderDevice& device, const RefPtr<PixelShader>& shader, const char* name,
+                      const RefPtr<Texture>& texture) {
+    if (shader)
+        device.bindPSTexture(shader->getResourceSlot(name).BindPoint, texture);
+}
+
+float distanceSq(const float (&centre)[3], const D3DXVECTOR3& eye) {
+    const float dx = centre[0] - eye.x, dy = centre[1] - eye.y, dz = centre[2] - eye.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<Landscape::Patch>> Landscape::visiblePatches(const Camera& camera) const {
+    std::vector<std::pair<float, std::shared_ptr<Patch>>> kept;
+    kept.reserve(patches.size());
+    for (const std::shared_ptr<Patch>& patch : patches) {
+        const D3DXVECTOR3 low(patch->boxMin[0], patch->boxMin[1], patch->boxMin[2]);
+        const D3DXVECTOR3 high(patch->boxMax[0], patch->boxMax[1], patch->boxMax[2]);
+        if (Frustum::intersectsBox(camera.frustum, low, high))
+            kept.emplace_back(distanceSq(patch->boxCenter, camera.getPosition()), patch);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::shared_ptr<Patch>> sorted;
+    sorted.reserve(kept.size());
+    for (auto& entry : kept)
+        sorted.push_back(std::move(entry.second));
+    return sorted;
+}
+
+void Landscape::updateSplatTexture(RenderDevice& device) {
+    // Edits on other threads write layerMap under the edit lock: the copy sees whole edits.
+    const std::unique_lock<std::mutex> edits = lockEdits();
+    if (!layerMapChanged)
+        return;
+    if (layerTexture)
+        device.updateTexture(layerTexture, nullptr, layerMap.data(), size, static_cast<uint32_t>(layerMap.size()));
+    layerMapChanged = false;
+}
+
+void Landscape::updateHeatMapTexture(const uint8_t* values) {
+    if (!heatMapTexture || !values)
+        return;
+    const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
+    device->updateTexture(heatMapTexture, nullptr, values, size, static_cast<uint32_t>(size) * size);
+}
+
+void Landscape::render(Camera& camera, int shade, bool cullBack) {
+    const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
+    device->setRasterState(cullBack ? cullBackState : cullFrontState);
+    getLayerTexture();
+    updateSplatTexture(*device);
+    const RefPtr<Texture> heights = getHeightMap().createHeightmapTexture();
+    device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+    device->setVertexShader(landVS);
+    device->setGeometryShader(landGS);
+    if (landGS) {
+        device->BindGSTexture(landGS->getResourceSlot("texSlpatting").BindPoint, layerTexture);
+        device->BindGSTexture(landGS->getResourceSlot("texHeight").BindPoint, heights);
+    }
+    device->bindVertexBuffer(0, RefPtr<DataBuffer>());
+    device->bindVertexBuffer(1, RefPtr<DataBuffer>());
+    if (shade) {
+        device->setPixelShader(landPS);
+        bindPixelTexture(*device, landPS, "texHeight", heights);
+        bindPixelTexture(*device, landPS, "texDiffuse", albedoArray);
+        bindPixelTexture(*device, landPS, "texNormal", normalArray);
+    } else {
+        device->setPixelShader(RefPtr<PixelShader>());
+    }
+    const D3DXVECTOR3 eye = camera.getPosition();
+    for (const std::shared_ptr<Patch>& patch : visiblePatches(camera)) {
+        if (shade && distanceSq(patch->boxCenter, eye) > farShadingDistanceSq) {
+            device->setPixelShader(simplePS);
+            bindPixelTexture(*device, simplePS, "texParams", pigmentTexture);
+        }
+        patch->render(*device, camera);
+    }
+    device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    if (landGS) {
+        device->BindGSTexture(landGS->getResourceSlot("texSlpatting").BindPoint, RefPtr<Texture>());
+        device->BindGSTexture(landGS->getResourceSlot("texHeight").BindPoint, RefPtr<Texture>());
+    }
+    device->setGeometryShader(RefPtr<GeometryShader>());
+}
+
+void Landscape::drawHeatMap(Camera& camera, bool consumption) {
+    const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
+    const RefPtr<Texture>& heights = getHeightMap().getHeightTexture();
+    device->setBlendState(alphaBlendState);
+    device->setRasterState(cullBackState);
+    device->setVertexShader(landVS);
+    device->setGeometryShader(landGS);
+    if (landGS) {
+        device->BindGSTexture(landGS->getResourceSlot("texSlpatting").BindPoint, getLayerTexture());
+        device->BindGSTexture(landGS->getResourceSlot("texHeight").BindPoint, heights);
+    }
+    const RefPtr<PixelShader>& overlay = consumption ? heatMap2PS : heatMapPS;
+    device->setPixelShader(overlay);
+    // The frame uploads the values handed in from any thread into landscapeHeatMap; a land
+    // of another size, or none yet, shows the landscape's own overlay texture.
+    D3D11_TEXTURE2D_DESC uploaded{};
+    if (landscapeHeatMap && landscapeHeatMap->getResource())
+        landscapeHeatMap->getDesc(&uploaded);
+    const bool useUploaded = uploaded.Width == size && uploaded.Height == size;
+    bindPixelTexture(*device, overlay, "texParams", useUploaded ? landscapeHeatMap : heatMapTexture);
+    bindPixelTexture(*device, overlay, "texHeight", heights);
+    device->bindVertexBuffer(0, RefPtr<DataBuffer>());
+    device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+    for (const std::shared_ptr<Patch>& patch : visiblePatches(camera))
+        patch->render(*device, camera);
+    device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    if (landGS) {
+        device->BindGSTexture(landGS->getResourceSlot("texSlpatting").BindPoint, RefPtr<Texture>());
+        device->BindGSTexture(landGS->getResourceSlot("texHeight").BindPoint, RefPtr<Texture>());
+    }
+    device->setGeometryShader(RefPtr<GeometryShader>());
+    if (BlendOpaque)
+        device->setBlendState(BlendOpaque);
+}
+
+void Landscape::renderWater() {
+    const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
+    device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    device->bindVertexBuffer(0, waterVB);
+    device->bindVertexBuffer(1, RefPtr<DataBuffer>());
+    {
+        // This frame's height edits reach the water before it is drawn.
+        HeightMap& map = getHeightMap();
+        map.createHeightmapTexture();
+        map.createFlowMapTexture();
+        const std::unique_lock<std::mutex> edits = lockEdits();
+        map.updateGPU(device);
+    }
+    const uint32_t indexCount = waterTessIB ? waterTessIB->byteWidth() / 4 : 0;
+    device->setBlendState(alphaBlendKeepState);
+    device->setVertexShader(waterVS);
+    device->setPixelShader(waterPS);
+    device->setHullShader(waterQuality <= 0 ? waterLowHS : waterQuality == 1 ? waterMediumHS : waterHighHS);
+    device->setDomainShader(waterDS);
+    device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_4_CONTROL_POINT_PATCHLIST);
+    const RefPtr<Texture> depth = renderView ? renderView->getDepthStencil() : RefPtr<Texture>();
+    const RefPtr<Texture>& sky = Sky::getInstance()->m_skyCube;
+    const std::pair<const char*, RefPtr<Texture>> textures[] = {
+        {"texNoiseRGB", noiseTexture},   {"texDepth", depth},
+        {"texNormals", waterNormalTexture}, {"texSky", sky},
+        {"texWater", getHeightMap().getFlowMapTexture()}, {"texFoam", waterFoamTexture},
+        {"texIce", iceTexture}};
+    for (const auto& [name, texture] : textures)
+        bindPixelTexture(*device, waterPS, name, texture);
+    bindShadowMaps();
+    if (waterTessIB && indexCount) {
+        device->bindIndexBuffer(waterTessIB);
+        device->drawIndexed(indexCount);
+    }
+    device->setHullShader(RefPtr<HullShader>());
+    device->setDomainShader(RefPtr<DomainShader>());
+    bindPixelTexture(*device, waterPS, "texDepth", RefPtr<Texture>());
+    device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+}
+
+void Landscape::renderFog() {
+    const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
+    device->setVertexShader(fogVS);
+    device->setPixelShader(fogPS);
+    bindPixelTexture(*device, fogPS, "texDepth", renderView ? renderView->getDepthStencil() : RefPtr<Texture>());
+    device->bindVertexBuffer(0, RefPtr<DataBuffer>());
+    device->bindIndexBuffer(RefPtr<DataBuffer>());
+    device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    device->setRasterState(cullNoneState);
+    device->draw(4);
+    device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+}
+
+void Landscape::renderPigmentMap(const boost::shared_ptr<RenderDevice>& device) {
+    if (!pigmentMapDirty || !device)
+        return;
+    Camera camera(pigmentTexture, RefPtr<Texture>());
+    if (renderView && renderView->getCamera())
+        camera = *renderView->getCamera();
+    camera.setName("pigment camera");
+    const float n = static_cast<float>(size);
+    camera.setOrthographic(n, -n, 200.0f);
+    const float half = static_cast<float>(size / 2);
+    camera.lookAt(D3DXVECTOR3(half, 100.0f, half), D3DXVECTOR3(half, 0.0f, half), D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+    device->setCamera(&camera);
+    device->setRasterState(cullNoneState);
+    device->setDefaultSamplers();
+    device->setVertexShader(pigmentVS);
+    device->setPixelShader(pigmentPS);
+    bindPixelTexture(*device, pigmentPS, "texDiffuse", albedoArray);
+    bindPixelTexture(*device, pigmentPS, "texSlpatting", getLayerTexture());
+    bindPixelTexture(*device, pigmentPS, "texParams", paramsTexture);
+    bindPixelTexture(*device, pigmentPS, "texHeight", getHeightMap().getHeightTexture());
+    bindPixelTexture(*device, pigmentPS, "samplerPerlinPerm2D", getPerlinPermTexture());
+    bindPixelTexture(*device, pigmentPS, "samplerPerlinGrad2D", getPerlinGradTexture());
+    device->bindVertexBuffer(0, RefPtr<DataBuffer>());
+    device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    device->draw(3);
+    // The target is read by the terrain and grass next: it must not stay bound for writing.
+    device->unbindRenderTargets();
+    pigmentMapDirty = false;
 }
 
 void Landscape::renderRadius(const D3DXVECTOR2& centre, float radius, const D3DXVECTOR4& colour) {

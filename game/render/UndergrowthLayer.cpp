@@ -1,6 +1,7 @@
 #include "game/render/UndergrowthLayer.h"
 
 #include "engine/core/CSVReader.h"
+#include "engine/core/FS.h"
 #include "engine/core/Guarded.h"
 #include "engine/core/Log.h"
 #include "engine/jobs/JobTemplates.h"
@@ -163,6 +164,13 @@ void loadUndergrowthConfig() {
         QLOG(0) << "init " << i << "th undergrowth layer";
         UndergrowthParams row;
         row.read(reader, i);
+        // A set-up without the plant models (tools, tests) grows nothing of that row.
+        if (!PrefabManager::getInstance()->hasMeshMaker() &&
+            !FS::fileExists(std::wstring(row.prefab.begin(), row.prefab.end()))) {
+            QLOG(2) << "undergrowth prefab [" << row.prefab << "] missing, row " << i << " skipped";
+            nextId += 654;
+            continue;
+        }
         auto found = std::find_if(undergrowthLayers.begin(), undergrowthLayers.end(),
                                   [&](const auto& layer) { return layer->prefabName == row.prefab; });
         if (found != undergrowthLayers.end()) {

@@ -3,6 +3,7 @@
 #include "game/buildings/Building.h"
 #include "game/map/GameMap.h"
 #include "game/render/TiledLights.h"
+#include "game/render/UndergrowthLayer.h"
 
 #include <engine/core/FS.h>
 #include <engine/core/Log.h>
@@ -268,6 +269,7 @@ void initRender() {
     if (r.frameConstants)
         r.frameConstants->setDebugName("Frame constants");
     loadMaterials();
+    loadUndergrowthConfig();
 }
 
 void loadMaterials() {
@@ -289,6 +291,7 @@ void releaseRender() {
     rendererResources = RendererResources{};
     releaseTileLights();
     state.initRenderDone = false;
+    releaseUndergrowth();
     releaseRenderStates();
     {
         std::lock_guard<std::mutex> lock(overlaysMutex);

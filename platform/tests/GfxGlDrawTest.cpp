@@ -678,3 +678,57 @@ TEST_F(GfxGlDraw, VertexShadersReadTypedBufferViewsAndTheirLatestMappedData) {
         EXPECT_EQ(wrong, 0u);
     }
 }
+
+namespace {
+
+const char* const kHalfGreyPs = R"(
+float4 main(float4 pos : SV_Position) : SV_Target {
+    return float4(0.5, 0.25, 1.0, 0.5);
+})";
+
+struct SrgbWriteCase {
+    DXGI_FORMAT texture;
+    DXGI_FORMAT view;
+    uint32_t expected; // RGBA (red lowest)
+};
+
+} // namespace
+
+TEST_F(GfxGlDraw, WritesThroughSrgbTargetViewsAreEncodedAndOthersAreNot) {
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    ASSERT_NO_FATAL_FAILURE(shaders(kFullScreenVs, kHalfGreyPs, vertexShader, pixelShader));
+    // 0.5 and 0.25 encode to 188 and 137; alpha is never encoded. The plain target last: a
+    // state left on by the sRGB views must not reach it.
+    const SrgbWriteCase cases[] = {
+        {DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, DXGI_FORMAT_UNKNOWN, drawTestRgba(188, 137, 255, 128)},
+        {DXGI_FORMAT_R8G8B8A8_TYPELESS, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, drawTestRgba(188, 137, 255, 128)},
+        {DXGI_FORMAT_R8G8B8A8_TYPELESS, DXGI_FORMAT_R8G8B8A8_UNORM, drawTestRgba(128, 64, 255, 128)},
+        {DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_UNKNOWN, drawTestRgba(128, 64, 255, 128)},
+    };
+    for (const SrgbWriteCase& c : cases) {
+        SCOPED_TRACE("texture " + std::to_string(c.texture) + " view " + std::to_string(c.view));
+        DrawRef<ID3D11Texture2D> target;
+        texture(target, 8, 8, c.texture, D3D11_BIND_RENDER_TARGET);
+        DrawRef<ID3D11RenderTargetView> targetView;
+        D3D11_RENDER_TARGET_VIEW_DESC viewDesc{};
+        viewDesc.Format = c.view;
+        viewDesc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+        ASSERT_EQ(device->CreateRenderTargetView(target, c.view == DXGI_FORMAT_UNKNOWN ? nullptr : &viewDesc,
+                                                 targetView.out()),
+                  S_OK);
+        ID3D11RenderTargetView* targets[] = {targetView};
+        context->OMSetRenderTargets(1, targets, nullptr);
+        const D3D11_VIEWPORT viewport{0, 0, 8, 8, 0, 1};
+        context->RSSetViewports(1, &viewport);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        context->VSSetShader(vertexShader, nullptr, 0);
+        context->PSSetShader(pixelShader, nullptr, 0);
+        context->Draw(3, 0);
+        context->OMSetRenderTargets(0, nullptr, nullptr);
+        const std::vector<uint32_t> pixels = readBack<uint32_t>(target);
+        for (uint32_t pixel : {pixels.front(), pixels.back()})
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(int((pixel >> (8 * k)) & 0xFF), int((c.expected >> (8 * k)) & 0xFF), 1) << "channel " << k;
+    }
+}

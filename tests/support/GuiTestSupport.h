@@ -46,6 +46,20 @@ inline void mountShaders() {
     mounted = true;
 }
 
+// Mounts the built texture pack (the layer arrays, water and grass images) over "textures"
+// once per process. The pack file is put back into the working folder on every call: each
+// test starts in an emptied folder and the mount reads the file there.
+inline void mountTextures() {
+    static bool mounted = false;
+    std::filesystem::copy_file(BRK_PACKS_DIR "/textures.pak", "textures.pak",
+                               std::filesystem::copy_options::skip_existing);
+    if (mounted)
+        return;
+    int checksum = 0;
+    ASSERT_EQ(Trove::get()->AddFolder(L"textures.pak", L"textures", checksum), TROVE_OK);
+    mounted = true;
+}
+
 // The RGBA pixels (red lowest) of a 2D texture, rows packed; its width through width.
 inline std::vector<uint32_t> readPixels(QNL::RenderDevice* device, ID3D11Resource* resource,
                                         unsigned* width = nullptr) {

@@ -287,13 +287,17 @@ bool GlExecutor::bindVertexInput(const PipelineBindings& b, const shader::GlslSt
 
 void GlExecutor::bindTargets(const PipelineBindings& b) {
     GlFramebufferKey key;
-    auto attachment = [&](const ViewRange& r, GlAttachment& out) {
+    // Writes through an sRGB colour view are encoded, as Direct3D does; other views store
+    // what the shader wrote.
+    bool srgb = false;
+    auto attachment = [&](const ViewRange& r, GlAttachment& out, bool colour) {
         ResourceCore& core = *r.core;
         if (!core.gl)
             return;
         core.gl->makeGpuCurrent();
         const GlFormat& storage = core.gl->format();
         const unsigned internal = viewFormat(r.format, storage).internal;
+        srgb = srgb || (colour && internal == GL_SRGB8_ALPHA8);
         const bool layeredStorage = core.gl->target() != GL_TEXTURE_2D;
         if (internal != storage.internal) {
             const GLenum target = r.sliceCount > 1 ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
@@ -310,12 +314,16 @@ void GlExecutor::bindTargets(const PipelineBindings& b) {
     };
     for (int i = 0; i < 8; ++i)
         if (const ViewRange* r = viewRangeOf(b.renderTargets[i]))
-            attachment(*r, key.colour[i]);
+            attachment(*r, key.colour[i], true);
     if (const ViewRange* r = viewRangeOf(b.depthStencil)) {
-        attachment(*r, key.depth);
+        attachment(*r, key.depth, false);
         key.depthHasStencil = r->core->gl && r->core->gl->format().stencil;
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, device_.framebuffers().get(key));
+    if (srgb)
+        glEnable(GL_FRAMEBUFFER_SRGB);
+    else
+        glDisable(GL_FRAMEBUFFER_SRGB);
 }
 
 void GlExecutor::markWritten() {

@@ -230,10 +230,16 @@ TEST_F(LandShadersTest, grassQualityChoosesTheBlocksAndTheWindowFollowsTheCamera
     QNL::GameTime::destroyInstance();
 }
 
-TEST_F(LandShadersTest, theGeneratedWaterTexturesLoadWithTheirMipChains) {
-    for (const char* name : {"WaterFoam-diff.DDS", "Ice-diff.DDS", "water-nma.DDS"}) {
-        SCOPED_TRACE(name);
-        const std::string bytes = testsupport::readFile(std::string(BRK_PACKS_DIR "/../textures-staging/") + name);
+TEST_F(LandShadersTest, theGeneratedWaterTexturesLoadBlockCompressedWithTheirMips) {
+    const struct {
+        const char* name;
+        DXGI_FORMAT format;
+    } files[] = {{"WaterFoam-diff.DDS", DXGI_FORMAT_BC3_UNORM},
+                 {"Ice-diff.DDS", DXGI_FORMAT_BC1_UNORM},
+                 {"water-nma.DDS", DXGI_FORMAT_BC3_UNORM}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string bytes = testsupport::readFile(std::string(BRK_PACKS_DIR "/../textures-staging/") + file.name);
         ASSERT_FALSE(bytes.empty());
         ID3D11Resource* resource = nullptr;
         ID3D11ShaderResourceView* view = nullptr;
@@ -245,17 +251,23 @@ TEST_F(LandShadersTest, theGeneratedWaterTexturesLoadWithTheirMipChains) {
         static_cast<ID3D11Texture2D*>(resource)->GetDesc(&desc);
         EXPECT_EQ(desc.Width, 256u);
         EXPECT_EQ(desc.Height, 256u);
-        EXPECT_EQ(desc.MipLevels, 9u);
-        EXPECT_EQ(desc.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
+        EXPECT_EQ(desc.MipLevels, 7u); // 256 .. 4
+        EXPECT_EQ(desc.Format, file.format);
         view->Release();
         resource->Release();
     }
-    // The ripple normals point up: blue above one half everywhere.
+    // The ripple normals point up: both colour end points of every block of the first level
+    // (alpha block, then colour block; 16 bytes each) have blue above one half.
     const std::string normals = testsupport::readFile(BRK_PACKS_DIR "/../textures-staging/water-nma.DDS");
-    ASSERT_GE(normals.size(), 148u + 256u * 256u * 4u);
+    const size_t blocks = 64 * 64;
+    ASSERT_GE(normals.size(), 128u + blocks * 16);
     size_t flat = 0;
-    for (size_t i = 148; i < 148 + 256 * 256 * 4; i += 4)
-        flat += static_cast<uint8_t>(normals[i + 2]) <= 128;
+    for (size_t i = 0; i < blocks; ++i)
+        for (size_t end : {0u, 2u}) {
+            const size_t at = 128 + i * 16 + 8 + end;
+            const uint16_t colour = uint16_t(uint8_t(normals[at]) | uint8_t(normals[at + 1]) << 8);
+            flat += (colour & 31) <= 15;
+        }
     EXPECT_EQ(flat, 0u);
 }
 

@@ -26,18 +26,6 @@ protected:
         QNL::releaseLandscapeTextures();
         DeviceTest::TearDown();
     }
-
-    // textures.pak of the build, mounted once for the program.
-    static void mountTextures() {
-        static bool mounted = false;
-        if (mounted)
-            return;
-        std::filesystem::copy_file(BRK_PACKS_DIR "/textures.pak", "textures.pak",
-                                   std::filesystem::copy_options::overwrite_existing);
-        int checksum = 0;
-        ASSERT_EQ(Trove::get()->AddFolder(L"textures.pak", L"textures", checksum), TROVE_OK);
-        mounted = true;
-    }
 };
 
 TEST_F(LandscapeGpuTest, theTerrainShaderCompilesEveryEntryPointForTheLandSize) {
@@ -82,7 +70,7 @@ TEST_F(LandscapeGpuTest, theLayerTextureIsMadeOnceFromTheLayerBytes) {
 }
 
 TEST_F(LandscapeGpuTest, theShippedLayerTexturesMakeTwoArraysOfTwentyOneSlices) {
-    mountTextures();
+    guitest::mountTextures();
     QNL::Landscape::loadTerrainMaterials();
     ASSERT_TRUE(QNL::Landscape::albedoArray);
     ASSERT_TRUE(QNL::Landscape::normalArray);

@@ -1,0 +1,251 @@
+// A generated land drawn headless through the landscape's passes and captured as the presented
+// picture: the pigment map, the terrain (layers by slope, height and roads), the overlay, the
+// water with its shore and the fog. Until the frame driver calls them, the harness below
+// calls the passes in the frame's order.
+#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/CapturedFrames.h"
+#include "tests/support/GuiTestSupport.h"
+
+#include <game/app/Brackenmoor.h>
+#include <game/render/Landscape.h>
+#include <game/render/RenderStates.h>
+#include <game/render/SplatRule.h>
+#include <game/terrain/HeightMap.h>
+#include <game/ui/WindowOptions.h>
+#include <game/world/GameTime.h>
+
+#include <engine/material/GeometryShader.h>
+#include <engine/render/DataBuffer.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/render/RenderView.h>
+#include <engine/render/ResourceLock.h>
+#include <engine/scene/Camera.h>
+#include <engine/scene/Sky.h>
+
+#include <plat/testing/config.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace landcapture {
+
+constexpr int viewWidth = 320, viewHeight = 240;
+constexpr uint16_t landSize = 128;
+
+// Sea below row 24, a shore up to row 32, a meadow of low hills, a cliff from column 90 up to
+// a plateau at 40.
+float groundHeight(int x, int y) {
+    const float meadow = 2.5f + 0.8f * std::sin(x * 0.2f) * std::cos(y * 0.15f);
+    float h = y < 24 ? -4.0f : y < 32 ? -4.0f + (meadow + 4.0f) * float(y - 24) / 8.0f : meadow;
+    if (x >= 90)
+        h = std::min(40.0f, h + float(x - 90) * 4.0f);
+    return h;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb rgbOf(uint32_t pixel) { return {int(pixel & 0xFF), int((pixel >> 8) & 0xFF), int((pixel >> 16) & 0xFF)}; }
+int difference(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+class LandscapeCapture : public rendertest::RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        testsupport::startCaptures("captures");
+        openWindow(viewWidth, viewHeight);
+        device()->init();
+        view = graphics().createView(window, viewWidth, viewHeight);
+        ASSERT_TRUE(view);
+        QNL::renderView = view;
+        QNL::createRenderStates();
+        guitest::mountShaders();
+        guitest::mountTextures();
+        madeCfg = std::filesystem::create_directory("cfg");
+        madeSplat = std::filesystem::copy_file(std::string(BRK_SOURCE_DIR) + "/data/cfg/splat.xml", "cfg/splat.xml",
+                                               std::filesystem::copy_options::skip_existing);
+        QNL::grassQuality = 0;
+        land = std::make_unique<QNL::Landscape>(landSize, 11, 0);
+        std::vector<float>& heights = land->getHeightMap().getHeights();
+        for (int y = 0; y < landSize; ++y)
+            for (int x = 0; x < landSize; ++x)
+                heights[size_t(x) + size_t(y) * landSize] = groundHeight(x, y);
+        for (int x = 20; x < 60; ++x)
+            land->setRoadType(x, 60, 1);
+        land->initNew();
+        land->generateSplatting();
+        sun = graphics().CreateConstantBuffer(48);
+        ASSERT_TRUE(sun);
+        const float sunValues[12] = {0.3f, 0.8f, 0.2f, 0.0f, 1.0f, 0.95f, 0.9f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        device()->updateBuffer(sun, sunValues, 12);
+        camera = view->getCamera();
+        lookFrom(D3DXVECTOR3(64.0f, 45.0f, -25.0f), D3DXVECTOR3(64.0f, 0.0f, 55.0f));
+    }
+    void TearDown() override {
+        QNL::grassQuality = savedGrassQuality;
+        QNL::grassRefreshTime = 0;
+        QNL::GameTime::destroyInstance();
+        land.reset();
+        sun.reset();
+        QNL::Sky::destroyInstance();
+        // The pigment pass made the process-wide noise textures.
+        QNL::texPerlinPerm.reset();
+        QNL::texPerlinGrad.reset();
+        QNL::releaseLandscapeTextures();
+        QNL::Landscape::splatRules.clear();
+        QNL::renderView.reset();
+        view.reset();
+        QNL::releaseRenderStates();
+        plat::testing::resetConfig();
+        std::filesystem::remove_all("captures");
+        if (madeCfg)
+            std::filesystem::remove_all("cfg");
+        else if (madeSplat)
+            std::filesystem::remove("cfg/splat.xml");
+        RenderTest::TearDown();
+    }
+
+    void lookFrom(const D3DXVECTOR3& eye, const D3DXVECTOR3& at) {
+        camera->lookAt(eye, at, D3DXVECTOR3(0, 1, 0));
+        camera->setPerspective(60.0f, float(viewWidth) / viewHeight, 0.5f);
+    }
+
+    // One frame in the frame driver's order; the presented picture as RGBA words.
+    std::vector<uint32_t> frame(int index, bool overlay = false) {
+        const std::vector<uint8_t> grassMap(size_t(landSize) * landSize, 255);
+        const boost::shared_ptr<QNL::RenderDevice>& rd = device();
+        {
+            QNL::HeightMap& heights = land->getHeightMap();
+            heights.createHeightmapTexture();
+            const std::unique_lock<std::mutex> edits = land->lockEdits();
+            heights.updateGPU(rd);
+        }
+        land->renderPigmentMap(rd);
+        view->clear(rd, D3DXVECTOR4(0, 0, 0, 1));
+        // The main pass (pass 0 is the shadow cascades').
+        rd->setRenderPass(1);
+        view->applyCamera(rd, camera);
+        rd->setDepthStencilState(QNL::DepthLessWrite, 0);
+        rd->setBlendState(QNL::BlendOpaque);
+        land->render(*camera, 1, true);
+        land->renderGrass(rd, camera, &grassMap);
+        // The frame's later G-buffer steps bind their own stages.
+        rd->setGeometryShader(QNL::RefPtr<QNL::GeometryShader>());
+        if (overlay) {
+            // The overlay lies on the drawn terrain: equal depths pass.
+            rd->setDepthStencilState(QNL::DepthLessEqualWrite, 0);
+            land->drawHeatMap(*camera, false);
+        }
+        // The post steps draw into the colour target and read the scene depth.
+        {
+            QNL::ResourceLock lock(rd.get());
+            ID3D11RenderTargetView* target = view->backBufferView();
+            rd->getContext()->OMSetRenderTargets(1, &target, nullptr);
+        }
+        rd->setRasterState(QNL::RasterNoCull);
+        rd->setDepthStencilState(QNL::DepthDisabled, 0);
+        rd->setBlendState(QNL::BlendMultiply);
+        rd->DSBindConstants(4, sun);
+        rd->PSBindConstants(4, sun);
+        land->renderWater();
+        rd->setDepthStencilState(QNL::DepthDisabled, 0);
+        rd->setBlendState(QNL::BlendAlpha);
+        land->renderFog();
+        rd->setBlendState(QNL::BlendOpaque);
+        EXPECT_EQ(view->present(0), S_OK);
+        const testsupport::CapturedFrame captured = testsupport::readCapturedFrame("captures", index);
+        EXPECT_EQ(captured.width, viewWidth);
+        return captured.pixels;
+    }
+
+    // The picture's colour where the camera sees a map point (x, y) on the ground (or at the
+    // water level over the sea).
+    Rgb at(const std::vector<uint32_t>& pixels, float x, float y) const {
+        const float h = std::max(groundHeight(int(x), int(y)), 0.0f);
+        D3DXVECTOR3 clip;
+        const D3DXVECTOR3 world(x, h, y);
+        D3DXVec3TransformCoord(&clip, &world, &camera->viewProjection);
+        const int px = int((clip.x * 0.5f + 0.5f) * viewWidth), py = int((0.5f - clip.y * 0.5f) * viewHeight);
+        EXPECT_TRUE(px >= 0 && py >= 0 && px < viewWidth && py < viewHeight) << x << "," << y;
+        return rgbOf(pixels.at(size_t(std::clamp(py, 0, viewHeight - 1)) * viewWidth + std::clamp(px, 0, viewWidth - 1)));
+    }
+
+    QNL::RefPtr<QNL::RenderView> view;
+    QNL::Camera* camera = nullptr;
+    std::unique_ptr<QNL::Landscape> land;
+    QNL::RefPtr<QNL::DataBuffer> sun;
+    bool madeCfg = false, madeSplat = false;
+    const int savedGrassQuality = QNL::grassQuality;
+};
+
+TEST_F(LandscapeCapture, aGeneratedLandShowsLayersWaterShoreAndFog) {
+    ASSERT_TRUE(QNL::Landscape::albedoArray);
+    const std::vector<uint32_t> pixels = frame(0);
+    ASSERT_EQ(pixels.size(), size_t(viewWidth) * viewHeight);
+    EXPECT_FALSE(land->pigmentMapDirty);
+
+    // The sea is bluish, the meadow greenish.
+    for (float x : {40.0f, 64.0f, 80.0f}) {
+        const Rgb sea = at(pixels, x, 10.0f);
+        EXPECT_GT(sea.b, sea.r) << "sea at " << x;
+        const Rgb meadow = at(pixels, x, 45.0f);
+        EXPECT_GT(meadow.g, meadow.b) << "meadow at " << x;
+        EXPECT_GT(meadow.g + meadow.r, 60) << "meadow at " << x;
+    }
+    // The cliff's face and the road are layers of their own.
+    const Rgb meadow = at(pixels, 70.0f, 50.0f), cliff = at(pixels, 93.0f, 50.0f), road = at(pixels, 40.5f, 60.5f);
+    EXPECT_GT(difference(cliff, meadow), 40);
+    EXPECT_GT(difference(road, at(pixels, 40.5f, 64.5f)), 30);
+    EXPECT_EQ(land->getLayer(40, 60), 17);
+
+    // Fog greys the horizon above the land, where the picture was cleared to black.
+    const Rgb horizon = rgbOf(pixels.at(size_t(2) * viewWidth + viewWidth / 2));
+    EXPECT_GT(horizon.b, 40);
+}
+
+TEST_F(LandscapeCapture, farGroundTakesThePigmentMapAndTheOverlayTintsTheTerrain) {
+    const std::vector<uint32_t> near = frame(0);
+    const Rgb nearMeadow = at(near, 64.0f, 60.0f);
+    std::vector<uint8_t> zeros(size_t(landSize) * landSize, 0);
+    land->updateHeatMapTexture(zeros.data());
+    const Rgb tinted = at(frame(1, true), 64.0f, 60.0f);
+    EXPECT_GT(tinted.r - tinted.g, nearMeadow.r - nearMeadow.g + 40) << "value 0 is shown red";
+
+    // From 450 cells away every patch is far: the meadow keeps a green colour from the map.
+    lookFrom(D3DXVECTOR3(64.0f, 300.0f, -330.0f), D3DXVECTOR3(64.0f, 0.0f, 64.0f));
+    const Rgb far = at(frame(2), 64.0f, 60.0f);
+    EXPECT_GT(far.g, far.b);
+    EXPECT_GT(far.g + far.r, 60);
+}
+
+} // namespace landcapture
+
+namespace landcapture {
+
+TEST_F(LandscapeCapture, grassGrowsNearTheCameraOnlyWhenItsQualityIsOn) {
+    ASSERT_EQ(land->grassRenders.size(), 3u);
+    lookFrom(D3DXVECTOR3(64.0f, 7.0f, 40.0f), D3DXVECTOR3(64.0f, 2.0f, 70.0f));
+    const std::vector<uint32_t> bare = frame(0);
+    QNL::grassQuality = 1;
+    const std::vector<uint32_t> grown = frame(1);
+    ASSERT_EQ(bare.size(), grown.size());
+    // The lower half of the picture is the near meadow: many of its pixels change, and the
+    // blades are green.
+    size_t changed = 0, green = 0;
+    for (size_t i = bare.size() / 2; i < bare.size(); ++i)
+        if (difference(rgbOf(bare[i]), rgbOf(grown[i])) > 24) {
+            ++changed;
+            const Rgb blade = rgbOf(grown[i]);
+            green += blade.g > blade.b && blade.g >= blade.r;
+        }
+    EXPECT_GT(changed, bare.size() / 20);
+    EXPECT_GT(green, changed * 3 / 4);
+}
+
+} // namespace landcapture
