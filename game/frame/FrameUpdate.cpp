@@ -333,8 +333,9 @@ float earthquakeShakeAmplitude(const Earthquake& quake, const D3DXVECTOR3& focus
         return 0.0f;
     const float dx = focus.x - quake.pos.x, dz = focus.z - quake.pos.y;
     const float distance = std::sqrt(dx * dx + dz * dz);
+    // Beyond the radius the floor amount still scales with the strength.
     if (!(fadeDistance > distance))
-        return 0.05f;
+        return 0.05f * quake.strength;
     return std::max(0.05f, 1.0f - distance / fadeDistance) * quake.strength;
 }
 
