@@ -257,4 +257,43 @@ TEST_F(MapBindingsTest, BuildingPauseFreeResourcesAndHeightOutsideTheLand) {
     runScript("b, c = nil, nil");
 }
 
+// Queries of a building and a living object answer as their native calls.
+TEST_F(MapBindingsTest, BuildingAndLivingObjectQueriesMatchTheNativeCalls) {
+    std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
+    house->maxAnimals = 2;
+    const AnimalConfig kind = makeKind("grazer", "Grazer", false);
+    std::shared_ptr<Animal> animal = makeAnimal(kind, 12.0f, 7.0f, 5, true);
+    setGlobal("b", house.get(), "Building");
+    setGlobal("a", animal.get(), "Animal");
+    const auto text = [](bool on) { return std::string(on ? "true" : "false"); };
+    float under = 5.0f, above = 7.0f;
+    house->getTerrainDelta(under, above);
+    const std::pair<std::string, std::string> cases[] = {
+        {"b:haveTerramorhingWork(), b:isTerramorhingZone(), b:isTerramorhingBuilding()",
+         text(house->haveTerramorhingWork()) + "|" + text(house->isTerramorhingZone()) + "|" +
+             text(house->isTerramorhingBuilding())},
+        {"b:getTerrainDelta(5, 7)", eval(std::to_string(under) + "," + std::to_string(above))},
+        {"b:getMaxVisitors()", std::to_string(house->getMaxVisitors())},
+        {"a:haveImportantTask(), a:isDieingTask(), a:haveTasks(), a:isReserved()",
+         text(animal->haveImportantTask()) + "|" + text(animal->isDieingTask()) + "|" + text(animal->haveTasks()) +
+             "|" + text(animal->isReserved())},
+        {"a:getModelsCount(), a:haveBrushes()", std::to_string(animal->getModelsCount()) + "|" +
+                                                     text(animal->haveBrushes())},
+        {"a:getSkeleton() == nil", text(animal->getSkeleton() == nullptr)},
+    };
+    for (const auto& [chunk, expected] : cases) {
+        SCOPED_TRACE(chunk);
+        EXPECT_EQ(eval(chunk), expected);
+    }
+    runScript("b:addAnimal(a) b:setStorageCapacity(33)");
+    EXPECT_EQ(house->getAnimalCount(), 1u);
+    EXPECT_EQ(house->getCapacity(), 33u);
+    runScript("b:removeAnimal(a) b:addAnimal(nil)");
+    EXPECT_EQ(house->getAnimalCount(), 0u);
+    EXPECT_EQ(eval("a:reserve(), a:isReserved(), a:unreserve(), a:isReserved()"), "true|true|true|false");
+    runScript("a:clearAllTasks() a:removeAllModels() a:cleanupBrushes()");
+    EXPECT_EQ(animal->getTasksCount(), 0u);
+    runScript("b, a = nil, nil");
+}
+
 } // namespace mapbindingstest
