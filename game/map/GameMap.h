@@ -49,6 +49,7 @@
 #include <atomic>
 #include <bitset>
 #include <chrono>
+#include <random>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -1125,6 +1126,8 @@ public:
     // The pivots of buildings within radius + 20 and the shared ones whose name starts with
     // the prefix, within the radius of the point (3-D, inclusive).
     std::vector<Pivot> getPivotsInRadius(const D3DXVECTOR3& point, float radius, const std::string& prefix);
+    // The scripts' own generator (randReset, randSeed, rand), seeded 5489 when made.
+    std::mt19937& getScriptRandom() { return scriptRandom_; }
     void lockPivotsMutex() { sharedPivotsMutex_.lock(); }
     void unlockPivotsMutex() { sharedPivotsMutex_.unlock(); }
     // The living objects of the agents grid within the radius of (x, z): the nearest one
@@ -1166,6 +1169,7 @@ private:
     std::set<std::string> learnedTechnologies_;
     mutable std::mutex childRelocationsMutex_;
     std::recursive_mutex sharedPivotsMutex_;
+    std::mt19937 scriptRandom_{5489u};
     std::vector<Pivot> sharedPivots_;
     // Handed out as the grass grid while there is none; stays empty.
     std::vector<uint8_t> noUserMap_;

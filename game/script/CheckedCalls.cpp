@@ -5,11 +5,16 @@
 #include <game/buildings/Building.h>
 #include <game/config/CraftConfig.h>
 #include <game/config/GameConfig.h>
+#include <game/map/GameMap.h>
+#include <game/world/Game.h>
 #include <game/script/BindingConversions.h>
 #include <game/script/ShareToScripts.h>
 #include <game/world/LiveObject.h>
+#include <game/citizens/TaskScript.h>
 
 #include <lua.hpp>
+
+#include <random>
 
 namespace QNL {
 
@@ -70,6 +75,127 @@ bool luaLoadSchemeFile(std::string name, std::string folder, lua_State* L) {
 bool luaLoadImagesetFile(std::string name, std::string folder, lua_State* L) {
     checkedAbsPath(name, folder, L);
     return loadImagesetFile(name, folder);
+}
+
+bool luaBuildingEnter(Building* building, LiveObject* object, lua_State* L) {
+    if (!object)
+        luaL_error(L, "Building:enter: nil object");
+    return building->enter(object);
+}
+
+void luaBuildingExit(Building* building, LiveObject* object, lua_State* L) {
+    if (!object)
+        luaL_error(L, "Building:exit: nil object");
+    building->exit(object);
+}
+
+void luaAddScriptTask(LiveObject* object, TaskScript* task, lua_State* L) {
+    if (!task)
+        luaL_error(L, "LiveObject:addScriptTask: nil task");
+    object->addScriptTask(task);
+}
+
+float luaMapTechnologiesBonus(const GameMap* map, uint32_t index, lua_State* L) {
+    if (index >= TECHNOLOGY_BONUS_COUNT)
+        luaL_error(L, "Error! Bad technology number");
+    return map->getTechnologiesBonus(index);
+}
+
+D3DXVECTOR2 luaMapRandomPosInRadius(const GameMap* map, const D3DXVECTOR2& centre, float radius, lua_State* L) {
+    if (!(radius >= 0.5f))
+        luaL_error(L, "getRandomPosInRadius: radius %f below 0.5", static_cast<double>(radius));
+    return map->getRandomPosInRadius(centre, radius);
+}
+
+namespace checkedcalls {
+
+// The pivot locks the scripts of this thread hold and the map they were taken on.
+thread_local uint32_t pivotLocksHeld = 0;
+thread_local GameMap* pivotLocksMap = nullptr;
+
+} // namespace checkedcalls
+
+void luaLockPivotsMutex(GameMap* map, lua_State* L) {
+    if (checkedcalls::pivotLocksHeld > 0 && checkedcalls::pivotLocksMap != map)
+        luaL_error(L, "lockPivotsMutex: the pivots of another map are locked");
+    map->lockPivotsMutex();
+    checkedcalls::pivotLocksMap = map;
+    ++checkedcalls::pivotLocksHeld;
+}
+
+void luaUnlockPivotsMutex(GameMap* map, lua_State* L) {
+    if (checkedcalls::pivotLocksHeld == 0 || checkedcalls::pivotLocksMap != map)
+        luaL_error(L, "unlockPivotsMutex without lockPivotsMutex");
+    map->unlockPivotsMutex();
+    if (--checkedcalls::pivotLocksHeld == 0)
+        checkedcalls::pivotLocksMap = nullptr;
+}
+
+uint32_t scriptPivotLocksHeld() {
+    return checkedcalls::pivotLocksHeld;
+}
+
+namespace checkedcalls {
+
+void releasePivotLocksDownTo(uint32_t count) {
+    for (; pivotLocksHeld > count; --pivotLocksHeld)
+        pivotLocksMap->unlockPivotsMutex();
+    if (pivotLocksHeld == 0)
+        pivotLocksMap = nullptr;
+}
+
+// Calls the original function (upvalue 1) with the arguments and releases on failure.
+int guardedProtectedCall(lua_State* L) {
+    const uint32_t before = pivotLocksHeld;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (!lua_toboolean(L, 1))
+        releasePivotLocksDownTo(before);
+    return lua_gettop(L);
+}
+
+void wrapProtectedCall(lua_State* L, const char* name) {
+    lua_getglobal(L, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, &guardedProtectedCall, 1);
+    lua_setglobal(L, name);
+}
+
+} // namespace checkedcalls
+
+void installPivotLockRelease(lua_State* L) {
+    checkedcalls::wrapProtectedCall(L, "pcall");
+    checkedcalls::wrapProtectedCall(L, "xpcall");
+}
+
+unsigned int luaBuildingResourceStored(const Building* building, std::string& name) {
+    return building->getResourceCount(name);
+}
+
+unsigned int luaBuildingResourceFree(const Building* building, std::string& name) {
+    const int64_t count = building->getResourceCount(name);
+    if (count == 0)
+        return 0;
+    const int64_t free = count + building->getPickReservation(name);
+    return free < 1 ? 0u : static_cast<unsigned int>(free);
+}
+
+void luaMapRandReset(GameMap* map) {
+    map->getScriptRandom().seed(Game::instance().getGameInfo().getStartGameInfo().generationCode);
+}
+
+void luaMapRandSeed(GameMap* map, int seed) {
+    map->getScriptRandom().seed(static_cast<uint32_t>(seed));
+}
+
+int luaMapRand(GameMap* map, int low, int high) {
+    if (high <= low)
+        return low;
+    return std::uniform_int_distribution<int>(low, high)(map->getScriptRandom());
 }
 
 } // namespace QNL

@@ -4,6 +4,7 @@
 #include "game/world/Game.h"
 #include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
+#include "game/script/CheckedCalls.h"
 #include "game/script/LuaGlobalFuncs.h"
 #include "game/app/UserSettings.h"
 
@@ -291,7 +292,10 @@ void GameLuaMachine::initBindings() {
             guiRequestCondition.wait(lock, [] { return guiRequest == nullptr; });
         });
         guardedStep(QNL_HERE, "GameLuaMachine.initBindings(ENGINE)", [&] { tolua_ENGINE_open(L_); });
-        guardedStep(QNL_HERE, "GameLuaMachine.initBindings(BKM)", [&] { tolua_BKM_open(L_); });
+        guardedStep(QNL_HERE, "GameLuaMachine.initBindings(BKM)", [&] {
+            tolua_BKM_open(L_);
+            installPivotLockRelease(L_);
+        });
     });
 }
 

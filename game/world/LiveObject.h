@@ -363,10 +363,26 @@ public:
     int32_t getBrushBone(uint32_t id) const;
     BrushHandle getBrushHandle(uint32_t id) const;
 
+    // The scripts' own generator, minimal-standard Park-Miller; its state starts at 1.
+    // randReset seeds it with the identity (mod 2^31 - 1, 1 for 0); rand draws lo..hi.
+    void randReset() {
+        randomState_ = getUID() % 0x7FFFFFFFu;
+        if (randomState_ == 0)
+            randomState_ = 1;
+    }
+    int32_t rand(int32_t lo, int32_t hi) {
+        randomState_ = static_cast<uint32_t>(static_cast<uint64_t>(randomState_) * 16807u % 0x7FFFFFFFu);
+        const uint32_t range = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo) + 1u;
+        const uint32_t offset = range == 0 ? randomState_ : randomState_ % range;
+        return static_cast<int32_t>(static_cast<uint32_t>(lo) + offset);
+    }
+    uint32_t getRandomState() const { return randomState_; }
+
     // Existing living objects.
     static std::atomic<uint64_t> liveCount;
 
 protected:
+    uint32_t randomState_ = 1;
     static constexpr uint8_t flagMale = 1;
     static constexpr uint8_t flagSurvival = 2;
     static constexpr uint8_t flagVisible = 4;

@@ -4,6 +4,11 @@
 
 #include <game/map/Hit.h>
 #include <game/map/LightObject.h>
+#include <game/script/CheckedCalls.h>
+
+#include <cstdio>
+#include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <tolua++.h>
@@ -12,6 +17,17 @@ using namespace QNL;
 using namespace QNL::livetest;
 
 namespace mapbindingstest {
+
+// An animal whose identity the test chooses; it gives its own back before it goes.
+class NumberedAnimal : public Animal {
+public:
+    using Animal::Animal;
+    ~NumberedAnimal() override { uid = ownUID; }
+    void renumber(ObjectUID value) { uid = value; }
+
+private:
+    ObjectUID ownUID = uid;
+};
 
 // A built building of 2 x 2 cells, 3 high, that the map's hit test sees.
 class BoxBuilding : public LiveTestBuilding {
@@ -122,6 +138,162 @@ TEST_F(MapBindingsTest, ScriptsHitABuildingAndBuildHitsOfEveryKind) {
     }
     EXPECT_EQ(eval("tolua.type(b.__BuffList__), tolua.type(b.__std__enable_shared_from_this_Building___)"),
               "BuffList|std::enable_shared_from_this<Building>");
+}
+
+// A script's mistake is a Lua error with its text; the program goes on and nothing changes.
+TEST_F(MapBindingsTest, ScriptMistakesRaiseLuaErrors) {
+    std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
+    const AnimalConfig kind = makeKind("grazer", "Grazer", false);
+    std::shared_ptr<Animal> animal = makeAnimal(kind, 12.0f, 7.0f);
+    setGlobal("b", house.get(), "Building");
+    setGlobal("a", animal.get(), "Animal");
+    runScript("m = getGameMap()");
+    const std::pair<const char*, const char*> cases[] = {
+        {"m:getRandomPosInRadius(D3DXVECTOR2(5, 5), 0.49)", "below 0.5"},
+        {"m:getRandomPosInRadius(D3DXVECTOR2(5, 5), -3)", "below 0.5"},
+        {"m:getTechnologiesBonus(6)", "Error! Bad technology number"},
+        {"m:getTechnologiesBonus(-1)", "Error! Bad technology number"},
+        {"b:enter(nil)", "Building:enter: nil object"},
+        {"b:exit(nil)", "Building:exit: nil object"},
+        {"a:addScriptTask(nil)", "LiveObject:addScriptTask: nil task"},
+        {"m:unlockPivotsMutex()", "unlockPivotsMutex without lockPivotsMutex"},
+        {"b:setPause()", "argument #2 is '[no object]'; 'boolean' expected"},
+    };
+    for (const auto& [chunk, text] : cases) {
+        SCOPED_TRACE(chunk);
+        EXPECT_NE(eval(chunk).find(text), std::string::npos) << eval(chunk);
+    }
+    EXPECT_EQ(house->getInsideCount(), 0u);
+    EXPECT_EQ(animal->getTasksCount(), 0u);
+    // The edges that are no mistake answer as the native calls do.
+    EXPECT_EQ(eval("m:getTechnologiesBonus(5)"), eval(std::to_string(map().getTechnologiesBonus(5))));
+    EXPECT_EQ(eval("(function() local p = m:getRandomPosInRadius(D3DXVECTOR2(5, 6), 0.5) return p.x, p.y end)()"),
+              "5|6");
+    // The door position is always set: from the building's own position without an object.
+    const D3DXVECTOR3 door = house->getDoorPositionFor(nullptr);
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, "%.17g, %.17g, %.17g", static_cast<double>(door.x),
+                  static_cast<double>(door.y), static_cast<double>(door.z));
+    const std::string expected = eval(numbers);
+    for (const char* call : {"b:getDoorPosition()", "b:getDoorPosition(nil)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(eval(std::string("(function() local p = ") + call + " return p.x, p.y, p.z end)()"), expected);
+    }
+    runScript("b, a = nil, nil");
+}
+
+// A pivot lock a script holds when its protected call fails is released; one that a call
+// which succeeded took stays held until the script unlocks it.
+TEST_F(MapBindingsTest, APivotLockTakenByAFailedScriptIsReleased) {
+    runScript("m = getGameMap()");
+    EXPECT_EQ(eval("(pcall(function() m:lockPivotsMutex() m:lockPivotsMutex() error('boom') end))"), "false");
+    EXPECT_EQ(scriptPivotLocksHeld(), 0u);
+    EXPECT_EQ(eval("(xpcall(function() m:lockPivotsMutex() error('boom') end, function(e) return e end))"), "false");
+    EXPECT_EQ(scriptPivotLocksHeld(), 0u);
+    EXPECT_EQ(eval("(pcall(function() m:lockPivotsMutex() end))"), "true");
+    EXPECT_EQ(scriptPivotLocksHeld(), 1u);
+    // An inner failure releases only what the inner call took.
+    EXPECT_EQ(eval("(pcall(function() m:lockPivotsMutex() error('inner') end))"), "false");
+    EXPECT_EQ(scriptPivotLocksHeld(), 1u);
+    EXPECT_EQ(eval("m:unlockPivotsMutex()"), "");
+    EXPECT_EQ(scriptPivotLocksHeld(), 0u);
+    // Another thread can take the lock now.
+    std::thread other([this] { map().removeSharedPivot("none", D3DXVECTOR3(0, 0, 0)); });
+    other.join();
+    EXPECT_NE(eval("m:unlockPivotsMutex()").find("without lockPivotsMutex"), std::string::npos);
+}
+
+// The scripts' generators: an object's after randReset, the map's after randSeed.
+TEST_F(MapBindingsTest, SeededScriptRandomnessRepeats) {
+    const AnimalConfig kind = makeKind("grazer", "Grazer", false);
+    auto animal = std::make_shared<NumberedAnimal>(false, 5, &kind, "born");
+    ASSERT_TRUE(animal->initFromConfig(D3DXVECTOR3(12.0f, 0.0f, 7.0f)));
+    animal->renumber(5);
+    setGlobal("a", animal.get(), "Animal");
+    EXPECT_EQ(eval("(function() a:randReset() local r = a:rand(0, 99) a:randReset() return r, a:rand(0, 99) end)()"),
+              "35|35");
+    EXPECT_EQ(animal->getRandomState(), 84035u);
+    // The full range draws without a modulo by zero.
+    EXPECT_EQ(eval("(function() local low = -2147483647 low = low - 1 a:randReset() return a:rand(low, 2147483647) end)()"),
+              std::to_string(static_cast<int32_t>(84035u - 2147483648u)));
+
+    std::mt19937 fresh(5489u);
+    std::string expected;
+    for (int i = 0; i < 4; ++i)
+        expected += (i ? "|" : "") + std::to_string(std::uniform_int_distribution<int>(0, 999)(fresh));
+    runScript("m = getGameMap() m:rand(0, 999) m:rand(0, 999)");
+    EXPECT_EQ(eval("(function() m:randSeed(5489) return m:rand(0, 999), m:rand(0, 999), m:rand(0, 999), "
+                   "m:rand(0, 999) end)()"),
+              expected);
+    EXPECT_EQ(eval("m:rand(7, 7), m:rand(9, 3)"), "7|9");
+    runScript("a = nil");
+}
+
+// setPause, the free count of a resource and the height outside the land, as scripts see them.
+TEST_F(MapBindingsTest, BuildingPauseFreeResourcesAndHeightOutsideTheLand) {
+    std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
+    std::shared_ptr<Human> citizen = makeCitizen(nullptr, 22.0f, 20.0f);
+    setGlobal("b", house.get(), "Building");
+    setGlobal("c", citizen.get(), "Human");
+    runScript("m = getGameMap() b:addWorker(c) b:setPause(true)");
+    EXPECT_TRUE(house->isPaused());
+    EXPECT_EQ(eval("b:getWorkerCount()"), "0");
+    // Paused again: the worker taken on since stays.
+    runScript("b:addWorker(c) b:setPause(true)");
+    EXPECT_EQ(eval("b:getWorkerCount(), b:isPaused()"), "1|true");
+    runScript("b:setPause(nil)");
+    EXPECT_FALSE(house->isPaused());
+
+    EXPECT_EQ(eval("b:getResourceFree('wood'), b:getResourceStored('wood')"), "0|0|wood");
+    house->appendPickReservation("wood", -3);
+    EXPECT_EQ(eval("b:getResourceFree('wood')"), "0|wood");
+    house->setResourceCount("wood", 5);
+    EXPECT_EQ(eval("b:getResourceFree('wood'), b:getResourceStored('wood')"), "2|5|wood");
+    house->appendPickReservation("wood", -4);
+    EXPECT_EQ(eval("b:getResourceFree('wood')"), "0|wood");
+
+    EXPECT_EQ(eval("m:getTerrainHeight(-1, -1)"), "-10");
+    EXPECT_EQ(eval("m:getTerrainHeight(3, 4)"), eval(std::to_string(map().getTerrainHeight(3.0f, 4.0f))));
+    runScript("b, c = nil, nil");
+}
+
+// Queries of a building and a living object answer as their native calls.
+TEST_F(MapBindingsTest, BuildingAndLivingObjectQueriesMatchTheNativeCalls) {
+    std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
+    house->maxAnimals = 2;
+    const AnimalConfig kind = makeKind("grazer", "Grazer", false);
+    std::shared_ptr<Animal> animal = makeAnimal(kind, 12.0f, 7.0f, 5, true);
+    setGlobal("b", house.get(), "Building");
+    setGlobal("a", animal.get(), "Animal");
+    const auto text = [](bool on) { return std::string(on ? "true" : "false"); };
+    float under = 5.0f, above = 7.0f;
+    house->getTerrainDelta(under, above);
+    const std::pair<std::string, std::string> cases[] = {
+        {"b:haveTerramorhingWork(), b:isTerramorhingZone(), b:isTerramorhingBuilding()",
+         text(house->haveTerramorhingWork()) + "|" + text(house->isTerramorhingZone()) + "|" +
+             text(house->isTerramorhingBuilding())},
+        {"b:getTerrainDelta(5, 7)", eval(std::to_string(under) + "," + std::to_string(above))},
+        {"b:getMaxVisitors()", std::to_string(house->getMaxVisitors())},
+        {"a:haveImportantTask(), a:isDieingTask(), a:haveTasks(), a:isReserved()",
+         text(animal->haveImportantTask()) + "|" + text(animal->isDieingTask()) + "|" + text(animal->haveTasks()) +
+             "|" + text(animal->isReserved())},
+        {"a:getModelsCount(), a:haveBrushes()", std::to_string(animal->getModelsCount()) + "|" +
+                                                     text(animal->haveBrushes())},
+        {"a:getSkeleton() == nil", text(animal->getSkeleton() == nullptr)},
+    };
+    for (const auto& [chunk, expected] : cases) {
+        SCOPED_TRACE(chunk);
+        EXPECT_EQ(eval(chunk), expected);
+    }
+    runScript("b:addAnimal(a) b:setStorageCapacity(33)");
+    EXPECT_EQ(house->getAnimalCount(), 1u);
+    EXPECT_EQ(house->getCapacity(), 33u);
+    runScript("b:removeAnimal(a) b:addAnimal(nil)");
+    EXPECT_EQ(house->getAnimalCount(), 0u);
+    EXPECT_EQ(eval("a:reserve(), a:isReserved(), a:unreserve(), a:isReserved()"), "true|true|true|false");
+    runScript("a:clearAllTasks() a:removeAllModels() a:cleanupBrushes()");
+    EXPECT_EQ(animal->getTasksCount(), 0u);
+    runScript("b, a = nil, nil");
 }
 
 } // namespace mapbindingstest
