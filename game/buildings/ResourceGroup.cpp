@@ -2,6 +2,7 @@
 
 #include "game/map/GameMap.h"
 
+#include <engine/core/CheckedResize.h>
 #include <engine/core/Log.h>
 
 #include <algorithm>
@@ -17,23 +18,6 @@ namespace {
 // Grid step between piles on top of the configured spacing.
 constexpr float resourceGroupPileStep = 0.9f;
 
-// Makes room for the piles; a failure is logged and stops the program.
-void resourceGroupResize(std::vector<std::unique_ptr<ResourcePack>>& packs, size_t count) {
-    try {
-        packs.resize(count);
-        return;
-    } catch (const std::bad_alloc& e) {
-        QLOG(3) << "resize failed, bad_alloc caught: " << e.what()
-                << " [in ResourceGroup::ResourceGroup] count=" << count;
-    } catch (const std::exception& e) {
-        QLOG(3) << "resize failed, bad_alloc caught: " << typeid(e).name()
-                << " [in ResourceGroup::ResourceGroup] count=" << count;
-    } catch (...) {
-        QLOG(3) << "Error! CHECKED_RESIZE [in ResourceGroup::ResourceGroup] count=" << count;
-    }
-    stopProgram();
-}
-
 } // namespace
 
 ResourceGroup::ResourceGroup(float angle, const D3DXVECTOR3& pos, uint32_t columns, uint32_t rows,
@@ -42,7 +26,7 @@ ResourceGroup::ResourceGroup(float angle, const D3DXVECTOR3& pos, uint32_t colum
     : angle(angle), pos(pos), columns(columns), rows(rows), modelsPerPack(modelsPerPack),
       capacityPerPack(capacityPerPack), spacingX(spacingX), spacingZ(spacingZ) {
     ++liveCount;
-    resourceGroupResize(packs, static_cast<size_t>(rows) * columns);
+    checkedResize(packs, static_cast<size_t>(rows) * columns, "ResourceGroup::ResourceGroup");
     for (std::unique_ptr<ResourcePack>& pack : packs)
         pack = std::make_unique<ResourcePack>(modelsPerPack, capacityPerPack, onGround);
     setPosition(pos);

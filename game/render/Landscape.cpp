@@ -5,6 +5,7 @@
 
 #include <engine/core/FS.h>
 #include <engine/core/Guarded.h>
+#include <engine/core/CheckedResize.h>
 #include <engine/core/Log.h>
 #include <engine/material/PixelShader.h>
 #include <engine/material/VertexShader.h>
@@ -215,21 +216,8 @@ void Landscape::loadTerrainMaterials() {
 // --- construction ---
 
 template <class Array> void Landscape::checkedResize(Array& array, size_t count, const char* context) {
-    try {
-        array.resize(count);
-    } catch (const std::bad_alloc& e) {
-        QLOG(3) << "resize failed, bad_alloc caught: " << e.what() << " [in " << context << "] count=" << count;
-        stopProgram();
-    } catch (const std::exception& e) {
-        QLOG(3) << "resize failed, bad_alloc caught: " << typeid(e).name() << " [in " << context
-                << "] count=" << count;
-        stopProgram();
-    } catch (...) {
-        QLOG(3) << "Error! CHECKED_RESIZE [in " << context << "] count=" << count;
-        stopProgram();
-    }
+    QNL::checkedResize(array, count, context);
 }
-
 template void Landscape::checkedResize(std::vector<uint8_t>&, size_t, const char*);
 template void Landscape::checkedResize(std::vector<int8_t>&, size_t, const char*);
 template void Landscape::checkedResize(std::vector<HeightRange>&, size_t, const char*);

@@ -5,6 +5,7 @@
 #include "game/render/TiledLights.h"
 #include "game/render/UndergrowthLayer.h"
 
+#include <engine/core/CheckedResize.h>
 #include <engine/core/FS.h>
 #include <engine/core/Log.h>
 #include <engine/render/Graphics.h>
@@ -150,21 +151,6 @@ void createWeatherGroup(const std::string& source, const char* kind, const char*
         {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
         {"TEXCOORD", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 16, D3D11_INPUT_PER_VERTEX_DATA, 0}};
     vs->overrideLayout(layout, 2);
-}
-
-template <class Array> void checkedResize(Array& array, size_t count, const char* context) {
-    try {
-        array.resize(count);
-        return;
-    } catch (const std::bad_alloc& e) {
-        QLOG(3) << "resize failed, bad_alloc caught: " << e.what() << " [in " << context << "] count=" << count;
-    } catch (const std::exception& e) {
-        QLOG(3) << "resize failed, bad_alloc caught: " << typeid(e).name() << " [in " << context
-                << "] count=" << count;
-    } catch (...) {
-        QLOG(3) << "Error! CHECKED_RESIZE [in " << context << "] count=" << count;
-    }
-    stopProgram();
 }
 
 void createRainDrops() {

@@ -4,6 +4,7 @@
 #include "game/script/SimplexNoise.h"
 #include "game/ui/WindowManager.h"
 
+#include <engine/core/CheckedResize.h>
 #include <engine/core/Log.h>
 #include <engine/material/ComputeShader.h>
 #include <engine/render/DataBuffer.h>
@@ -24,23 +25,6 @@ RefPtr<Texture> texPerlinPerm;
 RefPtr<Texture> texPerlinGrad;
 
 namespace {
-
-// Resizes the heights; a failure is logged with the context and stops the program.
-void heightMapResize(std::vector<float>& heights, size_t count, const char* context) {
-    try {
-        heights.resize(count, 0.0f);
-        return;
-    } catch (const std::bad_alloc& e) {
-        QLOG(3) << "resize failed, bad_alloc caught: " << e.what() << " [in " << context
-                << "] count=" << count;
-    } catch (const std::exception& e) {
-        QLOG(3) << "resize failed, bad_alloc caught: " << typeid(e).name() << " [in " << context
-                << "] count=" << count;
-    } catch (...) {
-        QLOG(3) << "Error! CHECKED_RESIZE [in " << context << "] count=" << count;
-    }
-    stopProgram();
-}
 
 D3DXVECTOR3 heightMapSub(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     return D3DXVECTOR3(a.x - b.x, a.y - b.y, a.z - b.z);
@@ -108,7 +92,7 @@ void HeightMap::init(uint32_t newSize, uint32_t code, int32_t mountains) {
     size = static_cast<uint16_t>(newSize);
     generationCode = code;
     mountainsType = mountains;
-    heightMapResize(heights, static_cast<size_t>(size) * size, "HeightMap::init");
+    checkedResize(heights, static_cast<size_t>(size) * size, "HeightMap::init");
 }
 
 void HeightMap::loadMap(const UserMap& userMap) {
@@ -122,7 +106,7 @@ void HeightMap::loadMap(const UserMap& userMap) {
     generationCode = 0;
     mountainsType = 1;
     const size_t count = static_cast<size_t>(size) * size;
-    heightMapResize(heights, count, "HeightMap::loadMap");
+    checkedResize(heights, count, "HeightMap::loadMap");
     const std::vector<float>& source = userMap.getHeights();
     std::copy_n(source.begin(), std::min(count, source.size()), heights.begin());
     // Without a render device, or off its thread (the level thread: the device's context

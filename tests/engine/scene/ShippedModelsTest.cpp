@@ -72,7 +72,8 @@ std::string text(const std::wstring& path) {
 const std::map<std::string, std::pair<float, float>> radiusByKind = {
     {"buildings", {0.7f, 8.0f}}, {"objects", {0.2f, 40.0f}}, {"trees", {0.3f, 6.0f}},
     {"rocks", {0.8f, 3.0f}},     {"plants", {0.1f, 1.2f}},   {"res", {0.1f, 1.6f}},
-    {"props", {0.3f, 0.6f}},     {"animals", {0.5f, 2.0f}},  {"people", {0.8f, 1.2f}}};
+    {"props", {0.3f, 0.6f}},     {"animals", {0.5f, 2.0f}},  {"people", {0.8f, 1.2f}},
+    {"tree", {0.1f, 2.0f}}};
 
 void checkPrefab(const std::wstring& name, std::set<std::string>& boxes) {
     const std::string label = QNL::wideToNarrow(name);

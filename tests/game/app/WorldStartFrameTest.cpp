@@ -68,9 +68,10 @@ protected:
         ASSERT_TRUE(QNL::texturePixelShader());
         std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
         // The creation's script session runs the shipped scripts; the level gets the models of
-        // what it scatters; the loading screen draws one of the shipped backgrounds.
+        // what it scatters and the birds their characters; the loading screen draws one of the
+        // shipped backgrounds.
         std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/scripts", "scripts");
-        for (const char* pack : {"models", "textures"}) {
+        for (const char* pack : {"models", "textures", "anim"}) {
             const std::string file = std::string(pack) + ".pak";
             std::filesystem::copy_file(std::string(BRK_PACKS_DIR) + "/" + file, file);
             int checksum = 0;
@@ -106,7 +107,8 @@ protected:
         // The level's prefabs and their materials go before the graphics root's statics.
         QNL::PrefabManager::getInstance()->releasePrefabs();
         QNL::Graphics::getInstance()->FreeUnusedResources();
-        for (const char* pack : {"models.pak", "textures.pak"})
+        testsupport::releaseBirdFlocks();
+        for (const char* pack : {"models.pak", "textures.pak", "anim.pak"})
             plat::testing::vfs::unmount(pack);
         testsupport::releaseInGameFrameLeftovers();
         QNL::frameQuery.reset();

@@ -101,6 +101,9 @@ TEST_F(SaveJobTest, blocksGoInKeyOrderAndTheWriterWritesTheFile) {
     };
     for (const Case& c : cases) {
         openLogFile();
+        // The release at the end of a case takes the land with it.
+        if (!GameMap::getInstance()->hasLandscape())
+            GameMap::getInstance()->createLandscape(16, 0, 0);
         for (const std::string& map : c.maps)
             ASSERT_NE(GameMap::getInstance()->createUserMap(map), nullptr);
         StartGameInfo start;

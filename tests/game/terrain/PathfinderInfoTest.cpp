@@ -219,7 +219,8 @@ TEST_F(PathfinderInfoTest, theMapKeepsItsModelsUntilItGoesAndReportsTheirCount) 
     const int64_t live = CollisionModel::liveCount.load();
     GameMap::getInstance()->getPathfinderInfo()->getCollisionModel(L"models/barn.col");
     GameMap::getInstance()->printDebugInfo();
-    EXPECT_TRUE(testsupport::logHas("\n\tcollision:" + std::to_string(live + 1)));
+    // Among the dump's object counters.
+    EXPECT_TRUE(testsupport::logContains("\n\tcollision:" + std::to_string(live + 1) + "\n\t"));
     GameMap::destroyInstance();
     EXPECT_EQ(CollisionModel::liveCount.load(), live);
 }

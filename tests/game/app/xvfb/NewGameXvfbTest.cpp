@@ -81,6 +81,8 @@ protected:
         newgameMount("scripts.pak", L"scripts");
         newgameMount("models.pak", L"models");
         newgameMount("textures.pak", L"textures");
+        // The birds' characters.
+        newgameMount("anim.pak", L"anim");
         LanguageManager::destroyInstance();
         GameConfig::getInstance()->settlementTitles = {"Heidekamp"};
         GameConfig::getInstance()->tips = {{"GameSkin1/tip_winter", "@tip_winter@"}};
@@ -130,7 +132,8 @@ protected:
         delete bloomEffect;
         bloomEffect = nullptr;
         frameQuery.reset();
-        for (const char* pack : {"gui.pak", "shaders.pak", "cfg.pak", "scripts.pak", "models.pak", "textures.pak"})
+        for (const char* pack : {"gui.pak", "shaders.pak", "cfg.pak", "scripts.pak", "models.pak", "textures.pak",
+                                 "anim.pak"})
             plat::testing::vfs::unmount(pack);
         Game& game = Game::instance();
         game.getGameInfo().setStartGameInfo(StartGameInfo());

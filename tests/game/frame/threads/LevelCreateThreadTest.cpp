@@ -39,6 +39,7 @@ protected:
         openLogFile();
         test::writeFile("scripts/main.lua", "");
         test::addShippedConfigToMainScript();
+        testsupport::prepareLevelCreation();
         setGameState(GAME_STATE_MENU);
     }
     void TearDown() override {
@@ -51,6 +52,7 @@ protected:
         GameLuaMachine::destroyInstance();
         GameConfig::destroyInstance();
         RenderQueuePool::destroyInstance();
+        testsupport::releaseBirdFlocks();
         setGameState(GAME_STATE_MENU);
     }
 };
