@@ -1,7 +1,7 @@
 // A generated land drawn headless through the landscape's passes and captured as the presented
 // picture: the pigment map, the terrain (layers by slope, height and roads), the overlay, the
-// water with its shore and the fog. Until the frame driver calls them, the harness below
-// calls the passes in the frame's order.
+// water with its shore, the grass, the undergrowth and the fog. Until the frame driver calls
+// them, the harness below calls the passes in the frame's order.
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/CapturedFrames.h"
 #include "tests/support/GuiTestSupport.h"
@@ -10,27 +10,36 @@
 #include <game/render/Landscape.h>
 #include <game/render/RenderStates.h>
 #include <game/render/SplatRule.h>
+#include <game/render/UndergrowthLayer.h>
 #include <game/terrain/HeightMap.h>
 #include <game/ui/WindowOptions.h>
 #include <game/world/GameTime.h>
 
+#include <engine/jobs/AsyncJob.h>
+#include <engine/material/DomainShader.h>
 #include <engine/material/GeometryShader.h>
+#include <engine/material/HullShader.h>
 #include <engine/render/DataBuffer.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
 #include <engine/render/RenderView.h>
 #include <engine/render/ResourceLock.h>
 #include <engine/scene/Camera.h>
+#include <engine/scene/PrefabManager.h>
 #include <engine/scene/Sky.h>
 
 #include <plat/testing/config.h>
+#include <plat/testing/vfs.h>
+#include <plat/trove.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace landcapture {
@@ -137,6 +146,23 @@ protected:
         land->renderGrass(rd, camera, &grassMap);
         // The frame's later G-buffer steps bind their own stages.
         rd->setGeometryShader(QNL::RefPtr<QNL::GeometryShader>());
+        // Undergrowth takes part while "GrassType" is above "Low": one update job per layer
+        // (run here in place), then the small-objects pass draws the layers without alpha
+        // clipping and, after it, the frame draws those with.
+        if (QNL::grassQuality > 1) {
+            for (const auto& layer : QNL::undergrowthLayers)
+                layer->updateJob(camera)->Run();
+            rd->setHullShader(QNL::RefPtr<QNL::HullShader>());
+            rd->setDomainShader(QNL::RefPtr<QNL::DomainShader>());
+            rd->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+            rd->setRasterState(QNL::RasterCullBack);
+            rd->setDepthStencilState(QNL::DepthLessWrite, 0);
+            rd->setBlendState(QNL::BlendOpaque);
+            for (bool clipped : {false, true})
+                for (const auto& layer : QNL::undergrowthLayers)
+                    if (layer->getBatch().hasAlphaClip() == clipped)
+                        layer->render(rd.get(), *camera);
+        }
         if (overlay) {
             // The overlay lies on the drawn terrain: equal depths pass.
             rd->setDepthStencilState(QNL::DepthLessEqualWrite, 0);
@@ -246,6 +272,111 @@ TEST_F(LandscapeCapture, grassGrowsNearTheCameraOnlyWhenItsQualityIsOn) {
         }
     EXPECT_GT(changed, bare.size() / 20);
     EXPECT_GT(green, changed * 3 / 4);
+}
+
+} // namespace landcapture
+
+namespace landcapture {
+
+// The shipped undergrowth table over the land, with the built models and their materials.
+class UndergrowthCapture : public LandscapeCapture {
+protected:
+    void SetUp() override {
+        LandscapeCapture::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const char* folder : {"models", "materials", "msm"}) {
+            const std::string pack = std::string(folder) + ".pak";
+            std::filesystem::copy_file(std::string(BRK_PACKS_DIR) + "/" + pack, pack,
+                                       std::filesystem::copy_options::overwrite_existing);
+            int checksum = 0;
+            ASSERT_EQ(Trove::get()->AddFolder(std::wstring(pack.begin(), pack.end()),
+                                              std::wstring(folder, folder + std::strlen(folder)), checksum),
+                      TROVE_OK);
+            mounted.push_back(pack);
+        }
+        std::filesystem::copy_file(std::string(BRK_SOURCE_DIR) + "/data/cfg/undergrowth.csv", "cfg/undergrowth.csv",
+                                   std::filesystem::copy_options::overwrite_existing);
+        QNL::loadUndergrowthConfig();
+        QNL::UndergrowthGround ground;
+        ground.size = landSize;
+        const QNL::Landscape* l = land.get();
+        ground.height = [l](float x, float y) { return l->getHeightMap().getHeight(x, y); };
+        ground.slope = [l](float x, float y) { return l->getSlope(x, y); };
+        ground.ao = [l](float x, float y) { return static_cast<int8_t>(l->getAO(x, y)); };
+        ground.built = [](int32_t, int32_t) { return false; };
+        for (const auto& layer : QNL::undergrowthLayers)
+            layer->setGround(ground);
+    }
+    void TearDown() override {
+        QNL::releaseUndergrowth();
+        QNL::PrefabManager::getInstance()->releasePrefabs();
+        QNL::Graphics::getInstance()->FreeUnusedResources();
+        for (const std::string& pack : mounted)
+            plat::testing::vfs::unmount(pack);
+        std::filesystem::remove("cfg/undergrowth.csv");
+        LandscapeCapture::TearDown();
+    }
+
+    std::vector<std::string> mounted;
+};
+
+TEST_F(UndergrowthCapture, undergrowthStandsNearTheCameraOnlyWhenGrassIsAboveLow) {
+    // Every row of the shipped table names a built model: four prefabs, four layers.
+    ASSERT_EQ(QNL::undergrowthLayers.size(), 4u);
+    lookFrom(D3DXVECTOR3(64.0f, 7.0f, 40.0f), D3DXVECTOR3(64.0f, 2.0f, 70.0f));
+    std::vector<uint32_t> plain[3], drawn[3];
+    // The first frame of a land differs from the next ones.
+    frame(0);
+    int index = 1;
+    for (int quality : {0, 1, 2}) {
+        QNL::grassQuality = quality;
+        const std::vector<std::shared_ptr<QNL::UndergrowthLayer>> layers = QNL::undergrowthLayers;
+        QNL::undergrowthLayers.clear();
+        plain[quality] = frame(index++);
+        QNL::undergrowthLayers = layers;
+        drawn[quality] = frame(index++);
+        // "Off" and "Low": no layer is updated or drawn.
+        if (quality < 2) {
+            EXPECT_TRUE(plain[quality] == drawn[quality]) << "quality " << quality;
+            for (const auto& layer : layers)
+                EXPECT_TRUE(layer->patches.empty() && layer->getBatch().instances.empty()) << layer->prefabName;
+        }
+    }
+
+    // Above "Low" the window's patches are generated and the solid models (bushes and rocks)
+    // stand where the instances are: a point just above each near base is covered.
+    size_t solid = 0, covered = 0;
+    for (const auto& layer : QNL::undergrowthLayers) {
+        EXPECT_FALSE(layer->patches.empty()) << layer->prefabName;
+        const bool isSolid = layer->prefabName.find("berry_bush") != std::string::npos ||
+                             layer->prefabName.find("rock_a") != std::string::npos;
+        for (const QNL::InstanceRecord& record : layer->getBatch().instances) {
+            const float x = record.translation[0], h = record.translation[1], z = record.translation[2];
+            if (!isSolid || std::hypot(x - 64.0f, z - 40.0f) > 30.0f)
+                continue;
+            D3DXVECTOR3 clip;
+            const D3DXVECTOR3 world(x, h + 0.15f, z);
+            D3DXVec3TransformCoord(&clip, &world, &camera->viewProjection);
+            const int px = int((clip.x * 0.5f + 0.5f) * viewWidth), py = int((0.5f - clip.y * 0.5f) * viewHeight);
+            if (clip.z < 0.0f || clip.z > 1.0f || px < 0 || py < 0 || px >= viewWidth || py >= viewHeight)
+                continue;
+            const size_t at = size_t(py) * viewWidth + px;
+            ++solid;
+            covered += difference(rgbOf(plain[2][at]), rgbOf(drawn[2][at])) > 12;
+        }
+    }
+    EXPECT_GE(solid, 3u);
+    EXPECT_GE(covered * 10, solid * 8);
+    // Instances change the near ground, and nothing above the horizon.
+    size_t changed = 0, inSky = 0;
+    for (size_t i = 0; i < plain[2].size(); ++i)
+        if (difference(rgbOf(plain[2][i]), rgbOf(drawn[2][i])) > 24) {
+            ++changed;
+            inSky += i < size_t(viewWidth) * 20;
+        }
+    EXPECT_GT(changed, plain[2].size() / 100);
+    EXPECT_EQ(inSky, 0u);
 }
 
 } // namespace landcapture
