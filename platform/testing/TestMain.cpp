@@ -6,6 +6,13 @@
 #include <cstring>
 #include <filesystem>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define BRK_LEAK_CHECK_AT_END 1
+#endif
+#endif
+
 int main(int argc, char** argv) {
     // A death-test child re-runs this program with its parent's environment, from the folder
     // the parent started in; it returns to the parent's working folder.
@@ -21,6 +28,11 @@ int main(int argc, char** argv) {
         plat::testing::isolateEachTest();
     ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
     int result = RUN_ALL_TESTS();
+#ifdef BRK_LEAK_CHECK_AT_END
+    // While every worker thread waits: at exit, threads that static destructors end can be
+    // half torn down when the leak check walks them.
+    __lsan_do_leak_check();
+#endif
     if (!deathTestChild)
         plat::testing::leaveIsolatedFolder();
     return result;
