@@ -16,11 +16,15 @@ JobExecutorPool::JobExecutorPool(const std::string& name, unsigned threadCount)
 }
 
 JobExecutorPool::~JobExecutorPool() {
+    stop();
+    queue_.reset();
+}
+
+void JobExecutorPool::stop() {
     queue_->stop();
     for (std::thread& thread : threads_)
         thread.join();
     threads_.clear();
-    queue_.reset();
 }
 
 std::vector<std::thread::native_handle_type> JobExecutorPool::nativeHandles() {

@@ -25,6 +25,9 @@ public:
 
     // Queues the job and wakes one waiting thread. Stops the program when the queue is full.
     void addJob(const std::shared_ptr<AsyncJob>& job);
+    // Stops the pool as destruction does; an owner calls it while what the jobs use still
+    // exists. Jobs added afterwards are never run.
+    void stop();
 
     const std::string& name() const { return name_; }
     // The native handles of the pool's threads, in start order.

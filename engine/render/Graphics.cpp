@@ -66,6 +66,8 @@ Graphics::Graphics() {
 }
 
 Graphics::~Graphics() {
+    // Texture loads still running use the device released below.
+    texLoader.stop();
     if (shaderCompilerPool) {
         delete shaderCompilerPool;
         shaderCompilerPool = nullptr;

@@ -185,6 +185,30 @@ TEST(JobExecutorPool, DestroyingAPoolFinishesTheRunningJobAndDropsTheQueuedOnes)
     EXPECT_TRUE(second.expired());
 }
 
+// The owner stops the pool before it frees what the jobs use: stop returns only after the
+// running job, queued jobs never run, not even after stop, and destruction is then quiet.
+TEST(JobExecutorPool, StopFinishesTheRunningJobBeforeItReturns) {
+    ASSERT_TRUE(QNL::openLogFile());
+    JobExecutorPool pool("Owned", 1);
+    Arrivals started;
+    std::atomic<bool> finished{false};
+    auto running = job("running", [&] {
+        started.arrive();
+        waitUntil([&] { return pool.queue().isStopping(); });
+        finished = true;
+    });
+    pool.addJob(running);
+    ASSERT_TRUE(started.reach(1));
+    std::atomic<int> queuedRuns{0};
+    pool.addJob(job("queued", [&] { queuedRuns.fetch_add(1); }));
+    pool.stop();
+    EXPECT_TRUE(finished);
+    pool.addJob(job("late", [&] { queuedRuns.fetch_add(1); }));
+    pool.stop();
+    EXPECT_EQ(queuedRuns.load(), 0);
+    EXPECT_TRUE(readLogLines().empty());
+}
+
 // Death tests. The full queue: one thread held by a job, then 32768 queued jobs fit and the
 // next one stops the program.
 void overfillQueue() {
