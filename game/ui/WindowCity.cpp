@@ -57,7 +57,8 @@ WindowCity::WindowCity() : WindowGame("GUI/layouts/City.layout", "city_hud") {}
 void WindowCity::init() {
     WindowGame::init();
     if (CEGUI::Window* close = root_->getChildRecursive("__auto_close__"))
-        close->subscribeEvent(CEGUI::Window::EventMouseClick, CEGUI::Event::Subscriber(&WindowCity::onClose, this));
+        close->subscribeEvent(CEGUI::Window::EventMouseClick,
+                              CEGUI::Event::Subscriber(&WindowCity::onClose, this));
     if (CEGUI::Window* titleBar = get("__auto_titlebar__"))
         titleBar->subscribeEvent(CEGUI::Window::EventMouseDoubleClick,
                                  CEGUI::Event::Subscriber(&WindowCity::onTitleBarDoubleClick, this));
@@ -78,7 +79,8 @@ void WindowCity::init() {
     if (CEGUI::Window* edit = get("edit_box"))
         edit->subscribeEvent(CEGUI::Editbox::EventTextAccepted,
                              CEGUI::Event::Subscriber(&WindowCity::onCityNameAccepted, this));
-    root_->subscribeEvent(CEGUI::Window::EventDeactivated, CEGUI::Event::Subscriber(&WindowCity::onDeactivated, this));
+    root_->subscribeEvent(CEGUI::Window::EventDeactivated,
+                          CEGUI::Event::Subscriber(&WindowCity::onDeactivated, this));
 }
 
 bool WindowCity::onClose(const CEGUI::EventArgs&) {
@@ -120,7 +122,8 @@ void WindowCity::refresh() {
     refreshWeather();
     const GameInfo& info = Game::instance().getGameInfo();
     const size_t population = GameMap::hasInstance() ? GameMap::getInstance()->getCitizens().size() : 0;
-    const std::wstring title = utf8ToWide(info.startGameInfo.cityName) + L" ( " + std::to_wstring(population) + L" )";
+    const std::wstring title =
+        utf8ToWide(info.startGameInfo.cityName) + L" ( " + std::to_wstring(population) + L" )";
     root_->setText(toGuiString(LanguageManager::getInstance()->localize(title)));
     refreshCounts();
     if (inventoryDirty)
@@ -215,7 +218,8 @@ void WindowCity::rebuildInventory() {
         CEGUI::Window* item = getInventoryItem(i);
         if (!item)
             continue;
-        item->setProperty("NormalImage", windowcity::iconImage(GameConfig::getInstance()->getResourceCfg(name).icon));
+        item->setProperty("NormalImage",
+                          windowcity::iconImage(GameConfig::getInstance()->getResourceCfg(name).icon));
         item->setTooltipText(windowcity::localizedKey(getResourceLocalizeKey(name)));
         item->setName(name);
         item->setUserString("res", name);
@@ -267,7 +271,8 @@ void WindowCity::setItemCount(size_t count) {
         CEGUI::Window* item = windows.createWindow("GameLook/InvItem", "item" + std::to_string(i));
         const float x = static_cast<float>(i % windowcity::itemsPerRow) * windowcity::itemStep;
         const float y = static_cast<float>(i / windowcity::itemsPerRow) * windowcity::itemStep;
-        item->setArea(CEGUI::URect(CEGUI::UDim(0, x), CEGUI::UDim(0, y), CEGUI::UDim(0, x + windowcity::itemSide),
+        item->setArea(CEGUI::URect(CEGUI::UDim(0, x), CEGUI::UDim(0, y),
+                                   CEGUI::UDim(0, x + windowcity::itemSide),
                                    CEGUI::UDim(0, y + windowcity::itemSide)));
         container->addChild(item);
     }

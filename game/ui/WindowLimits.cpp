@@ -53,8 +53,7 @@ bool WindowLimits::onLimitChanged(const CEGUI::EventArgs& args) {
     auto* spinner = static_cast<CEGUI::Spinner*>(static_cast<const CEGUI::WindowEventArgs&>(args).window);
     const std::string category = spinner->getUserString("limit").c_str();
     const double value = std::max(0.0, spinner->getCurrentValue());
-    const uint32_t limit =
-        value >= static_cast<double>(maxLimit) ? maxLimit : static_cast<uint32_t>(value);
+    const uint32_t limit = value >= static_cast<double>(maxLimit) ? maxLimit : static_cast<uint32_t>(value);
     Game::instance().getGameInfo().categoryLimits[category] = limit;
     return true;
 }

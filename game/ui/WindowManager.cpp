@@ -460,6 +460,9 @@ void WindowManager::showGameWindows() {
             window->setVisible(true);
     if (loading_)
         loading_->getRoot()->setVisible(false);
+    // The new level may store as many kinds as the last one, but others.
+    if (city_)
+        city_->rebuildInventory();
     applyWindowsPositions();
 }
 

@@ -167,8 +167,8 @@ public:
     // --- screens and dialogs ---
     // Hides the game's windows and the menu, shows the loading window.
     void showLoadingScreen();
-    // Shows the windows of a level that starts (minimap, city, log) and hides the loading
-    // window.
+    // Shows the windows of a level that starts (minimap, city, log), hides the loading
+    // window, rebuilds the city's resource grid and applies the loaded window positions.
     void showGameWindows();
     // With ask, the confirmation window asks the key and runs onYes on yes (the game paused
     // meanwhile with pauseGame); without, onYes runs at once.

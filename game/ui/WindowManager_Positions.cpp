@@ -60,7 +60,8 @@ void WindowManager::loadWindowsPositions(pugi::xml_node node) {
         if (!entry)
             continue;
         // pugixml reads '1', 't', 'T', 'y' and 'Y' as true and a missing attribute as false.
-        pendingWindowStates[element] = {entry.attribute("position").as_string(), entry.attribute("v").as_bool()};
+        pendingWindowStates[element] = {entry.attribute("position").as_string(),
+                                        entry.attribute("v").as_bool()};
     }
 }
 

@@ -64,12 +64,15 @@ WindowMiniMap::WindowMiniMap() : WindowGame("GUI/layouts/MiniMap.layout", "game_
 void WindowMiniMap::init() {
     WindowGame::init();
     if (CEGUI::Window* close = root_->getChildRecursive("__auto_close__"))
-        close->subscribeEvent(CEGUI::Window::EventMouseClick, CEGUI::Event::Subscriber(&WindowMiniMap::onClose, this));
+        close->subscribeEvent(CEGUI::Window::EventMouseClick,
+                              CEGUI::Event::Subscriber(&WindowMiniMap::onClose, this));
     CEGUI::Window* image = get("mapImage");
     if (!image)
         return;
-    image->subscribeEvent(CEGUI::Window::EventMouseClick, CEGUI::Event::Subscriber(&WindowMiniMap::onMapClicked, this));
-    image->subscribeEvent(CEGUI::Window::EventMouseMove, CEGUI::Event::Subscriber(&WindowMiniMap::onMapMouseMove, this));
+    image->subscribeEvent(CEGUI::Window::EventMouseClick,
+                          CEGUI::Event::Subscriber(&WindowMiniMap::onMapClicked, this));
+    image->subscribeEvent(CEGUI::Window::EventMouseMove,
+                          CEGUI::Event::Subscriber(&WindowMiniMap::onMapMouseMove, this));
     image->subscribeEvent(CEGUI::Window::EventMouseButtonDown,
                           CEGUI::Event::Subscriber(&WindowMiniMap::onMapMouseDown, this));
     image->subscribeEvent(CEGUI::Window::EventMouseButtonUp,
@@ -143,7 +146,8 @@ void WindowMiniMap::updateIcons(uint32_t elapsedMs) {
         if (!tornadoIcon)
             tornadoIcon = createIcon("GameSkin1/iconMM_tornado");
         const float m = static_cast<float>(size);
-        if (tornadoIcon && tornado.pos.x > 0.0f && tornado.pos.x < m && tornado.pos.y > 0.0f && tornado.pos.y < m)
+        if (tornadoIcon && tornado.pos.x > 0.0f && tornado.pos.x < m && tornado.pos.y > 0.0f &&
+            tornado.pos.y < m)
             placeIcon(tornadoIcon, tornado.pos.x, tornado.pos.y, size);
     }
     iconRefreshCountdown = iconRefreshCountdown >= elapsedMs ? iconRefreshCountdown - elapsedMs : 0;

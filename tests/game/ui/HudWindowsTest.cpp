@@ -31,14 +31,16 @@ class HudTest : public MenuTest {
 protected:
     void SetUp() override {
         // The limits window binds the categories known when the windows are made.
-        QNL::Game::instance().getGameInfo().categoryLimits = {{"equipment", 500}, {"food", 5000}, {"materials", 3000}};
+        QNL::Game::instance().getGameInfo().categoryLimits = {
+            {"equipment", 500}, {"food", 5000}, {"materials", 3000}};
         MenuTest::SetUp();
         // The in-game menu would hold the mouse.
         menuWindow()->getRoot()->hide();
         QNL::GameConfig* config = QNL::GameConfig::getInstance();
         savedResources = config->resourceCfgs;
         for (const auto& [name, category, sequence] :
-             {std::tuple<const char*, const char*, int32_t>{"logs", "materials", 1}, {"berries", "food", 20}}) {
+             {std::tuple<const char*, const char*, int32_t>{"logs", "materials", 1},
+              {"berries", "food", 20}}) {
             QNL::ResourceConfig& resource = resources[name];
             resource.name = name;
             resource.visibleName = std::string("@res_") + name + "@";
@@ -93,9 +95,10 @@ TEST(HudTexts, theThermometerWeatherAndBarFollowTheWholeCelsiusTemperature) {
         bool showCelsius;
         const char* text;
     };
-    for (const Case& c : {Case{0, true, "+0"}, Case{-1, true, "-1"}, Case{25, true, "+25"}, Case{-1, false, "+30"},
-                          Case{-20, false, "-4"}, Case{0, false, "+32"}})
-        EXPECT_EQ(WindowCity::thermometerText(c.celsius, c.showCelsius), c.text) << c.celsius << c.showCelsius;
+    for (const Case& c : {Case{0, true, "+0"}, Case{-1, true, "-1"}, Case{25, true, "+25"},
+                          Case{-1, false, "+30"}, Case{-20, false, "-4"}, Case{0, false, "+32"}})
+        EXPECT_EQ(WindowCity::thermometerText(c.celsius, c.showCelsius), c.text)
+            << c.celsius << c.showCelsius;
     EXPECT_FLOAT_EQ(WindowCity::thermometerProgress(-40), 0.0f);
     EXPECT_FLOAT_EQ(WindowCity::thermometerProgress(0), 0.5f);
     EXPECT_GT(WindowCity::thermometerProgress(41), 1.0f);
@@ -115,7 +118,8 @@ TEST_F(HudTest, theCityPanelRefreshesAtMostEvery200MillisecondsWithItsTexts) {
     city()->update(16);
     EXPECT_EQ(cityChild("thermometer")->getText(), "-1");
     EXPECT_EQ(cityChild("weather_img")->getProperty("Image"), "GameSkin1/iconSnow1");
-    EXPECT_FLOAT_EQ(CEGUI::PropertyHelper<float>::fromString(cityChild("ProgressBarThermometer")->getProperty("CurrentProgress")),
+    EXPECT_FLOAT_EQ(CEGUI::PropertyHelper<float>::fromString(
+                        cityChild("ProgressBarThermometer")->getProperty("CurrentProgress")),
                     39.0f * 0.0125f);
     EXPECT_EQ(cityChild("year")->getText(), "1");
     EXPECT_EQ(cityChild("season")->getText(), translated(L"@spring@"));
@@ -166,7 +170,8 @@ TEST_F(HudTest, aDoubleClickOnAResourceTogglesItsLockAndARecountRebuildsTheGrid)
     for (bool blocked : {true, false}) {
         SCOPED_TRACE(blocked);
         const CEGUI::Rectf area = berries->getUnclippedOuterRect().get();
-        context().injectMousePosition((area.left() + area.right()) / 2.0f, (area.top() + area.bottom()) / 2.0f);
+        context().injectMousePosition((area.left() + area.right()) / 2.0f,
+                                      (area.top() + area.bottom()) / 2.0f);
         ASSERT_EQ(context().getWindowContainingMouse(), berries);
         context().injectMouseButtonDoubleClick(CEGUI::LeftButton);
         EXPECT_EQ(info.isResourceBlocked("berries"), blocked);
@@ -188,6 +193,16 @@ TEST_F(HudTest, aDoubleClickOnAResourceTogglesItsLockAndARecountRebuildsTheGrid)
     EXPECT_EQ(city()->getInventoryItem(1)->getProperty("ItemCount"), "9");
     EXPECT_EQ(city()->getInventoryItem(2)->getName(), "apples");
     EXPECT_EQ(city()->getInventoryItem(0)->getProperty("LockImage"), "GameSkin1/iconLock");
+
+    // A level start rebuilds the grid even when the number of kinds stays.
+    resources["wheat"] = resources["logs"];
+    resources["wheat"].name = "wheat";
+    resources["wheat"].sequence = 9;
+    info.storedAmounts = {{"apples", 1}, {"berries", 2}, {"wheat", 4}};
+    manager()->showGameWindows();
+    EXPECT_EQ(city()->getInventoryItem(0)->getName(), "wheat");
+    EXPECT_EQ(city()->getInventoryItem(0)->getProperty("ItemCount"), "4");
+    EXPECT_EQ(city()->getInventoryItem(0)->getProperty("LockImage"), "");
 }
 
 TEST_F(HudTest, theLimitsWindowSetsTheLimitsTheGameComparesWithTheStock) {
@@ -365,9 +380,9 @@ TEST_F(HudTest, aWindowBeyondTheScreenIsPulledBackByItsAlignment) {
         {"right-aligned, partly off", CEGUI::HA_RIGHT, CEGUI::VA_BOTTOM, -1200, -700, -1200, -700},
         {"centred, below", CEGUI::HA_CENTRE, CEGUI::VA_CENTRE, 0, 500, 0, 310},
     };
-    CEGUI::Window* window = addWidget("DefaultWindow", "kept", "city_hud",
-                                      CEGUI::URect(CEGUI::UDim(0, 0), CEGUI::UDim(0, 0), CEGUI::UDim(0, 200),
-                                                   CEGUI::UDim(0, 100)));
+    CEGUI::Window* window = addWidget(
+        "DefaultWindow", "kept", "city_hud",
+        CEGUI::URect(CEGUI::UDim(0, 0), CEGUI::UDim(0, 0), CEGUI::UDim(0, 200), CEGUI::UDim(0, 100)));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         window->setHorizontalAlignment(c.horizontal);
