@@ -52,16 +52,14 @@ void setBlockedLook(CEGUI::Window* item, bool blocked) {
 
 } // namespace windowcity
 
-WindowCity::WindowCity() : WindowGame("GUI/layouts/City.layout", "city_hud") {}
+WindowCity::WindowCity() : HudWindow("GUI/layouts/City.layout", "city_hud") {}
 
 void WindowCity::init() {
     WindowGame::init();
     if (CEGUI::Window* close = root_->getChildRecursive("__auto_close__"))
-        close->subscribeEvent(CEGUI::Window::EventMouseClick,
-                              CEGUI::Event::Subscriber(&WindowCity::onClose, this));
+        connect(close, CEGUI::Window::EventMouseClick, &WindowCity::onClose);
     if (CEGUI::Window* titleBar = get("__auto_titlebar__"))
-        titleBar->subscribeEvent(CEGUI::Window::EventMouseDoubleClick,
-                                 CEGUI::Event::Subscriber(&WindowCity::onTitleBarDoubleClick, this));
+        connect(titleBar, CEGUI::Window::EventMouseDoubleClick, &WindowCity::onTitleBarDoubleClick);
     season = get("season");
     year = get("year");
     students = get("students");
@@ -77,10 +75,8 @@ void WindowCity::init() {
     if (season)
         season->setUserString("cacheData", "");
     if (CEGUI::Window* edit = get("edit_box"))
-        edit->subscribeEvent(CEGUI::Editbox::EventTextAccepted,
-                             CEGUI::Event::Subscriber(&WindowCity::onCityNameAccepted, this));
-    root_->subscribeEvent(CEGUI::Window::EventDeactivated,
-                          CEGUI::Event::Subscriber(&WindowCity::onDeactivated, this));
+        connect(edit, CEGUI::Editbox::EventTextAccepted, &WindowCity::onCityNameAccepted);
+    connect(root_, CEGUI::Window::EventDeactivated, &WindowCity::onDeactivated);
 }
 
 bool WindowCity::onClose(const CEGUI::EventArgs&) {
@@ -223,8 +219,7 @@ void WindowCity::rebuildInventory() {
         item->setTooltipText(windowcity::localizedKey(getResourceLocalizeKey(name)));
         item->setName(name);
         item->setUserString("res", name);
-        item->subscribeEvent(CEGUI::Window::EventMouseDoubleClick,
-                             CEGUI::Event::Subscriber(&WindowCity::onInventoryItemDoubleClick, this));
+        connect(item, CEGUI::Window::EventMouseDoubleClick, &WindowCity::onInventoryItemDoubleClick);
     }
     refreshResBlockState();
 }

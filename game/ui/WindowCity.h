@@ -7,14 +7,14 @@
 // Main thread only. The frame calls `update` with the frame's real milliseconds.
 #pragma once
 
-#include "game/ui/WindowGame.h"
+#include "game/ui/HudWindow.h"
 
 #include <cstdint>
 #include <string>
 
 namespace QNL {
 
-class WindowCity : public WindowGame {
+class WindowCity : public HudWindow {
 public:
     static constexpr uint32_t refreshPeriodMs = 200;
     static constexpr const char* blockedColour = "B4B4B4B4";

@@ -14,7 +14,7 @@
 
 namespace QNL {
 
-WindowLimits::WindowLimits() : WindowGame("GUI/layouts/Resources.layout", "city_hud") {}
+WindowLimits::WindowLimits() : HudWindow("GUI/layouts/Resources.layout", "city_hud") {}
 
 void WindowLimits::init() {
     const GameInfo& info = Game::instance().getGameInfo();
@@ -30,8 +30,7 @@ void WindowLimits::init() {
         spinner->setUserString("limit", category);
         spinner->setText(std::to_string(info.getCategoryLimit(category)));
         spinner->setMaximumValue(static_cast<double>(maxLimit));
-        spinner->subscribeEvent(CEGUI::Spinner::EventValueChanged,
-                                CEGUI::Event::Subscriber(&WindowLimits::onLimitChanged, this));
+        connect(spinner, CEGUI::Spinner::EventValueChanged, &WindowLimits::onLimitChanged);
         // A layout without the icon keeps its spinner and count.
         if (CEGUI::Window* image = get(category + "_img")) {
             image->setProperty("Image", "GameSkin1/icon_" + category);
@@ -40,8 +39,7 @@ void WindowLimits::init() {
     }
     WindowGame::init();
     if (CEGUI::Window* close = root_->getChildRecursive("__auto_close__"))
-        close->subscribeEvent(CEGUI::Window::EventMouseClick,
-                              CEGUI::Event::Subscriber(&WindowLimits::onClose, this));
+        connect(close, CEGUI::Window::EventMouseClick, &WindowLimits::onClose);
 }
 
 bool WindowLimits::onClose(const CEGUI::EventArgs&) {

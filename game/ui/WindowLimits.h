@@ -7,7 +7,7 @@
 // Main thread only. The frame calls `update` once a frame.
 #pragma once
 
-#include "game/ui/WindowGame.h"
+#include "game/ui/HudWindow.h"
 
 #include <cstdint>
 #include <map>
@@ -15,7 +15,7 @@
 
 namespace QNL {
 
-class WindowLimits : public WindowGame {
+class WindowLimits : public HudWindow {
 public:
     static constexpr uint32_t maxLimit = 99999999;
 

@@ -59,26 +59,20 @@ void moveCamera(const D3DXVECTOR2& point) {
 
 } // namespace windowminimap
 
-WindowMiniMap::WindowMiniMap() : WindowGame("GUI/layouts/MiniMap.layout", "game_hud") {}
+WindowMiniMap::WindowMiniMap() : HudWindow("GUI/layouts/MiniMap.layout", "game_hud") {}
 
 void WindowMiniMap::init() {
     WindowGame::init();
     if (CEGUI::Window* close = root_->getChildRecursive("__auto_close__"))
-        close->subscribeEvent(CEGUI::Window::EventMouseClick,
-                              CEGUI::Event::Subscriber(&WindowMiniMap::onClose, this));
+        connect(close, CEGUI::Window::EventMouseClick, &WindowMiniMap::onClose);
     CEGUI::Window* image = get("mapImage");
     if (!image)
         return;
-    image->subscribeEvent(CEGUI::Window::EventMouseClick,
-                          CEGUI::Event::Subscriber(&WindowMiniMap::onMapClicked, this));
-    image->subscribeEvent(CEGUI::Window::EventMouseMove,
-                          CEGUI::Event::Subscriber(&WindowMiniMap::onMapMouseMove, this));
-    image->subscribeEvent(CEGUI::Window::EventMouseButtonDown,
-                          CEGUI::Event::Subscriber(&WindowMiniMap::onMapMouseDown, this));
-    image->subscribeEvent(CEGUI::Window::EventMouseButtonUp,
-                          CEGUI::Event::Subscriber(&WindowMiniMap::onMapMouseUp, this));
-    image->subscribeEvent(CEGUI::Window::EventMouseLeavesArea,
-                          CEGUI::Event::Subscriber(&WindowMiniMap::onMapMouseLeaves, this));
+    connect(image, CEGUI::Window::EventMouseClick, &WindowMiniMap::onMapClicked);
+    connect(image, CEGUI::Window::EventMouseMove, &WindowMiniMap::onMapMouseMove);
+    connect(image, CEGUI::Window::EventMouseButtonDown, &WindowMiniMap::onMapMouseDown);
+    connect(image, CEGUI::Window::EventMouseButtonUp, &WindowMiniMap::onMapMouseUp);
+    connect(image, CEGUI::Window::EventMouseLeavesArea, &WindowMiniMap::onMapMouseLeaves);
     horizontalLine = createLine(image->getWidth().d_offset, 1.0f);
     verticalLine = createLine(1.0f, image->getHeight().d_offset);
 }
@@ -205,8 +199,7 @@ CEGUI::Window* WindowMiniMap::createIcon(const std::string& image) {
     icon->setMouseInputPropagationEnabled(true);
     icon->setClippedByParent(false);
     icon->setSize(CEGUI::USize(CEGUI::UDim(0, iconSide), CEGUI::UDim(0, iconSide)));
-    icon->subscribeEvent(CEGUI::Window::EventMouseButtonDown,
-                         CEGUI::Event::Subscriber(&WindowMiniMap::onIconMouseDown, this));
+    connect(icon, CEGUI::Window::EventMouseButtonDown, &WindowMiniMap::onIconMouseDown);
     icon->setProperty("Image", image);
     return icon;
 }

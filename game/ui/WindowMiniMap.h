@@ -8,7 +8,7 @@
 // rest runs on the main thread; the frame calls `update` with the frame's real milliseconds.
 #pragma once
 
-#include "game/ui/WindowGame.h"
+#include "game/ui/HudWindow.h"
 
 #include <plat/d3dx.h>
 
@@ -19,7 +19,7 @@
 
 namespace QNL {
 
-class WindowMiniMap : public WindowGame {
+class WindowMiniMap : public HudWindow {
 public:
     static constexpr uint32_t iconRefreshMs = 1000;
     static constexpr float iconSide = 11.0f;

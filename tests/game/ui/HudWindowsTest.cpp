@@ -3,6 +3,7 @@
 #include "tests/game/ui/MenuTestSupport.h"
 
 #include <engine/core/StringUtils.h>
+#include <game/buildings/Building.h>
 #include <game/config/ResourceConfig.h>
 #include <game/input/CameraBase.h>
 #include <game/input/CameraManager.h>
@@ -320,6 +321,43 @@ TEST_F(MiniMapTest, theCrosshairFollowsTheViewWithinTheLand) {
     miniMap()->update(16);
     EXPECT_FLOAT_EQ(miniMap()->getVerticalLine()->getXPosition().d_offset, 0.0f);
     EXPECT_FLOAT_EQ(miniMap()->getHorizontalLine()->getYPosition().d_offset, 0.0f);
+}
+
+TEST_F(MiniMapTest, aBurningBuildingGetsAnIconOnceASecondAndAPressOnItMovesTheCamera) {
+    miniMap()->getRoot()->show();
+    auto building = std::make_shared<QNL::Building>();
+    building->setPos(256.0f, 128.0f);
+    QNL::GameMap::getInstance()->addBuilding(building);
+    // The first update rebuilds at once: nothing burns yet.
+    miniMap()->update(16);
+    EXPECT_TRUE(miniMap()->getFireIcons().empty());
+    building->setFlag(QNL::BURNING);
+    // A stalled frame (0 ms) leaves the countdown; 1000 ms of frames rebuild the icons.
+    miniMap()->update(0);
+    miniMap()->update(999);
+    EXPECT_TRUE(miniMap()->getFireIcons().empty());
+    miniMap()->update(1);
+    ASSERT_EQ(miniMap()->getFireIcons().size(), 1u);
+    CEGUI::Window* icon = miniMap()->getFireIcons()[0];
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_FLOAT_EQ(icon->getXPosition().d_offset, 64.0f - 5.5f);
+    EXPECT_FLOAT_EQ(icon->getYPosition().d_offset, 96.0f - 5.5f);
+
+    const CEGUI::Rectf area = icon->getUnclippedOuterRect().get();
+    context().injectMousePosition((area.left() + area.right()) / 2.0f, (area.top() + area.bottom()) / 2.0f);
+    ASSERT_EQ(context().getWindowContainingMouse(), icon);
+    context().injectMouseButtonDown(CEGUI::LeftButton);
+    const QNL::CameraBase* camera = QNL::CameraManager::getInstance()->getCamera();
+    EXPECT_NEAR(camera->posX, 256.0f, 0.01f);
+    EXPECT_NEAR(camera->posZ, 128.0f, 0.01f);
+    context().injectMouseButtonUp(CEGUI::LeftButton);
+
+    // Put out, the icon is hidden at the next rebuild and kept for reuse.
+    building->resetFlag(QNL::BURNING);
+    miniMap()->update(1000);
+    ASSERT_EQ(miniMap()->getFireIcons().size(), 1u);
+    EXPECT_FALSE(icon->isVisible());
+    QNL::GameMap::getInstance()->removeBuilding(building.get());
 }
 
 TEST_F(HudTest, windowPositionsAreSavedRestoredAndKeptOnScreen) {
