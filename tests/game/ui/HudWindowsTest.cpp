@@ -4,6 +4,7 @@
 
 #include <engine/core/StringUtils.h>
 #include <game/buildings/Building.h>
+#include <game/config/BuildingConfig.h>
 #include <game/config/ResourceConfig.h>
 #include <game/input/CameraBase.h>
 #include <game/input/CameraManager.h>
@@ -204,6 +205,39 @@ TEST_F(HudTest, aDoubleClickOnAResourceTogglesItsLockAndARecountRebuildsTheGrid)
     EXPECT_EQ(city()->getInventoryItem(0)->getName(), "wheat");
     EXPECT_EQ(city()->getInventoryItem(0)->getProperty("ItemCount"), "4");
     EXPECT_EQ(city()->getInventoryItem(0)->getProperty("LockImage"), "");
+}
+
+TEST_F(HudTest, bedsAndJobsCountBuiltHousesAndWorkplacesAndEveryBuildingSite) {
+    QNL::BuildingConfig house, workshop;
+    house.type = 9;
+    house.workersMax = 4;
+    house.buildersMax = 3;
+    workshop.type = 1;
+    workshop.typeFlags = 1;
+    workshop.workersMax = 2;
+    struct Case {
+        const QNL::BuildingConfig* config;
+        unsigned state;
+        uint32_t workers;
+    };
+    // A built house gives beds only; a house being built gives its builders' jobs.
+    const Case cases[] = {{&house, QNL::BUILDING_BUILT, 4},
+                          {&house, QNL::BUILDING_CONSTRUCTION, 3},
+                          {&workshop, QNL::BUILDING_BUILT, 2}};
+    std::vector<std::shared_ptr<QNL::Building>> buildings;
+    for (const Case& c : cases) {
+        auto building = std::make_shared<QNL::Building>(c.config);
+        building->setCurrentState(c.state);
+        building->setMaxWorkerCount(c.workers);
+        ASSERT_EQ(building->getMaxWorkerCount(), c.workers);
+        QNL::GameMap::getInstance()->addBuilding(building);
+        buildings.push_back(building);
+    }
+    city()->update(0);
+    EXPECT_EQ(cityChild("bed")->getText(), "4");
+    EXPECT_EQ(cityChild("work")->getText(), "5");
+    for (const auto& building : buildings)
+        QNL::GameMap::getInstance()->removeBuilding(building.get());
 }
 
 TEST_F(HudTest, theLimitsWindowSetsTheLimitsTheGameComparesWithTheStock) {
