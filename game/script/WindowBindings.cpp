@@ -1,5 +1,8 @@
 #include "game/script/WindowBindings.h"
 
+#include "game/ui/WindowCity.h"
+#include "game/ui/WindowManager.h"
+
 #include <lua.hpp>
 
 namespace QNL {
@@ -34,8 +37,9 @@ void luaSetInstructionLayoutWindow(WindowManager*, CEGUI::Window*, std::string&,
     windowbindings::missingWindow(L, "setInstructionLayoutWindow", "WindowInstructionLayout");
 }
 
-void luaRefreshCityResBlockState(WindowManager*, lua_State* L) {
-    windowbindings::missingWindow(L, "refreshCityResBlockState", "WindowCity");
+void luaRefreshCityResBlockState(WindowManager* self, lua_State*) {
+    if (WindowCity* city = self->getCityWindow())
+        city->refreshResBlockState();
 }
 
 void luaAddWorkerPopup(WindowManager*, std::string&, Human*, unsigned, unsigned, unsigned, lua_State* L) {

@@ -1,5 +1,6 @@
-// The scripts' window-manager operations whose windows the game does not have yet: each
-// raises a Lua error that names the missing window, after the generated argument checks.
+// The scripts' window-manager operations written by hand. Those whose windows the game does not
+// have yet raise a Lua error that names the missing window, after the generated argument
+// checks; refreshCityResBlockState refreshes the city window's locks (nothing without it).
 #pragma once
 
 #include <string>

@@ -8,11 +8,14 @@
 #include "game/terrain/HeightMap.h"
 #include "game/ui/HotkeyTable.h"
 #include "game/ui/MaskIgnore.h"
+#include "game/ui/WindowCity.h"
 #include "game/ui/WindowConfirmation.h"
 #include "game/ui/WindowDialog.h"
+#include "game/ui/WindowLimits.h"
 #include "game/ui/WindowLoading.h"
 #include "game/ui/WindowLogs.h"
 #include "game/ui/WindowMenu.h"
+#include "game/ui/WindowMiniMap.h"
 #include "game/ui/WindowNewGame.h"
 #include "game/ui/WindowOptions.h"
 #include "game/world/Game.h"
@@ -87,16 +90,24 @@ void WindowManager::createFromLayout(const std::string& name, const std::string&
                                      const std::string& layer) {
     if (getFixedWindow(name))
         return;
-    layoutWindows_.push_back(std::make_unique<WindowGame>(layout, layer));
-    WindowGame* window = layoutWindows_.back().get();
-    window->init();
-    fixed_.push_back({name, window->getRoot()});
+    addLayoutWindow(name, std::make_unique<WindowGame>(layout, layer));
+}
+
+void WindowManager::addLayoutWindow(const std::string& name, std::unique_ptr<WindowGame> window) {
+    layoutWindows_.push_back(std::move(window));
+    WindowGame* added = layoutWindows_.back().get();
+    added->init();
+    fixed_.push_back({name, added->getRoot()});
 }
 
 void WindowManager::createWindows() {
     if (!logs_)
         logs_ = std::make_unique<WindowLogs>();
-    createFromLayout("WindowMiniMap", "GUI/layouts/MiniMap.layout", "game_hud");
+    if (!miniMap_) {
+        auto window = std::make_unique<WindowMiniMap>();
+        miniMap_ = window.get();
+        addLayoutWindow("WindowMiniMap", std::move(window));
+    }
     createFromLayout("WindowFirstPerson", "GUI/layouts/FirstPersonActions.layout", "firstlook_hud");
     createFromLayout("WindowResSelect", "GUI/layouts/ResGathering.layout", "city_hud");
     createFromLayout("WindowBuildingInfo", "GUI/layouts/BuildingInfo.layout", "city_hud");
@@ -112,8 +123,16 @@ void WindowManager::createWindows() {
         confirmation_->init();
         fixed_.push_back({"WindowConfirmation", confirmation_->getRoot()});
     }
-    createFromLayout("WindowCity", "GUI/layouts/City.layout", "city_hud");
-    createFromLayout("WindowLimits", "GUI/layouts/Resources.layout", "city_hud");
+    if (!city_) {
+        auto window = std::make_unique<WindowCity>();
+        city_ = window.get();
+        addLayoutWindow("WindowCity", std::move(window));
+    }
+    if (!limits_) {
+        auto window = std::make_unique<WindowLimits>();
+        limits_ = window.get();
+        addLayoutWindow("WindowLimits", std::move(window));
+    }
     createFromLayout("WindowLogs", "GUI/layouts/GameLog.layout", "city_hud");
     if (!menu_) {
         menu_ = new WindowMenu();
@@ -150,6 +169,10 @@ void WindowManager::reset() {
             CEGUI::WindowManager::getSingleton().cleanDeadPool();
         });
         buildingTypeIcons_->clear(true);
+        if (miniMap_) {
+            miniMap_->clearUserMap();
+            miniMap_->hideIcons();
+        }
     });
 }
 
@@ -168,6 +191,9 @@ void WindowManager::deinit() {
         confirmation_ = nullptr;
         options_ = nullptr;
         loading_ = nullptr;
+        city_ = nullptr;
+        limits_ = nullptr;
+        miniMap_ = nullptr;
         mapTexture.reset();
         uploadTexture.reset();
         return;
@@ -205,6 +231,9 @@ void WindowManager::deinit() {
         }
     }
     fixed_.clear();
+    city_ = nullptr;
+    limits_ = nullptr;
+    miniMap_ = nullptr;
     confirmationOpen = false;
 }
 
@@ -431,6 +460,10 @@ void WindowManager::showGameWindows() {
             window->setVisible(true);
     if (loading_)
         loading_->getRoot()->setVisible(false);
+    // The new level may store as many kinds as the last one, but others.
+    if (city_)
+        city_->rebuildInventory();
+    applyWindowsPositions();
 }
 
 void WindowManager::updateBuildingTypeIcons(unsigned elapsedMs) {
@@ -441,11 +474,15 @@ void WindowManager::updateBuildingTypeIcons(unsigned elapsedMs) {
 
 void WindowManager::refreshWindows() {
     cityRefreshPending = true;
+    notifyResourcesCounted();
     ++refreshCount;
 }
 
 void WindowManager::onResize() {
     ++resizeCount;
+    for (const char* name : {"WindowProfessions", "WindowMiniMap", "WindowLimits", "WindowCity", "WindowLogs"})
+        if (CEGUI::Window* window = getFixedWindow(name))
+            keepWindowOnScreen(window);
 }
 
 CEGUI::Window* WindowManager::getFixedWindow(const std::string& name) const {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,9 @@
 
 namespace CEGUI {
 class Window;
+}
+namespace pugi {
+class xml_node;
 }
 
 namespace QNL {
@@ -32,6 +36,9 @@ class WindowLogs;
 class WindowOptions;
 class WindowLoading;
 class WindowDialog;
+class WindowCity;
+class WindowLimits;
+class WindowMiniMap;
 class BuildingTypeIcons;
 class HeightMap;
 class Landscape;
@@ -60,6 +67,29 @@ public:
     bool confirmQuit();
     // Places the help frames again and keeps the windows inside the root window.
     void onResize();
+
+    // --- the HUD windows ---
+    WindowCity* getCityWindow() const { return city_; }
+    WindowLimits* getLimitsWindow() const { return limits_; }
+    WindowMiniMap* getMiniMapWindow() const { return miniMap_; }
+    // The frame's per-frame update of the city, limits and minimap windows (each guarded),
+    // with the frame's real milliseconds.
+    void updateHudWindows(uint32_t elapsedMs);
+    // The stored amounts were counted again: the city window rewrites them.
+    void notifyResourcesCounted();
+    // Position and visibility of the saved windows ("wprof", "wmap", "wlimits", "wcity",
+    // "wlogs"), one child of the node each for the windows that exist.
+    void saveWindowsPositions(pugi::xml_node node) const;
+    // Keeps what the node holds until applyWindowsPositions (level-loading thread).
+    void loadWindowsPositions(pugi::xml_node node);
+    // Moves and shows or hides the windows kept by the load, each kept on screen; empties
+    // the table.
+    void applyWindowsPositions();
+    bool hasPendingWindowStates() const { return !pendingWindowStates.empty(); }
+    // Pulls a window back into the root window by its alignment: a left-aligned one whose
+    // right edge is beyond the screen, a top-aligned one whose top is below it, a centred or
+    // right- or bottom-aligned one that is a whole screen off.
+    void keepWindowOnScreen(CEGUI::Window* window);
     // Shows the building-type icons while hot key 2 is held in city mode, then updates them
     // with the UI update's elapsed milliseconds.
     void updateBuildingTypeIcons(unsigned elapsedMs);
@@ -137,8 +167,8 @@ public:
     // --- screens and dialogs ---
     // Hides the game's windows and the menu, shows the loading window.
     void showLoadingScreen();
-    // Shows the windows of a level that starts (minimap, city, log) and hides the loading
-    // window.
+    // Shows the windows of a level that starts (minimap, city, log), hides the loading
+    // window, rebuilds the city's resource grid and applies the loaded window positions.
     void showGameWindows();
     // With ask, the confirmation window asks the key and runs onYes on yes (the game paused
     // meanwhile with pauseGame); without, onYes runs at once.
@@ -232,6 +262,15 @@ private:
     };
     // A fixed window made from its layout on its layer; the manager owns it.
     void createFromLayout(const std::string& name, const std::string& layout, const std::string& layer);
+    void addLayoutWindow(const std::string& name, std::unique_ptr<WindowGame> window);
+    struct WindowState {
+        std::string position;
+        bool visible = false;
+    };
+    std::map<std::string, WindowState> pendingWindowStates;
+    WindowCity* city_ = nullptr;
+    WindowLimits* limits_ = nullptr;
+    WindowMiniMap* miniMap_ = nullptr;
     void destroyClosingWindows();
     void drawPreviewLocked(const HeightMap* heightMap, int startX, int startY);
     void setPixel(int x, int y, uint32_t pixel);

@@ -371,7 +371,6 @@ TEST_F(BindingsTest, TheWindowManagerAnswersOrNamesTheMissingWindow) {
         {"wm:setInstructionLightWindow(nil)", "the window WindowInstructionLight is not built yet"},
         {"wm:setInstructionFrameWindow(nil, 500)", "the window WindowInstructionFrame is not built yet"},
         {"wm:setInstructionLayoutWindow(nil, 'a', 'b')", "the window WindowInstructionLayout is not built yet"},
-        {"wm:refreshCityResBlockState()", "the window WindowCity is not built yet"},
         {"wm:addWorkerPopup('hello', nil, 1000, 0, 0)", "the window WorkerPopup"},
         {"wm:getObjectsWindow()", argumentError("getObjectsWindow", 2, "[no object]", "number")},
         {"WindowManager.hideHelp(nil)", "invalid 'self' in function 'hideHelp'"},
@@ -381,6 +380,8 @@ TEST_F(BindingsTest, TheWindowManagerAnswersOrNamesTheMissingWindow) {
         const std::string message = error(std::string("return ") + chunk);
         EXPECT_NE(message.find(expected), std::string::npos) << message;
     }
+    // Without the city window the lock refresh has nothing to do.
+    EXPECT_EQ(error("wm:refreshCityResBlockState()"), "ok");
     eval("(function() wm = nil end)()");
     WindowManager::destroyInstance();
     game.deactivateMask = deactivation;

@@ -1,0 +1,476 @@
+// The city HUD, the resource limits window, the minimap window and the saved window positions,
+// over the shipped layouts.
+#include "tests/game/ui/MenuTestSupport.h"
+
+#include <engine/core/StringUtils.h>
+#include <game/buildings/Building.h>
+#include <game/config/BuildingConfig.h>
+#include <game/config/ResourceConfig.h>
+#include <game/input/CameraBase.h>
+#include <game/input/CameraManager.h>
+#include <game/map/GameMap.h>
+#include <game/script/ShareToScripts.h>
+#include <game/ui/WindowCity.h>
+#include <game/ui/WindowLimits.h>
+#include <game/ui/WindowMiniMap.h>
+#include <game/world/GameTime.h>
+
+#include <CEGUI/widgets/Spinner.h>
+#include <pugixml.hpp>
+
+using namespace guitest;
+using menutest::MenuTest;
+using QNL::WindowCity;
+using QNL::WindowLimits;
+using QNL::WindowManager;
+using QNL::WindowMiniMap;
+
+namespace hudwindowstest {
+
+// The HUD windows with two resources of their own configuration, a forced weather and a
+// clean game record; all of it goes back with the test.
+class HudTest : public MenuTest {
+protected:
+    void SetUp() override {
+        // The limits window binds the categories known when the windows are made.
+        QNL::Game::instance().getGameInfo().categoryLimits = {
+            {"equipment", 500}, {"food", 5000}, {"materials", 3000}};
+        MenuTest::SetUp();
+        // The in-game menu would hold the mouse.
+        menuWindow()->getRoot()->hide();
+        QNL::GameConfig* config = QNL::GameConfig::getInstance();
+        savedResources = config->resourceCfgs;
+        for (const auto& [name, category, sequence] :
+             {std::tuple<const char*, const char*, int32_t>{"logs", "materials", 1},
+              {"berries", "food", 20}}) {
+            QNL::ResourceConfig& resource = resources[name];
+            resource.name = name;
+            resource.visibleName = std::string("@res_") + name + "@";
+            resource.icon = std::string("res_") + name;
+            resource.limitCategory = category;
+            resource.sequence = sequence;
+        }
+        config->resourceCfgs = &resources;
+        QNL::GameTime* clock = QNL::GameTime::getInstance();
+        savedWeather = clock->scriptWeather;
+        savedTemperature = clock->scriptTemperature;
+        savedRainFall = clock->scriptRainFall;
+        clock->scriptWeather = true;
+        clock->scriptTemperature = 5.0f;
+        clock->scriptRainFall = 0;
+        savedCelsius = QNL::temperatureCelsius;
+        QNL::temperatureCelsius = true;
+        QNL::GameInfo& info = QNL::Game::instance().getGameInfo();
+        QNL::StartGameInfo start;
+        start.cityName = "Dörfli";
+        info.setStartGameInfo(start);
+    }
+    void TearDown() override {
+        QNL::GameInfo& info = QNL::Game::instance().getGameInfo();
+        info.categoryLimits.clear();
+        info.storedAmounts.clear();
+        info.blockedResources.clear();
+        QNL::temperatureCelsius = savedCelsius;
+        QNL::GameTime* clock = QNL::GameTime::getInstance();
+        clock->scriptWeather = savedWeather;
+        clock->scriptTemperature = savedTemperature;
+        clock->scriptRainFall = savedRainFall;
+        QNL::GameConfig::getInstance()->resourceCfgs = savedResources;
+        MenuTest::TearDown();
+    }
+
+    WindowManager* manager() { return WindowManager::getInstance(); }
+    WindowCity* city() { return manager()->getCityWindow(); }
+    CEGUI::Window* cityChild(const char* name) { return city()->getRoot()->getChildRecursive(name); }
+
+    QNL::ResourceCfgs resources;
+    QNL::ResourceCfgs* savedResources = nullptr;
+    bool savedWeather = false;
+    float savedTemperature = 0.0f;
+    int32_t savedRainFall = 0;
+    bool savedCelsius = true;
+};
+
+TEST(HudTexts, theThermometerWeatherAndBarFollowTheWholeCelsiusTemperature) {
+    struct Case {
+        int32_t celsius;
+        bool showCelsius;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, true, "+0"}, Case{-1, true, "-1"}, Case{25, true, "+25"},
+                          Case{-1, false, "+30"}, Case{-20, false, "-4"}, Case{0, false, "+32"}})
+        EXPECT_EQ(WindowCity::thermometerText(c.celsius, c.showCelsius), c.text)
+            << c.celsius << c.showCelsius;
+    EXPECT_FLOAT_EQ(WindowCity::thermometerProgress(-40), 0.0f);
+    EXPECT_FLOAT_EQ(WindowCity::thermometerProgress(0), 0.5f);
+    EXPECT_GT(WindowCity::thermometerProgress(41), 1.0f);
+    EXPECT_STREQ(WindowCity::weatherImage(0, -10), "GameSkin1/iconSun");
+    EXPECT_STREQ(WindowCity::weatherImage(3, 0), "GameSkin1/iconRain");
+    EXPECT_STREQ(WindowCity::weatherImage(3, -1), "GameSkin1/iconSnow1");
+}
+
+TEST_F(HudTest, theCityPanelRefreshesAtMostEvery200MillisecondsWithItsTexts) {
+    ASSERT_NE(city(), nullptr);
+    EXPECT_EQ(manager()->getFixedWindow("WindowCity"), city()->getRoot());
+    QNL::GameTime* clock = QNL::GameTime::getInstance();
+    clock->scriptTemperature = -0.5f;
+    clock->scriptRainFall = 2;
+
+    // A new panel refreshes on its first update.
+    city()->update(16);
+    EXPECT_EQ(cityChild("thermometer")->getText(), "-1");
+    EXPECT_EQ(cityChild("weather_img")->getProperty("Image"), "GameSkin1/iconSnow1");
+    EXPECT_FLOAT_EQ(CEGUI::PropertyHelper<float>::fromString(
+                        cityChild("ProgressBarThermometer")->getProperty("CurrentProgress")),
+                    39.0f * 0.0125f);
+    EXPECT_EQ(cityChild("year")->getText(), "1");
+    EXPECT_EQ(cityChild("season")->getText(), translated(L"@spring@"));
+    EXPECT_EQ(cityChild("season")->getUserString("cacheData"), "@spring@");
+    EXPECT_EQ(QNL::fromGuiString(city()->getRoot()->getText()), L"Dörfli ( 0 )");
+    EXPECT_EQ(cityChild("adults")->getText(), "0");
+
+    // The texts stay for 200 ms of frames, then change with the next refresh.
+    clock->scriptTemperature = 12.0f;
+    clock->scriptRainFall = 0;
+    cityChild("season")->setText("kept");
+    for (uint32_t step : {100u, 99u}) {
+        city()->update(step);
+        EXPECT_EQ(cityChild("thermometer")->getText(), "-1");
+    }
+    city()->update(1);
+    EXPECT_EQ(cityChild("thermometer")->getText(), "+12");
+    EXPECT_EQ(cityChild("weather_img")->getProperty("Image"), "GameSkin1/iconSun");
+    // The same season is not written again.
+    EXPECT_EQ(cityChild("season")->getText(), "kept");
+    EXPECT_EQ(city()->getRefreshCountdown(), WindowCity::refreshPeriodMs);
+    // A long frame refreshes once, at once.
+    QNL::temperatureCelsius = false;
+    city()->update(5000);
+    EXPECT_EQ(cityChild("thermometer")->getText(), "+53");
+}
+
+TEST_F(HudTest, aDoubleClickOnAResourceTogglesItsLockAndARecountRebuildsTheGrid) {
+    QNL::GameInfo& info = QNL::Game::instance().getGameInfo();
+    info.storedAmounts = {{"berries", 7}, {"logs", 3}};
+    info.blockedResources["logs"] = true;
+    city()->getRoot()->show();
+    city()->update(0);
+    ASSERT_EQ(city()->getInventoryItemCount(), 2u);
+    EXPECT_FALSE(city()->isInventoryDirty());
+    // In the configured order, named after their resources, with the blocked look read back.
+    CEGUI::Window* logs = city()->getInventoryItem(0);
+    CEGUI::Window* berries = city()->getInventoryItem(1);
+    EXPECT_EQ(logs->getName(), "logs");
+    EXPECT_EQ(logs->getProperty("ItemCount"), "3");
+    EXPECT_EQ(logs->getProperty("NormalImage"), "GameSkin1/res_logs");
+    EXPECT_EQ(logs->getProperty("LockImage"), "GameSkin1/iconLock");
+    EXPECT_EQ(logs->getProperty("NormalIconColour"), "B4B4B4B4");
+    EXPECT_EQ(berries->getUserString("res"), "berries");
+    EXPECT_EQ(berries->getProperty("ItemCount"), "7");
+    EXPECT_EQ(berries->getProperty("NormalIconColour"), "F0F0F0F0");
+
+    for (bool blocked : {true, false}) {
+        SCOPED_TRACE(blocked);
+        const CEGUI::Rectf area = berries->getUnclippedOuterRect().get();
+        context().injectMousePosition((area.left() + area.right()) / 2.0f,
+                                      (area.top() + area.bottom()) / 2.0f);
+        ASSERT_EQ(context().getWindowContainingMouse(), berries);
+        context().injectMouseButtonDoubleClick(CEGUI::LeftButton);
+        EXPECT_EQ(info.isResourceBlocked("berries"), blocked);
+        EXPECT_EQ(berries->getProperty("NormalIconColour"), blocked ? "B4B4B4B4" : "F0F0F0F0");
+        EXPECT_EQ(berries->getProperty("LockImage"), blocked ? "GameSkin1/iconLock" : "");
+    }
+
+    // Amounts are written only after a recount; a new kind rebuilds the grid.
+    info.storedAmounts = {{"berries", 9}, {"logs", 3}};
+    city()->update(WindowCity::refreshPeriodMs);
+    EXPECT_EQ(city()->getInventoryItem(1)->getProperty("ItemCount"), "7");
+    resources["apples"] = resources["berries"];
+    resources["apples"].name = "apples";
+    resources["apples"].sequence = 21;
+    info.storedAmounts["apples"] = 0;
+    manager()->notifyResourcesCounted();
+    city()->update(WindowCity::refreshPeriodMs);
+    ASSERT_EQ(city()->getInventoryItemCount(), 3u);
+    EXPECT_EQ(city()->getInventoryItem(1)->getProperty("ItemCount"), "9");
+    EXPECT_EQ(city()->getInventoryItem(2)->getName(), "apples");
+    EXPECT_EQ(city()->getInventoryItem(0)->getProperty("LockImage"), "GameSkin1/iconLock");
+
+    // A level start rebuilds the grid even when the number of kinds stays.
+    resources["wheat"] = resources["logs"];
+    resources["wheat"].name = "wheat";
+    resources["wheat"].sequence = 9;
+    info.storedAmounts = {{"apples", 1}, {"berries", 2}, {"wheat", 4}};
+    manager()->showGameWindows();
+    EXPECT_EQ(city()->getInventoryItem(0)->getName(), "wheat");
+    EXPECT_EQ(city()->getInventoryItem(0)->getProperty("ItemCount"), "4");
+    EXPECT_EQ(city()->getInventoryItem(0)->getProperty("LockImage"), "");
+}
+
+TEST_F(HudTest, bedsAndJobsCountBuiltHousesAndWorkplacesAndEveryBuildingSite) {
+    QNL::BuildingConfig house, workshop;
+    house.type = 9;
+    house.workersMax = 4;
+    house.buildersMax = 3;
+    workshop.type = 1;
+    workshop.typeFlags = 1;
+    workshop.workersMax = 2;
+    struct Case {
+        const QNL::BuildingConfig* config;
+        unsigned state;
+        uint32_t workers;
+    };
+    // A built house gives beds only; a house being built gives its builders' jobs.
+    const Case cases[] = {{&house, QNL::BUILDING_BUILT, 4},
+                          {&house, QNL::BUILDING_CONSTRUCTION, 3},
+                          {&workshop, QNL::BUILDING_BUILT, 2}};
+    std::vector<std::shared_ptr<QNL::Building>> buildings;
+    for (const Case& c : cases) {
+        auto building = std::make_shared<QNL::Building>(c.config);
+        building->setCurrentState(c.state);
+        building->setMaxWorkerCount(c.workers);
+        ASSERT_EQ(building->getMaxWorkerCount(), c.workers);
+        QNL::GameMap::getInstance()->addBuilding(building);
+        buildings.push_back(building);
+    }
+    city()->update(0);
+    EXPECT_EQ(cityChild("bed")->getText(), "4");
+    EXPECT_EQ(cityChild("work")->getText(), "5");
+    for (const auto& building : buildings)
+        QNL::GameMap::getInstance()->removeBuilding(building.get());
+}
+
+TEST_F(HudTest, theLimitsWindowSetsTheLimitsTheGameComparesWithTheStock) {
+    WindowLimits* limits = manager()->getLimitsWindow();
+    ASSERT_NE(limits, nullptr);
+    ASSERT_EQ(limits->getCategories().size(), 3u);
+    auto* food = static_cast<CEGUI::Spinner*>(limits->getCategories().at("food").spinner);
+    EXPECT_EQ(food->getText(), "5000");
+    QNL::GameInfo& info = QNL::Game::instance().getGameInfo();
+    info.storedAmounts = {{"berries", 30}, {"logs", 3}};
+    QNL::Game& game = QNL::Game::instance();
+
+    struct Case {
+        double value;
+        uint32_t limit;
+        bool reached;
+    };
+    for (const Case& c : {Case{12.7, 12, true}, Case{30.0, 30, true}, Case{31.0, 31, false},
+                          Case{123456789.0, WindowLimits::maxLimit, false}}) {
+        SCOPED_TRACE(c.value);
+        food->setCurrentValue(c.value);
+        EXPECT_EQ(info.getCategoryLimit("food"), c.limit);
+        EXPECT_EQ(game.isResourceLimitReached("berries"), c.reached);
+    }
+    // Typed text goes through the spinner's value too.
+    food->setText("123456789");
+    EXPECT_EQ(info.getCategoryLimit("food"), WindowLimits::maxLimit);
+
+    // A limit set elsewhere shows on the next visible frame, with the stored total.
+    info.setCategoryLimit("food", 30);
+    limits->update();
+    EXPECT_NE(food->getText(), "30");
+    limits->getRoot()->show();
+    limits->update();
+    EXPECT_EQ(food->getText(), "30");
+    EXPECT_EQ(limits->getCategories().at("food").count->getText(), "30");
+    EXPECT_EQ(limits->getCategories().at("materials").count->getText(), "3");
+    // Text being typed is left alone.
+    for (const char* typed : {""}) {
+        food->getChild("__auto_editbox__")->setText(typed);
+        limits->update();
+        EXPECT_EQ(food->getChild("__auto_editbox__")->getText(), typed);
+    }
+}
+
+TEST(MiniMapPlaces, iconsAndClicksMapBetweenThePictureAndTheMap) {
+    const D3DXVECTOR2 icon = WindowMiniMap::iconPlace(512.0f, 256.0f, 1024);
+    EXPECT_FLOAT_EQ(icon.x, 58.5f);
+    EXPECT_FLOAT_EQ(icon.y, 90.5f);
+    const D3DXVECTOR2 top = WindowMiniMap::pictureToMap(0.0f, 0.0f, 128.0f, 128.0f, 512.0f);
+    EXPECT_FLOAT_EQ(top.x, 0.0f);
+    EXPECT_FLOAT_EQ(top.y, 512.0f);
+    const D3DXVECTOR2 point = WindowMiniMap::pictureToMap(32.0f, 96.0f, 128.0f, 128.0f, 2048.0f);
+    EXPECT_FLOAT_EQ(point.x, 512.0f);
+    EXPECT_FLOAT_EQ(point.y, 512.0f);
+}
+
+// A level of 512 cells and a city camera; both go with the test.
+class MiniMapTest : public HudTest {
+protected:
+    void SetUp() override {
+        HudTest::SetUp();
+        madeMap = !QNL::GameMap::hasInstance();
+        QNL::GameMap::getInstance()->createLandscape(512, 1u, 0);
+        QNL::Game::instance().getGameInfo().startGameInfo.landSize = 512;
+        madeCamera = !QNL::CameraManager::getInstance()->getCamera();
+        if (madeCamera)
+            QNL::CameraManager::getInstance()->reset();
+    }
+    void TearDown() override {
+        if (madeCamera)
+            QNL::CameraManager::getInstance()->camera.reset();
+        QNL::GameMap::getInstance()->releaseLandscape();
+        if (madeMap)
+            QNL::GameMap::destroyInstance();
+        HudTest::TearDown();
+    }
+    WindowMiniMap* miniMap() { return manager()->getMiniMapWindow(); }
+    bool madeMap = false;
+    bool madeCamera = false;
+};
+
+TEST_F(MiniMapTest, aLeftClickOnThePictureMovesTheCameraThere) {
+    ASSERT_NE(miniMap(), nullptr);
+    miniMap()->getRoot()->show();
+    CEGUI::Window* picture = miniMap()->getRoot()->getChildRecursive("mapImage");
+    const QNL::CameraBase* camera = QNL::CameraManager::getInstance()->getCamera();
+    const float startX = camera->posX, startZ = camera->posZ;
+    // A right click does nothing.
+    clickOn(picture, CEGUI::RightButton);
+    EXPECT_EQ(camera->posX, startX);
+    EXPECT_EQ(camera->posZ, startZ);
+    // The picture's point a quarter across and a quarter down is map (128, 384).
+    const CEGUI::Rectf area = picture->getUnclippedOuterRect().get();
+    context().injectMousePosition(area.left() + 32.0f, area.top() + 32.0f);
+    ASSERT_EQ(context().getWindowContainingMouse(), picture);
+    context().injectMouseButtonClick(CEGUI::LeftButton);
+    EXPECT_NEAR(camera->posX, 128.0f, 1.0f);
+    EXPECT_NEAR(camera->posZ, 384.0f, 1.0f);
+}
+
+TEST_F(MiniMapTest, theCrosshairFollowsTheViewWithinTheLand) {
+    // The first report stores the view; a move below one picture pixel (4 cells) does not.
+    miniMap()->setCameraView(D3DXVECTOR3(100.0f, 30.0f, 200.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f),
+                             D3DXVECTOR3(50.0f, 0.0f, 50.0f));
+    EXPECT_EQ(miniMap()->getEyePoint().x, 100.0f);
+    miniMap()->setCameraView(D3DXVECTOR3(103.0f, 30.0f, 200.0f), D3DXVECTOR3(1.0f, 0.0f, 0.0f),
+                             D3DXVECTOR3(500.0f, 0.0f, 500.0f));
+    EXPECT_EQ(miniMap()->getEyePoint().x, 100.0f);
+    miniMap()->update(16);
+    EXPECT_FLOAT_EQ(miniMap()->getVerticalLine()->getXPosition().d_offset, 25.0f);
+    EXPECT_FLOAT_EQ(miniMap()->getHorizontalLine()->getYPosition().d_offset, 128.0f - 50.0f);
+    miniMap()->setCameraView(D3DXVECTOR3(-50.0f, 30.0f, 900.0f), D3DXVECTOR3(0.0f, 0.0f, 0.0f),
+                             D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    miniMap()->update(16);
+    EXPECT_FLOAT_EQ(miniMap()->getVerticalLine()->getXPosition().d_offset, 0.0f);
+    EXPECT_FLOAT_EQ(miniMap()->getHorizontalLine()->getYPosition().d_offset, 0.0f);
+}
+
+TEST_F(MiniMapTest, aBurningBuildingGetsAnIconOnceASecondAndAPressOnItMovesTheCamera) {
+    miniMap()->getRoot()->show();
+    auto building = std::make_shared<QNL::Building>();
+    building->setPos(256.0f, 128.0f);
+    QNL::GameMap::getInstance()->addBuilding(building);
+    // The first update rebuilds at once: nothing burns yet.
+    miniMap()->update(16);
+    EXPECT_TRUE(miniMap()->getFireIcons().empty());
+    building->setFlag(QNL::BURNING);
+    // A stalled frame (0 ms) leaves the countdown; 1000 ms of frames rebuild the icons.
+    miniMap()->update(0);
+    miniMap()->update(999);
+    EXPECT_TRUE(miniMap()->getFireIcons().empty());
+    miniMap()->update(1);
+    ASSERT_EQ(miniMap()->getFireIcons().size(), 1u);
+    CEGUI::Window* icon = miniMap()->getFireIcons()[0];
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_FLOAT_EQ(icon->getXPosition().d_offset, 64.0f - 5.5f);
+    EXPECT_FLOAT_EQ(icon->getYPosition().d_offset, 96.0f - 5.5f);
+
+    const CEGUI::Rectf area = icon->getUnclippedOuterRect().get();
+    context().injectMousePosition((area.left() + area.right()) / 2.0f, (area.top() + area.bottom()) / 2.0f);
+    ASSERT_EQ(context().getWindowContainingMouse(), icon);
+    context().injectMouseButtonDown(CEGUI::LeftButton);
+    const QNL::CameraBase* camera = QNL::CameraManager::getInstance()->getCamera();
+    EXPECT_NEAR(camera->posX, 256.0f, 0.01f);
+    EXPECT_NEAR(camera->posZ, 128.0f, 0.01f);
+    context().injectMouseButtonUp(CEGUI::LeftButton);
+
+    // Put out, the icon is hidden at the next rebuild and kept for reuse.
+    building->resetFlag(QNL::BURNING);
+    miniMap()->update(1000);
+    ASSERT_EQ(miniMap()->getFireIcons().size(), 1u);
+    EXPECT_FALSE(icon->isVisible());
+    QNL::GameMap::getInstance()->removeBuilding(building.get());
+}
+
+TEST_F(HudTest, windowPositionsAreSavedRestoredAndKeptOnScreen) {
+    // Applying hides the layers until the next layer update; the test gives them back as found.
+    std::vector<std::pair<CEGUI::Window*, bool>> layers;
+    for (const std::string& name : GUI::Manager::layerNames())
+        layers.emplace_back(layer(name), layer(name)->isVisible());
+    CEGUI::Window* cityRoot = manager()->getFixedWindow("WindowCity");
+    CEGUI::Window* logs = manager()->getFixedWindow("WindowLogs");
+    cityRoot->setPosition(CEGUI::UVector2(CEGUI::UDim(0, 100), CEGUI::UDim(0, 50)));
+    cityRoot->show();
+    logs->hide();
+    pugi::xml_document document;
+    pugi::xml_node gamegui = document.append_child("gamegui");
+    manager()->saveWindowsPositions(gamegui);
+    std::vector<std::string> written;
+    for (const pugi::xml_node& child : gamegui.children())
+        written.push_back(child.name());
+    EXPECT_EQ(written, (std::vector<std::string>{"wprof", "wmap", "wlimits", "wcity", "wlogs"}));
+    EXPECT_STREQ(gamegui.child("wlogs").attribute("v").value(), "false");
+    EXPECT_STREQ(gamegui.child("wcity").attribute("v").value(), "true");
+
+    // A load keeps the states until the level is ready; then each window is as it was saved.
+    cityRoot->setPosition(CEGUI::UVector2(CEGUI::UDim(0, 300), CEGUI::UDim(0, 300)));
+    cityRoot->hide();
+    logs->show();
+    manager()->loadWindowsPositions(gamegui);
+    EXPECT_TRUE(manager()->hasPendingWindowStates());
+    EXPECT_EQ(cityRoot->getPosition().d_x.d_offset, 300.0f);
+    manager()->showGameWindows();
+    EXPECT_FALSE(manager()->hasPendingWindowStates());
+    EXPECT_EQ(cityRoot->getPosition().d_x.d_offset, 100.0f);
+    EXPECT_EQ(cityRoot->getPosition().d_y.d_offset, 50.0f);
+    EXPECT_TRUE(cityRoot->isVisible());
+    EXPECT_FALSE(logs->isVisible());
+    EXPECT_FALSE(layer("city_hud")->isVisible());
+    for (const auto& [window, visible] : layers)
+        window->setVisible(visible);
+
+    // An empty node leaves every window as it is.
+    manager()->loadWindowsPositions(pugi::xml_node());
+    EXPECT_FALSE(manager()->hasPendingWindowStates());
+}
+
+TEST_F(HudTest, aWindowBeyondTheScreenIsPulledBackByItsAlignment) {
+    struct Case {
+        const char* what;
+        CEGUI::HorizontalAlignment horizontal;
+        CEGUI::VerticalAlignment vertical;
+        float x, y, keptX, keptY;
+    };
+    // 1280 x 720 pixels, a window of 200 x 100.
+    const Case cases[] = {
+        {"right edge beyond", CEGUI::HA_LEFT, CEGUI::VA_TOP, 1200, 10, 1080, 10},
+        {"top below", CEGUI::HA_LEFT, CEGUI::VA_TOP, 10, 720, 10, 620},
+        {"partly off the left and the top", CEGUI::HA_LEFT, CEGUI::VA_TOP, -50, -30, -50, -30},
+        {"right-aligned, a screen off", CEGUI::HA_RIGHT, CEGUI::VA_BOTTOM, -1280, -720, -1080, -620},
+        {"right-aligned, partly off", CEGUI::HA_RIGHT, CEGUI::VA_BOTTOM, -1200, -700, -1200, -700},
+        {"centred, below", CEGUI::HA_CENTRE, CEGUI::VA_CENTRE, 0, 500, 0, 310},
+    };
+    CEGUI::Window* window = addWidget(
+        "DefaultWindow", "kept", "city_hud",
+        CEGUI::URect(CEGUI::UDim(0, 0), CEGUI::UDim(0, 0), CEGUI::UDim(0, 200), CEGUI::UDim(0, 100)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->setHorizontalAlignment(c.horizontal);
+        window->setVerticalAlignment(c.vertical);
+        window->setPosition(CEGUI::UVector2(CEGUI::UDim(0, c.x), CEGUI::UDim(0, c.y)));
+        manager()->keepWindowOnScreen(window);
+        EXPECT_EQ(window->getPosition().d_x.d_offset, c.keptX);
+        EXPECT_EQ(window->getPosition().d_y.d_offset, c.keptY);
+    }
+
+    // A smaller view pulls the HUD windows back in.
+    CEGUI::Window* limits = manager()->getFixedWindow("WindowLimits");
+    limits->setPosition(CEGUI::UVector2(CEGUI::UDim(0, 1000), CEGUI::UDim(0, 8)));
+    GUI::Manager::getInstance()->setViewSize(800, 600);
+    manager()->onResize();
+    EXPECT_EQ(limits->getPosition().d_x.d_offset, 800.0f - limits->getPixelSize().d_width);
+}
+
+} // namespace hudwindowstest
