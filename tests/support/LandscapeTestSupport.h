@@ -5,6 +5,7 @@
 #include "tests/support/AnimFixtures.h"
 
 #include "game/map/GameMap.h"
+#include "game/world/Game.h"
 #include "game/render/CrowRender.h"
 #include "game/render/GullRender.h"
 #include "game/render/Landscape.h"
@@ -108,6 +109,12 @@ inline void prepareLevelCreation() {
 // runs the working folder's "scripts/main.lua", with the shipped level scripts.
 inline bool createLevelServed() {
     prepareLevelCreation();
+    // The level director lays out no starting settlement unless the test's transfer data
+    // asks for one: the working folder's main script has no building or citizen classes.
+    QNL::GameInfo& info = QNL::Game::instance().getGameInfo();
+    const bool noData = info.transferData.empty();
+    if (noData)
+        info.setTransferData("{ settlement = false }");
     std::atomic<bool> done{false};
     bool created = false;
     std::thread level([&] {
@@ -116,6 +123,8 @@ inline bool createLevelServed() {
     });
     const bool finished = serveLevelCreation([&] { return done.load(); });
     level.join();
+    if (noData)
+        info.setTransferData("");
     return finished && created;
 }
 
