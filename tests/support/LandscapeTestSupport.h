@@ -5,7 +5,6 @@
 #include "tests/support/AnimFixtures.h"
 
 #include "game/map/GameMap.h"
-#include "game/world/Game.h"
 #include "game/render/CrowRender.h"
 #include "game/render/GullRender.h"
 #include "game/render/Landscape.h"
@@ -81,6 +80,11 @@ inline void useShippedLevelScripts() {
     for (const std::string module : {"scripts/animals", "scripts/level"})
         if (text.find("require '" + module + "'") == std::string::npos)
             std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app) << "\nrequire '" << module << "'\n";
+    // The default starting settlement is empty: the folder's main script has no building or
+    // citizen classes. A test asks for one through the transfer data.
+    const std::string noSettlement = "levelStartSettlement = { buildings = {}, citizens = 0 }";
+    if (text.find(noSettlement) == std::string::npos)
+        std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app) << "\n" << noSettlement << "\n";
 }
 
 // The bird characters a new level's flocks are made of, written when the working folder has
@@ -109,12 +113,6 @@ inline void prepareLevelCreation() {
 // runs the working folder's "scripts/main.lua", with the shipped level scripts.
 inline bool createLevelServed() {
     prepareLevelCreation();
-    // The level director lays out no starting settlement unless the test's transfer data
-    // asks for one: the working folder's main script has no building or citizen classes.
-    QNL::GameInfo& info = QNL::Game::instance().getGameInfo();
-    const bool noData = info.transferData.empty();
-    if (noData)
-        info.setTransferData("{ settlement = false }");
     std::atomic<bool> done{false};
     bool created = false;
     std::thread level([&] {
@@ -123,8 +121,6 @@ inline bool createLevelServed() {
     });
     const bool finished = serveLevelCreation([&] { return done.load(); });
     level.join();
-    if (noData)
-        info.setTransferData("");
     return finished && created;
 }
 
