@@ -430,4 +430,27 @@ void luaMapSetCellType(GameMap* map, int x, int y, int type) {
         finder->setCellType(x, y, static_cast<uint8_t>(type));
 }
 
+int luaMapFindBuildingsWithWorkState(const GameMap* map, const D3DXVECTOR2& point, float radius, unsigned int state,
+                                     lua_State* L) {
+    return map->luaFindBuildingsWithWorkState(state, point, radius, L);
+}
+
+int luaMapFindBuildingsWithType(const GameMap* map, const D3DXVECTOR2& point, float radius, int type, lua_State* L) {
+    return map->luaFindBuildingsWithType(type, point, radius, L);
+}
+
+int luaMapFindBuildingsWithProfession(const GameMap* map, const D3DXVECTOR2& point, float radius,
+                                      std::string& profession, lua_State* L) {
+    return map->luaFindBuildingsWithProfession(profession, point, radius, L);
+}
+
+void luaMapCreateLoot(GameMap* map, const D3DXVECTOR2& position, std::string& animal, float amount, uint32_t hunter,
+                      uint32_t holder) {
+    map->createLoot(position, animal, hunter, holder, amount);
+}
+
+void luaMapCreateLootInBuilding(GameMap* map, std::string& animal, float amount, uint32_t building) {
+    map->createLootInBuilding(animal, building, amount);
+}
+
 } // namespace QNL

@@ -113,5 +113,14 @@ bool luaMapLandscapeAvailable(const GameMap* map);
 Array2D<uint8_t>* luaMapCreateUserMap(GameMap* map, std::string& name, lua_State* L);
 Array2D<uint8_t>* luaMapGetUserMap(const GameMap* map, std::string& name);
 void luaMapSetCellType(GameMap* map, int x, int y, int type);
+// The map's list queries and loot with the script's order of arguments.
+int luaMapFindBuildingsWithWorkState(const GameMap* map, const D3DXVECTOR2& point, float radius, unsigned int state,
+                                     lua_State* L);
+int luaMapFindBuildingsWithType(const GameMap* map, const D3DXVECTOR2& point, float radius, int type, lua_State* L);
+int luaMapFindBuildingsWithProfession(const GameMap* map, const D3DXVECTOR2& point, float radius,
+                                      std::string& profession, lua_State* L);
+void luaMapCreateLoot(GameMap* map, const D3DXVECTOR2& position, std::string& animal, float amount, uint32_t hunter,
+                      uint32_t holder);
+void luaMapCreateLootInBuilding(GameMap* map, std::string& animal, float amount, uint32_t building);
 
 } // namespace QNL

@@ -272,6 +272,10 @@ TEST_F(ObjectBindingsTest, ScriptCallsAnswerAsTheNativeCalls) {
         {"m:getOreAmount(5, 5), m:getStoneAmount(5, 5), m:getClayAmount(5, 5), m:getOreAmount(-1, 0), m:getClayAmount(64, 0)", [&] { const Landscape* l = m->getLandscape(); return show(l->getOreDeposit(5, 5)) + "|" + show(l->getStoneDeposit(5, 5)) + "|" + show(l->getClayDeposit(5, 5)) + "|0|0"; }},
         {"m:getStartPoint()", [&] { return show(static_cast<float>(m->getStartPoint().x)) + "," + show(static_cast<float>(m->getStartPoint().y)); }},
         {"m:getCellPassability(3, 4), m:checkLandscapePassability(3, 4), m:getCellPassability(-1, 0), m:getCellType(3, 4)", [&] { return show(m->getCellPassability(3, 4)) + "|" + show(m->checkLandscapePassability(3, 4)) + "|false|" + show(static_cast<uint32_t>(m->getCellType(3, 4))); }},
+        {"m:findBuildingsWithType(D3DXVECTOR2(20, 20), 10, b:getType())[1] == b, "
+         "type(m:findBuildingsWithWorkState(D3DXVECTOR2(20, 20), 10, 1)), "
+         "select(2, m:findBuildingsWithProfession(D3DXVECTOR2(20, 20), 10, 'none'))",
+         [&] { return std::string("true|table|none"); }},
         {"m:getUserMap('none'), m:isConsumptionHeatMapEnabled()", [&] { return std::string("nil|") + show(m->isConsumptionHeatMapEnabled()); }},
     };
     for (const auto& [chunk, native] : cases) {
