@@ -19,6 +19,7 @@ public:
     const T& value(int x, int y) const { return cells_[static_cast<size_t>(index(x, y))]; }
     void setValue(int x, int y, T v) { cells_[static_cast<size_t>(index(x, y))] = v; }
     T* data() { return cells_.data(); }
+    std::vector<T>& cells() { return cells_; }
 
 private:
     int width_ = 0;

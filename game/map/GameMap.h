@@ -36,6 +36,8 @@
 #include "game/world/Tornado.h"
 #include "game/world/VikingRaid.h"
 
+#include <engine/core/Array2D.h>
+
 #include <Navigation/PathfindingA.h>
 
 #include <plat/d3dx.h>
@@ -795,6 +797,8 @@ public:
     // script's mistake must not stop the game). Both under the user-map lock.
     std::vector<uint8_t>* getUserMap(const std::string& name);
     std::vector<uint8_t>* createUserMap(const std::string& name);
+    // The same grid seen as the scripts' byte grid; null without one.
+    Array2D<uint8_t>* getUserMapGrid(const std::string& name);
     // The user maps' names in ascending byte order (the order a save sends them in).
     std::vector<std::string> getUserMapNames() const;
 
@@ -1347,7 +1351,7 @@ private:
 
     // --- climate, grass and fish ---
     mutable std::mutex uint8MapsMutex_;
-    std::map<std::string, std::vector<uint8_t>> uint8Maps_;
+    std::map<std::string, Array2D<uint8_t>> uint8Maps_;
     uint32_t grassUpdateCursor_ = 0;
     // One bit per land cell, row by row, in 64-bit words.
     mutable std::mutex fishMutex_;

@@ -15,6 +15,12 @@ constexpr size_t userMapsMax = 10;
 std::vector<uint8_t>* GameMap::getUserMap(const std::string& name) {
     std::lock_guard<std::mutex> lock(uint8MapsMutex_);
     const auto it = uint8Maps_.find(name);
+    return it == uint8Maps_.end() ? nullptr : &it->second.cells();
+}
+
+Array2D<uint8_t>* GameMap::getUserMapGrid(const std::string& name) {
+    std::lock_guard<std::mutex> lock(uint8MapsMutex_);
+    const auto it = uint8Maps_.find(name);
     return it == uint8Maps_.end() ? nullptr : &it->second;
 }
 
@@ -34,7 +40,7 @@ std::vector<uint8_t>* GameMap::createUserMap(const std::string& name) {
             return;
         const auto it = uint8Maps_.find(name);
         if (it != uint8Maps_.end()) {
-            grid = &it->second;
+            grid = &it->second.cells();
             return;
         }
         // A script asking for one grid too many gets nil and goes on.
@@ -43,8 +49,8 @@ std::vector<uint8_t>* GameMap::createUserMap(const std::string& name) {
                     << name << ")";
             return;
         }
-        const size_t cells = static_cast<size_t>(landSize_) * landSize_;
-        grid = &uint8Maps_.emplace(name, std::vector<uint8_t>(cells, 0)).first->second;
+        const int side = static_cast<int>(landSize_);
+        grid = &uint8Maps_.emplace(name, Array2D<uint8_t>(side, side)).first->second.cells();
     });
     return grid;
 }

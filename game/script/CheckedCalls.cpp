@@ -1,6 +1,13 @@
 #include "game/script/CheckedCalls.h"
 
 #include <engine/core/FS.h>
+#include <engine/scene/BrushHandle.h>
+#include <engine/scene/SkeletalCharacter.h>
+#include <game/citizens/Human.h>
+#include <game/config/BuildingConfig.h>
+#include <game/render/Landscape.h>
+#include <game/script/LuaGlobalFuncs.h>
+#include <game/world/Animal.h>
 #include <engine/gui/GUIManager.h>
 #include <game/buildings/Building.h>
 #include <game/config/CraftConfig.h>
@@ -13,7 +20,10 @@
 #include <game/citizens/TaskScript.h>
 
 #include <lua.hpp>
+#include <tolua++.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace QNL {
@@ -196,6 +206,251 @@ int luaMapRand(GameMap* map, int low, int high) {
     if (high <= low)
         return low;
     return std::uniform_int_distribution<int>(low, high)(map->getScriptRandom());
+}
+
+} // namespace QNL
+
+// --- bodies of bound members that are no single native operation ---
+
+namespace QNL {
+
+void luaBuildingPlayConfigSound(const Building* building) {
+    const BuildingConfig* config = building->getConfig();
+    if (building->getState() == BUILDING_BUILT && config && !config->sound.empty())
+        playSound2D(config->sound);
+}
+
+void luaBuildingPlaySound(Building* building, std::string& name) {
+    std::string sound = name;
+    playSound3D(sound, building->getPos3D());
+}
+
+void luaBuildingRefreshResStatistic(Building* building, std::string& name) {
+    building->refreshResStatistic(name, building->getResourceCount(name));
+}
+
+namespace checkedcalls {
+
+// The deposit of the building's kind at a cell; 0 outside the land or without a kind.
+uint8_t depositAt(const Landscape& land, int32_t kind, uint32_t x, uint32_t y) {
+    switch (kind) {
+    case EXTRACT_ORE: return land.getOreDeposit(x, y);
+    case EXTRACT_STONE: return land.getStoneDeposit(x, y);
+    case EXTRACT_CLAY: return land.getClayDeposit(x, y);
+    default: return 0;
+    }
+}
+
+// The cells of the building's footprint inside the land that hold a deposit of its kind.
+std::vector<std::pair<uint32_t, uint32_t>> depositCells(const Building* building) {
+    std::vector<std::pair<uint32_t, uint32_t>> cells;
+    const BuildingConfig* config = building->getConfig();
+    const Landscape* land = GameMap::getInstance()->getLandscape();
+    if (!config || !land)
+        return cells;
+    const int32_t size = land->getLandSize();
+    const BuildingArea& area = building->area;
+    for (int32_t y = std::max(area.y0, 0); y <= std::min(area.y1, size - 1); ++y)
+        for (int32_t x = std::max(area.x0, 0); x <= std::min(area.x1, size - 1); ++x)
+            if (area.containCell(x, y) &&
+                depositAt(*land, config->extractDepositType, static_cast<uint32_t>(x), static_cast<uint32_t>(y)) != 0)
+                cells.emplace_back(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+    return cells;
+}
+
+} // namespace checkedcalls
+
+bool luaBuildingCanExtractResource(const Building* building) {
+    return !checkedcalls::depositCells(building).empty();
+}
+
+void luaBuildingExtractResource(Building* building) {
+    const auto cells = checkedcalls::depositCells(building);
+    Landscape* land = GameMap::getInstance()->getLandscape();
+    if (cells.empty() || !land)
+        return;
+    const auto& [x, y] = cells[building->rand() % cells.size()];
+    const int32_t kind = building->getConfig()->extractDepositType;
+    const bool taken = kind == EXTRACT_ORE     ? land->extractOreDeposit(x, y)
+                       : kind == EXTRACT_STONE ? land->extractStoneDeposit(x, y)
+                                               : land->extractClayDeposit(x, y);
+    if (taken)
+        building->deposit({{kind == EXTRACT_ORE ? "ore" : kind == EXTRACT_STONE ? "stone" : "clay", 1u}});
+}
+
+int luaBuildingGetPivots(const Building* building, std::string& prefix, lua_State* L) {
+    const std::vector<Pivot*> pivots = const_cast<Building*>(building)->getPivotReferences(prefix);
+    lua_createtable(L, static_cast<int>(pivots.size()), 0);
+    for (size_t i = 0; i < pivots.size(); ++i) {
+        tolua_pushusertype(L, pivots[i], "Pivot");
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return lua_gettop(L);
+}
+
+ResourceList luaBuildingNeedResourcesToBuild(Building* building) {
+    const auto& needed = building->getResourcesToBuilding();
+    return ResourceList(needed.begin(), needed.end());
+}
+
+D3DXVECTOR2 luaBuildingModelOffsetDefault(const Building* building) {
+    const BuildingConfig* config = building->getConfig();
+    return config ? config->modelCenter : D3DXVECTOR2(0.0f, 0.0f);
+}
+
+const BuildingArea* luaBuildingGetArea(const Building* building) { return &building->area; }
+
+const AnimalConfig* luaBuildingGetAnimalCfg(const Building* building) { return building->animalCfg; }
+
+unsigned int luaBuildingExpeditionTime(const Building* building) {
+    return GameMap::getInstance()->getExpeditionTime(building->getUID());
+}
+
+void luaBuildingSetHarvestCount(Building* building, unsigned int count) { building->harvestCount = count; }
+
+void luaBuildingDigOut(Building*, lua_State* L) {
+    luaL_error(L, "digOut: the game has no pavement dig-out terrain step yet");
+}
+
+bool luaStorageDepositResource(ResourceStorage* storage, std::string& name, unsigned int count) {
+    return storage->deposit({{name, count}});
+}
+
+bool luaStorageCanDepositResource(const ResourceStorage* storage, std::string& name, unsigned int count) {
+    return storage->canDeposit({{name, count}});
+}
+
+bool luaLiveObjectAnimationFinish(const LiveObject* object) {
+    const SkeletalCharacter* character = object->getSkeleton();
+    const AnimationLine* line = character ? character->getCurrentLine() : nullptr;
+    return line && line->duration() - line->time < 0.01f;
+}
+
+bool luaLiveObjectInsideBuilding(const LiveObject* object, Building* building) {
+    return building && object->getInsideBuilding() == building;
+}
+
+D3DXVECTOR3 luaLiveObjectMeshPos(const LiveObject* object) {
+    const SkeletalCharacter* character = object->getSkeleton();
+    if (object->isVisible() && character) {
+        const D3DXMATRIX& m = character->getWorldMatrix();
+        return D3DXVECTOR3(m._41, m._42, m._43);
+    }
+    const D3DXVECTOR2 p = object->getPos();
+    return D3DXVECTOR3(p.x, object->getHeight(), p.y);
+}
+
+bool luaLiveObjectCanWalk(const LiveObject* object, const D3DXVECTOR3& point, int) { return object->canWalk(point); }
+
+void luaLiveObjectRemoveModel(LiveObject* object, std::string& name) {
+    if (SkeletalCharacter* character = object->getSkeleton())
+        character->removeModel(name);
+}
+
+bool luaMapHaveStrangers(const GameMap* map) { return !map->getStrangers().empty(); }
+
+Human* luaMapSpawnHuman(GameMap* map, std::string name, const D3DXVECTOR3& position, bool flag, unsigned int age) {
+    return map->spawnHuman(name, position, flag, age).get();
+}
+
+Animal* luaMapSpawnAnimal(GameMap* map, std::string name, const D3DXVECTOR3& position, unsigned int age) {
+    return map->spawnAnimal(name, position, age).get();
+}
+
+LiveObject* luaMapGetLiveObject(const GameMap* map, unsigned int id) {
+    if (Human* human = map->getHuman(id))
+        return human;
+    return map->getAnimal(id);
+}
+
+void luaMapClearPlace(GameMap* map, const BuildingArea& area) {
+    map->deleteSmallResources(area);
+    map->deleteBigResources(area);
+}
+
+int luaMapLoadPrefab(GameMap* map, std::string& prefab, const D3DXVECTOR3& position, bool randomRotation, float angle,
+                     float scale, lua_State* L) {
+    pushOwnedBrushHandle(L, map->loadPrefab(prefab, position, randomRotation, angle, scale));
+    return lua_gettop(L);
+}
+
+void luaMapSetBrushTransform(GameMap*, BrushHandle& brush, const glm::mat4& matrix) {
+    D3DXMATRIX world;
+    std::memcpy(&world._11, &matrix[0][0], sizeof(float) * 16);
+    brush.setTransform(world);
+}
+
+void luaMapSetTerrainHeight(GameMap* map, int x, int y, float height) {
+    if (Landscape* land = map->getLandscape())
+        land->setCellHeight(x, y, height);
+}
+
+namespace checkedcalls {
+
+unsigned int depositAmount(GameMap* map, int x, int y, int32_t kind) {
+    const Landscape* land = map->getLandscape();
+    if (!land || static_cast<uint32_t>(x) >= land->getLandSize() || static_cast<uint32_t>(y) >= land->getLandSize())
+        return 0;
+    return depositAt(*land, kind, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+}
+
+} // namespace checkedcalls
+
+unsigned int luaMapOreAmount(GameMap* map, int x, int y) { return checkedcalls::depositAmount(map, x, y, EXTRACT_ORE); }
+unsigned int luaMapStoneAmount(GameMap* map, int x, int y) {
+    return checkedcalls::depositAmount(map, x, y, EXTRACT_STONE);
+}
+unsigned int luaMapClayAmount(GameMap* map, int x, int y) { return checkedcalls::depositAmount(map, x, y, EXTRACT_CLAY); }
+
+D3DXVECTOR2 luaMapStartPoint(GameMap* map) {
+    const GameMap::StartPoint point = map->getStartPoint();
+    return D3DXVECTOR2(static_cast<float>(point.x), static_cast<float>(point.y));
+}
+
+bool luaMapLandscapeAvailable(const GameMap* map) { return map->getLandscape() != nullptr; }
+
+Array2D<uint8_t>* luaMapCreateUserMap(GameMap* map, std::string& name, lua_State* L) {
+    if (!map->hasLandscape())
+        return nullptr;
+    if (!map->getUserMap(name)) {
+        const size_t count = map->getUserMapNames().size();
+        if (count >= 10)
+            luaL_error(L, "ERROR! Too map user maps [%d], max 10", static_cast<int>(count));
+        map->createUserMap(name);
+    }
+    return map->getUserMapGrid(name);
+}
+
+Array2D<uint8_t>* luaMapGetUserMap(const GameMap* map, std::string& name) {
+    return const_cast<GameMap*>(map)->getUserMapGrid(name);
+}
+
+void luaMapSetCellType(GameMap* map, int x, int y, int type) {
+    if (PathfindingA* finder = map->getPathfinder())
+        finder->setCellType(x, y, static_cast<uint8_t>(type));
+}
+
+int luaMapFindBuildingsWithWorkState(const GameMap* map, const D3DXVECTOR2& point, float radius, unsigned int state,
+                                     lua_State* L) {
+    return map->luaFindBuildingsWithWorkState(state, point, radius, L);
+}
+
+int luaMapFindBuildingsWithType(const GameMap* map, const D3DXVECTOR2& point, float radius, int type, lua_State* L) {
+    return map->luaFindBuildingsWithType(type, point, radius, L);
+}
+
+int luaMapFindBuildingsWithProfession(const GameMap* map, const D3DXVECTOR2& point, float radius,
+                                      std::string& profession, lua_State* L) {
+    return map->luaFindBuildingsWithProfession(profession, point, radius, L);
+}
+
+void luaMapCreateLoot(GameMap* map, const D3DXVECTOR2& position, std::string& animal, float amount, uint32_t hunter,
+                      uint32_t holder) {
+    map->createLoot(position, animal, hunter, holder, amount);
+}
+
+void luaMapCreateLootInBuilding(GameMap* map, std::string& animal, float amount, uint32_t building) {
+    map->createLootInBuilding(animal, building, amount);
 }
 
 } // namespace QNL

@@ -1,8 +1,13 @@
 // The script-facing forms of operations whose native form stops the program on a bad
 // argument: here a script's mistake raises a Lua error (luaL_error) with the same text.
+// Also the bodies of bound members that are no single native operation.
 #pragma once
 
+#include <engine/core/Array2D.h>
+#include <game/world/ResourceStorage.h>
 #include <plat/d3dx.h>
+
+#include <glm/mat4x4.hpp>
 
 #include <cstdint>
 #include <string>
@@ -11,8 +16,13 @@ struct lua_State;
 
 namespace QNL {
 
+class Animal;
+class BrushHandle;
 class Building;
+class BuildingArea;
 class GameMap;
+class Human;
+struct AnimalConfig;
 class LiveObject;
 class TaskScript;
 class PlantCell;
@@ -57,5 +67,60 @@ int luaMapRand(GameMap* map, int low, int high);
 // Replaces the state's pcall and xpcall with forms that, when the call fails, release the
 // pivot locks the failed call took and still holds.
 void installPivotLockRelease(lua_State* L);
+
+// Building members without a native operation of their own.
+void luaBuildingPlayConfigSound(const Building* building);
+void luaBuildingPlaySound(Building* building, std::string& name);
+void luaBuildingRefreshResStatistic(Building* building, std::string& name);
+bool luaBuildingCanExtractResource(const Building* building);
+void luaBuildingExtractResource(Building* building);
+// The pivots whose names begin with the prefix, as references into the building's list.
+int luaBuildingGetPivots(const Building* building, std::string& prefix, lua_State* L);
+ResourceList luaBuildingNeedResourcesToBuild(Building* building);
+D3DXVECTOR2 luaBuildingModelOffsetDefault(const Building* building);
+const BuildingArea* luaBuildingGetArea(const Building* building);
+const AnimalConfig* luaBuildingGetAnimalCfg(const Building* building);
+unsigned int luaBuildingExpeditionTime(const Building* building);
+void luaBuildingSetHarvestCount(Building* building, unsigned int count);
+void luaBuildingDigOut(Building* building, lua_State* L);
+bool luaStorageDepositResource(ResourceStorage* storage, std::string& name, unsigned int count);
+bool luaStorageCanDepositResource(const ResourceStorage* storage, std::string& name, unsigned int count);
+
+// Living-object members without a native operation of their own.
+bool luaLiveObjectAnimationFinish(const LiveObject* object);
+bool luaLiveObjectInsideBuilding(const LiveObject* object, Building* building);
+D3DXVECTOR3 luaLiveObjectMeshPos(const LiveObject* object);
+bool luaLiveObjectCanWalk(const LiveObject* object, const D3DXVECTOR3& point, int unused);
+void luaLiveObjectRemoveModel(LiveObject* object, std::string& name);
+
+// Map members without a native operation of their own; the user maps raise a Lua error for
+// an eleventh grid.
+bool luaMapHaveStrangers(const GameMap* map);
+Human* luaMapSpawnHuman(GameMap* map, std::string name, const D3DXVECTOR3& position, bool flag, unsigned int age);
+Animal* luaMapSpawnAnimal(GameMap* map, std::string name, const D3DXVECTOR3& position, unsigned int age);
+LiveObject* luaMapGetLiveObject(const GameMap* map, unsigned int id);
+void luaMapClearPlace(GameMap* map, const BuildingArea& area);
+// Pushes a collected copy of the new brush's handle.
+int luaMapLoadPrefab(GameMap* map, std::string& prefab, const D3DXVECTOR3& position, bool randomRotation, float angle,
+                     float scale, lua_State* L);
+void luaMapSetBrushTransform(GameMap* map, BrushHandle& brush, const glm::mat4& matrix);
+void luaMapSetTerrainHeight(GameMap* map, int x, int y, float height);
+unsigned int luaMapOreAmount(GameMap* map, int x, int y);
+unsigned int luaMapStoneAmount(GameMap* map, int x, int y);
+unsigned int luaMapClayAmount(GameMap* map, int x, int y);
+D3DXVECTOR2 luaMapStartPoint(GameMap* map);
+bool luaMapLandscapeAvailable(const GameMap* map);
+Array2D<uint8_t>* luaMapCreateUserMap(GameMap* map, std::string& name, lua_State* L);
+Array2D<uint8_t>* luaMapGetUserMap(const GameMap* map, std::string& name);
+void luaMapSetCellType(GameMap* map, int x, int y, int type);
+// The map's list queries and loot with the script's order of arguments.
+int luaMapFindBuildingsWithWorkState(const GameMap* map, const D3DXVECTOR2& point, float radius, unsigned int state,
+                                     lua_State* L);
+int luaMapFindBuildingsWithType(const GameMap* map, const D3DXVECTOR2& point, float radius, int type, lua_State* L);
+int luaMapFindBuildingsWithProfession(const GameMap* map, const D3DXVECTOR2& point, float radius,
+                                      std::string& profession, lua_State* L);
+void luaMapCreateLoot(GameMap* map, const D3DXVECTOR2& position, std::string& animal, float amount, uint32_t hunter,
+                      uint32_t holder);
+void luaMapCreateLootInBuilding(GameMap* map, std::string& animal, float amount, uint32_t building);
 
 } // namespace QNL

@@ -80,6 +80,11 @@ inline void useShippedLevelScripts() {
     for (const std::string module : {"scripts/animals", "scripts/level"})
         if (text.find("require '" + module + "'") == std::string::npos)
             std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app) << "\nrequire '" << module << "'\n";
+    // The default starting settlement is empty: the folder's main script has no building or
+    // citizen classes. A test asks for one through the transfer data.
+    const std::string noSettlement = "levelStartSettlement = { buildings = {}, citizens = 0 }";
+    if (text.find(noSettlement) == std::string::npos)
+        std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app) << "\n" << noSettlement << "\n";
 }
 
 // The bird characters a new level's flocks are made of, written when the working folder has

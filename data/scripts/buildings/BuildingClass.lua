@@ -77,7 +77,7 @@ end
 local function fetchMissingMaterial(site, citizen)
     local map = getGameMap()
     local at = site:getPos()
-    local required = site:getRequiredResources()
+    local required = site:getResourcesToBuilding()
     local names = {}
     for name in pairs(required) do
         names[#names + 1] = name
@@ -108,7 +108,7 @@ local function carryOutSurplus(site, citizen)
     if name == '' or name == 'water' then
         return false
     end
-    local need = site:getRequiredResources()[name] or 0
+    local need = site:getResourcesToBuilding()[name] or 0
     local amount = math.min(site:getResourceCount(name) + site:getPickReservation(name) - need,
                             carryableUnits(citizen, name))
     if amount <= 0 then

@@ -176,6 +176,25 @@ TEST_F(LevelStartTest, TheTransferDataReachesTheLevelDirectorAsATable) {
     EXPECT_EQ(machine->getGlobalString("probeDirector"), "0/0");
 }
 
+// A settlement asked for in the transfer data: the shipped level director lays it out around
+// the map's start point, which scripts read as whole numbers.
+TEST_F(LevelStartTest, TheShippedLevelDirectorStartsTheSettlementAtTheStartPoint) {
+    test::useShippedBuildingScripts();
+    std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app)
+        << "\nrequire 'scripts/buildings'\nrequire 'scripts/citizens'\n";
+    Game::instance().getGameInfo().setTransferData(
+        "{ settlement = { buildings = { { name = 'Well', dx = 0, dy = 6, angle = 0 } }, citizens = 2 } }");
+    ASSERT_TRUE(testsupport::createLevelServed());
+    Game::instance().getGameInfo().setTransferData("");
+    GameLuaMachine* machine = GameLuaMachine::getInstance();
+    runScript("local p = getGameMap():getStartPoint()\n"
+              "probeStart = p.x .. ',' .. p.y\n"
+              "probeSettlement = levelDirectorLastSettlement.buildings .. '/' .. levelDirectorLastSettlement.citizens");
+    const GameMap::StartPoint start = map().getStartPoint();
+    EXPECT_EQ(machine->getGlobalString("probeStart"), std::to_string(start.x) + "," + std::to_string(start.y));
+    EXPECT_EQ(machine->getGlobalString("probeSettlement"), "1/2");
+}
+
 TEST_F(LevelStartTest, EachGenerationEntryMakesItsSourcesOrStaticObjectsWithinTwentyAttemptsAnObject) {
     std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app) << R"(
 resSourcesConfig = {
