@@ -2,6 +2,7 @@
 -- creation runs, and the map's callback once the level is ready for play.
 require 'scripts/level/tables'
 require 'scripts/level/LevelDirector'
+require 'scripts/level/sky'
 
 -- Called once per level before play starts; isNew is true for a level made in this run.
 function GameMap:onCreateLevel(isNew)

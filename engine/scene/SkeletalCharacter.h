@@ -86,6 +86,8 @@ public:
     // Samples, blends and converts to world matrices; before the first `update` logs
     // "No update" and stops.
     bool updatePose();
+    // Whether `update` ran once, so that `updatePose` may.
+    bool isUpdated() const { return updated; }
     // The current line; null while the character has no lines.
     AnimationLine* getCurrentLine() const;
     uint32_t getCurrentLineIndex() const { return currentLine; }

@@ -1,6 +1,11 @@
 #include "game/frame/FrameJobs.h"
 
 #include "game/citizens/Human.h"
+#include "game/input/CameraBase.h"
+#include "game/render/SeaFishRender.h"
+#include "game/ui/WindowManager.h"
+#include "game/world/Animal.h"
+#include "game/world/GameTime.h"
 #include "game/frame/UpdatePathAgentsJob.h"
 #include "game/map/GameMap.h"
 
@@ -10,6 +15,8 @@
 #include <engine/core/Guarded.h>
 #include <engine/jobs/JobTemplates.h>
 #include <engine/jobs/TaskManager.h>
+#include <engine/scene/AnimationManager.h>
+#include <engine/scene/Camera.h>
 
 #include <atomic>
 
@@ -18,6 +25,8 @@ namespace QNL {
 namespace {
 
 constexpr uint32_t trampGrassPeriodMs = 100;
+// The minimap's view depth in first person.
+constexpr float firstPersonMinimapLength = 40.0f;
 
 std::atomic<int32_t> agentsPathsIndex{0};
 
@@ -107,6 +116,97 @@ void startGrassTrampling(uint32_t gameStepMs) {
 void waitGrassTrampling() {
     waitJobsReverse(grassTramplingJobs);
     grassTramplingJobs.clear();
+}
+
+MinimapCamera copyMinimapCamera(const Camera& view, const CameraBase* gameCamera, bool firstPerson) {
+    MinimapCamera copy;
+    copy.eye = view.getPosition();
+    for (int i = 0; i < 4; ++i)
+        copy.farCorners[i] = view.corners[4 + i];
+    copy.farDistance = view.zFar;
+    copy.viewLength = firstPerson ? firstPersonMinimapLength : gameCamera ? gameCamera->getCurrCamDist() : 0.0f;
+    return copy;
+}
+
+MinimapView minimapViewOf(const MinimapCamera& camera) {
+    const D3DXVECTOR3* c = camera.farCorners;
+    const D3DXVECTOR3 left = (c[0] + c[2]) * 0.5f;
+    const D3DXVECTOR3 right = (c[1] + c[3]) * 0.5f;
+    const float k = 1.0f / camera.farDistance;
+    MinimapView view;
+    view.eye = camera.eye;
+    view.left = camera.eye + (left - camera.eye) * camera.viewLength * k;
+    view.right = camera.eye + (right - camera.eye) * camera.viewLength * k;
+    return view;
+}
+
+void jobMinimapUpdate(MinimapCamera camera) {
+    const MinimapView view = minimapViewOf(camera);
+    WindowManager::getInstance()->setMiniMapView(view.eye, view.left, view.right);
+}
+
+std::shared_ptr<AsyncJob> postMinimapUpdate(const Camera& view, const CameraBase* gameCamera, bool firstPerson) {
+    auto job = std::make_shared<AsynJobRunFunc<MinimapCamera>>("MinimapUpdate", jobMinimapUpdate,
+                                                                 copyMinimapCamera(view, gameCamera, firstPerson));
+    TaskManager::getInstance()->addTask(job);
+    return job;
+}
+
+void jobFallingTransforms(int) {
+    GameMap::getInstance()->updateFallingObjectTransforms();
+}
+
+std::shared_ptr<AsyncJob> postFallingTransforms() {
+    auto job = std::make_shared<AsynJobRunFunc<int>>("FallingTransforms", jobFallingTransforms, 0);
+    TaskManager::getInstance()->addTask(job);
+    return job;
+}
+
+void updateToolsJob(void*) {
+    guardedStep(QNL_HERE, [] {
+        GameMap* map = GameMap::getInstance();
+        for (const auto& citizen : map->getCitizens())
+            citizen->updateBrushes();
+        for (const auto& stranger : map->getStrangers())
+            stranger->updateBrushes();
+        for (const auto& animal : map->getDomesticAnimals())
+            animal->updateBrushes();
+        for (const auto& animal : map->getWildAnimals())
+            animal->updateBrushes();
+    });
+}
+
+std::shared_ptr<AsyncJob> startSkeletonUpdates(Camera& view, uint32_t gameStepMs) {
+    // Characters register with the manager; without one there is nothing to pose.
+    if (AnimationManager::hasInstance()) {
+        AnimationManager* animations = AnimationManager::getInstance();
+        std::vector<Camera*> cameras{&view};
+        animations->computeVisibility(cameras);
+        skeletonUpdateJobs = animations->updateSkeletons(static_cast<float>(gameStepMs) * 0.001f);
+    }
+    auto tools = std::make_shared<AsynJobWaitRunFunc<void*>>("updateTools", updateToolsJob,
+                                                                                  nullptr);
+    tools->addDependencies(skeletonUpdateJobs);
+    TaskManager::getInstance()->addTask(tools);
+    return tools;
+}
+
+void joinSkeletonUpdates() {
+    if (skeletonUpdateJobs.empty())
+        return;
+    waitJobsReverse(skeletonUpdateJobs);
+    skeletonUpdateJobs.clear();
+}
+
+void jobCullFishes(const Camera* camera) {
+    GameMap::getInstance()->getSeaFish().followCamera(*camera);
+}
+
+void jobPresentTime(int) {
+    guardedStep(QNL_HERE, "jobPresentTime(gameUpdate)", [] {
+        const GameTime* clock = GameTime::getInstance();
+        gameUpdate(clock->getFrameStep(), clock->getFrameTime());
+    });
 }
 
 } // namespace QNL

@@ -3,12 +3,16 @@
 
 #include <engine/jobs/AsyncJob.h>
 
+#include <plat/d3dx.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace QNL {
 
+class Camera;
+class CameraBase;
 class MapQuadTree;
 class PathAgentManager;
 
@@ -47,5 +51,47 @@ void trampGrassJob(uint32_t gatheredMs);
 void startGrassTrampling(uint32_t gameStepMs);
 // Waits for the grass jobs of the frame and drops them.
 void waitGrassTrampling();
+
+// What the minimap job reads of the frame's cameras, copied when the job is made, so that the
+// job never reads a camera that the next frame moves or a mode change deletes.
+struct MinimapCamera {
+    D3DXVECTOR3 eye{0.0f, 0.0f, 0.0f};
+    // The far plane's corners 4 to 7.
+    D3DXVECTOR3 farCorners[4];
+    float farDistance = 1.0f;
+    // 40 in first person, else the game camera's current distance.
+    float viewLength = 0.0f;
+};
+// The minimap's view: the eye and the points at the view length on the middles of the far
+// plane's left and right edges.
+struct MinimapView {
+    D3DXVECTOR3 eye{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 left{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 right{0.0f, 0.0f, 0.0f};
+};
+MinimapCamera copyMinimapCamera(const Camera& view, const CameraBase* gameCamera, bool firstPerson);
+MinimapView minimapViewOf(const MinimapCamera& camera);
+// The body of "MinimapUpdate": the view handed to the window manager's minimap.
+void jobMinimapUpdate(MinimapCamera camera);
+// Makes and posts "MinimapUpdate" with its copy; nothing waits for it.
+std::shared_ptr<AsyncJob> postMinimapUpdate(const Camera& view, const CameraBase* gameCamera, bool firstPerson);
+
+// The body of "FallingTransforms" (the argument is not used).
+void jobFallingTransforms(int);
+std::shared_ptr<AsyncJob> postFallingTransforms();
+
+// The body of "updateTools": every citizen, stranger, animal and wild animal places the
+// models on its bones.
+void updateToolsJob(void*);
+// Poses the characters on the workers (skeletonUpdateJobs, after the visibility from the
+// view) and posts "updateTools" after them; answers that job.
+std::shared_ptr<AsyncJob> startSkeletonUpdates(Camera& view, uint32_t gameStepMs);
+// Waits for the skeleton jobs, last first, and empties the list.
+void joinSkeletonUpdates();
+
+// The body of "CullFishes": the sea fish's window follows the camera.
+void jobCullFishes(const Camera* camera);
+// The body of "presentTime": the map's game update with the clock's step and frame time.
+void jobPresentTime(int);
 
 } // namespace QNL

@@ -3,6 +3,8 @@
 #include "game/app/Brackenmoor.h"
 #include "game/frame/EventSystem.h"
 #include "game/frame/FrameJobs.h"
+#include "game/frame/FrameStart.h"
+#include "game/frame/UpdateUI.h"
 #include "game/frame/GameFlow.h"
 #include "game/frame/LoadingBackground.h"
 #include "game/frame/PendingMessage.h"
@@ -24,7 +26,11 @@
 #include "game/map/GameMap.h"
 #include "game/world/IconsObject.h"
 #include "game/world/Lightning.h"
+#include "game/render/BirdRender.h"
+#include "game/render/CrowRender.h"
+#include "game/render/GullRender.h"
 #include "game/render/Landscape.h"
+#include "game/render/RenderJobs.h"
 #include "game/render/WorldRenderer.h"
 #include "game/terrain/HeightMap.h"
 #include "game/world/DebugInfo.h"
@@ -46,6 +52,7 @@
 #include <engine/render/RenderView.h>
 #include <engine/render/ResourceLock.h>
 #include <engine/scene/Camera.h>
+#include <engine/scene/SkeletalCharacter.h>
 
 #include <plat/sound.h>
 
@@ -62,62 +69,12 @@ namespace QNL {
 
 namespace {
 
-void setAmbientVolumes() {
-    if (ambientBirdsSound)
-        ambientBirdsSound->setVolume(soundVolume);
-    if (ambientNightSound)
-        ambientNightSound->setVolume(0.0f);
-}
-
-D3DXVECTOR3 unitOrZero(const D3DXVECTOR3& v) {
-    const float length = vec3Length(v);
-    return length > 0.0f ? v / length : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-}
-
-float dotOf(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-// The view camera looks from the game camera's eye at its point (left-handed, y up).
-void placeViewCamera(Camera& view, const D3DXVECTOR3& eye, const D3DXVECTOR3& at) {
-    const D3DXVECTOR3 zAxis = unitOrZero(at - eye);
-    if (zAxis == D3DXVECTOR3(0.0f, 0.0f, 0.0f))
-        return;
-    D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
-    if (std::fabs(dotOf(zAxis, up)) > 0.9999f)
-        up = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
-    view.lookAt(eye, at, up);
-}
-
-// The offset of the view while an earthquake is active: the shake wave of the time shaken so
-// far, phased by the camera's position, times the amplitude at the camera's focus.
-D3DXVECTOR3 earthquakeShake(const D3DXVECTOR3& eye, const D3DXVECTOR3& focus, unsigned frameMs) {
-    static uint32_t shakeClock = 0;
-    if (!GameMap::hasInstance())
-        return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    const float fadeDistance = GameConfig::getInstance()->params.getFloat("earthquakeRadius");
-    const float amplitude = earthquakeShakeAmplitude(GameMap::getInstance()->earthquake, focus, fadeDistance);
-    if (amplitude == 0.0f)
-        return D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    shakeClock += frameMs;
-    return computeCameraShake(shakeClock, eye) * amplitude;
-}
-
-// Input, the scripted camera path and the camera's own easing, then the view from it.
-void cameraFrame(unsigned frameMs) {
-    Game& game = Game::instance();
-    doInput(game.isActive(false) ? frameMs : 0);
-    CameraManager& cameras = game.getCameraManager();
-    guardedStep(QNL_HERE, "cameraUpdate", [&] {
-        placeGameCamera();
-        cameras.animationUpdate(frameMs);
-        if (CameraBase* camera = cameras.getCamera())
-            camera->update(frameMs);
-        if (CameraBase* camera = cameras.getCamera()) {
-            if (Camera* view = renderView->getCamera()) {
-                const D3DXVECTOR3 shake = earthquakeShake(camera->getLookFrom(), camera->getLookTo(), frameMs);
-                placeViewCamera(*view, camera->getLookFrom() + shake, camera->getLookTo() + shake);
-            }
-        }
-    });
+// The character's bones for this frame's pose; a character the animation has not advanced
+// yet keeps the pose it has.
+void poseCharacter(const Human& citizen) {
+    const std::shared_ptr<SkeletalCharacter>& character = citizen.getCharacter();
+    if (character && character->isUpdated())
+        character->updatePose();
 }
 
 // The bits of a 32-bit count carried in a float (shaders read them back with asuint).
@@ -195,81 +152,42 @@ void screenFrame(const boost::shared_ptr<RenderDevice>& device) {
     });
 }
 
-// The user-interface update of the in-game frame.
-void updateInterface() {
-    GUI::Manager* gui = GUI::Manager::getInstance();
-    guardedStep(QNL_HERE, "GUI::Manager updateWindows", [gui] { gui->updateWindows(); });
-    guardedStep(QNL_HERE, "GUI::Manager InjectTime", [gui] {
-        if (gui->getRenderer())
-            gui->injectTimePulse(frameSeconds());
-    });
-}
-
-// The clock, the cameras, the world update and the simulation of the frame: the simulation
-// job runs on a worker after the world-update graph while the frame renders.
-std::shared_ptr<AsyncJob> startSimulation() {
-    GameTime* clock = GameTime::getInstance();
-    clock->advanceGameTime(Game::instance().isActive(false) ? clock->getFrameTime() : 0);
-    const uint64_t stepMs = clock->getFrameStep();
-    const uint64_t frameMs = clock->getFrameTime();
-    // The grass job reads the citizens: done before the world update merges new ones.
-    startGrassTrampling(static_cast<uint32_t>(stepMs));
-    waitGrassTrampling();
-    if (PathAgentManager* agents = GameMap::getInstance()->getPathAgentManager())
-        agents->updateGrid();
-    GameMap::getInstance()->findtOccupiedPoints();
-    // The world update's small-grid job reads the camera: it moves before the jobs exist.
-    cameraFrame(static_cast<uint32_t>(frameMs));
+// The in-game frame: its start (clock, agents, input), the sun parameters and the cameras,
+// the sun and the sound, the first jobs, the tools, the path finder, the skeletons and the
+// grass, the user interface, the world passes, then the world update and the simulation,
+// which run on the workers while the frame draws the GUI and presents.
+void gameFrame() {
+    const uint32_t frameMs = static_cast<uint32_t>(GameTime::getInstance()->getFrameTime());
+    const uint32_t gameStepMs = startInGameFrame(frameMs);
+    callUpdateSunParams();
+    Camera* view = renderView->getCamera();
+    placeGameCamera();
+    CameraBase* gameCamera = updateGameCamera(frameMs, *view);
+    boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+    updateSunAndSound(*view, *device);
+    const std::shared_ptr<AsyncJob> fallingTransforms = postFallingTransforms();
+    // Not awaited: the job holds its own copy of what it reads of the cameras.
+    const std::shared_ptr<AsyncJob> minimapUpdate = postMinimapUpdate(
+        *view, gameCamera, Game::instance().getGameMode() == static_cast<int32_t>(GAME_MODE_CITIZEN));
+    guardedStep(QNL_HERE, "actionManager updateAction",
+                [frameMs] { Game::instance().getActionManager().updateAction(frameMs); });
     // The navigation takes in the changes of the input and the tools; nothing may query it
     // until it is done, so the world update starts after it.
     startPathFinderUpdate();
-    guardedStep(QNL_HERE, [] { waitPathFinderUpdate(); });
-    startGameFrameUpdate(static_cast<uint32_t>(stepMs), static_cast<uint32_t>(frameMs));
-    auto events = std::make_shared<AsynJobWaitRunFunc<int>>("Events", jobEvents, 0);
-    events->addDependency(getFrameUpdateEndJob());
-    auto job = std::make_shared<AsynJobWaitRunFunc<int>>(
-        "jobPresentTime",
-        [stepMs, frameMs](int) {
-            guardedStep(QNL_HERE, "jobPresentTime(gameUpdate)", [&] { gameUpdate(stepMs, frameMs); });
-        },
-        0);
-    job->addDependency(events);
-    TaskManager::getInstance()->addTasks({events, job});
-    return job;
-}
-
-void gameFrame() {
-    initRenderDetails();
-    const std::shared_ptr<AsyncJob> simulation = startSimulation();
-    auto fallingTransforms = std::make_shared<AsynJobRunFunc<int, AsyncJob>>(
-        "FallingTransforms", [](int) { GameMap::getInstance()->updateFallingObjectTransforms(); }, 0);
-    TaskManager::getInstance()->addTask(fallingTransforms);
-    guardedStep(QNL_HERE, "actionManager updateAction", [] {
-        Game::instance().getActionManager().updateAction(static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));
-    });
-    guardedStep(QNL_HERE, "updateBuidlingsTypeIcons", [] {
-        WindowManager::getInstance()->updateBuildingTypeIcons(
-            static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));
-    });
-    guardedStep(QNL_HERE, "updateIconsPosB", [] {
-        const GameParams& params = GameConfig::getInstance()->params;
-        const float nearDistance = params.getFloat("iconRadiusAlphaStart");
-        const float farDistance = params.getFloat("iconRadiusAlphaEnd");
-        for (const auto& building : GameMap::getInstance()->getBuildings()) {
-            IconsObject* icons = building->findIcons();
-            if (!icons)
-                continue;
-            D3DXVECTOR3 anchor = building->getPos3D();
-            anchor.y += building->getIconHeight();
-            icons->update(nearDistance, farDistance, buildingsIconsMode, anchor, -40.0f);
-        }
-    });
-    updateInterface();
+    const std::shared_ptr<AsyncJob> updateTools = startSkeletonUpdates(*view, gameStepMs);
+    startGrassTrampling(gameStepMs);
+    joinSkeletonUpdates();
+    guardedStep(QNL_HERE, [frameMs] { updateUI(frameMs); });
+    updateTools->wait();
+    fallingTransforms->wait();
+    auto cullFishes = std::make_shared<AsynJobRunFunc<const Camera*>>("CullFishes", jobCullFishes, view);
+    TaskManager::getInstance()->addTask(cullFishes);
     MainViewQueue mainView;
-    guardedStep(QNL_HERE, [&mainView] { postMainViewSort(mainView, renderView->getCamera()); });
-    boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+    guardedStep(QNL_HERE, [&mainView, view] { postMainViewSort(mainView, view); });
+    // The grass job reads the citizens: done before the world update merges new ones.
+    waitGrassTrampling();
     guardedStep(QNL_HERE, "updateHeatMapTexture", [&device] { uploadHeatMapTexture(device); });
-    renderView->applyCamera(device, renderView->getCamera());
+    renderView->applyCamera(device, view);
     profilerFrame->begin(device);
     guardedStep(QNL_HERE, "Height map", [&device] {
         Landscape* landscape = GameMap::getInstance()->getLandscape();
@@ -282,9 +200,24 @@ void gameFrame() {
         const std::unique_lock<std::mutex> edits = landscape->lockEdits();
         heightMap.updateGPU(device);
     });
+    cullFishes->wait();
     // The one world pass so far: the view camera's.
     guardedStep(QNL_HERE, [&device, &mainView] { renderOpaqueScene(device, *renderView, mainView); });
     releaseMainViewQueue(mainView);
+    // The birds read the view camera: awaited before the frame ends. A level's creation or
+    // load makes the flocks.
+    std::shared_ptr<AsyncJob> birds;
+    if (CrowRender::hasInstance() && GullRender::hasInstance()) {
+        birds = std::make_shared<AsynJobRunFunc<Camera*>>("update birds", jobUpdateBirds, view);
+        TaskManager::getInstance()->addTask(birds);
+    }
+    guardedStep(QNL_HERE, [] { waitPathFinderUpdate(); });
+    startGameFrameUpdate(gameStepMs, frameMs);
+    auto events = std::make_shared<AsynJobWaitRunFunc<int>>("Events", jobEvents, 0);
+    events->addDependency(getFrameUpdateEndJob());
+    auto presentTime = std::make_shared<AsynJobWaitRunFunc<int>>("presentTime", jobPresentTime, 0);
+    presentTime->addDependency(events);
+    TaskManager::getInstance()->addTasks({events, presentTime});
     GameMap::getInstance()->takePreview();
     guardedStep(QNL_HERE, "User interface", [&device] {
         if (!WindowManager::getInstance()->isGuiVisible())
@@ -299,8 +232,9 @@ void gameFrame() {
     device->resetStatCounter();
     device->takeCounterPair();
     resetProfilerCounters();
-    fallingTransforms->wait();
-    simulation->wait();
+    presentTime->wait();
+    if (birds)
+        birds->wait();
 }
 
 } // namespace
@@ -309,22 +243,49 @@ void placeGameCamera() {
     Game& game = Game::instance();
     CameraManager& cameras = game.getCameraManager();
     CameraBase* camera = cameras.getCamera();
-    if (!camera)
-        return;
-    if (cameras.getCameraMode() == CAMERA_CITIZEN_MODE) {
+    if (game.getGameMode() == static_cast<int32_t>(GAME_MODE_CITIZEN)) {
         Human* citizen = game.getWorkerControlled();
-        if (!citizen)
+        if (!citizen || citizen->isDieingTask()) {
+            // Back to the city in this very frame; the camera is replaced.
+            game.setGameMode(GAME_MODE_CITY);
+            return;
+        }
+        if (cameras.getCameraMode() != CAMERA_CITIZEN_MODE || !camera)
             return;
         GameConfig* config = GameConfig::getInstance();
         const FirstPersonCameraSettings& row = config->getFirstPersonCameraSettings(citizen->getCurrentAnimationName());
-        // A row without limits leaves them to the game parameters.
-        const bool rowLimits = row.angleXMin != 0.0f || row.angleXMax != 0.0f;
-        const float low = rowLimits ? row.angleXMin : config->params.getFloat("cameraFirstPersonAngleXMin");
-        const float high = rowLimits ? row.angleXMax : config->params.getFloat("cameraFirstPersonAngleXMax");
-        camera->angleX = std::min(std::max(camera->angleX, low), high);
+        const bool hasTasks = citizen->haveTasks();
+        const float low = hasTasks ? row.angleXMin : config->params.getFloat("cameraFirstPersonAngleXMin");
+        const float high = hasTasks ? row.angleXMax : config->params.getFloat("cameraFirstPersonAngleXMax");
+        float pitch = camera->getAngleX();
+        if (!(pitch > low))
+            pitch = low;
+        if (pitch > high)
+            pitch = high;
+        camera->setAngleX(pitch);
+        if (hasTasks && row.angleYFixateOnTask) {
+            const D3DXVECTOR2 facing = citizen->getDir();
+            const float heading = vectorAngle(facing.x, facing.y);
+            camera->setCurrentAngleY(heading);
+            camera->setAngleY(heading);
+        } else {
+            const D3DXVECTOR3 from = camera->getLookFrom();
+            const D3DXVECTOR3 to = camera->getLookTo();
+            D3DXVECTOR3 look(to.x - from.x, 0.0f, to.z - from.z);
+            const float length = vec3Length(look);
+            // Straight up or down there is no heading to turn to.
+            if (length > 0.0f)
+                citizen->setDir(D3DXVECTOR2(look.x / length, look.z / length));
+        }
+        if (GameTime::getInstance()->isPause())
+            citizen->update(0);
+        poseCharacter(*citizen);
         camera->setPos(citizen->getHeadPosition(row));
     } else if (Human* followed = game.getWorkerFollow()) {
-        camera->follow(followed->getPos3D());
+        if (!camera)
+            return;
+        poseCharacter(*followed);
+        camera->follow(followed->getBodyCenterPos());
     }
 }
 
@@ -366,7 +327,6 @@ void frameUpdate() {
         QLOG(0) << "END SAVE LEVEL (mem: " << getAppMemUsage() << ")";
     }
     guardedStep(QNL_HERE, "SoundEngine::update()", [] { SoundEngine::getInstance()->update(); });
-    setAmbientVolumes();
     prepareToGameStart();
     guardedStep(QNL_HERE, "prepare to render", [&device] {
         device->unbindRenderTargets();

@@ -522,6 +522,13 @@ void WindowManager::setMiniMapView(const D3DXVECTOR3& eye, const D3DXVECTOR3& le
     miniMapRight = right;
 }
 
+void WindowManager::getMiniMapView(D3DXVECTOR3& eye, D3DXVECTOR3& left, D3DXVECTOR3& right) const {
+    std::lock_guard<std::mutex> lock(pictureLock_);
+    eye = miniMapEye;
+    left = miniMapLeft;
+    right = miniMapRight;
+}
+
 void WindowManager::heightColour(float height, int& r, int& g, int& b) {
     if (height * 4.0f <= 0.0f) {
         r = 47;

@@ -137,6 +137,7 @@ public:
     // minimap window holds them.)
     void setMiniMapUserMap(const std::string& name);
     void setMiniMapView(const D3DXVECTOR3& eye, const D3DXVECTOR3& left, const D3DXVECTOR3& right);
+    void getMiniMapView(D3DXVECTOR3& eye, D3DXVECTOR3& left, D3DXVECTOR3& right) const;
     bool isMiniMapRedrawRequested() const { return miniMapRedrawRequested; }
     void requestMiniMapRedraw() { miniMapRedrawRequested = true; }
     // The frame's upload step: a pending preview first (and nothing else that frame), else a

@@ -1,5 +1,6 @@
 // What in-game frames leave behind for the next test: the profiler's stages and the two post
-// effects the frame's start made.
+// effects the frame's start made; the map script's per-frame callbacks for frames run
+// without the shipped scripts.
 #pragma once
 
 #include <engine/post/PostEffectBloom.h>
@@ -7,10 +8,48 @@
 #include <game/app/BloomConfig.h>
 #include <game/app/Brackenmoor.h>
 #include <game/app/RenderDetails.h>
+#include <game/script/GameLuaMachine.h>
+
+#include <lua.hpp>
+
+#include <string>
+
+int tolua_ENGINE_open(lua_State* L);
+int tolua_BKM_open(lua_State* L);
 
 namespace testsupport {
 
+// The script API opened in the game's script state and the map's frame callbacks defined:
+// "updateSunParams" counts its calls in the global "sunParamsCalls", "updateGUI" does nothing.
+inline void defineMapFrameCallbacks() {
+    QNL::GameLuaMachine* machine = QNL::GameLuaMachine::getInstance();
+    lua_State* L = machine->getMainState();
+    lua_getglobal(L, "getGameMap");
+    const bool opened = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    if (!opened) {
+        tolua_ENGINE_open(L);
+        tolua_BKM_open(L);
+    }
+    machine->doString("sunParamsCalls = 0\n"
+                      "function GameMap:updateSunParams() sunParamsCalls = sunParamsCalls + 1 end\n"
+                      "function GameMap:updateGUI(seconds) end");
+}
+
+// How often the in-game frames called the map's "updateSunParams" since the definition.
+inline int sunParamsCalls() {
+    lua_State* L = QNL::GameLuaMachine::getInstance()->getMainState();
+    lua_getglobal(L, "sunParamsCalls");
+    const int calls = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    return calls;
+}
+
 inline void releaseInGameFrameLeftovers() {
+    // The map's callbacks go with the frames that used them.
+    if (QNL::GameLuaMachine::hasInstance())
+        QNL::GameLuaMachine::getInstance()->doString(
+            "if GameMap then GameMap.updateSunParams = nil; GameMap.updateGUI = nil end; sunParamsCalls = nil");
     QNL::deleteProfilerStages();
     delete QNL::hdrEffect;
     QNL::hdrEffect = nullptr;

@@ -83,8 +83,9 @@ config = {
     cameraBtnRotateSpeed = 1.0,
     cameraDistanceSpeedCoeficient = 1.0,
     cameraAngleSpeedCoeficient = 1.0,
-    cameraFirstPersonAngleXMin = -60.0,
-    cameraFirstPersonAngleXMax = 60.0,
+    -- First-person pitch limits in radians from straight down (pi / 2 is level).
+    cameraFirstPersonAngleXMin = 0.5235988,
+    cameraFirstPersonAngleXMax = 2.6179939,
     extinguishingRadius = 40.0,
     repairRadius = 40.0,
     findResourcesRadius = 100.0,

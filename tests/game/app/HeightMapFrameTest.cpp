@@ -88,16 +88,19 @@ TEST_F(HeightMapFrameTest, theInGameFrameUploadsTheHeightsAndRunsTheDistancePass
     QNL::bloomEffect = new QNL::PostEffectBloom();
     // The resource grids' growth reads the temperature: no map script here.
     QNL::GameTime::getInstance()->scriptWeather = true;
+    testsupport::defineMapFrameCallbacks();
     QNL::GameMap::getInstance()->createLandscape(64, 1u, 0);
     QNL::HeightMap& heightMap = QNL::GameMap::getInstance()->getLandscape()->getHeightMap();
     QNL::setGameState(2);
     QNL::frameUpdate();
+    EXPECT_EQ(testsupport::sunParamsCalls(), 1) << "once per in-game frame";
     EXPECT_FALSE(heightMap.heightsChanged);
     EXPECT_FALSE(heightMap.restartDistanceField);
     EXPECT_TRUE(heightMap.getHeightTexture());
     EXPECT_EQ(heightMap.getDistancePasses(), 16);
     QNL::frameUpdate();
     EXPECT_EQ(heightMap.getDistancePasses(), 32);
+    EXPECT_EQ(testsupport::sunParamsCalls(), 2);
 
     QNL::setGameState(1);
     QNL::GameTime::getInstance()->scriptWeather = false;
@@ -109,6 +112,7 @@ TEST_F(HeightMapFrameTest, theInGameFrameTakesInTheNavigationChangesBeforeTheWor
     QNL::GameConfig::getInstance();
     QNL::bloomEffect = new QNL::PostEffectBloom();
     QNL::GameTime::getInstance()->scriptWeather = true;
+    testsupport::defineMapFrameCallbacks();
     QNL::GameMap* map = QNL::GameMap::getInstance();
     map->createLandscape(64, 1u, 0);
     map->getHeightMap().getHeights().assign(64 * 64, 1.0f);

@@ -1,5 +1,6 @@
 // The main loop's passes and the shutdown's order, in the test process over the headless
 // window and the headless device.
+#include "tests/support/InGameFrameSupport.h"
 #include "game/app/Brackenmoor.h"
 #include "game/app/BloomConfig.h"
 #include "game/frame/EventSystem.h"
@@ -109,6 +110,7 @@ TEST_F(MainLoopTest, withInputLagCompensationAFrameWaitsForTheGpu) {
 TEST_F(MainLoopTest, anInGameFrameSetsUpTheRenderDetailsOnceAndZeroesTheCounters) {
     std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
     bloomEffect = new PostEffectBloom();
+    testsupport::defineMapFrameCallbacks();
     setGameState(2);
     boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
     device->draw(3);
@@ -125,11 +127,7 @@ TEST_F(MainLoopTest, anInGameFrameSetsUpTheRenderDetailsOnceAndZeroesTheCounters
     EXPECT_EQ(plat::testing::gfx::presentCount(), presents + 2);
 
     setGameState(1);
-    deleteProfilerStages();
-    delete hdrEffect;
-    hdrEffect = nullptr;
-    delete bloomEffect;
-    bloomEffect = nullptr;
+    testsupport::releaseInGameFrameLeftovers();
 }
 
 class SlowSave : public AsyncJob {

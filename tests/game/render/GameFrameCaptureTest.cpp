@@ -95,6 +95,7 @@ protected:
         QNL::GameConfig::getInstance();
         QNL::bloomEffect = new QNL::PostEffectBloom();
         QNL::GameTime::getInstance()->scriptWeather = true;
+        testsupport::defineMapFrameCallbacks();
         map = QNL::GameMap::getInstance();
         map->createLandscape(frameLand, 1u, 0);
         map->getHeightMap().getHeights().assign(size_t(frameLand) * frameLand, frameGround);

@@ -1,0 +1,17 @@
+// The user-interface step of the in-game frame, on the main thread under the render lock:
+// the building-type icons, the icon rows over citizens and buildings, the window manager's
+// closes and layers, the game windows, the GUI clock, the tutorial highlights and the map
+// script's "updateGUI". Each step is guarded under its own context.
+#pragma once
+
+#include <cstdint>
+
+namespace QNL {
+
+// ms: real milliseconds since the previous frame (0 after a stall).
+void updateUI(uint32_t ms);
+
+// ms as the GUI clock and the map script take it: the count as a float times 0.001.
+float uiSeconds(uint32_t ms);
+
+} // namespace QNL
