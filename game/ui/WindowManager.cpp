@@ -11,6 +11,7 @@
 #include "game/ui/WindowConfirmation.h"
 #include "game/ui/WindowDialog.h"
 #include "game/ui/WindowLoading.h"
+#include "game/ui/WindowBuildingInfo.h"
 #include "game/ui/WindowLogs.h"
 #include "game/ui/WindowMenu.h"
 #include "game/ui/WindowNewGame.h"
@@ -79,6 +80,13 @@ WindowManager::~WindowManager() {
     deinit();
 }
 
+WindowBuildingInfo* WindowManager::getBuildingInfoWindow() const {
+    for (const std::unique_ptr<WindowGame>& window : layoutWindows_)
+        if (auto* info = dynamic_cast<WindowBuildingInfo*>(window.get()))
+            return info;
+    return nullptr;
+}
+
 WindowLogs* WindowManager::getLogsWindow() const {
     return logs_.get();
 }
@@ -99,7 +107,11 @@ void WindowManager::createWindows() {
     createFromLayout("WindowMiniMap", "GUI/layouts/MiniMap.layout", "game_hud");
     createFromLayout("WindowFirstPerson", "GUI/layouts/FirstPersonActions.layout", "firstlook_hud");
     createFromLayout("WindowResSelect", "GUI/layouts/ResGathering.layout", "city_hud");
-    createFromLayout("WindowBuildingInfo", "GUI/layouts/BuildingInfo.layout", "city_hud");
+    if (!getFixedWindow("WindowBuildingInfo")) {
+        layoutWindows_.push_back(std::make_unique<WindowBuildingInfo>());
+        layoutWindows_.back()->init();
+        fixed_.push_back({"WindowBuildingInfo", layoutWindows_.back()->getRoot()});
+    }
     createFromLayout("WindowBuildingText", "GUI/layouts/BuildText.layout", "instruction");
     createFromLayout("WindowAutosave", "GUI/layouts/Autosave.layout", "instruction");
     if (!getFixedWindow("WindowInventoryPickup")) {
