@@ -37,7 +37,7 @@ public:
     void showAt(const D3DXVECTOR3& point);
 
     // Rewrites the stock figures and colours of the resource items, hidden ones included.
-    void refresh();
+    void refresh() override;
 
     const std::vector<CEGUI::Window*>& getItems() const { return items_; }
 

@@ -25,6 +25,8 @@ public:
     CEGUI::Window* getRoot() const { return root_; }
     // The id of the object the window shows; 0 for a window that shows none.
     virtual uint32_t getObjectUID() const { return 0; }
+    // Re-reads what the window shows after the stored resources were counted again.
+    virtual void refresh() {}
 
     // Translates the texts of the window tree.
     void init() override;

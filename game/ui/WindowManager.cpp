@@ -453,6 +453,8 @@ void WindowManager::updateBuildingTypeIcons(unsigned elapsedMs) {
 
 void WindowManager::refreshWindows() {
     cityRefreshPending = true;
+    if (WindowBuildingInfo* info = getBuildingInfoWindow())
+        info->refresh();
     ++refreshCount;
 }
 

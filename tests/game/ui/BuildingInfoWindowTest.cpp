@@ -3,6 +3,9 @@
 // follow each recount; surplus items are hidden and kept.
 #include "tests/support/GuiTestSupport.h"
 
+#include <engine/render/RenderView.h>
+#include <engine/scene/Camera.h>
+#include <game/app/Brackenmoor.h>
 #include <game/config/ConfigDifficult.h>
 #include <game/config/GameConfig.h>
 #include <game/config/GameInfo.h>
@@ -107,7 +110,7 @@ TEST_F(BuildingInfoWindowTest, itemsFollowTheResourcesTheStockAndTheExtras) {
     EXPECT_TRUE(window->getItems()[0]->isVisible());
     EXPECT_FALSE(window->getItems()[1]->isVisible());
     stock["stone"] = 9;
-    window->refresh();
+    static_cast<QNL::WindowGame*>(window.get())->refresh();
     EXPECT_EQ(prop(1, "ItemCountHave"), "9");
     EXPECT_NE(prop(1, "NormalTextColour").find("FF00FF00"), std::string::npos);
     EXPECT_EQ(prop(3, "ItemCountHave"), "") << "the extras are never recounted";
@@ -126,4 +129,31 @@ TEST_F(BuildingInfoWindowTest, itemsFollowTheResourcesTheStockAndTheExtras) {
     window->showInfoFrame(L"plain words", "FFFF8080");
     EXPECT_TRUE(window->get("info_frame")->isVisible());
     EXPECT_EQ(window->get("infoText")->getText(), "plain words");
+}
+
+// With identity view and projection a world point is its own device point: the panel's
+// bottom centre follows the point from one frame to the next.
+TEST_F(BuildingInfoWindowTest, thePanelFollowsThePointItIsShownAt) {
+    QNL::renderView = QNL::makeRef<QNL::RenderView>(nullptr, 1280, 720);
+    const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    QNL::renderView->getCamera()->setView(identity);
+    QNL::renderView->getCamera()->setProjection(identity);
+    CEGUI::Window* root = window->getRoot();
+    const float width = root->getWidth().d_offset, height = root->getHeight().d_offset;
+    const struct {
+        D3DXVECTOR3 point;
+        float x, y, alpha;
+    } frames[] = {{{0.2f, 0.5f, 0.5f}, 0.6f, 0.25f, 1.0f},
+                  {{-0.4f, -0.2f, 0.3f}, 0.3f, 0.6f, 1.0f},
+                  {{0.0f, 0.0f, 2.0f}, 0.3f, 0.6f, 0.0f}};
+    for (const auto& frame : frames) {
+        window->showAt(frame.point);
+        EXPECT_TRUE(root->isVisible());
+        EXPECT_FLOAT_EQ(root->getAlpha(), frame.alpha);
+        EXPECT_FLOAT_EQ(root->getPosition().d_x.d_scale, frame.x);
+        EXPECT_FLOAT_EQ(root->getPosition().d_x.d_offset, -0.5f * width);
+        EXPECT_FLOAT_EQ(root->getPosition().d_y.d_scale, frame.y);
+        EXPECT_FLOAT_EQ(root->getPosition().d_y.d_offset, -height);
+    }
+    QNL::renderView = nullptr;
 }
