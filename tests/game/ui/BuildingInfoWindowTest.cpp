@@ -65,9 +65,6 @@ protected:
     std::unique_ptr<QNL::WindowBuildingInfo> window;
 };
 
-} // namespace buildinginfotest
-
-using namespace buildinginfotest;
 
 TEST_F(BuildingInfoWindowTest, itemsFollowTheResourcesTheStockAndTheExtras) {
     std::map<std::string, int32_t>& stock = QNL::Game::instance().getGameInfo().storedAmounts;
@@ -157,3 +154,5 @@ TEST_F(BuildingInfoWindowTest, thePanelFollowsThePointItIsShownAt) {
     }
     QNL::renderView = nullptr;
 }
+
+} // namespace buildinginfotest

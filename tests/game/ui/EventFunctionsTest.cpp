@@ -25,9 +25,6 @@ protected:
     bool menuShown = false;
 };
 
-} // namespace eventfunctionstest
-
-using namespace eventfunctionstest;
 
 TEST_F(EventFunctionsTest, aClickIntoTheWorldTakesTheFocusFromAnEditBoxOnly) {
     const CEGUI::MouseEventArgs click(nullptr);
@@ -66,3 +63,5 @@ TEST(EventFunctionsLog, nativeLinesReachTheLogUnchangedButDebugOnes) {
         EXPECT_EQ(entries[i].position->x, 4.0f);
     }
 }
+
+} // namespace eventfunctionstest

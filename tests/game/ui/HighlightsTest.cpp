@@ -35,9 +35,6 @@ protected:
     }
 };
 
-} // namespace highlightstest
-
-using namespace highlightstest;
 
 TEST_F(HighlightsTest, aHighlightFlipsByItsPeriodAndFollowsItsVisibleTarget) {
     CEGUI::Window* followed = target();
@@ -136,3 +133,5 @@ TEST(BuildingStatsText, placeholdersAreFilledOnceFromTheConfiguration) {
     }
     QNL::LanguageManager::destroyInstance();
 }
+
+} // namespace highlightstest

@@ -31,9 +31,6 @@ std::string savedWith(WindowLogs& logs, const char* head, const char* count) {
     return out.str();
 }
 
-} // namespace logwindowtest
-
-using namespace logwindowtest;
 
 TEST(LogWindowRing, theSixHundredAndFirstLineOverwritesTheOldestAndTheListShowsTheNewestHundred) {
     WindowLogs logs;
@@ -206,3 +203,5 @@ TEST(LogWindowSave, theSelectionIsSlotZeroWhenMissingAndNoneWhenOutOfRange) {
         EXPECT_EQ(logs.count(), 0u);
     }
 }
+
+} // namespace logwindowtest

@@ -33,9 +33,6 @@ D3DXVECTOR3 unitVector(float x, float y, float z) {
     return D3DXVECTOR3(x / length, y / length, z / length);
 }
 
-} // namespace screenpicktest
-
-using namespace screenpicktest;
 
 TEST_F(ScreenPickTest, raysFindTheGroundOrLeaveThePointAlone) {
     const D3DXVECTOR3 down(0.0f, -1.0f, 0.0f);
@@ -76,3 +73,5 @@ TEST_F(ScreenPickTest, theMapsRayTestSeesTheLakeBottom) {
     EXPECT_FALSE(pickLandscapeAlongRay(point, nullptr, D3DXVECTOR3(6.5f, 10.0f, 6.5f),
                                        D3DXVECTOR3(0.0f, -1.0f, 0.0f), 100.0f));
 }
+
+} // namespace screenpicktest
