@@ -34,30 +34,6 @@ std::string countedName(char letter, uint32_t position) {
     return letter + std::to_string(position);
 }
 
-// A log entry's UTF-16 text as UTF-8; "*error*" for an unpaired surrogate.
-std::string utf16ToUtf8(const std::u16string& text) {
-    std::wstring wide;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            wide.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00)));
-            ++i;
-        } else {
-            wide.push_back(static_cast<wchar_t>(c));
-        }
-    }
-    try {
-        return wideToUtf8(wide);
-    } catch (const std::exception&) {
-        return "*error*";
-    }
-}
-
-// Kinds shown in the log window: every kind.
-constexpr unsigned logKindsShown =
-    LOG_INFO | LOG_TRAVEL | LOG_RESOURCES | LOG_DISASTER | LOG_POPULATION | LOG_DEBUG;
-
 // The availability elements: element, child of an available kind, the map.
 struct AvailabilityList {
     const char* element;
@@ -289,31 +265,8 @@ void loadAvailability(const pugi::xml_node& document, GameInfo& info) {
 
 void saveLogs(pugi::xml_node& document) {
     pugi::xml_node section = document.append_child("logs");
-    WindowLogs* window = WindowLogs::getInstance();
-    if (!window)
-        return;
-    // The ring as the log window's load reads it: the entries from slot 0, oldest first.
-    const std::vector<WindowLogs::Entry> entries = window->entries();
-    section.append_child("btn");
-    section.append_attribute("lf") = logKindsShown;
-    section.append_attribute("i") = static_cast<unsigned>(entries.size() % WindowLogs::maxEntries);
-    section.append_attribute("c") = static_cast<unsigned>(entries.size());
-    section.append_attribute("s") = 0;
-    pugi::xml_node ring = section.append_child("l");
-    for (uint32_t slot = 0; slot < WindowLogs::maxEntries; ++slot) {
-        pugi::xml_node l = ring.append_child(countedName('l', slot).c_str());
-        const WindowLogs::Entry empty;
-        const WindowLogs::Entry& entry = slot < entries.size() ? entries[slot] : empty;
-        l.append_attribute("m") = utf16ToUtf8(entry.text).c_str();
-        l.append_attribute("t") = entry.kind;
-        l.append_attribute("c") = entry.colour;
-        if (entry.position) {
-            l.append_attribute("x").set_value(entry.position->x, 6);
-            l.append_attribute("z").set_value(entry.position->y, 6);
-        }
-        if (entry.uid != 0)
-            l.append_attribute("uid") = entry.uid;
-    }
+    if (WindowLogs* window = WindowLogs::getInstance())
+        window->save(section);
 }
 
 void saveWindowsState(pugi::xml_node& document) {

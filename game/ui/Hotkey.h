@@ -19,6 +19,9 @@ public:
     bool areModifiersHeld() const;
     // The modifiers are held and the key is down.
     bool isPressed() const;
+    // The binding as the player reads it: "ctrl+", "shift+", "alt+" in this order, then the
+    // key's name (none for a reserved or unnamed key).
+    static std::string getDisplayText(int32_t key, bool shift, bool alt, bool control);
 
     std::string text;
     int32_t key = 0;
@@ -29,7 +32,11 @@ public:
     int category = 0;
 };
 
-// The display name of a key code ("R", "lshift", "F11"...).
+// The display name of a key code ("R", "lshift", "F11"...); empty for a reserved key or one
+// without a name.
 std::string keyName(int32_t key);
+// Keys that can never be bound: Escape, the lock keys, system and media keys, and every code
+// above 237.
+bool isReservedKey(int32_t key);
 
 } // namespace QNL

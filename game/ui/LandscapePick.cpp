@@ -28,19 +28,23 @@ D3DXVECTOR3 transformPoint(const D3DXVECTOR3& p, const D3DXMATRIX& m) {
 
 // The two triangles of cell (u, v), split as the height map's own segment test splits it.
 bool cellHit(const HeightMap& heights, int u, int v, const D3DXVECTOR3& from, const D3DXVECTOR3& to,
-             D3DXVECTOR3& point) {
+             bool waterAsGround, D3DXVECTOR3& point) {
+    const auto ground = [&](int gx, int gz) {
+        const float h = heights.getSample(gx, gz);
+        return waterAsGround && h < 0.0f ? 0.0f : h;
+    };
     const float x = static_cast<float>(u), z = static_cast<float>(v);
-    const D3DXVECTOR3 a(x, heights.getSample(u, v), z);
-    const D3DXVECTOR3 b(x + 1.0f, heights.getSample(u + 1, v), z);
-    const D3DXVECTOR3 c(x + 1.0f, heights.getSample(u + 1, v + 1), z + 1.0f);
-    const D3DXVECTOR3 e(x, heights.getSample(u, v + 1), z + 1.0f);
+    const D3DXVECTOR3 a(x, ground(u, v), z);
+    const D3DXVECTOR3 b(x + 1.0f, ground(u + 1, v), z);
+    const D3DXVECTOR3 c(x + 1.0f, ground(u + 1, v + 1), z + 1.0f);
+    const D3DXVECTOR3 e(x, ground(u, v + 1), z + 1.0f);
     return intersectSegmentTriangle(from, to, a, b, c, point) || intersectSegmentTriangle(from, to, a, c, e, point);
 }
 
 } // namespace
 
 bool intersectLandscapeSegment(D3DXVECTOR3& point, const Landscape* landscape, const D3DXVECTOR3& origin,
-                               const D3DXVECTOR3& direction, float length) {
+                               const D3DXVECTOR3& direction, float length, bool waterAsGround) {
     if (!landscape)
         return false;
     const HeightMap& heights = landscape->getHeightMap();
@@ -68,7 +72,7 @@ bool intersectLandscapeSegment(D3DXVECTOR3& point, const Landscape* landscape, c
                 const int u = baseU + du, v = baseV + dv;
                 if (u < 0 || v < 0 || u > last || v > last)
                     continue;
-                if (cellHit(heights, u, v, origin, to, point))
+                if (cellHit(heights, u, v, origin, to, waterAsGround, point))
                     return true;
             }
     }
@@ -88,6 +92,16 @@ void cursorRay(const Camera& camera, float x, float y, float width, float height
     eye = camera.getPosition();
 }
 
+D3DXVECTOR3 getCursorRayDirection(int x, int y) {
+    const Camera* camera = renderView ? renderView->getCamera() : nullptr;
+    if (!camera || viewWidth <= 0 || viewHeight <= 0)
+        return D3DXVECTOR3(0.0f, 0.0f, 1.0f);
+    D3DXVECTOR3 eye, direction;
+    cursorRay(*camera, static_cast<float>(x), static_cast<float>(y), static_cast<float>(viewWidth),
+              static_cast<float>(viewHeight), eye, direction);
+    return direction;
+}
+
 bool pickLandscapePoint(D3DXVECTOR3& point, const Landscape* landscape, int x, int y) {
     const Camera* camera = renderView ? renderView->getCamera() : nullptr;
     if (!camera || viewWidth <= 0 || viewHeight <= 0)
@@ -95,7 +109,7 @@ bool pickLandscapePoint(D3DXVECTOR3& point, const Landscape* landscape, int x, i
     D3DXVECTOR3 eye, direction;
     cursorRay(*camera, static_cast<float>(x), static_cast<float>(y), static_cast<float>(viewWidth),
               static_cast<float>(viewHeight), eye, direction);
-    return intersectLandscapeSegment(point, landscape, eye, direction, pickDistance);
+    return pickLandscapeAlongRay(point, landscape, eye, direction, pickDistance);
 }
 
 } // namespace QNL

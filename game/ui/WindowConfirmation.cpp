@@ -41,6 +41,10 @@ void WindowConfirmation::init() {
     if (CEGUI::Window* no = root_->getChildRecursive("btn_right"))
         no->subscribeEvent(CEGUI::Window::EventMouseClick,
                            CEGUI::Event::Subscriber(&WindowConfirmation::onNoClicked, this));
+    // A close button answers no, whatever the mouse button.
+    if (CEGUI::Window* close = root_->getChildRecursive("__auto_close__"))
+        close->subscribeEvent(CEGUI::Window::EventMouseClick,
+                              CEGUI::Event::Subscriber(&WindowConfirmation::onCloseAnswersNo, this));
     root_->subscribeEvent(CEGUI::Window::EventHidden,
                           CEGUI::Event::Subscriber(&WindowConfirmation::onHidden, this));
     localizeWindowTree(root_);
@@ -53,10 +57,7 @@ void WindowConfirmation::show(const std::wstring& textKey, std::function<void()>
     if (pauseGame)
         Game::instance().setGameDeactivate(DEACTIVATE_CONFIRMATION, true);
     state_ = Waiting;
-    root_->show();
-    root_->activate();
-    root_->setModalState(true);
-    root_->setAlwaysOnTop(true);
+    WindowGame::show();
     if (CEGUI::GUIContext* context = GUI::Manager::getInstance()->getGuiContext()) {
         savedCursorVisible_ = context->getMouseCursor().isVisible();
         context->getMouseCursor().show();
@@ -93,10 +94,15 @@ bool WindowConfirmation::onNoClicked(const CEGUI::EventArgs& args) {
     return true;
 }
 
-bool WindowConfirmation::onHidden(const CEGUI::EventArgs&) {
+bool WindowConfirmation::onCloseAnswersNo(const CEGUI::EventArgs&) {
+    state_ = AnsweredNo;
+    return true;
+}
+
+bool WindowConfirmation::onHidden(const CEGUI::EventArgs& args) {
     state_ = Idle;
-    if (root_->getModalState())
-        root_->setModalState(false);
+    // The modal state goes back to the window that had it.
+    onHiddenBase(args);
     if (CEGUI::GUIContext* context = GUI::Manager::getInstance()->getGuiContext())
         context->getMouseCursor().setVisible(savedCursorVisible_);
     if (pauseGame_) {

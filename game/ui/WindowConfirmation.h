@@ -38,6 +38,7 @@ public:
 private:
     bool onYesClicked(const CEGUI::EventArgs& args);
     bool onNoClicked(const CEGUI::EventArgs& args);
+    bool onCloseAnswersNo(const CEGUI::EventArgs& args);
     bool onHidden(const CEGUI::EventArgs& args);
 
     std::function<void()> onYes_;

@@ -6,10 +6,12 @@
 #include "game/frame/GameFlow.h"
 #include "game/input/CameraManager.h"
 #include "game/world/Game.h"
+#include "game/ui/WindowLogs.h"
 #include "game/ui/WindowManager.h"
 #include "game/ui/WindowMenu.h"
 
 #include <engine/core/Guarded.h>
+#include <engine/core/StringUtils.h>
 #include <engine/gui/GUIManager.h>
 #include <engine/render/RenderView.h>
 #include <engine/jobs/AsyncJob.h>
@@ -76,7 +78,22 @@ bool onNonGuiMouseUp(const CEGUI::EventArgs& args) {
 }
 
 bool onNonGuiClick(const CEGUI::EventArgs&) {
+    guardedStep(QNL_HERE, "onNonGuiClick", [] {
+        if (!isEditboxActive())
+            return;
+        // A click into the world ends typing.
+        CEGUI::Window* active = GUI::Manager::getInstance()->getRootWindow()->getActiveChild();
+        if (active)
+            active->deactivate();
+    });
     return true;
+}
+
+void addUILog(const std::wstring& text, unsigned kind, unsigned colour, const D3DXVECTOR2* position, uint32_t uid) {
+    if (kind == LOG_DEBUG)
+        return;
+    if (WindowLogs* logs = WindowLogs::getInstance())
+        logs->addLog(wideToUtf16(text), static_cast<int>(kind), static_cast<int>(colour), position, uid);
 }
 
 bool isEditboxActive() {

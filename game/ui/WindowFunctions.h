@@ -1,6 +1,11 @@
 // The game's handlers of GUI events that reach the root window, and the menu toggle.
 #pragma once
 
+#include <plat/d3dx.h>
+
+#include <cstdint>
+#include <string>
+
 namespace CEGUI {
 class EventArgs;
 }
@@ -18,8 +23,14 @@ bool isEditboxActive();
 // reaches the current tool's controller where the click mask allows it.
 bool onNonGuiMouseDown(const CEGUI::EventArgs& args);
 bool onNonGuiMouseUp(const CEGUI::EventArgs& args);
+// Takes the keyboard focus from an edit box that has it.
 bool onNonGuiClick(const CEGUI::EventArgs& args);
 // The wheel over no window zooms the city camera: in for a change of 0 or more.
 bool onNonGuiMouseWheel(const CEGUI::EventArgs& args);
+
+// A line of the game log from native code, from any thread: dropped for the debug kind or
+// without a log window.
+void addUILog(const std::wstring& text, unsigned kind, unsigned colour, const D3DXVECTOR2* position = nullptr,
+              uint32_t uid = 0);
 
 } // namespace QNL

@@ -1,6 +1,11 @@
 #include "game/ui/WindowGame.h"
 
+#include "game/app/Brackenmoor.h"
 #include "game/config/LanguageManager.h"
+
+#include <engine/gui/GUIManager.h>
+#include <engine/render/RenderView.h>
+#include <engine/scene/Camera.h>
 
 #include <CEGUI/CEGUI.h>
 
@@ -29,20 +34,51 @@ void WindowGame::init() {
 }
 
 void WindowGame::show() {
-    CEGUI::Window* active = root_->getActiveSibling();
-    previousActive_ = active != root_ ? active : nullptr;
+    // The window that is modal now gets the modal state back when this one hides.
+    if (CEGUI::GUIContext* context = GUI::Manager::getInstance()->getGuiContext())
+        if (CEGUI::Window* modal = context->getModalWindow(); modal && modal != root_)
+            previousActive_ = modal;
     root_->setVisible(true);
     root_->activate();
     root_->setModalState(true);
     root_->setAlwaysOnTop(true);
 }
 
+void WindowGame::placeAtWorldPosition(const D3DXVECTOR3& point) {
+    const Camera* camera = renderView ? renderView->getCamera() : nullptr;
+    if (!camera)
+        return;
+    D3DXVECTOR3 device;
+    D3DXVec3TransformCoord(&device, &point, &camera->getViewProjection());
+    placeAtDevicePoint(device);
+}
+
+void WindowGame::placeAtDevicePoint(const D3DXVECTOR3& device) {
+    if (device.z < 0.0f || device.z > 1.0f || device.x < -1.25f || device.x > 1.25f || device.y < -1.25f ||
+        device.y > 1.25f) {
+        root_->setAlpha(0.0f);
+        return;
+    }
+    root_->setAlpha(1.0f);
+    root_->invalidate(true);
+    const CEGUI::URect& area = root_->getArea();
+    const float width = area.d_max.d_x.d_offset - area.d_min.d_x.d_offset;
+    const float height = area.d_max.d_y.d_offset - area.d_min.d_y.d_offset;
+    root_->setPosition(CEGUI::UVector2(CEGUI::UDim(0.5f * (device.x + 1.0f), -0.5f * width),
+                                       CEGUI::UDim(0.5f - 0.5f * device.y, -height)));
+}
+
+std::string itemAmountText(unsigned amount) {
+    return amount >= 9999 ? std::to_string(amount / 1000) + "k" : std::to_string(amount);
+}
+
 bool WindowGame::onHiddenBase(const CEGUI::EventArgs&) {
     if (root_->getModalState())
         root_->setModalState(false);
-    if (previousActive_ && previousActive_->isEffectiveVisible())
+    // The window that was modal may have been destroyed since.
+    if (previousActive_ && CEGUI::WindowManager::getSingleton().isAlive(previousActive_) &&
+        previousActive_->isVisible())
         previousActive_->setModalState(true);
-    previousActive_ = nullptr;
     return true;
 }
 

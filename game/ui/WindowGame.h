@@ -4,6 +4,7 @@
 #pragma once
 
 #include <engine/gui/Window.h>
+#include <plat/d3dx.h>
 
 #include <cstdint>
 #include <string>
@@ -24,12 +25,21 @@ public:
     CEGUI::Window* getRoot() const { return root_; }
     // The id of the object the window shows; 0 for a window that shows none.
     virtual uint32_t getObjectUID() const { return 0; }
+    // Re-reads what the window shows after the stored resources were counted again.
+    virtual void refresh() {}
 
     // Translates the texts of the window tree.
     void init() override;
-    // Makes the root visible, active, modal and always on top; the window that was active
+    // Makes the root visible, active, modal and always on top; the window that was modal
     // before becomes modal again when this one hides (if it is still visible).
     void show();
+
+    // Sets the window's horizontal centre and bottom edge on the screen point of a world
+    // point seen by the main view's camera; a point off the screen (behind the camera or well
+    // outside the view) leaves the window shown but transparent.
+    void placeAtWorldPosition(const D3DXVECTOR3& point);
+    // The same for a point already in device coordinates (x, y in -1..1, depth z in 0..1).
+    void placeAtDevicePoint(const D3DXVECTOR3& device);
 
 protected:
     bool onHiddenBase(const CEGUI::EventArgs& args);
@@ -39,6 +49,9 @@ protected:
     CEGUI::Window* root_ = nullptr;
     CEGUI::Window* previousActive_ = nullptr;
 };
+
+// An item's amount as its grid shows it: 9999 and above in thousands with a "k".
+std::string itemAmountText(unsigned amount);
 
 // True for a mouse event of the left button.
 bool isLeftClick(const CEGUI::EventArgs& args);

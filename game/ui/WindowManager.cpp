@@ -13,6 +13,7 @@
 #include "game/ui/WindowDialog.h"
 #include "game/ui/WindowLimits.h"
 #include "game/ui/WindowLoading.h"
+#include "game/ui/WindowBuildingInfo.h"
 #include "game/ui/WindowLogs.h"
 #include "game/ui/WindowMenu.h"
 #include "game/ui/WindowMiniMap.h"
@@ -82,6 +83,13 @@ WindowManager::~WindowManager() {
     deinit();
 }
 
+WindowBuildingInfo* WindowManager::getBuildingInfoWindow() const {
+    for (const std::unique_ptr<WindowGame>& window : layoutWindows_)
+        if (auto* info = dynamic_cast<WindowBuildingInfo*>(window.get()))
+            return info;
+    return nullptr;
+}
+
 WindowLogs* WindowManager::getLogsWindow() const {
     return logs_.get();
 }
@@ -110,7 +118,11 @@ void WindowManager::createWindows() {
     }
     createFromLayout("WindowFirstPerson", "GUI/layouts/FirstPersonActions.layout", "firstlook_hud");
     createFromLayout("WindowResSelect", "GUI/layouts/ResGathering.layout", "city_hud");
-    createFromLayout("WindowBuildingInfo", "GUI/layouts/BuildingInfo.layout", "city_hud");
+    if (!getFixedWindow("WindowBuildingInfo")) {
+        layoutWindows_.push_back(std::make_unique<WindowBuildingInfo>());
+        layoutWindows_.back()->init();
+        fixed_.push_back({"WindowBuildingInfo", layoutWindows_.back()->getRoot()});
+    }
     createFromLayout("WindowBuildingText", "GUI/layouts/BuildText.layout", "instruction");
     createFromLayout("WindowAutosave", "GUI/layouts/Autosave.layout", "instruction");
     if (!getFixedWindow("WindowInventoryPickup")) {
@@ -475,6 +487,8 @@ void WindowManager::updateBuildingTypeIcons(unsigned elapsedMs) {
 void WindowManager::refreshWindows() {
     cityRefreshPending = true;
     notifyResourcesCounted();
+    if (WindowBuildingInfo* info = getBuildingInfoWindow())
+        info->refresh();
     ++refreshCount;
 }
 

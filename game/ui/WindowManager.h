@@ -32,6 +32,7 @@ namespace QNL {
 class WindowGame;
 class WindowMenu;
 class WindowConfirmation;
+class WindowBuildingInfo;
 class WindowLogs;
 class WindowOptions;
 class WindowLoading;
@@ -234,6 +235,8 @@ public:
     // The game log (null before it exists), the loading and the autosave windows (their GUI
     // windows; null before they exist).
     WindowLogs* getLogsWindow() const;
+    // The panel the placement tools fill and keep above the cursor; null before createWindows.
+    WindowBuildingInfo* getBuildingInfoWindow() const;
     WindowLoading* getLoadingWindow() const { return loading_; }
     CEGUI::Window* getAutosaveWindow() const { return getFixedWindow("WindowAutosave"); }
     // The GUI window of a fixed window by its name ("WindowMiniMap", "WindowMenu", ...);

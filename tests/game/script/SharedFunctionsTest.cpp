@@ -103,9 +103,9 @@ TEST_F(SharedFunctionsTest, LogWindowTakesInfoEntriesButNoDebugOnes) {
             EXPECT_EQ(entry.position->x, 1.5f);
         }
     }
-    eval("logUI('\xc3\xa4' .. string.rep('b', 150))");
+    eval("logUI('\xc3\xa4' .. string.rep('b', 250))");
     const std::u16string text = window.entries().back().text;
-    EXPECT_EQ(text.size(), 100u);
+    EXPECT_EQ(text.size(), 199u);
     EXPECT_EQ(text[0], u'\u00e4');
     // A kind without a colour falls back to the one-text form, which ignores the rest.
     EXPECT_EQ(eval("pcall(logUI, 'a', 'b')"), "true|a");

@@ -245,4 +245,33 @@ TEST_F(WindowsTest, noCloseTheQuestionWithoutQuitting) {
     EXPECT_TRUE(WindowManager::getInstance()->confirmQuit());
 }
 
+// A question over the open menu: a right click on yes is no answer, yes then no runs nothing,
+// a question that does not pause leaves the deactivation bits alone, and the menu is modal
+// again once the question is gone.
+TEST_F(WindowsTest, aQuestionOverTheMenuTakesTheLastLeftClickAndGivesTheModalStateBack) {
+    QNL::Game& game = QNL::Game::instance();
+    QNL::setGameState(2);
+    QNL::showInGameMenu();
+    ASSERT_TRUE(menu()->getModalState());
+    game.deactivateMask |= QNL::DEACTIVATE_CONFIRMATION;
+    const uint32_t mask = game.deactivateMask;
+    QNL::WindowConfirmation* dialog = WindowManager::getInstance()->getConfirmationWindow();
+    int calls = 0;
+    dialog->show(L"@confirm_new@", [&calls] { ++calls; }, false);
+    CEGUI::Window* question = dialog->getRoot();
+    EXPECT_TRUE(question->getModalState());
+    clickOn(question->getChild("btn_left"), CEGUI::RightButton);
+    EXPECT_EQ(dialog->getState(), QNL::WindowConfirmation::Waiting);
+    clickOn(question->getChild("btn_left"));
+    clickOn(question->getChild("btn_right"));
+    QNL::WindowConfirmation::checkResult();
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(question->isVisible());
+    EXPECT_EQ(dialog->getState(), QNL::WindowConfirmation::Idle);
+    EXPECT_EQ(game.deactivateMask, mask) << "a question that does not pause touches no bit";
+    EXPECT_TRUE(menu()->getModalState()) << "the menu is modal again";
+    game.deactivateMask &= ~QNL::DEACTIVATE_CONFIRMATION;
+    QNL::showInGameMenu();
+}
+
 } // namespace

@@ -1,0 +1,158 @@
+// The building information panel: one item per needed resource in name order, then the
+// terrain work and the build time; the panel's width follows the items; the stock colours
+// follow each recount; surplus items are hidden and kept.
+#include "tests/support/GuiTestSupport.h"
+
+#include <engine/render/RenderView.h>
+#include <engine/scene/Camera.h>
+#include <game/app/Brackenmoor.h>
+#include <game/config/ConfigDifficult.h>
+#include <game/config/GameConfig.h>
+#include <game/config/GameInfo.h>
+#include <game/config/LanguageManager.h>
+#include <game/config/ResourceConfig.h>
+#include <game/ui/WindowBuildingInfo.h>
+#include <game/world/Game.h>
+
+#include <filesystem>
+#include <memory>
+
+using namespace guitest;
+
+namespace buildinginfotest {
+
+class BuildingInfoWindowTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        hadConfig = QNL::GameConfig::hasInstance();
+        // The configuration reads the shipped tables from "cfg" here.
+        std::error_code ignored;
+        if (!hadConfig && !std::filesystem::exists("cfg", ignored)) {
+            std::filesystem::create_directory_symlink(std::filesystem::path(BRK_SOURCE_DIR) / "data" / "cfg", "cfg");
+            linkedConfig = true;
+        }
+        QNL::GameConfig* config = QNL::GameConfig::getInstance();
+        savedResources = config->resourceCfgs;
+        for (const char* name : {"planks", "stone", "tools", "wheat", "iron"})
+            resources[name].icon = std::string("GameSkin1/icon_") + name;
+        config->resourceCfgs = &resources;
+        window = std::make_unique<QNL::WindowBuildingInfo>();
+        window->init();
+    }
+    void TearDown() override {
+        window.reset();
+        QNL::Game::instance().getGameInfo().storedAmounts.clear();
+        QNL::GameConfig::getInstance()->resourceCfgs = savedResources;
+        if (!hadConfig)
+            QNL::GameConfig::destroyInstance();
+        if (linkedConfig) {
+            std::error_code ignored;
+            std::filesystem::remove("cfg", ignored);
+        }
+        QNL::LanguageManager::destroyInstance();
+        GuiTest::TearDown();
+    }
+    std::string prop(size_t item, const char* name) {
+        return window->getItems().at(item)->getProperty(name).c_str();
+    }
+    float width(CEGUI::Window* w) { return w->getWidth().d_offset; }
+
+    bool hadConfig = false;
+    bool linkedConfig = false;
+    QNL::ResourceCfgs resources;
+    QNL::ResourceCfgs* savedResources = nullptr;
+    std::unique_ptr<QNL::WindowBuildingInfo> window;
+};
+
+
+TEST_F(BuildingInfoWindowTest, itemsFollowTheResourcesTheStockAndTheExtras) {
+    std::map<std::string, int32_t>& stock = QNL::Game::instance().getGameInfo().storedAmounts;
+    stock = {{"planks", 5}, {"stone", 2}};
+    window->setBuildingInfo("GameSkin1/iconterra_gen", 4, "Terramorphing",
+                            {{"stone", 3}, {"planks", 5}, {"tools", 0}}, 20, 0);
+    CEGUI::Window* frame = window->get("resourcesFrame");
+    ASSERT_EQ(window->getItems().size(), 4u);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FLOAT_EQ(width(frame), 158.0f);
+    EXPECT_FLOAT_EQ(width(window->getRoot()), 215.0f);
+    EXPECT_EQ(window->get("amount")->getText(), "4");
+    EXPECT_FALSE(window->get("info_frame")->isVisible());
+    const struct {
+        const char *name, *have, *need, *image, *colour;
+    } expected[] = {
+        {"planks", "5", "5", "GameSkin1/icon_planks", "FF00FF00"},
+        {"stone", "2", "3", "GameSkin1/icon_stone", "FFFF0000"},
+        {"tools", "0", "0", "GameSkin1/icon_tools", "FF00FF00"},
+        {"", "", "20", "GameSkin1/iconBuild", nullptr},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(window->getItems()[i]->getUserString("resName"), expected[i].name);
+        EXPECT_EQ(prop(i, "ItemCountHave"), expected[i].have);
+        EXPECT_EQ(prop(i, "ItemCountNeed"), expected[i].need);
+        EXPECT_EQ(prop(i, "ResImage"), expected[i].image);
+        if (expected[i].colour)
+            EXPECT_NE(prop(i, "NormalTextColour").find(expected[i].colour), std::string::npos);
+        EXPECT_TRUE(window->getItems()[i]->isMousePassThroughEnabled());
+        const CEGUI::URect& area = window->getItems()[i]->getArea();
+        EXPECT_FLOAT_EQ(area.d_min.d_x.d_offset, 5.0f + 37.0f * static_cast<float>(i));
+    }
+
+    // One item: the smallest panel; the others are hidden, kept, and still recounted.
+    window->setResources({{"iron", 1}}, 0, 0);
+    EXPECT_EQ(window->getItems().size(), 4u);
+    EXPECT_FLOAT_EQ(width(frame), 47.0f);
+    EXPECT_FLOAT_EQ(width(window->getRoot()), 182.0f);
+    EXPECT_TRUE(window->getItems()[0]->isVisible());
+    EXPECT_FALSE(window->getItems()[1]->isVisible());
+    stock["stone"] = 9;
+    static_cast<QNL::WindowGame*>(window.get())->refresh();
+    EXPECT_EQ(prop(1, "ItemCountHave"), "9");
+    EXPECT_NE(prop(1, "NormalTextColour").find("FF00FF00"), std::string::npos);
+    EXPECT_EQ(prop(3, "ItemCountHave"), "") << "the extras are never recounted";
+
+    // Terrain work comes before the build time; nothing at all hides the frame.
+    window->setResources({}, 7, 11);
+    EXPECT_EQ(prop(0, "ItemCountNeed"), "11");
+    EXPECT_EQ(prop(0, "ResImage"), "GameSkin1/iconTerraforming");
+    EXPECT_EQ(prop(1, "ItemCountNeed"), "7");
+    window->setResources({}, 0, 0);
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FLOAT_EQ(width(frame), 84.0f) << "the width stays as it was";
+
+    window->setSize(4, 3);
+    EXPECT_EQ(window->get("sizeText")->getText(), "4 x 3");
+    window->showInfoFrame(L"plain words", "FFFF8080");
+    EXPECT_TRUE(window->get("info_frame")->isVisible());
+    EXPECT_EQ(window->get("infoText")->getText(), "plain words");
+}
+
+// With identity view and projection a world point is its own device point: the panel's
+// bottom centre follows the point from one frame to the next.
+TEST_F(BuildingInfoWindowTest, thePanelFollowsThePointItIsShownAt) {
+    QNL::renderView = QNL::makeRef<QNL::RenderView>(nullptr, 1280, 720);
+    const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    QNL::renderView->getCamera()->setView(identity);
+    QNL::renderView->getCamera()->setProjection(identity);
+    CEGUI::Window* root = window->getRoot();
+    const float width = root->getWidth().d_offset, height = root->getHeight().d_offset;
+    const struct {
+        D3DXVECTOR3 point;
+        float x, y, alpha;
+    } frames[] = {{{0.2f, 0.5f, 0.5f}, 0.6f, 0.25f, 1.0f},
+                  {{-0.4f, -0.2f, 0.3f}, 0.3f, 0.6f, 1.0f},
+                  {{0.0f, 0.0f, 2.0f}, 0.3f, 0.6f, 0.0f}};
+    for (const auto& frame : frames) {
+        window->showAt(frame.point);
+        EXPECT_TRUE(root->isVisible());
+        EXPECT_FLOAT_EQ(root->getAlpha(), frame.alpha);
+        EXPECT_FLOAT_EQ(root->getPosition().d_x.d_scale, frame.x);
+        EXPECT_FLOAT_EQ(root->getPosition().d_x.d_offset, -0.5f * width);
+        EXPECT_FLOAT_EQ(root->getPosition().d_y.d_scale, frame.y);
+        EXPECT_FLOAT_EQ(root->getPosition().d_y.d_offset, -height);
+    }
+    QNL::renderView = nullptr;
+}
+
+} // namespace buildinginfotest
