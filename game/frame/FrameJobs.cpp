@@ -4,6 +4,7 @@
 #include "game/input/CameraBase.h"
 #include "game/render/SeaFishRender.h"
 #include "game/ui/WindowManager.h"
+#include "game/ui/WindowMiniMap.h"
 #include "game/world/Animal.h"
 #include "game/world/GameTime.h"
 #include "game/frame/UpdatePathAgentsJob.h"
@@ -142,7 +143,11 @@ MinimapView minimapViewOf(const MinimapCamera& camera) {
 
 void jobMinimapUpdate(MinimapCamera camera) {
     const MinimapView view = minimapViewOf(camera);
-    WindowManager::getInstance()->setMiniMapView(view.eye, view.left, view.right);
+    WindowManager* windows = WindowManager::getInstance();
+    if (WindowMiniMap* miniMap = windows->getMiniMapWindow())
+        miniMap->setCameraView(view.eye, view.left, view.right);
+    else
+        windows->setMiniMapView(view.eye, view.left, view.right);
 }
 
 std::shared_ptr<AsyncJob> postMinimapUpdate(const Camera& view, const CameraBase* gameCamera, bool firstPerson) {
