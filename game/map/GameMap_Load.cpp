@@ -119,7 +119,9 @@ int GameMap::loadLevelSteps(const pugi::xml_document& level, const pugi::xml_doc
                             LandscapeBlockSource* blocks, LevelLoadProgress& progress) {
     using namespace levelload;
     const uint32_t version = blocks->getVersion();
-    auto step = [](const char* name, auto&& body) {
+    auto step = [&progress](const char* name, auto&& body) {
+        if (progress.onStep)
+            progress.onStep(name);
         guardedStep(QNL_HERE, std::string("GameMap::loadLevel(") + name + ")", body);
     };
     step("winLoad resetProgress", [&] { progress.reset(); });

@@ -29,6 +29,8 @@ public:
 
     // Called after every change with (done, total); tests watch the bar through it.
     std::function<void(uint32_t, uint32_t)> onChange;
+    // Called as each of the load's steps begins, with its name.
+    std::function<void(const char*)> onStep;
 
 private:
     void changed();
