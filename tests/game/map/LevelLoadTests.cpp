@@ -136,7 +136,10 @@ TEST_F(LevelLoadTest, ASavedLevelComesBackStepByStepWithTheBarRisingToItsTotal) 
     pugi::xml_node grid = level.append_child("res_grid");
     grid.append_child("res");
     grid.append_child("r"); // an old-layout entry is not counted from version 8 on
-    level.append_child("maps").append_child("u0");
+    level.append_child("maps").append_child("u0").append_attribute("n") = "marks";
+    std::vector<uint8_t> marks(side * side, 0);
+    marks[5] = 9;
+    blocks.put(9, marks);
     std::vector<std::pair<uint32_t, uint32_t>> bar;
     progress.onChange = [&](uint32_t done, uint32_t total) { bar.emplace_back(done, total); };
     ASSERT_EQ(load(), 0);
@@ -151,7 +154,9 @@ TEST_F(LevelLoadTest, ASavedLevelComesBackStepByStepWithTheBarRisingToItsTotal) 
     for (size_t i = 1; i < bar.size(); ++i)
         EXPECT_GE(bar[i].first, bar[i - 1].first) << i;
 
-    EXPECT_EQ((std::vector<uint32_t>{KEY_DATA_FISHES, 5, 6, 7, 8, 105}), blocks.asked);
+    EXPECT_EQ((std::vector<uint32_t>{KEY_DATA_FISHES, 5, 6, 7, 8, 105, 9}), blocks.asked);
+    ASSERT_NE(map().getUserMap("marks"), nullptr);
+    EXPECT_EQ(map().getUserMap("marks")->at(5), 9);
     EXPECT_TRUE(loggedInOrder({"releaseMap", "releaseMap done", "startNewGameSession",
                                             "startNewGameSession done", "initMap", "end pathfinding build"}));
     const StartGameInfo& start = Game::instance().getGameInfo().getStartGameInfo();
@@ -194,6 +199,8 @@ TEST_F(LevelLoadTest, EveryFaultEndsTheLoadWithItsCodeAndNoObjectIsCollectedAfte
         {"no heights", [](auto&, auto&, auto& b) { b.blocks.erase(Landscape::KEY_DATA_HEIGHTS); }, 11},
         {"heights one byte short", [](auto&, auto&, auto& b) { b.blocks[Landscape::KEY_DATA_HEIGHTS].pop_back(); }, 12},
         {"no statistics block", [](auto&, auto&, auto& b) { b.blocks.erase(105); }, 21},
+        {"user maps named but not served",
+         [](auto& l, auto&, auto&) { l.append_child("maps").append_child("u0").append_attribute("n") = "a"; }, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,12 +223,14 @@ TEST_F(LevelLoadTest, EveryFaultEndsTheLoadWithItsCodeAndNoObjectIsCollectedAfte
         info.reset(savedInfo);
         blocks = savedBlocks;
     }
-    // Version 9 asks for no statistics block.
+    // An empty "maps" asks for no block; version 9 asks for no statistics block.
+    level.append_child("maps");
     blocks.version = 9;
     blocks.blocks.erase(105);
     blocks.asked.clear();
     EXPECT_EQ(load(), 0);
     EXPECT_EQ(std::count(blocks.asked.begin(), blocks.asked.end(), 105u), 0);
+    EXPECT_EQ(std::count(blocks.asked.begin(), blocks.asked.end(), 9u), 0);
 }
 
 } // namespace levelloadtest

@@ -82,6 +82,9 @@ protected:
     }
     // The running map saved as save/<name>.lvl through the writer.
     static void saveMap(const std::string& name) {
+        for (const char* deposits : {"ore_deposits", "clay_deposits", "stone_deposits"})
+            ASSERT_NE(GameMap::getInstance()->createUserMap(deposits), nullptr);
+        (*GameMap::getInstance()->getUserMap("clay_deposits"))[7] = 3;
         AsyncSave job(name);
         ASSERT_TRUE(job.succeeded());
         job.execute();
@@ -139,6 +142,8 @@ TEST_F(LevelLoadTest, ASaveOfTheGameLoadsBackWithItsLogLinesAndAFullBar) {
         EXPECT_GE(done[i], done[i - 1]) << i;
     EXPECT_EQ(map().getLandSize(), 64);
     EXPECT_EQ(Game::instance().getGameInfo().getStartGameInfo().cityName, "Marrow Cross");
+    ASSERT_NE(map().getUserMap("clay_deposits"), nullptr);
+    EXPECT_EQ(map().getUserMap("clay_deposits")->at(7), 3) << "the user maps come back from their block";
     EXPECT_EQ(shownError(), "");
 }
 
