@@ -106,10 +106,11 @@ void BM_LoadLevel(benchmark::State& state) {
     double total = 0.0;
     bool loaded = true;
     for (auto _ : state) {
-        current.clear();
         std::atomic<bool> done{false};
         bool ok = false;
         const Clock::time_point start = Clock::now();
+        stepStart = start;
+        current = "(writer and documents)";
         std::thread level([&] {
             ok = FileLevel::load(L"save//bench.lvl", nullptr, &progress);
             done = true;
@@ -127,9 +128,10 @@ void BM_LoadLevel(benchmark::State& state) {
     if (!loaded)
         state.SkipWithError("the level did not load");
     state.counters["workers"] = TaskManager::getInstance()->workerCount;
-    // Each step's share of the whole load, in per cent (steps of at least 1%).
+    // Each step's share of the whole load, in per cent (steps of at least 0.5%); the first
+    // is the time before the map's load: the writer started, the documents fetched.
     for (const auto& [name, seconds] : stepSeconds)
-        if (total > 0.0 && seconds / total >= 0.01)
+        if (total > 0.0 && seconds / total >= 0.005)
             state.counters["% " + name] = 100.0 * seconds / total;
     testsupport::releaseBirdFlocks();
 }
