@@ -100,6 +100,7 @@ struct GameEvent;
 class BuildingProfessionFilter;
 class HeighTransform;
 class LandscapeBlockSource;
+class LevelLoadProgress;
 struct MapInfo;
 struct ResourceSourceGenerationConfig;
 class UserMap;
@@ -263,6 +264,23 @@ public:
     // viking raid's and the lightning's timers, the tornado and the earthquake, then
     // the resolution pass of duplicate ids. (Stand-in for the level reader.)
     void loadLevel(const pugi::xml_node& level, int version = currentSaveVersion);
+    // Result codes of a level load (0: loaded).
+    enum LoadResult : int {
+        loadNoInfo = 1, loadNoMain = 2, loadNoLandSize = 3, loadBuildingsFailed = 4, loadNoUserMaps = 5,
+        loadNoStatistics = 21, loadBadLandSize = 22, loadUnknownConfiguration = 23
+    };
+    // The level load of the level-load thread: the map emptied, the header values, the game
+    // information and the id counter read, a fresh script session with the scripts' saved
+    // state, then the land from the blocks, the statistics, the disasters, the buildings,
+    // the piles, the living objects and the paths, in guarded steps
+    // "GameMap::loadLevel(<step>)". 0, or the code of the first fault found (the land's
+    // codes 6 to 20 passed on); the map is then as far as it got and the duplicate-id
+    // collection is off. The bar reaches its total on success.
+    int loadLevel(const pugi::xml_document& level, const pugi::xml_document& info, LandscapeBlockSource* blocks,
+                  LevelLoadProgress& progress);
+    // The bar's total for a level document: 650 (700 from version 10), one unit per grid
+    // entry, pile, static point, citizen and animal, five per building, twenty per user map.
+    static uint32_t loadProgressTotal(const pugi::xml_node& level, uint32_t version);
     // The save version this program writes; loads compare older ones with 8 and 10.
     static constexpr int currentSaveVersion = 10;
     // The level document's "workers" (one "w" per citizen, with its kind "cn") and "animals"
@@ -1086,8 +1104,6 @@ public:
     // The heat map of where the resource was produced (up) or consumed (down) in the last
     // days, one byte a cell ((v + 1) * 127.5), handed to the landscape's heat-map texture.
     void refreshStatisticHeatMap(int32_t days, const std::string& name);
-    // The statistics block of a saved level (UTF-16 text); false when it does not parse.
-    bool loadStatisticsBlock(const void* text, size_t size);
 
     // --- map world API: house comfort, supply notices, counts, user maps, technologies,
     // loot and piles, bridges, queries and shared pivots ---
@@ -1270,6 +1286,8 @@ private:
     StartPoint startPoint_;
     std::string createLevelError_;
     int initMap(UserMap& userMap, bool hasInitialBuildings);
+    int loadLevelSteps(const pugi::xml_document& level, const pugi::xml_document& info, LandscapeBlockSource* blocks,
+                       LevelLoadProgress& progress);
     void initMapFromHeights();
     void generateResourceObjects(std::vector<ResourceSourceGenerationConfig>& list, int32_t total,
                                  int32_t& tests, WindowLoading* loading);

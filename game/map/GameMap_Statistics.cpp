@@ -1,11 +1,9 @@
-// The production statistics on the map: the heat map of a resource and the saved block.
+// The production statistics on the map: the heat map of a resource.
 #include "game/map/GameMap.h"
 
 #include "game/render/Landscape.h"
 #include "game/world/GameStatistics.h"
 #include "game/world/GameTime.h"
-
-#include <engine/core/Guarded.h>
 
 #include <vector>
 
@@ -20,12 +18,6 @@ void GameMap::refreshStatisticHeatMap(int32_t days, const std::string& name) {
     for (size_t i = 0; i < grid.size(); ++i)
         bytes[i] = static_cast<uint8_t>((grid[i] + 1.0f) * 127.5f);
     updateHeatMapTexture(bytes, size);
-}
-
-bool GameMap::loadStatisticsBlock(const void* text, size_t size) {
-    bool loaded = false;
-    guardedStep(QNL_HERE, "GameStatistics", [&] { loaded = GameStatistics::getInstance()->load(text, size); });
-    return loaded;
 }
 
 } // namespace QNL

@@ -8,6 +8,7 @@
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace QNL {
@@ -34,6 +35,29 @@ int32_t copyBlock(LandscapeBlockSource& data, uint32_t key, std::vector<Element>
     return 0;
 }
 
+// A road block: the road array's own bits, or the save's one 32-bit kind per cell (any kind
+// other than 0 marks the cell).
+int32_t copyRoadBlock(LandscapeBlockSource& data, uint32_t key, CellBits& target, size_t cells, int32_t noData,
+                      int32_t badSize) {
+    std::vector<uint8_t> bytes;
+    if (!data.waitData(key, bytes))
+        return noData;
+    if (bytes.size() == target.size() * sizeof(uint32_t)) {
+        std::memcpy(target.data(), bytes.data(), bytes.size());
+        return 0;
+    }
+    if (bytes.size() != cells * sizeof(uint32_t))
+        return badSize;
+    std::fill(target.begin(), target.end(), 0u);
+    for (size_t cell = 0; cell < cells && cell / 32 < target.size(); ++cell) {
+        uint32_t kind = 0;
+        std::memcpy(&kind, &bytes[cell * sizeof(uint32_t)], sizeof(kind));
+        if (kind != 0)
+            target[cell / 32] |= 1u << (cell % 32);
+    }
+    return 0;
+}
+
 } // namespace
 
 int32_t Landscape::load(LandscapeBlockSource& data) {
@@ -48,9 +72,10 @@ int32_t Landscape::load(LandscapeBlockSource& data) {
     int32_t result = 0;
 
     guardedStep(QNL_HERE, "Landscape.load(roads)", [&] {
-        result = copyBlock(data, KEY_DATA_ROADS, roadCells, loadNoRoads, loadBadRoads);
+        result = copyRoadBlock(data, KEY_DATA_ROADS, roadCells, cells, loadNoRoads, loadBadRoads);
         if (result == 0)
-            result = copyBlock(data, KEY_DATA_STONE_ROADS, stoneRoadCells, loadNoStoneRoads, loadBadStoneRoads);
+            result = copyRoadBlock(data, KEY_DATA_STONE_ROADS, stoneRoadCells, cells, loadNoStoneRoads,
+                                   loadBadStoneRoads);
     });
     if (result != 0)
         return result;

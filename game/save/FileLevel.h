@@ -1,7 +1,5 @@
-// The level loader: a save file read back into the map on the level-load thread.
-// (Stand-in: the file's header is read here; the block exchange with the save writer and the
-// level document's reader come with the level files, so every load fails for now, through
-// the same failure path a real one takes.)
+// The level loader: a save read back into the map on the level-load thread, through the save
+// writer, which reads the file and serves its blocks over the saver link.
 #pragma once
 
 #include "game/save/FileSaveHeader.h"
@@ -11,16 +9,19 @@
 
 namespace QNL {
 
+class LevelLoadProgress;
+
 class FileLevel {
 public:
-    // Failure codes of load.
-    static constexpr const char* codeNoHeader = "33";
-    static constexpr const char* codeNoLevelReader = "34";
-
-    // Loads the save at path into the map; header, when given, is left as it was. False on a
-    // failure, after the line "ERROR! Can't load, error: <code>, mem: <MiB>" and the
-    // load-error display.
-    static bool load(const std::wstring& path, FileSaveHeader* header);
+    // Loads the save at path ("save//" + name + ".lvl") into the map, logging
+    // "START LEVEL LOAD (mem: N)" ... "END LEVEL LOAD (time: T, mem: N)": a stale save writer
+    // of this game ended, the channel made, the writer started, the LEVEL, INFO and header
+    // blocks fetched (the header only when given; it is left as it was unless a whole one
+    // came), then the map's own load. False on a failure, after the line
+    // "ERROR! Can't load, error: <code>, mem: <MiB>" and the load-error display; the map is
+    // then empty. progress, when given, is the bar the map's load fills (else the loading
+    // window's).
+    static bool load(const std::wstring& path, FileSaveHeader* header, LevelLoadProgress* progress = nullptr);
 };
 
 // The load-error display, from any thread: handed to the main thread's between-frames

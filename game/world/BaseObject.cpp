@@ -190,6 +190,12 @@ void beginUidRegistration() {
     registrationOn = true;
 }
 
+void cancelUidRegistration() {
+    std::lock_guard<std::mutex> lock(objectRegistryMutex);
+    registeredObjects.clear();
+    registrationOn = false;
+}
+
 const std::set<ObjectUID>& getObjectRegistry() {
     return duplicateUids;
 }

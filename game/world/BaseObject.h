@@ -76,6 +76,8 @@ int luaBaseObjectGetUID(BaseObject* object, lua_State* L);
 
 // Switches the load-time registration on: objects made from now on are registered.
 void beginUidRegistration();
+// Switches it off without the resolution pass (a load that stopped early).
+void cancelUidRegistration();
 // The ids found more than once by the last resolution pass.
 const std::set<ObjectUID>& getObjectRegistry();
 // Whether the last resolution pass gave out this id.

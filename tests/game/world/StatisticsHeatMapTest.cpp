@@ -137,7 +137,7 @@ TEST_F(MapStatisticsTest, TheStatisticsBlockIsCompactedUtf16XmlThatTheLoadReadsB
               "\t</b>\n</STATS>\n");
 
     GameStatistics::destroyInstance();
-    ASSERT_TRUE(GameMap::getInstance()->loadStatisticsBlock(writer.buffer, writer.written));
+    ASSERT_TRUE(GameStatistics::getInstance()->load(writer.buffer, writer.written));
     const GameStatistics::Records records = GameStatistics::getInstance()->getRecords(7, 9);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].day, 0);
@@ -147,7 +147,7 @@ TEST_F(MapStatisticsTest, TheStatisticsBlockIsCompactedUtf16XmlThatTheLoadReadsB
 
     // A broken block is logged; the level goes on without it.
     const char broken[] = {'<', 0, 'S', 0, 'T', 0};
-    EXPECT_FALSE(GameMap::getInstance()->loadStatisticsBlock(broken, sizeof broken));
+    EXPECT_FALSE(GameStatistics::getInstance()->load(broken, sizeof broken));
     EXPECT_EQ(GameStatistics::getInstance()->getRecords(7, 9).size(), 3u);
 }
 

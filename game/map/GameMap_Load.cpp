@@ -1,0 +1,302 @@
+// The level load: a saved level's two documents and its blocks back into an empty map, in
+// the fixed order of guarded steps, with the loading bar filled as it goes.
+#include "game/map/GameMap.h"
+
+#include "game/config/GameConfig.h"
+#include "game/config/GameInfo.h"
+#include "game/map/LevelLoadProgress.h"
+#include "game/render/Landscape.h"
+#include "game/script/GameLuaMachine.h"
+#include "game/world/BaseObject.h"
+#include "game/world/Game.h"
+#include "game/world/GameStatistics.h"
+#include "game/world/GameTime.h"
+
+#include <Navigation/PathfindingA.h>
+#include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace QNL {
+
+namespace levelload {
+
+constexpr uint32_t statisticsKey = 105;
+constexpr uint32_t userMapsKey = 9;
+
+uint32_t countChildren(const pugi::xml_node& node, const char* name) {
+    uint32_t count = 0;
+    for (pugi::xml_node child = node.child(name); child; child = child.next_sibling(name))
+        ++count;
+    return count;
+}
+
+uint32_t gridEntries(const pugi::xml_node& level, uint32_t version) {
+    const char* entry = version >= 8 ? "res" : "r";
+    uint32_t count = 0;
+    for (const char* grid : {"small_res_grid", "res_grid", "small_grow_res_grid"})
+        count += countChildren(level.child(grid), entry);
+    return count;
+}
+
+uint32_t staticPoints(const pugi::xml_node& level) {
+    uint32_t count = 0;
+    for (const char* section : {"statics", "staticsWater"})
+        for (pugi::xml_node o = level.child(section).child("o"); o; o = o.next_sibling("o"))
+            count += countChildren(o, "p");
+    return count;
+}
+
+uint32_t userMaps(const pugi::xml_node& level) {
+    const pugi::xml_node maps = level.child("maps");
+    uint32_t count = 0;
+    while (maps.child(("u" + std::to_string(count)).c_str()))
+        ++count;
+    return count;
+}
+
+// The land sizes a level can have: the shipped 512, 1024 and 2048 and the prepared maps'
+// multiples of 16 from 16 to 2048.
+bool usableLandSize(uint32_t size) {
+    return size >= 16 && size <= 2048 && size % 16 == 0;
+}
+
+bool shippedLandSize(uint32_t size) {
+    return size == 512 || size == 1024 || size == 2048;
+}
+
+// The first configuration name of the level that the game no longer has (a removed mod's
+// kind), empty when every one is known.
+std::string unknownConfiguration(const pugi::xml_node& level) {
+    const GameConfig* config = GameConfig::getInstance();
+    for (pugi::xml_node w = level.child("workers").child("w"); w; w = w.next_sibling("w")) {
+        const std::string name = w.attribute("cn").as_string("Peasant");
+        if (!config->humanCfgs || config->humanCfgs->count(name) == 0)
+            return "human " + name;
+    }
+    for (pugi::xml_node a = level.child("animals").child("a"); a; a = a.next_sibling("a")) {
+        const std::string name = a.attribute("n").as_string("");
+        if (!config->animalCfgs || config->animalCfgs->count(name) == 0)
+            return "animal " + name;
+    }
+    return {};
+}
+
+} // namespace levelload
+
+uint32_t GameMap::loadProgressTotal(const pugi::xml_node& level, uint32_t version) {
+    using namespace levelload;
+    const pugi::xml_node buildings = level.child("buildings");
+    uint32_t total = version >= 10 ? 700 : 650;
+    total += gridEntries(level, version);
+    total += 3 * countChildren(buildings, "b");
+    total += staticPoints(level);
+    total += countChildren(level.child("resourcesOut"), "r");
+    total += 2 * countChildren(buildings, "b");
+    total += 20 * userMaps(level);
+    total += countChildren(level.child("workers"), "w");
+    total += countChildren(level.child("animals"), "a");
+    return total;
+}
+
+int GameMap::loadLevel(const pugi::xml_document& level, const pugi::xml_document& infoDocument,
+                       LandscapeBlockSource* blocks, LevelLoadProgress& progress) {
+    int result = 0;
+    guardedStep(QNL_HERE, "GameMap.loadLevel", [&] {
+        result = loadLevelSteps(level, infoDocument, blocks, progress);
+        // A load that stopped early leaves no object collected for a later one.
+        if (result != 0)
+            cancelUidRegistration();
+    });
+    return result;
+}
+
+int GameMap::loadLevelSteps(const pugi::xml_document& level, const pugi::xml_document& infoDocument,
+                            LandscapeBlockSource* blocks, LevelLoadProgress& progress) {
+    using namespace levelload;
+    const uint32_t version = blocks->getVersion();
+    auto step = [&progress](const char* name, auto&& body) {
+        if (progress.onStep)
+            progress.onStep(name);
+        guardedStep(QNL_HERE, std::string("GameMap::loadLevel(") + name + ")", body);
+    };
+    step("winLoad resetProgress", [&] { progress.reset(); });
+    step("releaseMap", [&] { releaseMap(); });
+    step("startFindDuplicatesMode", [] { beginUidRegistration(); });
+    const pugi::xml_node info = infoDocument.child("info");
+    if (!info)
+        return loadNoInfo;
+    const pugi::xml_node main = level.child("main");
+    if (!main)
+        return loadNoMain;
+    StartGameInfo start;
+    step("startInfo", [&] {
+        start.gameType = static_cast<int32_t>(info.attribute("game_type").as_uint(0));
+        start.cityName = info.attribute("city_name").as_string("");
+        start.difficult = static_cast<int32_t>(info.attribute("difficult").as_uint(1));
+        start.climatType = static_cast<int32_t>(main.attribute("level_climat").as_uint(0));
+        start.disastersModeActive = main.attribute("level_disasters").as_bool(true);
+        start.scenarioName = main.attribute("scenario_name").as_string("");
+        start.generationCode = main.attribute("level_code").as_uint(0);
+        start.landSize = main.attribute("land_size").as_uint(0);
+        start.mountainsType = static_cast<int32_t>(main.attribute("level_mountains").as_uint(0));
+    });
+    if (start.landSize == 0)
+        return loadNoLandSize;
+    // A size the game cannot make a land of ends the load, not the program.
+    if (!usableLandSize(start.landSize)) {
+        QLOG(3) << "ERROR! incorrect landscape size: " << start.landSize
+                << " (Land size should be 512, 1024 or 2048)";
+        return loadBadLandSize;
+    }
+    step("GameInfo setStartGameInfo", [&] {
+        GameInfo& game = Game::instance().getGameInfo();
+        if (shippedLandSize(start.landSize)) {
+            game.setStartGameInfo(start);
+            return;
+        }
+        // A prepared map's size keeps the ecosystem's pace, as its creation does.
+        game.startGameInfo = start;
+        GameTime::getInstance()->climatType = start.climatType;
+        GameTime::emptyTemperatureCache();
+    });
+    step("GameInfo setTransferData", [] { Game::instance().getGameInfo().setTransferData("{}"); });
+    step("setMasterUID", [&] { setMasterUid(main.attribute("master_uid").as_uint(defaultMasterUid)); });
+    const std::string scenarioOptions = main.attribute("scenario_options").as_string("");
+    step("GameLuaMachine startNewGameSession", [&] {
+        GameLuaMachine::getInstance()->startNewGameSession(start.scenarioName, scenarioOptions);
+    });
+    std::map<std::string, std::string> saveData;
+    for (const pugi::xml_attribute attribute : main.child("save_data").attributes())
+        saveData[attribute.name()] = attribute.value();
+    step("GameLuaMachine loadState", [&] { GameLuaMachine::getInstance()->callLoad(saveData); });
+    step("reinitStuff", [&] { reinitStuff(); });
+    // The session has brought the mods' kinds: a kind that none brings ends the load.
+    const std::string unknown = unknownConfiguration(level);
+    if (!unknown.empty()) {
+        QLOG(3) << "ERROR! unknown configuration in save [" << unknown << "]";
+        return loadUnknownConfiguration;
+    }
+    const pugi::xml_node buildings = level.child("buildings");
+    step("INCREASE_LOAD_COUNTER", [&] { progress.setTotal(loadProgressTotal(level, version)); });
+    step("GameTime load", [&] {
+        GameTime* clock = GameTime::getInstance();
+        clock->load(main, info);
+        if (clock->speedStage < 0 || clock->speedStage > 4) {
+            QLOG(2) << "WARNING! saved speed stage " << clock->speedStage << " out of range, 1 taken";
+            clock->speedStage = 1;
+        }
+    });
+    step("notifier", [&] { loadNotifiers(main); });
+    int initialised = 0;
+    step("initMap", [&] { initialised = initMap(*blocks, start.landSize); });
+    if (initialised != 0)
+        return initialised;
+    progress.add(50);
+    if (version >= 10) {
+        std::vector<uint8_t> statistics;
+        bool served = false;
+        step("GameStatistics", [&] {
+            served = blocks->waitData(statisticsKey, statistics);
+            if (served)
+                GameStatistics::getInstance()->load(statistics.data(), statistics.size());
+        });
+        if (!served)
+            return loadNoStatistics;
+        progress.add(50);
+    }
+    uint32_t begin = progress.done();
+    step("load grids", [&] { progress.completeStep(begin, gridEntries(level, version)); });
+    step("load tornado", [&] { tornado.load(main); });
+    step("load vikingRaid", [&] { vikingRaid.load(main); });
+    step("load earthquake", [&] { earthquake.load(main); });
+    step("load lightning", [&] { lightning_.load(main); });
+    begin = progress.done();
+    step("loadBuildings", [&] {
+        loadBuildings(level, static_cast<int>(version));
+        progress.completeStep(begin, 3 * countChildren(buildings, "b"));
+    });
+    begin = progress.done();
+    step("loadStaticObjects", [&] { progress.completeStep(begin, staticPoints(level)); });
+    step("buildingsWaysTask", [&] { buildingsWaysTask_.init(pathfinder_.get()); });
+    begin = progress.done();
+    step("resources out", [&] {
+        loadResourceOuts(level);
+        progress.completeStep(begin, countChildren(level.child("resourcesOut"), "r"));
+    });
+    step("construct builder", [&] { loadConstructionQueue(level); });
+    // A "maps" that lists none asks for nothing: the writer holds no such block, and the
+    // request would only wait out its 100 s.
+    if (const pugi::xml_node maps = level.child("maps"); maps.child("u0")) {
+        bool served = false;
+        step("maps", [&] {
+            std::vector<uint8_t> bytes;
+            served = blocks->waitData(userMapsKey, bytes);
+            if (!served)
+                return;
+            // The user maps side by side in the order of u0, u1, ...; a short block leaves
+            // the rest of them empty.
+            const size_t cells = static_cast<size_t>(start.landSize) * start.landSize;
+            size_t at = 0;
+            for (uint32_t i = 0;; ++i) {
+                const pugi::xml_node u = maps.child(("u" + std::to_string(i)).c_str());
+                if (!u)
+                    break;
+                std::vector<uint8_t>* grid = createUserMap(u.attribute("n").as_string(""));
+                if (grid && at < bytes.size()) {
+                    const size_t count = std::min({cells, grid->size(), bytes.size() - at});
+                    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(at + count), grid->begin());
+                }
+                at += cells;
+                progress.add(20);
+            }
+        });
+        if (!served)
+            return loadNoUserMaps;
+    }
+    step("create abilities", [&] { loadAbilities(level); });
+    step("initBirds", [&] {
+        initBirds();
+        progress.add(50);
+    });
+    step("bld upd", [&] { progress.add(countChildren(buildings, "b")); });
+    step("pathfindingA update", [&] {
+        if (pathfinder_)
+            pathfinder_->update();
+        progress.add(300);
+    });
+    step("bld upd2", [&] {
+        finishLoadedBuildings(level);
+        progress.add(countChildren(buildings, "b"));
+    });
+    begin = progress.done();
+    step("workers", [&] {
+        loadLiveObjects(level, static_cast<int>(version));
+        progress.completeStep(begin, countChildren(level.child("workers"), "w") +
+                                         countChildren(level.child("animals"), "a"));
+    });
+    step("logs", [&] { progress.add(50); });
+    step("updateHousesPaths", [&] {
+        invalidateBuildingGrids(D3DXVECTOR2(0.0f, 0.0f),
+                                D3DXVECTOR2(static_cast<float>(start.landSize), static_cast<float>(start.landSize)));
+    });
+    step("cacheHumansIslands", [&] { cacheHumansIslands(); });
+    step("bld expedition", [&] { loadExpeditions(level); });
+    step("endFindDuplicatesMode", [] { BaseObject::registerUid(); });
+    step("findBuildingPaths", [&] {
+        findBuildingPaths();
+        progress.add(200);
+    });
+    step("printLevelInfo", [&] { printLevelInfo(); });
+    return 0;
+}
+
+} // namespace QNL
