@@ -289,7 +289,8 @@ public:
     int loadBigGrid(const pugi::xml_node& level, WindowLoading* loading, uint32_t version);
     int loadGrowGrid(const pugi::xml_node& level, WindowLoading* loading, uint32_t version);
     // The tornado, the viking raid, the earthquake and the lightning from "main", in this order.
-    // 0, or loadCodeBadValue (none loaded) for a tornado id beyond 32 bits.
+    // 0, or loadCodeBadValue (none loaded) for a tornado id beyond 32 bits or a tornado or
+    // earthquake place that is no number.
     int loadDisasters(const pugi::xml_node& main);
     // Rebuilds "buildings" in three passes over its "b": buildings, terramorphing areas, roads
     // (a road only on a free path cell; "Stone_road" also on a plain road's). One progress unit

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 
@@ -64,6 +65,14 @@ using namespace levelchecks;
 // One "r" of a resource section: an id that can be read and a place on the land.
 bool isLoadableEntry(const pugi::xml_node& r, uint32_t landSize) {
     return isReadableUid(r, "u") && isOnLand(r.attribute("x").as_float(0.0f), r.attribute("y").as_float(0.0f), landSize);
+}
+
+// Whether the float attributes that are there are numbers.
+bool areNumbers(const pugi::xml_node& node, std::initializer_list<const char*> keys) {
+    for (const char* key : keys)
+        if (!std::isfinite(node.attribute(key).as_float(0.0f)))
+            return false;
+    return true;
 }
 
 // Whether a named group or entry can be loaded: a known kind (with a model when the loader
@@ -196,8 +205,10 @@ int GameMap::loadGrowGrid(const pugi::xml_node& level, WindowLoading* loading, u
 }
 
 int GameMap::loadDisasters(const pugi::xml_node& main) {
-    if (!isReadableUid(main.child("tor"), "u")) {
-        QLOG(3) << "ERROR! Can't load the tornado: bad id [" << main.child("tor").attribute("u").as_string("") << "]";
+    const pugi::xml_node tor = main.child("tor");
+    if (!isReadableUid(tor, "u") || !areNumbers(tor, {"x", "y", "sx", "sy", "ex", "ey"}) ||
+        !areNumbers(main.child("earthquake"), {"e_pos_x", "e_pos_y", "e_strength", "e_r"})) {
+        QLOG(3) << "ERROR! Can't load the disasters: a bad id or a place that is no number";
         return loadCodeBadValue;
     }
     guardedStep(QNL_HERE, "GameMap::loadLevel(load tornado)", [&] { tornado.load(main); });

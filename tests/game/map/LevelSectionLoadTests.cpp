@@ -241,6 +241,17 @@ TEST_F(LevelSectionLoadTest, damagedSectionsEndInALoadErrorCodeNeverInAStop) {
          [](pugi::xml_node& d) { d.child("main").append_child("tor").append_attribute("u") = "99999999999"; }, 0},
         {"tornado id beyond 32 bits, ten digits",
          [](pugi::xml_node& d) { d.child("main").append_child("tor").append_attribute("u") = "9999999999"; }, 23},
+        {"running tornado on a path that is no number",
+         [](pugi::xml_node& d) {
+             pugi::xml_node tor = d.child("main").append_child("tor");
+             for (const auto& [key, value] : {std::pair<const char*, const char*>{"ltm", "10000"}, {"lt", "4000"},
+                                              {"sx", "nan"}, {"sy", "1e30"}, {"ex", "-inf"}, {"ey", "5"}})
+                 tor.append_attribute(key) = value;
+         },
+         23},
+        {"earthquake strength no number",
+         [](pugi::xml_node& d) { d.child("main").append_child("earthquake").append_attribute("e_strength") = "nan"; },
+         23},
         {"building of width 0", attribute("buildings/b[@n='Hut']/@wd", "0"), 4},
         {"area of length below 0", attribute("buildings/b[@n='']/@ld", "-3"), 4},
         {"building id beyond 32 bits", attribute("buildings/b[@n='Shed']/gO/@u", "4294967296"), 4},
