@@ -354,7 +354,9 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     guardedStep(QNL_HERE, "GameTime load", [&] { GameTime::getInstance()->load(level, level.child("info")); });
     beginUidRegistration();
     setMasterUid(readMasterUid(level));
-    loadBuildings(level, version);
+    loadBuildings(level, nullptr, static_cast<uint32_t>(version));
+    refreshLoadedBuildings(level, nullptr);
+    updatePathfinderOnLoad(nullptr);
     loadLiveObjects(level, version);
     loadAbilities(level);
     loadExpeditions(level);

@@ -294,9 +294,47 @@ public:
     // The level document's "buildings": one "b" per building, then one per road, each filled
     // by the building's own save.
     void saveBuildings(pugi::xml_node& level) const;
-    // Rebuilds the buildings of "buildings" in document order, the roads after the others. An
-    // element of an unknown kind or with a size of 0 is logged and skipped.
-    void loadBuildings(const pugi::xml_node& level, int version);
+    // ---- the level load's section loaders (GameMap_LoadGrids.cpp, GameMap_LoadStatics.cpp,
+    // GameMap_BuildingSection.cpp); level thread, on a released map initialised for the land ----
+    // Load error codes of damaged sections, beside the load's own: a configuration name that
+    // no longer exists, a value that cannot be (an id beyond 32 bits, a position off the land
+    // or not a number, a store-statistic index beyond the table).
+    static constexpr int loadCodeUnknownConfig = 22;
+    static constexpr int loadCodeBadValue = 23;
+    // "small_res_grid", "res_grid" and "small_grow_res_grid" into the small grid, the big grid
+    // and the growing list (version 8 on: "res" groups, older: bare "r"); one progress unit per
+    // group (per entry before 8). The big grid's brushes and the growing brushes are refreshed
+    // whole afterwards. 0, or a code above with the section left unread.
+    int loadSmallGrid(const pugi::xml_node& level, WindowLoading* loading, uint32_t version);
+    int loadBigGrid(const pugi::xml_node& level, WindowLoading* loading, uint32_t version);
+    int loadGrowGrid(const pugi::xml_node& level, WindowLoading* loading, uint32_t version);
+    // The tornado, the viking raid, the earthquake and the lightning from "main", in this order.
+    // 0, or loadCodeBadValue (none loaded) for a tornado id beyond 32 bits or a tornado or
+    // earthquake place that is no number.
+    int loadDisasters(const pugi::xml_node& main);
+    // Rebuilds "buildings" in three passes over its "b": buildings, terramorphing areas, roads
+    // (a road only on a free path cell; "Stone_road" also on a plain road's). One progress unit
+    // per "b" and pass, none for an entry whose place is refused. An unknown kind is skipped.
+    // False, at once, for a building or area of width or length 0 or an unreadable id.
+    bool loadBuildings(const pugi::xml_node& level, WindowLoading* loading, uint32_t version);
+    // Per saved building that exists: its animation callback, its time-out callback with 0 and
+    // its prefab refresh ("GameMap::loadLevel(bld upd)"; one progress unit per "b").
+    void refreshLoadedBuildings(const pugi::xml_node& level, WindowLoading* loading);
+    // The path finder's pending zone rebuilt once the buildings stand ("GameMap::loadLevel(
+    // pathfindingA update)", 300 progress units); nothing without a path finder.
+    void updatePathfinderOnLoad(WindowLoading* loading);
+    // "statics" (under the replaced configuration name, at the terrain height) and
+    // "staticsWater" (the named prefab at its saved height); one progress unit per "p".
+    // 0, or a code above with the section left unread.
+    int loadStaticObjects(const pugi::xml_node& level, WindowLoading* loading);
+    // Step "available": the kinds the three availability elements name.
+    void loadAvailable(const pugi::xml_node& level);
+    // Step "steamStats": entry "i" of the table takes "v"; 0, or loadCodeBadValue (nothing
+    // stored) for an index beyond the table.
+    int loadSteamStats(const pugi::xml_node& level);
+    // The store statistics this map has reached, one per name of getStatisticNames.
+    static constexpr size_t steamStatCount = 18;
+    std::vector<int32_t> steamStats = std::vector<int32_t>(steamStatCount, 0);
     // Once every object of the level exists: per saved building its door point, pivots,
     // objects inside, emitters and the script's "onLoaded".
     void finishLoadedBuildings(const pugi::xml_node& level);

@@ -101,8 +101,7 @@ void GameMap::releaseMap() {
         guardedStep(QNL_HERE, "GameMap.releaseMap(resetUIDs)", [] { resetMasterUid(); });
         guardedStep(QNL_HERE, "GameMap.releaseMap(occupied points)", [this] { occupiedPoints.clear(); });
         guardedStep(QNL_HERE, "GameMap.releaseMap(resetTechnologiesBonuses)", [this] { resetTechnologiesBonuses(); });
-        // No store statistics are kept on the map yet: the step has nothing to zero.
-        guardedStep(QNL_HERE, "GameMap.releaseMap(steamStats)", [] {});
+        guardedStep(QNL_HERE, "GameMap.releaseMap(steamStats)", [this] { steamStats.assign(steamStatCount, 0); });
         guardedStep(QNL_HERE, "GameMap.releaseMap(luaEventListeners)", [this] { luaEventListeners_.reset(); });
         guardedStep(QNL_HERE, "GameMap.releaseMap(crow render)", [] { TheSingleton<CrowRender>::releaseInstance(); });
         guardedStep(QNL_HERE, "GameMap.releaseMap(gull render)", [] { TheSingleton<GullRender>::releaseInstance(); });

@@ -6,7 +6,6 @@
 #include "game/input/CameraBase.h"
 #include "game/map/GameMap.h"
 #include "game/script/GameLuaMachine.h"
-#include "game/store/StorePlatform.h"
 #include "game/ui/WindowLogs.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Animal.h"
@@ -199,12 +198,11 @@ void saveMainSettings(const GameInfo& info, pugi::xml_node& main) {
 
 void saveStoreStatistics(pugi::xml_node& document) {
     pugi::xml_node section = document.append_child("steamStats");
-    // No store platform runs: every statistic stands at its start value.
-    const size_t count = getStatisticNames().size();
-    for (uint32_t i = 0; i < count; ++i) {
+    const std::vector<int32_t>& values = GameMap::getInstance()->steamStats;
+    for (uint32_t i = 0; i < values.size(); ++i) {
         pugi::xml_node entry = section.append_child("s");
         entry.append_attribute("i") = i;
-        entry.append_attribute("v") = 0;
+        entry.append_attribute("v") = values[i];
     }
 }
 

@@ -45,7 +45,7 @@ void saveSaddleAnimals(const GameMap& map, pugi::xml_node& document);
 // The start settings, scenario texts, the script's save data (child "save_data") and the
 // camera into "main". Save keys that are not XML names are refused with a script error.
 void saveMainSettings(const GameInfo& info, pugi::xml_node& main);
-// "steamStats": one "s" (i, v) per store statistic.
+// "steamStats": one "s" (i, v) per entry of the map's store-statistics table.
 void saveStoreStatistics(pugi::xml_node& document);
 // "loots": one "l" (o, a, b) per loot record.
 void saveLoots(const GameMap& map, pugi::xml_node& document);

@@ -431,7 +431,7 @@ TEST_F(BuildingSaveTest, aDamagedValueIsLoggedAndCostsNothingElse) {
     }
 }
 
-TEST_F(BuildingSaveTest, theMapsBuildingSectionRebuildsBuildingsAndRoadsAndSkipsADamagedOne) {
+TEST_F(BuildingSaveTest, theMapsBuildingSectionRebuildsBuildingsAndRoadsAndRefusesADamagedOne) {
     pugi::xml_document first;
     pugi::xml_node level = first.append_child("level");
     ObjectUID hutUid = 0, roadUid = 0, fieldUid = 0;
@@ -455,14 +455,25 @@ TEST_F(BuildingSaveTest, theMapsBuildingSectionRebuildsBuildingsAndRoadsAndSkips
     broken.attribute("wd").set_value("0");
     broken.child("gO").attribute("u").set_value("4242");
 
+    // The damaged element fails the section; the buildings before it stand, no road is laid.
+    GameMap::destroyInstance();
+    testsupport::setLandHeights(64, {});
+    testsupport::buildOpenNavigation();
+    EXPECT_FALSE(GameMap::getInstance()->loadBuildings(level, nullptr, 10));
+    EXPECT_TRUE(testsupport::logContains("ERROR! Can't load building [Hut] u [4242]: no size"));
+    EXPECT_EQ(GameMap::getInstance()->findBuilding(4242), nullptr);
+    EXPECT_NE(GameMap::getInstance()->findBuilding(hutUid), nullptr);
+    EXPECT_EQ(GameMap::getInstance()->findBuilding(roadUid), nullptr);
+    GameMap::getInstance()->findBuilding(hutUid)->releaseIcons();
+
+    level.child("buildings").remove_child(broken);
     GameMap::destroyInstance();
     testsupport::setLandHeights(64, {});
     testsupport::buildOpenNavigation();
     GameMap& loaded = *GameMap::getInstance();
-    loaded.loadBuildings(level, 10);
+    ASSERT_TRUE(loaded.loadBuildings(level, nullptr, 10));
+    loaded.refreshLoadedBuildings(level, nullptr);
     loaded.finishLoadedBuildings(level);
-    EXPECT_TRUE(testsupport::logContains("has the size 0 x 4: skipped"));
-    EXPECT_EQ(loaded.findBuilding(4242), nullptr);
     ASSERT_NE(loaded.findBuilding(hutUid), nullptr);
     ASSERT_NE(loaded.findBuilding(roadUid), nullptr);
     ASSERT_NE(loaded.findBuilding(fieldUid), nullptr);
@@ -474,7 +485,6 @@ TEST_F(BuildingSaveTest, theMapsBuildingSectionRebuildsBuildingsAndRoadsAndSkips
     EXPECT_EQ(calls("SaveKeeper:onTimeout:0"), 3);
     EXPECT_EQ(calls("SaveKeeper:onAnimation"), 3);
 
-    level.child("buildings").remove_child(broken);
     pugi::xml_document second;
     pugi::xml_node again = second.append_child("level");
     loaded.saveBuildings(again);

@@ -235,7 +235,8 @@ TEST_F(BuildingScriptsTest, everyShippedKindBuiltSavedAndLoadedGivesTheSameSecti
     GameMap::destroyInstance();
     scriptsGroundMap();
     GameMap& loaded = *GameMap::getInstance();
-    loaded.loadBuildings(level, 10);
+    ASSERT_TRUE(loaded.loadBuildings(level, nullptr, 10));
+    loaded.refreshLoadedBuildings(level, nullptr);
     loaded.finishLoadedBuildings(level);
     for (size_t i = 0; i < uids.size(); ++i) {
         std::shared_ptr<Building> building = loaded.findBuilding(uids[i]);

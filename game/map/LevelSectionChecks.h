@@ -1,0 +1,33 @@
+// Checks that the level load's section loaders make on a document's values before they hand
+// them to the parts that would stop the program on them (configuration lookups, id reads,
+// cell indices). Level thread; no state.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace QNL {
+
+class WindowLoading;
+struct ResourceSourceConfig;
+
+namespace levelchecks {
+
+// The name in "n" as the grids read it: through wide text and the replacement table; empty
+// for a kind replaced by nothing.
+std::string replacedResourceName(const pugi::xml_node& node);
+// The resource-source configuration of that name; null when none exists.
+const ResourceSourceConfig* findResourceSource(const std::string& name);
+// Whether readObjectUID reads the attribute (missing, an old identifier and text that is no
+// number included) rather than throwing for a number beyond 32 bits.
+bool isReadableUid(const pugi::xml_node& node, const char* name);
+// Whether (x, y) are numbers within the land 0..landSize.
+bool isOnLand(float x, float y, uint32_t landSize);
+// Adds units to the loading window's progress; nothing without a window.
+void addProgress(WindowLoading* loading, uint32_t units);
+
+} // namespace levelchecks
+
+} // namespace QNL
