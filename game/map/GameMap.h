@@ -267,7 +267,7 @@ public:
     // Result codes of a level load (0: loaded).
     enum LoadResult : int {
         loadNoInfo = 1, loadNoMain = 2, loadNoLandSize = 3, loadBuildingsFailed = 4, loadNoUserMaps = 5,
-        loadNoStatistics = 21, loadBadLandSize = 22, loadUnknownConfiguration = 23
+        loadNoStatistics = 21, loadBadLandSize = 22, loadUnknownConfiguration = 23, loadBadValue = 24
     };
     // The level load of the level-load thread: the map emptied, the header values, the game
     // information and the id counter read, a fresh script session with the scripts' saved
@@ -299,8 +299,8 @@ public:
     // Load error codes of damaged sections, beside the load's own: a configuration name that
     // no longer exists, a value that cannot be (an id beyond 32 bits, a position off the land
     // or not a number, a store-statistic index beyond the table).
-    static constexpr int loadCodeUnknownConfig = 22;
-    static constexpr int loadCodeBadValue = 23;
+    static constexpr int loadCodeUnknownConfig = loadUnknownConfiguration;
+    static constexpr int loadCodeBadValue = loadBadValue;
     // "small_res_grid", "res_grid" and "small_grow_res_grid" into the small grid, the big grid
     // and the growing list (version 8 on: "res" groups, older: bare "r"); one progress unit per
     // group (per entry before 8). The big grid's brushes and the growing brushes are refreshed

@@ -212,19 +212,41 @@ int GameMap::loadLevelSteps(const pugi::xml_document& level, const pugi::xml_doc
             return loadNoStatistics;
         progress.add(50);
     }
+    // A section loader's code ends the load; each loader checks its whole section first.
+    int code = 0;
     uint32_t begin = progress.done();
-    step("load grids", [&] { progress.completeStep(begin, gridEntries(level, version)); });
-    step("load tornado", [&] { tornado.load(main); });
-    step("load vikingRaid", [&] { vikingRaid.load(main); });
-    step("load earthquake", [&] { earthquake.load(main); });
-    step("load lightning", [&] { lightning_.load(main); });
+    step("load grids", [&] {
+        code = loadSmallGrid(level, nullptr, version);
+        if (code == 0)
+            code = loadBigGrid(level, nullptr, version);
+        if (code == 0)
+            code = loadGrowGrid(level, nullptr, version);
+        progress.completeStep(begin, gridEntries(level, version));
+    });
+    if (code != 0)
+        return code;
+    step("load disasters", [&] { code = loadDisasters(main); });
+    if (code != 0)
+        return code;
     begin = progress.done();
+    bool buildingsLoaded = true;
     step("loadBuildings", [&] {
-        loadBuildings(level, static_cast<int>(version));
+        buildingsLoaded = loadBuildings(level, nullptr, version);
         progress.completeStep(begin, 3 * countChildren(buildings, "b"));
     });
+    if (!buildingsLoaded)
+        return loadBuildingsFailed;
     begin = progress.done();
-    step("loadStaticObjects", [&] { progress.completeStep(begin, staticPoints(level)); });
+    step("loadStaticObjects", [&] {
+        code = loadStaticObjects(level, nullptr);
+        progress.completeStep(begin, staticPoints(level));
+    });
+    if (code != 0)
+        return code;
+    step("available", [&] { loadAvailable(level); });
+    step("steamStats", [&] { code = loadSteamStats(level); });
+    if (code != 0)
+        return code;
     step("buildingsWaysTask", [&] { buildingsWaysTask_.init(pathfinder_.get()); });
     begin = progress.done();
     step("resources out", [&] {
@@ -267,11 +289,15 @@ int GameMap::loadLevelSteps(const pugi::xml_document& level, const pugi::xml_doc
         initBirds();
         progress.add(50);
     });
-    step("bld upd", [&] { progress.add(countChildren(buildings, "b")); });
+    begin = progress.done();
+    step("bld upd", [&] {
+        refreshLoadedBuildings(level, nullptr);
+        progress.completeStep(begin, countChildren(buildings, "b"));
+    });
+    begin = progress.done();
     step("pathfindingA update", [&] {
-        if (pathfinder_)
-            pathfinder_->update();
-        progress.add(300);
+        updatePathfinderOnLoad(nullptr);
+        progress.completeStep(begin, 300);
     });
     step("bld upd2", [&] {
         finishLoadedBuildings(level);

@@ -95,7 +95,7 @@ void WindowCity::update(uint32_t elapsedMs) {
     if (refreshCountdown != 0)
         return;
     refreshCountdown = refreshPeriodMs;
-    refresh();
+    refreshPanel();
 }
 
 std::string WindowCity::thermometerText(int32_t celsius, bool showCelsius) {
@@ -114,7 +114,7 @@ const char* WindowCity::weatherImage(int32_t rainFall, int32_t celsius) {
     return celsius < 0 ? "GameSkin1/iconSnow1" : "GameSkin1/iconRain";
 }
 
-void WindowCity::refresh() {
+void WindowCity::refreshPanel() {
     refreshWeather();
     const GameInfo& info = Game::instance().getGameInfo();
     const size_t population = GameMap::hasInstance() ? GameMap::getInstance()->getCitizens().size() : 0;

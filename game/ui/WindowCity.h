@@ -54,7 +54,7 @@ public:
     bool isInventoryDirty() const { return inventoryDirty; }
 
 private:
-    void refresh();
+    void refreshPanel();
     void refreshWeather();
     void refreshCounts();
     void refreshInventoryAmounts();

@@ -225,22 +225,22 @@ TEST_F(LevelSectionLoadTest, damagedSectionsEndInALoadErrorCodeNeverInAStop) {
         Damage damage;
         int code;
     } cases[] = {
-        {"big grid kind of a removed mod", attribute("res_grid/res[@n='tree']/@n", "mod_tree"), 22},
-        {"small grid kind of a removed mod", attribute("small_res_grid/res[1]/@n", "mod_bush"), 22},
-        {"growing kind of a removed mod", attribute("small_grow_res_grid/res[1]/@n", "gone"), 22},
-        {"static kind of a removed mod", attribute("statics/o/@n", "gone"), 22},
+        {"big grid kind of a removed mod", attribute("res_grid/res[@n='tree']/@n", "mod_tree"), GameMap::loadCodeUnknownConfig},
+        {"small grid kind of a removed mod", attribute("small_res_grid/res[1]/@n", "mod_bush"), GameMap::loadCodeUnknownConfig},
+        {"growing kind of a removed mod", attribute("small_grow_res_grid/res[1]/@n", "gone"), GameMap::loadCodeUnknownConfig},
+        {"static kind of a removed mod", attribute("statics/o/@n", "gone"), GameMap::loadCodeUnknownConfig},
         {"grid kind renamed since", attribute("res_grid/res[@n='rock']/@n", "oldrock"), 0},
         {"grid kind replaced by nothing", attribute("res_grid/res[@n='rock']/@n", "weed"), 0},
-        {"id beyond 32 bits", attribute("res_grid/res[1]/r/@u", "4294967296"), 23},
-        {"position no number", attribute("small_res_grid/res[1]/r/@x", "nan"), 23},
-        {"position off the land", attribute("small_grow_res_grid/res[1]/r/@y", "-5"), 23},
-        {"position too far", attribute("res_grid/res[1]/r/@x", "1e30"), 23},
-        {"static off the land", attribute("statics/o/p/@y", "900"), 23},
-        {"water static no number", attribute("staticsWater/o/p/@z", "inf"), 23},
+        {"id beyond 32 bits", attribute("res_grid/res[1]/r/@u", "4294967296"), GameMap::loadCodeBadValue},
+        {"position no number", attribute("small_res_grid/res[1]/r/@x", "nan"), GameMap::loadCodeBadValue},
+        {"position off the land", attribute("small_grow_res_grid/res[1]/r/@y", "-5"), GameMap::loadCodeBadValue},
+        {"position too far", attribute("res_grid/res[1]/r/@x", "1e30"), GameMap::loadCodeBadValue},
+        {"static off the land", attribute("statics/o/p/@y", "900"), GameMap::loadCodeBadValue},
+        {"water static no number", attribute("staticsWater/o/p/@z", "inf"), GameMap::loadCodeBadValue},
         {"tornado id beyond 32 bits",
          [](pugi::xml_node& d) { d.child("main").append_child("tor").append_attribute("u") = "99999999999"; }, 0},
         {"tornado id beyond 32 bits, ten digits",
-         [](pugi::xml_node& d) { d.child("main").append_child("tor").append_attribute("u") = "9999999999"; }, 23},
+         [](pugi::xml_node& d) { d.child("main").append_child("tor").append_attribute("u") = "9999999999"; }, GameMap::loadCodeBadValue},
         {"running tornado on a path that is no number",
          [](pugi::xml_node& d) {
              pugi::xml_node tor = d.child("main").append_child("tor");
@@ -248,18 +248,18 @@ TEST_F(LevelSectionLoadTest, damagedSectionsEndInALoadErrorCodeNeverInAStop) {
                                               {"sx", "nan"}, {"sy", "1e30"}, {"ex", "-inf"}, {"ey", "5"}})
                  tor.append_attribute(key) = value;
          },
-         23},
+         GameMap::loadCodeBadValue},
         {"earthquake strength no number",
          [](pugi::xml_node& d) { d.child("main").append_child("earthquake").append_attribute("e_strength") = "nan"; },
-         23},
+         GameMap::loadCodeBadValue},
         {"building of width 0", attribute("buildings/b[@n='Hut']/@wd", "0"), 4},
         {"area of length below 0", attribute("buildings/b[@n='']/@ld", "-3"), 4},
         {"building id beyond 32 bits", attribute("buildings/b[@n='Shed']/gO/@u", "4294967296"), 4},
         {"building off the land", attribute("buildings/b[@n='Shed']/gO/@x", "-80"), 0},
         {"building position no number", attribute("buildings/b[@n='Hut']/gO/@y", "nan"), 0},
         {"building of a kind no longer known", attribute("buildings/b[@n='Shed']/@n", "Castle"), 0},
-        {"store statistic index 18", attribute("steamStats/s[1]/@i", "18"), 23},
-        {"store statistic index at the top", attribute("steamStats/s[2]/@i", "4294967295"), 23},
+        {"store statistic index 18", attribute("steamStats/s[1]/@i", "18"), GameMap::loadCodeBadValue},
+        {"store statistic index at the top", attribute("steamStats/s[2]/@i", "4294967295"), GameMap::loadCodeBadValue},
         {"store statistic index below 0", attribute("steamStats/s[2]/@i", "-1"), 0},
         {"grid groups under a wrong key",
          [](pugi::xml_node& d) {
@@ -299,7 +299,8 @@ TEST_F(LevelSectionLoadTest, aTruncatedLevelLoadsAsFarAsItGoesOrFails) {
         EXPECT_FALSE(truncated.load_buffer(text.data(), cut));
         freshMap();
         const int code = loadSections(truncated);
-        EXPECT_TRUE(code == 0 || code == 4 || code == 22 || code == 23) << cut << ": " << code;
+        EXPECT_TRUE(code == 0 || code == 4 || code == GameMap::loadCodeUnknownConfig ||
+                    code == GameMap::loadCodeBadValue) << cut << ": " << code;
         releaseBuildingIcons();
     }
 }
