@@ -244,9 +244,9 @@ void gameFrame() {
     auto fallingTransforms = std::make_shared<AsynJobRunFunc<int, AsyncJob>>(
         "FallingTransforms", [](int) { GameMap::getInstance()->updateFallingObjectTransforms(); }, 0);
     TaskManager::getInstance()->addTask(fallingTransforms);
-    guardedStep(QNL_HERE, "actionManager updateAction", [] {
-        Game::instance().getActionManager().updateAction(static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));
-    });
+    // The tool's update, then its preview (at most once per frame), both guarded here.
+    Game::instance().getActionManager().frameUpdate(static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()),
+                                                    QNL_HERE);
     guardedStep(QNL_HERE, "updateBuidlingsTypeIcons", [] {
         WindowManager::getInstance()->updateBuildingTypeIcons(
             static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));

@@ -45,7 +45,7 @@ D3DXVECTOR3 normalised(const D3DXVECTOR3& v) {
 float pull(float distance, float width) { return 1.0f - std::min(std::max(distance, 1.0f) / width, 1.0f); }
 
 // Puts the system cursor in the middle of the main window.
-void centreCursor() {
+void centreSystemCursor() {
     RECT rect{};
     if (!mainWindow || !GetWindowRect(mainWindow, &rect))
         return;
@@ -147,7 +147,7 @@ void applyCameraInput(unsigned dt, const D3DXVECTOR3& right, const D3DXVECTOR3& 
         }
     } else if (game.gameMode == GAME_MODE_CITIZEN && cameraMode == CAMERA_CITIZEN_MODE) {
         if (!(WindowManager::hasInstance() && WindowManager::getInstance()->isInventoryPickupVisible()))
-            centreCursor();
+            centreSystemCursor();
         Human* citizen = game.getWorkerControlled();
         if (!manager.isCameraTransformIgnore(CAMERA_IGNORE_MOVE) && citizen) {
             if (hotkeyHeld(15))
