@@ -6,6 +6,7 @@ require 'scripts/citizens'
 require 'scripts/animals'
 require 'scripts/gameconfig'
 require 'scripts/level'
+require 'scripts/tools'
 
 -- The climate: a game year is 12,000 seconds (four seasons of five 600-second days).
 local yearSeconds = 12000
