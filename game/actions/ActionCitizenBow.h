@@ -11,7 +11,7 @@ class Ability;
 class ActionCitizenBow : public Action {
 public:
     ActionCitizenBow(Ability* ability, float number);
-    std::string getClassName() const override { return "ActionCitizenBow"; }
+    std::string getName() const override { return "ActionCitizenBow"; }
 
     Ability* ability = nullptr;
     float number = 0.0f;

@@ -16,7 +16,7 @@ class ActionCitizenGame : public Action {
 public:
     ActionCitizenGame();
     bool isDefaultTool() const override { return true; }
-    std::string getClassName() const override { return "ActionCitizenGame"; }
+    std::string getName() const override { return "ActionCitizenGame"; }
     // Refreshes the help once 300 ms have passed and the pick-up window is closed.
     void update(uint32_t ms) override;
     // False without a click; else the click's use and a fresh controller, true.

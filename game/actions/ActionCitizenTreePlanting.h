@@ -11,7 +11,7 @@ class Ability;
 class ActionCitizenTreePlanting : public Action {
 public:
     ActionCitizenTreePlanting(Ability* ability, float number);
-    std::string getClassName() const override { return "ActionCitizenTreePlanting"; }
+    std::string getName() const override { return "ActionCitizenTreePlanting"; }
 
     Ability* ability = nullptr;
     float number = 0.0f;

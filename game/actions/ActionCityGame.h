@@ -1,5 +1,5 @@
-// The resting tool of city mode: the tool the action manager installs by default.
-// (Stand-in: its type and its controller; its behaviour comes with the player tools.)
+// The resting tool of city mode: a click selects the building or the living object under the
+// cursor (the building when it is not farther), or clears the selection.
 #pragma once
 
 #include "game/actions/Action.h"
@@ -8,9 +8,12 @@ namespace QNL {
 
 class ActionCityGame : public Action {
 public:
-    ActionCityGame() : Action(0) { controller = std::make_unique<ActionController>(); }
+    ActionCityGame() : Action(0) { controller = std::make_unique<ActionControllerClick>(); }
     bool isDefaultTool() const override { return true; }
-    std::string getClassName() const override { return "ActionCityGame"; }
+    std::string getName() const override { return "ActionCityGame"; }
+    void activate() override { setController(std::make_unique<ActionControllerClick>()); }
+    // True only when something was selected.
+    bool process() override;
 };
 
 } // namespace QNL

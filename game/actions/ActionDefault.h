@@ -1,5 +1,4 @@
-// The resting tool of script mode: the tool the action manager installs by default.
-// (Stand-in: its type and its controller; its behaviour comes with the player tools.)
+// The resting tool of script mode: every click is reported to the map's script.
 #pragma once
 
 #include "game/actions/Action.h"
@@ -8,9 +7,16 @@ namespace QNL {
 
 class ActionDefault : public Action {
 public:
-    ActionDefault() : Action(14) { controller = std::make_unique<ActionController>(); }
+    ActionDefault() : Action(14) { controller = std::make_unique<ActionControllerClick>(); }
     bool isDefaultTool() const override { return true; }
-    std::string getClassName() const override { return "ActionDefault"; }
+    std::string getName() const override { return "ActionDefault"; }
+    void activate() override { setController(std::make_unique<ActionControllerClick>()); }
+    bool process() override {
+        if (!controller || !controller->completed)
+            return false;
+        setController(std::make_unique<ActionControllerClick>());
+        return true;
+    }
 };
 
 } // namespace QNL

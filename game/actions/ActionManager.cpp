@@ -4,23 +4,35 @@
 #include "game/actions/ActionCityGame.h"
 #include "game/actions/ActionDefault.h"
 #include "game/frame/EventSystem.h"
+#include "game/map/GameMap.h"
 #include "game/world/Game.h"
+
+#include <engine/core/Guarded.h>
 
 #include <string>
 
 namespace QNL {
 
 void ActionManager::setAction(std::unique_ptr<Action> tool) {
+    // A null tool or the current one again would leave a freed tool current.
+    if (!tool || tool.get() == action.get()) {
+        (void)tool.release();
+        return;
+    }
     action.reset();
     action = std::move(tool);
-    if (!action)
-        return;
     action->activate();
     addEvent(17, std::to_string(action->type));
 }
 
+void ActionManager::setAction(Action* tool) {
+    if (!tool || tool == action.get())
+        return;
+    setAction(std::unique_ptr<Action>(tool));
+}
+
 void ActionManager::setDefaultAction() {
-    switch (Game::instance().gameMode) {
+    switch (Game::instance().getGameMode()) {
     case GAME_MODE_CITY:
         setAction(std::make_unique<ActionCityGame>());
         break;
@@ -38,7 +50,8 @@ void ActionManager::setDefaultAction() {
 void ActionManager::processAction() {
     if (!action)
         return;
-    action->process();
+    if (action->process() && GameMap::hasInstance())
+        GameMap::getInstance()->onActionProcess(action->type);
     if (action && action->finished)
         setDefaultAction();
 }
@@ -46,6 +59,21 @@ void ActionManager::processAction() {
 void ActionManager::updateAction(uint32_t ms) {
     if (action)
         action->update(ms);
+}
+
+void ActionManager::onUpdateSkeleton() {
+    if (action)
+        action->onUpdateSkeleton();
+}
+
+Action* ActionManager::frameUpdate(uint32_t ms, const SourceLocation& at) {
+    guardedStep(at, "actionManager updateAction", [&] { updateAction(ms); });
+    Action* current = getAction();
+    guardedStep(at, "getController previewUpdate", [&] {
+        if (current && current->getController())
+            current->getController()->previewUpdate();
+    });
+    return current;
 }
 
 } // namespace QNL

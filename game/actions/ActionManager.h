@@ -1,7 +1,7 @@
 // The owner of the one current player tool, a member of the game object
-// (Game::getActionManager). (Stand-in: the current tool, its replacement, the default tool of
-// each game mode and the per-frame step; the tools come with the player tools.) Main thread
-// only.
+// (Game::getActionManager): it replaces the tool on request (posting event 17 with the new
+// tool's type), installs the game mode's resting tool, and drives the tool in the frame.
+// Main thread only; no lock.
 #pragma once
 
 #include "game/actions/Action.h"
@@ -9,6 +9,8 @@
 #include <memory>
 
 namespace QNL {
+
+struct SourceLocation;
 
 class ActionManager {
 public:
@@ -19,17 +21,26 @@ public:
     // The current tool; may be null.
     Action* getAction() const { return action.get(); }
     // Deletes the current tool, makes the new one current, activates it and posts event 17
-    // with its type.
+    // with its type. Null and the current tool itself are refused (nothing changes).
     void setAction(std::unique_ptr<Action> tool);
+    // The script form: takes ownership of tool unless it is null or the current tool.
+    void setAction(Action* tool);
+    // Deletes the current tool and leaves none (no event).
+    void resetAction() { action.reset(); }
+    void clear() { action.reset(); }
     // The resting tool of the game mode: city ActionCityGame, citizen ActionCitizenGame,
     // script ActionDefault; any other mode keeps the current tool.
     void setDefaultAction();
-    // The current tool's step; a finished tool gives way to the default tool.
+    // The current tool's process; when it applied something the map hears of it
+    // ("onActionProcess"); a finished tool then gives way to the default tool.
     void processAction();
     // The current tool's timed step; nothing without a tool.
     void updateAction(uint32_t ms);
-    // Drops the current tool without a replacement.
-    void clear() { action.reset(); }
+    void onUpdateSkeleton();
+    // The frame's two tool steps, guarded at the caller's location: "actionManager
+    // updateAction", then "getController previewUpdate" (the controller's preview, at most
+    // once per frame). Returns the current tool read after the update.
+    Action* frameUpdate(uint32_t ms, const SourceLocation& at);
 
     std::unique_ptr<Action> action;
 };

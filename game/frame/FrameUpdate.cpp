@@ -169,8 +169,8 @@ void gameFrame() {
     // Not awaited: the job holds its own copy of what it reads of the cameras.
     const std::shared_ptr<AsyncJob> minimapUpdate = postMinimapUpdate(
         *view, gameCamera, Game::instance().getGameMode() == static_cast<int32_t>(GAME_MODE_CITIZEN));
-    guardedStep(QNL_HERE, "actionManager updateAction",
-                [frameMs] { Game::instance().getActionManager().updateAction(frameMs); });
+    // The tool's update, then its preview (at most once per frame), both guarded there.
+    Game::instance().getActionManager().frameUpdate(frameMs, QNL_HERE);
     // The navigation takes in the changes of the input and the tools; nothing may query it
     // until it is done, so the world update starts after it.
     startPathFinderUpdate();

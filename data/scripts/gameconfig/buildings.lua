@@ -32,7 +32,7 @@ function getBuildingNames()
 end
 
 building('House', {
-    visibleName = '@bld_House@', description = '@bld_House_desc@', widthCells = 3, lengthCells = 3, foundationWidth = 3,
+    allowAngle = 10, visibleName = '@bld_House@', description = '@bld_House_desc@', widthCells = 3, lengthCells = 3, foundationWidth = 3,
     foundationLength = 3, happiness = 5, buildTime = 60000, durability = 400, price = { logs = 20, stone = 5 },
     type = 'House', capacity = 5, luaClass = 'House', maxBuilder = 3, upgrade = 'Big_house', fireChance = 0.5,
     fireCheckTimer = 60000, fireSpreadTimer = 20000, fireChanceBySpread = 10, fireRadius = 8, extinguishCount = 5,
@@ -43,52 +43,52 @@ building('House', {
 })
 
 building('Big_house', {
-    visibleName = '@bld_Big_house@', widthCells = 3, lengthCells = 3, happiness = 8, buildTime = 90000, durability = 600,
+    allowAngle = 10, visibleName = '@bld_Big_house@', widthCells = 3, lengthCells = 3, happiness = 8, buildTime = 90000, durability = 600,
     price = { planks = 20, stone = 10 }, type = 'House', capacity = 8, luaClass = 'House', maxBuilder = 4,
     icon = 'icon_house', doorPosition = '1.5 0', prefabSteps = { 'models/buildings/big_house.prefab' },
 })
 
 building('Barn', {
-    visibleName = '@bld_Barn@', widthCells = 4, lengthCells = 3, buildTime = 50000, durability = 500, housesBarn = true,
+    allowAngle = 10, visibleName = '@bld_Barn@', widthCells = 4, lengthCells = 3, buildTime = 50000, durability = 500, housesBarn = true,
     price = { logs = 25 }, type = 'Storage', storageClass = 'RESOURCE', capacity = 500, luaClass = 'Barn',
     maxBuilder = 3, maxWorker = 2, profession = 'carrier', icon = 'icon_storage', actionRadius = 30,
     radiusColor = '40A0FF80', prefabSteps = { 'models/buildings/barn.prefab' },
 })
 
 building('Woodcutter', {
-    visibleName = '@bld_Woodcutter@', widthCells = 2, lengthCells = 2, buildTime = 40000, durability = 300,
+    allowAngle = 10, visibleName = '@bld_Woodcutter@', widthCells = 2, lengthCells = 2, buildTime = 40000, durability = 300,
     price = { logs = 10, stone = 2 }, type = 'Work', luaClass = 'Woodcutter', maxBuilder = 2, maxWorker = 3,
     profession = 'woodcutter', actionRadius = 25, radiusColor = '20FF20', icon = 'icon_work',
     prefabSteps = { 'models/buildings/woodcutter.prefab' },
 })
 
 building('Quarry', {
-    visibleName = '@bld_Quarry@', widthCells = 3, lengthCells = 2, buildTime = 45000, durability = 350,
+    allowAngle = 10, visibleName = '@bld_Quarry@', widthCells = 3, lengthCells = 2, buildTime = 45000, durability = 350,
     price = { logs = 15 }, type = 'Work', luaClass = 'Quarry', maxWorker = 4, profession = 'miner',
     extractDepositType = 'STONE', icon = 'icon_work', modelCenter = '1.5 1', prefabSteps = { 'models/buildings/quarry.prefab' },
 })
 
 building('Field', {
-    visibleName = '@bld_Field@', buildTime = 10000, durability = 100, damageIgnore = true,
+    allowAngle = 15, visibleName = '@bld_Field@', buildTime = 10000, durability = 100, damageIgnore = true,
     price = {}, type = 'Planting', luaClass = 'Field', maxWorker = 4, profession = 'farmer', buildCellsOrientation = true,
     icon = 'icon_field', prefabSteps = { 'models/buildings/field_sign.prefab' },
 })
 
 building('Pasture', {
-    visibleName = '@bld_Pasture@', buildTime = 20000, durability = 150,
+    allowAngle = 15, visibleName = '@bld_Pasture@', buildTime = 20000, durability = 150,
     price = { logs = 8 }, type = 'Pasture', luaClass = 'Pasture', maxWorker = 2, maxAnimals = 10, profession = 'shepherd',
     icon = 'icon_pasture', prefabSteps = { 'models/buildings/pasture_gate.prefab' },
 })
 
 building('Smithy', {
-    visibleName = '@bld_Smithy@', widthCells = 3, lengthCells = 2, buildTime = 70000, durability = 500,
+    allowAngle = 10, visibleName = '@bld_Smithy@', widthCells = 3, lengthCells = 2, buildTime = 70000, durability = 500,
     price = { logs = 10, stone = 15, iron = 2 }, type = 'Work', luaClass = 'Workshop', maxWorker = 2, profession = 'smith',
     fireChance = 2, fireCheckTimer = 30000, icon = 'icon_work', sound = 'smithy', doorPosition = '1 0',
     prefabSteps = { 'models/buildings/smithy.prefab' },
 })
 
 building('Well', {
-    visibleName = '@bld_Well@', widthCells = 1, lengthCells = 1, buildTime = 20000, durability = 200,
+    allowAngle = 10, visibleName = '@bld_Well@', widthCells = 1, lengthCells = 1, buildTime = 20000, durability = 200,
     price = { stone = 8 }, type = 'Decorate', luaClass = 'Well', actionRadius = 20, icon = 'icon_well',
     cellsParams = 'W', prefabSteps = { 'models/buildings/well.prefab' },
 })
@@ -106,7 +106,7 @@ building('Stone_road', {
 -- The harbour sends expeditions (work mode "expedition_type": 0 plants, 1 trees, 2 animals);
 -- when one ends it is replaced by the travellers' camp, with their ship after a success.
 building('Harbor', {
-    visibleName = '@bld_Harbor@', widthCells = 3, lengthCells = 4, buildTime = 80000, durability = 500,
+    allowAngle = 10, visibleName = '@bld_Harbor@', widthCells = 3, lengthCells = 4, buildTime = 80000, durability = 500,
     price = { logs = 30, planks = 10 }, type = 'HarborExpedition', luaClass = 'Harbor', maxBuilder = 3, maxWorker = 2,
     icon = 'icon_work', prefabSteps = { 'models/buildings/harbor.prefab' },
 })

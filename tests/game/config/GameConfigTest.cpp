@@ -77,7 +77,7 @@ TEST_F(GameConfigTest, ShippedDataLoadsEveryKindInItsOrder) {
     c.getDiseaseCfg("avitaminosis");
     c.getHumanCfg("Peasant");
     EXPECT_EQ(c.getTechnologyName(0), "Agronomy");
-    EXPECT_EQ(c.getCursorIcon("build"), "cursor_build");
+    EXPECT_EQ(c.getCursorIcon("Building"), "GameSkin1/Mouse");
     EXPECT_EQ(c.getToolAnimation("axe", "chop"), "chop_tree");
     EXPECT_EQ(c.getBuildingVisibleName("House"), "@bld_House@");
     EXPECT_EQ(c.getBuildingVisibleName("Terramorphing"), "@bld_Terramorphing@");
@@ -228,7 +228,8 @@ TEST_F(GameConfigTest, BuildingsDeriveTypesCellsColoursAndPrices) {
     EXPECT_FLOAT_EQ(house.modelCenter.y, 1.5f);
     EXPECT_EQ(house.indoorCells, (IndoorHouseCellVector{0, 0, 0, 0, 2, 0, 0, 0, 0}));
     EXPECT_FLOAT_EQ(house.actionRadiusColor.w, 0.99609375f);
-    EXPECT_EQ(house.anglePlaceMax, 5u);
+    EXPECT_EQ(house.anglePlaceMax, 10u);
+    EXPECT_EQ(c.getBuildingCfg("Road").anglePlaceMax, 5u) << "the default without allowAngle";
     EXPECT_EQ(house.prefabSteps.size(), 3u);
     EXPECT_TRUE(c.getBuildingCfg("Field").isCellsBuilding());
     EXPECT_EQ(c.getBuildingCfg("Quarry").extractDepositType, EXTRACT_STONE);

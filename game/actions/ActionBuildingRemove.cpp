@@ -1,0 +1,43 @@
+#include "game/actions/ActionBuildingRemove.h"
+
+#include "game/buildings/Building.h"
+#include "game/config/GameConfig.h"
+#include "game/map/GameMap.h"
+#include "game/ui/WindowManager.h"
+
+#include <engine/gui/GUIManager.h>
+
+namespace QNL {
+
+ActionBuildingRemove::~ActionBuildingRemove() {
+    if (WindowManager::hasInstance())
+        GUI::Manager::getInstance()->resetCursor();
+}
+
+void ActionBuildingRemove::activate() {
+    setController(std::make_unique<ActionControllerClick>());
+    if (WindowManager::hasInstance())
+        GUI::Manager::getInstance()->setCursor(GameConfig::getInstance()->getCursorIcon("Building_remove"));
+}
+
+Building* ActionBuildingRemove::buildingUnderCursor() const {
+    return GameMap::hasInstance() ? GameMap::getInstance()->getBuildingUnderCursor() : nullptr;
+}
+
+bool ActionBuildingRemove::process() {
+    if (!controller)
+        return false;
+    if (controller->cancelled) {
+        finished = true;
+        return false;
+    }
+    if (!controller->completed)
+        return false;
+    Building* building = buildingUnderCursor();
+    if (building)
+        building->startDestroy();
+    setController(std::make_unique<ActionControllerClick>());
+    return building != nullptr;
+}
+
+} // namespace QNL

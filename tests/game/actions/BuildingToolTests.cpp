@@ -1,0 +1,342 @@
+// The building placement tool, its preview and its cell check over the shipped building kinds
+// on a real map: placement on good land, refusals with the bad-place panel, the overlay's
+// colours, preview rebuilds, rotation, the removal tool and the script bindings.
+#include "tests/game/world/LiveWorldTestSupport.h"
+
+#include <game/actions/ActionBuilding.h>
+#include <game/actions/ActionBuildingRemove.h>
+#include <game/actions/ActionManager.h>
+#include <game/actions/BuildingPlaceCheck.h>
+#include <game/render/WorldRenderer.h>
+#include <game/terrain/BuildPlaceChecker.h>
+
+#include <tolua++.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+using namespace QNL;
+using namespace QNL::livetest;
+
+namespace buildingtooltests {
+
+constexpr float toolGround = 2.5f;
+
+// The tool with the cursor's ground point and the hot keys set by the test (no view, no
+// keyboard here).
+class TestBuildingTool : public ActionBuilding {
+public:
+    explicit TestBuildingTool(const std::string& names) : ActionBuilding(names) {}
+    bool isHotkeyHeld(size_t index) const override { return index == 0 ? rotateHeld : gridHeld; }
+    bool pickGround(const ActionController&, D3DXVECTOR2& out) const override {
+        out = cursor;
+        return overLand;
+    }
+    D3DXVECTOR2 cursor{20.5f, 20.5f};
+    bool overLand = true;
+    bool rotateHeld = false;
+    bool gridHeld = false;
+};
+
+class TestRemoveTool : public ActionBuildingRemove {
+public:
+    Building* buildingUnderCursor() const override { return under; }
+    Building* under = nullptr;
+};
+
+// Flat land at toolGround with a lake (x, y 40..55 under water) and a steep ramp over x 5..15
+// on the rows 45..60.
+std::vector<float> toolLand() {
+    std::vector<float> heights(64 * 64, toolGround);
+    for (int y = 38; y <= 57; ++y)
+        for (int x = 38; x <= 57; ++x)
+            heights[static_cast<size_t>(y * 64 + x)] = -2.0f;
+    for (int y = 45; y <= 60; ++y)
+        for (int x = 5; x <= 15; ++x)
+            heights[static_cast<size_t>(y * 64 + x)] = toolGround + 1.5f * static_cast<float>(x - 5);
+    return heights;
+}
+
+class BuildingToolTest : public LiveWorldTest {
+protected:
+    BuildingToolTest() {
+        test::useShippedBuildingScripts();
+        runScript("require 'scripts/buildings' require 'scripts/citizens' "
+                  "applied = {} function GameMap:onActionProcess(t) applied[#applied + 1] = t end "
+                  "function GameMap:getTerraOffset(name) return nil end");
+        testsupport::setLandHeights(64, toolLand());
+        testsupport::buildOpenNavigation();
+        EventSystem::getInstance()->takeAll();
+    }
+
+    ~BuildingToolTest() override {
+        manager().resetAction();
+        EventSystem::getInstance()->takeAll();
+    }
+
+    static ActionManager& manager() { return Game::instance().getActionManager(); }
+    static GameMap& map() { return *GameMap::getInstance(); }
+
+    // Makes the tool current and clicks at (x, z): the point controller's completed gesture.
+    TestBuildingTool& current(const std::string& names) {
+        auto* tool = new TestBuildingTool(names);
+        manager().setAction(std::unique_ptr<Action>(tool));
+        return *tool;
+    }
+    static void clickAt(Action& tool, float x, float z) {
+        tool.getController()->points.push_back(D3DXVECTOR2(x, z));
+        tool.getController()->completed = true;
+    }
+
+    int appliedCount() {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        lua_getglobal(L, "applied");
+        const int n = static_cast<int>(lua_objlen(L, -1));
+        lua_pop(L, 1);
+        return n;
+    }
+};
+
+TEST_F(BuildingToolTest, AClickOnGoodLandQueuesTheBuildingAndKeepsTheTool) {
+    TestBuildingTool& tool = current("House");
+    EXPECT_EQ(tool.getName(), "ActionBuilding House");
+    const size_t before = map().getBuildings().size();
+    clickAt(tool, 20.5f, 20.5f);
+    manager().processAction();
+
+    ASSERT_EQ(map().getBuildings().size(), before + 1);
+    const std::shared_ptr<Building> site = map().getBuildings().back();
+    EXPECT_EQ(site->getConfig()->name, "House");
+    EXPECT_FLOAT_EQ(site->getPos().x, 20.5f);
+    const std::deque<uint32_t> queue = map().getConstructionQueue();
+    EXPECT_NE(std::find(queue.begin(), queue.end(), site->getUID()), queue.end());
+    EXPECT_EQ(appliedCount(), 1) << "the map heard of the placement";
+    ASSERT_EQ(manager().getAction(), &tool) << "the tool stays for the next building";
+    EXPECT_FALSE(tool.getController()->completed) << "a fresh controller waits for the next click";
+    EXPECT_FLOAT_EQ(tool.lastX, -1000.0f);
+
+    // The same place again is taken now.
+    clickAt(tool, 20.5f, 20.5f);
+    manager().processAction();
+    EXPECT_EQ(map().getBuildings().size(), before + 1);
+    EXPECT_EQ(appliedCount(), 1);
+}
+
+TEST_F(BuildingToolTest, WaterSteepSlopesAndTheMapEdgeAreRefusedWithTheBadPlacePanel) {
+    struct Case {
+        const char* what;
+        float x, z;
+        int32_t verdict;
+    };
+    const Case cases[] = {{"in the lake", 47.5f, 47.5f, buildingplace::refused},
+                          {"on the ramp", 10.5f, 52.5f, buildingplace::tooSteep},
+                          {"off the map", 62.5f, 20.5f, -1}};
+    const size_t before = map().getBuildings().size();
+    for (const Case& c : cases) {
+        TestBuildingTool& tool = current("House");
+        tool.cursor = D3DXVECTOR2(c.x, c.z);
+        tool.getController()->previewUpdate();
+        if (c.verdict >= 0) {
+            EXPECT_TRUE(tool.panel.infoShown) << c.what;
+            EXPECT_EQ(tool.panel.infoText, "@bld_bad_place@") << c.what;
+            EXPECT_EQ(tool.panel.infoColour, "FFFF8080") << c.what;
+            BuildingArea area;
+            ASSERT_TRUE(map().isBuildingAreaInMap(D3DXVECTOR2(c.x, c.z), tool.getConfig(), 0.0f, 0, 0, &area));
+            EXPECT_EQ(checkBuildingAreaPlace(*tool.getConfig(), area, 0.0f, c.x, c.z, nullptr,
+                                             BuildPlaceChecker::BuildingAreaPlace(*tool.getConfig())),
+                      c.verdict)
+                << c.what;
+        } else {
+            EXPECT_EQ(tool.getPreviewBuilding(), nullptr) << c.what;
+        }
+        clickAt(tool, c.x, c.z);
+        manager().processAction();
+        EXPECT_EQ(map().getBuildings().size(), before) << c.what;
+    }
+    EXPECT_EQ(appliedCount(), 0);
+}
+
+TEST_F(BuildingToolTest, TheOverlayShowsEdgeWaterAndRefusedCellsInTheirColours) {
+    // A 3 x 3 kind whose middle row must stand in water, the rest on dry land.
+    BuildingConfig config;
+    config.width = config.length = 3;
+    config.anglePlaceMax = 30;
+    config.indoorCells = {0, 0, 0, 1, 1, 1, 0, 0, 0};
+    struct Case {
+        const char* what;
+        float x, z;
+        int32_t verdict;
+        size_t edge, water, refused;
+    };
+    // On dry land the water row is refused, in the lake the dry rows.
+    const Case cases[] = {{"dry land", 20.5f, 20.5f, buildingplace::refused, 6, 0, 3},
+                          {"in the lake", 47.5f, 47.5f, buildingplace::refused, 0, 3, 6}};
+    for (const Case& c : cases) {
+        const BuildingArea area = BuildingArea::oriented(D3DXVECTOR2(c.x, c.z), 3.0f, 3.0f, 0.0f);
+        std::vector<OverlayVertex> quads;
+        EXPECT_EQ(fillBuildingAreaOverlay(quads, config, area, c.x, c.z, 0.0f, BuildPlaceChecker::BuildingAreaPlace(config),
+                                          nullptr),
+                  c.verdict)
+            << c.what;
+        size_t edge = 0, water = 0, refused = 0;
+        ASSERT_EQ(quads.size() % 6, 0u);
+        for (size_t i = 0; i < quads.size(); i += 6) {
+            edge += quads[i].colour == buildingplace::edgeColour ? 1 : 0;
+            water += quads[i].colour == buildingplace::waterColour ? 1 : 0;
+            refused += quads[i].colour == buildingplace::refusedColour ? 1 : 0;
+            EXPECT_FLOAT_EQ(quads[i + 2].u, 0.125f);
+        }
+        EXPECT_EQ(edge, c.edge) << c.what;
+        EXPECT_EQ(water, c.water) << c.what;
+        EXPECT_EQ(refused, c.refused) << c.what;
+    }
+
+    // A dry house on good land: green edge cells, no quad for the middle, verdict 0.
+    config.indoorCells.assign(9, INDOOR_NORMAL);
+    const BuildingArea area = BuildingArea::oriented(D3DXVECTOR2(20.5f, 20.5f), 3.0f, 3.0f, 0.0f);
+    std::vector<OverlayVertex> quads;
+    EXPECT_EQ(fillBuildingAreaOverlay(quads, config, area, 20.5f, 20.5f, 0.0f, BuildPlaceChecker::BuildingAreaPlace(config),
+                                      nullptr),
+              buildingplace::placeOk);
+    EXPECT_EQ(quads.size(), 8u * 6u);
+    for (const OverlayVertex& v : quads)
+        EXPECT_EQ(v.colour, buildingplace::edgeColour);
+    // A water kind in the lake: every cell blue, the inner one too, and no slope test.
+    config.indoorCells = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const BuildingArea wet = BuildingArea::oriented(D3DXVECTOR2(47.5f, 47.5f), 3.0f, 3.0f, 0.0f);
+    quads.clear();
+    EXPECT_EQ(fillBuildingAreaOverlay(quads, config, wet, 47.5f, 47.5f, 0.0f, BuildPlaceChecker::BuildingAreaPlace(config),
+                                      nullptr),
+              buildingplace::placeOk);
+    EXPECT_EQ(quads.size(), 9u * 6u) << "water cells are drawn inside as well";
+    for (const OverlayVertex& v : quads)
+        EXPECT_EQ(v.colour, buildingplace::waterColour);
+}
+
+TEST_F(BuildingToolTest, MovesWithinOneSnapCellDoNotRebuildThePreview) {
+    TestBuildingTool& tool = current("House");
+    tool.gridHeld = true;
+    ActionController& controller = *tool.getController();
+    controller.previewUpdate();
+    ASSERT_EQ(tool.previewRebuilds, 1u);
+    ASSERT_NE(tool.getPreviewBuilding(), nullptr);
+    EXPECT_EQ(tool.getPreviewBuilding()->getState(), BUILDING_BUILT);
+    EXPECT_EQ(tool.panel.sizeText, "3 x 3");
+    EXPECT_FALSE(tool.panel.infoShown) << "a good place shows no info line";
+    EXPECT_FALSE(tool.placeOverlay.empty());
+    const size_t buildings = map().getBuildings().size();
+
+    for (int i = 0; i < 10; ++i) {
+        tool.cursor = D3DXVECTOR2(20.1f + 0.08f * static_cast<float>(i), 20.3f);
+        controller.onMouseMove(nullptr, i, i);
+        controller.previewUpdate();
+    }
+    EXPECT_EQ(tool.previewRebuilds, 1u) << "the snapped position stayed at 20.5";
+    tool.cursor = D3DXVECTOR2(21.2f, 20.3f);
+    controller.onMouseMove(nullptr, 0, 0);
+    controller.previewUpdate();
+    EXPECT_EQ(tool.previewRebuilds, 2u);
+    EXPECT_EQ(map().getBuildings().size(), buildings) << "the preview is on no list of the map";
+
+    // Over the sky nothing changes, not even the panel.
+    const D3DXVECTOR3 anchor = tool.panel.anchor;
+    tool.overLand = false;
+    tool.cursor = D3DXVECTOR2(30.0f, 30.0f);
+    controller.onMouseMove(nullptr, 0, 0);
+    controller.previewUpdate();
+    EXPECT_EQ(tool.previewRebuilds, 2u);
+    EXPECT_FLOAT_EQ(tool.panel.anchor.x, anchor.x);
+}
+
+TEST_F(BuildingToolTest, TheRotateKeyTurnsAQuarterPerTapAndSmoothlyWhenHeld) {
+    TestBuildingTool& tool = current("House");
+    const float quarters[] = {1.5707964f, 3.1415927f, 4.712389f, 0.0f};
+    for (float expected : quarters) {
+        tool.rotate();
+        tool.update(16);
+        EXPECT_NEAR(tool.angle, expected, 1e-5f);
+    }
+    tool.angle = 0.3f;
+    tool.rotate();
+    tool.update(16);
+    EXPECT_NEAR(tool.angle, 1.5707964f, 1e-5f) << "a free angle snaps forward";
+
+    tool.angle = 0.0f;
+    tool.rotateHeld = true;
+    tool.update(200);
+    EXPECT_FLOAT_EQ(tool.angle, 0.0f) << "not held long enough yet";
+    tool.update(100);
+    EXPECT_NEAR(tool.angle, 0.2f, 1e-5f);
+    tool.update(500);
+    EXPECT_NEAR(tool.angle, 1.2f, 1e-5f);
+    tool.rotateHeld = false;
+    tool.update(16);
+    EXPECT_NEAR(tool.angle, 1.2f, 1e-5f) << "the release after a hold is no tap";
+    EXPECT_EQ(tool.rotateKeyTime, 0u);
+}
+
+TEST_F(BuildingToolTest, ASecondaryClickEndsTheToolAndTheDefaultToolFollows) {
+    const int32_t savedMode = Game::instance().gameMode;
+    Game::instance().gameMode = GAME_MODE_CITY;
+    TestBuildingTool& tool = current("House");
+    EventSystem::getInstance()->takeAll();
+    tool.getController()->cancelled = true;
+    manager().processAction();
+    ASSERT_NE(manager().getAction(), nullptr);
+    EXPECT_EQ(manager().getAction()->type, 0u);
+    std::vector<GameEvent> events;
+    for (const GameEvent& e : EventSystem::getInstance()->takeAll())
+        if (e.id == 17)
+            events.push_back(e);
+    Game::instance().gameMode = savedMode;
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].text, "0");
+}
+
+TEST_F(BuildingToolTest, NameListsSkipEmptyPieces) {
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(splitBuildingNames("House,,Barn"), (Names{"House", "Barn"}));
+    EXPECT_EQ(splitBuildingNames(",House,"), (Names{"House"}));
+    EXPECT_EQ(splitBuildingNames(""), Names{});
+    EXPECT_EQ(splitBuildingNames("Well"), (Names{"Well"}));
+}
+
+TEST_F(BuildingToolTest, TheRemovalToolDemolishesTheClickedBuilding) {
+    Building* site = map().addBuilding("House", 20.5f, 20.5f, 0.0f);
+    ASSERT_NE(site, nullptr);
+    auto* tool = new TestRemoveTool();
+    manager().setAction(std::unique_ptr<Action>(tool));
+    clickAt(*tool, 0.0f, 0.0f);
+    manager().processAction();
+    EXPECT_EQ(appliedCount(), 0) << "empty ground";
+
+    tool->under = site;
+    tool->getController()->completed = true;
+    manager().processAction();
+    EXPECT_EQ(appliedCount(), 1);
+    EXPECT_EQ(map().getBuildingsRemovingCount(), 1u) << "an unbuilt site goes through the removal queue";
+    ASSERT_EQ(manager().getAction(), tool);
+}
+
+TEST_F(BuildingToolTest, ScriptsMakeTheBuildingToolCurrent) {
+    runScript("tool, name = ActionBuilding:new('House') getGame():getActionManager():setAction(tool)");
+    Action* tool = manager().getAction();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->type, 1u);
+    EXPECT_EQ(tool->getName(), "ActionBuilding House");
+    runScript("same = getGame():getActionManager():getAction() == tool "
+              "getGame():getActionManager():resetAction() "
+              "gone = getGame():getActionManager():getAction() == nil");
+    EXPECT_EQ(manager().getAction(), nullptr);
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    LuaMutexGuard lock(L);
+    for (const char* name : {"name", "gone"}) {
+        lua_getglobal(L, name);
+        EXPECT_FALSE(lua_isnil(L, -1)) << name;
+        lua_pop(L, 1);
+    }
+}
+
+} // namespace buildingtooltests
