@@ -27,4 +27,14 @@ uint64_t Action::liveCount() {
     return actionbase::liveActions.load(std::memory_order_relaxed);
 }
 
+bool Action::gestureCompleted() {
+    if (!controller)
+        return false;
+    if (controller->cancelled) {
+        finished = true;
+        return false;
+    }
+    return controller->completed;
+}
+
 } // namespace QNL

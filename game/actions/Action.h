@@ -58,6 +58,8 @@ public:
     int32_t orientation = 0;
     // May be null.
     std::unique_ptr<ActionController> controller;
+    // True once the controller's gesture is complete; a cancelled gesture finishes the tool.
+    bool gestureCompleted();
 };
 
 } // namespace QNL

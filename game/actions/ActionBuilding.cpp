@@ -180,13 +180,7 @@ std::unique_ptr<HeighTransform> ActionBuilding::levelling(const BuildingArea& ar
 }
 
 bool ActionBuilding::process() {
-    if (!controller)
-        return false;
-    if (controller->cancelled) {
-        finished = true;
-        return false;
-    }
-    if (!controller->completed)
+    if (!gestureCompleted())
         return false;
     // The picked world point, not its cell: the building goes where the preview showed it.
     const D3DXVECTOR2 picked = controller->getWorldPoint(0);

@@ -25,13 +25,7 @@ Building* ActionBuildingRemove::buildingUnderCursor() const {
 }
 
 bool ActionBuildingRemove::process() {
-    if (!controller)
-        return false;
-    if (controller->cancelled) {
-        finished = true;
-        return false;
-    }
-    if (!controller->completed)
+    if (!gestureCompleted())
         return false;
     Building* building = buildingUnderCursor();
     if (building)

@@ -171,16 +171,20 @@ void ActionControllerClicks::onGuiMouseDown(const Camera*, int x, int y, int but
         completed = true;
 }
 
+void ActionController::cancelOrClearPoints() {
+    if (points.empty()) {
+        cancelled = true;
+        return;
+    }
+    completed = false;
+    points.clear();
+    if (onPointsChanged)
+        onPointsChanged();
+}
+
 void ActionControllerClicks::onMouseUp(const Camera*, int x, int y, int button) {
     if (isSecondaryClick(button)) {
-        if (points.empty()) {
-            cancelled = true;
-        } else {
-            completed = false;
-            points.clear();
-            if (onPointsChanged)
-                onPointsChanged();
-        }
+        cancelOrClearPoints();
     } else if (button == 1 - secondaryDeviceButton() && !points.empty()) {
         D3DXVECTOR2 point(0.0f, 0.0f);
         if (!pickLandscape || pickPoint(x, y, point)) {
@@ -209,14 +213,7 @@ void ActionControllerArea2D::onGuiMouseDown(const Camera*, int x, int y, int but
 
 void ActionControllerArea2D::onMouseUp(const Camera*, int x, int y, int button) {
     if (isSecondaryClick(button)) {
-        if (points.empty()) {
-            cancelled = true;
-        } else {
-            completed = false;
-            points.clear();
-            if (onPointsChanged)
-                onPointsChanged();
-        }
+        cancelOrClearPoints();
     } else if (button == 1 - secondaryDeviceButton()) {
         D3DXVECTOR2 point;
         if (!points.empty() && pickPoint(x, y, point)) {

@@ -71,6 +71,8 @@ protected:
     // The release step shared by all: changed, and a long drag forgotten.
     void releaseStep(int button);
     void appendPoint(const D3DXVECTOR2& point);
+    // A secondary click: cancels with no point yet, else drops the points taken.
+    void cancelOrClearPoints();
 };
 
 // GUI button 0 completes; a secondary click cancels.

@@ -42,4 +42,13 @@ inline bool logContains(const std::string& part) {
     return false;
 }
 
+// Whether messages starting with these texts were logged in this order.
+inline bool loggedInOrder(const std::vector<std::string>& starts) {
+    size_t next = 0;
+    for (const std::string& message : logMessages())
+        if (next < starts.size() && message.rfind(starts[next], 0) == 0)
+            ++next;
+    return next == starts.size();
+}
+
 } // namespace testsupport

@@ -1,6 +1,8 @@
 // The landscape's data: construction and its log, patches, splat rules and the splatting,
 // derived maps, block height ranges, queries, height edits, layers, road cells and the
 // level blocks it loads and saves. Headless: no device, so only the CPU side is built.
+#include "tests/support/SavedBlocks.h"
+
 #include <game/map/GameMap.h>
 #include <game/render/Landscape.h>
 #include <game/render/SplatRule.h>
@@ -467,28 +469,7 @@ TEST_F(LandscapeDataTest, roadKindsMarkTheFourCornersAndTheirLayers) {
 
 // ---- load and save ----
 
-// The blocks of a save in memory; records the keys asked for.
-class SavedBlocks : public LandscapeBlockSource {
-public:
-    uint32_t version = 10;
-    std::map<uint32_t, std::vector<uint8_t>> blocks;
-    std::vector<uint32_t> asked;
-
-    uint32_t getVersion() const override { return version; }
-    bool waitData(uint32_t key, std::vector<uint8_t>& bytes) override {
-        asked.push_back(key);
-        const auto found = blocks.find(key);
-        if (found == blocks.end())
-            return false;
-        bytes = found->second;
-        return true;
-    }
-
-    template <class T> void put(uint32_t key, const std::vector<T>& values) {
-        blocks[key].assign(reinterpret_cast<const uint8_t*>(values.data()),
-                           reinterpret_cast<const uint8_t*>(values.data() + values.size()));
-    }
-};
+using testsupport::SavedBlocks;
 
 // A current save of a 32 land: a road at cell (3, 3), a stone road at (8, 8), ramp heights,
 // layer 9 everywhere.

@@ -3,6 +3,7 @@
 // and the codes of the faults it finds, which never stop the program.
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LogMessages.h"
+#include "tests/support/SavedBlocks.h"
 
 #include <game/config/GameInfo.h>
 #include <game/map/LevelLoadProgress.h>
@@ -28,22 +29,11 @@ namespace levelloadtest {
 
 constexpr uint32_t side = 64;
 
-// Whether messages starting with these texts were logged in this order.
-bool loggedInOrder(const std::vector<std::string>& starts) {
-    size_t next = 0;
-    for (const std::string& message : testsupport::logMessages())
-        if (next < starts.size() && message.rfind(starts[next], 0) == 0)
-            ++next;
-    return next == starts.size();
-}
+using testsupport::loggedInOrder;
 
 // The blocks of a saved 64 land in memory, all dry and 2 high.
-class SavedBlocks : public LandscapeBlockSource {
+class SavedBlocks : public testsupport::SavedBlocks {
 public:
-    uint32_t version = 10;
-    std::map<uint32_t, std::vector<uint8_t>> blocks;
-    std::vector<uint32_t> asked;
-
     SavedBlocks() {
         put(KEY_DATA_FISHES, std::vector<uint64_t>(side * side / 64, 0));
         put(Landscape::KEY_DATA_ROADS, std::vector<uint32_t>(side * side / 32, 0));
@@ -52,19 +42,6 @@ public:
         put(Landscape::KEY_DATA_LAYERS, std::vector<uint8_t>(side * side, 1));
         const std::u16string stats = u"<STATS/>";
         put(105, std::vector<char16_t>(stats.begin(), stats.end()));
-    }
-    uint32_t getVersion() const override { return version; }
-    bool waitData(uint32_t key, std::vector<uint8_t>& bytes) override {
-        asked.push_back(key);
-        const auto found = blocks.find(key);
-        if (found == blocks.end())
-            return false;
-        bytes = found->second;
-        return true;
-    }
-    template <class T> void put(uint32_t key, const std::vector<T>& values) {
-        blocks[key].assign(reinterpret_cast<const uint8_t*>(values.data()),
-                           reinterpret_cast<const uint8_t*>(values.data() + values.size()));
     }
 };
 
@@ -132,7 +109,8 @@ protected:
 TEST_F(LevelLoadTest, ASavedLevelComesBackStepByStepWithTheBarRisingToItsTotal) {
     main().attribute("speed_stage") = 9; // past the five stages
     pugi::xml_node buildings = level.append_child("buildings");
-    buildings.append_child("b");
+    // A kind no longer known is skipped, yet counted on the bar.
+    buildings.append_child("b").append_attribute("n") = "NoSuchKind";
     pugi::xml_node grid = level.append_child("res_grid");
     grid.append_child("res");
     grid.append_child("r"); // an old-layout entry is not counted from version 8 on

@@ -3,6 +3,7 @@
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/LogMessages.h"
+#include "tests/support/SavedBlocks.h"
 
 #include <game/config/GameInfo.h>
 #include <game/config/ResourceSourceConfig.h>
@@ -82,26 +83,7 @@ TEST_F(CellPassabilityTest, CellsOffTheGridAreNeverPassable) {
 
 constexpr uint32_t savedSide = 512;
 
-// The blocks of a save in memory; records the keys asked for.
-class MapSaveBlocks : public LandscapeBlockSource {
-public:
-    std::map<uint32_t, std::vector<uint8_t>> blocks;
-    std::vector<uint32_t> asked;
-
-    uint32_t getVersion() const override { return 10; }
-    bool waitData(uint32_t key, std::vector<uint8_t>& bytes) override {
-        asked.push_back(key);
-        const auto found = blocks.find(key);
-        if (found == blocks.end())
-            return false;
-        bytes = found->second;
-        return true;
-    }
-    template <class T> void put(uint32_t key, const std::vector<T>& values) {
-        blocks[key].assign(reinterpret_cast<const uint8_t*>(values.data()),
-                           reinterpret_cast<const uint8_t*>(values.data() + values.size()));
-    }
-};
+using MapSaveBlocks = testsupport::SavedBlocks;
 
 void setVertex(CellBits& bits, uint32_t x, uint32_t y) {
     const size_t v = x + static_cast<size_t>(y) * savedSide;

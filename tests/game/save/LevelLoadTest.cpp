@@ -33,14 +33,7 @@ using namespace QNL;
 
 namespace levelloadsavetest {
 
-// Whether messages starting with these texts were logged in this order.
-bool loggedInOrder(const std::vector<std::string>& starts) {
-    size_t next = 0;
-    for (const std::string& message : testsupport::logMessages())
-        if (next < starts.size() && message.rfind(starts[next], 0) == 0)
-            ++next;
-    return next == starts.size();
-}
+using testsupport::loggedInOrder;
 
 size_t loggedStarting(const std::string& start) {
     size_t count = 0;

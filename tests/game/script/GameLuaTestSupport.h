@@ -3,6 +3,9 @@
 #pragma once
 
 #include <game/script/GameLuaMachine.h>
+#include <engine/lua/LuaMachine.h>
+
+#include <tolua++.h>
 
 #include <chrono>
 #include <filesystem>
@@ -108,6 +111,14 @@ inline void startSession(GameLuaMachine& machine, const std::string& scenario = 
         std::this_thread::yield();
     }
     level.join();
+}
+
+// A bound object as a global of the session's main state.
+inline void setScriptGlobal(const char* name, void* object, const char* type) {
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    LuaMutexGuard lock(L);
+    tolua_pushusertype(L, object, type);
+    lua_setglobal(L, name);
 }
 
 } // namespace QNL::test

@@ -47,12 +47,7 @@ protected:
     }
 
     GameMap& map() { return *GameMap::getInstance(); }
-    void setGlobal(const char* name, void* object, const char* type) {
-        lua_State* L = GameLuaMachine::getInstance()->getMainState();
-        LuaMutexGuard lock(L);
-        tolua_pushusertype(L, object, type);
-        lua_setglobal(L, name);
-    }
+    void setGlobal(const char* name, void* object, const char* type) { test::setScriptGlobal(name, object, type); }
     // The chunk's results through tostring, joined by "|".
     std::string eval(const std::string& chunk) {
         lua_State* L = GameLuaMachine::getInstance()->getMainState();

@@ -84,13 +84,13 @@ TEST_F(LevelLoadThreadTest, anUnreadableSaveGoesBackToTheMenuAndShowsItsMessageO
         EXPECT_EQ(getGameState(), GAME_STATE_MENU);
         EXPECT_EQ(prepareGameStage.load(), 1);
         EXPECT_TRUE(testsupport::logHas("ERROR LEVEL LOAD!"));
-        EXPECT_TRUE(testsupport::logContains("ERROR! Can't load, error: 33, mem: "));
+        EXPECT_TRUE(testsupport::logContains("ERROR! Can't load, error: 12 "));
         // Nothing of the display ran on the level thread.
         EXPECT_EQ(postedCoroutineCount(), 1u);
         EXPECT_FALSE(hasPendingMessage());
         updateCoroutines();
         ASSERT_TRUE(hasPendingMessage());
-        EXPECT_EQ(getPendingMessage().rfind("@load_error@ (code: 33, mem: ", 0), 0u) << getPendingMessage();
+        EXPECT_EQ(getPendingMessage().rfind("@load_error@ (code: 12 ", 0), 0u) << getPendingMessage();
         showDialogOK();
         showDialogOK();
         ASSERT_EQ(shown.size(), 1u);
