@@ -121,4 +121,19 @@ inline void setScriptGlobal(const char* name, void* object, const char* type) {
     lua_setglobal(L, name);
 }
 
+// Runs a chunk on the session's main state: its first result as text, or "error: <message>".
+inline std::string scriptResultText(const std::string& code) {
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    LuaMutexGuard lock(L);
+    if (luaL_dostring(L, code.c_str()) != 0) {
+        std::string message = lua_tostring(L, -1);
+        lua_settop(L, 0);
+        return "error: " + message;
+    }
+    const char* text = lua_tostring(L, -1);
+    std::string result = text ? text : "";
+    lua_settop(L, 0);
+    return result;
+}
+
 } // namespace QNL::test

@@ -50,19 +50,9 @@ protected:
     void setGlobal(const char* name, void* object, const char* type) { test::setScriptGlobal(name, object, type); }
     // The chunk's results through tostring, joined by "|".
     std::string eval(const std::string& chunk) {
-        lua_State* L = GameLuaMachine::getInstance()->getMainState();
-        LuaMutexGuard lock(L);
-        const std::string code = "local r = {" + chunk +
-                                 "} local t = {} for i = 1, table.maxn(r) do t[i] = tostring(r[i]) end "
-                                 "return table.concat(t, '|')";
-        if (luaL_dostring(L, code.c_str()) != 0) {
-            std::string message = lua_tostring(L, -1);
-            lua_settop(L, 0);
-            return "error: " + message;
-        }
-        std::string text = lua_tostring(L, -1);
-        lua_settop(L, 0);
-        return text;
+        return test::scriptResultText("local r = {" + chunk +
+                                      "} local t = {} for i = 1, table.maxn(r) do t[i] = tostring(r[i]) end "
+                                      "return table.concat(t, '|')");
     }
 
     BuildingConfig hall;

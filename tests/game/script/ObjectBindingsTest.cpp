@@ -159,19 +159,7 @@ protected:
     GameMap& map() { return *GameMap::getInstance(); }
     void setGlobal(const char* name, void* object, const char* type) { test::setScriptGlobal(name, object, type); }
     // The chunk's results through show, joined by "|"; "error: ..." when it fails.
-    std::string eval(const std::string& chunk) {
-        lua_State* L = GameLuaMachine::getInstance()->getMainState();
-        LuaMutexGuard lock(L);
-        const std::string code = "return showAll(" + chunk + ")";
-        if (luaL_dostring(L, code.c_str()) != 0) {
-            std::string message = lua_tostring(L, -1);
-            lua_settop(L, 0);
-            return "error: " + message;
-        }
-        std::string text = lua_tostring(L, -1);
-        lua_settop(L, 0);
-        return text;
-    }
+    std::string eval(const std::string& chunk) { return test::scriptResultText("return showAll(" + chunk + ")"); }
 
     BuildingConfig hall;
 };
