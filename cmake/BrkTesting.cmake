@@ -55,5 +55,28 @@ function(brk_add_game_test)
   if(TARGET ${T_NAME})
     target_compile_definitions(${T_NAME} PRIVATE BRK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     brk_lua_export_symbols(${T_NAME})
+    # Programs with no libraries of their own compile with the same flags: they share one
+    # precompiled header.
+    if(NOT T_LIBS AND TARGET brk_game_test_pch)
+      target_precompile_headers(${T_NAME} REUSE_FROM brk_game_test_pch)
+    endif()
   endif()
+endfunction()
+
+# The host of the game test programs' shared precompiled header: a program like them, built
+# with their flags.
+function(brk_add_game_test_pch)
+  if(NOT (BRK_UNITY AND BRK_PCH))
+    return()
+  endif()
+  add_executable(brk_game_test_pch ${PROJECT_SOURCE_DIR}/tests/support/GameTestPrecompiled.cpp)
+  target_link_libraries(brk_game_test_pch PRIVATE brk::platform_testing GTest::gtest GTest::gmock game
+    PkgConfig::CEGUI_NULL brk_warnings)
+  target_include_directories(brk_game_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(brk_game_test_pch PRIVATE BRK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(NOT BRK_SANITIZE STREQUAL "")
+    target_compile_options(brk_game_test_pch PRIVATE -O0)
+  endif()
+  target_precompile_headers(brk_game_test_pch PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/tests/support/GameTestPrecompiled.h>")
 endfunction()
