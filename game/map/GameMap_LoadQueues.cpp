@@ -86,7 +86,8 @@ void GameMap::loadResourceOuts(const pugi::xml_node& level, LevelLoadProgress* p
         }
         std::shared_ptr<ResourceOut> pile;
         try {
-            const D3DXVECTOR2 position(object.attribute("x").as_float(0.0f), object.attribute("y").as_float(0.0f));
+            const D3DXVECTOR2 position(object.attribute("x").as_float(0.0f),
+                                       object.attribute("y").as_float(0.0f));
             const ObjectUID uid = readObjectUID(object, "u");
             pile = ResourceOut::create(position, readPileAmounts(r), uid);
             pile->load(r);
@@ -109,7 +110,8 @@ void GameMap::loadConstructionQueue(const pugi::xml_node& level) {
     });
 }
 
-int GameMap::loadUserMaps(const pugi::xml_node& level, LandscapeBlockSource& blocks, LevelLoadProgress* progress) {
+int GameMap::loadUserMaps(const pugi::xml_node& level, LandscapeBlockSource& blocks,
+                          LevelLoadProgress* progress) {
     const pugi::xml_node maps = level.child("maps");
     // Only a level with user maps has their block: the writer serves none for a map without.
     if (!indexedChild(maps, 'u', 0))
@@ -126,8 +128,8 @@ int GameMap::loadUserMaps(const pugi::xml_node& level, LandscapeBlockSource& blo
             // A short block fills what it holds; the rest of the map stays 0.
             const size_t held = offset < block.size() ? std::min(count, block.size() - offset) : 0;
             if (held < count) {
-                QLOG(2) << "WARNING! user map block of " << block.size() << " bytes too short for user map [" << name
-                        << "] at " << offset << ": " << held << " of " << count << " bytes read";
+                QLOG(2) << "WARNING! user map block of " << block.size() << " bytes too short for user map ["
+                        << name << "] at " << offset << ": " << held << " of " << count << " bytes read";
             }
             if (held > 0)
                 std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(offset), held, cells->begin());

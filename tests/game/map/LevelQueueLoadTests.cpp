@@ -62,8 +62,9 @@ protected:
     LevelQueueLoadTest() {
         GameConfig* config = GameConfig::getInstance();
         saved = {config->resourceCfgs, config->technologyCfgs, config->abilityCfgs};
-        for (const auto& [name, prefab] : {std::pair<const char*, const wchar_t*>{"stone", L"models/stone.prefab"},
-                                           {"bread", L"models/bread.prefab"}}) {
+        for (const auto& [name, prefab] :
+             {std::pair<const char*, const wchar_t*>{"stone", L"models/stone.prefab"},
+              {"bread", L"models/bread.prefab"}}) {
             ResourceConfig& resource = resources[name];
             resource.name = name;
             resource.weight = 1;
@@ -237,8 +238,8 @@ TEST_F(LevelQueueLoadTest, whatTheWriterSavedComesBackEqualAndIsWrittenAgainTheS
     pugi::xml_document again;
     map().getLevelData(&again, nullptr);
     // "limits" differs by the session's own category only, compared above.
-    for (const char* section : {"resourcesOut", "construct_builder", "maps", "transport_storages", "remove_resources",
-                                "tech", "res_blocked", "abilities"})
+    for (const char* section : {"resourcesOut", "construct_builder", "maps", "transport_storages",
+                                "remove_resources", "tech", "res_blocked", "abilities"})
         EXPECT_EQ(sectionText(again, section), sectionText(level, section)) << section;
 }
 
@@ -264,7 +265,11 @@ std::vector<uint8_t> countingBytes(size_t count) {
 TEST_F(LevelQueueLoadTest, oddAndDamagedSectionsLoadAsFarAsTheyCanWithTheLoadsCodeOrAWarning) {
     using R = const QueueRecord&;
     const std::vector<Case> cases = {
-        {"no section at all", "<level/>", {}, false, 0,
+        {"no section at all",
+         "<level/>",
+         {},
+         false,
+         0,
          [](R r) {
              EXPECT_TRUE(r.piles.empty() && r.construction.empty() && r.userMaps.empty());
              EXPECT_TRUE(r.reservations.empty() && r.freePiles.empty() && r.removals.empty());
@@ -273,10 +278,20 @@ TEST_F(LevelQueueLoadTest, oddAndDamagedSectionsLoadAsFarAsTheyCanWithTheLoadsCo
              EXPECT_EQ(r.abilities, (std::vector<AbilityState>{{"heal", true, 0}, {"aim", true, 0}}));
          },
          nullptr},
-        {"maps listing none asks for no block", "<level><maps/></level>", {}, false, 0,
-         [](R r) { EXPECT_TRUE(r.userMaps.empty()); }, nullptr},
-        {"user maps named but not served", R"(<level><maps><u0 n="a"/></maps></level>)", {}, false,
-         GameMap::loadNoUserMaps, [](R r) { EXPECT_TRUE(r.userMaps.empty()); }, nullptr},
+        {"maps listing none asks for no block",
+         "<level><maps/></level>",
+         {},
+         false,
+         0,
+         [](R r) { EXPECT_TRUE(r.userMaps.empty()); },
+         nullptr},
+        {"user maps named but not served",
+         R"(<level><maps><u0 n="a"/></maps></level>)",
+         {},
+         false,
+         GameMap::loadNoUserMaps,
+         [](R r) { EXPECT_TRUE(r.userMaps.empty()); },
+         nullptr},
         {"a block short of the second map", R"(<level><maps><u0 n="a"/><u1/><u3 n="c"/></maps></level>)",
          countingBytes(userMapBytes + 100), true, 0,
          [](R r) {
@@ -288,18 +303,22 @@ TEST_F(LevelQueueLoadTest, oddAndDamagedSectionsLoadAsFarAsTheyCanWithTheLoadsCo
              EXPECT_EQ(r.userMaps.at(""), rest) << "no name: the empty one";
          },
          "WARNING! user map block of 4196 bytes too short for user map [] at 4096: 100 of 4096 bytes read"},
-        {"a block with nothing for the third map", R"(<level><maps><u0 n="a"/><u1 n="b"/><u2 n="a"/></maps></level>)",
-         countingBytes(2 * userMapBytes), true, 0,
+        {"a block with nothing for the third map",
+         R"(<level><maps><u0 n="a"/><u1 n="b"/><u2 n="a"/></maps></level>)", countingBytes(2 * userMapBytes),
+         true, 0,
          [](R r) {
              ASSERT_EQ(r.userMaps.size(), 2u);
-             EXPECT_EQ(r.userMaps.at("a"), std::vector<uint8_t>(userMapBytes, 0)) << "the later copy replaces";
+             EXPECT_EQ(r.userMaps.at("a"), std::vector<uint8_t>(userMapBytes, 0))
+                 << "the later copy replaces";
          },
          "WARNING! user map block of 8192 bytes too short for user map [a] at 8192: 0 of 4096 bytes read"},
         {"gaps end the numbered lists",
          R"(<level><construct_builder><u0 v="7"/><u1 v="8"/><u3 v="9"/></construct_builder>
             <transport_storages><f0 s="3"/><f1 s="4"/><f3 s="5"/></transport_storages>
             <remove_resources><u1 v="6"/></remove_resources></level>)",
-         {}, false, 0,
+         {},
+         false,
+         0,
          [](R r) {
              EXPECT_EQ(r.construction, (std::deque<uint32_t>{7, 8}));
              EXPECT_EQ(r.freePiles, (std::vector<ObjectUID>{3, 4}));
@@ -310,7 +329,9 @@ TEST_F(LevelQueueLoadTest, oddAndDamagedSectionsLoadAsFarAsTheyCanWithTheLoadsCo
          R"(<level><construct_builder><u2 v="7"/><u0 v="7"/><u1 v="8"/></construct_builder>
             <transport_storages><f1 s="3"/><b o="1" s="10"/><x/><b o="1" s="11"/><b o="2"/><f0 s="3"/></transport_storages>
             <remove_resources><u1 v="6"/><u0/></remove_resources></level>)",
-         {}, false, 0,
+         {},
+         false,
+         0,
          [](R r) {
              EXPECT_EQ(r.construction, (std::deque<uint32_t>{8, 7}));
              EXPECT_EQ(r.reservations, (std::vector<std::pair<ObjectUID, ObjectUID>>{{11, 1}, {0, 2}}));
@@ -322,7 +343,9 @@ TEST_F(LevelQueueLoadTest, oddAndDamagedSectionsLoadAsFarAsTheyCanWithTheLoadsCo
          R"(<level><construct_builder><u0 v="9999999999"/><u1 v="8"/></construct_builder>
             <transport_storages><b o="9999999999" s="1"/><b o="2" s="3"/><f0 s="4294967296"/><f1 s="4"/></transport_storages>
             <remove_resources><u0 v="5"/><u1 v="4294967299"/></remove_resources></level>)",
-         {}, false, 0,
+         {},
+         false,
+         0,
          [](R r) {
              EXPECT_EQ(r.construction, (std::deque<uint32_t>{8}));
              EXPECT_EQ(r.reservations, (std::vector<std::pair<ObjectUID, ObjectUID>>{{3, 2}}));
@@ -333,29 +356,42 @@ TEST_F(LevelQueueLoadTest, oddAndDamagedSectionsLoadAsFarAsTheyCanWithTheLoadsCo
         {"limit values",
          R"(<level><limits><limit n="food"/><limit n="tools" v="-5"/><limit n="wood" v="4294967295"/>
             <limit n="clay" v="4"/><limit n="clay" v="9"/><limit v="2"/></limits></level>)",
-         {}, false, 0,
+         {},
+         false,
+         0,
          [](R r) {
-             EXPECT_EQ(r.limits, (std::map<std::string, uint32_t>{
-                                     {"", 2}, {"clay", 9}, {"food", 0}, {"stone", 30}, {"tools", 0}, {"wood", 4294967295u}}));
+             EXPECT_EQ(
+                 r.limits,
+                 (std::map<std::string, uint32_t>{
+                     {"", 2}, {"clay", 9}, {"food", 0}, {"stone", 30}, {"tools", 0}, {"wood", 4294967295u}}));
              EXPECT_EQ(static_cast<int32_t>(r.limits.at("wood")), -1);
          },
          nullptr},
         {"technology names",
-         R"(<level><tech><t n="pick"/><t/><t n=""/><t n="pick"/><t n="lore"/><t n="plough"/></tech></level>)", {},
-         false, 0,
+         R"(<level><tech><t n="pick"/><t/><t n=""/><t n="pick"/><t n="lore"/><t n="plough"/></tech></level>)",
+         {},
+         false,
+         0,
          [](R r) {
              EXPECT_EQ(r.technologies, (std::set<std::string>{"lore", "pick", "plough"}));
              EXPECT_EQ(r.bonuses, (std::array<float, 6>{1.0f, 1.25f, 1.0f, 3.0f, 1.0f, 0.5f}));
          },
          nullptr},
-        {"blocked resources", R"(<level><res_blocked><res n="bread"/><res/><res n="iron"/></res_blocked></level>)", {},
-         false, 0,
-         [](R r) { EXPECT_EQ(r.blocked, (std::map<std::string, bool>{{"", true}, {"bread", true}, {"iron", true}})); },
+        {"blocked resources",
+         R"(<level><res_blocked><res n="bread"/><res/><res n="iron"/></res_blocked></level>)",
+         {},
+         false,
+         0,
+         [](R r) {
+             EXPECT_EQ(r.blocked, (std::map<std::string, bool>{{"", true}, {"bread", true}, {"iron", true}}));
+         },
          nullptr},
         {"ability states",
          R"(<level><abilities><a n="aim"/><a n="heal" t="40" s="Yes"/><a n="gone" t="5" s="false"/>
             <a n="heal" t="70" s=""/></abilities></level>)",
-         {}, false, 0,
+         {},
+         false,
+         0,
          [](R r) {
              EXPECT_EQ(r.abilities, (std::vector<AbilityState>{{"heal", false, 70}, {"aim", false, 0}}));
          },
@@ -364,7 +400,9 @@ TEST_F(LevelQueueLoadTest, oddAndDamagedSectionsLoadAsFarAsTheyCanWithTheLoadsCo
          R"(<level><resourcesOut><r><gO x="10" y="10" u="5000"/><strg><r n="stone" c="2"/><q n="bread" c="4"/>
             <r n="stone" c="5"/></strg></r><q/><r><gO x="11" y="10" u="5001"/><strg><r n="bread" c="-3"/></strg></r>
             <r><gO x="12" y="10" u="5002"/><strg><r n="bread" c="99999999999"/></strg></r></resourcesOut></level>)",
-         {}, false, 0,
+         {},
+         false,
+         0,
          [](R r) {
              ASSERT_EQ(r.piles.size(), 3u);
              EXPECT_EQ(std::get<4>(r.piles[0]), (ResourceList{{"stone", 5}}));
