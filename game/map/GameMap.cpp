@@ -470,17 +470,6 @@ void GameMap::loadLiveObjects(const pugi::xml_node& level, int version) {
     });
 }
 
-void GameMap::loadAbilities(const pugi::xml_node& level) {
-    for (const pugi::xml_node a : level.child("abilities").children("a")) {
-        AbilityScript* ability = findAbility(a.attribute("n").as_string());
-        if (!ability) {
-            QLOG(2) << "Unknown ability in save [" << a.attribute("n").as_string() << "]";
-            continue;
-        }
-        ability->restoreState(a.attribute("s").as_bool(true), a.attribute("t").as_uint(0));
-    }
-}
-
 namespace {
 
 // After the objects of an equal UID.

@@ -237,7 +237,9 @@ public:
                     AbilityScript* ability);
     // The node "abilities" with one "a" (n, t, s) per ability.
     void saveAbilities(pugi::xml_node& level) const;
-    // Restores state and elapsed time of every saved ability found by name, without callbacks.
+    // Restores the ready flag ("s", false when absent) and elapsed time of every saved ability
+    // found by name, without callbacks; an unknown name is logged and passed over. The load
+    // calls createAbilities first.
     void loadAbilities(const pugi::xml_node& level);
 
     // The level document's parts kept so far: "master_uid", "raid_timeout" and
@@ -329,6 +331,25 @@ public:
     int loadStaticObjects(const pugi::xml_node& level, WindowLoading* loading);
     // Step "available": the kinds the three availability elements name.
     void loadAvailable(const pugi::xml_node& level);
+    // ---- the load's queue and settings steps (GameMap_LoadQueues.cpp, GameMap_LoadLimits.cpp);
+    // level thread, no simulation running. Numbered lists (u0, f0, ...) end at the first
+    // missing index; an id beyond 32 bits is logged and its entry skipped ----
+    // Step "maps": the user maps named by "maps" (u0, u1, ... n), their cells back to back
+    // in the block of key 9, 20 progress units each. The block is asked for only when "maps"
+    // lists a map (the writer serves none otherwise). A short block fills what it holds and
+    // logs a warning; the rest stays 0. 0, or loadNoUserMaps when the block is not served.
+    int loadUserMaps(const pugi::xml_node& level, LandscapeBlockSource& blocks, LevelLoadProgress* progress);
+    // Step "transport storages": each "b" reserves pile "s" for holder "o" (a later one of the
+    // same holder wins), then f0, f1, ... ("s") go to the back of the free queue.
+    void loadTransportStorages(const pugi::xml_node& level);
+    // Step "remove resources": u0, u1, ... ("v") to the back of the removal queue.
+    void loadResourceRemovals(const pugi::xml_node& level);
+    // Step "limits": each "limit" sets category "n" to "v"; others keep their defaults.
+    void loadLimits(const pugi::xml_node& level);
+    // Step "tech": the non-empty names of "t" are learned, then the bonuses recomputed once.
+    void loadTechnologies(const pugi::xml_node& level);
+    // Step "res blocked": each "res" blocks resource "n".
+    void loadBlockedResources(const pugi::xml_node& level);
     // Step "steamStats": entry "i" of the table takes "v"; 0, or loadCodeBadValue (nothing
     // stored) for an index beyond the table.
     int loadSteamStats(const pugi::xml_node& level);
@@ -558,7 +579,9 @@ public:
     // Set when a decoration was built or taken down; the owner of the decorations clears it.
     std::atomic<bool> decorationsChanged{false};
     // The node "construct_builder" with u0, u1, ... (v: the UID), front first; the load
-    // queues them at the back in that order, then prunes.
+    // queues them at the back in that order (a repeated id at its last place) up to the first
+    // missing index, and leaves the pruning to the map's update. An id beyond 32 bits is
+    // logged and skipped.
     void saveConstructionQueue(pugi::xml_node& level) const;
     void loadConstructionQueue(const pugi::xml_node& level);
 
@@ -729,10 +752,12 @@ public:
     std::shared_ptr<ResourceOut> findResourceOut(ObjectUID uid) const;
     // The level node's "resourcesOut" with one "r" per pile, in list order.
     void saveResourceOuts(pugi::xml_node& level) const;
-    // Rebuilds the piles of "resourcesOut" in document order and adds them to the list (step
-    // "GameMap::loadLevel(resourcesOut)"). A pile node without "gO" or with a bad id is logged
-    // and skipped; resources that the configuration does not know are logged and left out.
-    void loadResourceOuts(const pugi::xml_node& level);
+    // Rebuilds the piles of "resourcesOut" in document order: each made from its position,
+    // id and amounts (a repeated name keeps its last amount), loaded, updated by 0 ms and
+    // inserted with its event; one progress unit per "r". A pile node without "gO" or with a
+    // bad id is logged and skipped; resources that the configuration does not know are logged
+    // and left out.
+    void loadResourceOuts(const pugi::xml_node& level, LevelLoadProgress* progress = nullptr);
     // Up to nine citizens per call, round robin: a citizen that cannot reach its house
     // leaves it (a child is queued for a move), one that cannot reach its built, undamaged
     // work building leaves its work (builders aside).

@@ -149,15 +149,4 @@ void GameMap::saveConstructionQueue(pugi::xml_node& level) const {
         node.append_child(("u" + std::to_string(position++)).c_str()).append_attribute("v") = uid;
 }
 
-void GameMap::loadConstructionQueue(const pugi::xml_node& level) {
-    const pugi::xml_node node = level.child("construct_builder");
-    for (uint32_t position = 0;; ++position) {
-        const pugi::xml_node entry = node.child(("u" + std::to_string(position)).c_str());
-        if (!entry)
-            break;
-        queueConstruction(readObjectUID(entry, "v"), false);
-    }
-    pruneConstructionQueue();
-}
-
 } // namespace QNL

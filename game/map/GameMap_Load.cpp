@@ -29,7 +29,6 @@ namespace QNL {
 namespace levelload {
 
 constexpr uint32_t statisticsKey = 105;
-constexpr uint32_t userMapsKey = 9;
 
 uint32_t countChildren(const pugi::xml_node& node, const char* name) {
     uint32_t count = 0;
@@ -248,43 +247,20 @@ int GameMap::loadLevelSteps(const pugi::xml_document& level, const pugi::xml_doc
     if (code != 0)
         return code;
     step("buildingsWaysTask", [&] { buildingsWaysTask_.init(pathfinder_.get()); });
-    begin = progress.done();
-    step("resources out", [&] {
-        loadResourceOuts(level);
-        progress.completeStep(begin, countChildren(level.child("resourcesOut"), "r"));
-    });
+    step("resources out", [&] { loadResourceOuts(level, &progress); });
     step("construct builder", [&] { loadConstructionQueue(level); });
-    // A "maps" that lists none asks for nothing: the writer holds no such block, and the
-    // request would only wait out its 100 s.
-    if (const pugi::xml_node maps = level.child("maps"); maps.child("u0")) {
-        bool served = false;
-        step("maps", [&] {
-            std::vector<uint8_t> bytes;
-            served = blocks->waitData(userMapsKey, bytes);
-            if (!served)
-                return;
-            // The user maps side by side in the order of u0, u1, ...; a short block leaves
-            // the rest of them empty.
-            const size_t cells = static_cast<size_t>(start.landSize) * start.landSize;
-            size_t at = 0;
-            for (uint32_t i = 0;; ++i) {
-                const pugi::xml_node u = maps.child(("u" + std::to_string(i)).c_str());
-                if (!u)
-                    break;
-                std::vector<uint8_t>* grid = createUserMap(u.attribute("n").as_string(""));
-                if (grid && at < bytes.size()) {
-                    const size_t count = std::min({cells, grid->size(), bytes.size() - at});
-                    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                              bytes.begin() + static_cast<std::ptrdiff_t>(at + count), grid->begin());
-                }
-                at += cells;
-                progress.add(20);
-            }
-        });
-        if (!served)
-            return loadNoUserMaps;
-    }
-    step("create abilities", [&] { loadAbilities(level); });
+    step("maps", [&] { code = loadUserMaps(level, *blocks, &progress); });
+    if (code != 0)
+        return code;
+    step("transport storages", [&] { loadTransportStorages(level); });
+    step("remove resources", [&] { loadResourceRemovals(level); });
+    step("limits", [&] { loadLimits(level); });
+    step("tech", [&] { loadTechnologies(level); });
+    step("res blocked", [&] { loadBlockedResources(level); });
+    step("create abilities", [&] {
+        createAbilities();
+        loadAbilities(level);
+    });
     step("initBirds", [&] {
         initBirds();
         progress.add(50);

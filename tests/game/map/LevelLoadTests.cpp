@@ -120,7 +120,15 @@ TEST_F(LevelLoadTest, ASavedLevelComesBackStepByStepWithTheBarRisingToItsTotal) 
     blocks.put(9, marks);
     std::vector<std::pair<uint32_t, uint32_t>> bar;
     progress.onChange = [&](uint32_t done, uint32_t total) { bar.emplace_back(done, total); };
+    std::vector<std::string> steps;
+    progress.onStep = [&](const char* name) { steps.emplace_back(name); };
     ASSERT_EQ(load(), 0);
+
+    // The piles', queues' and settings' steps follow one another in this order.
+    const std::vector<std::string> queueSteps = {"buildingsWaysTask", "resources out", "construct builder",
+                                                 "maps", "transport storages", "remove resources",
+                                                 "limits", "tech", "res blocked", "create abilities"};
+    EXPECT_NE(std::search(steps.begin(), steps.end(), queueSteps.begin(), queueSteps.end()), steps.end());
 
     // 700 fixed, one grid entry, five for the building, twenty for the user map.
     const uint32_t total = 700 + 1 + 5 + 20;

@@ -1,0 +1,169 @@
+// The level load's piles and queues: the resource piles, the construction queue, the user maps,
+// the holders' reserved piles with the free-pile queue, and the removal queue.
+#include "game/map/GameMap.h"
+
+#include "game/config/GameConfig.h"
+#include "game/map/LevelLoadProgress.h"
+#include "game/map/LevelSectionChecks.h"
+#include "game/render/Landscape.h"
+#include "game/world/ResourceOut.h"
+
+#include <engine/core/Log.h>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace QNL {
+
+namespace loadqueues {
+
+// The save writer's key of the user maps, all of them back to back.
+constexpr uint32_t userMapsBlockKey = 9;
+constexpr uint32_t progressPerUserMap = 20;
+
+// The child of an indexed list: the letter and the index, "u0", "u1", ... "f12".
+pugi::xml_node indexedChild(const pugi::xml_node& list, char letter, uint32_t index) {
+    return list.child((letter + std::to_string(index)).c_str());
+}
+
+// Every child of the indexed list in index order, up to the first missing index.
+template <class Visit> void forEachIndexed(const pugi::xml_node& list, char letter, Visit&& visit) {
+    for (uint32_t index = 0;; ++index) {
+        const pugi::xml_node entry = indexedChild(list, letter, index);
+        if (!entry)
+            return;
+        visit(entry);
+    }
+}
+
+// The id of the attribute; false (logged) for a number beyond 32 bits, whose entry is skipped.
+bool readSavedUid(const pugi::xml_node& entry, const char* name, ObjectUID& uid) {
+    if (!levelchecks::isReadableUid(entry, name)) {
+        QLOG(2) << "WARNING! bad id [" << entry.attribute(name).as_string() << "] in save entry ["
+                << entry.parent().name() << "/" << entry.name() << "]: skipped";
+        return false;
+    }
+    uid = readObjectUID(entry, name);
+    return true;
+}
+
+// The amounts of a pile's "strg", a later entry of a name replacing an earlier one. Entries of
+// resources that the configuration does not know are logged and left out (they would stop
+// the program when the pile shows its model).
+ResourceList readPileAmounts(const pugi::xml_node& pile) {
+    const ResourceCfgs* known = GameConfig::getInstance()->resourceCfgs;
+    ResourceList amounts;
+    for (const pugi::xml_node r : pile.child("strg").children("r")) {
+        const std::string name = r.attribute("n").as_string("");
+        if (!known || known->find(name) == known->end()) {
+            QLOG(2) << "Unknown resource [" << name << "] in resource pile ["
+                    << pile.child("gO").attribute("u").as_string() << "]: left out";
+            continue;
+        }
+        amounts[name] = r.attribute("c").as_uint(0);
+    }
+    return amounts;
+}
+
+} // namespace loadqueues
+
+using namespace loadqueues;
+
+void GameMap::loadResourceOuts(const pugi::xml_node& level, LevelLoadProgress* progress) {
+    for (const pugi::xml_node r : level.child("resourcesOut").children("r")) {
+        // Counted in the load's total whether it comes back or not.
+        if (progress)
+            progress->add(1);
+        const pugi::xml_node object = r.child("gO");
+        if (!object) {
+            QLOG(2) << "Resource pile without \"gO\" in save: skipped";
+            continue;
+        }
+        std::shared_ptr<ResourceOut> pile;
+        try {
+            const D3DXVECTOR2 position(object.attribute("x").as_float(0.0f),
+                                       object.attribute("y").as_float(0.0f));
+            const ObjectUID uid = readObjectUID(object, "u");
+            pile = ResourceOut::create(position, readPileAmounts(r), uid);
+            pile->load(r);
+        } catch (const std::exception& error) {
+            QLOG(2) << "Bad resource pile [" << object.attribute("u").as_string() << "] in save: skipped ("
+                    << error.what() << ")";
+            continue;
+        }
+        // Sizes the model for its saved age; an empty pile queues its own removal.
+        pile->doGameUpdate(0);
+        insertResourceOut(pile);
+    }
+}
+
+void GameMap::loadConstructionQueue(const pugi::xml_node& level) {
+    forEachIndexed(level.child("construct_builder"), 'u', [this](const pugi::xml_node& entry) {
+        ObjectUID uid = 0;
+        if (readSavedUid(entry, "v", uid))
+            queueConstruction(uid, false);
+    });
+}
+
+int GameMap::loadUserMaps(const pugi::xml_node& level, LandscapeBlockSource& blocks,
+                          LevelLoadProgress* progress) {
+    const pugi::xml_node maps = level.child("maps");
+    // Only a level with user maps has their block: the writer serves none for a map without.
+    if (!indexedChild(maps, 'u', 0))
+        return 0;
+    std::vector<uint8_t> block;
+    if (!blocks.waitData(userMapsBlockKey, block))
+        return loadNoUserMaps;
+    size_t offset = 0;
+    forEachIndexed(maps, 'u', [&](const pugi::xml_node& entry) {
+        const std::string name = entry.attribute("n").as_string("");
+        std::vector<uint8_t>* cells = createUserMap(name);
+        const size_t count = cells ? cells->size() : static_cast<size_t>(landSize_) * landSize_;
+        if (cells) {
+            // A short block fills what it holds; the rest of the map stays 0.
+            const size_t held = offset < block.size() ? std::min(count, block.size() - offset) : 0;
+            if (held < count) {
+                QLOG(2) << "WARNING! user map block of " << block.size() << " bytes too short for user map ["
+                        << name << "] at " << offset << ": " << held << " of " << count << " bytes read";
+            }
+            if (held > 0)
+                std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(offset), held, cells->begin());
+            std::fill(cells->begin() + static_cast<std::ptrdiff_t>(held), cells->end(), 0);
+        }
+        offset += count;
+        if (progress)
+            progress->add(progressPerUserMap);
+    });
+    return 0;
+}
+
+void GameMap::loadTransportStorages(const pugi::xml_node& level) {
+    const pugi::xml_node section = level.child("transport_storages");
+    for (const pugi::xml_node b : section.children("b")) {
+        ObjectUID holder = 0;
+        ObjectUID pile = 0;
+        // The holder first: old identifiers take their new ids in that order.
+        if (readSavedUid(b, "o", holder) && readSavedUid(b, "s", pile))
+            reserveHolderTransportStorage(pile, holder);
+    }
+    forEachIndexed(section, 'f', [this](const pugi::xml_node& entry) {
+        ObjectUID pile = 0;
+        if (readSavedUid(entry, "s", pile))
+            freeResourceOuts.push_back(pile);
+    });
+}
+
+void GameMap::loadResourceRemovals(const pugi::xml_node& level) {
+    forEachIndexed(level.child("remove_resources"), 'u', [this](const pugi::xml_node& entry) {
+        ObjectUID source = 0;
+        if (readSavedUid(entry, "v", source))
+            resourcesToRemove.push_back(source);
+    });
+}
+
+} // namespace QNL
