@@ -18,6 +18,7 @@
 #include "game/ui/WindowMenu.h"
 #include "game/ui/WindowMiniMap.h"
 #include "game/ui/WindowNewGame.h"
+#include "game/ui/WindowLevel.h"
 #include "game/ui/WindowOptions.h"
 #include "game/world/Game.h"
 
@@ -278,6 +279,9 @@ void WindowManager::closeWindow(WindowGame* window) {
 
 void WindowManager::update() {
     destroyClosingWindows();
+    // The save list fills and polls its folder in game too.
+    if (menu_ && menu_->getLevelWindow())
+        menu_->getLevelWindow()->onUpdate();
     updateLayers();
 }
 
