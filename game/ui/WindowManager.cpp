@@ -20,6 +20,7 @@
 #include "game/ui/WindowNewGame.h"
 #include "game/ui/WindowLevel.h"
 #include "game/ui/WindowOptions.h"
+#include "game/ui/WindowProfessions.h"
 #include "game/world/Game.h"
 
 #include <engine/core/Guarded.h>
@@ -130,7 +131,8 @@ void WindowManager::createWindows() {
         createFromLayout("WindowInventoryPickup", "GUI/layouts/ResTaking.layout", "firstlook_hud");
         fixed_.back().window->hide();
     }
-    createFromLayout("WindowProfessions", "GUI/layouts/Professions.layout", "city_hud");
+    if (!getFixedWindow("WindowProfessions"))
+        addLayoutWindow("WindowProfessions", std::make_unique<WindowProfessions>());
     if (!confirmation_) {
         confirmation_ = new WindowConfirmation();
         confirmation_->init();
@@ -161,6 +163,8 @@ void WindowManager::createWindows() {
 
 void WindowManager::reset() {
     guiVisible = true;
+    if (WindowProfessions* professions = WindowProfessions::current())
+        professions->rowsBuilt = false;
     // The mask may follow a window that goes now.
     resetMaskIgnore();
     guardedStep(QNL_HERE, "WindowManager.reset", [this] {
@@ -196,6 +200,7 @@ void WindowManager::deinit() {
         // The GUI library went first and took the windows with it.
         for (auto& window : layoutWindows_)
             (void)window.release();
+        WindowProfessions::forgetCurrent();
         layoutWindows_.clear();
         (void)dialog_.release();
         fixed_.clear();
@@ -282,6 +287,8 @@ void WindowManager::update() {
     // The save list fills and polls its folder in game too.
     if (menu_ && menu_->getLevelWindow())
         menu_->getLevelWindow()->onUpdate();
+    if (WindowProfessions* professions = WindowProfessions::current())
+        professions->onUpdate();
     updateLayers();
 }
 
