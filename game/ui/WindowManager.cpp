@@ -21,6 +21,7 @@
 #include "game/ui/WindowLevel.h"
 #include "game/ui/WindowOptions.h"
 #include "game/ui/WindowProfessions.h"
+#include "game/ui/WindowResSelect.h"
 #include "game/world/Game.h"
 
 #include <engine/core/Guarded.h>
@@ -119,7 +120,8 @@ void WindowManager::createWindows() {
         addLayoutWindow("WindowMiniMap", std::move(window));
     }
     createFromLayout("WindowFirstPerson", "GUI/layouts/FirstPersonActions.layout", "firstlook_hud");
-    createFromLayout("WindowResSelect", "GUI/layouts/ResGathering.layout", "city_hud");
+    if (!getFixedWindow("WindowResSelect"))
+        addLayoutWindow("WindowResSelect", std::make_unique<WindowResSelect>());
     if (!getFixedWindow("WindowBuildingInfo")) {
         layoutWindows_.push_back(std::make_unique<WindowBuildingInfo>());
         layoutWindows_.back()->init();
