@@ -6,7 +6,7 @@
 
 namespace QNL {
 
-WindowDialog::WindowDialog() : WindowGame("GUI/layouts/DialogueOK.layout", "menu") {}
+WindowDialog::WindowDialog(bool uniqueName) : WindowGame("GUI/layouts/DialogueOK.layout", "menu", uniqueName) {}
 
 void WindowDialog::init() {
     WindowGame::init();

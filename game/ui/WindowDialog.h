@@ -10,7 +10,8 @@ namespace QNL {
 
 class WindowDialog : public WindowGame {
 public:
-    WindowDialog();
+    // With uniqueName several messages can be open at once.
+    explicit WindowDialog(bool uniqueName = false);
     void init() override;
     // Translates every key in the text and shows it in "text_label".
     void setText(const std::wstring& text);

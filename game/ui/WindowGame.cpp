@@ -11,8 +11,8 @@
 
 namespace QNL {
 
-WindowGame::WindowGame(const std::string& layout, const std::string& layer)
-    : GUI::Window(layout, false, layer), root_(window_) {}
+WindowGame::WindowGame(const std::string& layout, const std::string& layer, bool uniqueName)
+    : GUI::Window(layout, uniqueName, layer), root_(window_) {}
 
 WindowGame::~WindowGame() {
     if (!root_)

@@ -18,8 +18,9 @@ namespace QNL {
 
 class WindowGame : public GUI::Window {
 public:
-    // Loads the layout file ("GUI/layouts/...") into the layer, hidden.
-    WindowGame(const std::string& layout, const std::string& layer);
+    // Loads the layout file ("GUI/layouts/...") into the layer, hidden; with uniqueName the
+    // root's name gets the window's address, so that several can share a layer.
+    WindowGame(const std::string& layout, const std::string& layer, bool uniqueName = false);
     ~WindowGame() override;
 
     CEGUI::Window* getRoot() const { return root_; }

@@ -18,7 +18,10 @@
 #include "game/ui/WindowMenu.h"
 #include "game/ui/WindowMiniMap.h"
 #include "game/ui/WindowNewGame.h"
+#include "game/ui/WindowLevel.h"
 #include "game/ui/WindowOptions.h"
+#include "game/ui/WindowProfessions.h"
+#include "game/ui/WindowResSelect.h"
 #include "game/world/Game.h"
 
 #include <engine/core/Guarded.h>
@@ -117,7 +120,8 @@ void WindowManager::createWindows() {
         addLayoutWindow("WindowMiniMap", std::move(window));
     }
     createFromLayout("WindowFirstPerson", "GUI/layouts/FirstPersonActions.layout", "firstlook_hud");
-    createFromLayout("WindowResSelect", "GUI/layouts/ResGathering.layout", "city_hud");
+    if (!getFixedWindow("WindowResSelect"))
+        addLayoutWindow("WindowResSelect", std::make_unique<WindowResSelect>());
     if (!getFixedWindow("WindowBuildingInfo")) {
         layoutWindows_.push_back(std::make_unique<WindowBuildingInfo>());
         layoutWindows_.back()->init();
@@ -129,7 +133,8 @@ void WindowManager::createWindows() {
         createFromLayout("WindowInventoryPickup", "GUI/layouts/ResTaking.layout", "firstlook_hud");
         fixed_.back().window->hide();
     }
-    createFromLayout("WindowProfessions", "GUI/layouts/Professions.layout", "city_hud");
+    if (!getFixedWindow("WindowProfessions"))
+        addLayoutWindow("WindowProfessions", std::make_unique<WindowProfessions>());
     if (!confirmation_) {
         confirmation_ = new WindowConfirmation();
         confirmation_->init();
@@ -160,6 +165,8 @@ void WindowManager::createWindows() {
 
 void WindowManager::reset() {
     guiVisible = true;
+    if (WindowProfessions* professions = WindowProfessions::current())
+        professions->rowsBuilt = false;
     // The mask may follow a window that goes now.
     resetMaskIgnore();
     guardedStep(QNL_HERE, "WindowManager.reset", [this] {
@@ -195,6 +202,7 @@ void WindowManager::deinit() {
         // The GUI library went first and took the windows with it.
         for (auto& window : layoutWindows_)
             (void)window.release();
+        WindowProfessions::forgetCurrent();
         layoutWindows_.clear();
         (void)dialog_.release();
         fixed_.clear();
@@ -278,6 +286,11 @@ void WindowManager::closeWindow(WindowGame* window) {
 
 void WindowManager::update() {
     destroyClosingWindows();
+    // The save list fills and polls its folder in game too.
+    if (menu_ && menu_->getLevelWindow())
+        menu_->getLevelWindow()->onUpdate();
+    if (WindowProfessions* professions = WindowProfessions::current())
+        professions->onUpdate();
     updateLayers();
 }
 

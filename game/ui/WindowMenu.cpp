@@ -5,6 +5,8 @@
 #include "game/frame/GameFlow.h"
 #include "game/store/WorkshopItem.h"
 #include "game/ui/WindowFunctions.h"
+#include "game/ui/WindowLanguage.h"
+#include "game/ui/WindowLevel.h"
 #include "game/ui/WindowManager.h"
 #include "game/ui/WindowNewGame.h"
 #include "game/world/Game.h"
@@ -42,6 +44,9 @@ void WindowMenu::init() {
     subscribe("Resume", &WindowMenu::onResumeClicked);
     subscribe("New", &WindowMenu::onNewClicked);
     subscribe("Tutorial", &WindowMenu::onTutorialClicked);
+    subscribe("Save", &WindowMenu::onSaveClicked);
+    subscribe("Load", &WindowMenu::onLoadClicked);
+    subscribe("Language", &WindowMenu::onLanguageClicked);
     root_->subscribeEvent(CEGUI::Window::EventHidden, CEGUI::Event::Subscriber(&WindowMenu::onHidden, this));
     root_->subscribeEvent(CEGUI::Window::EventShown, CEGUI::Event::Subscriber(&WindowMenu::onShown, this));
     if (CEGUI::Window* version = get("GameVersion"))
@@ -53,6 +58,8 @@ void WindowMenu::onUpdate() {
     guardedStep(QNL_HERE, "WindowMenu.onUpdate", [this] {
         if (newGameWindow)
             newGameWindow->onUpdate();
+        if (levelWindow)
+            levelWindow->onUpdate();
     });
 }
 
@@ -69,6 +76,44 @@ WindowNewGame* WindowMenu::openNewGameWindow() {
         newGameWindow->init();
     }
     return newGameWindow.get();
+}
+
+WindowLevel* WindowMenu::openLevelWindow(bool load) {
+    if (!levelWindow) {
+        levelWindow = std::make_unique<WindowLevel>();
+        levelWindow->init();
+    }
+    levelWindow->setMode(load);
+    levelWindow->show();
+    return levelWindow.get();
+}
+
+WindowLanguage* WindowMenu::openLanguageWindow() {
+    if (!languageWindow) {
+        languageWindow = std::make_unique<WindowLanguage>();
+        languageWindow->init();
+    }
+    languageWindow->selectCurrentLanguage();
+    languageWindow->show();
+    return languageWindow.get();
+}
+
+bool WindowMenu::onSaveClicked(const CEGUI::EventArgs& args) {
+    if (isLeftClick(args))
+        openLevelWindow(false);
+    return true;
+}
+
+bool WindowMenu::onLoadClicked(const CEGUI::EventArgs& args) {
+    if (isLeftClick(args))
+        openLevelWindow(true);
+    return true;
+}
+
+bool WindowMenu::onLanguageClicked(const CEGUI::EventArgs& args) {
+    if (isLeftClick(args))
+        openLanguageWindow();
+    return true;
 }
 
 bool WindowMenu::onExitClicked(const CEGUI::EventArgs& args) {
@@ -120,6 +165,10 @@ bool WindowMenu::onShown(const CEGUI::EventArgs&) {
 bool WindowMenu::onHidden(const CEGUI::EventArgs&) {
     if (newGameWindow && newGameWindow->getRoot()->isVisible())
         newGameWindow->getRoot()->hide();
+    if (levelWindow && levelWindow->getRoot()->isVisible())
+        levelWindow->getRoot()->hide();
+    if (languageWindow && languageWindow->getRoot()->isVisible())
+        languageWindow->getRoot()->hide();
     if (root_->getModalState())
         root_->setModalState(false);
     Game::instance().setGameDeactivate(DEACTIVATE_MENU, false);

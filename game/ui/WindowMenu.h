@@ -1,6 +1,6 @@
 // The game's menu: the main menu before a level exists and the in-game menu. Its window
 // comes from "GUI/layouts/MainMenu.layout" on the layer "menu". It owns the new-game window
-// (made on first use) and holds the ways a new level is requested from the game flow.
+// and the save and load and language windows (each made on first use) and holds the ways a new level is requested from the game flow.
 #pragma once
 
 #include "game/ui/WindowGame.h"
@@ -10,6 +10,8 @@
 
 namespace QNL {
 
+class WindowLanguage;
+class WindowLevel;
 class WindowNewGame;
 struct StartGameInfo;
 
@@ -32,6 +34,12 @@ public:
     // The new-game window, made and initialised on first use.
     WindowNewGame* openNewGameWindow();
     WindowNewGame* getNewGameWindow() const { return newGameWindow.get(); }
+    // The save and load window in the mode asked, made and initialised on first use, shown.
+    WindowLevel* openLevelWindow(bool load);
+    WindowLevel* getLevelWindow() const { return levelWindow.get(); }
+    // The language window with the stored language selected, made on first use, shown.
+    WindowLanguage* openLanguageWindow();
+    WindowLanguage* getLanguageWindow() const { return languageWindow.get(); }
 
 private:
     bool onExitClicked(const CEGUI::EventArgs& args);
@@ -39,10 +47,15 @@ private:
     bool onOptionsClicked(const CEGUI::EventArgs& args);
     bool onNewClicked(const CEGUI::EventArgs& args);
     bool onTutorialClicked(const CEGUI::EventArgs& args);
+    bool onSaveClicked(const CEGUI::EventArgs& args);
+    bool onLoadClicked(const CEGUI::EventArgs& args);
+    bool onLanguageClicked(const CEGUI::EventArgs& args);
     bool onShown(const CEGUI::EventArgs& args);
     bool onHidden(const CEGUI::EventArgs& args);
 
     std::unique_ptr<WindowNewGame> newGameWindow;
+    std::unique_ptr<WindowLevel> levelWindow;
+    std::unique_ptr<WindowLanguage> languageWindow;
 };
 
 } // namespace QNL

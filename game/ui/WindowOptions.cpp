@@ -355,6 +355,14 @@ void WindowOptions::buildHotkeyRows() {
             CEGUI::URect(CEGUI::UDim(0.6f, 0), CEGUI::UDim(0, 0), CEGUI::UDim(1, 0), CEGUI::UDim(1, 0)));
         edit->setProperty("ReadOnly", "true");
         edit->setUserString("hotkeyId", std::to_string(i));
+        const auto subscribe = [this, edit](const CEGUI::String& event, bool (WindowOptions::*handler)(const CEGUI::EventArgs&)) {
+            edit->subscribeEvent(event, CEGUI::Event::Subscriber(handler, this));
+        };
+        subscribe(CEGUI::Window::EventActivated, &WindowOptions::onHotkeyActivated);
+        subscribe(CEGUI::Window::EventKeyDown, &WindowOptions::onHotkeyKeyDown);
+        subscribe(CEGUI::Window::EventKeyUp, &WindowOptions::onHotkeyKeyUp);
+        subscribe(CEGUI::Window::EventTextChanged, &WindowOptions::onHotkeyTextChanged);
+        subscribe(CEGUI::Window::EventDeactivated, &WindowOptions::onHotkeyDeactivated);
         row->addChild(edit);
         keys->addChild(row);
     }
@@ -607,17 +615,147 @@ void WindowOptions::refreshHotkeyList() {
             continue;
         }
         CEGUI::Window* edit = row->getChild("__edit__");
-        const size_t id = CheckedCast<uint32_t>(edit->getUserString("hotkeyId").c_str());
-        if (id >= editedHotkeys.size()) {
-            continue;
-        }
-        const Hotkey& hotkey = editedHotkeys[id];
-        edit->setUserString("key", std::to_string(hotkey.key));
-        edit->setUserString("shift", hotkey.shift ? "1" : "0");
-        edit->setUserString("control", hotkey.control ? "1" : "0");
-        edit->setUserString("alt", hotkey.alt ? "1" : "0");
-        edit->setText(hotkey.text);
+        loadHotkeyIntoEdit(edit);
+        showHotkeyText(edit);
     }
+}
+
+// ---- the hot-key capture ----
+
+namespace hotkeyedit {
+
+bool flag(const CEGUI::Window* edit, const char* name) { return edit->getUserString(name) == "1"; }
+
+uint32_t key(const CEGUI::Window* edit) {
+    return static_cast<uint32_t>(std::strtoul(edit->getUserString("key").c_str(), nullptr, 10));
+}
+
+// The user string of the modifier a scan code is, or null.
+const char* modifierOf(uint32_t scancode) {
+    switch (scancode) {
+    case 29:
+    case 157:
+        return "control";
+    case 42:
+    case 54:
+        return "shift";
+    case 56:
+    case 184:
+        return "alt";
+    default:
+        return nullptr;
+    }
+}
+
+CEGUI::Window* editOf(const CEGUI::EventArgs& args) {
+    return static_cast<const CEGUI::WindowEventArgs&>(args).window;
+}
+
+uint32_t scancodeOf(const CEGUI::EventArgs& args) {
+    return static_cast<uint32_t>(static_cast<const CEGUI::KeyEventArgs&>(args).scancode);
+}
+
+} // namespace hotkeyedit
+
+void WindowOptions::loadHotkeyIntoEdit(CEGUI::Window* edit) {
+    const size_t id = CheckedCast<uint32_t>(edit->getUserString("hotkeyId").c_str());
+    if (id >= editedHotkeys.size()) {
+        return;
+    }
+    const Hotkey& hotkey = editedHotkeys[id];
+    edit->setUserString("key", std::to_string(hotkey.key));
+    edit->setUserString("shift", hotkey.shift ? "1" : "0");
+    edit->setUserString("control", hotkey.control ? "1" : "0");
+    edit->setUserString("alt", hotkey.alt ? "1" : "0");
+}
+
+void WindowOptions::showHotkeyText(CEGUI::Window* edit) {
+    const CEGUI::String text =
+        Hotkey::getDisplayText(static_cast<int32_t>(hotkeyedit::key(edit)), hotkeyedit::flag(edit, "shift"),
+                               hotkeyedit::flag(edit, "alt"), hotkeyedit::flag(edit, "control"));
+    if (edit->getText() != text) {
+        edit->setText(text);
+    }
+}
+
+void WindowOptions::commitHotkey(CEGUI::Window* edit) {
+    const size_t id = CheckedCast<uint32_t>(edit->getUserString("hotkeyId").c_str());
+    if (id >= editedHotkeys.size()) {
+        return;
+    }
+    editedHotkeys[id].setKey(static_cast<int32_t>(hotkeyedit::key(edit)), hotkeyedit::flag(edit, "shift"),
+                             hotkeyedit::flag(edit, "alt"), hotkeyedit::flag(edit, "control"));
+}
+
+bool WindowOptions::onHotkeyActivated(const CEGUI::EventArgs& args) {
+    CEGUI::Window* edit = hotkeyedit::editOf(args);
+    for (const char* name : {"key", "shift", "control", "alt"}) {
+        edit->setUserString(name, "0");
+    }
+    showHotkeyText(edit);
+    return true;
+}
+
+bool WindowOptions::onHotkeyKeyDown(const CEGUI::EventArgs& args) {
+    CEGUI::Window* edit = hotkeyedit::editOf(args);
+    const uint32_t scancode = hotkeyedit::scancodeOf(args);
+    if (isReservedKey(static_cast<int32_t>(scancode))) {
+        showHotkeyText(edit);
+    } else if (const char* modifier = hotkeyedit::modifierOf(scancode)) {
+        edit->setUserString(modifier, "1");
+        showHotkeyText(edit);
+    } else {
+        edit->setUserString("key", std::to_string(scancode));
+        commitHotkey(edit);
+        edit->deactivate();
+    }
+    return true;
+}
+
+bool WindowOptions::onHotkeyKeyUp(const CEGUI::EventArgs& args) {
+    CEGUI::Window* edit = hotkeyedit::editOf(args);
+    const uint32_t scancode = hotkeyedit::scancodeOf(args);
+    if (isReservedKey(static_cast<int32_t>(scancode))) {
+        if (hotkeyedit::key(edit) != 0) {
+            commitHotkey(edit);
+        }
+        if (scancode == 1) {
+            edit->deactivate();
+        } else {
+            showHotkeyText(edit);
+        }
+    } else if (const char* modifier = hotkeyedit::modifierOf(scancode)) {
+        edit->setUserString(modifier, "0");
+        bool othersHeld = false;
+        for (const char* other : {"control", "shift", "alt"}) {
+            othersHeld = othersHeld || hotkeyedit::flag(edit, other);
+        }
+        if (othersHeld) {
+            if (hotkeyedit::key(edit) != 0) {
+                commitHotkey(edit);
+            }
+            showHotkeyText(edit);
+        } else {
+            edit->setUserString("key", std::to_string(scancode));
+            commitHotkey(edit);
+            edit->deactivate();
+        }
+    } else {
+        edit->deactivate();
+    }
+    return true;
+}
+
+bool WindowOptions::onHotkeyTextChanged(const CEGUI::EventArgs& args) {
+    showHotkeyText(hotkeyedit::editOf(args));
+    return true;
+}
+
+bool WindowOptions::onHotkeyDeactivated(const CEGUI::EventArgs& args) {
+    CEGUI::Window* edit = hotkeyedit::editOf(args);
+    loadHotkeyIntoEdit(edit);
+    showHotkeyText(edit);
+    return true;
 }
 
 // ---- saving ----

@@ -52,9 +52,9 @@ enum OptionGroup : unsigned {
     OPTIONS_ALL = 31,
 };
 
-// The options window: five tabs from "GUI/layouts/Options.layout" on the layer "menu". (The
-// least that the settings binding needs: the controls, their lists and the tab buttons; the
-// hot-key editing comes with the menus.)
+// The options window: five tabs from "GUI/layouts/Options.layout" on the layer "menu", each
+// with its Default, Apply and OK buttons, and the hot-key rows that capture a new binding into
+// the working copy until the tab's Apply.
 class WindowOptions : public WindowGame {
 public:
     // Loads the layout hidden into the layer "menu", builds the lists and wires the events;
@@ -74,6 +74,17 @@ public:
     void fillColorCorrectionList();
     // Rewrites the key fields of the hot-key rows from editedHotkeys.
     void refreshHotkeyList();
+    // A row's edit box: its user strings from the working copy, and its text from them.
+    void loadHotkeyIntoEdit(CEGUI::Window* edit);
+    void showHotkeyText(CEGUI::Window* edit);
+
+    // The capture on a row's edit box: the held modifiers show as they are pressed, the first
+    // other key completes the combination, a modifier pressed and released alone is the key.
+    bool onHotkeyActivated(const CEGUI::EventArgs& args);
+    bool onHotkeyKeyDown(const CEGUI::EventArgs& args);
+    bool onHotkeyKeyUp(const CEGUI::EventArgs& args);
+    bool onHotkeyTextChanged(const CEGUI::EventArgs& args);
+    bool onHotkeyDeactivated(const CEGUI::EventArgs& args);
 
     bool onShown(const CEGUI::EventArgs& args);
     bool onHidden(const CEGUI::EventArgs& args);
@@ -87,6 +98,7 @@ public:
 private:
     void buildLists();
     void buildHotkeyRows();
+    void commitHotkey(CEGUI::Window* edit);
     void wireEvents();
     void fillVideo(bool useDefaults);
     void fillVideoAdvanced(bool useDefaults);

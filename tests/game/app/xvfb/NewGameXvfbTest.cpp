@@ -29,19 +29,24 @@
 #include <game/script/GameLuaMachine.h>
 #include <game/input/GameInput.h>
 #include <game/terrain/HeightMap.h>
+#include <game/ui/WindowConfirmation.h>
 #include <game/ui/WindowFunctions.h>
+#include <game/ui/WindowLevel.h>
 #include <game/ui/WindowLoading.h>
 #include <game/ui/WindowManager.h>
 #include <game/ui/WindowMenu.h>
 #include <game/ui/WindowNewGame.h>
 #include <game/world/Game.h>
 #include <game/world/GameTime.h>
+#include <plat/testing/Isolation.h>
 #include <plat/testing/config.h>
 #include <plat/testing/vfs.h>
 #include <plat/testing/window.h>
 #include <plat/trove.h>
 
 #include <CEGUI/widgets/Combobox.h>
+#include <CEGUI/widgets/ItemEntry.h>
+#include <CEGUI/widgets/ItemListbox.h>
 #include <CEGUI/widgets/ProgressBar.h>
 
 #include <algorithm>
@@ -51,6 +56,7 @@
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 using namespace QNL;
@@ -301,6 +307,63 @@ TEST_F(NewGameXvfb, okCreatesTheLevelWhileFramesGoOnAndTheGameThenRunsInGameFram
     });
     ASSERT_NE(endCreate, lines.end());
     EXPECT_LT(endCreate - lines.begin(), logIndex("Start prepare to game"));
+}
+
+// The whole round from the menu: a new game, saved from the save window under a new name, is
+// listed first, loaded from the load window, and the game plays on.
+TEST_F(NewGameXvfb, aGameSavedFromTheSaveWindowIsListedFirstAndLoadsAgain) {
+    std::filesystem::create_symlink(std::filesystem::path(plat::testing::executableFolder()) / "BrackenmoorSaver",
+                                    "BrackenmoorSaver");
+    const auto passUntil = [this](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            mainLoopPass();
+        return done();
+    };
+    loopPass();
+    WindowMenu* menu = WindowManager::getInstance()->getMenuWindow();
+    click(menu->getRoot()->getChild("New"));
+    click(menu->getNewGameWindow()->getRoot()->getChildRecursive("ok"));
+    ASSERT_TRUE(passUntil([] { return logIndex("End prepare to game") >= 0; }));
+
+    // Save: the window opens on the new-slot row; its action saves at once under a new name.
+    showInGameMenu();
+    mainLoopPass();
+    click(menu->getRoot()->getChild("Save"));
+    WindowLevel* level = menu->getLevelWindow();
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(level->getRoot()->isVisible());
+    EXPECT_FALSE(level->isLoadMode());
+    click(level->getRoot()->getChildRecursive("load"));
+    ASSERT_TRUE(passUntil([] { return logIndex("START SAVE TASK") >= 0 && !saveJob; }));
+    std::vector<std::string> saves;
+    for (const auto& entry : std::filesystem::directory_iterator("save"))
+        if (entry.path().extension() == ".lvl")
+            saves.push_back(entry.path().stem().string());
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].size(), 32u);
+
+    // Load: the new save is the first row; in game the load asks first.
+    showInGameMenu();
+    mainLoopPass();
+    click(menu->getRoot()->getChild("Load"));
+    ASSERT_TRUE(level->isLoadMode());
+    ASSERT_TRUE(passUntil([level] { return level->getList()->getItemCount() > 0; }));
+    EXPECT_EQ(std::string(level->getList()->getItemFromIndex(0)->getUserString("file_name").c_str()), saves[0]);
+    EXPECT_EQ(level->getSelectedFileName(), saves[0]);
+    click(level->getRoot()->getChildRecursive("load"));
+    click(WindowManager::getInstance()->getConfirmationWindow()->getRoot()->getChildRecursive("btn_left"));
+    mainLoopPass();
+    EXPECT_EQ(Game::instance().getGameInfo().levelPath, L"save//" + std::wstring(saves[0].begin(), saves[0].end()) + L".lvl");
+    ASSERT_TRUE(passUntil([] {
+        const std::vector<std::string> lines = testsupport::logMessages();
+        return std::count(lines.begin(), lines.end(), "End prepare to game") == 2;
+    }));
+    for (int frame = 0; frame < 30; ++frame) {
+        mainLoopPass();
+        ASSERT_EQ(getGameState(), GAME_STATE_GAME) << "frame " << frame;
+    }
+    EXPECT_EQ(logIndex("ERROR LEVEL LOAD!"), -1);
 }
 
 } // namespace

@@ -1,0 +1,264 @@
+// The save and load window over the built packs: the list of the save folder (newest first,
+// autosaves marked, unreadable files left out, a new file seen at the next poll), the case of
+// the listed names kept for loading and deleting, and the language window.
+#include "MenuTestSupport.h"
+
+#include <game/app/SoundEngine.h>
+#include <game/app/UserSettings.h>
+#include <game/config/GameInfo.h>
+#include <game/save/FileSaveHeader.h>
+#include <game/ui/SaveFolder.h>
+#include <game/ui/WindowDialog.h>
+#include <game/ui/WindowLanguage.h>
+#include <game/ui/WindowLevel.h>
+#include <game/world/GameTime.h>
+
+#include <engine/core/StringUtils.h>
+#include <engine/jobs/AsyncJob.h>
+
+#include <CEGUI/widgets/ItemEntry.h>
+#include <CEGUI/widgets/ItemListbox.h>
+#include <CEGUI/widgets/RadioButton.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace saveloadtest {
+
+namespace fs = std::filesystem;
+
+// A save file with a header of the current version and its information document.
+void writeSave(const std::string& fileName, const std::string& city, uint64_t gameTime, int hoursAgo) {
+    fs::create_directories("save");
+    const std::string xml = "<info time=\"" + std::to_string(gameTime) + "\" city_name=\"" + city +
+                            "\" students=\"3\" childrens=\"4\" adults=\"5\" />";
+    std::string utf16;
+    for (const char c : xml) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    FileSaveHeader header{};
+    header.init();
+    header.pictureOffset = FileSaveHeader::size;
+    header.pictureSize = 4;
+    header.infoOffset = FileSaveHeader::size + 4;
+    header.infoSize = static_cast<uint32_t>(utf16.size());
+    const std::string path = "save/" + fileName;
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(&header), sizeof header)
+        .write("\1\2\3\4", 4)
+        .write(utf16.data(), static_cast<std::streamsize>(utf16.size()));
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
+}
+
+class SaveLoadWindowTest : public menutest::MenuTest {
+protected:
+    void TearDown() override {
+        QNL::GameTime::destroyInstance();
+        menutest::MenuTest::TearDown();
+        // The selection sound made the sound engine.
+        QNL::SoundEngine::destroyInstance();
+    }
+
+    // The window opened from the menu while the folder is empty (so nothing is posted yet),
+    // its jobs then run where they are posted.
+    QNL::WindowLevel* openWindow(bool load) {
+        QNL::WindowLevel* window = menuWindow()->openLevelWindow(load);
+        window->postJob = [](const std::shared_ptr<QNL::AsyncJob>& job) { job->execute(); };
+        return window;
+    }
+    // Rebuilds in the window's mode and moves every entry into the list.
+    void rebuild(QNL::WindowLevel* window) {
+        window->refreshLevels();
+        window->refreshMode();
+        fill(window);
+    }
+    void fill(QNL::WindowLevel* window) {
+        for (int i = 0; i < 20; ++i)
+            window->onUpdate();
+    }
+    static std::vector<std::string> rows(QNL::WindowLevel* window, const char* what) {
+        std::vector<std::string> texts;
+        CEGUI::ItemListbox* list = window->getList();
+        for (size_t i = 0; i < list->getItemCount(); ++i) {
+            CEGUI::ItemEntry* row = list->getItemFromIndex(i);
+            if (std::string(what) == "text")
+                texts.push_back(row->getText().c_str());
+            else
+                texts.push_back(row->isUserStringDefined(what) ? row->getUserString(what).c_str() : "");
+        }
+        return texts;
+    }
+    static void select(QNL::WindowLevel* window, const std::string& fileName) {
+        CEGUI::ItemListbox* list = window->getList();
+        for (size_t i = 0; i < list->getItemCount(); ++i)
+            if (list->getItemFromIndex(i)->isUserStringDefined("file_name") &&
+                list->getItemFromIndex(i)->getUserString("file_name") == fileName)
+                list->getItemFromIndex(i)->setSelected(true);
+    }
+};
+
+TEST(SaveFolder, savesAreTheFilesEndingInLvlInAnyCase) {
+    struct Case {
+        const wchar_t* fileName;
+        bool save;
+    };
+    const Case cases[] = {{L"City.LVL", true},   {L"city.lvl", true},  {L"a.lvl.lvl", true},
+                          {L"city.lvl.bak", false}, {L"lvl", false},      {L"city.lvltmp", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QNL::isLevelFileName(c.fileName), c.save) << QNL::wideToUtf8(c.fileName);
+    EXPECT_FALSE(QNL::hasLevelExtension(L"City.LVL"));
+    const std::string name = QNL::newSaveName();
+    EXPECT_EQ(name.size(), 32u);
+    EXPECT_EQ(name.find_first_not_of("0123456789ABCDEF"), std::string::npos) << name;
+    EXPECT_NE(name, QNL::newSaveName());
+    EXPECT_EQ(QNL::levelYear(11999999), 1u);
+    EXPECT_EQ(QNL::levelYear(12000000), 2u);
+}
+
+TEST_F(SaveLoadWindowTest, listsNewestFirstMarksAutosavesAndLeavesThemOutWhenSaving) {
+    QNL::WindowLevel* window = openWindow(true);
+    writeSave("Oldtown.lvl", "Alder", 0, 4);
+    writeSave("autosave1.lvl", "Birch", 0, 3);
+    writeSave("MyCity.lvl", "Cedar", 12000000, 2);
+    writeSave("Upper.LVL", "Dogwood", 0, 5);
+    writeSave("notes.lvl.bak", "Elm", 0, 1);
+    std::ofstream("save/broken.lvl") << "no save";
+    rebuild(window);
+    EXPECT_EQ(rows(window, "text"), (std::vector<std::string>{"Cedar", "Birch (autosave)", "Alder", "Dogwood"}));
+    EXPECT_EQ(rows(window, "file_name"), (std::vector<std::string>{"MyCity", "autosave1", "Oldtown", "Upper"}));
+    EXPECT_EQ(window->getList()->getItemFromIndex(0)->getProperty("Year"), "2");
+    // The first row is selected and its information shown.
+    EXPECT_EQ(window->getSelectedFileName(), "MyCity");
+    EXPECT_EQ(std::string(window->get("title2")->getText().c_str()), "Cedar");
+    EXPECT_EQ(std::string(window->get("workers2")->getText().c_str()), "5");
+    EXPECT_FALSE(window->get("delete")->isDisabled());
+
+    // A list built in save mode starts with the new-slot row and has no autosave.
+    window->setMode(false);
+    rebuild(window);
+    const std::vector<std::string> slots = rows(window, "slotType");
+    ASSERT_FALSE(slots.empty());
+    EXPECT_EQ(slots[0], "new");
+    EXPECT_EQ(rows(window, "file_name"), (std::vector<std::string>{"", "MyCity", "Oldtown", "Upper"}));
+    EXPECT_EQ(window->getSelectedFileName(), "");
+    EXPECT_TRUE(window->get("delete")->isDisabled());
+}
+
+TEST_F(SaveLoadWindowTest, aNewSaveFileIsListedFirstAtTheNextPoll) {
+    QNL::WindowLevel* window = openWindow(true);
+    writeSave("Oldtown.lvl", "Alder", 0, 4);
+    rebuild(window);
+    select(window, "Oldtown");
+    // Frames of 250 ms; the folder was counted when the list was filled.
+    QNL::GameTime::getInstance()->frameTime = 250;
+    writeSave("Newtown.lvl", "Birch", 0, 0);
+    window->onUpdate(); // 250 ms after that count: not yet
+    EXPECT_EQ(rows(window, "file_name"), (std::vector<std::string>{"Oldtown"}));
+    window->onUpdate(); // 500 ms: counted again, the list is read again
+    fill(window);
+    EXPECT_EQ(rows(window, "file_name"), (std::vector<std::string>{"Newtown", "Oldtown"}));
+    // The save that was selected is selected again.
+    EXPECT_EQ(window->getSelectedFileName(), "Oldtown");
+}
+
+TEST_F(SaveLoadWindowTest, loadAndDeleteUseTheListedNameWithItsCase) {
+    QNL::WindowLevel* window = openWindow(true);
+    writeSave("MyCity.lvl", "Cedar", 0, 2);
+    writeSave("mycity.lvl", "Other", 0, 3);
+    writeSave("Upper.LVL", "Dogwood", 0, 4);
+    rebuild(window);
+    ASSERT_EQ(rows(window, "file_name"), (std::vector<std::string>{"MyCity", "mycity", "Upper"}));
+
+    select(window, "Upper");
+    window->acceptSelection();
+    EXPECT_EQ(QNL::Game::instance().getGameInfo().levelPath, L"save//Upper.LVL");
+    EXPECT_EQ(QNL::getGameState(), 3);
+    QNL::setGameState(1);
+
+    select(window, "MyCity");
+    window->acceptSelection();
+    EXPECT_EQ(QNL::Game::instance().getGameInfo().levelPath, L"save//MyCity.lvl");
+    QNL::setGameState(1);
+
+    // Deleting row 0 removes that file only and selects the new row 0.
+    window->deleteSelected();
+    EXPECT_FALSE(fs::exists("save/MyCity.lvl"));
+    EXPECT_TRUE(fs::exists("save/mycity.lvl"));
+    EXPECT_EQ(rows(window, "file_name"), (std::vector<std::string>{"mycity", "Upper"}));
+    EXPECT_EQ(window->getSelectedFileName(), "mycity");
+    // The poll does not rebuild the list for a delete of its own.
+    window->getRoot()->show();
+    window->onUpdate();
+    EXPECT_EQ(window->getList()->getItemCount(), 2u);
+}
+
+TEST_F(SaveLoadWindowTest, outsideTheMenuAndTheGameALoadIsRefused) {
+    QNL::WindowLevel* window = openWindow(true);
+    writeSave("MyCity.lvl", "Cedar", 0, 2);
+    rebuild(window);
+    QNL::Game::instance().getGameInfo().levelPath = L"before";
+    QNL::setGameState(4);
+    window->startLoad(0);
+    EXPECT_EQ(QNL::Game::instance().getGameInfo().levelPath, L"before");
+    EXPECT_TRUE(guitest::logHas("WARNING! Load level can't start, game state: 4"));
+}
+
+class LanguageWindowTest : public menutest::MenuTest {
+protected:
+    void TearDown() override {
+        QNL::UserSettings::clear();
+        menutest::MenuTest::TearDown();
+    }
+    static bool selected(QNL::WindowLanguage* window, int index) {
+        return static_cast<CEGUI::RadioButton*>(window->get(QNL::WindowLanguage::radioNames[index]))->isSelected();
+    }
+};
+
+TEST_F(LanguageWindowTest, okWritesAChangedLanguageAndSaysItTakesEffectAtTheNextStart) {
+    struct Case {
+        const char* stored;
+        int openSelects; // -1: none
+        int choose;
+        const char* written;
+        size_t dialogs;
+    };
+    const Case cases[] = {
+        {"", 2, 5, "zh-CN", 1},    // no setting: the store's "en"; Chinese is a change
+        {"de", 0, 0, "de", 0},     // the stored language again: nothing written
+        {"", 2, 2, "", 0},         // "en" again
+        {"xx", -1, 7, "it", 1},    // an unknown code selects nothing
+    };
+    for (const Case& c : cases) {
+        QNL::UserSettings::clear();
+        if (*c.stored)
+            QNL::UserSettings::setValue("Lang", c.stored);
+        menuWindow()->getRoot()->show();
+        QNL::WindowLanguage* window = menuWindow()->openLanguageWindow();
+        for (int index = 0; index < 9; ++index)
+            static_cast<CEGUI::RadioButton*>(window->get(QNL::WindowLanguage::radioNames[index]))->setSelected(false);
+        window->selectCurrentLanguage();
+        for (int index = 0; index < 9; ++index)
+            EXPECT_EQ(selected(window, index), index == c.openSelects) << c.stored << " " << index;
+        static_cast<CEGUI::RadioButton*>(window->get(QNL::WindowLanguage::radioNames[c.choose]))->setSelected(true);
+        const size_t before = window->getDialogs().size();
+        guitest::clickOn(window->get("ok"), CEGUI::RightButton);
+        EXPECT_TRUE(window->getRoot()->isVisible()) << c.stored;
+        guitest::clickOn(window->get("ok"));
+        EXPECT_FALSE(window->getRoot()->isVisible()) << c.stored;
+        EXPECT_EQ(QNL::UserSettings::getValue("Lang", ""), std::string(c.written)) << c.stored;
+        ASSERT_EQ(window->getDialogs().size(), before + c.dialogs) << c.stored;
+        if (c.dialogs) {
+            QNL::WindowDialog* dialog = window->getDialogs().back().get();
+            EXPECT_TRUE(dialog->getRoot()->isVisible());
+            EXPECT_EQ(std::string(dialog->get("text_label")->getText().c_str()), translated(L"@warning_restart@"));
+            dialog->getRoot()->hide();
+        }
+    }
+}
+
+} // namespace saveloadtest
