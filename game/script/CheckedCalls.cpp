@@ -14,6 +14,8 @@
 #include <game/config/GameConfig.h>
 #include <game/actions/BuildingArea.h>
 #include <game/config/GameInfo.h>
+#include <game/config/AnimalConfig.h>
+#include <game/config/ResourceSourceConfig.h>
 #include <game/map/GameMap.h>
 #include <game/world/Game.h>
 #include <game/script/BindingConversions.h>
@@ -593,5 +595,18 @@ D3DXVECTOR2 luaBuildingAreaPt1(const BuildingArea* area) { return area->corners[
 D3DXVECTOR2 luaBuildingAreaPt2(const BuildingArea* area) { return area->corners[1]; }
 D3DXVECTOR2 luaBuildingAreaPt3(const BuildingArea* area) { return area->corners[2]; }
 D3DXVECTOR2 luaBuildingAreaPt4(const BuildingArea* area) { return area->corners[3]; }
+
+std::string luaAnimalConfigPrefab(const AnimalConfig* config, unsigned int index, lua_State* L) {
+    if (index >= config->getPrefabCount())
+        luaL_error(L, "Bad num prefab [%d] in animal config: %s", static_cast<int>(index), config->name.c_str());
+    return config->getPrefab(index);
+}
+
+const EvolutionPrefab& luaResourceSourceConfigPrefab(const ResourceSourceConfig* config, unsigned int index,
+                                                     lua_State* L) {
+    if (index >= config->getPrefabCount())
+        luaL_error(L, "Bad num prefab [%d] in resource config: %s", static_cast<int>(index), config->name.c_str());
+    return config->getPrefab(index);
+}
 
 } // namespace QNL

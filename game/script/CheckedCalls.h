@@ -28,6 +28,8 @@ struct StartGameInfo;
 class GameMap;
 class Human;
 struct AnimalConfig;
+struct EvolutionPrefab;
+struct ResourceSourceConfig;
 class LiveObject;
 class TaskScript;
 class PlantCell;
@@ -161,5 +163,10 @@ D3DXVECTOR2 luaBuildingAreaPt1(const BuildingArea* area);
 D3DXVECTOR2 luaBuildingAreaPt2(const BuildingArea* area);
 D3DXVECTOR2 luaBuildingAreaPt3(const BuildingArea* area);
 D3DXVECTOR2 luaBuildingAreaPt4(const BuildingArea* area);
+
+// A prefab of a configuration record by index; an index past the list is a Lua error.
+std::string luaAnimalConfigPrefab(const AnimalConfig* config, unsigned int index, lua_State* L);
+const EvolutionPrefab& luaResourceSourceConfigPrefab(const ResourceSourceConfig* config, unsigned int index,
+                                                     lua_State* L);
 
 } // namespace QNL

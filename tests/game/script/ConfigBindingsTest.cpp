@@ -351,5 +351,15 @@ TEST_F(ConfigBindingsTest, ContainerReadersKeepTheirTypesAndConstantRecordsRefus
     EXPECT_NE(test::scriptResultText("return select(2, pcall(function() hall:setType(1) end))")
                   .find("error in function 'setType'.\n     argument #1 is 'const BuildingConfig'; 'BuildingConfig' expected."),
               std::string::npos);
-    test::scriptResultText("res, src, hall = nil, nil, nil");
+    // A prefab index past the list is the script's mistake.
+    test::setScriptGlobal("beast", const_cast<AnimalConfig*>(&config->animalCfgs->begin()->second), "const AnimalConfig");
+    for (const char* call : {"src:getPrefab(src:getPrefabCount())", "beast:getPrefab(beast:getPrefabCount())"}) {
+        SCOPED_TRACE(call);
+        EXPECT_NE(test::scriptResultText(std::string("return select(2, pcall(function() return ") + call + " end))")
+                      .find("Bad num prefab ["),
+                  std::string::npos);
+    }
+    EXPECT_EQ(test::scriptResultText("return tostring(beast:getPrefabCount() == 0 or beast:getPrefab(0) == beast:getPrefab(0))"),
+              "true");
+    test::scriptResultText("res, src, hall, beast = nil, nil, nil, nil");
 }
