@@ -16,9 +16,11 @@ end
 -- a static function taking only its class table, a global function of one argument) does
 -- not check for arguments after it; every other function does.
 -- The vector classes divide as their math library does: r = 1 / n once, then self * r.
+-- An integer point divides through luaPos2DintDivide, which makes a zero divisor a Lua error.
 -- Numbers read into unsigned types go through a 64-bit integer (see below).
 local stock_output = output
 local vector_division = false
+local point_division = false
 local unsigned_cast = false
 function output(...)
     local text = table.concat(arg)
@@ -27,9 +29,13 @@ function output(...)
     end
     if string.find(text, '^/%* method:operator/ of class ') then
         vector_division = string.find(text, 'class D3DXVECTOR%d') ~= nil
+        point_division = string.find(text, 'class  ?Pos2Dint') ~= nil
     elseif vector_division and text == 'self->operator/(' then
         vector_division = false
         return stock_output('self->operator*(1.0f / ')
+    elseif point_division and text == 'self->operator/(' then
+        point_division = false
+        return stock_output('luaPos2DintDivide(tolua_S, *self, ')
     end
     -- A number read into an unsigned type wraps modulo its range (a negative number would be
     -- undefined as a direct conversion): through a 64-bit integer first. Arguments come in one

@@ -13,6 +13,11 @@ namespace QNL {
 class BuildingArea {
 public:
     BuildingArea() = default;
+    // Four corners in the order of fromCorners; a centre (x, z), a size in cells and an angle.
+    BuildingArea(const D3DXVECTOR2& p1, const D3DXVECTOR2& p2, const D3DXVECTOR2& p3, const D3DXVECTOR2& p4)
+        : BuildingArea(fromCorners({p1, p2, p3, p4})) {}
+    BuildingArea(float x, float z, int32_t width, int32_t length, float angle)
+        : BuildingArea(oriented(D3DXVECTOR2(x, z), static_cast<float>(width), static_cast<float>(length), angle)) {}
     // The axis-aligned footprint of the cells x0..x1, y0..y1 (inclusive).
     static BuildingArea fromCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     // A footprint from its four corners in order around the quad; the cell bounds cover them.

@@ -60,6 +60,40 @@ struct AnimalConfig {
     bool isWild() const { return wild; }
     bool haveResourcesProduction() const { return !production.empty(); }
     const std::string& getButtonId() const { return buttonId; }
+
+    // Readers of the script class.
+    const std::string& getIcon() const { return icon; }
+    const std::string& getLuaClass() const { return luaClass; }
+    bool isFearPeople() const { return fearPeople; }
+    bool isKind() const { return kind; }
+    float getVisionRadius() const { return visionRadius; }
+    float getMoveSpeed() const { return speed; }
+    float getCollisionRadius() const { return collisionRadius; }
+    float getAnimalsPerPastureCell() const { return animalsPerCell; }
+    uint8_t getHunterPriority() const { return hunterPriority; }
+    uint32_t getAgeDieFrom() const { return ageDieFrom; }
+    uint32_t getAgeDieTo() const { return ageDieTo; }
+    uint32_t getAgeGrown() const { return ageGrown; }
+    uint32_t getAgeSlaughtering() const { return slaughteringAge; }
+    uint32_t getReproductionTime() const { return reproductionTimer; }
+    uint32_t getProductionTime() const { return productionTimer; }
+    std::map<std::string, int32_t> getResourcesProduction() const { return production; }
+    std::map<std::string, int32_t> getResourcesOut() const { return resourceOut; }
+    const std::string& getFoodResource() const { return eatResource; }
+    int32_t getSatietyReduceTemperature() const { return satietyReduceTemperatureMax; }
+    uint32_t getSatietyMax() const { return satietyMax; }
+    uint32_t getSatietyCritical() const { return satietyCritical; }
+    uint32_t getSatietyPerFood() const { return foodSatiety; }
+    uint32_t getWaterSatietyMax() const { return waterSatietyMax; }
+    uint32_t getWaterSatietyCritical() const { return waterSatietyCritical; }
+    uint32_t getWaterSatietyPerWater() const { return waterSatietyPerWater; }
+    float getModelRotateAngle() const { return modelRotateAngle; }
+    D3DXVECTOR3 getSaddleManHeight() const { return saddleManHeight; }
+    D3DXVECTOR3 getSaddleWomanHeight() const { return saddleWomanHeight; }
+    float getSphereRadius() const { return sphereRadius; }
+    D3DXVECTOR3 getSphereCenter() const { return sphereCenter; }
+    const std::string& getDieSound() const { return dieSound; }
+    uint32_t getActionPercent() const { return actionPercent; }
 };
 
 bool loadAnimalsConfig(std::map<std::string, AnimalConfig>& animals);

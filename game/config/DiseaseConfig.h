@@ -28,6 +28,18 @@ struct DiseaseConfig {
     float getWalkDecrease() const { return decreaseWalk; }
     float getWorkDecrease() const { return decreaseWork; }
     uint32_t getImmunityTime() const { return immunityTime; }
+
+    // Readers of the script class.
+    float getInfectionRadius() const { return infectionRadius; }
+    float getInfectionChance() const { return infectionChance; }
+    bool isHeavy() const { return heavy; }
+    bool isWorkerInfection() const { return infectionsCitizens; }
+    bool isAnimalInfection() const { return infectionAnimals; }
+    uint32_t getMedicamentCount() const { return medicamentCount; }
+    uint32_t getHealTime() const { return healTime; }
+    float getDiseaseChance() const { return diseaseChance; }
+    float getSatietyIncrease() const { return increaseSatiety; }
+    float getWarmIncrease() const { return increaseWarm; }
 };
 
 bool loadDiseaseConfig(std::map<std::string, DiseaseConfig>& diseases);

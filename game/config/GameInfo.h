@@ -15,6 +15,17 @@ public:
     void checkLandSize();
     void setStartGameInfo(const StartGameInfo& info);
     const StartGameInfo& getStartGameInfo() const { return startGameInfo; }
+    StartGameInfo& getStartGameInfo() { return startGameInfo; }
+    // The sizes checkLandSize accepts.
+    static bool isValidLandSize(uint32_t size) { return size == 512 || size == 1024 || size == 2048; }
+    bool isTutorial() const { return startGameInfo.gameType == GAMETYPE_TUTORIAL; }
+    // The generation code as unsigned decimal text.
+    std::string getLevelCode() const { return std::to_string(startGameInfo.generationCode); }
+    uint32_t getLandSize() const { return startGameInfo.landSize; }
+    int32_t getClimatType() const { return startGameInfo.climatType; }
+    float getEcosystemTimeCoeficient() const { return ecosystemTimeCoeficient; }
+    std::map<std::string, uint32_t> getResourcesLimits() const { return categoryLimits; }
+    std::map<std::string, int32_t> getResourcesStored() const { return storedAmounts; }
     void setTransferData(const std::string& text) { transferData = text; }
     // Whether the requested save is an autosave; set with the save name by the map's save request.
     bool isAutosaveRequest() const { return autosave; }
@@ -38,6 +49,9 @@ public:
     bool isAvailablePlant(const std::string& name) const;
     bool isAvailableTree(const std::string& name) const;
     bool isAvailableAnimals(const std::string& name) const;
+    void setAvailablePlant(const std::string& name, bool on) { availablePlants[name] = on; }
+    void setAvailableTree(const std::string& name, bool on) { availableTrees[name] = on; }
+    void setAvailableAnimal(const std::string& name, bool on) { availableAnimals[name] = on; }
 
     std::wstring levelPath;
     StartGameInfo startGameInfo;

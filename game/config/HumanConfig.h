@@ -55,6 +55,38 @@ struct HumanConfig {
     uint32_t getMaxHeat() const { return maxHeat; }
     uint32_t getDieRangeBegin() const { return dieRangeBegin; }
     uint32_t getDieRangeEnd() const { return dieRangeEnd; }
+
+    // Readers of the script class.
+    const std::string& getMaleSkeletal() const { return maleSkeletal; }
+    const std::string& getFemaleSkeletal() const { return femaleSkeletal; }
+    const std::string& getResTransformBone() const { return resTransformBone; }
+    const std::string& getDieAnimationName() const { return dieAnimationName; }
+    float getBaseSpeed() const { return baseSpeed; }
+    float getRadius() const { return radius; }
+    float getSphereRadius() const { return sphereRadius; }
+    float getSphereCenterX() const { return sphereCenterX; }
+    float getSphereCenterY() const { return sphereCenterY; }
+    float getSphereCenterZ() const { return sphereCenterZ; }
+    uint32_t getTeenAge() const { return teenAge; }
+    uint32_t getAdultAge() const { return adultAge; }
+    uint32_t getElderlyAge() const { return elderlyAge; }
+    float getChildSatietyCoef() const { return childSatietyCoef; }
+    float getTeenSatietyCoef() const { return teenSatietyCoef; }
+    float getAdultSatietyCoef() const { return adultSatietyCoef; }
+    int32_t getMaxSatiety() const { return maxSatiety; }
+    uint32_t getCriticalSatiety() const { return criticalSatiety; }
+    uint32_t getCriticalHeat() const { return criticalHeat; }
+    uint32_t getNormalHeat() const { return normalHeat; }
+    float getRotateSpeed() const { return rotateSpeed; }
+    float getMaleHeight() const { return maleHeight; }
+    float getFemaleHeight() const { return femaleHeight; }
+    float getMaleTeenHeight() const { return maleTeenHeight; }
+    float getFemaleTeenHeight() const { return femaleTeenHeight; }
+    uint32_t getMaxHealth() const { return maxHealth; }
+    uint32_t getAdditionalCarryingCapacity() const { return additionalCarryingCapacity; }
+    uint32_t getEducationAgeStart() const { return educationAgeStart; }
+    uint32_t getEducationAgeEnd() const { return educationAgeEnd; }
+    uint32_t getEducationTime() const { return educationTime; }
 };
 
 bool loadHumansConfig(std::map<std::string, HumanConfig>& humans);

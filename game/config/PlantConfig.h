@@ -39,6 +39,22 @@ struct PlantConfig {
     const std::string& getName() const { return name; }
     bool isField() const { return field; }
     const std::string& getResourceOut() const { return resourceOut; }
+
+    // Readers of the script class.
+    const std::string& getVisibleName() const { return visibleName; }
+    uint32_t getGrowTime() const { return static_cast<uint32_t>(growTime); }
+    uint32_t getRipenTime() const { return static_cast<uint32_t>(ripenTime); }
+    uint32_t getHarvestCount() const { return harvestCount; }
+    uint32_t getResourceCount() const { return resourceCount; }
+    float getHumidityMin() const { return humidityMin; }
+    float getHumidityMax() const { return humidityMax; }
+    uint32_t getWaterAbsorption() const { return static_cast<uint32_t>(waterAbsorption); }
+    float getGrowthDeceleration() const { return growthDeceleration; }
+    uint32_t getAnglesCount() const { return static_cast<uint32_t>(anglesCount); }
+    int32_t getTemperatureMin() const { return temperatureMin; }
+    const std::string& getOutResource() const { return resourceOut; }
+    const std::string& getGrowDesc() const { return growInfo; }
+    bool isAutumnColor() const { return autumnColor; }
 };
 
 bool loadPlantsConfig(std::map<std::string, PlantConfig>& plants);

@@ -46,6 +46,15 @@ struct ResourceConfig {
     float getColdResist() const { return coldResist; }
     int32_t getSequence() const { return sequence; }
     const std::set<uint32_t>& getVitamins() const { return vitamins; }
+
+    // Readers of the script class.
+    const std::wstring& getTransportPrefab() const { return transportPrefab; }
+    uint32_t getMineWork() const { return mineWork; }
+    uint32_t getFireTime() const { return fireTime; }
+    const std::string& getIcon() const { return icon; }
+    int32_t getColdTemperatureMin() const { return coldTemperatureMin; }
+    float getBuyingRate() const { return buyingRate; }
+    float getSellingRate() const { return sellingRate; }
 };
 
 // The hash of a vitamin name (the storage-class hash without its "DEFAULT" rule).

@@ -60,6 +60,21 @@ struct ResourceSourceConfig {
     uint32_t getResourceClass() const { return resourceClass; }
     uint32_t getResourceCount() const { return resourceCount; }
     float getRadius() const { return radius; }
+
+    // Readers of the script class.
+    const std::string& getSoundMine() const { return soundMine; }
+    const std::string& getSoundDestroy() const { return soundDestroy; }
+    const std::string& getAdditionalResourceOut() const { return additionalResourceOut; }
+    uint32_t getAdditionalResourceCount() const { return additionalResourceCount; }
+    float getVisionRadius() const { return visionRadius; }
+    float getCollisionRadius() const { return collisionRadius; }
+    bool isAutumnColor() const { return autumnColor; }
+    RES_SOURCE_DESTROY_ANIMATION getDestroyAnimation() const { return destroyAnimation; }
+    uint32_t getGrowTime() const { return growTime; }
+    float getLifeTimeCoef() const { return lifeTimeCoef; }
+    int32_t getTemperatureMin() const { return temperatureMin; }
+    float getColdDieChance() const { return coldDieChance; }
+    bool isDestroy() const { return destroy; }
 };
 
 uint32_t parseResourceClass(const std::string& text);

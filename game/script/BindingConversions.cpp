@@ -1,13 +1,40 @@
 #include "game/script/BindingConversions.h"
 
 #include <engine/scene/BrushHandle.h>
+#include <game/config/ResourceSourceConfig.h>
 #include <game/render/RenderTargets.h>
+#include <game/world/Game.h>
 #include <game/ui/WindowGame.h>
 
 #include <lua.hpp>
 #include <tolua++.h>
 
 namespace QNL {
+
+namespace bindingconversions {
+
+template <class T> int deleteCopy(lua_State* L) {
+    delete static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    return 0;
+}
+
+template <class T> void setCollector(lua_State* L, const char* type) {
+    luaL_getmetatable(L, type);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, ".collector");
+        lua_pushcfunction(L, deleteCopy<T>);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+} // namespace bindingconversions
+
+void registerCopyCollectors(lua_State* L) {
+    bindingconversions::setCollector<SelectedObjectType>(L, "SelectedObjectType");
+    bindingconversions::setCollector<RES_SOURCE_DESTROY_ANIMATION>(L, "RES_SOURCE_DESTROY_ANIMATION");
+    bindingconversions::setCollector<std::wstring>(L, "std::wstring");
+}
 
 void pushObjectUID(lua_State* L, ObjectUID id) {
     if (id == 0)

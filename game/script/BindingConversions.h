@@ -24,6 +24,10 @@ ObjectUID toObjectUID(lua_State* L, int index);
 // A new array table of the numbers, from index 1.
 void pushFloatArray(lua_State* L, const std::vector<float>& values);
 
+// Gives the value types that have no class table of their own (and so no collector) the
+// collector of their native type, so Lua's copies of them are deleted as they were made.
+void registerCopyCollectors(lua_State* L);
+
 // Takes the box of a native object away from Lua's collector: native code owns it from now on.
 void releaseLuaOwnership(lua_State* L, void* object);
 

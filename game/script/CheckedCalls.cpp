@@ -12,6 +12,10 @@
 #include <game/buildings/Building.h>
 #include <game/config/CraftConfig.h>
 #include <game/config/GameConfig.h>
+#include <game/actions/BuildingArea.h>
+#include <game/config/GameInfo.h>
+#include <game/config/AnimalConfig.h>
+#include <game/config/ResourceSourceConfig.h>
 #include <game/map/GameMap.h>
 #include <game/world/Game.h>
 #include <game/script/BindingConversions.h>
@@ -451,6 +455,158 @@ void luaMapCreateLoot(GameMap* map, const D3DXVECTOR2& position, std::string& an
 
 void luaMapCreateLootInBuilding(GameMap* map, std::string& animal, float amount, uint32_t building) {
     map->createLootInBuilding(animal, building, amount);
+}
+
+namespace checkedcalls_gameinfo {
+
+void raiseBadLandSize(uint32_t size, lua_State* L) {
+    QLOG(3) << "ERROR! incorrect landscape size: " << size << " (Land size should be 512, 1024 or 2048)";
+    luaL_error(L, "ERROR! incorrect landscape size: %s (Land size should be 512, 1024 or 2048)",
+               std::to_string(size).c_str());
+}
+
+void checkResource(const std::string& name, lua_State* L) {
+    const GameConfig* config = GameConfig::getInstance();
+    if (!config->resourceCfgs || !config->resourceCfgs->count(name))
+        luaL_error(L, "resource not found [%s]", name.c_str());
+}
+
+int pushFlags(const std::map<std::string, bool>& flags, lua_State* L) {
+    lua_createtable(L, 0, static_cast<int>(flags.size()));
+    for (const auto& [name, on] : flags) {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushboolean(L, on);
+        lua_rawset(L, -3);
+    }
+    return lua_gettop(L);
+}
+
+} // namespace checkedcalls_gameinfo
+
+void luaGameInfoSetStartGameInfo(GameInfo* info, const StartGameInfo& start, lua_State* L) {
+    if (!GameInfo::isValidLandSize(start.landSize))
+        checkedcalls_gameinfo::raiseBadLandSize(start.landSize, L);
+    info->setStartGameInfo(start);
+}
+
+void luaGameInfoSetLandSize(GameInfo* info, unsigned int size, lua_State* L) {
+    if (!GameInfo::isValidLandSize(size))
+        checkedcalls_gameinfo::raiseBadLandSize(size, L);
+    info->startGameInfo.landSize = size;
+    info->checkLandSize();
+}
+
+void luaGameInfoCheckLandSize(GameInfo* info, lua_State* L) {
+    if (!GameInfo::isValidLandSize(info->startGameInfo.landSize))
+        checkedcalls_gameinfo::raiseBadLandSize(info->startGameInfo.landSize, L);
+    info->checkLandSize();
+}
+
+unsigned int luaGameInfoResourceLimit(const GameInfo* info, std::string& name, lua_State* L) {
+    checkedcalls_gameinfo::checkResource(name, L);
+    const std::string& category = GameConfig::getInstance()->getResourceCfg(name).getLimitCategory();
+    if (!category.empty() && !info->categoryLimits.count(category))
+        luaL_error(L, "resource limit [%s] not found", category.c_str());
+    return static_cast<unsigned int>(info->getResourceLimit(name));
+}
+
+void luaGameInfoSetResourceLimit(GameInfo* info, std::string& name, unsigned int limit, lua_State* L) {
+    checkedcalls_gameinfo::checkResource(name, L);
+    info->setResourceLimit(name, limit);
+}
+
+unsigned int luaGameInfoCategoryLimit(const GameInfo* info, std::string& category, lua_State* L) {
+    if (!info->categoryLimits.count(category))
+        luaL_error(L, "resource limit [%s] not found", category.c_str());
+    return info->getCategoryLimit(category);
+}
+
+unsigned int luaGameInfoCategoryLimitStored(const GameInfo* info, std::string& category, lua_State* L) {
+    // A script may have stored an amount under a name that is no resource.
+    for (const auto& [name, amount] : info->storedAmounts)
+        if (amount != 0)
+            checkedcalls_gameinfo::checkResource(name, L);
+    return static_cast<unsigned int>(info->getCategoryLimitStored(category));
+}
+
+bool luaGameIsResourceLimitReached(const Game* game, const std::string& name, lua_State* L) {
+    std::string checked = name;
+    luaGameInfoResourceLimit(&game->gameInfo, checked, L);
+    std::string category = GameConfig::getInstance()->getResourceCfg(name).getLimitCategory();
+    luaGameInfoCategoryLimitStored(&game->gameInfo, category, L);
+    return game->isResourceLimitReached(name);
+}
+
+int luaGameInfoBlockStates(const GameInfo* info, lua_State* L) {
+    return checkedcalls_gameinfo::pushFlags(info->blockedResources, L);
+}
+
+int luaGameInfoAvailablePlants(const GameInfo* info, lua_State* L) {
+    return checkedcalls_gameinfo::pushFlags(info->availablePlants, L);
+}
+
+int luaGameInfoAvailableTrees(const GameInfo* info, lua_State* L) {
+    return checkedcalls_gameinfo::pushFlags(info->availableTrees, L);
+}
+
+int luaGameInfoAvailableAnimals(const GameInfo* info, lua_State* L) {
+    return checkedcalls_gameinfo::pushFlags(info->availableAnimals, L);
+}
+
+Pos2Dint luaPos2DintDivide(lua_State* L, const Pos2Dint& point, int n) {
+    if (n == 0)
+        luaL_error(L, "Pos2Dint divided by zero");
+    return point / n;
+}
+
+bool luaMapInfoLoadFromFile(MapInfo*, std::string& path, lua_State* L) {
+    luaL_error(L, "MapInfo.loadFromFile: reading a map options file (%s) is not available", path.c_str());
+    return false;
+}
+
+bool luaBuildingAreaContainPoint(const BuildingArea* area, float x, float y) {
+    return area->containPoint(D3DXVECTOR2(x, y));
+}
+
+unsigned int luaBuildingAreaWidthCells(const BuildingArea* area) {
+    return static_cast<unsigned int>(area->getPtMax().x - area->getPtMin().x + 0.0001f);
+}
+
+unsigned int luaBuildingAreaLengthCells(const BuildingArea* area) {
+    return static_cast<unsigned int>(area->getPtMax().y - area->getPtMin().y + 0.0001f);
+}
+
+bool luaBuildingAreaInsideArea(const BuildingArea* area, float x, float y) {
+    return x >= static_cast<float>(area->x0) && x < static_cast<float>(area->x1 + 1) &&
+           y >= static_cast<float>(area->y0) && y < static_cast<float>(area->y1 + 1);
+}
+
+bool luaBuildingAreaIntersectAABB(const BuildingArea* area, float minX, float minY, float maxX, float maxY) {
+    const D3DXVECTOR2 low = area->getPtMin();
+    const D3DXVECTOR2 high = area->getPtMax();
+    return !(low.x > maxX || low.y > maxY || minX > high.x || minY > high.y);
+}
+
+Rect2Dint luaBuildingAreaCellsArea(const BuildingArea* area) {
+    return Rect2Dint(area->x0, area->y0, area->x1, area->y1);
+}
+
+D3DXVECTOR2 luaBuildingAreaPt1(const BuildingArea* area) { return area->corners[0]; }
+D3DXVECTOR2 luaBuildingAreaPt2(const BuildingArea* area) { return area->corners[1]; }
+D3DXVECTOR2 luaBuildingAreaPt3(const BuildingArea* area) { return area->corners[2]; }
+D3DXVECTOR2 luaBuildingAreaPt4(const BuildingArea* area) { return area->corners[3]; }
+
+std::string luaAnimalConfigPrefab(const AnimalConfig* config, unsigned int index, lua_State* L) {
+    if (index >= config->getPrefabCount())
+        luaL_error(L, "Bad num prefab [%d] in animal config: %s", static_cast<int>(index), config->name.c_str());
+    return config->getPrefab(index);
+}
+
+const EvolutionPrefab& luaResourceSourceConfigPrefab(const ResourceSourceConfig* config, unsigned int index,
+                                                     lua_State* L) {
+    if (index >= config->getPrefabCount())
+        luaL_error(L, "Bad num prefab [%d] in resource config: %s", static_cast<int>(index), config->name.c_str());
+    return config->getPrefab(index);
 }
 
 } // namespace QNL

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <engine/core/Array2D.h>
+#include <game/save/MapInfo.h>
+#include <game/script/Rect2Dint.h>
 #include <game/world/ResourceStorage.h>
 #include <plat/d3dx.h>
 
@@ -20,9 +22,14 @@ class Animal;
 class BrushHandle;
 class Building;
 class BuildingArea;
+class Game;
+class GameInfo;
+struct StartGameInfo;
 class GameMap;
 class Human;
 struct AnimalConfig;
+struct EvolutionPrefab;
+struct ResourceSourceConfig;
 class LiveObject;
 class TaskScript;
 class PlantCell;
@@ -122,5 +129,44 @@ int luaMapFindBuildingsWithProfession(const GameMap* map, const D3DXVECTOR2& poi
 void luaMapCreateLoot(GameMap* map, const D3DXVECTOR2& position, std::string& animal, float amount, uint32_t hunter,
                       uint32_t holder);
 void luaMapCreateLootInBuilding(GameMap* map, std::string& animal, float amount, uint32_t building);
+
+// The game information's members whose native form stops on a land size other than 512,
+// 1024 or 2048, on an unknown resource or on a category without limit; here nothing changes
+// and the same text is a Lua error.
+void luaGameInfoSetStartGameInfo(GameInfo* info, const StartGameInfo& start, lua_State* L);
+void luaGameInfoSetLandSize(GameInfo* info, unsigned int size, lua_State* L);
+void luaGameInfoCheckLandSize(GameInfo* info, lua_State* L);
+unsigned int luaGameInfoResourceLimit(const GameInfo* info, std::string& name, lua_State* L);
+void luaGameInfoSetResourceLimit(GameInfo* info, std::string& name, unsigned int limit, lua_State* L);
+unsigned int luaGameInfoCategoryLimit(const GameInfo* info, std::string& category, lua_State* L);
+unsigned int luaGameInfoCategoryLimitStored(const GameInfo* info, std::string& category, lua_State* L);
+bool luaGameIsResourceLimitReached(const Game* game, const std::string& name, lua_State* L);
+// New tables of name and flag: blocked resources, available plants, trees and animals.
+int luaGameInfoBlockStates(const GameInfo* info, lua_State* L);
+int luaGameInfoAvailablePlants(const GameInfo* info, lua_State* L);
+int luaGameInfoAvailableTrees(const GameInfo* info, lua_State* L);
+int luaGameInfoAvailableAnimals(const GameInfo* info, lua_State* L);
+
+// An integer point divided by n; a divisor of 0 is a Lua error.
+Pos2Dint luaPos2DintDivide(lua_State* L, const Pos2Dint& point, int n);
+// Custom map options files are not read yet: a Lua error that says so.
+bool luaMapInfoLoadFromFile(MapInfo* info, std::string& path, lua_State* L);
+
+// Area members that answer from the corners, the bounding box or the cell rectangle.
+bool luaBuildingAreaContainPoint(const BuildingArea* area, float x, float y);
+unsigned int luaBuildingAreaWidthCells(const BuildingArea* area);
+unsigned int luaBuildingAreaLengthCells(const BuildingArea* area);
+bool luaBuildingAreaInsideArea(const BuildingArea* area, float x, float y);
+bool luaBuildingAreaIntersectAABB(const BuildingArea* area, float minX, float minY, float maxX, float maxY);
+Rect2Dint luaBuildingAreaCellsArea(const BuildingArea* area);
+D3DXVECTOR2 luaBuildingAreaPt1(const BuildingArea* area);
+D3DXVECTOR2 luaBuildingAreaPt2(const BuildingArea* area);
+D3DXVECTOR2 luaBuildingAreaPt3(const BuildingArea* area);
+D3DXVECTOR2 luaBuildingAreaPt4(const BuildingArea* area);
+
+// A prefab of a configuration record by index; an index past the list is a Lua error.
+std::string luaAnimalConfigPrefab(const AnimalConfig* config, unsigned int index, lua_State* L);
+const EvolutionPrefab& luaResourceSourceConfigPrefab(const ResourceSourceConfig* config, unsigned int index,
+                                                     lua_State* L);
 
 } // namespace QNL

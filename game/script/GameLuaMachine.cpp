@@ -1,5 +1,7 @@
 #include "game/script/GameLuaMachine.h"
 
+#include <game/script/BindingConversions.h>
+
 #include "game/app/AppSwitches.h"
 #include "game/world/Game.h"
 #include "game/config/GameConfig.h"
@@ -294,6 +296,7 @@ void GameLuaMachine::initBindings() {
         guardedStep(QNL_HERE, "GameLuaMachine.initBindings(ENGINE)", [&] { tolua_ENGINE_open(L_); });
         guardedStep(QNL_HERE, "GameLuaMachine.initBindings(BKM)", [&] {
             tolua_BKM_open(L_);
+            registerCopyCollectors(L_);
             installPivotLockRelease(L_);
         });
     });

@@ -23,6 +23,11 @@ glm::mat4 rotation(const glm::vec3& axis, float angle) {
     return glm::rotate(glm::mat4(1.f), angle, axis);
 }
 
+// Scripts turn the matrix in degrees, the other way round to glm's rotation.
+float scriptAngle(float degrees) {
+    return -(degrees * 3.1415927f / 180.f);
+}
+
 } // namespace
 
 ProxyMatrix::ProxyMatrix() : m_mat(1.f) {}
@@ -64,19 +69,19 @@ void ProxyMatrix::rotateDirection(const D3DXVECTOR3& from, const D3DXVECTOR3& to
 }
 
 void ProxyMatrix::rotate(const D3DXVECTOR3& axis, float angle) {
-    m_mat = rotation(toGlm(axis), -angle) * m_mat;
+    m_mat = rotation(toGlm(axis), scriptAngle(angle)) * m_mat;
 }
 
 void ProxyMatrix::rotateX(float angle) {
-    m_mat = rotation(glm::vec3(1.f, 0.f, 0.f), -angle) * m_mat;
+    m_mat = rotation(glm::vec3(1.f, 0.f, 0.f), scriptAngle(angle)) * m_mat;
 }
 
 void ProxyMatrix::rotateY(float angle) {
-    m_mat = rotation(glm::vec3(0.f, 1.f, 0.f), -angle) * m_mat;
+    m_mat = rotation(glm::vec3(0.f, 1.f, 0.f), scriptAngle(angle)) * m_mat;
 }
 
 void ProxyMatrix::rotateZ(float angle) {
-    m_mat = rotation(glm::vec3(0.f, 0.f, 1.f), -angle) * m_mat;
+    m_mat = rotation(glm::vec3(0.f, 0.f, 1.f), scriptAngle(angle)) * m_mat;
 }
 
 void ProxyMatrix::translateVec(const D3DXVECTOR3& v) {

@@ -60,6 +60,7 @@ public:
     void createBrush();
     BrushHandle getBrush() const { return brush; }
     void setBrush(const BrushHandle& handle) { brush = handle; }
+    BrushHandle& getBrushRef() { return brush; }
     uint16_t getResourceClass() const { return resourceClass; }
     float getLifeTimeCoef() const { return static_cast<float>(lifeTimeCoef) / 16.0f; }
     int8_t getTemperatureMin() const { return minTemperature; }

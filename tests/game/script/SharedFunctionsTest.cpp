@@ -358,12 +358,12 @@ TEST_F(SharedFunctionsTest, PivotsReachScriptsAsSeparateCopies) {
     lua_setglobal(state(), "p1");
     luaPush(state(), pivot);
     lua_setglobal(state(), "p2");
-    EXPECT_EQ(eval("tolua.type(p1), p1.name, p1.position.y, p1:isValid(), rawequal(p1, p2)"),
+    EXPECT_EQ(eval("tolua.type(p1), p1.name, p1.pos.y, p1:isValid(), rawequal(p1, p2)"),
               "Pivot|door|2|true|false");
-    run("p1.name = 'changed' p1.position.y = 7");
+    run("p1.name = 'changed' p1.pos.y = 7");
     EXPECT_EQ(pivot.name, "door");
     EXPECT_EQ(pivot.position.y, 2.0f);
-    EXPECT_EQ(eval("p1.name, p1.position.y, p2.name"), "changed|7|door");
+    EXPECT_EQ(eval("p1.name, p1.pos.y, p2.name"), "changed|7|door");
     run("p1 = nil p2 = nil collectgarbage()");
 }
 

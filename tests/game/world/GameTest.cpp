@@ -466,7 +466,17 @@ TEST_F(GameTest, ScriptsReachTheGameObject) {
               "state = g:fsmState()\n");
     EXPECT_EQ(global("noSelection"), "nil");
     EXPECT_EQ(global("selected"), std::to_string(house->getUID()));
-    EXPECT_EQ(global("kind"), "3");
+    // The kind is a value of its own user type, not a number.
+    EXPECT_EQ(global("tolua.type(kind)"), "SelectedObjectType");
+    {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        lua_getglobal(L, "kind");
+        const auto* kind = static_cast<const SelectedObjectType*>(tolua_tousertype(L, -1, nullptr));
+        ASSERT_NE(kind, nullptr);
+        EXPECT_EQ(*kind, SELECTED_BUILDING);
+        lua_settop(L, 0);
+    }
     EXPECT_EQ(game().getSelectedObject(), 0u);
     EXPECT_EQ(global("pausedByScript"), "true");
     EXPECT_EQ(global("modeOf16"), "true");
