@@ -66,3 +66,14 @@ end
 function startRemoveTool()
     getGame():getActionManager():setAction(ActionBuildingRemove:new())
 end
+
+-- Makes the terrain shaping tool current for a mode (TERRAMORPHING_FLATTEN_SLOPE, _UP, _RAMP,
+-- _HILL or _FLATTEN_GROUND).
+function startTerramorphingTool(mode)
+    getGame():getActionManager():setAction(ActionTerramorphing:new(mode))
+end
+
+-- Makes the terrain brush current (TERRAMORPHING_BRUSH_ALIGN levels to a picked height).
+function startBrushTerramorphingTool(mode)
+    getGame():getActionManager():setAction(ActionBrushTerramorphing:new(mode or TERRAMORPHING_BRUSH_ALIGN))
+end
