@@ -77,3 +77,14 @@ end
 function startBrushTerramorphingTool(mode)
     getGame():getActionManager():setAction(ActionBrushTerramorphing:new(mode or TERRAMORPHING_BRUSH_ALIGN))
 end
+
+-- Makes the collection tool current for a mask of resource classes (1 wood, 2 stone, 4 ore,
+-- 64 hay; 71 all of them).
+function startCollectTool(mask)
+    getGame():getActionManager():setAction(ActionResCollect:new(mask or 71))
+end
+
+-- Makes the collection cancel tool current.
+function startCollectCancelTool()
+    getGame():getActionManager():setAction(ActionResCollectCancel:new())
+end
