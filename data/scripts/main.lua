@@ -88,3 +88,8 @@ end
 function startCollectCancelTool()
     getGame():getActionManager():setAction(ActionResCollectCancel:new())
 end
+
+-- Makes the sizable building tool current for a kind ("Field", "Garden", "Apiary", "Pasture").
+function startSizableBuildingTool(name)
+    getGame():getActionManager():setAction(ActionSizableBuilding:new(name))
+end
