@@ -93,3 +93,9 @@ end
 function startSizableBuildingTool(name)
     getGame():getActionManager():setAction(ActionSizableBuilding:new(name))
 end
+
+-- Makes the animal-move tool current for the animals of a building (ANIMAL_MOVE_ONE, _HALF or
+-- _FULL).
+function startAnimalMoveTool(uid, amount)
+    getGame():getActionManager():setAction(ActionAnimalMove:new(uid, amount or ANIMAL_MOVE_ONE))
+end

@@ -440,6 +440,29 @@ TEST_F(TerrainToolTest, TheRampShowsArrowsOnItsEdgesAndRotatesItsDirection) {
     EXPECT_TRUE(tool.rampOverlay[0].u == 0.5f || tool.rampOverlay[0].u == 0.75f);
 }
 
+TEST_F(TerrainToolTest, ScriptsStartEachToolWithItsArguments) {
+    struct Case {
+        const char* make;
+        const char* name;
+        uint32_t type;
+    };
+    const Case cases[] = {{"ActionTerramorphing:new(TERRAMORPHING_RAMP)", "ActionTerramorphing", 12},
+                          {"ActionBrushTerramorphing:new(TERRAMORPHING_BRUSH_ALIGN)", "ActionBrushTerramorphing", 12},
+                          {"ActionResCollect:new(1)", "ActionResCollect", 2},
+                          {"ActionResCollectCancel:new()", "ActionResCollectCancel", 13},
+                          {"ActionSizableBuilding:new('Field')", "ActionSizableBuilding", 8}};
+    for (const Case& c : cases) {
+        runScript(std::string("local tool = ") + c.make + " getGame():getActionManager():setAction(tool)");
+        Action* tool = manager().getAction();
+        ASSERT_NE(tool, nullptr) << c.make;
+        EXPECT_EQ(tool->getName(), c.name);
+        EXPECT_EQ(tool->type, c.type) << c.make;
+        EXPECT_NE(tool->getController(), nullptr) << c.make << ": activated";
+    }
+    runScript("getGame():getActionManager():setAction(ActionTerramorphing:new(TERRAMORPHING_RAMP))");
+    EXPECT_EQ(static_cast<ActionTerramorphing*>(manager().getAction())->mode, ActionTerramorphing::Ramp);
+}
+
 TEST(TerrainShapeControllerTest, TheHeightComesFromTheCursorRayOnTheSecondCornersPlane) {
     struct Case {
         D3DXVECTOR3 eye, direction;
