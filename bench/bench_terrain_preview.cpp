@@ -10,6 +10,7 @@
 #include <game/config/GameConfig.h>
 #include <game/map/GameMap.h>
 #include <game/render/Landscape.h>
+#include <game/render/WorldRenderer.h>
 #include <game/terrain/HeightMap.h>
 
 #include <benchmark/benchmark.h>
