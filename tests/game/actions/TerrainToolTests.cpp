@@ -476,4 +476,49 @@ TEST(TerrainShapeControllerTest, TheHeightComesFromTheCursorRayOnTheSecondCorner
         EXPECT_NEAR(ActionControllerArea3D::heightOnPlane(c.eye, c.direction, 10, 0), c.height, 1e-4f);
 }
 
+// The gesture with a ground pick and a cursor height of the test's own.
+class TestArea3D : public ActionControllerArea3D {
+public:
+    bool pickGround(int x, int y, D3DXVECTOR2& out) const override {
+        out = D3DXVECTOR2(static_cast<float>(x), static_cast<float>(y));
+        return x >= 0;
+    }
+    float cursorHeight(const Camera*, int, int y) const override {
+        return points.size() == 2 ? static_cast<float>(y) * 0.5f : height;
+    }
+};
+
+TEST(TerrainShapeControllerTest, PressReleaseAndAThirdPressMakeTheGestureASecondaryClickStartsAgain) {
+    TestArea3D c;
+    int changes = 0;
+    c.onPointsChanged = [&] { ++changes; };
+    const int secondary = ActionController::secondaryDeviceButton(), primary = 1 - secondary;
+    c.onGuiMouseDown(nullptr, -5, 0, 0);
+    EXPECT_TRUE(c.points.empty()) << "a press off the terrain adds no corner";
+    c.onMouseUp(nullptr, 4, 4, primary);
+    EXPECT_TRUE(c.points.empty()) << "nor does its release";
+    c.onGuiMouseDown(nullptr, 4, 4, 0);
+    c.onMouseMove(nullptr, 6, 6);
+    EXPECT_FLOAT_EQ(c.height, 0.0f) << "no height before the second corner";
+    c.onMouseUp(nullptr, 10, 12, primary);
+    ASSERT_EQ(c.points.size(), 2u);
+    EXPECT_FLOAT_EQ(c.height, 6.0f);
+    c.onMouseMove(nullptr, 10, 20);
+    EXPECT_FLOAT_EQ(c.height, 10.0f);
+    c.onMouseUp(nullptr, 10, 20, primary);
+    EXPECT_EQ(c.points.size(), 2u) << "a release with two corners adds nothing";
+    EXPECT_FALSE(c.completed);
+    c.onGuiMouseDown(nullptr, 10, 20, 0);
+    EXPECT_TRUE(c.completed);
+    EXPECT_EQ(changes, 3);
+    // A secondary click drops the corners and the height; a second one cancels.
+    c.onMouseUp(nullptr, 10, 20, secondary);
+    EXPECT_TRUE(c.points.empty());
+    EXPECT_FALSE(c.completed);
+    EXPECT_FLOAT_EQ(c.height, 0.0f);
+    EXPECT_FALSE(c.cancelled);
+    c.onMouseUp(nullptr, 10, 20, secondary);
+    EXPECT_TRUE(c.cancelled);
+}
+
 } // namespace terraintooltests
