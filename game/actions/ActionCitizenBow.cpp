@@ -113,7 +113,8 @@ void ActionCitizenBow::activate() {
     citizenbow::setCursorVisible(false);
     std::unique_ptr<SkeletalCharacter> loaded = loadCharFromConfig(citizenbow::characterPath);
     if (!loaded)
-        ::QNL::LogLine("ActionCitizenBow", 47, true).stream() << "Can't create new skeletal " << characterFile;
+        ::QNL::LogLine("ActionCitizenBow", 47, true).stream()
+            << "Can't create new skeletal " << characterFile;
     bowCharacter = AnimationManager::getInstance()->createCharacter(loaded.release());
     playClip("stay");
     bowCharacter->update(1.0f);
@@ -162,7 +163,8 @@ void ActionCitizenBow::onPointsChanged() {
         }
         aiming = false;
     }
-    help = {{"GameSkin1/ButtonHelp_left", first, ""}, {"GameSkin1/ButtonHelp_right", "@help_action_cancel@", ""}};
+    help = {{"GameSkin1/ButtonHelp_left", first, ""},
+            {"GameSkin1/ButtonHelp_right", "@help_action_cancel@", ""}};
 }
 
 bool ActionCitizenBow::process() {
@@ -191,8 +193,8 @@ void ActionCitizenBow::getArrowStart(D3DXVECTOR3& start, D3DXVECTOR3& direction)
         const D3DXMATRIX bone = bowCharacter->getBoneTransform(citizenbow::arrowBone);
         start = D3DXVECTOR3(bone._41, bone._42, bone._43);
     }
-    const D3DXVECTOR3 target =
-        from + citizenbow::param("bowTargetLen") * d + D3DXVECTOR3(0.0f, citizenbow::param("bowTargetTopOffset"), 0.0f);
+    const D3DXVECTOR3 target = from + citizenbow::param("bowTargetLen") * d +
+                               D3DXVECTOR3(0.0f, citizenbow::param("bowTargetTopOffset"), 0.0f);
     direction = citizenbow::normalised(target - start);
 }
 
@@ -223,12 +225,13 @@ std::vector<D3DXVECTOR3> ActionCitizenBow::trajectory() const {
     Human* citizen = Game::instance().getWorkerControlled();
     D3DXVECTOR3 start, direction;
     getArrowStart(start, direction);
-    LuaStackValue result = citizen->luaCall("getArrowTrajectory", start, direction, citizenbow::param("arrowSpeed"));
+    LuaStackValue result =
+        citizen->luaCall("getArrowTrajectory", start, direction, citizenbow::param("arrowSpeed"));
     return citizenbow::pointsOf(result.state());
 }
 
 std::vector<OverlayVertex> ActionCitizenBow::ribbonVertices(const std::vector<D3DXVECTOR3>& points,
-                                                           const D3DXMATRIX& viewProjection) {
+                                                            const D3DXMATRIX& viewProjection) {
     std::vector<OverlayVertex> out;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
         const D3DXVECTOR3& p0 = points[i];
@@ -271,7 +274,8 @@ void ActionCitizenBow::onUpdateSkeleton() {
         ribbon = ribbonVertices(points, viewProjection);
     }
     if (Graphics::hasInstance() && Graphics::getInstance()->getRenderDevice(0))
-        setOverlay(ribbonOverlay, ribbon, Graphics::getInstance()->LoadTexture(citizenbow::ribbonTexture, false), 2);
+        setOverlay(ribbonOverlay, ribbon,
+                   Graphics::getInstance()->LoadTexture(citizenbow::ribbonTexture, false), 2);
 }
 
 void ActionCitizenBow::stopStringSound() {

@@ -4,7 +4,9 @@
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/BuiltCharacters.h"
 #include "tests/support/LogMessages.h"
+#include "tests/support/TestFiles.h"
 
+#include <engine/scene/SkeletalCharacter.h>
 #include <game/actions/ActionCitizenBow.h>
 #include <game/actions/ActionManager.h>
 #include <game/app/Brackenmoor.h>
@@ -13,7 +15,6 @@
 #include <game/input/CameraManager.h>
 #include <game/render/WorldRenderer.h>
 #include <game/world/Ability.h>
-#include <engine/scene/SkeletalCharacter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,17 +32,19 @@ namespace fs = std::filesystem;
 
 class BowToolTest : public livetest::LiveWorldTest {
 protected:
-    BowToolTest() : savedParams(GameConfig::getInstance()->params), bowFiles(testsupport::copyBuiltCharacter("bow")) {
+    BowToolTest()
+        : savedParams(GameConfig::getInstance()->params), bowFiles(testsupport::copyBuiltCharacter("bow")) {
         GameConfig* config = GameConfig::getInstance();
         for (const auto& p : {std::make_pair("arrowSpeed", 30.0f), std::make_pair("bowTargetLen", 10.0f),
                               std::make_pair("bowTargetTopOffset", 0.5f)})
             EXPECT_TRUE(testsupport::setGameParamByName(config->params, p.first, p.second)) << p.first;
-        runScript("shots = {} trajectory = {} "
-                  "function Walker:getArrowTrajectory(start, direction, speed) asked = speed return trajectory end "
-                  "function Walker:arrowShot(start, direction, speed, value) "
-                  "  shots[#shots + 1] = {speed = speed, value = value, dx = direction.x, dy = direction.y, "
-                  "                       dz = direction.z} end "
-                  "function GameMap:initFirstPersonWindow(...) end");
+        runScript(
+            "shots = {} trajectory = {} "
+            "function Walker:getArrowTrajectory(start, direction, speed) asked = speed return trajectory end "
+            "function Walker:arrowShot(start, direction, speed, value) "
+            "  shots[#shots + 1] = {speed = speed, value = value, dx = direction.x, dy = direction.y, "
+            "                       dz = direction.z} end "
+            "function GameMap:initFirstPersonWindow(...) end");
         citizen = makeCitizen(nullptr, 20.0f, 20.0f);
         GameMap::getInstance()->insertHuman(citizen);
         Game::instance().setWorkerControlled(citizen.get());
@@ -135,7 +138,8 @@ TEST_F(BowToolTest, PressDrawsWithTheRibbonAndReleaseShootsThroughTheAbility) {
     EXPECT_FLOAT_EQ(shotField("speed"), 30.0f);
     EXPECT_FLOAT_EQ(shotField("value"), 7.0f);
     const D3DXVECTOR3 dir(shotField("dx"), shotField("dy"), shotField("dz"));
-    EXPECT_NEAR(std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z), 1.0f, 1e-4f) << "the direction is a unit vector";
+    EXPECT_NEAR(std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z), 1.0f, 1e-4f)
+        << "the direction is a unit vector";
     D3DXVECTOR3 start, direction;
     tool.getArrowStart(start, direction);
     EXPECT_NEAR(dir.x, direction.x, 1e-4f);
@@ -204,6 +208,27 @@ TEST_F(BowToolTest, CancelWhileDrawnLowersTheBowAndAtRestEndsTheTool) {
     cancel(tool);
     manager().processAction();
     EXPECT_NE(manager().getAction(), &tool) << "cancelling at rest ends it";
+}
+
+TEST_F(BowToolTest, TheArrowSitsOnTheBowsArrowBoneOnlyWhileNoAbilityIsActive) {
+    testsupport::writeFile("models/objects/arrow.prefab", "<model res=\"models/objects/arrow.msh\"/>");
+    ActionCitizenBow& tool = current(&ability);
+    ASSERT_TRUE(tool.arrowBrush.isValid());
+    tool.update(16);
+    tool.onUpdateSkeleton();
+    const D3DXMATRIX bone = tool.bowCharacter->getBoneTransform("Arrow");
+    EXPECT_FLOAT_EQ(tool.arrowBrush.getWorldMatrix()._41, bone._41);
+    EXPECT_FLOAT_EQ(tool.arrowBrush.getWorldMatrix()._42, bone._42);
+
+    AbilityConfig config;
+    config.name = "storm";
+    config.timeout = 60000;
+    GameMap::getInstance()->addAbility(std::make_unique<AbilityScript>(config));
+    GameMap::getInstance()->findAbility("storm")->restoreState(false, 0);
+    tool.onUpdateSkeleton();
+    EXPECT_FLOAT_EQ(tool.arrowBrush.getWorldMatrix()._42, -1000.0f) << "hidden while an ability is active";
+    manager().resetAction();
+    std::filesystem::remove("models/objects/arrow.prefab");
 }
 
 TEST(BowRibbonTest, SegmentsFadeInFromTheBowAndWidenWithDepth) {
