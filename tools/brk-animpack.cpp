@@ -214,6 +214,7 @@ struct Motion {
     float sit = 0;     // hips down, thighs forward
     float look = 0;    // the head turns from side to side
     float flap = 0;    // wings beat
+    float draw = 0;    // a bow's string pulled back (share of the draw length)
     bool rise = false; // a one-shot clip that starts in its end pose and ends at rest
 };
 
@@ -256,6 +257,12 @@ std::vector<Motion> motionsOf(brkchars::Build build) {
     die.fall = 1.5f;
     die.nod = 0.4f;
     std::vector<Motion> all;
+    if (build == Build::Bow) {
+        // At rest, and drawn with the arrow nocked.
+        Motion ready{"ready", 1.0f};
+        ready.draw = 1.0f;
+        return {Motion{"stay", 1.0f}, ready};
+    }
     if (build == Build::Bird) {
         Motion fly{"fly", 0.5f};
         fly.flap = 0.9f;
@@ -381,6 +388,14 @@ math::Transform pose(const brkchars::Kind& kind, const brkchars::Joint& joint, m
         }
         break;
     }
+    case brkchars::Build::Bow:
+        // Drawn: the string and the arrow back by the draw length, the limbs bent back.
+        if (is("String")) {
+            t.translation.x -= m.draw * kind.height;
+        } else if (is("limb_top") || is("limb_bottom")) {
+            turn(about('z', (is("limb_top") ? 0.35f : -0.35f) * m.draw));
+        }
+        break;
     case brkchars::Build::Bird:
         if (is("root")) {
             t.translation.y += m.bob * h * s;

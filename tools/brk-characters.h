@@ -9,14 +9,15 @@
 
 namespace brkchars {
 
-enum class Build { FourLegs, TwoLegs, Bird };
+enum class Build { FourLegs, TwoLegs, Bird, Bow };
 
 struct Kind {
     const char* name;   // the description is anim/<name>.xml
     const char* prefab; // the body, as "models/<folder>/<name>.prefab"
     Build build;
     // Four legs: body length, height to the top of the head, body width. Two legs: height,
-    // shoulder width. Birds: body length, body height, wing span.
+    // shoulder width. Birds: body length, body height, wing span. Bows: limb span, draw
+    // length, grip thickness.
     float length, height, width;
 };
 
@@ -31,6 +32,8 @@ inline const std::vector<Kind>& kinds() {
         {"viking", "models/people/viking.prefab", Build::TwoLegs, 0.0f, 1.9f, 0.52f},
         {"crow", "models/animals/crow.prefab", Build::Bird, 0.45f, 0.14f, 1.0f},
         {"gull", "models/animals/gull.prefab", Build::Bird, 0.55f, 0.16f, 1.3f},
+        // The first-person bow: held upright, shooting along +x; its arrow sits on "Arrow".
+        {"bow", "models/objects/bow.prefab", Build::Bow, 1.2f, 0.3f, 0.04f},
     };
     return all;
 }
@@ -92,6 +95,14 @@ inline std::vector<Joint> joints(const Kind& kind) {
                 {"wing_l", 1, 0, h * 0.7f, h / 2},
                 {"wing_r", 1, 0, h * 0.7f, -h / 2},
                 {"tail", 1, -l * 0.4f, h / 2, 0}};
+    case Build::Bow:
+        // The grip at the origin, the limbs' tips above and below, the string's middle and the
+        // nocked arrow's tail behind the grip at rest.
+        return {{"root", -1, 0, 0, 0},
+                {"limb_top", 0, 0, l * 0.1f, 0},
+                {"limb_bottom", 0, 0, -l * 0.1f, 0},
+                {"String", 0, -w * 2, 0, 0},
+                {"Arrow", 3, -w * 2, 0, 0}};
     }
     return {};
 }

@@ -406,6 +406,20 @@ void twoLegs(Model& m, const char* kindName, Dress dress) {
     }
 }
 
+// A bow: the grip, two limbs from it to their tips, the string and a nocked arrow.
+void bow(Model& m) {
+    Body body(m, "bow");
+    const float l = body.kind.length, w = body.kind.width;
+    body.on("root");
+    m.box(Wood, {0, 0, 0}, {w, l * 0.1f, w});
+    body.on("limb_top");
+    m.box(Wood, {-w, l * 0.3f, 0}, {w * 0.6f, l * 0.2f, w * 0.6f}, 0.0f);
+    body.on("limb_bottom");
+    m.box(Wood, {-w, -l * 0.3f, 0}, {w * 0.6f, l * 0.2f, w * 0.6f}, 0.0f);
+    body.on("String");
+    m.box(Cloth, {-w * 2, 0, 0}, {0.004f, l * 0.5f, 0.004f});
+}
+
 // A bird with its wings spread (the clips fold them), a beak and a tail.
 void bird(Model& m, const char* kindName, uint32_t feathers, uint32_t beak) {
     Body body(m, kindName);
@@ -747,6 +761,13 @@ const std::map<std::string, Maker>& catalogue() {
         {"animals/cow", [](Model& m) { fourLegs(m, "cow", Fur); }},
         {"animals/crow", [](Model& m) { bird(m, "crow", Dark, Dark); }},
         {"animals/gull", [](Model& m) { bird(m, "gull", Cloth, Food); }},
+        {"objects/bow", bow},
+        // The arrow shot from the bow, pointing along +x from its tail.
+        {"objects/arrow",
+         [](Model& m) {
+             m.box(Wood, {0.35f, 0, 0}, {0.35f, 0.006f, 0.006f});
+             m.box(Metal, {0.72f, 0, 0}, {0.03f, 0.012f, 0.012f});
+         }},
         {"people/man", [](Model& m) { twoLegs(m, "man", Dress::Man); }},
         {"people/woman", [](Model& m) { twoLegs(m, "woman", Dress::Woman); }},
         {"people/viking", [](Model& m) { twoLegs(m, "viking", Dress::Viking); }},

@@ -66,3 +66,36 @@ end
 function startRemoveTool()
     getGame():getActionManager():setAction(ActionBuildingRemove:new())
 end
+
+-- Makes the terrain shaping tool current for a mode (TERRAMORPHING_FLATTEN_SLOPE, _UP, _RAMP,
+-- _HILL or _FLATTEN_GROUND).
+function startTerramorphingTool(mode)
+    getGame():getActionManager():setAction(ActionTerramorphing:new(mode))
+end
+
+-- Makes the terrain brush current (TERRAMORPHING_BRUSH_ALIGN levels to a picked height).
+function startBrushTerramorphingTool(mode)
+    getGame():getActionManager():setAction(ActionBrushTerramorphing:new(mode or TERRAMORPHING_BRUSH_ALIGN))
+end
+
+-- Makes the collection tool current for a mask of resource classes (1 wood, 2 stone, 4 ore,
+-- 64 hay; 71 all of them).
+function startCollectTool(mask)
+    getGame():getActionManager():setAction(ActionResCollect:new(mask or 71))
+end
+
+-- Makes the collection cancel tool current.
+function startCollectCancelTool()
+    getGame():getActionManager():setAction(ActionResCollectCancel:new())
+end
+
+-- Makes the sizable building tool current for a kind ("Field", "Garden", "Apiary", "Pasture").
+function startSizableBuildingTool(name)
+    getGame():getActionManager():setAction(ActionSizableBuilding:new(name))
+end
+
+-- Makes the animal-move tool current for the animals of a building (ANIMAL_MOVE_ONE, _HALF or
+-- _FULL).
+function startAnimalMoveTool(uid, amount)
+    getGame():getActionManager():setAction(ActionAnimalMove:new(uid, amount or ANIMAL_MOVE_ONE))
+end

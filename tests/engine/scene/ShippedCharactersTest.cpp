@@ -66,6 +66,7 @@ struct Needs {
     std::set<std::string> bones;
     std::set<std::string> bodies; // further body prefabs the kind wears on the same skeleton
     std::string first;            // the clip of line 0, when it matters
+    bool walks = true;            // moves through a "walk" clip
 };
 
 // The characters the configuration names, each with what the game asks of it.
@@ -111,6 +112,11 @@ std::map<std::string, Needs> namedCharacters() {
     // The birds fly on their first line.
     for (const char* bird : {"crow", "gull"})
         named[bird].first = "fly";
+    // The first-person bow: at rest and drawn, with the bone that carries the arrow.
+    Needs& bow = named["bow"];
+    bow.clips = {"stay", "ready"};
+    bow.bones = {"Arrow"};
+    bow.walks = false;
     return named;
 }
 
@@ -180,6 +186,8 @@ void checkCharacter(const std::string& name, const Needs& needs) {
             fail(name + " cannot wear " + other);
     }
 
+    if (!needs.walks)
+        return;
     // A quarter into the walk some joint stands off its place at the clip's start.
     const uint32_t walk = character->getAnimationIndex("walk");
     character->blendToAnimation(0.0f, walk);

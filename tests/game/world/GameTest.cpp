@@ -1,6 +1,7 @@
 // The game object: the game-flow table, the selection, following and first-person control,
 // the deactivation mask, the resource limits, the scenario start and the script class "Game".
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/BuiltCharacters.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/TestFiles.h"
@@ -390,10 +391,14 @@ TEST_F(GameTest, GameModesSwitchToolsAndPostEvent19) {
     ASSERT_FALSE(posted.empty());
     EXPECT_EQ(posted.back().id, 19);
     EXPECT_EQ(posted.back().text, "1");
+    // The bow loads the built bow character.
+    const auto bowFiles = testsupport::copyBuiltCharacter("bow");
     game().startCitizenBowAction(nullptr, 2.0f);
     EXPECT_EQ(game().getActionManager().getAction()->type, 17u);
+    EXPECT_TRUE(static_cast<ActionCitizenBow*>(game().getActionManager().getAction())->bowCharacter);
     game().startCitizenTreePlantingAction(nullptr, 1.0f);
     EXPECT_EQ(game().getActionManager().getAction()->getClassName(), "ActionCitizenTreePlanting");
+    testsupport::removeFiles(bowFiles);
     game().setGameMode(GAME_MODE_CITY);
     EXPECT_EQ(game().getWorkerControlled(), nullptr);
     EXPECT_EQ(game().getActionManager().getAction()->getClassName(), "ActionCityGame");
