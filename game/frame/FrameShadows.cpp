@@ -68,8 +68,8 @@ void postShadowCascadeJobs(FrameShadowJobs& shadows, FrameCameras& cameras,
         view.queue = RenderQueuePool::getInstance()->acquire();
         view.queue->setPass(0);
         view.queue->clear();
-        JobList sorts, finals;
-        view.sortJob = sortRenderQueueJobs(&camera, view.queue, view.jobs, sorts, finals, true);
+        // The culls, the sorts and the merge in one list, posted together.
+        view.sortJob = sortRenderQueueJobs(&camera, view.queue, view.jobs, view.jobs, view.jobs, true);
         TaskManager::getInstance()->addTasks(view.jobs);
         ShadowRenderParams params;
         params.texture = camera.depthTarget;
