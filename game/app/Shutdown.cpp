@@ -6,6 +6,7 @@
 #include "game/render/Landscape.h"
 #include "game/app/RenderDetails.h"
 #include "game/app/Singletons.h"
+#include "game/frame/FrameTail.h"
 #include "game/frame/LoadingBackground.h"
 #include "game/ui/WindowManager.h"
 #include "game/render/WorldRenderer.h"
@@ -58,6 +59,8 @@ void releaseGameAndRenderer() {
     WindowManager::getInstance()->reset();
 
     GameMap::waitForWorkInFlight();
+    // The last frame's birds job may still fly the flocks the release deletes.
+    waitBirdsUpdate();
     QLOG(0) << "Deinit GameMap";
     GameMap::getInstance()->releaseMap();
     QLOG(0) << "Deinit window manager";

@@ -20,6 +20,7 @@
 #include <engine/scene/Camera.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace QNL {
 
@@ -36,15 +37,25 @@ std::atomic<int32_t> agentsPathsIndex{0};
 uint32_t trampGrassMs = 0;
 
 std::shared_ptr<AsyncJob> pathFinderUpdateJob;
+std::mutex pathFinderUpdateMutex;
 std::vector<std::shared_ptr<AsyncJob>> skeletonUpdateJobs;
 std::vector<std::shared_ptr<AsyncJob>> grassTramplingJobs;
 std::shared_ptr<AsyncJob> lightCullingJob;
 
 void waitPathFinderUpdate() {
-    if (pathFinderUpdateJob) {
-        pathFinderUpdateJob->wait();
-        pathFinderUpdateJob.reset();
+    std::shared_ptr<AsyncJob> job;
+    {
+        const std::lock_guard<std::mutex> lock(pathFinderUpdateMutex);
+        job = pathFinderUpdateJob;
     }
+    if (!job)
+        return;
+    // Every caller waits for the job itself; the last one out empties the slot, unless a
+    // newer job has taken it meanwhile.
+    job->wait();
+    const std::lock_guard<std::mutex> lock(pathFinderUpdateMutex);
+    if (pathFinderUpdateJob == job)
+        pathFinderUpdateJob.reset();
 }
 
 void pathfinderUpdateJob(int) {
@@ -75,8 +86,13 @@ void runAgentsPathsJobs(const PathAgentManager& agents, const MapQuadTree& tree)
 }
 
 void startPathFinderUpdate() {
-    pathFinderUpdateJob = std::make_shared<AsynJobRunFunc<int, AsyncJob>>("PathfinderUpdate", pathfinderUpdateJob, 0);
-    TaskManager::getInstance()->addTask(pathFinderUpdateJob);
+    std::shared_ptr<AsyncJob> job =
+        std::make_shared<AsynJobRunFunc<int, AsyncJob>>("PathfinderUpdate", pathfinderUpdateJob, 0);
+    {
+        const std::lock_guard<std::mutex> lock(pathFinderUpdateMutex);
+        pathFinderUpdateJob = job;
+    }
+    TaskManager::getInstance()->addTask(job);
 }
 
 void trampGrassJob(uint32_t gatheredMs) {
@@ -181,16 +197,15 @@ void updateToolsJob(void*) {
     });
 }
 
-std::shared_ptr<AsyncJob> startSkeletonUpdates(Camera& view, uint32_t gameStepMs) {
+std::shared_ptr<AsyncJob> startSkeletonUpdates(const std::vector<Camera*>& cameras, uint32_t gameStepMs) {
     // Characters register with the manager; without one there is nothing to pose.
     if (AnimationManager::hasInstance()) {
         AnimationManager* animations = AnimationManager::getInstance();
-        std::vector<Camera*> cameras{&view};
-        animations->computeVisibility(cameras);
+        guardedStep(QNL_HERE, "AnimationManager::checkVisibility()",
+                    [animations, &cameras] { animations->computeVisibility(cameras); });
         skeletonUpdateJobs = animations->updateSkeletons(static_cast<float>(gameStepMs) * 0.001f);
     }
-    auto tools = std::make_shared<AsynJobWaitRunFunc<void*>>("updateTools", updateToolsJob,
-                                                                                  nullptr);
+    auto tools = std::make_shared<AsynJobWaitRunFunc<void*>>("updateTools", updateToolsJob, nullptr);
     tools->addDependencies(skeletonUpdateJobs);
     TaskManager::getInstance()->addTask(tools);
     return tools;

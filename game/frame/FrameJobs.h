@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace QNL {
@@ -17,8 +18,10 @@ class MapQuadTree;
 class PathAgentManager;
 
 // The path-finder update posted at the path-finder step; waited for and emptied later in
-// the frame, or by GameMap::changeProfession.
+// the frame, or by GameMap::changeProfession on a script thread: both under
+// pathFinderUpdateMutex.
 extern std::shared_ptr<AsyncJob> pathFinderUpdateJob;
+extern std::mutex pathFinderUpdateMutex;
 // The skeleton updates; "updateTools" depends on them, the frame waits for them last first.
 extern std::vector<std::shared_ptr<AsyncJob>> skeletonUpdateJobs;
 // The grass trampling; "renderSmallObjects" depends on them.
@@ -26,7 +29,8 @@ extern std::vector<std::shared_ptr<AsyncJob>> grassTramplingJobs;
 // The frame's "updateCullLights" job.
 extern std::shared_ptr<AsyncJob> lightCullingJob;
 
-// Waits for the path-finder update when one is held, then empties the pointer.
+// Waits for the path-finder update when one is held (any thread; each caller waits for it),
+// then empties the pointer unless a newer job took it.
 void waitPathFinderUpdate();
 // The body of "PathfinderUpdate" (the argument is not used): the map's path finder takes in
 // the changes recorded since the last update; when it rebuilt anything the buildings-ways
@@ -83,9 +87,10 @@ std::shared_ptr<AsyncJob> postFallingTransforms();
 // The body of "updateTools": every citizen, stranger, animal and wild animal places the
 // models on its bones.
 void updateToolsJob(void*);
-// Poses the characters on the workers (skeletonUpdateJobs, after the visibility from the
-// view) and posts "updateTools" after them; answers that job.
-std::shared_ptr<AsyncJob> startSkeletonUpdates(Camera& view, uint32_t gameStepMs);
+// Tests the characters against the frame's cameras (bit j of a mask for camera j; guarded),
+// poses the seen ones on the workers (skeletonUpdateJobs) and posts "updateTools" after
+// them; answers that job.
+std::shared_ptr<AsyncJob> startSkeletonUpdates(const std::vector<Camera*>& cameras, uint32_t gameStepMs);
 // Waits for the skeleton jobs, last first, and empties the list.
 void joinSkeletonUpdates();
 

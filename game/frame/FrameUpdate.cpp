@@ -3,6 +3,9 @@
 #include "game/app/Brackenmoor.h"
 #include "game/frame/EventSystem.h"
 #include "game/frame/FrameJobs.h"
+#include "game/frame/FrameRender.h"
+#include "game/frame/FrameShadows.h"
+#include "game/frame/FrameTail.h"
 #include "game/frame/FrameStart.h"
 #include "game/frame/UpdateUI.h"
 #include "game/frame/GameFlow.h"
@@ -31,6 +34,7 @@
 #include "game/render/GullRender.h"
 #include "game/render/Landscape.h"
 #include "game/render/RenderJobs.h"
+#include "game/render/ShadowCascades.h"
 #include "game/render/WorldRenderer.h"
 #include "game/terrain/HeightMap.h"
 #include "game/world/DebugInfo.h"
@@ -174,12 +178,20 @@ void gameFrame() {
     // The navigation takes in the changes of the input and the tools; nothing may query it
     // until it is done, so the world update starts after it.
     startPathFinderUpdate();
-    const std::shared_ptr<AsyncJob> updateTools = startSkeletonUpdates(*view, gameStepMs);
+    view = renderView->getCamera();
+    FrameCameras cameras(renderView->getDepthStencil());
+    setUpFrameCameras(cameras, *view);
+    const std::shared_ptr<AsyncJob> updateTools = startSkeletonUpdates(cameras.visibilityCameras, gameStepMs);
     startGrassTrampling(gameStepMs);
+    startUndergrowthUpdates(*view);
+    beginRenderFrame(device);
     joinSkeletonUpdates();
     guardedStep(QNL_HERE, [frameMs] { updateUI(frameMs); });
     updateTools->wait();
     fallingTransforms->wait();
+    // The cascades redrawn this frame: culled and sorted on the workers, drawn further on.
+    FrameShadowJobs shadows;
+    guardedStep(QNL_HERE, [&shadows, &cameras, &device] { postShadowCascadeJobs(shadows, cameras, device); });
     auto cullFishes = std::make_shared<AsynJobRunFunc<const Camera*>>("CullFishes", jobCullFishes, view);
     TaskManager::getInstance()->addTask(cullFishes);
     MainViewQueue mainView;
@@ -188,7 +200,6 @@ void gameFrame() {
     waitGrassTrampling();
     guardedStep(QNL_HERE, "updateHeatMapTexture", [&device] { uploadHeatMapTexture(device); });
     renderView->applyCamera(device, view);
-    profilerFrame->begin(device);
     guardedStep(QNL_HERE, "Height map", [&device] {
         Landscape* landscape = GameMap::getInstance()->getLandscape();
         if (!landscape)
@@ -200,17 +211,15 @@ void gameFrame() {
         const std::unique_lock<std::mutex> edits = landscape->lockEdits();
         heightMap.updateGPU(device);
     });
-    cullFishes->wait();
-    // The one world pass so far: the view camera's.
+    // The shadow maps first: they need the terrain's heights on the GPU.
+    guardedStep(QNL_HERE, [&shadows] { runShadowCascadeJobs(shadows, 0, 3); });
+    // The world passes over the view camera, which the opaque pass binds.
     guardedStep(QNL_HERE, [&device, &mainView] { renderOpaqueScene(device, *renderView, mainView); });
+    renderSmallObjectsPass(device, *view, cullFishes);
     releaseMainViewQueue(mainView);
-    // The birds read the view camera: awaited before the frame ends. A level's creation or
-    // load makes the flocks.
-    std::shared_ptr<AsyncJob> birds;
-    if (CrowRender::hasInstance() && GullRender::hasInstance()) {
-        birds = std::make_shared<AsynJobRunFunc<Camera*>>("update birds", jobUpdateBirds, view);
-        TaskManager::getInstance()->addTask(birds);
-    }
+    releaseShadowCascadeJobs(shadows);
+    // Not awaited by this frame: the job flies the flocks with its own copy of the view.
+    postBirdsUpdate(*view);
     guardedStep(QNL_HERE, [] { waitPathFinderUpdate(); });
     startGameFrameUpdate(gameStepMs, frameMs);
     auto events = std::make_shared<AsynJobWaitRunFunc<int>>("Events", jobEvents, 0);
@@ -233,8 +242,7 @@ void gameFrame() {
     device->takeCounterPair();
     resetProfilerCounters();
     presentTime->wait();
-    if (birds)
-        birds->wait();
+    ++frameCounter;
 }
 
 } // namespace
@@ -318,6 +326,8 @@ void frameUpdate() {
     device->SetEngineParams(0, D3DXVECTOR4(bitsAsFloat(appTimeMs), 0.0f, 0.0f, 0.0f));
     device->SetEngineParams(1, D3DXVECTOR4(static_cast<float>(viewWidth), static_cast<float>(viewHeight), 0.0f, 0.0f));
     device->setDefaultSamplers();
+    // A level change may delete the flocks the last birds job flies.
+    waitBirdsUpdate();
     dispatchGameFlow();
     if (saveJob && saveJob->isDone()) {
         saveJob.reset();

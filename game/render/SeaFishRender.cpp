@@ -131,7 +131,6 @@ void SeaFishRender::render(RenderDevice& device) {
     const Landscape* landscape = GameMap::getInstance()->getLandscape();
     if (!landscape)
         return;
-    loadModel();
     const bool rebuild = dirty.load();
     if (rebuild) {
         rebuildInstances(landscape->getLandSize());
@@ -143,6 +142,9 @@ void SeaFishRender::render(RenderDevice& device) {
             instanceBuffer = instancePool.allocate((static_cast<uint32_t>(instanceCount) | poolGranule) + 1,
                                                    sizeof(InstanceRecord));
     }
+    // The model is loaded with the first fish to draw.
+    if (instanceCount > 0)
+        loadModel();
     if (instanceCount > 0 && instanceBuffer && mesh) {
         if (rebuild)
             device.updateBuffer(instanceBuffer, instances.data(), static_cast<unsigned>(instanceCount));

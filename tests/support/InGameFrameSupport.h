@@ -1,5 +1,6 @@
 // What in-game frames leave behind for the next test: the profiler's stages and the two post
-// effects the frame's start made; the map script's per-frame callbacks for frames run
+// effects the frame's start made; the frame count, the light direction and the birds and
+// undergrowth jobs; the map script's per-frame callbacks for frames run
 // without the shipped scripts.
 #pragma once
 
@@ -8,6 +9,10 @@
 #include <game/app/BloomConfig.h>
 #include <game/app/Brackenmoor.h>
 #include <game/app/RenderDetails.h>
+#include <game/frame/FrameRender.h>
+#include <game/frame/FrameTail.h>
+#include <game/render/RenderTargets.h>
+#include <game/render/ShadowCascades.h>
 #include <game/script/GameLuaMachine.h>
 
 #include <lua.hpp>
@@ -55,6 +60,15 @@ inline void releaseInGameFrameLeftovers() {
     QNL::hdrEffect = nullptr;
     delete QNL::bloomEffect;
     QNL::bloomEffect = nullptr;
+    // The frames' count, their light and the jobs they left for the next frame.
+    QNL::waitBirdsUpdate();
+    for (const auto& job : QNL::undergrowthJobs)
+        job->wait();
+    QNL::undergrowthJobs.clear();
+    QNL::frameCounter = 0;
+    QNL::lightDirection = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    for (D3DXMATRIX& matrix : QNL::shadowMatrices)
+        matrix = D3DXMATRIX();
 }
 
 } // namespace testsupport

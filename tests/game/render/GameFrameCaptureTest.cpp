@@ -20,8 +20,12 @@
 #include <game/render/Landscape.h>
 #include <game/render/RenderJobs.h>
 #include <game/render/RenderStates.h>
+#include <game/render/RenderTargets.h>
+#include <game/render/ShadowCascades.h>
 #include <game/render/WorldRenderer.h>
 #include <game/terrain/HeightMap.h>
+#include <game/input/CameraManager.h>
+#include <game/world/Game.h>
 #include <game/world/GameTime.h>
 
 #include <engine/jobs/TaskManager.h>
@@ -38,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -295,6 +300,65 @@ TEST_F(GameFrameCapture, aPatchIsDrawnOnlyWithItsMainTextureAndKeepsTexColor1Wit
             bound->Release();
         map->removeBuilding(house.get());
     }
+}
+
+TEST_F(GameFrameCapture, theFramesRefitTheCascadesOnTheFrameCountersScheduleAndCountThemselves) {
+    addHouse(32.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f));
+    QNL::setGameState(2);
+    QNL::sunParams.sunColor = D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f);
+    // A frame fits its cascades to the light of the frame before: a new light every frame
+    // shows which cascades each frame refitted.
+    const auto turnLight = [](int frame) {
+        const float angle = 0.3f + 0.1f * float(frame);
+        QNL::sunParams.sunDir = D3DXVECTOR4(std::cos(angle) * 0.4f, -1.0f, std::sin(angle) * 0.4f, 0.0f);
+    };
+    turnLight(0);
+    QNL::frameUpdate();
+    ASSERT_EQ(QNL::frameCounter, 1u);
+    for (int frame = 1; frame < 9; ++frame) {
+        SCOPED_TRACE(frame);
+        D3DXMATRIX before[QNL::shadowCascadeCount];
+        std::memcpy(before, QNL::shadowMatrices, sizeof before);
+        const uint32_t counter = QNL::frameCounter;
+        turnLight(frame);
+        QNL::frameUpdate();
+        EXPECT_EQ(QNL::frameCounter, counter + 1);
+        for (int i = 0; i < QNL::shadowCascadeCount; ++i) {
+            const bool refitted = std::memcmp(&before[i], &QNL::shadowMatrices[i], sizeof(D3DXMATRIX)) != 0;
+            if (!QNL::shadowCascadeDue(i, counter))
+                EXPECT_FALSE(refitted) << "cascade " << i << " kept off its frames";
+        }
+        // The near and the middle slices hold the ground in view whenever they are due.
+        EXPECT_NE(std::memcmp(&before[0], &QNL::shadowMatrices[0], sizeof(D3DXMATRIX)), 0);
+        if (QNL::shadowCascadeDue(1, counter))
+            EXPECT_NE(std::memcmp(&before[1], &QNL::shadowMatrices[1], sizeof(D3DXMATRIX)), 0);
+    }
+    QNL::sunParams = QNL::SunParams{};
+}
+
+// Mode changes replace the game camera between frames; a first-person request without a
+// controlled citizen returns to the city within its frame. The frames' cameras, cascades and
+// jobs follow whatever camera each frame has.
+TEST_F(GameFrameCapture, framesGoOnWhileTheGameModesAndTheirCamerasChange) {
+    addHouse(32.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f));
+    QNL::setGameState(2);
+    QNL::Game& game = QNL::Game::instance();
+    // A level's city camera; the fixture starts without one.
+    game.getCameraManager().reset();
+    const uint32_t modes[] = {QNL::GAME_MODE_SCRIPT, QNL::GAME_MODE_CITIZEN, QNL::GAME_MODE_CITY};
+    constexpr int frames = 36;
+    for (int frame = 0; frame < frames; ++frame) {
+        if (frame % 4 == 0)
+            game.setGameMode(modes[(frame / 4) % 3]);
+        QNL::frameUpdate();
+        if (game.getGameMode() == static_cast<int32_t>(QNL::GAME_MODE_CITIZEN))
+            ADD_FAILURE() << "frame " << frame << " stayed in first person without a citizen";
+    }
+    EXPECT_EQ(QNL::frameCounter, uint32_t(frames));
+    // Every frame presented.
+    EXPECT_FALSE(testsupport::readCapturedFrame("captures", frames - 1).pixels.empty());
+    game.setGameMode(QNL::GAME_MODE_CITY);
+    game.getCameraManager().camera.reset();
 }
 
 } // namespace

@@ -1,0 +1,106 @@
+#include "game/frame/FrameRender.h"
+
+#include "game/app/RenderDetails.h"
+#include "game/map/GameMap.h"
+#include "game/render/Landscape.h"
+#include "game/render/RenderStates.h"
+#include "game/render/RenderTargets.h"
+#include "game/render/SeaFishRender.h"
+#include "game/render/ShadowCascades.h"
+#include "game/render/UndergrowthLayer.h"
+#include "game/ui/WindowOptions.h"
+
+#include <engine/core/Guarded.h>
+#include <engine/jobs/JobTemplates.h>
+#include <engine/jobs/TaskManager.h>
+#include <engine/render/ProfilerStatistics.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/scene/AnimationManager.h>
+#include <engine/scene/Sky.h>
+
+namespace QNL {
+
+std::vector<std::shared_ptr<AsyncJob>> undergrowthJobs;
+
+FrameCameras::FrameCameras(RefPtr<Texture> viewDepth)
+    : cameraResult(renderTargets.RTAlbedo, std::move(viewDepth)),
+      shadowCameras{Camera(RefPtr<Texture>(), shadowsNear), Camera(RefPtr<Texture>(), shadowsMiddle),
+                    Camera(RefPtr<Texture>(), shadowsFar), Camera(RefPtr<Texture>(), shadowsFaraway)},
+      cameraOcclude(RefPtr<Texture>(), renderTargets.RainOccludeTex) {}
+
+void setUpFrameCameras(FrameCameras& cameras, const Camera& view) {
+    cameras.cameraResult = view;
+    cameras.cameraResult.setName("cameraResult");
+    cameras.cameraResult.addRenderTarget(renderTargets.RTNormals);
+    cameras.cameraResult.addRenderTarget(renderTargets.RTGlow);
+    cameras.visibilityCameras.clear();
+    cameras.visibilityCameras.push_back(&cameras.cameraResult);
+    renderShadowCascades(view, cameras.shadowCameras.data(), cameras.activeCascades, cameras.visibilityCameras);
+}
+
+void beginRenderFrame(const boost::shared_ptr<RenderDevice>& device) {
+    if (profilerFrame)
+        profilerFrame->begin(device);
+    device->setDefaultSamplers();
+    device->setBlendState(BlendOpaque);
+    device->setDepthStencilState(DepthDisabled, 0);
+    guardedStep(QNL_HERE, [&device] {
+        updateSunConstants(device);
+        device->bindPSTexture(14, RefPtr<Texture>());
+        device->bindPSTexture(15, RefPtr<Texture>());
+        device->BindVSTexture(14, RefPtr<Texture>());
+        device->BindVSTexture(15, RefPtr<Texture>());
+        // The sky is made with the level's renderer; its passes draw only when marked.
+        if (Sky::hasInstance())
+            Sky::getInstance()->renderCube(device);
+    });
+    guardedStep(QNL_HERE, [&device] {
+        if (Landscape* landscape = GameMap::getInstance()->getLandscape())
+            landscape->renderPigmentMap(device);
+    });
+}
+
+void startUndergrowthUpdates(const Camera& view) {
+    guardedStep(QNL_HERE, [&view] {
+        undergrowthJobs.clear();
+        if (grassQuality > 1)
+            for (const std::shared_ptr<UndergrowthLayer>& layer : undergrowthLayers)
+                undergrowthJobs.push_back(layer->updateJob(&view));
+        TaskManager::getInstance()->addTasks(undergrowthJobs);
+    });
+}
+
+void renderSmallObjectsPass(const boost::shared_ptr<RenderDevice>& device, const Camera& cameraResult,
+                            const std::shared_ptr<AsyncJob>& cullFishes) {
+    guardedStep(QNL_HERE, [&] {
+        if (cullFishes)
+            cullFishes->wait();
+        for (const std::shared_ptr<AsyncJob>& job : undergrowthJobs)
+            job->wait();
+        device->setRenderPass(1);
+        device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        device->setBlendState(BlendOpaque);
+        device->setDepthStencilState(DepthLessWrite, 0);
+        guardedStep(QNL_HERE, "renderSmallObjects(characters)", [&] {
+            if (AnimationManager::hasInstance())
+                AnimationManager::getInstance()->drawSkeletons(device.get(), cameraResult);
+        });
+        guardedStep(QNL_HERE, "renderSmallObjects(sea fish)",
+                    [&] { GameMap::getInstance()->getSeaFish().render(*device); });
+        guardedStep(QNL_HERE, "renderSmallObjects(undergrowth)", [&] {
+            if (grassQuality > 1)
+                for (const std::shared_ptr<UndergrowthLayer>& layer : undergrowthLayers)
+                    if (!layer->getBatch().hasAlphaClip())
+                        layer->render(device.get(), cameraResult);
+        });
+    });
+    guardedStep(QNL_HERE, [&] {
+        if (grassQuality <= 1)
+            return;
+        for (const std::shared_ptr<UndergrowthLayer>& layer : undergrowthLayers)
+            if (layer->getBatch().hasAlphaClip())
+                layer->render(device.get(), cameraResult);
+    });
+}
+
+} // namespace QNL
