@@ -88,7 +88,8 @@ uint32_t GameMap::settleLoadedBuildings(const pugi::xml_node& level) {
 
 void GameMap::moveOutForeignResources(Building& building) {
     const uint32_t storageClass = building.getStorageClass();
-    if (storageClass == storageClassDefault || storageClass == storageClassMarket)
+    // No class of its own (0) counts as "DEFAULT".
+    if (storageClass == 0 || storageClass == storageClassDefault || storageClass == storageClassMarket)
         return;
     const GameConfig* config = GameConfig::getInstance();
     // The walk runs over a copy: the amounts change under it.
