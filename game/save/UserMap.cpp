@@ -4,6 +4,8 @@
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
 
+#include <lua.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -61,6 +63,27 @@ int32_t detectFormat(const std::vector<uint32_t>& raw) {
 }
 
 } // namespace usermap
+
+namespace usermap {
+
+MapInfo folderOptions(const std::string& folder) {
+    MapInfo options;
+    options.scale = options.offset = std::numeric_limits<float>::quiet_NaN();
+    std::string error = "no memory for the options state";
+    bool read = false;
+    if (lua_State* L = luaL_newstate()) {
+        read = options.readOptions(L, error, folder + "/mapinfo.lua");
+        lua_close(L);
+    }
+    if (!read) {
+        QLOG(0) << "Warning. Can't load map info: " << error;
+    }
+    return options;
+}
+
+} // namespace usermap
+
+UserMap::UserMap(const std::string& folder) : UserMap(usermap::folderOptions(folder), folder + "/map.data") {}
 
 UserMap::UserMap(const MapInfo& options, const std::string& path) : info(options) {
     const FileData file = FS::readFile(utf8ToWide(path));

@@ -23,6 +23,10 @@ public:
 
     // Reads the height file at path (UTF-8, through the game's file system).
     UserMap(const MapInfo& info, const std::string& path);
+    // A map folder: its "mapinfo.lua" read in a bare state of its own (when it cannot be read,
+    // "Warning. Can't load map info: " and the reason are logged and everything is detected),
+    // then its "map.data".
+    explicit UserMap(const std::string& folder);
 
     bool isValid() const { return error.empty(); }
     // Why the file is not a map; empty for a valid one.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <limits>
 #include <vector>
@@ -62,6 +63,27 @@ TEST(UserMapFile, TheFormatIsDetectedAndAnUnscaledMapSpansAtMostFortyUnits) {
     // A 512 land: 1,048,576 bytes.
     userMapWrite("usermap_512.raw", std::vector<float>(512 * 512, 1.0f));
     EXPECT_EQ(UserMap(userMapUnsetInfo(), "usermap_512.raw").getSize(), 512);
+}
+
+TEST(UserMapFile, AMapFolderReadsItsOptionsOrWarnsAndDetectsEverything) {
+    QNL::openLogFile();
+    std::vector<float> values(512 * 512, 0.0f);
+    values[1] = 4000.0f;
+    userMapWrite("usermap_folder/map.data", values);
+    const UserMap bare("usermap_folder");
+    ASSERT_TRUE(bare.isValid()) << bare.getError();
+    EXPECT_EQ(bare.getSize(), 512) << "1,048,576 bytes";
+    EXPECT_EQ(bare.getMapInfo().format, QNL::HEIGHTMAP_FORMAT_FLOAT);
+    EXPECT_NEAR(bare.getHeights()[1], 38.0f, 1e-4f);
+    EXPECT_TRUE(testsupport::logHas("Warning. Can't load map info: Options file not exist"));
+    testsupport::writeFile("usermap_folder/mapinfo.lua",
+                           "return { format = 'float', scale = 0.5, offset = 1, landingPlace = { x = 3 } }");
+    const UserMap described("usermap_folder");
+    ASSERT_TRUE(described.isValid());
+    EXPECT_EQ(described.getHeights()[1], 2001.0f);
+    EXPECT_TRUE(described.getMapInfo().landingInfo.valid);
+    EXPECT_EQ(described.getMapInfo().landingInfo.x, 3.0f);
+    std::filesystem::remove_all("usermap_folder");
 }
 
 TEST(UserMapFile, GivenScaleAndOffsetAreUsedAndMissingOnesDerived) {
