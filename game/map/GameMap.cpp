@@ -357,9 +357,13 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     loadBuildings(level, nullptr, static_cast<uint32_t>(version));
     refreshLoadedBuildings(level, nullptr);
     updatePathfinderOnLoad(nullptr);
-    loadLiveObjects(level, version);
+    loadWorkers(level, version);
+    loadAnimals(level, version, level.attribute("land_size").as_uint(0));
+    finishLoadedLiveObjects();
+    loadSaddleAnimals(level);
     loadAbilities(level);
-    loadExpeditions(level);
+    loadBuildingExpeditions(level);
+    loadSavedExpeditions(level);
     loadConstructionQueue(level);
     loadNotifiers(level);
     guardedStep(QNL_HERE, "GameMap::loadLevel(load vikingRaid)", [&] { vikingRaid.load(level); });
@@ -368,8 +372,8 @@ void GameMap::loadLevel(const pugi::xml_node& level, int version) {
     guardedStep(QNL_HERE, "GameMap::loadLevel(load tornado)", [&] { tornado.load(level); });
     guardedStep(QNL_HERE, "GameMap::loadLevel(load earthquake)", [&] { earthquake.load(level); });
     guardedStep(QNL_HERE, "GameStatistics", [&] { GameStatistics::getInstance()->loadNode(level.child("STATS")); });
-    finishLoadedBuildings(level);
-    BaseObject::registerUid();
+    settleLoadedBuildings(level);
+    endLoadedUidDuplicates();
     cacheHumansIslands();
     invalidateBuildingGrids(D3DXVECTOR2(0.0f, 0.0f), D3DXVECTOR2(landSize_, landSize_));
     guardedStep(QNL_HERE, "GameMap::loadLevel(buildingsWaysTask)",
@@ -391,83 +395,6 @@ void GameMap::saveLiveObjects(pugi::xml_node& level) const {
             pugi::xml_node a = animals.append_child("a");
             animal->save(a);
         }
-}
-
-namespace {
-
-// What the level reader needs of a living object's node before it makes the object.
-struct LiveObjectStart {
-    D3DXVECTOR3 position;
-    std::string skeleton;
-    bool male;
-};
-
-LiveObjectStart readLiveObjectStart(const pugi::xml_node& node) {
-    const pugi::xml_node live = node.child("l_o");
-    return LiveObjectStart{D3DXVECTOR3(live.attribute("x").as_float(0.0f), live.attribute("h").as_float(0.0f),
-                                       live.attribute("y").as_float(0.0f)),
-                           live.attribute("skeleton").as_string(""), live.attribute("male").as_bool(false)};
-}
-
-// After its load: placed, its first pose sampled, its brushes on their bones.
-void settleLoadedObject(LiveObject& object) {
-    object.updateMesh();
-    if (object.getSkeleton())
-        object.getSkeleton()->update(1.0f);
-    object.updateBrushes();
-}
-
-} // namespace
-
-void GameMap::loadLiveObjects(const pugi::xml_node& level, int version) {
-    if (const pugi::xml_node workers = level.child("workers"))
-        guardedStep(QNL_HERE, "GameMap::loadLevel(workers)", [&] {
-            uint32_t index = 0;
-            for (const pugi::xml_node w : workers.children("w")) {
-                ++index;
-                const LiveObjectStart start = readLiveObjectStart(w);
-                const HumanConfig& config = GameConfig::getInstance()->getHumanCfg(w.attribute("cn").as_string("Peasant"));
-                std::shared_ptr<Human> human(new Human(start.male, 0, &config, start.skeleton));
-                if (!start.skeleton.empty())
-                    human->initSkeleton(start.skeleton);
-                if (!human->initFromConfig(start.position))
-                    continue;
-                // A citizen whose element cannot be read is left out; the others load.
-                if (!human->load(w, version)) {
-                    QLOG(3) << "Error! citizen " << index << " of \"workers\" can't be loaded, skipped";
-                    continue;
-                }
-                settleLoadedObject(*human);
-                insertHuman(human);
-            }
-        });
-    if (const pugi::xml_node animals = level.child("animals"))
-        guardedStep(QNL_HERE, "GameMap::loadLevel(animals)", [&] {
-            const uint32_t landSize = level.attribute("land_size").as_uint(0);
-            const size_t wildLimit = (static_cast<size_t>(landSize) * landSize) >> 9;
-            for (const pugi::xml_node a : animals.children("a")) {
-                const std::string kind = a.attribute("n").as_string("");
-                if (GameConfig::getInstance()->getAnimalCfg(kind).isWild() && wildAnimals_.size() >= wildLimit)
-                    continue;
-                const LiveObjectStart start = readLiveObjectStart(a);
-                std::shared_ptr<Animal> animal =
-                    createAnimal(kind, start.male, 0, start.position, start.skeleton, start.skeleton);
-                if (!animal)
-                    continue;
-                animal->load(a, version);
-                settleLoadedObject(*animal);
-                insertAnimal(animal);
-            }
-        });
-    // A citizen's queue may name an animal, or a living object listed after it.
-    guardedStep(QNL_HERE, "GameMap::loadLevel(tasks)", [&] {
-        for (const auto* list : {&citizens_, &strangers_})
-            for (const std::shared_ptr<Human>& human : *list)
-                human->finishLoadedTasks();
-        for (const auto* list : {&animals_, &wildAnimals_})
-            for (const std::shared_ptr<Animal>& animal : *list)
-                animal->finishLoadedTasks();
-    });
 }
 
 namespace {

@@ -288,11 +288,36 @@ public:
     // The level document's "workers" (one "w" per citizen, with its kind "cn") and "animals"
     // (one "a" per animal), each filled by the object's own save.
     void saveLiveObjects(pugi::xml_node& level) const;
-    // Rebuilds the citizens and the animals from those nodes in document order: each made at
-    // its saved position with its skeleton, loaded, placed, then filed into its list; wild
-    // animals beyond (land_size^2 >> 9) are skipped. Guarded steps
-    // "GameMap::loadLevel(workers)" and "GameMap::loadLevel(animals)".
-    void loadLiveObjects(const pugi::xml_node& level, int version);
+    // ---- the second half of the level load (GameMap_LoadLiving.cpp); level thread ----
+    // "workers": per "w" a citizen of its kind "cn" ("Peasant" when missing) made at its
+    // saved "l_o" place with its skeleton, loaded, posed, then filed by id. One progress unit
+    // per "w", returned; a citizen that cannot stand there is dropped.
+    uint32_t loadWorkers(const pugi::xml_node& level, int version);
+    // "animals": the same per "a" of kind "n"; wild animals beyond (landSize^2 >> 9) are
+    // skipped and count no unit.
+    uint32_t loadAnimals(const pugi::xml_node& level, int version, uint32_t landSize);
+    // Once every living object exists: the targets their loaded tasks name are resolved.
+    void finishLoadedLiveObjects();
+    // "saddle_animals": per "w" the citizen "uid" rides the animal "a_uid" when neither is
+    // bound yet; a second bond clears the citizen's tasks instead. Both are posed again.
+    void loadSaddleAnimals(const pugi::xml_node& level);
+    // "loots": per "l" the loot of a restored animal "o" (first one wins).
+    void loadLoots(const pugi::xml_node& level);
+    // The current camera's view from "main".
+    void loadCamera(const pugi::xml_node& main);
+    // Per saved building that exists: its door point, pivots, objects inside, emitters,
+    // resources its storage class may not hold moved to the nearest barn that takes them
+    // (or dropped), and the script's "onLoaded". One unit per "b", returned.
+    uint32_t settleLoadedBuildings(const pugi::xml_node& level);
+    void moveOutForeignResources(Building& building);
+    // The older expedition form on the saved buildings ("et", "r_flg", the work mode
+    // "expedition_type"); then, after the duplicate ids are settled, the node "exped".
+    void loadBuildingExpeditions(const pugi::xml_node& level);
+    void loadSavedExpeditions(const pugi::xml_node& level);
+    // The end of the duplicate-id collection: duplicates get fresh ids, piles and queued
+    // constructions that took one are removed, and the id-sorted lists are sorted again
+    // when any id was duplicated.
+    void endLoadedUidDuplicates();
     // The level document's "buildings": one "b" per building, then one per road, each filled
     // by the building's own save.
     void saveBuildings(pugi::xml_node& level) const;
@@ -356,9 +381,6 @@ public:
     // The store statistics this map has reached, one per name of getStatisticNames.
     static constexpr size_t steamStatCount = 18;
     std::vector<int32_t> steamStats = std::vector<int32_t>(steamStatCount, 0);
-    // Once every object of the level exists: per saved building its door point, pivots,
-    // objects inside, emitters and the script's "onLoaded".
-    void finishLoadedBuildings(const pugi::xml_node& level);
     // Empties the map and releases everything it owns, in a fixed order of guarded steps
     // between the lines "releaseMap" and "releaseMap done": the next object gets id 1, every
     // technology bonus is 1.0, the land, navigation, objects, queues, map tasks, scene, lights,
@@ -547,8 +569,6 @@ public:
     // The node "exped" (only when there are expeditions), one "e" per record whose building
     // still exists.
     void saveExpeditions(pugi::xml_node& level) const;
-    // The older form on the saved buildings ("et", "r_flg"), then the node "exped".
-    void loadExpeditions(const pugi::xml_node& level);
     // Among the stables (buildings of the profession "stable" with room for an animal), the
     // one with the fewest animals, the first on a tie; null when none.
     Building* findFreeStable() const;

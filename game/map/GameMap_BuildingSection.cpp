@@ -220,25 +220,4 @@ void GameMap::updatePathfinderOnLoad(WindowLoading* loading) {
     addProgress(loading, 300);
 }
 
-void GameMap::finishLoadedBuildings(const pugi::xml_node& level) {
-    guardedStep(QNL_HERE, "GameMap::loadLevel(buildings loaded)", [&] {
-        for (const pugi::xml_node b : level.child(buildingSectionKey).children("b")) {
-            ObjectUID uid = 0;
-            try {
-                uid = readObjectUID(b.child("gO"), "u");
-            } catch (const std::out_of_range&) {
-                continue;
-            }
-            const std::shared_ptr<Building> building = findBuilding(uid);
-            if (!building)
-                continue;
-            building->updateDoorPoint();
-            building->updatePivots();
-            building->loadInsideUIDs(b);
-            building->updateEmitters();
-            building->onLoaded();
-        }
-    });
-}
-
 } // namespace QNL

@@ -71,39 +71,6 @@ void GameMap::saveExpeditions(pugi::xml_node& level) const {
     }
 }
 
-void GameMap::loadExpeditions(const pugi::xml_node& level) {
-    guardedStep(QNL_HERE, "GameMap::loadLevel(bld expedition)", [&] {
-        for (const pugi::xml_node b : level.child("buildings").children("b")) {
-            const uint32_t et = b.attribute("et").as_uint(0);
-            if (et == 0)
-                continue;
-            const std::shared_ptr<Building> building = findBuilding(readObjectUID(b.child("gO"), "u"));
-            if (!building)
-                continue;
-            const std::string mode = building->getWorkMode("expedition_type");
-            if (mode.empty())
-                continue;
-            const pugi::xml_attribute flag = b.attribute("r_flg");
-            const bool success =
-                flag ? flag.as_bool()
-                     : drawExpeditionSuccess(GameConfig::getInstance()->params.getFloat("expeditionSuccessChance"));
-            const int32_t type = static_cast<int32_t>(CheckedCast<uint32_t>(mode));
-            std::lock_guard<std::mutex> lock(expeditionsMutex_);
-            expeditions_.emplace_back(building, et, type, success);
-        }
-    });
-    const pugi::xml_node exped = level.child("exped");
-    if (!exped)
-        return;
-    guardedStep(QNL_HERE, "GameMap::loadLevel(exped)", [&] {
-        for (const pugi::xml_node e : exped.children("e")) {
-            Expedition record = Expedition::load(e);
-            std::lock_guard<std::mutex> lock(expeditionsMutex_);
-            expeditions_.push_back(std::move(record));
-        }
-    });
-}
-
 Building* GameMap::findFreeStable() const {
     Building* best = nullptr;
     for (const std::shared_ptr<Building>& building : buildings_) {

@@ -7,6 +7,8 @@
 #include "game/map/LevelLoadProgress.h"
 #include "game/render/Landscape.h"
 #include "game/script/GameLuaMachine.h"
+#include "game/ui/WindowLogs.h"
+#include "game/ui/WindowManager.h"
 #include "game/world/BaseObject.h"
 #include "game/world/Game.h"
 #include "game/world/GameStatistics.h"
@@ -265,6 +267,7 @@ int GameMap::loadLevelSteps(const pugi::xml_document& level, const pugi::xml_doc
         initBirds();
         progress.add(50);
     });
+    step("updateConstructBuildings", [&] { pruneConstructionQueue(); });
     begin = progress.done();
     step("bld upd", [&] {
         refreshLoadedBuildings(level, nullptr);
@@ -275,24 +278,34 @@ int GameMap::loadLevelSteps(const pugi::xml_document& level, const pugi::xml_doc
         updatePathfinderOnLoad(nullptr);
         progress.completeStep(begin, 300);
     });
-    step("bld upd2", [&] {
-        finishLoadedBuildings(level);
-        progress.add(countChildren(buildings, "b"));
+    step("bld upd2", [&] { progress.add(settleLoadedBuildings(level)); });
+    step("workers", [&] { progress.add(loadWorkers(level, static_cast<int>(version))); });
+    step("animals", [&] {
+        progress.add(loadAnimals(level, static_cast<int>(version), start.landSize));
+        finishLoadedLiveObjects();
     });
-    begin = progress.done();
-    step("workers", [&] {
-        loadLiveObjects(level, static_cast<int>(version));
-        progress.completeStep(begin, countChildren(level.child("workers"), "w") +
-                                         countChildren(level.child("animals"), "a"));
+    step("saddle animals", [&] { loadSaddleAnimals(level); });
+    step("loots", [&] { loadLoots(level); });
+    step("camera", [&] { loadCamera(main); });
+    step("logs", [&] {
+        if (WindowManager::hasInstance())
+            if (WindowLogs* window = WindowManager::getInstance()->getLogsWindow())
+                if (const pugi::xml_node logs = level.child("logs"))
+                    window->load(logs);
+        progress.add(50);
     });
-    step("logs", [&] { progress.add(50); });
     step("updateHousesPaths", [&] {
         invalidateBuildingGrids(D3DXVECTOR2(0.0f, 0.0f),
                                 D3DXVECTOR2(static_cast<float>(start.landSize), static_cast<float>(start.landSize)));
     });
+    step("WindowManager", [&] {
+        if (WindowManager::hasInstance())
+            WindowManager::getInstance()->loadWindowsPositions(level.child("gamegui"));
+    });
     step("cacheHumansIslands", [&] { cacheHumansIslands(); });
-    step("bld expedition", [&] { loadExpeditions(level); });
-    step("endFindDuplicatesMode", [] { BaseObject::registerUid(); });
+    step("bld expedition", [&] { loadBuildingExpeditions(level); });
+    step("endFindDuplicatesMode", [&] { endLoadedUidDuplicates(); });
+    step("exped", [&] { loadSavedExpeditions(level); });
     step("findBuildingPaths", [&] {
         findBuildingPaths();
         progress.add(200);

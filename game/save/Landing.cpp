@@ -6,17 +6,22 @@
 
 namespace QNL {
 
-bool findLandingPoint(const D3DXVECTOR2& start, const D3DXVECTOR2& direction, uint32_t maxSteps,
+bool findLandingPoint(const D3DXVECTOR2& start, const D3DXVECTOR2& direction, float maxSteps,
                       D3DXVECTOR2& landing) {
     const GameMap* map = GameMap::getInstance();
-    for (uint32_t k = 0; k <= maxSteps; ++k) {
-        const D3DXVECTOR2 point = start + direction * static_cast<float>(k);
+    D3DXVECTOR2 point = start;
+    // The walk adds the step each time, as the raid has always walked it.
+    for (float steps = 0.0f;;) {
         if (map->getTerrainHeight(point.x, point.y) > 0.0f) {
             landing = point;
             return true;
         }
+        steps += 1.0f;
+        point.y += direction.y;
+        point.x += direction.x;
+        if (steps > maxSteps)
+            return false;
     }
-    return false;
 }
 
 bool isOpenSea(const D3DXVECTOR2& start, const D3DXVECTOR2& target) {
@@ -28,9 +33,9 @@ bool isOpenSea(const D3DXVECTOR2& start, const D3DXVECTOR2& target) {
     toTarget = length > 0.0f ? toTarget * (1.0f / length) : D3DXVECTOR2(0.0f, 0.0f);
     const D3DXVECTOR2 centre = target - toTarget * radius;
     for (int i = 0; i < points; ++i) {
-        const float angle = 6.2831855f * static_cast<float>(i) / points;
+        const float angle = static_cast<float>(i) * 0.0026595744f * 3.1416f * 2.0f;
         const D3DXVECTOR2 point = centre + D3DXVECTOR2(std::cos(angle), std::sin(angle)) * radius;
-        if (map->getTerrainHeight(point.x, point.y) > -0.2f)
+        if (static_cast<double>(map->getTerrainHeight(point.x, point.y)) > -0.2)
             return false;
     }
     return true;

@@ -1,5 +1,4 @@
-// The landing helpers of the viking raid over the map's height map. (The least that the raid
-// needs; the rest of the level-file code's map helpers comes with the level files.)
+// The landing tests of the viking raid over the map's height map; they change nothing.
 #pragma once
 
 #include <plat/d3dx.h>
@@ -8,9 +7,10 @@
 
 namespace QNL {
 
-// The first point start + k * direction, k = 0 .. maxSteps, whose terrain height is above 0;
-// false when there is none.
-bool findLandingPoint(const D3DXVECTOR2& start, const D3DXVECTOR2& direction, uint32_t maxSteps,
+// The first point of the walk from start in steps of direction whose terrain height is above
+// 0: the start itself, then one point per step while the step count is at most maxSteps
+// (2.5 tests the start and two more). False, landing untouched, when none is land.
+bool findLandingPoint(const D3DXVECTOR2& start, const D3DXVECTOR2& direction, float maxSteps,
                       D3DXVECTOR2& landing);
 // With v the unit vector from start to target and p = target - 30 v: every one of the 376
 // points of the circle of radius 30 around p has a terrain height of at most -0.2.

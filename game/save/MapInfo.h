@@ -1,8 +1,12 @@
-// The options of a prepared map. (The least that the new-game settings need.)
+// The options of a prepared map, and their reader: a map folder's "mapinfo.lua" returns a
+// table that says how to read its "map.data" and where the settlers land.
 #pragma once
 
 #include <cstdint>
 #include <limits>
+#include <string>
+
+struct lua_State;
 
 namespace QNL {
 
@@ -25,6 +29,17 @@ struct MapInfo {
     float scale = 0.0f;
     float offset = 0.0f;
     LandingInfo landingInfo;
+
+    // The options file at path (UTF-8) into this record. A downloaded map's file runs in a
+    // bare state of its own that has no library at all: it can only compute and return its
+    // table. On failure logs "Error: " and the reason and answers false.
+    bool loadFromFile(const std::string& path);
+    // The reader in a given state: "format" ("float", "int"/"int32", "uint"/"uint32", any
+    // case), "scale", "offset" and "landingPlace" ("x", "y", "radius" 20 when missing) of
+    // the file's last result. False with the reason in error for a missing file ("Options
+    // file not exist"), a chunk that fails, or a result that is no table ("Invalid options
+    // file"); the fields read so far stay. The stack is left as found.
+    bool readOptions(lua_State* L, std::string& error, const std::string& path);
 };
 
 } // namespace QNL

@@ -4,6 +4,8 @@
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
 
+#include <lua.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,32 +13,9 @@
 
 namespace QNL {
 
-namespace {
+namespace usermap {
 
-// A float height file holds finite values of a terrain's magnitude; integer data read as
-// floats gives denormals, NaNs or huge values.
-bool userMapLooksLikeFloats(const std::vector<uint32_t>& raw) {
-    for (const uint32_t bits : raw) {
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        const float magnitude = std::fabs(value);
-        if (!std::isfinite(value) || magnitude > 1.0e6f || (value != 0.0f && magnitude < 1.0e-6f))
-            return false;
-    }
-    return true;
-}
-
-// Signed data has small negative values; unsigned data does not fit them.
-bool userMapLooksLikeSigned(const std::vector<uint32_t>& raw) {
-    for (const uint32_t bits : raw) {
-        const int32_t value = static_cast<int32_t>(bits);
-        if (value < 0 && value > -(1 << 24))
-            return true;
-    }
-    return false;
-}
-
-double userMapRawValue(uint32_t bits, int32_t format) {
+double rawValue(uint32_t bits, int32_t format) {
     switch (format) {
     case HEIGHTMAP_FORMAT_FLOAT: {
         float value;
@@ -45,57 +24,113 @@ double userMapRawValue(uint32_t bits, int32_t format) {
     }
     case HEIGHTMAP_FORMAT_INT32:
         return static_cast<int32_t>(bits);
-    default:
+    case HEIGHTMAP_FORMAT_UINT32:
         return bits;
+    default:
+        return 0.0;
     }
 }
 
-} // namespace
+// Largest minus smallest of the values read in the format; a range that is not a number
+// (float bits of integer data) counts as none at all.
+double valueRange(const std::vector<uint32_t>& values, int32_t format) {
+    double low = rawValue(values.front(), format), high = low;
+    for (const uint32_t bits : values) {
+        const double value = rawValue(bits, format);
+        if (std::isnan(value))
+            return std::numeric_limits<double>::infinity();
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    return high - low;
+}
+
+// The format whose reading of one value in eleven spans the least; the earlier on a tie.
+int32_t detectFormat(const std::vector<uint32_t>& raw) {
+    std::vector<uint32_t> sample{raw.front()};
+    for (size_t i = 1; i < raw.size(); i += 11)
+        sample.push_back(raw[i]);
+    int32_t best = HEIGHTMAP_FORMAT_FLOAT;
+    double bestRange = valueRange(sample, best);
+    for (const int32_t format : {HEIGHTMAP_FORMAT_INT32, HEIGHTMAP_FORMAT_UINT32}) {
+        const double range = valueRange(sample, format);
+        if (range < bestRange) {
+            best = format;
+            bestRange = range;
+        }
+    }
+    return best;
+}
+
+} // namespace usermap
+
+namespace usermap {
+
+MapInfo folderOptions(const std::string& folder) {
+    MapInfo options;
+    options.scale = options.offset = std::numeric_limits<float>::quiet_NaN();
+    std::string error = "no memory for the options state";
+    bool read = false;
+    if (lua_State* L = luaL_newstate()) {
+        read = options.readOptions(L, error, folder + "/mapinfo.lua");
+        lua_close(L);
+    }
+    if (!read) {
+        QLOG(0) << "Warning. Can't load map info: " << error;
+    }
+    return options;
+}
+
+} // namespace usermap
+
+UserMap::UserMap(const std::string& folder) : UserMap(usermap::folderOptions(folder), folder + "/map.data") {}
 
 UserMap::UserMap(const MapInfo& options, const std::string& path) : info(options) {
     const FileData file = FS::readFile(utf8ToWide(path));
     if (file.size == 0) {
-        QLOG(2) << "Heightmap file [" << path << "] FAILED!";
         error = "Heightmap file [" + path + "] FAILED!";
+        QLOG(3) << error;
         return;
     }
     const uint32_t count = file.size / 4;
-    const uint32_t side = static_cast<uint32_t>(std::lround(std::sqrt(static_cast<double>(count))));
-    std::string wrong;
-    if (file.size % 4 != 0)
-        wrong = "not a whole number of 4-byte values";
-    else if (side * side != count)
-        wrong = std::to_string(count) + " values do not make a square";
-    else if (side < minSide || side > maxSide || side % 16 != 0)
-        wrong = "side " + std::to_string(side) + " is not a land size (a multiple of 16 from 16 to 2048)";
-    if (!wrong.empty()) {
-        error = "Heightmap file [" + path + "] has " + std::to_string(file.size) + " bytes: " + wrong;
-        QLOG(2) << error;
+    if (info.format < HEIGHTMAP_FORMAT_FLOAT || info.format > HEIGHTMAP_FORMAT_UINT32) {
+        const uint32_t side = static_cast<uint32_t>(std::sqrt(static_cast<float>(file.size) * 0.25f));
+        if (static_cast<uint64_t>(side) * side * 4 != file.size) {
+            error = "Can't detect heightmap format";
+            QLOG(3) << error << " [" << path << "] of " << file.size << " bytes";
+            return;
+        }
+    }
+    // Values beyond the largest square are left out of the heights, not of the range.
+    const uint32_t side = static_cast<uint32_t>(std::sqrt(static_cast<double>(count)));
+    if (side < minSide || side > maxSide || side % 16 != 0) {
+        error = "Heightmap file [" + path + "] has " + std::to_string(file.size) + " bytes: side " +
+                std::to_string(side) + " is not a land size (a multiple of 16 from 16 to 2048)";
+        QLOG(3) << error;
         return;
     }
     std::vector<uint32_t> raw(count);
     std::memcpy(raw.data(), file.data.get(), static_cast<size_t>(count) * 4);
     if (info.format < HEIGHTMAP_FORMAT_FLOAT || info.format > HEIGHTMAP_FORMAT_UINT32)
-        info.format = userMapLooksLikeFloats(raw)   ? HEIGHTMAP_FORMAT_FLOAT
-                      : userMapLooksLikeSigned(raw) ? HEIGHTMAP_FORMAT_INT32
-                                                    : HEIGHTMAP_FORMAT_UINT32;
-    double low = std::numeric_limits<double>::max();
-    double high = std::numeric_limits<double>::lowest();
-    for (const uint32_t bits : raw) {
-        const double value = userMapRawValue(bits, info.format);
-        low = std::min(low, value);
-        high = std::max(high, value);
+        info.format = usermap::detectFormat(raw);
+    // Unscaled, a map spans at most 40 units with the lowest twentieth of it under 0.
+    if (std::isnan(info.scale) || std::isnan(info.offset)) {
+        double low = usermap::rawValue(raw.front(), info.format), high = low;
+        for (const uint32_t bits : raw) {
+            const double value = usermap::rawValue(bits, info.format);
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+        if (std::isnan(info.scale)) {
+            info.scale = high - low < 40.0 ? 1.0f : static_cast<float>(40.0 / (high - low));
+            info.offset = std::numeric_limits<float>::quiet_NaN();
+        }
+        if (std::isnan(info.offset))
+            info.offset = static_cast<float>(-(low + 0.05 * (high - low)) * info.scale);
     }
-    // Float files are metres; integer files are spread over 0 .. 100 m, their lowest value
-    // 10 m under the sea.
-    const bool floats = info.format == HEIGHTMAP_FORMAT_FLOAT;
-    if (std::isnan(info.scale))
-        info.scale = floats || high <= low ? 1.0f : static_cast<float>(100.0 / (high - low));
-    if (std::isnan(info.offset))
-        info.offset = floats ? 0.0f : static_cast<float>(-low * info.scale - 10.0);
-    heights.resize(count);
-    for (uint32_t i = 0; i < count; ++i)
-        heights[i] = static_cast<float>(info.offset + info.scale * userMapRawValue(raw[i], info.format));
+    heights.resize(static_cast<size_t>(side) * side);
+    for (size_t i = 0; i < heights.size(); ++i)
+        heights[i] = static_cast<float>(usermap::rawValue(raw[i], info.format) * info.scale + info.offset);
     size = static_cast<uint16_t>(side);
 }
 

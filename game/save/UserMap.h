@@ -1,10 +1,10 @@
 // A prepared map imported from a map folder: its square height file turned into heights.
-// (The least that the level creation needs; the map folders, their information files and the
-// new-game window's list come with the level files.)
 //
 // The file holds side x side 4-byte values, row by row, as floats or signed or unsigned
-// 32-bit integers (the format of the map's options, detected when unknown). A file that is
-// unreadable, empty or of a size the game cannot use gives an invalid map with its error.
+// 32-bit integers. An unknown format is the one whose reading of one value in eleven spans
+// least; a missing scale makes the map span at most 40 units, a missing offset puts its
+// lowest twentieth under 0. A file that is unreadable, empty, not a square with the format
+// unknown, or of a side the land cannot have gives an invalid map with its error.
 #pragma once
 
 #include "game/save/MapInfo.h"
@@ -23,6 +23,10 @@ public:
 
     // Reads the height file at path (UTF-8, through the game's file system).
     UserMap(const MapInfo& info, const std::string& path);
+    // A map folder: its "mapinfo.lua" read in a bare state of its own (when it cannot be read,
+    // "Warning. Can't load map info: " and the reason are logged and everything is detected),
+    // then its "map.data".
+    explicit UserMap(const std::string& folder);
 
     bool isValid() const { return error.empty(); }
     // Why the file is not a map; empty for a valid one.

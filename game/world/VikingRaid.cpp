@@ -81,7 +81,7 @@ void VikingRaid::createVikingShip(uint32_t count) {
     const float land = static_cast<float>(map->getLandSize());
     const D3DXVECTOR2 centre(land * 0.5f, land * 0.5f);
     const float distance = std::sqrt(2.0f) * land;
-    const uint32_t maxSteps = static_cast<uint32_t>(2.0f * distance);
+    const float maxSteps = 2.0f * distance;
     for (int attempt = 0; attempt < raidLandingAttempts; ++attempt) {
         const float angle = static_cast<float>(std::rand() % 1001) * 0.0062832f;
         const D3DXVECTOR2 direction(std::cos(angle), std::sin(angle));

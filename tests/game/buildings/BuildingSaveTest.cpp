@@ -473,7 +473,7 @@ TEST_F(BuildingSaveTest, theMapsBuildingSectionRebuildsBuildingsAndRoadsAndRefus
     GameMap& loaded = *GameMap::getInstance();
     ASSERT_TRUE(loaded.loadBuildings(level, nullptr, 10));
     loaded.refreshLoadedBuildings(level, nullptr);
-    loaded.finishLoadedBuildings(level);
+    loaded.settleLoadedBuildings(level);
     ASSERT_NE(loaded.findBuilding(hutUid), nullptr);
     ASSERT_NE(loaded.findBuilding(roadUid), nullptr);
     ASSERT_NE(loaded.findBuilding(fieldUid), nullptr);

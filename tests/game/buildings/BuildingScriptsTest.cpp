@@ -237,7 +237,7 @@ TEST_F(BuildingScriptsTest, everyShippedKindBuiltSavedAndLoadedGivesTheSameSecti
     GameMap& loaded = *GameMap::getInstance();
     ASSERT_TRUE(loaded.loadBuildings(level, nullptr, 10));
     loaded.refreshLoadedBuildings(level, nullptr);
-    loaded.finishLoadedBuildings(level);
+    loaded.settleLoadedBuildings(level);
     for (size_t i = 0; i < uids.size(); ++i) {
         std::shared_ptr<Building> building = loaded.findBuilding(uids[i]);
         ASSERT_TRUE(building) << shippedKinds[i].name;

@@ -154,7 +154,7 @@ TEST_F(CitizenSaveTest, aDamagedElementIsReportedAndTheOtherCitizensLoad) {
     HumanCfgs* savedKinds = config->humanCfgs;
     config->humanCfgs = &kinds;
     GameMap* map = GameMap::getInstance();
-    map->loadLiveObjects(level, GameMap::currentSaveVersion);
+    map->loadWorkers(level, GameMap::currentSaveVersion);
     config->humanCfgs = savedKinds;
 
     std::vector<std::string> names;

@@ -314,7 +314,8 @@ TEST_F(MapExpeditionTest, theSaveKeepsRecordsWithBuildingsAndBothLoadFormsRebuil
     addOlder(older->getUID(), 1500, "false");
     addOlder(plain->getUID(), 1500, "true");  // no expedition type: skipped
     addOlder(older->getUID(), 0, "true");     // no time run: skipped
-    map().loadExpeditions(saved);
+    map().loadBuildingExpeditions(saved);
+    map().loadSavedExpeditions(saved);
     const std::vector<Expedition> records = map().getExpeditions();
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[1].getBuilding(), older.get());
@@ -342,7 +343,7 @@ TEST_F(MapExpeditionTest, aNonNumericExpeditionTypeInTheOlderFormStops) {
     pugi::xml_node b = load.append_child("level").append_child("buildings").append_child("b");
     b.append_child("gO").append_attribute("u") = older->getUID();
     b.append_attribute("et") = 10;
-    EXPECT_STOPS_LOGGING(map().loadExpeditions(load.child("level")), "Error! CheckedCast to");
+    EXPECT_STOPS_LOGGING(map().loadBuildingExpeditions(load.child("level")), "Error! CheckedCast to");
 }
 
 } // namespace

@@ -13,6 +13,13 @@
 #include <game/save/FileSaveHeader.h>
 #include <game/save/ShareDataServer.h>
 #include <game/world/Game.h>
+#include <game/buildings/Building.h>
+#include <game/config/BuildingConfig.h>
+#include <game/config/BuildingType.h>
+#include <game/config/GameConfig.h>
+#include <game/world/BaseObject.h>
+
+#include <pugixml.hpp>
 
 #include <plat/testing/Isolation.h>
 
@@ -23,7 +30,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +148,144 @@ TEST_F(LevelLoadTest, ASaveOfTheGameLoadsBackWithItsLogLinesAndAFullBar) {
     ASSERT_NE(map().getUserMap("clay_deposits"), nullptr);
     EXPECT_EQ(map().getUserMap("clay_deposits")->at(7), 3) << "the user maps come back from their block";
     EXPECT_EQ(shownError(), "");
+}
+
+// The level document's sections as text, with what a load changes on purpose taken out:
+// the next master id, the camera distance (raised to the configured minimum) and its ground
+// position (kept inside the map).
+std::map<std::string, std::string> normalisedSections(const pugi::xml_document& document) {
+    std::map<std::string, std::string> sections;
+    for (pugi::xml_node section : document.children()) {
+        pugi::xml_document copy;
+        pugi::xml_node node = copy.append_copy(section);
+        if (std::string(node.name()) == "main")
+            for (const char* changed : {"master_uid", "cam_dist", "camera_pos_x", "camera_pos_z"})
+                node.remove_attribute(changed);
+        std::ostringstream text;
+        node.print(text, "", pugi::format_raw);
+        sections[node.name()] += text.str();
+    }
+    return sections;
+}
+
+std::map<ObjectUID, std::string> livingById() {
+    std::map<ObjectUID, std::string> out;
+    pugi::xml_document doc;
+    pugi::xml_node level = doc.append_child("level");
+    GameMap::getInstance()->saveLiveObjects(level);
+    for (const char* list : {"workers", "animals"})
+        for (const pugi::xml_node o : level.child(list).children()) {
+            std::ostringstream text;
+            o.print(text, "", pugi::format_raw);
+            out[o.child("l_o").attribute("u").as_uint()] = text.str();
+        }
+    return out;
+}
+
+TEST_F(LevelLoadTest, ASettlementSavedLoadedAndSavedAgainWritesTheSameDocuments) {
+    linkWriter();
+    map().createLandscape(64, 0, 0);
+    testsupport::buildMapNavigation();
+    BuildingCfgs buildingKinds;
+    BuildingConfig hut;
+    hut.name = "Hut";
+    hut.type = House;
+    hut.width = 3;
+    hut.length = 4;
+    hut.capacity = 100;
+    buildingKinds["Hut"] = hut;
+    AnimalCfgs animalKinds{{"grazer", livetest::makeKind("grazer", "Grazer", false)}};
+    GameConfig* config = GameConfig::getInstance();
+    BuildingCfgs* savedBuildings = config->buildingCfgs;
+    AnimalCfgs* savedAnimals = config->animalCfgs;
+    config->buildingCfgs = &buildingKinds;
+    config->animalCfgs = &animalKinds;
+
+    auto home = map().createBuilding("Hut", D3DXVECTOR2(20.5f, 20.0f), 0.0f, 3, 4);
+    auto site = map().createBuilding("Hut", D3DXVECTOR2(40.5f, 40.0f), 0.0f, 3, 4);
+    ASSERT_TRUE(home && site);
+    home->setResourceCount("wood", 7);
+    site->setCurrentState(BUILDING_CONSTRUCTION);
+    map().queueConstruction(site->getUID(), false);
+    map().addExpedition(home.get(), 3000, 1);
+    const HumanConfig& peasant = config->getHumanCfg("Peasant");
+    // The generated land has water: each one stands on the first dry point of a walk over it.
+    float along = 0.0f;
+    const auto standOnLand = [&along](LiveObject& object) {
+        for (; along < 64.0f * 64.0f; along += 3.0f)
+            if (object.initFromConfig(D3DXVECTOR3(4.0f + std::fmod(along, 56.0f), 0.0f, 4.0f + along / 56.0f))) {
+                along += 3.0f;
+                return true;
+            }
+        return false;
+    };
+    std::vector<std::shared_ptr<Human>> citizens;
+    for (int i = 0; i < 2; ++i) {
+        std::shared_ptr<Human> citizen(new Human(true, 20, &peasant));
+        citizen->initSkeleton("beast");
+        ASSERT_TRUE(standOnLand(*citizen));
+        map().insertHuman(citizen);
+        citizens.push_back(citizen);
+    }
+    auto horse = std::make_shared<Animal>(false, 5, &animalKinds["grazer"], "born");
+    horse->initSkeleton("beast");
+    ASSERT_TRUE(standOnLand(*horse));
+    map().insertAnimal(horse);
+    citizens[0]->setSaddleAnimal(horse);
+    horse->setWorkerOwn(citizens[0].get());
+    citizens[1]->addTaskWait(2500);
+    map().addLootDesc(horse->getUID(), citizens[1]->getUID(), 7);
+    map().tornado.timeout = 5000;
+    map().vikingRaid.timeout = 77;
+    map().earthquake.timer = 1234;
+
+    saveMap("trip");
+    pugi::xml_document levelA, infoA;
+    map().getLevelData(&levelA, &infoA);
+    const std::map<ObjectUID, std::string> livingA = livingById();
+    const ObjectUID riderId = citizens[0]->getUID(), horseId = horse->getUID();
+    citizens.clear();
+    horse.reset();
+    home.reset();
+    site.reset();
+    map().releaseMap();
+    FileSaveHeader header{};
+    header.init();
+    // The load's new session brings its own kinds: the test's come back in their place.
+    LevelLoadProgress progress;
+    progress.onStep = [&](const char* step) {
+        if (std::string(step) != "reinitStuff")
+            return;
+        savedBuildings = config->buildingCfgs;
+        savedAnimals = config->animalCfgs;
+        config->buildingCfgs = &buildingKinds;
+        config->animalCfgs = &animalKinds;
+    };
+    const bool loaded = load(L"save//trip.lvl", &header, &progress);
+    std::string errors;
+    for (const std::string& message : testsupport::logMessages())
+        if (message.find("ERROR") != std::string::npos || message.find("rror!") != std::string::npos)
+            errors += message + "\n";
+    ASSERT_TRUE(loaded) << errors;
+    pugi::xml_document levelB, infoB;
+    map().getLevelData(&levelB, &infoB);
+
+    const auto a = normalisedSections(levelA), b = normalisedSections(levelB);
+    for (const auto& [name, text] : a)
+        EXPECT_EQ(b.count(name) ? b.at(name) : "<missing>", text) << name;
+    EXPECT_EQ(b.size(), a.size());
+    std::ostringstream infoTextA, infoTextB;
+    infoA.print(infoTextA, "", pugi::format_raw);
+    infoB.print(infoTextB, "", pugi::format_raw);
+    EXPECT_EQ(infoTextB.str(), infoTextA.str());
+    EXPECT_EQ(livingById(), livingA) << "every living object by id";
+    ASSERT_NE(map().getWorker(riderId), nullptr);
+    ASSERT_NE(map().getWorker(riderId)->getSaddleAnimal(), nullptr);
+    EXPECT_EQ(map().getWorker(riderId)->getSaddleAnimal()->getUID(), horseId);
+    EXPECT_EQ(shownError(), "");
+    map().releaseMap();
+    config->buildingCfgs = savedBuildings;
+    config->animalCfgs = savedAnimals;
 }
 
 TEST_F(LevelLoadTest, WithoutTheWriterTheLoadFailsWithTwelveAndTheMenuShowsItOnce) {

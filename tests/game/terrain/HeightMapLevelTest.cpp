@@ -100,8 +100,9 @@ TEST_F(HeightMapLevel, APreparedMapIsLoadedSearchedAndLevelled) {
     EXPECT_TRUE(testsupport::logHas("HeightMap::loadMap [512]"));
     EXPECT_TRUE(heights.heightsChanged);
     EXPECT_TRUE(heights.restartDistanceField);
-    EXPECT_EQ(map.getTerrainHeight(256.0f, 256.0f), 6.0f);
-    EXPECT_EQ(map.getTerrainHeight(20.0f, 20.0f), -4.0f);
+    // The file's -4 .. 6 without scale or offset: the lowest twentieth under 0.
+    EXPECT_EQ(map.getTerrainHeight(256.0f, 256.0f), 9.5f);
+    EXPECT_EQ(map.getTerrainHeight(20.0f, 20.0f), -0.5f);
 }
 
 TEST_F(HeightMapLevel, AFileThatIsNoMapLeavesTheMapAsItWas) {
@@ -114,7 +115,7 @@ TEST_F(HeightMapLevel, AFileThatIsNoMapLeavesTheMapAsItWas) {
     EXPECT_EQ(GameMap::getInstance()->getLandSize(), 64);
     EXPECT_EQ(GameMap::getInstance()->getHeightMap().getGenerationCode(), 3u);
     EXPECT_TRUE(
-        testsupport::logContains("Level creation FAILED: Heightmap file [level_bad.raw] has 1000 bytes"));
+        testsupport::logContains("Level creation FAILED: Can't detect heightmap format"));
 }
 
 namespace {

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <limits>
 #include <vector>
 
 using QNL::MapInfo;
@@ -35,47 +37,79 @@ template <class T> void userMapWrite(const std::string& path, const std::vector<
 
 } // namespace
 
-TEST(UserMapFile, FloatsAreReadAsMetresWhenTheFormatIsUnknown) {
+TEST(UserMapFile, TheFormatIsDetectedAndAnUnscaledMapSpansAtMostFortyUnits) {
     std::vector<float> values(16 * 16);
     for (size_t i = 0; i < values.size(); ++i)
-        values[i] = static_cast<float>(i % 16) - 2.5f;
+        values[i] = 3.0f + static_cast<float>(i % 11);
     userMapWrite("usermap_float.raw", values);
     const UserMap map(userMapUnsetInfo(), "usermap_float.raw");
     ASSERT_TRUE(map.isValid()) << map.getError();
     EXPECT_EQ(map.getSize(), 16);
     EXPECT_EQ(map.getMapInfo().format, QNL::HEIGHTMAP_FORMAT_FLOAT);
-    EXPECT_EQ(map.getHeights(), values);
-}
-
-TEST(UserMapFile, IntegersUseTheGivenOrTheDerivedScale) {
+    // 3 .. 13: scale 1, offset -(3 + 0.05 * 10) = -3.5.
+    EXPECT_EQ(map.getMapInfo().scale, 1.0f);
+    EXPECT_EQ(map.getMapInfo().offset, -3.5f);
+    EXPECT_EQ(map.getHeights()[0], -0.5f);
+    EXPECT_EQ(map.getHeights()[10], 9.5f);
+    // Small signed numbers read as floats are no numbers: the signed reading spans least.
     std::vector<int32_t> signedValues(32 * 32, -4);
     signedValues[1] = 6;
     userMapWrite("usermap_int.raw", signedValues);
-    MapInfo given = userMapUnsetInfo();
-    given.format = QNL::HEIGHTMAP_FORMAT_INT32;
-    given.scale = 0.5f;
-    given.offset = 1.0f;
-    const UserMap scaled(given, "usermap_int.raw");
-    ASSERT_TRUE(scaled.isValid());
-    EXPECT_EQ(scaled.getSize(), 32);
-    EXPECT_EQ(scaled.getHeights()[0], -1.0f);
-    EXPECT_EQ(scaled.getHeights()[1], 4.0f);
-    // Detected: small negative numbers are signed integers; the range spans 0 .. 100 m with
-    // the lowest value 10 m under the sea.
     const UserMap derived(userMapUnsetInfo(), "usermap_int.raw");
     ASSERT_TRUE(derived.isValid());
     EXPECT_EQ(derived.getMapInfo().format, QNL::HEIGHTMAP_FORMAT_INT32);
-    EXPECT_NEAR(derived.getHeights()[0], -10.0f, 1e-4f);
-    EXPECT_NEAR(derived.getHeights()[1], 90.0f, 1e-4f);
-    // Unsigned values that would be tiny floats.
-    std::vector<uint32_t> unsignedValues(16 * 16, 1000);
-    unsignedValues[0] = 0;
-    userMapWrite("usermap_uint.raw", unsignedValues);
-    const UserMap detected(userMapUnsetInfo(), "usermap_uint.raw");
-    ASSERT_TRUE(detected.isValid());
-    EXPECT_EQ(detected.getMapInfo().format, QNL::HEIGHTMAP_FORMAT_UINT32);
-    EXPECT_NEAR(detected.getHeights()[0], -10.0f, 1e-4f);
-    EXPECT_NEAR(detected.getHeights()[5], 90.0f, 1e-4f);
+    EXPECT_EQ(derived.getHeights()[0], -0.5f);
+    EXPECT_EQ(derived.getHeights()[1], 9.5f);
+    // A 512 land: 1,048,576 bytes.
+    userMapWrite("usermap_512.raw", std::vector<float>(512 * 512, 1.0f));
+    EXPECT_EQ(UserMap(userMapUnsetInfo(), "usermap_512.raw").getSize(), 512);
+}
+
+TEST(UserMapFile, AMapFolderReadsItsOptionsOrWarnsAndDetectsEverything) {
+    QNL::openLogFile();
+    std::vector<float> values(512 * 512, 0.0f);
+    values[1] = 4000.0f;
+    userMapWrite("usermap_folder/map.data", values);
+    const UserMap bare("usermap_folder");
+    ASSERT_TRUE(bare.isValid()) << bare.getError();
+    EXPECT_EQ(bare.getSize(), 512) << "1,048,576 bytes";
+    EXPECT_EQ(bare.getMapInfo().format, QNL::HEIGHTMAP_FORMAT_FLOAT);
+    EXPECT_NEAR(bare.getHeights()[1], 38.0f, 1e-4f);
+    EXPECT_TRUE(testsupport::logHas("Warning. Can't load map info: Options file not exist"));
+    testsupport::writeFile("usermap_folder/mapinfo.lua",
+                           "return { format = 'float', scale = 0.5, offset = 1, landingPlace = { x = 3 } }");
+    const UserMap described("usermap_folder");
+    ASSERT_TRUE(described.isValid());
+    EXPECT_EQ(described.getHeights()[1], 2001.0f);
+    EXPECT_TRUE(described.getMapInfo().landingInfo.valid);
+    EXPECT_EQ(described.getMapInfo().landingInfo.x, 3.0f);
+    std::filesystem::remove_all("usermap_folder");
+}
+
+TEST(UserMapFile, GivenScaleAndOffsetAreUsedAndMissingOnesDerived) {
+    std::vector<int32_t> values(32 * 32, 0);
+    values[1] = 4000;
+    userMapWrite("usermap_int.raw", values);
+    const float unset = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float scale, offset, first, second;
+    } cases[] = {
+        {0.5f, 1.0f, 1.0f, 2001.0f},    // both given
+        {unset, unset, -2.0f, 38.0f},   // scale 0.01, offset -2
+        {0.02f, unset, -4.0f, 76.0f},   // the offset from the given scale
+        {unset, 100.0f, -2.0f, 38.0f},  // a given offset goes with the derived scale
+    };
+    for (const auto& c : cases) {
+        MapInfo given = userMapUnsetInfo();
+        given.format = QNL::HEIGHTMAP_FORMAT_INT32;
+        given.scale = c.scale;
+        given.offset = c.offset;
+        const UserMap map(given, "usermap_int.raw");
+        ASSERT_TRUE(map.isValid());
+        EXPECT_EQ(map.getSize(), 32);
+        EXPECT_NEAR(map.getHeights()[0], c.first, 1e-4f) << c.scale << " " << c.offset;
+        EXPECT_NEAR(map.getHeights()[1], c.second, 1e-4f) << c.scale << " " << c.offset;
+    }
 }
 
 TEST(UserMapFile, FilesOfAWrongSizeAreNoMap) {
@@ -85,8 +119,8 @@ TEST(UserMapFile, FilesOfAWrongSizeAreNoMap) {
         size_t bytes;
         const char* why;
     } cases[] = {
-        {"usermap_truncated.raw", 16 * 16 * 4 - 2, "] has 1022 bytes: not a whole number of 4-byte values"},
-        {"usermap_oblong.raw", 16 * 20 * 4, "] has 1280 bytes: 320 values do not make a square"},
+        {"usermap_truncated.raw", 16 * 16 * 4 - 2, nullptr},
+        {"usermap_oblong.raw", 16 * 20 * 4, nullptr},
         {"usermap_odd.raw", 15 * 15 * 4, "] has 900 bytes: side 15 is not a land size"},
         {"usermap_huge.raw", 2064ull * 2064 * 4, "] has 17040384 bytes: side 2064 is not a land size"},
     };
@@ -96,7 +130,9 @@ TEST(UserMapFile, FilesOfAWrongSizeAreNoMap) {
         EXPECT_FALSE(map.isValid()) << c.path;
         EXPECT_EQ(map.getSize(), 0);
         EXPECT_TRUE(map.getHeights().empty());
-        const std::string expected = std::string("Heightmap file [") + c.path + c.why;
+        // With the format unknown, a file that is no square cannot be told.
+        const std::string expected =
+            c.why ? std::string("Heightmap file [") + c.path + c.why : std::string("Can't detect heightmap format");
         EXPECT_EQ(map.getError().compare(0, expected.size(), expected), 0) << map.getError();
         EXPECT_TRUE(testsupport::logContains(expected)) << expected;
     }
@@ -117,6 +153,8 @@ TEST(UserMapLoad, TheHeightMapTakesSizeHeightsAndLevelsTheLanding) {
     QNL::openLogFile();
     userMapWrite("usermap_load.raw", std::vector<float>(32 * 32, 0.25f));
     MapInfo info = userMapUnsetInfo();
+    info.scale = 1.0f;
+    info.offset = 0.0f;
     info.landingInfo.x = 16.4f;
     info.landingInfo.y = 15.7f;
     info.landingInfo.radius = 4.0f;

@@ -1,0 +1,249 @@
+// The second half of the level load: the buildings settled, the citizens, animals and their
+// riding bonds, loot and camera, the expeditions and the end of the
+// duplicate-id collection.
+#include "game/map/GameMap.h"
+
+#include "game/buildings/Building.h"
+#include "game/citizens/Human.h"
+#include "game/config/GameConfig.h"
+#include "game/config/HumanConfig.h"
+#include "game/config/ResourceConfig.h"
+#include "game/input/CameraBase.h"
+#include "game/world/Animal.h"
+#include "game/world/BaseObject.h"
+#include "game/world/Game.h"
+#include "game/world/ResourceOut.h"
+
+#include <engine/core/CheckedCast.h>
+#include <engine/core/Guarded.h>
+#include <engine/core/Log.h>
+#include <engine/scene/SkeletalCharacter.h>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace QNL {
+
+namespace loadliving {
+
+// What the loader needs of a living object's node before it makes the object.
+struct LiveObjectStart {
+    D3DXVECTOR3 position;
+    std::string skeleton;
+    bool male;
+};
+
+LiveObjectStart readLiveObjectStart(const pugi::xml_node& node) {
+    const pugi::xml_node live = node.child("l_o");
+    return LiveObjectStart{D3DXVECTOR3(live.attribute("x").as_float(0.0f), live.attribute("h").as_float(0.0f),
+                                       live.attribute("y").as_float(0.0f)),
+                           live.attribute("skeleton").as_string(""), live.attribute("male").as_bool(false)};
+}
+
+void advancePose(LiveObject& object) {
+    if (object.getSkeleton())
+        object.getSkeleton()->update(1.0f);
+}
+
+// After its load: placed, its first pose sampled, its brushes on their bones.
+void settleLoadedObject(LiveObject& object) {
+    object.updateMesh();
+    advancePose(object);
+    object.updateBrushes();
+}
+
+// A saved building's id; 0 for one that cannot be read.
+ObjectUID savedBuildingUid(const pugi::xml_node& b) {
+    try {
+        return readObjectUID(b.child("gO"), "u");
+    } catch (const std::out_of_range&) {
+        return 0;
+    }
+}
+
+template <class List> void sortListByUid(List& list) {
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->getUID() < b->getUID(); });
+}
+
+} // namespace loadliving
+
+uint32_t GameMap::settleLoadedBuildings(const pugi::xml_node& level) {
+    uint32_t units = 0;
+    for (const pugi::xml_node b : level.child("buildings").children("b")) {
+        ++units;
+        const std::shared_ptr<Building> building = findBuilding(loadliving::savedBuildingUid(b));
+        if (!building)
+            continue;
+        building->updateDoorPoint();
+        building->updatePivots();
+        building->loadInsideUIDs(b);
+        building->updateEmitters();
+        moveOutForeignResources(*building);
+        building->onLoaded();
+    }
+    return units;
+}
+
+void GameMap::moveOutForeignResources(Building& building) {
+    const uint32_t storageClass = building.getStorageClass();
+    // No class of its own (0) counts as "DEFAULT".
+    if (storageClass == 0 || storageClass == storageClassDefault || storageClass == storageClassMarket)
+        return;
+    const GameConfig* config = GameConfig::getInstance();
+    // The walk runs over a copy: the amounts change under it.
+    for (const auto& [name, amount] : building.getResources()) {
+        if (amount == 0 || config->getResourceCfg(name).getStorageClass() == storageClass)
+            continue;
+        if (Building* barn = getNearestBarnToDeposit(nullptr, building.getPos(), name, amount, nullptr, false))
+            barn->deposit(ResourceList{{name, amount}});
+        building.setResourceCount(name, 0);
+    }
+}
+
+uint32_t GameMap::loadWorkers(const pugi::xml_node& level, int version) {
+    uint32_t units = 0;
+    for (const pugi::xml_node w : level.child("workers").children("w")) {
+        ++units;
+        const loadliving::LiveObjectStart start = loadliving::readLiveObjectStart(w);
+        const HumanConfig& config = GameConfig::getInstance()->getHumanCfg(w.attribute("cn").as_string("Peasant"));
+        std::shared_ptr<Human> human(new Human(start.male, 0, &config, start.skeleton));
+        if (!start.skeleton.empty())
+            human->initSkeleton(start.skeleton);
+        if (!human->initFromConfig(start.position))
+            continue;
+        // A citizen whose element cannot be read is left out; the others load.
+        if (!human->load(w, version)) {
+            QLOG(3) << "Error! citizen " << units << " of \"workers\" can't be loaded, skipped";
+            continue;
+        }
+        loadliving::settleLoadedObject(*human);
+        insertHuman(human);
+    }
+    return units;
+}
+
+uint32_t GameMap::loadAnimals(const pugi::xml_node& level, int version, uint32_t landSize) {
+    uint32_t units = 0;
+    const pugi::xml_node animals = level.child("animals");
+    if (!animals)
+        return units;
+    const size_t wildLimit = (landSize * landSize) >> 9;
+    for (const pugi::xml_node a : animals.children("a")) {
+        const std::string kind = a.attribute("n").as_string("");
+        if (GameConfig::getInstance()->getAnimalCfg(kind).isWild() && wildAnimals_.size() >= wildLimit)
+            continue;
+        ++units;
+        const loadliving::LiveObjectStart start = loadliving::readLiveObjectStart(a);
+        std::shared_ptr<Animal> animal = createAnimal(kind, start.male, 0, start.position, start.skeleton, start.skeleton);
+        if (!animal)
+            continue;
+        animal->load(a, version);
+        loadliving::settleLoadedObject(*animal);
+        insertAnimal(animal);
+    }
+    return units;
+}
+
+void GameMap::finishLoadedLiveObjects() {
+    // A queued task may name an animal, or a living object listed after its owner.
+    for (const auto* list : {&citizens_, &strangers_})
+        for (const std::shared_ptr<Human>& human : *list)
+            human->finishLoadedTasks();
+    for (const auto* list : {&animals_, &wildAnimals_})
+        for (const std::shared_ptr<Animal>& animal : *list)
+            animal->finishLoadedTasks();
+}
+
+void GameMap::loadSaddleAnimals(const pugi::xml_node& level) {
+    for (const pugi::xml_node w : level.child("saddle_animals").children("w")) {
+        Human* citizen = getWorker(readObjectUID(w, "uid"));
+        Animal* animal = getAnimal(readObjectUID(w, "a_uid"));
+        if (!citizen || !animal)
+            continue;
+        if (!citizen->getSaddleAnimal() && !animal->getWorkerOwn()) {
+            citizen->setSaddleAnimal(animal);
+            animal->setWorkerOwn(citizen);
+        } else {
+            citizen->clearAllTasks();
+        }
+        loadliving::advancePose(*citizen);
+        citizen->updateMesh();
+        loadliving::advancePose(*animal);
+        animal->updateMesh();
+    }
+}
+
+void GameMap::loadLoots(const pugi::xml_node& level) {
+    for (const pugi::xml_node l : level.child("loots").children("l")) {
+        const ObjectUID animal = readObjectUID(l, "o");
+        if (!getAnimal(animal))
+            continue;
+        const ObjectUID value = readObjectUID(l, "b");
+        addLootDesc(animal, readObjectUID(l, "a"), value);
+    }
+}
+
+void GameMap::loadCamera(const pugi::xml_node& main) {
+    if (CameraBase* camera = Game::instance().getCameraManager().getCamera())
+        camera->load(main);
+}
+
+void GameMap::loadBuildingExpeditions(const pugi::xml_node& level) {
+    for (const pugi::xml_node b : level.child("buildings").children("b")) {
+        const uint32_t et = b.attribute("et").as_uint(0);
+        if (et == 0)
+            continue;
+        const std::shared_ptr<Building> building = findBuilding(loadliving::savedBuildingUid(b));
+        if (!building)
+            continue;
+        const std::string mode = building->getWorkMode("expedition_type");
+        if (mode.empty())
+            continue;
+        const pugi::xml_attribute flag = b.attribute("r_flg");
+        const bool success =
+            flag ? flag.as_bool(false)
+                 : drawExpeditionSuccess(GameConfig::getInstance()->params.getFloat("expeditionSuccessChance"));
+        const int32_t type = CheckedCast<int>(mode);
+        expeditions_.emplace_back(building, et, type, success);
+    }
+}
+
+void GameMap::loadSavedExpeditions(const pugi::xml_node& level) {
+    for (const pugi::xml_node e : level.child("exped").children("e"))
+        expeditions_.push_back(Expedition::load(e));
+}
+
+void GameMap::endLoadedUidDuplicates() {
+    BaseObject::registerUid();
+    // A pile or a construction whose id was given out again cannot be told from its twin.
+    for (const std::shared_ptr<ResourceOut>& pile : resourceOuts_)
+        if (isRegisteredObject(pile->getUID()))
+            queueResourceOutRemoval(pile->getUID());
+    {
+        std::lock_guard<std::mutex> lock(constructionMutex_);
+        for (auto it = constructionQueue_.begin(); it != constructionQueue_.end();) {
+            if (!isRegisteredObject(*it)) {
+                ++it;
+                continue;
+            }
+            if (const std::shared_ptr<Building> building = findBuilding(*it))
+                queueBuildingRemoval(building);
+            it = constructionQueue_.erase(it);
+        }
+    }
+    if (getObjectRegistry().empty())
+        return;
+    loadliving::sortListByUid(resourceOuts_);
+    loadliving::sortListByUid(animals_);
+    loadliving::sortListByUid(wildAnimals_);
+    loadliving::sortListByUid(citizens_);
+    loadliving::sortListByUid(strangers_);
+    loadliving::sortListByUid(buildings_);
+    loadliving::sortListByUid(roads_);
+    std::lock_guard<std::mutex> lock(lightsMutex);
+    loadliving::sortListByUid(lights);
+}
+
+} // namespace QNL
