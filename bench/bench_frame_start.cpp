@@ -79,7 +79,7 @@ void BM_FrameDriverJobs(benchmark::State& state) {
         const std::shared_ptr<QNL::AsyncJob> falling = QNL::postFallingTransforms();
         const std::shared_ptr<QNL::AsyncJob> minimap = QNL::postMinimapUpdate(world.view, &world.city, false);
         QNL::startPathFinderUpdate();
-        const std::shared_ptr<QNL::AsyncJob> tools = QNL::startSkeletonUpdates(world.view, gameStepMs);
+        const std::shared_ptr<QNL::AsyncJob> tools = QNL::startSkeletonUpdates({&world.view}, gameStepMs);
         QNL::startGrassTrampling(gameStepMs);
         QNL::joinSkeletonUpdates();
         QNL::updateUI(frameMs);
