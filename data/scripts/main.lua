@@ -59,43 +59,112 @@ end
 
 -- Makes the building tool current for the comma-separated building names.
 function startBuildingTool(names)
-    getGame():getActionManager():setAction(ActionBuilding:new(names))
+    getGame():getActionManager():setAction((ActionBuilding:new(names)))
 end
 
 -- Makes the demolition tool current.
 function startRemoveTool()
-    getGame():getActionManager():setAction(ActionBuildingRemove:new())
+    getGame():getActionManager():setAction((ActionBuildingRemove:new()))
 end
 
 -- Makes the terrain shaping tool current for a mode (TERRAMORPHING_FLATTEN_SLOPE, _UP, _RAMP,
 -- _HILL or _FLATTEN_GROUND).
 function startTerramorphingTool(mode)
-    getGame():getActionManager():setAction(ActionTerramorphing:new(mode))
+    getGame():getActionManager():setAction((ActionTerramorphing:new(mode)))
 end
 
 -- Makes the terrain brush current (TERRAMORPHING_BRUSH_ALIGN levels to a picked height).
 function startBrushTerramorphingTool(mode)
-    getGame():getActionManager():setAction(ActionBrushTerramorphing:new(mode or TERRAMORPHING_BRUSH_ALIGN))
+    getGame():getActionManager():setAction((ActionBrushTerramorphing:new(mode or TERRAMORPHING_BRUSH_ALIGN)))
 end
 
 -- Makes the collection tool current for a mask of resource classes (1 wood, 2 stone, 4 ore,
 -- 64 hay; 71 all of them).
 function startCollectTool(mask)
-    getGame():getActionManager():setAction(ActionResCollect:new(mask or 71))
+    getGame():getActionManager():setAction((ActionResCollect:new(mask or 71)))
 end
 
 -- Makes the collection cancel tool current.
 function startCollectCancelTool()
-    getGame():getActionManager():setAction(ActionResCollectCancel:new())
+    getGame():getActionManager():setAction((ActionResCollectCancel:new()))
 end
 
 -- Makes the sizable building tool current for a kind ("Field", "Garden", "Apiary", "Pasture").
 function startSizableBuildingTool(name)
-    getGame():getActionManager():setAction(ActionSizableBuilding:new(name))
+    getGame():getActionManager():setAction((ActionSizableBuilding:new(name)))
 end
 
 -- Makes the animal-move tool current for the animals of a building (ANIMAL_MOVE_ONE, _HALF or
 -- _FULL).
 function startAnimalMoveTool(uid, amount)
-    getGame():getActionManager():setAction(ActionAnimalMove:new(uid, amount or ANIMAL_MOVE_ONE))
+    getGame():getActionManager():setAction((ActionAnimalMove:new(uid, amount or ANIMAL_MOVE_ONE)))
+end
+
+-- Makes the road tool current for the road's building name ('Road' or 'Stone_road').
+function startRoadTool(name)
+    getGame():getActionManager():setAction((ActionRoad:new(name or 'Road')))
+end
+
+-- Makes the road removal tool current.
+function startRoadRemoveTool()
+    getGame():getActionManager():setAction((ActionRoadRemove:new()))
+end
+
+-- Makes the priority tool current.
+function startPriorityTool()
+    getGame():getActionManager():setAction((ActionPriority:new()))
+end
+
+-- Makes the transport-way tool current for a stable (its UID), a way mode
+-- (TRANSPORT_WAY_DEFAULT, _ALL, _FOOD or _MATERIAL) and the carried resource.
+function startTransportWayTool(owner, mode, resource)
+    getGame():getActionManager():setAction((ActionAddTransportWay:new(owner, mode, resource)))
+end
+
+-- The pavement tool's questions. The best height and turn of a block: none, so the tool
+-- takes the terrain's height and no turn.
+function GameMap:calcPavementBestHeightAndAngle(kind, x, y)
+    return nil
+end
+-- The lowest and highest ground along the edge of block (x, y) toward (dx, dy).
+function GameMap:getNeigborEdgeRange(x, y, dx, dy)
+    local low, high = math.huge, -math.huge
+    for i = 0, 4 do
+        local ex = dx == 0 and x * 4 + i or x * 4 + (dx > 0 and 4 or 0)
+        local ey = dy == 0 and y * 4 + i or y * 4 + (dy > 0 and 4 or 0)
+        local h = self:getTerrainHeight(ex, ey)
+        low, high = math.min(low, h), math.max(high, h)
+    end
+    return { low, high }
+end
+-- The shaped pavement's edges and heights: no edge opens by itself, and its vertices follow
+-- the terrain.
+function GameMap:getPavementEdgeStatus(x, y, dx, dy)
+    return 0
+end
+function GameMap:getPavementCornerHeight(x, y, dx, dy)
+    return self:getTerrainHeight(x * 4, y * 4)
+end
+function GameMap:getPavementHeight(x, y)
+    return self:getTerrainHeight(x, y)
+end
+function GameMap:getPavementOrTerrainHeightForCenter(x, y)
+    return self:getTerrainHeight(x, y)
+end
+-- Takes the pavement tile under (x, z) away; true when there was one.
+function GameMap:removePavementAt(x, z)
+    local key = math.floor(x / 4) .. ',' .. math.floor(z / 4)
+    local had = pavementTiles[key] == true
+    pavementTiles[key] = nil
+    return had
+end
+
+-- Makes the pavement tool current for a pavement kind (1: shaped, turnable pavement).
+function startPavementTool(kind)
+    getGame():getActionManager():setAction((ActionPavement:new(kind or 0)))
+end
+
+-- Makes the pavement removal tool current.
+function startPavementRemoveTool()
+    getGame():getActionManager():setAction((ActionPavementRemove:new()))
 end

@@ -211,6 +211,30 @@ bool loadBuildingsConfig(std::map<std::string, BuildingConfig>& buildings) {
         names = result.toStringArray();
     }
     for (const std::string& name : names) {
+        // A kind named like a script constant keeps its table in buildingConfigTables: it is
+        // read in the constant's place, which is put back afterwards.
+        lua_getglobal(L, name.c_str());
+        const bool constant = !lua_istable(L, -1) && !lua_isnil(L, -1);
+        if (constant) {
+            lua_getglobal(L, "buildingConfigTables");
+            if (lua_istable(L, -1))
+                lua_getfield(L, -1, name.c_str());
+            else
+                lua_pushnil(L);
+            lua_setglobal(L, name.c_str());
+            lua_pop(L, 1);
+        }
+        struct RestoreConstant {
+            lua_State* L;
+            const std::string& name;
+            bool active;
+            ~RestoreConstant() {
+                if (active)
+                    lua_setglobal(L, name.c_str());
+                else
+                    lua_pop(L, 1);
+            }
+        } restore{L, name, constant};
         LuaTableReader reader(name, L);
         if (!reader.isTable || !reader.findEntry("config")) {
             QLOG(0) << "warning: can't load config [" << name << "]";

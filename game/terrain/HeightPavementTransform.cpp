@@ -1,6 +1,6 @@
 #include "game/terrain/HeightPavementTransform.h"
 
-#include "game/actions/PavementNeighbour.h"
+#include "game/actions/ActionPavement.h"
 #include "game/map/GameMap.h"
 #include "game/render/Landscape.h"
 #include "game/terrain/HeightMap.h"

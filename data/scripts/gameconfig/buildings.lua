@@ -15,9 +15,15 @@ end
 
 -- Sets the "config" of the kind's table: the kind's script class when it has one of its own,
 -- otherwise a plain table.
+-- A kind named like a script constant whose script class has another name (Pavement) keeps
+-- its table in buildingConfigTables, and the constant stays.
+buildingConfigTables = buildingConfigTables or {}
 local function building(name, config)
     local holder = rawget(_G, name)
-    if type(holder) ~= 'table' then
+    if holder ~= nil and type(holder) ~= 'table' and config.luaClass ~= nil and config.luaClass ~= name then
+        holder = buildingConfigTables[name] or {}
+        buildingConfigTables[name] = holder
+    elseif type(holder) ~= 'table' then
         holder = {}
         rawset(_G, name, holder)
     end
@@ -25,7 +31,7 @@ local function building(name, config)
 end
 
 local buildingNames = { 'House', 'Big_house', 'Barn', 'Woodcutter', 'Quarry', 'Field', 'Pasture', 'Smithy', 'Well',
-                        'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip' }
+                        'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip', 'Pavement' }
 
 function getBuildingNames()
     return buildingNames
@@ -101,6 +107,12 @@ building('Road', {
 building('Stone_road', {
     visibleName = '@bld_Stone_road@', widthCells = 1, lengthCells = 1, buildTime = 3000, durability = 1, damageIgnore = true,
     price = { stone = 1 }, type = 'Road', luaClass = 'Road', maxBuilder = 1, canBePlacedAtPavement = true,
+})
+
+-- A pavement: a square platform over one 4 x 4 block, its ground shaped to the chosen height.
+building('Pavement', {
+    visibleName = '@bld_Pavement@', widthCells = 4, lengthCells = 4, buildTime = 4000, durability = 1, damageIgnore = true,
+    price = { stone = 4 }, type = 'Pavement', luaClass = 'PavementBuilding', maxBuilder = 2,
 })
 
 -- The harbour sends expeditions (work mode "expedition_type": 0 plants, 1 trees, 2 animals);

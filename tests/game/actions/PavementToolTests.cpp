@@ -1,0 +1,294 @@
+// The pavement tool and the pavement removal tool on a small level, driven through their
+// controllers under a top-down camera: blocks and anchors, the effective height and its
+// neighbour test, depth, the anchor check with its overlay colours, a pavement laid end to end
+// on a slope, terrain vertices shared with another building, and the removal click.
+#include "tests/game/actions/ToolViewSupport.h"
+#include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/StopChecks.h"
+
+#include <engine/core/StringUtils.h>
+#include <game/actions/ActionManager.h>
+#include <game/actions/ActionPavement.h>
+#include <game/actions/ActionPavementRemove.h>
+#include <game/render/WorldRenderer.h>
+#include <game/script/ShareToScripts.h>
+#include <game/ui/WindowLogs.h>
+
+#include <Navigation/PathfindingA.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace QNL;
+using namespace QNL::livetest;
+
+namespace pavementtooltests {
+
+using toolview::TopDownView;
+
+// Flat land at the view's ground, rising by 0.5 a cell east of x = 24 (a gentle slope).
+std::vector<float> slopeLand() {
+    std::vector<float> heights(64 * 64, toolview::ground);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 24; x < 40; ++x)
+            heights[static_cast<size_t>(y * 64 + x)] = toolview::ground + 0.5f * static_cast<float>(x - 24);
+    return heights;
+}
+
+class PavementToolTest : public LiveWorldTest {
+protected:
+    PavementToolTest() {
+        test::useShippedBuildingScripts();
+        runScript("require 'scripts/buildings' require 'scripts/citizens' "
+                  "pavementTiles = {} best = nil edge = {0, 100} function GameMap:onActionProcess(t) end "
+                  "function GameMap:hasPavement(x, y) return pavementTiles[x .. ',' .. y] == true end "
+                  "function GameMap:calcPavementBestHeightAndAngle(kind, x, y) return best end "
+                  "function GameMap:getNeigborEdgeRange(x, y, dx, dy) return edge end "
+                  "function GameMap:removePavementAt(x, z) removedAt = {x, z} return true end "
+                  "function GameMap:getPavementEdgeStatus(x, y, dx, dy) return 0 end "
+                  "function GameMap:getPavementCornerHeight(x, y, dx, dy) return 0 end "
+                  "function GameMap:getPavementHeight(x, y) return self:getTerrainHeight(x, y) end "
+                  "function GameMap:getPavementOrTerrainHeightForCenter(x, y) return self:getTerrainHeight(x, y) end");
+        testsupport::setLandHeights(64, slopeLand());
+        testsupport::buildOpenNavigation();
+        EventSystem::getInstance()->takeAll();
+    }
+
+    ~PavementToolTest() override {
+        manager().resetAction();
+        runScript("pavementTiles = {}");
+        EventSystem::getInstance()->takeAll();
+    }
+
+    static ActionManager& manager() { return Game::instance().getActionManager(); }
+    static GameMap& map() { return *GameMap::getInstance(); }
+
+    template <class Tool, class... Args> Tool& current(Args&&... args) {
+        auto* tool = new Tool(std::forward<Args>(args)...);
+        manager().setAction(std::unique_ptr<Action>(tool));
+        return *tool;
+    }
+
+    static void moveTo(Action& tool, float x, float z) {
+        tool.getController()->onMouseMove(nullptr, TopDownView::pxAt(x), TopDownView::pyAt(z));
+        tool.getController()->previewUpdate();
+    }
+    // A primary click at ground point (x, z), then the manager's process step.
+    static void clickAt(Action& tool, float x, float z) {
+        moveTo(tool, x, z);
+        tool.getController()->onGuiMouseUp(nullptr, TopDownView::pxAt(x), TopDownView::pyAt(z), 0);
+        manager().processAction();
+    }
+
+    static size_t countColour(const std::vector<OverlayVertex>& overlay, uint32_t colour) {
+        size_t n = 0;
+        for (size_t i = 0; i < overlay.size(); i += 6)
+            n += overlay[i].colour == colour ? 1 : 0;
+        return n;
+    }
+
+    std::vector<std::shared_ptr<Building>> pavements() {
+        std::vector<std::shared_ptr<Building>> found;
+        for (const auto& b : map().getBuildings())
+            if (b && b->getConfig() && b->getConfig()->name == "Pavement")
+                found.push_back(b);
+        return found;
+    }
+
+    TopDownView view;
+    WindowLogs logs;
+};
+
+TEST_F(PavementToolTest, PointsGiveTheirBlocksAnchorsAndAreas) {
+    struct Case {
+        float c;
+        int32_t anchor;
+    };
+    const Case anchors[] = {{13.7f, 14}, {12.0f, 14}, {0.0f, -2}, {4.0f, 6}, {5.3f, 6}, {9.0f, 10}, {3.9f, 2}};
+    for (const Case& c : anchors)
+        EXPECT_EQ(ActionPavement::anchorOf(c.c), c.anchor) << c.c;
+    const CellRect block = ActionPavementRemove::blockOf(5.3f, 9.0f);
+    EXPECT_EQ(block.x0, 4);
+    EXPECT_EQ(block.x1, 7);
+    EXPECT_EQ(block.y0, 8);
+    EXPECT_EQ(block.y1, 11);
+
+    ActionPavement& tool = current<ActionPavement>(0);
+    tool.getController()->points = {D3DXVECTOR2(13.7f, 9.0f)};
+    const CellRect area = tool.getPavementArea();
+    EXPECT_EQ(area.x0, 11);
+    EXPECT_EQ(area.x1, 16);
+    EXPECT_EQ(area.y0, 7);
+    EXPECT_EQ(area.y1, 12);
+    EXPECT_EQ(calcPavementDepth(1.0f, area), 0u) << "the area lies above the height";
+    EXPECT_EQ(calcPavementDepth(5.0f, area), 3u);
+}
+
+TEST_F(PavementToolTest, TheEffectiveHeightIsOddBoundedAndOpensOntoANeighbour) {
+    struct Case {
+        int32_t kind, base, cursor;
+        bool behindPaved;
+        int32_t height;
+    };
+    const Case cases[] = {{0, 0, 0, false, 1},  {1, 0, 0, false, -1}, {1, 0, 0, true, 1}, {0, 1, 0, false, 1},
+                          {0, 2, 0, false, 3},  {0, 4, 0, false, 5},  {0, 2, 2, false, 5}, {1, -6, 0, false, -1},
+                          {0, -6, 0, false, 1}, {2, 3, -1, false, 3}};
+    for (const Case& c : cases) {
+        ActionPavement& tool = current<ActionPavement>(c.kind);
+        tool.getController()->points = {D3DXVECTOR2(10.0f, 10.0f)};
+        static_cast<ActionControllerPointHeight*>(tool.getController())->height = c.cursor;
+        tool.baseHeight = c.base;
+        // Anchor (10, 10) is block (2, 2); rotation 0 looks along +y, so "behind" is (2, 1).
+        // The step ahead stays closed unless the block behind is paved.
+        runScript(c.behindPaved ? "pavementTiles = {['2,1'] = true} edge = {9, 0}" : "pavementTiles = {} edge = {9, 0}");
+        EXPECT_EQ(tool.getEffectiveHeight(), c.height) << c.kind << " " << c.base << " " << c.cursor;
+    }
+}
+
+TEST_F(PavementToolTest, TheNeighbourTestFollowsThePavedBlocksAndTheEdgeRanges) {
+    struct Case {
+        const char* setup;
+        float h;
+        int32_t rotation;
+        bool open;
+    };
+    const Case cases[] = {
+        {"pavementTiles = {['5,4'] = true}", 3.0f, 0, true},        // behind paved
+        {"pavementTiles = {['4,5'] = true}", 3.0f, 5, true},        // rotation 5 is (+1, 0)
+        {"pavementTiles = {} edge = {2, 9}", 3.0f, 0, true},         // behind edge low enough
+        {"pavementTiles = {['5,6'] = true} edge = {9, 9}", 3.0f, 0, false}, // ahead paved
+        {"pavementTiles = {} edge = {9, 9}", 3.0f, 0, true},         // ahead rises above
+        {"pavementTiles = {} edge = {9, 4}", 3.0f, 0, false},        // ahead too low
+        {"pavementTiles = {} edge = {9, 4}", -1.0f, 0, true},        // below ground skips behind
+        {"pavementTiles = {} edge = {}", 3.0f, 0, true},             // no numbers: open
+    };
+    for (const Case& c : cases) {
+        runScript(c.setup);
+        EXPECT_EQ(checkPavementNeighbour(5, 5, c.h, c.rotation), c.open) << c.setup;
+    }
+    runScript("edge = {0, 100}");
+    EXPECT_STOPS_LOGGING(checkPavementNeighbour(5, 5, 1.0f, -1), "Error: wrong pavement angle");
+}
+
+TEST_F(PavementToolTest, TheAnchorPreviewColoursEachCellAndRefusedBlocksAreDropped) {
+    testsupport::setNavigationCellTypes(13, 13, 13, 13, PathfindingA::cellBuilding);
+    struct Case {
+        const char* what;
+        float x, z;
+        size_t red;
+        bool accepted;
+    };
+    const Case cases[] = {{"open ground", 9.5f, 9.5f, 0, true},
+                          {"a building cell inside", 13.5f, 13.5f, 1, false},
+                          {"past the map's edge", 62.5f, 30.5f, 0, false},
+                          {"at the origin corner", 0.5f, 0.5f, 0, false}};
+    for (const Case& c : cases) {
+        ActionPavement& tool = current<ActionPavement>(0);
+        moveTo(tool, c.x, c.z);
+        EXPECT_EQ(countColour(tool.overlay, CellOverlay::red), c.red) << c.what;
+        EXPECT_EQ(countColour(tool.overlay, CellOverlay::yellow) + c.red, tool.overlay.size() / 6) << c.what;
+        EXPECT_EQ(tool.previewBuilding != nullptr, true) << c.what;
+        clickAt(tool, c.x, c.z);
+        EXPECT_EQ(tool.anchorAccepted, c.accepted) << c.what;
+        EXPECT_EQ(tool.getController()->points.size(), c.accepted ? 1u : 0u) << c.what;
+        EXPECT_EQ(tool.help.front().text, c.accepted ? "@set_height_pavement@" : "@set_pavement@") << c.what;
+    }
+    // Moving inside one block rebuilds nothing; the next block asks the scripts again.
+    ActionPavement& tool = current<ActionPavement>(0);
+    moveTo(tool, 9.2f, 9.2f);
+    moveTo(tool, 10.8f, 10.9f);
+    EXPECT_EQ(tool.anchorRebuilds, 1u);
+    runScript("best = {2.7, 3.9}");
+    moveTo(tool, 14.5f, 10.5f);
+    EXPECT_EQ(tool.anchorRebuilds, 2u);
+    EXPECT_EQ(tool.baseHeight, 2);
+    EXPECT_EQ(tool.orientation, 3);
+    runScript("best = {1, 2, 3}");
+    moveTo(tool, 18.5f, 10.5f);
+    EXPECT_EQ(tool.baseHeight, 3) << "ceil of the ground height 2.5";
+    EXPECT_EQ(tool.orientation, 0);
+}
+
+TEST_F(PavementToolTest, APavementLaidOnTheSlopeFitsItAndLogsItself) {
+    // A shaped pavement offers the rotate key and turns with it; a plain one does neither.
+    ActionPavement& shaped = current<ActionPavement>(1);
+    ASSERT_EQ(shaped.help.size(), 3u);
+    EXPECT_EQ(shaped.help[0].text, "@help_action_bld@");
+    EXPECT_EQ(shaped.help[1].text, "@help_action_rotate@");
+    shaped.rotate();
+    EXPECT_EQ(shaped.orientation, 1);
+
+    ActionPavement& tool = current<ActionPavement>(0);
+    ASSERT_EQ(tool.help.size(), 2u);
+    EXPECT_EQ(tool.help[0].text, "@set_pavement@");
+    clickAt(tool, 29.5f, 21.5f);
+    ASSERT_TRUE(tool.anchorAccepted);
+    EXPECT_EQ(tool.baseHeight, 6) << "ceil of the ground at the anchor (30, 22)";
+    tool.rotate();
+    EXPECT_EQ(tool.orientation, 0);
+
+    // Moving the mouse up the screen from the held point raises the height.
+    moveTo(tool, 29.5f, 21.5f);
+    const int32_t h = tool.getEffectiveHeight();
+    clickAt(tool, 29.5f, 21.5f);
+    const std::vector<std::shared_ptr<Building>> laid = pavements();
+    ASSERT_EQ(laid.size(), 1u);
+    const Building& pavement = *laid.front();
+    EXPECT_FLOAT_EQ(pavement.getPos().x, 30.0f);
+    EXPECT_FLOAT_EQ(pavement.getPos().y, 22.0f);
+    EXPECT_FALSE(pavement.terramorphingCells.empty()) << "the slope is shaped to the pavement";
+    for (const TerramorphingCell& cell : pavement.terramorphingCells) {
+        EXPECT_GE(cell.x, 27);
+        EXPECT_LE(cell.x, 34);
+    }
+    const bool flatTop = std::any_of(pavement.terramorphingCells.begin(), pavement.terramorphingCells.end(),
+                                     [&](const TerramorphingCell& c) { return c.targetHeight == static_cast<float>(h); });
+    EXPECT_TRUE(flatTop);
+    const std::string line = localize("@bld_Pavement@") + localize("@log_new_bld@");
+    ASSERT_FALSE(logs.entries().empty());
+    EXPECT_EQ(logs.entries().back().text, wideToUtf16(utf8ToWide(line)));
+    EXPECT_EQ(tool.getController()->points.size(), 0u) << "ready for the next pavement";
+    EXPECT_EQ(tool.help[0].text, "@set_pavement@");
+
+    // A secondary click ends the tool.
+    tool.getController()->onMouseUp(nullptr, 0, 0, ActionController::secondaryDeviceButton());
+    manager().processAction();
+    EXPECT_NE(manager().getAction(), static_cast<Action*>(&tool));
+}
+
+TEST_F(PavementToolTest, SharedTerrainVerticesInsideThePavementTakeTheLowerTarget) {
+    auto pavement = map().createBuilding("Pavement", D3DXVECTOR2(10.0f, 10.0f), 0.0f, 0, 0);
+    ASSERT_NE(pavement, nullptr);
+    auto older = makeHouse(14.5f, 14.5f);
+    const std::vector<TerramorphingCell> own = {{3.0f, 2.5f, 0.0f, 9, 9}, {3.0f, 2.5f, 0.0f, 20, 20}};
+    const std::vector<TerramorphingCell> theirs = {{1.0f, 2.5f, 0.0f, 9, 9}, {1.0f, 2.5f, 0.0f, 20, 20}};
+    pavement->setTerramorphing(&own);
+    older->setTerramorphing(&theirs);
+    alignSharedTerramorphing(*pavement);
+    EXPECT_FLOAT_EQ(pavement->terramorphingCells[0].targetHeight, 1.0f);
+    EXPECT_FLOAT_EQ(older->terramorphingCells[0].targetHeight, 1.0f);
+    EXPECT_FLOAT_EQ(pavement->terramorphingCells[1].targetHeight, 3.0f) << "outside the footprint";
+}
+
+TEST_F(PavementToolTest, TheRemovalToolShowsTheBlockAndAsksTheScriptAtTheClickedPoint) {
+    ActionPavementRemove& tool = current<ActionPavementRemove>();
+    EXPECT_EQ(tool.type, 19u);
+    moveTo(tool, 5.3f, 9.0f);
+    EXPECT_EQ(countColour(tool.overlay, CellOverlay::red), 16u);
+    tool.getController()->onMouseMove(nullptr, -300, 9000);
+    tool.getController()->previewUpdate();
+    EXPECT_TRUE(tool.overlay.empty()) << "off the land: the block at the origin lies outside";
+    moveTo(tool, 5.3f, 9.0f);
+    tool.getController()->onGuiMouseUp(nullptr, TopDownView::pxAt(5.3f), TopDownView::pyAt(9.0f), 0);
+    EXPECT_TRUE(tool.process());
+    runScript("assert(math.abs(removedAt[1] - 5.3) < 0.2 and math.abs(removedAt[2] - 9.0) < 0.2)");
+    EXPECT_FALSE(tool.getController()->completed);
+    runScript(toolview::shippedToolStarters());
+    runScript("startPavementTool(1)");
+    EXPECT_EQ(manager().getAction()->getName(), "ActionPavement");
+    runScript("startPavementRemoveTool()");
+    EXPECT_EQ(manager().getAction()->getName(), "ActionPavementRemove");
+}
+
+} // namespace pavementtooltests
