@@ -1,11 +1,13 @@
 // Small pieces the cell-drawing tools share (roads, pavements, areas): one coloured quad per
-// map cell on the landscape's heights, and the mouse-button help lines a tool offers while it
-// is current. Main thread.
+// map cell on the landscape's heights, and the mouse-button help lines (ToolHelp.h) a tool offers
+// while it is current. Main thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "game/actions/ToolHelp.h"
 
 namespace QNL {
 
@@ -33,12 +35,5 @@ bool appendCell(std::vector<OverlayVertex>& out, int32_t x, int32_t y, uint32_t 
 bool cellOnLand(int32_t x, int32_t y);
 
 } // namespace CellOverlay
-
-// One line of the mouse-button help a tool shows: an image, an optional key text and a text.
-struct HelpLine {
-    std::string image;
-    std::string text;
-    std::string keyText;
-};
 
 } // namespace QNL
