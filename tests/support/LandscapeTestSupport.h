@@ -8,6 +8,7 @@
 #include "game/render/CrowRender.h"
 #include "game/render/GullRender.h"
 #include "game/render/Landscape.h"
+#include "game/save/MapInfo.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/terrain/HeightMap.h"
 
@@ -47,6 +48,15 @@ inline void writeHeightFile(const std::string& path, uint32_t side, float height
     for (size_t i = 0; i < bytes.size(); i += 4)
         std::memcpy(&bytes[i], &height, 4);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A flat height file whose import keeps its height: float values, scale 1, offset 0 (left
+// unset, the import would lower a flat map to 0).
+inline void writeFlatMap(const std::string& path, uint32_t side, float height, QNL::MapInfo& info) {
+    writeHeightFile(path, side, height);
+    info.format = QNL::HEIGHTMAP_FORMAT_FLOAT;
+    info.scale = 1.0f;
+    info.offset = 0.0f;
 }
 
 // Serves the level thread's main-thread requests as the frame does (the script session's

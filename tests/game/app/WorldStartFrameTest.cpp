@@ -123,7 +123,7 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     // A small prepared map keeps the creation short.
     QNL::StartGameInfo start;
     start.customMapPath = "start_frame.raw";
-    testsupport::writeHeightFile(start.customMapPath, 64, 2.0f);
+    testsupport::writeFlatMap(start.customMapPath, 64, 2.0f, start.customMapInfo);
     ASSERT_TRUE(QNL::startNewGame(start));
     ASSERT_EQ(QNL::getGameState(), QNL::GAME_STATE_CREATE_REQUESTED);
     int creatingFrames = 0;

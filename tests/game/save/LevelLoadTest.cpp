@@ -238,6 +238,8 @@ TEST_F(LevelLoadTest, ASettlementSavedLoadedAndSavedAgainWritesTheSameDocuments)
     map().tornado.timeout = 5000;
     map().vikingRaid.timeout = 77;
     map().earthquake.timer = 1234;
+    // A level is played with its abilities, which the load creates again.
+    map().createAbilities();
 
     saveMap("trip");
     pugi::xml_document levelA, infoA;

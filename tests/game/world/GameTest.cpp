@@ -158,7 +158,7 @@ TEST_F(GameTest, TheFrameDriverStartsLevelsAndSaves) {
     // preparation makes it playable. (A small prepared map keeps it quick.)
     StartGameInfo start;
     start.customMapPath = "gametest_flow.raw";
-    testsupport::writeHeightFile(start.customMapPath, 64, 2.0f);
+    testsupport::writeFlatMap(start.customMapPath, 64, 2.0f, start.customMapInfo);
     testsupport::prepareLevelCreation();
     g.getGameInfo().setStartGameInfo(start);
     prepareToGameStart();

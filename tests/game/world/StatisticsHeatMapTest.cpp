@@ -178,7 +178,7 @@ TEST_F(MapStatisticsTest, ANewLevelRestartsTheClock) {
     clock.tempScale = 3.0f;
     StartGameInfo start;
     start.customMapPath = "heatmap_level.raw";
-    testsupport::writeHeightFile(start.customMapPath, 32, 3.0f);
+    testsupport::writeFlatMap(start.customMapPath, 32, 3.0f, start.customMapInfo);
     Game::instance().getGameInfo().setStartGameInfo(start);
     // The creation's script session runs a main script of the shipped configuration.
     test::writeFile("scripts/main.lua", "");

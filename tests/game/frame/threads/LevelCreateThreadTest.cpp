@@ -60,7 +60,7 @@ protected:
 TEST_F(LevelCreateThreadTest, aNewGameIsMadeOnItsThreadWithAFreshScriptSession) {
     StartGameInfo start;
     start.customMapPath = "create_thread.raw";
-    testsupport::writeHeightFile(start.customMapPath, 64, 2.0f);
+    testsupport::writeFlatMap(start.customMapPath, 64, 2.0f, start.customMapInfo);
     ASSERT_TRUE(startNewGame(start));
     dispatchGameFlow();
     EXPECT_EQ(getGameState(), GAME_STATE_CREATING);
