@@ -66,11 +66,7 @@ ActionPriority::~ActionPriority() {
 }
 
 void ActionPriority::installController() {
-    auto next = std::make_unique<ActionControllerArea2D>();
-    keepCursor(controller.get(), *next);
-    next->onPreview = [this](ActionController& c) { updatePreview(c); };
-    next->onPointsChanged = [this] { updateHelp(); };
-    setController(std::move(next));
+    installAreaController(*this, [this](ActionController& c) { updatePreview(c); }, [this] { updateHelp(); });
 }
 
 void ActionPriority::activate() {

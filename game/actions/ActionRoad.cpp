@@ -52,6 +52,15 @@ void keepCursor(const ActionController* from, ActionController& to) {
     to.cursorY = from->cursorY;
 }
 
+void installAreaController(Action& tool, std::function<void(ActionController&)> onPreview,
+                           std::function<void()> onPointsChanged) {
+    auto next = std::make_unique<ActionControllerArea2D>();
+    keepCursor(tool.controller.get(), *next);
+    next->onPreview = std::move(onPreview);
+    next->onPointsChanged = std::move(onPointsChanged);
+    tool.setController(std::move(next));
+}
+
 bool ActionRoad::cursorCell(const ActionController& controller, int32_t& x, int32_t& y) const {
     return cursorCellOf(controller, x, y);
 }
@@ -78,11 +87,7 @@ ActionRoad::~ActionRoad() {
 }
 
 void ActionRoad::installController() {
-    auto next = std::make_unique<ActionControllerArea2D>();
-    keepCursor(controller.get(), *next);
-    next->onPreview = [this](ActionController& c) { updatePreview(c); };
-    next->onPointsChanged = [this] { updateHelp(); };
-    setController(std::move(next));
+    installAreaController(*this, [this](ActionController& c) { updatePreview(c); }, [this] { updateHelp(); });
 }
 
 void ActionRoad::activate() {

@@ -9,6 +9,7 @@
 #include "game/actions/Action.h"
 #include "game/actions/CellOverlay.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -73,6 +74,10 @@ private:
 bool cursorCellOf(const ActionController& controller, int32_t& x, int32_t& y);
 // A fresh controller of the same kind keeps the cursor of the one it replaces.
 void keepCursor(const ActionController* from, ActionController& to);
+// Gives the tool a fresh dragged-area controller (keeping the cursor) that calls back for the
+// preview and when its points change.
+void installAreaController(Action& tool, std::function<void(ActionController&)> onPreview,
+                           std::function<void()> onPointsChanged);
 // The button images of the help lines.
 namespace helpimage {
 constexpr const char* left = "GameSkin1/ButtonHelp_left";

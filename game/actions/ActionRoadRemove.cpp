@@ -40,11 +40,7 @@ ActionRoadRemove::~ActionRoadRemove() {
 }
 
 void ActionRoadRemove::installController() {
-    auto next = std::make_unique<ActionControllerArea2D>();
-    keepCursor(controller.get(), *next);
-    next->onPreview = [this](ActionController& c) { updatePreview(c); };
-    next->onPointsChanged = [this] { updateHelp(); };
-    setController(std::move(next));
+    installAreaController(*this, [this](ActionController& c) { updatePreview(c); }, [this] { updateHelp(); });
 }
 
 void ActionRoadRemove::activate() {

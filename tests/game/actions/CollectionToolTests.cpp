@@ -9,6 +9,7 @@
 #include <game/map/MineResourceTask.h>
 #include <game/render/WorldRenderer.h>
 #include <game/script/ShareToScripts.h>
+#include "tests/game/actions/CursorCellTool.h"
 
 #include <deque>
 #include <mutex>
@@ -20,20 +21,8 @@ using namespace QNL::restest;
 
 namespace collectiontooltests {
 
-template <class Tool> class TestAreaTool : public Tool {
-public:
-    using Tool::Tool;
-    bool cursorCell(int32_t& x, int32_t& y) const override {
-        x = cellX;
-        y = cellY;
-        return overLand;
-    }
-    int32_t cellX = 0;
-    int32_t cellY = 0;
-    bool overLand = true;
-};
-using TestCollect = TestAreaTool<ActionResCollect>;
-using TestCancel = TestAreaTool<ActionResCollectCancel>;
+using TestCollect = toolcursor::CursorCellTool<ActionResCollect>;
+using TestCancel = toolcursor::CursorCellTool<ActionResCollectCancel>;
 
 class CollectionToolTest : public ResourceMapTest {
 protected:

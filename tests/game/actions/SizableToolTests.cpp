@@ -7,6 +7,7 @@
 #include <game/actions/ActionSizableBuilding.h>
 #include <game/render/WorldRenderer.h>
 #include <game/terrain/BuildPlaceChecker.h>
+#include "tests/game/actions/CursorCellTool.h"
 
 #include <string>
 #include <vector>
@@ -30,18 +31,7 @@ std::vector<float> sizableLand() {
     return heights;
 }
 
-class TestSizableTool : public ActionSizableBuilding {
-public:
-    using ActionSizableBuilding::ActionSizableBuilding;
-    bool cursorCell(int32_t& x, int32_t& y) const override {
-        x = cellX;
-        y = cellY;
-        return overLand;
-    }
-    int32_t cellX = 10;
-    int32_t cellY = 10;
-    bool overLand = true;
-};
+using TestSizableTool = toolcursor::CursorCellTool<ActionSizableBuilding>;
 
 class SizableToolTest : public LiveWorldTest {
 protected:

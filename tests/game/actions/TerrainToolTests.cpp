@@ -11,6 +11,7 @@
 #include <game/render/WorldRenderer.h>
 #include <game/terrain/BuildPlaceChecker.h>
 #include <game/terrain/HeightTransform.h>
+#include "tests/game/actions/CursorCellTool.h"
 
 #include <string>
 #include <vector>
@@ -47,20 +48,7 @@ public:
     bool overLand = true;
 };
 
-class TestShapeTool : public ActionTerramorphing {
-public:
-    using ActionTerramorphing::ActionTerramorphing;
-    bool cursorCell(int32_t& x, int32_t& y) const override {
-        if (!overLand)
-            return false;
-        x = cellX;
-        y = cellY;
-        return true;
-    }
-    int32_t cellX = 10;
-    int32_t cellY = 10;
-    bool overLand = true;
-};
+using TestShapeTool = toolcursor::CursorCellTool<ActionTerramorphing>;
 
 struct Quads {
     size_t count = 0, painted = 0, unpainted = 0, refused = 0;
