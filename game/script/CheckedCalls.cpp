@@ -559,9 +559,8 @@ Pos2Dint luaPos2DintDivide(lua_State* L, const Pos2Dint& point, int n) {
     return point / n;
 }
 
-bool luaMapInfoLoadFromFile(MapInfo*, std::string& path, lua_State* L) {
-    luaL_error(L, "MapInfo.loadFromFile: reading a map options file (%s) is not available", path.c_str());
-    return false;
+bool luaMapInfoLoadFromFile(MapInfo* info, std::string& path, lua_State*) {
+    return info->loadFromFile(path);
 }
 
 bool luaBuildingAreaContainPoint(const BuildingArea* area, float x, float y) {

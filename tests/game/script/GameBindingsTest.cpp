@@ -243,6 +243,15 @@ TEST_F(GameBindingsTest, IntegerPointsAndRectanglesComputeByTruncation) {
     }
 }
 
+TEST_F(GameBindingsTest, AMapInfoReadsAnOptionsFileAndKeepsItsValuesWhenThereIsNone) {
+    test::writeFile("opts.lua", "return { format = 'int', scale = 2, offset = -1 }");
+    EXPECT_EQ(eval("(function() local m = MapInfo() return m:loadFromFile('opts.lua'), m.format, m.scale, m.offset "
+                   "end)()"),
+              "true|1|2|-1");
+    EXPECT_EQ(eval("(function() local m = MapInfo() m.scale = 3 return m:loadFromFile('missing.lua'), m.scale end)()"),
+              "false|3");
+}
+
 TEST_F(GameBindingsTest, ABuildingAreaCoversTheCellsOfItsFootprint) {
     test::scriptResultText("function p2s(p) return p.x .. ',' .. p.y end function v2(v) return v.x .. ',' .. v.y end "
                            "a = BuildingArea(10, 20, 3, 2, 0) b = BuildingArea(10.5, 20.5, 3, 3, 0)");
