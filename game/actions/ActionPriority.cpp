@@ -98,14 +98,9 @@ void ActionPriority::updatePreview(ActionController& c) {
             clearPreview();
             return;
         }
-        int32_t x = 0, y = 0;
-        if (!cursorCellOf(c, x, y) || (x == lastCellX && y == lastCellY))
+        int32_t x = 0, y = 0, sx = 0, sy = 0;
+        if (!newDragCells(c, lastCellX, lastCellY, sx, sy, x, y))
             return;
-        lastCellX = x;
-        lastCellY = y;
-        int32_t sx = x, sy = y;
-        if (!c.points.empty())
-            c.getPoint(0, sx, sy);
         const CellRect rect = ActionUtils::makeRect(sx, sy, x, y);
         const bool single = rect.x0 == rect.x1 && rect.y0 == rect.y1;
         overlay.clear();

@@ -45,6 +45,19 @@ bool cursorCellOf(const ActionController& controller, int32_t& x, int32_t& y) {
     return true;
 }
 
+bool newDragCells(const ActionController& controller, int32_t& lastX, int32_t& lastY, int32_t& sx, int32_t& sy,
+                  int32_t& x, int32_t& y) {
+    if (!cursorCellOf(controller, x, y) || (x == lastX && y == lastY))
+        return false;
+    lastX = x;
+    lastY = y;
+    sx = x;
+    sy = y;
+    if (!controller.points.empty())
+        controller.getPoint(0, sx, sy);
+    return true;
+}
+
 void keepCursor(const ActionController* from, ActionController& to) {
     if (!from)
         return;

@@ -72,6 +72,11 @@ private:
 
 // The landscape cell under the controller's cursor; false off the land.
 bool cursorCellOf(const ActionController& controller, int32_t& x, int32_t& y);
+// A drag's cells when the cursor has moved onto a new land cell: the cursor's cell (x, y),
+// remembered in (lastX, lastY), and the start cell (sx, sy), the first point or the cursor's
+// cell. False off the land or on the cell of the last call.
+bool newDragCells(const ActionController& controller, int32_t& lastX, int32_t& lastY, int32_t& sx, int32_t& sy,
+                  int32_t& x, int32_t& y);
 // A fresh controller of the same kind keeps the cursor of the one it replaces.
 void keepCursor(const ActionController* from, ActionController& to);
 // Gives the tool a fresh dragged-area controller (keeping the cursor) that calls back for the

@@ -72,14 +72,9 @@ void ActionRoadRemove::updatePreview(ActionController& c) {
             clearPreview();
             return;
         }
-        int32_t x = 0, y = 0;
-        if (!cursorCellOf(c, x, y) || (x == lastCellX && y == lastCellY))
+        int32_t x = 0, y = 0, sx = 0, sy = 0;
+        if (!newDragCells(c, lastCellX, lastCellY, sx, sy, x, y))
             return;
-        lastCellX = x;
-        lastCellY = y;
-        int32_t sx = x, sy = y;
-        if (!c.points.empty())
-            c.getPoint(0, sx, sy);
         std::vector<D3DXVECTOR2> way;
         overlay.clear();
         if (GameMap::getInstance()->findGridPath(actionroadremove::cellPoint(sx, sy),
