@@ -12,7 +12,7 @@ cmake -S "$top" -B "$top/build" -G Ninja >/dev/null
 ninja -C "$top/build" Brackenmoor BrackenmoorSaver packs sounds
 
 mkdir -p "$top/run"
-cp "$top/build/bin/Brackenmoor" "$top/build/bin/BrackenmoorSaver" "$top/build/packs/"*.pak "$top/run/"
+cp "$top/build/bin/Brackenmoor" "$top/build/bin/BrackenmoorSaver" "$top/build/bin/store_schema.txt" "$top/build/packs/"*.pak "$top/run/"
 # The sounds are loose files beside the packs.
 rm -rf "$top/run/sounds"
 cp -r "$top/build/sounds" "$top/run/sounds"

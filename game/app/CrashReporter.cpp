@@ -204,7 +204,7 @@ std::wstring crashModsWarning(const std::vector<ModInfo>& mods) {
             continue;
         if (written == limit)
             break;
-        text << widen(localize("@" + mod.id + ":title@")) << L" (" << widen(mod.version) << L")\n";
+        text << widen(localize("@" + mod.id + ":title@")) << L" (" << widen(mod.gameVersion) << L")\n";
         ++written;
     }
     if (written < outdated)

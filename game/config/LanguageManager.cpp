@@ -42,7 +42,7 @@ std::string getLanguageCode(int index) {
 void LanguageManager::init() {
     locale.clear();
     keyTable.clear();
-    const std::string storeCode = StorePlatform::getInstance()->getStoreLanguage();
+    const std::string storeCode = StorePlatform::getInstance()->getLanguage();
     locale = UserSettings::getValue("Lang", storeCode);
     if (std::none_of(std::begin(languageCodes), std::end(languageCodes),
                      [&](const char* code) { return locale == code; })) {

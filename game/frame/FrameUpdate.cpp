@@ -1,5 +1,7 @@
 #include "game/frame/FrameUpdate.h"
 
+#include "game/store/StorePlatform.h"
+
 #include "game/app/Brackenmoor.h"
 #include "game/frame/EventSystem.h"
 #include "game/frame/FrameJobs.h"
@@ -72,6 +74,11 @@
 namespace QNL {
 
 namespace {
+
+// The frame job "Store:update": the store platform's delayed store of statistics.
+void jobStoreUpdate(int frameMs) {
+    guardedStep(QNL_HERE, "StorePlatform:update", [frameMs] { StorePlatform::getInstance()->update(frameMs); });
+}
 
 // The character's bones for this frame's pose; a character the animation has not advanced
 // yet keeps the pose it has.
@@ -224,9 +231,14 @@ void gameFrame() {
     startGameFrameUpdate(gameStepMs, frameMs);
     auto events = std::make_shared<AsynJobWaitRunFunc<int>>("Events", jobEvents, 0);
     events->addDependency(getFrameUpdateEndJob());
+    // The statistics the events raised go to the store after them.
+    auto storeUpdate = std::make_shared<AsynJobWaitRunFunc<int>>("Store:update", jobStoreUpdate,
+                                                                 static_cast<int>(frameMs));
+    storeUpdate->addDependency(events);
     auto presentTime = std::make_shared<AsynJobWaitRunFunc<int>>("presentTime", jobPresentTime, 0);
     presentTime->addDependency(events);
-    TaskManager::getInstance()->addTasks({events, presentTime});
+    presentTime->addDependency(storeUpdate);
+    TaskManager::getInstance()->addTasks({events, storeUpdate, presentTime});
     GameMap::getInstance()->takePreview();
     guardedStep(QNL_HERE, "User interface", [&device] {
         if (!WindowManager::getInstance()->isGuiVisible())

@@ -311,9 +311,8 @@ void GameMap::getLevelData(pugi::xml_document* level, pugi::xml_document* info) 
         for (const ModInfo& mod : list) {
             pugi::xml_node m = mods.append_child("m");
             m.append_attribute("id") = mod.id.c_str();
-            m.append_attribute("gameVersion") = mod.version.c_str();
-            // The mod's own version is not kept in the mod list yet.
-            m.append_attribute("modVersion") = "";
+            m.append_attribute("gameVersion") = mod.gameVersion.c_str();
+            m.append_attribute("modVersion") = mod.modVersion.c_str();
         }
     });
 }

@@ -3,7 +3,7 @@
 
 #include "game/app/Brackenmoor.h"
 #include "game/frame/EventSystem.h"
-#include "game/store/StoreStatisticsTracker.h"
+#include "game/store/StoreStatistics.h"
 #include "game/config/GameInfo.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
@@ -70,7 +70,7 @@ void GameMap::forwardEventToLua(const GameEvent& event) {
         LuaMutexGuard lock(*this);
         luaCallGlobal("onEvent", event.id, event.text, static_cast<unsigned>(event.data));
     }
-    StoreStatisticsTracker::getInstance()->onGameEvent(event);
+    StoreStatistics::getInstance()->onGameEvent(event);
 }
 
 } // namespace QNL

@@ -1,5 +1,7 @@
 #include "game/script/GameLuaMachine.h"
 
+#include "game/store/ModOption.h"
+
 #include <game/script/BindingConversions.h>
 
 #include "game/app/AppSwitches.h"
@@ -217,7 +219,7 @@ void GameLuaMachine::startNewGameSession(std::string scenarioName, std::string s
         initUdataRegistry();
         try {
             QLOG(0) << "Lua: set mod list";
-            mods = readModList();
+            mods = getEnabledMods();
             for (const std::string& id : extraMods)
                 mods.emplace_back(id);
             extraMods.clear();
@@ -236,9 +238,9 @@ void GameLuaMachine::startNewGameSession(std::string scenarioName, std::string s
                 const std::string key = "ModOptions_" + mod.id;
                 std::string text = UserSettings::getValue(key, "ABSENT");
                 if (text == "ABSENT") {
-                    std::vector<std::string> options;
+                    std::vector<ModOption> options;
                     std::string error;
-                    text = loadModOptions(L_, options, 0, error, mod.id) ? modOptionsToText(options) : "{}";
+                    text = loadModOptions(false, error, mod.id, L_, options) ? modOptionsToString(options) : "{}";
                     UserSettings::setValue(key, text);
                 }
                 lua_pushstring(L_, text.c_str());

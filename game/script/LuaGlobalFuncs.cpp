@@ -8,6 +8,7 @@
 #include "game/script/ShareToScripts.h"
 #include "game/app/SoundEngine.h"
 #include "game/store/StorePlatform.h"
+#include "game/store/StoreStatistics.h"
 
 #include <engine/gui/GUIManager.h>
 #include <engine/lua/ILuaClass.h>
@@ -82,8 +83,8 @@ int dumpAllStacks(lua_State*) {
 }
 
 int resetAllAchievements(lua_State*) {
-    getStatisticNames();
-    StorePlatform::getInstance()->resetAllStats(true);
+    StoreStatistics::getInstance();
+    StorePlatform::getInstance()->resetAllStats();
     return 0;
 }
 

@@ -1,42 +1,236 @@
 #include "game/store/FSUtils.h"
 
 #include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <system_error>
 
 namespace QNL::FSUtils {
 
 namespace fs = std::filesystem;
 
-std::vector<std::wstring> listDirectory(const std::wstring& folder, bool recursive, bool withFiles) {
-    std::vector<std::wstring> names;
+namespace {
+
+int tempCounter = 0;
+
+fs::path native(const std::wstring& path) {
+    std::string text = wideToUtf8(path);
+    for (char& c : text)
+        if (c == '\\')
+            c = '/';
+    return fs::path(text);
+}
+
+void logError(const std::error_code& ec, const char* operation, const std::wstring& path) {
+    QLOG(2) << "Filesystem error: " << operation << ": " << ec.message() << ": \"" << wideToUtf8(path) << "\"";
+}
+
+// Runs a test; an error other than "no such entry" is logged and gives false.
+template <class F>
+bool test(const std::wstring& path, const char* operation, F&& check) {
     std::error_code ec;
-    const fs::path root(folder);
-    if (!fs::is_directory(root, ec))
-        return names;
-    auto add = [&](const fs::directory_entry& entry) {
-        std::error_code e;
-        if (entry.is_directory(e) || (withFiles && entry.is_regular_file(e)))
-            names.push_back(entry.path().lexically_relative(root).wstring());
-    };
-    if (recursive) {
-        for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-            add(*it);
-    } else {
-        for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-            add(*it);
+    const fs::file_status status = fs::status(native(path), ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+        logError(ec, operation, path);
+        return false;
     }
-    return names;
+    return check(status);
+}
+
+void appendEntries(const std::wstring& root, const std::wstring& sub, bool folders, std::vector<std::wstring>& list) {
+    const std::wstring at = joinPath(root, sub);
+    if (!isDirectory(at))
+        return;
+    for (const fs::directory_entry& entry : fs::directory_iterator(native(at))) {
+        const std::wstring name = utf8ToWide(entry.path().filename().generic_string());
+        const std::wstring full = joinPath(at, name);
+        if (folders ? isDirectory(full) : isFile(full))
+            list.push_back(joinPath(sub, name));
+    }
+}
+
+} // namespace
+
+std::wstring joinPath(const std::wstring& first, const std::wstring& second) {
+    if (first.empty())
+        return second;
+    if (second.empty())
+        return first;
+    return first + L"/" + second;
+}
+
+bool exists(const std::wstring& path) {
+    return test(path, "exists", [](const fs::file_status& s) { return fs::exists(s); });
 }
 
 bool isFile(const std::wstring& path) {
+    return test(path, "is_regular_file", [](const fs::file_status& s) { return fs::is_regular_file(s); });
+}
+
+bool isDirectory(const std::wstring& path) {
+    return test(path, "is_directory", [](const fs::file_status& s) { return fs::is_directory(s); });
+}
+
+int64_t getLastWriteTime(const std::wstring& path) {
+    if (!isFile(path))
+        return 0;
     std::error_code ec;
-    const bool result = fs::is_regular_file(fs::path(path), ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) {
-        QLOG(1) << "Filesystem error: " << ec.message();
+    const auto time = fs::last_write_time(native(path), ec);
+    if (ec) {
+        logError(ec, "last_write_time", path);
+        return 0;
+    }
+    // One offset between the two clocks per process, so equal times always read equal.
+    static const auto offset = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch() - fs::file_time_type::clock::now().time_since_epoch());
+    const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()) + offset;
+    return std::chrono::floor<std::chrono::seconds>(since).count();
+}
+
+bool writeFile(const std::wstring& path, const void* bytes, uint32_t size, bool overwrite) {
+    if (exists(path) && !(isFile(path) && overwrite && removeFile(path)))
+        return false;
+    std::ofstream out(native(path), std::ios::binary | std::ios::trunc);
+    if (out && size)
+        out.write(static_cast<const char*>(bytes), size);
+    out.close();
+    if (!out) {
+        QLOG(2) << "Filesystem error: Unable to create file";
         return false;
     }
-    return result;
+    return true;
+}
+
+bool removeFile(const std::wstring& path) {
+    if (!isFile(path))
+        return false;
+    std::error_code ec;
+    const bool removed = fs::remove(native(path), ec);
+    if (ec)
+        logError(ec, "remove", path);
+    return removed && !ec;
+}
+
+bool copyFile(const std::wstring& from, const std::wstring& to, bool overwrite) {
+    std::error_code ec;
+    const fs::copy_options options = overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none;
+    if (!fs::copy_file(native(from), native(to), options, ec) || ec)
+        return false;
+    fs::last_write_time(native(to), fs::last_write_time(native(from), ec), ec);
+    return !ec;
+}
+
+bool createDirectory(const std::wstring& path) {
+    if (isDirectory(path))
+        return false;
+    std::error_code ec;
+    const bool made = fs::create_directory(native(path), ec);
+    if (ec) {
+        logError(ec, "create_directory", path);
+        return false;
+    }
+    return made;
+}
+
+bool removeEmptyDirectory(const std::wstring& path) {
+    if (!isDirectory(path))
+        return false;
+    const size_t cut = path.find_last_of(L"/\\");
+    const std::wstring base = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+    std::wstring candidate;
+    do {
+        ++tempCounter;
+        candidate = base + L"temp_" + std::to_wstring(tempCounter);
+    } while (exists(candidate));
+    std::error_code ec;
+    fs::rename(native(path), native(candidate), ec);
+    if (ec) {
+        QLOG(2) << "Filesystem error: " << ec.message();
+        return false;
+    }
+    const bool removed = fs::remove(native(candidate), ec);
+    if (ec) {
+        logError(ec, "remove", candidate);
+        return false;
+    }
+    return removed;
+}
+
+bool removeFiles(const std::wstring& folder, bool recursive) {
+    for (const std::wstring& entry : listFiles(folder, recursive))
+        if (!removeFile(folder + L"/" + entry))
+            return false;
+    return true;
+}
+
+bool removeDirectory(const std::wstring& folder) {
+    if (!isDirectory(folder))
+        return false;
+    if (!removeFiles(folder, true))
+        return false;
+    const std::vector<std::wstring> folders = listDirectory(folder, true);
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        if (!removeEmptyDirectory(folder + L"/" + *it))
+            return false;
+    return removeEmptyDirectory(folder);
+}
+
+bool copyDirectory(const std::wstring& from, const std::wstring& to) {
+    if (!isDirectory(from))
+        return false;
+    bool existed = false;
+    if (isDirectory(to)) {
+        removeFiles(to, true);
+        existed = true;
+    } else if (!createDirectory(to)) {
+        QLOG(2) << "Can't create directory " << wideToUtf8(to);
+        return false;
+    }
+    const std::vector<std::wstring> oldFolders = listDirectory(to, true);
+    const std::vector<std::wstring> newFolders = listDirectory(from, true);
+    for (const std::wstring& folder : newFolders) {
+        const std::wstring target = to + L"/" + folder;
+        if (!isDirectory(target) && !createDirectory(target)) {
+            QLOG(2) << "Can't create sub directory " << wideToUtf8(to);
+            return false;
+        }
+    }
+    for (const std::wstring& file : listFiles(from, true)) {
+        if (!copyFile(from + L"/" + file, to + L"/" + file, true)) {
+            QLOG(2) << "Can't copy file " << wideToUtf8(to);
+            return false;
+        }
+    }
+    if (existed) {
+        for (auto it = oldFolders.rbegin(); it != oldFolders.rend(); ++it)
+            if (std::find(newFolders.begin(), newFolders.end(), *it) == newFolders.end())
+                removeDirectory(to + L"/" + *it);
+    }
+    return true;
+}
+
+std::vector<std::wstring> listDirectory(const std::wstring& root, bool recursive) {
+    std::vector<std::wstring> list;
+    appendEntries(root, std::wstring(), true, list);
+    if (recursive)
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::wstring sub = list[i];
+            appendEntries(root, sub, true, list);
+        }
+    return list;
+}
+
+std::vector<std::wstring> listFiles(const std::wstring& root, bool recursive) {
+    std::vector<std::wstring> list;
+    appendEntries(root, std::wstring(), false, list);
+    if (recursive)
+        for (const std::wstring& folder : listDirectory(root, true))
+            appendEntries(root, folder, false, list);
+    return list;
 }
 
 } // namespace QNL::FSUtils

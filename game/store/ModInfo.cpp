@@ -1,105 +1,150 @@
 #include "game/store/ModInfo.h"
 
 #include "game/app/UserSettings.h"
+#include "game/config/LanguageManager.h"
+#include "game/store/FSUtils.h"
 
-#include <engine/core/FS.h>
-#include <engine/lua/LuaMachine.h>
+#include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
+
+#include <cctype>
+#include <cstdint>
+#include <fstream>
 
 namespace QNL {
 
 namespace {
 
-std::wstring widen(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
+const char* const contentTypeNames[] = {"Unknown", "Modification", "Scenario", "Map", "ColorCorrection", "All"};
+const char* const contentTypeFolders[] = {"", "mods", "scenarios", "maps", "colorcorrection", ""};
+
+// Pieces before each separator, even empty ones; the rest only when not empty.
+std::vector<std::string> splitModText(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
+        pieces.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    if (start < text.size())
+        pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+// A version part as an unsigned 32-bit number; false when it is none.
+bool readVersionPart(const std::string& text, uint32_t& value) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    uint64_t number = 0;
+    size_t digits = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
+        number = number * 10 + static_cast<uint64_t>(text[i] - '0');
+        if (number > 0xFFFFFFFFull)
+            return false;
+    }
+    if (digits == 0 || (negative && number != 0))
+        return false;
+    value = static_cast<uint32_t>(number);
+    return true;
+}
+
+// One line into `field`, as getline does: a read that starts at the end of the file leaves
+// it untouched, one that finds an empty last line empties it.
+void readVersionLine(std::istream& in, std::string& field) {
+    if (!std::getline(in, field))
+        return;
+    if (!field.empty() && field.back() == '\r')
+        field.pop_back();
 }
 
 } // namespace
 
-ModInfo::ModInfo(std::string modId) : id(std::move(modId)) {
-    version = FS::readFile(widen("mods/" + id + "/version.txt")).toString();
+const char* const gameVersionText = "1.1.4217";
+
+std::string getContentTypeName(int type) { return type >= 0 && type <= 5 ? contentTypeNames[type] : std::string(); }
+
+std::wstring getContentTypeLabel(int type) {
+    return LanguageManager::getInstance()->localize(utf8ToWide("@" + getContentTypeName(type) + "@"));
 }
 
+std::string getContentFolder(int type) { return type >= 0 && type <= 5 ? contentTypeFolders[type] : std::string(); }
+
+int getContentTypeByName(const std::string& name) {
+    for (int type = 0; type <= 5; ++type)
+        if (name == contentTypeNames[type])
+            return type;
+    return CONTENT_UNKNOWN;
+}
+
+ModInfo::ModInfo(std::string modId) : id(std::move(modId)), modVersion(1, '\0') {
+    const std::wstring path = utf8ToWide("mods/" + id + "/version.txt");
+    if (!FSUtils::isFile(path))
+        return;
+    try {
+        std::ifstream in(wideToUtf8(path));
+        if (!in)
+            throw std::runtime_error("open");
+        readVersionLine(in, gameVersion);
+        readVersionLine(in, modVersion);
+    } catch (const std::exception&) {
+        QLOG(0) << "Error during reading " << wideToUtf8(path);
+    }
+}
+
+ModInfo::ModInfo(std::string modId, std::string game, std::string mod)
+    : id(std::move(modId)), gameVersion(std::move(game)), modVersion(std::move(mod)) {}
+
 int ModInfo::checkGameVersion() const {
-    static const char* const shortVersion = "1.1.4217";
-    static const long parts[3] = {1, 1, 4217};
-    if (version == shortVersion)
+    if (gameVersion == gameVersionText)
         return 1;
-    size_t start = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (start > version.size())
+    static const uint32_t own[3] = {1, 1, 4217};
+    const std::vector<std::string> parts = splitModText(gameVersion, '.');
+    for (size_t i = 0; i < 3; ++i) {
+        uint32_t value = 0;
+        if (i >= parts.size() || !readVersionPart(parts[i], value))
             return 4;
-        const size_t dot = version.find('.', start);
-        const std::string part = version.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos || part.size() > 9)
-            return 4;
-        const long value = std::stol(part);
-        if (value < parts[i])
+        if (value < own[i])
             return 0;
-        if (value > parts[i])
+        if (value > own[i])
             return 2;
-        start = dot == std::string::npos ? version.size() + 1 : dot + 1;
     }
     return 3;
 }
 
-std::vector<ModInfo> readModList() {
+std::vector<ModInfo> getEnabledMods() {
     std::vector<ModInfo> mods;
-    const std::string list = UserSettings::getValue("ModList", "");
-    if (list.empty())
-        return mods;
-    size_t start = 0;
-    for (;;) {
-        const size_t bar = list.find('|', start);
-        mods.emplace_back(list.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos)
-            break;
-        start = bar + 1;
-    }
+    for (const std::string& piece : splitModText(UserSettings::getValue("ModList", ""), '|'))
+        mods.emplace_back(piece);
     return mods;
 }
 
-bool loadModOptions(lua_State* L, std::vector<std::string>& options, unsigned, std::string& error,
-                    const std::string& id) {
-    const std::string path = "mods/" + id + "/options.lua";
-    if (!FS::fileExists(widen(path))) {
-        error = "Options file not exist";
-        return false;
+bool checkModsVersions(const std::vector<ModInfo>& needed, std::vector<ModInfo>& changed,
+                       std::vector<ModInfo>& notEnabled, std::vector<ModInfo>& missing) {
+    const std::vector<ModInfo> enabled = getEnabledMods();
+    for (const ModInfo& mod : needed) {
+        const bool present = FSUtils::isDirectory(utf8ToWide("mods/" + mod.id));
+        const ModInfo* found = nullptr;
+        for (const ModInfo& e : enabled) {
+            if (e.id == mod.id) {
+                found = &e;
+                break;
+            }
+        }
+        if (found && (found->gameVersion != mod.gameVersion || found->modVersion != mod.modVersion)) {
+            QLOG(0) << "Mod version changed from " << mod.gameVersion << "|" << mod.modVersion << " to "
+                    << found->gameVersion << "|" << found->modVersion;
+            changed.push_back(mod);
+        }
+        if (!present)
+            missing.push_back(mod);
+        else if (!found)
+            notEnabled.push_back(mod);
     }
-    const int top = lua_gettop(L);
-    const std::string prelude = "require 'scripts/system/options'; resetOptionsIndex(); "
-                                "function loc(key) return '@" + id + ":'..key..'@' end";
-    if (luaL_loadstring(L, prelude.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-        error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_settop(L, top);
-        return false;
-    }
-    const std::string text = FS::readFile(widen(path)).toString();
-    if (luaL_loadbuffer(L, text.data(), text.size(), ("@" + path).c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-        error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_settop(L, top);
-        return false;
-    }
-    if (!lua_istable(L, -1)) {
-        error = "Invalid options file";
-        lua_settop(L, top);
-        return false;
-    }
-    lua_pushnil(L);
-    while (lua_next(L, -2)) {
-        lua_pushvalue(L, -1);
-        const char* value = lua_tostring(L, -1);
-        options.emplace_back(value ? value : "");
-        lua_pop(L, 2);
-    }
-    lua_settop(L, top);
     return true;
-}
-
-std::string modOptionsToText(const std::vector<std::string>& options) {
-    std::string text = "{";
-    for (size_t i = 0; i < options.size(); ++i)
-        text += (i ? "," : "") + options[i];
-    return text + "}";
 }
 
 } // namespace QNL

@@ -4,17 +4,6 @@
 
 namespace QNL {
 
-const std::vector<std::string>& getStatisticNames() {
-    static const std::vector<std::string> names(18);
-    return names;
-}
-
-StorePlatform* StorePlatform::getInstance() {
-    return Steam::getInstance();
-}
-
-void StorePlatform::resetAllStats(bool) {
-    ++resets;
-}
+StorePlatform* StorePlatform::getInstance() { return Steam::getInstance(); }
 
 } // namespace QNL

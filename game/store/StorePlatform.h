@@ -1,33 +1,32 @@
-// The store-platform interface. (The least that the shell and the script host need: the
-// statistic names, the reset of all statistics, the language and the between-frames pump.)
+// The store interface: statistics and achievements, the default language, the per-frame
+// store of statistics and the between-frames pump. `Steam` is the one implementation.
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace QNL {
 
-const std::vector<std::string>& getStatisticNames();
-
 class StorePlatform {
 public:
-    // The platform of this build (the Steam implementation), made on first use.
+    // The platform of this build (the `Steam` object), made on first use.
     static StorePlatform* getInstance();
-    virtual ~StorePlatform() = default;
 
-    // Resets the statistics (and the achievements) and stores them at the next update.
-    void resetAllStats(bool achievementsToo);
-    // The store's language code.
-    std::string getStoreLanguage() const { return "en"; }
-    // True when the store's client library started.
-    bool isInitialized() const { return initialized_; }
-    // Between frames: runs the store's callbacks.
-    virtual void interframeUpdate() {}
-
-    int resets = 0;
+    // The default of the user setting "Lang".
+    virtual std::string getLanguage() = 0;
+    virtual bool isInitialized() = 0;
+    // Per frame, from the frame job "Store:update": the delayed store of statistics.
+    virtual void update(int64_t elapsedMs) = 0;
+    // Between frames on the main thread: delivers the store's callbacks and call results.
+    virtual void interframeUpdate() = 0;
+    virtual void setAchievement(std::string name) = 0;
+    virtual void setStat(std::string name, int32_t value, bool storeNow) = 0;
+    // Statistics and achievements.
+    virtual void resetAllStats() = 0;
+    virtual bool supportsMods() = 0;
 
 protected:
-    bool initialized_ = false;
+    ~StorePlatform() = default;
 };
 
 } // namespace QNL

@@ -28,7 +28,7 @@ void WindowLanguage::init() {
 }
 
 std::string WindowLanguage::storedLanguage() const {
-    return UserSettings::getValue("Lang", StorePlatform::getInstance()->getStoreLanguage());
+    return UserSettings::getValue("Lang", StorePlatform::getInstance()->getLanguage());
 }
 
 void WindowLanguage::selectCurrentLanguage() {
@@ -45,7 +45,7 @@ void WindowLanguage::selectCurrentLanguage() {
 bool WindowLanguage::onOkClicked(const CEGUI::EventArgs& args) {
     if (!isLeftClick(args))
         return true;
-    std::string chosen = StorePlatform::getInstance()->getStoreLanguage();
+    std::string chosen = StorePlatform::getInstance()->getLanguage();
     for (int index = 0; index < 9; ++index) {
         const auto* radio = dynamic_cast<CEGUI::RadioButton*>(get(radioNames[index]));
         if (radio && radio->isSelected()) {

@@ -193,8 +193,8 @@ void WindowMenu::startNewGame() {
     info.userLanding = window->startPoint;
     const std::wstring mapName = window->getMapName();
     if (!mapName.empty()) {
-        const WorkshopItem item(wideToUtf8(mapName), std::string(), 3);
-        info.customMapPath = item.getFolder() + "/map.data";
+        const WorkshopItem item(wideToUtf8(mapName), 3);
+        info.customMapPath = item.getMapDataPath();
         if (window->hasStartPoint()) {
             info.customMapInfo.landingInfo.valid = true;
             info.customMapInfo.landingInfo.x = window->startPoint.x;

@@ -356,8 +356,8 @@ void WindowNewGame::generatePreview() {
         const std::wstring name = getMapName();
         const float area = getLandingAreaSize(hasInitialBuildings());
         if (!name.empty()) {
-            const WorkshopItem item(wideToUtf8(name), std::string(), 3);
-            UserMap map(MapInfo(), item.getFolder() + "/map.data");
+            const WorkshopItem item(wideToUtf8(name), 3);
+            UserMap map(MapInfo(), item.getMapDataPath());
             LandingInfo& landing = map.getMapInfo().landingInfo;
             if (hasStartPoint()) {
                 landing.x = startPoint.x;

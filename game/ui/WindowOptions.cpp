@@ -157,7 +157,7 @@ void applyLut(const std::string& value) {
         } else if (value == "4294967293") {
             file = "cfg/LUT/Contrast.cube";
         } else if (value != "4294967295") {
-            file = WorkshopItem(value, "", 4).getLutPath();
+            file = WorkshopItem(value, 4).getColorCorrectionPath();
         }
         loadLUT(plat::base::utf8ToWide(file));
     });

@@ -411,10 +411,10 @@ TEST(CrashReport, warningListsAtMostTheOutdatedModsItHasRoomFor) {
     for (const auto& c : cases) {
         std::vector<ModInfo> mods;
         mods.emplace_back("current");
-        mods.back().version = "1.1.4217";
+        mods.back().gameVersion = "1.1.4217";
         for (int i = 0; i < c.outdated; ++i) {
             mods.emplace_back("m" + std::to_string(i));
-            mods.back().version = "0.9";
+            mods.back().gameVersion = "0.9";
         }
         const std::string text = plat::base::wideToUtf8(crashModsWarning(mods));
         EXPECT_EQ(text.rfind("If the crashes continue, try to disable the mods. You have " +
@@ -430,7 +430,7 @@ TEST(CrashReport, warningListsAtMostTheOutdatedModsItHasRoomFor) {
     }
     std::vector<ModInfo> current;
     current.emplace_back("a");
-    current.back().version = "1.1.4217";
+    current.back().gameVersion = "1.1.4217";
     EXPECT_EQ(crashModsWarning(current), L"If the crashes continue, try to disable the mods. You have 1 mods enabled.\n");
 }
 
@@ -442,7 +442,7 @@ TEST(CrashReport, modVersionTestMatchesOnlyTheGamesShortVersion) {
                  {"1.1", 4},      {"", 4},         {"1.x.4217", 4}, {"01.1.4217", 3}, {"1.1.4217.5", 3}};
     for (const auto& c : cases) {
         ModInfo mod("none");
-        mod.version = c.version;
+        mod.gameVersion = c.version;
         EXPECT_EQ(mod.checkGameVersion(), c.result) << c.version;
     }
 }

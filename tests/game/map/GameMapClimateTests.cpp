@@ -6,7 +6,7 @@
 
 #include <game/render/SeaFishRender.h>
 
-#include <game/store/StoreStatisticsTracker.h>
+#include <game/store/StoreStatistics.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -376,8 +376,8 @@ TEST_F(GameMapClimateTest, eventsReachOnEventByTheirListenerBitAndTheTrackerAlwa
     map().setLuaListeners(static_cast<int>(GameMap::luaEventListenerCount), true);
     EXPECT_FALSE(map().isLuaListener(-1));
     EXPECT_FALSE(map().isLuaListener(static_cast<int>(GameMap::luaEventListenerCount)));
-    const uint64_t tracked = StoreStatisticsTracker::getInstance()->receivedCount();
     addEventUID(29, "true", 4000000000u);
+    addEvent(37, "12");
     addEventUID(31, "Ann", 12);
     addEvent(100, "far");
     addEvent(29, "");
@@ -389,11 +389,12 @@ TEST_F(GameMapClimateTest, eventsReachOnEventByTheirListenerBitAndTheTrackerAlwa
         EXPECT_STREQ(lua_tostring(L, -1), "29:true:4000000000;29::0;");
         lua_pop(L, 1);
     }
-    EXPECT_EQ(StoreStatisticsTracker::getInstance()->receivedCount(), tracked + 4);
-    EXPECT_EQ(StoreStatisticsTracker::getInstance()->lastEvent().id, 29);
+    // The store statistics see every event after the script: day 12 is the nights' count.
+    EXPECT_EQ(map().steamStats[5], 12);
     // Delivered once: the queue is empty now.
+    map().steamStats[5] = 0;
     EventSystem::getInstance()->update();
-    EXPECT_EQ(StoreStatisticsTracker::getInstance()->receivedCount(), tracked + 4);
+    EXPECT_EQ(map().steamStats[5], 0);
 }
 
 TEST_F(GameMapClimateTest, anEventPostedWhileEventsAreDeliveredWaitsForTheNextUpdate) {

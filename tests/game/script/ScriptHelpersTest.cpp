@@ -9,7 +9,7 @@
 #include <game/world/ResourceStorage.h>
 #include <game/script/ShareToScripts.h>
 #include <game/script/SimplexNoise.h>
-#include <game/store/StorePlatform.h>
+#include <game/store/Steam.h>
 
 #include <gtest/gtest.h>
 
@@ -77,9 +77,11 @@ TEST_F(ScriptHelpersTest, StopwatchTipsLanguageAndStatistics) {
     GameConfig::getInstance()->tips.clear();
     EXPECT_EQ(eval("#getTips()"), "0");
     EXPECT_EQ(eval("getCurrentLanguage()"), "en");
-    const int resets = StorePlatform::getInstance()->resets;
+    Steam::getInstance()->statsPending = false;
+    Steam::getInstance()->storeDelay = 5000;
     eval("resetAllAchievements()");
-    EXPECT_EQ(StorePlatform::getInstance()->resets, resets + 1);
+    EXPECT_TRUE(Steam::getInstance()->statsPending);
+    EXPECT_EQ(Steam::getInstance()->storeDelay, 0);
     EXPECT_EQ(eval("tostring(getMainLayer())"), "nil");
 }
 

@@ -187,6 +187,9 @@ TEST_F(GameRun, startsRunsFramesAndShutsDownInOrderOnAClosedWindow) {
                           "activate window", "Deinit input", "EXIT >> WM_DESTROY[PostQuitMessage]",
                           "Deinit GameMap", "Deinit window manager", "cleanUpRender", "cleanUp Graphics",
                           "Deinit finished"});
+    // The offline store starts, the mods are synced, and the first pump brings the statistics.
+    expectInOrder(lines, {"Start init steam", "Steam initialized", "Start sync mods", "Sync mods ended",
+                          "Received stats and achievements from Steam"});
     EXPECT_FALSE(contains(lines, "STOP"));
     EXPECT_FALSE(contains(lines, "DEBUG MODE ENABLED!"));
     EXPECT_FALSE(contains(lines, "waiting for SaveJob"));

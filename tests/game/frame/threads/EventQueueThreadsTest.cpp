@@ -5,7 +5,7 @@
 #include "game/config/GameConfig.h"
 #include "game/frame/GameFlow.h"
 #include "game/map/GameMap.h"
-#include "game/store/StoreStatisticsTracker.h"
+#include "game/store/StoreStatistics.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 
@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override {
         EventSystem::destroyInstance();
-        StoreStatisticsTracker::destroyInstance();
+        StoreStatistics::destroyInstance();
         WindowManager::destroyInstance();
         GameMap::destroyInstance();
         GameConfig::destroyInstance();

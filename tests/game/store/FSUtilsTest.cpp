@@ -1,0 +1,72 @@
+#include "StoreTestSupport.h"
+
+#include "game/store/FSUtils.h"
+
+#include <tests/support/LogMessages.h>
+
+#include <algorithm>
+
+using namespace QNL;
+using namespace storetest;
+
+namespace fsutilstest_cases {
+
+TEST(FSUtils, ListingsAreBreadthFirstAndRemovalGoesDeepestFirst) {
+    writeText("root/a/b/c/deep.txt", "1");
+    writeText("root/a/one.txt", "1");
+    writeText("root/d/two.txt", "1");
+    writeText("root/top.txt", "1");
+    std::vector<std::wstring> folders = FSUtils::listDirectory(L"root", true);
+    ASSERT_EQ(folders.size(), 4u);
+    std::sort(folders.begin(), folders.begin() + 2);
+    EXPECT_EQ(folders, (std::vector<std::wstring>{L"a", L"d", L"a/b", L"a/b/c"}));
+    const std::vector<std::wstring> files = FSUtils::listFiles(L"root", true);
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files.front(), L"top.txt");
+    EXPECT_EQ(files.back(), L"a/b/c/deep.txt");
+    EXPECT_TRUE(FSUtils::listFiles(L"root/top.txt", true).empty());
+    EXPECT_TRUE(FSUtils::listDirectory(L"missing", true).empty());
+    EXPECT_TRUE(FSUtils::removeDirectory(L"root"));
+    EXPECT_FALSE(fs::exists("root"));
+    EXPECT_FALSE(FSUtils::removeDirectory(L"root"));
+}
+
+TEST(FSUtils, WritesCreatesAndTimes) {
+    const char bytes[] = "abc";
+    EXPECT_TRUE(FSUtils::writeFile(L"f.txt", bytes, 3, false));
+    EXPECT_FALSE(FSUtils::writeFile(L"f.txt", "x", 1, false));
+    EXPECT_EQ(readText("f.txt"), "abc");
+    EXPECT_TRUE(FSUtils::writeFile(L"f.txt", "x", 1, true));
+    EXPECT_EQ(readText("f.txt"), "x");
+    fs::create_directory("folder");
+    EXPECT_FALSE(FSUtils::writeFile(L"folder", "x", 1, true));
+    EXPECT_FALSE(FSUtils::createDirectory(L"folder"));
+    EXPECT_FALSE(FSUtils::createDirectory(L"no/parent"));
+    EXPECT_TRUE(FSUtils::createDirectory(L"new"));
+    EXPECT_EQ(FSUtils::getLastWriteTime(L"folder"), 0);
+    EXPECT_GT(FSUtils::getLastWriteTime(L"f.txt"), 1600000000);
+    EXPECT_FALSE(FSUtils::removeFile(L"folder"));
+    // A folder that still holds a file stays, under its temporary name.
+    writeText("full/file", "1");
+    EXPECT_FALSE(FSUtils::removeEmptyDirectory(L"full"));
+    EXPECT_FALSE(fs::exists("full"));
+}
+
+TEST(FSUtils, CopyDirectoryMirrorsTheSourceAndKeepsTimes) {
+    writeText("src/keep/a.txt", "new");
+    writeText("src/top.txt", "top");
+    writeText("dst/keep/old.txt", "old");
+    writeText("dst/gone/x.txt", "x");
+    const auto stamp = fs::last_write_time("src/top.txt") - std::chrono::hours(3);
+    fs::last_write_time("src/top.txt", stamp);
+    ASSERT_TRUE(FSUtils::copyDirectory(L"src", L"dst"));
+    EXPECT_EQ(readText("dst/keep/a.txt"), "new");
+    EXPECT_FALSE(fs::exists("dst/keep/old.txt"));
+    EXPECT_FALSE(fs::exists("dst/gone"));
+    EXPECT_EQ(fs::last_write_time("dst/top.txt"), stamp);
+    EXPECT_EQ(FSUtils::getLastWriteTime(L"dst/top.txt"), FSUtils::getLastWriteTime(L"src/top.txt"));
+    EXPECT_FALSE(FSUtils::copyDirectory(L"missing", L"dst2"));
+    EXPECT_FALSE(fs::exists("dst2"));
+}
+
+} // namespace fsutilstest_cases

@@ -1,0 +1,100 @@
+#include "StoreTestSupport.h"
+
+#include "game/app/UserSettings.h"
+#include "game/store/ModInfo.h"
+#include "game/store/ModOption.h"
+
+#include <lua.hpp>
+
+using namespace QNL;
+using namespace storetest;
+
+namespace modstest_cases {
+
+TEST(ModInfo, VersionFilesEnabledListAndTheSavesMods) {
+    writeText("mods/a/version.txt", "1.1.4217\r\n12");
+    writeText("mods/b/version.txt", "1.1.4217");
+    writeText("mods/c/version.txt", "1.0\n");
+    fs::create_directories("mods/d");
+    EXPECT_EQ(ModInfo("a").gameVersion, "1.1.4217");
+    EXPECT_EQ(ModInfo("a").modVersion, "12");
+    EXPECT_EQ(ModInfo("b").modVersion, std::string(1, '\0'));
+    EXPECT_EQ(ModInfo("c").modVersion, "");
+    EXPECT_EQ(ModInfo("d").gameVersion, "");
+
+    UserSettings::setValue("ModList", "a||c|");
+    const std::vector<ModInfo> enabled = getEnabledMods();
+    ASSERT_EQ(enabled.size(), 3u);
+    EXPECT_EQ(enabled[1].id, "");
+    EXPECT_EQ(enabled[2].id, "c");
+
+    std::vector<ModInfo> changed, notEnabled, missing;
+    checkModsVersions({ModInfo("a", "1.1.4217", "12"), ModInfo("c", "1.0", "3"), ModInfo("d", "", ""),
+                       ModInfo("x", "", "")},
+                      changed, notEnabled, missing);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].id, "c");
+    ASSERT_EQ(notEnabled.size(), 1u);
+    EXPECT_EQ(notEnabled[0].id, "d");
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].id, "x");
+    UserSettings::setValue("ModList", "");
+    EXPECT_TRUE(getEnabledMods().empty());
+
+    const std::pair<const char*, int> versions[] = {{"1.1.4217", 1}, {"1.1.4218", 2}, {"1.0.9999", 0}, {"2", 2},
+                                                    {"1.1", 4},      {"1.1.4217.3", 3}, {"1.1.x", 4}, {"", 4}};
+    for (const auto& [text, result] : versions)
+        EXPECT_EQ(ModInfo("z", text, "").checkGameVersion(), result) << text;
+    EXPECT_EQ(getContentTypeByName("map"), 0);
+    EXPECT_EQ(getContentTypeByName("Map"), 3);
+    EXPECT_EQ(getContentFolder(4), "colorcorrection");
+    EXPECT_EQ(getContentFolder(5), "");
+}
+
+TEST(ModOption, DescriptorsReadAsTheirTypesSay) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaL_dostring(L, "package.preload['scripts/system/options'] = function() "
+                     "function resetOptionsIndex() end end");
+    const struct {
+        const char* descriptor;
+        const char* text;
+    } cases[] = {{"{type = 'boolean', default = 1}", "{o = false}"},
+                 {"{type = 'boolean', default = true}", "{o = true}"},
+                 {"{type = 'int', default = '5'}", "{o = 5}"},
+                 {"{type = 'number', default = 0.5}", "{o = 0.500000}"},
+                 {"{type = 'string', default = 'abc'}", "{o = \"abc\"}"},
+                 {"{type = 'enum', values = {'a', 'b', 'c'}, default = 3}", "{o = 3}"},
+                 {"{type = 'enum', values = {'a'}}", "{o = 1}"},
+                 {"{type = 'string', name = loc('n')}", "{o = \"\"}"}};
+    for (const auto& c : cases) {
+        writeText("mods/m/options.lua", std::string("return {}, {o = ") + c.descriptor + "}");
+        std::vector<ModOption> options;
+        std::string error;
+        ASSERT_TRUE(loadModOptions(false, error, "m", L, options)) << error;
+        EXPECT_EQ(modOptionsToString(options), c.text) << c.descriptor;
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    writeText("mods/m/options.lua", "return {o = {type = 'string', name = loc('n')}}");
+    std::vector<ModOption> named;
+    std::string error;
+    ASSERT_TRUE(loadModOptions(false, error, "m", L, named));
+    EXPECT_EQ(named[0].name, "@m:n@");
+
+    const std::pair<const char*, const char*> failures[] = {{"return 5", "Invalid options file"},
+                                                            {"return", "Invalid options file"},
+                                                            {"return {", "options.lua"}};
+    for (const auto& [text, message] : failures) {
+        writeText("mods/m/options.lua", text);
+        std::vector<ModOption> options;
+        EXPECT_FALSE(loadModOptions(false, error, "m", L, options));
+        EXPECT_NE(error.find(message), std::string::npos) << error;
+    }
+    std::vector<ModOption> none;
+    EXPECT_FALSE(loadModOptions(false, error, "nothing", L, none));
+    EXPECT_EQ(error, "Options file not exist");
+    EXPECT_EQ(modOptionsToString(none), "{}");
+    lua_close(L);
+}
+
+} // namespace modstest_cases

@@ -1,0 +1,121 @@
+#include "StoreTestSupport.h"
+
+#include "game/map/GameMap.h"
+
+#include <tests/support/LogMessages.h>
+
+using namespace QNL;
+using namespace storetest;
+using testsupport::logHas;
+
+namespace steamtest_cases {
+
+class SteamTest : public StoreFixture {};
+
+TEST_F(SteamTest, StartsOnTheOfflineStoreAndStoresStatisticsWithItsDelay) {
+    Steam* steam = Steam::getInstance();
+    ASSERT_TRUE(steam->isInitialized());
+    for (const char* line : {"Start init steam", "Check SteamUtils", "Check steam stats", "Check steam subscriptions",
+                             "Steam initialized"})
+        EXPECT_TRUE(logHas(line)) << line;
+    EXPECT_FALSE(logHas("Received stats and achievements from Steam"));
+    frame();
+    EXPECT_TRUE(logHas("Received stats and achievements from Steam"));
+
+    // The first change goes out at the next update; then the delay counts frame time.
+    steam->setStat("buildings", 3, false);
+    steam->update(16);
+    EXPECT_EQ(steam->storeDelay, 10000);
+    frame();
+    EXPECT_TRUE(logHas("StoreStats - success"));
+    steam->setStat("nights", 4, false);
+    steam->update(9000);
+    steam->update(0);
+    EXPECT_TRUE(steam->statsPending);
+    steam->update(1500); // overshoots below 0
+    EXPECT_EQ(steam->storeDelay, -500);
+    steam->update(16);
+    EXPECT_FALSE(steam->statsPending);
+    EXPECT_EQ(steam->storeDelay, 10000);
+    // "Now", an achievement or a reset cut the delay short.
+    steam->setAchievement("18_achieve");
+    steam->update(16);
+    EXPECT_FALSE(steam->statsPending);
+    frame();
+    EXPECT_TRUE(logHas("Achievement '18_achieve' unlocked!"));
+
+    // The values reached the store and survive a restart of it.
+    SteamAPI_Shutdown();
+    ASSERT_TRUE(SteamAPI_Init());
+    int32_t nights = 0;
+    EXPECT_TRUE(SteamUserStats()->GetStat("nights", &nights));
+    EXPECT_EQ(nights, 4);
+}
+
+TEST_F(SteamTest, UnavailableStoreLogsOnlyItsStartAndRefusesWorkshopOperations) {
+    plat::testing::setConfig("BRK_STORE", "unavailable");
+    Steam* steam = Steam::getInstance();
+    EXPECT_FALSE(steam->isInitialized());
+    EXPECT_TRUE(logHas("Start init steam"));
+    EXPECT_FALSE(logHas("Check SteamUtils"));
+    steam->setStat("buildings", 3, true);
+    steam->update(16);
+    frame();
+    EXPECT_FALSE(logHas("StoreStats - success"));
+
+    bool done = false;
+    Workshop::Result result;
+    Workshop::getInstance()->queryItems(5, 0, 1, 1, "english", "", [&](Workshop::Result r) {
+        done = true;
+        result = r;
+    });
+    EXPECT_TRUE(done); // before the starter returned
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.message, "@SteamNotAvailable@");
+    frame();
+    EXPECT_TRUE(getCoroutines().empty());
+    Workshop::getInstance()->syncMods();
+    EXPECT_FALSE(logHas("Start sync mods"));
+}
+
+TEST_F(SteamTest, LanguageNames) {
+    Steam* steam = Steam::getInstance();
+    const std::pair<const char*, const char*> cases[] = {
+        {"en", "english"}, {"ru", "russian"},  {"pt-Br", "brazilian"}, {"zh-CN", "schinese"},
+        {"es", "spanish"}, {"shortCode", ""}, {"ID", ""},              {"", ""}};
+    for (const auto& [code, name] : cases)
+        EXPECT_EQ(steam->getLanguageName(code), name) << code;
+    EXPECT_EQ(steam->getLanguage(), "en");
+    EXPECT_TRUE(steam->supportsMods());
+}
+
+TEST_F(SteamTest, GameEventsRaiseTheLevelsStatistics) {
+    GameMap* map = GameMap::getInstance();
+    map->steamStats.assign(18, 0);
+    frame();
+    StoreStatistics* statistics = StoreStatistics::getInstance();
+    const struct {
+        int id;
+        const char* text;
+        size_t index;
+        int32_t value;
+    } cases[] = {{37, "12", 5, 12}, {37, "5", 5, 12},  {37, "x", 5, 12},  {40, "7", 8, 7},   {40, "3", 8, 10},
+                 {18, "ability2", 11, 1}, {18, "ability2", 12, 2}, {18, "other", 11, 3}, {34, "Ann", 9, 1},
+                 {32, "cow", 17, 1}, {32, "pig", 17, 1}, {30, "false", 13, 0}, {30, "true", 13, 1}};
+    for (const auto& c : cases) {
+        statistics->onGameEvent(GameEvent{c.id, c.text, 0});
+        EXPECT_EQ(map->steamStats[c.index], c.value) << c.id << " " << c.text;
+    }
+    statistics->onGameEvent(GameEvent{35, "", 0});
+    Steam::getInstance()->update(16);
+    frame();
+    EXPECT_TRUE(logHas("Achievement '00_achieve' unlocked!"));
+    int32_t nights = 0;
+    SteamUserStats()->GetStat("nights", &nights);
+    EXPECT_EQ(nights, 12);
+    EXPECT_EQ(getAchievementName(0), "00_achieve");
+    EXPECT_EQ(getAchievementName(23), "23_achieve");
+    GameMap::destroyInstance();
+}
+
+} // namespace steamtest_cases
