@@ -291,6 +291,7 @@ public:
         if (!s)
             return k_UGCUpdateHandleInvalid;
         const UGCUpdateHandle_t handle = s->nextHandle++;
+        updates[handle] = Update{};
         updates[handle].id = id;
         return handle;
     }
@@ -521,6 +522,7 @@ private:
             return k_UGCQueryHandleInvalid;
         const UGCQueryHandle_t handle = s->nextHandle++;
         Query& q = queries[handle];
+        q = Query{};
         q.user = user;
         q.list = list;
         q.order = order;
