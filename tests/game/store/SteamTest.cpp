@@ -1,5 +1,7 @@
 #include "StoreTestSupport.h"
 
+#include "game/buildings/Building.h"
+#include "game/config/BuildingConfig.h"
 #include "game/map/GameMap.h"
 
 #include <tests/support/LogMessages.h>
@@ -115,6 +117,31 @@ TEST_F(SteamTest, GameEventsRaiseTheLevelsStatistics) {
     EXPECT_EQ(nights, 12);
     EXPECT_EQ(getAchievementName(0), "00_achieve");
     EXPECT_EQ(getAchievementName(23), "23_achieve");
+    GameMap::destroyInstance();
+}
+
+TEST_F(SteamTest, AFinishedBuildingSendsTheBuildingCounts) {
+    GameMap* map = GameMap::getInstance();
+    map->steamStats.assign(18, 0);
+    frame();
+    BuildingConfig house;
+    house.type = 9;
+    house.castleClass = 1;
+    BuildingConfig decoration;
+    decoration.type = 14;
+    for (BuildingConfig* config : {&house, &decoration, &house}) {
+        auto building = std::make_shared<Building>(config, D3DXVECTOR2(10.0f, 10.0f), 0, 1, 1, 0.0f);
+        building->setState(BUILDING_BUILT);
+        map->addBuilding(building);
+    }
+    StoreStatistics::getInstance()->onGameEvent(GameEvent{10, "Castle_building", 0});
+    EXPECT_EQ(map->steamStats[1], 2); // buildings: decorations do not count
+    EXPECT_EQ(map->steamStats[2], 1);
+    EXPECT_EQ(map->steamStats[6], 2);
+    Steam::getInstance()->update(16);
+    frame();
+    EXPECT_TRUE(logHas("StoreStats - success"));
+    EXPECT_TRUE(logHas("Achievement '18_achieve' unlocked!"));
     GameMap::destroyInstance();
 }
 
