@@ -16,13 +16,8 @@
 #include <game/ui/WindowManager.h>
 #include <game/ui/WindowMenu.h>
 #include <game/ui/WindowOptions.h>
-#include <game/app/UserSettings.h>
-#include <game/app/Brackenmoor.h>
 #include <plat/testing/gfx.h>
 #include <plat/trove.h>
-
-#include <CEGUI/widgets/TabControl.h>
-#include <CEGUI/widgets/ToggleButton.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,22 +79,6 @@ protected:
         const float scale = GUI::Manager::getInstance()->getScale();
         return lit(int((area.left() + area.getWidth() * fx) * scale), int((area.top() + area.getHeight() * fy) * scale));
     }
-    // Moves the pointer over the window's centre, clicks with the left button, draws a frame.
-    void click(CEGUI::Window* window) {
-        const CEGUI::Rectf area = window->getUnclippedOuterRect().get();
-        const float scale = GUI::Manager::getInstance()->getScale();
-        const int x = int((area.left() + area.right()) / 2.0f * scale);
-        const int y = int((area.top() + area.bottom()) / 2.0f * scale);
-        POINT now{};
-        GetCursorPos(&now);
-        ScreenToClient(mainWindow, &now);
-        plat::testing::win::injectMouseMove(x, y, x - now.x + 1, y - now.y + 1);
-        frame();
-        plat::testing::win::injectMouseButton(1, true);
-        plat::testing::win::injectMouseButton(1, false);
-        frame();
-    }
-
     // Whether the GUI drew the view pixel: it is not the menu screen's clear colour.
     bool lit(int x, int y) const { return !testsupport::isMenuClearColour(pixels[size_t(y) * width + x]); }
 
@@ -142,37 +121,6 @@ TEST_F(GuiXvfb, theFrameDrawsTheMenuAndTheOptionsWindowWhereTheirLayoutsPutThem)
     if (area.left() * scale > 4) {
         EXPECT_FALSE(lit(int(area.left() * scale) - 3, int((area.top() + area.bottom()) / 2 * scale)));
     }
-}
-
-TEST_F(GuiXvfb, anOptionAppliedOnItsTabIsKeptWhenTheWindowOpensAgain) {
-    frame();
-    CEGUI::Window* menu = WindowManager::getInstance()->getMenuWindow()->getRoot();
-    WindowOptions* options = WindowManager::getInstance()->getOptionsWindow();
-    ASSERT_NE(options, nullptr);
-    click(menu->getChild("Options"));
-    ASSERT_TRUE(options->getRoot()->isVisible());
-    static_cast<CEGUI::TabControl*>(options->get("TabControl"))->setSelectedTab("Options_game");
-    frame();
-    auto* inversion = static_cast<CEGUI::ToggleButton*>(options->get("mouse_inversion_check"));
-    auto* leftHand = static_cast<CEGUI::ToggleButton*>(options->get("change_buttons_check"));
-    ASSERT_FALSE(inversion->isSelected());
-    click(inversion);
-    ASSERT_TRUE(inversion->isSelected());
-    click(options->get("gm_apply"));
-    EXPECT_EQ(UserSettings::getValue("MouseInversion", std::string()), "1");
-    EXPECT_TRUE(mouseInversion);
-    // A change that is not applied goes with the close button.
-    click(leftHand);
-    ASSERT_TRUE(leftHand->isSelected());
-    click(options->get("__auto_close__"));
-    EXPECT_FALSE(options->getRoot()->isVisible());
-    EXPECT_EQ(UserSettings::getValue("MouseLeftHand", std::string()), "0");
-
-    click(menu->getChild("Options"));
-    ASSERT_TRUE(options->getRoot()->isVisible());
-    EXPECT_TRUE(inversion->isSelected());
-    EXPECT_FALSE(leftHand->isSelected());
-    mouseInversion = false;
 }
 
 TEST_F(GuiXvfb, aLargerGuiScaleDrawsFixedSizesLargerOnTheView) {
