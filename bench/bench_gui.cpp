@@ -155,8 +155,8 @@ void BM_GuiFrameCached(benchmark::State& state) { guiFrame(state, nullptr, false
 void BM_GuiFrameRebuilt(benchmark::State& state) { guiFrame(state, nullptr, true); }
 void BM_GuiMainMenuCached(benchmark::State& state) { guiFrame(state, "GUI/layouts/MainMenu.layout", false); }
 void BM_GuiMainMenuRebuilt(benchmark::State& state) { guiFrame(state, "GUI/layouts/MainMenu.layout", true); }
-void BM_GuiOptionsCached(benchmark::State& state) { guiFrame(state, "GUI/layouts/Options.layout", false); }
-void BM_GuiOptionsRebuilt(benchmark::State& state) { guiFrame(state, "GUI/layouts/Options.layout", true); }
+void BM_GuiOptionsCached(benchmark::State& state) { guiFrame(state, "GUI/layouts/OptionsMain.layout", false); }
+void BM_GuiOptionsRebuilt(benchmark::State& state) { guiFrame(state, "GUI/layouts/OptionsMain.layout", true); }
 
 BENCHMARK(BM_GuiFrameCached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GuiFrameRebuilt)->Unit(benchmark::kMicrosecond);

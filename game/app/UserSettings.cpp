@@ -248,11 +248,15 @@ std::string UserSettings::getDefaultValue(const std::string& name) {
     return "4294967295";
 }
 
-void UserSettings::resetToDefaults() {
+void writeDefaultSettings() {
     UserSettings settings;
     for (const char* name : resetNames) {
-        settings.writeValue(name, getDefaultValue(name));
+        settings.writeValue(name, UserSettings::getDefaultValue(name));
     }
+}
+
+void UserSettings::resetToDefaults() {
+    writeDefaultSettings();
     clearSavedResolution();
 }
 

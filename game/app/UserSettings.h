@@ -49,6 +49,9 @@ public:
     static void clear();
 };
 
+// Stores the built-in default of each of the 25 option settings, whatever is stored already.
+void writeDefaultSettings();
+
 // The settings key opened or created, or null after a log line.
 HKEY openKey(const std::string& name);
 

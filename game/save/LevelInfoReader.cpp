@@ -5,6 +5,7 @@
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
 
+#include <cstring>
 #include <fstream>
 #include <new>
 
@@ -37,10 +38,14 @@ bool LevelInfoReader::loadFileLevelInfo(const std::wstring& path, uint8_t** pict
     header.init();
     if (!header.read(file))
         return false;
+    pictureBytes = 0;
     if (picture) {
         delete[] *picture;
         *picture = checkedAllocate(header.pictureSize);
         if (*picture) {
+            pictureBytes = header.pictureSize;
+            // A file cut short leaves black pixels, not stale memory.
+            std::memset(*picture, 0, header.pictureSize);
             file.clear();
             file.seekg(header.pictureOffset);
             file.read(reinterpret_cast<char*>(*picture), header.pictureSize);

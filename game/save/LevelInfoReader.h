@@ -15,6 +15,8 @@ class LevelInfoReader {
 public:
     // The INFO document; its root is "info". Empty until a file was read.
     pugi::xml_document doc;
+    // The bytes of the picture last read into the caller's array; 0 when none was.
+    uint32_t pictureBytes = 0;
 
     // True when the header is usable and the INFO document parsed. With picture set, the
     // caller's earlier array there is released and the picture block read into a new one

@@ -7,6 +7,7 @@
 #include "game/save/LevelInfoReader.h"
 #include "game/script/LuaGlobalFuncs.h"
 #include "game/ui/SaveFolder.h"
+#include "game/ui/SaveScreenshot.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
@@ -76,8 +77,11 @@ WindowLevel::WindowLevel() : WindowGame("GUI/layouts/SaveLoad.layout", "menu") {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(levelsFolder()), error);
     list_ = dynamic_cast<CEGUI::ItemListbox*>(get("loads"));
-    if (CEGUI::Window* screenShot = get("screenShot"))
+    if (CEGUI::Window* screenShot = get("screenShot")) {
+        if (createLevelScreenshot())
+            screenShot->setProperty("Image", levelScreenshotImage);
         screenShot->hide();
+    }
     if (CEGUI::Window* loadText = root_->isChild("LoadText") ? get("LoadText") : nullptr)
         loadText->hide();
 }
@@ -332,9 +336,14 @@ void WindowLevel::setTextOf(const char* name, const std::string& text) {
 
 void WindowLevel::showLevelInfo(const std::string& name) {
     LevelInfoReader reader;
-    if (reader.loadFileLevelInfo(levelPathOf(utf8ToWide(name)), nullptr)) {
+    uint8_t* picture = nullptr;
+    if (reader.loadFileLevelInfo(levelPathOf(utf8ToWide(name)), &picture)) {
         const pugi::xml_node info = reader.doc.child("info");
         if (info) {
+            if (uploadLevelScreenshot(picture, reader.pictureBytes, info.attribute("previewW").as_int(412),
+                                      info.attribute("previewH").as_int(319)))
+                if (CEGUI::Window* screenShot = get("screenShot"))
+                    screenShot->show();
             const uint64_t t = info.attribute("time").as_ullong(0);
             for (const char* label : {"age1", "season1", "title1", "students1", "children1", "workers1"})
                 if (CEGUI::Window* window = get(label))
@@ -351,6 +360,7 @@ void WindowLevel::showLevelInfo(const std::string& name) {
                                     mod.attribute("modVersion").as_string()});
         }
     }
+    delete[] picture;
     localizeWindowTree(root_);
 }
 

@@ -8,6 +8,7 @@
 #include "game/terrain/HeightMap.h"
 #include "game/ui/HotkeyTable.h"
 #include "game/ui/MaskIgnore.h"
+#include "game/ui/SaveScreenshot.h"
 #include "game/ui/WindowCity.h"
 #include "game/ui/WindowConfirmation.h"
 #include "game/ui/WindowDialog.h"
@@ -156,6 +157,11 @@ void WindowManager::createWindows() {
         menu_->init();
         fixed_.push_back({"WindowMenu", menu_->getRoot()});
     }
+    // The menu's options window is made with the menu.
+    if (!options_) {
+        options_ = new WindowOptions();
+        options_->init();
+    }
     if (!loading_) {
         loading_ = new WindowLoading();
         loading_->init();
@@ -216,6 +222,7 @@ void WindowManager::deinit() {
         miniMap_ = nullptr;
         mapTexture.reset();
         uploadTexture.reset();
+        levelScreenshotTexture.reset();
         return;
     }
     reset();
@@ -255,6 +262,8 @@ void WindowManager::deinit() {
     limits_ = nullptr;
     miniMap_ = nullptr;
     confirmationOpen = false;
+    // After the save window that shows it went with the menu.
+    releaseLevelScreenshot();
 }
 
 void WindowManager::closeNonFixed() {
@@ -425,11 +434,11 @@ void WindowManager::updateInstructionWindows(unsigned) {
 }
 
 void WindowManager::showOptions() {
-    if (!options_)
+    if (!options_) {
         options_ = new WindowOptions();
-    CEGUI::Window* root = options_->getRoot();
-    root->setVisible(true);
-    root->activate();
+        options_->init();
+    }
+    options_->show();
 }
 
 bool WindowManager::confirmQuit() {

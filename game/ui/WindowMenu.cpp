@@ -9,6 +9,7 @@
 #include "game/ui/WindowLevel.h"
 #include "game/ui/WindowManager.h"
 #include "game/ui/WindowNewGame.h"
+#include "game/ui/WindowOptions.h"
 #include "game/world/Game.h"
 
 #include <engine/core/Guarded.h>
@@ -169,6 +170,9 @@ bool WindowMenu::onHidden(const CEGUI::EventArgs&) {
         levelWindow->getRoot()->hide();
     if (languageWindow && languageWindow->getRoot()->isVisible())
         languageWindow->getRoot()->hide();
+    if (WindowOptions* options = WindowManager::getInstance()->getOptionsWindow())
+        if (options->getRoot()->isVisible())
+            options->getRoot()->hide();
     if (root_->getModalState())
         root_->setModalState(false);
     Game::instance().setGameDeactivate(DEACTIVATE_MENU, false);

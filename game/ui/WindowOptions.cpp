@@ -22,6 +22,7 @@
 #include <CEGUI/widgets/Combobox.h>
 #include <CEGUI/widgets/ListboxTextItem.h>
 #include <CEGUI/widgets/Slider.h>
+#include <CEGUI/widgets/TabControl.h>
 #include <CEGUI/widgets/ToggleButton.h>
 
 #include <algorithm>
@@ -268,18 +269,45 @@ void selectByText(CEGUI::Combobox* combo, const std::string& text) {
 
 } // namespace
 
-WindowOptions::WindowOptions()
-    : WindowGame("GUI/layouts/Options.layout", "menu"), editedHotkeys(HotkeyTable::getInstance()->current) {
-    if (UserSettings::getValue("InitDefault", std::string()).empty()) {
-        UserSettings::resetToDefaults();
-        UserSettings::setValue("InitDefault", std::string("true"));
+const WindowOptions::Tab WindowOptions::tabs[5] = {
+    {"GUI/layouts/OptionsGraphics.layout", "@opt_graphic_tab@", OPTIONS_VIDEO, "vid"},
+    {"GUI/layouts/OptionsGraphicsAdvanced.layout", "@opt_graphic_adv_tab@", OPTIONS_VIDEO_ADV, "vid_adv"},
+    {"GUI/layouts/OptionsGame.layout", "@opt_game_tab@", OPTIONS_GAME, "gm"},
+    {"GUI/layouts/OptionsSounds.layout", "@opt_sound_tab@", OPTIONS_SOUND, "snd"},
+    {"GUI/layouts/OptionsHotkeys.layout", "@opt_hotkeys_tab@", OPTIONS_HOTKEYS, "hotkeys"},
+};
+
+WindowOptions::WindowOptions() : WindowGame("GUI/layouts/OptionsMain.layout", "menu") {
+    if (root_->isPropertyPresent("TitleIcon")) {
+        root_->setProperty("TitleIcon", "GameSkin1/iconSettings");
     }
-    buildLists();
-    buildHotkeyRows();
-    wireEvents();
-    localizeWindowTree(root_);
 }
 
+void WindowOptions::init() {
+    loadTabs();
+    WindowGame::init();
+    buildLists();
+    wireEvents();
+    if (UserSettings::getValue("InitDefault", std::string()).empty()) {
+        writeDefaultSettings();
+        UserSettings::setValue("InitDefault", std::string("true"));
+    }
+    hotkeyCopy = HotkeyTable::getInstance()->current;
+    buildHotkeyRows();
+    refreshHotkeyList();
+}
+
+void WindowOptions::loadTabs() {
+    CEGUI::TabControl* tabControl = dynamic_cast<CEGUI::TabControl*>(get("TabControl"));
+    if (!tabControl) {
+        return;
+    }
+    for (const Tab& tab : tabs) {
+        CEGUI::Window* page = CEGUI::WindowManager::getSingleton().loadLayoutFromFile(tab.layout, "");
+        page->setText(localized(tab.title));
+        tabControl->addTab(page);
+    }
+}
 
 namespace {
 
@@ -293,28 +321,35 @@ CEGUI::Slider* asSlider(CEGUI::Window* window) {
     return dynamic_cast<CEGUI::Slider*>(window);
 }
 
+// A list item with the hover brush of the game's look.
+CEGUI::ListboxTextItem* listItem(const CEGUI::String& text, unsigned id = 0, void* data = nullptr) {
+    auto* item = new CEGUI::ListboxTextItem(text, id, data);
+    item->setSelectionBrushImage("GameLook/ComboboxItemHover");
+    return item;
+}
+
 void addValueItems(CEGUI::Combobox* combo, std::vector<std::string>& values) {
     for (std::string& value : values) {
-        combo->addItem(new CEGUI::ListboxTextItem(localized("@" + value + "@"), 0, &value));
+        combo->addItem(listItem(localized("@" + value + "@"), 0, &value));
     }
+}
+
+ValueCombo* valueCombo(const std::string& control) {
+    for (std::vector<ValueCombo>* combos : {&advancedCombos(), &gameCombos()}) {
+        for (ValueCombo& entry : *combos) {
+            if (control == entry.control) {
+                return &entry;
+            }
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
 
 void WindowOptions::buildLists() {
-    for (std::vector<ValueCombo>* combos : {&advancedCombos(), &gameCombos()}) {
-        for (ValueCombo& entry : *combos) {
-            if (CEGUI::Combobox* combo = asCombo(get(entry.control))) {
-                addValueItems(combo, entry.values);
-            }
-        }
-    }
-    if (CEGUI::Combobox* combo = asCombo(get("gui_scale_combobox"))) {
-        for (const char* scale : guiScales) {
-            combo->addItem(new CEGUI::ListboxTextItem(scale));
-        }
-    }
     if (CEGUI::Combobox* combo = asCombo(get("resolution_combobox"))) {
+        combo->setReadOnly(true);
         displayModes_ = RenderView::enumDisplayModes();
         std::vector<std::string> texts;
         for (ModeDesc& mode : displayModes_) {
@@ -326,10 +361,30 @@ void WindowOptions::buildLists() {
                 continue;
             }
             texts.push_back(text);
-            combo->addItem(new CEGUI::ListboxTextItem(text, 0, &mode));
+            combo->addItem(listItem(text, 0, &mode));
         }
     }
-    fillColorCorrectionList();
+    if (CEGUI::Combobox* combo = asCombo(get("colorcor_combobox"))) {
+        combo->setReadOnly(true);
+    }
+    static const char* const valueBoxOrder[] = {
+        "ssao_combobox",      "water_combobox",  "FXAA_combobox",  "DOF_combobox",
+        "workers_icons_combobox", "bld_icons_combobox", "temp_combobox", "bloom_combobox",
+        "grass_combobox",     "lighting_combobox", "shadow_combobox"};
+    for (const char* control : valueBoxOrder) {
+        if (ValueCombo* entry = valueCombo(control)) {
+            if (CEGUI::Combobox* combo = asCombo(get(control))) {
+                combo->setReadOnly(true);
+                addValueItems(combo, entry->values);
+            }
+        }
+    }
+    if (CEGUI::Combobox* combo = asCombo(get("gui_scale_combobox"))) {
+        combo->setReadOnly(true);
+        for (const char* scale : guiScales) {
+            combo->addItem(listItem(scale));
+        }
+    }
 }
 
 void WindowOptions::buildHotkeyRows() {
@@ -369,25 +424,22 @@ void WindowOptions::buildHotkeyRows() {
 }
 
 void WindowOptions::wireEvents() {
-    root_->subscribeEvent(CEGUI::Window::EventShown, CEGUI::Event::Subscriber(&WindowOptions::onShown, this));
-    root_->subscribeEvent(CEGUI::Window::EventHidden,
-                          CEGUI::Event::Subscriber(&WindowOptions::onHidden, this));
-    const struct {
-        const char* prefix;
-        unsigned group;
-    } tabs[] = {{"gm", OPTIONS_GAME},
-                {"vid", OPTIONS_VIDEO},
-                {"snd", OPTIONS_SOUND},
-                {"vid_adv", OPTIONS_VIDEO_ADV},
-                {"hotkeys", OPTIONS_HOTKEYS}};
-    for (const auto& tab : tabs) {
-        const unsigned group = tab.group;
-        const std::string prefix = tab.prefix;
+    if (CEGUI::Window* slider = get("sound_slider")) {
+        slider->subscribeEvent(CEGUI::Slider::EventValueChanged,
+                               CEGUI::Event::Subscriber(&WindowOptions::onSoundSliderChanged, this));
+    }
+    if (CEGUI::Window* slider = get("music_slider")) {
+        slider->subscribeEvent(CEGUI::Slider::EventValueChanged,
+                               CEGUI::Event::Subscriber(&WindowOptions::onMusicSliderChanged, this));
+    }
+    for (const Tab& tab : tabs) {
+        const unsigned group = tab.mask;
+        const std::string prefix = tab.buttons;
         if (CEGUI::Window* button = get(prefix + "_default")) {
             button->subscribeEvent(CEGUI::Window::EventMouseClick,
                                    [this, group](const CEGUI::EventArgs& args) {
                                        if (isLeftClick(args)) {
-                                           fillSettings(group, true);
+                                           fillTabs(group, true);
                                        }
                                        return true;
                                    });
@@ -396,7 +448,7 @@ void WindowOptions::wireEvents() {
             button->subscribeEvent(CEGUI::Window::EventMouseClick,
                                    [this, group](const CEGUI::EventArgs& args) {
                                        if (isLeftClick(args)) {
-                                           saveSettings(group);
+                                           applyTabs(group);
                                        }
                                        return true;
                                    });
@@ -405,7 +457,7 @@ void WindowOptions::wireEvents() {
             button->subscribeEvent(CEGUI::Window::EventMouseClick,
                                    [this, group](const CEGUI::EventArgs& args) {
                                        if (isLeftClick(args)) {
-                                           saveSettings(group);
+                                           applyTabs(group);
                                            root_->hide();
                                        }
                                        return true;
@@ -416,13 +468,12 @@ void WindowOptions::wireEvents() {
         check->subscribeEvent(CEGUI::ToggleButton::EventSelectStateChanged,
                               CEGUI::Event::Subscriber(&WindowOptions::onDivideSensChanged, this));
     }
-    if (CEGUI::Window* slider = get("sound_slider")) {
-        slider->subscribeEvent(CEGUI::Slider::EventValueChanged,
-                               CEGUI::Event::Subscriber(&WindowOptions::onSoundSliderChanged, this));
-    }
-    if (CEGUI::Window* slider = get("music_slider")) {
-        slider->subscribeEvent(CEGUI::Slider::EventValueChanged,
-                               CEGUI::Event::Subscriber(&WindowOptions::onMusicSliderChanged, this));
+    // After the Hidden handler of the base, which gives the modal state back.
+    root_->subscribeEvent(CEGUI::Window::EventShown, CEGUI::Event::Subscriber(&WindowOptions::onShown, this));
+    root_->subscribeEvent(CEGUI::Window::EventHidden,
+                          CEGUI::Event::Subscriber(&WindowOptions::onHidden, this));
+    if (CEGUI::Window* close = root_->isChild("__auto_close__") ? root_->getChild("__auto_close__") : nullptr) {
+        close->subscribeEvent(CEGUI::Window::EventMouseClick, CEGUI::Event::Subscriber(&WindowOptions::onClose, this));
     }
 }
 
@@ -485,20 +536,20 @@ CEGUI::ToggleButton* saveCheck(WindowOptions& window, const char* control, const
 
 } // namespace
 
-void WindowOptions::fillSettings(unsigned groups, bool useDefaults) {
-    if (groups & OPTIONS_VIDEO) {
+void WindowOptions::fillTabs(unsigned mask, bool useDefaults) {
+    if (mask & OPTIONS_VIDEO) {
         fillVideo(useDefaults);
     }
-    if (groups & OPTIONS_VIDEO_ADV) {
+    if (mask & OPTIONS_VIDEO_ADV) {
         fillVideoAdvanced(useDefaults);
     }
-    if (groups & OPTIONS_HOTKEYS) {
+    if (mask & OPTIONS_HOTKEYS) {
         fillHotkeys(useDefaults);
     }
-    if (groups & OPTIONS_GAME) {
+    if (mask & OPTIONS_GAME) {
         fillGame(useDefaults);
     }
-    if (groups & OPTIONS_SOUND) {
+    if (mask & OPTIONS_SOUND) {
         fillSound(useDefaults);
     }
 }
@@ -524,7 +575,7 @@ void WindowOptions::fillVideoAdvanced(bool useDefaults) {
 
 void WindowOptions::fillHotkeys(bool useDefaults) {
     applyHotkeys(useDefaults);
-    editedHotkeys = HotkeyTable::getInstance()->current;
+    hotkeyCopy = HotkeyTable::getInstance()->current;
     refreshHotkeyList();
 }
 
@@ -587,19 +638,25 @@ void WindowOptions::updateCharSensitivitySlider() {
     }
 }
 
-void WindowOptions::fillColorCorrectionList() {
+void WindowOptions::refillColorCorrection() {
     CEGUI::Combobox* combo = asCombo(get("colorcor_combobox"));
-    if (!combo) {
-        return;
-    }
-    combo->resetList();
-    combo->addItem(new CEGUI::ListboxTextItem(localized("@col_cor_default@"), 4294967295u));
-    combo->addItem(new CEGUI::ListboxTextItem(localized("@col_cor_off@"), 4294967294u));
-    combo->addItem(new CEGUI::ListboxTextItem(localized("@col_cor_contrast@"), 4294967293u));
-    for (const std::wstring& folder : FSUtils::listDirectory(L"colorcorrection", false)) {
-        const std::string name = plat::base::wideToUtf8(folder);
-        combo->addItem(
-            new CEGUI::ListboxTextItem(localized("@" + name + ":title@"), CheckedCast<uint32_t>(name)));
+    if (combo) {
+        while (combo->getItemCount() > 0) {
+            combo->removeItem(combo->getListboxItemFromIndex(0));
+        }
+        combo->addItem(listItem(localized("@col_cor_default@"), 4294967295u));
+        combo->addItem(listItem(localized("@col_cor_off@"), 4294967294u));
+        combo->addItem(listItem(localized("@col_cor_contrast@"), 4294967293u));
+        for (const std::wstring& folder : FSUtils::listDirectory(L"colorcorrection", false)) {
+            const std::string name = plat::base::wideToUtf8(folder);
+            uint32_t id = 0;
+            // A folder that is no item number is left out; the game goes on.
+            if (!convertsTo(name, id)) {
+                QLOG(2) << "Error! CheckedCast to " << typeName<uint32_t>() << " data: [" << name << "]";
+                continue;
+            }
+            combo->addItem(listItem(localized("@" + name + ":title@"), id));
+        }
     }
     selectColorCorrection();
 }
@@ -659,10 +716,10 @@ uint32_t scancodeOf(const CEGUI::EventArgs& args) {
 
 void WindowOptions::loadHotkeyIntoEdit(CEGUI::Window* edit) {
     const size_t id = CheckedCast<uint32_t>(edit->getUserString("hotkeyId").c_str());
-    if (id >= editedHotkeys.size()) {
+    if (id >= hotkeyCopy.size()) {
         return;
     }
-    const Hotkey& hotkey = editedHotkeys[id];
+    const Hotkey& hotkey = hotkeyCopy[id];
     edit->setUserString("key", std::to_string(hotkey.key));
     edit->setUserString("shift", hotkey.shift ? "1" : "0");
     edit->setUserString("control", hotkey.control ? "1" : "0");
@@ -680,10 +737,10 @@ void WindowOptions::showHotkeyText(CEGUI::Window* edit) {
 
 void WindowOptions::commitHotkey(CEGUI::Window* edit) {
     const size_t id = CheckedCast<uint32_t>(edit->getUserString("hotkeyId").c_str());
-    if (id >= editedHotkeys.size()) {
+    if (id >= hotkeyCopy.size()) {
         return;
     }
-    editedHotkeys[id].setKey(static_cast<int32_t>(hotkeyedit::key(edit)), hotkeyedit::flag(edit, "shift"),
+    hotkeyCopy[id].setKey(static_cast<int32_t>(hotkeyedit::key(edit)), hotkeyedit::flag(edit, "shift"),
                              hotkeyedit::flag(edit, "alt"), hotkeyedit::flag(edit, "control"));
 }
 
@@ -760,20 +817,20 @@ bool WindowOptions::onHotkeyDeactivated(const CEGUI::EventArgs& args) {
 
 // ---- saving ----
 
-void WindowOptions::saveSettings(unsigned groups) {
-    if (groups & OPTIONS_VIDEO) {
+void WindowOptions::applyTabs(unsigned mask) {
+    if (mask & OPTIONS_VIDEO) {
         saveVideo();
     }
-    if (groups & OPTIONS_VIDEO_ADV) {
+    if (mask & OPTIONS_VIDEO_ADV) {
         saveVideoAdvanced();
     }
-    if (groups & OPTIONS_HOTKEYS) {
+    if (mask & OPTIONS_HOTKEYS) {
         saveHotkeys();
     }
-    if (groups & OPTIONS_GAME) {
+    if (mask & OPTIONS_GAME) {
         saveGame();
     }
-    if (groups & OPTIONS_SOUND) {
+    if (mask & OPTIONS_SOUND) {
         saveSound();
     }
 }
@@ -833,7 +890,7 @@ void WindowOptions::saveVideoAdvanced() {
 void WindowOptions::saveHotkeys() {
     HotkeyTable* table = HotkeyTable::getInstance();
     table->unbindKeyCallbacks();
-    table->current = editedHotkeys;
+    table->current = hotkeyCopy;
     for (size_t i = 0; i < table->current.size(); ++i) {
         const Hotkey& hotkey = table->current[i];
         const std::string index = std::to_string(i);
@@ -897,14 +954,19 @@ void WindowOptions::saveSound() {
 // ---- events ----
 
 bool WindowOptions::onShown(const CEGUI::EventArgs&) {
-    fillSettings(OPTIONS_ALL, false);
-    fillColorCorrectionList();
+    fillTabs(OPTIONS_ALL, false);
+    refillColorCorrection();
     return true;
 }
 
 bool WindowOptions::onHidden(const CEGUI::EventArgs&) {
     soundVolume = UserSettings::getFloat("Sound", 1.0f);
     setMusicVolume(UserSettings::getFloat("Music", 1.0f));
+    return true;
+}
+
+bool WindowOptions::onClose(const CEGUI::EventArgs&) {
+    root_->hide();
     return true;
 }
 

@@ -52,27 +52,44 @@ enum OptionGroup : unsigned {
     OPTIONS_ALL = 31,
 };
 
-// The options window: five tabs from "GUI/layouts/Options.layout" on the layer "menu", each
-// with its Default, Apply and OK buttons, and the hot-key rows that capture a new binding into
-// the working copy until the tab's Apply.
+// The options window over "GUI/layouts/OptionsMain.layout" on the layer "menu": five tabs
+// loaded from their own layouts into "TabControl", each with its Default, Apply and OK
+// buttons, and the hot-key rows that capture a new binding into the working copy until the
+// tab's Apply. The title bar's close button hides it without storing anything.
 class WindowOptions : public WindowGame {
 public:
-    // Loads the layout hidden into the layer "menu", builds the lists and wires the events;
-    // the first set-up of the user writes the built-in defaults ("InitDefault").
+    // One tab: its layout, title key, mask and the prefix of its three buttons.
+    struct Tab {
+        const char* layout;
+        const char* title;
+        unsigned mask;
+        const char* buttons;
+    };
+    // The tabs in the order they are added to the tab control.
+    static const Tab tabs[5];
+
+    // Loads the main layout hidden into the layer "menu"; init builds the rest.
     WindowOptions();
 
-    // Puts the stored values (or the defaults) into the controls of the groups, in the order
-    // video, advanced video, hot keys, game, sound.
-    void fillSettings(unsigned groups, bool useDefaults);
-    // Writes every setting of the groups from the controls and applies them, same order.
-    void saveSettings(unsigned groups);
+    // Loads the tab layouts, translates the tree, builds the lists, wires the events, writes
+    // the built-in defaults on the first set-up of the user ("InitDefault") and builds the
+    // hot-key rows from a copy of the live table.
+    void init() override;
+
+    // Puts the stored values (or the defaults) into the controls of the tabs of the mask, in
+    // the order graphics, advanced graphics, hot keys, game, sound.
+    void fillTabs(unsigned mask, bool useDefaults);
+    // Stores every setting of the tabs of the mask from the controls and applies them, same
+    // order.
+    void applyTabs(unsigned mask);
     // Selects the stored colour-grading entry, or the default entry.
     void selectColorCorrection();
     // The first-person sensitivity slider is enabled only while its box is ticked.
     void updateCharSensitivitySlider();
-    // Rebuilds the colour-grading list from the fixed entries and the colour-correction items.
-    void fillColorCorrectionList();
-    // Rewrites the key fields of the hot-key rows from editedHotkeys.
+    // Rebuilds the colour-grading list: the three built-in entries, then one per numbered
+    // sub-folder of "colorcorrection"; then selects the stored entry.
+    void refillColorCorrection();
+    // Rewrites the key fields of the hot-key rows from hotkeyCopy.
     void refreshHotkeyList();
     // A row's edit box: its user strings from the working copy, and its text from them.
     void loadHotkeyIntoEdit(CEGUI::Window* edit);
@@ -91,11 +108,14 @@ public:
     bool onDivideSensChanged(const CEGUI::EventArgs& args);
     bool onSoundSliderChanged(const CEGUI::EventArgs& args);
     bool onMusicSliderChanged(const CEGUI::EventArgs& args);
+    // The title bar's close button, any mouse button: hides the window, stores nothing.
+    bool onClose(const CEGUI::EventArgs& args);
 
     // The window's working copy of the hot-key table, edited by the rows of "keys".
-    std::vector<Hotkey> editedHotkeys;
+    std::vector<Hotkey> hotkeyCopy;
 
 private:
+    void loadTabs();
     void buildLists();
     void buildHotkeyRows();
     void commitHotkey(CEGUI::Window* edit);

@@ -94,10 +94,10 @@ TEST_F(GuiInput, clickingOptionsInTheMenuOpensTheOptionsWindowForEitherMouseHand
         // The secondary button does not open it; the primary one does.
         clickAt(at, c.secondary);
         EXPECT_EQ(context().getWindowContainingMouse(), options);
-        EXPECT_EQ(WindowManager::getInstance()->getOptionsWindow(), nullptr);
-        clickAt(at, c.primary);
         QNL::WindowOptions* window = WindowManager::getInstance()->getOptionsWindow();
         ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(window->getRoot()->isVisible());
+        clickAt(at, c.primary);
         EXPECT_TRUE(window->getRoot()->isVisible());
         EXPECT_EQ(InputManager::getInstance()->mouseButtons[0], 0);
     }

@@ -102,18 +102,18 @@ std::vector<std::string> storedNamesInOrder() {
 
 TEST_F(OptionsBinding, FillShowsStoredValuesOrDefaultsForTheGroupsOfTheMaskOnly) {
     makeOptions();
-    options->fillSettings(OPTIONS_ALL, true);
+    options->fillTabs(OPTIONS_ALL, true);
     expectAll([](const Control& c) { return c.byDefault; }, "after the first fill with defaults");
     for (const Control& c : controls) {
         UserSettings::setValue(c.setting, std::string(c.other));
     }
     for (unsigned group : {1u, 2u, 4u, 8u}) {
-        options->fillSettings(group, false);
+        options->fillTabs(group, false);
         for (const Control& c : controls) {
             EXPECT_EQ(shown(c), c.group == group ? c.other : c.byDefault)
                 << c.name << " filled group " << group;
         }
-        options->fillSettings(group, true);
+        options->fillTabs(group, true);
         expectAll([](const Control& c) { return c.byDefault; }, "with defaults");
     }
     // Filling never writes a setting.
@@ -127,14 +127,14 @@ TEST_F(OptionsBinding, UnmatchedStoredValuesKeepOrMakeASelectionAndEmptyListsSta
     chooseValue("ssao_combobox", "High");
     UserSettings::setValue("SSAOType", std::string("high"));
     UserSettings::setValue("GuiScale", std::string("110%"));
-    options->fillSettings(OPTIONS_VIDEO_ADV | OPTIONS_GAME, false);
+    options->fillTabs(OPTIONS_VIDEO_ADV | OPTIONS_GAME, false);
     EXPECT_EQ(selectedValue("ssao_combobox"), "High");
     EXPECT_EQ(comboText("gui_scale_combobox"), "90%");
 
     combo("water_combobox")->clearAllSelections();
     UserSettings::setValue("WaterType", std::string("Medium"));
     combo("FXAA_combobox")->resetList();
-    options->fillSettings(OPTIONS_VIDEO_ADV, false);
+    options->fillTabs(OPTIONS_VIDEO_ADV, false);
     EXPECT_EQ(selectedValue("water_combobox"), "Low");
     EXPECT_EQ(combo("FXAA_combobox")->getItemCount(), 0u);
     EXPECT_EQ(combo("FXAA_combobox")->getSelectedItem(), nullptr);
@@ -160,7 +160,7 @@ TEST_F(OptionsBinding, SaveWritesEverySettingOfTheGroupAndNoOther) {
     slider("mouse_fps_slider")->setCurrentValue(0.3f);
     for (const auto& g : groups) {
         UserSettings::clear();
-        options->saveSettings(g.group);
+        options->applyTabs(g.group);
         for (const Control& c : controls) {
             EXPECT_EQ(stored(c.setting), c.group == g.group ? c.other : "(absent)")
                 << c.setting << " saving group " << g.group;
@@ -172,8 +172,8 @@ TEST_F(OptionsBinding, SaveWritesEverySettingOfTheGroupAndNoOther) {
     }
     // Saving again writes the same texts although nothing changed.
     UserSettings::clear();
-    options->saveSettings(OPTIONS_VIDEO_ADV);
-    options->saveSettings(OPTIONS_VIDEO_ADV);
+    options->applyTabs(OPTIONS_VIDEO_ADV);
+    options->applyTabs(OPTIONS_VIDEO_ADV);
     EXPECT_EQ(stored("SSAOType"), "High");
 }
 
@@ -199,7 +199,7 @@ TEST_F(OptionsBinding, SaveAppliesTheValuesTheGameReads) {
     chooseText("colorcor_combobox", "@col_cor_off@");
     const int ambientSetups = ambientOcclusion.setups;
 
-    options->saveSettings(OPTIONS_ALL);
+    options->applyTabs(OPTIONS_ALL);
 
     EXPECT_TRUE(vsyncEnabled);
     EXPECT_TRUE(mouseInversion);
@@ -228,9 +228,9 @@ TEST_F(OptionsBinding, SaveAppliesTheValuesTheGameReads) {
 
 TEST_F(OptionsBinding, SaveHandlesTheGroupsInTheFixedOrder) {
     makeOptions();
-    options->fillSettings(OPTIONS_ALL, false);
+    options->fillTabs(OPTIONS_ALL, false);
     UserSettings::clear();
-    options->saveSettings(OPTIONS_ALL);
+    options->applyTabs(OPTIONS_ALL);
     const std::vector<std::string> names = storedNamesInOrder();
     auto position = [&](const std::string& name) {
         const auto it = std::find(names.begin(), names.end(), name);
@@ -260,12 +260,12 @@ TEST_F(OptionsBinding, SaveHandlesTheGroupsInTheFixedOrder) {
 
 TEST_F(OptionsBinding, FillHandlesTheGroupsInTheFixedOrder) {
     makeOptions();
-    options->fillSettings(OPTIONS_ALL, false);
+    options->fillTabs(OPTIONS_ALL, false);
     // One control of each group away from its default, each reporting its change.
     check("fullscreen_checkbox")->setSelected(true);
     chooseValue("ssao_combobox", "High");
     HotkeyTable::getInstance()->current[0].setKey(33, false, false, false);
-    options->editedHotkeys = HotkeyTable::getInstance()->current;
+    options->hotkeyCopy = HotkeyTable::getInstance()->current;
     options->refreshHotkeyList();
     check("mouse_inversion_check")->setSelected(true);
     slider("sound_slider")->setCurrentValue(0.5f);
@@ -288,7 +288,7 @@ TEST_F(OptionsBinding, FillHandlesTheGroupsInTheFixedOrder) {
     check("mouse_inversion_check")->subscribeEvent(CEGUI::ToggleButton::EventSelectStateChanged, record(1));
     slider("sound_slider")->subscribeEvent(CEGUI::Slider::EventValueChanged, record(4));
 
-    options->fillSettings(OPTIONS_ALL, true);
+    options->fillTabs(OPTIONS_ALL, true);
     EXPECT_EQ(order, (std::vector<unsigned>{2, 8, 16, 1, 4}));
 }
 
@@ -309,20 +309,20 @@ TEST_F(OptionsBinding, SensitivitySlidersShowHalfAndSaveTwiceAtLeastAHundredth) 
     for (const auto& c : cases) {
         mouseSensitivity = c.sensitivity;
         mouseSensitivityChar = c.sensitivity;
-        options->fillSettings(OPTIONS_GAME, false);
+        options->fillTabs(OPTIONS_GAME, false);
         EXPECT_FLOAT_EQ(slider("mouse_slider")->getCurrentValue(), c.position) << c.sensitivity;
         EXPECT_FLOAT_EQ(slider("mouse_fps_slider")->getCurrentValue(), c.position) << c.sensitivity;
         if (c.moveTo >= 0.0f) {
             slider("mouse_slider")->setCurrentValue(c.moveTo);
             slider("mouse_fps_slider")->setCurrentValue(c.moveTo);
         }
-        options->saveSettings(OPTIONS_GAME);
+        options->applyTabs(OPTIONS_GAME);
         EXPECT_EQ(stored("MouseSensitivity"), c.text);
         EXPECT_EQ(stored("MouseSensitivityChar"), c.text);
         EXPECT_FLOAT_EQ(mouseSensitivity, c.saved);
         EXPECT_FLOAT_EQ(mouseSensitivityChar, c.saved);
     }
-    options->fillSettings(OPTIONS_GAME, true);
+    options->fillTabs(OPTIONS_GAME, true);
     EXPECT_FLOAT_EQ(slider("mouse_slider")->getCurrentValue(), 0.3f);
 }
 
@@ -336,7 +336,7 @@ TEST_F(OptionsBinding, CharSensitivitySliderIsEnabledOnlyWhileItsBoxIsTicked) {
     } fills[] = {{"1", false, true}, {"0", false, false}, {"1", true, false}};
     for (const auto& f : fills) {
         UserSettings::setValue("MouseSensitivityCharEnabled", std::string(f.stored));
-        options->fillSettings(OPTIONS_GAME, f.useDefaults);
+        options->fillTabs(OPTIONS_GAME, f.useDefaults);
         EXPECT_EQ(fpsSlider->isEffectiveDisabled(), !f.enabled) << f.stored << " " << f.useDefaults;
     }
     // Ticking and unticking takes effect at once, before any save.
@@ -347,13 +347,34 @@ TEST_F(OptionsBinding, CharSensitivitySliderIsEnabledOnlyWhileItsBoxIsTicked) {
 }
 
 TEST_F(OptionsBinding, ColourGradingEntriesAreChosenByTheirIdentifier) {
-    std::filesystem::create_directories("colorcorrection/12345");
-    std::filesystem::create_directories("colorcorrection/777");
     makeOptions();
     CEGUI::Combobox* list = combo("colorcor_combobox");
+    EXPECT_TRUE(list->isReadOnly());
+    // Without the folder: the three built-in entries; a removed item's id selects the first.
+    UserSettings::setValue("ColorCorrection", std::string("12345"));
+    options->getRoot()->show();
+    ASSERT_EQ(list->getItemCount(), 3u);
+    EXPECT_EQ(list->getSelectedItem(), list->getListboxItemFromIndex(0));
+    options->getRoot()->hide();
+
+    // Items installed meanwhile show at the next show; a folder that is no number is left out.
+    std::filesystem::create_directories("colorcorrection/12345");
+    std::filesystem::create_directories("colorcorrection/notes");
+    std::filesystem::create_directories("colorcorrection/777");
+    for (int show = 0; show < 2; ++show) {
+        options->getRoot()->show();
+        options->getRoot()->hide();
+    }
     ASSERT_EQ(list->getItemCount(), 5u);
     EXPECT_EQ(list->getListboxItemFromIndex(0)->getText(), "@col_cor_default@");
+    EXPECT_EQ(list->getListboxItemFromIndex(1)->getID(), 4294967294u);
     EXPECT_EQ(list->getListboxItemFromIndex(2)->getID(), 4294967293u);
+    std::vector<unsigned> installed;
+    for (size_t i = 3; i < list->getItemCount(); ++i) {
+        installed.push_back(list->getListboxItemFromIndex(i)->getID());
+    }
+    std::sort(installed.begin(), installed.end());
+    EXPECT_EQ(installed, (std::vector<unsigned>{777u, 12345u}));
     const struct {
         const char* stored; // nullptr: absent
         bool rebuilt;       // the list made again before
@@ -367,9 +388,9 @@ TEST_F(OptionsBinding, ColourGradingEntriesAreChosenByTheirIdentifier) {
     for (const auto& c : cases) {
         UserSettings::setValue("ColorCorrection", std::string(c.stored ? c.stored : ""));
         if (c.rebuilt) {
-            options->fillColorCorrectionList();
+            options->refillColorCorrection();
         } else {
-            options->fillSettings(OPTIONS_VIDEO, true);
+            options->fillTabs(OPTIONS_VIDEO, true);
         }
         ASSERT_NE(list->getSelectedItem(), nullptr);
         EXPECT_EQ(list->getSelectedItem()->getID(), c.id)
@@ -377,11 +398,11 @@ TEST_F(OptionsBinding, ColourGradingEntriesAreChosenByTheirIdentifier) {
     }
     // Saving stores the entry's identifier and loads its table, even unchanged.
     chooseText("colorcor_combobox", "@12345:title@");
-    options->saveSettings(OPTIONS_VIDEO);
+    options->applyTabs(OPTIONS_VIDEO);
     EXPECT_EQ(stored("ColorCorrection"), "12345");
     EXPECT_EQ(lastLutFile, L"colorcorrection/12345/data.cube");
     lastLutFile.clear();
-    options->saveSettings(OPTIONS_VIDEO);
+    options->applyTabs(OPTIONS_VIDEO);
     EXPECT_EQ(lastLutFile, L"colorcorrection/12345/data.cube");
 }
 
@@ -408,16 +429,16 @@ TEST_F(OptionsBinding, ResolutionListShowsTheStoredModeAndDefaultsLeaveIt) {
         UserSettings::setValue("ResolutionWidth", std::string(c.width));
         UserSettings::setValue("ResolutionHeight", std::string(c.height));
         UserSettings::setValue("ResolutionDenominator", std::string(c.rate));
-        options->fillSettings(OPTIONS_VIDEO, false);
+        options->fillTabs(OPTIONS_VIDEO, false);
         EXPECT_EQ(comboText("resolution_combobox"), c.shown) << c.width;
         ASSERT_NE(list->getSelectedItem(), nullptr);
         EXPECT_EQ(list->getSelectedItem()->getText(), c.shown);
     }
     chooseText("resolution_combobox", "1600 x 900 60Hz");
     UserSettings::setValue("ColorCorrection", std::string("4294967294"));
-    options->fillSettings(OPTIONS_VIDEO, false);
+    options->fillTabs(OPTIONS_VIDEO, false);
     chooseText("resolution_combobox", "1600 x 900 60Hz");
-    options->fillSettings(OPTIONS_VIDEO, true);
+    options->fillTabs(OPTIONS_VIDEO, true);
     EXPECT_EQ(comboText("resolution_combobox"), "1600 x 900 60Hz");
     EXPECT_EQ(combo("colorcor_combobox")->getSelectedItem()->getID(), 4294967294u);
 }
@@ -442,7 +463,7 @@ TEST_F(OptionsBinding, SavingTheVideoTabSwitchesTheWindowAndItsDisplayMode) {
         chooseText("resolution_combobox", c.mode);
         check("fullscreen_checkbox")->setSelected(c.fullscreen);
         check("vsyns_checkbox")->setSelected(c.vsync);
-        options->saveSettings(OPTIONS_VIDEO);
+        options->applyTabs(OPTIONS_VIDEO);
         windowtest::pump();
         EXPECT_EQ(renderView->isFullscreen(), c.fullscreen) << c.mode;
         EXPECT_EQ(vsyncEnabled, c.vsync) << c.mode;
@@ -457,22 +478,22 @@ TEST_F(OptionsBinding, SavingTheVideoTabSwitchesTheWindowAndItsDisplayMode) {
 
 TEST_F(OptionsBinding, HotkeySaveReplacesTheTableAndDefaultsAreLiveUntilTheNextShow) {
     makeOptions();
-    options->fillSettings(OPTIONS_HOTKEYS, false);
-    ASSERT_EQ(options->editedHotkeys.size(), 27u);
+    options->fillTabs(OPTIONS_HOTKEYS, false);
+    ASSERT_EQ(options->hotkeyCopy.size(), 27u);
     CEGUI::Window* keys = options->get("keys");
     ASSERT_EQ(keys->getChildCount(), 24u);
     CEGUI::Window* rotate = keys->getChild("row0")->getChild("__edit__");
     EXPECT_EQ(rotate->getText(), "R");
 
-    options->editedHotkeys[0].setKey(33, false, false, true);
-    options->editedHotkeys[3].setKey(44, true, true, false);
+    options->hotkeyCopy[0].setKey(33, false, false, true);
+    options->hotkeyCopy[3].setKey(44, true, true, false);
     options->refreshHotkeyList();
     EXPECT_EQ(rotate->getText(), "ctrl+" + keyName(33));
     EXPECT_EQ(rotate->getUserString("key"), "33");
     EXPECT_EQ(rotate->getUserString("control"), "1");
     EXPECT_EQ(rotate->getUserString("shift"), "0");
     UserSettings::clear();
-    options->saveSettings(OPTIONS_HOTKEYS);
+    options->applyTabs(OPTIONS_HOTKEYS);
 
     HotkeyTable* table = HotkeyTable::getInstance();
     EXPECT_EQ(table->current[0].key, 33);
@@ -494,7 +515,7 @@ TEST_F(OptionsBinding, HotkeySaveReplacesTheTableAndDefaultsAreLiveUntilTheNextS
     EXPECT_EQ(stored("hotkey16"), "87");
 
     // Defaults take effect at once without being stored; the stored keys come back on show.
-    options->fillSettings(OPTIONS_HOTKEYS, true);
+    options->fillTabs(OPTIONS_HOTKEYS, true);
     EXPECT_EQ(table->current[0].key, 19);
     EXPECT_EQ(input->pressCallbacks[19], &btnBuildRotate);
     EXPECT_EQ(rotate->getText(), "R");
@@ -513,23 +534,23 @@ TEST_F(OptionsBinding, TabButtonsReactToTheLeftButtonOnly) {
         void (*moveAway)(OptionsBinding&);
         bool (*isDefault)(OptionsBinding&);
     } tabs[] = {
-        {"game_tab", "gm", "MouseInversion",
+        {"Options_game", "gm", "MouseInversion",
          [](OptionsBinding& t) { t.check("mouse_inversion_check")->setSelected(true); },
          [](OptionsBinding& t) { return !t.check("mouse_inversion_check")->isSelected(); }},
-        {"video_tab", "vid", "VSyncEnabled",
+        {"Options_graphics", "vid", "VSyncEnabled",
          [](OptionsBinding& t) { t.check("vsyns_checkbox")->setSelected(true); },
          [](OptionsBinding& t) { return !t.check("vsyns_checkbox")->isSelected(); }},
-        {"sound_tab", "snd", "LogSoundAssist",
+        {"Options_sounds", "snd", "LogSoundAssist",
          [](OptionsBinding& t) { t.check("log_sound_check")->setSelected(false); },
          [](OptionsBinding& t) { return t.check("log_sound_check")->isSelected(); }},
-        {"video_adv_tab", "vid_adv", "SSAOType",
+        {"Options_graphics_adv", "vid_adv", "SSAOType",
          [](OptionsBinding& t) { t.chooseValue("ssao_combobox", "High"); },
          [](OptionsBinding& t) { return t.selectedValue("ssao_combobox") == "Low"; }},
-        {"hotkeys_tab", "hotkeys", "hotkey0",
-         [](OptionsBinding& t) { t.options->editedHotkeys[0].setKey(33, false, false, false); },
-         [](OptionsBinding& t) { return t.options->editedHotkeys[0].key == 19; }},
+        {"Options_hotkeys", "hotkeys", "hotkey0",
+         [](OptionsBinding& t) { t.options->hotkeyCopy[0].setKey(33, false, false, false); },
+         [](OptionsBinding& t) { return t.options->hotkeyCopy[0].key == 19; }},
     };
-    auto* tabControl = dynamic_cast<CEGUI::TabControl*>(options->get("tabs"));
+    auto* tabControl = dynamic_cast<CEGUI::TabControl*>(options->get("TabControl"));
     ASSERT_NE(tabControl, nullptr);
     for (const auto& t : tabs) {
         const std::string prefix = t.prefix;
@@ -572,11 +593,50 @@ TEST_F(OptionsBinding, FirstSetUpOfTheUserWritesTheDefaultsOnce) {
     makeOptions();
     EXPECT_EQ(stored("InitDefault"), "true");
     EXPECT_EQ(stored("ColorCorrection"), "4294967295");
-    EXPECT_EQ(stored("ResolutionWidth"), "(absent)");
+    EXPECT_EQ(stored("ResolutionWidth"), "1600");
     EXPECT_EQ(stored("Lang"), "de");
 
     options.reset();
     UserSettings::setValue("ColorCorrection", std::string("777"));
     makeOptions();
     EXPECT_EQ(stored("ColorCorrection"), "777");
+}
+
+TEST_F(OptionsBinding, TheTabsComeFromTheirLayoutsAndTheCloseButtonHidesWithoutStoring) {
+    makeOptions();
+    auto* tabControl = dynamic_cast<CEGUI::TabControl*>(options->get("TabControl"));
+    ASSERT_NE(tabControl, nullptr);
+    const struct {
+        const char* window;
+        const char* title;
+    } tabs[] = {{"Options_graphics", "@opt_graphic_tab@"},
+                {"Options_graphics_adv", "@opt_graphic_adv_tab@"},
+                {"Options_game", "@opt_game_tab@"},
+                {"Options_sounds", "@opt_sound_tab@"},
+                {"Options_hotkeys", "@opt_hotkeys_tab@"}};
+    ASSERT_EQ(tabControl->getTabCount(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(tabControl->getTabContentsAtIndex(i)->getName(), tabs[i].window);
+        EXPECT_EQ(tabControl->getTabContentsAtIndex(i)->getText(), tabs[i].title);
+    }
+    for (const char* name : {"resolution_combobox", "ssao_combobox", "temp_combobox", "gui_scale_combobox"}) {
+        EXPECT_TRUE(combo(name)->isReadOnly()) << name;
+    }
+    EXPECT_EQ(combo("gui_scale_combobox")->getItemCount(), 8u);
+
+    // Any mouse button on the close button hides; the previewed volume goes back.
+    for (const CEGUI::MouseButton button : {CEGUI::LeftButton, CEGUI::RightButton}) {
+        UserSettings::clear();
+        UserSettings::setValue("Music", 0.75f);
+        options->show();
+        ASSERT_TRUE(options->getRoot()->getModalState());
+        slider("music_slider")->setCurrentValue(0.25f);
+        check("mouse_inversion_check")->setSelected(true);
+        EXPECT_FLOAT_EQ(musicVolume, 0.25f);
+        guitest::clickOn(options->get("__auto_close__"), button);
+        EXPECT_FALSE(options->getRoot()->isVisible()) << button;
+        EXPECT_FALSE(options->getRoot()->getModalState()) << button;
+        EXPECT_FLOAT_EQ(musicVolume, 0.75f) << button;
+        EXPECT_EQ(stored("MouseInversion"), "(absent)") << button;
+    }
 }

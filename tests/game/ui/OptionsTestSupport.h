@@ -67,7 +67,12 @@ protected:
     }
 
 public:
-    void makeOptions() { options = std::make_unique<QNL::WindowOptions>(); }
+    void makeOptions() {
+        options = std::make_unique<QNL::WindowOptions>();
+        options->init();
+        // The colour-correction entries as the first show lists them.
+        options->refillColorCorrection();
+    }
 
     // The main window and its render view, made the way the start-up makes them.
     void openMainWindow() {

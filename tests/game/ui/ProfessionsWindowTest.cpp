@@ -21,6 +21,10 @@ namespace professionstest {
 class ProfessionsWindowTest : public menutest::MenuTest {
 protected:
     void SetUp() override {
+        // The citizens below point at this fixture: a map left by an earlier test would keep
+        // them past it.
+        if (QNL::GameMap::hasInstance())
+            QNL::GameMap::destroyInstance();
         MenuTest::SetUp();
         madeMap = !QNL::GameMap::hasInstance();
         QNL::GameConfig* config = QNL::GameConfig::getInstance();

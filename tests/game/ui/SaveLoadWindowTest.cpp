@@ -8,6 +8,7 @@
 #include <game/config/GameInfo.h>
 #include <game/save/FileSaveHeader.h>
 #include <game/ui/SaveFolder.h>
+#include <game/ui/SaveScreenshot.h>
 #include <game/ui/WindowDialog.h>
 #include <game/ui/WindowLanguage.h>
 #include <game/ui/WindowLevel.h>
@@ -31,11 +32,13 @@ namespace saveloadtest {
 
 namespace fs = std::filesystem;
 
-// A save file with a header of the current version and its information document.
-void writeSave(const std::string& fileName, const std::string& city, uint64_t gameTime, int hoursAgo) {
+// A save file with a header of the current version and its information document; the
+// picture is 4 bytes unless given, with its size in the document when given.
+void writeSave(const std::string& fileName, const std::string& city, uint64_t gameTime, int hoursAgo,
+               const std::string& picture = "\1\2\3\4", const std::string& pictureSize = "") {
     fs::create_directories("save");
     const std::string xml = "<info time=\"" + std::to_string(gameTime) + "\" city_name=\"" + city +
-                            "\" students=\"3\" childrens=\"4\" adults=\"5\" />";
+                            "\" students=\"3\" childrens=\"4\" adults=\"5\" " + pictureSize + "/>";
     std::string utf16;
     for (const char c : xml) {
         utf16 += c;
@@ -44,13 +47,13 @@ void writeSave(const std::string& fileName, const std::string& city, uint64_t ga
     FileSaveHeader header{};
     header.init();
     header.pictureOffset = FileSaveHeader::size;
-    header.pictureSize = 4;
-    header.infoOffset = FileSaveHeader::size + 4;
+    header.pictureSize = static_cast<uint32_t>(picture.size());
+    header.infoOffset = FileSaveHeader::size + header.pictureSize;
     header.infoSize = static_cast<uint32_t>(utf16.size());
     const std::string path = "save/" + fileName;
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(&header), sizeof header)
-        .write("\1\2\3\4", 4)
+        .write(picture.data(), static_cast<std::streamsize>(picture.size()))
         .write(utf16.data(), static_cast<std::streamsize>(utf16.size()));
     fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
 }
@@ -147,6 +150,48 @@ TEST_F(SaveLoadWindowTest, listsNewestFirstMarksAutosavesAndLeavesThemOutWhenSav
     EXPECT_EQ(rows(window, "file_name"), (std::vector<std::string>{"", "MyCity", "Oldtown", "Upper"}));
     EXPECT_EQ(window->getSelectedFileName(), "");
     EXPECT_TRUE(window->get("delete")->isDisabled());
+}
+
+TEST(LevelScreenshot, thePictureFillsTheScreenshotByNearestPixelWithRedAndBlueSwapped) {
+    // Two pixels side by side over two rows: B G R A bytes of each.
+    const uint8_t picture[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const size_t pitch = QNL::levelScreenshotWidth * 4 + 12;
+    std::vector<uint8_t> target(pitch * QNL::levelScreenshotHeight, 0xEE);
+    QNL::scaleLevelScreenshot(picture, 2, 2, target.data(), pitch);
+    const struct {
+        int x, y;
+        uint8_t bytes[4];
+    } cases[] = {{0, 0, {3, 2, 1, 4}},     {205, 0, {3, 2, 1, 4}},     {206, 0, {7, 6, 5, 8}},
+                 {411, 159, {7, 6, 5, 8}}, {0, 160, {11, 10, 9, 12}}, {411, 318, {15, 14, 13, 16}}};
+    for (const auto& c : cases) {
+        const uint8_t* pixel = &target[c.y * pitch + c.x * 4];
+        EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), std::vector<uint8_t>(c.bytes, c.bytes + 4))
+            << c.x << "," << c.y;
+    }
+    // The row padding is not written.
+    EXPECT_EQ(target[QNL::levelScreenshotWidth * 4], 0xEE);
+}
+
+TEST_F(SaveLoadWindowTest, theSelectedSaveShowsItsPictureWhenItsSizeFitsThePictureRead) {
+    QNL::WindowLevel* window = openWindow(true);
+    EXPECT_EQ(std::string(window->get("screenShot")->getProperty("Image").c_str()), QNL::levelScreenshotImage);
+    ASSERT_TRUE(QNL::levelScreenshotTexture);
+    const std::string twoPixels("\1\2\3\4\5\6\7\10", 8);
+    writeSave("Fits.lvl", "Alder", 0, 4, twoPixels, "previewW=\"2\" previewH=\"1\" ");
+    // 412 x 319 pixels claimed, 2 read: nothing is read past the picture.
+    writeSave("Claims.lvl", "Birch", 0, 3, twoPixels);
+    writeSave("Empty.lvl", "Cedar", 0, 2, "", "previewW=\"0\" previewH=\"0\" ");
+    rebuild(window);
+    const struct {
+        const char* save;
+        bool shown;
+    } cases[] = {{"Fits", true}, {"Claims", false}, {"Empty", false}};
+    for (const auto& c : cases) {
+        window->getList()->clearAllSelections();
+        select(window, c.save);
+        EXPECT_EQ(window->get("screenShot")->isVisible(), c.shown) << c.save;
+        EXPECT_TRUE(window->get("title2")->isVisible()) << c.save;
+    }
 }
 
 TEST_F(SaveLoadWindowTest, aNewSaveFileIsListedFirstAtTheNextPoll) {

@@ -91,7 +91,8 @@ TEST_F(WindowsTest, createWindowsMakesTheFixedWindowsInOrderOnTheirLayers) {
     // A second call makes nothing new.
     manager->createWindows();
     EXPECT_EQ(manager->fixedWindowNames().size(), expected.size());
-    EXPECT_EQ(layer("menu")->getChildCount(), 2u);
+    // Menu, loading screen and the menu's options window.
+    EXPECT_EQ(layer("menu")->getChildCount(), 3u);
 }
 
 TEST_F(WindowsTest, resetEmptiesTheScriptLayerAndDeinitRemovesTheWindows) {
@@ -196,11 +197,17 @@ TEST_F(WindowsTest, exitInTheMainMenuQuitsAtOnce) {
 
 TEST_F(WindowsTest, optionsInTheMenuOpensTheOptionsWindow) {
     QNL::showInGameMenu();
-    EXPECT_EQ(WindowManager::getInstance()->getOptionsWindow(), nullptr);
-    clickOn(menuButton("Options"));
+    // Made with the menu, hidden until the button shows it modal.
     QNL::WindowOptions* options = WindowManager::getInstance()->getOptionsWindow();
     ASSERT_NE(options, nullptr);
+    EXPECT_FALSE(options->getRoot()->isVisible());
+    clickOn(menuButton("Options"));
     EXPECT_TRUE(options->getRoot()->isVisible());
+    EXPECT_TRUE(options->getRoot()->getModalState());
+    // The menu hiding itself takes the window along.
+    WindowManager::getInstance()->getMenuWindow()->getRoot()->hide();
+    EXPECT_FALSE(options->getRoot()->isVisible());
+    QNL::showInGameMenu();
     // Shown again, the same window.
     options->getRoot()->setVisible(false);
     clickOn(menuButton("Options"));

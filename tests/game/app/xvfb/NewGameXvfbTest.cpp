@@ -17,6 +17,7 @@
 #include <game/app/Brackenmoor.h>
 #include <game/app/FrameTime.h>
 #include <game/app/RenderDetails.h>
+#include <game/app/UserSettings.h>
 #include <game/config/GameConfig.h>
 #include <game/config/LanguageManager.h>
 #include <game/config/StartGameInfo.h>
@@ -35,6 +36,7 @@
 #include <game/ui/WindowLoading.h>
 #include <game/ui/WindowManager.h>
 #include <game/ui/WindowMenu.h>
+#include <game/ui/WindowOptions.h>
 #include <game/ui/WindowNewGame.h>
 #include <game/world/Game.h>
 #include <game/world/GameTime.h>
@@ -48,6 +50,8 @@
 #include <CEGUI/widgets/ItemEntry.h>
 #include <CEGUI/widgets/ItemListbox.h>
 #include <CEGUI/widgets/ProgressBar.h>
+#include <CEGUI/widgets/TabControl.h>
+#include <CEGUI/widgets/ToggleButton.h>
 
 #include <algorithm>
 #include <chrono>
@@ -191,6 +195,37 @@ protected:
         loopPass();
     }
 };
+
+TEST_F(NewGameXvfb, anOptionAppliedOnItsTabIsKeptWhenTheOptionsWindowOpensAgain) {
+    loopPass();
+    CEGUI::Window* menu = WindowManager::getInstance()->getMenuWindow()->getRoot();
+    WindowOptions* options = WindowManager::getInstance()->getOptionsWindow();
+    ASSERT_NE(options, nullptr);
+    click(menu->getChild("Options"));
+    ASSERT_TRUE(options->getRoot()->isVisible());
+    static_cast<CEGUI::TabControl*>(options->get("TabControl"))->setSelectedTab("Options_game");
+    loopPass();
+    auto* inversion = static_cast<CEGUI::ToggleButton*>(options->get("mouse_inversion_check"));
+    auto* leftHand = static_cast<CEGUI::ToggleButton*>(options->get("change_buttons_check"));
+    ASSERT_FALSE(inversion->isSelected());
+    click(inversion);
+    ASSERT_TRUE(inversion->isSelected());
+    click(options->get("gm_apply"));
+    EXPECT_EQ(UserSettings::getValue("MouseInversion", std::string()), "1");
+    EXPECT_TRUE(mouseInversion);
+    // A change that is not applied goes with the close button.
+    click(leftHand);
+    ASSERT_TRUE(leftHand->isSelected());
+    click(options->get("__auto_close__"));
+    EXPECT_FALSE(options->getRoot()->isVisible());
+    EXPECT_EQ(UserSettings::getValue("MouseLeftHand", std::string()), "0");
+
+    click(menu->getChild("Options"));
+    ASSERT_TRUE(options->getRoot()->isVisible());
+    EXPECT_TRUE(inversion->isSelected());
+    EXPECT_FALSE(leftHand->isSelected());
+    mouseInversion = false;
+}
 
 TEST_F(NewGameXvfb, newOpensTheWindowWithItsDefaultsAndOkRequestsTheLevel) {
     loopPass();
