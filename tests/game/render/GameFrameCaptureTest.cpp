@@ -245,17 +245,24 @@ protected:
     }();
 };
 
-TEST_F(GameFrameCapture, theFrameDrawsTheTerrainAndTheHousesThroughTheQueueIntoTheGBuffer) {
+// The selected yellow house also marks the stencil with 1 over the terrain's 2; every queue
+// of the frame goes back to the pool.
+TEST_F(GameFrameCapture, theFrameDrawsTheTerrainTheHousesAndTheSelectionMarkIntoTheGBuffer) {
     const D3DXVECTOR4 white(1.0f, 1.0f, 1.0f, 1.0f);
     addHouse(22.0f, 32.0f, true, white);
     addHouse(32.0f, 32.0f, false, white);
-    addHouse(42.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 0.0f, 1.0f));
+    const std::shared_ptr<QNL::Building> selected = addHouse(42.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 0.0f, 1.0f));
     // A yard listed before a site that covers it: construction grounds are drawn first.
     addHouse(32.0f, 22.0f, true, white);
     addHouse(32.0f, 22.0f, false, white);
     initLand();
+    QNL::Game& game = QNL::Game::instance();
+    game.selectedObject = selected->getUID();
+    game.selectedObjectType = QNL::SELECTED_BUILDING;
     QNL::setGameState(2);
     QNL::frameUpdate();
+    QNL::RenderQueuePool* pool = QNL::RenderQueuePool::getInstance();
+    EXPECT_EQ(pool->usedCount(), 0u);
 
     ASSERT_TRUE(QNL::renderTargets.RTAlbedo);
     const std::vector<uint8_t> albedo = readTexels(QNL::renderTargets.RTAlbedo, 8);
@@ -285,6 +292,19 @@ TEST_F(GameFrameCapture, theFrameDrawsTheTerrainAndTheHousesThroughTheQueueIntoT
     // Between the houses the terrain wrote its normal (facing up on the flat land).
     const std::array<float, 4> land = gbufferAt(normals, 27.0f, patch, 38.0f);
     EXPECT_GT(land[1], 0.9f);
+
+    const std::vector<uint8_t> stencil = readTexels(QNL::renderView->getDepthStencil(), 4);
+    ASSERT_FALSE(stencil.empty());
+    EXPECT_EQ(stencilAt(stencil, 42.0f, roof, 32.0f), 1) << "the selected house";
+    EXPECT_EQ(stencilAt(stencil, 22.0f, roof, 32.0f), 2) << "the terrain behind another house";
+    EXPECT_EQ(stencilAt(stencil, 27.0f, patch, 38.0f), 2) << "the terrain";
+
+    // Nothing selected: no selection queue is taken and the house keeps the terrain's mark.
+    game.selectedObject = 0;
+    game.selectedObjectType = QNL::SELECTED_NONE;
+    QNL::frameUpdate();
+    EXPECT_EQ(pool->usedCount(), 0u);
+    EXPECT_EQ(stencilAt(readTexels(QNL::renderView->getDepthStencil(), 4), 42.0f, roof, 32.0f), 2);
 }
 
 TEST_F(GameFrameCapture, theMainViewQueueIsCulledByOneJobPerWorkerThenSortedFourWays) {
@@ -422,10 +442,9 @@ TEST_F(GameFrameCapture, framesGoOnWhileTheGameModesAndTheirCamerasChange) {
     game.getCameraManager().camera.reset();
 }
 
-// A selected house: its brushes fill the selection queue (pass 0) without a live object, and
-// the frame marks the house with stencil 1 over the terrain's 2; every queue of the frame goes
-// back to the pool.
-TEST_F(GameFrameCapture, aSelectedHouseFillsTheSelectionQueueAndMarksTheStencil) {
+// A selected house's brushes fill the selection queue (pass 0) without a live object; a
+// selection whose object is gone fills nothing.
+TEST_F(GameFrameCapture, theSelectionQueueHoldsTheSelectedObjectsBrushes) {
     const std::shared_ptr<QNL::Building> house = addHouse(32.0f, 32.0f, true, D3DXVECTOR4(1, 1, 1, 1));
     QNL::Game& game = QNL::Game::instance();
     QNL::RenderQueuePool* pool = QNL::RenderQueuePool::getInstance();
@@ -458,37 +477,16 @@ TEST_F(GameFrameCapture, aSelectedHouseFillsTheSelectionQueueAndMarksTheStencil)
         }
         pool->release(queue);
     }
-    game.selectedObject = house->getUID();
-    game.selectedObjectType = QNL::SELECTED_BUILDING;
-    initLand();
-    QNL::setGameState(2);
-    QNL::frameUpdate();
-    EXPECT_EQ(pool->usedCount(), 0u);
-    const std::vector<uint8_t> stencil = readTexels(QNL::renderView->getDepthStencil(), 4);
-    ASSERT_FALSE(stencil.empty());
-    EXPECT_EQ(stencilAt(stencil, 32.0f, frameGround + 2.0f, 32.0f), 1) << "the house";
-    EXPECT_EQ(stencilAt(stencil, 22.0f, frameGround, 40.0f), 2) << "the terrain";
-
-    // Nothing selected: no selection queue is taken and the house keeps the terrain's mark.
-    game.selectedObject = 0;
-    game.selectedObjectType = QNL::SELECTED_NONE;
-    QNL::frameUpdate();
-    EXPECT_EQ(pool->usedCount(), 0u);
-    const std::vector<uint8_t> unmarked = readTexels(QNL::renderView->getDepthStencil(), 4);
-    EXPECT_EQ(stencilAt(unmarked, 32.0f, frameGround + 2.0f, 32.0f), 2);
-}
-
-TEST_F(GameFrameCapture, theOcclusionSquareIsTheCameraCellRoundedDownToSixteen) {
-    const struct {
-        int32_t in, out;
-    } cases[] = {{40, 32}, {17, 16}, {16, 16}, {15, 0}, {0, 0}, {-1, -16}, {-16, -16}, {-17, -32}};
-    for (const auto& c : cases)
-        EXPECT_EQ(QNL::alignToPatch(c.in), c.out) << c.in;
 }
 
 // While it rains the occlusion pass is made for a new square only: its culling jobs and one
 // sort for the task batch, "Occlude shadows" after the sort, the camera straight down on it.
 TEST_F(GameFrameCapture, theRainOcclusionJobsAreMadeWhileItRainsOverANewSquare) {
+    const struct {
+        int32_t in, out;
+    } squares[] = {{40, 32}, {17, 16}, {16, 16}, {15, 0}, {0, 0}, {-1, -16}, {-16, -16}, {-17, -32}};
+    for (const auto& c : squares)
+        EXPECT_EQ(QNL::alignToPatch(c.in), c.out) << c.in;
     QNL::createRenderTargets();
     const boost::shared_ptr<QNL::RenderDevice> device = QNL::Graphics::getInstance()->getRenderDevice(0);
     QNL::GameTime* clock = QNL::GameTime::getInstance();
