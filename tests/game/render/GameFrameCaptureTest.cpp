@@ -175,7 +175,11 @@ protected:
     }
 
     // Subresource 0 of a texture, rows of texelBytes-sized texels without padding.
-    std::vector<uint8_t> readTexels(const QNL::RefPtr<QNL::Texture>& texture, UINT texelBytes) {
+    struct Texels {
+        UINT width = 0, height = 0;
+        std::vector<uint8_t> bytes;
+    };
+    Texels readTexels(const QNL::RefPtr<QNL::Texture>& texture, UINT texelBytes) {
         ID3D11Resource* resource = texture->getResource();
         D3D11_TEXTURE2D_DESC description{};
         static_cast<ID3D11Texture2D*>(resource)->GetDesc(&description);
@@ -187,9 +191,12 @@ protected:
         ID3D11DeviceContext* context = graphics->getRenderDevice(0)->getContext();
         ID3D11Texture2D* staging = nullptr;
         EXPECT_EQ(graphics->getD3DDevice()->CreateTexture2D(&description, nullptr, &staging), S_OK);
-        std::vector<uint8_t> bytes;
+        Texels texels;
         if (!staging)
-            return bytes;
+            return texels;
+        texels.width = description.Width;
+        texels.height = description.Height;
+        std::vector<uint8_t>& bytes = texels.bytes;
         context->CopyResource(staging, resource);
         D3D11_MAPPED_SUBRESOURCE mapped{};
         EXPECT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
@@ -200,22 +207,24 @@ protected:
                         row);
         context->Unmap(staging, 0);
         staging->Release();
-        return bytes;
+        return texels;
     }
-    // The view pixel (column, row) where the view's camera sees a world point.
-    std::array<int, 2> viewPixel(float x, float y, float z) const {
+    // The texel index where the view's camera sees a world point in a target of the view.
+    size_t viewTexel(const Texels& texels, float x, float y, float z) const {
         D3DXVECTOR3 clip;
         const D3DXVECTOR3 world(x, y, z);
         D3DXVec3TransformCoord(&clip, &world, &QNL::renderView->getCamera()->viewProjection);
-        return {int((clip.x * 0.5f + 0.5f) * float(QNL::viewWidth)), int((0.5f - clip.y * 0.5f) * float(QNL::viewHeight))};
+        const size_t column = size_t((clip.x * 0.5f + 0.5f) * float(texels.width));
+        const size_t row = size_t((0.5f - clip.y * 0.5f) * float(texels.height));
+        return row * texels.width + column;
     }
     // The RGBA of a half-float G-buffer target where the view sees a world point.
-    std::array<float, 4> gbufferAt(const std::vector<uint8_t>& texels, float x, float y, float z) const {
-        const std::array<int, 2> at = viewPixel(x, y, z);
+    std::array<float, 4> gbufferAt(const Texels& texels, float x, float y, float z) const {
+        const size_t at = viewTexel(texels, x, y, z);
         std::array<float, 4> rgba{};
         for (size_t i = 0; i < 4; ++i) {
             uint16_t h;
-            std::memcpy(&h, &texels.at((size_t(at[1]) * QNL::viewWidth + size_t(at[0])) * 8 + i * 2), 2);
+            std::memcpy(&h, &texels.bytes.at(at * 8 + i * 2), 2);
             const int exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
             rgba[i] = exponent == 0 ? std::ldexp(float(mantissa), -24) : std::ldexp(float(mantissa | 0x400), exponent - 25);
             if (h & 0x8000)
@@ -225,9 +234,8 @@ protected:
     }
     // The stencil byte of the view's depth-stencil (24-bit depth, 8-bit stencil) where the
     // view sees a world point.
-    uint8_t stencilAt(const std::vector<uint8_t>& texels, float x, float y, float z) const {
-        const std::array<int, 2> at = viewPixel(x, y, z);
-        return texels.at((size_t(at[1]) * QNL::viewWidth + size_t(at[0])) * 4 + 3);
+    uint8_t stencilAt(const Texels& texels, float x, float y, float z) const {
+        return texels.bytes.at(viewTexel(texels, x, y, z) * 4 + 3);
     }
 
     QNL::GameMap* map = nullptr;
@@ -265,9 +273,9 @@ TEST_F(GameFrameCapture, theFrameDrawsTheTerrainTheHousesAndTheSelectionMarkInto
     EXPECT_EQ(pool->usedCount(), 0u);
 
     ASSERT_TRUE(QNL::renderTargets.RTAlbedo);
-    const std::vector<uint8_t> albedo = readTexels(QNL::renderTargets.RTAlbedo, 8);
-    const std::vector<uint8_t> normals = readTexels(QNL::renderTargets.RTNormals, 8);
-    ASSERT_FALSE(albedo.empty());
+    const Texels albedo = readTexels(QNL::renderTargets.RTAlbedo, 8);
+    const Texels normals = readTexels(QNL::renderTargets.RTNormals, 8);
+    ASSERT_FALSE(albedo.bytes.empty());
     const float roof = frameGround + 2.0f, patch = frameGround;
     const struct {
         const char* what;
@@ -293,8 +301,8 @@ TEST_F(GameFrameCapture, theFrameDrawsTheTerrainTheHousesAndTheSelectionMarkInto
     const std::array<float, 4> land = gbufferAt(normals, 27.0f, patch, 38.0f);
     EXPECT_GT(land[1], 0.9f);
 
-    const std::vector<uint8_t> stencil = readTexels(QNL::renderView->getDepthStencil(), 4);
-    ASSERT_FALSE(stencil.empty());
+    const Texels stencil = readTexels(QNL::renderView->getDepthStencil(), 4);
+    ASSERT_FALSE(stencil.bytes.empty());
     EXPECT_EQ(stencilAt(stencil, 42.0f, roof, 32.0f), 1) << "the selected house";
     EXPECT_EQ(stencilAt(stencil, 22.0f, roof, 32.0f), 2) << "the terrain behind another house";
     EXPECT_EQ(stencilAt(stencil, 27.0f, patch, 38.0f), 2) << "the terrain";
@@ -551,7 +559,7 @@ TEST_F(GameFrameCapture, aRainyFrameDrawsTheRainOcclusionMap) {
     EXPECT_EQ(QNL::occludedCellX, 32);
     EXPECT_EQ(QNL::occludedCellZ, 0);
     ASSERT_TRUE(QNL::renderTargets.RainOccludeTex);
-    const std::vector<uint8_t> texels = readTexels(QNL::renderTargets.RainOccludeTex, 4);
+    const std::vector<uint8_t> texels = readTexels(QNL::renderTargets.RainOccludeTex, 4).bytes;
     ASSERT_EQ(texels.size(), size_t(256) * 256 * 4);
     const auto depthAt = [&texels](float x, float z) {
         const int column = int((x - (32.0f - 64.0f)) / 128.0f * 256.0f);
