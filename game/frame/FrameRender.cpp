@@ -7,6 +7,10 @@
 #include "game/render/RenderTargets.h"
 #include "game/render/SeaFishRender.h"
 #include "game/render/ShadowCascades.h"
+#include "game/render/TiledLights.h"
+#include "game/render/UpdateCullLights.h"
+#include "game/render/WorldRenderer.h"
+#include "game/frame/FrameJobs.h"
 #include "game/render/UndergrowthLayer.h"
 #include "game/ui/WindowOptions.h"
 
@@ -70,29 +74,30 @@ void startUndergrowthUpdates(const Camera& view) {
     });
 }
 
+void makeViewJobs(FrameViewJobs& jobs, Camera* view, Camera* cameraResult, uint64_t frameStep) {
+    jobs.buildDecals = std::make_shared<AsynJobRunFunc<const Camera*>>("buildDecals", buildDecals, view);
+    jobs.cullFishes = std::make_shared<AsynJobRunFunc<const Camera*>>(
+        "CullFishes", [](const Camera* camera) { jobCullFishes(camera); }, cameraResult);
+    auto smallObjects = std::make_shared<AsynJobRunFunc<const Camera*, AsyncJobWaitDepedencies>>(
+        "renderSmallObjects", renderSmallObjects, cameraResult);
+    smallObjects->addDependency(jobs.cullFishes);
+    smallObjects->addDependencies(undergrowthJobs);
+    jobs.renderSmallObjects = smallObjects;
+    updateCullLightsJob = std::make_shared<AsynJobRunFunc2<const Camera*, uint64_t>>(
+        "updateCullLights", [](const Camera* camera, uint64_t step) { updateCullLights(camera, step); }, view,
+        frameStep);
+    guardedStep(QNL_HERE, [&jobs] {
+        TaskManager::getInstance()->addTasks({jobs.buildDecals, jobs.cullFishes, updateCullLightsJob});
+    });
+}
+
 void renderSmallObjectsPass(const boost::shared_ptr<RenderDevice>& device, const Camera& cameraResult,
-                            const std::shared_ptr<AsyncJob>& cullFishes) {
+                            const FrameViewJobs& jobs) {
     guardedStep(QNL_HERE, [&] {
-        if (cullFishes)
-            cullFishes->wait();
-        for (const std::shared_ptr<AsyncJob>& job : undergrowthJobs)
-            job->wait();
-        device->setRenderPass(1);
-        device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-        device->setBlendState(BlendOpaque);
-        device->setDepthStencilState(DepthLessWrite, 0);
-        guardedStep(QNL_HERE, "renderSmallObjects(characters)", [&] {
-            if (AnimationManager::hasInstance())
-                AnimationManager::getInstance()->drawSkeletons(device.get(), cameraResult);
-        });
-        guardedStep(QNL_HERE, "renderSmallObjects(sea fish)",
-                    [&] { GameMap::getInstance()->getSeaFish().render(*device); });
-        guardedStep(QNL_HERE, "renderSmallObjects(undergrowth)", [&] {
-            if (grassQuality > 1)
-                for (const std::shared_ptr<UndergrowthLayer>& layer : undergrowthLayers)
-                    if (!layer->getBatch().hasAlphaClip())
-                        layer->render(device.get(), cameraResult);
-        });
+        if (!jobs.renderSmallObjects)
+            return;
+        static_cast<AsyncJobWaitDepedencies&>(*jobs.renderSmallObjects).waitDependencies();
+        jobs.renderSmallObjects->execute();
     });
     guardedStep(QNL_HERE, [&] {
         if (grassQuality <= 1)

@@ -55,11 +55,21 @@ extern std::vector<std::shared_ptr<AsyncJob>> undergrowthJobs;
 // "Low", all posted in one call.
 void startUndergrowthUpdates(const Camera& view);
 
-// The small-object pass over the camera the caller bound (its targets and constants):
-// waits for "CullFishes" and the undergrowth jobs, then draws the visible characters, the sea fish and the undergrowth layers (those
-// without alpha clipping first, the alpha-clipped ones after) when the grass quality is above
-// "Low".
+// The view jobs of a frame: "buildDecals" and "updateCullLights" over the main view's camera
+// (the latter also kept in updateCullLightsJob) and "CullFishes" over cameraResult, posted in
+// one call; "renderSmallObjects" over cameraResult, made after "CullFishes" and the
+// undergrowth jobs and never posted.
+struct FrameViewJobs {
+    std::shared_ptr<AsyncJob> buildDecals;
+    std::shared_ptr<AsyncJob> cullFishes;
+    std::shared_ptr<AsyncJob> renderSmallObjects;
+};
+void makeViewJobs(FrameViewJobs& jobs, Camera* view, Camera* cameraResult, uint64_t frameStep);
+
+// The small-object pass: "renderSmallObjects" run on the main thread once its dependencies are
+// done, then, above grass quality "Low", the alpha-clipped undergrowth layers into the camera's
+// targets.
 void renderSmallObjectsPass(const boost::shared_ptr<RenderDevice>& device, const Camera& cameraResult,
-                            const std::shared_ptr<AsyncJob>& cullFishes);
+                            const FrameViewJobs& jobs);
 
 } // namespace QNL

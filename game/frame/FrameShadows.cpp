@@ -5,7 +5,10 @@
 #include "game/map/GameMap.h"
 #include "game/render/Landscape.h"
 #include "game/render/RenderStates.h"
+#include "game/render/RenderTargets.h"
+#include "game/render/RenderUtils.h"
 #include "game/terrain/ResourceGridInstanced.h"
+#include "game/world/GameTime.h"
 
 #include <engine/core/Guarded.h>
 #include <engine/jobs/JobTemplates.h>
@@ -18,6 +21,9 @@
 #include <engine/scene/RenderQueuePool.h>
 
 namespace QNL {
+
+int32_t occludedCellX = 2147483647;
+int32_t occludedCellZ = 2147483647;
 
 const char* const shadowJobNames[4] = {"Near shadows", "Middle shadows", "Far shadows", "Faraway shadows"};
 
@@ -68,9 +74,8 @@ void postShadowCascadeJobs(FrameShadowJobs& shadows, FrameCameras& cameras,
         view.queue = RenderQueuePool::getInstance()->acquire();
         view.queue->setPass(0);
         view.queue->clear();
-        // The culls, the sorts and the merge in one list, posted together.
         view.sortJob = sortRenderQueueJobs(&camera, view.queue, view.jobs, view.jobs, view.jobs, true);
-        TaskManager::getInstance()->addTasks(view.jobs);
+        shadows.tasks.insert(shadows.tasks.end(), view.jobs.begin(), view.jobs.end());
         ShadowRenderParams params;
         params.texture = camera.depthTarget;
         params.device = device;
@@ -81,7 +86,59 @@ void postShadowCascadeJobs(FrameShadowJobs& shadows, FrameCameras& cameras,
                                                                              jobRenderShadowCascade, params);
         job->addDependency(view.sortJob);
         shadows.jobs[static_cast<size_t>(i)] = job;
+        shadows.latestJob = job;
     }
+    // One pass under the task table's lock for every shadow pass of the frame.
+    TaskManager::getInstance()->addTasks(shadows.tasks);
+}
+
+void makeRainOcclusionJobs(FrameShadowJobs& shadows, FrameCameras& cameras, const D3DXVECTOR3& cameraPosition,
+                           const boost::shared_ptr<RenderDevice>& device) {
+    const int32_t x = alignToPatch(static_cast<int32_t>(cameraPosition.x));
+    const int32_t z = alignToPatch(static_cast<int32_t>(cameraPosition.z));
+    if (GameTime::getInstance()->getRainFallPositive() <= 0)
+        return;
+    if (x == occludedCellX && z == occludedCellZ)
+        return;
+    Camera& camera = cameras.cameraOcclude;
+    // Without its map (no render targets made) the pass has nothing to draw into; the square
+    // stays unseen so that the first frame with a map draws it.
+    if (!camera.depthTarget)
+        return;
+    occludedCellX = x;
+    occludedCellZ = z;
+    const D3DXVECTOR4 params(static_cast<float>(x - 64), static_cast<float>(z + 64), 128.0f, -128.0f);
+    if (renderTargets.OccludeMaskParams)
+        updateConstantBuffer(*device, renderTargets.OccludeMaskParams, params);
+    const float fx = static_cast<float>(x), fz = static_cast<float>(z);
+    camera.setOrthographic(128.0f, 128.0f, 512.0f);
+    camera.lookAt(D3DXVECTOR3(fx, 256.0f, fz), D3DXVECTOR3(fx, 0.0f, fz), D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+    camera.setLayerMask(16);
+    camera.setName("cameraOcclude");
+    MainViewQueue& view = shadows.occludeQueue;
+    view.queue = RenderQueuePool::getInstance()->acquire();
+    view.queue->setPass(0);
+    view.queue->clear();
+    view.sortJob = sortRenderQueueJobs(&camera, view.queue, view.jobs, view.jobs, view.jobs, false);
+    ShadowRenderParams drawParams;
+    drawParams.texture = camera.depthTarget;
+    drawParams.device = device;
+    drawParams.camera = &camera;
+    drawParams.queue = view.queue;
+    drawParams.profiler = profilerOccludeShadows;
+    auto job = std::make_shared<AsynJobWaitRunFunc<ShadowRenderParams>>("Occlude shadows", jobRenderShadowCascade,
+                                                                        drawParams);
+    job->addDependency(view.sortJob);
+    shadows.occludeJob = job;
+    shadows.latestJob = job;
+    shadows.tasks.insert(shadows.tasks.end(), view.jobs.begin(), view.jobs.end());
+}
+
+void runRainOcclusionJob(FrameShadowJobs& shadows) {
+    if (!shadows.occludeJob)
+        return;
+    static_cast<AsyncJobWaitDepedencies&>(*shadows.occludeJob).waitDependencies();
+    shadows.occludeJob->execute();
 }
 
 void runShadowCascadeJobs(FrameShadowJobs& shadows, int first, int last) {
@@ -95,6 +152,12 @@ void runShadowCascadeJobs(FrameShadowJobs& shadows, int first, int last) {
 }
 
 void releaseShadowCascadeJobs(FrameShadowJobs& shadows) {
+    shadows.occludeJob.reset();
+    shadows.latestJob.reset();
+    if (shadows.occludeQueue.queue)
+        releaseMainViewQueue(shadows.occludeQueue);
+    shadows.occludeQueue.jobs.clear();
+    shadows.occludeQueue.sortJob.reset();
     for (size_t i = 0; i < 4; ++i) {
         shadows.jobs[i].reset();
         if (shadows.queues[i].queue)
@@ -102,6 +165,7 @@ void releaseShadowCascadeJobs(FrameShadowJobs& shadows) {
         shadows.queues[i].jobs.clear();
         shadows.queues[i].sortJob.reset();
     }
+    shadows.tasks.clear();
 }
 
 } // namespace QNL

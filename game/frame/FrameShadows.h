@@ -9,9 +9,12 @@
 #include <engine/core/RefPtr.h>
 #include <engine/render/Texture.h>
 
+#include <plat/d3dxmath.h>
+
 #include <boost/shared_ptr.hpp>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 namespace QNL {
@@ -36,21 +39,48 @@ struct ShadowRenderParams {
 // resources and the characters.
 void jobRenderShadowCascade(ShadowRenderParams params);
 
-// The cascade jobs of one frame, in cascade order; empty for a cascade not redrawn.
+// The shadow passes of one frame: the rain-occlusion pass and the cascades, in cascade
+// order; empty for a pass not redrawn.
 struct FrameShadowJobs {
     std::array<MainViewQueue, 4> queues;
     std::array<std::shared_ptr<AsyncJob>, 4> jobs;
+    // "Occlude shadows" and its queue, made only while it rains over a new square.
+    MainViewQueue occludeQueue;
+    std::shared_ptr<AsyncJob> occludeJob;
+    // The drawing job made last ("Occlude shadows", then each cascade's).
+    std::shared_ptr<AsyncJob> latestJob;
+    // The culling and sort jobs of every pass, posted together by postShadowCascadeJobs.
+    JobList tasks;
 };
+
+// The square the rain-occlusion map shows: its x and z, each a multiple of 16; both
+// 2147483647 until the first redraw.
+extern int32_t occludedCellX, occludedCellZ;
+// v rounded down to a multiple of 16 (towards minus infinity).
+inline int32_t alignToPatch(int32_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v) & ~15u);
+}
+// While it rains (a rainfall of at least 1) and the camera has left the square of the last
+// redraw: the square remembered, the map's parameters uploaded ("OccludeMaskParams"), the
+// occlusion camera looking straight down on it (128 x 128, layer 16, "cameraOcclude"), a
+// queue (pass 0) with its culling and single sort jobs appended to shadows.tasks, and the job
+// "Occlude shadows" made (not posted) after the sort. Otherwise nothing changes.
+void makeRainOcclusionJobs(FrameShadowJobs& shadows, FrameCameras& cameras, const D3DXVECTOR3& cameraPosition,
+                           const boost::shared_ptr<RenderDevice>& device);
+// Runs "Occlude shadows", when made, on the main thread after its sort.
+void runRainOcclusionJob(FrameShadowJobs& shadows);
 // Names of the cascade jobs, in cascade order.
 extern const char* const shadowJobNames[4];
 
-// For each active cascade: a queue from the pool (pass 0), its culling and sort jobs posted,
-// and its draw job made (not posted) after the sort.
+// For each active cascade: a queue from the pool (pass 0), its culling and sort jobs appended
+// to shadows.tasks, and its draw job made (not posted) after the sort; then every job of
+// shadows.tasks (the occlusion pass's first) posted in one call.
 void postShadowCascadeJobs(FrameShadowJobs& shadows, FrameCameras& cameras,
                            const boost::shared_ptr<RenderDevice>& device);
 // Runs the made jobs of the cascades first..last on the main thread, each after its sort.
 void runShadowCascadeJobs(FrameShadowJobs& shadows, int first, int last);
-// Waits for every sort and gives the queues back; the jobs are dropped.
+// Waits for every sort and gives the queues back (the occlusion pass's, then the cascades'
+// in order); the jobs are dropped.
 void releaseShadowCascadeJobs(FrameShadowJobs& shadows);
 
 } // namespace QNL

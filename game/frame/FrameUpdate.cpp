@@ -5,6 +5,7 @@
 #include "game/app/Brackenmoor.h"
 #include "game/frame/EventSystem.h"
 #include "game/frame/FrameJobs.h"
+#include "game/frame/FrameOpaque.h"
 #include "game/frame/FrameRender.h"
 #include "game/frame/FrameShadows.h"
 #include "game/frame/FrameTail.h"
@@ -37,6 +38,7 @@
 #include "game/render/Landscape.h"
 #include "game/render/RenderJobs.h"
 #include "game/render/ShadowCascades.h"
+#include "game/render/TiledLights.h"
 #include "game/render/WorldRenderer.h"
 #include "game/terrain/HeightMap.h"
 #include "game/world/DebugInfo.h"
@@ -195,14 +197,20 @@ void gameFrame() {
     joinSkeletonUpdates();
     guardedStep(QNL_HERE, [frameMs] { updateUI(frameMs); });
     updateTools->wait();
+    FrameSelection selection;
+    buildSelectionQueue(selection);
+    // The culling jobs read the falling objects' brushes.
     fallingTransforms->wait();
-    // The cascades redrawn this frame: culled and sorted on the workers, drawn further on.
+    // The rain-occlusion map and the cascades redrawn this frame: culled and sorted on the
+    // workers, drawn further on.
     FrameShadowJobs shadows;
+    const D3DXVECTOR3 eye = view->getPosition();
+    guardedStep(QNL_HERE, [&] { makeRainOcclusionJobs(shadows, cameras, eye, device); });
     guardedStep(QNL_HERE, [&shadows, &cameras, &device] { postShadowCascadeJobs(shadows, cameras, device); });
-    auto cullFishes = std::make_shared<AsynJobRunFunc<const Camera*>>("CullFishes", jobCullFishes, view);
-    TaskManager::getInstance()->addTask(cullFishes);
     MainViewQueue mainView;
     guardedStep(QNL_HERE, [&mainView, view] { postMainViewSort(mainView, view); });
+    FrameViewJobs viewJobs;
+    makeViewJobs(viewJobs, view, &cameras.cameraResult, GameTime::getInstance()->getFrameTime());
     // The grass job reads the citizens: done before the world update merges new ones.
     waitGrassTrampling();
     guardedStep(QNL_HERE, "updateHeatMapTexture", [&device] { uploadHeatMapTexture(device); });
@@ -219,12 +227,20 @@ void gameFrame() {
         heightMap.updateGPU(device);
     });
     // The shadow maps first: they need the terrain's heights on the GPU.
-    guardedStep(QNL_HERE, [&shadows] { runShadowCascadeJobs(shadows, 0, 3); });
-    // The world passes over the view camera, which the opaque pass binds.
-    guardedStep(QNL_HERE, [&device, &mainView] { renderOpaqueScene(device, *renderView, mainView); });
-    renderSmallObjectsPass(device, *view, cullFishes);
-    releaseMainViewQueue(mainView);
-    releaseShadowCascadeJobs(shadows);
+    guardedStep(QNL_HERE, [&shadows] {
+        runRainOcclusionJob(shadows);
+        runShadowCascadeJobs(shadows, 0, 3);
+    });
+    // The opaque world into the G-buffer through "cameraResult", which stays bound.
+    renderOpaqueScene(device, cameras.cameraResult, mainView, selection);
+    renderSmallObjectsPass(device, cameras.cameraResult, viewJobs);
+    if (profilerScene)
+        profilerScene->end(device);
+    // Both read the map, which a level change may delete after the frame.
+    viewJobs.buildDecals->wait();
+    if (updateCullLightsJob)
+        updateCullLightsJob->wait();
+    releaseFrameRenderQueues(mainView, shadows, selection);
     // Not awaited by this frame: the job flies the flocks with its own copy of the view.
     postBirdsUpdate(*view);
     guardedStep(QNL_HERE, [] { waitPathFinderUpdate(); });

@@ -37,7 +37,6 @@ std::mutex overlaysMutex;
 std::vector<int> lightList;
 std::vector<PreviewIcon> previewIcons;
 std::vector<int> smallObjects;
-std::vector<int> decals;
 std::vector<int> collectionPoints;
 
 boost::random::mt19937 seaFishRandom;
@@ -287,28 +286,6 @@ void releaseRender() {
         }
         overlays.clear();
     }
-}
-
-void renderOpaqueScene(const boost::shared_ptr<RenderDevice>& device, RenderView& view,
-                       MainViewQueue& mainView) {
-    Camera* camera = view.getCamera();
-    const float dusk[3] = {44.0f / 255.0f, 35.0f / 255.0f, 17.0f / 255.0f};
-    view.clear(device,
-               D3DXVECTOR4(std::pow(dusk[0], 2.2f), std::pow(dusk[1], 2.2f), std::pow(dusk[2], 2.2f), 1.0f));
-    device->unbindTextures();
-    view.applyCamera(device, camera);
-    device->setBlendState(BlendOpaque);
-    device->setRasterState(RasterCullBack);
-    device->setDepthStencilState(DepthLessWriteStencilWrite, 2);
-    device->setRenderPass(1);
-    // The patches lie on the terrain: tested against its depth, writing none.
-    device->setDepthStencilState(DepthLessEqualRead, 0);
-    GameMap* map = GameMap::getInstance();
-    map->renderBuildingGroundPatches(device.get(), camera);
-    device->setDepthStencilState(DepthLessWrite, 0);
-    drawMainViewQueue(mainView, *device);
-    for (const auto& building : map->getBuildings())
-        building->renderInstanced(device.get(), camera);
 }
 
 RefPtr<Texture> getDefaultTexture() {

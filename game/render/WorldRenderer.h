@@ -29,7 +29,11 @@
 
 namespace QNL {
 
+class BrushHandle;
+class Camera;
+class LiveObject;
 class RenderDevice;
+class RenderQueue;
 class RenderView;
 
 // The overlay shaders of "shaders/simple.hlsl"; with a device, compiles the screen shaders
@@ -47,11 +51,25 @@ void loadMaterials();
 // Releases the renderer's resources and its shared states; renderView is left to the caller.
 void releaseRender();
 
-// The opaque pass of the in-game frame over the view's camera (main thread, render lock):
-// the view cleared, the camera bound, the buildings' ground patches over the terrain, then,
-// once its sort is done, the main view's render queue, then the buildings' instances.
-void renderOpaqueScene(const boost::shared_ptr<RenderDevice>& device, RenderView& view,
-                       MainViewQueue& mainView);
+// The brush's mesh at the level the camera's distance picks, without layer or frustum test;
+// nothing for an invalid handle.
+void addBrushToQueue(const BrushHandle& brush, const Camera& camera, RenderQueue& queue);
+// Empties the queue (pass 0) and fills it with the game's selected object as seen from the
+// main view's camera: a citizen's attached brushes and its tool, a building's or road's
+// brushes, a resource's brush (an animal adds none). Sets *outline when the object is found
+// (citizens and animals only when visible) and *selectedLive to a found visible citizen or
+// animal; leaves both as they are otherwise.
+void fillSelectionQueue(RenderQueue* queue, bool* outline, LiveObject** selectedLive);
+// Main thread, into the camera's targets (the G-buffer through "cameraResult"), pass 1 with
+// opaque blending and depth writes: the characters, the sea fish, the map's small instanced
+// resources and, above grass quality "Low", the undergrowth layers without alpha clipping.
+// Each kind is a guarded step of its own.
+void renderSmallObjects(const Camera* camera);
+// Rebuilds decals (capacity kept): one marker (a translation to the ground under it and its
+// inverse; the ninth vector zero) for each resource queued for removal and then each being
+// removed, found in the big grid, else the small one, and within the camera's frustum by a
+// sphere of 1. Runs on a worker; takes the queue's and the grids' locks.
+void buildDecals(const Camera* camera);
 
 // What the steps above made.
 struct WorldRendererState {
@@ -114,6 +132,8 @@ struct DecalVertex {
     D3DXVECTOR4 v[9];
 };
 static_assert(sizeof(DecalVertex) == 144, "the decal input layout");
+// The markers of the frame, made by buildDecals; read after the frame waited for it.
+extern std::vector<DecalVertex> decals;
 // The quad index list of quadIB (6 per quad).
 std::vector<uint16_t> quadIndices(uint32_t quads);
 extern RendererResources rendererResources;
@@ -177,7 +197,6 @@ struct PreviewIcon {
 extern std::vector<int> lightList;
 extern std::vector<PreviewIcon> previewIcons;
 extern std::vector<int> smallObjects;
-extern std::vector<int> decals;
 extern std::vector<int> collectionPoints;
 
 // The number of preview icons of the frame.

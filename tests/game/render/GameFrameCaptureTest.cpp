@@ -1,11 +1,11 @@
-// The game's own in-game frame draws the buildings of the map: their models through the main
-// view's render queue (culled by the map's jobs, one per worker, sorted four ways, drawn as
-// instanced runs) over their ground patches, which lie on the terrain by the height texture.
-// Captured headless as the presented picture.
+// The game's own in-game frame draws the terrain and the buildings of the map into the
+// G-buffer: their models through the main view's render queue (culled by the map's jobs, one
+// per worker, sorted four ways, drawn as instanced runs) over their ground patches, which lie
+// on the terrain by the height texture; the selected object marks the stencil; while it rains
+// the occlusion map is drawn from above. Read back headless.
 #include "tests/game/app/WindowTestSupport.h"
 #include "tests/support/CapturedFrames.h"
 #include "tests/support/InGameFrameSupport.h"
-#include "tests/support/MenuScreen.h"
 #include "tests/support/SceneDoubles.h"
 
 #include <game/app/BloomConfig.h>
@@ -14,6 +14,8 @@
 #include <game/buildings/BuildingGround.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/GameConfig.h>
+#include <game/frame/FrameRender.h>
+#include <game/frame/FrameShadows.h>
 #include <game/frame/FrameUpdate.h>
 #include <game/frame/GameFlow.h>
 #include <game/map/GameMap.h>
@@ -111,12 +113,17 @@ protected:
         camera->setPerspective(60.0f, float(QNL::viewWidth) / float(QNL::viewHeight), 0.5f);
     }
     void TearDown() override {
+        QNL::Game::instance().selectedObject = 0;
+        QNL::Game::instance().selectedObjectType = QNL::SELECTED_NONE;
         QNL::setGameState(1);
         QNL::GameMap::destroyInstance();
         QNL::PrefabManager::getInstance()->releasePrefabs();
         material.reset();
         QNL::RenderQueuePool::destroyInstance();
         QNL::GameTime::getInstance()->scriptWeather = false;
+        QNL::GameTime::getInstance()->scriptRainFall = 0;
+        QNL::occludedCellX = QNL::occludedCellZ = 2147483647;
+
         testsupport::releaseInGameFrameLeftovers();
         QNL::releaseRender();
         QNL::frameQuery.reset();
@@ -137,6 +144,14 @@ protected:
         QNL::ModelPrefab* prefab =
             QNL::PrefabManager::getInstance()->addPrefab(frameHousePrefab, QNL::RefPtr<QNL::TriMesh>(&mesh));
         prefab->lods[0].lodMaterials[0] = material;
+        // The same shaders draw the depth and stencil passes (0).
+        material->m_passes[0].vertexShader = material->m_passes[1].vertexShader;
+        material->m_passes[0].pixelShader = material->m_passes[1].pixelShader;
+    }
+
+    // The land's patches and shaders, which the frames draw the terrain with.
+    void initLand() {
+        map->getLandscape()->initNew();
     }
 
     // A building of 6 x 6 cells centred at (x, z) whose model brush (scaled by 2) is drawn in
@@ -159,14 +174,68 @@ protected:
         return house;
     }
 
-    // The pixel where the view's camera sees a world point.
-    uint32_t pixelAt(const testsupport::CapturedFrame& frame, float x, float y, float z) const {
+    // Subresource 0 of a texture, rows of texelBytes-sized texels without padding.
+    struct Texels {
+        UINT width = 0, height = 0;
+        std::vector<uint8_t> bytes;
+    };
+    Texels readTexels(const QNL::RefPtr<QNL::Texture>& texture, UINT texelBytes) {
+        ID3D11Resource* resource = texture->getResource();
+        D3D11_TEXTURE2D_DESC description{};
+        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&description);
+        description.Usage = D3D11_USAGE_STAGING;
+        description.BindFlags = 0;
+        description.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        description.MiscFlags = 0;
+        QNL::Graphics* graphics = QNL::Graphics::getInstance();
+        ID3D11DeviceContext* context = graphics->getRenderDevice(0)->getContext();
+        ID3D11Texture2D* staging = nullptr;
+        EXPECT_EQ(graphics->getD3DDevice()->CreateTexture2D(&description, nullptr, &staging), S_OK);
+        Texels texels;
+        if (!staging)
+            return texels;
+        texels.width = description.Width;
+        texels.height = description.Height;
+        std::vector<uint8_t>& bytes = texels.bytes;
+        context->CopyResource(staging, resource);
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        EXPECT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+        const size_t row = size_t(description.Width) * texelBytes;
+        bytes.resize(row * description.Height);
+        for (UINT y = 0; y < description.Height && mapped.pData; ++y)
+            std::memcpy(&bytes[y * row], static_cast<const uint8_t*>(mapped.pData) + size_t(y) * mapped.RowPitch,
+                        row);
+        context->Unmap(staging, 0);
+        staging->Release();
+        return texels;
+    }
+    // The texel index where the view's camera sees a world point in a target of the view.
+    size_t viewTexel(const Texels& texels, float x, float y, float z) const {
         D3DXVECTOR3 clip;
         const D3DXVECTOR3 world(x, y, z);
         D3DXVec3TransformCoord(&clip, &world, &QNL::renderView->getCamera()->viewProjection);
-        const int px = int((clip.x * 0.5f + 0.5f) * frame.width),
-                  py = int((0.5f - clip.y * 0.5f) * frame.height);
-        return frame.pixels.at(size_t(py) * frame.width + px);
+        const size_t column = size_t((clip.x * 0.5f + 0.5f) * float(texels.width));
+        const size_t row = size_t((0.5f - clip.y * 0.5f) * float(texels.height));
+        return row * texels.width + column;
+    }
+    // The RGBA of a half-float G-buffer target where the view sees a world point.
+    std::array<float, 4> gbufferAt(const Texels& texels, float x, float y, float z) const {
+        const size_t at = viewTexel(texels, x, y, z);
+        std::array<float, 4> rgba{};
+        for (size_t i = 0; i < 4; ++i) {
+            uint16_t h;
+            std::memcpy(&h, &texels.bytes.at(at * 8 + i * 2), 2);
+            const int exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
+            rgba[i] = exponent == 0 ? std::ldexp(float(mantissa), -24) : std::ldexp(float(mantissa | 0x400), exponent - 25);
+            if (h & 0x8000)
+                rgba[i] = -rgba[i];
+        }
+        return rgba;
+    }
+    // The stencil byte of the view's depth-stencil (24-bit depth, 8-bit stencil) where the
+    // view sees a world point.
+    uint8_t stencilAt(const Texels& texels, float x, float y, float z) const {
+        return texels.bytes.at(viewTexel(texels, x, y, z) * 4 + 3);
     }
 
     QNL::GameMap* map = nullptr;
@@ -184,46 +253,66 @@ protected:
     }();
 };
 
-// The colour channels of an RGBA word (red lowest), as a small table key.
-std::array<uint32_t, 3> rgb(uint32_t pixel) {
-    return {pixel & 0xFF, (pixel >> 8) & 0xFF, (pixel >> 16) & 0xFF};
-}
-
-TEST_F(GameFrameCapture, theFrameDrawsTheHousesThroughTheQueueOverTheirGroundPatches) {
+// The selected yellow house also marks the stencil with 1 over the terrain's 2; every queue
+// of the frame goes back to the pool.
+TEST_F(GameFrameCapture, theFrameDrawsTheTerrainTheHousesAndTheSelectionMarkIntoTheGBuffer) {
     const D3DXVECTOR4 white(1.0f, 1.0f, 1.0f, 1.0f);
     addHouse(22.0f, 32.0f, true, white);
     addHouse(32.0f, 32.0f, false, white);
-    addHouse(42.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 0.0f, 1.0f));
+    const std::shared_ptr<QNL::Building> selected = addHouse(42.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 0.0f, 1.0f));
     // A yard listed before a site that covers it: construction grounds are drawn first.
     addHouse(32.0f, 22.0f, true, white);
     addHouse(32.0f, 22.0f, false, white);
+    initLand();
+    QNL::Game& game = QNL::Game::instance();
+    game.selectedObject = selected->getUID();
+    game.selectedObjectType = QNL::SELECTED_BUILDING;
     QNL::setGameState(2);
     QNL::frameUpdate();
+    QNL::RenderQueuePool* pool = QNL::RenderQueuePool::getInstance();
+    EXPECT_EQ(pool->usedCount(), 0u);
 
-    const testsupport::CapturedFrame frame = testsupport::readCapturedFrame("captures", 0);
-    ASSERT_FALSE(frame.pixels.empty());
+    ASSERT_TRUE(QNL::renderTargets.RTAlbedo);
+    const Texels albedo = readTexels(QNL::renderTargets.RTAlbedo, 8);
+    const Texels normals = readTexels(QNL::renderTargets.RTNormals, 8);
+    ASSERT_FALSE(albedo.bytes.empty());
     const float roof = frameGround + 2.0f, patch = frameGround;
     const struct {
         const char* what;
         float x, y, z;
-        std::array<uint32_t, 3> colour;
+        std::array<float, 3> colour;
     } cases[] = {
-        {"a built house's model", 22.0f, roof, 32.0f, {255, 255, 255}},
-        {"the site's model", 32.0f, roof, 32.0f, {255, 255, 255}},
-        {"the yellow house's model", 42.0f, roof, 32.0f, {255, 255, 0}},
-        // The yard's normal points up: the texture shows unshaded.
-        {"a built house's yard", 20.5f, patch, 30.5f, {255, 0, 0}},
-        {"the yellow house's yard", 40.5f, patch, 30.5f, {255, 0, 0}},
-        {"the construction site", 29.5f, patch, 29.5f, {0, 255, 0}},
-        {"a yard over a later site", 30.5f, patch, 20.5f, {255, 0, 0}},
-        {"that site around the yard", 29.5f, patch, 19.5f, {0, 255, 0}},
+        {"a built house's model", 22.0f, roof, 32.0f, {1, 1, 1}},
+        {"the site's model", 32.0f, roof, 32.0f, {1, 1, 1}},
+        {"the yellow house's model", 42.0f, roof, 32.0f, {1, 1, 0}},
+        {"a built house's yard", 20.5f, patch, 30.5f, {1, 0, 0}},
+        {"the yellow house's yard", 40.5f, patch, 30.5f, {1, 0, 0}},
+        {"the construction site", 29.5f, patch, 29.5f, {0, 1, 0}},
+        {"a yard over a later site", 30.5f, patch, 20.5f, {1, 0, 0}},
+        {"that site around the yard", 29.5f, patch, 19.5f, {0, 1, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(rgb(pixelAt(frame, c.x, c.y, c.z)), c.colour);
+        const std::array<float, 4> texel = gbufferAt(albedo, c.x, c.y, c.z);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(texel[i], c.colour[i], 0.01f) << "channel " << i;
     }
-    // Between the houses only the cleared view shows.
-    EXPECT_TRUE(testsupport::isMenuClearColour(pixelAt(frame, 27.0f, patch, 38.0f)));
+    // Between the houses the terrain wrote its normal (facing up on the flat land).
+    const std::array<float, 4> land = gbufferAt(normals, 27.0f, patch, 38.0f);
+    EXPECT_GT(land[1], 0.9f);
+
+    const Texels stencil = readTexels(QNL::renderView->getDepthStencil(), 4);
+    ASSERT_FALSE(stencil.bytes.empty());
+    EXPECT_EQ(stencilAt(stencil, 42.0f, roof, 32.0f), 1) << "the selected house";
+    EXPECT_EQ(stencilAt(stencil, 22.0f, roof, 32.0f), 2) << "the terrain behind another house";
+    EXPECT_EQ(stencilAt(stencil, 27.0f, patch, 38.0f), 2) << "the terrain";
+
+    // Nothing selected: no selection queue is taken and the house keeps the terrain's mark.
+    game.selectedObject = 0;
+    game.selectedObjectType = QNL::SELECTED_NONE;
+    QNL::frameUpdate();
+    EXPECT_EQ(pool->usedCount(), 0u);
+    EXPECT_EQ(stencilAt(readTexels(QNL::renderView->getDepthStencil(), 4), 42.0f, roof, 32.0f), 2);
 }
 
 TEST_F(GameFrameCapture, theMainViewQueueIsCulledByOneJobPerWorkerThenSortedFourWays) {
@@ -359,6 +448,128 @@ TEST_F(GameFrameCapture, framesGoOnWhileTheGameModesAndTheirCamerasChange) {
     EXPECT_FALSE(testsupport::readCapturedFrame("captures", frames - 1).pixels.empty());
     game.setGameMode(QNL::GAME_MODE_CITY);
     game.getCameraManager().camera.reset();
+}
+
+// A selected house's brushes fill the selection queue (pass 0) without a live object; a
+// selection whose object is gone fills nothing.
+TEST_F(GameFrameCapture, theSelectionQueueHoldsTheSelectedObjectsBrushes) {
+    const std::shared_ptr<QNL::Building> house = addHouse(32.0f, 32.0f, true, D3DXVECTOR4(1, 1, 1, 1));
+    QNL::Game& game = QNL::Game::instance();
+    QNL::RenderQueuePool* pool = QNL::RenderQueuePool::getInstance();
+    {
+        QNL::RenderQueue* queue = pool->acquire();
+        queue->setPass(1);
+        const struct {
+            const char* what;
+            QNL::ObjectUID uid;
+            int32_t kind;
+            bool outline;
+            uint32_t items;
+        } cases[] = {
+            {"the house", house->getUID(), QNL::SELECTED_BUILDING, true, 1},
+            {"a building that is gone", house->getUID() + 1000, QNL::SELECTED_BUILDING, false, 0},
+            {"an animal that is gone", house->getUID(), QNL::SELECTED_ANIMAL, false, 0},
+            {"a tree without a grid entry", house->getUID(), QNL::SELECTED_TREE, false, 0},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            game.selectedObject = c.uid;
+            game.selectedObjectType = c.kind;
+            bool outline = false;
+            QNL::LiveObject* live = nullptr;
+            QNL::fillSelectionQueue(queue, &outline, &live);
+            EXPECT_EQ(outline, c.outline);
+            EXPECT_EQ(live, nullptr);
+            EXPECT_EQ(queue->size(), c.items);
+            EXPECT_EQ(queue->pass, 0u);
+        }
+        pool->release(queue);
+    }
+}
+
+// While it rains the occlusion pass is made for a new square only: its culling jobs and one
+// sort for the task batch, "Occlude shadows" after the sort, the camera straight down on it.
+TEST_F(GameFrameCapture, theRainOcclusionJobsAreMadeWhileItRainsOverANewSquare) {
+    const struct {
+        int32_t in, out;
+    } squares[] = {{40, 32}, {17, 16}, {16, 16}, {15, 0}, {0, 0}, {-1, -16}, {-16, -16}, {-17, -32}};
+    for (const auto& c : squares)
+        EXPECT_EQ(QNL::alignToPatch(c.in), c.out) << c.in;
+    QNL::createRenderTargets();
+    const boost::shared_ptr<QNL::RenderDevice> device = QNL::Graphics::getInstance()->getRenderDevice(0);
+    QNL::GameTime* clock = QNL::GameTime::getInstance();
+    const unsigned workers = QNL::TaskManager::getInstance()->workerCount;
+    const struct {
+        const char* what;
+        int32_t rain;
+        float x, z;
+        bool made;
+        int32_t cellX, cellZ;
+    } steps[] = {
+        {"no rain", 0, 40.7f, 17.2f, false, 2147483647, 2147483647},
+        {"the first rain", 1, 40.7f, 17.2f, true, 32, 16},
+        {"the same square", 3, 47.9f, 31.9f, false, 32, 16},
+        {"a new square by z alone", 3, 47.9f, 32.0f, true, 32, 32},
+        {"rain stopped in another square", 0, 10.0f, 10.0f, false, 32, 32},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        clock->scriptRainFall = step.rain;
+        QNL::FrameCameras cameras(QNL::renderView->getDepthStencil());
+        QNL::FrameShadowJobs shadows;
+        QNL::makeRainOcclusionJobs(shadows, cameras, D3DXVECTOR3(step.x, 5.0f, step.z), device);
+        EXPECT_EQ(QNL::occludedCellX, step.cellX);
+        EXPECT_EQ(QNL::occludedCellZ, step.cellZ);
+        ASSERT_EQ(bool(shadows.occludeJob), step.made);
+        EXPECT_EQ(shadows.latestJob, shadows.occludeJob);
+        if (!step.made) {
+            EXPECT_TRUE(shadows.tasks.empty());
+            EXPECT_EQ(shadows.occludeQueue.queue, nullptr);
+            continue;
+        }
+        EXPECT_EQ(shadows.occludeJob->getName(), std::string("Occlude shadows"));
+        ASSERT_EQ(shadows.tasks.size(), workers + 1);
+        EXPECT_EQ(shadows.tasks.back()->getName(), std::string("PartialSort"));
+        EXPECT_EQ(shadows.occludeQueue.sortJob, shadows.tasks.back());
+        EXPECT_EQ(shadows.occludeQueue.queue->pass, 0u);
+        const QNL::Camera& camera = cameras.cameraOcclude;
+        EXPECT_EQ(camera.getName(), "cameraOcclude");
+        EXPECT_EQ(camera.layerMask, 16);
+        EXPECT_EQ(camera.eye, D3DXVECTOR3(float(step.cellX), 256.0f, float(step.cellZ)));
+        // Never posted here: the sort's jobs are run through the task manager and the draw job
+        // waits for the sort.
+        QNL::TaskManager::getInstance()->addTasks(shadows.tasks);
+        QNL::runRainOcclusionJob(shadows);
+        EXPECT_TRUE(shadows.occludeJob->isDone());
+        QNL::releaseShadowCascadeJobs(shadows);
+        EXPECT_EQ(shadows.occludeQueue.queue, nullptr);
+    }
+    EXPECT_EQ(QNL::RenderQueuePool::getInstance()->usedCount(), 0u);
+}
+
+// A rainy frame draws the map: under the house the depth of its box, outside the land the
+// cleared 1.
+TEST_F(GameFrameCapture, aRainyFrameDrawsTheRainOcclusionMap) {
+    addHouse(32.0f, 32.0f, true, D3DXVECTOR4(1, 1, 1, 1));
+    QNL::GameTime::getInstance()->scriptRainFall = 2;
+    QNL::setGameState(2);
+    QNL::frameUpdate();
+    // The view's eye (32, 30, 10) gives the square (32, 0): the map spans x -32..96 and z
+    // 64..-64 from its top row.
+    EXPECT_EQ(QNL::occludedCellX, 32);
+    EXPECT_EQ(QNL::occludedCellZ, 0);
+    ASSERT_TRUE(QNL::renderTargets.RainOccludeTex);
+    const std::vector<uint8_t> texels = readTexels(QNL::renderTargets.RainOccludeTex, 4).bytes;
+    ASSERT_EQ(texels.size(), size_t(256) * 256 * 4);
+    const auto depthAt = [&texels](float x, float z) {
+        const int column = int((x - (32.0f - 64.0f)) / 128.0f * 256.0f);
+        const int row = int((z - (0.0f + 64.0f)) / -128.0f * 256.0f);
+        float depth;
+        std::memcpy(&depth, &texels.at((size_t(row) * 256 + size_t(column)) * 4), 4);
+        return depth;
+    };
+    EXPECT_LT(depthAt(32.0f, 32.0f), 0.6f) << "the house";
+    EXPECT_EQ(depthAt(-20.0f, -40.0f), 1.0f) << "outside the land";
 }
 
 } // namespace
