@@ -349,9 +349,8 @@ TEST_F(BindingsTest, TheWindowManagerAnswersOrNamesTheMissingWindow) {
          "true|true|true"},
         {"wm:findWorkerPopup(3), wm:getWorkerPopupsCount(), wm:getWindow('nothing')", "false|0|nil|nothing"},
         {"wm:setInstructionMarkWindow(nil), wm:setInstructionLightWindow(nil), wm:setInstructionFrameWindow(nil, 500)",
-         "nil|nil|nil"},
-        {"wm:updateInstructionWindows(16), wm:resetInstructionLightWindow(), wm:resetInstructionFrameWindow()",
-         "nil|nil|nil"},
+         ""},
+        {"wm:updateInstructionWindows(16), wm:resetInstructionLightWindow(), wm:resetInstructionFrameWindow()", ""},
         {"tolua.type(wm), WindowManager.getWindow ~= nil", "WindowManager|true"},
     };
     for (const auto& [chunk, expected] : answers) {

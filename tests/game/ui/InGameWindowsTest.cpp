@@ -46,7 +46,8 @@ protected:
     void SetUp() override {
         MenuTest::SetUp();
         menuWindow()->getRoot()->hide();
-        madeMap = !QNL::GameMap::hasInstance();
+        // A map of this test's own: its citizens go with it.
+        QNL::GameMap::destroyInstance();
         QNL::GameConfig* config = QNL::GameConfig::getInstance();
         for (const auto& [name, weight, duration] :
              {std::tuple<const char*, uint32_t, uint32_t>{"logs", 10, 0}, {"berries", 1, 0}, {"clothes", 2, 1000}, {"meat", 1, 0}}) {
@@ -70,8 +71,7 @@ protected:
         for (const auto& building : buildings)
             map->removeBuilding(building.get());
         buildings.clear();
-        if (madeMap)
-            QNL::GameMap::destroyInstance();
+        QNL::GameMap::destroyInstance();
         MenuTest::TearDown();
     }
 
@@ -96,7 +96,6 @@ protected:
     QNL::ResourceCfgs resources;
     QNL::HumanConfig kind;
     std::vector<std::shared_ptr<QNL::Building>> buildings;
-    bool madeMap = false;
 };
 
 // --- the first-person bar ---
