@@ -24,9 +24,11 @@ const char* const chartsTextureName = "TextureCharts";
 constexpr size_t chartsRowBytes = ChartsTexture::width * 4;
 constexpr size_t chartsCanvasBytes = chartsRowBytes * ChartsTexture::height;
 
+// The device when the graphics run; the charts never start them.
 RenderDevice* chartsRenderDevice() {
-    Graphics* graphics = Graphics::getInstance();
-    return graphics->hasDevice() ? graphics->getRenderDevice(0).get() : nullptr;
+    if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
+        return nullptr;
+    return Graphics::getInstance()->getRenderDevice(0).get();
 }
 
 CEGUI::Renderer* chartsGuiRenderer() {
