@@ -294,6 +294,17 @@ int writeSounds(const fs::path& folder) {
              addNoise(s, 0.0, 2.0, 0.6, 0.0, 0.04, 19);
              addNoise(s, 0.0, 2.0, 0.3, 0.0, 0.2, 23);
          }},
+        // The inventory pick-up window opening (rising) and closing (falling).
+        {"inventory_open.ogg",
+         [](Samples& s) {
+             addTone(s, 0.0, 0.05, 440.0, 0.35, 45.0);
+             addTone(s, 0.03, 0.06, 660.0, 0.35, 45.0);
+         }},
+        {"inventory_close.ogg",
+         [](Samples& s) {
+             addTone(s, 0.0, 0.05, 660.0, 0.35, 45.0);
+             addTone(s, 0.03, 0.06, 440.0, 0.35, 45.0);
+         }},
     };
     for (const Sound& sound : sounds) {
         Samples samples;

@@ -2,6 +2,8 @@
 
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
+#include "game/map/GameMap.h"
+#include "game/world/Game.h"
 #include "game/ui/WindowManager.h"
 
 namespace QNL {
@@ -11,6 +13,7 @@ namespace {
 constexpr uint32_t citizenHelpPeriodMs = 300;
 // The GUI button that performs; the GUI swaps the buttons for left-handed players already.
 constexpr int citizenPerformButton = 0;
+constexpr int citizenPickupButton = 1;
 
 // Remembers the first GUI button pressed.
 class CitizenClickController : public ActionController {
@@ -51,6 +54,11 @@ bool ActionCitizenGame::process() {
     if (!clicks || clicks->button < 0)
         return false;
     useFirstPerson(clicks->button != citizenPerformButton);
+    // The other button opens the pick-up window for the building in front of the citizen.
+    if (pickupBuilding != 0 && clicks->button == citizenPickupButton && GameMap::hasInstance() &&
+        WindowManager::hasInstance())
+        if (Building* source = GameMap::getInstance()->getBuilding(pickupBuilding))
+            WindowManager::getInstance()->showInventoryPickup(source, Game::instance().getWorkerControlled());
     controller = std::make_unique<CitizenClickController>();
     return true;
 }

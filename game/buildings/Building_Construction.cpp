@@ -13,6 +13,7 @@
 #include "game/terrain/GameGeometry.h"
 #include "game/world/LiveObject.h"
 #include "game/world/ResourceOut.h"
+#include "game/ui/WindowProfessions.h"
 
 #include <Navigation/PathfindingA.h>
 #include <engine/core/Guarded.h>
@@ -123,6 +124,7 @@ void Building::onBuildComplete() {
             addEventUID(14, getName(), getUID());
             constructLog(*this, localize("@log_road_build@"));
         }
+        updateProfessionsCount();
         return;
     }
     resetMaxWorkerCount();
@@ -135,6 +137,7 @@ void Building::onBuildComplete() {
     if (!hasFlag(UPGRADE_PENDING))
         constructLog(*this, constructVisibleName(*this, "@log_bld_build@"));
     paintBuiltGround();
+    updateProfessionsCount();
 }
 
 void Building::paintBuiltGround() {
@@ -287,6 +290,7 @@ void Building::setPause(bool on) {
     paused = on;
     if (on)
         removeAllWorkers();
+    updateProfessionsCount();
 }
 
 void Building::updateWorldGeometry() {

@@ -5,6 +5,7 @@
 #include "game/frame/EventSystem.h"
 #include "game/map/GameMap.h"
 #include "game/script/ShareToScripts.h"
+#include "game/ui/WindowProfessions.h"
 
 #include <engine/core/Log.h>
 #include <engine/core/CheckedCast.h>
@@ -67,6 +68,7 @@ void Building::StartUpgrade() {
     if (GameMap::hasInstance())
         GameMap::getInstance()->queueConstruction(getUID(), false);
     resetMaxWorkerCount();
+    updateProfessionsCount();
     releaseResourceOuts();
     generateResourceBuildArea();
     addEventUID(13, getName(), getUID());

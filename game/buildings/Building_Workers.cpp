@@ -12,6 +12,7 @@
 #include "game/terrain/ResourceGridBase.h"
 #include "game/world/GameResourcesGrid.h"
 #include "game/world/ResourceOut.h"
+#include "game/ui/WindowProfessions.h"
 
 #include <algorithm>
 
@@ -102,6 +103,7 @@ void Building::setMaxWorkerCount(uint32_t count) {
         notifyListeners(ON_WORKERS_CHANGE);
     }
     notifyListeners(ON_MAX_WORKERS_CHANGE);
+    updateProfessionsCount();
 }
 
 BuildingArea Building::getCleaningArea() const {

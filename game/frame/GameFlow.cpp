@@ -13,6 +13,7 @@
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
+#include "game/ui/WindowProfessions.h"
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
@@ -248,6 +249,7 @@ void levelLoadThread() {
     if (!loaded)
         return;
     // The terrain layers are made again with the landscape's splatting (not built yet).
+    updateProfessionsCount();
     guardedStep(QNL_HERE, [] { handBack(GAME_SIGNAL_LOADED); });
 }
 
@@ -269,6 +271,7 @@ void levelCreateThread() {
         prepareGameStage = 3;
         GameMap::getInstance()->initGrassHeight();
     });
+    updateProfessionsCount();
     guardedStep(QNL_HERE, [] { handBack(GAME_SIGNAL_CREATED); });
 }
 

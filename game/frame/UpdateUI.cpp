@@ -27,6 +27,7 @@ float uiSeconds(uint32_t ms) {
 void updateUI(uint32_t ms) {
     guardedStep(QNL_HERE, [ms] {
         WindowManager* windows = WindowManager::getInstance();
+        guardedStep(QNL_HERE, "updateWorkersPopup", [windows, ms] { windows->updateWorkersPopup(ms); });
         guardedStep(QNL_HERE, "updateBuidlingsTypeIcons", [windows, ms] { windows->updateBuildingTypeIcons(ms); });
         const GameParams& params = GameConfig::getInstance()->params;
         const float nearRadius = params.getFloat("iconRadiusAlphaStart");

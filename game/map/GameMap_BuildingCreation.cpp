@@ -14,6 +14,7 @@
 #include "game/world/GameResource.h"
 #include "game/world/GameResourcesGrid.h"
 #include "game/world/ResourceOut.h"
+#include "game/ui/WindowProfessions.h"
 
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
@@ -111,6 +112,7 @@ std::shared_ptr<Building> GameMap::createBuilding(const std::string& name, const
             updateBuildingCells(*building, true);
         building->updateWorldGeometry();
         addEventUID(buildingCreatedEvent, building->getConfig() ? name : std::string(), building->getUID());
+        updateProfessionsCount();
     });
     return building;
 }
@@ -132,6 +134,7 @@ std::shared_ptr<Building> GameMap::createTerramorphingArea(const D3DXVECTOR2& po
     updateBuildingCells(*area, true);
     area->updateWorldGeometry();
     addEventUID(buildingCreatedEvent, terramorphingEventText, area->getUID());
+    updateProfessionsCount();
     return area;
 }
 

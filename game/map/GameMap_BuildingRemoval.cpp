@@ -10,6 +10,7 @@
 #include "game/terrain/GameGeometry.h"
 #include "game/world/Game.h"
 #include "game/world/GameStatistics.h"
+#include "game/ui/WindowProfessions.h"
 
 #include <Navigation/PathfindingA.h>
 #include <engine/core/Guarded.h>
@@ -50,6 +51,7 @@ void GameMap::removeRoadEntry(const std::shared_ptr<Building>& road) {
         const auto at = std::find(roads_.begin(), roads_.end(), road);
         if (at != roads_.end()) {
             roads_.erase(at);
+            updateProfessionsCount();
             return;
         }
         // A road filed with the buildings (addBuilding takes any kind) leaves from there.
@@ -70,6 +72,7 @@ void GameMap::removeBuildingEntry(const std::shared_ptr<Building>& old) {
         if (at == buildings_.end())
             return;
         buildings_.erase(at);
+        updateProfessionsCount();
         if (old->hasFlag(UPGRADING)) {
             std::string name = old->getWorkMode("upgrade_name");
             if (name.empty() && old->getConfig())

@@ -7,6 +7,7 @@
 #include "game/buildings/Building.h"
 #include "game/config/BuildingConfig.h"
 #include "game/render/Landscape.h"
+#include "game/ui/WindowProfessions.h"
 
 #include <Navigation/MapGrid.h>
 #include <Navigation/PathfindingA.h>
@@ -73,6 +74,7 @@ void GameMap::orderRoadRemoval(float x, float y) {
     const uint32_t uid = order->getUID();
     addRoad(std::move(order));
     queueConstruction(uid, false);
+    updateProfessionsCount();
 }
 
 void GameMap::updateAllRoadsTexture() {

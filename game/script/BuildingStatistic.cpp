@@ -129,6 +129,8 @@ std::vector<float> drawBuildingStatistic(GameLuaObject* building, int period, co
         }
     }
     ChartsTexture* atlas = ChartsTexture::getInstance();
+    // The canvas is this chart's from its clear to its upload.
+    std::unique_lock<std::mutex> canvas = atlas->lockCanvas();
     atlas->clear();
     float low = 0.f, high = 2.f;
     for (const auto& entry : series)
@@ -169,9 +171,10 @@ std::vector<float> drawBuildingStatistic(GameLuaObject* building, int period, co
         const auto it = std::find(sequence.begin(), sequence.end(), seriesName);
         if (it != sequence.end())
             colour = getChartColor(static_cast<unsigned>(it - sequence.begin()), static_cast<unsigned>(sequence.size()));
-        const uint8_t rgba[4] = {static_cast<uint8_t>(colour.x * 255), static_cast<uint8_t>(colour.y * 255),
-                                 static_cast<uint8_t>(colour.z * 255), 255};
-        atlas->drawSeries(bottom, rgba, values, top);
+        const uint32_t packed = static_cast<uint32_t>(static_cast<uint8_t>(colour.x * 255)) |
+                                static_cast<uint32_t>(static_cast<uint8_t>(colour.y * 255)) << 8 |
+                                static_cast<uint32_t>(static_cast<uint8_t>(colour.z * 255)) << 16;
+        atlas->drawGraph(values, packed, bottom, top);
     }
     atlas->updateZone(zoneName(building));
     return result;

@@ -3,38 +3,43 @@
 #include "game/ui/WindowCity.h"
 #include "game/ui/WindowManager.h"
 
+#include <CEGUI/System.h>
 #include <lua.hpp>
 
 namespace QNL {
 
-namespace windowbindings {
+namespace {
 
-// Raises the error; luaL_error does not return.
-void missingWindow(lua_State* L, const char* operation, const char* window) {
-    luaL_error(L, "WindowManager:%s: the window %s is not built yet", operation, window);
+// Layouts load only while the GUI runs; luaL_error does not return.
+void requireGui(lua_State* L, const char* operation) {
+    if (!CEGUI::System::getSingletonPtr())
+        luaL_error(L, "WindowManager:%s: the GUI is not running", operation);
 }
 
-} // namespace windowbindings
+} // namespace
 
-CEGUI::Window* luaShowHelp(WindowManager*, std::string&, std::string&, std::string&, bool, bool, lua_State* L) {
-    windowbindings::missingWindow(L, "showHelp", "WindowTutorialInfo");
-    return nullptr;
+CEGUI::Window* luaShowHelp(WindowManager* self, std::string& name, std::string& title, std::string& text,
+                           bool okButton, bool skipButton, lua_State* L) {
+    requireGui(L, "showHelp");
+    return self->showHelp(name, title, text, okButton, skipButton);
 }
 
-void luaSetInstructionMarkWindow(WindowManager*, CEGUI::Window*, lua_State* L) {
-    windowbindings::missingWindow(L, "setInstructionMarkWindow", "WindowInstructionMark");
+void luaSetInstructionMarkWindow(WindowManager* self, CEGUI::Window* window, lua_State*) {
+    self->setInstructionMarkWindow(window);
 }
 
-void luaSetInstructionLightWindow(WindowManager*, CEGUI::Window*, lua_State* L) {
-    windowbindings::missingWindow(L, "setInstructionLightWindow", "WindowInstructionLight");
+void luaSetInstructionLightWindow(WindowManager* self, CEGUI::Window* window, lua_State*) {
+    self->setInstructionLightWindow(window);
 }
 
-void luaSetInstructionFrameWindow(WindowManager*, CEGUI::Window*, unsigned, lua_State* L) {
-    windowbindings::missingWindow(L, "setInstructionFrameWindow", "WindowInstructionFrame");
+void luaSetInstructionFrameWindow(WindowManager* self, CEGUI::Window* window, unsigned value, lua_State*) {
+    self->setInstructionFrameWindow(window, value);
 }
 
-void luaSetInstructionLayoutWindow(WindowManager*, CEGUI::Window*, std::string&, std::string&, lua_State* L) {
-    windowbindings::missingWindow(L, "setInstructionLayoutWindow", "WindowInstructionLayout");
+void luaSetInstructionLayoutWindow(WindowManager* self, CEGUI::Window* window, std::string& first,
+                                   std::string& second, lua_State* L) {
+    requireGui(L, "setInstructionLayoutWindow");
+    self->setInstructionLayoutWindow(window, first, second);
 }
 
 void luaRefreshCityResBlockState(WindowManager* self, lua_State*) {
@@ -42,8 +47,12 @@ void luaRefreshCityResBlockState(WindowManager* self, lua_State*) {
         city->refreshResBlockState();
 }
 
-void luaAddWorkerPopup(WindowManager*, std::string&, Human*, unsigned, unsigned, unsigned, lua_State* L) {
-    windowbindings::missingWindow(L, "addWorkerPopup", "WorkerPopup (the citizen's bubble)");
+std::string luaAddWorkerPopup(WindowManager* self, std::string& text, Human* citizen, unsigned lifetime,
+                              unsigned width, unsigned height, lua_State* L) {
+    if (!citizen)
+        luaL_error(L, "WindowManager:addWorkerPopup: no citizen");
+    self->addWorkerPopup(text, citizen, lifetime, width, height);
+    return text;
 }
 
 } // namespace QNL

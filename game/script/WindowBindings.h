@@ -1,6 +1,6 @@
-// The scripts' window-manager operations written by hand. Those whose windows the game does not
-// have yet raise a Lua error that names the missing window, after the generated argument
-// checks; refreshCityResBlockState refreshes the city window's locks (nothing without it).
+// The scripts' window-manager operations written by hand: the tutorial's help panel and
+// highlights, the city window's locks (nothing without it) and the worker popups (a nil
+// citizen raises a Lua error; the description comes back).
 #pragma once
 
 #include <string>
@@ -24,7 +24,7 @@ void luaSetInstructionFrameWindow(WindowManager* self, CEGUI::Window* window, un
 void luaSetInstructionLayoutWindow(WindowManager* self, CEGUI::Window* window, std::string& first,
                                    std::string& second, lua_State* L);
 void luaRefreshCityResBlockState(WindowManager* self, lua_State* L);
-void luaAddWorkerPopup(WindowManager* self, std::string& text, Human* citizen, unsigned lifetime, unsigned width,
-                       unsigned height, lua_State* L);
+std::string luaAddWorkerPopup(WindowManager* self, std::string& text, Human* citizen, unsigned lifetime, unsigned width,
+                              unsigned height, lua_State* L);
 
 } // namespace QNL

@@ -1,15 +1,42 @@
 #include "game/ui/WindowBlink.h"
 
+#include <engine/gui/GUIManager.h>
+
 #include <CEGUI/CEGUI.h>
 
 namespace QNL {
 
+WindowBlink::WindowBlink(CEGUI::Window* target, uint32_t period) : target_(target), period_(period) {
+    if (target_)
+        targetGone_ = target_->subscribeEvent(CEGUI::Window::EventDestructionStarted,
+                                              [this](const CEGUI::EventArgs&) {
+                                                  target_ = nullptr;
+                                                  return true;
+                                              });
+}
+
 WindowBlink::~WindowBlink() {
+    if (targetGone_.isValid())
+        targetGone_->disconnect();
     if (!blinkWindow_)
         return;
     if (CEGUI::Window* parent = blinkWindow_->getParent())
         parent->removeChild(blinkWindow_);
     CEGUI::WindowManager::getSingleton().destroyWindow(blinkWindow_);
+}
+
+CEGUI::Window* WindowBlink::makeOverlay(const std::string& type) {
+    if (!CEGUI::System::getSingletonPtr())
+        return nullptr;
+    CEGUI::Window* layer = GUI::Manager::getInstance()->getLayer("instruction");
+    if (!layer)
+        return nullptr;
+    CEGUI::Window* window = CEGUI::WindowManager::getSingleton().createWindow(type);
+    window->setMouseInputPropagationEnabled(true);
+    window->setMousePassThroughEnabled(true);
+    window->setClippedByParent(false);
+    layer->addChild(window);
+    return window;
 }
 
 void WindowBlink::update(uint32_t ms) {

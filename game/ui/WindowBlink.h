@@ -2,7 +2,10 @@
 // the base of the tutorial's marks, lights and frames. Main thread only.
 #pragma once
 
+#include <CEGUI/Event.h>
+
 #include <cstdint>
+#include <string>
 
 namespace CEGUI {
 class Window;
@@ -13,7 +16,8 @@ namespace QNL {
 class WindowBlink {
 public:
     // period: milliseconds between two phase flips, 0 for none. The target is not owned.
-    WindowBlink(CEGUI::Window* target, uint32_t period) : target_(target), period_(period) {}
+    // A target destroyed while followed is forgotten: the highlight then stays hidden.
+    WindowBlink(CEGUI::Window* target, uint32_t period);
     // Destroys the highlight window.
     virtual ~WindowBlink();
     WindowBlink(const WindowBlink&) = delete;
@@ -35,8 +39,12 @@ public:
 protected:
     // Takes the highlight window (made by the derived class on its layer).
     void setBlinkWindow(CEGUI::Window* window) { blinkWindow_ = window; }
+    // A window of the type on the layer "instruction" that lets the mouse through to what
+    // lies below and is not clipped; null without the layer.
+    static CEGUI::Window* makeOverlay(const std::string& type);
 
 private:
+    CEGUI::Event::Connection targetGone_;
     CEGUI::Window* blinkWindow_ = nullptr;
     CEGUI::Window* target_;
     uint32_t period_;

@@ -6,12 +6,21 @@
 #include "game/map/GameMap.h"
 #include "game/render/Landscape.h"
 #include "game/terrain/HeightMap.h"
+#include "game/ui/ChartsTexture.h"
 #include "game/ui/HotkeyTable.h"
 #include "game/ui/MaskIgnore.h"
 #include "game/ui/SaveScreenshot.h"
 #include "game/ui/WindowCity.h"
 #include "game/ui/WindowConfirmation.h"
 #include "game/ui/WindowDialog.h"
+#include "game/ui/WindowFirstPerson.h"
+#include "game/ui/WindowInstructionFrame.h"
+#include "game/ui/WindowInstructionLayout.h"
+#include "game/ui/WindowInstructionLight.h"
+#include "game/ui/WindowInstructionMark.h"
+#include "game/ui/WindowInventoryPickup.h"
+#include "game/ui/WindowTutorialInfo.h"
+#include "game/ui/WorkerPopup.h"
 #include "game/ui/WindowLimits.h"
 #include "game/ui/WindowLoading.h"
 #include "game/ui/WindowBuildingInfo.h"
@@ -120,7 +129,11 @@ void WindowManager::createWindows() {
         miniMap_ = window.get();
         addLayoutWindow("WindowMiniMap", std::move(window));
     }
-    createFromLayout("WindowFirstPerson", "GUI/layouts/FirstPersonActions.layout", "firstlook_hud");
+    if (!firstPerson_) {
+        auto window = std::make_unique<WindowFirstPerson>();
+        firstPerson_ = window.get();
+        addLayoutWindow("WindowFirstPerson", std::move(window));
+    }
     if (!getFixedWindow("WindowResSelect"))
         addLayoutWindow("WindowResSelect", std::make_unique<WindowResSelect>());
     if (!getFixedWindow("WindowBuildingInfo")) {
@@ -130,9 +143,11 @@ void WindowManager::createWindows() {
     }
     createFromLayout("WindowBuildingText", "GUI/layouts/BuildText.layout", "instruction");
     createFromLayout("WindowAutosave", "GUI/layouts/Autosave.layout", "instruction");
-    if (!getFixedWindow("WindowInventoryPickup")) {
-        createFromLayout("WindowInventoryPickup", "GUI/layouts/ResTaking.layout", "firstlook_hud");
-        fixed_.back().window->hide();
+    if (!pickup_) {
+        auto window = std::make_unique<WindowInventoryPickup>();
+        pickup_ = window.get();
+        addLayoutWindow("WindowInventoryPickup", std::move(window));
+        pickup_->getRoot()->hide();
     }
     if (!getFixedWindow("WindowProfessions"))
         addLayoutWindow("WindowProfessions", std::make_unique<WindowProfessions>());
@@ -173,8 +188,12 @@ void WindowManager::reset() {
     guiVisible = true;
     if (WindowProfessions* professions = WindowProfessions::current())
         professions->rowsBuilt = false;
-    // The mask may follow a window that goes now.
+    // The mask and the highlights may follow a window that goes now.
     resetMaskIgnore();
+    resetInstructionMarkWindow();
+    resetInstructionLightWindow();
+    resetInstructionFrameWindow();
+    guardedStep(QNL_HERE, "WindowManager.reset(popups)", [this] { clearWorkerPopups(); });
     guardedStep(QNL_HERE, "WindowManager.reset", [this] {
         for (std::vector<WindowGame*>* list : {&statsWindows, &objectsWindows}) {
             for (WindowGame* window : *list)
@@ -202,12 +221,23 @@ void WindowManager::reset() {
 }
 
 void WindowManager::deinit() {
-    if (fixed_.empty() && !menu_ && !confirmation_ && !options_ && !dialog_)
+    if (fixed_.empty() && !menu_ && !confirmation_ && !options_ && !dialog_ && !help_ && !mark_ && !light_ &&
+        !frame_ && !layoutHighlight_ && workerPopups_.empty())
         return;
     if (!CEGUI::System::getSingletonPtr()) {
         // The GUI library went first and took the windows with it.
         for (auto& window : layoutWindows_)
             (void)window.release();
+        (void)help_.release();
+        (void)mark_.release();
+        (void)light_.release();
+        (void)frame_.release();
+        (void)layoutHighlight_.release();
+        for (auto& popup : workerPopups_)
+            (void)popup->releaseBubble();
+        workerPopups_.clear();
+        firstPerson_ = nullptr;
+        pickup_ = nullptr;
         WindowProfessions::forgetCurrent();
         layoutWindows_.clear();
         (void)dialog_.release();
@@ -227,6 +257,8 @@ void WindowManager::deinit() {
     }
     reset();
     destroyClosingWindows();
+    layoutHighlight_.reset();
+    help_.reset();
     releaseMapTexture();
     delete options_;
     options_ = nullptr;
@@ -261,6 +293,8 @@ void WindowManager::deinit() {
     city_ = nullptr;
     limits_ = nullptr;
     miniMap_ = nullptr;
+    firstPerson_ = nullptr;
+    pickup_ = nullptr;
     confirmationOpen = false;
     // After the save window that shows it went with the menu.
     releaseLevelScreenshot();
@@ -300,12 +334,18 @@ void WindowManager::update() {
         menu_->getLevelWindow()->onUpdate();
     if (WindowProfessions* professions = WindowProfessions::current())
         professions->onUpdate();
+    if (firstPerson_)
+        firstPerson_->onUpdate();
+    if (pickup_)
+        pickup_->onUpdate();
     updateLayers();
 }
 
 void WindowManager::destroyClosingWindows() {
-    for (WindowGame* window : closingWindows_)
+    for (WindowGame* window : closingWindows_) {
+        checkInstructionWindows(window->getRoot());
         delete window;
+    }
     closingWindows_.clear();
 }
 
@@ -346,6 +386,28 @@ void WindowManager::updateLayers() {
         set("menu", true);
         set("instruction", true);
     }
+}
+
+WindowGame* WindowManager::getFirstPersonWindow() const {
+    return firstPerson_;
+}
+
+void WindowManager::showAimIcon() {
+    if (CEGUI::Window* aim = firstPerson_ ? firstPerson_->getRoot()->getChildRecursive("iconAim") : nullptr)
+        aim->show();
+}
+
+void WindowManager::hideAimIcon() {
+    if (CEGUI::Window* aim = firstPerson_ ? firstPerson_->getRoot()->getChildRecursive("iconAim") : nullptr)
+        aim->hide();
+}
+
+bool WindowManager::showInventoryPickup(Building* source, Human* citizen) {
+    if (!pickup_ || pickup_->getRoot()->isVisible())
+        return false;
+    pickup_->getRoot()->show();
+    pickup_->open(source, citizen);
+    return true;
 }
 
 bool WindowManager::isInventoryPickupVisible() const {
@@ -428,11 +490,6 @@ void WindowManager::resetMaskIgnore() {
     maskIgnoreTest = nullptr;
 }
 
-void WindowManager::updateInstructionWindows(unsigned) {
-    if (inputMask_)
-        inputMask_->refresh();
-}
-
 void WindowManager::showOptions() {
     if (!options_) {
         options_ = new WindowOptions();
@@ -484,6 +541,7 @@ void WindowManager::showLoadingScreen() {
                              "WindowInventoryPickup", "WindowLimits", "WindowLogs", "WindowMenu"})
         if (CEGUI::Window* window = getFixedWindow(name))
             window->setVisible(false);
+    hideAimIcon();
     if (loading_)
         loading_->getRoot()->setVisible(true);
 }
@@ -800,6 +858,9 @@ bool WindowManager::copyImageToMapTexture(bool preview) {
 }
 
 void WindowManager::realUpdateTexture() {
+    // Charts drawn on other threads since the last frame.
+    if (ChartsTexture::hasInstance())
+        ChartsTexture::getInstance()->uploadPending();
     if (previewUploadPending) {
         if (copyImageToMapTexture(true)) {
             if (WindowNewGame* newGame = menu_ ? menu_->getNewGameWindow() : nullptr)

@@ -45,6 +45,16 @@ class HeightMap;
 class Landscape;
 class Texture;
 class MaskIgnoreGroup;
+class WindowFirstPerson;
+class WindowInventoryPickup;
+class WindowTutorialInfo;
+class WindowInstructionMark;
+class WindowInstructionLight;
+class WindowInstructionFrame;
+class WindowInstructionLayout;
+class WorkerPopup;
+class Building;
+class Human;
 
 class WindowManager : public TheSingleton<WindowManager> {
 public:
@@ -183,11 +193,19 @@ public:
     void showDialogOK();
     WindowDialog* getDialogWindow() const { return dialog_.get(); }
 
-    // The first-person window. (Stand-in: null until the HUD's windows exist.)
-    WindowGame* getFirstPersonWindow() const { return nullptr; }
+    // The first-person bar (null before createWindows).
+    WindowGame* getFirstPersonWindow() const;
+    WindowFirstPerson* getFirstPersonBar() const { return firstPerson_; }
+    // Shows or hides the bar's "iconAim" (nothing without the bar or the icon).
+    void showAimIcon();
+    void hideAimIcon();
 
     // The inventory pickup window exists and is visible.
     bool isInventoryPickupVisible() const;
+    WindowInventoryPickup* getInventoryPickupWindow() const { return pickup_; }
+    // Opens the pickup window for the building and the citizen; false (nothing changed) while
+    // it is open or before it exists.
+    bool showInventoryPickup(Building* source, Human* citizen);
     // Whether a mouse press at (x, y), client pixels, may reach the GUI and the tools: always
     // without an input mask, else the mask's own test at the position in GUI pixels.
     bool isMouseClickValid(int x, int y) const;
@@ -208,20 +226,48 @@ public:
     // Drops the mask group with its masks: every click is valid again.
     void resetMaskIgnore();
     bool hasMaskIgnore() const { return inputMask_ != nullptr; }
-    // Once a frame: the instruction windows (none yet) with the elapsed ms, then the mask's refresh.
+    // Once a frame: the mark, light, frame and layout highlights with the elapsed ms, in that
+    // order, then the mask's refresh.
     void updateInstructionWindows(unsigned ms);
-    // The tutorial's help window and its four instruction windows. (Stand-in: none exists
-    // until their window classes do, so there is nothing to hide, reset or check.)
-    void hideHelp() {}
-    CEGUI::Window* getHelpWindow() const { return nullptr; }
-    void resetInstructionMarkWindow() {}
-    void resetInstructionLightWindow() {}
-    void resetInstructionFrameWindow() {}
-    void resetInstructionLayoutWindow() {}
-    void checkInstructionWindows(CEGUI::Window*) {}
-    // Worker popups over the citizens. (Stand-in: none is made until the popup bubbles exist.)
-    bool findWorkerPopup(uint32_t) const { return false; }
-    unsigned getWorkerPopupsCount() const { return 0; }
+    // --- the tutorial's help panel and highlights (WindowManager_Tutorial.cpp) ---
+    // Replaces the help panel by a new one of the layout, filled; its root window.
+    CEGUI::Window* showHelp(const std::string& layout, const std::string& title, const std::string& text,
+                            bool showOk, bool showSkip);
+    void hideHelp();
+    CEGUI::Window* getHelpWindow() const;
+    WindowTutorialInfo* getHelpInfo() const { return help_.get(); }
+    // Each set replaces the highlight of its kind; each reset deletes it.
+    void setInstructionMarkWindow(CEGUI::Window* target);
+    void setInstructionLightWindow(CEGUI::Window* target);
+    void setInstructionFrameWindow(CEGUI::Window* target, unsigned period);
+    void setInstructionLayoutWindow(CEGUI::Window* target, const std::string& layout, const std::string& text);
+    void resetInstructionMarkWindow();
+    void resetInstructionLightWindow();
+    void resetInstructionFrameWindow();
+    void resetInstructionLayoutWindow();
+    WindowInstructionMark* getInstructionMark() const { return mark_.get(); }
+    WindowInstructionLight* getInstructionLight() const { return light_.get(); }
+    WindowInstructionFrame* getInstructionFrame() const { return frame_.get(); }
+    WindowInstructionLayout* getInstructionLayout() const { return layoutHighlight_.get(); }
+    // Deletes the mark, light and frame whose window or target has the window ID of one of the
+    // window's descendants (the layout highlight stays).
+    void checkInstructionWindows(CEGUI::Window* window);
+    // --- worker popups (WindowManager_Popups.cpp) ---
+    // A bubble on the layer "icons" (119 x 83 pixels for 0), shown; null on failure.
+    CEGUI::Window* createBubble(unsigned width, unsigned height);
+    // A popup for the citizen, hidden, then placed by an update of 1 ms.
+    void addWorkerPopup(const std::string& description, Human* citizen, unsigned time, unsigned width,
+                        unsigned height);
+    bool findWorkerPopup(uint32_t uid) const;
+    unsigned getWorkerPopupsCount() const { return static_cast<unsigned>(workerPopups_.size()); }
+    const WorkerPopup* getWorkerPopup(size_t index) const;
+    // Destroys every bubble and empties the list.
+    void clearWorkerPopups();
+    // Once a frame: outside the city camera, too far or after a camera move the popups go;
+    // else each runs ms, finished ones go, and the map script "updateWorkerPopups" is asked
+    // when the countdown ends or a popup went.
+    void updateWorkersPopup(unsigned ms);
+    int workerPopupsRequests = 0;
 
     // The frame draws the user interface only while this is true.
     bool isGuiVisible() const { return guiVisible; }
@@ -307,6 +353,15 @@ private:
     std::unique_ptr<BuildingTypeIcons> buildingTypeIcons_;
     // Made with the windows; lives as long as the manager.
     std::unique_ptr<WindowLogs> logs_;
+    WindowFirstPerson* firstPerson_ = nullptr;
+    WindowInventoryPickup* pickup_ = nullptr;
+    // The tutorial's help panel and highlights; the highlights go before the help panel.
+    std::unique_ptr<WindowTutorialInfo> help_;
+    std::unique_ptr<WindowInstructionMark> mark_;
+    std::unique_ptr<WindowInstructionLight> light_;
+    std::unique_ptr<WindowInstructionFrame> frame_;
+    std::unique_ptr<WindowInstructionLayout> layoutHighlight_;
+    std::vector<std::unique_ptr<WorkerPopup>> workerPopups_;
 };
 
 } // namespace QNL

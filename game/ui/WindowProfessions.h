@@ -7,6 +7,7 @@
 
 #include "game/ui/WindowGame.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <utility>
@@ -43,7 +44,8 @@ public:
     std::map<std::string, std::pair<CEGUI::Window*, CEGUI::Window*>> professionRows;
     CEGUI::Window* generalCountLabel = nullptr;
     CEGUI::Window* generalTotalLabel = nullptr;
-    bool workPlacesDirty = false;
+    // Set by updateProfessionsCount from any thread.
+    std::atomic<bool> workPlacesDirty{false};
     bool rowsBuilt = false;
 
 private:

@@ -348,6 +348,9 @@ TEST_F(BindingsTest, TheWindowManagerAnswersOrNamesTheMissingWindow) {
         {"wm:getObjectsWindow(nil) == nil, wm:getStatsWindow(7) == nil, wm:getSelectedObjectWindow() == nil",
          "true|true|true"},
         {"wm:findWorkerPopup(3), wm:getWorkerPopupsCount(), wm:getWindow('nothing')", "false|0|nil|nothing"},
+        {"wm:setInstructionMarkWindow(nil), wm:setInstructionLightWindow(nil), wm:setInstructionFrameWindow(nil, 500)",
+         ""},
+        {"wm:updateInstructionWindows(16), wm:resetInstructionLightWindow(), wm:resetInstructionFrameWindow()", ""},
         {"tolua.type(wm), WindowManager.getWindow ~= nil", "WindowManager|true"},
     };
     for (const auto& [chunk, expected] : answers) {
@@ -365,13 +368,10 @@ TEST_F(BindingsTest, TheWindowManagerAnswersOrNamesTheMissingWindow) {
     EXPECT_EQ(eval("wm:maskIgnoreEnabled()"), "false");
 
     const std::pair<const char*, std::string> missing[] = {
-        {"wm:showHelp('help', 'title', 'text', true, false)", "the window WindowTutorialInfo is not built yet"},
+        {"wm:showHelp('help', 'title', 'text', true, false)", "showHelp: the GUI is not running"},
         {"wm:showHelp('help', 'title')", argumentError("showHelp", 4, "[no object]", "string")},
-        {"wm:setInstructionMarkWindow(nil)", "the window WindowInstructionMark is not built yet"},
-        {"wm:setInstructionLightWindow(nil)", "the window WindowInstructionLight is not built yet"},
-        {"wm:setInstructionFrameWindow(nil, 500)", "the window WindowInstructionFrame is not built yet"},
-        {"wm:setInstructionLayoutWindow(nil, 'a', 'b')", "the window WindowInstructionLayout is not built yet"},
-        {"wm:addWorkerPopup('hello', nil, 1000, 0, 0)", "the window WorkerPopup"},
+        {"wm:setInstructionLayoutWindow(nil, 'a', 'b')", "setInstructionLayoutWindow: the GUI is not running"},
+        {"wm:addWorkerPopup('hello', nil, 1000, 0, 0)", "addWorkerPopup: no citizen"},
         {"wm:getObjectsWindow()", argumentError("getObjectsWindow", 2, "[no object]", "number")},
         {"WindowManager.hideHelp(nil)", "invalid 'self' in function 'hideHelp'"},
     };
