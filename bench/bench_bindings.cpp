@@ -57,12 +57,15 @@ BindingsWorld& bindingsWorld() {
     return world;
 }
 
-// Runs the named script loop with the arguments the pusher leaves on the stack.
+// Runs the named script loop with the arguments the pusher leaves on the stack. Each run
+// enters the script as the game's native callers do, holding the state lock for the whole
+// call (free with the stock library).
 template <class Push>
 void runLoop(benchmark::State& state, const char* loop, Push push) {
     BindingsWorld& world = bindingsWorld();
     lua_State* L = QNL::GameLuaMachine::getInstance()->getMainState();
     for (auto _ : state) {
+        QNL::LuaMutexGuard lock(L);
         lua_getglobal(L, loop);
         const int args = push(L, world);
         lua_pushinteger(L, callsPerIteration);

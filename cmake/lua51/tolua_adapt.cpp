@@ -17,11 +17,11 @@
 //   of the value classes are bound functions that take no other lock).
 #include <lua.hpp>
 
+#include "luauser.h"
+
 #include <initializer_list>
 
 extern "C" {
-void luamutex_lock_ex(lua_State* L);
-void luamutex_unlock_ex(lua_State* L);
 void brk_unlocked_tolua_pushusertype(lua_State* L, void* value, const char* type);
 void brk_unlocked_tolua_pushusertype_and_takeownership(lua_State* L, void* value, const char* type);
 void brk_unlocked_tolua_pushfieldusertype(lua_State* L, int lo, int index, void* v, const char* type);
@@ -36,9 +36,11 @@ int brk_unlocked_tolua_isvaluenil(lua_State* L, int lo, tolua_Error* err);
 
 namespace {
 
+// Inlined: on the thread that holds the lock already (the usual case inside a script call)
+// taking it only counts.
 struct StateLock {
-    explicit StateLock(lua_State* state) : L(state) { luamutex_lock_ex(L); }
-    ~StateLock() { luamutex_unlock_ex(L); }
+    explicit StateLock(lua_State* state) : L(state) { luamutex_lock_inline(L); }
+    ~StateLock() { luamutex_unlock_inline(L); }
     lua_State* L;
 };
 

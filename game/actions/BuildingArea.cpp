@@ -9,15 +9,15 @@ namespace {
 
 constexpr float cellBorderSlack = 0.0001f;
 
-float areaCross(const D3DXVECTOR2& a, const D3DXVECTOR2& b, const D3DXVECTOR2& p) {
-    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+// The side value of q against the side a-b; 0 on the side's line.
+float areaSide(const D3DXVECTOR2& q, const D3DXVECTOR2& a, const D3DXVECTOR2& b) {
+    return (q.x - a.x) * (b.y - a.y) - (b.x - a.x) * (q.y - a.y);
 }
 
-bool areaInTriangle(const D3DXVECTOR2& a, const D3DXVECTOR2& b, const D3DXVECTOR2& c, const D3DXVECTOR2& p) {
-    const float d1 = areaCross(a, b, p), d2 = areaCross(b, c, p), d3 = areaCross(c, a, p);
-    const bool negative = d1 < 0.0f || d2 < 0.0f || d3 < 0.0f;
-    const bool positive = d1 > 0.0f || d2 > 0.0f || d3 > 0.0f;
-    return !(negative && positive);
+// The three tests "side value below 0" agree.
+bool areaInTriangle(const D3DXVECTOR2& a, const D3DXVECTOR2& b, const D3DXVECTOR2& c, const D3DXVECTOR2& q) {
+    const bool first = areaSide(q, a, b) < 0.0f;
+    return first == (areaSide(q, b, c) < 0.0f) && first == (areaSide(q, c, a) < 0.0f);
 }
 
 // Whether the segment a-b passes through the open box (Liang-Barsky clipping).
@@ -88,8 +88,8 @@ BuildingArea BuildingArea::fromCorners(const std::array<D3DXVECTOR2, 4>& corners
         maxY = std::max(maxY, c.y);
     }
     // A corner a rounding error short of a cell border does not take in the cell before it.
-    area.x0 = static_cast<int32_t>(std::floor(minX + cellBorderSlack));
-    area.y0 = static_cast<int32_t>(std::floor(minY + cellBorderSlack));
+    area.x0 = static_cast<int32_t>(minX + cellBorderSlack);
+    area.y0 = static_cast<int32_t>(minY + cellBorderSlack);
     area.x1 = static_cast<int32_t>(std::ceil(maxX)) - 1;
     area.y1 = static_cast<int32_t>(std::ceil(maxY)) - 1;
     area.empty_ = false;
@@ -100,7 +100,13 @@ BuildingArea BuildingArea::fromCorners(const std::array<D3DXVECTOR2, 4>& corners
 bool BuildingArea::containPoint(const D3DXVECTOR2& point) const {
     if (empty_)
         return false;
-    return areaInTriangle(corners[0], corners[1], corners[2], point) || areaInTriangle(corners[0], corners[2], corners[3], point);
+    return areaInTriangle(corner(4), corner(2), corner(1), point) || areaInTriangle(corner(4), corner(3), corner(1), point);
+}
+
+const D3DXVECTOR2& BuildingArea::corner(int number) const {
+    // Stored around the outline: corners 1, 3, 4, 2.
+    static constexpr int slot[4] = {0, 3, 1, 2};
+    return corners[static_cast<size_t>(slot[number - 1])];
 }
 
 bool BuildingArea::containCell(int32_t x, int32_t y) const {

@@ -482,6 +482,12 @@ std::shared_ptr<Building> GameMap::findBuilding(uint32_t id) const {
     return findSharedByUid(roads_, id);
 }
 
+Building* GameMap::getBuilding(uint32_t id) const {
+    if (Building* building = findByUid(buildings_, id))
+        return building;
+    return findByUid(roads_, id);
+}
+
 D3DXVECTOR3 GameMap::findFarWayPoint(const D3DXVECTOR3& position, const D3DXVECTOR2& away, float distance) const {
     if (const MapQuadTree* tree = getQuadTree(); tree && tree->optimizedRoot) {
         const D3DXVECTOR2 flee = tree->getFleePoint(D3DXVECTOR2(position.x, position.z), away, distance);

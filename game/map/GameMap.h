@@ -445,7 +445,8 @@ public:
     LiveObject* findLiveObject(uint32_t id) const;
     // The buildings first, then the roads.
     std::shared_ptr<Building> findBuilding(uint32_t id) const;
-    Building* getBuilding(uint32_t id) const { return findBuilding(id).get(); }
+    // As findBuilding, without taking a share of the building.
+    Building* getBuilding(uint32_t id) const;
 
     // Queues a creation for the next merge; answers the configuration name.
     std::string createLiveObjectOnUpdate(uint32_t kind, const std::string& name, bool male, uint32_t age,

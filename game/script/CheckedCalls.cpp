@@ -27,6 +27,7 @@
 #include <tolua++.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -107,6 +108,20 @@ void luaAddScriptTask(LiveObject* object, TaskScript* task, lua_State* L) {
     if (!task)
         luaL_error(L, "LiveObject:addScriptTask: nil task");
     object->addScriptTask(task);
+}
+
+void luaAddTaskWalkToLiveObject(LiveObject* object, LiveObject* target, std::string& animation, bool correct) {
+    object->addTaskWalkToLiveObject(animation, target, correct);
+}
+
+// Ids of the map's living objects and buildings; an unknown id or 0 gives no object.
+void luaAddTaskBindDonkey(LiveObject* object, unsigned int animal, bool bind) {
+    object->addTaskBindDonkey(luaMapGetLiveObject(GameMap::getInstance(), animal), bind);
+}
+
+void luaAddTaskKill(LiveObject* object, unsigned int target, unsigned int damage, unsigned int lootBuilding) {
+    GameMap* map = GameMap::getInstance();
+    object->addTaskKill(luaMapGetLiveObject(map, target), damage, lootBuilding ? map->getBuilding(lootBuilding) : nullptr);
 }
 
 float luaMapTechnologiesBonus(const GameMap* map, uint32_t index, lua_State* L) {
@@ -372,6 +387,42 @@ void luaMapClearPlace(GameMap* map, const BuildingArea& area) {
     map->deleteBigResources(area);
 }
 
+void luaMapCreateLiveObjectOnUpdate(GameMap* map, unsigned int kind, std::string& name, bool male, unsigned int age,
+                                    const D3DXVECTOR3& position, unsigned int home, bool survival) {
+    name = map->createLiveObjectOnUpdate(kind, name, male, age, position, home, survival);
+}
+
+// Without an angle: one of 256 steps of a full turn, from the C runtime's generator.
+void luaMapAddNewResource(GameMap* map, const D3DXVECTOR2& position, std::string& name, unsigned int count) {
+    const float angle = static_cast<float>(std::rand() & 255) * 0.024543693f;
+    map->addNewResource(position, name, count, angle);
+}
+
+void luaMapAddNewResourceTurned(GameMap* map, const D3DXVECTOR2& position, std::string& name, unsigned int count,
+                                float angle) {
+    map->addNewResource(position, name, count, angle);
+}
+
+Building* luaMapNearestBarnToDeposit(const GameMap* map, Human* citizen, const D3DXVECTOR2& point, std::string& resource,
+                                     unsigned int amount, bool needsFreePlace, Building* excluded) {
+    return map->getNearestBarnToDeposit(citizen, point, resource, amount, excluded, needsFreePlace);
+}
+
+// The second flag is taken and not used by the search.
+Building* luaMapNearestBarnWithRes(const GameMap* map, Human* citizen, const D3DXVECTOR2& point, std::string& resource,
+                                   bool needsFreePlace, bool, float radius) {
+    return map->getNearestBarnWithRes(citizen, point, radius, resource, needsFreePlace);
+}
+
+void luaMapRemoveBuildingOnUpdate(GameMap* map, Building* building) {
+    if (building)
+        map->removeBuildingOnUpdate(*building);
+}
+
+void luaMapRefreshStatisticHeatMap(GameMap* map, std::string resource, int days) {
+    map->refreshStatisticHeatMap(days, resource);
+}
+
 int luaMapLoadPrefab(GameMap* map, std::string& prefab, const D3DXVECTOR3& position, bool randomRotation, float angle,
                      float scale, lua_State* L) {
     pushOwnedBrushHandle(L, map->loadPrefab(prefab, position, randomRotation, angle, scale));
@@ -590,10 +641,10 @@ Rect2Dint luaBuildingAreaCellsArea(const BuildingArea* area) {
     return Rect2Dint(area->x0, area->y0, area->x1, area->y1);
 }
 
-D3DXVECTOR2 luaBuildingAreaPt1(const BuildingArea* area) { return area->corners[0]; }
-D3DXVECTOR2 luaBuildingAreaPt2(const BuildingArea* area) { return area->corners[1]; }
-D3DXVECTOR2 luaBuildingAreaPt3(const BuildingArea* area) { return area->corners[2]; }
-D3DXVECTOR2 luaBuildingAreaPt4(const BuildingArea* area) { return area->corners[3]; }
+D3DXVECTOR2 luaBuildingAreaPt1(const BuildingArea* area) { return area->corner(1); }
+D3DXVECTOR2 luaBuildingAreaPt2(const BuildingArea* area) { return area->corner(2); }
+D3DXVECTOR2 luaBuildingAreaPt3(const BuildingArea* area) { return area->corner(3); }
+D3DXVECTOR2 luaBuildingAreaPt4(const BuildingArea* area) { return area->corner(4); }
 
 std::string luaAnimalConfigPrefab(const AnimalConfig* config, unsigned int index, lua_State* L) {
     if (index >= config->getPrefabCount())

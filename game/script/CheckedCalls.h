@@ -50,6 +50,9 @@ bool luaLoadImagesetFile(std::string name, std::string folder, lua_State* L);
 bool luaBuildingEnter(Building* building, LiveObject* object, lua_State* L);
 void luaBuildingExit(Building* building, LiveObject* object, lua_State* L);
 void luaAddScriptTask(LiveObject* object, TaskScript* task, lua_State* L);
+void luaAddTaskWalkToLiveObject(LiveObject* object, LiveObject* target, std::string& animation, bool correct);
+void luaAddTaskBindDonkey(LiveObject* object, unsigned int animal, bool bind);
+void luaAddTaskKill(LiveObject* object, unsigned int target, unsigned int damage, unsigned int lootBuilding);
 
 // The map's members whose native form stops or divides by zero on a bad argument.
 float luaMapTechnologiesBonus(const GameMap* map, uint32_t index, lua_State* L);
@@ -107,6 +110,17 @@ Human* luaMapSpawnHuman(GameMap* map, std::string name, const D3DXVECTOR3& posit
 Animal* luaMapSpawnAnimal(GameMap* map, std::string name, const D3DXVECTOR3& position, unsigned int age);
 LiveObject* luaMapGetLiveObject(const GameMap* map, unsigned int id);
 void luaMapClearPlace(GameMap* map, const BuildingArea& area);
+void luaMapCreateLiveObjectOnUpdate(GameMap* map, unsigned int kind, std::string& name, bool male, unsigned int age,
+                                    const D3DXVECTOR3& position, unsigned int home, bool survival);
+void luaMapAddNewResource(GameMap* map, const D3DXVECTOR2& position, std::string& name, unsigned int count);
+void luaMapAddNewResourceTurned(GameMap* map, const D3DXVECTOR2& position, std::string& name, unsigned int count,
+                                float angle);
+Building* luaMapNearestBarnToDeposit(const GameMap* map, Human* citizen, const D3DXVECTOR2& point, std::string& resource,
+                                     unsigned int amount, bool needsFreePlace, Building* excluded);
+Building* luaMapNearestBarnWithRes(const GameMap* map, Human* citizen, const D3DXVECTOR2& point, std::string& resource,
+                                   bool needsFreePlace, bool unused, float radius);
+void luaMapRemoveBuildingOnUpdate(GameMap* map, Building* building);
+void luaMapRefreshStatisticHeatMap(GameMap* map, std::string resource, int days);
 // Pushes a collected copy of the new brush's handle.
 int luaMapLoadPrefab(GameMap* map, std::string& prefab, const D3DXVECTOR3& position, bool randomRotation, float angle,
                      float scale, lua_State* L);

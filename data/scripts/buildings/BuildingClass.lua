@@ -87,7 +87,7 @@ local function fetchMissingMaterial(site, citizen)
         local missing = required[name] - (site:getResourceCount(name) + site:getPutReservation(name)
             + site:getPickReservation(name))
         if missing > 0 then
-            local barn = map:getNearestBarnWithRes(citizen, at, buildResourcesRadius(), name, false)
+            local barn = map:getNearestBarnWithRes(citizen, at, name, false, false, buildResourcesRadius())
             if barn ~= nil then
                 local available = barn:getResourceCount(name) + barn:getPickReservation(name)
                 local amount = math.min(missing, available, carryableUnits(citizen, name))
@@ -114,7 +114,7 @@ local function carryOutSurplus(site, citizen)
     if amount <= 0 then
         return false
     end
-    local barn = getGameMap():getNearestBarnToDeposit(citizen, site:getPos(), name, amount, nil, false)
+    local barn = getGameMap():getNearestBarnToDeposit(citizen, site:getPos(), name, amount, false, nil)
     if barn == nil then
         return false
     end

@@ -59,7 +59,7 @@ function Citizen:transferResourceOut(pile)
         return false
     end
     local map = getGameMap()
-    local barn = map:getNearestBarnToDeposit(self, pile:getPos(), resource, count, nil, false)
+    local barn = map:getNearestBarnToDeposit(self, pile:getPos(), resource, count, false, nil)
     if barn == nil then
         return false
     end
@@ -117,8 +117,8 @@ function Citizen:playerBuild(building, probe)
 end
 
 function Citizen:playerKillAnimal(animal)
-    self:addTaskWalkToLiveObject('forward', animal, true)
-    self:addTaskKill(animal, 100, nil)
+    self:addTaskWalkToLiveObject(animal, 'forward', true)
+    self:addTaskKill(animal:getUID(), 100, nil)
 end
 
 function Citizen:playerFireFight(building, probe)

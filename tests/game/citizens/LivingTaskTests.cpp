@@ -481,12 +481,12 @@ TEST_F(LivingTaskTest, scriptsQueueTheTasksAndAMissingTargetQueuesNothing) {
         luaPush(L, prey.get());
         lua_setglobal(L, "prey");
     }
-    runScript("who:addTaskKill(nil, 5) who:addTaskWalkToLiveObject('walk', nil, false)");
+    runScript("who:addTaskKill(nil, 5, nil) who:addTaskWalkToLiveObject(nil, 'walk', false)");
     EXPECT_EQ(citizen->getTasksCount(), 0u);
     EXPECT_TRUE(testsupport::logContains("addTaskKill: no living object given"));
-    runScript("who:addTaskWalkToLiveObject('walk', prey, true) who:addTaskFollow('walk') "
+    runScript("who:addTaskWalkToLiveObject(prey, 'walk', true) who:addTaskFollow('walk') "
               "who:addTaskReserveLiveObject(prey, true) who:addTaskDie('@log_die_old@', 'die') "
-              "who:addTaskRotate(D3DXVECTOR2:new_local(0, 1)) who:addTaskBindDonkey(prey, false) who:addTaskKill(prey, 5) "
+              "who:addTaskRotate(D3DXVECTOR2:new_local(0, 1)) who:addTaskBindDonkey(prey:getUID(), false) who:addTaskKill(prey:getUID(), 5, nil) "
               "who:addTaskHeal(10) who:addTaskEquip('axe') who:addTaskBuff('feast') who:addTaskStudy(3) "
               "who:addTaskEat(10, 'bread')");
     EXPECT_EQ(citizen->getTasksCount(), 12u);

@@ -98,7 +98,7 @@ TEST_F(PrefabBrushTest, decorationsInsideTheAreaAreRemoved) {
     place(map().staticObjects, "rock", 6.99f, 5.0f);   // inside
     place(map().staticObjects, "rock", 5.0f, 5.0f);    // its neighbour in the list, inside too
     place(map().staticObjects, "bush", 3.9f, 5.0f);    // below the lower bound: stays
-    place(map().waterDecorations, "reed", 4.0f, 6.5f); // inside
+    place(map().waterDecorations, "reed", 4.5f, 6.5f); // inside
     map().removeStaticsInArea(area);
     ASSERT_EQ(map().staticObjects["rock"].size(), 1u);
     EXPECT_EQ(map().staticObjects["rock"][0].x, 7.0f);

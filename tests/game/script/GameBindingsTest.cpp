@@ -254,27 +254,42 @@ TEST_F(GameBindingsTest, AMapInfoReadsAnOptionsFileAndKeepsItsValuesWhenThereIsN
 
 TEST_F(GameBindingsTest, ABuildingAreaCoversTheCellsOfItsFootprint) {
     test::scriptResultText("function p2s(p) return p.x .. ',' .. p.y end function v2(v) return v.x .. ',' .. v.y end "
-                           "a = BuildingArea(10, 20, 3, 2, 0) b = BuildingArea(10.5, 20.5, 3, 3, 0)");
+                           "a = BuildingArea(10, 20, 3, 2, 0) b = BuildingArea(10.5, 20.5, 3, 3, 0) "
+                           "r = BuildingArea(10, 10, 2, 2, math.rad(45))");
     const std::pair<const char*, const char*> cases[] = {
         {"p2s(a:getCellsArea().pt_min), p2s(a:getCellsArea().pt_max), a:getWidthCells(), a:getLengthCells()",
          "8,19|11,20|3|2"},
-        // The corners go round the footprint.
+        // Corners 1 and 4 are opposite: (-w/2, -l/2), (-w/2, +l/2), (+w/2, -l/2), (+w/2, +l/2).
         {"v2(a:getPt1()), v2(a:getPt2()), v2(a:getPt3()), v2(a:getPt4()), v2(a:getPtMin()), v2(a:getPtMax())",
-         "8.5,19|11.5,19|11.5,21|8.5,21|8.5,19|11.5,21"},
+         "8.5,19|8.5,21|11.5,19|11.5,21|8.5,19|11.5,21"},
         {"a:containPoint(11.5, 19.5), a:containPoint(8.4, 19.5), a:containPoint(10, 20), a:containPoint(10, 21.1)",
          "true|false|true|false"},
+        // A point on a side is inside by the winding of its triangle: the sides through corner 3
+        // are, the ones through corner 2 are not.
+        {"a:containPoint(11.5, 20), a:containPoint(10, 19), a:containPoint(8.5, 20), a:containPoint(10, 21)",
+         "true|true|false|false"},
+        // Turned by 45 degrees: a diamond of half-diagonal 1.41 round (10, 10); a cell counts when
+        // its centre is inside or a side crosses it.
+        {"string.format('%.2f,%.2f', r:getPt1().x, r:getPt1().y), string.format('%.2f,%.2f', r:getPt4().x, r:getPt4().y), "
+         "p2s(r:getCellsArea().pt_min), p2s(r:getCellsArea().pt_max)",
+         "8.59,10.00|11.41,10.00|8,8|11,11"},
+        {"r:containCell(9, 9), r:containCell(11, 9), r:containCell(12, 9), r:containCell(11, 11), r:isEdgeCell(10, 10), "
+         "r:isEdgeCell(11, 9)",
+         "true|true|false|false|false|true"},
         {"a:containCell(8, 19), a:containCell(12, 19), a:intersectAABB(11.5, 21, 30, 30), a:intersectAABB(12, 0, 20, 30)",
          "true|false|true|false"},
         {"p2s(b:getCellsArea().pt_min), p2s(b:getCellsArea().pt_max), b:isEdgeCell(10, 20), b:isEdgeCell(9, 20)",
          "9,19|11,21|false|true"},
         {"b:insideArea(11.99, 20), b:insideArea(12, 20), b:insideArea(9, 19)", "true|false|true"},
         {"tolua.type(BuildingArea(D3DXVECTOR2(0, 0), D3DXVECTOR2(0, 2), D3DXVECTOR2(2, 0), D3DXVECTOR2(2, 2))), "
-         "BuildingArea(D3DXVECTOR2(0, 0), D3DXVECTOR2(0, 2), D3DXVECTOR2(2, 0), D3DXVECTOR2(2, 2)):containPoint(1, 1)",
-         "BuildingArea|true"},
+         "BuildingArea(D3DXVECTOR2(0, 0), D3DXVECTOR2(0, 2), D3DXVECTOR2(2, 0), D3DXVECTOR2(2, 2)):containPoint(1, 1), "
+         "v2(BuildingArea(D3DXVECTOR2(0, 0), D3DXVECTOR2(0, 2), D3DXVECTOR2(2, 0), D3DXVECTOR2(2, 2)):getPt2()), "
+         "BuildingArea(D3DXVECTOR2(0, 0), D3DXVECTOR2(0, 2), D3DXVECTOR2(2, 0), D3DXVECTOR2(2, 2)):containCell(1, 1)",
+         "BuildingArea|true|0,2|true"},
     };
     for (const auto& [chunk, expected] : cases) {
         SCOPED_TRACE(chunk);
         EXPECT_EQ(eval(chunk), expected);
     }
-    test::scriptResultText("a, b = nil, nil");
+    test::scriptResultText("a, b, r = nil, nil, nil");
 }

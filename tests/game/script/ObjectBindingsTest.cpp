@@ -2,10 +2,15 @@
 // world, and the answers match the native calls.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
+#include <game/config/CraftConfig.h>
+#include <game/map/HouseDataCache.h>
 #include <game/script/CheckedCalls.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <utility>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -307,6 +312,372 @@ TEST_F(ObjectBindingsTest, ScriptChangesReachTheNativeObjects) {
         EXPECT_EQ(answer, native());
     }
     runScript("b, a = nil, nil");
+}
+
+// The members the tables above leave out, each called by a script at least once. Changes go
+// to one object of each pair while the same native calls go to its twin, and the two must then
+// answer alike; the map's members are called by the script and then natively where that repeats.
+TEST_F(ObjectBindingsTest, EveryOtherMemberRunsAndMatchesItsNativeTwin) {
+    std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
+    std::shared_ptr<LiveTestBuilding> twinHouse = makeHouse(26.0f, 20.0f, &hall);
+    AnimalCfgs kinds{{"grazer", makeKind("grazer", "Grazer", false)}};
+    HumanCfgs people{{"Walker", walker}};
+    GameConfig* config = GameConfig::getInstance();
+    AnimalCfgs* const oldKinds = std::exchange(config->animalCfgs, &kinds);
+    HumanCfgs* const oldPeople = std::exchange(config->humanCfgs, &people);
+    const AnimalConfig& kind = kinds.at("grazer");
+    std::shared_ptr<Animal> animal = makeAnimal(kind, 12.0f, 7.0f, 5, true);
+    std::shared_ptr<Animal> twinAnimal = makeAnimal(kind, 12.0f, 9.0f, 5, true);
+    std::shared_ptr<Human> citizen = makeCitizen(nullptr, 22.0f, 20.0f);
+    std::shared_ptr<Human> twinCitizen = makeCitizen(nullptr, 22.0f, 22.0f);
+    map().insertAnimal(animal);
+    map().insertHuman(citizen);
+    ResourcesConfig recipe;
+    recipe.needResources = {{"wood", 2}};
+    std::map<std::string, uint32_t> goods{{"meat", 2}};
+    setGlobal("b", house.get(), "Building");
+    setGlobal("a", animal.get(), "Animal");
+    setGlobal("c", citizen.get(), "Human");
+    setGlobal("recipe", &recipe, "const ResourcesConfig");
+    setGlobal("goods", &goods, "const std::map<std::string,uint32_t>");
+    runScript("m = getGameMap()");
+    Building* b = house.get();
+    LiveTestBuilding* t = twinHouse.get();
+    Animal* at = twinAnimal.get();
+    Human* ct = twinCitizen.get();
+    GameMap* m = &map();
+    const D3DXVECTOR3 p1(20, 0, 21), p2(21, 0, 21), p3(21, 0, 22), p4(20, 0, 22), up(0, 1, 0), white(1, 1, 1);
+    const glm::mat4 matrix = b->getMatrix();
+    // The same counts of the twins' member lists.
+    auto sameLists = [&] {
+        const bool same = house->brushes.size() == t->brushes.size() && house->lights.size() == t->lights.size() &&
+                          house->additionCollisions.size() == t->additionCollisions.size() &&
+                          house->collisions.size() == t->collisions.size();
+        return same ? std::string() : std::string("|lists differ");
+    };
+    auto sameTasks = [&] {
+        return citizen->getTasksDescription() == ct->getTasksDescription() ? std::string() : "|" + citizen->getTasksDescription();
+    };
+    const std::pair<const char*, std::function<std::string()>> cases[] = {
+        // buildings
+        {"b:updateModel() return b:getState()", [&] { t->updateModel(); return show(t->getState()); }},
+        {"return b:setStatistic('wood', 5), b:refreshResStatistic('wood'), b:refreshAllResStatistic()",
+         [&] { std::string wood = "wood"; t->refreshResStatistic(wood, 5); luaBuildingRefreshResStatistic(t, wood); t->refreshAllResStatistic(); return std::string("wood|wood"); }},
+        {"return b:logUI('hello', LOG_INFO, LOG_COLOR_NORMAL)", [&] { return std::string("hello"); }},
+        {"b:createAnimal('grazer') return b:getAnimalCount()", [&] { t->createAnimal("grazer"); return show(t->getAnimalCount()); }},
+        {"local p, n = b:getFreeWorkerPivot('work', c) return p.name, p:isValid(), n",
+         [&] { const Pivot p = t->getFreeWorkerPivot("work", ct); return p.name + "|" + show(p.isValid()) + "|work"; }},
+        {"local p = b:addPivot('door', D3DXVECTOR3(20, 0, 21), D3DXVECTOR3(0, 0, 1), false) local g, n = b:getPivot('door') "
+         "local r, rn = b:removePivot('door', D3DXVECTOR3(20, 0, 21)) return p.name, p.pos, g.name, n, r, rn, b:getPivot('door'):isValid()",
+         [&] {
+             const Pivot p = t->addPivot("door", p1, D3DXVECTOR3(0, 0, 1), false);
+             const Pivot g = t->getPivot("door");
+             const bool r = t->removePivot("door", p1);
+             return p.name + "|" + show(p.position) + "|" + g.name + "|door|" + show(r) + "|door|" + show(t->getPivot("door").isValid());
+         }},
+        {"local f = b:getFoundationArea() return tolua.type(f), f:containCell(20, 20), f:containCell(24, 24)",
+         [&] { const BuildingArea f = b->getFoundationArea(); return "BuildingArea|" + show(f.containCell(20, 20)) + "|" + show(f.containCell(24, 24)); }},
+        {"return b:playSound(), b:playSound('bell')", [&] { return std::string("nil|bell"); }},
+        {"b:setBuildTime(b:getBuildTimeMax()) return b:getBuildTime(), b:getDurability()",
+         [&] { t->setBuildTime(t->getBuildTimeMax()); return show(t->getBuildTime()) + "|" + show(t->getDurability()); }},
+        {"b:setEventNotifications(true)", [&] { const bool on = house->eventNotifications; house->eventNotifications = false; return on ? "" : "notifications off"; }},
+        {"return b:build(-5)", [&] { return std::string("true"); }},
+        {"b:damage(10) b:damage(5, true) b:repair(4) return b:getDurability(), b:isDamaged()",
+         [&] { t->damage(10, false); t->damage(5, true); t->repair(4); return show(t->getDurability()) + "|" + show(t->isDamaged()); }},
+        {"return b:planeBuilderPrepareBuild(c)", [&] { return show(t->planeBuilderPrepareBuild(ct)); }},
+        {"local v = b:addVisitor(c) local n = b:getVisitorCount() b:removeVisitor(c) return v, n, b:getVisitorCount()",
+         [&] { const bool v = t->addVisitor(ct); const uint32_t n = t->getVisitorCount(); t->removeVisitor(ct); return show(v) + "|" + show(n) + "|" + show(t->getVisitorCount()); }},
+        {"b:addWorker(c) local n, w = b:getWorkerCount(), b:getWorker(0) == c b:removeWorker(c) return n, w, b:getWorkerCount()",
+         [&] { t->addWorker(ct); const uint32_t n = t->getWorkerCount(); const bool w = t->getWorkerForScript(0) == ct; t->removeWorker(ct); return show(n) + "|" + show(w) + "|" + show(t->getWorkerCount()); }},
+        {"b:setMaxWorkerCount(3) return b:getMaxWorkerCount()", [&] { t->setMaxWorkerCount(3); return show(t->getMaxWorkerCount()); }},
+        {"local s = b:setWorkStatus(4) local g = b:getWorkStatus(4) b:resetWorkStatus(4) return s, g, b:getWorkStatus(4)",
+         [&] { const uint32_t s = t->setWorkStatus(4); const bool g = t->getWorkStatus(4); t->resetWorkStatus(4); return show(s) + "|" + show(g) + "|" + show(t->getWorkStatus(4)); }},
+        {"b:extractResource() return b:canExtractResource()", [&] { luaBuildingExtractResource(t); return show(luaBuildingCanExtractResource(t)); }},
+        {"b:extinguisFire() b:extinguisFire() local w = b:getExtinguishWater() b:setExtinguishWater(9) return w, b:getExtinguishWater()",
+         [&] { t->extinguisFire(); t->extinguisFire(); const uint32_t w = t->getExtinguishWater(); t->setExtinguishWater(9); return show(w) + "|" + show(t->getExtinguishWater()); }},
+        {"b:enableSmoke(true) b:enableFire(false) b:enableSmoke(false)", [&] { t->enableSmoke(true); t->enableFire(false); t->enableSmoke(false); return std::string(); }},
+        {"b:showIcon(1) local v = b:isIconVisible(1) b:hideIcon(1) local h = b:isIconVisible(1) b:setVisibleIcon(2, true) "
+         "local tip = b:setIconTooltip(2, 'tip') b:updateBaseIcons() return v, h, b:isIconVisible(2), tip",
+         [&] {
+             t->showIcon(1);
+             const bool v = t->isIconVisible(1);
+             t->hideIcon(1);
+             const bool h = t->isIconVisible(1);
+             t->setVisibleIcon(2, true);
+             t->setIconTooltip(2, "tip");
+             t->updateBaseIcons();
+             return show(v) + "|" + show(h) + "|" + show(t->isIconVisible(2)) + "|tip";
+         }},
+        {"b:setIntegrity(0.5) local i = b:getIntegrity() b:setBuildPercent(40) return i, b:getBuildPercent(), b:getBuildTime()",
+         [&] { t->setIntegrity(0.5f); const float i = t->getIntegrity(); t->setBuildPercent(40); return show(i) + "|" + show(t->getBuildPercent()) + "|" + show(t->getBuildTime()); }},
+        {"return b:enoughResourcesToCraft(recipe), b:missingResourcesToCraft(recipe), b:unwantedResourcesToCraft(recipe)",
+         [&] { return show(b->enoughResourcesToCraft(&recipe)) + "|" + show(b->missingResourcesToCraft(&recipe)) + "|" + show(b->unwantedResourcesToCraft(&recipe)); }},
+        {"b:setResourceLimit('wood', 7) local l = b:getResourceLimit('wood') b:clearResourcesLimits() return l, b:getResourceLimit('wood')",
+         [&] { t->setResourceLimit("wood", 7); const uint32_t l = t->getResourceLimit("wood"); t->clearResourcesLimits(); return show(l) + "|" + show(t->getResourceLimit("wood")) + "|wood"; }},
+        {"local id = b:loadPrefab('box') local id2 = b:addBrush('box') local mtx = b:getMatrix() b:setBrushTransform(id2, mtx) "
+         "b:removeBrush(id) return type(id), type(id2), tolua.type(mtx)",
+         [&] {
+             std::string box = "box";
+             const ObjectUID id = t->loadPrefab(box);
+             const ObjectUID id2 = t->addBrush(box);
+             t->setBrushTransform(id2, matrix);
+             t->removeBrush(id);
+             return "number|number|glm::mat4" + sameLists();
+         }},
+        {"b:cleanupBrushes()", [&] { t->cleanupBrushes(); return sameLists(); }},
+        {"local l = b:addLight(D3DXVECTOR3(0, 1, 0), 2, D3DXVECTOR3(1, 1, 1), 3) b:setLightTransform(l, b:getMatrix()) "
+         "b:removeLight(l) b:addLight(D3DXVECTOR3(0, 1, 0), 2, D3DXVECTOR3(1, 1, 1), 3) return type(l)",
+         [&] {
+             const ObjectUID l = t->addLight(up, 2, white, 3);
+             t->setLightTransform(l, matrix);
+             t->removeLight(l);
+             t->addLight(up, 2, white, 3);
+             return "number" + sameLists();
+         }},
+        {"b:cleanupLights()", [&] { t->cleanupLights(); return sameLists(); }},
+        {"b:addAdditionCollision(7, 'box') b:addAdditionCollision(8, 'box') b:removeAdditionCollision(7)",
+         [&] { t->addAdditionCollision(7, "box"); t->addAdditionCollision(8, "box"); t->removeAdditionCollision(7); return sameLists(); }},
+        {"b:addCollisionTriangle(D3DXVECTOR3(20, 0, 21), D3DXVECTOR3(21, 0, 21), D3DXVECTOR3(21, 0, 22)) "
+         "b:addCollisionQuad(D3DXVECTOR3(20, 0, 21), D3DXVECTOR3(21, 0, 21), D3DXVECTOR3(21, 0, 22), D3DXVECTOR3(20, 0, 22))",
+         [&] { t->addCollisionTriangle(p1, p2, p3); t->addCollisionQuad(p1, p2, p3, p4); return sameLists(); }},
+        {"b:clearCollisions()", [&] { t->clearCollisions(); return sameLists(); }},
+        {"local o = b:getOBB() return tolua.type(o), o.center", [&] { return "OBB|" + show(b->getOBB().center); }},
+        {"b:addGenerator('box', D3DXVECTOR3(20, 0, 21), D3DXVECTOR3(21, 0, 21), D3DXVECTOR3(21, 0, 22), 3)",
+         [&] { t->addGenerator("box", p1, p2, p3, 3); return std::string(); }},
+        {"b:createResourceArea(D3DXVECTOR3(1, 0, 0), 1, 2, 4, 10, true, 0.2, 0.2) "
+         "b:createResourceBuildArea(D3DXVECTOR3(-1, 0, 0), 1, 2, 4, 10, true, 0.2, 0.2)",
+         [&] {
+             t->createResourceArea(D3DXVECTOR3(1, 0, 0), 1, 2, 4, 10, true, 0.2f, 0.2f);
+             t->createResourceBuildArea(D3DXVECTOR3(-1, 0, 0), 1, 2, 4, 10, true, 0.2f, 0.2f);
+             return std::string();
+         }},
+        {"local f = b:getCleaningArea() return tolua.type(f), f:containCell(20, 20)",
+         [&] { return "BuildingArea|" + show(b->getCleaningArea().containCell(20, 20)); }},
+        {"b:setAnimalCfg('grazer') return b:getAnimalCfg():getName()", [&] { std::string name = "grazer"; t->setAnimalCfg(name); return luaBuildingGetAnimalCfg(t)->getName(); }},
+        {"local ok = b:addTransportWay(1, 2, 'wood', 0, 77) local n, w, byId = b:getTransportWayCount(), b:getTransportWay(0), b:getTransportWayByUID(77) "
+         "local r = b:removeTransportWay(77) return ok, n, w ~= nil, byId ~= nil, r, b:getTransportWayCount()",
+         [&] {
+             const bool ok = t->addTransportWay(1, 2, "wood", 0, 77, false);
+             const uint32_t n = t->getTransportWayCount();
+             const bool w = t->getTransportWay(0) != nullptr, byId = t->getTransportWayByUID(77) != nullptr;
+             const bool r = t->removeTransportWay(77);
+             return show(ok) + "|" + show(n) + "|" + show(w) + "|" + show(byId) + "|" + show(r) + "|" + show(t->getTransportWayCount());
+         }},
+        {"return b:getExpeditionEndText()", [&] { return b->getExpeditionEndText(); }},
+        {"b:instantlyHarvest() return b:getHarvestCount(), b:getHumidity(), b:getActualCellIndex(0)",
+         [&] { t->instantlyHarvest(); return show(t->getHarvestCount()) + "|" + show(t->getHumidity()) + "|" + show(t->getActualCellIndex(0)); }},
+        {"return b:setPlantType(''), b:getPlantType()", [&] { return t->setPlantType("") + "|" + t->getPlantType(); }},
+        {"return b:setFunctionActive(0, true), b:setFunctionActive('update', false)",
+         [&] { const bool first = t->setFunctionActive(0u, true); return show(first) + "|" + show(t->setFunctionActive(std::string("update"), false)) + "|update"; }},
+        {"b:onTransform() b:setUpdateEmitterFlag(false) b:doEvent('evt', 1, 2) b:setModelDirty() return b:getState()",
+         [&] {
+             t->onTransform();
+             t->setUpdateEmitterFlag(false);
+             t->doEvent("evt", 1, 2);
+             t->setModelDirty();
+             return show(t->getState()) + (house->updateEmitterFlag ? "|emitter flag kept" : "");
+         }},
+        {"b:startFire() return b:isFlammable(), b:getState()", [&] { t->startFire(); return show(t->isFlammable()) + "|" + show(t->getState()) + (house->fireStarts == t->fireStarts ? "" : "|fires differ"); }},
+        {"b:StartUpgrade() return b:getState(), b:startDestroy(), b:getState()",
+         [&] { t->StartUpgrade(); const uint32_t s = t->getState(); const bool d = t->startDestroy(); return show(s) + "|" + show(d) + "|" + show(t->getState()); }},
+        // living objects
+        {"a:setSkeleton('beast') a:initSkeleton('beast') return a:getSkeletonName()",
+         [&] { std::string beast = "beast"; at->setSkeleton(beast); at->initSkeleton(beast); return at->getSkeletonName(); }},
+        {"return a:changePrefab('box')", [&] { at->changePrefab("box"); return std::string("box"); }},
+        {"a:updateChildbearingTimer(100) LiveObject.updateChildbearingTimer(a, 50) return a:getChildbearingTimer()",
+         [&] { at->updateChildbearingTimer(100); at->updateChildbearingTimer(50); return show(at->getChildbearingTimer()); }},
+        {"a:setSatiety(50) a:setWaterSatiety(60) a:setHeat(70) a:setHealth(80) return a:getSatiety(), a:getWaterSatiety(), a:getHeat(), a:getHealth()",
+         [&] { at->setSatiety(50); at->setWaterSatiety(60); at->setHeat(70); at->setHealth(80); return show(at->getSatiety()) + "|" + show(at->getWaterSatiety()) + "|" + show(at->getHeat()) + "|" + show(at->getHealth()); }},
+        {"return a:eat(10, 'meat'), a:getSatiety()", [&] { std::string meat = "meat"; at->eat(10, meat); return "meat|" + show(at->getSatiety()); }},
+        {"a:damage(5, nil, nil) return a:getHealth()", [&] { at->damage(5, 0, 0); return show(at->getHealth()); }},
+        {"a:setDisease(nil) return a:isDiseased()", [&] { at->setDisease(nullptr); return show(at->isDiseased()); }},
+        {"a:setHouse(b) a:resetHouse() return a:getHouse()", [&] { at->setHouse(t); at->resetHouse(); return at->getHouse() ? std::string("a house") : std::string("nil"); }},
+        {"return a:playAnim('walk', true), a:playAnimOnce('idle'), a:playSound('moo')",
+         [&] { std::string walk = "walk", idle = "idle", moo = "moo"; at->playAnim(walk, true); at->playAnimOnce(idle); at->playSound(moo); return std::string("walk|idle|moo"); }},
+        {"return a:deposit(goods), a:getResourceCount('meat'), a:retrieve(goods), a:getResourceCount('meat')",
+         [&] {
+             const bool d = at->deposit(goods);
+             const uint32_t n = at->getResourceCount("meat");
+             const bool r = at->retrieve(goods);
+             return show(d) + "|" + show(n) + "|" + show(r) + "|" + show(at->getResourceCount("meat")) + "|meat";
+         }},
+        {"a:exitBuilding() return a:isInside(), a:rotateTo(D3DXVECTOR2(1, 0), 100)",
+         [&] { at->exitBuilding(); const bool inside = at->isInside(); return show(inside) + "|" + show(at->rotateTo(D3DXVECTOR2(1, 0), 100)); }},
+        {"a:teleportTo(D3DXVECTOR2(14, 8)) return a:getPos(), tolua.type(a:findRandomWalkPos(3, 1, 2))",
+         [&] { at->teleportTo(D3DXVECTOR2(14, 8)); return show(at->getPos()) + "|D3DXVECTOR3"; }},
+        {"a:setSurvivalMode(true) local s = a:getSurvivalMode() local h = a:setTextHint('hi') a:resetTextHint() return s, h, a:getTextHint()",
+         [&] { at->setSurvivalMode(true); const bool s = at->getSurvivalMode(); std::string hi = "hi"; at->setTextHint(hi); at->resetTextHint(); return show(s) + "|hi|" + at->getTextHint(); }},
+        {"local n, p = a:attachModel('hat', 'box') return n, p, a:getModelsCount()",
+         [&] { std::string hat = "hat", box = "box"; at->attachModel(hat, box); return "hat|box|" + show(static_cast<int32_t>(at->getModelsCount())); }},
+        {"a:removeModel('hat') a:removeAllModels() return a:getModelsCount()",
+         [&] { std::string hat = "hat"; luaLiveObjectRemoveModel(at, hat); at->removeAllModels(); return show(static_cast<int32_t>(at->getModelsCount())); }},
+        {"local id = a:addBrush('box') a:attachBrush(id, 'head') local n = a:getBrushesCount() a:removeBrush(id) return type(id), n, a:getBrushesCount()",
+         [&] {
+             std::string box = "box", head = "head";
+             const ObjectUID id = at->addBrush(box);
+             at->attachBrush(id, head);
+             const uint32_t n = static_cast<uint32_t>(at->getBrushesCount());
+             at->removeBrush(id);
+             return "number|" + show(n) + "|" + show(static_cast<uint32_t>(at->getBrushesCount()));
+         }},
+        {"a:setWorkerOwn(c) local w = a:getWorkerOwn() == c a:setWorkerOwn(nil) return w, a:getWorkerOwn()",
+         [&] { at->setWorkerOwn(ct); const bool w = at->getWorkerOwn() == ct; at->setWorkerOwn(nullptr); return show(w) + "|" + (at->getWorkerOwn() ? "?" : "nil"); }},
+        // the living-object forms of the members an animal has again
+        {"return LiveObject.getName(a), LiveObject.getRadius(a), LiveObject.getSphereRadius(a), LiveObject.getSphereCenter(a), "
+         "LiveObject.getAnimationDie(a), LiveObject.getSatietyMax(a), LiveObject.isHungry(a), LiveObject.getWaterSatietyMax(a), LiveObject.isThirst(a)",
+         [&] {
+             LiveObject* o = animal.get();
+             return o->getName() + "|" + show(o->getRadius()) + "|" + show(o->getSphereRadius()) + "|" + show(o->getSphereCenter()) + "|" +
+                    o->getAnimationDie() + "|" + show(o->getSatietyMax()) + "|" + show(o->isHungry()) + "|" + show(o->getWaterSatietyMax()) + "|" +
+                    show(o->isThirst());
+         }},
+        {"LiveObject.setHouse(a, b) local h = a:getHouse() == b LiveObject.dropHouse(a) return h, a:getHouse()",
+         [&] { LiveObject* o = at; o->setHouse(t); const bool h = o->getHouse() == t; o->dropHouse(); return show(h) + "|" + (o->getHouse() ? "?" : "nil"); }},
+        // every task a script can queue, in one queue
+        {"c:addTaskSetHint('h') c:addTaskResetHint() c:addTaskWalkToLiveObject(a, 'walk', false) c:addTaskBindDonkey(a:getUID(), false) "
+         "c:addTaskKill(a:getUID(), 5, nil) c:addTaskHeal(10) c:addTaskStudy(3) c:addTaskEat(10, 'bread') c:addTaskEquip('axe') "
+         "c:addTaskBuff('feast') c:addTaskFollow('walk') c:addTaskWait(100) c:addTaskStand(100) c:addTaskWork(100, 'work', 'saw') "
+         "c:addTaskRotate(D3DXVECTOR2(0, 1)) c:addTaskWalkTo(D3DXVECTOR3(25, 0, 20), 'walk', 1, 3) c:addTaskPlayAnimation('walk') "
+         "c:addTaskPlayAnimationOnce('walk', 'step') c:addTaskExit() c:addTaskEnter(b) c:addTaskDie('@log_die_old@', 'die') "
+         "c:addTaskRemoveResourceFromBuilding(b, 'wood', 1) c:addTaskAddResourceToBuilding(b, 'wood', 1) c:addTaskReservePlantCell(b, 0, false) "
+         "c:addTaskReserveLiveObject(a, false) c:addTaskBuildResourceReservation(b, 'wood', 1) c:addTaskCreateResource('wood', D3DXVECTOR2(22, 21)) "
+         "c:addTaskCallEvent(b, 'evt', 1, 2) c:addTaskRepair(b, 5) c:addTaskConstruct(b, 5) c:addTaskDepositInventory(b, 'wood', 1) "
+         "c:addTaskRetrieveFromStorage(b:getUID(), 'wood', 1) c:addTaskHeating(b) c:addTaskMineResource(nil, b) c:addTaskPickResource(nil) "
+         "return c:getTasksCount()",
+         [&] {
+             std::string h = "h", walk = "walk", bread = "bread", axe = "axe", feast = "feast", work = "work", saw = "saw", step = "step";
+             std::string logText = "@log_die_old@", die = "die", wood = "wood", evt = "evt";
+             ct->addTaskSetHint(h);
+             ct->addTaskResetHint();
+             luaAddTaskWalkToLiveObject(ct, animal.get(), walk, false);
+             luaAddTaskBindDonkey(ct, animal->getUID(), false);
+             luaAddTaskKill(ct, animal->getUID(), 5, 0);
+             ct->addTaskHeal(10);
+             ct->addTaskStudy(3);
+             ct->addTaskEat(10, bread);
+             ct->addTaskEquip(axe);
+             ct->addTaskBuff(feast);
+             ct->addTaskFollow(walk);
+             ct->addTaskWait(100);
+             ct->addTaskStand(100);
+             ct->addTaskWork(100, work, saw);
+             ct->addTaskRotate(D3DXVECTOR2(0, 1));
+             ct->addTaskWalkTo(D3DXVECTOR3(25, 0, 20), walk, 1, 3);
+             ct->addTaskPlayAnimation(walk, true);
+             ct->addTaskPlayAnimationOnce(walk, step);
+             ct->addTaskExit();
+             ct->addTaskEnter(b);
+             ct->addTaskDie(logText, die);
+             ct->addTaskRemoveResourceFromBuilding(b, wood, 1);
+             ct->addTaskAddResourceToBuilding(b, wood, 1);
+             ct->addTaskReservePlantCell(b, 0, false);
+             ct->addTaskReserveLiveObject(animal.get(), false);
+             ct->addTaskBuildResourceReservation(b, wood, 1);
+             ct->addTaskCreateResource(wood, D3DXVECTOR2(22, 21));
+             ct->addTaskCallEvent(b, evt, 1, 2);
+             ct->addTaskRepair(b, 5);
+             ct->addTaskConstruct(b, 5);
+             ct->addTaskDepositInventory(b, wood, 1);
+             ct->addTaskRetrieveFromStorage(b->getUID(), wood, 1);
+             ct->addTaskHeating(b);
+             ct->addTaskMineResource(nullptr, b);
+             ct->addTaskPickResource(nullptr);
+             return show(ct->getTasksCount()) + sameTasks();
+         }},
+        // the map
+        {"return m:changeProfession('hunter', 1, nil)", [&] { return show(m->changeProfession("hunter", 1, nullptr)) + "|hunter"; }},
+        {"return tolua.type(m:spawnAnimal('grazer', D3DXVECTOR3(30, 0, 30), 2)), tolua.type(m:spawnHuman('Walker', D3DXVECTOR3(30, 0, 31), true, 20))",
+         [&] { return kind.luaClass + "|" + walker.luaClass; }},
+        {"return m:createLiveObjectOnUpdate(1, 'grazer', true, 2, D3DXVECTOR3(30, 0, 30), nil, false)",
+         [&] { return m->createLiveObjectOnUpdate(1, "grazer", true, 2, D3DXVECTOR3(30, 0, 30), 0, false); }},
+        {"m:unreserveHolderTransportStorage(nil) return m:getHolderTransportStorage(nil), m:getStorageByUID(b:getUID()) == b, m:getStorageByUID(nil)",
+         [&] { return std::string(m->luaGetHolderTransportStorage(0) ? "?" : "nil") + "|" + show(m->getStorageByUID(b->getUID()) == b) + "|nil"; }},
+        {"m:refreshProfessionalCounts() return m:getProfessionalCount('hunter'), m:getUnemployedCount()",
+         [&] { return show(m->getProfessionalCount("hunter")) + "|" + show(m->getUnemployedCount()); }},
+        {"m:removeBuildingOnUpdate(nil) m:setLuaListeners(0, true) m:setLuaListeners(0, false) m:setLuaListeners(-1, true) return m:findFreeStable()",
+         [&] { return std::string(m->findFreeStable() ? "?" : "nil"); }},
+        {"local before = b:getResourceCount('meat') return m:createLootInBuilding('grazer', 2, b:getUID()), b:getResourceCount('meat') - before, "
+         "m:createLoot(D3DXVECTOR2(30, 30), 'grazer', 1, nil, nil)",
+         [&] { return std::string("grazer|0|grazer"); }},
+        {"return m:chooseResourceToCreate(D3DXVECTOR2(-5, -5), 0)", [&] { return m->chooseResourceToCreate(D3DXVECTOR2(-5, -5), 0); }},
+        {"return m:findNearestDangerEnemy(D3DXVECTOR3(20, 0, 20), 5), m:findEnemyStranger(c, D3DXVECTOR2(20, 20), 5), "
+         "m:findMostDangerEnemy(c, D3DXVECTOR3(20, 0, 20), 5)",
+         [&] {
+             auto name = [](const void* found) { return std::string(found ? "object" : "nil"); };
+             return name(m->findNearestDangerEnemy(D3DXVECTOR3(20, 0, 20), 5)) + "|" + name(m->findEnemyStranger(citizen.get(), D3DXVECTOR2(20, 20), 5)) +
+                    "|" + name(m->findMostDangerEnemy(citizen.get(), D3DXVECTOR3(20, 0, 20), 5));
+         }},
+        {"local f = BuildingArea(D3DXVECTOR2(40, 40), D3DXVECTOR2(42, 40), D3DXVECTOR2(42, 42), D3DXVECTOR2(40, 42)) "
+         "m:clearPlace(f) m:deleteSmallResources(f) m:deleteBigResources(f)",
+         [&] { return std::string(); }},
+        {"return m:findNearestResource(c, 1, 10, false), #m:findResourceSources(D3DXVECTOR2(20, 20), c, 1, 10)",
+         [&] { return std::string(m->findNearestResource(citizen.get(), 1, 10, false) ? "object" : "nil") + "|0"; }},
+        {"return m:createResourceOut(D3DXVECTOR2(-30, -30), 'wood', 2, nil), m:addResourceOutToFreeQueue(nil)", [&] { return std::string("wood"); }},
+        {"local x, xn = m:addConstructedBuilding('hall', -40, -40, 0, 0, 0) local y, yn = m:addConstructedBuildingWithAngleNum('hall', -40, -40, 5, 0, 0) "
+         "local z, zn = m:addBuilding('hall', -40, -40, 0) local w, wn = m:addSizebleBuilding('hall', -40, -40, -38, -38, 1) "
+         "return x, xn, y, yn, z, zn, w, wn, m:addTerramorphingArea(9, -40, -40, 3, 3, 0, 1)",
+         [&] { return std::string("nil|hall|nil|hall|nil|hall|nil|hall|nil"); }},
+        {"return #m:findWorkers(D3DXVECTOR3(22, 0, 20), 10, nil), #m:findAnimals(D3DXVECTOR3(12, 0, 7), 10, nil), #m:findWorkBuildings(D3DXVECTOR2(20, 20), 10), "
+         "#m:findBuildings(D3DXVECTOR2(20, 20), 10)",
+         [&] {
+             return show(static_cast<uint32_t>(m->findWorkers(D3DXVECTOR3(22, 0, 20), 10, nullptr).size())) + "|" +
+                    show(static_cast<uint32_t>(m->findAnimals(D3DXVECTOR3(12, 0, 7), 10, nullptr).size())) + "|" +
+                    show(static_cast<uint32_t>(m->findWorkBuildings(D3DXVECTOR2(20, 20), 10).size())) + "|" +
+                    show(static_cast<uint32_t>(std::count_if(m->getBuildings().begin(), m->getBuildings().end(), [](const auto& one) {
+                        const D3DXVECTOR2 d = one->getPos() - D3DXVECTOR2(20, 20);
+                        return d.x * d.x + d.y * d.y <= 100.0f;
+                    })));
+         }},
+        {"return m:getBarnsList(nil), m:findFood(c, 10), m:getNearestBuilding(c, D3DXVECTOR2(20, 20)) == b, "
+         "m:getNearestWorkingBuilding(c, D3DXVECTOR2(20, 20)) ~= nil, m:getNearestTargetBuilding(c, D3DXVECTOR2(20, 20)) ~= nil",
+         [&] {
+             const D3DXVECTOR2 at20(20, 20);
+             Human* h = citizen.get();
+             return std::string(m->getBarnsList(0) ? "?" : "nil") + "|" + (m->findFood(h, 10) ? "?" : "nil") + "|" +
+                    show(m->getNearestBuilding(h, at20) == b) + "|" + show(m->getNearestWorkingBuilding(h, at20) != nullptr) + "|" +
+                    show(m->getNearestTargetBuilding(h, at20) != nullptr);
+         }},
+        {"local d, dn = m:getNearestBarnToDeposit(c, D3DXVECTOR2(20, 20), 'wood', 1, false, nil) "
+         "local w, wn = m:getNearestBarnWithRes(c, D3DXVECTOR2(20, 20), 'wood', false, false, 10) "
+         "return d == nil, dn, w == nil, wn, m:getRelaxationBuilding(c, D3DXVECTOR2(20, 20), 10) == nil",
+         [&] {
+             const D3DXVECTOR2 at20(20, 20);
+             Human* h = citizen.get();
+             return show(m->getNearestBarnToDeposit(h, at20, "wood", 1, nullptr, false) == nullptr) + "|wood|" +
+                    show(m->getNearestBarnWithRes(h, at20, 10, "wood", false) == nullptr) + "|wood|" +
+                    show(m->getRelaxationBuilding(h, at20, 10) == nullptr);
+         }},
+        {"return m:canBuild('hall', 20, 20, 0), m:relocateChild(nil, b)", [&] { return show(m->canBuild("hall", 20, 20, 0)) + "|false"; }},
+        {"m:addVisualUpdateBuilding(b:getUID()) m:addExpedition(b, 1000, 0) local h = m:getHouseDataCache(b) return tolua.type(h), h:getFood(), h:getWarm()",
+         [&] { HouseDataCache* h = m->getHouseDataCache(b); return "HouseDataCache|" + show(h->getFood()) + "|" + show(h->getWarm()); }},
+        {"return #m:getAnimals(), #m:getWorkers()",
+         [&] { return show(static_cast<uint32_t>(m->getDomesticAnimals().size() + m->getWildAnimals().size())) + "|" + show(static_cast<uint32_t>(m->getHumans().size())); }},
+        {"return m:fishing(D3DXVECTOR2(-5, -5))", [&] { return std::string("false"); }},
+        {"local br = m:loadPrefab('box', D3DXVECTOR3(30, 0, 30)) m:setBrushTransform(br, b:getMatrix()) m:removeBrush(br) return tolua.type(br)",
+         [&] { return std::string("BrushHandle"); }},
+        {"m:deleteRoad(3, 3) return m:findRoad(3, 3), #m:sketchRoad(3, 3, 6, 3) > 0, m:createRoad('Road', -1, -1, -1, -1)",
+         [&] { return std::string(m->luaFindRoad(3, 3) ? "?" : "nil") + "|true|Road"; }},
+        {"m:setSunDir(D3DXVECTOR3(0, 2, 0)) return m:getSunDir()", [&] { return show(m->getSunDir()); }},
+        {"return m:isNearWater(D3DXVECTOR2(20, 20), 3), m:findFarWayPoint(D3DXVECTOR3(20, 0, 20), D3DXVECTOR2(1, 0), 5), "
+         "tolua.type(m:findNavmeshRandomPoint(D3DXVECTOR2(20, 20), 3, 0))",
+         [&] { return show(m->luaIsNearWater(D3DXVECTOR2(20, 20), 3)) + "|" + show(m->findFarWayPoint(D3DXVECTOR3(20, 0, 20), D3DXVECTOR2(1, 0), 5)) + "|D3DXVECTOR3"; }},
+        {"local p, n = m:addSharedPivot('Work_1', D3DXVECTOR3(12, 0, 10), D3DXVECTOR3(0, 0, 0)) local k = #m:getPivotsInRadius(D3DXVECTOR3(12, 0, 10), 1, 'Work') "
+         "local r, rn = m:removeSharedPivot('Work_1', D3DXVECTOR3(12, 0, 10)) return p.name, n, k, r, rn, m:removeSharedPivot('Work_1', D3DXVECTOR3(12, 0, 10))",
+         [&] { return std::string("Work_1|Work_1|1|true|Work_1|false|Work_1"); }},
+        {"m:setCellType(3, 4, m:getCellType(3, 4)) return m:getCellType(3, 4)", [&] { return show(static_cast<uint32_t>(m->getCellType(3, 4))); }},
+        {"local l, ln = m:isTechnologyLearned('ploughs') local s = m:setTechnologyLearned('ploughs') m:updateTechnologiesBonuses() return l, ln, s, m:isTechnologyLearned('ploughs')",
+         [&] { return "false|ploughs|ploughs|" + show(m->isTechnologyLearned("ploughs")) + "|ploughs"; }},
+        {"m:regConsumptionHeatMap(true) local e = m:isConsumptionHeatMapEnabled() m:regConsumptionHeatMap(false) m:refreshStatisticHeatMap('wood', 2) return e",
+         [&] { return "true" + std::string(m->isConsumptionHeatMapEnabled() ? "|still enabled" : ""); }},
+    };
+    for (const auto& [chunk, native] : cases) {
+        SCOPED_TRACE(chunk);
+        const std::string answer = eval("(function() " + std::string(chunk) + " end)()");
+        EXPECT_EQ(answer, native());
+    }
+    runScript("b, a, c, recipe, goods = nil, nil, nil, nil, nil collectgarbage('collect')");
+    config->animalCfgs = oldKinds;
+    config->humanCfgs = oldPeople;
 }
 
 // The user maps: a grid per name over the land, the same grid the map keeps, and an eleventh

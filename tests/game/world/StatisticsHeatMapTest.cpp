@@ -113,7 +113,7 @@ TEST_F(MapStatisticsTest, TheHeatMapTurnsProducersUpAndConsumersDownIntoTextureB
 
     // Days after the records, asked by a script: nothing, every byte in the middle.
     GameTime::getInstance()->time = 20 * heatMapDayMs;
-    worldtest::scriptedMap("getGameMap():refreshStatisticHeatMap(2, 'wood')");
+    worldtest::scriptedMap("getGameMap():refreshStatisticHeatMap('wood', 2)");
     const std::vector<uint8_t> empty = heatMapValues(size);
     EXPECT_TRUE(std::all_of(empty.begin(), empty.end(), [](uint8_t b) { return b == 127; }));
 }
