@@ -92,30 +92,6 @@ float frameSeconds() {
     return static_cast<float>(GameTime::getInstance()->getFrameTime()) * 0.001f;
 }
 
-// The GUI is drawn over the back buffer with a viewport of its size, whatever the frame
-// bound before.
-void bindBackBuffer(const boost::shared_ptr<RenderDevice>& device) {
-    ID3D11RenderTargetView* view = renderView->backBufferView();
-    D3D11_VIEWPORT viewport{};
-    viewport.Width = static_cast<float>(renderView->bufferWidth());
-    viewport.Height = static_cast<float>(renderView->bufferHeight());
-    viewport.MaxDepth = 1.0f;
-    ResourceLock lock(device.get());
-    ID3D11DeviceContext* context = device->getContext();
-    context->OMSetRenderTargets(1, &view, nullptr);
-    context->RSSetViewports(1, &viewport);
-}
-
-void resetBindings(const boost::shared_ptr<RenderDevice>& device) {
-    device->unbindTextures();
-    device->unbindAll();
-    device->setDefaultSamplers();
-}
-
-void renderGui(const boost::shared_ptr<RenderDevice>& device) {
-    bindBackBuffer(device);
-    GUI::Manager::getInstance()->render();
-}
 
 // The menu and the loading screen: one guarded region of guarded steps, presented with a
 // sync interval of 1 whatever the vertical-sync setting.
@@ -146,7 +122,7 @@ void screenFrame(const boost::shared_ptr<RenderDevice>& device) {
         });
         guardedStep(QNL_HERE, "render on load(gui)", [&device, gui] {
             guardedStep(QNL_HERE, "render on load(BindStandartSamplers)", [&device] { device->setDefaultSamplers(); });
-            guardedStep(QNL_HERE, "render on load(GUI::Manager render)", [&device] { renderGui(device); });
+            guardedStep(QNL_HERE, "render on load(GUI::Manager render)", [&device] { renderGuiOverBackBuffer(device); });
             guardedStep(QNL_HERE, "render on load(GUI::Manager InjectTime)", [gui] {
                 if (gui->getRenderer())
                     gui->injectTimePulse(frameSeconds());
@@ -216,33 +192,19 @@ void gameFrame() {
     // The world passes over the view camera, which the opaque pass binds.
     guardedStep(QNL_HERE, [&device, &mainView] { renderOpaqueScene(device, *renderView, mainView); });
     renderSmallObjectsPass(device, *view, cullFishes);
-    releaseMainViewQueue(mainView);
-    releaseShadowCascadeJobs(shadows);
+    renderFrameGrass(device, cameras.cameraResult);
+    if (profilerScene)
+        profilerScene->end(device);
     // Not awaited by this frame: the job flies the flocks with its own copy of the view.
     postBirdsUpdate(*view);
-    guardedStep(QNL_HERE, [] { waitPathFinderUpdate(); });
-    startGameFrameUpdate(gameStepMs, frameMs);
-    auto events = std::make_shared<AsynJobWaitRunFunc<int>>("Events", jobEvents, 0);
-    events->addDependency(getFrameUpdateEndJob());
-    auto presentTime = std::make_shared<AsynJobWaitRunFunc<int>>("presentTime", jobPresentTime, 0);
-    presentTime->addDependency(events);
-    TaskManager::getInstance()->addTasks({events, presentTime});
-    GameMap::getInstance()->takePreview();
-    guardedStep(QNL_HERE, "User interface", [&device] {
-        if (!WindowManager::getInstance()->isGuiVisible())
-            return;
-        resetBindings(device);
-        guardedStep(QNL_HERE, "GUI::Manager render", [&device] { renderGui(device); });
-        resetBindings(device);
+    // The simulation runs on the workers while the rest of the frame renders.
+    FrameSimulationJobs simulation = startFrameSimulation(std::shared_ptr<AsyncJob>(), gameStepMs, frameMs);
+    renderLitOverlaysAndSelection(device, *view, false);
+    renderFrameLighting(device, *view, [&mainView, &shadows] {
+        releaseMainViewQueue(mainView);
+        releaseShadowCascadeJobs(shadows);
     });
-    profilerFrame->end(device);
-    presentFrame(vsyncEnabled ? 1 : 0);
-    device->resetDrawCalls();
-    device->resetStatCounter();
-    device->takeCounterPair();
-    resetProfilerCounters();
-    presentTime->wait();
-    ++frameCounter;
+    finishFrame(device, simulation);
 }
 
 } // namespace
