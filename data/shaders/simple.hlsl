@@ -1,6 +1,6 @@
 // Screen-space shaders without vertex input. vs_color makes one triangle that covers the
 // target from the vertex index alone (draw 3 vertices, no buffers bound); ps_color fills it
-// with one colour, ps_texture copies the texture bound as "texColor" over it.
+// with white (the selection mask's "selected"), ps_texture copies the texture bound as "texColor" over it.
 Texture2D texColor : register(t0);
 SamplerState samplerLinearClamp : register(s3);
 
@@ -21,7 +21,7 @@ ScreenVertex vs_color(uint id : SV_VertexID)
 
 float4 ps_color(ScreenVertex input) : SV_Target
 {
-    return float4(0.0, 0.0, 0.0, 1.0);
+    return float4(1.0, 1.0, 1.0, 1.0);
 }
 
 float4 ps_texture(ScreenVertex input) : SV_Target
@@ -66,10 +66,22 @@ float4 ps_textured(OverlayOut input) : SV_Target
     return texColor.Sample(samplerLinearClamp, input.uv) * input.colour;
 }
 
-// The finished image with the selection outline laid over it.
+// The finished image with the selection outline laid over it: the one-channel mask holds 1
+// where the selected object is; its edge, two texels wide outside the object, is drawn.
+static const float3 outlineColour = float3(1.0, 0.85, 0.3);
+
 float4 ps_outline(ScreenVertex input) : SV_Target
 {
-    float4 outline = texOutline.Sample(samplerLinearClamp, input.uv);
+    float width, height;
+    texOutline.GetDimensions(width, height);
+    float2 step = 2.0 / float2(width, height);
+    float inside = texOutline.Sample(samplerLinearClamp, input.uv).r;
+    float around = 0.0;
+    around = max(around, texOutline.Sample(samplerLinearClamp, input.uv + float2(step.x, 0.0)).r);
+    around = max(around, texOutline.Sample(samplerLinearClamp, input.uv - float2(step.x, 0.0)).r);
+    around = max(around, texOutline.Sample(samplerLinearClamp, input.uv + float2(0.0, step.y)).r);
+    around = max(around, texOutline.Sample(samplerLinearClamp, input.uv - float2(0.0, step.y)).r);
+    float edge = saturate(around - inside);
     float3 image = texImage.Sample(samplerLinearClamp, input.uv).rgb;
-    return float4(lerp(image, outline.rgb, outline.a), 1.0);
+    return float4(lerp(image, outlineColour, edge), 1.0);
 }

@@ -1,6 +1,5 @@
 #include "game/frame/FrameUpdate.h"
 
-#include "game/store/StorePlatform.h"
 
 #include "game/app/Brackenmoor.h"
 #include "game/frame/EventSystem.h"
@@ -77,11 +76,6 @@ namespace QNL {
 
 namespace {
 
-// The frame job "Store:update": the store platform's delayed store of statistics.
-void jobStoreUpdate(int frameMs) {
-    guardedStep(QNL_HERE, "StorePlatform:update", [frameMs] { StorePlatform::getInstance()->update(frameMs); });
-}
-
 // The character's bones for this frame's pose; a character the animation has not advanced
 // yet keeps the pose it has.
 void poseCharacter(const Human& citizen) {
@@ -101,30 +95,6 @@ float frameSeconds() {
     return static_cast<float>(GameTime::getInstance()->getFrameTime()) * 0.001f;
 }
 
-// The GUI is drawn over the back buffer with a viewport of its size, whatever the frame
-// bound before.
-void bindBackBuffer(const boost::shared_ptr<RenderDevice>& device) {
-    ID3D11RenderTargetView* view = renderView->backBufferView();
-    D3D11_VIEWPORT viewport{};
-    viewport.Width = static_cast<float>(renderView->bufferWidth());
-    viewport.Height = static_cast<float>(renderView->bufferHeight());
-    viewport.MaxDepth = 1.0f;
-    ResourceLock lock(device.get());
-    ID3D11DeviceContext* context = device->getContext();
-    context->OMSetRenderTargets(1, &view, nullptr);
-    context->RSSetViewports(1, &viewport);
-}
-
-void resetBindings(const boost::shared_ptr<RenderDevice>& device) {
-    device->unbindTextures();
-    device->unbindAll();
-    device->setDefaultSamplers();
-}
-
-void renderGui(const boost::shared_ptr<RenderDevice>& device) {
-    bindBackBuffer(device);
-    GUI::Manager::getInstance()->render();
-}
 
 // The menu and the loading screen: one guarded region of guarded steps, presented with a
 // sync interval of 1 whatever the vertical-sync setting.
@@ -155,7 +125,7 @@ void screenFrame(const boost::shared_ptr<RenderDevice>& device) {
         });
         guardedStep(QNL_HERE, "render on load(gui)", [&device, gui] {
             guardedStep(QNL_HERE, "render on load(BindStandartSamplers)", [&device] { device->setDefaultSamplers(); });
-            guardedStep(QNL_HERE, "render on load(GUI::Manager render)", [&device] { renderGui(device); });
+            guardedStep(QNL_HERE, "render on load(GUI::Manager render)", [&device] { renderGuiOverBackBuffer(device); });
             guardedStep(QNL_HERE, "render on load(GUI::Manager InjectTime)", [gui] {
                 if (gui->getRenderer())
                     gui->injectTimePulse(frameSeconds());
@@ -234,43 +204,22 @@ void gameFrame() {
     // The opaque world into the G-buffer through "cameraResult", which stays bound.
     renderOpaqueScene(device, cameras.cameraResult, mainView, selection);
     renderSmallObjectsPass(device, cameras.cameraResult, viewJobs);
+    renderFrameGrass(device, cameras.cameraResult);
     if (profilerScene)
         profilerScene->end(device);
-    // Both read the map, which a level change may delete after the frame.
-    viewJobs.buildDecals->wait();
+    // Read by the tile-light culling further on; both read the map, which a level change may
+    // delete after the frame.
     if (updateCullLightsJob)
         updateCullLightsJob->wait();
-    releaseFrameRenderQueues(mainView, shadows, selection);
     // Not awaited by this frame: the job flies the flocks with its own copy of the view.
     postBirdsUpdate(*view);
-    guardedStep(QNL_HERE, [] { waitPathFinderUpdate(); });
-    startGameFrameUpdate(gameStepMs, frameMs);
-    auto events = std::make_shared<AsynJobWaitRunFunc<int>>("Events", jobEvents, 0);
-    events->addDependency(getFrameUpdateEndJob());
-    // The statistics the events raised go to the store after them.
-    auto storeUpdate = std::make_shared<AsynJobWaitRunFunc<int>>("Store:update", jobStoreUpdate,
-                                                                 static_cast<int>(frameMs));
-    storeUpdate->addDependency(events);
-    auto presentTime = std::make_shared<AsynJobWaitRunFunc<int>>("presentTime", jobPresentTime, 0);
-    presentTime->addDependency(events);
-    presentTime->addDependency(storeUpdate);
-    TaskManager::getInstance()->addTasks({events, storeUpdate, presentTime});
-    GameMap::getInstance()->takePreview();
-    guardedStep(QNL_HERE, "User interface", [&device] {
-        if (!WindowManager::getInstance()->isGuiVisible())
-            return;
-        resetBindings(device);
-        guardedStep(QNL_HERE, "GUI::Manager render", [&device] { renderGui(device); });
-        resetBindings(device);
+    // The simulation runs on the workers while the rest of the frame renders.
+    FrameSimulationJobs simulation = startFrameSimulation(viewJobs.buildDecals, gameStepMs, frameMs);
+    renderLitOverlaysAndSelection(device, *view, selection.outline);
+    renderFrameLighting(device, *view, [&mainView, &shadows, &selection] {
+        releaseFrameRenderQueues(mainView, shadows, selection);
     });
-    profilerFrame->end(device);
-    presentFrame(vsyncEnabled ? 1 : 0);
-    device->resetDrawCalls();
-    device->resetStatCounter();
-    device->takeCounterPair();
-    resetProfilerCounters();
-    presentTime->wait();
-    ++frameCounter;
+    finishFrame(device, simulation);
 }
 
 } // namespace

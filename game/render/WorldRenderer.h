@@ -24,6 +24,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,42 @@ void renderSSAO(RefPtr<Texture> target);
 void renderSunLight();
 // One triangle over the bound target with pixelShader (colorFillPS when empty).
 void drawFullscreenTriangle(RefPtr<PixelShader> pixelShader);
+
+// ---- the post-effect sequence (main thread, render lock) ----
+
+class Action;
+class Building;
+class Camera;
+
+// Over the lit scene in RTResult: "Water", "Action", "SelectionID", "Radius", "Fog",
+// "Particles", "Lightning", "Markers", "Rain"; then the image effects over the RTResult /
+// RTAlbedo pair ("FXAA", "DOF", "Bloom", "HDR", "Color grading") and the composition with
+// the selection outline into the back buffer ("Empty scene", "Selection ouline"), each a
+// guarded step of that name. Leaves the back buffer bound, no depth test, no culling and
+// alpha blending.
+void renderPostEfects(const Camera& sceneCamera);
+
+// The ring "Radius" draws: the placed building's, else the tool's, else the selected
+// building's, each only when its radius is above 0.0001.
+struct RadiusRingChoice {
+    bool shown = false;
+    D3DXVECTOR2 centre{0.0f, 0.0f};
+    float radius = 0.0f;
+    D3DXVECTOR4 colour{0.0f, 0.0f, 0.0f, 0.0f};
+};
+RadiusRingChoice chooseRadiusRing(const Building* placed, const Action* tool, const Building* selected);
+// The building a placing tool (type 1 or 8) holds; null for every other tool.
+Building* placedBuildingOf(const Action* tool);
+
+// The first-person focus: hits relative to the eye; the nearer of building and terrain (ties
+// to the building), then the creature when it is as near or nearer; 100 along the view when
+// nothing was hit.
+struct FocusHits {
+    std::optional<D3DXVECTOR3> terrain, building, creature;
+};
+D3DXVECTOR3 chooseDofFocus(const FocusHits& hits, const D3DXVECTOR3& viewDirection);
+// The drops "Rain" draws for a whole rain fall: 2000 a unit, at most the buffer's.
+uint32_t rainDropsFor(int32_t rainFall);
 
 // The renderer's default texture, made on the first call (render thread).
 RefPtr<Texture> getDefaultTexture();
