@@ -114,7 +114,8 @@ inline bool makeLevel(const std::string& folderName) {
     fs::current_path(folder);
     fs::create_symlink(bin / "BrackenmoorSaver", "BrackenmoorSaver");
     fs::create_directory_symlink(fs::path(BRK_SOURCE_DIR) / "data" / "cfg", "cfg");
-    fs::create_directory_symlink(fs::path(BRK_SOURCE_DIR) / "data" / "scripts", "scripts");
+    // A copy: the creation's set-up appends to "scripts/main.lua".
+    fs::copy(fs::path(BRK_SOURCE_DIR) / "data" / "scripts", "scripts", fs::copy_options::recursive);
     // The buildings' prefab files; their models are made in code.
     fs::create_directories("models");
     fs::create_directory_symlink(fs::path(BRK_SOURCE_DIR) / "data" / "models" / "buildings", "models/buildings");
