@@ -116,6 +116,14 @@ bool PathfindingA::update() {
         int32_t& status = errorInfo.updateStatus;
         MapQuadTree& tree = *quadTree;
         QuadTree* root = tree.root;
+        // The whole land is one leaf (all open ground of one kind, or all blocked): splitting
+        // it for the zone reaches every cell, so every cell is taken from the grid again.
+        if (!root->haveChilds()) {
+            zone.minX = 0;
+            zone.minY = 0;
+            zone.maxX = std::max(width - 1, 0);
+            zone.maxY = std::max(height - 1, 0);
+        }
 
         pathfinderBuildingState.store(true, std::memory_order_release);
         status = 1;

@@ -1,22 +1,22 @@
 // Saving a level through the real BrackenmoorSaver as the game does: the main thread's stall
-// from the request to the hand-over of the last block, building and serialising the level
-// document, and the whole save until the writer's final answer.
+// from the request to the hand-over (the blocks made, the first handed over, the writer
+// started), building and serialising the level document, and the whole save until the
+// writer's final answer.
 //
-// The level: a 1024-cell land with 3 user maps and the map's object lists as they stand.
-// Run from the build's bin folder (the save writer is found beside this program); it works
-// in a temporary folder of its own.
+// The level: the reference level of BenchReferenceLevel.h (1024 land, 2,000 buildings, 1,000
+// citizens, 1,000 animals, 30,000 sources, 3 user maps). Run from the build's bin folder (the
+// save writer is found beside this program); it works in a temporary folder of its own.
+#include "bench/BenchReferenceLevel.h"
+#include "tests/support/ScenePrefabs.h"
+
 #include <game/map/GameMap.h>
 #include <game/save/AsyncSave.h>
 #include <game/save/XmlMemoryWriter.h>
-
-#include <engine/core/Log.h>
-#include <plat/win.h>
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -31,28 +31,26 @@ double since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A working folder with the save writer and the reference land, made once.
+// The reference level, made once: 1 made, -1 failed.
+int levelState = 0;
 fs::path folder;
 
-void prepareLevel() {
-    if (!folder.empty())
-        return;
-    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-    folder = fs::temp_directory_path() / ("bench_save." + std::to_string(GetCurrentProcessId()));
-    fs::create_directories(folder / "save");
-    fs::current_path(folder);
-    fs::create_symlink(bin / "BrackenmoorSaver", "BrackenmoorSaver");
-    openLogFile();
-    GameMap* map = GameMap::getInstance();
-    map->createLandscape(1024, 0, 0);
-    for (const char* name : {"ore_deposits", "clay_deposits", "stone_deposits"})
-        map->createUserMap(name);
+bool prepareLevel() {
+    if (levelState == 0) {
+        testsupport::CodeMadePrefabs prefabs;
+        levelState = benchlevel::makeLevel("bench_save") ? 1 : -1;
+        folder = fs::current_path();
+    }
+    return levelState > 0;
 }
 
 // Request to hand-over: what the frame runs, making the blocks, handing over the first and
 // starting the writer; the rest of the exchange is the job's (execute, untimed here).
 void BM_SaveStall(benchmark::State& state) {
-    prepareLevel();
+    if (!prepareLevel()) {
+        state.SkipWithError("the reference level could not be made");
+        return;
+    }
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         AsyncSave job("bench");
@@ -66,7 +64,10 @@ BENCHMARK(BM_SaveStall)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillis
 
 // The level document built and serialised into the level buffer.
 void BM_LevelDocument(benchmark::State& state) {
-    prepareLevel();
+    if (!prepareLevel()) {
+        state.SkipWithError("the reference level could not be made");
+        return;
+    }
     for (auto _ : state) {
         pugi::xml_document document;
         GameMap::getInstance()->getLevelData(&document, nullptr);
@@ -80,7 +81,10 @@ BENCHMARK(BM_LevelDocument)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The whole save: the transfer and the writer's compression and file, until its final answer.
 void BM_WholeSave(benchmark::State& state) {
-    prepareLevel();
+    if (!prepareLevel()) {
+        state.SkipWithError("the reference level could not be made");
+        return;
+    }
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         AsyncSave job("bench");
@@ -99,6 +103,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    testsupport::releaseBirdFlocks();
     if (!folder.empty()) {
         fs::current_path(fs::temp_directory_path());
         fs::remove_all(folder);

@@ -107,7 +107,8 @@ void Human::updateBrushes() {
     const auto kit = kits.find(getWorkRole());
     if (kit == kits.end()) {
         removeProfessionKitBrush();
-    } else if (!professionKitBrush) {
+    } else if (!professionKitBrush && getSkeleton()) {
+        // Without a body there is no bone to hang the kit on.
         professionKitBrush = addBrush(wideToUtf8(kit->second.prefab));
         attachBrush(professionKitBrush, kit->second.bone);
     }

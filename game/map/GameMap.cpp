@@ -214,26 +214,6 @@ void GameMap::saveAbilities(pugi::xml_node& level) const {
     }
 }
 
-void GameMap::getLevelData(pugi::xml_node& level) const {
-    level.append_attribute("master_uid") = getMasterUid();
-    tornado.save(level);
-    level.append_attribute("raid_timeout") = vikingRaid.timeout;
-    earthquake.save(level);
-    level.append_attribute("lightning_timeout") = lightning_.getTimer();
-    saveExpeditions(level);
-    saveConstructionQueue(level);
-    saveBuildings(level);
-    saveLiveObjects(level);
-    saveAbilities(level);
-    saveResourceOuts(level);
-    saveNotifiers(level);
-    GameStatistics::getInstance()->compact();
-    GameStatistics::getInstance()->save(level);
-    GameTime::getInstance()->save(level, pugi::xml_node());
-    GameTime::getInstance()->save(pugi::xml_node(), level.append_child("info"));
-    printLevelInfo();
-}
-
 void GameMap::getLevelData(pugi::xml_document* level, pugi::xml_document* info) const {
     printLevelInfo();
     const uint16_t landSize = landSize_;
@@ -346,39 +326,6 @@ void GameMap::takePreview() {
     QLOG(0) << "END TAKE PREVIEW";
     saveRequested_ = false;
     Game::instance().fsm.signal(GAME_SIGNAL_SAVE);
-}
-
-void GameMap::loadLevel(const pugi::xml_node& level, int version) {
-    guardedStep(QNL_HERE, "GameMap::loadLevel(reinitStuff)", [&] { reinitStuff(); });
-    guardedStep(QNL_HERE, "GameTime load", [&] { GameTime::getInstance()->load(level, level.child("info")); });
-    beginUidRegistration();
-    setMasterUid(readMasterUid(level));
-    loadBuildings(level, nullptr, static_cast<uint32_t>(version));
-    refreshLoadedBuildings(level, nullptr);
-    updatePathfinderOnLoad(nullptr);
-    loadWorkers(level, version);
-    loadAnimals(level, version, level.attribute("land_size").as_uint(0));
-    finishLoadedLiveObjects();
-    loadSaddleAnimals(level);
-    loadAbilities(level);
-    loadBuildingExpeditions(level);
-    loadSavedExpeditions(level);
-    loadConstructionQueue(level);
-    loadNotifiers(level);
-    guardedStep(QNL_HERE, "GameMap::loadLevel(load vikingRaid)", [&] { vikingRaid.load(level); });
-    guardedStep(QNL_HERE, "GameMap::loadLevel(load lightning)", [&] { lightning_.load(level); });
-    loadResourceOuts(level);
-    guardedStep(QNL_HERE, "GameMap::loadLevel(load tornado)", [&] { tornado.load(level); });
-    guardedStep(QNL_HERE, "GameMap::loadLevel(load earthquake)", [&] { earthquake.load(level); });
-    guardedStep(QNL_HERE, "GameStatistics", [&] { GameStatistics::getInstance()->loadNode(level.child("STATS")); });
-    settleLoadedBuildings(level);
-    endLoadedUidDuplicates();
-    cacheHumansIslands();
-    invalidateBuildingGrids(D3DXVECTOR2(0.0f, 0.0f), D3DXVECTOR2(landSize_, landSize_));
-    guardedStep(QNL_HERE, "GameMap::loadLevel(buildingsWaysTask)",
-                [this] { buildingsWaysTask_.init(pathfinder_.get()); });
-    findBuildingPaths();
-    printLevelInfo();
 }
 
 void GameMap::saveLiveObjects(pugi::xml_node& level) const {

@@ -242,11 +242,6 @@ public:
     // calls createAbilities first.
     void loadAbilities(const pugi::xml_node& level);
 
-    // The level document's parts kept so far: "master_uid", "raid_timeout" and
-    // "lightning_timeout" on the level node, the tornado and the earthquake, the expeditions
-    // ("exped"), the construction queue ("construct_builder"), the living objects
-    // and the abilities. (Stand-in for the level writer.)
-    void getLevelData(pugi::xml_node& level) const;
     // The two documents of a save, each appended to when given: the level document's
     // top-level sections in their fixed order, each step guarded, and the information
     // document's one element "info". Main thread, while no simulation job runs.
@@ -260,12 +255,6 @@ public:
     // In a game frame: a waiting save request fills the preview picture, clears the request
     // and moves the game flow to "save requested"; nothing otherwise.
     void takePreview();
-    // Reads them back in the load's order: registration on, the id counter from
-    // "master_uid" (16,777,216 when missing), the living objects, the abilities, the
-    // expeditions (both forms) and the construction queue of the buildings on the map, the
-    // viking raid's and the lightning's timers, the tornado and the earthquake, then
-    // the resolution pass of duplicate ids. (Stand-in for the level reader.)
-    void loadLevel(const pugi::xml_node& level, int version = currentSaveVersion);
     // Result codes of a level load (0: loaded).
     enum LoadResult : int {
         loadNoInfo = 1, loadNoMain = 2, loadNoLandSize = 3, loadBuildingsFailed = 4, loadNoUserMaps = 5,

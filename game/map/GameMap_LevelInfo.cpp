@@ -4,6 +4,7 @@
 #include "game/app/Brackenmoor.h"
 #include "game/frame/EventSystem.h"
 #include "game/store/StoreStatistics.h"
+#include "game/terrain/ResourceGridBase.h"
 #include "game/config/GameInfo.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
@@ -35,7 +36,9 @@ void GameMap::printLevelInfo() const {
         return out.raw().str();
     };
     const GameInfo& info = Game::instance().getGameInfo();
-    // The growing resources and the two resource grids come with the resource grids.
+    const auto sources = [](const std::unique_ptr<ResourceGridBase>& grid) {
+        return grid ? grid->getResources().size() : size_t{0};
+    };
     const std::string lines[] = {
         "LEVEL INFO:",
         text("\tfullscreen mode: ", fullscreenState() ? 1 : 0),
@@ -45,7 +48,8 @@ void GameMap::printLevelInfo() const {
         text("\tcitizens: ", citizens_.size(), ", strangers: ", strangers_.size()),
         text("\tanimals: ", animals_.size(), ", wild animals: ", wildAnimals_.size()),
         text("\tbuildings: ", buildings_.size(), ", roads: ", roads_.size()),
-        text("\tgrowing resources: ", 0u, ", small resources: ", 0u, ", big resources: ", 0u)};
+        text("\tgrowing resources: ", resourcesGrowingSmall_.size(), ", small resources: ", sources(smallResourceGrid),
+             ", big resources: ", sources(bigResourceGrid))};
     int line = levelInfoFirstLine;
     for (const std::string& message : lines) {
         if (getLogLevel() != 0)

@@ -169,7 +169,7 @@ int GameMap::loadLevelSteps(const pugi::xml_document& level, const pugi::xml_doc
         GameTime::emptyTemperatureCache();
     });
     step("GameInfo setTransferData", [] { Game::instance().getGameInfo().setTransferData("{}"); });
-    step("setMasterUID", [&] { setMasterUid(main.attribute("master_uid").as_uint(defaultMasterUid)); });
+    step("setMasterUID", [&] { setMasterUid(readMasterUid(main)); });
     const std::string scenarioOptions = main.attribute("scenario_options").as_string("");
     step("GameLuaMachine startNewGameSession", [&] {
         GameLuaMachine::getInstance()->startNewGameSession(start.scenarioName, scenarioOptions);

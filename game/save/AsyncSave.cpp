@@ -61,21 +61,21 @@ void AsyncSave::fail(const std::string& code) {
 void AsyncSave::prepare(const std::string& name) {
     guardedStep(QNL_HERE, "AsyncSave(clear)", [] { killProcessByName(saverProgramName); });
     bool created = false;
-    guardedStep(QNL_HERE, "AsyncSave(shareDataServer init)", [&] { created = channel.create(); });
+    guardedStep(QNL_HERE, "AsyncSave(shareDataServer init)", [&] { created = channel->create(); });
     if (!created)
-        return fail("21 " + channel.error);
+        return fail("21 " + channel->error);
     // Every block is made now, while the map stands still; the worker only hands them over.
     GameMap* map = GameMap::getInstance();
     const uint32_t userMaps = static_cast<uint32_t>(map->getUserMapNames().size());
     guardedStep(QNL_HERE, "AsyncSave(shareData start)",
                 [&] { blocks.push_back(produceSaveBlock(KEY_DATA_INFO)); });
-    if (!placeSaveBlock(channel, blocks.front()))
+    if (!placeSaveBlock(*channel, blocks.front()))
         return fail("22");
     for (uint32_t key = KEY_DATA_PICTURE; key != KEY_DATA_STATISTICS + 1;
          key = key == 8 + userMaps ? KEY_DATA_STATISTICS : key + 1) {
         guardedStep(QNL_HERE, "AsyncSave(shareData)", [&] { blocks.push_back(produceSaveBlock(key)); });
         if (!blocks.back().ready()) {
-            placeSaveBlock(channel, blocks.back());
+            placeSaveBlock(*channel, blocks.back());
             return fail("24");
         }
     }
@@ -93,7 +93,7 @@ void AsyncSave::transfer() {
     DWORD limit = firstAnswerMilliseconds;
     for (size_t next = 1;; ++next) {
         int result = 0;
-        guardedStep(QNL_HERE, "AsyncSave(waitData)", [&] { result = channel.wait(limit); });
+        guardedStep(QNL_HERE, "AsyncSave(waitData)", [&] { result = channel->wait(limit); });
         if (result != 0)
             return fail("23 " + std::to_string(result));
         limit = ShareDataServer::blockWaitMilliseconds;
@@ -101,16 +101,16 @@ void AsyncSave::transfer() {
             break;
         uint8_t* shared = nullptr;
         guardedStep(QNL_HERE, "AsyncSave(shareData)",
-                    [&] { shared = placeSaveBlock(channel, blocks[next]); });
+                    [&] { shared = placeSaveBlock(*channel, blocks[next]); });
         if (!shared)
             return fail("24");
     }
     blocks.clear();
     guardedStep(QNL_HERE, "AsyncSave(writeShareData_S statistics)", [&] {
-        channel.writeEndKey();
+        channel->writeEndKey();
         QLOG(0) << "SET KEY END";
     });
-    const int result = channel.wait(ShareDataServer::blockWaitMilliseconds);
+    const int result = channel->wait(ShareDataServer::blockWaitMilliseconds);
     if (result != 0)
         showSaveError("25 " + std::to_string(result));
 }
@@ -120,6 +120,9 @@ void AsyncSave::Run() {
         if (success)
             transfer();
     });
+    // The channel's names go with the exchange, before the job counts as done: the next save
+    // may make them again at once.
+    channel.reset();
 }
 
 bool startSaveJob(const std::string& name) {

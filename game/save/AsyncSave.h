@@ -13,6 +13,7 @@
 #include <engine/jobs/AsyncJobWaitDepedencies.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,8 @@ private:
     void transfer();
     void fail(const std::string& code);
 
-    ShareDataServer channel;
+    // Closed at the end of Run.
+    std::unique_ptr<ShareDataServer> channel = std::make_unique<ShareDataServer>();
     // In key order; the first is handed over by the constructor.
     std::vector<SaveBlock> blocks;
     bool success = true;

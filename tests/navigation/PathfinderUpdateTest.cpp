@@ -5,12 +5,14 @@
 #include "Navigation/NavigationErrorInfo.h"
 #include "Navigation/PathfinderInfoBase.h"
 #include "Navigation/PathfindingA.h"
+#include "Navigation/QuadTree.h"
 #include "Navigation/QuadTreeOptimized.h"
 
 #include "tests/support/StopChecks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -174,6 +176,56 @@ TEST_F(PathfinderUpdate, buildingPointsOpenHalfCellsAndSegmentsCutLeaves) {
     const QuadRect& smooth = navigationErrorInfo.updateRects[NavigationErrorInfo::rectSmooth];
     EXPECT_LE(smooth.minX, 7.0f);
     EXPECT_GE(smooth.maxX, 45.0f);
+}
+
+// Every leaf of the live tree under node, with its neighbours.
+void pathUpdateLeaves(QuadTree* node, std::vector<QuadTree*>& out) {
+    if (!node->haveChilds()) {
+        out.push_back(node);
+        return;
+    }
+    for (QuadTree* child : node->childs)
+        if (child)
+            pathUpdateLeaves(child, out);
+}
+
+TEST(PathfinderUpdateOneLeaf, aChangeToALandThatIsOneLeafTakesEveryCellAgain) {
+    // A land all under water: its tree is the root alone. A landing square is opened, with a
+    // walled pocket of one cell beside it, smaller than the islands kept.
+    PathUpdateInfo info;
+    info.islandSquareMin = 2.0f;
+    std::unique_ptr<PathfindingA> pathfinder(new PathfindingA(&info, 63, 63));
+    for (int y = 0; y < 63; ++y)
+        for (int x = 0; x < 63; ++x)
+            pathfinder->setPassability(x, y, false);
+    pathfinder->build();
+    const MapQuadTree* tree = pathfinder->getQuadTree();
+    ASSERT_FALSE(tree->root->haveChilds());
+    for (int y = 21; y <= 41; ++y)
+        for (int x = 21; x <= 42; ++x)
+            pathfinder->setPassability(x, y, true);
+    pathfinder->setPassability(44, 30, true);
+    ASSERT_TRUE(pathfinder->update());
+    const auto leafAt = [tree](float x, float y) { return tree->findQuad(D3DXVECTOR2(x, y)); };
+    // The water around stays blocked, the landing is one island, the pocket is left out.
+    for (const D3DXVECTOR2& p : {D3DXVECTOR2(20.5f, 20.5f), D3DXVECTOR2(2.5f, 2.5f), D3DXVECTOR2(60.5f, 60.5f),
+                                 D3DXVECTOR2(43.5f, 30.5f), D3DXVECTOR2(44.5f, 30.5f)})
+        EXPECT_EQ(leafAt(p.x, p.y), nullptr) << p.x << "," << p.y;
+    ASSERT_NE(leafAt(21.5f, 21.5f), nullptr);
+    ASSERT_NE(leafAt(42.5f, 41.5f), nullptr);
+    EXPECT_EQ(leafAt(42.5f, 41.5f)->island, leafAt(21.5f, 21.5f)->island);
+    // Every leaf knows its neighbours both ways.
+    std::vector<QuadTree*> leaves;
+    pathUpdateLeaves(tree->root, leaves);
+    for (QuadTree* leaf : leaves)
+        for (QuadTree* other : leaf->neighbors)
+            EXPECT_NE(std::find(other->neighbors.begin(), other->neighbors.end(), leaf), other->neighbors.end())
+                << leaf->rect.minX << "," << leaf->rect.minY << " -> " << other->rect.minX << "," << other->rect.minY;
+    // A later change of one cell keeps the landing whole.
+    pathfinder->setPassability(30, 30, false);
+    ASSERT_TRUE(pathfinder->update());
+    EXPECT_EQ(leafAt(30.5f, 30.5f), nullptr);
+    EXPECT_EQ(leafAt(42.5f, 41.5f)->island, leafAt(21.5f, 21.5f)->island);
 }
 
 TEST_F(PathfinderUpdate, aCellRecordedAfterTheBuildingStateWentDownWaitsForTheNextUpdate) {

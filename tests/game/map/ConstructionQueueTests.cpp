@@ -2,6 +2,7 @@
 // work and damage: summed per building, handed over in one call, dropped for buildings
 // that have gone, and reached from the scripts.
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/LevelDocuments.h"
 
 #include <pugixml.hpp>
 
@@ -81,9 +82,9 @@ TEST_F(MapConstructionTest, theQueueIsSavedInOrderAndLoadedBackPruned) {
     map().queueConstruction(second->getUID(), false);
     map().queueConstruction(done->getUID(), false);
     map().queueConstruction(first->getUID(), true);
-    pugi::xml_document doc;
-    pugi::xml_node level = doc.append_child("level");
-    map().getLevelData(level);
+    testsupport::SavedLevel saved;
+    testsupport::saveLevelDocuments(map(), saved);
+    const pugi::xml_node level = saved.level;
     pugi::xml_node node = level.child("construct_builder");
     ASSERT_TRUE(node);
     EXPECT_EQ(node.child("u0").attribute("v").as_uint(), first->getUID());

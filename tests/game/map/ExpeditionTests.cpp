@@ -2,6 +2,7 @@
 // its effects (new kinds, the donkey, the harbour's replacement), buildings that are not
 // built or gone, and the save node "exped" with the older form on the buildings.
 #include "tests/support/StopChecks.h"
+#include "tests/support/LevelDocuments.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/config/BuildingType.h>
@@ -275,9 +276,9 @@ TEST_F(MapExpeditionTest, theSaveKeepsRecordsWithBuildingsAndBothLoadFormsRebuil
     map().addExpedition(gone.get(), 1000, 0);
     map().removeBuilding(gone.get());
     gone.reset();
-    pugi::xml_document doc;
-    pugi::xml_node level = doc.append_child("level");
-    map().getLevelData(level);
+    testsupport::SavedLevel written;
+    testsupport::saveLevelDocuments(map(), written);
+    const pugi::xml_node level = written.level;
     const pugi::xml_node exped = level.child("exped");
     ASSERT_TRUE(exped);
     ASSERT_EQ(std::distance(exped.children("e").begin(), exped.children("e").end()), 1);

@@ -182,8 +182,19 @@ TEST_F(LevelLoadTest, EveryFaultEndsTheLoadWithItsCodeAndNoObjectIsCollectedAfte
         {"an animal of a removed mod's kind",
          [](auto& l, auto&, auto&) { l.append_child("animals").append_child("a").append_attribute("n") = "gone"; }, 23},
         {"no fish block", [](auto&, auto&, auto& b) { b.blocks.erase(KEY_DATA_FISHES); }, 6},
+        {"a fish block longer than the land's bits",
+         [](auto&, auto&, auto& b) { b.blocks[KEY_DATA_FISHES].resize(side * side / 8 + 1); }, 6},
+        {"no roads", [](auto&, auto&, auto& b) { b.blocks.erase(Landscape::KEY_DATA_ROADS); }, 7},
+        {"roads one byte long", [](auto&, auto&, auto& b) { b.blocks[Landscape::KEY_DATA_ROADS].push_back(0); }, 8},
+        {"no stone roads", [](auto&, auto&, auto& b) { b.blocks.erase(Landscape::KEY_DATA_STONE_ROADS); }, 9},
+        {"stone roads one word short",
+         [](auto&, auto&, auto& b) { b.blocks[Landscape::KEY_DATA_STONE_ROADS].resize(side * side / 8 - 4); }, 10},
         {"no heights", [](auto&, auto&, auto& b) { b.blocks.erase(Landscape::KEY_DATA_HEIGHTS); }, 11},
         {"heights one byte short", [](auto&, auto&, auto& b) { b.blocks[Landscape::KEY_DATA_HEIGHTS].pop_back(); }, 12},
+        {"heights one float long", [](auto&, auto&, auto& b) { b.blocks[Landscape::KEY_DATA_HEIGHTS].resize(side * side * 4 + 4); }, 12},
+        {"no ground layers", [](auto&, auto&, auto& b) { b.blocks.erase(Landscape::KEY_DATA_LAYERS); }, 19},
+        {"ground layers of neither layout",
+         [](auto&, auto&, auto& b) { b.blocks[Landscape::KEY_DATA_LAYERS].resize(side * side + 1); }, 21},
         {"no statistics block", [](auto&, auto&, auto& b) { b.blocks.erase(105); }, 21},
         {"user maps named but not served",
          [](auto& l, auto&, auto&) { l.append_child("maps").append_child("u0").append_attribute("n") = "a"; }, 5},
@@ -208,6 +219,26 @@ TEST_F(LevelLoadTest, EveryFaultEndsTheLoadWithItsCodeAndNoObjectIsCollectedAfte
         level.reset(savedLevel);
         info.reset(savedInfo);
         blocks = savedBlocks;
+    }
+    // A user-map block shorter than the maps it is split among: what it holds is read, the
+    // rest is 0, with a warning; never a read past its end.
+    {
+        pugi::xml_document savedLevel;
+        savedLevel.reset(level);
+        pugi::xml_node maps = level.append_child("maps");
+        maps.append_child("u0").append_attribute("n") = "first";
+        maps.append_child("u1").append_attribute("n") = "second";
+        blocks.put(9, std::vector<uint8_t>(side * side + 10, 4));
+        openLogFile();
+        EXPECT_EQ(load(), 0);
+        ASSERT_NE(map().getUserMap("second"), nullptr);
+        const std::vector<uint8_t>& second = *map().getUserMap("second");
+        EXPECT_EQ(std::count(second.begin(), second.end(), 4), 10);
+        EXPECT_EQ(std::count(map().getUserMap("first")->begin(), map().getUserMap("first")->end(), 4),
+                  static_cast<long>(side * side));
+        EXPECT_TRUE(testsupport::logContains("too short for user map [second]"));
+        level.reset(savedLevel);
+        blocks.blocks.erase(9);
     }
     // An empty "maps" asks for no block; version 9 asks for no statistics block.
     level.append_child("maps");

@@ -4,6 +4,8 @@
 // holds, and a dozen citizens (builders, woodcutters and free hands). The site is built, the
 // felled logs reach the barn and nobody stays stuck on one task.
 #include "tests/game/map/ShippedWorldTestSupport.h"
+#include "tests/support/LevelDocuments.h"
+#include "tests/support/LogMessages.h"
 
 #include <engine/jobs/TaskManager.h>
 #include <game/config/ResourceSourceConfig.h>
@@ -125,17 +127,19 @@ protected:
         }
     }
 
-    // Runs the settlement and watches every citizen's front task and walk.
-    void worldRun() {
+    // Runs the settlement for the given game time and watches every citizen's front task and
+    // walk.
+    void worldRun(uint64_t runMs = worldRunMs) {
         std::srand(7);
         GameTime* clock = GameTime::getInstance();
         const uint64_t start = clock->time;
+        watches.clear();
         for (const std::shared_ptr<Human>& citizen : citizens) {
             WorldWatch& watch = watches[citizen->getUID()];
             watch.start = watch.last = citizen->getPos();
             watch.since = start;
         }
-        while (clock->time - start < worldRunMs) {
+        while (clock->time - start < runMs) {
             worldFrame();
             for (const std::shared_ptr<Human>& citizen : citizens) {
                 WorldWatch& watch = watches[citizen->getUID()];
@@ -154,6 +158,53 @@ protected:
             if (site->getState() == BUILDING_BUILT && !builtAt)
                 builtAt = clock->time - start;
         }
+    }
+
+    // The settlement written through the level document, the map made anew on the same land
+    // and the level read back through the load's loaders; the fixture's handles follow the ids.
+    void worldSaveAndLoad() {
+        testsupport::SavedLevel saved;
+        testsupport::saveLevelDocuments(*GameMap::getInstance(), saved);
+        std::vector<ObjectUID> houseIds, citizenIds;
+        for (const auto& house : houses)
+            houseIds.push_back(house->getUID());
+        for (const auto& citizen : citizens)
+            citizenIds.push_back(citizen->getUID());
+        const ObjectUID barnId = barn->getUID(), woodcutterId = woodcutter->getUID(), siteId = site->getUID();
+        houses.clear();
+        citizens.clear();
+        barn.reset();
+        woodcutter.reset();
+        site.reset();
+        for (const std::shared_ptr<Human>& citizen : GameMap::getInstance()->getCitizens())
+            citizen->releaseIcons();
+        for (const std::shared_ptr<Building>& building : GameMap::getInstance()->getBuildings())
+            building->releaseIcons();
+        releaseWorld();
+        testsupport::setLandHeights(64, std::vector<float>(64 * 64, worldGround));
+        testsupport::buildOpenNavigation();
+        GameMap& map = *GameMap::getInstance();
+        ASSERT_EQ(testsupport::loadSavedGrids(map, saved), 0);
+        testsupport::loadSavedSections(map, saved);
+        const auto building = [&map](ObjectUID uid) {
+            std::shared_ptr<Building> found;
+            for (const std::shared_ptr<Building>& b : map.getBuildings())
+                if (b->getUID() == uid)
+                    found = b;
+            EXPECT_TRUE(found) << "building " << uid;
+            return found;
+        };
+        for (const ObjectUID uid : houseIds)
+            houses.push_back(building(uid));
+        barn = building(barnId);
+        woodcutter = building(woodcutterId);
+        site = building(siteId);
+        for (const ObjectUID uid : citizenIds)
+            for (const std::shared_ptr<Human>& citizen : map.getCitizens())
+                if (citizen->getUID() == uid)
+                    citizens.push_back(citizen);
+        ASSERT_EQ(citizens.size(), citizenIds.size());
+        ASSERT_TRUE(barn && woodcutter && site);
     }
 
     size_t worldPinesLeft() const {
@@ -213,6 +264,32 @@ TEST_F(WorldRunTest, aSmallSettlementBuildsFellsAndStoresWithNobodyStuck) {
             EXPECT_GT(watch.walked, 1.0f) << worldFrontTask(*citizen);
         }
     }
+}
+
+TEST_F(WorldRunTest, aSettlementSavedAndLoadedMidWorkPlaysOnWithNobodyStuck) {
+    worldSettle();
+    ASSERT_FALSE(HasFatalFailure());
+    // Mid-work: the carriers are on their way and the site is under way.
+    worldRun(20000);
+    ASSERT_NE(site->getState(), BUILDING_BUILT);
+    const size_t felledBefore = pines.size() - worldPinesLeft();
+    worldSaveAndLoad();
+    ASSERT_FALSE(HasFatalFailure());
+    openLogFile();
+    worldRun();
+
+    EXPECT_EQ(site->getState(), BUILDING_BUILT) << "work left: " << site->getBuildPercent() << "%";
+    EXPECT_GT(pines.size() - worldPinesLeft(), felledBefore) << "the woodcutters fell on";
+    for (int i = 3; i < 6; ++i)
+        EXPECT_EQ(citizens[static_cast<size_t>(i)]->getWorkHouse(), woodcutter.get());
+    EXPECT_GT(barn->getResourceCount("logs") + logsForSite, logsAtStart) << "logs reach the barn";
+    for (const std::shared_ptr<Human>& citizen : citizens) {
+        const WorldWatch& watch = watches[citizen->getUID()];
+        SCOPED_TRACE("citizen " + std::to_string(citizen->getUID()) + " (" + citizen->getWorkRole() + ")");
+        EXPECT_LT(watch.longest, worldStuckMs) << watch.longestTask;
+    }
+    for (const std::string& line : testsupport::logMessages())
+        EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <game/save/AsyncSave.h>
 #include <game/save/FileLevel.h>
 #include <game/save/FileSaveHeader.h>
+#include <game/save/SaveBlocks.h>
 #include <game/save/ShareDataServer.h>
 #include <game/world/Game.h>
 #include <game/buildings/Building.h>
@@ -18,6 +19,7 @@
 #include <game/config/BuildingType.h>
 #include <game/config/GameConfig.h>
 #include <game/world/BaseObject.h>
+#include <game/terrain/ResourceGridBase.h>
 
 #include <pugixml.hpp>
 
@@ -168,6 +170,20 @@ std::map<std::string, std::string> normalisedSections(const pugi::xml_document& 
     return sections;
 }
 
+// The bytes of the land's blocks (fish, roads, stone roads, heights, ground layers) and of the
+// user maps, by key, as a save hands them to the writer.
+std::map<uint32_t, std::vector<uint8_t>> landBlocks(size_t userMaps) {
+    std::map<uint32_t, std::vector<uint8_t>> out;
+    for (uint32_t key = KEY_DATA_FISHES; key < KEY_DATA_USER_MAP + userMaps; ++key) {
+        SaveBlock block = produceSaveBlock(key);
+        if (block.finish)
+            block.finish(block);
+        const auto* data = static_cast<const uint8_t*>(block.data);
+        out[key] = data ? std::vector<uint8_t>(data, data + block.size) : std::vector<uint8_t>();
+    }
+    return out;
+}
+
 std::map<ObjectUID, std::string> livingById() {
     std::map<ObjectUID, std::string> out;
     pugi::xml_document doc;
@@ -245,6 +261,7 @@ TEST_F(LevelLoadTest, ASettlementSavedLoadedAndSavedAgainWritesTheSameDocuments)
     pugi::xml_document levelA, infoA;
     map().getLevelData(&levelA, &infoA);
     const std::map<ObjectUID, std::string> livingA = livingById();
+    const auto blocksA = landBlocks(3);
     const ObjectUID riderId = citizens[0]->getUID(), horseId = horse->getUID();
     citizens.clear();
     horse.reset();
@@ -269,6 +286,17 @@ TEST_F(LevelLoadTest, ASettlementSavedLoadedAndSavedAgainWritesTheSameDocuments)
         if (message.find("ERROR") != std::string::npos || message.find("rror!") != std::string::npos)
             errors += message + "\n";
     ASSERT_TRUE(loaded) << errors;
+    // The load's summary of the level, at its end.
+    const auto count = [](const std::unique_ptr<ResourceGridBase>& grid) {
+        return std::to_string(grid ? grid->getResources().size() : 0);
+    };
+    EXPECT_TRUE(loggedInOrder({"START LEVEL LOAD", "LEVEL INFO:", "\tfullscreen mode: 0", "\tlevel uid: ",
+                               "\tdisasters: 1", "\tyear: ", "\tcitizens: 2, strangers: 0",
+                               "\tanimals: 1, wild animals: 0", "\tbuildings: 2, roads: 0",
+                               "\tgrowing resources: " + std::to_string(map().getGrowingResources().size()) +
+                                   ", small resources: " + count(map().smallResourceGrid) +
+                                   ", big resources: " + count(map().bigResourceGrid),
+                               "END LEVEL LOAD (time: "}));
     pugi::xml_document levelB, infoB;
     map().getLevelData(&levelB, &infoB);
 
@@ -281,6 +309,11 @@ TEST_F(LevelLoadTest, ASettlementSavedLoadedAndSavedAgainWritesTheSameDocuments)
     infoB.print(infoTextB, "", pugi::format_raw);
     EXPECT_EQ(infoTextB.str(), infoTextA.str());
     EXPECT_EQ(livingById(), livingA) << "every living object by id";
+    const auto blocksB = landBlocks(3);
+    for (const auto& [key, bytes] : blocksA) {
+        EXPECT_FALSE(bytes.empty()) << "block " << key;
+        EXPECT_TRUE(blocksB.at(key) == bytes) << "block " << key << " is not byte-equal";
+    }
     ASSERT_NE(map().getWorker(riderId), nullptr);
     ASSERT_NE(map().getWorker(riderId)->getSaddleAnimal(), nullptr);
     EXPECT_EQ(map().getWorker(riderId)->getSaddleAnimal()->getUID(), horseId);

@@ -1,6 +1,7 @@
 // Abilities: the readiness notifiers, the cooldown, the event, the map's script methods run
 // through the real script host, and the abilities' save node.
 #include "WorldTestSupport.h"
+#include "tests/support/LevelDocuments.h"
 
 #include "tests/support/LogMessages.h"
 
@@ -148,16 +149,15 @@ TEST_F(AbilityScriptTest, theMapKeepsItsAbilitiesAndTheirSaveNode) {
     EXPECT_EQ(notified, 1);
 
     // The level's own attribute continues the ids of the save.
-    pugi::xml_document levelDocument;
-    pugi::xml_node written = levelDocument.append_child("level");
+    testsupport::SavedLevel written;
     setMasterUid(4321);
-    map.getLevelData(written);
-    EXPECT_EQ(written.attribute("master_uid").as_uint(), 4321u);
+    testsupport::saveLevelDocuments(map, written);
+    EXPECT_EQ(written.main().attribute("master_uid").as_uint(), 4321u);
     resetMasterUid();
-    map.loadLevel(written);
+    testsupport::loadSavedSections(map, written);
     EXPECT_EQ(newObjectUID(), 4322u);
-    written.remove_attribute("master_uid");
-    map.loadLevel(written);
+    written.main().remove_attribute("master_uid");
+    testsupport::loadSavedSections(map, written);
     EXPECT_EQ(newObjectUID(), 16777217u);
     GameConfig::getInstance()->abilityCfgs = nullptr;
     map.createAbilities();

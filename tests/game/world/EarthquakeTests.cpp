@@ -3,6 +3,7 @@
 // destroys), the real-time tail that only counts down, the end, the save and load, and a
 // configuration without its periods.
 #include "tests/game/world/DisasterTestSupport.h"
+#include "tests/support/LevelDocuments.h"
 #include "tests/support/ScenePrefabs.h"
 
 #include <pugixml.hpp>
@@ -144,9 +145,9 @@ TEST_F(EarthquakeTest, aSavedQuakeComesBackWithoutItsRealTimeTail) {
     startQuake(4000, 6000, false, 7.5f);
     quake().strength = 0.75f;
     quake().timer = 123;
-    pugi::xml_document doc;
-    pugi::xml_node level = doc.append_child("level");
-    map().getLevelData(level);
+    testsupport::SavedLevel saved;
+    testsupport::saveLevelDocuments(map(), saved);
+    const pugi::xml_node level = saved.main();
     EXPECT_EQ(level.attribute("earthquake_timeout").as_uint(), 123u);
     const pugi::xml_node node = level.child("earthquake");
     ASSERT_TRUE(node);
@@ -169,7 +170,7 @@ TEST_F(EarthquakeTest, aSavedQuakeComesBackWithoutItsRealTimeTail) {
 
     // Through the map's level reader.
     quake().reset();
-    map().loadLevel(level);
+    testsupport::loadSavedSections(map(), saved);
     EXPECT_EQ(map().earthquake.timeLeft, 4000u);
     EXPECT_EQ(map().earthquake.timer, 123u);
 }

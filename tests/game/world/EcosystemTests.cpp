@@ -3,6 +3,7 @@
 // trees spreading only onto dry land near few trees, thinning where too dense, and wild
 // animals brought in through the live-object queue.
 #include "tests/game/map/ResourceMapTestSupport.h"
+#include "tests/support/LevelDocuments.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/NavigationTestSupport.h"
 
@@ -191,9 +192,9 @@ TEST_F(EcosystemTest, timersStartAtARandomPointOfTheirFirstPeriod) {
     // A level load draws them again.
     GameMap& m = map();
     m.ecosystem.animalsTimer = m.ecosystem.treesCreateTimer = 4000000000u;
-    pugi::xml_document doc;
+    testsupport::SavedLevel empty;
     std::srand(8);
-    m.loadLevel(doc.append_child("level"));
+    testsupport::loadSavedSections(m, empty);
     expectDrawn(m.ecosystem, 8);
 
     // So does a new map.

@@ -2,6 +2,7 @@
 // autosave, the calendar, the weather with its caches, the sun colour, the wetness, the
 // script methods and the saved values.
 #include "LiveWorldTestSupport.h"
+#include "tests/support/LevelDocuments.h"
 
 #include "game/frame/GameFlow.h"
 
@@ -258,11 +259,11 @@ TEST_F(GameTimeTest, theClockIsSavedWithTheLevelAndLoadedBack) {
     clock().tempScale = 0.123456789f;
     clock().tempOffset = -2.5f;
     clock().time = 98765432109ull;
-    pugi::xml_document document;
-    pugi::xml_node level = document.append_child("level");
-    GameMap::getInstance()->getLevelData(level);
+    testsupport::SavedLevel saved;
+    testsupport::saveLevelDocuments(*GameMap::getInstance(), saved);
+    pugi::xml_node level = saved.main();
     EXPECT_STREQ(level.attribute("pause").value(), "true");
-    EXPECT_STREQ(level.child("info").attribute("time").value(), "98765432109");
+    EXPECT_STREQ(saved.info.child("info").attribute("time").value(), "98765432109");
     EXPECT_STREQ(level.attribute("temp_scale").value(), "0.123456791");
 
     clock().resetForNewLevel();
@@ -271,7 +272,7 @@ TEST_F(GameTimeTest, theClockIsSavedWithTheLevelAndLoadedBack) {
     EventSystem::getInstance()->takeAll();
     // A tornado still counting down: no start check (and no climate script) on the load.
     level.attribute("tornado_timeout") = 1000;
-    GameMap::getInstance()->loadLevel(level);
+    testsupport::loadSavedSections(*GameMap::getInstance(), saved);
     EXPECT_EQ(clock().speedStage, 3);
     EXPECT_TRUE(clock().pause);
     EXPECT_FLOAT_EQ(clock().tempScale, 0.123456789f);

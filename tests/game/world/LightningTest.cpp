@@ -2,6 +2,7 @@
 // event 21, the bolt's mesh, flash and thunder through the sound engine, the fire it may
 // start, the saved timer and the mesh limit.
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/LevelDocuments.h"
 #include "tests/support/StopChecks.h"
 
 #include <game/app/Brackenmoor.h>
@@ -257,15 +258,14 @@ TEST_F(LightningTest, ScriptBoltReplacesTheShownOneAtTheNextFrame) {
 TEST_F(LightningTest, TimerIsSavedOnTheLevelAndTheReleaseClearsIt) {
     weather(0, 20.0f);
     lightning().updateCataclysm(765);
-    pugi::xml_document document;
-    pugi::xml_node level = document.append_child("level");
-    GameMap::getInstance()->getLevelData(level);
-    EXPECT_STREQ(level.attribute("lightning_timeout").value(), "765");
+    testsupport::SavedLevel saved;
+    testsupport::saveLevelDocuments(*GameMap::getInstance(), saved);
+    EXPECT_STREQ(saved.main().attribute("lightning_timeout").value(), "765");
     lightning().updateCataclysm(100);
-    GameMap::getInstance()->loadLevel(level);
+    testsupport::loadSavedSections(*GameMap::getInstance(), saved);
     EXPECT_EQ(lightning().getTimer(), 765u);
-    level.remove_attribute("lightning_timeout");
-    GameMap::getInstance()->loadLevel(level);
+    saved.main().remove_attribute("lightning_timeout");
+    testsupport::loadSavedSections(*GameMap::getInstance(), saved);
     EXPECT_EQ(lightning().getTimer(), 0u);
 
     lightning().updateCataclysm(300);

@@ -2,6 +2,7 @@
 // again, optional keys are left out, old saves read visibility their way, and damaged nodes
 // are reported without a crash (an unknown disease is the configuration's stop).
 #include "LiveWorldTestSupport.h"
+#include "tests/support/LevelDocuments.h"
 #include "tests/support/LandscapeTestSupport.h"
 
 #include <game/citizens/TaskWait.h>
@@ -37,12 +38,12 @@ protected:
     }
 
     // The level loaded into a new map on open flat ground.
-    static GameMap* loadIntoNewMap(const pugi::xml_node& level) {
+    static GameMap* loadIntoNewMap(const testsupport::SavedLevel& saved) {
         GameMap::destroyInstance();
         GameMap* map = GameMap::getInstance();
         testsupport::setLandHeights(64, std::vector<float>(64 * 64, 0.0f));
         testsupport::buildOpenNavigation();
-        map->loadLevel(level, 10);
+        testsupport::loadSavedSections(*map, saved);
         return map;
     }
 
@@ -288,21 +289,19 @@ TEST_F(LiveSaveTest, theLevelDocumentCarriesTheCitizensAndAnimalsThroughALoad) {
     map->insertAnimal(sheep);
     map->insertAnimal(deer);
     const auto levelText = [](GameMap& m) {
-        pugi::xml_document doc;
-        pugi::xml_node level = doc.append_child("level");
-        m.getLevelData(level);
-        return saveTestText(level.child("workers")) + saveTestText(level.child("animals"));
+        testsupport::SavedLevel saved;
+        testsupport::saveLevelDocuments(m, saved);
+        return saveTestText(saved.level.child("workers")) + saveTestText(saved.level.child("animals"));
     };
     const std::string written = levelText(*map);
     for (const auto& c : {std::make_pair(64u, 3u), std::make_pair(16u, 2u)}) {
-        pugi::xml_document doc;
-        pugi::xml_node level = doc.append_child("level");
-        map->getLevelData(level);
-        level.append_attribute("land_size") = c.first;
+        testsupport::SavedLevel saved;
+        testsupport::saveLevelDocuments(*map, saved);
+        saved.main().attribute("land_size") = c.first;
         citizen.reset();
         sheep.reset();
         deer.reset();
-        map = loadIntoNewMap(level);
+        map = loadIntoNewMap(saved);
         EXPECT_EQ(map->getHumans().size() + map->getDomesticAnimals().size() + map->getWildAnimals().size(), c.second)
             << "land size " << c.first;
         if (c.second == 3) {
@@ -326,15 +325,15 @@ TEST_F(LiveSaveTest, aCitizensQueueFindsTheAnimalThatLoadsAfterIt) {
     rider->addTaskReserveLiveObject(donkeyUid, true);
     rider->addTaskWait(100000);
     rider->addTaskBindDonkey(donkey.get(), true);
-    pugi::xml_document doc;
-    pugi::xml_node level = doc.append_child("level");
-    map->getLevelData(level);
+    testsupport::SavedLevel saved;
+    testsupport::saveLevelDocuments(*map, saved);
+    const pugi::xml_node level = saved.level;
     ASSERT_TRUE(level.child("workers").next_sibling("animals")) << "the citizen comes first";
     // The animal's element says it is free: only the loaded queue can reserve it.
     ASSERT_TRUE(level.child("animals").child("a").child("l_o").remove_attribute("reserv"));
     rider.reset();
     donkey.reset();
-    map = loadIntoNewMap(level);
+    map = loadIntoNewMap(saved);
 
     Animal* loaded = map->getAnimal(donkeyUid);
     ASSERT_NE(loaded, nullptr);

@@ -2,6 +2,7 @@
 // ground or contents, their life through the map's steps, the holder link, their part of the
 // level document (round trip and damaged nodes) and the scripts' view of a pile.
 #include "LiveWorldTestSupport.h"
+#include "tests/support/LevelDocuments.h"
 #include "tests/support/ScenePrefabs.h"
 #include "WorldTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
@@ -223,10 +224,9 @@ TEST_F(ResourceOutTest, pilesComeBackFromTheLevelDocumentWithTheirHolderAndAge) 
     map().insertResourceOut(held);
     map().insertResourceOut(loose);
     const ObjectUID heldUid = held->getUID(), looseUid = loose->getUID();
-    pugi::xml_document document;
-    pugi::xml_node level = document.append_child("level");
-    map().getLevelData(level);
-    const pugi::xml_node section = level.child("resourcesOut");
+    testsupport::SavedLevel saved;
+    testsupport::saveLevelDocuments(map(), saved);
+    const pugi::xml_node section = saved.level.child("resourcesOut");
     ASSERT_EQ(std::distance(section.children("r").begin(), section.children("r").end()), 2);
     EXPECT_STREQ(section.first_child().attribute("holder_uid").as_string(), "4321");
     EXPECT_TRUE(section.last_child().attribute("holder_uid").empty()) << "no holder, no attribute";
@@ -240,7 +240,7 @@ TEST_F(ResourceOutTest, pilesComeBackFromTheLevelDocumentWithTheirHolderAndAge) 
     testsupport::buildMapNavigation();
     scenePrefabs.sizes = {{L"models/stone.prefab", 2.0f}, {L"models/bread.prefab", 3.0f}};
     EventSystem::getInstance()->takeAll();
-    map().loadLevel(level);
+    testsupport::loadSavedSections(map(), saved);
     ASSERT_EQ(map().getResourceOuts().size(), 2u);
     held = map().findResourceOut(heldUid);
     loose = map().findResourceOut(looseUid);
@@ -258,10 +258,9 @@ TEST_F(ResourceOutTest, pilesComeBackFromTheLevelDocumentWithTheirHolderAndAge) 
     for (const auto& event : EventSystem::getInstance()->takeAll())
         announced += event.id == 8 ? 1 : 0;
     EXPECT_EQ(announced, 2u);
-    pugi::xml_document again;
-    pugi::xml_node level2 = again.append_child("level");
-    map().getLevelData(level2);
-    EXPECT_EQ(worldtest::toText(level2.child("resourcesOut")), written);
+    testsupport::SavedLevel again;
+    testsupport::saveLevelDocuments(map(), again);
+    EXPECT_EQ(worldtest::toText(again.level.child("resourcesOut")), written);
 }
 
 TEST_F(ResourceOutTest, damagedPileNodesAreLoggedAndTheRestLoads) {
@@ -274,7 +273,7 @@ TEST_F(ResourceOutTest, damagedPileNodesAreLoggedAndTheRestLoads) {
         <r holder_uid="lots"><gO x="12" y="12" u="5002"/><strg><r n="stone" c="1"/></strg></r>
         <r><gO x="nan" y="10" u="5003"/><strg><r n="stone" c="lots"/></strg></r>
     </resourcesOut></level>)");
-    map().loadLevel(level);
+    map().loadResourceOuts(level);
     const ObjectList<ResourceOut>& piles = map().getResourceOuts();
     ASSERT_EQ(piles.size(), 4u);
     const std::shared_ptr<ResourceOut> first = map().findResourceOut(5000);

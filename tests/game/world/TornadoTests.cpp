@@ -4,6 +4,7 @@
 // buildings; the model, sound and dust that follow it; its end; the save and load; and a
 // configuration without a path length.
 #include "tests/game/world/DisasterTestSupport.h"
+#include "tests/support/LevelDocuments.h"
 #include "tests/support/ScenePrefabs.h"
 #include "tests/support/LandscapeTestSupport.h"
 
@@ -317,9 +318,9 @@ TEST_F(TornadoTest, aSavedTornadoComesBackOnTheSamePath) {
     tornado().update(1500);
     tornado().update(0);
 
-    pugi::xml_document doc;
-    pugi::xml_node level = doc.append_child("level");
-    map().getLevelData(level);
+    testsupport::SavedLevel written;
+    testsupport::saveLevelDocuments(map(), written);
+    const pugi::xml_node level = written.main();
     EXPECT_EQ(level.attribute("tornado_timeout").as_uint(), 4321u);
     const pugi::xml_node tor = level.child("tor");
     ASSERT_TRUE(tor);
@@ -348,7 +349,7 @@ TEST_F(TornadoTest, aSavedTornadoComesBackOnTheSamePath) {
 
     // Through the map's level reader.
     map().tornado.reset();
-    map().loadLevel(level);
+    testsupport::loadSavedSections(map(), written);
     EXPECT_EQ(map().tornado.timeLeft, 4500u);
     EXPECT_EQ(map().tornado.seed, saved.seed);
 }

@@ -1,6 +1,7 @@
 // The viking raid: its timer against the year's raid table, the landing search on an island
 // map, the script's ship, the game-log line, its save key and damaged raid tables.
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/LevelDocuments.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/BuildingTestSupport.h"
 #include "tests/support/NavigationTestSupport.h"
@@ -217,15 +218,14 @@ TEST_F(VikingRaidTest, ShippedScriptBringsTheCrewAshoreAsStrangers) {
 
 TEST_F(VikingRaidTest, TimeoutIsSavedOnTheLevelAndTheReleaseStartsAgain) {
     raid().timeout = 4321;
-    pugi::xml_document document;
-    pugi::xml_node level = document.append_child("level");
-    map().getLevelData(level);
-    EXPECT_STREQ(level.attribute("raid_timeout").value(), "4321");
+    testsupport::SavedLevel saved;
+    testsupport::saveLevelDocuments(map(), saved);
+    EXPECT_STREQ(saved.main().attribute("raid_timeout").value(), "4321");
     raid().timeout = 7;
-    map().loadLevel(level);
+    testsupport::loadSavedSections(map(), saved);
     EXPECT_EQ(raid().timeout, 4321u);
-    level.remove_attribute("raid_timeout");
-    map().loadLevel(level);
+    saved.main().remove_attribute("raid_timeout");
+    testsupport::loadSavedSections(map(), saved);
     EXPECT_EQ(raid().timeout, 0u);
     raid().timeout = 99;
     map().releaseMap();
