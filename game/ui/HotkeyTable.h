@@ -18,6 +18,11 @@ public:
     // Sets the press slots of entries 16, 17, 18 to 23 and 0, in this order.
     void bindKeyCallbacks();
 
+    // The player tools' keys follow the 27 fixed entries: entry firstToolEntry + i starts tool
+    // i of the build menu's script (the map script's "onToolHotkey" with i).
+    static constexpr size_t firstToolEntry = 27;
+    static constexpr size_t toolEntryCount = 17;
+
     std::vector<Hotkey> current;
     std::vector<Hotkey> defaults;
 
@@ -29,5 +34,8 @@ private:
 // entry's modifiers are held and the game is active. The other hot keys' callbacks are the
 // game's input handlers (game/input/GameInput.h).
 void btnPause();
+// A tool key: asks the map script for tool index while a level runs in city mode, the game is
+// active and no edit box has the keyboard.
+void toolHotkey(unsigned index);
 
 } // namespace QNL

@@ -196,6 +196,7 @@ void WindowManager::reset() {
 }
 
 void WindowManager::deinit() {
+    destroyHelpFrames();
     if (fixed_.empty() && !menu_ && !confirmation_ && !options_ && !dialog_)
         return;
     if (!CEGUI::System::getSingletonPtr()) {
