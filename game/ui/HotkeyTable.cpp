@@ -80,6 +80,9 @@ void HotkeyTable::unbindKeyCallbacks() {
 }
 
 void HotkeyTable::bindKeyCallbacks() {
+    // The tools' keys first: a game binding moved onto a tool's key wins it.
+    for (size_t i = 0; i < toolEntryCount && firstToolEntry + i < current.size(); ++i)
+        setSlot(current[firstToolEntry + i].key, toolPress[i]);
     setSlot(current[16].key, btnGuiVisibleDown);
     setSlot(current[17].key, btnPause);
     const InputManager::PressCallback abilities[] = {btnAbility1, btnAbility2, btnAbility3,
@@ -87,8 +90,6 @@ void HotkeyTable::bindKeyCallbacks() {
     for (int i = 0; i < 6; ++i) {
         setSlot(current[18 + i].key, abilities[i]);
     }
-    for (size_t i = 0; i < toolEntryCount && firstToolEntry + i < current.size(); ++i)
-        setSlot(current[firstToolEntry + i].key, toolPress[i]);
     setSlot(current[0].key, btnBuildRotate);
 }
 

@@ -15,7 +15,8 @@ public:
     // Empties the input manager's press slot of every current key that owns a callback; the
     // fixed keys (Escape, Enter) get their own handler back.
     void unbindKeyCallbacks();
-    // Sets the press slots of entries 16, 17, 18 to 23 and 0, in this order.
+    // Sets the press slots of the tools' entries, then of entries 16, 17, 18 to 23 and 0, in
+    // this order (a later one wins a shared key).
     void bindKeyCallbacks();
 
     // The player tools' keys follow the 27 fixed entries: entry firstToolEntry + i starts tool
