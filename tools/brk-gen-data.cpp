@@ -113,7 +113,172 @@ Rgba colourOf(const std::string& name) {
                 static_cast<uint8_t>(64 + ((hash >> 16) & 0x7F)), 255};
 }
 
+// The tool icons and the mouse-button pictures: a pictogram on a plain ground, drawn in a
+// 32 x 32 design space scaled to the image.
+struct Pictogram {
+    Canvas& canvas;
+    const ImageRect& image;
+    void dot(float x, float y, Rgba c) const {
+        const int px = image.x + static_cast<int>(x * static_cast<float>(image.w) / 32.0f);
+        const int py = image.y + static_cast<int>(y * static_cast<float>(image.h) / 32.0f);
+        if (px < image.x + image.w && py < image.y + image.h)
+            canvas.set(px, py, c);
+    }
+    void rect(float x0, float y0, float x1, float y1, Rgba c) const {
+        for (float y = y0; y < y1; y += 0.5f)
+            for (float x = x0; x < x1; x += 0.5f)
+                dot(x, y, c);
+    }
+    // A triangle with a flat base from (x0, base) to (x1, base) and its tip at (tipX, tipY).
+    void roof(float x0, float x1, float base, float tipX, float tipY, Rgba c) const {
+        for (float y = tipY; y < base; y += 0.5f) {
+            const float t = (y - tipY) / (base - tipY);
+            rect(tipX + (x0 - tipX) * t, y, tipX + (x1 - tipX) * t, y + 0.5f, c);
+        }
+    }
+    void disc(float cx, float cy, float r, Rgba c) const {
+        for (float y = cy - r; y < cy + r; y += 0.5f)
+            for (float x = cx - r; x < cx + r; x += 0.5f)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    dot(x, y, c);
+    }
+    void band(float x0, float y0, float x1, float y1, float width, Rgba c) const {
+        for (float t = 0.0f; t <= 1.0f; t += 0.01f)
+            disc(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, width / 2.0f, c);
+    }
+    void cross(Rgba c) const {
+        band(6, 6, 26, 26, 4, c);
+        band(26, 6, 6, 26, 4, c);
+    }
+};
+
+bool paintPictogram(Canvas& canvas, const ImageRect& image) {
+    const std::string& n = image.name;
+    const bool tool = n.rfind("bm_", 0) == 0;
+    const bool mouse = n.rfind("ButtonHelp_", 0) == 0;
+    if (!tool && !mouse && n != "HelpFrame" && n != "Bubble")
+        return false;
+    const Pictogram p{canvas, image};
+    const Rgba wall{214, 190, 140, 255}, roofRed{170, 60, 40, 255}, wood{120, 80, 40, 255}, green{60, 150, 60, 255},
+        grey{150, 150, 150, 255}, dark{50, 50, 50, 255}, blue{60, 110, 200, 255}, yellow{220, 200, 70, 255},
+        red{210, 40, 40, 255}, white{240, 240, 240, 255}, ground{36, 44, 36, 230};
+    if (n == "HelpFrame" || n == "Bubble") {
+        p.rect(0, 0, 32, 32, n == "Bubble" ? Rgba{245, 240, 220, 235} : Rgba{20, 24, 28, 200});
+        p.rect(0, 0, 32, 1, grey);
+        p.rect(0, 31, 32, 32, grey);
+        return true;
+    }
+    if (n == "ButtonHelp_n") {
+        // A key cap; the key's name is written over it.
+        p.rect(3, 3, 29, 29, grey);
+        p.rect(6, 5, 26, 25, white);
+        return true;
+    }
+    if (mouse) {
+        // A mouse seen from above; the named part is lit.
+        p.rect(8, 4, 24, 28, white);
+        p.rect(15.5f, 4, 16.5f, 14, dark);
+        p.rect(8, 13, 24, 14, dark);
+        if (n == "ButtonHelp_left")
+            p.rect(8, 4, 15.5f, 13, red);
+        else if (n == "ButtonHelp_right")
+            p.rect(16.5f, 4, 24, 13, red);
+        else if (n == "ButtonHelp_wheel" || n == "ButtonHelp_updown")
+            p.rect(14, 5, 18, 12, red);
+        else if (n == "ButtonHelp_arrows")
+            p.band(4, 30, 28, 18, 2, red);
+        if (n == "ButtonHelp_updown") {
+            p.roof(12, 20, 3, 16, 0, red);
+            p.roof(12, 20, 29, 16, 32, red);
+        }
+        return true;
+    }
+    p.rect(0, 0, 32, 32, ground);
+    if (n == "bm_house" || n == "bm_big_house") {
+        const float w = n == "bm_house" ? 8.0f : 11.0f;
+        p.rect(16 - w, 16, 16 + w, 28, wall);
+        p.roof(16 - w - 3, 16 + w + 3, 16, 16, 4, roofRed);
+        p.rect(14, 21, 18, 28, wood);
+    } else if (n == "bm_barn") {
+        p.rect(4, 14, 28, 28, wood);
+        p.roof(2, 30, 14, 16, 6, roofRed);
+        p.rect(12, 18, 20, 28, dark);
+    } else if (n == "bm_woodcutter") {
+        p.roof(6, 26, 22, 16, 3, green);
+        p.rect(14, 22, 18, 29, wood);
+    } else if (n == "bm_quarry") {
+        p.disc(10, 22, 6, grey);
+        p.disc(21, 20, 8, grey);
+        p.disc(16, 12, 5, Rgba{120, 120, 120, 255});
+    } else if (n == "bm_smithy") {
+        p.rect(6, 12, 26, 17, dark);
+        p.rect(12, 17, 20, 23, dark);
+        p.rect(8, 23, 24, 27, dark);
+        p.disc(24, 8, 3, Rgba{240, 140, 40, 255});
+    } else if (n == "bm_well") {
+        p.disc(16, 18, 10, grey);
+        p.disc(16, 18, 6, blue);
+        p.rect(5, 5, 27, 7, wood);
+    } else if (n == "bm_harbor") {
+        p.rect(2, 22, 30, 30, blue);
+        p.roof(6, 26, 20, 16, 4, white);
+        p.rect(6, 20, 26, 23, wood);
+    } else if (n == "bm_field") {
+        for (float x = 4; x < 28; x += 6)
+            p.rect(x, 4, x + 3, 28, yellow);
+    } else if (n == "bm_pasture") {
+        for (float y : {10.0f, 20.0f})
+            p.rect(3, y, 29, y + 2, wood);
+        for (float x : {5.0f, 15.0f, 25.0f})
+            p.rect(x, 6, x + 2, 28, wood);
+    } else if (n == "bm_road" || n == "bm_road_remove") {
+        p.band(4, 28, 28, 4, 7, Rgba{150, 110, 70, 255});
+    } else if (n == "bm_stone_road") {
+        p.band(4, 28, 28, 4, 7, grey);
+        for (float t = 6; t < 28; t += 5)
+            p.disc(t, 32 - t, 1.5f, dark);
+    } else if (n == "bm_pavement" || n == "bm_pavement_remove") {
+        for (float y = 4; y < 28; y += 8)
+            for (float x = 4; x < 28; x += 8)
+                p.rect(x, y, x + 7, y + 7, grey);
+    } else if (n == "bm_terrain_level" || n == "bm_terrain_slope" || n == "bm_terrain_ramp" ||
+               n == "bm_terrain_hill" || n == "bm_terrain_up" || n == "bm_terrain_brush") {
+        const Rgba soil{140, 110, 60, 255};
+        if (n == "bm_terrain_hill" || n == "bm_terrain_up")
+            p.roof(3, 29, 28, 16, n == "bm_terrain_up" ? 14 : 6, soil);
+        else if (n == "bm_terrain_slope" || n == "bm_terrain_ramp")
+            p.roof(3, 29, 28, 29, 8, soil);
+        else if (n == "bm_terrain_brush")
+            p.disc(16, 18, 9, soil);
+        else
+            p.rect(3, 18, 29, 28, soil);
+        if (n == "bm_terrain_ramp")
+            p.rect(3, 24, 29, 28, wood);
+    } else if (n == "bm_collect" || n == "bm_collect_cancel") {
+        p.rect(14, 4, 18, 28, wood);
+        p.roof(8, 18, 12, 10, 4, grey);
+    } else if (n == "bm_priority") {
+        p.rect(14, 4, 18, 20, yellow);
+        p.rect(14, 24, 18, 28, yellow);
+    } else if (n == "bm_remove") {
+        p.rect(8, 16, 24, 28, wall);
+        p.roof(5, 27, 16, 16, 4, roofRed);
+    } else if (n == "bm_menu") {
+        p.rect(5, 5, 27, 11, grey);
+        p.rect(14, 11, 18, 29, wood);
+    } else if (n == "bm_animal_move") {
+        p.disc(12, 16, 7, white);
+        p.band(18, 16, 28, 16, 3, yellow);
+        p.disc(27, 16, 3, yellow);
+    }
+    if (n == "bm_remove" || n.find("_remove") != std::string::npos || n == "bm_collect_cancel")
+        p.cross(red);
+    return true;
+}
+
 void paint(Canvas& canvas, const ImageRect& image) {
+    if (paintPictogram(canvas, image))
+        return;
     const Rgba fill = colourOf(image.name);
     const Rgba edge{static_cast<uint8_t>(fill.r / 2), static_cast<uint8_t>(fill.g / 2),
                     static_cast<uint8_t>(fill.b / 2), 255};

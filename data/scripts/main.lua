@@ -15,17 +15,29 @@ end
 function GameMap:calculateRainFall(seconds)
     return 50 + 30 * math.sin(2 * math.pi * seconds / yearSeconds)
 end
--- Pavement tiles (4 x 4 cells) by 'x,y'. This data set lays none yet; a removed building's
--- cells become pavement cells where a tile lies.
+-- Pavement tiles (4 x 4 cells) by 'bx,by': { height = the platform's height, kind = ... },
+-- entered by the pavement buildings; a removed building's cells become pavement cells where a
+-- tile lies.
 pavementTiles = {}
+local function pavementTile(bx, by)
+    local tile = pavementTiles[bx .. ',' .. by]
+    if type(tile) == 'table' then return tile end
+    if tile == true then return { height = nil } end
+    return nil
+end
 function GameMap:hasPavement(x, y)
-    return pavementTiles[x .. ',' .. y] == true
+    return pavementTile(x, y) ~= nil
 end
 function GameMap:refreshPavementCellTypes(x0, y0, x1, y1)
 end
--- Pavements are laid on the terrain.
+-- The height of a tile, or the terrain's at (x, y) when it has none.
+local function tileHeight(map, bx, by, x, y)
+    local tile = pavementTile(bx, by)
+    if tile ~= nil and tile.height ~= nil then return tile.height end
+    return map:getTerrainHeight(x, y)
+end
 function GameMap:getPavementOrTerrainHeight(x, y, pavement)
-    return self:getTerrainHeight(x, y)
+    return tileHeight(self, math.floor(x / 4), math.floor(y / 4), x, y)
 end
 
 -- A raid's ship: it sails from start to target, 7 cells off the coast; its crew come ashore
@@ -121,13 +133,29 @@ function startTransportWayTool(owner, mode, resource)
     getGame():getActionManager():setAction((ActionAddTransportWay:new(owner, mode, resource)))
 end
 
--- The pavement tool's questions. The best height and turn of a block: none, so the tool
--- takes the terrain's height and no turn.
+-- The pavement tool's questions. The best height and turn of a block: a block beside a laid
+-- tile continues it at its height, turned away from it (so a shaped pavement leads on from
+-- it); elsewhere no answer, and the tool takes the terrain's height and no turn.
+local pavementDirections = { [0] = { 0, 1 }, { 1, 0 }, { 0, -1 }, { -1, 0 } }
+local function truncate(v) return v < 0 and math.ceil(v) or math.floor(v) end
 function GameMap:calcPavementBestHeightAndAngle(kind, x, y)
+    local bx, by = truncate((x - 2) / 4), truncate((y - 2) / 4)
+    for rotation = 0, 3 do
+        local d = pavementDirections[rotation]
+        local behind = pavementTile(bx - d[1], by - d[2])
+        if behind ~= nil and behind.height ~= nil then
+            return { behind.height, rotation }
+        end
+    end
     return nil
 end
--- The lowest and highest ground along the edge of block (x, y) toward (dx, dy).
+-- The lowest and highest ground along the edge of block (x, y) toward (dx, dy); a laid
+-- neighbour tile answers its own height.
 function GameMap:getNeigborEdgeRange(x, y, dx, dy)
+    local neighbour = pavementTile(x + dx, y + dy)
+    if neighbour ~= nil and neighbour.height ~= nil then
+        return { neighbour.height, neighbour.height }
+    end
     local low, high = math.huge, -math.huge
     for i = 0, 4 do
         local ex = dx == 0 and x * 4 + i or x * 4 + (dx > 0 and 4 or 0)
@@ -137,24 +165,28 @@ function GameMap:getNeigborEdgeRange(x, y, dx, dy)
     end
     return { low, high }
 end
--- The shaped pavement's edges and heights: no edge opens by itself, and its vertices follow
--- the terrain.
+-- The edge of block (x, y) toward (dx, dy) joins a neighbour tile of the same height over its
+-- whole length (both halves: 3); otherwise it stays the block's own (0).
 function GameMap:getPavementEdgeStatus(x, y, dx, dy)
-    return 0
+    local own, neighbour = pavementTile(x, y), pavementTile(x + dx, y + dy)
+    if own == nil or neighbour == nil or own.height == nil or neighbour.height == nil then return 0 end
+    return math.abs(own.height - neighbour.height) <= 0.6 and 3 or 0
 end
+-- The corner of block (x, y) toward (dx, dy): the tile's height, or the terrain there.
 function GameMap:getPavementCornerHeight(x, y, dx, dy)
-    return self:getTerrainHeight(x * 4, y * 4)
+    local cx, cy = x * 4 + (dx > 0 and 4 or 0), y * 4 + (dy > 0 and 4 or 0)
+    return tileHeight(self, x, y, cx, cy)
 end
 function GameMap:getPavementHeight(x, y)
-    return self:getTerrainHeight(x, y)
+    return tileHeight(self, math.floor(x / 4), math.floor(y / 4), x, y)
 end
 function GameMap:getPavementOrTerrainHeightForCenter(x, y)
-    return self:getTerrainHeight(x, y)
+    return tileHeight(self, math.floor(x / 4), math.floor(y / 4), x, y)
 end
 -- Takes the pavement tile under (x, z) away; true when there was one.
 function GameMap:removePavementAt(x, z)
     local key = math.floor(x / 4) .. ',' .. math.floor(z / 4)
-    local had = pavementTiles[key] == true
+    local had = pavementTiles[key] ~= nil
     pavementTiles[key] = nil
     return had
 end
@@ -168,3 +200,6 @@ end
 function startPavementRemoveTool()
     getGame():getActionManager():setAction((ActionPavementRemove:new()))
 end
+
+-- The build menu and the tools' keys.
+require 'scripts/buildmenu'

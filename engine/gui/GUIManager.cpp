@@ -316,6 +316,9 @@ void Manager::setCursor(const std::string& imageName) {
     if (!context)
         return;
     const std::string& name = imageName.empty() ? defaultCursor_ : imageName;
+    // An unknown or empty image name would throw out of the GUI library: the cursor stays.
+    if (name.empty() || !CEGUI::ImageManager::getSingleton().isDefined(name))
+        return;
     context->getMouseCursor().setDefaultImage(name);
     context->getMouseCursor().setImage(name);
 }

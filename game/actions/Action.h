@@ -5,10 +5,12 @@
 #pragma once
 
 #include "game/actions/ActionController.h"
+#include "game/actions/ToolHelp.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace QNL {
 
@@ -23,6 +25,8 @@ public:
     virtual std::string getName() const { return "Action"; }
     // Applies the gesture gathered by the controller; true when something was applied.
     virtual bool process() { return false; }
+    // The mouse-button help lines the HUD shows while the tool is current (none by default).
+    virtual const std::vector<HelpLine>* helpLines() const { return nullptr; }
     // Called once when the action manager makes the tool current.
     virtual void activate() {}
     // The frame's time step in milliseconds.

@@ -42,6 +42,7 @@ public:
     // The action name of the phase's cursor.
     std::string cursorMode;
     std::vector<HelpLine> help;
+    const std::vector<HelpLine>* helpLines() const override { return &help; }
 
 protected:
     // The building under the mouse cursor; null for none.

@@ -31,6 +31,7 @@ public:
     uint32_t sourceUid;
     int32_t moveAmount;
     std::vector<HelpLine> help;
+    const std::vector<HelpLine>* helpLines() const override { return &help; }
     // Animals moved by the last move.
     uint32_t moved = 0;
 

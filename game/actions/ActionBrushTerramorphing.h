@@ -49,6 +49,7 @@ public:
     std::set<uint32_t> brushVertices;
 
     std::vector<HelpLine> help;
+    const std::vector<HelpLine>* helpLines() const override { return &help; }
     ToolCard card;
     // The patch ("buildingPlace") and the grid ("gridMap") last shown.
     std::vector<OverlayVertex> placeOverlay;

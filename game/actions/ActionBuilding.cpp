@@ -123,6 +123,14 @@ void ActionBuilding::installController() {
 void ActionBuilding::activate() {
     pickBuilding();
     installController();
+    {
+        const std::vector<Hotkey>& keys = HotkeyTable::getInstance()->current;
+        help = {{"GameSkin1/ButtonHelp_left", "@help_action_bld@", ""},
+                {"GameSkin1/ButtonHelp_n", "@help_action_rotate@", keys[0].text},
+                {"GameSkin1/ButtonHelp_right", "@help_action_cancel@", ""}};
+        if (!config || !config->buildCellsOrientation)
+            help.push_back({"GameSkin1/ButtonHelp_n", "@help_action_grid@", keys[1].text});
+    }
     if (GameMap::hasInstance() && !config->mapName.empty() && GameMap::getInstance()->getUserMap(config->mapName) &&
         actionbuilding::guiRuns())
         WindowManager::getInstance()->setMiniMapUserMap(config->mapName);

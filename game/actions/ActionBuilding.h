@@ -68,6 +68,10 @@ public:
     std::vector<std::string> buildingNames;
     uint32_t rotateKeyTime = 0;
     PlacementPanel panel;
+    // The mouse-button help: place, rotate (with the rotate key), cancel, and the grid key unless
+    // the building lies along the cells anyway.
+    std::vector<HelpLine> help;
+    const std::vector<HelpLine>* helpLines() const override { return &help; }
     // The cells of the last preview ("buildingPlace") and the grid around it ("gridMap").
     std::vector<OverlayVertex> placeOverlay;
     std::vector<OverlayVertex> gridOverlay;

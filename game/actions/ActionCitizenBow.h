@@ -59,6 +59,7 @@ public:
     irrklang::ISound* stringSound = nullptr;
     D3DXVECTOR3 trajectoryEnd{0.0f, 0.0f, 0.0f};
     std::vector<HelpLine> help;
+    const std::vector<HelpLine>* helpLines() const override { return &help; }
     // The ribbon last handed to the renderer (empty while not aiming).
     std::vector<OverlayVertex> ribbon;
 

@@ -48,6 +48,7 @@ public:
     BrushHandle preview;
     Ability* ability = nullptr;
     std::vector<HelpLine> help;
+    const std::vector<HelpLine>* helpLines() const override { return &help; }
 
 protected:
     // The terrain point under the centre of the view; false when there is none.

@@ -72,6 +72,7 @@ public:
     bool anchorAccepted = false;
     std::vector<OverlayVertex> overlay;
     std::vector<HelpLine> help;
+    const std::vector<HelpLine>* helpLines() const override { return &help; }
     // Full anchor-state rebuilds so far.
     uint32_t anchorRebuilds = 0;
 

@@ -29,6 +29,7 @@ public:
 
     std::vector<OverlayVertex> overlay;
     std::vector<HelpLine> help;
+    const std::vector<HelpLine>* helpLines() const override { return &help; }
 
 private:
     void installController();

@@ -57,6 +57,7 @@ public:
     std::vector<OverlayVertex> overlay;
     WayPanel panel;
     std::vector<HelpLine> help;
+    const std::vector<HelpLine>* helpLines() const override { return &help; }
 
 protected:
     // The landscape cell under the controller's cursor; false off the land.

@@ -30,6 +30,7 @@ public:
     int32_t lastCellY = -1000;
     std::vector<OverlayVertex> overlay;
     std::vector<HelpLine> help;
+    const std::vector<HelpLine>* helpLines() const override { return &help; }
 
 private:
     void installController();

@@ -89,6 +89,7 @@ public:
     const BuildingConfig* buildingConfig = nullptr;
 
     std::vector<HelpLine> help;
+    const std::vector<HelpLine>* helpLines() const override { return &help; }
     ToolCard card;
     ToolPanel panel;
     // The preview's costs: resources, build time and terrain work.

@@ -60,6 +60,7 @@ public:
     int32_t mode = 0;
 
     std::vector<HelpLine> help;
+    const std::vector<HelpLine>* helpLines() const override { return &help; }
     ToolCard card;
     ToolPanel panel;
     std::vector<OverlayVertex> placeOverlay;

@@ -39,6 +39,7 @@ public:
     int32_t lastCellX = -1000;
     int32_t lastCellY = -1000;
     std::vector<HelpLine> help;
+    const std::vector<HelpLine>* helpLines() const override { return &help; }
     std::vector<OverlayVertex> placeOverlay;
     // Area previews built so far.
     uint32_t previewRebuilds = 0;

@@ -5,6 +5,7 @@
 #include "game/frame/Coroutines.h"
 #include "game/frame/EventSystem.h"
 #include "game/frame/LoadingBackground.h"
+#include "game/frame/PendingMessage.h"
 #include "game/map/GameMap.h"
 #include "game/save/AsyncSave.h"
 #include "game/save/FileLevel.h"
@@ -135,6 +136,9 @@ void showMenuAfterFailedCreation() {
     postCoroutine([] {
         setWindowVisible("WindowLoading", false);
         showInGameMenu();
+        // The player learns why: the map's reason in the one-button message.
+        const std::string error = GameMap::hasInstance() ? GameMap::getInstance()->getCreateLevelError() : "";
+        setPendingMessage(error.empty() ? "@create_level_failed@" : "@create_level_failed@\n" + error);
         return false;
     });
 }

@@ -1,14 +1,20 @@
 #include "game/frame/UpdateUI.h"
 
+#include "game/actions/Action.h"
+#include "game/actions/ActionBuilding.h"
+#include "game/actions/ActionManager.h"
 #include "game/app/Brackenmoor.h"
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
 #include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
+#include "game/ui/WindowBuildingInfo.h"
 #include "game/ui/WindowManager.h"
+#include "game/world/Game.h"
 #include "game/world/IconsObject.h"
 
 #include <engine/core/Guarded.h>
+#include <engine/core/StringUtils.h>
 #include <engine/gui/GUIManager.h>
 
 namespace QNL {
@@ -19,6 +25,41 @@ namespace updateui {
 constexpr float buildingIconsLift = -40.0f;
 
 } // namespace updateui
+
+std::vector<std::array<std::string, 3>> currentToolHelp() {
+    std::vector<std::array<std::string, 3>> lines;
+    const Action* tool = Game::instance().getActionManager().getAction();
+    if (const std::vector<HelpLine>* help = tool ? tool->helpLines() : nullptr)
+        for (const HelpLine& line : *help)
+            lines.push_back({line.text, line.image, line.key});
+    return lines;
+}
+
+void showPlacementPanel(WindowManager& windows) {
+    WindowBuildingInfo* info = windows.getBuildingInfoWindow();
+    if (!info || !info->getRoot())
+        return;
+    static const BuildingConfig* shownConfig = nullptr;
+    static uint32_t shownWork = 0;
+    const auto* tool = dynamic_cast<const ActionBuilding*>(Game::instance().getActionManager().getAction());
+    if (!tool || !tool->panel.shown || !tool->getConfig()) {
+        if (shownConfig)
+            info->getRoot()->hide();
+        shownConfig = nullptr;
+        return;
+    }
+    const PlacementPanel& panel = tool->panel;
+    if (shownConfig != tool->getConfig() || shownWork != panel.terrainWork) {
+        shownConfig = tool->getConfig();
+        shownWork = panel.terrainWork;
+        info->setBuilding(*shownConfig, shownWork);
+    }
+    if (panel.infoShown)
+        info->showInfoFrame(utf8ToWide(panel.infoText), panel.infoColour);
+    else
+        info->hideInfoFrame();
+    info->showAt(panel.anchor);
+}
 
 float uiSeconds(uint32_t ms) {
     return static_cast<float>(static_cast<double>(ms)) * 0.001f;
@@ -54,6 +95,8 @@ void updateUI(uint32_t ms) {
         guardedStep(QNL_HERE, "update UI", [windows, ms] {
             GUI::Manager* gui = GUI::Manager::getInstance();
             guardedStep(QNL_HERE, "update UI(WindowManager update)", [windows] { windows->update(); });
+            guardedStep(QNL_HERE, "update UI(tool help)", [windows] { windows->showToolHelp(currentToolHelp()); });
+            guardedStep(QNL_HERE, "update UI(placement panel)", [windows] { showPlacementPanel(*windows); });
             guardedStep(QNL_HERE, "update UI(GUI Update)", [gui] { gui->updateWindows(); });
             guardedStep(QNL_HERE, "update UI(GUI InjectTime)", [gui, ms] {
                 if (gui->getRenderer())

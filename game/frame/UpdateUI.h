@@ -4,12 +4,23 @@
 // script's "updateGUI". Each step is guarded under its own context.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace QNL {
 
 // ms: real milliseconds since the previous frame (0 after a stall).
 void updateUI(uint32_t ms);
+
+// The current tool's help lines as the help frames take them: text, image, key label.
+std::vector<std::array<std::string, 3>> currentToolHelp();
+
+class WindowManager;
+// While the building tool shows a preview: its panel (building, terrain work, the message
+// line) above the place; hidden when the tool goes.
+void showPlacementPanel(WindowManager& windows);
 
 // ms as the GUI clock and the map script take it: the count as a float times 0.001.
 float uiSeconds(uint32_t ms);

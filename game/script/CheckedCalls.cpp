@@ -12,6 +12,7 @@
 #include <game/buildings/Building.h>
 #include <game/config/CraftConfig.h>
 #include <game/config/GameConfig.h>
+#include <game/actions/ActionPavement.h>
 #include <game/actions/BuildingArea.h>
 #include <game/config/GameInfo.h>
 #include <game/config/AnimalConfig.h>
@@ -327,8 +328,12 @@ unsigned int luaBuildingExpeditionTime(const Building* building) {
 
 void luaBuildingSetHarvestCount(Building* building, unsigned int count) { building->harvestCount = count; }
 
-void luaBuildingDigOut(Building*, lua_State* L) {
-    luaL_error(L, "digOut: the game has no pavement dig-out terrain step yet");
+// A pavement site goes to construction (the map told), then the ground shaped
+// under it and the vertices it shares with other buildings levelled alike.
+void luaBuildingDigOut(Building* building, lua_State*) {
+    building->setState(BUILDING_CONSTRUCTION);
+    digOutPavement(*building);
+    alignSharedTerramorphing(*building);
 }
 
 bool luaStorageDepositResource(ResourceStorage* storage, std::string& name, unsigned int count) {

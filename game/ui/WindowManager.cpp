@@ -221,6 +221,7 @@ void WindowManager::reset() {
 }
 
 void WindowManager::deinit() {
+    destroyHelpFrames();
     if (fixed_.empty() && !menu_ && !confirmation_ && !options_ && !dialog_ && !help_ && !mark_ && !light_ &&
         !frame_ && !layoutHighlight_ && workerPopups_.empty())
         return;

@@ -12,6 +12,7 @@
 #include <engine/core/TheSingleton.h>
 #include <plat/d3dx.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -269,6 +270,26 @@ public:
     void updateWorkersPopup(unsigned ms);
     int workerPopupsRequests = 0;
 
+    // --- mouse-button help frames and bubbles (WindowManager_Help.cpp) ---
+    // Makes exactly count help frames visible on the layer "instruction" (made when missing,
+    // never destroyed here), a column at the left edge centred vertically, 5 pixels apart.
+    void createHelpFrame(unsigned count);
+    // Fills frame index: the image, the left text (bold) and the right text, both translated;
+    // nothing for an index past the frames.
+    void setHelpFrame(unsigned index, const std::string& leftKey, const std::string& imageName,
+                      const std::string& rightKey);
+    // The big twins: centred horizontally, stacking down from the vertical centre.
+    void createBigHelpFrame(unsigned count);
+    void setBigHelpFrame(unsigned index, const std::string& leftKey, const std::string& imageName,
+                         const std::string& rightKey);
+    // Shows a tool's help lines (text, image, key label) once they differ from those shown;
+    // an empty list hides every frame.
+    void showToolHelp(const std::vector<std::array<std::string, 3>>& lines);
+    const std::vector<CEGUI::Window*>& getHelpFrames() const { return helpFrames; }
+    const std::vector<CEGUI::Window*>& getBigHelpFrames() const { return bigHelpFrames; }
+    // A speech bubble on the layer "icons": width x height pixels (119 x 83 for zeros), shown.
+    CEGUI::Window* createBubble(unsigned width, unsigned height);
+
     // The frame draws the user interface only while this is true.
     bool isGuiVisible() const { return guiVisible; }
 
@@ -325,6 +346,14 @@ private:
     void drawPreviewLocked(const HeightMap* heightMap, int startX, int startY);
     void setPixel(int x, int y, uint32_t pixel);
 
+    void createFrames(std::vector<CEGUI::Window*>& frames, unsigned count, bool big);
+    // Destroys both kinds of frames (only forgets them once the GUI library is gone).
+    void destroyHelpFrames();
+    void fillFrame(const std::vector<CEGUI::Window*>& frames, unsigned index, const std::string& leftKey,
+                   const std::string& imageName, const std::string& rightKey);
+    std::vector<CEGUI::Window*> helpFrames;
+    std::vector<CEGUI::Window*> bigHelpFrames;
+    std::vector<std::array<std::string, 3>> shownToolHelp_;
     MaskIgnoreGroup& maskGroup();
 
     std::unique_ptr<MaskIgnoreGroup> inputMask_;

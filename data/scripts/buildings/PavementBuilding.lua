@@ -11,9 +11,13 @@ function PavementBuilding:setSettings(kind, height, depth, preview)
     settings[self] = { kind = kind, height = height, depth = depth, preview = preview }
 end
 
+-- The block enters the map's tiles with its height (the terrain at its anchor plus the height
+-- the tool gave) and its kind.
 function PavementBuilding:onCreate()
     if pavementTiles then
         local p = self:getPos()
-        pavementTiles[math.floor(p.x / 4) .. ',' .. math.floor(p.y / 4)] = true
+        local s = settings[self] or { kind = 0, height = 0 }
+        local ground = getGameMap():getTerrainHeight(p.x, p.y)
+        pavementTiles[math.floor(p.x / 4) .. ',' .. math.floor(p.y / 4)] = { height = ground + (s.height or 0), kind = s.kind }
     end
 end

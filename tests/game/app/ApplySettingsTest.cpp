@@ -139,7 +139,7 @@ TEST(ApplySettings, GuiScaleTakesTheLeadingNumberAsPercent) {
 TEST(ApplyHotkeys, NoStoredSettingsGiveTheDefaultEntries) {
     applyHotkeys(false);
     HotkeyTable* table = HotkeyTable::getInstance();
-    ASSERT_EQ(table->current.size(), 27u);
+    ASSERT_EQ(table->current.size(), HotkeyTable::firstToolEntry + HotkeyTable::toolEntryCount);
     for (size_t i = 0; i < table->current.size(); ++i) {
         EXPECT_EQ(table->current[i].key, table->defaults[i].key) << i;
         EXPECT_FALSE(table->current[i].shift || table->current[i].alt || table->current[i].control) << i;

@@ -699,14 +699,23 @@ TEST_F(ObjectBindingsTest, UserMapsAreTheMapsGridsAndAnEleventhIsALuaError) {
     EXPECT_EQ(eval("tolua.type((m:createUserMap('heat')))"), "Array2D<uint8_t>");
 }
 
-// Cells outside the land change nothing, and a member the game cannot serve yet is a Lua error.
-TEST_F(ObjectBindingsTest, OutsideTheLandNothingChangesAndAMissingStepIsALuaError) {
+// Cells outside the land change nothing; digOut makes a square building a building site again.
+TEST_F(ObjectBindingsTest, OutsideTheLandNothingChangesAndDigOutMakesABuildingSite) {
     std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
     setGlobal("b", house.get(), "Building");
     runScript("m = getGameMap()");
     EXPECT_EQ(eval("m:setTerrainHeight(-1, -1, 5), m:refreshCellPassability(-1, -1), m:getTerrainHeight(-1, -1)"), "nil|nil|-10");
-    EXPECT_NE(eval("b:digOut()").find("no pavement dig-out"), std::string::npos);
-    EXPECT_EQ(house->getState(), static_cast<unsigned>(BUILDING_BUILT));
+    // The map script's pavement answers that the dig-out's terrain step asks: flat ground.
+    runScript("function GameMap:hasPavement(x, y) return false end "
+              "function GameMap:getPavementEdgeStatus(x, y, dx, dy) return 0 end "
+              "function GameMap:getPavementCornerHeight(x, y, dx, dy) return 0 end "
+              "function GameMap:getPavementHeight(x, y) return 0 end "
+              "function GameMap:getPavementOrTerrainHeight(x, y) return 0 end "
+              "function GameMap:getPavementOrTerrainHeightForCenter(x, y) return 0 end");
+    runScript("b:digOut()");
+    // The site is a building site again (its shaped ground hands it back to the builders).
+    EXPECT_NE(house->getState(), static_cast<unsigned>(BUILDING_BUILT));
+    EXPECT_TRUE(house->isBuildNow());
     runScript("b = nil");
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 using namespace QNL;
 
@@ -53,7 +54,8 @@ TEST(HotkeyTable, theDefaultsAreTheGamesBindingsWithoutModifiers) {
     const int32_t keys[] = {19, 42, 15, 30, 203, 32, 205, 17, 200, 31, 208, 18, 16, 78,
                             74, 42, 87, 57, 2,   3,  4,   5,  6,   7,  8,   9,  10};
     const HotkeyTable* table = HotkeyTable::getInstance();
-    ASSERT_EQ(table->defaults.size(), std::size(keys));
+    ASSERT_EQ(table->defaults.size(), std::size(keys) + HotkeyTable::toolEntryCount);
+    ASSERT_EQ(HotkeyTable::firstToolEntry, std::size(keys));
     for (size_t i = 0; i < std::size(keys); ++i) {
         const Hotkey& hotkey = table->defaults[i];
         EXPECT_EQ(hotkey.key, keys[i]) << i;
@@ -63,6 +65,29 @@ TEST(HotkeyTable, theDefaultsAreTheGamesBindingsWithoutModifiers) {
     EXPECT_EQ(table->defaults[0].text, "R");
     EXPECT_EQ(table->defaults[17].text, "space");
     EXPECT_EQ(table->defaults[13].text, "num+");
+}
+
+// Every tool has a key of its own that no other entry uses, with its own press callback.
+TEST(HotkeyTable, eachToolKeyIsUniqueNamedAndBoundToItsOwnCallback) {
+    HotkeyTable* table = HotkeyTable::getInstance();
+    InputManager* input = InputManager::getInstance();
+    table->bindKeyCallbacks();
+    std::vector<InputManager::PressCallback> seen;
+    for (size_t i = HotkeyTable::firstToolEntry; i < table->defaults.size(); ++i) {
+        const Hotkey& tool = table->defaults[i];
+        EXPECT_EQ(tool.category, 2) << i;
+        EXPECT_FALSE(tool.text.empty()) << i;
+        for (size_t j = 0; j < table->defaults.size(); ++j)
+            EXPECT_TRUE(j == i || table->defaults[j].key != tool.key) << i << " shares its key with " << j;
+        const InputManager::PressCallback callback = input->pressCallbacks[tool.key];
+        ASSERT_NE(callback, nullptr) << i;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), callback), 0) << i;
+        seen.push_back(callback);
+    }
+    EXPECT_EQ(table->defaults[HotkeyTable::firstToolEntry].text, "B");
+    // Outside a level a tool key does nothing.
+    input->pressCallbacks[table->defaults[HotkeyTable::firstToolEntry].key]();
+    table->unbindKeyCallbacks();
 }
 
 TEST(HotkeyTable, aBindingIsPressedWithEitherModifierKeyAndExtraModifiersDoNotBlockIt) {

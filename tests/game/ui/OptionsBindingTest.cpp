@@ -479,7 +479,7 @@ TEST_F(OptionsBinding, SavingTheVideoTabSwitchesTheWindowAndItsDisplayMode) {
 TEST_F(OptionsBinding, HotkeySaveReplacesTheTableAndDefaultsAreLiveUntilTheNextShow) {
     makeOptions();
     options->fillTabs(OPTIONS_HOTKEYS, false);
-    ASSERT_EQ(options->hotkeyCopy.size(), 27u);
+    ASSERT_EQ(options->hotkeyCopy.size(), HotkeyTable::firstToolEntry + HotkeyTable::toolEntryCount);
     CEGUI::Window* keys = options->get("keys");
     ASSERT_EQ(keys->getChildCount(), 24u);
     CEGUI::Window* rotate = keys->getChild("row0")->getChild("__edit__");

@@ -6,6 +6,7 @@
 // Skipped without a display.
 #include "tests/game/app/WindowTestSupport.h"
 #include "tests/support/CapturedFrames.h"
+#include "tests/support/TestFiles.h"
 
 #include <engine/gui/InputManager.h>
 #include <engine/post/PostEffectBloom.h>
@@ -13,8 +14,19 @@
 #include <engine/render/HardwareQuery.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
+#include <engine/scene/Camera.h>
 #include <engine/scene/PrefabManager.h>
+#include <game/actions/ActionBuilding.h>
+#include <game/actions/ActionManager.h>
+#include <game/actions/ActionRoad.h>
 #include <game/app/Brackenmoor.h>
+#include <game/buildings/Building.h>
+#include <game/config/BuildingConfig.h>
+#include <game/render/Landscape.h>
+#include <game/ui/HotkeyTable.h>
+#include <game/ui/WindowBuildingInfo.h>
+#include <game/ui/WindowLogs.h>
+#include <game/ui/WindowDialog.h>
 #include <game/app/FrameTime.h>
 #include <game/app/RenderDetails.h>
 #include <game/app/UserSettings.h>
@@ -28,6 +40,7 @@
 #include <game/frame/LoadingBackground.h>
 #include <game/map/GameMap.h>
 #include <game/script/GameLuaMachine.h>
+#include <game/script/ShareToScripts.h>
 #include <game/input/GameInput.h>
 #include <game/terrain/HeightMap.h>
 #include <game/ui/WindowConfirmation.h>
@@ -46,12 +59,15 @@
 #include <plat/testing/window.h>
 #include <plat/trove.h>
 
+#include <CEGUI/GUIContext.h>
 #include <CEGUI/widgets/Combobox.h>
 #include <CEGUI/widgets/ItemEntry.h>
 #include <CEGUI/widgets/ItemListbox.h>
 #include <CEGUI/widgets/ProgressBar.h>
 #include <CEGUI/widgets/TabControl.h>
 #include <CEGUI/widgets/ToggleButton.h>
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -178,6 +194,33 @@ protected:
 
     int presents = 0;
     int frameWidth = 0;
+
+    // Main-loop passes until done answers true or the time is up; done's last answer.
+    bool passUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(300)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            mainLoopPass();
+        return done();
+    }
+    // A key pressed and released as a player would, a pass apart.
+    void pressKey(int sdlScancode) {
+        plat::testing::win::injectKey(sdlScancode, true);
+        mainLoopPass();
+        plat::testing::win::injectKey(sdlScancode, false);
+        mainLoopPass();
+    }
+    // The pointer moved to client pixel (x, y), then one pass.
+    void moveTo(int x, int y) {
+        POINT now{};
+        GetCursorPos(&now);
+        ScreenToClient(mainWindow, &now);
+        plat::testing::win::injectMouseMove(x, y, x - now.x, y - now.y);
+        mainLoopPass();
+    }
+    void leftButton(bool down) {
+        plat::testing::win::injectMouseButton(1, down);
+        mainLoopPass();
+    }
 
     // Moves the pointer over the window's centre and clicks with the left button.
     void click(CEGUI::Window* window) {
@@ -399,6 +442,176 @@ TEST_F(NewGameXvfb, aGameSavedFromTheSaveWindowIsListedFirstAndLoadsAgain) {
         ASSERT_EQ(getGameState(), GAME_STATE_GAME) << "frame " << frame;
     }
     EXPECT_EQ(logIndex("ERROR LEVEL LOAD!"), -1);
+}
+
+// The game log's lines, oldest first, as UTF-8.
+std::vector<std::string> gameLogLines() {
+    std::vector<std::string> lines;
+    if (WindowLogs* logs = WindowLogs::getInstance())
+        for (const WindowLogs::Entry& entry : logs->entries())
+            lines.emplace_back(entry.text.begin(), entry.text.end());
+    return lines;
+}
+
+bool gameLogHas(const std::string& part) {
+    const std::vector<std::string> lines = gameLogLines();
+    return std::any_of(lines.begin(), lines.end(), [&part](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
+// As a player in a new game: the build menu opens with its key and a house is picked from it;
+// over land the preview shows with its overlay, the panel above it; a click places a building
+// site. A click where the panel refuses places nothing. The road key then starts the road
+// tool.
+TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedAndTheRoadKeyStartsTheRoadTool) {
+    loopPass();
+    WindowMenu* mainMenu = WindowManager::getInstance()->getMenuWindow();
+    click(mainMenu->getRoot()->getChild("New"));
+    click(mainMenu->getNewGameWindow()->getRoot()->getChildRecursive("ok"));
+    ASSERT_TRUE(passUntil([] { return logIndex("End prepare to game") >= 0; }));
+    // What the start-up wires: the tools' keys, the clicks that no window takes and the
+    // buildings' status icons.
+    HotkeyTable::getInstance()->bindKeyCallbacks();
+    initBuildingStatusIcons();
+    CEGUI::Window* root = GUI::Manager::getInstance()->getRootWindow();
+    root->subscribeEvent(CEGUI::Window::EventMouseButtonDown, &onNonGuiMouseDown);
+    root->subscribeEvent(CEGUI::Window::EventMouseButtonUp, &onNonGuiMouseUp);
+    root->subscribeEvent(CEGUI::Window::EventMouseClick, &onNonGuiClick);
+    mainLoopPass();
+    ASSERT_EQ(Game::instance().deactivateMask, 0u);
+    // The camera flies in at the start: the player waits until the view holds still.
+    int still = 0;
+    D3DXVECTOR3 lastEye(0.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(passUntil([&still, &lastEye] {
+        const Camera* camera = renderView ? renderView->getCamera() : nullptr;
+        const D3DXVECTOR3 eye = camera ? camera->getPosition() : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        still = eye == lastEye ? still + 1 : 0;
+        lastEye = eye;
+        return still >= 20;
+    }, std::chrono::seconds(120)));
+    // The fastest speed, by its key.
+    pressKey(SDL_SCANCODE_4);
+    EXPECT_TRUE(logIndex("gameSpeed index set to 4") >= 0);
+
+    pressKey(SDL_SCANCODE_B);
+    CEGUI::Window* menu = WindowManager::getInstance()->getWindow("BuildMenu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isEffectiveVisible());
+    click(menu->getChild("bm_House"));
+    auto* tool = dynamic_cast<ActionBuilding*>(Game::instance().getActionManager().getAction());
+    ASSERT_NE(tool, nullptr) << (Game::instance().getActionManager().getAction()
+                                     ? Game::instance().getActionManager().getAction()->getName()
+                                     : std::string("no tool"))
+                             << " under the pointer: "
+                             << (GUI::Manager::getInstance()->getGuiContext()->getWindowContainingMouse()
+                                     ? GUI::Manager::getInstance()->getGuiContext()->getWindowContainingMouse()->getNamePath().c_str()
+                                     : "nothing");
+    EXPECT_EQ(tool->getConfig()->name, "House");
+    pressKey(SDL_SCANCODE_B);
+    EXPECT_FALSE(menu->isVisible());
+    const std::vector<CEGUI::Window*>& frames = WindowManager::getInstance()->getHelpFrames();
+    EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](CEGUI::Window* w) { return w->isVisible(); }), 4);
+
+    // The pointer searches the view for a good place and for a refused one.
+    const Landscape* land = GameMap::getInstance()->getLandscape();
+    int goodX = -1, goodY = -1, badX = -1, badY = -1;
+    for (int row = 1; row < 8 && goodX < 0; ++row)
+        for (int column = 1; column < 8 && goodX < 0; ++column) {
+            const int x = viewWidth * column / 8, y = viewHeight * row / 8;
+            moveTo(x, y);
+            // Only the world, not a window over it.
+            if (GUI::Manager::getInstance()->getGuiContext()->getWindowContainingMouse() !=
+                GUI::Manager::getInstance()->getRootWindow())
+                continue;
+            if (!tool->panel.shown || !tool->getPreviewBuilding())
+                continue;
+            if (!tool->panel.infoShown && land->getHeight(tool->panel.anchor.x, tool->panel.anchor.z) > 0.5f) {
+                goodX = x;
+                goodY = y;
+            } else if (tool->panel.infoShown && badX < 0) {
+                badX = x;
+                badY = y;
+            }
+        }
+    ASSERT_GE(goodX, 0) << "no good place in view";
+    moveTo(goodX + 1, goodY);
+    moveTo(goodX, goodY);
+    mainLoopPass();
+    EXPECT_FALSE(tool->placeOverlay.empty());
+    WindowBuildingInfo* panel = WindowManager::getInstance()->getBuildingInfoWindow();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->getRoot()->isVisible());
+    EXPECT_FALSE(panel->get("info_frame")->isVisible())
+        << tool->panel.infoShown << " at " << tool->panel.anchor.x << ", " << tool->panel.anchor.z << " pointer " << goodX
+        << ", " << goodY;
+    const size_t before = GameMap::getInstance()->getBuildings().size();
+    CEGUI::Window* under = GUI::Manager::getInstance()->getGuiContext()->getWindowContainingMouse();
+    leftButton(true);
+    leftButton(false);
+    mainLoopPass();
+    ASSERT_EQ(GameMap::getInstance()->getBuildings().size(), before + 1)
+        << "under the pointer: " << (under ? under->getNamePath().c_str() : "nothing") << " shown "
+        << tool->panel.infoShown << " at " << tool->panel.anchor.x << ", " << tool->panel.anchor.z << " clicked "
+        << (tool->getController() ? tool->getController()->points.size() : 99u) << " points; log "
+        << testsupport::logMessages().back();
+    std::shared_ptr<Building> house;
+    for (const auto& building : GameMap::getInstance()->getBuildings())
+        if (building->getConfig() && building->getConfig()->name == "House" && building->getState() != BUILDING_BUILT)
+            house = building;
+    ASSERT_NE(house, nullptr);
+    EXPECT_TRUE(gameLogHas("House" + localize("@log_new_bld@")));
+
+    // The same place again is taken now: the panel refuses it and a click places nothing.
+    moveTo(goodX + 1, goodY);
+    moveTo(goodX, goodY);
+    EXPECT_TRUE(tool->panel.infoShown);
+    EXPECT_TRUE(panel->get("info_frame")->isVisible());
+    EXPECT_EQ(std::string(panel->get("infoText")->getText().c_str()), localize("@bld_bad_place@"));
+    leftButton(true);
+    leftButton(false);
+    EXPECT_EQ(GameMap::getInstance()->getBuildings().size(), before + 1);
+    if (badX >= 0) {
+        moveTo(badX, badY);
+        leftButton(true);
+        leftButton(false);
+        EXPECT_EQ(GameMap::getInstance()->getBuildings().size(), before + 1);
+    }
+
+    EXPECT_TRUE(house->isBuildNow()) << "a building site for the builders";
+
+    // A short right click ends the tool; the road key starts the road tool.
+    plat::testing::win::injectMouseButton(3, true);
+    plat::testing::win::injectMouseButton(3, false);
+    mainLoopPass();
+    mainLoopPass();
+    pressKey(SDL_SCANCODE_F);
+    ASSERT_NE(dynamic_cast<ActionRoad*>(Game::instance().getActionManager().getAction()), nullptr);
+    HotkeyTable::getInstance()->unbindKeyCallbacks();
+}
+
+// A level that cannot be created leads back to the menu, where a message tells why.
+TEST_F(NewGameXvfb, aMapThatCannotBeCreatedShowsItsReasonAtTheMenu) {
+    testsupport::writeFile("bad_map.raw", std::string(1000, '\1'));
+    loopPass();
+    StartGameInfo start;
+    start.customMapPath = "bad_map.raw";
+    Game::instance().getGameInfo().setStartGameInfo(start);
+    // As after "ok": the menu gone, the level thread at work.
+    WindowManager::getInstance()->getMenuWindow()->getRoot()->hide();
+    setGameState(GAME_STATE_CREATING);
+    levelCreateThread();
+    ASSERT_TRUE(passUntil([] { return getGameState() == GAME_STATE_MENU; }, std::chrono::seconds(30)));
+    mainLoopPass();
+    mainLoopPass();
+    WindowDialog* dialog = WindowManager::getInstance()->getDialogWindow();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->getRoot()->isVisible());
+    const std::string text = dialog->get("text_label")->getText().c_str();
+    EXPECT_NE(text.find(localize("@create_level_failed@")), std::string::npos) << text;
+    const std::string reason = GameMap::getInstance()->getCreateLevelError();
+    ASSERT_FALSE(reason.empty());
+    EXPECT_NE(text.find(reason), std::string::npos) << text;
+    EXPECT_TRUE(WindowManager::getInstance()->getMenuWindow()->getRoot()->isVisible());
+    dialog->getRoot()->hide();
 }
 
 } // namespace

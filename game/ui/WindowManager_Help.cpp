@@ -1,0 +1,139 @@
+// The mouse-button help frames on the layer "instruction", the speech bubbles on the layer
+// "icons" and the first-person bar's aim icon.
+#include "game/ui/WindowManager.h"
+
+#include "game/config/LanguageManager.h"
+
+#include <engine/core/StringUtils.h>
+#include <engine/gui/GUIManager.h>
+
+#include <CEGUI/FontManager.h>
+#include <CEGUI/System.h>
+#include <CEGUI/Window.h>
+#include <CEGUI/WindowManager.h>
+
+namespace QNL {
+
+namespace {
+
+constexpr float frameGap = 5.0f;
+
+bool chineseText() {
+    return LanguageManager::getInstance()->locale == "zh-CN";
+}
+
+std::string translated(const std::string& key) {
+    return toGuiString(LanguageManager::getInstance()->localize(utf8ToWide(key))).c_str();
+}
+
+CEGUI::Window* guiLayer(const char* name) {
+    if (!CEGUI::System::getSingletonPtr() || !GUI::Manager::getInstance()->getRootWindow())
+        return nullptr;
+    return GUI::Manager::getInstance()->getLayer(name);
+}
+
+} // namespace
+
+void WindowManager::createFrames(std::vector<CEGUI::Window*>& frames, unsigned count, bool big) {
+    CEGUI::Window* layer = guiLayer("instruction");
+    if (!layer)
+        return;
+    while (frames.size() < count) {
+        CEGUI::Window* frame = CEGUI::WindowManager::getSingleton().createWindow(
+            big ? "GameSkin1/FrameBigButtonHelp" : "GameSkin1/FrameButtonHelp", "");
+        // The Chinese font only where it is installed: an unknown font name would throw.
+        if (chineseText() && CEGUI::FontManager::getSingleton().isDefined("simhei-10"))
+            frame->setFont("simhei-10");
+        frame->setMousePassThroughEnabled(true);
+        frame->setMouseInputPropagationEnabled(true);
+        layer->addChild(frame);
+        frames.push_back(frame);
+    }
+    const float layerHeight = layer->getPixelSize().d_height;
+    const float layerWidth = layer->getPixelSize().d_width;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        CEGUI::Window* frame = frames[i];
+        if (i >= count) {
+            frame->hide();
+            continue;
+        }
+        frame->show();
+        const float w = frame->getPixelSize().d_width;
+        const float h = frame->getPixelSize().d_height;
+        const float index = static_cast<float>(i);
+        float x = 0.0f;
+        float y = 0.0f;
+        if (big) {
+            x = layerWidth / 2.0f - w / 2.0f;
+            y = layerHeight / 2.0f + index * frameGap + index * h;
+        } else {
+            const float n = static_cast<float>(count);
+            y = layerHeight / 2.0f - (n * h + (n - 1.0f) * frameGap) / 2.0f + index * frameGap + index * h;
+        }
+        frame->setArea(CEGUI::UDim(0.0f, x), CEGUI::UDim(0.0f, y), CEGUI::UDim(0.0f, w), CEGUI::UDim(0.0f, h));
+    }
+}
+
+void WindowManager::fillFrame(const std::vector<CEGUI::Window*>& frames, unsigned index, const std::string& leftKey,
+                              const std::string& imageName, const std::string& rightKey) {
+    if (index >= frames.size())
+        return;
+    CEGUI::Window* frame = frames[index];
+    frame->setProperty("ImageLeft", imageName);
+    frame->setProperty("UsedLeft", "[font='DejaVuSans-Bold-12']" + translated(leftKey));
+    frame->setProperty("UsedRigth", (chineseText() ? "" : "[font='DejaVuSans-Bold']") + translated(rightKey));
+}
+
+void WindowManager::createHelpFrame(unsigned count) {
+    createFrames(helpFrames, count, false);
+}
+
+void WindowManager::setHelpFrame(unsigned index, const std::string& leftKey, const std::string& imageName,
+                                 const std::string& rightKey) {
+    fillFrame(helpFrames, index, leftKey, imageName, rightKey);
+}
+
+void WindowManager::createBigHelpFrame(unsigned count) {
+    createFrames(bigHelpFrames, count, true);
+}
+
+void WindowManager::setBigHelpFrame(unsigned index, const std::string& leftKey, const std::string& imageName,
+                                    const std::string& rightKey) {
+    fillFrame(bigHelpFrames, index, leftKey, imageName, rightKey);
+}
+
+void WindowManager::showToolHelp(const std::vector<std::array<std::string, 3>>& lines) {
+    if (lines == shownToolHelp_ && (lines.empty() || helpFrames.size() >= lines.size()))
+        return;
+    shownToolHelp_ = lines;
+    createHelpFrame(static_cast<unsigned>(lines.size()));
+    for (size_t i = 0; i < lines.size(); ++i)
+        setHelpFrame(static_cast<unsigned>(i), lines[i][2], lines[i][1], lines[i][0]);
+}
+
+void WindowManager::destroyHelpFrames() {
+    const bool alive = guiLayer("instruction") != nullptr;
+    for (std::vector<CEGUI::Window*>* frames : {&helpFrames, &bigHelpFrames}) {
+        if (alive)
+            for (CEGUI::Window* frame : *frames)
+                CEGUI::WindowManager::getSingleton().destroyWindow(frame);
+        frames->clear();
+    }
+    shownToolHelp_.clear();
+}
+
+CEGUI::Window* WindowManager::createBubble(unsigned width, unsigned height) {
+    CEGUI::Window* layer = guiLayer("icons");
+    if (!layer)
+        return nullptr;
+    CEGUI::Window* bubble = CEGUI::WindowManager::getSingleton().createWindow("GameSkin1/Bubble", "");
+    bubble->setMouseInputPropagationEnabled(true);
+    bubble->setSize(CEGUI::USize(CEGUI::UDim(0.0f, width ? static_cast<float>(width) : 119.0f),
+                                 CEGUI::UDim(0.0f, height ? static_cast<float>(height) : 83.0f)));
+    bubble->setClippedByParent(false);
+    layer->addChild(bubble);
+    bubble->show();
+    return bubble;
+}
+
+} // namespace QNL
