@@ -287,8 +287,6 @@ public:
     void showToolHelp(const std::vector<std::array<std::string, 3>>& lines);
     const std::vector<CEGUI::Window*>& getHelpFrames() const { return helpFrames; }
     const std::vector<CEGUI::Window*>& getBigHelpFrames() const { return bigHelpFrames; }
-    // A speech bubble on the layer "icons": width x height pixels (119 x 83 for zeros), shown.
-    CEGUI::Window* createBubble(unsigned width, unsigned height);
 
     // The frame draws the user interface only while this is true.
     bool isGuiVisible() const { return guiVisible; }

@@ -122,18 +122,4 @@ void WindowManager::destroyHelpFrames() {
     shownToolHelp_.clear();
 }
 
-CEGUI::Window* WindowManager::createBubble(unsigned width, unsigned height) {
-    CEGUI::Window* layer = guiLayer("icons");
-    if (!layer)
-        return nullptr;
-    CEGUI::Window* bubble = CEGUI::WindowManager::getSingleton().createWindow("GameSkin1/Bubble", "");
-    bubble->setMouseInputPropagationEnabled(true);
-    bubble->setSize(CEGUI::USize(CEGUI::UDim(0.0f, width ? static_cast<float>(width) : 119.0f),
-                                 CEGUI::UDim(0.0f, height ? static_cast<float>(height) : 83.0f)));
-    bubble->setClippedByParent(false);
-    layer->addChild(bubble);
-    bubble->show();
-    return bubble;
-}
-
 } // namespace QNL
