@@ -96,7 +96,12 @@ void WindowManager::updateWorkersPopup(unsigned ms) {
         ++workerPopupsRequests;
         if (GameMap::hasInstance())
             guardedStep(QNL_HERE, "WindowManager.updateWorkerPopups",
-                        [] { GameMap::getInstance()->luaCall("updateWorkerPopups"); });
+                        [] {
+                            // A map script without popups (a bare test level) is not asked.
+                            GameMap* map = GameMap::getInstance();
+                            if (map->hasLuaMethod("updateWorkerPopups"))
+                                map->luaCall("updateWorkerPopups");
+                        });
         popupCameraTimer = GameConfig::getInstance()->params.getUint("popupTimeout");
     }
 }

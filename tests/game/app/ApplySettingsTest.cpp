@@ -174,7 +174,8 @@ TEST(ApplyHotkeys, StoredKeysAndModifiersAreBoundAndDefaultsRestoreWithoutWritin
     applyHotkeys(true);
     EXPECT_EQ(table->current[3].key, 30);
     EXPECT_FALSE(table->current[3].control);
-    EXPECT_EQ(input->pressCallbacks[33], nullptr);
+    // The key goes back to its default binding (a tool's key), no longer the rotation.
+    EXPECT_NE(input->pressCallbacks[33], &btnBuildRotate);
     EXPECT_EQ(input->pressCallbacks[19], &btnBuildRotate);
     EXPECT_EQ(UserSettings::getValue("hotkey3", std::string()), "44");
 }

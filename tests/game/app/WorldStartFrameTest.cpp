@@ -18,6 +18,7 @@
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
+#include "GameSessionSupport.h"
 #include "WindowTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
@@ -96,24 +97,7 @@ protected:
     }
     void TearDown() override {
         weatherHandlers().pop_back();
-        QNL::setGameState(QNL::GAME_STATE_MENU);
-        QNL::prepareToGameStart();
-        QNL::clearCoroutines();
-        QNL::prepareGameStage = 0;
-        QNL::Game::instance().getGameInfo().setStartGameInfo(QNL::StartGameInfo());
-        QNL::GameTime::getInstance()->scriptWeather = false;
-        QNL::GameMap::destroyInstance();
-        QNL::GameLuaMachine::destroyInstance();
-        // The level's prefabs and their materials go before the graphics root's statics.
-        QNL::PrefabManager::getInstance()->releasePrefabs();
-        QNL::Graphics::getInstance()->FreeUnusedResources();
-        testsupport::releaseBirdFlocks();
-        for (const char* pack : {"models.pak", "textures.pak", "anim.pak"})
-            plat::testing::vfs::unmount(pack);
-        testsupport::releaseInGameFrameLeftovers();
-        QNL::frameQuery.reset();
-        QNL::releaseLoadingBackground();
-        QNL::rendererResources = QNL::RendererResources{};
+        testsupport::endGameSession();
         MainWindowTest::TearDown();
         QNL::GameConfig::destroyInstance();
     }

@@ -129,12 +129,12 @@ TEST_F(GameLuaMachineTest, DebugAndConsoleSwitchesSetTheirGlobals) {
 TEST_F(GameLuaMachineTest, ModsComeFromTheSettingsAndTheExtraList) {
     UserSettings::setValue("ModList", "modA|modB");
     GameLuaMachine::setExtraMods({"modA"});
-    writeFile("mods/modA/options.lua", "return {'1', loc('k')}");
+    writeFile("mods/modA/options.lua", "return {o = {type = 'string', name = loc('k'), default = 'x'}}");
     test::startSession(machine());
     EXPECT_EQ(global("table.concat(MOD_NAMES, ',')"), "modA,modB,modA");
-    EXPECT_EQ(global("MOD_OPTIONS.modA"), "{1,@modA:k@}");
+    EXPECT_EQ(global("MOD_OPTIONS.modA"), "{o = \"x\"}");
     EXPECT_EQ(global("MOD_OPTIONS.modB"), "{}");
-    EXPECT_EQ(UserSettings::getValue("ModOptions_modA", ""), "{1,@modA:k@}");
+    EXPECT_EQ(UserSettings::getValue("ModOptions_modA", ""), "{o = \"x\"}");
     EXPECT_EQ(UserSettings::getValue("ModOptions_modB", ""), "{}");
     EXPECT_TRUE(GameLuaMachine::extraMods.empty());
     // Stored options are not computed again.
