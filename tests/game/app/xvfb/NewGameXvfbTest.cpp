@@ -514,8 +514,11 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedAndTheRoadKeyStartsTheRoadTool
     // The pointer searches the view for a good place and for a refused one.
     const Landscape* land = GameMap::getInstance()->getLandscape();
     int goodX = -1, goodY = -1, badX = -1, badY = -1;
-    for (int row = 1; row < 8 && goodX < 0; ++row)
-        for (int column = 1; column < 8 && goodX < 0; ++column) {
+    // Every good place seen: citizens and animals walk on while the pointer searches, so a
+    // place can be taken again by the time the pointer comes back to it.
+    std::vector<std::pair<int, int>> goodPlaces;
+    for (int row = 1; row < 8; ++row)
+        for (int column = 1; column < 8; ++column) {
             const int x = viewWidth * column / 8, y = viewHeight * row / 8;
             moveTo(x, y);
             // Only the world, not a window over it.
@@ -525,20 +528,25 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedAndTheRoadKeyStartsTheRoadTool
             if (!tool->panel.shown || !tool->getPreviewBuilding())
                 continue;
             if (!tool->panel.infoShown && land->getHeight(tool->panel.anchor.x, tool->panel.anchor.z) > 0.5f) {
-                goodX = x;
-                goodY = y;
+                goodPlaces.emplace_back(x, y);
             } else if (tool->panel.infoShown && badX < 0) {
                 badX = x;
                 badY = y;
             }
         }
-    ASSERT_GE(goodX, 0) << "no good place in view";
-    moveTo(goodX + 1, goodY);
-    moveTo(goodX, goodY);
-    mainLoopPass();
-    EXPECT_FALSE(tool->placeOverlay.empty());
+    ASSERT_FALSE(goodPlaces.empty()) << "no good place in view";
     WindowBuildingInfo* panel = WindowManager::getInstance()->getBuildingInfoWindow();
     ASSERT_NE(panel, nullptr);
+    for (const auto& [x, y] : goodPlaces) {
+        goodX = x;
+        goodY = y;
+        moveTo(goodX + 1, goodY);
+        moveTo(goodX, goodY);
+        mainLoopPass();
+        if (!panel->get("info_frame")->isVisible())
+            break;
+    }
+    EXPECT_FALSE(tool->placeOverlay.empty());
     EXPECT_TRUE(panel->getRoot()->isVisible());
     EXPECT_FALSE(panel->get("info_frame")->isVisible())
         << tool->panel.infoShown << " at " << tool->panel.anchor.x << ", " << tool->panel.anchor.z << " pointer " << goodX
