@@ -156,7 +156,10 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     const std::string& n = image.name;
     const bool tool = n.rfind("bm_", 0) == 0;
     const bool mouse = n.rfind("ButtonHelp_", 0) == 0;
-    if (!tool && !mouse && n != "HelpFrame" && n != "Bubble")
+    const bool shaping = n.rfind("iconterra_", 0) == 0 && n != "iconterra_gen";
+    const bool marker = n == "iconAim" || n == "ComboboxListBigBackdrop" || n == "iconBuild" ||
+                        n == "iconTerraforming" || n == "iconSettings" || n == "iconScrollRight";
+    if (!tool && !mouse && !shaping && !marker && n != "HelpFrame" && n != "Bubble")
         return false;
     const Pictogram p{canvas, image};
     const Rgba wall{214, 190, 140, 255}, roofRed{170, 60, 40, 255}, wood{120, 80, 40, 255}, green{60, 150, 60, 255},
@@ -166,6 +169,56 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
         p.rect(0, 0, 32, 32, n == "Bubble" ? Rgba{245, 240, 220, 235} : Rgba{20, 24, 28, 200});
         p.rect(0, 0, 32, 1, grey);
         p.rect(0, 31, 32, 32, grey);
+        return true;
+    }
+    if (n == "ComboboxListBigBackdrop") {
+        // The dimming curtain of the tutorial's light: drawn at half opacity.
+        p.rect(0, 0, 32, 32, Rgba{8, 10, 14, 255});
+        return true;
+    }
+    if (n == "iconAim") {
+        // A cross-hair on a transparent ground.
+        for (float a = 0.0f; a < 6.2832f; a += 0.05f)
+            p.disc(16 + 9 * std::cos(a), 16 + 9 * std::sin(a), 1.0f, white);
+        p.rect(15, 2, 17, 11, white);
+        p.rect(15, 21, 17, 30, white);
+        p.rect(2, 15, 11, 17, white);
+        p.rect(21, 15, 30, 17, white);
+        p.disc(16, 16, 1.5f, red);
+        return true;
+    }
+    if (n == "iconScrollRight") {
+        p.rect(4, 13, 18, 19, white);
+        p.roof(6, 26, 18, 16, 30, white);
+        return true;
+    }
+    if (n == "iconSettings") {
+        p.disc(16, 16, 11, grey);
+        for (float a = 0.0f; a < 6.2832f; a += 0.7854f)
+            p.disc(16 + 12 * std::cos(a), 16 + 12 * std::sin(a), 3.0f, grey);
+        p.disc(16, 16, 5, dark);
+        return true;
+    }
+    if (n == "iconBuild") {
+        // A hammer.
+        p.band(8, 26, 20, 10, 3, wood);
+        p.band(13, 5, 27, 15, 6, grey);
+        return true;
+    }
+    if (shaping || n == "iconTerraforming") {
+        const Rgba soil{140, 110, 60, 255};
+        if (n == "iconterra_up_point")
+            p.roof(3, 29, 28, 16, 6, soil);
+        else if (n == "iconterra_up_area")
+            p.roof(3, 29, 28, 16, 14, soil);
+        else if (n == "iconterra_flattenslope" || n == "iconterra_ramp")
+            p.roof(3, 29, 28, 29, 8, soil);
+        else
+            p.rect(3, 18, 29, 28, soil);
+        if (n == "iconterra_ramp")
+            p.rect(3, 24, 29, 28, wood);
+        if (n == "iconTerraforming")
+            p.band(8, 14, 24, 6, 3, grey);
         return true;
     }
     if (n == "ButtonHelp_n") {

@@ -32,6 +32,13 @@ ActionCitizenGame::ActionCitizenGame() : Action(14) {
     controller = std::make_unique<CitizenClickController>();
 }
 
+ActionCitizenGame::~ActionCitizenGame() {
+    if (WindowManager::hasInstance()) {
+        WindowManager::getInstance()->hideInventoryPickup();
+        WindowManager::getInstance()->createBigHelpFrame(0);
+    }
+}
+
 void ActionCitizenGame::useFirstPerson(bool probe) {
     Building* building = nullptr;
     helpAction = Human::useFirstPerson(probe, building);
@@ -47,6 +54,8 @@ void ActionCitizenGame::update(uint32_t ms) {
         return;
     helpTimer = 0;
     useFirstPerson(true);
+    if (WindowManager::hasInstance())
+        WindowManager::getInstance()->showCitizenHelp(helpText, pickupBuilding != 0);
 }
 
 bool ActionCitizenGame::process() {
@@ -58,7 +67,8 @@ bool ActionCitizenGame::process() {
     if (pickupBuilding != 0 && clicks->button == citizenPickupButton && GameMap::hasInstance() &&
         WindowManager::hasInstance())
         if (Building* source = GameMap::getInstance()->getBuilding(pickupBuilding))
-            WindowManager::getInstance()->showInventoryPickup(source, Game::instance().getWorkerControlled());
+            if (WindowManager::getInstance()->showInventoryPickup(source, Game::instance().getWorkerControlled()))
+                WindowManager::getInstance()->showCitizenHelp("@actHelp_inventory_select@", false);
     controller = std::make_unique<CitizenClickController>();
     return true;
 }

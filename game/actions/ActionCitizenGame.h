@@ -1,8 +1,8 @@
 // The resting tool of first-person citizen mode: the tool the action manager installs by
 // default. Every 300 ms it asks what the controlled citizen can do in front of it, for the
 // mouse-button help; a primary click performs that action, another button only asks again
-// and names the building the citizen could take from. (Stand-in for the help lines and the
-// pick-up window: the tool keeps the help text and the building's id.)
+// and opens the pick-up window for the building the citizen could take from. The answer
+// fills the window manager's big help.
 #pragma once
 
 #include "game/actions/Action.h"
@@ -15,6 +15,8 @@ namespace QNL {
 class ActionCitizenGame : public Action {
 public:
     ActionCitizenGame();
+    // Hides the pick-up window and the big help.
+    ~ActionCitizenGame() override;
     bool isDefaultTool() const override { return true; }
     std::string getName() const override { return "ActionCitizenGame"; }
     // Refreshes the help once 300 ms have passed and the pick-up window is closed.

@@ -101,6 +101,8 @@ ActionCitizenTreePlanting::ActionCitizenTreePlanting(Ability* ability, float) : 
 ActionCitizenTreePlanting::~ActionCitizenTreePlanting() {
     help.clear();
     removePreview();
+    if (WindowManager::hasInstance())
+        WindowManager::getInstance()->hideAimIcon();
 }
 
 void ActionCitizenTreePlanting::removePreview() {
@@ -119,6 +121,8 @@ void ActionCitizenTreePlanting::activate() {
     auto click = std::make_unique<ActionControllerAnyClick>();
     click->button = -1;
     setController(std::move(click));
+    if (WindowManager::hasInstance())
+        WindowManager::getInstance()->showAimIcon();
     selectNextTree(true);
     updateHelp();
 }

@@ -9,10 +9,8 @@ namespace QNL {
 WindowInstructionLight::WindowInstructionLight(CEGUI::Window* target) : WindowBlink(target, 0) {
     if (!CEGUI::System::getSingletonPtr())
         return;
-    // The skin's list backdrop darkens; a skin without it gets its plain frame.
-    const char* image = CEGUI::ImageManager::getSingleton().isDefined("GameSkin1/ComboboxListBigBackdrop")
-                            ? "GameSkin1/ComboboxListBigBackdrop"
-                            : "GameSkin1/Frame";
+    // The skin's dark list backdrop, at half opacity, dims what lies around the target.
+    const char* image = "GameSkin1/ComboboxListBigBackdrop";
     for (CEGUI::Window*& curtain : curtains_) {
         curtain = makeOverlay("Generic/Image");
         if (!curtain)

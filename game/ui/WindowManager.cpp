@@ -394,12 +394,22 @@ WindowGame* WindowManager::getFirstPersonWindow() const {
 }
 
 void WindowManager::showAimIcon() {
-    if (CEGUI::Window* aim = firstPerson_ ? firstPerson_->getRoot()->getChildRecursive("iconAim") : nullptr)
-        aim->show();
+    CEGUI::Window* aim = firstPerson_ && guiRunning() ? firstPerson_->getRoot()->getChildRecursive("iconAim") : nullptr;
+    if (!aim)
+        return;
+    // The tools aim at the middle of the view, not of the bar.
+    if (const CEGUI::Window* root = GUI::Manager::getInstance()->getRootWindow()) {
+        const CEGUI::Sizef screen = root->getPixelSize();
+        const CEGUI::Sizef size = aim->getPixelSize();
+        const CEGUI::Rectf& bar = aim->getParent()->getUnclippedInnerRect().get();
+        aim->setPosition(CEGUI::UVector2(CEGUI::UDim(0.0f, screen.d_width / 2.0f - size.d_width / 2.0f - bar.left()),
+                                         CEGUI::UDim(0.0f, screen.d_height / 2.0f - size.d_height / 2.0f - bar.top())));
+    }
+    aim->show();
 }
 
 void WindowManager::hideAimIcon() {
-    if (CEGUI::Window* aim = firstPerson_ ? firstPerson_->getRoot()->getChildRecursive("iconAim") : nullptr)
+    if (CEGUI::Window* aim = firstPerson_ && guiRunning() ? firstPerson_->getRoot()->getChildRecursive("iconAim") : nullptr)
         aim->hide();
 }
 
@@ -409,6 +419,21 @@ bool WindowManager::showInventoryPickup(Building* source, Human* citizen) {
     pickup_->getRoot()->show();
     pickup_->open(source, citizen);
     return true;
+}
+
+void WindowManager::hideInventoryPickup() {
+    if (CEGUI::Window* pickup = guiRunning() ? getFixedWindow("WindowInventoryPickup") : nullptr)
+        pickup->hide();
+}
+
+void WindowManager::showCitizenHelp(const std::string& interactionText, bool canPickUp) {
+    const unsigned lines = (interactionText.empty() ? 0u : 1u) + (canPickUp ? 1u : 0u);
+    createBigHelpFrame(lines);
+    unsigned line = 0;
+    if (!interactionText.empty())
+        setBigHelpFrame(line++, "", "GameSkin1/ButtonHelp_left", interactionText);
+    if (canPickUp)
+        setBigHelpFrame(line, "", "GameSkin1/ButtonHelp_right", "@actHelp_inventory_pick@");
 }
 
 bool WindowManager::isInventoryPickupVisible() const {

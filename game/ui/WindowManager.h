@@ -207,6 +207,12 @@ public:
     // Opens the pickup window for the building and the citizen; false (nothing changed) while
     // it is open or before it exists.
     bool showInventoryPickup(Building* source, Human* citizen);
+    // Hides the pickup window (nothing before it exists or once the GUI is gone).
+    void hideInventoryPickup();
+    // The first-person tool's big help: the interaction's text beside the primary button (no
+    // line for an empty text), then "@actHelp_inventory_pick@" beside the other button when
+    // there is something to pick up; no line hides the big help.
+    void showCitizenHelp(const std::string& interactionText, bool canPickUp);
     // Whether a mouse press at (x, y), client pixels, may reach the GUI and the tools: always
     // without an input mask, else the mask's own test at the position in GUI pixels.
     bool isMouseClickValid(int x, int y) const;

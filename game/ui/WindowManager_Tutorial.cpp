@@ -84,10 +84,12 @@ void WindowManager::updateInstructionWindows(unsigned ms) {
 void WindowManager::checkInstructionWindows(CEGUI::Window* window) {
     if (!window)
         return;
-    // A highlight over the window or one of its descendants goes with it.
-    const auto over = [window](const WindowBlink* highlight) {
-        const CEGUI::Window* target = highlight->getTarget();
-        return target && (target == window || target->isAncestor(window));
+    // A highlight over the window or one of its descendants goes with it, and so does one
+    // whose own window is among them. Windows are compared themselves, not by their numeric
+    // IDs, which are 0 for most windows and would match nearly any closed window.
+    const auto within = [window](const CEGUI::Window* w) { return w && (w == window || w->isAncestor(window)); };
+    const auto over = [within](const WindowBlink* highlight) {
+        return within(highlight->getTarget()) || within(highlight->getBlinkWindow());
     };
     if (mark_ && over(mark_.get()))
         mark_.reset();

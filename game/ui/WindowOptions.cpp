@@ -215,6 +215,18 @@ const char* const hotkeyLabels[] = {
     "@hotkey_ability5@",       "@hotkey_ability6@",
 };
 
+// The tools' keys after the game's bindings, in the order of the table's tool entries (the
+// build menu's tools), named as the build menu names them.
+const char* const toolHotkeyLabels[] = {
+    "@bm_menu@",          "@bld_Road@",        "@bm_road_remove@",    "@bld_Pavement@",
+    "@bm_pavement_remove@", "@bm_terrain_level@", "@bm_terrain_brush@", "@bm_collect@",
+    "@bm_collect_cancel@", "@bm_priority@",     "@bm_remove@",         "@bld_Field@",
+    "@bm_animal_move@",   "@bm_terrain_slope@", "@bm_terrain_ramp@",   "@bm_terrain_hill@",
+    "@bm_terrain_up@",
+};
+static_assert(sizeof(toolHotkeyLabels) / sizeof(toolHotkeyLabels[0]) == HotkeyTable::toolEntryCount,
+              "one row per tool key");
+
 const uint32_t colorCorrectionDefault = 4294967295u;
 
 CEGUI::String localized(const std::string& text) {
@@ -393,17 +405,32 @@ void WindowOptions::buildHotkeyRows() {
         return;
     }
     CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
-    const size_t rows = sizeof(hotkeyLabels) / sizeof(hotkeyLabels[0]);
-    const float height = 1.0f / static_cast<float>(rows);
-    for (size_t i = 0; i < rows; ++i) {
+    // The game's bindings fill the left column, the tools' keys the right one; each row is
+    // named after its table entry.
+    const size_t gameRows = sizeof(hotkeyLabels) / sizeof(hotkeyLabels[0]);
+    const float height = 1.0f / static_cast<float>(gameRows);
+    struct Row {
+        size_t entry;
+        const char* label;
+        float left;
+        size_t line;
+    };
+    std::vector<Row> table;
+    for (size_t i = 0; i < gameRows; ++i)
+        table.push_back({i, hotkeyLabels[i], 0.0f, i});
+    for (size_t i = 0; i < HotkeyTable::toolEntryCount; ++i)
+        table.push_back({HotkeyTable::firstToolEntry + i, toolHotkeyLabels[i], 0.5f, i});
+    for (const Row& entry : table) {
+        const size_t i = entry.entry;
+        const float top = height * static_cast<float>(entry.line);
         CEGUI::Window* row = windows.createWindow("DefaultWindow", "row" + std::to_string(i));
-        row->setArea(CEGUI::URect(CEGUI::UDim(0, 0), CEGUI::UDim(height * i, 0), CEGUI::UDim(1, 0),
-                                  CEGUI::UDim(height * (i + 1), 0)));
+        row->setArea(CEGUI::URect(CEGUI::UDim(entry.left, 0), CEGUI::UDim(top, 0),
+                                  CEGUI::UDim(entry.left + 0.48f, 0), CEGUI::UDim(top + height, 0)));
         CEGUI::Window* label = windows.createWindow("GameSkin1/StaticText", "label");
         label->setArea(
             CEGUI::URect(CEGUI::UDim(0, 0), CEGUI::UDim(0, 0), CEGUI::UDim(0.6f, 0), CEGUI::UDim(1, 0)));
         label->setProperty("FrameEnabled", "false");
-        label->setText(localized(hotkeyLabels[i]));
+        label->setText(localized(entry.label));
         row->addChild(label);
         CEGUI::Window* edit = windows.createWindow("GameSkin1/Editbox", "__edit__");
         edit->setArea(

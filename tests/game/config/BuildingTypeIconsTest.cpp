@@ -144,13 +144,21 @@ TEST_F(BuildingTypeIconsTest, HoldingTheKeyInCityModeShowsIconsNextUpdateAndRele
 TEST_F(BuildingTypeIconsTest, CitizenAndScriptModesKeepTheIconsHiddenWhileTheKeyIsHeld) {
     addBuilding(0.0f, 0.0f, 0.5f, &kind);
     QNL::InputManager::getInstance()->keys[iconKey] = 0x80;
+    // Shown in city mode, they go at the first update after the switch.
+    QNL::Game::instance().gameMode = 0;
+    QNL::WindowManager::getInstance()->updateBuildingTypeIcons(16);
+    ASSERT_EQ(visibleIcons(), 1u);
     for (uint32_t mode : {1u, 2u}) {
         QNL::Game::instance().gameMode = mode;
         QNL::WindowManager::getInstance()->updateBuildingTypeIcons(16);
+        EXPECT_EQ(visibleIcons(), 0u) << "mode " << mode;
         QNL::WindowManager::getInstance()->updateBuildingTypeIcons(3000);
         EXPECT_FALSE(QNL::WindowManager::getInstance()->getBuildingTypeIcons()->isShown()) << "mode " << mode;
-        EXPECT_EQ(layer()->getChildCount(), 0u) << "mode " << mode;
+        EXPECT_EQ(visibleIcons(), 0u) << "mode " << mode;
+        EXPECT_EQ(QNL::WindowManager::getInstance()->getBuildingTypeIcons()->entryCount(), 0u) << "mode " << mode;
     }
+    QNL::InputManager::getInstance()->keys[iconKey] = 0;
+    QNL::Game::instance().gameMode = 0;
     QNL::WindowManager::destroyInstance();
 }
 

@@ -129,4 +129,28 @@ TEST_F(HotkeyEditorTest, aReboundKeyWorksAtApplyAndIsReadBackAtTheNextShow) {
     EXPECT_EQ(std::string(pause->getText().c_str()), "ctrl+" + QNL::keyName(25));
 }
 
+TEST_F(HotkeyEditorTest, theToolsKeysAreRowsOfTheirOwnEditedAndStoredLikeTheOthers) {
+    openHotkeyTab();
+    QNL::HotkeyTable* table = QNL::HotkeyTable::getInstance();
+    const int road = static_cast<int>(QNL::HotkeyTable::firstToolEntry) + 1;
+    CEGUI::Window* box = edit(road);
+    EXPECT_EQ(std::string(box->getText().c_str()), QNL::keyName(33)) << "F starts the road tool";
+    EXPECT_FALSE(options->get("keys")->getChild("row" + std::to_string(road))->getChild("label")->getText().empty());
+    EXPECT_EQ(options->get("keys")->getChildRecursive("row24"), nullptr) << "entries 24 to 26 have no row";
+
+    box->activate();
+    key(box, true, 20); // T
+    options->applyTabs(QNL::OPTIONS_HOTKEYS);
+    EXPECT_EQ(table->current[road].key, 20);
+    EXPECT_EQ(stored("hotkey" + std::to_string(road)), "20");
+    QNL::InputManager* input = QNL::InputManager::getInstance();
+    EXPECT_NE(input->pressCallbacks[20], nullptr) << "the tool key moved to T";
+    EXPECT_EQ(input->pressCallbacks[33], nullptr);
+
+    options->getRoot()->hide();
+    options->getRoot()->show();
+    EXPECT_EQ(table->current[road].key, 20);
+    EXPECT_EQ(std::string(box->getText().c_str()), QNL::keyName(20));
+}
+
 } // namespace hotkeyeditortest

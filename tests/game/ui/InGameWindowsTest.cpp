@@ -2,6 +2,8 @@
 // highlights and the worker popups, over the shipped layouts and a small map of their own.
 #include "MenuTestSupport.h"
 
+#include <game/actions/ActionCitizenGame.h>
+#include <game/actions/ActionCitizenTreePlanting.h>
 #include <game/buildings/Building.h>
 #include <game/citizens/Human.h>
 #include <game/config/HumanConfig.h>
@@ -16,6 +18,7 @@
 #include <game/ui/WindowLayout.h>
 #include <game/ui/WorkerPopup.h>
 
+#include <CEGUI/ImageManager.h>
 #include <CEGUI/widgets/Slider.h>
 
 #include <fstream>
@@ -240,6 +243,61 @@ TEST_F(InGameWindowsTest, thePickupSliderIsLimitedByStockAndRoomAndTheWindowClos
     gui.getMouseCursor().show();
 }
 
+TEST_F(InGameWindowsTest, theCitizenToolsShowTheAimAndTheBigHelpAndTakeThemAlongWhenTheyEnd) {
+    layer("firstlook_hud")->show();
+    layer("instruction")->show();
+    CEGUI::Window* bar = manager()->getFirstPersonBar()->getRoot();
+    bar->show();
+    CEGUI::Window* aim = bar->getChildRecursive("iconAim");
+    ASSERT_NE(aim, nullptr);
+    EXPECT_FALSE(aim->isVisible()) << "hidden until a tool aims";
+    EXPECT_EQ(property(aim, "Image"), "GameSkin1/iconAim");
+
+    // The tree-planting tool aims at the middle of the view while it is current.
+    auto planting = std::make_unique<QNL::ActionCitizenTreePlanting>(nullptr, 0.0f);
+    planting->activate();
+    EXPECT_TRUE(aim->isVisible());
+    const CEGUI::Rectf aimed = aim->getUnclippedOuterRect().get();
+    EXPECT_FLOAT_EQ((aimed.left() + aimed.right()) / 2.0f, 640.0f);
+    EXPECT_FLOAT_EQ((aimed.top() + aimed.bottom()) / 2.0f, 360.0f);
+    planting.reset();
+    EXPECT_FALSE(aim->isVisible());
+
+    // The first-person tool's big help: the interaction, then the pick-up.
+    const auto& big = manager()->getBigHelpFrames();
+    manager()->showCitizenHelp("@actHelp_build@", true);
+    ASSERT_EQ(big.size(), 2u);
+    EXPECT_TRUE(big[1]->isVisible());
+    EXPECT_EQ(property(big[0], "ImageLeft"), "GameSkin1/ButtonHelp_left");
+    EXPECT_EQ(property(big[0], "UsedRigth"), "[font='DejaVuSans-Bold']" + translated(L"@actHelp_build@"));
+    EXPECT_EQ(property(big[1], "UsedRigth"), "[font='DejaVuSans-Bold']" + translated(L"@actHelp_inventory_pick@"));
+    manager()->showCitizenHelp("", true);
+    EXPECT_EQ(property(big[0], "ImageLeft"), "GameSkin1/ButtonHelp_right");
+    EXPECT_FALSE(big[1]->isVisible());
+
+    // Ending the first-person tool closes the pick-up window and the big help.
+    auto store = addStore({{"logs", 10}});
+    auto citizen = addCitizen(10.0f, 10.0f);
+    CEGUI::GUIContext& gui = guitest::context();
+    ASSERT_TRUE(manager()->showInventoryPickup(store.get(), citizen.get()));
+    auto citizenTool = std::make_unique<QNL::ActionCitizenGame>();
+    citizenTool.reset();
+    EXPECT_FALSE(manager()->isInventoryPickupVisible());
+    for (CEGUI::Window* frame : big)
+        EXPECT_FALSE(frame->isVisible());
+    gui.getMouseCursor().show();
+}
+
+TEST_F(InGameWindowsTest, everyImageTheWindowsAndToolsNameIsShipped) {
+    for (const char* name :
+         {"GameSkin1/ButtonHelp_left", "GameSkin1/ButtonHelp_none", "GameSkin1/ButtonHelp_right",
+          "GameSkin1/ButtonHelp_wheel", "GameSkin1/ComboboxListBigBackdrop", "GameSkin1/iconAim",
+          "GameSkin1/iconBuild", "GameSkin1/iconTerraforming", "GameSkin1/iconSettings", "GameSkin1/iconScrollRight",
+          "GameSkin1/iconterra_flattenground", "GameSkin1/iconterra_flattenslope", "GameSkin1/iconterra_ramp",
+          "GameSkin1/iconterra_up_area", "GameSkin1/iconterra_up_point"})
+        EXPECT_TRUE(CEGUI::ImageManager::getSingleton().isDefined(name)) << name;
+}
+
 // --- the tutorial's help panel and highlights ---
 
 TEST_F(InGameWindowsTest, theHelpPanelShowsItsButtonsAsAskedAndASecondOneReplacesIt) {
@@ -286,6 +344,10 @@ TEST_F(InGameWindowsTest, theHighlightsFrameMarkAndLightTheirTarget) {
     const CEGUI::Rectf marked = manager()->getInstructionMark()->getBlinkWindow()->getUnclippedOuterRect().get();
     EXPECT_FLOAT_EQ(marked.left(), 100.0f + 100.0f - 10.0f);
     EXPECT_FLOAT_EQ(marked.top(), 50.0f - 20.0f - 4.0f);
+    CEGUI::Window* mark = manager()->getInstructionMark()->getBlinkWindow();
+    EXPECT_EQ(property(mark, "Image"), "GameSkin1/ButtonHelp_left");
+    manager()->updateInstructionWindows(500);
+    EXPECT_EQ(property(mark, "Image"), "GameSkin1/ButtonHelp_none");
 
     manager()->setInstructionLightWindow(button);
     manager()->updateInstructionWindows(16);
@@ -299,6 +361,7 @@ TEST_F(InGameWindowsTest, theHighlightsFrameMarkAndLightTheirTarget) {
         EXPECT_FLOAT_EQ(area.top(), curtains[i].y) << i;
         EXPECT_FLOAT_EQ(area.getWidth(), curtains[i].w) << i;
         EXPECT_FLOAT_EQ(area.getHeight(), curtains[i].h) << i;
+        EXPECT_EQ(property(made[i], "Image"), "GameSkin1/ComboboxListBigBackdrop") << i;
     }
 
     manager()->setInstructionLayoutWindow(button, "GUI/layouts/InstructionNote.layout", "@tutorial@");

@@ -481,7 +481,7 @@ TEST_F(OptionsBinding, HotkeySaveReplacesTheTableAndDefaultsAreLiveUntilTheNextS
     options->fillTabs(OPTIONS_HOTKEYS, false);
     ASSERT_EQ(options->hotkeyCopy.size(), HotkeyTable::firstToolEntry + HotkeyTable::toolEntryCount);
     CEGUI::Window* keys = options->get("keys");
-    ASSERT_EQ(keys->getChildCount(), 24u);
+    ASSERT_EQ(keys->getChildCount(), 24u + HotkeyTable::toolEntryCount);
     CEGUI::Window* rotate = keys->getChild("row0")->getChild("__edit__");
     EXPECT_EQ(rotate->getText(), "R");
 
