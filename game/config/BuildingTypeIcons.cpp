@@ -9,6 +9,7 @@
 #include <engine/gui/GUIManager.h>
 #include <engine/render/RenderView.h>
 
+#include <CEGUI/ImageManager.h>
 #include <CEGUI/System.h>
 #include <CEGUI/Window.h>
 
@@ -35,6 +36,15 @@ bool onScreen(const D3DXVECTOR3& q) {
 // Without the GUI library its windows are gone with it.
 bool guiAlive() {
     return CEGUI::System::getSingletonPtr() != nullptr;
+}
+
+const char* const defaultIcon = "GameSkin1/iconterra_gen";
+
+// The configurations name their icons without the image set ("icon_house"): the skin's. An
+// image that no set defines would make the GUI throw; the default icon stands in for it.
+std::string iconImage(const std::string& icon) {
+    const std::string image = icon.find('/') == std::string::npos ? "GameSkin1/" + icon : icon;
+    return CEGUI::ImageManager::getSingleton().isDefined(image) ? image : std::string(defaultIcon);
 }
 
 } // namespace
@@ -100,7 +110,7 @@ void BuildingTypeIcons::update(unsigned elapsedMs) {
         }
         if (!entry.icon) {
             const BuildingConfig* config = building->getConfig();
-            entry.icon = createIcon(config ? config->icon : std::string("GameSkin1/iconterra_gen"));
+            entry.icon = createIcon(config ? iconImage(config->icon) : std::string(defaultIcon));
             if (!entry.icon)
                 continue;
         }

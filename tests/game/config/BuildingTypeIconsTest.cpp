@@ -108,6 +108,8 @@ protected:
     }
 
     QNL::BuildingConfig kind;
+    // Named as the shipped configurations name their icons, and an icon no set has.
+    QNL::BuildingConfig bareKind, unknownKind;
     std::unique_ptr<BuildingTypeIcons> icons = std::make_unique<BuildingTypeIcons>();
 };
 
@@ -205,11 +207,17 @@ TEST_F(BuildingTypeIconsTest, OnlyPointsInFrontAndWithinAQuarterScreenBeyondTheE
 TEST_F(BuildingTypeIconsTest, IconIsTheButtonImageWithTheKindsTintedImageOrTheTerraImageWithoutKind) {
     addBuilding(0.0f, 0.0f, 0.5f, &kind);
     addBuilding(0.5f, 0.0f, 0.5f);
+    bareKind.icon = "icon_house";
+    unknownKind.icon = "no_such_icon";
+    addBuilding(-0.5f, 0.0f, 0.5f, &bareKind);
+    addBuilding(0.0f, 0.5f, 0.5f, &unknownKind);
     showNow();
-    ASSERT_NE(icons->entryIcon(0), nullptr);
-    ASSERT_NE(icons->entryIcon(1), nullptr);
-    EXPECT_EQ(icons->entryIcon(0)->getChild("iconT")->getProperty("Image"), "GameSkin1/iconB_Fire");
-    EXPECT_EQ(icons->entryIcon(1)->getChild("iconT")->getProperty("Image"), "GameSkin1/iconterra_gen");
+    const char* const shown[] = {"GameSkin1/iconB_Fire", "GameSkin1/iconterra_gen", "GameSkin1/icon_house",
+                                 "GameSkin1/iconterra_gen"};
+    for (size_t i = 0; i < std::size(shown); ++i) {
+        ASSERT_NE(icons->entryIcon(i), nullptr) << i;
+        EXPECT_EQ(icons->entryIcon(i)->getChild("iconT")->getProperty("Image"), shown[i]) << i;
+    }
 
     CEGUI::Window* icon = icons->entryIcon(0);
     EXPECT_EQ(icon->getParent(), layer());

@@ -294,7 +294,10 @@ TEST_F(InGameWindowsTest, everyImageTheWindowsAndToolsNameIsShipped) {
           "GameSkin1/ButtonHelp_wheel", "GameSkin1/ComboboxListBigBackdrop", "GameSkin1/iconAim",
           "GameSkin1/iconBuild", "GameSkin1/iconTerraforming", "GameSkin1/iconSettings", "GameSkin1/iconScrollRight",
           "GameSkin1/iconterra_flattenground", "GameSkin1/iconterra_flattenslope", "GameSkin1/iconterra_ramp",
-          "GameSkin1/iconterra_up_area", "GameSkin1/iconterra_up_point"})
+          "GameSkin1/iconterra_up_area", "GameSkin1/iconterra_up_point", "GameSkin1/icon_house",
+          "GameSkin1/icon_house_big", "GameSkin1/icon_work", "GameSkin1/icon_field", "GameSkin1/icon_pasture",
+          "GameSkin1/icon_storage", "GameSkin1/icon_well", "GameSkin1/ani_cow", "GameSkin1/ani_deer",
+          "GameSkin1/ani_sheep", "GameSkin1/ani_wolf"})
         EXPECT_TRUE(CEGUI::ImageManager::getSingleton().isDefined(name)) << name;
 }
 
