@@ -188,8 +188,10 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
         return true;
     }
     if (n == "iconScrollRight") {
-        p.rect(4, 13, 18, 19, white);
-        p.roof(6, 26, 18, 16, 30, white);
+        // An arrow pointing right.
+        p.rect(4, 14, 24, 18, white);
+        p.band(16, 6, 27, 16, 4, white);
+        p.band(16, 26, 27, 16, 4, white);
         return true;
     }
     if (n == "iconSettings") {
