@@ -213,7 +213,8 @@ bool WindowInstalledMods::onOkClicked(const CEGUI::EventArgs& args) {
 }
 
 bool WindowInstalledMods::onCloseButton(const CEGUI::EventArgs& args) {
-    // The base's handler hid the window; the choice is kept all the same.
+    // The base's handler hid the window; the choice is kept all the same. The preview cache
+    // cancels its downloads and frees its images here once it is built.
     if (isLeftClick(args))
         saveModList();
     return true;

@@ -147,6 +147,8 @@ TEST_F(ModsWindowTest, modOptionsShowTheStoredValuesOverTheDefaultsAndOkAndDefau
                                     " speed = {type = 'number', default = 0.5, index = 2},\n"
                                     " label = {type = 'string', default = 'abc', index = 4},\n"
                                     " mode = {type = 'enum', default = 3, values = {'x', 'y', 'z'}, index = 5},\n"
+                                    " pick = {type = 'enum', default = 4, values = {'p', 'q'}, index = 6},\n"
+                                    " odd = {type = 'colour', index = 7},\n"
                                     "}\n");
     QNL::UserSettings::setValue("ModOptions_m", "{count = 7,mode = 1,gone = 4}");
     QNL::WindowInstalledMods* mods = menuWindow()->openModsWindow();
@@ -157,8 +159,13 @@ TEST_F(ModsWindowTest, modOptionsShowTheStoredValuesOverTheDefaultsAndOkAndDefau
     QNL::WindowModOptions* window = mods->getModOptionsWindow();
     ASSERT_TRUE(window->getRoot()->isVisible());
     EXPECT_EQ(pending(), "");
-    ASSERT_EQ(window->getOptions().size(), 5u);
+    ASSERT_EQ(window->getOptions().size(), 7u);
     for (const QNL::ModOption& option : window->getOptions()) {
+        // An option of an unknown type has no row and no text.
+        if (option.key == "odd") {
+            EXPECT_EQ(option.widget, nullptr);
+            continue;
+        }
         ASSERT_NE(option.widget, nullptr) << option.key;
         EXPECT_EQ(option.widget->getPosition().d_y.d_offset, 25.0f * float(option.index) - 25.0f) << option.key;
         if (option.key == "hard")
@@ -171,6 +178,9 @@ TEST_F(ModsWindowTest, modOptionsShowTheStoredValuesOverTheDefaultsAndOkAndDefau
             EXPECT_EQ(option.getEditbox()->getText(), "abc");
         if (option.key == "mode")
             EXPECT_EQ(option.getCombobox()->getSelectedItem()->getText(), "x");
+        // A default beyond the items selects none; the placed row then shows the first.
+        if (option.key == "pick")
+            EXPECT_EQ(option.getCombobox()->getSelectedItem()->getText(), "p");
     }
     // OK stores the rows in the order "options.lua" yielded them; Default stores "{}".
     for (const QNL::ModOption& option : window->getOptions())
@@ -178,9 +188,11 @@ TEST_F(ModsWindowTest, modOptionsShowTheStoredValuesOverTheDefaultsAndOkAndDefau
             option.getCheckbox()->setSelected(true);
     std::string expected = "{";
     for (const QNL::ModOption& option : window->getOptions()) {
-        const std::map<std::string, std::string> values{{"hard", "true"},           {"count", "7"},
-                                                        {"speed", "0.500000"},      {"label", "\"abc\""},
-                                                        {"mode", "1"}};
+        const std::map<std::string, std::string> values{{"hard", "true"},      {"count", "7"},
+                                                        {"speed", "0.500000"}, {"label", "\"abc\""},
+                                                        {"mode", "1"},         {"pick", "1"}};
+        if (option.key == "odd")
+            continue;
         expected += (expected.size() > 1 ? "," : "") + option.key + " = " + values.at(option.key);
     }
     guitest::clickOn(window->get("okButton"));
