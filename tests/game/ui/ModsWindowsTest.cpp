@@ -371,3 +371,33 @@ TEST_F(ModsWindowTest, enablingForOneGameHandsTheModsToTheNextSessionAndClosingL
 }
 
 } // namespace modswindowstest
+
+namespace modswindowstest {
+
+TEST_F(ModsWindowTest, installingAMissingModThatStillDownloadsSaysSoAndLoadsNothing) {
+    writeFile("upload/localization.csv", "\"ID\",\"shortCode\",\"en\"\n");
+    writeFile("upload/version.txt", "1.1.4217\r\n1");
+    const PublishedFileId_t id = plat::testing::store::publishItem(
+        "Mill", {{"status", "valid"}, {"type", "Modification"}, {"game_version", "1.1.4217"}, {"mod_version", "1"}},
+        "upload");
+    fs::remove_all("upload");
+    const std::string modId = std::to_string(id);
+    QNL::WindowLevel* level = openSaveList({modId});
+    level->startLoad(0);
+    QNL::WindowModWarning* missing = level->getModWarning();
+    ASSERT_NE(missing, nullptr);
+    ASSERT_EQ(missing->getMode(), QNL::WindowModWarning::MODE_MISSING);
+    guitest::clickOn(missing->get("enableButton"));
+    frames();
+    // Subscribed, but the copy arrives after the request ended: the player loads again later.
+    EXPECT_EQ(level->getModWarning(), nullptr);
+    EXPECT_EQ(pending(), "@DownloadInProgress@");
+    EXPECT_EQ(QNL::getGameState(), 1);
+    // Installed then, but not named by "ModList": the next load warns of it as disabled.
+    ASSERT_TRUE(fs::is_directory("mods/" + modId));
+    level->startLoad(0);
+    ASSERT_NE(level->getModWarning(), nullptr);
+    EXPECT_EQ(level->getModWarning()->getMode(), QNL::WindowModWarning::MODE_DISABLED);
+}
+
+} // namespace modswindowstest
