@@ -1,12 +1,20 @@
 #include "game/store/ModOption.h"
 
+#include "game/config/LanguageManager.h"
 #include "game/store/FSUtils.h"
 
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
 
+#include <CEGUI/WindowManager.h>
+#include <CEGUI/widgets/Combobox.h>
+#include <CEGUI/widgets/Editbox.h>
+#include <CEGUI/widgets/ListboxTextItem.h>
+#include <CEGUI/widgets/ToggleButton.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace QNL {
 
@@ -31,9 +39,56 @@ std::string formatOptionNumber(float value) {
     return buffer;
 }
 
+// The value in general notation with at most six significant digits, as edit boxes show it.
+std::string formatShortNumber(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
+
+CEGUI::String localizedGui(const std::string& key) {
+    return toGuiString(LanguageManager::getInstance()->localize(utf8ToWide(key)));
+}
+
+CEGUI::ListboxTextItem* comboItem(const CEGUI::String& text) {
+    auto* item = new CEGUI::ListboxTextItem(text);
+    item->setSelectionBrushImage("GameLook/ComboboxItemHover");
+    return item;
+}
+
+// Selects item i - 1 for i > 0, else i, when that is below the item count (unsigned).
+void selectEnumItem(CEGUI::Combobox* box, long long number) {
+    const long long index = number > 0 ? number - 1 : number;
+    if (static_cast<unsigned long long>(index) < box->getItemCount())
+        box->setItemSelectState(static_cast<size_t>(index), true);
+}
+
+const char* rowLayoutOf(ModOptionType type) {
+    switch (type) {
+    case MOD_OPTION_BOOLEAN:
+        return "GUI/layouts/BooleanProperty.layout";
+    case MOD_OPTION_INT:
+        return "GUI/layouts/IntProperty.layout";
+    case MOD_OPTION_NUMBER:
+        return "GUI/layouts/NumberProperty.layout";
+    case MOD_OPTION_STRING:
+        return "GUI/layouts/StringProperty.layout";
+    case MOD_OPTION_ENUM:
+        return "GUI/layouts/EnumProperty.layout";
+    default:
+        return nullptr;
+    }
+}
+
+std::string luaText(lua_State* L, int index) {
+    size_t size = 0;
+    const char* chars = lua_tolstring(L, index, &size);
+    return chars ? std::string(chars, size) : std::string();
+}
+
 } // namespace
 
-void ModOption::readFromLua(lua_State* L) {
+void ModOption::readFromLua(lua_State* L, bool widgets) {
     key = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "";
     name = optionFieldText(L, "name");
     tooltip = optionFieldText(L, "tooltip");
@@ -68,15 +123,145 @@ void ModOption::readFromLua(lua_State* L) {
         QLOG(3) << "unknown option type";
     }
     lua_pop(L, 1);
+    // An option of unknown type has no row: it cannot be shown.
+    if (!widgets || type == MOD_OPTION_UNKNOWN)
+        return;
+    createWidget(rowLayoutOf(type));
+    if (CEGUI::ToggleButton* checkbox = getCheckbox()) {
+        checkbox->setSelected(value == "true");
+    } else if (CEGUI::Combobox* box = getCombobox()) {
+        box->setReadOnly(true);
+        lua_getfield(L, -1, "values");
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                if (lua_isstring(L, -1))
+                    box->addItem(comboItem(localizedGui(luaText(L, -1))));
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+        selectEnumItem(box, std::atoll(value.c_str()));
+        for (const char* child : {"__auto_editbox__", "__auto_button__"})
+            if (box->isChild(child))
+                box->getChild(child)->setClippedByParent(true);
+    } else if (CEGUI::Editbox* edit = getEditbox()) {
+        if (type == MOD_OPTION_NUMBER)
+            edit->setText(formatShortNumber(std::strtod(value.c_str(), nullptr)));
+        else if (type == MOD_OPTION_STRING)
+            edit->setText(toGuiString(utf8ToWide(value.substr(1, value.size() - 2))));
+        else
+            edit->setText(value);
+    }
 }
+
+void ModOption::createWidget(const std::string& layout) {
+    widget = CEGUI::WindowManager::getSingleton().loadLayoutFromFile(layout, "");
+    // A "/" would read as a path in the GUI's names.
+    std::string windowName = key;
+    for (char& c : windowName)
+        if (c == '/')
+            c = '_';
+    widget->setName(windowName);
+    CEGUI::Window* caption = widget->isChild("caption") ? widget->getChild("caption") : nullptr;
+    CEGUI::Window* valueWindow = widget->isChild("value") ? widget->getChild("value") : nullptr;
+    if (caption) {
+        caption->setText(localizedGui(name));
+        caption->setClippedByParent(true);
+    }
+    if (valueWindow)
+        valueWindow->setClippedByParent(true);
+    if (!tooltip.empty()) {
+        const CEGUI::String tip = localizedGui(tooltip);
+        if (caption)
+            caption->setTooltipText(tip);
+        if (valueWindow)
+            valueWindow->setTooltipText(tip);
+    }
+}
+
+void ModOption::applyLuaValue(lua_State* L) {
+    switch (type) {
+    case MOD_OPTION_BOOLEAN:
+        if (CEGUI::ToggleButton* checkbox = getCheckbox(); checkbox && lua_isboolean(L, -1))
+            checkbox->setSelected(lua_toboolean(L, -1) != 0);
+        break;
+    case MOD_OPTION_INT:
+        if (CEGUI::Editbox* edit = getEditbox(); edit && lua_isnumber(L, -1))
+            edit->setText(std::to_string(static_cast<long long>(lua_tointeger(L, -1))));
+        break;
+    case MOD_OPTION_NUMBER:
+        if (CEGUI::Editbox* edit = getEditbox(); edit && lua_isnumber(L, -1))
+            edit->setText(formatShortNumber(lua_tonumber(L, -1)));
+        break;
+    case MOD_OPTION_STRING:
+        if (CEGUI::Editbox* edit = getEditbox(); edit && lua_isstring(L, -1))
+            edit->setText(toGuiString(utf8ToWide(luaText(L, -1))));
+        break;
+    case MOD_OPTION_ENUM:
+        if (CEGUI::Combobox* box = getCombobox(); box && lua_isnumber(L, -1))
+            selectEnumItem(box, static_cast<long long>(lua_tointeger(L, -1)));
+        break;
+    default:
+        break;
+    }
+}
+
+void ModOption::rebuildEnumItems() {
+    CEGUI::Combobox* box = type == MOD_OPTION_ENUM ? getCombobox() : nullptr;
+    if (!box)
+        return;
+    const CEGUI::ListboxItem* selected = box->getSelectedItem();
+    const size_t selectedIndex = selected ? box->getItemIndex(selected) : 0;
+    std::vector<CEGUI::String> texts;
+    for (size_t i = 0; i < box->getItemCount(); ++i)
+        texts.push_back(box->getListboxItemFromIndex(i)->getText());
+    box->resetList();
+    for (const CEGUI::String& text : texts)
+        box->addItem(comboItem(text));
+    if (selectedIndex < box->getItemCount())
+        box->setItemSelectState(selectedIndex, true);
+}
+
+namespace {
+
+CEGUI::Window* valueChild(CEGUI::Window* widget) {
+    return widget && widget->isChild("value") ? widget->getChild("value") : nullptr;
+}
+
+} // namespace
+
+CEGUI::ToggleButton* ModOption::getCheckbox() const {
+    return dynamic_cast<CEGUI::ToggleButton*>(valueChild(widget));
+}
+
+CEGUI::Editbox* ModOption::getEditbox() const { return dynamic_cast<CEGUI::Editbox*>(valueChild(widget)); }
+
+CEGUI::Combobox* ModOption::getCombobox() const { return dynamic_cast<CEGUI::Combobox*>(valueChild(widget)); }
 
 std::string ModOption::toString() const {
     if (type == MOD_OPTION_UNKNOWN)
         return std::string();
-    return key + " = " + value;
+    std::string text = value;
+    if (CEGUI::ToggleButton* checkbox = getCheckbox()) {
+        text = checkbox->isSelected() ? "true" : "false";
+    } else if (CEGUI::Combobox* box = getCombobox()) {
+        const CEGUI::ListboxItem* selected = box->getSelectedItem();
+        // An enum without items has no selection: its first value stands.
+        text = std::to_string(selected ? box->getItemIndex(selected) + 1 : 1);
+    } else if (CEGUI::Editbox* edit = getEditbox()) {
+        const std::string typed = edit->getText().c_str();
+        if (type == MOD_OPTION_INT)
+            text = std::to_string(std::strtoll(typed.c_str(), nullptr, 10));
+        else if (type == MOD_OPTION_NUMBER)
+            text = formatOptionNumber(static_cast<float>(std::strtod(typed.c_str(), nullptr)));
+        else if (type == MOD_OPTION_STRING)
+            text = "\"" + typed + "\"";
+    }
+    return key + " = " + text;
 }
 
-bool loadModOptions(bool, std::string& error, const std::string& id, lua_State* L, std::vector<ModOption>& options) {
+bool loadModOptions(bool widgets, std::string& error, const std::string& id, lua_State* L, std::vector<ModOption>& options) {
     const std::string path = "mods/" + id + "/options.lua";
     if (!FSUtils::isFile(utf8ToWide(path))) {
         error = "Options file not exist";
@@ -106,7 +291,7 @@ bool loadModOptions(bool, std::string& error, const std::string& id, lua_State* 
         // Only string keys name options; converting another key in place would break the walk.
         if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
             ModOption option;
-            option.readFromLua(L);
+            option.readFromLua(L, widgets);
             options.push_back(option);
         }
         lua_pop(L, 1);

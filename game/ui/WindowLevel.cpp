@@ -6,6 +6,8 @@
 #include "game/map/GameMap.h"
 #include "game/save/LevelInfoReader.h"
 #include "game/script/LuaGlobalFuncs.h"
+#include "game/store/ModInfo.h"
+#include "game/store/WindowModWarning.h"
 #include "game/ui/SaveFolder.h"
 #include "game/ui/SaveScreenshot.h"
 #include "game/ui/WindowManager.h"
@@ -272,8 +274,33 @@ void WindowLevel::acceptSelection() {
                                   false);
 }
 
-void WindowLevel::startLoad(int) {
-    // Mods are not installed by this game yet, so none can be missing or disabled.
+void WindowLevel::startLoad(int skip) {
+    if (skip != 3) {
+        std::vector<QNL::ModInfo> needed;
+        for (const ModInfo& mod : saveMods)
+            needed.emplace_back(mod.id, mod.gameVersion, mod.modVersion);
+        std::vector<QNL::ModInfo> changed;
+        std::vector<QNL::ModInfo> notEnabled;
+        std::vector<QNL::ModInfo> missing;
+        checkModsVersions(needed, changed, notEnabled, missing);
+        const bool warnMissing = !missing.empty() && skip != 1;
+        if (warnMissing || (!notEnabled.empty() && skip != 2)) {
+            std::vector<std::string> ids;
+            for (const QNL::ModInfo& mod : warnMissing ? missing : notEnabled)
+                ids.push_back(mod.id);
+            // A warning still open is replaced; the window manager deletes it.
+            if (modWarning)
+                modWarning->getRoot()->hide();
+            modWarning = std::make_unique<WindowModWarning>(this);
+            modWarning->init();
+            if (warnMissing)
+                modWarning->showMissing(ids);
+            else
+                modWarning->showDisabled(ids);
+            modWarning->show();
+            return;
+        }
+    }
     const int state = getGameState();
     if (state != GAME_STATE_MENU && state != GAME_STATE_GAME) {
         QLOG(0) << "WARNING! Load level can't start, game state: " << state;
@@ -282,6 +309,11 @@ void WindowLevel::startLoad(int) {
     const std::string name = getSelectedFileName();
     if (!name.empty())
         QNL::startLoad(levelPathOf(utf8ToWide(name)));
+}
+
+void WindowLevel::closeModWarning(WindowModWarning* window) {
+    if (modWarning.get() == window)
+        WindowManager::getInstance()->closeWindow(modWarning.release());
 }
 
 void WindowLevel::saveSelected() {

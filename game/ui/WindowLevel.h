@@ -24,6 +24,7 @@ class ItemListbox;
 namespace QNL {
 
 class AsyncJob;
+class WindowModWarning;
 
 class WindowLevel : public WindowGame {
 public:
@@ -62,8 +63,14 @@ public:
     std::string getSelectedFileName() const;
     // The action button, Enter and a double click.
     void acceptSelection();
-    // Requests the selected save from the game flow (signal 1) in states 1 and 2.
+    // Requests the selected save from the game flow (signal 1) in states 1 and 2. Unless skip
+    // is 3, a save that needs missing mods (skip not 1) or disabled ones (skip not 2) opens
+    // the mod warning instead.
     void startLoad(int skip);
+    // The open mod warning, null when none is.
+    WindowModWarning* getModWarning() const { return modWarning.get(); }
+    // A hidden warning ends: the window manager's next update deletes it.
+    void closeModWarning(WindowModWarning* window);
     // Saves under the selected name, or under a new one for the new-slot row.
     void saveSelected();
     // Deletes the selected save's file and its row.
@@ -91,6 +98,7 @@ private:
     bool loadMode = true;
     CEGUI::ItemEntry* newSlotItem = nullptr;
     std::vector<ModInfo> saveMods;
+    std::unique_ptr<WindowModWarning> modWarning;
     std::multimap<int64_t, std::unique_ptr<LevelInfo>> pendingInfos;
     std::vector<std::shared_ptr<AsyncJob>> infoJobs;
     uint32_t pollCountdown = 0;

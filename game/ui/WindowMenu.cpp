@@ -3,6 +3,8 @@
 #include "game/app/Brackenmoor.h"
 #include "game/config/StartGameInfo.h"
 #include "game/frame/GameFlow.h"
+#include "game/store/StorePlatform.h"
+#include "game/store/WindowInstalledMods.h"
 #include "game/store/WorkshopItem.h"
 #include "game/ui/WindowFunctions.h"
 #include "game/ui/WindowLanguage.h"
@@ -48,6 +50,10 @@ void WindowMenu::init() {
     subscribe("Save", &WindowMenu::onSaveClicked);
     subscribe("Load", &WindowMenu::onLoadClicked);
     subscribe("Language", &WindowMenu::onLanguageClicked);
+    if (CEGUI::Window* mods = root_->isChild("Modifications") ? get("Modifications") : nullptr) {
+        mods->setVisible(StorePlatform::getInstance()->supportsMods());
+        subscribe("Modifications", &WindowMenu::onModificationsClicked);
+    }
     root_->subscribeEvent(CEGUI::Window::EventHidden, CEGUI::Event::Subscriber(&WindowMenu::onHidden, this));
     root_->subscribeEvent(CEGUI::Window::EventShown, CEGUI::Event::Subscriber(&WindowMenu::onShown, this));
     if (CEGUI::Window* version = get("GameVersion"))
@@ -97,6 +103,27 @@ WindowLanguage* WindowMenu::openLanguageWindow() {
     languageWindow->selectCurrentLanguage();
     languageWindow->show();
     return languageWindow.get();
+}
+
+WindowInstalledMods* WindowMenu::getModsWindow() {
+    if (!modsWindow) {
+        modsWindow = std::make_unique<WindowInstalledMods>();
+        modsWindow->init();
+    }
+    return modsWindow.get();
+}
+
+WindowInstalledMods* WindowMenu::openModsWindow() {
+    WindowInstalledMods* window = getModsWindow();
+    window->refreshList();
+    window->show();
+    return window;
+}
+
+bool WindowMenu::onModificationsClicked(const CEGUI::EventArgs& args) {
+    if (isLeftClick(args))
+        openModsWindow();
+    return true;
 }
 
 bool WindowMenu::onSaveClicked(const CEGUI::EventArgs& args) {

@@ -10,6 +10,7 @@
 
 namespace QNL {
 
+class WindowInstalledMods;
 class WindowLanguage;
 class WindowLevel;
 class WindowNewGame;
@@ -40,6 +41,10 @@ public:
     // The language window with the stored language selected, made on first use, shown.
     WindowLanguage* openLanguageWindow();
     WindowLanguage* getLanguageWindow() const { return languageWindow.get(); }
+    // The installed-mods window, made and initialised on first use.
+    WindowInstalledMods* getModsWindow();
+    // The installed-mods window with its list made again, shown.
+    WindowInstalledMods* openModsWindow();
 
 private:
     bool onExitClicked(const CEGUI::EventArgs& args);
@@ -50,12 +55,14 @@ private:
     bool onSaveClicked(const CEGUI::EventArgs& args);
     bool onLoadClicked(const CEGUI::EventArgs& args);
     bool onLanguageClicked(const CEGUI::EventArgs& args);
+    bool onModificationsClicked(const CEGUI::EventArgs& args);
     bool onShown(const CEGUI::EventArgs& args);
     bool onHidden(const CEGUI::EventArgs& args);
 
     std::unique_ptr<WindowNewGame> newGameWindow;
     std::unique_ptr<WindowLevel> levelWindow;
     std::unique_ptr<WindowLanguage> languageWindow;
+    std::unique_ptr<WindowInstalledMods> modsWindow;
 };
 
 } // namespace QNL

@@ -1,5 +1,8 @@
 -- Helpers a mod's "options.lua" runs with: the game resets the index before each file, so the
 -- options window lists a mod's options in the order its file numbers them.
+-- The options window reads the stored options text back with stringToTable.
+require 'scripts/level/tables'
+
 OPTIONS_INDEX = 0
 
 function resetOptionsIndex()
