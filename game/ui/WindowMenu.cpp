@@ -3,6 +3,7 @@
 #include "game/app/Brackenmoor.h"
 #include "game/config/StartGameInfo.h"
 #include "game/frame/GameFlow.h"
+#include "game/store/WindowBrowseWorkshop.h"
 #include "game/store/WorkshopItem.h"
 #include "game/ui/WindowFunctions.h"
 #include "game/ui/WindowLanguage.h"
@@ -48,6 +49,7 @@ void WindowMenu::init() {
     subscribe("Save", &WindowMenu::onSaveClicked);
     subscribe("Load", &WindowMenu::onLoadClicked);
     subscribe("Language", &WindowMenu::onLanguageClicked);
+    subscribe("Workshop", &WindowMenu::onWorkshopClicked);
     root_->subscribeEvent(CEGUI::Window::EventHidden, CEGUI::Event::Subscriber(&WindowMenu::onHidden, this));
     root_->subscribeEvent(CEGUI::Window::EventShown, CEGUI::Event::Subscriber(&WindowMenu::onShown, this));
     if (CEGUI::Window* version = get("GameVersion"))
@@ -97,6 +99,22 @@ WindowLanguage* WindowMenu::openLanguageWindow() {
     languageWindow->selectCurrentLanguage();
     languageWindow->show();
     return languageWindow.get();
+}
+
+WindowBrowseWorkshop* WindowMenu::openBrowseWorkshopWindow() {
+    if (!browseWorkshopWindow) {
+        browseWorkshopWindow = std::make_unique<WindowBrowseWorkshop>();
+        browseWorkshopWindow->init();
+    }
+    browseWorkshopWindow->show();
+    browseWorkshopWindow->query();
+    return browseWorkshopWindow.get();
+}
+
+bool WindowMenu::onWorkshopClicked(const CEGUI::EventArgs& args) {
+    if (isLeftClick(args))
+        openBrowseWorkshopWindow();
+    return true;
 }
 
 bool WindowMenu::onSaveClicked(const CEGUI::EventArgs& args) {
@@ -170,6 +188,8 @@ bool WindowMenu::onHidden(const CEGUI::EventArgs&) {
         levelWindow->getRoot()->hide();
     if (languageWindow && languageWindow->getRoot()->isVisible())
         languageWindow->getRoot()->hide();
+    if (browseWorkshopWindow && browseWorkshopWindow->getRoot()->isVisible())
+        browseWorkshopWindow->onClose();
     if (WindowOptions* options = WindowManager::getInstance()->getOptionsWindow())
         if (options->getRoot()->isVisible())
             options->getRoot()->hide();

@@ -10,6 +10,7 @@
 
 namespace QNL {
 
+class WindowBrowseWorkshop;
 class WindowLanguage;
 class WindowLevel;
 class WindowNewGame;
@@ -40,6 +41,9 @@ public:
     // The language window with the stored language selected, made on first use, shown.
     WindowLanguage* openLanguageWindow();
     WindowLanguage* getLanguageWindow() const { return languageWindow.get(); }
+    // The browse-workshop window, made and initialised on first use, shown with a new query.
+    WindowBrowseWorkshop* openBrowseWorkshopWindow();
+    WindowBrowseWorkshop* getBrowseWorkshopWindow() const { return browseWorkshopWindow.get(); }
 
 private:
     bool onExitClicked(const CEGUI::EventArgs& args);
@@ -50,12 +54,14 @@ private:
     bool onSaveClicked(const CEGUI::EventArgs& args);
     bool onLoadClicked(const CEGUI::EventArgs& args);
     bool onLanguageClicked(const CEGUI::EventArgs& args);
+    bool onWorkshopClicked(const CEGUI::EventArgs& args);
     bool onShown(const CEGUI::EventArgs& args);
     bool onHidden(const CEGUI::EventArgs& args);
 
     std::unique_ptr<WindowNewGame> newGameWindow;
     std::unique_ptr<WindowLevel> levelWindow;
     std::unique_ptr<WindowLanguage> languageWindow;
+    std::unique_ptr<WindowBrowseWorkshop> browseWorkshopWindow;
 };
 
 } // namespace QNL
