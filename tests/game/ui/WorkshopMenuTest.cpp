@@ -15,18 +15,23 @@ namespace workshopmenutest {
 class WorkshopMenuTest : public menutest::MenuTest {
 protected:
     void SetUp() override {
+        // A store that an earlier test started goes first: this one runs without a store.
+        release();
         plat::testing::setConfig("BRK_STORE", "unavailable");
         menutest::MenuTest::SetUp();
     }
     void TearDown() override {
         menutest::MenuTest::TearDown();
+        release();
+        plat::testing::resetConfig();
+    }
+    static void release() {
         QNL::clearCoroutines();
         QNL::UrlImageCache::destroyInstance();
         QNL::Curl::destroyInstance();
         QNL::Workshop::destroyInstance();
         QNL::Steam::destroyInstance();
         SteamAPI_Shutdown();
-        plat::testing::resetConfig();
     }
 };
 
