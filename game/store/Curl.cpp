@@ -28,7 +28,8 @@ bool Curl::startDownload(const std::string& url, const std::string& path) {
             return;
         std::FILE* target = file;
         const bool running = transfer.start(
-            url, [target](const char* data, size_t size) { return std::fwrite(data, 1, size, target) == size; },
+            url,
+            [target](const char* data, size_t size) { return std::fwrite(data, 1, size, target) == size; },
             limits);
         if (!running) {
             std::fclose(file);

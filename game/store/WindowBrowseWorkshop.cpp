@@ -72,7 +72,8 @@ void WindowBrowseWorkshop::init() {
                                     CEGUI::Event::Subscriber(&WindowBrowseWorkshop::onModTypeAccepted, this));
     browseTypeCombobox->subscribeEvent(
         accepted, CEGUI::Event::Subscriber(&WindowBrowseWorkshop::onBrowseTypeAccepted, this));
-    pageCombobox->subscribeEvent(accepted, CEGUI::Event::Subscriber(&WindowBrowseWorkshop::onPageAccepted, this));
+    pageCombobox->subscribeEvent(accepted,
+                                 CEGUI::Event::Subscriber(&WindowBrowseWorkshop::onPageAccepted, this));
     root_->subscribeEvent(CEGUI::Window::EventUpdated,
                           CEGUI::Event::Subscriber(&WindowBrowseWorkshop::onUpdated, this));
     if (CEGUI::Window* ok = get("okButton"))
@@ -184,9 +185,9 @@ void WindowBrowseWorkshop::showSubscribed() {
 }
 
 void WindowBrowseWorkshop::setFiltersEnabled(bool enabled) {
-    for (CEGUI::Window* widget : {static_cast<CEGUI::Window*>(modTypeCombobox),
-                                  static_cast<CEGUI::Window*>(browseTypeCombobox), searchButton, searchEditbox,
-                                  static_cast<CEGUI::Window*>(pageCombobox)})
+    for (CEGUI::Window* widget :
+         {static_cast<CEGUI::Window*>(modTypeCombobox), static_cast<CEGUI::Window*>(browseTypeCombobox),
+          searchButton, searchEditbox, static_cast<CEGUI::Window*>(pageCombobox)})
         widget->setEnabled(enabled);
 }
 
@@ -195,19 +196,19 @@ void WindowBrowseWorkshop::query() {
     clearContent();
     const std::string language = Steam::getInstance()->getSteamLanguage();
     std::weak_ptr<char> alive = alive_;
-    Workshop::getInstance()->queryItems(
-        modType, browseType, static_cast<uint32_t>(page), 1, language, searchText,
-        [this, alive](Workshop::Result result) {
-            if (alive.expired())
-                return;
-            setFiltersEnabled(true);
-            if (result.success && result.queryData) {
-                fillContent(result.queryData->items);
-                setPageCount(pageCountOf(result.queryData->totalMatching));
-            } else if (!result.message.empty()) {
-                WindowManager::getInstance()->setPendingMessage(result.message);
-            }
-        });
+    Workshop::getInstance()->queryItems(modType, browseType, static_cast<uint32_t>(page), 1, language,
+                                        searchText, [this, alive](Workshop::Result result) {
+                                            if (alive.expired())
+                                                return;
+                                            setFiltersEnabled(true);
+                                            if (result.success && result.queryData) {
+                                                fillContent(result.queryData->items);
+                                                setPageCount(pageCountOf(result.queryData->totalMatching));
+                                            } else if (!result.message.empty()) {
+                                                WindowManager::getInstance()->setPendingMessage(
+                                                    result.message);
+                                            }
+                                        });
     refreshStatus();
 }
 
@@ -267,24 +268,24 @@ bool WindowBrowseWorkshop::onSubscribeClicked(const CEGUI::EventArgs& args) {
     const std::string folderName = view->item.folderName;
     std::weak_ptr<char> alive = alive_;
     // The operation keeps its own copy of the record: the row may go before it ends.
-    Workshop::getInstance()->setSubscribed(view->item, subscribe, [this, alive, subscribe,
-                                                                   folderName](Workshop::Result result) {
-        if (alive.expired())
-            return;
-        WorkshopItemView* row = findItemView(folderName);
-        if (row) {
-            row->subscribeButton->setEnabled(true);
-            row->unsubscribeButton->setEnabled(true);
-        }
-        if (result.success) {
+    Workshop::getInstance()->setSubscribed(
+        view->item, subscribe, [this, alive, subscribe, folderName](Workshop::Result result) {
+            if (alive.expired())
+                return;
+            WorkshopItemView* row = findItemView(folderName);
             if (row) {
-                row->subscribeButton->setVisible(!subscribe);
-                row->unsubscribeButton->setVisible(subscribe);
+                row->subscribeButton->setEnabled(true);
+                row->unsubscribeButton->setEnabled(true);
             }
-        } else if (!result.message.empty()) {
-            WindowManager::getInstance()->setPendingMessage(result.message);
-        }
-    });
+            if (result.success) {
+                if (row) {
+                    row->subscribeButton->setVisible(!subscribe);
+                    row->unsubscribeButton->setVisible(subscribe);
+                }
+            } else if (!result.message.empty()) {
+                WindowManager::getInstance()->setPendingMessage(result.message);
+            }
+        });
     refreshStatus();
     return true;
 }
@@ -298,9 +299,11 @@ std::string WindowBrowseWorkshop::statusText(uint32_t needUpdate, bool downloadi
         std::ostringstream progress;
         progress << std::fixed << std::setprecision(2);
         // A download whose size is not known yet shows 0%.
-        const float share = bytesTotal ? static_cast<float>(bytesDownloaded) / static_cast<float>(bytesTotal) : 0.0f;
-        progress << static_cast<int64_t>(share * 100.0f) << "% (" << static_cast<float>(bytesDownloaded) / 1024.0f
-                 << " / " << static_cast<float>(bytesTotal) / 1024.0f << " KiB)";
+        const float share =
+            bytesTotal ? static_cast<float>(bytesDownloaded) / static_cast<float>(bytesTotal) : 0.0f;
+        progress << static_cast<int64_t>(share * 100.0f) << "% ("
+                 << static_cast<float>(bytesDownloaded) / 1024.0f << " / "
+                 << static_cast<float>(bytesTotal) / 1024.0f << " KiB)";
         text += " - " + progress.str();
     }
     return text;

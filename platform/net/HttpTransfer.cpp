@@ -144,9 +144,17 @@ bool HttpTransfer::advance() {
     return false;
 }
 
-bool HttpTransfer::running() const { return state_->running; }
-bool HttpTransfer::succeeded() const { return state_->succeeded; }
-const std::string& HttpTransfer::error() const { return state_->error; }
-uint64_t HttpTransfer::received() const { return state_->received; }
+bool HttpTransfer::running() const {
+    return state_->running;
+}
+bool HttpTransfer::succeeded() const {
+    return state_->succeeded;
+}
+const std::string& HttpTransfer::error() const {
+    return state_->error;
+}
+uint64_t HttpTransfer::received() const {
+    return state_->received;
+}
 
 } // namespace plat::net

@@ -109,8 +109,8 @@ void HttpServer::answer(int client) {
     const std::string status = "HTTP/1.1 " + std::to_string(route.status) + " X\r\n";
     switch (route.mode) {
     case Mode::Body: {
-        const std::string head = status + "Content-Length: " + std::to_string(route.body.size()) +
-                                 "\r\nConnection: close\r\n\r\n";
+        const std::string head =
+            status + "Content-Length: " + std::to_string(route.body.size()) + "\r\nConnection: close\r\n\r\n";
         if (sendAll(client, head.data(), head.size()))
             sendAll(client, route.body.data(), route.body.size());
         break;

@@ -37,8 +37,6 @@ Fetched fetch(HttpTransfer& transfer, const std::string& url, const HttpLimits& 
 
 } // namespace httptest
 
-
-
 TEST(HttpTransfer, AnswersOfTheServerEndAsTheyShould) {
     HttpServer server;
     server.route("/ok.png", {200, std::string(3000, 'p')});

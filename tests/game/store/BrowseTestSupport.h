@@ -59,8 +59,7 @@ protected:
     }
     // Frames (a millisecond apart, for the loopback server) until the condition holds, at
     // most about 5 s.
-    template <class Done>
-    static bool frameUntil(Done&& done) {
+    template <class Done> static bool frameUntil(Done&& done) {
         for (int i = 0; i < 2500 && !done(); ++i) {
             frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

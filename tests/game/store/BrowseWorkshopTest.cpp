@@ -31,8 +31,8 @@ protected:
     PublishedFileId_t publishMap(const std::string& title) {
         std::ofstream("preview.png", std::ios::binary) << pngBytes();
         return plat::testing::store::publishItem(
-            title, {{"status", "valid"}, {"type", "Map"}, {"game_version", "1.1.4217"}, {"mod_version", "1"}}, "",
-            7, "preview.png");
+            title, {{"status", "valid"}, {"type", "Map"}, {"game_version", "1.1.4217"}, {"mod_version", "1"}},
+            "", 7, "preview.png");
     }
     static std::string text(CEGUI::Window* window) { return window->getText().c_str(); }
 
@@ -59,7 +59,8 @@ TEST_F(BrowseWorkshopTest, ItemViewWarnsOfOtherGameVersions) {
         EXPECT_EQ(text(view->descriptionLabel), "Rolling");
         EXPECT_EQ(view->warningImage->isVisible(), c.warned);
         if (c.warned) {
-            EXPECT_EQ(std::string(view->warningImage->getTooltipText().c_str()), std::string("v") + c.version);
+            EXPECT_EQ(std::string(view->warningImage->getTooltipText().c_str()),
+                      std::string("v") + c.version);
             EXPECT_EQ(view->warningImage->getProperty("ImageColours"), c.colour);
         }
         // Not subscribed: only the subscribe button shows.

@@ -18,14 +18,17 @@ protected:
         frameUntil([&] { return answer.has_value(); });
         return answer;
     }
-    static bool registered(const std::string& key) { return CEGUI::ImageManager::getSingleton().isDefined(key); }
+    static bool registered(const std::string& key) {
+        return CEGUI::ImageManager::getSingleton().isDefined(key);
+    }
 };
 
 TEST_F(PreviewCacheTest, DownloadsLandInPreviewsAndShowUntilFreed) {
     server.route("/img/a", {200, pngBytes()});
     const std::string key = server.url("/img/a?size=2");
     server.route("/img/a?size=2", {200, pngBytes()});
-    const std::string file = "previews/" + ("http127.0.0.1" + key.substr(17, key.find('/', 17) - 17)) + "imgasize=2";
+    const std::string file =
+        "previews/" + ("http127.0.0.1" + key.substr(17, key.find('/', 17) - 17)) + "imgasize=2";
     EXPECT_EQ(UrlImageCache::cachePathOf(key), file);
     EXPECT_EQ(UrlImageCache::cachePathOf("a:b/c?d\\e"), "previews/abcde");
     EXPECT_EQ(UrlImageCache::cachePathOf("@mods/123/icon.png"), "mods/123/icon.png");

@@ -7,8 +7,8 @@
 #include <game/store/WindowBrowseWorkshop.h>
 #include <game/store/Workshop.h>
 
-#include <plat/testing/config.h>
 #include <plat/steam.h>
+#include <plat/testing/config.h>
 
 namespace workshopmenutest {
 
