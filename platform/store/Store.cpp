@@ -409,7 +409,7 @@ ISteamUGC* SteamUGC() {
 namespace plat::testing::store {
 
 PublishedFileId_t publishItem(const std::string& title, const std::multimap<std::string, std::string>& tags,
-                              const std::string& contentFolder, AccountID_t owner) {
+                              const std::string& contentFolder, AccountID_t owner, const std::string& previewFile) {
     std::lock_guard<std::mutex> lock(sessionLock());
     Session* s = session();
     if (!s)
@@ -423,6 +423,12 @@ PublishedFileId_t publishItem(const std::string& title, const std::multimap<std:
     item.tags = tags;
     if (!contentFolder.empty())
         copyTree(contentFolder, itemFolder(*s, item.id) / "content");
+    if (!previewFile.empty()) {
+        item.preview = "preview" + fs::path(previewFile).extension().string();
+        std::error_code ec;
+        fs::create_directories(itemFolder(*s, item.id), ec);
+        fs::copy_file(previewFile, itemFolder(*s, item.id) / item.preview, fs::copy_options::overwrite_existing, ec);
+    }
     s->items[item.id] = item;
     saveItem(*s, item);
     return item.id;

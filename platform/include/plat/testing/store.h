@@ -17,8 +17,10 @@ uint64_t pumpCount();
 size_t pendingCount();
 
 // Publishes an item as another author would: public, with these key-value tags and a copy
-// of contentFolder (may be empty). Needs a started store; returns the new id.
+// of contentFolder (may be empty) and of the preview image file (may be empty; queries give
+// its file URL). Needs a started store; returns the new id.
 PublishedFileId_t publishItem(const std::string& title, const std::multimap<std::string, std::string>& tags,
-                              const std::string& contentFolder, AccountID_t owner = 7);
+                              const std::string& contentFolder, AccountID_t owner = 7,
+                              const std::string& previewFile = "");
 
 } // namespace plat::testing::store
