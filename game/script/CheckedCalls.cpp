@@ -11,8 +11,14 @@
 #include <engine/gui/GUIManager.h>
 #include <game/buildings/Building.h>
 #include <game/config/CraftConfig.h>
+#include <game/config/DiseaseConfig.h>
+#include <game/config/ResourceConfig.h>
 #include <game/config/GameConfig.h>
 #include <game/actions/ActionPavement.h>
+#include <game/actions/ActionSizableBuilding.h>
+#include <game/buildings/TerramorphingCell.h>
+#include <game/terrain/BuildPlaceChecker.h>
+#include <Navigation/PathfindingA.h>
 #include <game/actions/BuildingArea.h>
 #include <game/config/GameInfo.h>
 #include <game/config/AnimalConfig.h>
@@ -25,9 +31,11 @@
 #include <game/citizens/TaskScript.h>
 
 #include <lua.hpp>
+#include <pugixml.hpp>
 #include <tolua++.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -57,6 +65,129 @@ D3DXVECTOR3 luaVec3Normalize(const D3DXVECTOR3& v, lua_State* L) {
     if (v.x * v.x + v.y * v.y + v.z * v.z <= 1.1920929e-7f)
         luaL_error(L, "ERROR! Vec3Normalize use with null vector");
     return Vec3Normalize(v);
+}
+
+namespace checkedcalls {
+
+// A Lua error "<text><name>]" when the table has no entry of the name.
+template <class Table> void checkName(const Table* table, const std::string& name, const char* text, lua_State* L) {
+    if (!table || !table->count(name))
+        luaL_error(L, "%s%s]", text, name.c_str());
+}
+
+// A Lua error when the object has no skeleton or its skeleton no animation of the name.
+void checkAnimation(const LiveObject* object, const std::string& name, lua_State* L) {
+    const SkeletalCharacter* character = object->getSkeleton();
+    if (!character)
+        luaL_error(L, "No skeleton to play animation [%s]", name.c_str());
+    for (size_t i = 0; i < character->getLinesCount(); ++i)
+        if (character->getLine(i).name == name)
+            return;
+    luaL_error(L, "No animation named [%s]", name.c_str());
+}
+
+} // namespace checkedcalls
+
+void luaBuildingSetAnimalCfg(Building* building, std::string& name, lua_State* L) {
+    const AnimalCfgs* kinds = GameConfig::getInstance()->animalCfgs;
+    if (name.empty() ? building->animalCfg == nullptr : (!kinds || !kinds->count(name)))
+        luaL_error(L, "Error animal config in building: %s", building->getName().c_str());
+    building->setAnimalCfg(name);
+}
+
+void luaBuildingAddBuff(Building* building, std::string& name, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->buffCfgs, name, "buff not found [", L);
+    building->addBuff(name);
+}
+
+void luaLiveObjectAddBuff(LiveObject* object, std::string& name, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->buffCfgs, name, "buff not found [", L);
+    object->addBuff(name);
+}
+
+void luaLiveObjectSetResourceCount(LiveObject* object, std::string& name, unsigned int count, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->resourceCfgs, name, "resource not found [", L);
+    object->setResourceCount(name, count);
+}
+
+bool luaLiveObjectDepositResource(LiveObject* object, std::string& name, unsigned int count, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->resourceCfgs, name, "resource not found [", L);
+    return luaStorageDepositResource(object, name, count);
+}
+
+bool luaLiveObjectCanDepositResource(const LiveObject* object, std::string& name, unsigned int count, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->resourceCfgs, name, "resource not found [", L);
+    return luaStorageCanDepositResource(object, name, count);
+}
+
+void luaLiveObjectPlayAnim(LiveObject* object, std::string& name, bool fromStart, lua_State* L) {
+    checkedcalls::checkAnimation(object, name, L);
+    object->playAnim(name, fromStart);
+}
+
+void luaLiveObjectPlayAnimOnce(LiveObject* object, std::string& name, lua_State* L) {
+    checkedcalls::checkAnimation(object, name, L);
+    object->playAnimOnce(name);
+}
+
+void luaLiveObjectChangePrefab(LiveObject* object, std::string& name, lua_State* L) {
+    if (!object->getSkeleton())
+        luaL_error(L, "No skeleton to change the prefab [%s]", name.c_str());
+    object->changePrefab(name);
+}
+
+void luaLiveObjectAttachModel(LiveObject* object, std::string& name, std::string& prefab, lua_State* L) {
+    if (!object->getSkeleton())
+        luaL_error(L, "No skeleton to attach the model [%s]", name.c_str());
+    object->attachModel(name, prefab);
+}
+
+std::vector<std::string> luaAnimalGetAnimations(const Animal* animal, std::string& kind, lua_State* L) {
+    const AnimalConfig* config = animal->getCfg();
+    const std::vector<std::string>* list = nullptr;
+    if (config && kind == "walk")
+        list = &config->walkAnimations;
+    else if (config && kind == "stay")
+        list = &config->stayAnimation;
+    else if (config && kind == "eat")
+        list = &config->eatAnimations;
+    else if (config && kind == "sleep")
+        list = &config->sleepAnimation;
+    else if (config && kind == "die")
+        list = &config->dieAnimations;
+    if (!list || list->empty())
+        luaL_error(L, "ERROR! No animations [%s %s]", kind.c_str(), animal->getName().c_str());
+    return *list;
+}
+
+const AnimalConfig& luaGetAnimalCfg(std::string& name, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->animalCfgs, name, "animal not found [", L);
+    return GameConfig::getInstance()->getAnimalCfg(name);
+}
+
+const ResourceSourceConfig& luaGetResourceSourceCfg(std::string& name, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->resourceSourceCfgs, name, "resource source not found [", L);
+    return GameConfig::getInstance()->getResourceSourceCfg(name);
+}
+
+const DiseaseConfig& luaGetDiseaseCfg(std::string& name, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->diseaseCfgs, name, "disease not found [", L);
+    return GameConfig::getInstance()->getDiseaseCfg(name);
+}
+
+const ResourceConfig& luaGetResourceCfg(std::string& name, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->resourceCfgs, name, "resource not found [", L);
+    return GameConfig::getInstance()->getResourceCfg(name);
+}
+
+const CraftConfig& luaGetCraftConfig(std::string& name, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->craftCfgs, name, "craft not found [", L);
+    return GameConfig::getInstance()->getCraftConfig(name);
+}
+
+std::string luaGetResourceLocalizeKey(std::string& name, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->resourceCfgs, name, "resource not found [", L);
+    return getResourceLocalizeKey(name);
 }
 
 const PlantConfig& luaGetPlantCfg(std::string& name, lua_State* L) {
@@ -123,6 +254,15 @@ void luaAddTaskBindDonkey(LiveObject* object, unsigned int animal, bool bind) {
 void luaAddTaskKill(LiveObject* object, unsigned int target, unsigned int damage, unsigned int lootBuilding) {
     GameMap* map = GameMap::getInstance();
     object->addTaskKill(luaMapGetLiveObject(map, target), damage, lootBuilding ? map->getBuilding(lootBuilding) : nullptr);
+}
+
+// The tasks keep only the ids of the source and the building.
+void luaAddTaskMineResource(LiveObject* object, const GameResourceSource* source, const Building* building) {
+    object->addTaskMineResource(const_cast<GameResourceSource*>(source), const_cast<Building*>(building));
+}
+
+void luaAddTaskPickResource(LiveObject* object, const GameResourceSource* source) {
+    object->addTaskPickResource(const_cast<GameResourceSource*>(source));
 }
 
 float luaMapTechnologiesBonus(const GameMap* map, uint32_t index, lua_State* L) {
@@ -373,11 +513,14 @@ void luaLiveObjectRemoveModel(LiveObject* object, std::string& name) {
 
 bool luaMapHaveStrangers(const GameMap* map) { return !map->getStrangers().empty(); }
 
-Human* luaMapSpawnHuman(GameMap* map, std::string name, const D3DXVECTOR3& position, bool flag, unsigned int age) {
+Human* luaMapSpawnHuman(GameMap* map, std::string name, const D3DXVECTOR3& position, bool flag, unsigned int age,
+                        lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->humanCfgs, name, "human not found [", L);
     return map->spawnHuman(name, position, flag, age).get();
 }
 
-Animal* luaMapSpawnAnimal(GameMap* map, std::string name, const D3DXVECTOR3& position, unsigned int age) {
+Animal* luaMapSpawnAnimal(GameMap* map, std::string name, const D3DXVECTOR3& position, unsigned int age, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->animalCfgs, name, "animal not found [", L);
     return map->spawnAnimal(name, position, age).get();
 }
 
@@ -398,13 +541,16 @@ void luaMapCreateLiveObjectOnUpdate(GameMap* map, unsigned int kind, std::string
 }
 
 // Without an angle: one of 256 steps of a full turn, from the C runtime's generator.
-void luaMapAddNewResource(GameMap* map, const D3DXVECTOR2& position, std::string& name, unsigned int count) {
+void luaMapAddNewResource(GameMap* map, const D3DXVECTOR2& position, std::string& name, unsigned int count,
+                          lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->resourceSourceCfgs, name, "resource source not found [", L);
     const float angle = static_cast<float>(std::rand() & 255) * 0.024543693f;
     map->addNewResource(position, name, count, angle);
 }
 
 void luaMapAddNewResourceTurned(GameMap* map, const D3DXVECTOR2& position, std::string& name, unsigned int count,
-                                float angle) {
+                                float angle, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->resourceSourceCfgs, name, "resource source not found [", L);
     map->addNewResource(position, name, count, angle);
 }
 
@@ -511,6 +657,58 @@ void luaMapCreateLoot(GameMap* map, const D3DXVECTOR2& position, std::string& an
 
 void luaMapCreateLootInBuilding(GameMap* map, std::string& animal, float amount, uint32_t building) {
     map->createLootInBuilding(animal, building, amount);
+}
+
+bool luaMapCanBuild(GameMap* map, std::string& name, int x, int y, int rotation, int width, int length) {
+    const GameConfig* config = GameConfig::getInstance();
+    if (!config->hasBuildingCfg(name)) {
+        QLOG(2) << "build not found [" << name << "]";
+        return false;
+    }
+    if (width == 0 && length == 0)
+        return map->canBuild(name, x, y, static_cast<uint32_t>(rotation)) == 0;
+    if (width <= 0 || length <= 0)
+        return false;
+    const BuildingConfig& building = config->getBuildingCfg(name);
+    CellRect rect;
+    rect.x0 = x - width / 2;
+    rect.y0 = y - length / 2;
+    rect.x1 = rect.x0 + width - 1;
+    rect.y1 = rect.y0 + length - 1;
+    const BuildPlaceChecker::SizableBuildingPlace rule(
+        std::cos(static_cast<float>(building.anglePlaceMax) * 0.017453292f), true, building.canBePlacedAtPavement);
+    return ActionSizableBuilding::checkPlaceRect(rect, nullptr, rule) == 0;
+}
+
+namespace {
+
+bool createBuildingInMap(const GameMap* map, float x, float y) {
+    const PathfindingA* finder = map->getPathfinder();
+    const float cx = std::floor(x), cy = std::floor(y);
+    if (finder && cx >= 0.0f && cy >= 0.0f && cx < static_cast<float>(finder->getWidth()) &&
+        cy < static_cast<float>(finder->getHeight()))
+        return true;
+    QLOG(2) << "GameMap.createBuilding: cell [" << cx << ", " << cy << "] is outside the map";
+    return false;
+}
+
+} // namespace
+
+Building* luaMapCreateBuilding(GameMap* map, std::string& name, float x, float y, float angle, int width, int length,
+                               std::vector<TerramorphingCell>* cells, unsigned int uid) {
+    if (!createBuildingInMap(map, x, y))
+        return nullptr;
+    return map->createBuilding(name, D3DXVECTOR2(x, y), angle, width, length, uid, cells).get();
+}
+
+Building* luaMapCreateBuildingFromNode(GameMap* map, std::string& name, float x, float y, float angle, int width,
+                                       int length, std::vector<TerramorphingCell>* cells, unsigned int uid,
+                                       pugi::xml_node node, unsigned int version) {
+    if (!createBuildingInMap(map, x, y))
+        return nullptr;
+    return map->createBuilding(name, D3DXVECTOR2(x, y), angle, width, length, uid, cells, node ? &node : nullptr,
+                               version)
+        .get();
 }
 
 namespace checkedcalls_gameinfo {

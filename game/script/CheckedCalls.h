@@ -13,8 +13,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct lua_State;
+
+namespace pugi {
+class xml_node;
+}
 
 namespace QNL {
 
@@ -26,8 +31,12 @@ class Game;
 class GameInfo;
 struct StartGameInfo;
 class GameMap;
+class GameResourceSource;
 class Human;
 struct AnimalConfig;
+struct CraftConfig;
+struct DiseaseConfig;
+struct ResourceConfig;
 struct EvolutionPrefab;
 struct ResourceSourceConfig;
 class LiveObject;
@@ -35,6 +44,7 @@ class TaskScript;
 class PlantCell;
 struct PlantConfig;
 struct TechnologyConfig;
+struct TerramorphingCell;
 
 PlantCell* luaGetPlantCell(Building* building, uint32_t index, lua_State* L);
 // Pushes a collected copy of brush number index.
@@ -53,6 +63,9 @@ void luaAddScriptTask(LiveObject* object, TaskScript* task, lua_State* L);
 void luaAddTaskWalkToLiveObject(LiveObject* object, LiveObject* target, std::string& animation, bool correct);
 void luaAddTaskBindDonkey(LiveObject* object, unsigned int animal, bool bind);
 void luaAddTaskKill(LiveObject* object, unsigned int target, unsigned int damage, unsigned int lootBuilding);
+// The mining and picking tasks take a source as the map's searches hand it out (const).
+void luaAddTaskMineResource(LiveObject* object, const GameResourceSource* source, const Building* building);
+void luaAddTaskPickResource(LiveObject* object, const GameResourceSource* source);
 
 // The map's members whose native form stops or divides by zero on a bad argument.
 float luaMapTechnologiesBonus(const GameMap* map, uint32_t index, lua_State* L);
@@ -106,15 +119,17 @@ void luaLiveObjectRemoveModel(LiveObject* object, std::string& name);
 // Map members without a native operation of their own; the user maps raise a Lua error for
 // an eleventh grid.
 bool luaMapHaveStrangers(const GameMap* map);
-Human* luaMapSpawnHuman(GameMap* map, std::string name, const D3DXVECTOR3& position, bool flag, unsigned int age);
-Animal* luaMapSpawnAnimal(GameMap* map, std::string name, const D3DXVECTOR3& position, unsigned int age);
+Human* luaMapSpawnHuman(GameMap* map, std::string name, const D3DXVECTOR3& position, bool flag, unsigned int age,
+                        lua_State* L);
+Animal* luaMapSpawnAnimal(GameMap* map, std::string name, const D3DXVECTOR3& position, unsigned int age, lua_State* L);
 LiveObject* luaMapGetLiveObject(const GameMap* map, unsigned int id);
 void luaMapClearPlace(GameMap* map, const BuildingArea& area);
 void luaMapCreateLiveObjectOnUpdate(GameMap* map, unsigned int kind, std::string& name, bool male, unsigned int age,
                                     const D3DXVECTOR3& position, unsigned int home, bool survival);
-void luaMapAddNewResource(GameMap* map, const D3DXVECTOR2& position, std::string& name, unsigned int count);
+void luaMapAddNewResource(GameMap* map, const D3DXVECTOR2& position, std::string& name, unsigned int count,
+                          lua_State* L);
 void luaMapAddNewResourceTurned(GameMap* map, const D3DXVECTOR2& position, std::string& name, unsigned int count,
-                                float angle);
+                                float angle, lua_State* L);
 Building* luaMapNearestBarnToDeposit(const GameMap* map, Human* citizen, const D3DXVECTOR2& point, std::string& resource,
                                      unsigned int amount, bool needsFreePlace, Building* excluded);
 Building* luaMapNearestBarnWithRes(const GameMap* map, Human* citizen, const D3DXVECTOR2& point, std::string& resource,
@@ -143,6 +158,17 @@ int luaMapFindBuildingsWithProfession(const GameMap* map, const D3DXVECTOR2& poi
 void luaMapCreateLoot(GameMap* map, const D3DXVECTOR2& position, std::string& animal, float amount, uint32_t hunter,
                       uint32_t holder);
 void luaMapCreateLootInBuilding(GameMap* map, std::string& animal, float amount, uint32_t building);
+// Whether a building fits centred on the cell: the configuration's footprint turned by the
+// quarter turns, or with a width or length a sizable building of that size. False for an
+// unknown name, a size below one cell or a footprint off the map.
+bool luaMapCanBuild(GameMap* map, std::string& name, int x, int y, int rotation, int width, int length);
+// Building creation as scripts ask for it, without and with a save node; a position off the
+// map gives nil with a level-2 line.
+Building* luaMapCreateBuilding(GameMap* map, std::string& name, float x, float y, float angle, int width, int length,
+                               std::vector<TerramorphingCell>* cells, unsigned int uid);
+Building* luaMapCreateBuildingFromNode(GameMap* map, std::string& name, float x, float y, float angle, int width,
+                                       int length, std::vector<TerramorphingCell>* cells, unsigned int uid,
+                                       pugi::xml_node node, unsigned int version);
 
 // The game information's members whose native form stops on a land size other than 512,
 // 1024 or 2048, on an unknown resource or on a category without limit; here nothing changes
@@ -177,6 +203,27 @@ D3DXVECTOR2 luaBuildingAreaPt1(const BuildingArea* area);
 D3DXVECTOR2 luaBuildingAreaPt2(const BuildingArea* area);
 D3DXVECTOR2 luaBuildingAreaPt3(const BuildingArea* area);
 D3DXVECTOR2 luaBuildingAreaPt4(const BuildingArea* area);
+
+// The script forms of the calls that stop on an unknown configuration, resource, buff or
+// animation name: a Lua error with the native log text, and nothing changes.
+void luaBuildingSetAnimalCfg(Building* building, std::string& name, lua_State* L);
+void luaBuildingAddBuff(Building* building, std::string& name, lua_State* L);
+void luaLiveObjectAddBuff(LiveObject* object, std::string& name, lua_State* L);
+void luaLiveObjectSetResourceCount(LiveObject* object, std::string& name, unsigned int count, lua_State* L);
+bool luaLiveObjectDepositResource(LiveObject* object, std::string& name, unsigned int count, lua_State* L);
+bool luaLiveObjectCanDepositResource(const LiveObject* object, std::string& name, unsigned int count, lua_State* L);
+void luaLiveObjectPlayAnim(LiveObject* object, std::string& name, bool fromStart, lua_State* L);
+void luaLiveObjectPlayAnimOnce(LiveObject* object, std::string& name, lua_State* L);
+// The model calls of an object without a skeleton are a Lua error.
+void luaLiveObjectChangePrefab(LiveObject* object, std::string& name, lua_State* L);
+void luaLiveObjectAttachModel(LiveObject* object, std::string& name, std::string& prefab, lua_State* L);
+std::vector<std::string> luaAnimalGetAnimations(const Animal* animal, std::string& kind, lua_State* L);
+const AnimalConfig& luaGetAnimalCfg(std::string& name, lua_State* L);
+const ResourceSourceConfig& luaGetResourceSourceCfg(std::string& name, lua_State* L);
+const DiseaseConfig& luaGetDiseaseCfg(std::string& name, lua_State* L);
+const ResourceConfig& luaGetResourceCfg(std::string& name, lua_State* L);
+const CraftConfig& luaGetCraftConfig(std::string& name, lua_State* L);
+std::string luaGetResourceLocalizeKey(std::string& name, lua_State* L);
 
 // A prefab of a configuration record by index; an index past the list is a Lua error.
 std::string luaAnimalConfigPrefab(const AnimalConfig* config, unsigned int index, lua_State* L);

@@ -9,29 +9,26 @@ end
 local defaultSourcesRadius = 25
 
 -- A free worker's orders at a building that fells or breaks sources (its class "sourceClass":
--- 1 logs, 2 stone): the nearest free source within the building's reach goes to the map's
--- removal queue, whose mining job sends the nearest free hand, and the carriers take the
--- yield to a barn. One source waits per worker at most. True while there is work.
+-- 1 logs, 2 stone): the worker walks to the nearest source within the building's reach that
+-- nobody works yet and mines it for the building; the yield is left in piles that the
+-- carriers take to a barn. True while there is work.
 function WorkBuilding:updateWorker(worker)
     local sourceClass = self.sourceClass
     if sourceClass == nil then
         return false
     end
-    local map = getGameMap()
-    local at = self:getPos()
     local radius = self:getActionRadius()
     if radius <= 0 then
         radius = defaultSourcesRadius
     end
-    local waiting = map:countResourcesToRemove(at, radius)
-    if waiting >= self:getWorkerCount() then
-        return true
-    end
-    local source = map:findFreeResourceSources(sourceClass, at, radius)[1]
+    local source = getGameMap():findNearestResource(worker, sourceClass, radius, false)
     if source == nil then
-        return waiting > 0
+        return false
     end
-    map:addResourceToRemove(source, false)
+    worker:addTaskSetHint('@hint_mine@')
+    worker:addTaskWalkTo(source:getPos3D(), 'forward', 1.2, 3.0)
+    worker:addTaskMineResource(source, self)
+    worker:addTaskResetHint()
     return true
 end
 

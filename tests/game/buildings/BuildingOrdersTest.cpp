@@ -1,6 +1,6 @@
 // The orders of the shipped building classes: what a house site asks of the labourers and
-// builders the map sends it ("updateBuild"), and how a woodcutter hands its sources to the
-// map's mining job ("updateWorker"), on a map of the shipped kinds.
+// builders the map sends it ("updateBuild"), and how a woodcutter sends its workers to its
+// sources ("updateWorker"), on a map of the shipped kinds.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/buildings/Building.h>
@@ -145,36 +145,36 @@ TEST_F(BuildingOrdersTest, buildersBuildOnceTheMaterialsAreInAndWaitWhileNothing
     EXPECT_NE(std::find(tasks.begin(), tasks.end(), "TaskContructBuilding"), tasks.end());
 }
 
-TEST_F(BuildingOrdersTest, aWoodcutterQueuesTheNearestFreePineForEachWorkerAndNoMore) {
+TEST_F(BuildingOrdersTest, aWoodcutterSendsEachWorkerToTheNearestPineNobodyWorksInItsReach) {
     auto woodcutter = ordersBuilt("Woodcutter", 30.0f, 30.0f);
     ASSERT_TRUE(woodcutter);
-    auto worker = ordersCitizen(30.0f, 33.0f);
-    worker->setWorkRole("woodcutter");
-    worker->setWorkHouse(woodcutter.get());
-    ASSERT_EQ(woodcutter->getWorkerCount(), 1u);
+    std::vector<std::shared_ptr<Human>> workers;
+    for (int i = 0; i < 3; ++i) {
+        workers.push_back(ordersCitizen(30.0f, 33.0f + static_cast<float>(i)));
+        workers.back()->setWorkRole("woodcutter");
+        workers.back()->setWorkHouse(woodcutter.get());
+    }
+    ASSERT_EQ(woodcutter->getWorkerCount(), 3u);
     const float reach = woodcutter->getConfig()->actionRadius;
+    ASSERT_GT(reach, 0.0f);
     const ObjectUID far = ordersPine(30.0f + reach + 2.0f, 30.0f);
     const ObjectUID near = ordersPine(36.0f, 30.0f);
     const ObjectUID second = ordersPine(40.0f, 30.0f);
+    GameMap& map = *GameMap::getInstance();
 
-    const auto orders = [&] { return woodcutter->luaCall("updateWorker", worker.get()).toBool(false); };
-    EXPECT_TRUE(orders());
-    EXPECT_EQ(ordersRemovalQueue(), std::vector<ObjectUID>{near});
-    // One worker, one waiting pine.
-    EXPECT_TRUE(orders());
-    EXPECT_EQ(ordersRemovalQueue(), std::vector<ObjectUID>{near});
-
-    // Once the mining job took the first one, the next one waits; the pine beyond the reach
-    // never does, and with nothing left in reach there is no work.
-    ASSERT_NE(GameMap::getInstance()->popResourceToRemove(), nullptr);
-    GameMap::getInstance()->beginResourceRemove(near);
-    EXPECT_TRUE(orders());
-    EXPECT_EQ(ordersRemovalQueue(), std::vector<ObjectUID>{second});
-    ASSERT_NE(GameMap::getInstance()->popResourceToRemove(), nullptr);
-    GameMap::getInstance()->beginResourceRemove(second);
-    EXPECT_FALSE(orders());
+    const auto orders = [&](Human& worker) { return woodcutter->luaCall("updateWorker", &worker).toBool(false); };
+    EXPECT_TRUE(orders(*workers[0]));
+    EXPECT_EQ(queuedTaskTypes(*workers[0]),
+              (std::vector<std::string>{"TaskSetHint", "TaskWalkTo", "TaskMineResource", "TaskResetHint"}));
+    EXPECT_TRUE(map.isResourceRemoving(near));
+    // The next worker takes the next pine; the one beyond the reach is nobody's, and with
+    // nothing left in reach there is no work.
+    EXPECT_TRUE(orders(*workers[1]));
+    EXPECT_TRUE(map.isResourceRemoving(second));
+    EXPECT_FALSE(orders(*workers[2]));
+    EXPECT_FALSE(workers[2]->haveTasks());
+    EXPECT_FALSE(map.isResourceRemoving(far));
     EXPECT_TRUE(ordersRemovalQueue().empty());
-    EXPECT_NE(GameMap::getInstance()->bigResourceGrid->getResourceByUID(far), nullptr);
 }
 
 } // namespace

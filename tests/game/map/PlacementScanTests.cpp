@@ -204,12 +204,13 @@ TEST_F(PlacementScanTest, canBuildCentresTheTurnedMaskOnTheCell) {
     well.indoorCells = {0, 0, 1};
     configs["well"] = well;
     GameConfig::getInstance()->buildingCfgs = &configs;
-    runScript("buildAnswer = getGameMap():canBuild('well', 5, 5, 0)");
+    runScript("buildAnswer = getGameMap():canBuild('well', 5, 5, 0, 0, 0)");
     {
         lua_State* L = GameLuaMachine::getInstance()->getMainState();
         LuaMutexGuard lock(L);
         lua_getglobal(L, "buildAnswer");
-        EXPECT_EQ(lua_tonumber(L, -1), 3.0);
+        EXPECT_TRUE(lua_isboolean(L, -1));
+        EXPECT_FALSE(lua_toboolean(L, -1));
         lua_pop(L, 1);
     }
     // Cells 4..6 of row 5: water under the east cell (6, 5).

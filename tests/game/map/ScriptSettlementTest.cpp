@@ -35,15 +35,15 @@ constexpr float settleGround = 2.5f;
 // removes.
 const char* settleScript = R"(
     local map = getGameMap()
-    plain = map:createBuilding('House', 40.5, 46.5)
-    site, siteName = map:createBuilding('House', 30.5, 44.5)
+    plain = map:createBuilding('House', 40.5, 46.5, 0, 0, 0, nil, nil)
+    site, siteName = map:createBuilding('House', 30.5, 44.5, 0, 0, 0, nil, nil)
     map:createRoad('Stone_road', 10, 36, 40, 36)
     map:createRoad('Road', 25, 30, 25, 40)
-    planned = map:createBuilding('Road', 35.5, 38.5)
-    map:createBuilding('Road', 36.5, 38.5)
+    planned = map:createBuilding('Road', 35.5, 38.5, 0, 0, 0, nil, nil)
+    map:createBuilding('Road', 36.5, 38.5, 0, 0, 0, nil, nil)
     map:deleteRoad(36, 38)
-    doomed = map:createBuilding('Woodcutter', 50.5, 20.5)
-    wrong = map:createBuilding('NoSuchKind', 20.5, 20.5)
+    doomed = map:createBuilding('Woodcutter', 50.5, 20.5, 0, 0, 0, nil, nil)
+    wrong = map:createBuilding('NoSuchKind', 20.5, 20.5, 0, 0, 0, nil, nil)
     offMap = map:findRoad(500, 3)
 )";
 

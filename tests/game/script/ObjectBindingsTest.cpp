@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 #include <tolua++.h>
 
 using namespace QNL;
@@ -647,7 +648,7 @@ TEST_F(ObjectBindingsTest, EveryOtherMemberRunsAndMatchesItsNativeTwin) {
                     show(m->getNearestBarnWithRes(h, at20, 10, "wood", false) == nullptr) + "|wood|" +
                     show(m->getRelaxationBuilding(h, at20, 10) == nullptr);
          }},
-        {"return m:canBuild('hall', 20, 20, 0), m:relocateChild(nil, b)", [&] { return show(m->canBuild("hall", 20, 20, 0)) + "|false"; }},
+        {"return m:canBuild('hall', 20, 20, 0, 0, 0), m:relocateChild(nil, b)", [&] { return show(m->canBuild("hall", 20, 20, 0) == 0) + "|false"; }},
         {"m:addVisualUpdateBuilding(b:getUID()) m:addExpedition(b, 1000, 0) local h = m:getHouseDataCache(b) return tolua.type(h), h:getFood(), h:getWarm()",
          [&] { HouseDataCache* h = m->getHouseDataCache(b); return "HouseDataCache|" + show(h->getFood()) + "|" + show(h->getWarm()); }},
         {"return #m:getAnimals(), #m:getWorkers()",
@@ -717,6 +718,89 @@ TEST_F(ObjectBindingsTest, OutsideTheLandNothingChangesAndDigOutMakesABuildingSi
     EXPECT_NE(house->getState(), static_cast<unsigned>(BUILDING_BUILT));
     EXPECT_TRUE(house->isBuildNow());
     runScript("b = nil");
+}
+
+// A script's wrong name, kind or animation is a Lua error with the native log text; the
+// program goes on and the object is as it was.
+TEST_F(ObjectBindingsTest, AnUnknownNameIsALuaErrorAndChangesNothing) {
+    std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
+    const AnimalConfig kind = makeKind("grazer", "Grazer", false);
+    std::shared_ptr<Animal> animal = makeAnimal(kind, 12.0f, 7.0f, 5, true);
+    std::shared_ptr<Human> citizen = makeCitizen(nullptr, 22.0f, 20.0f);
+    setGlobal("b", house.get(), "Building");
+    setGlobal("a", animal.get(), "Animal");
+    setGlobal("c", citizen.get(), "Human");
+    runScript("m = getGameMap()");
+    const std::pair<const char*, const char*> cases[] = {
+        {"b:setAnimalCfg('nosuch')", "Error animal config in building: hall"},
+        {"b:setAnimalCfg('')", "Error animal config in building: hall"},
+        {"b:addBuff('nosuch')", "buff not found [nosuch]"},
+        {"a:addBuff('nosuch')", "buff not found [nosuch]"},
+        {"c:setResourceCount('nosuch', 1)", "resource not found [nosuch]"},
+        {"c:depositResource('nosuch', 1)", "resource not found [nosuch]"},
+        {"a:canDepositResource('nosuch', 1)", "resource not found [nosuch]"},
+        {"a:playAnim('nosuch', true)", "No animation named [nosuch"},
+        {"a:playAnimOnce('nosuch')", "No animation named [nosuch"},
+        {"c:playAnim('walk', true)", "No skeleton to play animation [walk]"},
+        {"c:changePrefab('body')", "No skeleton to change the prefab [body]"},
+        {"c:attachModel('hat', 'hat')", "No skeleton to attach the model [hat]"},
+        {"a:getAnimations('nosuch')", "ERROR! No animations [nosuch"},
+        {"m:addNewResource(D3DXVECTOR2(20, 20), 'nosuch')", "resource source not found [nosuch]"},
+        {"m:addNewResource(D3DXVECTOR2(20, 20), 'nosuch', 0, 1)", "resource source not found [nosuch]"},
+        {"m:spawnHuman('nosuch', D3DXVECTOR3(20, 0, 20), true, 20)", "human not found [nosuch]"},
+        {"m:spawnAnimal('nosuch', D3DXVECTOR3(20, 0, 20), 2)", "animal not found [nosuch]"},
+        {"getAnimalCfg('nosuch')", "animal not found [nosuch]"},
+        {"getResourceSourceCfg('nosuch')", "resource source not found [nosuch]"},
+        {"getDiseaseCfg('nosuch')", "disease not found [nosuch]"},
+        {"getResourceCfg('nosuch')", "resource not found [nosuch]"},
+        {"getCraftConfig('nosuch')", "craft not found [nosuch]"},
+        {"getResourceLocalizeKey('nosuch')", "resource not found [nosuch]"},
+    };
+    const size_t buildings = map().getBuildings().size(), citizens = map().getHumans().size();
+    for (const auto& [chunk, text] : cases) {
+        SCOPED_TRACE(chunk);
+        const std::string answer = eval(chunk);
+        EXPECT_EQ(answer.rfind("error: ", 0), 0u) << answer;
+        EXPECT_NE(answer.find(text), std::string::npos) << answer;
+    }
+    EXPECT_EQ(house->animalCfg, nullptr);
+    EXPECT_FALSE(house->haveBuff("nosuch"));
+    EXPECT_TRUE(citizen->isStorageEmpty());
+    EXPECT_EQ(map().getBuildings().size(), buildings);
+    EXPECT_EQ(map().getHumans().size(), citizens);
+    // Known names still pass.
+    EXPECT_EQ(eval("a:getAnimations('walk')[1]"), "walk");
+    EXPECT_EQ(eval("a:playAnim('idle', true)"), "idle");
+    runScript("b, a, c = nil, nil, nil");
+}
+
+// canBuild takes a size (0 x 0: the configuration's footprint) and answers a boolean with the
+// name; createBuilding needs its id (nil is 0) and takes a save node in its long form.
+TEST_F(ObjectBindingsTest, CanBuildAndCreateBuildingTakeTheirScriptForms) {
+    ASSERT_TRUE(GameConfig::getInstance()->hasBuildingCfg("House"));
+    // Dry land: a sizable place refuses cells at height 0.
+    testsupport::setLandHeights(64, std::vector<float>(64 * 64, 2.5f));
+    testsupport::buildOpenNavigation();
+    runScript("m = getGameMap()");
+    EXPECT_EQ(eval("m:canBuild('House', 30, 30, 1, 0, 0)"), show(map().canBuild("House", 30, 30, 1) == 0) + "|House");
+    const std::pair<const char*, const char*> places[] = {
+        {"m:canBuild('House', 30, 30, 0, 3, 2)", "true|House"},
+        {"m:canBuild('House', 30, 30, 0, -1, 2)", "false|House"},
+        {"m:canBuild('House', 63, 30, 0, 3, 2)", "false|House"},
+        {"m:canBuild('nosuch', 30, 30, 0, 0, 0)", "false|nosuch"},
+        {"m:createBuilding('House', -30.5, 30.5, 0, 0, 0, nil, nil)", "nil|House"},
+    };
+    for (const auto& [chunk, answer] : places)
+        EXPECT_EQ(eval(chunk), answer) << chunk;
+    EXPECT_NE(eval("m:createBuilding('House', 30.5, 30.5, 0, 0, 0, nil)").find("argument #9"), std::string::npos);
+    EXPECT_NE(eval("m:createBuilding('House', 30.5, 30.5, nil, 0, 0, nil, nil)").find("argument #5"), std::string::npos);
+    // The long form takes a save node (here off the land: no building, no argument error).
+    pugi::xml_document document;
+    pugi::xml_node node = document.append_child("b");
+    setGlobal("node", &node, "pugi::xml_node");
+    EXPECT_EQ(eval("m:createBuilding('House', -40.5, 40.5, 0, 0, 0, nil, 4321, node, 0)"), "nil|House");
+    EXPECT_NE(eval("m:createBuilding('House', -40.5, 40.5, 0, 0, 0, nil, 4321, 7)").find("argument #10"), std::string::npos);
+    runScript("node = nil");
 }
 
 } // namespace objectbindingstest

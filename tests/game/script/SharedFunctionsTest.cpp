@@ -367,27 +367,17 @@ TEST_F(SharedFunctionsTest, PivotsReachScriptsAsSeparateCopies) {
     run("p1 = nil p2 = nil collectgarbage()");
 }
 
-TEST_F(SharedFunctionsTest, LookupsOfUnknownNamesStop) {
-    struct Case {
-        const char* call;
-        const char* line;
-    };
-    const Case cases[] = {
-        {"getTechnologyName(getTechnologiesCount())", "\ttechnology num is too big\t["},
-        {"getCraftConfig('nope')", "\tcraft not found [nope]\t["},
-        {"getResourceLocalizeKey('nope')", "\tresource not found [nope]\t["},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EXIT(
-            {
-                openLogFile();
-                eval(c.call);
-            },
-            testing::KilledBySignal(SIGABRT), "")
-            << c.call;
-        EXPECT_NE(test::readFile("log.log").find(c.line), std::string::npos) << c.call;
-    }
-    // An unknown plant and a missing GUI file are the script's mistakes: Lua errors.
+TEST_F(SharedFunctionsTest, LookupsOfUnknownNamesAreLuaErrorsAndATechnologyPastTheListStops) {
+    EXPECT_EXIT(
+        {
+            openLogFile();
+            eval("getTechnologyName(getTechnologiesCount())");
+        },
+        testing::KilledBySignal(SIGABRT), "");
+    EXPECT_NE(test::readFile("log.log").find("\ttechnology num is too big\t["), std::string::npos);
+    // An unknown name and a missing GUI file are the script's mistakes: Lua errors.
+    EXPECT_EQ(eval("pcall(getCraftConfig, 'nope')"), "false|craft not found [nope]");
+    EXPECT_EQ(eval("pcall(getResourceLocalizeKey, 'nope')"), "false|resource not found [nope]");
     EXPECT_EQ(eval("pcall(getPlantCfg, 'nope')"), "false|plant not found [nope]");
     EXPECT_EQ(eval("pcall(loadImagesetFile, 'none.imageset', 'gui')"), "false|file not found: none.imageset");
 }
