@@ -2,18 +2,25 @@
 # test cases from these files.
 set(BRK_TEST_RESULTS_DIR "${PROJECT_BINARY_DIR}/test-results")
 
-# brk_add_test(NAME <target> LABEL <label> SOURCES <files...> LIBS <targets...> [SHARDS <n>])
+# brk_add_test(NAME <target> LABEL <label> SOURCES <files...> LIBS <targets...> [SHARDS <n>]
+#              [COST <seconds>])
 # A GoogleTest program run in the isolated test environment. All its tests run in one
 # process; SHARDS splits a long program into n processes (GoogleTest's own sharding), which
-# CTest runs side by side. Each process is one CTest entry.
+# CTest runs side by side. Each process is one CTest entry. COST is the program's time in
+# seconds on a two-core machine: a fresh build folder has no timings of its own, and CTest
+# starts the longest first, so no long one is left running alone at the end.
 function(brk_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;SHARDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;SHARDS;COST" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
     return()
   endif()
   if(NOT T_SHARDS)
     set(T_SHARDS 1)
   endif()
+  if(NOT T_COST)
+    set(T_COST 1)
+  endif()
+  math(EXPR shard_cost "${T_COST} / ${T_SHARDS}")
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE brk::platform_testing GTest::gtest GTest::gmock ${T_LIBS} brk_warnings)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -37,21 +44,21 @@ function(brk_add_test)
       set(test ${T_NAME}.${shard})
     endif()
     add_test(NAME ${test} COMMAND ${T_NAME} --gtest_output=xml:${BRK_TEST_RESULTS_DIR}/${test}.xml)
-    # The long programs (the sharded ones) start first, so none is left running alone at the end.
     set_tests_properties(${test} PROPERTIES
-      LABELS "${T_LABEL}" TIMEOUT 1800 RUN_SERIAL ${serial} COST ${T_SHARDS}
+      LABELS "${T_LABEL}" TIMEOUT 1800 RUN_SERIAL ${serial} COST ${shard_cost}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()
 
-# brk_add_game_test(NAME <target> FOLDER <folder under tests/game> LABEL <label> [SHARDS <n>] [LIBS ...])
+# brk_add_game_test(NAME <target> FOLDER <folder under tests/game> LABEL <label> [SHARDS <n>]
+#                   [COST <seconds>] [LIBS ...])
 # A test program of the game: its sources are the folder's .cpp files; it links the game
 # with CEGUI's null renderer, exports the Lua API (CEGUI's Lua module binds to it) and knows
 # the source tree (BRK_SOURCE_DIR) for the shipped data.
 function(brk_add_game_test)
-  cmake_parse_arguments(T "" "NAME;FOLDER;LABEL;SHARDS" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;FOLDER;LABEL;SHARDS;COST" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/game/${T_FOLDER}/*.cpp)
-  brk_add_test(NAME ${T_NAME} LABEL ${T_LABEL} SHARDS ${T_SHARDS} SOURCES ${sources} LIBS game PkgConfig::CEGUI_NULL ${T_LIBS})
+  brk_add_test(NAME ${T_NAME} LABEL ${T_LABEL} SHARDS ${T_SHARDS} COST ${T_COST} SOURCES ${sources} LIBS game PkgConfig::CEGUI_NULL ${T_LIBS})
   if(TARGET ${T_NAME})
     target_compile_definitions(${T_NAME} PRIVATE BRK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     brk_lua_export_symbols(${T_NAME})
