@@ -183,12 +183,24 @@ end
 function GameMap:getPavementOrTerrainHeightForCenter(x, y)
     return tileHeight(self, math.floor(x / 4), math.floor(y / 4), x, y)
 end
--- Takes the pavement tile under (x, z) away; true when there was one.
+-- Takes the pavement tile under (x, z) away; true when there was one. Its pavement building
+-- goes, and the finished pavements beside it are dug out: their edges toward the gap open
+-- again and the builders re-cut them.
 function GameMap:removePavementAt(x, z)
-    local key = math.floor(x / 4) .. ',' .. math.floor(z / 4)
-    local had = pavementTiles[key] ~= nil
+    local bx, by = math.floor(x / 4), math.floor(z / 4)
+    local key = bx .. ',' .. by
+    if pavementTiles[key] == nil then return false end
     pavementTiles[key] = nil
-    return had
+    local around = self:findBuildingsWithType(D3DXVECTOR2(bx * 4 + 2, by * 4 + 2), 4.5, Pavement)
+    for _, building in ipairs(around or {}) do
+        local p = building:getPos()
+        if math.floor(p.x / 4) == bx and math.floor(p.y / 4) == by then
+            self:removeBuildingOnUpdate(building)
+        elseif building:getState() == 4 then
+            building:digOut()
+        end
+    end
+    return true
 end
 
 -- Makes the pavement tool current for a pavement kind (1: shaped, turnable pavement).

@@ -291,4 +291,39 @@ TEST_F(PavementToolTest, TheRemovalToolShowsTheBlockAndAsksTheScriptAtTheClicked
     EXPECT_EQ(manager().getAction()->getName(), "ActionPavementRemove");
 }
 
+// The shipped map script's answer to a removal click: the block's tile and its pavement go, and
+// the finished pavement beside it is dug out (a building site again); one farther off is not.
+TEST_F(PavementToolTest, ARemovalClickTakesTheBlockAwayAndDigsOutTheFinishedPavementBesideIt) {
+    runScript(toolview::shippedFunction("GameMap:removePavementAt"));
+    ActionPavement& layer = current<ActionPavement>(0);
+    for (const float x : {9.5f, 13.5f, 21.5f}) {
+        clickAt(layer, x, 9.5f);
+        clickAt(layer, x, 9.5f);
+    }
+    std::vector<std::shared_ptr<Building>> laid = pavements();
+    ASSERT_EQ(laid.size(), 3u);
+    std::sort(laid.begin(), laid.end(), [](const auto& a, const auto& b) { return a->getPos().x < b->getPos().x; });
+    for (const auto& pavement : laid)
+        pavement->setCurrentState(BUILDING_BUILT);
+    runScript("assert(pavementTiles['2,2'] and pavementTiles['3,2'] and pavementTiles['5,2'])");
+
+    ActionPavementRemove& tool = current<ActionPavementRemove>();
+    moveTo(tool, 9.5f, 9.5f);
+    tool.getController()->onGuiMouseUp(nullptr, TopDownView::pxAt(9.5f), TopDownView::pyAt(9.5f), 0);
+    manager().processAction();
+    runScript("assert(pavementTiles['2,2'] == nil and pavementTiles['3,2'] and pavementTiles['5,2'])");
+    EXPECT_TRUE(laid[1]->isBuildNow()) << "dug out beside the gap: a site again, " << laid[1]->getState();
+    EXPECT_EQ(laid[2]->getState(), static_cast<unsigned>(BUILDING_BUILT));
+    map().realRemoveBuildings();
+    ASSERT_EQ(pavements().size(), 2u);
+    for (const auto& pavement : pavements())
+        EXPECT_NE(pavement->getPos().x, 10.0f) << "the removed block's pavement left";
+
+    // A click where no tile lies removes nothing and digs out nothing.
+    moveTo(tool, 41.5f, 41.5f);
+    tool.getController()->onGuiMouseUp(nullptr, TopDownView::pxAt(41.5f), TopDownView::pyAt(41.5f), 0);
+    EXPECT_FALSE(tool.process());
+    EXPECT_EQ(laid[2]->getState(), static_cast<unsigned>(BUILDING_BUILT));
+}
+
 } // namespace pavementtooltests

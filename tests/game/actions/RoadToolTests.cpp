@@ -11,6 +11,7 @@
 #include <game/actions/ActionRoad.h>
 #include <game/actions/ActionRoadRemove.h>
 #include <game/app/Brackenmoor.h>
+#include <game/citizens/TaskConstructBuilding.h>
 #include <game/render/WorldRenderer.h>
 #include <game/script/ShareToScripts.h>
 #include <game/ui/WindowLogs.h>
@@ -207,20 +208,21 @@ TEST_F(RoadToolTest, ADrawnRoadIsBuiltByTheBuildersAndWalkedFaster) {
     EXPECT_EQ(manager().getAction(), &tool) << "the tool stays for the next road";
     EXPECT_EQ(tool.help[0].text, "@help_action_road_start@");
 
-    // The builders' work completes each road: event 14 and "@log_road_build@", then the
-    // map's removal step leaves finished road cells.
+    // The map's update makes each road a site that needs no materials; a builder's
+    // construction task adds a road's whole work, which the next update hands over: event 14
+    // and "@log_road_build@", and the same update's removal step leaves finished road cells.
+    map().update(100, 16, false);
+    map().update(100, 16, false);
     for (const auto& road : roads) {
-        // As the builders' site work leaves a road: under construction with its needs met.
-        road->setCurrentState(BUILDING_CONSTRUCTION);
-        road->setFlag(COMPLETE);
-        EXPECT_TRUE(road->build(static_cast<int32_t>(road->getBuildTimeMax())));
+        ASSERT_TRUE(road->isBuildNow());
+        TaskConstructBuilding(nullptr, road->getUID(), static_cast<int32_t>(road->getBuildTimeMax())).doTask(0);
     }
+    map().update(100, 16, false);
     int built = 0;
     for (const GameEvent& event : EventSystem::getInstance()->takeAll())
         built += event.id == 14 ? 1 : 0;
     EXPECT_EQ(built, 4);
     EXPECT_EQ(logTexts().back(), wideToUtf16(utf8ToWide(localize("@log_road_build@"))));
-    map().realRemoveBuildings();
     EXPECT_TRUE(roadsOnRow(20).empty());
     for (int32_t x : {10, 11, 13, 14})
         EXPECT_EQ(map().getCellType(x, 20), PathfindingA::cellRoad) << x;

@@ -72,4 +72,21 @@ inline std::string shippedToolStarters() {
     return out.str();
 }
 
+// One function of the shipped main script, from "function <name>(" to its closing "end".
+inline std::string shippedFunction(const std::string& name) {
+    std::ifstream in(std::string(BRK_SOURCE_DIR) + "/data/scripts/main.lua");
+    std::ostringstream out;
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("function " + name + "(", 0) == 0)
+            inside = true;
+        if (inside)
+            out << line << "\n";
+        if (inside && line == "end")
+            break;
+    }
+    return out.str();
+}
+
 } // namespace toolview

@@ -71,6 +71,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -458,16 +459,45 @@ bool gameLogHas(const std::string& part) {
     return std::any_of(lines.begin(), lines.end(), [&part](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
+// The client pixel where a world point is drawn; false when it lies outside the view.
+bool pixelOf(const D3DXVECTOR3& point, int& x, int& y) {
+    const Camera* camera = renderView ? renderView->getCamera() : nullptr;
+    if (!camera)
+        return false;
+    D3DXVECTOR3 device;
+    D3DXVec3TransformCoord(&device, &point, &camera->getViewProjection());
+    if (device.z < 0.0f || device.z > 1.0f || std::fabs(device.x) > 0.8f || std::fabs(device.y) > 0.8f)
+        return false;
+    x = int((device.x + 1.0f) * 0.5f * float(viewWidth));
+    y = int((1.0f - device.y) * 0.5f * float(viewHeight));
+    return true;
+}
+
+// The lowest and highest ground within 3 cells of cell (x, z).
+std::pair<float, float> groundRange(const Landscape& land, int x, int z) {
+    float low = 1e9f, high = -1e9f;
+    for (int dz = -3; dz <= 3; ++dz)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const float h = land.getHeight(float(x + dx), float(z + dz));
+            low = std::min(low, h);
+            high = std::max(high, h);
+        }
+    return {low, high};
+}
+
 // As a player in a new game: the build menu opens with its key and a house is picked from it;
 // over land the preview shows with its overlay, the panel above it; a click places a building
-// site. A click where the panel refuses places nothing. The road key then starts the road
-// tool.
-TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedAndTheRoadKeyStartsTheRoadTool) {
+// site. Clicks on the taken place, on water, on a steep slope and off the map place nothing,
+// and the panel refuses the taken place, the water and the slope. A short right click ends the
+// tool and the road key starts the road tool.
+TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndTheRoadKeyStartsTheRoadTool) {
     loopPass();
     WindowMenu* mainMenu = WindowManager::getInstance()->getMenuWindow();
     click(mainMenu->getRoot()->getChild("New"));
     click(mainMenu->getNewGameWindow()->getRoot()->getChildRecursive("ok"));
     ASSERT_TRUE(passUntil([] { return logIndex("End prepare to game") >= 0; }));
+    // No frame of the level is read back: the pictures are not written.
+    plat::testing::setConfig("BRK_D3D_CAPTURE", "");
     // What the start-up wires: the tools' keys, the clicks that no window takes and the
     // buildings' status icons.
     HotkeyTable::getInstance()->bindKeyCallbacks();
@@ -479,18 +509,23 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedAndTheRoadKeyStartsTheRoadTool
     mainLoopPass();
     ASSERT_EQ(Game::instance().deactivateMask, 0u);
     // The camera flies in at the start: the player waits until the view holds still.
-    int still = 0;
-    D3DXVECTOR3 lastEye(0.0f, 0.0f, 0.0f);
-    ASSERT_TRUE(passUntil([&still, &lastEye] {
-        const Camera* camera = renderView ? renderView->getCamera() : nullptr;
-        const D3DXVECTOR3 eye = camera ? camera->getPosition() : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-        still = eye == lastEye ? still + 1 : 0;
-        lastEye = eye;
-        return still >= 20;
-    }, std::chrono::seconds(120)));
-    // The fastest speed, by its key.
-    pressKey(SDL_SCANCODE_4);
-    EXPECT_TRUE(logIndex("gameSpeed index set to 4") >= 0);
+    const auto waitStill = [this](int frames) {
+        int still = 0;
+        D3DXVECTOR3 lastEye(0.0f, 0.0f, 0.0f);
+        return passUntil([&still, &lastEye, frames] {
+            const Camera* camera = renderView ? renderView->getCamera() : nullptr;
+            const D3DXVECTOR3 eye = camera ? camera->getPosition() : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+            still = eye == lastEye ? still + 1 : 0;
+            lastEye = eye;
+            return still >= frames;
+        }, std::chrono::seconds(120));
+    };
+    ASSERT_TRUE(waitStill(8));
+    // The view scrolled over ground point (x, z), as the player does.
+    const auto lookAt = [&waitStill](float x, float z) {
+        Game::instance().getCameraManager().getCamera()->setPos(x, z);
+        return waitStill(3);
+    };
 
     pressKey(SDL_SCANCODE_B);
     CEGUI::Window* menu = WindowManager::getInstance()->getWindow("BuildMenu");
@@ -511,38 +546,33 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedAndTheRoadKeyStartsTheRoadTool
     const std::vector<CEGUI::Window*>& frames = WindowManager::getInstance()->getHelpFrames();
     EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](CEGUI::Window* w) { return w->isVisible(); }), 4);
 
-    // The pointer searches the view for a good place and for a refused one.
+    // The pointer searches the view for a good place.
     const Landscape* land = GameMap::getInstance()->getLandscape();
-    int goodX = -1, goodY = -1, badX = -1, badY = -1;
+    const auto overWorld = [] {
+        return GUI::Manager::getInstance()->getGuiContext()->getWindowContainingMouse() ==
+               GUI::Manager::getInstance()->getRootWindow();
+    };
     // Every good place seen: citizens and animals walk on while the pointer searches, so a
     // place can be taken again by the time the pointer comes back to it.
     std::vector<std::pair<int, int>> goodPlaces;
-    for (int row = 1; row < 8; ++row)
-        for (int column = 1; column < 8; ++column) {
+    for (int row = 2; row < 7 && goodPlaces.size() < 3; ++row)
+        for (int column = 2; column < 7 && goodPlaces.size() < 3; ++column) {
             const int x = viewWidth * column / 8, y = viewHeight * row / 8;
             moveTo(x, y);
-            // Only the world, not a window over it.
-            if (GUI::Manager::getInstance()->getGuiContext()->getWindowContainingMouse() !=
-                GUI::Manager::getInstance()->getRootWindow())
+            if (!overWorld() || !tool->panel.shown || !tool->getPreviewBuilding())
                 continue;
-            if (!tool->panel.shown || !tool->getPreviewBuilding())
-                continue;
-            if (!tool->panel.infoShown && land->getHeight(tool->panel.anchor.x, tool->panel.anchor.z) > 0.5f) {
+            if (!tool->panel.infoShown && land->getHeight(tool->panel.anchor.x, tool->panel.anchor.z) > 0.5f)
                 goodPlaces.emplace_back(x, y);
-            } else if (tool->panel.infoShown && badX < 0) {
-                badX = x;
-                badY = y;
-            }
         }
     ASSERT_FALSE(goodPlaces.empty()) << "no good place in view";
     WindowBuildingInfo* panel = WindowManager::getInstance()->getBuildingInfoWindow();
     ASSERT_NE(panel, nullptr);
+    int goodX = -1, goodY = -1;
     for (const auto& [x, y] : goodPlaces) {
         goodX = x;
         goodY = y;
         moveTo(goodX + 1, goodY);
         moveTo(goodX, goodY);
-        mainLoopPass();
         if (!panel->get("info_frame")->isVisible())
             break;
     }
@@ -566,33 +596,76 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedAndTheRoadKeyStartsTheRoadTool
         if (building->getConfig() && building->getConfig()->name == "House" && building->getState() != BUILDING_BUILT)
             house = building;
     ASSERT_NE(house, nullptr);
-    EXPECT_TRUE(gameLogHas("House" + localize("@log_new_bld@")));
+    EXPECT_TRUE(house->isBuildNow()) << "a building site for the builders";
+    const std::string houseName = localize(house->getConfig()->getVisibleName());
+    EXPECT_TRUE(gameLogHas(houseName + localize("@log_new_bld@")));
+    const D3DXVECTOR2 housePos = house->getPos();
 
-    // The same place again is taken now: the panel refuses it and a click places nothing.
-    moveTo(goodX + 1, goodY);
-    moveTo(goodX, goodY);
-    EXPECT_TRUE(tool->panel.infoShown);
-    EXPECT_TRUE(panel->get("info_frame")->isVisible());
-    EXPECT_EQ(std::string(panel->get("infoText")->getText().c_str()), localize("@bld_bad_place@"));
-    leftButton(true);
-    leftButton(false);
-    EXPECT_EQ(GameMap::getInstance()->getBuildings().size(), before + 1);
-    if (badX >= 0) {
-        moveTo(badX, badY);
+    // A click that places nothing, and whether the panel refused the place first.
+    const auto refusedClickAt = [&](int x, int y) {
+        moveTo(x + 1, y);
+        moveTo(x, y);
+        const bool refused = tool->panel.infoShown && panel->get("info_frame")->isVisible() &&
+                             std::string(panel->get("infoText")->getText().c_str()) == localize("@bld_bad_place@");
+        const size_t count = GameMap::getInstance()->getBuildings().size();
         leftButton(true);
         leftButton(false);
-        EXPECT_EQ(GameMap::getInstance()->getBuildings().size(), before + 1);
+        mainLoopPass();
+        EXPECT_EQ(GameMap::getInstance()->getBuildings().size(), count)
+            << "pointer " << x << ", " << y << " anchor " << tool->panel.anchor.x << ", " << tool->panel.anchor.z;
+        return refused;
+    };
+    // The same place again is taken now.
+    EXPECT_TRUE(refusedClickAt(goodX, goodY));
+
+    // Water and a steep slope: the nearest ground of each kind, the view scrolled over it.
+    const int size = GameMap::getInstance()->getLandSize();
+    std::vector<std::pair<float, D3DXVECTOR2>> water, steep;
+    for (int z = 8; z < size - 8; z += 4)
+        for (int x = 8; x < size - 8; x += 4) {
+            const auto [low, high] = groundRange(*land, x, z);
+            const float dx = float(x) - housePos.x, dz = float(z) - housePos.y;
+            const std::pair<float, D3DXVECTOR2> place(dx * dx + dz * dz, D3DXVECTOR2(float(x), float(z)));
+            if (high < -0.5f)
+                water.push_back(place);
+            else if (low > 0.5f && high - low > 3.0f)
+                steep.push_back(place);
+        }
+    const auto byDistance = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::sort(water.begin(), water.end(), byDistance);
+    std::sort(steep.begin(), steep.end(), byDistance);
+    ASSERT_FALSE(water.empty()) << "no water on the map";
+    ASSERT_FALSE(steep.empty()) << "no steep slope on the map";
+    for (const auto* places : {&water, &steep}) {
+        bool refused = false;
+        for (size_t i = 0; i < places->size() && i < 3 && !refused; ++i) {
+            const D3DXVECTOR2 at = (*places)[i].second;
+            ASSERT_TRUE(lookAt(at.x, at.y));
+            int x = 0, y = 0;
+            if (!pixelOf(D3DXVECTOR3(at.x + 0.5f, land->getHeight(at.x + 0.5f, at.y + 0.5f), at.y + 0.5f), x, y))
+                continue;
+            refused = refusedClickAt(x, y);
+        }
+        EXPECT_TRUE(refused) << (places == &water ? "water" : "slope") << " not refused";
+    }
+    // Off the map: beyond the west edge, and a footprint over it.
+    const float edgeZ = float(size / 2);
+    ASSERT_TRUE(lookAt(6.0f, edgeZ));
+    for (const float x : {-6.0f, 0.6f}) {
+        int px = 0, py = 0;
+        EXPECT_TRUE(pixelOf(D3DXVECTOR3(x, land->getHeight(0.0f, edgeZ), edgeZ), px, py)) << x;
+        refusedClickAt(px, py);
     }
 
-    EXPECT_TRUE(house->isBuildNow()) << "a building site for the builders";
-
-    // A short right click ends the tool; the road key starts the road tool.
+    // Back at the house: a short right click ends the tool; the road key starts the road tool.
+    ASSERT_TRUE(lookAt(housePos.x, housePos.y));
     plat::testing::win::injectMouseButton(3, true);
     plat::testing::win::injectMouseButton(3, false);
     mainLoopPass();
     mainLoopPass();
     pressKey(SDL_SCANCODE_F);
     ASSERT_NE(dynamic_cast<ActionRoad*>(Game::instance().getActionManager().getAction()), nullptr);
+
     HotkeyTable::getInstance()->unbindKeyCallbacks();
 }
 
