@@ -22,6 +22,7 @@
 #include <plat/win.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +113,9 @@ inline bool makeLevel(const std::string& folderName) {
     const fs::path folder = fs::temp_directory_path() / (folderName + "." + std::to_string(GetCurrentProcessId()));
     fs::create_directories(folder / "save");
     fs::current_path(folder);
+    // The save channel's names of this process only: a game or another benchmark running at
+    // the same time has channels of the same names.
+    setenv("BRK_IPC_NAMESPACE", ("bench" + std::to_string(GetCurrentProcessId())).c_str(), 1);
     fs::create_symlink(bin / "BrackenmoorSaver", "BrackenmoorSaver");
     fs::create_directory_symlink(fs::path(BRK_SOURCE_DIR) / "data" / "cfg", "cfg");
     // A copy: the creation's set-up appends to "scripts/main.lua".

@@ -250,15 +250,21 @@ void ResourceGridBase::load(const pugi::xml_node& node, std::atomic<int32_t>& co
 }
 
 void ResourceGridBase::save(pugi::xml_node& node) const {
+    // Sources of one kind mostly follow each other: the last kind's group is kept.
+    const ResourceSourceConfig* lastConfig = nullptr;
+    pugi::xml_node group;
     for (const GameResourceSource& source : resources) {
         const ResourceSourceConfig* config = source.getCfg();
         if (!config)
             continue;
-        const std::string name8 = wideToUtf8(resourceGridWideName(*config));
-        pugi::xml_node group = node.find_child_by_attribute("res", "n", name8.c_str());
-        if (!group) {
-            group = node.append_child("res");
-            group.append_attribute("n") = name8.c_str();
+        if (config != lastConfig) {
+            const std::string name8 = wideToUtf8(resourceGridWideName(*config));
+            group = node.find_child_by_attribute("res", "n", name8.c_str());
+            if (!group) {
+                group = node.append_child("res");
+                group.append_attribute("n") = name8.c_str();
+            }
+            lastConfig = config;
         }
         pugi::xml_node entry = group.append_child("r");
         source.save(entry);

@@ -64,7 +64,9 @@ inline void writeFlatMap(const std::string& path, uint32_t side, float height, Q
 inline bool serveLevelCreation(const std::function<bool()>& done) {
     for (int i = 0; i < 60000 && !done(); ++i) {
         QNL::GameLuaMachine::serviceMainThreadRequest();
-        QNL::GameMap::getInstance()->finishHeightMapGeneration();
+        // As the frame does: the map is the level thread's to make.
+        if (QNL::GameMap::hasInstance())
+            QNL::GameMap::getInstance()->finishHeightMapGeneration();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
@@ -125,8 +127,11 @@ inline bool createLevelServed() {
     prepareLevelCreation();
     std::atomic<bool> done{false};
     bool created = false;
+    // The map is made here, before the thread: a singleton made by two threads at once
+    // would be two maps, the level created on the one that is not kept.
+    QNL::GameMap* map = QNL::GameMap::getInstance();
     std::thread level([&] {
-        created = QNL::GameMap::getInstance()->createLevel();
+        created = map->createLevel();
         done = true;
     });
     const bool finished = serveLevelCreation([&] { return done.load(); });
