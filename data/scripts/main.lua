@@ -7,13 +7,16 @@ require 'scripts/animals'
 require 'scripts/gameconfig'
 require 'scripts/level'
 
--- The climate: a game year is 12,000 seconds (four seasons of five 600-second days).
+-- The climate: a game year is 12,000 seconds (four seasons of five 600-second days, spring
+-- first). Mild in spring (a new game starts on its third day), warmest in mid-summer, below
+-- freezing in mid-winter. Rain comes in showers of up to 6 (12,000 drops) about a quarter of
+-- the time, a little more in autumn; a new game starts dry.
 local yearSeconds = 12000
 function GameMap:calculateTemperature(seconds)
-    return 8 - 14 * math.cos(2 * math.pi * seconds / yearSeconds)
+    return 9 + 13 * math.sin(2 * math.pi * (seconds - 1500) / yearSeconds)
 end
 function GameMap:calculateRainFall(seconds)
-    return 50 + 30 * math.sin(2 * math.pi * seconds / yearSeconds)
+    return 14 * math.sin(2 * math.pi * seconds / 1800) - 8 + 2 * math.sin(2 * math.pi * (seconds - 4500) / yearSeconds)
 end
 -- Pavement tiles (4 x 4 cells) by 'bx,by': { height = the platform's height, kind = ... },
 -- entered by the pavement buildings; a removed building's cells become pavement cells where a

@@ -3,8 +3,31 @@
 // point-light result is added). vs_main makes the full-screen quad from the vertex index
 // (4 vertices, triangle strip). ps_skyCube / vs_skyCube draw the sky cube.
 //
-// Lit colour = albedo * (ambient * occlusion + sun colour * max(0, N.L) + point lights)
-// + glow; where nothing was drawn (depth 1) the albedo target is taken as it is.
+// The G-buffer's third target holds each surface's material: (specular strength, specular
+// power, glow, 1). sunDir is the direction the sunlight travels (downward by day).
+// Lit colour = albedo * (ambient * occlusion + sun colour * max(0, N.L) + point lights + glow)
+// + sun colour * specular; where nothing was drawn (depth 1) the albedo target is taken as it
+// is.
+
+cbuffer EngineConstants : register(b0)
+{
+    row_major float4x4 g_mViewProj;
+    row_major float4x4 g_mViewProjInv;
+    row_major float4x4 g_mProj;
+    row_major float4x4 g_mProjInv;
+    row_major float4x4 g_mView;
+    row_major float4x4 g_mViewInv;
+    float4 g_currMaterialParams;
+    float4 g_reserved[3];
+    float4 g_frustumPlanes[6];
+    float3 CameraVector;
+    float g_eyePad;
+    float4 g_projParams;
+    float4 g_EngineParam;
+    float4 g_EngineParam1;
+    float4 g_EngineParam2;
+    float4 g_EngineParam3;
+};
 
 cbuffer SunParamsConst : register(b4)
 {
@@ -52,16 +75,24 @@ float4 ps_main(LightVertex input) : SV_Target
     if (depth >= 1.0)
         return float4(albedo.rgb, 1.0);
     float3 normal = normalize(texNormals.Load(pixel).xyz * 2.0 - 1.0);
+    float4 material = texSpecular.Load(pixel);
     float3 toSun = normalize(-sunDir.xyz);
+    float sunSide = saturate(dot(normal, toSun));
+    // The pixel's world point, for the direction to the eye.
+    float2 ndc = float2(input.uv.x * 2.0 - 1.0, 1.0 - input.uv.y * 2.0);
+    float4 world = mul(float4(ndc, depth, 1.0), g_mViewProjInv);
+    float3 toEye = normalize(CameraVector - world.xyz / world.w);
+    float highlight = pow(saturate(dot(normal, normalize(toSun + toEye))), max(material.y, 1.0));
+    float3 specular = sunColor.rgb * (material.x * highlight * (sunSide > 0.0 ? 1.0 : 0.0));
     float occlusion = 1.0;
 #ifdef ENABLED_SSAO
     occlusion = texSSAO.Load(pixel);
 #endif
-    float3 light = ambientColor.rgb * occlusion + sunColor.rgb * saturate(dot(normal, toSun));
+    float3 light = ambientColor.rgb * occlusion + sunColor.rgb * sunSide + material.z;
 #ifdef ENABLED_OMNI
     light += texLights.Load(pixel).rgb;
 #endif
-    return float4(albedo.rgb * light + texSpecular.Load(pixel).rgb, 1.0);
+    return float4(albedo.rgb * light + specular, 1.0);
 }
 
 struct SkyVertex

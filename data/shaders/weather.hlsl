@@ -37,6 +37,20 @@ cbuffer SunParamsConst : register(b4)
     float4 weatherParams;
 };
 
+// The square the occlusion map shows: left x, top z, width (128) and depth (-128) in cells.
+cbuffer occludeParams : register(b3)
+{
+    float4 occludeSquare;
+};
+
+// The scene's depth seen from straight above that square (orthographic, eye 256 units up,
+// far plane 512 below it), and the view's depth.
+Texture2D<float> texOcclude : register(t0);
+Texture2D<float> texDepth : register(t1);
+
+static const float occludeEyeHeight = 256.0;
+static const float occludeDepthRange = 512.0;
+
 static const float boxSize = 40.0;
 
 struct DropIn
@@ -99,9 +113,23 @@ void emitQuad(float3 centre, float3 axisX, float3 axisY, float alpha, inout Tria
     stream.RestartStrip();
 }
 
+// A drop under a roof or a tree (below what the occlusion map saw from above) is not drawn.
+bool sheltered(float3 p)
+{
+    float2 uv = float2((p.x - occludeSquare.x) / occludeSquare.z, (p.z - occludeSquare.y) / occludeSquare.w);
+    if (any(uv < 0.0) || any(uv >= 1.0))
+        return false;
+    uint width, height;
+    texOcclude.GetDimensions(width, height);
+    float depth = texOcclude.Load(int3(uv * float2(width, height), 0));
+    return p.y < occludeEyeHeight - depth * occludeDepthRange;
+}
+
 [maxvertexcount(4)]
 void gs_rain(point DropOut input[1], inout TriangleStream<DropPixel> stream)
 {
+    if (sheltered(input[0].position.xyz))
+        return;
     const float3 right = g_mViewInv[0].xyz;
     emitQuad(input[0].position.xyz, right * 0.01, float3(0.0, 0.35, 0.0), 0.25 + 0.25 * input[0].seed.y, stream);
 }
@@ -109,18 +137,29 @@ void gs_rain(point DropOut input[1], inout TriangleStream<DropPixel> stream)
 [maxvertexcount(4)]
 void gs_snow(point DropOut input[1], inout TriangleStream<DropPixel> stream)
 {
+    if (sheltered(input[0].position.xyz))
+        return;
     const float size = 0.03 + 0.03 * input[0].seed.z;
     emitQuad(input[0].position.xyz, g_mViewInv[0].xyz * size, g_mViewInv[1].xyz * size, 0.8, stream);
 }
 
+// Drops behind the scene (ground, buildings) are hidden: the pass has no depth target.
+void hideBehindScene(DropPixel input)
+{
+    if (input.position.z > texDepth.Load(int3(input.position.xy, 0)))
+        discard;
+}
+
 float4 ps_rain(DropPixel input) : SV_Target
 {
+    hideBehindScene(input);
     const float edge = 1.0 - abs(input.uv.x * 2.0 - 1.0);
     return float4(ambientColor.rgb + sunColor.rgb * 0.3, input.alpha * edge);
 }
 
 float4 ps_snow(DropPixel input) : SV_Target
 {
+    hideBehindScene(input);
     const float2 d = input.uv * 2.0 - 1.0;
     return float4(1.0, 1.0, 1.0, input.alpha * saturate(1.0 - dot(d, d)));
 }

@@ -34,6 +34,7 @@ void logCount(size_t count, const char* key) {
 
 void clearIcons() {
     previewIcons.clear();
+    publishResourceMarkers();
 }
 } // namespace actionpriority
 
@@ -131,6 +132,7 @@ void ActionPriority::updatePreview(ActionController& c) {
             icon.color = actionpriority::iconColour;
             previewIcons.push_back(icon);
         }
+        publishResourceMarkers();
         if (overlay.empty())
             ActionUtils::clearOverlay(ActionRoad::overlayName);
         else

@@ -76,6 +76,7 @@ void ActionResCollect::updatePreview(ActionController& c) {
                     amounts[extra->getName()] += static_cast<int32_t>(source->getAdditionResourceCount());
             addIcon(*source);
         }
+        publishResourceMarkers();
         if (amounts.empty()) {
             hidePopup();
         } else {

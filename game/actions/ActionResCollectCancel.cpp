@@ -62,6 +62,7 @@ void ActionResCollectCancel::updatePreview(ActionController& c) {
         for (const GameResourceSource* source : sourcesIn(rect, areaResourceClasses))
             if (isMarked(source->getUID()))
                 addIcon(*source);
+        publishResourceMarkers();
         ActionUtils::showOverlay(overlayName, placeOverlay);
     });
 }

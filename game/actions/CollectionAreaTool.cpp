@@ -111,6 +111,7 @@ void CollectionAreaTool::clearPreview() {
     placeOverlay.clear();
     ActionUtils::clearOverlay(overlayName);
     previewIcons.clear();
+    publishResourceMarkers();
     hidePopup();
 }
 

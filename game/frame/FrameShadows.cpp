@@ -74,8 +74,8 @@ void postShadowCascadeJobs(FrameShadowJobs& shadows, FrameCameras& cameras,
         view.queue = RenderQueuePool::getInstance()->acquire();
         view.queue->setPass(0);
         view.queue->clear();
-        view.sortJob = sortRenderQueueJobs(&camera, view.queue, view.jobs, view.jobs, view.jobs, true);
-        shadows.tasks.insert(shadows.tasks.end(), view.jobs.begin(), view.jobs.end());
+        // The two far cascades hold the most items: sorted in four parts and merged.
+        view.sortJob = sortRenderQueueJobs(&camera, view.queue, view.jobs, view.jobs, view.jobs, i >= 2);
         ShadowRenderParams params;
         params.texture = camera.depthTarget;
         params.device = device;
@@ -85,11 +85,18 @@ void postShadowCascadeJobs(FrameShadowJobs& shadows, FrameCameras& cameras,
         auto job = std::make_shared<AsynJobWaitRunFunc<ShadowRenderParams>>(shadowJobNames[i],
                                                                              jobRenderShadowCascade, params);
         job->addDependency(view.sortJob);
+        // The cascades after the nearest draw after the shadow job made before them (the near
+        // one never waits for the occlusion pass).
+        if (i > 0 && shadows.latestJob)
+            job->addDependency(shadows.latestJob);
         shadows.jobs[static_cast<size_t>(i)] = job;
         shadows.latestJob = job;
     }
+    for (const MainViewQueue& view : shadows.queues)
+        shadows.tasks.insert(shadows.tasks.end(), view.jobs.begin(), view.jobs.end());
     // One pass under the task table's lock for every shadow pass of the frame.
-    TaskManager::getInstance()->addTasks(shadows.tasks);
+    if (!shadows.tasks.empty())
+        TaskManager::getInstance()->addTasks(shadows.tasks);
 }
 
 void makeRainOcclusionJobs(FrameShadowJobs& shadows, FrameCameras& cameras, const D3DXVECTOR3& cameraPosition,

@@ -72,9 +72,11 @@ void runRainOcclusionJob(FrameShadowJobs& shadows);
 // Names of the cascade jobs, in cascade order.
 extern const char* const shadowJobNames[4];
 
-// For each active cascade: a queue from the pool (pass 0), its culling and sort jobs appended
-// to shadows.tasks, and its draw job made (not posted) after the sort; then every job of
-// shadows.tasks (the occlusion pass's first) posted in one call.
+// For each active cascade, near to faraway: a queue from the pool (pass 0), its culling jobs
+// and sort (one for near and middle, four parts and a merge for far and faraway), and its draw
+// job made (not posted) after the sort and, but for near, after the latest shadow job; then the
+// cascades' lists appended to shadows.tasks (the occlusion pass's first) and all of it posted
+// in one call when not empty.
 void postShadowCascadeJobs(FrameShadowJobs& shadows, FrameCameras& cameras,
                            const boost::shared_ptr<RenderDevice>& device);
 // Runs the made jobs of the cascades first..last on the main thread, each after its sort.

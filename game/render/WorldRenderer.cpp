@@ -313,6 +313,17 @@ size_t getPreviewIconCount() {
     return previewIcons.size();
 }
 
+std::vector<ResourceMarker> resourceCollectingMarkers;
+uint8_t resourceMarkersChanged = 0;
+
+void publishResourceMarkers() {
+    resourceCollectingMarkers.clear();
+    for (const PreviewIcon& icon : previewIcons)
+        resourceCollectingMarkers.push_back({D3DXVECTOR4(icon.x, icon.y, icon.z, icon.size),
+                                             D3DXVECTOR4(1.0f, 1.0f, 0.0f, 0.0f), D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f)});
+    resourceMarkersChanged = 1;
+}
+
 float seaFishPhase() {
     return static_cast<float>(seaFishPhaseDistribution(seaFishRandom)) / 256.0f;
 }

@@ -118,6 +118,9 @@ struct RendererResources {
     RefPtr<DataBuffer> decalsVB; // "Decals VB": 512 DecalVertex records a batch
     RefPtr<DataBuffer> quadIB;   // 4096 quads of 16-bit indices: 4q, 4q+2, 4q+1, 4q+1, 4q+2, 4q+3
     RefPtr<Texture> markerTexture, alphaBillboardTexture, lightningTexture, buildGroundTexture, windTexture;
+    // "resource collecting markers": maxResourceMarkers ResourceMarker records, made by the
+    // first frame that has markers.
+    RefPtr<DataBuffer> resourceCollectingMarkersVB;
 };
 
 // One rain or snow drop of "Rain VB": a place in the unit box and a random number, and four
@@ -238,6 +241,20 @@ extern std::vector<int> collectionPoints;
 
 // The number of preview icons of the frame.
 size_t getPreviewIconCount();
+
+// A marker over an object a collecting or priority tool acts on, drawn as a particle sprite:
+// (x, height, z, size), the particle's (age, 0, angle, 0) and its colour.
+struct ResourceMarker {
+    D3DXVECTOR4 position, params, colour;
+};
+static_assert(sizeof(ResourceMarker) == 48, "the particle input layout");
+constexpr size_t maxResourceMarkers = 4096;
+// Rebuilt by the tools on the main thread, drawn by the post step "Particles"; the flag goes
+// to 1 at the first rebuild and stays.
+extern std::vector<ResourceMarker> resourceCollectingMarkers;
+extern uint8_t resourceMarkersChanged;
+// The tools' preview icons made into the marker list (main thread).
+void publishResourceMarkers();
 
 // The sea-fish generator (seed 5489) and its phase distribution 0..255.
 extern boost::random::mt19937 seaFishRandom;

@@ -45,6 +45,37 @@
 
 namespace QNL {
 
+namespace {
+// The collecting tools' markers as sprites of the particle shaders, at most 4,096 in one draw;
+// the buffer is rewritten only once the tools have rebuilt the list.
+void drawResourceMarkers(RenderDevice& device, GameMap& map) {
+    std::vector<ResourceMarker>& markers = resourceCollectingMarkers;
+    RendererResources& r = rendererResources;
+    if (!markers.empty()) {
+        if (markers.size() > maxResourceMarkers)
+            markers.resize(maxResourceMarkers);
+        if (!r.resourceCollectingMarkersVB) {
+            r.resourceCollectingMarkersVB = Graphics::getInstance()->CreateDynamicVertexBuffer(
+                uint32_t(maxResourceMarkers), uint32_t(sizeof(ResourceMarker)));
+            if (r.resourceCollectingMarkersVB)
+                r.resourceCollectingMarkersVB->setDebugName("resource collecting markers");
+        }
+        if (r.resourceCollectingMarkersVB) {
+            if (resourceMarkersChanged)
+                device.updateBuffer(r.resourceCollectingMarkersVB, markers.data(), unsigned(markers.size()));
+            map.bindParticleShaders(device, false);
+            device.bindVertexBuffer(0, r.resourceCollectingMarkersVB);
+            device.bindPSTexture(0, r.alphaBillboardTexture);
+            device.setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
+            device.draw(unsigned(markers.size()));
+            device.setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        }
+    }
+    device.setGeometryShader(RefPtr<GeometryShader>());
+}
+
+} // namespace
+
 namespace postsequence {
 
 constexpr float minRadius = 0.0001f;
@@ -225,7 +256,7 @@ void renderPostEfects(const Camera& sceneCamera) {
         if (Sky::hasInstance())
             device->bindPSTexture(15, Sky::getInstance()->m_skyCubeBlurred);
         map->renderEmitters(*device, effects);
-        device->setGeometryShader(RefPtr<GeometryShader>());
+        drawResourceMarkers(*device, *map);
         device->bindPSTexture(3, RefPtr<Texture>());
     });
     guardedStep(QNL_HERE, "Lightning", [&] {

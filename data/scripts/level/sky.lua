@@ -6,14 +6,15 @@ local sunriseShift = 0.05
 local sunLean = 0.35
 
 -- Sets the map's sun direction (the unit vector toward the sun, y up) for the time of day,
--- and the sky-light record that the shaders read.
+-- and the sky-light record that the shaders read: there sunDir is the direction the sunlight
+-- travels and moonDir the direction toward the moon (opposite the sun).
 function GameMap:updateSunParams()
     local game = getGame()
     local angle = 2 * math.pi * (game:getDayTime() + sunriseShift)
     local sun = Vec3Normalize(D3DXVECTOR3(math.cos(angle), math.sin(angle) * math.cos(sunLean), math.sin(sunLean)))
     self:setSunDir(sun)
     local params = getSunParams()
-    params.sunDir = D3DXVECTOR4(sun.x, sun.y, sun.z, 0)
+    params.sunDir = D3DXVECTOR4(-sun.x, -sun.y, -sun.z, 0)
     params.moonDir = D3DXVECTOR4(-sun.x, -sun.y, -sun.z, 0)
     local colour = game:getSunColor()
     params.sunColor = D3DXVECTOR4(colour[1], colour[2], colour[3], colour[4])

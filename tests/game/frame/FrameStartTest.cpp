@@ -217,7 +217,8 @@ TEST_F(SunParamsScript, eachCallRunsTheMapScriptOnceAndSetsTheSunOfTheTimeOfDay)
     const D3DXVECTOR3 noon = map->getSunDir();
     EXPECT_NEAR(std::sqrt(noon.x * noon.x + noon.y * noon.y + noon.z * noon.z), 1.0f, 1e-5f);
     EXPECT_GT(noon.y, 0.9f);
-    EXPECT_FLOAT_EQ(QNL::sunParams.sunDir.y, noon.y);
+    // The shaders' sun direction is the way its light travels; the moon's points at the moon.
+    EXPECT_FLOAT_EQ(QNL::sunParams.sunDir.y, -noon.y);
     EXPECT_FLOAT_EQ(QNL::sunParams.moonDir.y, -noon.y);
 
     clock->time = 2 * GameTime::dayMs + GameTime::dayMs * 7 / 10; // the middle of the night

@@ -30,6 +30,7 @@
 #include <game/world/Game.h>
 #include <game/world/GameTime.h>
 
+#include <engine/jobs/AsyncJobWaitDepedencies.h>
 #include <engine/jobs/TaskManager.h>
 #include <engine/post/PostEffectBloom.h>
 #include <engine/post/PostEffectHDR.h>
@@ -43,11 +44,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -544,6 +547,71 @@ TEST_F(GameFrameCapture, theRainOcclusionJobsAreMadeWhileItRainsOverANewSquare) 
         QNL::releaseShadowCascadeJobs(shadows);
         EXPECT_EQ(shadows.occludeQueue.queue, nullptr);
     }
+    EXPECT_EQ(QNL::RenderQueuePool::getInstance()->usedCount(), 0u);
+}
+
+// The cascade jobs: near and middle sort once, far and faraway in four parts and a merge;
+// each draw job but the near one also waits for the shadow job made before it ("Occlude
+// shadows" included); the cascades' lists follow the occlusion jobs in the batch.
+TEST_F(GameFrameCapture, theCascadeJobsWaitForTheShadowJobMadeBeforeThem) {
+    QNL::createRenderTargets();
+    const boost::shared_ptr<QNL::RenderDevice> device = QNL::Graphics::getInstance()->getRenderDevice(0);
+    QNL::GameTime* clock = QNL::GameTime::getInstance();
+    const struct {
+        const char* what;
+        bool rain;
+        bool active[4];
+        // The draw job each made cascade waits for beside its sort ("" for none).
+        const char* after[4];
+    } cases[] = {
+        {"nothing to draw", false, {false, false, false, false}, {}},
+        {"counter 0", false, {true, true, false, false}, {"", "Near shadows"}},
+        {"counter 2 in the rain", true, {true, true, false, true}, {"", "Near shadows", "", "Middle shadows"}},
+        {"no near slice in the rain", true, {false, true, true, false}, {"", "Occlude shadows", "Middle shadows"}},
+        {"far alone", false, {false, false, true, false}, {"", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QNL::occludedCellX = QNL::occludedCellZ = 2147483647;
+        clock->scriptRainFall = c.rain ? 2 : 0;
+        QNL::FrameCameras cameras(QNL::renderView->getDepthStencil());
+        std::copy(std::begin(c.active), std::end(c.active), cameras.activeCascades);
+        QNL::FrameShadowJobs shadows;
+        QNL::makeRainOcclusionJobs(shadows, cameras, D3DXVECTOR3(8.0f, 5.0f, 8.0f), device);
+        ASSERT_EQ(bool(shadows.occludeJob), c.rain);
+        const size_t occlusionTasks = shadows.tasks.size();
+        QNL::postShadowCascadeJobs(shadows, cameras, device);
+        size_t at = occlusionTasks;
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(QNL::shadowJobNames[i]);
+            const QNL::MainViewQueue& view = shadows.queues[i];
+            ASSERT_EQ(bool(shadows.jobs[i]), c.active[i]);
+            if (!c.active[i]) {
+                EXPECT_EQ(view.queue, nullptr);
+                EXPECT_TRUE(view.jobs.empty());
+                continue;
+            }
+            ASSERT_FALSE(view.jobs.empty());
+            EXPECT_EQ(view.jobs.back(), view.sortJob);
+            EXPECT_EQ(view.sortJob->getName(), std::string(i < 2 ? "PartialSort" : "MergeSorted"));
+            // The batch holds this cascade's list in its own order.
+            ASSERT_LE(at + view.jobs.size(), shadows.tasks.size());
+            EXPECT_TRUE(std::equal(view.jobs.begin(), view.jobs.end(), shadows.tasks.begin() + std::ptrdiff_t(at)));
+            at += view.jobs.size();
+            std::vector<std::string> waits;
+            for (const auto& job : static_cast<QNL::AsyncJobWaitDepedencies&>(*shadows.jobs[i]).dependencies())
+                waits.push_back(job->getName());
+            std::vector<std::string> expected{view.sortJob->getName()};
+            if (c.after[i] && *c.after[i])
+                expected.push_back(c.after[i]);
+            EXPECT_EQ(waits, expected);
+        }
+        EXPECT_EQ(at, shadows.tasks.size());
+        QNL::runRainOcclusionJob(shadows);
+        QNL::runShadowCascadeJobs(shadows, 0, 3);
+        QNL::releaseShadowCascadeJobs(shadows);
+    }
+    clock->scriptRainFall = 0;
     EXPECT_EQ(QNL::RenderQueuePool::getInstance()->usedCount(), 0u);
 }
 

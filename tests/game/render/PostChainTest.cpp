@@ -213,7 +213,8 @@ TEST_F(PostChain, SunLightFillsTheResultAsTheReferenceSays) {
     QNL::RenderTargetSet& t = QNL::renderTargets;
     fill(t.RTAlbedo, gbufferAlbedo);
     fill(t.RTNormals, gbufferNormal);
-    fill(t.RTGlow, [](int x, int) { return Rgba{x == 3 ? 0.25f : 0.0f, 0.0f, 0.0f, 0.0f}; });
+    // The material target: (specular strength, specular power, glow, 1); column 3 glows.
+    fill(t.RTGlow, [](int x, int) { return Rgba{0.0f, 1.0f, x == 3 ? 0.25f : 0.0f, 1.0f}; });
     std::vector<uint8_t> occlusion(size_t(viewWidth) * viewHeight);
     for (int y = 0; y < viewHeight; ++y)
         for (int x = 0; x < viewWidth; ++x)
@@ -254,9 +255,9 @@ TEST_F(PostChain, SunLightFillsTheResultAsTheReferenceSays) {
                 const float ao = v.ssao ? gbufferOcclusion(x, y) / 255.0f : 1.0f;
                 const float sun[3] = {1.2f, 1.0f, 0.8f}, ambient[3] = {0.2f, 0.25f, 0.3f};
                 for (int c = 0; c < 3; ++c) {
-                    const float light = ambient[c] * ao + sun[c] * lit + (v.omni ? lights[c] : 0.0f);
-                    const float glow = c == 0 && x == 3 ? 0.25f : 0.0f;
-                    const float expected = roundedToHalf(albedo[c]) * light + glow;
+                    const float glow = x == 3 ? 0.25f : 0.0f;
+                    const float light = ambient[c] * ao + sun[c] * lit + (v.omni ? lights[c] : 0.0f) + glow;
+                    const float expected = roundedToHalf(albedo[c]) * light;
                     const float got = result[size_t(y) * viewWidth + x][c];
                     if (std::fabs(got - expected) > 2e-3f + 2e-3f * expected && wrong++ < 5)
                         ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": " << got
