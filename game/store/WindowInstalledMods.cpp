@@ -4,8 +4,11 @@
 #include "game/config/LanguageManager.h"
 #include "game/store/FSUtils.h"
 #include "game/store/ModInfo.h"
+#include "game/store/UrlImageCache.h"
+#include "game/store/WindowBrowseWorkshop.h"
 #include "game/store/WindowModOptions.h"
 #include "game/store/WindowMyWorkshop.h"
+#include "game/store/WorkshopItemView.h"
 
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
@@ -13,7 +16,6 @@
 #include <CEGUI/InputEvent.h>
 #include <CEGUI/Window.h>
 #include <CEGUI/WindowManager.h>
-#include <CEGUI/widgets/ToggleButton.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,8 +23,6 @@
 namespace QNL {
 
 namespace {
-
-CEGUI::Window* rowChild(CEGUI::Window* root, const char* name) { return root->getChildRecursive(name); }
 
 std::string userString(const CEGUI::EventArgs& args, const char* name) {
     const CEGUI::Window* window = static_cast<const CEGUI::WindowEventArgs&>(args).window;
@@ -62,13 +62,28 @@ std::vector<std::wstring> getInstalledModList(size_t& enabledCount) {
 }
 
 WindowInstalledMods::WindowInstalledMods() : WindowGame("GUI/layouts/InstalledMods.layout", "menu") {
+    browseWindow = std::make_unique<WindowBrowseWorkshop>();
+    browseWindow->init();
+    // Closing the browse window while this one is shown rebuilds the rows, which keep the
+    // previews; otherwise the browse window frees them.
+    browseWindow->refreshOwnerList = [this] {
+        if (!root_->isVisible())
+            return false;
+        refreshList();
+        return true;
+    };
     myWorkshopWindow = std::make_unique<WindowMyWorkshop>(this);
     myWorkshopWindow->init();
     modOptionsWindow = std::make_unique<WindowModOptions>();
     modOptionsWindow->init();
 }
 
-WindowInstalledMods::~WindowInstalledMods() { clearList(); }
+WindowInstalledMods::~WindowInstalledMods() {
+    if (UrlImageCache::hasInstance())
+        UrlImageCache::getInstance()->cancelAll();
+    // The rows' windows go with the root window.
+    rows.clear();
+}
 
 void WindowInstalledMods::init() {
     WindowGame::init();
@@ -84,11 +99,12 @@ void WindowInstalledMods::init() {
 }
 
 void WindowInstalledMods::clearList() {
-    // The preview cache's pending requests are cancelled here once the rows show previews.
-    for (Row& row : rows) {
-        if (CEGUI::Window* parent = row.root->getParent())
-            parent->removeChild(row.root);
-        CEGUI::WindowManager::getSingleton().destroyWindow(row.root);
+    // No preview answer may reach a view that is about to go.
+    UrlImageCache::getInstance()->cancelAll();
+    for (const std::unique_ptr<WorkshopItemView>& view : rows) {
+        if (CEGUI::Window* parent = view->rootWindow->getParent())
+            parent->removeChild(view->rootWindow);
+        CEGUI::WindowManager::getSingleton().destroyWindow(view->rootWindow);
     }
     rows.clear();
 }
@@ -104,77 +120,39 @@ void WindowInstalledMods::refreshList() {
         const std::string id = wideToUtf8(list[i]);
         const std::string title = wideToUtf8(language->localize(L"@" + list[i] + L":title@"));
         const std::string description = wideToUtf8(language->localize(L"@" + list[i] + L":description@"));
-        Row row;
-        row.item = WorkshopItem(id, 0, 1, title, description);
-        row.item.isActive = i < enabledCount;
-        row.item.gameVersion = ModInfo(id).gameVersion;
-        row.root = CEGUI::WindowManager::getSingleton().loadLayoutFromFile("GUI/layouts/InstalledItemView.layout", "");
-        row.root->setName("mod" + std::to_string(i));
-        row.root->setPosition(CEGUI::UVector2(CEGUI::UDim(0, 0), CEGUI::UDim(0, 100.0f * static_cast<float>(i))));
-        localizeWindowTree(row.root);
-        const std::string index = std::to_string(i);
-        const auto wire = [this, &row](const char* name, const char* key, const std::string& value, auto handler,
-                                       const CEGUI::String& event) {
-            CEGUI::Window* child = rowChild(row.root, name);
-            if (!child)
-                return static_cast<CEGUI::Window*>(nullptr);
-            child->setUserString(key, value);
-            child->subscribeEvent(event, CEGUI::Event::Subscriber(handler, this));
-            return child;
+        WorkshopItem item(id, 0, 1, title, description);
+        item.isActive = i < enabledCount;
+        item.gameVersion = ModInfo(id).gameVersion;
+        auto view = std::make_unique<WorkshopItemView>(item, "GUI/layouts/InstalledItemView.layout");
+        view->rootWindow->setPosition(
+            CEGUI::UVector2(CEGUI::UDim(0, 0), CEGUI::UDim(0, 100.0f * static_cast<float>(i))));
+        const auto wire = [this](CEGUI::Window* button, const char* key, const std::string& value, auto handler) {
+            if (!button)
+                return;
+            button->setUserString(key, value);
+            button->subscribeEvent(CEGUI::Window::EventMouseClick, CEGUI::Event::Subscriber(handler, this));
         };
-        CEGUI::Window* down = wire("downButton", "index", index, &WindowInstalledMods::onMoveClicked,
-                                   CEGUI::Window::EventMouseClick);
-        CEGUI::Window* up = wire("upButton", "index", std::to_string(static_cast<int>(i) - 1),
-                                 &WindowInstalledMods::onMoveClicked, CEGUI::Window::EventMouseClick);
-        wire("optionsButton", "modId", id, &WindowInstalledMods::onOptionsClicked, CEGUI::Window::EventMouseClick);
-        wire("activeCheckbox", "row", index, &WindowInstalledMods::onActiveClicked,
-             CEGUI::ToggleButton::EventSelectStateChanged);
-        if (up && i == 0)
-            up->disable();
-        if (down && i + 1 == list.size())
-            down->disable();
-        showRow(row);
+        wire(view->downButton, "index", std::to_string(i), &WindowInstalledMods::onMoveClicked);
+        wire(view->upButton, "index", std::to_string(static_cast<int>(i) - 1), &WindowInstalledMods::onMoveClicked);
+        wire(view->optionsButton, "modId", id, &WindowInstalledMods::onOptionsClicked);
+        if (view->upButton && i == 0)
+            view->upButton->disable();
+        if (view->downButton && i + 1 == list.size())
+            view->downButton->disable();
         if (content)
-            content->addChild(row.root);
-        rows.push_back(row);
+            content->addChild(view->rootWindow);
+        rows.push_back(std::move(view));
     }
-}
-
-void WindowInstalledMods::showRow(Row& row) {
-    const WorkshopItem& item = row.item;
-    if (CEGUI::Window* title = rowChild(row.root, "titleLabel"))
-        title->setText(toGuiString(utf8ToWide(item.title)));
-    if (CEGUI::Window* description = rowChild(row.root, "descriptionLabel"))
-        description->setText(toGuiString(utf8ToWide(item.description)));
-    if (CEGUI::Window* warning = rowChild(row.root, "warningImage")) {
-        const bool differs = item.gameVersion != gameVersionText;
-        warning->setVisible(differs);
-        if (differs) {
-            warning->setTooltipText(toGuiString(L"v" + utf8ToWide(item.gameVersion)));
-            const bool sameMinor = item.gameVersion.compare(0, 4, "1.1.") == 0;
-            warning->setProperty("ImageColours", sameMinor
-                                                     ? "tl:FFFFFF00 tr:FFFFFF00 bl:FFFFFF00 br:FFFFFF00"
-                                                     : "tl:FFFF0000 tr:FFFF0000 bl:FFFF0000 br:FFFF0000");
-        }
-    }
-    if (CEGUI::Window* options = rowChild(row.root, "optionsButton"))
-        options->setEnabled(item.hasOptions());
-    // Copied first: the checkbox's handler writes the active flag back into this record.
-    const bool active = item.isActive;
-    if (auto* checkbox = dynamic_cast<CEGUI::ToggleButton*>(rowChild(row.root, "activeCheckbox")))
-        checkbox->setSelected(active);
-    row.item.isActive = active;
-    // The preview image comes from the preview cache (the item's "icon.png") once it is built.
 }
 
 void WindowInstalledMods::saveModList() {
     std::string text;
-    for (const Row& row : rows) {
-        if (!row.item.isActive)
+    for (const std::unique_ptr<WorkshopItemView>& view : rows) {
+        if (!view->item.isActive)
             continue;
         if (!text.empty())
             text += "|";
-        text += row.item.folderName;
+        text += view->item.folderName;
     }
     UserSettings::setValue("ModList", text);
 }
@@ -182,9 +160,9 @@ void WindowInstalledMods::saveModList() {
 void WindowInstalledMods::moveRow(int index) {
     if (index < 0 || static_cast<size_t>(index) + 1 >= rows.size())
         return;
-    std::swap(rows[size_t(index)].item, rows[size_t(index) + 1].item);
-    showRow(rows[size_t(index)]);
-    showRow(rows[size_t(index) + 1]);
+    std::swap(rows[size_t(index)]->item, rows[size_t(index) + 1]->item);
+    rows[size_t(index)]->refreshContent();
+    rows[size_t(index) + 1]->refreshContent();
 }
 
 void WindowInstalledMods::openOptions(const std::string& id) {
@@ -200,8 +178,14 @@ void WindowInstalledMods::openMyWorkshop() {
     myWorkshopWindow->refresh();
 }
 
-void WindowInstalledMods::openBrowseWorkshop(bool) {
-    // The browse-workshop window (query and subscribed views) opens here once it is built.
+void WindowInstalledMods::openBrowseWorkshop(bool subscribed) {
+    if (subscribed) {
+        browseWindow->showSubscribed();
+        browseWindow->show();
+        return;
+    }
+    browseWindow->show();
+    browseWindow->query();
 }
 
 bool WindowInstalledMods::onOkClicked(const CEGUI::EventArgs& args) {
@@ -213,10 +197,13 @@ bool WindowInstalledMods::onOkClicked(const CEGUI::EventArgs& args) {
 }
 
 bool WindowInstalledMods::onCloseButton(const CEGUI::EventArgs& args) {
-    // The base's handler hid the window; the choice is kept all the same. The preview cache
-    // cancels its downloads and frees its images here once it is built.
-    if (isLeftClick(args))
-        saveModList();
+    // The base's handler hid the window; the choice is kept all the same.
+    if (!isLeftClick(args))
+        return true;
+    saveModList();
+    UrlImageCache* cache = UrlImageCache::getInstance();
+    cache->cancelAll();
+    cache->clearMemory();
     return true;
 }
 
@@ -241,15 +228,6 @@ bool WindowInstalledMods::onMoveClicked(const CEGUI::EventArgs& args) {
 bool WindowInstalledMods::onOptionsClicked(const CEGUI::EventArgs& args) {
     if (isLeftClick(args))
         openOptions(userString(args, "modId"));
-    return true;
-}
-
-bool WindowInstalledMods::onActiveClicked(const CEGUI::EventArgs& args) {
-    const int index = rowIndexOf(args, "row");
-    if (index < 0 || static_cast<size_t>(index) >= rows.size())
-        return true;
-    const auto* checkbox = static_cast<const CEGUI::ToggleButton*>(static_cast<const CEGUI::WindowEventArgs&>(args).window);
-    rows[size_t(index)].item.isActive = checkbox->isSelected();
     return true;
 }
 

@@ -1,11 +1,10 @@
 // The installed mods ("GUI/layouts/InstalledMods.layout", layer "menu"): one row per mod of
 // "mods" that has a "localization.csv", the enabled ones first in "ModList" order; each row
 // switches its mod on or off, moves it one row up or down and opens its options. OK and the
-// close button store the enabled mods in "ModList". It owns the my-workshop and mod-options
-// windows. Main thread.
+// close button store the enabled mods in "ModList". It owns the browse-workshop, my-workshop
+// and mod-options windows. Main thread.
 #pragma once
 
-#include "game/store/WorkshopItem.h"
 #include "game/ui/WindowGame.h"
 
 #include <memory>
@@ -14,8 +13,10 @@
 
 namespace QNL {
 
+class WindowBrowseWorkshop;
 class WindowModOptions;
 class WindowMyWorkshop;
+class WorkshopItemView;
 
 // The enabled mods of "ModList" that are installed, then the other installed mods in folder
 // order; a mod is installed when "mods/<id>/localization.csv" is a file. enabledCount gets
@@ -24,12 +25,6 @@ std::vector<std::wstring> getInstalledModList(size_t& enabledCount);
 
 class WindowInstalledMods : public WindowGame {
 public:
-    // One mod's row: its window tree from "GUI/layouts/InstalledItemView.layout" and record.
-    struct Row {
-        CEGUI::Window* root = nullptr;
-        WorkshopItem item;
-    };
-
     WindowInstalledMods();
     ~WindowInstalledMods() override;
 
@@ -46,26 +41,27 @@ public:
     void openOptions(const std::string& id);
     // Hides this window and opens the my-workshop window on a new query.
     void openMyWorkshop();
-    // The browse-workshop window, on the player's subscribed items when asked.
+    // Shows the browse-workshop window on a new query, or on the player's subscribed items.
     void openBrowseWorkshop(bool subscribed);
 
-    const std::vector<Row>& getRows() const { return rows; }
+    // One view per mod from "GUI/layouts/InstalledItemView.layout", top row first.
+    const std::vector<std::unique_ptr<WorkshopItemView>>& getRows() const { return rows; }
+    WindowBrowseWorkshop* getBrowseWindow() const { return browseWindow.get(); }
     WindowMyWorkshop* getMyWorkshopWindow() const { return myWorkshopWindow.get(); }
     WindowModOptions* getModOptionsWindow() const { return modOptionsWindow.get(); }
 
 private:
-    void showRow(Row& row);
     bool onOkClicked(const CEGUI::EventArgs& args);
     bool onCloseButton(const CEGUI::EventArgs& args);
     bool onBrowseWorkshopClicked(const CEGUI::EventArgs& args);
     bool onMyWorkshopClicked(const CEGUI::EventArgs& args);
     bool onMoveClicked(const CEGUI::EventArgs& args);
     bool onOptionsClicked(const CEGUI::EventArgs& args);
-    bool onActiveClicked(const CEGUI::EventArgs& args);
 
+    std::unique_ptr<WindowBrowseWorkshop> browseWindow;
     std::unique_ptr<WindowMyWorkshop> myWorkshopWindow;
     std::unique_ptr<WindowModOptions> modOptionsWindow;
-    std::vector<Row> rows;
+    std::vector<std::unique_ptr<WorkshopItemView>> rows;
 };
 
 } // namespace QNL

@@ -2,6 +2,7 @@
 
 #include "game/config/LanguageManager.h"
 #include "game/store/FSUtils.h"
+#include "game/store/ModInfo.h"
 #include "game/store/UrlImageCache.h"
 #include "game/ui/WindowGame.h"
 
@@ -14,9 +15,12 @@ namespace QNL {
 
 namespace {
 
-const char* const viewGameVersion = "1.1.4217";
-const int viewGameMajor = 1;
-const int viewGameMinor = 1;
+// "major.minor." of the game's version: an item made for another build of it gets the mild warning.
+std::string gameMinorPrefix() {
+    const std::string version = gameVersionText;
+    const size_t minorEnd = version.find('.', version.find('.') + 1);
+    return minorEnd == std::string::npos ? version + "." : version.substr(0, minorEnd + 1);
+}
 
 } // namespace
 
@@ -45,12 +49,11 @@ void WorkshopItemView::refreshContent() {
     guardedStep(QNL_HERE, "WorkshopItemView.refreshContent", [&] {
         titleLabel->setText(toGuiString(utf8ToWide(item.title)));
         if (warningImage) {
-            const bool differs = item.gameVersion != viewGameVersion;
+            const bool differs = item.gameVersion != gameVersionText;
             warningImage->setVisible(differs);
             if (differs) {
                 warningImage->setTooltipText(toGuiString(L"v" + utf8ToWide(item.gameVersion)));
-                const std::string prefix =
-                    std::to_string(viewGameMajor) + "." + std::to_string(viewGameMinor) + ".";
+                const std::string prefix = gameMinorPrefix();
                 const bool buildOnly = item.gameVersion.compare(0, prefix.size(), prefix) == 0;
                 warningImage->setProperty("ImageColours",
                                           buildOnly ? "tl:FFFFFF00 tr:FFFFFF00 bl:FFFFFF00 br:FFFFFF00"

@@ -55,7 +55,6 @@ void WindowMenu::init() {
         mods->setVisible(StorePlatform::getInstance()->supportsMods());
         subscribe("Modifications", &WindowMenu::onModificationsClicked);
     }
-    subscribe("Workshop", &WindowMenu::onWorkshopClicked);
     root_->subscribeEvent(CEGUI::Window::EventHidden, CEGUI::Event::Subscriber(&WindowMenu::onHidden, this));
     root_->subscribeEvent(CEGUI::Window::EventShown, CEGUI::Event::Subscriber(&WindowMenu::onShown, this));
     if (CEGUI::Window* version = get("GameVersion"))
@@ -125,22 +124,6 @@ WindowInstalledMods* WindowMenu::openModsWindow() {
 bool WindowMenu::onModificationsClicked(const CEGUI::EventArgs& args) {
     if (isLeftClick(args))
         openModsWindow();
-    return true;
-}
-
-WindowBrowseWorkshop* WindowMenu::openBrowseWorkshopWindow() {
-    if (!browseWorkshopWindow) {
-        browseWorkshopWindow = std::make_unique<WindowBrowseWorkshop>();
-        browseWorkshopWindow->init();
-    }
-    browseWorkshopWindow->show();
-    browseWorkshopWindow->query();
-    return browseWorkshopWindow.get();
-}
-
-bool WindowMenu::onWorkshopClicked(const CEGUI::EventArgs& args) {
-    if (isLeftClick(args))
-        openBrowseWorkshopWindow();
     return true;
 }
 
@@ -215,8 +198,8 @@ bool WindowMenu::onHidden(const CEGUI::EventArgs&) {
         levelWindow->getRoot()->hide();
     if (languageWindow && languageWindow->getRoot()->isVisible())
         languageWindow->getRoot()->hide();
-    if (browseWorkshopWindow && browseWorkshopWindow->getRoot()->isVisible())
-        browseWorkshopWindow->onClose();
+    if (modsWindow && modsWindow->getBrowseWindow()->getRoot()->isVisible())
+        modsWindow->getBrowseWindow()->onClose();
     if (WindowOptions* options = WindowManager::getInstance()->getOptionsWindow())
         if (options->getRoot()->isVisible())
             options->getRoot()->hide();

@@ -11,7 +11,6 @@
 namespace QNL {
 
 class WindowInstalledMods;
-class WindowBrowseWorkshop;
 class WindowLanguage;
 class WindowLevel;
 class WindowNewGame;
@@ -46,9 +45,6 @@ public:
     WindowInstalledMods* getModsWindow();
     // The installed-mods window with its list made again, shown.
     WindowInstalledMods* openModsWindow();
-    // The browse-workshop window, made and initialised on first use, shown with a new query.
-    WindowBrowseWorkshop* openBrowseWorkshopWindow();
-    WindowBrowseWorkshop* getBrowseWorkshopWindow() const { return browseWorkshopWindow.get(); }
 
 private:
     bool onExitClicked(const CEGUI::EventArgs& args);
@@ -60,7 +56,6 @@ private:
     bool onLoadClicked(const CEGUI::EventArgs& args);
     bool onLanguageClicked(const CEGUI::EventArgs& args);
     bool onModificationsClicked(const CEGUI::EventArgs& args);
-    bool onWorkshopClicked(const CEGUI::EventArgs& args);
     bool onShown(const CEGUI::EventArgs& args);
     bool onHidden(const CEGUI::EventArgs& args);
 
@@ -68,7 +63,6 @@ private:
     std::unique_ptr<WindowLevel> levelWindow;
     std::unique_ptr<WindowLanguage> languageWindow;
     std::unique_ptr<WindowInstalledMods> modsWindow;
-    std::unique_ptr<WindowBrowseWorkshop> browseWorkshopWindow;
 };
 
 } // namespace QNL

@@ -8,11 +8,13 @@
 #include <game/save/FileSaveHeader.h>
 #include <game/script/GameLuaMachine.h>
 #include <game/store/Steam.h>
+#include <game/store/WindowBrowseWorkshop.h>
 #include <game/store/WindowInstalledMods.h>
 #include <game/store/WindowModOptions.h>
 #include <game/store/WindowModWarning.h>
 #include <game/store/WindowMyWorkshop.h>
 #include <game/store/WindowNewMod.h>
+#include <game/store/WorkshopItemView.h>
 #include <game/store/Workshop.h>
 #include <game/ui/WindowDialog.h>
 #include <game/ui/WindowLevel.h>
@@ -114,26 +116,30 @@ TEST_F(ModsWindowTest, installedModsListTheEnabledFirstAndOkStoresTheNewOrder) {
     ASSERT_TRUE(window->getRoot()->isVisible());
     const auto& rows = window->getRows();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].item.folderName, "b");
-    EXPECT_TRUE(rows[0].item.isActive);
-    std::vector<std::string> rest{rows[1].item.folderName, rows[2].item.folderName};
+    EXPECT_EQ(rows[0]->item.folderName, "b");
+    EXPECT_TRUE(rows[0]->item.isActive);
+    std::vector<std::string> rest{rows[1]->item.folderName, rows[2]->item.folderName};
     std::sort(rest.begin(), rest.end());
     EXPECT_EQ(rest, (std::vector<std::string>{"a", "c"}));
-    EXPECT_FALSE(rows[1].item.isActive);
+    EXPECT_FALSE(rows[1]->item.isActive);
     // Move buttons: the ends are disabled, the middle row's carry 0 (up) and 1 (down).
-    CEGUI::Window* middle = rows[1].root;
-    EXPECT_TRUE(rows[0].root->getChildRecursive("upButton")->isDisabled());
-    EXPECT_TRUE(rows[2].root->getChildRecursive("downButton")->isDisabled());
+    CEGUI::Window* middle = rows[1]->rootWindow;
+    EXPECT_TRUE(rows[0]->rootWindow->getChildRecursive("upButton")->isDisabled());
+    EXPECT_TRUE(rows[2]->rootWindow->getChildRecursive("downButton")->isDisabled());
     EXPECT_EQ(middle->getChildRecursive("upButton")->getUserString("index"), "0");
     EXPECT_EQ(middle->getChildRecursive("downButton")->getUserString("index"), "1");
 
     // Enabling the second row's mod, moving the first down: the records move, not the rows.
-    const std::string second = rows[1].item.folderName;
-    static_cast<CEGUI::ToggleButton*>(middle->getChildRecursive("activeCheckbox"))->setSelected(true);
-    guitest::clickOn(rows[0].root->getChildRecursive("downButton"));
-    EXPECT_EQ(rows[0].item.folderName, second);
-    EXPECT_EQ(rows[1].item.folderName, "b");
-    EXPECT_TRUE(static_cast<CEGUI::ToggleButton*>(rows[1].root->getChildRecursive("activeCheckbox"))->isSelected());
+    const std::string second = rows[1]->item.folderName;
+    // A real click toggles the box on the button's release, then raises the click.
+    auto* checkbox = static_cast<CEGUI::ToggleButton*>(middle->getChildRecursive("activeCheckbox"));
+    checkbox->setSelected(true);
+    guitest::clickOn(checkbox);
+    ASSERT_TRUE(rows[1]->item.isActive);
+    guitest::clickOn(rows[0]->rootWindow->getChildRecursive("downButton"));
+    EXPECT_EQ(rows[0]->item.folderName, second);
+    EXPECT_EQ(rows[1]->item.folderName, "b");
+    EXPECT_TRUE(static_cast<CEGUI::ToggleButton*>(rows[1]->rootWindow->getChildRecursive("activeCheckbox"))->isSelected());
     guitest::clickOn(window->get("okButton"));
     EXPECT_FALSE(window->getRoot()->isVisible());
     EXPECT_EQ(QNL::UserSettings::getValue("ModList", ""), second + "|b");
@@ -153,7 +159,7 @@ TEST_F(ModsWindowTest, modOptionsShowTheStoredValuesOverTheDefaultsAndOkAndDefau
     QNL::UserSettings::setValue("ModOptions_m", "{count = 7,mode = 1,gone = 4}");
     QNL::WindowInstalledMods* mods = menuWindow()->openModsWindow();
     ASSERT_EQ(mods->getRows().size(), 1u);
-    CEGUI::Window* optionsButton = mods->getRows()[0].root->getChildRecursive("optionsButton");
+    CEGUI::Window* optionsButton = mods->getRows()[0]->rootWindow->getChildRecursive("optionsButton");
     ASSERT_FALSE(optionsButton->isDisabled());
     guitest::clickOn(optionsButton);
     QNL::WindowModOptions* window = mods->getModOptionsWindow();
@@ -393,6 +399,11 @@ TEST_F(ModsWindowTest, installingAMissingModThatStillDownloadsSaysSoAndLoadsNoth
     EXPECT_EQ(level->getModWarning(), nullptr);
     EXPECT_EQ(pending(), "@DownloadInProgress@");
     EXPECT_EQ(QNL::getGameState(), 1);
+    // The browse window shows the subscribed mods.
+    QNL::WindowBrowseWorkshop* browse = menuWindow()->getModsWindow()->getBrowseWindow();
+    EXPECT_TRUE(browse->getRoot()->isVisible());
+    EXPECT_EQ(browse->modType, 1);
+    EXPECT_EQ(browse->browseType, 2);
     // Installed then, but not named by "ModList": the next load warns of it as disabled.
     ASSERT_TRUE(fs::is_directory("mods/" + modId));
     level->startLoad(0);

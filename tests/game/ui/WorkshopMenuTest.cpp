@@ -5,10 +5,15 @@
 #include <game/store/Steam.h>
 #include <game/store/UrlImageCache.h>
 #include <game/store/WindowBrowseWorkshop.h>
+#include <game/store/WindowInstalledMods.h>
+#include <game/store/WorkshopItemView.h>
 #include <game/store/Workshop.h>
 
 #include <plat/steam.h>
 #include <plat/testing/config.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace workshopmenutest {
 
@@ -35,20 +40,34 @@ protected:
     }
 };
 
-TEST_F(WorkshopMenuTest, workshopButtonOpensTheBrowseWindowAndHidingTheMenuClosesIt) {
-    EXPECT_EQ(menuWindow()->getBrowseWorkshopWindow(), nullptr);
-    guitest::clickOn(menuButton("Workshop"));
-    QNL::WindowBrowseWorkshop* window = menuWindow()->getBrowseWorkshopWindow();
+TEST_F(WorkshopMenuTest, theModsWindowOpensTheBrowseWindowAndItsCloseRebuildsTheModsList) {
+    std::filesystem::create_directories("mods/a");
+    std::ofstream("mods/a/localization.csv") << "\"ID\",\"shortCode\",\"en\"\n";
+    QNL::WindowInstalledMods* mods = menuWindow()->openModsWindow();
+    QNL::WindowBrowseWorkshop* window = mods->getBrowseWindow();
     ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->getRoot()->isVisible());
+    guitest::clickOn(mods->get("browseWorkshopButton"));
     EXPECT_TRUE(window->getRoot()->isVisible());
     EXPECT_TRUE(window->getRoot()->getModalState());
+    EXPECT_TRUE(mods->getRoot()->isVisible());
     // Without a store the query ends at once with its message; the filters are usable again.
     EXPECT_EQ(QNL::WindowManager::getInstance()->getPendingMessage(), "@SteamNotAvailable@");
     EXPECT_FALSE(window->modTypeCombobox->isDisabled());
     EXPECT_EQ(std::string(window->statusLabel->getText().c_str()), "");
 
+    // A mod switched on and not saved is lost when the browse window closes over the list.
+    ASSERT_EQ(mods->getRows().size(), 1u);
+    mods->getRows()[0]->item.isActive = true;
+    guitest::clickOn(window->get("okButton"));
+    EXPECT_FALSE(window->getRoot()->isVisible());
+    ASSERT_EQ(mods->getRows().size(), 1u);
+    EXPECT_FALSE(mods->getRows()[0]->item.isActive);
+
+    guitest::clickOn(mods->get("browseWorkshopButton"));
     menuWindow()->getRoot()->hide();
     EXPECT_FALSE(window->getRoot()->isVisible());
+    std::filesystem::remove_all("mods");
 }
 
 } // namespace workshopmenutest
