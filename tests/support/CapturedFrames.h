@@ -28,6 +28,11 @@ inline void startCaptures(const std::string& folder) {
     std::filesystem::create_directories(folder);
 }
 
+// Frames are no longer written.
+inline void stopCaptures() {
+    plat::testing::setConfig("BRK_D3D_CAPTURE", "");
+}
+
 struct CapturedFrame {
     int width = 0;
     int height = 0;

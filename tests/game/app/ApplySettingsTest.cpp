@@ -58,11 +58,14 @@ TEST(ApplySettings, QualityTextsMapExactlyAndOthersKeepTheValue) {
          {{nullptr, 0}, {"far_param", 1}, {"near_far_param", 2}, {"Near", 2}, {"Off", 0}}},
     };
     for (const auto& op : operations) {
+        // The qualities are the renderer's own: later frames in this program draw with them.
+        const int before = *op.value;
         for (const MapCase& c : op.cases) {
             store(op.name, c.stored);
             op.apply();
             EXPECT_EQ(*op.value, c.expected) << op.name << " " << (c.stored ? c.stored : "(absent)");
         }
+        *op.value = before;
     }
 }
 
@@ -74,6 +77,7 @@ TEST(ApplySettings, LightingIsOnOnlyForHigh) {
         applyLightingType();
         EXPECT_FALSE(omniLightsEnabled) << text;
     }
+    omniLightsEnabled = true;
 }
 
 TEST(ApplySettings, InputLagCompensationIsAFlag) {

@@ -147,14 +147,26 @@ protected:
         QNL::frameUpdate();
         QNL::interframeUpdate();
     }
+
+    // Not black, many colours, lit ground below: the captured picture of a few frames.
+    void checkTheLitWorldUnderTheHud();
+    // Frames that resize the window and switch between the city, first-person and follow
+    // cameras count each frame and never touch the renderer from another thread.
+    void checkFramesThatSwitchCamerasResizeAndEnterTheFirstPerson();
 };
 
 int channel(uint32_t pixel, int c) {
     return int((pixel >> (8 * c)) & 0xFFu);
 }
 
-TEST_F(InGameFrame, aNewGamesFrameShowsTheLitWorldUnderTheHud) {
+// One new game for both checks: making it is most of the time these frames take.
+TEST_F(InGameFrame, aNewGamesFrameShowsTheLitWorldAndLaterFramesSwitchCamerasResizeAndStayOnTheMainThread) {
     startNewGame();
+    checkTheLitWorldUnderTheHud();
+    checkFramesThatSwitchCamerasResizeAndEnterTheFirstPerson();
+}
+
+void InGameFrame::checkTheLitWorldUnderTheHud() {
     testsupport::startCaptures("captures");
     for (int i = 0; i < 3; ++i)
         frame();
@@ -188,8 +200,8 @@ TEST_F(InGameFrame, aNewGamesFrameShowsTheLitWorldUnderTheHud) {
     EXPECT_GE(ground, 3) << "lit ground below";
 }
 
-TEST_F(InGameFrame, framesThatSwitchCamerasResizeAndEnterTheFirstPersonStayOnTheMainThread) {
-    startNewGame();
+void InGameFrame::checkFramesThatSwitchCamerasResizeAndEnterTheFirstPerson() {
+    testsupport::stopCaptures();
     QNL::Game& game = QNL::Game::instance();
     QNL::GameMap* map = QNL::GameMap::getInstance();
     const uint32_t counterBefore = QNL::frameCounter;
