@@ -489,8 +489,8 @@ std::pair<float, float> groundRange(const Landscape& land, int x, int z) {
 // over land the preview shows with its overlay, the panel above it; a click places a building
 // site. Clicks on the taken place, on water, on a steep slope and off the map place nothing,
 // and the panel refuses the taken place, the water and the slope. A short right click ends the
-// tool and the road key starts the road tool.
-TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndTheRoadKeyStartsTheRoadTool) {
+// tool; the road key starts the road tool and a road dragged with the mouse is planned.
+TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADraggedRoadIsPlanned) {
     loopPass();
     WindowMenu* mainMenu = WindowManager::getInstance()->getMenuWindow();
     click(mainMenu->getRoot()->getChild("New"));
