@@ -17,6 +17,8 @@
 #include <engine/core/StringUtils.h>
 #include <engine/gui/GUIManager.h>
 
+#include <CEGUI/Window.h>
+
 namespace QNL {
 
 namespace actionroad {
@@ -126,6 +128,8 @@ void ActionRoad::clearPreview() {
     ActionUtils::clearOverlay(overlayName);
     overlay.clear();
     panel.shown = false;
+    if (WindowBuildingInfo* info = actionroad::infoWindow(); info && info->getRoot())
+        info->getRoot()->hide();
 }
 
 void ActionRoad::updatePreview(ActionController& c) {
@@ -174,7 +178,8 @@ void ActionRoad::rebuildWay(const ActionController& c, int32_t x, int32_t y) {
         resource.second *= n;
     panel.buildTime = n * config->buildTime;
     if (WindowBuildingInfo* info = actionroad::infoWindow()) {
-        info->show();
+        // Only visible: a modal panel would take the presses the drag starts with.
+        info->getRoot()->show();
         info->hideInfoFrame();
         info->setResources(panel.resources, panel.buildTime, 0);
         info->setAmount(1);

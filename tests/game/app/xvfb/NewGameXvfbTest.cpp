@@ -489,8 +489,8 @@ std::pair<float, float> groundRange(const Landscape& land, int x, int z) {
 // over land the preview shows with its overlay, the panel above it; a click places a building
 // site. Clicks on the taken place, on water, on a steep slope and off the map place nothing,
 // and the panel refuses the taken place, the water and the slope. A short right click ends the
-// tool and the road key starts the road tool.
-TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndTheRoadKeyStartsTheRoadTool) {
+// tool; the road key starts the road tool and a road dragged with the mouse is planned.
+TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADraggedRoadIsPlanned) {
     loopPass();
     WindowMenu* mainMenu = WindowManager::getInstance()->getMenuWindow();
     click(mainMenu->getRoot()->getChild("New"));
@@ -664,7 +664,33 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndTheRoad
     mainLoopPass();
     mainLoopPass();
     pressKey(SDL_SCANCODE_F);
-    ASSERT_NE(dynamic_cast<ActionRoad*>(Game::instance().getActionManager().getAction()), nullptr);
+    auto* road = dynamic_cast<ActionRoad*>(Game::instance().getActionManager().getAction());
+    ASSERT_NE(road, nullptr);
+
+    // A road dragged with the left button across the view beside the house: its cells are planned.
+    const auto roadSites = [&road] {
+        size_t count = 0;
+        for (const auto& site : GameMap::getInstance()->getRoads())
+            count += site->getConfig() && site->getConfig()->name == road->name;
+        return count;
+    };
+    bool planned = false;
+    for (int row = 5; row < 8 && !planned; ++row) {
+        const int y = viewHeight * row / 10;
+        moveTo(viewWidth * 3 / 10, y);
+        moveTo(viewWidth * 3 / 10 + 1, y);
+        leftButton(true);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(viewWidth * (3 + step) / 10, y);
+        leftButton(false);
+        mainLoopPass();
+        planned = roadSites() > 0;
+    }
+    ASSERT_TRUE(planned) << "no road planned; tool " << (Game::instance().getActionManager().getAction()
+                                                             ? Game::instance().getActionManager().getAction()->getName()
+                                                             : std::string("none"));
+    EXPECT_TRUE(gameLogHas(localize(GameConfig::getInstance()->getBuildingVisibleName(road->name)) +
+                           localize("@log_new_bld@")));
 
     HotkeyTable::getInstance()->unbindKeyCallbacks();
 }
