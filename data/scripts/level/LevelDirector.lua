@@ -4,18 +4,23 @@
 -- then cleared from under whatever the director built).
 --
 -- The transfer data may name the settlement: { settlement = false } for none, or
--- { settlement = { buildings = {...}, citizens = n } } in place of the default below.
+-- { settlement = { buildings = {...}, citizens = n, builders = n } } in place of the default
+-- below. A building entry's "stock" is what it holds at the start.
 
 -- The default settlement around the start point: built buildings (cell offsets from the start
 -- point, angle in radians) and the citizens who live in them.
 levelStartSettlement = {
     buildings = {
-        { name = 'Barn', dx = 0, dy = -6, angle = 0 },
+        -- Materials for the first houses: nobody gathers any before a woodcutter or a
+        -- quarry stands, and those need materials too.
+        { name = 'Barn', dx = 0, dy = -6, angle = 0, stock = { logs = 80, stone = 30 } },
         { name = 'House', dx = -6, dy = 3, angle = 0 },
         { name = 'House', dx = 6, dy = 3, angle = 0 },
         { name = 'Well', dx = 0, dy = 6, angle = 0 },
     },
     citizens = 8,
+    -- Sites need builders: the first citizens start with the role.
+    builders = 2,
     citizenKind = 'Peasant',
     citizenAge = 25,
 }
@@ -38,8 +43,12 @@ end
 function LevelDirector:placeBuildings(map, start, settlement)
     local count = 0
     for _, b in ipairs(settlement.buildings or {}) do
-        if map:addConstructedBuilding(b.name, start.x + (b.dx or 0), start.y + (b.dy or 0), b.angle or 0, 0, 0) then
+        local building = map:addConstructedBuilding(b.name, start.x + (b.dx or 0), start.y + (b.dy or 0), b.angle or 0, 0, 0)
+        if building then
             count = count + 1
+            for resource, amount in pairs(b.stock or {}) do
+                building:setResourceCount(resource, amount)
+            end
         end
     end
     return count
@@ -54,9 +63,13 @@ function LevelDirector:placeCitizens(map, start, settlement)
         local x = start.x + (i % 4) - 1.5
         local y = start.y + math.floor((i - 1) / 4) - 1
         local male = i % 2 == 1
-        if map:spawnHuman(settlement.citizenKind or 'Peasant', D3DXVECTOR3(x, 0, y), male,
-                          settlement.citizenAge or 25) then
+        local citizen = map:spawnHuman(settlement.citizenKind or 'Peasant', D3DXVECTOR3(x, 0, y), male,
+                                       settlement.citizenAge or 25)
+        if citizen then
             count = count + 1
+            if count <= (settlement.builders or 0) then
+                citizen:setWorkRole('builder')
+            end
         end
     end
     return count

@@ -11,6 +11,7 @@
 #include <game/terrain/HeightMap.h>
 #include <game/world/Animal.h>
 #include <game/world/Game.h>
+#include <game/world/GameTime.h>
 
 #include <cmath>
 #include <algorithm>
@@ -227,4 +228,52 @@ resGenConfig.herb_patch.percent = 0
         EXPECT_GE(object.angle, 0.0f);
         EXPECT_LT(object.angle, 6.2832f);
     }
+}
+
+// A new game's first house: placed beside the default settlement, it gets builders, its
+// materials come from the settlement's barn and it is finished through the map's own update.
+TEST_F(LevelStartTest, TheFirstHouseOfANewGameIsBuiltFromTheBarnsStock) {
+    test::useShippedBuildingScripts();
+    // The shipped default settlement: the level helper empties it only where its own line is
+    // missing.
+    std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app)
+        << "\nrequire 'scripts/buildings'\nrequire 'scripts/citizens'\nrequire 'scripts/level'\n"
+           "local shipped = levelStartSettlement\n"
+           "levelStartSettlement = { buildings = {}, citizens = 0 }\n"
+           "levelStartSettlement = shipped\n";
+    ASSERT_TRUE(testsupport::createLevelServed());
+    std::shared_ptr<Building> barn;
+    for (const auto& building : map().getBuildings())
+        if (building->getConfig()->name == "Barn")
+            barn = building;
+    ASSERT_NE(barn, nullptr);
+    const uint32_t logs = barn->getResourceCount("logs"), stone = barn->getResourceCount("stone");
+    const GameMap::StartPoint start = map().getStartPoint();
+    std::shared_ptr<Building> house;
+    for (int dy = 12; dy < 24 && !house; dy += 2)
+        if (map().canBuild("House", start.x, start.y + dy, 0) == 0)
+            house = map().createBuilding("House", D3DXVECTOR2(float(start.x) + 0.5f, float(start.y + dy) + 0.5f), 0.0f, 0, 0);
+    ASSERT_NE(house, nullptr);
+    // Mild dry weather and no disasters while it goes up; ten game minutes at most.
+    GameTime* clock = GameTime::getInstance();
+    clock->scriptWeather = true;
+    clock->scriptTemperature = 15.0f;
+    Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
+    for (int step = 0; step < 1200 && house->getState() != BUILDING_BUILT; ++step) {
+        // As the frame driver: new citizens merged, the agents' grid and way searches, the step.
+        clock->time += 500;
+        map().addNewLiveObjects();
+        map().getPathAgentManager()->updateGrid();
+        pathfinderUpdateJob(0);
+        gameUpdate(500, 16);
+    }
+    clock->scriptWeather = false;
+    std::string roles;
+    for (const auto& citizen : map().getCitizens())
+        roles += "[" + citizen->getWorkRole() + "]";
+    EXPECT_EQ(house->getState(), BUILDING_BUILT)
+        << "site logs " << house->getResourceCount("logs") << " stone " << house->getResourceCount("stone")
+        << "; citizens " << roles;
+    EXPECT_EQ(barn->getResourceCount("logs"), logs - 20);
+    EXPECT_EQ(barn->getResourceCount("stone"), stone - 5);
 }
