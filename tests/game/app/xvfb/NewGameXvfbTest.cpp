@@ -5,6 +5,7 @@
 // level is created while the frames go on and the game then runs its in-game frames.
 // Skipped without a display.
 #include "tests/game/app/WindowTestSupport.h"
+#include "tests/game/app/xvfb/MenuWindowXvfb.h"
 #include "tests/support/CapturedFrames.h"
 #include "tests/support/TestFiles.h"
 
@@ -85,15 +86,7 @@ using namespace windowtest;
 
 namespace {
 
-void newgameMount(const char* pack, const wchar_t* folder) {
-    std::filesystem::copy_file(std::string(BRK_PACKS_DIR) + "/" + pack, pack,
-                               std::filesystem::copy_options::overwrite_existing);
-    int checksum = 0;
-    ASSERT_EQ(Trove::get()->AddFolder(std::wstring(pack, pack + std::strlen(pack)), folder, checksum),
-              TROVE_OK);
-}
-
-class NewGameXvfb : public MainWindowTest {
+class NewGameXvfb : public xvfbtest::MenuWindowXvfb {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY"))
@@ -101,45 +94,24 @@ protected:
         MainWindowTest::SetUp();
         plat::testing::setConfig("BRK_WINDOW", "sdl");
         testsupport::startCaptures("captures");
-        newgameMount("gui.pak", L"GUI");
-        newgameMount("shaders.pak", L"shaders");
-        newgameMount("cfg.pak", L"cfg");
+        xvfbtest::mountPack("gui.pak", L"GUI");
+        xvfbtest::mountPack("shaders.pak", L"shaders");
+        xvfbtest::mountPack("cfg.pak", L"cfg");
         // The new level's script session and the models of what it scatters.
-        newgameMount("scripts.pak", L"scripts");
-        newgameMount("models.pak", L"models");
-        newgameMount("textures.pak", L"textures");
+        xvfbtest::mountPack("scripts.pak", L"scripts");
+        xvfbtest::mountPack("models.pak", L"models");
+        xvfbtest::mountPack("textures.pak", L"textures");
         // The birds' characters.
-        newgameMount("anim.pak", L"anim");
+        xvfbtest::mountPack("anim.pak", L"anim");
         LanguageManager::destroyInstance();
         GameConfig::getInstance()->settlementTitles = {"Heidekamp"};
         GameConfig::getInstance()->tips = {{"GameSkin1/tip_winter", "@tip_winter@"}};
-        openWindow();
-        createView();
-        Graphics::getInstance()->getRenderDevice(0)->init();
-        Graphics::getInstance()->getRenderDevice(0)->setDefaultSamplers();
-        frameQuery = Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
-        bloomEffect = new PostEffectBloom();
-        ASSERT_TRUE(GUI::Manager::getInstance()->init());
-        GUI::Manager::getInstance()->setGuiScale(1.0f);
-        GUI::Manager::getInstance()->setViewSize(viewWidth, viewHeight);
-        InputManager* input = InputManager::getInstance();
-        ASSERT_GE(input->init(nullptr, mainWindow, 0), 0);
-        input->mouseMoveHandler = funcMouseMove;
-        input->mouseDownHandler = funcMouseDown;
-        input->mouseUpHandler = funcMouseUp;
-        setGameState(1);
-        WindowManager::getInstance()->createWindows();
-        showInGameMenu();
+        openMenuWindow();
     }
     void TearDown() override {
         if (IsSkipped())
             return;
-        InputManager::getInstance()->release();
-        InputManager::getInstance()->reset();
-        if (WindowMenu* menu = WindowManager::getInstance()->getMenuWindow())
-            menu->getRoot()->hide();
-        WindowManager::getInstance()->deinit();
-        WindowManager::destroyInstance();
+        closeMenuWindows();
         GUI::Manager::getInstance()->shutdown();
         GameConfig::destroyInstance();
         LanguageManager::destroyInstance();

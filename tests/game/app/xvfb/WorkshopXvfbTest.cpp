@@ -5,6 +5,7 @@
 // is changed, and a mod that is switched off is named by the warning before a save that needs
 // it loads. Input goes only through the window. Skipped without a display.
 #include "tests/game/app/WindowTestSupport.h"
+#include "tests/game/app/xvfb/MenuWindowXvfb.h"
 
 #include <engine/gui/InputManager.h>
 #include <engine/post/PostEffectBloom.h>
@@ -65,12 +66,6 @@ using namespace QNL;
 using namespace windowtest;
 namespace fs = std::filesystem;
 
-void workshopMount(const char* pack, const wchar_t* folder) {
-    fs::copy_file(std::string(BRK_PACKS_DIR) + "/" + pack, pack, fs::copy_options::overwrite_existing);
-    int checksum = 0;
-    ASSERT_EQ(Trove::get()->AddFolder(std::wstring(pack, pack + std::strlen(pack)), folder, checksum), TROVE_OK);
-}
-
 void writeFile(const fs::path& path, const std::string& text) {
     if (path.has_parent_path())
         fs::create_directories(path.parent_path());
@@ -101,7 +96,7 @@ void writeSaveNeeding(const std::string& id) {
 
 const char* const madeFiles[] = {"store", "mapsrc", "preview.png", "maps", "mods", "previews", "save/Modded.lvl"};
 
-class WorkshopXvfb : public MainWindowTest {
+class WorkshopXvfb : public xvfbtest::MenuWindowXvfb {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY"))
@@ -113,41 +108,20 @@ protected:
         fs::copy_file(std::string(BRK_SOURCE_DIR) + "/data/store/schema.txt", "store/schema.txt",
                       fs::copy_options::overwrite_existing);
         fs::create_directories("maps");
-        workshopMount("gui.pak", L"GUI");
-        workshopMount("shaders.pak", L"shaders");
-        workshopMount("cfg.pak", L"cfg");
-        workshopMount("scripts.pak", L"scripts");
+        xvfbtest::mountPack("gui.pak", L"GUI");
+        xvfbtest::mountPack("shaders.pak", L"shaders");
+        xvfbtest::mountPack("cfg.pak", L"cfg");
+        xvfbtest::mountPack("scripts.pak", L"scripts");
         LanguageManager::destroyInstance();
         GameConfig::getInstance()->settlementTitles = {"Heidekamp"};
         Steam::destroyInstance();
         Steam::getInstance();
-        openWindow();
-        createView();
-        Graphics::getInstance()->getRenderDevice(0)->init();
-        Graphics::getInstance()->getRenderDevice(0)->setDefaultSamplers();
-        frameQuery = Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
-        bloomEffect = new PostEffectBloom();
-        ASSERT_TRUE(GUI::Manager::getInstance()->init());
-        GUI::Manager::getInstance()->setGuiScale(1.0f);
-        GUI::Manager::getInstance()->setViewSize(viewWidth, viewHeight);
-        InputManager* input = InputManager::getInstance();
-        ASSERT_GE(input->init(nullptr, mainWindow, 0), 0);
-        input->mouseMoveHandler = funcMouseMove;
-        input->mouseDownHandler = funcMouseDown;
-        input->mouseUpHandler = funcMouseUp;
-        setGameState(1);
-        WindowManager::getInstance()->createWindows();
-        showInGameMenu();
+        openMenuWindow();
     }
     void TearDown() override {
         if (IsSkipped())
             return;
-        InputManager::getInstance()->release();
-        InputManager::getInstance()->reset();
-        if (WindowMenu* menu = WindowManager::getInstance()->getMenuWindow())
-            menu->getRoot()->hide();
-        WindowManager::getInstance()->deinit();
-        WindowManager::destroyInstance();
+        closeMenuWindows();
         clearCoroutines();
         UrlImageCache::destroyInstance();
         Curl::destroyInstance();
