@@ -12,6 +12,9 @@
 
 namespace plat::testing {
 
+// A listening socket on 127.0.0.1 at a free port; the port is written to `port`.
+int listenOnLoopback(int& port);
+
 class HttpSink {
 public:
     HttpSink(int status, int requests = 1);
