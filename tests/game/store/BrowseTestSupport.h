@@ -42,12 +42,7 @@ protected:
         QNL::clearCoroutines();
         QNL::UrlImageCache::destroyInstance();
         QNL::Curl::destroyInstance();
-        QNL::Workshop::destroyInstance();
-        QNL::Steam::destroyInstance();
-        QNL::StoreStatistics::destroyInstance();
-        QNL::LanguageManager::destroyInstance();
-        SteamAPI_Shutdown();
-        plat::testing::store::setLatency(-1);
+        storetest::endStore();
         plat::testing::resetConfig();
         GuiTest::TearDown();
     }

@@ -32,6 +32,16 @@ inline std::string readText(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The workshop, the store and its statistics gone, the store's latency back to its default.
+inline void endStore() {
+    QNL::Workshop::destroyInstance();
+    QNL::Steam::destroyInstance();
+    QNL::StoreStatistics::destroyInstance();
+    QNL::LanguageManager::destroyInstance();
+    SteamAPI_Shutdown();
+    plat::testing::store::setLatency(-1);
+}
+
 class StoreFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,12 +52,7 @@ protected:
     }
     void TearDown() override {
         QNL::clearCoroutines();
-        QNL::Workshop::destroyInstance();
-        QNL::Steam::destroyInstance();
-        QNL::StoreStatistics::destroyInstance();
-        QNL::LanguageManager::destroyInstance();
-        SteamAPI_Shutdown();
-        plat::testing::store::setLatency(-1);
+        endStore();
         plat::testing::clearFaults();
         plat::testing::resetConfig();
     }
