@@ -43,6 +43,19 @@ std::string scriptTaskNumberText(lua_Number value) {
 
 TaskScript::TaskScript(LiveObject* owner_, const std::string& name) : AiTask(owner_, fixedName(name, owner_)) {}
 
+TaskScript::TaskScript(LiveObject* owner_, const std::string& name, lua_State* L)
+    : AiTask(owner_, checkedName(name, owner_, L)) {}
+
+std::string TaskScript::checkedName(const std::string& name, const LiveObject* owner, lua_State* L) {
+    std::string result = fixedName(name, owner);
+    luaL_getmetatable(L, result.c_str());
+    const bool known = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (!known)
+        luaL_error(L, "no object [%s]", result.c_str());
+    return result;
+}
+
 TaskScript::~TaskScript() {
     // Once the map release has deleted the script machine there is no class left to call.
     if (!GameLuaMachine::hasInstance())

@@ -11,11 +11,15 @@
 #include <mutex>
 #include <string>
 
+struct lua_State;
+
 namespace QNL {
 
 class TaskScript : public AiTask {
 public:
     TaskScript(LiveObject* owner, const std::string& name);
+    // The scripts' constructor: a name of no script class is a Lua error, and no task is made.
+    TaskScript(LiveObject* owner, const std::string& name, lua_State* L);
     // Runs "onDestroy".
     ~TaskScript() override;
 
@@ -24,6 +28,8 @@ public:
     static std::string fixedName(const std::string& name, const LiveObject* owner);
     // The same for an owner of that Lua class.
     static std::string fixedName(const std::string& name, const std::string& ownerClassName);
+    // fixedName, or a Lua error "no object [<class>]" when the state knows no such class.
+    static std::string checkedName(const std::string& name, const LiveObject* owner, lua_State* L);
 
     // Runs "onInit" on the calling thread's script state.
     void callOnInit();

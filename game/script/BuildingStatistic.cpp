@@ -1,6 +1,7 @@
 #include "game/script/BuildingStatistic.h"
 
 #include "game/ui/ChartsTexture.h"
+#include "game/script/CheckedCalls.h"
 #include "game/script/GameLuaObject.h"
 #include "game/world/GameStatistics.h"
 #include "game/world/GameTime.h"
@@ -187,6 +188,7 @@ int luaSignificantResStats(GameLuaObject* building, bool flow, lua_State* L) {
 
 int luaDrawBuildingStatistic(GameLuaObject* building, int period, const std::string& category,
                              const std::string& name, bool flow, lua_State* L) {
+    checkDrawBuildingStatistic(building, flow, L);
     const std::vector<float> values = drawBuildingStatistic(building, period, category, name, flow);
     lua_newtable(L);
     for (size_t i = 0; i < values.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <engine/core/FS.h>
 #include <engine/scene/BrushHandle.h>
+#include <engine/scene/CharacterDescription.h>
 #include <engine/scene/SkeletalCharacter.h>
 #include <game/citizens/Human.h>
 #include <game/config/BuildingConfig.h>
@@ -860,6 +861,80 @@ const EvolutionPrefab& luaResourceSourceConfigPrefab(const ResourceSourceConfig*
     if (index >= config->getPrefabCount())
         luaL_error(L, "Bad num prefab [%d] in resource config: %s", static_cast<int>(index), config->name.c_str());
     return config->getPrefab(index);
+}
+
+} // namespace QNL
+
+namespace QNL {
+
+void luaLiveObjectInitSkeleton(LiveObject* object, std::string& name, lua_State* L) {
+    // The native form stops when the description does not load: try it first.
+    const std::string path = "anim/" + name + ".xml";
+    if (!loadCharFromConfig(std::wstring(path.begin(), path.end())))
+        luaL_error(L, "Can't create new skeletal %s", name.c_str());
+    object->initSkeleton(name);
+}
+
+bool luaHumanDoScript(Human* human, const std::string& method, lua_State* L) {
+    if (!human->hasLuaMethod(method))
+        luaL_error(L, "no %s function", method.c_str());
+    return human->doScipt(method);
+}
+
+void luaHumanPlayerTakeResource(Human* human, unsigned int pileUid, const std::string& resource, unsigned int count,
+                                bool flag, lua_State* L) {
+    checkedcalls::checkName(GameConfig::getInstance()->resourceCfgs, resource, "resource not found [", L);
+    human->playerTakeResource(pileUid, resource, count, flag);
+}
+
+void checkDrawBuildingStatistic(GameLuaObject* building, bool flow, lua_State* L) {
+    if (!building)
+        luaL_error(L, "no object");
+    if (!building->hasLuaMethod("getFilterSequence"))
+        luaL_error(L, "no getFilterSequence function");
+    if (flow && !building->hasLuaMethod("isConsume"))
+        luaL_error(L, "no isConsume function");
+}
+
+namespace {
+
+// A Lua table of name = count as a resource list; anything else is a Lua error.
+ResourceList resourceListArgument(int index, lua_State* L) {
+    luaL_checktype(L, index, LUA_TTABLE);
+    ResourceList list;
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        if (lua_type(L, -2) != LUA_TSTRING || lua_type(L, -1) != LUA_TNUMBER)
+            luaL_error(L, "resource list: name = count expected");
+        const lua_Number count = lua_tonumber(L, -1);
+        if (!(count >= 0 && count <= 4294967295.0))
+            luaL_error(L, "resource list: bad count for [%s]", lua_tostring(L, -2));
+        list[lua_tostring(L, -2)] = static_cast<unsigned>(count);
+        lua_pop(L, 1);
+    }
+    return list;
+}
+
+} // namespace
+
+bool luaStorageCanDepositList(const ResourceStorage* storage, int list, lua_State* L) {
+    return storage->canDeposit(resourceListArgument(list, L));
+}
+
+bool luaStorageDepositList(ResourceStorage* storage, int list, lua_State* L) {
+    return storage->deposit(resourceListArgument(list, L));
+}
+
+bool luaStorageDepositReservedList(ResourceStorage* storage, int list, lua_State* L) {
+    return storage->depositReserved(resourceListArgument(list, L));
+}
+
+bool luaStorageCanRetrieveList(const ResourceStorage* storage, int list, lua_State* L) {
+    return storage->canRetrieve(resourceListArgument(list, L));
+}
+
+bool luaStorageRetrieveList(ResourceStorage* storage, int list, lua_State* L) {
+    return storage->retrieve(resourceListArgument(list, L));
 }
 
 } // namespace QNL

@@ -29,6 +29,7 @@ class Building;
 class BuildingArea;
 class Game;
 class GameInfo;
+class GameLuaObject;
 struct StartGameInfo;
 class GameMap;
 class GameResourceSource;
@@ -224,6 +225,21 @@ const DiseaseConfig& luaGetDiseaseCfg(std::string& name, lua_State* L);
 const ResourceConfig& luaGetResourceCfg(std::string& name, lua_State* L);
 const CraftConfig& luaGetCraftConfig(std::string& name, lua_State* L);
 std::string luaGetResourceLocalizeKey(std::string& name, lua_State* L);
+
+// More calls that stop on an unknown skeleton, script method, resource, task class or on a
+// building without its statistic callbacks: a Lua error with the native log text.
+void luaLiveObjectInitSkeleton(LiveObject* object, std::string& name, lua_State* L);
+bool luaHumanDoScript(Human* human, const std::string& method, lua_State* L);
+void luaHumanPlayerTakeResource(Human* human, unsigned int pileUid, const std::string& resource, unsigned int count,
+                                bool flag, lua_State* L);
+void checkDrawBuildingStatistic(GameLuaObject* building, bool flow, lua_State* L);
+
+// The list forms of the storage calls take a Lua table of name = count.
+bool luaStorageCanDepositList(const ResourceStorage* storage, int list, lua_State* L);
+bool luaStorageDepositList(ResourceStorage* storage, int list, lua_State* L);
+bool luaStorageDepositReservedList(ResourceStorage* storage, int list, lua_State* L);
+bool luaStorageCanRetrieveList(const ResourceStorage* storage, int list, lua_State* L);
+bool luaStorageRetrieveList(ResourceStorage* storage, int list, lua_State* L);
 
 // A prefab of a configuration record by index; an index past the list is a Lua error.
 std::string luaAnimalConfigPrefab(const AnimalConfig* config, unsigned int index, lua_State* L);

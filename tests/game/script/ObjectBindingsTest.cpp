@@ -340,8 +340,7 @@ TEST_F(ObjectBindingsTest, EveryOtherMemberRunsAndMatchesItsNativeTwin) {
     setGlobal("a", animal.get(), "Animal");
     setGlobal("c", citizen.get(), "Human");
     setGlobal("recipe", &recipe, "const ResourcesConfig");
-    setGlobal("goods", &goods, "const std::map<std::string,uint32_t>");
-    runScript("m = getGameMap()");
+    runScript("goods = {meat = 2} m = getGameMap()");
     Building* b = house.get();
     LiveTestBuilding* t = twinHouse.get();
     Animal* at = twinAnimal.get();
@@ -755,8 +754,15 @@ TEST_F(ObjectBindingsTest, AnUnknownNameIsALuaErrorAndChangesNothing) {
         {"getResourceCfg('nosuch')", "resource not found [nosuch]"},
         {"getCraftConfig('nosuch')", "craft not found [nosuch]"},
         {"getResourceLocalizeKey('nosuch')", "resource not found [nosuch]"},
+        {"a:initSkeleton('nosuch')", "Can't create new skeletal nosuch"},
+        {"c:doScipt('nosuch')", "no nosuch function"},
+        {"c:playerTakeResource(0, 'nosuch', 1, false)", "resource not found [nosuch]"},
+        {"TaskScript(c, 'nosuch')", "no object [nosuch]"},
+        {"TaskScript:new(c, 'nosuch')", "no object [nosuch]"},
+        {"drawBuildingStatistic(b, 10, 'nosuch', 'nosuch', true)", "no getFilterSequence function"},
     };
     const size_t buildings = map().getBuildings().size(), citizens = map().getHumans().size();
+    const std::string skeleton = animal->getSkeletonName();
     for (const auto& [chunk, text] : cases) {
         SCOPED_TRACE(chunk);
         const std::string answer = eval(chunk);
@@ -768,10 +774,31 @@ TEST_F(ObjectBindingsTest, AnUnknownNameIsALuaErrorAndChangesNothing) {
     EXPECT_TRUE(citizen->isStorageEmpty());
     EXPECT_EQ(map().getBuildings().size(), buildings);
     EXPECT_EQ(map().getHumans().size(), citizens);
+    EXPECT_EQ(animal->getSkeletonName(), skeleton);
     // Known names still pass.
     EXPECT_EQ(eval("a:getAnimations('walk')[1]"), "walk");
     EXPECT_EQ(eval("a:playAnim('idle', true)"), "idle");
     runScript("b, a, c = nil, nil, nil");
+}
+
+// The list forms of the storage calls take a Lua table of name = count and refuse anything else.
+TEST_F(ObjectBindingsTest, StorageListsAreLuaTables) {
+    std::shared_ptr<LiveTestBuilding> house = makeHouse(20.0f, 20.0f, &hall);
+    house->setCapacity(100);
+    setGlobal("b", house.get(), "Building");
+    EXPECT_EQ(eval("b:canDeposit({wood = 3, stone = 2})"), show(house->canDeposit({{"wood", 3}, {"stone", 2}})));
+    EXPECT_EQ(eval("b:deposit({wood = 3, stone = 2})"), "true");
+    EXPECT_EQ(house->getResourceCount("wood"), 3u);
+    EXPECT_EQ(house->getResourceCount("stone"), 2u);
+    EXPECT_EQ(eval("b:retrieve({wood = 1})"), "true");
+    EXPECT_EQ(eval("b:retrieve({wood = 5})"), "false");
+    EXPECT_EQ(house->getResourceCount("wood"), 2u);
+    for (const char* chunk : {"b:deposit({wood = -1})", "b:deposit({3})", "b:deposit({wood = 'x'})", "b:deposit('wood')"}) {
+        SCOPED_TRACE(chunk);
+        EXPECT_EQ(eval(chunk).rfind("error: ", 0), 0u);
+    }
+    EXPECT_EQ(house->getResourceCount("wood"), 2u);
+    runScript("b = nil");
 }
 
 // canBuild takes a size (0 x 0: the configuration's footprint) and answers a boolean with the
