@@ -191,6 +191,13 @@ std::string luaGetResourceLocalizeKey(std::string& name, lua_State* L) {
     return getResourceLocalizeKey(name);
 }
 
+std::string luaGetTechnologyName(unsigned int index, lua_State* L) {
+    const GameConfig* config = GameConfig::getInstance();
+    if (!config->technologyCfgs || index >= config->technologyCfgs->size())
+        luaL_error(L, "technology num is too big");
+    return config->getTechnologyName(index);
+}
+
 const PlantConfig& luaGetPlantCfg(std::string& name, lua_State* L) {
     const GameConfig* config = GameConfig::getInstance();
     if (!config->plantCfgs || !config->plantCfgs->count(name))

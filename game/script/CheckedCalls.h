@@ -225,6 +225,8 @@ const DiseaseConfig& luaGetDiseaseCfg(std::string& name, lua_State* L);
 const ResourceConfig& luaGetResourceCfg(std::string& name, lua_State* L);
 const CraftConfig& luaGetCraftConfig(std::string& name, lua_State* L);
 std::string luaGetResourceLocalizeKey(std::string& name, lua_State* L);
+// getTechnologyName: an index at or beyond the number of technologies is a Lua error.
+std::string luaGetTechnologyName(unsigned int index, lua_State* L);
 
 // More calls that stop on an unknown skeleton, script method, resource, task class or on a
 // building without its statistic callbacks: a Lua error with the native log text.

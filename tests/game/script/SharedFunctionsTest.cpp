@@ -367,15 +367,10 @@ TEST_F(SharedFunctionsTest, PivotsReachScriptsAsSeparateCopies) {
     run("p1 = nil p2 = nil collectgarbage()");
 }
 
-TEST_F(SharedFunctionsTest, LookupsOfUnknownNamesAreLuaErrorsAndATechnologyPastTheListStops) {
-    EXPECT_EXIT(
-        {
-            openLogFile();
-            eval("getTechnologyName(getTechnologiesCount())");
-        },
-        testing::KilledBySignal(SIGABRT), "");
-    EXPECT_NE(test::readFile("log.log").find("\ttechnology num is too big\t["), std::string::npos);
-    // An unknown name and a missing GUI file are the script's mistakes: Lua errors.
+TEST_F(SharedFunctionsTest, LookupsOfUnknownNamesAndATechnologyPastTheListAreLuaErrors) {
+    // An unknown name, a technology past the list and a missing GUI file are the script's
+    // mistakes: Lua errors.
+    EXPECT_EQ(eval("pcall(getTechnologyName, getTechnologiesCount())"), "false|technology num is too big");
     EXPECT_EQ(eval("pcall(getCraftConfig, 'nope')"), "false|craft not found [nope]");
     EXPECT_EQ(eval("pcall(getResourceLocalizeKey, 'nope')"), "false|resource not found [nope]");
     EXPECT_EQ(eval("pcall(getPlantCfg, 'nope')"), "false|plant not found [nope]");
