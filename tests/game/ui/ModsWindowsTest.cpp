@@ -1,6 +1,7 @@
 // The mods windows over the built packs and the offline store: the installed-mods list and
 // "ModList", a mod's options window, the player's workshop items with the new-mod window, and
 // the warning before loading a save whose mods are missing or disabled.
+#include "tests/support/SaveFileHeader.h"
 #include "MenuTestSupport.h"
 
 #include <game/app/UserSettings.h>
@@ -285,22 +286,7 @@ void writeSaveWithMods(const std::vector<std::string>& ids) {
     for (const std::string& id : ids)
         xml += "<m id=\"" + id + "\" gameVersion=\"1.1.4217\" modVersion=\"1\"/>";
     xml += "</mod_info></info>";
-    std::string utf16;
-    for (const char c : xml) {
-        utf16 += c;
-        utf16 += '\0';
-    }
-    FileSaveHeader header{};
-    header.init();
-    header.pictureOffset = FileSaveHeader::size;
-    header.pictureSize = 4;
-    header.infoOffset = FileSaveHeader::size + 4;
-    header.infoSize = static_cast<uint32_t>(utf16.size());
-    fs::create_directories("save");
-    std::ofstream("save/Modded.lvl", std::ios::binary)
-        .write(reinterpret_cast<const char*>(&header), sizeof header)
-        .write("\1\2\3\4", 4)
-        .write(utf16.data(), static_cast<std::streamsize>(utf16.size()));
+    testsupport::writeSaveFile("save/Modded.lvl", xml);
 }
 
 QNL::WindowLevel* ModsWindowTest::openSaveList(const std::vector<std::string>& ids) {

@@ -2,6 +2,7 @@
 // autosaves marked, unreadable files left out, a new file seen at the next poll), the case of
 // the listed names kept for loading and deleting, and the language window.
 #include "MenuTestSupport.h"
+#include "tests/support/SaveFileHeader.h"
 
 #include <game/app/SoundEngine.h>
 #include <game/app/UserSettings.h>
@@ -36,25 +37,10 @@ namespace fs = std::filesystem;
 // picture is 4 bytes unless given, with its size in the document when given.
 void writeSave(const std::string& fileName, const std::string& city, uint64_t gameTime, int hoursAgo,
                const std::string& picture = "\1\2\3\4", const std::string& pictureSize = "") {
-    fs::create_directories("save");
     const std::string xml = "<info time=\"" + std::to_string(gameTime) + "\" city_name=\"" + city +
                             "\" students=\"3\" childrens=\"4\" adults=\"5\" " + pictureSize + "/>";
-    std::string utf16;
-    for (const char c : xml) {
-        utf16 += c;
-        utf16 += '\0';
-    }
-    FileSaveHeader header{};
-    header.init();
-    header.pictureOffset = FileSaveHeader::size;
-    header.pictureSize = static_cast<uint32_t>(picture.size());
-    header.infoOffset = FileSaveHeader::size + header.pictureSize;
-    header.infoSize = static_cast<uint32_t>(utf16.size());
     const std::string path = "save/" + fileName;
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(&header), sizeof header)
-        .write(picture.data(), static_cast<std::streamsize>(picture.size()))
-        .write(utf16.data(), static_cast<std::streamsize>(utf16.size()));
+    testsupport::writeSaveFile(path, xml, picture);
     fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
 }
 

@@ -6,6 +6,7 @@
 // it loads. Input goes only through the window. Skipped without a display.
 #include "tests/game/app/WindowTestSupport.h"
 #include "tests/game/app/xvfb/MenuWindowXvfb.h"
+#include "tests/support/SaveFileHeader.h"
 
 #include <engine/gui/InputManager.h>
 #include <engine/post/PostEffectBloom.h>
@@ -76,22 +77,7 @@ void writeFile(const fs::path& path, const std::string& text) {
 void writeSaveNeeding(const std::string& id) {
     const std::string xml = "<info time=\"0\" city_name=\"Modded\"><mod_info><m id=\"" + id +
                             "\" gameVersion=\"1.1.4217\" modVersion=\"1\"/></mod_info></info>";
-    std::string utf16;
-    for (const char c : xml) {
-        utf16 += c;
-        utf16 += '\0';
-    }
-    FileSaveHeader header{};
-    header.init();
-    header.pictureOffset = FileSaveHeader::size;
-    header.pictureSize = 4;
-    header.infoOffset = FileSaveHeader::size + 4;
-    header.infoSize = static_cast<uint32_t>(utf16.size());
-    fs::create_directories("save");
-    std::ofstream("save/Modded.lvl", std::ios::binary)
-        .write(reinterpret_cast<const char*>(&header), sizeof header)
-        .write("\1\2\3\4", 4)
-        .write(utf16.data(), static_cast<std::streamsize>(utf16.size()));
+    testsupport::writeSaveFile("save/Modded.lvl", xml);
 }
 
 const char* const madeFiles[] = {"store", "mapsrc", "preview.png", "maps", "mods", "previews", "save/Modded.lvl"};
