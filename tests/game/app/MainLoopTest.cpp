@@ -12,6 +12,7 @@
 #include "game/ui/WindowOptions.h"
 
 #include "WindowTestSupport.h"
+#include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
 
 #include <engine/jobs/AsyncJob.h>
@@ -109,6 +110,8 @@ TEST_F(MainLoopTest, withInputLagCompensationAFrameWaitsForTheGpu) {
 
 TEST_F(MainLoopTest, anInGameFrameSetsUpTheRenderDetailsOnceAndZeroesTheCounters) {
     std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg");
+    // The render details compile the world's shaders.
+    guitest::mountShaders();
     bloomEffect = new PostEffectBloom();
     testsupport::defineMapFrameCallbacks();
     setGameState(2);
