@@ -146,8 +146,6 @@ extern RendererResources rendererResources;
 
 // 1 when the user setting "LightingType" is "High": the lighting reads the point lights.
 extern uint8_t pointLightsEnabled;
-// The four shadow-cascade matrices (near, middle, far, faraway), uploaded by renderSunLight.
-extern D3DXMATRIX shadowCascadeMatrices[4];
 
 // Compiles the four lighting pixel shaders and the vertex shader; a missing one stops the
 // program with "SunLight shaders FAILED!". Makes "sunParamsConstID" and "shadowsConstID".
@@ -156,7 +154,8 @@ void loadSunLightShaders();
 void clearView();
 // The ambient-occlusion pass into target (RTAO), then the device's cached bindings reset.
 void renderSSAO(RefPtr<Texture> target);
-// The deferred lighting: one full-screen quad reading the G-buffer into RTResult.
+// The deferred lighting: one full-screen quad reading the G-buffer and the shadow cascades
+// (shadowMatrices, uploaded here into "shadowsConstID") into RTResult.
 void renderSunLight();
 // One triangle over the bound target with pixelShader (colorFillPS when empty).
 void drawFullscreenTriangle(RefPtr<PixelShader> pixelShader);

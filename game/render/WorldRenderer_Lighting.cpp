@@ -5,6 +5,7 @@
 #include "game/render/AmbientOcclusionPass.h"
 #include "game/render/RenderStates.h"
 #include "game/render/RenderTargets.h"
+#include "game/render/ShadowCascades.h"
 #include "game/render/WorldRenderer.h"
 
 #include <engine/core/FS.h>
@@ -23,7 +24,6 @@
 namespace QNL {
 
 uint8_t pointLightsEnabled = 1;
-D3DXMATRIX shadowCascadeMatrices[4];
 
 void loadSunLightShaders() {
     Graphics* graphics = Graphics::getInstance();
@@ -41,7 +41,7 @@ void loadSunLightShaders() {
         stopProgram();
     }
     if (!shadowsConstID) {
-        shadowsConstID = graphics->CreateConstantBuffer(sizeof shadowCascadeMatrices);
+        shadowsConstID = graphics->CreateConstantBuffer(sizeof shadowMatrices);
         if (shadowsConstID)
             shadowsConstID->setDebugName("shadowsConstID");
     }
@@ -100,7 +100,7 @@ uint32_t slotOf(const RefPtr<PixelShader>& shader, const char* name) {
 
 void renderSunLight() {
     const boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
-    device->updateBuffer(shadowsConstID, shadowCascadeMatrices, 4);
+    device->updateBuffer(shadowsConstID, shadowMatrices, shadowCascadeCount);
     Camera camera(renderTargets.RTResult, RefPtr<Texture>());
     camera.setName("sunlight camera");
     if (renderView && renderView->getCamera())
@@ -111,6 +111,9 @@ void renderSunLight() {
         device->getContext()->OMSetRenderTargets(0, nullptr, nullptr);
     }
     bindShadowMaps();
+    // The shadow taps compare through the shadow sampler, which an earlier unbindAll may have
+    // taken away.
+    device->setDefaultSamplers();
     device->setCamera(&camera);
     device->setBlendState(BlendOpaque);
     const RefPtr<PixelShader>& pixelShader = sunLightVariant();

@@ -428,6 +428,44 @@ TEST_F(GameFrameCapture, theFramesRefitTheCascadesOnTheFrameCountersScheduleAndC
     QNL::sunParams = QNL::SunParams{};
 }
 
+// The low sun travels east: the house shades the yard east of it, while the yard west of it
+// takes the sun. Lighting the frames' G-buffer and cascades again (over a white albedo), the
+// shaded spot keeps little more than the ambient light; with the cascades cleared to far the
+// same spot is as bright as the sunny one.
+TEST_F(GameFrameCapture, theHouseCastsItsShadowOnTheYardAwayFromTheSun) {
+    addHouse(32.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f));
+    initLand();
+    QNL::setGameState(2);
+    QNL::renderView->getCamera()->lookAt(D3DXVECTOR3(32.0f, 9.0f, 25.0f), D3DXVECTOR3(32.0f, frameGround, 32.0f),
+                                         D3DXVECTOR3(0, 1, 0));
+    QNL::sunParams.sunDir = D3DXVECTOR4(0.8f, -0.6f, 0.0f, 0.0f);
+    QNL::sunParams.sunColor = D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f);
+    QNL::sunParams.ambientColor = D3DXVECTOR4(0.2f, 0.2f, 0.2f, 1.0f);
+    // The light reaches the cascades a frame late; the middle one, which holds the house, is
+    // redrawn on the third frame.
+    for (int frame = 0; frame < 3; ++frame)
+        QNL::frameUpdate();
+    const D3DXVECTOR3 shaded(34.5f, frameGround, 32.0f), sunny(29.5f, frameGround, 32.0f);
+
+    QNL::Graphics* graphics = QNL::Graphics::getInstance();
+    QNL::RenderDevice& device = *graphics->getRenderDevice(0);
+    const std::vector<uint16_t> white(size_t(QNL::viewWidth) * size_t(QNL::viewHeight) * 4, 0x3C00);
+    device.getContext()->UpdateSubresource(QNL::renderTargets.RTAlbedo->getResource(), 0, nullptr, white.data(),
+                                           UINT(QNL::viewWidth) * 8, 0);
+    const auto lightRed = [&](const D3DXVECTOR3& p) {
+        QNL::renderSunLight();
+        return gbufferAt(readTexels(QNL::renderTargets.RTResult, 8), p.x, p.y, p.z)[0];
+    };
+    const float inSun = lightRed(sunny), inShadow = lightRed(shaded);
+    EXPECT_GT(inSun, 0.6f);
+    EXPECT_LT(inShadow, 0.4f * inSun);
+    for (const QNL::RefPtr<QNL::Texture>& map :
+         {QNL::shadowsNear, QNL::shadowsMiddle, QNL::shadowsFar, QNL::shadowsFaraway})
+        device.clearTexture(map, D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(lightRed(shaded), inSun, 0.1f * inSun);
+    QNL::sunParams = QNL::SunParams{};
+}
+
 // Mode changes replace the game camera between frames; a first-person request without a
 // controlled citizen returns to the city within its frame. The frames' cameras, cascades and
 // jobs follow whatever camera each frame has.
