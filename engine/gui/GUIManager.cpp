@@ -323,6 +323,16 @@ void Manager::setCursor(const std::string& imageName) {
     context->getMouseCursor().setImage(name);
 }
 
+void Manager::setCursorVisible(bool visible) {
+    if (CEGUI::GUIContext* context = getGUIContext())
+        context->getMouseCursor().setVisible(visible);
+}
+
+bool Manager::isCursorVisible() const {
+    const CEGUI::GUIContext* context = getGUIContext();
+    return context && context->getMouseCursor().isVisible();
+}
+
 CEGUI::GUIContext* Manager::getGUIContext() const {
     if (room_)
         return &room_->getContext();

@@ -91,6 +91,9 @@ public:
     void setCursor(const std::string& imageName);
     void resetCursor() { setCursor(""); }
     const std::string& getDefaultCursor() const { return defaultCursor_; }
+    // The input context's cursor shown or hidden; without a context nothing, and not visible.
+    void setCursorVisible(bool visible);
+    bool isCursorVisible() const;
 
     // The GUI renderer; null until init has made it. Every injection below, `render` and
     // `setViewSize` do nothing without it.

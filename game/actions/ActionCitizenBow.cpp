@@ -41,11 +41,6 @@ float param(const char* name) {
     return GameConfig::getInstance()->params.getFloat(name);
 }
 
-void setCursorVisible(bool visible) {
-    if (CEGUI::GUIContext* context = GUI::Manager::getInstance()->getGUIContext())
-        context->getMouseCursor().setVisible(visible);
-}
-
 D3DXVECTOR3 normalised(const D3DXVECTOR3& v) {
     D3DXVECTOR3 out;
     D3DXVec3Normalize(&out, &v);
@@ -81,7 +76,7 @@ ActionCitizenBow::ActionCitizenBow(Ability* ability, float value)
     : Action(17), bowAbility(ability), shotValue(static_cast<uint32_t>(static_cast<int64_t>(value))) {}
 
 ActionCitizenBow::~ActionCitizenBow() {
-    citizenbow::setCursorVisible(true);
+    GUI::Manager::getInstance()->setCursorVisible(true);
     help.clear();
     if (Graphics::hasInstance())
         removeOverlay(ribbonOverlay);
@@ -110,7 +105,7 @@ void ActionCitizenBow::playClip(const char* name) {
 
 void ActionCitizenBow::activate() {
     newController();
-    citizenbow::setCursorVisible(false);
+    GUI::Manager::getInstance()->setCursorVisible(false);
     std::unique_ptr<SkeletalCharacter> loaded = loadCharFromConfig(citizenbow::characterPath);
     if (!loaded)
         ::QNL::LogLine("ActionCitizenBow", 47, true).stream()

@@ -6,6 +6,8 @@
 #include "game/world/Game.h"
 #include "game/ui/WindowManager.h"
 
+#include <engine/gui/GUIManager.h>
+
 namespace QNL {
 
 namespace {
@@ -33,10 +35,16 @@ ActionCitizenGame::ActionCitizenGame() : Action(14) {
 }
 
 ActionCitizenGame::~ActionCitizenGame() {
+    GUI::Manager::getInstance()->setCursorVisible(true);
     if (WindowManager::hasInstance()) {
         WindowManager::getInstance()->hideInventoryPickup();
         WindowManager::getInstance()->createBigHelpFrame(0);
     }
+}
+
+void ActionCitizenGame::activate() {
+    setController(std::make_unique<CitizenClickController>());
+    GUI::Manager::getInstance()->setCursorVisible(false);
 }
 
 void ActionCitizenGame::useFirstPerson(bool probe) {

@@ -15,8 +15,10 @@ namespace QNL {
 class ActionCitizenGame : public Action {
 public:
     ActionCitizenGame();
-    // Hides the pick-up window and the big help.
+    // Hides the pick-up window and the big help; shows the GUI cursor again.
     ~ActionCitizenGame() override;
+    // A fresh controller; the GUI cursor hidden while the tool is current.
+    void activate() override;
     bool isDefaultTool() const override { return true; }
     std::string getName() const override { return "ActionCitizenGame"; }
     // Refreshes the help once 300 ms have passed and the pick-up window is closed.

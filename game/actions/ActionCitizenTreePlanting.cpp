@@ -20,6 +20,8 @@
 #include "game/world/Game.h"
 #include "game/world/GameResource.h"
 
+#include <engine/gui/GUIManager.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -99,6 +101,7 @@ bool crowded(const ResourceGridBase* grid, uint32_t mask, const D3DXVECTOR2& p, 
 ActionCitizenTreePlanting::ActionCitizenTreePlanting(Ability* ability, float) : Action(16), ability(ability) {}
 
 ActionCitizenTreePlanting::~ActionCitizenTreePlanting() {
+    GUI::Manager::getInstance()->setCursorVisible(true);
     help.clear();
     removePreview();
     if (WindowManager::hasInstance())
@@ -121,6 +124,7 @@ void ActionCitizenTreePlanting::activate() {
     auto click = std::make_unique<ActionControllerAnyClick>();
     click->button = -1;
     setController(std::move(click));
+    GUI::Manager::getInstance()->setCursorVisible(false);
     if (WindowManager::hasInstance())
         WindowManager::getInstance()->showAimIcon();
     selectNextTree(true);

@@ -2,7 +2,7 @@
 // preview tree stands where the view's centre meets the terrain (sunk out of sight where no
 // tree may grow or out of the citizen's reach), the wheel chooses the kind of tree and the
 // primary button plants one through the tool's ability; the secondary button ends the tool.
-// Main thread only.
+// The GUI cursor is hidden while it is current. Main thread only.
 #pragma once
 
 #include "game/actions/Action.h"

@@ -461,8 +461,9 @@ std::pair<float, float> groundRange(const Landscape& land, int x, int z) {
 // over land the preview shows with its overlay, the panel above it; a click places a building
 // site. Clicks on the taken place, on water, on a steep slope and off the map place nothing,
 // and the panel refuses the taken place, the water and the slope. A short right click ends the
-// tool; the road key starts the road tool and a road dragged with the mouse is planned.
-TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADraggedRoadIsPlanned) {
+// tool; the road key starts the road tool and a road dragged with the mouse is planned. At top
+// speed the builders then finish the house and the road.
+TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADraggedRoadIsBuilt) {
     loopPass();
     WindowMenu* mainMenu = WindowManager::getInstance()->getMenuWindow();
     click(mainMenu->getRoot()->getChild("New"));
@@ -663,6 +664,24 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADragge
                                                              : std::string("none"));
     EXPECT_TRUE(gameLogHas(localize(GameConfig::getInstance()->getBuildingVisibleName(road->name)) +
                            localize("@log_new_bld@")));
+
+    // A short right click ends the road tool; the speed key runs the game at top speed until
+    // the builders have finished the house and the road.
+    plat::testing::win::injectMouseButton(3, true);
+    plat::testing::win::injectMouseButton(3, false);
+    mainLoopPass();
+    mainLoopPass();
+    EXPECT_EQ(dynamic_cast<ActionRoad*>(Game::instance().getActionManager().getAction()), nullptr);
+    pressKey(SDL_SCANCODE_4);
+    ASSERT_EQ(GameTime::getInstance()->getSpeedMultiplier(), 10u);
+    const std::string houseBuilt = houseName + localize("@log_bld_build@");
+    const std::string roadBuilt = localize("@log_road_build@");
+    const uint32_t started = GameTime::getInstance()->getTotalSecs();
+    passUntil([&] { return gameLogHas(houseBuilt) && gameLogHas(roadBuilt); }, std::chrono::seconds(240));
+    EXPECT_TRUE(gameLogHas(houseBuilt)) << "house " << house->getBuildTime() << " of " << house->getBuildTimeMax()
+                                        << " after " << GameTime::getInstance()->getTotalSecs() - started << " s";
+    EXPECT_TRUE(gameLogHas(roadBuilt)) << roadSites() << " road sites left after "
+                                       << GameTime::getInstance()->getTotalSecs() - started << " s";
 
     HotkeyTable::getInstance()->unbindKeyCallbacks();
 }
