@@ -11,9 +11,10 @@
 namespace {
 
 // Starts with the fast path's record (luauser.h): the holding thread's id, 0 while free,
-// written only by the holder under the mutex; how often the holder has taken it.
+// written only by the holder under the mutex; how often the holder has taken it; the binding
+// runtime's data.
 struct StateMutex {
-    luamutex_fast fast{0, 0};
+    luamutex_fast fast{0, 0, nullptr};
     std::mutex mutex;
 };
 

@@ -41,6 +41,8 @@ void luamutex_close(struct lua_State* L);
 struct luamutex_fast {
     unsigned long owner; /* the holding thread's id (0: free); atomic accesses only */
     unsigned depth;      /* read and written by the holder only */
+    void* runtime;       /* data of the binding runtime, shared by the state's threads (0: none
+                            yet); used under the lock */
 };
 /* The calling thread's id, as pthread_self gives it. */
 static inline unsigned long luamutex_self(void) {

@@ -14,11 +14,20 @@
 //   hold the state lock for their whole run: the many API calls inside each then take it
 //   again on the holding thread, which costs a compare instead of a mutex. Only the
 //   runtime's own work runs under it (the index event's variable getters and the operators
-//   of the value classes are bound functions that take no other lock).
+//   of the value classes are bound functions that take no other lock). The index event
+//   answers a box's method of its own class itself, without the runtime's number test of the
+//   key.
+// - The usertype check remembers its passes for boxes: per main state, the pairs of a box's
+//   metatable and a type name that passed. A pass stays a pass (the runtime never takes back
+//   a class's base), and a metatable that passed is a registered class's, which the registry
+//   keeps for the life of the state; the name is compared as text too, so a caller's reused
+//   buffer never matches a stale pair. Failures and tables are checked by the runtime.
 #include <lua.hpp>
 
 #include "luauser.h"
 
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 extern "C" {
@@ -43,6 +52,66 @@ struct StateLock {
     ~StateLock() { luamutex_unlock_inline(L); }
     lua_State* L;
 };
+
+struct TypePass {
+    const void* metatable;
+    const char* type;
+    char name[56];
+};
+
+// Direct-mapped: a pair that collides replaces the one before.
+struct TypePasses {
+    static constexpr unsigned slotBits = 8;
+    TypePass slots[1u << slotBits];
+
+    static TypePass& slot(TypePasses& passes, const void* metatable, const char* type) {
+        const std::uint64_t key = reinterpret_cast<std::uintptr_t>(metatable) ^
+                                  reinterpret_cast<std::uintptr_t>(type) * 0x9E3779B97F4A7C15ull;
+        return passes.slots[(key * 0x9E3779B97F4A7C15ull) >> (64 - slotBits)];
+    }
+};
+
+// Registry key (a light userdata) of the box that holds a state's passes.
+const char typePassesKey = 0;
+
+TypePasses* typePassesOf(lua_State* L) {
+    return static_cast<TypePasses*>(luamutex_of(L)->runtime);
+}
+
+// The metatable of the box at lo; null for any other value and for a box without one.
+const void* boxMetatable(lua_State* L, int lo) {
+    if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
+        return nullptr;
+    const void* metatable = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    return metatable;
+}
+
+bool knownPass(lua_State* L, const void* metatable, const char* type) {
+    TypePasses* passes = typePassesOf(L);
+    if (!passes)
+        return false;
+    const TypePass& pass = TypePasses::slot(*passes, metatable, type);
+    return pass.metatable == metatable && pass.type == type && std::strcmp(pass.name, type) == 0;
+}
+
+void rememberPass(lua_State* L, const void* metatable, const char* type) {
+    const std::size_t length = std::strlen(type);
+    if (length >= sizeof(TypePass::name))
+        return;
+    TypePasses* passes = typePassesOf(L);
+    if (!passes) {
+        lua_pushlightuserdata(L, const_cast<char*>(&typePassesKey));
+        passes = static_cast<TypePasses*>(lua_newuserdata(L, sizeof(TypePasses)));
+        std::memset(passes, 0, sizeof(TypePasses));
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        luamutex_of(L)->runtime = passes;
+    }
+    TypePass& pass = TypePasses::slot(*passes, metatable, type);
+    pass.metatable = metatable;
+    pass.type = type;
+    std::memcpy(pass.name, type, length + 1);
+}
 
 // __newindex of class metatables; upvalue 1 is the runtime's own event.
 int classNewIndex(lua_State* L) {
@@ -101,14 +170,42 @@ int lockedEvent(lua_State* L) {
     return event(L);
 }
 
-// Wraps the metatable's (at the top) event of that name, when it is a C function not wrapped
-// yet (the runtime sets the events of a metatable again when a class is registered).
-void lockEvent(lua_State* L, const char* name) {
+// A key Lua never reads as a number: a name that starts with an underscore or with a letter
+// other than the first ones of "inf" and "nan".
+bool plainName(const char* key) {
+    const char c = key[0];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return c == '_' || (letter && c != 'i' && c != 'I' && c != 'n' && c != 'N');
+}
+
+// __index of class metatables: the runtime's event (upvalue 1) under the state lock, with its
+// most common case first. For a box without a peer and a plain name the event looks the name
+// up raw in the box's metatable first; what it finds there is the answer.
+int classIndex(lua_State* L) {
+    StateLock lock(L);
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TSTRING && plainName(lua_tostring(L, 2))) {
+        lua_getfenv(L, 1);
+        const bool peer = !lua_rawequal(L, -1, LUA_REGISTRYINDEX);
+        lua_pop(L, 1);
+        if (!peer && lua_getmetatable(L, 1)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (!lua_isnil(L, -1))
+                return 1;
+            lua_pop(L, 2);
+        }
+    }
+    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+}
+
+// Wraps the metatable's (at the top) event of that name in wrapper, when it is a C function
+// not wrapped yet (the runtime sets the events of a metatable again when a class is registered).
+void lockEvent(lua_State* L, const char* name, lua_CFunction wrapper = lockedEvent) {
     lua_pushstring(L, name);
     lua_pushstring(L, name);
     lua_rawget(L, -3);
-    if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != lockedEvent) {
-        lua_pushcclosure(L, lockedEvent, 1);
+    if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != wrapper) {
+        lua_pushcclosure(L, wrapper, 1);
         lua_rawset(L, -3);
     } else {
         lua_pop(L, 2);
@@ -121,7 +218,8 @@ extern "C" {
 
 void tolua_classevents(lua_State* L) {
     brk_unlocked_tolua_classevents(L);
-    for (const char* name : {"__index", "__add", "__sub", "__mul", "__div"})
+    lockEvent(L, "__index", classIndex);
+    for (const char* name : {"__add", "__sub", "__mul", "__div"})
         lockEvent(L, name);
     lua_pushstring(L, "__newindex");
     lua_pushstring(L, "__newindex");
@@ -141,7 +239,13 @@ void tolua_classevents(lua_State* L) {
 
 int tolua_isusertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
     StateLock lock(L);
-    return brk_unlocked_tolua_isusertype(L, lo, type, def, err);
+    const void* metatable = boxMetatable(L, lo);
+    if (metatable && knownPass(L, metatable, type))
+        return 1;
+    const int passed = brk_unlocked_tolua_isusertype(L, lo, type, def, err);
+    if (passed && metatable)
+        rememberPass(L, metatable, type);
+    return passed;
 }
 
 int tolua_isusertable(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
