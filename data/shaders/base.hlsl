@@ -4,25 +4,7 @@
 // Vertices: the instanced format (instance data in slot 1) or, with USE_SKELETON, the
 // skinned format. GS compiles the pass-through geometry shader.
 
-cbuffer EngineConstants : register(b0)
-{
-    row_major float4x4 g_mViewProj;
-    row_major float4x4 g_mViewProjInv;
-    row_major float4x4 g_mProj;
-    row_major float4x4 g_mProjInv;
-    row_major float4x4 g_mView;
-    row_major float4x4 g_mViewInv;
-    float4 g_currMaterialParams;
-    float4 g_reserved[3];
-    float4 g_frustumPlanes[6];
-    float3 CameraVector;
-    float g_eyePad;
-    float4 g_projParams;
-    float4 g_EngineParam;
-    float4 g_EngineParam1;
-    float4 g_EngineParam2;
-    float4 g_EngineParam3;
-};
+#include "engineConstants.hlsli"
 
 #ifdef USE_SKELETON
 // Bones: four texels a bone (its matrix rows), 1024 texels a line; entry i of
@@ -172,12 +154,7 @@ float4 ps_main(VOut Input, bool front : SV_IsFrontFace) : SV_Target0
     return float4(Input.position.z, 0, 0, MatParams.Alpha);
 }
 #else
-struct GBufferOut
-{
-    float4 color : SV_Target0;
-    float4 normal : SV_Target1;
-    float4 material : SV_Target2;
-};
+#include "gBuffer.hlsli"
 
 GBufferOut ps_main(VOut Input, bool front : SV_IsFrontFace)
 {

@@ -4,25 +4,7 @@
 // pixel shader cuts the blade image out (ALPHA: by its alpha channel).
 // bladeParams: x blade height per full grass byte, y blade width, z wind bend.
 
-cbuffer EngineConstants : register(b0)
-{
-    row_major float4x4 g_mViewProj;
-    row_major float4x4 g_mViewProjInv;
-    row_major float4x4 g_mProj;
-    row_major float4x4 g_mProjInv;
-    row_major float4x4 g_mView;
-    row_major float4x4 g_mViewInv;
-    float4 g_currMaterialParams;
-    float4 g_reserved[3];
-    float4 g_frustumPlanes[6];
-    float3 CameraVector;
-    float g_eyePad;
-    float4 g_projParams;
-    float4 g_EngineParam;
-    float4 g_EngineParam1;
-    float4 g_EngineParam2;
-    float4 g_EngineParam3;
-};
+#include "engineConstants.hlsli"
 
 cbuffer BladeGrassConstants : register(b3)
 {
@@ -116,12 +98,7 @@ void gs_main(point Blade input[1], inout TriangleStream<BladeVertex> stream)
 }
 #endif
 
-struct GBufferOut
-{
-    float4 color : SV_Target0;
-    float4 normal : SV_Target1;
-    float4 material : SV_Target2;
-};
+#include "gBuffer.hlsli"
 
 GBufferOut ps_main(BladeVertex input)
 {

@@ -4,11 +4,7 @@
 //
 // texLights: light i in texels 2i (position, radius) and 2i + 1 (colour, radius), row by row.
 
-cbuffer CameraConstants : register(b0)
-{
-    row_major float4x4 viewProjection;
-    row_major float4x4 invViewProjection;
-};
+#include "engineConstants.hlsli"
 
 cbuffer LightCullConstants : register(b5)
 {
@@ -40,7 +36,7 @@ float4 lightTexel(uint k)
 float3 worldPosition(uint2 pixel, float depth, float2 size)
 {
     float2 uv = (float2(pixel) + 0.5) / size;
-    float4 p = mul(float4(uv.x * 2.0 - 1.0, 1.0 - uv.y * 2.0, depth, 1.0), invViewProjection);
+    float4 p = mul(float4(uv.x * 2.0 - 1.0, 1.0 - uv.y * 2.0, depth, 1.0), g_mViewProjInv);
     return p.xyz / p.w;
 }
 

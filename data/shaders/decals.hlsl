@@ -3,10 +3,7 @@
 // stage spans the quad on the ground; ps_main tints "texDiffuse" with the decal's colour.
 // Compiled with GS defined for gs_main.
 
-cbuffer EngineConstants : register(b0)
-{
-    row_major float4x4 g_mViewProj;
-};
+#include "engineConstants.hlsli"
 
 Texture2D texDiffuse : register(t0);
 SamplerState samplerLinearClamp : register(s3);

@@ -1,25 +1,7 @@
 // The fog: one screen quad from four vertex numbers (a triangle strip); each pixel reads the
 // scene depth, finds its world point and fogs it by distance and by height above the sea.
 
-cbuffer EngineConstants : register(b0)
-{
-    row_major float4x4 g_mViewProj;
-    row_major float4x4 g_mViewProjInv;
-    row_major float4x4 g_mProj;
-    row_major float4x4 g_mProjInv;
-    row_major float4x4 g_mView;
-    row_major float4x4 g_mViewInv;
-    float4 g_currMaterialParams;
-    float4 g_reserved[3];
-    float4 g_frustumPlanes[6];
-    float3 CameraVector;
-    float g_eyePad;
-    float4 g_projParams;
-    float4 g_EngineParam;
-    float4 g_EngineParam1;
-    float4 g_EngineParam2;
-    float4 g_EngineParam3;
-};
+#include "engineConstants.hlsli"
 
 Texture2D<float> texDepth : register(t0);
 

@@ -1,12 +1,8 @@
 // The ground patches under buildings. A vertex names a vertex of the landscape's height grid
 // (index = z * size + x) instead of carrying a height: the vertex shader reads the height from
-// the height texture, so the patch lies on the terrain as it is now. The camera constants
-// start with the view-projection (row vectors).
+// the height texture, so the patch lies on the terrain as it is now.
 
-cbuffer Camera : register(b0)
-{
-    float4 cameraRows[40];
-};
+#include "engineConstants.hlsli"
 
 Texture2D<float> texHeight : register(t0);
 Texture2D texColor1 : register(t1);
@@ -36,9 +32,8 @@ PatchOut vs_patch(PatchIn input)
     texHeight.GetDimensions(width, height);
     uint2 cell = uint2(input.index % width, input.index / width);
     float3 world = float3(cell.x, texHeight.Load(int3(cell, 0)) + patchLift, cell.y);
-    float4x4 viewProjection = float4x4(cameraRows[0], cameraRows[1], cameraRows[2], cameraRows[3]);
     PatchOut output;
-    output.position = mul(float4(world, 1.0), viewProjection);
+    output.position = mul(float4(world, 1.0), g_mViewProj);
     output.uv = input.uv;
     output.colour = input.colour;
     return output;

@@ -3,33 +3,8 @@
 // blends the layers of the cell's four corners from the two layer arrays. LAND_WIDTH is
 // defined in front of this text; GS is defined for the geometry stage.
 
-cbuffer EngineConstants : register(b0)
-{
-    row_major float4x4 g_mViewProj;
-    row_major float4x4 g_mViewProjInv;
-    row_major float4x4 g_mProj;
-    row_major float4x4 g_mProjInv;
-    row_major float4x4 g_mView;
-    row_major float4x4 g_mViewInv;
-    float4 g_currMaterialParams;
-    float4 g_reserved[3];
-    float4 g_frustumPlanes[6];
-    float3 CameraVector;
-    float g_eyePad;
-    float4 g_projParams;
-    float4 g_EngineParam;
-    float4 g_EngineParam1;
-    float4 g_EngineParam2;
-    float4 g_EngineParam3;
-};
-
-// The radius ring: centre (x, z in cells), radius, and the colour (squared red, green, blue;
-// alpha).
-cbuffer RadiusConstants : register(b3)
-{
-    float4 radiusCircle;
-    float4 radiusColour;
-};
+#include "engineConstants.hlsli"
+#include "radiusConstants.hlsli"
 
 Texture2D<float> texHeight : register(t0);
 Texture2D<uint> texSlpatting : register(t1);
@@ -94,12 +69,7 @@ void gs_main(point PointOut input[1], inout TriangleStream<LandOut> stream)
 }
 #endif
 
-struct GBufferOut
-{
-    float4 color : SV_Target0;
-    float4 normal : SV_Target1;
-    float4 material : SV_Target2;
-};
+#include "gBuffer.hlsli"
 
 // The surface normal from the height texture's neighbours.
 float3 terrainNormal(float3 world)

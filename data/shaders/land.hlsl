@@ -12,32 +12,8 @@
 #define LAND_WIDTH 1024
 #endif
 
-cbuffer EngineConstants : register(b0)
-{
-    row_major float4x4 g_mViewProj;
-    row_major float4x4 g_mViewProjInv;
-    row_major float4x4 g_mProj;
-    row_major float4x4 g_mProjInv;
-    row_major float4x4 g_mView;
-    row_major float4x4 g_mViewInv;
-    float4 g_currMaterialParams;
-    float4 g_reserved[3];
-    float4 g_frustumPlanes[6];
-    float3 CameraVector;
-    float g_eyePad;
-    float4 g_projParams;
-    float4 g_EngineParam;
-    float4 g_EngineParam1;
-    float4 g_EngineParam2;
-    float4 g_EngineParam3;
-};
-
-// Ring centre (cells), radius (cells) and colour (rgb squared, alpha as given).
-cbuffer RadiusConstants : register(b3)
-{
-    float4 radiusCenter;
-    float4 radiusColor;
-};
+#include "engineConstants.hlsli"
+#include "radiusConstants.hlsli"
 
 SamplerState samplerLinearWrap : register(s0);
 SamplerState samplerAnisotropic : register(s1);
@@ -121,12 +97,7 @@ void gs_main(point CellPoint input[1], inout TriangleStream<CellVertex> stream)
 }
 #endif
 
-struct GBufferOut
-{
-    float4 color : SV_Target0;
-    float4 normal : SV_Target1;
-    float4 material : SV_Target2;
-};
+#include "gBuffer.hlsli"
 
 // The four corner layers blended by the position inside the cell.
 float4 blendLayers(Texture2DArray layers, CellVertex input, float2 uv)
@@ -193,9 +164,9 @@ float4 ps_heatmap2(CellVertex input) : SV_Target0
 
 float4 ps_radius(CellVertex input) : SV_Target0
 {
-    float d = abs(distance(input.world.xz, radiusCenter.xy) - radiusCenter.z);
+    float d = abs(distance(input.world.xz, radiusCircle.xy) - radiusCircle.z);
     float edge = saturate(1.0 - d * 0.5);
-    return float4(radiusColor.rgb, radiusColor.a * edge);
+    return float4(radiusColour.rgb, radiusColour.a * edge);
 }
 
 // ---- pigment map ----

@@ -3,10 +3,7 @@
 // geometry stage passes each triangle on; ps_main shades it with "texColor", fading with the
 // strike's progress in lightningParams.x (slot 5). Compiled with GS defined for gs_main.
 
-cbuffer EngineConstants : register(b0)
-{
-    row_major float4x4 g_mViewProj;
-};
+#include "engineConstants.hlsli"
 
 cbuffer LightningConst : register(b5)
 {

@@ -31,10 +31,8 @@ float4 ps_texture(ScreenVertex input) : SV_Target
 
 // Overlays: world-space triangles (OverlayVertex) seen through the camera of constant slot
 // 0, their texture "texColor" tinted by the vertex colour.
-cbuffer OverlayCamera : register(b0)
-{
-    row_major float4x4 overlayViewProjection;
-};
+#include "engineConstants.hlsli"
+
 Texture2D texOutline : register(t1);
 Texture2D texImage : register(t2);
 
@@ -55,7 +53,7 @@ struct OverlayOut
 OverlayOut vs_textured(OverlayIn input)
 {
     OverlayOut output;
-    output.position = mul(float4(input.position, 1.0), overlayViewProjection);
+    output.position = mul(float4(input.position, 1.0), g_mViewProj);
     output.colour = input.colour;
     output.uv = input.uv;
     return output;

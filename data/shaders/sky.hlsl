@@ -5,15 +5,7 @@
 // VSSkyBlur / PSSkyBlur: one triangle over the target; each pixel averages the sky cube (t5)
 // over the cone whose cosine is the blur width around the direction the face camera sees there.
 
-cbuffer EngineConstants : register(b0)
-{
-    row_major float4x4 g_mViewProj;
-    row_major float4x4 g_mViewProjInv;
-    row_major float4x4 g_mProj;
-    row_major float4x4 g_mProjInv;
-    row_major float4x4 g_mView;
-    row_major float4x4 g_mViewInv;
-};
+#include "engineConstants.hlsli"
 
 cbuffer SkyConstants : register(b3)
 {

@@ -10,39 +10,8 @@
 // is taken as it is. The shadow comes from the first of the four cascades (near, middle, far,
 // faraway) that holds the pixel: a few comparison taps, turned by the noise texture.
 
-cbuffer EngineConstants : register(b0)
-{
-    row_major float4x4 g_mViewProj;
-    row_major float4x4 g_mViewProjInv;
-    row_major float4x4 g_mProj;
-    row_major float4x4 g_mProjInv;
-    row_major float4x4 g_mView;
-    row_major float4x4 g_mViewInv;
-    float4 g_currMaterialParams;
-    float4 g_reserved[3];
-    float4 g_frustumPlanes[6];
-    float3 CameraVector;
-    float g_eyePad;
-    float4 g_projParams;
-    float4 g_EngineParam;
-    float4 g_EngineParam1;
-    float4 g_EngineParam2;
-    float4 g_EngineParam3;
-};
-
-cbuffer SunParamsConst : register(b4)
-{
-    float4 sunDir;
-    float4 sunColor;
-    float4 ambientColor;
-    float4 moonDir;
-    float4 moonColor;
-    float4 skyParams;
-    float4 fogParams;
-    float4 fogColorSun;
-    float4 fogColorOppositeSun;
-    float4 weatherParams;
-};
+#include "engineConstants.hlsli"
+#include "sunParams.hlsli"
 
 Texture2D texAlbedo : register(t0);
 Texture2D texNormals : register(t1);

@@ -10,33 +10,14 @@
 #define MAX_TESS 8
 #endif
 
-cbuffer EngineConstants : register(b0)
-{
-    row_major float4x4 g_mViewProj;
-    row_major float4x4 g_mViewProjInv;
-    row_major float4x4 g_mProj;
-    row_major float4x4 g_mProjInv;
-    row_major float4x4 g_mView;
-    row_major float4x4 g_mViewInv;
-    float4 g_currMaterialParams;
-    float4 g_reserved[3];
-    float4 g_frustumPlanes[6];
-    float3 CameraVector;
-    float g_eyePad;
-    float4 g_projParams;
-    float4 g_EngineParam;
-    float4 g_EngineParam1;
-    float4 g_EngineParam2;
-    float4 g_EngineParam3;
-};
+#include "engineConstants.hlsli"
+#include "sunParams.hlsli"
 
-// The sun: direction towards it and its colour; x of the third vector is the time in seconds.
-cbuffer SunParams : register(b4)
+// The application time in seconds.
+float waterTime()
 {
-    float4 sunDirection;
-    float4 sunColor;
-    float4 sunTime;
-};
+    return asuint(g_EngineParam.x) * 0.001;
+}
 
 SamplerState samplerLinearWrap : register(s0);
 SamplerState samplerLinearClamp : register(s3);
@@ -118,7 +99,7 @@ WaterVertex ds_main(PatchFactors factors, float2 uv : SV_DomainLocation, const O
     float4 a = lerp(patch[0].position, patch[1].position, uv.x);
     float4 b = lerp(patch[3].position, patch[2].position, uv.x);
     float3 p = lerp(a, b, uv.y).xyz;
-    p.y = waterLevel + waveHeight(p.xz, sunTime.x);
+    p.y = waterLevel + waveHeight(p.xz, waterTime());
     WaterVertex o;
     o.world = float4(p, 1.0);
     o.position = mul(float4(p, 1.0), g_mViewProj);
@@ -129,7 +110,7 @@ WaterVertex ds_main(PatchFactors factors, float2 uv : SV_DomainLocation, const O
 float4 ps_main(WaterVertex input) : SV_Target0
 {
     float2 uv = input.world.xz / landWidth;
-    float time = sunTime.x;
+    float time = waterTime();
     float3 n1 = texNormals.Sample(samplerLinearWrap, input.world.xz / 24.0 + float2(time * 0.01, 0)).xyz * 2 - 1;
     float3 n2 = texNormals.Sample(samplerLinearWrap, input.world.xz / 37.0 - float2(0, time * 0.013)).xyz * 2 - 1;
     float3 normal = normalize(float3(n1.x + n2.x, 4.0, n1.y + n2.y));
@@ -138,7 +119,7 @@ float4 ps_main(WaterVertex input) : SV_Target0
     float fresnel = 0.02 + 0.98 * pow(1.0 - saturate(dot(-view, normal)), 5.0);
     float3 deep = float3(0.02, 0.12, 0.16);
     float3 colour = lerp(deep, sky, fresnel);
-    float sun = pow(saturate(dot(reflect(view, normal), normalize(sunDirection.xyz))), 200.0);
+    float sun = pow(saturate(dot(reflect(view, normal), normalize(-sunDir.xyz))), 200.0);
     colour += sunColor.rgb * sun;
 
     // The flow map: z is the distance from the coast (-1 at the shore), w is 1 on water.
@@ -147,7 +128,7 @@ float4 ps_main(WaterVertex input) : SV_Target0
     float foam = texFoam.Sample(samplerLinearWrap, input.world.xz / 6.0 + flow.xy * time * 0.05).r;
     colour = lerp(colour, float3(0.9, 0.95, 0.95), saturate(foam * shore * 1.5));
     float noise = texNoiseRGB.Sample(samplerLinearWrap, input.world.xz / 128.0).g;
-    float ice = saturate(sunDirection.w * (noise * 2.0 - 0.5));
+    float ice = saturate(sunDir.w * (noise * 2.0 - 0.5));
     colour = lerp(colour, texIce.Sample(samplerLinearWrap, input.world.xz / 16.0).rgb, ice);
 
     // Shallow water shows the ground: the alpha follows the depth below the surface.

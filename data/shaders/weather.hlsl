@@ -3,39 +3,8 @@
 // geometry stage turns a drop into a quad: a thin streak along its fall for rain, a small
 // camera-facing flake for snow. Compiled with GS defined for the geometry entries.
 
-cbuffer EngineConstants : register(b0)
-{
-    row_major float4x4 g_mViewProj;
-    row_major float4x4 g_mViewProjInv;
-    row_major float4x4 g_mProj;
-    row_major float4x4 g_mProjInv;
-    row_major float4x4 g_mView;
-    row_major float4x4 g_mViewInv;
-    float4 g_currMaterialParams;
-    float4 g_reserved[3];
-    float4 g_frustumPlanes[6];
-    float3 CameraVector;
-    float g_eyePad;
-    float4 g_projParams;
-    float4 g_EngineParam;
-    float4 g_EngineParam1;
-    float4 g_EngineParam2;
-    float4 g_EngineParam3;
-};
-
-cbuffer SunParamsConst : register(b4)
-{
-    float4 sunDir;
-    float4 sunColor;
-    float4 ambientColor;
-    float4 moonDir;
-    float4 moonColor;
-    float4 skyParams;
-    float4 fogParams;
-    float4 fogColorSun;
-    float4 fogColorOppositeSun;
-    float4 weatherParams;
-};
+#include "engineConstants.hlsli"
+#include "sunParams.hlsli"
 
 // The square the occlusion map shows: left x, top z, width (128) and depth (-128) in cells.
 cbuffer occludeParams : register(b3)

@@ -2,7 +2,25 @@
 
 #include "engine/core/FS.h"
 
+#include <algorithm>
+
 namespace QNL {
+
+namespace {
+
+// True when the name has a ".." component, which would reach outside "shaders/".
+bool leavesShaderFolder(const std::string& name) {
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = std::min(name.find_first_of("/\\", start), name.size());
+        if (name.compare(start, end - start, "..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
 
 ShaderIncludes& ShaderIncludes::handler() {
     static std::once_flag made;
@@ -16,6 +34,8 @@ HRESULT ShaderIncludes::Open(D3D_INCLUDE_TYPE, LPCSTR fileName, const void*, con
         return E_FAIL;
     auto cached = cache_.find(fileName);
     if (cached == cache_.end()) {
+        if (leavesShaderFolder(fileName))
+            return E_FAIL;
         const std::string path = std::string("shaders/") + fileName;
         std::wstring widePath;
         for (char c : path)

@@ -1,7 +1,7 @@
 // The include handler of every shader compile: an include name resolves to "shaders/" +
 // the name in the engine's file system, whatever file includes it. Files read are kept for
-// the life of the process and served from memory; a missing or empty file is refused and
-// not kept. Open is serialised by the handler's mutex.
+// the life of the process and served from memory; a missing or empty file, or a name with a
+// ".." component, is refused and not kept. Open is serialised by the handler's mutex.
 #pragma once
 
 #include "engine/core/FileData.h"

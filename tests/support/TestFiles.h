@@ -22,4 +22,14 @@ inline std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Copies the includes (".hlsli") of a shipped shader folder into "shaders/", where shader
+// compiles look them up.
+inline void copyShaderIncludes(const std::string& shippedShaders) {
+    std::filesystem::create_directories("shaders");
+    for (const auto& entry : std::filesystem::directory_iterator(shippedShaders))
+        if (entry.path().extension() == ".hlsli")
+            std::filesystem::copy_file(entry.path(), "shaders" / entry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+}
+
 } // namespace testsupport

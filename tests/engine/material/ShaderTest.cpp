@@ -161,6 +161,23 @@ TEST_F(ShaderTest, aMissingIncludeFailsTheCompileAndIsTriedAgainLater) {
     EXPECT_TRUE(graphics().CreatePixelShader(source, "late.hlsl", "main", "ps_5_0"));
 }
 
+TEST_F(ShaderTest, anIncludeNameThatLeavesTheShadersFolderIsRefused) {
+    testsupport::writeFile("shadertest_outside.hlsl", "float4 outside() { return float4(0, 0, 1, 1); }\n");
+    for (const char* name : {"../shadertest_outside.hlsl", "..\\shadertest_outside.hlsl",
+                             "shadertest_inc/../../shadertest_outside.hlsl"}) {
+        SCOPED_TRACE(name);
+        const std::string source = std::string("#include \"") + name + "\"\n" +
+                                   "float4 main() : SV_Target { return outside(); }\n";
+        const size_t cached = QNL::ShaderIncludes::handler().cachedCount();
+        QNL::RefPtr<QNL::PixelShader> shader = compilePixel(source, "escape.hlsl");
+        EXPECT_LT(shader->result, 0);
+        ASSERT_TRUE(shader->messages);
+        const std::string messages(static_cast<const char*>(shader->messages->GetBufferPointer()));
+        EXPECT_NE(messages.find("shadertest_outside.hlsl"), std::string::npos) << messages;
+        EXPECT_EQ(QNL::ShaderIncludes::handler().cachedCount(), cached);
+    }
+}
+
 TEST_F(ShaderTest, reflectionGivesEveryBindingByName) {
     const std::string source = "cbuffer Params : register(b2) { float4 tint; };\n"
                                "Texture2D diffuse : register(t3);\n"

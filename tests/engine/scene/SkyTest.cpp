@@ -2,6 +2,7 @@
 // back from the cube once the GPU is done with them, and the dome captured as presented.
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/CaptureTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 #include <engine/scene/Camera.h>
 #include <engine/scene/Sky.h>
@@ -29,6 +30,7 @@ protected:
         std::filesystem::create_directories("shaders");
         std::filesystem::copy_file(BRK_DATA_DIR "/shaders/sky.hlsl", "shaders/sky.hlsl",
                                    std::filesystem::copy_options::overwrite_existing);
+        testsupport::copyShaderIncludes(BRK_DATA_DIR "/shaders");
         openWindow(viewWidth, viewHeight);
         device()->init();
         view = graphics().createView(window, viewWidth, viewHeight);

@@ -47,7 +47,13 @@ std::string landShaderSource(const LandShaderCase& c) {
     return std::string(c.prefix) + (c.landWidth ? "#define LAND_WIDTH 256\n" : "") + text;
 }
 
-class LandShadersTest : public devicetest::DeviceTest {};
+class LandShadersTest : public devicetest::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        testsupport::copyShaderIncludes(BRK_SOURCE_DIR "/data/shaders");
+    }
+};
 
 } // namespace
 

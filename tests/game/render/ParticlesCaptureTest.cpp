@@ -4,6 +4,7 @@
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/support/BuildingModelTestSupport.h"
 #include "tests/support/CaptureTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 #include <game/map/GameMap.h>
 #include <game/render/RenderStates.h>
@@ -36,6 +37,7 @@ protected:
         std::filesystem::create_directories("particlecaptures");
         test::writeFile("shaders/particle.hlsl",
                         testsupport::readFile(BRK_SOURCE_DIR "/data/shaders/particle.hlsl"));
+        testsupport::copyShaderIncludes(BRK_SOURCE_DIR "/data/shaders");
         // Puffs of 64 x 64 RGBA texels, none of them black.
         const std::string puff = rendertest::makeDds(64, 64, 1, "DX10", 28, 64 * 64 * 4);
         for (const char* name :
