@@ -30,8 +30,8 @@ local function building(name, config)
     holder.config = config
 end
 
-local buildingNames = { 'House', 'Big_house', 'Barn', 'Woodcutter', 'Quarry', 'Field', 'Pasture', 'Smithy', 'Well',
-                        'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip', 'Pavement' }
+local buildingNames = { 'House', 'Big_house', 'Barn', 'Granary', 'Woodcutter', 'Quarry', 'Field', 'Pasture',
+                        'Smithy', 'Well', 'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip', 'Pavement' }
 
 function getBuildingNames()
     return buildingNames
@@ -59,6 +59,14 @@ building('Barn', {
     price = { logs = 25 }, type = 'Storage', storageClass = 'RESOURCE', capacity = 500, luaClass = 'Barn',
     maxBuilder = 3, maxWorker = 2, profession = 'carrier', icon = 'icon_storage', actionRadius = 30,
     radiusColor = '40A0FF80', prefabSteps = { 'models/buildings/barn.prefab' },
+})
+
+-- The food store: the houses fetch their food here, and food is stored nowhere else.
+building('Granary', {
+    allowAngle = 10, visibleName = '@bld_Granary@', widthCells = 4, lengthCells = 3, buildTime = 50000, durability = 500,
+    housesBarn = true, price = { logs = 25 }, type = 'Storage', storageClass = 'FOOD', capacity = 400, luaClass = 'Barn',
+    maxBuilder = 3, icon = 'icon_storage', actionRadius = 30, radiusColor = '40A0FF80',
+    prefabSteps = { 'models/buildings/barn.prefab' },
 })
 
 building('Woodcutter', {

@@ -5,7 +5,9 @@
 --
 -- The transfer data may name the settlement: { settlement = false } for none, or
 -- { settlement = { buildings = {...}, citizens = n, builders = n } } in place of the default
--- below. A building entry's "stock" is what it holds at the start.
+-- below. A building entry's "stock" is what it holds at the start; the citizens live in the
+-- entries marked "home" (in turn), and "workers" of them, after the builders, work in the
+-- building of an entry that names that many.
 
 -- The default settlement around the start point: built buildings (cell offsets from the start
 -- point, angle in radians) and the citizens who live in them.
@@ -14,8 +16,10 @@ levelStartSettlement = {
         -- Materials for the first houses: nobody gathers any before a woodcutter or a
         -- quarry stands, and those need materials too.
         { name = 'Barn', dx = 0, dy = -6, angle = 0, stock = { logs = 80, stone = 30 } },
-        { name = 'House', dx = -6, dy = 3, angle = 0 },
-        { name = 'House', dx = 6, dy = 3, angle = 0 },
+        -- Food for the first days: nothing brings more in yet.
+        { name = 'Granary', dx = -8, dy = -6, angle = 0, stock = { bread = 40, berries = 60 } },
+        { name = 'House', dx = -6, dy = 3, angle = 0, home = true },
+        { name = 'House', dx = 6, dy = 3, angle = 0, home = true },
         { name = 'Well', dx = 0, dy = 6, angle = 0 },
     },
     citizens = 8,
@@ -42,12 +46,19 @@ end
 
 function LevelDirector:placeBuildings(map, start, settlement)
     local count = 0
+    self.homes, self.workplaces = {}, {}
     for _, b in ipairs(settlement.buildings or {}) do
         local building = map:addConstructedBuilding(b.name, start.x + (b.dx or 0), start.y + (b.dy or 0), b.angle or 0, 0, 0)
         if building then
             count = count + 1
             for resource, amount in pairs(b.stock or {}) do
                 building:setResourceCount(resource, amount)
+            end
+            if b.home then
+                table.insert(self.homes, building)
+            end
+            for _ = 1, b.workers or 0 do
+                table.insert(self.workplaces, building)
             end
         end
     end
@@ -67,8 +78,16 @@ function LevelDirector:placeCitizens(map, start, settlement)
                                        settlement.citizenAge or 25)
         if citizen then
             count = count + 1
-            if count <= (settlement.builders or 0) then
+            local builders = settlement.builders or 0
+            local workplace = self.workplaces[count - builders]
+            if count <= builders then
                 citizen:setWorkRole('builder')
+            elseif workplace ~= nil then
+                citizen:setWorkRole(workplace:getProfession())
+                citizen:setWorkHouse(workplace)
+            end
+            if #self.homes > 0 then
+                citizen:setHouse(self.homes[(count - 1) % #self.homes + 1])
             end
         end
     end

@@ -6,6 +6,7 @@
 #include "tests/support/LogMessages.h"
 
 #include <Navigation/MapQuadTree.h>
+#include <game/citizens/Human.h>
 #include <game/config/ResourceSourceConfig.h>
 #include <game/config/StartGameInfo.h>
 #include <game/terrain/HeightMap.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,42 @@ protected:
         std::srand(1);
         testsupport::releaseBirdFlocks();
         Game::instance().getGameInfo().setStartGameInfo(StartGameInfo());
+    }
+
+    // The shipped scripts and their default settlement: the level helper empties the
+    // settlement only where its own line is missing.
+    void useShippedSettlement() {
+        test::useShippedBuildingScripts();
+        std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app)
+            << "\nrequire 'scripts/buildings'\nrequire 'scripts/citizens'\nrequire 'scripts/level'\n"
+               "local shipped = levelStartSettlement\n"
+               "levelStartSettlement = { buildings = {}, citizens = 0 }\n"
+               "levelStartSettlement = shipped\n";
+    }
+
+    std::shared_ptr<Building> findBuilding(const std::string& name) {
+        for (const auto& building : map().getBuildings())
+            if (building->getConfig()->name == name)
+                return building;
+        return nullptr;
+    }
+
+    // Half-second steps as the frame driver runs them, in mild dry weather without disasters,
+    // until done(step) holds or the steps run out.
+    void playMildWeather(int steps, const std::function<bool(int)>& done) {
+        GameTime* clock = GameTime::getInstance();
+        clock->scriptWeather = true;
+        clock->scriptTemperature = 15.0f;
+        Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
+        for (int step = 0; step < steps && !done(step); ++step) {
+            // New citizens merged, the agents' grid and way searches, the step.
+            clock->time += 500;
+            map().addNewLiveObjects();
+            map().getPathAgentManager()->updateGrid();
+            pathfinderUpdateJob(0);
+            gameUpdate(500, 16);
+        }
+        clock->scriptWeather = false;
     }
 
     std::vector<D3DXVECTOR2> positions() {
@@ -233,19 +271,9 @@ resGenConfig.herb_patch.percent = 0
 // A new game's first house: placed beside the default settlement, it gets builders, its
 // materials come from the settlement's barn and it is finished through the map's own update.
 TEST_F(LevelStartTest, TheFirstHouseOfANewGameIsBuiltFromTheBarnsStock) {
-    test::useShippedBuildingScripts();
-    // The shipped default settlement: the level helper empties it only where its own line is
-    // missing.
-    std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app)
-        << "\nrequire 'scripts/buildings'\nrequire 'scripts/citizens'\nrequire 'scripts/level'\n"
-           "local shipped = levelStartSettlement\n"
-           "levelStartSettlement = { buildings = {}, citizens = 0 }\n"
-           "levelStartSettlement = shipped\n";
+    useShippedSettlement();
     ASSERT_TRUE(testsupport::createLevelServed());
-    std::shared_ptr<Building> barn;
-    for (const auto& building : map().getBuildings())
-        if (building->getConfig()->name == "Barn")
-            barn = building;
+    const std::shared_ptr<Building> barn = findBuilding("Barn");
     ASSERT_NE(barn, nullptr);
     const uint32_t logs = barn->getResourceCount("logs"), stone = barn->getResourceCount("stone");
     const GameMap::StartPoint start = map().getStartPoint();
@@ -254,20 +282,8 @@ TEST_F(LevelStartTest, TheFirstHouseOfANewGameIsBuiltFromTheBarnsStock) {
         if (map().canBuild("House", start.x, start.y + dy, 0) == 0)
             house = map().createBuilding("House", D3DXVECTOR2(float(start.x) + 0.5f, float(start.y + dy) + 0.5f), 0.0f, 0, 0);
     ASSERT_NE(house, nullptr);
-    // Mild dry weather and no disasters while it goes up; ten game minutes at most.
-    GameTime* clock = GameTime::getInstance();
-    clock->scriptWeather = true;
-    clock->scriptTemperature = 15.0f;
-    Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
-    for (int step = 0; step < 1200 && house->getState() != BUILDING_BUILT; ++step) {
-        // As the frame driver: new citizens merged, the agents' grid and way searches, the step.
-        clock->time += 500;
-        map().addNewLiveObjects();
-        map().getPathAgentManager()->updateGrid();
-        pathfinderUpdateJob(0);
-        gameUpdate(500, 16);
-    }
-    clock->scriptWeather = false;
+    // Ten game minutes at most.
+    playMildWeather(1200, [&house](int) { return house->getState() == BUILDING_BUILT; });
     std::string roles;
     for (const auto& citizen : map().getCitizens())
         roles += "[" + citizen->getWorkRole() + "]";
@@ -276,4 +292,30 @@ TEST_F(LevelStartTest, TheFirstHouseOfANewGameIsBuiltFromTheBarnsStock) {
         << "; citizens " << roles;
     EXPECT_EQ(barn->getResourceCount("logs"), logs - 20);
     EXPECT_EQ(barn->getResourceCount("stone"), stone - 5);
+}
+
+// A new game's citizens live in the settlement's houses and eat from the granary's stock,
+// which their houses fetch: half a game hour, three times as long as a citizen lasts without
+// a meal.
+TEST_F(LevelStartTest, ANewGamesCitizensEatFromTheGranarysStock) {
+    useShippedSettlement();
+    ASSERT_TRUE(testsupport::createLevelServed());
+    const std::shared_ptr<Building> granary = findBuilding("Granary");
+    ASSERT_NE(granary, nullptr);
+    map().addNewLiveObjects();
+    const auto settlers = map().getCitizens();
+    ASSERT_EQ(settlers.size(), 8u);
+    const auto foodIn = [](const Building& building) {
+        return building.getResourceCount("bread") * 3u + building.getResourceCount("berries");
+    };
+    const uint32_t stock = foodIn(*granary);
+    EXPECT_GT(stock, 0u);
+    playMildWeather(3600, [](int) { return false; });
+    std::string dead;
+    for (const auto& settler : settlers)
+        if (settler->getHealth() == 0 || settler->isDieStatus() || !settler->getHouse())
+            dead += "[" + settler->getName() + " " + settler->getWorkRole() + "]";
+    EXPECT_EQ(dead, "");
+    EXPECT_GE(map().getCitizens().size(), settlers.size());
+    EXPECT_LT(foodIn(*granary), stock);
 }
