@@ -15,7 +15,6 @@
 #include <pugixml.hpp>
 
 #include <cstring>
-#include <initializer_list>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -68,10 +67,10 @@ void produceInfo(GameMap& map, SaveBlock& block) {
 void produceRoads(GameMap& map, bool stone, SaveBlock& block) {
     const uint32_t n = map.getLandSize();
     std::vector<std::pair<uint8_t, std::vector<uint32_t>>> kinds;
+    // Kinds 3 and 4 are the stone roads.
+    static const uint8_t roadKinds[2][2] = {{1, 2}, {3, 4}};
     if (Landscape* landscape = map.getLandscape())
-        // Kinds 3 and 4 are the stone roads.
-        for (uint8_t kind :
-             stone ? std::initializer_list<uint8_t>{3, 4} : std::initializer_list<uint8_t>{1, 2})
+        for (const uint8_t kind : roadKinds[stone ? 1 : 0])
             kinds.emplace_back(kind, landscape->getRoadCells(kind));
     block.size = n * n * 4;
     block.finish = [n, kinds = std::move(kinds)](SaveBlock& b) {
