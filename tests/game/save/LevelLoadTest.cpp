@@ -1,6 +1,7 @@
 // A saved level read back through the real save writer: the load's log lines and its bar,
 // the writer that is missing, and damaged save files, each of which ends in a load error and
 // the menu, never in a stop, a crash or a hang.
+#include "tests/game/save/LevelLoadTestSupport.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/LogMessages.h"
 
@@ -57,34 +58,7 @@ size_t loggedStarting(const std::string& start) {
 // A 64 land in a live world, the save writer beside the working folder.
 class LevelLoadTest : public livetest::LiveWorldTest {
 protected:
-    LevelLoadTest() {
-        infoBefore = Game::instance().getGameInfo();
-        stateBefore = getGameState();
-        fs::create_directory("save");
-        testsupport::writeBirdCharacters();
-    }
-    ~LevelLoadTest() override {
-        testsupport::releaseBirdFlocks();
-        GameMap::getInstance()->releaseMap();
-        clearCoroutines();
-        if (hasPendingMessage())
-            showPendingMessageSilently();
-        setGameState(stateBefore);
-        Game::instance().getGameInfo() = infoBefore;
-    }
     static GameMap& map() { return *GameMap::getInstance(); }
-    static void linkWriter() {
-        const fs::path program = fs::path(plat::testing::executableFolder()) / "BrackenmoorSaver";
-        ASSERT_TRUE(fs::exists(program)) << program;
-        if (!fs::exists("BrackenmoorSaver"))
-            fs::create_symlink(program, "BrackenmoorSaver");
-    }
-    static void showPendingMessageSilently() {
-        auto presenter = dialogOKPresenter;
-        dialogOKPresenter = [](const std::string&) {};
-        showDialogOK();
-        dialogOKPresenter = presenter;
-    }
     // The running map saved as save/<name>.lvl through the writer.
     static void saveMap(const std::string& name) {
         for (const char* deposits : {"ore_deposits", "clay_deposits", "stone_deposits"})
@@ -95,26 +69,12 @@ protected:
         job.execute();
         ASSERT_TRUE(fs::exists("save/" + name + ".lvl"));
     }
-    // The load on a level thread while this thread serves the script restart.
-    static bool load(const std::wstring& path, FileSaveHeader* header, LevelLoadProgress* progress = nullptr) {
-        std::atomic<bool> done{false};
-        bool loaded = false;
-        std::thread thread([&] {
-            loaded = FileLevel::load(path, header, progress);
-            done = true;
-        });
-        while (!done)
-            GameLuaMachine::serviceMainThreadRequest();
-        thread.join();
-        return loaded;
-    }
     // The load error's pending message once the main thread has run its coroutines.
     static std::string shownError() {
         updateCoroutines();
         return hasPendingMessage() ? getPendingMessage() : std::string();
     }
-    GameInfo infoBefore;
-    int stateBefore = 0;
+    SaveFolder folder;
 };
 
 TEST_F(LevelLoadTest, ASaveOfTheGameLoadsBackWithItsLogLinesAndAFullBar) {
@@ -133,7 +93,7 @@ TEST_F(LevelLoadTest, ASaveOfTheGameLoadsBackWithItsLogLinesAndAFullBar) {
     };
     FileSaveHeader header{};
     header.init();
-    ASSERT_TRUE(load(L"save//city.lvl", &header, &progress));
+    ASSERT_TRUE(loadServed(L"save//city.lvl", &header, &progress));
     EXPECT_TRUE(loggedInOrder({"START LEVEL LOAD (mem: ", "get version: 10", "get land size: 64", "releaseMap",
                                "startNewGameSession", "startNewGameSession done", "initMap",
                                "end pathfinding build", "END LEVEL LOAD (time: "}));
@@ -280,7 +240,7 @@ TEST_F(LevelLoadTest, ASettlementSavedLoadedAndSavedAgainWritesTheSameDocuments)
         config->buildingCfgs = &buildingKinds;
         config->animalCfgs = &animalKinds;
     };
-    const bool loaded = load(L"save//trip.lvl", &header, &progress);
+    const bool loaded = loadServed(L"save//trip.lvl", &header, &progress);
     std::string errors;
     for (const std::string& message : testsupport::logMessages())
         if (message.find("ERROR") != std::string::npos || message.find("rror!") != std::string::npos)
@@ -328,16 +288,16 @@ TEST_F(LevelLoadTest, WithoutTheWriterTheLoadFailsWithTwelveAndTheMenuShowsItOnc
     FileSaveHeader header{};
     header.init();
     header.landSize = 77;
-    ASSERT_FALSE(load(L"save//nothing.lvl", &header));
+    ASSERT_FALSE(loadServed(L"save//nothing.lvl", &header));
     EXPECT_EQ(header.landSize, 77u) << "the caller's record is left as it was";
     EXPECT_EQ(loggedStarting("ERROR! Can't load, error: 12 , mem: "), 1u);
     EXPECT_EQ(shownError().rfind("@load_error@ (code: 12 , mem: ", 0), 0u);
-    showPendingMessageSilently();
+    SaveFolder::dismissPendingMessage();
     EXPECT_EQ(shownError(), "") << "shown once";
     // With the writer but no such file, the writer gives up at once: the same code.
     linkWriter();
     openLogFile();
-    ASSERT_FALSE(load(L"save//nothing.lvl", &header));
+    ASSERT_FALSE(loadServed(L"save//nothing.lvl", &header));
     EXPECT_EQ(loggedStarting("ERROR! Can't load, error: 12 , mem: "), 1u);
 }
 
@@ -376,10 +336,10 @@ TEST_F(LevelLoadTest, DamagedSaveFilesEndInALoadErrorAndTheMenu) {
         c.damage(bytes);
         std::ofstream("save/bad.lvl", std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         openLogFile();
-        EXPECT_FALSE(load(L"save//bad.lvl", nullptr));
+        EXPECT_FALSE(loadServed(L"save//bad.lvl", nullptr));
         EXPECT_EQ(loggedStarting("ERROR! Can't load, error: "), 1u);
         EXPECT_EQ(shownError().rfind("@load_error@ (code: ", 0), 0u);
-        showPendingMessageSilently();
+        SaveFolder::dismissPendingMessage();
     }
 }
 

@@ -1,0 +1,85 @@
+// A level saved and loaded through the real save writer in the test's working folder: the
+// writer linked beside it, the load on a level thread served from this one, and the game's
+// state, its info and the between-frames work put back afterwards.
+#pragma once
+
+#include "tests/support/LandscapeTestSupport.h"
+
+#include <game/frame/Coroutines.h>
+#include <game/frame/GameFlow.h>
+#include <game/frame/PendingMessage.h>
+#include <game/map/GameMap.h>
+#include <game/map/LevelLoadProgress.h>
+#include <game/save/FileLevel.h>
+#include <game/save/FileSaveHeader.h>
+#include <game/script/GameLuaMachine.h>
+#include <game/world/Game.h>
+
+#include <plat/testing/Isolation.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace levelloadsavetest {
+
+// The "save" folder and the birds' characters made; on leaving, the map released and the
+// game's state, its info and its pending message as before.
+class SaveFolder {
+public:
+    SaveFolder() : infoBefore(QNL::Game::instance().getGameInfo()), stateBefore(QNL::getGameState()) {
+        std::filesystem::create_directory("save");
+        testsupport::writeBirdCharacters();
+    }
+    ~SaveFolder() {
+        testsupport::releaseBirdFlocks();
+        QNL::GameMap::getInstance()->releaseMap();
+        QNL::clearCoroutines();
+        if (QNL::hasPendingMessage())
+            dismissPendingMessage();
+        QNL::setGameState(stateBefore);
+        QNL::Game::instance().getGameInfo() = infoBefore;
+    }
+    SaveFolder(const SaveFolder&) = delete;
+    SaveFolder& operator=(const SaveFolder&) = delete;
+
+    static void dismissPendingMessage() {
+        auto presenter = QNL::dialogOKPresenter;
+        QNL::dialogOKPresenter = [](const std::string&) {};
+        QNL::showDialogOK();
+        QNL::dialogOKPresenter = presenter;
+    }
+
+private:
+    QNL::GameInfo infoBefore;
+    int stateBefore = 0;
+};
+
+// The built save writer linked into the working folder, where the game starts it.
+inline void linkWriter() {
+    namespace fs = std::filesystem;
+    const fs::path program = fs::path(plat::testing::executableFolder()) / "BrackenmoorSaver";
+    ASSERT_TRUE(fs::exists(program)) << program;
+    if (!fs::exists("BrackenmoorSaver"))
+        fs::create_symlink(program, "BrackenmoorSaver");
+}
+
+// The load on a level thread while this thread serves the script restart.
+inline bool loadServed(const std::wstring& path, FileSaveHeader* header,
+                       QNL::LevelLoadProgress* progress = nullptr) {
+    std::atomic<bool> done{false};
+    bool loaded = false;
+    std::thread thread([&] {
+        loaded = QNL::FileLevel::load(path, header, progress);
+        done = true;
+    });
+    while (!done)
+        QNL::GameLuaMachine::serviceMainThreadRequest();
+    thread.join();
+    return loaded;
+}
+
+} // namespace levelloadsavetest
