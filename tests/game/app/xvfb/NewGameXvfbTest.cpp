@@ -106,6 +106,8 @@ protected:
         LanguageManager::destroyInstance();
         GameConfig::getInstance()->settlementTitles = {"Heidekamp"};
         GameConfig::getInstance()->tips = {{"GameSkin1/tip_winter", "@tip_winter@"}};
+        // The buildings' status icons, made at start-up: a new game's houses have residents.
+        initBuildingStatusIcons();
         openMenuWindow();
     }
     void TearDown() override {
@@ -471,10 +473,8 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADragge
     ASSERT_TRUE(passUntil([] { return logIndex("End prepare to game") >= 0; }));
     // No frame of the level is read back: the pictures are not written.
     plat::testing::setConfig("BRK_D3D_CAPTURE", "");
-    // What the start-up wires: the tools' keys, the clicks that no window takes and the
-    // buildings' status icons.
+    // What the start-up wires: the tools' keys and the clicks that no window takes.
     HotkeyTable::getInstance()->bindKeyCallbacks();
-    initBuildingStatusIcons();
     CEGUI::Window* root = GUI::Manager::getInstance()->getRootWindow();
     root->subscribeEvent(CEGUI::Window::EventMouseButtonDown, &onNonGuiMouseDown);
     root->subscribeEvent(CEGUI::Window::EventMouseButtonUp, &onNonGuiMouseUp);
