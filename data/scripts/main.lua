@@ -218,3 +218,5 @@ end
 
 -- The build menu and the tools' keys.
 require 'scripts/buildmenu'
+-- A person's window and the first person it leads to.
+require 'scripts/firstperson'

@@ -166,6 +166,7 @@ std::string GameConfig::getNextMusicTrack(const std::string& current) {
 
 void GameConfig::updateGameConfigs(lua_State* state) {
     params.load(state);
+    growingResourceGrowTime = params.getUint("plantGrowTime");
     QLOG(0) << "update game configs";
     loadProfessionQueue();
     loadSoundtracks();

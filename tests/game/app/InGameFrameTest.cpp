@@ -1,7 +1,8 @@
 // A new game's whole in-game frame through the game's own frame driver, captured headless as
-// the presented picture: the lit world through the post effects under the HUD; and a run of
-// frames that switch the camera modes, resize the window and enter and leave the first
-// person while the simulation runs beside the rendering.
+// the presented picture: the lit world through the post effects and the HUD over it; a player
+// who takes a citizen into the first person from its window and leaves with Escape; and a
+// long run of frames that switch the camera modes, resize the window and enter and leave the
+// first person while the simulation runs beside the rendering.
 #include "game/app/BloomConfig.h"
 #include "game/app/FrameTime.h"
 #include "game/app/Brackenmoor.h"
@@ -15,11 +16,15 @@
 #include "game/frame/InterframeUpdate.h"
 #include "game/frame/LoadingBackground.h"
 #include "game/input/CameraManager.h"
+#include "game/input/GameInput.h"
 #include "game/map/GameMap.h"
 #include "game/render/RenderStates.h"
 #include "game/render/WorldRenderer.h"
 #include "game/script/GameLuaMachine.h"
+#include "game/ui/WindowGame.h"
+#include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
+#include "game/world/StatusIcons.h"
 #include "game/world/GameTime.h"
 
 #include "GameSessionSupport.h"
@@ -30,6 +35,7 @@
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/TestFiles.h"
 
+#include <engine/gui/GUIManager.h>
 #include <engine/post/PostEffectBloom.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/HardwareQuery.h>
@@ -41,12 +47,14 @@
 #include <plat/testing/vfs.h>
 #include <plat/trove.h>
 
+#include <CEGUI/CEGUI.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -82,12 +90,27 @@ protected:
         }
         QNL::GameConfig::getInstance();
         QNL::bloomEffect = new QNL::PostEffectBloom();
+        // The GUI and the game's windows as the start-up makes them: the frame draws the HUD.
+        guitest::mountGuiPack();
+        QNL::Graphics::getInstance()->getRenderDevice(0)->setDefaultSamplers();
+        ASSERT_TRUE(GUI::Manager::getInstance()->init());
+        GUI::Manager::getInstance()->setGuiScale(1.0f);
+        GUI::Manager::getInstance()->setViewSize(QNL::viewWidth, QNL::viewHeight);
+        QNL::WindowManager::getInstance()->createWindows();
+        // The buildings' status icons, made at start-up: a new game's houses have residents.
+        QNL::initBuildingStatusIcons();
         // Dry weather, as the scripts leave it: no rain over the frames.
         QNL::GameTime::getInstance()->scriptWeather = true;
         QNL::setGameState(QNL::GAME_STATE_MENU);
         QNL::prepareToGameStart();
     }
     void TearDown() override {
+        if (QNL::WindowManager::hasInstance()) {
+            QNL::WindowManager::getInstance()->deinit();
+            QNL::WindowManager::destroyInstance();
+        }
+        GUI::Manager::getInstance()->shutdown();
+        plat::testing::vfs::unmount("gui.pak");
         testsupport::endGameSession();
         QNL::releaseRenderStates();
         MainWindowTest::TearDown();
@@ -148,8 +171,37 @@ protected:
         QNL::interframeUpdate();
     }
 
-    // Not black, many colours, lit ground below: the captured picture of a few frames.
+    // Frames until the camera manager is in the mode; false when it does not get there within
+    // the frames.
+    bool framesUntilCameraMode(int32_t mode, int frames) {
+        for (int i = 0; i < frames && QNL::Game::instance().getCameraManager().getCameraMode() != mode; ++i)
+            frame();
+        return QNL::Game::instance().getCameraManager().getCameraMode() == mode;
+    }
+
+    // The newest picture of the capture folder.
+    static testsupport::CapturedFrame lastCapture() {
+        int last = -1;
+        for (const auto& entry : std::filesystem::directory_iterator("captures"))
+            last = std::max(last, std::stoi(entry.path().stem().string().substr(6)));
+        return testsupport::readCapturedFrame("captures", last);
+    }
+
+    // A citizen of the settlement who is not dying, or null.
+    static QNL::Human* livingCitizen(size_t skip = 0) {
+        std::vector<QNL::Human*> living;
+        for (const auto& citizen : QNL::GameMap::getInstance()->getCitizens())
+            if (!citizen->isDieingTask())
+                living.push_back(citizen.get());
+        return living.empty() ? nullptr : living[skip % living.size()];
+    }
+
+    // Not black, many colours, lit ground below: the world of a frame without the HUD. The
+    // same frame with the HUD shows the city panel where its layout puts it.
     void checkTheLitWorldUnderTheHud();
+    // A citizen selected as a click selects it opens its window; its button takes the citizen
+    // into the first person with the first-person bar; Escape gives the city camera back.
+    void checkAPlayerTakesACitizenIntoTheFirstPersonAndEscapeLeavesIt();
     // Frames that resize the window and switch between the city, first-person and follow
     // cameras count each frame and never touch the renderer from another thread.
     void checkFramesThatSwitchCamerasResizeAndEnterTheFirstPerson();
@@ -159,10 +211,41 @@ int channel(uint32_t pixel, int c) {
     return int((pixel >> (8 * c)) & 0xFFu);
 }
 
-// One new game for both checks: making it is most of the time these frames take.
-TEST_F(InGameFrame, aNewGamesFrameShowsTheLitWorldAndLaterFramesSwitchCamerasResizeAndStayOnTheMainThread) {
+// The pixels of a rectangle (view pixels, right and bottom excluded) that differ between two
+// pictures of the same size by more than a little light noise, as a share of the rectangle;
+// outside = true counts the pixels outside the rectangles instead.
+double differingShare(const testsupport::CapturedFrame& a, const testsupport::CapturedFrame& b,
+                      const std::vector<CEGUI::Rectf>& areas, bool outside) {
+    size_t differing = 0, counted = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const bool in = std::any_of(areas.begin(), areas.end(), [x, y](const CEGUI::Rectf& r) {
+                return x >= r.left() && x < r.right() && y >= r.top() && y < r.bottom();
+            });
+            if (in == outside)
+                continue;
+            const size_t at = size_t(y) * a.width + x;
+            int distance = 0;
+            for (int c = 0; c < 3; ++c)
+                distance += std::abs(channel(a.pixels[at], c) - channel(b.pixels[at], c));
+            differing += distance > 24;
+            ++counted;
+        }
+    return counted ? double(differing) / double(counted) : 0.0;
+}
+
+// A window's area in view pixels: the GUI is laid out at its scale.
+CEGUI::Rectf viewArea(const CEGUI::Window* window) {
+    CEGUI::Rectf area = window->getUnclippedOuterRect().get();
+    const float scale = GUI::Manager::getInstance()->getScale();
+    return CEGUI::Rectf(area.left() * scale, area.top() * scale, area.right() * scale, area.bottom() * scale);
+}
+
+// One new game for all checks: making it is most of the time these frames take.
+TEST_F(InGameFrame, aNewGamesFrameShowsTheLitWorldAndHudAndLaterFramesEnterTheFirstPersonSwitchCamerasAndResize) {
     startNewGame();
     checkTheLitWorldUnderTheHud();
+    checkAPlayerTakesACitizenIntoTheFirstPersonAndEscapeLeavesIt();
     checkFramesThatSwitchCamerasResizeAndEnterTheFirstPerson();
 }
 
@@ -170,12 +253,16 @@ void InGameFrame::checkTheLitWorldUnderTheHud() {
     testsupport::startCaptures("captures");
     for (int i = 0; i < 3; ++i)
         frame();
-    int last = -1;
-    for (const auto& entry : std::filesystem::directory_iterator("captures"))
-        last = std::max(last, std::stoi(entry.path().stem().string().substr(6)));
-    const testsupport::CapturedFrame picture = testsupport::readCapturedFrame("captures", last);
+    const testsupport::CapturedFrame withHud = lastCapture();
+    // The GUI key hides the interface for one frame.
+    QNL::btnGuiVisibleDown();
+    frame();
+    const testsupport::CapturedFrame picture = lastCapture();
+    QNL::btnGuiVisibleDown();
+    frame();
     ASSERT_EQ(picture.width, 320);
     ASSERT_EQ(picture.height, 240);
+    ASSERT_EQ(withHud.pixels.size(), picture.pixels.size());
     std::set<uint32_t> colours;
     size_t dark = 0;
     for (const uint32_t pixel : picture.pixels) {
@@ -198,31 +285,105 @@ void InGameFrame::checkTheLitWorldUnderTheHud() {
         ground += channel(pixel, 0) + channel(pixel, 1) + channel(pixel, 2) > 60;
     }
     EXPECT_GE(ground, 3) << "lit ground below";
+
+    // The HUD of a new game: the city panel top left, the minimap and the game log. The city
+    // panel covers the world where its layout puts it; elsewhere outside the HUD the two
+    // frames show the same world.
+    QNL::WindowManager* windows = QNL::WindowManager::getInstance();
+    std::vector<CEGUI::Rectf> hud;
+    for (const char* name : {"WindowCity", "WindowMiniMap", "WindowLogs"}) {
+        const CEGUI::Window* window = windows->getFixedWindow(name);
+        ASSERT_NE(window, nullptr) << name;
+        EXPECT_TRUE(window->isEffectiveVisible()) << name;
+        hud.push_back(viewArea(window));
+    }
+    const CEGUI::Rectf city = hud[0];
+    EXPECT_LT(city.left(), 0.1f * picture.width);
+    EXPECT_LT(city.top(), 0.1f * picture.height);
+    EXPECT_GT(differingShare(withHud, picture, {city}, false), 0.6) << "the city panel over the world";
+    EXPECT_LT(differingShare(withHud, picture, hud, true), 0.2) << "the world beside the HUD";
+}
+
+void InGameFrame::checkAPlayerTakesACitizenIntoTheFirstPersonAndEscapeLeavesIt() {
+    testsupport::stopCaptures();
+    // A frame slower than a second counts no time here, so the camera's flights to and from
+    // the citizen would never end: they take no time in this test.
+    QNL::GameParams& params = QNL::GameConfig::getInstance()->params;
+    for (const char* name : {"cameraTimeToCitizenView", "cameraTimeFromCitizenView"}) {
+        const auto& names = QNL::GameParams::uintNames;
+        const auto at = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(at, names.end()) << name;
+        params.uintValues[size_t(at - names.begin())] = 0;
+    }
+    QNL::Game& game = QNL::Game::instance();
+    QNL::Human* citizen = livingCitizen();
+    ASSERT_NE(citizen, nullptr);
+    game.selectObject(citizen->getUID());
+    CEGUI::Window* window = QNL::WindowManager::getInstance()->getWindow("CitizenWindow");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isEffectiveVisible());
+    EXPECT_EQ(std::string(window->getText().c_str()), citizen->getName());
+    guitest::clickOn(window->getChild("control"));
+    ASSERT_EQ(game.getGameMode(), int32_t(QNL::GAME_MODE_CITIZEN));
+    EXPECT_EQ(game.getWorkerControlled(), citizen);
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(framesUntilCameraMode(QNL::CAMERA_CITIZEN_MODE, 3)) << "the camera reaches the citizen";
+    // The first-person bar in place of the city HUD, with the configured ability buttons only.
+    QNL::WindowGame* bar = QNL::WindowManager::getInstance()->getFirstPersonWindow();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->getRoot()->isEffectiveVisible());
+    EXPECT_FALSE(QNL::WindowManager::getInstance()->getFixedWindow("WindowCity")->isEffectiveVisible());
+    EXPECT_TRUE(bar->getRoot()->getChild("btnAbilityRain")->isVisible());
+    EXPECT_FALSE(bar->getRoot()->getChild("Action3")->isVisible());
+    // The camera rides at the citizen's head.
+    frame();
+    const D3DXVECTOR3 eye = QNL::renderView->getCamera()->getPosition();
+    const D3DXVECTOR2 feet = citizen->getPos();
+    EXPECT_LT(std::hypot(eye.x - feet.x, eye.z - feet.y), 1.0f);
+
+    QNL::btnMenuDown();
+    EXPECT_EQ(game.getGameMode(), int32_t(QNL::GAME_MODE_CITY));
+    EXPECT_EQ(game.getWorkerControlled(), nullptr);
+    EXPECT_TRUE(framesUntilCameraMode(QNL::CAMERA_CITY_MODE, 3)) << "the city camera back";
+    EXPECT_TRUE(QNL::WindowManager::getInstance()->getFixedWindow("WindowCity")->isEffectiveVisible());
 }
 
 void InGameFrame::checkFramesThatSwitchCamerasResizeAndEnterTheFirstPerson() {
-    testsupport::stopCaptures();
     QNL::Game& game = QNL::Game::instance();
-    QNL::GameMap* map = QNL::GameMap::getInstance();
     const uint32_t counterBefore = QNL::frameCounter;
-    const int sizes[][2] = {{320, 240}, {200, 300}, {256, 144}};
+    const int sizes[][2] = {{160, 120}, {200, 300}, {256, 144}};
+    enum Step { EnterFirstPerson, EscapeFirstPerson, Follow, City };
+    const Step steps[] = {EnterFirstPerson, Follow, EnterFirstPerson, EscapeFirstPerson, City, Follow};
+    constexpr int rounds = 6, framesPerRound = 2;
     int frames = 0;
-    for (int round = 0; round < 4; ++round) {
-        resizeView(sizes[round % 3][0], sizes[round % 3][1]);
-        QNL::Human* citizen = map->getCitizens().empty() ? nullptr : map->getCitizens().front().get();
-        // The first person needs the map script's window for it.
-        const bool firstPerson = map->hasLuaMethod("initFirstPersonWindow");
-        if (round % 2 == 1 && citizen && firstPerson) {
+    for (int round = 0; round < rounds; ++round) {
+        const int* size = sizes[round % 3];
+        resizeView(size[0], size[1]);
+        QNL::Human* citizen = livingCitizen(size_t(round));
+        ASSERT_NE(citizen, nullptr);
+        switch (steps[round % 6]) {
+        case EnterFirstPerson:
+            // What the citizen window's button does.
             game.setWorkerControlled(citizen);
             game.setGameMode(QNL::GAME_MODE_CITIZEN);
-        } else if (round % 3 == 2 && citizen) {
+            EXPECT_EQ(game.getGameMode(), int32_t(QNL::GAME_MODE_CITIZEN)) << "round " << round;
+            break;
+        case EscapeFirstPerson:
+            if (game.getGameMode() == int32_t(QNL::GAME_MODE_CITIZEN))
+                QNL::btnMenuDown();
+            EXPECT_EQ(game.getGameMode(), int32_t(QNL::GAME_MODE_CITY)) << "round " << round;
+            break;
+        case Follow:
             game.setWorkerFollow(citizen);
-        } else {
+            break;
+        case City:
             game.setGameMode(QNL::GAME_MODE_CITY);
+            break;
         }
-        for (int i = 0; i < 2; ++i, ++frames)
+        for (int i = 0; i < framesPerRound; ++i, ++frames)
             frame();
-        EXPECT_EQ(QNL::renderView->bufferWidth(), sizes[round % 3][0]);
+        EXPECT_EQ(QNL::renderView->bufferWidth(), size[0]);
+        EXPECT_EQ(QNL::renderView->bufferHeight(), size[1]);
     }
     game.setGameMode(QNL::GAME_MODE_CITY);
     frame();

@@ -63,7 +63,7 @@ inline void useShippedBuildingScripts() {
     fs::create_directories("models");
     for (const char* item : {"scripts/buildings", "scripts/buildings.lua", "models/buildings", "scripts/citizens",
                              "scripts/citizens.lua", "scripts/classmask.lua", "scripts/animals.lua", "scripts/level",
-                             "scripts/level.lua", "scripts/buildmenu.lua"})
+                             "scripts/level.lua", "scripts/buildmenu.lua", "scripts/firstperson.lua"})
         if (fs::is_symlink(fs::symlink_status(item)))
             fs::remove(item);
     fs::create_directory_symlink(data / "scripts/buildings", "scripts/buildings");
@@ -73,9 +73,10 @@ inline void useShippedBuildingScripts() {
     fs::create_symlink(data / "scripts/citizens.lua", "scripts/citizens.lua");
     fs::create_symlink(data / "scripts/classmask.lua", "scripts/classmask.lua");
     // The rest of what the shipped main script requires: the animal classes, the level
-    // scripts and the build menu.
+    // scripts, the build menu and the citizen window.
     fs::create_symlink(data / "scripts/animals.lua", "scripts/animals.lua");
     fs::create_symlink(data / "scripts/buildmenu.lua", "scripts/buildmenu.lua");
+    fs::create_symlink(data / "scripts/firstperson.lua", "scripts/firstperson.lua");
     fs::create_directory_symlink(data / "scripts/level", "scripts/level");
     fs::create_symlink(data / "scripts/level.lua", "scripts/level.lua");
 }

@@ -197,6 +197,8 @@ protected:
         mainLoopPass();
     }
 
+    void okCreatesTheLevelWhileFramesGoOnAndTheGameThenRunsInGameFrames();
+
     // Moves the pointer over the window's centre and clicks with the left button.
     void click(CEGUI::Window* window) {
         const CEGUI::Rectf area = window->getUnclippedOuterRect().get();
@@ -317,7 +319,9 @@ TEST_F(NewGameXvfb, newOpensTheWindowWithItsDefaultsAndOkRequestsTheLevel) {
     setGameState(1);
 }
 
-TEST_F(NewGameXvfb, okCreatesTheLevelWhileFramesGoOnAndTheGameThenRunsInGameFrames) {
+// New and OK in the menu: the level is created while frames go on, and the game then runs
+// in-game frames on the level's script session.
+void NewGameXvfb::okCreatesTheLevelWhileFramesGoOnAndTheGameThenRunsInGameFrames() {
     loopPass();
     WindowMenu* menu = WindowManager::getInstance()->getMenuWindow();
     click(menu->getRoot()->getChild("New"));
@@ -362,22 +366,16 @@ TEST_F(NewGameXvfb, okCreatesTheLevelWhileFramesGoOnAndTheGameThenRunsInGameFram
     EXPECT_LT(endCreate - lines.begin(), logIndex("Start prepare to game"));
 }
 
-// The whole round from the menu: a new game, saved from the save window under a new name, is
-// listed first, loaded from the load window, and the game plays on.
-TEST_F(NewGameXvfb, aGameSavedFromTheSaveWindowIsListedFirstAndLoadsAgain) {
+// The whole round from the menu: a new game, created while frames go on, saved from the save
+// window under a new name, is listed first, loaded from the load window, and the game plays on.
+// One test: making the level is most of its time.
+TEST_F(NewGameXvfb, aNewGameIsCreatedWhileFramesGoOnSavedFromTheSaveWindowListedFirstAndLoadedAgain) {
     std::filesystem::create_symlink(std::filesystem::path(plat::testing::executableFolder()) / "BrackenmoorSaver",
                                     "BrackenmoorSaver");
-    const auto passUntil = [this](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            mainLoopPass();
-        return done();
-    };
-    loopPass();
+    okCreatesTheLevelWhileFramesGoOnAndTheGameThenRunsInGameFrames();
+    if (HasFatalFailure())
+        return;
     WindowMenu* menu = WindowManager::getInstance()->getMenuWindow();
-    click(menu->getRoot()->getChild("New"));
-    click(menu->getNewGameWindow()->getRoot()->getChildRecursive("ok"));
-    ASSERT_TRUE(passUntil([] { return logIndex("End prepare to game") >= 0; }));
 
     // Save: the window opens on the new-slot row; its action saves at once under a new name.
     showInGameMenu();

@@ -1,0 +1,96 @@
+-- The first person: a selected person's window with the button that takes the person under
+-- the player's control, and the first-person bar made for the person taken. Escape (or the
+-- death of the person) gives the city view back.
+
+local windowName = 'CitizenWindow'
+
+-- The person whose window is open (its UID; the person is looked up again at the click, as it
+-- may be gone by then).
+local shownUid = nil
+
+-- Takes the person under the player's control and enters the first person; false when the
+-- person cannot be taken (gone, or dying).
+function takeControl(citizen)
+    if citizen == nil or citizen:isDieingTask() then return false end
+    local game = getGame()
+    game:setWorkerControlled(citizen)
+    if game:getWorkerControlled() == nil then return false end
+    game:setGameMode(GAME_MODE_CITIZEN)
+    return true
+end
+
+local function findCitizenWindow(layer)
+    for i = 0, layer:getChildCount() - 1 do
+        local child = layer:getChildAtIdx(i)
+        if child:getName() == windowName then return child end
+    end
+    return nil
+end
+
+local function hideCitizenWindow()
+    local layer = getMainLayer()
+    local frame = layer ~= nil and findCitizenWindow(layer) or nil
+    if frame ~= nil then frame:setVisible(false) end
+end
+
+function onCitizenWindowControl(args)
+    hideCitizenWindow()
+    if shownUid ~= nil then
+        takeControl(getGameMap():getWorker(shownUid))
+    end
+    return true
+end
+
+function onCitizenWindowClose(args)
+    hideCitizenWindow()
+    return true
+end
+
+-- The window, made on first use on the layer "script" (emptied with every new level).
+local function getCitizenWindow()
+    local layer = getMainLayer()
+    if layer == nil then return nil end
+    local frame = findCitizenWindow(layer)
+    if frame ~= nil then return frame end
+    local gui = CEGUI.WindowManager:getSingleton()
+    frame = gui:createWindow('GameSkin1/FrameWindow', windowName)
+    -- Top right, clear of the city panel (top left), the minimap and the build menu (bottom right).
+    frame:setArea(CEGUI.UDim(1, -228), CEGUI.UDim(0, 8), CEGUI.UDim(0, 220), CEGUI.UDim(0, 76))
+    frame:setProperty('SizingEnabled', 'false')
+    frame:subscribeEvent('CloseClicked', 'onCitizenWindowClose')
+    local button = gui:createWindow('GameSkin1/Button', 'control')
+    button:setArea(CEGUI.UDim(0, 10), CEGUI.UDim(0, 34), CEGUI.UDim(1, -20), CEGUI.UDim(0, 30))
+    button:setText(localize('@citizen_take_control@'))
+    button:subscribeEvent('MouseClick', 'onCitizenWindowControl')
+    frame:addChild(button)
+    frame:setVisible(false)
+    layer:addChild(frame)
+    return frame
+end
+
+-- A selected person's window: its name, and the button that takes it under control.
+function Human:showWindow(changed)
+    local frame = getCitizenWindow()
+    if frame == nil then return end
+    shownUid = self:getUID()
+    frame:setText(self:getName())
+    frame:setVisible(true)
+    frame:activate()
+end
+
+-- The first-person bar for the person taken under control: the ability buttons that the
+-- table configured are shown, the slots it left empty are hidden, and the bar is shown.
+function GameMap:initFirstPersonWindow(citizen, window)
+    if window == nil then return end
+    local bar = window:getWindow()
+    for i = 0, bar:getChildCount() - 1 do
+        local child = bar:getChildAtIdx(i)
+        local name = child:getName()
+        if string.find(name, '^Action%d$') then
+            child:setVisible(false)
+        elseif string.find(name, '^btnAbility') then
+            child:setVisible(true)
+        end
+    end
+    bar:setVisible(true)
+end
