@@ -44,3 +44,98 @@ function Workshop:init()
     self:addCraftRecipes('iron')
     self:addCraftRecipes('tools')
 end
+
+-- The gatherer's hut keeps a berry patch in its reach. A free gatherer first brings what it
+-- carries to the nearest store that takes it; otherwise it picks the nearest bushes nobody
+-- works yet (as many as it can carry) and plants a new bush where each one stood; with no
+-- bush to pick it plants one near the hut. True while there is work.
+Gatherer = buildingClass('Gatherer', WorkBuilding)
+Gatherer.plant = 'berry_bush'
+Gatherer.product = 'berries'
+
+local plantsClass = 8
+local pickWork = 2000
+local plantWork = 3000
+-- How far from the hut's centre a new bush goes when there is none to pick.
+local plantNear, plantFar = 4, 10
+
+local function groundPoint(position)
+    return D3DXVECTOR3(position.x, 0, position.y)
+end
+
+-- The worker walks to the spot, picks the bush standing there (when one is given), works and
+-- plants a new bush where it stands.
+local function tendSpot(worker, position, work, bush)
+    worker:addTaskWalkTo(groundPoint(position), 'forward', 0.8, 3.0)
+    if bush ~= nil then
+        worker:addTaskPickResource(bush)
+    end
+    worker:addTaskWork(work, 'harvest', '')
+    worker:addTaskCreateResource(Gatherer.plant, position)
+end
+
+function Gatherer:sourcesRadius()
+    local radius = self:getActionRadius()
+    if radius <= 0 then
+        return defaultSourcesRadius
+    end
+    return radius
+end
+
+-- Carries the worker's product to the nearest store that takes it.
+function Gatherer:deliver(worker)
+    local count = worker:getResourceCount(self.product)
+    if count <= 0 then
+        return false
+    end
+    local store = getGameMap():getNearestBarnToDeposit(worker, worker:getPos(), self.product, count, false, nil)
+    if store == nil then
+        return false
+    end
+    worker:addTaskSetHint('@hint_store_res@')
+    worker:addTaskWalkTo(store:getDoorPosition(worker), 'forward', 1.5, 6.0)
+    worker:addTaskDepositInventory(store, self.product, count)
+    worker:addTaskResetHint()
+    return true
+end
+
+-- Queues the picks of one trip; false when there is no bush to pick.
+function Gatherer:pickBushes(worker)
+    local map = getGameMap()
+    local free = worker:getCarryingCapacity() - worker:getResourcesWeight()
+    local weight = math.max(getResourceCfg(self.product).weight, 1)
+    local picks = 0
+    while true do
+        local source = map:findNearestResource(worker, plantsClass, self:sourcesRadius(), false)
+        if source == nil or source:getResourceCount() * weight > free then
+            break
+        end
+        if picks == 0 then
+            worker:addTaskSetHint('@hint_gather@')
+        end
+        free = free - source:getResourceCount() * weight
+        tendSpot(worker, source:getPos(), pickWork, source)
+        picks = picks + 1
+    end
+    if picks > 0 then
+        worker:addTaskResetHint()
+    end
+    return picks > 0
+end
+
+function Gatherer:updateWorker(worker)
+    if self:deliver(worker) or self:pickBushes(worker) then
+        return true
+    end
+    local centre = self:getPos()
+    local angle = worker:rand(0, 359) * math.pi / 180
+    local distance = worker:rand(plantNear, plantFar)
+    local position = D3DXVECTOR2(centre.x + math.cos(angle) * distance, centre.y + math.sin(angle) * distance)
+    if not worker:canWalk(groundPoint(position), 0) then
+        return false
+    end
+    worker:addTaskSetHint('@hint_plant@')
+    tendSpot(worker, position, plantWork, nil)
+    worker:addTaskResetHint()
+    return true
+end
