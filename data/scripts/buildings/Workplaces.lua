@@ -47,8 +47,8 @@ end
 
 -- The gatherer's hut keeps a berry patch in its reach. A free gatherer first brings what it
 -- carries to the nearest store that takes it; otherwise it picks the nearest bushes nobody
--- works yet (as many as it can carry) and plants a new bush where each one stood; with no
--- bush to pick it plants one near the hut. True while there is work.
+-- works yet (as many as it can carry) and plants a new bush where each one stood; with empty
+-- hands and no bush to pick it plants one near the hut. True while there is work.
 Gatherer = buildingClass('Gatherer', WorkBuilding)
 Gatherer.plant = 'berry_bush'
 Gatherer.product = 'berries'
@@ -126,6 +126,10 @@ end
 function Gatherer:updateWorker(worker)
     if self:deliver(worker) or self:pickBushes(worker) then
         return true
+    end
+    -- Berries in hand that no store has room for: the gatherer waits.
+    if worker:getResourceCount(self.product) > 0 then
+        return false
     end
     local centre = self:getPos()
     local angle = worker:rand(0, 359) * math.pi / 180

@@ -179,7 +179,8 @@ TEST_F(BuildingOrdersTest, aWoodcutterSendsEachWorkerToTheNearestPineNobodyWorks
 
 // A gatherer picks the nearest bushes nobody works yet, as many as it can carry (four of five
 // berries in twenty units), and plants a new bush where each stood; one that carries berries
-// brings them to the granary first, and with no bush in reach it plants one near the hut.
+// brings them to the granary first, and with empty hands and no bush in reach it plants one
+// near the hut.
 TEST_F(BuildingOrdersTest, aGathererPicksTheBushesItCanCarryReplantsThemAndBringsTheBerriesToTheGranary) {
     auto hut = ordersBuilt("Gatherer", 30.0f, 30.0f);
     auto granary = ordersBuilt("Granary", 18.0f, 30.0f);
@@ -229,6 +230,14 @@ TEST_F(BuildingOrdersTest, aGathererPicksTheBushesItCanCarryReplantsThemAndBring
     EXPECT_TRUE(orders(*carrier));
     EXPECT_EQ(queuedTaskTypes(*carrier), (std::vector<std::string>{"TaskSetHint", "TaskWalkTo",
                                                                     "TaskDepositInventory", "TaskResetHint"}));
+
+    // With the granary full and nothing left to pick, berries in hand wait: nothing is planted.
+    granary->setResourceCount("berries", granary->getConfig()->capacity);
+    auto waiting = ordersCitizen(30.0f, 26.0f);
+    waiting->setWorkRole("gatherer");
+    waiting->setResourceCount("berries", 12);
+    EXPECT_FALSE(orders(*waiting));
+    EXPECT_FALSE(waiting->haveTasks());
 }
 
 } // namespace
