@@ -8,6 +8,15 @@ end
 -- How far the workers of a building without an action radius go for its sources.
 local defaultSourcesRadius = 25
 
+-- How far the building's workers go for its sources.
+function WorkBuilding:sourcesRadius()
+    local radius = self:getActionRadius()
+    if radius <= 0 then
+        return defaultSourcesRadius
+    end
+    return radius
+end
+
 -- A free worker's orders at a building that fells or breaks sources (its class "sourceClass":
 -- 1 logs, 2 stone): the worker walks to the nearest source within the building's reach that
 -- nobody works yet and mines it for the building; the yield is left in piles that the
@@ -17,11 +26,7 @@ function WorkBuilding:updateWorker(worker)
     if sourceClass == nil then
         return false
     end
-    local radius = self:getActionRadius()
-    if radius <= 0 then
-        radius = defaultSourcesRadius
-    end
-    local source = getGameMap():findNearestResource(worker, sourceClass, radius, false)
+    local source = getGameMap():findNearestResource(worker, sourceClass, self:sourcesRadius(), false)
     if source == nil then
         return false
     end
@@ -72,14 +77,6 @@ local function tendSpot(worker, position, work, bush)
     end
     worker:addTaskWork(work, 'harvest', '')
     worker:addTaskCreateResource(Gatherer.plant, position)
-end
-
-function Gatherer:sourcesRadius()
-    local radius = self:getActionRadius()
-    if radius <= 0 then
-        return defaultSourcesRadius
-    end
-    return radius
 end
 
 -- Carries the worker's product to the nearest store that takes it.

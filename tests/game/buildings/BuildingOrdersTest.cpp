@@ -65,6 +65,17 @@ protected:
         return citizen;
     }
 
+    // Three workers of the building's profession, in a row south of (30, 30).
+    std::vector<std::shared_ptr<Human>> ordersWorkers(Building& building) {
+        std::vector<std::shared_ptr<Human>> workers;
+        for (int i = 0; i < 3; ++i) {
+            workers.push_back(ordersCitizen(30.0f, 33.0f + static_cast<float>(i)));
+            workers.back()->setWorkRole(building.getProfession());
+            workers.back()->setWorkHouse(&building);
+        }
+        return workers;
+    }
+
     static ObjectUID ordersPine(float x, float y) { return addGrownSource("pine", x, y); }
 
     static std::vector<ObjectUID> ordersRemovalQueue() {
@@ -148,12 +159,7 @@ TEST_F(BuildingOrdersTest, buildersBuildOnceTheMaterialsAreInAndWaitWhileNothing
 TEST_F(BuildingOrdersTest, aWoodcutterSendsEachWorkerToTheNearestPineNobodyWorksInItsReach) {
     auto woodcutter = ordersBuilt("Woodcutter", 30.0f, 30.0f);
     ASSERT_TRUE(woodcutter);
-    std::vector<std::shared_ptr<Human>> workers;
-    for (int i = 0; i < 3; ++i) {
-        workers.push_back(ordersCitizen(30.0f, 33.0f + static_cast<float>(i)));
-        workers.back()->setWorkRole("woodcutter");
-        workers.back()->setWorkHouse(woodcutter.get());
-    }
+    const std::vector<std::shared_ptr<Human>> workers = ordersWorkers(*woodcutter);
     ASSERT_EQ(woodcutter->getWorkerCount(), 3u);
     const float reach = woodcutter->getConfig()->actionRadius;
     ASSERT_GT(reach, 0.0f);
@@ -185,12 +191,7 @@ TEST_F(BuildingOrdersTest, aGathererPicksTheBushesItCanCarryReplantsThemAndBring
     auto hut = ordersBuilt("Gatherer", 30.0f, 30.0f);
     auto granary = ordersBuilt("Granary", 18.0f, 30.0f);
     ASSERT_TRUE(hut && granary);
-    std::vector<std::shared_ptr<Human>> workers;
-    for (int i = 0; i < 3; ++i) {
-        workers.push_back(ordersCitizen(30.0f, 33.0f + static_cast<float>(i)));
-        workers.back()->setWorkRole("gatherer");
-        workers.back()->setWorkHouse(hut.get());
-    }
+    const std::vector<std::shared_ptr<Human>> workers = ordersWorkers(*hut);
     ASSERT_EQ(hut->getWorkerCount(), 3u);
     const float reach = hut->getConfig()->actionRadius;
     ASSERT_GT(reach, 0.0f);
