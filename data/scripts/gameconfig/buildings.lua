@@ -30,7 +30,7 @@ local function building(name, config)
     holder.config = config
 end
 
-local buildingNames = { 'House', 'Big_house', 'Barn', 'Granary', 'Woodcutter', 'Quarry', 'Field', 'Pasture',
+local buildingNames = { 'House', 'Big_house', 'Barn', 'Granary', 'Woodcutter', 'Quarry', 'Gatherer', 'Field', 'Pasture',
                         'Smithy', 'Well', 'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip', 'Pavement' }
 
 function getBuildingNames()
@@ -80,6 +80,14 @@ building('Quarry', {
     allowAngle = 10, visibleName = '@bld_Quarry@', widthCells = 3, lengthCells = 2, buildTime = 45000, durability = 350,
     price = { logs = 15 }, type = 'Work', luaClass = 'Quarry', maxWorker = 4, profession = 'miner',
     extractDepositType = 'STONE', icon = 'icon_work', modelCenter = '1.5 1', prefabSteps = { 'models/buildings/quarry.prefab' },
+})
+
+-- The gatherers keep a berry patch around their hut and bring the berries to a granary.
+building('Gatherer', {
+    allowAngle = 10, visibleName = '@bld_Gatherer@', widthCells = 2, lengthCells = 2, buildTime = 30000, durability = 250,
+    price = { logs = 10 }, type = 'Work', luaClass = 'Gatherer', maxBuilder = 2, maxWorker = 3,
+    profession = 'gatherer', actionRadius = 20, radiusColor = 'FF4060', icon = 'icon_work',
+    prefabSteps = { 'models/buildings/woodcutter.prefab' },
 })
 
 building('Field', {

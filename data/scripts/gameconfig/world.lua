@@ -33,6 +33,7 @@ professionQueue = {
     { Profession = 'miner', Queue = 5 },
     { Profession = 'shepherd', Queue = 6 },
     { Profession = 'smith', Queue = 7 },
+    { Profession = 'gatherer', Queue = 8 },
 }
 
 soundtracksConfig = {

@@ -16,8 +16,10 @@ levelStartSettlement = {
         -- Materials for the first houses: nobody gathers any before a woodcutter or a
         -- quarry stands, and those need materials too.
         { name = 'Barn', dx = 0, dy = -6, angle = 0, stock = { logs = 80, stone = 30 } },
-        -- Food for the first days: nothing brings more in yet.
+        -- Food for the first days, until the gatherers' berries come in.
         { name = 'Granary', dx = -8, dy = -6, angle = 0, stock = { bread = 40, berries = 60 } },
+        -- The gatherers keep a berry patch around their hut and bring the berries to the granary.
+        { name = 'Gatherer', dx = 8, dy = -6, angle = 0, workers = 2 },
         { name = 'House', dx = -6, dy = 3, angle = 0, home = true },
         { name = 'House', dx = 6, dy = 3, angle = 0, home = true },
         { name = 'Well', dx = 0, dy = 6, angle = 0 },

@@ -1,6 +1,6 @@
 // The orders of the shipped building classes: what a house site asks of the labourers and
-// builders the map sends it ("updateBuild"), and how a woodcutter sends its workers to its
-// sources ("updateWorker"), on a map of the shipped kinds.
+// builders the map sends it ("updateBuild"), and how a woodcutter and a gatherer's hut send
+// their workers to their sources ("updateWorker"), on a map of the shipped kinds.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/buildings/Building.h>
@@ -63,6 +63,17 @@ protected:
         EXPECT_TRUE(citizen->initFromConfig(D3DXVECTOR3(x, ordersGround, y)));
         GameMap::getInstance()->insertHuman(citizen);
         return citizen;
+    }
+
+    // Three workers of the building's profession, in a row south of (30, 30).
+    std::vector<std::shared_ptr<Human>> ordersWorkers(Building& building) {
+        std::vector<std::shared_ptr<Human>> workers;
+        for (int i = 0; i < 3; ++i) {
+            workers.push_back(ordersCitizen(30.0f, 33.0f + static_cast<float>(i)));
+            workers.back()->setWorkRole(building.getProfession());
+            workers.back()->setWorkHouse(&building);
+        }
+        return workers;
     }
 
     static ObjectUID ordersPine(float x, float y) { return addGrownSource("pine", x, y); }
@@ -148,12 +159,7 @@ TEST_F(BuildingOrdersTest, buildersBuildOnceTheMaterialsAreInAndWaitWhileNothing
 TEST_F(BuildingOrdersTest, aWoodcutterSendsEachWorkerToTheNearestPineNobodyWorksInItsReach) {
     auto woodcutter = ordersBuilt("Woodcutter", 30.0f, 30.0f);
     ASSERT_TRUE(woodcutter);
-    std::vector<std::shared_ptr<Human>> workers;
-    for (int i = 0; i < 3; ++i) {
-        workers.push_back(ordersCitizen(30.0f, 33.0f + static_cast<float>(i)));
-        workers.back()->setWorkRole("woodcutter");
-        workers.back()->setWorkHouse(woodcutter.get());
-    }
+    const std::vector<std::shared_ptr<Human>> workers = ordersWorkers(*woodcutter);
     ASSERT_EQ(woodcutter->getWorkerCount(), 3u);
     const float reach = woodcutter->getConfig()->actionRadius;
     ASSERT_GT(reach, 0.0f);
@@ -175,6 +181,64 @@ TEST_F(BuildingOrdersTest, aWoodcutterSendsEachWorkerToTheNearestPineNobodyWorks
     EXPECT_FALSE(workers[2]->haveTasks());
     EXPECT_FALSE(map.isResourceRemoving(far));
     EXPECT_TRUE(ordersRemovalQueue().empty());
+}
+
+// A gatherer picks the nearest bushes nobody works yet, as many as it can carry (four of five
+// berries in twenty units), and plants a new bush where each stood; one that carries berries
+// brings them to the granary first, and with empty hands and no bush in reach it plants one
+// near the hut.
+TEST_F(BuildingOrdersTest, aGathererPicksTheBushesItCanCarryReplantsThemAndBringsTheBerriesToTheGranary) {
+    auto hut = ordersBuilt("Gatherer", 30.0f, 30.0f);
+    auto granary = ordersBuilt("Granary", 18.0f, 30.0f);
+    ASSERT_TRUE(hut && granary);
+    const std::vector<std::shared_ptr<Human>> workers = ordersWorkers(*hut);
+    ASSERT_EQ(hut->getWorkerCount(), 3u);
+    const float reach = hut->getConfig()->actionRadius;
+    ASSERT_GT(reach, 0.0f);
+    std::vector<ObjectUID> bushes;
+    for (int i = 0; i < 5; ++i)
+        bushes.push_back(addGrownSource("berry_bush", 34.0f + 2.0f * static_cast<float>(i), 30.0f));
+    const ObjectUID far = addGrownSource("berry_bush", 30.0f, 30.0f + reach + 2.0f);
+    GameMap& map = *GameMap::getInstance();
+    const auto orders = [&](Human& worker) { return hut->luaCall("updateWorker", &worker).toBool(false); };
+    const std::vector<std::string> tend{"TaskWalkTo", "TaskPickResource", "TaskDoWork", "TaskCreateResource"};
+    const auto trip = [&tend](size_t bushCount) {
+        std::vector<std::string> tasks{"TaskSetHint"};
+        for (size_t i = 0; i < bushCount; ++i)
+            tasks.insert(tasks.end(), tend.begin(), tend.end());
+        tasks.push_back("TaskResetHint");
+        return tasks;
+    };
+
+    EXPECT_TRUE(orders(*workers[0]));
+    EXPECT_EQ(queuedTaskTypes(*workers[0]), trip(4));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(map.isResourceRemoving(bushes[static_cast<size_t>(i)])) << i;
+    EXPECT_TRUE(orders(*workers[1]));
+    EXPECT_EQ(queuedTaskTypes(*workers[1]), trip(1));
+    EXPECT_TRUE(map.isResourceRemoving(bushes[4]));
+    EXPECT_FALSE(map.isResourceRemoving(far));
+
+    // Nothing left to pick in reach: a bush is planted near the hut.
+    EXPECT_TRUE(orders(*workers[2]));
+    EXPECT_EQ(queuedTaskTypes(*workers[2]), (std::vector<std::string>{"TaskSetHint", "TaskWalkTo", "TaskDoWork",
+                                                                      "TaskCreateResource", "TaskResetHint"}));
+
+    // Berries in hand go to the granary before anything else.
+    auto carrier = ordersCitizen(30.0f, 27.0f);
+    carrier->setWorkRole("gatherer");
+    carrier->setResourceCount("berries", 12);
+    EXPECT_TRUE(orders(*carrier));
+    EXPECT_EQ(queuedTaskTypes(*carrier), (std::vector<std::string>{"TaskSetHint", "TaskWalkTo",
+                                                                    "TaskDepositInventory", "TaskResetHint"}));
+
+    // With the granary full and nothing left to pick, berries in hand wait: nothing is planted.
+    granary->setResourceCount("berries", granary->getConfig()->capacity);
+    auto waiting = ordersCitizen(30.0f, 26.0f);
+    waiting->setWorkRole("gatherer");
+    waiting->setResourceCount("berries", 12);
+    EXPECT_FALSE(orders(*waiting));
+    EXPECT_FALSE(waiting->haveTasks());
 }
 
 } // namespace

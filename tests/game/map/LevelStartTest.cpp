@@ -12,6 +12,8 @@
 #include <game/terrain/HeightMap.h>
 #include <game/world/Animal.h>
 #include <game/world/Game.h>
+#include <game/world/GameFrameUpdate.h>
+#include <game/world/GameResourcesGrid.h>
 #include <game/world/GameTime.h>
 
 #include <cmath>
@@ -85,14 +87,27 @@ protected:
         clock->scriptTemperature = 15.0f;
         Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
         for (int step = 0; step < steps && !done(step); ++step) {
-            // New citizens merged, the agents' grid and way searches, the step.
+            // New citizens merged, the resource grids' growth, removals and additions (the
+            // wild plants and trees left out), the agents' grid and way searches, the step.
             clock->time += 500;
             map().addNewLiveObjects();
+            jobGrowResUpdate(500);
+            jobSmallResUpdate(500);
+            jobBigResUpdate(500);
             map().getPathAgentManager()->updateGrid();
             pathfinderUpdateJob(0);
             gameUpdate(500, 16);
         }
         clock->scriptWeather = false;
+    }
+
+    // The settlers who died (and with homeless, those without a house), "[name role]" each.
+    static std::string lostSettlers(const ObjectList<Human>& settlers, bool homeless) {
+        std::string lost;
+        for (const auto& settler : settlers)
+            if (settler->getHealth() == 0 || settler->isDieStatus() || (homeless && !settler->getHouse()))
+                lost += "[" + settler->getName() + " " + settler->getWorkRole() + "]";
+        return lost;
     }
 
     std::vector<D3DXVECTOR2> positions() {
@@ -296,7 +311,7 @@ TEST_F(LevelStartTest, TheFirstHouseOfANewGameIsBuiltFromTheBarnsStock) {
 
 // A new game's citizens live in the settlement's houses and eat from the granary's stock,
 // which their houses fetch: half a game hour, three times as long as a citizen lasts without
-// a meal.
+// a meal. Nothing brings bread in: what the granary lost of it was eaten.
 TEST_F(LevelStartTest, ANewGamesCitizensEatFromTheGranarysStock) {
     useShippedSettlement();
     ASSERT_TRUE(testsupport::createLevelServed());
@@ -305,17 +320,39 @@ TEST_F(LevelStartTest, ANewGamesCitizensEatFromTheGranarysStock) {
     map().addNewLiveObjects();
     const auto settlers = map().getCitizens();
     ASSERT_EQ(settlers.size(), 8u);
-    const auto foodIn = [](const Building& building) {
-        return building.getResourceCount("bread") * 3u + building.getResourceCount("berries");
-    };
-    const uint32_t stock = foodIn(*granary);
-    EXPECT_GT(stock, 0u);
+    const uint32_t bread = granary->getResourceCount("bread");
+    EXPECT_GT(bread, 0u);
     playMildWeather(3600, [](int) { return false; });
-    std::string dead;
-    for (const auto& settler : settlers)
-        if (settler->getHealth() == 0 || settler->isDieStatus() || !settler->getHouse())
-            dead += "[" + settler->getName() + " " + settler->getWorkRole() + "]";
-    EXPECT_EQ(dead, "");
+    EXPECT_EQ(lostSettlers(settlers, true), "");
     EXPECT_GE(map().getCitizens().size(), settlers.size());
-    EXPECT_LT(foodIn(*granary), stock);
+    EXPECT_LT(granary->getResourceCount("bread"), bread);
+}
+
+// Fifty game minutes: on the granary's starting stock alone the first settler starves after
+// 45 and nearly all are dead at 50. The gatherers of the settlement's hut pick berries around
+// it and bring them to the granary, and every settler is alive.
+TEST_F(LevelStartTest, ANewGamesGatherersKeepTheSettlementFedPastTheGranarysStartingStock) {
+    useShippedSettlement();
+    ASSERT_TRUE(testsupport::createLevelServed());
+    const std::shared_ptr<Building> granary = findBuilding("Granary");
+    const std::shared_ptr<Building> hut = findBuilding("Gatherer");
+    ASSERT_NE(granary, nullptr);
+    ASSERT_NE(hut, nullptr);
+    map().addNewLiveObjects();
+    const auto settlers = map().getCitizens();
+    ASSERT_EQ(settlers.size(), 8u);
+    EXPECT_EQ(hut->getWorkerCount(), 2u);
+    // What the granary gains between two steps came in; the houses only take from it.
+    uint32_t berries = granary->getResourceCount("berries"), cameIn = 0;
+    playMildWeather(6000, [&](int) {
+        const uint32_t now = granary->getResourceCount("berries");
+        cameIn += now > berries ? now - berries : 0;
+        berries = now;
+        return false;
+    });
+    EXPECT_EQ(lostSettlers(settlers, false), "");
+    EXPECT_GE(map().getCitizens().size(), settlers.size());
+    // More than the starting stock's 60 berries and 40 loaves.
+    EXPECT_GE(cameIn, 100u);
+    EXPECT_GT(granary->getResourceCount("berries"), 0u);
 }

@@ -319,12 +319,17 @@ inline std::vector<std::string> queuedTaskTypes(const LiveObject& object) {
     return types;
 }
 
-// A grown source of the configured kind on the map's big resource grid; its UID.
+// A grown source of the configured kind on the map's resource grid of its class (the small
+// one for plants and herbs, else the big one); its UID.
 inline ObjectUID addGrownSource(const std::string& kindName, float x, float y) {
     const ResourceSourceConfig& kind = GameConfig::getInstance()->getResourceSourceCfg(kindName);
     GameResourceSource source(kind, kind.growTime);
     source.setPos(x, y);
-    GameMap::getInstance()->bigResourceGrid->addResource(source);
+    GameMap& map = *GameMap::getInstance();
+    if (isSmallResourceType(kind.getResourceClass()))
+        map.smallResourceGrid->addResource(source);
+    else
+        map.bigResourceGrid->addResource(source);
     return source.getUID();
 }
 
