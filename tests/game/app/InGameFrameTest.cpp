@@ -306,15 +306,9 @@ void InGameFrame::checkTheLitWorldUnderTheHud() {
 
 void InGameFrame::checkAPlayerTakesACitizenIntoTheFirstPersonAndEscapeLeavesIt() {
     testsupport::stopCaptures();
-    // A frame slower than a second counts no time here, so the camera's flights to and from
-    // the citizen would never end: they take no time in this test.
-    QNL::GameParams& params = QNL::GameConfig::getInstance()->params;
-    for (const char* name : {"cameraTimeToCitizenView", "cameraTimeFromCitizenView"}) {
-        const auto& names = QNL::GameParams::uintNames;
-        const auto at = std::find(names.begin(), names.end(), name);
-        ASSERT_NE(at, names.end()) << name;
-        params.uintValues[size_t(at - names.begin())] = 0;
-    }
+    windowtest::cameraFlightsTakeNoTime();
+    if (HasFatalFailure())
+        return;
     QNL::Game& game = QNL::Game::instance();
     QNL::Human* citizen = livingCitizen();
     ASSERT_NE(citizen, nullptr);

@@ -5,6 +5,7 @@
 #include <engine/gui/GUIManager.h>
 #include <game/app/Brackenmoor.h>
 #include <game/app/MainWindow.h>
+#include <game/config/GameConfig.h>
 #include <game/render/RenderTargets.h>
 
 #include <engine/core/Log.h>
@@ -19,10 +20,23 @@
 #include <CEGUI/RendererModules/Null/Renderer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace windowtest {
+
+// The camera's flights to and from a citizen take no time. A frame slower than a second
+// counts no time, so under a sanitizer on a slow machine a flight could never end.
+inline void cameraFlightsTakeNoTime() {
+    QNL::GameParams& params = QNL::GameConfig::getInstance()->params;
+    const std::vector<std::string>& names = QNL::GameParams::uintNames;
+    for (const char* name : {"cameraTimeToCitizenView", "cameraTimeFromCitizenView"}) {
+        const auto at = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(at, names.end()) << name;
+        params.uintValues[size_t(at - names.begin())] = 0;
+    }
+}
 
 inline bool logHas(const std::string& part) {
     return testsupport::logContains(part);

@@ -121,6 +121,8 @@ TEST_F(GameConfigTest, GameStartDerivesItsLists) {
     EXPECT_FLOAT_EQ(c.maxResourceSourceRadius, 2.5f);
     EXPECT_EQ(c.minFoodValue, 100000u);
     EXPECT_EQ(c.professionQueue.count("builder"), 1u);
+    // New small growing resources grow for the parameter's time.
+    EXPECT_EQ(c.growingResourceGrowTime, 600000u);
 }
 
 TEST_F(GameConfigTest, SecondGameStartRefillsEveryKind) {

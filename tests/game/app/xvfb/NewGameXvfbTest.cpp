@@ -18,10 +18,12 @@
 #include <engine/scene/Camera.h>
 #include <engine/scene/PrefabManager.h>
 #include <game/actions/ActionBuilding.h>
+#include <game/actions/ActionCitizenGame.h>
 #include <game/actions/ActionManager.h>
 #include <game/actions/ActionRoad.h>
 #include <game/app/Brackenmoor.h>
 #include <game/buildings/Building.h>
+#include <game/citizens/Human.h>
 #include <game/config/BuildingConfig.h>
 #include <game/render/Landscape.h>
 #include <game/ui/HotkeyTable.h>
@@ -42,6 +44,7 @@
 #include <game/map/GameMap.h>
 #include <game/script/GameLuaMachine.h>
 #include <game/script/ShareToScripts.h>
+#include <game/input/CameraManager.h>
 #include <game/input/GameInput.h>
 #include <game/terrain/HeightMap.h>
 #include <game/ui/WindowConfirmation.h>
@@ -462,7 +465,9 @@ std::pair<float, float> groundRange(const Landscape& land, int x, int z) {
 // site. Clicks on the taken place, on water, on a steep slope and off the map place nothing,
 // and the panel refuses the taken place, the water and the slope. A short right click ends the
 // tool; the road key starts the road tool and a road dragged with the mouse is planned. At top
-// speed the builders then finish the house and the road.
+// speed the builders then finish the house and the road. Back at normal speed a click on a
+// citizen opens its window, whose button takes the citizen into the first person; Escape
+// leads back to the city.
 TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADraggedRoadIsBuilt) {
     loopPass();
     WindowMenu* mainMenu = WindowManager::getInstance()->getMenuWindow();
@@ -471,7 +476,8 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADragge
     ASSERT_TRUE(passUntil([] { return logIndex("End prepare to game") >= 0; }));
     // No frame of the level is read back: the pictures are not written.
     plat::testing::setConfig("BRK_D3D_CAPTURE", "");
-    // What the start-up wires: the tools' keys and the clicks that no window takes.
+    // What the start-up wires: Escape, the tools' keys and the clicks that no window takes.
+    InputManager::getInstance()->pressedHandlers[DIK_ESCAPE] = fixedPressedHandler(DIK_ESCAPE);
     HotkeyTable::getInstance()->bindKeyCallbacks();
     CEGUI::Window* root = GUI::Manager::getInstance()->getRootWindow();
     root->subscribeEvent(CEGUI::Window::EventMouseButtonDown, &onNonGuiMouseDown);
@@ -690,7 +696,53 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADragge
     EXPECT_TRUE(gameLogHas(roadBuilt)) << roadSites() << " road sites left after "
                                        << GameTime::getInstance()->getTotalSecs() - started << " s";
 
+    // Back at normal speed, a click on a citizen opens its window; the window's button takes
+    // the citizen into the first person with the citizen's own tool; Escape leads back.
+    pressKey(SDL_SCANCODE_1);
+    cameraFlightsTakeNoTime();
+    Game& game = Game::instance();
+    Human* chosen = nullptr;
+    for (int attempt = 0; attempt < 12 && !chosen; ++attempt) {
+        const auto& citizens = GameMap::getInstance()->getCitizens();
+        Human* citizen = citizens[size_t(attempt) % citizens.size()].get();
+        if (citizen->isDieingTask() || !citizen->isVisible())
+            continue;
+        ASSERT_TRUE(lookAt(citizen->getPos().x, citizen->getPos().y));
+        int x = 0, y = 0;
+        if (!pixelOf(citizen->getBodyCenterPos(), x, y))
+            continue;
+        moveTo(x, y);
+        // It walked on meanwhile: the pointer follows it once more before the click.
+        if (!pixelOf(citizen->getBodyCenterPos(), x, y))
+            continue;
+        moveTo(x, y);
+        leftButton(true);
+        leftButton(false);
+        mainLoopPass();
+        if (game.getSelectedObject() == citizen->getUID())
+            chosen = citizen;
+    }
+    ASSERT_NE(chosen, nullptr) << "no citizen selected by a click";
+    CEGUI::Window* citizenWindow = WindowManager::getInstance()->getWindow("CitizenWindow");
+    ASSERT_NE(citizenWindow, nullptr);
+    ASSERT_TRUE(citizenWindow->isEffectiveVisible());
+    EXPECT_EQ(std::string(citizenWindow->getText().c_str()), chosen->getName());
+    click(citizenWindow->getChild("control"));
+    ASSERT_EQ(game.getGameMode(), int32_t(GAME_MODE_CITIZEN));
+    EXPECT_EQ(game.getWorkerControlled(), chosen);
+    EXPECT_TRUE(passUntil([&game] { return game.getCameraManager().getCameraMode() == CAMERA_CITIZEN_MODE; },
+                          std::chrono::seconds(30)));
+    EXPECT_NE(dynamic_cast<ActionCitizenGame*>(game.getActionManager().getAction()), nullptr)
+        << (game.getActionManager().getAction() ? game.getActionManager().getAction()->getName() : std::string("no tool"));
+    for (int frame = 0; frame < 5; ++frame)
+        mainLoopPass();
+    pressKey(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(game.getGameMode(), int32_t(GAME_MODE_CITY));
+    EXPECT_TRUE(passUntil([&game] { return game.getCameraManager().getCameraMode() == CAMERA_CITY_MODE; },
+                          std::chrono::seconds(30)));
+
     HotkeyTable::getInstance()->unbindKeyCallbacks();
+    InputManager::getInstance()->pressedHandlers[DIK_ESCAPE] = nullptr;
 }
 
 // A level that cannot be created leads back to the menu, where a message tells why.
