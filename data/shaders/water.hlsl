@@ -1,6 +1,8 @@
 // The sea and lakes: one plane of four-point patches at height 0, tessellated up to MAX_TESS
 // (32, 8 or 1 by the water quality) near the camera, waved in the domain shader and shaded
-// with the sky, foam near the shore (the flow map's distance), ice and the scene depth.
+// with the sky, foam near the shore (the flow map's distance), ice and the scene depth. The
+// sun's cascades shade what the sun lights: in shadow the glint goes and the water body, the
+// foam and the ice keep only the ambient share of their light; the sky's reflection stays.
 // The loader puts "#define LAND_WIDTH <N>" (and MAX_TESS for the hull shaders) in front.
 
 #ifndef LAND_WIDTH
@@ -12,6 +14,7 @@
 
 #include "engineConstants.hlsli"
 #include "sunParams.hlsli"
+#include "shadowCascades.hlsli"
 
 // The application time in seconds.
 float waterTime()
@@ -22,7 +25,6 @@ float waterTime()
 SamplerState samplerLinearWrap : register(s0);
 SamplerState samplerLinearClamp : register(s3);
 
-Texture2D texNoiseRGB : register(t0);
 Texture2D<float> texDepth : register(t1);
 Texture2D texNormals : register(t2);
 TextureCube texSky : register(t3);
@@ -107,6 +109,16 @@ WaterVertex ds_main(PatchFactors factors, float2 uv : SV_DomainLocation, const O
     return o;
 }
 
+// The share of a lit surface's light that is left in the sun's shadow: the ambient light's
+// share of ambient plus sun (by luminance), 1 while the sun gives the surface no light.
+float shadowShare(float3 normal, float3 toSun)
+{
+    static const float3 luminance = float3(0.2126, 0.7152, 0.0722);
+    float direct = dot(sunColor.rgb, luminance) * saturate(dot(normal, toSun));
+    float ambient = max(dot(ambientColor.rgb, luminance), 0.0);
+    return direct > 0.0 ? ambient / (ambient + direct) : 1.0;
+}
+
 float4 ps_main(WaterVertex input) : SV_Target0
 {
     float2 uv = input.world.xz / landWidth;
@@ -117,19 +129,24 @@ float4 ps_main(WaterVertex input) : SV_Target0
     float3 view = normalize(input.world.xyz - CameraVector);
     float3 sky = texSky.Sample(samplerLinearClamp, reflect(view, normal)).rgb;
     float fresnel = 0.02 + 0.98 * pow(1.0 - saturate(dot(-view, normal)), 5.0);
-    float3 deep = float3(0.02, 0.12, 0.16);
-    float3 colour = lerp(deep, sky, fresnel);
-    float sun = pow(saturate(dot(reflect(view, normal), normalize(-sunDir.xyz))), 200.0);
-    colour += sunColor.rgb * sun;
+    float3 toSun = normalize(-sunDir.xyz);
+    // The plane's own normal, not the waves', says what the cascades shade.
+    static const float3 up = float3(0.0, 1.0, 0.0);
+    float share = shadowShare(up, toSun);
+    float shadow = share < 1.0 ? sunShadow(input.world.xyz, up, int2(input.position.xy)) : 1.0;
+    float light = lerp(share, 1.0, shadow);
+    float3 colour = lerp(float3(0.02, 0.12, 0.16) * light, sky, fresnel);
+    float glint = pow(saturate(dot(reflect(view, normal), toSun)), 200.0);
+    colour += sunColor.rgb * glint * shadow;
 
     // The flow map: z is the distance from the coast (-1 at the shore), w is 1 on water.
     float4 flow = texWater.SampleLevel(samplerLinearClamp, uv, 0);
     float shore = saturate(1.0 - (flow.z + 1.0) * 4.0);
     float foam = texFoam.Sample(samplerLinearWrap, input.world.xz / 6.0 + flow.xy * time * 0.05).r;
-    colour = lerp(colour, float3(0.9, 0.95, 0.95), saturate(foam * shore * 1.5));
+    colour = lerp(colour, float3(0.9, 0.95, 0.95) * light, saturate(foam * shore * 1.5));
     float noise = texNoiseRGB.Sample(samplerLinearWrap, input.world.xz / 128.0).g;
     float ice = saturate(sunDir.w * (noise * 2.0 - 0.5));
-    colour = lerp(colour, texIce.Sample(samplerLinearWrap, input.world.xz / 16.0).rgb, ice);
+    colour = lerp(colour, texIce.Sample(samplerLinearWrap, input.world.xz / 16.0).rgb * light, ice);
 
     // Shallow water shows the ground: the alpha follows the depth below the surface.
     float2 screen = input.clip.xy / input.clip.w * float2(0.5, -0.5) + 0.5;

@@ -2,6 +2,7 @@
 
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
+#include <engine/render/ResourceLock.h>
 
 namespace QNL {
 
@@ -117,6 +118,12 @@ void bindShadowMaps() {
     device->VSBindConstants(5, shadowsConstID);
     device->PSBindConstants(5, shadowsConstID);
     device->GSBindConstants(5, shadowsConstID);
+    // The taps compare through it, whatever an earlier pass left in the slot.
+    if (const RefPtr<SamplerState>& comparison = Graphics::getInstance()->samplerShadow) {
+        ID3D11SamplerState* sampler = comparison->get();
+        ResourceLock lock(device);
+        device->getContext()->PSSetSamplers(6, 1, &sampler);
+    }
 }
 
 void releaseRenderStates() {

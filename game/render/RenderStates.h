@@ -30,8 +30,8 @@ extern RefPtr<DataBuffer> shadowsConstID;
 // until releaseRenderStates.
 void createRenderStates();
 // Binds the four shadow maps at pixel slots 10 to 13 and the noise texture at 9 (each only
-// when the slot holds another texture) and the shadow constants at slot 5 of the vertex,
-// pixel and geometry stages.
+// when the slot holds another texture), the shadow constants at slot 5 of the vertex,
+// pixel and geometry stages and the comparison sampler at pixel sampler slot 6.
 void bindShadowMaps();
 // Drops the states and the shadow inputs in the shutdown's order; the next
 // createRenderStates makes them again.

@@ -107,6 +107,11 @@ void makeShadowMaps(int32_t side) {
     shadowsMiddle = makeTexture(description, "shadowsMiddle");
     shadowsFar = makeTexture(description, "shadowsFar");
     shadowsFaraway = makeTexture(description, "shadowsFaraway");
+    // A cascade is redrawn only on its frames: until then a new map reads as far (no shadow).
+    const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
+    for (const RefPtr<Texture>* map : {&shadowsNear, &shadowsMiddle, &shadowsFar, &shadowsFaraway})
+        if (*map)
+            device->clearTexture(*map, D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f));
     shadowMapSize = side;
     QLOG(0) << "Shadow textures[" << side << "x" << side << "] created";
 }

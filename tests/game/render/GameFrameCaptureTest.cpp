@@ -9,6 +9,7 @@
 #include "tests/support/SceneDoubles.h"
 
 #include <game/app/BloomConfig.h>
+#include <game/app/UserSettings.h>
 #include <game/app/RenderDetails.h>
 #include <game/buildings/Building.h>
 #include <game/buildings/BuildingGround.h>
@@ -126,6 +127,8 @@ protected:
         QNL::GameTime::getInstance()->scriptWeather = false;
         QNL::GameTime::getInstance()->scriptRainFall = 0;
         QNL::occludedCellX = QNL::occludedCellZ = 2147483647;
+        QNL::sunParams = QNL::SunParams{};
+        QNL::UserSettings::setValue("ShadowType", std::string());
 
         testsupport::releaseInGameFrameLeftovers();
         QNL::releaseRender();
@@ -175,6 +178,64 @@ protected:
             map->loadPrefab(frameHousePrefab, D3DXVECTOR3(x, frameGround + 1.0f, z), false, 0.0f, 2.0f);
         house->sceneHandle.setInstanceParams(colour);
         return house;
+    }
+
+    // A low sun travelling east in white light, with a little ambient light.
+    static void lowSunFromTheWest() {
+        QNL::sunParams.sunDir = D3DXVECTOR4(0.8f, -0.6f, 0.0f, 0.0f);
+        QNL::sunParams.sunColor = D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f);
+        QNL::sunParams.ambientColor = D3DXVECTOR4(0.2f, 0.2f, 0.2f, 1.0f);
+    }
+    // The white built house in the middle of the land, seen from the south in the low sun,
+    // after the frames that draw every cascade holding it in that light: the light reaches
+    // the cascades a frame late and the middle one, which holds the house, is redrawn on the
+    // third frame.
+    void houseInTheLowSun() {
+        addHouse(32.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f));
+        initLand();
+        QNL::setGameState(2);
+        QNL::renderView->getCamera()->lookAt(D3DXVECTOR3(32.0f, 9.0f, 25.0f),
+                                             D3DXVECTOR3(32.0f, frameGround, 32.0f), D3DXVECTOR3(0, 1, 0));
+        lowSunFromTheWest();
+        for (int frame = 0; frame < 3; ++frame)
+            QNL::frameUpdate();
+    }
+    // A spot of the yard in the house's shadow and one in the sun.
+    const D3DXVECTOR3 yardShaded{34.5f, frameGround, 32.0f}, yardSunny{29.5f, frameGround, 32.0f};
+
+    // Every cascade's map cleared to far: nothing casts a shadow.
+    static void clearCascadesToFar() {
+        QNL::RenderDevice& device = *QNL::Graphics::getInstance()->getRenderDevice(0);
+        for (const QNL::RefPtr<QNL::Texture>& map :
+             {QNL::shadowsNear, QNL::shadowsMiddle, QNL::shadowsFar, QNL::shadowsFaraway})
+            device.clearTexture(map, D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f));
+    }
+    // The red of the lit scene where the view sees p, the frames' G-buffer and cascades lit
+    // again over a white albedo.
+    float sunLitRed(const D3DXVECTOR3& p) {
+        QNL::RenderDevice& device = *QNL::Graphics::getInstance()->getRenderDevice(0);
+        const std::vector<uint16_t> white(size_t(QNL::viewWidth) * size_t(QNL::viewHeight) * 4, 0x3C00);
+        device.getContext()->UpdateSubresource(QNL::renderTargets.RTAlbedo->getResource(), 0, nullptr, white.data(),
+                                               UINT(QNL::viewWidth) * 8, 0);
+        QNL::renderSunLight();
+        return gbufferAt(readTexels(QNL::renderTargets.RTResult, 8), p.x, p.y, p.z)[0];
+    }
+    // The green of the water pass alone (over a black lit scene) where the view sees p, after
+    // the lighting pass, which uploads the cascades' matrices, and with the states and the sun
+    // constants the frame's water step gives it.
+    float waterGreen(const D3DXVECTOR3& p) {
+        const boost::shared_ptr<QNL::RenderDevice>& device = QNL::Graphics::getInstance()->getRenderDevice(0);
+        QNL::renderSunLight();
+        device->clearTexture(QNL::renderTargets.RTResult, D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f));
+        QNL::Camera effects(QNL::renderTargets.RTResult, QNL::RefPtr<QNL::Texture>());
+        effects = *QNL::renderView->getCamera();
+        device->setCamera(&effects);
+        QNL::updateSunConstants(device);
+        device->setRasterState(QNL::RasterNoCull);
+        device->setDepthStencilState(QNL::DepthDisabled, 0);
+        map->getLandscape()->renderWater();
+        device->unbindRenderTargets();
+        return gbufferAt(readTexels(QNL::renderTargets.RTResult, 8), p.x, p.y, p.z)[1];
     }
 
     // Subresource 0 of a texture, rows of texelBytes-sized texels without padding.
@@ -433,37 +494,63 @@ TEST_F(GameFrameCapture, theFramesRefitTheCascadesOnTheFrameCountersScheduleAndC
 // shaded spot keeps little more than the ambient light; with the cascades cleared to far the
 // same spot is as bright as the sunny one.
 TEST_F(GameFrameCapture, theHouseCastsItsShadowOnTheYardAwayFromTheSun) {
-    addHouse(32.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f));
-    initLand();
-    QNL::setGameState(2);
-    QNL::renderView->getCamera()->lookAt(D3DXVECTOR3(32.0f, 9.0f, 25.0f), D3DXVECTOR3(32.0f, frameGround, 32.0f),
-                                         D3DXVECTOR3(0, 1, 0));
-    QNL::sunParams.sunDir = D3DXVECTOR4(0.8f, -0.6f, 0.0f, 0.0f);
-    QNL::sunParams.sunColor = D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f);
-    QNL::sunParams.ambientColor = D3DXVECTOR4(0.2f, 0.2f, 0.2f, 1.0f);
-    // The light reaches the cascades a frame late; the middle one, which holds the house, is
-    // redrawn on the third frame.
-    for (int frame = 0; frame < 3; ++frame)
-        QNL::frameUpdate();
-    const D3DXVECTOR3 shaded(34.5f, frameGround, 32.0f), sunny(29.5f, frameGround, 32.0f);
-
-    QNL::Graphics* graphics = QNL::Graphics::getInstance();
-    QNL::RenderDevice& device = *graphics->getRenderDevice(0);
-    const std::vector<uint16_t> white(size_t(QNL::viewWidth) * size_t(QNL::viewHeight) * 4, 0x3C00);
-    device.getContext()->UpdateSubresource(QNL::renderTargets.RTAlbedo->getResource(), 0, nullptr, white.data(),
-                                           UINT(QNL::viewWidth) * 8, 0);
-    const auto lightRed = [&](const D3DXVECTOR3& p) {
-        QNL::renderSunLight();
-        return gbufferAt(readTexels(QNL::renderTargets.RTResult, 8), p.x, p.y, p.z)[0];
-    };
-    const float inSun = lightRed(sunny), inShadow = lightRed(shaded);
+    houseInTheLowSun();
+    const D3DXVECTOR3 shaded = yardShaded, sunny = yardSunny;
+    const float inSun = sunLitRed(sunny), inShadow = sunLitRed(shaded);
     EXPECT_GT(inSun, 0.6f);
     EXPECT_LT(inShadow, 0.4f * inSun);
-    for (const QNL::RefPtr<QNL::Texture>& map :
-         {QNL::shadowsNear, QNL::shadowsMiddle, QNL::shadowsFar, QNL::shadowsFaraway})
-        device.clearTexture(map, D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f));
-    EXPECT_NEAR(lightRed(shaded), inSun, 0.1f * inSun);
-    QNL::sunParams = QNL::SunParams{};
+    clearCascadesToFar();
+    EXPECT_NEAR(sunLitRed(shaded), inSun, 0.1f * inSun);
+}
+
+// A changed shadow setting makes new maps between frames, and a cascade is redrawn only on
+// its frames: until then its new map reads as far. The frame after the change redraws the
+// near cascade alone, and the yard west of the house, held by the middle and far cascades,
+// stays as lit as before; once the middle cascade, which holds the house, is drawn again the
+// house shades the yard east of it again.
+TEST_F(GameFrameCapture, newShadowMapsCastNoShadowUntilTheirCascadeIsDrawn) {
+    houseInTheLowSun();
+    const D3DXVECTOR3 westYard[] = {{28.0f, frameGround, 27.0f}, {28.0f, frameGround, 30.0f},
+                                    {28.0f, frameGround, 34.0f}, {28.0f, frameGround, 40.0f}};
+    std::vector<float> before;
+    for (const D3DXVECTOR3& spot : westYard)
+        before.push_back(sunLitRed(spot));
+
+    QNL::UserSettings::setValue("ShadowType", std::string("High"));
+    QNL::createRenderTargets();
+    ASSERT_EQ(QNL::shadowMapSize, 2048);
+    ASSERT_FALSE(QNL::shadowCascadeDue(1, QNL::frameCounter));
+    ASSERT_FALSE(QNL::shadowCascadeDue(2, QNL::frameCounter));
+    QNL::frameUpdate();
+    for (size_t i = 0; i < std::size(westYard); ++i) {
+        SCOPED_TRACE(westYard[i].z);
+        EXPECT_GT(before[i], 0.6f);
+        EXPECT_NEAR(sunLitRed(westYard[i]), before[i], 0.1f * before[i]);
+    }
+    ASSERT_TRUE(QNL::shadowCascadeDue(1, QNL::frameCounter));
+    QNL::frameUpdate();
+    EXPECT_LT(sunLitRed(yardShaded), 0.4f * sunLitRed(yardSunny));
+}
+
+// The low sun travels east: the house shades the pond east of its yard. The water pass over
+// the frames' cascades leaves the shaded water well darker than the same water with the
+// cascades cleared to far, while the water beside the shadow keeps its colour.
+TEST_F(GameFrameCapture, theHouseByThePondShadesTheWaterAwayFromTheSun) {
+    std::vector<float>& heights = map->getHeightMap().getHeights();
+    for (uint32_t z = 0; z < frameLand; ++z)
+        for (uint32_t x = 35; x < frameLand; ++x)
+            heights[size_t(x) + size_t(z) * frameLand] = -2.0f;
+    houseInTheLowSun();
+    // The box's top (3 above the water) throws its shadow 4 units east over the surface, the
+    // bank's edge (1 above it) a little over 1.
+    const D3DXVECTOR3 shaded(36.2f, 0.0f, 32.0f), beside(36.2f, 0.0f, 36.5f);
+    const float inShadow = waterGreen(shaded), inSun = waterGreen(beside);
+    EXPECT_GT(inSun, 0.05f);
+    clearCascadesToFar();
+    const float unshaded = waterGreen(shaded);
+    EXPECT_GT(unshaded, 0.05f);
+    EXPECT_LT(inShadow, 0.5f * unshaded);
+    EXPECT_NEAR(waterGreen(beside), inSun, 0.1f * inSun);
 }
 
 // Mode changes replace the game camera between frames; a first-person request without a

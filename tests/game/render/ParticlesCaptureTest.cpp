@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace QNL;
@@ -86,6 +87,9 @@ bool particleLit(uint32_t pixel) {
 }
 
 TEST_F(ParticlesCapture, flamesSmokeAndDustShowWhereTheyRise) {
+    // The particles are spread by std::rand: one start gives the same picture whatever the
+    // tests before this one drew.
+    std::srand(1);
     std::shared_ptr<Building> burning = placeBuilt(&config, 20.0f, 20.0f);
     std::shared_ptr<Building> heated = placeBuilt(&config, 30.0f, 20.0f);
     burning->updateModel();

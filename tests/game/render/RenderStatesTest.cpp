@@ -167,9 +167,19 @@ protected:
                 buffer->Release();
         return bound;
     }
+    // The sampler at pixel-shader sampler slot 6.
+    ID3D11SamplerState* comparisonSlot() {
+        ID3D11SamplerState* sampler = nullptr;
+        device()->getContext()->PSGetSamplers(6, 1, &sampler);
+        if (sampler)
+            sampler->Release();
+        return sampler;
+    }
 };
 
-TEST_F(ShadowMapsTest, theFourCascadesAndTheNoiseAreBoundOnceAndTheConstantsEveryTime) {
+TEST_F(ShadowMapsTest, theFourCascadesAndTheNoiseAreBoundOnceAndTheConstantsAndSamplerEveryTime) {
+    ASSERT_TRUE(graphics().samplerShadow);
+    ID3D11SamplerState* const comparison = graphics().samplerShadow->get();
     QNL::bindShadowMaps();
     const std::vector<ID3D11ShaderResourceView*> expected = {
         nullptr,
@@ -183,9 +193,10 @@ TEST_F(ShadowMapsTest, theFourCascadesAndTheNoiseAreBoundOnceAndTheConstantsEver
     EXPECT_EQ(pixelSlots(), expected);
     ID3D11Buffer* constants = QNL::shadowsConstID->get();
     EXPECT_EQ(constantSlots(), std::vector<ID3D11Buffer*>(3, constants));
+    EXPECT_EQ(comparisonSlot(), comparison);
 
     // Emptied behind the device's back: the second call finds the five slots cached and binds
-    // no texture, but binds the constants again.
+    // no texture, but binds the constants and the comparison sampler again.
     ID3D11DeviceContext* context = device()->getContext();
     ID3D11ShaderResourceView* const noViews[5] = {};
     ID3D11Buffer* const noBuffer = nullptr;
@@ -193,9 +204,12 @@ TEST_F(ShadowMapsTest, theFourCascadesAndTheNoiseAreBoundOnceAndTheConstantsEver
     context->VSSetConstantBuffers(5, 1, &noBuffer);
     context->PSSetConstantBuffers(5, 1, &noBuffer);
     context->GSSetConstantBuffers(5, 1, &noBuffer);
+    ID3D11SamplerState* const noSampler = nullptr;
+    context->PSSetSamplers(6, 1, &noSampler);
     QNL::bindShadowMaps();
     EXPECT_EQ(pixelSlots(), std::vector<ID3D11ShaderResourceView*>(7, nullptr));
     EXPECT_EQ(constantSlots(), std::vector<ID3D11Buffer*>(3, constants));
+    EXPECT_EQ(comparisonSlot(), comparison);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The shipped shader includes against the records the engine writes into their constant
-// buffers: the camera constants (forty rows) and the script's sun parameters.
+// buffers: the camera constants (forty rows) and the script's sun parameters; the passes lit
+// by the sun read the shadow cascades where the renderer binds them.
 #include "tests/engine/render/RenderTestSupport.h"
 
 #include <engine/material/PixelShader.h>
 #include <game/render/RenderTargets.h>
+#include <game/render/ShadowCascades.h>
 
 #include <plat/d3dcompiler.h>
 
@@ -90,5 +92,37 @@ TEST_F(ShaderConstantsTest, theIncludesLayOutTheRecordsTheEngineWrites) {
             ASSERT_EQ(buffer->GetVariableByName(field.name)->GetDesc(&variable), S_OK) << field.name;
             EXPECT_EQ(variable.StartOffset, field.offset) << field.name;
         }
+    }
+}
+
+// The sun light and the water shade by the same cascades: both pixel shaders read the noise,
+// the four maps, their matrices and the comparison sampler at the slots bindShadowMaps fills,
+// and the matrices' block is the 256-byte record the lighting uploads.
+TEST_F(ShaderConstantsTest, theSunLitPassesReadTheCascadesWhereTheRendererBindsThem) {
+    const struct {
+        const char* name;
+        D3D_SHADER_INPUT_TYPE type;
+        UINT slot;
+    } inputs[] = {
+        {"texNoiseRGB", D3D_SIT_TEXTURE, 9},      {"texShadowsNear", D3D_SIT_TEXTURE, 10},
+        {"texShadowsMiddle", D3D_SIT_TEXTURE, 11}, {"texShadowsFar", D3D_SIT_TEXTURE, 12},
+        {"texShadowsFaraway", D3D_SIT_TEXTURE, 13}, {"ShadowsConst", D3D_SIT_CBUFFER, 5},
+        {"samplerShadow", D3D_SIT_SAMPLER, 6},
+    };
+    for (const char* file : {"sunLight.hlsl", "water.hlsl"}) {
+        SCOPED_TRACE(file);
+        const std::string source = testsupport::readFile(std::string(BRK_SOURCE_DIR "/data/shaders/") + file);
+        QNL::RefPtr<QNL::PixelShader> shader = graphics().CreatePixelShader(source, file, "ps_main", "ps_5_0");
+        ASSERT_TRUE(shader);
+        ASSERT_NE(shader->reflection, nullptr);
+        for (const auto& input : inputs) {
+            const D3D11_SHADER_INPUT_BIND_DESC& bound = shader->getResourceSlot(input.name);
+            EXPECT_EQ(bound.BindPoint, input.slot) << input.name;
+            EXPECT_EQ(bound.Type, input.type) << input.name;
+        }
+        ID3D11ShaderReflectionConstantBuffer* buffer = shader->reflection->GetConstantBufferByName("ShadowsConst");
+        D3D11_SHADER_BUFFER_DESC desc{};
+        ASSERT_EQ(buffer->GetDesc(&desc), S_OK);
+        EXPECT_EQ(desc.Size, UINT(sizeof(D3DXMATRIX) * QNL::shadowCascadeCount));
     }
 }
