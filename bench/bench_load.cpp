@@ -1,20 +1,21 @@
 // Loading a saved level back through the real BrackenmoorSaver as the level-load thread does,
-// from "START LEVEL LOAD" to "END LEVEL LOAD", with the share of each of the map's load steps.
+// from "START LEVEL LOAD" to "END LEVEL LOAD", with the share of each of the map's load steps;
+// and the whole round trip of save, load and the first map step after it.
 //
 // The level: the save benchmark's reference level (BenchReferenceLevel.h), made once and
 // saved. The workers are the task manager's, one per hardware thread:
 // run under `taskset -c 0-7` for 8 of them. Run from the build's bin folder (the save writer
 // is found beside this program); it works in a temporary folder of its own.
 #include "bench/BenchReferenceLevel.h"
+#include "tests/support/MapStepSupport.h"
 #include "tests/support/ScenePrefabs.h"
+#include "tests/support/ServedLoad.h"
 
 #include <game/config/GameInfo.h>
 #include <game/config/StartGameInfo.h>
 #include <game/map/GameMap.h>
 #include <game/map/LevelLoadProgress.h>
 #include <game/save/AsyncSave.h>
-#include <game/save/FileLevel.h>
-#include <game/script/GameLuaMachine.h>
 #include <game/world/Game.h>
 
 #include <engine/core/Log.h>
@@ -23,14 +24,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -76,18 +75,10 @@ void BM_LoadLevel(benchmark::State& state) {
     double total = 0.0;
     bool loaded = true;
     for (auto _ : state) {
-        std::atomic<bool> done{false};
-        bool ok = false;
         const Clock::time_point start = Clock::now();
         stepStart = start;
         current = "(writer and documents)";
-        std::thread level([&] {
-            ok = FileLevel::load(L"save//bench.lvl", nullptr, &progress);
-            done = true;
-        });
-        while (!done)
-            GameLuaMachine::serviceMainThreadRequest();
-        level.join();
+        const bool ok = testsupport::loadServed(L"save//bench.lvl", nullptr, &progress);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (!current.empty())
             stepSeconds[current] += std::chrono::duration<double>(Clock::now() - stepStart).count();
@@ -106,6 +97,52 @@ void BM_LoadLevel(benchmark::State& state) {
     testsupport::releaseBirdFlocks();
 }
 BENCHMARK(BM_LoadLevel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The whole round trip: the save's stall on the main thread (request to hand-over), the save
+// until the writer's final answer, the load, and the first map step after it (the frame's
+// simulation without drawing: 16 ms of game time), each as a counter in milliseconds.
+void BM_RoundTrip(benchmark::State& state) {
+    testsupport::CodeMadePrefabs prefabs;
+    if (!prepareSave()) {
+        state.SkipWithError("the reference level could not be saved");
+        return;
+    }
+    double stall = 0.0, save = 0.0, load = 0.0, step = 0.0;
+    bool ok = true;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        Clock::time_point handedOver, saved;
+        {
+            AsyncSave job("bench");
+            handedOver = Clock::now();
+            job.execute();
+            saved = Clock::now();
+            ok = ok && job.succeeded();
+        }
+        ok = ok && testsupport::loadServed(L"save//bench.lvl", nullptr);
+        const Clock::time_point loaded = Clock::now();
+        testsupport::runMapStep(16);
+        const Clock::time_point stepped = Clock::now();
+        stall += millisecondsBetween(start, handedOver);
+        save += millisecondsBetween(start, saved);
+        load += millisecondsBetween(saved, loaded);
+        step += millisecondsBetween(loaded, stepped);
+        state.SetIterationTime(std::chrono::duration<double>(stepped - start).count());
+    }
+    if (!ok)
+        state.SkipWithError("the round trip failed");
+    const double n = static_cast<double>(state.iterations());
+    state.counters["stall_ms"] = stall / n;
+    state.counters["save_ms"] = save / n;
+    state.counters["load_ms"] = load / n;
+    state.counters["first_step_ms"] = step / n;
+    testsupport::releaseBirdFlocks();
+}
+BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 

@@ -17,6 +17,8 @@
 #include <engine/core/StringUtils.h>
 #include <engine/gui/GUIManager.h>
 
+#include <CEGUI/Window.h>
+
 namespace QNL {
 
 namespace updateui {

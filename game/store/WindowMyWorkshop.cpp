@@ -2,6 +2,7 @@
 
 #include "game/config/LanguageManager.h"
 #include "game/store/FSUtils.h"
+#include "game/store/ModInfo.h"
 #include "game/store/Steam.h"
 #include "game/store/WindowInstalledMods.h"
 #include "game/store/WindowNewMod.h"

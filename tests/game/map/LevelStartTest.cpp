@@ -4,6 +4,7 @@
 #include "tests/game/map/ResourceMapTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/LogMessages.h"
+#include "tests/support/NewGameTestSupport.h"
 
 #include <Navigation/MapQuadTree.h>
 #include <game/citizens/Human.h>
@@ -30,75 +31,13 @@ using namespace QNL::restest;
 
 namespace {
 
-// 64 x 64 samples: land 2 m high, water in the columns below 8.
-void levelStartWriteMap(const std::string& path) {
-    std::vector<float> heights(64 * 64, 2.0f);
-    for (size_t i = 0; i < heights.size(); ++i)
-        if (i % 64 < 8)
-            heights[i] = -1.0f;
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(heights.data()), static_cast<std::streamsize>(heights.size() * 4));
-}
-
 class LevelStartTest : public ResourceMapTest {
 protected:
-    LevelStartTest() {
-        // The creation's script session reads the configuration tables again: 2% trees and
-        // 0.5% rocks of the shipped kinds.
-        std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app)
-            << "\nresGenConfig = { pine = { percent = 2 }, stone_rock = { percent = 0.5 } }\n";
-        levelStartWriteMap("levelstart.raw");
-        StartGameInfo info;
-        info.hasInitialBuildings = false;
-        info.customMapPath = "levelstart.raw";
-        info.customMapInfo.landingInfo.x = 32.0f;
-        info.customMapInfo.landingInfo.y = 30.0f;
-        Game::instance().getGameInfo().setStartGameInfo(info);
-    }
+    LevelStartTest() { testsupport::useLevelStartMap(); }
     ~LevelStartTest() override {
         std::srand(1);
         testsupport::releaseBirdFlocks();
         Game::instance().getGameInfo().setStartGameInfo(StartGameInfo());
-    }
-
-    // The shipped scripts and their default settlement: the level helper empties the
-    // settlement only where its own line is missing.
-    void useShippedSettlement() {
-        test::useShippedBuildingScripts();
-        std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app)
-            << "\nrequire 'scripts/buildings'\nrequire 'scripts/citizens'\nrequire 'scripts/level'\n"
-               "local shipped = levelStartSettlement\n"
-               "levelStartSettlement = { buildings = {}, citizens = 0 }\n"
-               "levelStartSettlement = shipped\n";
-    }
-
-    std::shared_ptr<Building> findBuilding(const std::string& name) {
-        for (const auto& building : map().getBuildings())
-            if (building->getConfig()->name == name)
-                return building;
-        return nullptr;
-    }
-
-    // Half-second steps as the frame driver runs them, in mild dry weather without disasters,
-    // until done(step) holds or the steps run out.
-    void playMildWeather(int steps, const std::function<bool(int)>& done) {
-        GameTime* clock = GameTime::getInstance();
-        clock->scriptWeather = true;
-        clock->scriptTemperature = 15.0f;
-        Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
-        for (int step = 0; step < steps && !done(step); ++step) {
-            // New citizens merged, the resource grids' growth, removals and additions (the
-            // wild plants and trees left out), the agents' grid and way searches, the step.
-            clock->time += 500;
-            map().addNewLiveObjects();
-            jobGrowResUpdate(500);
-            jobSmallResUpdate(500);
-            jobBigResUpdate(500);
-            map().getPathAgentManager()->updateGrid();
-            pathfinderUpdateJob(0);
-            gameUpdate(500, 16);
-        }
-        clock->scriptWeather = false;
     }
 
     // The settlers who died (and with homeless, those without a house), "[name role]" each.
@@ -286,19 +225,15 @@ resGenConfig.herb_patch.percent = 0
 // A new game's first house: placed beside the default settlement, it gets builders, its
 // materials come from the settlement's barn and it is finished through the map's own update.
 TEST_F(LevelStartTest, TheFirstHouseOfANewGameIsBuiltFromTheBarnsStock) {
-    useShippedSettlement();
+    testsupport::useShippedSettlement();
     ASSERT_TRUE(testsupport::createLevelServed());
-    const std::shared_ptr<Building> barn = findBuilding("Barn");
+    const std::shared_ptr<Building> barn = testsupport::findBuilding("Barn");
     ASSERT_NE(barn, nullptr);
     const uint32_t logs = barn->getResourceCount("logs"), stone = barn->getResourceCount("stone");
-    const GameMap::StartPoint start = map().getStartPoint();
-    std::shared_ptr<Building> house;
-    for (int dy = 12; dy < 24 && !house; dy += 2)
-        if (map().canBuild("House", start.x, start.y + dy, 0) == 0)
-            house = map().createBuilding("House", D3DXVECTOR2(float(start.x) + 0.5f, float(start.y + dy) + 0.5f), 0.0f, 0, 0);
+    const std::shared_ptr<Building> house = testsupport::placeHouseSite();
     ASSERT_NE(house, nullptr);
     // Ten game minutes at most.
-    playMildWeather(1200, [&house](int) { return house->getState() == BUILDING_BUILT; });
+    testsupport::playMildWeather(1200, [&house](int) { return house->getState() == BUILDING_BUILT; });
     std::string roles;
     for (const auto& citizen : map().getCitizens())
         roles += "[" + citizen->getWorkRole() + "]";
@@ -313,16 +248,16 @@ TEST_F(LevelStartTest, TheFirstHouseOfANewGameIsBuiltFromTheBarnsStock) {
 // which their houses fetch: half a game hour, three times as long as a citizen lasts without
 // a meal. Nothing brings bread in: what the granary lost of it was eaten.
 TEST_F(LevelStartTest, ANewGamesCitizensEatFromTheGranarysStock) {
-    useShippedSettlement();
+    testsupport::useShippedSettlement();
     ASSERT_TRUE(testsupport::createLevelServed());
-    const std::shared_ptr<Building> granary = findBuilding("Granary");
+    const std::shared_ptr<Building> granary = testsupport::findBuilding("Granary");
     ASSERT_NE(granary, nullptr);
     map().addNewLiveObjects();
     const auto settlers = map().getCitizens();
     ASSERT_EQ(settlers.size(), 8u);
     const uint32_t bread = granary->getResourceCount("bread");
     EXPECT_GT(bread, 0u);
-    playMildWeather(3600, [](int) { return false; });
+    testsupport::playMildWeather(3600, [](int) { return false; });
     EXPECT_EQ(lostSettlers(settlers, true), "");
     EXPECT_GE(map().getCitizens().size(), settlers.size());
     EXPECT_LT(granary->getResourceCount("bread"), bread);
@@ -332,10 +267,10 @@ TEST_F(LevelStartTest, ANewGamesCitizensEatFromTheGranarysStock) {
 // 45 and nearly all are dead at 50. The gatherers of the settlement's hut pick berries around
 // it and bring them to the granary, and every settler is alive.
 TEST_F(LevelStartTest, ANewGamesGatherersKeepTheSettlementFedPastTheGranarysStartingStock) {
-    useShippedSettlement();
+    testsupport::useShippedSettlement();
     ASSERT_TRUE(testsupport::createLevelServed());
-    const std::shared_ptr<Building> granary = findBuilding("Granary");
-    const std::shared_ptr<Building> hut = findBuilding("Gatherer");
+    const std::shared_ptr<Building> granary = testsupport::findBuilding("Granary");
+    const std::shared_ptr<Building> hut = testsupport::findBuilding("Gatherer");
     ASSERT_NE(granary, nullptr);
     ASSERT_NE(hut, nullptr);
     map().addNewLiveObjects();
@@ -344,7 +279,7 @@ TEST_F(LevelStartTest, ANewGamesGatherersKeepTheSettlementFedPastTheGranarysStar
     EXPECT_EQ(hut->getWorkerCount(), 2u);
     // What the granary gains between two steps came in; the houses only take from it.
     uint32_t berries = granary->getResourceCount("berries"), cameIn = 0;
-    playMildWeather(6000, [&](int) {
+    testsupport::playMildWeather(6000, [&](int) {
         const uint32_t now = granary->getResourceCount("berries");
         cameIn += now > berries ? now - berries : 0;
         berries = now;

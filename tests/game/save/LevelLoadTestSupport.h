@@ -4,25 +4,20 @@
 #pragma once
 
 #include "tests/support/LandscapeTestSupport.h"
+#include "tests/support/ServedLoad.h"
 
 #include <game/frame/Coroutines.h>
 #include <game/frame/GameFlow.h>
 #include <game/frame/PendingMessage.h>
 #include <game/map/GameMap.h>
-#include <game/map/LevelLoadProgress.h>
-#include <game/save/FileLevel.h>
-#include <game/save/FileSaveHeader.h>
-#include <game/script/GameLuaMachine.h>
 #include <game/world/Game.h>
 
 #include <plat/testing/Isolation.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace levelloadsavetest {
 
@@ -67,19 +62,6 @@ inline void linkWriter() {
         fs::create_symlink(program, "BrackenmoorSaver");
 }
 
-// The load on a level thread while this thread serves the script restart.
-inline bool loadServed(const std::wstring& path, FileSaveHeader* header,
-                       QNL::LevelLoadProgress* progress = nullptr) {
-    std::atomic<bool> done{false};
-    bool loaded = false;
-    std::thread thread([&] {
-        loaded = QNL::FileLevel::load(path, header, progress);
-        done = true;
-    });
-    while (!done)
-        QNL::GameLuaMachine::serviceMainThreadRequest();
-    thread.join();
-    return loaded;
-}
+using testsupport::loadServed;
 
 } // namespace levelloadsavetest
