@@ -1,5 +1,13 @@
 #include "ConfigTestSupport.h"
 
+#include <game/config/PrefabCfg.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 using namespace QNL;
 using namespace configtest;
 
@@ -75,4 +83,23 @@ TEST(PrefabCfg, BrokenPrefabsStop) {
         EXPECT_STOPS_WITH(GameConfig::getInstance()->getPrefabCfg("p.prefab"), message);
     }
     EXPECT_STOPS_WITH(GameConfig::getInstance()->getPrefabCfg("missing.prefab"), "prefab [missing.prefab] not found on disk");
+}
+
+// A burning building's flames are born over its fire pivot's floor: every shipped building
+// with a fire pivot gives it an area, or the first fire would stop the game.
+TEST(PrefabCfg, ShippedFirePivotsHaveAFloor) {
+    namespace fs = std::filesystem;
+    int firePivots = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(BRK_SOURCE_DIR) / "data/models/buildings")) {
+        if (entry.path().extension() != ".prefab")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const Pivot& pivot : parsePrefab(entry.path().string(), bytes.data(), bytes.size()).pivots)
+            if (pivot.name.rfind("Fire_", 0) == 0) {
+                ++firePivots;
+                EXPECT_GT(std::fabs(pivot.size.x * pivot.size.z), 0.0f) << entry.path().filename();
+            }
+    }
+    EXPECT_GT(firePivots, 0);
 }
