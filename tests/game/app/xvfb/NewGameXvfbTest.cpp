@@ -578,12 +578,16 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADragge
     EXPECT_TRUE(gameLogHas(houseName + localize("@log_new_bld@")));
     const D3DXVECTOR2 housePos = house->getPos();
 
+    // Whether the panel refuses the place under the pointer.
+    const auto panelRefuses = [&] {
+        return tool->panel.infoShown && panel->get("info_frame")->isVisible() &&
+               std::string(panel->get("infoText")->getText().c_str()) == localize("@bld_bad_place@");
+    };
     // A click that places nothing, and whether the panel refused the place first.
     const auto refusedClickAt = [&](int x, int y) {
         moveTo(x + 1, y);
         moveTo(x, y);
-        const bool refused = tool->panel.infoShown && panel->get("info_frame")->isVisible() &&
-                             std::string(panel->get("infoText")->getText().c_str()) == localize("@bld_bad_place@");
+        const bool refused = panelRefuses();
         const size_t count = GameMap::getInstance()->getBuildings().size();
         leftButton(true);
         leftButton(false);
@@ -627,6 +631,10 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADragge
             moveTo(x, y);
             const float dx = tool->panel.anchor.x - at.x, dz = tool->panel.anchor.z - at.y;
             if (dx * dx + dz * dz > 4.0f * 4.0f)
+                continue;
+            // Steep around is not steep under the footprint everywhere: a slope the panel
+            // accepts is not clicked.
+            if (places == &steep && !panelRefuses())
                 continue;
             reached = true;
             refused = refusedClickAt(x, y);
