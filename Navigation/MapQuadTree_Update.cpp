@@ -15,8 +15,6 @@ namespace QNL {
 
 namespace {
 
-// Every leaf whose cell type is not 0.
-constexpr uint32_t anyCellType = 0xFFFF;
 // Room the leaf lists take before their first search.
 constexpr size_t leafListReserve = 100;
 
@@ -31,7 +29,7 @@ void MapQuadTree::clearIslands(const QuadRect& rect, bool recordStatus) {
         NavigationErrorInfo& info = navigationErrorInfo;
         info.clearIslandsStatus = false;
         std::vector<QuadTree*> leaves;
-        root->findQuads(rect, leaves, anyCellType);
+        root->findQuads(rect, leaves, QuadTree::anyCellType);
         std::vector<QuadTree*> stack;
         for (QuadTree* p : leaves) {
             if (p->island == 0)
@@ -86,7 +84,7 @@ void MapQuadTree::resetRect(const QuadRect& rect) {
 
         std::vector<QuadTree*> leaves;
         leaves.reserve(leafListReserve);
-        root->findQuads(rect, leaves, anyCellType);
+        root->findQuads(rect, leaves, QuadTree::anyCellType);
         for (QuadTree* leaf : leaves)
             leaf->reset();
     });
@@ -105,7 +103,7 @@ void MapQuadTree::updateRect(const QuadRect& rect) {
             inside.reserve(leafListReserve);
         status = 101;
         guardedStep(QNL_HERE, "MapQuadTree.updateRect(cacheNeighbors)", [&] {
-            root->findQuads(area, inside, anyCellType);
+            root->findQuads(area, inside, QuadTree::anyCellType);
             for (QuadTree* leaf : inside)
                 leaf->cacheNeighbors(root);
         });
@@ -171,7 +169,7 @@ void MapQuadTree::setPassability(const D3DXVECTOR2& start, const D3DXVECTOR2& en
         const QuadRect box(std::min(start.x, end.x), std::min(start.y, end.y), std::max(start.x, end.x),
                            std::max(start.y, end.y));
         std::vector<QuadTree*> leaves;
-        root->findQuads(box, leaves, anyCellType);
+        root->findQuads(box, leaves, QuadTree::anyCellType);
         for (QuadTree* leaf : leaves) {
             if (leaf->flags & QuadTree::impassableMark)
                 continue;

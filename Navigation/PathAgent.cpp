@@ -4,6 +4,7 @@
 #include "Navigation/PathAgentManager.h"
 #include "Navigation/PathfinderInfoBase.h"
 #include "Navigation/PathfindingA.h"
+#include "Navigation/QuadTree.h"
 #include "Navigation/QuadTreeOptimized.h"
 
 #include <engine/core/Guarded.h>
@@ -26,7 +27,6 @@ constexpr float minLengthSq = 0.001f;
 // What the nearest-node search of updatePosition reaches and how far inside a node it puts the agent.
 constexpr float snapRadius = 10.0f;
 constexpr float snapInset = 0.05f;
-constexpr uint32_t anyCellType = 0xFFFF;
 
 float dot(const D3DXVECTOR2& a, const D3DXVECTOR2& b) {
     return a.x * b.x + a.y * b.y;
@@ -224,7 +224,7 @@ uint16_t PathAgent::updatePosition(const MapQuadTree& tree) {
             node = tree.optimizedRoot->findQuad(position);
         if (!node) {
             D3DXVECTOR2 snapped;
-            node = tree.findNearestNode(snapRadius, position, &snapped, anyCellType, snapInset);
+            node = tree.findNearestNode(snapRadius, position, &snapped, QuadTree::anyCellType, snapInset);
             if (node)
                 position = snapped;
         }

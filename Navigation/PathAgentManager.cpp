@@ -3,6 +3,7 @@
 #include "Navigation/MapQuadTree.h"
 #include "Navigation/PathfinderInfoBase.h"
 #include "Navigation/PathfindingA.h"
+#include "Navigation/QuadTree.h"
 #include "Navigation/QuadTreeOptimized.h"
 
 #include <engine/core/Guarded.h>
@@ -23,7 +24,6 @@ namespace {
 // The nearest-node search that places a new agent.
 constexpr float placeRadius = 10.0f;
 constexpr float placeInset = 0.05f;
-constexpr uint32_t anyCellType = 0xFFFF;
 // How much wider than the radius the box of findAgentsInRadius is.
 constexpr float radiusQueryMargin = 4.0f;
 
@@ -82,7 +82,7 @@ PathAgent* PathAgentManager::createAgent(const D3DXVECTOR2& position, float radi
             return;
         D3DXVECTOR2 start = position;
         if (!tree->optimizedRoot || !tree->optimizedRoot->findQuad(start))
-            if (!tree->findNearestNode(placeRadius, position, &start, anyCellType, placeInset))
+            if (!tree->findNearestNode(placeRadius, position, &start, QuadTree::anyCellType, placeInset))
                 return;
         // One more would move the list's storage under its lock-free readers and outrun the ids.
         PathAgent* agent =

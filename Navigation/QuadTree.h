@@ -28,6 +28,8 @@ public:
     static constexpr uint8_t flagBase = 1;
     static constexpr uint8_t islandMark = 2;
     static constexpr uint8_t impassableMark = 4;
+    // The cell-type mask that matches every leaf whose cell type is not 0.
+    static constexpr uint32_t anyCellType = 0xFFFF;
     // The source name of the log lines of the tree and of its flat records.
     static constexpr const char* logSource = "QuadTree";
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t pollMilliseconds = 10;
 using namespace SaverLink;
 constexpr uint32_t maxServedLength = mappingSize - loadDataOffset;
 
@@ -90,9 +89,9 @@ bool serveRequests(ShareDataClient& client) {
     KeyType lastKey = KEY_DATA_INIT;
     uint32_t idle = 0;
     for (;;) {
-        Sleep(pollMilliseconds);
+        Sleep(ShareDataClient::pollMilliseconds);
         ++idle;
-        if (uint64_t(idle) * pollMilliseconds >= idleLimit) {
+        if (uint64_t(idle) * ShareDataClient::pollMilliseconds >= idleLimit) {
             SAVELOG << "ERROR! Timeout";
             return false;
         }

@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t pollMilliseconds = 10;
 using namespace SaverLink;
 constexpr uint32_t maxBlockLength = mappingSize - saveDataOffset;
 constexpr int autosaveSlots = 5;
@@ -28,7 +27,7 @@ constexpr int autosaveSlots = 5;
 bool takeBlocks(ShareDataClient& client, uint32_t userMapCount) {
     const uint32_t idleLimit = idleLimitMilliseconds();
     KeyType lastKey = KEY_DATA_INIT;
-    Sleep(pollMilliseconds);
+    Sleep(ShareDataClient::pollMilliseconds);
     uint32_t idle = 1;
     for (;;) {
         const KeyType key = client.readWord(saveKeyOffset);
@@ -48,9 +47,9 @@ bool takeBlocks(ShareDataClient& client, uint32_t userMapCount) {
             lastKey = key;
             idle = 0;
         }
-        Sleep(pollMilliseconds);
+        Sleep(ShareDataClient::pollMilliseconds);
         ++idle;
-        if (uint64_t(idle) * pollMilliseconds >= idleLimit) {
+        if (uint64_t(idle) * ShareDataClient::pollMilliseconds >= idleLimit) {
             SAVELOG << "ERROR! Timeout";
             return false;
         }

@@ -12,6 +12,9 @@
 
 class ShareDataClient : public QNL::ShareData {
 public:
+    // How long the writer's loops sleep between two looks at the channel.
+    static constexpr uint32_t pollMilliseconds = 10;
+
     // Sets the process event, then the terminate event, so a game that still waits learns
     // that this side has closed; then the channel is closed.
     ~ShareDataClient() override;

@@ -117,7 +117,12 @@ else
 fi
 
 stage "ThreadSanitizer build of the threaded code"
-if cmake -S "$top" -B "$top/build-tsan" -G Ninja -DBRK_SANITIZE=thread -DBRK_UNITY=ON >/dev/null &&
+# The packs and sounds are the first build's, not made again.
+data_from=()
+if [ -d "$top/build-asan/packs" ] && [ -d "$top/build-asan/sounds" ]; then
+  data_from=(-DBRK_DATA_FROM="$top/build-asan")
+fi
+if cmake -S "$top" -B "$top/build-tsan" -G Ninja -DBRK_SANITIZE=thread -DBRK_UNITY=ON "${data_from[@]}" >/dev/null &&
    ninja -C "$top/build-tsan" -j"$jobs" engine_jobs_tests engine_lua_threads_tests engine_render_threads_tests engine_scene_threads_tests engine_material_threads_tests platform_threads_tests game_world_threads_tests game_app_threads_tests game_frame_threads_tests game_map_threads_tests navigation_threads_tests game_save_threads_tests; then
   stage "ThreadSanitizer tests"
   run_ctest "$top/build-tsan" -L jobs
