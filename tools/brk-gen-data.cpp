@@ -17,8 +17,10 @@
 #include <iostream>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -159,7 +161,12 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     const bool shaping = n.rfind("iconterra_", 0) == 0 && n != "iconterra_gen";
     const bool marker = n == "iconAim" || n == "ComboboxListBigBackdrop" || n == "iconBuild" ||
                         n == "iconTerraforming" || n == "iconSettings" || n == "iconScrollRight";
-    if (!tool && !mouse && !shaping && !marker && n != "HelpFrame" && n != "Bubble")
+    // The professions window's row pictures ("icon<profession>") and its title picture.
+    static const std::set<std::string> professionIcons = {"iconbuilder",    "iconcarrier",  "iconfarmer",
+                                                          "iconwoodcutter", "iconminer",    "iconshepherd",
+                                                          "iconsmith",      "icongatherer", "iconProf6"};
+    const bool profession = professionIcons.count(n) != 0;
+    if (!tool && !mouse && !shaping && !marker && !profession && n != "HelpFrame" && n != "Bubble")
         return false;
     const Pictogram p{canvas, image};
     const Rgba wall{214, 190, 140, 255}, roofRed{170, 60, 40, 255}, wood{120, 80, 40, 255}, green{60, 150, 60, 255},
@@ -201,10 +208,62 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
         p.disc(16, 16, 5, dark);
         return true;
     }
-    if (n == "iconBuild") {
+    if (n == "iconBuild" || n == "iconbuilder") {
         // A hammer.
         p.band(8, 26, 20, 10, 3, wood);
         p.band(13, 5, 27, 15, 6, grey);
+        return true;
+    }
+    if (profession) {
+        // The tool or the goods of the trade, drawn light: the window tints them.
+        const Rgba light{235, 225, 200, 255}, berry{200, 30, 60, 255};
+        if (n == "iconcarrier") {
+            // A sack on a carrying frame.
+            p.rect(9, 4, 11, 29, wood);
+            p.rect(9, 24, 26, 26, wood);
+            p.disc(18, 15, 7, light);
+            p.rect(16, 6, 20, 9, wood);
+        } else if (n == "iconfarmer") {
+            // Three ears of wheat.
+            for (float x : {9.0f, 16.0f, 23.0f}) {
+                p.rect(x - 0.5f, 14, x + 0.5f, 29, green);
+                for (float y = 4; y < 14; y += 3)
+                    p.disc(x, y, 2.0f, yellow);
+            }
+        } else if (n == "iconwoodcutter") {
+            // An axe.
+            p.band(7, 28, 22, 6, 3, wood);
+            p.roof(16, 29, 12, 29, 3, grey);
+        } else if (n == "iconminer") {
+            // A pickaxe.
+            p.band(8, 28, 20, 10, 3, wood);
+            for (float t = 0.0f; t <= 1.0f; t += 0.05f)
+                p.disc(7 + 22 * t, 10 - 7 * std::sin(3.1416f * t), 1.8f, grey);
+        } else if (n == "iconshepherd") {
+            // A crook.
+            p.rect(18, 10, 20, 30, wood);
+            for (float a = 0.0f; a <= 3.1416f; a += 0.05f)
+                p.disc(14 + 5 * std::cos(a), 10 - 5 * std::sin(a), 1.2f, wood);
+        } else if (n == "iconsmith") {
+            // An anvil.
+            p.rect(5, 10, 27, 15, grey);
+            p.roof(2, 5, 15, 5, 10, grey);
+            p.rect(12, 15, 20, 22, grey);
+            p.rect(8, 22, 24, 27, grey);
+        } else if (n == "icongatherer") {
+            // A basket of berries.
+            for (float x : {9.0f, 14.0f, 19.0f, 24.0f})
+                p.disc(x, 14, 3.0f, berry);
+            p.rect(5, 15, 28, 27, wood);
+            p.rect(5, 18, 28, 19, light);
+            p.rect(5, 22, 28, 23, light);
+        } else {
+            // The citizens at work: three figures.
+            for (float x : {6.0f, 16.0f, 26.0f}) {
+                p.disc(x, 7, 3.5f, light);
+                p.roof(x - 4.5f, x + 4.5f, 28, x, 12, light);
+            }
+        }
         return true;
     }
     if (shaping || n == "iconTerraforming") {
@@ -261,6 +320,15 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     } else if (n == "bm_woodcutter") {
         p.roof(6, 26, 22, 16, 3, green);
         p.rect(14, 22, 18, 29, wood);
+    } else if (n == "bm_gatherer") {
+        // A small hut with a basket of berries at its side.
+        p.rect(5, 15, 19, 28, wall);
+        p.roof(3, 21, 15, 12, 6, yellow);
+        p.rect(10, 21, 14, 28, wood);
+        p.rect(20, 22, 29, 29, wood);
+        for (const auto& [x, y] :
+             {std::pair{22.5f, 21.0f}, std::pair{27.0f, 21.0f}, std::pair{24.75f, 18.0f}})
+            p.disc(x, y, 2.2f, red);
     } else if (n == "bm_quarry") {
         p.disc(10, 22, 6, grey);
         p.disc(21, 20, 8, grey);

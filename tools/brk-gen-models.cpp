@@ -509,6 +509,21 @@ const std::map<std::string, Maker>& catalogue() {
              for (int i = 0; i < 3; ++i)
                  m.cylinder(Wood, {-1.0f, 0.15f + 0.28f * i, 1.8f}, {1, 0, 0}, 0.14f, 2.0f, 8);
          }},
+        {"buildings/gatherer",
+         [](Model& m) {
+             house(m, 2.2f, 2.0f, 1.5f, 1.1f);
+             // A basket of berries by the door and a berry bush beside the hut.
+             m.cylinder(Wood, {0.75f, 0, -1.45f}, {0, 1, 0}, 0.3f, 0.35f, 10);
+             for (int i = 0; i < 5; ++i) {
+                 const float angle = static_cast<float>(i) * 1.2566f;
+                 m.cone(Food, {0.75f + 0.15f * std::cos(angle), 0.35f, -1.45f + 0.15f * std::sin(angle)},
+                        0.09f, 0.12f, 6);
+             }
+             m.cylinder(Leaves, {-1.5f, 0, 0.6f}, {0, 1, 0}, 0.45f, 0.6f, 10);
+             m.cone(Leaves, {-1.5f, 0.6f, 0.6f}, 0.45f, 0.35f, 10);
+             for (float z : {0.35f, 0.85f})
+                 m.cone(Food, {-1.95f, 0.45f, z}, 0.07f, 0.1f, 6);
+         }},
         {"buildings/quarry",
          [](Model& m) {
              m.box(Stone, {0, 0.6f, 0}, {1.6f, 0.6f, 1.2f}, 0.2f);

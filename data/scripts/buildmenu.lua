@@ -47,7 +47,7 @@ buildMenuBuildings = {
     { id = 'Granary', icon = 'bm_barn' },
     { id = 'Woodcutter', icon = 'bm_woodcutter' },
     { id = 'Quarry', icon = 'bm_quarry' },
-    { id = 'Gatherer', icon = 'bm_woodcutter' },
+    { id = 'Gatherer', icon = 'bm_gatherer' },
     { id = 'Smithy', icon = 'bm_smithy' },
     { id = 'Well', icon = 'bm_well' },
     { id = 'Harbor', icon = 'bm_harbor' },

@@ -21,6 +21,8 @@ namespace {
 // The status icons of a blocked delivery.
 constexpr uint32_t laborerIconNoIngredients = 0;
 constexpr uint32_t laborerIconNoBarn = 12;
+// The least of a surplus a labourer's trip carries out to a barn.
+constexpr uint32_t surplusLoadUnits = 1;
 
 } // namespace
 
@@ -60,8 +62,9 @@ bool LaborerBuildTask::hasLaborerWork(Building& site) {
             }
             site.showIcon(laborerIconNoIngredients);
         } else if (stored + pick > required) {
-            const uint32_t surplus = static_cast<uint32_t>(stored + pick - required);
-            if (map->getNearestBarnToDeposit(nullptr, at, name, surplus, nullptr, false))
+            // A barn with room for part of the surplus will do: the labourers carry it out in
+            // loads, each to a barn with room for it, so no barn needs room for all of it.
+            if (map->getNearestBarnToDeposit(nullptr, at, name, surplusLoadUnits, nullptr, false))
                 return true;
             if (name != "water")
                 site.showIcon(laborerIconNoBarn);

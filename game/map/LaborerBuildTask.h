@@ -23,8 +23,9 @@ public:
     // taking down (state 6) with something still stored.
     static bool isLaborerStage(const Building& site);
     // There is carrying work now: a missing resource that a barn within
-    // findBuildResourcesRadius holds, or a stored surplus that a barn takes. A blocked
-    // delivery shows the no-ingredients icon (0) or the no-barn icon (12) on the site.
+    // findBuildResourcesRadius holds, or a stored surplus of which a barn takes at least a
+    // part (it leaves in loads). A blocked delivery shows the no-ingredients icon (0) or the
+    // no-barn icon (12) on the site.
     static bool hasLaborerWork(Building& site);
 
     // The site whose paths are searched; 0 between two slices.

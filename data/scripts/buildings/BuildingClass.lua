@@ -61,6 +61,16 @@ local function carryableUnits(citizen, resource)
     return math.floor(free / weight)
 end
 
+-- The names of a resource table in name order.
+local function sortedNames(list)
+    local names = {}
+    for name in pairs(list) do
+        names[#names + 1] = name
+    end
+    table.sort(names)
+    return names
+end
+
 -- One carrying trip under the hint: from the door of one building to the door of the other.
 local function carryTrip(citizen, hint, from, to, name, amount)
     citizen:addTaskSetHint(hint)
@@ -78,12 +88,7 @@ local function fetchMissingMaterial(site, citizen)
     local map = getGameMap()
     local at = site:getPos()
     local required = site:getResourcesToBuilding()
-    local names = {}
-    for name in pairs(required) do
-        names[#names + 1] = name
-    end
-    table.sort(names)
-    for _, name in ipairs(names) do
+    for _, name in ipairs(sortedNames(required)) do
         local missing = required[name] - (site:getResourceCount(name) + site:getPutReservation(name)
             + site:getPickReservation(name))
         if missing > 0 then
@@ -101,25 +106,39 @@ local function fetchMissingMaterial(site, citizen)
     return false
 end
 
--- The labourer carries what the site holds beyond its needs (in demolition: everything) to the
--- nearest barn that takes it.
-local function carryOutSurplus(site, citizen)
-    local name = site:getFirstResource()
-    if name == '' or name == 'water' then
-        return false
+-- The barn for a load of the resource from the site and how much of it goes there: the
+-- nearest barn that takes the whole load, else the nearest with room for part of it (the
+-- rest goes on a later trip); nil when no barn has room for any.
+local function barnForLoad(citizen, site, name, amount)
+    local map = getGameMap()
+    local barn = map:getNearestBarnToDeposit(citizen, site:getPos(), name, amount, false, nil)
+    if barn ~= nil then
+        return barn, amount
     end
-    local need = site:getResourcesToBuilding()[name] or 0
-    local amount = math.min(site:getResourceCount(name) + site:getPickReservation(name) - need,
-                            carryableUnits(citizen, name))
-    if amount <= 0 then
-        return false
-    end
-    local barn = getGameMap():getNearestBarnToDeposit(citizen, site:getPos(), name, amount, false, nil)
+    barn = map:getNearestBarnToDeposit(citizen, site:getPos(), name, 1, false, nil)
     if barn == nil then
-        return false
+        return nil, 0
     end
-    carryTrip(citizen, '@hint_store_res@', site, barn, name, amount)
-    return true
+    return barn, math.min(amount, barn:getFreeSpace())
+end
+
+-- The labourer carries what the site holds beyond its needs (in demolition: everything) to the
+-- nearest barn with room, one load of the first such resource (in name order) a barn takes.
+local function carryOutSurplus(site, citizen)
+    local stored = site:getResources()
+    local need = site:getResourcesToBuilding()
+    for _, name in ipairs(sortedNames(stored)) do
+        local surplus = stored[name] + site:getPickReservation(name) - (need[name] or 0)
+        local load = math.min(surplus, carryableUnits(citizen, name))
+        if name ~= 'water' and load > 0 then
+            local barn, amount = barnForLoad(citizen, site, name, load)
+            if barn ~= nil and amount > 0 then
+                carryTrip(citizen, '@hint_store_res@', site, barn, name, amount)
+                return true
+            end
+        end
+    end
+    return false
 end
 
 -- A labourer's trip for the site; false when there is nothing it can carry.

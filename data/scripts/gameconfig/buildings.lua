@@ -87,7 +87,7 @@ building('Gatherer', {
     allowAngle = 10, visibleName = '@bld_Gatherer@', widthCells = 2, lengthCells = 2, buildTime = 30000, durability = 250,
     price = { logs = 10 }, type = 'Work', luaClass = 'Gatherer', maxBuilder = 2, maxWorker = 3,
     profession = 'gatherer', actionRadius = 20, radiusColor = 'FF4060', icon = 'icon_work',
-    prefabSteps = { 'models/buildings/woodcutter.prefab' },
+    prefabSteps = { 'models/buildings/gatherer.prefab' },
 })
 
 building('Field', {

@@ -139,6 +139,57 @@ TEST_F(BuildingOrdersTest, aLabourerCarriesWhatTheSiteHoldsBeyondItsNeedsToTheBa
     EXPECT_NE(std::find(tasks.begin(), tasks.end(), "TaskDepositInventory"), tasks.end());
 }
 
+// A site that holds all it needs and stone beyond it (a rock cleared from its ground): the
+// labourer takes one load of the stone, even with the logs, first in name order, in place, to
+// the nearest barn with room for the load, else to the nearest with room for part of it, with
+// only what fits; with no room anywhere it is refused.
+TEST_F(BuildingOrdersTest, aLabourerCarriesALoadOfTheSurplusToABarnWithRoomForItOrForWhatFits) {
+    const unsigned load =
+        static_cast<unsigned>(GameConfig::getInstance()->getHumanCfg("Peasant").carryingCapacity) /
+        GameConfig::getInstance()->getResourceCfg("stone").weight;
+    ASSERT_GT(load, 1u);
+    struct Case {
+        const char* name;
+        unsigned nearRoom;
+        unsigned farRoom;
+        int barn; // 0 the near one, 1 the far one, -1 none
+        unsigned carried;
+    };
+    const Case cases[] = {
+        {"the nearest barn takes the load", 100, 100, 0, load},
+        {"the nearest barn with room for the load", load - 1, 100, 1, load},
+        {"part of a load where nothing takes all of it", load - 1, 0, 0, load - 1},
+        {"no room anywhere", 0, 0, -1, 0},
+    };
+    GameMap& map = *GameMap::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<Building> barns[] = {ordersBuilt("Barn", 24.0f, 30.0f),
+                                                   ordersBuilt("Barn", 44.0f, 30.0f)};
+        auto site = ordersSite(30.0f, 30.0f);
+        ASSERT_TRUE(barns[0] && barns[1] && site);
+        for (int i : {0, 1})
+            barns[i]->setResourceCount("planks", barns[i]->getCapacity() - (i == 0 ? c.nearRoom : c.farRoom));
+        for (const auto& [name, amount] : site->getResourcesToBuilding())
+            site->setResourceCount(name, amount);
+        site->setResourceCount("stone", site->getResourcesToBuilding().at("stone") + 55);
+
+        auto laborer = ordersCitizen(30.0f, 26.0f);
+        const int answer = site->callUpdateBuild(laborer.get(), false);
+        EXPECT_EQ(answer >= 0, c.barn >= 0);
+        EXPECT_EQ(laborer->haveTasks(), c.barn >= 0);
+        EXPECT_EQ(site->getPickReservation("stone"), -static_cast<int>(c.carried));
+        EXPECT_EQ(site->getPickReservation("logs"), 0);
+        for (int i : {0, 1})
+            EXPECT_EQ(barns[i]->getPutReservation("stone"), i == c.barn ? static_cast<int>(c.carried) : 0)
+                << i;
+
+        laborer->clearAllTasks();
+        for (const std::shared_ptr<Building>& building : {barns[0], barns[1], site})
+            map.removeBuilding(building.get());
+    }
+}
+
 TEST_F(BuildingOrdersTest, buildersBuildOnceTheMaterialsAreInAndWaitWhileNothingCanBeFetched) {
     ordersBuilt("Barn", 20.0f, 20.0f);
     auto site = ordersSite(30.0f, 30.0f);

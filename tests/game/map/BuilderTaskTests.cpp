@@ -287,6 +287,8 @@ TEST_F(BuilderTaskTest, carryingStageAndCarryingWorkWithTheirIcons) {
         float radius;
         bool work;
         int icon;
+        // Free room of the barn, which stores 20.
+        uint32_t room = 1000;
     };
     const WorkCase cases[] = {
         {"missing logs a barn holds", {{"logs", 4}}, {}, 0, 100.0f, true, -1},
@@ -294,6 +296,8 @@ TEST_F(BuilderTaskTest, carryingStageAndCarryingWorkWithTheirIcons) {
         {"the only barn is beyond the radius", {{"logs", 4}}, {}, 0, 4.0f, false, 0},
         {"what is missing is on its way", {{"logs", 4}}, {}, 4, 100.0f, false, -1},
         {"stone beyond the need goes to the barn", {{"logs", 4}}, {{"logs", 4}, {"stone", 2}}, 0, 100.0f, true, -1},
+        {"stone a barn takes in part", {}, {{"stone", 60}}, 0, 100.0f, true, -1, 5},
+        {"a full barn takes no stone", {}, {{"stone", 60}}, 0, 100.0f, false, 12, 0},
         {"water no barn takes shows nothing", {}, {{"water", 2}}, 0, 100.0f, false, -1},
         {"clay no barn takes", {}, {{"clay", 2}}, 0, 100.0f, false, 12},
     };
@@ -307,6 +311,7 @@ TEST_F(BuilderTaskTest, carryingStageAndCarryingWorkWithTheirIcons) {
         building.deposit(c.stored);
         building.appendPutReservation("logs", c.put);
         setGameParam("findBuildResourcesRadius", c.radius);
+        store->setCapacity(20 + c.room);
         EXPECT_EQ(LaborerBuildTask::hasLaborerWork(building), c.work) << c.name;
         for (uint32_t icon : {0u, 12u})
             EXPECT_EQ(building.isIconVisible(icon), static_cast<int>(icon) == c.icon) << c.name << " icon " << icon;

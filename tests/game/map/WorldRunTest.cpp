@@ -15,6 +15,7 @@
 #include <game/world/ResourceOut.h>
 #include <game/world/StatusIcons.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -94,13 +95,28 @@ protected:
         gameUpdate(worldFrameMs, worldFrameMs);
     }
 
+    // The three built houses and the barn.
+    void worldHousesAndBarn() {
+        for (const D3DXVECTOR2& at : worldHousePlaces)
+            houses.push_back(worldBuilt("House", at));
+        barn = worldBuilt("Barn", worldBarnPlace);
+    }
+
+    // A citizen of each role beside the houses, three to a house in turn.
+    void worldPeople(const std::vector<std::string>& roles) {
+        for (size_t i = 0; i < roles.size(); ++i) {
+            Building* house = houses[i % houses.size()].get();
+            const D3DXVECTOR2 at = house->getPos();
+            citizens.push_back(
+                worldCitizen(at.x + 2.5f, at.y + 0.5f * static_cast<float>(i / 3), roles[i], house));
+        }
+    }
+
     // The settlement: built houses, barn and woodcutter, a stand of eight pines, the house site
     // in the construction queue, and twelve citizens.
     void worldSettle() {
         GameMap& map = *GameMap::getInstance();
-        for (const D3DXVECTOR2& at : worldHousePlaces)
-            houses.push_back(worldBuilt("House", at));
-        barn = worldBuilt("Barn", worldBarnPlace);
+        worldHousesAndBarn();
         woodcutter = worldBuilt("Woodcutter", worldWoodcutterPlace);
         ASSERT_TRUE(barn && woodcutter && houses.size() == 3u);
         for (int i = 0; i < 8; ++i)
@@ -117,14 +133,8 @@ protected:
         logsForSite = site->getResourcesToBuilding().at("logs");
         ASSERT_GT(logsForSite, 0u);
 
-        const char* roles[] = {"builder", "builder", "builder", "woodcutter", "woodcutter", "woodcutter",
-                               "",        "",        "",        "",           "",           ""};
-        for (int i = 0; i < 12; ++i) {
-            Building* house = houses[static_cast<size_t>(i) % houses.size()].get();
-            const D3DXVECTOR2 at = house->getPos();
-            citizens.push_back(
-                worldCitizen(at.x + 2.5f, at.y + 0.5f * static_cast<float>(i / 3), roles[i], house));
-        }
+        worldPeople({"builder", "builder", "builder", "woodcutter", "woodcutter", "woodcutter", "", "", "",
+                     "", "", ""});
     }
 
     // Runs the settlement for the given game time and watches every citizen's front task and
@@ -290,6 +300,58 @@ TEST_F(WorldRunTest, aSettlementSavedAndLoadedMidWorkPlaysOnWithNobodyStuck) {
     }
     for (const std::string& line : testsupport::logMessages())
         EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+}
+
+// A house site over a rock: the builders break it and its stone lands in the site's store, far
+// beyond the house's need. Neither barn has room for all of the surplus, so the labourers carry
+// it out in loads, each to a barn with room for it, and the house is built.
+TEST_F(WorldRunTest, aRockOnAHouseSiteLeavesInLoadsToTheBarnsWithRoomAndTheHouseIsBuilt) {
+    GameMap& map = *GameMap::getInstance();
+    worldHousesAndBarn();
+    std::shared_ptr<Building> otherBarn = worldBuilt("Barn", D3DXVECTOR2(44.0f, 30.0f));
+    ASSERT_TRUE(barn && otherBarn && houses.size() == 3u);
+    const ObjectUID rock = addGrownSource("stone_rock", worldSitePlace.x, worldSitePlace.y);
+    const unsigned rockStone = GameConfig::getInstance()->getResourceSourceCfg("stone_rock").resourceCount;
+    site = map.createBuilding("House", worldSitePlace, 0.0f, 1, 1);
+    ASSERT_TRUE(site);
+    map.queueConstruction(site->getUID(), false);
+    const std::map<std::string, uint32_t> need = site->getResourcesToBuilding();
+    const unsigned surplus = rockStone - need.at("stone");
+    // The house's logs in the first barn; both barns are nearly full of planks, and even with
+    // the logs gone neither has room for the whole surplus, both together have.
+    barn->setResourceCount("logs", need.at("logs"));
+    barn->setResourceCount("planks", barn->getCapacity() - need.at("logs") - 30);
+    otherBarn->setResourceCount("planks", otherBarn->getCapacity() - 30);
+    ASSERT_LT(30 + need.at("logs"), surplus);
+    worldPeople({"builder", "builder", "builder", "", "", "", "", "", ""});
+
+    std::srand(11);
+    GameTime* clock = GameTime::getInstance();
+    const uint64_t start = clock->time;
+    unsigned mostStoneCarried = 0, mostStoneOnSite = 0;
+    while (site->getState() != BUILDING_BUILT && clock->time - start < 2 * worldRunMs) {
+        worldFrame();
+        for (const std::shared_ptr<Human>& citizen : citizens)
+            mostStoneCarried = std::max(mostStoneCarried, citizen->getResourceCount("stone"));
+        mostStoneOnSite = std::max(mostStoneOnSite, site->getResourceCount("stone"));
+    }
+
+    EXPECT_EQ(map.bigResourceGrid->getResourceByUID(rock), nullptr) << "the rock was not broken";
+    EXPECT_EQ(mostStoneOnSite, rockStone) << "the rock's stone went to the site";
+    EXPECT_EQ(site->getState(), BUILDING_BUILT)
+        << "stone left on the site: " << site->getResourceCount("stone");
+    const unsigned stored = barn->getResourceCount("stone"),
+                   storedElsewhere = otherBarn->getResourceCount("stone");
+    EXPECT_EQ(stored + storedElsewhere, surplus);
+    EXPECT_GT(stored, 0u);
+    EXPECT_GT(storedElsewhere, 0u);
+    // The surplus left in loads no bigger than a labourer carries, so over many trips.
+    const unsigned load =
+        static_cast<unsigned>(GameConfig::getInstance()->getHumanCfg("Peasant").carryingCapacity) /
+        GameConfig::getInstance()->getResourceCfg("stone").weight;
+    EXPECT_GT(mostStoneCarried, 0u);
+    EXPECT_LE(mostStoneCarried, load);
+    EXPECT_FALSE(site->isIconVisible(12));
 }
 
 } // namespace
