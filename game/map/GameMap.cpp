@@ -222,14 +222,18 @@ void GameMap::getLevelData(pugi::xml_document* level, pugi::xml_document* info) 
             return;
         pugi::xml_node root = *level;
         const GameInfo& gameInfo = Game::instance().getGameInfo();
-        const auto saveGrid = [&root](const char* name, const std::unique_ptr<ResourceGridBase>& grid) {
+        // A source mined out or cleared away in the last step waits for the next world update
+        // to leave its grid; saved, it would stand there again after the load.
+        const auto saveGrid = [this, &root](const char* name, const std::unique_ptr<ResourceGridBase>& grid,
+                                            bool small) {
             pugi::xml_node section = root.append_child(name);
             if (grid)
-                grid->save(section);
+                grid->save(section, getQueuedGridRemovals(small));
         };
-        guardedStep(QNL_HERE, "GameMap.getLevelData(res_grid)", [&] { saveGrid("res_grid", bigResourceGrid); });
+        guardedStep(QNL_HERE, "GameMap.getLevelData(res_grid)",
+                    [&] { saveGrid("res_grid", bigResourceGrid, false); });
         guardedStep(QNL_HERE, "GameMap.getLevelData(small_res_grid)",
-                    [&] { saveGrid("small_res_grid", smallResourceGrid); });
+                    [&] { saveGrid("small_res_grid", smallResourceGrid, true); });
         guardedStep(QNL_HERE, "GameMap.getLevelData(growingResourcesNode)", [&] { saveGrowingResources(*this, root); });
         guardedStep(QNL_HERE, "GameMap.getLevelData(resOutNode)", [&] { saveResourceOuts(root); });
         guardedStep(QNL_HERE, "GameMap.getLevelData(buildings)", [&] { saveBuildings(root); });

@@ -249,13 +249,14 @@ void ResourceGridBase::load(const pugi::xml_node& node, std::atomic<int32_t>& co
     }
 }
 
-void ResourceGridBase::save(pugi::xml_node& node) const {
+void ResourceGridBase::save(pugi::xml_node& node, UIDList leftOut) const {
+    std::sort(leftOut.begin(), leftOut.end());
     // Sources of one kind mostly follow each other: the last kind's group is kept.
     const ResourceSourceConfig* lastConfig = nullptr;
     pugi::xml_node group;
     for (const GameResourceSource& source : resources) {
         const ResourceSourceConfig* config = source.getCfg();
-        if (!config)
+        if (!config || std::binary_search(leftOut.begin(), leftOut.end(), source.getUID()))
             continue;
         if (config != lastConfig) {
             const std::string name8 = wideToUtf8(resourceGridWideName(*config));

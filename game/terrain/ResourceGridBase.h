@@ -67,8 +67,9 @@ public:
     // documents); accept picks the configurations this grid takes.
     void load(const pugi::xml_node& node, std::atomic<int32_t>& counter, uint32_t version,
               const std::function<bool(const ResourceSourceConfig&)>& accept);
-    // Writes one "res" group per configuration, one "r" per source, in id order.
-    void save(pugi::xml_node& node) const;
+    // Writes one "res" group per configuration, one "r" per source, in id order; the sources
+    // in leftOut (queued for the grid's next removal step) are not written.
+    void save(pugi::xml_node& node, UIDList leftOut = {}) const;
 
     // The growth step of every source at the current temperature.
     void updateResources(uint32_t amount);

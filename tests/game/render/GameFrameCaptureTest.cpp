@@ -9,16 +9,18 @@
 #include "tests/support/SceneDoubles.h"
 
 #include <game/app/BloomConfig.h>
-#include <game/app/UserSettings.h>
 #include <game/app/RenderDetails.h>
+#include <game/app/UserSettings.h>
 #include <game/buildings/Building.h>
 #include <game/buildings/BuildingGround.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/GameConfig.h>
 #include <game/frame/FrameRender.h>
 #include <game/frame/FrameShadows.h>
+#include <game/frame/FrameTail.h>
 #include <game/frame/FrameUpdate.h>
 #include <game/frame/GameFlow.h>
+#include <game/input/CameraManager.h>
 #include <game/map/GameMap.h>
 #include <game/render/Landscape.h>
 #include <game/render/RenderJobs.h>
@@ -27,13 +29,13 @@
 #include <game/render/ShadowCascades.h>
 #include <game/render/WorldRenderer.h>
 #include <game/terrain/HeightMap.h>
-#include <game/input/CameraManager.h>
 #include <game/world/Game.h>
 #include <game/world/GameTime.h>
 
 #include <engine/jobs/AsyncJobWaitDepedencies.h>
 #include <engine/jobs/TaskManager.h>
 #include <engine/post/PostEffectBloom.h>
+#include <engine/post/PostEffectColorGrading.h>
 #include <engine/post/PostEffectHDR.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/HardwareQuery.h>
@@ -131,6 +133,8 @@ protected:
         QNL::UserSettings::setValue("ShadowType", std::string());
 
         testsupport::releaseInGameFrameLeftovers();
+        delete QNL::colorGradingEffect;
+        QNL::colorGradingEffect = nullptr;
         QNL::releaseRender();
         QNL::frameQuery.reset();
         MainWindowTest::TearDown();
@@ -189,8 +193,14 @@ protected:
     // The white built house in the middle of the land, seen from the south in the low sun,
     // after the frames that draw every cascade holding it in that light: the light reaches
     // the cascades a frame late and the middle one, which holds the house, is redrawn on the
-    // third frame.
+    // third frame. The frames light the scene as the game's do: with the screen shaders that
+    // the game makes at start-up they run the lighting, the water and the post effects (which
+    // take the G-buffer's targets for their images).
     void houseInTheLowSun() {
+        QNL::loadUIShaders();
+        // Graded through the identity table: the frames leave the process's staging table (the
+        // player's table read from cfg) as the post chain's later tests expect it.
+        QNL::colorGradingEffect = new QNL::PostEffectColorGrading();
         addHouse(32.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f));
         initLand();
         QNL::setGameState(2);
@@ -199,6 +209,7 @@ protected:
         lowSunFromTheWest();
         for (int frame = 0; frame < 3; ++frame)
             QNL::frameUpdate();
+        EXPECT_TRUE(QNL::frameLightingReady());
     }
     // A spot of the yard in the house's shadow and one in the sun.
     const D3DXVECTOR3 yardShaded{34.5f, frameGround, 32.0f}, yardSunny{29.5f, frameGround, 32.0f};
@@ -220,12 +231,11 @@ protected:
         QNL::renderSunLight();
         return gbufferAt(readTexels(QNL::renderTargets.RTResult, 8), p.x, p.y, p.z)[0];
     }
-    // The green of the water pass alone (over a black lit scene) where the view sees p, after
-    // the lighting pass, which uploads the cascades' matrices, and with the states and the sun
+    // The green of the water pass alone (over a black lit scene) where the view sees p, over
+    // the cascades' matrices that the frames' lighting uploaded, with the states and the sun
     // constants the frame's water step gives it.
     float waterGreen(const D3DXVECTOR3& p) {
         const boost::shared_ptr<QNL::RenderDevice>& device = QNL::Graphics::getInstance()->getRenderDevice(0);
-        QNL::renderSunLight();
         device->clearTexture(QNL::renderTargets.RTResult, D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f));
         QNL::Camera effects(QNL::renderTargets.RTResult, QNL::RefPtr<QNL::Texture>());
         effects = *QNL::renderView->getCamera();
@@ -275,12 +285,22 @@ protected:
     }
     // The texel index where the view's camera sees a world point in a target of the view.
     size_t viewTexel(const Texels& texels, float x, float y, float z) const {
+        return viewTexel(texels.width, texels.height, x, y, z);
+    }
+    size_t viewTexel(UINT width, UINT height, float x, float y, float z) const {
         D3DXVECTOR3 clip;
         const D3DXVECTOR3 world(x, y, z);
         D3DXVec3TransformCoord(&clip, &world, &QNL::renderView->getCamera()->viewProjection);
-        const size_t column = size_t((clip.x * 0.5f + 0.5f) * float(texels.width));
-        const size_t row = size_t((0.5f - clip.y * 0.5f) * float(texels.height));
-        return row * texels.width + column;
+        const size_t column = size_t((clip.x * 0.5f + 0.5f) * float(width));
+        const size_t row = size_t((0.5f - clip.y * 0.5f) * float(height));
+        return row * width + column;
+    }
+    // The green byte of the last presented frame where the view sees p.
+    uint32_t presentedGreen(const D3DXVECTOR3& p) const {
+        const testsupport::CapturedFrame frame =
+            testsupport::readCapturedFrame("captures", static_cast<int>(QNL::frameCounter) - 1);
+        return (frame.pixels.at(viewTexel(UINT(frame.width), UINT(frame.height), p.x, p.y, p.z)) >> 8) &
+               0xFFu;
     }
     // The RGBA of a half-float G-buffer target where the view sees a world point.
     std::array<float, 4> gbufferAt(const Texels& texels, float x, float y, float z) const {
@@ -532,9 +552,11 @@ TEST_F(GameFrameCapture, newShadowMapsCastNoShadowUntilTheirCascadeIsDrawn) {
     EXPECT_LT(sunLitRed(yardShaded), 0.4f * sunLitRed(yardSunny));
 }
 
-// The low sun travels east: the house shades the pond east of its yard. The water pass over
-// the frames' cascades leaves the shaded water well darker than the same water with the
-// cascades cleared to far, while the water beside the shadow keeps its colour.
+// The low sun travels east: the house shades the pond east of its yard. In the presented
+// frame (the frame's own lighting, water and post effects) the shaded water is darker than
+// the water beside it. The water pass alone over the frames' cascades leaves the shaded water
+// well darker than the same water with the cascades cleared to far, while the water beside
+// the shadow keeps its colour.
 TEST_F(GameFrameCapture, theHouseByThePondShadesTheWaterAwayFromTheSun) {
     std::vector<float>& heights = map->getHeightMap().getHeights();
     for (uint32_t z = 0; z < frameLand; ++z)
@@ -544,6 +566,9 @@ TEST_F(GameFrameCapture, theHouseByThePondShadesTheWaterAwayFromTheSun) {
     // The box's top (3 above the water) throws its shadow 4 units east over the surface, the
     // bank's edge (1 above it) a little over 1.
     const D3DXVECTOR3 shaded(36.2f, 0.0f, 32.0f), beside(36.2f, 0.0f, 36.5f);
+    const uint32_t presentedInSun = presentedGreen(beside);
+    EXPECT_GT(presentedInSun, 40u);
+    EXPECT_LT(presentedGreen(shaded), presentedInSun * 85 / 100);
     const float inShadow = waterGreen(shaded), inSun = waterGreen(beside);
     EXPECT_GT(inSun, 0.05f);
     clearCascadesToFar();

@@ -1,20 +1,28 @@
 // A new game of the shipped content saved while its first house goes up, loaded back through
 // the real save writer and played on: the settlement goes on as it would have without the load.
+// The save falls in the step in which the builders fell the pine that stands on the site, while
+// the felled pine still waits for the next world update to leave the big grid.
 #include "tests/game/save/LevelLoadTestSupport.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/NewGameTestSupport.h"
 
 #include <game/buildings/Building.h>
 #include <game/citizens/Human.h>
+#include <game/config/GameConfig.h>
+#include <game/config/ResourceSourceConfig.h>
 #include <game/save/AsyncSave.h>
 #include <game/save/FileSaveHeader.h>
+#include <game/terrain/ResourceGridBase.h>
+#include <game/world/GameResource.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace QNL;
 
@@ -57,12 +65,29 @@ protected:
         return now;
     }
 
+    // The id of the pine at the point in the big grid; 0 when none stands there.
+    static ObjectUID pineAt(const D3DXVECTOR2& point) {
+        if (!map().bigResourceGrid)
+            return 0;
+        const auto& sources = map().bigResourceGrid->getResources();
+        const auto pine =
+            std::find_if(sources.begin(), sources.end(), [&point](const GameResourceSource& source) {
+                return source.getCfg()->getName() == "pine" && source.getPos() == point;
+            });
+        return pine == sources.end() ? 0 : pine->getUID();
+    }
+    static bool waitsToLeaveTheGrid(ObjectUID uid) {
+        const std::vector<ObjectUID> queued = map().getQueuedGridRemovals(false);
+        return std::find(queued.begin(), queued.end(), uid) != queued.end();
+    }
+
     SaveFolder folder;
 };
 
-// The house is finished from the barn's stock as it would have been without the load, in about
-// the same game time, and every citizen is alive, housed and has moved on from where the load
-// left them.
+// The house is finished as it would have been without the load, in about the same game time,
+// from the same stock: the felled pine does not stand on the site again to be felled a second
+// time (and yield its logs twice). Every citizen is alive, housed and has moved on from where
+// the load left them.
 TEST_F(PlayOnAfterLoadTest, TheFirstHouseGoesOnBeingBuiltAfterTheLoad) {
     testsupport::useShippedSettlement();
     linkWriter();
@@ -74,10 +99,23 @@ TEST_F(PlayOnAfterLoadTest, TheFirstHouseGoesOnBeingBuiltAfterTheLoad) {
     std::shared_ptr<Building> site = testsupport::placeHouseSite();
     ASSERT_NE(site, nullptr);
     const ObjectUID siteId = site->getUID();
+    // A grown pine on the site: the builders clear it first, and its logs go into the site.
+    const D3DXVECTOR2 pinePlace = site->getPos() + D3DXVECTOR2(0.5f, 0.5f);
+    map().addNewResource(pinePlace, "pine",
+                         GameConfig::getInstance()->getResourceSourceCfg("pine").getGrowTime(), 0.0f);
     barn.reset();
     site.reset();
-    // Under way: some of the logs at the site, more on their way.
-    testsupport::playMildWeather(1200, [&](int) { return look(barnId, siteId).siteLogs >= 6; });
+    ObjectUID pineId = 0;
+    // Until the pine is felled: its logs are the first on the site, and the save follows in
+    // that step.
+    testsupport::playMildWeather(1200, [&](int step) {
+        // The first step's world update puts it into the grid.
+        if (step == 1)
+            pineId = pineAt(pinePlace);
+        return look(barnId, siteId).siteLogs >= 6;
+    });
+    ASSERT_NE(pineId, 0u);
+    ASSERT_TRUE(waitsToLeaveTheGrid(pineId)) << "the pine was not felled in the step before the save";
     const Settlement saved = look(barnId, siteId);
     ASSERT_GE(saved.siteLogs, 6u);
     ASSERT_FALSE(saved.built);
@@ -96,7 +134,9 @@ TEST_F(PlayOnAfterLoadTest, TheFirstHouseGoesOnBeingBuiltAfterTheLoad) {
     });
     const Settlement unloaded = look(barnId, siteId);
     ASSERT_TRUE(unloaded.built) << "without a load the house is not built either";
-    EXPECT_EQ(unloaded.barnLogs, logs - 20);
+    // The pine's logs went into the house; what the site held beyond the house's 20 went to the
+    // barn.
+    EXPECT_EQ(unloaded.barnLogs, logs + saved.siteLogs - 20);
     EXPECT_EQ(unloaded.barnStone, stone - 5);
 
     map().releaseMap();
@@ -108,6 +148,8 @@ TEST_F(PlayOnAfterLoadTest, TheFirstHouseGoesOnBeingBuiltAfterTheLoad) {
     EXPECT_EQ(loaded.siteLogs, saved.siteLogs);
     EXPECT_EQ(loaded.barnLogs, saved.barnLogs);
     EXPECT_EQ(loaded.citizens.size(), saved.citizens.size());
+    EXPECT_EQ(pineAt(pinePlace), 0u)
+        << "the pine felled in the step before the save stands again after the load";
     int loadedSteps = 0;
     testsupport::playMildWeather(1200, [&](int step) {
         loadedSteps = step;
@@ -119,13 +161,13 @@ TEST_F(PlayOnAfterLoadTest, TheFirstHouseGoesOnBeingBuiltAfterTheLoad) {
         roles += "[" + citizen->getWorkRole() + "]";
     ASSERT_TRUE(after.built) << "site logs " << after.siteLogs << " stone " << after.siteStone << "; citizens "
                              << roles;
-    // The carried goods came back with their carriers: the barn gave exactly the house's
-    // materials.
-    EXPECT_EQ(after.barnLogs, logs - 20);
+    // The carried goods came back with their carriers, and the pine was felled once: the barn
+    // ends as without the load.
+    EXPECT_EQ(after.barnLogs, unloaded.barnLogs);
     EXPECT_EQ(after.barnStone, stone - 5);
-    // Half a game minute beyond the run without the load, and half again for the threads'
-    // order of the way searches.
-    EXPECT_LE(loadedSteps, unloadedSteps * 3 / 2 + 60) << "without the load: " << unloadedSteps << " steps";
+    // As long as without the load, give or take the threads' order of the way searches.
+    EXPECT_LE(loadedSteps, unloadedSteps * 115 / 100 + 10)
+        << "without the load: " << unloadedSteps << " steps";
     std::string stuck;
     for (const auto& citizen : map().getCitizens()) {
         const auto was = loaded.citizens.find(citizen->getUID());

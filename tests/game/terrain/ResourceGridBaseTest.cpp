@@ -58,6 +58,15 @@ protected:
         grid.addResource(source);
     }
 
+    // Trees 10 and 12 and rock 11, whose kinds are saved under their own names.
+    void putTwoTreesAndARock(ResourceGridBase& grid) {
+        sources["tree"].wideName = L"tree";
+        sources["rock"].wideName = L"rock";
+        put(grid, 10, 1.5f, 2.5f, "tree");
+        put(grid, 11, 3.0f, 4.0f, "rock");
+        put(grid, 12, 5.0f, 6.0f, "tree");
+    }
+
     static std::vector<ObjectUID> ids(const ResourceGridBase& grid) {
         std::vector<ObjectUID> out;
         for (const GameResourceSource& s : grid.getResources())
@@ -226,12 +235,8 @@ TEST_F(ResourceGridBaseTest, everyRemovalFaultAndEveryUseDuringAChangeStops) {
 }
 
 TEST_F(ResourceGridBaseTest, theSectionRoundTripsGroupedByConfiguration) {
-    sources["tree"].wideName = L"tree";
-    sources["rock"].wideName = L"rock";
     ResourceBaseTestGrid grid(64u, 4u, "Trees");
-    put(grid, 10, 1.5f, 2.5f, "tree");
-    put(grid, 11, 3.0f, 4.0f, "rock");
-    put(grid, 12, 5.0f, 6.0f, "tree");
+    putTwoTreesAndARock(grid);
     grid.getResourceByUID(12)->mine();
     pugi::xml_document doc;
     pugi::xml_node node = doc.append_child("res_grid");
@@ -254,6 +259,22 @@ TEST_F(ResourceGridBaseTest, theSectionRoundTripsGroupedByConfiguration) {
     EXPECT_EQ(back.getMinedCount(), 1u);
     EXPECT_EQ(back.getAngleByte(), front.getAngleByte());
     EXPECT_EQ(back.getCfg(), &sources.at("tree"));
+}
+
+// Sources that wait for the grid's next removal step (mined out, cleared away) are not
+// written; a kind left without sources gets no group.
+TEST_F(ResourceGridBaseTest, theSectionLeavesOutTheSourcesQueuedForRemoval) {
+    ResourceBaseTestGrid grid(64u, 4u, "Trees");
+    putTwoTreesAndARock(grid);
+    pugi::xml_document doc;
+    pugi::xml_node node = doc.append_child("res_grid");
+    grid.save(node, {12, 11, 40});
+    EXPECT_EQ(pugi::xpath_query("count(res)").evaluate_number(node), 1.0);
+    EXPECT_EQ(pugi::xpath_query("string(res/@n)").evaluate_string(node), "tree");
+    EXPECT_EQ(pugi::xpath_query("count(res/r)").evaluate_number(node), 1.0);
+    EXPECT_EQ(pugi::xpath_query("string(res/r/@u)").evaluate_string(node), "10");
+    // The grid itself keeps them until its removal step.
+    EXPECT_EQ(ids(grid), (std::vector<ObjectUID>{10, 11, 12}));
 }
 
 TEST_F(ResourceGridBaseTest, oldDocumentsNameTheConfigurationPerEntry) {
