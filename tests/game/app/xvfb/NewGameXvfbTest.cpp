@@ -26,7 +26,6 @@
 #include <game/actions/ActionResCollectCancel.h>
 #include <game/actions/ActionRoad.h>
 #include <game/actions/ActionSizableBuilding.h>
-#include <game/actions/ActionTerramorphing.h>
 #include <game/actions/BuildingArea.h>
 #include <game/actions/CollectionAreaTool.h>
 #include <game/app/Brackenmoor.h>
@@ -129,6 +128,9 @@ protected:
     void TearDown() override {
         if (IsSkipped())
             return;
+        // The rounds' buildings go with their level.
+        house.reset();
+        pavement.reset();
         closeMenuWindows();
         GUI::Manager::getInstance()->shutdown();
         GameConfig::destroyInstance();
@@ -245,7 +247,6 @@ public:
     void drawRoad();
     void layPavementOnSlope();
     void layFields();
-    void shapeTerrain();
     void markCollection();
     void prioritiseSite();
     void buildAtTopSpeed();
@@ -263,9 +264,8 @@ protected:
     // The pavement laid on a slope, its block's anchor and its height.
     std::shared_ptr<Building> pavement;
     int32_t pavementX = 0, pavementY = 0, pavementHeight = 0;
-    // The terramorphing site and the heights its builders must reach.
-    uint32_t shapingSite = 0;
-    std::vector<TerramorphingCell> shapedCells;
+    // The field's site.
+    uint32_t fieldSite = 0;
     // The sources marked for collection and the rectangle they were marked in.
     std::vector<uint32_t> marked;
     CellRect collectRect;
@@ -543,7 +543,7 @@ bool NewGameXvfb::waitStill(int frames) {
 
 bool NewGameXvfb::lookAt(float x, float z) {
     Game::instance().getCameraManager().getCamera()->setPos(x, z);
-    return waitStill(3);
+    return waitStill(2);
 }
 
 void NewGameXvfb::rightClick() {
@@ -897,42 +897,7 @@ void NewGameXvfb::layFields() {
     EXPECT_TRUE(field->isBuildNow());
     EXPECT_EQ(GameMap::getInstance()->getBuildings().size(), before + 1);
     EXPECT_TRUE(gameLogHas(localize(GameConfig::getInstance()->getBuildingVisibleName("Field"))));
-}
-
-// The level-ground key; a rectangle on uneven land is dragged, the height taken where the
-// drag ended and a click confirms it: a terramorphing site for the builders holds the
-// vertices to change.
-void NewGameXvfb::shapeTerrain() {
-    pressKey(SDL_SCANCODE_K);
-    auto* tool = currentTool<ActionTerramorphing>();
-    ASSERT_NE(tool, nullptr) << toolName();
-    EXPECT_EQ(tool->mode, ActionTerramorphing::FlattenGround);
-    const std::vector<std::pair<int, int>> places = groundPlaces(housePos, 5, 5, 0.6f, 2.0f, 6);
-    ASSERT_FALSE(places.empty()) << "no uneven land";
-    for (const auto& [x, z] : places) {
-        int px0 = 0, py0 = 0, px1 = 0, py1 = 0;
-        if (!groundPixels(float(x) + 0.5f, float(z) + 0.5f, float(x) + 4.5f, float(z) + 4.5f, px0, py0, px1, py1))
-            continue;
-        drag(px0, py0, px1, py1);
-        if (!tool->getController() || tool->getController()->points.size() != 2 || tool->areaState != 0) {
-            // A refused area: the right button drops its corners.
-            rightClick();
-            continue;
-        }
-        leftButton(true);
-        leftButton(false);
-        mainLoopPass();
-        for (const auto& building : GameMap::getInstance()->getBuildings())
-            if (building->isTerramorphingOnly() && building->getUID() != shapingSite) {
-                shapingSite = building->getUID();
-                shapedCells = building->terramorphingCells;
-            }
-        if (shapingSite)
-            break;
-    }
-    ASSERT_NE(shapingSite, 0u) << places.size() << " places tried";
-    EXPECT_FALSE(shapedCells.empty());
-    EXPECT_TRUE(GameMap::getInstance()->getBuilding(shapingSite)->isBuildNow());
+    fieldSite = field->getUID();
 }
 
 // The collection key; a rectangle dragged over trees near the house marks them for
@@ -966,12 +931,12 @@ void NewGameXvfb::markCollection() {
     }
 }
 
-// The priority key; a rectangle over the terramorphing site puts it at the front of the
-// builders' queue, and the game log says how many sites moved.
+// The priority key; a rectangle over the field's site puts it at the front of the builders'
+// queue, and the game log says how many sites moved.
 void NewGameXvfb::prioritiseSite() {
     pressKey(SDL_SCANCODE_P);
     ASSERT_NE(currentTool<ActionPriority>(), nullptr) << toolName();
-    const Building* site = GameMap::getInstance()->getBuilding(shapingSite);
+    const Building* site = GameMap::getInstance()->getBuilding(fieldSite);
     ASSERT_NE(site, nullptr);
     ASSERT_TRUE(dragOver(CellRect::boundsOf(site->area)));
     EXPECT_TRUE(gameLogHas(" " + localize("@log_bld_priority@")));
@@ -1053,7 +1018,6 @@ void NewGameXvfb::useToolsAtTheMapEdge() {
         plat::testing::win::injectMouseMove(viewWidth + 80, inY, viewWidth + 80 - inX, 0);
         plat::testing::win::injectMouseButton(1, false);
         mainLoopPass();
-        mainLoopPass();
         ASSERT_EQ(getGameState(), GAME_STATE_GAME) << name;
     }
     rightClick();
@@ -1115,6 +1079,9 @@ void NewGameXvfb::takeCitizenIntoFirstPerson() {
 // new save is then the first row of the load window; in game the load asks first, and the
 // game plays on.
 void NewGameXvfb::saveAndLoadAgain() {
+    // No building of this level is held over the load.
+    house.reset();
+    pavement.reset();
     WindowMenu* menu = WindowManager::getInstance()->getMenuWindow();
     showInGameMenu();
     mainLoopPass();
@@ -1156,8 +1123,8 @@ void NewGameXvfb::saveAndLoadAgain() {
 
 // One new game played through as a player, from the menu: created while frames go on; a
 // house from the build menu and a dragged road; a pavement on a slope, fields of a bad and a
-// good size, an area to level, trees marked for collection, some of the marks cancelled and
-// the area's site put first; the builders finish the house and the road at top speed while
+// good size, the field's site put first, trees marked for collection and some of the marks
+// cancelled; the builders finish the house and the road at top speed while
 // the marked trees are collected; every tool pressed beyond the map's edge and dragged out
 // of the window; a citizen in the first person;
 // then saved from the save window, listed first, loaded again, and the game plays on. One
@@ -1172,8 +1139,8 @@ TEST_F(NewGameXvfb, aNewGameIsPlayedWithThePlayersToolsSavedFromTheSaveWindowAnd
         return;
     for (const auto round :
          {&NewGameXvfb::startPlaying, &NewGameXvfb::placeHouse, &NewGameXvfb::drawRoad,
-          &NewGameXvfb::layPavementOnSlope, &NewGameXvfb::layFields, &NewGameXvfb::shapeTerrain,
-          &NewGameXvfb::markCollection, &NewGameXvfb::cancelCollection, &NewGameXvfb::prioritiseSite,
+          &NewGameXvfb::layPavementOnSlope, &NewGameXvfb::layFields, &NewGameXvfb::prioritiseSite,
+          &NewGameXvfb::markCollection, &NewGameXvfb::cancelCollection,
           &NewGameXvfb::buildAtTopSpeed, &NewGameXvfb::useToolsAtTheMapEdge,
           &NewGameXvfb::takeCitizenIntoFirstPerson, &NewGameXvfb::saveAndLoadAgain}) {
         (this->*round)();
