@@ -231,6 +231,8 @@ protected:
     bool waitStill(int frames);
     // The view scrolled over ground point (x, z), as the player does.
     bool lookAt(float x, float z);
+    // The road sites of the road tool's road.
+    size_t roadSites() const;
     // A short click of the right button.
     void rightClick();
     // The left button pressed at (x0, y0), the pointer moved in steps to (x1, y1), released.
@@ -541,6 +543,13 @@ bool NewGameXvfb::waitStill(int frames) {
     }, std::chrono::seconds(120));
 }
 
+size_t NewGameXvfb::roadSites() const {
+    size_t count = 0;
+    for (const auto& site : GameMap::getInstance()->getRoads())
+        count += site->getConfig() && site->getConfig()->name == roadName;
+    return count;
+}
+
 bool NewGameXvfb::lookAt(float x, float z) {
     Game::instance().getCameraManager().getCamera()->setPos(x, z);
     return waitStill(2);
@@ -763,12 +772,6 @@ void NewGameXvfb::drawRoad() {
     auto* road = currentTool<ActionRoad>();
     ASSERT_NE(road, nullptr) << toolName();
     roadName = road->name;
-    const auto roadSites = [this] {
-        size_t count = 0;
-        for (const auto& site : GameMap::getInstance()->getRoads())
-            count += site->getConfig() && site->getConfig()->name == roadName;
-        return count;
-    };
     bool planned = false;
     for (int row = 5; row < 8 && !planned; ++row) {
         const int y = viewHeight * row / 10;
@@ -951,12 +954,6 @@ void NewGameXvfb::buildAtTopSpeed() {
     ASSERT_EQ(GameTime::getInstance()->getSpeedMultiplier(), 10u);
     const std::string houseBuilt = houseName + localize("@log_bld_build@");
     const std::string roadBuilt = localize("@log_road_build@");
-    const auto roadSites = [this] {
-        size_t count = 0;
-        for (const auto& site : GameMap::getInstance()->getRoads())
-            count += site->getConfig() && site->getConfig()->name == roadName;
-        return count;
-    };
     bool collecting = false;
     const auto done = [&] {
         for (const uint32_t uid : marked)
