@@ -3,6 +3,7 @@
 #include "game/actions/Action.h"
 #include "game/actions/ActionBuilding.h"
 #include "game/actions/ActionManager.h"
+#include "game/actions/ActionSizableBuilding.h"
 #include "game/app/Brackenmoor.h"
 #include "game/buildings/Building.h"
 #include "game/citizens/Human.h"
@@ -37,23 +38,52 @@ std::vector<std::array<std::string, 3>> currentToolHelp() {
     return lines;
 }
 
+namespace updateui {
+
+// What the placement panel shows for the current tool.
+struct PanelView {
+    const BuildingConfig* config = nullptr;
+    bool infoShown = false;
+    std::string infoText;
+    std::string infoColour;
+    uint32_t work = 0;
+    D3DXVECTOR3 anchor{0.0f, 0.0f, 0.0f};
+};
+
+// The panel of a building tool or a sizable building tool; false when none is shown.
+bool currentPanel(PanelView& view) {
+    const Action* action = Game::instance().getActionManager().getAction();
+    if (const auto* tool = dynamic_cast<const ActionBuilding*>(action)) {
+        const PlacementPanel& panel = tool->panel;
+        view = {tool->getConfig(), panel.infoShown, panel.infoText, panel.infoColour, panel.terrainWork, panel.anchor};
+        return panel.shown && view.config;
+    }
+    if (const auto* tool = dynamic_cast<const ActionSizableBuilding*>(action)) {
+        const ToolPanel& panel = tool->panel;
+        view = {tool->buildingConfig, panel.infoShown, panel.infoText, panel.infoColour, panel.work, panel.anchor};
+        return panel.shown && view.config;
+    }
+    return false;
+}
+
+} // namespace updateui
+
 void showPlacementPanel(WindowManager& windows) {
     WindowBuildingInfo* info = windows.getBuildingInfoWindow();
     if (!info || !info->getRoot())
         return;
     static const BuildingConfig* shownConfig = nullptr;
     static uint32_t shownWork = 0;
-    const auto* tool = dynamic_cast<const ActionBuilding*>(Game::instance().getActionManager().getAction());
-    if (!tool || !tool->panel.shown || !tool->getConfig()) {
+    updateui::PanelView panel;
+    if (!updateui::currentPanel(panel)) {
         if (shownConfig)
             info->getRoot()->hide();
         shownConfig = nullptr;
         return;
     }
-    const PlacementPanel& panel = tool->panel;
-    if (shownConfig != tool->getConfig() || shownWork != panel.terrainWork) {
-        shownConfig = tool->getConfig();
-        shownWork = panel.terrainWork;
+    if (shownConfig != panel.config || shownWork != panel.work) {
+        shownConfig = panel.config;
+        shownWork = panel.work;
         info->setBuilding(*shownConfig, shownWork);
     }
     if (panel.infoShown)

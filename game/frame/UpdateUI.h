@@ -18,8 +18,8 @@ void updateUI(uint32_t ms);
 std::vector<std::array<std::string, 3>> currentToolHelp();
 
 class WindowManager;
-// While the building tool shows a preview: its panel (building, terrain work, the message
-// line) above the place; hidden when the tool goes.
+// While the building tool or the sizable building tool shows a preview: its panel (building,
+// terrain work, the message line) above the place; hidden when the tool goes.
 void showPlacementPanel(WindowManager& windows);
 
 // ms as the GUI clock and the map script take it: the count as a float times 0.001.

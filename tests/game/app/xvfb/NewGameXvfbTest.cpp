@@ -2,8 +2,8 @@
 // button go through the window layer and the input manager into the GUI; "New" opens the
 // new-game window with its defaults, a valid map code and the terrain preview drawn on the
 // presented frame; "ok" requests the level and the loading screen shows its tip and bar; the
-// level is created while the frames go on and the game then runs its in-game frames.
-// Skipped without a display.
+// level is created while the frames go on and the game then runs its in-game frames, where
+// the player uses the tools with the mouse and the keys. Skipped without a display.
 #include "tests/game/app/WindowTestSupport.h"
 #include "tests/game/app/xvfb/MenuWindowXvfb.h"
 #include "tests/support/CapturedFrames.h"
@@ -20,7 +20,14 @@
 #include <game/actions/ActionBuilding.h>
 #include <game/actions/ActionCitizenGame.h>
 #include <game/actions/ActionManager.h>
+#include <game/actions/ActionPavement.h>
+#include <game/actions/ActionPriority.h>
+#include <game/actions/ActionResCollect.h>
+#include <game/actions/ActionResCollectCancel.h>
 #include <game/actions/ActionRoad.h>
+#include <game/actions/ActionSizableBuilding.h>
+#include <game/actions/BuildingArea.h>
+#include <game/actions/CollectionAreaTool.h>
 #include <game/app/Brackenmoor.h>
 #include <game/buildings/Building.h>
 #include <game/citizens/Human.h>
@@ -37,6 +44,7 @@
 #include <game/config/LanguageManager.h>
 #include <game/config/StartGameInfo.h>
 #include <game/frame/Coroutines.h>
+#include <game/frame/EventSystem.h>
 #include <game/frame/FrameUpdate.h>
 #include <game/frame/GameFlow.h>
 #include <game/frame/InterframeUpdate.h>
@@ -46,6 +54,7 @@
 #include <game/script/ShareToScripts.h>
 #include <game/input/CameraManager.h>
 #include <game/input/GameInput.h>
+#include <game/terrain/CellRect.h>
 #include <game/terrain/HeightMap.h>
 #include <game/ui/WindowConfirmation.h>
 #include <game/ui/WindowFunctions.h>
@@ -56,6 +65,7 @@
 #include <game/ui/WindowOptions.h>
 #include <game/ui/WindowNewGame.h>
 #include <game/world/Game.h>
+#include <game/world/GameResource.h>
 #include <game/world/GameTime.h>
 #include <plat/testing/Isolation.h>
 #include <plat/testing/config.h>
@@ -82,6 +92,8 @@
 #include <cwctype>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 using namespace QNL;
@@ -116,6 +128,9 @@ protected:
     void TearDown() override {
         if (IsSkipped())
             return;
+        // The rounds' buildings go with their level.
+        house.reset();
+        pavement.reset();
         closeMenuWindows();
         GUI::Manager::getInstance()->shutdown();
         GameConfig::destroyInstance();
@@ -201,6 +216,67 @@ protected:
     }
 
     void okCreatesTheLevelWhileFramesGoOnAndTheGameThenRunsInGameFrames();
+
+    // --- one new game played through, round by round ---
+    // The tool the action manager holds, as Tool; null when it is another.
+    template <class Tool>
+    static Tool* currentTool() {
+        return dynamic_cast<Tool*>(Game::instance().getActionManager().getAction());
+    }
+    static std::string toolName() {
+        const Action* tool = Game::instance().getActionManager().getAction();
+        return tool ? tool->getName() : std::string("no tool");
+    }
+    // Passes until the camera has held still for that many frames.
+    bool waitStill(int frames);
+    // The view scrolled over ground point (x, z), as the player does.
+    bool lookAt(float x, float z);
+    // The road sites of the road tool's road.
+    size_t roadSites() const;
+    // A short click of the right button.
+    void rightClick();
+    // The left button pressed at (x0, y0), the pointer moved in steps to (x1, y1), released.
+    void drag(int x0, int y0, int x1, int y1);
+    // The client pixels of ground points (x0, z0) and (x1, z1), the view scrolled over their
+    // middle when one lies away from the view's middle; false when one is still out of view.
+    bool groundPixels(float x0, float z0, float x1, float z1, int& px0, int& py0, int& px1, int& py1);
+    // A drag from the first cell to the last (groundPixels); false when they are out of view.
+    bool dragOver(const CellRect& rect);
+
+public:
+    void startPlaying();
+    void placeHouse();
+    void drawRoad();
+    void layPavementOnSlope();
+    void layFields();
+    void markCollection();
+    void prioritiseSite();
+    void buildAtTopSpeed();
+    void cancelCollection();
+    void useToolsAtTheMapEdge();
+    void takeCitizenIntoFirstPerson();
+    void saveAndLoadAgain();
+
+protected:
+
+    std::shared_ptr<Building> house;
+    D3DXVECTOR2 housePos{0.0f, 0.0f};
+    std::string houseName;
+    std::string roadName;
+    // The pavement laid on a slope, its block's anchor and its height.
+    std::shared_ptr<Building> pavement;
+    int32_t pavementX = 0, pavementY = 0, pavementHeight = 0;
+    // The field's site.
+    uint32_t fieldSite = 0;
+    // The sources marked for collection and the rectangle they were marked in.
+    std::vector<uint32_t> marked;
+    CellRect collectRect;
+    // Game events 25 seen, their texts.
+    struct SeenEvents {
+        std::mutex mutex;
+        std::vector<std::string> texts;
+    };
+    std::shared_ptr<SeenEvents> collectEvents = std::make_shared<SeenEvents>();
 
     // Moves the pointer over the window's centre and clicks with the left button.
     void click(CEGUI::Window* window) {
@@ -369,57 +445,6 @@ void NewGameXvfb::okCreatesTheLevelWhileFramesGoOnAndTheGameThenRunsInGameFrames
     EXPECT_LT(endCreate - lines.begin(), logIndex("Start prepare to game"));
 }
 
-// The whole round from the menu: a new game, created while frames go on, saved from the save
-// window under a new name, is listed first, loaded from the load window, and the game plays on.
-// One test: making the level is most of its time.
-TEST_F(NewGameXvfb, aNewGameIsCreatedWhileFramesGoOnSavedFromTheSaveWindowListedFirstAndLoadedAgain) {
-    std::filesystem::create_symlink(std::filesystem::path(plat::testing::executableFolder()) / "BrackenmoorSaver",
-                                    "BrackenmoorSaver");
-    okCreatesTheLevelWhileFramesGoOnAndTheGameThenRunsInGameFrames();
-    if (HasFatalFailure())
-        return;
-    WindowMenu* menu = WindowManager::getInstance()->getMenuWindow();
-
-    // Save: the window opens on the new-slot row; its action saves at once under a new name.
-    showInGameMenu();
-    mainLoopPass();
-    click(menu->getRoot()->getChild("Save"));
-    WindowLevel* level = menu->getLevelWindow();
-    ASSERT_NE(level, nullptr);
-    ASSERT_TRUE(level->getRoot()->isVisible());
-    EXPECT_FALSE(level->isLoadMode());
-    click(level->getRoot()->getChildRecursive("load"));
-    ASSERT_TRUE(passUntil([] { return logIndex("START SAVE TASK") >= 0 && !saveJob; }));
-    std::vector<std::string> saves;
-    for (const auto& entry : std::filesystem::directory_iterator("save"))
-        if (entry.path().extension() == ".lvl")
-            saves.push_back(entry.path().stem().string());
-    ASSERT_EQ(saves.size(), 1u);
-    EXPECT_EQ(saves[0].size(), 32u);
-
-    // Load: the new save is the first row; in game the load asks first.
-    showInGameMenu();
-    mainLoopPass();
-    click(menu->getRoot()->getChild("Load"));
-    ASSERT_TRUE(level->isLoadMode());
-    ASSERT_TRUE(passUntil([level] { return level->getList()->getItemCount() > 0; }));
-    EXPECT_EQ(std::string(level->getList()->getItemFromIndex(0)->getUserString("file_name").c_str()), saves[0]);
-    EXPECT_EQ(level->getSelectedFileName(), saves[0]);
-    click(level->getRoot()->getChildRecursive("load"));
-    click(WindowManager::getInstance()->getConfirmationWindow()->getRoot()->getChildRecursive("btn_left"));
-    mainLoopPass();
-    EXPECT_EQ(Game::instance().getGameInfo().levelPath, L"save//" + std::wstring(saves[0].begin(), saves[0].end()) + L".lvl");
-    ASSERT_TRUE(passUntil([] {
-        const std::vector<std::string> lines = testsupport::logMessages();
-        return std::count(lines.begin(), lines.end(), "End prepare to game") == 2;
-    }));
-    for (int frame = 0; frame < 30; ++frame) {
-        mainLoopPass();
-        ASSERT_EQ(getGameState(), GAME_STATE_GAME) << "frame " << frame;
-    }
-    EXPECT_EQ(logIndex("ERROR LEVEL LOAD!"), -1);
-}
-
 // The game log's lines, oldest first, as UTF-8.
 std::vector<std::string> gameLogLines() {
     std::vector<std::string> lines;
@@ -434,25 +459,27 @@ bool gameLogHas(const std::string& part) {
     return std::any_of(lines.begin(), lines.end(), [&part](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
-// The client pixel where a world point is drawn; false when it lies outside the view.
-bool pixelOf(const D3DXVECTOR3& point, int& x, int& y) {
+// The client pixel where a world point is drawn; false when it lies outside the middle of the
+// view that reaches limit of the way to its edges.
+bool pixelOf(const D3DXVECTOR3& point, int& x, int& y, float limit = 0.8f) {
     const Camera* camera = renderView ? renderView->getCamera() : nullptr;
     if (!camera)
         return false;
     D3DXVECTOR3 device;
     D3DXVec3TransformCoord(&device, &point, &camera->getViewProjection());
-    if (device.z < 0.0f || device.z > 1.0f || std::fabs(device.x) > 0.8f || std::fabs(device.y) > 0.8f)
+    if (device.z < 0.0f || device.z > 1.0f || std::fabs(device.x) > limit || std::fabs(device.y) > limit)
         return false;
     x = int((device.x + 1.0f) * 0.5f * float(viewWidth));
     y = int((1.0f - device.y) * 0.5f * float(viewHeight));
     return true;
 }
 
-// The lowest and highest ground within 3 cells of cell (x, z).
-std::pair<float, float> groundRange(const Landscape& land, int x, int z) {
+// The lowest and highest ground from radius cells before cell (x, z) to far cells after it,
+// on both axes.
+std::pair<float, float> groundRange(const Landscape& land, int x, int z, int radius = 3, int far = 3) {
     float low = 1e9f, high = -1e9f;
-    for (int dz = -3; dz <= 3; ++dz)
-        for (int dx = -3; dx <= 3; ++dx) {
+    for (int dz = -radius; dz <= far; ++dz)
+        for (int dx = -radius; dx <= far; ++dx) {
             const float h = land.getHeight(float(x + dx), float(z + dz));
             low = std::min(low, h);
             high = std::max(high, h);
@@ -460,60 +487,142 @@ std::pair<float, float> groundRange(const Landscape& land, int x, int z) {
     return {low, high};
 }
 
-// As a player in a new game: the build menu opens with its key and a house is picked from it;
-// over land the preview shows with its overlay, the panel above it; a click places a building
-// site. Clicks on the taken place, on water, on a steep slope and off the map place nothing,
-// and the panel refuses the taken place, the water and the slope. A short right click ends the
-// tool; the road key starts the road tool and a road dragged with the mouse is planned. At top
-// speed the builders then finish the house and the road. Back at normal speed a click on a
-// citizen opens its window, whose button takes the citizen into the first person; Escape
-// leads back to the city.
-TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADraggedRoadIsBuilt) {
-    loopPass();
-    WindowMenu* mainMenu = WindowManager::getInstance()->getMenuWindow();
-    click(mainMenu->getRoot()->getChild("New"));
-    click(mainMenu->getNewGameWindow()->getRoot()->getChildRecursive("ok"));
-    ASSERT_TRUE(passUntil([] { return logIndex("End prepare to game") >= 0; }));
-    // No frame of the level is read back: the pictures are not written.
-    plat::testing::setConfig("BRK_D3D_CAPTURE", "");
-    // What the start-up wires: Escape, the tools' keys and the clicks that no window takes.
+// Places on land whose ground spread over the square of side cells from (x, z) lies within
+// [minSpread, maxSpread], away from every building, nearest to point first.
+std::vector<std::pair<int, int>> groundPlaces(const D3DXVECTOR2& point, int side, int step, float minSpread,
+                                             float maxSpread, size_t count) {
+    const Landscape& land = *GameMap::getInstance()->getLandscape();
+    const int size = GameMap::getInstance()->getLandSize();
+    const float clearance = float(side) + 8.0f;
+    std::vector<std::pair<float, std::pair<int, int>>> places;
+    for (int z = 8 + step / 2; z < size - side - 8; z += step)
+        for (int x = 8 + step / 2; x < size - side - 8; x += step) {
+            const auto [low, high] = groundRange(land, x + side / 2, z + side / 2, side / 2, side - side / 2);
+            if (low < 0.5f || high - low < minSpread || high - low > maxSpread)
+                continue;
+            const D3DXVECTOR2 centre(float(x) + float(side) * 0.5f, float(z) + float(side) * 0.5f);
+            bool clear = true;
+            for (const auto& building : GameMap::getInstance()->getBuildings()) {
+                const D3DXVECTOR2 d = building->getPos() - centre;
+                clear = clear && d.x * d.x + d.y * d.y > clearance * clearance;
+            }
+            const D3DXVECTOR2 d = centre - point;
+            if (clear)
+                places.push_back({d.x * d.x + d.y * d.y, {x, z}});
+        }
+    std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<int, int>> nearest;
+    for (size_t i = 0; i < places.size() && i < count; ++i)
+        nearest.push_back(places[i].second);
+    return nearest;
+}
+
+// The rectangle with two more cells on every side.
+CellRect grown(const CellRect& rect) {
+    return CellRect{rect.x0 - 2, rect.y0 - 2, rect.x1 + 2, rect.y1 + 2};
+}
+
+// The last building of the map's list made from that configuration.
+std::shared_ptr<Building> newestBuilding(const std::string& configName) {
+    std::shared_ptr<Building> found;
+    for (const auto& building : GameMap::getInstance()->getBuildings())
+        if (building->getConfig() && building->getConfig()->name == configName)
+            found = building;
+    return found;
+}
+
+bool NewGameXvfb::waitStill(int frames) {
+    int still = 0;
+    D3DXVECTOR3 lastEye(0.0f, 0.0f, 0.0f);
+    return passUntil([&still, &lastEye, frames] {
+        const Camera* camera = renderView ? renderView->getCamera() : nullptr;
+        const D3DXVECTOR3 eye = camera ? camera->getPosition() : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        still = eye == lastEye ? still + 1 : 0;
+        lastEye = eye;
+        return still >= frames;
+    }, std::chrono::seconds(120));
+}
+
+size_t NewGameXvfb::roadSites() const {
+    size_t count = 0;
+    for (const auto& site : GameMap::getInstance()->getRoads())
+        count += site->getConfig() && site->getConfig()->name == roadName;
+    return count;
+}
+
+bool NewGameXvfb::lookAt(float x, float z) {
+    Game::instance().getCameraManager().getCamera()->setPos(x, z);
+    return waitStill(2);
+}
+
+void NewGameXvfb::rightClick() {
+    plat::testing::win::injectMouseButton(3, true);
+    plat::testing::win::injectMouseButton(3, false);
+    mainLoopPass();
+    mainLoopPass();
+}
+
+void NewGameXvfb::drag(int x0, int y0, int x1, int y1) {
+    moveTo(x0, y0);
+    leftButton(true);
+    moveTo((x0 + x1) / 2, (y0 + y1) / 2);
+    moveTo(x1, y1);
+    leftButton(false);
+    mainLoopPass();
+}
+
+bool NewGameXvfb::dragOver(const CellRect& rect) {
+    int px0 = 0, py0 = 0, px1 = 0, py1 = 0;
+    if (!groundPixels(float(rect.x0) + 0.5f, float(rect.y0) + 0.5f, float(rect.x1) + 0.5f, float(rect.y1) + 0.5f, px0,
+                      py0, px1, py1))
+        return false;
+    drag(px0, py0, px1, py1);
+    return true;
+}
+
+bool NewGameXvfb::groundPixels(float x0, float z0, float x1, float z1, int& px0, int& py0, int& px1, int& py1) {
+    const Landscape* land = GameMap::getInstance()->getLandscape();
+    // Away from the view's middle the windows along its edges can take the pointer.
+    const auto inView = [&](float limit) {
+        return pixelOf(D3DXVECTOR3(x0, land->getHeight(x0, z0), z0), px0, py0, limit) &&
+               pixelOf(D3DXVECTOR3(x1, land->getHeight(x1, z1), z1), px1, py1, limit);
+    };
+    return inView(0.5f) || (lookAt((x0 + x1) * 0.5f, (z0 + z1) * 0.5f) && inView(0.8f));
+}
+
+// What the start-up wires: Escape, the tools' keys and the clicks that no window takes. The
+// camera flies in at the start: the player waits until the view holds still.
+void NewGameXvfb::startPlaying() {
     InputManager::getInstance()->pressedHandlers[DIK_ESCAPE] = fixedPressedHandler(DIK_ESCAPE);
     HotkeyTable::getInstance()->bindKeyCallbacks();
     CEGUI::Window* root = GUI::Manager::getInstance()->getRootWindow();
     root->subscribeEvent(CEGUI::Window::EventMouseButtonDown, &onNonGuiMouseDown);
     root->subscribeEvent(CEGUI::Window::EventMouseButtonUp, &onNonGuiMouseUp);
     root->subscribeEvent(CEGUI::Window::EventMouseClick, &onNonGuiClick);
+    const std::shared_ptr<SeenEvents> seen = collectEvents;
+    EventSystem::getInstance()->addListener([seen](const GameEvent& event) {
+        if (event.id != ActionResCollect::collectEvent)
+            return;
+        std::lock_guard<std::mutex> lock(seen->mutex);
+        seen->texts.push_back(event.text);
+    });
     mainLoopPass();
     ASSERT_EQ(Game::instance().deactivateMask, 0u);
-    // The camera flies in at the start: the player waits until the view holds still.
-    const auto waitStill = [this](int frames) {
-        int still = 0;
-        D3DXVECTOR3 lastEye(0.0f, 0.0f, 0.0f);
-        return passUntil([&still, &lastEye, frames] {
-            const Camera* camera = renderView ? renderView->getCamera() : nullptr;
-            const D3DXVECTOR3 eye = camera ? camera->getPosition() : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-            still = eye == lastEye ? still + 1 : 0;
-            lastEye = eye;
-            return still >= frames;
-        }, std::chrono::seconds(120));
-    };
     ASSERT_TRUE(waitStill(8));
-    // The view scrolled over ground point (x, z), as the player does.
-    const auto lookAt = [&waitStill](float x, float z) {
-        Game::instance().getCameraManager().getCamera()->setPos(x, z);
-        return waitStill(3);
-    };
+}
 
+// The build menu opens with its key and a house is picked from it; over land the preview
+// shows with its overlay, the panel above it; a click places a building site. Clicks on the
+// taken place, on water, on a steep slope and off the map place nothing, and the panel
+// refuses the taken place, the water and the slope. A short right click ends the tool.
+void NewGameXvfb::placeHouse() {
     pressKey(SDL_SCANCODE_B);
     CEGUI::Window* menu = WindowManager::getInstance()->getWindow("BuildMenu");
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->isEffectiveVisible());
     click(menu->getChild("bm_House"));
-    auto* tool = dynamic_cast<ActionBuilding*>(Game::instance().getActionManager().getAction());
-    ASSERT_NE(tool, nullptr) << (Game::instance().getActionManager().getAction()
-                                     ? Game::instance().getActionManager().getAction()->getName()
-                                     : std::string("no tool"))
-                             << " under the pointer: "
+    auto* tool = currentTool<ActionBuilding>();
+    ASSERT_NE(tool, nullptr) << toolName() << " under the pointer: "
                              << (GUI::Manager::getInstance()->getGuiContext()->getWindowContainingMouse()
                                      ? GUI::Manager::getInstance()->getGuiContext()->getWindowContainingMouse()->getNamePath().c_str()
                                      : "nothing");
@@ -568,15 +677,14 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADragge
         << tool->panel.infoShown << " at " << tool->panel.anchor.x << ", " << tool->panel.anchor.z << " clicked "
         << (tool->getController() ? tool->getController()->points.size() : 99u) << " points; log "
         << testsupport::logMessages().back();
-    std::shared_ptr<Building> house;
     for (const auto& building : GameMap::getInstance()->getBuildings())
         if (building->getConfig() && building->getConfig()->name == "House" && building->getState() != BUILDING_BUILT)
             house = building;
     ASSERT_NE(house, nullptr);
     EXPECT_TRUE(house->isBuildNow()) << "a building site for the builders";
-    const std::string houseName = localize(house->getConfig()->getVisibleName());
+    houseName = localize(house->getConfig()->getVisibleName());
     EXPECT_TRUE(gameLogHas(houseName + localize("@log_new_bld@")));
-    const D3DXVECTOR2 housePos = house->getPos();
+    housePos = house->getPos();
 
     // Whether the panel refuses the place under the pointer.
     const auto panelRefuses = [&] {
@@ -651,23 +759,19 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADragge
         refusedClickAt(px, py);
     }
 
-    // Back at the house: a short right click ends the tool; the road key starts the road tool.
+    // Back at the house: a short right click ends the tool.
     ASSERT_TRUE(lookAt(housePos.x, housePos.y));
-    plat::testing::win::injectMouseButton(3, true);
-    plat::testing::win::injectMouseButton(3, false);
-    mainLoopPass();
-    mainLoopPass();
-    pressKey(SDL_SCANCODE_F);
-    auto* road = dynamic_cast<ActionRoad*>(Game::instance().getActionManager().getAction());
-    ASSERT_NE(road, nullptr);
+    rightClick();
+    EXPECT_EQ(currentTool<ActionBuilding>(), nullptr);
+}
 
-    // A road dragged with the left button across the view beside the house: its cells are planned.
-    const auto roadSites = [&road] {
-        size_t count = 0;
-        for (const auto& site : GameMap::getInstance()->getRoads())
-            count += site->getConfig() && site->getConfig()->name == road->name;
-        return count;
-    };
+// The road key starts the road tool; a road dragged with the left button across the view
+// beside the house is planned. A short right click ends the tool.
+void NewGameXvfb::drawRoad() {
+    pressKey(SDL_SCANCODE_F);
+    auto* road = currentTool<ActionRoad>();
+    ASSERT_NE(road, nullptr) << toolName();
+    roadName = road->name;
     bool planned = false;
     for (int row = 5; row < 8 && !planned; ++row) {
         const int y = viewHeight * row / 10;
@@ -680,33 +784,249 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADragge
         mainLoopPass();
         planned = roadSites() > 0;
     }
-    ASSERT_TRUE(planned) << "no road planned; tool " << (Game::instance().getActionManager().getAction()
-                                                             ? Game::instance().getActionManager().getAction()->getName()
-                                                             : std::string("none"));
-    EXPECT_TRUE(gameLogHas(localize(GameConfig::getInstance()->getBuildingVisibleName(road->name)) +
+    ASSERT_TRUE(planned) << "no road planned; tool " << toolName();
+    EXPECT_TRUE(gameLogHas(localize(GameConfig::getInstance()->getBuildingVisibleName(roadName)) +
                            localize("@log_new_bld@")));
+    rightClick();
+    EXPECT_EQ(currentTool<ActionRoad>(), nullptr);
+}
 
-    // A short right click ends the road tool; the speed key runs the game at top speed until
-    // the builders have finished the house and the road.
-    plat::testing::win::injectMouseButton(3, true);
-    plat::testing::win::injectMouseButton(3, false);
-    mainLoopPass();
-    mainLoopPass();
-    EXPECT_EQ(dynamic_cast<ActionRoad*>(Game::instance().getActionManager().getAction()), nullptr);
+// The pavement key; a block on a slope near the house is laid with two clicks that leave its
+// height as the ground gives it: an odd whole height within 2 of the ground at the block's
+// centre, unturned (no pavement beside it); its site shapes the block's ground to that
+// height.
+void NewGameXvfb::layPavementOnSlope() {
+    pressKey(SDL_SCANCODE_H);
+    auto* tool = currentTool<ActionPavement>();
+    ASSERT_NE(tool, nullptr) << toolName();
+    // Blocks whose ground rises 1 to 3 across the pavement's area (the block and a ring).
+    std::vector<std::pair<int, int>> slopes;
+    for (const auto& [x, z] : groundPlaces(housePos, 6, 4, 1.0f, 3.0f, 10))
+        slopes.emplace_back(ActionPavement::anchorOf(float(x) + 3.5f), ActionPavement::anchorOf(float(z) + 3.5f));
+    // The random map may have no such slope; the pavement is then not laid.
+    if (slopes.empty())
+        return;
+    const size_t before = GameMap::getInstance()->getBuildings().size();
+    float ground = 0.0f;
+    for (const auto& [ax, ay] : slopes) {
+        int x = 0, y = 0;
+        const float cx = float(ax) + 0.5f, cy = float(ay) + 0.5f;
+        if (!groundPixels(cx, cy, cx, cy, x, y, x, y))
+            continue;
+        moveTo(x + 1, y);
+        moveTo(x, y);
+        // A nearer hill can take the pointer's ray; trees and paths refuse the block.
+        if (tool->lastAnchorX != ax || tool->lastAnchorY != ay || tool->anchorCheckResult != 0)
+            continue;
+        EXPECT_NE(tool->previewBuilding, nullptr);
+        leftButton(true);
+        leftButton(false);
+        mainLoopPass();
+        if (!tool->anchorAccepted)
+            continue;
+        pavementHeight = tool->getEffectiveHeight();
+        ground = tool->getTerrainHeightAtAnchor();
+        leftButton(true);
+        leftButton(false);
+        mainLoopPass();
+        pavementX = ax;
+        pavementY = ay;
+        break;
+    }
+    ASSERT_EQ(GameMap::getInstance()->getBuildings().size(), before + 1)
+        << slopes.size() << " slopes tried; anchor " << tool->lastAnchorX << ", " << tool->lastAnchorY << " check "
+        << tool->anchorCheckResult;
+    pavement = newestBuilding(ActionPavement::configName);
+    ASSERT_NE(pavement, nullptr);
+    EXPECT_TRUE(pavement->isBuildNow());
+    EXPECT_NEAR(pavement->getPos().x, float(pavementX), 1.0f);
+    EXPECT_NEAR(pavement->getPos().y, float(pavementY), 1.0f);
+    EXPECT_EQ(std::abs(pavementHeight % 2), 1) << pavementHeight;
+    EXPECT_LE(std::fabs(float(pavementHeight) - ground), 2.0f) << pavementHeight << " over ground " << ground;
+    EXPECT_FLOAT_EQ(pavement->getAngle(), 0.0f);
+    // The site shapes the ground of the block to the pavement's height.
+    size_t blockCells = 0;
+    for (const TerramorphingCell& cell : pavement->terramorphingCells)
+        if (std::abs(cell.x - pavementX) <= 1 && std::abs(cell.y - pavementY) <= 1) {
+            ++blockCells;
+            EXPECT_FLOAT_EQ(cell.targetHeight, float(pavementHeight)) << cell.x << ", " << cell.y;
+        }
+    EXPECT_GT(blockCells, 0u) << "the block's ground already lies at " << pavementHeight;
+    EXPECT_TRUE(gameLogHas(localize(GameConfig::getInstance()->getBuildingVisibleName(ActionPavement::configName)) +
+                           localize("@log_new_bld@")));
+    // The tool stays for the next pavement.
+    EXPECT_EQ(currentTool<ActionPavement>(), tool);
+}
+
+// The field key; a field dragged smaller than two blocks a side shows "@bld_size_invalid@"
+// in the panel and places nothing; one of two blocks a side on level land places a site.
+void NewGameXvfb::layFields() {
+    pressKey(SDL_SCANCODE_N);
+    auto* tool = currentTool<ActionSizableBuilding>();
+    ASSERT_NE(tool, nullptr) << toolName();
+    EXPECT_EQ(tool->buildingName, "Field");
+    WindowBuildingInfo* panel = WindowManager::getInstance()->getBuildingInfoWindow();
+    const std::vector<std::pair<int, int>> places = groundPlaces(housePos, 12, 6, 0.0f, 2.0f, 6);
+    ASSERT_FALSE(places.empty()) << "no level land";
+    const size_t before = GameMap::getInstance()->getBuildings().size();
+    bool small = false;
+    std::shared_ptr<Building> field;
+    for (const auto& [x, z] : places) {
+        int px0 = 0, py0 = 0, px1 = 0, py1 = 0;
+        if (!small && groundPixels(float(x) + 1.5f, float(z) + 1.5f, float(x) + 3.5f, float(z) + 3.5f, px0, py0, px1, py1)) {
+            // Held over the land before the release: the panel tells why it is refused.
+            moveTo(px0, py0);
+            leftButton(true);
+            moveTo(px1, py1);
+            mainLoopPass();
+            small = true;
+            EXPECT_TRUE(panel->getRoot()->isVisible());
+            EXPECT_TRUE(panel->get("info_frame")->isVisible());
+            EXPECT_EQ(std::string(panel->get("infoText")->getText().c_str()), localize("@bld_size_invalid@"));
+            leftButton(false);
+            mainLoopPass();
+            EXPECT_EQ(GameMap::getInstance()->getBuildings().size(), before);
+        }
+        if (!groundPixels(float(x) + 1.5f, float(z) + 1.5f, float(x) + 10.5f, float(z) + 10.5f, px0, py0, px1, py1))
+            continue;
+        drag(px0, py0, px1, py1);
+        if (GameMap::getInstance()->getBuildings().size() > before) {
+            field = newestBuilding("Field");
+            break;
+        }
+    }
+    EXPECT_TRUE(small) << "no field of a bad size dragged";
+    ASSERT_NE(field, nullptr) << places.size() << " places tried";
+    EXPECT_TRUE(field->isBuildNow());
+    EXPECT_EQ(GameMap::getInstance()->getBuildings().size(), before + 1);
+    EXPECT_TRUE(gameLogHas(localize(GameConfig::getInstance()->getBuildingVisibleName("Field"))));
+    fieldSite = field->getUID();
+}
+
+// The collection key; a rectangle dragged over trees near the house marks them for
+// collection and posts event 25 with the tool's classes.
+void NewGameXvfb::markCollection() {
+    pressKey(SDL_SCANCODE_C);
+    auto* tool = currentTool<ActionResCollect>();
+    ASSERT_NE(tool, nullptr) << toolName();
+    // The nearest square of 12 cells holding at least 5 sources.
+    const int size = GameMap::getInstance()->getLandSize();
+    float nearest = 1e18f;
+    for (int z = 8; z < size - 20; z += 6)
+        for (int x = 8; x < size - 20; x += 6) {
+            const CellRect rect{x, z, x + 11, z + 11};
+            const float dx = float(x) + 6.0f - housePos.x, dz = float(z) + 6.0f - housePos.y;
+            if (dx * dx + dz * dz < nearest && CollectionAreaTool::sourcesIn(rect, tool->resourceMask).size() >= 5) {
+                nearest = dx * dx + dz * dz;
+                collectRect = rect;
+            }
+        }
+    ASSERT_LT(nearest, 1e18f) << "no trees on the map";
+    ASSERT_TRUE(dragOver(collectRect));
+    // The pointer's cells may lie a cell off the square's edges: the sources around it count.
+    for (const GameResourceSource* source : CollectionAreaTool::sourcesIn(grown(collectRect), tool->resourceMask))
+        if (CollectionAreaTool::isMarked(source->getUID()))
+            marked.push_back(source->getUID());
+    EXPECT_GE(marked.size(), 4u);
+    {
+        std::lock_guard<std::mutex> lock(collectEvents->mutex);
+        EXPECT_EQ(collectEvents->texts, std::vector<std::string>{std::to_string(tool->resourceMask)});
+    }
+}
+
+// The priority key; a rectangle over the field's site puts it at the front of the builders'
+// queue, and the game log says how many sites moved.
+void NewGameXvfb::prioritiseSite() {
+    pressKey(SDL_SCANCODE_P);
+    ASSERT_NE(currentTool<ActionPriority>(), nullptr) << toolName();
+    const Building* site = GameMap::getInstance()->getBuilding(fieldSite);
+    ASSERT_NE(site, nullptr);
+    ASSERT_TRUE(dragOver(CellRect::boundsOf(site->area)));
+    EXPECT_TRUE(gameLogHas(" " + localize("@log_bld_priority@")));
+    rightClick();
+    EXPECT_EQ(currentTool<ActionPriority>(), nullptr);
+}
+
+// The speed key runs the game at top speed until the builders have finished the house and
+// the road and someone collects a marked source.
+void NewGameXvfb::buildAtTopSpeed() {
     pressKey(SDL_SCANCODE_4);
     ASSERT_EQ(GameTime::getInstance()->getSpeedMultiplier(), 10u);
     const std::string houseBuilt = houseName + localize("@log_bld_build@");
     const std::string roadBuilt = localize("@log_road_build@");
+    bool collecting = false;
+    const auto done = [&] {
+        for (const uint32_t uid : marked)
+            collecting = collecting || GameMap::getInstance()->isResourceRemoving(uid);
+        return gameLogHas(houseBuilt) && gameLogHas(roadBuilt) && collecting;
+    };
     const uint32_t started = GameTime::getInstance()->getTotalSecs();
-    passUntil([&] { return gameLogHas(houseBuilt) && gameLogHas(roadBuilt); }, std::chrono::seconds(240));
+    passUntil(done, std::chrono::seconds(240));
+    const uint32_t took = GameTime::getInstance()->getTotalSecs() - started;
     EXPECT_TRUE(gameLogHas(houseBuilt)) << "house " << house->getBuildTime() << " of " << house->getBuildTimeMax()
-                                        << " after " << GameTime::getInstance()->getTotalSecs() - started << " s";
-    EXPECT_TRUE(gameLogHas(roadBuilt)) << roadSites() << " road sites left after "
-                                       << GameTime::getInstance()->getTotalSecs() - started << " s";
-
-    // Back at normal speed, a click on a citizen opens its window; the window's button takes
-    // the citizen into the first person with the citizen's own tool; Escape leads back.
+                                        << " after " << took << " s";
+    EXPECT_TRUE(gameLogHas(roadBuilt)) << roadSites() << " road sites left after " << took << " s";
+    EXPECT_TRUE(collecting) << "no marked source collected after " << took << " s";
     pressKey(SDL_SCANCODE_1);
+}
+
+// The collection cancel key; a rectangle over the left part of the marked square takes the
+// sources marked there out of collection, and the game log says how many. The others stay
+// marked for the carriers.
+void NewGameXvfb::cancelCollection() {
+    pressKey(SDL_SCANCODE_V);
+    ASSERT_NE(currentTool<ActionResCollectCancel>(), nullptr) << toolName();
+    const auto stillMarked = [this] {
+        return size_t(std::count_if(marked.begin(), marked.end(), CollectionAreaTool::isMarked));
+    };
+    const size_t before = stillMarked();
+    CellRect left = grown(collectRect);
+    left.x1 = collectRect.x0 + 5;
+    ASSERT_TRUE(dragOver(left));
+    const size_t cancelled = before - stillMarked();
+    EXPECT_GT(cancelled, 0u);
+    EXPECT_GT(stillMarked(), 0u);
+    EXPECT_TRUE(gameLogHas(std::to_string(cancelled) + " " + localize("@log_res_collect_cancel@"))) << cancelled;
+}
+
+// Every tool of these rounds at the west edge of the map: a click and a drag beyond the edge,
+// a drag from the land out of the window with the release outside; the game goes on and no
+// building reaches off the map.
+void NewGameXvfb::useToolsAtTheMapEdge() {
+    const int size = GameMap::getInstance()->getLandSize();
+    const float edgeZ = float(size / 2);
+    ASSERT_TRUE(lookAt(6.0f, edgeZ));
+    int offX = 0, offY = 0, inX = 0, inY = 0;
+    ASSERT_TRUE(groundPixels(-6.0f, edgeZ, 4.0f, edgeZ + 4.0f, offX, offY, inX, inY));
+    const struct {
+        int key;
+        const char* tool;
+    } tools[] = {{SDL_SCANCODE_F, "ActionRoad"},       {SDL_SCANCODE_H, "ActionPavement"},
+                 {SDL_SCANCODE_N, "ActionSizableBuilding"}, {SDL_SCANCODE_K, "ActionTerramorphing"},
+                 {SDL_SCANCODE_C, "ActionResCollect"}, {SDL_SCANCODE_V, "ActionResCollectCancel"},
+                 {SDL_SCANCODE_P, "ActionPriority"}};
+    for (const auto& [key, name] : tools) {
+        pressKey(key);
+        ASSERT_EQ(toolName(), name);
+        // Pressed beyond the edge, dragged over the land and out of the window, released there.
+        moveTo(offX, offY);
+        plat::testing::win::injectMouseButton(1, true);
+        plat::testing::win::injectMouseMove(inX, inY, inX - offX, inY - offY);
+        plat::testing::win::injectMouseMove(viewWidth + 80, inY, viewWidth + 80 - inX, 0);
+        plat::testing::win::injectMouseButton(1, false);
+        mainLoopPass();
+        ASSERT_EQ(getGameState(), GAME_STATE_GAME) << name;
+    }
+    rightClick();
+    for (const auto& building : GameMap::getInstance()->getBuildings())
+        EXPECT_TRUE(building->area.x0 >= 0 && building->area.y0 >= 0 && building->area.x1 < size && building->area.y1 < size)
+            << (building->getConfig() ? building->getConfig()->name : std::string("terramorphing")) << " at "
+            << building->area.x0 << ", " << building->area.y0;
+}
+
+// At normal speed a click on a citizen opens its window; the window's button takes the
+// citizen into the first person with the citizen's own tool; Escape leads back.
+void NewGameXvfb::takeCitizenIntoFirstPerson() {
     cameraFlightsTakeNoTime();
     Game& game = Game::instance();
     Human* chosen = nullptr;
@@ -740,8 +1060,7 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADragge
     EXPECT_EQ(game.getWorkerControlled(), chosen);
     EXPECT_TRUE(passUntil([&game] { return game.getCameraManager().getCameraMode() == CAMERA_CITIZEN_MODE; },
                           std::chrono::seconds(30)));
-    EXPECT_NE(dynamic_cast<ActionCitizenGame*>(game.getActionManager().getAction()), nullptr)
-        << (game.getActionManager().getAction() ? game.getActionManager().getAction()->getName() : std::string("no tool"));
+    EXPECT_NE(currentTool<ActionCitizenGame>(), nullptr) << toolName();
     for (int frame = 0; frame < 5; ++frame)
         mainLoopPass();
     pressKey(SDL_SCANCODE_ESCAPE);
@@ -751,6 +1070,80 @@ TEST_F(NewGameXvfb, aHouseFromTheBuildMenuIsPlacedWhereTheGroundAllowsAndADragge
 
     HotkeyTable::getInstance()->unbindKeyCallbacks();
     InputManager::getInstance()->pressedHandlers[DIK_ESCAPE] = nullptr;
+}
+
+// Save: the window opens on the new-slot row; its action saves at once under a new name. The
+// new save is then the first row of the load window; in game the load asks first, and the
+// game plays on.
+void NewGameXvfb::saveAndLoadAgain() {
+    // No building of this level is held over the load.
+    house.reset();
+    pavement.reset();
+    WindowMenu* menu = WindowManager::getInstance()->getMenuWindow();
+    showInGameMenu();
+    mainLoopPass();
+    click(menu->getRoot()->getChild("Save"));
+    WindowLevel* level = menu->getLevelWindow();
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(level->getRoot()->isVisible());
+    EXPECT_FALSE(level->isLoadMode());
+    click(level->getRoot()->getChildRecursive("load"));
+    ASSERT_TRUE(passUntil([] { return logIndex("START SAVE TASK") >= 0 && !saveJob; }));
+    std::vector<std::string> saves;
+    for (const auto& entry : std::filesystem::directory_iterator("save"))
+        if (entry.path().extension() == ".lvl")
+            saves.push_back(entry.path().stem().string());
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].size(), 32u);
+
+    showInGameMenu();
+    mainLoopPass();
+    click(menu->getRoot()->getChild("Load"));
+    ASSERT_TRUE(level->isLoadMode());
+    ASSERT_TRUE(passUntil([level] { return level->getList()->getItemCount() > 0; }));
+    EXPECT_EQ(std::string(level->getList()->getItemFromIndex(0)->getUserString("file_name").c_str()), saves[0]);
+    EXPECT_EQ(level->getSelectedFileName(), saves[0]);
+    click(level->getRoot()->getChildRecursive("load"));
+    click(WindowManager::getInstance()->getConfirmationWindow()->getRoot()->getChildRecursive("btn_left"));
+    mainLoopPass();
+    EXPECT_EQ(Game::instance().getGameInfo().levelPath, L"save//" + std::wstring(saves[0].begin(), saves[0].end()) + L".lvl");
+    ASSERT_TRUE(passUntil([] {
+        const std::vector<std::string> lines = testsupport::logMessages();
+        return std::count(lines.begin(), lines.end(), "End prepare to game") == 2;
+    }));
+    for (int frame = 0; frame < 30; ++frame) {
+        mainLoopPass();
+        ASSERT_EQ(getGameState(), GAME_STATE_GAME) << "frame " << frame;
+    }
+    EXPECT_EQ(logIndex("ERROR LEVEL LOAD!"), -1);
+}
+
+// One new game played through as a player, from the menu: created while frames go on; a
+// house from the build menu and a dragged road; a pavement on a slope, fields of a bad and a
+// good size, the field's site put first, trees marked for collection and some of the marks
+// cancelled; the builders finish the house and the road at top speed while
+// the marked trees are collected; every tool pressed beyond the map's edge and dragged out
+// of the window; a citizen in the first person;
+// then saved from the save window, listed first, loaded again, and the game plays on. One
+// test: making the level is most of its time.
+TEST_F(NewGameXvfb, aNewGameIsPlayedWithThePlayersToolsSavedFromTheSaveWindowAndLoadedAgain) {
+    std::filesystem::create_symlink(std::filesystem::path(plat::testing::executableFolder()) / "BrackenmoorSaver",
+                                    "BrackenmoorSaver");
+    // No frame of the level is read back: the pictures are not written.
+    plat::testing::setConfig("BRK_D3D_CAPTURE", "");
+    okCreatesTheLevelWhileFramesGoOnAndTheGameThenRunsInGameFrames();
+    if (HasFatalFailure())
+        return;
+    for (const auto round :
+         {&NewGameXvfb::startPlaying, &NewGameXvfb::placeHouse, &NewGameXvfb::drawRoad,
+          &NewGameXvfb::layPavementOnSlope, &NewGameXvfb::layFields, &NewGameXvfb::prioritiseSite,
+          &NewGameXvfb::markCollection, &NewGameXvfb::cancelCollection,
+          &NewGameXvfb::buildAtTopSpeed, &NewGameXvfb::useToolsAtTheMapEdge,
+          &NewGameXvfb::takeCitizenIntoFirstPerson, &NewGameXvfb::saveAndLoadAgain}) {
+        (this->*round)();
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 // A level that cannot be created leads back to the menu, where a message tells why.
