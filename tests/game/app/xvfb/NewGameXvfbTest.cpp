@@ -270,6 +270,8 @@ protected:
     uint32_t fieldSite = 0;
     // The sources marked for collection and the rectangle they were marked in.
     std::vector<uint32_t> marked;
+    // Their cell columns, in the order of marked.
+    std::vector<int> markedColumns;
     CellRect collectRect;
     // Game events 25 seen, their texts.
     struct SeenEvents {
@@ -925,8 +927,10 @@ void NewGameXvfb::markCollection() {
     ASSERT_TRUE(dragOver(collectRect));
     // The pointer's cells may lie a cell off the square's edges: the sources around it count.
     for (const GameResourceSource* source : CollectionAreaTool::sourcesIn(grown(collectRect), tool->resourceMask))
-        if (CollectionAreaTool::isMarked(source->getUID()))
+        if (CollectionAreaTool::isMarked(source->getUID())) {
             marked.push_back(source->getUID());
+            markedColumns.push_back(int(std::floor(source->getPos().x)));
+        }
     EXPECT_GE(marked.size(), 4u);
     {
         std::lock_guard<std::mutex> lock(collectEvents->mutex);
@@ -970,9 +974,9 @@ void NewGameXvfb::buildAtTopSpeed() {
     pressKey(SDL_SCANCODE_1);
 }
 
-// The collection cancel key; a rectangle over the left part of the marked square takes the
-// sources marked there out of collection, and the game log says how many. The others stay
-// marked for the carriers.
+// The collection cancel key; a rectangle over the marked sources west of the widest gap
+// between their columns takes them out of collection, and the game log says how many. The
+// others stay marked for the carriers.
 void NewGameXvfb::cancelCollection() {
     pressKey(SDL_SCANCODE_V);
     ASSERT_NE(currentTool<ActionResCollectCancel>(), nullptr) << toolName();
@@ -980,8 +984,20 @@ void NewGameXvfb::cancelCollection() {
         return size_t(std::count_if(marked.begin(), marked.end(), CollectionAreaTool::isMarked));
     };
     const size_t before = stillMarked();
+    std::vector<int> columns;
+    for (size_t i = 0; i < marked.size(); ++i)
+        if (CollectionAreaTool::isMarked(marked[i]))
+            columns.push_back(markedColumns[i]);
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    ASSERT_GE(columns.size(), 2u) << "the marked sources stand in one column";
+    size_t gap = 1;
+    for (size_t i = 2; i < columns.size(); ++i)
+        if (columns[i] - columns[i - 1] > columns[gap] - columns[gap - 1])
+            gap = i;
+    // The pointer's cells may lie a cell off: the rectangle ends in the middle of the gap.
     CellRect left = grown(collectRect);
-    left.x1 = collectRect.x0 + 5;
+    left.x1 = (columns[gap - 1] + columns[gap]) / 2;
     ASSERT_TRUE(dragOver(left));
     const size_t cancelled = before - stillMarked();
     EXPECT_GT(cancelled, 0u);
