@@ -2,8 +2,10 @@
 // slope beside a small settlement, frame by frame through the map's own step: a terrain
 // shaping site made as the terrain tool makes it and a pavement made as the pavement tool
 // makes it. Builders come to both, the ground reaches the planned heights, the shaping site
-// leaves the map and the pavement is built.
+// leaves the map and the pavement is built; also when the level was saved and loaded while
+// the builders were on their way.
 #include "tests/game/map/ShippedWorldTestSupport.h"
+#include "tests/support/LevelDocuments.h"
 
 #include <game/actions/ActionPavement.h>
 #include <game/buildings/TerramorphingCell.h>
@@ -19,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace QNL;
@@ -160,6 +163,84 @@ protected:
         return off;
     }
 
+    // The settlement, a shaping site raised 1.5 above the ground at its centre, whose cells
+    // move by different amounts, and a pavement.
+    void placeSites() {
+        settle();
+        ASSERT_FALSE(HasFatalFailure());
+        shapeArea(shapedGround(32, 40) + 1.5f);
+        layPavement();
+        ASSERT_FALSE(HasFatalFailure());
+        float leastChange = 1e9f, mostChange = 0.0f;
+        for (const TerramorphingCell& cell : area.cells) {
+            leastChange = std::min(leastChange, std::fabs(cell.targetHeight - cell.startHeight));
+            mostChange = std::max(mostChange, std::fabs(cell.targetHeight - cell.startHeight));
+        }
+        ASSERT_GT(mostChange - leastChange, 0.3f);
+    }
+
+    void expectShapedAndFinished() {
+        // The shaping site: builders came, the ground reached the level, the site finished,
+        // let its builders go and left the map.
+        EXPECT_GT(area.mostShapers, 0u) << "no builder came to the terrain shaping site; state "
+                                        << area.site->getState();
+        EXPECT_EQ(shortOfTarget(area), std::vector<std::string>());
+        EXPECT_TRUE(area.site->hasFlag(WORKED));
+        EXPECT_EQ(GameMap::getInstance()->findBuilding(area.uid), nullptr);
+        EXPECT_EQ(area.builtEvents, std::vector<std::string>{"terramorphing"});
+        for (const std::shared_ptr<Human>& citizen : citizens)
+            EXPECT_NE(citizen->getWorkHouse(), area.site.get());
+
+        // The pavement: builders shaped its block to the pavement's height, then built it.
+        EXPECT_GT(pavement.mostShapers, 0u) << "no builder came to the pavement; state "
+                                            << pavement.site->getState();
+        EXPECT_GT(pavement.shapedAt, 0u);
+        EXPECT_EQ(shortOfTarget(pavement), std::vector<std::string>());
+        EXPECT_TRUE(pavement.site->terramorphingCells.empty());
+        EXPECT_EQ(pavement.site->getState(), BUILDING_BUILT)
+            << "work left: " << pavement.site->getBuildPercent() << "%";
+        EXPECT_EQ(pavement.builtEvents, std::vector<std::string>{ActionPavement::configName});
+    }
+
+    // The level written through its documents, the map made anew on the same land and the
+    // level read back; the handles follow the ids.
+    void saveAndLoad() {
+        testsupport::SavedLevel saved;
+        testsupport::saveLevelDocuments(*GameMap::getInstance(), saved);
+        const std::vector<float> heights = GameMap::getInstance()->getHeightMap().getHeights();
+        std::vector<ObjectUID> citizenIds;
+        for (const std::shared_ptr<Human>& citizen : citizens)
+            citizenIds.push_back(citizen->getUID());
+        houses.clear();
+        barn.reset();
+        citizens.clear();
+        // The sites' ids and cells stay; what was watched starts again.
+        for (SiteWatch* watch : {&area, &pavement}) {
+            SiteWatch fresh;
+            fresh.uid = watch->uid;
+            fresh.cells = watch->cells;
+            *watch = std::move(fresh);
+        }
+        for (const std::shared_ptr<Human>& citizen : GameMap::getInstance()->getCitizens())
+            citizen->releaseIcons();
+        for (const std::shared_ptr<Building>& building : GameMap::getInstance()->getBuildings())
+            building->releaseIcons();
+        releaseWorld();
+        testsupport::setLandHeights(shapedLand, heights);
+        testsupport::buildOpenNavigation();
+        GameMap& map = *GameMap::getInstance();
+        ASSERT_EQ(testsupport::loadSavedGrids(map, saved), 0);
+        testsupport::loadSavedSections(map, saved);
+        for (SiteWatch* watch : {&area, &pavement}) {
+            watch->site = map.findBuilding(watch->uid);
+            ASSERT_TRUE(watch->site) << watch->uid;
+        }
+        for (const std::shared_ptr<Human>& citizen : map.getCitizens())
+            if (std::find(citizenIds.begin(), citizenIds.end(), citizen->getUID()) != citizenIds.end())
+                citizens.push_back(citizen);
+        ASSERT_EQ(citizens.size(), citizenIds.size());
+    }
+
     std::vector<std::shared_ptr<Building>> houses;
     std::shared_ptr<Building> barn;
     std::vector<std::shared_ptr<Human>> citizens;
@@ -168,39 +249,33 @@ protected:
 };
 
 TEST_F(ShapedGroundWorldTest, buildersLevelATerrainShapingSiteAndAPavementOnASlope) {
-    settle();
+    placeSites();
     ASSERT_FALSE(HasFatalFailure());
-    const float level = shapedGround(32, 40) + 1.5f;
-    shapeArea(level);
-    layPavement();
-    ASSERT_FALSE(HasFatalFailure());
-    // The ground is uneven: the cells differ from their targets by different amounts.
-    float leastChange = 1e9f, mostChange = 0.0f;
-    for (const TerramorphingCell& cell : area.cells) {
-        leastChange = std::min(leastChange, std::fabs(cell.targetHeight - cell.startHeight));
-        mostChange = std::max(mostChange, std::fabs(cell.targetHeight - cell.startHeight));
-    }
-    ASSERT_GT(mostChange - leastChange, 0.3f);
     run();
+    expectShapedAndFinished();
+}
 
-    // The shaping site: builders came, the ground reached the level, the site finished and
-    // left the map.
-    EXPECT_GT(area.mostShapers, 0u) << "no builder came to the terrain shaping site; state "
-                                    << area.site->getState();
-    EXPECT_EQ(shortOfTarget(area), std::vector<std::string>());
-    EXPECT_TRUE(area.site->hasFlag(WORKED));
-    EXPECT_EQ(GameMap::getInstance()->findBuilding(area.uid), nullptr);
-    EXPECT_EQ(area.builtEvents, std::vector<std::string>{"terramorphing"});
-    for (const std::shared_ptr<Human>& citizen : citizens)
-        EXPECT_NE(citizen->getWorkHouse(), area.site.get());
-
-    // The pavement: builders shaped its block to the pavement's height, then built it.
-    EXPECT_GT(pavement.mostShapers, 0u) << "no builder came to the pavement; state " << pavement.site->getState();
-    EXPECT_GT(pavement.shapedAt, 0u);
-    EXPECT_EQ(shortOfTarget(pavement), std::vector<std::string>());
-    EXPECT_TRUE(pavement.site->terramorphingCells.empty());
-    EXPECT_EQ(pavement.site->getState(), BUILDING_BUILT) << "work left: " << pavement.site->getBuildPercent() << "%";
-    EXPECT_EQ(pavement.builtEvents, std::vector<std::string>{ActionPavement::configName});
+// Saved while the builders walk to the sites, before any ground moved, and loaded into a map
+// made anew on the same land: the loaded sites get their places again and are finished.
+TEST_F(ShapedGroundWorldTest, sitesSavedAndLoadedBeforeTheirGroundMovedAreShapedAfterTheLoad) {
+    placeSites();
+    ASSERT_FALSE(HasFatalFailure());
+    GameTime* clock = GameTime::getInstance();
+    const uint64_t start = clock->time;
+    while ((area.site->getState() != BUILDING_TERRAMORPHING || pavement.site->getState() != BUILDING_TERRAMORPHING ||
+            area.site->getWorkerCount() == 0 || pavement.site->getWorkerCount() == 0) &&
+           clock->time - start < 30000)
+        worldFrame();
+    ASSERT_EQ(area.site->getState(), BUILDING_TERRAMORPHING);
+    ASSERT_EQ(pavement.site->getState(), BUILDING_TERRAMORPHING);
+    ASSERT_EQ(shortOfTarget(area).size(), area.cells.size()) << "the ground moved before the save";
+    saveAndLoad();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<Pivot> places;
+    area.site->collectPivots("Build_", places);
+    EXPECT_FALSE(places.empty());
+    run();
+    expectShapedAndFinished();
 }
 
 } // namespace
