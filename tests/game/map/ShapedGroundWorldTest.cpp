@@ -2,17 +2,21 @@
 // slope beside a small settlement, frame by frame through the map's own step: a terrain
 // shaping site made as the terrain tool makes it and a pavement made as the pavement tool
 // makes it. Builders come to both, the ground reaches the planned heights, the shaping site
-// leaves the map and the pavement is built; also when the level was saved and loaded while
-// the builders were on their way.
+// leaves the map and the pavement is built, also when the level was saved and loaded while
+// the builders were on their way; a house placed on the slope has its foundation levelled and
+// is built.
 #include "tests/game/map/ShippedWorldTestSupport.h"
 #include "tests/support/LevelDocuments.h"
 
 #include <game/actions/ActionPavement.h>
+#include <game/actions/BuildingArea.h>
 #include <game/buildings/TerramorphingCell.h>
+#include <game/config/BuildingConfig.h>
 #include <game/frame/EventSystem.h>
 #include <game/terrain/CellRect.h>
 #include <game/terrain/HeightPavementTransform.h>
 #include <game/terrain/HeightVerticalTransform.h>
+#include <game/terrain/MedianBuildingAreaFilterTransform.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +50,7 @@ const D3DXVECTOR2 shapedBarnPlace(30.0f, 30.0f);
 // The terrain shaping site: 5 x 5 cells raised to a level; the pavement's block.
 const CellRect shapedArea{30, 38, 34, 42};
 const D3DXVECTOR2 shapedPavementPoint(43.0f, 23.0f);
+const D3DXVECTOR2 shapedHousePoint(12.5f, 41.5f);
 
 // What happened to one site during the run.
 struct SiteWatch {
@@ -78,6 +83,7 @@ protected:
         barn = worldBuilt("Barn", shapedBarnPlace);
         ASSERT_TRUE(barn);
         barn->setResourceCount("stone", 40);
+        barn->setResourceCount("logs", 40);
         const char* roles[] = {"builder", "builder", "builder", "", "", ""};
         for (size_t i = 0; i < std::size(roles); ++i) {
             Building* house = houses[i % houses.size()].get();
@@ -121,6 +127,22 @@ protected:
         pavement.cells = pavement.site->terramorphingCells;
     }
 
+    // As the building tool on uneven ground: the footprint's ground levelled by the median
+    // filter.
+    void placeHouseOnSlope() {
+        const BuildingConfig& kind = GameConfig::getInstance()->getBuildingCfg("House");
+        const BuildingArea footprint = BuildingArea::oriented(shapedHousePoint, static_cast<float>(kind.width),
+                                                              static_cast<float>(kind.length), 0.0f);
+        MedianBuildingAreaFilterTransform transform(footprint, 2);
+        std::vector<TerramorphingCell> cells;
+        calcTerramorphingWorkArea(footprint, &transform, &cells);
+        ASSERT_FALSE(cells.empty());
+        house.site = GameMap::getInstance()->createBuilding("House", shapedHousePoint, 0.0f, 0, 0, 0, &cells);
+        ASSERT_TRUE(house.site);
+        house.uid = house.site->getUID();
+        house.cells = house.site->terramorphingCells;
+    }
+
     static void watchShaping(SiteWatch& watch, uint64_t now) {
         if (!watch.site)
             return;
@@ -130,24 +152,26 @@ protected:
             watch.shapedAt = now;
     }
 
-    // Frames until both sites are done or the time is up.
-    void run() {
+    // Frames until the watched sites are done or the time is up; a shaping site is done when
+    // it left the map, any other when it is built.
+    void run(const std::vector<SiteWatch*>& watches) {
         std::srand(5);
         GameTime* clock = GameTime::getInstance();
         const uint64_t start = clock->time;
         EventSystem::getInstance()->takeAll();
         GameMap& map = *GameMap::getInstance();
-        while (clock->time - start < shapedRunMs) {
+        const auto done = [&map](const SiteWatch* watch) {
+            return watch->site->getConfig() ? watch->site->getState() == BUILDING_BUILT : !map.findBuilding(watch->uid);
+        };
+        while (clock->time - start < shapedRunMs && !std::all_of(watches.begin(), watches.end(), done)) {
             worldFrame();
-            watchShaping(area, clock->time - start);
-            watchShaping(pavement, clock->time - start);
+            for (SiteWatch* watch : watches)
+                watchShaping(*watch, clock->time - start);
             for (const GameEvent& event : EventSystem::getInstance()->takeAll())
                 if (event.id == shapedBuiltEvent)
-                    for (SiteWatch* watch : {&area, &pavement})
+                    for (SiteWatch* watch : watches)
                         if (event.data == watch->uid)
                             watch->builtEvents.push_back(event.text);
-            if (!map.findBuilding(area.uid) && pavement.site->getState() == BUILDING_BUILT)
-                break;
         }
     }
 
@@ -246,12 +270,13 @@ protected:
     std::vector<std::shared_ptr<Human>> citizens;
     SiteWatch area;
     SiteWatch pavement;
+    SiteWatch house;
 };
 
 TEST_F(ShapedGroundWorldTest, buildersLevelATerrainShapingSiteAndAPavementOnASlope) {
     placeSites();
     ASSERT_FALSE(HasFatalFailure());
-    run();
+    run({&area, &pavement});
     expectShapedAndFinished();
 }
 
@@ -274,8 +299,22 @@ TEST_F(ShapedGroundWorldTest, sitesSavedAndLoadedBeforeTheirGroundMovedAreShaped
     std::vector<Pivot> places;
     area.site->collectPivots("Build_", places);
     EXPECT_FALSE(places.empty());
-    run();
+    run({&area, &pavement});
     expectShapedAndFinished();
+}
+
+// A house placed on the slope shapes its foundation first: builders level it, the materials
+// come from the barn and the house is built.
+TEST_F(ShapedGroundWorldTest, aHouseOnTheSlopeHasItsFoundationLevelledAndIsBuilt) {
+    settle();
+    placeHouseOnSlope();
+    ASSERT_FALSE(HasFatalFailure());
+    run({&house});
+    EXPECT_GT(house.mostShapers, 0u) << "no builder came to level the house's ground; state "
+                                     << house.site->getState();
+    EXPECT_EQ(shortOfTarget(house), std::vector<std::string>());
+    EXPECT_EQ(house.site->getState(), BUILDING_BUILT) << "work left: " << house.site->getBuildPercent() << "%";
+    EXPECT_EQ(house.builtEvents, std::vector<std::string>{"House"});
 }
 
 } // namespace
