@@ -1,7 +1,8 @@
 // Building places of sites whose model gives none, with the shipped building classes: a terrain
 // shaping site, a pavement and a house whose foundation is being shaped get "Build_" places on
-// the ring of cells around their ground once they shape it, and the shaping site, which has no
-// class of its own, sends a builder to one of them to work and lets it go when it is done.
+// the ring of cells around their ground once they shape it, a field once its work starts, and
+// the shaping site, which has no class of its own, sends a builder to one of them to work and
+// lets it go when it is done.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/buildings/Building.h>
@@ -105,6 +106,28 @@ TEST_F(BuildingSitePlacesTest, sitesShapingTheirGroundGetPlacesOnTheRingAroundIt
             EXPECT_TRUE((onRingX && insideY) || (onRingY && insideX)) << place.name << " at " << x << ", " << y;
             EXPECT_FALSE(site->area.containPoint(D3DXVECTOR2(x, y))) << place.name;
         }
+    }
+}
+
+// A field has no model at all: once its materials are in, its builders get the ring around it.
+TEST_F(BuildingSitePlacesTest, aFieldReadyForWorkGetsPlacesAroundIt) {
+    const std::shared_ptr<Building> field =
+        GameMap::getInstance()->createBuilding("Field", D3DXVECTOR2(24.0f, 24.0f), 0.0f, 8, 8);
+    ASSERT_TRUE(field);
+    for (int tick = 0; tick < 2; ++tick)
+        field->doGameUpdate(100);
+    ASSERT_EQ(field->getState(), BUILDING_CONSTRUCTION);
+    ASSERT_TRUE(field->hasFlag(COMPLETE));
+    const std::vector<Pivot> places = buildPlaces(*field);
+    EXPECT_FALSE(places.empty());
+    for (const Pivot& place : places) {
+        const D3DXVECTOR2 at(place.position.x, place.position.z);
+        EXPECT_FALSE(field->area.containPoint(at)) << place.name;
+        const bool nextToX = at.x == static_cast<float>(field->area.x0) - 0.5f ||
+                             at.x == static_cast<float>(field->area.x1) + 1.5f;
+        const bool nextToY = at.y == static_cast<float>(field->area.y0) - 0.5f ||
+                             at.y == static_cast<float>(field->area.y1) + 1.5f;
+        EXPECT_TRUE(nextToX || nextToY) << place.name << " at " << at.x << ", " << at.y;
     }
 }
 
