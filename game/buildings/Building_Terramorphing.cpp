@@ -11,7 +11,6 @@
 #include "game/terrain/GameGeometry.h"
 #include "game/terrain/HeighTransform.h"
 #include "game/terrain/HeightMap.h"
-#include "game/world/LiveObject.h"
 
 #include <engine/core/Guarded.h>
 #include <engine/lua/LuaMachine.h>
@@ -48,26 +47,6 @@ bool terramorphingVertexListed(const std::vector<TerramorphingCell>* cells, int3
         return false;
     return std::any_of(cells->begin(), cells->end(),
                        [&](const TerramorphingCell& cell) { return cell.x == x && cell.y == y; });
-}
-
-// The living members of one of the building's sets, taken under its mutex.
-std::vector<std::shared_ptr<LiveObject>> terramorphingMembers(std::mutex& mutex, const WeakLiveObjectSet& set) {
-    std::lock_guard<std::mutex> lock(mutex);
-    std::vector<std::shared_ptr<LiveObject>> members;
-    for (const WeakLiveObject& weak : set)
-        if (std::shared_ptr<LiveObject> member = weak.lock())
-            members.push_back(std::move(member));
-    return members;
-}
-
-// The occupants of a finished terramorphing area leave it.
-void releaseTerramorphingOccupants(Building& building) {
-    for (const auto& animal : terramorphingMembers(building.animalsMutex, building.animals))
-        building.removeAnimal(animal.get());
-    for (const auto& worker : terramorphingMembers(building.workersMutex, building.workers))
-        building.removeWorker(worker.get());
-    for (const auto& visitor : terramorphingMembers(building.visitorsMutex, building.visitors))
-        building.removeVisitor(visitor.get());
 }
 
 } // namespace
@@ -237,7 +216,9 @@ bool Building::buildTerramorphing(int32_t work) {
         }
         const bool removing = isTerramorphingOnly();
         if (removing) {
-            releaseTerramorphingOccupants(*this);
+            removeAllAnimals();
+            removeAllWorkers();
+            removeAllVisitors();
             releaseResourceOuts();
             map->removeBuildingOnUpdate(*this);
             setFlag(WORKED);

@@ -14,6 +14,44 @@ function buildingClass(name, base)
     return class
 end
 
+-- Construction states whose builders work at the site's "Build_" places.
+local stateTerramorphing = 2
+local stateConstruction = 3
+local stateDemolition = 6
+-- Road builders work at the road's door.
+local kindRoad = 12
+-- One builder's place for every this many cells of a side.
+local ringPlaceSpacing = 2
+
+-- A site whose model gives it no "Build_" places (a building whose ground is being shaped has
+-- no model yet; a terrain shaping site, a pavement or a field has none at all) gets them on the
+-- ring of cells around the ground it works on, so that builders find a place to stand.
+function Building:onPivotsGeneration()
+    local state = self:getState()
+    if state ~= stateTerramorphing and state ~= stateConstruction and state ~= stateDemolition then
+        return
+    end
+    if self:getType() == kindRoad or #self:Building__getPivots('Build_') ~= 0 then
+        return
+    end
+    local area = self:getCleaningArea()
+    local low, high = area:getPtMin(), area:getPtMax()
+    local x0, y0 = math.floor(low.x) - 0.5, math.floor(low.y) - 0.5
+    local x1, y1 = math.ceil(high.x) + 0.5, math.ceil(high.y) + 0.5
+    local places = {}
+    for x = x0 + 1, x1 - 1, ringPlaceSpacing do
+        places[#places + 1] = { x, y0 }
+        places[#places + 1] = { x, y1 }
+    end
+    for y = y0 + 1, y1 - 1, ringPlaceSpacing do
+        places[#places + 1] = { x0, y }
+        places[#places + 1] = { x1, y }
+    end
+    for i, place in ipairs(places) do
+        self:addPivot('Build_' .. i, D3DXVECTOR3(place[1], 0, place[2]), D3DXVECTOR3(0, 0, 1), true)
+    end
+end
+
 -- The common building: it stands on the terrain and lays its building materials out in a row
 -- of piles in front of its door side.
 BaseBuilding = buildingClass('BaseBuilding')
@@ -195,4 +233,16 @@ function BaseBuilding:updateBuild(citizen, builder)
         return 0
     end
     return -1
+end
+
+-- A building without a configuration, a terrain shaping site, has no script class of its own:
+-- Building answers for it. A configured building of a class without a mask keeps none.
+Building.updateBuild = BaseBuilding.updateBuild
+defineFuncBitMask(Building, Building)
+local siteFuncBitMask = Building.getFuncBitMask
+function Building:getFuncBitMask()
+    if self:getDescription() ~= nil then
+        return 0
+    end
+    return siteFuncBitMask(self)
 end

@@ -31,6 +31,8 @@ constexpr uint32_t bitInit = 1u << 0;
 constexpr uint32_t bitBuildArea = 1u << 4;
 constexpr uint32_t bitWorker = 1u << 8;
 constexpr uint32_t bitBuild = 1u << 11;
+// Every class: sites without a model's building places get a ring of them.
+constexpr uint32_t bitPivots = 1u << 16;
 constexpr uint32_t bitHeight = 1u << 17;
 constexpr uint32_t bitOutputArea = 1u << 19;
 
@@ -43,21 +45,21 @@ struct ShippedKind {
 };
 
 const ShippedKind shippedKinds[] = {
-    {"House", "House", bitBuildArea | bitBuild | bitHeight, true, false},
-    {"Big_house", "House", bitBuildArea | bitBuild | bitHeight, true, false},
-    {"Barn", "Barn", bitBuildArea | bitBuild | bitHeight | bitOutputArea, true, true},
-    {"Woodcutter", "Woodcutter", bitBuildArea | bitWorker | bitBuild | bitHeight | bitOutputArea, true, true},
-    {"Quarry", "Quarry", bitBuildArea | bitWorker | bitBuild | bitHeight | bitOutputArea, true, true},
-    {"Field", "Field", bitInit | bitBuildArea | bitBuild | bitHeight, false, false},
-    {"Pasture", "Pasture", bitInit | bitBuildArea | bitBuild | bitHeight, true, false},
-    {"Smithy", "Workshop", bitInit | bitBuildArea | bitWorker | bitBuild | bitHeight | bitOutputArea, true,
+    {"House", "House", bitBuildArea | bitBuild | bitPivots | bitHeight, true, false},
+    {"Big_house", "House", bitBuildArea | bitBuild | bitPivots | bitHeight, true, false},
+    {"Barn", "Barn", bitBuildArea | bitBuild | bitPivots | bitHeight | bitOutputArea, true, true},
+    {"Woodcutter", "Woodcutter", bitBuildArea | bitWorker | bitBuild | bitPivots | bitHeight | bitOutputArea, true, true},
+    {"Quarry", "Quarry", bitBuildArea | bitWorker | bitBuild | bitPivots | bitHeight | bitOutputArea, true, true},
+    {"Field", "Field", bitInit | bitBuildArea | bitBuild | bitPivots | bitHeight, false, false},
+    {"Pasture", "Pasture", bitInit | bitBuildArea | bitBuild | bitPivots | bitHeight, true, false},
+    {"Smithy", "Workshop", bitInit | bitBuildArea | bitWorker | bitBuild | bitPivots | bitHeight | bitOutputArea, true,
      true},
-    {"Well", "Well", bitBuildArea | bitBuild | bitHeight, true, false},
-    {"Road", "Road", bitBuild | bitHeight, false, false},
-    {"Stone_road", "Road", bitBuild | bitHeight, false, false},
-    {"Harbor", "Harbor", bitInit | bitBuildArea | bitBuild | bitHeight, true, false},
-    {"Traveler", "Traveler", bitBuildArea | bitBuild | bitHeight, false, false},
-    {"TravelerShip", "Traveler", bitBuildArea | bitBuild | bitHeight, false, false},
+    {"Well", "Well", bitBuildArea | bitBuild | bitPivots | bitHeight, true, false},
+    {"Road", "Road", bitBuild | bitPivots | bitHeight, false, false},
+    {"Stone_road", "Road", bitBuild | bitPivots | bitHeight, false, false},
+    {"Harbor", "Harbor", bitInit | bitBuildArea | bitBuild | bitPivots | bitHeight, true, false},
+    {"Traveler", "Traveler", bitBuildArea | bitBuild | bitPivots | bitHeight, false, false},
+    {"TravelerShip", "Traveler", bitBuildArea | bitBuild | bitPivots | bitHeight, false, false},
 };
 
 std::string scriptsNodeText(const pugi::xml_node& node) {

@@ -6,9 +6,11 @@
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <engine/jobs/TaskManager.h>
+#include <game/world/GameResourcesGrid.h>
 #include <game/world/StatusIcons.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace QNL::livetest {
@@ -18,7 +20,7 @@ protected:
     static void SetUpTestSuite() { luaThreadStates = TaskManager::getInstance()->workerCount + 1; }
     static void TearDownTestSuite() { luaThreadStates = 1; }
 
-    explicit ShippedWorldTest(float ground) {
+    explicit ShippedWorldTest(float ground) : ground(ground) {
         initBuildingStatusIcons();
         initCitizenIcons();
         test::useShippedBuildingScripts();
@@ -40,6 +42,40 @@ protected:
         releaseWorld();
         Game::instance().getGameInfo().startGameInfo.disastersModeActive = savedDisasters;
     }
+
+    // A building of the shipped kind, finished at once.
+    static std::shared_ptr<Building> worldBuilt(const std::string& name, const D3DXVECTOR2& at) {
+        std::shared_ptr<Building> building = GameMap::getInstance()->createBuilding(name, at, 0.0f, 1, 1);
+        EXPECT_TRUE(building) << name;
+        if (building)
+            building->instantlyBuild();
+        return building;
+    }
+
+    // A grown-up, fed citizen of the shipped kind with the work role, living in the house.
+    std::shared_ptr<Human> worldCitizen(float x, float y, const std::string& role, Building* house) {
+        auto citizen =
+            std::make_shared<Human>(true, 25, &GameConfig::getInstance()->getHumanCfg("Peasant"), "");
+        EXPECT_TRUE(citizen->initFromConfig(D3DXVECTOR3(x, ground, y)));
+        citizen->setSatiety(citizen->getSatietyMax());
+        citizen->setWorkRole(role);
+        citizen->setHouse(house);
+        GameMap::getInstance()->insertHuman(citizen);
+        return citizen;
+    }
+
+    // One frame as the frame driver runs it: the clock, the big grid's update of the world
+    // graph, the agents' grid and way searches, then the simulation step.
+    static void worldFrame() {
+        GameTime::getInstance()->time += worldFrameMs;
+        jobBigResUpdate(static_cast<uint32_t>(worldFrameMs));
+        GameMap::getInstance()->getPathAgentManager()->updateGrid();
+        pathfinderUpdateJob(0);
+        gameUpdate(worldFrameMs, worldFrameMs);
+    }
+
+    static constexpr uint64_t worldFrameMs = 100;
+    const float ground;
 
 private:
     bool savedDisasters = true;

@@ -28,7 +28,6 @@ using namespace QNL::livetest;
 
 namespace {
 
-constexpr uint64_t worldFrameMs = 100;
 constexpr uint64_t worldRunMs = 240000;
 // Longer than any single step of the shipped orders (a walk across this map, a work step).
 constexpr uint64_t worldStuckMs = 60000;
@@ -63,37 +62,8 @@ class WorldRunTest : public ShippedWorldTest {
 protected:
     WorldRunTest() : ShippedWorldTest(worldGround) {}
 
-    static std::shared_ptr<Building> worldBuilt(const std::string& name, const D3DXVECTOR2& at) {
-        std::shared_ptr<Building> building = GameMap::getInstance()->createBuilding(name, at, 0.0f, 1, 1);
-        EXPECT_TRUE(building) << name;
-        if (building)
-            building->instantlyBuild();
-        return building;
-    }
-
     // A grown pine of the shipped kind.
     static ObjectUID worldPine(float x, float y) { return addGrownSource("pine", x, y); }
-
-    std::shared_ptr<Human> worldCitizen(float x, float y, const std::string& role, Building* house) {
-        auto citizen =
-            std::make_shared<Human>(true, 25, &GameConfig::getInstance()->getHumanCfg("Peasant"), "");
-        EXPECT_TRUE(citizen->initFromConfig(D3DXVECTOR3(x, worldGround, y)));
-        citizen->setSatiety(citizen->getSatietyMax());
-        citizen->setWorkRole(role);
-        citizen->setHouse(house);
-        GameMap::getInstance()->insertHuman(citizen);
-        return citizen;
-    }
-
-    // One frame as the frame driver runs it: the clock, the big grid's update of the world
-    // graph, the agents' grid and way searches, then the simulation step.
-    static void worldFrame() {
-        GameTime::getInstance()->time += worldFrameMs;
-        jobBigResUpdate(static_cast<uint32_t>(worldFrameMs));
-        GameMap::getInstance()->getPathAgentManager()->updateGrid();
-        pathfinderUpdateJob(0);
-        gameUpdate(worldFrameMs, worldFrameMs);
-    }
 
     // The three built houses and the barn.
     void worldHousesAndBarn() {
