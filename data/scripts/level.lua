@@ -6,6 +6,7 @@ require 'scripts/level/sky'
 
 -- Called once per level before play starts; isNew is true for a level made in this run.
 function GameMap:onCreateLevel(isNew)
+    forgetArrows()
     if levelDirectorLastSettlement ~= nil then
         log('level ready: ' .. levelDirectorLastSettlement.buildings .. ' buildings, '
             .. levelDirectorLastSettlement.citizens .. ' citizens')
