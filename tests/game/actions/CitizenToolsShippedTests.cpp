@@ -32,7 +32,8 @@ class ShippedCitizenToolsTest : public livetest::LiveWorldTest {
 protected:
     ShippedCitizenToolsTest() : bowFiles(testsupport::copyBuiltCharacter("bow")) {
         const std::string scripts = std::string(BRK_SOURCE_DIR) + "/data/scripts/";
-        runScript("dofile('" + scripts + "citizens/Bow.lua') dofile('" + scripts + "firstperson.lua')");
+        runScript("dofile('" + scripts + "citizens/Bow.lua') dofile('" + scripts + "firstperson.lua') dofile('" +
+                  scripts + "level/sky.lua')");
         fs::create_directories("models/objects");
         for (const char* file : {"arrow.prefab", "arrow.mdl"})
             fs::copy_file(fs::path(BRK_PACKS_DIR) / ".." / "models-staging/objects" / file,
@@ -79,10 +80,11 @@ protected:
         test::setScriptGlobal("shooter", citizen.get(), "Citizen");
         runScript(chunk);
     }
-    // Frames of the interface's arrow step until none flies any more (at most the seconds).
-    void flyFor(float seconds, float frame = 0.016f) {
+    // The interface's frames over the seconds, which fly the arrows on.
+    static void flyFor(float seconds, float frame = 0.016f) {
+        const auto ms = static_cast<uint64_t>(std::lround(frame * 1000.0f));
         for (float t = 0.0f; t < seconds; t += frame)
-            runScript("updateArrows(" + std::to_string(frame) + ")");
+            map().updateGUI(ms);
     }
     std::shared_ptr<Animal> posedDeer(float x, float z) {
         std::shared_ptr<Animal> deer = makeAnimal(deerKind, x, z, 5, true);
