@@ -2,7 +2,8 @@
 //   brk-gen-data gui <GUI folder>      paints the texture of every image set in <folder>/imagesets
 //                                      whose image file is missing (one flat shape per image)
 //   brk-gen-data sounds <folder>       writes the interface sounds, the ambient loops, the thunder,
-//                                      the tornado and the soundtracks as short Ogg Vorbis files
+//                                      the tornado, the bow's and the planting's sounds and the
+//                                      soundtracks as short Ogg Vorbis files
 //                                      below <folder>
 #include <sndfile.h>
 #include <zlib.h>
@@ -166,7 +167,9 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
                                                           "iconwoodcutter", "iconminer",    "iconshepherd",
                                                           "iconsmith",      "icongatherer", "iconProf6"};
     const bool profession = professionIcons.count(n) != 0;
-    if (!tool && !mouse && !shaping && !marker && !profession && n != "HelpFrame" && n != "Bubble")
+    // The first-person ability buttons of the bow and of tree planting.
+    const bool ability = n == "iconBow" || n == "iconPlantTree";
+    if (!tool && !mouse && !shaping && !marker && !profession && !ability && n != "HelpFrame" && n != "Bubble")
         return false;
     const Pictogram p{canvas, image};
     const Rgba wall{214, 190, 140, 255}, roofRed{170, 60, 40, 255}, wood{120, 80, 40, 255}, green{60, 150, 60, 255},
@@ -199,6 +202,24 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
         p.rect(4, 14, 24, 18, white);
         p.band(16, 6, 27, 16, 4, white);
         p.band(16, 26, 27, 16, 4, white);
+        return true;
+    }
+    if (n == "iconBow") {
+        // A drawn bow with its arrow, pointing up-right.
+        for (float a = -1.2f; a <= 1.2f; a += 0.04f)
+            p.disc(13 + 9 * std::cos(a + 0.7854f) * 0.6f, 19 - 9 * std::sin(a + 0.7854f) * 0.6f, 1.2f, wood);
+        p.band(5, 14, 18, 27, 1, white);
+        p.band(8, 24, 26, 6, 1.5f, grey);
+        p.roof(22, 28, 8, 28, 3, red);
+        return true;
+    }
+    if (n == "iconPlantTree") {
+        // A young tree in a mound of soil.
+        p.roof(4, 28, 29, 16, 23, Rgba{140, 110, 60, 255});
+        p.rect(15, 14, 17, 25, wood);
+        p.disc(16, 11, 6, green);
+        p.disc(11, 15, 4, green);
+        p.disc(21, 15, 4, green);
         return true;
     }
     if (n == "iconSettings") {
@@ -592,6 +613,31 @@ int writeSounds(const fs::path& folder) {
          [](Samples& s) {
              addTone(s, 0.0, 0.05, 660.0, 0.35, 45.0);
              addTone(s, 0.03, 0.06, 440.0, 0.35, 45.0);
+         }},
+        // The first-person bow: the string drawn (a creak rising in pitch), the shot (a twang
+        // with a whoosh) and an arrow striking.
+        {"bow_string.ogg",
+         [](Samples& s) {
+             addNoise(s, 0.0, 0.5, 0.25, 3.0, 0.3, 23);
+             for (int i = 0; i < 5; ++i)
+                 addTone(s, 0.08 * i, 0.08, 180.0 + 25.0 * i, 0.12, 30.0);
+         }},
+        {"bow_shoot.ogg",
+         [](Samples& s) {
+             addTone(s, 0.0, 0.3, 110.0, 0.6, 14.0);
+             addTone(s, 0.0, 0.2, 220.0, 0.3, 20.0);
+             addNoise(s, 0.02, 0.35, 0.35, 8.0, 0.5, 29);
+         }},
+        {"arrow_hit.ogg",
+         [](Samples& s) {
+             addNoise(s, 0.0, 0.12, 0.7, 30.0, 0.6, 31);
+             addTone(s, 0.0, 0.15, 140.0, 0.4, 25.0);
+         }},
+        // A sapling set into the ground: a dull thud of soil.
+        {"tree_set.ogg",
+         [](Samples& s) {
+             addNoise(s, 0.0, 0.3, 0.6, 12.0, 0.08, 37);
+             addTone(s, 0.0, 0.2, 90.0, 0.4, 18.0);
          }},
     };
     for (const Sound& sound : sounds) {

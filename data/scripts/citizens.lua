@@ -1,5 +1,6 @@
--- The script classes of the people in humansConfig: the settlement's citizens and the
--- strangers who come from outside.
+-- The script classes of the people in humansConfig: the settlement's citizens (with the
+-- bow of the first person) and the strangers who come from outside.
 require 'scripts/citizens/CitizenClass'
 require 'scripts/citizens/Citizen'
+require 'scripts/citizens/Bow'
 require 'scripts/citizens/Strangers'

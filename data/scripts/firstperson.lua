@@ -1,6 +1,7 @@
 -- The first person: a selected person's window with the button that takes the person under
--- the player's control, and the first-person bar made for the person taken. Escape (or the
--- death of the person) gives the city view back.
+-- the player's control, the first-person bar made for the person taken, and the abilities
+-- that the first person's keys start. Escape (or the death of the person) gives the city view
+-- back.
 
 local windowName = 'CitizenWindow'
 
@@ -93,4 +94,29 @@ function GameMap:initFirstPersonWindow(citizen, window)
         end
     end
     bar:setVisible(true)
+end
+
+-- The map's side of the first-person abilities (abilitiesConfig): a prepare function runs
+-- when the player presses the ability's key while steering a citizen, an activate function
+-- when the ability is spent. The bow and tree planting prepare by making their tool current;
+-- the tool spends the ability with each shot or planted tree.
+
+-- The damage of one arrow (the value the bow tool hands to the citizen's arrowShot).
+arrowDamage = 50
+
+function GameMap:prepareBow(citizen, target, radius, ability)
+    getGame():startCitizenBowAction(ability, arrowDamage)
+end
+
+-- The shot itself is the citizen's arrowShot, which the tool calls right after.
+function GameMap:onBowShot(citizen, target, radius, ability)
+end
+
+function GameMap:prepareTreePlanting(citizen, target, radius, ability)
+    getGame():startCitizenTreePlantingAction(ability)
+end
+
+-- The tool adds the tree right after.
+function GameMap:onTreePlanted(citizen, target, radius, ability)
+    log('tree planted by ' .. citizen:getName() .. ' at ' .. target.x .. ', ' .. target.z)
 end

@@ -6,6 +6,10 @@ require 'scripts/level/sky'
 
 -- Called once per level before play starts; isNew is true for a level made in this run.
 function GameMap:onCreateLevel(isNew)
+    -- The old level's arrows went with its scene (the citizens' bow, when its classes are loaded).
+    if forgetArrows ~= nil then
+        forgetArrows()
+    end
     if levelDirectorLastSettlement ~= nil then
         log('level ready: ' .. levelDirectorLastSettlement.buildings .. ' buildings, '
             .. levelDirectorLastSettlement.citizens .. ' citizens')

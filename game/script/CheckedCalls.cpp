@@ -589,6 +589,9 @@ int luaMapLoadPrefab(GameMap* map, std::string& prefab, const D3DXVECTOR3& posit
 }
 
 void luaMapSetBrushTransform(GameMap*, BrushHandle& brush, const glm::mat4& matrix) {
+    // A prefab that failed to load gave the script an empty handle.
+    if (!brush.isValid())
+        return;
     D3DXMATRIX world;
     std::memcpy(&world._11, &matrix[0][0], sizeof(float) * 16);
     brush.setTransform(world);

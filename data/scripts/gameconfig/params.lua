@@ -156,16 +156,18 @@ config = {
     depositClayScale = 1.0,
     depositClayOffset = 1.0,
     actionPlantingHeightMin = 1.0,
-    actionPlantingHeightMax = 1.0,
-    actionPlantingRadius = 1.0,
+    actionPlantingHeightMax = 60.0,
+    actionPlantingRadius = 12.0,
     airResistance = 0.02,
-    arrowSpeed = 30.0,
+    arrowSpeed = 45.0,
     bowTargetTopOffset = 1.0,
-    bowTargetLen = 1.0,
+    bowTargetLen = 30.0,
     popupCameraDistanceMax = 120.0,
     popupCameraDot = 0.7,
     chartColorStr = 'FF4040FF,40FF40FF,4040FFFF,FFFF40FF,FF40FFFF',
-    bowMatrixStr = '1 0 0 0 0 1 0 0 0 0 1 0 0.2 -0.1 0.5 1',
+    -- The bow in the camera's frame (axes forward, right, up): its arrow (the model's x) along
+    -- the view, its limbs (y) upright, held a little right of and below the eye.
+    bowMatrixStr = '1 0 0 0 0 0 1 0 0 -1 0 0 0.6 0.15 -0.2 1',
     expeditionShipResources = { bread = 20, tools = 2 },
     expeditionResources = { bread = 10 },
 }

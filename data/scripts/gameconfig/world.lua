@@ -18,7 +18,16 @@ discoveryConfig = {
     sheep = { type = 'animal' },
 }
 
+-- The list is kept sorted by name: the first-person keys 1 to 6 take the abilities in that
+-- order (the bow, "shooting", and tree planting are keys 3 and 4, as their buttons in
+-- cfg/abilitiesButtons.csv). Their prepare functions make their first-person tool current
+-- (scripts/abilities.lua); a shot or a planted tree spends the ability, whose timeout is the
+-- time to the next one.
 abilitiesConfig = {
+    shooting = { sound = '', prepareScriptName = 'prepareBow', scriptFuncName = 'onBowShot', timeout = 1500,
+                 radius = 0 },
+    tree_planting = { sound = '', prepareScriptName = 'prepareTreePlanting', scriptFuncName = 'onTreePlanted',
+                      timeout = 5000, radius = 0 },
     rain = { sound = 'ability_rain', prepareScriptName = 'prepareRain', scriptFuncName = 'castRain', timeout = 600000,
              radius = 40 },
     harvest_blessing = { sound = 'ability_bless', prepareScriptName = 'prepareBlessing', scriptFuncName = 'castBlessing',

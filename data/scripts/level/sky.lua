@@ -25,6 +25,10 @@ function GameMap:updateSunParams()
     params.moonColor = D3DXVECTOR4(0.6 * moon, 0.7 * moon, moon, 1)
 end
 
--- The interface's frame: nothing of the map's own to refresh yet.
+-- The interface's frame: the arrows shot in the first person fly on (the citizens' bow, when
+-- its classes are loaded).
 function GameMap:updateGUI(seconds)
+    if updateArrows ~= nil then
+        updateArrows(seconds)
+    end
 end

@@ -328,7 +328,7 @@ void InGameFrame::checkAPlayerTakesACitizenIntoTheFirstPersonAndEscapeLeavesIt()
     EXPECT_TRUE(bar->getRoot()->isEffectiveVisible());
     EXPECT_FALSE(QNL::WindowManager::getInstance()->getFixedWindow("WindowCity")->isEffectiveVisible());
     EXPECT_TRUE(bar->getRoot()->getChild("btnAbilityRain")->isVisible());
-    EXPECT_FALSE(bar->getRoot()->getChild("Action3")->isVisible());
+    EXPECT_FALSE(bar->getRoot()->getChild("Action5")->isVisible());
     // The camera rides at the citizen's head.
     frame();
     const D3DXVECTOR3 eye = QNL::renderView->getCamera()->getPosition();

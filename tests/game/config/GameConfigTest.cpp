@@ -83,7 +83,8 @@ TEST_F(GameConfigTest, ShippedDataLoadsEveryKindInItsOrder) {
     EXPECT_EQ(c.getBuildingVisibleName("Terramorphing"), "@bld_Terramorphing@");
     EXPECT_EQ(c.params.getUint("heightStepTime"), 50u);
     EXPECT_EQ(c.params.chartColors.size(), 5u);
-    EXPECT_FLOAT_EQ(c.params.bowMatrix[3][0], 0.2f);
+    EXPECT_FLOAT_EQ(c.params.bowMatrix[3][0], 0.6f);
+    EXPECT_FLOAT_EQ(c.params.bowMatrix[1][2], 1.0f);
     EXPECT_EQ(c.params.getResourceList("expeditionShipResources").at("bread"), 20);
 
     // Every shown name of the shipped kinds has its translation.

@@ -123,10 +123,12 @@ TEST_F(InGameWindowsTest, theFirstPersonBarShowsTheControlledCitizenAtMostEvery1
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(manager()->getFirstPersonWindow(), bar);
     // The shipped table's buttons, found by their ids.
-    ASSERT_EQ(bar->abilityButtons.size(), 2u);
-    EXPECT_EQ(bar->abilityButtons[0].first, "rain");
-    EXPECT_EQ(std::string(bar->abilityButtons[0].second->getName().c_str()), "btnAbilityRain");
-    EXPECT_NE(bar->getRoot()->getChildRecursive("btnAbilityBlessing"), nullptr);
+    ASSERT_EQ(bar->abilityButtons.size(), 4u);
+    EXPECT_EQ(bar->abilityButtons[0].first, "harvest_blessing");
+    EXPECT_EQ(std::string(bar->abilityButtons[0].second->getName().c_str()), "btnAbilityBlessing");
+    EXPECT_NE(bar->getRoot()->getChildRecursive("btnAbilityRain"), nullptr);
+    EXPECT_EQ(bar->abilityButtons[2].first, "shooting");
+    EXPECT_EQ(bar->abilityButtons[3].first, "tree_planting");
 
     layer("firstlook_hud")->show();
     bar->getRoot()->show();
