@@ -1,0 +1,278 @@
+// The animal-move tool in a live world of the shipped kinds: two pastures built at once each get
+// their sheep, the tool started as the build menu starts it moves one over by a click under a
+// top-down camera, and the map's steps walk it into its new pasture; clicks on water, open
+// ground, a barn, the source, a pasture site or a pasture of cows keep the tool waiting, and a
+// full pasture ends it without a move. In a new game the settlement's builders build the
+// pastures that bring the first sheep.
+#include "tests/game/actions/ToolViewSupport.h"
+#include "tests/game/map/ShippedWorldTestSupport.h"
+#include "tests/support/MapStepSupport.h"
+#include "tests/support/NewGameTestSupport.h"
+
+#include <game/actions/ActionAnimalMove.h>
+#include <game/actions/ActionManager.h>
+#include <game/app/Brackenmoor.h>
+#include <game/config/AnimalConfig.h>
+
+#include <plat/testing/window.h>
+#include <plat/win.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace QNL;
+using namespace QNL::livetest;
+
+namespace animalmoveworld {
+
+using toolview::TopDownView;
+
+// A main window for the system cursor under a camera straight above the land: a click on a
+// ground point picks what the map finds under the cursor there.
+class Pointer {
+public:
+    Pointer() {
+        mainWindow = plat::testing::win::createPlainWindow();
+        plat::testing::win::pumpMessages();
+    }
+    ~Pointer() {
+        DestroyWindow(mainWindow);
+        mainWindow = nullptr;
+    }
+    Pointer(const Pointer&) = delete;
+    Pointer& operator=(const Pointer&) = delete;
+
+    // The cursor over ground point (x, y) and a primary click there, then the frame's process
+    // step of the current tool.
+    static void clickAt(Action& tool, float x, float y) {
+        POINT point{TopDownView::pxAt(x), TopDownView::pyAt(y)};
+        const POINT client = point;
+        ClientToScreen(mainWindow, &point);
+        SetCursorPos(point.x, point.y);
+        tool.getController()->onMouseMove(nullptr, client.x, client.y);
+        tool.getController()->onGuiMouseDown(nullptr, client.x, client.y, 0);
+        Game::instance().getActionManager().processAction();
+    }
+
+private:
+    TopDownView view;
+};
+
+class AnimalMoveWorldTest : public ShippedWorldTest {
+protected:
+    AnimalMoveWorldTest() : ShippedWorldTest(toolview::ground) {
+        runScript(toolview::shippedToolStarters());
+        runScript("applied = 0 function GameMap:onActionProcess(t) applied = applied + 1 end");
+        // A lake over x, y 44..55.
+        testsupport::setLandHeights(64, toolview::landWithLake(44, 55));
+        testsupport::buildOpenNavigation();
+        testsupport::setNavigationRect(44, 44, 55, 55, false);
+        EventSystem::getInstance()->takeAll();
+    }
+    ~AnimalMoveWorldTest() override { manager().resetAction(); }
+
+    static ActionManager& manager() { return Game::instance().getActionManager(); }
+    static GameMap& map() { return *GameMap::getInstance(); }
+
+    // A pasture of 10 by 10 (2 by 2 cells of the pasture size, room for two sheep) centred on
+    // (x, y), built at once unless asked not to, once the navigation has taken in its floor
+    // (its animal comes onto a floor cell); cows instead of its sheep when asked.
+    static std::shared_ptr<Building> pasture(float x, float y, bool built = true, const char* kind = nullptr) {
+        std::shared_ptr<Building> made = map().createBuilding("Pasture", D3DXVECTOR2(x, y), 0.0f, 10, 10);
+        EXPECT_TRUE(made);
+        if (!made)
+            return made;
+        if (kind)
+            made->setAnimalCfg(kind);
+        testsupport::runMapStep(100);
+        if (built)
+            made->instantlyBuild();
+        return made;
+    }
+
+    // Steps of the map until done() holds or the steps run out; whether it held.
+    template <class Done> static bool stepUntil(int steps, Done done) {
+        for (int i = 0; i < steps; ++i) {
+            if (done())
+                return true;
+            testsupport::runMapStep(100);
+        }
+        return done();
+    }
+
+    // The animal-move tool of the build menu for the building, as its scripts start it.
+    ActionAnimalMove* startTool(const Building& source, const char* amount) {
+        runScript("startAnimalMoveTool(" + std::to_string(source.getUID()) + ", " + amount + ")");
+        return dynamic_cast<ActionAnimalMove*>(manager().getAction());
+    }
+
+    static int applied() { return std::stoi(GameLuaMachine::getInstance()->getGlobalString("applied")); }
+
+    static bool inside(const Building& pen, const D3DXVECTOR2& at) {
+        return pen.area.containPoint(at);
+    }
+
+    Pointer pointer;
+};
+
+TEST_F(AnimalMoveWorldTest, aMovedSheepWalksIntoTheOtherPastureAndBelongsToIt) {
+    std::shared_ptr<Building> from = pasture(16.0f, 16.0f);
+    std::shared_ptr<Building> to = pasture(40.0f, 16.0f);
+    ASSERT_TRUE(from && to);
+    // Each finished pasture asks for its sheep; the next map step brings it in.
+    ASSERT_TRUE(stepUntil(5, [&] { return from->getAnimalCount() == 1 && to->getAnimalCount() == 1; }));
+    EXPECT_EQ(from->getMaxAnimalCount(), 2u);
+    EXPECT_EQ(map().getDomesticAnimals().size(), 2u);
+    const std::shared_ptr<LiveObject> sheep = from->getAnimal(0);
+    ASSERT_TRUE(sheep);
+    EXPECT_EQ(sheep->getName(), "sheep");
+    EXPECT_EQ(sheep->getHouse(), from.get());
+
+    ActionAnimalMove* tool = startTool(*from, "ANIMAL_MOVE_ONE");
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->type, 11u);
+    ASSERT_EQ(tool->helpLines()->size(), 1u);
+    EXPECT_EQ(tool->helpLines()->front().text, "@help_action_animals_move@");
+    pointer.clickAt(*tool, 40.0f, 16.0f);
+    EXPECT_NE(manager().getAction(), tool) << "the tool ends after the move";
+    EXPECT_EQ(applied(), 1);
+    EXPECT_EQ(from->getAnimalCount(), 0u);
+    EXPECT_EQ(to->getAnimalCount(), 2u);
+    EXPECT_EQ(sheep->getHouse(), to.get());
+    EXPECT_EQ(map().getDomesticAnimals().size(), 2u) << "the sheep stays on the map's domestic list";
+
+    // The map's steps: it finishes what it was doing and walks over, then keeps to its new
+    // pasture.
+    const D3DXVECTOR2 setOut = sheep->getPos();
+    int steps = 0;
+    EXPECT_TRUE(stepUntil(900, [&] { return inside(*to, sheep->getPos()) || (++steps, false); }))
+        << "at " << sheep->getPos().x << ", " << sheep->getPos().y;
+    // Walked, at its own pace.
+    const D3DXVECTOR2 walked = sheep->getPos() - setOut;
+    EXPECT_GE(static_cast<float>(steps) * 0.1f * sheep->getSpeedWalk(),
+              std::sqrt(walked.x * walked.x + walked.y * walked.y));
+    for (int i = 0; i < 300; ++i) {
+        testsupport::runMapStep(100);
+        ASSERT_TRUE(inside(*to, sheep->getPos())) << "left at " << sheep->getPos().x << ", " << sheep->getPos().y;
+    }
+    EXPECT_EQ(sheep->getHouse(), to.get());
+    EXPECT_EQ(to->getAnimalCount(), 2u);
+    EXPECT_EQ(from->getAnimalCount(), 0u);
+}
+
+TEST_F(AnimalMoveWorldTest, clicksOnWhatKeepsNoSheepLeaveTheToolWaitingAndAFullPastureEndsIt) {
+    std::shared_ptr<Building> from = pasture(16.0f, 16.0f);
+    std::shared_ptr<Building> full = pasture(40.0f, 16.0f);
+    std::shared_ptr<Building> site = pasture(16.0f, 40.0f, false);
+    std::shared_ptr<Building> cows = pasture(30.0f, 30.0f, true, "cow");
+    std::shared_ptr<Building> barn = map().createBuilding("Barn", D3DXVECTOR2(40.0f, 34.0f), 0.0f, 1, 1);
+    ASSERT_TRUE(from && full && site && cows && barn);
+    barn->instantlyBuild();
+    full->createAnimal();
+    ASSERT_TRUE(stepUntil(5, [&] { return from->getAnimalCount() == 1 && full->getAnimalCount() == 2; }));
+    ASSERT_EQ(cows->getAnimalCount(), 1u);
+    EXPECT_EQ(cows->getAnimal(0)->getName(), "cow");
+
+    ActionAnimalMove* tool = startTool(*from, "ANIMAL_MOVE_FULL");
+    ASSERT_NE(tool, nullptr);
+    struct Case {
+        const char* what;
+        float x, y;
+    };
+    const Case refused[] = {{"water", 50.0f, 50.0f},       {"open ground", 28.0f, 8.0f},
+                            {"a barn", 40.0f, 34.0f},      {"the source pasture", 16.0f, 16.0f},
+                            {"a pasture site", 16.0f, 40.0f}, {"a pasture of cows", 30.0f, 30.0f}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        pointer.clickAt(*tool, c.x, c.y);
+        ASSERT_EQ(manager().getAction(), tool) << "the tool waits for another click";
+        EXPECT_FALSE(tool->getController()->completed) << "a fresh click is awaited";
+        EXPECT_EQ(from->getAnimalCount(), 1u);
+        EXPECT_EQ(applied(), 0);
+    }
+    // A pasture with no room: the move is made with nothing moved, and the tool ends.
+    pointer.clickAt(*tool, 40.0f, 16.0f);
+    EXPECT_NE(manager().getAction(), tool);
+    EXPECT_EQ(applied(), 1);
+    EXPECT_EQ(from->getAnimalCount(), 1u);
+    EXPECT_EQ(full->getAnimalCount(), 2u);
+    EXPECT_EQ(cows->getAnimalCount(), 1u);
+}
+
+// A new game of the shipped content: the player lays out two pastures beside the settlement, its
+// builders build them from the barn's logs, each finished pasture gets its sheep, and the
+// animal-move tool brings one sheep over into the other pasture.
+class NewGamePastureTest : public LiveWorldTest {
+protected:
+    NewGamePastureTest() {
+        testsupport::useLevelStartMap();
+        // The level creation compiles the landscape's shaders on the device an earlier main
+        // view may have made.
+        std::filesystem::copy(std::filesystem::path(BRK_SOURCE_DIR) / "data/shaders", "shaders",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        std::srand(3);
+    }
+    ~NewGamePastureTest() override {
+        Game::instance().getActionManager().resetAction();
+        std::srand(1);
+        testsupport::releaseBirdFlocks();
+        Game::instance().getGameInfo().setStartGameInfo(StartGameInfo());
+    }
+
+    // Made once the level stands: the level creation makes the landscape's shaders only
+    // without a main view.
+    std::unique_ptr<Pointer> pointer;
+};
+
+TEST_F(NewGamePastureTest, theSettlementsBuildersBuildPasturesAndEachGetsItsSheep) {
+    testsupport::useShippedSettlement();
+    ASSERT_TRUE(testsupport::createLevelServed());
+    GameMap& map = *GameMap::getInstance();
+    EXPECT_TRUE(map.getDomesticAnimals().empty()) << "a new game starts without livestock";
+    const GameMap::StartPoint start = map.getStartPoint();
+    std::vector<std::shared_ptr<Building>> pastures;
+    for (const float dx : {-10.0f, 10.0f})
+        pastures.push_back(map.createBuilding("Pasture",
+                                              D3DXVECTOR2(static_cast<float>(start.x) + dx,
+                                                          static_cast<float>(start.y) + 16.0f),
+                                              0.0f, 10, 10));
+    for (const std::shared_ptr<Building>& pasture : pastures) {
+        ASSERT_TRUE(pasture);
+        EXPECT_NE(pasture->getState(), BUILDING_BUILT);
+        EXPECT_EQ(pasture->getMaxAnimalCount(), 2u);
+    }
+    int steps = 0;
+    testsupport::playMildWeather(2400, [&](int step) {
+        steps = step;
+        return pastures[0]->getAnimalCount() == 1 && pastures[1]->getAnimalCount() == 1;
+    });
+    for (const std::shared_ptr<Building>& pasture : pastures) {
+        EXPECT_EQ(pasture->getState(), BUILDING_BUILT) << pasture->getBuildPercent() << "%";
+        ASSERT_EQ(pasture->getAnimalCount(), 1u) << "after " << steps << " steps";
+        EXPECT_EQ(pasture->getAnimal(0)->getName(), "sheep");
+    }
+    EXPECT_EQ(map.getDomesticAnimals().size(), 2u);
+
+    const std::shared_ptr<LiveObject> sheep = pastures[0]->getAnimal(0);
+    pointer = std::make_unique<Pointer>();
+    runScript(toolview::shippedToolStarters() + toolview::shippedFunction("GameMap:onActionProcess"));
+    runScript("startAnimalMoveTool(" + std::to_string(pastures[0]->getUID()) + ", ANIMAL_MOVE_FULL)");
+    auto* tool = dynamic_cast<ActionAnimalMove*>(Game::instance().getActionManager().getAction());
+    ASSERT_NE(tool, nullptr);
+    const D3DXVECTOR2 target = pastures[1]->getPos();
+    pointer->clickAt(*tool, target.x, target.y);
+    EXPECT_NE(Game::instance().getActionManager().getAction(), tool);
+    EXPECT_EQ(sheep->getHouse(), pastures[1].get());
+    EXPECT_EQ(pastures[1]->getAnimalCount(), 2u);
+    EXPECT_EQ(pastures[0]->getAnimalCount(), 0u);
+    testsupport::playMildWeather(240, [&](int) { return pastures[1]->area.containPoint(sheep->getPos()); });
+    EXPECT_TRUE(pastures[1]->area.containPoint(sheep->getPos()))
+        << "at " << sheep->getPos().x << ", " << sheep->getPos().y;
+}
+
+} // namespace animalmoveworld
