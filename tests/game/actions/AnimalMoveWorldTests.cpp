@@ -10,6 +10,7 @@
 #include "tests/support/NewGameTestSupport.h"
 
 #include <game/actions/ActionAnimalMove.h>
+#include <game/actions/ActionCityGame.h>
 #include <game/actions/ActionManager.h>
 #include <game/app/Brackenmoor.h>
 #include <game/config/AnimalConfig.h>
@@ -205,7 +206,8 @@ TEST_F(AnimalMoveWorldTest, clicksOnWhatKeepsNoSheepLeaveTheToolWaitingAndAFullP
 
 // A new game of the shipped content: the player lays out two pastures beside the settlement, its
 // builders build them from the barn's logs, each finished pasture gets its sheep, and the
-// animal-move tool brings one sheep over into the other pasture.
+// player selects one pasture, presses the build menu's animal-move button and clicks the other
+// pasture, where the sheep walks.
 class NewGamePastureTest : public LiveWorldTest {
 protected:
     NewGamePastureTest() {
@@ -259,14 +261,32 @@ TEST_F(NewGamePastureTest, theSettlementsBuildersBuildPasturesAndEachGetsItsShee
     EXPECT_EQ(map.getDomesticAnimals().size(), 2u);
 
     const std::shared_ptr<LiveObject> sheep = pastures[0]->getAnimal(0);
+    // The player's way: the city tool selects the first pasture by a click, the build menu's
+    // button starts the animal-move tool for the selection, a click on the other pasture.
     pointer = std::make_unique<Pointer>();
-    runScript(toolview::shippedToolStarters() + toolview::shippedFunction("GameMap:onActionProcess"));
-    runScript("startAnimalMoveTool(" + std::to_string(pastures[0]->getUID()) + ", ANIMAL_MOVE_FULL)");
-    auto* tool = dynamic_cast<ActionAnimalMove*>(Game::instance().getActionManager().getAction());
+    runScript(toolview::shippedToolStarters() + toolview::shippedFunction("GameMap:onActionProcess") +
+              "require 'scripts/buildmenu'\n"
+              "function pressAnimalMove()\n"
+              "    for i, tool in ipairs(buildMenuTools) do\n"
+              "        if tool.id == 'animal_move' then buildMenuStart('tool', i) end\n"
+              "    end\n"
+              "end\n");
+    ActionManager& manager = Game::instance().getActionManager();
+    manager.setAction(std::make_unique<ActionCityGame>());
+    Game::instance().selectObject(0);
+    runScript("pressAnimalMove()");
+    EXPECT_EQ(manager.getAction()->getName(), "ActionCityGame") << "nothing selected, nothing to move";
+    const D3DXVECTOR2 source = pastures[0]->getPos();
+    pointer->clickAt(*manager.getAction(), source.x, source.y);
+    ASSERT_EQ(Game::instance().getSelectedObject(), pastures[0]->getUID());
+    runScript("pressAnimalMove()");
+    auto* tool = dynamic_cast<ActionAnimalMove*>(manager.getAction());
     ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->sourceUid, pastures[0]->getUID());
+    EXPECT_EQ(tool->moveAmount, ActionAnimalMove::One);
     const D3DXVECTOR2 target = pastures[1]->getPos();
     pointer->clickAt(*tool, target.x, target.y);
-    EXPECT_NE(Game::instance().getActionManager().getAction(), tool);
+    EXPECT_NE(manager.getAction(), tool);
     EXPECT_EQ(sheep->getHouse(), pastures[1].get());
     EXPECT_EQ(pastures[1]->getAnimalCount(), 2u);
     EXPECT_EQ(pastures[0]->getAnimalCount(), 0u);
