@@ -50,16 +50,34 @@ public:
     // The cursor over ground point (x, y) and a primary click there, then the frame's process
     // step of the current tool.
     static void clickAt(Action& tool, float x, float y) {
-        POINT point{TopDownView::pxAt(x), TopDownView::pyAt(y)};
-        const POINT client = point;
-        ClientToScreen(mainWindow, &point);
-        SetCursorPos(point.x, point.y);
-        tool.getController()->onMouseMove(nullptr, client.x, client.y);
-        tool.getController()->onGuiMouseDown(nullptr, client.x, client.y, 0);
+        const int px = TopDownView::pxAt(x), py = TopDownView::pyAt(y);
+        moveTo(*tool.getController(), px, py);
+        tool.getController()->onGuiMouseDown(nullptr, px, py, 0);
+        Game::instance().getActionManager().processAction();
+    }
+
+    // A press over the centre of cell a, the cursor dragged to cell b and released there, then
+    // the frame's process step of the current tool.
+    static void dragCells(Action& tool, int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+        ActionController& controller = *tool.getController();
+        moveTo(controller, TopDownView::px(ax), TopDownView::py(ay));
+        controller.onGuiMouseDown(nullptr, TopDownView::px(ax), TopDownView::py(ay), 0);
+        moveTo(controller, TopDownView::px(bx), TopDownView::py(by));
+        controller.onMouseUp(nullptr, TopDownView::px(bx), TopDownView::py(by),
+                             1 - ActionController::secondaryDeviceButton());
+        controller.previewUpdate();
         Game::instance().getActionManager().processAction();
     }
 
 private:
+    static void moveTo(ActionController& controller, int x, int y) {
+        POINT point{x, y};
+        ClientToScreen(mainWindow, &point);
+        SetCursorPos(point.x, point.y);
+        controller.onMouseMove(nullptr, x, y);
+        controller.previewUpdate();
+    }
+
     TopDownView view;
 };
 
@@ -204,10 +222,10 @@ TEST_F(AnimalMoveWorldTest, clicksOnWhatKeepsNoSheepLeaveTheToolWaitingAndAFullP
     EXPECT_EQ(cows->getAnimalCount(), 1u);
 }
 
-// A new game of the shipped content: the player lays out two pastures beside the settlement, its
-// builders build them from the barn's logs, each finished pasture gets its sheep, and the
-// player selects one pasture, presses the build menu's animal-move button and clicks the other
-// pasture, where the sheep walks.
+// A new game of the shipped content: the player lays out two pastures beside the settlement with
+// the build menu's sizable tool, its builders build them from the barn's logs, each finished
+// pasture gets its sheep, and the player selects one pasture, presses the build menu's
+// animal-move button and clicks the other pasture, where the sheep walks.
 class NewGamePastureTest : public LiveWorldTest {
 protected:
     NewGamePastureTest() {
@@ -231,20 +249,43 @@ protected:
     std::unique_ptr<Pointer> pointer;
 };
 
-TEST_F(NewGamePastureTest, theSettlementsBuildersBuildPasturesAndEachGetsItsSheep) {
+TEST_F(NewGamePastureTest, pasturesLaidOutByThePlayerGetTheirSheepOnceBuiltAndOneIsMovedOver) {
     testsupport::useShippedSettlement();
     ASSERT_TRUE(testsupport::createLevelServed());
     GameMap& map = *GameMap::getInstance();
     EXPECT_TRUE(map.getDomesticAnimals().empty()) << "a new game starts without livestock";
+    // The player's way: the build menu's pasture starts the sizable tool, a drag over 10 by 10
+    // cells lays out a pasture of 2 by 2 pasture cells; twice, beside the settlement.
+    pointer = std::make_unique<Pointer>();
+    runScript(toolview::shippedToolStarters() + toolview::shippedFunction("GameMap:onActionProcess") +
+              "require 'scripts/buildmenu'\n"
+              "function pressBuildMenu(id)\n"
+              "    for i, tool in ipairs(buildMenuTools) do\n"
+              "        if tool.id == id then buildMenuStart('tool', i) end\n"
+              "    end\n"
+              "    for i, entry in ipairs(buildMenuBuildings) do\n"
+              "        if entry.id == id then buildMenuStart('building', i) end\n"
+              "    end\n"
+              "end\n");
+    ActionManager& manager = Game::instance().getActionManager();
     const GameMap::StartPoint start = map.getStartPoint();
     std::vector<std::shared_ptr<Building>> pastures;
-    for (const float dx : {-10.0f, 10.0f})
-        pastures.push_back(map.createBuilding("Pasture",
-                                              D3DXVECTOR2(static_cast<float>(start.x) + dx,
-                                                          static_cast<float>(start.y) + 16.0f),
-                                              0.0f, 10, 10));
+    for (const int32_t x0 : {start.x - 15, start.x + 5}) {
+        runScript("pressBuildMenu('Pasture')");
+        Action* tool = manager.getAction();
+        ASSERT_NE(tool, nullptr);
+        ASSERT_EQ(tool->getName(), "ActionSizableBuilding");
+        const int32_t y0 = start.y + 11;
+        pointer->dragCells(*tool, x0, y0, x0 + 9, y0 + 9);
+        const D3DXVECTOR2 middle(static_cast<float>(x0) + 5.0f, static_cast<float>(y0) + 5.0f);
+        for (const std::shared_ptr<Building>& building : map.getBuildings())
+            if (building->getConfig() && building->getConfig()->name == "Pasture" &&
+                building->area.containPoint(middle))
+                pastures.push_back(building);
+        ASSERT_EQ(pastures.size(), x0 == start.x - 15 ? 1u : 2u) << "no pasture over " << x0 << ", " << y0;
+    }
+    manager.resetAction();
     for (const std::shared_ptr<Building>& pasture : pastures) {
-        ASSERT_TRUE(pasture);
         EXPECT_NE(pasture->getState(), BUILDING_BUILT);
         EXPECT_EQ(pasture->getMaxAnimalCount(), 2u);
     }
@@ -261,25 +302,16 @@ TEST_F(NewGamePastureTest, theSettlementsBuildersBuildPasturesAndEachGetsItsShee
     EXPECT_EQ(map.getDomesticAnimals().size(), 2u);
 
     const std::shared_ptr<LiveObject> sheep = pastures[0]->getAnimal(0);
-    // The player's way: the city tool selects the first pasture by a click, the build menu's
-    // button starts the animal-move tool for the selection, a click on the other pasture.
-    pointer = std::make_unique<Pointer>();
-    runScript(toolview::shippedToolStarters() + toolview::shippedFunction("GameMap:onActionProcess") +
-              "require 'scripts/buildmenu'\n"
-              "function pressAnimalMove()\n"
-              "    for i, tool in ipairs(buildMenuTools) do\n"
-              "        if tool.id == 'animal_move' then buildMenuStart('tool', i) end\n"
-              "    end\n"
-              "end\n");
-    ActionManager& manager = Game::instance().getActionManager();
+    // The city tool selects the first pasture by a click, the build menu's button starts the
+    // animal-move tool for the selection, a click on the other pasture.
     manager.setAction(std::make_unique<ActionCityGame>());
     Game::instance().selectObject(0);
-    runScript("pressAnimalMove()");
+    runScript("pressBuildMenu('animal_move')");
     EXPECT_EQ(manager.getAction()->getName(), "ActionCityGame") << "nothing selected, nothing to move";
     const D3DXVECTOR2 source = pastures[0]->getPos();
     pointer->clickAt(*manager.getAction(), source.x, source.y);
     ASSERT_EQ(Game::instance().getSelectedObject(), pastures[0]->getUID());
-    runScript("pressAnimalMove()");
+    runScript("pressBuildMenu('animal_move')");
     auto* tool = dynamic_cast<ActionAnimalMove*>(manager.getAction());
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->sourceUid, pastures[0]->getUID());
