@@ -30,6 +30,14 @@ uint32_t animalBlockSize() {
 
 const char* const productionTimerKey = "production_timer";
 
+// A random whole-metre step into a pen of the size, its 2 m margins left out; a pen of 4 m
+// has no room beyond its margins, and its animals keep to the middle.
+int penStep(int size) {
+    const unsigned room = static_cast<unsigned>(size - 4);
+    const unsigned draw = static_cast<unsigned>(std::rand());
+    return static_cast<int>(room != 0 ? draw % room : 0) + ((std::rand() % 10) + 1) / 10;
+}
+
 std::u16string toUtf16(const std::wstring& text) {
     return std::u16string(text.begin(), text.end());
 }
@@ -317,10 +325,8 @@ void Animal::planInHouse(Building& house) {
     // Pen walk.
     const int w = house.getWidthDefault();
     const int l = house.getLengthDefault();
-    const int px = static_cast<int>(static_cast<unsigned>(std::rand()) % static_cast<unsigned>(w - 4)) +
-                   ((std::rand() % 10) + 1) / 10;
-    const int pz = static_cast<int>(static_cast<unsigned>(std::rand()) % static_cast<unsigned>(l - 4)) +
-                   ((std::rand() % 10) + 1) / 10;
+    const int px = penStep(w);
+    const int pz = penStep(l);
     const D3DXVECTOR3 local(static_cast<float>(px) - (static_cast<float>(w) * 0.5f - 2.0f), 0.0f,
                             static_cast<float>(pz) - (static_cast<float>(l) * 0.5f - 2.0f));
     ProxyMatrix matrix;

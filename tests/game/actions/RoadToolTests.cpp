@@ -31,22 +31,13 @@ namespace roadtooltests {
 constexpr float ground = toolview::ground;
 using toolview::TopDownView;
 
-// Flat land at ground with a lake over x, y 40..51.
-std::vector<float> roadLand() {
-    std::vector<float> heights(64 * 64, ground);
-    for (int y = 40; y <= 51; ++y)
-        for (int x = 40; x <= 51; ++x)
-            heights[static_cast<size_t>(y * 64 + x)] = -2.0f;
-    return heights;
-}
-
 class RoadToolTest : public LiveWorldTest {
 protected:
     RoadToolTest() {
         test::useShippedBuildingScripts();
         runScript("require 'scripts/buildings' require 'scripts/citizens' "
                   "applied = {} function GameMap:onActionProcess(t) applied[#applied + 1] = t end");
-        testsupport::setLandHeights(64, roadLand());
+        testsupport::setLandHeights(64, toolview::landWithLake(40, 51));
         testsupport::buildOpenNavigation();
         testsupport::setNavigationRect(40, 40, 50, 50, false);
         EventSystem::getInstance()->takeAll();

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace toolview {
 
@@ -53,6 +54,15 @@ private:
     QNL::RefPtr<QNL::RenderView> savedView;
     int savedWidth, savedHeight;
 };
+
+// Heights of a 64-cell land flat at ground with a lake 2 m deep over x, y from..to.
+inline std::vector<float> landWithLake(int from, int to) {
+    std::vector<float> heights(64 * 64, ground);
+    for (int y = from; y <= to; ++y)
+        for (int x = from; x <= to; ++x)
+            heights[static_cast<size_t>(y * 64 + x)] = -2.0f;
+    return heights;
+}
 
 // The shipped main script's functions that start the tools ("function start...Tool" up to
 // its closing "end"), as one chunk, so that a test calls them as the game's scripts do.
