@@ -31,9 +31,9 @@ uint32_t animalBlockSize() {
 const char* const productionTimerKey = "production_timer";
 
 // A random whole-metre step into a pen of the size, its 2 m margins left out; a pen of 4 m
-// has no room beyond its margins, and its animals keep to the middle.
+// or less has no room beyond its margins, and its animals keep to the middle.
 int penStep(int size) {
-    const unsigned room = static_cast<unsigned>(size - 4);
+    const unsigned room = size > 4 ? static_cast<unsigned>(size - 4) : 0u;
     const unsigned draw = static_cast<unsigned>(std::rand());
     return static_cast<int>(room != 0 ? draw % room : 0) + ((std::rand() % 10) + 1) / 10;
 }

@@ -1,6 +1,6 @@
 // The pen walk of a domestic animal in houses of several sizes: its target keeps 2 m off the
-// house's edges around the centre, and a house of 4 m, with no room beyond those margins,
-// keeps the animal in the middle.
+// house's edges around the centre, and a house of 4 m or less, with no room beyond those
+// margins, keeps the animal in the middle.
 #include "LiveWorldTestSupport.h"
 
 #include <vector>
@@ -26,6 +26,7 @@ TEST_F(AnimalPenWalkTest, theWalkTargetKeepsTwoMetresOffTheEdgesOfAHouseOfEachSi
         {5, 5, -0.5f, 0.5f, -0.5f, 0.5f},
         {4, 4, 0.0f, 1.0f, 0.0f, 1.0f},
         {4, 8, 0.0f, 1.0f, -2.0f, 2.0f},
+        {3, 3, 0.5f, 1.5f, 0.5f, 1.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.length));
