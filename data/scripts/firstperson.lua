@@ -164,5 +164,6 @@ function GameMap:castRain(citizen, target, radius, ability)
             quenched = quenched + 1
         end
     end
-    log('rain at ' .. target.x .. ', ' .. target.z .. ' until ' .. showerTo .. ' s, ' .. quenched .. ' buildings wetted')
+    log('rain at ' .. target.x .. ', ' .. target.z .. ' until ' .. showerTo .. ' s, ' .. quenched
+        .. ' buildings wetted')
 end

@@ -18,7 +18,8 @@ end
 function GameMap:calculateRainFall(seconds)
     -- The rain ability's shower (scripts/firstperson.lua) rains at least as hard.
     local shower = abilityShowerAt ~= nil and abilityShowerAt(seconds) or nil
-    local climate = 14 * math.sin(2 * math.pi * seconds / 1800) - 8 + 2 * math.sin(2 * math.pi * (seconds - 4500) / yearSeconds)
+    local climate = 14 * math.sin(2 * math.pi * seconds / 1800) - 8
+        + 2 * math.sin(2 * math.pi * (seconds - 4500) / yearSeconds)
     if shower ~= nil and shower > climate then return shower end
     return climate
 end

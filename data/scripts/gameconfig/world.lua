@@ -31,7 +31,8 @@ abilitiesConfig = {
     tree_planting = { sound = '', prepareScriptName = 'prepareTreePlanting', scriptFuncName = 'onTreePlanted',
                       timeout = 5000, radius = 0 },
     rain = { sound = 'sounds/ability_rain.ogg', scriptFuncName = 'castRain', timeout = 600000, radius = 40 },
-    harvest_blessing = { sound = 'sounds/ability_bless.ogg', scriptFuncName = 'castBlessing', timeout = 900000, radius = 30 },
+    harvest_blessing = { sound = 'sounds/ability_bless.ogg', scriptFuncName = 'castBlessing', timeout = 900000,
+                         radius = 30 },
 }
 
 professionQueue = {

@@ -11,8 +11,8 @@
 #include <game/actions/ActionCitizenBow.h>
 #include <game/actions/ActionCitizenTreePlanting.h>
 #include <game/actions/ActionManager.h>
-#include <game/input/CameraManager.h>
 #include <game/config/DiscoveryConfig.h>
+#include <game/input/CameraManager.h>
 #include <game/input/GameInput.h>
 #include <game/world/Ability.h>
 #include <game/world/GameTime.h>
@@ -331,7 +331,8 @@ TEST_F(ShippedCitizenToolsTest, TheBlessingKeyBlessesTheCitizensAroundAndCoolsDo
     map().updateAbilities(1);
     EXPECT_EQ(map().getActiveAbility(), nullptr);
     btnAbility1();
-    EXPECT_EQ(abilityEvents(), std::vector<std::string>{"harvest_blessing"}) << "ready again after its timeout";
+    EXPECT_EQ(abilityEvents(), std::vector<std::string>{"harvest_blessing"})
+        << "ready again after its timeout";
 }
 
 TEST_F(ShippedCitizenToolsTest, TheRainKeyMakesAShowerAndPutsOutTheFiresAround) {

@@ -152,7 +152,8 @@ TEST_F(CitizenToolsDataTest, EveryShippedAbilityHasItsMapFunctionsAndItsSound) {
                 EXPECT_NE(scripts.find("\nfunction GameMap:" + function + "("), std::string::npos)
                     << ability.name << ": " << function;
         if (!ability.sound.empty())
-            EXPECT_TRUE(fs::is_regular_file(built(".") / ability.sound)) << ability.name << ": " << ability.sound;
+            EXPECT_TRUE(fs::is_regular_file(built(".") / ability.sound))
+                << ability.name << ": " << ability.sound;
     }
 }
 
