@@ -65,5 +65,5 @@ buffsConfig = {
     festival = { timeout = 180000, happy = 30, moveScale = 1.1 },
     citizen_birth = { interpolate = true, timeout = 300000, happy = 20 },
     -- The harvest blessing ability (scripts/firstperson.lua).
-    blessing = { interpolate = true, timeout = 240000, happy = 25, workScale = 1.25 },
+    blessing = { interpolate = true, timeout = 180000, happy = 25, workScale = 1.25 },
 }

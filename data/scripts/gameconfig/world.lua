@@ -24,14 +24,15 @@ discoveryConfig = {
 -- scripts/firstperson.lua. The bow and tree planting prepare by making their first-person tool
 -- current, and a shot or a planted tree spends the ability; the blessing and rain have nothing
 -- to prepare, so their key spends them at once around the citizen (radius in cells). The
--- timeout is the time to the next use.
+-- timeout is the time to the next use; while one ability cools down the others wait too, so
+-- the timeouts stay short.
 abilitiesConfig = {
     shooting = { sound = '', prepareScriptName = 'prepareBow', scriptFuncName = 'onBowShot', timeout = 1500,
                  radius = 0 },
     tree_planting = { sound = '', prepareScriptName = 'prepareTreePlanting', scriptFuncName = 'onTreePlanted',
                       timeout = 5000, radius = 0 },
-    rain = { sound = 'sounds/ability_rain.ogg', scriptFuncName = 'castRain', timeout = 600000, radius = 40 },
-    harvest_blessing = { sound = 'sounds/ability_bless.ogg', scriptFuncName = 'castBlessing', timeout = 900000,
+    rain = { sound = 'sounds/ability_rain.ogg', scriptFuncName = 'castRain', timeout = 120000, radius = 40 },
+    harvest_blessing = { sound = 'sounds/ability_bless.ogg', scriptFuncName = 'castBlessing', timeout = 180000,
                          radius = 30 },
 }
 
