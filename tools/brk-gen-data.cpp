@@ -639,6 +639,14 @@ int writeSounds(const fs::path& folder) {
              addNoise(s, 0.0, 0.3, 0.6, 12.0, 0.08, 37);
              addTone(s, 0.0, 0.2, 90.0, 0.4, 18.0);
          }},
+        // The first-person abilities: a rain shower's patter, and the blessing's rising chime.
+        {"ability_rain.ogg", [](Samples& s) { addNoise(s, 0.0, 1.5, 0.35, 1.5, 0.9, 41); }},
+        {"ability_bless.ogg",
+         [](Samples& s) {
+             const double notes[] = {523.0, 659.0, 784.0, 1047.0};
+             for (int i = 0; i < 4; ++i)
+                 addTone(s, 0.12 * i, 0.5, notes[i], 0.3, 6.0);
+         }},
     };
     for (const Sound& sound : sounds) {
         Samples samples;

@@ -120,3 +120,50 @@ end
 function GameMap:onTreePlanted(citizen, target, radius, ability)
     log('tree planted by ' .. citizen:getName() .. ' at ' .. target.x .. ', ' .. target.z)
 end
+
+-- The harvest blessing: every citizen within the radius of the target is blessed (the buff
+-- "blessing": happier and working faster for a while); one already blessed keeps the one it has.
+function GameMap:castBlessing(citizen, target, radius, ability)
+    local blessed = 0
+    for _, other in pairs(self:findWorkers(target, radius, nil)) do
+        if not other:haveBuff('blessing') then
+            other:addBuff('blessing')
+            blessed = blessed + 1
+        end
+    end
+    log('blessing at ' .. target.x .. ', ' .. target.z .. ': ' .. blessed .. ' blessed')
+end
+
+-- Rain: a shower of abilityShowerRain (the climate's rainfall) from now on for
+-- abilityShowerSeconds of game time, which waters the fields as any rain does, and the fires of
+-- the buildings within the radius of the target go out.
+abilityShowerRain = 8
+abilityShowerSeconds = 120
+
+-- The shower called last, in game seconds (it belongs to its level).
+local showerFrom, showerTo = nil, nil
+
+-- The shower's rainfall at a game second, or nil outside it (the climate's calculateRainFall).
+function abilityShowerAt(seconds)
+    if showerFrom ~= nil and seconds >= showerFrom and seconds < showerTo then return abilityShowerRain end
+    return nil
+end
+
+function forgetShower()
+    showerFrom, showerTo = nil, nil
+end
+
+function GameMap:castRain(citizen, target, radius, ability)
+    showerFrom = getGameTime():getTotalSecs()
+    showerTo = showerFrom + abilityShowerSeconds
+    local quenched = 0
+    for _, building in pairs(self:findBuildings(D3DXVECTOR2(target.x, target.z), radius)) do
+        local config = building:getDescription()
+        if config ~= nil and config.extinguishCount > 0 then
+            building:setExtinguishWater(config.extinguishCount)
+            quenched = quenched + 1
+        end
+    end
+    log('rain at ' .. target.x .. ', ' .. target.z .. ' until ' .. showerTo .. ' s, ' .. quenched
+        .. ' buildings wetted')
+end

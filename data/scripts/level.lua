@@ -10,6 +10,10 @@ function GameMap:onCreateLevel(isNew)
     if forgetArrows ~= nil then
         forgetArrows()
     end
+    -- A shower of the rain ability ends with its level.
+    if forgetShower ~= nil then
+        forgetShower()
+    end
     if levelDirectorLastSettlement ~= nil then
         log('level ready: ' .. levelDirectorLastSettlement.buildings .. ' buildings, '
             .. levelDirectorLastSettlement.citizens .. ' citizens')

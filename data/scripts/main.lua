@@ -16,7 +16,12 @@ function GameMap:calculateTemperature(seconds)
     return 9 + 13 * math.sin(2 * math.pi * (seconds - 1500) / yearSeconds)
 end
 function GameMap:calculateRainFall(seconds)
-    return 14 * math.sin(2 * math.pi * seconds / 1800) - 8 + 2 * math.sin(2 * math.pi * (seconds - 4500) / yearSeconds)
+    -- The rain ability's shower (scripts/firstperson.lua) rains at least as hard.
+    local shower = abilityShowerAt ~= nil and abilityShowerAt(seconds) or nil
+    local climate = 14 * math.sin(2 * math.pi * seconds / 1800) - 8
+        + 2 * math.sin(2 * math.pi * (seconds - 4500) / yearSeconds)
+    if shower ~= nil and shower > climate then return shower end
+    return climate
 end
 -- Pavement tiles (4 x 4 cells) by 'bx,by': { height = the platform's height, kind = ... },
 -- entered by the pavement buildings; a removed building's cells become pavement cells where a

@@ -64,4 +64,6 @@ buffsConfig = {
     grief = { interpolate = true, timeout = 300000, happy = -20, moveScale = 0.9, workScale = 0.8 },
     festival = { timeout = 180000, happy = 30, moveScale = 1.1 },
     citizen_birth = { interpolate = true, timeout = 300000, happy = 20 },
+    -- The harvest blessing ability (scripts/firstperson.lua).
+    blessing = { interpolate = true, timeout = 180000, happy = 25, workScale = 1.25 },
 }

@@ -19,19 +19,21 @@ discoveryConfig = {
 }
 
 -- The list is kept sorted by name: the first-person keys 1 to 6 take the abilities in that
--- order (the bow, "shooting", and tree planting are keys 3 and 4, as their buttons in
--- cfg/abilitiesButtons.csv). Their prepare functions make their first-person tool current
--- (scripts/abilities.lua); a shot or a planted tree spends the ability, whose timeout is the
--- time to the next one.
+-- order (the harvest blessing and rain are keys 1 and 2, the bow, "shooting", and tree planting
+-- keys 3 and 4, as their buttons in cfg/abilitiesButtons.csv). The map functions are in
+-- scripts/firstperson.lua. The bow and tree planting prepare by making their first-person tool
+-- current, and a shot or a planted tree spends the ability; the blessing and rain have nothing
+-- to prepare, so their key spends them at once around the citizen (radius in cells). The
+-- timeout is the time to the next use; while one ability cools down the others wait too, so
+-- the timeouts stay short.
 abilitiesConfig = {
     shooting = { sound = '', prepareScriptName = 'prepareBow', scriptFuncName = 'onBowShot', timeout = 1500,
                  radius = 0 },
     tree_planting = { sound = '', prepareScriptName = 'prepareTreePlanting', scriptFuncName = 'onTreePlanted',
                       timeout = 5000, radius = 0 },
-    rain = { sound = 'ability_rain', prepareScriptName = 'prepareRain', scriptFuncName = 'castRain', timeout = 600000,
-             radius = 40 },
-    harvest_blessing = { sound = 'ability_bless', prepareScriptName = 'prepareBlessing', scriptFuncName = 'castBlessing',
-                         timeout = 900000, radius = 30 },
+    rain = { sound = 'sounds/ability_rain.ogg', scriptFuncName = 'castRain', timeout = 120000, radius = 40 },
+    harvest_blessing = { sound = 'sounds/ability_bless.ogg', scriptFuncName = 'castBlessing', timeout = 180000,
+                         radius = 30 },
 }
 
 professionQueue = {

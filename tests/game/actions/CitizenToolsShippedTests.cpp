@@ -1,7 +1,8 @@
 // The first-person citizen tools with the shipped data: the shipped abilities, whose keys run
 // the map's prepare functions that make the tools current; the built bow and arrow; the
 // shipped citizen script that predicts an arrow's flight, flies it and strikes what it meets;
-// and tree planting through its key where the citizen aims.
+// and tree planting through its key where the citizen aims; the blessing and rain, which their
+// keys spend at once around the citizen.
 #include "tests/game/actions/ToolViewSupport.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/BuiltCharacters.h"
@@ -10,10 +11,11 @@
 #include <game/actions/ActionCitizenBow.h>
 #include <game/actions/ActionCitizenTreePlanting.h>
 #include <game/actions/ActionManager.h>
-#include <game/input/CameraManager.h>
 #include <game/config/DiscoveryConfig.h>
+#include <game/input/CameraManager.h>
 #include <game/input/GameInput.h>
 #include <game/world/Ability.h>
+#include <game/world/GameTime.h>
 
 #include <cmath>
 #include <filesystem>
@@ -95,6 +97,15 @@ protected:
         EXPECT_TRUE(character->updatePose());
         map().insertAnimal(deer);
         return deer;
+    }
+
+    // The ability events (18) posted since the last call, by their text.
+    static std::vector<std::string> abilityEvents() {
+        std::vector<std::string> names;
+        for (const GameEvent& event : EventSystem::getInstance()->takeAll())
+            if (event.id == 18)
+                names.push_back(event.text);
+        return names;
     }
 
     std::vector<fs::path> bowFiles;
@@ -290,6 +301,82 @@ TEST_F(ShippedCitizenToolsTest, ThePlantingKeyStartsTreePlantingThatPlantsWhereT
     click(false);
     manager().processAction();
     EXPECT_NE(manager().getAction(), tool) << "the other button ends it";
+}
+
+TEST_F(ShippedCitizenToolsTest, TheBlessingKeyBlessesTheCitizensAroundAndCoolsDown) {
+    AbilityScript* blessing = map().findAbility("harvest_blessing");
+    ASSERT_NE(blessing, nullptr);
+    ASSERT_EQ(map().getAbility(0), blessing) << "key 1";
+    const float radius = blessing->getRadius();
+    ASSERT_GT(radius, 2.0f);
+    std::shared_ptr<Human> near = makeCitizen(&citizenKind, 28.0f + radius - 1.0f, 32.0f);
+    std::shared_ptr<Human> far = makeCitizen(&citizenKind, 28.0f, 32.0f + radius + 1.0f);
+    map().insertHuman(near);
+    map().insertHuman(far);
+    livetest::runAgentsSlice(16); // the agents' grid, which the map's radius queries read
+
+    btnAbility1();
+    EXPECT_EQ(abilityEvents(), std::vector<std::string>{"harvest_blessing"});
+    EXPECT_TRUE(citizen->haveBuff("blessing")) << "the citizen who called it";
+    EXPECT_TRUE(near->haveBuff("blessing"));
+    EXPECT_FALSE(far->haveBuff("blessing")) << "beyond the radius";
+    EXPECT_TRUE(testsupport::logContains("blessing at")) << "the map's castBlessing";
+    EXPECT_EQ(map().getActiveAbility(), blessing) << "cooling down";
+
+    // Cooling down, the key spends nothing and no other ability is offered either.
+    map().updateAbilities(blessing->getPeriod() - 1);
+    btnAbility1();
+    btnAbility2();
+    EXPECT_TRUE(abilityEvents().empty());
+    map().updateAbilities(1);
+    EXPECT_EQ(map().getActiveAbility(), nullptr);
+    btnAbility1();
+    EXPECT_EQ(abilityEvents(), std::vector<std::string>{"harvest_blessing"})
+        << "ready again after its timeout";
+}
+
+TEST_F(ShippedCitizenToolsTest, TheRainKeyMakesAShowerAndPutsOutTheFiresAround) {
+    // The shipped climate, dry at the fixture's time.
+    runScript("yearSeconds = 12000 " + toolview::shippedFunction("GameMap:calculateRainFall"));
+    GameTime* clock = GameTime::getInstance();
+    clock->scriptWeather = false;
+    GameTime::emptyCaches();
+    ASSERT_EQ(clock->getRainFallPositive(), 0);
+
+    AbilityScript* rain = map().findAbility("rain");
+    ASSERT_NE(rain, nullptr);
+    ASSERT_EQ(map().getAbility(1), rain) << "key 2";
+    const float radius = rain->getRadius();
+    BuildingConfig burnable;
+    burnable.extinguishCount = 5;
+    const auto burning = [&](float x, float y) {
+        std::shared_ptr<LiveTestBuilding> house = makeHouse(x, y, &burnable);
+        house->startFire();
+        EXPECT_TRUE(house->getWorkStatus(BURNING));
+        return house;
+    };
+    const std::shared_ptr<LiveTestBuilding> near = burning(28.0f, 32.0f + radius - 2.0f);
+    const std::shared_ptr<LiveTestBuilding> far = burning(28.0f + radius + 2.0f, 32.0f);
+    EventSystem::getInstance()->takeAll();
+
+    btnAbility2();
+    EXPECT_EQ(abilityEvents(), std::vector<std::string>{"rain"});
+    EXPECT_TRUE(testsupport::logContains("rain at")) << "the map's castRain";
+    clock->time += 1000;
+    EXPECT_GT(clock->getRainFallPositive(), 0) << "the shower";
+    near->updateFire(1);
+    far->updateFire(1);
+    EXPECT_FALSE(near->getWorkStatus(BURNING)) << "put out";
+    EXPECT_TRUE(far->getWorkStatus(BURNING)) << "beyond the radius";
+
+    btnAbility2();
+    EXPECT_TRUE(abilityEvents().empty()) << "cooling down";
+    const int32_t seconds = static_cast<int32_t>(number("abilityShowerSeconds"));
+    ASSERT_GT(seconds, 1);
+    clock->time += static_cast<uint64_t>(seconds) * 1000;
+    EXPECT_EQ(clock->getRainFallPositive(), 0) << "the shower is over";
+    clock->scriptWeather = true;
+    GameTime::emptyCaches();
 }
 
 } // namespace citizentoolsshipped

@@ -135,6 +135,28 @@ TEST_F(CitizenToolsDataTest, TheAbilitiesStartTheToolsAndTheirButtonsFollowTheKe
         EXPECT_NE(std::find(shown.begin(), shown.end(), tool.ability), shown.end()) << tool.ability;
 }
 
+// A key runs the map method that its ability names (a method that no shipped script defines
+// stops the game) and plays the ability's sound.
+TEST_F(CitizenToolsDataTest, EveryShippedAbilityHasItsMapFunctionsAndItsSound) {
+    const QNL::GameConfig& config = startGame();
+    ASSERT_NE(config.abilityCfgs, nullptr);
+    ASSERT_FALSE(config.abilityCfgs->empty());
+    std::string scripts;
+    for (const fs::directory_entry& file : fs::recursive_directory_iterator(shippedData() / "scripts"))
+        if (file.path().extension() == ".lua")
+            scripts += fileText(file.path());
+    for (const QNL::AbilityConfig& ability : *config.abilityCfgs) {
+        EXPECT_FALSE(ability.scriptFuncName.empty()) << ability.name << ": nothing would spend it";
+        for (const std::string& function : {ability.prepareScriptName, ability.scriptFuncName})
+            if (!function.empty())
+                EXPECT_NE(scripts.find("\nfunction GameMap:" + function + "("), std::string::npos)
+                    << ability.name << ": " << function;
+        if (!ability.sound.empty())
+            EXPECT_TRUE(fs::is_regular_file(built(".") / ability.sound))
+                << ability.name << ": " << ability.sound;
+    }
+}
+
 TEST_F(CitizenToolsDataTest, TheToolsHelpTextsAreInBothLanguages) {
     std::map<std::string, std::vector<std::string>> texts;
     std::istringstream in(fileText(shippedData() / "cfg/localization.csv"));
