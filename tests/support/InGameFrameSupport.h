@@ -1,19 +1,22 @@
 // What in-game frames leave behind for the next test: the profiler's stages and the two post
-// effects the frame's start made; the frame count, the light direction and the birds and
-// undergrowth jobs; the map script's per-frame callbacks for frames run
+// effects the frame's start made; the frame count, the cached weather, the light direction,
+// the birds and undergrowth jobs, the event queue and the render-queue pool; the map script's per-frame callbacks for frames run
 // without the shipped scripts.
 #pragma once
 
 #include <engine/post/PostEffectBloom.h>
 #include <engine/post/PostEffectHDR.h>
+#include <engine/scene/RenderQueuePool.h>
 #include <game/app/BloomConfig.h>
 #include <game/app/Brackenmoor.h>
 #include <game/app/RenderDetails.h>
+#include <game/frame/EventSystem.h>
 #include <game/frame/FrameRender.h>
 #include <game/frame/FrameTail.h>
 #include <game/render/RenderTargets.h>
 #include <game/render/ShadowCascades.h>
 #include <game/script/GameLuaMachine.h>
+#include <game/world/GameTime.h>
 
 #include <lua.hpp>
 
@@ -66,9 +69,14 @@ inline void releaseInGameFrameLeftovers() {
         job->wait();
     QNL::undergrowthJobs.clear();
     QNL::frameCounter = 0;
+    // The weather the frames asked for stays cached under its game time.
+    QNL::GameTime::emptyCaches();
     QNL::lightDirection = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     for (D3DXMATRIX& matrix : QNL::shadowMatrices)
         matrix = D3DXMATRIX();
+    // The events the frames posted and the render queues they took.
+    QNL::EventSystem::destroyInstance();
+    QNL::RenderQueuePool::destroyInstance();
 }
 
 } // namespace testsupport

@@ -31,6 +31,8 @@ inline void endGameSession() {
     QNL::prepareGameStage = 0;
     QNL::Game::instance().getGameInfo().setStartGameInfo(QNL::StartGameInfo());
     QNL::GameTime::getInstance()->scriptWeather = false;
+    // The session's tool goes with it.
+    QNL::Game::instance().getActionManager().clear();
     QNL::GameMap::destroyInstance();
     QNL::GameLuaMachine::destroyInstance();
     // The level's prefabs and their materials go before the graphics root's statics.

@@ -274,7 +274,8 @@ void InGameFrame::checkTheLitWorldUnderTheHud() {
     EXPECT_LT(dark, picture.pixels.size() / 4) << "not black";
     // The landing house, sand, stones, trees and the sea in the fog give some 160 colours
     // here; a flat or unlit picture gives a handful.
-    EXPECT_GE(colours.size(), 120u) << "a textured, lit world has many colours";
+    EXPECT_GE(colours.size(), 120u) << "a textured, lit world has many colours; the first pixel is " << std::hex
+                                    << picture.pixels[0];
     // The ground fills the lower half of the city camera's view.
     const auto at = [&picture](double x, double y) {
         return picture.pixels[size_t(y * picture.height) * picture.width + size_t(x * picture.width)];

@@ -53,6 +53,9 @@ protected:
         QNL::EventSystem::getInstance()->takeAll();
     }
     void TearDown() override {
+        // The handlers and the events go with the test; the GUI stays for the next one.
+        CEGUI::GlobalEventSet::getSingleton().removeAllEvents();
+        QNL::EventSystem::destroyInstance();
         QNL::SoundEngine::destroyInstance();
         plat::testing::resetConfig();
         GuiTest::TearDown();

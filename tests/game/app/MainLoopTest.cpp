@@ -114,6 +114,8 @@ TEST_F(MainLoopTest, anInGameFrameSetsUpTheRenderDetailsOnceAndZeroesTheCounters
     guitest::mountShaders();
     bloomEffect = new PostEffectBloom();
     testsupport::defineMapFrameCallbacks();
+    // Dry weather: the map has no climate script.
+    GameTime::getInstance()->scriptWeather = true;
     setGameState(2);
     boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
     device->draw(3);
@@ -130,6 +132,7 @@ TEST_F(MainLoopTest, anInGameFrameSetsUpTheRenderDetailsOnceAndZeroesTheCounters
     EXPECT_EQ(plat::testing::gfx::presentCount(), presents + 2);
 
     setGameState(1);
+    GameTime::getInstance()->scriptWeather = false;
     testsupport::releaseInGameFrameLeftovers();
 }
 

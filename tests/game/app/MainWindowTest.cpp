@@ -131,6 +131,9 @@ TEST_F(MainWindowTest, CloseDuringPlayAsksFirstAndClosesOnTheSecondRequest) {
     EXPECT_EQ(pump(), 0);
     EXPECT_FALSE(IsWindow(mainWindow));
     EXPECT_TRUE(windowtest::logHas("EXIT >> WM_SYSCOMMAND"));
+    // Back in the menu with no question open: the next test's frames are the menu's.
+    WindowManager::getInstance()->confirmationOpen = false;
+    setGameState(1);
 }
 
 TEST_F(MainWindowTest, LosingTheFocusClearsKeysAndButtons) {

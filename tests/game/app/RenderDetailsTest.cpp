@@ -69,7 +69,8 @@ TEST(RenderDetails, setupRunsOnceAndTheResetSkipsTheFarawayShadows) {
                                    std::filesystem::copy_options::overwrite_existing);
     // The renderer's set-up compiles the world's shaders.
     std::filesystem::copy(std::filesystem::path(BRK_SOURCE_DIR) / "data/shaders", "shaders",
-                          std::filesystem::copy_options::overwrite_existing);
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
     bloomEffect = new PostEffectBloom();
 
     initRenderDetails();

@@ -41,22 +41,24 @@ struct Probe : TheSingleton<Probe> {
 };
 
 TEST(Singleton, getterMakesOneInstanceAndTheDeleterEmptiesIt) {
+    // Counted from here: the other probe tests make and delete probes too.
+    const int made = Probe::made, deleted = Probe::deleted;
     EXPECT_FALSE(Probe::hasInstance());
     Probe::destroyInstance(); // never made: nothing happens
-    EXPECT_EQ(Probe::deleted, 0);
+    EXPECT_EQ(Probe::deleted, deleted);
 
     Probe* first = Probe::getInstance();
     EXPECT_EQ(Probe::getInstance(), first);
-    EXPECT_EQ(Probe::made, 1);
+    EXPECT_EQ(Probe::made, made + 1);
 
     Probe::destroyInstance();
-    EXPECT_EQ(Probe::deleted, 1);
+    EXPECT_EQ(Probe::deleted, deleted + 1);
     EXPECT_FALSE(Probe::hasInstance());
     Probe::destroyInstance();
-    EXPECT_EQ(Probe::deleted, 1);
+    EXPECT_EQ(Probe::deleted, deleted + 1);
 
     Probe::getInstance();
-    EXPECT_EQ(Probe::made, 2);
+    EXPECT_EQ(Probe::made, made + 2);
     Probe::destroyInstance();
 }
 

@@ -140,6 +140,8 @@ protected:
         pump();
         // The destroyed window asked the game to exit.
         QNL::exitRequested = false;
+        // The frames' clock starts again at zero, as in a new process.
+        QNL::appTimeMs = 0;
         // The cursor is free again for the next test.
         ClipCursor(nullptr);
         plat::testing::resetConfig();
