@@ -44,7 +44,8 @@ inline void endGameSession() {
     releaseInGameFrameLeftovers();
     QNL::frameQuery.reset();
     QNL::releaseLoadingBackground();
-    QNL::rendererResources = QNL::RendererResources{};
+    // As the game's shutdown does: the next game's first frame sets the renderer up again.
+    QNL::releaseRender();
 }
 
 } // namespace testsupport
