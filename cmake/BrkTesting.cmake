@@ -1,6 +1,9 @@
 # Where each test program writes its GoogleTest XML report; tools/run-tests.sh counts the
 # test cases from these files.
 set(BRK_TEST_RESULTS_DIR "${PROJECT_BINARY_DIR}/test-results")
+# Mesa's compiled shaders, shared by the test programs of the build folder: most of them
+# compile the same shaders, and the software rasteriser's compile is costly.
+set(BRK_TEST_SHADER_CACHE "${PROJECT_BINARY_DIR}/mesa-shader-cache")
 
 # brk_add_test(NAME <target> LABEL <label> SOURCES <files...> LIBS <targets...> [SHARDS <n>]
 #              [COST <seconds>])
@@ -46,7 +49,7 @@ function(brk_add_test)
     add_test(NAME ${test} COMMAND ${T_NAME} --gtest_output=xml:${BRK_TEST_RESULTS_DIR}/${test}.xml)
     set_tests_properties(${test} PROPERTIES
       LABELS "${T_LABEL}" TIMEOUT 1800 RUN_SERIAL ${serial} COST ${shard_cost}
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard};BRK_SHADER_CACHE=${BRK_TEST_SHADER_CACHE}")
   endforeach()
 endfunction()
 

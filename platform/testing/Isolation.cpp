@@ -88,8 +88,11 @@ void enterIsolatedFolder() {
     setenv("BRK_WINDOW", "headless", 1);
     setenv("BRK_AUDIO", "silent", 1);
     setenv("BRK_CRASH", "off", 1);
-    // Mesa's compiled shaders stay in the test folder, not in $HOME/.cache.
-    setenv("MESA_SHADER_CACHE_DIR", (folder + "/" + shaderCache).c_str(), 1);
+    // Mesa's compiled shaders stay out of $HOME/.cache: in the cache the test programs of a
+    // build folder share (BRK_SHADER_CACHE), else in the test folder.
+    const char* shared = getenv("BRK_SHADER_CACHE");
+    const std::string cache = shared && *shared ? std::string(shared) : folder + "/" + shaderCache;
+    setenv("MESA_SHADER_CACHE_DIR", cache.c_str(), 1);
     fs::current_path(folder);
 }
 

@@ -88,12 +88,16 @@ TEST_F(GlContextTest, HeadlessContextIsCoreWithD3dClipConventions) {
     EXPECT_FALSE(currentElsewhere);
     EXPECT_TRUE(gl.isCurrent());
 
-    // The tests' shader cache lives in the test folder.
+    // The tests' shader cache is the one the build folder's tests share, else in the test folder.
     const char* cache = std::getenv("MESA_SHADER_CACHE_DIR");
+    const char* shared = std::getenv("BRK_SHADER_CACHE");
     const char* folder = std::getenv("BRK_TEST_FOLDER");
     ASSERT_NE(cache, nullptr);
     ASSERT_NE(folder, nullptr);
-    EXPECT_EQ(std::string(cache).rfind(folder, 0), 0u) << cache;
+    if (shared && *shared)
+        EXPECT_STREQ(cache, shared);
+    else
+        EXPECT_EQ(std::string(cache).rfind(folder, 0), 0u) << cache;
 
     gl.destroy();
     EXPECT_FALSE(gl.valid());

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -437,6 +438,36 @@ TEST(Trove, sixteenThreadsReadingOnePackGetExactBytes) {
     for (auto& reader : readers)
         reader.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+// As on a system that locks open files: a mounted pack reads what it was indexed from, also
+// through the handles that concurrent reads open later.
+TEST(Trove, aMountedPackKeepsReadingItsFileAfterTheFileIsReplacedOrRemoved) {
+    const std::vector<PackEntry> entries = {{"k/a.bin", pseudoRandomBytes(40000, 1, true)},
+                                            {"k/b.bin", pseudoRandomBytes(30000, 2, false)}};
+    for (const char* change : {"replaced", "removed"}) {
+        SCOPED_TRACE(change);
+        const std::string pack = std::string("kept-") + change + ".pak";
+        const std::wstring folder = L"kept-" + std::wstring(change, change + std::strlen(change));
+        writePack(pack, entries);
+        ASSERT_EQ(mount(std::wstring(pack.begin(), pack.end()), folder), TROVE_OK);
+        fs::remove(pack);
+        if (std::string(change) == "replaced")
+            writePack(pack, {{"k/a.bin", "other"}, {"k/b.bin", "bytes"}});
+        std::atomic<int> mismatches{0};
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 8; ++t)
+            readers.emplace_back([&, t] {
+                for (int round = 0; round < 4; ++round) {
+                    const PackEntry& entry = entries[size_t(t + round) % entries.size()];
+                    if (readTrove(folder + L"/" + std::wstring(entry.name.begin(), entry.name.end())) != entry.bytes)
+                        ++mismatches;
+                }
+            });
+        for (auto& reader : readers)
+            reader.join();
+        EXPECT_EQ(mismatches.load(), 0);
+    }
 }
 
 TEST(BrkPack, packsAFolderSortedAndDeterministically) {

@@ -47,6 +47,11 @@ public:
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
     int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;
@@ -153,14 +158,16 @@ TROVE_RESULT Pack::open(const std::string& nativePath, std::shared_ptr<Pack>& pa
     if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return TROVE_IO_ERROR;
 
-    std::shared_ptr<Pack> opened(new Pack(nativePath));
+    // Every handle reads the file opened here, through its descriptor: a pack stays readable,
+    // with the content it was indexed from, while its file is replaced or removed.
+    std::shared_ptr<Pack> opened(new Pack("/proc/self/fd/" + std::to_string(file.get())));
     TROVE_RESULT result =
         checksumCentralDirectory(file.get(), static_cast<uint64_t>(info.st_size), opened->checksum_);
     if (result != TROVE_OK)
         return result;
 
     int error = 0;
-    zip_t* archive = zip_open(nativePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_t* archive = zip_open(opened->path_.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive)
         return resultOfZipError(error);
     result = opened->index(archive);
@@ -170,6 +177,7 @@ TROVE_RESULT Pack::open(const std::string& nativePath, std::shared_ptr<Pack>& pa
     }
     opened->idle_.push_back(archive);
     opened->handles_ = 1;
+    opened->file_ = file.release();
     pack = std::move(opened);
     return TROVE_OK;
 }
@@ -177,6 +185,8 @@ TROVE_RESULT Pack::open(const std::string& nativePath, std::shared_ptr<Pack>& pa
 Pack::~Pack() {
     for (zip_t* archive : idle_)
         zip_discard(archive);
+    if (file_ >= 0)
+        close(file_);
 }
 
 TROVE_RESULT Pack::index(zip_t* archive) {

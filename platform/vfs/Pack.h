@@ -62,6 +62,8 @@ private:
 
     static constexpr unsigned maxHandles = 4;
 
+    // The pack's file, open while the pack is; path_ reopens it for another handle.
+    int file_ = -1;
     std::string path_;
     int32_t checksum_ = 0;
     std::unordered_map<std::wstring, Entry> entries_;

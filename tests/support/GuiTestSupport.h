@@ -47,14 +47,13 @@ inline void mountShaders() {
 }
 
 // Mounts the built texture pack (the layer arrays, water and grass images) over "textures"
-// once per process. The pack file is put back into the working folder on every call: each
-// test starts in an emptied folder and the mount reads the file there.
+// once per process: the mount keeps reading its file after the test's folder is emptied.
 inline void mountTextures() {
     static bool mounted = false;
-    std::filesystem::copy_file(BRK_PACKS_DIR "/textures.pak", "textures.pak",
-                               std::filesystem::copy_options::skip_existing);
     if (mounted)
         return;
+    std::filesystem::copy_file(BRK_PACKS_DIR "/textures.pak", "textures.pak",
+                               std::filesystem::copy_options::overwrite_existing);
     int checksum = 0;
     ASSERT_EQ(Trove::get()->AddFolder(L"textures.pak", L"textures", checksum), TROVE_OK);
     mounted = true;

@@ -96,7 +96,16 @@ TEST_F(MainLoopTest, withInputLagCompensationAFrameWaitsForTheGpu) {
     for (const Case c : {Case{1000, false}, Case{0, true}}) {
         SCOPED_TRACE(c.latency);
         plat::testing::gfx::setLatency(c.latency);
-        Graphics::getInstance()->getDevice(0)->endFrameQuery();
+        boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getDevice(0);
+        device->endFrameQuery();
+        if (c.frameRuns) {
+            // The GPU may still be busy with what earlier tests drew: the loop polls only once.
+            BOOL done = FALSE;
+            for (int i = 0; i < 20000 && !done; ++i)
+                if (device->pollFrameQuery(done) && !done)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(done);
+        }
         inputLagCompensation = true;
         const long long presents = plat::testing::gfx::presentCount();
         GameTime::getInstance()->realStamp = 12345;

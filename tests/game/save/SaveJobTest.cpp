@@ -24,9 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -175,8 +178,16 @@ TEST_F(SaveJobTest, blocksGoInKeyOrderAndTheWriterWritesTheFile) {
             if (line.rfind("share LEVEL [", 0) == 0)
                 levelSize = line.substr(13, line.find(']') - 13);
         {
-            ShareDataServer load;
-            ASSERT_TRUE(load.create()) << load.error;
+            // The saver of the save above may still be closing its end of the channel.
+            std::unique_ptr<ShareDataServer> server = std::make_unique<ShareDataServer>();
+            bool created = server->create();
+            for (int attempt = 0; attempt < 200 && !created; ++attempt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                server = std::make_unique<ShareDataServer>();
+                created = server->create();
+            }
+            ShareDataServer& load = *server;
+            ASSERT_TRUE(created) << load.error;
             ASSERT_TRUE(startSaverProcess(saverLoadParameters(plat::base::utf8ToWide(c.file))));
             uint32_t version = 0;
             uint32_t landSize = 0;
