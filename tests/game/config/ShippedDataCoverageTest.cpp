@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,31 @@ namespace fs = std::filesystem;
 // Names the code asks for, each with the first place that asks ("game/ui/WindowMenu.cpp:57").
 using AskedNames = std::map<std::string, std::string>;
 
-// The string literals of the game's and the engine's sources, each with its place; comment
-// lines are left out. Read once.
-const std::vector<std::pair<std::string, std::string>>& sourceLiterals() {
-    static const std::vector<std::pair<std::string, std::string>> literals = [] {
+// A string literal of the game's or the engine's sources: its text, its place, and whether
+// it is joined to other text by a "+" (a part of a name the code puts together).
+struct SourceLiteral {
+    std::string text;
+    std::string where;
+    bool joined;
+};
+
+// Whether the first character other than a space on that side of the literal is a '+'.
+bool joinedAt(const std::string& line, size_t start, size_t end) {
+    const size_t after = line.find_first_not_of(' ', end);
+    if (after != std::string::npos && line[after] == '+')
+        return true;
+    size_t before = start == 0 ? std::string::npos : line.find_last_not_of(' ', start - 1);
+    if (before != std::string::npos && line[before] == 'L')
+        before = before == 0 ? std::string::npos : line.find_last_not_of(' ', before - 1);
+    return before != std::string::npos && line[before] == '+';
+}
+
+// The literals outside comment lines, read once.
+const std::vector<SourceLiteral>& sourceLiterals() {
+    static const std::vector<SourceLiteral> literals = [] {
         static const std::regex literal("\"((?:[^\"\\\\]|\\\\.)*)\"");
         const fs::path top(BRK_SOURCE_DIR);
-        std::vector<std::pair<std::string, std::string>> out;
+        std::vector<SourceLiteral> out;
         for (const char* folder : {"game", "engine"})
             for (const fs::directory_entry& file : fs::recursive_directory_iterator(top / folder)) {
                 if (file.path().extension() != ".cpp")
@@ -51,8 +70,11 @@ const std::vector<std::pair<std::string, std::string>>& sourceLiterals() {
                     if (line.find('"') == std::string::npos || line.compare(code, 2, "//") == 0)
                         continue;
                     for (std::sregex_iterator text(line.begin(), line.end(), literal), end; text != end;
-                         ++text)
-                        out.emplace_back((*text)[1].str(), where + std::to_string(number));
+                         ++text) {
+                        const size_t start = static_cast<size_t>(text->position(0));
+                        out.push_back({(*text)[1].str(), where + std::to_string(number),
+                                       joinedAt(line, start, start + static_cast<size_t>(text->length(0)))});
+                    }
                 }
             }
         return out;
@@ -60,12 +82,17 @@ const std::vector<std::pair<std::string, std::string>>& sourceLiterals() {
     return literals;
 }
 
-// The first group of every match of the pattern inside the sources' string literals.
-AskedNames askedInSources(const std::regex& pattern) {
+// The first group of every match of the pattern inside the sources' string literals; whole
+// names only leave out the joined literals.
+AskedNames askedInSources(const std::regex& pattern, bool wholeNames) {
     AskedNames asked;
-    for (const auto& [body, where] : sourceLiterals())
-        for (std::sregex_iterator name(body.begin(), body.end(), pattern), end; name != end; ++name)
-            asked.emplace((*name)[1].str(), where);
+    for (const SourceLiteral& literal : sourceLiterals()) {
+        if (wholeNames && literal.joined)
+            continue;
+        for (std::sregex_iterator name(literal.text.begin(), literal.text.end(), pattern), end; name != end;
+             ++name)
+            asked.emplace((*name)[1].str(), literal.where);
+    }
     return asked;
 }
 
@@ -228,9 +255,10 @@ protected:
 };
 
 TEST_F(ShippedDataCoverageTest, everyFileTheCodeNamesIsInTheBuiltPacksOrSounds) {
-    AskedNames files = askedInSources(std::regex(
-        "^((?:textures|sounds|cfg|shaders|models|materials|anim|GUI|msm)/[A-Za-z0-9_./-]+\\.[A-Za-z0-9]+)$"));
-    for (const auto& [module, where] : askedInSources(std::regex("require '([A-Za-z0-9_/]+)'")))
+    AskedNames files = askedInSources(std::regex("^((?:textures|sounds|cfg|shaders|models|materials|anim|GUI|"
+                                                 "msm)/[A-Za-z0-9_./-]+\\.[A-Za-z0-9]+)$"),
+                                      true);
+    for (const auto& [module, where] : askedInSources(std::regex("require '([A-Za-z0-9_/]+)'"), true))
         files.emplace(module + ".lua", where);
     // Names the code puts together from parts.
     for (const char* thunder : {"sounds/event_thunder1.ogg", "sounds/event_thunder2.ogg"})
@@ -240,8 +268,43 @@ TEST_F(ShippedDataCoverageTest, everyFileTheCodeNamesIsInTheBuiltPacksOrSounds) 
         EXPECT_TRUE(packed(file)) << file << ", asked for at " << where << ", is not shipped";
 }
 
+// "<set>/<name>" of an image set or a window type family of the built GUI is an image of the
+// set or a window type that the scheme maps.
+TEST_F(ShippedDataCoverageTest, everyImageAndWindowTypeTheCodeNamesIsInTheBuiltGui) {
+    std::set<std::string> families, known;
+    const std::regex setName("<Imageset\\b[^>]*\\bname=\"([^\"]+)\""),
+        image("<Image\\b[^>]*\\bname=\"([^\"]+)\"");
+    std::vector<std::wstring> imagesets;
+    ASSERT_EQ(Trove::get()->GetFiles(L"GUI/imagesets", imagesets), TROVE_OK);
+    for (const std::wstring& file : imagesets) {
+        const std::string xml = packedText("GUI/imagesets/" + wideToUtf8(file));
+        std::smatch set;
+        if (!std::regex_search(xml, set, setName))
+            continue;
+        families.insert(set[1].str());
+        for (std::sregex_iterator it(xml.begin(), xml.end(), image), end; it != end; ++it)
+            known.insert(set[1].str() + "/" + (*it)[1].str());
+    }
+    const std::string scheme = packedText("GUI/bkm.scheme");
+    const std::regex windowType("windowType=\"(([^\"/]+)/[^\"]+)\"");
+    for (std::sregex_iterator it(scheme.begin(), scheme.end(), windowType), end; it != end; ++it) {
+        known.insert((*it)[1].str());
+        families.insert((*it)[2].str());
+    }
+    ASSERT_FALSE(families.empty()) << "the built gui.pak has no image sets";
+    size_t checked = 0;
+    for (const auto& [name, where] : askedInSources(std::regex("^([A-Za-z0-9]+/[A-Za-z0-9_]+)$"), true)) {
+        if (!families.count(name.substr(0, name.find('/'))))
+            continue;
+        ++checked;
+        EXPECT_TRUE(known.count(name))
+            << name << ", asked for at " << where << ", is no image or window type of the built GUI";
+    }
+    EXPECT_GT(checked, 20u);
+}
+
 TEST_F(ShippedDataCoverageTest, everyTextKeyTheCodeShowsHasItsTextInEveryShippedLanguage) {
-    const AskedNames keys = askedInSources(std::regex("@([A-Za-z0-9_]+)@"));
+    const AskedNames keys = askedInSources(std::regex("@([A-Za-z0-9_]+)@"), false);
     ASSERT_GT(keys.size(), 100u) << "the sources under " << BRK_SOURCE_DIR << " were not read";
     // The languages are the table's columns after the keys.
     std::string header = packedText("cfg/localization.csv");
