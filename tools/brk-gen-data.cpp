@@ -2,8 +2,8 @@
 //   brk-gen-data gui <GUI folder>      paints the texture of every image set in <folder>/imagesets
 //                                      whose image file is missing (one flat shape per image)
 //   brk-gen-data sounds <folder>       writes the interface sounds, the ambient loops, the thunder,
-//                                      the tornado, the bow's and the planting's sounds and the
-//                                      soundtracks as short Ogg Vorbis files
+//                                      the tornado, the fire, the citizens' work, the bow's and the
+//                                      planting's sounds and the soundtracks as short Ogg Vorbis files
 //                                      below <folder>
 #include <sndfile.h>
 #include <zlib.h>
@@ -639,6 +639,45 @@ int writeSounds(const fs::path& folder) {
              addNoise(s, 0.0, 0.3, 0.6, 12.0, 0.08, 37);
              addTone(s, 0.0, 0.2, 90.0, 0.4, 18.0);
          }},
+        // A burning building's crackle, which loops: a low roar with snaps in it.
+        {"building_fire.ogg",
+         [](Samples& s) {
+             addNoise(s, 0.0, 2.0, 0.4, 0.0, 0.06, 43);
+             const double snaps[] = {0.15, 0.5, 0.7, 1.2, 1.55, 1.8};
+             for (int i = 0; i < 6; ++i)
+                 addNoise(s, snaps[i], 0.05, 0.5, 60.0, 0.7, 47 + i);
+         }},
+        // A citizen mending the house: a hammer's knock.
+        {"hammer-2.ogg",
+         [](Samples& s) {
+             addTone(s, 0.0, 0.15, 320.0, 0.5, 35.0);
+             addNoise(s, 0.0, 0.06, 0.5, 50.0, 0.5, 53);
+         }},
+        // Goods put down on the ground.
+        {"item_drop.ogg",
+         [](Samples& s) {
+             addNoise(s, 0.0, 0.15, 0.5, 25.0, 0.15, 59);
+             addTone(s, 0.0, 0.12, 150.0, 0.35, 25.0);
+         }},
+        // A warning in the game log: two quick high notes.
+        {"ui_alert.ogg",
+         [](Samples& s) {
+             addTone(s, 0.0, 0.1, 1175.0, 0.4, 25.0);
+             addTone(s, 0.12, 0.1, 1175.0, 0.4, 25.0);
+         }},
+        // Into the first-person view (rising sweep of notes) and back out of it (falling).
+        {"ui_fp_in.ogg",
+         [](Samples& s) {
+             for (int i = 0; i < 3; ++i)
+                 addTone(s, 0.05 * i, 0.08, 440.0 * (1.0 + 0.25 * i), 0.3, 35.0);
+         }},
+        {"ui_fp_out.ogg",
+         [](Samples& s) {
+             for (int i = 0; i < 3; ++i)
+                 addTone(s, 0.05 * i, 0.08, 440.0 * (1.5 - 0.25 * i), 0.3, 35.0);
+         }},
+        // A saved game chosen in the save and load window.
+        {"ui_select_save.ogg", [](Samples& s) { addTone(s, 0.0, 0.08, 740.0, 0.35, 45.0); }},
         // The first-person abilities: a rain shower's patter, and the blessing's rising chime.
         {"ability_rain.ogg", [](Samples& s) { addNoise(s, 0.0, 1.5, 0.35, 1.5, 0.9, 41); }},
         {"ability_bless.ogg",

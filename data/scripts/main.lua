@@ -72,6 +72,21 @@ end
 function GameMap:onActionProcess(actionType)
 end
 
+-- The camera's animation request (the camera's position and the animation value); the
+-- scripts animate no camera yet.
+function GameMap:cameraAnimationTransform(position, count)
+end
+
+-- Whether a quest is running; the shipped game has none.
+function GameMap:hasActiveQuests()
+    return false
+end
+
+-- An animal expedition came back; the build menu shows the same entries whatever was found,
+-- so there is nothing to rebuild.
+function GameMap:scheduleRecreateGameMenu()
+end
+
 -- Terrain offsets of a building's foundation (width x length numbers); nil levels it flat.
 function GameMap:getTerraOffset(name)
     return nil

@@ -5,6 +5,8 @@
 #include "tests/support/DoorTestSupport.h"
 
 #include <engine/core/Log.h>
+#include <engine/core/StringUtils.h>
+#include <game/config/LanguageManager.h>
 #include <game/ui/WindowLogs.h>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,11 @@ protected:
         doorReleaseMap();
     }
 
+    // The log line of a text key in the game's language.
+    static std::u16string logLine(const wchar_t* key) {
+        return wideToUtf16(LanguageManager::getInstance()->localize(key));
+    }
+
     std::vector<std::u16string> logTexts() {
         std::vector<std::u16string> texts;
         for (const WindowLogs::Entry& entry : logs->entries())
@@ -65,11 +72,11 @@ TEST_F(BuildingTransportWaysTest, theSameOrderTwiceIsRefusedWithALogLineAnotherK
     const std::vector<WindowLogs::Entry> entries = logs->entries();
     ASSERT_EQ(entries.size(), 3u);
     const struct {
-        const char16_t* text;
+        const wchar_t* key;
         int colour;
-    } expected[] = {{u"@log_stable_new_way@", 0}, {u"@log_stable_bad_way@", 2}, {u"@log_stable_new_way@", 0}};
+    } expected[] = {{L"@log_stable_new_way@", 0}, {L"@log_stable_bad_way@", 2}, {L"@log_stable_new_way@", 0}};
     for (size_t i = 0; i < entries.size(); ++i) {
-        EXPECT_EQ(entries[i].text, expected[i].text) << i;
+        EXPECT_EQ(entries[i].text, logLine(expected[i].key)) << i;
         EXPECT_EQ(entries[i].colour, expected[i].colour) << i;
         EXPECT_EQ(entries[i].kind, 1) << i;
         ASSERT_TRUE(entries[i].position.has_value());
@@ -122,7 +129,7 @@ TEST_F(BuildingTransportWaysTest, removalByIdMovesTheLaterWaysUpAndAnUnknownIdCh
     ASSERT_EQ(stable->getTransportWayCount(), 2u);
     EXPECT_EQ(stable->getTransportWay(0)->getUID(), 11u);
     EXPECT_EQ(stable->getTransportWay(1)->getUID(), 13u);
-    EXPECT_EQ(logTexts().back(), u"@log_stable_remove_way@");
+    EXPECT_EQ(logTexts().back(), logLine(L"@log_stable_remove_way@"));
 }
 
 TEST_F(BuildingTransportWaysTest, theMapDropsTheWaysToAGoneBuildingAtItsNextCheck) {
@@ -145,8 +152,8 @@ TEST_F(BuildingTransportWaysTest, theMapDropsTheWaysToAGoneBuildingAtItsNextChec
     EXPECT_EQ(stable->getTransportWay(0)->getUID(), 23u);
     const std::vector<std::u16string> texts = logTexts();
     ASSERT_EQ(texts.size(), lines + 2);
-    EXPECT_EQ(texts[lines], u"@log_stable_remove_way@");
-    EXPECT_EQ(texts[lines + 1], u"@log_stable_remove_way@");
+    EXPECT_EQ(texts[lines], logLine(L"@log_stable_remove_way@"));
+    EXPECT_EQ(texts[lines + 1], logLine(L"@log_stable_remove_way@"));
 }
 
 TEST_F(BuildingTransportWaysTest, scriptsGetTheResourceBackAndNilForAMissingId) {

@@ -24,40 +24,12 @@ using namespace configtest;
 
 namespace {
 
-class ShippedLooksTest : public ShippedDataTest {
+class ShippedLooksTest : public PackedDataTest {
 protected:
     void SetUp() override {
-        ShippedDataTest::SetUp();
+        PackedDataTest::SetUp();
         for (const char* folder : {"GUI", "models"})
-            mount(folder);
-    }
-    void TearDown() override {
-        for (const std::string& pack : mounted)
-            plat::testing::vfs::unmount(pack);
-        ShippedDataTest::TearDown();
-    }
-
-    // The built pack of the folder over it.
-    void mount(const std::string& folder) {
-        std::string name = folder;
-        for (char& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const std::string pack = "looks-" + name + ".pak";
-        testsupport::copyBuiltPack(name + ".pak", pack);
-        int checksum = 0;
-        ASSERT_EQ(Trove::get()->AddFolder(utf8ToWide(pack), utf8ToWide(folder), checksum), TROVE_OK) << pack;
-        mounted.push_back(pack);
-    }
-
-    static bool packed(const std::string& path) { return Trove::get()->FileExist(utf8ToWide(path)); }
-
-    static std::string packedText(const std::string& path) {
-        FileSystem* files = Trove::get();
-        const std::wstring wide = utf8ToWide(path);
-        std::string bytes(files->GetFileSize(wide, nullptr), '\0');
-        if (!bytes.empty())
-            bytes.resize(files->GetFileData(wide, bytes.data()));
-        return bytes;
+            mount(folder, "looks");
     }
 
     // The image names of a packed image set.
@@ -70,22 +42,6 @@ protected:
             names.insert((*it)[1].str());
         return names;
     }
-
-    // The localized text of the key in the language, empty when the table lacks it.
-    static std::map<std::string, std::wstring> translations(const std::wstring& text) {
-        std::map<std::string, std::wstring> out;
-        for (const char* language : {"en", "de"}) {
-            UserSettings::clear();
-            UserSettings::setValue("Lang", language);
-            LanguageManager table;
-            table.init();
-            out[language] = table.localize(text);
-        }
-        UserSettings::clear();
-        return out;
-    }
-
-    std::vector<std::string> mounted;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/support/GuiTestSupport.h"
 
 #include <game/actions/ActionManager.h>
+#include <game/script/ShareToScripts.h>
 #include <game/world/Game.h>
 #include <game/world/IconsObject.h>
 
@@ -111,7 +112,8 @@ TEST_F(IconsObjectTest, tooltipsComeFromTheSetUntilSet) {
     icons.showIcon(1, true);
     icons.update(1.0f, 2.0f, IconsObject::modeShow, D3DXVECTOR3(0.0f, 0.0f, 0.5f), 0.0f, camera);
     EXPECT_EQ(icons.getIcon(0).window->getTooltipText(), "own text");
-    EXPECT_EQ(icons.getIcon(1).window->getTooltipText(), "@building_Full@");
+    // The set's text in the game's language: the shipped one when an earlier test loaded it.
+    EXPECT_EQ(icons.getIcon(1).window->getTooltipText(), localize("@building_Full@"));
     icons.setIconTooltip(1, "later");
     EXPECT_EQ(icons.getIcon(1).window->getTooltipText(), "later");
     EXPECT_TRUE(icons.isIconShown(1));
