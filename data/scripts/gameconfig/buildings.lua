@@ -37,10 +37,11 @@ function getBuildingNames()
     return buildingNames
 end
 
+-- A house's inhabitants are its workers: "maxWorker" is its beds, "capacity" its store.
 building('House', {
     allowAngle = 10, visibleName = '@bld_House@', description = '@bld_House_desc@', widthCells = 3, lengthCells = 3, foundationWidth = 3,
     foundationLength = 3, happiness = 5, buildTime = 60000, durability = 400, price = { logs = 20, stone = 5 },
-    type = 'House', capacity = 5, luaClass = 'House', maxBuilder = 3, upgrade = 'Big_house', fireChance = 0.5,
+    type = 'House', capacity = 5, maxWorker = 5, luaClass = 'House', maxBuilder = 3, upgrade = 'Big_house', fireChance = 0.5,
     fireCheckTimer = 60000, fireSpreadTimer = 20000, fireChanceBySpread = 10, fireRadius = 8, extinguishCount = 5,
     autoWarmIncrease = 2, icon = 'icon_house', iconBig = 'icon_house_big', doorPosition = '1.5 0', conceivingBaby = 1,
     prefabSteps = { 'models/buildings/house_1.prefab', 'models/buildings/house_2.prefab', 'models/buildings/house.prefab' },
@@ -50,7 +51,7 @@ building('House', {
 
 building('Big_house', {
     allowAngle = 10, visibleName = '@bld_Big_house@', widthCells = 3, lengthCells = 3, happiness = 8, buildTime = 90000, durability = 600,
-    price = { planks = 20, stone = 10 }, type = 'House', capacity = 8, luaClass = 'House', maxBuilder = 4,
+    price = { planks = 20, stone = 10 }, type = 'House', capacity = 8, maxWorker = 8, luaClass = 'House', maxBuilder = 4,
     icon = 'icon_house', doorPosition = '1.5 0', prefabSteps = { 'models/buildings/big_house.prefab' },
 })
 
