@@ -79,7 +79,7 @@ building('Woodcutter', {
 
 building('Quarry', {
     allowAngle = 10, visibleName = '@bld_Quarry@', widthCells = 3, lengthCells = 2, buildTime = 45000, durability = 350,
-    price = { logs = 15 }, type = 'Work', luaClass = 'Quarry', maxWorker = 4, profession = 'miner',
+    price = { logs = 15 }, type = 'Work', luaClass = 'Quarry', maxBuilder = 2, maxWorker = 4, profession = 'miner',
     extractDepositType = 'STONE', icon = 'icon_work', modelCenter = '1.5 1', prefabSteps = { 'models/buildings/quarry.prefab' },
 })
 
@@ -105,14 +105,15 @@ building('Pasture', {
 
 building('Smithy', {
     allowAngle = 10, visibleName = '@bld_Smithy@', widthCells = 3, lengthCells = 2, buildTime = 70000, durability = 500,
-    price = { logs = 10, stone = 15, iron = 2 }, type = 'Work', luaClass = 'Workshop', maxWorker = 2, profession = 'smith',
+    price = { logs = 10, stone = 15, iron = 2 }, type = 'Work', luaClass = 'Workshop', maxBuilder = 2, maxWorker = 2,
+    profession = 'smith',
     fireChance = 2, fireCheckTimer = 30000, icon = 'icon_work', sound = 'smithy', doorPosition = '1 0',
     prefabSteps = { 'models/buildings/smithy.prefab' },
 })
 
 building('Well', {
     allowAngle = 10, visibleName = '@bld_Well@', widthCells = 1, lengthCells = 1, buildTime = 20000, durability = 200,
-    price = { stone = 8 }, type = 'Decorate', luaClass = 'Well', actionRadius = 20, icon = 'icon_well',
+    price = { stone = 8 }, type = 'Decorate', luaClass = 'Well', maxBuilder = 1, actionRadius = 20, icon = 'icon_well',
     cellsParams = 'W', prefabSteps = { 'models/buildings/well.prefab' },
 })
 

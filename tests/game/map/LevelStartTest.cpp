@@ -356,3 +356,19 @@ TEST_F(LevelStartTest, TheResidentsOfARuinedHouseMoveIntoTheFreeBedsOfAnotherHou
     }
     EXPECT_GE(fresh->getLivingCount(), 1u);
 }
+
+// Every kind the settlement's barn can pay for at the start has builders: a site of it placed
+// beside the default settlement is finished within ten game minutes. A kind without "maxBuilder"
+// takes no builder and its site stands unbuilt for ever.
+TEST_F(LevelStartTest, TheKindsTheStartingBarnPaysForAreBuiltByTheSettlersBuilders) {
+    for (const char* kind : {"House", "Woodcutter", "Quarry", "Gatherer", "Granary"}) {
+        SCOPED_TRACE(kind);
+        testsupport::useShippedSettlement();
+        ASSERT_TRUE(testsupport::createLevelServed());
+        const std::shared_ptr<Building> site = testsupport::placeSite(kind);
+        ASSERT_NE(site, nullptr);
+        EXPECT_GT(site->getMaxWorkerCount(), 0u);
+        testsupport::playMildWeather(1200, [&site](int) { return site->getState() == BUILDING_BUILT; });
+        EXPECT_EQ(site->getState(), BUILDING_BUILT);
+    }
+}
