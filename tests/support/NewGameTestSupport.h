@@ -64,15 +64,20 @@ inline std::shared_ptr<QNL::Building> findBuilding(const std::string& name) {
     return nullptr;
 }
 
-// A house site on the first free place 12 to 22 cells beyond the start point; null when none.
-inline std::shared_ptr<QNL::Building> placeHouseSite() {
+// A site of the building kind on the first free place 12 to 22 cells beyond the start point;
+// null when none.
+inline std::shared_ptr<QNL::Building> placeSite(const std::string& name) {
     QNL::GameMap& map = *QNL::GameMap::getInstance();
     const QNL::GameMap::StartPoint start = map.getStartPoint();
     for (int dy = 12; dy < 24; dy += 2)
-        if (map.canBuild("House", start.x, start.y + dy, 0) == 0)
-            return map.createBuilding("House", D3DXVECTOR2(float(start.x) + 0.5f, float(start.y + dy) + 0.5f), 0.0f,
-                                      0, 0);
+        if (map.canBuild(name, start.x, start.y + dy, 0) == 0)
+            return map.createBuilding(name, D3DXVECTOR2(float(start.x) + 0.5f, float(start.y + dy) + 0.5f), 0.0f, 0,
+                                      0);
     return nullptr;
+}
+
+inline std::shared_ptr<QNL::Building> placeHouseSite() {
+    return placeSite("House");
 }
 
 // Half-second steps as the frame driver runs them, in mild dry weather without disasters,

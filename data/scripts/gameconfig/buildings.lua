@@ -37,10 +37,11 @@ function getBuildingNames()
     return buildingNames
 end
 
+-- A house's inhabitants are its workers: "maxWorker" is its beds, "capacity" its store.
 building('House', {
     allowAngle = 10, visibleName = '@bld_House@', description = '@bld_House_desc@', widthCells = 3, lengthCells = 3, foundationWidth = 3,
     foundationLength = 3, happiness = 5, buildTime = 60000, durability = 400, price = { logs = 20, stone = 5 },
-    type = 'House', capacity = 5, luaClass = 'House', maxBuilder = 3, upgrade = 'Big_house', fireChance = 0.5,
+    type = 'House', capacity = 5, maxWorker = 5, luaClass = 'House', maxBuilder = 3, upgrade = 'Big_house', fireChance = 0.5,
     fireCheckTimer = 60000, fireSpreadTimer = 20000, fireChanceBySpread = 10, fireRadius = 8, extinguishCount = 5,
     autoWarmIncrease = 2, icon = 'icon_house', iconBig = 'icon_house_big', doorPosition = '1.5 0', conceivingBaby = 1,
     prefabSteps = { 'models/buildings/house_1.prefab', 'models/buildings/house_2.prefab', 'models/buildings/house.prefab' },
@@ -50,7 +51,7 @@ building('House', {
 
 building('Big_house', {
     allowAngle = 10, visibleName = '@bld_Big_house@', widthCells = 3, lengthCells = 3, happiness = 8, buildTime = 90000, durability = 600,
-    price = { planks = 20, stone = 10 }, type = 'House', capacity = 8, luaClass = 'House', maxBuilder = 4,
+    price = { planks = 20, stone = 10 }, type = 'House', capacity = 8, maxWorker = 8, luaClass = 'House', maxBuilder = 4,
     icon = 'icon_house', doorPosition = '1.5 0', prefabSteps = { 'models/buildings/big_house.prefab' },
 })
 
@@ -78,7 +79,7 @@ building('Woodcutter', {
 
 building('Quarry', {
     allowAngle = 10, visibleName = '@bld_Quarry@', widthCells = 3, lengthCells = 2, buildTime = 45000, durability = 350,
-    price = { logs = 15 }, type = 'Work', luaClass = 'Quarry', maxWorker = 4, profession = 'miner',
+    price = { logs = 15 }, type = 'Work', luaClass = 'Quarry', maxBuilder = 2, maxWorker = 4, profession = 'miner',
     extractDepositType = 'STONE', icon = 'icon_work', modelCenter = '1.5 1', prefabSteps = { 'models/buildings/quarry.prefab' },
 })
 
@@ -104,14 +105,15 @@ building('Pasture', {
 
 building('Smithy', {
     allowAngle = 10, visibleName = '@bld_Smithy@', widthCells = 3, lengthCells = 2, buildTime = 70000, durability = 500,
-    price = { logs = 10, stone = 15, iron = 2 }, type = 'Work', luaClass = 'Workshop', maxWorker = 2, profession = 'smith',
+    price = { logs = 10, stone = 15, iron = 2 }, type = 'Work', luaClass = 'Workshop', maxBuilder = 2, maxWorker = 2,
+    profession = 'smith',
     fireChance = 2, fireCheckTimer = 30000, icon = 'icon_work', sound = 'smithy', doorPosition = '1 0',
     prefabSteps = { 'models/buildings/smithy.prefab' },
 })
 
 building('Well', {
     allowAngle = 10, visibleName = '@bld_Well@', widthCells = 1, lengthCells = 1, buildTime = 20000, durability = 200,
-    price = { stone = 8 }, type = 'Decorate', luaClass = 'Well', actionRadius = 20, icon = 'icon_well',
+    price = { stone = 8 }, type = 'Decorate', luaClass = 'Well', maxBuilder = 1, actionRadius = 20, icon = 'icon_well',
     cellsParams = 'W', prefabSteps = { 'models/buildings/well.prefab' },
 })
 

@@ -1,6 +1,7 @@
 // A new level from a prepared map, made on a level thread: the old level released, a fresh
 // script session, the start point, the levelled landing, the resources scattered on dry land
 // outside the landing place and the navigation built over the land.
+#include "tests/game/map/FirstYearSupport.h"
 #include "tests/game/map/ResourceMapTestSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/LogMessages.h"
@@ -290,4 +291,84 @@ TEST_F(LevelStartTest, ANewGamesGatherersKeepTheSettlementFedPastTheGranarysStar
     // More than the starting stock's 60 berries and 40 loaves.
     EXPECT_GE(cameIn, 100u);
     EXPECT_GT(granary->getResourceCount("berries"), 0u);
+}
+
+// A careful player's script (the woodcutter, houses, gatherers' huts and stores it places
+// through the map script's calls, and their crews) plays the first two game days (1,200 game
+// seconds) in half-second steps: its sites are built, nobody of the start dies and the stores
+// grow: the granary ends with more food and the barn with more logs than they started with,
+// though the sites took logs from it.
+TEST_F(LevelStartTest, TheCarefulPlayersScriptKeepsTheSettlementAliveAndItsStoresGrowingInTheFirstDays) {
+    testsupport::useShippedSettlement();
+    ASSERT_TRUE(testsupport::createLevelServed());
+    ASSERT_EQ(testsupport::loadFirstYearPlayer(), "");
+    testsupport::FirstYear year;
+    ASSERT_EQ(year.settlers.size(), 8u);
+    const std::shared_ptr<Building> granary = testsupport::findBuilding("Granary");
+    const std::shared_ptr<Building> barn = testsupport::findBuilding("Barn");
+    ASSERT_NE(granary, nullptr);
+    ASSERT_NE(barn, nullptr);
+    const auto food = [&granary] { return granary->getResourceCount("berries") + granary->getResourceCount("bread"); };
+    const uint32_t foodAtStart = food(), logsAtStart = barn->getResourceCount("logs");
+    GameTime* clock = GameTime::getInstance();
+    clock->scriptWeather = true;
+    clock->scriptTemperature = 15.0f;
+    Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
+    ASSERT_TRUE(year.play(2 * GameTime::dayMs, 500, 16)) << year.error;
+    clock->scriptWeather = false;
+    const std::string status = testsupport::firstYearStatus();
+    EXPECT_EQ(year.lostSettlers(), "") << status;
+    EXPECT_GE(map().getCitizens().size(), year.settlers.size()) << status;
+    EXPECT_EQ(testsupport::builtCount("Woodcutter"), 1) << status;
+    EXPECT_GE(testsupport::builtCount("House"), 3) << status;
+    EXPECT_GT(food(), foodAtStart) << status;
+    EXPECT_GT(barn->getResourceCount("logs"), logsAtStart) << status;
+}
+
+// The shipped houses have beds: when one of the settlement's houses falls to ruin, its
+// residents lose it and move into the free beds of a new house within a game minute, where the
+// house fetches their food from the granary. Without beds nobody would ever move in, and the
+// homeless would starve beside a full granary.
+TEST_F(LevelStartTest, TheResidentsOfARuinedHouseMoveIntoTheFreeBedsOfAnotherHouse) {
+    testsupport::useShippedSettlement();
+    ASSERT_TRUE(testsupport::createLevelServed());
+    map().addNewLiveObjects();
+    const std::shared_ptr<Building> ruined = testsupport::findBuilding("House");
+    ASSERT_NE(ruined, nullptr);
+    EXPECT_EQ(ruined->getMaxWorkerCount(), 5u);
+    ObjectList<Human> residents;
+    for (const auto& citizen : map().getCitizens())
+        if (citizen->getHouse() == ruined.get())
+            residents.push_back(citizen);
+    ASSERT_EQ(residents.size(), 4u);
+    const std::shared_ptr<Building> fresh = testsupport::placeHouseSite();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_TRUE(fresh->instantlyBuild());
+    ruined->applyDamage(ruined->getDurabilityMax());
+    ASSERT_EQ(ruined->getState(), BUILDING_RUIN);
+    testsupport::playMildWeather(120, [&](int) {
+        return std::all_of(residents.begin(), residents.end(),
+                           [](const std::shared_ptr<Human>& citizen) { return citizen->getHouse() != nullptr; });
+    });
+    for (const auto& citizen : residents) {
+        EXPECT_NE(citizen->getHouse(), nullptr) << citizen->getName();
+        EXPECT_NE(citizen->getHouse(), ruined.get()) << citizen->getName();
+    }
+    EXPECT_GE(fresh->getLivingCount(), 1u);
+}
+
+// Every kind the settlement's barn can pay for at the start has builders: a site of it placed
+// beside the default settlement is finished within ten game minutes. A kind without "maxBuilder"
+// takes no builder and its site stands unbuilt for ever.
+TEST_F(LevelStartTest, TheKindsTheStartingBarnPaysForAreBuiltByTheSettlersBuilders) {
+    for (const char* kind : {"House", "Woodcutter", "Quarry", "Gatherer", "Granary"}) {
+        SCOPED_TRACE(kind);
+        testsupport::useShippedSettlement();
+        ASSERT_TRUE(testsupport::createLevelServed());
+        const std::shared_ptr<Building> site = testsupport::placeSite(kind);
+        ASSERT_NE(site, nullptr);
+        EXPECT_GT(site->getMaxWorkerCount(), 0u);
+        testsupport::playMildWeather(1200, [&site](int) { return site->getState() == BUILDING_BUILT; });
+        EXPECT_EQ(site->getState(), BUILDING_BUILT);
+    }
 }

@@ -1,0 +1,134 @@
+// A careful player's first year of a new game: the player's script (FirstYearPlayer.lua beside
+// this file) runs in the game's script state and takes its turn every game half-minute between
+// the simulation steps; the settlers of the start are watched, and the settlement's state is
+// read as the script sees it.
+#pragma once
+
+#include "tests/support/MapStepSupport.h"
+
+#include <game/buildings/Building.h>
+#include <game/citizens/Human.h>
+#include <game/map/GameMap.h>
+#include <game/script/GameLuaMachine.h>
+#include <game/world/GameTime.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+constexpr uint64_t firstYearTurnMs = 30000;
+
+// Runs a chunk on the main script state; the error text, empty when it ran. With result set,
+// the chunk's first returned value is stored there as a string.
+inline std::string runPlayerChunk(const std::string& chunk, const std::string& name, std::string* result = nullptr) {
+    lua_State* L = QNL::GameLuaMachine::getInstance()->getMainState();
+    QNL::LuaMutexGuard lock(L);
+    const int top = lua_gettop(L);
+    std::string error;
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), name.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+        const char* text = lua_tostring(L, -1);
+        error = text ? text : "unknown script error";
+    } else if (result) {
+        const char* text = lua_tostring(L, -1);
+        *result = text ? text : "";
+    }
+    lua_settop(L, top);
+    return error;
+}
+
+// Loads the player's script into the current session; the error text, empty when it loaded.
+inline std::string loadFirstYearPlayer() {
+    const std::string path = std::string(BRK_SOURCE_DIR) + "/tests/game/map/FirstYearPlayer.lua";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "cannot read " + path;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return runPlayerChunk(text, "@FirstYearPlayer.lua");
+}
+
+// "citizens houses sites food logs" as the player's script counts them.
+inline std::string firstYearStatus() {
+    std::string status;
+    const std::string error = runPlayerChunk("return firstYearStatus()", "=status", &status);
+    return error.empty() ? status : error;
+}
+
+// The finished buildings of a kind on the map.
+inline int builtCount(const std::string& name) {
+    int count = 0;
+    for (const std::shared_ptr<QNL::Building>& building : QNL::GameMap::getInstance()->getBuildings())
+        count += building->getName() == name && building->getState() == QNL::BUILDING_BUILT ? 1 : 0;
+    return count;
+}
+
+class FirstYear {
+public:
+    // Watches the settlers the level started with (the new level's live objects taken in).
+    FirstYear() {
+        QNL::GameMap& map = *QNL::GameMap::getInstance();
+        map.addNewLiveObjects();
+        settlers = map.getCitizens();
+    }
+
+    // Plays gameMs of game time in steps of stepMs (frames of frameMs), the player's turn
+    // before the first step and every half-minute; after each step, afterStep(step) may end the
+    // play by returning false. False when a turn failed (the error is kept).
+    bool play(uint64_t gameMs, uint64_t stepMs, uint64_t frameMs,
+              const std::function<bool(uint64_t)>& afterStep = nullptr) {
+        uint64_t sinceTurn = firstYearTurnMs;
+        for (uint64_t step = 0, played = 0; played < gameMs; ++step, played += stepMs) {
+            if (sinceTurn >= firstYearTurnMs) {
+                sinceTurn = 0;
+                ++turns;
+                error = runPlayerChunk("firstYearTurn()", "=turn");
+                if (!error.empty())
+                    return false;
+            }
+            runMapStep(stepMs, frameMs);
+            sinceTurn += stepMs;
+            if (afterStep && !afterStep(step))
+                break;
+        }
+        return true;
+    }
+
+    // The settlers of the start who died, "[name role cause]" each: starved, frozen, killed
+    // (no health left) or other.
+    std::string lostSettlers() const {
+        std::string lost;
+        for (const std::shared_ptr<QNL::Human>& settler : settlers)
+            if (isLost(*settler))
+                lost += "[" + settler->getName() + " " + settler->getWorkRole() + " " + cause(*settler) +
+                        (settler->getHouse() ? "" : " homeless") + "]";
+        return lost;
+    }
+
+    size_t lostCount() const {
+        size_t lost = 0;
+        for (const std::shared_ptr<QNL::Human>& settler : settlers)
+            lost += isLost(*settler) ? 1 : 0;
+        return lost;
+    }
+
+    static bool isLost(const QNL::Human& settler) { return settler.getHealth() == 0 || settler.isDieStatus(); }
+
+    static std::string cause(const QNL::Human& settler) {
+        if (settler.getSatiety() == 0)
+            return "starved";
+        if (settler.getHeat() == 0)
+            return "frozen";
+        return settler.getHealth() == 0 ? "killed" : "other";
+    }
+
+    QNL::ObjectList<QNL::Human> settlers;
+    std::string error;
+    int turns = 0;
+};
+
+} // namespace testsupport
