@@ -54,7 +54,8 @@ void benchFolder() {
     fs::create_directories(folder);
     fs::current_path(folder);
     fs::create_directory_symlink(fs::path(BRK_SOURCE_DIR) / "data" / "cfg", "cfg");
-    fs::create_directory_symlink(fs::path(BRK_SOURCE_DIR) / "data" / "scripts", "scripts");
+    // A copy: the level set-up writes into the folder's main script.
+    fs::copy(fs::path(BRK_SOURCE_DIR) / "data" / "scripts", "scripts", fs::copy_options::recursive);
     QNL::openLogFile();
     ready = true;
 }
