@@ -1,5 +1,6 @@
 // The landscape's set-up: patches, ambient occlusion and the GPU resources of its passes.
 #include "game/render/Landscape.h"
+#include "game/render/WaterPlane.h"
 
 #include "game/terrain/HeightMap.h"
 
@@ -38,9 +39,9 @@ constexpr uint32_t pigmentSize = 2048;
 constexpr uint32_t radiusIndexCount = 6597;
 constexpr uint32_t radiusConstantBytes = 32;
 // The water plane: 257 by 257 vertices 16 apart, from -1024 to 3072 whatever the land size.
-constexpr uint32_t waterSide = 257;
-constexpr float waterStep = 16.0f;
-constexpr float waterOrigin = -64.0f;
+constexpr uint32_t waterSide = waterplane::side;
+constexpr float waterStep = waterplane::step;
+constexpr float waterOrigin = waterplane::origin;
 
 const D3D11_INPUT_ELEMENT_DESC waterLayout[] = {
     {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},

@@ -13,6 +13,7 @@
 #include "game/render/GrassBlocks.h"
 #include "game/render/RadiusRing.h"
 #include "game/render/RenderStates.h"
+#include "game/render/WaterPlane.h"
 #include "engine/material/GeometryShader.h"
 #include "engine/material/PixelShader.h"
 #include "engine/render/BlendState.h"
@@ -20,6 +21,7 @@
 #include "engine/material/DomainShader.h"
 #include "engine/material/HullShader.h"
 #include "engine/render/RenderView.h"
+#include "engine/render/ResourceLock.h"
 #include "engine/scene/Sky.h"
 #include "game/terrain/HeightMap.h"
 #include "game/ui/WindowOptions.h"
@@ -289,7 +291,16 @@ void Landscape::renderWater() {
     bindShadowMaps();
     if (waterTessIB && indexCount) {
         device->bindIndexBuffer(waterTessIB);
-        device->drawIndexed(indexCount);
+        // Only the patches in the view's frustum: most of the plane lies outside it.
+        const Camera* camera = renderView ? renderView->getCamera() : nullptr;
+        if (camera && indexCount == waterplane::patchesPerRow * waterplane::patchesPerRow * 4) {
+            for (const waterplane::IndexRun& run : waterplane::visibleRuns(camera->frustum)) {
+                ResourceLock lock(device.get());
+                device->getContext()->DrawIndexed(run.count, run.first, 0);
+            }
+        } else {
+            device->drawIndexed(indexCount);
+        }
     }
     device->setHullShader(RefPtr<HullShader>());
     device->setDomainShader(RefPtr<DomainShader>());

@@ -1,21 +1,24 @@
 // The landscape's GPU side on the device: the terrain shader's entry points through the
 // shader compiler, the pigment target's typeless texture with sRGB views, the layer texture,
-// and the generated layer arrays of textures.pak.
+// the generated layer arrays of textures.pak, and the water patches a view draws.
 #include "tests/engine/render/DeviceTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <game/render/Landscape.h>
+#include <game/render/WaterPlane.h>
 
 #include <engine/material/GeometryShader.h>
 #include <engine/material/PixelShader.h>
 #include <engine/material/VertexShader.h>
 #include <engine/render/Graphics.h>
+#include <engine/scene/Camera.h>
 
 #include <plat/trove.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace {
@@ -89,6 +92,50 @@ TEST_F(LandscapeGpuTest, theShippedLayerTexturesMakeTwoArraysOfTwentyOneSlices) 
     const QNL::Texture* albedo = QNL::Landscape::albedoArray.get();
     QNL::Landscape::loadTerrainMaterials();
     EXPECT_EQ(QNL::Landscape::albedoArray.get(), albedo);
+}
+
+// The water's index runs hold every patch whose box meets the view's frustum, each patch
+// once and in the buffer's order, and few others; a view that sees no water draws none.
+TEST(WaterPlane, theRunsHoldThePatchesInTheFrustumInBufferOrder) {
+    namespace wp = QNL::waterplane;
+    const struct {
+        const char* what;
+        D3DXVECTOR3 eye, target;
+        bool seesWater;
+    } cases[] = {
+        {"down over the land", {32.0f, 30.0f, 10.0f}, {32.0f, 0.0f, 32.0f}, true},
+        {"low towards the horizon", {32.0f, 9.0f, 25.0f}, {32.0f, 1.0f, 32.0f}, true},
+        {"up into the sky", {32.0f, 30.0f, 10.0f}, {32.0f, 60.0f, 12.0f}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QNL::Camera camera;
+        camera.lookAt(c.eye, c.target, D3DXVECTOR3(0, 1, 0));
+        camera.setPerspective(60.0f, 4.0f / 3.0f, 0.5f);
+        std::set<uint32_t> drawn;
+        uint32_t end = 0;
+        for (const wp::IndexRun& run : wp::visibleRuns(camera.frustum)) {
+            EXPECT_TRUE(end == 0 || run.first > end) << "runs in order, apart";
+            EXPECT_EQ(run.first % 4, 0u);
+            EXPECT_EQ(run.count % 4, 0u);
+            for (uint32_t index = run.first; index < run.first + run.count; index += 4)
+                drawn.insert(index / 4);
+            end = run.first + run.count;
+        }
+        EXPECT_LE(end, wp::patchesPerRow * wp::patchesPerRow * 4);
+        size_t meeting = 0;
+        for (uint32_t patch = 0; patch < wp::patchesPerRow * wp::patchesPerRow; ++patch) {
+            const float x = (float(patch % wp::patchesPerRow) + wp::origin) * wp::step,
+                        z = (float(patch / wp::patchesPerRow) + wp::origin) * wp::step;
+            if (!QNL::Frustum::intersectsBox(camera.frustum, D3DXVECTOR3(x, -wp::waveReach, z),
+                                             D3DXVECTOR3(x + wp::step, wp::waveReach, z + wp::step)))
+                continue;
+            ++meeting;
+            EXPECT_EQ(drawn.count(patch), 1u) << "patch " << patch;
+        }
+        EXPECT_EQ(meeting > 0, c.seesWater);
+        EXPECT_LE(drawn.size(), meeting * 2 + wp::patchesPerRow) << "a view draws a small part of the plane";
+    }
 }
 
 } // namespace
