@@ -91,9 +91,12 @@
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <utility>
 
 using namespace QNL;
@@ -252,6 +255,7 @@ public:
     void markCollection();
     void prioritiseSite();
     void buildAtTopSpeed();
+    std::string collectionReport() const;
     void cancelCollection();
     void useToolsAtTheMapEdge();
     void takeCitizenIntoFirstPerson();
@@ -911,14 +915,25 @@ void NewGameXvfb::markCollection() {
     pressKey(SDL_SCANCODE_C);
     auto* tool = currentTool<ActionResCollect>();
     ASSERT_NE(tool, nullptr) << toolName();
-    // The nearest square of 12 cells holding at least 5 sources.
+    // The nearest square of 12 cells holding at least 5 sources, every one of them (and those
+    // a cell around) within the settlers' reach: the map is new each run, and trees across
+    // water are never collected.
+    const auto& citizens = GameMap::getInstance()->getCitizens();
+    ASSERT_FALSE(citizens.empty());
+    const Human& walker = *citizens.front();
+    const auto reachable = [&walker, tool](const CellRect& rect) {
+        const std::vector<GameResourceSource*> sources = CollectionAreaTool::sourcesIn(rect, tool->resourceMask);
+        return std::all_of(sources.begin(), sources.end(),
+                           [&walker](const GameResourceSource* source) { return walker.canWalk(source->getPos3D()); });
+    };
     const int size = GameMap::getInstance()->getLandSize();
     float nearest = 1e18f;
     for (int z = 8; z < size - 20; z += 6)
         for (int x = 8; x < size - 20; x += 6) {
             const CellRect rect{x, z, x + 11, z + 11};
             const float dx = float(x) + 6.0f - housePos.x, dz = float(z) + 6.0f - housePos.y;
-            if (dx * dx + dz * dz < nearest && CollectionAreaTool::sourcesIn(rect, tool->resourceMask).size() >= 5) {
+            if (dx * dx + dz * dz < nearest && CollectionAreaTool::sourcesIn(rect, tool->resourceMask).size() >= 5 &&
+                reachable(grown(rect))) {
                 nearest = dx * dx + dz * dz;
                 collectRect = rect;
             }
@@ -951,6 +966,35 @@ void NewGameXvfb::prioritiseSite() {
     EXPECT_EQ(currentTool<ActionPriority>(), nullptr);
 }
 
+// For a collection that did not start: the marked sources' state, the length of the whole
+// removal queue, and what the settlers do.
+std::string NewGameXvfb::collectionReport() const {
+    GameMap* map = GameMap::getInstance();
+    std::ostringstream report;
+    report << "\nday time " << GameTime::getInstance()->getDayTime() << "\nmarked:";
+    const auto& citizens = map->getCitizens();
+    for (const uint32_t uid : marked) {
+        const GameResourceSource* source = nullptr;
+        for (GameResourceSource* found : CollectionAreaTool::sourcesIn(grown(collectRect), ~0u))
+            if (found->getUID() == uid)
+                source = found;
+        report << " " << uid << (source ? "" : " gone") << (map->isResourceQueuedForRemoval(uid) ? " queued" : "")
+               << (source && !citizens.empty() && !citizens.front()->canWalk(source->getPos3D()) ? " unreachable" : "")
+               << ";";
+    }
+    const int size = map->getLandSize();
+    size_t queued = 0;
+    for (const GameResourceSource* source : CollectionAreaTool::sourcesIn(CellRect{0, 0, size - 1, size - 1}, ~0u))
+        queued += map->isResourceQueuedForRemoval(source->getUID()) ? 1 : 0;
+    report << "\nsources queued or worked on the map: " << queued << "\nsettlers:";
+    for (const auto& citizen : citizens) {
+        const Building* work = citizen->getWorkHouse();
+        report << "\n  " << citizen->getName() << (citizen->isAdult() ? "" : " (child)") << " role '"
+               << citizen->getWorkRole() << "' work " << (work && work->getConfig() ? work->getConfig()->name : std::string("-"));
+    }
+    return report.str();
+}
+
 // The speed key runs the game at top speed until the builders have finished the house and
 // the road and someone collects a marked source.
 void NewGameXvfb::buildAtTopSpeed() {
@@ -970,7 +1014,7 @@ void NewGameXvfb::buildAtTopSpeed() {
     EXPECT_TRUE(gameLogHas(houseBuilt)) << "house " << house->getBuildTime() << " of " << house->getBuildTimeMax()
                                         << " after " << took << " s";
     EXPECT_TRUE(gameLogHas(roadBuilt)) << roadSites() << " road sites left after " << took << " s";
-    EXPECT_TRUE(collecting) << "no marked source collected after " << took << " s";
+    EXPECT_TRUE(collecting) << "no marked source collected after " << took << " s" << collectionReport();
     pressKey(SDL_SCANCODE_1);
 }
 
@@ -1088,6 +1132,18 @@ void NewGameXvfb::takeCitizenIntoFirstPerson() {
     InputManager::getInstance()->pressedHandlers[DIK_ESCAPE] = nullptr;
 }
 
+// For a save that left no file: what the game's log says of saving, and the writer's own log.
+std::string saveFailureReport() {
+    std::string report = "\ngame log:";
+    for (const std::string& message : testsupport::logMessages())
+        if (message.find("ERROR") != std::string::npos || message.find("SAVE") != std::string::npos)
+            report += "\n  " + message;
+    std::ifstream saverLog("saveLog.log");
+    report += "\nsaveLog.log:\n";
+    report.append(std::istreambuf_iterator<char>(saverLog), std::istreambuf_iterator<char>());
+    return report;
+}
+
 // Save: the window opens on the new-slot row; its action saves at once under a new name. The
 // new save is then the first row of the load window; in game the load asks first, and the
 // game plays on.
@@ -1109,7 +1165,7 @@ void NewGameXvfb::saveAndLoadAgain() {
     for (const auto& entry : std::filesystem::directory_iterator("save"))
         if (entry.path().extension() == ".lvl")
             saves.push_back(entry.path().stem().string());
-    ASSERT_EQ(saves.size(), 1u);
+    ASSERT_EQ(saves.size(), 1u) << saveFailureReport();
     EXPECT_EQ(saves[0].size(), 32u);
 
     showInGameMenu();
