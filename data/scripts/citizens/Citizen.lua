@@ -85,16 +85,6 @@ end
 -- map's fire job sends it again while the fire burns.
 local burningFlag = 1
 local bucketWater = 1
--- How far a fire fighter looks for a well when the game configuration does not say.
-local defaultWellRadius = 100
-
-local function wellRadius()
-    local radius = type(config) == 'table' and config.findResourcesRadius or nil
-    if type(radius) == 'number' and radius > 0 then
-        return radius
-    end
-    return defaultWellRadius
-end
 
 -- The well a fire fighter would fetch the water from; nil when its hands hold goods or no well
 -- near the building has water to give. Water left in the hands from a trip that failed does
@@ -106,7 +96,9 @@ local function wellForFire(self, building)
     if not self:isStorageEmpty() and self:getResourceInStorage() ~= 'water' then
         return nil
     end
-    return (getGameMap():getNearestBarnWithRes(self, building:getPos(), 'water', false, false, wellRadius()))
+    -- How far a fire fighter looks for a well when the game configuration does not say: 100.
+    local radius = configRadius('findResourcesRadius', 100)
+    return (getGameMap():getNearestBarnWithRes(self, building:getPos(), 'water', false, false, radius))
 end
 
 function Citizen:fireFight(building)
