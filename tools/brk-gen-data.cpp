@@ -653,6 +653,12 @@ int writeSounds(const fs::path& folder) {
              addTone(s, 0.0, 0.15, 320.0, 0.5, 35.0);
              addNoise(s, 0.0, 0.06, 0.5, 50.0, 0.5, 53);
          }},
+        // A bucket of water thrown on a fire: a splash, then the hiss of steam.
+        {"water_splash.ogg",
+         [](Samples& s) {
+             addNoise(s, 0.0, 0.25, 0.6, 12.0, 0.5, 61);
+             addNoise(s, 0.1, 0.6, 0.25, 4.0, 0.9, 67);
+         }},
         // Goods put down on the ground.
         {"item_drop.ogg",
          [](Samples& s) {

@@ -31,3 +31,13 @@ function defineFuncBitMask(class, native)
         return mask
     end
 end
+
+-- A radius of the game configuration's table "config" (read when asked: the table is loaded
+-- after the classes), or the fallback where it gives no positive number.
+function configRadius(name, fallback)
+    local radius = type(config) == 'table' and config[name] or nil
+    if type(radius) == 'number' and radius > 0 then
+        return radius
+    end
+    return fallback
+end

@@ -79,11 +79,7 @@ local buildFlagMaterialsComplete = 0x80
 local defaultBuildResourcesRadius = 100
 
 local function buildResourcesRadius()
-    local radius = type(config) == 'table' and config.findBuildResourcesRadius or nil
-    if type(radius) == 'number' and radius > 0 then
-        return radius
-    end
-    return defaultBuildResourcesRadius
+    return configRadius('findBuildResourcesRadius', defaultBuildResourcesRadius)
 end
 
 -- Whole units of the resource the citizen can still carry.

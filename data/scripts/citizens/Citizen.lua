@@ -79,9 +79,49 @@ function Citizen:repair(building)
     return true
 end
 
--- Fire fighting needs water carried from a well: this data set has none to carry.
+-- Fire fighting: a bucket of water from the nearest well with water is carried to a free
+-- "Build_" place of the burning building (its door when none is free) and thrown on the fire;
+-- then the fire fighter goes back to the well, which leaves the place to the next one, and the
+-- map's fire job sends it again while the fire burns.
+local burningFlag = 1
+local bucketWater = 1
+
+-- The well a fire fighter would fetch the water from; nil when its hands hold goods or no well
+-- near the building has water to give. Water left in the hands from a trip that failed does
+-- not count: it is spilled before the next trip.
+local function wellForFire(self, building)
+    if building == nil or not building:getWorkStatus(burningFlag) then
+        return nil
+    end
+    if not self:isStorageEmpty() and self:getResourceInStorage() ~= 'water' then
+        return nil
+    end
+    -- How far a fire fighter looks for a well when the game configuration does not say: 100.
+    local radius = configRadius('findResourcesRadius', 100)
+    return (getGameMap():getNearestBarnWithRes(self, building:getPos(), 'water', false, false, radius))
+end
+
 function Citizen:fireFight(building)
-    return false
+    local well = wellForFire(self, building)
+    if well == nil then
+        return false
+    end
+    local pivot = building:getFreeWorkerPivot('Build_', self)
+    local target = pivot:isValid() and pivot:getPos3D() or building:getDoorPosition(self)
+    local wellDoor = well:getDoorPosition(self)
+    self:clearStorage()
+    self:addTaskSetHint('@hint_extinguish@')
+    self:addTaskWalkTo(wellDoor, 'forward', 1.5, 6.0)
+    self:addTaskRetrieveFromStorage(well:getUID(), 'water', bucketWater)
+    self:addTaskWalkTo(target, 'forward', 0.5, 3.0)
+    self:addTaskPlayAnimationOnce('throw', 'sounds/water_splash.ogg')
+    local throw = TaskScript:new(self, 'ExtinguishTask')
+    throw.building = building:getUID()
+    throw.water = bucketWater
+    self:addScriptTask(throw)
+    self:addTaskWalkTo(wellDoor, 'forward', 1.5, 6.0)
+    self:addTaskResetHint()
+    return true
 end
 
 -- The first-person player's actions.
@@ -122,5 +162,8 @@ function Citizen:playerKillAnimal(animal)
 end
 
 function Citizen:playerFireFight(building, probe)
-    return false
+    if probe then
+        return wellForFire(self, building) ~= nil
+    end
+    return self:fireFight(building)
 end

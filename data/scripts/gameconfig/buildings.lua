@@ -27,6 +27,11 @@ local function building(name, config)
         holder = {}
         rawset(_G, name, holder)
     end
+    -- A damaged or burning building keeps its finished model (and the work places on it)
+    -- where the kind has no model of its own for the damage.
+    if config.damagedPrefab == nil and config.prefabSteps ~= nil and #config.prefabSteps > 0 then
+        config.damagedPrefab = config.prefabSteps[#config.prefabSteps]
+    end
     holder.config = config
 end
 
@@ -111,10 +116,11 @@ building('Smithy', {
     prefabSteps = { 'models/buildings/smithy.prefab' },
 })
 
+-- The well holds the water that the citizens carry to fires; it fills up again by itself.
 building('Well', {
     allowAngle = 10, visibleName = '@bld_Well@', widthCells = 1, lengthCells = 1, buildTime = 20000, durability = 200,
     price = { stone = 8 }, type = 'Decorate', luaClass = 'Well', maxBuilder = 1, actionRadius = 20, icon = 'icon_well',
-    cellsParams = 'W', prefabSteps = { 'models/buildings/well.prefab' },
+    storageClass = 'WATER', capacity = 10, cellsParams = 'W', prefabSteps = { 'models/buildings/well.prefab' },
 })
 
 building('Road', {

@@ -139,7 +139,9 @@ config = {
     earthquakeDamageRadius = 6.0,
     earthquakeRadius = 80.0,
     earthquakeDamage = 20.0,
-    fireDamage = 1.0,
+    -- Durability a fire takes a millisecond (at least 1 every half second): a house (400)
+    -- burns down in 100 game seconds, time for its neighbours to carry water from a well.
+    fireDamage = 0.004,
     ecosystemAnimalRadius = 20.0,
     ecosystemAnimalDisplacementRadius = 30.0,
     ecosystemPlantRadius = 8.0,

@@ -29,6 +29,7 @@ constexpr float scriptsGround = 2.5f;
 // Callback bits of the shipped classes.
 constexpr uint32_t bitInit = 1u << 0;
 constexpr uint32_t bitBuildArea = 1u << 4;
+constexpr uint32_t bitUpdate = 1u << 6;
 constexpr uint32_t bitWorker = 1u << 8;
 constexpr uint32_t bitBuild = 1u << 11;
 // Every class: sites without a model's building places get a ring of them.
@@ -54,7 +55,7 @@ const ShippedKind shippedKinds[] = {
     {"Pasture", "Pasture", bitInit | bitBuildArea | bitBuild | bitPivots | bitHeight, true, false},
     {"Smithy", "Workshop", bitInit | bitBuildArea | bitWorker | bitBuild | bitPivots | bitHeight | bitOutputArea, true,
      true},
-    {"Well", "Well", bitBuildArea | bitBuild | bitPivots | bitHeight, true, false},
+    {"Well", "Well", bitBuildArea | bitUpdate | bitBuild | bitPivots | bitHeight, true, false},
     {"Road", "Road", bitBuild | bitPivots | bitHeight, false, false},
     {"Stone_road", "Road", bitBuild | bitPivots | bitHeight, false, false},
     {"Harbor", "Harbor", bitInit | bitBuildArea | bitBuild | bitPivots | bitHeight, true, false},
