@@ -102,8 +102,6 @@ void LiveObject::refreshGround() {
 bool LiveObject::rotateTo(const D3DXVECTOR2& target, uint64_t ms) {
     const float a = std::atan2(facingY_, facingX_);
     const float b = std::atan2(target.y, target.x);
-    if (std::fabs(a - b) <= 0.0001f)
-        return true;
     const float from = wrapDegrees(a * radToDeg);
     const float to = wrapDegrees(b * radToDeg);
     float d = to - from;
@@ -111,7 +109,10 @@ bool LiveObject::rotateTo(const D3DXVECTOR2& target, uint64_t ms) {
         d -= 360.0f;
     else if (d < -180.0f)
         d += 360.0f;
+    // Compared on the circle: facing west, one angle may read +180 degrees and the other -180.
     const float distance = std::fabs(d);
+    if (distance <= 0.0001f * radToDeg)
+        return true;
     const float step = static_cast<float>(ms) * 0.18f;
     const float fraction = distance > 0.0f ? std::min(step, distance) / distance : 1.0f;
     const float angle = (from + d * fraction) * degToRad;

@@ -376,6 +376,11 @@ TEST_F(LiveObjectTest, turningTakesEighteenDegreesPerHundredMillisecondsTheShort
     animal->setDir(D3DXVECTOR2(1.0f, 0.0f));
     animal->rotateTo(D3DXVECTOR2(0.0f, -1.0f), 100);
     EXPECT_NEAR(std::atan2(animal->getDir().y, animal->getDir().x), -18.0f * 0.017453292f, 1e-4f);
+    // Facing west, the two directions' angles may lie on either side of the half turn.
+    animal->setDir(D3DXVECTOR2(-1.0f, 1e-7f));
+    EXPECT_TRUE(animal->rotateTo(D3DXVECTOR2(-1.0f, -1e-7f), 100));
+    animal->setDir(D3DXVECTOR2(-1.0f, -1e-7f));
+    EXPECT_TRUE(animal->rotateTo(D3DXVECTOR2(-1.0f, 0.0f), 100));
 }
 
 TEST_F(LiveObjectTest, aStrandedAgentCostsItsObjectItsHealth) {
