@@ -863,7 +863,8 @@ public:
     uint32_t fireCheckTimer = 0;
     uint32_t buildWork = 0;
     uint32_t durability = 0;
-    uint32_t extinguishWater = 0;
+    // Buckets thrown by citizens whose tasks run on several threads.
+    std::atomic<uint32_t> extinguishWater{0};
     std::mutex buildMutex;
     uint32_t heatTransfer = 0;
     uint32_t heatingTimer = 0;
