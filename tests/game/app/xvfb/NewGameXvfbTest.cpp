@@ -1159,11 +1159,18 @@ void NewGameXvfb::saveAndLoadAgain() {
     ASSERT_NE(level, nullptr);
     ASSERT_TRUE(level->getRoot()->isVisible());
     EXPECT_FALSE(level->isLoadMode());
+    // A long run at the top speed may have crossed a season's start, which autosaves: this
+    // save is the next one started, and its file the one not named as an autosave.
+    const auto savesStarted = [] {
+        const std::vector<std::string> lines = testsupport::logMessages();
+        return std::count(lines.begin(), lines.end(), "START SAVE TASK");
+    };
+    const auto before = savesStarted();
     click(level->getRoot()->getChildRecursive("load"));
-    ASSERT_TRUE(passUntil([] { return logIndex("START SAVE TASK") >= 0 && !saveJob; }));
+    ASSERT_TRUE(passUntil([&] { return savesStarted() > before && !saveJob; }));
     std::vector<std::string> saves;
     for (const auto& entry : std::filesystem::directory_iterator("save"))
-        if (entry.path().extension() == ".lvl")
+        if (entry.path().extension() == ".lvl" && entry.path().stem().string().rfind("autosave", 0) != 0)
             saves.push_back(entry.path().stem().string());
     ASSERT_EQ(saves.size(), 1u) << saveFailureReport();
     EXPECT_EQ(saves[0].size(), 32u);
