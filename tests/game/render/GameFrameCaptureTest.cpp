@@ -109,6 +109,8 @@ protected:
         QNL::bloomEffect = new QNL::PostEffectBloom();
         QNL::GameTime::getInstance()->scriptWeather = true;
         testsupport::defineMapFrameCallbacks();
+        // The frames follow the fixture's view: no game camera of an earlier world session.
+        QNL::Game::instance().getCameraManager().camera.reset();
         map = QNL::GameMap::getInstance();
         map->createLandscape(frameLand, 1u, 0);
         map->getHeightMap().getHeights().assign(size_t(frameLand) * frameLand, frameGround);
