@@ -141,6 +141,8 @@ protected:
         QNL::frameQuery.reset();
         MainWindowTest::TearDown();
         QNL::GameConfig::destroyInstance();
+        // The frames made the game clock: later tests start without a level's clock.
+        QNL::GameTime::destroyInstance();
         for (const char* made : {"cfg", "shaders", "textures", "captures"})
             std::filesystem::remove_all(made);
     }
