@@ -135,6 +135,9 @@ protected:
         QNL::UserSettings::setValue("ShadowType", std::string());
 
         testsupport::releaseInGameFrameLeftovers();
+        // The land's pigment pass made the process-wide noise textures.
+        QNL::texPerlinPerm.reset();
+        QNL::texPerlinGrad.reset();
         delete QNL::colorGradingEffect;
         QNL::colorGradingEffect = nullptr;
         QNL::releaseRender();
