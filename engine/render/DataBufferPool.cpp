@@ -19,6 +19,20 @@ void removeAt(std::vector<RefPtr<DataBuffer>>& list, size_t index) {
     list.pop_back();
 }
 
+// Whether the buffer was made by the device that draws now. A buffer outlives its device
+// when the graphics are made again; drawing with it would use an object of a dead device.
+bool ofCurrentDevice(const DataBuffer& buffer) {
+    ID3D11Buffer* object = buffer.get();
+    if (!object || !Graphics::hasInstance())
+        return false;
+    ID3D11Device* owner = nullptr;
+    object->GetDevice(&owner);
+    if (!owner)
+        return false;
+    owner->Release();
+    return owner == Graphics::getInstance()->getD3DDevice();
+}
+
 } // namespace
 
 DataBufferPool::DataBufferPool(const std::string& name) : name_(name) {}
@@ -36,7 +50,12 @@ DataBufferPool::~DataBufferPool() {
 
 RefPtr<DataBuffer> DataBufferPool::allocate(uint32_t count, uint32_t stride) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (size_t i = 0; i < free_.size(); ++i) {
+    for (size_t i = 0; i < free_.size();) {
+        // Buffers of an earlier device are dropped, never lent.
+        if (free_[i] && !ofCurrentDevice(*free_[i])) {
+            removeAt(free_, i);
+            continue;
+        }
         // An empty entry (a failed creation handed back) fits nothing.
         if (free_[i] && fits(*free_[i], count, stride)) {
             RefPtr<DataBuffer> lent = free_[i];
@@ -44,6 +63,7 @@ RefPtr<DataBuffer> DataBufferPool::allocate(uint32_t count, uint32_t stride) {
             removeAt(free_, i);
             return lent;
         }
+        ++i;
     }
     RefPtr<DataBuffer> made = createBuffer(count, stride);
     used_.push_back(made);

@@ -109,6 +109,8 @@ protected:
         QNL::bloomEffect = new QNL::PostEffectBloom();
         QNL::GameTime::getInstance()->scriptWeather = true;
         testsupport::defineMapFrameCallbacks();
+        // The frames follow the fixture's view: no game camera of an earlier world session.
+        QNL::Game::instance().getCameraManager().camera.reset();
         map = QNL::GameMap::getInstance();
         map->createLandscape(frameLand, 1u, 0);
         map->getHeightMap().getHeights().assign(size_t(frameLand) * frameLand, frameGround);
@@ -133,12 +135,17 @@ protected:
         QNL::UserSettings::setValue("ShadowType", std::string());
 
         testsupport::releaseInGameFrameLeftovers();
+        // The land's pigment pass made the process-wide noise textures.
+        QNL::texPerlinPerm.reset();
+        QNL::texPerlinGrad.reset();
         delete QNL::colorGradingEffect;
         QNL::colorGradingEffect = nullptr;
         QNL::releaseRender();
         QNL::frameQuery.reset();
         MainWindowTest::TearDown();
         QNL::GameConfig::destroyInstance();
+        // The frames made the game clock: later tests start without a level's clock.
+        QNL::GameTime::destroyInstance();
         for (const char* made : {"cfg", "shaders", "textures", "captures"})
             std::filesystem::remove_all(made);
     }

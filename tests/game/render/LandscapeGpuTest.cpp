@@ -31,6 +31,31 @@ protected:
     }
 };
 
+class LandscapeIndicesPool : public rendertest::RenderTest {
+protected:
+    void TearDown() override {
+        QNL::releaseLandscapeTextures();
+        RenderTest::TearDown();
+    }
+};
+
+// The patches' index buffers outlive the graphics that made them: once the graphics are
+// made again, the pool lends a buffer of the new device, never one of the device before.
+TEST_F(LandscapeIndicesPool, aBufferHandedBackBeforeTheGraphicsWereMadeAgainIsNotLent) {
+    QNL::RefPtr<QNL::DataBuffer> lent = QNL::landscapeIndicesPool.allocate(96, 4);
+    ASSERT_TRUE(lent && lent->get());
+    QNL::landscapeIndicesPool.release(lent);
+    QNL::Graphics::destroyInstance();
+    QNL::RefPtr<QNL::DataBuffer> again = QNL::landscapeIndicesPool.allocate(96, 4);
+    ASSERT_TRUE(again && again->get());
+    ID3D11Device* owner = nullptr;
+    again->get()->GetDevice(&owner);
+    EXPECT_EQ(owner, graphics().getD3DDevice());
+    if (owner)
+        owner->Release();
+    QNL::landscapeIndicesPool.release(again);
+}
+
 TEST_F(LandscapeGpuTest, theTerrainShaderCompilesEveryEntryPointForTheLandSize) {
     guitest::mountShaders();
     QNL::Landscape land(64, 1, 0);

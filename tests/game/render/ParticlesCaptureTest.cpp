@@ -6,8 +6,10 @@
 #include "tests/support/CaptureTestSupport.h"
 #include "tests/support/TestFiles.h"
 
+#include <game/input/CameraManager.h>
 #include <game/map/GameMap.h>
 #include <game/render/RenderStates.h>
+#include <game/world/Game.h>
 
 #include <engine/render/RenderView.h>
 #include <engine/scene/Camera.h>
@@ -66,6 +68,8 @@ protected:
         // The emitters hold the textures and buffers of this graphics object.
         releaseWorld();
         EXPECT_EQ(particlesVB.usedCount(), 0u) << "the emitters gave their buffers back";
+        // The world's session made the game's camera: later frames of the program follow none.
+        Game::instance().getCameraManager().camera.reset();
         view.reset();
         releaseRenderStates();
         Graphics::destroyInstance();

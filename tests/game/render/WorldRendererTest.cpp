@@ -56,6 +56,8 @@ TEST(WorldRendererTest, OverlayShadersAreTheSixEntryPoints) {
 }
 
 TEST(WorldRendererTest, UIShadersMakeTheScreenShadersThatTheLoadingScreenOnlyUses) {
+    // The device is made here: an earlier test may have dropped the graphics with its device.
+    QNL::Graphics::getInstance();
     guitest::mountShaders();
     QNL::loadUIShaders();
     const QNL::RendererResources& made = QNL::rendererResources;
