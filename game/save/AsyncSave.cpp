@@ -7,6 +7,7 @@
 #include "game/map/GameMap.h"
 #include "game/save/SaveBlocks.h"
 #include "game/save/SaverLink.h"
+#include "game/ui/SaveFolder.h"
 #include "game/world/GameStatistics.h"
 
 #include <engine/core/Guarded.h>
@@ -14,6 +15,9 @@
 #include <engine/jobs/TaskManager.h>
 
 #include <pugixml.hpp>
+
+#include <filesystem>
+#include <system_error>
 
 namespace QNL {
 
@@ -79,6 +83,9 @@ void AsyncSave::prepare(const std::string& name) {
             return fail("24");
         }
     }
+    // An autosave may come before the save window ever made the folder; the writer does not.
+    std::error_code folderError;
+    std::filesystem::create_directories(std::filesystem::path(levelsFolder()), folderError);
     bool started = false;
     guardedStep(QNL_HERE, "AsyncSave(RUN_SAVER_PROCESS)", [&] {
         started = startSaverProcess(saverSaveParameters(name, map->getLandSize(), userMaps));

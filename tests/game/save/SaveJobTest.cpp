@@ -219,6 +219,8 @@ TEST_F(SaveJobTest, blocksGoInKeyOrderAndTheWriterWritesTheFile) {
 }
 
 TEST_F(SaveJobTest, autosavesFillFiveRollingSlots) {
+    // No save window has made the folder yet: the first save makes it.
+    fs::remove("save");
     for (int save = 1; save <= 6; ++save) {
         AsyncSave job("");
         ASSERT_TRUE(job.succeeded()) << save;
