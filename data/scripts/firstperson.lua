@@ -153,6 +153,18 @@ function forgetShower()
     showerFrom, showerTo = nil, nil
 end
 
+-- A shower still falling goes with the save (scripts/savemanager.lua): "from,to" in game
+-- seconds.
+theSaveManager:register('rain_shower', function()
+    if showerFrom == nil then return nil end
+    return showerFrom .. ',' .. showerTo
+end, function(text)
+    local from, to = string.match(text, '^(%d+),(%d+)$')
+    if from ~= nil then
+        showerFrom, showerTo = tonumber(from), tonumber(to)
+    end
+end)
+
 function GameMap:castRain(citizen, target, radius, ability)
     showerFrom = getGameTime():getTotalSecs()
     showerTo = showerFrom + abilityShowerSeconds

@@ -1,6 +1,7 @@
 counted = 0
 function GameMap:updateVillageResources() counted = counted + 1 end
 
+require 'scripts/savemanager'
 require 'scripts/buildings'
 require 'scripts/citizens'
 require 'scripts/animals'

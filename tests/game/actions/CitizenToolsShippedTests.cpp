@@ -14,11 +14,13 @@
 #include <game/config/DiscoveryConfig.h>
 #include <game/input/CameraManager.h>
 #include <game/input/GameInput.h>
+#include <game/script/GameLuaMachine.h>
 #include <game/world/Ability.h>
 #include <game/world/GameTime.h>
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,8 @@ class ShippedCitizenToolsTest : public livetest::LiveWorldTest {
 protected:
     ShippedCitizenToolsTest() : bowFiles(testsupport::copyBuiltCharacter("bow")) {
         const std::string scripts = std::string(BRK_SOURCE_DIR) + "/data/scripts/";
-        runScript("dofile('" + scripts + "citizens/Bow.lua') dofile('" + scripts + "firstperson.lua') dofile('" +
+        runScript("dofile('" + scripts + "savemanager.lua') dofile('" + scripts + "citizens/Bow.lua') dofile('" + scripts +
+                  "firstperson.lua') dofile('" +
                   scripts + "level/sky.lua')");
         fs::create_directories("models/objects");
         for (const char* file : {"arrow.prefab", "arrow.mdl"})
@@ -368,6 +371,17 @@ TEST_F(ShippedCitizenToolsTest, TheRainKeyMakesAShowerAndPutsOutTheFiresAround) 
     far->updateFire(1);
     EXPECT_FALSE(near->getWorkStatus(BURNING)) << "put out";
     EXPECT_TRUE(far->getWorkStatus(BURNING)) << "beyond the radius";
+
+    // The shower goes with a save and comes back with its load.
+    GameLuaMachine* machine = GameLuaMachine::getInstance();
+    const std::map<std::string, std::string> saved = machine->callSave();
+    EXPECT_EQ(saved.count("rain_shower"), 1u);
+    runScript("forgetShower()");
+    GameTime::emptyCaches();
+    EXPECT_EQ(clock->getRainFallPositive(), 0) << "forgotten";
+    machine->callLoad(saved);
+    GameTime::emptyCaches();
+    EXPECT_GT(clock->getRainFallPositive(), 0) << "loaded";
 
     btnAbility2();
     EXPECT_TRUE(abilityEvents().empty()) << "cooling down";

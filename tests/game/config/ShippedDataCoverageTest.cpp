@@ -97,7 +97,7 @@ AskedNames askedInSources(const std::regex& pattern, bool wholeNames) {
 }
 
 // Who the code calls a script callback on.
-enum class Owner { global, map, human, citizen, animal, pavement };
+enum class Owner { global, saveManager, map, human, citizen, animal, pavement };
 
 struct Callback {
     Owner owner;
@@ -111,6 +111,8 @@ const Callback calledCallbacks[] = {
     {Owner::global, "LevelDirector", "game/map/GameMap_LevelStart.cpp"},
     {Owner::global, "stringToTable", "game/map/GameMap_LevelStart.cpp"},
     {Owner::global, "onEvent", "game/map/GameMap_LevelInfo.cpp"},
+    {Owner::saveManager, "save", "game/script/GameLuaMachine.cpp"},
+    {Owner::saveManager, "load", "game/script/GameLuaMachine.cpp"},
     {Owner::map, "updateSunParams", "game/frame/FrameStart.cpp"},
     {Owner::map, "removePavementAt", "game/actions/ActionPavementRemove.cpp"},
     {Owner::map, "getNeigborEdgeRange", "game/actions/ActionPavement.cpp"},
@@ -357,6 +359,7 @@ TEST_F(ShippedDataCoverageTest, everyCallbackTheCodeCallsIsDefinedByEveryClassIt
     lua_State* L = startShippedSession();
     std::map<Owner, std::map<std::string, std::string>> classes = ownerClasses(*GameConfig::getInstance());
     classes[Owner::global][""] = "the globals";
+    classes[Owner::saveManager]["theSaveManager"] = "the scripts' save manager";
     for (const Owner owner : {Owner::map, Owner::human, Owner::citizen, Owner::animal, Owner::pavement})
         EXPECT_FALSE(classes[owner].empty()) << "no shipped class for owner " << static_cast<int>(owner);
     for (const Callback& callback : calledCallbacks)

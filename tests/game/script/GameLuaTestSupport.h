@@ -63,7 +63,8 @@ inline void useShippedBuildingScripts() {
     fs::create_directories("models");
     for (const char* item : {"scripts/buildings", "scripts/buildings.lua", "models/buildings", "scripts/citizens",
                              "scripts/citizens.lua", "scripts/classmask.lua", "scripts/animals.lua", "scripts/level",
-                             "scripts/level.lua", "scripts/buildmenu.lua", "scripts/firstperson.lua"})
+                             "scripts/level.lua", "scripts/buildmenu.lua", "scripts/firstperson.lua",
+                             "scripts/savemanager.lua"})
         if (fs::is_symlink(fs::symlink_status(item)))
             fs::remove(item);
     fs::create_directory_symlink(data / "scripts/buildings", "scripts/buildings");
@@ -72,8 +73,9 @@ inline void useShippedBuildingScripts() {
     fs::create_directory_symlink(data / "scripts/citizens", "scripts/citizens");
     fs::create_symlink(data / "scripts/citizens.lua", "scripts/citizens.lua");
     fs::create_symlink(data / "scripts/classmask.lua", "scripts/classmask.lua");
-    // The rest of what the shipped main script requires: the animal classes, the level
-    // scripts, the build menu and the citizen window.
+    // The rest of what the shipped main script requires: the scripts' save parts, the animal
+    // classes, the level scripts, the build menu and the citizen window.
+    fs::create_symlink(data / "scripts/savemanager.lua", "scripts/savemanager.lua");
     fs::create_symlink(data / "scripts/animals.lua", "scripts/animals.lua");
     fs::create_symlink(data / "scripts/buildmenu.lua", "scripts/buildmenu.lua");
     fs::create_symlink(data / "scripts/firstperson.lua", "scripts/firstperson.lua");
