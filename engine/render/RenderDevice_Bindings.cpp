@@ -215,6 +215,11 @@ bool RenderDevice::bindPSTextures(const RefPtr<Texture> (&textures)[8]) {
     locked([&](ID3D11DeviceContext* context) {
         context->PSSetShaderResources(static_cast<UINT>(first), static_cast<UINT>(last - first + 1), views + first);
     });
+    // A null entry inside the range emptied its slot: its cache must not name the old texture,
+    // or binding that texture there again would be skipped and the slot stay empty.
+    for (int i = first; i <= last; ++i)
+        if (!textures[i])
+            m_psTextures[i].reset();
     return true;
 }
 

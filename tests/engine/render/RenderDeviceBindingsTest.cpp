@@ -146,7 +146,7 @@ TEST_F(RenderDeviceBindingsTest, ABufferViewInAVertexSlotLeavesTheSlotsCachedTex
         bound->Release();
 }
 
-TEST_F(RenderDeviceBindingsTest, ATextureListBindsTheChangedRangeInOneCallAndNullEntriesKeepTheCache) {
+TEST_F(RenderDeviceBindingsTest, ATextureListBindsTheChangedRangeInOneCallAndANullEntryInItEmptiesItsSlot) {
     QNL::RefPtr<QNL::Texture> a = texture(2, 2, D3D11_BIND_SHADER_RESOURCE);
     QNL::RefPtr<QNL::Texture> b = texture(2, 2, D3D11_BIND_SHADER_RESOURCE);
     const QNL::RefPtr<QNL::Texture> list[8] = {a, QNL::RefPtr<QNL::Texture>(), b};
@@ -167,6 +167,20 @@ TEST_F(RenderDeviceBindingsTest, ATextureListBindsTheChangedRangeInOneCallAndNul
     probe->calls.clear();
     EXPECT_TRUE(rd->bindPSTextures(swapped));
     EXPECT_EQ(probe->calls, (std::vector<std::string>{"PSSetShaderResources(2,1)"}));
+
+    // Slot 1 holds c; a list changing slots 0 and 2 with a null entry between empties slot 1,
+    // so binding c there again reaches the context.
+    QNL::RefPtr<QNL::Texture> c = texture(2, 2, D3D11_BIND_SHADER_RESOURCE);
+    rd->bindPSTexture(1, c);
+    const QNL::RefPtr<QNL::Texture> around[8] = {b, QNL::RefPtr<QNL::Texture>(), b};
+    EXPECT_TRUE(rd->bindPSTextures(around));
+    probe->calls.clear();
+    rd->bindPSTexture(1, c);
+    EXPECT_EQ(probe->calls, (std::vector<std::string>{"PSSetShaderResources(1,1)"}));
+    graphics().immediateContext->PSGetShaderResources(1, 1, bound);
+    EXPECT_EQ(bound[0], c->getShaderView());
+    if (bound[0])
+        bound[0]->Release();
 }
 
 TEST_F(RenderDeviceBindingsTest, UnbindTexturesEmptiesOnlyCachedSlotsAndIsSilentOnAFreshDevice) {
