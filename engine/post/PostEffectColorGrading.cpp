@@ -260,6 +260,8 @@ void PostEffectColorGrading::updateLUTTexture(const boost::shared_ptr<RenderDevi
         if (!lutTexture_)
             QLOG_STOP << "Create texture ColorGradingLUT FAILED!";
         lutTexture_->setDebugName("ColorGradingLUT");
+        // A texture made again after a release starts empty: the table goes in again.
+        lutDirty_ = true;
     }
     if (!lutDirty_)
         return;

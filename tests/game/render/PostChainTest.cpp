@@ -319,17 +319,24 @@ TEST_F(PostChain, TheIdentityTableKeepsEveryPixelWithinOneStep) {
     fill(QNL::renderTargets.RTAlbedo, [](int x, int y) {
         return Rgba{float(x) / (viewWidth - 1), float(y) / (viewHeight - 1), float((x * 7 + y * 3) % 64) / 63.0f, 0.75f};
     });
-    device()->unbindTextures();
-    grading.apply(device(), QNL::renderTargets.RTAlbedo, QNL::renderTargets.RTResult);
-    EXPECT_FALSE(grading.lutDirty());
-    const std::vector<Rgba> before = read(QNL::renderTargets.RTAlbedo), after = read(QNL::renderTargets.RTResult);
-    ASSERT_EQ(before.size(), after.size());
-    size_t wrong = 0;
-    for (size_t i = 0; i < before.size(); ++i)
-        for (int c = 0; c < 4; ++c)
-            if (std::fabs(after[i][c] - before[i][c]) > 1.0f / 255.0f && wrong++ < 5)
-                ADD_FAILURE() << "texel " << i << " channel " << c << ": " << after[i][c] << " from " << before[i][c];
-    EXPECT_EQ(wrong, 0u);
+    const std::vector<Rgba> before = read(QNL::renderTargets.RTAlbedo);
+    // Once, and again after its textures were released: the table made again is filled again.
+    for (const bool released : {false, true}) {
+        SCOPED_TRACE(released ? "after a release" : "first");
+        if (released)
+            grading.releaseTextures();
+        device()->unbindTextures();
+        grading.apply(device(), QNL::renderTargets.RTAlbedo, QNL::renderTargets.RTResult);
+        EXPECT_FALSE(grading.lutDirty());
+        const std::vector<Rgba> after = read(QNL::renderTargets.RTResult);
+        ASSERT_EQ(before.size(), after.size());
+        size_t wrong = 0;
+        for (size_t i = 0; i < before.size(); ++i)
+            for (int c = 0; c < 4; ++c)
+                if (std::fabs(after[i][c] - before[i][c]) > 1.0f / 255.0f && wrong++ < 5)
+                    ADD_FAILURE() << "texel " << i << " channel " << c << ": " << after[i][c] << " from " << before[i][c];
+        EXPECT_EQ(wrong, 0u);
+    }
 }
 
 // Unsigned small floats of R11G11B10: 5 exponent bits over 6 or 5 mantissa bits.
