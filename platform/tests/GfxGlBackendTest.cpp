@@ -296,6 +296,51 @@ TEST_F(GfxGl, CopySubresourceRegionMovesTheBoxFromWhereTheBytesAre) {
     context->Unmap(staging, 0);
 }
 
+TEST_F(GfxGl, ABoxOfAGpuWrittenTextureLandsInStagingMemoryWhereTheCopySaysAndNothingElseChanges) {
+    // Staging rows are padded (16 texels hold less than the row pitch): the box's rows land
+    // at their offset in each padded row, the rest of the staging bytes stay.
+    const GlRegionCase cases[] = {
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 4, 1, true},
+        {DXGI_FORMAT_R16_FLOAT, 2, 1, true},
+        {DXGI_FORMAT_R32G32B32A32_FLOAT, 16, 1, true},
+        {DXGI_FORMAT_R32G32B32_FLOAT, 12, 1, true}, // rows of a pitch GL cannot step in elements
+    };
+    for (const GlRegionCase& c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.format));
+        const UINT rowBytes = 16 * c.elementBytes, rows = 16;
+        const std::vector<uint8_t> sourceBytes = glBackendPattern(size_t(rowBytes) * rows, 5);
+        const std::vector<uint8_t> stagingBytes = glBackendPattern(size_t(rowBytes) * rows, 6);
+        auto desc = glBackendTextureDesc(16, 16, c.format, 1, D3D11_BIND_SHADER_RESOURCE);
+        const D3D11_SUBRESOURCE_DATA sourceData{sourceBytes.data(), rowBytes, 0};
+        GlRef<ID3D11Texture2D> source, gpuCopy, staging;
+        ASSERT_EQ(device->CreateTexture2D(&desc, &sourceData, source.out()), S_OK);
+        ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, gpuCopy.out()), S_OK);
+        context->CopyResource(gpuCopy, source); // on the GPU: the copy's bytes are there only
+        desc = glBackendTextureDesc(16, 16, c.format, 1, 0, D3D11_USAGE_STAGING,
+                                    D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE);
+        const D3D11_SUBRESOURCE_DATA stagingData{stagingBytes.data(), rowBytes, 0};
+        ASSERT_EQ(device->CreateTexture2D(&desc, &stagingData, staging.out()), S_OK);
+        // The box (2, 3)-(9, 7) lands at (6, 10).
+        const D3D11_BOX box{2, 3, 0, 9, 7, 1};
+        context->CopySubresourceRegion(staging, 0, 6, 10, 0, gpuCopy, 0, &box);
+        std::vector<uint8_t> expected = stagingBytes;
+        for (UINT r = 0; r < 4; ++r)
+            std::memcpy(&expected[(10 + r) * rowBytes + 6 * c.elementBytes],
+                        &sourceBytes[(3 + r) * rowBytes + 2 * c.elementBytes], 7 * c.elementBytes);
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        ASSERT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+        ASSERT_GE(mapped.RowPitch, rowBytes);
+        std::vector<uint8_t> read(size_t(rowBytes) * rows);
+        for (UINT row = 0; row < rows; ++row)
+            std::memcpy(&read[size_t(row) * rowBytes], static_cast<uint8_t*>(mapped.pData) + size_t(row) * mapped.RowPitch,
+                        rowBytes);
+        context->Unmap(staging, 0);
+        EXPECT_EQ(read, expected);
+        // The GPU-written texture still reads back whole.
+        EXPECT_EQ(readBack(gpuCopy, 0, rowBytes, rows), sourceBytes);
+    }
+}
+
 TEST_F(GfxGl, UnorderedAccessClearsWriteTheirValues) {
     auto desc = glBackendTextureDesc(16, 16, DXGI_FORMAT_R32_UINT, 1, D3D11_BIND_UNORDERED_ACCESS);
     GlRef<ID3D11Texture2D> uints;
