@@ -168,17 +168,61 @@ LRESULT glCaptureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-} // namespace
-
-TEST_F(GfxGl, PresentWritesEachFrameAsAPngWhenCapturing) {
+// A window for swap chains whose presents are captured into the test's folder.
+HWND glCaptureWindow() {
     plat::testing::setConfig("BRK_D3D_CAPTURE", ".");
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = glCaptureProc;
     windowClass.lpszClassName = L"GFXGLCAPTURE";
     RegisterClassExW(&windowClass);
-    HWND window = CreateWindowExW(0, L"GFXGLCAPTURE", L"", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
-                                  nullptr, nullptr);
+    return CreateWindowExW(0, L"GFXGLCAPTURE", L"", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr, nullptr,
+                           nullptr);
+}
+
+} // namespace
+
+TEST_F(GfxGl, ACaptureHoldsEveryPixelOfAVariedFrame) {
+    HWND window = glCaptureWindow();
+    ASSERT_NE(window, nullptr);
+    GlRef<IDXGIFactory> factory;
+    ASSERT_EQ(CreateDXGIFactory(IID_IDXGIFactory, factory.outVoid()), S_OK);
+    // An odd width and every byte value in each channel, neighbours differing.
+    const UINT width = 37, height = 23;
+    DXGI_SWAP_CHAIN_DESC desc{};
+    desc.BufferDesc.Width = width;
+    desc.BufferDesc.Height = height;
+    desc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 1;
+    desc.OutputWindow = window;
+    desc.Windowed = TRUE;
+    GlRef<IDXGISwapChain> swapChain;
+    ASSERT_EQ(factory->CreateSwapChain(device, &desc, swapChain.out()), S_OK);
+    GlRef<ID3D11Texture2D> backBuffer;
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D11Texture2D, backBuffer.outVoid()), S_OK);
+    std::vector<uint8_t> picture(size_t(width) * height * 4);
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<uint8_t>(i * 151 + (i / 4) * (i / 4) * 7);
+    context->UpdateSubresource(backBuffer, 0, nullptr, picture.data(), width * 4, 0);
+    ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load("./frame-00000.png", &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, int(width));
+    EXPECT_EQ(h, int(height));
+    EXPECT_EQ(channels, 4);
+    if (w == int(width) && h == int(height))
+        EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + picture.size()), picture);
+    stbi_image_free(pixels);
+    backBuffer.reset();
+    swapChain.reset();
+    DestroyWindow(window);
+}
+
+TEST_F(GfxGl, PresentWritesEachFrameAsAPngWhenCapturing) {
+    HWND window = glCaptureWindow();
     ASSERT_NE(window, nullptr);
     GlRef<IDXGIFactory> factory;
     ASSERT_EQ(CreateDXGIFactory(IID_IDXGIFactory, factory.outVoid()), S_OK);
