@@ -180,6 +180,20 @@ HWND glCaptureWindow() {
                            nullptr);
 }
 
+// A one-buffer windowed swap chain of the window.
+DXGI_SWAP_CHAIN_DESC glCaptureChainDesc(HWND window, UINT width, UINT height, DXGI_FORMAT format) {
+    DXGI_SWAP_CHAIN_DESC desc{};
+    desc.BufferDesc.Width = width;
+    desc.BufferDesc.Height = height;
+    desc.BufferDesc.Format = format;
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 1;
+    desc.OutputWindow = window;
+    desc.Windowed = TRUE;
+    return desc;
+}
+
 } // namespace
 
 TEST_F(GfxGl, ACaptureHoldsEveryPixelOfAVariedFrame) {
@@ -189,15 +203,7 @@ TEST_F(GfxGl, ACaptureHoldsEveryPixelOfAVariedFrame) {
     ASSERT_EQ(CreateDXGIFactory(IID_IDXGIFactory, factory.outVoid()), S_OK);
     // An odd width and every byte value in each channel, neighbours differing.
     const UINT width = 37, height = 23;
-    DXGI_SWAP_CHAIN_DESC desc{};
-    desc.BufferDesc.Width = width;
-    desc.BufferDesc.Height = height;
-    desc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc = {1, 0};
-    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    desc.BufferCount = 1;
-    desc.OutputWindow = window;
-    desc.Windowed = TRUE;
+    DXGI_SWAP_CHAIN_DESC desc = glCaptureChainDesc(window, width, height, DXGI_FORMAT_R8G8B8A8_UNORM);
     GlRef<IDXGISwapChain> swapChain;
     ASSERT_EQ(factory->CreateSwapChain(device, &desc, swapChain.out()), S_OK);
     GlRef<ID3D11Texture2D> backBuffer;
@@ -238,15 +244,7 @@ TEST_F(GfxGl, PresentWritesEachFrameAsAPngWhenCapturing) {
     int frame = 0;
     for (const auto& f : frames) {
         SCOPED_TRACE("format " + std::to_string(f.format));
-        DXGI_SWAP_CHAIN_DESC desc{};
-        desc.BufferDesc.Width = 96;
-        desc.BufferDesc.Height = 64;
-        desc.BufferDesc.Format = f.format;
-        desc.SampleDesc = {1, 0};
-        desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-        desc.BufferCount = 1;
-        desc.OutputWindow = window;
-        desc.Windowed = TRUE;
+        DXGI_SWAP_CHAIN_DESC desc = glCaptureChainDesc(window, 96, 64, f.format);
         GlRef<IDXGISwapChain> swapChain;
         ASSERT_EQ(factory->CreateSwapChain(device, &desc, swapChain.out()), S_OK);
         GlRef<ID3D11Texture2D> backBuffer;
