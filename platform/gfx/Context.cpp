@@ -54,7 +54,7 @@ void fillView(gl::GlDevice& gl, const ViewRange& range, const uint8_t* element, 
         const UINT index = volume ? range.firstMip : D3D11CalcSubresource(range.firstMip, slice, core.mipLevels);
         Subresource& sub = core.subs[index];
         gl.beforeCpuWrite(core, index, !volume);
-        uint8_t* rows = sub.data() + (volume ? slice * sub.slicePitch() : 0);
+        uint8_t* rows = volume ? sub.data() + slice * sub.slicePitch() : sub.overwrite();
         for (UINT row = 0; row < sub.rows; ++row) {
             uint8_t* out = rows + size_t(row) * sub.rowPitch;
             for (UINT x = 0; x < sub.width; ++x)
@@ -326,8 +326,9 @@ void Context::UpdateSubresource(ID3D11Resource* dst, UINT dstSubresource, const 
             journalError("UpdateSubresource: box outside " + name);
             return;
         }
-        device_.gl().beforeCpuWrite(*core, dstSubresource, left == 0 && right == core->width);
-        std::memcpy(sub.data() + left, bytes, right - left);
+        const bool whole = left == 0 && right == core->width;
+        device_.gl().beforeCpuWrite(*core, dstSubresource, whole);
+        std::memcpy((whole ? sub.overwrite() : sub.data()) + left, bytes, right - left);
     } else {
         const FormatInfo info = formatInfo(core->format);
         D3D11_BOX b{0, 0, 0, sub.width, sub.height, sub.depth};
@@ -351,9 +352,10 @@ void Context::UpdateSubresource(ID3D11Resource* dst, UINT dstSubresource, const 
             journalError("UpdateSubresource: source pitch too small for " + name);
             return;
         }
-        device_.gl().beforeCpuWrite(*core, dstSubresource,
-                                    b.left == 0 && b.top == 0 && b.right == sub.width && b.bottom == sub.height);
-        uint8_t* out = sub.data();
+        const bool whole = b.left == 0 && b.top == 0 && b.right == sub.width && b.bottom == sub.height &&
+                           b.front == 0 && b.back == sub.depth;
+        device_.gl().beforeCpuWrite(*core, dstSubresource, whole);
+        uint8_t* out = whole ? sub.overwrite() : sub.data();
         for (UINT z = 0; z < slices; ++z)
             for (UINT row = 0; row < rows; ++row)
                 std::memcpy(out + (b.front + z) * sub.slicePitch() + size_t(firstRow + row) * sub.rowPitch + offset,
@@ -399,15 +401,18 @@ void Context::CopyResource(ID3D11Resource* dst, ID3D11Resource* src) {
         Subresource& out = to->subs[index];
         Subresource& in = from->subs[index];
         const auto sub = static_cast<UINT>(index);
-        device_.gl().beforeCpuRead(*from, sub);
         device_.gl().beforeCpuWrite(*to, sub, true);
         device_.gl().afterCpuWrite(*to, sub);
+        const D3D11_BOX box{0, 0, 0, in.width, in.height, in.depth};
+        if (device_.gl().readBack(*to, sub, 0, 0, 0, *from, sub, box))
+            continue;
+        device_.gl().beforeCpuRead(*from, sub);
         if (!in.allocated()) {
             if (out.allocated())
                 std::fill(out.bytes.begin(), out.bytes.end(), 0);
             continue;
         }
-        uint8_t* target = out.data();
+        uint8_t* target = out.overwrite();
         for (UINT row = 0; row < in.rows * in.depth; ++row)
             std::memcpy(target + size_t(row) * out.rowPitch, in.bytes.data() + size_t(row) * in.rowPitch, in.rowBytes);
     }

@@ -88,7 +88,7 @@ std::string textureBindProblem(DXGI_FORMAT format, UINT bind, UINT allowedBinds,
 
 void copyInitialData(Subresource& sub, const D3D11_SUBRESOURCE_DATA& data) {
     const auto* src = static_cast<const uint8_t*>(data.pSysMem);
-    uint8_t* dst = sub.data();
+    uint8_t* dst = sub.overwrite();
     for (UINT z = 0; z < sub.depth; ++z)
         for (UINT row = 0; row < sub.rows; ++row)
             std::memcpy(dst + z * sub.slicePitch() + size_t(row) * sub.rowPitch,
@@ -176,7 +176,7 @@ HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOU
         return S_FALSE;
     auto* made = new Buffer(state_, *desc);
     if (initialData)
-        std::memcpy(made->subs[0].data(), initialData->pSysMem, desc->ByteWidth);
+        std::memcpy(made->subs[0].overwrite(), initialData->pSysMem, desc->ByteWidth);
     made->gl = gl_->attach(*made);
     *buffer = made;
     return S_OK;
@@ -253,7 +253,7 @@ HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SU
         for (size_t index = 0; index < made->subs.size(); ++index) {
             Subresource& sub = made->subs[index];
             const auto* src = static_cast<const uint8_t*>(initialData[index].pSysMem);
-            uint8_t* dst = sub.data();
+            uint8_t* dst = sub.overwrite();
             for (UINT row = 0; row < sub.rows; ++row)
                 std::memcpy(dst + size_t(row) * sub.rowPitch, src + size_t(row) * initialData[index].SysMemPitch,
                             sub.rowBytes);

@@ -143,8 +143,30 @@ protected:
         : Object<Iface>(kind), ChildCore(kind, std::move(state), &this->referenceCount()) {}
 };
 
-// One block of memory per subresource, allocated zeroed on first use.
-// A 3D texture has one per mip, holding all its depth slices one after the other.
+// Bytes that a resize leaves as they are: memory a write fills whole is not zeroed first.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+using ByteStore = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
+// One block of memory per subresource, allocated zeroed on first use (unless that use
+// writes every element). A 3D texture has one per mip, holding all its depth slices one
+// after the other.
 struct Subresource {
     UINT width = 0, height = 0; // texels (bytes and 1 for buffers)
     UINT depth = 1;             // depth slices (3D textures), else 1
@@ -152,7 +174,7 @@ struct Subresource {
     UINT rows = 0;              // rows of elements or blocks per depth slice
     UINT rowPitch = 0;          // stored (and mapped) bytes per row
     bool mapped = false;
-    std::vector<uint8_t> bytes;
+    ByteStore bytes;
 
     size_t slicePitch() const { return size_t(rowPitch) * rows; }
     size_t size() const { return slicePitch() * depth; }
@@ -161,6 +183,8 @@ struct Subresource {
             bytes.assign(size(), 0);
         return bytes.data();
     }
+    // The memory for a write of every element: on first use only the row padding is zeroed.
+    uint8_t* overwrite();
     bool allocated() const { return !bytes.empty(); }
 };
 

@@ -86,6 +86,16 @@ void ChildCore::getDevice(ID3D11Device** device) {
         (*device)->AddRef();
 }
 
+uint8_t* Subresource::overwrite() {
+    if (bytes.empty()) {
+        bytes.resize(size());
+        if (rowPitch > rowBytes)
+            for (size_t row = 0; row < size_t(rows) * depth; ++row)
+                std::memset(bytes.data() + row * rowPitch + rowBytes, 0, rowPitch - rowBytes);
+    }
+    return bytes.data();
+}
+
 ResourceCore::~ResourceCore() {
     gl.reset();
 }

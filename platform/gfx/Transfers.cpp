@@ -106,15 +106,21 @@ void Context::CopySubresourceRegion(ID3D11Resource* dst, UINT dstSubresource, UI
         markWorked(*from);
         return;
     }
+    const bool whole =
+        dstX == 0 && dstY == 0 && dstZ == 0 && w == out->width && h == out->height && d == out->depth;
+    device_.gl().beforeCpuWrite(*to, dstSubresource, whole);
+    if (device_.gl().readBack(*to, dstSubresource, dstX, dstY, dstZ, *from, srcSubresource, box)) {
+        device_.gl().afterCpuWrite(*to, dstSubresource);
+        markWorked(*to);
+        markWorked(*from);
+        return;
+    }
     device_.gl().beforeCpuRead(*from, srcSubresource);
-    device_.gl().beforeCpuWrite(*to, dstSubresource,
-                                dstX == 0 && dstY == 0 && dstZ == 0 && w == out->width && h == out->height &&
-                                    d == out->depth);
     const size_t rowBytes = size_t((w + b - 1) / b) * info.bytes;
     const UINT rows = (h + b - 1) / b;
     const size_t srcOffset = size_t(box.left / b) * info.bytes, dstOffset = size_t(dstX / b) * info.bytes;
     const uint8_t* source = in->data();
-    uint8_t* target = out->data();
+    uint8_t* target = whole ? out->overwrite() : out->data();
     for (UINT z = 0; z < d; ++z)
         for (UINT row = 0; row < rows; ++row)
             std::memmove(target + (dstZ + z) * out->slicePitch() + size_t(dstY / b + row) * out->rowPitch + dstOffset,
@@ -157,7 +163,7 @@ void fillUnorderedView(gl::GlDevice& gl, UnorderedAccessView& view, const uint8_
         const UINT index = volume ? range.firstMip : D3D11CalcSubresource(range.firstMip, slice, core.mipLevels);
         Subresource& sub = core.subs[index];
         gl.beforeCpuWrite(core, index, !volume);
-        uint8_t* base = sub.data() + (volume ? slice * sub.slicePitch() : 0);
+        uint8_t* base = volume ? sub.data() + slice * sub.slicePitch() : sub.overwrite();
         for (UINT row = 0; row < sub.rows; ++row)
             for (UINT x = 0; x < sub.width; ++x)
                 std::memcpy(base + size_t(row) * sub.rowPitch + size_t(x) * elementBytes, element, elementBytes);
@@ -265,7 +271,7 @@ void Context::GenerateMips(ID3D11ShaderResourceView* view) {
             Subresource& in = core.subs[inIndex];
             Subresource& out = core.subs[outIndex];
             const uint8_t* src = in.data();
-            uint8_t* dst = out.data();
+            uint8_t* dst = out.overwrite();
             // A box filter over the 2x2x2 texels below each texel, clamped at odd edges.
             for (UINT z = 0; z < out.depth; ++z)
                 for (UINT y = 0; y < out.height; ++y)

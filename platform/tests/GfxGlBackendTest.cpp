@@ -168,17 +168,67 @@ LRESULT glCaptureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-} // namespace
-
-TEST_F(GfxGl, PresentWritesEachFrameAsAPngWhenCapturing) {
+// A window for swap chains whose presents are captured into the test's folder.
+HWND glCaptureWindow() {
     plat::testing::setConfig("BRK_D3D_CAPTURE", ".");
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = glCaptureProc;
     windowClass.lpszClassName = L"GFXGLCAPTURE";
     RegisterClassExW(&windowClass);
-    HWND window = CreateWindowExW(0, L"GFXGLCAPTURE", L"", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
-                                  nullptr, nullptr);
+    return CreateWindowExW(0, L"GFXGLCAPTURE", L"", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr, nullptr,
+                           nullptr);
+}
+
+// A one-buffer windowed swap chain of the window.
+DXGI_SWAP_CHAIN_DESC glCaptureChainDesc(HWND window, UINT width, UINT height, DXGI_FORMAT format) {
+    DXGI_SWAP_CHAIN_DESC desc{};
+    desc.BufferDesc.Width = width;
+    desc.BufferDesc.Height = height;
+    desc.BufferDesc.Format = format;
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 1;
+    desc.OutputWindow = window;
+    desc.Windowed = TRUE;
+    return desc;
+}
+
+} // namespace
+
+TEST_F(GfxGl, ACaptureHoldsEveryPixelOfAVariedFrame) {
+    HWND window = glCaptureWindow();
+    ASSERT_NE(window, nullptr);
+    GlRef<IDXGIFactory> factory;
+    ASSERT_EQ(CreateDXGIFactory(IID_IDXGIFactory, factory.outVoid()), S_OK);
+    // An odd width and every byte value in each channel, neighbours differing.
+    const UINT width = 37, height = 23;
+    DXGI_SWAP_CHAIN_DESC desc = glCaptureChainDesc(window, width, height, DXGI_FORMAT_R8G8B8A8_UNORM);
+    GlRef<IDXGISwapChain> swapChain;
+    ASSERT_EQ(factory->CreateSwapChain(device, &desc, swapChain.out()), S_OK);
+    GlRef<ID3D11Texture2D> backBuffer;
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D11Texture2D, backBuffer.outVoid()), S_OK);
+    std::vector<uint8_t> picture(size_t(width) * height * 4);
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<uint8_t>(i * 151 + (i / 4) * (i / 4) * 7);
+    context->UpdateSubresource(backBuffer, 0, nullptr, picture.data(), width * 4, 0);
+    ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load("./frame-00000.png", &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, int(width));
+    EXPECT_EQ(h, int(height));
+    EXPECT_EQ(channels, 4);
+    if (w == int(width) && h == int(height))
+        EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + picture.size()), picture);
+    stbi_image_free(pixels);
+    backBuffer.reset();
+    swapChain.reset();
+    DestroyWindow(window);
+}
+
+TEST_F(GfxGl, PresentWritesEachFrameAsAPngWhenCapturing) {
+    HWND window = glCaptureWindow();
     ASSERT_NE(window, nullptr);
     GlRef<IDXGIFactory> factory;
     ASSERT_EQ(CreateDXGIFactory(IID_IDXGIFactory, factory.outVoid()), S_OK);
@@ -194,15 +244,7 @@ TEST_F(GfxGl, PresentWritesEachFrameAsAPngWhenCapturing) {
     int frame = 0;
     for (const auto& f : frames) {
         SCOPED_TRACE("format " + std::to_string(f.format));
-        DXGI_SWAP_CHAIN_DESC desc{};
-        desc.BufferDesc.Width = 96;
-        desc.BufferDesc.Height = 64;
-        desc.BufferDesc.Format = f.format;
-        desc.SampleDesc = {1, 0};
-        desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-        desc.BufferCount = 1;
-        desc.OutputWindow = window;
-        desc.Windowed = TRUE;
+        DXGI_SWAP_CHAIN_DESC desc = glCaptureChainDesc(window, 96, 64, f.format);
         GlRef<IDXGISwapChain> swapChain;
         ASSERT_EQ(factory->CreateSwapChain(device, &desc, swapChain.out()), S_OK);
         GlRef<ID3D11Texture2D> backBuffer;
@@ -294,6 +336,51 @@ TEST_F(GfxGl, CopySubresourceRegionMovesTheBoxFromWhereTheBytesAre) {
     EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(mapped.pData), static_cast<uint8_t*>(mapped.pData) + 64),
               expected);
     context->Unmap(staging, 0);
+}
+
+TEST_F(GfxGl, ABoxOfAGpuWrittenTextureLandsInStagingMemoryWhereTheCopySaysAndNothingElseChanges) {
+    // Staging rows are padded (16 texels hold less than the row pitch): the box's rows land
+    // at their offset in each padded row, the rest of the staging bytes stay.
+    const GlRegionCase cases[] = {
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 4, 1, true},
+        {DXGI_FORMAT_R16_FLOAT, 2, 1, true},
+        {DXGI_FORMAT_R32G32B32A32_FLOAT, 16, 1, true},
+        {DXGI_FORMAT_R32G32B32_FLOAT, 12, 1, true}, // rows of a pitch GL cannot step in elements
+    };
+    for (const GlRegionCase& c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.format));
+        const UINT rowBytes = 16 * c.elementBytes, rows = 16;
+        const std::vector<uint8_t> sourceBytes = glBackendPattern(size_t(rowBytes) * rows, 5);
+        const std::vector<uint8_t> stagingBytes = glBackendPattern(size_t(rowBytes) * rows, 6);
+        auto desc = glBackendTextureDesc(16, 16, c.format, 1, D3D11_BIND_SHADER_RESOURCE);
+        const D3D11_SUBRESOURCE_DATA sourceData{sourceBytes.data(), rowBytes, 0};
+        GlRef<ID3D11Texture2D> source, gpuCopy, staging;
+        ASSERT_EQ(device->CreateTexture2D(&desc, &sourceData, source.out()), S_OK);
+        ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, gpuCopy.out()), S_OK);
+        context->CopyResource(gpuCopy, source); // on the GPU: the copy's bytes are there only
+        desc = glBackendTextureDesc(16, 16, c.format, 1, 0, D3D11_USAGE_STAGING,
+                                    D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE);
+        const D3D11_SUBRESOURCE_DATA stagingData{stagingBytes.data(), rowBytes, 0};
+        ASSERT_EQ(device->CreateTexture2D(&desc, &stagingData, staging.out()), S_OK);
+        // The box (2, 3)-(9, 7) lands at (6, 10).
+        const D3D11_BOX box{2, 3, 0, 9, 7, 1};
+        context->CopySubresourceRegion(staging, 0, 6, 10, 0, gpuCopy, 0, &box);
+        std::vector<uint8_t> expected = stagingBytes;
+        for (UINT r = 0; r < 4; ++r)
+            std::memcpy(&expected[(10 + r) * rowBytes + 6 * c.elementBytes],
+                        &sourceBytes[(3 + r) * rowBytes + 2 * c.elementBytes], 7 * c.elementBytes);
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        ASSERT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+        ASSERT_GE(mapped.RowPitch, rowBytes);
+        std::vector<uint8_t> read(size_t(rowBytes) * rows);
+        for (UINT row = 0; row < rows; ++row)
+            std::memcpy(&read[size_t(row) * rowBytes], static_cast<uint8_t*>(mapped.pData) + size_t(row) * mapped.RowPitch,
+                        rowBytes);
+        context->Unmap(staging, 0);
+        EXPECT_EQ(read, expected);
+        // The GPU-written texture still reads back whole.
+        EXPECT_EQ(readBack(gpuCopy, 0, rowBytes, rows), sourceBytes);
+    }
 }
 
 TEST_F(GfxGl, UnorderedAccessClearsWriteTheirValues) {

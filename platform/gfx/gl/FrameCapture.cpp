@@ -4,13 +4,14 @@
 
 #include "base/Config.h"
 
-#include <stb_image_write.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace plat::gfx::gl {
@@ -69,6 +70,51 @@ bool toRgba8(DXGI_FORMAT format, const uint8_t* in, uint8_t* out) {
     }
 }
 
+void putBigEndian(std::string& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+void putChunk(std::string& out, const char type[4], const uint8_t* data, size_t size) {
+    putBigEndian(out, static_cast<uint32_t>(size));
+    const size_t start = out.size();
+    out.append(type, 4);
+    out.append(reinterpret_cast<const char*>(data), size);
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(out.data() + start), 4);
+    crc = crc32(crc, data, static_cast<uInt>(size));
+    putBigEndian(out, static_cast<uint32_t>(crc));
+}
+
+// An RGBA8 PNG of tight rows: each row takes the "sub" filter and the image is deflated at
+// zlib's fastest level, a capture being written on every Present.
+bool encodePng(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, std::string* png) {
+    const size_t rowBytes = size_t(width) * 4;
+    std::vector<uint8_t> filtered(height * (rowBytes + 1));
+    for (size_t y = 0; y < height; ++y) {
+        const uint8_t* in = rgba.data() + y * rowBytes;
+        uint8_t* out = filtered.data() + y * (rowBytes + 1);
+        out[0] = 1;
+        std::memcpy(out + 1, in, std::min<size_t>(rowBytes, 4));
+        for (size_t x = 4; x < rowBytes; ++x)
+            out[1 + x] = static_cast<uint8_t>(in[x] - in[x - 4]);
+    }
+    uLongf packed = compressBound(static_cast<uLong>(filtered.size()));
+    std::vector<uint8_t> deflated(packed);
+    if (compress2(deflated.data(), &packed, filtered.data(), static_cast<uLong>(filtered.size()), Z_BEST_SPEED) !=
+        Z_OK)
+        return false;
+    static const char signature[] = "\x89PNG\r\n\x1a\n";
+    png->assign(signature, 8);
+    std::string header;
+    putBigEndian(header, width);
+    putBigEndian(header, height);
+    header += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, deflate, no interlace
+    putChunk(*png, "IHDR", reinterpret_cast<const uint8_t*>(header.data()), header.size());
+    putChunk(*png, "IDAT", deflated.data(), packed);
+    putChunk(*png, "IEND", nullptr, 0);
+    return true;
+}
+
 } // namespace
 
 std::string FrameCapture::folder() {
@@ -105,8 +151,16 @@ bool FrameCapture::write(const std::string& path, const std::vector<uint8_t>& rg
     // The folder is made on the first capture.
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    if (!stbi_write_png(path.c_str(), static_cast<int>(width), static_cast<int>(height), 4, rgba.data(),
-                        static_cast<int>(width * 4))) {
+    std::string png;
+    if (rgba.size() < size_t(width) * height * 4 || !encodePng(rgba, width, height, &png)) {
+        if (error)
+            *error = "cannot encode " + path;
+        return false;
+    }
+    std::ofstream file(path, std::ios::binary);
+    file.write(png.data(), static_cast<std::streamsize>(png.size()));
+    file.close();
+    if (!file) {
         if (error)
             *error = "cannot write " + path;
         return false;

@@ -291,6 +291,21 @@ bool GlDevice::copyRegion(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY
     return true;
 }
 
+bool GlDevice::readBack(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY, UINT dstZ, ResourceCore& src,
+                        UINT srcIndex, const D3D11_BOX& box) {
+    Subresource& out = dst.subs[dstIndex];
+    if (dst.gl || !src.gl || !src.gl->realised() || !src.gl->gpuCurrent(srcIndex) || src.gl->cpuCurrent(srcIndex) ||
+        src.gl->format().compressed || !src.gl->movesRowsOf(out) || !onRenderThread())
+        return false;
+    if (!use("read-back"))
+        return false;
+    const bool whole = dstX == 0 && dstY == 0 && dstZ == 0 && box.right - box.left == out.width &&
+                       box.bottom - box.top == out.height && box.back - box.front == out.depth;
+    src.gl->readInto(srcIndex, box, out, dstX, dstY, dstZ, whole);
+    checkErrors("read-back");
+    return true;
+}
+
 bool GlDevice::clearBuffer(ResourceCore& buffer, UINT offset, UINT size, const uint8_t* element,
                            UINT elementBytes) {
     if (!buffer.gl || !buffer.gl->isBuffer() || !use("ClearUnorderedAccessView"))

@@ -81,6 +81,11 @@ public:
     // are on the CPU only). Buffers: x and width in bytes.
     bool copyRegion(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY, UINT dstZ, ResourceCore& src,
                     UINT srcIndex, const D3D11_BOX& box);
+    // Copy of a box of one subresource, whose current bytes are on the GPU only, straight
+    // from GL into the CPU memory of a resource without a GL object (a staging resource);
+    // false when the copy should go through the source's CPU memory instead.
+    bool readBack(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY, UINT dstZ, ResourceCore& src,
+                  UINT srcIndex, const D3D11_BOX& box);
     // Fills the view's subresources with one encoded element; false when the resource
     // has no GL object, or when `rawBits` asks for bit patterns GL would convert (a float
     // storage may canonicalise NaNs).

@@ -162,18 +162,51 @@ bool GlResource::allCpuCurrent() const {
 
 namespace {
 
-// The subresource's bytes without row padding (slice after slice for 3D mips).
+// The subresource's bytes without row padding (slice after slice for 3D mips); zeros when
+// it has no memory yet.
 std::vector<uint8_t> tightCopy(const Subresource& sub) {
-    std::vector<uint8_t> tight(size_t(sub.rowBytes) * sub.rows * sub.depth, 0);
-    if (sub.allocated())
-        for (UINT z = 0; z < sub.depth; ++z)
-            for (UINT row = 0; row < sub.rows; ++row)
-                std::memcpy(tight.data() + (size_t(z) * sub.rows + row) * sub.rowBytes,
-                            sub.bytes.data() + z * sub.slicePitch() + size_t(row) * sub.rowPitch, sub.rowBytes);
+    if (!sub.allocated())
+        return std::vector<uint8_t>(size_t(sub.rowBytes) * sub.rows * sub.depth, 0);
+    std::vector<uint8_t> tight;
+    tight.reserve(size_t(sub.rowBytes) * sub.rows * sub.depth);
+    for (UINT z = 0; z < sub.depth; ++z)
+        for (UINT row = 0; row < sub.rows; ++row) {
+            const uint8_t* from = sub.bytes.data() + z * sub.slicePitch() + size_t(row) * sub.rowPitch;
+            tight.insert(tight.end(), from, from + sub.rowBytes);
+        }
     return tight;
 }
 
+// GL's pixel-store lengths, in elements, for rows of `pitch` bytes (0: tight rows).
+struct RowLengths {
+    RowLengths(GLenum rowLength, GLenum imageHeight, GLint elements, GLint rows)
+        : rowLength_(rowLength), imageHeight_(imageHeight) {
+        glPixelStorei(rowLength_, elements);
+        glPixelStorei(imageHeight_, rows);
+    }
+    ~RowLengths() {
+        glPixelStorei(rowLength_, 0);
+        glPixelStorei(imageHeight_, 0);
+    }
+    RowLengths(const RowLengths&) = delete;
+    RowLengths& operator=(const RowLengths&) = delete;
+
+private:
+    GLenum rowLength_, imageHeight_;
+};
+
 } // namespace
+
+UINT GlResource::texelBytes() const {
+    return formatInfo(core_->format).bytes;
+}
+
+bool GlResource::movesRowsOf(const Subresource& sub) const {
+    if (buffer_ || format_.compressed)
+        return sub.rowPitch == sub.rowBytes;
+    const UINT texel = texelBytes();
+    return texel != 0 && sub.rowPitch % texel == 0;
+}
 
 void GlResource::upload(unsigned index) {
     Subresource& sub = core_->subs[index];
@@ -191,54 +224,96 @@ void GlResource::upload(unsigned index) {
                            nullptr);
         return;
     }
-    std::vector<uint8_t> tight = tightCopy(sub);
-    if (format_.rotateDepthStencil)
-        depthStencilToGl(tight.data(), tight.size() / 4);
-    const GLsizei size = static_cast<GLsizei>(tight.size());
+    // The stored rows go to GL as they are unless their elements need rewriting.
+    std::vector<uint8_t> tight;
+    const uint8_t* pixels = sub.bytes.data();
+    GLsizei size = static_cast<GLsizei>(sub.size());
+    GLint rowLength = 0, imageHeight = 0;
+    if (sub.allocated() && !format_.rotateDepthStencil && movesRowsOf(sub)) {
+        if (sub.rowPitch != sub.rowBytes) {
+            rowLength = static_cast<GLint>(sub.rowPitch / texelBytes());
+            imageHeight = static_cast<GLint>(sub.rows);
+        }
+    } else {
+        tight = tightCopy(sub);
+        if (format_.rotateDepthStencil)
+            depthStencilToGl(tight.data(), tight.size() / 4);
+        pixels = tight.data();
+        size = static_cast<GLsizei>(tight.size());
+    }
+    RowLengths lengths(GL_UNPACK_ROW_LENGTH, GL_UNPACK_IMAGE_HEIGHT, rowLength, imageHeight);
     switch (target_) {
     case GL_TEXTURE_1D:
-        glTextureSubImage1D(name_, mip, r.x, r.width, format_.format, format_.type, tight.data());
+        glTextureSubImage1D(name_, mip, r.x, r.width, format_.format, format_.type, pixels);
         break;
     case GL_TEXTURE_1D_ARRAY:
     case GL_TEXTURE_2D:
         if (format_.compressed)
-            glCompressedTextureSubImage2D(name_, mip, r.x, r.y, r.width, r.height, format_.internal, size, tight.data());
+            glCompressedTextureSubImage2D(name_, mip, r.x, r.y, r.width, r.height, format_.internal, size, pixels);
         else
-            glTextureSubImage2D(name_, mip, r.x, r.y, r.width, r.height, format_.format, format_.type, tight.data());
+            glTextureSubImage2D(name_, mip, r.x, r.y, r.width, r.height, format_.format, format_.type, pixels);
         break;
     default:
         if (format_.compressed)
             glCompressedTextureSubImage3D(name_, mip, r.x, r.y, r.z, r.width, r.height, r.depth, format_.internal, size,
-                                          tight.data());
+                                          pixels);
         else
             glTextureSubImage3D(name_, mip, r.x, r.y, r.z, r.width, r.height, r.depth, format_.format, format_.type,
-                                tight.data());
+                                pixels);
         break;
     }
 }
 
-void GlResource::download(unsigned index) {
-    Subresource& sub = core_->subs[index];
+void GlResource::readInto(unsigned index, const D3D11_BOX& box, Subresource& out, UINT outX, UINT outY, UINT outZ,
+                          bool whole) {
+    uint8_t* base = whole ? out.overwrite() : out.data();
     if (buffer_) {
-        glGetNamedBufferSubData(name_, 0, sub.size(), sub.data());
+        glGetNamedBufferSubData(name_, box.left, box.right - box.left, base + outX);
         return;
     }
-    std::vector<uint8_t> tight(size_t(sub.rowBytes) * sub.rows * sub.depth);
-    const GLint mip = static_cast<GLint>(mipOf(index));
+    const UINT texel = texelBytes();
+    const size_t offset = outZ * out.slicePitch() + size_t(outY) * out.rowPitch + size_t(outX) * texel;
+    const GLsizei width = static_cast<GLsizei>(box.right - box.left), height = static_cast<GLsizei>(box.bottom - box.top),
+                  depth = static_cast<GLsizei>(box.back - box.front);
     const Region r = regionOf(index);
+    {
+        RowLengths lengths(GL_PACK_ROW_LENGTH, GL_PACK_IMAGE_HEIGHT, static_cast<GLint>(out.rowPitch / texel),
+                           static_cast<GLint>(out.rows));
+        glGetTextureSubImage(name_, static_cast<GLint>(mipOf(index)), r.x + static_cast<GLint>(box.left),
+                             r.y + static_cast<GLint>(box.top), r.z + static_cast<GLint>(box.front), width, height,
+                             depth, format_.format, format_.type, static_cast<GLsizei>(out.size() - offset),
+                             base + offset);
+    }
+    if (format_.rotateDepthStencil)
+        for (GLsizei z = 0; z < depth; ++z)
+            for (GLsizei row = 0; row < height; ++row)
+                depthStencilFromGl(base + offset + z * out.slicePitch() + size_t(row) * out.rowPitch, width);
+}
+
+void GlResource::download(unsigned index) {
+    Subresource& sub = core_->subs[index];
+    if (!format_.compressed && movesRowsOf(sub)) {
+        const D3D11_BOX box{0, 0, 0, sub.width, sub.height, sub.depth};
+        readInto(index, box, sub, 0, 0, 0, true);
+        return;
+    }
+    ByteStore tight(size_t(sub.rowBytes) * sub.rows * sub.depth); // GL writes every byte
+    const Region r = regionOf(index);
+    const GLint mip = static_cast<GLint>(mipOf(index));
     const GLsizei size = static_cast<GLsizei>(tight.size());
+    uint8_t* bytes = tight.data();
     if (format_.compressed)
-        glGetCompressedTextureSubImage(name_, mip, r.x, r.y, r.z, r.width, r.height, r.depth, size, tight.data());
+        glGetCompressedTextureSubImage(name_, mip, r.x, r.y, r.z, r.width, r.height, r.depth, size, bytes);
     else
         glGetTextureSubImage(name_, mip, r.x, r.y, r.z, r.width, r.height, r.depth, format_.format, format_.type, size,
-                             tight.data());
+                             bytes);
     if (format_.rotateDepthStencil)
-        depthStencilFromGl(tight.data(), tight.size() / 4);
-    uint8_t* out = sub.data();
+        depthStencilFromGl(bytes, size_t(size) / 4);
+    uint8_t* out = sub.overwrite();
     for (UINT z = 0; z < sub.depth; ++z)
         for (UINT row = 0; row < sub.rows; ++row)
             std::memcpy(out + z * sub.slicePitch() + size_t(row) * sub.rowPitch,
-                        tight.data() + (size_t(z) * sub.rows + row) * sub.rowBytes, sub.rowBytes);
+                        bytes + (size_t(z) * sub.rows + row) * sub.rowBytes, sub.rowBytes);
 }
 
 } // namespace plat::gfx::gl

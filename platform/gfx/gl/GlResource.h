@@ -13,11 +13,14 @@
 
 #include "gfx/gl/GlFormat.h"
 
+#include "plat/d3d11.h"
+
 #include <memory>
 #include <vector>
 
 namespace plat::gfx {
 class ResourceCore;
+struct Subresource;
 }
 
 namespace plat::gfx::gl {
@@ -71,10 +74,20 @@ public:
     // The same for glCopyImageSubData, which takes the layers of 1D arrays in z.
     Region copyRegionOf(unsigned index) const;
 
+    // Whether GL moves the subresource's stored rows as they are (readInto, uploads):
+    // uncompressed elements that its row pitch holds whole, or rows without padding.
+    bool movesRowsOf(const Subresource& sub) const;
+    // Reads a box of subresource `index` from the GL copy into `out`'s memory at (outX, outY,
+    // outZ), in out's rows (`whole`: the box fills out, whose memory is not zeroed first).
+    // Needs movesRowsOf(out) and an uncompressed format; buffers: x and width in bytes.
+    void readInto(unsigned index, const D3D11_BOX& box, Subresource& out, UINT outX, UINT outY, UINT outZ,
+                  bool whole);
+
 private:
     void createObject();
     void upload(unsigned index);
     void download(unsigned index);
+    UINT texelBytes() const;
 
     std::shared_ptr<GlShared> shared_;
     ResourceCore* core_;
