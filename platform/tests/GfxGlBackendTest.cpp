@@ -509,5 +509,20 @@ TEST_F(GfxGl, OneAndThreeDimensionalTexturesRoundTripThroughTheGpu) {
             EXPECT_EQ(tight, *expected[mip]) << "mip " << mip;
             context->Unmap(staging, mip);
         }
+        // A CPU write of the first depth slice of the GPU-written copy keeps the other slices.
+        const std::vector<uint8_t> slice(8 * 4 * 4, 0x5A);
+        const D3D11_BOX first{0, 0, 0, 8, 4, 1};
+        context->UpdateSubresource(copy, 0, &first, slice.data(), 8 * 4, 8 * 4 * 4);
+        context->CopyResource(staging, copy);
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        ASSERT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+        for (UINT z = 0; z < 4; ++z)
+            for (UINT y = 0; y < 4; ++y) {
+                const auto* p = static_cast<const uint8_t*>(mapped.pData) + z * mapped.DepthPitch + y * mapped.RowPitch;
+                const auto* want = z == 0 ? slice.data() : mip0.data() + (z * 4 + y) * 8 * 4;
+                EXPECT_EQ(std::vector<uint8_t>(p, p + 8 * 4), std::vector<uint8_t>(want, want + 8 * 4))
+                    << "slice " << z << " row " << y;
+            }
+        context->Unmap(staging, 0);
     }
 }
