@@ -412,6 +412,9 @@ void NewGameXvfb::okCreatesTheLevelWhileFramesGoOnAndTheGameThenRunsInGameFrames
     click(menu->getRoot()->getChild("New"));
     WindowNewGame* window = menu->getNewGameWindow();
     ASSERT_NE(window, nullptr);
+    // One map code: the same land, trees and slopes on every run.
+    window->get("code_edit")->setText("20261217");
+    ASSERT_EQ(window->getCode(), 20261217u);
     click(window->getRoot()->getChildRecursive("ok"));
     ASSERT_EQ(getGameState(), GAME_STATE_CREATE_REQUESTED);
     // The level start loads the background the loading window picked.
@@ -805,13 +808,17 @@ void NewGameXvfb::layPavementOnSlope() {
     pressKey(SDL_SCANCODE_H);
     auto* tool = currentTool<ActionPavement>();
     ASSERT_NE(tool, nullptr) << toolName();
-    // Blocks whose ground rises 1 to 3 across the pavement's area (the block and a ring).
+    // Blocks whose ground rises 1 to 3 across the pavement's area (the block and a ring) and
+    // is not level within the block itself, so no height leaves the block's ground as it is.
+    const Landscape& land = *GameMap::getInstance()->getLandscape();
     std::vector<std::pair<int, int>> slopes;
-    for (const auto& [x, z] : groundPlaces(housePos, 6, 4, 1.0f, 3.0f, 10))
-        slopes.emplace_back(ActionPavement::anchorOf(float(x) + 3.5f), ActionPavement::anchorOf(float(z) + 3.5f));
-    // The random map may have no such slope; the pavement is then not laid.
-    if (slopes.empty())
-        return;
+    for (const auto& [x, z] : groundPlaces(housePos, 6, 4, 1.0f, 3.0f, 40)) {
+        const int ax = ActionPavement::anchorOf(float(x) + 3.5f), ay = ActionPavement::anchorOf(float(z) + 3.5f);
+        const auto [low, high] = groundRange(land, ax, ay, 1, 1);
+        if (high - low >= 0.5f && slopes.size() < 10)
+            slopes.emplace_back(ax, ay);
+    }
+    ASSERT_FALSE(slopes.empty()) << "no slope near the house";
     const size_t before = GameMap::getInstance()->getBuildings().size();
     float ground = 0.0f;
     for (const auto& [ax, ay] : slopes) {
