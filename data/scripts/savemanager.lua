@@ -7,12 +7,22 @@ function theSaveManager:register(key, save, load)
     self.parts[key] = { save = save, load = load }
 end
 
+-- A part that fails is logged and left out; the other parts are saved and loaded all the same.
+local function failed(key, what, message)
+    log('Lua Error:theSaveManager part "' .. tostring(key) .. '" ' .. what .. ': ' .. tostring(message))
+end
+
 function theSaveManager:save()
     local data = {}
     for key, part in pairs(self.parts) do
-        local text = part.save()
-        if text ~= nil then
-            data[key] = tostring(text)
+        local ok, text = pcall(function()
+            local value = part.save()
+            if value ~= nil then return tostring(value) end
+        end)
+        if not ok then
+            failed(key, 'save', text)
+        elseif text ~= nil then
+            data[key] = text
         end
     end
     return data
@@ -21,7 +31,10 @@ end
 function theSaveManager:load(data)
     for key, part in pairs(self.parts) do
         if data[key] ~= nil then
-            part.load(data[key])
+            local ok, message = pcall(part.load, data[key])
+            if not ok then
+                failed(key, 'load', message)
+            end
         end
     end
 end

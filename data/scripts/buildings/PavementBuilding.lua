@@ -1,11 +1,17 @@
 -- Pavements keep the settings the pavement tool gives them (kind, height above the terrain,
--- depth, preview) and enter their block into the map's pavement tiles once laid.
+-- depth, preview) and enter their block into the map's pavement tiles once laid. A save keeps
+-- both in the building's own save data; a load puts them back once the map is whole.
 PavementBuilding = buildingClass('PavementBuilding')
 
 PavementBuilding.onHeightCalculation = BaseBuilding.onHeightCalculation
 PavementBuilding.updateBuild = BaseBuilding.updateBuild
 
 local settings = setmetatable({}, { __mode = 'k' })
+
+local function blockKey(building)
+    local p = building:getPos()
+    return math.floor(p.x / 4) .. ',' .. math.floor(p.y / 4)
+end
 
 function PavementBuilding:setSettings(kind, height, depth, preview)
     settings[self] = { kind = kind, height = height, depth = depth, preview = preview }
@@ -18,6 +24,67 @@ function PavementBuilding:onCreate()
         local p = self:getPos()
         local s = settings[self] or { kind = 0, height = 0 }
         local ground = getGameMap():getTerrainHeight(p.x, p.y)
-        pavementTiles[math.floor(p.x / 4) .. ',' .. math.floor(p.y / 4)] = { height = ground + (s.height or 0), kind = s.kind }
+        pavementTiles[blockKey(self)] = { height = ground + (s.height or 0), kind = s.kind }
+    end
+end
+
+-- The save data: "name=value" pairs joined by ';'. The settings always; the block's tile
+-- ("tile" its height, "tile_kind" its kind) while it lies. The tile's height is kept as it is:
+-- the ground under it has been shaped since, so it cannot be worked out again at the load.
+local function finite(value)
+    return type(value) == 'number' and value == value and value ~= math.huge and value ~= -math.huge
+end
+
+local function number(value)
+    return finite(value) and string.format('%.17g', value) or '0'
+end
+
+function PavementBuilding:saveToString()
+    local s = settings[self] or {}
+    local parts = {
+        'kind=' .. number(s.kind), 'height=' .. number(s.height), 'depth=' .. number(s.depth),
+        'preview=' .. (s.preview and '1' or '0'),
+    }
+    local tile = pavementTiles and pavementTiles[blockKey(self)]
+    if type(tile) == 'table' and finite(tile.height) then
+        parts[#parts + 1] = 'tile=' .. number(tile.height)
+        parts[#parts + 1] = 'tile_kind=' .. number(tile.kind or 0)
+    end
+    return table.concat(parts, ';')
+end
+
+-- A value that is missing or not a finite number reads as nil.
+local function readNumber(fields, name)
+    local value = tonumber(fields[name])
+    return finite(value) and value or nil
+end
+
+function PavementBuilding:loadFromString(text)
+    local fields = {}
+    for name, value in string.gmatch(text, '([%w_]+)=([^;]*)') do
+        fields[name] = value
+    end
+    local s = {
+        kind = readNumber(fields, 'kind') or 0, height = readNumber(fields, 'height') or 0,
+        depth = readNumber(fields, 'depth') or 0, preview = fields.preview == '1',
+    }
+    local height = readNumber(fields, 'tile')
+    if height ~= nil then
+        s.tile = { height = height, kind = readNumber(fields, 'tile_kind') or s.kind }
+    end
+    settings[self] = s
+end
+
+-- Once the loaded map is whole, whatever the scripts' own load did before: the saved tile lies
+-- again. A pavement of a save without its data enters its block as a new one without settings.
+function PavementBuilding:onLoaded()
+    if not pavementTiles then
+        return
+    end
+    local s = settings[self]
+    if s == nil then
+        self:onCreate()
+    elseif s.tile ~= nil then
+        pavementTiles[blockKey(self)] = { height = s.tile.height, kind = s.tile.kind }
     end
 end

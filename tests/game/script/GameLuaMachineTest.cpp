@@ -177,6 +177,27 @@ TEST_F(GameLuaMachineTest, SaveAndLoadHandTheScriptsTheirData) {
     EXPECT_EQ(lua_gettop(machine().getMainState()), 0);
 }
 
+// The shipped save manager: a part whose save or load fails is logged and costs the other
+// parts nothing.
+TEST_F(GameLuaMachineTest, AFailingScriptSavePartCostsTheOtherPartsNothing) {
+    openLogFile();
+    test::startSession(machine());
+    machine().doString("theSaveManager = nil dofile('" BRK_SOURCE_DIR "/data/scripts/savemanager.lua') "
+                       "theSaveManager:register('kept', function() return 7 end, function(t) kept = t end) "
+                       "theSaveManager:register('broken', function() error('no save') end, "
+                       "function() error('no load') end) "
+                       "theSaveManager:register('odd', function() return setmetatable({}, "
+                       "{__tostring = function() error('no text') end}) end, function() end)");
+    EXPECT_EQ(machine().callSave(), (std::map<std::string, std::string>{{"kept", "7"}}));
+    machine().callLoad({{"broken", "x"}, {"kept", "9"}});
+    EXPECT_EQ(global("kept"), "9");
+    const std::string log = test::readFile("log.log");
+    for (const char* line : {"Lua Error:theSaveManager part \"broken\" save: ", "Lua Error:theSaveManager part \"odd\" save: ",
+                             "Lua Error:theSaveManager part \"broken\" load: "})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_EQ(lua_gettop(machine().getMainState()), 0);
+}
+
 TEST_F(GameLuaMachineTest, GlobalStringsAndOnExit) {
     GameLuaMachine& m = machine();
     m.doString("five = 5 t = {} b = true");
