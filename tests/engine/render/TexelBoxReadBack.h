@@ -16,6 +16,7 @@ namespace rendertest {
 
 // The texels of a box of subresource 0 of a 2D texture, as rows of texelBytes-sized texels
 // without padding. Empty, with a failure, when the box is empty or runs past the texture.
+// Not for depth-stencil textures: the device copies those only whole.
 inline std::vector<uint8_t> readTexelBox(QNL::RenderDevice& device, ID3D11Resource* resource, UINT left, UINT top,
                                          UINT width, UINT height, UINT texelBytes) {
     D3D11_TEXTURE2D_DESC description{};
