@@ -101,8 +101,12 @@ public:
     bool setHullShader(const RefPtr<HullShader>& shader);
     bool setComputeShader(const RefPtr<ComputeShader>& shader);
     // The material's raster state, pixel and vertex shader and textures for the current
-    // pass; false (nothing bound) for a null material or a pass without a vertex shader.
+    // pass; false (nothing bound, nothing to draw) for a null material, a pass without a
+    // vertex shader, a shader whose Direct3D object is not made, or a pass other than the
+    // depth pass without a pixel shader.
     bool setMaterial(Material* material);
+    // The material pass that writes depth alone.
+    static constexpr uint32_t depthPass = 0;
 
     // ---- constant buffers (slots 0..14; slot 15 and above are logged and refused) ----
     // The buffer must not be null.

@@ -61,6 +61,9 @@ bool RenderDevice::setMaterial(Material* material) {
     const PassShaderSet& pass = material->m_passes[m_renderPass];
     if (!pass.vertexShader || !pass.vertexShader->m_pShader)
         return false;
+    // Only the depth pass draws without a pixel shader; one without its object is not ready.
+    if (pass.pixelShader ? !pass.pixelShader->m_pShader : m_renderPass != depthPass)
+        return false;
     if (material->m_sheme && material->m_sheme->m_rasterState)
         setRasterState(material->m_sheme->m_rasterState);
     setPixelShader(pass.pixelShader);

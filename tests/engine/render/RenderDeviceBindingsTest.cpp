@@ -2,6 +2,8 @@
 // the slot limits, the texture lists, buffers, fixed-function states and samplers.
 #include "DeviceTestSupport.h"
 
+#include <engine/material/Material.h>
+
 #include <csignal>
 #include <functional>
 
@@ -286,6 +288,55 @@ TEST_F(RenderDeviceBindingsTest, UnbindAllEmptiesEveryStageAndForgetsTheCaches) 
     rd->bindPSTexture(0, t);
     EXPECT_EQ(probe->calls,
               (std::vector<std::string>{"PSSetShader(1)", "RSSetState(1)", "PSSetShaderResources(0,1)"}));
+}
+
+// A material pass binds (and may be drawn) only with its shaders made: a G-buffer pass
+// needs its pixel shader, the depth pass may go without one, and a pixel shader whose
+// object is not made yet (its compile held back) binds nothing in either pass.
+TEST_F(RenderDeviceBindingsTest, AMaterialPassBindsOnlyWithTheShadersItsPassNeedsMade) {
+    QNL::RefPtr<QNL::VertexShader> vs = graphics().CreateVertexShader(bindingsTestVs, "moved", "main", "vs_5_0");
+    QNL::RefPtr<QNL::PixelShader> ps = graphics().CreatePixelShader(bindingsTestPs, "red", "main", "ps_5_0");
+    ASSERT_TRUE(vs && ps);
+    ASSERT_EQ(vs->enableSkining(false), S_OK);
+    QNL::RefPtr<QNL::PixelShader> held(new QNL::PixelShader(bindingsTestPs, "held", "main", "ps_5_0"));
+    ASSERT_EQ(held->get(), nullptr);
+    enum Ps { ready, none, notMade };
+    const struct {
+        const char* what;
+        uint32_t pass;
+        Ps ps;
+        bool binds;
+    } cases[] = {
+        {"a G-buffer pass with its pixel shader", 1, ready, true},
+        {"a G-buffer pass without a pixel shader", 1, none, false},
+        {"a G-buffer pass whose pixel shader is not made", 1, notMade, false},
+        {"the depth pass with its pixel shader", 0, ready, true},
+        {"the depth pass without a pixel shader", 0, none, true},
+        {"the depth pass whose pixel shader is not made", 0, notMade, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QNL::RefPtr<QNL::Material> material(new QNL::Material());
+        material->m_passes[c.pass].vertexShader = vs;
+        material->m_passes[c.pass].pixelShader = c.ps == ready ? ps : c.ps == notMade ? held : QNL::RefPtr<QNL::PixelShader>();
+        rd->unbindAll();
+        rd->setPixelShader(ps);
+        rd->setRenderPass(c.pass);
+        probe->calls.clear();
+        EXPECT_EQ(rd->setMaterial(material.get()), c.binds);
+        ID3D11VertexShader* boundVs = nullptr;
+        graphics().immediateContext->VSGetShader(&boundVs, nullptr, nullptr);
+        ID3D11PixelShader* boundPs = nullptr;
+        graphics().immediateContext->PSGetShader(&boundPs, nullptr, nullptr);
+        EXPECT_EQ(boundVs, c.binds ? vs->get() : nullptr);
+        EXPECT_EQ(boundPs, c.binds && c.ps == none ? nullptr : ps->get());
+        for (IUnknown* bound : {static_cast<IUnknown*>(boundVs), static_cast<IUnknown*>(boundPs)})
+            if (bound)
+                bound->Release();
+        if (!c.binds)
+            EXPECT_TRUE(probe->calls.empty()) << probe->calls.front();
+    }
+    rd->setRenderPass(0);
 }
 
 TEST_F(RenderDeviceBindingsTest, DefaultSamplersGoToSlotsZeroToSixOfEveryStageInStageOrder) {

@@ -3,7 +3,9 @@
 // per worker, sorted four ways, drawn as instanced runs) over their ground patches, which lie
 // on the terrain by the height texture; the selected object marks the stencil; while it rains
 // the occlusion map is drawn from above. Read back headless.
+#include "tests/engine/render/TexelBoxReadBack.h"
 #include "tests/game/app/WindowTestSupport.h"
+#include "tests/support/CaptureTestSupport.h"
 #include "tests/support/CapturedFrames.h"
 #include "tests/support/InGameFrameSupport.h"
 #include "tests/support/SceneDoubles.h"
@@ -60,6 +62,8 @@
 
 namespace {
 
+// The frames' window, much smaller than the game's first window: the view is its client area.
+constexpr int frameWidth = 512, frameHeight = 288;
 constexpr uint32_t frameLand = 64;
 constexpr float frameGround = 1.0f;
 const wchar_t* const frameHousePrefab = L"models/framehouse.prefab";
@@ -90,6 +94,8 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         testsupport::startCaptures("captures");
+        QNL::UserSettings::setValue("WinWidth", frameWidth);
+        QNL::UserSettings::setValue("WinHeight", frameHeight);
         openWindow();
         createView();
         QNL::Graphics* graphics = QNL::Graphics::getInstance();
@@ -132,7 +138,8 @@ protected:
         QNL::GameTime::getInstance()->scriptRainFall = 0;
         QNL::occludedCellX = QNL::occludedCellZ = 2147483647;
         QNL::sunParams = QNL::SunParams{};
-        QNL::UserSettings::setValue("ShadowType", std::string());
+        for (const char* setting : {"ShadowType", "WinWidth", "WinHeight"})
+            QNL::UserSettings::setValue(setting, std::string());
 
         testsupport::releaseInGameFrameLeftovers();
         // The land's pigment pass made the process-wide noise textures.
@@ -236,7 +243,7 @@ protected:
         device.getContext()->UpdateSubresource(QNL::renderTargets.RTAlbedo->getResource(), 0, nullptr, white.data(),
                                                UINT(QNL::viewWidth) * 8, 0);
         QNL::renderSunLight();
-        return gbufferAt(readTexels(QNL::renderTargets.RTResult, 8), p.x, p.y, p.z)[0];
+        return halfTexelAt(QNL::renderTargets.RTResult, p)[0];
     }
     // The green of the water pass alone (over a black lit scene) where the view sees p, over
     // the cascades' matrices that the frames' lighting uploaded, with the states and the sun
@@ -252,10 +259,12 @@ protected:
         device->setDepthStencilState(QNL::DepthDisabled, 0);
         map->getLandscape()->renderWater();
         device->unbindRenderTargets();
-        return gbufferAt(readTexels(QNL::renderTargets.RTResult, 8), p.x, p.y, p.z)[1];
+        return halfTexelAt(QNL::renderTargets.RTResult, p)[1];
     }
 
-    // Subresource 0 of a texture, rows of texelBytes-sized texels without padding.
+    // Subresource 0 of a texture, rows of texelBytes-sized texels without padding. Only for
+    // depth-stencil textures, which are copied whole; a few texels of a colour target are
+    // read alone (halfTexelAt).
     struct Texels {
         UINT width = 0, height = 0;
         std::vector<uint8_t> bytes;
@@ -290,17 +299,26 @@ protected:
         staging->Release();
         return texels;
     }
+    // The column and row where the view's camera sees a world point in a target of width x
+    // height; a failure, and (0, 0), when the point is outside the target.
+    std::array<UINT, 2> viewPlace(UINT width, UINT height, const D3DXVECTOR3& world) const {
+        D3DXVECTOR3 clip;
+        D3DXVec3TransformCoord(&clip, &world, &QNL::renderView->getCamera()->viewProjection);
+        const float column = std::floor((clip.x * 0.5f + 0.5f) * float(width));
+        const float row = std::floor((0.5f - clip.y * 0.5f) * float(height));
+        if (!(column >= 0.0f && row >= 0.0f && column < float(width) && row < float(height))) {
+            ADD_FAILURE() << "the view does not see " << world.x << " " << world.y << " " << world.z;
+            return {0, 0};
+        }
+        return {UINT(column), UINT(row)};
+    }
     // The texel index where the view's camera sees a world point in a target of the view.
     size_t viewTexel(const Texels& texels, float x, float y, float z) const {
         return viewTexel(texels.width, texels.height, x, y, z);
     }
     size_t viewTexel(UINT width, UINT height, float x, float y, float z) const {
-        D3DXVECTOR3 clip;
-        const D3DXVECTOR3 world(x, y, z);
-        D3DXVec3TransformCoord(&clip, &world, &QNL::renderView->getCamera()->viewProjection);
-        const size_t column = size_t((clip.x * 0.5f + 0.5f) * float(width));
-        const size_t row = size_t((0.5f - clip.y * 0.5f) * float(height));
-        return row * width + column;
+        const std::array<UINT, 2> place = viewPlace(width, height, D3DXVECTOR3(x, y, z));
+        return size_t(place[1]) * width + place[0];
     }
     // The green byte of the last presented frame where the view sees p.
     uint32_t presentedGreen(const D3DXVECTOR3& p) const {
@@ -309,17 +327,19 @@ protected:
         return (frame.pixels.at(viewTexel(UINT(frame.width), UINT(frame.height), p.x, p.y, p.z)) >> 8) &
                0xFFu;
     }
-    // The RGBA of a half-float G-buffer target where the view sees a world point.
-    std::array<float, 4> gbufferAt(const Texels& texels, float x, float y, float z) const {
-        const size_t at = viewTexel(texels, x, y, z);
+    // The RGBA of a half-float target of the view where the view sees a world point, that
+    // texel alone read back.
+    std::array<float, 4> halfTexelAt(const QNL::RefPtr<QNL::Texture>& target, const D3DXVECTOR3& p) const {
+        D3D11_TEXTURE2D_DESC description{};
+        target->getDesc(&description);
+        const std::array<UINT, 2> place = viewPlace(description.Width, description.Height, p);
+        const std::vector<uint8_t> bytes = rendertest::readTexelBox(
+            *QNL::Graphics::getInstance()->getRenderDevice(0), target->getResource(), place[0], place[1], 1, 1, 8);
         std::array<float, 4> rgba{};
-        for (size_t i = 0; i < 4; ++i) {
+        for (size_t i = 0; i < 4 && bytes.size() == 8; ++i) {
             uint16_t h;
-            std::memcpy(&h, &texels.bytes.at(at * 8 + i * 2), 2);
-            const int exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
-            rgba[i] = exponent == 0 ? std::ldexp(float(mantissa), -24) : std::ldexp(float(mantissa | 0x400), exponent - 25);
-            if (h & 0x8000)
-                rgba[i] = -rgba[i];
+            std::memcpy(&h, &bytes[i * 2], 2);
+            rgba[i] = capturetest::halfToFloat(h);
         }
         return rgba;
     }
@@ -364,9 +384,6 @@ TEST_F(GameFrameCapture, theFrameDrawsTheTerrainTheHousesAndTheSelectionMarkInto
     EXPECT_EQ(pool->usedCount(), 0u);
 
     ASSERT_TRUE(QNL::renderTargets.RTAlbedo);
-    const Texels albedo = readTexels(QNL::renderTargets.RTAlbedo, 8);
-    const Texels normals = readTexels(QNL::renderTargets.RTNormals, 8);
-    ASSERT_FALSE(albedo.bytes.empty());
     const float roof = frameGround + 2.0f, patch = frameGround;
     const struct {
         const char* what;
@@ -384,12 +401,12 @@ TEST_F(GameFrameCapture, theFrameDrawsTheTerrainTheHousesAndTheSelectionMarkInto
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::array<float, 4> texel = gbufferAt(albedo, c.x, c.y, c.z);
+        const std::array<float, 4> texel = halfTexelAt(QNL::renderTargets.RTAlbedo, D3DXVECTOR3(c.x, c.y, c.z));
         for (size_t i = 0; i < 3; ++i)
             EXPECT_NEAR(texel[i], c.colour[i], 0.01f) << "channel " << i;
     }
     // Between the houses the terrain wrote its normal (facing up on the flat land).
-    const std::array<float, 4> land = gbufferAt(normals, 27.0f, patch, 38.0f);
+    const std::array<float, 4> land = halfTexelAt(QNL::renderTargets.RTNormals, D3DXVECTOR3(27.0f, patch, 38.0f));
     EXPECT_GT(land[1], 0.9f);
 
     const Texels stencil = readTexels(QNL::renderView->getDepthStencil(), 4);

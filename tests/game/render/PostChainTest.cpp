@@ -2,6 +2,7 @@
 // small view, fills them, and calls the passes in the frame's order; the results are read
 // back and compared with what a CPU reference says.
 #include "tests/engine/render/RenderTestSupport.h"
+#include "tests/engine/render/TexelBoxReadBack.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <game/app/Brackenmoor.h>
@@ -284,7 +285,12 @@ TEST_F(PostChain, HdrStartsAtItsExposureAndAdaptsTowardsMidGrey) {
     for (int frame = 1; frame <= 14; ++frame) {
         hdr.apply(device(), source, destination);
         EXPECT_EQ(hdr.exposureIndex(), frame % 2 == 1);
-        centre.push_back(read(destination)[size_t(viewHeight / 2) * viewWidth + viewWidth / 2][1]);
+        const std::vector<uint8_t> texel = rendertest::readTexelBox(*device(), destination->getResource(),
+                                                                    viewWidth / 2, viewHeight / 2, 1, 1, 8);
+        ASSERT_EQ(texel.size(), 8u);
+        uint16_t green;
+        std::memcpy(&green, &texel[2], 2);
+        centre.push_back(fromHalfBits(green));
     }
     // Calls n uses the exposure written in call n - 2: the first three keep 3.0.
     for (int frame = 0; frame < 3; ++frame)
