@@ -35,8 +35,9 @@ void drawInstancedSlots(RenderDevice* device, const TriMesh& mesh, const Materia
         const uint32_t id = mesh.subMeshes()[s].materialId;
         if (id >= 24 || !materials[id])
             continue;
-        device->setMaterial(const_cast<Material*>(materials[id]));
-        device->drawSubmeshInstanced(drawn, s, count);
+        // A material not ready for this pass draws nothing rather than the last one's shaders.
+        if (device->setMaterial(const_cast<Material*>(materials[id])))
+            device->drawSubmeshInstanced(drawn, s, count);
     }
 }
 

@@ -149,8 +149,8 @@ void SeaFishRender::render(RenderDevice& device) {
         if (rebuild)
             device.updateBuffer(instanceBuffer, instances.data(), static_cast<unsigned>(instanceCount));
         device.bindVertexBuffer(1, instanceBuffer);
-        device.setMaterial(material.get());
-        device.drawSubmeshInstanced(mesh.get(), 0, static_cast<uint32_t>(instanceCount));
+        if (device.setMaterial(material.get()))
+            device.drawSubmeshInstanced(mesh.get(), 0, static_cast<uint32_t>(instanceCount));
     }
     dirty = false;
 }

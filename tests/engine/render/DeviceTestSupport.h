@@ -20,6 +20,11 @@
 
 namespace devicetest {
 
+// A vertex shader that places its vertex at the copy's place (instanced draws).
+inline const char* const placedVs = R"(
+struct In { float3 pos : POSITION; float4 place : TEXCOORD1; };
+float4 main(In i) : SV_Position { return float4(i.pos + i.place.xyz, 1); })";
+
 // The IEEE half of a float that a half represents exactly (the tests use multiples of 1/4).
 inline uint16_t toHalf(float value) {
     if (value == 0.0f)

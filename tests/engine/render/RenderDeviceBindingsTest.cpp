@@ -16,9 +16,6 @@ const char* const bindingsTestPs = "float4 main(float4 p : SV_Position) : SV_Tar
 const char* const bindingsTestCs = R"(
 RWTexture2D<uint> result : register(u0);
 [numthreads(1, 1, 1)] void main(uint3 id : SV_DispatchThreadID) { result[id.xy] = 7u; })";
-const char* const bindingsTestVs = R"(
-struct In { float3 pos : POSITION; float4 place : TEXCOORD1; };
-float4 main(In i) : SV_Position { return float4(i.pos + i.place.xyz, 1); })";
 
 class RenderDeviceBindingsTest : public DeviceTest {
 protected:
@@ -48,7 +45,7 @@ TEST_F(RenderDeviceBindingsTest, AShaderIsPassedOnOnlyWhenItDiffersFromTheStages
 }
 
 TEST_F(RenderDeviceBindingsTest, AVertexShaderBringsItsInputLayoutAndNoShaderNoLayout) {
-    QNL::RefPtr<QNL::VertexShader> vs = graphics().CreateVertexShader(bindingsTestVs, "moved", "main", "vs_5_0");
+    QNL::RefPtr<QNL::VertexShader> vs = graphics().CreateVertexShader(devicetest::placedVs, "moved", "main", "vs_5_0");
     ASSERT_TRUE(vs);
     ASSERT_EQ(vs->enableSkining(false), S_OK);
     ASSERT_NE(vs->getInputLayout(), nullptr);
@@ -294,7 +291,7 @@ TEST_F(RenderDeviceBindingsTest, UnbindAllEmptiesEveryStageAndForgetsTheCaches) 
 // needs its pixel shader, the depth pass may go without one, and a pixel shader whose
 // object is not made yet (its compile held back) binds nothing in either pass.
 TEST_F(RenderDeviceBindingsTest, AMaterialPassBindsOnlyWithTheShadersItsPassNeedsMade) {
-    QNL::RefPtr<QNL::VertexShader> vs = graphics().CreateVertexShader(bindingsTestVs, "moved", "main", "vs_5_0");
+    QNL::RefPtr<QNL::VertexShader> vs = graphics().CreateVertexShader(devicetest::placedVs, "moved", "main", "vs_5_0");
     QNL::RefPtr<QNL::PixelShader> ps = graphics().CreatePixelShader(bindingsTestPs, "red", "main", "ps_5_0");
     ASSERT_TRUE(vs && ps);
     ASSERT_EQ(vs->enableSkining(false), S_OK);

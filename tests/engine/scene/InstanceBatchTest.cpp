@@ -24,7 +24,11 @@ protected:
         DeviceTest::SetUp();
         dropDevice();
         makeDevice(false); // calls are listed, Map hands out scratch memory
+        // Ready for the depth pass (the device's pass until set): a vertex shader suffices.
         material = QNL::RefPtr<QNL::Material>(new QNL::Material());
+        material->m_passes[0].vertexShader = graphics().CreateVertexShader(devicetest::placedVs, "placed", "main", "vs_5_0");
+        ASSERT_TRUE(material->m_passes[0].vertexShader);
+        ASSERT_EQ(material->m_passes[0].vertexShader->enableSkining(false), S_OK);
         // Level 0 from 0 with two drawn sub-meshes (slot 2 is empty), level 1 from 50 with
         // one, level 2 from 100 without a mesh.
         scenetest::TestLevel& near = prefab.addLod(0.0f);
@@ -117,7 +121,7 @@ TEST_F(InstanceBatchTest, TheSphereIsTwiceTheLevel0RadiusWhateverTheCopysScale) 
     EXPECT_EQ(batch.visible[0].level, &prefab.lods[1]);
 }
 
-TEST_F(InstanceBatchTest, NothingVisibleTakesNoBufferAndAFailedMapSkipsOnlyItsGroup) {
+TEST_F(InstanceBatchTest, NothingVisibleTakesNoBufferAndAFailedMapOrAMaterialNotReadySkipsOnlyItsPart) {
     Batch batch(&prefab);
     batch.instances = {at(0, -20)};
     batch.cull(camera);
@@ -130,6 +134,14 @@ TEST_F(InstanceBatchTest, NothingVisibleTakesNoBufferAndAFailedMapSkipsOnlyItsGr
     EXPECT_EQ(draws(), std::vector<std::string>{"DrawIndexedInstanced(3,1,0,0)"});
     EXPECT_EQ(probe->count("Map("), 2u);
     EXPECT_EQ(QNL::instancedVB.usedCount(), 0u);
+    // A sub-mesh whose material has no shaders for the pass draws nothing, not with the last
+    // material's shaders; the other sub-mesh draws.
+    prefab.lods[0].lodMaterials[1] = QNL::RefPtr<QNL::Material>(new QNL::Material());
+    batch.instances = {at(0, 10)};
+    batch.cull(camera);
+    probe->calls.clear();
+    batch.flush(rd.get());
+    EXPECT_EQ(draws(), std::vector<std::string>{"DrawIndexedInstanced(3,1,0,0)"});
     EXPECT_FALSE(batch.hasAlphaClip());
     prefab.hasAlphaClip = true;
     EXPECT_TRUE(batch.hasAlphaClip());
