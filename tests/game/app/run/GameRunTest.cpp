@@ -148,8 +148,9 @@ bool running(pid_t pid) {
 }
 
 // Waits (at most 30 s) until the log holds the line; false if the game ended without it.
+// A start under the sanitizers on a busy machine can take a minute.
 bool waitForLine(pid_t game, const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!contains(logMessages(), text)) {
         if (!running(game) || std::chrono::steady_clock::now() > deadline)
             return contains(logMessages(), text);
@@ -396,11 +397,11 @@ TEST_F(GameRun, aFailedGuardedStepStopsWithTheReportAndCopiesOfTheLogs) {
 
 TEST_F(GameRun, aSegmentationFaultGivesTheReport) {
     const pid_t game = startGame({}, {"BRK_CRASH=on"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!contains(logMessages(), "activate window") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The report handler is in place once the window is up.
+    const bool started = waitForLine(game, "activate window");
     kill(game, SIGSEGV);
     EXPECT_EQ(waitGame(game), 128 + SIGSEGV);
+    ASSERT_TRUE(started) << "the game did not reach its window";
     EXPECT_TRUE(anyEndsWith(reportFiles(), ".dmp"));
 }
 
