@@ -92,7 +92,10 @@ GameMap::~GameMap() {
 }
 
 void GameMap::updateVillageResurces() {
-    guardedStep(QNL_HERE, "GameMap.updateVillageResurces", [&] { luaCall("updateVillageResources"); });
+    guardedStep(QNL_HERE, "GameMap.updateVillageResurces", [&] {
+        LuaMutexGuard lock(*this);
+        luaCall("updateVillageResources");
+    });
 }
 
 void GameMap::addBuilding(std::shared_ptr<Building> building) {
