@@ -94,7 +94,9 @@ GameMap::~GameMap() {
 void GameMap::updateVillageResurces() {
     guardedStep(QNL_HERE, "GameMap.updateVillageResurces", [&] {
         LuaMutexGuard lock(*this);
-        luaCall("updateVillageResources");
+        // A map script without the count leaves the stock at nothing.
+        if (hasLuaMethod("updateVillageResources"))
+            luaCall("updateVillageResources");
     });
 }
 
