@@ -1,9 +1,9 @@
 // A new game's first year at the top speed, played by a careful player's script: a 128-cell
 // land with water along its west edge, the shipped scripts, configuration, start settlement,
 // climate and disasters on the normal difficulty; the player's script
-// (tests/game/map/FirstYearPlayer.lua) places a woodcutter, houses, gatherers' huts and stores
-// as the settlement needs them. The top speed stage (x10) at a 10 ms frame is a 100 ms step:
-// a year of 12,000 game seconds is 120,000 of them, each timed.
+// (tests/game/map/FirstYearPlayer.lua) places a woodcutter, houses, a woodshed, gatherers'
+// huts and stores as the settlement needs them. The top speed stage (x10) at a 10 ms frame is
+// a 100 ms step: a year of 12,000 game seconds is 120,000 of them, each timed.
 // Reported: wall time, step time (median, 99th percentile), peak resident memory, and the
 // settlement at the end. The task manager makes one worker per hardware thread whatever the
 // process may run on: `taskset -c 2,3` or `taskset -c 2-7` sets the cores they share.

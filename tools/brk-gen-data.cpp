@@ -165,7 +165,8 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     // The professions window's row pictures ("icon<profession>") and its title picture.
     static const std::set<std::string> professionIcons = {"iconbuilder",    "iconcarrier",  "iconfarmer",
                                                           "iconwoodcutter", "iconminer",    "iconshepherd",
-                                                          "iconsmith",      "icongatherer", "iconProf6"};
+                                                          "iconsmith",      "icongatherer", "iconwoodchopper",
+                                                          "iconProf6"};
     const bool profession = professionIcons.count(n) != 0;
     // The first-person ability buttons of the bow and of tree planting.
     const bool ability = n == "iconBow" || n == "iconPlantTree";
@@ -278,6 +279,13 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
             p.rect(5, 15, 28, 27, wood);
             p.rect(5, 18, 28, 19, light);
             p.rect(5, 22, 28, 23, light);
+        } else if (n == "iconwoodchopper") {
+            // A log on the block, split by an axe.
+            p.rect(8, 22, 24, 29, wood);
+            p.disc(12, 16, 4.0f, light);
+            p.disc(20, 16, 4.0f, light);
+            p.band(26, 4, 17, 17, 2.5f, wood);
+            p.roof(13, 21, 17, 17, 12, grey);
         } else {
             // The citizens at work: three figures.
             for (float x : {6.0f, 16.0f, 26.0f}) {
@@ -359,6 +367,14 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
         p.rect(12, 17, 20, 23, dark);
         p.rect(8, 23, 24, 27, dark);
         p.disc(24, 8, 3, Rgba{240, 140, 40, 255});
+    } else if (n == "bm_woodshed") {
+        // An open shed with split wood stacked under its roof.
+        p.roof(3, 29, 14, 16, 6, yellow);
+        p.rect(5, 14, 7, 29, wood);
+        p.rect(25, 14, 27, 29, wood);
+        for (float y : {18.0f, 22.5f, 27.0f})
+            for (float x : {10.0f, 14.0f, 18.0f, 22.0f})
+                p.disc(x, y, 2.0f, Rgba{200, 160, 100, 255});
     } else if (n == "bm_well") {
         p.disc(16, 18, 10, grey);
         p.disc(16, 18, 6, blue);

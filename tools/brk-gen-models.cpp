@@ -548,6 +548,24 @@ const std::map<std::string, Maker>& catalogue() {
              m.box(Stone, {-1.0f, 3.0f, 0.5f}, {0.3f, 1.2f, 0.3f});
              m.box(Metal, {1.0f, 0.4f, -1.6f}, {0.4f, 0.4f, 0.25f});
          }},
+        {"buildings/woodshed",
+         [](Model& m) {
+             // An open shed: posts under a thatched roof, a plank back wall, split wood stacked
+             // inside, and a chopping block with its axe in front.
+             for (float x : {-1.1f, 1.1f})
+                 for (float z : {-0.9f, 0.9f})
+                     m.box(Wood, {x, 0.9f, z}, {0.07f, 0.9f, 0.07f});
+             m.prism(Thatch, {0, 1.8f, 0}, 1.35f, 1.15f, 0.6f);
+             m.box(Wood, {0, 0.9f, 0.95f}, {1.1f, 0.9f, 0.04f});
+             for (int row = 0; row < 5; ++row)
+                 for (int i = 0; i < 9; ++i)
+                     m.cylinder(Wood, {-0.88f + 0.22f * i + 0.05f * (row % 2), 0.1f + 0.2f * row, 0.3f}, {0, 0, 1},
+                                0.1f, 0.55f, 5);
+             m.cylinder(Wood, {0.6f, 0, -1.35f}, {0, 1, 0}, 0.25f, 0.45f, 10);
+             m.box(Wood, {0.72f, 0.75f, -1.35f}, {0.025f, 0.32f, 0.025f}, 0.0f);
+             m.box(Metal, {0.72f, 0.47f, -1.35f}, {0.09f, 0.05f, 0.02f});
+             m.cylinder(Wood, {-0.9f, 0.13f, -1.4f}, {0.958f, 0, 0.287f}, 0.13f, 0.7f, 7);
+         }},
         {"buildings/well",
          [](Model& m) {
              m.cylinder(Stone, {0, 0, 0}, {0, 1, 0}, 0.8f, 0.8f, 14);

@@ -49,6 +49,7 @@ buildMenuBuildings = {
     { id = 'Quarry', icon = 'bm_quarry' },
     { id = 'Gatherer', icon = 'bm_gatherer' },
     { id = 'Smithy', icon = 'bm_smithy' },
+    { id = 'Woodshed', icon = 'bm_woodshed' },
     { id = 'Well', icon = 'bm_well' },
     { id = 'Harbor', icon = 'bm_harbor' },
     { id = 'Pasture', icon = 'bm_pasture', start = function() startSizableBuildingTool('Pasture') end },

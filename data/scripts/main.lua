@@ -1,6 +1,3 @@
-counted = 0
-function GameMap:updateVillageResources() counted = counted + 1 end
-
 require 'scripts/savemanager'
 require 'scripts/buildings'
 require 'scripts/citizens'

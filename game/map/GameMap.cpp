@@ -92,7 +92,12 @@ GameMap::~GameMap() {
 }
 
 void GameMap::updateVillageResurces() {
-    guardedStep(QNL_HERE, "GameMap.updateVillageResurces", [&] { luaCall("updateVillageResources"); });
+    guardedStep(QNL_HERE, "GameMap.updateVillageResurces", [&] {
+        LuaMutexGuard lock(*this);
+        // A map script without the count leaves the stock at nothing.
+        if (hasLuaMethod("updateVillageResources"))
+            luaCall("updateVillageResources");
+    });
 }
 
 void GameMap::addBuilding(std::shared_ptr<Building> building) {

@@ -141,7 +141,8 @@ public:
     ~GameMap() override;
     using TheSingleton<GameMap>::getInstance;
 
-    // The scripts count the settlement's stored resources again ("updateVillageResources").
+    // The scripts count the settlement's stored resources again ("updateVillageResources", when
+    // the map script has it).
     void updateVillageResurces();
 
     Lightning& getLightning() { return lightning_; }

@@ -80,16 +80,21 @@ inline std::shared_ptr<QNL::Building> placeHouseSite() {
     return placeSite("House");
 }
 
-// Half-second steps as the frame driver runs them, in mild dry weather without disasters,
+// Half-second steps as the frame driver runs them, at the temperature without disasters,
 // until done(step) holds or the steps run out.
-inline void playMildWeather(int steps, const std::function<bool(int)>& done) {
+inline void playAtTemperature(float temperature, int steps, const std::function<bool(int)>& done) {
     QNL::GameTime* clock = QNL::GameTime::getInstance();
     clock->scriptWeather = true;
-    clock->scriptTemperature = 15.0f;
+    clock->scriptTemperature = temperature;
     QNL::Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
     for (int step = 0; step < steps && !done(step); ++step)
         runMapStep(500);
     clock->scriptWeather = false;
+}
+
+// The same in mild dry weather.
+inline void playMildWeather(int steps, const std::function<bool(int)>& done) {
+    playAtTemperature(15.0f, steps, done);
 }
 
 } // namespace testsupport

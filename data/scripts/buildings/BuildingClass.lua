@@ -78,12 +78,12 @@ local buildFlagMaterialsComplete = 0x80
 -- How far a labourer looks for a barn with the material when the game configuration does not say.
 local defaultBuildResourcesRadius = 100
 
-local function buildResourcesRadius()
+function buildResourcesRadius()
     return configRadius('findBuildResourcesRadius', defaultBuildResourcesRadius)
 end
 
 -- Whole units of the resource the citizen can still carry.
-local function carryableUnits(citizen, resource)
+function carryableUnits(citizen, resource)
     local free = citizen:getCarryingCapacity() - citizen:getResourcesWeight()
     if free <= 0 then
         return 0
@@ -106,7 +106,7 @@ local function sortedNames(list)
 end
 
 -- One carrying trip under the hint: from the door of one building to the door of the other.
-local function carryTrip(citizen, hint, from, to, name, amount)
+function carryTrip(citizen, hint, from, to, name, amount)
     citizen:addTaskSetHint(hint)
     citizen:addTaskWalkTo(from:getDoorPosition(citizen), 'forward', 1.5, 6.0)
     citizen:addTaskRetrieveFromStorage(from:getUID(), name, amount)
@@ -156,6 +156,17 @@ local function barnForLoad(citizen, site, name, amount)
     return barn, math.min(amount, barn:getFreeSpace())
 end
 
+-- The citizen carries a load of the resource from the building to the nearest barn with room
+-- for it (part of it when no barn takes it all); false when no barn has room for any.
+function carryLoadToBarn(citizen, from, name, load)
+    local barn, amount = barnForLoad(citizen, from, name, load)
+    if barn == nil or amount <= 0 then
+        return false
+    end
+    carryTrip(citizen, '@hint_store_res@', from, barn, name, amount)
+    return true
+end
+
 -- The labourer carries what the site holds beyond its needs (in demolition: everything) to the
 -- nearest barn with room, one load of the first such resource (in name order) a barn takes.
 local function carryOutSurplus(site, citizen)
@@ -164,12 +175,8 @@ local function carryOutSurplus(site, citizen)
     for _, name in ipairs(sortedNames(stored)) do
         local surplus = stored[name] + site:getPickReservation(name) - (need[name] or 0)
         local load = math.min(surplus, carryableUnits(citizen, name))
-        if name ~= 'water' and load > 0 then
-            local barn, amount = barnForLoad(citizen, site, name, load)
-            if barn ~= nil and amount > 0 then
-                carryTrip(citizen, '@hint_store_res@', site, barn, name, amount)
-                return true
-            end
+        if name ~= 'water' and load > 0 and carryLoadToBarn(citizen, site, name, load) then
+            return true
         end
     end
     return false

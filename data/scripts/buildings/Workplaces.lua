@@ -42,13 +42,150 @@ Woodcutter.sourceClass = 1
 Quarry = buildingClass('Quarry', WorkBuilding)
 Quarry.sourceClass = 2
 
--- The workshop crafts the recipes it offers from the goods its workers bring.
+-- Carries what the worker holds of the resource to the nearest store that takes it all; false
+-- when it holds none or no store has room.
+function WorkBuilding:storeCarried(worker, resource)
+    local count = worker:getResourceCount(resource)
+    if count <= 0 then
+        return false
+    end
+    local store = getGameMap():getNearestBarnToDeposit(worker, worker:getPos(), resource, count, false, nil)
+    if store == nil then
+        return false
+    end
+    worker:addTaskSetHint('@hint_store_res@')
+    worker:addTaskWalkTo(store:getDoorPosition(worker), 'forward', 1.5, 6.0)
+    worker:addTaskDepositInventory(store, resource, count)
+    worker:addTaskResetHint()
+    return true
+end
+
+-- The workshop crafts the recipes of its class ("recipes", tried in that order) in batches
+-- from the ingredients its workers fetch from the barns into its stock. A free worker first
+-- stores what it carries, then carries the workshop's products to a barn; with the
+-- ingredients of a batch in stock it crafts as many batches as one load takes, else it fetches
+-- a load of a missing ingredient. True while there is work.
 Workshop = buildingClass('Workshop', WorkBuilding)
+Workshop.recipes = { 'iron', 'tools' }
+Workshop.craftAnimation = 'craft'
+Workshop.craftSound = 'sounds/hammer-2.ogg'
 
 function Workshop:init()
-    self:addCraftRecipes('iron')
-    self:addCraftRecipes('tools')
+    for _, name in ipairs(self.recipes) do
+        self:addCraftRecipes(name)
+    end
 end
+
+-- What the storage holds of the resource that nobody has claimed yet.
+local function unclaimed(storage, resource)
+    return storage:getResourceCount(resource) + storage:getPickReservation(resource)
+end
+
+local function unitWeight(resource)
+    return math.max(getResourceCfg(resource).weight, 1)
+end
+
+-- The batches of one load: the most whose ingredients, and whose product, one worker carries.
+local function batchesPerLoad(worker, recipe, ingredients)
+    local heaviest = math.max(recipe.count, 1) * unitWeight(recipe.resourceOut)
+    for name, amount in pairs(ingredients) do
+        heaviest = math.max(heaviest, amount * unitWeight(name))
+    end
+    return math.max(1, math.floor(worker:getCarryingCapacity() / heaviest))
+end
+
+-- The batches, up to limit, whose ingredients the stock holds unclaimed.
+function Workshop:batchesInStock(ingredients, limit)
+    local batches = limit
+    for name, amount in pairs(ingredients) do
+        if amount > 0 then
+            batches = math.min(batches, math.floor(unclaimed(self, name) / amount))
+        end
+    end
+    return math.max(batches, 0)
+end
+
+-- The worker takes a load of the first product the stock holds to the nearest barn with room.
+function Workshop:carryOutProducts(worker)
+    for _, name in ipairs(self:getCraftRecipes()) do
+        local product = getCraftConfig(name).resourceOut
+        local load = math.min(unclaimed(self, product), carryableUnits(worker, product))
+        if load > 0 and carryLoadToBarn(worker, self, product, load) then
+            return true
+        end
+    end
+    return false
+end
+
+-- The worker crafts the batches at a free work place (the door when none is free): the
+-- ingredients leave the stock and the product comes in when the work is done.
+function Workshop:craft(worker, recipe, ingredients, batches)
+    local pivot = self:getFreeWorkerPivot('Work_', worker)
+    local target = pivot:isValid() and pivot:getPos3D() or self:getDoorPosition(worker)
+    worker:addTaskSetHint('@hint_craft@')
+    worker:addTaskWalkTo(target, 'forward', 0.5, 3.0)
+    worker:addTaskWork(recipe.time * batches, self.craftAnimation, self.craftSound)
+    for name, amount in pairs(ingredients) do
+        worker:addTaskRemoveResourceFromBuilding(self, name, amount * batches)
+    end
+    worker:addTaskAddResourceToBuilding(self, recipe.resourceOut, recipe.count * batches)
+    worker:addTaskResetHint()
+end
+
+-- The worker fetches one load of an ingredient that the stock misses for a load of batches,
+-- when the barns hold every ingredient of at least one batch; false otherwise.
+function Workshop:fetchIngredients(worker, recipe, ingredients, batches)
+    local map = getGameMap()
+    local at = self:getPos()
+    local trip = nil
+    for name, amount in pairs(ingredients) do
+        local coming = unclaimed(self, name) + self:getPutReservation(name)
+        local barn = map:getNearestBarnWithRes(worker, at, name, false, false, buildResourcesRadius())
+        local inBarn = barn ~= nil and unclaimed(barn, name) or 0
+        if coming + inBarn < amount then
+            return false
+        end
+        local missing = amount * batches - coming
+        local load = math.min(missing, inBarn, carryableUnits(worker, name))
+        if trip == nil and load > 0 then
+            trip = { barn = barn, name = name, load = load }
+        end
+    end
+    if trip == nil then
+        return false
+    end
+    carryTrip(worker, '@hint_fetch_res@', trip.barn, self, trip.name, trip.load)
+    return true
+end
+
+function Workshop:updateWorker(worker)
+    local carried = worker:getResourceInStorage()
+    if carried ~= '' then
+        return self:storeCarried(worker, carried)
+    end
+    if self:carryOutProducts(worker) then
+        return true
+    end
+    for _, name in ipairs(self:getCraftRecipes()) do
+        local recipe = getCraftConfig(name)
+        local ingredients = recipeResources(recipe)
+        local load = batchesPerLoad(worker, recipe, ingredients)
+        local batches = self:batchesInStock(ingredients, load)
+        if batches > 0 then
+            self:craft(worker, recipe, ingredients, batches)
+            return true
+        end
+        if self:fetchIngredients(worker, recipe, ingredients, load) then
+            return true
+        end
+    end
+    return false
+end
+
+-- The woodshed splits logs into firewood with the axe.
+Woodshed = buildingClass('Woodshed', Workshop)
+Woodshed.recipes = { 'firewood' }
+Woodshed.craftAnimation = 'chop'
 
 -- The gatherer's hut keeps a berry patch in its reach. A free gatherer first brings what it
 -- carries to the nearest store that takes it; otherwise it picks the nearest bushes nobody
@@ -81,19 +218,7 @@ end
 
 -- Carries the worker's product to the nearest store that takes it.
 function Gatherer:deliver(worker)
-    local count = worker:getResourceCount(self.product)
-    if count <= 0 then
-        return false
-    end
-    local store = getGameMap():getNearestBarnToDeposit(worker, worker:getPos(), self.product, count, false, nil)
-    if store == nil then
-        return false
-    end
-    worker:addTaskSetHint('@hint_store_res@')
-    worker:addTaskWalkTo(store:getDoorPosition(worker), 'forward', 1.5, 6.0)
-    worker:addTaskDepositInventory(store, self.product, count)
-    worker:addTaskResetHint()
-    return true
+    return self:storeCarried(worker, self.product)
 end
 
 -- Queues the picks of one trip; false when there is no bush to pick.

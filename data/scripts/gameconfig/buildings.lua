@@ -36,7 +36,7 @@ local function building(name, config)
 end
 
 local buildingNames = { 'House', 'Big_house', 'Barn', 'Granary', 'Woodcutter', 'Quarry', 'Gatherer', 'Field', 'Pasture',
-                        'Smithy', 'Well', 'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip', 'Pavement' }
+                        'Smithy', 'Woodshed', 'Well', 'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip', 'Pavement' }
 
 function getBuildingNames()
     return buildingNames
@@ -114,6 +114,14 @@ building('Smithy', {
     profession = 'smith',
     fireChance = 2, fireCheckTimer = 30000, icon = 'icon_work', sound = 'smithy', doorPosition = '1 0',
     prefabSteps = { 'models/buildings/smithy.prefab' },
+})
+
+-- The woodshed's choppers split logs from the barns into firewood, which the houses burn.
+building('Woodshed', {
+    allowAngle = 10, visibleName = '@bld_Woodshed@', description = '@bld_Woodshed_desc@', widthCells = 2, lengthCells = 2,
+    buildTime = 40000, durability = 300, price = { logs = 12 }, type = 'Work', luaClass = 'Woodshed', maxBuilder = 2,
+    maxWorker = 2, profession = 'woodchopper', fireChance = 1, fireCheckTimer = 30000, icon = 'icon_work',
+    prefabSteps = { 'models/buildings/woodshed.prefab' },
 })
 
 -- The well holds the water that the citizens carry to fires; it fills up again by itself.

@@ -1,6 +1,8 @@
 -- Craft recipes and technologies.
 craftConfig = {
     planks = { visibleName = '@res_planks@', resourceOut = 'planks', resources = { logs = 1 }, craftCount = 2, time = 20000 },
+    firewood = { visibleName = '@res_firewood@', resourceOut = 'firewood', resources = { logs = 1 }, craftCount = 2,
+                 time = 6000 },
     iron = { visibleName = '@res_iron@', resourceOut = 'iron', resources = { iron_ore = 2, logs = 1 }, craftCount = 1,
              time = 40000 },
     tools = { visibleName = '@res_tools@', resourceOut = 'tools', resources = { iron = 1, planks = 1 }, craftCount = 1,

@@ -45,6 +45,7 @@ professionQueue = {
     { Profession = 'shepherd', Queue = 6 },
     { Profession = 'smith', Queue = 7 },
     { Profession = 'gatherer', Queue = 8 },
+    { Profession = 'woodchopper', Queue = 9 },
 }
 
 soundtracksConfig = {

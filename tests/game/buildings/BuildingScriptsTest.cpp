@@ -55,6 +55,8 @@ const ShippedKind shippedKinds[] = {
     {"Pasture", "Pasture", bitInit | bitBuildArea | bitBuild | bitPivots | bitHeight, true, false},
     {"Smithy", "Workshop", bitInit | bitBuildArea | bitWorker | bitBuild | bitPivots | bitHeight | bitOutputArea, true,
      true},
+    {"Woodshed", "Woodshed", bitInit | bitBuildArea | bitWorker | bitBuild | bitPivots | bitHeight | bitOutputArea, true,
+     true},
     {"Well", "Well", bitBuildArea | bitUpdate | bitBuild | bitPivots | bitHeight, true, false},
     {"Road", "Road", bitBuild | bitPivots | bitHeight, false, false},
     {"Stone_road", "Road", bitBuild | bitPivots | bitHeight, false, false},
@@ -130,8 +132,9 @@ TEST_F(BuildingScriptsTest, theClassesSetUpTheirWork) {
     auto pasture = map.createBuilding("Pasture", D3DXVECTOR2(20.0f, 10.0f), 0.0f, 4, 4);
     auto smithy = map.createBuilding("Smithy", D3DXVECTOR2(30.0f, 10.0f), 0.0f, 1, 1);
     auto harbor = map.createBuilding("Harbor", D3DXVECTOR2(40.0f, 10.0f), 0.0f, 1, 1);
-    ASSERT_TRUE(field && pasture && smithy && harbor);
-    made = {field, pasture, smithy, harbor};
+    auto woodshed = map.createBuilding("Woodshed", D3DXVECTOR2(60.0f, 10.0f), 0.0f, 1, 1);
+    ASSERT_TRUE(field && pasture && smithy && harbor && woodshed);
+    made = {field, pasture, smithy, harbor, woodshed};
 
     EXPECT_EQ(field->getPlantType(), "wheat");
     EXPECT_EQ(field->getWorkMode("work_res"), "wheat");
@@ -140,6 +143,7 @@ TEST_F(BuildingScriptsTest, theClassesSetUpTheirWork) {
     ASSERT_NE(pasture->animalCfg, nullptr);
     EXPECT_EQ(pasture->animalCfg->name, "sheep");
     EXPECT_EQ(smithy->getCraftRecipes(), (std::vector<std::string>{"iron", "tools"}));
+    EXPECT_EQ(woodshed->getCraftRecipes(), (std::vector<std::string>{"firewood"}));
     EXPECT_EQ(harbor->getWorkMode("expedition_type"), "0");
 
     // A harbour read from a save keeps the goal it was given.

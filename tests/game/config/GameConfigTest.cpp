@@ -109,7 +109,7 @@ TEST_F(GameConfigTest, GameStartDerivesItsLists) {
     EXPECT_EQ(c.peasantCarryingCapacity, 20);
     EXPECT_EQ(c.wildAnimals, (std::vector<std::string>{"deer", "wolf"}));
     EXPECT_EQ(c.professions, (std::set<std::string>{"builder", "carrier", "farmer", "gatherer", "miner", "shepherd",
-                                                    "smith", "woodcutter"}));
+                                                    "smith", "woodchopper", "woodcutter"}));
     EXPECT_EQ(c.foods, (std::vector<std::string>{"apples", "berries", "bread", "fish", "meat", "milk", "vegetables"}));
     // Tools by falling work bonus, dresses by rising cold resistance.
     EXPECT_EQ(names(c.tools), (std::vector<std::string>{"tools", "default_tool"}));

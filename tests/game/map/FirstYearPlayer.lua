@@ -4,12 +4,15 @@
 --   * a woodcutter first: the barn's logs are all the settlement has to build with;
 --   * a quarry once the barn holds less stone than two more houses take;
 --   * a house whenever fewer than three beds are free (houses hold five; a burnt-out one none);
+--   * a woodshed once the woodcutter stands and the barn holds the logs for it and a house;
 --   * a second gatherer's hut once there are ten citizens, a third at sixteen;
 --   * a second barn and granary near the houses once there are twenty citizens.
 -- Workers: each gatherer's hut gets three, the woodcutter and the quarry two each, of the
--- citizens without a profession, one of whom always stays free to carry. In the frost the
--- outdoor crews rest at home while the granary holds enough to feed everybody: the shipped
--- buildings make no fuel, and a house without fuel warms only those inside it.
+-- citizens without a profession, one of whom always stays free to carry. The woodshed gets a
+-- chopper while the barns hold fewer than firewoodPerHouse a house and the logs of a house to
+-- spare; otherwise its chopper goes back to the free citizens. In the frost the outdoor crews
+-- rest at home while the granary holds enough to feed everybody: the houses' firewood warms
+-- those who come in from the cold, not those at work outside.
 -- firstYearStatus() describes the settlement for the driver's log.
 
 firstYearPlayer = { placed = 0, log = {} }
@@ -21,6 +24,10 @@ local houseBeds = 5
 local restBelow = 1
 local restFoodPerCitizen = 20
 local outdoorProfessions = { 'gatherer', 'woodcutter', 'miner' }
+-- The logs a woodshed costs, and the firewood the barns keep for each house.
+local woodshedLogs = 12
+local houseLogs = 20
+local firewoodPerHouse = 6
 
 local function buildingsNamed(map, name)
     local list = {}
@@ -122,10 +129,12 @@ function firstYearTurn()
     local quarries = buildingsNamed(map, 'Quarry')
     local barns = buildingsNamed(map, 'Barn')
     local granaries = buildingsNamed(map, 'Granary')
+    local woodsheds = buildingsNamed(map, 'Woodshed')
+    local logs = stored(map, 'Barn', 'logs')
 
     -- One site at a time: the builders finish what is begun before more is asked of them.
     local sites = sitesOf(houses) + sitesOf(woodcutters) + sitesOf(gatherers) + sitesOf(quarries) + sitesOf(barns)
-        + sitesOf(granaries)
+        + sitesOf(granaries) + sitesOf(woodsheds)
     if sites == 0 then
         if #woodcutters == 0 then
             place(map, 'Woodcutter', 10)
@@ -133,6 +142,8 @@ function firstYearTurn()
             place(map, 'Quarry', 15)
         elseif (#houses - ruinsOf(houses)) * houseBeds - citizens < 3 then
             place(map, 'House', 10)
+        elseif #woodsheds == 0 and countInState(woodcutters, stateBuilt) > 0 and logs >= woodshedLogs + houseLogs then
+            place(map, 'Woodshed', 10)
         elseif (citizens >= 10 and #gatherers < 2) or (citizens >= 16 and #gatherers < 3) then
             place(map, 'Gatherer', 15)
         elseif citizens >= 20 and #barns < 2 then
@@ -140,6 +151,16 @@ function firstYearTurn()
         elseif citizens >= 20 and #granaries < 2 then
             place(map, 'Granary', 15)
         end
+    end
+
+    -- Firewood while the barns are short of it and the logs last; the chopper works indoors.
+    local houseCount = countInState(houses, stateBuilt)
+    if stored(map, 'Barn', 'firewood') < houseCount * firewoodPerHouse and logs >= houseLogs then
+        for _, building in ipairs(woodsheds) do
+            staff(map, building, 1)
+        end
+    elseif map:getProfessionalCount('woodchopper') > 0 then
+        map:changeProfession('woodchopper', 0, nil)
     end
 
     local food = granaryFood(map)
@@ -179,5 +200,6 @@ function firstYearStatus()
             .. house:getResourceCount('berries') .. '/' .. house:getResourceCount('bread')
     end
     return #(map:getWorkers() or {}) .. ' citizens, food ' .. granaryFood(map) .. ', logs ' .. stored(map, 'Barn', 'logs')
+        .. ', firewood ' .. stored(map, 'Barn', 'firewood')
         .. ', houses (state:living/berries/bread)' .. houses .. ', sites' .. sites
 end

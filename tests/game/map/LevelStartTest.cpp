@@ -9,6 +9,7 @@
 
 #include <Navigation/MapQuadTree.h>
 #include <game/citizens/Human.h>
+#include <game/config/GameInfo.h>
 #include <game/config/ResourceSourceConfig.h>
 #include <game/config/StartGameInfo.h>
 #include <game/terrain/HeightMap.h>
@@ -293,11 +294,74 @@ TEST_F(LevelStartTest, ANewGamesGatherersKeepTheSettlementFedPastTheGranarysStar
     EXPECT_GT(granary->getResourceCount("berries"), 0u);
 }
 
-// A careful player's script (the woodcutter, houses, gatherers' huts and stores it places
-// through the map script's calls, and their crews) plays the first two game days (1,200 game
-// seconds) in half-second steps: its sites are built, nobody of the start dies and the stores
-// grow: the granary ends with more food and the barn with more logs than they started with,
-// though the sites took logs from it.
+// The village's stock that the citizens' errands ask for (tools, clothes, fuel) is what the
+// working stores hold, recounted every game second: the goods in a house do not count.
+TEST_F(LevelStartTest, TheVillagesStockIsWhatItsStoresHoldRecountedEveryGameSecond) {
+    testsupport::useShippedSettlement();
+    ASSERT_TRUE(testsupport::createLevelServed());
+    const std::shared_ptr<Building> barn = testsupport::findBuilding("Barn");
+    const std::shared_ptr<Building> granary = testsupport::findBuilding("Granary");
+    const std::shared_ptr<Building> house = testsupport::findBuilding("House");
+    ASSERT_TRUE(barn && granary && house);
+    house->setResourceCount("firewood", 4);
+    const auto halfSecond = [] { testsupport::playMildWeather(1, [](int) { return false; }); };
+    halfSecond();
+    const GameInfo& info = Game::instance().getGameInfo();
+    EXPECT_EQ(info.getResourceStored("logs"), static_cast<int32_t>(barn->getResourceCount("logs")));
+    EXPECT_EQ(info.getResourceStored("bread"), static_cast<int32_t>(granary->getResourceCount("bread")));
+    EXPECT_EQ(info.getResourceStored("firewood"), 0);
+    barn->setResourceCount("firewood", 7);
+    halfSecond();
+    EXPECT_EQ(info.getResourceStored("firewood"), 0) << "half a second after the count";
+    halfSecond();
+    EXPECT_EQ(info.getResourceStored("firewood"), 7);
+}
+
+// The fuel chain in the frost: a woodshed beside the default settlement, with one chopper,
+// splits the barn's logs into firewood and carries it to the barn, whence the residents bring
+// it home, and a house burns it. Nothing else in the shipped game makes firewood: the barn
+// starts without any.
+TEST_F(LevelStartTest, AWoodshedsFirewoodFromTheBarnsLogsHeatsAHouseInTheFrost) {
+    testsupport::useShippedSettlement();
+    ASSERT_TRUE(testsupport::createLevelServed());
+    const std::shared_ptr<Building> barn = testsupport::findBuilding("Barn");
+    ASSERT_NE(barn, nullptr);
+    EXPECT_EQ(barn->getResourceCount("firewood") + barn->getResourceCount("coal"), 0u);
+    const std::shared_ptr<Building> shed = testsupport::placeSite("Woodshed");
+    ASSERT_NE(shed, nullptr);
+    ASSERT_TRUE(shed->instantlyBuild());
+    EXPECT_EQ(shed->getCraftRecipes(), std::vector<std::string>{"firewood"});
+    map().addNewLiveObjects();
+    ASSERT_TRUE(map().changeProfession("woodchopper", 1, shed.get()));
+    ASSERT_EQ(shed->getWorkerCount(), 1u);
+    const uint32_t logs = barn->getResourceCount("logs");
+    std::vector<std::shared_ptr<Building>> houses;
+    for (const auto& building : map().getBuildings())
+        if (building->getType() == House)
+            houses.push_back(building);
+    ASSERT_EQ(houses.size(), 2u);
+    // The most firewood the barn held, and whether a house got some and burnt it.
+    uint32_t barnFirewood = 0;
+    bool carriedHome = false, heated = false;
+    testsupport::playAtTemperature(-5.0f, 1200, [&](int) {
+        barnFirewood = std::max(barnFirewood, barn->getResourceCount("firewood"));
+        for (const auto& house : houses) {
+            carriedHome = carriedHome || house->getResourceCount("firewood") > 0;
+            heated = heated || house->getHeatingTimer() > 0;
+        }
+        return heated;
+    });
+    EXPECT_GT(barnFirewood, 0u) << "the woodshed's firewood reached the barn";
+    EXPECT_TRUE(carriedHome);
+    EXPECT_TRUE(heated);
+    EXPECT_LT(barn->getResourceCount("logs"), logs);
+}
+
+// A careful player's script (the woodcutter, houses, woodshed, gatherers' huts and stores it
+// places through the map script's calls, and their crews) plays the first two game days (1,200
+// game seconds) in half-second steps: its sites are built, nobody of the start dies and the
+// stores grow: the granary ends with more food and the barn with more logs than they started
+// with, though the sites and the woodshed took logs from it.
 TEST_F(LevelStartTest, TheCarefulPlayersScriptKeepsTheSettlementAliveAndItsStoresGrowingInTheFirstDays) {
     testsupport::useShippedSettlement();
     ASSERT_TRUE(testsupport::createLevelServed());
@@ -320,6 +384,7 @@ TEST_F(LevelStartTest, TheCarefulPlayersScriptKeepsTheSettlementAliveAndItsStore
     EXPECT_EQ(year.lostSettlers(), "") << status;
     EXPECT_GE(map().getCitizens().size(), year.settlers.size()) << status;
     EXPECT_EQ(testsupport::builtCount("Woodcutter"), 1) << status;
+    EXPECT_EQ(testsupport::builtCount("Woodshed"), 1) << status;
     EXPECT_GE(testsupport::builtCount("House"), 3) << status;
     EXPECT_GT(food(), foodAtStart) << status;
     EXPECT_GT(barn->getResourceCount("logs"), logsAtStart) << status;
@@ -361,7 +426,7 @@ TEST_F(LevelStartTest, TheResidentsOfARuinedHouseMoveIntoTheFreeBedsOfAnotherHou
 // beside the default settlement is finished within ten game minutes. A kind without "maxBuilder"
 // takes no builder and its site stands unbuilt for ever.
 TEST_F(LevelStartTest, TheKindsTheStartingBarnPaysForAreBuiltByTheSettlersBuilders) {
-    for (const char* kind : {"House", "Woodcutter", "Quarry", "Gatherer", "Granary"}) {
+    for (const char* kind : {"House", "Woodcutter", "Quarry", "Gatherer", "Granary", "Woodshed"}) {
         SCOPED_TRACE(kind);
         testsupport::useShippedSettlement();
         ASSERT_TRUE(testsupport::createLevelServed());
