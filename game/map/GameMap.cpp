@@ -94,9 +94,7 @@ GameMap::~GameMap() {
 void GameMap::updateVillageResurces() {
     guardedStep(QNL_HERE, "GameMap.updateVillageResurces", [&] {
         LuaMutexGuard lock(*this);
-        // A map script without the count leaves the stock at nothing.
-        if (hasLuaMethod("updateVillageResources"))
-            luaCall("updateVillageResources");
+        luaCall("updateVillageResources");
     });
 }
 

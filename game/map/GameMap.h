@@ -141,8 +141,7 @@ public:
     ~GameMap() override;
     using TheSingleton<GameMap>::getInstance;
 
-    // The scripts count the settlement's stored resources again ("updateVillageResources", when
-    // the map script has it).
+    // The scripts count the settlement's stored resources again ("updateVillageResources").
     void updateVillageResurces();
 
     Lightning& getLightning() { return lightning_; }

@@ -23,7 +23,9 @@ inline void runMapStep(uint64_t stepMs, uint64_t frameMs = 16) {
     QNL::GameMap& map = *QNL::GameMap::getInstance();
     QNL::GameTime::getInstance()->time += stepMs;
     map.getPathAgentManager()->updateGrid();
-    QNL::Game::instance().getGameInfo().updateStored(static_cast<uint32_t>(stepMs));
+    // A test's own scripts may count no stock.
+    if (map.hasLuaMethod("updateVillageResources"))
+        QNL::Game::instance().getGameInfo().updateStored(static_cast<uint32_t>(stepMs));
     QNL::pathfinderUpdateJob(0);
     // Mined sources leave the grid here: without it a site with a tree on it is never cleared.
     QNL::startGameFrameUpdate(static_cast<uint32_t>(stepMs), static_cast<uint32_t>(frameMs));
