@@ -28,7 +28,8 @@ int tolua_BKM_open(lua_State* L);
 namespace testsupport {
 
 // The script API opened in the game's script state and the map's frame callbacks defined:
-// "updateSunParams" counts its calls in the global "sunParamsCalls", "updateGUI" does nothing.
+// "updateSunParams" counts its calls in the global "sunParamsCalls", "updateGUI" and the stock
+// count "updateVillageResources" do nothing.
 inline void defineMapFrameCallbacks() {
     QNL::GameLuaMachine* machine = QNL::GameLuaMachine::getInstance();
     lua_State* L = machine->getMainState();
@@ -41,7 +42,8 @@ inline void defineMapFrameCallbacks() {
     }
     machine->doString("sunParamsCalls = 0\n"
                       "function GameMap:updateSunParams() sunParamsCalls = sunParamsCalls + 1 end\n"
-                      "function GameMap:updateGUI(seconds) end");
+                      "function GameMap:updateGUI(seconds) end\n"
+                      "function GameMap:updateVillageResources() end");
 }
 
 // How often the in-game frames called the map's "updateSunParams" since the definition.
@@ -57,7 +59,8 @@ inline void releaseInGameFrameLeftovers() {
     // The map's callbacks go with the frames that used them.
     if (QNL::GameLuaMachine::hasInstance())
         QNL::GameLuaMachine::getInstance()->doString(
-            "if GameMap then GameMap.updateSunParams = nil; GameMap.updateGUI = nil end; sunParamsCalls = nil");
+            "if GameMap then GameMap.updateSunParams = nil; GameMap.updateGUI = nil; "
+            "GameMap.updateVillageResources = nil end; sunParamsCalls = nil");
     QNL::deleteProfilerStages();
     delete QNL::hdrEffect;
     QNL::hdrEffect = nullptr;
