@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/game/script/GameLuaTestSupport.h"
+#include "tests/support/AnimFixtures.h"
 #include "tests/support/GameParamsTestSupport.h"
 
 #include <engine/core/Log.h>
@@ -32,13 +33,12 @@ inline const char* const script = R"(
     function Walker:onNewAge() end
 )";
 
-// The skeleton "bench" with the animations the kinds below name.
-inline const char* const skeleton = R"(<character prefab="animals/bench.prefab">
-  <bone name="root"/>
-  <animation name="walk" length="1.0"/><animation name="idle" length="1.0"/>
-  <animation name="eat" length="0.5"/><animation name="sleep" length="1.0"/>
-  <animation name="die" length="1.0"/><animation name="forward" length="1.0"/>
-</character>)";
+// The skeleton "bench" (one joint) with the animations the kinds below name.
+inline void writeBenchCharacter() {
+    testsupport::writeCharacter("bench", "animals/bench.prefab", {{"root"}},
+                                testsupport::namedClips({{"walk", 1.0f}, {"idle", 1.0f}, {"eat", 0.5f},
+                                                         {"sleep", 1.0f}, {"die", 1.0f}, {"forward", 1.0f}}));
+}
 
 // Empties the folder of that name under the temporary folder, works there and starts the
 // game's script session; the game clock stands 100 seasons in.
@@ -50,7 +50,7 @@ inline void startSession(const std::string& folderName) {
     fs::current_path(folder);
     QNL::openLogFile();
     QNL::test::writeFile("scripts/main.lua", script);
-    QNL::test::writeFile("anim/bench.xml", skeleton);
+    writeBenchCharacter();
     QNL::test::startSession(*QNL::GameLuaMachine::getInstance());
     QNL::GameTime::getInstance()->time = 100 * QNL::LiveObject::seasonMs;
     // A mild, steady weather instead of the climate script's.
