@@ -84,6 +84,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -461,6 +462,21 @@ std::vector<std::string> gameLogLines() {
         for (const WindowLogs::Entry& entry : logs->entries())
             lines.emplace_back(entry.text.begin(), entry.text.end());
     return lines;
+}
+
+// The number just before " text" in the newest game log line that holds it; 0 when none.
+size_t loggedCount(const std::string& text) {
+    size_t count = 0;
+    for (const std::string& line : gameLogLines()) {
+        const size_t at = line.find(" " + text);
+        if (at == std::string::npos)
+            continue;
+        size_t start = at;
+        while (start > 0 && std::isdigit(static_cast<unsigned char>(line[start - 1])))
+            --start;
+        count = start < at ? std::stoul(line.substr(start, at - start)) : 0;
+    }
+    return count;
 }
 
 bool gameLogHas(const std::string& part) {
@@ -1050,10 +1066,12 @@ void NewGameXvfb::cancelCollection() {
     CellRect left = grown(collectRect);
     left.x1 = (columns[gap - 1] + columns[gap]) / 2;
     ASSERT_TRUE(dragOver(left));
-    const size_t cancelled = before - stillMarked();
-    EXPECT_GT(cancelled, 0u);
+    // Settlers may take a marked tree while the pointer moves: the log counts only the cancelled.
+    const size_t unmarked = before - stillMarked();
     EXPECT_GT(stillMarked(), 0u);
-    EXPECT_TRUE(gameLogHas(std::to_string(cancelled) + " " + localize("@log_res_collect_cancel@"))) << cancelled;
+    const size_t cancelled = loggedCount(localize("@log_res_collect_cancel@"));
+    EXPECT_GT(cancelled, 0u);
+    EXPECT_LE(cancelled, unmarked);
 }
 
 // Every tool of these rounds at the west edge of the map: a click and a drag beyond the edge,
