@@ -107,6 +107,8 @@ public:
     bool setMaterial(Material* material);
     // The material pass that writes depth alone.
     static constexpr uint32_t depthPass = 0;
+    // Whether a pass can draw with this pixel shader: a made one, or none in the depth pass.
+    static bool pixelShaderReady(const PixelShader* pixelShader, uint32_t pass);
 
     // ---- constant buffers (slots 0..14; slot 15 and above are logged and refused) ----
     // The buffer must not be null.

@@ -55,14 +55,16 @@ bool RenderDevice::setVertexShader(const RefPtr<VertexShader>& shader) {
                           });
 }
 
+bool RenderDevice::pixelShaderReady(const PixelShader* pixelShader, uint32_t pass) {
+    // Only the depth pass draws without a pixel shader; one without its object is not ready.
+    return pixelShader ? pixelShader->m_pShader != nullptr : pass == depthPass;
+}
+
 bool RenderDevice::setMaterial(Material* material) {
     if (!material || m_renderPass >= MaterialSheme::passCount)
         return false;
     const PassShaderSet& pass = material->m_passes[m_renderPass];
-    if (!pass.vertexShader || !pass.vertexShader->m_pShader)
-        return false;
-    // Only the depth pass draws without a pixel shader; one without its object is not ready.
-    if (pass.pixelShader ? !pass.pixelShader->m_pShader : m_renderPass != depthPass)
+    if (!pass.vertexShader || !pass.vertexShader->m_pShader || !pixelShaderReady(pass.pixelShader.get(), m_renderPass))
         return false;
     if (material->m_sheme && material->m_sheme->m_rasterState)
         setRasterState(material->m_sheme->m_rasterState);

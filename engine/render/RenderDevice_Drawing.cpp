@@ -80,11 +80,18 @@ void RenderDevice::drawRenderQueue(const RenderQueue* queue) {
         while (end < count && RenderItem::keyEqual(items[end], first))
             ++end;
 
+        const RefPtr<PixelShader> pixelShader = lookUp(graphics->pixelShaders, first.pixelShader);
+        // A run whose pixel shader is gone or not made would draw depth without colour.
+        const bool pixelShaderGone = first.pixelShader != 0 && !pixelShader;
+        if (pixelShaderGone || !pixelShaderReady(pixelShader.get(), queue->getPass())) {
+            start = end;
+            continue;
+        }
         if (first.rasterState != 0)
             setRasterState(lookUp(graphics->rasterStates, first.rasterState));
         setVertexShader(lookUp(graphics->vertexShaders, first.vertexShader));
         setGeometryShader(lookUp(graphics->geometryShaders, first.geometryShader));
-        setPixelShader(lookUp(graphics->pixelShaders, first.pixelShader));
+        setPixelShader(pixelShader);
         bindIndexBuffer(lookUp(graphics->dataBuffers, first.indexBuffer));
         bindVertexBuffer(0, lookUp(graphics->dataBuffers, first.vertexBuffer));
         RefPtr<Texture> textures[8];

@@ -35,6 +35,7 @@ public:
     RenderQueue& operator=(const RenderQueue&) = delete;
 
     void setPass(uint32_t index) { pass = index; }
+    uint32_t getPass() const { return pass; }
     void clear() { count.store(0); }
 
     // One item per sub-mesh that has a material in its slot of materials (24 slots, indexed

@@ -272,6 +272,53 @@ TEST_F(RenderQueueBatchTest, IdZeroKeepsTheRasterStateButUnbindsShadersAndBuffer
     EXPECT_EQ(probe->count("IASetIndexBuffer(0,"), 2u);
 }
 
+TEST_F(RenderQueueBatchTest, ARunWithoutAMadePixelShaderIsSkippedUnlessItsQueueWritesDepthAlone) {
+    const char* const red = "float4 main(float4 p : SV_Position) : SV_Target { return float4(1, 0, 0, 1); }";
+    QNL::RefPtr<QNL::PixelShader> made = graphics().CreatePixelShader(red, "red", "main", "ps_5_0");
+    QNL::RefPtr<QNL::PixelShader> notMade = graphics().pixelShaders.add(new QNL::PixelShader(red, "held", "main", "ps_5_0"));
+    ASSERT_TRUE(made && made->get() && notMade);
+    ASSERT_EQ(notMade->get(), nullptr);
+    const uint16_t gone = uint16_t(notMade->resourceId() + 100);
+    ASSERT_FALSE(graphics().pixelShaders.getById(gone));
+    const struct {
+        const char* what;
+        uint32_t pass;
+        uint16_t pixelShader;
+        bool drawn;
+    } cases[] = {
+        {"a G-buffer run with its pixel shader", 1, uint16_t(made->resourceId()), true},
+        {"a G-buffer run without a pixel shader", 1, 0, false},
+        {"a G-buffer run whose pixel shader is not made", 1, uint16_t(notMade->resourceId()), false},
+        {"a G-buffer run whose pixel shader is gone", 1, gone, false},
+        {"a depth run without a pixel shader", 0, 0, true},
+        {"a depth run whose pixel shader is not made", 0, uint16_t(notMade->resourceId()), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QNL::RenderQueue queue;
+        queue.setPass(c.pass);
+        add(queue, 1, 0);
+        queue.getItems()[0].pixelShader = c.pixelShader;
+        // A ready run after it keeps its place in the instance data.
+        add(queue, 2, 1);
+        queue.getItems()[1].pixelShader = uint16_t(made->resourceId());
+        probe->calls.clear();
+        rd->resetDrawCalls();
+        rd->resetStatCounter();
+        rd->drawRenderQueue(&queue);
+        std::vector<std::string> draws;
+        for (const std::string& call : probe->calls)
+            if (call.rfind("DrawIndexedInstanced", 0) == 0)
+                draws.push_back(call);
+        std::vector<std::string> expected{"DrawIndexedInstanced(3,1,0,1)"};
+        if (c.drawn)
+            expected.insert(expected.begin(), "DrawIndexedInstanced(3,1,0,0)");
+        EXPECT_EQ(draws, expected);
+        EXPECT_EQ(rd->getDrawCalls(), c.drawn ? 2 : 1);
+        EXPECT_EQ(rd->getStatCounter(), c.drawn ? 2 : 1);
+    }
+}
+
 TEST_F(RenderQueueBatchTest, AQueueSortedByBatchKeyHasEachKeyInOneRun) {
     QNL::RenderQueue queue;
     const uint16_t keys[] = {3, 1, 0x0100, 2, 1, 3, 0x0100};
