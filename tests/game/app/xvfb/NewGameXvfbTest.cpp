@@ -18,7 +18,9 @@
 #include <engine/scene/Camera.h>
 #include <engine/scene/PrefabManager.h>
 #include <game/actions/ActionBuilding.h>
+#include <game/actions/ActionCitizenBow.h>
 #include <game/actions/ActionCitizenGame.h>
+#include <game/actions/ActionCitizenTreePlanting.h>
 #include <game/actions/ActionManager.h>
 #include <game/actions/ActionPavement.h>
 #include <game/actions/ActionPriority.h>
@@ -260,6 +262,7 @@ public:
     void cancelCollection();
     void useToolsAtTheMapEdge();
     void takeCitizenIntoFirstPerson();
+    void useCitizenTools();
     void saveAndLoadAgain();
 
 protected:
@@ -1148,6 +1151,7 @@ void NewGameXvfb::takeCitizenIntoFirstPerson() {
     EXPECT_NE(currentTool<ActionCitizenGame>(), nullptr) << toolName();
     for (int frame = 0; frame < 5; ++frame)
         mainLoopPass();
+    useCitizenTools();
     pressKey(SDL_SCANCODE_ESCAPE);
     EXPECT_EQ(game.getGameMode(), int32_t(GAME_MODE_CITY));
     EXPECT_TRUE(passUntil([&game] { return game.getCameraManager().getCameraMode() == CAMERA_CITY_MODE; },
@@ -1155,6 +1159,72 @@ void NewGameXvfb::takeCitizenIntoFirstPerson() {
 
     HotkeyTable::getInstance()->unbindKeyCallbacks();
     InputManager::getInstance()->pressedHandlers[DIK_ESCAPE] = nullptr;
+}
+
+// A number the main script state computes.
+double scriptNumber(const std::string& expression) {
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    LuaMutexGuard lock(L);
+    luaL_dostring(L, ("return " + expression).c_str());
+    const double v = lua_tonumber(L, -1);
+    lua_settop(L, 0);
+    return v;
+}
+
+// What the planting tool sees at the view's centre, for a failure's message.
+struct PlantingView : ActionCitizenTreePlanting {
+    static std::string describe(const ActionCitizenTreePlanting& tool) {
+        D3DXVECTOR3 p;
+        if (!(tool.*(&PlantingView::viewCentrePoint))(p))
+            return "no ground at the view's centre";
+        const D3DXVECTOR2 at(p.x, p.z);
+        const D3DXVECTOR2 own = Game::instance().getWorkerControlled()->getPos();
+        return "centre " + std::to_string(at.x) + " " + std::to_string(at.y) + " from " + std::to_string(own.x) + " " +
+               std::to_string(own.y) + (tool.isInRange(at) ? ", in reach" : ", out of reach") +
+               (tool.canPlantAt(at) ? ", plantable" : ", not plantable") +
+               (GameMap::getInstance()->getActiveAbility() ? ", an ability cooling down" : "");
+    }
+};
+
+// In the first person: key 3 takes up the bow, the left button held and let go shoots an
+// arrow; key 4 takes up tree planting, and with the view turned down to the ground before
+// the citizen a click plants a tree. The view turns further between tries, since a spot may
+// be taken.
+void NewGameXvfb::useCitizenTools() {
+    pressKey(SDL_SCANCODE_3);
+    ActionCitizenBow* bow = currentTool<ActionCitizenBow>();
+    ASSERT_NE(bow, nullptr) << toolName();
+    const double arrowsBefore = scriptNumber("#arrowsInFlight");
+    plat::testing::win::injectMouseButton(1, true);
+    for (int frame = 0; frame < 3; ++frame)
+        mainLoopPass();
+    EXPECT_TRUE(bow->aiming);
+    leftButton(false);
+    EXPECT_EQ(scriptNumber("#arrowsInFlight"), arrowsBefore + 1) << "one arrow shot";
+
+    // One ability at a time: planting waits for the bow's to cool down.
+    GameMap* map = GameMap::getInstance();
+    EXPECT_TRUE(passUntil([map] { return !map->getActiveAbility(); }, std::chrono::seconds(60)));
+    pressKey(SDL_SCANCODE_4);
+    ActionCitizenTreePlanting* tool = currentTool<ActionCitizenTreePlanting>();
+    ASSERT_NE(tool, nullptr) << toolName();
+    const std::string planted = "tree planted by";
+    // The view turned down to the ground a few metres ahead.
+    plat::testing::win::injectMouseMove(viewWidth / 2, viewHeight / 2, 0, 25);
+    std::string views;
+    for (int attempt = 0; attempt < 8 && !testsupport::logContains(planted); ++attempt) {
+        // An eighth of a turn aside after each try: the spot ahead may be taken.
+        if (attempt > 0)
+            plat::testing::win::injectMouseMove(viewWidth / 2, viewHeight / 2, 45, 0);
+        for (int frame = 0; frame < 10; ++frame)
+            mainLoopPass();
+        leftButton(true);
+        leftButton(false);
+        views += "\n  " + PlantingView::describe(*tool);
+    }
+    // The other button puts the tool down.
+    rightClick();
+    EXPECT_EQ(currentTool<ActionCitizenTreePlanting>(), nullptr) << toolName();
 }
 
 // For a save that left no file: what the game's log says of saving, and the writer's own log.
