@@ -10,7 +10,9 @@
 // the work that the step handed out is taken back, so that every step finds the same demand.
 // The step observer times each named part of the step; the mean per part is printed at the end,
 // with the workers' jobs of a few more steps by name (jobs a poster ran itself are not among
-// them).
+// them). After each timed step, outside the timing, one more step runs with the task manager
+// limited to one worker (the posters then only wait), so that each part's time on all workers
+// can be set against its time on one thread.
 // Each map task also runs alone (start, then perform) on the settlement as the steps before
 // left it, with its searches counted.
 #include "bench/BenchWorldSupport.h"
@@ -497,8 +499,10 @@ StepWorld& stepWorld() {
     return *stepWorldInstance;
 }
 
-// Every part's time over every timed step of the run, for the table at the end.
+// Every part's time over every timed step of the run, for the table at the end, on all
+// workers and on one.
 StepPartClock stepRunParts;
+StepPartClock stepRunPartsOneWorker;
 int64_t stepRunCount = 0;
 
 // The workers' jobs of a few steps by name, from the task manager's job histories: how many
@@ -514,6 +518,10 @@ struct StepJobTimes {
 };
 std::map<std::string, StepJobTimes> stepJobTimes;
 int stepJobSteps = 0;
+// The same for the steps on one worker, where no poster runs a job: a name's summed run time
+// there is its batch's time on one thread.
+std::map<std::string, StepJobTimes> stepJobTimesOneWorker;
+int stepJobStepsOneWorker = 0;
 
 // The time-stamp ticks per second, measured over a short sleep.
 double stepTicksPerSecond() {
@@ -529,8 +537,8 @@ double stepTicksPerSecond() {
     return rate;
 }
 
-// Adds the jobs that the workers started since the given ticks.
-void stepCollectJobs(uint64_t since) {
+// Adds the jobs that the workers started since the given ticks to the sums by name.
+void stepCollectJobs(uint64_t since, std::map<std::string, StepJobTimes>& sums, int& steps) {
     QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
     uint64_t now = 0;
     unsigned workers = 0, records = 0;
@@ -548,12 +556,12 @@ void stepCollectJobs(uint64_t since) {
         times.lastEnd = std::max(times.lastEnd, record.endTicks);
     }
     for (const auto& [name, times] : step) {
-        StepJobTimes& sum = stepJobTimes[name];
+        StepJobTimes& sum = sums[name];
         sum.jobs += times.jobs;
         sum.busySeconds += times.busySeconds;
         sum.spanSeconds += static_cast<double>(times.lastEnd - times.firstStart) / stepTicksPerSecond();
     }
-    ++stepJobSteps;
+    ++steps;
 }
 
 // The step parts shown as counters (mean ms per step); the rest are in the table.
@@ -561,11 +569,32 @@ const char* const stepCounterParts[] = {"agents move", "map jobs", "updateConstr
                                         "extinguishing perform", "buildings batch", "task performs",
                                         "live objects batch", "jobBuildingsWaysTask"};
 
+// The untimed step after each timed one: the same step on one worker, its parts on their own
+// clock.
+void stepOnOneWorker(StepWorld& world, StepPartClock*& clock, StepPartClock& oneWorkerParts) {
+    QNL::GameMap* map = QNL::GameMap::getInstance();
+    QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
+    StepWorld::frameShare();
+    StepPartClock* const allWorkers = clock;
+    clock = &oneWorkerParts;
+    tasks->limitWorkers(1);
+    const uint64_t since = plat::win::readTimeStampCounter();
+    map->update(stepSliceMs, stepFrameMs, false);
+    oneWorkerParts.finish();
+    tasks->limitWorkers(0);
+    stepCollectJobs(since, stepJobTimesOneWorker, stepJobStepsOneWorker);
+    clock = allWorkers;
+    world.restoreDemand();
+    QNL::GameTime::getInstance()->time += stepSliceMs;
+}
+
 void BM_MapWholeStep(benchmark::State& state) {
     StepWorld& world = stepWorld();
     QNL::GameMap* map = QNL::GameMap::getInstance();
     StepPartClock parts;
-    map->stepObserver = [&parts](const char* name) { parts.mark(name); };
+    StepPartClock oneWorkerParts;
+    StepPartClock* clock = &parts;
+    map->stepObserver = [&clock](const char* name) { clock->mark(name); };
     std::array<double, QNL::PATH_TASK_COUNT> candidates{};
     double frameSeconds = 0.0;
     double cpuSeconds = 0.0;
@@ -588,6 +617,7 @@ void BM_MapWholeStep(benchmark::State& state) {
             candidates[static_cast<size_t>(i)] += QNL::pathsTaskRecords[i].pathCount;
         world.restoreDemand();
         QNL::GameTime::getInstance()->time += stepSliceMs;
+        stepOnOneWorker(world, clock, oneWorkerParts);
         state.ResumeTiming();
     }
     map->stepObserver = nullptr;
@@ -597,7 +627,7 @@ void BM_MapWholeStep(benchmark::State& state) {
         StepWorld::frameShare();
         const uint64_t since = plat::win::readTimeStampCounter();
         map->update(stepSliceMs, stepFrameMs, false);
-        stepCollectJobs(since);
+        stepCollectJobs(since, stepJobTimes, stepJobSteps);
         world.restoreDemand();
         QNL::GameTime::getInstance()->time += stepSliceMs;
     }
@@ -606,12 +636,19 @@ void BM_MapWholeStep(benchmark::State& state) {
     double total = 0.0;
     for (const auto& part : parts.parts)
         total += part.second;
+    double oneWorkerTotal = 0.0;
+    for (const auto& part : oneWorkerParts.parts)
+        oneWorkerTotal += part.second;
     stepRunParts.add(parts);
+    stepRunPartsOneWorker.add(oneWorkerParts);
     stepRunCount += state.iterations();
 
-    for (const char* name : stepCounterParts)
+    for (const char* name : stepCounterParts) {
         state.counters[std::string(name) + " ms"] = 1000.0 * parts.seconds(name) / steps;
+        state.counters[std::string(name) + " 1w ms"] = 1000.0 * oneWorkerParts.seconds(name) / steps;
+    }
     state.counters["observed ms"] = 1000.0 * total / steps;
+    state.counters["observed 1w ms"] = 1000.0 * oneWorkerTotal / steps;
     state.counters["frame share ms"] = 1000.0 * frameSeconds / steps;
     // The work of all threads in the step, whatever else the machine runs meanwhile.
     state.counters["process cpu ms"] = 1000.0 * cpuSeconds / steps;
@@ -701,25 +738,44 @@ void stepPrintParts() {
     for (const auto& part : parts)
         total += part.second;
     std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::printf("\nParts of the step over %lld steps (mean ms per step, share):\n",
-                static_cast<long long>(stepRunCount));
-    for (const auto& part : parts)
-        std::printf("  %-28s %8.3f ms %6.1f %%\n", part.first.c_str(),
+    const unsigned workers = QNL::TaskManager::getInstance()->workerCount;
+    std::printf("\nParts of the step over %lld steps (mean ms per step and share on %u workers, mean ms on one "
+                "worker, one worker's time over all workers'):\n",
+                static_cast<long long>(stepRunCount), workers);
+    const auto ratio = [](double oneWorker, double allWorkers) {
+        return allWorkers > 0.0 ? oneWorker / allWorkers : 0.0;
+    };
+    double oneWorkerTotal = 0.0;
+    for (const auto& part : parts) {
+        const double oneWorker = stepRunPartsOneWorker.seconds(part.first);
+        oneWorkerTotal += oneWorker;
+        std::printf("  %-28s %8.3f ms %6.1f %% %8.3f ms %6.2fx\n", part.first.c_str(),
                     1000.0 * part.second / static_cast<double>(stepRunCount),
-                    total > 0.0 ? 100.0 * part.second / total : 0.0);
-    std::printf("  %-28s %8.3f ms\n", "whole step", 1000.0 * total / static_cast<double>(stepRunCount));
+                    total > 0.0 ? 100.0 * part.second / total : 0.0,
+                    1000.0 * oneWorker / static_cast<double>(stepRunCount), ratio(oneWorker, part.second));
+    }
+    std::printf("  %-28s %8.3f ms %8s %8.3f ms %6.2fx\n", "whole step",
+                1000.0 * total / static_cast<double>(stepRunCount), "",
+                1000.0 * oneWorkerTotal / static_cast<double>(stepRunCount), ratio(oneWorkerTotal, total));
     if (stepJobSteps == 0)
         return;
     std::vector<std::pair<std::string, StepJobTimes>> jobs(stepJobTimes.begin(), stepJobTimes.end());
     std::stable_sort(jobs.begin(), jobs.end(),
                      [](const auto& a, const auto& b) { return a.second.busySeconds > b.second.busySeconds; });
     const double perStep = 1000.0 / static_cast<double>(stepJobSteps);
-    std::printf("\nWorkers' jobs over %d steps (per step: jobs, summed run ms, first start to last end ms):\n",
-                stepJobSteps);
-    for (const auto& [name, times] : jobs)
-        std::printf("  %-24s %6.1f %8.3f ms %8.3f ms\n", name.c_str(),
+    std::printf("\nWorkers' jobs over %d steps (per step: jobs, summed run ms, first start to last end ms; then "
+                "over %d steps on one worker: summed run ms, and that over the span on all workers):\n",
+                stepJobSteps, stepJobStepsOneWorker);
+    for (const auto& [name, times] : jobs) {
+        const auto found = stepJobTimesOneWorker.find(name);
+        const double oneWorker = found == stepJobTimesOneWorker.end() || stepJobStepsOneWorker == 0
+                                     ? 0.0
+                                     : 1000.0 * found->second.busySeconds / static_cast<double>(stepJobStepsOneWorker);
+        const double span = times.spanSeconds * perStep;
+        std::printf("  %-24s %6.1f %8.3f ms %8.3f ms %8.3f ms %6.2fx\n", name.c_str(),
                     static_cast<double>(times.jobs) / static_cast<double>(stepJobSteps), times.busySeconds * perStep,
-                    times.spanSeconds * perStep);
+                    span, oneWorker, ratio(oneWorker, span));
+    }
 }
 
 } // namespace

@@ -111,7 +111,8 @@ constexpr int looksPerYield = 8;
 } // namespace
 
 TaskManager::TaskManager(unsigned hardwareThreads)
-    : workerCount(std::max(2u, hardwareThreads)), workerCount_(workerCount), slots_(new Slot[taskSlots]) {
+    : workerCount(std::max(2u, hardwareThreads)), workerCount_(workerCount), slots_(new Slot[taskSlots]),
+      activeWorkers_(workerCount) {
     QLOG(0) << "TaskManager starts with " << workerCount_ << " threads";
     for (unsigned i = 0; i < workerCount_; ++i)
         workers_.push_back(new TaskExecuteThread(this, i));
@@ -317,30 +318,42 @@ void TaskManager::addTasks(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
     });
 }
 
-uint32_t TaskManager::awaitReadySlot() {
+uint32_t TaskManager::awaitReadySlot(unsigned worker) {
     uint32_t index;
-    for (int look = 0; look < idleLooks; ++look) {
-        if (readySlots_.pop(index))
-            return index;
-        if (look % looksPerYield == looksPerYield - 1) {
-            servePolled();
-            std::this_thread::yield();
-        }
-        for (int i = 0; i < pausesPerLook; ++i)
-            cpuRelax();
-    }
-    std::unique_lock<std::mutex> lock(lock_);
-    ++idleWorkers_;
-    sleepers_.fetch_add(1);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     for (;;) {
-        if (readySlots_.pop(index))
-            break;
-        wakeUp_.wait(lock);
+        if (parked(worker)) {
+            std::unique_lock<std::mutex> lock(lock_);
+            unparked_.wait(lock, [&] { return !parked(worker); });
+        }
+        bool popped = false;
+        for (int look = 0; look < idleLooks; ++look) {
+            if ((popped = readySlots_.pop(index)))
+                break;
+            if (look % looksPerYield == looksPerYield - 1) {
+                servePolled();
+                std::this_thread::yield();
+            }
+            for (int i = 0; i < pausesPerLook; ++i)
+                cpuRelax();
+        }
+        if (!popped) {
+            std::unique_lock<std::mutex> lock(lock_);
+            ++idleWorkers_;
+            sleepers_.fetch_add(1);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            while (!parked(worker) && !(popped = readySlots_.pop(index)))
+                wakeUp_.wait(lock);
+            sleepers_.fetch_sub(1);
+            --idleWorkers_;
+        }
+        if (!popped)
+            continue;
+        if (!parked(worker))
+            return index;
+        // Limited while it looked: the job goes back to the workers that still take jobs.
+        readySlots_.push(index);
+        wake(1);
     }
-    sleepers_.fetch_sub(1);
-    --idleWorkers_;
-    return index;
 }
 
 void TaskManager::takeTask(std::shared_ptr<AsyncJob>& job) {
@@ -353,7 +366,7 @@ void TaskManager::takeTask(std::shared_ptr<AsyncJob>& job) {
             return;
         }
         for (;;) {
-            const uint32_t index = awaitReadySlot();
+            const uint32_t index = awaitReadySlot(worker->index_);
             takeSlot(index, job);
             uint8_t state = AsyncJob::queued;
             // A slot emptied or a job taken by a helping poster is only given back.
@@ -381,7 +394,8 @@ bool TaskManager::claim(AsyncJob& job) {
 }
 
 void TaskManager::runTasksAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
-    for (bool ran = true; ran;) {
+    const bool ownWorker = runningWorker && runningWorker->manager_ == this;
+    for (bool ran = ownWorker || activeWorkers() == workerCount_; ran;) {
         ran = false;
         for (const std::shared_ptr<AsyncJob>& job : jobs) {
             if (job->isDone() || !claim(*job))
@@ -423,6 +437,15 @@ std::vector<std::shared_ptr<AsyncJob>> TaskManager::pendingTasks() const {
     for (auto& entry : pending)
         jobs.push_back(std::move(entry.second));
     return jobs;
+}
+
+void TaskManager::limitWorkers(unsigned n) {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        activeWorkers_.store(n == 0 ? workerCount_ : std::min(n, workerCount_), std::memory_order_relaxed);
+    }
+    unparked_.notify_all();
+    wakeUp_.notify_all();
 }
 
 unsigned TaskManager::idleWorkers() const {

@@ -115,8 +115,16 @@ public:
     unsigned taskCount() const;
     // A copy of the pending jobs in slot order.
     std::vector<std::shared_ptr<AsyncJob>> pendingTasks() const;
-    // The number of workers asleep waiting for a ready job.
+    // The number of workers asleep waiting for a ready job (parked workers are not counted).
     unsigned idleWorkers() const;
+
+    // For measurements: lets only workers 0 to n - 1 take jobs (the others park until the
+    // limit is lifted) and makes runTasksAndWait on a thread that is no worker of this manager
+    // only wait, so that n threads in all run the posted jobs. 0, or workerCount and more,
+    // lifts the limit. Call it while no job is pending.
+    void limitWorkers(unsigned n);
+    // The number of workers that take jobs: workerCount unless limited.
+    unsigned activeWorkers() const { return activeWorkers_.load(std::memory_order_relaxed); }
     const TaskExecuteThread& worker(unsigned index) const { return *workers_[index]; }
 
     // The number of workers; posters split object batches into this many jobs.
@@ -192,8 +200,11 @@ private:
     // Takes a queued job out of the table for the calling thread; false when it is not
     // queued or another thread took it first.
     bool claim(AsyncJob& job);
-    // Spins for a while, then sleeps, until a slot number comes out of the ready queue.
-    uint32_t awaitReadySlot();
+    // Spins for a while, then sleeps, until a slot number comes out of the ready queue; a
+    // worker beyond the limit parks first.
+    uint32_t awaitReadySlot(unsigned worker);
+    // Whether the worker is beyond the limit of limitWorkers.
+    bool parked(unsigned worker) const { return worker >= activeWorkers_.load(std::memory_order_relaxed); }
 
     unsigned workerCount_;
     std::vector<std::thread> threads_;
@@ -219,6 +230,10 @@ private:
     alignas(64) mutable std::mutex lock_;
     std::condition_variable wakeUp_;
     unsigned idleWorkers_ = 0;
+    // Changed under the sleep lock; parked workers wait on their own condition variable, so
+    // that no wake-up meant for a job goes to them.
+    std::atomic<unsigned> activeWorkers_;
+    std::condition_variable unparked_;
 };
 
 } // namespace QNL

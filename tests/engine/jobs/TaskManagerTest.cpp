@@ -676,4 +676,41 @@ TEST_P(JobGraph, RunsEveryJobOnceAndNeverBeforeItsDependencies) {
 INSTANTIATE_TEST_SUITE_P(Workers, JobGraph, ::testing::Values(2u, 8u),
                          [](const auto& info) { return std::to_string(info.param) + "Workers"; });
 
+// Limited to n workers, only workers 0 to n - 1 run jobs and a poster that is no worker only
+// waits in runTasksAndWait; lifting the limit gives every worker jobs again.
+class WorkerLimit : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(WorkerLimit, OnlyTheFirstWorkersRunJobsUntilTheLimitIsLifted) {
+    TaskManager* tm = makeTaskManager(4);
+    const unsigned limit = GetParam();
+    tm->limitWorkers(limit);
+    EXPECT_EQ(tm->activeWorkers(), limit);
+    constexpr int jobs = 400;
+    std::vector<int> onWorker(jobs, -2);
+    JobList posted;
+    for (int i = 0; i < jobs; ++i) {
+        auto next = depJob("limited", [&onWorker, i] { onWorker[i] = QNL::currentWorkerIndex; });
+        if (i > 0 && i % 3 == 0)
+            next->addDependency(posted[i - 1]);
+        posted.push_back(next);
+    }
+    tm->addTasks(posted);
+    tm->runTasksAndWait(posted);
+    ASSERT_TRUE(allDone(posted));
+    for (int i = 0; i < jobs; ++i) {
+        ASSERT_GE(onWorker[i], 0) << "job " << i;
+        ASSERT_LT(onWorker[i], static_cast<int>(limit)) << "job " << i;
+    }
+
+    tm->limitWorkers(0);
+    EXPECT_EQ(tm->activeWorkers(), tm->workerCount);
+    auto gate = std::make_shared<Gate>();
+    JobList blockers = occupyWorkers(tm, 4, gate);
+    gate->open();
+    ASSERT_TRUE(finish(blockers));
+    EXPECT_TRUE(settle(tm));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, WorkerLimit, ::testing::Values(1u, 2u, 3u));
+
 } // namespace
