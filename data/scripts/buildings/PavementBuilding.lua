@@ -42,9 +42,11 @@ function PavementBuilding:onCreate()
 end
 
 -- Digs the pavement out (the map re-cuts its ground), remembering the construction work it had.
+-- The re-cut starts from no work: the work it had would shape the whole ground at once.
 function digOutPavementKeepingWork(building)
     dugOutWork[blockKey(building)] = building:getBuildTime()
     building:digOut()
+    building:setBuildTime(0)
 end
 
 -- Once the ground is re-cut the pavement starts at the work it had; a new one at nothing.

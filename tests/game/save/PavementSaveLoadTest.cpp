@@ -287,8 +287,9 @@ TEST_F(PavementSaveLoadTest, ANewBlocksGroundIsShapedToTheHeightTheToolGaveIt) {
 }
 
 // Construction work through a save: a half-built site keeps its work; a finished pavement dug
-// out again (its ground to be re-cut) gets the work it had back once its ground is shaped,
-// whether that happens before the save or after the load; a new site starts at nothing.
+// out again (its ground to be re-cut, from no work) gets the work it had back once its ground
+// is shaped, whether that happens before the save or after the load; a new site starts at
+// nothing.
 TEST_F(PavementSaveLoadTest, APavementSiteKeepsItsBuildWorkThroughASave) {
     const auto pavementAt = [](float x, float z) -> std::shared_ptr<Building> {
         for (const auto& pavement : pavements())
@@ -317,8 +318,10 @@ TEST_F(PavementSaveLoadTest, APavementSiteKeepsItsBuildWorkThroughASave) {
     ASSERT_GT(full, 1234u);
     runScript("for _, b in ipairs(getGameMap():findBuildingsWithType(D3DXVECTOR2(18, 10), 12, Pavement)) do "
               "if b:getState() == 4 then digOutPavementKeepingWork(b) end end");
-    ASSERT_NE(before->getState(), BUILDING_BUILT);
-    ASSERT_NE(after->getState(), BUILDING_BUILT);
+    for (const Building* dug : {before.get(), after.get()}) {
+        ASSERT_NE(dug->getState(), BUILDING_BUILT);
+        EXPECT_EQ(dug->buildWork, 0u) << "the re-cut starts from no work";
+    }
     recut(*before);
     EXPECT_EQ(before->buildWork, full) << "re-cut before the save";
 
