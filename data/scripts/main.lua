@@ -36,9 +36,19 @@ function GameMap:hasPavement(x, y)
 end
 function GameMap:refreshPavementCellTypes(x0, y0, x1, y1)
 end
--- The height of a tile, or the terrain's at (x, y) when it has none.
-local function tileHeight(map, bx, by, x, y)
+-- The block the pavement tool is about to lay, { key = 'bx,by', height, kind }, told by its
+-- preview: until a tile lies there, the block answers with it as with its own tile.
+pavementLaying = nil
+local function ownTile(bx, by)
     local tile = pavementTile(bx, by)
+    if tile ~= nil then return tile end
+    local laying = pavementLaying
+    if type(laying) == 'table' and laying.key == bx .. ',' .. by then return laying end
+    return nil
+end
+-- The height of a block's own tile, or the terrain's at (x, y) when it has none.
+local function tileHeight(map, bx, by, x, y)
+    local tile = ownTile(bx, by)
     if tile ~= nil and tile.height ~= nil then return tile.height end
     return map:getTerrainHeight(x, y)
 end
@@ -189,7 +199,7 @@ end
 -- The edge of block (x, y) toward (dx, dy) joins a neighbour tile of the same height over its
 -- whole length (both halves: 3); otherwise it stays the block's own (0).
 function GameMap:getPavementEdgeStatus(x, y, dx, dy)
-    local own, neighbour = pavementTile(x, y), pavementTile(x + dx, y + dy)
+    local own, neighbour = ownTile(x, y), pavementTile(x + dx, y + dy)
     if own == nil or neighbour == nil or own.height == nil or neighbour.height == nil then return 0 end
     return math.abs(own.height - neighbour.height) <= 0.6 and 3 or 0
 end
@@ -218,7 +228,7 @@ function GameMap:removePavementAt(x, z)
         if math.floor(p.x / 4) == bx and math.floor(p.y / 4) == by then
             self:removeBuildingOnUpdate(building)
         elseif building:getState() == 4 then
-            building:digOut()
+            digOutPavementKeepingWork(building)
         end
     end
     return true

@@ -368,6 +368,10 @@ bool ActionPavement::process() {
     const CellRect area = getPavementArea();
     const int32_t h = getEffectiveHeight();
     const float terrain = getTerrainHeightAtAnchor();
+    // The scripts learn the block's height from its preview: a second click that came before
+    // any preview of this height makes one first, so the ground is shaped to the height laid.
+    if (h != lastHeight)
+        updateBuildingPreview();
     HeightPavementTransform transform(area, static_cast<float>(h), orientation, pavementKind, false);
     std::vector<TerramorphingCell> cells;
     calcTerramorphingWorkRect(area.x0, area.y0, area.x1, area.y1, &transform, &cells);

@@ -1,6 +1,9 @@
 -- Pavements keep the settings the pavement tool gives them (kind, height above the terrain,
 -- depth, preview) and enter their block into the map's pavement tiles once laid. A save keeps
 -- both in the building's own save data; a load puts them back once the map is whole.
+-- The tool's preview of a block tells the map the height it is about to lay there
+-- (pavementLaying), so that the ground listed for the new pavement is shaped to that height.
+-- A pavement dug out again keeps the construction work it had until its ground is re-cut.
 PavementBuilding = buildingClass('PavementBuilding')
 
 PavementBuilding.onHeightCalculation = BaseBuilding.onHeightCalculation
@@ -13,8 +16,17 @@ local function blockKey(building)
     return math.floor(p.x / 4) .. ',' .. math.floor(p.y / 4)
 end
 
+-- The work of the dug-out pavements by their block's key.
+local dugOutWork = {}
+
 function PavementBuilding:setSettings(kind, height, depth, preview)
     settings[self] = { kind = kind, height = height, depth = depth, preview = preview }
+    if preview then
+        local p = self:getPos()
+        pavementLaying = {
+            key = blockKey(self), height = getGameMap():getTerrainHeight(p.x, p.y) + (height or 0), kind = kind,
+        }
+    end
 end
 
 -- The block enters the map's tiles with its height (the terrain at its anchor plus the height
@@ -26,6 +38,23 @@ function PavementBuilding:onCreate()
         local ground = getGameMap():getTerrainHeight(p.x, p.y)
         pavementTiles[blockKey(self)] = { height = ground + (s.height or 0), kind = s.kind }
     end
+    pavementLaying = nil
+end
+
+-- Digs the pavement out (the map re-cuts its ground), remembering the construction work it had.
+-- The re-cut starts from no work: the work it had would shape the whole ground at once.
+function digOutPavementKeepingWork(building)
+    dugOutWork[blockKey(building)] = building:getBuildTime()
+    building:digOut()
+    building:setBuildTime(0)
+end
+
+-- Once the ground is re-cut the pavement starts at the work it had; a new one at nothing.
+function PavementBuilding:getSavedBuildWork()
+    local key = blockKey(self)
+    local work = dugOutWork[key] or 0
+    dugOutWork[key] = nil
+    return work
 end
 
 -- The save data: "name=value" pairs joined by ';'. The settings always; the block's tile
@@ -45,6 +74,10 @@ function PavementBuilding:saveToString()
         'kind=' .. number(s.kind), 'height=' .. number(s.height), 'depth=' .. number(s.depth),
         'preview=' .. (s.preview and '1' or '0'),
     }
+    local work = dugOutWork[blockKey(self)]
+    if finite(work) then
+        parts[#parts + 1] = 'work=' .. number(work)
+    end
     local tile = pavementTiles and pavementTiles[blockKey(self)]
     if type(tile) == 'table' and finite(tile.height) then
         parts[#parts + 1] = 'tile=' .. number(tile.height)
@@ -67,6 +100,7 @@ function PavementBuilding:loadFromString(text)
     local s = {
         kind = readNumber(fields, 'kind') or 0, height = readNumber(fields, 'height') or 0,
         depth = readNumber(fields, 'depth') or 0, preview = fields.preview == '1',
+        work = readNumber(fields, 'work'),
     }
     local height = readNumber(fields, 'tile')
     if height ~= nil then
@@ -82,6 +116,9 @@ function PavementBuilding:onLoaded()
         return
     end
     local s = settings[self]
+    if s ~= nil and s.work ~= nil and s.work >= 0 then
+        dugOutWork[blockKey(self)] = math.floor(s.work)
+    end
     if s == nil then
         self:onCreate()
     elseif s.tile ~= nil then

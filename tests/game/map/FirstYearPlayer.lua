@@ -9,8 +9,11 @@
 --   * a second barn and granary near the houses once there are twenty citizens.
 -- Workers: each gatherer's hut gets three, the woodcutter and the quarry two each, of the
 -- citizens without a profession, one of whom always stays free to carry. The woodshed gets a
--- chopper while the barns hold fewer than firewoodPerHouse a house and the logs of a house to
--- spare; otherwise its chopper goes back to the free citizens. In the frost the outdoor crews
+-- chopper while the barns hold fewer than firewoodPerHouse a house (winterFirewoodPerHouse from
+-- autumn on, or in the cold) and the logs of a house to spare; otherwise its chopper goes back
+-- to the free citizens. Before the winter a short stock is not left to the free citizens: when
+-- none is free, the quarry, then the woodcutter (down to one), then a gatherer's hut (down to
+-- two) gives up a worker for the woodshed. In the frost the outdoor crews
 -- rest at home while the granary holds enough to feed everybody: the houses' firewood warms
 -- those who come in from the cold, not those at work outside.
 -- firstYearStatus() describes the settlement for the driver's log.
@@ -28,6 +31,11 @@ local outdoorProfessions = { 'gatherer', 'woodcutter', 'miner' }
 local woodshedLogs = 12
 local houseLogs = 20
 local firewoodPerHouse = 6
+local winterFirewoodPerHouse = 20
+-- Autumn is the third season; winter follows it.
+local autumn = 2
+-- The crews that give up a worker to the woodshed, in order, and the workers each keeps.
+local spareCrews = { { 'Quarry', 0 }, { 'Woodcutter', 1 }, { 'Gatherer', 2 } }
 
 local function buildingsNamed(map, name)
     local list = {}
@@ -120,6 +128,20 @@ local function staff(map, building, crew)
     end
 end
 
+-- Frees one worker of the first crew that can spare one; true when one was freed.
+local function freeWorker(map)
+    for _, crew in ipairs(spareCrews) do
+        for _, building in ipairs(buildingsNamed(map, crew[1])) do
+            if building:getState() == stateBuilt and building:getWorkerCount() > crew[2] then
+                local profession = building:getProfession()
+                map:changeProfession(profession, map:getProfessionalCount(profession) - 1, building)
+                return true
+            end
+        end
+    end
+    return false
+end
+
 function firstYearTurn()
     local map = getGameMap()
     local citizens = #(map:getWorkers() or {})
@@ -154,9 +176,16 @@ function firstYearTurn()
     end
 
     -- Firewood while the barns are short of it and the logs last; the chopper works indoors.
+    -- Before the winter the stock is made by a worker taken from a crew if nobody is free.
     local houseCount = countInState(houses, stateBuilt)
-    if stored(map, 'Barn', 'firewood') < houseCount * firewoodPerHouse and logs >= houseLogs then
+    local coldAhead = getGame():getSeason() >= autumn or getGame():getTemperature() < restBelow
+    local perHouse = coldAhead and winterFirewoodPerHouse or firewoodPerHouse
+    if stored(map, 'Barn', 'firewood') < houseCount * perHouse and logs >= houseLogs then
         for _, building in ipairs(woodsheds) do
+            if coldAhead and building:getState() == stateBuilt and building:getWorkerCount() == 0
+                and map:getUnemployedCount() < 2 then
+                freeWorker(map)
+            end
             staff(map, building, 1)
         end
     elseif map:getProfessionalCount('woodchopper') > 0 then

@@ -390,6 +390,55 @@ TEST_F(LevelStartTest, TheCarefulPlayersScriptKeepsTheSettlementAliveAndItsStore
     EXPECT_GT(barn->getResourceCount("logs"), logsAtStart) << status;
 }
 
+// Late in the autumn, with every citizen but the carrier in a crew and the barn holding the
+// firewood that does for the warm days, the careful player's script takes a worker off a crew
+// for the woodshed: in the last cool days of the autumn the barn's firewood at least doubles.
+TEST_F(LevelStartTest, TheCarefulPlayerStocksFirewoodFromItsCrewsBeforeTheFirstFrost) {
+    testsupport::useShippedSettlement();
+    ASSERT_TRUE(testsupport::createLevelServed());
+    ASSERT_EQ(testsupport::loadFirstYearPlayer(), "");
+    for (const char* kind : {"Woodcutter", "Quarry", "Woodshed"}) {
+        const std::shared_ptr<Building> site = testsupport::placeSite(kind);
+        ASSERT_NE(site, nullptr) << kind;
+        ASSERT_TRUE(site->instantlyBuild()) << kind;
+    }
+    testsupport::FirstYear year;
+    const std::shared_ptr<Building> barn = testsupport::findBuilding("Barn");
+    const std::shared_ptr<Building> shed = testsupport::findBuilding("Woodshed");
+    ASSERT_NE(barn, nullptr);
+    ASSERT_NE(shed, nullptr);
+    ASSERT_TRUE(map().changeProfession("builder", 0, nullptr));
+    for (const auto& [profession, count] : {std::pair<const char*, int>{"gatherer", 3}, {"woodcutter", 2}, {"miner", 2}})
+        ASSERT_TRUE(map().changeProfession(profession, count, nullptr)) << profession;
+    const auto freeCitizens = [this] {
+        int count = 0;
+        for (const auto& citizen : map().getCitizens())
+            count += citizen->getWorkRole().empty() ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(freeCitizens(), 1);
+    const uint32_t warmStock = 12;
+    barn->setResourceCount("firewood", warmStock);
+    // Late autumn, the last cool days before the frost.
+    GameTime* clock = GameTime::getInstance();
+    clock->time = clock->autosaveStamp = 8400 * 1000ull;
+    clock->scriptWeather = true;
+    clock->scriptTemperature = 4.0f;
+    Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
+    bool chopped = false;
+    const bool played = year.play(500 * 1000, 500, 16, [&](uint64_t) {
+        chopped = chopped || shed->getWorkerCount() > 0;
+        return true;
+    });
+    clock->scriptWeather = false;
+    ASSERT_TRUE(played) << year.error;
+    ASSERT_EQ(Game::instance().getSeason(), 2u) << "still the autumn";
+    const std::string status = testsupport::firstYearStatus();
+    EXPECT_TRUE(chopped) << status;
+    EXPECT_GE(barn->getResourceCount("firewood"), 2 * warmStock) << status;
+    EXPECT_EQ(year.lostSettlers(), "") << status;
+}
+
 // The shipped houses have beds: when one of the settlement's houses falls to ruin, its
 // residents lose it and move into the free beds of a new house within a game minute, where the
 // house fetches their food from the granary. Without beds nobody would ever move in, and the

@@ -253,4 +253,93 @@ TEST_F(PavementSaveLoadTest, DamagedPavementDataLaysOnlyTheTileItCanRead) {
     EXPECT_EQ(errors(), "");
 }
 
+// The ground a new block lists is shaped to the height the tool gave it, whether the block lies
+// below its ground or above it: its inner vertices take that height (a shaped block's less the
+// little its pavement is sunk by).
+TEST_F(PavementSaveLoadTest, ANewBlocksGroundIsShapedToTheHeightTheToolGaveIt) {
+    const struct Case {
+        int32_t kind;
+        float x, z;
+        int32_t baseHeight;
+        float height;
+        const char* what;
+    } cases[] = {
+        {1, 33.5f, 21.5f, 3, 3.0f, "shaped, below its ground at 7"},
+        {1, 9.5f, 9.5f, 6, 7.0f, "shaped, above its ground at 2"},
+        {0, 45.5f, 41.5f, 5, 5.0f, "plain, below its ground at 13"},
+        {0, 17.5f, 45.5f, 6, 7.0f, "plain, above its ground at 2"},
+    };
+    for (const Case& c : cases) {
+        const std::shared_ptr<Building> pavement = lay(c.kind, c.x, c.z, c.baseHeight);
+        ASSERT_NE(pavement, nullptr) << c.what;
+        const D3DXVECTOR2 anchor = pavement->getPos();
+        int inner = 0;
+        for (const TerramorphingCell& cell : pavement->terramorphingCells) {
+            if (std::fabs(static_cast<float>(cell.x) - anchor.x) > 1.0f ||
+                std::fabs(static_cast<float>(cell.y) - anchor.y) > 1.0f)
+                continue;
+            ++inner;
+            EXPECT_NEAR(cell.targetHeight, c.height, 0.1f) << c.what << " at " << cell.x << ", " << cell.y;
+        }
+        EXPECT_EQ(inner, 9) << c.what;
+    }
+    EXPECT_EQ(errors(), "");
+}
+
+// Construction work through a save: a half-built site keeps its work; a finished pavement dug
+// out again (its ground to be re-cut, from no work) gets the work it had back once its ground
+// is shaped, whether that happens before the save or after the load; a new site starts at
+// nothing.
+TEST_F(PavementSaveLoadTest, APavementSiteKeepsItsBuildWorkThroughASave) {
+    const auto pavementAt = [](float x, float z) -> std::shared_ptr<Building> {
+        for (const auto& pavement : pavements())
+            if (pavement->getPos() == D3DXVECTOR2(x, z))
+                return pavement;
+        return nullptr;
+    };
+    // The ground shaped and the last terramorphing step taken.
+    const auto recut = [](Building& pavement) {
+        shapeGround(pavement);
+        pavement.setCurrentState(BUILDING_TERRAMORPHING);
+        EXPECT_TRUE(pavement.buildTerramorphing(100000));
+        EXPECT_EQ(pavement.getState(), BUILDING_CONSTRUCTION);
+    };
+    const std::shared_ptr<Building> site = lay(0, 9.5f, 9.5f, 6);
+    ASSERT_NE(site, nullptr);
+    recut(*site);
+    EXPECT_EQ(site->buildWork, 0u) << "a new site";
+    site->buildWork = 1234;
+    layAndBuild(0, 17.5f, 9.5f, 6);
+    layAndBuild(0, 17.5f, 17.5f, 6);
+    std::shared_ptr<Building> before = pavementAt(18.0f, 10.0f), after = pavementAt(18.0f, 18.0f);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    const uint32_t full = before->getBuildTimeMax();
+    ASSERT_GT(full, 1234u);
+    runScript("for _, b in ipairs(getGameMap():findBuildingsWithType(D3DXVECTOR2(18, 10), 12, Pavement)) do "
+              "if b:getState() == 4 then digOutPavementKeepingWork(b) end end");
+    for (const Building* dug : {before.get(), after.get()}) {
+        ASSERT_NE(dug->getState(), BUILDING_BUILT);
+        EXPECT_EQ(dug->buildWork, 0u) << "the re-cut starts from no work";
+    }
+    recut(*before);
+    EXPECT_EQ(before->buildWork, full) << "re-cut before the save";
+
+    saveAndLoad();
+
+    const std::shared_ptr<Building> loadedSite = pavementAt(10.0f, 10.0f);
+    before = pavementAt(18.0f, 10.0f);
+    after = pavementAt(18.0f, 18.0f);
+    ASSERT_NE(loadedSite, nullptr);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(loadedSite->getState(), BUILDING_CONSTRUCTION);
+    EXPECT_EQ(loadedSite->buildWork, 1234u) << "the half-built site";
+    EXPECT_EQ(before->buildWork, full) << "re-cut before the save";
+    ASSERT_FALSE(after->terramorphingCells.empty());
+    recut(*after);
+    EXPECT_EQ(after->buildWork, full) << "re-cut after the load";
+    EXPECT_EQ(errors(), "");
+}
+
 } // namespace pavementsaveloadtest
