@@ -202,6 +202,18 @@ protected:
         item->indexCount = 3;
         std::memcpy(&item->instance, &number, 4);
     }
+    // The queue drawn with the counters reset; its instanced draw calls.
+    std::vector<std::string> drawnCalls(const QNL::RenderQueue& queue) {
+        probe->calls.clear();
+        rd->resetDrawCalls();
+        rd->resetStatCounter();
+        rd->drawRenderQueue(&queue);
+        std::vector<std::string> draws;
+        for (const std::string& call : probe->calls)
+            if (call.rfind("DrawIndexedInstanced", 0) == 0)
+                draws.push_back(call);
+        return draws;
+    }
 };
 
 TEST_F(RenderQueueBatchTest, AnEmptyQueueMakesNoContextCall) {
@@ -218,14 +230,7 @@ TEST_F(RenderQueueBatchTest, OnlyConsecutiveEqualKeysShareADrawAndTheInstanceDat
     add(queue, 2, 102);
     add(queue, 1, 103);
     queue.getItems()[1].reserved = 77; // outside the key
-    rd->resetDrawCalls();
-    rd->resetStatCounter();
-    rd->drawRenderQueue(&queue);
-    std::vector<std::string> draws;
-    for (const std::string& call : probe->calls)
-        if (call.rfind("DrawIndexedInstanced", 0) == 0)
-            draws.push_back(call);
-    EXPECT_EQ(draws, (std::vector<std::string>{"DrawIndexedInstanced(3,2,0,0)", "DrawIndexedInstanced(3,1,0,2)",
+    EXPECT_EQ(drawnCalls(queue), (std::vector<std::string>{"DrawIndexedInstanced(3,2,0,0)", "DrawIndexedInstanced(3,1,0,2)",
                                                "DrawIndexedInstanced(3,1,0,3)"}));
     EXPECT_EQ(rd->getDrawCalls(), 3);
     EXPECT_EQ(rd->getStatCounter(), 4);
@@ -302,18 +307,10 @@ TEST_F(RenderQueueBatchTest, ARunWithoutAMadePixelShaderIsSkippedUnlessItsQueueW
         // A ready run after it keeps its place in the instance data.
         add(queue, 2, 1);
         queue.getItems()[1].pixelShader = uint16_t(made->resourceId());
-        probe->calls.clear();
-        rd->resetDrawCalls();
-        rd->resetStatCounter();
-        rd->drawRenderQueue(&queue);
-        std::vector<std::string> draws;
-        for (const std::string& call : probe->calls)
-            if (call.rfind("DrawIndexedInstanced", 0) == 0)
-                draws.push_back(call);
         std::vector<std::string> expected{"DrawIndexedInstanced(3,1,0,1)"};
         if (c.drawn)
             expected.insert(expected.begin(), "DrawIndexedInstanced(3,1,0,0)");
-        EXPECT_EQ(draws, expected);
+        EXPECT_EQ(drawnCalls(queue), expected);
         EXPECT_EQ(rd->getDrawCalls(), c.drawn ? 2 : 1);
         EXPECT_EQ(rd->getStatCounter(), c.drawn ? 2 : 1);
     }

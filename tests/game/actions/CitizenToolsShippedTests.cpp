@@ -7,6 +7,7 @@
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/BuiltCharacters.h"
 #include "tests/support/LogMessages.h"
+#include "tests/support/ScriptValues.h"
 
 #include <game/actions/ActionCitizenBow.h>
 #include <game/actions/ActionCitizenTreePlanting.h>
@@ -67,15 +68,7 @@ protected:
     static GameMap& map() { return *GameMap::getInstance(); }
     static ActionManager& manager() { return Game::instance().getActionManager(); }
 
-    // A number the main script state computes.
-    static double number(const std::string& expression) {
-        lua_State* L = GameLuaMachine::getInstance()->getMainState();
-        LuaMutexGuard lock(L);
-        luaL_dostring(L, ("return " + expression).c_str());
-        const double v = lua_tonumber(L, -1);
-        lua_settop(L, 0);
-        return v;
-    }
+    static double number(const std::string& expression) { return testsupport::scriptNumber(expression); }
     // Shoots from (x, y, z) toward (dx, dy, dz) at the speed as the bow tool does.
     void shoot(const D3DXVECTOR3& from, const D3DXVECTOR3& direction, float speed, unsigned value) {
         char chunk[256];

@@ -7,6 +7,7 @@
 #include "tests/game/app/WindowTestSupport.h"
 #include "tests/game/app/xvfb/MenuWindowXvfb.h"
 #include "tests/support/CapturedFrames.h"
+#include "tests/support/ScriptValues.h"
 #include "tests/support/TestFiles.h"
 
 #include <engine/gui/InputManager.h>
@@ -1161,16 +1162,6 @@ void NewGameXvfb::takeCitizenIntoFirstPerson() {
     InputManager::getInstance()->pressedHandlers[DIK_ESCAPE] = nullptr;
 }
 
-// A number the main script state computes.
-double scriptNumber(const std::string& expression) {
-    lua_State* L = GameLuaMachine::getInstance()->getMainState();
-    LuaMutexGuard lock(L);
-    luaL_dostring(L, ("return " + expression).c_str());
-    const double v = lua_tonumber(L, -1);
-    lua_settop(L, 0);
-    return v;
-}
-
 // What the planting tool sees at the view's centre, for a failure's message.
 struct PlantingView : ActionCitizenTreePlanting {
     static std::string describe(const ActionCitizenTreePlanting& tool) {
@@ -1194,13 +1185,13 @@ void NewGameXvfb::useCitizenTools() {
     pressKey(SDL_SCANCODE_3);
     ActionCitizenBow* bow = currentTool<ActionCitizenBow>();
     ASSERT_NE(bow, nullptr) << toolName();
-    const double arrowsBefore = scriptNumber("#arrowsInFlight");
+    const double arrowsBefore = testsupport::scriptNumber("#arrowsInFlight");
     plat::testing::win::injectMouseButton(1, true);
     for (int frame = 0; frame < 3; ++frame)
         mainLoopPass();
     EXPECT_TRUE(bow->aiming);
     leftButton(false);
-    EXPECT_EQ(scriptNumber("#arrowsInFlight"), arrowsBefore + 1) << "one arrow shot";
+    EXPECT_EQ(testsupport::scriptNumber("#arrowsInFlight"), arrowsBefore + 1) << "one arrow shot";
 
     // One ability at a time: planting waits for the bow's to cool down.
     GameMap* map = GameMap::getInstance();
