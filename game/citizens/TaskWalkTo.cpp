@@ -4,7 +4,7 @@
 
 #include <Navigation/PathAgent.h>
 
-#include <sstream>
+#include <cstdio>
 
 namespace QNL {
 
@@ -70,9 +70,11 @@ void TaskWalkTo::doTask(uint64_t) {
 }
 
 std::string TaskWalkTo::getDescription() const {
-    std::ostringstream text;
-    text << getTypeName() << " (" << target_.x << ", " << target_.y << ", " << target_.z << ")";
-    return text.str();
+    // The stream's default form of each number, without a stream: the turn of every walk asks.
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, " (%g, %g, %g)", static_cast<double>(target_.x),
+                  static_cast<double>(target_.y), static_cast<double>(target_.z));
+    return getTypeName() + numbers;
 }
 
 void TaskWalkTo::save(pugi::xml_node& node) const {

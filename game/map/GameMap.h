@@ -576,6 +576,17 @@ public:
     // A random pivot of the list at least 0.5 from every occupied point of another object
     // that the object can walk to; an invalid pivot when none is left.
     Pivot getFreePivot(const std::vector<Pivot>& pivots, LiveObject* liveObject) const;
+    // The draw of getFreePivot among its free pivots (in pivot order, reordered in place): a
+    // random one the object can walk to, drawn again without it until none is left; null then.
+    static const Pivot* chooseWalkablePivot(const Pivot** free, size_t count, LiveObject* liveObject);
+    // Who stands within 0.5 of a pivot among occupiedPoints: no object, one (uid) or more.
+    struct PivotOccupants {
+        uint32_t count = 0; // 0, 1 or 2 for more than one
+        ObjectUID uid = 0;
+        // Whether getFreePivot holds the pivot taken for the object self.
+        bool takenFor(ObjectUID self) const { return count > 1 || (count == 1 && uid != self); }
+    };
+    PivotOccupants findPivotOccupants(const Pivot& pivot) const;
     // Read by the simulation without a lock: only the frame writes it.
     std::vector<OccupiedPoint> occupiedPoints;
     // Summed per building until the step hands them over in one call.

@@ -73,23 +73,56 @@ size_t GameMapTask::addLaborerCandidates(const D3DXVECTOR3& target) {
     return added;
 }
 
+namespace {
+
+// A building's "Build_" pivots with who stands at each, read once per candidate search: the
+// occupied points change only between steps.
+struct BuildPivotSite {
+    bool read = false;
+    std::vector<Pivot> pivots;
+    std::vector<GameMap::PivotOccupants> occupants;
+
+    void readOnce(const Building& building, const GameMap& map) {
+        if (read)
+            return;
+        read = true;
+        building.collectPivots("Build_", pivots);
+        occupants.reserve(pivots.size());
+        for (const Pivot& pivot : pivots)
+            occupants.push_back(map.findPivotOccupants(pivot));
+    }
+};
+
+} // namespace
+
 void GameMapTask::addBuildingPivotCandidates(const Buildings& buildings, float radius,
                                              const std::function<bool(Human&)>& admit) {
     const float radiusSq = radius * radius;
-    for (const std::shared_ptr<Human>& citizen : GameMap::getInstance()->getCitizens()) {
+    GameMap* map = GameMap::getInstance();
+    std::vector<BuildPivotSite> sites(buildings.size());
+    std::vector<const Pivot*> free;
+    for (const std::shared_ptr<Human>& citizen : map->getCitizens()) {
         if (!admit(*citizen))
             continue;
         const D3DXVECTOR2 at = citizen->getPos();
-        for (const std::shared_ptr<Building>& building : buildings) {
+        const ObjectUID self = citizen->getUID();
+        for (size_t i = 0; i < buildings.size(); ++i) {
+            const std::shared_ptr<Building>& building = buildings[i];
             const D3DXVECTOR2 to = building->getPos();
             const float distanceSq = (at.x - to.x) * (at.x - to.x) + (at.y - to.y) * (at.y - to.y);
             if (distanceSq >= radiusSq)
                 continue;
-            const Pivot pivot = building->getFreeWorkerPivot("Build_", citizen.get());
-            if (!pivot.isValid())
+            BuildPivotSite& site = sites[i];
+            site.readOnce(*building, *map);
+            free.clear();
+            for (size_t k = 0; k < site.pivots.size(); ++k)
+                if (!site.occupants[k].takenFor(self))
+                    free.push_back(&site.pivots[k]);
+            const Pivot* pivot = GameMap::chooseWalkablePivot(free.data(), free.size(), citizen.get());
+            if (!pivot)
                 continue;
-            candidates.push_back(
-                std::make_unique<PathWorkerToBuildingObject>(distanceSq, citizen, pivot.getPos3D(), building));
+            candidates.push_back(std::make_unique<PathWorkerToBuildingObject>(distanceSq, citizen,
+                                                                              pivot->getPos3D(), building));
         }
     }
 }

@@ -103,14 +103,33 @@ Pivot GameMap::getFreePivot(const std::vector<Pivot>& pivots, LiveObject* liveOb
     for (const Pivot& pivot : pivots)
         if (!pivotTaken(occupiedPoints, pivot.position.x, pivot.position.z, self))
             free[count++] = &pivot;
+    const Pivot* chosen = chooseWalkablePivot(free, count, liveObject);
+    return chosen ? *chosen : Pivot(false);
+}
+
+const Pivot* GameMap::chooseWalkablePivot(const Pivot** free, size_t count, LiveObject* liveObject) {
     while (count != 0) {
         const size_t index = static_cast<size_t>(std::rand()) % count;
         if (liveObject && liveObject->canWalk(free[index]->position))
-            return *free[index];
+            return free[index];
         std::copy(free + index + 1, free + count, free + index);
         --count;
     }
-    return Pivot(false);
+    return nullptr;
+}
+
+GameMap::PivotOccupants GameMap::findPivotOccupants(const Pivot& pivot) const {
+    PivotOccupants found;
+    const float x = pivot.position.x, z = pivot.position.z;
+    for (const OccupiedPoint& p : occupiedPoints) {
+        const float dx = x - p.x, dy = z - p.y;
+        if (!(dx * dx + dy * dy < 0.25f) || (found.count != 0 && p.uid == found.uid))
+            continue;
+        found.uid = p.uid;
+        if (++found.count > 1)
+            break;
+    }
+    return found;
 }
 
 void GameMap::addBuildWork(uint32_t uid, int32_t work) {

@@ -190,6 +190,20 @@ std::string LiveObject::getTasksDescription() const {
     return text;
 }
 
+namespace {
+
+// A guarded part of one task's turn; its context is only put together on failure.
+template <class Step>
+void guardedTaskPart(const SourceLocation& at, const std::string& name, const char* part, Step&& step) {
+    try {
+        step();
+    } catch (...) {
+        failCurrentStep(at, "LiveObject.execCurrTask(" + name + part);
+    }
+}
+
+} // namespace
+
 void LiveObject::execCurrTask(uint64_t elapsedMs) {
     guardedStep(QNL_HERE, "LiveObject.execCurrTask", [&] {
         std::lock_guard<std::mutex> lock(taskQueueMutex_);
@@ -199,10 +213,9 @@ void LiveObject::execCurrTask(uint64_t elapsedMs) {
             // queue, in the queue's order.
             AiTask* task = taskQueue_.front().get();
             const std::string name = task->getDescription();
-            guardedStep(QNL_HERE, "LiveObject.execCurrTask(" + name + " update)",
-                        [&] { task->execute(first ? elapsedMs : 0); });
+            guardedTaskPart(QNL_HERE, name, " update)", [&] { task->execute(first ? elapsedMs : 0); });
             bool next = false;
-            guardedStep(QNL_HERE, "LiveObject.execCurrTask(" + name + " check)", [&] {
+            guardedTaskPart(QNL_HERE, name, " check)", [&] {
                 if (task->isFailed()) {
                     taskQueue_.clear();
                 } else if (task->isFinished()) {
@@ -212,7 +225,7 @@ void LiveObject::execCurrTask(uint64_t elapsedMs) {
             });
             if (!next)
                 break;
-            guardedStep(QNL_HERE, "LiveObject.execCurrTask(" + name + " check2)", [&] { first = false; });
+            first = false;
         }
     });
 }

@@ -14,6 +14,7 @@
 #include <game/citizens/TaskWalkTo.h>
 
 #include <memory>
+#include <sstream>
 #include <vector>
 
 using namespace QNL;
@@ -210,6 +211,19 @@ TEST(PrimitiveTaskDescription, namesTheDetailOfEachTask) {
     EXPECT_EQ(TaskAttachModel(nullptr, "axe").getDescription(), "TaskAttachModel (axe)");
     EXPECT_EQ(TaskStand(nullptr, 1).getDescription(), "TaskStand");
     EXPECT_EQ(TaskDoWork(nullptr, 1, "beat", "").getDescription(), "TaskDoWork");
+}
+
+// A walk names its target as a stream writes the numbers: six significant digits, the
+// exponent form for large and small ones, no trailing zeros.
+TEST(PrimitiveTaskDescription, aWalkWritesItsTargetAsAStreamWould) {
+    const D3DXVECTOR3 targets[] = {{0.0f, -0.0f, 1.0f},         {123456.7f, 1234567.0f, 0.0001f},
+                                   {0.00001f, -1e-20f, 3.4e38f}, {1.0f / 3.0f, -2.5f, 100.0f},
+                                   {65536.0f, 999999.5f, 1e6f}};
+    for (const D3DXVECTOR3& target : targets) {
+        std::ostringstream expected;
+        expected << "TaskWalkTo (" << target.x << ", " << target.y << ", " << target.z << ")";
+        EXPECT_EQ(TaskWalkTo(nullptr, target, "", 0.5f, 1.0f).getDescription(), expected.str());
+    }
 }
 
 TEST_F(PrimitiveTaskTest, anEventForADemolishedBuildingFailsAndDropsTheQueue) {

@@ -317,6 +317,48 @@ TEST_F(FireRepairTaskTest, aCitizenIsSentToABuildPivotNobodyElseStandsOn) {
     map().occupiedPoints.clear();
 }
 
+// Two labourers near one damaged building with a single "Build_" pivot: each is sent only when
+// no point of another object lies within half a unit of the pivot.
+TEST_F(FireRepairTaskTest, eachCandidateSeesThePivotTakenOnlyByOthersPoints) {
+    enum Owner { first, second, third };
+    struct Point {
+        Owner owner;
+        float dx;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Point> points;
+        bool firstSent;
+        bool secondSent;
+    };
+    const Case cases[] = {
+        {"nobody there", {}, true, true},
+        {"the first stands there", {{first, 0.0f}}, true, false},
+        {"the first twice", {{first, 0.0f}, {first, 0.3f}}, true, false},
+        {"the first and the second", {{first, 0.0f}, {second, 0.2f}}, false, false},
+        {"the second and a third", {{second, 0.0f}, {third, 0.1f}}, false, false},
+        {"a third", {{third, 0.4f}}, false, false},
+        {"a third just beyond half a unit", {{third, 0.5f}}, true, true},
+    };
+    auto hurt = damaged(20.0f, 20.0f, 22.0f, 20.0f);
+    const std::shared_ptr<Human> one = citizen(20.0f, 14.0f);
+    const std::shared_ptr<Human> two = citizen(24.0f, 14.0f);
+    const ObjectUID uids[] = {one->getUID(), two->getUID(), two->getUID() + 100};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        map().occupiedPoints.clear();
+        for (const Point& point : c.points)
+            map().occupiedPoints.push_back(OccupiedPoint{uids[point.owner], 22.0f + point.dx, 20.0f});
+        std::vector<std::string> expected;
+        if (c.firstSent)
+            expected.push_back(repairSentTo(*one, *hurt));
+        if (c.secondSent)
+            expected.push_back(repairSentTo(*two, *hurt));
+        EXPECT_EQ(sorted(runRepair()), sorted(expected));
+    }
+    map().occupiedPoints.clear();
+}
+
 TEST_F(FireRepairTaskTest, whatChangesBetweenStartAndPerformIsCheckedAgain) {
     using Change = void (*)(FireRepairBuilding&, const std::shared_ptr<Human>&, GameMap&);
     struct Case {
