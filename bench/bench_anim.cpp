@@ -17,7 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -64,18 +63,11 @@ struct Crowd {
     }
 
     void upload() {
-        size_t line = 0, column = 0;
+        int32_t line = 0, column = 0;
         for (const auto& character : characters) {
             character->snapshotBones();
-            const ozz::math::Float4x4* bones = character->getRenderBones();
-            for (int k = 0; k < jointCount; ++k) {
-                std::memcpy(bonesTexture.data() + line * rowPitch + column * 16, &bones[k], 64);
-                column += 4;
-                if (column == 1024) {
-                    ++line;
-                    column = 0;
-                }
-            }
+            QNL::AnimationManager::copyBones(bonesTexture.data(), rowPitch, line, column, character->getRenderBones(),
+                                             character->getBonesCount());
         }
     }
 };
@@ -107,8 +99,28 @@ void PoseCharacters(benchmark::State& state) {
     state.counters["characters"] = characterCount;
 }
 
+// The same posing and upload on the calling thread alone: the work itself, without the
+// workers' scheduling, so that changes to it show on a busy machine too.
+void PoseCharactersOnOneThread(benchmark::State& state) {
+    Crowd& c = crowd();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto& character : c.characters) {
+            character->getLine(0).weight = 0.5f;
+            character->getLine(1).weight = 0.5f;
+            character->update(0.016f);
+        }
+        state.ResumeTiming();
+        for (const auto& character : c.characters)
+            character->updatePose();
+        c.upload();
+    }
+    state.counters["characters"] = characterCount;
+}
+
 } // namespace
 
+BENCHMARK(PoseCharactersOnOneThread)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PoseCharacters)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();
