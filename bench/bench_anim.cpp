@@ -64,7 +64,10 @@ struct Crowd {
 
     void upload() {
         int32_t line = 0, column = 0;
-        for (const auto& character : characters) {
+        for (size_t i = 0; i < characters.size(); ++i) {
+            const auto& character = characters[i];
+            if (i + 1 < characters.size())
+                characters[i + 1]->prefetchBones();
             character->snapshotBones();
             QNL::AnimationManager::copyBones(bonesTexture.data(), rowPitch, line, column, character->getRenderBones(),
                                              character->getBonesCount());

@@ -337,7 +337,11 @@ void AnimationManager::renderCharacters(RenderDevice* device, const Camera& came
         return;
     std::vector<SkeletalCharacter::DrawEntry> drawList;
     int32_t line = 0, column = 0;
-    for (const std::shared_ptr<SkeletalCharacter>& character : list) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        SkeletalCharacter* character = list[i].get();
+        // The bones were posed on other workers: the next ones start loading while these copy.
+        if (i + 1 < list.size())
+            list[i + 1]->prefetchBones();
         character->boneTexelStart = line * bonesTextureWidth + column;
         character->collectDraws(drawList, camera);
         character->getFirstModelMesh();
