@@ -62,6 +62,18 @@ struct Crowd {
         QNL::AnimationManager::getInstance()->computeVisibility({});
     }
 
+    // The characters' `update`, untimed; keeps both lines active (about half-way through a
+    // long blend) and moving.
+    void advance(benchmark::State& state) {
+        state.PauseTiming();
+        for (const auto& character : characters) {
+            character->getLine(0).weight = 0.5f;
+            character->getLine(1).weight = 0.5f;
+            character->update(0.016f);
+        }
+        state.ResumeTiming();
+    }
+
     void upload() {
         int32_t line = 0, column = 0;
         for (size_t i = 0; i < characters.size(); ++i) {
@@ -85,14 +97,7 @@ void PoseCharacters(benchmark::State& state) {
     QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
     const unsigned jobs = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
-        state.PauseTiming();
-        // Keeps both lines active (about half-way through a long blend) and moving.
-        for (const auto& character : c.characters) {
-            character->getLine(0).weight = 0.5f;
-            character->getLine(1).weight = 0.5f;
-            character->update(0.016f);
-        }
-        state.ResumeTiming();
+        c.advance(state);
         auto posing = QNL::AnimationManager::getInstance()->makeUpdateJobs(0.016f, jobs);
         tasks->addTasks(posing);
         for (const auto& job : posing)
@@ -107,13 +112,7 @@ void PoseCharacters(benchmark::State& state) {
 void PoseCharactersOnOneThread(benchmark::State& state) {
     Crowd& c = crowd();
     for (auto _ : state) {
-        state.PauseTiming();
-        for (const auto& character : c.characters) {
-            character->getLine(0).weight = 0.5f;
-            character->getLine(1).weight = 0.5f;
-            character->update(0.016f);
-        }
-        state.ResumeTiming();
+        c.advance(state);
         for (const auto& character : c.characters)
             character->updatePose();
         c.upload();
