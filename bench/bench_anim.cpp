@@ -17,7 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -63,19 +62,27 @@ struct Crowd {
         QNL::AnimationManager::getInstance()->computeVisibility({});
     }
 
-    void upload() {
-        size_t line = 0, column = 0;
+    // The characters' `update`, untimed; keeps both lines active (about half-way through a
+    // long blend) and moving.
+    void advance(benchmark::State& state) {
+        state.PauseTiming();
         for (const auto& character : characters) {
+            character->getLine(0).weight = 0.5f;
+            character->getLine(1).weight = 0.5f;
+            character->update(0.016f);
+        }
+        state.ResumeTiming();
+    }
+
+    void upload() {
+        int32_t line = 0, column = 0;
+        for (size_t i = 0; i < characters.size(); ++i) {
+            const auto& character = characters[i];
+            if (i + 1 < characters.size())
+                characters[i + 1]->prefetchBones();
             character->snapshotBones();
-            const ozz::math::Float4x4* bones = character->getRenderBones();
-            for (int k = 0; k < jointCount; ++k) {
-                std::memcpy(bonesTexture.data() + line * rowPitch + column * 16, &bones[k], 64);
-                column += 4;
-                if (column == 1024) {
-                    ++line;
-                    column = 0;
-                }
-            }
+            QNL::AnimationManager::copyBones(bonesTexture.data(), rowPitch, line, column, character->getRenderBones(),
+                                             character->getBonesCount());
         }
     }
 };
@@ -90,14 +97,7 @@ void PoseCharacters(benchmark::State& state) {
     QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
     const unsigned jobs = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
-        state.PauseTiming();
-        // Keeps both lines active (about half-way through a long blend) and moving.
-        for (const auto& character : c.characters) {
-            character->getLine(0).weight = 0.5f;
-            character->getLine(1).weight = 0.5f;
-            character->update(0.016f);
-        }
-        state.ResumeTiming();
+        c.advance(state);
         auto posing = QNL::AnimationManager::getInstance()->makeUpdateJobs(0.016f, jobs);
         tasks->addTasks(posing);
         for (const auto& job : posing)
@@ -107,8 +107,22 @@ void PoseCharacters(benchmark::State& state) {
     state.counters["characters"] = characterCount;
 }
 
+// The same posing and upload on the calling thread alone: the work itself, without the
+// workers' scheduling, so that changes to it show on a busy machine too.
+void PoseCharactersOnOneThread(benchmark::State& state) {
+    Crowd& c = crowd();
+    for (auto _ : state) {
+        c.advance(state);
+        for (const auto& character : c.characters)
+            character->updatePose();
+        c.upload();
+    }
+    state.counters["characters"] = characterCount;
+}
+
 } // namespace
 
+BENCHMARK(PoseCharactersOnOneThread)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PoseCharacters)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -30,10 +30,9 @@ namespace QNL {
 
 plat::misc::MarkerSeries* animationPerfSeries = nullptr;
 
-// The work of one `updateSkeletons`: the characters, their masks and the shared index.
+// The work of one `updateSkeletons`: the visibility pass it poses and the shared index.
 struct CharUpdateParams {
-    std::vector<std::shared_ptr<SkeletalCharacter>> characters;
-    std::vector<uint32_t> masks;
+    std::shared_ptr<const AnimationManager::VisiblePass> pass;
     std::atomic<size_t> next{0};
 };
 
@@ -143,17 +142,21 @@ size_t AnimationManager::characterCount() const {
     return characters.size();
 }
 
-std::vector<std::shared_ptr<SkeletalCharacter>> AnimationManager::snapshot(std::vector<uint32_t>* masks) const {
+std::shared_ptr<const AnimationManager::VisiblePass> AnimationManager::latestPass() const {
     std::lock_guard<std::mutex> lock(charactersMutex);
-    if (masks) {
-        *masks = visibilityMasks;
-        return visibleList;
-    }
+    if (visiblePass)
+        return visiblePass;
+    static const std::shared_ptr<const VisiblePass> none = std::make_shared<VisiblePass>();
+    return none;
+}
+
+std::vector<std::shared_ptr<SkeletalCharacter>> AnimationManager::allCharacters() const {
+    std::lock_guard<std::mutex> lock(charactersMutex);
     return characters;
 }
 
 void AnimationManager::setViewerPosition(const D3DXVECTOR3& position) {
-    for (const std::shared_ptr<SkeletalCharacter>& character : snapshot(nullptr))
+    for (const std::shared_ptr<SkeletalCharacter>& character : allCharacters())
         character->viewerPosition = position;
 }
 
@@ -170,37 +173,39 @@ bool AnimationManager::isCharacterVisible(const SkeletalCharacter& character, co
 }
 
 void AnimationManager::computeVisibility(const std::vector<Camera*>& cameras) {
-    std::vector<std::shared_ptr<SkeletalCharacter>> list = snapshot(nullptr);
-    std::vector<uint32_t> masks(list.size(), 0);
+    auto pass = std::make_shared<VisiblePass>();
+    pass->characters = allCharacters();
+    const std::vector<std::shared_ptr<SkeletalCharacter>>& list = pass->characters;
+    pass->visibilityMasks.assign(list.size(), 0);
     for (size_t i = 0; i < list.size(); ++i)
         for (size_t j = 0; j < cameras.size(); ++j)
             if (isCharacterVisible(*list[i], *cameras[j]))
-                masks[i] |= 1u << (j % 32);
+                pass->visibilityMasks[i] |= 1u << (j % 32);
     std::lock_guard<std::mutex> lock(charactersMutex);
-    visibleList = std::move(list);
-    visibilityMasks = std::move(masks);
+    visiblePass = std::move(pass);
 }
 
 uint32_t AnimationManager::visibilityMask(size_t index) const {
-    std::lock_guard<std::mutex> lock(charactersMutex);
-    return index < visibilityMasks.size() ? visibilityMasks[index] : 0;
+    const std::shared_ptr<const VisiblePass> pass = latestPass();
+    return index < pass->visibilityMasks.size() ? pass->visibilityMasks[index] : 0;
 }
 
 void AnimationManager::poseCharacters(const std::shared_ptr<CharUpdateParams>& params, float) {
     const PerfSpan span("updateSkeletons");
+    const VisiblePass& pass = *params->pass;
     for (;;) {
         const size_t i = params->next.fetch_add(1);
-        if (i >= params->characters.size())
+        if (i >= pass.characters.size())
             return;
-        SkeletalCharacter& character = *params->characters[i];
-        if (params->masks[i] != 0 || character.alwaysPose)
+        SkeletalCharacter& character = *pass.characters[i];
+        if (pass.visibilityMasks[i] != 0 || character.alwaysPose)
             character.updatePose();
     }
 }
 
 std::vector<std::shared_ptr<AsyncJob>> AnimationManager::makeUpdateJobs(float step, unsigned workers) {
     auto params = std::make_shared<CharUpdateParams>();
-    params->characters = snapshot(&params->masks);
+    params->pass = latestPass();
     std::vector<std::shared_ptr<AsyncJob>> jobs;
     for (unsigned w = 0; w < workers; ++w)
         jobs.push_back(std::make_shared<AsynJobRunFunc2<std::shared_ptr<CharUpdateParams>, float>>(
@@ -234,6 +239,23 @@ int32_t AnimationManager::countBonesLines(const std::vector<int>& jointCounts) {
             }
         }
     return lines;
+}
+
+void AnimationManager::copyBones(uint8_t* texels, size_t rowPitch, int32_t& line, int32_t& column,
+                                 const ozz::math::Float4x4* bones, int count) {
+    constexpr int32_t texelsPerBone = 4;
+    // The bones up to the end of each line go in one copy.
+    for (int done = 0; done < count;) {
+        const int run = std::min(count - done, (bonesTextureWidth - column) / texelsPerBone);
+        std::memcpy(texels + size_t(line) * rowPitch + size_t(column) * 16, bones + done,
+                    sizeof(ozz::math::Float4x4) * size_t(run));
+        done += run;
+        column += run * texelsPerBone;
+        if (column == bonesTextureWidth) {
+            ++line;
+            column = 0;
+        }
+    }
 }
 
 uint32_t AnimationManager::startIndexEntries(uint32_t instances) {
@@ -289,11 +311,11 @@ RefPtr<DataBuffer> AnimationManager::getStartIndexBuffer(uint32_t instances) {
 
 void AnimationManager::drawSkeletons(RenderDevice* device, const Camera& camera) {
     const PerfSpan span("drawSkeletons");
-    std::vector<uint32_t> masks;
-    const std::vector<std::shared_ptr<SkeletalCharacter>> list = snapshot(&masks);
+    const std::shared_ptr<const VisiblePass> pass = latestPass();
+    const std::vector<std::shared_ptr<SkeletalCharacter>>& list = pass->characters;
     std::vector<std::shared_ptr<SkeletalCharacter>> drawn;
     for (size_t i = 0; i < list.size(); ++i)
-        if (masks[i] != 0 && list[i]->getModelsCount() > 0 &&
+        if (pass->visibilityMasks[i] != 0 && list[i]->getModelsCount() > 0 &&
             testSphereInFrustum(camera.frustum, list[i]->getWorldCenter(), list[i]->getBoundsRadius()))
             drawn.push_back(list[i]);
     if (!drawn.empty())
@@ -315,21 +337,17 @@ void AnimationManager::renderCharacters(RenderDevice* device, const Camera& came
         return;
     std::vector<SkeletalCharacter::DrawEntry> drawList;
     int32_t line = 0, column = 0;
-    for (const std::shared_ptr<SkeletalCharacter>& character : list) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        SkeletalCharacter* character = list[i].get();
+        // The bones were posed on other workers: the next ones start loading while these copy.
+        if (i + 1 < list.size())
+            list[i + 1]->prefetchBones();
         character->boneTexelStart = line * bonesTextureWidth + column;
         character->collectDraws(drawList, camera);
         character->getFirstModelMesh();
         character->snapshotBones();
-        const ozz::math::Float4x4* matrices = character->getRenderBones();
-        for (int k = 0; k < character->getBonesCount(); ++k) {
-            auto* row = static_cast<uint8_t*>(mapped.pData) + size_t(line) * mapped.RowPitch;
-            std::memcpy(row + size_t(column) * 16, &matrices[k], sizeof(ozz::math::Float4x4));
-            column += 4;
-            if (column == bonesTextureWidth) {
-                ++line;
-                column = 0;
-            }
-        }
+        copyBones(static_cast<uint8_t*>(mapped.pData), mapped.RowPitch, line, column, character->getRenderBones(),
+                  character->getBonesCount());
     }
     device->unmapTexture(bones, 0);
     std::sort(drawList.begin(), drawList.end(), [](const auto& a, const auto& b) {

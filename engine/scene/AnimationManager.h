@@ -3,10 +3,11 @@
 // skinned drawing through one bones texture per pass.
 //
 // Threads and locks: `skeletonsMutex` guards the skeleton cache, `animationsMutex` the clip
-// cache (lines load clips from any thread), `charactersMutex` the character list. The frame's
-// steps (`setViewerPosition`, `computeVisibility`, `updateSkeletons`, drawing) read the list
-// under its lock for their copy of it; a character added after the latest visibility pass
-// counts as not visible. Drawing runs where the render device allows it.
+// cache (lines load clips from any thread), `charactersMutex` the character list and the
+// latest visibility pass. `setViewerPosition` and `computeVisibility` copy the list under the
+// lock; the posing jobs and drawing share the latest pass, which is never changed once made;
+// a character added after it counts as not visible. Drawing runs where the render device
+// allows it.
 #pragma once
 
 #include "engine/core/RefPtr.h"
@@ -81,6 +82,10 @@ public:
     RefPtr<Texture> getBonesTexture(int32_t lines);
     RefPtr<DataBuffer> getStartIndexBuffer(uint32_t instances);
 
+    // Copies a character's bones into a mapped bones texture at line and column (in texels),
+    // four texels a bone, 1024 a line, and moves them past the last bone.
+    static void copyBones(uint8_t* texels, size_t rowPitch, int32_t& line, int32_t& column,
+                          const ozz::math::Float4x4* bones, int count);
     // The texture height for that many lines of bones (0 above the limit).
     static int32_t bonesTextureHeight(int32_t lines);
     // The lines of bones that characters of these joint counts fill, 256 bones a line.
@@ -88,17 +93,23 @@ public:
     // The entries of a start-index buffer for that many instances.
     static uint32_t startIndexEntries(uint32_t instances);
 
+    // The characters of a visibility pass and their masks; never changed once made, so the
+    // frame's steps and jobs share it without copying the list.
+    struct VisiblePass {
+        std::vector<std::shared_ptr<SkeletalCharacter>> characters;
+        std::vector<uint32_t> visibilityMasks;
+    };
+
 private:
-    // The list as the frame's steps see it, with the masks of the latest visibility pass.
-    std::vector<std::shared_ptr<SkeletalCharacter>> snapshot(std::vector<uint32_t>* masks) const;
+    // The latest visibility pass (an empty one before the first).
+    std::shared_ptr<const VisiblePass> latestPass() const;
+    std::vector<std::shared_ptr<SkeletalCharacter>> allCharacters() const;
     static void poseCharacters(const std::shared_ptr<struct CharUpdateParams>& params, float step);
 
     std::map<std::wstring, boost::shared_ptr<ozz::animation::Animation>> animations;
     std::map<std::wstring, boost::shared_ptr<ozz::animation::Skeleton>> skeletons;
     std::vector<std::shared_ptr<SkeletalCharacter>> characters;
-    // The characters of the latest visibility pass and their masks.
-    std::vector<std::shared_ptr<SkeletalCharacter>> visibleList;
-    std::vector<uint32_t> visibilityMasks;
+    std::shared_ptr<const VisiblePass> visiblePass;
     std::map<int32_t, RefPtr<Texture>> bonesTextures;
     mutable std::mutex charactersMutex;
     std::mutex skeletonsMutex;

@@ -352,4 +352,11 @@ void SkeletalCharacter::snapshotBones() {
         std::memcpy(static_cast<void*>(renderBones), boneMatrices, sizeof(ozz::math::Float4x4) * static_cast<size_t>(jointCount));
 }
 
+void SkeletalCharacter::prefetchBones() const {
+    const char* bytes = reinterpret_cast<const char*>(boneMatrices);
+    const size_t size = sizeof(ozz::math::Float4x4) * static_cast<size_t>(jointCount);
+    for (size_t offset = 0; offset < size; offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
 } // namespace QNL

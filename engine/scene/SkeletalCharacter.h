@@ -127,6 +127,8 @@ public:
     // Appends one entry per attached model when the world sphere is in the camera's frustum.
     void collectDraws(std::vector<DrawEntry>& drawList, const Camera& camera) const;
     void snapshotBones();
+    // Starts loading the bone matrices into the cache, ahead of a `snapshotBones` soon after.
+    void prefetchBones() const;
     const ozz::math::Float4x4* getRenderBones() const { return renderBones; }
 
     int32_t boneTexelStart = 0;

@@ -47,7 +47,28 @@ template <class Value> void writeKeys(io::OArchive& out, const std::vector<Key<V
 } // namespace
 
 Animation::Animation(float duration, std::string name, std::vector<Track> tracks)
-    : duration_(duration), name_(std::move(name)), tracks_(std::move(tracks)) {}
+    : duration_(duration), name_(std::move(name)), tracks_(std::move(tracks)) {
+    prepare();
+}
+
+void Animation::prepare() {
+    constantPose_.assign(static_cast<size_t>(num_soa_tracks()), math::SoaTransform::identity());
+    animated_.clear();
+    for (size_t index = 0; index < tracks_.size(); ++index) {
+        const Track& track = tracks_[index];
+        math::Transform value;
+        auto split = [&](const auto& keys, auto& constant, Channel::Kind kind) {
+            if (keys.size() > 1)
+                animated_.push_back({static_cast<uint32_t>(index), kind});
+            else if (keys.size() == 1)
+                constant = keys.front().value;
+        };
+        split(track.translations, value.translation, Channel::translation);
+        split(track.rotations, value.rotation, Channel::rotation);
+        split(track.scales, value.scale, Channel::scale);
+        constantPose_[index / 4].set(static_cast<int>(index % 4), value);
+    }
+}
 
 bool Animation::load(io::IArchive& in, uint32_t) {
     float duration = 0;
@@ -64,6 +85,7 @@ bool Animation::load(io::IArchive& in, uint32_t) {
     duration_ = duration;
     name_ = std::move(name);
     tracks_ = std::move(tracks);
+    prepare();
     return true;
 }
 

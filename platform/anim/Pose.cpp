@@ -1,6 +1,8 @@
 // Pose types, matrices and the aligned allocator.
 #include <plat/anim.h>
 
+#include "anim/Lanes.h"
+
 #include <cstdlib>
 
 namespace ozz {
@@ -65,10 +67,7 @@ Float4x4 Float4x4::fromTransform(const Transform& t) {
 
 Float4x4 operator*(const Float4x4& a, const Float4x4& b) {
     Float4x4 r;
-    for (int c = 0; c < 4; ++c)
-        for (int row = 0; row < 4; ++row)
-            r.cols[c][row] = a.cols[0][row] * b.cols[c][0] + a.cols[1][row] * b.cols[c][1] +
-                             a.cols[2][row] * b.cols[c][2] + a.cols[3][row] * b.cols[c][3];
+    plat::anim::multiply(a, b, r);
     return r;
 }
 

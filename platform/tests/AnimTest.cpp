@@ -1,9 +1,11 @@
-// The animation kit: archives written by brk-animpack, sampling, blending and model space.
+// The animation kit: archives written by brk-animpack, sampling, blending and model space,
+// and the jobs against plain per-joint answers.
 #include <plat/anim.h>
 #include <plat/testing/Isolation.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,10 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace ozz;
@@ -340,6 +346,216 @@ TEST(AnimCharacters, theToolMakesEveryKindWithItsClips) {
         const float legLength = resting[3].cols[3][1];
         const float footX = leg.cols[3][0] - leg.cols[1][0] * legLength;
         EXPECT_GT(std::fabs(footX - resting[3].cols[3][0]), 0.1f * legLength) << kind;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A clip whose lists have every shape the sampler meets: none, one key, keys sharing a time,
+// a first key after 0, a last key before the end, many keys, and rotations that cross to the
+// other hemisphere; six joints, so the second entry has two empty lanes.
+animation::Animation* makeMixedClip() {
+    using Q = math::Quaternion;
+    std::vector<animation::Track> tracks(6);
+    tracks[0].translations = {{0.0f, {0, 0, 0}}, {0.5f, {1, 2, 0}}, {0.5f, {3, 2, 0}}, {1.0f, {4, 0, 1}}};
+    tracks[0].rotations = {{0.0f, Q{0, 0, 0.38268343f, 0.92387953f}}, {1.0f, Q{0, 0, -0.70710678f, -0.70710678f}}};
+    tracks[1].translations = {{0.3f, {0, 1, 0}}};
+    tracks[1].rotations = {{0.0f, Q{}}, {0.25f, Q{0.5f, 0.5f, 0.5f, 0.5f}}, {0.6f, Q{0, 1, 0, 0}}, {1.0f, Q{}}};
+    tracks[1].scales = {{0.0f, {1, 1, 1}}, {1.0f, {2, 0.5f, 1}}};
+    tracks[3].rotations = {{0.25f, Q{}}, {0.75f, Q{0.70710678f, 0, 0, 0.70710678f}}};
+    tracks[4].translations = {{0.0f, {0, 0, 1}}, {0.4f, {0, 0, 2}}};
+    for (int k = 0; k <= 9; ++k)
+        tracks[5].translations.push_back({0.1f * static_cast<float>(k), {static_cast<float>(k * k), 0, 1}});
+    return new animation::Animation(1.0f, "mixed", std::move(tracks));
+}
+
+// The plain per-joint answers the jobs must give.
+template <class Value> Value lerpReference(const Value& a, const Value& b, float f);
+template <> math::Float3 lerpReference(const math::Float3& a, const math::Float3& b, float f) {
+    return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f};
+}
+math::Quaternion normalisedReference(math::Quaternion q) {
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return length > 0 ? math::Quaternion{q.x / length, q.y / length, q.z / length, q.w / length} : math::Quaternion{};
+}
+template <> math::Quaternion lerpReference(const math::Quaternion& a, const math::Quaternion& b, float f) {
+    const float s = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0 ? -1.0f : 1.0f;
+    return normalisedReference(
+        {a.x + (b.x * s - a.x) * f, a.y + (b.y * s - a.y) * f, a.z + (b.z * s - a.z) * f, a.w + (b.w * s - a.w) * f});
+}
+
+// The last key at or before t (the first when none), interpolated towards the next one.
+template <class Value> Value sampleReference(const std::vector<animation::Key<Value>>& keys, float t, Value none) {
+    if (keys.empty())
+        return none;
+    size_t a = 0;
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (keys[k].time <= t)
+            a = k;
+    if (a + 1 == keys.size() || t <= keys[a].time)
+        return keys[a].value;
+    const float span = keys[a + 1].time - keys[a].time;
+    return lerpReference(keys[a].value, keys[a + 1].value, span > 0 ? (t - keys[a].time) / span : 0.0f);
+}
+
+math::Transform sampleReference(const animation::Animation& clip, float t, size_t joint) {
+    t = std::min(std::max(t, 0.0f), clip.duration());
+    math::Transform result;
+    if (joint >= clip.tracks().size())
+        return result;
+    const animation::Track& track = clip.tracks()[joint];
+    result.translation = sampleReference(track.translations, t, math::Float3{0, 0, 0});
+    result.rotation = sampleReference(track.rotations, t, math::Quaternion{});
+    result.scale = sampleReference(track.scales, t, math::Float3{1, 1, 1});
+    return result;
+}
+
+// Normalised weighted sum, each rotation turned to the side of the first weighted one.
+math::Transform blendReference(const std::vector<std::pair<math::Transform, float>>& layers, const math::Transform& rest,
+                               float threshold) {
+    std::vector<std::pair<math::Transform, float>> weighted;
+    float total = 0;
+    for (const auto& layer : layers)
+        if (layer.second > 0)
+            weighted.push_back(layer), total += layer.second;
+    if (total < threshold)
+        weighted.push_back({rest, threshold - total}), total = threshold;
+    math::Transform sum;
+    sum.scale = {0, 0, 0};
+    sum.rotation = {0, 0, 0, 0};
+    const math::Quaternion first = weighted.front().first.rotation;
+    float weights = 0;
+    for (const auto& [t, w] : weighted) {
+        const math::Quaternion& q = t.rotation;
+        const float s = q.x * first.x + q.y * first.y + q.z * first.z + q.w * first.w < 0 ? -w : w;
+        sum.translation = {sum.translation.x + t.translation.x * w, sum.translation.y + t.translation.y * w,
+                           sum.translation.z + t.translation.z * w};
+        sum.rotation = {sum.rotation.x + q.x * s, sum.rotation.y + q.y * s, sum.rotation.z + q.z * s,
+                        sum.rotation.w + q.w * s};
+        sum.scale = {sum.scale.x + t.scale.x * w, sum.scale.y + t.scale.y * w, sum.scale.z + t.scale.z * w};
+        weights += w;
+    }
+    sum.translation = {sum.translation.x / weights, sum.translation.y / weights, sum.translation.z / weights};
+    sum.rotation = normalisedReference(sum.rotation);
+    sum.scale = {sum.scale.x / weights, sum.scale.y / weights, sum.scale.z / weights};
+    return sum;
+}
+
+math::Float4x4 multiplyReference(const math::Float4x4& a, const math::Float4x4& b) {
+    math::Float4x4 r{};
+    for (int c = 0; c < 4; ++c)
+        for (int row = 0; row < 4; ++row)
+            for (int k = 0; k < 4; ++k)
+                r.cols[c][row] += a.cols[k][row] * b.cols[c][k];
+    return r;
+}
+
+void expectSame(const math::Transform& got, const math::Transform& want, const std::string& where) {
+    const float g[10] = {got.translation.x, got.translation.y, got.translation.z, got.rotation.x, got.rotation.y,
+                         got.rotation.z,    got.rotation.w,    got.scale.x,       got.scale.y,    got.scale.z};
+    const float w[10] = {want.translation.x, want.translation.y, want.translation.z, want.rotation.x, want.rotation.y,
+                         want.rotation.z,    want.rotation.w,    want.scale.x,       want.scale.y,    want.scale.z};
+    for (int k = 0; k < 10; ++k)
+        EXPECT_NEAR(g[k], w[k], 1e-5f) << where << " component " << k;
+}
+
+// Times that go forward, land on keys (one shared by two keys), run past both ends, wrap back
+// to the start as a loop does, and jump back within the clip.
+const float playedTimes[] = {0.0f, 0.05f, 0.3f, 0.5f, 0.55f, 0.95f, 1.0f, 1.4f, 0.02f,
+                             0.7f, 0.25f, -0.5f, 0.45f, 0.9f, 0.1f, 0.75f, 0.6f};
+
+TEST(AnimPoses, samplingWithAKeptCacheGivesThePosesOfAFreshLookup) {
+    std::unique_ptr<animation::Animation> clip(makeMixedClip());
+    std::unique_ptr<animation::Animation> other(makeMixedClip());
+    animation::SamplingCache kept(6);
+    std::vector<math::SoaTransform> locals(2);
+    for (size_t step = 0; step < std::size(playedTimes); ++step) {
+        const float t = playedTimes[step];
+        // Every fifth time the kept cache serves the other clip in between.
+        animation::SamplingJob job;
+        job.animation = step % 5 == 4 ? other.get() : clip.get();
+        job.cache = &kept;
+        job.time = t;
+        job.output = locals;
+        ASSERT_TRUE(job.Run());
+        for (size_t joint = 0; joint < 8; ++joint)
+            expectSame(locals[joint / 4].get(static_cast<int>(joint % 4)), sampleReference(*clip, t, joint),
+                       "t " + std::to_string(t) + " joint " + std::to_string(joint));
+    }
+}
+
+TEST(AnimPoses, blendingAndModelSpaceGiveThePosesOfAPerJointReference) {
+    std::unique_ptr<animation::Animation> clip(makeMixedClip());
+    std::vector<math::Transform> restPose(6);
+    for (size_t j = 0; j < restPose.size(); ++j) {
+        restPose[j].translation = {0.5f * static_cast<float>(j), 1, 0};
+        restPose[j].rotation = {0, -0.6f, 0, 0.8f};
+        restPose[j].scale = {1, 2, 1};
+    }
+    // Parents within an entry and across entries.
+    animation::Skeleton skeleton({"a", "b", "c", "d", "e", "f"}, {-1, 0, 1, 0, 3, 2}, restPose);
+    ASSERT_EQ(skeleton.num_joints(), 6);
+    struct Case {
+        const char* what;
+        float weightA, weightB, timeA, timeB;
+        std::vector<float> jointWeightsB; // none, or one per lane of both entries
+    } cases[] = {
+        {"normalised pair", 0.75f, 0.25f, 0.3f, 0.9f, {}},
+        {"opposite hemispheres", 0.5f, 0.5f, 0.0f, 1.0f, {}},
+        {"rest pose makes up the weight", 0.2f, 0.0f, 0.55f, 0.1f, {}},
+        {"rest pose alone", 0.0f, 0.0f, 0.4f, 0.4f, {}},
+        {"per-joint weights", 0.6f, 0.8f, 0.2f, 0.7f, {1, 0, 0.5f, 0.25f, 0, 2, 0.1f, 0.3f}},
+    };
+    math::Float4x4 root = math::Float4x4::identity();
+    root.cols[0][0] = 0, root.cols[0][2] = -1, root.cols[2][0] = 1, root.cols[2][2] = 0, root.cols[3][1] = 3;
+    for (const Case& c : cases) {
+        std::vector<math::SoaTransform> a(2), b(2), blended(2);
+        animation::SamplingCache cacheA(6), cacheB(6);
+        for (auto [out, cache, t] : {std::make_tuple(&a, &cacheA, c.timeA), std::make_tuple(&b, &cacheB, c.timeB)}) {
+            animation::SamplingJob job;
+            job.animation = clip.get();
+            job.cache = cache;
+            job.time = t;
+            job.output = *out;
+            ASSERT_TRUE(job.Run());
+        }
+        animation::BlendingJob::Layer layers[2];
+        layers[0].weight = c.weightA;
+        layers[0].transform = a;
+        layers[1].weight = c.weightB;
+        layers[1].transform = b;
+        layers[1].joint_weights = c.jointWeightsB;
+        animation::BlendingJob blend;
+        blend.threshold = 0.99f;
+        blend.layers = make_span<const animation::BlendingJob::Layer>(layers, 2);
+        blend.rest_pose = skeleton.joint_rest_poses();
+        blend.output = blended;
+        ASSERT_TRUE(blend.Run()) << c.what;
+
+        std::vector<math::Float4x4> models(6), expectedModels(6);
+        animation::LocalToModelJob toModel;
+        toModel.skeleton = &skeleton;
+        toModel.root = &root;
+        toModel.input = blended;
+        toModel.output = models;
+        ASSERT_TRUE(toModel.Run()) << c.what;
+        for (size_t j = 0; j < 6; ++j) {
+            const float wb = c.weightB * (c.jointWeightsB.empty() ? 1.0f : c.jointWeightsB[j]);
+            const math::Transform expected = blendReference(
+                {{sampleReference(*clip, c.timeA, j), c.weightA}, {sampleReference(*clip, c.timeB, j), wb}},
+                restPose[j], 0.99f);
+            const std::string where = std::string(c.what) + " joint " + std::to_string(j);
+            expectSame(blended[j / 4].get(static_cast<int>(j % 4)), expected, where);
+            const int parent = skeleton.joint_parents()[j];
+            expectedModels[j] = multiplyReference(parent < 0 ? root : expectedModels[static_cast<size_t>(parent)],
+                                                  math::Float4x4::fromTransform(expected));
+            for (int col = 0; col < 4; ++col)
+                for (int row = 0; row < 4; ++row)
+                    EXPECT_NEAR(models[j].cols[col][row], expectedModels[j].cols[col][row], 1e-4f)
+                        << where << " [" << col << "][" << row << "]";
+        }
     }
 }
 

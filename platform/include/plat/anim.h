@@ -181,9 +181,22 @@ public:
     void save(io::OArchive& out) const;
 
 private:
+    friend struct SamplingJob;
+    // A key list of two keys or more, which sampling must interpolate.
+    struct Channel {
+        enum Kind : uint8_t { translation, rotation, scale };
+        uint32_t track = 0;
+        Kind kind = translation;
+    };
+    // Splits the tracks into the pose of the lists that never change and those that do.
+    void prepare();
+
     float duration_ = 0;
     std::string name_;
     std::vector<Track> tracks_;
+    // Every track's value where its list holds one key or none (identity beyond the last).
+    std::vector<math::SoaTransform> constantPose_;
+    std::vector<Channel> animated_;
 };
 
 // The key positions last used per track, so that forward playback resumes where it was.

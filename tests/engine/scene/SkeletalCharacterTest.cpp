@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 using namespace QNL;
@@ -337,6 +338,43 @@ TEST(AnimationManagerSizes, bonesLinesTexturesAndStartIndexBuffers) {
     const uint32_t instances[][2] = {{1, 4}, {63, 252}, {64, 288}, {72, 320}};
     for (const auto& c : instances)
         EXPECT_EQ(AnimationManager::startIndexEntries(c[0]) * 4, c[1]) << c[0];
+}
+
+TEST(AnimationManagerSizes, bonesFollowOneAnotherAndWrapAtTheEndOfALine) {
+    // Rows padded beyond the line's 16 KiB, as a mapped texture's pitch may be.
+    constexpr size_t rowPitch = 1024 * 16 + 256;
+    std::vector<uint8_t> texels(rowPitch * 4, 0);
+    const int counts[] = {200, 100, 3, 469};
+    std::vector<std::vector<ozz::math::Float4x4>> characters;
+    float tag = 1;
+    for (int count : counts) {
+        characters.emplace_back(static_cast<size_t>(count));
+        for (ozz::math::Float4x4& bone : characters.back()) {
+            for (auto& column : bone.cols)
+                for (float& value : column)
+                    value = tag;
+            tag += 1;
+        }
+    }
+    int32_t line = 0, column = 0;
+    std::vector<int32_t> starts;
+    for (const auto& bones : characters) {
+        starts.push_back(line * AnimationManager::bonesTextureWidth + column);
+        AnimationManager::copyBones(texels.data(), rowPitch, line, column, bones.data(), static_cast<int>(bones.size()));
+    }
+    EXPECT_EQ(starts, (std::vector<int32_t>{0, 800, 1200, 1212}));
+    // 772 bones in all: three full lines and 4 bones of the fourth.
+    EXPECT_EQ(line, 3);
+    EXPECT_EQ(column, 16);
+    for (size_t c = 0; c < characters.size(); ++c)
+        for (size_t b = 0; b < characters[c].size(); ++b) {
+            const size_t texel = static_cast<size_t>(starts[c]) + 4 * b;
+            const uint8_t* at = texels.data() + texel / 1024 * rowPitch + texel % 1024 * 16;
+            ASSERT_EQ(std::memcmp(at, &characters[c][b], sizeof(ozz::math::Float4x4)), 0) << c << ": " << b;
+        }
+    for (size_t row = 0; row < 3; ++row)
+        for (size_t k = 1024 * 16; k < rowPitch; ++k)
+            ASSERT_EQ(texels[row * rowPitch + k], 0) << "the padding stays untouched";
 }
 
 } // namespace
