@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 
 namespace QNL {
@@ -26,6 +25,10 @@ struct Range {
     // Pieces handed out and not given back yet, from any thread.
     std::atomic<size_t> held{0};
     std::atomic<bool> taken{false};
+    // The XML library's memory functions before the range's (the program's own, installed at
+    // its entry): everything outside the range goes through them.
+    pugi::allocation_function outsideAllocate = nullptr;
+    pugi::deallocation_function outsideDeallocate = nullptr;
 };
 
 Range& range() {
@@ -52,7 +55,7 @@ void* allocate(size_t size) {
             return memory;
         }
     }
-    return std::malloc(size);
+    return range().outsideAllocate(size);
 }
 
 void deallocate(void* memory) {
@@ -60,21 +63,24 @@ void deallocate(void* memory) {
         range().held.fetch_sub(1, std::memory_order_acq_rel);
         return;
     }
-    std::free(memory);
+    range().outsideDeallocate(memory);
 }
 
-// The range and the XML library's memory functions, once. Both functions answer memory that
-// the C library gave too, so the library's earlier documents are released as before.
+// The range and the XML library's memory functions, once. Memory outside the range still goes
+// through the functions installed before, so earlier documents are released as before.
 bool prepareRange() {
     static std::once_flag once;
     std::call_once(once, [] {
         void* memory = mmap(nullptr, rangeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                             -1, 0);
         if (memory == MAP_FAILED) {
-            QLOG(2) << "save document memory: no range reserved, the C library's memory is used";
+            QLOG(2) << "save document memory: no range reserved, the usual memory is used";
             return;
         }
-        range().first = static_cast<uint8_t*>(memory);
+        Range& r = range();
+        r.first = static_cast<uint8_t*>(memory);
+        r.outsideAllocate = pugi::get_memory_allocation_function();
+        r.outsideDeallocate = pugi::get_memory_deallocation_function();
         pugi::set_memory_management_functions(allocate, deallocate);
     });
     return range().first != nullptr;
@@ -87,6 +93,10 @@ SaveDocumentArena::SaveDocumentArena() {
         return;
     open = true;
     arenaOpenHere = true;
+    // The last document may have been released after its arena closed (on another thread).
+    Range& r = range();
+    if (r.held.load(std::memory_order_acquire) == 0)
+        r.used = 0;
 }
 
 SaveDocumentArena::~SaveDocumentArena() {

@@ -5,7 +5,7 @@
 // thread from one reserved range, in order; giving such memory back is no work. When the arena
 // closes with nothing of the range still held, the next arena starts the range over, on pages
 // that are already there. Anything else (other threads, a full range, a second arena opened
-// while one is open) gets the C library's memory as before.
+// while one is open) goes through the memory functions installed before, the program's own.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +22,7 @@ public:
     SaveDocumentArena& operator=(const SaveDocumentArena&) = delete;
 
     // False when another arena was open, or the range could not be reserved: the XML library
-    // then takes the C library's memory.
+    // then takes its usual memory.
     bool isOpen() const { return open; }
     // The bytes of the range in use now: documents of this arena and any still held from
     // earlier ones.

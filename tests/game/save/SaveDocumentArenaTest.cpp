@@ -1,6 +1,6 @@
 // The save document's memory and number texts: a document built in the arena reads exactly
-// as one built on the C library's memory, documents still held keep their memory, and floats
-// are written in the "%.9g" form the loaders read.
+// as one built on the usual memory, documents still held keep their memory, and floats are
+// written in the "%.9g" form the loaders read.
 #include "game/save/SaveDocumentArena.h"
 #include "game/save/XmlNumbers.h"
 
@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -44,7 +46,7 @@ std::string plainText(int tag) {
     return text(document);
 }
 
-TEST(SaveDocumentArena, documentsReadAsOnesBuiltOnTheLibrarysMemory) {
+TEST(SaveDocumentArena, documentsReadAsOnesBuiltOnTheUsualMemory) {
     const std::string expected = plainText(1);
     for (int round = 0; round < 3; ++round) {
         SaveDocumentArena arena;
@@ -82,7 +84,7 @@ TEST(SaveDocumentArena, aDocumentStillHeldKeepsItsMemory) {
     EXPECT_EQ(SaveDocumentArena::bytesInUse(), 0u);
 }
 
-TEST(SaveDocumentArena, aSecondArenaAndOtherThreadsUseTheLibrarysMemory) {
+TEST(SaveDocumentArena, aSecondArenaAndOtherThreadsUseTheUsualMemory) {
     const std::string expected = plainText(4);
     SaveDocumentArena arena;
     ASSERT_TRUE(arena.isOpen());
@@ -94,6 +96,41 @@ TEST(SaveDocumentArena, aSecondArenaAndOtherThreadsUseTheLibrarysMemory) {
     }).join();
     EXPECT_EQ(SaveDocumentArena::bytesInUse(), 0u);
     EXPECT_EQ(text(outside), expected);
+}
+
+std::atomic<int> outsideAllocations{0};
+std::atomic<int> outsideReleases{0};
+
+void* countingAllocate(size_t size) {
+    ++outsideAllocations;
+    return std::malloc(size);
+}
+
+void countingDeallocate(void* memory) {
+    ++outsideReleases;
+    std::free(memory);
+}
+
+TEST(SaveDocumentArenaDeathTest, memoryOutsideTheRangeGoesThroughTheFunctionsInstalledBefore) {
+    // A process of its own, as the game's: its memory functions come before any arena.
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            pugi::set_memory_management_functions(countingAllocate, countingDeallocate);
+            auto before = std::make_unique<pugi::xml_document>();
+            fill(*before, 5);
+            const int made = outsideAllocations;
+            {
+                SaveDocumentArena arena;
+                pugi::xml_document document;
+                fill(document, 5);
+            }
+            const bool arenaOnly = outsideAllocations == made && outsideReleases == 0;
+            // Made before the arena, released after it: through the program's function.
+            before.reset();
+            std::exit(made > 0 && arenaOnly && outsideReleases == made ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(XmlNumbers, floatsAreWrittenAsPrintfWritesThem) {
