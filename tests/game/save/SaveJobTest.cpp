@@ -10,6 +10,7 @@
 #include "game/save/FileSaveHeader.h"
 #include "game/save/LevelInfoReader.h"
 #include "game/save/ShareDataServer.h"
+#include "game/terrain/HeightMap.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
