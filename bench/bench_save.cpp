@@ -9,12 +9,10 @@
 #include "bench/BenchReferenceLevel.h"
 #include "tests/support/ScenePrefabs.h"
 
-#include <game/map/GameMap.h>
 #include <game/save/AsyncSave.h>
-#include <game/save/XmlMemoryWriter.h>
+#include <game/save/SaveBlocks.h>
 
 #include <benchmark/benchmark.h>
-#include <pugixml.hpp>
 
 #include <chrono>
 #include <filesystem>
@@ -62,19 +60,17 @@ void BM_SaveStall(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveStall)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The level document built and serialised into the level buffer.
+// The level document built and serialised into the level buffer, as the save makes it.
 void BM_LevelDocument(benchmark::State& state) {
     if (!prepareLevel()) {
         state.SkipWithError("the reference level could not be made");
         return;
     }
     for (auto _ : state) {
-        pugi::xml_document document;
-        GameMap::getInstance()->getLevelData(&document, nullptr);
-        xml_memory_writer writer;
-        document.save(writer, "\t", pugi::format_default, pugi::encoding_utf16_le);
-        benchmark::DoNotOptimize(writer.written);
-        state.counters["bytes"] = writer.written;
+        const uint32_t written = writeLevelDocument();
+        if (written == 0)
+            state.SkipWithError("the level document did not fit");
+        state.counters["bytes"] = written;
     }
 }
 BENCHMARK(BM_LevelDocument)->Iterations(5)->Unit(benchmark::kMillisecond);

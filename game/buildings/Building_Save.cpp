@@ -14,6 +14,7 @@
 #include "game/config/GameConfig.h"
 #include "game/config/PlantConfig.h"
 #include "game/map/GameMap.h"
+#include "game/save/XmlNumbers.h"
 #include "game/world/IconsObject.h"
 
 #include <engine/core/Guarded.h>
@@ -104,12 +105,6 @@ void reweighTerramorphing(Building& building, float totalWork) {
 }
 
 // --- value forms of the document ---
-
-void setFloat(pugi::xml_attribute attribute, float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    attribute.set_value(text);
-}
 
 void setUnsignedIfNotZero(pugi::xml_node node, const char* key, uint32_t value) {
     if (value != 0)
@@ -627,7 +622,7 @@ void Building::save(pugi::xml_node& node) const {
     node.append_attribute("n") = getName().c_str();
     node.append_attribute("wd") = static_cast<int32_t>(getWidthDefault());
     node.append_attribute("ld") = static_cast<int32_t>(getLengthDefault());
-    buildingSave::setFloat(node.append_attribute("ang"), angle);
+    setFloatAttribute(node.append_attribute("ang"), angle);
     if (!BuffList::isEmpty()) {
         pugi::xml_node buffs = node.append_child("hb");
         BuffList::save(buffs);
@@ -642,7 +637,7 @@ void Building::save(pugi::xml_node& node) const {
     const uint32_t durabilityMax = getDurabilityMax();
     // Without a maximum there is no share to write; the load then gives 0.
     if (durability != durabilityMax && durabilityMax != 0)
-        buildingSave::setFloat(node.append_attribute("ds"),
+        setFloatAttribute(node.append_attribute("ds"),
                                static_cast<float>(durability) / static_cast<float>(durabilityMax));
     buildingSave::setUnsignedIfNotZero(node, "ft", fireTime);
     buildingSave::setUnsignedIfNotZero(node, "extinguish_water", extinguishWater);

@@ -2,6 +2,7 @@
 
 #include "game/map/GameMap.h"
 #include "game/render/Landscape.h"
+#include "game/save/SaveDocumentArena.h"
 #include "game/save/SaverLink.h"
 #include "game/save/ShareDataServer.h"
 #include "game/save/XmlMemoryWriter.h"
@@ -25,17 +26,19 @@ uint8_t* const textureSaveBuffer = new uint8_t[textureSaveBufferSize]();
 
 namespace {
 
-// Serialises the document into the level buffer with a zero byte after it; false when it
-// did not fit.
-bool serialiseIntoLevelBuffer(const pugi::xml_document& document, SaveBlock& block) {
-    xml_memory_writer writer;
-    document.save(writer, "\t", pugi::format_default, pugi::encoding_utf16_le);
-    if (writer.overflowed)
-        return false;
-    levelXmlBuffer[writer.written] = 0;
-    block.size = writer.written;
-    block.data = levelXmlBuffer;
-    return true;
+// The heights' and the user maps' copies, kept from one save to the next (saves run one at a
+// time): a save copies into memory that it already holds instead of fresh pages.
+std::vector<uint8_t>& keptCopy(uint32_t key) {
+    static std::vector<uint8_t>* const kept = new std::vector<uint8_t>[KEY_DATA_USER_MAP + 10];
+    return kept[key];
+}
+
+void copyIntoKept(const void* data, size_t size, SaveBlock& block) {
+    std::vector<uint8_t>& kept = keptCopy(block.key);
+    const auto* first = static_cast<const uint8_t*>(data);
+    kept.assign(first, first + size);
+    block.size = static_cast<uint32_t>(kept.size());
+    block.data = kept.data();
 }
 
 // Serialises the document into the block's own text with a zero byte after it, not counted.
@@ -112,9 +115,8 @@ void produce(uint32_t key, SaveBlock& block) {
     case KEY_DATA_LEVEL:
         block.name = "LEVEL";
         guardedStep(QNL_HERE, "shareData(KEY_DATA_LEVEL)", [&] {
-            pugi::xml_document document;
-            map.getLevelData(&document, nullptr);
-            serialiseIntoLevelBuffer(document, block);
+            block.size = writeLevelDocument();
+            block.data = block.size != 0 ? levelXmlBuffer : nullptr;
         });
         break;
     case KEY_DATA_FISHES:
@@ -135,10 +137,7 @@ void produce(uint32_t key, SaveBlock& block) {
             if (!map.hasLandscape())
                 return;
             const std::vector<float>& heights = map.getHeightMap().getHeights();
-            const auto* first = reinterpret_cast<const uint8_t*>(heights.data());
-            block.bytes.assign(first, first + heights.size() * sizeof(float));
-            block.size = static_cast<uint32_t>(block.bytes.size());
-            block.data = block.bytes.data();
+            copyIntoKept(heights.data(), heights.size() * sizeof(float), block);
         });
         break;
     case BUFFER_TEXTURES_SIZE:
@@ -175,11 +174,8 @@ void produce(uint32_t key, SaveBlock& block) {
                 const std::vector<std::string> names = map.getUserMapNames();
                 if (index >= names.size())
                     return;
-                if (const std::vector<uint8_t>* grid = map.getUserMap(names[index])) {
-                    block.bytes = *grid;
-                    block.size = static_cast<uint32_t>(block.bytes.size());
-                    block.data = block.bytes.data();
-                }
+                if (const std::vector<uint8_t>* grid = map.getUserMap(names[index]))
+                    copyIntoKept(grid->data(), grid->size(), block);
             });
         }
         break;
@@ -187,6 +183,19 @@ void produce(uint32_t key, SaveBlock& block) {
 }
 
 } // namespace
+
+uint32_t writeLevelDocument() {
+    // The arena before the document: the document's memory goes back before it closes.
+    SaveDocumentArena arena;
+    pugi::xml_document document;
+    GameMap::getInstance()->getLevelData(&document, nullptr);
+    xml_memory_writer writer;
+    document.save(writer, "\t", pugi::format_default, pugi::encoding_utf16_le);
+    if (writer.overflowed)
+        return 0;
+    levelXmlBuffer[writer.written] = 0;
+    return writer.written;
+}
 
 SaveBlock produceSaveBlock(uint32_t key) {
     SaveBlock block;

@@ -31,7 +31,8 @@ extern uint8_t* const textureSaveBuffer;
 
 // One block of a save: made from the running map on the main thread, handed to the save
 // writer later from any one thread. Its bytes are its own, or one of the save's fixed buffers
-// (the preview, the level XML buffer, the layer bytes), which hold them until the next save.
+// (the preview, the level XML buffer, the layer bytes, the kept copies of the heights and the
+// user maps), which hold them until the next save.
 struct SaveBlock {
     uint32_t key = 0;
     std::string name;
@@ -43,11 +44,14 @@ struct SaveBlock {
     bool ready() const { return size != 0 && (data != nullptr || finish); }
     // Owners of data made for the block alone.
     std::string text;
-    std::vector<uint8_t> bytes;
     std::vector<uint32_t> words;
     std::vector<uint64_t> records;
 };
 
+// Builds the level document from the map and serialises it into the level XML buffer, with a
+// zero byte after it; the bytes written, or 0 when it did not fit. Main thread, while no
+// simulation job runs.
+uint32_t writeLevelDocument();
 // Produces the block of the key from the map; not ready when it has no bytes (a document too
 // large for the level buffer among them). Main thread, while no simulation job runs.
 SaveBlock produceSaveBlock(uint32_t key);

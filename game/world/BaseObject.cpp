@@ -1,5 +1,7 @@
 #include "game/world/BaseObject.h"
 
+#include "game/save/XmlNumbers.h"
+
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/lua/LuaGlobalFuncs.h>
@@ -145,11 +147,8 @@ void BaseObject::load(const pugi::xml_node& node) {
 
 void BaseObject::save(pugi::xml_node& node) const {
     const D3DXVECTOR2 at = getPos();
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(at.x));
-    node.append_attribute("x") = text;
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(at.y));
-    node.append_attribute("y") = text;
+    setFloatAttribute(node.append_attribute("x"), at.x);
+    setFloatAttribute(node.append_attribute("y"), at.y);
     node.append_attribute("u") = static_cast<unsigned>(uid);
 }
 

@@ -6,6 +6,7 @@
 #include "game/config/DiseaseConfig.h"
 #include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
+#include "game/save/XmlNumbers.h"
 
 #include <Navigation/PathAgent.h>
 
@@ -93,11 +94,11 @@ void LiveObject::save(pugi::xml_node& node) const {
         live.append_attribute("sat").set_value(satiety_.load());
     }
     live.append_attribute("health").set_value(getHealth());
-    live.append_attribute("dir_x").set_value(facingX_);
-    live.append_attribute("dir_y").set_value(facingY_);
+    setFloatAttribute(live.append_attribute("dir_x"), facingX_);
+    setFloatAttribute(live.append_attribute("dir_y"), facingY_);
     if (!isVisible())
         live.append_attribute("vsbl").set_value(0);
-    live.append_attribute("h").set_value(height_.load());
+    setFloatAttribute(live.append_attribute("h"), height_.load());
     std::string animation;
     bool once = false;
     if (character_)

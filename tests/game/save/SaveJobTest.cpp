@@ -10,6 +10,7 @@
 #include "game/save/FileSaveHeader.h"
 #include "game/save/LevelInfoReader.h"
 #include "game/save/ShareDataServer.h"
+#include "game/terrain/HeightMap.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -107,8 +109,24 @@ TEST_F(SaveJobTest, blocksGoInKeyOrderAndTheWriterWritesTheFile) {
         // The release at the end of a case takes the land with it.
         if (!GameMap::getInstance()->hasLandscape())
             GameMap::getInstance()->createLandscape(16, 0, 0);
-        for (const std::string& map : c.maps)
-            ASSERT_NE(GameMap::getInstance()->createUserMap(map), nullptr);
+        // Contents of this case alone: a save must not send what an earlier save held.
+        uint8_t mark = static_cast<uint8_t>(c.name.size());
+        for (const std::string& map : c.maps) {
+            std::vector<uint8_t>* grid = GameMap::getInstance()->createUserMap(map);
+            ASSERT_NE(grid, nullptr);
+            for (size_t cell = 0; cell < grid->size(); ++cell)
+                (*grid)[cell] = static_cast<uint8_t>(mark + cell % 7);
+            mark = static_cast<uint8_t>(mark + 40);
+        }
+        std::vector<uint8_t> mapsInNameOrder;
+        for (const std::string& name : GameMap::getInstance()->getUserMapNames()) {
+            const std::vector<uint8_t>* grid = GameMap::getInstance()->getUserMap(name);
+            mapsInNameOrder.insert(mapsInNameOrder.end(), grid->begin(), grid->end());
+        }
+        std::vector<float>& heights = GameMap::getInstance()->getHeightMap().getHeights();
+        for (size_t cell = 0; cell < heights.size(); ++cell)
+            heights[cell] = static_cast<float>(cell % 13) * 0.5f - static_cast<float>(c.name.size());
+        const std::vector<float> savedHeights = heights;
         StartGameInfo start;
         start.cityName = "Ashby Vale";
         start.difficult = 2;
@@ -208,9 +226,17 @@ TEST_F(SaveJobTest, blocksGoInKeyOrderAndTheWriterWritesTheFile) {
             for (size_t i = 0; i < c.maps.size(); ++i)
                 EXPECT_TRUE(maps.child(("u" + std::to_string(i)).c_str())) << i;
             if (!c.maps.empty()) {
-                ASSERT_NE(load.requestBlock(9, size), nullptr);
+                const uint8_t* maps = load.requestBlock(9, size);
+                ASSERT_NE(maps, nullptr);
                 EXPECT_EQ(size, 256u * c.maps.size());
+                EXPECT_EQ(std::vector<uint8_t>(maps, maps + size), mapsInNameOrder) << c.name;
             }
+            const uint8_t* heightBlock = load.requestBlock(7, size);
+            ASSERT_NE(heightBlock, nullptr);
+            ASSERT_EQ(size, savedHeights.size() * sizeof(float)) << c.name;
+            std::vector<float> servedHeights(savedHeights.size());
+            std::memcpy(servedHeights.data(), heightBlock, size);
+            EXPECT_EQ(servedHeights, savedHeights) << c.name;
             load.endLoad();
             killProcessByName(saverProgramName);
         }
