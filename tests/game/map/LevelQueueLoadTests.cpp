@@ -126,8 +126,12 @@ protected:
         map().getLevelData(&level, nullptr);
         std::vector<uint8_t> joined;
         for (uint32_t key = KEY_DATA_USER_MAP; key < KEY_DATA_USER_MAP + 10; ++key) {
-            const SaveBlock block = produceSaveBlock(key);
-            joined.insert(joined.end(), block.bytes.begin(), block.bytes.end());
+            SaveBlock block = produceSaveBlock(key);
+            if (block.finish)
+                block.finish(block);
+            const auto* bytes = static_cast<const uint8_t*>(block.data);
+            if (bytes)
+                joined.insert(joined.end(), bytes, bytes + block.size);
         }
         if (!joined.empty())
             blocks.blocks[KEY_DATA_USER_MAP] = joined;
