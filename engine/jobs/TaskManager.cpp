@@ -30,51 +30,73 @@ TaskManager* TaskManager::getInstance() {
     return instance;
 }
 
-TaskManager::SlotRing::SlotRing() : cells_(new Cell[taskSlots]) {
-    for (uint64_t i = 0; i < taskSlots; ++i)
-        cells_[i].sequence.store(i, std::memory_order_relaxed);
+TaskManager::ReadySlots::ReadySlots() : words_(new std::atomic<uint64_t>[wordCount]) {
+    for (unsigned i = 0; i < wordCount; ++i)
+        words_[i].store(0, std::memory_order_relaxed);
+    for (auto& summary : summary_)
+        summary.store(0, std::memory_order_relaxed);
 }
 
-bool TaskManager::SlotRing::push(uint32_t slot) {
-    uint64_t pos = tail_.load(std::memory_order_relaxed);
-    Cell* cell;
-    for (;;) {
-        cell = &cells_[pos & mask];
-        const uint64_t sequence = cell->sequence.load(std::memory_order_acquire);
-        const int64_t lag = static_cast<int64_t>(sequence - pos);
-        if (lag == 0) {
-            if (tail_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed))
-                break;
-        } else if (lag < 0) {
-            return false;
-        } else {
-            pos = tail_.load(std::memory_order_relaxed);
-        }
-    }
-    cell->slot = slot;
-    cell->sequence.store(pos + 1, std::memory_order_release);
-    return true;
+void TaskManager::ReadySlots::setBits(unsigned word, uint64_t bits) {
+    if (words_[word].fetch_or(bits) == 0)
+        summary_[word / wordBits].fetch_or(uint64_t(1) << (word % wordBits));
 }
 
-bool TaskManager::SlotRing::pop(uint32_t& slot) {
-    uint64_t pos = head_.load(std::memory_order_relaxed);
-    Cell* cell;
-    for (;;) {
-        cell = &cells_[pos & mask];
-        const uint64_t sequence = cell->sequence.load(std::memory_order_acquire);
-        const int64_t lag = static_cast<int64_t>(sequence - (pos + 1));
-        if (lag == 0) {
-            if (head_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed))
-                break;
-        } else if (lag < 0) {
-            return false;
-        } else {
-            pos = head_.load(std::memory_order_relaxed);
+void TaskManager::ReadySlots::set(uint32_t slot) {
+    setBits(slot / wordBits, uint64_t(1) << (slot % wordBits));
+}
+
+void TaskManager::ReadySlots::add(Batch& batch, uint32_t slot) {
+    if (slot / wordBits != batch.word) {
+        flush(batch);
+        batch.word = slot / wordBits;
+    }
+    batch.bits |= uint64_t(1) << (slot % wordBits);
+}
+
+void TaskManager::ReadySlots::flush(Batch& batch) {
+    if (batch.bits != 0)
+        setBits(batch.word, batch.bits);
+    batch.bits = 0;
+}
+
+bool TaskManager::ReadySlots::takeFirst(uint32_t from, uint32_t count, bool thorough, uint32_t& slot,
+                                        bool claim) {
+    uint64_t summary[summaryCount];
+    for (unsigned i = 0; i < summaryCount; ++i)
+        summary[i] = thorough ? ~uint64_t(0) : summary_[i].load(std::memory_order_relaxed);
+    uint32_t position = from & (taskSlots - 1);
+    while (count > 0) {
+        const unsigned word = position / wordBits;
+        const unsigned first = position % wordBits;
+        const unsigned span = std::min<uint32_t>(wordBits - first, count);
+        position = (position + span) & (taskSlots - 1);
+        count -= span;
+        if (!(summary[word / wordBits] >> (word % wordBits) & 1))
+            continue;
+        const uint64_t window = (span == wordBits ? ~uint64_t(0) : (uint64_t(1) << span) - 1) << first;
+        // Another taker may clear the bit first: look again, a lower bit may be set by now.
+        for (uint64_t bits; (bits = words_[word].load(std::memory_order_relaxed) & window) != 0;) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctzll(bits));
+            slot = word * wordBits + bit;
+            if (!claim)
+                return true;
+            const uint64_t mask = uint64_t(1) << bit;
+            const uint64_t before = words_[word].fetch_and(~mask);
+            if (!(before & mask))
+                continue;
+            if (before == mask) {
+                // The word is empty: clear its summary bit, then set it again if a bit came
+                // in meanwhile (a setter that saw the word empty sets it too).
+                const uint64_t summaryBit = uint64_t(1) << (word % wordBits);
+                summary_[word / wordBits].fetch_and(~summaryBit);
+                if (words_[word].load() != 0)
+                    summary_[word / wordBits].fetch_or(summaryBit);
+            }
+            return true;
         }
     }
-    slot = cell->slot;
-    cell->sequence.store(pos + mask + 1, std::memory_order_release);
-    return true;
+    return false;
 }
 
 class TaskManager::SlotGuard {
@@ -102,8 +124,8 @@ inline void cpuRelax() {
 }
 
 // How often an idle worker looks for a job before it goes to sleep (some tens of
-// microseconds in all), and how long it pauses between looks: rare looks leave the ring's
-// cache lines to the posters, and the yields leave the processor to busy threads.
+// microseconds in all), and how long it pauses between looks: rare looks leave the ready
+// words' cache lines to the posters, and the yields leave the processor to busy threads.
 constexpr int idleLooks = 64;
 constexpr int pausesPerLook = 16;
 constexpr int looksPerYield = 8;
@@ -149,7 +171,7 @@ void TaskManager::reserveSlots(std::size_t n) {
     } while (!posted_.compare_exchange_weak(posted, posted + n, std::memory_order_acq_rel));
 }
 
-bool TaskManager::post(const std::shared_ptr<AsyncJob>& job) {
+bool TaskManager::post(const std::shared_ptr<AsyncJob>& job, ReadySlots::Batch* batch) {
     // A taker frees its slot before it counts it taken, so a counted post always finds one.
     uint32_t index;
     for (unsigned probes = 1;; ++probes) {
@@ -174,7 +196,7 @@ bool TaskManager::post(const std::shared_ptr<AsyncJob>& job) {
         followDependencies(*list, index);
     if (slot.waitCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return false;
-    return offer(index);
+    return offer(index, batch);
 }
 
 void TaskManager::followDependencies(AsyncJobWaitDepedencies& list, uint32_t index) {
@@ -193,7 +215,7 @@ void TaskManager::followDependencies(AsyncJobWaitDepedencies& list, uint32_t ind
     }
 }
 
-bool TaskManager::queueIfReady(uint32_t index) {
+bool TaskManager::queueIfReady(uint32_t index, ReadySlots::Batch* batch) {
     AsyncJob* job;
     {
         SlotGuard guard(slots_[index]);
@@ -203,12 +225,15 @@ bool TaskManager::queueIfReady(uint32_t index) {
     if (!job->isReady())
         return false;
     job->taskState_.store(AsyncJob::queued, std::memory_order_release);
-    readySlots_.push(index);
+    if (batch)
+        readySlots_.add(*batch, index);
+    else
+        readySlots_.set(index);
     return true;
 }
 
-bool TaskManager::offer(uint32_t index) {
-    if (queueIfReady(index))
+bool TaskManager::offer(uint32_t index, ReadySlots::Batch* batch) {
+    if (queueIfReady(index, batch))
         return true;
     std::lock_guard<std::mutex> lock(polledLock_);
     polled_.push_back(index);
@@ -220,13 +245,17 @@ void TaskManager::dependencyDone(uint32_t index, const AsyncJob& finished) {
     if (slots_[index].waitCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     // The finishing worker runs the first follower it readies itself: no hand-off through
-    // the ready queue and no wake-up, and the follower finds its inputs in this cache. Only
+    // the ready slots and no wake-up, and the follower finds its inputs in this cache. Only
     // for the job the worker took itself: a job run inside another job's body may be
     // followed by one that the outer body waits for.
     TaskExecuteThread* worker = runningWorker;
     if (worker && worker->manager_ == this && worker->nextSlot_ == noSlot && worker->job_.get() == &finished) {
-        if (keepIfReady(index)) {
-            worker->nextSlot_ = index;
+        bool kept;
+        if (keepIfReady(index, kept)) {
+            if (kept)
+                worker->nextSlot_ = index;
+            else
+                wake(1);
             return;
         }
         std::lock_guard<std::mutex> lock(polledLock_);
@@ -238,7 +267,7 @@ void TaskManager::dependencyDone(uint32_t index, const AsyncJob& finished) {
         wake(1);
 }
 
-bool TaskManager::keepIfReady(uint32_t index) {
+bool TaskManager::keepIfReady(uint32_t index, bool& kept) {
     AsyncJob* job;
     {
         SlotGuard guard(slots_[index]);
@@ -246,6 +275,14 @@ bool TaskManager::keepIfReady(uint32_t index) {
     }
     if (!job->isReady())
         return false;
+    // A job before it is ready: that one runs first, this one goes to whoever comes.
+    uint32_t earlier;
+    kept = !takeReady(index, earlier, false, false);
+    if (!kept) {
+        job->taskState_.store(AsyncJob::queued, std::memory_order_release);
+        readySlots_.set(index);
+        return true;
+    }
     // Never queued: neither another worker nor a helping poster can take it.
     job->taskState_.store(AsyncJob::taken, std::memory_order_release);
     return true;
@@ -312,10 +349,28 @@ void TaskManager::addTasks(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
     reserveSlots(jobs.size());
     guardedStep(QNL_HERE, [&] {
         unsigned ready = 0;
+        ReadySlots::Batch batch;
         for (const auto& job : jobs)
-            ready += post(job) ? 1 : 0;
+            ready += post(job, &batch) ? 1 : 0;
+        readySlots_.flush(batch);
         wake(ready + servePolled());
     });
+}
+
+bool TaskManager::takeReady(uint32_t before, uint32_t& slot, bool thorough, bool claim) {
+    // The table is filled round from the posting position, so the oldest slots follow it.
+    const uint32_t head = nextFreeSlot_.load(std::memory_order_relaxed);
+    const uint32_t count = before == noSlot ? taskSlots : (before - head) & (taskSlots - 1);
+    return readySlots_.takeFirst(head, count, thorough, slot, claim);
+}
+
+void TaskManager::requeue(uint32_t index) {
+    {
+        SlotGuard guard(slots_[index]);
+        slots_[index].job->taskState_.store(AsyncJob::queued, std::memory_order_release);
+    }
+    readySlots_.set(index);
+    wake(1);
 }
 
 uint32_t TaskManager::awaitReadySlot(unsigned worker) {
@@ -327,7 +382,7 @@ uint32_t TaskManager::awaitReadySlot(unsigned worker) {
         }
         bool popped = false;
         for (int look = 0; look < idleLooks; ++look) {
-            if ((popped = readySlots_.pop(index)))
+            if ((popped = takeReady(noSlot, index)))
                 break;
             if (look % looksPerYield == looksPerYield - 1) {
                 servePolled();
@@ -341,7 +396,8 @@ uint32_t TaskManager::awaitReadySlot(unsigned worker) {
             ++idleWorkers_;
             sleepers_.fetch_add(1);
             std::atomic_thread_fence(std::memory_order_seq_cst);
-            while (!parked(worker) && !(popped = readySlots_.pop(index)))
+            // A thorough look: the setter's wake-up pairs with the fence above on the words.
+            while (!parked(worker) && !(popped = takeReady(noSlot, index, true)))
                 wakeUp_.wait(lock);
             sleepers_.fetch_sub(1);
             --idleWorkers_;
@@ -351,7 +407,7 @@ uint32_t TaskManager::awaitReadySlot(unsigned worker) {
         if (!parked(worker))
             return index;
         // Limited while it looked: the job goes back to the workers that still take jobs.
-        readySlots_.push(index);
+        readySlots_.set(index);
         wake(1);
     }
 }
@@ -359,14 +415,21 @@ uint32_t TaskManager::awaitReadySlot(unsigned worker) {
 void TaskManager::takeTask(std::shared_ptr<AsyncJob>& job) {
     guardedStep(QNL_HERE, [&] {
         TaskExecuteThread* worker = runningWorker;
-        if (worker && worker->nextSlot_ != noSlot) {
-            const uint32_t index = worker->nextSlot_;
+        uint32_t index = worker->nextSlot_;
+        if (index != noSlot) {
             worker->nextSlot_ = noSlot;
-            takeSlot(index, job);
-            return;
+            // The kept follower runs here unless a job before it in slot order is ready.
+            uint32_t earlier;
+            if (!takeReady(index, earlier)) {
+                takeSlot(index, job);
+                return;
+            }
+            requeue(index);
+            index = earlier;
+        } else {
+            index = awaitReadySlot(worker->index_);
         }
-        for (;;) {
-            const uint32_t index = awaitReadySlot(worker->index_);
+        for (;; index = awaitReadySlot(worker->index_)) {
             takeSlot(index, job);
             uint8_t state = AsyncJob::queued;
             // A slot emptied or a job taken by a helping poster is only given back.

@@ -2,12 +2,13 @@
 //
 // Any thread posts jobs into a table of 8192 slots (at most 8191 pending). A posted job
 // whose dependencies are unfinished waits as a follower of each of them; the last of them
-// to finish hands it to the ready queue, or, when that is a worker finishing the job it took,
-// keeps it and runs it next. Workers take ready jobs first in, first out from
-// that queue without a lock, run them and record them in their history rings; idle workers
-// spin briefly, then sleep until a post or a finished dependency makes a job ready. The task
-// manager is made once by getInstance() and never destroyed; its workers are never stopped
-// or joined.
+// to finish marks it ready, or, when that is a worker finishing the job it took, keeps it to
+// run next unless a job earlier in slot order is ready by then. Posters fill the slots round
+// the table, so slot order counted from the posting position is posting order: a worker takes
+// the first ready job in that order without a lock, runs it and records it in its history
+// ring; idle workers spin briefly, then sleep until a post or a finished dependency makes a
+// job ready. The task manager is made once by getInstance() and never destroyed; its workers
+// are never stopped or joined.
 //
 // Locks: the sleep lock guards only the idle count and the sleeping workers' wake-ups; each
 // slot has a spin flag around its job pointer; a job whose own isReady() still refuses after
@@ -133,26 +134,38 @@ public:
 private:
     friend class AsyncJob;
 
-    // A bounded multi-producer, multi-consumer first-in, first-out ring of slot numbers.
-    class SlotRing {
+    // The slots of the ready jobs, a bit per slot in 64-bit words, and a summary bit per word
+    // that is set while the word may hold a set bit. A taker looks for the first set bit from
+    // a given slot round the table and claims it by clearing it; no lock.
+    class ReadySlots {
     public:
-        SlotRing();
-        // False when full.
-        bool push(uint32_t slot);
-        // False when empty (or when the next push is still being written).
-        bool pop(uint32_t& slot);
+        // Slots to be set together, all in one word: a poster sets its batch's slots with one
+        // change of the word.
+        struct Batch {
+            unsigned word = wordCount;
+            uint64_t bits = 0;
+        };
+
+        ReadySlots();
+        void set(uint32_t slot);
+        // Adds the slot to the batch, setting the batch's slots first when the slot's word is
+        // another.
+        void add(Batch& batch, uint32_t slot);
+        void flush(Batch& batch);
+        // Claims the first set slot among the `count` slots from `from` round the table; false
+        // when none of them is set. A quick look trusts the summary, which may lag a moment
+        // behind a set bit; a thorough one reads every word. Without `claim` it only finds it.
+        bool takeFirst(uint32_t from, uint32_t count, bool thorough, uint32_t& slot, bool claim = true);
+
+        static constexpr unsigned wordBits = 64;
+        static constexpr unsigned wordCount = taskSlots / wordBits;
 
     private:
-        // A cell per cache line: a consumer polling one cell does not slow the producer of
-        // the next.
-        struct alignas(64) Cell {
-            std::atomic<uint64_t> sequence;
-            uint32_t slot;
-        };
-        static constexpr uint64_t mask = taskSlots - 1;
-        std::unique_ptr<Cell[]> cells_;
-        alignas(64) std::atomic<uint64_t> head_{0};
-        alignas(64) std::atomic<uint64_t> tail_{0};
+        static constexpr unsigned summaryCount = wordCount / wordBits;
+        void setBits(unsigned word, uint64_t bits);
+
+        std::unique_ptr<std::atomic<uint64_t>[]> words_;
+        alignas(64) std::atomic<uint64_t> summary_[summaryCount];
     };
 
     // One table slot: the pending job, its posting number and its unfinished dependencies
@@ -162,7 +175,7 @@ private:
     // neighbouring slots.
     struct alignas(64) Slot {
         std::atomic<bool> busy{false};
-        // Held from the post until a worker takes the slot's number from the ready queue.
+        // Held from the post until a worker takes the slot's number from the ready slots.
         std::atomic<bool> used{false};
         std::shared_ptr<AsyncJob> job;
         uint64_t postNumber = 0;
@@ -175,20 +188,22 @@ private:
     void reserveSlots(std::size_t n);
     // The jobs all workers have taken out of the table.
     uint64_t takenCount() const;
-    // Puts the job into a free slot; returns whether it went to the ready queue.
-    bool post(const std::shared_ptr<AsyncJob>& job);
+    // Puts the job into a free slot; returns whether it was marked ready.
+    // A poster of several jobs marks them ready through its batch.
+    bool post(const std::shared_ptr<AsyncJob>& job, ReadySlots::Batch* batch = nullptr);
     // Links the slot's follower nodes to the unfinished dependencies of the list.
     void followDependencies(AsyncJobWaitDepedencies& list, uint32_t index);
     // A slot whose dependencies are done: queues it when its job is ready, else polls it.
-    bool offer(uint32_t slot);
+    bool offer(uint32_t slot, ReadySlots::Batch* batch = nullptr);
     // Queues the slot's job when its readiness test passes; false when it does not.
-    bool queueIfReady(uint32_t slot);
+    bool queueIfReady(uint32_t slot, ReadySlots::Batch* batch = nullptr);
     // Called by a dependency of the job in the slot when it is done. When that dependency
     // is the job one of this manager's workers took from its loop, the first follower made
     // ready is kept for that worker to run next.
     void dependencyDone(uint32_t slot, const AsyncJob& finished);
-    // Takes the ready job of a slot for the calling worker; false when it is not ready.
-    bool keepIfReady(uint32_t slot);
+    // Takes the ready job of a slot for the calling worker when no job before it in slot order
+    // is ready, else marks it ready; false when it is not ready.
+    bool keepIfReady(uint32_t slot, bool& kept);
     // Takes the job out of its slot and frees the slot.
     void takeSlot(uint32_t slot, std::shared_ptr<AsyncJob>& job);
     // Tests the polled jobs again and queues the ready ones; returns how many.
@@ -200,9 +215,14 @@ private:
     // Takes a queued job out of the table for the calling thread; false when it is not
     // queued or another thread took it first.
     bool claim(AsyncJob& job);
-    // Spins for a while, then sleeps, until a slot number comes out of the ready queue; a
-    // worker beyond the limit parks first.
+    // Spins for a while, then sleeps, until it claims a ready slot; a worker beyond the limit
+    // parks first.
     uint32_t awaitReadySlot(unsigned worker);
+    // Claims the first ready slot in slot order that comes before the given slot, or in the
+    // whole table for noSlot (see ReadySlots::takeFirst for a thorough look).
+    bool takeReady(uint32_t before, uint32_t& slot, bool thorough = false, bool claim = true);
+    // Makes the slot's job takeable by any worker again and wakes one.
+    void requeue(uint32_t slot);
     // Whether the worker is beyond the limit of limitWorkers.
     bool parked(unsigned worker) const { return worker >= activeWorkers_.load(std::memory_order_relaxed); }
 
@@ -222,7 +242,7 @@ private:
     // Posters look for a free slot from here, round the table: slots are freed in roughly
     // the order they were filled, so the next one is almost always free.
     std::atomic<uint32_t> nextFreeSlot_{0};
-    SlotRing readySlots_;
+    ReadySlots readySlots_;
     alignas(64) std::atomic<unsigned> polledCount_{0};
     std::mutex polledLock_;
     std::vector<uint32_t> polled_;

@@ -713,4 +713,86 @@ TEST_P(WorkerLimit, OnlyTheFirstWorkersRunJobsUntilTheLimitIsLifted) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, WorkerLimit, ::testing::Values(1u, 2u, 3u));
 
+// A random graph posted in shuffled order while both workers are held; then one worker is let
+// go. It runs the jobs exactly as a scan of the table in posting order picks them: each time
+// the first posted job whose dependencies are all done. With jobs run through the table
+// first, the graph's slots wrap round the table's end.
+struct LoneWorkerCase {
+    unsigned seed;
+    int jobsBefore;
+};
+
+class LoneWorkerOrder : public ::testing::TestWithParam<LoneWorkerCase> {};
+
+TEST_P(LoneWorkerOrder, RunsTheFirstReadyJobInPostingOrderEachTime) {
+    TaskManager* tm = makeTaskManager(2);
+    JobList before;
+    for (int i = 0; i < GetParam().jobsBefore; ++i)
+        before.push_back(job("before"));
+    tm->addTasks(before);
+    ASSERT_TRUE(finish(before));
+
+    auto keepBusy = std::make_shared<Gate>();
+    auto release = std::make_shared<Gate>();
+    JobList held = occupyWorkers(tm, 1, keepBusy);
+    JobList released = occupyWorkers(tm, 1, release);
+
+    constexpr int jobs = 300;
+    std::mt19937 random(GetParam().seed);
+    std::vector<std::vector<int>> dependsOn(jobs);
+    for (int i = 1; i < jobs; ++i) {
+        const int count = std::uniform_int_distribution<int>(0, 3)(random);
+        for (int k = 0; k < count; ++k)
+            dependsOn[i].push_back(std::uniform_int_distribution<int>(std::max(0, i - 40), i - 1)(random));
+    }
+    std::vector<int> postOrder(jobs);
+    for (int i = 0; i < jobs; ++i)
+        postOrder[i] = i;
+    std::shuffle(postOrder.begin(), postOrder.end(), random);
+
+    std::vector<int> ran;
+    ran.reserve(jobs);
+    std::vector<std::shared_ptr<LambdaDepJob>> graph;
+    for (int i = 0; i < jobs; ++i)
+        graph.push_back(depJob("g" + std::to_string(i), [&ran, i] { ran.push_back(i); }));
+    for (int i = 0; i < jobs; ++i)
+        for (int d : dependsOn[i])
+            graph[i]->addDependency(graph[d]);
+    JobList posted;
+    for (int i : postOrder)
+        posted.push_back(graph[i]);
+    // Half in one batch, the rest one by one.
+    tm->addTasks(JobList(posted.begin(), posted.begin() + jobs / 2));
+    for (auto it = posted.begin() + jobs / 2; it != posted.end(); ++it)
+        tm->addTask(*it);
+
+    release->open();
+    ASSERT_TRUE(finish(posted));
+    keepBusy->open();
+    ASSERT_TRUE(finish(held));
+    ASSERT_TRUE(finish(released));
+    EXPECT_TRUE(settle(tm));
+
+    std::vector<bool> done(jobs, false);
+    std::vector<int> expected;
+    while (static_cast<int>(expected.size()) < jobs) {
+        for (int i : postOrder) {
+            if (done[i] || !std::all_of(dependsOn[i].begin(), dependsOn[i].end(), [&](int d) { return done[d]; }))
+                continue;
+            done[i] = true;
+            expected.push_back(i);
+            break;
+        }
+    }
+    EXPECT_EQ(ran, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LoneWorkerOrder,
+                         ::testing::Values(LoneWorkerCase{1, 0}, LoneWorkerCase{2, 0}, LoneWorkerCase{3, 0},
+                                           LoneWorkerCase{4, 8100}, LoneWorkerCase{5, 8100}),
+                         [](const auto& info) {
+                             return "Seed" + std::to_string(info.param.seed) + "After" +
+                                    std::to_string(info.param.jobsBefore);
+                         });
+
 } // namespace
