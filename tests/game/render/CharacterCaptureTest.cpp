@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -185,8 +186,9 @@ protected:
         for (const BodyPoint& point : points)
             restPoints.push_back(posed(character, point));
         // The first frames after the load are drawn but not checked: under load the first
-        // ones have come out unlit (one sub-mesh, or the whole character). The checked frame
-        // is the first one that shows every rest point, or the tenth.
+        // ones have come out unlit (one sub-mesh, or the whole character), over ten frames
+        // once. The checked frame is the first one that shows every rest point, or the last
+        // within 30 s.
         const auto shown = [&](const std::vector<uint32_t>& pixels) {
             return std::all_of(restPoints.begin(), restPoints.end(),
                                [&](const D3DXVECTOR3& p) { return lit(pixelAt(pixels, p)); });
@@ -194,7 +196,8 @@ protected:
         int index = 0;
         frame(index++, characters);
         std::vector<uint32_t> resting = frame(index++, characters);
-        while (!shown(resting) && index < 10)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!shown(resting) && std::chrono::steady_clock::now() < deadline)
             resting = frame(index++, characters);
         EXPECT_GT(draws, 0);
         for (size_t i = 0; i < points.size(); ++i)
