@@ -4,10 +4,9 @@
 
 #include <pugixml.hpp>
 
-#include <sys/mman.h>
-
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 
 namespace QNL {
@@ -71,9 +70,9 @@ void deallocate(void* memory) {
 bool prepareRange() {
     static std::once_flag once;
     std::call_once(once, [] {
-        void* memory = mmap(nullptr, rangeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                            -1, 0);
-        if (memory == MAP_FAILED) {
+        // So large a block is mapped as it is first written, never made up front.
+        void* memory = std::malloc(rangeBytes);
+        if (!memory) {
             QLOG(2) << "save document memory: no range reserved, the usual memory is used";
             return;
         }
