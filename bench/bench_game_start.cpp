@@ -18,6 +18,7 @@
 #include <game/render/WorldRenderer.h>
 #include <game/world/Game.h>
 #include <game/world/GameTime.h>
+#include <game/world/StatusIcons.h>
 
 #include <engine/core/Log.h>
 #include <engine/post/PostEffectBloom.h>
@@ -45,14 +46,14 @@ LRESULT gameStartBenchProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// The shaders, scripts, models and textures packs mounted and the shipped configuration
+// The shaders, scripts, models, textures and animation packs mounted and the shipped configuration
 // linked into the working folder.
 bool benchGameData() {
     static bool ready = false;
     if (ready)
         return true;
     std::error_code error;
-    for (const wchar_t* folder : {L"shaders", L"scripts", L"models", L"textures"}) {
+    for (const wchar_t* folder : {L"shaders", L"scripts", L"models", L"textures", L"anim"}) {
         const std::wstring pack = std::wstring(folder) + L".pak";
         const std::filesystem::path file(pack);
         std::filesystem::copy_file(std::filesystem::path(BRK_PACKS_DIR) / file, file,
@@ -115,6 +116,9 @@ void BM_ClickToPlay(benchmark::State& state) {
         state.SkipWithError("no packs, configuration or view");
         return;
     }
+    // As the start-up does: the housed citizens' buildings show status icons.
+    QNL::initCitizenIcons();
+    QNL::initBuildingStatusIcons();
     double maxGapMs = 0.0;
     // The longest frame while the level thread works (state 6) and the frame that prepares
     // the level (it also runs the first in-game frame).

@@ -102,10 +102,15 @@ void cullTileLights() {
                    minMaxSlot = slotOf("texMinMax"), countSlot = slotOf("texCullResult"),
                    resultSlot = slotOf("texRenderResult");
     const RenderTargetSet& t = renderTargets;
-    device->BindCSTexture(depthSlot, renderView->getDepthStencil());
-    device->BindCSTexture(lightsSlot, t.TexLightsPos);
-    device->BindCSTexture(normalsSlot, t.RTNormals);
-    device->BindCSTexture(albedoSlot, t.RTAlbedo);
+    // A texture the compiled program does not read has no slot: it is not bound.
+    const auto bindTexture = [device](uint32_t slot, const RefPtr<Texture>& texture) {
+        if (slot != uint32_t(-1))
+            device->BindCSTexture(slot, texture);
+    };
+    bindTexture(depthSlot, renderView->getDepthStencil());
+    bindTexture(lightsSlot, t.TexLightsPos);
+    bindTexture(normalsSlot, t.RTNormals);
+    bindTexture(albedoSlot, t.RTAlbedo);
     device->BindCSUAV(minMaxSlot, t.DepthMinMax);
     device->BindCSUAV(countSlot, t.TexLightsCount);
     device->BindCSUAV(resultSlot, t.LightsResult);
@@ -118,7 +123,8 @@ void cullTileLights() {
     device->UnbindCSUAV(countSlot);
     device->UnbindCSUAV(minMaxSlot);
     for (uint32_t slot : {albedoSlot, normalsSlot, lightsSlot, depthSlot})
-        device->unbindCSTexture(slot);
+        if (slot != uint32_t(-1))
+            device->unbindCSTexture(slot);
 }
 
 const LightCullConstants& lastLightCullConstants() {

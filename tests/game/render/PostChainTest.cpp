@@ -395,6 +395,8 @@ TEST_F(PostChain, OfThreeThousandLightsTheFirst2048AreUploadedAndCulledPerTile) 
     EXPECT_EQ(tiles.Height, 3u);
     for (const Rgba& texel : readPacked(QNL::renderTargets.LightsResult))
         ASSERT_TRUE(std::isfinite(texel[0]) && std::isfinite(texel[1]) && std::isfinite(texel[2]));
+    // Only the textures the program reads are bound.
+    EXPECT_FALSE(testsupport::logContains("FAILED (max slot"));
 }
 
 TEST(FxaaLevels, TheSettingGivesTheLevelAndOffIsZero) {
