@@ -98,6 +98,24 @@ TEST_F(LevelStartTest, TheSameSeedGivesTheSameResourcesAndAnimals) {
     EXPECT_EQ(contents(), first);
 }
 
+// The wild kinds keep no house and lose no satiety or water, but their needs start at the
+// kinds' maxima: a kind without them would count as starved and die on the first step.
+TEST_F(LevelStartTest, TheShippedWildAnimalsLiveOnAfterTheLevelStarts) {
+    test::useShippedBuildingScripts();
+    std::srand(7);
+    ASSERT_TRUE(testsupport::createLevelServed());
+    map().addNewLiveObjects();
+    const auto animals = map().getWildAnimals();
+    ASSERT_GE(animals.size(), 1u);
+    testsupport::playMildWeather(20, [](int) { return false; });
+    std::string starved;
+    for (const auto& animal : animals)
+        if (animal->getSatiety() == 0 || animal->getWaterSatiety() == 0 || animal->isDieingTask())
+            starved += "[" + animal->getConfig()->name + " satiety " + std::to_string(animal->getSatiety()) +
+                       " water " + std::to_string(animal->getWaterSatiety()) + "]";
+    EXPECT_EQ(starved, "");
+}
+
 TEST_F(LevelStartTest, TheNewLevelsNavigationIsBuiltWithTheWaterCellsBlocked) {
     ASSERT_TRUE(testsupport::createLevelServed());
     const MapQuadTree* tree = map().getQuadTree();
