@@ -14,6 +14,13 @@
 #include "game/app/WndFunc.h"
 #include "game/buildings/BuildingGround.h"
 #include "game/actions/Action.h"
+#include "game/actions/ActionController.h"
+#include "game/buildings/ResourceGroup.h"
+#include "game/buildings/ResourcePack.h"
+#include "game/input/CameraBase.h"
+#include "game/render/UndergrowthLayer.h"
+#include "game/render/UndergrowthPatch.h"
+#include "game/render/WorldRenderer.h"
 #include "game/frame/GameFlow.h"
 #include "game/ui/WindowOptions.h"
 #include "game/world/Animal.h"
@@ -26,6 +33,8 @@
 #include "game/world/ResourceOut.h"
 
 #include <Navigation/NavigationErrorInfo.h>
+#include <Navigation/PathObject.h>
+#include <Navigation/QuadTreePath.h>
 #include <engine/core/LockWithin.h>
 #include <engine/core/Log.h>
 #include <engine/render/Graphics.h>
@@ -79,6 +88,11 @@ std::ostream& operator<<(std::ostream& out, const UpdateRect& rect) {
 
 template <class T> void item(std::ostringstream& out, const char* label, const T& value) {
     out << "\n\t" << label << ":" << value;
+}
+
+// A signed live count as the report's unsigned 64-bit value.
+uint64_t counted(int64_t count) {
+    return static_cast<uint64_t>(count);
 }
 
 bool alwaysDump(void*, plat::crash::ExceptionInfo*, plat::crash::AssertionInfo*) { return true; }
@@ -213,8 +227,6 @@ std::wstring crashModsWarning(const std::vector<ModInfo>& mods) {
 }
 
 std::string crashDiagnosticsText() {
-    // Stand-ins: the counters and the renderer lists of parts not built yet read zero.
-    const uint64_t none = 0;
     // Read as it stands, without a lock: the updating thread may be writing it.
     const NavigationErrorInfo& navigation = navigationErrorInfo;
     using Rects = NavigationErrorInfo;
@@ -227,18 +239,21 @@ std::string crashDiagnosticsText() {
     item(out, "icons object", static_cast<uint64_t>(IconsObject::liveCount.load()));
     item(out, "collision", static_cast<uint64_t>(CollisionModel::liveCount.load()));
     item(out, "event queue", queuedEventCount.load());
-    item(out, "camera", none);
+    item(out, "camera", CameraBase::liveCount.load());
     item(out, "building ways cell", BuildingBaseCell::liveCount.load());
     item(out, "building ground", BuildingGround::groundCounter.load());
-    for (const char* label : {"action controller", "action"})
-        item(out, label, none);
+    item(out, "action controller", ActionController::liveCount());
+    item(out, "action", Action::liveCount());
     item(out, "resource out", static_cast<uint64_t>(ResourceOut::getLiveCount()));
-    for (const char* label : {"path object", "qt path", "resource pack", "resource groups", "undergrowth patches",
-                              "undergrowth layer"})
-        item(out, label, none);
+    item(out, "path object", counted(PathObject::liveCount.load()));
+    item(out, "qt path", counted(QuadTreePath::liveCount.load()));
+    item(out, "resource pack", counted(ResourcePack::getLiveCount()));
+    item(out, "resource groups", counted(ResourceGroup::getLiveCount()));
+    item(out, "undergrowth patches", counted(undergrowthPatchCount.load()));
+    item(out, "undergrowth layer", counted(undergrowthLayerCount.load()));
     out << "\nOBJECTS SIZE:";
-    item(out, "collection points", none);
-    item(out, "overlays", none);
+    item(out, "collection points", static_cast<uint64_t>(collectionPoints.size()));
+    item(out, "overlays", static_cast<uint64_t>(overlays.size()));
     out << "\nNAVIGATION INFO:";
     item(out, "p clear isl status", navigation.clearIslandsStatus);
     item(out, "p update status", navigation.updateStatus);

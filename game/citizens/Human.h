@@ -237,7 +237,7 @@ public:
     // Live-object brush ids; 0 for none.
     uint32_t professionKitBrush = 0;
     uint32_t resourceBrush = 0;
-    // --- work building and profession (stand-in for the citizens' work) ---
+    // --- work building and profession ---
     // At death: when it has a role, the first grown citizen of the map's list without a role
     // and without a riding animal takes it (and leaves its work building); then it leaves its
     // work building and its visited building.

@@ -84,7 +84,9 @@ public:
     void animationUpdate(unsigned ms);
     void animationUpdateGraphics() {}
 
-    bool animationMoved = false;
+    // Set when a playback step placed the camera; the map's update takes it and tells the
+    // map script (another thread).
+    std::atomic<bool> animationMoved{false};
     uint32_t ignoreFlags = 0;
     std::unique_ptr<CameraBase> camera;
     int32_t cameraMode = CAMERA_CITY_MODE;
@@ -92,10 +94,6 @@ public:
     uint32_t animationEndTime = 0;
     std::vector<PathPoint> positionPath;
     std::vector<PathPoint> viewPointPath;
-    // The animation request that the simulation step takes and hands to the map script
-    // with animationValue. (Stand-in: nothing sets it yet.)
-    std::atomic<bool> animationRequest{false};
-    float animationValue = 0.0f;
 };
 
 // Tells the game the camera moved: the current tool's preview refreshes and the window

@@ -519,8 +519,8 @@ public:
     Earthquake earthquake;
     Ecosystem ecosystem;
 
-    // --- game object: terrain edits, underwater damage, removals (stand-ins for the path grid's
-    // cell types and passability) ---
+    // --- game object: terrain edits, underwater damage, removals, the path grid's cell types
+    // and passability ---
     // The landscape's extrudeRect: heights of the corners x0..x1 by y0..y1 inside the land become
     // clamp(height + delta, min, max), with slopes, quad bits and layers of the area refreshed.
     void changeLandscapeHeight(int x0, int y0, int x1, int y1, float delta, float min, float max);

@@ -247,11 +247,10 @@ void GameMap::update(uint64_t sliceMs, uint64_t frameMs, bool laterSlice) {
     traceStep("onCameraAnimationUpdate");
     guardedStep(QNL_HERE, "GameMap.update(onCameraAnimationUpdate)", [this] {
         CameraManager* cameras = CameraManager::getInstance();
-        if (!cameras->animationRequest.exchange(false))
+        if (!cameras->animationMoved.exchange(false))
             return;
         const CameraBase* camera = cameras->getCamera();
-        cameraAnimationTransform(camera ? camera->getLookFrom() : D3DXVECTOR3(0.0f, 0.0f, 0.0f),
-                                 static_cast<uint32_t>(cameras->animationValue));
+        cameraAnimationTransform(camera ? camera->getPos() : D3DXVECTOR3(0.0f, 0.0f, 0.0f), cameras->animationTime);
     });
     traceStep("ability update");
     guardedStep(QNL_HERE, "GameMap.update(ability update)",

@@ -2,7 +2,12 @@
 // warning, the uploads and the binary task log.
 #include "game/app/Brackenmoor.h"
 #include "game/app/CrashReporter.h"
+#include "game/actions/ActionController.h"
 #include "game/actions/ActionDefault.h"
+#include "game/buildings/ResourcePack.h"
+#include "game/input/CameraScript.h"
+#include "game/render/UndergrowthPatch.h"
+#include "game/render/WorldRenderer.h"
 #include "game/citizens/Human.h"
 #include "game/config/AnimalConfig.h"
 #include "game/frame/GameFlow.h"
@@ -17,6 +22,7 @@
 #include "tests/support/TestFiles.h"
 
 #include <Navigation/NavigationErrorInfo.h>
+#include <Navigation/PathObject.h>
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
@@ -43,7 +49,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 #include <stdexcept>
@@ -194,6 +202,58 @@ TEST(CrashReport, objectCountersCountTheLiveCitizensAndAnimals) {
         EXPECT_EQ(counters(), expected(workers + 1, animals + 2));
     }
     EXPECT_EQ(counters(), expected(workers, animals));
+}
+
+// Every object counter and list size of the report as label -> value.
+std::map<std::string, std::string> reportedCounts() {
+    const std::string text = crashDiagnosticsText();
+    std::map<std::string, std::string> counts;
+    const size_t end = text.find("\nNAVIGATION INFO:");
+    for (size_t at = text.find("\n\t"); at < end; at = text.find("\n\t", at + 1)) {
+        const size_t colon = text.find(':', at);
+        counts[text.substr(at + 2, colon - at - 2)] = text.substr(colon + 1, text.find('\n', colon) - colon - 1);
+    }
+    return counts;
+}
+
+TEST(CrashReport, eachObjectCounterFollowsItsOwnLiveObjectsAndLists) {
+    // What one object adds to: a tool comes with its input controller.
+    struct Case {
+        std::vector<std::string> labels;
+        std::function<std::shared_ptr<void>()> make;
+    };
+    const std::vector<Case> cases = {
+        {{"camera"}, [] { return std::make_shared<CameraScript>(); }},
+        {{"action controller"}, [] { return std::make_shared<ActionControllerClick>(); }},
+        {{"action", "action controller"}, [] { return std::make_shared<ActionDefault>(); }},
+        {{"path object"}, [] { return std::make_shared<PathObject>(); }},
+        {{"resource pack"}, [] { return std::make_shared<ResourcePack>(1, 1, false); }},
+        {{"undergrowth patches"}, [] { return UndergrowthPatch::create(0, 0, 16, 64); }},
+        {{"collection points"},
+         [] {
+             collectionPoints.push_back(7);
+             return std::shared_ptr<void>(nullptr, [](void*) { collectionPoints.pop_back(); });
+         }},
+        {{"overlays"},
+         [] {
+             overlays["crash report test"];
+             return std::shared_ptr<void>(nullptr, [](void*) { overlays.erase("crash report test"); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.labels.front());
+        const std::map<std::string, std::string> before = reportedCounts();
+        std::map<std::string, std::string> expected = before;
+        for (const std::string& label : c.labels) {
+            ASSERT_EQ(before.count(label), 1u) << label;
+            expected[label] = std::to_string(std::stoull(before.at(label)) + 1);
+        }
+        {
+            const std::shared_ptr<void> one = c.make();
+            EXPECT_EQ(reportedCounts(), expected);
+        }
+        EXPECT_EQ(reportedCounts(), before);
+    }
 }
 
 TEST(CrashReport, navigationBlocksPrintTheUpdateRecordAndItsErrorSnapshot) {

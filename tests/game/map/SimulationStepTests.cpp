@@ -3,6 +3,7 @@
 // pre-render batch.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
+#include "game/input/CameraManager.h"
 #include "game/world/DebugInfo.h"
 #include "game/world/IconsConfig.h"
 
@@ -234,3 +235,41 @@ TEST_F(MapSimulationStepTest, theWildAnimalChainHasItsShapeForEachCase) {
 }
 
 } // namespace
+
+TEST_F(MapSimulationStepTest, aCameraPlaybackStepIsHandedToTheMapScriptOnceByTheNextSlice) {
+    runScript(R"(
+        cameraCalls = ''
+        function GameMap:cameraAnimationTransform(position, time)
+            cameraCalls = cameraCalls .. position.x .. ',' .. position.y .. ',' .. position.z .. ':' .. time .. ';'
+        end)");
+    CameraManager& cameras = *CameraManager::getInstance();
+    cameras.animationClear();
+    cameras.animationAddPoint(0.0f, 0, 4, 0, 0, 0, 0);
+    cameras.animationAddPoint(1000.0f, 20, 4, 0, 0, 0, 0);
+    cameras.animationPrepare();
+    cameras.animationStart();
+    cameras.animationUpdate(500);
+    const D3DXVECTOR3 placed = cameras.getCamera()->getPos();
+    map().update(100, 16, false);
+    map().update(100, 16, false);
+    const auto text = [](float v) {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        lua_pushnumber(L, v);
+        const std::string out = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return out;
+    };
+    const std::string expected = text(placed.x) + "," + text(placed.y) + "," + text(placed.z) + ":500;";
+    {
+        lua_State* L = GameLuaMachine::getInstance()->getMainState();
+        LuaMutexGuard lock(L);
+        lua_getglobal(L, "cameraCalls");
+        const std::string calls = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        EXPECT_EQ(calls, expected);
+    }
+    EXPECT_FALSE(cameras.animationMoved);
+    cameras.reset();
+    Game::instance().setGameMode(GAME_MODE_CITY);
+}
