@@ -134,7 +134,12 @@ void RenderDevice::bindCachedTexture(void (ID3D11DeviceContext::*set)(UINT, UINT
         return;
     ID3D11ShaderResourceView* view = shaderViewOf(texture);
     locked([&](ID3D11DeviceContext* context) { (context->*set)(slot, 1, &view); });
-    cached = texture;
+    // A texture still without its view (decoded on a loader thread) is not remembered: its
+    // next bind passes the view on once it exists.
+    if (texture && !view)
+        cached.reset();
+    else
+        cached = texture;
 }
 
 void RenderDevice::BindVSTexture(uint32_t slot, const RefPtr<Texture>& texture) {
@@ -221,9 +226,10 @@ bool RenderDevice::bindPSTextures(const RefPtr<Texture> (&textures)[8]) {
         context->PSSetShaderResources(static_cast<UINT>(first), static_cast<UINT>(last - first + 1), views + first);
     });
     // A null entry inside the range emptied its slot: its cache must not name the old texture,
-    // or binding that texture there again would be skipped and the slot stay empty.
+    // or binding that texture there again would be skipped and the slot stay empty. A texture
+    // bound without its view yet is not remembered either.
     for (int i = first; i <= last; ++i)
-        if (!textures[i])
+        if (!textures[i] || !views[i])
             m_psTextures[i].reset();
     return true;
 }

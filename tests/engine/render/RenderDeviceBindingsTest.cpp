@@ -182,6 +182,62 @@ TEST_F(RenderDeviceBindingsTest, ATextureListBindsTheChangedRangeInOneCallAndANu
         bound[0]->Release();
 }
 
+// A file texture bound while its loader thread decodes it has no view yet: the slot gets an
+// empty view, and the next bind of that texture, once loaded, must reach the context.
+TEST_F(RenderDeviceBindingsTest, ATextureBoundBeforeItsViewExistsIsBoundAgainOnceLoaded) {
+    testsupport::writeFile("textures/late.dds", rendertest::makeDds(4, 4, 1, "DXT1"));
+    const struct {
+        const char* what;
+        std::function<void(const QNL::RefPtr<QNL::Texture>&)> bind;
+        std::function<ID3D11ShaderResourceView*()> bound;
+    } cases[] = {
+        {"bindPSTexture", [&](const QNL::RefPtr<QNL::Texture>& t) { rd->bindPSTexture(2, t); },
+         [&] {
+             ID3D11ShaderResourceView* view = nullptr;
+             graphics().immediateContext->PSGetShaderResources(2, 1, &view);
+             return view;
+         }},
+        {"BindVSTexture", [&](const QNL::RefPtr<QNL::Texture>& t) { rd->BindVSTexture(5, t); },
+         [&] {
+             ID3D11ShaderResourceView* view = nullptr;
+             graphics().immediateContext->VSGetShaderResources(5, 1, &view);
+             return view;
+         }},
+        {"bindPSTextures",
+         [&](const QNL::RefPtr<QNL::Texture>& t) {
+             const QNL::RefPtr<QNL::Texture> list[8] = {QNL::RefPtr<QNL::Texture>(), t};
+             rd->bindPSTextures(list);
+         },
+         [&] {
+             ID3D11ShaderResourceView* view = nullptr;
+             graphics().immediateContext->PSGetShaderResources(1, 1, &view);
+             return view;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QNL::RefPtr<QNL::Texture> late(new QNL::Texture(L"textures/late.dds"));
+        // The state of the decode: released, no view yet.
+        late->releaseDeviceObjects();
+        c.bind(late);
+        EXPECT_EQ(c.bound(), nullptr);
+        ASSERT_TRUE(late->loadFromFile());
+        ASSERT_NE(late->getShaderView(), nullptr);
+        probe->calls.clear();
+        c.bind(late);
+        EXPECT_EQ(probe->calls.size(), 1u);
+        ID3D11ShaderResourceView* view = c.bound();
+        EXPECT_EQ(view, late->getShaderView());
+        if (view)
+            view->Release();
+        // Now that it is bound with its view, the cache skips it again.
+        probe->calls.clear();
+        c.bind(late);
+        EXPECT_TRUE(probe->calls.empty());
+        rd->unbindTextures();
+    }
+}
+
 TEST_F(RenderDeviceBindingsTest, UnbindTexturesEmptiesOnlyCachedSlotsAndIsSilentOnAFreshDevice) {
     rd->unbindTextures();
     EXPECT_TRUE(probe->calls.empty());

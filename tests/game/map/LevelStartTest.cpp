@@ -12,6 +12,8 @@
 #include <game/config/GameInfo.h>
 #include <game/config/ResourceSourceConfig.h>
 #include <game/config/StartGameInfo.h>
+#include <game/render/CrowRender.h>
+#include <game/render/GullRender.h>
 #include <game/terrain/HeightMap.h>
 #include <game/world/Animal.h>
 #include <game/world/Game.h>
@@ -138,6 +140,20 @@ TEST_F(LevelStartTest, TheNewLevelsNavigationIsBuiltWithTheWaterCellsBlocked) {
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(testsupport::logHas("start pathfinding build"));
     EXPECT_TRUE(testsupport::logHas("end pathfinding build"));
+}
+
+// The level's creation makes the crows and gulls afresh, sized to the land (one each on 64).
+TEST_F(LevelStartTest, ANewLevelGetsItsOwnFlocksOfCrowsAndGulls) {
+    CrowRender::releaseInstance();
+    GullRender::releaseInstance();
+    ASSERT_TRUE(testsupport::createLevelServed());
+    ASSERT_TRUE(CrowRender::hasInstance());
+    ASSERT_TRUE(GullRender::hasInstance());
+    for (const BirdRender* flock : {static_cast<BirdRender*>(CrowRender::getInstance()),
+                                    static_cast<BirdRender*>(GullRender::getInstance())}) {
+        ASSERT_EQ(flock->birds.size(), 1u);
+        EXPECT_TRUE(flock->birds.front().character);
+    }
 }
 
 TEST_F(LevelStartTest, TheOldLevelAndItsScriptStateGoBeforeTheNewLevelIsMade) {

@@ -185,10 +185,10 @@ protected:
             restPlaces.push_back(posed(character, point));
         for (const BodyPoint& point : points)
             restPoints.push_back(posed(character, point));
-        // The first frames after the load are drawn but not checked: under load the first
-        // ones have come out unlit (one sub-mesh, or the whole character), over ten frames
-        // once. The checked frame is the first one that shows every rest point, or the last
-        // within 30 s.
+        // The first frames after the load are drawn but not checked: a texture still decoded
+        // on a loader thread has no view yet, so those frames draw without it (under load,
+        // one sub-mesh or the whole character came out unlit). The checked frame is the first
+        // one that shows every rest point, or the last within 30 s.
         const auto shown = [&](const std::vector<uint32_t>& pixels) {
             return std::all_of(restPoints.begin(), restPoints.end(),
                                [&](const D3DXVECTOR3& p) { return lit(pixelAt(pixels, p)); });

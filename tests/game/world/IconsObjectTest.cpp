@@ -2,18 +2,26 @@
 // screen, the row layout, fading and hiding, tooltips, clicks and the bad-index stops.
 #include "WorldTestSupport.h"
 
+#include "tests/engine/scene/ModelFiles.h"
+#include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <game/actions/ActionManager.h>
+#include <game/app/Brackenmoor.h>
+#include <game/app/WndFunc.h>
+#include <game/buildings/Building.h>
 #include <game/script/ShareToScripts.h>
 #include <game/world/Game.h>
 #include <game/world/IconsObject.h>
 
+#include <engine/render/RenderView.h>
 #include <engine/scene/Camera.h>
+#include <engine/scene/PrefabManager.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cmath>
 #include <memory>
 
 using namespace QNL;
@@ -190,3 +198,128 @@ TEST(IconsObjectDeath, badIndicesStop) {
 }
 
 } // namespace
+
+namespace iconpicks {
+
+using namespace QNL::livetest;
+
+// The map's building picks on a live world with the GUI up: a shown icon under the mouse gives
+// its building before any mesh is tested.
+class IconPicksTest : public LiveWorldTest {
+protected:
+    void SetUp() override {
+        savedView = renderView;
+        savedWidth = viewWidth;
+        savedHeight = viewHeight;
+        guitest::startGui();
+        // A wall 4 high and 4 wide in the plane x = 0 of its model, facing -x.
+        test::writeFile("models/wall.mdl",
+                        scenetest::modelFile(512, {scenetest::triangle({0, 0, -2}, {0, 0, 2}, {0, 4, -2}),
+                                                   scenetest::triangle({0, 0, 2}, {0, 4, 2}, {0, 4, -2})}));
+        wallMesh = RefPtr<TriMesh>(new TriMesh());
+        ASSERT_TRUE(wallMesh->Load(L"models/wall.mdl"));
+        PrefabManager::getInstance()->setMeshMaker([this](const std::wstring&) { return wallMesh; });
+    }
+    void TearDown() override {
+        awayFrom(iconWindow);
+        renderView = savedView;
+        viewWidth = savedWidth;
+        viewHeight = savedHeight;
+    }
+
+    GameMap& map() { return *GameMap::getInstance(); }
+
+    // The mouse from outside the window onto its centre, as CEGUI sees an entry.
+    static void onto(CEGUI::Window* window) {
+        awayFrom(window);
+        const CEGUI::Rectf area = window->getUnclippedOuterRect().get();
+        guitest::context().injectMousePosition((area.left() + area.right()) / 2.0f, (area.top() + area.bottom()) / 2.0f);
+    }
+    static void awayFrom(CEGUI::Window* window) {
+        if (!window)
+            return;
+        const CEGUI::Rectf area = window->getUnclippedOuterRect().get();
+        guitest::context().injectMousePosition(area.right() + 50.0f, area.bottom() + 50.0f);
+    }
+
+    // A wall building at x on the map's list, and after it a building without brushes whose
+    // fire icon is shown at the screen's centre.
+    void placeBuildings(float wallX) {
+        wall = std::make_shared<LiveTestBuilding>();
+        wall->sceneHandle = map().loadPrefab(std::wstring(L"models/wall.prefab"), D3DXVECTOR3(wallX, 0, 10));
+        ASSERT_TRUE(wall->sceneHandle.isValid());
+        map().addBuilding(wall);
+        iconic = std::make_shared<LiveTestBuilding>();
+        iconic->setCellArea(60, 60, 61, 61);
+        map().addBuilding(iconic);
+        IconsObject* icons = iconic->getIcons();
+        ASSERT_NE(icons, nullptr);
+        ASSERT_TRUE(iconic->showIcon(fireIcon));
+        Camera camera;
+        camera.setView(D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+        camera.setProjection(D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+        camera.eye.z = 0.5f;
+        icons->update(1.0f, 2.0f, IconsObject::modeShow, D3DXVECTOR3(0.0f, 0.0f, 0.5f), 0.0f, camera);
+        iconWindow = icons->getIcon(fireIcon).window;
+        ASSERT_NE(iconWindow, nullptr);
+    }
+
+    static constexpr uint32_t fireIcon = 9;
+    RefPtr<TriMesh> wallMesh;
+    std::shared_ptr<LiveTestBuilding> wall, iconic;
+    CEGUI::Window* iconWindow = nullptr;
+    RefPtr<RenderView> savedView;
+    int savedWidth = 0, savedHeight = 0;
+};
+
+TEST_F(IconPicksTest, aShownIconUnderTheMouseWinsTheSegmentPickBeforeAnyMesh) {
+    ASSERT_NO_FATAL_FAILURE(placeBuildings(20.0f));
+    const D3DXVECTOR3 origin(5, 1, 10), end(40, 1, 10);
+    struct Case {
+        const char* what;
+        bool shown, mouseOnIcon;
+        bool iconWins;
+    } cases[] = {
+        {"shown under the mouse", true, true, true},
+        {"shown, the mouse elsewhere", true, false, false},
+        {"hidden under the mouse", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.shown)
+            iconic->showIcon(fireIcon);
+        else
+            iconic->hideIcon(fireIcon);
+        if (c.mouseOnIcon)
+            onto(iconWindow);
+        else
+            awayFrom(iconWindow);
+        D3DXVECTOR3 point(-7, -7, -7);
+        Building* picked = map().pickBuildingOnSegment(origin, end, point);
+        if (c.iconWins) {
+            EXPECT_EQ(picked, iconic.get());
+            // The point is left as the caller set it.
+            EXPECT_EQ(point.x, -7.0f);
+            EXPECT_EQ(point.z, -7.0f);
+        } else {
+            EXPECT_EQ(picked, wall.get());
+            EXPECT_NEAR(point.x, 20.0f, 1e-4f);
+        }
+    }
+}
+
+TEST_F(IconPicksTest, aShownIconUnderTheMouseGivesTheCursorPickItsBuildingAndKeepsTheDistance) {
+    ASSERT_NO_FATAL_FAILURE(placeBuildings(20.0f));
+    renderView = makeRef<RenderView>(nullptr, 1280, 720);
+    viewWidth = 1280;
+    viewHeight = 720;
+    onto(iconWindow);
+    float distance = 0.0f;
+    EXPECT_EQ(map().getBuildingUnderCursor(&distance), iconic.get());
+    EXPECT_EQ(distance, 0.0f);
+    awayFrom(iconWindow);
+    EXPECT_NE(map().getBuildingUnderCursor(&distance), iconic.get());
+    EXPECT_NE(distance, 0.0f);
+}
+
+} // namespace iconpicks
