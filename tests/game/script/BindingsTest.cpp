@@ -13,6 +13,10 @@
 #include <tolua++.h>
 
 #include <cstdio>
+#include <set>
+
+int tolua_ENGINE_open(lua_State* L);
+int tolua_BKM_open(lua_State* L);
 
 using namespace QNL;
 
@@ -215,6 +219,14 @@ TEST_F(BindingsTest, TheGuiModuleAndTheEmptyClassesExist) {
     EXPECT_EQ(eval("type(GUI), type(GUI.Manager), type(GUI.Window), type(Worker)"), "table|table|table|table");
     EXPECT_EQ(eval("GUI.Manager.get, Worker.get, type(GUI.Window.get), type(GUI.Window.getMain)"),
               "nil|nil|function|function");
+    // Classes registered only for their place in the class tree hold no member of their own:
+    // every name in their tables is an event ("__"), a hidden entry (".") or the runtime's.
+    machine().doString("function ownNames(c) local n = 0 for k in pairs(c) do "
+                       "if type(k) ~= 'string' or not (k:find('^__') or k:find('^%.') or k:find('^tolua_')) "
+                       "then n = n + 1 end end return n end");
+    EXPECT_EQ(eval("ownNames(Worker), ownNames(GUI.Manager), ownNames(GameLuaObject), ownNames(Action), "
+                   "ownNames(ObjectUID), ownNames(GUI.Window) > 0"),
+              "0|0|0|0|0|true");
     EXPECT_NE(error("GUI.Window.getWindow(nil)").find("invalid 'self' in function 'getWindow'"), std::string::npos);
     EXPECT_NE(error("GUI.Window.get(nil, 'x')").find("invalid 'self' in function 'get'"), std::string::npos);
     EXPECT_NE(error("GUI.Window.get(D3DXVECTOR2(1, 2), 'x')").find(argumentError("get", 1, "D3DXVECTOR2", "GUI::Window")),
@@ -222,25 +234,52 @@ TEST_F(BindingsTest, TheGuiModuleAndTheEmptyClassesExist) {
     EXPECT_EQ(eval("WindowGame.getObjectUID ~= nil, WindowManager.isMouseClickValid ~= nil"), "true|true");
 }
 
+// All 99 numeric globals of the package.
 TEST_F(BindingsTest, ConstantsHaveTheirValues) {
     const std::pair<const char*, int> cases[] = {
-        {"ANIMAL_MOVE_FULL", 2},         {"TERRAMORPHING_FLATTEN_GROUND", 4},
-        {"TERRAMORPHING_BRUSH_ALIGN", 0}, {"GAME_MODE_SCRIPT", 2},
-        {"EXTRACT_CLAY", 3},             {"INDOOR_NEUTRALLY", 2},
-        {"CASTLE_WALL", 2},              {"HarborExpedition", 8},
-        {"Pavement", 18},                {"BUILDING_FLAG_HARBOR", 4},
-        {"CAMERA_IGNORE_ACTION", 8},     {"DIFFICULT_HARD", 2},
-        {"TECHNOLOGY_BONUS_COUNT", 6},   {"TRANSPORT_WAY_MATERIAL", 3},
-        {"HEIGHTMAP_FORMAT_COUNT", 4},   {"HIT_WATER", 4},
-        {"ADULT", 2},                    {"PAVEMENT_STAIRS", 1},
-        {"GAMETYPE_TUTORIAL", 1},        {"MOUNTAINS_LARGE", 2},
-        {"CLIMAT_COLD", 1},              {"LOG_COLOR_NOTIFY", 3},
-        {"LOG_INFO", 1},                 {"LOG_DEBUG", 32},
+        {"ANIMAL_MOVE_ONE", 0}, {"ANIMAL_MOVE_HALF", 1}, {"ANIMAL_MOVE_FULL", 2},
+        {"TERRAMORPHING_FLATTEN_SLOPE", 0}, {"TERRAMORPHING_UP", 1}, {"TERRAMORPHING_RAMP", 2},
+        {"TERRAMORPHING_HILL", 3}, {"TERRAMORPHING_FLATTEN_GROUND", 4}, {"TERRAMORPHING_BRUSH_ALIGN", 0},
+        {"GAME_MODE_CITY", 0}, {"GAME_MODE_CITIZEN", 1}, {"GAME_MODE_SCRIPT", 2}, {"EXTRACT_NONE", 0},
+        {"EXTRACT_ORE", 1}, {"EXTRACT_STONE", 2}, {"EXTRACT_CLAY", 3}, {"INDOOR_NORMAL", 0},
+        {"INDOOR_WATER", 1}, {"INDOOR_NEUTRALLY", 2}, {"CASTLE_NONE", 0}, {"CASTLE_NORMAL", 1},
+        {"CASTLE_WALL", 2}, {"Default", 0}, {"Work", 1}, {"Apiary", 2}, {"Pasture", 3}, {"Planting", 4},
+        {"Stable", 5}, {"Harbor", 6}, {"HarborShip", 7}, {"HarborExpedition", 8}, {"House", 9}, {"Storage", 10},
+        {"Cemetery", 11}, {"Road", 12}, {"Bridge", 13}, {"Decorate", 14}, {"Scarecrow", 15}, {"Terra", 16},
+        {"FixedPasture", 17}, {"Pavement", 18}, {"BUILDING_FLAG_WORK", 1}, {"BUILDING_FLAG_CELLS", 2},
+        {"BUILDING_FLAG_HARBOR", 4}, {"CAMERA_CITY_MODE", 0}, {"CAMERA_CITIZEN_MODE", 1},
+        {"CAMERA_TO_CITIZEN_MODE", 2}, {"CAMERA_TO_CITY_MODE", 3}, {"CAMERA_SCRIPT_MODE", 4},
+        {"CAMERA_IGNORE_SCROLL", 1}, {"CAMERA_IGNORE_MOVE", 2}, {"CAMERA_IGNORE_ROTATE", 4},
+        {"CAMERA_IGNORE_ACTION", 8}, {"DIFFICULT_EASY", 0}, {"DIFFICULT_NORMAL", 1}, {"DIFFICULT_HARD", 2},
+        {"TECHNOLOGY_ANIMAL_BREEDING_BONUS", 0}, {"TECHNOLOGY_AGRONOMY_BONUS", 1},
+        {"TECHNOLOGY_FORESTRY_BONUS", 2}, {"TECHNOLOGY_MINING_BONUS", 3}, {"TECHNOLOGY_TOOLS_BONUS", 4},
+        {"TECHNOLOGY_FOOD_BONUS", 5}, {"TECHNOLOGY_BONUS_COUNT", 6}, {"TRANSPORT_WAY_DEFAULT", 0},
+        {"TRANSPORT_WAY_ALL", 1}, {"TRANSPORT_WAY_FOOD", 2}, {"TRANSPORT_WAY_MATERIAL", 3},
+        {"HEIGHTMAP_FORMAT_FLOAT", 0}, {"HEIGHTMAP_FORMAT_INT32", 1}, {"HEIGHTMAP_FORMAT_UINT32", 2},
+        {"HEIGHTMAP_FORMAT_UNKNOWN", 3}, {"HEIGHTMAP_FORMAT_COUNT", 4}, {"HIT_NONE", 0}, {"HIT_BUILDING", 1},
+        {"HIT_LIVEOBJECT", 2}, {"HIT_LANDSCAPE", 3}, {"HIT_WATER", 4}, {"CHILD", 0}, {"TEEN", 1}, {"ADULT", 2},
+        {"PAVEMENT_SQUARE", 0}, {"PAVEMENT_STAIRS", 1}, {"GAMETYPE_DEFAULT", 0}, {"GAMETYPE_TUTORIAL", 1},
+        {"MOUNTAINS_SMALL", 0}, {"MOUNTAINS_MEDIUM", 1}, {"MOUNTAINS_LARGE", 2}, {"CLIMAT_SOFT", 0},
+        {"CLIMAT_COLD", 1}, {"LOG_COLOR_NORMAL", 0}, {"LOG_COLOR_DEBUG", 1}, {"LOG_COLOR_WARNING", 2},
+        {"LOG_COLOR_NOTIFY", 3}, {"LOG_INFO", 1}, {"LOG_TRAVEL", 2}, {"LOG_RESOURCES", 4}, {"LOG_DISASTER", 8},
+        {"LOG_POPULATION", 16}, {"LOG_DEBUG", 32},
     };
+    // The shipped building scripts name four classes after building types; the package's
+    // numbers are read in a state where only the engine's package and this one are open.
+    const std::set<std::string> shippedClasses = {"House", "Road", "Pasture", "Harbor"};
+    lua_State* bare = luaL_newstate();
+    tolua_ENGINE_open(bare);
+    tolua_BKM_open(bare);
     for (const auto& [name, value] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(eval(name), std::to_string(value));
+        lua_getglobal(bare, name);
+        ASSERT_EQ(lua_type(bare, -1), LUA_TNUMBER);
+        EXPECT_EQ(lua_tonumber(bare, -1), value);
+        lua_pop(bare, 1);
+        if (!shippedClasses.count(name))
+            EXPECT_EQ(eval(name), std::to_string(value));
     }
+    lua_close(bare);
 }
 
 // Mistakes a script makes raise Lua errors, which reach the log through the host; the
