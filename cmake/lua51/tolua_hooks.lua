@@ -24,6 +24,17 @@ local point_division = false
 local unsigned_cast = false
 function output(...)
     local text = table.concat(arg)
+    -- A script's 'delete' (two blanks; the collectors' deletes are tab-indented) takes the
+    -- object from Lua's collector first, so an object Lua owned is not freed again.
+    if text == '  Mtolua_delete(self);' then
+        return stock_output('  lua_pushstring(tolua_S,"tolua_gc");\n' ..
+                            '  lua_rawget(tolua_S,LUA_REGISTRYINDEX);\n' ..
+                            '  lua_pushlightuserdata(tolua_S,(void*)self);\n' ..
+                            '  lua_pushnil(tolua_S);\n' ..
+                            '  lua_rawset(tolua_S,-3);\n' ..
+                            '  lua_pop(tolua_S,1);\n' ..
+                            '  Mtolua_delete(self);')
+    end
     if string.find(text, '^%s*!tolua_isnoobj%(tolua_S,2,&tolua_err%)') then
         return stock_output('     0\n )')
     end

@@ -316,6 +316,10 @@ TEST_F(BindingsTest, ScriptTasksAreBuiltInPoolCellsAndTellTheirOwner) {
     // A collected task of a script class no script keeps goes back to the pool through the
     // collector of TaskScript, once.
     eval("(function() TaskScript(nil, 'Probe') TaskScript:new_local(nil, 'Probe') collectgarbage('collect') end)()");
+    // A task the collector owns that the script deletes itself is not collected again.
+    EXPECT_EQ(eval("(function() local t = TaskScript(nil, 'Probe') t:delete() t = nil "
+                   "collectgarbage('collect') collectgarbage('collect') return 'once' end)()"),
+              "once");
     EXPECT_NE(error("return TaskScript:new(nil)").find(argumentError("new", 3, "[no object]", "string")),
               std::string::npos);
     EXPECT_NE(error("return AiTask.getOwner(nil)").find("invalid 'self' in function 'getOwner'"), std::string::npos);
