@@ -1,7 +1,7 @@
 // The tools over the game's windows and the GUI's input: the road tool's cost panel floats
 // over the drag without taking the press that starts it, and the first-person tools and the
 // script mode's resting tool hide the GUI cursor while they are current; scripts reach a
-// window's widgets through its script face.
+// window's widgets and the help panel through their script faces.
 #include "tests/game/actions/ToolViewSupport.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/BuiltCharacters.h"
@@ -194,6 +194,20 @@ TEST_F(ToolWindowsTest, ScriptsReachAWindowsWidgetsByNameThroughItsScriptFace) {
     const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(logged.find("GUI element named [no_such_lbl] NOT FOUND!"), std::string::npos);
     runScript("w, title, rootBox = nil, nil, nil");
+}
+
+// With the GUI running, a script's help panel is the manager's, and its texts come back.
+TEST_F(ToolWindowsTest, TheHelpPanelAScriptShowsIsTheOneTheManagerHolds) {
+    runScript("wm = getWindowManager() "
+              "shown, layout, title, text = wm:showHelp('GUI/layouts/TutorialInfo.layout', 'T', 'X', true, false)");
+    CEGUI::Window* help = WindowManager::getInstance()->getHelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(test::scriptResultText("return tostring(rawequal(shown, wm:getHelpWindow())) .. '|' .. layout .. '|' .. "
+                                     "title .. '|' .. text"),
+              "true|GUI/layouts/TutorialInfo.layout|T|X");
+    runScript("wm:hideHelp() wm, shown = nil, nil");
+    EXPECT_FALSE(help->isVisible());
 }
 
 } // namespace toolwindowstests
