@@ -9,6 +9,21 @@ _basic_ctype['objectuid'] = 'unsigned int'
 function preparse_hook(package)
     if string.find(package.code, 'class%s+ObjectUID%s*{') then
         _collect['ObjectUID'] = 'tolua_collect_ObjectUID'
+        game_package = true
+    end
+end
+
+-- The game's package registers these type names too, though its functions pass the types as
+-- Lua tables or not at all.
+local unbound_type_names = {
+    'FSM<int,int>', 'PivotVector', 'std::map<std::string,bool>', 'std::map<std::string,int>',
+    'std::vector<D3DXVECTOR2>', 'std::vector<ILuaClass*>', 'std::vector<float>', 'std::vector<std::string>',
+}
+function pre_output_hook(package)
+    if game_package then
+        for _, name in ipairs(unbound_type_names) do
+            _usertype[name] = name
+        end
     end
 end
 

@@ -13,6 +13,7 @@
 #include <tolua++.h>
 
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 int tolua_ENGINE_open(lua_State* L);
@@ -232,6 +233,45 @@ TEST_F(BindingsTest, TheGuiModuleAndTheEmptyClassesExist) {
     EXPECT_NE(error("GUI.Window.get(D3DXVECTOR2(1, 2), 'x')").find(argumentError("get", 1, "D3DXVECTOR2", "GUI::Window")),
               std::string::npos);
     EXPECT_EQ(eval("WindowGame.getObjectUID ~= nil, WindowManager.isMouseClickValid ~= nil"), "true|true");
+}
+
+// Every type name of the package has its metatable, and its const form one of its own.
+TEST_F(BindingsTest, EveryTypeNameIsRegisteredWithItsConstForm) {
+    const char* const names[] = {
+        "Ability", "Action", "ActionAddTransportWay", "ActionAnimalMove", "ActionBrushTerramorphing",
+        "ActionBuilding", "ActionBuildingRemove", "ActionCitizenBow", "ActionCitizenGame",
+        "ActionCitizenTreePlanting", "ActionCityGame", "ActionDefault", "ActionManager", "ActionPavement",
+        "ActionPavementRemove", "ActionPriority", "ActionResCollect", "ActionResCollectCancel", "ActionRoad",
+        "ActionRoadRemove", "ActionSizableBuilding", "ActionTerramorphing", "AiTask", "Animal", "AnimalConfig",
+        "Array2D<uint8_t>", "BarnsList", "BaseObject", "BrushHandle", "BuffList", "Building", "BuildingArea",
+        "BuildingConfig", "CameraBase", "CameraManager", "CEGUI::SubscriberSlot", "CEGUI::Window",
+        "CraftConfig", "D3DXVECTOR2", "D3DXVECTOR3", "D3DXVECTOR4", "DiseaseConfig", "EvolutionPrefab",
+        "FSM<int,int>", "Game", "GameGrowingResource", "GameInfo", "GameLuaObject", "GameMap", "GameObject",
+        "GameResourceSource", "GameTime", "glm::mat4", "GUI::Manager", "GUI::Window", "Hit", "HouseDataCache",
+        "Human", "HumanConfig", "ILuaClass", "IndoorHouseCellVector", "LandingInfo", "LiveObject",
+        "LuaObjectBase", "MapInfo", "OBB", "ObjectUID", "Pivot", "PivotVector", "PlantCell", "PlantConfig",
+        "Pos2Dint", "ProxyMatrix", "pugi::xml_node", "Rect2Dint", "RES_SOURCE_DESTROY_ANIMATION",
+        "ResourceConfig", "ResourceOut", "ResourcesConfig", "ResourceSourceConfig", "ResourceStorage",
+        "SelectedObjectType", "SizeConfig", "SkeletalCharacter", "StartGameInfo",
+        "std::enable_shared_from_this<Animal>", "std::enable_shared_from_this<Building>",
+        "std::enable_shared_from_this<Human>", "std::enable_shared_from_this<ResourceOut>",
+        "std::map<std::string,bool>", "std::map<std::string,int>", "std::map<std::string,uint32_t>",
+        "std::set<uint32_t>", "std::vector<D3DXVECTOR2>", "std::vector<float>", "std::vector<ILuaClass*>",
+        "std::vector<std::string>", "std::vector<TerramorphingCell>", "std::wstring", "SunParams", "TaskScript",
+        "TechnologyConfig", "TheSingleton <GameTime>", "TheSingleton<GameMap>", "TheSingleton<WindowManager>",
+        "TransportWay", "WindowGame", "WindowManager", "Worker",
+    };
+    EXPECT_EQ(std::size(names), 109u);
+    lua_State* L = state();
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        luaL_getmetatable(L, name);
+        EXPECT_TRUE(lua_istable(L, -1));
+        luaL_getmetatable(L, (std::string("const ") + name).c_str());
+        EXPECT_TRUE(lua_istable(L, -1));
+        EXPECT_FALSE(lua_rawequal(L, -1, -2));
+        lua_pop(L, 2);
+    }
 }
 
 // All 99 numeric globals of the package.
