@@ -9,6 +9,21 @@ _basic_ctype['objectuid'] = 'unsigned int'
 function preparse_hook(package)
     if string.find(package.code, 'class%s+ObjectUID%s*{') then
         _collect['ObjectUID'] = 'tolua_collect_ObjectUID'
+        game_package = true
+    end
+end
+
+-- The game's package registers these type names too, though its functions pass the types as
+-- Lua tables or not at all.
+local unbound_type_names = {
+    'FSM<int,int>', 'PivotVector', 'std::map<std::string,bool>', 'std::map<std::string,int>',
+    'std::vector<D3DXVECTOR2>', 'std::vector<ILuaClass*>', 'std::vector<float>', 'std::vector<std::string>',
+}
+function pre_output_hook(package)
+    if game_package then
+        for _, name in ipairs(unbound_type_names) do
+            _usertype[name] = name
+        end
     end
 end
 
@@ -24,6 +39,17 @@ local point_division = false
 local unsigned_cast = false
 function output(...)
     local text = table.concat(arg)
+    -- A script's 'delete' (two blanks; the collectors' deletes are tab-indented) takes the
+    -- object from Lua's collector first, so an object Lua owned is not freed again.
+    if text == '  Mtolua_delete(self);' then
+        return stock_output('  lua_pushstring(tolua_S,"tolua_gc");\n' ..
+                            '  lua_rawget(tolua_S,LUA_REGISTRYINDEX);\n' ..
+                            '  lua_pushlightuserdata(tolua_S,(void*)self);\n' ..
+                            '  lua_pushnil(tolua_S);\n' ..
+                            '  lua_rawset(tolua_S,-3);\n' ..
+                            '  lua_pop(tolua_S,1);\n' ..
+                            '  Mtolua_delete(self);')
+    end
     if string.find(text, '^%s*!tolua_isnoobj%(tolua_S,2,&tolua_err%)') then
         return stock_output('     0\n )')
     end

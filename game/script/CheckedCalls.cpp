@@ -15,6 +15,7 @@
 #include <game/config/DiseaseConfig.h>
 #include <game/config/ResourceConfig.h>
 #include <game/config/GameConfig.h>
+#include <game/actions/ActionManager.h>
 #include <game/actions/ActionPavement.h>
 #include <game/actions/ActionSizableBuilding.h>
 #include <game/buildings/TerramorphingCell.h>
@@ -248,6 +249,12 @@ void luaAddScriptTask(LiveObject* object, TaskScript* task, lua_State* L) {
     if (!task)
         luaL_error(L, "LiveObject:addScriptTask: nil task");
     object->addScriptTask(task);
+}
+
+void luaSetAction(ActionManager* manager, Action* tool, lua_State* L) {
+    if (tool && tool != manager->getAction())
+        releaseLuaOwnership(L, tool);
+    manager->setAction(tool);
 }
 
 void luaAddTaskWalkToLiveObject(LiveObject* object, LiveObject* target, std::string& animation, bool correct) {

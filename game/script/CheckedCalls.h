@@ -23,6 +23,8 @@ class xml_node;
 
 namespace QNL {
 
+class Action;
+class ActionManager;
 class Animal;
 class BrushHandle;
 class Building;
@@ -61,6 +63,9 @@ bool luaLoadImagesetFile(std::string name, std::string folder, lua_State* L);
 bool luaBuildingEnter(Building* building, LiveObject* object, lua_State* L);
 void luaBuildingExit(Building* building, LiveObject* object, lua_State* L);
 void luaAddScriptTask(LiveObject* object, TaskScript* task, lua_State* L);
+// Makes tool current; a tool Lua's collector owned (new_local, a call of the class) now
+// belongs to the manager alone.
+void luaSetAction(ActionManager* manager, Action* tool, lua_State* L);
 void luaAddTaskWalkToLiveObject(LiveObject* object, LiveObject* target, std::string& animation, bool correct);
 void luaAddTaskBindDonkey(LiveObject* object, unsigned int animal, bool bind);
 void luaAddTaskKill(LiveObject* object, unsigned int target, unsigned int damage, unsigned int lootBuilding);

@@ -339,4 +339,29 @@ TEST_F(BuildingToolTest, ScriptsMakeTheBuildingToolCurrent) {
     }
 }
 
+// A tool Lua's collector owns (new_local, a call of the class) belongs to the manager once
+// made current: collecting its box frees nothing, and the manager frees it once.
+TEST_F(BuildingToolTest, AToolTheScriptsCollectorOwnedBelongsToTheManagerOnceCurrent) {
+    const std::pair<const char*, uint32_t> tools[] = {
+        {"(ActionBuilding:new_local('House'))", 1u},
+        {"ActionBuildingRemove()", 6u},
+        {"ActionCityGame:new_local()", 0u},
+    };
+    for (const auto& [make, type] : tools) {
+        SCOPED_TRACE(make);
+        runScript(std::string("getGame():getActionManager():setAction(") + make +
+                  ") collectgarbage('collect') collectgarbage('collect')");
+        Action* tool = manager().getAction();
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(tool->type, type);
+    }
+    // Made current twice, a tool is handed over once.
+    runScript("local t = ActionBuildingRemove:new_local() local m = getGame():getActionManager() "
+              "m:setAction(t) m:setAction(t) t = nil collectgarbage('collect')");
+    ASSERT_NE(manager().getAction(), nullptr);
+    EXPECT_EQ(manager().getAction()->type, 6u);
+    manager().resetAction();
+    EXPECT_EQ(manager().getAction(), nullptr);
+}
+
 } // namespace buildingtooltests

@@ -1,6 +1,7 @@
 // The tools over the game's windows and the GUI's input: the road tool's cost panel floats
 // over the drag without taking the press that starts it, and the first-person tools and the
-// script mode's resting tool hide the GUI cursor while they are current.
+// script mode's resting tool hide the GUI cursor while they are current; scripts reach a
+// window's widgets and the help panel through their script faces.
 #include "tests/game/actions/ToolViewSupport.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/BuiltCharacters.h"
@@ -18,6 +19,7 @@
 #include <game/config/LanguageManager.h>
 #include <game/ui/WindowBuildingInfo.h>
 #include <game/ui/WindowFunctions.h>
+#include <game/ui/WindowGame.h>
 #include <game/ui/WindowManager.h>
 #include <game/world/Ability.h>
 
@@ -25,8 +27,11 @@
 #include <plat/win.h>
 
 #include <CEGUI/CEGUI.h>
+#include <tolua++.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +156,58 @@ TEST_F(ToolWindowsTest, FirstPersonAndScriptModeToolsHideTheCursorWhileTheyAreCu
     manager().resetAction();
     EXPECT_TRUE(cursorShown()) << "the last tool gone";
     testsupport::removeFiles(bowFiles);
+}
+
+// The script face of a game window over a shipped layout, reached through the window's
+// class: a widget by name with the name back, nil and the name (and the GUI log's line) for a
+// name no descendant has, the root's own name included; the root twice as one box.
+TEST_F(ToolWindowsTest, ScriptsReachAWindowsWidgetsByNameThroughItsScriptFace) {
+    auto window = std::make_unique<WindowGame>("GUI/layouts/TutorialInfo.layout", "script", true);
+    CEGUI::Window* title = window->get("title_lbl");
+    ASSERT_NE(title, nullptr);
+    const std::string root = window->getWindow()->getName().c_str();
+    lua_State* L = GameLuaMachine::getInstance()->getMainState();
+    {
+        LuaMutexGuard lock(L);
+        tolua_pushusertype(L, window.get(), "WindowGame");
+        lua_setglobal(L, "w");
+        tolua_pushusertype(L, title, "CEGUI::Window");
+        lua_setglobal(L, "title");
+        tolua_pushusertype(L, window->getWindow(), "CEGUI::Window");
+        lua_setglobal(L, "rootBox");
+    }
+    const std::pair<std::string, std::string> cases[] = {
+        {"local found, name = w:get('title_lbl') return tostring(rawequal(found, title)) .. '|' .. name",
+         "true|title_lbl"},
+        {"local found, name = w:get('no_such_lbl') return tostring(found) .. '|' .. name", "nil|no_such_lbl"},
+        {"local found, name = w:get('" + root + "') return tostring(found) .. '|' .. name", "nil|" + root},
+        {"return tostring(rawequal(w:getWindow(), w:getMain())) .. '|' .. tolua.type(w:getMain())",
+         "true|CEGUI::Window"},
+        {"return tostring(rawequal(w:getMain(), rootBox))", "true"},
+        {"return tostring(w:getObjectUID()) .. '|' .. tolua.type(w)", "nil|WindowGame"},
+    };
+    for (const auto& [chunk, expected] : cases) {
+        SCOPED_TRACE(chunk);
+        EXPECT_EQ(test::scriptResultText(chunk), expected);
+    }
+    std::ifstream log("CEGUI.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("GUI element named [no_such_lbl] NOT FOUND!"), std::string::npos);
+    runScript("w, title, rootBox = nil, nil, nil");
+}
+
+// With the GUI running, a script's help panel is the manager's, and its texts come back.
+TEST_F(ToolWindowsTest, TheHelpPanelAScriptShowsIsTheOneTheManagerHolds) {
+    runScript("wm = getWindowManager() "
+              "shown, layout, title, text = wm:showHelp('GUI/layouts/TutorialInfo.layout', 'T', 'X', true, false)");
+    CEGUI::Window* help = WindowManager::getInstance()->getHelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(test::scriptResultText("return tostring(rawequal(shown, wm:getHelpWindow())) .. '|' .. layout .. '|' .. "
+                                     "title .. '|' .. text"),
+              "true|GUI/layouts/TutorialInfo.layout|T|X");
+    runScript("wm:hideHelp() wm, shown = nil, nil");
+    EXPECT_FALSE(help->isVisible());
 }
 
 } // namespace toolwindowstests

@@ -92,6 +92,12 @@ TEST_F(TaskScriptTest, aQueuedTaskIsInitialisedThenUpdatedAtEveryStep) {
     EXPECT_EQ(citizen->getTasksDescription(), "tasks:\n\tTaskScript (ProbeTask)");
 }
 
+TEST_F(TaskScriptTest, aQueuedTaskTellsTheObjectThatOwnsIt) {
+    runScript("queued = TaskScript:new(who, 'ProbeTask') who:addScriptTask(queued)");
+    EXPECT_EQ(evaluate("rawequal(queued:getOwner(), who)"), "true");
+    runScript("queued = nil");
+}
+
 TEST_F(TaskScriptTest, aCollectedTaskOnceQueuedBelongsToItsQueue) {
     runScript("local t = TaskScript:new_local(who, 'ProbeTask') who:addScriptTask(t) t = nil "
               "collectgarbage('collect')");

@@ -13,6 +13,11 @@
 #include <tolua++.h>
 
 #include <cstdio>
+#include <iterator>
+#include <set>
+
+int tolua_ENGINE_open(lua_State* L);
+int tolua_BKM_open(lua_State* L);
 
 using namespace QNL;
 
@@ -215,6 +220,14 @@ TEST_F(BindingsTest, TheGuiModuleAndTheEmptyClassesExist) {
     EXPECT_EQ(eval("type(GUI), type(GUI.Manager), type(GUI.Window), type(Worker)"), "table|table|table|table");
     EXPECT_EQ(eval("GUI.Manager.get, Worker.get, type(GUI.Window.get), type(GUI.Window.getMain)"),
               "nil|nil|function|function");
+    // Classes registered only for their place in the class tree hold no member of their own:
+    // every name in their tables is an event ("__"), a hidden entry (".") or the runtime's.
+    machine().doString("function ownNames(c) local n = 0 for k in pairs(c) do "
+                       "if type(k) ~= 'string' or not (k:find('^__') or k:find('^%.') or k:find('^tolua_')) "
+                       "then n = n + 1 end end return n end");
+    EXPECT_EQ(eval("ownNames(Worker), ownNames(GUI.Manager), ownNames(GameLuaObject), ownNames(Action), "
+                   "ownNames(ObjectUID), ownNames(GUI.Window) > 0"),
+              "0|0|0|0|0|true");
     EXPECT_NE(error("GUI.Window.getWindow(nil)").find("invalid 'self' in function 'getWindow'"), std::string::npos);
     EXPECT_NE(error("GUI.Window.get(nil, 'x')").find("invalid 'self' in function 'get'"), std::string::npos);
     EXPECT_NE(error("GUI.Window.get(D3DXVECTOR2(1, 2), 'x')").find(argumentError("get", 1, "D3DXVECTOR2", "GUI::Window")),
@@ -222,25 +235,91 @@ TEST_F(BindingsTest, TheGuiModuleAndTheEmptyClassesExist) {
     EXPECT_EQ(eval("WindowGame.getObjectUID ~= nil, WindowManager.isMouseClickValid ~= nil"), "true|true");
 }
 
+// Every type name of the package has its metatable, and its const form one of its own.
+TEST_F(BindingsTest, EveryTypeNameIsRegisteredWithItsConstForm) {
+    const char* const names[] = {
+        "Ability", "Action", "ActionAddTransportWay", "ActionAnimalMove", "ActionBrushTerramorphing",
+        "ActionBuilding", "ActionBuildingRemove", "ActionCitizenBow", "ActionCitizenGame",
+        "ActionCitizenTreePlanting", "ActionCityGame", "ActionDefault", "ActionManager", "ActionPavement",
+        "ActionPavementRemove", "ActionPriority", "ActionResCollect", "ActionResCollectCancel", "ActionRoad",
+        "ActionRoadRemove", "ActionSizableBuilding", "ActionTerramorphing", "AiTask", "Animal", "AnimalConfig",
+        "Array2D<uint8_t>", "BarnsList", "BaseObject", "BrushHandle", "BuffList", "Building", "BuildingArea",
+        "BuildingConfig", "CameraBase", "CameraManager", "CEGUI::SubscriberSlot", "CEGUI::Window",
+        "CraftConfig", "D3DXVECTOR2", "D3DXVECTOR3", "D3DXVECTOR4", "DiseaseConfig", "EvolutionPrefab",
+        "FSM<int,int>", "Game", "GameGrowingResource", "GameInfo", "GameLuaObject", "GameMap", "GameObject",
+        "GameResourceSource", "GameTime", "glm::mat4", "GUI::Manager", "GUI::Window", "Hit", "HouseDataCache",
+        "Human", "HumanConfig", "ILuaClass", "IndoorHouseCellVector", "LandingInfo", "LiveObject",
+        "LuaObjectBase", "MapInfo", "OBB", "ObjectUID", "Pivot", "PivotVector", "PlantCell", "PlantConfig",
+        "Pos2Dint", "ProxyMatrix", "pugi::xml_node", "Rect2Dint", "RES_SOURCE_DESTROY_ANIMATION",
+        "ResourceConfig", "ResourceOut", "ResourcesConfig", "ResourceSourceConfig", "ResourceStorage",
+        "SelectedObjectType", "SizeConfig", "SkeletalCharacter", "StartGameInfo",
+        "std::enable_shared_from_this<Animal>", "std::enable_shared_from_this<Building>",
+        "std::enable_shared_from_this<Human>", "std::enable_shared_from_this<ResourceOut>",
+        "std::map<std::string,bool>", "std::map<std::string,int>", "std::map<std::string,uint32_t>",
+        "std::set<uint32_t>", "std::vector<D3DXVECTOR2>", "std::vector<float>", "std::vector<ILuaClass*>",
+        "std::vector<std::string>", "std::vector<TerramorphingCell>", "std::wstring", "SunParams", "TaskScript",
+        "TechnologyConfig", "TheSingleton <GameTime>", "TheSingleton<GameMap>", "TheSingleton<WindowManager>",
+        "TransportWay", "WindowGame", "WindowManager", "Worker",
+    };
+    EXPECT_EQ(std::size(names), 109u);
+    lua_State* L = state();
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        luaL_getmetatable(L, name);
+        EXPECT_TRUE(lua_istable(L, -1));
+        luaL_getmetatable(L, (std::string("const ") + name).c_str());
+        EXPECT_TRUE(lua_istable(L, -1));
+        EXPECT_FALSE(lua_rawequal(L, -1, -2));
+        lua_pop(L, 2);
+    }
+}
+
+// All 99 numeric globals of the package.
 TEST_F(BindingsTest, ConstantsHaveTheirValues) {
     const std::pair<const char*, int> cases[] = {
-        {"ANIMAL_MOVE_FULL", 2},         {"TERRAMORPHING_FLATTEN_GROUND", 4},
-        {"TERRAMORPHING_BRUSH_ALIGN", 0}, {"GAME_MODE_SCRIPT", 2},
-        {"EXTRACT_CLAY", 3},             {"INDOOR_NEUTRALLY", 2},
-        {"CASTLE_WALL", 2},              {"HarborExpedition", 8},
-        {"Pavement", 18},                {"BUILDING_FLAG_HARBOR", 4},
-        {"CAMERA_IGNORE_ACTION", 8},     {"DIFFICULT_HARD", 2},
-        {"TECHNOLOGY_BONUS_COUNT", 6},   {"TRANSPORT_WAY_MATERIAL", 3},
-        {"HEIGHTMAP_FORMAT_COUNT", 4},   {"HIT_WATER", 4},
-        {"ADULT", 2},                    {"PAVEMENT_STAIRS", 1},
-        {"GAMETYPE_TUTORIAL", 1},        {"MOUNTAINS_LARGE", 2},
-        {"CLIMAT_COLD", 1},              {"LOG_COLOR_NOTIFY", 3},
-        {"LOG_INFO", 1},                 {"LOG_DEBUG", 32},
+        {"ANIMAL_MOVE_ONE", 0}, {"ANIMAL_MOVE_HALF", 1}, {"ANIMAL_MOVE_FULL", 2},
+        {"TERRAMORPHING_FLATTEN_SLOPE", 0}, {"TERRAMORPHING_UP", 1}, {"TERRAMORPHING_RAMP", 2},
+        {"TERRAMORPHING_HILL", 3}, {"TERRAMORPHING_FLATTEN_GROUND", 4}, {"TERRAMORPHING_BRUSH_ALIGN", 0},
+        {"GAME_MODE_CITY", 0}, {"GAME_MODE_CITIZEN", 1}, {"GAME_MODE_SCRIPT", 2}, {"EXTRACT_NONE", 0},
+        {"EXTRACT_ORE", 1}, {"EXTRACT_STONE", 2}, {"EXTRACT_CLAY", 3}, {"INDOOR_NORMAL", 0},
+        {"INDOOR_WATER", 1}, {"INDOOR_NEUTRALLY", 2}, {"CASTLE_NONE", 0}, {"CASTLE_NORMAL", 1},
+        {"CASTLE_WALL", 2}, {"Default", 0}, {"Work", 1}, {"Apiary", 2}, {"Pasture", 3}, {"Planting", 4},
+        {"Stable", 5}, {"Harbor", 6}, {"HarborShip", 7}, {"HarborExpedition", 8}, {"House", 9}, {"Storage", 10},
+        {"Cemetery", 11}, {"Road", 12}, {"Bridge", 13}, {"Decorate", 14}, {"Scarecrow", 15}, {"Terra", 16},
+        {"FixedPasture", 17}, {"Pavement", 18}, {"BUILDING_FLAG_WORK", 1}, {"BUILDING_FLAG_CELLS", 2},
+        {"BUILDING_FLAG_HARBOR", 4}, {"CAMERA_CITY_MODE", 0}, {"CAMERA_CITIZEN_MODE", 1},
+        {"CAMERA_TO_CITIZEN_MODE", 2}, {"CAMERA_TO_CITY_MODE", 3}, {"CAMERA_SCRIPT_MODE", 4},
+        {"CAMERA_IGNORE_SCROLL", 1}, {"CAMERA_IGNORE_MOVE", 2}, {"CAMERA_IGNORE_ROTATE", 4},
+        {"CAMERA_IGNORE_ACTION", 8}, {"DIFFICULT_EASY", 0}, {"DIFFICULT_NORMAL", 1}, {"DIFFICULT_HARD", 2},
+        {"TECHNOLOGY_ANIMAL_BREEDING_BONUS", 0}, {"TECHNOLOGY_AGRONOMY_BONUS", 1},
+        {"TECHNOLOGY_FORESTRY_BONUS", 2}, {"TECHNOLOGY_MINING_BONUS", 3}, {"TECHNOLOGY_TOOLS_BONUS", 4},
+        {"TECHNOLOGY_FOOD_BONUS", 5}, {"TECHNOLOGY_BONUS_COUNT", 6}, {"TRANSPORT_WAY_DEFAULT", 0},
+        {"TRANSPORT_WAY_ALL", 1}, {"TRANSPORT_WAY_FOOD", 2}, {"TRANSPORT_WAY_MATERIAL", 3},
+        {"HEIGHTMAP_FORMAT_FLOAT", 0}, {"HEIGHTMAP_FORMAT_INT32", 1}, {"HEIGHTMAP_FORMAT_UINT32", 2},
+        {"HEIGHTMAP_FORMAT_UNKNOWN", 3}, {"HEIGHTMAP_FORMAT_COUNT", 4}, {"HIT_NONE", 0}, {"HIT_BUILDING", 1},
+        {"HIT_LIVEOBJECT", 2}, {"HIT_LANDSCAPE", 3}, {"HIT_WATER", 4}, {"CHILD", 0}, {"TEEN", 1}, {"ADULT", 2},
+        {"PAVEMENT_SQUARE", 0}, {"PAVEMENT_STAIRS", 1}, {"GAMETYPE_DEFAULT", 0}, {"GAMETYPE_TUTORIAL", 1},
+        {"MOUNTAINS_SMALL", 0}, {"MOUNTAINS_MEDIUM", 1}, {"MOUNTAINS_LARGE", 2}, {"CLIMAT_SOFT", 0},
+        {"CLIMAT_COLD", 1}, {"LOG_COLOR_NORMAL", 0}, {"LOG_COLOR_DEBUG", 1}, {"LOG_COLOR_WARNING", 2},
+        {"LOG_COLOR_NOTIFY", 3}, {"LOG_INFO", 1}, {"LOG_TRAVEL", 2}, {"LOG_RESOURCES", 4}, {"LOG_DISASTER", 8},
+        {"LOG_POPULATION", 16}, {"LOG_DEBUG", 32},
     };
+    // The shipped building scripts name four classes after building types; the package's
+    // numbers are read in a state where only the engine's package and this one are open.
+    const std::set<std::string> shippedClasses = {"House", "Road", "Pasture", "Harbor"};
+    lua_State* bare = luaL_newstate();
+    tolua_ENGINE_open(bare);
+    tolua_BKM_open(bare);
     for (const auto& [name, value] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(eval(name), std::to_string(value));
+        lua_getglobal(bare, name);
+        ASSERT_EQ(lua_type(bare, -1), LUA_TNUMBER);
+        EXPECT_EQ(lua_tonumber(bare, -1), value);
+        lua_pop(bare, 1);
+        if (!shippedClasses.count(name))
+            EXPECT_EQ(eval(name), std::to_string(value));
     }
+    lua_close(bare);
 }
 
 // Mistakes a script makes raise Lua errors, which reach the log through the host; the
@@ -277,6 +356,10 @@ TEST_F(BindingsTest, ScriptTasksAreBuiltInPoolCellsAndTellTheirOwner) {
     // A collected task of a script class no script keeps goes back to the pool through the
     // collector of TaskScript, once.
     eval("(function() TaskScript(nil, 'Probe') TaskScript:new_local(nil, 'Probe') collectgarbage('collect') end)()");
+    // A task the collector owns that the script deletes itself is not collected again.
+    EXPECT_EQ(eval("(function() local t = TaskScript(nil, 'Probe') t:delete() t = nil "
+                   "collectgarbage('collect') collectgarbage('collect') return 'once' end)()"),
+              "once");
     EXPECT_NE(error("return TaskScript:new(nil)").find(argumentError("new", 3, "[no object]", "string")),
               std::string::npos);
     EXPECT_NE(error("return AiTask.getOwner(nil)").find("invalid 'self' in function 'getOwner'"), std::string::npos);

@@ -252,6 +252,7 @@ TEST_F(ObjectBindingsTest, ScriptCallsAnswerAsTheNativeCalls) {
         {"a:getMeshPos(), a:canWalk(D3DXVECTOR3(13, 0, 7), 0)", [&] { return show(luaLiveObjectMeshPos(a)) + "|" + show(a->canWalk(D3DXVECTOR3(13, 0, 7))); }},
         {"a:haveImportantTask(), a:isDieingTask(), a:getTasksCount(), a:haveTasks(), a:getSurvivalMode(), a:getTextHint(), a:isReserved()", [&] { return show(a->haveImportantTask()) + "|" + show(a->isDieingTask()) + "|" + show(a->getTasksCount()) + "|" + show(a->haveTasks()) + "|" + show(a->getSurvivalMode()) + "|" + a->getTextHint() + "|" + show(a->isReserved()); }},
         {"a:getSatietyMax(), a:getWaterSatietyMax(), a:getCfg() ~= nil, a:getWorkerOwn(), #a:getAnimations('walk')", [&] { return show(animal->getSatietyMax()) + "|" + show(animal->getWaterSatietyMax()) + "|true|nil|" + show(static_cast<uint32_t>(animal->getAnimations("walk").size())); }},
+        {"tolua.type(a:getCfg()), select(2, a:getAnimations('walk'))", [&] { return std::string("const AnimalConfig|walk"); }},
         {"a:getModelsCount(), a:haveBrushes(), a:getBrushesCount(), a:getSkeleton() ~= nil", [&] { return show(static_cast<int32_t>(a->getModelsCount())) + "|" + show(a->haveBrushes()) + "|" + show(static_cast<uint32_t>(a->getBrushesCount())) + "|" + show(a->getSkeleton() != nullptr); }},
         // the map
         {"m:haveStrangers(), m:getUnemployedCount(), m:isLandscapeAvailable()", [&] { return show(!m->getStrangers().empty()) + "|" + show(m->getUnemployedCount()) + "|" + show(m->getLandscape() != nullptr); }},
