@@ -306,13 +306,7 @@ void frameUpdate() {
     // A level change may delete the flocks the last birds job flies.
     waitBirdsUpdate();
     dispatchGameFlow();
-    if (saveJob && saveJob->isDone()) {
-        saveJob.reset();
-        // The autosave window shows while a save runs.
-        if (CEGUI::Window* autosave = WindowManager::getInstance()->getAutosaveWindow())
-            autosave->hide();
-        QLOG(0) << "END SAVE LEVEL (mem: " << getAppMemUsage() << ")";
-    }
+    releaseFinishedSaveJob();
     guardedStep(QNL_HERE, "SoundEngine::update()", [] { SoundEngine::getInstance()->update(); });
     prepareToGameStart();
     guardedStep(QNL_HERE, "prepare to render", [&device] {

@@ -1,5 +1,7 @@
 #include "game/frame/GameFlow.h"
 
+#include "game/app/Brackenmoor.h"
+#include "game/app/WndFunc.h"
 #include "game/buildings/Building.h"
 #include "game/config/BuildingConfig.h"
 #include "game/frame/Coroutines.h"
@@ -327,6 +329,16 @@ void dispatchGameFlow() {
         GameTime::getInstance()->resetFrameStamp();
         flow().signal(GAME_SIGNAL_SAVE_STARTED);
     }
+}
+
+void releaseFinishedSaveJob() {
+    if (!saveJob || !saveJob->isDone())
+        return;
+    saveJob.reset();
+    // The autosave window shows while a save runs.
+    if (CEGUI::Window* autosave = WindowManager::getInstance()->getAutosaveWindow())
+        autosave->hide();
+    QLOG(0) << "END SAVE LEVEL (mem: " << getAppMemUsage() << ")";
 }
 
 } // namespace QNL

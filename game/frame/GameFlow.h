@@ -40,6 +40,9 @@ bool startLoad(const std::wstring& savePath);
 void dispatchGameFlow();
 // The former name of dispatchGameFlow.
 inline void pollGameFlow() { dispatchGameFlow(); }
+// The frame driver's end of a save: once the save job is done, drops it, hides the saving
+// window and logs "END SAVE LEVEL (mem: N)". Main thread.
+void releaseFinishedSaveJob();
 
 // Once per frame: on the first call that sees state 2 after another state, prepares the
 // level for play between the log lines "Start prepare to game" and "End prepare to game".

@@ -9,6 +9,7 @@
 #include "game/app/Brackenmoor.h"
 #include "game/app/WndFunc.h"
 #include "game/frame/GameFlow.h"
+#include "game/ui/SaveFolder.h"
 #include "game/ui/WindowManager.h"
 #include "game/render/CrowRender.h"
 #include "game/render/GullRender.h"
@@ -37,11 +38,15 @@
 #include <engine/render/RenderView.h>
 #include <engine/scene/SkeletalCharacter.h>
 
+#include <plat/text.h>
+
 #include <CEGUI/Window.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace QNL {
 
@@ -333,6 +338,27 @@ void GameMap::takePreview() {
     QLOG(0) << "END TAKE PREVIEW";
     saveRequested_ = false;
     Game::instance().fsm.signal(GAME_SIGNAL_SAVE);
+}
+
+std::wstring GameMap::levelPath(const std::string& name) {
+    if (name.empty())
+        return std::wstring();
+    return levelPathOf(plat::base::utf8ToWide(name));
+}
+
+bool GameMap::deleteLevel(const std::string& name) {
+    if (name.empty())
+        return false;
+    const std::filesystem::path path(plat::base::wideToUtf8(levelPath(name)));
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    try {
+        return std::filesystem::remove(path);
+    } catch (const std::filesystem::filesystem_error& e) {
+        QLOG(2) << "delete level error: " << e.what();
+        return false;
+    }
 }
 
 void GameMap::saveLiveObjects(pugi::xml_node& level) const {

@@ -255,6 +255,12 @@ public:
     // In a game frame: a waiting save request fills the preview picture, clears the request
     // and moves the game flow to "save requested"; nothing otherwise.
     void takePreview();
+    // The save file of a name: "save//" + name + ".lvl" (a listed save whose extension differs
+    // in case keeps its own); the empty text for the empty name. Needs no map.
+    static std::wstring levelPath(const std::string& name);
+    // Removes the save file of a name: false for the empty name, when no file is there or when
+    // the removal fails ("delete level error: ..." logged). Needs no map.
+    static bool deleteLevel(const std::string& name);
     // Result codes of a level load (0: loaded).
     enum LoadResult : int {
         loadNoInfo = 1, loadNoMain = 2, loadNoLandSize = 3, loadBuildingsFailed = 4, loadNoUserMaps = 5,

@@ -1,5 +1,7 @@
 #include "game/ui/SaveFolder.h"
 
+#include <plat/text.h>
+
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid.hpp>
 
@@ -17,21 +19,29 @@ namespace fs = std::filesystem;
 
 const std::wstring extension = L".lvl";
 
+// Names go to and come from the file system as UTF-8, whatever the C library's locale: a
+// wide path converted by the locale fails on any letter outside ASCII.
+fs::path nativePath(const std::wstring& path) { return fs::path(plat::base::wideToUtf8(path)); }
+
+std::wstring fileNameOf(const fs::directory_entry& entry) {
+    return plat::base::utf8ToWide(entry.path().filename().string());
+}
+
 bool isSaveEntry(const fs::directory_entry& entry) {
     std::error_code error;
-    return entry.is_regular_file(error) && isLevelFileName(entry.path().filename().wstring());
+    return entry.is_regular_file(error) && isLevelFileName(fileNameOf(entry));
 }
 
 bool folderExists() {
     std::error_code error;
-    return fs::is_directory(fs::path(levelsFolder()), error);
+    return fs::is_directory(nativePath(levelsFolder()), error);
 }
 
 template <class Visit> void forEachSave(Visit visit) {
     if (!folderExists())
         return;
     std::error_code error;
-    for (fs::directory_iterator it(fs::path(levelsFolder()), error), end; !error && it != end; it.increment(error))
+    for (fs::directory_iterator it(nativePath(levelsFolder()), error), end; !error && it != end; it.increment(error))
         if (isSaveEntry(*it))
             visit(*it);
 }
@@ -54,7 +64,7 @@ bool isLevelFileName(const std::wstring& fileName) {
 std::vector<LevelFile> listLevelFiles() {
     std::vector<LevelFile> files;
     savefolder::forEachSave([&files](const std::filesystem::directory_entry& entry) {
-        const std::wstring fileName = entry.path().filename().wstring();
+        const std::wstring fileName = savefolder::fileNameOf(entry);
         LevelFile file;
         file.name = fileName.substr(0, fileName.size() - 4);
         file.path = levelsFolder() + fileName;
@@ -74,24 +84,14 @@ int countLevelFiles() {
 std::wstring levelPathOf(const std::wstring& name) {
     std::wstring found = levelsFolder() + name + savefolder::extension;
     std::error_code error;
-    if (std::filesystem::is_regular_file(std::filesystem::path(found), error))
+    if (std::filesystem::is_regular_file(savefolder::nativePath(found), error))
         return found;
     savefolder::forEachSave([&](const std::filesystem::directory_entry& entry) {
-        const std::wstring fileName = entry.path().filename().wstring();
+        const std::wstring fileName = savefolder::fileNameOf(entry);
         if (fileName.size() == name.size() + 4 && fileName.compare(0, name.size(), name) == 0)
             found = levelsFolder() + fileName;
     });
     return found;
-}
-
-bool deleteLevelFile(const std::wstring& name) {
-    if (name.empty())
-        return false;
-    const std::filesystem::path path(levelPathOf(name));
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return false;
-    return std::filesystem::remove(path, error) && !error;
 }
 
 std::string newSaveName() {

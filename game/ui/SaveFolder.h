@@ -1,8 +1,8 @@
 // The save folder "save//" as the save and load window sees it: which files are saves, their
-// names, paths and times, deleting one, and the names of new saves. A save keeps the case of
+// names, paths and times, and the names of new saves. A save keeps the case of
 // its file name: the paths are made from the names as the folder lists them, so that on a
 // file system that tells case apart "MyCity.lvl" is the file that loads and the only one a
-// delete removes. Any thread.
+// delete (GameMap::deleteLevel) removes. Any thread.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +34,6 @@ int countLevelFiles();
 // The path of the save listed under the name: the file named exactly name + an extension
 // that reads ".lvl" in any case, "save//" + name + ".lvl" when there is none.
 std::wstring levelPathOf(const std::wstring& name);
-// Removes that one file; false when there is none or the file system refuses.
-bool deleteLevelFile(const std::wstring& name);
 // A new save name: 32 hexadecimal digits 0-9 and A-F of a random version 4 UUID.
 std::string newSaveName();
 // The year a game time in milliseconds falls in, counted from 1.

@@ -308,7 +308,7 @@ void WindowLevel::startLoad(int skip) {
     }
     const std::string name = getSelectedFileName();
     if (!name.empty())
-        QNL::startLoad(levelPathOf(utf8ToWide(name)));
+        QNL::startLoad(GameMap::levelPath(name));
 }
 
 void WindowLevel::closeModWarning(WindowModWarning* window) {
@@ -327,7 +327,7 @@ void WindowLevel::deleteSelected() {
     CEGUI::ItemEntry* row = firstSelectedRow();
     if (!list_ || !row || !windowlevel::userString(row, "slotType").empty())
         return;
-    if (!deleteLevelFile(utf8ToWide(windowlevel::userString(row, "file_name")))) {
+    if (!GameMap::deleteLevel(windowlevel::userString(row, "file_name"))) {
         WindowManager::getInstance()->setPendingMessage(
             "Error: the process cannot access the file because it is being used by another process");
         return;
@@ -369,7 +369,7 @@ void WindowLevel::setTextOf(const char* name, const std::string& text) {
 void WindowLevel::showLevelInfo(const std::string& name) {
     LevelInfoReader reader;
     uint8_t* picture = nullptr;
-    if (reader.loadFileLevelInfo(levelPathOf(utf8ToWide(name)), &picture)) {
+    if (reader.loadFileLevelInfo(GameMap::levelPath(name), &picture)) {
         const pugi::xml_node info = reader.doc.child("info");
         if (info) {
             if (uploadLevelScreenshot(picture, reader.pictureBytes, info.attribute("previewW").as_int(412),

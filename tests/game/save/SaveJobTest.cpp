@@ -5,12 +5,16 @@
 #include "game/frame/Coroutines.h"
 #include "game/frame/GameFlow.h"
 #include "game/frame/PendingMessage.h"
+#include "game/citizens/Human.h"
+#include "game/config/HumanConfig.h"
 #include "game/map/GameMap.h"
 #include "game/save/AsyncSave.h"
 #include "game/save/FileSaveHeader.h"
 #include "game/save/LevelInfoReader.h"
 #include "game/save/ShareDataServer.h"
+#include "game/script/GameLuaMachine.h"
 #include "game/terrain/HeightMap.h"
+#include "game/ui/SaveFolder.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
@@ -25,10 +29,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -302,6 +308,126 @@ TEST_F(SaveJobTest, failuresAreReportedWithTheirCodesAndTheGameGoesOn) {
     // The first report is the one the player sees.
     EXPECT_EQ(getPendingMessage().rfind("@save_error@ (code: 23 3, mem: ", 0), 0u) << getPendingMessage();
     EXPECT_FALSE(fs::exists("save/lost.lvl"));
+}
+
+TEST_F(SaveJobTest, theLevelListReadsTheGameAndItsPeopleCountedByTheirOwnKindsAges) {
+    // A citizen is named from the shipped name lists.
+    fs::create_directory_symlink(fs::path(BRK_SOURCE_DIR) / "data" / "cfg", "cfg");
+    // Two kinds of citizen with their own age limits, and strangers, who never count.
+    HumanConfig early;
+    early.isCitizen = true;
+    early.teenAge = 6;
+    early.adultAge = 16;
+    HumanConfig late = early;
+    late.teenAge = 10;
+    late.adultAge = 20;
+    HumanConfig stranger;
+    stranger.teenAge = 6;
+    stranger.adultAge = 16;
+    const struct {
+        const HumanConfig* kind;
+        uint8_t age;
+    } people[] = {{&early, 5},  {&early, 6},  {&early, 15},   {&early, 16},   {&late, 9},
+                  {&late, 10},  {&late, 16},  {&late, 20},    {&late, 200},   {&stranger, 3},
+                  {&stranger, 8}, {&stranger, 30}};
+    for (const auto& p : people)
+        GameMap::getInstance()->insertHuman(std::make_shared<Human>(p.age % 2 == 0, p.age, p.kind));
+    StartGameInfo start;
+    start.gameType = GAMETYPE_TUTORIAL;
+    start.difficult = DIFFICULT_EASY;
+    start.cityName = "Fenwick \xc3\x89""cluse";
+    Game::instance().getGameInfo().setStartGameInfo(start);
+    GameTime::getInstance()->time = 1275000;
+    {
+        AsyncSave job("people");
+        ASSERT_TRUE(job.succeeded());
+        job.execute();
+    }
+    LevelInfoReader reader;
+    ASSERT_TRUE(reader.loadFileLevelInfo(GameMap::levelPath("people"), nullptr));
+    const pugi::xml_node info = reader.doc.child("info");
+    const struct {
+        const char* attribute;
+        const char* value;
+    } expected[] = {{"time", "1275000"}, {"game_type", "1"},  {"difficult", "0"},
+                    {"city_name", "Fenwick \xc3\x89""cluse"}, {"students", "4"}, {"childrens", "2"},
+                    {"adults", "3"},     {"previewW", "412"}, {"previewH", "319"}};
+    for (const auto& e : expected)
+        EXPECT_STREQ(info.attribute(e.attribute).value(), e.value) << e.attribute;
+    EXPECT_STREQ(info.child("mod_info").attribute("n").value(), "0");
+    EXPECT_FALSE(info.child("mod_info").child("m"));
+}
+
+TEST_F(SaveJobTest, aDocumentTooLargeForTheBufferIsASaveErrorAndTheEarlierSaveStays) {
+    {
+        AsyncSave job("big city");
+        ASSERT_TRUE(job.succeeded());
+        job.execute();
+    }
+    ASSERT_TRUE(fs::exists("save/big city.lvl"));
+    const auto bytesOf = [](const char* path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string earlier = bytesOf("save/big city.lvl");
+    // The script's save data alone takes 58 MB as UTF-16, more than the level buffer holds.
+    GameLuaMachine* scripts = GameLuaMachine::getInstance();
+    scripts->init();
+    scripts->doString("theSaveManager = {}\nfunction theSaveManager:save() return {big = string.rep('x', 29000000)} end");
+    lua_settop(scripts->getMainState(), 0);
+    openLogFile();
+    {
+        AsyncSave job("big city");
+        EXPECT_FALSE(job.succeeded());
+        job.execute();
+    }
+    GameLuaMachine::destroyInstance();
+    EXPECT_TRUE(testsupport::logHas("share LEVEL [0], key [3]"));
+    std::vector<std::string> errors;
+    for (const std::string& line : transferLines())
+        if (line.rfind("ERROR! Can't save, error: ", 0) == 0)
+            errors.push_back(line.substr(26, line.find(", mem: ") - 26));
+    EXPECT_EQ(errors, std::vector<std::string>{"24"});
+    runCoroutines();
+    EXPECT_EQ(getPendingMessage().rfind("@save_error@ (code: 24, mem: ", 0), 0u) << getPendingMessage();
+    EXPECT_EQ(bytesOf("save/big city.lvl"), earlier);
+    // The game goes on and saves again.
+    {
+        AsyncSave job("after");
+        EXPECT_TRUE(job.succeeded());
+        job.execute();
+    }
+    EXPECT_TRUE(fs::exists("save/after.lvl"));
+}
+
+TEST(SaveFiles, aNameGivesItsPathAndOnlyItsOwnFileIsDeleted) {
+    const struct {
+        const char* name;
+        std::wstring path;
+    } paths[] = {{"", L""}, {"slot", L"save//slot.lvl"}, {"my city", L"save//my city.lvl"},
+                 {"\xc3\x89t\xc3\xa9", L"save//\u00c9t\u00e9.lvl"}};
+    for (const auto& p : paths)
+        EXPECT_EQ(GameMap::levelPath(p.name), p.path) << p.name;
+    fs::create_directories("save/folder.lvl");
+    for (const char* file : {"save/kept.lvl", "save/gone.lvl", "save/my city.lvl", "save/\xc3\x89t\xc3\xa9.LVL"})
+        std::ofstream(file) << "x";
+    // A name outside ASCII is listed, found under the case of its extension and deleted.
+    const std::vector<LevelFile> listed = listLevelFiles();
+    EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const LevelFile& f) { return f.name == L"\u00c9t\u00e9"; }),
+              1);
+    EXPECT_EQ(GameMap::levelPath("\xc3\x89t\xc3\xa9"), L"save//\u00c9t\u00e9.LVL");
+    const struct {
+        const char* name;
+        bool removed;
+    } deletions[] = {{"", false}, {"missing", false}, {"folder", false}, {"gone", true}, {"gone", false},
+                     {"my city", true}, {"\xc3\x89t\xc3\xa9", true}};
+    for (const auto& d : deletions)
+        EXPECT_EQ(GameMap::deleteLevel(d.name), d.removed) << d.name;
+    EXPECT_TRUE(fs::exists("save/kept.lvl"));
+    EXPECT_TRUE(fs::is_directory("save/folder.lvl"));
+    EXPECT_FALSE(fs::exists("save/gone.lvl"));
+    EXPECT_FALSE(fs::exists("save/my city.lvl"));
+    EXPECT_FALSE(fs::exists("save/\xc3\x89t\xc3\xa9.LVL"));
 }
 
 TEST_F(SaveJobTest, theMapTakesOneRequestInTheGameStateOnly) {

@@ -3,6 +3,7 @@
 // the writer while the main thread goes on changing the map and running its coroutines.
 #include "game/app/Brackenmoor.h"
 #include "game/frame/Coroutines.h"
+#include "game/frame/GameFlow.h"
 #include "game/frame/PendingMessage.h"
 #include "game/map/GameMap.h"
 #include "game/save/AsyncSave.h"
@@ -17,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -75,6 +78,70 @@ TEST(SaveJobThreads, theWorkerHandsOverWhileTheMainThreadChangesTheMap) {
         EXPECT_EQ(errors, "");
         EXPECT_FALSE(hasPendingMessage());
     }
+    map->releaseMap();
+    map->releaseLandscape();
+    clearCoroutines();
+}
+
+// The whole road of a save asked for in the game: the request, the preview, the frame that
+// starts the job, the blocks in key order, the end key and the frame that finds the job done.
+// A request while the job runs is refused.
+TEST(SaveJobThreads, aRequestGoesThroughThePreviewAndTheFramesToTheEndOfTheSave) {
+    openLogFile();
+    fs::create_directory("save");
+    fs::create_symlink(fs::path(plat::testing::executableFolder()) / "BrackenmoorSaver", "BrackenmoorSaver");
+    GameMap* map = GameMap::getInstance();
+    map->createLandscape(16, 0, 0);
+    ASSERT_NE(map->createUserMap("zeta"), nullptr);
+    ASSERT_NE(map->createUserMap("alpha"), nullptr);
+    const int stateBefore = getGameState();
+    setGameState(GAME_STATE_GAME);
+    map->saveLevel("road city", false);
+    map->takePreview();
+    EXPECT_EQ(getGameState(), GAME_STATE_SAVE_REQUESTED);
+    dispatchGameFlow();
+    EXPECT_EQ(getGameState(), GAME_STATE_GAME);
+    ASSERT_TRUE(saveJob);
+    map->saveLevel("while saving", true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (saveJob && std::chrono::steady_clock::now() < until) {
+        updateCoroutines();
+        releaseFinishedSaveJob();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(saveJob);
+    setGameState(stateBefore);
+    // Each line of the road as a short token: a block by its key, "ok" for its success.
+    std::vector<std::string> road;
+    size_t saveTask = 0;
+    size_t refused = 0;
+    for (const std::string& line : testsupport::logMessages()) {
+        if (line == "START SAVE TASK")
+            saveTask = road.size();
+        else if (line == "WARNING! Cant save, wait another save process")
+            ++refused;
+        else if (line.rfind("share ", 0) == 0)
+            road.push_back(line.substr(line.rfind('[') + 1, line.size() - line.rfind('[') - 2));
+        else if (line == "shared success")
+            road.push_back("ok");
+        else if (line.rfind("START LEVEL SAVE (autosave:0, (mem: ", 0) == 0)
+            road.push_back("request");
+        else if (line.rfind("END SAVE LEVEL (mem: ", 0) == 0)
+            road.push_back("end");
+        else if (line == "START TAKE PREVIEW [412x319]" || line == "END TAKE PREVIEW" || line == "SET KEY END")
+            road.push_back(line);
+    }
+    EXPECT_EQ(road, (std::vector<std::string>{"request", "START TAKE PREVIEW [412x319]", "END TAKE PREVIEW",
+                                              "1",  "ok", "2",   "ok", "3",  "ok", "4",  "ok", "5",  "ok",
+                                              "6",  "ok", "7",   "ok", "8",  "ok", "9",  "ok", "10", "ok",
+                                              "105", "ok", "SET KEY END", "end"}));
+    // The job starts after the first block is in the channel; the worker may be on by then.
+    EXPECT_GE(saveTask, 5u);
+    EXPECT_LT(saveTask, road.size() - 1);
+    EXPECT_EQ(refused, 1u);
+    EXPECT_TRUE(fs::exists("save/road city.lvl"));
+    EXPECT_FALSE(fs::exists("save/while saving.lvl"));
+    EXPECT_FALSE(hasPendingMessage());
     map->releaseMap();
     map->releaseLandscape();
     clearCoroutines();
