@@ -19,8 +19,10 @@
 #include <game/frame/GameFlow.h>
 #include <game/frame/InterframeUpdate.h>
 #include <game/map/GameMap.h>
+#include <game/render/RenderStates.h>
 #include <game/render/WorldRenderer.h>
 #include <game/world/Game.h>
+#include <game/world/StatusIcons.h>
 
 #include <engine/post/PostEffectBloom.h>
 #include <engine/render/Graphics.h>
@@ -85,13 +87,17 @@ struct FrameBench {
         QNL::frameQuery = QNL::Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
         QNL::Graphics::getInstance()->getDevice(0)->endFrameQuery();
         mountPack("shaders");
+        // As the start-up does: the shared pipeline states, then the interface shaders.
+        QNL::createRenderStates();
         QNL::loadUIShaders();
         std::error_code made;
-        for (const char* folder : {"cfg", "scripts"})
+        for (const char* folder : {"cfg", "scripts", "materials"})
             std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/" + folder, folder, made);
-        for (const char* pack : {"models", "textures", "anim"})
+        for (const char* pack : {"models", "textures", "anim", "msm"})
             mountPack(pack);
         QNL::GameConfig::getInstance();
+        // The buildings' status icons, made at start-up: the settlement's houses show theirs.
+        QNL::initBuildingStatusIcons();
         QNL::bloomEffect = new QNL::PostEffectBloom();
         QNL::setGameState(QNL::GAME_STATE_MENU);
         QNL::prepareToGameStart();
@@ -107,6 +113,10 @@ struct FrameBench {
             return;
         frame();
         QNL::GameMap* map = QNL::GameMap::getInstance();
+        // The level's script session runs the shipped scripts, which know the settlers' script
+        // class and not the tests' one: the added citizens are of the settlers' kind.
+        if (!map->getCitizens().empty())
+            kind = *map->getCitizens().front()->getConfig();
         for (int i = int(map->getCitizens().size()); i < citizenTarget; ++i) {
             const float x = 60.0f + static_cast<float>(i % 40) * 3.4f;
             const float y = 60.0f + static_cast<float>(i / 40) * 5.2f;

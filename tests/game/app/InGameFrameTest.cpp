@@ -21,7 +21,9 @@
 #include "game/render/RenderStates.h"
 #include "game/render/WorldRenderer.h"
 #include "game/script/GameLuaMachine.h"
+#include "game/buildings/Building.h"
 #include "game/ui/WindowGame.h"
+#include "game/ui/WindowLoading.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 #include "game/world/StatusIcons.h"
@@ -30,6 +32,7 @@
 #include "GameSessionSupport.h"
 #include "WindowTestSupport.h"
 #include "tests/support/CapturedFrames.h"
+#include "tests/support/LogMessages.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
@@ -57,6 +60,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -196,9 +200,14 @@ protected:
         return living.empty() ? nullptr : living[skip % living.size()];
     }
 
+    // The loading bar's total is the creation's budget (50 a wanted animal, 20 a wanted
+    // object), and the creation filled it.
+    void checkTheLoadingBarReachedItsTotal();
     // Not black, many colours, lit ground below: the world of a frame without the HUD. The
     // same frame with the HUD shows the city panel where its layout puts it.
     void checkTheLitWorldUnderTheHud();
+    // A selected house of the settlement gets a thin outline in the outline colour.
+    void checkASelectedBuildingIsOutlined();
     // A citizen selected as a click selects it opens its window; its button takes the citizen
     // into the first person with the first-person bar; Escape gives the city camera back.
     void checkAPlayerTakesACitizenIntoTheFirstPersonAndEscapeLeavesIt();
@@ -244,7 +253,9 @@ CEGUI::Rectf viewArea(const CEGUI::Window* window) {
 // One new game for all checks: making it is most of the time these frames take.
 TEST_F(InGameFrame, aNewGamesFrameShowsTheLitWorldAndHudAndLaterFramesEnterTheFirstPersonSwitchCamerasAndResize) {
     startNewGame();
+    checkTheLoadingBarReachedItsTotal();
     checkTheLitWorldUnderTheHud();
+    checkASelectedBuildingIsOutlined();
     checkAPlayerTakesACitizenIntoTheFirstPersonAndEscapeLeavesIt();
     checkFramesThatSwitchCamerasResizeAndEnterTheFirstPerson();
 }
@@ -303,6 +314,80 @@ void InGameFrame::checkTheLitWorldUnderTheHud() {
     EXPECT_LT(city.top(), 0.1f * picture.height);
     EXPECT_GT(differingShare(withHud, picture, {city}, false), 0.6) << "the city panel over the world";
     EXPECT_LT(differingShare(withHud, picture, hud, true), 0.2) << "the world beside the HUD";
+}
+
+void InGameFrame::checkTheLoadingBarReachedItsTotal() {
+    QNL::WindowLoading* loading = QNL::WindowManager::getInstance()->getLoadingWindow();
+    ASSERT_NE(loading, nullptr);
+    // The wanted objects and animals, as the creation logged them.
+    long objects = -1, animals = -1;
+    const std::regex objectsLine("Generate (\\d+) objects on map"), animalsLine("generated \\d+/(\\d+) animals");
+    for (const std::string& line : testsupport::logMessages()) {
+        std::smatch match;
+        if (std::regex_match(line, match, objectsLine))
+            objects = std::stol(match[1]);
+        else if (std::regex_match(line, match, animalsLine))
+            animals = std::stol(match[1]);
+    }
+    ASSERT_GT(objects, 0);
+    ASSERT_GE(animals, 0);
+    const uint32_t total = loading->getLoadCount();
+    EXPECT_EQ(total, uint32_t(50 * animals + 20 * objects));
+    // Past the total by one a building (doors and pivots) and one a building or road
+    // (resources cleared from under it).
+    const QNL::GameMap* map = QNL::GameMap::getInstance();
+    const size_t buildings = map->getBuildings().size(), roads = map->getRoads().size();
+    EXPECT_GE(buildings, 1u) << "the settlement";
+    EXPECT_GE(loading->getLoadProgress(), total + buildings);
+    EXPECT_LE(loading->getLoadProgress(), total + 2 * buildings + roads);
+    EXPECT_GE(QNL::WindowLoading::progressValue(loading->getLoadProgress(), total), 1.0f);
+}
+
+void InGameFrame::checkASelectedBuildingIsOutlined() {
+    // The settlement's building nearest the start point, where the city camera looks.
+    QNL::GameMap* map = QNL::GameMap::getInstance();
+    const D3DXVECTOR2 start(float(map->getStartPoint().x), float(map->getStartPoint().y));
+    std::shared_ptr<QNL::Building> house;
+    float nearest = 1e30f;
+    for (const auto& building : map->getBuildings()) {
+        const D3DXVECTOR2 d = building->getPos() - start;
+        if (d.x * d.x + d.y * d.y < nearest) {
+            nearest = d.x * d.x + d.y * d.y;
+            house = building;
+        }
+    }
+    ASSERT_TRUE(house);
+    // Frames without the interface, the first unselected, the second selected.
+    const auto pictureWithoutHud = [this] {
+        QNL::btnGuiVisibleDown();
+        frame();
+        QNL::btnGuiVisibleDown();
+        return lastCapture();
+    };
+    testsupport::startCaptures("captures");
+    QNL::Game& game = QNL::Game::instance();
+    game.selectObject(0);
+    frame();
+    const testsupport::CapturedFrame plain = pictureWithoutHud();
+    game.selectObject(house->getUID());
+    frame();
+    const testsupport::CapturedFrame selected = pictureWithoutHud();
+    game.selectObject(0);
+    frame();
+    testsupport::stopCaptures();
+    ASSERT_EQ(plain.pixels.size(), selected.pixels.size());
+    // The outline colour (1.0, 0.85, 0.3), as the sRGB back buffer holds it (255, 237, 149),
+    // where the unselected frame has another colour.
+    const auto outlineColour = [](uint32_t pixel) {
+        return channel(pixel, 0) > 240 && std::abs(channel(pixel, 1) - 237) < 12 && std::abs(channel(pixel, 2) - 149) < 20;
+    };
+    size_t outlined = 0;
+    for (size_t i = 0; i < plain.pixels.size(); ++i)
+        if (outlineColour(selected.pixels[i]) && !outlineColour(plain.pixels[i]))
+            ++outlined;
+    EXPECT_GE(outlined, 20u) << "the selected house's edge";
+    // An outline, not a fill: most of the picture is the same world.
+    EXPECT_LT(outlined, selected.pixels.size() / 20);
 }
 
 void InGameFrame::checkAPlayerTakesACitizenIntoTheFirstPersonAndEscapeLeavesIt() {

@@ -140,6 +140,17 @@ TEST_F(LevelStartTest, TheNewLevelsNavigationIsBuiltWithTheWaterCellsBlocked) {
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(testsupport::logHas("start pathfinding build"));
     EXPECT_TRUE(testsupport::logHas("end pathfinding build"));
+    // The new land's fish: on every vertex at or below the water line, on no other.
+    const HeightMap& heights = map().getHeightMap();
+    int fishWrong = 0, fish = 0;
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const bool water = heights.getSample(static_cast<int>(x), static_cast<int>(y)) <= 0.0f;
+            fish += map().hasFish(x, y) ? 1 : 0;
+            fishWrong += map().hasFish(x, y) != water ? 1 : 0;
+        }
+    EXPECT_GE(fish, 8 * 64) << "the sea at x <= 7";
+    EXPECT_EQ(fishWrong, 0);
 }
 
 // The level's creation makes the crows and gulls afresh, sized to the land (one each on 64).

@@ -123,6 +123,8 @@ TEST(UserMapFile, FilesOfAWrongSizeAreNoMap) {
         {"usermap_oblong.raw", 16 * 20 * 4, nullptr},
         {"usermap_odd.raw", 15 * 15 * 4, "] has 900 bytes: side 15 is not a land size"},
         {"usermap_huge.raw", 2064ull * 2064 * 4, "] has 17040384 bytes: side 2064 is not a land size"},
+        // A square of heights that is no land size ends the creation, not the program.
+        {"usermap_1000.raw", 1000ull * 1000 * 4, "] has 4000000 bytes: side 1000 is not a land size"},
     };
     for (const auto& c : cases) {
         testsupport::writeFile(c.path, std::string(c.bytes, '\0'));
