@@ -20,6 +20,8 @@ namespace {
 constexpr int64_t minWaitSpinNs = 500;
 constexpr int64_t maxWaitSpinNs = 32000;
 thread_local int64_t waitSpinNs = 4000;
+// The yields a waiter makes for a running job before it sleeps.
+constexpr int waitYields = 8;
 
 } // namespace
 
@@ -76,8 +78,8 @@ bool AsyncJob::addFollower(Follower& follower, std::atomic<int>& waitCount) {
 void AsyncJob::wait() {
     if (isDone())
         return;
-    // A job about to end costs a short watch of its flag rather than a sleep and a wake-up.
-    // No yields: the job runs on another processor, and each yield is a call into the kernel.
+    // A job about to end costs a short watch of its flag rather than a sleep and a wake-up;
+    // the watch makes no calls into the kernel.
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + std::chrono::nanoseconds(waitSpinNs);
     for (unsigned look = 1;; ++look) {
@@ -90,6 +92,13 @@ void AsyncJob::wait() {
             break;
     }
     waitSpinNs = std::max(minWaitSpinNs, waitSpinNs / 2);
+    // A job that runs already may end any moment: a few yields let it finish on a busy
+    // machine before this thread pays for a sleep. One not yet started is slept through.
+    for (int look = 0; look < waitYields && taskState_.load(std::memory_order_relaxed) == taken; ++look) {
+        std::this_thread::yield();
+        if (isDone())
+            return;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     sleepers_.fetch_add(1, std::memory_order_seq_cst);
     while (!done_.load(std::memory_order_seq_cst))
