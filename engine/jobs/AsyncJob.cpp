@@ -1,8 +1,11 @@
 #include "engine/jobs/AsyncJob.h"
 
 #include "engine/core/Guarded.h"
+#include "engine/jobs/CpuRelax.h"
 #include "engine/jobs/TaskManager.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -10,8 +13,15 @@ namespace QNL {
 
 namespace {
 
-// How often wait() looks at the done flag before it sleeps.
-constexpr int shortWaitLooks = 32;
+// How long wait() watches the done flag before it sleeps, in nanoseconds. Each thread keeps
+// its own span: it doubles when a wait ends within it and halves when the thread has to sleep,
+// so that a thread that waits for long jobs soon sleeps at once and one that waits for short
+// jobs keeps watching instead of paying for a sleep and a wake-up.
+constexpr int64_t minWaitSpinNs = 500;
+constexpr int64_t maxWaitSpinNs = 32000;
+thread_local int64_t waitSpinNs = 4000;
+// The yields a waiter makes for a running job before it sleeps.
+constexpr int waitYields = 8;
 
 } // namespace
 
@@ -34,7 +44,10 @@ void AsyncJob::execute() {
     // the waiter.
     done_.store(true, std::memory_order_seq_cst);
     if (sleepers_.load(std::memory_order_seq_cst) != 0) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        // A waiter past its test of the flag is asleep once the lock is free. The signal is
+        // given without the lock, so that the waiters need not wait for it once woken; the
+        // caller keeps the job alive until execute() returns.
+        { std::lock_guard<std::mutex> lock(mutex_); }
         doneChanged_.notify_all();
     }
     Follower* followers = followers_.exchange(doneMark(), std::memory_order_acq_rel);
@@ -63,12 +76,28 @@ bool AsyncJob::addFollower(Follower& follower, std::atomic<int>& waitCount) {
 }
 
 void AsyncJob::wait() {
-    // A short job is often done within microseconds: look a few times, yielding, before
-    // sleeping, so that waiting for it costs no wake-up.
-    for (int look = 0; look < shortWaitLooks; ++look) {
+    if (isDone())
+        return;
+    // A job about to end costs a short watch of its flag rather than a sleep and a wake-up;
+    // the watch makes no calls into the kernel.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::nanoseconds(waitSpinNs);
+    for (unsigned look = 1;; ++look) {
+        cpuRelax();
+        if (isDone()) {
+            waitSpinNs = std::min(maxWaitSpinNs, waitSpinNs * 2);
+            return;
+        }
+        if (look % 16 == 0 && Clock::now() >= until)
+            break;
+    }
+    waitSpinNs = std::max(minWaitSpinNs, waitSpinNs / 2);
+    // A job that runs already may end any moment: a few yields let it finish on a busy
+    // machine before this thread pays for a sleep. One not yet started is slept through.
+    for (int look = 0; look < waitYields && taskState_.load(std::memory_order_relaxed) == taken; ++look) {
+        std::this_thread::yield();
         if (isDone())
             return;
-        std::this_thread::yield();
     }
     std::unique_lock<std::mutex> lock(mutex_);
     sleepers_.fetch_add(1, std::memory_order_seq_cst);

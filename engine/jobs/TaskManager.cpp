@@ -3,6 +3,7 @@
 #include "engine/core/Guarded.h"
 #include "engine/core/Log.h"
 #include "engine/jobs/AsyncJobWaitDepedencies.h"
+#include "engine/jobs/CpuRelax.h"
 
 #include <plat/win.h>
 
@@ -114,14 +115,6 @@ private:
 };
 
 namespace {
-
-inline void cpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
 
 // How often an idle worker looks for a job before it goes to sleep (some tens of
 // microseconds in all), and how long it pauses between looks: rare looks leave the ready
@@ -320,13 +313,30 @@ unsigned TaskManager::servePolled() {
 void TaskManager::wake(unsigned n) {
     if (n == 0)
         return;
-    // Pairs with the fence of a worker going to sleep: either it sees the queued job or
-    // this sees it asleep.
+    // Pairs with the fence of a worker that stops spinning: either it sees the queued job
+    // or this sees it asleep.
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (sleepers_.load(std::memory_order_relaxed) == 0)
+    const unsigned sleeping = sleepers_.load(std::memory_order_relaxed);
+    if (sleeping == 0)
         return;
-    std::lock_guard<std::mutex> lock(lock_);
-    if (n >= workerCount_) {
+    // Each spinning worker is left one job in place of a wake-up: this takes its count, and
+    // a worker whose count is gone when it stops spinning looks thoroughly before it sleeps.
+    unsigned spinning = spinners_.load(std::memory_order_relaxed);
+    while (spinning > 0) {
+        const unsigned left = std::min(spinning, n);
+        if (spinners_.compare_exchange_weak(spinning, spinning - left, std::memory_order_acq_rel,
+                                            std::memory_order_relaxed)) {
+            n -= left;
+            break;
+        }
+    }
+    if (n == 0)
+        return;
+    wakeEpoch_.fetch_add(1);
+    // A sleeper that saw the old count is in its wait once the lock is free; the signals go
+    // without the lock, so that the woken workers need not wait for it.
+    { std::lock_guard<std::mutex> lock(lock_); }
+    if (n >= sleeping) {
         wakeUp_.notify_all();
         return;
     }
@@ -380,27 +390,43 @@ uint32_t TaskManager::awaitReadySlot(unsigned worker) {
             std::unique_lock<std::mutex> lock(lock_);
             unparked_.wait(lock, [&] { return !parked(worker); });
         }
-        bool popped = false;
-        for (int look = 0; look < idleLooks; ++look) {
-            if ((popped = takeReady(noSlot, index)))
-                break;
-            if (look % looksPerYield == looksPerYield - 1) {
-                servePolled();
-                std::this_thread::yield();
+        bool popped = takeReady(noSlot, index);
+        if (!popped) {
+            // Counted while it spins: a poster leaves as many jobs to the spinning workers.
+            spinners_.fetch_add(1);
+            for (int look = 0; look < idleLooks; ++look) {
+                for (int i = 0; i < pausesPerLook; ++i)
+                    cpuRelax();
+                if ((popped = takeReady(noSlot, index)))
+                    break;
+                if (look % looksPerYield == looksPerYield - 1) {
+                    servePolled();
+                    std::this_thread::yield();
+                }
             }
-            for (int i = 0; i < pausesPerLook; ++i)
-                cpuRelax();
+            // Its count, unless a poster has taken it and left it a job.
+            unsigned spinning = spinners_.load(std::memory_order_relaxed);
+            while (spinning > 0 && !spinners_.compare_exchange_weak(spinning, spinning - 1,
+                                                                    std::memory_order_acq_rel)) {
+            }
         }
         if (!popped) {
-            std::unique_lock<std::mutex> lock(lock_);
-            ++idleWorkers_;
             sleepers_.fetch_add(1);
-            std::atomic_thread_fence(std::memory_order_seq_cst);
-            // A thorough look: the setter's wake-up pairs with the fence above on the words.
-            while (!parked(worker) && !(popped = takeReady(noSlot, index, true)))
-                wakeUp_.wait(lock);
+            for (;;) {
+                // Any wake-up after this reading ends the sleep below; a job queued before it
+                // is seen by the thorough look (the waker counts first, then signals). A worker
+                // limited meanwhile looks too: a job left to it goes back to the others below.
+                const uint64_t epoch = wakeEpoch_.load();
+                std::atomic_thread_fence(std::memory_order_seq_cst);
+                if ((popped = takeReady(noSlot, index, true)) || parked(worker))
+                    break;
+                std::unique_lock<std::mutex> lock(lock_);
+                ++idleWorkers_;
+                while (!parked(worker) && wakeEpoch_.load(std::memory_order_relaxed) == epoch)
+                    wakeUp_.wait(lock);
+                --idleWorkers_;
+            }
             sleepers_.fetch_sub(1);
-            --idleWorkers_;
         }
         if (!popped)
             continue;

@@ -7,10 +7,12 @@
 // the table, so slot order counted from the posting position is posting order: a worker takes
 // the first ready job in that order without a lock, runs it and records it in its history
 // ring; idle workers spin briefly, then sleep until a post or a finished dependency makes a
-// job ready. The task manager is made once by getInstance() and never destroyed; its workers
-// are never stopped or joined.
+// job ready. A poster leaves one job to each spinning worker and wakes sleepers for the rest.
+// The task manager is made once by getInstance() and never destroyed; its workers are never
+// stopped or joined.
 //
-// Locks: the sleep lock guards only the idle count and the sleeping workers' wake-ups; each
+// Locks: the sleep lock guards only the idle count and orders a sleeper's last look against
+// the wake-ups, which are signalled without it; each
 // slot has a spin flag around its job pointer; a job whose own isReady() still refuses after
 // its dependencies are done waits in the polled list under its own lock, and is tested again
 // at every post and after every finished job. Lock order: the polled-list lock, then a job's
@@ -246,7 +248,12 @@ private:
     alignas(64) std::atomic<unsigned> polledCount_{0};
     std::mutex polledLock_;
     std::vector<uint32_t> polled_;
+    // The workers past their spin (asleep or about to be), the spinning workers that no
+    // poster has yet left a job to, and the count of wake-ups, which a sleeper reads before
+    // its last look.
     alignas(64) std::atomic<unsigned> sleepers_{0};
+    std::atomic<unsigned> spinners_{0};
+    std::atomic<uint64_t> wakeEpoch_{0};
     alignas(64) mutable std::mutex lock_;
     std::condition_variable wakeUp_;
     unsigned idleWorkers_ = 0;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 #include <thread>
 
@@ -74,6 +76,33 @@ TEST(AsyncJob, ExecuteReleasesEveryWaiter) {
     for (auto& t : waiters)
         t.join();
     EXPECT_EQ(released.load(), 4);
+}
+
+// The processor time of the calling thread.
+std::chrono::nanoseconds threadCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// A waiter watches the done flag only briefly before it sleeps, also after a run of waits that
+// each ended while it watched: waiting for a long job costs its thread next to nothing.
+TEST(AsyncJob, WaiterSleepsThroughALongJob) {
+    for (int i = 0; i < 64; ++i) {
+        auto quick = job("quick");
+        std::thread runner([quick] { quick->execute(); });
+        quick->wait();
+        runner.join();
+        EXPECT_TRUE(quick->isDone());
+    }
+    auto slow = job("slow", [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+    std::thread runner([slow] { slow->execute(); });
+    const auto before = threadCpuTime();
+    slow->wait();
+    const auto spent = threadCpuTime() - before;
+    runner.join();
+    EXPECT_TRUE(slow->isDone());
+    EXPECT_LT(spent, std::chrono::milliseconds(20));
 }
 
 // Readiness consumes finished dependencies from the end of the list and stops at the

@@ -392,6 +392,28 @@ TEST(TaskManager, RunningJobMayPostAndAwaitFurtherJobs) {
     EXPECT_EQ(children.load(), 10);
 }
 
+// One worker spins after its job while the other sleeps, and two jobs are posted: the first
+// is left to the spinning worker, so the second wakes the sleeper, even though the first, taken
+// by the spinning worker, waits for the second.
+TEST(TaskManager, SpinningWorkerIsLeftOneJobAndTheNextPostWakesASleeper) {
+    TaskManager* tm = makeTaskManager(2);
+    for (int round = 0; round < 150; ++round) {
+        ASSERT_TRUE(settle(tm));
+        // Wakes one worker, which spins once it is done.
+        auto first = job("first");
+        tm->addTask(first);
+        first->wait();
+        const auto settled = std::chrono::steady_clock::now() + std::chrono::microseconds(2);
+        while (std::chrono::steady_clock::now() < settled) {
+        }
+        auto later = job("later");
+        auto waiting = job("waiting", [later] { later->wait(); });
+        tm->addTask(waiting);
+        tm->addTask(later);
+        ASSERT_TRUE(finish({waiting, later})) << "round " << round;
+    }
+}
+
 // A job made ready by the job a worker just finished runs next on that worker: a chain
 // started from another thread stays on one worker, link after link, in chain order.
 TEST(TaskManager, ChainReadiedByAWorkerStaysOnThatWorker) {
