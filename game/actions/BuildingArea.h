@@ -1,6 +1,5 @@
 // The oriented rectangle of a building footprint: four corners on the ground plane and the
-// integer cell bounds around them. (Stand-in: the cell bounds, the corner quad and the cell
-// and point tests; the placement overlays come with the player tools.)
+// integer cell bounds around them, with the cell and point tests the placement checks ask.
 #pragma once
 
 #include <plat/d3dx.h>

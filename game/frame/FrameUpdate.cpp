@@ -26,6 +26,7 @@
 #include "game/input/DoInput.h"
 #include "game/world/Game.h"
 #include "game/ui/WindowLoading.h"
+#include "game/ui/WindowAutosave.h"
 #include "game/ui/WindowManager.h"
 #include "game/buildings/Building.h"
 #include "game/map/GameMap.h"
@@ -309,8 +310,8 @@ void frameUpdate() {
     if (saveJob && saveJob->isDone()) {
         saveJob.reset();
         // The autosave window shows while a save runs.
-        if (CEGUI::Window* autosave = WindowManager::getInstance()->getAutosaveWindow())
-            autosave->hide();
+        if (WindowAutosave* notice = WindowManager::getInstance()->getAutosaveNotice())
+            notice->hide();
         QLOG(0) << "END SAVE LEVEL (mem: " << getAppMemUsage() << ")";
     }
     guardedStep(QNL_HERE, "SoundEngine::update()", [] { SoundEngine::getInstance()->update(); });

@@ -11,6 +11,7 @@
 #include "game/save/FileLevel.h"
 #include "game/ui/WindowFunctions.h"
 #include "game/ui/WindowLoading.h"
+#include "game/ui/WindowLogs.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
@@ -168,6 +169,11 @@ void prepareLevelForPlay(bool newLevel) {
     game.setGameMode(GAME_MODE_CITY);
     game.setGameDeactivate(DEACTIVATE_PREPARE, false);
     setWindowVisible("WindowFirstPerson", true);
+    if (WindowLogs* logs = WindowManager::getInstance()->getLogsWindow()) {
+        if (newLevel)
+            logs->reset();
+        logs->syncFilterButtons();
+    }
     if (newLevel)
         WindowManager::getInstance()->showGameWindows();
     else

@@ -9,6 +9,7 @@
 #include "game/app/Brackenmoor.h"
 #include "game/app/WndFunc.h"
 #include "game/frame/GameFlow.h"
+#include "game/ui/WindowAutosave.h"
 #include "game/ui/WindowManager.h"
 #include "game/render/CrowRender.h"
 #include "game/render/GullRender.h"
@@ -318,8 +319,8 @@ void GameMap::saveLevel(const std::string& name, bool autosave) {
     info.autosave = autosave;
     saveRequested_ = true;
     ++saveRequests_;
-    if (CEGUI::Window* window = WindowManager::getInstance()->getAutosaveWindow())
-        window->show();
+    if (WindowAutosave* notice = WindowManager::getInstance()->getAutosaveNotice())
+        notice->show(autosave);
 }
 
 void GameMap::takePreview() {
