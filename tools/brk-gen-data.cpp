@@ -170,7 +170,10 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     const bool profession = professionIcons.count(n) != 0;
     // The first-person ability buttons of the bow and of tree planting.
     const bool ability = n == "iconBow" || n == "iconPlantTree";
-    if (!tool && !mouse && !shaping && !marker && !profession && !ability && n != "HelpFrame" && n != "Bubble")
+    // The game log's supply alarms, drawn light: the panel tints them.
+    const bool alarm = n == "iconHunger2" || n == "iconsawmill" || n == "iconTool" || n == "iconBarn01";
+    if (!tool && !mouse && !shaping && !marker && !profession && !ability && !alarm && n != "HelpFrame" &&
+        n != "Bubble")
         return false;
     const Pictogram p{canvas, image};
     const Rgba wall{214, 190, 140, 255}, roofRed{170, 60, 40, 255}, wood{120, 80, 40, 255}, green{60, 150, 60, 255},
@@ -221,6 +224,30 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
         p.disc(16, 11, 6, green);
         p.disc(11, 15, 4, green);
         p.disc(21, 15, 4, green);
+        return true;
+    }
+    if (alarm) {
+        if (n == "iconHunger2") {
+            // A fork and a spoon.
+            p.band(10, 4, 10, 28, 2.5f, white);
+            p.rect(6, 4, 14, 11, white);
+            p.disc(22, 9, 4.5f, white);
+            p.band(22, 12, 22, 28, 2.5f, white);
+        } else if (n == "iconsawmill") {
+            // Three split logs.
+            p.disc(10, 21, 5.5f, white);
+            p.disc(22, 21, 5.5f, white);
+            p.disc(16, 11, 5.5f, white);
+        } else if (n == "iconTool") {
+            // A hammer.
+            p.band(8, 26, 20, 10, 3, white);
+            p.band(13, 5, 27, 15, 6, white);
+        } else {
+            // A barn: walls under a pitched roof.
+            p.rect(8, 16, 24, 28, white);
+            p.band(5, 17, 16, 6, 2.5f, white);
+            p.band(16, 6, 27, 17, 2.5f, white);
+        }
         return true;
     }
     if (n == "iconSettings") {

@@ -27,6 +27,8 @@ public:
     virtual bool process() { return false; }
     // The mouse-button help lines the HUD shows while the tool is current (none by default).
     virtual const std::vector<HelpLine>* helpLines() const { return nullptr; }
+    // The building text panel the HUD shows while the tool is current (none by default).
+    virtual const ToolCard* toolCard() const { return nullptr; }
     // Called once when the action manager makes the tool current.
     virtual void activate() {}
     // The frame's time step in milliseconds.

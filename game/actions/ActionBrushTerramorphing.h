@@ -50,6 +50,7 @@ public:
 
     std::vector<HelpLine> help;
     const std::vector<HelpLine>* helpLines() const override { return &help; }
+    const ToolCard* toolCard() const override { return &card; }
     ToolCard card;
     // The patch ("buildingPlace") and the grid ("gridMap") last shown.
     std::vector<OverlayVertex> placeOverlay;

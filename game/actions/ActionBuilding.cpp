@@ -103,6 +103,8 @@ void ActionBuilding::pickBuilding() {
     buildingName = buildingNames.size() == 1 ? buildingNames.front() : getRandomElement(buildingNames);
     config = &GameConfig::getInstance()->getBuildingCfg(buildingName);
     panel.terrainWork = 0;
+    card = ToolCard{true, GameConfig::getInstance()->getBuildingVisibleName(buildingName), config->getDescription(),
+                    config, config->workersMax};
 }
 
 void ActionBuilding::clearPreview() {

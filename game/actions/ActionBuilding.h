@@ -72,6 +72,9 @@ public:
     // the building lies along the cells anyway.
     std::vector<HelpLine> help;
     const std::vector<HelpLine>* helpLines() const override { return &help; }
+    // The offered building's name, description and most workers for the building text panel.
+    ToolCard card;
+    const ToolCard* toolCard() const override { return &card; }
     // The cells of the last preview ("buildingPlace") and the grid around it ("gridMap").
     std::vector<OverlayVertex> placeOverlay;
     std::vector<OverlayVertex> gridOverlay;

@@ -391,7 +391,8 @@ void ActionSizableBuilding::rotate() {
 
 void ActionSizableBuilding::showBuildingText(uint32_t workerCount) {
     workers = workerCount;
-    card = ToolCard{true, GameConfig::getInstance()->getBuildingVisibleName(buildingName), buildingConfig->getDescription()};
+    card = ToolCard{true, GameConfig::getInstance()->getBuildingVisibleName(buildingName),
+                    buildingConfig->getDescription(), buildingConfig, workerCount};
 }
 
 void ActionSizableBuilding::updateHelp() {

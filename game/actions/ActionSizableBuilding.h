@@ -90,6 +90,7 @@ public:
 
     std::vector<HelpLine> help;
     const std::vector<HelpLine>* helpLines() const override { return &help; }
+    const ToolCard* toolCard() const override { return &card; }
     ToolCard card;
     ToolPanel panel;
     // The preview's costs: resources, build time and terrain work.

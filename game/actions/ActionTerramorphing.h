@@ -61,6 +61,7 @@ public:
 
     std::vector<HelpLine> help;
     const std::vector<HelpLine>* helpLines() const override { return &help; }
+    const ToolCard* toolCard() const override { return &card; }
     ToolCard card;
     ToolPanel panel;
     std::vector<OverlayVertex> placeOverlay;

@@ -1,5 +1,5 @@
-// The oriented rectangle of a building footprint: four corners on the ground plane, the
-// integer cell bounds around them, and the cell and point tests.
+// The oriented rectangle of a building footprint: four corners on the ground plane and the
+// integer cell bounds around them, with the cell and point tests the placement checks ask.
 #pragma once
 
 #include <plat/d3dx.h>

@@ -18,10 +18,16 @@ struct HelpLine {
     std::string key;
 };
 
+struct BuildingConfig;
+
+// The building text panel's title and statistics template (filled from the configuration, if
+// any, and the worker count).
 struct ToolCard {
     bool shown = false;
     std::string title;
     std::string text;
+    const BuildingConfig* config = nullptr;
+    uint32_t workers = 0;
 };
 
 struct ToolPanel {

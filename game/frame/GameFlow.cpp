@@ -12,7 +12,9 @@
 #include "game/save/AsyncSave.h"
 #include "game/save/FileLevel.h"
 #include "game/ui/WindowFunctions.h"
+#include "game/ui/WindowAutosave.h"
 #include "game/ui/WindowLoading.h"
+#include "game/ui/WindowLogs.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
@@ -170,6 +172,11 @@ void prepareLevelForPlay(bool newLevel) {
     game.setGameMode(GAME_MODE_CITY);
     game.setGameDeactivate(DEACTIVATE_PREPARE, false);
     setWindowVisible("WindowFirstPerson", true);
+    if (WindowLogs* logs = WindowManager::getInstance()->getLogsWindow()) {
+        if (newLevel)
+            logs->reset();
+        logs->syncFilterButtons();
+    }
     if (newLevel)
         WindowManager::getInstance()->showGameWindows();
     else
@@ -336,8 +343,8 @@ void releaseFinishedSaveJob() {
         return;
     saveJob.reset();
     // The autosave window shows while a save runs.
-    if (CEGUI::Window* autosave = WindowManager::getInstance()->getAutosaveWindow())
-        autosave->hide();
+    if (WindowAutosave* notice = WindowManager::getInstance()->getAutosaveNotice())
+        notice->hide();
     QLOG(0) << "END SAVE LEVEL (mem: " << getAppMemUsage() << ")";
 }
 

@@ -10,6 +10,8 @@
 #include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
 #include "game/ui/WindowBuildingInfo.h"
+#include "game/ui/WindowBuildingText.h"
+#include "game/ui/WindowLogs.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 #include "game/world/IconsObject.h"
@@ -68,6 +70,31 @@ bool currentPanel(PanelView& view) {
 
 } // namespace updateui
 
+void showBuildingText(WindowManager& windows) {
+    WindowBuildingText* window = windows.getBuildingTextWindow();
+    if (!window || !window->getRoot())
+        return;
+    static ToolCard shownCard;
+    static const WindowBuildingText* shownWindow = nullptr;
+    if (shownWindow != window)
+        shownCard = ToolCard();
+    shownWindow = window;
+    const Action* tool = Game::instance().getActionManager().getAction();
+    const ToolCard* card = tool ? tool->toolCard() : nullptr;
+    if (!card || !card->shown) {
+        if (shownCard.shown)
+            window->getRoot()->hide();
+        shownCard = ToolCard();
+        return;
+    }
+    if (!shownCard.shown || shownCard.title != card->title || shownCard.text != card->text ||
+        shownCard.config != card->config || shownCard.workers != card->workers) {
+        shownCard = *card;
+        window->setText(utf8ToWide(card->title), utf8ToWide(card->text), card->config, card->workers);
+    }
+    window->getRoot()->show();
+}
+
 void showPlacementPanel(WindowManager& windows) {
     WindowBuildingInfo* info = windows.getBuildingInfoWindow();
     if (!info || !info->getRoot())
@@ -100,6 +127,8 @@ float uiSeconds(uint32_t ms) {
 void updateUI(uint32_t ms) {
     guardedStep(QNL_HERE, [ms] {
         WindowManager* windows = WindowManager::getInstance();
+        if (WindowLogs* logs = windows->getLogsWindow())
+            logs->printUILogs();
         guardedStep(QNL_HERE, "updateWorkersPopup", [windows, ms] { windows->updateWorkersPopup(ms); });
         guardedStep(QNL_HERE, "updateBuidlingsTypeIcons", [windows, ms] { windows->updateBuildingTypeIcons(ms); });
         const GameParams& params = GameConfig::getInstance()->params;
@@ -129,6 +158,7 @@ void updateUI(uint32_t ms) {
             guardedStep(QNL_HERE, "update UI(WindowManager update)", [windows] { windows->update(); });
             guardedStep(QNL_HERE, "update UI(tool help)", [windows] { windows->showToolHelp(currentToolHelp()); });
             guardedStep(QNL_HERE, "update UI(placement panel)", [windows] { showPlacementPanel(*windows); });
+            guardedStep(QNL_HERE, "update UI(building text)", [windows] { showBuildingText(*windows); });
             guardedStep(QNL_HERE, "update UI(GUI Update)", [gui] { gui->updateWindows(); });
             guardedStep(QNL_HERE, "update UI(GUI InjectTime)", [gui, ms] {
                 if (gui->getRenderer())

@@ -21,6 +21,9 @@ class WindowManager;
 // While the building tool or the sizable building tool shows a preview: its panel (building,
 // terrain work, the message line) above the place; hidden when the tool goes.
 void showPlacementPanel(WindowManager& windows);
+// While the current tool offers a card (the building tools, the terrain tools): the building text
+// panel with its title and filled statistics; hidden when no tool offers one.
+void showBuildingText(WindowManager& windows);
 
 // ms as the GUI clock and the map script take it: the count as a float times 0.001.
 float uiSeconds(uint32_t ms);

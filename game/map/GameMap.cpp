@@ -10,6 +10,7 @@
 #include "game/app/WndFunc.h"
 #include "game/frame/GameFlow.h"
 #include "game/ui/SaveFolder.h"
+#include "game/ui/WindowAutosave.h"
 #include "game/ui/WindowManager.h"
 #include "game/render/CrowRender.h"
 #include "game/render/GullRender.h"
@@ -323,8 +324,8 @@ void GameMap::saveLevel(const std::string& name, bool autosave) {
     info.autosave = autosave;
     saveRequested_ = true;
     ++saveRequests_;
-    if (CEGUI::Window* window = WindowManager::getInstance()->getAutosaveWindow())
-        window->show();
+    if (WindowAutosave* notice = WindowManager::getInstance()->getAutosaveNotice())
+        notice->show(autosave);
 }
 
 void GameMap::takePreview() {

@@ -1,16 +1,35 @@
 #include "game/ui/WindowLogs.h"
 
 #include "game/app/Brackenmoor.h"
+#include "game/citizens/Human.h"
+#include "game/config/LanguageManager.h"
+#include "game/input/CameraManager.h"
+#include "game/map/GameMap.h"
 #include "game/script/LuaGlobalFuncs.h"
+#include "game/ui/WindowGame.h"
 #include "game/world/BaseObject.h"
 
 #include <engine/core/CheckedCast.h>
+#include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/core/StringUtils.h>
+#include <engine/gui/GUIManager.h>
 
+#include <CEGUI/Affector.h>
+#include <CEGUI/Animation.h>
+#include <CEGUI/AnimationInstance.h>
+#include <CEGUI/AnimationManager.h>
+#include <CEGUI/InputEvent.h>
+#include <CEGUI/KeyFrame.h>
+#include <CEGUI/WindowManager.h>
+#include <CEGUI/widgets/ItemEntry.h>
+#include <CEGUI/widgets/ItemListbox.h>
+#include <CEGUI/widgets/Scrollbar.h>
+#include <CEGUI/widgets/ToggleButton.h>
 #include <pugixml.hpp>
 
 #include <atomic>
+#include <sstream>
 
 namespace QNL {
 
@@ -37,7 +56,72 @@ std::string toUtf8(const std::u16string& text) {
     }
 }
 
+const char* const itemType = "GameLook/LogItem";
+const char* const fullSize = "{{0.0, 431.0}, {0.0, 193.0}}";
+const char* const foldedSize = "{{0.0, 431.0}, {0.0, 90.0}}";
+
+// The filter buttons with their kinds, in the order they are wired.
+const std::pair<const char*, unsigned> filterButtons[] = {
+    {"population_btn", LOG_POPULATION}, {"disaster_btn", LOG_DISASTER}, {"resource_btn", LOG_RESOURCES},
+    {"trade_btn", LOG_TRAVEL},          {"info_btn", LOG_INFO},
+};
+
+// A float as the default stream writes it (six significant digits).
+std::string floatText(float value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+// The alarm icons: tooltip key and image, in the order food, heat, tools, barn.
+const std::pair<const char*, const char*> notificationIcons[] = {
+    {"@notify_low_food@", "GameSkin1/iconHunger2"},
+    {"@notify_low_heat@", "GameSkin1/iconsawmill"},
+    {"@notify_low_tool@", "GameSkin1/iconTool"},
+    {"@log_no_barn@", "GameSkin1/iconBarn01"},
+};
+
+// An alarm icon on the layer: a 30 x 30 frame with the 22 x 22 icon in its middle, hidden.
+CEGUI::Window* createNotification(CEGUI::Window* layer, const char* tooltip, const char* image) {
+    CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
+    CEGUI::Window* frame = windows.createWindow("Generic/Image", "");
+    frame->setMousePassThroughEnabled(false);
+    frame->setProperty("MouseInputPropagationEnabled", "true");
+    frame->setSize(CEGUI::USize(CEGUI::UDim(0.0f, 30.0f), CEGUI::UDim(0.0f, 30.0f)));
+    frame->setClippedByParent(false);
+    frame->setProperty("Image", "GameSkin1/ToggleButtonMiddlePushed");
+    frame->setTooltipText(toGuiString(LanguageManager::getInstance()->localize(utf8ToWide(tooltip))));
+    CEGUI::Window* icon = windows.createWindow("Generic/Image", "");
+    icon->setProperty("VerticalAlignment", "Centre");
+    icon->setProperty("HorizontalAlignment", "Centre");
+    icon->setProperty("ImageColours", "tl:FFC69583 tr:FFC69583 bl:FFC69583 br:FFC69583");
+    icon->setProperty("MouseInputPropagationEnabled", "true");
+    icon->setSize(CEGUI::USize(CEGUI::UDim(0.0f, 22.0f), CEGUI::UDim(0.0f, 22.0f)));
+    icon->setClippedByParent(false);
+    icon->setProperty("Image", image);
+    frame->addChild(icon);
+    frame->hide();
+    layer->addChild(frame);
+    return frame;
+}
+
+CEGUI::String guiText(const std::u16string& text) {
+    return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(toUtf8(text).c_str()));
+}
+
 } // namespace windowlogs
+
+struct WindowLogs::Panel {
+    CEGUI::Window* root = nullptr;
+    CEGUI::ItemListbox* list = nullptr;
+    CEGUI::ToggleButton* minMax = nullptr;
+    CEGUI::Window* filters = nullptr;
+    CEGUI::Animation* resizeAnimation = nullptr;
+    CEGUI::Affector* resizeAffector = nullptr;
+    CEGUI::AnimationInstance* resize = nullptr;
+    std::array<CEGUI::Window*, 4> notifications{};
+    std::vector<CEGUI::Event::Connection> connections;
+};
 
 const char* logColourText(unsigned colour) {
     switch (colour) {
@@ -61,6 +145,7 @@ WindowLogs::WindowLogs() {
 }
 
 WindowLogs::~WindowLogs() {
+    detachPanel();
     WindowLogs* self = this;
     windowlogs::currentWindow.compare_exchange_strong(self, nullptr);
 }
@@ -156,6 +241,14 @@ bool WindowLogs::takeDirty() {
 
 void WindowLogs::reset() {
     filterMask_ = allKinds;
+    if (panel_) {
+        // Unfolding runs through the fold button's handler.
+        if (panel_->minMax)
+            panel_->minMax->setSelected(false);
+        if (panel_->list && panel_->list->getFirstSelectedItem())
+            panel_->list->clearAllSelections();
+        hideNotifications();
+    }
     std::lock_guard<std::mutex> lock(lock_);
     for (Slot& slot : slots_) {
         slot.hasPosition = false;
@@ -166,6 +259,276 @@ void WindowLogs::reset() {
     scrolledOnce_ = false;
     dirty_ = true;
     selectedIndex_ = -1;
+}
+
+void WindowLogs::attachPanel(CEGUI::Window* root) {
+    detachPanel();
+    if (!root)
+        return;
+    panel_ = std::make_unique<Panel>();
+    Panel& panel = *panel_;
+    panel.root = root;
+    panel.list = dynamic_cast<CEGUI::ItemListbox*>(root->getChildRecursive("logs"));
+    panel.minMax = dynamic_cast<CEGUI::ToggleButton*>(root->getChildRecursive("MinMax_btn"));
+    panel.filters = root->getChildRecursive("FiltersWindow");
+    auto connect = [&panel](CEGUI::Window* window, const CEGUI::String& event, auto handler, WindowLogs* self) {
+        if (window)
+            panel.connections.push_back(window->subscribeEvent(event, CEGUI::Event::Subscriber(handler, self)));
+    };
+    // The fold animation: the root's height from 193 to 90 pixels in 0.1 s (the key frames are
+    // swapped to unfold).
+    panel.resizeAnimation = GUI::Manager::getInstance()->createAnimation(0.1f, CEGUI::Animation::RM_Once);
+    panel.resizeAffector = panel.resizeAnimation->createAffector("Size", "USize");
+    panel.resizeAffector->createKeyFrame(0.0f, windowlogs::fullSize);
+    panel.resizeAffector->createKeyFrame(0.1f, windowlogs::foldedSize);
+    panel.resize = CEGUI::AnimationManager::getSingleton().instantiateAnimation(panel.resizeAnimation);
+    panel.resize->setTargetWindow(root);
+    connect(panel.minMax, CEGUI::ToggleButton::EventSelectStateChanged, &WindowLogs::onMinMaxChanged, this);
+    connect(root, CEGUI::AnimationInstance::EventAnimationEnded, &WindowLogs::onResizeEnded, this);
+    connect(panel.list, CEGUI::ItemListbox::EventSelectionChanged, &WindowLogs::onLogSelected, this);
+    for (const auto& [name, kind] : windowlogs::filterButtons) {
+        CEGUI::Window* button = root->getChildRecursive(name);
+        if (!button)
+            continue;
+        button->setUserString("filter", std::to_string(kind));
+        connect(button, CEGUI::ToggleButton::EventSelectStateChanged, &WindowLogs::onFilterChanged, this);
+    }
+    connect(root, CEGUI::Window::EventHidden, &WindowLogs::onPanelHidden, this);
+    if (CEGUI::Window* layer = GUI::Manager::getInstance()->getLayer("city_hud"))
+        for (size_t i = 0; i < panel.notifications.size(); ++i)
+            panel.notifications[i] = windowlogs::createNotification(layer, windowlogs::notificationIcons[i].first,
+                                                                    windowlogs::notificationIcons[i].second);
+    if (panel.list) {
+        CEGUI::Scrollbar* bar = panel.list->getVertScrollbar();
+        connect(bar, CEGUI::Window::EventShown, &WindowLogs::onListBarChanged, this);
+        connect(bar, CEGUI::Window::EventHidden, &WindowLogs::onListBarChanged, this);
+    }
+    std::lock_guard<std::mutex> lock(lock_);
+    dirty_ = true;
+}
+
+void WindowLogs::detachPanel() {
+    if (!panel_)
+        return;
+    for (CEGUI::Event::Connection& connection : panel_->connections)
+        connection->disconnect();
+    if (CEGUI::WindowManager* windows = CEGUI::WindowManager::getSingletonPtr())
+        for (CEGUI::Window* icon : panel_->notifications)
+            if (icon && windows->isAlive(icon))
+                windows->destroyWindow(icon);
+    if (CEGUI::AnimationManager* animations = CEGUI::AnimationManager::getSingletonPtr()) {
+        // Without stopping: the panel's windows may be gone already.
+        if (panel_->resize)
+            animations->destroyAnimationInstance(panel_->resize);
+        if (panel_->resizeAnimation)
+            animations->destroyAnimation(panel_->resizeAnimation);
+    }
+    panel_.reset();
+}
+
+CEGUI::Window* WindowLogs::panelRoot() const {
+    return panel_ ? panel_->root : nullptr;
+}
+
+std::vector<std::pair<size_t, WindowLogs::Entry>> WindowLogs::shownEntries() {
+    std::lock_guard<std::mutex> lock(lock_);
+    std::vector<std::pair<size_t, Entry>> result;
+    for (size_t i = 0; i < count_ && result.size() < maxShown; ++i) {
+        const size_t slot = (head_ + maxEntries - 1 - i) % maxEntries;
+        if ((slots_[slot].kind & filterMask_) != 0)
+            result.emplace_back(slot, toEntry(slots_[slot]));
+    }
+    return result;
+}
+
+void WindowLogs::printUILogs() {
+    if (!takeDirty() || !panel_ || !panel_->list)
+        return;
+    CEGUI::ItemListbox* list = panel_->list;
+    CEGUI::Scrollbar* bar = list->getVertScrollbar();
+    const bool atEnd = bar->getScrollPosition() == bar->getDocumentSize() - bar->getPageSize();
+    const std::vector<std::pair<size_t, Entry>> shown = shownEntries();
+    guardedStep(QNL_HERE, "WindowLogs.printUILogs(add/remove items)", [&] {
+        while (list->getItemCount() > shown.size())
+            list->removeItem(list->getItemFromIndex(0));
+        while (list->getItemCount() < shown.size()) {
+            CEGUI::Window* item = CEGUI::WindowManager::getSingleton().createWindow(windowlogs::itemType, "");
+            auto* entry = dynamic_cast<CEGUI::ItemEntry*>(item);
+            if (!entry) {
+                QLOG(3) << "ERROR! Can't create item for window logs";
+                stopProgram();
+            }
+            if (CEGUI::Window* button = item->isChild("btn_uid") ? item->getChild("btn_uid") : nullptr)
+                panel_->connections.push_back(button->subscribeEvent(
+                    CEGUI::Window::EventMouseClick, CEGUI::Event::Subscriber(&WindowLogs::onItemClicked, this)));
+            panel_->connections.push_back(item->subscribeEvent(
+                CEGUI::Window::EventMouseDoubleClick, CEGUI::Event::Subscriber(&WindowLogs::onItemClicked, this)));
+            localizeWindowTree(item);
+            list->addItem(entry);
+        }
+    });
+    guardedStep(QNL_HERE, "WindowLogs.printUILogs(fill items)", [&] {
+        for (size_t l = 0; l < shown.size(); ++l) {
+            const auto& [slot, line] = shown[l];
+            CEGUI::ItemEntry* item = list->getItemFromIndex(l);
+            if (!item) {
+                QLOG(3) << "ERROR! Can't find item for log";
+                stopProgram();
+            }
+            if (item->getType() != windowlogs::itemType) {
+                QLOG(3) << "ERROR! Logs item have bad type: " << item->getType().c_str();
+                stopProgram();
+            }
+            item->setText(windowlogs::guiText(line.text));
+            item->setUserString("id", std::to_string(slot));
+            if (static_cast<int>(slot) == selectedIndex_ && !item->isSelected())
+                list->selectRange(l, l);
+            item->setUserString("x", "");
+            item->setUserString("z", "");
+            item->setUserString("uid", "");
+            item->setProperty("TextOffset", "3");
+            const char* colour = logColourText(static_cast<unsigned>(line.colour));
+            item->setProperty("TextColour", colour);
+            item->setProperty("SelectedTextColour", colour);
+            CEGUI::Window* button = item->isChild("btn_uid") ? item->getChild("btn_uid") : nullptr;
+            if (line.position || line.uid != 0) {
+                item->setProperty("TextOffset", "26");
+                if (line.position) {
+                    item->setUserString("x", windowlogs::floatText(line.position->x));
+                    item->setUserString("z", windowlogs::floatText(line.position->y));
+                } else {
+                    item->setUserString("uid", std::to_string(line.uid));
+                }
+                if (button)
+                    button->show();
+            } else if (button) {
+                button->hide();
+            }
+        }
+    });
+    list->handleUpdatedItemData();
+    const float end = bar->getDocumentSize() - bar->getPageSize();
+    if (!scrolledOnce_ && bar->getDocumentSize() > bar->getPageSize()) {
+        scrolledOnce_ = true;
+        bar->setScrollPosition(end);
+    } else if (atEnd) {
+        bar->setScrollPosition(end);
+    }
+}
+
+void WindowLogs::syncFilterButtons() {
+    if (!panel_)
+        return;
+    for (const auto& [name, kind] : windowlogs::filterButtons)
+        if (auto* button = dynamic_cast<CEGUI::ToggleButton*>(panel_->root->getChildRecursive(name)))
+            button->setSelected((filterMask_ & kind) != 0);
+}
+
+bool WindowLogs::showEntryPlace(CEGUI::Window* item) {
+    if (!item)
+        return true;
+    const std::string x = item->getUserString("x").c_str();
+    const std::string z = item->getUserString("z").c_str();
+    const std::string uid = item->getUserString("uid").c_str();
+    CameraManager* camera = CameraManager::getInstance();
+    if (!x.empty() && !z.empty() && uid.empty()) {
+        camera->moveCameraTo(D3DXVECTOR2(CheckedCast<float>(x), CheckedCast<float>(z)));
+    } else if (!uid.empty() && GameMap::hasInstance()) {
+        const auto id = CheckedCast<uint32_t>(uid);
+        GameMap* map = GameMap::getInstance();
+        if (Human* citizen = map->getWorker(id))
+            camera->moveCameraTo(citizen->getPos());
+        else if (map->tornado.uid == id)
+            camera->moveCameraTo(map->tornado.pos);
+    }
+    return true;
+}
+
+void WindowLogs::onUpdate() {
+    if (!panel_ || !panel_->root->isEffectiveVisible() || !GameMap::hasInstance())
+        return;
+    GameMap* map = GameMap::getInstance();
+    const bool alarms[] = {map->getNotifierFood().getState(), map->getNotifierHeat().getState(),
+                           map->getNotifierTool().getState(), map->getNotifierBarn().getState()};
+    const CEGUI::Rectf area = panel_->root->getUnclippedOuterRect().get();
+    int shown = 0;
+    for (size_t i = 0; i < panel_->notifications.size(); ++i) {
+        CEGUI::Window* icon = panel_->notifications[i];
+        if (!icon)
+            continue;
+        if (alarms[i]) {
+            icon->setPosition(CEGUI::UVector2(CEGUI::UDim(0.0f, area.left() + 5.0f + 35.0f * static_cast<float>(shown)),
+                                              CEGUI::UDim(0.0f, area.top() - 25.0f)));
+            icon->show();
+            ++shown;
+        } else {
+            icon->hide();
+        }
+    }
+}
+
+void WindowLogs::hideNotifications() {
+    if (!panel_)
+        return;
+    for (CEGUI::Window* icon : panel_->notifications)
+        if (icon)
+            icon->hide();
+}
+
+CEGUI::Window* WindowLogs::notification(size_t index) const {
+    return panel_ && index < panel_->notifications.size() ? panel_->notifications[index] : nullptr;
+}
+
+bool WindowLogs::onPanelHidden(const CEGUI::EventArgs&) {
+    hideNotifications();
+    return true;
+}
+
+bool WindowLogs::onItemClicked(const CEGUI::EventArgs& args) {
+    CEGUI::Window* window = static_cast<const CEGUI::WindowEventArgs&>(args).window;
+    if (window && window->getType() != windowlogs::itemType)
+        window = window->getParent();
+    return showEntryPlace(window);
+}
+
+bool WindowLogs::onLogSelected(const CEGUI::EventArgs&) {
+    if (!panel_ || !panel_->list)
+        return true;
+    if (CEGUI::ItemEntry* item = panel_->list->getFirstSelectedItem())
+        selectedIndex_ = CheckedCast<int>(std::string(item->getUserString("id").c_str()));
+    return true;
+}
+
+bool WindowLogs::onFilterChanged(const CEGUI::EventArgs& args) {
+    auto* button = dynamic_cast<CEGUI::ToggleButton*>(static_cast<const CEGUI::WindowEventArgs&>(args).window);
+    if (!button)
+        return true;
+    setFilter(CheckedCast<unsigned>(std::string(button->getUserString("filter").c_str())), button->isSelected());
+    return true;
+}
+
+bool WindowLogs::onListBarChanged(const CEGUI::EventArgs&) {
+    std::lock_guard<std::mutex> lock(lock_);
+    dirty_ = true;
+    return true;
+}
+
+bool WindowLogs::onMinMaxChanged(const CEGUI::EventArgs&) {
+    if (!panel_ || !panel_->resize || !panel_->minMax)
+        return true;
+    const bool fold = panel_->minMax->isSelected();
+    if (fold && panel_->filters)
+        panel_->filters->hide();
+    panel_->resizeAffector->getKeyFrameAtIdx(0)->setValue(fold ? windowlogs::fullSize : windowlogs::foldedSize);
+    panel_->resizeAffector->getKeyFrameAtIdx(1)->setValue(fold ? windowlogs::foldedSize : windowlogs::fullSize);
+    panel_->resize->start();
+    return true;
+}
+
+bool WindowLogs::onResizeEnded(const CEGUI::EventArgs&) {
+    if (panel_ && panel_->minMax && !panel_->minMax->isSelected() && panel_->filters)
+        panel_->filters->show();
+    return true;
 }
 
 void WindowLogs::save(pugi::xml_node& node) {

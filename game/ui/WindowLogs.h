@@ -1,12 +1,15 @@
 // The game log: a fixed ring of the last 600 lines that any thread may append to, the kinds the
-// panel shows, the selected line, and the ring's place in the saved level. The panel's list is
-// rebuilt from the ring on the main thread when something changed.
+// panel shows, the selected line, and the ring's place in the saved level. The panel (the fixed
+// window "WindowLogs" of "GUI/layouts/GameLog.layout", bound with `attachPanel`) lists the
+// newest shown lines, rebuilt from the ring on the main thread when something changed; without
+// a panel the ring works alone.
 #pragma once
 
 #include <plat/d3dx.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +18,11 @@
 namespace pugi {
 class xml_node;
 }
+
+namespace CEGUI {
+class EventArgs;
+class Window;
+} // namespace CEGUI
 
 namespace QNL {
 
@@ -76,8 +84,33 @@ public:
     // Whether the list must be rebuilt; clears the mark.
     bool takeDirty();
 
-    // Empties the ring (the texts stay in the slots), shows every kind and selects nothing.
+    // Empties the ring (the texts stay in the slots), shows every kind and selects nothing;
+    // the panel unfolds and its list loses its selection.
     void reset();
+
+    // Binds the panel's list ("logs"), filter buttons, fold button ("MinMax_btn") and filter
+    // bar ("FiltersWindow") and wires their events; a second call binds another panel. Main
+    // thread.
+    void attachPanel(CEGUI::Window* root);
+    // Cuts the panel's events and forgets it (before its windows go).
+    void detachPanel();
+    CEGUI::Window* panelRoot() const;
+    // When something changed: the list shows the newest 100 lines of the shown kinds, newest
+    // first, reusing its items; it stays scrolled to its end when it was there. Main thread,
+    // once a frame.
+    void printUILogs();
+    // The filter buttons show the shown kinds.
+    void syncFilterButtons();
+    // While the panel is shown: the icons of the map's set supply alarms (food, heat, tools,
+    // barn) stand in a row above its top-left corner, the others are hidden.
+    void onUpdate();
+    // Hides the four alarm icons.
+    void hideNotifications();
+    // The alarm icons in the order food, heat, tools, barn (null without a panel).
+    CEGUI::Window* notification(size_t index) const;
+    // A list item's line: the camera goes to its place, or to the citizen (or the tornado) it
+    // names. Always handled.
+    bool showEntryPlace(CEGUI::Window* item);
     // The ring into the level's "logs" node: the filter, head, count and selection, and all
     // 600 slots as "l0" ... "l599" under "l".
     void save(pugi::xml_node& node);
@@ -86,6 +119,17 @@ public:
     void load(const pugi::xml_node& node);
 
 private:
+    struct Panel;
+    bool onMinMaxChanged(const CEGUI::EventArgs& args);
+    bool onResizeEnded(const CEGUI::EventArgs& args);
+    bool onLogSelected(const CEGUI::EventArgs& args);
+    bool onFilterChanged(const CEGUI::EventArgs& args);
+    bool onListBarChanged(const CEGUI::EventArgs& args);
+    bool onItemClicked(const CEGUI::EventArgs& args);
+    bool onPanelHidden(const CEGUI::EventArgs& args);
+    // The shown lines with their slots, copied under one lock.
+    std::vector<std::pair<size_t, Entry>> shownEntries();
+
     struct Slot {
         unsigned colour = LOG_COLOR_NORMAL;
         unsigned kind = LOG_INFO;
@@ -105,6 +149,7 @@ private:
     bool scrolledOnce_ = false;
     bool dirty_ = false;
     unsigned filterMask_ = allKinds;
+    std::unique_ptr<Panel> panel_;
 };
 
 } // namespace QNL

@@ -24,6 +24,8 @@
 #include "game/ui/WindowLimits.h"
 #include "game/ui/WindowLoading.h"
 #include "game/ui/WindowBuildingInfo.h"
+#include "game/ui/WindowAutosave.h"
+#include "game/ui/WindowBuildingText.h"
 #include "game/ui/WindowLogs.h"
 #include "game/ui/WindowMenu.h"
 #include "game/ui/WindowMiniMap.h"
@@ -103,6 +105,20 @@ WindowBuildingInfo* WindowManager::getBuildingInfoWindow() const {
     return nullptr;
 }
 
+WindowBuildingText* WindowManager::getBuildingTextWindow() const {
+    for (const std::unique_ptr<WindowGame>& window : layoutWindows_)
+        if (auto* text = dynamic_cast<WindowBuildingText*>(window.get()))
+            return text;
+    return nullptr;
+}
+
+WindowAutosave* WindowManager::getAutosaveNotice() const {
+    for (const std::unique_ptr<WindowGame>& window : layoutWindows_)
+        if (auto* notice = dynamic_cast<WindowAutosave*>(window.get()))
+            return notice;
+    return nullptr;
+}
+
 WindowLogs* WindowManager::getLogsWindow() const {
     return logs_.get();
 }
@@ -141,8 +157,10 @@ void WindowManager::createWindows() {
         layoutWindows_.back()->init();
         fixed_.push_back({"WindowBuildingInfo", layoutWindows_.back()->getRoot()});
     }
-    createFromLayout("WindowBuildingText", "GUI/layouts/BuildText.layout", "instruction");
-    createFromLayout("WindowAutosave", "GUI/layouts/Autosave.layout", "instruction");
+    if (!getFixedWindow("WindowBuildingText"))
+        addLayoutWindow("WindowBuildingText", std::make_unique<WindowBuildingText>());
+    if (!getFixedWindow("WindowAutosave"))
+        addLayoutWindow("WindowAutosave", std::make_unique<WindowAutosave>());
     if (!pickup_) {
         auto window = std::make_unique<WindowInventoryPickup>();
         pickup_ = window.get();
@@ -166,7 +184,10 @@ void WindowManager::createWindows() {
         limits_ = window.get();
         addLayoutWindow("WindowLimits", std::move(window));
     }
-    createFromLayout("WindowLogs", "GUI/layouts/GameLog.layout", "city_hud");
+    if (!getFixedWindow("WindowLogs")) {
+        createFromLayout("WindowLogs", "GUI/layouts/GameLog.layout", "city_hud");
+        logs_->attachPanel(getFixedWindow("WindowLogs"));
+    }
     if (!menu_) {
         menu_ = new WindowMenu();
         menu_->init();
@@ -213,6 +234,8 @@ void WindowManager::reset() {
             CEGUI::WindowManager::getSingleton().cleanDeadPool();
         });
         buildingTypeIcons_->clear(true);
+        if (logs_)
+            logs_->reset();
         if (miniMap_) {
             miniMap_->clearUserMap();
             miniMap_->hideIcons();
@@ -222,6 +245,8 @@ void WindowManager::reset() {
 
 void WindowManager::deinit() {
     destroyHelpFrames();
+    if (logs_)
+        logs_->detachPanel();
     if (fixed_.empty() && !menu_ && !confirmation_ && !options_ && !dialog_ && !help_ && !mark_ && !light_ &&
         !frame_ && !layoutHighlight_ && workerPopups_.empty())
         return;

@@ -35,6 +35,8 @@ class WindowMenu;
 class WindowConfirmation;
 class WindowBuildingInfo;
 class WindowLogs;
+class WindowAutosave;
+class WindowBuildingText;
 class WindowOptions;
 class WindowLoading;
 class WindowDialog;
@@ -308,6 +310,9 @@ public:
     WindowLogs* getLogsWindow() const;
     // The panel the placement tools fill and keep above the cursor; null before createWindows.
     WindowBuildingInfo* getBuildingInfoWindow() const;
+    // The placement tools' text panel and the saving notice; null before createWindows.
+    WindowBuildingText* getBuildingTextWindow() const;
+    WindowAutosave* getAutosaveNotice() const;
     WindowLoading* getLoadingWindow() const { return loading_; }
     CEGUI::Window* getAutosaveWindow() const { return getFixedWindow("WindowAutosave"); }
     // The GUI window of a fixed window by its name ("WindowMiniMap", "WindowMenu", ...);

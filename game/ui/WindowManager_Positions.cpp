@@ -4,6 +4,7 @@
 
 #include "game/ui/WindowCity.h"
 #include "game/ui/WindowLimits.h"
+#include "game/ui/WindowLogs.h"
 #include "game/ui/WindowMiniMap.h"
 
 #include <engine/core/Guarded.h>
@@ -33,6 +34,8 @@ void WindowManager::updateHudWindows(uint32_t elapsedMs) {
         guardedStep(QNL_HERE, "WindowLimits.onUpdate", [this] { limits_->update(); });
     if (miniMap_)
         guardedStep(QNL_HERE, "WindowMiniMap.onUpdate", [this, elapsedMs] { miniMap_->update(elapsedMs); });
+    if (logs_)
+        guardedStep(QNL_HERE, "WindowLogs.onUpdate", [this] { logs_->onUpdate(); });
 }
 
 void WindowManager::notifyResourcesCounted() {

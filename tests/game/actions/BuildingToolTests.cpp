@@ -7,6 +7,8 @@
 #include <game/actions/ActionBuildingRemove.h>
 #include <game/actions/ActionManager.h>
 #include <game/actions/BuildingPlaceCheck.h>
+#include <game/config/BuildingConfig.h>
+#include <game/config/GameConfig.h>
 #include <game/render/WorldRenderer.h>
 #include <game/terrain/BuildPlaceChecker.h>
 
@@ -102,6 +104,13 @@ protected:
 TEST_F(BuildingToolTest, AClickOnGoodLandQueuesTheBuildingAndKeepsTheTool) {
     TestBuildingTool& tool = current("House");
     EXPECT_EQ(tool.getName(), "ActionBuilding House");
+    // The building text card offers the house: its name, description and most workers.
+    ASSERT_NE(tool.toolCard(), nullptr);
+    EXPECT_TRUE(tool.toolCard()->shown);
+    EXPECT_EQ(tool.toolCard()->title, GameConfig::getInstance()->getBuildingVisibleName("House"));
+    EXPECT_EQ(tool.toolCard()->text, tool.getConfig()->getDescription());
+    EXPECT_EQ(tool.toolCard()->config, tool.getConfig());
+    EXPECT_EQ(tool.toolCard()->workers, tool.getConfig()->workersMax);
     const size_t before = map().getBuildings().size();
     clickAt(tool, 20.5f, 20.5f);
     manager().processAction();
@@ -362,6 +371,40 @@ TEST_F(BuildingToolTest, AToolTheScriptsCollectorOwnedBelongsToTheManagerOnceCur
     EXPECT_EQ(manager().getAction()->type, 6u);
     manager().resetAction();
     EXPECT_EQ(manager().getAction(), nullptr);
+}
+
+TEST_F(BuildingToolTest, ScriptsMakeToolsFromLooseArgumentsAndAFinishedToolGivesWayToTheDefault) {
+    // Extra arguments of a constructor without any, a nil identity and a nil ability.
+    struct Case {
+        const char* make;
+        uint32_t type;
+    };
+    for (const Case& c : {Case{"ActionBuildingRemove:new(1, 'extra', {})", 6u}, Case{"ActionAnimalMove:new(nil, 1)", 11u},
+                          Case{"ActionCitizenBow:new(nil, 1)", 17u}}) {
+        runScript(std::string("made = ") + c.make);
+        Action* tool = nullptr;
+        {
+            lua_State* L = GameLuaMachine::getInstance()->getMainState();
+            LuaMutexGuard lock(L);
+            lua_getglobal(L, "made");
+            tool = static_cast<Action*>(tolua_tousertype(L, -1, nullptr));
+            lua_pop(L, 1);
+        }
+        // A tool from new belongs to nobody: the test deletes it once the script forgot it.
+        runScript("made = nil collectgarbage()");
+        ASSERT_NE(tool, nullptr) << c.make;
+        EXPECT_EQ(tool->type, c.type) << c.make;
+        delete tool;
+    }
+    // A finished tool is replaced by the city's resting tool even when it applied nothing.
+    runScript("getGame():getActionManager():setAction(ActionBuildingRemove:new())");
+    ASSERT_NE(manager().getAction(), nullptr);
+    manager().getAction()->finished = true;
+    runScript("getGame():getActionManager():processAction()");
+    ASSERT_NE(manager().getAction(), nullptr);
+    EXPECT_EQ(manager().getAction()->type, 0u);
+    EXPECT_TRUE(manager().getAction()->isDefaultTool());
+    EXPECT_EQ(appliedCount(), 0);
 }
 
 } // namespace buildingtooltests

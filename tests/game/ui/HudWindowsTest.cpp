@@ -3,19 +3,29 @@
 #include "tests/game/ui/MenuTestSupport.h"
 
 #include <engine/core/StringUtils.h>
+#include <game/actions/ActionManager.h>
 #include <game/buildings/Building.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/ResourceConfig.h>
+#include <game/frame/EventSystem.h>
+#include <game/frame/UpdateUI.h>
 #include <game/input/CameraBase.h>
 #include <game/input/CameraManager.h>
 #include <game/map/GameMap.h>
 #include <game/script/ShareToScripts.h>
+#include <game/ui/WindowAutosave.h>
+#include <game/ui/WindowBuildingText.h>
 #include <game/ui/WindowCity.h>
 #include <game/ui/WindowLimits.h>
+#include <game/ui/WindowLogs.h>
 #include <game/ui/WindowMiniMap.h>
 #include <game/world/GameTime.h>
 
+#include <CEGUI/System.h>
+#include <CEGUI/widgets/ItemEntry.h>
+#include <CEGUI/widgets/ItemListbox.h>
 #include <CEGUI/widgets/Spinner.h>
+#include <CEGUI/widgets/ToggleButton.h>
 #include <pugixml.hpp>
 
 using namespace guitest;
@@ -471,6 +481,245 @@ TEST_F(HudTest, aWindowBeyondTheScreenIsPulledBackByItsAlignment) {
     GUI::Manager::getInstance()->setViewSize(800, 600);
     manager()->onResize();
     EXPECT_EQ(limits->getPosition().d_x.d_offset, 800.0f - limits->getPixelSize().d_width);
+}
+
+// A tool that offers a building text card.
+class CardTool : public QNL::Action {
+public:
+    CardTool() : QNL::Action(8) {}
+    std::string getName() const override { return "CardTool"; }
+    const QNL::ToolCard* toolCard() const override { return &card; }
+    QNL::ToolCard card;
+};
+
+TEST_F(HudTest, theBuildingTextShowsTheCurrentToolsCardFilledAndGoesWithTheTool) {
+    QNL::WindowBuildingText* text = manager()->getBuildingTextWindow();
+    ASSERT_NE(text, nullptr);
+    CEGUI::Window* root = text->getRoot();
+    QNL::BuildingConfig config;
+    config.visitorsMax = 4;
+    config.actionRadius = 12.5f;
+    auto tool = std::make_unique<CardTool>();
+    tool->card = QNL::ToolCard{true, "@bld_House@", "%WORKER_COUNT% / %VISITORS_COUNT% / %ACTION_RADIUS% / %WORKER_COUNT%",
+                               &config, 3};
+    CardTool* current = tool.get();
+    QNL::ActionManager& actions = QNL::Game::instance().getActionManager();
+    actions.setAction(std::move(tool));
+    QNL::showBuildingText(*manager());
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_EQ(std::string(root->getChild("Title_lbl")->getText().c_str()), translated(L"@bld_House@"));
+    EXPECT_EQ(std::string(root->getChild("Stats_lbl")->getText().c_str()), "3 / 4 / 12.5 / %WORKER_COUNT%");
+    // A new worker count is shown; without a configuration the visitors and the radius are 0.
+    current->card.workers = 1;
+    current->card.config = nullptr;
+    QNL::showBuildingText(*manager());
+    EXPECT_EQ(std::string(root->getChild("Stats_lbl")->getText().c_str()), "1 / 0 / 0 / %WORKER_COUNT%");
+    // A hidden card, then no tool: the panel goes.
+    current->card.shown = false;
+    QNL::showBuildingText(*manager());
+    EXPECT_FALSE(root->isVisible());
+    current->card.shown = true;
+    QNL::showBuildingText(*manager());
+    EXPECT_TRUE(root->isVisible());
+    actions.resetAction();
+    QNL::showBuildingText(*manager());
+    EXPECT_FALSE(root->isVisible());
+    QNL::EventSystem::getInstance()->takeAll();
+}
+
+TEST_F(HudTest, theSavingNoticeIsTitledByItsKindAndTurnsItsIconOnlyWhileShown) {
+    QNL::WindowAutosave* notice = manager()->getAutosaveNotice();
+    ASSERT_NE(notice, nullptr);
+    CEGUI::Window* root = notice->getRoot();
+    EXPECT_EQ(manager()->getAutosaveWindow(), root);
+    for (const bool autosave : {false, true}) {
+        notice->show(autosave);
+        EXPECT_TRUE(root->isVisible());
+        EXPECT_FALSE(root->getModalState());
+        EXPECT_EQ(std::string(root->getChild("Title")->getText().c_str()),
+                  translated(autosave ? L"@autosave@" : L"@save@"));
+        EXPECT_TRUE(notice->getSpin()->isRunning());
+        // The step right after the start is skipped.
+        CEGUI::System::getSingleton().injectTimePulse(0.5f);
+        CEGUI::System::getSingleton().injectTimePulse(0.25f);
+        EXPECT_NEAR(notice->getSpin()->getPosition(), 0.25f, 0.01f);
+        notice->hide();
+        EXPECT_FALSE(root->isVisible());
+        EXPECT_FALSE(notice->getSpin()->isRunning());
+    }
+}
+
+// The game log's panel over the shipped layout, with a map and a city camera for its jumps.
+class LogPanelTest : public MiniMapTest {
+protected:
+    void SetUp() override {
+        MiniMapTest::SetUp();
+        logs = manager()->getLogsWindow();
+        ASSERT_NE(logs, nullptr);
+        ASSERT_NE(logs->panelRoot(), nullptr);
+        logs->panelRoot()->show();
+        list = dynamic_cast<CEGUI::ItemListbox*>(logs->panelRoot()->getChildRecursive("logs"));
+        ASSERT_NE(list, nullptr);
+    }
+    static std::u16string text(const std::string& line) { return std::u16string(line.begin(), line.end()); }
+    CEGUI::Window* child(const char* name) { return logs->panelRoot()->getChildRecursive(name); }
+    std::string itemText(size_t index) { return list->getItemFromIndex(index)->getText().c_str(); }
+    QNL::WindowLogs* logs = nullptr;
+    CEGUI::ItemListbox* list = nullptr;
+};
+
+TEST_F(LogPanelTest, theListShowsTheNewestHundredShownLinesInTheirColoursAndFollowsTheFilterButtons) {
+    // 150 lines: every third a warning of kind disaster, the others plain news; line 149 has a
+    // place, line 148 a citizen's id.
+    for (int n = 0; n < 150; ++n) {
+        const bool warning = n % 3 == 0;
+        const D3DXVECTOR2 place(12.5f, 40.0f);
+        logs->addLog(text("line " + std::to_string(n)), warning ? QNL::LOG_DISASTER : QNL::LOG_INFO,
+                     warning ? QNL::LOG_COLOR_WARNING : QNL::LOG_COLOR_NORMAL, n == 149 ? &place : nullptr,
+                     n == 148 ? 77u : 0u);
+    }
+    logs->printUILogs();
+    ASSERT_EQ(list->getItemCount(), 100u);
+    EXPECT_EQ(itemText(0), "line 149");
+    EXPECT_EQ(itemText(99), "line 50");
+    CEGUI::ItemEntry* newest = list->getItemFromIndex(0);
+    EXPECT_EQ(std::string(newest->getUserString("x").c_str()), "12.5");
+    EXPECT_EQ(std::string(newest->getUserString("z").c_str()), "40");
+    EXPECT_EQ(std::string(newest->getUserString("uid").c_str()), "");
+    EXPECT_EQ(std::string(newest->getProperty("TextOffset").c_str()), "26");
+    EXPECT_TRUE(newest->getChild("btn_uid")->isVisible());
+    EXPECT_EQ(std::string(list->getItemFromIndex(1)->getUserString("uid").c_str()), "77");
+    EXPECT_EQ(std::string(list->getItemFromIndex(2)->getProperty("TextOffset").c_str()), "3");
+    EXPECT_FALSE(list->getItemFromIndex(2)->getChild("btn_uid")->isVisible());
+    // Line 147 is a warning: red; line 146 plain: white.
+    EXPECT_EQ(list->getItemFromIndex(2)->getProperty<CEGUI::ColourRect>("TextColour").d_top_left.getARGB(),
+              0xFFFF8080u);
+    EXPECT_EQ(list->getItemFromIndex(3)->getProperty<CEGUI::ColourRect>("TextColour").d_top_left.getARGB(),
+              0xFFFFFFFFu);
+    EXPECT_EQ(std::string(list->getItemFromIndex(0)->getUserString("id").c_str()), "149");
+
+    // Nothing changed: the items stay as they are; the disaster filter off leaves the news.
+    CEGUI::Window* kept = list->getItemFromIndex(0);
+    logs->printUILogs();
+    EXPECT_EQ(list->getItemFromIndex(0), kept);
+    dynamic_cast<CEGUI::ToggleButton*>(child("disaster_btn"))->setSelected(false);
+    EXPECT_EQ(logs->filterMask(), QNL::WindowLogs::allKinds & ~static_cast<unsigned>(QNL::LOG_DISASTER));
+    logs->printUILogs();
+    ASSERT_EQ(list->getItemCount(), 100u);
+    for (size_t i = 0; i < list->getItemCount(); ++i)
+        EXPECT_NE(std::stoi(itemText(i).substr(5)) % 3, 0) << itemText(i);
+    // The info filter off too: nothing is left to show.
+    dynamic_cast<CEGUI::ToggleButton*>(child("info_btn"))->setSelected(false);
+    logs->printUILogs();
+    EXPECT_EQ(list->getItemCount(), 0u);
+    // The game's start sets the buttons from the kinds: a reset shows every kind again.
+    logs->reset();
+    logs->syncFilterButtons();
+    EXPECT_TRUE(dynamic_cast<CEGUI::ToggleButton*>(child("disaster_btn"))->isSelected());
+    EXPECT_TRUE(dynamic_cast<CEGUI::ToggleButton*>(child("info_btn"))->isSelected());
+    EXPECT_EQ(logs->filterMask(), QNL::WindowLogs::allKinds);
+}
+
+TEST_F(LogPanelTest, aLinesButtonMovesTheCameraToItsPlaceAndASelectionIsKept) {
+    const D3DXVECTOR2 place(300.0f, 200.0f);
+    logs->addLog(text("far away"), QNL::LOG_INFO, QNL::LOG_COLOR_NOTIFY, &place);
+    logs->addLog(text("gone citizen"), QNL::LOG_POPULATION, QNL::LOG_COLOR_NORMAL, nullptr, 4242u);
+    logs->printUILogs();
+    ASSERT_EQ(list->getItemCount(), 2u);
+    const QNL::CameraBase* camera = QNL::CameraManager::getInstance()->getCamera();
+    const float startX = camera->posX, startZ = camera->posZ;
+    // An id that names no citizen and not the tornado moves nothing.
+    clickOn(list->getItemFromIndex(0)->getChild("btn_uid"));
+    EXPECT_EQ(camera->posX, startX);
+    EXPECT_EQ(camera->posZ, startZ);
+    clickOn(list->getItemFromIndex(1)->getChild("btn_uid"));
+    EXPECT_NEAR(camera->posX, 300.0f, 0.01f);
+    EXPECT_NEAR(camera->posZ, 200.0f, 0.01f);
+
+    // A selected line keeps its selection through a rebuild that moves it down.
+    list->selectRange(1, 1);
+    EXPECT_EQ(logs->selectedIndex(), 0);
+    logs->addLog(text("newer"), QNL::LOG_INFO, QNL::LOG_COLOR_NORMAL);
+    logs->printUILogs();
+    ASSERT_EQ(list->getItemCount(), 3u);
+    EXPECT_EQ(list->getFirstSelectedItem(), list->getItemFromIndex(2));
+    EXPECT_EQ(itemText(2), "far away");
+    logs->reset();
+    EXPECT_EQ(list->getFirstSelectedItem(), nullptr);
+    EXPECT_EQ(logs->selectedIndex(), -1);
+}
+
+TEST_F(LogPanelTest, theFoldButtonShrinksThePanelAndHidesTheFiltersUntilItUnfolds) {
+    CEGUI::Window* root = logs->panelRoot();
+    CEGUI::Window* filters = child("FiltersWindow");
+    auto* fold = dynamic_cast<CEGUI::ToggleButton*>(child("MinMax_btn"));
+    ASSERT_NE(fold, nullptr);
+    // A press and release on the button (the animation's first step after its start is skipped).
+    // A press on the list first: two presses on the button in a row would be a double click.
+    const auto press = [this, fold] {
+        const CEGUI::Rectf listArea = list->getUnclippedOuterRect().get();
+        guitest::context().injectMousePosition(listArea.getPosition().d_x + 8.0f, listArea.getPosition().d_y + 8.0f);
+        guitest::context().injectMouseButtonDown(CEGUI::LeftButton);
+        guitest::context().injectMouseButtonUp(CEGUI::LeftButton);
+        const CEGUI::Rectf area = fold->getUnclippedOuterRect().get();
+        guitest::context().injectMousePosition(area.getPosition().d_x + 4.0f, area.getPosition().d_y + 4.0f);
+        ASSERT_EQ(guitest::context().getWindowContainingMouse(), fold);
+        guitest::context().injectMouseButtonDown(CEGUI::LeftButton);
+        guitest::context().injectMouseButtonUp(CEGUI::LeftButton);
+    };
+    const auto animate = [] {
+        CEGUI::System::getSingleton().injectTimePulse(0.05f);
+        CEGUI::System::getSingleton().injectTimePulse(0.2f);
+    };
+    EXPECT_FLOAT_EQ(root->getSize().d_height.d_offset, 193.0f);
+    press();
+    EXPECT_TRUE(fold->isSelected());
+    EXPECT_FALSE(filters->isVisible());
+    animate();
+    EXPECT_FLOAT_EQ(root->getSize().d_height.d_offset, 90.0f);
+    EXPECT_FLOAT_EQ(root->getSize().d_width.d_offset, 431.0f);
+    EXPECT_FALSE(filters->isVisible());
+    // Unfolding shows the filters once the panel is whole again; a reset unfolds as well.
+    press();
+    EXPECT_FALSE(fold->isSelected());
+    EXPECT_FALSE(filters->isVisible());
+    animate();
+    EXPECT_FLOAT_EQ(root->getSize().d_height.d_offset, 193.0f);
+    EXPECT_TRUE(filters->isVisible());
+    fold->setSelected(true);
+    animate();
+    EXPECT_FLOAT_EQ(root->getSize().d_height.d_offset, 90.0f);
+    logs->reset();
+    EXPECT_FALSE(fold->isSelected());
+    animate();
+    EXPECT_FLOAT_EQ(root->getSize().d_height.d_offset, 193.0f);
+    EXPECT_TRUE(filters->isVisible());
+}
+
+TEST_F(LogPanelTest, theSetSupplyAlarmsStandInARowAboveThePanelOnlyWhileItIsShown) {
+    QNL::GameMap* map = QNL::GameMap::getInstance();
+    map->getNotifierHeat().state = true;
+    map->getNotifierBarn().state = true;
+    logs->onUpdate();
+    const CEGUI::Rectf area = logs->panelRoot()->getUnclippedOuterRect().get();
+    for (size_t i : {0u, 2u})
+        EXPECT_FALSE(logs->notification(i)->isVisible()) << i;
+    for (const auto& [index, offset] : {std::pair<size_t, float>{1, 5.0f}, {3, 40.0f}}) {
+        CEGUI::Window* icon = logs->notification(index);
+        ASSERT_TRUE(icon->isVisible()) << index;
+        EXPECT_FLOAT_EQ(icon->getXPosition().d_offset, area.left() + offset) << index;
+        EXPECT_FLOAT_EQ(icon->getYPosition().d_offset, area.top() - 25.0f) << index;
+    }
+    EXPECT_EQ(std::string(logs->notification(3)->getTooltipText().c_str()), translated(L"@log_no_barn@"));
+    EXPECT_EQ(std::string(logs->notification(3)->getChildAtIdx(0)->getProperty("Image").c_str()),
+              "GameSkin1/iconBarn01");
+    // The panel hidden: every icon goes, and the update changes none.
+    logs->panelRoot()->hide();
+    logs->onUpdate();
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_FALSE(logs->notification(i)->isVisible()) << i;
+    map->getNotifierHeat().state = false;
+    map->getNotifierBarn().state = false;
 }
 
 } // namespace hudwindowstest

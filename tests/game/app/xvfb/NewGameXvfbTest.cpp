@@ -714,6 +714,23 @@ void NewGameXvfb::placeHouse() {
     houseName = localize(house->getConfig()->getVisibleName());
     EXPECT_TRUE(gameLogHas(houseName + localize("@log_new_bld@")));
     housePos = house->getPos();
+    // The game log panel lists the line by the next frame, with the button to its place.
+    mainLoopPass();
+    {
+        WindowLogs* logs = WindowManager::getInstance()->getLogsWindow();
+        ASSERT_NE(logs, nullptr);
+        ASSERT_NE(logs->panelRoot(), nullptr);
+        EXPECT_TRUE(logs->panelRoot()->isEffectiveVisible());
+        auto* list = dynamic_cast<CEGUI::ItemListbox*>(logs->panelRoot()->getChildRecursive("logs"));
+        ASSERT_NE(list, nullptr);
+        CEGUI::ItemEntry* listed = nullptr;
+        for (size_t i = 0; i < list->getItemCount() && !listed; ++i)
+            if (std::string(list->getItemFromIndex(i)->getText().c_str()).find(houseName + localize("@log_new_bld@")) !=
+                std::string::npos)
+                listed = list->getItemFromIndex(i);
+        ASSERT_NE(listed, nullptr) << list->getItemCount() << " lines listed";
+        EXPECT_TRUE(listed->getChild("btn_uid")->isVisible());
+    }
 
     // Whether the panel refuses the place under the pointer.
     const auto panelRefuses = [&] {
