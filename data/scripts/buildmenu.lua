@@ -85,6 +85,8 @@ end
 
 local buttonSide = 40
 local columns = 14
+-- The minimap's height at the bottom right (layouts/MiniMap.layout).
+local minimapHeight = 160
 
 local function addButton(frame, slot, name, icon, text, kind, index)
     local gui = CEGUI.WindowManager:getSingleton()
@@ -116,8 +118,11 @@ function getBuildMenu()
     local rows = math.ceil(count / columns)
     local width = 12 + columns * (buttonSide + 4)
     local height = 34 + rows * (buttonSide + 4)
-    -- Bottom right, clear of the game log (bottom left) and the city panel (top left).
-    frame:setArea(CEGUI.UDim(1, -width - 8), CEGUI.UDim(1, -height - 8), CEGUI.UDim(0, width), CEGUI.UDim(0, height))
+    -- Bottom right above the minimap (its HUD layer lies over this one and would take the
+    -- clicks on the buttons beneath it), clear of the game log (bottom left) and the city
+    -- panel (top left).
+    frame:setArea(CEGUI.UDim(1, -width - 8), CEGUI.UDim(1, -height - minimapHeight - 16), CEGUI.UDim(0, width),
+                  CEGUI.UDim(0, height))
     frame:setText(localize('@bm_menu@'))
     frame:setProperty('SizingEnabled', 'false')
     frame:subscribeEvent('CloseClicked', 'onBuildMenuClose')
