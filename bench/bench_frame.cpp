@@ -1,8 +1,10 @@
 // The whole in-game frame of a new game at 1280x720 through the game's frame driver, on the
 // OpenGL back end (llvmpipe without a driver), with the level's citizens brought up to 1,000.
 // The real time is the main thread's frame; the counters give the GPU time of the profiled
-// passes (timestamps, milliseconds) and how long the frame waited for the simulation step
-// after its present (goal: at most 1 ms, the step hidden behind the rendering).
+// passes (timestamps, milliseconds; the profiler stages' timing switch is on while measuring)
+// averaged over all frames, how many frames drew each pass (the shadow cascades redraw on a
+// schedule), and how long the frame waited for the simulation step after its present (goal:
+// at most 1 ms, the step hidden behind the rendering).
 #include "bench/BenchWorldSupport.h"
 
 #include <game/app/BloomConfig.h>
@@ -149,25 +151,41 @@ void BM_InGameFrame(benchmark::State& state) {
         const char* name;
         QNL::ProfilerStatistics** stage;
         double total = 0.0;
+        int drawn = 0;
     };
-    Stage stages[] = {{"gpu_frame_ms", &QNL::profilerFrame},       {"gpu_scene_ms", &QNL::profilerScene},
-                      {"gpu_near_shadows_ms", &QNL::profilerNearShadows}, {"gpu_ssao_ms", &QNL::profilerSSAO},
-                      {"gpu_water_ms", &QNL::profilerWater},       {"gpu_fog_ms", &QNL::profilerFog},
-                      {"gpu_bloom_ms", &QNL::profilerBloom}};
+    Stage stages[] = {{"gpu_frame", &QNL::profilerFrame},
+                      {"gpu_occlude_shadows", &QNL::profilerOccludeShadows},
+                      {"gpu_near_shadows", &QNL::profilerNearShadows},
+                      {"gpu_middle_shadows", &QNL::profilerMiddleShadows},
+                      {"gpu_far_shadows", &QNL::profilerFarShadows},
+                      {"gpu_scene", &QNL::profilerScene},
+                      {"gpu_ssao", &QNL::profilerSSAO},
+                      {"gpu_water", &QNL::profilerWater},
+                      {"gpu_fog", &QNL::profilerFog},
+                      {"gpu_bloom", &QNL::profilerBloom}};
+    // Each reset at the frame's end files the frame's GPU time as history record 0.
+    QNL::ProfilerStatistics::setTimingEnabled(true);
     double waitUs = 0.0, worstWaitUs = 0.0;
     for (auto _ : state) {
         FrameBench::frame();
         waitUs += double(QNL::frameSimulationWaitUs);
         worstWaitUs = std::max(worstWaitUs, double(QNL::frameSimulationWaitUs));
-        for (Stage& s : stages)
-            if (*s.stage && !(*s.stage)->history().empty())
-                s.total += (*s.stage)->history().front().time;
+        for (Stage& s : stages) {
+            if (!*s.stage || (*s.stage)->history().empty())
+                continue;
+            const float time = (*s.stage)->history().front().time;
+            s.total += time;
+            s.drawn += time > 0.0f ? 1 : 0;
+        }
     }
+    QNL::ProfilerStatistics::setTimingEnabled(false);
     const double frames = double(state.iterations());
     state.counters["simulation_wait_us"] = waitUs / frames;
     state.counters["simulation_wait_worst_us"] = worstWaitUs;
-    for (const Stage& s : stages)
-        state.counters[s.name] = s.total / frames;
+    for (const Stage& s : stages) {
+        state.counters[std::string(s.name) + "_ms"] = s.total / frames;
+        state.counters[std::string(s.name) + "_frames"] = s.drawn;
+    }
     state.counters["citizens"] = double(QNL::GameMap::getInstance()->getCitizens().size());
     state.counters["buildings"] = double(QNL::GameMap::getInstance()->getBuildings().size());
 }

@@ -10,6 +10,7 @@ namespace QNL {
 
 namespace {
 std::atomic<int> liveStages{0};
+std::atomic<bool> timing{false};
 }
 
 ProfilerStatistics::ProfilerStatistics() {
@@ -28,6 +29,14 @@ int ProfilerStatistics::liveCount() {
     return liveStages.load();
 }
 
+void ProfilerStatistics::setTimingEnabled(bool enabled) {
+    timing.store(enabled);
+}
+
+bool ProfilerStatistics::timingEnabled() {
+    return timing.load();
+}
+
 void ProfilerStatistics::init(const boost::shared_ptr<RenderDevice>& device) {
     statisticsQuery_ = Graphics::getInstance()->CreateQuery(D3D11_QUERY_PIPELINE_STATISTICS);
     timeProfiler_ = RefPtr<GPUTimeProfiler>(new GPUTimeProfiler(device));
@@ -44,6 +53,8 @@ void ProfilerStatistics::checkDevice(const boost::shared_ptr<RenderDevice>& devi
 
 void ProfilerStatistics::begin(const boost::shared_ptr<RenderDevice>& device) {
     checkDevice(device);
+    if (!open_ && timingEnabled() && timeProfiler_)
+        timeProfiler_->begin();
     open_ = true;
 }
 
@@ -51,6 +62,9 @@ bool ProfilerStatistics::end(const boost::shared_ptr<RenderDevice>& device) {
     checkDevice(device);
     if (!open_)
         return false;
+    // Also when timing was switched off during the span: the profiler closes what it opened.
+    if (timeProfiler_)
+        timeProfiler_->end();
     measured_ = true;
     open_ = false;
     return true;
@@ -58,12 +72,17 @@ bool ProfilerStatistics::end(const boost::shared_ptr<RenderDevice>& device) {
 
 void ProfilerStatistics::resetFrame(const boost::shared_ptr<RenderDevice>& device) {
     checkDevice(device);
-    current_ = ProfilerFrameRecord{};
-    measured_ = false;
+    const bool timed = timingEnabled();
+    if (timed && timeProfiler_ && timeProfiler_->collect())
+        current_.time = timeProfiler_->getTime();
     if (history_.size() >= 2) {
         for (size_t i = history_.size() - 1; i > 0; --i)
             history_[i] = history_[i - 1];
     }
+    if (timed && !history_.empty())
+        history_[0] = current_;
+    current_ = ProfilerFrameRecord{};
+    measured_ = false;
 }
 
 } // namespace QNL

@@ -8,6 +8,12 @@
 // it provides is the bracketing with its device check and the per-frame reset; a span's
 // GPU time is measured through the stage's time profiler (GPUTimeProfiler::begin/end).
 //
+// For measurements (benchmarks) the process-wide timing switch, off by default, makes the
+// stages drive their time profilers: begin() and end() also begin and end the profiler,
+// and resetFrame() collects the span into this frame's time and stores the frame's record
+// as history record 0 after moving the history on. A span whose data is not there yet at
+// the reset (a device latency above one present) leaves that frame's time at 0.
+//
 // Main thread only; no lock.
 #pragma once
 
@@ -54,8 +60,13 @@ public:
     // Closes an open stage and marks it measured; returns whether it was open.
     bool end(const boost::shared_ptr<RenderDevice>& device);
     // Zeroes this frame's record, clears the measured flag and moves the history one record
-    // towards its end (record 0 keeps its content, the last one is overwritten).
+    // towards its end (record 0 keeps its content, the last one is overwritten). With timing
+    // on, the span is collected first and record 0 takes the frame's record.
     void resetFrame(const boost::shared_ptr<RenderDevice>& device);
+
+    // The timing switch of all stages (off by default); main thread, between frames.
+    static void setTimingEnabled(bool enabled);
+    static bool timingEnabled();
 
     // This frame's pipeline statistics.
     const D3D11_QUERY_DATA_PIPELINE_STATISTICS* getResults() const { return &current_.statistics; }

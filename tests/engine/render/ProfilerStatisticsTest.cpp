@@ -2,6 +2,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <engine/material/PixelShader.h>
+#include <engine/material/VertexShader.h>
 #include <engine/render/ProfilerStatistics.h>
 
 #include <csignal>
@@ -13,6 +15,57 @@ namespace {
 using rendertest::logHas;
 
 class ProfilerStatisticsTest : public rendertest::RenderTest {};
+
+// With the timing switch on; off again after each test.
+class ProfilerTimingTest : public ProfilerStatisticsTest {
+protected:
+    void SetUp() override {
+        ProfilerStatisticsTest::SetUp();
+        EXPECT_FALSE(QNL::ProfilerStatistics::timingEnabled()); // off by default
+        QNL::ProfilerStatistics::setTimingEnabled(true);
+    }
+    void TearDown() override {
+        QNL::ProfilerStatistics::setTimingEnabled(false);
+        ProfilerStatisticsTest::TearDown();
+    }
+
+    // A full-screen triangle over a 1024 x 1024 target with a pixel shader that loops.
+    void drawSomeWork() {
+        if (!vs) {
+            vs = graphics().CreateVertexShader(R"(
+float4 main(uint id : SV_VertexID) : SV_Position {
+    float2 p = float2((id << 1) & 2, id & 2);
+    return float4(p * float2(2, -2) + float2(-1, 1), 0, 1);
+})",
+                                               "covering", "main", "vs_5_0");
+            ps = graphics().CreatePixelShader(R"(
+float4 main(float4 p : SV_Position) : SV_Target {
+    float v = 0;
+    for (int i = 0; i < 200; ++i)
+        v = frac(v * 1.37 + sin(p.x * 0.01 + i) * cos(p.y * 0.01 - i));
+    return float4(v, v, v, 1);
+})",
+                                              "busy", "main", "ps_5_0");
+            target = graphics().CreateRenderTarget(1024, 1024, DXGI_FORMAT_R8G8B8A8_UNORM);
+        }
+        ASSERT_TRUE(vs && vs->get() && ps && ps->get() && target);
+        ID3D11DeviceContext* context = device()->getContext();
+        ID3D11RenderTargetView* view = target->getRenderTargetView();
+        const D3D11_VIEWPORT viewport{0.0f, 0.0f, 1024.0f, 1024.0f, 0.0f, 1.0f};
+        context->OMSetRenderTargets(1, &view, nullptr);
+        context->RSSetViewports(1, &viewport);
+        context->IASetInputLayout(nullptr);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        context->VSSetShader(vs->get(), nullptr, 0);
+        context->PSSetShader(ps->get(), nullptr, 0);
+        context->Draw(3, 0);
+        context->OMSetRenderTargets(0, nullptr, nullptr);
+    }
+
+    QNL::RefPtr<QNL::VertexShader> vs;
+    QNL::RefPtr<QNL::PixelShader> ps;
+    QNL::RefPtr<QNL::Texture> target;
+};
 
 bool profilerStatsAllZero(const D3D11_QUERY_DATA_PIPELINE_STATISTICS& statistics) {
     const D3D11_QUERY_DATA_PIPELINE_STATISTICS zero{};
@@ -141,6 +194,95 @@ TEST_F(ProfilerStatisticsTest, TheTimeProfilerWaitsForItsDataWithoutBlocking) {
     view->present(0);
     EXPECT_TRUE(timer->collect());
     EXPECT_FALSE(timer->collect()); // read once
+}
+
+// As the frame does: passes bracketed, present, then the reset, which files the frame's GPU
+// time as record 0; the next reset moves it on.
+TEST_F(ProfilerTimingTest, WithTimingOnAStageAroundADrawGetsItsGpuTimeAtTheReset) {
+    plat::testing::gfx::clearJournal();
+    openWindow();
+    QNL::RefPtr<QNL::RenderView> view = graphics().createView(window, 64, 48);
+    ASSERT_TRUE(view);
+    QNL::ProfilerStatistics frame, pass, idle;
+    for (QNL::ProfilerStatistics* stage : {&frame, &pass, &idle})
+        stage->init(device());
+
+    frame.begin(device());
+    pass.begin(device());
+    drawSomeWork();
+    pass.end(device());
+    frame.end(device());
+    view->present(0);
+    for (QNL::ProfilerStatistics* stage : {&frame, &pass, &idle})
+        stage->resetFrame(device());
+    const float first = pass.history()[0].time;
+    EXPECT_GT(first, 0.0f);
+    EXPECT_EQ(first, pass.timeProfiler()->getTime());
+    EXPECT_GE(frame.history()[0].time, first); // the frame's span holds the pass's
+    EXPECT_EQ(idle.history()[0].time, 0.0f);   // not bracketed: no time
+    for (QNL::ProfilerStatistics* stage : {&frame, &pass, &idle}) {
+        EXPECT_EQ(stage->getTime(), 0.0f); // this frame's record starts at zero again
+        EXPECT_FALSE(stage->completed());
+        EXPECT_EQ(stage->history()[1].time, 0.0f);
+    }
+
+    // A frame without the pass: its record is 0 and the measured one moves to record 1.
+    frame.begin(device());
+    frame.end(device());
+    view->present(0);
+    frame.resetFrame(device());
+    pass.resetFrame(device());
+    EXPECT_EQ(pass.history()[0].time, 0.0f);
+    EXPECT_EQ(pass.history()[1].time, first);
+    EXPECT_GT(frame.history()[0].time, 0.0f);
+
+    // Switched off, the reset is the plain one again: record 0 keeps its content.
+    QNL::ProfilerStatistics::setTimingEnabled(false);
+    pass.begin(device());
+    drawSomeWork();
+    pass.end(device());
+    view->present(0);
+    pass.resetFrame(device());
+    EXPECT_EQ(pass.history()[0].time, 0.0f);
+    EXPECT_EQ(pass.history()[2].time, first);
+    EXPECT_TRUE(plat::testing::gfx::journal().empty()) << plat::testing::gfx::journal().front();
+}
+
+// A span switched off while open is still closed; data not there yet at the reset gives
+// the frame 0 rather than an earlier frame's time, and a later frame measures again.
+TEST_F(ProfilerTimingTest, ASpanIsClosedWhenTimingGoesOffAndLateDataGivesNoStaleTime) {
+    plat::testing::gfx::clearJournal();
+    openWindow();
+    QNL::RefPtr<QNL::RenderView> view = graphics().createView(window, 64, 48);
+    ASSERT_TRUE(view);
+    QNL::ProfilerStatistics stage;
+    stage.init(device());
+
+    stage.begin(device());
+    drawSomeWork();
+    QNL::ProfilerStatistics::setTimingEnabled(false);
+    EXPECT_TRUE(stage.end(device()));
+    QNL::ProfilerStatistics::setTimingEnabled(true);
+    view->present(0);
+    stage.resetFrame(device());
+    EXPECT_GT(stage.history()[0].time, 0.0f); // the span was closed and measured
+
+    plat::testing::gfx::setLatency(2);
+    stage.begin(device());
+    drawSomeWork();
+    stage.end(device());
+    view->present(0);
+    stage.resetFrame(device()); // one present: not done yet
+    EXPECT_EQ(stage.history()[0].time, 0.0f);
+
+    plat::testing::gfx::setLatency(1);
+    stage.begin(device());
+    drawSomeWork();
+    stage.end(device());
+    view->present(0);
+    stage.resetFrame(device());
+    EXPECT_GT(stage.history()[0].time, 0.0f);
+    EXPECT_TRUE(plat::testing::gfx::journal().empty()) << plat::testing::gfx::journal().front();
 }
 
 TEST_F(ProfilerStatisticsTest, AnyOtherDeviceThanTheBoundOneStops) {
