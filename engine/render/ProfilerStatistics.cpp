@@ -53,8 +53,10 @@ void ProfilerStatistics::checkDevice(const boost::shared_ptr<RenderDevice>& devi
 
 void ProfilerStatistics::begin(const boost::shared_ptr<RenderDevice>& device) {
     checkDevice(device);
-    if (!open_ && timingEnabled() && timeProfiler_)
+    if (!open_ && timingEnabled() && timeProfiler_) {
         timeProfiler_->begin();
+        timedSpan_ = true;
+    }
     open_ = true;
 }
 
@@ -63,8 +65,9 @@ bool ProfilerStatistics::end(const boost::shared_ptr<RenderDevice>& device) {
     if (!open_)
         return false;
     // Also when timing was switched off during the span: the profiler closes what it opened.
-    if (timeProfiler_)
+    if (timedSpan_ && timeProfiler_)
         timeProfiler_->end();
+    timedSpan_ = false;
     measured_ = true;
     open_ = false;
     return true;

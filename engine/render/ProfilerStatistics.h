@@ -92,6 +92,8 @@ private:
     RefPtr<GPUTimeProfiler> timeProfiler_;
     bool open_ = false;
     bool measured_ = false;
+    // The open span started the time profiler (timing was on at its begin).
+    bool timedSpan_ = false;
     ProfilerFrameRecord current_;
     std::vector<ProfilerFrameRecord> history_;
     boost::shared_ptr<RenderDevice> device_;
