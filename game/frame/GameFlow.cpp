@@ -9,8 +9,10 @@
 #include "game/frame/LoadingBackground.h"
 #include "game/frame/PendingMessage.h"
 #include "game/map/GameMap.h"
+#include "game/render/Landscape.h"
 #include "game/save/AsyncSave.h"
 #include "game/save/FileLevel.h"
+#include "game/save/FileSaveHeader.h"
 #include "game/ui/WindowFunctions.h"
 #include "game/ui/WindowAutosave.h"
 #include "game/ui/WindowLoading.h"
@@ -249,9 +251,9 @@ bool startLoad(const std::wstring& savePath) {
 
 void levelLoadThread() {
     bool loaded = false;
-    guardedStep(QNL_HERE, [&loaded] {
+    FileSaveHeader header{};
+    guardedStep(QNL_HERE, [&loaded, &header] {
         prepareGameStage = 1;
-        FileSaveHeader header{};
         header.init();
         loaded = FileLevel::load(Game::instance().getGameInfo().levelPath, &header);
         if (!loaded) {
@@ -261,9 +263,22 @@ void levelLoadThread() {
     });
     if (!loaded)
         return;
-    // The terrain layers are made again with the landscape's splatting (not built yet).
+    guardedStep(QNL_HERE, [&header] { regenerateTerrainLayers(header); });
     updateProfessionsCount();
     guardedStep(QNL_HERE, [] { handBack(GAME_SIGNAL_LOADED); });
+}
+
+bool regenerateTerrainLayers(const FileSaveHeader& header) {
+    Landscape* landscape = GameMap::getInstance()->getLandscape();
+    if (!landscape)
+        return false;
+    // A save whose layer block holds one byte a cell keeps its layers.
+    const uint32_t side = landscape->getLandSize();
+    if (header.textures.unpackedSize == side * side)
+        return false;
+    prepareGameStage = 3;
+    landscape->generateSplatting();
+    return true;
 }
 
 void levelCreateThread() {

@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+struct FileSaveHeader;
+
 namespace QNL {
 
 int getGameState();
@@ -54,6 +56,10 @@ int gameStartPreparationCount();
 // to the menu, when the prepared map is no map).
 void levelLoadThread();
 void levelCreateThread();
+// The load thread's terrain step: unless the save's layer block holds one byte a cell of the
+// loaded land, the landscape's splatting makes the layers again (stage 3). Answers whether it
+// did.
+bool regenerateTerrainLayers(const FileSaveHeader& header);
 
 // Start a level thread; tests may replace them. The defaults start levelLoadThread or
 // levelCreateThread detached and log the start line with the thread's handle.

@@ -12,6 +12,9 @@
 #include <game/config/GameInfo.h>
 #include <game/config/ResourceSourceConfig.h>
 #include <game/config/StartGameInfo.h>
+#include <game/frame/GameFlow.h>
+#include <game/render/Landscape.h>
+#include <game/save/FileSaveHeader.h>
 #include <game/render/CrowRender.h>
 #include <game/render/GullRender.h>
 #include <game/terrain/HeightMap.h>
@@ -116,6 +119,31 @@ TEST_F(LevelStartTest, TheShippedWildAnimalsLiveOnAfterTheLevelStarts) {
             starved += "[" + animal->getConfig()->name + " satiety " + std::to_string(animal->getSatiety()) +
                        " water " + std::to_string(animal->getWaterSatiety()) + "]";
     EXPECT_EQ(starved, "");
+}
+
+// A loaded save keeps its terrain layers when its layer block holds one byte a cell of the
+// land; any other size (a save without the block) has them made again from the splat rules.
+TEST_F(LevelStartTest, ALoadedLevelsTerrainLayersAreMadeAgainUnlessTheSaveHoldsThemAll) {
+    ASSERT_TRUE(testsupport::createLevelServed());
+    Landscape* land = map().getLandscape();
+    ASSERT_NE(land, nullptr);
+    const uint8_t splat = land->computeLayer(10, 10);
+    const uint8_t other = static_cast<uint8_t>((splat + 1) % 21);
+    const uint32_t side = land->getLandSize();
+    for (const uint32_t stored : {side * side, 0u, side * side - 1, side * side + 1}) {
+        SCOPED_TRACE(stored);
+        land->setLayerRect(10, 10, 10, 10, other);
+        ASSERT_EQ(land->getLayer(10, 10), other);
+        FileSaveHeader header{};
+        header.init();
+        header.textures.unpackedSize = stored;
+        prepareGameStage = 1;
+        const bool made = regenerateTerrainLayers(header);
+        EXPECT_EQ(made, stored != side * side);
+        EXPECT_EQ(prepareGameStage.load(), made ? 3 : 1);
+        EXPECT_EQ(land->getLayer(10, 10), made ? splat : other);
+    }
+    prepareGameStage = 0;
 }
 
 TEST_F(LevelStartTest, TheNewLevelsNavigationIsBuiltWithTheWaterCellsBlocked) {
