@@ -168,6 +168,8 @@ void gameFrame() {
     guardedStep(QNL_HERE, [frameMs] { updateUI(frameMs); });
     updateTools->wait();
     FrameSelection selection;
+    // The poses are final: the tool may attach to them (the bow's arrow and aim).
+    guardedStep(QNL_HERE, [] { Game::instance().getActionManager().onUpdateSkeleton(); });
     buildSelectionQueue(selection);
     // The culling jobs read the falling objects' brushes.
     fallingTransforms->wait();

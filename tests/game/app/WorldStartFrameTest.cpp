@@ -2,12 +2,15 @@
 // the frames keep presenting the loading screen; the thread's height generation and the
 // level's preparation run on the main thread, the preparation once. The cursor goes to the
 // middle of the screen in GUI pixels, whatever the GUI scale. The loading background covers
-// the captured frame while a level is made, and not in the menu.
+// the captured frame while a level is made, and not in the menu. The current tool gets the
+// skeleton hook once per in-game frame.
 #include "game/app/BloomConfig.h"
 #include "game/app/Brackenmoor.h"
 #include "game/app/RenderDetails.h"
+#include "game/actions/Action.h"
 #include "game/config/GameConfig.h"
 #include "game/frame/Coroutines.h"
+#include "game/frame/FrameJobs.h"
 #include "game/frame/FrameUpdate.h"
 #include "game/frame/GameFlow.h"
 #include "game/frame/InterframeUpdate.h"
@@ -47,11 +50,25 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <string>
 #include <thread>
 
 namespace {
+
+// Counts the frame's skeleton hooks and whether the skeleton jobs were joined by then.
+class SkeletonHookTool : public QNL::Action {
+public:
+    SkeletonHookTool(int& calls, int& early) : QNL::Action(9001), calls(calls), early(early) {}
+    void onUpdateSkeleton() override {
+        ++calls;
+        if (!QNL::skeletonUpdateJobs.empty())
+            ++early;
+    }
+    int& calls;
+    int& early;
+};
 
 class WorldStartFrameTest : public windowtest::MainWindowTest {
 protected:
@@ -125,9 +142,15 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     EXPECT_EQ(QNL::getGameState(), QNL::GAME_STATE_GAME);
     EXPECT_GE(creatingFrames, 1) << "frames go on while the level thread works";
     EXPECT_EQ(QNL::GameMap::getInstance()->getLandSize(), 64);
-    // Two more frames in game: the preparation is not repeated.
+    // Two more frames in game: the preparation is not repeated, and the current tool gets
+    // the skeleton hook once in each, after the poses are joined.
+    int hooks = 0, beforeJoin = 0;
+    QNL::Game::instance().getActionManager().setAction(std::make_unique<SkeletonHookTool>(hooks, beforeJoin));
     QNL::frameUpdate();
     QNL::frameUpdate();
+    EXPECT_EQ(hooks, 2);
+    EXPECT_EQ(beforeJoin, 0);
+    QNL::Game::instance().getActionManager().resetAction();
     int starts = 0, ends = 0, create = -1, start_ = -1, end = -1;
     const auto lines = testsupport::logMessages();
     for (size_t i = 0; i < lines.size(); ++i) {
