@@ -10,6 +10,7 @@
 #include "game/frame/PendingMessage.h"
 #include "game/map/GameMap.h"
 #include "game/render/Landscape.h"
+#include "game/render/WorldRenderer.h"
 #include "game/save/AsyncSave.h"
 #include "game/save/FileLevel.h"
 #include "game/save/FileSaveHeader.h"
@@ -128,9 +129,12 @@ void reserveFirstFrameQueue() {
 }
 
 // A level thread's last step: the clock measures the next frame from now, then the signal.
+// The world renderer's shaders, buffers and textures are made here (once per process) rather
+// than in the first in-game frame: none of it needs the main thread.
 void handBack(int signal) {
     prepareGameStage = 4;
     reserveFirstFrameQueue();
+    initRender();
     GameTime::getInstance()->resetFrameStamp();
     flow().signal(signal);
     prepareGameStage = 5;

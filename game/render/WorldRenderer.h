@@ -44,7 +44,9 @@ void loadUIShaders();
 // The renderer's constant buffers, textures, geometry buffers and world shader groups (weather,
 // lightning, sun light, sky cube, decals, depth reduction), after the AO and shadow settings;
 // once until releaseRender. Without a device only the count is kept. A shader group that does
-// not compile stops the program with its line ("SunLight shaders FAILED!", ...).
+// not compile stops the program with its line ("SunLight shaders FAILED!", ...). Not on two
+// threads at once: a level thread makes it before its hand-back, the first in-game frame
+// finds it made.
 void initRender();
 // Every material file of the "materials" folder, loaded with its scheme built into shaders;
 // once (later calls keep what the first made), and only once Graphics has a device.

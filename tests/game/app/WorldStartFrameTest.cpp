@@ -1,6 +1,7 @@
 // The game flow through real frames: a new game's request becomes the creation thread while
 // the frames keep presenting the loading screen; the thread's height generation and the
-// level's preparation run on the main thread, the preparation once. The cursor goes to the
+// level's preparation run on the main thread, the preparation once, in a frame that draws no
+// world; the world renderer is made by the level thread. The cursor goes to the
 // middle of the screen in GUI pixels, whatever the GUI scale. The loading background covers
 // the captured frame while a level is made, and not in the menu. The current tool gets the
 // skeleton hook once per in-game frame.
@@ -15,6 +16,7 @@
 #include "game/frame/GameFlow.h"
 #include "game/frame/InterframeUpdate.h"
 #include "game/frame/LoadingBackground.h"
+#include "game/render/ShadowCascades.h"
 #include "game/render/WorldRenderer.h"
 #include "game/map/GameMap.h"
 #include "game/script/GameLuaMachine.h"
@@ -46,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -121,6 +124,8 @@ protected:
 };
 
 TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) {
+    // The world renderer as at the program's first level: not made yet.
+    QNL::releaseRender();
     // A small prepared map keeps the creation short.
     QNL::StartGameInfo start;
     start.customMapPath = "start_frame.raw";
@@ -129,8 +134,10 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     ASSERT_EQ(QNL::getGameState(), QNL::GAME_STATE_CREATE_REQUESTED);
     int creatingFrames = 0;
     bool prepared = false;
+    uint32_t worldFrames = QNL::frameCounter;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!prepared && std::chrono::steady_clock::now() < deadline) {
+        worldFrames = QNL::frameCounter;
         QNL::frameTimeStep();
         QNL::frameUpdate();
         if (QNL::getGameState() == QNL::GAME_STATE_CREATING)
@@ -142,6 +149,21 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     EXPECT_EQ(QNL::getGameState(), QNL::GAME_STATE_GAME);
     EXPECT_GE(creatingFrames, 1) << "frames go on while the level thread works";
     EXPECT_EQ(QNL::GameMap::getInstance()->getLandSize(), 64);
+    // The preparing frame draws no world; the renderer was made by the level thread before
+    // its hand-back, and the world's first frame, the next one, uses what it made.
+    EXPECT_EQ(QNL::frameCounter, worldFrames) << "no world in the preparing frame";
+    EXPECT_TRUE(QNL::worldRendererState().initRenderDone);
+    const auto made = testsupport::logMessages();
+    const auto rainShader = std::find_if(made.begin(), made.end(), [](const std::string& line) {
+        return line.rfind("Create Shader [Rain PS, ps_rain, ps_5_0]", 0) == 0;
+    });
+    ASSERT_NE(rainShader, made.end());
+    EXPECT_LT(rainShader - made.begin(), windowtest::logIndex("Start prepare to game"));
+    const QNL::PixelShader* const rain = QNL::rendererResources.rainPS.get();
+    ASSERT_NE(rain, nullptr);
+    QNL::frameUpdate();
+    EXPECT_EQ(QNL::frameCounter, worldFrames + 1) << "the world from the next frame on";
+    EXPECT_EQ(QNL::rendererResources.rainPS.get(), rain);
     // Two more frames in game: the preparation is not repeated, and the current tool gets
     // the skeleton hook once in each, after the poses are joined.
     int hooks = 0, beforeJoin = 0;
