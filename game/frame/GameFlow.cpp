@@ -26,6 +26,7 @@
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/gui/GUIManager.h>
+#include <engine/render/Graphics.h>
 #include <engine/render/RenderView.h>
 #include <engine/scene/RenderQueuePool.h>
 
@@ -128,13 +129,22 @@ void reserveFirstFrameQueue() {
     pool->release(pool->acquire());
 }
 
+// The world renderer's shaders, buffers and textures (once per process) and the level's
+// ground-patch shaders, made on the level thread rather than in the first in-game frame: none
+// of it needs the main thread.
+void makeRenderResourcesAhead() {
+    initRender();
+    if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
+        return;
+    if (Landscape* landscape = GameMap::getInstance()->getLandscape())
+        landscape->loadPatchShaders();
+}
+
 // A level thread's last step: the clock measures the next frame from now, then the signal.
-// The world renderer's shaders, buffers and textures are made here (once per process) rather
-// than in the first in-game frame: none of it needs the main thread.
 void handBack(int signal) {
     prepareGameStage = 4;
     reserveFirstFrameQueue();
-    initRender();
+    makeRenderResourcesAhead();
     GameTime::getInstance()->resetFrameStamp();
     flow().signal(signal);
     prepareGameStage = 5;

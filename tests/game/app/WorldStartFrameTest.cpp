@@ -153,12 +153,16 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     // its hand-back, and the world's first frame, the next one, uses what it made.
     EXPECT_EQ(QNL::frameCounter, worldFrames) << "no world in the preparing frame";
     EXPECT_TRUE(QNL::worldRendererState().initRenderDone);
+    // The world's shaders and the level's ground-patch shaders: compiled, or found compiled,
+    // before the preparation.
     const auto made = testsupport::logMessages();
-    const auto rainShader = std::find_if(made.begin(), made.end(), [](const std::string& line) {
-        return line.rfind("Create Shader [Rain PS, ps_rain, ps_5_0]", 0) == 0;
-    });
-    ASSERT_NE(rainShader, made.end());
-    EXPECT_LT(rainShader - made.begin(), windowtest::logIndex("Start prepare to game"));
+    for (const std::string shader : {"Rain PS, ps_rain", "Ground patch VS, vs_patch"}) {
+        const auto line = std::find_if(made.begin(), made.end(), [&shader](const std::string& text) {
+            return text.rfind("Create Shader [" + shader, 0) == 0 || text.rfind("shader [" + shader, 0) == 0;
+        });
+        ASSERT_NE(line, made.end()) << shader;
+        EXPECT_LT(line - made.begin(), windowtest::logIndex("Start prepare to game")) << shader;
+    }
     const QNL::PixelShader* const rain = QNL::rendererResources.rainPS.get();
     ASSERT_NE(rain, nullptr);
     QNL::frameUpdate();
