@@ -15,6 +15,7 @@
 #include <game/frame/InterframeUpdate.h>
 #include <game/map/GameMap.h>
 #include <game/render/RenderTargets.h>
+#include <game/render/ShadowCascades.h>
 #include <game/render/WorldRenderer.h>
 #include <game/world/Game.h>
 #include <game/world/GameTime.h>
@@ -125,6 +126,7 @@ void BM_ClickToPlay(benchmark::State& state) {
     double maxCreatingFrameMs = 0.0;
     double preparingFrameMs = 0.0;
     double afterStartFrameMs = 0.0;
+    double firstWorldFrameMs = 0.0;
     for (auto _ : state) {
         QNL::setGameState(QNL::GAME_STATE_MENU);
         loopPass();
@@ -135,11 +137,19 @@ void BM_ClickToPlay(benchmark::State& state) {
         const Clock::time_point clicked = Clock::now();
         QNL::startNewGame(start);
         Clock::time_point lastPresent = clicked;
+        const uint32_t worldFrames = QNL::frameCounter;
+        // The gap of the pass that drew the world for the first time since the click.
+        const auto firstWorldFrame = [&firstWorldFrameMs, worldFrames](double gap, uint32_t before) {
+            if (before == worldFrames && QNL::frameCounter != worldFrames)
+                firstWorldFrameMs = std::max(firstWorldFrameMs, gap);
+        };
         while (QNL::gameStartPreparationCount() == prepared) {
             const int before = QNL::getGameState();
+            const uint32_t framesBefore = QNL::frameCounter;
             loopPass();
             const Clock::time_point now = Clock::now();
             const double gap = std::chrono::duration<double, std::milli>(now - lastPresent).count();
+            firstWorldFrame(gap, framesBefore);
             maxGapMs = std::max(maxGapMs, gap);
             if (QNL::gameStartPreparationCount() != prepared)
                 preparingFrameMs = std::max(preparingFrameMs, gap);
@@ -149,10 +159,12 @@ void BM_ClickToPlay(benchmark::State& state) {
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - clicked).count());
         for (int frame = 0; frame < afterStartFrames; ++frame) {
+            const uint32_t framesBefore = QNL::frameCounter;
             loopPass();
             const Clock::time_point now = Clock::now();
-            afterStartFrameMs =
-                std::max(afterStartFrameMs, std::chrono::duration<double, std::milli>(now - lastPresent).count());
+            const double gap = std::chrono::duration<double, std::milli>(now - lastPresent).count();
+            afterStartFrameMs = std::max(afterStartFrameMs, gap);
+            firstWorldFrame(gap, framesBefore);
             lastPresent = now;
         }
     }
@@ -160,6 +172,7 @@ void BM_ClickToPlay(benchmark::State& state) {
     state.counters["creating_frame_ms"] = maxCreatingFrameMs;
     state.counters["preparing_frame_ms"] = preparingFrameMs;
     state.counters["after_start_frame_ms"] = afterStartFrameMs;
+    state.counters["first_world_frame_ms"] = firstWorldFrameMs;
     QNL::setGameState(QNL::GAME_STATE_MENU);
     QNL::prepareToGameStart();
 }
