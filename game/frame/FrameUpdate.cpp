@@ -97,10 +97,9 @@ float frameSeconds() {
 
 
 // The menu and the loading screen: one guarded region of guarded steps, presented with a
-// sync interval of 1 whatever the vertical-sync setting. loadingPicture: the picture behind
-// the loading screen also outside the level threads' states.
-void screenFrame(const boost::shared_ptr<RenderDevice>& device, bool loadingPicture) {
-    guardedStep(QNL_HERE, [&device, loadingPicture] {
+// sync interval of 1 whatever the vertical-sync setting.
+void screenFrame(const boost::shared_ptr<RenderDevice>& device) {
+    guardedStep(QNL_HERE, [&device] {
         guardedStep(QNL_HERE, "render on load(clearView)", [&device] {
             const float brown[3] = {44.0f / 255.0f, 35.0f / 255.0f, 17.0f / 255.0f};
             renderView->clear(device, D3DXVECTOR4(std::pow(brown[0], 2.2f), std::pow(brown[1], 2.2f),
@@ -119,9 +118,9 @@ void screenFrame(const boost::shared_ptr<RenderDevice>& device, bool loadingPict
         guardedStep(QNL_HERE, "render on load(bind)", [&device] { device->setDefaultSamplers(); });
         guardedStep(QNL_HERE, "render on load(view render)",
                     [&device] { renderView->applyCamera(device, renderView->getCamera()); });
-        guardedStep(QNL_HERE, "draw Loading BG", [loadingPicture] {
+        guardedStep(QNL_HERE, "draw Loading BG", [] {
             const int state = getGameState();
-            if (loadingPicture || state == GAME_STATE_LOADING || state == GAME_STATE_CREATING)
+            if (state == GAME_STATE_LOADING || state == GAME_STATE_CREATING)
                 drawLoadingBackgroundPicture();
         });
         guardedStep(QNL_HERE, "render on load(gui)", [&device, gui] {
@@ -311,12 +310,7 @@ void frameUpdate() {
     dispatchGameFlow();
     releaseFinishedSaveJob();
     guardedStep(QNL_HERE, "SoundEngine::update()", [] { SoundEngine::getInstance()->update(); });
-    const int preparations = gameStartPreparationCount();
     prepareToGameStart();
-    // The frame that prepared the level shows the loading picture once more; the world's
-    // first frame, with its one-time work, is the next one, so the preparing frame is as
-    // short as a loading frame.
-    const bool prepared = gameStartPreparationCount() != preparations;
     guardedStep(QNL_HERE, "prepare to render", [&device] {
         device->unbindRenderTargets();
         device->unbindTextures();
@@ -332,10 +326,10 @@ void frameUpdate() {
         WindowManager::getInstance()->realUpdateTexture();
         showDialogOK();
     });
-    if (getGameState() == GAME_STATE_GAME && !prepared)
+    if (getGameState() == GAME_STATE_GAME)
         gameFrame();
     else
-        screenFrame(device, prepared);
+        screenFrame(device);
 }
 
 } // namespace QNL

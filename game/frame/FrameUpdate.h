@@ -3,7 +3,6 @@
 // the view and device checks, the engine parameters, the game-flow step, the end of a save,
 // the sound, the game-start preparation, the pipeline reset, a pending message (not while a
 // level loads or is made), then the in-game frame (state 2) or the menu and loading screen.
-// The frame that prepares a level draws the loading picture once more, not the world.
 #pragma once
 
 #include <plat/d3dx.h>

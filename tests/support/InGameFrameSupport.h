@@ -12,7 +12,6 @@
 #include <game/app/RenderDetails.h>
 #include <game/frame/EventSystem.h>
 #include <game/frame/FrameRender.h>
-#include <game/frame/GameFlow.h>
 #include <game/frame/FrameTail.h>
 #include <game/render/RenderTargets.h>
 #include <game/render/ShadowCascades.h>
@@ -45,13 +44,6 @@ inline void defineMapFrameCallbacks() {
                       "function GameMap:updateSunParams() sunParamsCalls = sunParamsCalls + 1 end\n"
                       "function GameMap:updateGUI(seconds) end\n"
                       "function GameMap:updateVillageResources() end");
-}
-
-// In game with the level prepared, as after a level thread's hand-back and the frame that
-// prepared the level: the next frame draws the world.
-inline void enterPreparedGame() {
-    QNL::setGameState(QNL::GAME_STATE_GAME);
-    QNL::prepareToGameStart();
 }
 
 // How often the in-game frames called the map's "updateSunParams" since the definition.

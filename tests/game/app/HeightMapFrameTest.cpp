@@ -91,7 +91,7 @@ TEST_F(HeightMapFrameTest, theInGameFrameUploadsTheHeightsAndRunsTheDistancePass
     testsupport::defineMapFrameCallbacks();
     QNL::GameMap::getInstance()->createLandscape(64, 1u, 0);
     QNL::HeightMap& heightMap = QNL::GameMap::getInstance()->getLandscape()->getHeightMap();
-    testsupport::enterPreparedGame();
+    QNL::setGameState(2);
     QNL::frameUpdate();
     EXPECT_EQ(testsupport::sunParamsCalls(), 1) << "once per in-game frame";
     EXPECT_FALSE(heightMap.heightsChanged);
@@ -120,7 +120,7 @@ TEST_F(HeightMapFrameTest, theInGameFrameTakesInTheNavigationChangesBeforeTheWor
     const D3DXVECTOR2 cell(10.5f, 12.5f);
     ASSERT_NE(map->getQuadTree()->findQuad(cell), nullptr);
     map->setCellPassability(10, 12, false);
-    testsupport::enterPreparedGame();
+    QNL::setGameState(2);
     QNL::frameUpdate();
     EXPECT_EQ(QNL::pathFinderUpdateJob, nullptr) << "awaited within the frame";
     EXPECT_EQ(map->getQuadTree()->findQuad(cell), nullptr);

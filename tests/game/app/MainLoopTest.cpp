@@ -125,7 +125,7 @@ TEST_F(MainLoopTest, anInGameFrameSetsUpTheRenderDetailsOnceAndZeroesTheCounters
     testsupport::defineMapFrameCallbacks();
     // Dry weather: the map has no climate script.
     GameTime::getInstance()->scriptWeather = true;
-    testsupport::enterPreparedGame();
+    setGameState(2);
     boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
     device->draw(3);
     device->drawIndexed(3);

@@ -1,8 +1,8 @@
 // The game flow through real frames: a new game's request becomes the creation thread while
 // the frames keep presenting the loading screen; the thread's height generation and the
-// level's preparation run on the main thread, the preparation once, in a frame that draws no
-// world; the world renderer is made by the level thread. The cursor goes to the
-// middle of the screen in GUI pixels, whatever the GUI scale. The loading background covers
+// level's preparation run on the main thread, the preparation once; the world renderer is made
+// by the level thread. The cursor goes to the middle of the screen in GUI pixels, whatever the
+// GUI scale. The loading background covers
 // the captured frame while a level is made, and not in the menu. The current tool gets the
 // skeleton hook once per in-game frame.
 #include "game/app/BloomConfig.h"
@@ -134,10 +134,8 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     ASSERT_EQ(QNL::getGameState(), QNL::GAME_STATE_CREATE_REQUESTED);
     int creatingFrames = 0;
     bool prepared = false;
-    uint32_t worldFrames = QNL::frameCounter;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!prepared && std::chrono::steady_clock::now() < deadline) {
-        worldFrames = QNL::frameCounter;
         QNL::frameTimeStep();
         QNL::frameUpdate();
         if (QNL::getGameState() == QNL::GAME_STATE_CREATING)
@@ -149,9 +147,8 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     EXPECT_EQ(QNL::getGameState(), QNL::GAME_STATE_GAME);
     EXPECT_GE(creatingFrames, 1) << "frames go on while the level thread works";
     EXPECT_EQ(QNL::GameMap::getInstance()->getLandSize(), 64);
-    // The preparing frame draws no world; the renderer was made by the level thread before
-    // its hand-back, and the world's first frame, the next one, uses what it made.
-    EXPECT_EQ(QNL::frameCounter, worldFrames) << "no world in the preparing frame";
+    // The renderer was made by the level thread before its hand-back, and the world's frames
+    // use what it made.
     EXPECT_TRUE(QNL::worldRendererState().initRenderDone);
     // The world's shaders and the level's ground-patch shaders: compiled, or found compiled,
     // before the preparation.
@@ -166,7 +163,6 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     const QNL::PixelShader* const rain = QNL::rendererResources.rainPS.get();
     ASSERT_NE(rain, nullptr);
     QNL::frameUpdate();
-    EXPECT_EQ(QNL::frameCounter, worldFrames + 1) << "the world from the next frame on";
     EXPECT_EQ(QNL::rendererResources.rainPS.get(), rain);
     // Two more frames in game: the preparation is not repeated, and the current tool gets
     // the skeleton hook once in each, after the poses are joined.

@@ -217,7 +217,7 @@ protected:
         QNL::colorGradingEffect = new QNL::PostEffectColorGrading();
         addHouse(32.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f));
         initLand();
-        testsupport::enterPreparedGame();
+        QNL::setGameState(2);
         QNL::renderView->getCamera()->lookAt(D3DXVECTOR3(32.0f, 9.0f, 25.0f),
                                              D3DXVECTOR3(32.0f, frameGround, 32.0f), D3DXVECTOR3(0, 1, 0));
         lowSunFromTheWest();
@@ -378,7 +378,7 @@ TEST_F(GameFrameCapture, theFrameDrawsTheTerrainTheHousesAndTheSelectionMarkInto
     QNL::Game& game = QNL::Game::instance();
     game.selectedObject = selected->getUID();
     game.selectedObjectType = QNL::SELECTED_BUILDING;
-    testsupport::enterPreparedGame();
+    QNL::setGameState(2);
     QNL::frameUpdate();
     QNL::RenderQueuePool* pool = QNL::RenderQueuePool::getInstance();
     EXPECT_EQ(pool->usedCount(), 0u);
@@ -501,7 +501,7 @@ TEST_F(GameFrameCapture, aPatchIsDrawnOnlyWithItsMainTextureAndKeepsTexColor1Wit
 
 TEST_F(GameFrameCapture, theFramesRefitTheCascadesOnTheFrameCountersScheduleAndCountThemselves) {
     addHouse(32.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f));
-    testsupport::enterPreparedGame();
+    QNL::setGameState(2);
     QNL::sunParams.sunColor = D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f);
     // A frame fits its cascades to the light of the frame before: a new light every frame
     // shows which cascades each frame refitted.
@@ -607,7 +607,7 @@ TEST_F(GameFrameCapture, theHouseByThePondShadesTheWaterAwayFromTheSun) {
 // jobs follow whatever camera each frame has.
 TEST_F(GameFrameCapture, framesGoOnWhileTheGameModesAndTheirCamerasChange) {
     addHouse(32.0f, 32.0f, true, D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f));
-    testsupport::enterPreparedGame();
+    QNL::setGameState(2);
     QNL::Game& game = QNL::Game::instance();
     // A level's city camera; the fixture starts without one.
     game.getCameraManager().reset();
@@ -794,7 +794,7 @@ TEST_F(GameFrameCapture, theCascadeJobsWaitForTheShadowJobMadeBeforeThem) {
 TEST_F(GameFrameCapture, aRainyFrameDrawsTheRainOcclusionMap) {
     addHouse(32.0f, 32.0f, true, D3DXVECTOR4(1, 1, 1, 1));
     QNL::GameTime::getInstance()->scriptRainFall = 2;
-    testsupport::enterPreparedGame();
+    QNL::setGameState(2);
     QNL::frameUpdate();
     // The view's eye (32, 30, 10) gives the square (32, 0): the map spans x -32..96 and z
     // 64..-64 from its top row.
