@@ -95,30 +95,39 @@ std::vector<std::shared_ptr<DependentJob>> makeDependentJobs(std::vector<uint64_
     return jobs;
 }
 
-// Only posting and running are timed, as the oneTBB variant builds its graph (the successor
-// lists) untimed; building and releasing the jobs is timed on its own below. The second
-// argument limits the workers (0: all), the same limit as the oneTBB variant's argument.
+// The graph's jobs made, posted and run, as a poster makes and posts them; the oneTBB variant
+// makes its tasks inside its timing too. The second argument limits the workers (0: all), the
+// same limit as the oneTBB variant's argument. With a third argument of 1 only the posting and
+// running are timed (the oneTBB variant builds its successor lists untimed).
 void BM_TaskManager_SmallJobsWithDependencies(benchmark::State& state) {
     QNL::TaskManager* tm = QNL::TaskManager::getInstance();
     tm->limitWorkers(unsigned(state.range(1)));
+    const bool postOnly = state.range(2) != 0;
     std::vector<uint64_t> out(smallJobs);
     for (auto _ : state) {
-        state.PauseTiming();
+        if (postOnly)
+            state.PauseTiming();
         std::vector<std::shared_ptr<DependentJob>> jobs = makeDependentJobs(out);
-        state.ResumeTiming();
+        if (postOnly)
+            state.ResumeTiming();
         postInChunks(tm, jobs, unsigned(state.range(0)));
-        state.PauseTiming();
+        if (postOnly)
+            state.PauseTiming();
         jobs.clear();
-        state.ResumeTiming();
+        if (postOnly)
+            state.ResumeTiming();
     }
     tm->limitWorkers(0);
     benchmark::DoNotOptimize(out.data());
     state.SetItemsProcessed(state.iterations() * smallJobs);
 }
 BENCHMARK(BM_TaskManager_SmallJobsWithDependencies)
-    ->Args({256, 0})
-    ->Args({4000, 0})
-    ->Args({4000, 4})
+    ->Args({256, 0, 0})
+    ->Args({4000, 0, 0})
+    ->Args({4000, 4, 0})
+    ->Args({256, 0, 1})
+    ->Args({4000, 0, 1})
+    ->Args({4000, 4, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
