@@ -8,6 +8,7 @@
 
 #if BRK_HAVE_TBB
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 #endif
@@ -78,30 +79,67 @@ void BM_TaskManager_SmallJobs(benchmark::State& state) {
 }
 BENCHMARK(BM_TaskManager_SmallJobs)->Arg(256)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+using DependentJob = QNL::AsynJobRunFunc<unsigned, QNL::AsyncJobWaitDepedencies>;
+
+// The jobs of the graph, each with its dependency list.
+std::vector<std::shared_ptr<DependentJob>> makeDependentJobs(std::vector<uint64_t>& out) {
+    const auto& deps = dependencyLists();
+    std::vector<std::shared_ptr<DependentJob>> jobs;
+    jobs.reserve(smallJobs);
+    for (unsigned i = 0; i < smallJobs; ++i) {
+        jobs.push_back(std::make_shared<DependentJob>(
+            "small", [&out](unsigned k) { smallWork(k, out); }, i));
+        for (unsigned d : deps[i])
+            jobs.back()->addDependency(jobs[d]);
+    }
+    return jobs;
+}
+
+// The graph's jobs made, posted and run, as a poster makes and posts them; the oneTBB variant
+// makes its tasks inside its timing too. The second argument limits the workers (0: all), the
+// same limit as the oneTBB variant's argument. With a third argument of 1 only the posting and
+// running are timed (the oneTBB variant builds its successor lists untimed).
 void BM_TaskManager_SmallJobsWithDependencies(benchmark::State& state) {
     QNL::TaskManager* tm = QNL::TaskManager::getInstance();
-    const auto& deps = dependencyLists();
+    tm->limitWorkers(unsigned(state.range(1)));
+    const bool postOnly = state.range(2) != 0;
     std::vector<uint64_t> out(smallJobs);
-    using Job = QNL::AsynJobRunFunc<unsigned, QNL::AsyncJobWaitDepedencies>;
     for (auto _ : state) {
-        std::vector<std::shared_ptr<Job>> jobs;
-        jobs.reserve(smallJobs);
-        for (unsigned i = 0; i < smallJobs; ++i) {
-            jobs.push_back(std::make_shared<Job>(
-                "small", [&out](unsigned k) { smallWork(k, out); }, i));
-            for (unsigned d : deps[i])
-                jobs.back()->addDependency(jobs[d]);
-        }
+        if (postOnly)
+            state.PauseTiming();
+        std::vector<std::shared_ptr<DependentJob>> jobs = makeDependentJobs(out);
+        if (postOnly)
+            state.ResumeTiming();
         postInChunks(tm, jobs, unsigned(state.range(0)));
+        if (postOnly)
+            state.PauseTiming();
+        jobs.clear();
+        if (postOnly)
+            state.ResumeTiming();
     }
+    tm->limitWorkers(0);
     benchmark::DoNotOptimize(out.data());
     state.SetItemsProcessed(state.iterations() * smallJobs);
 }
 BENCHMARK(BM_TaskManager_SmallJobsWithDependencies)
-    ->Arg(256)
-    ->Arg(4000)
+    ->Args({256, 0, 0})
+    ->Args({4000, 0, 0})
+    ->Args({4000, 4, 0})
+    ->Args({256, 0, 1})
+    ->Args({4000, 0, 1})
+    ->Args({4000, 4, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Making the 100,000 jobs of the graph with their dependency lists and releasing them, on the
+// posting thread.
+void BM_TaskManager_BuildJobsWithDependencies(benchmark::State& state) {
+    std::vector<uint64_t> out(smallJobs);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(makeDependentJobs(out).data());
+    state.SetItemsProcessed(state.iterations() * smallJobs);
+}
+BENCHMARK(BM_TaskManager_BuildJobsWithDependencies)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct Body {
     float x, y, vx, vy;
@@ -153,7 +191,16 @@ void BM_TaskManager_ObjectBatch(benchmark::State& state) {
 BENCHMARK(BM_TaskManager_ObjectBatch)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 #if BRK_HAVE_TBB
+// oneTBB runs on as many threads as the task manager has workers (or on the given limit, as
+// the task manager limited to that many workers), its posting thread being one of them: the
+// task manager's poster only waits.
+tbb::global_control sameThreadsAsTheTaskManager(unsigned limit = 0) {
+    return tbb::global_control(tbb::global_control::max_allowed_parallelism,
+                               limit ? limit : QNL::TaskManager::getInstance()->workerCount);
+}
+
 void BM_TBB_SmallJobs(benchmark::State& state) {
+    const tbb::global_control threads = sameThreadsAsTheTaskManager();
     std::vector<uint64_t> out(smallJobs);
     for (auto _ : state) {
         tbb::task_group group;
@@ -169,6 +216,7 @@ BENCHMARK(BM_TBB_SmallJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The same graph on a task group: each job counts its unfinished dependencies (plus one
 // for its own posting) and is run by whoever brings the count to zero.
 void BM_TBB_SmallJobsWithDependencies(benchmark::State& state) {
+    const tbb::global_control threads = sameThreadsAsTheTaskManager(unsigned(state.range(0)));
     const auto& deps = dependencyLists();
     std::vector<std::vector<unsigned>> successors(smallJobs);
     for (unsigned i = 0; i < smallJobs; ++i)
@@ -194,9 +242,10 @@ void BM_TBB_SmallJobsWithDependencies(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     state.SetItemsProcessed(state.iterations() * smallJobs);
 }
-BENCHMARK(BM_TBB_SmallJobsWithDependencies)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TBB_SmallJobsWithDependencies)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TBB_ObjectBatch(benchmark::State& state) {
+    const tbb::global_control threads = sameThreadsAsTheTaskManager();
     std::vector<Body> bodies = makeBodies(state.range(0));
     for (auto _ : state) {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, bodies.size()),

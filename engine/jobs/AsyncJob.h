@@ -66,22 +66,25 @@ private:
     // Marks the follower list of a done job: nothing links to it any more.
     static Follower* doneMark() { return reinterpret_cast<Follower*>(alignof(Follower)); }
 
-    char name_[nameFieldSize];
-    // Guards the sleep of the waiters.
-    std::mutex mutex_;
-    std::condition_variable doneChanged_;
+    // The fields that other threads test and change come first, beside the shared pointer's
+    // counts of a job made by make_shared: a thread that tests a dependency and drops it
+    // fetches one cache line.
     std::atomic<bool> done_{false};
+    // Where the job stands in a task manager: posted, queued as ready, or taken to be run
+    // (by a worker or by a poster helping with its own jobs), and its table slot.
+    enum : uint8_t { notQueued, queued, taken };
+    std::atomic<uint8_t> taskState_{notQueued};
     // Threads asleep (or going to sleep) in wait(); execute() wakes them only when there are.
     std::atomic<uint32_t> sleepers_{0};
     // A lock-free stack of followers, taken once (and replaced by doneMark) when the job is done.
     std::atomic<Follower*> followers_{nullptr};
     // This job's dependency list when it has one; set by AsyncJobWaitDepedencies.
     AsyncJobWaitDepedencies* dependencyList_ = nullptr;
-    // Where the job stands in a task manager: posted, queued as ready, or taken to be run
-    // (by a worker or by a poster helping with its own jobs), and its table slot.
-    enum : uint8_t { notQueued, queued, taken };
-    std::atomic<uint8_t> taskState_{notQueued};
     uint32_t taskSlot_ = 0;
+    char name_[nameFieldSize];
+    // Guards the sleep of the waiters.
+    std::mutex mutex_;
+    std::condition_variable doneChanged_;
 };
 
 // Waits for every job, last element first. Stops the program on any failure.

@@ -61,6 +61,19 @@ void TaskManager::ReadySlots::flush(Batch& batch) {
     batch.bits = 0;
 }
 
+unsigned TaskManager::ReadySlots::unmarkedWords(const uint64_t* summary, unsigned word) {
+    unsigned passed = 0;
+    for (unsigned look = 0; look <= summaryCount; ++look) {
+        const unsigned bit = word % wordBits;
+        const uint64_t marked = summary[word / wordBits] >> bit;
+        if (marked != 0)
+            return std::min(wordCount, passed + static_cast<unsigned>(__builtin_ctzll(marked)));
+        passed += wordBits - bit;
+        word = (word + wordBits - bit) % wordCount;
+    }
+    return wordCount;
+}
+
 bool TaskManager::ReadySlots::takeFirst(uint32_t from, uint32_t count, bool thorough, uint32_t& slot,
                                         bool claim) {
     uint64_t summary[summaryCount];
@@ -70,11 +83,19 @@ bool TaskManager::ReadySlots::takeFirst(uint32_t from, uint32_t count, bool thor
     while (count > 0) {
         const unsigned word = position / wordBits;
         const unsigned first = position % wordBits;
+        // Words whose summary bit is clear are passed in one step.
+        const unsigned unmarked = unmarkedWords(summary, word);
+        if (unmarked > 0) {
+            const uint32_t passed = unmarked * wordBits - first;
+            if (passed >= count)
+                return false;
+            position = (position + passed) & (taskSlots - 1);
+            count -= passed;
+            continue;
+        }
         const unsigned span = std::min<uint32_t>(wordBits - first, count);
         position = (position + span) & (taskSlots - 1);
         count -= span;
-        if (!(summary[word / wordBits] >> (word % wordBits) & 1))
-            continue;
         const uint64_t window = (span == wordBits ? ~uint64_t(0) : (uint64_t(1) << span) - 1) << first;
         // Another taker may clear the bit first: look again, a lower bit may be set by now.
         for (uint64_t bits; (bits = words_[word].load(std::memory_order_relaxed) & window) != 0;) {
@@ -164,11 +185,25 @@ void TaskManager::reserveSlots(std::size_t n) {
     } while (!posted_.compare_exchange_weak(posted, posted + n, std::memory_order_acq_rel));
 }
 
-bool TaskManager::post(const std::shared_ptr<AsyncJob>& job, ReadySlots::Batch* batch) {
+TaskManager::SlotRun TaskManager::reserveSlotRun(unsigned n) {
+    SlotRun run;
+    run.next = nextFreeSlot_.fetch_add(n, std::memory_order_relaxed);
+    run.left = n;
+    run.postNumber = nextPostNumber_.fetch_add(n, std::memory_order_relaxed);
+    return run;
+}
+
+bool TaskManager::post(const std::shared_ptr<AsyncJob>& job, SlotRun& run, ReadySlots::Batch* batch) {
     // A taker frees its slot before it counts it taken, so a counted post always finds one.
+    // The run's slots come first; a slot of the run still in use costs one more from the cursor.
     uint32_t index;
     for (unsigned probes = 1;; ++probes) {
-        index = nextFreeSlot_.fetch_add(1, std::memory_order_relaxed) & (taskSlots - 1);
+        if (run.left > 0) {
+            index = run.next++ & (taskSlots - 1);
+            --run.left;
+        } else {
+            index = nextFreeSlot_.fetch_add(1, std::memory_order_relaxed) & (taskSlots - 1);
+        }
         bool used = false;
         if (!slots_[index].used.load(std::memory_order_relaxed) &&
             slots_[index].used.compare_exchange_strong(used, true, std::memory_order_acquire))
@@ -180,7 +215,7 @@ bool TaskManager::post(const std::shared_ptr<AsyncJob>& job, ReadySlots::Batch* 
     {
         SlotGuard guard(slot);
         slot.job = job;
-        slot.postNumber = nextPostNumber_.fetch_add(1, std::memory_order_relaxed);
+        slot.postNumber = run.postNumber++;
     }
     job->taskSlot_ = index;
     // One count for the posting itself: no dependency can queue the job before it ends.
@@ -243,12 +278,8 @@ void TaskManager::dependencyDone(uint32_t index, const AsyncJob& finished) {
     // followed by one that the outer body waits for.
     TaskExecuteThread* worker = runningWorker;
     if (worker && worker->manager_ == this && worker->nextSlot_ == noSlot && worker->job_.get() == &finished) {
-        bool kept;
-        if (keepIfReady(index, kept)) {
-            if (kept)
-                worker->nextSlot_ = index;
-            else
-                wake(1);
+        if (keepIfReady(index)) {
+            worker->nextSlot_ = index;
             return;
         }
         std::lock_guard<std::mutex> lock(polledLock_);
@@ -260,7 +291,7 @@ void TaskManager::dependencyDone(uint32_t index, const AsyncJob& finished) {
         wake(1);
 }
 
-bool TaskManager::keepIfReady(uint32_t index, bool& kept) {
+bool TaskManager::keepIfReady(uint32_t index) {
     AsyncJob* job;
     {
         SlotGuard guard(slots_[index]);
@@ -268,15 +299,8 @@ bool TaskManager::keepIfReady(uint32_t index, bool& kept) {
     }
     if (!job->isReady())
         return false;
-    // A job before it is ready: that one runs first, this one goes to whoever comes.
-    uint32_t earlier;
-    kept = !takeReady(index, earlier, false, false);
-    if (!kept) {
-        job->taskState_.store(AsyncJob::queued, std::memory_order_release);
-        readySlots_.set(index);
-        return true;
-    }
-    // Never queued: neither another worker nor a helping poster can take it.
+    // Never queued: neither another worker nor a helping poster can take it. Whether a job
+    // before it is ready is seen once the worker looks for its next job.
     job->taskState_.store(AsyncJob::taken, std::memory_order_release);
     return true;
 }
@@ -346,7 +370,10 @@ void TaskManager::wake(unsigned n) {
 
 void TaskManager::addTask(const std::shared_ptr<AsyncJob>& job) {
     reserveSlots(1);
-    guardedStep(QNL_HERE, [&] { wake((post(job) ? 1u : 0u) + servePolled()); });
+    guardedStep(QNL_HERE, [&] {
+        SlotRun run = reserveSlotRun(1);
+        wake((post(job, run) ? 1u : 0u) + servePolled());
+    });
 }
 
 std::shared_ptr<AsyncJob> TaskManager::addTask(AsyncJob* job) {
@@ -360,8 +387,9 @@ void TaskManager::addTasks(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
     guardedStep(QNL_HERE, [&] {
         unsigned ready = 0;
         ReadySlots::Batch batch;
+        SlotRun run = reserveSlotRun(static_cast<unsigned>(jobs.size()));
         for (const auto& job : jobs)
-            ready += post(job, &batch) ? 1 : 0;
+            ready += post(job, run, &batch) ? 1 : 0;
         readySlots_.flush(batch);
         wake(ready + servePolled());
     });

@@ -164,6 +164,9 @@ private:
 
     private:
         static constexpr unsigned summaryCount = wordCount / wordBits;
+        // The words from the given one, round the table, up to the first one marked in the
+        // summary; wordCount when none is.
+        static unsigned unmarkedWords(const uint64_t* summary, unsigned word);
         void setBits(unsigned word, uint64_t bits);
 
         std::unique_ptr<std::atomic<uint64_t>[]> words_;
@@ -190,9 +193,17 @@ private:
     void reserveSlots(std::size_t n);
     // The jobs all workers have taken out of the table.
     uint64_t takenCount() const;
-    // Puts the job into a free slot; returns whether it was marked ready.
-    // A poster of several jobs marks them ready through its batch.
-    bool post(const std::shared_ptr<AsyncJob>& job, ReadySlots::Batch* batch = nullptr);
+    // Slots from the posting cursor taken for one post, in order, with their posting numbers: a
+    // post of n jobs moves the cursor once.
+    struct SlotRun {
+        uint32_t next = 0;
+        unsigned left = 0;
+        uint64_t postNumber = 0;
+    };
+    SlotRun reserveSlotRun(unsigned n);
+    // Puts the job into a free slot, the next of the run when it is free; returns whether it
+    // was marked ready. A poster of several jobs marks them ready through its batch.
+    bool post(const std::shared_ptr<AsyncJob>& job, SlotRun& run, ReadySlots::Batch* batch = nullptr);
     // Links the slot's follower nodes to the unfinished dependencies of the list.
     void followDependencies(AsyncJobWaitDepedencies& list, uint32_t index);
     // A slot whose dependencies are done: queues it when its job is ready, else polls it.
@@ -203,9 +214,9 @@ private:
     // is the job one of this manager's workers took from its loop, the first follower made
     // ready is kept for that worker to run next.
     void dependencyDone(uint32_t slot, const AsyncJob& finished);
-    // Takes the ready job of a slot for the calling worker when no job before it in slot order
-    // is ready, else marks it ready; false when it is not ready.
-    bool keepIfReady(uint32_t slot, bool& kept);
+    // Takes the ready job of a slot for the calling worker to run next; false when it is not
+    // ready.
+    bool keepIfReady(uint32_t slot);
     // Takes the job out of its slot and frees the slot.
     void takeSlot(uint32_t slot, std::shared_ptr<AsyncJob>& job);
     // Tests the polled jobs again and queues the ready ones; returns how many.

@@ -738,16 +738,23 @@ INSTANTIATE_TEST_SUITE_P(Limits, WorkerLimit, ::testing::Values(1u, 2u, 3u));
 // A random graph posted in shuffled order while both workers are held; then one worker is let
 // go. It runs the jobs exactly as a scan of the table in posting order picks them: each time
 // the first posted job whose dependencies are all done. With jobs run through the table
-// first, the graph's slots wrap round the table's end.
+// first, the graph's slots wrap round the table's end; a job left pending before them holds a
+// slot that the graph's batch has to pass.
 struct LoneWorkerCase {
     unsigned seed;
     int jobsBefore;
+    bool pendingInTheWay;
 };
 
 class LoneWorkerOrder : public ::testing::TestWithParam<LoneWorkerCase> {};
 
 TEST_P(LoneWorkerOrder, RunsTheFirstReadyJobInPostingOrderEachTime) {
     TaskManager* tm = makeTaskManager(2);
+    auto gate = job("gate");
+    auto pending = depJob("pending");
+    pending->addDependency(gate);
+    if (GetParam().pendingInTheWay)
+        tm->addTask(pending);
     JobList before;
     for (int i = 0; i < GetParam().jobsBefore; ++i)
         before.push_back(job("before"));
@@ -793,6 +800,9 @@ TEST_P(LoneWorkerOrder, RunsTheFirstReadyJobInPostingOrderEachTime) {
     keepBusy->open();
     ASSERT_TRUE(finish(held));
     ASSERT_TRUE(finish(released));
+    gate->execute();
+    if (GetParam().pendingInTheWay)
+        ASSERT_TRUE(finish({pending}));
     EXPECT_TRUE(settle(tm));
 
     std::vector<bool> done(jobs, false);
@@ -810,11 +820,13 @@ TEST_P(LoneWorkerOrder, RunsTheFirstReadyJobInPostingOrderEachTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LoneWorkerOrder,
-                         ::testing::Values(LoneWorkerCase{1, 0}, LoneWorkerCase{2, 0}, LoneWorkerCase{3, 0},
-                                           LoneWorkerCase{4, 8100}, LoneWorkerCase{5, 8100}),
+                         ::testing::Values(LoneWorkerCase{1, 0, false}, LoneWorkerCase{2, 0, false},
+                                           LoneWorkerCase{3, 0, false}, LoneWorkerCase{4, 8100, false},
+                                           LoneWorkerCase{5, 8100, false}, LoneWorkerCase{6, 8100, true}),
                          [](const auto& info) {
                              return "Seed" + std::to_string(info.param.seed) + "After" +
-                                    std::to_string(info.param.jobsBefore);
+                                    std::to_string(info.param.jobsBefore) +
+                                    (info.param.pendingInTheWay ? "PastAPendingJob" : "");
                          });
 
 } // namespace
