@@ -163,7 +163,7 @@ public:
     // The quad bits of max(x0, 1) <= x < min(x1, N - 1), the same for y.
     void updateQuadOrientation(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void calculateNormals();
-    // Sizes aoMap and posts one job per band of N / 8 rows; the caller waits for them.
+    // Sizes aoMap and posts one job per band of 8 rows; the caller waits for them.
     std::vector<std::shared_ptr<AsyncJob>> calculateAO();
     uint8_t getOreDeposit(uint32_t x, uint32_t y) const;
     uint8_t getStoneDeposit(uint32_t x, uint32_t y) const;

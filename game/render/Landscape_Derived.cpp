@@ -61,18 +61,32 @@ private:
     std::vector<int8_t>& output;
 };
 
-// One band of rows of the deposit maps.
-class JobCalcDeposits : public AsyncJob {
+// Rows per job of the derived maps' batches: enough jobs that the workers end a batch
+// together; each row is a function of the heights alone, so any split gives the same bytes.
+constexpr int32_t rowsPerJob = 8;
+
+// One band of rows, firstRow <= y < endRow.
+class JobRowBand : public AsyncJob {
 public:
-    JobCalcDeposits(std::function<void(uint32_t, uint32_t)> rows, uint32_t firstRow, uint32_t endRow)
-        : AsyncJob("calcDeposits"), rows(std::move(rows)), firstRow(firstRow), endRow(endRow) {}
+    JobRowBand(const char* name, const std::function<void(int32_t, int32_t)>& rows, int32_t firstRow, int32_t endRow)
+        : AsyncJob(name), rows(rows), firstRow(firstRow), endRow(endRow) {}
     void Run() override { rows(firstRow, endRow); }
 
 private:
-    std::function<void(uint32_t, uint32_t)> rows;
-    uint32_t firstRow;
-    uint32_t endRow;
+    const std::function<void(int32_t, int32_t)>& rows;
+    int32_t firstRow;
+    int32_t endRow;
 };
+
+// Runs rows over 0 <= y < n in bands of rowsPerJob on the workers and waits for all of them.
+void runRowBands(const char* name, int32_t n, const std::function<void(int32_t, int32_t)>& rows) {
+    std::vector<std::shared_ptr<AsyncJob>> jobs;
+    jobs.reserve(static_cast<size_t>(n / rowsPerJob + 1));
+    for (int32_t first = 0; first < n; first += rowsPerJob)
+        jobs.push_back(std::make_shared<JobRowBand>(name, rows, first, std::min(first + rowsPerJob, n)));
+    TaskManager::getInstance()->addTasks(jobs);
+    waitJobsReverse(jobs);
+}
 
 uint8_t depositByte(float value) {
     if (!(value > 0.0f))
@@ -85,7 +99,16 @@ uint8_t depositByte(float value) {
 } // namespace
 
 void Landscape::initQuadsOrintation() {
-    guardedStep(QNL_HERE, "Landscape.initQuadsOrintation", [&] { updateQuadOrientation(0, 0, size, size); });
+    guardedStep(QNL_HERE, "Landscape.initQuadsOrintation", [&] {
+        const int32_t n = size;
+        // A band owns whole words of bits only when a row is a whole number of words.
+        if (n % 32 != 0) {
+            updateQuadOrientation(0, 0, n, n);
+            return;
+        }
+        runRowBands("initQuadsOrintation", n,
+                    [&](int32_t firstRow, int32_t endRow) { updateQuadOrientation(0, firstRow, n, endRow); });
+    });
 }
 
 void Landscape::updateQuadOrientation(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -109,16 +132,18 @@ bool Landscape::getQuadOrientation(int32_t x, int32_t y) const {
 void Landscape::calculateNormals() {
     guardedStep(QNL_HERE, "Landscape.calculateNormals", [&] {
         const int32_t n = size;
-        for (int32_t y = 1; y <= n - 2; ++y)
-            for (int32_t x = 1; x <= n - 2; ++x) {
-                const float dx = getCellHeight(x + 1, y) - getCellHeight(x - 1, y);
-                const float dz = getCellHeight(x, y + 1) - getCellHeight(x, y - 1);
-                const float vx = 2.0f * dx, vy = -4.0f, vz = 2.0f * dz;
-                const float ny = vy / std::sqrt(vx * vx + vy * vy + vz * vz);
-                const float degrees = std::asin(std::fabs(ny)) * 180.0f;
-                slopeMap[static_cast<size_t>(x) + static_cast<size_t>(y) * n] =
-                    static_cast<uint8_t>(static_cast<int>(90.0 - degrees * (1.0 / 3.141592653589793)));
-            }
+        runRowBands("calculateNormals", n, [&](int32_t firstRow, int32_t endRow) {
+            for (int32_t y = std::max(firstRow, 1); y < std::min(endRow, n - 1); ++y)
+                for (int32_t x = 1; x <= n - 2; ++x) {
+                    const float dx = getCellHeight(x + 1, y) - getCellHeight(x - 1, y);
+                    const float dz = getCellHeight(x, y + 1) - getCellHeight(x, y - 1);
+                    const float vx = 2.0f * dx, vy = -4.0f, vz = 2.0f * dz;
+                    const float ny = vy / std::sqrt(vx * vx + vy * vy + vz * vz);
+                    const float degrees = std::asin(std::fabs(ny)) * 180.0f;
+                    slopeMap[static_cast<size_t>(x) + static_cast<size_t>(y) * n] =
+                        static_cast<uint8_t>(static_cast<int>(90.0 - degrees * (1.0 / 3.141592653589793)));
+                }
+        });
     });
 }
 
@@ -127,9 +152,10 @@ std::vector<std::shared_ptr<AsyncJob>> Landscape::calculateAO() {
     const int32_t n = size;
     checkedResize(aoMap, static_cast<size_t>(n) * n, "Landscape::calculateAO");
     std::vector<std::shared_ptr<AsyncJob>> jobs;
-    const int32_t band = std::max(n / 8, 1);
-    for (int32_t first = 0; first < n; first += band)
-        jobs.push_back(std::make_shared<JobCalcAO>(n, first, std::min(first + band, n), heightMap->getHeights(), aoMap));
+    jobs.reserve(static_cast<size_t>(n / rowsPerJob + 1));
+    for (int32_t first = 0; first < n; first += rowsPerJob)
+        jobs.push_back(
+            std::make_shared<JobCalcAO>(n, first, std::min(first + rowsPerJob, n), heightMap->getHeights(), aoMap));
     TaskManager::getInstance()->addTasks(jobs);
     return jobs;
 }
@@ -149,8 +175,8 @@ void Landscape::calcDeposits(const DepositParams& params) {
         const float fn = static_cast<float>(n);
         // Each cell is a function of its position only: bands of rows on the workers give
         // what one thread gives.
-        auto rows = [&, n, ox, oy, fn](uint32_t firstRow, uint32_t endRow) {
-            for (uint32_t y = firstRow; y < endRow; ++y)
+        const std::function<void(int32_t, int32_t)> rows = [&, n, ox, oy, fn](int32_t firstRow, int32_t endRow) {
+            for (uint32_t y = static_cast<uint32_t>(firstRow); y < static_cast<uint32_t>(endRow); ++y)
                 for (uint32_t x = 0; x < n; ++x) {
                     const float X = static_cast<float>(ox + x), Y = static_cast<float>(oy + y);
                     const size_t i = static_cast<size_t>(x) + static_cast<size_t>(y) * n;
@@ -170,12 +196,7 @@ void Landscape::calcDeposits(const DepositParams& params) {
                         (*clayDeposits)[i] = depositByte(clay);
                 }
         };
-        std::vector<std::shared_ptr<AsyncJob>> jobs;
-        const uint32_t band = std::max(n / 32, 1u);
-        for (uint32_t first = 0; first < n; first += band)
-            jobs.push_back(std::make_shared<JobCalcDeposits>(rows, first, std::min(first + band, n)));
-        TaskManager::getInstance()->addTasks(jobs);
-        waitJobsReverse(jobs);
+        runRowBands("calcDeposits", static_cast<int32_t>(n), rows);
         QLOG(0) << "ore/stone/clay map generation finished";
     });
 }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -329,6 +330,36 @@ TEST_F(LandscapeDataTest, slopesAndSplitsFollowTheHeights) {
     EXPECT_EQ(land.getSlope(-1, 0), 0);
     EXPECT_TRUE(land.getQuadOrientation(10, 19)) << "corner (10, 20) raised: the other diagonal differs less";
     EXPECT_FALSE(land.getQuadOrientation(9, 19));
+}
+
+TEST_F(LandscapeDataTest, theRowJobsOfTheDerivedMapsWriteEveryInnerRowOfAnyLandSize) {
+    // A plane rising one unit per cell along x and falling two along y: every inner cell has the
+    // same slope and split, and every cell ten or more from the border the same occlusion. The
+    // maps start with bytes no computation gives, so a row that no job writes shows.
+    for (const uint16_t n : {uint16_t(96), uint16_t(100)}) {
+        SCOPED_TRACE(n);
+        Landscape& land = makeLand(n, 7, [](int x, int y) { return float(x - 2 * y); });
+        std::fill(land.slopeMap.begin(), land.slopeMap.end(), uint8_t(0xEE));
+        land.aoMap.assign(static_cast<size_t>(n) * n, int8_t(-128));
+        land.initQuadsOrintation();
+        land.calculateNormals();
+        waitJobsReverse(land.calculateAO());
+        const int8_t open = land.aoMap[50 + 50 * n];
+        EXPECT_NE(open, -128);
+        for (int y = 1; y < n - 1; ++y)
+            for (int x = 1; x < n - 1; ++x) {
+                const size_t i = static_cast<size_t>(x) + static_cast<size_t>(y) * n;
+                ASSERT_EQ(land.slopeMap[i], 65) << x << "," << y;
+                ASSERT_TRUE(land.getQuadOrientation(x, y)) << x << "," << y;
+                if (x >= 10 && y >= 10 && x < n - 10 && y < n - 10)
+                    ASSERT_EQ(land.aoMap[i], open) << x << "," << y;
+            }
+        for (int i = 0; i < n; ++i) {
+            ASSERT_NE(land.aoMap[static_cast<size_t>(i)], -128) << "first row";
+            ASSERT_NE(land.aoMap[static_cast<size_t>(i) + static_cast<size_t>(n - 1) * n], -128) << "last row";
+        }
+        GameMap::destroyInstance();
+    }
 }
 
 TEST_F(LandscapeDataTest, depositsFollowTheSeedAndRunOut) {
