@@ -363,9 +363,17 @@ TEST_F(GameRun, earlyExitsGiveTheirCodesAndRunNoShutdown) {
         {"BRK_FAULTS=eglCreateContext=0x3009", 0, "D3D11CreateDevice failed!"},
         {"BRK_FAULTS=DirectInput8Create=0x80004005", 255, "initInput FAILED!"},
     };
+    // Mesa's software driver allocates a block once inside eglInitialize; after a failed
+    // context eglTerminate unloads the driver, which leaves that block unreachable to the
+    // leak check of a sanitizer build. That case runs without the leak check.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string noLeakCheck = std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        EXPECT_EQ(runGame({}, {c.fault, "BRK_AUTOQUIT_FRAMES=1"}), c.exitCode);
+        std::vector<std::string> environment{c.fault, "BRK_AUTOQUIT_FRAMES=1"};
+        if (std::strstr(c.fault, "eglCreateContext"))
+            environment.push_back(noLeakCheck);
+        EXPECT_EQ(runGame({}, environment), c.exitCode);
         const std::vector<std::string> lines = logMessages();
         EXPECT_FALSE(contains(lines, "start!!!"));
         EXPECT_FALSE(contains(lines, "Deinit finished"));
