@@ -150,6 +150,12 @@ const boost::shared_ptr<QNL::RenderDevice>& renderDevice() {
     return QNL::Graphics::getInstance()->getRenderDevice(0);
 }
 
+// Nothing to run: what the timing itself adds to every figure (the frame that waitForGpu
+// presents after the begin stamp).
+void BM_Empty(benchmark::State& state) {
+    runTimed(state, [] {});
+}
+
 void BM_Hdr(benchmark::State& state) {
     QNL::PostEffectHDR* hdr = nullptr;
     runTimed(state, [&hdr] {
@@ -218,6 +224,7 @@ void BM_TiledLights2048(benchmark::State& state) {
     });
 }
 
+BENCHMARK(BM_Empty)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hdr)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorGrading)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fxaa)->UseManualTime()->Unit(benchmark::kMillisecond);

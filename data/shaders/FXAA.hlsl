@@ -9,6 +9,7 @@ cbuffer cbFxaa : register(b0)
 
 Texture2D inputTexture : register(t0);
 SamplerState anisotropicSampler : register(s0);
+SamplerState samplerLinearClamp : register(s3);
 
 #ifndef FXAA_PRESET
 #define FXAA_PRESET 0
@@ -35,9 +36,10 @@ FxaaVertex FxaaVS(uint id : SV_VertexID)
 }
 
 // The image is read at its top level with explicit positions only, so no derivatives and no
-// anisotropy come into it: plain bilinear filtering with clamped edges, built from texel
-// loads. (Software rasterisers run every branch of a shader and an anisotropic sample costs
-// them as much as the rest of the pass; the sampler stays declared for the program's binding.)
+// anisotropy come into it: texel loads, and plain bilinear filtering with clamped edges
+// through the device's linear-clamp sampler (slot 3). (Software rasterisers run every branch
+// of a shader and an anisotropic sample costs them as much as the rest of the pass; the
+// sampler stays declared for the program's binding.)
 int2 frameSize()
 {
     return int2(round(1.0 / rcpFrame.xy));
@@ -50,12 +52,7 @@ float4 load(int2 texel)
 
 float3 fetch(float2 uv)
 {
-    float2 position = uv / rcpFrame.xy - 0.5;
-    int2 base = int2(floor(position));
-    float2 f = position - float2(base);
-    float4 top = lerp(load(base), load(base + int2(1, 0)), f.x);
-    float4 bottom = lerp(load(base + int2(0, 1)), load(base + int2(1, 1)), f.x);
-    return lerp(top, bottom, f.y).rgb;
+    return inputTexture.SampleLevel(samplerLinearClamp, uv, 0).rgb;
 }
 
 float luma(float3 c)

@@ -3,6 +3,7 @@
 // pixels of the half-resolution target.
 Texture2D<float4> texSrc : register(t0);
 RWTexture2D<float4> texDownsample : register(u0);
+SamplerState samplerLinearClamp : register(s3);
 
 [numthreads(16, 16, 1)]
 void cs_downsampleSRGB(uint3 id : SV_DispatchThreadID)
@@ -14,8 +15,8 @@ void cs_downsampleSRGB(uint3 id : SV_DispatchThreadID)
         return;
     int2 p = min(int2(id.xy) * 2, int2(sw, sh) - 2);
     p = max(p, int2(0, 0));
-    float3 c = 0.25 * (texSrc.Load(int3(p, 0)).rgb + texSrc.Load(int3(p + int2(1, 0), 0)).rgb +
-                       texSrc.Load(int3(p + int2(0, 1), 0)).rgb + texSrc.Load(int3(p + int2(1, 1), 0)).rgb);
+    // One bilinear fetch at the corner the four texels share is their mean.
+    float3 c = texSrc.SampleLevel(samplerLinearClamp, (float2(p) + 1.0) / float2(sw, sh), 0).rgb;
     float luminance = dot(c, float3(0.2126, 0.7152, 0.0722));
     float keep = saturate((luminance - BLOOM_LOW_THRESOLD) /
                           max(BLOOM_HIGH_THRESOLD - BLOOM_LOW_THRESOLD, 0.0001));

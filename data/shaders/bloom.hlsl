@@ -96,7 +96,8 @@ float4 ps_blur(BlurOut input) : SV_Target
 
 float4 ps_combine(QuadOut input) : SV_Target
 {
-    float4 frame = texSrc.SampleLevel(samplerLinearClamp, input.uv, 0);
+    // The frame is drawn at its own size: each pixel takes its own texel.
+    float4 frame = texSrc.Load(int3(input.position.xy, 0));
     float3 glow = texBloom0.SampleLevel(samplerLinearClamp, input.uv, 0).rgb * BLOOM_WEIGHT_SMALL +
                   texBloom1.SampleLevel(samplerLinearClamp, input.uv, 0).rgb * BLOOM_WEIGHT_MEDIUM +
                   (texBloom2.SampleLevel(samplerLinearClamp, input.uv, 0).rgb +

@@ -1,6 +1,6 @@
 // Depth of field in three compute entries. The program puts TILE_SIZE_X and TILE_SIZE_Y
-// (the thread-group size) in front of this text, and NO_NEAR_BLUR for the compose variant
-// that keeps the near layer sharp.
+// (the tile of pixels a thread group covers) in front of this text, and NO_NEAR_BLUR for the
+// compose variant that keeps the near layer sharp.
 //
 // Depth is the view's 24-bit depth; it is made linear with the near plane 0.5 and the far
 // plane 1000. A layer texel holds the colour and, in alpha, how much it is out of focus.
@@ -21,6 +21,7 @@ Texture2D<float4> srvFar : register(t3);
 RWTexture2D<float4> uavNear : register(u0);
 RWTexture2D<float4> uavFar : register(u1);
 RWTexture2D<float4> uavBlur : register(u2);
+SamplerState samplerLinearClamp : register(s3);
 
 float linearDepth(float d)
 {
@@ -38,41 +39,74 @@ void cs_extract(uint3 id : SV_DispatchThreadID)
     if (id.x >= width || id.y >= height)
         return;
     int2 full = int2(id.xy) * 2;
-    float4 c = 0.25 * (srvColor.Load(int3(full, 0)) + srvColor.Load(int3(full + int2(1, 0), 0)) +
-                       srvColor.Load(int3(full + int2(0, 1), 0)) + srvColor.Load(int3(full + int2(1, 1), 0)));
+    // One bilinear fetch at the corner the four texels share is their mean.
+    uint fullWidth, fullHeight;
+    srvColor.GetDimensions(fullWidth, fullHeight);
+    float4 c = srvColor.SampleLevel(samplerLinearClamp, (float2(full) + 1.0) / float2(fullWidth, fullHeight), 0);
     float z = linearDepth(srvDepth.Load(int3(full, 0)));
     float blur = outOfFocus(z);
     uavNear[id.xy] = z < focusDistance ? float4(c.rgb, blur) : float4(c.rgb, 0.0);
     uavFar[id.xy] = z >= focusDistance ? float4(c.rgb, blur) : float4(c.rgb, 0.0);
 }
 
-[numthreads(TILE_SIZE_X, TILE_SIZE_Y, 1)]
-void cs_blur(uint3 id : SV_DispatchThreadID)
+// The 3 x 3 box: a thread blurs BLUR_RUN texels down a column of its tile, keeping the sums
+// of three neighbouring texels of the rows above and below, so that each step loads one row.
+#define BLUR_RUN 8
+
+float4 rowSum(int2 texel, int2 size)
+{
+    int y = clamp(texel.y, 0, size.y - 1);
+    return srvColor.Load(int3(clamp(texel.x - 1, 0, size.x - 1), y, 0)) +
+           srvColor.Load(int3(min(texel.x, size.x - 1), y, 0)) +
+           srvColor.Load(int3(min(texel.x + 1, size.x - 1), y, 0));
+}
+
+[numthreads(TILE_SIZE_X, TILE_SIZE_Y / BLUR_RUN, 1)]
+void cs_blur(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
 {
     uint w, h;
     uavBlur.GetDimensions(w, h);
-    if (id.x >= w || id.y >= h)
+    int2 size = int2(w, h);
+    int2 first = int2(group.xy) * int2(TILE_SIZE_X, TILE_SIZE_Y) + int2(thread.x, thread.y * BLUR_RUN);
+    if (first.x >= size.x)
         return;
-    float4 sum = 0.0;
-    [unroll] for (int y = -1; y <= 1; ++y)
-        [unroll] for (int x = -1; x <= 1; ++x)
-            sum += srvColor.Load(int3(clamp(int2(id.xy) + int2(x, y), int2(0, 0), int2(w, h) - 1), 0));
-    uavBlur[id.xy] = sum / 9.0;
+    float4 above = rowSum(first + int2(0, -1), size), middle = rowSum(first, size);
+    [unroll] for (int k = 0; k < BLUR_RUN; ++k)
+    {
+        int2 texel = first + int2(0, k);
+        float4 below = rowSum(texel + int2(0, 1), size);
+        if (texel.y < size.y)
+            uavBlur[texel] = (above + middle + below) / 9.0;
+        above = middle;
+        middle = below;
+    }
 }
 
-[numthreads(TILE_SIZE_X, TILE_SIZE_Y, 1)]
-void cs_compose(uint3 id : SV_DispatchThreadID)
+// A thread composes a 2 x 2 block of its tile: the four pixels share their texel of the
+// half-resolution layers.
+[numthreads(TILE_SIZE_X / 2, TILE_SIZE_Y / 2, 1)]
+void cs_compose(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
 {
-    if (id.x >= width || id.y >= height)
+    int2 block = int2(group.xy) * int2(TILE_SIZE_X, TILE_SIZE_Y) + int2(thread.xy) * 2;
+    if (block.x >= int(width) || block.y >= int(height))
         return;
-    float4 sharp = srvColor.Load(int3(id.xy, 0));
-    int2 halfPixel = min(int2(id.xy) / 2, int2(max(width / 2, 1u), max(height / 2, 1u)) - 1);
-    float z = linearDepth(srvDepth.Load(int3(id.xy, 0)));
+    int2 halfPixel = min(block / 2, int2(max(width / 2, 1u), max(height / 2, 1u)) - 1);
     float4 farLayer = srvFar.Load(int3(halfPixel, 0));
-    float3 result = z >= focusDistance ? lerp(sharp.rgb, farLayer.rgb, outOfFocus(z)) : sharp.rgb;
 #ifndef NO_NEAR_BLUR
     float4 nearLayer = srvNear.Load(int3(halfPixel, 0));
-    result = lerp(result, nearLayer.rgb, saturate(nearLayer.a));
 #endif
-    uavNear[id.xy] = float4(result, sharp.a);
+    [unroll] for (int i = 0; i < 4; ++i)
+    {
+        int2 pixel = block + int2(i & 1, i >> 1);
+        if (pixel.x < int(width) && pixel.y < int(height))
+        {
+            float4 sharp = srvColor.Load(int3(pixel, 0));
+            float z = linearDepth(srvDepth.Load(int3(pixel, 0)));
+            float3 result = z >= focusDistance ? lerp(sharp.rgb, farLayer.rgb, outOfFocus(z)) : sharp.rgb;
+#ifndef NO_NEAR_BLUR
+            result = lerp(result, nearLayer.rgb, saturate(nearLayer.a));
+#endif
+            uavNear[pixel] = float4(result, sharp.a);
+        }
+    }
 }

@@ -68,6 +68,8 @@ float main(PostVertex input) : SV_Target
 const char* const lineOcclusionCS = R"(
 #define APRON (8 * STEP)
 #define LINE_LOAD (320 + 2 * APRON)
+#define RUN 8
+#define THREADS (((320 + RUN * STEP - 1) / (RUN * STEP)) * STEP)
 Texture2D<float> tLinearDepth : register(t0);
 SamplerState PointClampSampler : register(s0);
 #ifdef COLUMNS
@@ -104,15 +106,17 @@ float sineOf(float t)
     return t / sqrt(1.0 + t * t);
 }
 
-float directionOcclusion(int centre, int direction, float tangentSlope)
+// Occlusion towards one side of a point from the window of its line: window[8] is the
+// point, window[8 + j * direction] the sample j steps away.
+float directionOcclusion(float2 window[17], int direction, float tangentSlope)
 {
-    float2 p = lineData[centre];
+    float2 p = window[8];
     float horizon = tangentSlope + g_TanAngleBias;
     float horizonSine = sineOf(horizon);
     float ao = 0.0;
     [unroll] for (int j = 1; j <= 8; ++j)
     {
-        float2 d = lineData[centre + direction * j * STEP] - p;
+        float2 d = window[8 + direction * j] - p;
         if (dot(d, d) < g_R2)
         {
             float slope = -d.y / (abs(d.x) + 0.000001);
@@ -128,12 +132,19 @@ float directionOcclusion(int centre, int direction, float tangentSlope)
     return ao;
 }
 
-[numthreads(320, 1, 1)]
+float2 lineAt(int index)
+{
+    return lineData[min(index, LINE_LOAD - 1)];
+}
+
+// A thread works out RUN pixels STEP apart, which share all but one of their samples: the
+// window slides along in registers and each step reads one new sample.
+[numthreads(THREADS, 1, 1)]
 void main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
 {
     int start = int(group.x) * 320;
     int across = int(group.y);
-    for (uint i = thread.x; i < LINE_LOAD; i += 320)
+    for (uint i = thread.x; i < LINE_LOAD; i += THREADS)
         lineData[i] = fetchLine(start - APRON + int(i), across);
     GroupMemoryBarrierWithGroupSync();
 #ifdef COLUMNS
@@ -141,23 +152,43 @@ void main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
 #else
     int limit = int(g_AOResolution.x);
 #endif
-    int along = start + int(thread.x);
-    if (along >= limit)
-        return;
-    int centre = int(thread.x) + APRON;
-    float2 p = lineData[centre];
-    float2 toLeft = p - lineData[centre - 1];
-    float2 toRight = lineData[centre + 1] - p;
-    float2 tangent = dot(toLeft, toLeft) < dot(toRight, toRight) ? toLeft : toRight;
-    float slope = -tangent.y / (abs(tangent.x) + 0.000001);
-    float ao = directionOcclusion(centre, 1, slope) + directionOcclusion(centre, -1, -slope);
-#ifdef COLUMNS
-    uint2 pixel = uint2(across, along);
-    float rowSum = tAOX.Load(int3(pixel, 0));
-    uOutputBuffer2[pixel] = float2(saturate(1.0 - 0.25 * g_Strength * (rowSum + ao)), p.y);
+    int base = int(thread.x / STEP) * (RUN * STEP) + int(thread.x % STEP);
+    float2 window[17];
+    [unroll] for (int m = 0; m < 17; ++m)
+        window[m] = lineAt(base + APRON + (m - 8) * STEP);
+    [unroll] for (int k = 0; k < RUN; ++k)
+    {
+        int local = base + k * STEP;
+        int along = start + local;
+        int centre = local + APRON;
+        float2 p = window[8];
+#if STEP == 1
+        float2 toLeft = p - window[7];
+        float2 toRight = window[9] - p;
 #else
-    uOutputBuffer[uint2(along, across)] = ao;
+        float2 toLeft = p - lineAt(centre - 1);
+        float2 toRight = lineAt(centre + 1) - p;
 #endif
+        float2 tangent = dot(toLeft, toLeft) < dot(toRight, toRight) ? toLeft : toRight;
+        float slope = -tangent.y / (abs(tangent.x) + 0.000001);
+        float ao = directionOcclusion(window, 1, slope) + directionOcclusion(window, -1, -slope);
+        if (local < 320 && along < limit)
+        {
+#ifdef COLUMNS
+            uint2 pixel = uint2(across, along);
+            float rowSum = tAOX.Load(int3(pixel, 0));
+            uOutputBuffer2[pixel] = float2(saturate(1.0 - 0.25 * g_Strength * (rowSum + ao)), p.y);
+#else
+            uOutputBuffer[uint2(along, across)] = ao;
+#endif
+        }
+        if (k + 1 < RUN)
+        {
+            [unroll] for (int m = 0; m < 16; ++m)
+                window[m] = window[m + 1];
+            window[16] = lineAt(centre + 9 * STEP);
+        }
+    }
 }
 )";
 
@@ -165,7 +196,9 @@ void main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
 // averages two neighbouring pixels.
 const char* const blurCS = R"(
 #define KERNEL_RADIUS (2 * BLUR_INDEX)
-#define THREADS (320 + 2 * KERNEL_RADIUS)
+#define LINE_PAIRS (320 + 2 * KERNEL_RADIUS)
+#define RUN 8
+#define THREADS (320 / RUN)
 #ifdef SPLIT
 Texture2D<float> tAO : register(t0);
 Texture2D<float> tLinDepth : register(t1);
@@ -175,7 +208,7 @@ Texture2D<float2> tAoLinDepth : register(t0);
 SamplerState PointClampSampler : register(s0);
 SamplerState LinearSamplerClamp : register(s1);
 RWTexture2D<float2> uOutputBuffer : register(u0);
-groupshared float2 pairs[THREADS];
+groupshared float2 pairs[LINE_PAIRS];
 
 float2 uvOf(float along, float across)
 {
@@ -235,36 +268,59 @@ float blurWeight(float gaussian, float depth, float centreDepth)
 void main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
 {
     int start = int(group.x) * 320;
-    pairs[thread.x] = fetchLinear(start - KERNEL_RADIUS + int(thread.x) + 1, int(group.y));
+    for (uint p = thread.x; p < LINE_PAIRS; p += THREADS)
+        pairs[p] = fetchLinear(start - KERNEL_RADIUS + int(p) + 1, int(group.y));
     GroupMemoryBarrierWithGroupSync();
 #ifdef COLUMNS
     int limit = int(g_FullResolution.y);
 #else
     int limit = int(g_FullResolution.x);
 #endif
-    int along = start + int(thread.x);
-    if (thread.x >= 320 || along >= limit)
-        return;
-    float2 centre = fetchPoint(along, int(group.y));
-    float total = centre.x;
-    float weights = 1.0;
+    // A thread blurs RUN outputs two pixels apart, which share all but two of their taps:
+    // the taps slide along in registers and each step reads two new ones.
+    int base = int(thread.x / 2) * (2 * RUN) + int(thread.x % 2);
+    float2 left[BLUR_INDEX + 1], right[BLUR_INDEX + 1];
+    float gaussians[BLUR_INDEX + 1];
     [unroll] for (int i = 0; i < BLUR_INDEX; ++i)
     {
         float distance = 1.5 + 2.0 * float(i);
-        float gaussian = exp2(-distance * distance * g_BlurFalloff);
-        float2 right = pairs[int(thread.x) + KERNEL_RADIUS + 1 + 2 * i];
-        float2 left = pairs[int(thread.x) + KERNEL_RADIUS - 2 - 2 * i];
-        float wr = blurWeight(gaussian, right.y, centre.y);
-        float wl = blurWeight(gaussian, left.y, centre.y);
-        total += wr * right.x + wl * left.x;
-        weights += wr + wl;
+        gaussians[i] = exp2(-distance * distance * g_BlurFalloff);
+        left[i] = pairs[base + KERNEL_RADIUS - 2 - 2 * i];
+        right[i] = pairs[base + KERNEL_RADIUS + 1 + 2 * i];
     }
+    [unroll] for (int k = 0; k < RUN; ++k)
+    {
+        int local = base + 2 * k;
+        int along = start + local;
+        float2 centre = fetchPoint(along, int(group.y));
+        float total = centre.x;
+        float weights = 1.0;
+        [unroll] for (int i = 0; i < BLUR_INDEX; ++i)
+        {
+            float wr = blurWeight(gaussians[i], right[i].y, centre.y);
+            float wl = blurWeight(gaussians[i], left[i].y, centre.y);
+            total += wr * right[i].x + wl * left[i].x;
+            weights += wr + wl;
+        }
 #ifdef COLUMNS
-    uint2 pixel = uint2(group.y, along);
+        uint2 pixel = uint2(group.y, along);
 #else
-    uint2 pixel = uint2(along, group.y);
+        uint2 pixel = uint2(along, group.y);
 #endif
-    uOutputBuffer[pixel] = float2(total / weights, centre.y);
+        if (along < limit)
+            uOutputBuffer[pixel] = float2(total / weights, centre.y);
+#if BLUR_INDEX > 0
+        if (k + 1 < RUN)
+        {
+            [unroll] for (int l = BLUR_INDEX - 1; l > 0; --l)
+                left[l] = left[l - 1];
+            left[0] = pairs[local + KERNEL_RADIUS];
+            [unroll] for (int r = 0; r + 1 < BLUR_INDEX; ++r)
+                right[r] = right[r + 1];
+            right[BLUR_INDEX - 1] = pairs[local + 2 * KERNEL_RADIUS + 1];
+        }
+#endif
+    }
 }
 )";
 

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -571,6 +572,160 @@ TEST_F(PostChain, AmbientOcclusionOfAFlatViewLeavesTheTargetUnoccludedAndTheCont
     for (uint8_t a : occlusion)
         occluded += a < 250;
     EXPECT_EQ(occluded, 0u);
+    QNL::AmbientOcclusionPass::shutdown();
+}
+
+namespace aoreference {
+
+using Pair = std::array<float, 2>; // (occlusion or view coordinate, depth)
+
+// The pass's result at full resolution worked out on the CPU from the 24-bit depth values:
+// occlusion along rows and columns, the depth-aware blur along rows and columns, and the
+// power curve, with the pass's half-float intermediates.
+std::vector<float> occlusion(const std::vector<uint32_t>& depth24, int w, int h,
+                             const QNL::AmbientOcclusionPass::GlobalConstants& c, int step, int blurIndex) {
+    std::vector<float> z(depth24.size());
+    for (size_t i = 0; i < z.size(); ++i)
+        z[i] = 1.0f / (float(depth24[i]) / 16777215.0f * c.linA + c.linB);
+    const auto at = [&](int x, int y) { return z[size_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)]; };
+    const auto sine = [](float t) { return t / std::sqrt(1.0f + t * t); };
+    const auto alongLine = [&](auto line, int along) {
+        const Pair p = line(along);
+        const auto minus = [](Pair a, Pair b) { return Pair{a[0] - b[0], a[1] - b[1]}; };
+        const auto dot = [](Pair d) { return d[0] * d[0] + d[1] * d[1]; };
+        const Pair toLeft = minus(p, line(along - 1)), toRight = minus(line(along + 1), p);
+        const Pair tangent = dot(toLeft) < dot(toRight) ? toLeft : toRight;
+        const float slope = -tangent[1] / (std::fabs(tangent[0]) + 0.000001f);
+        const float weights[8] = {1.0f, 0.940612f, 0.782784f, 0.576361f, 0.375464f, 0.216403f, 0.110352f, 0.0497871f};
+        float ao = 0.0f;
+        for (int direction : {1, -1}) {
+            float horizon = float(direction) * slope + c.tanAngleBias, horizonSine = sine(horizon);
+            for (int j = 1; j <= 8; ++j) {
+                const Pair d = minus(line(along + direction * j * step), p);
+                const float s = -d[1] / (std::fabs(d[0]) + 0.000001f);
+                if (dot(d) < c.r2 && s > horizon) {
+                    ao += (sine(s) - horizonSine) * weights[j - 1];
+                    horizon = s;
+                    horizonSine = sine(s);
+                }
+            }
+        }
+        return ao;
+    };
+    std::vector<Pair> result(z.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float row = roundedToHalf(alongLine(
+                [&](int i) {
+                    const float u = (float(i) + 0.5f) * c.invAOResolution[0];
+                    return Pair{(c.uvToViewA[0] * u + c.uvToViewB[0]) * at(i, y), at(i, y)};
+                },
+                x));
+            const float column = alongLine(
+                [&](int i) {
+                    const float v = (float(i) + 0.5f) * c.invAOResolution[1];
+                    return Pair{(c.uvToViewA[1] * v + c.uvToViewB[1]) * at(x, i), at(x, i)};
+                },
+                y);
+            const float a = std::clamp(1.0f - 0.25f * c.strength * (row + column), 0.0f, 1.0f);
+            result[size_t(y) * w + x] = {roundedToHalf(a), roundedToHalf(at(x, y))};
+        }
+    const auto blur = [&](const std::vector<Pair>& in, bool columns) {
+        std::vector<Pair> out(in.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto pair = [&](int i) {
+                    return columns ? in[size_t(std::clamp(i, 0, h - 1)) * w + x] : in[size_t(y) * w + std::clamp(i, 0, w - 1)];
+                };
+                const auto mean = [&](int i) {
+                    return Pair{0.5f * (pair(i - 1)[0] + pair(i)[0]), 0.5f * (pair(i - 1)[1] + pair(i)[1])};
+                };
+                const int along = columns ? y : x;
+                const Pair centre = pair(along);
+                float total = centre[0], weights = 1.0f;
+                for (int i = 0; i < blurIndex; ++i) {
+                    const float distance = 1.5f + 2.0f * float(i);
+                    const float gaussian = std::exp2(-distance * distance * c.blurFalloff);
+                    for (const Pair& tap : {mean(along + 2 + 2 * i), mean(along - 1 - 2 * i)}) {
+                        const float weight = std::fabs(tap[1] - centre[1]) < c.blurDepthThreshold ? gaussian : 0.0f;
+                        total += weight * tap[0];
+                        weights += weight;
+                    }
+                }
+                out[size_t(y) * w + x] = {roundedToHalf(total / weights), centre[1]};
+            }
+        return out;
+    };
+    const std::vector<Pair> blurred = blur(blur(result, false), true);
+    std::vector<float> factor(blurred.size());
+    for (size_t i = 0; i < factor.size(); ++i)
+        factor[i] = std::pow(std::clamp(blurred[i][0], 0.0f, 1.0f), c.powExponent);
+    return factor;
+}
+
+} // namespace aoreference
+
+TEST_F(PostChain, AmbientOcclusionAtFullResolutionFollowsTheReferenceForEachStepAndBlur) {
+    // Rolling hills with steps in them: occluded creases and open slopes.
+    std::vector<uint32_t> depth24(size_t(viewWidth) * viewHeight);
+    for (int y = 0; y < viewHeight; ++y)
+        for (int x = 0; x < viewWidth; ++x) {
+            const float z = 6.0f + 2.0f * std::sin(float(x) * 0.4f) * std::cos(float(y) * 0.3f) +
+                            float((x / 11 + y / 7) % 3) * 0.4f + float(y) * 0.05f;
+            const float d = (1.0f / z - 2.0f) / -1.999f;
+            depth24[size_t(y) * viewWidth + x] = uint32_t(std::lround(d * 16777215.0f));
+        }
+    D3D11_TEXTURE2D_DESC description{};
+    description.Width = viewWidth;
+    description.Height = viewHeight;
+    description.MipLevels = description.ArraySize = 1;
+    description.Format = DXGI_FORMAT_R24G8_TYPELESS;
+    description.SampleDesc.Count = 1;
+    description.BindFlags = D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE;
+    const D3D11_SUBRESOURCE_DATA initial{depth24.data(), UINT(viewWidth * 4), 0};
+    ID3D11Texture2D* depth = nullptr;
+    ASSERT_EQ(graphics().getD3DDevice()->CreateTexture2D(&description, &initial, &depth), S_OK);
+    QNL::AmbientOcclusionPass::shutdown();
+    ASSERT_EQ(QNL::AmbientOcclusionPass::setDepthTexture(graphics().getD3DDevice(), depth), 0);
+    QNL::AmbientOcclusionPass::setFullResolution(true);
+    QNL::AmbientOcclusionPass::setBlend(false);
+    struct Case {
+        int32_t stepSize;
+        uint32_t blurRadius;
+    };
+    for (const Case& k : {Case{1, 0}, Case{3, 0}, Case{1, 16}, Case{2, 5}}) {
+        QNL::AmbientOcclusionPass::AOParameters parameters;
+        parameters.radius = 1.3f;
+        parameters.stepSize = k.stepSize;
+        parameters.strength = 3.0f;
+        parameters.powerExponent = 3.0f;
+        parameters.blurRadius = k.blurRadius;
+        parameters.blurSharpness = 3.0f;
+        QNL::AmbientOcclusionPass::setParameters(parameters);
+        ASSERT_EQ(QNL::AmbientOcclusionPass::render(graphics().getD3DDevice(), context(),
+                                                    QNL::renderTargets.RTAO->getRenderTargetView()),
+                  0);
+        const std::vector<float> expected =
+            aoreference::occlusion(depth24, viewWidth, viewHeight, QNL::AmbientOcclusionPass::constants(),
+                                   k.stepSize, QNL::AmbientOcclusionPass::blurIndex());
+        const std::vector<uint8_t> got = readBytes(QNL::renderTargets.RTAO->getResource(), 1);
+        ASSERT_EQ(got.size(), expected.size());
+        size_t off = 0, occluded = 0;
+        double difference = 0.0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const int by = std::abs(int(got[i]) - int(std::lround(expected[i] * 255.0f)));
+            off += by > 2;
+            difference += by;
+            occluded += expected[i] < 0.9f;
+        }
+        // A few pixels may fall the other way of a horizon comparison; the blur's depth test
+        // turns more of them at the steps of the depth.
+        EXPECT_LE(off, got.size() / (k.blurRadius ? 16 : 100)) << "step " << k.stepSize << ", blur " << k.blurRadius;
+        EXPECT_LT(difference / double(got.size()), k.blurRadius ? 1.5 : 0.25)
+            << "step " << k.stepSize << ", blur " << k.blurRadius;
+        EXPECT_GT(occluded, got.size() / 10) << "step " << k.stepSize << ", blur " << k.blurRadius;
+    }
+    depth->Release();
     QNL::AmbientOcclusionPass::shutdown();
 }
 
