@@ -23,6 +23,7 @@ Texture2D<float4> sourceTextureSRV : register(t0);
 Buffer<float> hdrExposure : register(t1);
 Buffer<uint> mergedHistogramSRV : register(t2);
 Buffer<uint> perTileHistogramSRV : register(t3);
+SamplerState samplerLinearClamp : register(s3);
 RWTexture2D<float4> resultTextureHDR : register(u0);
 RWBuffer<float> hdrExposureUAV : register(u1);
 RWBuffer<uint> perTileHistogramUAV : register(u2);
@@ -72,38 +73,52 @@ void cs_adopt()
 
 groupshared uint tileBins[NUM_HISTOGRAM_BINS];
 
-// One group per tile; each of its NUM_HISTOGRAM_BINS threads counts a run of the tile's pixels
-// (few threads a group keep software rasterisers fast at the barriers).
+// One group per tile; each of its NUM_HISTOGRAM_BINS threads bins 2 x 2 blocks of the tile by
+// the luminance of their mean (one bilinear fetch at the corner the four share), counting
+// each block as the pixels of it that lie in the image. Tile words hold two bins each, 16 bits
+// apiece (a tile has at most TILE_SIZE_X * TILE_SIZE_Y pixels), so the merge reads half as much.
 [numthreads(NUM_HISTOGRAM_BINS, 1, 1)]
 void compute_per_tile_histogram_cs(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
 {
     tileBins[index] = 0;
     GroupMemoryBarrierWithGroupSync();
     const uint2 origin = group.xy * uint2(TILE_SIZE_X, TILE_SIZE_Y);
-    for (uint i = index; i < TILE_SIZE_X * TILE_SIZE_Y; i += NUM_HISTOGRAM_BINS)
+    const float2 texel = 1.0 / float2(width, height);
+    for (uint i = index; i < TILE_SIZE_X * TILE_SIZE_Y / 4; i += NUM_HISTOGRAM_BINS)
     {
-        const uint2 pixel = origin + uint2(i % TILE_SIZE_X, i / TILE_SIZE_X);
-        if (pixel.x < width && pixel.y < height)
+        const uint2 corner = origin + 2 * uint2(i % (TILE_SIZE_X / 2), i / (TILE_SIZE_X / 2));
+        if (corner.x < width && corner.y < height)
         {
-            const float l = saturate(luminance(sourceTextureSRV.Load(int3(pixel, 0)).rgb));
+            // A block cut by the image's last column or row is fetched at the middle of what
+            // lies inside.
+            const uint2 inside = min(uint2(2, 2), uint2(width, height) - corner);
+            const float2 at = (float2(corner) + float2(inside) * 0.5) * texel;
+            const float l = saturate(luminance(sourceTextureSRV.SampleLevel(samplerLinearClamp, at, 0).rgb));
             const uint bin = min(uint(l * NUM_HISTOGRAM_BINS), NUM_HISTOGRAM_BINS - 1);
             uint previous;
-            InterlockedAdd(tileBins[bin], 1, previous);
+            InterlockedAdd(tileBins[bin], inside.x * inside.y, previous);
         }
     }
     GroupMemoryBarrierWithGroupSync();
-    perTileHistogramUAV[(group.y * tilesX + group.x) * NUM_HISTOGRAM_BINS + index] = tileBins[index];
+    if (index < NUM_HISTOGRAM_BINS / 2)
+        perTileHistogramUAV[(group.y * tilesX + group.x) * NUM_HISTOGRAM_BINS + index] =
+            tileBins[2 * index] | (tileBins[2 * index + 1] << 16);
 }
 
 // The merged histogram has room for the final sums only, so the first group sums every
-// tile (a thread per bin) and the others return.
-[numthreads(NUM_HISTOGRAM_BINS, 1, 1)]
+// tile (a thread per word of two bins) and the others return.
+[numthreads(NUM_HISTOGRAM_BINS / 2, 1, 1)]
 void merge_histograms_cs(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
 {
     if (group.x != 0)
         return;
-    uint sum = 0;
+    uint low = 0, high = 0;
     for (uint tile = 0; tile < tileCount; ++tile)
-        sum += perTileHistogramSRV[tile * NUM_HISTOGRAM_BINS + index];
-    mergedHistogramUAV[index] = sum;
+    {
+        const uint pair = perTileHistogramSRV[tile * NUM_HISTOGRAM_BINS + index];
+        low += pair & 0xFFFF;
+        high += pair >> 16;
+    }
+    mergedHistogramUAV[2 * index] = low;
+    mergedHistogramUAV[2 * index + 1] = high;
 }

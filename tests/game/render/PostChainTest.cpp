@@ -305,6 +305,39 @@ TEST_F(PostChain, HdrStartsAtItsExposureAndAdaptsTowardsMidGrey) {
     EXPECT_TRUE(std::isfinite(exposure));
 }
 
+TEST_F(PostChain, TheHistogramCountsEveryPixelOfTheToneMappedImageInItsBin) {
+    // Three bands of tone-mapped luminance in bins 0, 33 and 20 (bin centres at exposure 3).
+    auto greyFor = [](int bin) { return -std::log(1.0f - (float(bin) + 0.5f) / 64.0f) / 3.0f; };
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{viewWidth, viewHeight}, Case{33, 17}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        QNL::RefPtr<QNL::Texture> source = graphics().CreateRenderTarget(c.width, c.height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+        QNL::RefPtr<QNL::Texture> destination =
+            graphics().CreateRenderTarget(c.width, c.height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+        ASSERT_TRUE(source && destination);
+        std::vector<uint16_t> texels(size_t(c.width) * c.height * 4);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const float grey = x < 16 ? 0.0f : x < 32 ? greyFor(33) : greyFor(20);
+                for (int i = 0; i < 4; ++i)
+                    texels[(size_t(y) * c.width + x) * 4 + i] = toHalfBits(i == 3 ? 1.0f : grey);
+            }
+        context()->UpdateSubresource(source->getResource(), 0, nullptr, texels.data(), c.width * 8, 0);
+        QNL::PostEffectHDR hdr;
+        hdr.apply(device(), source, destination);
+        const std::vector<float> words = readFloats(hdr.mergedHistogram());
+        ASSERT_EQ(words.size(), 64u);
+        std::vector<uint32_t> bins(64), expected(64, 0u);
+        std::memcpy(bins.data(), words.data(), 64 * 4);
+        expected[0] = uint32_t(16 * c.height);
+        expected[33] = uint32_t(16 * c.height);
+        expected[20] = uint32_t((c.width - 32) * c.height);
+        EXPECT_EQ(bins, expected);
+    }
+}
+
 TEST_F(PostChain, ANanExposureIsZeroedInsteadOfFeedingBack) {
     QNL::PostEffectHDR hdr;
     const float nan[2] = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
