@@ -34,12 +34,16 @@ float luminance(float3 c)
     return dot(c, float3(0.2126, 0.7152, 0.0722));
 }
 
-[numthreads(64, 1, 1)]
+// Groups of GROUP_THREADS threads: on software rasterisers such a group runs as one vector,
+// with no switching between parts of it at loads, stores and barriers.
+#define GROUP_THREADS 8
+
+[numthreads(GROUP_THREADS, 1, 1)]
 void cs_hdr(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
 {
     const float exposure = hdrExposure[0];
     const uint y = group.y;
-    for (uint x = thread.x; x < width; x += 64)
+    for (uint x = thread.x; x < width; x += GROUP_THREADS)
     {
         const float4 c = sourceTextureSRV.Load(int3(x, y, 0));
         resultTextureHDR[uint2(x, y)] = float4(1.0 - exp(-max(c.rgb, 0.0) * exposure), c.a);
@@ -73,18 +77,19 @@ void cs_adopt()
 
 groupshared uint tileBins[NUM_HISTOGRAM_BINS];
 
-// One group per tile; each of its NUM_HISTOGRAM_BINS threads bins 2 x 2 blocks of the tile by
+// One group per tile; each of its GROUP_THREADS threads bins 2 x 2 blocks of the tile by
 // the luminance of their mean (one bilinear fetch at the corner the four share), counting
 // each block as the pixels of it that lie in the image. Tile words hold two bins each, 16 bits
 // apiece (a tile has at most TILE_SIZE_X * TILE_SIZE_Y pixels), so the merge reads half as much.
-[numthreads(NUM_HISTOGRAM_BINS, 1, 1)]
+[numthreads(GROUP_THREADS, 1, 1)]
 void compute_per_tile_histogram_cs(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
 {
-    tileBins[index] = 0;
+    for (uint b = index; b < NUM_HISTOGRAM_BINS; b += GROUP_THREADS)
+        tileBins[b] = 0;
     GroupMemoryBarrierWithGroupSync();
     const uint2 origin = group.xy * uint2(TILE_SIZE_X, TILE_SIZE_Y);
     const float2 texel = 1.0 / float2(width, height);
-    for (uint i = index; i < TILE_SIZE_X * TILE_SIZE_Y / 4; i += NUM_HISTOGRAM_BINS)
+    for (uint i = index; i < TILE_SIZE_X * TILE_SIZE_Y / 4; i += GROUP_THREADS)
     {
         const uint2 corner = origin + 2 * uint2(i % (TILE_SIZE_X / 2), i / (TILE_SIZE_X / 2));
         if (corner.x < width && corner.y < height)
@@ -100,9 +105,9 @@ void compute_per_tile_histogram_cs(uint3 group : SV_GroupID, uint index : SV_Gro
         }
     }
     GroupMemoryBarrierWithGroupSync();
-    if (index < NUM_HISTOGRAM_BINS / 2)
-        perTileHistogramUAV[(group.y * tilesX + group.x) * NUM_HISTOGRAM_BINS + index] =
-            tileBins[2 * index] | (tileBins[2 * index + 1] << 16);
+    for (uint w = index; w < NUM_HISTOGRAM_BINS / 2; w += GROUP_THREADS)
+        perTileHistogramUAV[(group.y * tilesX + group.x) * NUM_HISTOGRAM_BINS + w] =
+            tileBins[2 * w] | (tileBins[2 * w + 1] << 16);
 }
 
 // The merged histogram has room for the final sums only, so the first group sums every
