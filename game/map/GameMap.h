@@ -58,6 +58,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -1431,7 +1432,8 @@ private:
     std::mutex resourceOutRemoveMutex_;
     std::vector<ObjectUID> resourceOutRemove_;
     // --- house caches, professions and relocation ---
-    mutable std::mutex houseCachesMutex_;
+    // Shared by the lookups of the caches made already: the citizens' planning jobs ask at once.
+    mutable std::shared_mutex houseCachesMutex_;
     std::map<ObjectUID, HouseDataCache*> houseDataCaches_;
     void dropHouseDataCaches();
     std::mutex professionMutex_;
