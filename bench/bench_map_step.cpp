@@ -323,7 +323,7 @@ public:
                 citizen->setWorkHouse(nullptr);
         std::vector<QNL::ObjectUID> holders;
         {
-            std::lock_guard<std::mutex> lock(map->holdersMutex);
+            std::lock_guard<std::shared_mutex> lock(map->holdersMutex);
             for (const auto& entry : map->holderReservations)
                 holders.push_back(entry.second);
         }
