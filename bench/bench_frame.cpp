@@ -1,5 +1,6 @@
 // The whole in-game frame of a new game at 1280x720 through the game's frame driver, on the
-// OpenGL back end (llvmpipe without a driver), with the level's citizens brought up to 1,000.
+// OpenGL back end (llvmpipe without a driver), after the game's own start-up, with the level's
+// citizens brought up to 1,000 and its buildings to 2,000.
 // The real time is the main thread's frame; the counters give the GPU time of the profiled
 // passes (timestamps, milliseconds; the profiler stages' timing switch is on while measuring)
 // averaged over all frames, how many frames drew each pass (the shadow cascades redraw on a
@@ -7,38 +8,32 @@
 // at most 1 ms, the step hidden behind the rendering).
 #include "bench/BenchWorldSupport.h"
 
-#include <game/app/BloomConfig.h>
 #include <game/app/Brackenmoor.h>
 #include <game/app/FrameTime.h>
 #include <game/app/MainWindow.h>
 #include <game/app/RenderDetails.h>
 #include <game/app/WndFunc.h>
+#include <game/buildings/Building.h>
 #include <game/citizens/Human.h>
-#include <game/config/GameConfig.h>
 #include <game/config/HumanConfig.h>
 #include <game/frame/FrameTail.h>
 #include <game/frame/FrameUpdate.h>
 #include <game/frame/GameFlow.h>
 #include <game/frame/InterframeUpdate.h>
 #include <game/map/GameMap.h>
-#include <game/render/RenderStates.h>
 #include <game/render/WorldRenderer.h>
-#include <game/world/Game.h>
-#include <game/world/StatusIcons.h>
 
-#include <engine/post/PostEffectBloom.h>
-#include <engine/render/Graphics.h>
-#include <engine/render/HardwareQuery.h>
 #include <engine/render/ProfilerStatistics.h>
-#include <engine/render/RenderDevice.h>
 
-#include <plat/trove.h>
 #include <plat/win.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <iterator>
+#include <utility>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,6 +41,10 @@
 namespace {
 
 constexpr int citizenTarget = 1000;
+constexpr int buildingTarget = 2000;
+// The shipped kinds that stand on their own cells, placed in turn.
+const char* const buildingKinds[] = {"House",      "Big_house", "Barn",   "Granary",  "Woodcutter",
+                                     "Quarry",     "Gatherer",  "Smithy", "Woodshed", "Well"};
 
 void pump() {
     MSG message;
@@ -55,25 +54,58 @@ void pump() {
     }
 }
 
-void mountPack(const char* pack) {
-    const std::string file = std::string(pack) + ".pak";
-    std::error_code copied;
-    std::filesystem::copy_file(std::string(BRK_PACKS_DIR) + "/" + file, file,
-                               std::filesystem::copy_options::overwrite_existing, copied);
-    int checksum = 0;
-    Trove::get()->AddFolder(std::wstring(file.begin(), file.end()), std::wstring(pack, pack + std::strlen(pack)),
-                            checksum);
+// Buildings of the shipped kinds on the points of a grid, nearest the start point (where the
+// city camera looks) first, until the map holds the target: each a site that the map's own
+// placement accepts (in the map, on free land that is dry and flat enough, flattened where
+// needed), finished at once as the map's built additions are.
+void placeBuildings(QNL::GameMap& map, size_t target) {
+    const int side = map.getLandSize();
+    constexpr int spacing = 2;
+    const QNL::GameMap::StartPoint start = map.getStartPoint();
+    std::vector<std::pair<int, int>> points;
+    for (int y = spacing; y + spacing < side; y += spacing)
+        for (int x = spacing; x + spacing < side; x += spacing)
+            points.emplace_back(x, y);
+    const auto distance = [&start](const std::pair<int, int>& p) {
+        const long dx = p.first - long(start.x), dy = p.second - long(start.y);
+        return dx * dx + dy * dy;
+    };
+    std::stable_sort(points.begin(), points.end(),
+                     [&distance](const auto& a, const auto& b) { return distance(a) < distance(b); });
+    size_t kind = 0;
+    for (const auto& [x, y] : points) {
+        if (map.getBuildings().size() >= target)
+            break;
+        QNL::Building* site =
+            map.addBuilding(buildingKinds[kind % std::size(buildingKinds)], float(x) + 0.5f, float(y) + 0.5f, 0.0f);
+        if (!site)
+            continue;
+        ++kind;
+        map.deleteBigResources(site->area);
+        site->instantlyBuild();
+        map.removeFromConstructionQueue(site->getUID());
+    }
 }
 
-// The main window at 1280x720, the renderer, the packs and a new game on a 512 land.
+// The game's own start-up in a fresh folder with the built packs, the main window at
+// 1280x720, then a new game on a generated 1,024 land: the free, flat and dry places of a 512
+// one hold some 1,750 buildings.
 struct FrameBench {
     bool ready = false;
+    size_t buildings = 0;
     QNL::HumanConfig kind = benchworld::citizenKind();
 
     FrameBench() {
+        namespace fs = std::filesystem;
+        const fs::path folder = fs::temp_directory_path() / "brk_bench_frame";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::current_path(folder);
         QNL::openLogFile();
-        QNL::registerMainWindowClass(nullptr);
-        if (QNL::createMainWindow(nullptr, SW_SHOWNORMAL) != 1)
+        for (const auto& entry : fs::directory_iterator(BRK_PACKS_DIR))
+            fs::create_symlink(entry.path(), entry.path().filename());
+        int exitCode = 0;
+        if (!QNL::startUpGame(nullptr, SW_SHOWNORMAL, exitCode))
             return;
         pump();
         RECT outer{}, client{};
@@ -82,29 +114,12 @@ struct FrameBench {
         SetWindowPos(QNL::mainWindow, nullptr, 0, 0, 1280 + (outer.right - outer.left) - client.right,
                      720 + (outer.bottom - outer.top) - client.bottom, SWP_NOMOVE | SWP_NOZORDER);
         pump();
-        QNL::windowClientWidth = QNL::viewWidth = 1280;
-        QNL::windowClientHeight = QNL::viewHeight = 720;
-        QNL::renderView = QNL::makeRef<QNL::RenderView>(QNL::mainWindow, QNL::viewWidth, QNL::viewHeight);
-        QNL::Graphics::getInstance()->getRenderDevice(0)->init();
-        QNL::frameQuery = QNL::Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
-        QNL::Graphics::getInstance()->getDevice(0)->endFrameQuery();
-        mountPack("shaders");
-        // As the start-up does: the shared pipeline states, then the interface shaders.
-        QNL::createRenderStates();
-        QNL::loadUIShaders();
-        std::error_code made;
-        for (const char* folder : {"cfg", "scripts", "materials"})
-            std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/" + folder, folder, made);
-        for (const char* pack : {"models", "textures", "anim", "msm"})
-            mountPack(pack);
-        QNL::GameConfig::getInstance();
-        // The buildings' status icons, made at start-up: the settlement's houses show theirs.
-        QNL::initBuildingStatusIcons();
-        QNL::bloomEffect = new QNL::PostEffectBloom();
-        QNL::setGameState(QNL::GAME_STATE_MENU);
-        QNL::prepareToGameStart();
+        // The main loop's first pass sets up the renderer and the interface at the client size.
+        frame();
+        if (!QNL::renderView || QNL::viewWidth != 1280 || QNL::viewHeight != 720)
+            return;
         QNL::StartGameInfo start;
-        start.landSize = 512;
+        start.landSize = 1024;
         start.generationCode = 7;
         if (!QNL::startNewGame(start))
             return;
@@ -126,10 +141,16 @@ struct FrameBench {
             citizen->initFromConfig(D3DXVECTOR3(x, 0.0f, y));
             map->insertHuman(citizen);
         }
-        ready = true;
+        placeBuildings(*map, buildingTarget);
+        buildings = map->getBuildings().size();
+        ready = buildings >= buildingTarget;
+        // The new buildings' ground and cells settle over a few frames before the measure.
+        for (int i = 0; i < 10; ++i)
+            frame();
     }
 
     static void frame() {
+        pump();
         QNL::frameTimeStep();
         QNL::frameUpdate();
         QNL::interframeUpdate();
@@ -144,7 +165,9 @@ FrameBench& frameBench() {
 void BM_InGameFrame(benchmark::State& state) {
     FrameBench& bench = frameBench();
     if (!bench.ready) {
-        state.SkipWithError("no level");
+        static const std::string why =
+            bench.buildings ? "only " + std::to_string(bench.buildings) + " buildings" : "no level";
+        state.SkipWithError(why.c_str());
         return;
     }
     struct Stage {
@@ -194,4 +217,12 @@ void BM_InGameFrame(benchmark::State& state) {
 
 BENCHMARK(BM_InGameFrame)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
 
-BENCHMARK_MAIN();
+// The game ends as after its main loop: the renderer and the level go before the statics.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (QNL::renderView)
+        QNL::shutdownGame(MSG{});
+    return 0;
+}

@@ -15,6 +15,8 @@
 // can be set against its time on one thread.
 // Each map task also runs alone (start, then perform) on the settlement as the steps before
 // left it, with its searches counted.
+// --step_workers=N lets only N of the task manager's workers take jobs (the posters then only
+// wait), so that the step can be measured on fewer threads than the machine has.
 #include "bench/BenchWorldSupport.h"
 #include "tests/support/NavigationTestSupport.h"
 #include "tests/support/ScenePrefabs.h"
@@ -321,7 +323,7 @@ public:
                 citizen->setWorkHouse(nullptr);
         std::vector<QNL::ObjectUID> holders;
         {
-            std::lock_guard<std::mutex> lock(map->holdersMutex);
+            std::lock_guard<std::shared_mutex> lock(map->holdersMutex);
             for (const auto& entry : map->holderReservations)
                 holders.push_back(entry.second);
         }
@@ -523,6 +525,15 @@ int stepJobSteps = 0;
 std::map<std::string, StepJobTimes> stepJobTimesOneWorker;
 int stepJobStepsOneWorker = 0;
 
+// The workers that take jobs in the steps on all workers (0: every worker).
+unsigned stepWorkerLimit = 0;
+
+// The workers that take jobs in the steps on all workers.
+unsigned stepActiveWorkers() {
+    QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
+    return stepWorkerLimit == 0 ? tasks->workerCount : std::min(stepWorkerLimit, tasks->workerCount);
+}
+
 // The time-stamp ticks per second, measured over a short sleep.
 double stepTicksPerSecond() {
     static const double rate = [] {
@@ -581,7 +592,7 @@ void stepOnOneWorker(StepWorld& world, StepPartClock*& clock, StepPartClock& one
     const uint64_t since = plat::win::readTimeStampCounter();
     map->update(stepSliceMs, stepFrameMs, false);
     oneWorkerParts.finish();
-    tasks->limitWorkers(0);
+    tasks->limitWorkers(stepWorkerLimit);
     stepCollectJobs(since, stepJobTimesOneWorker, stepJobStepsOneWorker);
     clock = allWorkers;
     world.restoreDemand();
@@ -662,7 +673,7 @@ void BM_MapWholeStep(benchmark::State& state) {
     state.counters["answers"] = (stepScriptAnswers() - answersBefore) / steps;
     state.counters["citizens"] = static_cast<double>(map->getCitizens().size());
     state.counters["livestock"] = static_cast<double>(map->getDomesticAnimals().size());
-    state.counters["workers"] = QNL::TaskManager::getInstance()->workerCount;
+    state.counters["workers"] = stepActiveWorkers();
 }
 
 // One map task alone on the settlement: its start (candidates and path requests, timed on the
@@ -738,7 +749,7 @@ void stepPrintParts() {
     for (const auto& part : parts)
         total += part.second;
     std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    const unsigned workers = QNL::TaskManager::getInstance()->workerCount;
+    const unsigned workers = stepActiveWorkers();
     std::printf("\nParts of the step over %lld steps (mean ms per step and share on %u workers, mean ms on one "
                 "worker, one worker's time over all workers'):\n",
                 static_cast<long long>(stepRunCount), workers);
@@ -787,6 +798,15 @@ BENCHMARK(BM_MapTaskAlone)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Use
 // of its objects still exist.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    const char* const workersFlag = "--step_workers=";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], workersFlag, std::strlen(workersFlag)) == 0) {
+            stepWorkerLimit = static_cast<unsigned>(std::strtoul(argv[i] + std::strlen(workersFlag), nullptr, 10));
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            --i;
+        }
+    QNL::TaskManager::getInstance()->limitWorkers(stepWorkerLimit);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -199,12 +199,13 @@ void logMods() {
 
 } // namespace
 
-int runGame(HINSTANCE instance, const wchar_t* commandLine, int showCommand) {
-    readSwitches(commandLine);
+bool startUpGame(HINSTANCE instance, int showCommand, int& exitCode) {
+    exitCode = 0;
     std::wstring failedPack;
     if (!mountDataPacks(&failedPack)) {
         reportUnusablePack(failedPack);
-        return unusablePackExitCode;
+        exitCode = unusablePackExitCode;
+        return false;
     }
     guardedStep(QNL_HERE, [] { Steam::getInstance(); });
 
@@ -217,17 +218,18 @@ int runGame(HINSTANCE instance, const wchar_t* commandLine, int showCommand) {
 
     registerMainWindowClass(instance);
     if (!createMainWindow(instance, showCommand))
-        return 0;
+        return false;
     initCPUCounter();
     initFPSCounter();
     // Without a device Graphics has shown its message box already.
     if (!Graphics::getInstance()->d3dDevice)
-        return 0;
+        return false;
     RenderQueuePool* queues = RenderQueuePool::getInstance();
     queues->release(queues->acquire());
     if (!initInput()) {
         QLOG(3) << "initInput FAILED!";
-        return -1;
+        exitCode = -1;
+        return false;
     }
 
     LanguageManager::getInstance();
@@ -262,6 +264,14 @@ int runGame(HINSTANCE instance, const wchar_t* commandLine, int showCommand) {
     Graphics::getInstance()->getDevice(0)->endFrameQuery();
 
     QLOG(0) << "start!!!";
+    return true;
+}
+
+int runGame(HINSTANCE instance, const wchar_t* commandLine, int showCommand) {
+    readSwitches(commandLine);
+    int exitCode = 0;
+    if (!startUpGame(instance, showCommand, exitCode))
+        return exitCode;
     const MSG quit = runMainLoop();
     return shutdownGame(quit);
 }

@@ -33,6 +33,10 @@ class PostEffectColorGrading;
 // The exit code when a data pack exists but cannot be mounted.
 inline constexpr int unusablePackExitCode = 1;
 
+// The start-up before the main loop: the packs, the workers, the main window and device,
+// input, configuration, user settings, music, icons and the frame query. False when the game
+// cannot start, with its exit code in exitCode.
+bool startUpGame(HINSTANCE instance, int showCommand, int& exitCode);
 // The main body: start-up, main loop and shutdown; returns the exit code.
 int runGame(HINSTANCE instance, const wchar_t* commandLine, int showCommand);
 // Sets the two switch flags from the command line ("-debug", "-console" anywhere in it).

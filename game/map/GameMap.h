@@ -58,6 +58,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -723,7 +724,7 @@ public:
     void addQueuedResourceOuts();
     // The transport storages: the reservation of a pile by its holder (one per holder), and
     // the free piles' queue, both under holdersMutex (the buildings' workers reserve piles
-    // from their jobs).
+    // from their jobs; the map tasks' look-ups of reservations share it).
     void reserveHolderTransportStorage(ObjectUID storageUid, ObjectUID holderUid);
     // The pile the holder reserved; null when none (an entry whose pile is gone is dropped).
     std::shared_ptr<ResourceOut> getHolderTransportStorage(ObjectUID holderUid);
@@ -744,7 +745,7 @@ public:
     std::shared_ptr<ResourceOut> popFreeResourceOut();
     std::vector<std::pair<ObjectUID, ObjectUID>> holderReservations;
     std::vector<ObjectUID> freeResourceOuts;
-    mutable std::mutex holdersMutex;
+    mutable std::shared_mutex holdersMutex;
     // The sources marked for removal (the mining task takes them from the front).
     // Queues the source once, at the front when urgent; false (refused) when it is queued or
     // worked already.
@@ -1431,7 +1432,8 @@ private:
     std::mutex resourceOutRemoveMutex_;
     std::vector<ObjectUID> resourceOutRemove_;
     // --- house caches, professions and relocation ---
-    mutable std::mutex houseCachesMutex_;
+    // Shared by the lookups of the caches made already: the citizens' planning jobs ask at once.
+    mutable std::shared_mutex houseCachesMutex_;
     std::map<ObjectUID, HouseDataCache*> houseDataCaches_;
     void dropHouseDataCaches();
     std::mutex professionMutex_;

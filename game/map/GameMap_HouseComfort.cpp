@@ -78,7 +78,13 @@ void GameMap::updateHousesHappiness(uint64_t) {
 HouseDataCache* GameMap::getHouseDataCache(Building* house) {
     if (!house)
         return nullptr;
-    std::lock_guard<std::mutex> lock(houseCachesMutex_);
+    {
+        std::shared_lock<std::shared_mutex> shared(houseCachesMutex_);
+        const auto it = houseDataCaches_.find(house->getUID());
+        if (it != houseDataCaches_.end())
+            return it->second;
+    }
+    std::lock_guard<std::shared_mutex> lock(houseCachesMutex_);
     const auto it = houseDataCaches_.find(house->getUID());
     if (it != houseDataCaches_.end())
         return it->second;
@@ -90,7 +96,7 @@ HouseDataCache* GameMap::getHouseDataCache(Building* house) {
 }
 
 void GameMap::refreshHouseDataCaches() {
-    std::lock_guard<std::mutex> lock(houseCachesMutex_);
+    std::lock_guard<std::shared_mutex> lock(houseCachesMutex_);
     for (auto it = houseDataCaches_.begin(); it != houseDataCaches_.end();) {
         HouseDataCache* cache = it->second;
         if (cache && !cache->isHouseGone()) {
@@ -105,12 +111,12 @@ void GameMap::refreshHouseDataCaches() {
 }
 
 size_t GameMap::getHouseDataCacheCount() const {
-    std::lock_guard<std::mutex> lock(houseCachesMutex_);
+    std::shared_lock<std::shared_mutex> lock(houseCachesMutex_);
     return houseDataCaches_.size();
 }
 
 void GameMap::dropHouseDataCaches() {
-    std::lock_guard<std::mutex> lock(houseCachesMutex_);
+    std::lock_guard<std::shared_mutex> lock(houseCachesMutex_);
     for (const auto& entry : houseDataCaches_)
         if (entry.second)
             finishHouseDataCache(entry.second);

@@ -22,7 +22,7 @@ std::shared_ptr<ResourceOut> GameMap::popFreeResourceOut() {
     for (;;) {
         ObjectUID uid = 0;
         {
-            std::lock_guard<std::mutex> lock(holdersMutex);
+            std::lock_guard<std::shared_mutex> lock(holdersMutex);
             if (freeResourceOuts.empty())
                 return nullptr;
             uid = freeResourceOuts.front();

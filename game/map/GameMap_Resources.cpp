@@ -232,7 +232,7 @@ void GameMap::addQueuedResourceOuts() {
 }
 
 void GameMap::reserveHolderTransportStorage(ObjectUID storageUid, ObjectUID holderUid) {
-    std::lock_guard<std::mutex> lock(holdersMutex);
+    std::lock_guard<std::shared_mutex> lock(holdersMutex);
     for (auto& entry : holderReservations)
         if (entry.second == holderUid) {
             entry.first = storageUid;
@@ -242,19 +242,32 @@ void GameMap::reserveHolderTransportStorage(ObjectUID storageUid, ObjectUID hold
 }
 
 std::shared_ptr<ResourceOut> GameMap::getHolderTransportStorage(ObjectUID holderUid) {
-    std::lock_guard<std::mutex> lock(holdersMutex);
-    for (auto it = holderReservations.begin(); it != holderReservations.end(); ++it)
-        if (it->second == holderUid) {
-            std::shared_ptr<ResourceOut> pile = findResourceOut(it->first);
-            if (!pile)
-                holderReservations.erase(it);
+    const auto held = [this, holderUid] {
+        return std::find_if(holderReservations.begin(), holderReservations.end(),
+                            [holderUid](const auto& entry) { return entry.second == holderUid; });
+    };
+    {
+        // The map tasks ask for every citizen at once: a reservation whose pile exists, or
+        // none, is answered under the shared lock.
+        std::shared_lock<std::shared_mutex> shared(holdersMutex);
+        const auto it = held();
+        if (it == holderReservations.end())
+            return nullptr;
+        if (std::shared_ptr<ResourceOut> pile = findResourceOut(it->first))
             return pile;
-        }
-    return nullptr;
+    }
+    std::lock_guard<std::shared_mutex> lock(holdersMutex);
+    const auto it = held();
+    if (it == holderReservations.end())
+        return nullptr;
+    std::shared_ptr<ResourceOut> pile = findResourceOut(it->first);
+    if (!pile)
+        holderReservations.erase(it);
+    return pile;
 }
 
 void GameMap::unreserveHolderTransportStorage(ObjectUID holderUid) {
-    std::lock_guard<std::mutex> lock(holdersMutex);
+    std::lock_guard<std::shared_mutex> lock(holdersMutex);
     holderReservations.erase(std::remove_if(holderReservations.begin(), holderReservations.end(),
                                             [holderUid](const auto& entry) { return entry.second == holderUid; }),
                              holderReservations.end());
@@ -279,7 +292,7 @@ bool GameMap::addResourceOutToFreeQueue(const std::shared_ptr<ResourceOut>& pile
 }
 
 bool GameMap::takeFreeResourceOut(ObjectUID uid) {
-    std::lock_guard<std::mutex> lock(holdersMutex);
+    std::lock_guard<std::shared_mutex> lock(holdersMutex);
     const auto it = std::find(freeResourceOuts.begin(), freeResourceOuts.end(), uid);
     if (it != freeResourceOuts.end()) {
         freeResourceOuts.erase(it);
@@ -291,7 +304,7 @@ bool GameMap::takeFreeResourceOut(ObjectUID uid) {
 }
 
 bool GameMap::pushFreeResourceOut(ObjectUID uid, bool urgent) {
-    std::lock_guard<std::mutex> lock(holdersMutex);
+    std::lock_guard<std::shared_mutex> lock(holdersMutex);
     if (std::find(freeResourceOuts.begin(), freeResourceOuts.end(), uid) != freeResourceOuts.end())
         return false;
     if (urgent)

@@ -9,11 +9,36 @@
 
 namespace QNL {
 
+namespace {
+
+// The query a thread's path jobs search with, taken from the process's pool by the thread's
+// first job and given back when the thread ends: the many small jobs of a step do not queue
+// at the pool's lock.
+class ThreadPathQuery {
+public:
+    ~ThreadPathQuery() {
+        if (query_)
+            QuadTreeMapQueryManager::getInstance()->freeQuery(query_);
+    }
+
+    QuadTreePathQuery* get() {
+        if (!query_)
+            query_ = QuadTreeMapQueryManager::getInstance()->getQuery();
+        return query_;
+    }
+
+private:
+    QuadTreePathQuery* query_ = nullptr;
+};
+
+thread_local ThreadPathQuery threadPathQuery;
+
+} // namespace
+
 void UpdatePathJob::Run() {
-    QuadTreeMapQueryManager* pool = QuadTreeMapQueryManager::getInstance();
-    auto* query = pool->getQuery();
     std::atomic<int32_t>* next = index();
     try {
+        QuadTreePathQuery* query = threadPathQuery.get();
         for (;;) {
             const int32_t i = next->fetch_add(1);
             if (static_cast<uint32_t>(i) >= count())
@@ -28,7 +53,6 @@ void UpdatePathJob::Run() {
     } catch (...) {
         failCurrentStep(QNL_HERE, "UpdatePathJob.Run(" + wideToNarrow(wideName()) + ")");
     }
-    pool->freeQuery(query);
 }
 
 } // namespace QNL

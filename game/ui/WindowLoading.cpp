@@ -24,13 +24,13 @@ void WindowLoading::onUpdate() {
         auto* bar = dynamic_cast<CEGUI::ProgressBar*>(get("ProgressBarLevelLoad"));
         if (!bar || !bar->isVisible())
             return;
-        bar->setProgress(progressValue(loadProgress.load(), loadCount));
+        bar->setProgress(progressValue(loadProgress.load(), loadCount.load()));
     });
 }
 
 void WindowLoading::resetProgress() {
     loadProgress.exchange(0);
-    loadCount = 1;
+    loadCount.store(1);
 }
 
 void WindowLoading::showTip() {

@@ -19,10 +19,10 @@ public:
     // Level thread: progress 0 of 1.
     void resetProgress();
     // Level thread: the number of units the load will add; written before units are added.
-    void setLoadCount(uint32_t count) { loadCount = count; }
+    void setLoadCount(uint32_t count) { loadCount.store(count); }
     // Level thread: atomically adds units done.
     void addProgress(uint32_t units) { loadProgress.fetch_add(units); }
-    uint32_t getLoadCount() const { return loadCount; }
+    uint32_t getLoadCount() const { return loadCount.load(); }
     uint32_t getLoadProgress() const { return loadProgress.load(); }
     // The bar's value for the counts: progress / count, a count of 0 read as 1.
     static float progressValue(uint32_t progress, uint32_t count);
@@ -36,8 +36,8 @@ public:
     std::wstring getBackgroundPath() const;
 
 private:
-    // Plain: written by the level thread before it adds units; a frame may read an older one.
-    volatile uint32_t loadCount = 1;
+    // Written by the level thread before it adds units; a frame may read an older one.
+    std::atomic<uint32_t> loadCount{1};
     std::atomic<uint32_t> loadProgress{0};
     int backgroundNumber = 1;
 };

@@ -7,6 +7,7 @@
 #include <engine/core/TheSingleton.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -42,8 +43,9 @@ public:
     int32_t climatType = 0;
     float tempScale = 1.0f;
     float tempOffset = 0.0f;
-    // Millisecond timer reading against which the next frame time is measured.
-    uint32_t realStamp = 0;
+    // Millisecond timer reading against which the next frame time is measured; a level
+    // thread resets it at its end while the frames step the clock.
+    std::atomic<uint32_t> realStamp{0};
     // Game time of the last season change seen by the clock.
     uint64_t autosaveStamp = newLevelTime;
 

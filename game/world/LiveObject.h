@@ -398,6 +398,9 @@ protected:
     // Places the character by a model matrix built from a position, height and yaw.
     void placeCharacter(float x, float y, float height, float yaw, const D3DXVECTOR3* offset);
     void loadTasks(pugi::xml_node tasks, int version);
+    // Stores the queue's answers to haveImportantTask and isDieingTask; under the task-queue
+    // lock, after each change of the queue.
+    void publishTaskQueueState();
 
     // A need with survival mode: below 30 % of its maximum it can rise but not fall.
     uint32_t survivalClamp(uint32_t current, uint32_t value, uint32_t maximum) const;
@@ -440,6 +443,9 @@ protected:
     std::atomic<uint8_t> childbearingChance_{0};
     std::atomic<uint8_t> flags_{0};
     std::atomic<uint8_t> reserved_{0};
+    // What haveImportantTask and isDieingTask answer for the queue as it is: written under the
+    // task-queue lock at each change of the queue, read without it.
+    std::atomic<uint8_t> taskQueueState_{0};
     mutable std::mutex taskQueueMutex_;
     AiTaskQueue taskQueue_;
     std::string skeletonName_;

@@ -41,6 +41,24 @@ void LiveObject::addTask(AiTask* task) {
 void LiveObject::addTaskShared(const std::shared_ptr<AiTask>& task) {
     std::lock_guard<std::mutex> lock(taskQueueMutex_);
     taskQueue_.push(task);
+    publishTaskQueueState();
+}
+
+namespace {
+
+constexpr uint8_t queueImportant = 1;
+constexpr uint8_t queueDying = 2;
+
+} // namespace
+
+void LiveObject::publishTaskQueueState() {
+    const uint32_t count = taskQueue_.count();
+    uint8_t state = 0;
+    if (count > 1 || (count == 1 && taskQueue_.front()->isImportant()))
+        state |= queueImportant;
+    if (count != 0 && taskQueue_.front()->isDieingTask())
+        state |= queueDying;
+    taskQueueState_.store(state, std::memory_order_release);
 }
 
 void LiveObject::addTaskWait(uint64_t ms) {
@@ -149,6 +167,7 @@ bool LiveObject::hasTaskWithTarget(ObjectUID storage) {
 void LiveObject::clearAllTasks() {
     std::lock_guard<std::mutex> lock(taskQueueMutex_);
     taskQueue_.clear();
+    publishTaskQueueState();
     if (agent_)
         agent_->resetTarget();
 }
@@ -158,14 +177,13 @@ uint32_t LiveObject::getTasksCount() const {
     return taskQueue_.count();
 }
 
+// Without the lock: the map tasks ask every citizen, several tasks at once.
 bool LiveObject::haveImportantTask() const {
-    std::lock_guard<std::mutex> lock(taskQueueMutex_);
-    return taskQueue_.count() > 1 || (taskQueue_.count() == 1 && taskQueue_.front()->isImportant());
+    return (taskQueueState_.load(std::memory_order_acquire) & queueImportant) != 0;
 }
 
 bool LiveObject::isDieingTask() const {
-    std::lock_guard<std::mutex> lock(taskQueueMutex_);
-    return taskQueue_.count() != 0 && taskQueue_.front()->isDieingTask();
+    return (taskQueueState_.load(std::memory_order_acquire) & queueDying) != 0;
 }
 
 bool LiveObject::hasDyingTaskRun() const {
@@ -218,8 +236,10 @@ void LiveObject::execCurrTask(uint64_t elapsedMs) {
             guardedTaskPart(QNL_HERE, name, " check)", [&] {
                 if (task->isFailed()) {
                     taskQueue_.clear();
+                    publishTaskQueueState();
                 } else if (task->isFinished()) {
                     taskQueue_.pop();
+                    publishTaskQueueState();
                     next = true;
                 }
             });

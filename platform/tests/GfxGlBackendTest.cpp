@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,30 @@ DXGI_SWAP_CHAIN_DESC glCaptureChainDesc(HWND window, UINT width, UINT height, DX
     return desc;
 }
 
+// The chunk types of a PNG file in order, each followed by "!" where its CRC is wrong.
+std::string pngChunks(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string chunks;
+    const auto big32 = [&png](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<uint8_t>(png[at + i]);
+        return value;
+    };
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t size = big32(at);
+        if (at + 12 + size > png.size())
+            return chunks + " cut";
+        const auto* body = reinterpret_cast<const Bytef*>(png.data() + at + 4);
+        chunks += " " + png.substr(at + 4, 4);
+        if (crc32(0L, body, 4 + size) != big32(at + 8 + size))
+            chunks += "!";
+        at += 12 + size;
+    }
+    return chunks;
+}
+
 } // namespace
 
 TEST_F(GfxGl, ACaptureHoldsEveryPixelOfAVariedFrame) {
@@ -214,6 +241,8 @@ TEST_F(GfxGl, ACaptureHoldsEveryPixelOfAVariedFrame) {
     context->UpdateSubresource(backBuffer, 0, nullptr, picture.data(), width * 4, 0);
     ASSERT_EQ(swapChain->Present(0, 0), S_OK);
     int w = 0, h = 0, channels = 0;
+    // Every chunk with its right CRC, also the empty end chunk: strict readers refuse others.
+    EXPECT_EQ(pngChunks("./frame-00000.png"), " IHDR IDAT IEND");
     stbi_uc* pixels = stbi_load("./frame-00000.png", &w, &h, &channels, 4);
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ(w, int(width));

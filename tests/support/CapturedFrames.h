@@ -40,12 +40,10 @@ struct CapturedFrame {
     std::vector<uint32_t> pixels;
 };
 
-// Presented frame `index` of the capture folder.
-inline CapturedFrame readCapturedFrame(const std::string& folder, int index) {
+// A picture the device wrote, by its path.
+inline CapturedFrame readCapturedPicture(const std::string& path) {
     CapturedFrame frame;
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%05d.png", index);
-    std::ifstream file(folder + name, std::ios::binary);
+    std::ifstream file(path, std::ios::binary);
     const std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (png.empty())
         return frame;
@@ -83,6 +81,13 @@ inline CapturedFrame readCapturedFrame(const std::string& folder, int index) {
     }
     texture->Release();
     return frame;
+}
+
+// Presented frame `index` of the capture folder.
+inline CapturedFrame readCapturedFrame(const std::string& folder, int index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%05d.png", index);
+    return readCapturedPicture(folder + name);
 }
 
 } // namespace testsupport

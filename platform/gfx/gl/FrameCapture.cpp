@@ -79,9 +79,12 @@ void putChunk(std::string& out, const char type[4], const uint8_t* data, size_t 
     putBigEndian(out, static_cast<uint32_t>(size));
     const size_t start = out.size();
     out.append(type, 4);
-    out.append(reinterpret_cast<const char*>(data), size);
+    // zlib takes a null buffer for a request of the initial value: an empty chunk adds nothing.
     uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(out.data() + start), 4);
-    crc = crc32(crc, data, static_cast<uInt>(size));
+    if (size > 0) {
+        out.append(reinterpret_cast<const char*>(data), size);
+        crc = crc32(crc, data, static_cast<uInt>(size));
+    }
     putBigEndian(out, static_cast<uint32_t>(crc));
 }
 

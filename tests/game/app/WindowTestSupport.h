@@ -21,21 +21,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace windowtest {
 
-// The camera's flights to and from a citizen take no time. A frame slower than a second
-// counts no time, so under a sanitizer on a slow machine a flight could never end.
-inline void cameraFlightsTakeNoTime() {
+// The camera's flights to and from a citizen take that many milliseconds.
+inline void cameraFlightsTake(uint32_t ms) {
     QNL::GameParams& params = QNL::GameConfig::getInstance()->params;
     const std::vector<std::string>& names = QNL::GameParams::uintNames;
     for (const char* name : {"cameraTimeToCitizenView", "cameraTimeFromCitizenView"}) {
         const auto at = std::find(names.begin(), names.end(), name);
         ASSERT_NE(at, names.end()) << name;
-        params.uintValues[size_t(at - names.begin())] = 0;
+        params.uintValues[size_t(at - names.begin())] = ms;
     }
+}
+
+// The flights take no time. A frame slower than a second counts no time, so under a
+// sanitizer on a slow machine a flight could never end.
+inline void cameraFlightsTakeNoTime() {
+    cameraFlightsTake(0);
 }
 
 inline bool logHas(const std::string& part) {

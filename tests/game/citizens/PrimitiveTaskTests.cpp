@@ -315,3 +315,38 @@ TEST_F(PrimitiveTaskTest, scriptsQueueEveryTaskThroughTheLivingObjectsBuilders) 
 }
 
 } // namespace
+
+// The map tasks read these two answers without the queue's lock: each change of the queue,
+// a push, a finished or failed task, a clear, keeps them in step.
+TEST_F(PrimitiveTaskTest, theImportantAndDyingAnswersFollowEveryChangeOfTheQueue) {
+    std::shared_ptr<Human> citizen = primCitizen();
+    auto house = makeHouse(12.0f, 12.0f);
+    const auto expectQueue = [&citizen](bool important, bool dying, const char* after) {
+        EXPECT_EQ(citizen->haveImportantTask(), important) << after;
+        EXPECT_EQ(citizen->isDieingTask(), dying) << after;
+    };
+    expectQueue(false, false, "an empty queue");
+    citizen->addTaskStand(50);
+    expectQueue(false, false, "a stand alone");
+    citizen->addTaskWait(100);
+    expectQueue(true, false, "a wait behind the stand");
+    citizen->execCurrTask(60);
+    ASSERT_EQ(citizen->getTasksCount(), 1u);
+    expectQueue(true, false, "the stand finished");
+    citizen->execCurrTask(100);
+    ASSERT_EQ(citizen->getTasksCount(), 0u);
+    expectQueue(false, false, "the wait finished");
+
+    citizen->addTaskCallEvent(house.get(), "ring", 1, 2);
+    citizen->addTaskWait(100000);
+    GameMap::getInstance()->removeBuilding(house.get());
+    citizen->execCurrTask(0);
+    ASSERT_EQ(citizen->getTasksCount(), 0u);
+    expectQueue(false, false, "a failed task dropped the queue");
+
+    citizen->die("die", "");
+    ASSERT_EQ(citizen->getTasksCount(), 1u);
+    expectQueue(true, true, "the dying task queued");
+    citizen->clearAllTasks();
+    expectQueue(false, false, "the queue cleared");
+}

@@ -79,7 +79,7 @@ protected:
         return map().resourcesToRemove;
     }
     std::vector<ObjectUID> freeQueue() {
-        std::lock_guard<std::mutex> lock(map().holdersMutex);
+        std::lock_guard<std::shared_mutex> lock(map().holdersMutex);
         return map().freeResourceOuts;
     }
 
@@ -113,7 +113,7 @@ protected:
     void accept(const Human& citizen) { runScript("accepting[" + std::to_string(citizen.getUID()) + "] = true"); }
 
     ObjectUID holderOf(ObjectUID pileUid) {
-        std::lock_guard<std::mutex> lock(map().holdersMutex);
+        std::lock_guard<std::shared_mutex> lock(map().holdersMutex);
         for (const auto& entry : map().holderReservations)
             if (entry.first == pileUid)
                 return entry.second;

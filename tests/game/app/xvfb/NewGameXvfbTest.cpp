@@ -10,13 +10,18 @@
 #include "tests/support/ScriptValues.h"
 #include "tests/support/TestFiles.h"
 
+#include <engine/core/FS.h>
 #include <engine/gui/InputManager.h>
+#include <engine/material/Material.h>
+#include <engine/material/PixelShader.h>
+#include <engine/material/VertexShader.h>
 #include <engine/post/PostEffectBloom.h>
 #include <engine/post/PostEffectHDR.h>
 #include <engine/render/HardwareQuery.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
 #include <engine/scene/Camera.h>
+#include <engine/scene/ModelPrefab.h>
 #include <engine/scene/PrefabManager.h>
 #include <game/actions/ActionBuilding.h>
 #include <game/actions/ActionCitizenBow.h>
@@ -36,6 +41,8 @@
 #include <game/citizens/Human.h>
 #include <game/config/BuildingConfig.h>
 #include <game/render/Landscape.h>
+#include <game/render/RenderStates.h>
+#include <game/render/RenderTargets.h>
 #include <game/ui/HotkeyTable.h>
 #include <game/ui/WindowBuildingInfo.h>
 #include <game/ui/WindowLogs.h>
@@ -55,6 +62,7 @@
 #include <game/map/GameMap.h>
 #include <game/script/GameLuaMachine.h>
 #include <game/script/ShareToScripts.h>
+#include <game/input/CameraBase.h>
 #include <game/input/CameraManager.h>
 #include <game/input/GameInput.h>
 #include <game/terrain/CellRect.h>
@@ -138,6 +146,8 @@ protected:
         // The rounds' buildings go with their level.
         house.reset();
         pavement.reset();
+        screenVS = RefPtr<VertexShader>();
+        texturePS = RefPtr<PixelShader>();
         closeMenuWindows();
         GUI::Manager::getInstance()->shutdown();
         GameConfig::destroyInstance();
@@ -159,7 +169,7 @@ protected:
         bloomEffect = nullptr;
         frameQuery.reset();
         for (const char* pack : {"gui.pak", "shaders.pak", "cfg.pak", "scripts.pak", "models.pak", "textures.pak",
-                                 "anim.pak"})
+                                 "materials.pak", "anim.pak"})
             plat::testing::vfs::unmount(pack);
         Game& game = Game::instance();
         game.getGameInfo().setStartGameInfo(StartGameInfo());
@@ -249,6 +259,10 @@ protected:
     bool groundPixels(float x0, float z0, float x1, float z1, int& px0, int& py0, int& px1, int& py1);
     // A drag from the first cell to the last (groundPixels); false when they are out of view.
     bool dragOver(const CellRect& rect);
+    // A pass, then its scene as drawn presented and captured; the picture kept as file.
+    testsupport::CapturedFrame sceneShot(const std::string& file);
+    RefPtr<VertexShader> screenVS;
+    RefPtr<PixelShader> texturePS;
 
 public:
     void startPlaying();
@@ -259,6 +273,7 @@ public:
     void markCollection();
     void prioritiseSite();
     void buildAtTopSpeed();
+    void photographFinishedHouse();
     std::string collectionReport() const;
     void cancelCollection();
     void useToolsAtTheMapEdge();
@@ -1062,6 +1077,166 @@ void NewGameXvfb::buildAtTopSpeed() {
     pressKey(SDL_SCANCODE_1);
 }
 
+testsupport::CapturedFrame NewGameXvfb::sceneShot(const std::string& file) {
+    // These frames are not lit: the in-game frame leaves the scene as drawn in the G-buffer's
+    // albedo target, which one more present puts on the window and captures.
+    mainLoopPass();
+    const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
+    if (!screenVS || !texturePS) {
+        const std::string source = FS::readFile(L"shaders/simple.hlsl").toString();
+        screenVS = Graphics::getInstance()->CreateVertexShader(source, "ColorFill VS", "vs_color", "vs_5_0");
+        texturePS = Graphics::getInstance()->CreatePixelShader(source, "Texture PS", "ps_texture", "ps_5_0");
+        if (!screenVS || !texturePS)
+            return {};
+    }
+    const std::string folder = "scene-capture";
+    testsupport::startCaptures(folder);
+    renderView->setCamera(device, renderView->getCamera());
+    device->setBlendState(BlendOpaque);
+    device->setDepthStencilState(DepthDisabled, 0);
+    device->setRasterState(RasterNoCull);
+    device->setDefaultSamplers();
+    device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    device->bindPSTexture(texturePS->getResourceSlot("texColor").BindPoint, renderTargets.RTAlbedo);
+    device->setGeometryShader(nullptr);
+    device->setVertexShader(screenVS);
+    device->setPixelShader(texturePS);
+    device->bindVertexBuffer(0, nullptr);
+    device->bindIndexBuffer(nullptr);
+    device->draw(3);
+    device->bindPSTexture(texturePS->getResourceSlot("texColor").BindPoint, RefPtr<Texture>());
+    presentFrame(0);
+    ++presents;
+    testsupport::stopCaptures();
+    std::vector<std::filesystem::path> pictures;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        pictures.push_back(entry.path());
+    if (pictures.size() != 1)
+        return {};
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::filesystem::rename(pictures.front(), file);
+    std::filesystem::remove_all(folder);
+    return testsupport::readCapturedPicture(file);
+}
+
+// A screenshot of the finished house, from a side where no other building stands before it:
+// the scene as drawn before and after the house's materials are read (the other rounds draw
+// no model's materials). Within the box where its footprint and its models' height project
+// most pixels change and are not black. The picture stays in the working folder and beside
+// the test report.
+void NewGameXvfb::photographFinishedHouse() {
+    ASSERT_EQ(house->getState(), BUILDING_BUILT);
+    std::vector<BrushHandle> brushes;
+    house->getBrushes(brushes);
+    ASSERT_FALSE(brushes.empty());
+    // The house's box on the screen: the footprint's corners at the ground and at the top
+    // of its models' spheres.
+    const Landscape& land = *GameMap::getInstance()->getLandscape();
+    float top = -1e9f;
+    for (const BrushHandle& brush : brushes)
+        top = std::max(top, brush.getBoundingSphere().y + brush.getBoundingSphere().w);
+    int left = 0, right = 0, upper = 0, lower = 0;
+    const auto houseBox = [&] {
+        left = viewWidth, right = -1, upper = viewHeight, lower = -1;
+        for (const D3DXVECTOR2& corner : house->area.corners)
+            for (const float y : {land.getHeight(corner.x, corner.y), top}) {
+                int px = 0, py = 0;
+                if (!pixelOf(D3DXVECTOR3(corner.x, y, corner.y), px, py, 1.0f))
+                    return false;
+                left = std::min(left, px);
+                right = std::max(right, px);
+                upper = std::min(upper, py);
+                lower = std::max(lower, py);
+            }
+        return true;
+    };
+    // Another building's models between the eye and the house's box.
+    const auto occluded = [&] {
+        const Camera& camera = *renderView->getCamera();
+        const D3DXVECTOR3 toHouse = D3DXVECTOR3(housePos.x, top, housePos.y) - camera.getPosition();
+        const float houseDistance = std::sqrt(toHouse.x * toHouse.x + toHouse.y * toHouse.y + toHouse.z * toHouse.z);
+        const float focal = float(viewHeight) * 0.5f / std::tan(43.0f * 0.5f * 3.14159265f / 180.0f);
+        for (const auto& building : GameMap::getInstance()->getBuildings()) {
+            if (building == house)
+                continue;
+            std::vector<BrushHandle> others;
+            building->getBrushes(others);
+            for (const BrushHandle& brush : others) {
+                const D3DXVECTOR4& sphere = brush.getBoundingSphere();
+                const D3DXVECTOR3 centre(sphere.x, sphere.y, sphere.z), toCentre = centre - camera.getPosition();
+                const float distance = std::sqrt(toCentre.x * toCentre.x + toCentre.y * toCentre.y + toCentre.z * toCentre.z);
+                int x = 0, y = 0;
+                if (distance >= houseDistance || !pixelOf(centre, x, y, 3.0f))
+                    continue;
+                const int radius = int(sphere.w * focal / std::max(distance, 0.5f)) + 1;
+                if (x + radius >= left && x - radius <= right && y + radius >= upper && y - radius <= lower)
+                    return true;
+            }
+        }
+        return false;
+    };
+    // The view turns about the house by eighths until nothing stands before it.
+    CameraBase& camera = *Game::instance().getCameraManager().getCamera();
+    const float heading = camera.getAngleY();
+    bool clear = false;
+    for (int turn = 0; turn < 8 && !clear; ++turn) {
+        camera.setAngleY(heading + float(turn) * 3.14159265f / 4.0f);
+        camera.setCurrentAngleY(camera.getAngleY());
+        ASSERT_TRUE(lookAt(housePos.x, housePos.y));
+        clear = houseBox() && !occluded();
+    }
+    ASSERT_TRUE(clear) << "other buildings stand before the house from every side";
+    const D3DXMATRIX view = renderView->getCamera()->getViewProjection();
+    // The models' materials are not mounted: the house is not drawn until its own are read.
+    const testsupport::CapturedFrame withoutHouse = sceneShot("screenshots/house-not-drawn.png");
+    xvfbtest::mountPack("materials.pak", L"materials");
+    for (const BrushHandle& brush : brushes)
+        if (ModelPrefab* prefab = brush.getPrefab())
+            for (uint32_t lod = 0; lod < prefab->lodCount; ++lod)
+                for (const RefPtr<Material>& material : prefab->lods[lod].lodMaterials.slots)
+                    if (material)
+                        material->Load(false);
+    const std::string shown = "screenshots/finished-house.png";
+    const testsupport::CapturedFrame withHouse = sceneShot(shown);
+    plat::testing::vfs::unmount("materials.pak");
+    camera.setAngleY(heading);
+    RecordProperty("screenshot", (std::filesystem::current_path() / shown).string());
+    ASSERT_EQ(std::memcmp(&view, &renderView->getCamera()->getViewProjection(), sizeof view), 0) << "the camera moved";
+    ASSERT_EQ(withHouse.width, viewWidth);
+    ASSERT_EQ(withHouse.height, viewHeight);
+    ASSERT_EQ(withoutHouse.pixels.size(), withHouse.pixels.size());
+
+    size_t inside = 0, outside = 0, bright = 0;
+    for (int y = 0; y < viewHeight; ++y)
+        for (int x = 0; x < viewWidth; ++x) {
+            const size_t at = size_t(y) * size_t(viewWidth) + size_t(x);
+            const uint32_t a = withHouse.pixels[at], b = withoutHouse.pixels[at];
+            int difference = 0, brightness = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                difference += std::abs(int((a >> shift) & 0xFFu) - int((b >> shift) & 0xFFu));
+                brightness += int((a >> shift) & 0xFFu);
+            }
+            if (difference < 48)
+                continue;
+            const bool in = x >= left && x <= right && y >= upper && y <= lower;
+            (in ? inside : outside) += 1;
+            bright += in && brightness >= 60;
+        }
+    const size_t box = size_t(right - left + 1) * size_t(lower - upper + 1);
+    const std::string counts = std::to_string(inside) + " of the box's " + std::to_string(box) + " pixels changed, " +
+                               std::to_string(bright) + " of them not black, " + std::to_string(outside) + " outside";
+    EXPECT_GE(inside * 2, box) << counts;
+    EXPECT_GE(bright * 10, inside * 9) << counts;
+    // Beside the test report, where it outlives the working folder.
+    const std::string report = ::testing::GTEST_FLAG(output);
+    if (report.rfind("xml:", 0) == 0) {
+        const std::filesystem::path xml(report.substr(4));
+        std::error_code ignored;
+        std::filesystem::copy_file(shown, xml.parent_path() / (xml.stem().string() + "-finished-house.png"),
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+}
+
 // The collection cancel key; a rectangle over the marked sources west of the widest gap
 // between their columns takes them out of collection, and the game log says how many. The
 // others stay marked for the carriers.
@@ -1304,8 +1479,8 @@ void NewGameXvfb::saveAndLoadAgain() {
 // house from the build menu and a dragged road; a pavement on a slope, fields of a bad and a
 // good size, the field's site put first, trees marked for collection and some of the marks
 // cancelled; the builders finish the house and the road at top speed while
-// the marked trees are collected; every tool pressed beyond the map's edge and dragged out
-// of the window; a citizen in the first person;
+// the marked trees are collected; a screenshot of the finished house; every tool pressed
+// beyond the map's edge and dragged out of the window; a citizen in the first person;
 // then saved from the save window, listed first, loaded again, and the game plays on. One
 // test: making the level is most of its time.
 TEST_F(NewGameXvfb, aNewGameIsPlayedWithThePlayersToolsSavedFromTheSaveWindowAndLoadedAgain) {
@@ -1320,7 +1495,7 @@ TEST_F(NewGameXvfb, aNewGameIsPlayedWithThePlayersToolsSavedFromTheSaveWindowAnd
          {&NewGameXvfb::startPlaying, &NewGameXvfb::placeHouse, &NewGameXvfb::drawRoad,
           &NewGameXvfb::layPavementOnSlope, &NewGameXvfb::layFields, &NewGameXvfb::prioritiseSite,
           &NewGameXvfb::markCollection, &NewGameXvfb::cancelCollection,
-          &NewGameXvfb::buildAtTopSpeed, &NewGameXvfb::useToolsAtTheMapEdge,
+          &NewGameXvfb::buildAtTopSpeed, &NewGameXvfb::photographFinishedHouse, &NewGameXvfb::useToolsAtTheMapEdge,
           &NewGameXvfb::takeCitizenIntoFirstPerson, &NewGameXvfb::saveAndLoadAgain}) {
         (this->*round)();
         if (HasFatalFailure())

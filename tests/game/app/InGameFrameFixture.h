@@ -1,0 +1,186 @@
+// A new game's in-game frames through the game's own frame driver in a main window, set up as
+// the start-up sets it up: the render device and view, the shaders, the shipped scripts,
+// configuration and packs, the post effects, the GUI with the game's windows and the status
+// icons; a new game on a prepared coast, and the citizens it brings.
+#pragma once
+
+#include "game/app/BloomConfig.h"
+#include "game/app/Brackenmoor.h"
+#include "game/app/FrameTime.h"
+#include "game/app/RenderDetails.h"
+#include "game/app/WndFunc.h"
+#include "game/citizens/Human.h"
+#include "game/config/GameConfig.h"
+#include "game/config/StartGameInfo.h"
+#include "game/frame/FrameUpdate.h"
+#include "game/frame/GameFlow.h"
+#include "game/frame/InterframeUpdate.h"
+#include "game/input/CameraManager.h"
+#include "game/map/GameMap.h"
+#include "game/render/RenderStates.h"
+#include "game/render/WorldRenderer.h"
+#include "game/ui/WindowManager.h"
+#include "game/world/Game.h"
+#include "game/world/GameTime.h"
+#include "game/world/StatusIcons.h"
+
+#include "GameSessionSupport.h"
+#include "WindowTestSupport.h"
+#include "tests/support/GuiTestSupport.h"
+
+#include <engine/gui/GUIManager.h>
+#include <engine/post/PostEffectBloom.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/HardwareQuery.h>
+#include <engine/render/RenderDevice.h>
+
+#include <plat/testing/vfs.h>
+#include <plat/trove.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace windowtest {
+
+class InGameFrameTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        openWindow();
+        resizeView(320, 240);
+        createView();
+        QNL::Graphics::getInstance()->getRenderDevice(0)->init();
+        QNL::frameQuery = QNL::Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
+        ASSERT_TRUE(QNL::frameQuery);
+        QNL::Graphics::getInstance()->getDevice(0)->endFrameQuery();
+        guitest::mountShaders();
+        // As the start-up does: the shared pipeline states first (blending, depth), then the
+        // interface shaders.
+        QNL::createRenderStates();
+        QNL::loadUIShaders();
+        for (const char* folder : {"cfg", "scripts", "materials"})
+            std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/" + folder, folder);
+        for (const char* pack : {"models", "textures", "anim", "msm"}) {
+            const std::string file = std::string(pack) + ".pak";
+            std::filesystem::copy_file(std::string(BRK_PACKS_DIR) + "/" + file, file);
+            int checksum = 0;
+            ASSERT_EQ(Trove::get()->AddFolder(std::wstring(file.begin(), file.end()),
+                                              std::wstring(pack, pack + std::strlen(pack)), checksum),
+                      TROVE_OK);
+        }
+        QNL::GameConfig::getInstance();
+        QNL::bloomEffect = new QNL::PostEffectBloom();
+        // The GUI and the game's windows as the start-up makes them: the frame draws the HUD.
+        guitest::mountGuiPack();
+        QNL::Graphics::getInstance()->getRenderDevice(0)->setDefaultSamplers();
+        ASSERT_TRUE(GUI::Manager::getInstance()->init());
+        GUI::Manager::getInstance()->setGuiScale(1.0f);
+        GUI::Manager::getInstance()->setViewSize(QNL::viewWidth, QNL::viewHeight);
+        QNL::WindowManager::getInstance()->createWindows();
+        // The buildings' status icons, made at start-up: a new game's houses have residents.
+        QNL::initBuildingStatusIcons();
+        // Dry weather, as the scripts leave it: no rain over the frames.
+        QNL::GameTime::getInstance()->scriptWeather = true;
+        QNL::setGameState(QNL::GAME_STATE_MENU);
+        QNL::prepareToGameStart();
+    }
+    void TearDown() override {
+        if (QNL::WindowManager::hasInstance()) {
+            QNL::WindowManager::getInstance()->deinit();
+            QNL::WindowManager::destroyInstance();
+        }
+        GUI::Manager::getInstance()->shutdown();
+        plat::testing::vfs::unmount("gui.pak");
+        testsupport::endGameSession();
+        QNL::releaseRenderStates();
+        MainWindowTest::TearDown();
+        QNL::GameConfig::destroyInstance();
+        for (const char* made : {"cfg", "scripts", "materials", "captures"})
+            std::filesystem::remove_all(made);
+    }
+
+    // The window's client area at the size; the frame around it stays as it is.
+    static void resizeWindow(int width, int height) {
+        const RECT client = windowtest::clientRect();
+        RECT outer{};
+        GetWindowRect(QNL::mainWindow, &outer);
+        const int frameWidth = (outer.right - outer.left) - client.right,
+                  frameHeight = (outer.bottom - outer.top) - client.bottom;
+        SetWindowPos(QNL::mainWindow, nullptr, 0, 0, width + frameWidth, height + frameHeight,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        windowtest::pump();
+    }
+
+    // The window's client area and the view's buffers and targets at the size, as the
+    // window's resize does it.
+    void resizeView(int width, int height) {
+        resizeWindow(width, height);
+        QNL::windowClientWidth = width;
+        QNL::windowClientHeight = height;
+        QNL::viewWidth = width;
+        QNL::viewHeight = height;
+        if (QNL::renderView)
+            QNL::updateGraphicSettings();
+    }
+
+    // A new game on a prepared land of the side (128 by default) that falls from hills in the
+    // east into the sea in the west, run until the level is prepared.
+    void startNewGame(uint32_t side = 128) {
+        QNL::StartGameInfo start;
+        start.customMapPath = "coast.raw";
+        std::string bytes(size_t(side) * side * 4, '\0');
+        for (uint32_t z = 0; z < side; ++z)
+            for (uint32_t x = 0; x < side; ++x) {
+                const float height =
+                    std::min(12.0f, (float(x) - 0.3125f * float(side)) * 0.2f + 2.0f * std::sin(float(z) * 0.15f));
+                std::memcpy(&bytes[(size_t(z) * side + x) * 4], &height, 4);
+            }
+        std::ofstream(start.customMapPath, std::ios::binary) << bytes;
+        start.customMapInfo.format = QNL::HEIGHTMAP_FORMAT_FLOAT;
+        start.customMapInfo.scale = 1.0f;
+        start.customMapInfo.offset = 0.0f;
+        ASSERT_TRUE(QNL::startNewGame(start));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        // The log is read only once the level is in game.
+        while ((QNL::getGameState() != QNL::GAME_STATE_GAME || windowtest::logIndex("End prepare to game") < 0) &&
+               std::chrono::steady_clock::now() < deadline) {
+            QNL::frameTimeStep();
+            QNL::frameUpdate();
+            QNL::interframeUpdate();
+        }
+        ASSERT_EQ(QNL::getGameState(), QNL::GAME_STATE_GAME);
+    }
+
+    void frame() {
+        QNL::frameTimeStep();
+        QNL::frameUpdate();
+        QNL::interframeUpdate();
+    }
+
+    // Frames until the camera manager is in the mode; false when it does not get there within
+    // the frames.
+    bool framesUntilCameraMode(int32_t mode, int frames) {
+        for (int i = 0; i < frames && QNL::Game::instance().getCameraManager().getCameraMode() != mode; ++i)
+            frame();
+        return QNL::Game::instance().getCameraManager().getCameraMode() == mode;
+    }
+
+    // A citizen of the settlement who is not dying, or null.
+    static QNL::Human* livingCitizen(size_t skip = 0) {
+        std::vector<QNL::Human*> living;
+        for (const auto& citizen : QNL::GameMap::getInstance()->getCitizens())
+            if (!citizen->isDieingTask())
+                living.push_back(citizen.get());
+        return living.empty() ? nullptr : living[skip % living.size()];
+    }
+};
+
+} // namespace windowtest
