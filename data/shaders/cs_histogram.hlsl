@@ -23,7 +23,6 @@ Texture2D<float4> sourceTextureSRV : register(t0);
 Buffer<float> hdrExposure : register(t1);
 Buffer<uint> mergedHistogramSRV : register(t2);
 Buffer<uint> perTileHistogramSRV : register(t3);
-SamplerState samplerLinearClamp : register(s3);
 RWTexture2D<float4> resultTextureHDR : register(u0);
 RWBuffer<float> hdrExposureUAV : register(u1);
 RWBuffer<uint> perTileHistogramUAV : register(u2);
@@ -77,10 +76,9 @@ void cs_adopt()
 
 groupshared uint tileBins[NUM_HISTOGRAM_BINS];
 
-// One group per tile; each of its GROUP_THREADS threads bins 2 x 2 blocks of the tile by
-// the luminance of their mean (one bilinear fetch at the corner the four share), counting
-// each block as the pixels of it that lie in the image. Tile words hold two bins each, 16 bits
-// apiece (a tile has at most TILE_SIZE_X * TILE_SIZE_Y pixels), so the merge reads half as much.
+// One group per tile; each of its GROUP_THREADS threads counts a run of the tile's pixels.
+// Tile words hold two bins each, 16 bits apiece (a tile has at most TILE_SIZE_X * TILE_SIZE_Y
+// pixels), so the merge reads half as much.
 [numthreads(GROUP_THREADS, 1, 1)]
 void compute_per_tile_histogram_cs(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
 {
@@ -88,20 +86,15 @@ void compute_per_tile_histogram_cs(uint3 group : SV_GroupID, uint index : SV_Gro
         tileBins[b] = 0;
     GroupMemoryBarrierWithGroupSync();
     const uint2 origin = group.xy * uint2(TILE_SIZE_X, TILE_SIZE_Y);
-    const float2 texel = 1.0 / float2(width, height);
-    for (uint i = index; i < TILE_SIZE_X * TILE_SIZE_Y / 4; i += GROUP_THREADS)
+    for (uint i = index; i < TILE_SIZE_X * TILE_SIZE_Y; i += GROUP_THREADS)
     {
-        const uint2 corner = origin + 2 * uint2(i % (TILE_SIZE_X / 2), i / (TILE_SIZE_X / 2));
-        if (corner.x < width && corner.y < height)
+        const uint2 pixel = origin + uint2(i % TILE_SIZE_X, i / TILE_SIZE_X);
+        if (pixel.x < width && pixel.y < height)
         {
-            // A block cut by the image's last column or row is fetched at the middle of what
-            // lies inside.
-            const uint2 inside = min(uint2(2, 2), uint2(width, height) - corner);
-            const float2 at = (float2(corner) + float2(inside) * 0.5) * texel;
-            const float l = saturate(luminance(sourceTextureSRV.SampleLevel(samplerLinearClamp, at, 0).rgb));
+            const float l = saturate(luminance(sourceTextureSRV.Load(int3(pixel, 0)).rgb));
             const uint bin = min(uint(l * NUM_HISTOGRAM_BINS), NUM_HISTOGRAM_BINS - 1);
             uint previous;
-            InterlockedAdd(tileBins[bin], inside.x * inside.y, previous);
+            InterlockedAdd(tileBins[bin], 1, previous);
         }
     }
     GroupMemoryBarrierWithGroupSync();
