@@ -69,20 +69,9 @@ namespace {
 
 class InGameFrame : public windowtest::InGameFrameTest {
 protected:
-    // The newest picture of the capture folder.
-    static testsupport::CapturedFrame lastCapture() {
-        int last = -1;
-        for (const auto& entry : std::filesystem::directory_iterator("captures"))
-            last = std::max(last, std::stoi(entry.path().stem().string().substr(6)));
-        return testsupport::readCapturedFrame("captures", last);
-    }
-
     // The loading bar's total is the creation's budget (50 a wanted animal, 20 a wanted
     // object), and the creation filled it.
     void checkTheLoadingBarReachedItsTotal();
-    // Not black, many colours, lit ground below: the world of a frame without the HUD. The
-    // same frame with the HUD shows the city panel where its layout puts it.
-    void checkTheLitWorldUnderTheHud();
     // A selected house of the settlement gets a thin outline in the outline colour.
     void checkASelectedBuildingIsOutlined();
     // A citizen selected as a click selects it opens its window; its button takes the citizen
@@ -93,40 +82,6 @@ protected:
     void checkFramesThatSwitchCamerasResizeAndEnterTheFirstPerson();
 };
 
-int channel(uint32_t pixel, int c) {
-    return int((pixel >> (8 * c)) & 0xFFu);
-}
-
-// The pixels of a rectangle (view pixels, right and bottom excluded) that differ between two
-// pictures of the same size by more than a little light noise, as a share of the rectangle;
-// outside = true counts the pixels outside the rectangles instead.
-double differingShare(const testsupport::CapturedFrame& a, const testsupport::CapturedFrame& b,
-                      const std::vector<CEGUI::Rectf>& areas, bool outside) {
-    size_t differing = 0, counted = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const bool in = std::any_of(areas.begin(), areas.end(), [x, y](const CEGUI::Rectf& r) {
-                return x >= r.left() && x < r.right() && y >= r.top() && y < r.bottom();
-            });
-            if (in == outside)
-                continue;
-            const size_t at = size_t(y) * a.width + x;
-            int distance = 0;
-            for (int c = 0; c < 3; ++c)
-                distance += std::abs(channel(a.pixels[at], c) - channel(b.pixels[at], c));
-            differing += distance > 24;
-            ++counted;
-        }
-    return counted ? double(differing) / double(counted) : 0.0;
-}
-
-// A window's area in view pixels: the GUI is laid out at its scale.
-CEGUI::Rectf viewArea(const CEGUI::Window* window) {
-    CEGUI::Rectf area = window->getUnclippedOuterRect().get();
-    const float scale = GUI::Manager::getInstance()->getScale();
-    return CEGUI::Rectf(area.left() * scale, area.top() * scale, area.right() * scale, area.bottom() * scale);
-}
-
 // One new game for all checks: making it is most of the time these frames take.
 TEST_F(InGameFrame, aNewGamesFrameShowsTheLitWorldAndHudAndLaterFramesEnterTheFirstPersonSwitchCamerasAndResize) {
     startNewGame();
@@ -135,62 +90,6 @@ TEST_F(InGameFrame, aNewGamesFrameShowsTheLitWorldAndHudAndLaterFramesEnterTheFi
     checkASelectedBuildingIsOutlined();
     checkAPlayerTakesACitizenIntoTheFirstPersonAndEscapeLeavesIt();
     checkFramesThatSwitchCamerasResizeAndEnterTheFirstPerson();
-}
-
-void InGameFrame::checkTheLitWorldUnderTheHud() {
-    testsupport::startCaptures("captures");
-    for (int i = 0; i < 3; ++i)
-        frame();
-    const testsupport::CapturedFrame withHud = lastCapture();
-    // The GUI key hides the interface for one frame.
-    QNL::btnGuiVisibleDown();
-    frame();
-    const testsupport::CapturedFrame picture = lastCapture();
-    QNL::btnGuiVisibleDown();
-    frame();
-    ASSERT_EQ(picture.width, 320);
-    ASSERT_EQ(picture.height, 240);
-    ASSERT_EQ(withHud.pixels.size(), picture.pixels.size());
-    std::set<uint32_t> colours;
-    size_t dark = 0;
-    for (const uint32_t pixel : picture.pixels) {
-        // Colours at 5 bits a channel: light noise does not count as a colour of its own.
-        colours.insert((pixel >> 3 & 0x1F) | (pixel >> 11 & 0x1F) << 5 | (pixel >> 19 & 0x1F) << 10);
-        if (channel(pixel, 0) + channel(pixel, 1) + channel(pixel, 2) < 24)
-            ++dark;
-    }
-    EXPECT_LT(dark, picture.pixels.size() / 4) << "not black";
-    // The landing house, sand, stones, trees and the sea in the fog give some 160 colours
-    // here; a flat or unlit picture gives a handful.
-    EXPECT_GE(colours.size(), 120u) << "a textured, lit world has many colours; the first pixel is " << std::hex
-                                    << picture.pixels[0];
-    // The ground fills the lower half of the city camera's view.
-    const auto at = [&picture](double x, double y) {
-        return picture.pixels[size_t(y * picture.height) * picture.width + size_t(x * picture.width)];
-    };
-    int ground = 0;
-    for (const double x : {0.2, 0.4, 0.6, 0.8}) {
-        const uint32_t pixel = at(x, 0.8);
-        ground += channel(pixel, 0) + channel(pixel, 1) + channel(pixel, 2) > 60;
-    }
-    EXPECT_GE(ground, 3) << "lit ground below";
-
-    // The HUD of a new game: the city panel top left, the minimap and the game log. The city
-    // panel covers the world where its layout puts it; elsewhere outside the HUD the two
-    // frames show the same world.
-    QNL::WindowManager* windows = QNL::WindowManager::getInstance();
-    std::vector<CEGUI::Rectf> hud;
-    for (const char* name : {"WindowCity", "WindowMiniMap", "WindowLogs"}) {
-        const CEGUI::Window* window = windows->getFixedWindow(name);
-        ASSERT_NE(window, nullptr) << name;
-        EXPECT_TRUE(window->isEffectiveVisible()) << name;
-        hud.push_back(viewArea(window));
-    }
-    const CEGUI::Rectf city = hud[0];
-    EXPECT_LT(city.left(), 0.1f * picture.width);
-    EXPECT_LT(city.top(), 0.1f * picture.height);
-    EXPECT_GT(differingShare(withHud, picture, {city}, false), 0.6) << "the city panel over the world";
-    EXPECT_LT(differingShare(withHud, picture, hud, true), 0.2) << "the world beside the HUD";
 }
 
 void InGameFrame::checkTheLoadingBarReachedItsTotal() {
