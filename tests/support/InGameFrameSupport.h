@@ -4,8 +4,12 @@
 // without the shipped scripts.
 #pragma once
 
+#include "tests/support/GuiTestSupport.h"
+
 #include <engine/post/PostEffectBloom.h>
 #include <engine/post/PostEffectHDR.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/HardwareQuery.h>
 #include <engine/scene/RenderQueuePool.h>
 #include <game/app/BloomConfig.h>
 #include <game/app/Brackenmoor.h>
@@ -19,7 +23,11 @@
 #include <game/world/GameTime.h>
 
 #include <lua.hpp>
+#include <plat/trove.h>
 
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 
 int tolua_ENGINE_open(lua_State* L);
@@ -30,6 +38,28 @@ namespace testsupport {
 // The script API opened in the game's script state and the map's frame callbacks defined:
 // "updateSunParams" counts its calls in the global "sunParamsCalls", "updateGUI" and the stock
 // count "updateVillageResources" do nothing.
+// The device as the start-up readies it for frames: its state, the frame's event query (ended
+// once, as after a presented frame) and the built shader pack mounted.
+inline void readyDeviceForFrames() {
+    QNL::Graphics::getInstance()->getRenderDevice(0)->init();
+    QNL::frameQuery = QNL::Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
+    ASSERT_TRUE(QNL::frameQuery);
+    QNL::Graphics::getInstance()->getDevice(0)->endFrameQuery();
+    guitest::mountShaders();
+}
+
+// Copies of the built packs in the working folder, each mounted as the folder of its name.
+inline void mountPackCopies(const std::string& packsDir, std::initializer_list<const char*> packs) {
+    for (const char* pack : packs) {
+        const std::string file = std::string(pack) + ".pak";
+        std::filesystem::copy_file(packsDir + "/" + file, file);
+        int checksum = 0;
+        ASSERT_EQ(Trove::get()->AddFolder(std::wstring(file.begin(), file.end()),
+                                          std::wstring(pack, pack + std::strlen(pack)), checksum),
+                  TROVE_OK);
+    }
+}
+
 inline void defineMapFrameCallbacks() {
     QNL::GameLuaMachine* machine = QNL::GameLuaMachine::getInstance();
     lua_State* L = machine->getMainState();

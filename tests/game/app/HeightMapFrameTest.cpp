@@ -42,11 +42,9 @@ protected:
         MainWindowTest::SetUp();
         openWindow();
         createView();
-        QNL::Graphics::getInstance()->getRenderDevice(0)->init();
-        QNL::frameQuery = QNL::Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
-        ASSERT_TRUE(QNL::frameQuery);
-        QNL::Graphics::getInstance()->getDevice(0)->endFrameQuery();
-        guitest::mountShaders();
+        testsupport::readyDeviceForFrames();
+        if (HasFatalFailure())
+            return;
     }
     void TearDown() override {
         QNL::setGameState(1);

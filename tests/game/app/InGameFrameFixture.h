@@ -29,6 +29,7 @@
 #include "WindowTestSupport.h"
 #include "tests/support/CapturedFrames.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/InGameFrameSupport.h"
 
 #include <engine/gui/GUIManager.h>
 #include <engine/post/PostEffectBloom.h>
@@ -62,25 +63,18 @@ protected:
         openWindow();
         resizeView(320, 240);
         createView();
-        QNL::Graphics::getInstance()->getRenderDevice(0)->init();
-        QNL::frameQuery = QNL::Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
-        ASSERT_TRUE(QNL::frameQuery);
-        QNL::Graphics::getInstance()->getDevice(0)->endFrameQuery();
-        guitest::mountShaders();
+        testsupport::readyDeviceForFrames();
+        if (HasFatalFailure())
+            return;
         // As the start-up does: the shared pipeline states first (blending, depth), then the
         // interface shaders.
         QNL::createRenderStates();
         QNL::loadUIShaders();
         for (const char* folder : {"cfg", "scripts", "materials"})
             std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/" + folder, folder);
-        for (const char* pack : {"models", "textures", "anim", "msm"}) {
-            const std::string file = std::string(pack) + ".pak";
-            std::filesystem::copy_file(std::string(BRK_PACKS_DIR) + "/" + file, file);
-            int checksum = 0;
-            ASSERT_EQ(Trove::get()->AddFolder(std::wstring(file.begin(), file.end()),
-                                              std::wstring(pack, pack + std::strlen(pack)), checksum),
-                      TROVE_OK);
-        }
+        testsupport::mountPackCopies(BRK_PACKS_DIR, {"models", "textures", "anim", "msm"});
+        if (HasFatalFailure())
+            return;
         QNL::GameConfig::getInstance();
         QNL::bloomEffect = new QNL::PostEffectBloom();
         // The GUI and the game's windows as the start-up makes them: the frame draws the HUD.

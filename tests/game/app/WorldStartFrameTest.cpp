@@ -79,11 +79,9 @@ protected:
         MainWindowTest::SetUp();
         openWindow();
         createView();
-        QNL::Graphics::getInstance()->getRenderDevice(0)->init();
-        QNL::frameQuery = QNL::Graphics::getInstance()->CreateQuery(D3D11_QUERY_EVENT);
-        ASSERT_TRUE(QNL::frameQuery);
-        QNL::Graphics::getInstance()->getDevice(0)->endFrameQuery();
-        guitest::mountShaders();
+        testsupport::readyDeviceForFrames();
+        if (HasFatalFailure())
+            return;
         // The screen shaders, made at start-up as the program does.
         QNL::loadUIShaders();
         ASSERT_TRUE(QNL::texturePixelShader());
@@ -92,14 +90,9 @@ protected:
         // what it scatters and the birds their characters; the loading screen draws one of the
         // shipped backgrounds.
         std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/scripts", "scripts");
-        for (const char* pack : {"models", "textures", "anim"}) {
-            const std::string file = std::string(pack) + ".pak";
-            std::filesystem::copy_file(std::string(BRK_PACKS_DIR) + "/" + file, file);
-            int checksum = 0;
-            ASSERT_EQ(Trove::get()->AddFolder(std::wstring(file.begin(), file.end()),
-                                              std::wstring(pack, pack + std::strlen(pack)), checksum),
-                      TROVE_OK);
-        }
+        testsupport::mountPackCopies(BRK_PACKS_DIR, {"models", "textures", "anim"});
+        if (HasFatalFailure())
+            return;
         QNL::GameConfig::getInstance();
         QNL::bloomEffect = new QNL::PostEffectBloom();
         QNL::GameTime::getInstance()->scriptWeather = true;
