@@ -44,12 +44,13 @@ struct VIn
     float4 weights : COLOR2;
     uint instance : SV_InstanceID;
 #else
-    // Position (xyz) and scale (w), rotation quaternion, brush colour, two spare rows.
+    // The instance record: translation (xyz, w 1), the brush's parameter vector, then the
+    // world matrix's three axis rows (row vectors: row 0 is where the model's x axis goes).
     float4 instPlace : TEXCOORD1;
-    float4 instRotation : TEXCOORD2;
-    float4 instBrush : TEXCOORD3;
-    float4 instExtra0 : TEXCOORD4;
-    float4 instExtra1 : TEXCOORD5;
+    float4 instParams : TEXCOORD2;
+    float4 instRow0 : TEXCOORD3;
+    float4 instRow1 : TEXCOORD4;
+    float4 instRow2 : TEXCOORD5;
 #endif
 };
 
@@ -80,10 +81,6 @@ struct MatParamsStruct
 
 MatParamsStruct GetMaterialSetup(VOut Input, float3 View, float2 screenPos, bool bIsFrontFace);
 
-float3 rotateByQuaternion(float4 q, float3 v)
-{
-    return v + 2.0f * cross(q.xyz, cross(q.xyz, v) + q.w * v);
-}
 
 VOut vs_main(VIn In)
 {
@@ -103,12 +100,11 @@ VOut vs_main(VIn In)
     normal = mul(normal, (float3x3)skin);
     tangent = mul(tangent, (float3x3)skin);
 #else
-    float4 q = In.instRotation;
-    world1 = rotateByQuaternion(q, float3(1, 0, 0)) * In.instPlace.w;
-    world2 = rotateByQuaternion(q, float3(0, 1, 0)) * In.instPlace.w;
-    world3 = rotateByQuaternion(q, float3(0, 0, 1)) * In.instPlace.w;
+    world1 = In.instRow0.xyz;
+    world2 = In.instRow1.xyz;
+    world3 = In.instRow2.xyz;
     position = position.x * world1 + position.y * world2 + position.z * world3 + In.instPlace.xyz;
-    brush = In.instBrush;
+    brush = In.instParams;
 #endif
 #ifdef WIND_ANIMATION
     float time = asuint(g_EngineParam.x) * 0.001f;

@@ -8,6 +8,7 @@
 #include <engine/core/WideToNarrow.h>
 #include <engine/material/Material.h>
 #include <engine/material/MaterialSheme.h>
+#include <engine/scene/InstanceRecord.h>
 
 #include <plat/trove.h>
 
@@ -96,8 +97,10 @@ protected:
     }
 
     // A 32 x 32 target cleared to clearColour with a quad over its middle 16 x 16 pixels
-    // drawn with the material in the pass; its pixels (RGBA8, rows top to bottom).
-    std::vector<uint32_t> drawQuad(QNL::Material* material, uint32_t pass) {
+    // drawn with the material in the pass; its pixels (RGBA8, rows top to bottom). The quad's
+    // instance stands where world puts it (the identity by default) with a white brush.
+    std::vector<uint32_t> drawQuad(QNL::Material* material, uint32_t pass,
+                                   const D3DXMATRIX& world = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)) {
         QNL::Graphics& graphics = *QNL::Graphics::getInstance();
         // Instanced vertices: position (12 bytes), colour, texture coordinates (halves),
         // tangent and normal (bytes).
@@ -123,16 +126,10 @@ protected:
             vertices[i].tangent[0] = 127;
             vertices[i].normal[2] = -127;
         }
-        // One instance: at the origin, scale 1, no rotation, white brush.
-        uint8_t instance[48] = {};
-        const float place[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        std::memcpy(instance, place, 16);
-        uint16_t halves[16] = {};
-        for (int c = 4; c < 8; ++c)
-            halves[c] = devicetest::toHalf(1.0f);
-        std::memcpy(instance + 16, halves, 32);
+        const QNL::InstanceRecord instance(world, D3DXVECTOR3(world._41, world._42, world._43),
+                                           D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f));
         QNL::RefPtr<QNL::DataBuffer> vertexBuffer = graphics.CreateStaticVertexBuffer(vertices, 6, 32);
-        QNL::RefPtr<QNL::DataBuffer> instanceBuffer = graphics.CreateStaticVertexBuffer(instance, 1, 48);
+        QNL::RefPtr<QNL::DataBuffer> instanceBuffer = graphics.CreateStaticVertexBuffer(&instance, 1, 48);
         QNL::RefPtr<QNL::Texture> target = graphics.CreateRenderTarget(32, 32, DXGI_FORMAT_R8G8B8A8_UNORM);
 
         QNL::Camera camera(target, QNL::RefPtr<QNL::Texture>());

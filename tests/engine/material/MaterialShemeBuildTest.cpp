@@ -321,6 +321,24 @@ TEST_F(BuildTest, aMaterialOfAShippedSchemeDrawsOnLlvmpipe) {
     EXPECT_TRUE(plat::testing::gfx::journal().empty()) << plat::testing::gfx::journal().front();
 }
 
+// The instance record's world matrix places the model: its axis rows turn and scale it, its
+// translation moves it. A quad turned a quarter, halved along its own x and moved right covers
+// exactly the pixels the matrix maps it to.
+TEST_F(BuildTest, aShippedMaterialDrawsItsInstanceWhereTheRecordsMatrixPutsIt) {
+    const RefPtr<Material> material = graphics().LoadMaterial(0, false, L"materials/objects/wood.mtl");
+    ASSERT_TRUE(material && material->m_sheme);
+    const D3DXMATRIX world(0.0f, 0.5f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.25f, 0.0f,
+                           0.0f, 1.0f);
+    const std::vector<uint32_t> pixels = drawQuad(material.get(), 1, world);
+    ASSERT_EQ(pixels.size(), 32u * 32u);
+    // x from -0.25 to 0.75 and y from -0.25 to 0.25: columns 12 to 27, rows 12 to 19.
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool covered = x >= 12 && x < 28 && y >= 12 && y < 20;
+            EXPECT_EQ(pixels[size_t(y) * 32 + x] != materialtest::clearColour, covered) << x << "," << y;
+        }
+}
+
 TEST_F(BuildTest, theTerrainMaterialBindsItsTexturesAndDraws) {
     const RefPtr<Material> material = graphics().LoadMaterial(0, false, L"materials/terrain.mtl");
     ASSERT_TRUE(material && material->m_sheme);
