@@ -223,9 +223,9 @@ float2 pairAt(int along, int across)
 #endif
 }
 
-// The mean of the pairs at along - 1 and along. At half resolution one linear fetch at the
-// border between the two pixels gives it; at full resolution the previous pixel is kept in
-// "last" and the new one fetched.
+// The mean of the pairs at along - 1 and along: the previous pixel is kept in "last" and the
+// new one fetched. At half resolution the occlusion comes from one linear fetch at the border
+// between the two pixels, which scales it up as well.
 #ifdef SPLIT
 float2 meanAt(int along, int across, inout float2 last)
 {
@@ -234,7 +234,10 @@ float2 meanAt(int along, int across, inout float2 last)
 #else
     float2 uv = float2(float(along), float(across) + 0.5) * g_InvFullResolution;
 #endif
-    return float2(tAO.SampleLevel(LinearSamplerClamp, uv, 0), tLinDepth.SampleLevel(LinearSamplerClamp, uv, 0));
+    float next = tLinDepth.Load(int3(texelOf(along, across), 0));
+    float depth = 0.5 * (last.y + next);
+    last.y = next;
+    return float2(tAO.SampleLevel(LinearSamplerClamp, uv, 0), depth);
 }
 #else
 float2 meanAt(int along, int across, inout float2 last)
