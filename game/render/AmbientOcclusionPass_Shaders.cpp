@@ -56,12 +56,13 @@ PostVertex main(uint id : SV_VertexID)
 }
 )";
 
+// Point sampling at the pixel's own texture coordinate reads its own texel: loaded.
 const char* const lineariseDepthPS = R"(
 Texture2D<float> tDepth : register(t0);
 SamplerState PointSampler : register(s0);
 float main(PostVertex input) : SV_Target
 {
-    float d = tDepth.SampleLevel(PointSampler, input.uv, 0);
+    float d = tDepth.Load(int3(int2(input.pos.xy), 0));
     return 1.0 / (d * g_LinA + g_LinB);
 }
 )";
@@ -210,14 +211,15 @@ int2 texelOf(int along, int across)
     return clamp(texel, int2(0, 0), int2(g_FullResolution) - 1);
 }
 
-// The pair at a full-resolution texel. (At half resolution the occlusion is read through
-// the sampler: it is scaled up.)
+// The pair at a full-resolution texel. (At half resolution the occlusion is scaled up: the
+// texel that point sampling at the pixel's centre would take, loaded.)
 float2 pairAt(int along, int across)
 {
 #ifdef SPLIT
     int2 texel = texelOf(along, across);
     float2 uv = (float2(texel) + 0.5) * g_InvFullResolution;
-    return float2(tAO.SampleLevel(PointClampSampler, uv, 0), tLinDepth.Load(int3(texel, 0)));
+    int2 aoTexel = min(int2(floor(uv * g_AOResolution)), int2(g_AOResolution) - 1);
+    return float2(tAO.Load(int3(aoTexel, 0)), tLinDepth.Load(int3(texel, 0)));
 #else
     return tAoLinDepth.Load(int3(texelOf(along, across), 0)).xy;
 #endif
@@ -317,12 +319,13 @@ std::string blurCS(int blurIndex) {
     return s;
 }
 
+// As the linearisation, the composite loads its own texel.
 const char* const compositePS = R"(
 Texture2D<float2> tAO : register(t0);
 SamplerState PointSampler : register(s0);
 float4 main(PostVertex input) : SV_Target
 {
-    float a = tAO.SampleLevel(PointSampler, input.uv, 0).x;
+    float a = tAO.Load(int3(int2(input.pos.xy), 0)).x;
     return pow(saturate(a), g_PowExponent).xxxx;
 }
 )";
