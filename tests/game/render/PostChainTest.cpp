@@ -521,6 +521,71 @@ TEST_F(PostChain, DepthOfFieldKeepsWhatIsInFocusAndBlursWhatIsNot) {
     EXPECT_GT(changed, size_t(viewWidth * viewHeight / 2));
 }
 
+TEST_F(PostChain, DepthOfFieldBlursTheHalfSizeLayerTwiceWithTheThreeByThreeBox) {
+    // A size whose half is no multiple of the blur's blocks, with a colour for every texel.
+    constexpr int width = 70, height = 38, w = width / 2, h = height / 2;
+    auto colour = [](int x, int y) {
+        return Rgba{float((x * 7 + y * 3) % 16) / 15.0f, float(x) / width, float(y) / height, 1.0f};
+    };
+    std::vector<uint16_t> texels(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+                texels[(size_t(y) * width + x) * 4 + c] = toHalfBits(colour(x, y)[c]);
+    D3D11_TEXTURE2D_DESC description{};
+    description.Width = width;
+    description.Height = height;
+    description.MipLevels = description.ArraySize = 1;
+    description.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
+    description.SampleDesc.Count = 1;
+    description.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    const D3D11_SUBRESOURCE_DATA colourData{texels.data(), UINT(width * 8), 0};
+    const QNL::RefPtr<QNL::Texture> source = graphics().CreateTexture(description, &colourData);
+    // Everything at depth 0.5 lies beyond a focus of 0.5: the near layer is the colour with no
+    // blur amount.
+    const std::vector<uint32_t> depth24(size_t(width) * height, 0x7FFFFFu);
+    description.Format = DXGI_FORMAT_R24G8_TYPELESS;
+    description.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_DEPTH_STENCIL;
+    const D3D11_SUBRESOURCE_DATA depthData{depth24.data(), UINT(width * 4), 0};
+    const QNL::RefPtr<QNL::Texture> depth = graphics().CreateTexture(description, &depthData);
+    const QNL::RefPtr<QNL::Texture> destination =
+        graphics().CreateRenderTarget(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    ASSERT_TRUE(source && depth && destination);
+    QNL::PostEffectDOF dof;
+    dof.apply(device(), source, depth, 0.5f, destination);
+
+    std::vector<Rgba> layer(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                float sum = 0.0f;
+                for (int i = 0; i < 4; ++i)
+                    sum += roundedToHalf(colour(2 * x + (i & 1), 2 * y + (i >> 1))[c]);
+                layer[size_t(y) * w + x][c] = roundedToHalf(sum * 0.25f);
+            }
+    const auto box = [&](const std::vector<Rgba>& in) {
+        std::vector<Rgba> out(in.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    float sum = 0.0f;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            sum += in[size_t(std::clamp(y + dy, 0, h - 1)) * w + std::clamp(x + dx, 0, w - 1)][c];
+                    out[size_t(y) * w + x][c] = roundedToHalf(sum / 9.0f);
+                }
+        return out;
+    };
+    const std::vector<Rgba> expected = box(box(layer));
+    const std::vector<Rgba> got = read(dof.nearTexture());
+    ASSERT_EQ(got.size(), expected.size());
+    size_t off = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        for (int c = 0; c < 4; ++c)
+            off += std::fabs(got[i][c] - expected[i][c]) > 2e-3f;
+    EXPECT_EQ(off, 0u);
+}
+
 TEST(BloomDefines, TheParametersGoInFrontOfTheShadersInGeneralNotation) {
     QNL::PostEffectBloom::Params p;
     p.lowThreshold = 0.8f;
