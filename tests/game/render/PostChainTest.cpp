@@ -67,6 +67,18 @@ float roundedToHalf(float v) {
     return fromHalfBits(toHalfBits(v));
 }
 
+// A 2D texture of one level and one sample, default usage.
+D3D11_TEXTURE2D_DESC textureDescription(int width, int height, DXGI_FORMAT format, UINT bindFlags) {
+    D3D11_TEXTURE2D_DESC description{};
+    description.Width = UINT(width);
+    description.Height = UINT(height);
+    description.MipLevels = description.ArraySize = 1;
+    description.Format = format;
+    description.SampleDesc.Count = 1;
+    description.BindFlags = bindFlags;
+    return description;
+}
+
 using Rgba = std::array<float, 4>;
 
 class PostChain : public rendertest::RenderTest {
@@ -532,22 +544,17 @@ TEST_F(PostChain, DepthOfFieldBlursTheHalfSizeLayerTwiceWithTheThreeByThreeBox) 
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 4; ++c)
                 texels[(size_t(y) * width + x) * 4 + c] = toHalfBits(colour(x, y)[c]);
-    D3D11_TEXTURE2D_DESC description{};
-    description.Width = width;
-    description.Height = height;
-    description.MipLevels = description.ArraySize = 1;
-    description.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
-    description.SampleDesc.Count = 1;
-    description.BindFlags = D3D11_BIND_SHADER_RESOURCE;
     const D3D11_SUBRESOURCE_DATA colourData{texels.data(), UINT(width * 8), 0};
-    const QNL::RefPtr<QNL::Texture> source = graphics().CreateTexture(description, &colourData);
+    const QNL::RefPtr<QNL::Texture> source = graphics().CreateTexture(
+        textureDescription(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT, D3D11_BIND_SHADER_RESOURCE), &colourData);
     // Everything at depth 0.5 lies beyond a focus of 0.5: the near layer is the colour with no
     // blur amount.
     const std::vector<uint32_t> depth24(size_t(width) * height, 0x7FFFFFu);
-    description.Format = DXGI_FORMAT_R24G8_TYPELESS;
-    description.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_DEPTH_STENCIL;
     const D3D11_SUBRESOURCE_DATA depthData{depth24.data(), UINT(width * 4), 0};
-    const QNL::RefPtr<QNL::Texture> depth = graphics().CreateTexture(description, &depthData);
+    const QNL::RefPtr<QNL::Texture> depth = graphics().CreateTexture(
+        textureDescription(width, height, DXGI_FORMAT_R24G8_TYPELESS,
+                           D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_DEPTH_STENCIL),
+        &depthData);
     const QNL::RefPtr<QNL::Texture> destination =
         graphics().CreateRenderTarget(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
     ASSERT_TRUE(source && depth && destination);
@@ -853,13 +860,8 @@ std::vector<uint32_t> hills(int w, int h) {
 // against the CPU reference.
 void PostChain::expectOcclusionOfHills(bool fullResolution, std::initializer_list<OcclusionCase> cases) {
     const std::vector<uint32_t> depth24 = aoreference::hills(viewWidth, viewHeight);
-    D3D11_TEXTURE2D_DESC description{};
-    description.Width = viewWidth;
-    description.Height = viewHeight;
-    description.MipLevels = description.ArraySize = 1;
-    description.Format = DXGI_FORMAT_R24G8_TYPELESS;
-    description.SampleDesc.Count = 1;
-    description.BindFlags = D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE;
+    const D3D11_TEXTURE2D_DESC description = textureDescription(
+        viewWidth, viewHeight, DXGI_FORMAT_R24G8_TYPELESS, D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE);
     const D3D11_SUBRESOURCE_DATA initial{depth24.data(), UINT(viewWidth * 4), 0};
     ID3D11Texture2D* depth = nullptr;
     ASSERT_EQ(graphics().getD3DDevice()->CreateTexture2D(&description, &initial, &depth), S_OK);
