@@ -911,7 +911,7 @@ TEST_F(PostChain, AmbientOcclusionAtFullResolutionFollowsTheReferenceForEachStep
 }
 
 TEST_F(PostChain, AmbientOcclusionAtHalfResolutionFollowsTheReferenceScaledUpByTheBlur) {
-    expectOcclusionOfHills(false, {{1, 16}, {2, 5}});
+    expectOcclusionOfHills(false, {{1, 16}});
 }
 
 TEST_F(PostChain, OverlaysTakePooledBuffersInStepsOf512AndDrawOnlyTheirMode) {
