@@ -49,34 +49,60 @@ void cs_extract(uint3 id : SV_DispatchThreadID)
     uavFar[id.xy] = z >= focusDistance ? float4(c.rgb, blur) : float4(c.rgb, 0.0);
 }
 
-// The 3 x 3 box: a thread blurs BLUR_RUN texels down a column of its tile, keeping the sums
-// of three neighbouring texels of the rows above and below, so that each step loads one row.
+// The 3 x 3 box: a thread blurs a block of BLUR_COLUMNS x BLUR_RUN texels of its tile, going
+// down it row by row and keeping the sums of three neighbouring texels of the rows above and
+// below, so that each step loads one row of BLUR_COLUMNS + 2 texels.
+#define BLUR_COLUMNS 4
 #define BLUR_RUN 8
 
-float4 rowSum(int2 texel, int2 size)
+// The sums of three neighbouring texels around each of the block's columns in one row (as
+// fields, not an array: software rasterisers keep arrays in memory).
+struct RowSums
 {
-    int y = clamp(texel.y, 0, size.y - 1);
-    return srvColor.Load(int3(clamp(texel.x - 1, 0, size.x - 1), y, 0)) +
-           srvColor.Load(int3(min(texel.x, size.x - 1), y, 0)) +
-           srvColor.Load(int3(min(texel.x + 1, size.x - 1), y, 0));
+    float4 s0, s1, s2, s3;
+};
+
+RowSums rowSums(int2 first, int2 size)
+{
+    int y = clamp(first.y, 0, size.y - 1);
+    float4 t0 = srvColor.Load(int3(clamp(first.x - 1, 0, size.x - 1), y, 0));
+    float4 t1 = srvColor.Load(int3(clamp(first.x, 0, size.x - 1), y, 0));
+    float4 t2 = srvColor.Load(int3(clamp(first.x + 1, 0, size.x - 1), y, 0));
+    float4 t3 = srvColor.Load(int3(clamp(first.x + 2, 0, size.x - 1), y, 0));
+    float4 t4 = srvColor.Load(int3(clamp(first.x + 3, 0, size.x - 1), y, 0));
+    float4 t5 = srvColor.Load(int3(clamp(first.x + 4, 0, size.x - 1), y, 0));
+    RowSums r;
+    r.s0 = t0 + t1 + t2;
+    r.s1 = t1 + t2 + t3;
+    r.s2 = t2 + t3 + t4;
+    r.s3 = t3 + t4 + t5;
+    return r;
 }
 
-[numthreads(TILE_SIZE_X, TILE_SIZE_Y / BLUR_RUN, 1)]
+[numthreads(TILE_SIZE_X / BLUR_COLUMNS, TILE_SIZE_Y / BLUR_RUN, 1)]
 void cs_blur(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
 {
     uint w, h;
     uavBlur.GetDimensions(w, h);
     int2 size = int2(w, h);
-    int2 first = int2(group.xy) * int2(TILE_SIZE_X, TILE_SIZE_Y) + int2(thread.x, thread.y * BLUR_RUN);
+    int2 first = int2(group.xy) * int2(TILE_SIZE_X, TILE_SIZE_Y) + int2(thread.xy) * int2(BLUR_COLUMNS, BLUR_RUN);
     if (first.x >= size.x)
         return;
-    float4 above = rowSum(first + int2(0, -1), size), middle = rowSum(first, size);
+    RowSums above = rowSums(first + int2(0, -1), size), middle = rowSums(first, size);
     [unroll] for (int k = 0; k < BLUR_RUN; ++k)
     {
-        int2 texel = first + int2(0, k);
-        float4 below = rowSum(texel + int2(0, 1), size);
-        if (texel.y < size.y)
-            uavBlur[texel] = (above + middle + below) / 9.0;
+        int2 row = first + int2(0, k);
+        RowSums below = rowSums(row + int2(0, 1), size);
+        if (row.y < size.y)
+        {
+            uavBlur[row] = (above.s0 + middle.s0 + below.s0) / 9.0;
+            if (row.x + 1 < size.x)
+                uavBlur[row + int2(1, 0)] = (above.s1 + middle.s1 + below.s1) / 9.0;
+            if (row.x + 2 < size.x)
+                uavBlur[row + int2(2, 0)] = (above.s2 + middle.s2 + below.s2) / 9.0;
+            if (row.x + 3 < size.x)
+                uavBlur[row + int2(3, 0)] = (above.s3 + middle.s3 + below.s3) / 9.0;
+        }
         above = middle;
         middle = below;
     }

@@ -156,7 +156,8 @@ ID3D11ComputeShader* computeShader(DeviceObjects& objects, int kind, int index) 
         defines.push_back({"COLUMNS", "1"});
     if (kind == 3)
         defines.push_back({"SPLIT", "1"});
-    const std::string code = compile(kind < 2 ? lineOcclusionCS : blurCS, "cs_5_0", defines);
+    const std::string body = kind < 2 ? lineOcclusionCS() : blurCS(index);
+    const std::string code = compile(body.c_str(), "cs_5_0", defines);
     if (!code.empty())
         objects.device->CreateComputeShader(code.data(), code.size(), nullptr, &shader);
     return shader;

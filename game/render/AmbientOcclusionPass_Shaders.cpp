@@ -1,6 +1,16 @@
 #include "game/render/AmbientOcclusionPass_Shaders.h"
 
+#include <string>
+
 namespace QNL::AmbientOcclusionPass::gpu {
+
+namespace {
+
+std::string number(int n) {
+    return std::to_string(n);
+}
+
+} // namespace
 
 const char* const shaderCommon = R"(
 cbuffer GlobalConstantBuffer : register(b0)
@@ -46,12 +56,13 @@ PostVertex main(uint id : SV_VertexID)
 }
 )";
 
+// Point sampling at the pixel's own texture coordinate reads its own texel: loaded.
 const char* const lineariseDepthPS = R"(
 Texture2D<float> tDepth : register(t0);
 SamplerState PointSampler : register(s0);
 float main(PostVertex input) : SV_Target
 {
-    float d = tDepth.SampleLevel(PointSampler, input.uv, 0);
+    float d = tDepth.Load(int3(int2(input.pos.xy), 0));
     return 1.0 / (d * g_LinA + g_LinB);
 }
 )";
@@ -64,10 +75,9 @@ float main(PostVertex input) : SV_Target
 }
 )";
 
-// Horizon occlusion along rows (or, with COLUMNS, along columns), STEP pixels apart.
-const char* const lineOcclusionCS = R"(
-#define APRON (8 * STEP)
-#define LINE_LOAD (320 + 2 * APRON)
+// Horizon occlusion along rows (or, with COLUMNS, along columns), STEP pixels apart: the
+// part that does not depend on the step.
+const char* const lineCommonCS = R"(
 #define RUN 8
 #define THREADS (((320 + RUN * STEP - 1) / (RUN * STEP)) * STEP)
 Texture2D<float> tLinearDepth : register(t0);
@@ -78,9 +88,6 @@ RWTexture2D<float2> uOutputBuffer2 : register(u0);
 #else
 RWTexture2D<float> uOutputBuffer : register(u0);
 #endif
-groupshared float2 lineData[LINE_LOAD];
-
-static const float sampleWeights[8] = {1.0, 0.940612, 0.782784, 0.576361, 0.375464, 0.216403, 0.110352, 0.0497871};
 
 // Point sampling with clamped addressing at a texel centre is the texel itself: loaded.
 float depthAt(int2 texel)
@@ -88,6 +95,7 @@ float depthAt(int2 texel)
     return tLinearDepth.Load(int3(clamp(texel, int2(0, 0), int2(g_AOResolution) - 1), 0));
 }
 
+// (view coordinate along the line, depth) of a pixel.
 float2 fetchLine(int along, int across)
 {
 #ifdef COLUMNS
@@ -106,98 +114,82 @@ float sineOf(float t)
     return t / sqrt(1.0 + t * t);
 }
 
-// Occlusion towards one side of a point from the window of its line: window[8] is the
-// point, window[8 + j * direction] the sample j steps away.
-float directionOcclusion(float2 window[17], int direction, float tangentSlope)
+// The sample d away from the point raises the horizon when it is within the radius and
+// above it; the occlusion grows by the rise of the horizon's sine, weighted.
+void horizonStep(float2 d, float weight, inout float horizon, inout float horizonSine, inout float ao)
 {
-    float2 p = window[8];
-    float horizon = tangentSlope + g_TanAngleBias;
-    float horizonSine = sineOf(horizon);
-    float ao = 0.0;
-    [unroll] for (int j = 1; j <= 8; ++j)
+    if (dot(d, d) < g_R2)
     {
-        float2 d = window[8 + direction * j] - p;
-        if (dot(d, d) < g_R2)
+        float slope = -d.y / (abs(d.x) + 0.000001);
+        if (slope > horizon)
         {
-            float slope = -d.y / (abs(d.x) + 0.000001);
-            if (slope > horizon)
-            {
-                float sine = sineOf(slope);
-                ao += (sine - horizonSine) * sampleWeights[j - 1];
-                horizon = slope;
-                horizonSine = sine;
-            }
-        }
-    }
-    return ao;
-}
-
-float2 lineAt(int index)
-{
-    return lineData[min(index, LINE_LOAD - 1)];
-}
-
-// A thread works out RUN pixels STEP apart, which share all but one of their samples: the
-// window slides along in registers and each step reads one new sample.
-[numthreads(THREADS, 1, 1)]
-void main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
-{
-    int start = int(group.x) * 320;
-    int across = int(group.y);
-    for (uint i = thread.x; i < LINE_LOAD; i += THREADS)
-        lineData[i] = fetchLine(start - APRON + int(i), across);
-    GroupMemoryBarrierWithGroupSync();
-#ifdef COLUMNS
-    int limit = int(g_AOResolution.y);
-#else
-    int limit = int(g_AOResolution.x);
-#endif
-    int base = int(thread.x / STEP) * (RUN * STEP) + int(thread.x % STEP);
-    float2 window[17];
-    [unroll] for (int m = 0; m < 17; ++m)
-        window[m] = lineAt(base + APRON + (m - 8) * STEP);
-    [unroll] for (int k = 0; k < RUN; ++k)
-    {
-        int local = base + k * STEP;
-        int along = start + local;
-        int centre = local + APRON;
-        float2 p = window[8];
-#if STEP == 1
-        float2 toLeft = p - window[7];
-        float2 toRight = window[9] - p;
-#else
-        float2 toLeft = p - lineAt(centre - 1);
-        float2 toRight = lineAt(centre + 1) - p;
-#endif
-        float2 tangent = dot(toLeft, toLeft) < dot(toRight, toRight) ? toLeft : toRight;
-        float slope = -tangent.y / (abs(tangent.x) + 0.000001);
-        float ao = directionOcclusion(window, 1, slope) + directionOcclusion(window, -1, -slope);
-        if (local < 320 && along < limit)
-        {
-#ifdef COLUMNS
-            uint2 pixel = uint2(across, along);
-            float rowSum = tAOX.Load(int3(pixel, 0));
-            uOutputBuffer2[pixel] = float2(saturate(1.0 - 0.25 * g_Strength * (rowSum + ao)), p.y);
-#else
-            uOutputBuffer[uint2(along, across)] = ao;
-#endif
-        }
-        if (k + 1 < RUN)
-        {
-            [unroll] for (int m = 0; m < 16; ++m)
-                window[m] = window[m + 1];
-            window[16] = lineAt(centre + 9 * STEP);
+            float sine = sineOf(slope);
+            ao += (sine - horizonSine) * weight;
+            horizon = slope;
+            horizonSine = sine;
         }
     }
 }
 )";
 
-// Depth-aware blur along rows (or columns), radius 2 * BLUR_INDEX; one linear fetch
-// averages two neighbouring pixels.
-const char* const blurCS = R"(
+// A thread works out RUN pixels STEP apart, which share all but one of their samples: the
+// window w0 .. w16 (w8 the point, w<8 + j> the sample j steps further) slides along in
+// registers and each step fetches one new sample. The window is written out as variables,
+// without arrays or group-shared memory: software rasterisers keep those in memory that
+// they reach one thread at a time.
+std::string lineOcclusionCS() {
+    static const char* const weights[8] = {"1.0",      "0.940612", "0.782784", "0.576361",
+                                           "0.375464", "0.216403", "0.110352", "0.0497871"};
+    std::string s = lineCommonCS;
+    s += "[numthreads(THREADS, 1, 1)]\n"
+         "void main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)\n{\n"
+         "    int start = int(group.x) * 320;\n"
+         "    int across = int(group.y);\n"
+         "#ifdef COLUMNS\n    int limit = int(g_AOResolution.y);\n#else\n    int limit = "
+         "int(g_AOResolution.x);\n#endif\n"
+         "    int base = int(thread.x / STEP) * (RUN * STEP) + int(thread.x % STEP);\n";
+    for (int m = 0; m < 17; ++m)
+        s += "    float2 w" + number(m) + " = fetchLine(start + base + (" + number(m - 8) +
+             ") * STEP, across);\n";
+    s += "    for (int k = 0; k < RUN; ++k)\n    {\n"
+         "        int local = base + k * STEP;\n"
+         "        int along = start + local;\n"
+         "        if (local >= 320 || along >= limit)\n            break;\n"
+         "        float2 p = w8;\n"
+         "#if STEP == 1\n        float2 toLeft = p - w7;\n        float2 toRight = w9 - p;\n#else\n"
+         "        float2 toLeft = p - fetchLine(along - 1, across);\n"
+         "        float2 toRight = fetchLine(along + 1, across) - p;\n#endif\n"
+         "        float2 tangent = dot(toLeft, toLeft) < dot(toRight, toRight) ? toLeft : toRight;\n"
+         "        float slope = -tangent.y / (abs(tangent.x) + 0.000001);\n";
+    for (int direction : {1, -1}) {
+        const std::string side = direction > 0 ? "Right" : "Left";
+        s +=
+            "        float horizon" + side + " = " + (direction > 0 ? "" : "-") + "slope + g_TanAngleBias;\n";
+        s += "        float sine" + side + " = sineOf(horizon" + side + ");\n";
+        s += "        float ao" + side + " = 0.0;\n";
+        for (int j = 1; j <= 8; ++j)
+            s += "        horizonStep(w" + number(8 + direction * j) + " - p, " + weights[j - 1] +
+                 ", horizon" + side + ", sine" + side + ", ao" + side + ");\n";
+    }
+    s += "        float ao = aoRight + aoLeft;\n"
+         "#ifdef COLUMNS\n"
+         "        uint2 pixel = uint2(across, along);\n"
+         "        float rowSum = tAOX.Load(int3(pixel, 0));\n"
+         "        uOutputBuffer2[pixel] = float2(saturate(1.0 - 0.25 * g_Strength * (rowSum + ao)), p.y);\n"
+         "#else\n"
+         "        uOutputBuffer[uint2(along, across)] = ao;\n"
+         "#endif\n";
+    for (int m = 0; m < 16; ++m)
+        s += "        w" + number(m) + " = w" + number(m + 1) + ";\n";
+    s += "        w16 = fetchLine(along + 9 * STEP, across);\n    }\n}\n";
+    return s;
+}
+
+// Depth-aware blur along rows (or columns), radius 2 * BLUR_INDEX: the part that does not
+// depend on the radius.
+const char* const blurCommonCS = R"(
 #define KERNEL_RADIUS (2 * BLUR_INDEX)
-#define LINE_PAIRS (320 + 2 * KERNEL_RADIUS)
-#define RUN 8
+#define RUN 40
 #define THREADS (320 / RUN)
 #ifdef SPLIT
 Texture2D<float> tAO : register(t0);
@@ -208,16 +200,6 @@ Texture2D<float2> tAoLinDepth : register(t0);
 SamplerState PointClampSampler : register(s0);
 SamplerState LinearSamplerClamp : register(s1);
 RWTexture2D<float2> uOutputBuffer : register(u0);
-groupshared float2 pairs[LINE_PAIRS];
-
-float2 uvOf(float along, float across)
-{
-#ifdef COLUMNS
-    return float2(across, along) * g_InvFullResolution;
-#else
-    return float2(along, across) * g_InvFullResolution;
-#endif
-}
 
 int2 texelOf(int along, int across)
 {
@@ -229,107 +211,121 @@ int2 texelOf(int along, int across)
     return clamp(texel, int2(0, 0), int2(g_FullResolution) - 1);
 }
 
-// The pair at a full-resolution texel. (At half resolution the occlusion is read through
-// the sampler: it is scaled up.)
+// The pair at a full-resolution texel. (At half resolution the occlusion is scaled up: the
+// texel that point sampling at the pixel's centre would take, loaded.)
 float2 pairAt(int along, int across)
 {
 #ifdef SPLIT
     int2 texel = texelOf(along, across);
     float2 uv = (float2(texel) + 0.5) * g_InvFullResolution;
-    return float2(tAO.SampleLevel(PointClampSampler, uv, 0), tLinDepth.Load(int3(texel, 0)));
+    int2 aoTexel = min(int2(floor(uv * g_AOResolution)), int2(g_AOResolution) - 1);
+    return float2(tAO.Load(int3(aoTexel, 0)), tLinDepth.Load(int3(texel, 0)));
 #else
     return tAoLinDepth.Load(int3(texelOf(along, across), 0)).xy;
 #endif
 }
 
-// Linear filtering at the border between two texels along the line is their mean.
-float2 fetchLinear(int along, int across)
-{
+// The mean of the pairs at along - 1 and along: the previous pixel is kept in "last" and the
+// new one fetched. At half resolution the occlusion comes from one linear fetch at the border
+// between the two pixels, which scales it up as well.
 #ifdef SPLIT
-    float2 uv = uvOf(float(along), float(across) + 0.5);
-    return float2(tAO.SampleLevel(LinearSamplerClamp, uv, 0), tLinDepth.SampleLevel(LinearSamplerClamp, uv, 0));
-#else
-    return 0.5 * (pairAt(along - 1, across) + pairAt(along, across));
-#endif
-}
-
-float2 fetchPoint(int along, int across)
+float2 meanAt(int along, int across, inout float2 last)
 {
-    return pairAt(along, across);
+#ifdef COLUMNS
+    float2 uv = float2(float(across) + 0.5, float(along)) * g_InvFullResolution;
+#else
+    float2 uv = float2(float(along), float(across) + 0.5) * g_InvFullResolution;
+#endif
+    float next = tLinDepth.Load(int3(texelOf(along, across), 0));
+    float depth = 0.5 * (last.y + next);
+    last.y = next;
+    return float2(tAO.SampleLevel(LinearSamplerClamp, uv, 0), depth);
 }
+#else
+float2 meanAt(int along, int across, inout float2 last)
+{
+    float2 next = pairAt(along, across);
+    float2 mean = 0.5 * (last + next);
+    last = next;
+    return mean;
+}
+#endif
 
 // The distance's Gaussian weight where the depth is close enough, else none.
 float blurWeight(float gaussian, float depth, float centreDepth)
 {
     return abs(depth - centreDepth) < g_BlurDepthThreshold ? gaussian : 0.0;
 }
-
-[numthreads(THREADS, 1, 1)]
-void main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
-{
-    int start = int(group.x) * 320;
-    for (uint p = thread.x; p < LINE_PAIRS; p += THREADS)
-        pairs[p] = fetchLinear(start - KERNEL_RADIUS + int(p) + 1, int(group.y));
-    GroupMemoryBarrierWithGroupSync();
-#ifdef COLUMNS
-    int limit = int(g_FullResolution.y);
-#else
-    int limit = int(g_FullResolution.x);
-#endif
-    // A thread blurs RUN outputs two pixels apart, which share all but two of their taps:
-    // the taps slide along in registers and each step reads two new ones.
-    int base = int(thread.x / 2) * (2 * RUN) + int(thread.x % 2);
-    float2 left[BLUR_INDEX + 1], right[BLUR_INDEX + 1];
-    float gaussians[BLUR_INDEX + 1];
-    [unroll] for (int i = 0; i < BLUR_INDEX; ++i)
-    {
-        float distance = 1.5 + 2.0 * float(i);
-        gaussians[i] = exp2(-distance * distance * g_BlurFalloff);
-        left[i] = pairs[base + KERNEL_RADIUS - 2 - 2 * i];
-        right[i] = pairs[base + KERNEL_RADIUS + 1 + 2 * i];
-    }
-    [unroll] for (int k = 0; k < RUN; ++k)
-    {
-        int local = base + 2 * k;
-        int along = start + local;
-        float2 centre = fetchPoint(along, int(group.y));
-        float total = centre.x;
-        float weights = 1.0;
-        [unroll] for (int i = 0; i < BLUR_INDEX; ++i)
-        {
-            float wr = blurWeight(gaussians[i], right[i].y, centre.y);
-            float wl = blurWeight(gaussians[i], left[i].y, centre.y);
-            total += wr * right[i].x + wl * left[i].x;
-            weights += wr + wl;
-        }
-#ifdef COLUMNS
-        uint2 pixel = uint2(group.y, along);
-#else
-        uint2 pixel = uint2(along, group.y);
-#endif
-        if (along < limit)
-            uOutputBuffer[pixel] = float2(total / weights, centre.y);
-#if BLUR_INDEX > 0
-        if (k + 1 < RUN)
-        {
-            [unroll] for (int l = BLUR_INDEX - 1; l > 0; --l)
-                left[l] = left[l - 1];
-            left[0] = pairs[local + KERNEL_RADIUS];
-            [unroll] for (int r = 0; r + 1 < BLUR_INDEX; ++r)
-                right[r] = right[r + 1];
-            right[BLUR_INDEX - 1] = pairs[local + 2 * KERNEL_RADIUS + 1];
-        }
-#endif
-    }
-}
 )";
 
+// A thread blurs RUN neighbouring outputs. Its taps are means of two neighbouring pixels;
+// the window of them, e<j> = the mean at along - radius + 1 + 2 j and o<j> the one after it,
+// slides along in registers, so each step fetches one new pixel (at half resolution one
+// linear fetch) and the centre. Written out per radius, as the line occlusion is.
+std::string blurCS(int blurIndex) {
+    const int radius = 2 * blurIndex;
+    std::string s = blurCommonCS;
+    s += "[numthreads(THREADS, 1, 1)]\n"
+         "void main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)\n{\n"
+         "    int across = int(group.y);\n"
+         "    int first = int(group.x) * 320 + int(thread.x) * RUN;\n"
+         "#ifdef COLUMNS\n    int limit = int(g_FullResolution.y);\n#else\n    int limit = "
+         "int(g_FullResolution.x);\n#endif\n"
+         "    float2 last = pairAt(first - KERNEL_RADIUS, across);\n";
+    for (int i = 0; i < blurIndex; ++i) {
+        const std::string distance = number(1 + 2 * i) + ".5";
+        s += "    float g" + number(i) + " = exp2(-" + distance + " * " + distance + " * g_BlurFalloff);\n";
+    }
+    for (int j = 0; j < radius; ++j) {
+        s += "    float2 e" + number(j) + " = meanAt(first - KERNEL_RADIUS + " + number(1 + 2 * j) +
+             ", across, last);\n";
+        s += "    float2 o" + number(j) + " = meanAt(first - KERNEL_RADIUS + " + number(2 + 2 * j) +
+             ", across, last);\n";
+    }
+    s += "    for (int k = 0; k < RUN; ++k)\n    {\n"
+         "        int along = first + k;\n"
+         "        if (along >= limit)\n            break;\n"
+         "        float2 centre = pairAt(along, across);\n"
+         "        float total = centre.x;\n"
+         "        float weights = 1.0;\n";
+    for (int i = 0; i < blurIndex; ++i) {
+        const std::string right = "o" + number(blurIndex + i), left = "e" + number(blurIndex - 1 - i);
+        const std::string g = "g" + number(i);
+        s += "        {\n"
+             "            float wr = blurWeight(" +
+             g + ", " + right +
+             ".y, centre.y);\n"
+             "            float wl = blurWeight(" +
+             g + ", " + left +
+             ".y, centre.y);\n"
+             "            total += wr * " +
+             right + ".x + wl * " + left +
+             ".x;\n"
+             "            weights += wr + wl;\n"
+             "        }\n";
+    }
+    s += "#ifdef COLUMNS\n        uint2 pixel = uint2(across, along);\n#else\n        uint2 pixel = "
+         "uint2(along, across);\n#endif\n"
+         "        uOutputBuffer[pixel] = float2(total / weights, centre.y);\n";
+    // One step along: the odd entries become the even ones.
+    for (int j = 0; j < radius; ++j) {
+        s += "        e" + number(j) + " = o" + number(j) + ";\n";
+        if (j + 1 < radius)
+            s += "        o" + number(j) + " = e" + number(j + 1) + ";\n";
+    }
+    if (radius > 0)
+        s += "        o" + number(radius - 1) + " = meanAt(along + KERNEL_RADIUS + 1, across, last);\n";
+    s += "    }\n}\n";
+    return s;
+}
+
+// As the linearisation, the composite loads its own texel.
 const char* const compositePS = R"(
 Texture2D<float2> tAO : register(t0);
 SamplerState PointSampler : register(s0);
 float4 main(PostVertex input) : SV_Target
 {
-    float a = tAO.SampleLevel(PointSampler, input.uv, 0).x;
+    float a = tAO.Load(int3(int2(input.pos.xy), 0)).x;
     return pow(saturate(a), g_PowExponent).xxxx;
 }
 )";

@@ -25,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -64,6 +65,18 @@ float fromHalfBits(uint16_t h) {
 
 float roundedToHalf(float v) {
     return fromHalfBits(toHalfBits(v));
+}
+
+// A 2D texture of one level and one sample, default usage.
+D3D11_TEXTURE2D_DESC textureDescription(int width, int height, DXGI_FORMAT format, UINT bindFlags) {
+    D3D11_TEXTURE2D_DESC description{};
+    description.Width = UINT(width);
+    description.Height = UINT(height);
+    description.MipLevels = description.ArraySize = 1;
+    description.Format = format;
+    description.SampleDesc.Count = 1;
+    description.BindFlags = bindFlags;
+    return description;
 }
 
 using Rgba = std::array<float, 4>;
@@ -131,6 +144,11 @@ protected:
         staging->Release();
         return texels;
     }
+    struct OcclusionCase {
+        int32_t stepSize;
+        uint32_t blurRadius;
+    };
+    void expectOcclusionOfHills(bool fullResolution, std::initializer_list<OcclusionCase> cases);
     // A texture's subresource 0 as rows of bytes of texelBytes each.
     std::vector<uint8_t> readBytes(ID3D11Resource* resource, UINT texelBytes, UINT* width = nullptr) {
         D3D11_TEXTURE2D_DESC description{};
@@ -515,6 +533,66 @@ TEST_F(PostChain, DepthOfFieldKeepsWhatIsInFocusAndBlursWhatIsNot) {
     EXPECT_GT(changed, size_t(viewWidth * viewHeight / 2));
 }
 
+TEST_F(PostChain, DepthOfFieldBlursTheHalfSizeLayerTwiceWithTheThreeByThreeBox) {
+    // A size whose half is no multiple of the blur's blocks, with a colour for every texel.
+    constexpr int width = 70, height = 38, w = width / 2, h = height / 2;
+    auto colour = [](int x, int y) {
+        return Rgba{float((x * 7 + y * 3) % 16) / 15.0f, float(x) / width, float(y) / height, 1.0f};
+    };
+    std::vector<uint16_t> texels(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+                texels[(size_t(y) * width + x) * 4 + c] = toHalfBits(colour(x, y)[c]);
+    const D3D11_SUBRESOURCE_DATA colourData{texels.data(), UINT(width * 8), 0};
+    const QNL::RefPtr<QNL::Texture> source = graphics().CreateTexture(
+        textureDescription(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT, D3D11_BIND_SHADER_RESOURCE), &colourData);
+    // Everything at depth 0.5 lies beyond a focus of 0.5: the near layer is the colour with no
+    // blur amount.
+    const std::vector<uint32_t> depth24(size_t(width) * height, 0x7FFFFFu);
+    const D3D11_SUBRESOURCE_DATA depthData{depth24.data(), UINT(width * 4), 0};
+    const QNL::RefPtr<QNL::Texture> depth = graphics().CreateTexture(
+        textureDescription(width, height, DXGI_FORMAT_R24G8_TYPELESS,
+                           D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_DEPTH_STENCIL),
+        &depthData);
+    const QNL::RefPtr<QNL::Texture> destination =
+        graphics().CreateRenderTarget(width, height, DXGI_FORMAT_R16G16B16A16_FLOAT);
+    ASSERT_TRUE(source && depth && destination);
+    QNL::PostEffectDOF dof;
+    dof.apply(device(), source, depth, 0.5f, destination);
+
+    std::vector<Rgba> layer(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                float sum = 0.0f;
+                for (int i = 0; i < 4; ++i)
+                    sum += roundedToHalf(colour(2 * x + (i & 1), 2 * y + (i >> 1))[c]);
+                layer[size_t(y) * w + x][c] = roundedToHalf(sum * 0.25f);
+            }
+    const auto box = [&](const std::vector<Rgba>& in) {
+        std::vector<Rgba> out(in.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    float sum = 0.0f;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            sum += in[size_t(std::clamp(y + dy, 0, h - 1)) * w + std::clamp(x + dx, 0, w - 1)][c];
+                    out[size_t(y) * w + x][c] = roundedToHalf(sum / 9.0f);
+                }
+        return out;
+    };
+    const std::vector<Rgba> expected = box(box(layer));
+    const std::vector<Rgba> got = read(dof.nearTexture());
+    ASSERT_EQ(got.size(), expected.size());
+    size_t off = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        for (int c = 0; c < 4; ++c)
+            off += std::fabs(got[i][c] - expected[i][c]) > 2e-3f;
+    EXPECT_EQ(off, 0u);
+}
+
 TEST(BloomDefines, TheParametersGoInFrontOfTheShadersInGeneralNotation) {
     QNL::PostEffectBloom::Params p;
     p.lowThreshold = 0.8f;
@@ -612,14 +690,19 @@ namespace aoreference {
 
 using Pair = std::array<float, 2>; // (occlusion or view coordinate, depth)
 
-// The pass's result at full resolution worked out on the CPU from the 24-bit depth values:
-// occlusion along rows and columns, the depth-aware blur along rows and columns, and the
-// power curve, with the pass's half-float intermediates.
-std::vector<float> occlusion(const std::vector<uint32_t>& depth24, int w, int h,
-                             const QNL::AmbientOcclusionPass::GlobalConstants& c, int step, int blurIndex) {
+// View-space depth of the 24-bit depth values.
+std::vector<float> linearDepth(const std::vector<uint32_t>& depth24,
+                               const QNL::AmbientOcclusionPass::GlobalConstants& c) {
     std::vector<float> z(depth24.size());
     for (size_t i = 0; i < z.size(); ++i)
         z[i] = 1.0f / (float(depth24[i]) / 16777215.0f * c.linA + c.linB);
+    return z;
+}
+
+// Occlusion along rows and columns of a w x h depth grid at the occlusion resolution:
+// (occlusion, depth) with the pass's half-float intermediates.
+std::vector<Pair> lineOcclusion(const std::vector<float>& z, int w, int h,
+                                const QNL::AmbientOcclusionPass::GlobalConstants& c, int step) {
     const auto at = [&](int x, int y) { return z[size_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)]; };
     const auto sine = [](float t) { return t / std::sqrt(1.0f + t * t); };
     const auto alongLine = [&](auto line, int along) {
@@ -663,70 +746,130 @@ std::vector<float> occlusion(const std::vector<uint32_t>& depth24, int w, int h,
             const float a = std::clamp(1.0f - 0.25f * c.strength * (row + column), 0.0f, 1.0f);
             result[size_t(y) * w + x] = {roundedToHalf(a), roundedToHalf(at(x, y))};
         }
-    const auto blur = [&](const std::vector<Pair>& in, bool columns) {
-        std::vector<Pair> out(in.size());
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const auto pair = [&](int i) {
-                    return columns ? in[size_t(std::clamp(i, 0, h - 1)) * w + x] : in[size_t(y) * w + std::clamp(i, 0, w - 1)];
-                };
-                const auto mean = [&](int i) {
-                    return Pair{0.5f * (pair(i - 1)[0] + pair(i)[0]), 0.5f * (pair(i - 1)[1] + pair(i)[1])};
-                };
-                const int along = columns ? y : x;
-                const Pair centre = pair(along);
-                float total = centre[0], weights = 1.0f;
-                for (int i = 0; i < blurIndex; ++i) {
-                    const float distance = 1.5f + 2.0f * float(i);
-                    const float gaussian = std::exp2(-distance * distance * c.blurFalloff);
-                    for (const Pair& tap : {mean(along + 2 + 2 * i), mean(along - 1 - 2 * i)}) {
-                        const float weight = std::fabs(tap[1] - centre[1]) < c.blurDepthThreshold ? gaussian : 0.0f;
-                        total += weight * tap[0];
-                        weights += weight;
-                    }
+    return result;
+}
+
+// The depth-aware blur along the rows (or columns) of a w x h image: centre(along, across)
+// is a pixel's pair, mean(along, across) the mean of the pairs at along - 1 and along.
+template <class Centre, class Mean>
+std::vector<Pair> blurLines(int w, int h, bool columns, int blurIndex,
+                            const QNL::AmbientOcclusionPass::GlobalConstants& c, Centre centre, Mean mean) {
+    std::vector<Pair> out(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int along = columns ? y : x, across = columns ? x : y;
+            const Pair middle = centre(along, across);
+            float total = middle[0], weights = 1.0f;
+            for (int i = 0; i < blurIndex; ++i) {
+                const float distance = 1.5f + 2.0f * float(i);
+                const float gaussian = std::exp2(-distance * distance * c.blurFalloff);
+                for (const Pair& tap : {mean(along + 2 + 2 * i, across), mean(along - 1 - 2 * i, across)}) {
+                    const float weight = std::fabs(tap[1] - middle[1]) < c.blurDepthThreshold ? gaussian : 0.0f;
+                    total += weight * tap[0];
+                    weights += weight;
                 }
-                out[size_t(y) * w + x] = {roundedToHalf(total / weights), centre[1]};
             }
-        return out;
+            out[size_t(y) * w + x] = {roundedToHalf(total / weights), roundedToHalf(middle[1])};
+        }
+    return out;
+}
+
+// The blur of full-resolution pairs along rows or columns.
+std::vector<Pair> blurPairs(const std::vector<Pair>& in, int w, int h, bool columns, int blurIndex,
+                            const QNL::AmbientOcclusionPass::GlobalConstants& c) {
+    const auto pair = [&](int along, int across) {
+        return columns ? in[size_t(std::clamp(along, 0, h - 1)) * w + across]
+                       : in[size_t(across) * w + std::clamp(along, 0, w - 1)];
     };
-    const std::vector<Pair> blurred = blur(blur(result, false), true);
+    const auto mean = [&](int along, int across) {
+        const Pair a = pair(along - 1, across), b = pair(along, across);
+        return Pair{0.5f * (a[0] + b[0]), 0.5f * (a[1] + b[1])};
+    };
+    return blurLines(w, h, columns, blurIndex, c, pair, mean);
+}
+
+// The power curve over the blurred occlusion.
+std::vector<float> factors(const std::vector<Pair>& blurred, const QNL::AmbientOcclusionPass::GlobalConstants& c) {
     std::vector<float> factor(blurred.size());
     for (size_t i = 0; i < factor.size(); ++i)
         factor[i] = std::pow(std::clamp(blurred[i][0], 0.0f, 1.0f), c.powExponent);
     return factor;
 }
 
-} // namespace aoreference
+// The pass's result at full resolution worked out on the CPU from the 24-bit depth values:
+// occlusion along rows and columns, the depth-aware blur along rows and columns, and the
+// power curve, with the pass's half-float intermediates.
+std::vector<float> occlusion(const std::vector<uint32_t>& depth24, int w, int h,
+                             const QNL::AmbientOcclusionPass::GlobalConstants& c, int step, int blurIndex) {
+    const std::vector<Pair> result = lineOcclusion(linearDepth(depth24, c), w, h, c, step);
+    return factors(blurPairs(blurPairs(result, w, h, false, blurIndex, c), w, h, true, blurIndex, c), c);
+}
 
-TEST_F(PostChain, AmbientOcclusionAtFullResolutionFollowsTheReferenceForEachStepAndBlur) {
-    // Rolling hills with steps in them: occluded creases and open slopes.
-    std::vector<uint32_t> depth24(size_t(viewWidth) * viewHeight);
-    for (int y = 0; y < viewHeight; ++y)
-        for (int x = 0; x < viewWidth; ++x) {
+// The same at half resolution: occlusion over every second depth, scaled up by the row blur,
+// which reads it through a linear filter at full-resolution positions (a point filter for the
+// centre) beside the full-resolution depth.
+std::vector<float> halfOcclusion(const std::vector<uint32_t>& depth24, int w, int h,
+                                 const QNL::AmbientOcclusionPass::GlobalConstants& c, int step, int blurIndex) {
+    const std::vector<float> z = linearDepth(depth24, c);
+    const int hw = w / 2, hh = h / 2;
+    std::vector<float> halfZ(size_t(hw) * hh);
+    for (int y = 0; y < hh; ++y)
+        for (int x = 0; x < hw; ++x)
+            halfZ[size_t(y) * hw + x] = z[size_t(2 * y) * w + 2 * x];
+    const std::vector<Pair> half = lineOcclusion(halfZ, hw, hh, c, step);
+    const auto halfAt = [&](int x, int y) {
+        return half[size_t(std::clamp(y, 0, hh - 1)) * hw + std::clamp(x, 0, hw - 1)][0];
+    };
+    const auto depthAt = [&](int x, int y) { return z[size_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)]; };
+    // Bilinear filtering of the half-resolution occlusion at texel position (u, v) of it.
+    const auto filtered = [&](float u, float v) {
+        const float fu = std::floor(u), fv = std::floor(v);
+        const int x0 = int(fu), y0 = int(fv);
+        const float a = u - fu, b = v - fv;
+        const float top = halfAt(x0, y0) * (1.0f - a) + halfAt(x0 + 1, y0) * a;
+        const float bottom = halfAt(x0, y0 + 1) * (1.0f - a) + halfAt(x0 + 1, y0 + 1) * a;
+        return top * (1.0f - b) + bottom * b;
+    };
+    const auto centre = [&](int x, int y) {
+        return Pair{halfAt(std::clamp(x, 0, w - 1) / 2, y / 2), depthAt(x, y)};
+    };
+    const auto mean = [&](int x, int y) {
+        return Pair{filtered(float(x) * 0.5f - 0.5f, (float(y) + 0.5f) * 0.5f - 0.5f),
+                    0.5f * (depthAt(x - 1, y) + depthAt(x, y))};
+    };
+    const std::vector<Pair> rows = blurLines(w, h, false, blurIndex, c, centre, mean);
+    return factors(blurPairs(rows, w, h, true, blurIndex, c), c);
+}
+
+// Rolling hills with steps in them: occluded creases and open slopes.
+std::vector<uint32_t> hills(int w, int h) {
+    std::vector<uint32_t> depth24(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
             const float z = 6.0f + 2.0f * std::sin(float(x) * 0.4f) * std::cos(float(y) * 0.3f) +
                             float((x / 11 + y / 7) % 3) * 0.4f + float(y) * 0.05f;
             const float d = (1.0f / z - 2.0f) / -1.999f;
-            depth24[size_t(y) * viewWidth + x] = uint32_t(std::lround(d * 16777215.0f));
+            depth24[size_t(y) * w + x] = uint32_t(std::lround(d * 16777215.0f));
         }
-    D3D11_TEXTURE2D_DESC description{};
-    description.Width = viewWidth;
-    description.Height = viewHeight;
-    description.MipLevels = description.ArraySize = 1;
-    description.Format = DXGI_FORMAT_R24G8_TYPELESS;
-    description.SampleDesc.Count = 1;
-    description.BindFlags = D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE;
+    return depth24;
+}
+
+} // namespace aoreference
+
+// The pass over rolling hills at full or half resolution, for each case of step and blur,
+// against the CPU reference.
+void PostChain::expectOcclusionOfHills(bool fullResolution, std::initializer_list<OcclusionCase> cases) {
+    const std::vector<uint32_t> depth24 = aoreference::hills(viewWidth, viewHeight);
+    const D3D11_TEXTURE2D_DESC description = textureDescription(
+        viewWidth, viewHeight, DXGI_FORMAT_R24G8_TYPELESS, D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE);
     const D3D11_SUBRESOURCE_DATA initial{depth24.data(), UINT(viewWidth * 4), 0};
     ID3D11Texture2D* depth = nullptr;
     ASSERT_EQ(graphics().getD3DDevice()->CreateTexture2D(&description, &initial, &depth), S_OK);
     QNL::AmbientOcclusionPass::shutdown();
     ASSERT_EQ(QNL::AmbientOcclusionPass::setDepthTexture(graphics().getD3DDevice(), depth), 0);
-    QNL::AmbientOcclusionPass::setFullResolution(true);
+    QNL::AmbientOcclusionPass::setFullResolution(fullResolution);
     QNL::AmbientOcclusionPass::setBlend(false);
-    struct Case {
-        int32_t stepSize;
-        uint32_t blurRadius;
-    };
-    for (const Case& k : {Case{1, 0}, Case{3, 0}, Case{1, 16}, Case{2, 5}}) {
+    for (const OcclusionCase& k : cases) {
         QNL::AmbientOcclusionPass::AOParameters parameters;
         parameters.radius = 1.3f;
         parameters.stepSize = k.stepSize;
@@ -739,8 +882,9 @@ TEST_F(PostChain, AmbientOcclusionAtFullResolutionFollowsTheReferenceForEachStep
                                                     QNL::renderTargets.RTAO->getRenderTargetView()),
                   0);
         const std::vector<float> expected =
-            aoreference::occlusion(depth24, viewWidth, viewHeight, QNL::AmbientOcclusionPass::constants(),
-                                   k.stepSize, QNL::AmbientOcclusionPass::blurIndex());
+            (fullResolution ? aoreference::occlusion : aoreference::halfOcclusion)(
+                depth24, viewWidth, viewHeight, QNL::AmbientOcclusionPass::constants(), k.stepSize,
+                QNL::AmbientOcclusionPass::blurIndex());
         const std::vector<uint8_t> got = readBytes(QNL::renderTargets.RTAO->getResource(), 1);
         ASSERT_EQ(got.size(), expected.size());
         size_t off = 0, occluded = 0;
@@ -760,6 +904,14 @@ TEST_F(PostChain, AmbientOcclusionAtFullResolutionFollowsTheReferenceForEachStep
     }
     depth->Release();
     QNL::AmbientOcclusionPass::shutdown();
+}
+
+TEST_F(PostChain, AmbientOcclusionAtFullResolutionFollowsTheReferenceForEachStepAndBlur) {
+    expectOcclusionOfHills(true, {{1, 0}, {3, 0}, {1, 16}, {2, 5}});
+}
+
+TEST_F(PostChain, AmbientOcclusionAtHalfResolutionFollowsTheReferenceScaledUpByTheBlur) {
+    expectOcclusionOfHills(false, {{1, 16}});
 }
 
 TEST_F(PostChain, OverlaysTakePooledBuffersInStepsOf512AndDrawOnlyTheirMode) {
