@@ -1,8 +1,10 @@
 // Click to play: from the new-game request to the end of the game-start preparation, with
 // the real frame loop on the headless device drawing the loading screen while the creation
 // thread makes a generated land; reported with the longest gap between two presented
-// frames meanwhile ("max_gap_ms"), and the longest of the in-game frames that follow
-// ("after_start_frame_ms"), which carry on the work a level start leaves to its first frames.
+// frames meanwhile ("max_gap_ms"), the main thread's processor time in the preparing frame
+// ("preparing_frame_cpu_ms", steadier than the wall clock on a loaded machine), and the longest
+// of the in-game frames that follow ("after_start_frame_ms"), which carry on the work a level
+// start leaves to its first frames.
 #include <game/app/BloomConfig.h>
 #include <game/app/Brackenmoor.h>
 #include <game/app/FrameTime.h>
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -101,6 +104,13 @@ bool benchView() {
     return true;
 }
 
+// The calling thread's processor time so far.
+double mainThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
 // One pass of the main loop: frame time, frame, between frames.
 void loopPass() {
     QNL::frameTimeStep();
@@ -125,6 +135,7 @@ void BM_ClickToPlay(benchmark::State& state) {
     // the level (it also runs the first in-game frame).
     double maxCreatingFrameMs = 0.0;
     double preparingFrameMs = 0.0;
+    double preparingFrameCpuMs = 0.0;
     double afterStartFrameMs = 0.0;
     double firstWorldFrameMs = 0.0;
     for (auto _ : state) {
@@ -146,14 +157,17 @@ void BM_ClickToPlay(benchmark::State& state) {
         while (QNL::gameStartPreparationCount() == prepared) {
             const int before = QNL::getGameState();
             const uint32_t framesBefore = QNL::frameCounter;
+            const double cpuBefore = mainThreadCpuMs();
             loopPass();
+            const double passCpuMs = mainThreadCpuMs() - cpuBefore;
             const Clock::time_point now = Clock::now();
             const double gap = std::chrono::duration<double, std::milli>(now - lastPresent).count();
             firstWorldFrame(gap, framesBefore);
             maxGapMs = std::max(maxGapMs, gap);
-            if (QNL::gameStartPreparationCount() != prepared)
+            if (QNL::gameStartPreparationCount() != prepared) {
                 preparingFrameMs = std::max(preparingFrameMs, gap);
-            else if (before == QNL::GAME_STATE_CREATING)
+                preparingFrameCpuMs = std::max(preparingFrameCpuMs, passCpuMs);
+            } else if (before == QNL::GAME_STATE_CREATING)
                 maxCreatingFrameMs = std::max(maxCreatingFrameMs, gap);
             lastPresent = now;
         }
@@ -171,6 +185,7 @@ void BM_ClickToPlay(benchmark::State& state) {
     state.counters["max_gap_ms"] = maxGapMs;
     state.counters["creating_frame_ms"] = maxCreatingFrameMs;
     state.counters["preparing_frame_ms"] = preparingFrameMs;
+    state.counters["preparing_frame_cpu_ms"] = preparingFrameCpuMs;
     state.counters["after_start_frame_ms"] = afterStartFrameMs;
     state.counters["first_world_frame_ms"] = firstWorldFrameMs;
     QNL::setGameState(QNL::GAME_STATE_MENU);

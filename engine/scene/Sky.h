@@ -5,9 +5,10 @@
 // only when the sun moved or the measured ambient colour changed; the blurred copy only when
 // the sun turned by more than about 1.6 degrees or the ambient colour changed.
 //
-// One per process, made by the first getInstance on the main thread. Every operation runs on
-// the render thread, in a frame's order: setSunDirection, renderCube, the passes that sample
-// the cubes, computeAmbient. No lock; the colours are read without one.
+// One per process, made by the first getInstance: on the main thread, or on another thread
+// while no frame draws the world (making it only creates device objects). Every other
+// operation runs on the render thread, in a frame's order: setSunDirection, renderCube, the
+// passes that sample the cubes, computeAmbient. No lock; the colours are read without one.
 #pragma once
 
 #include "engine/core/RefPtr.h"

@@ -9,6 +9,7 @@
 #include "game/frame/LoadingBackground.h"
 #include "game/frame/PendingMessage.h"
 #include "game/map/GameMap.h"
+#include "game/render/AmbientOcclusionPass.h"
 #include "game/render/Landscape.h"
 #include "game/render/WorldRenderer.h"
 #include "game/save/AsyncSave.h"
@@ -29,6 +30,7 @@
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderView.h>
 #include <engine/scene/RenderQueuePool.h>
+#include <engine/scene/Sky.h>
 
 #include <plat/win.h>
 
@@ -129,14 +131,19 @@ void reserveFirstFrameQueue() {
     pool->release(pool->acquire());
 }
 
-// The world renderer's shaders, buffers and textures (once per process) and the level's
-// ground-patch shaders, made on the level thread rather than in the first in-game frame: none
-// of it needs the main thread.
+// The world renderer's shaders, buffers and textures, the sky and the ambient-occlusion pass
+// (once per process), the particle shaders and the level's ground-patch shaders, made on the
+// level thread rather than in the first in-game frame: none of it needs the main thread.
 void makeRenderResourcesAhead() {
     initRender();
     if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
         return;
-    if (Landscape* landscape = GameMap::getInstance()->getLandscape())
+    Sky::getInstance();
+    if (ssaoEnabled)
+        AmbientOcclusionPass::prepare(Graphics::getInstance()->getD3DDevice());
+    GameMap* map = GameMap::getInstance();
+    map->makeParticleShaders();
+    if (Landscape* landscape = map->getLandscape())
         landscape->loadPatchShaders();
 }
 

@@ -1311,6 +1311,9 @@ public:
     // The particle shaders: the one that reads the scene's depth ("texDepth") or the other.
     // Made on first use. Render thread.
     void bindParticleShaders(RenderDevice& device, bool depth);
+    // Makes the particle shaders unless they exist: the level thread makes them before its
+    // hand-back, while no frame draws this map.
+    void makeParticleShaders();
     // The dust emitter, then the buildings' emitters the camera sees, farthest first.
     void renderEmitters(RenderDevice& device, const Camera& camera);
     // Null until the first burst.

@@ -189,25 +189,29 @@ void GameMap::updateEmitter(uint64_t frameMs) {
     });
 }
 
+void GameMap::makeParticleShaders() {
+    if (particleShaders_)
+        return;
+    auto shaders = std::make_shared<ParticleShaders>();
+    Graphics* graphics = Graphics::getInstance();
+    const std::string source = FS::readFile(particleShaderFile).toString();
+    shaders->vertex = graphics->CreateVertexShader(source, "Particles VS", "VSParticle", "vs_5_0");
+    shaders->geometry = graphics->CreateGeometryShader(source, "Particles GS", "GSParticle", "gs_5_0");
+    shaders->pixelDepth = graphics->CreatePixelShader(source, "Particles PS", "PSParticleSoft", "ps_5_0");
+    shaders->pixel = graphics->CreatePixelShader(source, "Particles PS NoZ", "PSParticle", "ps_5_0");
+    // The emitters' vertex: (x, y, z, size), (age, 0, angle, 0), colour.
+    static const D3D11_INPUT_ELEMENT_DESC layout[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 32, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    };
+    if (shaders->vertex)
+        shaders->vertex->overrideLayout(layout, 3);
+    particleShaders_ = shaders;
+}
+
 void GameMap::bindParticleShaders(RenderDevice& device, bool depth) {
-    if (!particleShaders_) {
-        auto shaders = std::make_shared<ParticleShaders>();
-        Graphics* graphics = Graphics::getInstance();
-        const std::string source = FS::readFile(particleShaderFile).toString();
-        shaders->vertex = graphics->CreateVertexShader(source, "Particles VS", "VSParticle", "vs_5_0");
-        shaders->geometry = graphics->CreateGeometryShader(source, "Particles GS", "GSParticle", "gs_5_0");
-        shaders->pixelDepth = graphics->CreatePixelShader(source, "Particles PS", "PSParticleSoft", "ps_5_0");
-        shaders->pixel = graphics->CreatePixelShader(source, "Particles PS NoZ", "PSParticle", "ps_5_0");
-        // The emitters' vertex: (x, y, z, size), (age, 0, angle, 0), colour.
-        static const D3D11_INPUT_ELEMENT_DESC layout[] = {
-            {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-            {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D11_INPUT_PER_VERTEX_DATA, 0},
-            {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 32, D3D11_INPUT_PER_VERTEX_DATA, 0},
-        };
-        if (shaders->vertex)
-            shaders->vertex->overrideLayout(layout, 3);
-        particleShaders_ = shaders;
-    }
+    makeParticleShaders();
     device.setVertexShader(particleShaders_->vertex);
     device.setGeometryShader(particleShaders_->geometry);
     device.setPixelShader(depth ? particleShaders_->pixelDepth : particleShaders_->pixel);

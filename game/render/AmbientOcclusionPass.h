@@ -6,7 +6,8 @@
 // (setDepthTexture), its parameters from "cfg/ao.cfg" and "SSAOType" (applySSAOType), and
 // runs it once a frame. Full resolution with "SSAOType" "High", half resolution otherwise.
 //
-// Thread: main thread only, under the render lock for render.
+// Thread: main thread only, under the render lock for render; prepare also on a thread that
+// owns the world while no frame draws it.
 #pragma once
 
 #include <plat/d3d11.h>
@@ -91,6 +92,9 @@ int setDepthTexture(ID3D11Device* device, ID3D11Texture2D* depth);
 // Writes the occlusion factor into output; -1 without a depth input, else 0. The context's
 // pipeline state is saved before and restored after.
 int render(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11RenderTargetView* output);
+// Makes the pass's pipeline objects and compiles the shaders of the current parameters
+// ahead of the first render. Any thread while no frame renders (the level thread's hand-back).
+void prepare(ID3D11Device* device);
 // Releases the size-dependent textures; the next render makes them again.
 void releaseTargets();
 // Releases everything the pass holds (the renderer's release).

@@ -390,6 +390,16 @@ void releaseAll() {
     release(s.depthView);
 }
 
+void prepare(ID3D11Device* device, int stepIndex, int blurIndex, bool fullResolution) {
+    DeviceObjects& o = gpuState().objects;
+    if (o.device != device)
+        makeDeviceObjects(device);
+    computeShader(o, 0, stepIndex);
+    computeShader(o, 1, stepIndex);
+    computeShader(o, fullResolution ? 2 : 3, blurIndex);
+    computeShader(o, 4, blurIndex);
+}
+
 void run(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11RenderTargetView* output, const Frame& frame) {
     GpuState& s = gpuState();
     DeviceObjects& o = s.objects;

@@ -17,6 +17,8 @@ struct Frame {
 bool setDepth(ID3D11Device* device, ID3D11Texture2D* depth, const D3D11_TEXTURE2D_DESC& description);
 bool hasDepth();
 void depthSize(uint32_t* width, uint32_t* height);
+// The pipeline objects for the device and the four compute shaders of these variants, unless made.
+void prepare(ID3D11Device* device, int stepIndex, int blurIndex, bool fullResolution);
 void run(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11RenderTargetView* output, const Frame& frame);
 void releaseTextures();
 void releaseAll();

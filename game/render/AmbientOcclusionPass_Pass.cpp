@@ -172,6 +172,13 @@ int render(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11RenderTarge
     return 0;
 }
 
+void prepare(ID3D11Device* device) {
+    if (!device)
+        return;
+    const PassState& s = state();
+    gpu::prepare(device, s.stepIndex, s.blurIndex, s.fullResolution);
+}
+
 void releaseTargets() {
     gpu::releaseTextures();
 }

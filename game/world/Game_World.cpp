@@ -60,7 +60,8 @@ std::array<float, 4> Game::getSunColor() const {
 
 namespace {
 
-// The sky is made by the frame's first use on the main thread; until then both colours are 0.
+// The sky is made before the first in-game frame (by the level thread, or by the frame's first
+// use); until then both colours are 0.
 std::array<float, 4> skyColour(const D3DXVECTOR4 Sky::*colour) {
     if (!Sky::hasInstance())
         return {0.0f, 0.0f, 0.0f, 0.0f};

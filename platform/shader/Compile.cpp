@@ -3,6 +3,8 @@
 #include "shader/Blob.h"
 #include "shader/Container.h"
 
+#include "plat/testing/shader.h"
+
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
@@ -410,9 +412,16 @@ Result compile(const char* src, size_t size, const std::string& name, const D3D_
     return r;
 }
 
+// Compiles started on each thread, for the test controls.
+thread_local int threadCompiles = 0;
+
 } // namespace
 
 } // namespace plat::shader
+
+int plat::testing::shader::compilesOnThisThread() {
+    return plat::shader::threadCompiles;
+}
 
 HRESULT D3DCompile(LPCVOID srcData, SIZE_T srcDataSize, LPCSTR sourceName, const D3D_SHADER_MACRO* defines,
                    ID3DInclude* include, LPCSTR entrypoint, LPCSTR target, UINT flags1, UINT /*flags2*/,
@@ -424,6 +433,7 @@ HRESULT D3DCompile(LPCVOID srcData, SIZE_T srcDataSize, LPCSTR sourceName, const
     if ((!srcData && srcDataSize != 0) || srcDataSize > SIZE_T(INT32_MAX))
         return E_INVALIDARG;
     plat::shader::fillNarrowCache();
+    ++plat::shader::threadCompiles;
     const std::string name = sourceName ? sourceName : "";
     plat::shader::Result r = plat::shader::compile(static_cast<const char*>(srcData), srcDataSize, name, defines,
                                                    include, entrypoint, target, flags1);

@@ -1,10 +1,10 @@
 // The game flow through real frames: a new game's request becomes the creation thread while
 // the frames keep presenting the loading screen; the thread's height generation and the
-// level's preparation run on the main thread, the preparation once; the world renderer is made
-// by the level thread. The cursor goes to the middle of the screen in GUI pixels, whatever the
-// GUI scale. The loading background covers
-// the captured frame while a level is made, and not in the menu. The current tool gets the
-// skeleton hook once per in-game frame.
+// level's preparation run on the main thread, the preparation once; the world renderer, the sky
+// and the particle shaders are made by the level thread. The cursor goes to the middle of the
+// screen in GUI pixels, whatever the GUI scale. The loading background covers the captured
+// frame while a level is made, and not in the menu. The current tool gets the skeleton hook
+// once per in-game frame.
 #include "game/app/BloomConfig.h"
 #include "game/app/Brackenmoor.h"
 #include "game/app/RenderDetails.h"
@@ -38,6 +38,7 @@
 #include <engine/render/HardwareQuery.h>
 #include <engine/render/RenderDevice.h>
 #include <engine/scene/PrefabManager.h>
+#include <engine/scene/Sky.h>
 
 #include <CEGUI/CEGUI.h>
 
@@ -117,8 +118,9 @@ protected:
 };
 
 TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) {
-    // The world renderer as at the program's first level: not made yet.
+    // The world renderer and the sky as at the program's first level: not made yet.
     QNL::releaseRender();
+    QNL::Sky::destroyInstance();
     // A small prepared map keeps the creation short.
     QNL::StartGameInfo start;
     start.customMapPath = "start_frame.raw";
@@ -143,10 +145,11 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     // The renderer was made by the level thread before its hand-back, and the world's frames
     // use what it made.
     EXPECT_TRUE(QNL::worldRendererState().initRenderDone);
-    // The world's shaders and the level's ground-patch shaders: compiled, or found compiled,
-    // before the preparation.
+    // The world's, the sky's and the particles' shaders and the level's ground-patch shaders:
+    // compiled, or found compiled, before the preparation.
     const auto made = testsupport::logMessages();
-    for (const std::string shader : {"Rain PS, ps_rain", "Ground patch VS, vs_patch"}) {
+    for (const std::string shader :
+         {"Rain PS, ps_rain", "Ground patch VS, vs_patch", "SkyBox PS, PSSky", "Particles VS, VSParticle"}) {
         const auto line = std::find_if(made.begin(), made.end(), [&shader](const std::string& text) {
             return text.rfind("Create Shader [" + shader, 0) == 0 || text.rfind("shader [" + shader, 0) == 0;
         });

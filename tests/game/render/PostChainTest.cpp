@@ -19,6 +19,8 @@
 #include <engine/post/PostEffectHDR.h>
 #include <engine/render/RenderView.h>
 
+#include <plat/testing/shader.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace postchain {
@@ -149,6 +152,16 @@ protected:
         uint32_t blurRadius;
     };
     void expectOcclusionOfHills(bool fullResolution, std::initializer_list<OcclusionCase> cases);
+    // The occlusion pass reads the view's depth, at half resolution and without blending; the
+    // depth input's result.
+    int occlusionOfViewDepth() {
+        const int result = QNL::AmbientOcclusionPass::setDepthTexture(
+            graphics().getD3DDevice(),
+            static_cast<ID3D11Texture2D*>(QNL::renderView->getDepthStencil()->getResource()));
+        QNL::applySSAOType("Low");
+        QNL::AmbientOcclusionPass::setBlend(false);
+        return result;
+    }
     // A texture's subresource 0 as rows of bytes of texelBytes each.
     std::vector<uint8_t> readBytes(ID3D11Resource* resource, UINT texelBytes, UINT* width = nullptr) {
         D3D11_TEXTURE2D_DESC description{};
@@ -646,12 +659,7 @@ TEST_F(PostChain, AmbientOcclusionOfAFlatViewLeavesTheTargetUnoccludedAndTheCont
     EXPECT_EQ(QNL::AmbientOcclusionPass::render(graphics().getD3DDevice(), context(),
                                                 QNL::renderTargets.RTAO->getRenderTargetView()),
               -1); // no depth input yet
-    ASSERT_EQ(QNL::AmbientOcclusionPass::setDepthTexture(
-                  graphics().getD3DDevice(),
-                  static_cast<ID3D11Texture2D*>(QNL::renderView->getDepthStencil()->getResource())),
-              0);
-    QNL::applySSAOType("Low");
-    QNL::AmbientOcclusionPass::setBlend(false);
+    ASSERT_EQ(occlusionOfViewDepth(), 0);
     context()->ClearDepthStencilView(QNL::renderView->depthStencilView(), D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL,
                                      0.5f, 0);
     ID3D11RenderTargetView* before = QNL::renderTargets.RTResult->getRenderTargetView();
@@ -683,6 +691,20 @@ TEST_F(PostChain, AmbientOcclusionOfAFlatViewLeavesTheTargetUnoccludedAndTheCont
     for (uint8_t a : occlusion)
         occluded += a < 250;
     EXPECT_EQ(occluded, 0u);
+    QNL::AmbientOcclusionPass::shutdown();
+}
+
+TEST_F(PostChain, AmbientOcclusionPreparedOnAnotherThreadRendersWithoutCompilingOnTheMainThread) {
+    QNL::AmbientOcclusionPass::shutdown();
+    ASSERT_EQ(occlusionOfViewDepth(), 0);
+    // As a level thread's hand-back does, while no frame runs the pass.
+    std::thread ahead([this] { QNL::AmbientOcclusionPass::prepare(graphics().getD3DDevice()); });
+    ahead.join();
+    const int compiles = plat::testing::shader::compilesOnThisThread();
+    ASSERT_EQ(QNL::AmbientOcclusionPass::render(graphics().getD3DDevice(), context(),
+                                                QNL::renderTargets.RTAO->getRenderTargetView()),
+              0);
+    EXPECT_EQ(plat::testing::shader::compilesOnThisThread(), compiles);
     QNL::AmbientOcclusionPass::shutdown();
 }
 
