@@ -13,6 +13,8 @@
 #include "game/world/LiveObject.h"
 
 #include <Navigation/MapQuadTree.h>
+#include <Navigation/PathfindingA.h>
+#include <Navigation/QuadTree.h>
 #include <engine/core/Log.h>
 
 #include <algorithm>
@@ -202,8 +204,12 @@ void Building::createAnimal(const std::string& kindName) {
     const float half =
         0.35f * static_cast<float>(std::min(static_cast<int32_t>(getWidthDefault()), static_cast<int32_t>(getLengthDefault())));
     const D3DXVECTOR2 at = getPos();
+    const D3DXVECTOR2 low(at.x - half, at.y - half), high(at.x + half, at.y + half);
     D3DXVECTOR2 point;
-    if (!tree->findRandomPoint(point, D3DXVECTOR2(at.x - half, at.y - half), D3DXVECTOR2(at.x + half, at.y + half), 16))
+    // Until the navigation takes in the building's floor its ground is open land: a building
+    // finished at once keeps its animal there rather than losing it.
+    if (!tree->findRandomPoint(point, low, high, PathfindingA::cellBuilding) &&
+        !tree->findRandomPoint(point, low, high, QuadTree::anyCellType))
         return;
     map->createLiveObjectOnUpdate(1, kind, (std::rand() & 1) != 0, 0, D3DXVECTOR3(point.x, 0.0f, point.y), getUID(),
                                   riding);

@@ -2,8 +2,9 @@
 // their sheep, the tool started as the build menu starts it moves one over by a click under a
 // top-down camera, and the map's steps walk it into its new pasture; clicks on water, open
 // ground, a barn, the source, a pasture site or a pasture of cows keep the tool waiting, and a
-// full pasture ends it without a move. In a new game the settlement's builders build the
-// pastures that bring the first sheep.
+// full pasture ends it without a move. A pasture built at once by the map's script call gets its
+// sheep before the navigation has taken in its floor. In a new game the settlement's builders
+// build the pastures that bring the first sheep.
 #include "tests/game/actions/ToolViewSupport.h"
 #include "tests/game/map/ShippedWorldTestSupport.h"
 #include "tests/support/MapStepSupport.h"
@@ -220,6 +221,14 @@ TEST_F(AnimalMoveWorldTest, clicksOnWhatKeepsNoSheepLeaveTheToolWaitingAndAFullP
     EXPECT_EQ(from->getAnimalCount(), 1u);
     EXPECT_EQ(full->getAnimalCount(), 2u);
     EXPECT_EQ(cows->getAnimalCount(), 1u);
+}
+
+TEST_F(AnimalMoveWorldTest, aPastureBuiltAtOnceGetsItsSheepBeforeTheNavigationHasTakenItIn) {
+    Building* made = map().addConstructedBuilding("Pasture", 16.0f, 16.0f, 0.0f, 10, 10);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->getState(), BUILDING_BUILT);
+    ASSERT_TRUE(stepUntil(5, [&] { return made->getAnimalCount() == 1; })) << "the pasture's sheep is lost";
+    EXPECT_TRUE(inside(*made, made->getAnimal(0)->getPos()));
 }
 
 // A new game of the shipped content: the player lays out two pastures beside the settlement with

@@ -1,5 +1,6 @@
 // A building's young animal: its kind, and its place on the building's own cells of the
-// navigation, which the map's placement marks and the path finder takes in.
+// navigation, which the map's placement marks and the path finder takes in, or on the open
+// ground under it before they are taken in.
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/config/BuildingType.h>
@@ -57,7 +58,7 @@ TEST_F(BuildingAnimalTest, theYoungAnimalTakesItsKindAndAPlaceOnTheBuildingsCell
         {"the configured animal", "Kennel", "grazer", "deer", true, BUILDING_BUILT, "grazer"},
         {"the asked kind", "Kennel", "", "deer", true, BUILDING_BUILT, "deer"},
         {"no place before it is built", "Stable", "", "", true, BUILDING_CONSTRUCTION, ""},
-        {"no building cells", "Stable", "", "", false, BUILDING_BUILT, ""},
+        {"the open ground of cells not yet taken in", "Stable", "", "", false, BUILDING_BUILT, "donkey"},
     };
     float x = 10.0f;
     for (const auto& c : cases) {

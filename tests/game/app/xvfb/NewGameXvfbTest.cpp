@@ -23,10 +23,12 @@
 #include <engine/scene/Camera.h>
 #include <engine/scene/ModelPrefab.h>
 #include <engine/scene/PrefabManager.h>
+#include <game/actions/ActionAnimalMove.h>
 #include <game/actions/ActionBuilding.h>
 #include <game/actions/ActionCitizenBow.h>
 #include <game/actions/ActionCitizenGame.h>
 #include <game/actions/ActionCitizenTreePlanting.h>
+#include <game/actions/ActionControllerArea3D.h>
 #include <game/actions/ActionManager.h>
 #include <game/actions/ActionPavement.h>
 #include <game/actions/ActionPriority.h>
@@ -34,10 +36,12 @@
 #include <game/actions/ActionResCollectCancel.h>
 #include <game/actions/ActionRoad.h>
 #include <game/actions/ActionSizableBuilding.h>
+#include <game/actions/ActionTerramorphing.h>
 #include <game/actions/BuildingArea.h>
 #include <game/actions/CollectionAreaTool.h>
 #include <game/app/Brackenmoor.h>
 #include <game/buildings/Building.h>
+#include <game/buildings/TerramorphingCell.h>
 #include <game/citizens/Human.h>
 #include <game/config/BuildingConfig.h>
 #include <game/render/Landscape.h>
@@ -78,6 +82,7 @@
 #include <game/world/Game.h>
 #include <game/world/GameResource.h>
 #include <game/world/GameTime.h>
+#include <game/world/LiveObject.h>
 #include <plat/testing/Isolation.h>
 #include <plat/testing/config.h>
 #include <plat/testing/vfs.h>
@@ -146,6 +151,7 @@ protected:
         // The rounds' buildings go with their level.
         house.reset();
         pavement.reset();
+        pastures.clear();
         screenVS = RefPtr<VertexShader>();
         texturePS = RefPtr<PixelShader>();
         closeMenuWindows();
@@ -259,6 +265,8 @@ protected:
     bool groundPixels(float x0, float z0, float x1, float z1, int& px0, int& py0, int& px1, int& py1);
     // A drag from the first cell to the last (groundPixels); false when they are out of view.
     bool dragOver(const CellRect& rect);
+    // A click on ground point at (groundPixels); false when it is out of view.
+    bool clickGround(const D3DXVECTOR2& at);
     // A pass, then its scene as drawn presented and captured; the picture kept as file.
     testsupport::CapturedFrame sceneShot(const std::string& file);
     RefPtr<VertexShader> screenVS;
@@ -272,7 +280,10 @@ public:
     void layFields();
     void markCollection();
     void prioritiseSite();
+    void shapeTerrain();
+    void layPastures();
     void buildAtTopSpeed();
+    void moveSheep();
     void photographFinishedHouse();
     std::string collectionReport() const;
     void cancelCollection();
@@ -297,6 +308,13 @@ protected:
     // Their cell columns, in the order of marked.
     std::vector<int> markedColumns;
     CellRect collectRect;
+    // The terrain shaping site, its rectangle and the height its inner vertices are bound for.
+    uint32_t terrainSite = 0;
+    CellRect terrainRect;
+    float terrainHeight = 0.0f;
+    std::vector<TerramorphingCell> terrainCells;
+    // The pastures laid out; one's sheep is moved to the other.
+    std::vector<std::shared_ptr<Building>> pastures;
     // Game events 25 seen, their texts.
     struct SeenEvents {
         std::mutex mutex;
@@ -621,6 +639,18 @@ bool NewGameXvfb::dragOver(const CellRect& rect) {
                       py0, px1, py1))
         return false;
     drag(px0, py0, px1, py1);
+    return true;
+}
+
+bool NewGameXvfb::clickGround(const D3DXVECTOR2& at) {
+    int x = 0, y = 0;
+    if (!groundPixels(at.x, at.y, at.x, at.y, x, y, x, y))
+        return false;
+    moveTo(x + 1, y);
+    moveTo(x, y);
+    leftButton(true);
+    leftButton(false);
+    mainLoopPass();
     return true;
 }
 
@@ -1025,6 +1055,120 @@ void NewGameXvfb::prioritiseSite() {
     EXPECT_EQ(currentTool<ActionPriority>(), nullptr);
 }
 
+// The level-ground key; a rectangle of 5 by 5 cells dragged over uneven ground near the house,
+// the pointer raised over the second corner to a height of full strength, a click: a
+// terramorphing site over the rectangle joins the builders' queue, every vertex it changes
+// bound for the rectangle's mean height. The builders level it in the next round.
+void NewGameXvfb::shapeTerrain() {
+    pressKey(SDL_SCANCODE_K);
+    auto* tool = currentTool<ActionTerramorphing>();
+    ASSERT_NE(tool, nullptr) << toolName();
+    EXPECT_EQ(tool->mode, int32_t(ActionTerramorphing::FlattenGround));
+    GameMap* map = GameMap::getInstance();
+    const Landscape& land = *map->getLandscape();
+    const size_t before = map->getBuildings().size();
+    std::string tried;
+    bool clicked = false;
+    for (const auto& [x, z] : groundPlaces(housePos, 5, 4, 1.0f, 3.0f, 12)) {
+        const CellRect rect{x, z, x + 4, z + 4};
+        if (ActionTerramorphing::checkArea(rect) != 0 || !dragOver(rect))
+            continue;
+        // A refused area drops its points at the next pass; a pick off the land leaves one.
+        auto& gesture = static_cast<ActionControllerArea3D&>(*tool->getController());
+        if (gesture.points.size() != 2) {
+            tried += "\n  " + std::to_string(x) + ", " + std::to_string(z) + ": " +
+                     std::to_string(gesture.points.size()) + " points, area " + std::to_string(tool->areaState);
+            if (!gesture.points.empty())
+                rightClick();
+            continue;
+        }
+        int32_t px = 0, py = 0;
+        gesture.getPoint(1, px, py);
+        terrainRect = tool->makeArea(px, py);
+        // The strength is a tenth of the height: from 10 up the ground goes all the way.
+        const float lift = std::max(12.0f, groundRange(land, x + 2, z + 2, 2, 3).second + 2.0f);
+        int hx = 0, hy = 0;
+        if (!pixelOf(D3DXVECTOR3(float(px), lift, float(py)), hx, hy)) {
+            tried += "\n  " + std::to_string(x) + ", " + std::to_string(z) + ": the height out of view";
+            rightClick();
+            continue;
+        }
+        const uint32_t previews = tool->heightPreviews;
+        moveTo(hx + 1, hy);
+        moveTo(hx, hy);
+        EXPECT_GT(tool->heightPreviews, previews);
+        EXPECT_NEAR(gesture.height, lift, 0.5f);
+        EXPECT_TRUE(tool->panel.shown);
+        EXPECT_FALSE(tool->panel.infoShown) << tool->panel.infoText;
+        EXPECT_EQ(tool->panel.width, terrainRect.x1 - terrainRect.x0 + 1);
+        EXPECT_GT(tool->panel.work, 0u);
+        float sum = 0.0f;
+        int count = 0;
+        for (int32_t vy = terrainRect.y0; vy <= terrainRect.y1 + 1; ++vy)
+            for (int32_t vx = terrainRect.x0; vx <= terrainRect.x1 + 1; ++vx, ++count)
+                sum += map->getCellHeight(vx, vy);
+        terrainHeight = sum / float(count);
+        leftButton(true);
+        leftButton(false);
+        mainLoopPass();
+        clicked = true;
+        break;
+    }
+    ASSERT_TRUE(clicked) << "no uneven ground shaped near the house" << tried;
+    ASSERT_EQ(map->getBuildings().size(), before + 1) << "no site for the shaped ground";
+    const std::shared_ptr<Building> site = map->getBuildings().back();
+    ASSERT_TRUE(site->isTerramorphingOnly()) << (site->getConfig() ? site->getConfig()->name : std::string());
+    EXPECT_TRUE(site->area.x0 == terrainRect.x0 && site->area.y0 == terrainRect.y0 && site->area.x1 == terrainRect.x1 &&
+                site->area.y1 == terrainRect.y1)
+        << site->area.x0 << ", " << site->area.y0 << " to " << site->area.x1 << ", " << site->area.y1;
+    const std::deque<uint32_t> queue = map->getConstructionQueue();
+    EXPECT_NE(std::find(queue.begin(), queue.end(), site->getUID()), queue.end()) << "not in the builders' queue";
+    terrainSite = site->getUID();
+    terrainCells = site->terramorphingCells;
+    EXPECT_FALSE(terrainCells.empty());
+    // The border vertices stay; the inner ones go to the mean.
+    for (const TerramorphingCell& cell : terrainCells) {
+        EXPECT_TRUE(cell.x > terrainRect.x0 && cell.x <= terrainRect.x1 && cell.y > terrainRect.y0 && cell.y <= terrainRect.y1)
+            << cell.x << ", " << cell.y;
+        EXPECT_NEAR(cell.targetHeight, terrainHeight, 1e-4f) << cell.x << ", " << cell.y;
+    }
+    // The tool waits for the next area; with no point the other button ends it.
+    ASSERT_EQ(currentTool<ActionTerramorphing>(), tool);
+    EXPECT_TRUE(tool->getController()->points.empty());
+    rightClick();
+    EXPECT_EQ(currentTool<ActionTerramorphing>(), nullptr) << toolName();
+}
+
+// The build menu's pasture starts the sizable tool; two pastures of 10 by 10 cells dragged on
+// level land near the house are laid out as sites. The builders build them in the next round,
+// and each finished pasture gets its sheep.
+void NewGameXvfb::layPastures() {
+    pressKey(SDL_SCANCODE_B);
+    CEGUI::Window* menu = WindowManager::getInstance()->getWindow("BuildMenu");
+    ASSERT_NE(menu, nullptr);
+    click(menu->getChild("bm_Pasture"));
+    auto* tool = currentTool<ActionSizableBuilding>();
+    ASSERT_NE(tool, nullptr) << toolName();
+    EXPECT_EQ(tool->buildingName, "Pasture");
+    pressKey(SDL_SCANCODE_B);
+    GameMap* map = GameMap::getInstance();
+    for (const auto& [x, z] : groundPlaces(housePos, 12, 6, 0.0f, 2.0f, 12)) {
+        const size_t before = map->getBuildings().size();
+        if (dragOver(CellRect{x + 1, z + 1, x + 10, z + 10}) && map->getBuildings().size() > before)
+            pastures.push_back(newestBuilding("Pasture"));
+        if (pastures.size() == 2)
+            break;
+    }
+    ASSERT_EQ(pastures.size(), 2u) << "no room for two pastures near the house";
+    for (const auto& pasture : pastures) {
+        EXPECT_TRUE(pasture->isBuildNow());
+        EXPECT_EQ(pasture->getMaxAnimalCount(), 2u);
+        EXPECT_EQ(pasture->getAnimalCount(), 0u);
+    }
+    rightClick();
+    EXPECT_EQ(currentTool<ActionSizableBuilding>(), nullptr) << toolName();
+}
+
 // For a collection that did not start: the marked sources' state, the length of the whole
 // removal queue, and what the settlers do.
 std::string NewGameXvfb::collectionReport() const {
@@ -1054,27 +1198,80 @@ std::string NewGameXvfb::collectionReport() const {
     return report.str();
 }
 
-// The speed key runs the game at top speed until the builders have finished the house and
-// the road and someone collects a marked source.
+// The speed key runs the game at top speed until the builders have finished the house, the
+// road, the shaped ground (its site goes, the ground lies at its height) and the pastures,
+// each with its sheep, and someone collects a marked source.
 void NewGameXvfb::buildAtTopSpeed() {
     pressKey(SDL_SCANCODE_4);
     ASSERT_EQ(GameTime::getInstance()->getSpeedMultiplier(), 10u);
+    GameMap* map = GameMap::getInstance();
     const std::string houseBuilt = houseName + localize("@log_bld_build@");
     const std::string roadBuilt = localize("@log_road_build@");
     bool collecting = false;
+    const auto stocked = [this] {
+        return std::all_of(pastures.begin(), pastures.end(), [](const auto& pasture) { return pasture->getAnimalCount() > 0; });
+    };
     const auto done = [&] {
         for (const uint32_t uid : marked)
-            collecting = collecting || GameMap::getInstance()->isResourceRemoving(uid);
-        return gameLogHas(houseBuilt) && gameLogHas(roadBuilt) && collecting;
+            collecting = collecting || map->isResourceRemoving(uid);
+        return gameLogHas(houseBuilt) && gameLogHas(roadBuilt) && collecting && !map->getBuilding(terrainSite) &&
+               stocked();
     };
     const uint32_t started = GameTime::getInstance()->getTotalSecs();
-    passUntil(done, std::chrono::seconds(240));
+    passUntil(done, std::chrono::seconds(300));
     const uint32_t took = GameTime::getInstance()->getTotalSecs() - started;
     EXPECT_TRUE(gameLogHas(houseBuilt)) << "house " << house->getBuildTime() << " of " << house->getBuildTimeMax()
                                         << " after " << took << " s";
     EXPECT_TRUE(gameLogHas(roadBuilt)) << roadSites() << " road sites left after " << took << " s";
     EXPECT_TRUE(collecting) << "no marked source collected after " << took << " s" << collectionReport();
+    if (const Building* site = map->getBuilding(terrainSite))
+        ADD_FAILURE() << "the shaped ground's site is left after " << took << " s, state " << site->getState() << ", "
+                      << site->getWorkerCount() << " builders";
+    else
+        for (const TerramorphingCell& cell : terrainCells)
+            EXPECT_NEAR(map->getCellHeight(cell.x, cell.y), terrainHeight, 1e-4f) << cell.x << ", " << cell.y;
+    for (const auto& pasture : pastures) {
+        EXPECT_EQ(pasture->getState(), BUILDING_BUILT) << pasture->getBuildPercent() << "% after " << took << " s";
+        EXPECT_GT(pasture->getAnimalCount(), 0u) << "no sheep after " << took << " s";
+    }
     pressKey(SDL_SCANCODE_1);
+}
+
+// A click on one pasture selects it; the animal-move key starts the tool for it, and a click
+// on the other pasture gives it the first one's sheep. At top speed the sheep walks over into
+// its new pasture. The sheep moved is the one with the most water left: no shepherd waters
+// them, and one that waited long in its pasture may die of thirst on the way.
+void NewGameXvfb::moveSheep() {
+    ASSERT_EQ(pastures.size(), 2u);
+    const auto water = [](const Building& pasture) {
+        const std::shared_ptr<LiveObject> animal = pasture.getAnimal(0);
+        return animal ? animal->getWaterSatiety() : 0u;
+    };
+    const bool firstFresher = water(*pastures[0]) >= water(*pastures[1]);
+    const std::shared_ptr<Building> from = pastures[firstFresher ? 0 : 1], to = pastures[firstFresher ? 1 : 0];
+    const std::shared_ptr<LiveObject> sheep = from->getAnimal(0);
+    ASSERT_TRUE(sheep);
+    const uint32_t fromCount = from->getAnimalCount(), toCount = to->getAnimalCount();
+    Game& game = Game::instance();
+    ASSERT_TRUE(clickGround(from->getPos()));
+    ASSERT_EQ(game.getSelectedObject(), from->getUID());
+    pressKey(SDL_SCANCODE_M);
+    auto* tool = currentTool<ActionAnimalMove>();
+    ASSERT_NE(tool, nullptr) << toolName();
+    EXPECT_EQ(tool->sourceUid, from->getUID());
+    ASSERT_TRUE(clickGround(to->getPos()));
+    EXPECT_EQ(currentTool<ActionAnimalMove>(), nullptr) << "the tool ends with the move";
+    EXPECT_EQ(sheep->getHouse(), to.get());
+    EXPECT_EQ(from->getAnimalCount(), fromCount - 1);
+    EXPECT_EQ(to->getAnimalCount(), toCount + 1);
+    const auto arrived = [&] { return to->area.containPoint(sheep->getPos()); };
+    const D3DXVECTOR2 setOut = sheep->getPos();
+    pressKey(SDL_SCANCODE_4);
+    EXPECT_TRUE(passUntil(arrived, std::chrono::seconds(60)))
+        << "from " << setOut.x << ", " << setOut.y << " to " << sheep->getPos().x << ", " << sheep->getPos().y << ", water "
+        << sheep->getWaterSatiety() << ", food " << sheep->getSatiety();
+    pressKey(SDL_SCANCODE_1);
+    EXPECT_EQ(sheep->getHouse(), to.get());
 }
 
 testsupport::CapturedFrame NewGameXvfb::sceneShot(const std::string& file) {
@@ -1429,6 +1626,7 @@ void NewGameXvfb::saveAndLoadAgain() {
     // No building of this level is held over the load.
     house.reset();
     pavement.reset();
+    pastures.clear();
     WindowMenu* menu = WindowManager::getInstance()->getMenuWindow();
     showInGameMenu();
     mainLoopPass();
@@ -1478,9 +1676,11 @@ void NewGameXvfb::saveAndLoadAgain() {
 // One new game played through as a player, from the menu: created while frames go on; a
 // house from the build menu and a dragged road; a pavement on a slope, fields of a bad and a
 // good size, the field's site put first, trees marked for collection and some of the marks
-// cancelled; the builders finish the house and the road at top speed while
-// the marked trees are collected; a screenshot of the finished house; every tool pressed
-// beyond the map's edge and dragged out of the window; a citizen in the first person;
+// cancelled, uneven ground shaped level and two pastures laid out; the builders
+// finish the house, the road, the shaped ground and the pastures at top speed while the marked
+// trees are collected; a sheep sent to the other pasture walks there; a screenshot of the
+// finished house; every tool pressed beyond the map's edge and dragged out of the window; a
+// citizen in the first person;
 // then saved from the save window, listed first, loaded again, and the game plays on. One
 // test: making the level is most of its time.
 TEST_F(NewGameXvfb, aNewGameIsPlayedWithThePlayersToolsSavedFromTheSaveWindowAndLoadedAgain) {
@@ -1494,8 +1694,9 @@ TEST_F(NewGameXvfb, aNewGameIsPlayedWithThePlayersToolsSavedFromTheSaveWindowAnd
     for (const auto round :
          {&NewGameXvfb::startPlaying, &NewGameXvfb::placeHouse, &NewGameXvfb::drawRoad,
           &NewGameXvfb::layPavementOnSlope, &NewGameXvfb::layFields, &NewGameXvfb::prioritiseSite,
-          &NewGameXvfb::markCollection, &NewGameXvfb::cancelCollection,
-          &NewGameXvfb::buildAtTopSpeed, &NewGameXvfb::photographFinishedHouse, &NewGameXvfb::useToolsAtTheMapEdge,
+          &NewGameXvfb::markCollection, &NewGameXvfb::cancelCollection, &NewGameXvfb::shapeTerrain,
+          &NewGameXvfb::layPastures, &NewGameXvfb::buildAtTopSpeed, &NewGameXvfb::moveSheep,
+          &NewGameXvfb::photographFinishedHouse, &NewGameXvfb::useToolsAtTheMapEdge,
           &NewGameXvfb::takeCitizenIntoFirstPerson, &NewGameXvfb::saveAndLoadAgain}) {
         (this->*round)();
         if (HasFatalFailure())
