@@ -28,6 +28,8 @@
 #include <CEGUI/widgets/ToggleButton.h>
 #include <pugixml.hpp>
 
+#include <utility>
+
 using namespace guitest;
 using menutest::MenuTest;
 using QNL::WindowCity;
@@ -157,6 +159,30 @@ TEST_F(HudTest, theCityPanelRefreshesAtMostEvery200MillisecondsWithItsTexts) {
     QNL::temperatureCelsius = false;
     city()->update(5000);
     EXPECT_EQ(cityChild("thermometer")->getText(), "+53");
+}
+
+// The buttons at the foot of the city panel are the player's only way to the professions and
+// limits windows: a left click shows the window in front, the next hides it; another button
+// changes nothing.
+TEST_F(HudTest, theCityPanelsButtonsOpenAndCloseTheProfessionsAndLimitsWindows) {
+    city()->getRoot()->show();
+    for (const auto& [button, window] : {std::pair<const char*, const char*>{"btn_professions", "WindowProfessions"},
+                                         {"btn_limits", "WindowLimits"}}) {
+        SCOPED_TRACE(button);
+        CEGUI::Window* shown = manager()->getFixedWindow(window);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(cityChild(button), nullptr);
+        shown->hide();
+        clickOn(cityChild(button), CEGUI::RightButton);
+        EXPECT_FALSE(shown->isVisible());
+        clickOn(cityChild(button));
+        EXPECT_TRUE(shown->isEffectiveVisible());
+        EXPECT_TRUE(shown->isActive());
+        // The window opened over the panel may cover the button: the panel comes first again.
+        city()->getRoot()->activate();
+        clickOn(cityChild(button));
+        EXPECT_FALSE(shown->isVisible());
+    }
 }
 
 TEST_F(HudTest, aDoubleClickOnAResourceTogglesItsLockAndARecountRebuildsTheGrid) {
