@@ -185,6 +185,9 @@ void centreCursor() {
 void prepareLevelForPlay(bool newLevel) {
     Game& game = Game::instance();
     GameMap* map = GameMap::getInstance();
+    // The window states a loaded level saved (the loading screen hid the windows); a new level
+    // has none.
+    WindowManager::getInstance()->applyWindowsPositions();
     game.setGameMode(GAME_MODE_CITY);
     game.setGameDeactivate(DEACTIVATE_PREPARE, false);
     setWindowVisible("WindowFirstPerson", true);

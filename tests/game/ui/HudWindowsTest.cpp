@@ -8,6 +8,7 @@
 #include <game/config/BuildingConfig.h>
 #include <game/config/ResourceConfig.h>
 #include <game/frame/EventSystem.h>
+#include <game/frame/GameFlow.h>
 #include <game/frame/UpdateUI.h>
 #include <game/input/CameraBase.h>
 #include <game/input/CameraManager.h>
@@ -470,6 +471,36 @@ TEST_F(HudTest, windowPositionsAreSavedRestoredAndKeptOnScreen) {
     // An empty node leaves every window as it is.
     manager()->loadWindowsPositions(pugi::xml_node());
     EXPECT_FALSE(manager()->hasPendingWindowStates());
+}
+
+// A level loaded from a save is made playable with its HUD windows as the save left them:
+// the loading screen hid them all, and no new-level showing brings them back.
+TEST_F(HudTest, aLoadedLevelShowsTheHudWindowsItsSaveShowed) {
+    std::vector<std::pair<CEGUI::Window*, bool>> layers;
+    for (const std::string& name : GUI::Manager::layerNames())
+        layers.emplace_back(layer(name), layer(name)->isVisible());
+    CEGUI::Window* cityRoot = manager()->getFixedWindow("WindowCity");
+    CEGUI::Window* logs = manager()->getFixedWindow("WindowLogs");
+    cityRoot->show();
+    logs->hide();
+    pugi::xml_document document;
+    pugi::xml_node gamegui = document.append_child("gamegui");
+    manager()->saveWindowsPositions(gamegui);
+    manager()->loadWindowsPositions(gamegui);
+    cityRoot->hide();
+    logs->hide();
+    QNL::Game& game = QNL::Game::instance();
+    game.fsm.setCurrentState(QNL::GAME_STATE_LOADING);
+    QNL::prepareToGameStart();
+    game.fsm.setCurrentState(QNL::GAME_STATE_GAME);
+    QNL::prepareToGameStart();
+    EXPECT_TRUE(cityRoot->isVisible());
+    EXPECT_FALSE(logs->isVisible());
+    EXPECT_FALSE(manager()->hasPendingWindowStates());
+    game.fsm.setCurrentState(QNL::GAME_STATE_MENU);
+    QNL::prepareToGameStart();
+    for (const auto& [window, visible] : layers)
+        window->setVisible(visible);
 }
 
 TEST_F(HudTest, aWindowBeyondTheScreenIsPulledBackByItsAlignment) {
