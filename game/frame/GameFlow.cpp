@@ -18,6 +18,7 @@
 #include "game/ui/WindowAutosave.h"
 #include "game/ui/WindowLoading.h"
 #include "game/ui/WindowLogs.h"
+#include "game/ui/WindowCity.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
@@ -196,10 +197,14 @@ void prepareLevelForPlay(bool newLevel) {
             logs->reset();
         logs->syncFilterButtons();
     }
-    if (newLevel)
+    if (newLevel) {
         WindowManager::getInstance()->showGameWindows();
-    else
+    } else {
         setWindowVisible("WindowLoading", false);
+        // The city panel lists what the loaded level stores.
+        if (WindowCity* city = WindowManager::getInstance()->getCityWindow())
+            city->rebuildInventory();
+    }
     map->refreshProfessionalCounts();
     centreCursor();
     for (const auto& building : map->getBuildings()) {

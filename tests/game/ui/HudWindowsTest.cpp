@@ -473,8 +473,9 @@ TEST_F(HudTest, windowPositionsAreSavedRestoredAndKeptOnScreen) {
     EXPECT_FALSE(manager()->hasPendingWindowStates());
 }
 
-// A level loaded from a save is made playable with its HUD windows as the save left them:
-// the loading screen hid them all, and no new-level showing brings them back.
+// A level loaded from a save is made playable with its HUD windows as the save left them (the
+// loading screen hid them all, and no new-level showing brings them back) and the city panel
+// listing what the level stores.
 TEST_F(HudTest, aLoadedLevelShowsTheHudWindowsItsSaveShowed) {
     std::vector<std::pair<CEGUI::Window*, bool>> layers;
     for (const std::string& name : GUI::Manager::layerNames())
@@ -489,6 +490,11 @@ TEST_F(HudTest, aLoadedLevelShowsTheHudWindowsItsSaveShowed) {
     manager()->loadWindowsPositions(gamegui);
     cityRoot->hide();
     logs->hide();
+    // The loaded level stores a resource the panel does not list yet.
+    QNL::Game::instance().getGameInfo().storedAmounts = {{"logs", 3}};
+    city()->rebuildInventory();
+    QNL::Game::instance().getGameInfo().storedAmounts = {{"logs", 3}, {"berries", 5}};
+    const size_t listed = city()->getInventoryItemCount();
     QNL::Game& game = QNL::Game::instance();
     game.fsm.setCurrentState(QNL::GAME_STATE_LOADING);
     QNL::prepareToGameStart();
@@ -497,6 +503,7 @@ TEST_F(HudTest, aLoadedLevelShowsTheHudWindowsItsSaveShowed) {
     EXPECT_TRUE(cityRoot->isVisible());
     EXPECT_FALSE(logs->isVisible());
     EXPECT_FALSE(manager()->hasPendingWindowStates());
+    EXPECT_EQ(city()->getInventoryItemCount(), listed + 1);
     game.fsm.setCurrentState(QNL::GAME_STATE_MENU);
     QNL::prepareToGameStart();
     for (const auto& [window, visible] : layers)
