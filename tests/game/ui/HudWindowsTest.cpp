@@ -93,6 +93,17 @@ protected:
     }
 
     WindowManager* manager() { return WindowManager::getInstance(); }
+    // The layers' visibility, to give back after applying saved window states hid them.
+    std::vector<std::pair<CEGUI::Window*, bool>> layerStates() {
+        std::vector<std::pair<CEGUI::Window*, bool>> layers;
+        for (const std::string& name : GUI::Manager::layerNames())
+            layers.emplace_back(layer(name), layer(name)->isVisible());
+        return layers;
+    }
+    static void restoreLayers(const std::vector<std::pair<CEGUI::Window*, bool>>& layers) {
+        for (const auto& [window, visible] : layers)
+            window->setVisible(visible);
+    }
     WindowCity* city() { return manager()->getCityWindow(); }
     CEGUI::Window* cityChild(const char* name) { return city()->getRoot()->getChildRecursive(name); }
 
@@ -433,9 +444,7 @@ TEST_F(MiniMapTest, aBurningBuildingGetsAnIconOnceASecondAndAPressOnItMovesTheCa
 
 TEST_F(HudTest, windowPositionsAreSavedRestoredAndKeptOnScreen) {
     // Applying hides the layers until the next layer update; the test gives them back as found.
-    std::vector<std::pair<CEGUI::Window*, bool>> layers;
-    for (const std::string& name : GUI::Manager::layerNames())
-        layers.emplace_back(layer(name), layer(name)->isVisible());
+    const std::vector<std::pair<CEGUI::Window*, bool>> layers = layerStates();
     CEGUI::Window* cityRoot = manager()->getFixedWindow("WindowCity");
     CEGUI::Window* logs = manager()->getFixedWindow("WindowLogs");
     cityRoot->setPosition(CEGUI::UVector2(CEGUI::UDim(0, 100), CEGUI::UDim(0, 50)));
@@ -465,8 +474,7 @@ TEST_F(HudTest, windowPositionsAreSavedRestoredAndKeptOnScreen) {
     EXPECT_TRUE(cityRoot->isVisible());
     EXPECT_FALSE(logs->isVisible());
     EXPECT_FALSE(layer("city_hud")->isVisible());
-    for (const auto& [window, visible] : layers)
-        window->setVisible(visible);
+    restoreLayers(layers);
 
     // An empty node leaves every window as it is.
     manager()->loadWindowsPositions(pugi::xml_node());
@@ -477,9 +485,7 @@ TEST_F(HudTest, windowPositionsAreSavedRestoredAndKeptOnScreen) {
 // loading screen hid them all, and no new-level showing brings them back) and the city panel
 // listing what the level stores.
 TEST_F(HudTest, aLoadedLevelShowsTheHudWindowsItsSaveShowed) {
-    std::vector<std::pair<CEGUI::Window*, bool>> layers;
-    for (const std::string& name : GUI::Manager::layerNames())
-        layers.emplace_back(layer(name), layer(name)->isVisible());
+    const std::vector<std::pair<CEGUI::Window*, bool>> layers = layerStates();
     CEGUI::Window* cityRoot = manager()->getFixedWindow("WindowCity");
     CEGUI::Window* logs = manager()->getFixedWindow("WindowLogs");
     cityRoot->show();
@@ -506,8 +512,7 @@ TEST_F(HudTest, aLoadedLevelShowsTheHudWindowsItsSaveShowed) {
     EXPECT_EQ(city()->getInventoryItemCount(), listed + 1);
     game.fsm.setCurrentState(QNL::GAME_STATE_MENU);
     QNL::prepareToGameStart();
-    for (const auto& [window, visible] : layers)
-        window->setVisible(visible);
+    restoreLayers(layers);
 }
 
 TEST_F(HudTest, aWindowBeyondTheScreenIsPulledBackByItsAlignment) {
