@@ -696,6 +696,24 @@ int writeSounds(const fs::path& folder) {
              addTone(s, 0.0, 0.15, 320.0, 0.5, 35.0);
              addNoise(s, 0.0, 0.06, 0.5, 50.0, 0.5, 53);
          }},
+        // The resource sources being worked: an axe biting into wood, a pick on stone, and a
+        // felled tree's creak and crash.
+        {"axe.ogg",
+         [](Samples& s) {
+             addNoise(s, 0.0, 0.08, 0.6, 40.0, 0.3, 71);
+             addTone(s, 0.0, 0.12, 180.0, 0.4, 30.0);
+         }},
+        {"pick.ogg",
+         [](Samples& s) {
+             addTone(s, 0.0, 0.1, 1400.0, 0.35, 40.0);
+             addNoise(s, 0.0, 0.05, 0.5, 60.0, 0.6, 73);
+         }},
+        {"tree_fall.ogg",
+         [](Samples& s) {
+             for (int i = 0; i < 4; ++i)
+                 addTone(s, 0.1 * i, 0.12, 90.0 + 15.0 * i, 0.2, 20.0);
+             addNoise(s, 0.45, 0.6, 0.7, 6.0, 0.2, 79);
+         }},
         // A bucket of water thrown on a fire: a splash, then the hiss of steam.
         {"water_splash.ogg",
          [](Samples& s) {

@@ -43,6 +43,10 @@ int runGame(HINSTANCE instance, const wchar_t* commandLine, int showCommand);
 void readSwitches(const wchar_t* commandLine);
 // Reads the user-setting values that the whole game consults.
 void readUserSettingValues();
+// One pass of the main loop: the waiting messages up to a quit message, then a frame while the
+// window exists and no exit was requested. False, with the quit message in message, once it
+// is taken (its pass still runs the frame).
+bool runMainLoopPass(MSG& message);
 // Runs passes until the quit message is taken; returns it.
 MSG runMainLoop();
 // Ends the game in its fixed order; returns the quit message's code.

@@ -53,19 +53,22 @@ void runFramePass() {
 
 } // namespace
 
+bool runMainLoopPass(MSG& message) {
+    bool quit = false;
+    while (!quit && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+        quit = message.message == WM_QUIT;
+    }
+    if (mainWindow && !exitRequested)
+        runFramePass();
+    return !quit;
+}
+
 MSG runMainLoop() {
     MSG message;
     std::memset(&message, 0, sizeof message);
-    while (message.message != WM_QUIT) {
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-            if (message.message == WM_QUIT)
-                break;
-        }
-        if (!mainWindow || exitRequested)
-            continue;
-        runFramePass();
+    while (runMainLoopPass(message)) {
     }
     return message;
 }

@@ -19,6 +19,7 @@
 #include "game/ui/WindowAutosave.h"
 #include "game/ui/WindowLoading.h"
 #include "game/ui/WindowLogs.h"
+#include "game/ui/WindowCity.h"
 #include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
@@ -192,6 +193,9 @@ void centreCursor() {
 void prepareLevelForPlay(bool newLevel) {
     Game& game = Game::instance();
     GameMap* map = GameMap::getInstance();
+    // The window states a loaded level saved (the loading screen hid the windows); a new level
+    // has none.
+    WindowManager::getInstance()->applyWindowsPositions();
     game.setGameMode(GAME_MODE_CITY);
     game.setGameDeactivate(DEACTIVATE_PREPARE, false);
     setWindowVisible("WindowFirstPerson", true);
@@ -200,10 +204,14 @@ void prepareLevelForPlay(bool newLevel) {
             logs->reset();
         logs->syncFilterButtons();
     }
-    if (newLevel)
+    if (newLevel) {
         WindowManager::getInstance()->showGameWindows();
-    else
+    } else {
         setWindowVisible("WindowLoading", false);
+        // The city panel lists what the loaded level stores.
+        if (WindowCity* city = WindowManager::getInstance()->getCityWindow())
+            city->rebuildInventory();
+    }
     map->refreshProfessionalCounts();
     centreCursor();
     for (const auto& building : map->getBuildings()) {

@@ -9,6 +9,7 @@
 #include "game/config/LanguageManager.h"
 #include "game/map/GameMap.h"
 #include "game/script/ShareToScripts.h"
+#include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
@@ -45,6 +46,18 @@ void setCount(CEGUI::Window* window, uint32_t value) {
         window->setText(std::to_string(value));
 }
 
+// A left click shows the fixed window in front, or hides it when it is shown.
+void toggleFixedWindow(const char* name, const CEGUI::EventArgs& args) {
+    if (!isLeftClick(args) || !WindowManager::hasInstance())
+        return;
+    CEGUI::Window* window = WindowManager::getInstance()->getFixedWindow(name);
+    if (!window)
+        return;
+    window->setVisible(!window->isVisible());
+    if (window->isVisible())
+        window->activate();
+}
+
 void setBlockedLook(CEGUI::Window* item, bool blocked) {
     item->setProperty("LockImage", blocked ? WindowCity::lockImage : "");
     item->setProperty("NormalIconColour", blocked ? WindowCity::blockedColour : WindowCity::freeColour);
@@ -77,6 +90,20 @@ void WindowCity::init() {
     if (CEGUI::Window* edit = get("edit_box"))
         connect(edit, CEGUI::Editbox::EventTextAccepted, &WindowCity::onCityNameAccepted);
     connect(root_, CEGUI::Window::EventDeactivated, &WindowCity::onDeactivated);
+    if (CEGUI::Window* button = get("btn_professions"))
+        connect(button, CEGUI::Window::EventMouseClick, &WindowCity::onProfessionsClicked);
+    if (CEGUI::Window* button = get("btn_limits"))
+        connect(button, CEGUI::Window::EventMouseClick, &WindowCity::onLimitsClicked);
+}
+
+bool WindowCity::onProfessionsClicked(const CEGUI::EventArgs& args) {
+    windowcity::toggleFixedWindow("WindowProfessions", args);
+    return true;
+}
+
+bool WindowCity::onLimitsClicked(const CEGUI::EventArgs& args) {
+    windowcity::toggleFixedWindow("WindowLimits", args);
+    return true;
 }
 
 bool WindowCity::onClose(const CEGUI::EventArgs&) {

@@ -2,7 +2,7 @@
 // the citizens by age, beds, jobs, citizens without a workplace, the hungry, the city name
 // with the population in the title and a grid of every stored resource. A double click on a
 // resource blocks or unblocks it for the citizens; a double click on the title renames the
-// city. It owns no game data but the city name it writes back into the game information.
+// city; the two buttons at its foot open and close the professions and the limits windows. It owns no game data but the city name it writes back into the game information.
 //
 // Main thread only. The frame calls `update` with the frame's real milliseconds.
 #pragma once
@@ -64,6 +64,8 @@ private:
     bool onTitleBarDoubleClick(const CEGUI::EventArgs& args);
     bool onCityNameAccepted(const CEGUI::EventArgs& args);
     bool onInventoryItemDoubleClick(const CEGUI::EventArgs& args);
+    bool onProfessionsClicked(const CEGUI::EventArgs& args);
+    bool onLimitsClicked(const CEGUI::EventArgs& args);
     bool onDeactivated(const CEGUI::EventArgs& args);
 
     uint32_t refreshCountdown = 0;

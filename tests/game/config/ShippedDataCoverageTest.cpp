@@ -270,6 +270,22 @@ TEST_F(ShippedDataCoverageTest, everyFileTheCodeNamesIsInTheBuiltPacksOrSounds) 
         EXPECT_TRUE(packed(file)) << file << ", asked for at " << where << ", is not shipped";
 }
 
+// The sounds the shipped resource sources name for their work and their fall are shipped:
+// a missing one is logged as an error at every stroke of a worker.
+TEST_F(ShippedDataCoverageTest, everySoundOfAResourceSourceIsShipped) {
+    startShippedSession();
+    const GameConfig& config = *GameConfig::getInstance();
+    ASSERT_NE(config.resourceSourceCfgs, nullptr);
+    size_t named = 0;
+    for (const auto& [name, source] : *config.resourceSourceCfgs)
+        for (const std::string* sound : {&source.soundMine, &source.soundDestroy})
+            if (!sound->empty()) {
+                ++named;
+                EXPECT_TRUE(packed(*sound)) << *sound << " of the resource source " << name << " is not shipped";
+            }
+    EXPECT_GE(named, 3u);
+}
+
 // "<set>/<name>" of an image set or a window type family of the built GUI is an image of the
 // set or a window type that the scheme maps.
 TEST_F(ShippedDataCoverageTest, everyImageAndWindowTypeTheCodeNamesIsInTheBuiltGui) {

@@ -8,6 +8,7 @@
 #include <game/config/BuildingConfig.h>
 #include <game/config/ResourceConfig.h>
 #include <game/frame/EventSystem.h>
+#include <game/frame/GameFlow.h>
 #include <game/frame/UpdateUI.h>
 #include <game/input/CameraBase.h>
 #include <game/input/CameraManager.h>
@@ -27,6 +28,8 @@
 #include <CEGUI/widgets/Spinner.h>
 #include <CEGUI/widgets/ToggleButton.h>
 #include <pugixml.hpp>
+
+#include <utility>
 
 using namespace guitest;
 using menutest::MenuTest;
@@ -90,6 +93,17 @@ protected:
     }
 
     WindowManager* manager() { return WindowManager::getInstance(); }
+    // The layers' visibility, to give back after applying saved window states hid them.
+    std::vector<std::pair<CEGUI::Window*, bool>> layerStates() {
+        std::vector<std::pair<CEGUI::Window*, bool>> layers;
+        for (const std::string& name : GUI::Manager::layerNames())
+            layers.emplace_back(layer(name), layer(name)->isVisible());
+        return layers;
+    }
+    static void restoreLayers(const std::vector<std::pair<CEGUI::Window*, bool>>& layers) {
+        for (const auto& [window, visible] : layers)
+            window->setVisible(visible);
+    }
     WindowCity* city() { return manager()->getCityWindow(); }
     CEGUI::Window* cityChild(const char* name) { return city()->getRoot()->getChildRecursive(name); }
 
@@ -157,6 +171,30 @@ TEST_F(HudTest, theCityPanelRefreshesAtMostEvery200MillisecondsWithItsTexts) {
     QNL::temperatureCelsius = false;
     city()->update(5000);
     EXPECT_EQ(cityChild("thermometer")->getText(), "+53");
+}
+
+// The buttons at the foot of the city panel are the player's only way to the professions and
+// limits windows: a left click shows the window in front, the next hides it; another button
+// changes nothing.
+TEST_F(HudTest, theCityPanelsButtonsOpenAndCloseTheProfessionsAndLimitsWindows) {
+    city()->getRoot()->show();
+    for (const auto& [button, window] : {std::pair<const char*, const char*>{"btn_professions", "WindowProfessions"},
+                                         {"btn_limits", "WindowLimits"}}) {
+        SCOPED_TRACE(button);
+        CEGUI::Window* shown = manager()->getFixedWindow(window);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(cityChild(button), nullptr);
+        shown->hide();
+        clickOn(cityChild(button), CEGUI::RightButton);
+        EXPECT_FALSE(shown->isVisible());
+        clickOn(cityChild(button));
+        EXPECT_TRUE(shown->isEffectiveVisible());
+        EXPECT_TRUE(shown->isActive());
+        // The window opened over the panel may cover the button: the panel comes first again.
+        city()->getRoot()->activate();
+        clickOn(cityChild(button));
+        EXPECT_FALSE(shown->isVisible());
+    }
 }
 
 TEST_F(HudTest, aDoubleClickOnAResourceTogglesItsLockAndARecountRebuildsTheGrid) {
@@ -406,9 +444,7 @@ TEST_F(MiniMapTest, aBurningBuildingGetsAnIconOnceASecondAndAPressOnItMovesTheCa
 
 TEST_F(HudTest, windowPositionsAreSavedRestoredAndKeptOnScreen) {
     // Applying hides the layers until the next layer update; the test gives them back as found.
-    std::vector<std::pair<CEGUI::Window*, bool>> layers;
-    for (const std::string& name : GUI::Manager::layerNames())
-        layers.emplace_back(layer(name), layer(name)->isVisible());
+    const std::vector<std::pair<CEGUI::Window*, bool>> layers = layerStates();
     CEGUI::Window* cityRoot = manager()->getFixedWindow("WindowCity");
     CEGUI::Window* logs = manager()->getFixedWindow("WindowLogs");
     cityRoot->setPosition(CEGUI::UVector2(CEGUI::UDim(0, 100), CEGUI::UDim(0, 50)));
@@ -438,12 +474,45 @@ TEST_F(HudTest, windowPositionsAreSavedRestoredAndKeptOnScreen) {
     EXPECT_TRUE(cityRoot->isVisible());
     EXPECT_FALSE(logs->isVisible());
     EXPECT_FALSE(layer("city_hud")->isVisible());
-    for (const auto& [window, visible] : layers)
-        window->setVisible(visible);
+    restoreLayers(layers);
 
     // An empty node leaves every window as it is.
     manager()->loadWindowsPositions(pugi::xml_node());
     EXPECT_FALSE(manager()->hasPendingWindowStates());
+}
+
+// A level loaded from a save is made playable with its HUD windows as the save left them (the
+// loading screen hid them all, and no new-level showing brings them back) and the city panel
+// listing what the level stores.
+TEST_F(HudTest, aLoadedLevelShowsTheHudWindowsItsSaveShowed) {
+    const std::vector<std::pair<CEGUI::Window*, bool>> layers = layerStates();
+    CEGUI::Window* cityRoot = manager()->getFixedWindow("WindowCity");
+    CEGUI::Window* logs = manager()->getFixedWindow("WindowLogs");
+    cityRoot->show();
+    logs->hide();
+    pugi::xml_document document;
+    pugi::xml_node gamegui = document.append_child("gamegui");
+    manager()->saveWindowsPositions(gamegui);
+    manager()->loadWindowsPositions(gamegui);
+    cityRoot->hide();
+    logs->hide();
+    // The loaded level stores a resource the panel does not list yet.
+    QNL::Game::instance().getGameInfo().storedAmounts = {{"logs", 3}};
+    city()->rebuildInventory();
+    QNL::Game::instance().getGameInfo().storedAmounts = {{"logs", 3}, {"berries", 5}};
+    const size_t listed = city()->getInventoryItemCount();
+    QNL::Game& game = QNL::Game::instance();
+    game.fsm.setCurrentState(QNL::GAME_STATE_LOADING);
+    QNL::prepareToGameStart();
+    game.fsm.setCurrentState(QNL::GAME_STATE_GAME);
+    QNL::prepareToGameStart();
+    EXPECT_TRUE(cityRoot->isVisible());
+    EXPECT_FALSE(logs->isVisible());
+    EXPECT_FALSE(manager()->hasPendingWindowStates());
+    EXPECT_EQ(city()->getInventoryItemCount(), listed + 1);
+    game.fsm.setCurrentState(QNL::GAME_STATE_MENU);
+    QNL::prepareToGameStart();
+    restoreLayers(layers);
 }
 
 TEST_F(HudTest, aWindowBeyondTheScreenIsPulledBackByItsAlignment) {
