@@ -738,6 +738,13 @@ inline void checkSessionLog(const std::vector<std::string>& steps) {
     EXPECT_TRUE(errors.empty()) << errors.size() << " lines of faults, the first: " << errors.front();
 }
 
+// The two sessions take many minutes on two cores, more than the test run's budget leaves:
+// they run where BRK_WHOLE_GAME_TESTS is set.
+inline bool wholeGameRunsHere() {
+    const char* wanted = std::getenv("BRK_WHOLE_GAME_TESTS");
+    return wanted && *wanted && std::string(wanted) != "0";
+}
+
 // Both sessions, each in a new process of this program, and the checks of what each left.
 inline void playTheGameTwice(bool realWindow, const std::string& packsDir, const std::string& soundsDir) {
     const bool child = ::testing::internal::InDeathTestChild();

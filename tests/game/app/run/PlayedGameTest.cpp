@@ -6,5 +6,7 @@
 #include <gtest/gtest.h>
 
 TEST(PlayedGame, aNewGameIsBuiltUpPlayedForDaysSavedAndLoadedAfterARestartHeadless) {
+    if (!playedgame::wholeGameRunsHere())
+        GTEST_SKIP() << "the whole game runs with BRK_WHOLE_GAME_TESTS=1";
     playedgame::playTheGameTwice(false, BRK_PACKS_DIR, BRK_SOUNDS_DIR);
 }

@@ -10,5 +10,7 @@
 TEST(PlayedGameXvfb, aNewGameIsBuiltUpPlayedForDaysSavedAndLoadedAfterARestartInARealWindow) {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
+    if (!playedgame::wholeGameRunsHere())
+        GTEST_SKIP() << "the whole game runs with BRK_WHOLE_GAME_TESTS=1";
     playedgame::playTheGameTwice(true, BRK_PACKS_DIR, BRK_SOUNDS_DIR);
 }
