@@ -4,11 +4,15 @@
 // block. Chunks go back to the system only when the pool goes (at exit for quadTreePathPool),
 // whether or not blocks are still handed out.
 //
-// Threads: allocate and release take the pool's mutex and may come from any thread.
+// Threads: allocate and release may come from any thread. The program's pool keeps some free
+// blocks on each thread (those it released, and runs taken from the free list at once), so
+// that the map tasks, which make their paths on all workers together, seldom take its mutex;
+// other pools take the mutex every time.
 #pragma once
 
 #include <engine/core/MemoryHolder.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -35,13 +39,22 @@ public:
     uint32_t chunkBytes() const;
 
 private:
+    struct ThreadBlocks;
+    static ThreadBlocks& threadBlocks();
+    // Up to `most` free blocks unlinked at once, carving a chunk first when none is free;
+    // the last one links null.
+    void* takeFree(unsigned most, unsigned& taken);
+    // Links `count` free blocks, first to last, back in front of the free list.
+    void putBack(void* first, unsigned count);
+
     mutable std::mutex mutex;
     // The byte size of the next chunk to carve.
     std::function<uint32_t()> chunkSize;
     MemoryHolder chunks;
     // Each free block's first word holds the next free block.
     void* freeList = nullptr;
-    uint32_t inUse = 0;
+    // Blocks handed out, not those a thread keeps.
+    std::atomic<uint32_t> inUse{0};
 };
 
 // The program's pool, made before its entry.

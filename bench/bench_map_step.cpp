@@ -126,6 +126,30 @@ QNL::ResourceConfig stepResource(const std::string& name) {
     return resource;
 }
 
+// A short silent mono WAV file (16-bit, 22,050 Hz) of the given name.
+void stepWriteSilentSound(const std::string& name) {
+    constexpr uint32_t frames = 2205;
+    std::string bytes;
+    const auto put = [&bytes](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    bytes += "RIFF";
+    put(36 + 2 * frames, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(22050, 4);
+    put(2 * 22050, 4);
+    put(2, 2);
+    put(16, 2);
+    bytes += "data";
+    put(2 * frames, 4);
+    bytes.append(2 * frames, '\0');
+    QNL::test::writeFile(name, bytes);
+}
+
 double stepProcessCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -273,7 +297,11 @@ public:
         benchworld::startSession("bench_map_step");
         benchworld::runScript("bench_map_step", stepScript);
         stepKinds().install();
-        // As the game's start-up does, before any job plays a sound (the fires do).
+        // As the game's start-up does, before any job plays a sound (the fires do). The sounds
+        // of the fires and of the citizens' home repairs are there, as in the game: each is
+        // loaded once, not looked for on every play.
+        for (const char* sound : {"sounds/building_fire.ogg", "sounds/hammer-2.ogg"})
+            stepWriteSilentSound(sound);
         QNL::SoundEngine::getInstance();
         QNL::initBuildingStatusIcons();
         // A quiet season: no raid, tornado, earthquake or lightning changes the settlement.

@@ -73,6 +73,37 @@ public:
         --inUse_;
     }
 
+    // Up to `most` cells of the free list at once, linked through their first words (the last
+    // one links null), for a caller that keeps cells of its own; counts them handed out. Cuts
+    // no new block: 0 cells when the free list is empty.
+    void* takeFreeCells(unsigned most, unsigned& taken) {
+        std::lock_guard<Lock> guard(mutex_);
+        void* const first = freeHead_;
+        void* last = nullptr;
+        for (taken = 0; taken < most && freeHead_; ++taken) {
+            last = freeHead_;
+            freeHead_ = nextFree(freeHead_);
+        }
+        if (last)
+            setNextFree(last, nullptr);
+        inUse_ += static_cast<int32_t>(taken);
+        return taken ? first : nullptr;
+    }
+
+    // Puts back `count` cells linked through their first words, first to last; they are handed
+    // out next, in that order.
+    void releaseCells(void* first, unsigned count) {
+        if (count == 0)
+            return;
+        void* last = first;
+        for (unsigned i = 1; i < count; ++i)
+            last = nextFree(last);
+        std::lock_guard<Lock> guard(mutex_);
+        setNextFree(last, freeHead_);
+        freeHead_ = first;
+        inUse_ -= static_cast<int32_t>(count);
+    }
+
     // Cells handed out and not yet returned.
     int32_t inUse() const {
         std::lock_guard<Lock> guard(mutex_);

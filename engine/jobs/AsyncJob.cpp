@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace QNL {
@@ -22,6 +24,22 @@ constexpr int64_t maxWaitSpinNs = 32000;
 thread_local int64_t waitSpinNs = 4000;
 // The yields a waiter makes for a running job before it sleeps.
 constexpr int waitYields = 8;
+
+// The locks and condition variables that waiters sleep on, shared by all jobs: a job's
+// address picks its pair. A job needs none of its own, and a wake-up that reaches a waiter of
+// another job of the same pair only makes it test its own flag again. Never destroyed, so
+// that a worker may still wait while the process ends.
+struct alignas(64) WaitPlace {
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+};
+constexpr std::size_t waitPlaceCount = 64;
+
+WaitPlace& waitPlaceOf(const AsyncJob* job) {
+    static WaitPlace* const places = new WaitPlace[waitPlaceCount];
+    const auto address = reinterpret_cast<std::uintptr_t>(job);
+    return places[(address >> 6 ^ address >> 12) % waitPlaceCount];
+}
 
 } // namespace
 
@@ -45,10 +63,10 @@ void AsyncJob::execute() {
     done_.store(true, std::memory_order_seq_cst);
     if (sleepers_.load(std::memory_order_seq_cst) != 0) {
         // A waiter past its test of the flag is asleep once the lock is free. The signal is
-        // given without the lock, so that the waiters need not wait for it once woken; the
-        // caller keeps the job alive until execute() returns.
-        { std::lock_guard<std::mutex> lock(mutex_); }
-        doneChanged_.notify_all();
+        // given without the lock, so that the waiters need not wait for it once woken.
+        WaitPlace& place = waitPlaceOf(this);
+        { std::lock_guard<std::mutex> lock(place.mutex); }
+        place.doneChanged.notify_all();
     }
     Follower* followers = followers_.exchange(doneMark(), std::memory_order_acq_rel);
     // A follower's readiness test takes its own list mutex. A node may be reused as soon as
@@ -99,10 +117,11 @@ void AsyncJob::wait() {
         if (isDone())
             return;
     }
-    std::unique_lock<std::mutex> lock(mutex_);
+    WaitPlace& place = waitPlaceOf(this);
+    std::unique_lock<std::mutex> lock(place.mutex);
     sleepers_.fetch_add(1, std::memory_order_seq_cst);
     while (!done_.load(std::memory_order_seq_cst))
-        doneChanged_.wait(lock);
+        place.doneChanged.wait(lock);
     sleepers_.fetch_sub(1, std::memory_order_relaxed);
 }
 

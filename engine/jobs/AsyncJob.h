@@ -6,11 +6,9 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -82,9 +80,6 @@ private:
     AsyncJobWaitDepedencies* dependencyList_ = nullptr;
     uint32_t taskSlot_ = 0;
     char name_[nameFieldSize];
-    // Guards the sleep of the waiters.
-    std::mutex mutex_;
-    std::condition_variable doneChanged_;
 };
 
 // Waits for every job, last element first. Stops the program on any failure.

@@ -4,8 +4,8 @@
 // that runs it itself calls waitDependencies() before execute(). The list keeps its jobs
 // alive until they are removed from it.
 //
-// Lock order: the task-manager lock, then this list's mutex, then a dependency's own
-// mutex. Never call waitDependencies() on a job still in the task manager's table while
+// Lock order: the task-manager lock, then this list's mutex, then the mutex that a
+// dependency's waiters sleep under. Never call waitDependencies() on a job still in the task manager's table while
 // its dependencies are unfinished.
 #pragma once
 

@@ -8,6 +8,7 @@
 
 #include <plat/sound.h>
 
+#include <cstring>
 #include <sstream>
 
 namespace QNL {
@@ -19,6 +20,68 @@ uint32_t aiTaskBlockSize() {
 }
 
 FixedObjectPool<> aiTaskPool(AiTaskPool::cellSize, aiTaskBlockSize);
+
+// Cells kept by each thread, so that the simulation batches, which make and drop tasks on every
+// worker at once, seldom take the pool's lock: a thread hands out the cells it gave back
+// (last first), and takes cells from the pool a run at a time. It keeps two runs of at most
+// runCells; a third full run goes back to the pool at once, and all cells when the thread ends.
+class ThreadTaskCells {
+public:
+    static constexpr unsigned runCells = 64;
+    static constexpr unsigned refillCells = 32;
+
+    ~ThreadTaskCells() {
+        aiTaskPool.releaseCells(current_, count_);
+        aiTaskPool.releaseCells(spare_, spare_ ? runCells : 0);
+        current_ = spare_ = nullptr;
+        count_ = 0;
+        // Tasks dropped later on this thread (at the process's exit) go straight to the pool.
+        closed_ = true;
+    }
+
+    void* take() {
+        if (!current_) {
+            if (spare_) {
+                current_ = spare_;
+                count_ = runCells;
+                spare_ = nullptr;
+            } else if (!closed_) {
+                current_ = aiTaskPool.takeFreeCells(refillCells, count_);
+            }
+            if (!current_)
+                return aiTaskPool.allocate();
+        }
+        void* cell = current_;
+        std::memcpy(&current_, cell, sizeof current_);
+        --count_;
+        return cell;
+    }
+
+    void keep(void* cell) {
+        if (closed_) {
+            aiTaskPool.release(cell);
+            return;
+        }
+        std::memcpy(cell, &current_, sizeof current_);
+        current_ = cell;
+        if (++count_ < runCells)
+            return;
+        aiTaskPool.releaseCells(spare_, spare_ ? runCells : 0);
+        spare_ = current_;
+        current_ = nullptr;
+        count_ = 0;
+    }
+
+private:
+    // The run handed out from, count_ cells linked through their first words.
+    void* current_ = nullptr;
+    unsigned count_ = 0;
+    // A full run of runCells, or null.
+    void* spare_ = nullptr;
+    bool closed_ = false;
+};
+
+thread_local ThreadTaskCells threadTaskCells;
 
 void changeTaskCounter(int64_t delta) {
     uint64_t value = AiTask::taskCounter.load();
@@ -37,11 +100,11 @@ uint64_t readTaskNumber(const pugi::xml_node& node, const char* key) {
 } // namespace
 
 void* AiTaskPool::allocate() {
-    return aiTaskPool.allocate();
+    return threadTaskCells.take();
 }
 
 void AiTaskPool::free(void* cell) {
-    aiTaskPool.release(cell);
+    threadTaskCells.keep(cell);
 }
 
 FixedObjectPool<>& AiTaskPool::pool() {

@@ -27,7 +27,9 @@ namespace QNL {
 
 class LiveObject;
 
-// The pool of every AI task: cells of 192 bytes cut from blocks of 1 MiB; any thread.
+// The pool of every AI task: cells of 192 bytes cut from blocks of 1 MiB; any thread. Each
+// thread keeps some free cells of its own (those it gave back, and runs of 32 taken at once),
+// so that it seldom takes the pool's lock.
 class AiTaskPool {
 public:
     static constexpr size_t cellSize = 192;

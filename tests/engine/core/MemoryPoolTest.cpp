@@ -117,6 +117,43 @@ TEST(FixedObjectPool, reusesTheLastReleasedCellFirst) {
     EXPECT_EQ(pool.memoryHolder().total(), kAiTaskBlock + MemoryHolder::kBlockHeaderSize);
 }
 
+TEST(FixedObjectPool, runsOfFreeCellsComeAndGoInFreeListOrderWithoutANewBlock) {
+    // Ten cells of 64 bytes a block.
+    FixedObjectPool<> pool(64, smallBlockSize);
+    const auto next = [](void* cell) {
+        void* link;
+        std::memcpy(&link, cell, sizeof link);
+        return link;
+    };
+    unsigned taken = 99;
+    EXPECT_EQ(pool.takeFreeCells(4, taken), nullptr) << "an empty free list cuts no block";
+    EXPECT_EQ(taken, 0u);
+    EXPECT_EQ(pool.memoryHolder().total(), 0u);
+
+    void* first = pool.allocate();
+    void* run = pool.takeFreeCells(4, taken);
+    ASSERT_EQ(taken, 4u);
+    std::vector<void*> cells;
+    for (void* cell = run; cell; cell = next(cell))
+        cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 4u) << "the run ends with a null link";
+    for (size_t i = 0; i < cells.size(); ++i)
+        EXPECT_EQ(cells[i], static_cast<char*>(first) + 64 * (i + 1)) << "cell " << i << " in address order";
+    EXPECT_EQ(pool.inUse(), 5);
+    // The rest of the block: five cells, then nothing without a new block.
+    EXPECT_NE(pool.takeFreeCells(10, taken), nullptr);
+    EXPECT_EQ(taken, 5u);
+    EXPECT_EQ(pool.takeFreeCells(1, taken), nullptr);
+    EXPECT_EQ(pool.memoryHolder().total(), smallBlockSize() + MemoryHolder::kBlockHeaderSize);
+
+    pool.releaseCells(run, 4);
+    EXPECT_EQ(pool.inUse(), 6);
+    for (void* cell : cells)
+        EXPECT_EQ(pool.allocate(), cell) << "given back first, in their order";
+    pool.releaseCells(nullptr, 0);
+    EXPECT_EQ(pool.inUse(), 10);
+}
+
 TEST(FixedObjectPool, aBlockSmallerThanACellGivesNoCell) {
     FixedObjectPool<NoPoolLock> pool(kAiTaskCell, tinyBlockSize);
     EXPECT_EQ(pool.allocate(), nullptr);
