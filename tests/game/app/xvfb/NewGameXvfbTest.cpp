@@ -47,6 +47,7 @@
 #include <game/render/Landscape.h>
 #include <game/render/RenderStates.h>
 #include <game/render/RenderTargets.h>
+#include <game/render/WorldRenderer.h>
 #include <game/ui/HotkeyTable.h>
 #include <game/ui/WindowBuildingInfo.h>
 #include <game/ui/WindowLogs.h>
@@ -138,12 +139,16 @@ protected:
         xvfbtest::mountPack("textures.pak", L"textures");
         // The birds' characters.
         xvfbtest::mountPack("anim.pak", L"anim");
+        // The schemes the models' materials name (the materials come with the house's photo).
+        xvfbtest::mountPack("msm.pak", L"msm");
         LanguageManager::destroyInstance();
         GameConfig::getInstance()->settlementTitles = {"Heidekamp"};
         GameConfig::getInstance()->tips = {{"GameSkin1/tip_winter", "@tip_winter@"}};
         // The buildings' status icons, made at start-up: a new game's houses have residents.
         initBuildingStatusIcons();
         openMenuWindow();
+        // The shared pipeline states, made with the view as the start-up makes them.
+        createRenderStates();
     }
     void TearDown() override {
         if (IsSkipped())
@@ -154,6 +159,7 @@ protected:
         pastures.clear();
         screenVS = RefPtr<VertexShader>();
         texturePS = RefPtr<PixelShader>();
+        releaseRenderStates();
         closeMenuWindows();
         GUI::Manager::getInstance()->shutdown();
         GameConfig::destroyInstance();
@@ -175,7 +181,7 @@ protected:
         bloomEffect = nullptr;
         frameQuery.reset();
         for (const char* pack : {"gui.pak", "shaders.pak", "cfg.pak", "scripts.pak", "models.pak", "textures.pak",
-                                 "materials.pak", "anim.pak"})
+                                 "materials.pak", "anim.pak", "msm.pak"})
             plat::testing::vfs::unmount(pack);
         Game& game = Game::instance();
         game.getGameInfo().setStartGameInfo(StartGameInfo());
@@ -269,6 +275,9 @@ protected:
     bool clickGround(const D3DXVECTOR2& at);
     // A pass, then its scene as drawn presented and captured; the picture kept as file.
     testsupport::CapturedFrame sceneShot(const std::string& file);
+    // Two frames lit and composed as the player sees them; the last, drawn without the
+    // interface, kept as file.
+    testsupport::CapturedFrame litShot(const std::string& file);
     RefPtr<VertexShader> screenVS;
     RefPtr<PixelShader> texturePS;
 
@@ -578,6 +587,31 @@ std::vector<std::pair<int, int>> groundPlaces(const D3DXVECTOR2& point, int side
         nearest.push_back(places[i].second);
     return nearest;
 }
+
+// While it lives the clock holds still at a dry midday of the current day, so that a
+// picture's light does not hang on how long the rounds before it took; then it goes on as
+// it was.
+struct MiddayHeld {
+    GameTime& clock = *GameTime::getInstance();
+    const uint64_t time = clock.time;
+    const bool pause = clock.pause, scriptWeather = clock.scriptWeather;
+    const int32_t rainFall = clock.scriptRainFall;
+    const float temperature = clock.scriptTemperature;
+    MiddayHeld() {
+        clock.pause = true;
+        clock.time = time - time % GameTime::dayMs + GameTime::dayMs / 5;
+        clock.scriptWeather = true;
+        clock.scriptRainFall = 0;
+        clock.scriptTemperature = 20.0f;
+    }
+    ~MiddayHeld() {
+        clock.time = time;
+        clock.pause = pause;
+        clock.scriptWeather = scriptWeather;
+        clock.scriptRainFall = rainFall;
+        clock.scriptTemperature = temperature;
+    }
+};
 
 // The rectangle with two more cells on every side.
 CellRect grown(const CellRect& rect) {
@@ -1316,11 +1350,39 @@ testsupport::CapturedFrame NewGameXvfb::sceneShot(const std::string& file) {
     return testsupport::readCapturedPicture(file);
 }
 
+testsupport::CapturedFrame NewGameXvfb::litShot(const std::string& file) {
+    // The screen shaders, made at start-up, light and compose the frame. The other rounds'
+    // frames go without them, unlit and cheaper, and do so again after the shot.
+    loadUIShaders();
+    const std::string folder = "lit-capture";
+    testsupport::startCaptures(folder);
+    // Two frames with the interface hidden: the first gives the sky's ambient light to the
+    // second (the exposure stays at its start for the first three).
+    btnGuiVisibleDown();
+    mainLoopPass();
+    mainLoopPass();
+    btnGuiVisibleDown();
+    testsupport::stopCaptures();
+    RendererResources& shaders = rendererResources;
+    shaders.overlayPS = shaders.colorFillPS = shaders.texturePS = shaders.outlinePS = RefPtr<PixelShader>();
+    shaders.overlayVS = shaders.colorFillVS = RefPtr<VertexShader>();
+    std::filesystem::path last;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (last.empty() || entry.path().filename() > last.filename())
+            last = entry.path();
+    if (last.empty())
+        return {};
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::filesystem::rename(last, file);
+    std::filesystem::remove_all(folder);
+    return testsupport::readCapturedPicture(file);
+}
+
 // A screenshot of the finished house, from a side where no other building stands before it:
 // the scene as drawn before and after the house's materials are read (the other rounds draw
 // no model's materials). Within the box where its footprint and its models' height project
-// most pixels change and are not black. The picture stays in the working folder and beside
-// the test report.
+// most pixels change and are not black. Then the same view lit, as the player sees it. The
+// pictures stay in the working folder and beside the test report.
 void NewGameXvfb::photographFinishedHouse() {
     ASSERT_EQ(house->getState(), BUILDING_BUILT);
     std::vector<BrushHandle> brushes;
@@ -1384,6 +1446,8 @@ void NewGameXvfb::photographFinishedHouse() {
     }
     ASSERT_TRUE(clear) << "other buildings stand before the house from every side";
     const D3DXMATRIX view = renderView->getCamera()->getViewProjection();
+    // The shots' frames at midday: the shadow maps are all drawn for its sun by the lit one.
+    const MiddayHeld midday;
     // The models' materials are not mounted: the house is not drawn until its own are read.
     const testsupport::CapturedFrame withoutHouse = sceneShot("screenshots/house-not-drawn.png");
     xvfbtest::mountPack("materials.pak", L"materials");
@@ -1395,6 +1459,7 @@ void NewGameXvfb::photographFinishedHouse() {
                         material->Load(false);
     const std::string shown = "screenshots/finished-house.png";
     const testsupport::CapturedFrame withHouse = sceneShot(shown);
+    const testsupport::CapturedFrame lit = litShot("screenshots/finished-house-lit.png");
     plat::testing::vfs::unmount("materials.pak");
     camera.setAngleY(heading);
     RecordProperty("screenshot", (std::filesystem::current_path() / shown).string());
@@ -1402,17 +1467,22 @@ void NewGameXvfb::photographFinishedHouse() {
     ASSERT_EQ(withHouse.width, viewWidth);
     ASSERT_EQ(withHouse.height, viewHeight);
     ASSERT_EQ(withoutHouse.pixels.size(), withHouse.pixels.size());
+    // A pixel of two pictures: how far apart their colours lie, and how bright the first is
+    // (sums over the channels).
+    const auto compare = [](uint32_t a, uint32_t b) {
+        int difference = 0, brightness = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            difference += std::abs(int((a >> shift) & 0xFFu) - int((b >> shift) & 0xFFu));
+            brightness += int((a >> shift) & 0xFFu);
+        }
+        return std::make_pair(difference, brightness);
+    };
 
     size_t inside = 0, outside = 0, bright = 0;
     for (int y = 0; y < viewHeight; ++y)
         for (int x = 0; x < viewWidth; ++x) {
             const size_t at = size_t(y) * size_t(viewWidth) + size_t(x);
-            const uint32_t a = withHouse.pixels[at], b = withoutHouse.pixels[at];
-            int difference = 0, brightness = 0;
-            for (int shift = 0; shift < 24; shift += 8) {
-                difference += std::abs(int((a >> shift) & 0xFFu) - int((b >> shift) & 0xFFu));
-                brightness += int((a >> shift) & 0xFFu);
-            }
+            const auto [difference, brightness] = compare(withHouse.pixels[at], withoutHouse.pixels[at]);
             if (difference < 48)
                 continue;
             const bool in = x >= left && x <= right && y >= upper && y <= lower;
@@ -1424,13 +1494,38 @@ void NewGameXvfb::photographFinishedHouse() {
                                std::to_string(bright) + " of them not black, " + std::to_string(outside) + " outside";
     EXPECT_GE(inside * 2, box) << counts;
     EXPECT_GE(bright * 10, inside * 9) << counts;
-    // Beside the test report, where it outlives the working folder.
+
+    // The same view as the player sees it, lit: within the house's box the lit frame differs
+    // from the scene as drawn, shows no black, and keeps the warm colour of the house's wood
+    // and thatch (without their textures the house is a neutral grey).
+    ASSERT_EQ(lit.pixels.size(), withHouse.pixels.size());
+    size_t changed = 0, litBright = 0;
+    int64_t redOverBlue = 0;
+    for (int y = upper; y <= lower; ++y)
+        for (int x = left; x <= right; ++x) {
+            const size_t at = size_t(y) * size_t(viewWidth) + size_t(x);
+            const uint32_t a = lit.pixels[at];
+            const auto [difference, brightness] = compare(a, withHouse.pixels[at]);
+            changed += difference >= 24;
+            litBright += brightness >= 60;
+            redOverBlue += int(a & 0xFFu) - int((a >> 16) & 0xFFu);
+        }
+    const int64_t warmth = redOverBlue / int64_t(box);
+    const std::string litCounts = std::to_string(changed) + " of the box's " + std::to_string(box) +
+                                  " pixels lit otherwise than drawn, " + std::to_string(litBright) +
+                                  " not black, red above blue by " + std::to_string(warmth);
+    EXPECT_GE(changed * 2, box) << litCounts;
+    EXPECT_GE(litBright * 10, box * 9) << litCounts;
+    EXPECT_GE(warmth, 20) << litCounts;
+    // Beside the test report, where they outlive the working folder.
     const std::string report = ::testing::GTEST_FLAG(output);
     if (report.rfind("xml:", 0) == 0) {
         const std::filesystem::path xml(report.substr(4));
         std::error_code ignored;
-        std::filesystem::copy_file(shown, xml.parent_path() / (xml.stem().string() + "-finished-house.png"),
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
+        for (const char* name : {"finished-house.png", "finished-house-lit.png"})
+            std::filesystem::copy_file(std::string("screenshots/") + name,
+                                       xml.parent_path() / (xml.stem().string() + "-" + name),
+                                       std::filesystem::copy_options::overwrite_existing, ignored);
     }
 }
 
