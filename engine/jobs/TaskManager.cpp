@@ -148,7 +148,6 @@ constexpr int looksPerYield = 8;
 
 TaskManager::TaskManager(unsigned hardwareThreads)
     : workerCount(std::max(2u, hardwareThreads)), workerCount_(workerCount), slots_(new Slot[taskSlots]),
-      sleeping_(new std::atomic<uint64_t>[(workerCount + 63) / 64]()), beds_(new Bed[workerCount]),
       activeWorkers_(workerCount) {
     QLOG(0) << "TaskManager starts with " << workerCount_ << " threads";
     for (unsigned i = 0; i < workerCount_; ++i)
@@ -335,24 +334,6 @@ unsigned TaskManager::servePolled() {
     return queued;
 }
 
-void TaskManager::markSleeping(unsigned worker) {
-    sleeping_[worker / 64].fetch_or(uint64_t(1) << (worker % 64), std::memory_order_seq_cst);
-}
-
-void TaskManager::unmarkSleeping(unsigned worker) {
-    sleeping_[worker / 64].fetch_and(~(uint64_t(1) << (worker % 64)), std::memory_order_relaxed);
-}
-
-void TaskManager::ring(unsigned worker) {
-    Bed& bed = beds_[worker];
-    {
-        std::lock_guard<std::mutex> lock(bed.mutex);
-        bed.rung = true;
-    }
-    // Beds live as long as the task manager: the signal may follow the unlock.
-    bed.bell.notify_one();
-}
-
 void TaskManager::wake(unsigned n) {
     if (n == 0)
         return;
@@ -373,20 +354,18 @@ void TaskManager::wake(unsigned n) {
             break;
         }
     }
-    // The sleepers of the lowest indexes first, each claimed by clearing its mark: a sleeper
-    // that found a job in its last look meanwhile only looks once more at its next sleep.
-    const unsigned words = (workerCount_ + 63) / 64;
-    for (unsigned w = 0; w < words && n > 0; ++w) {
-        uint64_t marked = sleeping_[w].load(std::memory_order_relaxed);
-        while (marked != 0 && n > 0) {
-            const uint64_t bit = marked & (~marked + 1);
-            if (sleeping_[w].fetch_and(~bit, std::memory_order_acq_rel) & bit) {
-                ring(w * 64 + static_cast<unsigned>(__builtin_ctzll(bit)));
-                --n;
-            }
-            marked &= ~bit;
-        }
+    if (n == 0)
+        return;
+    wakeEpoch_.fetch_add(1);
+    // A sleeper that saw the old count is in its wait once the lock is free; the signals go
+    // without the lock, so that the woken workers need not wait for it.
+    { std::lock_guard<std::mutex> lock(lock_); }
+    if (n >= sleeping) {
+        wakeUp_.notify_all();
+        return;
     }
+    for (unsigned i = 0; i < n; ++i)
+        wakeUp_.notify_one();
 }
 
 void TaskManager::addTask(const std::shared_ptr<AsyncJob>& job) {
@@ -461,27 +440,19 @@ uint32_t TaskManager::awaitReadySlot(unsigned worker) {
         }
         if (!popped) {
             sleepers_.fetch_add(1);
-            Bed& bed = beds_[worker];
             for (;;) {
-                // A waker that queued a job after the thorough look below sees the mark and
-                // rings; one that queued it before, the look sees. A worker limited meanwhile
-                // looks too: a job left to it goes back to the others below.
-                markSleeping(worker);
+                // Any wake-up after this reading ends the sleep below; a job queued before it
+                // is seen by the thorough look (the waker counts first, then signals). A worker
+                // limited meanwhile looks too: a job left to it goes back to the others below.
+                const uint64_t epoch = wakeEpoch_.load();
                 std::atomic_thread_fence(std::memory_order_seq_cst);
-                if ((popped = takeReady(noSlot, index, true)) || parked(worker)) {
-                    unmarkSleeping(worker);
+                if ((popped = takeReady(noSlot, index, true)) || parked(worker))
                     break;
-                }
-                {
-                    std::unique_lock<std::mutex> lock(bed.mutex);
-                    // Released: a thread that reads the count has this worker's history.
-                    idleWorkers_.fetch_add(1, std::memory_order_release);
-                    while (!bed.rung && !parked(worker))
-                        bed.bell.wait(lock);
-                    bed.rung = false;
-                    idleWorkers_.fetch_sub(1, std::memory_order_relaxed);
-                }
-                unmarkSleeping(worker);
+                std::unique_lock<std::mutex> lock(lock_);
+                ++idleWorkers_;
+                while (!parked(worker) && wakeEpoch_.load(std::memory_order_relaxed) == epoch)
+                    wakeUp_.wait(lock);
+                --idleWorkers_;
             }
             sleepers_.fetch_sub(1);
         }
@@ -591,13 +562,12 @@ void TaskManager::limitWorkers(unsigned n) {
         activeWorkers_.store(n == 0 ? workerCount_ : std::min(n, workerCount_), std::memory_order_relaxed);
     }
     unparked_.notify_all();
-    // Sleepers beyond the limit go to park; the others only look once more.
-    for (unsigned worker = 0; worker < workerCount_; ++worker)
-        ring(worker);
+    wakeUp_.notify_all();
 }
 
 unsigned TaskManager::idleWorkers() const {
-    return idleWorkers_.load(std::memory_order_acquire);
+    std::lock_guard<std::mutex> lock(lock_);
+    return idleWorkers_;
 }
 
 TaskManager::TaskExecuteThread::TaskExecuteThread(TaskManager* manager, unsigned index)

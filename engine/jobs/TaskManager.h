@@ -11,10 +11,8 @@
 // The task manager is made once by getInstance() and never destroyed; its workers are never
 // stopped or joined.
 //
-// Locks: each worker sleeps under a mutex of its own, which a waker takes only to ring it:
-// a sleeper marks itself asleep before its last look, and a waker claims a marked sleeper by
-// clearing its mark, so that no two wakers meet at one lock. The limit's lock guards the
-// worker limit and the wait of parked workers. Each
+// Locks: the sleep lock guards only the idle count and orders a sleeper's last look against
+// the wake-ups, which are signalled without it; each
 // slot has a spin flag around its job pointer; a job whose own isReady() still refuses after
 // its dependencies are done waits in the polled list under its own lock, and is tested again
 // at every post and after every finished job. Lock order: the polled-list lock, then a job's
@@ -261,30 +259,17 @@ private:
     alignas(64) std::atomic<unsigned> polledCount_{0};
     std::mutex polledLock_;
     std::vector<uint32_t> polled_;
-    // Where a worker sleeps: a waker rings it under its mutex, one waker per sleep.
-    struct alignas(64) Bed {
-        std::mutex mutex;
-        std::condition_variable bell;
-        bool rung = false;
-    };
-    // Marks the worker asleep (it looks once more before it sleeps), or takes the mark away.
-    void markSleeping(unsigned worker);
-    void unmarkSleeping(unsigned worker);
-    // Wakes the worker if it sleeps, or ends its next sleep at once.
-    void ring(unsigned worker);
-
     // The workers past their spin (asleep or about to be), the spinning workers that no
-    // poster has yet left a job to, and the workers asleep in their beds.
+    // poster has yet left a job to, and the count of wake-ups, which a sleeper reads before
+    // its last look.
     alignas(64) std::atomic<unsigned> sleepers_{0};
     std::atomic<unsigned> spinners_{0};
-    std::atomic<unsigned> idleWorkers_{0};
-    // A bit per worker marked asleep: a waker claims a sleeper by clearing its bit, so that
-    // each sleeper hears one waker and wakers never share a lock.
-    std::unique_ptr<std::atomic<uint64_t>[]> sleeping_;
-    std::unique_ptr<Bed[]> beds_;
-    // The limit's lock: changes of the worker limit and the wait of parked workers, which
-    // have a condition variable of their own, so that no wake-up meant for a job goes to them.
+    std::atomic<uint64_t> wakeEpoch_{0};
     alignas(64) mutable std::mutex lock_;
+    std::condition_variable wakeUp_;
+    unsigned idleWorkers_ = 0;
+    // Changed under the sleep lock; parked workers wait on their own condition variable, so
+    // that no wake-up meant for a job goes to them.
     std::atomic<unsigned> activeWorkers_;
     std::condition_variable unparked_;
 };
