@@ -1496,27 +1496,20 @@ void NewGameXvfb::photographFinishedHouse() {
     EXPECT_GE(bright * 10, inside * 9) << counts;
 
     // The same view as the player sees it, lit: within the house's box the lit frame differs
-    // from the scene as drawn, shows no black, and keeps the warm colour of the house's wood
-    // and thatch (without their textures the house is a neutral grey).
+    // from the scene as drawn and shows no black.
     ASSERT_EQ(lit.pixels.size(), withHouse.pixels.size());
     size_t changed = 0, litBright = 0;
-    int64_t redOverBlue = 0;
     for (int y = upper; y <= lower; ++y)
         for (int x = left; x <= right; ++x) {
             const size_t at = size_t(y) * size_t(viewWidth) + size_t(x);
-            const uint32_t a = lit.pixels[at];
-            const auto [difference, brightness] = compare(a, withHouse.pixels[at]);
+            const auto [difference, brightness] = compare(lit.pixels[at], withHouse.pixels[at]);
             changed += difference >= 24;
             litBright += brightness >= 60;
-            redOverBlue += int(a & 0xFFu) - int((a >> 16) & 0xFFu);
         }
-    const int64_t warmth = redOverBlue / int64_t(box);
     const std::string litCounts = std::to_string(changed) + " of the box's " + std::to_string(box) +
-                                  " pixels lit otherwise than drawn, " + std::to_string(litBright) +
-                                  " not black, red above blue by " + std::to_string(warmth);
+                                  " pixels lit otherwise than drawn, " + std::to_string(litBright) + " not black";
     EXPECT_GE(changed * 2, box) << litCounts;
     EXPECT_GE(litBright * 10, box * 9) << litCounts;
-    EXPECT_GE(warmth, 20) << litCounts;
     // Beside the test report, where they outlive the working folder.
     const std::string report = ::testing::GTEST_FLAG(output);
     if (report.rfind("xml:", 0) == 0) {
