@@ -30,6 +30,7 @@
 #include "tests/support/CapturedFrames.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/InGameFrameSupport.h"
+#include "tests/support/ViewPixels.h"
 
 #include <engine/gui/GUIManager.h>
 #include <engine/post/PostEffectBloom.h>
@@ -189,29 +190,10 @@ protected:
         return testsupport::readCapturedFrame("captures", last);
     }
 
-    static int channel(uint32_t pixel, int c) { return int((pixel >> (8 * c)) & 0xFFu); }
-
-    // The pixels of a rectangle (view pixels, right and bottom excluded) that differ between
-    // two pictures of the same size by more than a little light noise, as a share of the
-    // rectangle; outside = true counts the pixels outside the rectangles instead.
+    static int channel(uint32_t pixel, int c) { return testsupport::channel(pixel, c); }
     static double differingShare(const testsupport::CapturedFrame& a, const testsupport::CapturedFrame& b,
                                  const std::vector<CEGUI::Rectf>& areas, bool outside) {
-        size_t differing = 0, counted = 0;
-        for (int y = 0; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x) {
-                const bool in = std::any_of(areas.begin(), areas.end(), [x, y](const CEGUI::Rectf& r) {
-                    return x >= r.left() && x < r.right() && y >= r.top() && y < r.bottom();
-                });
-                if (in == outside)
-                    continue;
-                const size_t at = size_t(y) * a.width + x;
-                int distance = 0;
-                for (int c = 0; c < 3; ++c)
-                    distance += std::abs(channel(a.pixels[at], c) - channel(b.pixels[at], c));
-                differing += distance > 24;
-                ++counted;
-            }
-        return counted ? double(differing) / double(counted) : 0.0;
+        return testsupport::differingShare(a, b, areas, outside);
     }
 
     // A window's area in view pixels: the GUI is laid out at its scale.

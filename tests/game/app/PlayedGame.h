@@ -30,6 +30,7 @@
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
+#include "tests/support/ViewPixels.h"
 #include "tests/support/CapturedFrames.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/MenuScreen.h"
@@ -140,30 +141,12 @@ inline size_t countInLog(const std::string& exact) {
     return size_t(std::count(lines.begin(), lines.end(), exact));
 }
 
-inline int channel(uint32_t pixel, int c) {
-    return int((pixel >> (8 * c)) & 0xFFu);
-}
+using testsupport::channel;
 
-// The share of the pixels in the rectangle (right and bottom excluded) that differ between two
-// pictures by more than light noise; outside = true counts the pixels outside instead.
+// The share of the pixels in the rectangle that differ between two pictures.
 inline double differingShare(const testsupport::CapturedFrame& a, const testsupport::CapturedFrame& b,
                              const CEGUI::Rectf& area, bool outside) {
-    if (a.pixels.size() != b.pixels.size() || a.width != b.width)
-        return outside ? 1.0 : 0.0;
-    size_t differing = 0, counted = 0;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const bool in = x >= area.left() && x < area.right() && y >= area.top() && y < area.bottom();
-            if (in == outside)
-                continue;
-            const size_t at = size_t(y) * size_t(a.width) + size_t(x);
-            int distance = 0;
-            for (int c = 0; c < 3; ++c)
-                distance += std::abs(channel(a.pixels[at], c) - channel(b.pixels[at], c));
-            differing += distance > 24;
-            ++counted;
-        }
-    return counted ? double(differing) / double(counted) : 0.0;
+    return testsupport::differingShare(a, b, {area}, outside);
 }
 
 // A lit, textured world: not dark, many colours, lit ground in the lower part.
@@ -318,16 +301,7 @@ public:
 
     // The client pixel where a world point is drawn; false outside the middle of the view.
     static bool pixelOf(const D3DXVECTOR3& point, int& x, int& y, float limit = 0.9f) {
-        const QNL::Camera* camera = QNL::renderView ? QNL::renderView->getCamera() : nullptr;
-        if (!camera)
-            return false;
-        D3DXVECTOR3 device;
-        D3DXVec3TransformCoord(&device, &point, &camera->getViewProjection());
-        if (device.z < 0.0f || device.z > 1.0f || std::fabs(device.x) > limit || std::fabs(device.y) > limit)
-            return false;
-        x = int((device.x + 1.0f) * 0.5f * float(QNL::viewWidth));
-        y = int((1.0f - device.y) * 0.5f * float(QNL::viewHeight));
-        return true;
+        return testsupport::pixelOf(point, x, y, limit);
     }
 
 private:

@@ -9,6 +9,7 @@
 #include "tests/support/CapturedFrames.h"
 #include "tests/support/ScriptValues.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/ViewPixels.h"
 
 #include <engine/core/FS.h>
 #include <engine/gui/InputManager.h>
@@ -530,19 +531,9 @@ bool gameLogHas(const std::string& part) {
     return std::any_of(lines.begin(), lines.end(), [&part](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
-// The client pixel where a world point is drawn; false when it lies outside the middle of the
-// view that reaches limit of the way to its edges.
+// The client pixel where a world point is drawn, within limit of the way to the view's edges.
 bool pixelOf(const D3DXVECTOR3& point, int& x, int& y, float limit = 0.8f) {
-    const Camera* camera = renderView ? renderView->getCamera() : nullptr;
-    if (!camera)
-        return false;
-    D3DXVECTOR3 device;
-    D3DXVec3TransformCoord(&device, &point, &camera->getViewProjection());
-    if (device.z < 0.0f || device.z > 1.0f || std::fabs(device.x) > limit || std::fabs(device.y) > limit)
-        return false;
-    x = int((device.x + 1.0f) * 0.5f * float(viewWidth));
-    y = int((1.0f - device.y) * 0.5f * float(viewHeight));
-    return true;
+    return testsupport::pixelOf(point, x, y, limit);
 }
 
 // The lowest and highest ground from radius cells before cell (x, z) to far cells after it,
