@@ -15,15 +15,45 @@ template <typename Node> typename PathQueryManager<Node>::Query* PathQueryManage
     guardedStep(QNL_HERE, "PathQueryManager.getQuery", [&] {
         boost::mutex::scoped_lock lock(mutex);
         busyQueries.reserve(busyQueries.size() + 1);
-        if (freeQueries.empty()) {
-            query = createQuery();
-        } else {
-            query = freeQueries.back();
-            freeQueries.pop_back();
-        }
+        query = takeFreeOrNew();
         busyQueries.push_back(query);
     });
     return query;
+}
+
+template <typename Node> typename PathQueryManager<Node>::Query* PathQueryManager<Node>::takeFreeOrNew() {
+    if (freeQueries.empty())
+        return createQuery();
+    Query* query = freeQueries.back();
+    freeQueries.pop_back();
+    return query;
+}
+
+template <typename Node> typename PathQueryManager<Node>::Query* PathQueryManager<Node>::keepQuery(uint32_t& round) {
+    Query* query = nullptr;
+    guardedStep(QNL_HERE, "PathQueryManager.keepQuery", [&] {
+        boost::mutex::scoped_lock lock(mutex);
+        keptQueries.reserve(keptQueries.size() + 1);
+        query = takeFreeOrNew();
+        keptQueries.push_back(query);
+        round = keptRound.load(std::memory_order_relaxed);
+    });
+    return query;
+}
+
+template <typename Node> void PathQueryManager<Node>::returnKeptQuery(Query* query, uint32_t round) {
+    guardedStep(QNL_HERE, "PathQueryManager.returnKeptQuery", [&] {
+        boost::mutex::scoped_lock lock(mutex);
+        if (!query || !keptRoundIs(round))
+            return;
+        auto found = std::find(keptQueries.begin(), keptQueries.end(), query);
+        if (found == keptQueries.end())
+            return;
+        query->reset();
+        freeQueries.reserve(freeQueries.size() + 1);
+        keptQueries.erase(found);
+        freeQueries.push_back(query);
+    });
 }
 
 template <typename Node> void PathQueryManager<Node>::freeQuery(Query* query) {
@@ -58,6 +88,7 @@ template <typename Node> void PathQueryManager<Node>::clear() {
         busyQueries.clear();
         freeQueries.clear();
     });
+    deleteKeptQueries();
 }
 
 template <typename Node> void PathQueryManager<Node>::deleteFreeQueries() {
@@ -65,6 +96,14 @@ template <typename Node> void PathQueryManager<Node>::deleteFreeQueries() {
     for (Query* query : freeQueries)
         delete query;
     freeQueries.clear();
+}
+
+template <typename Node> void PathQueryManager<Node>::deleteKeptQueries() {
+    boost::mutex::scoped_lock lock(mutex);
+    for (Query* query : keptQueries)
+        delete query;
+    keptQueries.clear();
+    keptRound.fetch_add(1, std::memory_order_release);
 }
 
 template <typename Node> size_t PathQueryManager<Node>::freeCount() const {
@@ -75,6 +114,11 @@ template <typename Node> size_t PathQueryManager<Node>::freeCount() const {
 template <typename Node> size_t PathQueryManager<Node>::busyCount() const {
     boost::mutex::scoped_lock lock(mutex);
     return busyQueries.size();
+}
+
+template <typename Node> size_t PathQueryManager<Node>::keptCount() const {
+    boost::mutex::scoped_lock lock(mutex);
+    return keptQueries.size();
 }
 
 template class PathQueryManager<int32_t>;

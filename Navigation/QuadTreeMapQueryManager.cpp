@@ -5,9 +5,10 @@ namespace QNL {
 QuadTreeMapQueryManager* QuadTreeMapQueryManager::getInstance() {
     // A local static, so that racing first calls make one pool.
     static QuadTreeMapQueryManager* const instance = TheSingleton<QuadTreeMapQueryManager>::getInstance();
-    static const struct FreeQueriesAtExit {
-        ~FreeQueriesAtExit() { instance->deleteFreeQueries(); }
-    } freeQueriesAtExit;
+    // The workers never end, so the queries their threads keep are taken back here too.
+    static const struct IdleQueriesAtExit {
+        ~IdleQueriesAtExit() { instance->releaseIdleQueries(); }
+    } idleQueriesAtExit;
     return instance;
 }
 

@@ -14,11 +14,14 @@ class QuadTreeMapQueryManager : public PathQueryManager<const QuadTreeOptimized*
                                 public TheSingleton<QuadTreeMapQueryManager> {
 public:
     // The one pool, never null. Never destroyed: searches may run until the process ends; its
-    // free queries go at exit, before the blocks of the query objects' pool.
+    // free and kept queries go at exit, before the blocks of the query objects' pool.
     static QuadTreeMapQueryManager* getInstance();
-    // Deletes the queries that no search holds (the map release: their lists were sized by
-    // the released level's tree); the next searches make new ones.
-    void releaseFreeQueries() { deleteFreeQueries(); }
+    // Deletes the queries that no search holds, the free and the kept ones (the map release,
+    // while no path job runs); the next searches make new ones.
+    void releaseIdleQueries() {
+        deleteFreeQueries();
+        deleteKeptQueries();
+    }
 
 private:
     friend class TheSingleton<QuadTreeMapQueryManager>;

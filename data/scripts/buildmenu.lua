@@ -1,6 +1,6 @@
--- The build menu: a window on the GUI layer "script" with a button per building and per tool.
--- Entry i of buildMenuTools is also started by hot key i of the tools' keys (onToolHotkey);
--- entry 0 opens and closes the menu itself.
+-- The build menu: a window on the GUI layer "script" with a button per building, per tool and
+-- per HUD panel it opens and closes. Entry i of buildMenuTools is also started by hot key i of
+-- the tools' keys (onToolHotkey); entry 0 opens and closes the menu itself.
 
 local function selectedBuildingUid()
     return getGame():getSelectedObject()
@@ -56,6 +56,19 @@ buildMenuBuildings = {
     { id = 'Stone_road', icon = 'bm_stone_road', start = function() startRoadTool('Stone_road') end },
 }
 
+-- The HUD panels whose own close button hides them: the menu shows one again, or hides it.
+buildMenuPanels = {
+    { id = 'city', image = 'GameSkin1/iconCity', text = '@city@', window = 'CityWindow' },
+}
+
+-- Shows the HUD window of that name in front, or hides it when it is shown.
+function toggleHudPanel(name)
+    local panel = getWindowManager():getWindow(name)
+    if panel == nil then return end
+    panel:setVisible(not panel:isVisible())
+    if panel:isVisible() then panel:activate() end
+end
+
 -- A tool key: entry index of buildMenuTools.
 function GameMap:onToolHotkey(index)
     local tool = buildMenuTools[index]
@@ -64,7 +77,7 @@ function GameMap:onToolHotkey(index)
     end
 end
 
--- Starts what the button stands for: "tool:<index>" or "building:<index>".
+-- Starts what the button stands for: "tool:<index>", "building:<index>" or "panel:<index>".
 function buildMenuStart(kind, index)
     if kind == 'tool' then
         local tool = buildMenuTools[index]
@@ -73,6 +86,9 @@ function buildMenuStart(kind, index)
         local entry = buildMenuBuildings[index]
         if entry == nil then return end
         if entry.start ~= nil then entry.start() else startBuildingTool(entry.id) end
+    elseif kind == 'panel' then
+        local panel = buildMenuPanels[index]
+        if panel ~= nil then toggleHudPanel(panel.window) end
     end
 end
 
@@ -83,28 +99,86 @@ function onBuildMenuClicked(args)
     return true
 end
 
-local buttonSide = 40
-local columns = 14
--- The minimap's height at the bottom right (layouts/MiniMap.layout).
-local minimapHeight = 160
+local buttonGap = 4
+local mostColumns = 14
+-- Button sides, largest first: a smaller one only where the larger do not fit the room.
+local buttonSides = { 40, 36, 32, 28 }
+-- The frame around the buttons: the title bar above them and the border beside and below.
+local frameTop, frameSide, frameBottom = 28, 6, 6
+-- The HUD windows the menu keeps clear of (their layers lie over this one and would take the
+-- clicks on the buttons beneath them), at their layouts' places in GUI units: the city panel
+-- at the top left ends 388 from the left (layouts/City.layout), the game log at the bottom
+-- left 439 from the left and 201 from the bottom (layouts/GameLog.layout), the minimap at the
+-- bottom right 160 from the bottom (layouts/MiniMap.layout); each 8 from the screen's edges.
+local margin = 8
+local cityPanelRight = 388
+local gameLogRight, gameLogTop = 439, 201
+local minimapTop = 160
 
-local function addButton(frame, slot, name, icon, text, kind, index)
+local function buttonCount()
+    return #buildMenuBuildings + #buildMenuTools + #buildMenuPanels
+end
+
+-- The menu's place on a screen of that size (GUI units): at the right edge, right of the city
+-- panel, above the minimap, or above the game log where it reaches over the log; the largest
+-- buttons in as many columns (up to 14) as the room beside the city panel holds, with as many
+-- rows as they need. On a screen too small for the smallest buttons the menu keeps to the top.
+function buildMenuPlacement(screenWidth, screenHeight)
+    local count = buttonCount()
+    local place = nil
+    for _, side in ipairs(buttonSides) do
+        local pitch = side + buttonGap
+        local room = screenWidth - cityPanelRight - 2 * margin - 2 * frameSide
+        local columns = math.max(1, math.min(mostColumns, math.floor(room / pitch)))
+        local rows = math.ceil(count / columns)
+        place = { side = side, columns = columns }
+        place.width = 2 * frameSide + columns * pitch
+        place.height = frameTop + frameBottom + rows * pitch
+        -- From the right and bottom edges, so that the menu follows a resized screen.
+        place.right = margin + place.width
+        local clearOf = screenWidth - place.right < gameLogRight + margin and gameLogTop or minimapTop
+        place.bottom = clearOf + 2 * margin + place.height
+        if screenHeight - place.bottom >= margin and screenWidth - place.right >= cityPanelRight + margin then
+            return place
+        end
+    end
+    place.bottom = math.min(place.bottom, screenHeight - margin)
+    return place
+end
+
+-- Lays the menu and its buttons out for the screen it is on now.
+function layoutBuildMenu(frame)
+    local screen = frame:getParent():getPixelSize()
+    local place = buildMenuPlacement(screen.width, screen.height)
+    frame:setArea(CEGUI.UDim(1, -place.right), CEGUI.UDim(1, -place.bottom), CEGUI.UDim(0, place.width),
+                  CEGUI.UDim(0, place.height))
+    local pitch = place.side + buttonGap
+    for slot = 0, frame:getChildCount() - 1 do
+        local button = frame:getChildAtIdx(slot)
+        if button:isUserStringDefined('slot') then
+            local order = tonumber(button:getUserString('slot'))
+            local column = order % place.columns
+            local row = math.floor(order / place.columns)
+            button:setArea(CEGUI.UDim(0, frameSide + column * pitch), CEGUI.UDim(0, frameTop + row * pitch),
+                           CEGUI.UDim(0, place.side), CEGUI.UDim(0, place.side))
+        end
+    end
+end
+
+local function addButton(frame, slot, name, image, text, kind, index)
     local gui = CEGUI.WindowManager:getSingleton()
     local button = gui:createWindow('GameSkin1/ToolButton', name)
-    local column = slot % columns
-    local row = math.floor(slot / columns)
-    button:setArea(CEGUI.UDim(0, 6 + column * (buttonSide + 4)), CEGUI.UDim(0, 28 + row * (buttonSide + 4)),
-                   CEGUI.UDim(0, buttonSide), CEGUI.UDim(0, buttonSide))
-    button:setProperty('NormalImage', 'BuildMenu/' .. icon)
+    button:setProperty('NormalImage', image)
     button:setTooltipText(localize(text))
     button:setUserString('kind', kind)
     button:setUserString('index', tostring(index))
+    button:setUserString('slot', tostring(slot))
     button:subscribeEvent('Clicked', 'onBuildMenuClicked')
     frame:addChild(button)
 end
 
 -- The menu window, made on first use on the layer "script" (the layer is emptied with every
--- new level, so the window is looked up each time).
+-- new level, so the window is looked up each time); laid out whenever it opens.
 function getBuildMenu()
     local layer = getMainLayer()
     if layer == nil then return nil end
@@ -114,29 +188,25 @@ function getBuildMenu()
     end
     local gui = CEGUI.WindowManager:getSingleton()
     local frame = gui:createWindow('GameSkin1/FrameWindow', 'BuildMenu')
-    local count = #buildMenuBuildings + #buildMenuTools
-    local rows = math.ceil(count / columns)
-    local width = 12 + columns * (buttonSide + 4)
-    local height = 34 + rows * (buttonSide + 4)
-    -- Bottom right above the minimap (its HUD layer lies over this one and would take the
-    -- clicks on the buttons beneath it), clear of the game log (bottom left) and the city
-    -- panel (top left).
-    frame:setArea(CEGUI.UDim(1, -width - 8), CEGUI.UDim(1, -height - minimapHeight - 16), CEGUI.UDim(0, width),
-                  CEGUI.UDim(0, height))
     frame:setText(localize('@bm_menu@'))
     frame:setProperty('SizingEnabled', 'false')
     frame:subscribeEvent('CloseClicked', 'onBuildMenuClose')
     local slot = 0
     for i, entry in ipairs(buildMenuBuildings) do
-        addButton(frame, slot, 'bm_' .. entry.id, entry.icon, '@bld_' .. entry.id .. '@', 'building', i)
+        addButton(frame, slot, 'bm_' .. entry.id, 'BuildMenu/' .. entry.icon, '@bld_' .. entry.id .. '@', 'building', i)
         slot = slot + 1
     end
     for i, tool in ipairs(buildMenuTools) do
-        addButton(frame, slot, 'bm_' .. tool.id, tool.icon, tool.text, 'tool', i)
+        addButton(frame, slot, 'bm_' .. tool.id, 'BuildMenu/' .. tool.icon, tool.text, 'tool', i)
+        slot = slot + 1
+    end
+    for i, panel in ipairs(buildMenuPanels) do
+        addButton(frame, slot, 'bm_' .. panel.id, panel.image, panel.text, 'panel', i)
         slot = slot + 1
     end
     frame:setVisible(false)
     layer:addChild(frame)
+    layoutBuildMenu(frame)
     return frame
 end
 
@@ -150,6 +220,7 @@ end
 function toggleBuildMenu()
     local menu = getBuildMenu()
     if menu == nil then return end
+    if not menu:isVisible() then layoutBuildMenu(menu) end
     menu:setVisible(not menu:isVisible())
     if menu:isVisible() then menu:activate() end
 end

@@ -159,7 +159,7 @@ void GameMap::releaseMap() {
         guardedStep(QNL_HERE, "GameMap.releaseMap(pathfinding)", [this] {
             pathfinder_.reset();
             updatingZones_.clear();
-            QuadTreeMapQueryManager::getInstance()->releaseFreeQueries();
+            QuadTreeMapQueryManager::getInstance()->releaseIdleQueries();
         });
 
         guardedStep(QNL_HERE, "GameMap.releaseMap(liveObjectNew)", [this] {

@@ -11,24 +11,27 @@ namespace QNL {
 
 namespace {
 
-// The query a thread's path jobs search with, taken from the process's pool by the thread's
+// The query a thread's path jobs search with, kept from the process's pool by the thread's
 // first job and given back when the thread ends: the many small jobs of a step do not queue
-// at the pool's lock.
+// at the pool's lock. The workers never end, so the pool takes the kept queries back itself
+// (the map release, the exit); a job after that keeps a new one.
 class ThreadPathQuery {
 public:
     ~ThreadPathQuery() {
         if (query_)
-            QuadTreeMapQueryManager::getInstance()->freeQuery(query_);
+            QuadTreeMapQueryManager::getInstance()->returnKeptQuery(query_, round_);
     }
 
     QuadTreePathQuery* get() {
-        if (!query_)
-            query_ = QuadTreeMapQueryManager::getInstance()->getQuery();
+        QuadTreeMapQueryManager* pool = QuadTreeMapQueryManager::getInstance();
+        if (!query_ || !pool->keptRoundIs(round_))
+            query_ = pool->keepQuery(round_);
         return query_;
     }
 
 private:
     QuadTreePathQuery* query_ = nullptr;
+    uint32_t round_ = 0;
 };
 
 thread_local ThreadPathQuery threadPathQuery;

@@ -220,6 +220,47 @@ TEST(PathQueryPool, queriesAreReusedLastFreedFirst) {
     EXPECT_EQ(QuadTreeMapQueryManager::getInstance(), QuadTreeMapQueryManager::getInstance());
 }
 
+// A pool whose kept queries the test takes back.
+struct KeepingPool : PathQueryManager<const QuadTreeOptimized*> {
+    using PathQueryManager::deleteKeptQueries;
+};
+
+TEST(PathQueryPool, aKeptQueryStaysItsHoldersUntilThePoolTakesTheKeptOnesBack) {
+    const int32_t live = pathQueryLiveCount.load();
+    {
+        KeepingPool pool;
+        QuadTreePathQuery* freed = pool.getQuery();
+        pool.freeQuery(freed);
+        uint32_t round = 0;
+        QuadTreePathQuery* kept = pool.keepQuery(round);
+        EXPECT_EQ(kept, freed) << "a free query is kept before a new one is made";
+        EXPECT_TRUE(pool.keptRoundIs(round));
+        EXPECT_EQ(pool.keptCount(), 1u);
+        EXPECT_EQ(pool.freeCount() + pool.busyCount(), 0u);
+        // Given back once: reset and free; a second return changes nothing.
+        kept->openCount = 2;
+        for (int times = 0; times < 2; ++times) {
+            pool.returnKeptQuery(kept, round);
+            EXPECT_EQ(kept->openCount, 0u);
+            EXPECT_EQ(pool.freeCount(), 1u);
+            EXPECT_EQ(pool.keptCount(), 0u);
+        }
+        kept = pool.keepQuery(round);
+        pool.deleteKeptQueries();
+        EXPECT_EQ(pathQueryLiveCount.load(), live);
+        EXPECT_FALSE(pool.keptRoundIs(round));
+        // The holder's late return of the deleted query is left alone.
+        pool.returnKeptQuery(kept, round);
+        EXPECT_EQ(pool.freeCount() + pool.keptCount(), 0u);
+        uint32_t next = round;
+        pool.keepQuery(next);
+        EXPECT_TRUE(pool.keptRoundIs(next));
+        EXPECT_FALSE(pool.keptRoundIs(round));
+        // A pool that goes deletes the query still kept; a kept query is not a busy one.
+    }
+    EXPECT_EQ(pathQueryLiveCount.load(), live);
+}
+
 TEST(PathQueryPool, aPoolWithABusyQueryCannotGo) {
     EXPECT_STOPS_LOGGING(
         {

@@ -1,7 +1,8 @@
 // The tools over the game's windows and the GUI's input: the road tool's cost panel floats
 // over the drag without taking the press that starts it, and the first-person tools and the
 // script mode's resting tool hide the GUI cursor while they are current; scripts reach a
-// window's widgets and the help panel through their script faces.
+// window's widgets and the help panel through their script faces; the shipped build menu
+// stays clear of the HUD panels and opens the city panel again.
 #include "tests/game/actions/ToolViewSupport.h"
 #include "tests/game/world/LiveWorldTestSupport.h"
 #include "tests/support/BuiltCharacters.h"
@@ -29,6 +30,7 @@
 #include <CEGUI/CEGUI.h>
 #include <tolua++.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -208,6 +210,107 @@ TEST_F(ToolWindowsTest, TheHelpPanelAScriptShowsIsTheOneTheManagerHolds) {
               "true|GUI/layouts/TutorialInfo.layout|T|X");
     runScript("wm:hideHelp() wm, shown = nil, nil");
     EXPECT_FALSE(help->isVisible());
+}
+
+// The shipped build menu over the game's HUD windows at their layouts' places, its buttons'
+// handlers reached through the GUI's script module.
+class BuildMenuTest : public ToolWindowsTest {
+protected:
+    BuildMenuTest() {
+        // The session started before the GUI: its handlers by name need the module set now.
+        GameLuaMachine::getInstance()->initGuiScriptingModule();
+        std::error_code ignored;
+        std::filesystem::remove("scripts/buildmenu.lua", ignored);
+        std::filesystem::create_symlink(std::filesystem::path(BRK_SOURCE_DIR) / "data/scripts/buildmenu.lua",
+                                        "scripts/buildmenu.lua");
+        runScript("require 'scripts/buildmenu'");
+        for (const char* name : {"script", "city_hud", "game_hud"})
+            GUI::Manager::getInstance()->getLayer(name)->show();
+        WindowManager::getInstance()->showGameWindows();
+    }
+    ~BuildMenuTest() override {
+        if (CEGUI::Window* menu = buildMenu())
+            CEGUI::WindowManager::getSingleton().destroyWindow(menu);
+        GUI::Manager::getInstance()->setGuiScale(1.0f);
+        GUI::Manager::getInstance()->setViewSize(1280, 720);
+    }
+
+    static CEGUI::Window* buildMenu() {
+        CEGUI::Window* layer = GUI::Manager::getInstance()->getLayer("script");
+        return layer->isChild("BuildMenu") ? layer->getChild("BuildMenu") : nullptr;
+    }
+    // A press and release of the left button over the window, which must reach it: at the
+    // share along of its width (a second press on one spot would be a double click).
+    static void press(CEGUI::Window* window, float along = 0.5f) {
+        const CEGUI::Rectf area = window->getUnclippedOuterRect().get();
+        guitest::context().injectMousePosition(area.left() + area.getWidth() * along,
+                                               (area.top() + area.bottom()) / 2.0f);
+        CEGUI::Window* hit = guitest::context().getWindowContainingMouse();
+        ASSERT_EQ(hit, window) << (hit ? hit->getNamePath() : CEGUI::String("nothing")) << " instead of " << window->getNamePath();
+        guitest::context().injectMouseButtonDown(CEGUI::LeftButton);
+        guitest::context().injectMouseButtonUp(CEGUI::LeftButton);
+    }
+};
+
+TEST_F(BuildMenuTest, everyButtonIsReachableBesideTheHudPanelsOnEveryScreenTheOptionsGive) {
+    const struct {
+        int width, height;
+        float scale;
+        // The menu's width in GUI units; 0 for any that fits.
+        float menuWidth;
+    } screens[] = {
+        {1920, 1080, 1.0f, 628.0f},  // fourteen columns above the minimap
+        {1024, 768, 0.9f, 0.0f},     // the smallest resolution at the smallest scale
+        {900, 520, 0.9f, 0.0f},      // a window narrower than that: 1000 x 578 units
+        {1024, 768, 3.0f, 0.0f},     // the smallest resolution at the largest scale: 667 x 500
+        {1280, 1024, 3.0f, 0.0f},    // the narrowest shape at the largest scale: 625 x 500
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(std::to_string(screen.width) + " x " + std::to_string(screen.height) + " at " +
+                     std::to_string(screen.scale));
+        GUI::Manager::getInstance()->setGuiScale(screen.scale);
+        GUI::Manager::getInstance()->setViewSize(screen.width, screen.height);
+        runScript("toggleBuildMenu()");
+        CEGUI::Window* menu = buildMenu();
+        ASSERT_TRUE(menu && menu->isEffectiveVisible());
+        const CEGUI::Sizef units = GUI::Manager::getInstance()->getLayer("script")->getPixelSize();
+        const CEGUI::Rectf area = menu->getUnclippedOuterRect().get();
+        EXPECT_GE(area.left(), 0.0f);
+        EXPECT_GE(area.top(), 0.0f);
+        EXPECT_LE(area.right(), units.d_width);
+        EXPECT_LE(area.bottom(), units.d_height);
+        if (screen.menuWidth > 0.0f)
+            EXPECT_EQ(area.getWidth(), screen.menuWidth);
+        size_t buttons = 0;
+        for (size_t i = 0; i < menu->getChildCount(); ++i) {
+            CEGUI::Window* button = menu->getChildAtIdx(i);
+            if (!button->isUserStringDefined("kind"))
+                continue;
+            ++buttons;
+            const CEGUI::Rectf at = button->getUnclippedOuterRect().get();
+            guitest::context().injectMousePosition((at.left() + at.right()) / 2.0f, (at.top() + at.bottom()) / 2.0f);
+            EXPECT_EQ(guitest::context().getWindowContainingMouse(), button) << button->getName();
+        }
+        EXPECT_EQ(buttons, 30u);
+        runScript("toggleBuildMenu()");
+        EXPECT_FALSE(menu->isVisible());
+    }
+}
+
+TEST_F(BuildMenuTest, aClosedCityPanelOpensAgainFromTheMenuWhoseButtonAlsoClosesIt) {
+    CEGUI::Window* city = WindowManager::getInstance()->getFixedWindow("WindowCity");
+    ASSERT_TRUE(city && city->isEffectiveVisible());
+    press(city->getChildRecursive("__auto_close__"));
+    ASSERT_FALSE(city->isVisible());
+    runScript("toggleBuildMenu()");
+    ASSERT_NE(buildMenu(), nullptr);
+    CEGUI::Window* button = buildMenu()->getChild("bm_city");
+    EXPECT_EQ(button->getProperty("NormalImage"), "GameSkin1/iconCity");
+    EXPECT_EQ(button->getTooltipText(), toGuiString(LanguageManager::getInstance()->localize(L"@city@")));
+    press(button, 0.2f);
+    EXPECT_TRUE(city->isEffectiveVisible());
+    press(button, 0.8f);
+    EXPECT_FALSE(city->isVisible());
 }
 
 } // namespace toolwindowstests

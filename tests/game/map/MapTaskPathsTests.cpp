@@ -1,10 +1,13 @@
 // The map tasks' candidate paths: the nearest living candidates become requests up to the
 // limit, all are searched on the workers, the unreachable are dropped and the rest come out
-// shortest first.
+// shortest first; the queries the workers keep for their searches go with the map.
 #include "tests/game/world/LiveWorldTestSupport.h"
+#include "tests/support/FreshProcess.h"
 
 #include <game/map/GameMapTask.h>
 
+#include <Navigation/PathQuery.h>
+#include <Navigation/QuadTreeMapQueryManager.h>
 #include <Navigation/QuadTreePath.h>
 #include <Navigation/QuadTreePathPool.h>
 
@@ -172,6 +175,34 @@ TEST_F(MapTaskPathsTest, aReleasedMapLeavesEveryTaskEmpty) {
     map.releaseMap();
     EXPECT_TRUE(map.repairTask.getPaths().empty());
     EXPECT_TRUE(map.mineResourceTask.getPaths().empty());
+}
+
+// In a process of its own, whose leak check runs at its exit, after the query objects' blocks
+// are freed: a query a worker still kept then would leak its lists.
+TEST_F(MapTaskPathsTest, theQueriesTheWorkersKeepForTheirSearchesGoWithTheReleasedMap) {
+    testsupport::inFreshProcess([this] {
+        const auto searchOnTheWorkers = [this] {
+            std::vector<std::shared_ptr<Human>> citizens;
+            for (int i = 0; i < 16; ++i)
+                citizens.push_back(citizenAt(3.0f + 3.0f * static_cast<float>(i), 4.0f));
+            PathsProbeTask task;
+            for (const auto& citizen : citizens)
+                task.addCandidate(citizen, 20.0f, 40.0f);
+            ASSERT_EQ(task.addCandidatePaths(100), citizens.size());
+            task.perform();
+            EXPECT_EQ(task.takeAll().size(), citizens.size());
+        };
+        QuadTreeMapQueryManager* pool = QuadTreeMapQueryManager::getInstance();
+        searchOnTheWorkers();
+        EXPECT_GT(pool->keptCount(), 0u);
+        // Taken back while no search runs: the next jobs keep new ones instead of the deleted.
+        pool->releaseIdleQueries();
+        EXPECT_EQ(pool->keptCount(), 0u);
+        searchOnTheWorkers();
+        GameMap::getInstance()->releaseMap();
+        EXPECT_EQ(pathQueryLiveCount.load(), 0);
+        EXPECT_EQ(pathQueryPool.inUse(), 0);
+    });
 }
 
 } // namespace

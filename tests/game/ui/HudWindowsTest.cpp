@@ -197,6 +197,19 @@ TEST_F(HudTest, theCityPanelsButtonsOpenAndCloseTheProfessionsAndLimitsWindows) 
     }
 }
 
+// Each close button lies in its title bar, over which it must take the click.
+TEST_F(HudTest, theCloseButtonsOfTheCityPanelAndOfTheWindowsItOpensHideThem) {
+    for (const char* name : {"WindowCity", "WindowProfessions", "WindowLimits"}) {
+        SCOPED_TRACE(name);
+        CEGUI::Window* window = manager()->getFixedWindow(name);
+        ASSERT_NE(window, nullptr);
+        window->show();
+        window->activate();
+        clickOn(window->getChildRecursive("__auto_close__"));
+        EXPECT_FALSE(window->isVisible());
+    }
+}
+
 TEST_F(HudTest, aDoubleClickOnAResourceTogglesItsLockAndARecountRebuildsTheGrid) {
     QNL::GameInfo& info = QNL::Game::instance().getGameInfo();
     info.storedAmounts = {{"berries", 7}, {"logs", 3}};

@@ -1,11 +1,14 @@
 // Many threads searching ways at once, each with a query of the shared pool: every thread gets
-// the ways that one thread alone gets, and every query goes back to the pool.
+// the ways that one thread alone gets, and every query goes back to the pool; threads that keep
+// their queries get new ones once the pool took the kept ones back.
 #include "tests/navigation/WaysTestSupport.h"
 
 #include "Navigation/QuadTreeMapQueryManager.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -77,6 +80,47 @@ TEST_F(WaysThreads, searchesAtOnceAgreeWithOneThread) {
     QuadTreeMapQueryManager* pool = QuadTreeMapQueryManager::getInstance();
     EXPECT_EQ(pool->busyCount(), 0u);
     EXPECT_LE(pool->freeCount(), static_cast<size_t>(threads));
+}
+
+// As the map's path jobs do on the workers: each holder keeps its query over its searches, the
+// pool takes the kept ones back between rounds (when none searches), and the holders give
+// theirs back at their end.
+TEST(KeptQueriesThreads, holdersKeepTheirOwnQueriesAtOnceAndNewOnesAfterThePoolTookThemBack) {
+    QuadTreeMapQueryManager* pool = QuadTreeMapQueryManager::getInstance();
+    pool->releaseIdleQueries();
+    constexpr int holders = 4;
+    struct Holder {
+        QuadTreePathQuery* query = nullptr;
+        uint32_t round = 0;
+    } held[holders];
+    const auto inThreads = [&held](const std::function<void(Holder&)>& step) {
+        std::vector<std::thread> threads;
+        for (Holder& holder : held)
+            threads.emplace_back([&step, &holder] { step(holder); });
+        for (std::thread& thread : threads)
+            thread.join();
+    };
+    for (int round = 0; round < 3; ++round) {
+        inThreads([pool](Holder& holder) {
+            for (uint32_t search = 1; search <= 8; ++search) {
+                if (!holder.query || !pool->keptRoundIs(holder.round))
+                    holder.query = pool->keepQuery(holder.round);
+                holder.query->openCount = search;
+                holder.query->reset();
+            }
+        });
+        std::set<QuadTreePathQuery*> own;
+        for (const Holder& holder : held)
+            own.insert(holder.query);
+        EXPECT_EQ(own.size(), size_t(holders)) << round;
+        EXPECT_EQ(pool->keptCount(), size_t(holders)) << round;
+        if (round < 2)
+            pool->releaseIdleQueries();
+    }
+    inThreads([pool](Holder& holder) { pool->returnKeptQuery(holder.query, holder.round); });
+    EXPECT_EQ(pool->keptCount(), 0u);
+    EXPECT_EQ(pool->freeCount(), size_t(holders));
+    EXPECT_EQ(pool->busyCount(), 0u);
 }
 
 } // namespace
