@@ -4,11 +4,11 @@
 #include "engine/jobs/CpuRelax.h"
 #include "engine/jobs/TaskManager.h"
 
+#include <plat/win.h>
+
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 namespace QNL {
@@ -25,13 +25,12 @@ thread_local int64_t waitSpinNs = 4000;
 // The yields a waiter makes for a running job before it sleeps.
 constexpr int waitYields = 8;
 
-// The locks and condition variables that waiters sleep on, shared by all jobs: a job's
-// address picks its pair. A job needs none of its own, and a wake-up that reaches a waiter of
-// another job of the same pair only makes it test its own flag again. Never destroyed, so
-// that a worker may still wait while the process ends.
+// The words that waiters sleep on, shared by all jobs: a job's address picks its word, which
+// counts the wake-ups given on it. A job needs none of its own, and a wake-up that reaches a
+// waiter of another job of the same word only makes it test its own flag again. Never
+// destroyed, so that a worker may still wait while the process ends.
 struct alignas(64) WaitPlace {
-    std::mutex mutex;
-    std::condition_variable doneChanged;
+    std::atomic<uint32_t> wakeUps{0};
 };
 constexpr std::size_t waitPlaceCount = 64;
 
@@ -62,11 +61,10 @@ void AsyncJob::execute() {
     // the waiter.
     done_.store(true, std::memory_order_seq_cst);
     if (sleepers_.load(std::memory_order_seq_cst) != 0) {
-        // A waiter past its test of the flag is asleep once the lock is free. The signal is
-        // given without the lock, so that the waiters need not wait for it once woken.
+        // A counted waiter reads the word before it tests the flag: raised, it sleeps no more.
         WaitPlace& place = waitPlaceOf(this);
-        { std::lock_guard<std::mutex> lock(place.mutex); }
-        place.doneChanged.notify_all();
+        place.wakeUps.fetch_add(1, std::memory_order_seq_cst);
+        plat::win::wakeByAddress(place.wakeUps, ~0u);
     }
     Follower* followers = followers_.exchange(doneMark(), std::memory_order_acq_rel);
     // A follower's readiness test takes its own list mutex. A node may be reused as soon as
@@ -118,10 +116,13 @@ void AsyncJob::wait() {
             return;
     }
     WaitPlace& place = waitPlaceOf(this);
-    std::unique_lock<std::mutex> lock(place.mutex);
     sleepers_.fetch_add(1, std::memory_order_seq_cst);
-    while (!done_.load(std::memory_order_seq_cst))
-        place.doneChanged.wait(lock);
+    for (;;) {
+        const uint32_t seen = place.wakeUps.load(std::memory_order_seq_cst);
+        if (done_.load(std::memory_order_seq_cst))
+            break;
+        plat::win::waitOnAddress(place.wakeUps, seen);
+    }
     sleepers_.fetch_sub(1, std::memory_order_relaxed);
 }
 

@@ -356,16 +356,10 @@ void TaskManager::wake(unsigned n) {
     }
     if (n == 0)
         return;
+    // A sleeper that saw the old count either sleeps already or does not sleep at all; no
+    // lock is passed, so that posters never queue behind sleepers and one another.
     wakeEpoch_.fetch_add(1);
-    // A sleeper that saw the old count is in its wait once the lock is free; the signals go
-    // without the lock, so that the woken workers need not wait for it.
-    { std::lock_guard<std::mutex> lock(lock_); }
-    if (n >= sleeping) {
-        wakeUp_.notify_all();
-        return;
-    }
-    for (unsigned i = 0; i < n; ++i)
-        wakeUp_.notify_one();
+    plat::win::wakeByAddress(wakeEpoch_, n);
 }
 
 void TaskManager::addTask(const std::shared_ptr<AsyncJob>& job) {
@@ -444,15 +438,13 @@ uint32_t TaskManager::awaitReadySlot(unsigned worker) {
                 // Any wake-up after this reading ends the sleep below; a job queued before it
                 // is seen by the thorough look (the waker counts first, then signals). A worker
                 // limited meanwhile looks too: a job left to it goes back to the others below.
-                const uint64_t epoch = wakeEpoch_.load();
+                const uint32_t epoch = wakeEpoch_.load();
                 std::atomic_thread_fence(std::memory_order_seq_cst);
                 if ((popped = takeReady(noSlot, index, true)) || parked(worker))
                     break;
-                std::unique_lock<std::mutex> lock(lock_);
-                ++idleWorkers_;
-                while (!parked(worker) && wakeEpoch_.load(std::memory_order_relaxed) == epoch)
-                    wakeUp_.wait(lock);
-                --idleWorkers_;
+                idleWorkers_.fetch_add(1);
+                plat::win::waitOnAddress(wakeEpoch_, epoch);
+                idleWorkers_.fetch_sub(1);
             }
             sleepers_.fetch_sub(1);
         }
@@ -562,12 +554,13 @@ void TaskManager::limitWorkers(unsigned n) {
         activeWorkers_.store(n == 0 ? workerCount_ : std::min(n, workerCount_), std::memory_order_relaxed);
     }
     unparked_.notify_all();
-    wakeUp_.notify_all();
+    // Sleepers look again: those limited now park.
+    wakeEpoch_.fetch_add(1);
+    plat::win::wakeByAddress(wakeEpoch_, workerCount_);
 }
 
 unsigned TaskManager::idleWorkers() const {
-    std::lock_guard<std::mutex> lock(lock_);
-    return idleWorkers_;
+    return idleWorkers_.load();
 }
 
 TaskManager::TaskExecuteThread::TaskExecuteThread(TaskManager* manager, unsigned index)

@@ -11,8 +11,9 @@
 // The task manager is made once by getInstance() and never destroyed; its workers are never
 // stopped or joined.
 //
-// Locks: the sleep lock guards only the idle count and orders a sleeper's last look against
-// the wake-ups, which are signalled without it; each
+// Locks: none for sleeping: a sleeper reads the wake-up count before its last look and sleeps
+// on that word while the count stands, and a waker raises the count and wakes sleepers on the
+// word. The limit lock guards the worker limit for parked workers; each
 // slot has a spin flag around its job pointer; a job whose own isReady() still refuses after
 // its dependencies are done waits in the polled list under its own lock, and is tested again
 // at every post and after every finished job. Lock order: the polled-list lock, then a job's
@@ -118,7 +119,8 @@ public:
     unsigned taskCount() const;
     // A copy of the pending jobs in slot order.
     std::vector<std::shared_ptr<AsyncJob>> pendingTasks() const;
-    // The number of workers asleep waiting for a ready job (parked workers are not counted).
+    // The number of workers asleep waiting for a ready job, each counted from just before its
+    // sleep (parked workers are not counted).
     unsigned idleWorkers() const;
 
     // For measurements: lets only workers 0 to n - 1 take jobs (the others park until the
@@ -260,15 +262,14 @@ private:
     std::mutex polledLock_;
     std::vector<uint32_t> polled_;
     // The workers past their spin (asleep or about to be), the spinning workers that no
-    // poster has yet left a job to, and the count of wake-ups, which a sleeper reads before
-    // its last look.
+    // poster has yet left a job to, the workers asleep, and the count of wake-ups, which a
+    // sleeper reads before its last look and sleeps on while it stands.
     alignas(64) std::atomic<unsigned> sleepers_{0};
     std::atomic<unsigned> spinners_{0};
-    std::atomic<uint64_t> wakeEpoch_{0};
+    std::atomic<unsigned> idleWorkers_{0};
+    std::atomic<uint32_t> wakeEpoch_{0};
     alignas(64) mutable std::mutex lock_;
-    std::condition_variable wakeUp_;
-    unsigned idleWorkers_ = 0;
-    // Changed under the sleep lock; parked workers wait on their own condition variable, so
+    // Changed under the limit lock; parked workers wait on their own condition variable, so
     // that no wake-up meant for a job goes to them.
     std::atomic<unsigned> activeWorkers_;
     std::condition_variable unparked_;

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -32,6 +33,30 @@ TEST(ProcessFacts, timeStampCounterMovesForward) {
     uint64_t first = plat::win::readTimeStampCounter();
     uint64_t second = plat::win::readTimeStampCounter();
     EXPECT_LE(first, second);
+}
+
+TEST(ProcessFacts, waitOnAddressReturnsAtOnceForAnotherValueAndMissesNoWakeUp) {
+    std::atomic<uint32_t> word{0};
+    plat::win::waitOnAddress(word, 1);
+    // Ping-pong: the waiter mostly sleeps before the next change, and a lost wake-up hangs.
+    constexpr uint32_t rounds = 200;
+    std::atomic<uint32_t> seen{0};
+    std::thread waiter([&] {
+        for (uint32_t r = 1; r <= rounds; ++r) {
+            while (word.load() == r - 1)
+                plat::win::waitOnAddress(word, r - 1);
+            seen.store(r);
+            plat::win::wakeByAddress(seen, 1);
+        }
+    });
+    for (uint32_t r = 1; r <= rounds; ++r) {
+        word.store(r);
+        plat::win::wakeByAddress(word, 1);
+        while (seen.load() != r)
+            plat::win::waitOnAddress(seen, r - 1);
+    }
+    waiter.join();
+    EXPECT_EQ(seen.load(), rounds);
 }
 
 TEST(ProcessFacts, lastErrorMapsErrnoValues) {

@@ -3,6 +3,7 @@
 
 #include "plat/win/types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -36,5 +37,12 @@ std::string systemThreadName();
 
 // The processor's time-stamp counter (monotonic nanoseconds where there is none).
 uint64_t readTimeStampCounter();
+
+// Sleeps while the word holds expected, until a wakeByAddress on it; returns at once when it
+// holds another value, and may return early. The test and the sleep are one step against the
+// wake-ups: a change of the word followed by a wake-up is never missed.
+void waitOnAddress(const std::atomic<uint32_t>& word, uint32_t expected);
+// Wakes at most count threads asleep in waitOnAddress on the word.
+void wakeByAddress(const std::atomic<uint32_t>& word, unsigned count);
 
 } // namespace plat::win
