@@ -182,17 +182,33 @@ void BM_Fxaa(benchmark::State& state) {
     });
 }
 
+// The bloom step's two halves as the post sequence calls them: the reduction and blur of
+// the levels, and the full-resolution combine.
+void bloomLevels(QNL::PostEffectBloom& bloom) {
+    renderDevice()->unbindTextures();
+    bloom.downsample(renderDevice(), QNL::renderTargets.RTAlbedo);
+}
+
+void bloomCombine(QNL::PostEffectBloom& bloom) {
+    renderDevice()->unbindTextures();
+    renderDevice()->setRenderTarget(QNL::renderTargets.RTResult);
+    bloom.combine(renderDevice(), QNL::renderTargets.RTAlbedo);
+    renderDevice()->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    renderDevice()->unbindRenderTargets();
+}
+
+// Whole (0), the levels alone (1) or the combine alone (2), its levels made by the first run.
 void BM_Bloom(benchmark::State& state) {
     QNL::PostEffectBloom bloom;
     bloom.params = {0.9f, 1.5f, 0.2f, 0.1f, 0.05f};
-    runTimed(state, [&bloom] {
-        renderDevice()->unbindTextures();
-        bloom.downsample(renderDevice(), QNL::renderTargets.RTAlbedo);
-        renderDevice()->unbindTextures();
-        renderDevice()->setRenderTarget(QNL::renderTargets.RTResult);
-        bloom.combine(renderDevice(), QNL::renderTargets.RTAlbedo);
-        renderDevice()->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-        renderDevice()->unbindRenderTargets();
+    const int64_t part = state.range(0);
+    bool levels = false;
+    runTimed(state, [&bloom, &levels, part] {
+        if (part != 2 || !levels)
+            bloomLevels(bloom);
+        levels = true;
+        if (part != 1)
+            bloomCombine(bloom);
     });
 }
 
@@ -228,7 +244,7 @@ BENCHMARK(BM_Empty)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hdr)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorGrading)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fxaa)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Bloom)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bloom)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DepthOfField)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmbientOcclusion)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TiledLights2048)->UseManualTime()->Unit(benchmark::kMillisecond);

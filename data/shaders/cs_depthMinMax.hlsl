@@ -3,6 +3,11 @@
 // puts LIGHTS_TEX_SIZE in front of this text.
 //
 // texLights: light i in texels 2i (position, radius) and 2i + 1 (colour, radius), row by row.
+//
+// A group is eight threads, each taking every eighth pixel of the tile: on software
+// rasterisers eight threads are one vector, so the tile's bounds are worked out once and the
+// barriers do not switch between parts of the group. The culled lights are marked in a bit
+// set and listed in the order of their index, at most MAX_TILE_LIGHTS of them.
 
 #include "engineConstants.hlsli"
 
@@ -21,11 +26,14 @@ RWTexture2D<uint> texCullResult : register(u1);
 RWTexture2D<float3> texRenderResult : register(u2);
 
 #define TILE 16
+#define THREADS 8
+#define MAX_LIGHTS 2048
 #define MAX_TILE_LIGHTS 256
 
 groupshared uint tileMinDepth;
 groupshared uint tileMaxDepth;
 groupshared uint tileLightCount;
+groupshared uint tileMarks[MAX_LIGHTS / 32];
 groupshared uint tileLights[MAX_TILE_LIGHTS];
 
 float4 lightTexel(uint k)
@@ -40,34 +48,48 @@ float3 worldPosition(uint2 pixel, float depth, float2 size)
     return p.xyz / p.w;
 }
 
-[numthreads(TILE, TILE, 1)]
-void cs_main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID, uint index : SV_GroupIndex)
+// What the light at place (position, radius) with its colour gives a point with its normal.
+float3 lightOn(float4 place, float3 colour, float3 position, float3 normal)
+{
+    float3 toLight = place.xyz - position;
+    float distance = length(toLight);
+    float falloff = saturate(1.0 - distance / max(place.w, 0.0001));
+    return colour * falloff * falloff * saturate(dot(normal, toLight / max(distance, 0.0001)));
+}
+
+[numthreads(THREADS, 1, 1)]
+void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
 {
     uint width, height;
     texRenderResult.GetDimensions(width, height);
+    const uint2 first = group.xy * TILE;
     if (index == 0)
     {
         tileMinDepth = 0x7F7FFFFF;
         tileMaxDepth = 0;
-        tileLightCount = 0;
+    }
+    // The thread's share of the depth range first, then the group's.
+    uint lowest = 0x7F7FFFFF, highest = 0;
+    for (uint p = index; p < TILE * TILE; p += THREADS)
+    {
+        const uint2 pixel = first + uint2(p % TILE, p / TILE);
+        if (pixel.x < width && pixel.y < height)
+        {
+            // Non-negative floats order like their bits.
+            const uint bits = asuint(texSceneDepth.Load(int3(pixel, 0)));
+            lowest = min(lowest, bits);
+            highest = max(highest, bits);
+        }
     }
     GroupMemoryBarrierWithGroupSync();
-
-    uint2 pixel = group.xy * TILE + thread.xy;
-    bool inside = pixel.x < width && pixel.y < height;
-    float depth = inside ? texSceneDepth.Load(int3(pixel, 0)) : 1.0;
-    if (inside)
-    {
-        // Non-negative floats order like their bits.
-        InterlockedMin(tileMinDepth, asuint(depth));
-        InterlockedMax(tileMaxDepth, asuint(depth));
-    }
+    InterlockedMin(tileMinDepth, lowest);
+    InterlockedMax(tileMaxDepth, highest);
     GroupMemoryBarrierWithGroupSync();
 
     // The tile's world-space bounds, from its corners at both ends of its depth range.
-    float2 size = float2(width, height);
-    float minDepth = asfloat(tileMinDepth), maxDepth = asfloat(tileMaxDepth);
-    uint2 first = group.xy * TILE, last = min(first + TILE - 1, uint2(width, height) - 1);
+    const float2 size = float2(width, height);
+    const float minDepth = asfloat(tileMinDepth), maxDepth = asfloat(tileMaxDepth);
+    const uint2 last = min(first + TILE - 1, uint2(width, height) - 1);
     float3 lower = worldPosition(first, minDepth, size), upper = lower;
     [unroll] for (uint c = 0; c < 8; ++c)
     {
@@ -76,44 +98,75 @@ void cs_main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID, uint ind
         lower = min(lower, p);
         upper = max(upper, p);
     }
-    for (uint i = index; i < lightCount; i += TILE * TILE)
+    // Each thread marks whole words of 32 lights, so that no two threads write one word.
+    const uint lights = min(lightCount, MAX_LIGHTS);
+    for (uint w = index; w < (lights + 31) / 32; w += THREADS)
     {
-        float4 light = lightTexel(2 * i);
-        float3 nearest = clamp(light.xyz, lower, upper);
-        float3 d = nearest - light.xyz;
-        if (dot(d, d) <= light.w * light.w)
+        uint marks = 0;
+        for (uint b = 0; b < 32; ++b)
         {
-            uint slot;
-            InterlockedAdd(tileLightCount, 1, slot);
-            if (slot < MAX_TILE_LIGHTS)
-                tileLights[slot] = i;
+            const uint i = w * 32 + b;
+            float4 light = lightTexel(2 * i);
+            float3 nearest = clamp(light.xyz, lower, upper);
+            float3 d = nearest - light.xyz;
+            if (i < lights && dot(d, d) <= light.w * light.w)
+                marks |= 1u << b;
         }
+        tileMarks[w] = marks;
     }
     GroupMemoryBarrierWithGroupSync();
 
-    uint count = min(tileLightCount, MAX_TILE_LIGHTS);
     if (index == 0)
     {
+        uint count = 0;
+        for (uint w = 0; w < (lights + 31) / 32 && count < MAX_TILE_LIGHTS; ++w)
+        {
+            uint marks = tileMarks[w];
+            while (marks != 0 && count < MAX_TILE_LIGHTS)
+            {
+                const uint bit = firstbitlow(marks);
+                marks &= marks - 1;
+                tileLights[count++] = w * 32 + bit;
+            }
+        }
+        tileLightCount = count;
         texMinMax[group.xy] = float2(minDepth, maxDepth);
         texCullResult[group.xy] = count;
     }
-    if (!inside)
-        return;
-    float3 total = 0.0;
-    if (depth < 1.0)
+    GroupMemoryBarrierWithGroupSync();
+
+    // Four pixels at a time, so that each light is fetched once for the four of them.
+    const uint count = tileLightCount;
+    for (uint q = index; q < TILE * TILE; q += 4 * THREADS)
     {
-        float3 position = worldPosition(pixel, depth, size);
-        float3 normal = normalize(texNormals.Load(int3(pixel, 0)).xyz * 2.0 - 1.0);
-        for (uint j = 0; j < count; ++j)
+        uint2 pixel[4];
+        bool lit[4];
+        float3 position[4], normal[4], total[4];
+        [unroll] for (uint k = 0; k < 4; ++k)
         {
-            uint light = tileLights[j];
-            float4 place = lightTexel(2 * light);
-            float3 colour = lightTexel(2 * light + 1).rgb;
-            float3 toLight = place.xyz - position;
-            float distance = length(toLight);
-            float falloff = saturate(1.0 - distance / max(place.w, 0.0001));
-            total += colour * falloff * falloff * saturate(dot(normal, toLight / max(distance, 0.0001)));
+            const uint p = q + k * THREADS;
+            pixel[k] = first + uint2(p % TILE, p / TILE);
+            const bool inside = pixel[k].x < width && pixel[k].y < height;
+            const float depth = inside ? texSceneDepth.Load(int3(pixel[k], 0)) : 1.0;
+            lit[k] = depth < 1.0;
+            position[k] = worldPosition(pixel[k], depth, size);
+            const float3 encoded = lit[k] ? texNormals.Load(int3(pixel[k], 0)).xyz : 1.0;
+            normal[k] = normalize(encoded * 2.0 - 1.0);
+            total[k] = 0.0;
         }
+        if (lit[0] || lit[1] || lit[2] || lit[3])
+        {
+            for (uint j = 0; j < count; ++j)
+            {
+                uint light = tileLights[j];
+                float4 place = lightTexel(2 * light);
+                float3 colour = lightTexel(2 * light + 1).rgb;
+                [unroll] for (uint k = 0; k < 4; ++k)
+                    total[k] += lightOn(place, colour, position[k], normal[k]);
+            }
+        }
+        [unroll] for (uint k = 0; k < 4; ++k)
+            if (pixel[k].x < width && pixel[k].y < height)
+                texRenderResult[pixel[k]] = (lit[k] ? total[k] : 0.0) * lightIntensity;
     }
-    texRenderResult[pixel] = total * lightIntensity;
 }

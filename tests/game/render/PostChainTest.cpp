@@ -464,6 +464,119 @@ TEST_F(PostChain, OfThreeThousandLightsTheFirst2048AreUploadedAndCulledPerTile) 
     EXPECT_FALSE(testsupport::logContains("FAILED (max slot"));
 }
 
+// The tiled lights on the identity camera: a pixel's world position is its clip position
+// (x, y, depth). Each case puts lights on tile centres and corners, far behind the view, or
+// more than a tile takes; the reference culls against each tile's corner bounds and sums the
+// first 256 lights of a tile in the order of their index.
+TEST_F(PostChain, TiledLightsCullEachTileAndSumItsLightsAsTheReferenceSays) {
+    QNL::loadTileLightShaders();
+    fill(QNL::renderTargets.RTNormals, gbufferNormal);
+    QNL::renderView->getCamera()->invViewProjection =
+        D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    constexpr int tilesX = viewWidth / 16, tilesY = viewHeight / 16;
+    const auto clipX = [](float x) { return (x + 0.5f) / float(viewWidth) * 2.0f - 1.0f; };
+    const auto clipY = [](float y) { return 1.0f - (y + 0.5f) / float(viewHeight) * 2.0f; };
+    const auto light = [](float x, float y, float z, float radius, float red) {
+        return QNL::CullLight{{x, y, z}, radius, {red, 0.5f, 0.25f}, 0};
+    };
+    struct Case {
+        const char* name;
+        float depth;
+        std::vector<QNL::CullLight> lights;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"centres, a corner of four tiles and lights behind the view", 0.5f, {}};
+        for (int ty = 0; ty < tilesY; ++ty)
+            for (int tx = 0; tx < tilesX; ++tx)
+                c.lights.push_back(light(clipX(16.0f * tx + 7.5f), clipY(16.0f * ty + 7.5f), 0.5f,
+                                         0.1f + 0.02f * float(tx + ty), 0.25f * float(1 + tx)));
+        c.lights.push_back(light(clipX(31.5f), clipY(15.5f), 0.5f, 0.3f, 2.0f));
+        c.lights.push_back(light(0.0f, 0.0f, 8.0f, 1.0f, 4.0f));
+        cases.push_back(c);
+    }
+    {
+        Case c{"more lights than a tile takes", 0.5f, {}};
+        for (int i = 0; i < 300; ++i)
+            c.lights.push_back(light(clipX(16.0f + 7.5f), clipY(16.0f + 7.5f), 0.5f, 0.3f, i < 256 ? 0.01f : 1.0f));
+        cases.push_back(c);
+    }
+    {
+        Case c{"the sky takes no light", 1.0f, {light(0.0f, 0.0f, 1.0f, 2.0f, 1.0f)}};
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QNL::culledLights = c.lights;
+        context()->ClearDepthStencilView(QNL::renderView->depthStencilView(), D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL,
+                                         c.depth, 0);
+        QNL::cullTileLights();
+        const float depth = float(std::lround(double(c.depth) * 16777215.0)) / 16777215.0f; // D24
+        const std::vector<uint8_t> counts = readBytes(QNL::renderTargets.TexLightsCount->getResource(), 4);
+        const std::vector<uint8_t> ranges = readBytes(QNL::renderTargets.DepthMinMax->getResource(), 8);
+        const std::vector<Rgba> result = readPacked(QNL::renderTargets.LightsResult);
+        ASSERT_EQ(counts.size(), size_t(tilesX * tilesY) * 4);
+        ASSERT_EQ(result.size(), size_t(viewWidth) * viewHeight);
+        size_t wrong = 0;
+        for (int ty = 0; ty < tilesY; ++ty)
+            for (int tx = 0; tx < tilesX; ++tx) {
+                const size_t tile = size_t(ty) * tilesX + tx;
+                float range[2];
+                std::memcpy(range, &ranges[tile * 8], 8);
+                EXPECT_NEAR(range[0], depth, 1e-6f);
+                EXPECT_NEAR(range[1], depth, 1e-6f);
+                const float lower[3] = {clipX(16.0f * tx), clipY(16.0f * ty + 15.0f), depth};
+                const float upper[3] = {clipX(16.0f * tx + 15.0f), clipY(16.0f * ty), depth};
+                std::vector<size_t> inTile;
+                for (size_t i = 0; i < c.lights.size() && inTile.size() < 256; ++i) {
+                    float distance = 0.0f;
+                    for (int a = 0; a < 3; ++a) {
+                        const float p = c.lights[i].position[a];
+                        const float d = std::clamp(p, lower[a], upper[a]) - p;
+                        distance += d * d;
+                    }
+                    if (distance <= c.lights[i].radius * c.lights[i].radius)
+                        inTile.push_back(i);
+                }
+                uint32_t count;
+                std::memcpy(&count, &counts[tile * 4], 4);
+                EXPECT_EQ(count, inTile.size()) << "tile " << tx << "," << ty;
+                for (int y = 16 * ty; y < 16 * ty + 16; ++y)
+                    for (int x = 16 * tx; x < 16 * tx + 16; ++x) {
+                        const Rgba encoded = gbufferNormal(x, y);
+                        float n[3], length = 0.0f;
+                        for (int a = 0; a < 3; ++a) {
+                            n[a] = roundedToHalf(encoded[a]) * 2.0f - 1.0f;
+                            length += n[a] * n[a];
+                        }
+                        const float position[3] = {clipX(float(x)), clipY(float(y)), depth};
+                        float expected[3] = {};
+                        for (size_t i : depth < 1.0f ? inTile : std::vector<size_t>{}) {
+                            const QNL::CullLight& l = c.lights[i];
+                            float to[3], distance = 0.0f, facing = 0.0f;
+                            for (int a = 0; a < 3; ++a) {
+                                to[a] = l.position[a] - position[a];
+                                distance += to[a] * to[a];
+                            }
+                            distance = std::sqrt(distance);
+                            for (int a = 0; a < 3; ++a)
+                                facing += n[a] / std::sqrt(length) * to[a] / std::max(distance, 0.0001f);
+                            const float falloff = std::clamp(1.0f - distance / l.radius, 0.0f, 1.0f);
+                            for (int a = 0; a < 3; ++a)
+                                expected[a] += l.colour[a] * falloff * falloff * std::clamp(facing, 0.0f, 1.0f);
+                        }
+                        for (int a = 0; a < 3; ++a) {
+                            const float got = result[size_t(y) * viewWidth + x][a];
+                            if (std::fabs(got - expected[a]) > 1e-3f + 0.04f * expected[a] && wrong++ < 5)
+                                ADD_FAILURE() << "pixel " << x << "," << y << " channel " << a << ": " << got
+                                              << " expected " << expected[a];
+                        }
+                    }
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 TEST(FxaaLevels, TheSettingGivesTheLevelAndOffIsZero) {
     struct Case {
         const char* type;
