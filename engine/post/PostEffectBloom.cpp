@@ -111,6 +111,13 @@ void PostEffectBloom::rebuildShaders() {
     combinePS_ = graphics->CreatePixelShader(source, "bloom_render_ps", "ps_combine", "ps_5_0");
 }
 
+void PostEffectBloom::prepareShaders() {
+    if (shadersReady_)
+        return;
+    rebuildShaders();
+    shadersReady_ = true;
+}
+
 void PostEffectBloom::createTextures(int32_t width, int32_t height) {
     width_ = std::max(1, width);
     height_ = std::max(1, height);

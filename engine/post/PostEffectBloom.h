@@ -5,7 +5,8 @@
 // "cfg/bloom*.cfg" (game/app/BloomConfig) and reach the shaders as defines, so a change of
 // them compiles the shaders again (rebuildShaders).
 //
-// Thread: main thread only (the frame under the render lock, start-up, the options window).
+// Thread: main thread only (the frame under the render lock, start-up, the options window);
+// prepareShaders also on a level thread while no frame draws.
 #pragma once
 
 #include "engine/core/RefPtr.h"
@@ -45,6 +46,9 @@ public:
 
     // Compiles the eight shaders with the current parameters (when a device exists).
     void rebuildShaders();
+    // Compiles them unless the first downsample would; also on a thread that owns the world
+    // while no frame draws (a level thread's hand-back).
+    void prepareShaders();
     // Makes what is missing for the source's size, then the four blurred levels; leaves no
     // render target bound.
     void downsample(const boost::shared_ptr<RenderDevice>& device, RefPtr<Texture> source);

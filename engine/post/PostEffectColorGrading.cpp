@@ -288,6 +288,11 @@ void PostEffectColorGrading::createShaders() {
         QLOG_STOP << "Creation ColorGrading VS FAILED!";
 }
 
+void PostEffectColorGrading::prepareShaders() {
+    if (!pixelShader_)
+        createShaders();
+}
+
 void PostEffectColorGrading::apply(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source,
                                    RefPtr<Texture> destination) {
     if (!pixelShader_)

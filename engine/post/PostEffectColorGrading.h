@@ -8,7 +8,8 @@
 // (too small, malformed numbers, a row count other than size^3) is refused with one line
 // and the previous table stays in force.
 //
-// Thread: main thread only (the frame under the render lock, the options window).
+// Thread: main thread only (the frame under the render lock, the options window);
+// prepareShaders also on a level thread while no frame draws.
 #pragma once
 
 #include "engine/core/RefPtr.h"
@@ -48,6 +49,8 @@ public:
     // Makes the lookup texture when missing and uploads the table when it changed.
     void updateLUTTexture(const boost::shared_ptr<RenderDevice>& device);
     void createShaders();
+    // Compiles the two shaders unless made; also on a level thread while no frame draws.
+    void prepareShaders();
     void releaseTextures() override;
 
     const Table& table() const { return table_; }

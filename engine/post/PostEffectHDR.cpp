@@ -107,6 +107,11 @@ void PostEffectHDR::createShaders() {
         failHdr("Creation CS Exposure adoptation FAILED!");
 }
 
+void PostEffectHDR::prepareShaders() {
+    if (!toneMapCS_)
+        createShaders();
+}
+
 void PostEffectHDR::createBuffers() {
     toneMapConstants_ = Graphics::getInstance()->CreateConstantBuffer(sizeof(ToneMapGammaConstants));
     if (!toneMapConstants_)

@@ -9,7 +9,8 @@
 // call n - 2; both start at (3.0, 0.0). The merged histogram starts zeroed, and a NaN
 // exposure is written as 0 so that it cannot persist through the feedback.
 //
-// Thread: main thread only (the frame under the render lock).
+// Thread: main thread only (the frame under the render lock); prepareShaders also on a level
+// thread while no frame draws.
 #pragma once
 
 #include "engine/core/RefPtr.h"
@@ -54,6 +55,8 @@ public:
     void apply(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source,
                const RefPtr<Texture>& destination);
     void releaseTextures() override;
+    // Compiles the four shaders unless made; also on a level thread while no frame draws.
+    void prepareShaders();
 
     const RefPtr<DataBuffer>& tonemapConstants() const { return toneMapConstants_; }
     const RefPtr<DataBuffer>& mergedHistogram() const { return mergedHistogram_; }

@@ -57,7 +57,9 @@ void initRenderDetails() {
     guardedStep(QNL_HERE, "initRenderDetails", [] {
         createRenderTargets();
         initRender();
-        hdrEffect = new PostEffectHDR();
+        // A level thread may have made it (with its shaders) ahead of this frame.
+        if (!hdrEffect)
+            hdrEffect = new PostEffectHDR();
         applyBloomType();
         boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
         for (ProfilerStatistics** stage : stages)

@@ -196,7 +196,7 @@ void gameFrame() {
         heightMap.createHeightmapTexture();
         // Edits on other threads wait: the upload never reads a half-written rectangle.
         const std::unique_lock<std::mutex> edits = landscape->lockEdits();
-        heightMap.updateGPU(device);
+        heightMap.updateGPUForFrame(device);
     });
     // The shadow maps first: they need the terrain's heights on the GPU.
     guardedStep(QNL_HERE, [&shadows] {

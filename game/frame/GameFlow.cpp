@@ -1,6 +1,8 @@
 #include "game/frame/GameFlow.h"
 
+#include "game/app/BloomConfig.h"
 #include "game/app/Brackenmoor.h"
+#include "game/app/UserSettings.h"
 #include "game/app/WndFunc.h"
 #include "game/buildings/Building.h"
 #include "game/config/BuildingConfig.h"
@@ -21,13 +23,18 @@
 #include "game/ui/WindowLogs.h"
 #include "game/ui/WindowCity.h"
 #include "game/ui/WindowManager.h"
+#include "game/ui/WindowOptions.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 #include "game/ui/WindowProfessions.h"
 
+#include <engine/core/FS.h>
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/gui/GUIManager.h>
+#include <engine/post/PostEffectBloom.h>
+#include <engine/post/PostEffectColorGrading.h>
+#include <engine/post/PostEffectHDR.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderView.h>
 #include <engine/scene/RenderQueuePool.h>
@@ -132,9 +139,29 @@ void reserveFirstFrameQueue() {
     pool->release(pool->acquire());
 }
 
+// The bloom, HDR and colour-grading effects with their shaders, as the first world frame
+// would make them; a shader file that is missing is left to that frame, which reports it.
+// Bloom takes the user's setting first, so that the frame's set-up finds it in force.
+void preparePostEffects() {
+    if (!bloomEffect)
+        bloomEffect = new PostEffectBloom();
+    if (FS::fileExists(bloomConfigFile()))
+        applyBloomType();
+    bloomEffect->prepareShaders();
+    if (!hdrEffect)
+        hdrEffect = new PostEffectHDR();
+    if (FS::fileExists(L"shaders/cs_histogram.hlsl"))
+        hdrEffect->prepareShaders();
+    if (!colorGradingEffect)
+        applyLut(UserSettings::getValue("ColorCorrection", UserSettings::getDefaultValue("ColorCorrection")));
+    if (colorGradingEffect && FS::fileExists(L"shaders/colorgrading.hlsl"))
+        colorGradingEffect->prepareShaders();
+}
+
 // The world renderer's shaders, buffers and textures, the sky and the ambient-occlusion pass
-// (once per process), the particle shaders and the level's ground-patch shaders, made on the
-// level thread rather than in the first in-game frame: none of it needs the main thread.
+// (once per process), the particle shaders, the post effects and the level's ground-patch
+// shaders, made on the level thread rather than in the first in-game frame: none of it needs
+// the main thread.
 void makeRenderResourcesAhead() {
     initRender();
     if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
@@ -144,6 +171,7 @@ void makeRenderResourcesAhead() {
         AmbientOcclusionPass::prepare(Graphics::getInstance()->getD3DDevice());
     GameMap* map = GameMap::getInstance();
     map->makeParticleShaders();
+    preparePostEffects();
     if (Landscape* landscape = map->getLandscape())
         landscape->loadPatchShaders();
 }

@@ -265,12 +265,13 @@ void Landscape::renderWater() {
     device->bindVertexBuffer(0, waterVB);
     device->bindVertexBuffer(1, RefPtr<DataBuffer>());
     {
-        // This frame's height edits reach the water before it is drawn.
+        // This frame's height edits reach the water before it is drawn; the distance field
+        // advances once a frame.
         HeightMap& map = getHeightMap();
         map.createHeightmapTexture();
         map.createFlowMapTexture();
         const std::unique_lock<std::mutex> edits = lockEdits();
-        map.updateGPU(device);
+        map.updateGPUAgain(device);
     }
     const uint32_t indexCount = waterTessIB ? waterTessIB->byteWidth() / 4 : 0;
     device->setBlendState(alphaBlendKeepState);

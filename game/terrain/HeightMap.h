@@ -94,6 +94,12 @@ public:
     bool transferStaging(uint32_t width, bool upload, const boost::shared_ptr<RenderDevice>& device);
     // Uploads changed heights and advances the water distance field; once per frame.
     void updateGPU(const boost::shared_ptr<RenderDevice>& device);
+    // The frame's update: updateGPU, remembered for the frame's later update.
+    void updateGPUForFrame(const boost::shared_ptr<RenderDevice>& device);
+    // A later update in the same frame (the water's): after the frame's update only the
+    // heights changed since are uploaded, so the field advances once a frame; otherwise
+    // updateGPU.
+    void updateGPUAgain(const boost::shared_ptr<RenderDevice>& device);
     // The propagation passes one frame runs on a field of this width: 16 up to a 512 map;
     // on larger maps as many as touch no more texels than 16 passes over a 512 map (at least
     // one), so that a frame's share stays bounded whatever the map's size.
@@ -138,6 +144,10 @@ private:
     RefPtr<ComputeShader> distanceShader;
     RefPtr<ComputeShader> flowShader;
     RefPtr<DataBuffer> generationConstants;
+    void uploadChangedHeights(const boost::shared_ptr<RenderDevice>& device);
+
+    // Set by updateGPUForFrame, cleared by updateGPUAgain.
+    bool framePassesRan = false;
     uint16_t size = 0;
     uint32_t generationCode = 0;
     int32_t mountainsType = 0;

@@ -208,9 +208,7 @@ bool HeightMap::transferStaging(uint32_t width, bool upload, const boost::shared
     return true;
 }
 
-void HeightMap::updateGPU(const boost::shared_ptr<RenderDevice>& device) {
-    if (!createShaders())
-        return;
+void HeightMap::uploadChangedHeights(const boost::shared_ptr<RenderDevice>& device) {
     guardedStep(QNL_HERE, [&] {
         if (!heightsChanged)
             return;
@@ -218,6 +216,27 @@ void HeightMap::updateGPU(const boost::shared_ptr<RenderDevice>& device) {
         const D3D11_BOX box{0, 0, 0, size, size, 1};
         device->updateTexture(heightTexture, &box, heights.data(), uint32_t(size) * 4, uint32_t(size) * size * 4);
     });
+}
+
+void HeightMap::updateGPUForFrame(const boost::shared_ptr<RenderDevice>& device) {
+    updateGPU(device);
+    framePassesRan = true;
+}
+
+void HeightMap::updateGPUAgain(const boost::shared_ptr<RenderDevice>& device) {
+    if (!framePassesRan) {
+        updateGPU(device);
+        return;
+    }
+    framePassesRan = false;
+    if (createShaders())
+        uploadChangedHeights(device);
+}
+
+void HeightMap::updateGPU(const boost::shared_ptr<RenderDevice>& device) {
+    if (!createShaders())
+        return;
+    uploadChangedHeights(device);
     if (restartDistanceField) {
         restartDistanceField = false;
         distancePasses = 0;

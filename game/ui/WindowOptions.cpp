@@ -61,18 +61,18 @@ template <size_t N> void applyMapped(const char* name, const TextValue (&map)[N]
 
 } // namespace
 
-void applyBloomType() {
+std::wstring bloomConfigFile() {
     const std::string text = qualityText("BloomType");
-    if (text == "Off") {
-        loadBloomConfig(L"cfg/bloomOff.cfg");
-    } else if (text == "Low") {
-        loadBloomConfig(L"cfg/bloomLow.cfg");
-    } else if (text == "strong") {
-        loadBloomConfig(L"cfg/bloomStrong.cfg");
-    } else {
-        loadBloomConfig(L"cfg/bloomMedium.cfg");
-    }
+    if (text == "Off")
+        return L"cfg/bloomOff.cfg";
+    if (text == "Low")
+        return L"cfg/bloomLow.cfg";
+    if (text == "strong")
+        return L"cfg/bloomStrong.cfg";
+    return L"cfg/bloomMedium.cfg";
 }
+
+void applyBloomType() { loadBloomConfig(bloomConfigFile()); }
 
 void applyGrassType() {
     static const TextValue map[] = {{"Off", 0}, {"Low", 1}, {"medium_param", 2}, {"High", 3}};

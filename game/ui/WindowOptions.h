@@ -30,6 +30,8 @@ extern bool omniLightsEnabled;
 extern bool inputLagCompensation;
 
 void applyBloomType();
+// The bloom file of the user's "BloomType".
+std::wstring bloomConfigFile();
 void applyDofType();
 void applyFXAAType();
 void applyGrassType();

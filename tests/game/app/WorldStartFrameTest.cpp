@@ -1,7 +1,8 @@
 // The game flow through real frames: a new game's request becomes the creation thread while
 // the frames keep presenting the loading screen; the thread's height generation and the
-// level's preparation run on the main thread, the preparation once; the world renderer, the sky
-// and the particle shaders are made by the level thread. The cursor goes to the middle of the
+// level's preparation run on the main thread, the preparation once; the world renderer, the sky,
+// the particle and the post effects' shaders are made by the level thread, so the first world
+// frame compiles none. The cursor goes to the middle of the
 // screen in GUI pixels, whatever the GUI scale. The loading background covers the captured
 // frame while a level is made, and not in the menu. The current tool gets the skeleton hook
 // once per in-game frame.
@@ -43,6 +44,7 @@
 #include <CEGUI/CEGUI.h>
 
 #include <plat/testing/config.h>
+#include <plat/testing/shader.h>
 #include <plat/testing/vfs.h>
 #include <plat/texload.h>
 #include <plat/trove.h>
@@ -130,9 +132,13 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     int creatingFrames = 0;
     bool prepared = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // The main thread's compiles in the frame that prepares the level and draws the world first.
+    int preparingFrameCompiles = 0;
     while (!prepared && std::chrono::steady_clock::now() < deadline) {
         QNL::frameTimeStep();
+        preparingFrameCompiles = plat::testing::shader::compilesOnThisThread();
         QNL::frameUpdate();
+        preparingFrameCompiles = plat::testing::shader::compilesOnThisThread() - preparingFrameCompiles;
         if (QNL::getGameState() == QNL::GAME_STATE_CREATING)
             ++creatingFrames;
         QNL::interframeUpdate();
@@ -149,7 +155,8 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     // compiled, or found compiled, before the preparation.
     const auto made = testsupport::logMessages();
     for (const std::string shader :
-         {"Rain PS, ps_rain", "Ground patch VS, vs_patch", "SkyBox PS, PSSky", "Particles VS, VSParticle"}) {
+         {"Rain PS, ps_rain", "Ground patch VS, vs_patch", "SkyBox PS, PSSky", "Particles VS, VSParticle",
+          "bloom_blur_ps, ps_blur", "CS HDR, cs_hdr", "ColorGrading PS, ps_main"}) {
         const auto line = std::find_if(made.begin(), made.end(), [&shader](const std::string& text) {
             return text.rfind("Create Shader [" + shader, 0) == 0 || text.rfind("shader [" + shader, 0) == 0;
         });
@@ -158,6 +165,7 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     }
     const QNL::PixelShader* const rain = QNL::rendererResources.rainPS.get();
     ASSERT_NE(rain, nullptr);
+    EXPECT_EQ(preparingFrameCompiles, 0) << "the first world frame compiles nothing on the main thread";
     QNL::frameUpdate();
     EXPECT_EQ(QNL::rendererResources.rainPS.get(), rain);
     // Two more frames in game: the preparation is not repeated, and the current tool gets

@@ -27,6 +27,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <thread>
@@ -819,6 +820,44 @@ TEST_F(PostChain, AmbientOcclusionPreparedOnAnotherThreadRendersWithoutCompiling
               0);
     EXPECT_EQ(plat::testing::shader::compilesOnThisThread(), compiles);
     QNL::AmbientOcclusionPass::shutdown();
+}
+
+TEST_F(PostChain, PostEffectsPreparedOnAnotherThreadApplyWithoutCompilingOnTheMainThread) {
+    // Bloom parameters of this test alone: its shaders are not in the registry yet.
+    QNL::PostEffectBloom bloom;
+    bloom.params.lowThreshold = 0.4375f;
+    QNL::PostEffectHDR hdr;
+    QNL::PostEffectColorGrading grading;
+    grading.commitLUT();
+    graphics().FreeUnusedResources();
+    const struct {
+        const char* name;
+        std::function<void()> prepare, apply;
+    } cases[] = {
+        {"bloom", [&] { bloom.prepareShaders(); },
+         [&] { bloom.downsample(device(), QNL::renderTargets.RTResult); }},
+        {"HDR", [&] { hdr.prepareShaders(); },
+         [&] { hdr.apply(device(), QNL::renderTargets.RTAlbedo, QNL::renderTargets.RTResult); }},
+        {"colour grading", [&] { grading.prepareShaders(); },
+         [&] { grading.apply(device(), QNL::renderTargets.RTAlbedo, QNL::renderTargets.RTResult); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // As a level thread's hand-back does, while no frame runs the effect.
+        int compiledAhead = 0;
+        std::thread ahead([&] {
+            c.prepare();
+            compiledAhead = plat::testing::shader::compilesOnThisThread();
+        });
+        ahead.join();
+        EXPECT_GT(compiledAhead, 0);
+        device()->unbindTextures();
+        device()->unbindRenderTargets();
+        const int compiles = plat::testing::shader::compilesOnThisThread();
+        c.apply();
+        EXPECT_EQ(plat::testing::shader::compilesOnThisThread(), compiles);
+    }
+    EXPECT_EQ(bloom.shaderBuilds, 1);
 }
 
 namespace aoreference {

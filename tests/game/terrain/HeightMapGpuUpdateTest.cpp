@@ -171,6 +171,39 @@ TEST_F(HeightMapGpuTest, theDistanceFieldRunsSixteenPassesAFrameUntilItReachesTh
     EXPECT_FALSE(map.getFlowMapTexture());
 }
 
+TEST_F(HeightMapGpuTest, theWatersUpdateAfterTheFramesUploadsButAdvancesTheFieldOnlyWithoutIt) {
+    // 16 passes a frame, 64 in all.
+    QNL::HeightMap map(64, 0u, 0);
+    hgpuUpdateIsland(map, 0, 0, 63, 63);
+    map.createHeightmapTexture();
+    // One frame: its update, an edit, a restart asked for, then the water's update.
+    const struct {
+        bool frameUpdate, edit, restart;
+        size_t waterUploads, waterDispatches;
+        int32_t passesAfter;
+    } frames[] = {
+        {true, false, false, 0, 0, 16},  // the first frame seeds and runs its 16 passes once
+        {true, true, false, 1, 0, 32},   // an edit in between reaches the water's texture
+        {true, false, true, 0, 0, 48},   // a restart waits for the next frame's update
+        {true, false, false, 0, 0, 16},  // which seeds again
+        {false, false, false, 0, 17, 32} // without the frame's update the water's advances
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.passesAfter);
+        if (f.frameUpdate)
+            map.updateGPUForFrame(rd);
+        map.heightsChanged = f.edit;
+        map.restartDistanceField = map.restartDistanceField || f.restart;
+        probe->calls.clear();
+        map.updateGPUAgain(rd);
+        EXPECT_EQ(probe->count("UpdateSubresource("), f.waterUploads);
+        EXPECT_EQ(probe->count("Dispatch("), f.waterDispatches);
+        EXPECT_EQ(map.getDistancePasses(), f.passesAfter);
+        EXPECT_FALSE(map.heightsChanged);
+    }
+    plat::testing::gfx::clearJournal();
+}
+
 TEST_F(HeightMapGpuTest, largerMapsRunFewerPassesAFrameForTheSameTexels) {
     const struct {
         uint32_t width;
