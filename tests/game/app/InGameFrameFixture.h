@@ -37,6 +37,7 @@
 #include <engine/render/Graphics.h>
 #include <engine/render/HardwareQuery.h>
 #include <engine/render/RenderDevice.h>
+#include <engine/render/RenderOptions.h>
 
 #include <plat/testing/vfs.h>
 #include <plat/trove.h>
@@ -61,6 +62,8 @@ class InGameFrameTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
+        // As the start-up: the material shaders write world normals, which the lighting reads.
+        QNL::setShaderOption("normals", "world");
         openWindow();
         resizeView(320, 240);
         createView();
@@ -101,6 +104,7 @@ protected:
         plat::testing::vfs::unmount("gui.pak");
         testsupport::endGameSession();
         QNL::releaseRenderStates();
+        QNL::setShaderOption("normals", "default");
         MainWindowTest::TearDown();
         QNL::GameConfig::destroyInstance();
         for (const char* made : {"cfg", "scripts", "materials", "captures"})

@@ -21,6 +21,7 @@
 #include <engine/render/HardwareQuery.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
+#include <engine/render/RenderOptions.h>
 #include <engine/scene/Camera.h>
 #include <engine/scene/ModelPrefab.h>
 #include <engine/scene/PrefabManager.h>
@@ -129,6 +130,8 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
         MainWindowTest::SetUp();
+        // As the start-up: the material shaders write world normals, which the lighting reads.
+        setShaderOption("normals", "world");
         plat::testing::setConfig("BRK_WINDOW", "sdl");
         testsupport::startCaptures("captures");
         xvfbtest::mountPack("gui.pak", L"GUI");
@@ -189,6 +192,7 @@ protected:
         game.getGameInfo().transferData.clear();
         game.deactivateMask = DEACTIVATE_PREPARE;
         setGameState(1);
+        setShaderOption("normals", "default");
         MainWindowTest::TearDown();
     }
 
@@ -276,8 +280,8 @@ protected:
     bool clickGround(const D3DXVECTOR2& at);
     // A pass, then its scene as drawn presented and captured; the picture kept as file.
     testsupport::CapturedFrame sceneShot(const std::string& file);
-    // Two frames lit and composed as the player sees them; the last, drawn without the
-    // interface, kept as file.
+    // Two frames lit and composed as the player sees them, the exposure settled before them as
+    // the player's frames settle it; the last, drawn without the interface, kept as file.
     testsupport::CapturedFrame litShot(const std::string& file);
     RefPtr<VertexShader> screenVS;
     RefPtr<PixelShader> texturePS;
@@ -1345,10 +1349,20 @@ testsupport::CapturedFrame NewGameXvfb::litShot(const std::string& file) {
     // The screen shaders, made at start-up, light and compose the frame. The other rounds'
     // frames go without them, unlit and cheaper, and do so again after the shot.
     loadUIShaders();
+    // The exposure adapts a little each lit frame from its start, and the player's lit frames
+    // have long settled it: it adapts here over the scene as last drawn, lit, until it holds.
+    const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
+    if (!hdrEffect)
+        hdrEffect = new PostEffectHDR();
+    updateSunConstants(device);
+    renderSunLight();
+    device->unbindRenderTargets();
+    for (int step = 0; step < 24; ++step)
+        hdrEffect->apply(device, renderTargets.RTResult, renderTargets.RTAlbedo);
     const std::string folder = "lit-capture";
     testsupport::startCaptures(folder);
     // Two frames with the interface hidden: the first gives the sky's ambient light to the
-    // second (the exposure stays at its start for the first three).
+    // second.
     btnGuiVisibleDown();
     mainLoopPass();
     mainLoopPass();
@@ -1487,20 +1501,35 @@ void NewGameXvfb::photographFinishedHouse() {
     EXPECT_GE(bright * 10, inside * 9) << counts;
 
     // The same view as the player sees it, lit: within the house's box the lit frame differs
-    // from the scene as drawn and shows no black.
+    // from the scene as drawn and shows no black; where the house itself is drawn it keeps the
+    // warm colour of its wood and thatch, red well above blue as in the scene as drawn (a house
+    // whose normals the lighting misreads is a neutral grey, an over-exposed one near white).
     ASSERT_EQ(lit.pixels.size(), withHouse.pixels.size());
     size_t changed = 0, litBright = 0;
+    int64_t housePixels = 0, drawnWarmth = 0, litWarmth = 0;
+    const auto warmth = [](uint32_t rgba) { return int64_t(rgba & 0xFFu) - int64_t((rgba >> 16) & 0xFFu); };
     for (int y = upper; y <= lower; ++y)
         for (int x = left; x <= right; ++x) {
             const size_t at = size_t(y) * size_t(viewWidth) + size_t(x);
             const auto [difference, brightness] = compare(lit.pixels[at], withHouse.pixels[at]);
             changed += difference >= 24;
             litBright += brightness >= 60;
+            if (compare(withHouse.pixels[at], withoutHouse.pixels[at]).first >= 48) {
+                ++housePixels;
+                drawnWarmth += warmth(withHouse.pixels[at]);
+                litWarmth += warmth(lit.pixels[at]);
+            }
         }
+    const int64_t counted = std::max<int64_t>(housePixels, 1);
     const std::string litCounts = std::to_string(changed) + " of the box's " + std::to_string(box) +
-                                  " pixels lit otherwise than drawn, " + std::to_string(litBright) + " not black";
+                                  " pixels lit otherwise than drawn, " + std::to_string(litBright) +
+                                  " not black; red above blue by " + std::to_string(litWarmth / counted) +
+                                  " lit and " + std::to_string(drawnWarmth / counted) + " as drawn over the house's " +
+                                  std::to_string(housePixels);
     EXPECT_GE(changed * 2, box) << litCounts;
     EXPECT_GE(litBright * 10, box * 9) << litCounts;
+    EXPECT_GE(drawnWarmth / counted, 40) << litCounts;
+    EXPECT_GE(litWarmth / counted, 20) << litCounts;
     // Beside the test report, where they outlive the working folder.
     const std::string report = ::testing::GTEST_FLAG(output);
     if (report.rfind("xml:", 0) == 0) {
