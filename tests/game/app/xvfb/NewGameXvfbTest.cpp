@@ -1764,7 +1764,19 @@ void NewGameXvfb::saveAndLoadAgain() {
     click(menu->getRoot()->getChild("Load"));
     ASSERT_TRUE(level->isLoadMode());
     ASSERT_TRUE(passUntil([level] { return level->getList()->getItemCount() > 0; }));
-    EXPECT_EQ(std::string(level->getList()->getItemFromIndex(0)->getUserString("file_name").c_str()), saves[0]);
+    // Listed first, unless a season's autosave came after it: then the player picks it.
+    CEGUI::ItemEntry* ours = nullptr;
+    for (size_t i = 0; i < level->getList()->getItemCount() && !ours; ++i) {
+        CEGUI::ItemEntry* entry = level->getList()->getItemFromIndex(i);
+        const std::string file = entry->getUserString("file_name").c_str();
+        if (file == saves[0])
+            ours = entry;
+        else
+            EXPECT_EQ(file.rfind("autosave", 0), 0u) << file << " listed before the player's save";
+    }
+    ASSERT_NE(ours, nullptr) << "the player's save is not listed";
+    if (level->getSelectedFileName() != saves[0])
+        click(ours);
     EXPECT_EQ(level->getSelectedFileName(), saves[0]);
     click(level->getRoot()->getChildRecursive("load"));
     click(WindowManager::getInstance()->getConfirmationWindow()->getRoot()->getChildRecursive("btn_left"));
@@ -1774,9 +1786,14 @@ void NewGameXvfb::saveAndLoadAgain() {
         const std::vector<std::string> lines = testsupport::logMessages();
         return std::count(lines.begin(), lines.end(), "End prepare to game") == 2;
     }));
+    // The game plays on; only a season's autosave may take a frame or two.
     for (int frame = 0; frame < 30; ++frame) {
         mainLoopPass();
-        ASSERT_EQ(getGameState(), GAME_STATE_GAME) << "frame " << frame;
+        const int32_t state = getGameState();
+        if (state != GAME_STATE_GAME)
+            ASSERT_TRUE((state == GAME_STATE_SAVE_REQUESTED || state == GAME_STATE_SAVE_STARTING) &&
+                        Game::instance().getGameInfo().isAutosaveRequest())
+                << "frame " << frame << " state " << state;
     }
     EXPECT_EQ(logIndex("ERROR LEVEL LOAD!"), -1);
 }
