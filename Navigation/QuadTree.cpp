@@ -55,13 +55,6 @@ void QuadTree::getChildRect(int i, QuadRect& out) const {
     });
 }
 
-bool QuadTree::haveChilds() const {
-    bool any = false;
-    guardedStep(QNL_HERE, "QuadTree.haveChilds",
-                [&] { any = childs[0] || childs[1] || childs[2] || childs[3]; });
-    return any;
-}
-
 int QuadTree::getChildCount() const {
     int count = 0;
     guardedStep(QNL_HERE, "QuadTree.getChildCount", [&] {
@@ -172,20 +165,37 @@ QuadTree* QuadTree::findQuad(const D3DXVECTOR2& point) {
                 found = node;
                 return;
             }
-            QuadTree* next = nullptr;
-            for (QuadTree* child : node->childs)
-                if (child && child->rect.contains(point)) {
-                    next = child;
-                    break;
-                }
-            node = next;
+            node = node->childHolding(point);
         }
     });
     return found;
 }
 
+QuadTree* QuadTree::childHolding(const D3DXVECTOR2& point) const {
+    for (QuadTree* child : childs)
+        if (child && child->rect.contains(point))
+            return child;
+    return nullptr;
+}
+
 void QuadTree::findNeighbors(QuadTree* root, std::vector<QuadTree*>& out) {
-    guardedStep(QNL_HERE, "QuadTree.findNeighbors", [&] { root->findQuadsAround(rect, out); });
+    guardedStep(QNL_HERE, "QuadTree.findNeighbors", [&] {
+        // A node outside an ancestor that holds the strips well inside meets none of them, and
+        // the ancestor's walk lists the leaves in the root's order: search from the lowest. The
+        // margin is far above the rounding of the child rectangles.
+        const float e = neighborStrip, margin = 0.05f;
+        const QuadRect around(rect.minX - e, rect.minY - e, rect.maxX + e, rect.maxY + e);
+        QuadTree* from = parent;
+        while (from && from != root &&
+               !(from->rect.minX + margin < around.minX && around.maxX < from->rect.maxX - margin &&
+                 from->rect.minY + margin < around.minY && around.maxY < from->rect.maxY - margin))
+            from = from->parent;
+        // Only a node under root may stand in for it.
+        QuadTree* up = from;
+        while (up && up != root)
+            up = up->parent;
+        (up ? from : root)->findQuadsAround(rect, out);
+    });
 }
 
 void QuadTree::findQuadsAround(const QuadRect& r, std::vector<QuadTree*>& out) {

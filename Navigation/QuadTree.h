@@ -41,7 +41,8 @@ public:
     // --- node, children and neighbour cache ---
     // The rectangle of quadrant i; an index outside 0..3 leaves out untouched.
     void getChildRect(int i, QuadRect& out) const;
-    bool haveChilds() const;
+    // Four pointers read: nothing in it can fail, so it is not a guarded step.
+    bool haveChilds() const { return childs[0] || childs[1] || childs[2] || childs[3]; }
     int getChildCount() const;
     // Splits the leaf into four children of its type, island and flags; false (and nothing
     // changed) below width 1.1, or 0.55 when fine.
@@ -103,6 +104,8 @@ public:
     static FixedObjectPool<NoPoolLock> pool;
 
 private:
+    // The child whose rectangle holds the point (half-open rectangles: one at most), or null.
+    QuadTree* childHolding(const D3DXVECTOR2& point) const;
     // Destroys the child of the slot, gives its cell back to the pool and clears the slot.
     void destroyChild(int i);
 };

@@ -10,26 +10,24 @@ namespace QNL {
 bool QuadTree::setImpassable(const D3DXVECTOR2& point, bool fine, bool keep) {
     bool done = false;
     guardedStep(QNL_HERE, "QuadTree.setImpassable", [&] {
-        if (!rect.contains(point))
-            return;
-        if (!haveChilds()) {
-            if (island != 0)
-                recordNavigationError(0x20, this);
-            if (!initChilds(fine)) {
-                done = true;
-                if (keep)
-                    flags |= impassableMark;
-                else
-                    remove(); // this node is gone from here on
-                return;
+        // The rectangles are half open, so at most one child holds the point: a walk down
+        // in place of the recursion.
+        QuadTree* node = rect.contains(point) ? this : nullptr;
+        while (node) {
+            if (!node->haveChilds()) {
+                if (node->island != 0)
+                    recordNavigationError(0x20, node);
+                if (!node->initChilds(fine)) {
+                    done = true;
+                    if (keep)
+                        node->flags |= impassableMark;
+                    else
+                        node->remove(); // the node is gone from here on
+                    return;
+                }
             }
+            node = node->childHolding(point);
         }
-        for (QuadTree* child : childs)
-            if (child && child->setImpassable(point, fine, keep)) {
-                // The removal may have taken this node with it: nothing of it is read again.
-                done = true;
-                return;
-            }
     });
     return done;
 }

@@ -1,10 +1,12 @@
 // The navigation on a map of 1024 x 1024 cells with lakes, roads and buildings: the first
-// build with its flattening, the update of a changed square of 16 and of 128 cells, and the
-// reachability questions (two leaves and canWay) that path jobs ask on many threads at once.
+// build with its flattening, the cell-by-cell marking of a bare tree, the update of a changed
+// square of 16 and of 128 cells, and the reachability questions (two leaves and canWay) that
+// path jobs ask on many threads at once.
 #include "bench/BenchNavigationSupport.h"
 
 #include <Navigation/MapQuadTree.h>
 #include <Navigation/PathfindingA.h>
+#include <Navigation/QuadTree.h>
 #include <Navigation/QuadTreeOptimized.h>
 
 #include <benchmark/benchmark.h>
@@ -70,6 +72,28 @@ void BM_NavigationBuild1024(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NavigationBuild1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The tree of a 1024 map (1025 wide, as the game makes it) marked cell by cell, row by row:
+// a third of the cells blocked in bands of lakes, every seventh open cell typed.
+void BM_QuadTreeMarkCells(benchmark::State& state) {
+    constexpr int side = 1024;
+    for (auto _ : state) {
+        QuadTree root(nullptr, QuadRect(0.0f, 0.0f, side + 1.0f, side + 1.0f), 1, 0);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const D3DXVECTOR2 point(static_cast<float>(x) + 0.1f, static_cast<float>(y) + 0.1f);
+                if ((x / 96 + y / 80) % 3 == 0)
+                    root.setImpassable(point, false, false);
+                else if ((x * 5 + y * 3) % 7 == 0)
+                    root.setZone(point, 4, false);
+            }
+        benchmark::DoNotOptimize(root.haveChilds());
+        state.PauseTiming();
+        root.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_QuadTreeMarkCells)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A square of side cells changes (a building placed or removed) and is applied.
 void BM_NavigationUpdate(benchmark::State& state) {

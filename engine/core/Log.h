@@ -7,6 +7,7 @@
 // run under the log lock, so lines never interleave.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -37,6 +38,11 @@ constexpr const char* sourceFileName(const char* path) {
         if (*p == '/' || *p == '\\')
             name = p + 1;
     return name;
+}
+
+// Where the bare name starts in a source file path.
+constexpr std::size_t sourceFileNameOffset(const char* path) {
+    return static_cast<std::size_t>(sourceFileName(path) - path);
 }
 
 // Streams message values: strings as they are, numbers in decimal, floating point with six
@@ -91,7 +97,10 @@ std::string logTimeStamp();
 
 } // namespace QNL
 
-#define QNL_SOURCE_FILE (::QNL::sourceFileName(__FILE__))
+// The offset is a template argument so that the path is scanned by the compiler, not on
+// every guarded step.
+#define QNL_SOURCE_FILE                                                                                      \
+    (&__FILE__[::std::integral_constant<::std::size_t, ::QNL::sourceFileNameOffset(__FILE__)>::value])
 
 // A log statement of the given level (0 to 3).
 #define QLOG(level)                                                                                          \

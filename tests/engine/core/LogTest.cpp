@@ -67,6 +67,12 @@ std::string describe(const std::string& context, E thrown) {
     }
 }
 
+// The bare file name is found by the compiler, after either separator.
+static_assert(QNL::sourceFileNameOffset("game/map\\GameMap.cpp") == 9, "");
+static_assert(QNL::sourceFileNameOffset("Log.cpp") == 0, "");
+constexpr const char* thisFileName = QNL_SOURCE_FILE;
+static_assert(thisFileName[0] == 'L', "");
+
 } // namespace
 
 TEST(LogLine, hasTimeTabMessageTabFileAndLineThenLineFeed) {
