@@ -58,7 +58,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -645,6 +647,21 @@ inline void playSecondSession(Player& player) {
     quitFromTheMenu(player);
 }
 
+// Where a session's process writes its failed checks for the test that started it.
+inline const char* const sessionFailuresFile = "session-failures.txt";
+
+// The failed checks a session's process wrote, reported here; the file goes.
+inline void reportSessionFailures(const char* session) {
+    std::ifstream file(sessionFailuresFile);
+    if (!file)
+        return;
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    file.close();
+    fs::remove(sessionFailuresFile);
+    if (!text.empty())
+        ADD_FAILURE() << "the " << session << " session failed:\n" << text;
+}
+
 // The start-up of the game in this process, the session, then the shutdown through the
 // game's own quit; exits the process with the shutdown's code (1 after a failed check).
 template <class Session> [[noreturn]] void runSession(bool realWindow, Session session) {
@@ -669,11 +686,18 @@ template <class Session> [[noreturn]] void runSession(bool realWindow, Session s
     }
     const int code = QNL::shutdownGame(player.quitMessage());
     const ::testing::TestPartResultArray& results = sessionResults();
+    // The parent reads the failures from a file: a death test's output reaches its report
+    // only when the exit itself is not as expected.
+    std::ofstream failures(sessionFailuresFile, std::ios::app);
     for (int i = 0; i < results.size(); ++i) {
         const ::testing::TestPartResult& result = results.GetTestPartResult(i);
         std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?", result.line_number(),
                      result.message());
+        if (result.failed())
+            failures << (result.file_name() ? result.file_name() : "?") << ":" << result.line_number() << ": "
+                     << result.message() << "\n";
     }
+    failures.close();
 #ifdef BRK_PLAYED_GAME_LEAK_CHECK
     // As the test programs do: while the workers wait, before the static objects go.
     __lsan_do_leak_check();
@@ -722,10 +746,13 @@ inline bool wholeGameRunsHere() {
 // Both sessions, each in a new process of this program, and the checks of what each left.
 inline void playTheGameTwice(bool realWindow, const std::string& packsDir, const std::string& soundsDir) {
     const bool child = ::testing::internal::InDeathTestChild();
-    if (!child)
+    if (!child) {
         prepareInstallation(packsDir, soundsDir);
+        fs::remove(sessionFailuresFile);
+    }
     EXPECT_EXIT(runSession(realWindow, playFirstSession), ::testing::ExitedWithCode(0), "");
     if (!child) {
+        reportSessionFailures("first");
         checkSessionLog({"start!!!", "Start prepare to game", "End prepare to game", "START SAVE TASK",
                          "Deinit finished"});
         keepShotsBesideTheReport("first");
@@ -738,6 +765,7 @@ inline void playTheGameTwice(bool realWindow, const std::string& packsDir, const
     }
     EXPECT_EXIT(runSession(realWindow, playSecondSession), ::testing::ExitedWithCode(0), "");
     if (!child) {
+        reportSessionFailures("second");
         checkSessionLog({"start!!!", "Start prepare to game", "End prepare to game", "Deinit finished"});
         keepShotsBesideTheReport("second");
     }
