@@ -43,8 +43,14 @@ uint64_t frameSimulationWaitUs = 0;
 
 namespace frametail {
 
-void jobUpdateBirdsCopy(std::shared_ptr<Camera> camera) {
-    jobUpdateBirds(camera.get());
+// What the "update birds" job flies the flocks by.
+struct BirdsUpdate {
+    Camera camera;
+    uint32_t step = 0;
+};
+
+void jobUpdateBirdsCopy(std::shared_ptr<BirdsUpdate> update) {
+    jobUpdateBirds(&update->camera, update->step);
 }
 
 } // namespace frametail
@@ -74,10 +80,13 @@ void postBirdsUpdate(const Camera& view) {
     waitBirdsUpdate();
     if (!CrowRender::hasInstance() || !GullRender::hasInstance())
         return;
-    auto copy = std::make_shared<Camera>();
-    *copy = view;
-    birdsUpdateJob =
-        std::make_shared<AsynJobRunFunc<std::shared_ptr<Camera>>>("update birds", frametail::jobUpdateBirdsCopy, std::move(copy));
+    // The view and the clock's step as this frame has them: the next frame steps the clock
+    // before it waits for the job.
+    auto copy = std::make_shared<frametail::BirdsUpdate>();
+    copy->camera = view;
+    copy->step = birdsStep();
+    birdsUpdateJob = std::make_shared<AsynJobRunFunc<std::shared_ptr<frametail::BirdsUpdate>>>(
+        "update birds", frametail::jobUpdateBirdsCopy, std::move(copy));
     TaskManager::getInstance()->addTask(birdsUpdateJob);
 }
 

@@ -169,16 +169,24 @@ int GullRender::liveCount() {
     return liveGullRenders.load();
 }
 
+uint32_t birdsStep() {
+    const GameTime* clock = GameTime::getInstance();
+    const uint64_t gameStep = clock->getFrameStep();
+    return static_cast<uint32_t>(gameStep != 0 ? gameStep : clock->getFrameTime());
+}
+
 void jobUpdateBirds(Camera* camera) {
     if (!camera)
         return;
-    const GameTime* clock = GameTime::getInstance();
-    const auto step = [clock] {
-        const uint64_t gameStep = clock->getFrameStep();
-        return static_cast<uint32_t>(gameStep != 0 ? gameStep : clock->getFrameTime());
-    };
-    CrowRender::getInstance()->updateAll(*camera, step());
-    GullRender::getInstance()->updateAll(*camera, step());
+    CrowRender::getInstance()->updateAll(*camera, birdsStep());
+    GullRender::getInstance()->updateAll(*camera, birdsStep());
+}
+
+void jobUpdateBirds(Camera* camera, uint32_t step) {
+    if (!camera)
+        return;
+    CrowRender::getInstance()->updateAll(*camera, step);
+    GullRender::getInstance()->updateAll(*camera, step);
 }
 
 } // namespace QNL

@@ -53,5 +53,10 @@ public:
 // The frame job "update birds": the crows, then the gulls, by the game-time step of the frame,
 // or by the frame time while the game clock stands (paused), so the birds keep flying.
 void jobUpdateBirds(Camera* camera);
+// The same by a step read when the frame posted the job: the job may still run while the next
+// frame steps the clock.
+void jobUpdateBirds(Camera* camera, uint32_t step);
+// The step jobUpdateBirds reads from the game clock.
+uint32_t birdsStep();
 
 } // namespace QNL
