@@ -32,6 +32,9 @@ bool ShareData::create(uint32_t size, const std::wstring& mappingName, const std
         error = "Function: CreateEvent termination, error: " + std::to_string(GetLastError());
         return false;
     }
+    // A saver of the previous channel that is still closing holds the event, set by its end.
+    if (GetLastError() == ERROR_ALREADY_EXISTS)
+        ResetEvent(terminationEvent);
 
     mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, mappingName.c_str());
     if (!mapping) {

@@ -192,6 +192,14 @@ BOOL SetEvent(HANDLE handle) {
     return TRUE;
 }
 
+BOOL ResetEvent(HANDLE handle) {
+    auto event = plat::win::findHandleAs<Event>(handle);
+    if (!event)
+        return FALSE;
+    __atomic_store_n(&event->hold->header()->event, 0, __ATOMIC_SEQ_CST);
+    return TRUE;
+}
+
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles || waitAll)
         return plat::win::failWait(ERROR_INVALID_PARAMETER);

@@ -87,6 +87,23 @@ TEST(ShareData, WaitGivesTerminationBeforeProcessAndTimesOut) {
     EXPECT_EQ(channel.wait(INFINITE), 1);
 }
 
+TEST(ShareData, ATerminationLeftSetByTheClosingPeerOfTheLastChannelDoesNotEndTheNewOne) {
+    HANDLE closingPeer = nullptr;
+    {
+        QNL::ShareData last;
+        ASSERT_TRUE(last.create(4096, mappingName, processName, terminationName)) << last.error;
+        closingPeer = OpenEventW(EVENT_ALL_ACCESS, FALSE, terminationName.c_str());
+        ASSERT_NE(closingPeer, nullptr);
+        SetEvent(closingPeer);
+    }
+    QNL::ShareData next;
+    ASSERT_TRUE(next.create(4096, mappingName, processName, terminationName)) << next.error;
+    EXPECT_EQ(next.wait(0), 3);
+    SetEvent(closingPeer);
+    EXPECT_EQ(next.wait(0), 1) << "the event is still the one the peers share";
+    CloseHandle(closingPeer);
+}
+
 TEST(ShareData, WaitWithoutEventsFails) {
     QNL::ShareData channel;
     EXPECT_EQ(channel.wait(0), 2);

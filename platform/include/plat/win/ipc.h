@@ -41,6 +41,7 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initi
 // NULL with ERROR_FILE_NOT_FOUND when no live holder has the name.
 HANDLE OpenEventW(DWORD access, BOOL inheritHandle, LPCWSTR name);
 BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
 
 // Mappings backed by the paging file only (file must be INVALID_HANDLE_VALUE). The
 // storage is reserved at creation, so a full disk fails here with ERROR_DISK_FULL. An
