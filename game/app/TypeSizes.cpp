@@ -3,6 +3,9 @@
 #include "game/citizens/AiTaskQueue.h"
 
 #include "game/world/Animal.h"
+#include "game/world/LiveObject.h"
+#include "game/buildings/PlantCell.h"
+#include "game/terrain/InstancesGenerator.h"
 #include "game/world/BaseObject.h"
 #include "game/buildings/Building.h"
 #include "game/script/GameLuaObject.h"
@@ -16,6 +19,14 @@
 #include <Navigation/QuadTreeOptimized.h>
 
 #include <engine/scene/BrushHandle.h>
+#include <engine/scene/Emitter.h>
+#include <engine/scene/ModelPrefab.h>
+#include <engine/material/ComputeShader.h>
+#include <engine/material/DomainShader.h>
+#include <engine/material/GeometryShader.h>
+#include <engine/material/HullShader.h>
+#include <engine/material/PixelShader.h>
+#include <engine/material/VertexShader.h>
 #include <engine/render/DataBufferPool.h>
 #include <engine/render/RasterState.h>
 #include <engine/core/Log.h>
@@ -34,14 +45,14 @@ struct TypeSize {
     size_t size;
 };
 
-// Types that later parts of the engine and the game bring report 0 until they exist.
+// Names of the report that no type of this engine bears report 0.
 const TypeSize typeSizes[] = {
-    {"VertexShader", 0},
-    {"PixelShader", 0},
-    {"GeometryShader", 0},
-    {"HullShader", 0},
-    {"DomainShader", 0},
-    {"ComputeShader", 0},
+    {"VertexShader", sizeof(VertexShader)},
+    {"PixelShader", sizeof(PixelShader)},
+    {"GeometryShader", sizeof(GeometryShader)},
+    {"HullShader", sizeof(HullShader)},
+    {"DomainShader", sizeof(DomainShader)},
+    {"ComputeShader", sizeof(ComputeShader)},
     {"MaterialSheme", sizeof(MaterialSheme)},
     {"Material", sizeof(Material)},
     {"DataBuffer", sizeof(DataBuffer)},
@@ -56,10 +67,10 @@ const TypeSize typeSizes[] = {
     {"Culler", 0},
     {"ROPTransform", 0},
     {"ROPCode", 0},
-    {"Particle", 0},
-    {"InstancesGenerator", 0},
+    {"Particle", sizeof(Particle)},
+    {"InstancesGenerator", sizeof(InstancesGenerator)},
     {"MaterialSheme", sizeof(MaterialSheme)},
-    {"ModelPrefab", 0},
+    {"ModelPrefab", sizeof(ModelPrefab)},
     {"RenderQueueMesh", 0},
     {"RenderQueueProxy", 0},
     {"ObjectUID", sizeof(ObjectUID)},
@@ -70,9 +81,9 @@ const TypeSize typeSizes[] = {
     {"GameResourceSource", sizeof(GameResourceSource)},
     {"BuffList", sizeof(BuffList)},
     {"Building", sizeof(Building)},
-    {"PlantCell", 0},
+    {"PlantCell", sizeof(PlantCell)},
     {"AiTaskQueue", sizeof(AiTaskQueue)},
-    {"LiveObject", 0},
+    {"LiveObject", sizeof(LiveObject)},
     {"Animal", sizeof(Animal)},
     {"Human", sizeof(Human)},
     {"QuadTree", sizeof(QuadTree)},

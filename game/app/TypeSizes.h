@@ -3,8 +3,8 @@
 
 namespace QNL {
 
-// Logs "sizeof(<type>) = <bytes>" for the 41 reported types, in their fixed order; a type
-// not built yet reports 0.
+// Logs "sizeof(<type>) = <bytes>" for the 41 reported types, in their fixed order; a name
+// that no type of this engine bears reports 0.
 void logTypeSizes();
 
 } // namespace QNL

@@ -202,15 +202,23 @@ TEST_F(GameRun, startsRunsFramesAndShutsDownInOrderOnAClosedWindow) {
                           "Deinit finished"});
 
     // The size report: 41 lines, the material scheme as the 7th and the 23rd.
+    // The names no type of the engine bears report 0; every other type its size.
     std::vector<std::string> sizes;
+    std::vector<std::string> zero;
     for (const std::string& line : lines)
-        if (line.rfind("sizeof(", 0) == 0)
+        if (line.rfind("sizeof(", 0) == 0) {
             sizes.push_back(line.substr(0, line.find(')') + 1));
+            if (line.size() > 4 && line.compare(line.size() - 4, 4, " = 0") == 0)
+                zero.push_back(line.substr(7, line.find(')') - 7));
+        }
     ASSERT_EQ(sizes.size(), 41u);
     EXPECT_EQ(sizes[6], "sizeof(MaterialSheme)");
     EXPECT_EQ(sizes[22], "sizeof(MaterialSheme)");
     EXPECT_EQ(sizes[0], "sizeof(VertexShader)");
     EXPECT_EQ(sizes[40], "sizeof(QuadTreeOptimized)");
+    EXPECT_EQ(zero, (std::vector<std::string>{"SubMeshVertexInFile", "RealMeshVertex", "BrushesBlock", "BasicBrush",
+                                              "SceneBrush", "Culler", "ROPTransform", "ROPCode", "RenderQueueMesh",
+                                              "RenderQueueProxy"}));
 }
 
 // The RGBA pixels (red lowest) of a PNG file, decoded by the texture loader on a device of
