@@ -6,6 +6,7 @@
 #include <plat/win.h>
 
 #include <atomic>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -31,10 +32,7 @@ std::mutex& logLock() {
 }
 
 // The log file's full path, set under the lock; openLogPath points to it while it is open.
-std::string& logPath() {
-    static std::string* path = new std::string();
-    return *path;
-}
+char logPath[4096];
 std::atomic<const char*> openLogPath{nullptr};
 
 // How long this thread's lines wait for the log lock; negative: as long as it takes.
@@ -93,10 +91,11 @@ bool openLogFile() {
         stream.clear();
     else
         stream.setstate(std::ios::failbit);
-    if (stream.is_open()) {
-        std::error_code error;
-        logPath() = (std::filesystem::current_path(error) / "log.log").string();
-        openLogPath = logPath().c_str();
+    std::error_code error;
+    const std::string path = (std::filesystem::current_path(error) / "log.log").string();
+    if (stream.is_open() && !error && path.size() < sizeof logPath) {
+        std::memcpy(logPath, path.c_str(), path.size() + 1);
+        openLogPath = logPath;
     }
     return stream.is_open();
 }
