@@ -1,8 +1,14 @@
 #include "engine/core/Log.h"
 
+#include "engine/core/LockWithin.h"
+
+#include <plat/crash.h>
 #include <plat/win.h>
 
+#include <atomic>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <mutex>
@@ -25,18 +31,49 @@ std::mutex& logLock() {
     return *lock;
 }
 
-} // namespace
+// The log file's full path, set under the lock; openLogPath points to it while it is open.
+char logPath[4096];
+std::atomic<const char*> openLogPath{nullptr};
 
-uint64_t getLogLevel() { return minimumLevel; }
+// How long this thread's lines wait for the log lock; negative: as long as it takes.
+thread_local int64_t lockWaitMs = -1;
+// Set once a bounded wait ran out: the lock is taken for good.
+std::atomic<bool> lockLost{false};
 
-void writeLogLine(const std::string& line) {
-    std::lock_guard<std::mutex> guard(logLock());
+void writeUnderLock(const std::string& line) {
     std::ofstream& stream = logStream();
     if (!stream.is_open())
         return;
     stream.write(line.data(), static_cast<std::streamsize>(line.size()));
     stream.flush();
 }
+
+} // namespace
+
+uint64_t getLogLevel() { return minimumLevel; }
+
+void writeLogLine(const std::string& line) {
+    std::mutex& lock = logLock();
+    if (lockWaitMs < 0) {
+        std::lock_guard<std::mutex> guard(lock);
+        writeUnderLock(line);
+        return;
+    }
+    if (!lockLost && lockWithin([&lock] { return lock.try_lock(); }, std::chrono::milliseconds(lockWaitMs))) {
+        std::lock_guard<std::mutex> guard(lock, std::adopt_lock);
+        writeUnderLock(line);
+        return;
+    }
+    lockLost = true;
+    // The holder is stopped, perhaps in the middle of a write: append beside its stream, which
+    // has written every line before the one it was writing.
+    if (const char* path = openLogPath.load())
+        plat::crash::ReportFile(path, plat::crash::ReportFile::APPEND).write(line.data(), line.size());
+}
+
+LogLockWait::LogLockWait(int64_t waitMs) : previous_(lockWaitMs) { lockWaitMs = waitMs; }
+
+LogLockWait::~LogLockWait() { lockWaitMs = previous_; }
 
 bool isLogFileOpen() {
     std::lock_guard<std::mutex> guard(logLock());
@@ -48,11 +85,18 @@ bool openLogFile() {
     std::ofstream& stream = logStream();
     if (stream.is_open())
         stream.close();
+    openLogPath = nullptr;
     stream.open("log.log", std::ios::out | std::ios::binary | std::ios::trunc);
     if (stream.is_open())
         stream.clear();
     else
         stream.setstate(std::ios::failbit);
+    std::error_code error;
+    const std::string path = (std::filesystem::current_path(error) / "log.log").string();
+    if (stream.is_open() && !error && path.size() < sizeof logPath) {
+        std::memcpy(logPath, path.c_str(), path.size() + 1);
+        openLogPath = logPath;
+    }
     return stream.is_open();
 }
 

@@ -22,6 +22,20 @@ uint64_t getLogLevel();
 // Drops the line silently while the file is not open.
 void writeLogLine(const std::string& line);
 
+// For a report made while another thread is stopped for good, perhaps holding the log lock:
+// while it lives, the calling thread's lines wait at most waitMs for the lock; once a wait has
+// run out, they are appended to the file without the lock (the other threads keep waiting).
+class LogLockWait {
+public:
+    explicit LogLockWait(int64_t waitMs);
+    ~LogLockWait();
+    LogLockWait(const LogLockWait&) = delete;
+    LogLockWait& operator=(const LogLockWait&) = delete;
+
+private:
+    int64_t previous_;
+};
+
 // Opens "log.log" in the working directory for writing, truncating it. A stream that
 // was open is closed first. Returns whether the file is open.
 bool openLogFile();

@@ -46,7 +46,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -173,24 +172,25 @@ void writeTasksLog() {
     unsigned workers = 0;
     unsigned recordsPerWorker = 0;
     const uint8_t* records = TaskManager::getInstance()->copyTasks(now, workers, recordsPerWorker);
-    std::ofstream out("tasks.log", std::ios::binary | std::ios::trunc);
-    if (!out)
+    // Written without the C library's streams, whose lock the faulting thread may hold.
+    plat::crash::ReportFile out("tasks.log");
+    if (!out.isOpen())
         return;
-    auto put = [&out](uint64_t value, int bytes) {
-        char little[8];
-        for (int i = 0; i < bytes; ++i)
-            little[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-        out.write(little, bytes);
-    };
     const uint32_t recordSize = 40;
+    char header[24];
+    char* at = header;
+    auto put = [&at](uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            *at++ = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
     put(1, 4);
     put(now, 8);
     put(workers, 4);
     put(recordsPerWorker, 4);
     put(recordSize, 4);
+    out.write(header, sizeof header);
     if (records)
-        out.write(reinterpret_cast<const char*>(records),
-                  static_cast<std::streamsize>(size_t(workers) * recordsPerWorker * recordSize));
+        out.write(records, size_t(workers) * recordsPerWorker * recordSize);
 }
 
 std::string crashModTag(size_t modCount, size_t outdatedCount) {
@@ -290,6 +290,8 @@ std::string crashDiagnosticsText() {
 
 bool onCrashDump(const wchar_t* dumpFolder, const wchar_t* dumpId, void*, plat::crash::ExceptionInfo*,
                  plat::crash::AssertionInfo*, bool succeeded) {
+    // The faulting thread may have stopped inside a log statement.
+    LogLockWait logLockWait(lockedSectionWait.count());
     const std::vector<ModInfo>& mods = GameLuaMachine::getInstance()->mods;
     size_t outdated = 0;
     for (const ModInfo& mod : mods)

@@ -18,10 +18,11 @@
 #include <CEGUI/GUIContext.h>
 #include <CEGUI/Window.h>
 
+#include <plat/crash.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <sstream>
 
 namespace QNL {
 
@@ -218,17 +219,13 @@ bool isWindowMaximized() {
 uint32_t getAppMemUsage() {
     uint32_t megabytes = 0;
     guardedStep(QNL_HERE, "getAppMemUsage", [&] {
-        // The working set is the resident set ("VmRSS", in kB).
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.compare(0, 6, "VmRSS:") == 0) {
-                std::istringstream fields(line.substr(6));
-                uint64_t kilobytes = 0;
-                fields >> kilobytes;
-                megabytes = static_cast<uint32_t>((kilobytes * 1024) >> 20);
-                break;
-            }
+        // The working set is the resident set ("VmRSS", in kB). Read without the C library's
+        // streams: the crash report asks too, and the faulting thread may hold their lock.
+        char status[8192];
+        plat::crash::ReportFile::read("/proc/self/status", status, sizeof status);
+        if (const char* field = std::strstr(status, "\nVmRSS:")) {
+            const uint64_t kilobytes = std::strtoull(field + 7, nullptr, 10);
+            megabytes = static_cast<uint32_t>((kilobytes * 1024) >> 20);
         }
     });
     return megabytes;

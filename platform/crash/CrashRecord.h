@@ -1,8 +1,8 @@
 // The record a faulting thread hands to the handler thread, and the dump made from it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace plat::crash {
 
@@ -17,12 +17,23 @@ struct CrashRecord {
     uint64_t context;    // the faulting thread's signal context, walked by the report side
     uint32_t frameCount;
     uint64_t frames[maxFrames];
+    const char* symbols[maxFrames]; // filled by the report side where it could look them up
 };
 
-// A fresh id: 16 random bytes as 8-4-4-4-12 lower-case hex digits.
-std::string newDumpId();
+// Writes all of the bytes, again after interruptions; false when the descriptor fails.
+bool writeAll(int fd, const void* data, size_t size);
+// One read, again after interruptions: the count, 0 at the end, -1 on failure.
+long readSome(int fd, void* data, size_t size);
 
-// Writes the text dump; false when the file cannot be written.
-bool writeDump(const std::string& path, const std::string& id, const CrashRecord& record);
+// A dump id with its terminating zero.
+constexpr size_t dumpIdSize = 37;
+
+// A fresh id: 16 random bytes as 8-4-4-4-12 lower-case hex digits.
+void newDumpId(char (&id)[dumpIdSize]);
+
+// Writes the text dump; false when the file cannot be written. Like newDumpId it allocates
+// nothing and takes no lock that the stopped thread may hold (only plain system calls and
+// fixed buffers), so it runs whatever that thread was doing.
+bool writeDump(const char* path, const char* id, const CrashRecord& record);
 
 } // namespace plat::crash

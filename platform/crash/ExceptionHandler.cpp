@@ -7,7 +7,9 @@
 #define UNW_LOCAL_ONLY
 #include <libunwind.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -36,26 +39,9 @@ std::atomic<int> crashingThread{0};
 
 int currentThreadId() { return static_cast<int>(syscall(SYS_gettid)); }
 
-bool writeAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool readAll(int fd, void* data, size_t size) {
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        ssize_t n = read(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
+    for (char* p = static_cast<char*>(data); size > 0;) {
+        const long n = readSome(fd, p, size);
         if (n <= 0)
             return false;
         p += n;
@@ -101,6 +87,18 @@ void fallThrough(int signo) {
 
 void onFatalSignal(int signo, siginfo_t* info, void* uc);
 
+// A fault signal sent to the whole process (kill) goes to a thread that does not block it:
+// the report's own threads block them, so that such a signal is reported. A fault of their
+// own still ends the process: the system does not let a thread block the signal of its fault.
+void keepAsynchronousFaultsAway() {
+    sigset_t faults;
+    sigemptyset(&faults);
+    for (int signo : fatalSignals)
+        if (signo != SIGABRT) // raised by abort() and stopProgram, which must reach the handler
+            sigaddset(&faults, signo);
+    pthread_sigmask(SIG_BLOCK, &faults, nullptr);
+}
+
 void onTerminate() { std::abort(); }
 
 } // namespace
@@ -119,8 +117,11 @@ struct ExceptionHandler::State {
     std::thread walker;
     std::atomic<int> threadId{0};
     std::atomic<int> walkerId{0};
-    uint32_t walkedCount = 0;
+    std::string folderPath; // the folder in UTF-8, made at installation
+    // Published once the walk is over, before the symbols are looked up.
+    std::atomic<uint32_t> walkedCount{0};
     uint64_t walkedFrames[CrashRecord::maxFrames] = {};
+    const char* walkedSymbols[CrashRecord::maxFrames] = {};
     struct sigaction previous[signalCount];
     std::terminate_handler previousTerminate = nullptr;
     bool terminateSet = false;
@@ -191,14 +192,24 @@ bool ExceptionHandler::State::handle(CrashRecord& record) {
     info.threadId = record.threadId;
     if (filter && !filter(context, &info, nullptr))
         return false;
-    std::string id = newDumpId();
+    // Up to the callback nothing allocates: the stopped thread may hold the allocator's locks.
+    char id[dumpIdSize];
+    newDumpId(id);
     bool written = false;
-    if (!folder.empty())
-        written = writeDump(base::wideToUtf8(folder) + "/" + id + ".dmp", id, record);
+    char path[PATH_MAX];
+    if (!folderPath.empty() && folderPath.size() + dumpIdSize + 5 < sizeof path) {
+        char* end = path;
+        end = std::copy(folderPath.begin(), folderPath.end(), end);
+        *end++ = '/';
+        end = std::copy(id, id + dumpIdSize - 1, end);
+        std::memcpy(end, ".dmp", 5);
+        written = writeDump(path, id, record);
+    }
     if (!callback)
         return written;
-    std::wstring wideId = base::utf8ToWide(id);
-    return callback(folder.c_str(), wideId.c_str(), context, &info, nullptr, written);
+    wchar_t wideId[dumpIdSize];
+    std::copy(id, id + dumpIdSize, wideId);
+    return callback(folder.c_str(), wideId, context, &info, nullptr, written);
 }
 
 // How long the report waits for the stack walk before it goes on without frames.
@@ -206,20 +217,30 @@ constexpr int walkLimitMs = 3000;
 
 void ExceptionHandler::State::runWalker() {
     pthread_setname_np(pthread_self(), "CrashWalker");
+    keepAsynchronousFaultsAway();
     walkerId = currentThreadId();
     for (;;) {
         uint64_t context = 0;
         if (!readAll(walkPipe[0], &context, sizeof context) || context == 0)
             return;
-        walkedCount = 0;
+        walkedCount.store(0);
+        uint32_t count = 0;
         unw_cursor_t cursor;
         if (unw_init_local2(&cursor, reinterpret_cast<unw_context_t*>(context), UNW_INIT_SIGNAL_FRAME) == 0) {
             do {
                 unw_word_t pc = 0;
                 if (unw_get_reg(&cursor, UNW_REG_IP, &pc) != 0 || pc == 0)
                     break;
-                walkedFrames[walkedCount++] = pc;
-            } while (walkedCount < CrashRecord::maxFrames && unw_step(&cursor) > 0);
+                walkedFrames[count++] = pc;
+            } while (count < CrashRecord::maxFrames && unw_step(&cursor) > 0);
+        }
+        walkedCount.store(count, std::memory_order_release);
+        // The loader's lock, which the stopped thread may hold, guards the symbol lookup: the
+        // frames above are kept should it not come back.
+        for (uint32_t i = 0; i < count; ++i) {
+            Dl_info dl{};
+            const uint64_t lookup = i == 0 ? walkedFrames[i] : walkedFrames[i] - 1;
+            walkedSymbols[i] = dladdr(reinterpret_cast<void*>(lookup), &dl) ? dl.dli_sname : nullptr;
         }
         const char done = 1;
         writeAll(walkedPipe[1], &done, 1);
@@ -238,18 +259,21 @@ void ExceptionHandler::State::walkStack(CrashRecord& record) {
         ready = poll(&wait, 1, walkLimitMs);
     while (ready < 0 && errno == EINTR);
     char done = 0;
-    if (ready <= 0 || !readAll(walkedPipe[0], &done, 1)) {
-        // The walker is stuck for good; later faults are reported without frames.
-        close(walkPipe[1]);
-        walkPipe[1] = -1;
+    const bool finished = ready > 0 && readAll(walkedPipe[0], &done, 1);
+    record.frameCount = walkedCount.load(std::memory_order_acquire);
+    std::memcpy(record.frames, walkedFrames, sizeof(uint64_t) * record.frameCount);
+    if (finished) {
+        std::memcpy(record.symbols, walkedSymbols, sizeof(const char*) * record.frameCount);
         return;
     }
-    record.frameCount = walkedCount;
-    std::memcpy(record.frames, walkedFrames, sizeof(uint64_t) * walkedCount);
+    // The walker is stuck for good; later faults are reported without frames.
+    close(walkPipe[1]);
+    walkPipe[1] = -1;
 }
 
 void ExceptionHandler::State::run() {
     pthread_setname_np(pthread_self(), "CrashHandler");
+    keepAsynchronousFaultsAway();
     threadId = currentThreadId();
     for (;;) {
         CrashRecord record{};
@@ -268,6 +292,7 @@ ExceptionHandler::ExceptionHandler(const std::wstring& dumpFolder, FilterCallbac
     state_->filter = filter;
     state_->callback = callback;
     state_->context = context;
+    state_->folderPath = base::wideToUtf8(dumpFolder);
     const char* mode = std::getenv("BRK_CRASH");
     if (mode && std::strcmp(mode, "off") == 0)
         return;

@@ -40,16 +40,19 @@ std::string readText(const fs::path& path) {
 bool alwaysDump(void*, plat::crash::ExceptionInfo*, plat::crash::AssertionInfo*) { return true; }
 
 // Records what the callback saw into "<folder>.callback.txt" and answers with the context.
+// Without the C library's streams: a fault may come with their lock held.
 bool recordDump(const wchar_t* folder, const wchar_t* id, void* context, plat::crash::ExceptionInfo* info,
                 plat::crash::AssertionInfo* assertion, bool succeeded) {
     const std::string dir = plat::base::wideToUtf8(folder);
     const std::string dump = dir + "/" + plat::base::wideToUtf8(id) + ".dmp";
-    std::ofstream out(dir + ".callback.txt");
+    std::ostringstream out;
     char marker[16];
     std::snprintf(marker, sizeof marker, "%08X", info->marker);
     out << "id " << plat::base::wideToUtf8(id) << "\nsignal " << info->signo << "\nmarker " << marker
         << "\nsucceeded " << succeeded << "\nexists " << fs::exists(dump) << "\nassertion "
         << (assertion != nullptr) << "\nthread " << (info->threadId != 0) << "\n";
+    const std::string text = out.str();
+    plat::crash::ReportFile((dir + ".callback.txt").c_str()).write(text.data(), text.size());
     return context != nullptr;
 }
 
@@ -58,6 +61,18 @@ int handledContext = 1;
 void crashBySegv() {
     int* volatile address = reinterpret_cast<int*>(uintptr_t(8));
     *address = 1;
+}
+
+// Faults inside a flush of all streams, which holds the lock every stream's opening takes.
+void crashWhileFlushingAllStreams() {
+    cookie_io_functions_t io{};
+    io.write = [](void*, const char*, size_t) -> ssize_t {
+        crashBySegv();
+        return 0;
+    };
+    FILE* stream = fopencookie(nullptr, "w", io);
+    std::fputc('x', stream);
+    std::fflush(nullptr);
 }
 
 void startHandler(const std::string& folder, bool handled) {
@@ -123,6 +138,7 @@ TEST_P(CrashDump, faultWritesADumpRunsTheCallbackAndEndsWith128PlusSignal) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, CrashDump,
     ::testing::Values(Fault{"segv", SIGSEGV, "00000000", crashBySegv},
+                      Fault{"segvWithTheStreamsLocked", SIGSEGV, "00000000", crashWhileFlushingAllStreams},
                       Fault{"stop", SIGABRT, "DEADDEAD",
                             [] { RaiseException(0xDEADDEAD, EXCEPTION_NONCONTINUABLE, 0, nullptr); }},
                       Fault{"terminate", SIGABRT, "00000000",
@@ -148,6 +164,25 @@ TEST(CrashDump, faultingThreadIsNamedInTheDump) {
                                       std::regex("\nthread [0-9]+ Crash test worker with a long name\n")));
     }
     EXPECT_EQ(dumps, 1);
+}
+
+TEST(CrashDump, aFaultSignalSentToTheProcessIsLeftToThreadsOutsideTheReport) {
+    EXPECT_EXIT(
+        {
+            startHandler("dumps-sent", true);
+            sigset_t segv;
+            sigemptyset(&segv);
+            sigaddset(&segv, SIGSEGV);
+            pthread_sigmask(SIG_BLOCK, &segv, nullptr);
+            kill(getpid(), SIGSEGV);
+            // Only the report's own threads could take it; they must leave it to this one (the
+            // pause gives them the time to take it, were they to).
+            usleep(100000);
+            timespec limit{};
+            limit.tv_sec = 10;
+            std::_Exit(sigtimedwait(&segv, nullptr, &limit) == SIGSEGV ? 42 : 1);
+        },
+        ::testing::ExitedWithCode(42), "");
 }
 
 TEST(CrashDump, callbackAnsweringFalseLeavesTheSignalToItsDefaultAction) {

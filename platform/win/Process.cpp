@@ -7,8 +7,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -73,6 +75,28 @@ std::string threadNameOf(std::thread::native_handle_type thread) {
     std::lock_guard<std::mutex> lock(namesLock);
     auto it = fullNames().find(thread);
     return it == fullNames().end() ? std::string() : it->second;
+}
+
+bool copyThreadNameOf(std::thread::native_handle_type thread, char* out, size_t size) {
+    if (size == 0)
+        return false;
+    // A thread stopped for good while naming may hold the lock: give up after a while.
+    int tries = 100;
+    while (!namesLock.try_lock()) {
+        if (--tries == 0)
+            return false;
+        const timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    auto it = fullNames().find(thread);
+    const bool found = it != fullNames().end() && !it->second.empty();
+    if (found) {
+        const size_t length = std::min(it->second.size(), size - 1);
+        std::memcpy(out, it->second.data(), length);
+        out[length] = '\0';
+    }
+    namesLock.unlock();
+    return found;
 }
 
 std::string systemThreadName() {

@@ -63,6 +63,32 @@ private:
 // reaches the handler. Threads call it first in their body; calling it again does nothing.
 void prepareThread();
 
+// A file written with plain system calls, for what a report writes while another thread is
+// stopped for good: the C library's streams share a lock that such a thread may hold.
+class ReportFile {
+public:
+    enum Mode { TRUNCATE, APPEND };
+    // Creates the file, or opens it and truncates it or appends to it.
+    explicit ReportFile(const char* path, Mode mode = TRUNCATE);
+    ~ReportFile();
+    ReportFile(const ReportFile&) = delete;
+    ReportFile& operator=(const ReportFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // False once any write failed (or the file is not open).
+    bool write(const void* data, size_t size);
+    // Whether every write and the close succeeded.
+    bool close();
+
+    // Reads at most size - 1 bytes of a file into out and ends them with a zero; returns how
+    // many were read (0 when the file cannot be read).
+    static size_t read(const char* path, char* out, size_t size);
+
+private:
+    int fd_;
+    bool ok_ = true;
+};
+
 // The result of an upload.
 enum ReportResult {
     RESULT_FAILED = 0,

@@ -39,12 +39,14 @@
 #include <link.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -369,6 +371,65 @@ TEST(CrashReport, aFaultWhileTheLoaderLockIsHeldStillEndsWithTheReport) {
     EXPECT_NE(dump.find("signal 11"), std::string::npos) << dump;
     EXPECT_NE(dump.find("frames 0\n"), std::string::npos) << dump;
 }
+
+// Faults on a thread that holds a lock which every report step could need.
+void faultWhileFlushingAllStreams() {
+    // The write runs with the stream list locked, as every flush of all streams does.
+    cookie_io_functions_t io{};
+    io.write = [](void*, const char*, size_t) -> ssize_t {
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+        return 0;
+    };
+    FILE* stream = fopencookie(nullptr, "w", io);
+    std::fputc('x', stream);
+    std::fflush(nullptr);
+}
+
+void faultWhileWritingTheLog() {
+    QLOG(0) << "before the limit";
+    // The next line's write passes the size limit; the signal arrives inside it, with the log lock held.
+    struct sigaction action{};
+    action.sa_handler = [](int) {
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        raise(SIGSEGV);
+    };
+    sigaction(SIGXFSZ, &action, nullptr);
+    const rlimit limit{static_cast<rlim_t>(fs::file_size("log.log")), RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    QLOG(0) << "never written";
+}
+
+struct HeldLock {
+    const char* name;
+    void (*fault)();
+};
+
+class CrashWithALockHeld : public testing::TestWithParam<HeldLock> {};
+
+TEST_P(CrashWithALockHeld, stillGivesTheWholeReport) {
+    EXPECT_EXIT(
+        {
+            prepareCrashingChild();
+            GetParam().fault();
+        },
+        testing::ExitedWithCode(128 + SIGSEGV), "");
+    const std::string id = reportId("-vanilla");
+    ASSERT_FALSE(id.empty()) << ::testing::PrintToString(reportFiles());
+    const std::string prefix = version + "-" + id + "-vanilla";
+    EXPECT_NE(readFile("brakpad/" + prefix + ".dmp").find("\nsignal 11 SIGSEGV\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists("brakpad/" + prefix + ".tasksLog.log"));
+    const std::vector<std::string> messages = logMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "<<<<<<<<<<<< APP CRASH >>>>>>>>>>>>"), messages.end());
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), "never written"), messages.end());
+    EXPECT_NE(readFile("brakpad/" + prefix + ".log").find("\tdump path="), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, CrashWithALockHeld,
+                         testing::Values(HeldLock{"streamList", faultWhileFlushingAllStreams},
+                                         HeldLock{"log", faultWhileWritingTheLog}),
+                         [](const testing::TestParamInfo<HeldLock>& info) { return std::string(info.param.name); });
 
 TEST(CrashReport, everyUploadThatSucceedsRemovesItsFile) {
     // The death test's child runs this body again: only the parent makes the server, and

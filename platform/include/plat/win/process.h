@@ -32,6 +32,9 @@ void setThreadName(std::thread::native_handle_type thread, const std::string& na
 std::string threadName();
 // The full name given to a thread, or empty.
 std::string threadNameOf(std::thread::native_handle_type thread);
+// Copies a thread's full name into out (cut to size - 1 bytes) without allocating; false when
+// the thread has none or the names stay locked for 100 ms (by a thread that never lets go).
+bool copyThreadNameOf(std::thread::native_handle_type thread, char* out, size_t size);
 // The calling thread's name as the system keeps it (15 bytes at most).
 std::string systemThreadName();
 
