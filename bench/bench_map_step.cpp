@@ -769,6 +769,9 @@ void BM_MapTaskAlone(benchmark::State& state) {
     state.counters["perform cpu ms"] = 1000.0 * cpuSeconds / rounds;
 }
 
+// The parts from the map tasks' start jobs to the last of their performs.
+const char* const stepTaskSpanParts[] = {"map tasks", "extinguishing perform", "buildings batch", "task performs"};
+
 void stepPrintParts() {
     if (stepRunCount == 0)
         return;
@@ -793,6 +796,17 @@ void stepPrintParts() {
                     total > 0.0 ? 100.0 * part.second / total : 0.0,
                     1000.0 * oneWorker / static_cast<double>(stepRunCount), ratio(oneWorker, part.second));
     }
+    // The map tasks' searches run from their start jobs on, beside the buildings batch, until
+    // the performs take them; on one worker the start jobs' part holds only the first start
+    // job. The four parts together compare like with like.
+    double taskSpan = 0.0, taskSpanOneWorker = 0.0;
+    for (const char* name : stepTaskSpanParts) {
+        taskSpan += stepRunParts.seconds(name);
+        taskSpanOneWorker += stepRunPartsOneWorker.seconds(name);
+    }
+    std::printf("  %-28s %8.3f ms %8s %8.3f ms %6.2fx\n", "map tasks to their performs",
+                1000.0 * taskSpan / static_cast<double>(stepRunCount), "",
+                1000.0 * taskSpanOneWorker / static_cast<double>(stepRunCount), ratio(taskSpanOneWorker, taskSpan));
     std::printf("  %-28s %8.3f ms %8s %8.3f ms %6.2fx\n", "whole step",
                 1000.0 * total / static_cast<double>(stepRunCount), "",
                 1000.0 * oneWorkerTotal / static_cast<double>(stepRunCount), ratio(oneWorkerTotal, total));
