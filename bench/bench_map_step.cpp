@@ -12,7 +12,7 @@
 // with the workers' jobs of a few more steps by name (jobs a poster ran itself are not among
 // them). After each timed step, outside the timing, one more step runs with the task manager
 // limited to one worker (the posters then only wait), so that each part's time on all workers
-// can be set against its time on one thread.
+// can be set against its time on one thread, and the process CPU of a step against its CPU there.
 // Each map task also runs alone (start, then perform) on the settlement as the steps before
 // left it, with its searches counted.
 // --step_workers=N lets only N of the task manager's workers take jobs (the posters then only
@@ -610,6 +610,9 @@ const char* const stepCounterParts[] = {"agents move", "map jobs", "updateConstr
 
 // The untimed step after each timed one: the same step on one worker, its parts on their own
 // clock.
+// The work of all threads in the steps on one worker.
+double stepCpuSecondsOneWorker = 0.0;
+
 void stepOnOneWorker(StepWorld& world, StepPartClock*& clock, StepPartClock& oneWorkerParts) {
     QNL::GameMap* map = QNL::GameMap::getInstance();
     QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
@@ -618,8 +621,10 @@ void stepOnOneWorker(StepWorld& world, StepPartClock*& clock, StepPartClock& one
     clock = &oneWorkerParts;
     tasks->limitWorkers(1);
     const uint64_t since = plat::win::readTimeStampCounter();
+    const double cpuBefore = stepProcessCpuSeconds();
     map->update(stepSliceMs, stepFrameMs, false);
     oneWorkerParts.finish();
+    stepCpuSecondsOneWorker += stepProcessCpuSeconds() - cpuBefore;
     tasks->limitWorkers(stepWorkerLimit);
     stepCollectJobs(since, stepJobTimesOneWorker, stepJobStepsOneWorker);
     clock = allWorkers;
@@ -637,6 +642,7 @@ void BM_MapWholeStep(benchmark::State& state) {
     std::array<double, QNL::PATH_TASK_COUNT> candidates{};
     double frameSeconds = 0.0;
     double cpuSeconds = 0.0;
+    stepCpuSecondsOneWorker = 0.0;
     const double answersBefore = stepScriptAnswers();
     for (auto _ : state) {
         state.PauseTiming();
@@ -691,6 +697,7 @@ void BM_MapWholeStep(benchmark::State& state) {
     state.counters["frame share ms"] = 1000.0 * frameSeconds / steps;
     // The work of all threads in the step, whatever else the machine runs meanwhile.
     state.counters["process cpu ms"] = 1000.0 * cpuSeconds / steps;
+    state.counters["process cpu 1w ms"] = 1000.0 * stepCpuSecondsOneWorker / steps;
     static const std::pair<int, const char*> taskNames[] = {
         {QNL::PATH_TASK_TRANSPORT_RESOURCE, "transport"}, {QNL::PATH_TASK_MINE_RESOURCE, "mining"},
         {QNL::PATH_TASK_LABORER_BUILD, "laborer"},         {QNL::PATH_TASK_FIND_BUILDER, "builder"},
