@@ -17,6 +17,8 @@
 // left it, with its searches counted.
 // --step_workers=N lets only N of the task manager's workers take jobs (the posters then only
 // wait), so that the step can be measured on fewer threads than the machine has.
+// --step_timeline prints the last untimed step of the run as it went: the step's parts as the
+// tick's thread reached them and every worker's jobs with their start and end.
 #include "bench/BenchWorldSupport.h"
 #include "tests/support/NavigationTestSupport.h"
 #include "tests/support/ScenePrefabs.h"
@@ -556,6 +558,17 @@ int stepJobStepsOneWorker = 0;
 // The workers that take jobs in the steps on all workers (0: every worker).
 unsigned stepWorkerLimit = 0;
 
+// The last untimed step as it went, when asked for: microseconds from its start.
+bool stepTimeline = false;
+struct StepTimelineJob {
+    double start;
+    double end;
+    unsigned worker;
+    std::string name;
+};
+std::vector<std::pair<double, std::string>> stepTimelineMarks;
+std::vector<StepTimelineJob> stepTimelineJobs;
+
 // The workers that take jobs in the steps on all workers.
 unsigned stepActiveWorkers() {
     QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
@@ -601,6 +614,38 @@ void stepCollectJobs(uint64_t since, std::map<std::string, StepJobTimes>& sums, 
         sum.spanSeconds += static_cast<double>(times.lastEnd - times.firstStart) / stepTicksPerSecond();
     }
     ++steps;
+}
+
+// The jobs that the workers started since the given ticks, in the order they started.
+void stepRecordTimeline(uint64_t since) {
+    QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
+    uint64_t now = 0;
+    unsigned workers = 0, records = 0;
+    const auto* history =
+        reinterpret_cast<const QNL::TaskManager::HistoryRecord*>(tasks->copyTasks(now, workers, records));
+    const double perTick = 1e6 / stepTicksPerSecond();
+    stepTimelineJobs.clear();
+    for (unsigned i = 0; i < workers * records; ++i) {
+        const QNL::TaskManager::HistoryRecord& record = history[i];
+        if (record.startTicks < since || record.endTicks < record.startTicks)
+            continue;
+        stepTimelineJobs.push_back({static_cast<double>(record.startTicks - since) * perTick,
+                                    static_cast<double>(record.endTicks - since) * perTick, i / records,
+                                    std::string(record.name, strnlen(record.name, sizeof record.name))});
+    }
+    std::stable_sort(stepTimelineJobs.begin(), stepTimelineJobs.end(),
+                     [](const StepTimelineJob& a, const StepTimelineJob& b) { return a.start < b.start; });
+}
+
+void stepPrintTimeline() {
+    if (!stepTimeline || (stepTimelineMarks.empty() && stepTimelineJobs.empty()))
+        return;
+    std::printf("\nThe last untimed step (us from its start): parts on the tick's thread, then jobs by worker:\n");
+    for (const auto& [at, name] : stepTimelineMarks)
+        std::printf("  tick %10.1f %s\n", at, name.c_str());
+    for (const StepTimelineJob& job : stepTimelineJobs)
+        std::printf("  w%-3u %10.1f %10.1f %8.1f %s\n", job.worker, job.start, job.end, job.end - job.start,
+                    job.name.c_str());
 }
 
 // The step parts shown as counters (mean ms per step); the rest are in the table.
@@ -668,10 +713,22 @@ void BM_MapWholeStep(benchmark::State& state) {
     map->stepObserver = nullptr;
 
     // A few more steps, untimed, whose jobs are read back from the workers' histories.
-    for (int i = 0; i < 5; ++i) {
+    constexpr int extraSteps = 5;
+    for (int i = 0; i < extraSteps; ++i) {
         StepWorld::frameShare();
+        const bool traced = stepTimeline && i == extraSteps - 1;
         const uint64_t since = plat::win::readTimeStampCounter();
+        if (traced) {
+            stepTimelineMarks.clear();
+            map->stepObserver = [since](const char* name) {
+                stepTimelineMarks.emplace_back(
+                    static_cast<double>(plat::win::readTimeStampCounter() - since) * 1e6 / stepTicksPerSecond(), name);
+            };
+        }
         map->update(stepSliceMs, stepFrameMs, false);
+        map->stepObserver = nullptr;
+        if (traced)
+            stepRecordTimeline(since);
         stepCollectJobs(since, stepJobTimes, stepJobSteps);
         world.restoreDemand();
         QNL::GameTime::getInstance()->time += stepSliceMs;
@@ -848,19 +905,25 @@ BENCHMARK(BM_MapTaskAlone)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Use
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const char* const workersFlag = "--step_workers=";
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], workersFlag, std::strlen(workersFlag)) == 0) {
+    for (int i = 1; i < argc; ++i) {
+        const bool workers = std::strncmp(argv[i], workersFlag, std::strlen(workersFlag)) == 0;
+        const bool timeline = std::strcmp(argv[i], "--step_timeline") == 0;
+        if (!workers && !timeline)
+            continue;
+        if (workers)
             stepWorkerLimit = static_cast<unsigned>(std::strtoul(argv[i] + std::strlen(workersFlag), nullptr, 10));
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            --argc;
-            --i;
-        }
+        stepTimeline = stepTimeline || timeline;
+        std::copy(argv + i + 1, argv + argc, argv + i);
+        --argc;
+        --i;
+    }
     QNL::TaskManager::getInstance()->limitWorkers(stepWorkerLimit);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     stepPrintParts();
+    stepPrintTimeline();
     stepWorldInstance.reset();
     if (QNL::GameMap::hasInstance()) {
         QNL::GameMap::getInstance()->releaseObjectIcons();
