@@ -12,11 +12,13 @@
 // with the workers' jobs of a few more steps by name (jobs a poster ran itself are not among
 // them). After each timed step, outside the timing, one more step runs with the task manager
 // limited to one worker (the posters then only wait), so that each part's time on all workers
-// can be set against its time on one thread.
+// can be set against its time on one thread, and the process CPU of a step against its CPU there.
 // Each map task also runs alone (start, then perform) on the settlement as the steps before
 // left it, with its searches counted.
 // --step_workers=N lets only N of the task manager's workers take jobs (the posters then only
 // wait), so that the step can be measured on fewer threads than the machine has.
+// --step_timeline prints the last untimed step of the run as it went: the step's parts as the
+// tick's thread reached them and every worker's jobs with their start and end.
 #include "bench/BenchWorldSupport.h"
 #include "tests/support/NavigationTestSupport.h"
 #include "tests/support/ScenePrefabs.h"
@@ -556,6 +558,17 @@ int stepJobStepsOneWorker = 0;
 // The workers that take jobs in the steps on all workers (0: every worker).
 unsigned stepWorkerLimit = 0;
 
+// The last untimed step as it went, when asked for: microseconds from its start.
+bool stepTimeline = false;
+struct StepTimelineJob {
+    double start;
+    double end;
+    unsigned worker;
+    std::string name;
+};
+std::vector<std::pair<double, std::string>> stepTimelineMarks;
+std::vector<StepTimelineJob> stepTimelineJobs;
+
 // The workers that take jobs in the steps on all workers.
 unsigned stepActiveWorkers() {
     QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
@@ -603,6 +616,38 @@ void stepCollectJobs(uint64_t since, std::map<std::string, StepJobTimes>& sums, 
     ++steps;
 }
 
+// The jobs that the workers started since the given ticks, in the order they started.
+void stepRecordTimeline(uint64_t since) {
+    QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
+    uint64_t now = 0;
+    unsigned workers = 0, records = 0;
+    const auto* history =
+        reinterpret_cast<const QNL::TaskManager::HistoryRecord*>(tasks->copyTasks(now, workers, records));
+    const double perTick = 1e6 / stepTicksPerSecond();
+    stepTimelineJobs.clear();
+    for (unsigned i = 0; i < workers * records; ++i) {
+        const QNL::TaskManager::HistoryRecord& record = history[i];
+        if (record.startTicks < since || record.endTicks < record.startTicks)
+            continue;
+        stepTimelineJobs.push_back({static_cast<double>(record.startTicks - since) * perTick,
+                                    static_cast<double>(record.endTicks - since) * perTick, i / records,
+                                    std::string(record.name, strnlen(record.name, sizeof record.name))});
+    }
+    std::stable_sort(stepTimelineJobs.begin(), stepTimelineJobs.end(),
+                     [](const StepTimelineJob& a, const StepTimelineJob& b) { return a.start < b.start; });
+}
+
+void stepPrintTimeline() {
+    if (!stepTimeline || (stepTimelineMarks.empty() && stepTimelineJobs.empty()))
+        return;
+    std::printf("\nThe last untimed step (us from its start): parts on the tick's thread, then jobs by worker:\n");
+    for (const auto& [at, name] : stepTimelineMarks)
+        std::printf("  tick %10.1f %s\n", at, name.c_str());
+    for (const StepTimelineJob& job : stepTimelineJobs)
+        std::printf("  w%-3u %10.1f %10.1f %8.1f %s\n", job.worker, job.start, job.end, job.end - job.start,
+                    job.name.c_str());
+}
+
 // The step parts shown as counters (mean ms per step); the rest are in the table.
 const char* const stepCounterParts[] = {"agents move", "map jobs", "updateConstructBuildings", "map tasks",
                                         "extinguishing perform", "buildings batch", "task performs",
@@ -610,6 +655,9 @@ const char* const stepCounterParts[] = {"agents move", "map jobs", "updateConstr
 
 // The untimed step after each timed one: the same step on one worker, its parts on their own
 // clock.
+// The work of all threads in the steps on one worker.
+double stepCpuSecondsOneWorker = 0.0;
+
 void stepOnOneWorker(StepWorld& world, StepPartClock*& clock, StepPartClock& oneWorkerParts) {
     QNL::GameMap* map = QNL::GameMap::getInstance();
     QNL::TaskManager* tasks = QNL::TaskManager::getInstance();
@@ -618,8 +666,10 @@ void stepOnOneWorker(StepWorld& world, StepPartClock*& clock, StepPartClock& one
     clock = &oneWorkerParts;
     tasks->limitWorkers(1);
     const uint64_t since = plat::win::readTimeStampCounter();
+    const double cpuBefore = stepProcessCpuSeconds();
     map->update(stepSliceMs, stepFrameMs, false);
     oneWorkerParts.finish();
+    stepCpuSecondsOneWorker += stepProcessCpuSeconds() - cpuBefore;
     tasks->limitWorkers(stepWorkerLimit);
     stepCollectJobs(since, stepJobTimesOneWorker, stepJobStepsOneWorker);
     clock = allWorkers;
@@ -637,6 +687,7 @@ void BM_MapWholeStep(benchmark::State& state) {
     std::array<double, QNL::PATH_TASK_COUNT> candidates{};
     double frameSeconds = 0.0;
     double cpuSeconds = 0.0;
+    stepCpuSecondsOneWorker = 0.0;
     const double answersBefore = stepScriptAnswers();
     for (auto _ : state) {
         state.PauseTiming();
@@ -662,10 +713,22 @@ void BM_MapWholeStep(benchmark::State& state) {
     map->stepObserver = nullptr;
 
     // A few more steps, untimed, whose jobs are read back from the workers' histories.
-    for (int i = 0; i < 5; ++i) {
+    constexpr int extraSteps = 5;
+    for (int i = 0; i < extraSteps; ++i) {
         StepWorld::frameShare();
+        const bool traced = stepTimeline && i == extraSteps - 1;
         const uint64_t since = plat::win::readTimeStampCounter();
+        if (traced) {
+            stepTimelineMarks.clear();
+            map->stepObserver = [since](const char* name) {
+                stepTimelineMarks.emplace_back(
+                    static_cast<double>(plat::win::readTimeStampCounter() - since) * 1e6 / stepTicksPerSecond(), name);
+            };
+        }
         map->update(stepSliceMs, stepFrameMs, false);
+        map->stepObserver = nullptr;
+        if (traced)
+            stepRecordTimeline(since);
         stepCollectJobs(since, stepJobTimes, stepJobSteps);
         world.restoreDemand();
         QNL::GameTime::getInstance()->time += stepSliceMs;
@@ -691,6 +754,7 @@ void BM_MapWholeStep(benchmark::State& state) {
     state.counters["frame share ms"] = 1000.0 * frameSeconds / steps;
     // The work of all threads in the step, whatever else the machine runs meanwhile.
     state.counters["process cpu ms"] = 1000.0 * cpuSeconds / steps;
+    state.counters["process cpu 1w ms"] = 1000.0 * stepCpuSecondsOneWorker / steps;
     static const std::pair<int, const char*> taskNames[] = {
         {QNL::PATH_TASK_TRANSPORT_RESOURCE, "transport"}, {QNL::PATH_TASK_MINE_RESOURCE, "mining"},
         {QNL::PATH_TASK_LABORER_BUILD, "laborer"},         {QNL::PATH_TASK_FIND_BUILDER, "builder"},
@@ -769,6 +833,9 @@ void BM_MapTaskAlone(benchmark::State& state) {
     state.counters["perform cpu ms"] = 1000.0 * cpuSeconds / rounds;
 }
 
+// The parts from the map tasks' start jobs to the last of their performs.
+const char* const stepTaskSpanParts[] = {"map tasks", "extinguishing perform", "buildings batch", "task performs"};
+
 void stepPrintParts() {
     if (stepRunCount == 0)
         return;
@@ -793,6 +860,17 @@ void stepPrintParts() {
                     total > 0.0 ? 100.0 * part.second / total : 0.0,
                     1000.0 * oneWorker / static_cast<double>(stepRunCount), ratio(oneWorker, part.second));
     }
+    // The map tasks' searches run from their start jobs on, beside the buildings batch, until
+    // the performs take them; on one worker the start jobs' part holds only the first start
+    // job. The four parts together compare like with like.
+    double taskSpan = 0.0, taskSpanOneWorker = 0.0;
+    for (const char* name : stepTaskSpanParts) {
+        taskSpan += stepRunParts.seconds(name);
+        taskSpanOneWorker += stepRunPartsOneWorker.seconds(name);
+    }
+    std::printf("  %-28s %8.3f ms %8s %8.3f ms %6.2fx\n", "map tasks to their performs",
+                1000.0 * taskSpan / static_cast<double>(stepRunCount), "",
+                1000.0 * taskSpanOneWorker / static_cast<double>(stepRunCount), ratio(taskSpanOneWorker, taskSpan));
     std::printf("  %-28s %8.3f ms %8s %8.3f ms %6.2fx\n", "whole step",
                 1000.0 * total / static_cast<double>(stepRunCount), "",
                 1000.0 * oneWorkerTotal / static_cast<double>(stepRunCount), ratio(oneWorkerTotal, total));
@@ -827,19 +905,25 @@ BENCHMARK(BM_MapTaskAlone)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Use
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const char* const workersFlag = "--step_workers=";
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], workersFlag, std::strlen(workersFlag)) == 0) {
+    for (int i = 1; i < argc; ++i) {
+        const bool workers = std::strncmp(argv[i], workersFlag, std::strlen(workersFlag)) == 0;
+        const bool timeline = std::strcmp(argv[i], "--step_timeline") == 0;
+        if (!workers && !timeline)
+            continue;
+        if (workers)
             stepWorkerLimit = static_cast<unsigned>(std::strtoul(argv[i] + std::strlen(workersFlag), nullptr, 10));
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            --argc;
-            --i;
-        }
+        stepTimeline = stepTimeline || timeline;
+        std::copy(argv + i + 1, argv + argc, argv + i);
+        --argc;
+        --i;
+    }
     QNL::TaskManager::getInstance()->limitWorkers(stepWorkerLimit);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     stepPrintParts();
+    stepPrintTimeline();
     stepWorldInstance.reset();
     if (QNL::GameMap::hasInstance()) {
         QNL::GameMap::getInstance()->releaseObjectIcons();

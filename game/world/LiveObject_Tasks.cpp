@@ -210,13 +210,14 @@ std::string LiveObject::getTasksDescription() const {
 
 namespace {
 
-// A guarded part of one task's turn; its context is only put together on failure.
-template <class Step>
-void guardedTaskPart(const SourceLocation& at, const std::string& name, const char* part, Step&& step) {
+// A guarded part of one task's turn; its context, and the task's description in it, are
+// only put together on failure.
+template <class Name, class Step>
+void guardedTaskPart(const SourceLocation& at, const Name& name, const char* part, Step&& step) {
     try {
         step();
     } catch (...) {
-        failCurrentStep(at, "LiveObject.execCurrTask(" + name + part);
+        failCurrentStep(at, "LiveObject.execCurrTask(" + name() + part);
     }
 }
 
@@ -230,20 +231,28 @@ void LiveObject::execCurrTask(uint64_t elapsedMs) {
             // Not a second reference: a failed or finished task goes with its release from the
             // queue, in the queue's order.
             AiTask* task = taskQueue_.front().get();
-            const std::string name = task->getDescription();
-            guardedTaskPart(QNL_HERE, name, " update)", [&] { task->execute(first ? elapsedMs : 0); });
-            bool next = false;
-            guardedTaskPart(QNL_HERE, name, " check)", [&] {
-                if (task->isFailed()) {
-                    taskQueue_.clear();
-                    publishTaskQueueState();
-                } else if (task->isFinished()) {
-                    taskQueue_.pop();
-                    publishTaskQueueState();
-                    next = true;
-                }
+            // A description is fixed with its task; most turns end with the task still running
+            // and never need it.
+            const auto describe = [task] { return task->getDescription(); };
+            guardedTaskPart(QNL_HERE, describe, " update)", [&] { task->execute(first ? elapsedMs : 0); });
+            bool failed = false;
+            bool finished = false;
+            guardedTaskPart(QNL_HERE, describe, " check)", [&] {
+                failed = task->isFailed();
+                finished = !failed && task->isFinished();
             });
-            if (!next)
+            if (!failed && !finished)
+                break;
+            // Taken while the task still exists: the release below ends it.
+            const std::string name = task->getDescription();
+            guardedTaskPart(QNL_HERE, [&name] { return name; }, " check)", [&] {
+                if (failed)
+                    taskQueue_.clear();
+                else
+                    taskQueue_.pop();
+                publishTaskQueueState();
+            });
+            if (failed)
                 break;
             first = false;
         }

@@ -10,6 +10,8 @@
 #include <game/world/ResourceOut.h>
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace QNL;
@@ -34,6 +36,18 @@ private:
     std::vector<uint64_t>* steps_;
     bool finish_;
     bool fail_;
+};
+
+// A task that describes itself with its label and throws in its step.
+class LiveThrowingTask : public AiTask {
+public:
+    LiveThrowingTask(LiveObject* owner, int label) : AiTask(owner, std::string()), label_(label) {}
+    std::string getTypeName() const override { return "LiveThrowingTask"; }
+    std::string getDescription() const override { return getTypeName() + " (" + std::to_string(label_) + ")"; }
+    void doTask(uint64_t) override { throw std::runtime_error("step refused"); }
+
+private:
+    int label_;
 };
 
 class LiveObjectTest : public LiveWorldTest {
@@ -714,4 +728,20 @@ TEST_F(LiveObjectStopTest, theFortiethTaskStopsTheProgram) {
         },
         ::testing::KilledBySignal(SIGABRT), "");
     EXPECT_TRUE(testsupport::logHas("Too many AI tasks"));
+}
+
+TEST_F(LiveObjectStopTest, aTaskThatThrowsInItsStepIsReportedWithItsDescription) {
+    // The first task finishes and hands the turn on with 0 ms to the one that throws.
+    auto animal = makeAnimal(grazer, 5.0f, 5.0f);
+    std::vector<uint64_t> steps;
+    animal->addTask(new LiveProbeTask(animal.get(), &steps, true, false));
+    animal->addTask(new LiveThrowingTask(animal.get(), 7));
+    EXPECT_EXIT(
+        {
+            openLogFile();
+            animal->execCurrTask(40);
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_TRUE(testsupport::logHas(
+        "Exception at [LiveObject.execCurrTask(LiveThrowingTask (7) update)=>runtime_error] reason:[step refused]"));
 }
