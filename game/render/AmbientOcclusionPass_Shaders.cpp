@@ -10,6 +10,10 @@ std::string number(int n) {
     return std::to_string(n);
 }
 
+// Steps of the blur written out in one pass of its loop (RUN is a multiple): the window of
+// means then moves once for as many steps.
+constexpr int blurUnroll = 4;
+
 } // namespace
 
 const char* const shaderCommon = R"(
@@ -145,16 +149,32 @@ std::string lineOcclusionCS() {
          "void main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)\n{\n"
          "    int start = int(group.x) * 320;\n"
          "    int across = int(group.y);\n"
-         "#ifdef COLUMNS\n    int limit = int(g_AOResolution.y);\n#else\n    int limit = "
-         "int(g_AOResolution.x);\n#endif\n"
-         "    int base = int(thread.x / STEP) * (RUN * STEP) + int(thread.x % STEP);\n";
+         "    int segment = 320;\n"
+         "    int base = int(thread.x / STEP) * (RUN * STEP) + int(thread.x % STEP);\n"
+         "#ifdef COLUMNS\n"
+         "    int limit = int(g_AOResolution.y);\n"
+         "#if STEP == 1\n"
+         "    // Where a whole block of eight columns exists, eight neighbouring columns side by\n"
+         "    // side, as the column blur does, in runs of 40 pixels (five threads a column).\n"
+         "    int block = int(group.y) & ~7;\n"
+         "    if (block + 8 <= int(g_AOResolution.x))\n"
+         "    {\n"
+         "        across = block + int(thread.x & 7);\n"
+         "        segment = 320 / 8;\n"
+         "        start = (int(group.x) * 8 + (int(group.y) & 7)) * segment;\n"
+         "        base = int(thread.x >> 3) * RUN;\n"
+         "    }\n"
+         "#endif\n"
+         "#else\n"
+         "    int limit = int(g_AOResolution.x);\n"
+         "#endif\n";
     for (int m = 0; m < 17; ++m)
         s += "    float2 w" + number(m) + " = fetchLine(start + base + (" + number(m - 8) +
              ") * STEP, across);\n";
     s += "    for (int k = 0; k < RUN; ++k)\n    {\n"
          "        int local = base + k * STEP;\n"
          "        int along = start + local;\n"
-         "        if (local >= 320 || along >= limit)\n            break;\n"
+         "        if (local >= segment || along >= limit)\n            break;\n"
          "        float2 p = w8;\n"
          "#if STEP == 1\n        float2 toLeft = p - w7;\n        float2 toRight = w9 - p;\n#else\n"
          "        float2 toLeft = p - fetchLine(along - 1, across);\n"
@@ -251,6 +271,43 @@ float2 meanAt(int along, int across, inout float2 last)
 }
 #endif
 
+// The centre pair at along from the pixel that the means fetched on their way ("last" kept
+// after the mean that ends at along). At half resolution that gives its depth; the occlusion
+// is loaded as pairAt does.
+float2 centreAt(int along, int across, float2 kept)
+{
+#ifdef SPLIT
+    int2 texel = texelOf(along, across);
+    float2 uv = (float2(texel) + 0.5) * g_InvFullResolution;
+    int2 aoTexel = min(int2(floor(uv * g_AOResolution)), int2(g_AOResolution) - 1);
+    return float2(tAO.Load(int3(aoTexel, 0)), kept.y);
+#else
+    return kept;
+#endif
+}
+
+#ifdef COLUMNS
+// The column and first pixel of a thread's run. Where a whole block of eight columns exists,
+// its threads take eight neighbouring columns side by side (their fetches then share cache
+// lines; software rasterisers run them as one vector), and the block's groups split the
+// columns into runs of RUN pixels; the columns past the last whole block run down their
+// own group as the rows do.
+void columnRun(int2 group, int thread, int columns, out int across, out int first)
+{
+    int block = group.y & ~7;
+    if (block + 8 <= columns)
+    {
+        across = block + thread;
+        first = (group.x * 8 + (group.y & 7)) * RUN;
+    }
+    else
+    {
+        across = group.y;
+        first = group.x * 320 + thread * RUN;
+    }
+}
+#endif
+
 // The distance's Gaussian weight where the depth is close enough, else none.
 float blurWeight(float gaussian, float depth, float centreDepth)
 {
@@ -259,62 +316,80 @@ float blurWeight(float gaussian, float depth, float centreDepth)
 )";
 
 // A thread blurs RUN neighbouring outputs. Its taps are means of two neighbouring pixels;
-// the window of them, e<j> = the mean at along - radius + 1 + 2 j and o<j> the one after it,
-// slides along in registers, so each step fetches one new pixel (at half resolution one
-// linear fetch) and the centre. Written out per radius, as the line occlusion is.
+// the window of them slides along in registers, so each step fetches one new pixel (at half
+// resolution one linear fetch beside it), and the centres are pixels the window fetched
+// already (at half resolution their occlusion is loaded). Written out per radius, as the
+// line occlusion is, blurUnroll steps at a time.
 std::string blurCS(int blurIndex) {
     const int radius = 2 * blurIndex;
     std::string s = blurCommonCS;
     s += "[numthreads(THREADS, 1, 1)]\n"
          "void main(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)\n{\n"
+         "#ifdef COLUMNS\n"
+         "    int across, first;\n"
+         "    columnRun(int2(group.xy), int(thread.x), int(g_FullResolution.x), across, first);\n"
+         "    int limit = int(g_FullResolution.y);\n"
+         "#else\n"
          "    int across = int(group.y);\n"
          "    int first = int(group.x) * 320 + int(thread.x) * RUN;\n"
-         "#ifdef COLUMNS\n    int limit = int(g_FullResolution.y);\n#else\n    int limit = "
-         "int(g_FullResolution.x);\n#endif\n"
+         "    int limit = int(g_FullResolution.x);\n"
+         "#endif\n"
+         "    if (first >= limit)\n        return;\n"
          "    float2 last = pairAt(first - KERNEL_RADIUS, across);\n";
     for (int i = 0; i < blurIndex; ++i) {
         const std::string distance = number(1 + 2 * i) + ".5";
         s += "    float g" + number(i) + " = exp2(-" + distance + " * " + distance + " * g_BlurFalloff);\n";
     }
-    for (int j = 0; j < radius; ++j) {
-        s += "    float2 e" + number(j) + " = meanAt(first - KERNEL_RADIUS + " + number(1 + 2 * j) +
-             ", across, last);\n";
-        s += "    float2 o" + number(j) + " = meanAt(first - KERNEL_RADIUS + " + number(2 + 2 * j) +
-             ", across, last);\n";
-    }
-    s += "    for (int k = 0; k < RUN; ++k)\n    {\n"
-         "        int along = first + k;\n"
-         "        if (along >= limit)\n            break;\n"
-         "        float2 centre = pairAt(along, across);\n"
-         "        float total = centre.x;\n"
-         "        float weights = 1.0;\n";
-    for (int i = 0; i < blurIndex; ++i) {
-        const std::string right = "o" + number(blurIndex + i), left = "e" + number(blurIndex - 1 - i);
-        const std::string g = "g" + number(i);
+    // m<n> is the mean at along - radius + 1 + n; the taps of the step u of an unrolled
+    // block take the window from m<u> on.
+    const int unroll = radius > 0 ? blurUnroll : 1;
+    auto m = [](int n) { return "m" + number(n); };
+    // c<n> is the pixel at along - radius + 1 + n, kept from m<n> for the centres.
+    auto c = [](int n) { return "c" + number(n); };
+    auto keep = [&](int n) { return n >= radius - 1 ? c(n) + " = last;\n" : std::string(); };
+    for (int n = 0; n < 2 * radius; ++n)
+        s += "    float2 " + m(n) + " = meanAt(first - KERNEL_RADIUS + " + number(1 + n) + ", across, last);\n" +
+             (n >= radius - 1 ? "    float2 " + keep(n) : "");
+    for (int n = 2 * radius; n < 2 * radius + unroll && radius > 0; ++n)
+        s += "    float2 " + m(n) + ", " + c(n) + ";\n";
+    s += "    for (int k = 0; k < RUN; k += " + number(unroll) + ")\n    {\n";
+    for (int u = 0; u < unroll; ++u) {
+        const std::string along = "along" + number(u);
+        s += "        int " + along + " = first + k + " + number(u) + ";\n"
+             "        if (" + along + " >= limit)\n            break;\n";
+        if (u > 0)
+            s += "        " + m(2 * radius - 1 + u) + " = meanAt(" + along + " + KERNEL_RADIUS, across, last);\n" +
+                 "        " + keep(2 * radius - 1 + u);
+        const std::string centre =
+            radius > 0 ? "centreAt(" + along + ", across, " + c(radius - 1 + u) + ")" : "pairAt(" + along + ", across)";
         s += "        {\n"
-             "            float wr = blurWeight(" +
-             g + ", " + right +
-             ".y, centre.y);\n"
-             "            float wl = blurWeight(" +
-             g + ", " + left +
-             ".y, centre.y);\n"
-             "            total += wr * " +
-             right + ".x + wl * " + left +
-             ".x;\n"
-             "            weights += wr + wl;\n"
+             "        float2 centre = " + centre + ";\n"
+             "        float total = centre.x;\n"
+             "        float weights = 1.0;\n";
+        for (int i = 0; i < blurIndex; ++i) {
+            const std::string right = m(u + radius + 2 * i + 1), left = m(u + radius - 2 - 2 * i);
+            const std::string g = "g" + number(i);
+            s += "        {\n"
+                 "            float wr = blurWeight(" + g + ", " + right + ".y, centre.y);\n"
+                 "            float wl = blurWeight(" + g + ", " + left + ".y, centre.y);\n"
+                 "            total += wr * " + right + ".x + wl * " + left + ".x;\n"
+                 "            weights += wr + wl;\n"
+                 "        }\n";
+        }
+        s += "#ifdef COLUMNS\n        uint2 pixel = uint2(across, " + along + ");\n#else\n        uint2 pixel = "
+             "uint2(" + along + ", across);\n#endif\n"
+             "        uOutputBuffer[pixel] = float2(total / weights, centre.y);\n"
              "        }\n";
     }
-    s += "#ifdef COLUMNS\n        uint2 pixel = uint2(across, along);\n#else\n        uint2 pixel = "
-         "uint2(along, across);\n#endif\n"
-         "        uOutputBuffer[pixel] = float2(total / weights, centre.y);\n";
-    // One step along: the odd entries become the even ones.
-    for (int j = 0; j < radius; ++j) {
-        s += "        e" + number(j) + " = o" + number(j) + ";\n";
-        if (j + 1 < radius)
-            s += "        o" + number(j) + " = e" + number(j + 1) + ";\n";
+    // Along by the block: the window moves on by as many means.
+    if (radius > 0) {
+        s += "        " + m(2 * radius - 1 + unroll) + " = meanAt(first + k + " + number(unroll - 1) +
+             " + KERNEL_RADIUS + 1, across, last);\n" + "        " + keep(2 * radius - 1 + unroll);
+        for (int n = 0; n < 2 * radius; ++n)
+            s += "        " + m(n) + " = " + m(n + unroll) + ";\n";
+        for (int n = radius - 1; n < 2 * radius; ++n)
+            s += "        " + c(n) + " = " + c(n + unroll) + ";\n";
     }
-    if (radius > 0)
-        s += "        o" + number(radius - 1) + " = meanAt(along + KERNEL_RADIUS + 1, across, last);\n";
     s += "    }\n}\n";
     return s;
 }

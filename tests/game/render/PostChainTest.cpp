@@ -152,7 +152,7 @@ protected:
         int32_t stepSize;
         uint32_t blurRadius;
     };
-    void expectOcclusionOfHills(bool fullResolution, std::initializer_list<OcclusionCase> cases);
+    void expectOcclusionOfHills(bool fullResolution, int width, int height, std::initializer_list<OcclusionCase> cases);
     // The occlusion pass reads the view's depth, at half resolution and without blending; the
     // depth input's result.
     int occlusionOfViewDepth() {
@@ -1015,30 +1015,39 @@ std::vector<float> halfOcclusion(const std::vector<uint32_t>& depth24, int w, in
     return factors(blurPairs(rows, w, h, true, blurIndex, c), c);
 }
 
-// Rolling hills with steps in them: occluded creases and open slopes.
-std::vector<uint32_t> hills(int w, int h) {
+// Rolling hills with steps in them: occluded creases and open slopes (turned a quarter for a
+// tall view, whose depth then rises along its short side).
+std::vector<uint32_t> hills(int w, int h, bool turned = false) {
     std::vector<uint32_t> depth24(size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    for (int row = 0; row < h; ++row)
+        for (int column = 0; column < w; ++column) {
+            const int x = turned ? row : column, y = turned ? column : row;
             const float z = 6.0f + 2.0f * std::sin(float(x) * 0.4f) * std::cos(float(y) * 0.3f) +
                             float((x / 11 + y / 7) % 3) * 0.4f + float(y) * 0.05f;
             const float d = (1.0f / z - 2.0f) / -1.999f;
-            depth24[size_t(y) * w + x] = uint32_t(std::lround(d * 16777215.0f));
+            depth24[size_t(row) * w + column] = uint32_t(std::lround(d * 16777215.0f));
         }
     return depth24;
 }
 
 } // namespace aoreference
 
-// The pass over rolling hills at full or half resolution, for each case of step and blur,
-// against the CPU reference.
-void PostChain::expectOcclusionOfHills(bool fullResolution, std::initializer_list<OcclusionCase> cases) {
-    const std::vector<uint32_t> depth24 = aoreference::hills(viewWidth, viewHeight);
+// The pass over rolling hills of width x height (turned for a tall view) at full or half
+// resolution, for each case of step and blur, against the CPU reference.
+void PostChain::expectOcclusionOfHills(bool fullResolution, int width, int height,
+                                       std::initializer_list<OcclusionCase> cases) {
+    const std::vector<uint32_t> depth24 = aoreference::hills(width, height, height > width);
     const D3D11_TEXTURE2D_DESC description = textureDescription(
-        viewWidth, viewHeight, DXGI_FORMAT_R24G8_TYPELESS, D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE);
-    const D3D11_SUBRESOURCE_DATA initial{depth24.data(), UINT(viewWidth * 4), 0};
+        width, height, DXGI_FORMAT_R24G8_TYPELESS, D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE);
+    const D3D11_SUBRESOURCE_DATA initial{depth24.data(), UINT(width * 4), 0};
     ID3D11Texture2D* depth = nullptr;
     ASSERT_EQ(graphics().getD3DDevice()->CreateTexture2D(&description, &initial, &depth), S_OK);
+    const D3D11_TEXTURE2D_DESC targetDescription =
+        textureDescription(width, height, DXGI_FORMAT_R8_UNORM, D3D11_BIND_RENDER_TARGET);
+    ID3D11Texture2D* target = nullptr;
+    ASSERT_EQ(graphics().getD3DDevice()->CreateTexture2D(&targetDescription, nullptr, &target), S_OK);
+    ID3D11RenderTargetView* output = nullptr;
+    ASSERT_EQ(graphics().getD3DDevice()->CreateRenderTargetView(target, nullptr, &output), S_OK);
     QNL::AmbientOcclusionPass::shutdown();
     ASSERT_EQ(QNL::AmbientOcclusionPass::setDepthTexture(graphics().getD3DDevice(), depth), 0);
     QNL::AmbientOcclusionPass::setFullResolution(fullResolution);
@@ -1052,14 +1061,12 @@ void PostChain::expectOcclusionOfHills(bool fullResolution, std::initializer_lis
         parameters.blurRadius = k.blurRadius;
         parameters.blurSharpness = 3.0f;
         QNL::AmbientOcclusionPass::setParameters(parameters);
-        ASSERT_EQ(QNL::AmbientOcclusionPass::render(graphics().getD3DDevice(), context(),
-                                                    QNL::renderTargets.RTAO->getRenderTargetView()),
-                  0);
+        ASSERT_EQ(QNL::AmbientOcclusionPass::render(graphics().getD3DDevice(), context(), output), 0);
         const std::vector<float> expected =
             (fullResolution ? aoreference::occlusion : aoreference::halfOcclusion)(
-                depth24, viewWidth, viewHeight, QNL::AmbientOcclusionPass::constants(), k.stepSize,
+                depth24, width, height, QNL::AmbientOcclusionPass::constants(), k.stepSize,
                 QNL::AmbientOcclusionPass::blurIndex());
-        const std::vector<uint8_t> got = readBytes(QNL::renderTargets.RTAO->getResource(), 1);
+        const std::vector<uint8_t> got = readBytes(target, 1);
         ASSERT_EQ(got.size(), expected.size());
         size_t off = 0, occluded = 0;
         double difference = 0.0;
@@ -1076,16 +1083,25 @@ void PostChain::expectOcclusionOfHills(bool fullResolution, std::initializer_lis
             << "step " << k.stepSize << ", blur " << k.blurRadius;
         EXPECT_GT(occluded, got.size() / 10) << "step " << k.stepSize << ", blur " << k.blurRadius;
     }
+    output->Release();
+    target->Release();
     depth->Release();
     QNL::AmbientOcclusionPass::shutdown();
 }
 
 TEST_F(PostChain, AmbientOcclusionAtFullResolutionFollowsTheReferenceForEachStepAndBlur) {
-    expectOcclusionOfHills(true, {{1, 0}, {3, 0}, {1, 16}, {2, 5}});
+    expectOcclusionOfHills(true, viewWidth, viewHeight, {{1, 0}, {3, 0}, {1, 16}, {2, 5}});
 }
 
 TEST_F(PostChain, AmbientOcclusionAtHalfResolutionFollowsTheReferenceScaledUpByTheBlur) {
-    expectOcclusionOfHills(false, {{1, 16}});
+    expectOcclusionOfHills(false, viewWidth, viewHeight, {{1, 16}});
+}
+
+// Columns run side by side in blocks of eight: at half resolution of 34 x 660 the occlusion's
+// 17 columns are two blocks and one past them, the blur's 34 four blocks and two past them,
+// and every column is longer than a group's line.
+TEST_F(PostChain, AmbientOcclusionOfATallViewWithColumnsPastTheLastBlockOfEightFollowsTheReference) {
+    expectOcclusionOfHills(false, 34, 660, {{1, 16}});
 }
 
 TEST_F(PostChain, OverlaysTakePooledBuffersInStepsOf512AndDrawOnlyTheirMode) {
@@ -1120,3 +1136,4 @@ TEST_F(PostChain, OverlaysTakePooledBuffersInStepsOf512AndDrawOnlyTheirMode) {
 }
 
 } // namespace postchain
+
