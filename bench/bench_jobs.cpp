@@ -10,6 +10,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 #endif
 
@@ -193,21 +194,26 @@ BENCHMARK(BM_TaskManager_ObjectBatch)->Arg(10000)->Arg(1000000)->Unit(benchmark:
 #if BRK_HAVE_TBB
 // oneTBB runs on as many threads as the task manager has workers (or on the given limit, as
 // the task manager limited to that many workers), its posting thread being one of them: the
-// task manager's poster only waits.
-tbb::global_control sameThreadsAsTheTaskManager(unsigned limit = 0) {
-    return tbb::global_control(tbb::global_control::max_allowed_parallelism,
-                               limit ? limit : QNL::TaskManager::getInstance()->workerCount);
+// task manager's poster only waits. Its default arena follows the process's affinity mask,
+// which the task manager's worker count does not, so the benchmark runs in an arena of that
+// many threads: pinned to fewer cores, both have as many threads.
+template <class Body> void onSameThreadsAsTheTaskManager(unsigned limit, Body&& body) {
+    const unsigned threads = limit ? limit : QNL::TaskManager::getInstance()->workerCount;
+    const tbb::global_control control(tbb::global_control::max_allowed_parallelism, threads);
+    tbb::task_arena arena(static_cast<int>(threads));
+    arena.execute(body);
 }
 
 void BM_TBB_SmallJobs(benchmark::State& state) {
-    const tbb::global_control threads = sameThreadsAsTheTaskManager();
     std::vector<uint64_t> out(smallJobs);
-    for (auto _ : state) {
-        tbb::task_group group;
-        for (unsigned i = 0; i < smallJobs; ++i)
-            group.run([&out, i] { smallWork(i, out); });
-        group.wait();
-    }
+    onSameThreadsAsTheTaskManager(0, [&] {
+        for (auto _ : state) {
+            tbb::task_group group;
+            for (unsigned i = 0; i < smallJobs; ++i)
+                group.run([&out, i] { smallWork(i, out); });
+            group.wait();
+        }
+    });
     benchmark::DoNotOptimize(out.data());
     state.SetItemsProcessed(state.iterations() * smallJobs);
 }
@@ -216,7 +222,6 @@ BENCHMARK(BM_TBB_SmallJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The same graph on a task group: each job counts its unfinished dependencies (plus one
 // for its own posting) and is run by whoever brings the count to zero.
 void BM_TBB_SmallJobsWithDependencies(benchmark::State& state) {
-    const tbb::global_control threads = sameThreadsAsTheTaskManager(unsigned(state.range(0)));
     const auto& deps = dependencyLists();
     std::vector<std::vector<unsigned>> successors(smallJobs);
     for (unsigned i = 0; i < smallJobs; ++i)
@@ -224,36 +229,39 @@ void BM_TBB_SmallJobsWithDependencies(benchmark::State& state) {
             successors[d].push_back(i);
     std::vector<uint64_t> out(smallJobs);
     std::unique_ptr<std::atomic<int>[]> waiting(new std::atomic<int>[smallJobs]);
-    for (auto _ : state) {
-        for (unsigned i = 0; i < smallJobs; ++i)
-            waiting[i].store(int(deps[i].size()) + 1, std::memory_order_relaxed);
-        tbb::task_group group;
-        std::function<void(unsigned)> runJob = [&](unsigned i) {
-            smallWork(i, out);
-            for (unsigned s : successors[i])
-                if (waiting[s].fetch_sub(1) == 1)
-                    group.run([&runJob, s] { runJob(s); });
-        };
-        for (unsigned i = 0; i < smallJobs; ++i)
-            if (waiting[i].fetch_sub(1) == 1)
-                group.run([&runJob, i] { runJob(i); });
-        group.wait();
-    }
+    onSameThreadsAsTheTaskManager(unsigned(state.range(0)), [&] {
+        for (auto _ : state) {
+            for (unsigned i = 0; i < smallJobs; ++i)
+                waiting[i].store(int(deps[i].size()) + 1, std::memory_order_relaxed);
+            tbb::task_group group;
+            std::function<void(unsigned)> runJob = [&](unsigned i) {
+                smallWork(i, out);
+                for (unsigned s : successors[i])
+                    if (waiting[s].fetch_sub(1) == 1)
+                        group.run([&runJob, s] { runJob(s); });
+            };
+            for (unsigned i = 0; i < smallJobs; ++i)
+                if (waiting[i].fetch_sub(1) == 1)
+                    group.run([&runJob, i] { runJob(i); });
+            group.wait();
+        }
+    });
     benchmark::DoNotOptimize(out.data());
     state.SetItemsProcessed(state.iterations() * smallJobs);
 }
 BENCHMARK(BM_TBB_SmallJobsWithDependencies)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TBB_ObjectBatch(benchmark::State& state) {
-    const tbb::global_control threads = sameThreadsAsTheTaskManager();
     std::vector<Body> bodies = makeBodies(state.range(0));
-    for (auto _ : state) {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, bodies.size()),
-                          [&](const tbb::blocked_range<std::size_t>& r) {
-                              for (std::size_t i = r.begin(); i != r.end(); ++i)
-                                  moveBody(bodies[i]);
-                          });
-    }
+    onSameThreadsAsTheTaskManager(0, [&] {
+        for (auto _ : state) {
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, bodies.size()),
+                              [&](const tbb::blocked_range<std::size_t>& r) {
+                                  for (std::size_t i = r.begin(); i != r.end(); ++i)
+                                      moveBody(bodies[i]);
+                              });
+        }
+    });
     benchmark::DoNotOptimize(bodies.data());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

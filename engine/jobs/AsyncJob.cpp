@@ -115,6 +115,9 @@ void AsyncJob::wait() {
         if (isDone())
             return;
     }
+    // A worker that blocks here leaves the ready jobs to a sleeping one; this job or one it
+    // waits for may be among them.
+    TaskManager* blockedManager = TaskManager::workerBlocks();
     WaitPlace& place = waitPlaceOf(this);
     sleepers_.fetch_add(1, std::memory_order_seq_cst);
     for (;;) {
@@ -124,6 +127,8 @@ void AsyncJob::wait() {
         plat::win::waitOnAddress(place.wakeUps, seen);
     }
     sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    if (blockedManager)
+        blockedManager->workerResumes();
 }
 
 std::string AsyncJob::getName() const {

@@ -272,37 +272,19 @@ bool TaskManager::offer(uint32_t index, ReadySlots::Batch* batch) {
 void TaskManager::dependencyDone(uint32_t index, const AsyncJob& finished) {
     if (slots_[index].waitCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    // The finishing worker runs the first follower it readies itself: no hand-off through
-    // the ready slots and no wake-up, and the follower finds its inputs in this cache. Only
-    // for the job the worker took itself: a job run inside another job's body may be
-    // followed by one that the outer body waits for.
+    if (!offer(index))
+        return;
+    // The worker that finished the job it took looks for its next job at once: the first
+    // follower it readies wakes no one unless that worker takes another job. The follower
+    // stays in the ready slots, so that any worker may take it should this one be held up.
+    // A job run inside another job's body wakes a worker for each: the outer body may wait
+    // for them.
     TaskExecuteThread* worker = runningWorker;
-    if (worker && worker->manager_ == this && worker->nextSlot_ == noSlot && worker->job_.get() == &finished) {
-        if (keepIfReady(index)) {
-            worker->nextSlot_ = index;
-            return;
-        }
-        std::lock_guard<std::mutex> lock(polledLock_);
-        polled_.push_back(index);
-        polledCount_.fetch_add(1);
+    if (worker && worker->manager_ == this && worker->unwokenSlot_ == noSlot && worker->job_.get() == &finished) {
+        worker->unwokenSlot_ = index;
         return;
     }
-    if (offer(index))
-        wake(1);
-}
-
-bool TaskManager::keepIfReady(uint32_t index) {
-    AsyncJob* job;
-    {
-        SlotGuard guard(slots_[index]);
-        job = slots_[index].job.get();
-    }
-    if (!job->isReady())
-        return false;
-    // Never queued: neither another worker nor a helping poster can take it. Whether a job
-    // before it is ready is seen once the worker looks for its next job.
-    job->taskState_.store(AsyncJob::taken, std::memory_order_release);
-    return true;
+    wake(1);
 }
 
 void TaskManager::takeSlot(uint32_t index, std::shared_ptr<AsyncJob>& job) {
@@ -362,6 +344,33 @@ void TaskManager::wake(unsigned n) {
     plat::win::wakeByAddress(wakeEpoch_, n);
 }
 
+void TaskManager::wakeForPassedJob() {
+    // Pairs with the fences of a worker that goes to sleep or blocks in a wait: either it
+    // sees the queued job or this sees it gone.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const int othersAwake = static_cast<int>(activeWorkers()) - static_cast<int>(sleepers_.load()) -
+                            static_cast<int>(blockedWorkers_.load()) - 1;
+    if (othersAwake <= 0)
+        wake(1);
+}
+
+TaskManager* TaskManager::workerBlocks() {
+    TaskExecuteThread* worker = runningWorker;
+    if (!worker)
+        return nullptr;
+    TaskManager* manager = worker->manager_;
+    manager->blockedWorkers_.fetch_add(1);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    uint32_t slot;
+    if (manager->takeReady(noSlot, slot, true, false))
+        manager->wake(1);
+    return manager;
+}
+
+void TaskManager::workerResumes() {
+    blockedWorkers_.fetch_sub(1);
+}
+
 void TaskManager::addTask(const std::shared_ptr<AsyncJob>& job) {
     reserveSlots(1);
     guardedStep(QNL_HERE, [&] {
@@ -394,15 +403,6 @@ bool TaskManager::takeReady(uint32_t before, uint32_t& slot, bool thorough, bool
     const uint32_t head = nextFreeSlot_.load(std::memory_order_relaxed);
     const uint32_t count = before == noSlot ? taskSlots : (before - head) & (taskSlots - 1);
     return readySlots_.takeFirst(head, count, thorough, slot, claim);
-}
-
-void TaskManager::requeue(uint32_t index) {
-    {
-        SlotGuard guard(slots_[index]);
-        slots_[index].job->taskState_.store(AsyncJob::queued, std::memory_order_release);
-    }
-    readySlots_.set(index);
-    wake(1);
 }
 
 uint32_t TaskManager::awaitReadySlot(unsigned worker) {
@@ -461,26 +461,19 @@ uint32_t TaskManager::awaitReadySlot(unsigned worker) {
 void TaskManager::takeTask(std::shared_ptr<AsyncJob>& job) {
     guardedStep(QNL_HERE, [&] {
         TaskExecuteThread* worker = runningWorker;
-        uint32_t index = worker->nextSlot_;
-        if (index != noSlot) {
-            worker->nextSlot_ = noSlot;
-            // The kept follower runs here unless a job before it in slot order is ready.
-            uint32_t earlier;
-            if (!takeReady(index, earlier)) {
-                takeSlot(index, job);
-                return;
-            }
-            requeue(index);
-            index = earlier;
-        } else {
-            index = awaitReadySlot(worker->index_);
-        }
-        for (;; index = awaitReadySlot(worker->index_)) {
+        for (;;) {
+            const uint32_t index = awaitReadySlot(worker->index_);
             takeSlot(index, job);
             uint8_t state = AsyncJob::queued;
             // A slot emptied or a job taken by a helping poster is only given back.
-            if (job && job->taskState_.compare_exchange_strong(state, AsyncJob::taken, std::memory_order_acq_rel))
+            if (job && job->taskState_.compare_exchange_strong(state, AsyncJob::taken, std::memory_order_acq_rel)) {
+                // A job before the follower left unwoken runs here: another worker takes the
+                // follower, which the job may wait for.
+                if (worker->unwokenSlot_ != noSlot && worker->unwokenSlot_ != index)
+                    wakeForPassedJob();
+                worker->unwokenSlot_ = noSlot;
                 return;
+            }
             job.reset();
         }
     });
@@ -564,7 +557,7 @@ unsigned TaskManager::idleWorkers() const {
 }
 
 TaskManager::TaskExecuteThread::TaskExecuteThread(TaskManager* manager, unsigned index)
-    : manager_(manager), index_(index), nextSlot_(noSlot), history_() {}
+    : manager_(manager), index_(index), unwokenSlot_(noSlot), history_() {}
 
 void TaskManager::TaskExecuteThread::operator()() {
     currentWorkerIndex = static_cast<int32_t>(index_);

@@ -2,8 +2,9 @@
 //
 // Any thread posts jobs into a table of 8192 slots (at most 8191 pending). A posted job
 // whose dependencies are unfinished waits as a follower of each of them; the last of them
-// to finish marks it ready, or, when that is a worker finishing the job it took, keeps it to
-// run next unless a job earlier in slot order is ready by then. Posters fill the slots round
+// to finish marks it ready and wakes a worker, except that a worker finishing the job it took
+// wakes one for the first follower it readies only when it takes another job next. Posters
+// fill the slots round
 // the table, so slot order counted from the posting position is posting order: a worker takes
 // the first ready job in that order without a lock, runs it and records it in its history
 // ring; idle workers spin briefly, then sleep until a post or a finished dependency makes a
@@ -76,8 +77,9 @@ public:
 
         TaskManager* manager_;
         unsigned index_;
-        // A follower that this worker's last job made ready and kept to run next, or noSlot.
-        uint32_t nextSlot_;
+        // The follower that the job this worker took readied first and queued without a
+        // wake-up, this worker being about to look for its next job; noSlot when none.
+        uint32_t unwokenSlot_;
         // The jobs this worker has taken out of the table; written by the worker alone.
         alignas(64) std::atomic<uint64_t> taken_{0};
         std::atomic<uint32_t> runCounter_{0};
@@ -214,17 +216,23 @@ private:
     bool queueIfReady(uint32_t slot, ReadySlots::Batch* batch = nullptr);
     // Called by a dependency of the job in the slot when it is done. When that dependency
     // is the job one of this manager's workers took from its loop, the first follower made
-    // ready is kept for that worker to run next.
+    // ready wakes no worker unless the finishing one, which looks next, takes another job.
     void dependencyDone(uint32_t slot, const AsyncJob& finished);
-    // Takes the ready job of a slot for the calling worker to run next; false when it is not
-    // ready.
-    bool keepIfReady(uint32_t slot);
     // Takes the job out of its slot and frees the slot.
     void takeSlot(uint32_t slot, std::shared_ptr<AsyncJob>& job);
     // Tests the polled jobs again and queues the ready ones; returns how many.
     unsigned servePolled();
     // Wakes up to n sleeping workers.
     void wake(unsigned n);
+    // For a follower that a worker queued without a wake-up and then passed by for a job
+    // before it: wakes a sleeper unless another worker that takes jobs is awake, which takes
+    // the follower when it looks next.
+    void wakeForPassedJob();
+    // Called by a waiter before it sleeps: on a worker, counts it blocked and wakes a sleeper
+    // while ready jobs are left; returns that worker's manager (nullptr on other threads),
+    // whose workerResumes() the waiter calls once it wakes.
+    static TaskManager* workerBlocks();
+    void workerResumes();
     // Blocks until a job is ready, then takes it out of its slot.
     void takeTask(std::shared_ptr<AsyncJob>& job);
     // Takes a queued job out of the table for the calling thread; false when it is not
@@ -236,8 +244,6 @@ private:
     // Claims the first ready slot in slot order that comes before the given slot, or in the
     // whole table for noSlot (see ReadySlots::takeFirst for a thorough look).
     bool takeReady(uint32_t before, uint32_t& slot, bool thorough = false, bool claim = true);
-    // Makes the slot's job takeable by any worker again and wakes one.
-    void requeue(uint32_t slot);
     // Whether the worker is beyond the limit of limitWorkers.
     bool parked(unsigned worker) const { return worker >= activeWorkers_.load(std::memory_order_relaxed); }
 
@@ -268,6 +274,8 @@ private:
     std::atomic<unsigned> spinners_{0};
     std::atomic<unsigned> idleWorkers_{0};
     std::atomic<uint32_t> wakeEpoch_{0};
+    // Workers asleep in a job's wait.
+    std::atomic<unsigned> blockedWorkers_{0};
     alignas(64) mutable std::mutex lock_;
     // Changed under the limit lock; parked workers wait on their own condition variable, so
     // that no wake-up meant for a job goes to them.

@@ -414,10 +414,12 @@ TEST(TaskManager, SpinningWorkerIsLeftOneJobAndTheNextPostWakesASleeper) {
     }
 }
 
-// A job made ready by the job a worker just finished runs next on that worker: a chain
-// started from another thread stays on one worker, link after link, in chain order.
+// A job made ready by the job a worker just finished wakes no other worker: that worker
+// looks next and takes it, so a chain started from another thread while the workers sleep
+// stays on one worker, link after link, in chain order.
 TEST(TaskManager, ChainReadiedByAWorkerStaysOnThatWorker) {
     TaskManager* tm = makeTaskManager(8);
+    ASSERT_TRUE(settle(tm));
     constexpr int links = 200;
     auto start = job("start");
     std::vector<int> onWorker(links, -2), order(links, -1);
