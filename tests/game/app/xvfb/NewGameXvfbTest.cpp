@@ -1763,8 +1763,15 @@ void NewGameXvfb::saveAndLoadAgain() {
     mainLoopPass();
     click(menu->getRoot()->getChild("Load"));
     ASSERT_TRUE(level->isLoadMode());
-    ASSERT_TRUE(passUntil([level] { return level->getList()->getItemCount() > 0; }));
-    // Listed first, unless a season's autosave came after it: then the player picks it.
+    // The rows come one a frame, the newest first: a season's autosave after the player's save
+    // comes before it, and the player picks it.
+    const auto listed = [level, &saves] {
+        for (size_t i = 0; i < level->getList()->getItemCount(); ++i)
+            if (level->getList()->getItemFromIndex(i)->getUserString("file_name") == saves[0].c_str())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(passUntil(listed));
     CEGUI::ItemEntry* ours = nullptr;
     for (size_t i = 0; i < level->getList()->getItemCount() && !ours; ++i) {
         CEGUI::ItemEntry* entry = level->getList()->getItemFromIndex(i);
