@@ -288,8 +288,17 @@ TEST_F(BuildMenuTest, everyButtonIsReachableBesideTheHudPanelsOnEveryScreenTheOp
                 continue;
             ++buttons;
             const CEGUI::Rectf at = button->getUnclippedOuterRect().get();
+            // Whole within the frame's client area, where nothing of it is cut off.
+            const CEGUI::Rectf client = menu->getUnclippedInnerRect().get();
+            EXPECT_TRUE(at.left() >= client.left() && at.top() >= client.top() && at.right() <= client.right() &&
+                        at.bottom() <= client.bottom())
+                << button->getName() << " at " << at.left() << ", " << at.top() << " to " << at.right() << ", "
+                << at.bottom() << " in " << client.left() << ", " << client.top() << " to " << client.right() << ", "
+                << client.bottom();
             guitest::context().injectMousePosition((at.left() + at.right()) / 2.0f, (at.top() + at.bottom()) / 2.0f);
-            EXPECT_EQ(guitest::context().getWindowContainingMouse(), button) << button->getName();
+            const CEGUI::Window* hit = guitest::context().getWindowContainingMouse();
+            EXPECT_EQ(hit, button) << button->getName() << " under "
+                                   << (hit ? hit->getNamePath() : CEGUI::String("nothing"));
         }
         EXPECT_EQ(buttons, 30u);
         runScript("toggleBuildMenu()");
