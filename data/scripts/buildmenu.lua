@@ -59,6 +59,7 @@ buildMenuBuildings = {
 -- The HUD panels whose own close button hides them: the menu shows one again, or hides it.
 buildMenuPanels = {
     { id = 'city', image = 'GameSkin1/iconCity', text = '@city@', window = 'CityWindow' },
+    { id = 'minimap', image = 'GameSkin1/iconMinimap', text = '@minimap@', window = 'MiniMapWindow' },
 }
 
 -- Shows the HUD window of that name in front, or hides it when it is shown.

@@ -300,26 +300,41 @@ TEST_F(BuildMenuTest, everyButtonIsReachableBesideTheHudPanelsOnEveryScreenTheOp
             EXPECT_EQ(hit, button) << button->getName() << " under "
                                    << (hit ? hit->getNamePath() : CEGUI::String("nothing"));
         }
-        EXPECT_EQ(buttons, 30u);
+        EXPECT_EQ(buttons, 31u);
         runScript("toggleBuildMenu()");
         EXPECT_FALSE(menu->isVisible());
     }
 }
 
-TEST_F(BuildMenuTest, aClosedCityPanelOpensAgainFromTheMenuWhoseButtonAlsoClosesIt) {
-    CEGUI::Window* city = WindowManager::getInstance()->getFixedWindow("WindowCity");
-    ASSERT_TRUE(city && city->isEffectiveVisible());
-    press(city->getChildRecursive("__auto_close__"));
-    ASSERT_FALSE(city->isVisible());
-    runScript("toggleBuildMenu()");
-    ASSERT_NE(buildMenu(), nullptr);
-    CEGUI::Window* button = buildMenu()->getChild("bm_city");
-    EXPECT_EQ(button->getProperty("NormalImage"), "GameSkin1/iconCity");
-    EXPECT_EQ(button->getTooltipText(), toGuiString(LanguageManager::getInstance()->localize(L"@city@")));
-    press(button, 0.2f);
-    EXPECT_TRUE(city->isEffectiveVisible());
-    press(button, 0.8f);
-    EXPECT_FALSE(city->isVisible());
+// Each panel's close button lies in its title bar, over which it must take the press.
+TEST_F(BuildMenuTest, aClosedCityPanelOrMinimapOpensAgainFromTheMenuWhoseButtonAlsoClosesIt) {
+    const struct {
+        const char* window;
+        const char* button;
+        const char* image;
+        const wchar_t* text;
+    } panels[] = {
+        {"WindowCity", "bm_city", "GameSkin1/iconCity", L"@city@"},
+        {"WindowMiniMap", "bm_minimap", "GameSkin1/iconMinimap", L"@minimap@"},
+    };
+    for (const auto& panel : panels) {
+        SCOPED_TRACE(panel.window);
+        CEGUI::Window* window = WindowManager::getInstance()->getFixedWindow(panel.window);
+        ASSERT_TRUE(window && window->isEffectiveVisible());
+        press(window->getChildRecursive("__auto_close__"));
+        ASSERT_FALSE(window->isVisible());
+        runScript("toggleBuildMenu()");
+        ASSERT_NE(buildMenu(), nullptr);
+        CEGUI::Window* button = buildMenu()->getChild(panel.button);
+        EXPECT_EQ(button->getProperty("NormalImage"), panel.image);
+        EXPECT_EQ(button->getTooltipText(), toGuiString(LanguageManager::getInstance()->localize(panel.text)));
+        press(button, 0.2f);
+        EXPECT_TRUE(window->isEffectiveVisible());
+        press(button, 0.8f);
+        EXPECT_FALSE(window->isVisible());
+        runScript("toggleBuildMenu()");
+        ASSERT_FALSE(buildMenu()->isVisible());
+    }
 }
 
 } // namespace toolwindowstests
