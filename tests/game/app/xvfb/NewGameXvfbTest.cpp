@@ -1805,18 +1805,21 @@ void NewGameXvfb::saveAndLoadAgain() {
     mainLoopPass();
     click(menu->getRoot()->getChild("Load"));
     ASSERT_TRUE(level->isLoadMode());
-    ASSERT_TRUE(passUntil([level] { return level->getList()->getItemCount() > 0; }));
+    // The list takes a row a frame, newest first: the player waits for the row of the save.
+    const auto listed = [level, &saves]() -> CEGUI::ItemEntry* {
+        for (size_t i = 0; i < level->getList()->getItemCount(); ++i)
+            if (level->getList()->getItemFromIndex(i)->getUserString("file_name") == saves[0].c_str())
+                return level->getList()->getItemFromIndex(i);
+        return nullptr;
+    };
+    ASSERT_TRUE(passUntil([&listed] { return listed() != nullptr; }, std::chrono::seconds(60)))
+        << "the player's save is not listed";
+    CEGUI::ItemEntry* ours = listed();
     // Listed first, unless a season's autosave came after it: then the player picks it.
-    CEGUI::ItemEntry* ours = nullptr;
-    for (size_t i = 0; i < level->getList()->getItemCount() && !ours; ++i) {
-        CEGUI::ItemEntry* entry = level->getList()->getItemFromIndex(i);
-        const std::string file = entry->getUserString("file_name").c_str();
-        if (file == saves[0])
-            ours = entry;
-        else
-            EXPECT_EQ(file.rfind("autosave", 0), 0u) << file << " listed before the player's save";
+    for (size_t i = 0; level->getList()->getItemFromIndex(i) != ours; ++i) {
+        const std::string file = level->getList()->getItemFromIndex(i)->getUserString("file_name").c_str();
+        EXPECT_EQ(file.rfind("autosave", 0), 0u) << file << " listed before the player's save";
     }
-    ASSERT_NE(ours, nullptr) << "the player's save is not listed";
     if (level->getSelectedFileName() != saves[0])
         click(ours);
     EXPECT_EQ(level->getSelectedFileName(), saves[0]);
