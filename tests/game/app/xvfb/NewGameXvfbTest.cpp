@@ -53,6 +53,7 @@
 #include <game/render/WorldRenderer.h>
 #include <game/ui/HotkeyTable.h>
 #include <game/ui/WindowBuildingInfo.h>
+#include <game/ui/SaveFolder.h>
 #include <game/ui/WindowLogs.h>
 #include <game/ui/WindowDialog.h>
 #include <game/app/FrameTime.h>
@@ -1805,15 +1806,17 @@ void NewGameXvfb::saveAndLoadAgain() {
     mainLoopPass();
     click(menu->getRoot()->getChild("Load"));
     ASSERT_TRUE(level->isLoadMode());
-    // The list takes a row a frame, newest first: the player waits for the row of the save.
+    // The list takes a row a frame, newest first, and a row added after the player's pick may
+    // select the one picked before a refresh: the player waits for the whole list.
     const auto listed = [level, &saves]() -> CEGUI::ItemEntry* {
         for (size_t i = 0; i < level->getList()->getItemCount(); ++i)
             if (level->getList()->getItemFromIndex(i)->getUserString("file_name") == saves[0].c_str())
                 return level->getList()->getItemFromIndex(i);
         return nullptr;
     };
-    ASSERT_TRUE(passUntil([&listed] { return listed() != nullptr; }, std::chrono::seconds(60)))
-        << "the player's save is not listed";
+    ASSERT_TRUE(passUntil([&listed, level] {
+        return listed() != nullptr && level->getList()->getItemCount() == size_t(countLevelFiles());
+    }, std::chrono::seconds(60))) << "the player's save is not listed, or not every save";
     CEGUI::ItemEntry* ours = listed();
     // Listed first, unless a season's autosave came after it: then the player picks it.
     for (size_t i = 0; level->getList()->getItemFromIndex(i) != ours; ++i) {
