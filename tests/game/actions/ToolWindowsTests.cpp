@@ -290,11 +290,11 @@ TEST_F(BuildMenuTest, everyButtonIsReachableBesideTheHudPanelsOnEveryScreenTheOp
             const CEGUI::Rectf at = button->getUnclippedOuterRect().get();
             // Whole within the frame's client area, where nothing of it is cut off.
             const CEGUI::Rectf client = menu->getUnclippedInnerRect().get();
-            EXPECT_TRUE(at.left() >= client.left() && at.top() >= client.top() && at.right() <= client.right() &&
-                        at.bottom() <= client.bottom())
-                << button->getName() << " at " << at.left() << ", " << at.top() << " to " << at.right() << ", "
-                << at.bottom() << " in " << client.left() << ", " << client.top() << " to " << client.right() << ", "
-                << client.bottom();
+            EXPECT_TRUE(at.left() >= client.left() && at.top() >= client.top() &&
+                        at.right() <= client.right() && at.bottom() <= client.bottom())
+                << button->getName() << " at " << at.left() << ", " << at.top() << " to " << at.right()
+                << ", " << at.bottom() << " in " << client.left() << ", " << client.top() << " to "
+                << client.right() << ", " << client.bottom();
             guitest::context().injectMousePosition((at.left() + at.right()) / 2.0f, (at.top() + at.bottom()) / 2.0f);
             const CEGUI::Window* hit = guitest::context().getWindowContainingMouse();
             EXPECT_EQ(hit, button) << button->getName() << " under "
@@ -327,7 +327,8 @@ TEST_F(BuildMenuTest, aClosedCityPanelOrMinimapOpensAgainFromTheMenuWhoseButtonA
         ASSERT_NE(buildMenu(), nullptr);
         CEGUI::Window* button = buildMenu()->getChild(panel.button);
         EXPECT_EQ(button->getProperty("NormalImage"), panel.image);
-        EXPECT_EQ(button->getTooltipText(), toGuiString(LanguageManager::getInstance()->localize(panel.text)));
+        EXPECT_EQ(button->getTooltipText(),
+                  toGuiString(LanguageManager::getInstance()->localize(panel.text)));
         press(button, 0.2f);
         EXPECT_TRUE(window->isEffectiveVisible());
         press(button, 0.8f);

@@ -1596,8 +1596,8 @@ void NewGameXvfb::cancelCollection() {
     gesture->getPoint(0, sx, sy);
     // What the release cancels: every source marked in the rectangle, the player's or another's.
     std::vector<uint32_t> inside;
-    for (const GameResourceSource* source :
-         CollectionAreaTool::sourcesIn(ActionUtils::makeRect(sx, sy, cx, cy), CollectionAreaTool::areaResourceClasses))
+    for (const GameResourceSource* source : CollectionAreaTool::sourcesIn(
+             ActionUtils::makeRect(sx, sy, cx, cy), CollectionAreaTool::areaResourceClasses))
         if (CollectionAreaTool::isMarked(source->getUID()))
             inside.push_back(source->getUID());
     leftButton(false);
@@ -1611,7 +1611,8 @@ void NewGameXvfb::cancelCollection() {
         kept += !in && CollectionAreaTool::isMarked(uid);
     }
     EXPECT_GT(cancelled, 0u);
-    EXPECT_EQ(kept, before.size() - cancelled) << "marked sources east of the rectangle taken out of collection";
+    EXPECT_EQ(kept, before.size() - cancelled)
+        << "marked sources east of the rectangle taken out of collection";
     EXPECT_GT(kept, 0u);
     EXPECT_EQ(loggedCount(localize("@log_res_collect_cancel@")), inside.size());
     pressKey(SDL_SCANCODE_SPACE);
@@ -1814,9 +1815,11 @@ void NewGameXvfb::saveAndLoadAgain() {
                 return level->getList()->getItemFromIndex(i);
         return nullptr;
     };
-    ASSERT_TRUE(passUntil([&listed, level] {
+    const auto wholeList = [&listed, level] {
         return listed() != nullptr && level->getList()->getItemCount() == size_t(countLevelFiles());
-    }, std::chrono::seconds(60))) << "the player's save is not listed, or not every save";
+    };
+    ASSERT_TRUE(passUntil(wholeList, std::chrono::seconds(60)))
+        << "the player's save is not listed, or not every save";
     CEGUI::ItemEntry* ours = listed();
     // Listed first, unless a season's autosave came after it: then the player picks it.
     for (size_t i = 0; level->getList()->getItemFromIndex(i) != ours; ++i) {
