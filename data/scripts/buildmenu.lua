@@ -59,6 +59,7 @@ buildMenuBuildings = {
 -- The HUD panels whose own close button hides them: the menu shows one again, or hides it.
 buildMenuPanels = {
     { id = 'city', image = 'GameSkin1/iconCity', text = '@city@', window = 'CityWindow' },
+    { id = 'minimap', image = 'GameSkin1/iconMinimap', text = '@minimap@', window = 'MiniMapWindow' },
 }
 
 -- Shows the HUD window of that name in front, or hides it when it is shown.
@@ -105,6 +106,11 @@ local mostColumns = 14
 local buttonSides = { 40, 36, 32, 28 }
 -- The frame around the buttons: the title bar above them and the border beside and below.
 local frameTop, frameSide, frameBottom = 28, 6, 6
+-- The buttons' places start at the frame's client area, 4 in from its sides and 20 down (its
+-- title bar; looknfeel GameSkin1/FrameWindow): the buttons lie in its middle.
+local clientSide, clientTop = 4, 20
+local insetX = frameSide - clientSide + buttonGap / 2
+local insetY = (frameTop + frameBottom - clientTop - clientSide + buttonGap) / 2
 -- The HUD windows the menu keeps clear of (their layers lie over this one and would take the
 -- clicks on the buttons beneath them), at their layouts' places in GUI units: the city panel
 -- at the top left ends 388 from the left (layouts/City.layout), the game log at the bottom
@@ -159,7 +165,7 @@ function layoutBuildMenu(frame)
             local order = tonumber(button:getUserString('slot'))
             local column = order % place.columns
             local row = math.floor(order / place.columns)
-            button:setArea(CEGUI.UDim(0, frameSide + column * pitch), CEGUI.UDim(0, frameTop + row * pitch),
+            button:setArea(CEGUI.UDim(0, insetX + column * pitch), CEGUI.UDim(0, insetY + row * pitch),
                            CEGUI.UDim(0, place.side), CEGUI.UDim(0, place.side))
         end
     end

@@ -288,29 +288,54 @@ TEST_F(BuildMenuTest, everyButtonIsReachableBesideTheHudPanelsOnEveryScreenTheOp
                 continue;
             ++buttons;
             const CEGUI::Rectf at = button->getUnclippedOuterRect().get();
+            // Whole within the frame's client area, where nothing of it is cut off.
+            const CEGUI::Rectf client = menu->getUnclippedInnerRect().get();
+            EXPECT_TRUE(at.left() >= client.left() && at.top() >= client.top() &&
+                        at.right() <= client.right() && at.bottom() <= client.bottom())
+                << button->getName() << " at " << at.left() << ", " << at.top() << " to " << at.right()
+                << ", " << at.bottom() << " in " << client.left() << ", " << client.top() << " to "
+                << client.right() << ", " << client.bottom();
             guitest::context().injectMousePosition((at.left() + at.right()) / 2.0f, (at.top() + at.bottom()) / 2.0f);
-            EXPECT_EQ(guitest::context().getWindowContainingMouse(), button) << button->getName();
+            const CEGUI::Window* hit = guitest::context().getWindowContainingMouse();
+            EXPECT_EQ(hit, button) << button->getName() << " under "
+                                   << (hit ? hit->getNamePath() : CEGUI::String("nothing"));
         }
-        EXPECT_EQ(buttons, 30u);
+        EXPECT_EQ(buttons, 31u);
         runScript("toggleBuildMenu()");
         EXPECT_FALSE(menu->isVisible());
     }
 }
 
-TEST_F(BuildMenuTest, aClosedCityPanelOpensAgainFromTheMenuWhoseButtonAlsoClosesIt) {
-    CEGUI::Window* city = WindowManager::getInstance()->getFixedWindow("WindowCity");
-    ASSERT_TRUE(city && city->isEffectiveVisible());
-    press(city->getChildRecursive("__auto_close__"));
-    ASSERT_FALSE(city->isVisible());
-    runScript("toggleBuildMenu()");
-    ASSERT_NE(buildMenu(), nullptr);
-    CEGUI::Window* button = buildMenu()->getChild("bm_city");
-    EXPECT_EQ(button->getProperty("NormalImage"), "GameSkin1/iconCity");
-    EXPECT_EQ(button->getTooltipText(), toGuiString(LanguageManager::getInstance()->localize(L"@city@")));
-    press(button, 0.2f);
-    EXPECT_TRUE(city->isEffectiveVisible());
-    press(button, 0.8f);
-    EXPECT_FALSE(city->isVisible());
+// Each panel's close button lies in its title bar, over which it must take the press.
+TEST_F(BuildMenuTest, aClosedCityPanelOrMinimapOpensAgainFromTheMenuWhoseButtonAlsoClosesIt) {
+    const struct {
+        const char* window;
+        const char* button;
+        const char* image;
+        const wchar_t* text;
+    } panels[] = {
+        {"WindowCity", "bm_city", "GameSkin1/iconCity", L"@city@"},
+        {"WindowMiniMap", "bm_minimap", "GameSkin1/iconMinimap", L"@minimap@"},
+    };
+    for (const auto& panel : panels) {
+        SCOPED_TRACE(panel.window);
+        CEGUI::Window* window = WindowManager::getInstance()->getFixedWindow(panel.window);
+        ASSERT_TRUE(window && window->isEffectiveVisible());
+        press(window->getChildRecursive("__auto_close__"));
+        ASSERT_FALSE(window->isVisible());
+        runScript("toggleBuildMenu()");
+        ASSERT_NE(buildMenu(), nullptr);
+        CEGUI::Window* button = buildMenu()->getChild(panel.button);
+        EXPECT_EQ(button->getProperty("NormalImage"), panel.image);
+        EXPECT_EQ(button->getTooltipText(),
+                  toGuiString(LanguageManager::getInstance()->localize(panel.text)));
+        press(button, 0.2f);
+        EXPECT_TRUE(window->isEffectiveVisible());
+        press(button, 0.8f);
+        EXPECT_FALSE(window->isVisible());
+        runScript("toggleBuildMenu()");
+        ASSERT_FALSE(buildMenu()->isVisible());
+    }
 }
 
 } // namespace toolwindowstests

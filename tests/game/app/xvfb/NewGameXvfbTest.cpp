@@ -39,6 +39,7 @@
 #include <game/actions/ActionRoad.h>
 #include <game/actions/ActionSizableBuilding.h>
 #include <game/actions/ActionTerramorphing.h>
+#include <game/actions/ActionUtils.h>
 #include <game/actions/BuildingArea.h>
 #include <game/actions/CollectionAreaTool.h>
 #include <game/app/Brackenmoor.h>
@@ -52,6 +53,7 @@
 #include <game/render/WorldRenderer.h>
 #include <game/ui/HotkeyTable.h>
 #include <game/ui/WindowBuildingInfo.h>
+#include <game/ui/SaveFolder.h>
 #include <game/ui/WindowLogs.h>
 #include <game/ui/WindowDialog.h>
 #include <game/app/FrameTime.h>
@@ -1542,20 +1544,23 @@ void NewGameXvfb::photographFinishedHouse() {
     }
 }
 
-// The collection cancel key; a rectangle over the marked sources west of the widest gap
-// between their columns takes them out of collection, and the game log says how many. The
-// others stay marked for the carriers.
+// The collection cancel key, the game paused with its key so that no settler takes a marked
+// source meanwhile; a rectangle over the marked sources west of the widest gap between their
+// columns takes exactly those in it out of collection, and the game log says how many. The
+// others stay marked for the carriers; the pause key lets the game go on.
 void NewGameXvfb::cancelCollection() {
+    pressKey(SDL_SCANCODE_SPACE);
+    ASSERT_TRUE(GameTime::getInstance()->isPause());
     pressKey(SDL_SCANCODE_V);
-    ASSERT_NE(currentTool<ActionResCollectCancel>(), nullptr) << toolName();
-    const auto stillMarked = [this] {
-        return size_t(std::count_if(marked.begin(), marked.end(), CollectionAreaTool::isMarked));
-    };
-    const size_t before = stillMarked();
+    auto* tool = currentTool<ActionResCollectCancel>();
+    ASSERT_NE(tool, nullptr) << toolName();
+    std::vector<uint32_t> before;
     std::vector<int> columns;
     for (size_t i = 0; i < marked.size(); ++i)
-        if (CollectionAreaTool::isMarked(marked[i]))
+        if (CollectionAreaTool::isMarked(marked[i])) {
+            before.push_back(marked[i]);
             columns.push_back(markedColumns[i]);
+        }
     std::sort(columns.begin(), columns.end());
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
     ASSERT_GE(columns.size(), 2u) << "the marked sources stand in one column";
@@ -1563,16 +1568,55 @@ void NewGameXvfb::cancelCollection() {
     for (size_t i = 2; i < columns.size(); ++i)
         if (columns[i] - columns[i - 1] > columns[gap] - columns[gap - 1])
             gap = i;
-    // The pointer's cells may lie a cell off: the rectangle ends in the middle of the gap.
     CellRect left = grown(collectRect);
     left.x1 = (columns[gap - 1] + columns[gap]) / 2;
-    ASSERT_TRUE(dragOver(left));
-    // Settlers may take a marked tree while the pointer moves: the log counts only the cancelled.
-    const size_t unmarked = before - stillMarked();
-    EXPECT_GT(stillMarked(), 0u);
-    const size_t cancelled = loggedCount(localize("@log_res_collect_cancel@"));
+    int px0 = 0, py0 = 0, px1 = 0, py1 = 0;
+    ASSERT_TRUE(groundPixels(float(left.x0) + 0.5f, float(left.y0) + 0.5f, float(left.x1) + 0.5f,
+                             float(left.y1) + 0.5f, px0, py0, px1, py1));
+    moveTo(px0, py0);
+    leftButton(true);
+    ActionController* gesture = tool->getController();
+    ASSERT_TRUE(gesture && gesture->points.size() == 1u);
+    moveTo((px0 + px1) / 2, (py0 + py1) / 2);
+    moveTo(px1, py1);
+    // As the player watching the frame, the pointer moves on until its cell ends the rectangle
+    // within the gap.
+    const auto inGap = [&columns, gap](int32_t x) { return x >= columns[gap - 1] && x < columns[gap]; };
+    int32_t cx = 0, cy = 0;
+    for (int aim = 0; aim < 3 && ActionUtils::getCursorCell(cx, cy) && !inGap(cx); ++aim) {
+        int x = 0, y = 0;
+        const float at = float(2 * left.x1 - cx) + 0.5f, z = float(left.y1) + 0.5f;
+        if (pixelOf(D3DXVECTOR3(at, GameMap::getInstance()->getLandscape()->getHeight(at, z), z), x, y))
+            moveTo(x, y);
+    }
+    ASSERT_TRUE(ActionUtils::getCursorCell(cx, cy));
+    ASSERT_TRUE(inGap(cx)) << "the pointer ends the rectangle at column " << cx << ", the gap spans "
+                           << columns[gap - 1] << " to " << columns[gap];
+    int32_t sx = 0, sy = 0;
+    gesture->getPoint(0, sx, sy);
+    // What the release cancels: every source marked in the rectangle, the player's or another's.
+    std::vector<uint32_t> inside;
+    for (const GameResourceSource* source : CollectionAreaTool::sourcesIn(
+             ActionUtils::makeRect(sx, sy, cx, cy), CollectionAreaTool::areaResourceClasses))
+        if (CollectionAreaTool::isMarked(source->getUID()))
+            inside.push_back(source->getUID());
+    leftButton(false);
+    mainLoopPass();
+    for (const uint32_t uid : inside)
+        EXPECT_FALSE(CollectionAreaTool::isMarked(uid)) << uid << " in the rectangle";
+    size_t cancelled = 0, kept = 0;
+    for (const uint32_t uid : before) {
+        const bool in = std::find(inside.begin(), inside.end(), uid) != inside.end();
+        cancelled += in;
+        kept += !in && CollectionAreaTool::isMarked(uid);
+    }
     EXPECT_GT(cancelled, 0u);
-    EXPECT_LE(cancelled, unmarked);
+    EXPECT_EQ(kept, before.size() - cancelled)
+        << "marked sources east of the rectangle taken out of collection";
+    EXPECT_GT(kept, 0u);
+    EXPECT_EQ(loggedCount(localize("@log_res_collect_cancel@")), inside.size());
+    pressKey(SDL_SCANCODE_SPACE);
+    EXPECT_FALSE(GameTime::getInstance()->isPause());
 }
 
 // Every tool of these rounds at the west edge of the map: a click and a drag beyond the edge,
@@ -1763,25 +1807,25 @@ void NewGameXvfb::saveAndLoadAgain() {
     mainLoopPass();
     click(menu->getRoot()->getChild("Load"));
     ASSERT_TRUE(level->isLoadMode());
-    // The rows come one a frame, the newest first: a season's autosave after the player's save
-    // comes before it, and the player picks it.
-    const auto listed = [level, &saves] {
+    // The list takes a row a frame, newest first, and a row added after the player's pick may
+    // select the one picked before a refresh: the player waits for the whole list.
+    const auto listed = [level, &saves]() -> CEGUI::ItemEntry* {
         for (size_t i = 0; i < level->getList()->getItemCount(); ++i)
             if (level->getList()->getItemFromIndex(i)->getUserString("file_name") == saves[0].c_str())
-                return true;
-        return false;
+                return level->getList()->getItemFromIndex(i);
+        return nullptr;
     };
-    EXPECT_TRUE(passUntil(listed));
-    CEGUI::ItemEntry* ours = nullptr;
-    for (size_t i = 0; i < level->getList()->getItemCount() && !ours; ++i) {
-        CEGUI::ItemEntry* entry = level->getList()->getItemFromIndex(i);
-        const std::string file = entry->getUserString("file_name").c_str();
-        if (file == saves[0])
-            ours = entry;
-        else
-            EXPECT_EQ(file.rfind("autosave", 0), 0u) << file << " listed before the player's save";
+    const auto wholeList = [&listed, level] {
+        return listed() != nullptr && level->getList()->getItemCount() == size_t(countLevelFiles());
+    };
+    ASSERT_TRUE(passUntil(wholeList, std::chrono::seconds(60)))
+        << "the player's save is not listed, or not every save";
+    CEGUI::ItemEntry* ours = listed();
+    // Listed first, unless a season's autosave came after it: then the player picks it.
+    for (size_t i = 0; level->getList()->getItemFromIndex(i) != ours; ++i) {
+        const std::string file = level->getList()->getItemFromIndex(i)->getUserString("file_name").c_str();
+        EXPECT_EQ(file.rfind("autosave", 0), 0u) << file << " listed before the player's save";
     }
-    ASSERT_NE(ours, nullptr) << "the player's save is not listed";
     if (level->getSelectedFileName() != saves[0])
         click(ours);
     EXPECT_EQ(level->getSelectedFileName(), saves[0]);
