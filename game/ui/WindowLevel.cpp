@@ -199,9 +199,12 @@ void WindowLevel::onUpdate() {
             if (pollCountdown == 0) {
                 pollCountdown = windowlevel::pollMilliseconds;
                 if (countLevelFiles() != listedFileCount) {
-                    reselectName = getSelectedFileName();
+                    const std::string selected = getSelectedFileName();
+                    windowSelects = true;
                     refreshLevels();
                     refreshMode();
+                    windowSelects = false;
+                    reselectName = selected;
                     return;
                 }
             }
@@ -237,12 +240,15 @@ void WindowLevel::onUpdate() {
                 for (size_t i = 0; i < list_->getItemCount() && !match; ++i)
                     if (windowlevel::userString(list_->getItemFromIndex(i), "file_name") == reselectName)
                         match = list_->getItemFromIndex(i);
+            windowSelects = true;
             if (match) {
                 selectRow(match);
                 list_->ensureItemIsVisibleVert(*match);
+                reselectName.clear();
             } else if (!list_->getFirstSelectedItem() && list_->getItemCount() > 0) {
                 selectRow(list_->getItemFromIndex(0));
             }
+            windowSelects = false;
         }
         if ((pendingInfos.empty() || appended) && root_->isChild("LoadText"))
             get("LoadText")->hide();
@@ -348,6 +354,9 @@ void WindowLevel::deleteSelected() {
 void WindowLevel::onSelectionChanged() {
     hideLevelInfo();
     const std::string name = getSelectedFileName();
+    // A row the player picks while the list fills again is not taken from them.
+    if (!windowSelects)
+        reselectName.clear();
     if (name != lastSelectedName && !name.empty()) {
         if (!lastSelectedName.empty())
             playSound2D("sounds/ui_select_save.ogg");

@@ -105,6 +105,8 @@ private:
     int listedFileCount = -1;
     std::string lastSelectedName;
     std::string reselectName;
+    // Set while the window itself changes the list's selection (a refresh, its rows coming in).
+    bool windowSelects = false;
     CEGUI::ItemListbox* list_ = nullptr;
 };
 

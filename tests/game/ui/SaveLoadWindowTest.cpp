@@ -197,6 +197,24 @@ TEST_F(SaveLoadWindowTest, aNewSaveFileIsListedFirstAtTheNextPoll) {
     EXPECT_EQ(window->getSelectedFileName(), "Oldtown");
 }
 
+TEST_F(SaveLoadWindowTest, aRowThePlayerPicksWhileTheListFillsAgainStaysPicked) {
+    QNL::WindowLevel* window = openWindow(true);
+    writeSave("Oldtown.lvl", "Alder", 0, 4);
+    writeSave("Midtown.lvl", "Ash", 0, 2);
+    rebuild(window);
+    select(window, "Oldtown");
+    QNL::GameTime::getInstance()->frameTime = 500;
+    writeSave("Newtown.lvl", "Birch", 0, 0);
+    window->onUpdate(); // counted again, the list is read again
+    window->onUpdate(); // Newtown's row
+    window->onUpdate(); // Midtown's row
+    ASSERT_EQ(rows(window, "file_name"), (std::vector<std::string>{"Newtown", "Midtown"}));
+    select(window, "Midtown");
+    fill(window);
+    EXPECT_EQ(rows(window, "file_name"), (std::vector<std::string>{"Newtown", "Midtown", "Oldtown"}));
+    EXPECT_EQ(window->getSelectedFileName(), "Midtown");
+}
+
 TEST_F(SaveLoadWindowTest, loadAndDeleteUseTheListedNameWithItsCase) {
     QNL::WindowLevel* window = openWindow(true);
     writeSave("MyCity.lvl", "Cedar", 0, 2);
