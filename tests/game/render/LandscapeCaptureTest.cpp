@@ -29,6 +29,7 @@
 #include <engine/scene/Sky.h>
 
 #include <plat/testing/config.h>
+#include <plat/testing/shader.h>
 #include <plat/testing/vfs.h>
 #include <plat/trove.h>
 
@@ -87,7 +88,9 @@ protected:
                 heights[size_t(x) + size_t(y) * landSize] = groundHeight(x, y);
         for (int x = 20; x < 60; ++x)
             land->setRoadType(x, 60, 1);
+        const int compilesBefore = plat::testing::shader::compilesOnThisThread();
         land->initNew();
+        initNewCompilesHere = plat::testing::shader::compilesOnThisThread() - compilesBefore;
         land->generateSplatting();
         sun = graphics().CreateConstantBuffer(48);
         ASSERT_TRUE(sun);
@@ -205,6 +208,8 @@ protected:
     QNL::RefPtr<QNL::RenderView> view;
     QNL::Camera* camera = nullptr;
     std::unique_ptr<QNL::Landscape> land;
+    // The shaders initNew compiled on its own thread.
+    int initNewCompilesHere = -1;
     QNL::RefPtr<QNL::DataBuffer> sun;
     bool madeCfg = false, madeSplat = false;
     const int savedGrassQuality = QNL::grassQuality;
@@ -233,6 +238,11 @@ TEST_F(LandscapeCapture, aGeneratedLandShowsLayersWaterShoreAndFog) {
     // Fog greys the horizon above the land, where the picture was cleared to black.
     const Rgb horizon = rgbOf(pixels.at(size_t(2) * viewWidth + viewWidth / 2));
     EXPECT_GT(horizon.b, 40);
+}
+
+TEST_F(LandscapeCapture, theTerrainsShadersCompileOnTheWorkersWhileTheLandIsWorkedOut) {
+    EXPECT_EQ(initNewCompilesHere, 0);
+    EXPECT_TRUE(land->landPS && land->landGS && land->waterDS && land->fogVS && land->groundTiledPS);
 }
 
 TEST_F(LandscapeCapture, farGroundTakesThePigmentMapAndTheOverlayTintsTheTerrain) {
