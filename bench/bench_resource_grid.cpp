@@ -121,7 +121,28 @@ void BM_SmallResourceGridFrame(benchmark::State& state) {
     state.counters["sources"] = static_cast<double>(grid.getResourceCount());
 }
 
+// The spacing test of a new level's placement: a 24 x 24 rectangle around a random point,
+// visited over the whole grid of a 1024 land's trees.
+void BM_ResourceGridSpacingVisit(benchmark::State& state) {
+    BenchGridWorld& world = benchGridWorld();
+    std::srand(3);
+    BenchBigGrid grid(benchGridLand, benchGridLand / 16, "Trees");
+    std::deque<QNL::ObjectUID> ids;
+    for (int i = 0; i < 16384; ++i)
+        benchGridAdd(grid, world.tree, ids);
+    struct Counter {
+        size_t seen = 0;
+        void visit(QNL::GameResourceSource*) { ++seen; }
+    } counter;
+    for (auto _ : state) {
+        const float x = static_cast<float>(std::rand() % benchGridLand), y = static_cast<float>(std::rand() % benchGridLand);
+        grid.visitRect(x - 12.0f, y - 12.0f, x + 12.0f, y + 12.0f, counter);
+    }
+    benchmark::DoNotOptimize(counter.seen);
+}
+
 BENCHMARK(BM_BigResourceGridFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResourceGridSpacingVisit)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_SmallResourceGridFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
