@@ -19,6 +19,7 @@
 #include <engine/material/DomainShader.h>
 #include <engine/material/GeometryShader.h>
 #include <engine/material/HullShader.h>
+#include <engine/material/ShadersAhead.h>
 #include <engine/render/DataBuffer.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
@@ -243,6 +244,19 @@ TEST_F(LandscapeCapture, aGeneratedLandShowsLayersWaterShoreAndFog) {
 TEST_F(LandscapeCapture, theTerrainsShadersCompileOnTheWorkersWhileTheLandIsWorkedOut) {
     EXPECT_EQ(initNewCompilesHere, 0);
     EXPECT_TRUE(land->landPS && land->landGS && land->waterDS && land->fogVS && land->groundTiledPS);
+}
+
+TEST_F(LandscapeCapture, theHeightAndPatchShadersStartedAheadAreTheOnesTheLandAsksFor) {
+    QNL::ShadersAhead ahead;
+    QNL::HeightMap::startShadersAhead(ahead, landSize);
+    QNL::Landscape::startPatchShadersAhead(ahead);
+    EXPECT_EQ(ahead.pending(), 7u);
+    const int before = plat::testing::shader::compilesOnThisThread();
+    land->getHeightMap().createHeightShader();
+    EXPECT_TRUE(land->getHeightMap().createShaders());
+    EXPECT_TRUE(land->loadPatchShaders());
+    EXPECT_EQ(plat::testing::shader::compilesOnThisThread() - before, 0);
+    EXPECT_EQ(ahead.pending(), 0u);
 }
 
 TEST_F(LandscapeCapture, farGroundTakesThePigmentMapAndTheOverlayTintsTheTerrain) {
