@@ -4,7 +4,8 @@
 // frames meanwhile ("max_gap_ms"), the main thread's processor time in the preparing frame
 // ("preparing_frame_cpu_ms", steadier than the wall clock on a loaded machine), and the longest
 // of the in-game frames that follow ("after_start_frame_ms"), which carry on the work a level
-// start leaves to its first frames.
+// start leaves to its first frames; "created_ms" is the time from the click to the start of the
+// pass in which the creation thread handed the level back (its share, to a frame).
 #include <game/app/BloomConfig.h>
 #include <game/app/Brackenmoor.h>
 #include <game/app/FrameTime.h>
@@ -138,6 +139,7 @@ void BM_ClickToPlay(benchmark::State& state) {
     double preparingFrameCpuMs = 0.0;
     double afterStartFrameMs = 0.0;
     double firstWorldFrameMs = 0.0;
+    double createdMs = 0.0;
     for (auto _ : state) {
         QNL::setGameState(QNL::GAME_STATE_MENU);
         loopPass();
@@ -169,6 +171,8 @@ void BM_ClickToPlay(benchmark::State& state) {
                 preparingFrameCpuMs = std::max(preparingFrameCpuMs, passCpuMs);
             } else if (before == QNL::GAME_STATE_CREATING)
                 maxCreatingFrameMs = std::max(maxCreatingFrameMs, gap);
+            if (before == QNL::GAME_STATE_CREATING && QNL::getGameState() != QNL::GAME_STATE_CREATING)
+                createdMs += std::chrono::duration<double, std::milli>(lastPresent - clicked).count();
             lastPresent = now;
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - clicked).count());
@@ -188,6 +192,7 @@ void BM_ClickToPlay(benchmark::State& state) {
     state.counters["preparing_frame_cpu_ms"] = preparingFrameCpuMs;
     state.counters["after_start_frame_ms"] = afterStartFrameMs;
     state.counters["first_world_frame_ms"] = firstWorldFrameMs;
+    state.counters["created_ms"] = createdMs / static_cast<double>(state.iterations());
     QNL::setGameState(QNL::GAME_STATE_MENU);
     QNL::prepareToGameStart();
 }

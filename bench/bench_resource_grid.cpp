@@ -86,13 +86,18 @@ void benchGridFrame(QNL::ResourceGridBase& grid, const QNL::ResourceSourceConfig
         benchGridAdd(grid, config, ids);
 }
 
+// 16384 trees at the random points of the seed's sequence.
+void plantBenchTrees(QNL::ResourceGridBase& grid, std::deque<QNL::ObjectUID>& ids, unsigned seed) {
+    std::srand(seed);
+    for (int i = 0; i < 16384; ++i)
+        benchGridAdd(grid, benchGridWorld().tree, ids);
+}
+
 void BM_BigResourceGridFrame(benchmark::State& state) {
     BenchGridWorld& world = benchGridWorld();
-    std::srand(1);
     BenchBigGrid grid(benchGridLand, benchGridLand / 16, "Trees");
     std::deque<QNL::ObjectUID> ids;
-    for (int i = 0; i < 16384; ++i)
-        benchGridAdd(grid, world.tree, ids);
+    plantBenchTrees(grid, ids, 1);
     for (auto _ : state) {
         benchGridFrame(grid, world.tree, ids);
         grid.updateVisual(false);
@@ -121,7 +126,25 @@ void BM_SmallResourceGridFrame(benchmark::State& state) {
     state.counters["sources"] = static_cast<double>(grid.getResourceCount());
 }
 
+// The spacing test of a new level's placement: a 24 x 24 rectangle around a random point,
+// visited over the whole grid of a 1024 land's trees.
+void BM_ResourceGridSpacingVisit(benchmark::State& state) {
+    BenchBigGrid grid(benchGridLand, benchGridLand / 16, "Trees");
+    std::deque<QNL::ObjectUID> ids;
+    plantBenchTrees(grid, ids, 3);
+    struct Counter {
+        size_t seen = 0;
+        void visit(QNL::GameResourceSource*) { ++seen; }
+    } counter;
+    for (auto _ : state) {
+        const float x = static_cast<float>(std::rand() % benchGridLand), y = static_cast<float>(std::rand() % benchGridLand);
+        grid.visitRect(x - 12.0f, y - 12.0f, x + 12.0f, y + 12.0f, counter);
+    }
+    benchmark::DoNotOptimize(counter.seen);
+}
+
 BENCHMARK(BM_BigResourceGridFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResourceGridSpacingVisit)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_SmallResourceGridFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

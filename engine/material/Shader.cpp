@@ -1,7 +1,7 @@
 #include "engine/material/Shader.h"
 
 #include "engine/core/Log.h"
-#include "engine/material/ShaderIncludes.h"
+#include "engine/material/ShadersAhead.h"
 
 #include <plat/d3d11.h>
 
@@ -91,11 +91,7 @@ void Shader::compile() {
     crc1 = shaderSourceCrc(source);
     crc2 = shaderEntryCrc(entry.c_str(), profile.c_str());
     QLOG(0) << "Create Shader [" << getDescription() << "] (crc1=" << crc1 << ", crc2=" << crc2 << ")";
-    ShaderIncludes& includes = ShaderIncludes::handler();
-    const UINT flags = D3DCOMPILE_PACK_MATRIX_COLUMN_MAJOR | D3DCOMPILE_PREFER_FLOW_CONTROL |
-                       D3DCOMPILE_ENABLE_STRICTNESS | D3DCOMPILE_OPTIMIZATION_LEVEL3;
-    result = D3DCompile(source.data(), source.size(), name.c_str(), nullptr, &includes, entry.c_str(),
-                        profile.c_str(), flags, 0, &code, &messages);
+    result = ShadersAhead::compileOrTake(source, name, entry, profile, &code, &messages);
     if (result < 0) {
         if (code)
             code->Release();

@@ -12,11 +12,13 @@
 #include "game/frame/PendingMessage.h"
 #include "game/map/GameMap.h"
 #include "game/render/AmbientOcclusionPass.h"
+#include "game/render/BladeGrassRender.h"
 #include "game/render/Landscape.h"
 #include "game/render/WorldRenderer.h"
 #include "game/save/AsyncSave.h"
 #include "game/save/FileLevel.h"
 #include "game/save/FileSaveHeader.h"
+#include "game/terrain/HeightMap.h"
 #include "game/ui/WindowFunctions.h"
 #include "game/ui/WindowAutosave.h"
 #include "game/ui/WindowLoading.h"
@@ -32,6 +34,7 @@
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/gui/GUIManager.h>
+#include <engine/material/ShadersAhead.h>
 #include <engine/post/PostEffectBloom.h>
 #include <engine/post/PostEffectColorGrading.h>
 #include <engine/post/PostEffectHDR.h>
@@ -338,7 +341,25 @@ bool regenerateTerrainLayers(const FileSaveHeader& header) {
     return true;
 }
 
+namespace {
+
+// The shaders that every new land makes again compile on the workers while it is made. A
+// prepared map's size is known only once the map is read: its land's compile in place.
+void startLevelShadersAhead(ShadersAhead& ahead) {
+    if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
+        return;
+    const StartGameInfo& start = Game::instance().getGameInfo().startGameInfo;
+    if (start.customMapPath.empty())
+        HeightMap::startShadersAhead(ahead, static_cast<uint16_t>(start.landSize));
+    BladeGrassRender::startShadersAhead(ahead);
+    Landscape::startPatchShadersAhead(ahead);
+}
+
+} // namespace
+
 void levelCreateThread() {
+    ShadersAhead ahead;
+    startLevelShadersAhead(ahead);
     bool created = false;
     guardedStep(QNL_HERE, [&created] {
         prepareGameStage = 2;

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/material/GeometryShader.h"
 #include "engine/material/PixelShader.h"
+#include "engine/material/ShadersAhead.h"
 #include "engine/material/VertexShader.h"
 #include "engine/render/DataBuffer.h"
 #include "engine/render/Graphics.h"
@@ -25,6 +26,7 @@ std::mutex BladeGrassRender::resourceMutex;
 namespace {
 
 constexpr uint32_t bladePoints = 4096;
+constexpr const wchar_t* bladeShaderFile = L"shaders/bladeGrass.hlsl";
 constexpr uint32_t bladeConstantSlot = 3;
 
 template <class Shader> bool bladeShaderMissing(const RefPtr<Shader>& shader) {
@@ -50,12 +52,20 @@ BladeGrassRender::~BladeGrassRender() {
     texture.reset();
 }
 
+void BladeGrassRender::startShadersAhead(ShadersAhead& ahead) {
+    const std::string source = FS::readFile(bladeShaderFile).toString();
+    ahead.start(source, "GrassBlades VS", "vs_main", "vs_5_0");
+    ahead.start("#define GS\n" + source, "GrassBlades GS", "gs_main", "gs_5_0");
+    ahead.start(source, "GrassBlades PS", "ps_main", "ps_5_0");
+    ahead.start("#define ALPHA\n" + source, "GrassBladesAlpha PS", "ps_main", "ps_5_0");
+}
+
 void BladeGrassRender::createResources() {
     Graphics* graphics = Graphics::getInstance();
     constants = graphics->CreateConstantBuffer(sizeof(BladeGrassConstants));
     if (constants)
         constants->setDebugName("BladeGrass constants");
-    const std::string source = FS::readFile(L"shaders/bladeGrass.hlsl").toString();
+    const std::string source = FS::readFile(bladeShaderFile).toString();
     vertexShader = graphics->CreateVertexShader(source, "GrassBlades VS", "vs_main", "vs_5_0");
     geometryShader = graphics->CreateGeometryShader("#define GS\n" + source, "GrassBlades GS", "gs_main", "gs_5_0");
     pixelShader = graphics->CreatePixelShader(source, "GrassBlades PS", "ps_main", "ps_5_0");

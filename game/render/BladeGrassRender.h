@@ -20,6 +20,7 @@ class DataBuffer;
 class GeometryShader;
 class PixelShader;
 class RenderDevice;
+class ShadersAhead;
 class VertexShader;
 
 // The shader-visible constants of one block: six registers, unused components 0.
@@ -61,6 +62,9 @@ public:
     static RefPtr<PixelShader> alphaPixelShader;
     static int32_t userCount;
     static std::mutex resourceMutex;
+
+    // Starts on the workers the compiles that the first renderer's resources ask for.
+    static void startShadersAhead(ShadersAhead& ahead);
 
 private:
     static void createResources();

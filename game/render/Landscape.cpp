@@ -8,6 +8,7 @@
 #include <engine/core/CheckedResize.h>
 #include <engine/core/Log.h>
 #include <engine/material/PixelShader.h>
+#include <engine/material/ShadersAhead.h>
 #include <engine/material/VertexShader.h>
 #include <engine/render/DataBuffer.h>
 #include <engine/render/Graphics.h>
@@ -292,6 +293,8 @@ namespace {
 
 // The vertex of a ground patch (BuildingGround::Vertex): u, v, the height-grid index and an
 // ARGB colour.
+constexpr const wchar_t* patchShaderFile = L"shaders/groundPatch.hlsl";
+
 const D3D11_INPUT_ELEMENT_DESC patchVertexLayout[] = {
     {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
     {"BLENDINDICES", 0, DXGI_FORMAT_R32_UINT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0},
@@ -300,10 +303,17 @@ const D3D11_INPUT_ELEMENT_DESC patchVertexLayout[] = {
 
 } // namespace
 
+void Landscape::startPatchShadersAhead(ShadersAhead& ahead) {
+    const std::string source = FS::readFile(patchShaderFile).toString();
+    ahead.start(source, "Ground patch VS", "vs_patch", "vs_5_0");
+    ahead.start(source, "Ground patch PS", "ps_patch", "ps_5_0");
+    ahead.start(source, "Ground patch normal PS", "ps_patch_normal", "ps_5_0");
+}
+
 bool Landscape::loadPatchShaders() {
     if (!patchShadersTried) {
         patchShadersTried = true;
-        const std::string source = FS::readFile(L"shaders/groundPatch.hlsl").toString();
+        const std::string source = FS::readFile(patchShaderFile).toString();
         Graphics* graphics = Graphics::getInstance();
         patchVertexShader = graphics->CreateVertexShader(source, "Ground patch VS", "vs_patch", "vs_5_0");
         patchPixelShader1 = graphics->CreatePixelShader(source, "Ground patch PS", "ps_patch", "ps_5_0");

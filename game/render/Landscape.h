@@ -38,6 +38,7 @@ class HullShader;
 class PixelShader;
 class RasterState;
 class RenderDevice;
+class ShadersAhead;
 class VertexShader;
 struct SplatRule;
 
@@ -232,6 +233,8 @@ public:
 
     // ---- the buildings' ground patches (render thread) ----
     bool loadPatchShaders();
+    // Starts on the workers the compiles that loadPatchShaders asks for.
+    static void startPatchShadersAhead(ShadersAhead& ahead);
     const RefPtr<DataBuffer>& getPatchIndices(uint32_t cells);
     RefPtr<VertexShader> patchVertexShader;
     RefPtr<PixelShader> patchPixelShader1;

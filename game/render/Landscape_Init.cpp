@@ -13,6 +13,7 @@
 #include <engine/material/GeometryShader.h>
 #include <engine/material/HullShader.h>
 #include <engine/material/PixelShader.h>
+#include <engine/material/ShadersAhead.h>
 #include <engine/material/VertexShader.h>
 #include <engine/render/BlendState.h>
 #include <engine/render/DataBuffer.h>
@@ -20,6 +21,8 @@
 #include <engine/render/RasterState.h>
 
 #include <iterator>
+#include <tuple>
+#include <utility>
 
 namespace QNL {
 
@@ -73,9 +76,45 @@ D3D11_TEXTURE2D_DESC plainTexture(uint32_t width, DXGI_FORMAT format, D3D11_USAG
     return description;
 }
 
+// Starts on the workers the compiles that createShaders asks for, in its order.
+void startShadersAhead(const Landscape& landscape, ShadersAhead& ahead) {
+    const std::string n = std::to_string(landscape.getLandSize());
+    const std::string land = landscape.landSource(L"shaders/land-splat.hlsl");
+    ahead.start(land, "LandPS" + n, "ps_main", "ps_5_0");
+    ahead.start(land, "LandVS" + n, "vs_main", "vs_5_0");
+    ahead.start("#define GS\n" + land, "LandGS" + n, "gs_main", "gs_5_0");
+    for (const auto& [name, entry, profile] :
+         {std::tuple<std::string, const char*, const char*>{"HeatMap PS", "ps_heatmap", "ps_5_0"},
+          {"HeatMap PS", "ps_heatmap2", "ps_5_0"},
+          {"Radius PS", "ps_radius", "ps_5_0"},
+          {"Pigment VS", "vs_pigment", "vs_5_0"},
+          {"Pigment PS", "ps_pigment", "ps_5_0"},
+          {"Landscape Simple PS", "ps_simple", "ps_5_0"}})
+        ahead.start(land, name + n, entry, profile);
+    const std::string water = landscape.landSource(L"shaders/water.hlsl");
+    ahead.start(water, "Water PS" + n, "ps_main", "ps_5_0");
+    ahead.start(water, "Water VS" + n, "vs_main", "vs_5_0");
+    for (const auto& [tess, name] : {std::pair<const char*, const char*>{"32", "WaterHi HS"},
+                                     {"8", "WaterMed HS"},
+                                     {"1", "WaterLow HS"}})
+        ahead.start(std::string("#define MAX_TESS ") + tess + "\n" + water, name + n, "hs_main", "hs_5_0");
+    ahead.start(water, "Water DS" + n, "ds_main", "ds_5_0");
+    const std::string fog = FS::readFile(L"shaders/fog.hlsl").toString();
+    ahead.start(fog, "Fog PS", "ps_fog", "ps_5_0");
+    ahead.start(fog, "Fog VS", "vs_fog", "vs_5_0");
+    const std::string ground = landscape.landSource(L"shaders/land.hlsl");
+    for (const char* entry : {"ps_ground", "ps_ground_tiled"})
+        ahead.start(ground, "Building Ground PS" + n, entry, "ps_5_0");
+    ahead.start(ground, "Building Ground VS" + n, "vs_ground", "vs_5_0");
+}
+
 } // namespace
 
 void Landscape::initNew() {
+    // The terrain's shaders compile on the workers while the maps below are worked out.
+    ShadersAhead ahead;
+    if (Graphics::hasInstance() && Graphics::getInstance()->hasDevice())
+        startShadersAhead(*this, ahead);
     calcDeposits();
     initQuadsOrintation();
     calculateNormals();

@@ -25,6 +25,7 @@ namespace QNL {
 class ComputeShader;
 class DataBuffer;
 class RenderDevice;
+class ShadersAhead;
 class UserMap;
 
 // The process-wide Perlin lookup textures, made on first use on the main thread.
@@ -110,6 +111,9 @@ public:
     // The generation's compute shader for this size, compiled unless it exists; any thread
     // (the level thread compiles it before it asks for the generation, so no frame does).
     void createHeightShader();
+    // Starts on the workers the compiles that createHeightShader and createShaders ask for on
+    // a land of that size.
+    static void startShadersAhead(ShadersAhead& ahead, uint16_t size);
     // Generates the heights on the GPU from the map code and reads them back.
     void generate(const boost::shared_ptr<RenderDevice>& device);
     // The two halves of generate: the dispatch that writes the height texture, then the copy
@@ -130,6 +134,9 @@ public:
     bool heightsChanged = true;
 
 private:
+    // The source texts of the generation and distance-field shaders for a land of that size.
+    static std::string heightSource(uint16_t size);
+    static std::string distanceFieldSource(uint16_t size);
     boost::random::mt19937 random{5489u};
     boost::random::uniform_int_distribution<uint32_t> randomRange{0, 65535};
     boost::random::uniform_int_distribution<uint32_t> angleRange{0, 359};

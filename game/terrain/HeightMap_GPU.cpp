@@ -156,12 +156,16 @@ RefPtr<Texture> HeightMap::createStagingTexture() {
     return stagingTexture;
 }
 
+std::string HeightMap::distanceFieldSource(uint16_t size) {
+    return "#define LAND_SIZE " + std::to_string(size) + "\n" + "#define THREADS_0 " + "16" + "\n" +
+           FS::readFile(L"shaders/cs_dist.hlsl").toString();
+}
+
 bool HeightMap::createShaders() {
     if (distanceShader || distanceStartShader || flowShader)
         return distanceShader && distanceStartShader && flowShader;
     const std::string width = std::to_string(size);
-    const std::string source = "#define LAND_SIZE " + width + "\n" + "#define THREADS_0 " + "16" + "\n" +
-                               FS::readFile(L"shaders/cs_dist.hlsl").toString();
+    const std::string source = distanceFieldSource(size);
     Graphics* graphics = Graphics::getInstance();
     distanceShader = graphics->CreateComputeShader(source, "CS DistField" + width, "cs_main", "cs_5_0");
     if (!distanceShader)

@@ -6,6 +6,7 @@
 #include <engine/core/FS.h>
 #include <engine/core/Log.h>
 #include <engine/material/ComputeShader.h>
+#include <engine/material/ShadersAhead.h>
 #include <engine/render/DataBuffer.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
@@ -56,16 +57,27 @@ bool HeightMap::canCompileAhead(const wchar_t* shaderFile) {
     return Graphics::hasInstance() && Graphics::getInstance()->hasDevice() && FS::fileExists(shaderFile);
 }
 
+std::string HeightMap::heightSource(uint16_t size) {
+    return "#define LAND_WIDTH " + std::to_string(size) + "\n" + "#define THREADS_X " + "16" + "\n" +
+           "#define THREADS_Y " + "16" + "\n" + FS::readFile(L"shaders/cs_height.hlsl").toString();
+}
+
+void HeightMap::startShadersAhead(ShadersAhead& ahead, uint16_t size) {
+    const std::string width = std::to_string(size);
+    ahead.start(heightSource(size), "CS HeightMap" + width, "cs_main", "cs_5_0");
+    const std::string field = distanceFieldSource(size);
+    ahead.start(field, "CS DistField" + width, "cs_main", "cs_5_0");
+    ahead.start(field, "CS DistField Start" + width, "cs_start", "cs_5_0");
+    ahead.start(field, "CS Flow" + width, "cs_flow", "cs_5_0");
+}
+
 void HeightMap::createHeightShader() {
     if (size % 16 != 0)
         QLOG_STOP << "incorrect map size";
     const std::string width = std::to_string(size);
     const std::string name = "CS HeightMap" + width;
     if (!heightShader || heightShader->name != name) {
-        const std::string source = "#define LAND_WIDTH " + width + "\n" + "#define THREADS_X " + "16" + "\n" +
-                                   "#define THREADS_Y " + "16" + "\n" +
-                                   FS::readFile(L"shaders/cs_height.hlsl").toString();
-        heightShader = Graphics::getInstance()->CreateComputeShader(source, name, "cs_main", "cs_5_0");
+        heightShader = Graphics::getInstance()->CreateComputeShader(heightSource(size), name, "cs_main", "cs_5_0");
         if (!heightShader)
             QLOG_STOP << "Creation CS HeightMap FAILED!";
     }

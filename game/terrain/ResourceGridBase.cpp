@@ -105,9 +105,9 @@ uint32_t ResourceGridBase::getBucketKey(const GameResourceSource& source) const 
 std::vector<uint32_t>::const_iterator ResourceGridBase::findBucketStart(std::vector<uint32_t>::const_iterator first,
                                                                         std::vector<uint32_t>::const_iterator last,
                                                                         int32_t key) const {
-    return std::lower_bound(first, last, key, [this](uint32_t position, int32_t k) {
-        return static_cast<int32_t>(getBucketKey(resources[position])) < k;
-    });
+    const auto base = searchMap.cbegin();
+    const auto keys = searchKeys.cbegin();
+    return base + (std::lower_bound(keys + (first - base), keys + (last - base), key) - keys);
 }
 
 void ResourceGridBase::addResource(GameResourceSource& source) {
@@ -141,6 +141,7 @@ void ResourceGridBase::addUnderLock(GameResourceSource& source) {
     guardedStep(QNL_HERE, "ResourceGridBase.addResource(insert idx)", [&] {
         const int32_t key = static_cast<int32_t>(getBucketKey(resources[p]));
         const auto at = findBucketStart(searchMap.cbegin(), searchMap.cend(), key);
+        searchKeys.insert(searchKeys.cbegin() + (at - searchMap.cbegin()), key);
         searchMap.insert(at, p);
     });
 }
@@ -200,10 +201,13 @@ void ResourceGridBase::removeResources(UIDList& uids) {
     size_t kept = slots[0];
     for (size_t j = 0; j < k; ++j) {
         const size_t to = j + 1 < k ? slots[j + 1] : searchMap.size();
-        for (size_t e = slots[j] + 1; e < to; ++e)
-            searchMap[kept++] = searchMap[e];
+        for (size_t e = slots[j] + 1; e < to; ++e, ++kept) {
+            searchMap[kept] = searchMap[e];
+            searchKeys[kept] = searchKeys[e];
+        }
     }
     searchMap.resize(kept);
+    searchKeys.resize(kept);
     // Every remaining entry drops by the number of removed positions below it (the same as
     // lowering, for each removal in turn, the entries above its shifted position).
     for (uint32_t& entry : searchMap)

@@ -105,6 +105,9 @@ public:
     uint32_t gridSplits = 0;
     uint32_t cellSize = 0;
     std::vector<uint32_t> searchMap;
+    // The bucket key of each searchMap entry's source, in the same order: the searches read
+    // the keys from one array rather than from the sources.
+    std::vector<int32_t> searchKeys;
     std::mutex mutex;
 
 private:

@@ -347,9 +347,10 @@ Result compile(const char* src, size_t size, const std::string& name, const D3D_
     static std::once_flag once;
     std::call_once(once, [] { glslang::InitializeProcess(); });
     // glslang's HLSL front end shares state between compiles on different threads (ThreadSanitizer
-    // sees a string of its parser written and read at once): one compile at a time.
+    // sees a string of its parser written and read at once): one parse at a time. The SPIR-V
+    // generation and its optimiser, the larger part, run outside the lock.
     static std::mutex glslangLock;
-    std::lock_guard<std::mutex> serial(glslangLock);
+    std::unique_lock<std::mutex> serial(glslangLock);
 
     const std::string preamble = preambleOf(defines);
     const char* strings[] = {src};
@@ -392,16 +393,17 @@ Result compile(const char* src, size_t size, const std::string& name, const D3D_
             r.messages += name + ": error X3000: compilation failed\n";
         return r;
     }
+    glslang::TShader again(language);
+    setUp(again);
+    std::string text;
+    again.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, messages, &text, includer);
+    serial.unlock();
     spv::SpvBuildLogger logger;
     glslang::SpvOptions options;
     options.disableOptimizer = false; // legalises HLSL (textures handed to functions)
     glslang::GlslangToSpv(*program.getIntermediate(language), r.container.spirv, &logger, &options);
     r.messages += d3dMessages(logger.getAllMessages(), name);
     r.container.flags = flags;
-    glslang::TShader again(language);
-    setUp(again);
-    std::string text;
-    again.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, messages, &text, includer);
     try {
         r.container.reflection = Reflector(r.container.spirv, byteAddressBuffers(text)).run();
     } catch (const std::exception& e) {

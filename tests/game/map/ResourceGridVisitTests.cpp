@@ -13,6 +13,7 @@
 #include <game/world/GameResourcesGrid.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <set>
@@ -225,6 +226,46 @@ TEST_F(ResourceGridVisitTest, removalTakesTheListedSourcesOutAndKeepsTheIndexSor
     for (size_t i = 1; i < index.size(); ++i)
         EXPECT_LE(static_cast<int32_t>(grid.getBucketKey(grid.getResources()[index[i - 1]])),
                   static_cast<int32_t>(grid.getBucketKey(grid.getResources()[index[i]])));
+}
+
+TEST_F(ResourceGridVisitTest, afterRemovalsAndLaterAdditionsEachBucketVisitsExactlyItsSources) {
+    // Sources in every bucket, several to a bucket; removals from many buckets at once, then
+    // more sources, then removals again.
+    std::vector<ObjectUID> uids;
+    const auto addRound = [&](int count, float shift) {
+        for (int i = 0; i < count; ++i)
+            uids.push_back(add(1, std::fmod(static_cast<float>(i) * 13.7f + shift, 64.0f),
+                               std::fmod(static_cast<float>(i) * 5.3f + shift, 64.0f))
+                               ->getUID());
+    };
+    const auto removeEvery = [&](size_t step, size_t first) {
+        std::vector<ObjectUID> gone;
+        for (size_t i = first; i < uids.size(); i += step)
+            gone.push_back(uids[i]);
+        for (ObjectUID uid : gone)
+            uids.erase(std::find(uids.begin(), uids.end(), uid));
+        grid.removeResources(gone);
+    };
+    const auto expectEveryBucket = [&](const char* stage) {
+        for (int by = 0; by < 8; ++by)
+            for (int bx = 0; bx < 8; ++bx) {
+                GridVisitRecorder recorder;
+                grid.visitRect(static_cast<float>(bx * 8), static_cast<float>(by * 8),
+                               static_cast<float>(bx * 8 + 7), static_cast<float>(by * 8 + 7), recorder);
+                const std::set<GameResourceSource*> seen(recorder.seen.begin(), recorder.seen.end());
+                EXPECT_EQ(seen.size(), recorder.seen.size()) << stage;
+                EXPECT_EQ(seen, inBuckets(bx * 8, by * 8, bx * 8 + 7, by * 8 + 7))
+                    << stage << " " << bx << " " << by;
+            }
+    };
+    addRound(150, 0.5f);
+    removeEvery(3, 1);
+    expectEveryBucket("first removal");
+    addRound(60, 2.25f);
+    expectEveryBucket("additions");
+    removeEvery(4, 0);
+    expectEveryBucket("second removal");
+    EXPECT_EQ(grid.getResourceCount(), uids.size());
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <engine/material/DomainShader.h>
 #include <engine/material/GeometryShader.h>
 #include <engine/material/HullShader.h>
+#include <engine/material/ShadersAhead.h>
 #include <engine/render/DataBuffer.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
@@ -29,6 +30,7 @@
 #include <engine/scene/Sky.h>
 
 #include <plat/testing/config.h>
+#include <plat/testing/shader.h>
 #include <plat/testing/vfs.h>
 #include <plat/trove.h>
 
@@ -87,7 +89,9 @@ protected:
                 heights[size_t(x) + size_t(y) * landSize] = groundHeight(x, y);
         for (int x = 20; x < 60; ++x)
             land->setRoadType(x, 60, 1);
+        const int compilesBefore = plat::testing::shader::compilesOnThisThread();
         land->initNew();
+        initNewCompilesHere = plat::testing::shader::compilesOnThisThread() - compilesBefore;
         land->generateSplatting();
         sun = graphics().CreateConstantBuffer(48);
         ASSERT_TRUE(sun);
@@ -205,6 +209,8 @@ protected:
     QNL::RefPtr<QNL::RenderView> view;
     QNL::Camera* camera = nullptr;
     std::unique_ptr<QNL::Landscape> land;
+    // The shaders initNew compiled on its own thread.
+    int initNewCompilesHere = -1;
     QNL::RefPtr<QNL::DataBuffer> sun;
     bool madeCfg = false, madeSplat = false;
     const int savedGrassQuality = QNL::grassQuality;
@@ -233,6 +239,24 @@ TEST_F(LandscapeCapture, aGeneratedLandShowsLayersWaterShoreAndFog) {
     // Fog greys the horizon above the land, where the picture was cleared to black.
     const Rgb horizon = rgbOf(pixels.at(size_t(2) * viewWidth + viewWidth / 2));
     EXPECT_GT(horizon.b, 40);
+}
+
+TEST_F(LandscapeCapture, theTerrainsShadersCompileOnTheWorkersWhileTheLandIsWorkedOut) {
+    EXPECT_EQ(initNewCompilesHere, 0);
+    EXPECT_TRUE(land->landPS && land->landGS && land->waterDS && land->fogVS && land->groundTiledPS);
+}
+
+TEST_F(LandscapeCapture, theHeightAndPatchShadersStartedAheadAreTheOnesTheLandAsksFor) {
+    QNL::ShadersAhead ahead;
+    QNL::HeightMap::startShadersAhead(ahead, landSize);
+    QNL::Landscape::startPatchShadersAhead(ahead);
+    EXPECT_EQ(ahead.pending(), 7u);
+    const int before = plat::testing::shader::compilesOnThisThread();
+    land->getHeightMap().createHeightShader();
+    EXPECT_TRUE(land->getHeightMap().createShaders());
+    EXPECT_TRUE(land->loadPatchShaders());
+    EXPECT_EQ(plat::testing::shader::compilesOnThisThread() - before, 0);
+    EXPECT_EQ(ahead.pending(), 0u);
 }
 
 TEST_F(LandscapeCapture, farGroundTakesThePigmentMapAndTheOverlayTintsTheTerrain) {
