@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the whole tree once with AddressSanitizer + UBSan and runs
 # every test there (the real-window ones under Xvfb), then builds the threaded code and its
-# tests with ThreadSanitizer and runs those. Each test program runs as one process (or a few
-# shards of it); the test cases are counted from their XML reports. Prints the time of each
-# stage and ends with one line "tests: N passed, N failed, N skipped".
+# tests with ThreadSanitizer (begun beside the first tests, on the CPU time they leave) and
+# runs those. Each test program runs as one process (or a few shards of it); the test cases
+# are counted from their XML reports. Prints the time of each stage and ends with one line
+# "tests: N passed, N failed, N skipped".
 # Both builds use clang; the files of the engine, the game and each test program are compiled
 # in batches (BRK_UNITY). Pass BRK_JOBS to set the number of parallel jobs.
 set -uo pipefail
@@ -105,8 +106,32 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/t
 # makes LeakSanitizer's thread walk fault at the leak check; four threads on every machine.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-4}
 
+tsan_targets=(engine_jobs_tests engine_lua_threads_tests engine_render_threads_tests engine_scene_threads_tests
+  engine_material_threads_tests platform_threads_tests game_world_threads_tests game_app_threads_tests
+  game_frame_threads_tests game_map_threads_tests navigation_threads_tests game_save_threads_tests)
+
+# The ThreadSanitizer build of the threaded code and its tests; the packs and sounds are the
+# first build's, not made again.
+build_tsan() {
+  local data_from=()
+  if [ -d "$top/build-asan/packs" ] && [ -d "$top/build-asan/sounds" ]; then
+    data_from=(-DBRK_DATA_FROM="$top/build-asan")
+  fi
+  cmake -S "$top" -B "$top/build-tsan" -G Ninja -DBRK_SANITIZE=thread -DBRK_UNITY=ON "${data_from[@]}" >/dev/null &&
+    ninja -C "$top/build-tsan" -j"$jobs" "${tsan_targets[@]}"
+}
+
 stage "AddressSanitizer + UBSan build"
+tsan_pid=""
+tsan_log=$(mktemp)
 if build "$top/build-asan" -DBRK_SANITIZE=address -DBRK_UNITY=ON; then
+  # The tests leave part of the cores idle (the real-window ones most of the time): the
+  # second build runs beside them at idle priority, so it only takes what they leave.
+  if command -v chrt >/dev/null && chrt -i 0 true 2>/dev/null; then
+    # The idle class is set before the build starts anything, so every compiler inherits it.
+    (chrt -i -p 0 "$BASHPID" >/dev/null; build_tsan > "$tsan_log" 2>&1; echo $? > "$tsan_log.rc") &
+    tsan_pid=$!
+  fi
   stage "tests"
   run_ctest "$top/build-asan" -LE xvfb
   stage "tests with a real window under Xvfb"
@@ -116,19 +141,27 @@ else
   echo "run-tests: build failed"; status=1; failed=$(( failed + 1 ))
 fi
 
-stage "ThreadSanitizer build of the threaded code"
-# The packs and sounds are the first build's, not made again.
-data_from=()
-if [ -d "$top/build-asan/packs" ] && [ -d "$top/build-asan/sounds" ]; then
-  data_from=(-DBRK_DATA_FROM="$top/build-asan")
+tsan_ok=0
+if [ -n "$tsan_pid" ]; then
+  stage "ThreadSanitizer build of the threaded code (what was left after the tests)"
+  wait "$tsan_pid"
+  if [ "$(cat "$tsan_log.rc" 2>/dev/null)" = 0 ]; then
+    tsan_ok=1
+    tail -n 1 "$tsan_log"
+  else
+    tail -n 60 "$tsan_log"
+  fi
+else
+  stage "ThreadSanitizer build of the threaded code"
+  build_tsan && tsan_ok=1
 fi
-if cmake -S "$top" -B "$top/build-tsan" -G Ninja -DBRK_SANITIZE=thread -DBRK_UNITY=ON "${data_from[@]}" >/dev/null &&
-   ninja -C "$top/build-tsan" -j"$jobs" engine_jobs_tests engine_lua_threads_tests engine_render_threads_tests engine_scene_threads_tests engine_material_threads_tests platform_threads_tests game_world_threads_tests game_app_threads_tests game_frame_threads_tests game_map_threads_tests navigation_threads_tests game_save_threads_tests; then
+if [ "$tsan_ok" = 1 ]; then
   stage "ThreadSanitizer tests"
   run_ctest "$top/build-tsan" -L jobs
 else
   echo "run-tests: sanitizer build failed"; status=1; failed=$(( failed + 1 ))
 fi
+rm -f "$tsan_log" "$tsan_log.rc"
 
 stage "done"
 echo "== time of each stage"
