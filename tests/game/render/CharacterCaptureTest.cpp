@@ -272,11 +272,23 @@ TEST_F(CharacterCapture, charactersOfOnePassShareTheBonesTextureAndEachKeepsItsP
     poseWalking(*walking, 0.25f);
     poseAtRest(*resting);
     placeCamera(D3DXVECTOR3(0, 0.9f, -8.0f), D3DXVECTOR3(0, 0.75f, 0));
-    const std::vector<uint32_t> pixels = frame(0, characters);
+    // As above: the checked frame is the first that shows both cows whole, or the last
+    // within 30 s (the textures may still be decoding on a loader thread).
+    const std::vector<BodyPoint> points = joined(cowFeet, cowBody);
+    const auto shown = [&](const std::vector<uint32_t>& pixels) {
+        return std::all_of(points.begin(), points.end(), [&](const BodyPoint& point) {
+            return lit(pixelAt(pixels, posed(*walking, point))) && lit(pixelAt(pixels, posed(*resting, point)));
+        });
+    };
+    int index = 0;
+    std::vector<uint32_t> pixels = frame(index++, characters);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!shown(pixels) && std::chrono::steady_clock::now() < deadline)
+        pixels = frame(index++, characters);
     EXPECT_EQ(walking->boneTexelStart, 36 * 7 * 4);
     EXPECT_EQ(resting->boneTexelStart, 37 * 7 * 4);
     EXPECT_EQ(draws, 1) << "one sub-mesh, two instances";
-    for (const BodyPoint& point : joined(cowFeet, cowBody)) {
+    for (const BodyPoint& point : points) {
         EXPECT_TRUE(lit(pixelAt(pixels, posed(*walking, point)))) << "walking: " << point.what;
         EXPECT_TRUE(lit(pixelAt(pixels, posed(*resting, point)))) << "resting: " << point.what;
     }
