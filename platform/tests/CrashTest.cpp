@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sanitizer/allocator_interface.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -229,6 +232,45 @@ TEST(CrashDump, handlerCanBeRemovedAgain) {
     EXPECT_EQ(after.sa_sigaction, before.sa_sigaction);
 }
 
+TEST(ReportText, writesValuesAsADefaultTextStreamDoes) {
+    auto streamed = [](auto value) {
+        std::ostringstream out;
+        out << value;
+        return out.str();
+    };
+    auto fixed = [](auto value) {
+        char storage[64];
+        plat::crash::ReportText text(storage, sizeof storage);
+        text << value;
+        return std::string(text.c_str(), text.size());
+    };
+    const double doubles[] = {0.0, 0.5, -3.0, 1e6, 1234567.0, 1e-5, 123456.5, 2.0 / 3.0};
+    for (double value : doubles)
+        EXPECT_EQ(fixed(value), streamed(value)) << value;
+    const float floats[] = {7.1f, 13.9f, 1.5f, -0.25f, 65535.9f};
+    for (float value : floats)
+        EXPECT_EQ(fixed(value), streamed(value)) << value;
+    EXPECT_EQ(fixed(int32_t(-402)), "-402");
+    EXPECT_EQ(fixed(std::numeric_limits<int64_t>::min()), streamed(std::numeric_limits<int64_t>::min()));
+    EXPECT_EQ(fixed(std::numeric_limits<uint64_t>::max()), streamed(std::numeric_limits<uint64_t>::max()));
+    EXPECT_EQ(fixed(uint16_t(65535)), "65535");
+    EXPECT_EQ(fixed(true) + fixed(false), "10");
+    EXPECT_EQ(fixed(L"a\u00fc\u20ac\U0001F600"), "a\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80");
+}
+
+TEST(ReportText, cutsOffWhatDoesNotFit) {
+    char storage[8];
+    plat::crash::ReportText text(storage, sizeof storage);
+    text << "0123" << 456u;
+    EXPECT_TRUE(text.complete());
+    text << "789";
+    EXPECT_EQ(std::string(text.c_str()), "0123456");
+    EXPECT_FALSE(text.complete());
+    text.clear();
+    EXPECT_EQ(text.size(), 0u);
+    EXPECT_TRUE(text.complete());
+}
+
 using plat::testing::HttpSink;
 
 class ReportSender : public ::testing::Test {
@@ -277,6 +319,43 @@ TEST_F(ReportSender, statusGivesTheResult) {
         EXPECT_EQ(send("report.dmp"), c.result) << c.status;
     }
 }
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+thread_local bool countingAllocations = false;
+thread_local size_t allocations = 0;
+
+void countAllocation() {
+    if (countingAllocations)
+        ++allocations;
+}
+
+TEST_F(ReportSender, sendsOneFileWithoutAllocating) {
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(
+        [](const volatile void*, size_t) { countAllocation(); }, [](const volatile void*) { countAllocation(); });
+    ASSERT_TRUE(hooked);
+    countingAllocations = true;
+    void* volatile probe = std::malloc(16);
+    std::free(probe);
+    countingAllocations = false;
+    ASSERT_EQ(allocations, 2u) << "the hooks see no allocations";
+    allocations = 0;
+    std::ofstream("report.dmp") << "dump body";
+    HttpSink sink(200);
+    setenv("BRK_CRASH_URL", sink.url().c_str(), 1);
+    const plat::crash::ReportField fields[] = {{"version", "1.1.4217.g0a1b2c3d"}, {"type", "dump"}};
+    countingAllocations = true;
+    const plat::crash::ReportResult result = plat::crash::ReportSender::send(fields, 2, "dump", "report.dmp");
+    countingAllocations = false;
+    EXPECT_EQ(result, plat::crash::RESULT_SUCCEEDED);
+    EXPECT_EQ(allocations, 0u);
+    const std::vector<std::string> requests = sink.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find("name=\"dump\"; filename=\"report.dmp\""), std::string::npos) << requests[0];
+    EXPECT_NE(requests[0].find("\r\n\r\ndump body\r\n"), std::string::npos) << requests[0];
+}
+#endif
+#endif
 
 TEST_F(ReportSender, failsWithoutATargetOrAServer) {
     std::ofstream("report.dmp") << "x";
