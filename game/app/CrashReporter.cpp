@@ -312,23 +312,59 @@ plat::crash::ExceptionHandler* initCrashHandler() {
     fs::create_directory(fs::path(narrow(folder)), error);
     if (!reportHelper)
         reportHelper = new plat::crash::ReportHelper();
-    plat::crash::ReportSender::prepare();
     crashHandler = new plat::crash::ExceptionHandler(folder, alwaysDump, onCrashDump, nullptr,
                                                      plat::crash::ExceptionHandler::HANDLER_ALL,
                                                      plat::crash::ExceptionHandler::DUMP_NORMAL);
     return crashHandler;
 }
 
-int uploadCrashFile(const char* type, const char* path) {
-    const plat::crash::ReportField parameters[] = {{"version", crashBuildVersion}, {"type", type}};
-    const int result = plat::crash::ReportSender::send(parameters, 2, type, path);
-    if (result == plat::crash::RESULT_SUCCEEDED)
-        unlink(path);
+int uploadCrashFile(const std::wstring& type, const std::wstring& path) {
+    std::map<std::wstring, std::wstring> parameters{{L"version", widen(crashBuildVersion)}, {L"type", type}};
+    std::map<std::wstring, std::wstring> files{{type, path}};
+    plat::crash::ReportSender sender(L"");
+    std::wstring answer;
+    const int result = sender.sendCrashReport(L"/crash_report.php", parameters, files, &answer);
+    if (result == plat::crash::RESULT_SUCCEEDED) {
+        std::error_code error;
+        fs::remove(fs::path(narrow(path)), error);
+    }
     return result;
 }
 
-int uploadCrashFile(const std::wstring& type, const std::wstring& path) {
-    return uploadCrashFile(narrow(type).c_str(), narrow(path).c_str());
+namespace {
+
+// The sender's own time limit and a margin.
+constexpr int uploadWaitMs = 35000;
+
+// One upload handed to the report's helper. Static: a step left running past its wait still
+// finds it (later steps are skipped until it comes back).
+struct AsideUpload {
+    char type[32];
+    char path[PATH_MAX];
+    int result;
+} asideUpload;
+
+} // namespace
+
+int uploadCrashFile(const char* type, const char* path) {
+    // Without a target the sender fails at once: nothing to hand over.
+    const char* target = getenv("BRK_CRASH_URL");
+    if (!target || !*target)
+        return plat::crash::RESULT_FAILED;
+    ReportText(asideUpload.type, sizeof asideUpload.type) << type;
+    ReportText(asideUpload.path, sizeof asideUpload.path) << path;
+    asideUpload.result = plat::crash::RESULT_FAILED;
+    // The sender allocates: it runs on the helper, which the report waits for only as long
+    // as the sender's own limit.
+    auto step = [](void* data) {
+        AsideUpload& upload = *static_cast<AsideUpload*>(data);
+        upload.result = uploadCrashFile(widen(upload.type), widen(upload.path));
+    };
+    if (!reportHelper) {
+        step(&asideUpload);
+        return asideUpload.result;
+    }
+    return reportHelper->run(step, &asideUpload, uploadWaitMs) ? asideUpload.result : plat::crash::RESULT_FAILED;
 }
 
 void writeTasksLog() { writeTasksLogOf(TaskManager::getInstance()); }

@@ -28,7 +28,8 @@ bool onCrashDump(const wchar_t* dumpFolder, const wchar_t* dumpId, void* context
                  bool succeeded);
 // Posts one file with its type; deletes it when the upload succeeded. Returns the kit's result.
 int uploadCrashFile(const std::wstring& type, const std::wstring& path);
-// The same without allocating, for the report.
+// The same for the report: the upload, which allocates, runs on the report's helper thread
+// within the sender's time limit; without BRK_CRASH_URL it fails at once.
 int uploadCrashFile(const char* type, const char* path);
 // Writes "tasks.log" from the task manager's worker records.
 void writeTasksLog();

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sanitizer/allocator_interface.h>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -319,43 +317,6 @@ TEST_F(ReportSender, statusGivesTheResult) {
         EXPECT_EQ(send("report.dmp"), c.result) << c.status;
     }
 }
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-thread_local bool countingAllocations = false;
-thread_local size_t allocations = 0;
-
-void countAllocation() {
-    if (countingAllocations)
-        ++allocations;
-}
-
-TEST_F(ReportSender, sendsOneFileWithoutAllocating) {
-    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(
-        [](const volatile void*, size_t) { countAllocation(); }, [](const volatile void*) { countAllocation(); });
-    ASSERT_TRUE(hooked);
-    countingAllocations = true;
-    void* volatile probe = std::malloc(16);
-    std::free(probe);
-    countingAllocations = false;
-    ASSERT_EQ(allocations, 2u) << "the hooks see no allocations";
-    allocations = 0;
-    std::ofstream("report.dmp") << "dump body";
-    HttpSink sink(200);
-    setenv("BRK_CRASH_URL", sink.url().c_str(), 1);
-    const plat::crash::ReportField fields[] = {{"version", "1.1.4217.g0a1b2c3d"}, {"type", "dump"}};
-    countingAllocations = true;
-    const plat::crash::ReportResult result = plat::crash::ReportSender::send(fields, 2, "dump", "report.dmp");
-    countingAllocations = false;
-    EXPECT_EQ(result, plat::crash::RESULT_SUCCEEDED);
-    EXPECT_EQ(allocations, 0u);
-    const std::vector<std::string> requests = sink.requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_NE(requests[0].find("name=\"dump\"; filename=\"report.dmp\""), std::string::npos) << requests[0];
-    EXPECT_NE(requests[0].find("\r\n\r\ndump body\r\n"), std::string::npos) << requests[0];
-}
-#endif
-#endif
 
 TEST_F(ReportSender, failsWithoutATargetOrAServer) {
     std::ofstream("report.dmp") << "x";

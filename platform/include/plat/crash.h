@@ -169,16 +169,10 @@ enum ReportResult {
     RESULT_THROTTLED = 3,  // never given: no report counts are kept
 };
 
-// One text field of an upload.
-struct ReportField {
-    const char* name;
-    const char* value;
-};
-
 // Posts a multipart form: one text field per parameter, one file part per file entry
 // (the part named after the key, holding the file at the value's path).
-// The target is BRK_CRASH_URL, a plain "http://host[:port]/path" address, which replaces the
-// given URL; without it the send fails at once and touches no network. Time-out 30 s.
+// The target is BRK_CRASH_URL, which replaces the given URL; without it the send fails at
+// once and touches no network. Time-out 30 s.
 class ReportSender {
 public:
     explicit ReportSender(const std::wstring& countFile = std::wstring());
@@ -186,15 +180,6 @@ public:
                                  const std::map<std::wstring, std::wstring>& parameters,
                                  const std::map<std::wstring, std::wstring>& files,
                                  std::wstring* reportCode = nullptr);
-
-    // The same with one file, for a report made while another thread is stopped for good:
-    // plain system calls and fixed buffers only. A host given by name is looked up through
-    // the system's resolver, which allocates, unless prepare() looked it up before.
-    static ReportResult send(const ReportField* fields, size_t fieldCount, const char* fileField,
-                             const char* filePath);
-    // Starts looking up the host of BRK_CRASH_URL ahead, on a thread of its own; called once,
-    // where allocating is fine.
-    static void prepare();
 };
 
 // Called with the signal and the marker the fault carries (the code given to
