@@ -5,6 +5,7 @@
 #include <plat/crash.h>
 #include <plat/win.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <ctime>
@@ -40,35 +41,61 @@ thread_local int64_t lockWaitMs = -1;
 // Set once a bounded wait ran out: the lock is taken for good.
 std::atomic<bool> lockLost{false};
 
-void writeUnderLock(const std::string& line) {
+void writeUnderLock(const char* line, size_t size) {
     std::ofstream& stream = logStream();
     if (!stream.is_open())
         return;
-    stream.write(line.data(), static_cast<std::streamsize>(line.size()));
+    stream.write(line, static_cast<std::streamsize>(size));
     stream.flush();
+}
+
+// Appends text to a line being made in a fixed buffer, as far as it fits.
+void appendText(char* line, size_t& size, size_t capacity, const char* text, size_t length) {
+    if (length > capacity - size)
+        length = capacity - size;
+    std::memcpy(line + size, text, length);
+    size += length;
 }
 
 } // namespace
 
 uint64_t getLogLevel() { return minimumLevel; }
 
-void writeLogLine(const std::string& line) {
+void writeLogLine(const std::string& line) { writeLogLine(line.data(), line.size()); }
+
+void writeLogLine(const char* line, size_t size) {
     std::mutex& lock = logLock();
     if (lockWaitMs < 0) {
         std::lock_guard<std::mutex> guard(lock);
-        writeUnderLock(line);
+        writeUnderLock(line, size);
         return;
     }
     if (!lockLost && lockWithin([&lock] { return lock.try_lock(); }, std::chrono::milliseconds(lockWaitMs))) {
         std::lock_guard<std::mutex> guard(lock, std::adopt_lock);
-        writeUnderLock(line);
+        writeUnderLock(line, size);
         return;
     }
     lockLost = true;
     // The holder is stopped, perhaps in the middle of a write: append beside its stream, which
     // has written every line before the one it was writing.
     if (const char* path = openLogPath.load())
-        plat::crash::ReportFile(path, plat::crash::ReportFile::APPEND).write(line.data(), line.size());
+        plat::crash::ReportFile(path, plat::crash::ReportFile::APPEND).write(line, size);
+}
+
+void writeLogStatement(const char* file, int line, const char* message, size_t size) {
+    constexpr size_t messageLimit = 16384;
+    char text[messageLimit + 256];
+    char stamp[32];
+    size_t length = 0;
+    appendText(text, length, sizeof text, stamp, logTimeStamp(stamp));
+    appendText(text, length, sizeof text, "\t", 1);
+    appendText(text, length, length + messageLimit, message, size);
+    appendText(text, length, sizeof text, "\t[", 2);
+    appendText(text, length, sizeof text, file, std::strlen(file) < 128 ? std::strlen(file) : 128);
+    char number[24];
+    const int digits = std::snprintf(number, sizeof number, " | %d] \n", line);
+    appendText(text, length, sizeof text, number, digits > 0 ? static_cast<size_t>(digits) : 0);
+    writeLogLine(text, length);
 }
 
 LogLockWait::LogLockWait(int64_t waitMs) : previous_(lockWaitMs) { lockWaitMs = waitMs; }
@@ -103,15 +130,20 @@ bool openLogFile() {
 void stopProgram() { RaiseException(stopMarker, EXCEPTION_NONCONTINUABLE, 0, nullptr); }
 
 std::string logTimeStamp() {
+    char text[32];
+    logTimeStamp(text);
+    return text;
+}
+
+size_t logTimeStamp(char (&text)[32]) {
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%s-%02d %02d:%02d:%02d", local.tm_year + 1900, months[local.tm_mon],
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
+    const int length = std::snprintf(text, sizeof text, "%04d-%s-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                                     months[local.tm_mon], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return length > 0 ? std::min<size_t>(static_cast<size_t>(length), sizeof text - 1) : 0;
 }
 
 void LogStream::writePointer(const volatile void* pointer) {

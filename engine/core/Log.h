@@ -21,6 +21,10 @@ uint64_t getLogLevel();
 // Appends one finished line (line feed included) to the log file and flushes it.
 // Drops the line silently while the file is not open.
 void writeLogLine(const std::string& line);
+void writeLogLine(const char* line, size_t size);
+// Writes the line of one statement with the given message, made in a fixed buffer on the
+// stack: a report that must not allocate logs through it. A message is cut at 16 KiB.
+void writeLogStatement(const char* file, int line, const char* message, size_t size);
 
 // For a report made while another thread is stopped for good, perhaps holding the log lock:
 // while it lives, the calling thread's lines wait at most waitMs for the lock; once a wait has
@@ -108,6 +112,8 @@ private:
 
 // "2020-Jul-14 09:05:03" for the current local time.
 std::string logTimeStamp();
+// The same into a buffer; returns its length.
+size_t logTimeStamp(char (&text)[32]);
 
 } // namespace QNL
 

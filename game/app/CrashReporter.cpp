@@ -44,9 +44,13 @@
 #include <plat/text.h>
 #include <plat/win.h>
 
+#include <limits.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
 #include <filesystem>
-#include <map>
 #include <sstream>
 
 namespace QNL {
@@ -56,22 +60,21 @@ const char* const crashBuildVersion = "1.1.4217.g0a1b2c3d";
 namespace {
 
 namespace fs = std::filesystem;
+using plat::crash::ReportText;
 
 std::wstring widen(const std::string& text) { return plat::base::utf8ToWide(text); }
 std::string narrow(const std::wstring& text) { return plat::base::wideToUtf8(text); }
 
-bool copyOver(const std::wstring& from, const std::wstring& to) {
-    std::error_code error;
-    return fs::copy_file(fs::path(narrow(from)), fs::path(narrow(to)), fs::copy_options::overwrite_existing, error) &&
-           !error;
-}
+// The version test passes only for the game's own short version text; compared in place, as
+// the report must not allocate.
+bool isOutdated(const ModInfo& mod) { return std::strcmp(mod.gameVersion.c_str(), gameVersionText) != 0; }
 
-void copyAndUpload(const std::wstring& from, const std::wstring& to, const wchar_t* type) {
-    if (copyOver(from, to))
-        uploadCrashFile(type, to);
+size_t countOutdated(const std::vector<ModInfo>& mods) {
+    size_t outdated = 0;
+    for (const ModInfo& mod : mods)
+        outdated += isOutdated(mod) ? 1 : 0;
+    return outdated;
 }
-
-bool isOutdated(const ModInfo& mod) { return mod.checkGameVersion() != 1; }
 
 const char* yesNo(bool value) { return value ? "yes" : "no"; }
 
@@ -81,11 +84,11 @@ struct UpdateRect {
     const QuadRect& r;
 };
 
-std::ostream& operator<<(std::ostream& out, const UpdateRect& rect) {
+ReportText& operator<<(ReportText& out, const UpdateRect& rect) {
     return out << rect.r.minX << ", " << rect.r.maxX << " | " << rect.r.minY << ", " << rect.r.maxY;
 }
 
-template <class T> void item(std::ostringstream& out, const char* label, const T& value) {
+template <class T> void item(ReportText& out, const char* label, const T& value) {
     out << "\n\t" << label << ":" << value;
 }
 
@@ -99,6 +102,36 @@ bool alwaysDump(void*, plat::crash::ExceptionInfo*, plat::crash::AssertionInfo*)
 // The crashed thread waits for the report and may hold a lock that the report needs (the
 // script state's): the report waits this long for such a lock, then skips what needs it.
 constexpr std::chrono::milliseconds lockedSectionWait{200};
+
+// How long the report waits for a step that has to allocate or lock (in other parts of the
+// game): it may need the allocator's lock, which the crashed thread may hold for good. The
+// slowest such step waits twice for a lock.
+constexpr int asideStepWaitMs = 1000;
+
+// Made at installation; runs the report's steps that cannot avoid the allocator.
+plat::crash::ReportHelper* reportHelper = nullptr;
+
+// Runs Work on the report's helper within the step wait (or here when there is none, as for
+// a report made without the installed handler). False when it did not come back.
+template <void (*Work)()> bool runAside(int waitMs = asideStepWaitMs) {
+    auto step = [](void*) {
+        LogLockWait logLockWait(lockedSectionWait.count());
+        Work();
+    };
+    if (!reportHelper) {
+        step(nullptr);
+        return true;
+    }
+    return reportHelper->run(step, nullptr, waitMs);
+}
+
+// The report's own lines, made in fixed buffers.
+void reportLine(uint64_t level, const char* file, int line, const ReportText& text) {
+    if (getLogLevel() <= level)
+        writeLogStatement(file, line, text.c_str(), text.size());
+}
+
+#define REPORT_LOG(level, text) reportLine(level, QNL_SOURCE_FILE, __LINE__, text)
 
 // Whether the object registry's lock is free within the wait (it is let go at once: a live
 // thread that takes it meanwhile holds it only briefly).
@@ -129,108 +162,41 @@ void logLevelInfo() {
         luamutex_unlock_ex(L);
 }
 
-} // namespace
+void logScriptMemory() { logLuaMemoryUsage(lockedSectionWait); }
+void takeScriptMachine() { GameLuaMachine::getInstance(); }
+void takeSoundEngine() { SoundEngine::getInstance(); }
+void printGraphicsStatistics() { Graphics::getInstance()->PrintStatistics(); }
 
-// Never destroyed: a crash while the program exits still needs it.
-const std::wstring& crashDumpFolder() {
-    static const std::wstring* folder = [] {
-        std::error_code error;
-        return new std::wstring(widen(fs::current_path(error).string()) + L"/brakpad");
-    }();
-    return *folder;
+// What the report's aside steps hand back; static, so that a step that comes back late
+// still writes into live memory.
+TaskManager* takenTaskManager = nullptr;
+char toolName[256];
+std::wstring* modsWarning = nullptr;
+
+void takeTaskManager() { takenTaskManager = TaskManager::getInstance(); }
+
+// The class name of the current tool, or "no action".
+void copyToolName(char (&name)[256]) {
+    const Action* tool = Game::instance().getActionManager().getAction();
+    const std::string text = tool ? tool->getClassName() : std::string("no action");
+    const size_t length = std::min(text.size(), sizeof name - 1);
+    std::memcpy(name, text.data(), length);
+    name[length] = '\0';
 }
 
-// Never destroyed: it has to answer a crash until the process has ended.
-plat::crash::ExceptionHandler* crashHandler = nullptr;
+void takeToolName() { copyToolName(toolName); }
 
-plat::crash::ExceptionHandler* initCrashHandler() {
-    const std::wstring& folder = crashDumpFolder();
-    std::error_code error;
-    fs::create_directory(fs::path(narrow(folder)), error);
-    crashHandler = new plat::crash::ExceptionHandler(folder, alwaysDump, onCrashDump, nullptr,
-                                                     plat::crash::ExceptionHandler::HANDLER_ALL,
-                                                     plat::crash::ExceptionHandler::DUMP_NORMAL);
-    return crashHandler;
+void makeModsWarning() {
+    modsWarning = new std::wstring(crashModsWarning(GameLuaMachine::getInstance()->mods));
 }
 
-int uploadCrashFile(const std::wstring& type, const std::wstring& path) {
-    std::map<std::wstring, std::wstring> parameters{{L"version", widen(crashBuildVersion)}, {L"type", type}};
-    std::map<std::wstring, std::wstring> files{{type, path}};
-    plat::crash::ReportSender sender(L"");
-    std::wstring answer;
-    const int result =
-        sender.sendCrashReport(L"/crash_report.php", parameters, files, &answer);
-    if (result == plat::crash::RESULT_SUCCEEDED) {
-        std::error_code error;
-        fs::remove(fs::path(narrow(path)), error);
-    }
-    return result;
-}
+void showModsWarning() { MessageBoxW(nullptr, modsWarning->c_str(), nullptr, MB_OK); }
 
-void writeTasksLog() {
-    uint64_t now = 0;
-    unsigned workers = 0;
-    unsigned recordsPerWorker = 0;
-    const uint8_t* records = TaskManager::getInstance()->copyTasks(now, workers, recordsPerWorker);
-    // Written without the C library's streams, whose lock the faulting thread may hold.
-    plat::crash::ReportFile out("tasks.log");
-    if (!out.isOpen())
-        return;
-    const uint32_t recordSize = 40;
-    char header[24];
-    char* at = header;
-    auto put = [&at](uint64_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            *at++ = static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    put(1, 4);
-    put(now, 8);
-    put(workers, 4);
-    put(recordsPerWorker, 4);
-    put(recordSize, 4);
-    out.write(header, sizeof header);
-    if (records)
-        out.write(records, size_t(workers) * recordsPerWorker * recordSize);
-}
-
-std::string crashModTag(size_t modCount, size_t outdatedCount) {
-    if (modCount == 0)
-        return "-vanilla";
-    std::string tag = "-mod" + std::to_string(modCount);
-    if (outdatedCount > 0)
-        tag += "-" + std::to_string(outdatedCount);
-    return tag;
-}
-
-std::wstring crashModsWarning(const std::vector<ModInfo>& mods) {
-    size_t outdated = 0;
-    for (const ModInfo& mod : mods)
-        outdated += isOutdated(mod) ? 1 : 0;
-    std::wostringstream text;
-    text << L"If the crashes continue, try to disable the mods. You have " << mods.size() << L" mods enabled.\n";
-    if (outdated == 0)
-        return text.str();
-    text << outdated << L" of them does not match current version of game and can be outdated:\n\n";
-    const size_t limit = outdated < 15 ? 15 : 10;
-    size_t written = 0;
-    for (const ModInfo& mod : mods) {
-        if (!isOutdated(mod))
-            continue;
-        if (written == limit)
-            break;
-        text << widen(localize("@" + mod.id + ":title@")) << L" (" << widen(mod.gameVersion) << L")\n";
-        ++written;
-    }
-    if (written < outdated)
-        text << L"...and " << (outdated - written) << L" others";
-    return text.str();
-}
-
-std::string crashDiagnosticsText() {
+// The state block; the tool's name is taken by the caller.
+void writeDiagnostics(ReportText& out, const char* tool) {
     // Read as it stands, without a lock: the updating thread may be writing it.
     const NavigationErrorInfo& navigation = navigationErrorInfo;
     using Rects = NavigationErrorInfo;
-    std::ostringstream out;
     out << "OBJECTS COUNTERS:";
     item(out, "worker", Human::liveCount.load());
     item(out, "animal", Animal::liveCount.load());
@@ -274,10 +240,9 @@ std::string crashDiagnosticsText() {
     out << "\nGENERAL INFO:";
     item(out, "console enabled", yesNo(consoleEnabled));
     Game& game = Game::instance();
-    const Action* tool = game.getActionManager().getAction();
     item(out, "prepare game", prepareGameStage.load());
     item(out, "lag comp", yesNo(inputLagCompensation));
-    item(out, "action", tool ? tool->getClassName() : std::string("no action"));
+    item(out, "action", tool);
     item(out, "mode", game.gameMode);
     item(out, "selection", game.selectedObject);
     item(out, "selection type", game.selectedObjectType);
@@ -285,52 +250,258 @@ std::string crashDiagnosticsText() {
     item(out, "bld remove", GameMap::hasInstance() ? GameMap::getInstance()->getBuildingsRemovingCount() : 0);
     item(out, "w follow", yesNo(game.getWorkerFollow() != nullptr));
     item(out, "w control", yesNo(game.getWorkerControlled() != nullptr));
-    return out.str();
 }
 
+constexpr size_t diagnosticsSize = 16384;
+char reportDiagnostics[diagnosticsSize];
+
+// The UTF-8 path of one of the report's files: the prefix + the suffix.
+struct ReportPath {
+    char storage[PATH_MAX];
+    ReportText text{storage, sizeof storage};
+};
+
+void copyAndUpload(const char* from, const char* to, const char* type) {
+    if (plat::crash::ReportFile::copy(from, to))
+        uploadCrashFile(type, to);
+}
+
+void writeTasksLogOf(TaskManager* tasks) {
+    uint64_t now = 0;
+    unsigned workers = 0;
+    unsigned recordsPerWorker = 0;
+    const uint8_t* records = tasks->copyTasks(now, workers, recordsPerWorker);
+    // Written without the C library's streams, whose lock the faulting thread may hold.
+    plat::crash::ReportFile out("tasks.log");
+    if (!out.isOpen())
+        return;
+    const uint32_t recordSize = 40;
+    char header[24];
+    char* at = header;
+    auto put = [&at](uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            *at++ = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(1, 4);
+    put(now, 8);
+    put(workers, 4);
+    put(recordsPerWorker, 4);
+    put(recordSize, 4);
+    out.write(header, sizeof header);
+    if (records)
+        out.write(records, size_t(workers) * recordsPerWorker * recordSize);
+}
+
+} // namespace
+
+// Never destroyed: a crash while the program exits still needs it.
+const std::wstring& crashDumpFolder() {
+    static const std::wstring* folder = [] {
+        std::error_code error;
+        return new std::wstring(widen(fs::current_path(error).string()) + L"/brakpad");
+    }();
+    return *folder;
+}
+
+// Never destroyed: it has to answer a crash until the process has ended.
+plat::crash::ExceptionHandler* crashHandler = nullptr;
+
+plat::crash::ExceptionHandler* initCrashHandler() {
+    const std::wstring& folder = crashDumpFolder();
+    std::error_code error;
+    fs::create_directory(fs::path(narrow(folder)), error);
+    if (!reportHelper)
+        reportHelper = new plat::crash::ReportHelper();
+    crashHandler = new plat::crash::ExceptionHandler(folder, alwaysDump, onCrashDump, nullptr,
+                                                     plat::crash::ExceptionHandler::HANDLER_ALL,
+                                                     plat::crash::ExceptionHandler::DUMP_NORMAL);
+    return crashHandler;
+}
+
+int uploadCrashFile(const std::wstring& type, const std::wstring& path) {
+    std::map<std::wstring, std::wstring> parameters{{L"version", widen(crashBuildVersion)}, {L"type", type}};
+    std::map<std::wstring, std::wstring> files{{type, path}};
+    plat::crash::ReportSender sender(L"");
+    std::wstring answer;
+    const int result = sender.sendCrashReport(L"/crash_report.php", parameters, files, &answer);
+    if (result == plat::crash::RESULT_SUCCEEDED) {
+        std::error_code error;
+        fs::remove(fs::path(narrow(path)), error);
+    }
+    return result;
+}
+
+namespace {
+
+// The sender's own time limit and a margin.
+constexpr int uploadWaitMs = 35000;
+
+// One upload handed to the report's helper. Static: a step left running past its wait still
+// finds it (later steps are skipped until it comes back).
+struct AsideUpload {
+    char type[32];
+    char path[PATH_MAX];
+    int result;
+} asideUpload;
+
+} // namespace
+
+int uploadCrashFile(const char* type, const char* path) {
+    // Without a target the sender fails at once: nothing to hand over.
+    const char* target = getenv("BRK_CRASH_URL");
+    if (!target || !*target)
+        return plat::crash::RESULT_FAILED;
+    ReportText(asideUpload.type, sizeof asideUpload.type) << type;
+    ReportText(asideUpload.path, sizeof asideUpload.path) << path;
+    asideUpload.result = plat::crash::RESULT_FAILED;
+    // The sender allocates: it runs on the helper, which the report waits for only as long
+    // as the sender's own limit.
+    auto step = [](void* data) {
+        AsideUpload& upload = *static_cast<AsideUpload*>(data);
+        upload.result = uploadCrashFile(widen(upload.type), widen(upload.path));
+    };
+    if (!reportHelper) {
+        step(&asideUpload);
+        return asideUpload.result;
+    }
+    return reportHelper->run(step, &asideUpload, uploadWaitMs) ? asideUpload.result : plat::crash::RESULT_FAILED;
+}
+
+void writeTasksLog() { writeTasksLogOf(TaskManager::getInstance()); }
+
+std::string crashModTag(size_t modCount, size_t outdatedCount) {
+    char storage[48];
+    ReportText tag(storage, sizeof storage);
+    writeCrashModTag(tag, modCount, outdatedCount);
+    return tag.c_str();
+}
+
+void writeCrashModTag(ReportText& out, size_t modCount, size_t outdatedCount) {
+    if (modCount == 0) {
+        out << "-vanilla";
+        return;
+    }
+    out << "-mod" << modCount;
+    if (outdatedCount > 0)
+        out << "-" << outdatedCount;
+}
+
+std::wstring crashModsWarning(const std::vector<ModInfo>& mods) {
+    const size_t outdated = countOutdated(mods);
+    std::wostringstream text;
+    text << L"If the crashes continue, try to disable the mods. You have " << mods.size() << L" mods enabled.\n";
+    if (outdated == 0)
+        return text.str();
+    text << outdated << L" of them does not match current version of game and can be outdated:\n\n";
+    const size_t limit = outdated < 15 ? 15 : 10;
+    size_t written = 0;
+    for (const ModInfo& mod : mods) {
+        if (!isOutdated(mod))
+            continue;
+        if (written == limit)
+            break;
+        text << widen(localize("@" + mod.id + ":title@")) << L" (" << widen(mod.gameVersion) << L")\n";
+        ++written;
+    }
+    if (written < outdated)
+        text << L"...and " << (outdated - written) << L" others";
+    return text.str();
+}
+
+std::string crashDiagnosticsText() {
+    char tool[256];
+    copyToolName(tool);
+    std::string storage(diagnosticsSize, '\0');
+    ReportText text(&storage[0], storage.size());
+    writeDiagnostics(text, tool);
+    storage.resize(text.size());
+    return storage;
+}
+
+// From the signal to the end nothing here allocates: the crashed thread may hold the
+// allocator's lock. What cannot do without (other parts' accessors and printouts, the tool's
+// name, the warning) runs aside within a bounded wait.
 bool onCrashDump(const wchar_t* dumpFolder, const wchar_t* dumpId, void*, plat::crash::ExceptionInfo*,
                  plat::crash::AssertionInfo*, bool succeeded) {
     // The faulting thread may have stopped inside a log statement.
     LogLockWait logLockWait(lockedSectionWait.count());
-    const std::vector<ModInfo>& mods = GameLuaMachine::getInstance()->mods;
-    size_t outdated = 0;
-    for (const ModInfo& mod : mods)
-        outdated += isOutdated(mod) ? 1 : 0;
-    const std::wstring& folder = crashDumpFolder();
-    const std::wstring parent = folder + L"/../";
-    const std::wstring prefix =
-        folder + L"/" + widen(crashBuildVersion) + L"-" + dumpId + widen(crashModTag(mods.size(), outdated));
+    const bool machine = GameLuaMachine::hasInstance() || runAside<takeScriptMachine>();
+    const std::vector<ModInfo>* mods = machine ? &GameLuaMachine::getInstance()->mods : nullptr;
+    const size_t modCount = mods ? mods->size() : 0;
 
-    writeTasksLog();
-    copyAndUpload(parent + L"tasks.log", prefix + L".tasksLog.log", L"tasks-log");
+    char folderStorage[PATH_MAX];
+    ReportText folder(folderStorage, sizeof folderStorage);
+    folder << crashDumpFolder().c_str();
+    ReportPath prefix;
+    prefix.text << folder.c_str() << "/" << crashBuildVersion << "-" << dumpId;
+    writeCrashModTag(prefix.text, modCount, mods ? countOutdated(*mods) : 0);
+    auto reportFile = [&prefix](const char* suffix, ReportPath& path) -> const char* {
+        path.text << prefix.text.c_str() << suffix;
+        return path.text.c_str();
+    };
+    auto parentFile = [&folder](const char* name, ReportPath& path) -> const char* {
+        path.text << folder.c_str() << "/../" << name;
+        return path.text.c_str();
+    };
 
-    QLOG(3) << "<<<<<<<<<<<< APP CRASH >>>>>>>>>>>>";
-    QLOG(0) << crashDiagnosticsText();
-    DebugInfo::printGeneralInfo();
-    logLevelInfo();
-    logLuaMemoryUsage(lockedSectionWait);
-    QLOG(0) << "APP mem: " << getAppMemUsage();
-    SoundEngine::getInstance();
-    QLOG(0) << soundSourceCount.load() << " sound sources";
-    SoundEngine::getInstance();
-    QLOG(0) << playingSoundCount.load() << " sounds";
+    if (runAside<takeTaskManager>() && takenTaskManager)
+        writeTasksLogOf(takenTaskManager);
+    {
+        ReportPath from, to;
+        copyAndUpload(parentFile("tasks.log", from), reportFile(".tasksLog.log", to), "tasks-log");
+    }
+
+    char lineStorage[256];
+    ReportText line(lineStorage, sizeof lineStorage);
+    REPORT_LOG(3, line << "<<<<<<<<<<<< APP CRASH >>>>>>>>>>>>");
+    std::strcpy(toolName, "no action");
+    if (Game::instance().getActionManager().getAction() && !runAside<takeToolName>())
+        std::strcpy(toolName, "?");
+    ReportText diagnostics(reportDiagnostics, sizeof reportDiagnostics);
+    writeDiagnostics(diagnostics, toolName);
+    REPORT_LOG(0, diagnostics);
+    runAside<DebugInfo::printGeneralInfo>();
+    runAside<logLevelInfo>();
+    runAside<logScriptMemory>();
+    line.clear();
+    REPORT_LOG(0, line << "APP mem: " << getAppMemUsage());
+    runAside<takeSoundEngine>();
+    line.clear();
+    REPORT_LOG(0, line << soundSourceCount.load() << " sound sources");
+    runAside<takeSoundEngine>();
+    line.clear();
+    REPORT_LOG(0, line << playingSoundCount.load() << " sounds");
     // A fault before the renderer exists must not make a device (and load its drivers) here.
     if (Graphics::hasInstance())
-        Graphics::getInstance()->PrintStatistics();
+        runAside<printGraphicsStatistics>();
 
-    const std::wstring dumpPath = prefix + L".dmp";
-    QLOG(3) << "dump path=" << narrow(dumpPath);
-    std::error_code error;
-    fs::rename(fs::path(narrow(std::wstring(dumpFolder) + L"/" + dumpId + L".dmp")), fs::path(narrow(dumpPath)),
-               error);
-    uploadCrashFile(L"dump", dumpPath);
+    ReportPath dumpPath;
+    reportFile(".dmp", dumpPath);
+    char pathLineStorage[PATH_MAX + 16];
+    ReportText pathLine(pathLineStorage, sizeof pathLineStorage);
+    REPORT_LOG(3, pathLine << "dump path=" << dumpPath.text.c_str());
+    {
+        ReportPath kitDump;
+        kitDump.text << dumpFolder << "/" << dumpId << ".dmp";
+        rename(kitDump.text.c_str(), dumpPath.text.c_str());
+    }
+    uploadCrashFile("dump", dumpPath.text.c_str());
 
-    copyAndUpload(parent + L"log.log", prefix + L".log", L"game-log");
-    copyAndUpload(parent + L"saveLog.log", prefix + L".SAVE.log", L"save-log");
-    copyAndUpload(parent + L"CEGUI.log", prefix + L".CEGUI.log", L"gui-log");
+    const struct {
+        const char* source;
+        const char* suffix;
+        const char* type;
+    } logCopies[] = {{"log.log", ".log", "game-log"},
+                     {"saveLog.log", ".SAVE.log", "save-log"},
+                     {"CEGUI.log", ".CEGUI.log", "gui-log"}};
+    for (const auto& copy : logCopies) {
+        ReportPath from, to;
+        copyAndUpload(parentFile(copy.source, from), reportFile(copy.suffix, to), copy.type);
+    }
 
-    if (!mods.empty() && !shutdownStarted)
-        MessageBoxW(nullptr, crashModsWarning(mods).c_str(), nullptr, MB_OK);
+    // The player closes the box when they like: only its text is made within the wait.
+    if (modCount > 0 && !shutdownStarted && runAside<makeModsWarning>())
+        runAside<showModsWarning>(-1);
     return succeeded;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <time.h>
 
 namespace plat::crash {
 
@@ -24,6 +25,33 @@ struct CrashRecord {
 bool writeAll(int fd, const void* data, size_t size);
 // One read, again after interruptions: the count, 0 at the end, -1 on failure.
 long readSome(int fd, void* data, size_t size);
+
+// Milliseconds of the monotonic clock since start.
+inline long millisecondsSince(const timespec& start) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// Appends text to a fixed output buffer holding used bytes, calling flush() (which empties it)
+// whenever it is full.
+template <class Flush>
+void putBuffered(char* buffer, size_t capacity, size_t& used, const char* text, size_t size, Flush flush) {
+    while (size > 0) {
+        if (used == capacity)
+            flush();
+        const size_t n = size < capacity - used ? size : capacity - used;
+        for (size_t i = 0; i < n; ++i)
+            buffer[used + i] = text[i];
+        used += n;
+        text += n;
+        size -= n;
+    }
+}
+
+// Blocks the fault signals that another thread may send to the whole process on a thread of
+// the report, so that such a signal goes to a thread that reports it. SIGABRT stays open.
+void keepAsynchronousFaultsAway();
 
 // A dump id with its terminating zero.
 constexpr size_t dumpIdSize = 37;

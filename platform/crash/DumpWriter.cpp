@@ -58,15 +58,7 @@ public:
     DumpOut& operator<<(const char* text) { return put(text, std::strlen(text)); }
     DumpOut& operator<<(char c) { return put(&c, 1); }
     DumpOut& put(const char* text, size_t size) {
-        while (size > 0) {
-            if (used_ == sizeof buffer_)
-                flush();
-            const size_t n = size < sizeof buffer_ - used_ ? size : sizeof buffer_ - used_;
-            std::memcpy(buffer_ + used_, text, n);
-            used_ += n;
-            text += n;
-            size -= n;
-        }
+        putBuffered(buffer_, sizeof buffer_, used_, text, size, [this] { flush(); });
         return *this;
     }
     DumpOut& decimal(int64_t value) {

@@ -59,9 +59,7 @@ bool readReply(int fd, char& handled, bool& timedOut) {
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        const long elapsedMs = millisecondsSince(start);
         if (elapsedMs >= replyLimitMs) {
             timedOut = true;
             return false;
@@ -87,6 +85,10 @@ void fallThrough(int signo) {
 
 void onFatalSignal(int signo, siginfo_t* info, void* uc);
 
+void onTerminate() { std::abort(); }
+
+} // namespace
+
 // A fault signal sent to the whole process (kill) goes to a thread that does not block it:
 // the report's own threads block them, so that such a signal is reported. A fault of their
 // own still ends the process: the system does not let a thread block the signal of its fault.
@@ -98,10 +100,6 @@ void keepAsynchronousFaultsAway() {
             sigaddset(&faults, signo);
     pthread_sigmask(SIG_BLOCK, &faults, nullptr);
 }
-
-void onTerminate() { std::abort(); }
-
-} // namespace
 
 struct ExceptionHandler::State {
     std::wstring folder;

@@ -49,6 +49,21 @@ bool ReportFile::close() {
     return ok_;
 }
 
+bool ReportFile::copy(const char* from, const char* to) {
+    const int in = open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    ReportFile out(to);
+    bool ok = out.isOpen();
+    char buffer[16384];
+    long n = 0;
+    while (ok && (n = readSome(in, buffer, sizeof buffer)) > 0)
+        ok = out.write(buffer, static_cast<size_t>(n));
+    ok = ok && n == 0;
+    ::close(in);
+    return out.close() && ok;
+}
+
 size_t ReportFile::read(const char* path, char* out, size_t size) {
     if (size == 0)
         return 0;

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -227,6 +228,45 @@ TEST(CrashDump, handlerCanBeRemovedAgain) {
     struct sigaction after{};
     sigaction(SIGSEGV, nullptr, &after);
     EXPECT_EQ(after.sa_sigaction, before.sa_sigaction);
+}
+
+TEST(ReportText, writesValuesAsADefaultTextStreamDoes) {
+    auto streamed = [](auto value) {
+        std::ostringstream out;
+        out << value;
+        return out.str();
+    };
+    auto fixed = [](auto value) {
+        char storage[64];
+        plat::crash::ReportText text(storage, sizeof storage);
+        text << value;
+        return std::string(text.c_str(), text.size());
+    };
+    const double doubles[] = {0.0, 0.5, -3.0, 1e6, 1234567.0, 1e-5, 123456.5, 2.0 / 3.0};
+    for (double value : doubles)
+        EXPECT_EQ(fixed(value), streamed(value)) << value;
+    const float floats[] = {7.1f, 13.9f, 1.5f, -0.25f, 65535.9f};
+    for (float value : floats)
+        EXPECT_EQ(fixed(value), streamed(value)) << value;
+    EXPECT_EQ(fixed(int32_t(-402)), "-402");
+    EXPECT_EQ(fixed(std::numeric_limits<int64_t>::min()), streamed(std::numeric_limits<int64_t>::min()));
+    EXPECT_EQ(fixed(std::numeric_limits<uint64_t>::max()), streamed(std::numeric_limits<uint64_t>::max()));
+    EXPECT_EQ(fixed(uint16_t(65535)), "65535");
+    EXPECT_EQ(fixed(true) + fixed(false), "10");
+    EXPECT_EQ(fixed(L"a\u00fc\u20ac\U0001F600"), "a\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80");
+}
+
+TEST(ReportText, cutsOffWhatDoesNotFit) {
+    char storage[8];
+    plat::crash::ReportText text(storage, sizeof storage);
+    text << "0123" << 456u;
+    EXPECT_TRUE(text.complete());
+    text << "789";
+    EXPECT_EQ(std::string(text.c_str()), "0123456");
+    EXPECT_FALSE(text.complete());
+    text.clear();
+    EXPECT_EQ(text.size(), 0u);
+    EXPECT_TRUE(text.complete());
 }
 
 using plat::testing::HttpSink;

@@ -1,10 +1,12 @@
 // Fault handling: the exception handler that writes crash dumps, and the report sender.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace plat::crash {
 
@@ -80,6 +82,10 @@ public:
     // Whether every write and the close succeeded.
     bool close();
 
+    // Copies a file over another with plain system calls; false when either cannot be opened
+    // or a write failed.
+    static bool copy(const char* from, const char* to);
+
     // Reads at most size - 1 bytes of a file into out and ends them with a zero; returns how
     // many were read (0 when the file cannot be read).
     static size_t read(const char* path, char* out, size_t size);
@@ -87,6 +93,72 @@ public:
 private:
     int fd_;
     bool ok_ = true;
+};
+
+// Text built in a fixed buffer, for a report made while another thread is stopped for good,
+// perhaps holding the allocator's lock: nothing here allocates or takes a lock. Numbers are
+// written as a default text stream writes them (integers in decimal, floating-point values with
+// six significant digits, truth values as 1 or 0); what does not fit is cut off.
+class ReportText {
+public:
+    ReportText(char* buffer, size_t capacity);
+    ReportText(const ReportText&) = delete;
+    ReportText& operator=(const ReportText&) = delete;
+
+    ReportText& append(const char* text, size_t size);
+    ReportText& operator<<(const char* text);
+    ReportText& operator<<(const std::string& text) { return append(text.data(), text.size()); }
+    // Wide text as UTF-8.
+    ReportText& operator<<(const wchar_t* text);
+    ReportText& operator<<(bool value) { return append(value ? "1" : "0", 1); }
+    ReportText& operator<<(char c) { return append(&c, 1); }
+    ReportText& operator<<(double value);
+    ReportText& operator<<(float value) { return *this << static_cast<double>(value); }
+    template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>,
+                                        int> = 0>
+    ReportText& operator<<(T value) {
+        if constexpr (std::is_signed_v<T>)
+            return signedNumber(static_cast<int64_t>(value));
+        else
+            return unsignedNumber(static_cast<uint64_t>(value));
+    }
+
+    const char* c_str() const { return buffer_; }
+    size_t size() const { return size_; }
+    // False once something was cut off.
+    bool complete() const { return complete_; }
+    void clear();
+
+private:
+    ReportText& signedNumber(int64_t value);
+    ReportText& unsignedNumber(uint64_t value);
+
+    char* buffer_;
+    size_t capacity_;
+    size_t size_ = 0;
+    bool complete_ = true;
+};
+
+// A thread made ahead for the report's steps that cannot avoid the allocator or a lock the
+// stopped thread may hold: it runs one step at a time while the report waits a bounded time.
+// A step that does not come back within its wait is left to itself; later steps are skipped
+// until it has come back. Never destroyed.
+class ReportHelper {
+public:
+    using Step = void (*)(void* data);
+    // Starts the thread (which blocks the fault signals); made where allocating is fine.
+    ReportHelper();
+    ReportHelper(const ReportHelper&) = delete;
+    ReportHelper& operator=(const ReportHelper&) = delete;
+
+    // Runs step(data) on the helper and waits at most waitMs for it (negative: as long as it
+    // takes). True when it came back; false when it did not, or was skipped.
+    bool run(Step step, void* data, int waitMs);
+
+    struct State;
+
+private:
+    State* state_;
 };
 
 // The result of an upload.

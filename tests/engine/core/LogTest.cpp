@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ios>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -85,6 +86,25 @@ TEST(LogLine, hasTimeTabMessageTabFileAndLineThenLineFeed) {
     EXPECT_EQ(p.message, "count 42 1 0.333333 0000000000ABCDEF");
     EXPECT_EQ(p.file, "LogTest.cpp");
     EXPECT_EQ(p.line, here);
+}
+
+TEST(LogLine, aStatementMadeInAFixedBufferHasTheSameShapeAndIsCutAt16KiB) {
+    ASSERT_TRUE(QNL::openLogFile());
+    const std::string report = "OBJECTS COUNTERS:\n\tworker:3";
+    QNL::writeLogStatement("CrashReporter.cpp", 77, report.data(), report.size());
+    const std::string tooLong(20000, 'x');
+    QNL::writeLogStatement("CrashReporter.cpp", 78, tooLong.data(), tooLong.size());
+    std::ifstream in("log.log", std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t firstEnd = content.find("] \n") + 2;
+    ASSERT_EQ(content.back(), '\n');
+    const ParsedLine first = parse(content.substr(0, firstEnd));
+    EXPECT_EQ(first.message, report);
+    EXPECT_EQ(first.file, "CrashReporter.cpp");
+    EXPECT_EQ(first.line, 77);
+    // The long one after its time stamp (too long for the pattern's recursion).
+    const std::string second = content.substr(firstEnd + 1);
+    EXPECT_EQ(second.substr(second.find('\t')), "\t" + std::string(16384, 'x') + "\t[CrashReporter.cpp | 78] \n");
 }
 
 TEST(LogLine, everyLevelIsWrittenAndOpeningTruncates) {

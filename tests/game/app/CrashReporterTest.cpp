@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sanitizer/allocator_interface.h>
+
 #include <arpa/inet.h>
 #include <link.h>
 #include <netinet/in.h>
@@ -44,6 +46,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -401,6 +404,54 @@ void faultWhileWritingTheLog() {
     QLOG(0) << "never written";
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SHELL_TEST_ALLOCATOR_HOOKS 1
+#endif
+#endif
+
+#ifdef SHELL_TEST_ALLOCATOR_HOOKS
+// The thread that "holds the allocator's lock": from then on every other thread that
+// allocates or frees waits for good, as it would for that lock.
+std::atomic<pid_t> allocatorHolder{0};
+
+void waitForTheAllocator() {
+    const pid_t holder = allocatorHolder.load(std::memory_order_relaxed);
+    if (holder == 0 || holder == gettid())
+        return;
+    for (;;)
+        pause();
+}
+
+void faultWhileHoldingTheAllocator() {
+    // The game object, the script machine and the task manager exist in a running game; the
+    // sanitizer's hooks see every allocation and release.
+    Game::instance();
+    GameLuaMachine::getInstance();
+    TaskManager::getInstance();
+    __sanitizer_install_malloc_and_free_hooks([](const volatile void*, size_t) { waitForTheAllocator(); },
+                                              [](const volatile void*) { waitForTheAllocator(); });
+    allocatorHolder = gettid();
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+#endif
+
+// The report's own lines in order, each as the start or the end that tells what it is.
+std::vector<std::string> reportSteps(const std::vector<std::string>& messages) {
+    std::vector<std::string> steps;
+    for (const std::string& message : messages) {
+        for (const std::string start :
+             {"<<<<<<<<<<<< APP CRASH >>>>>>>>>>>>", "OBJECTS COUNTERS:", "APP mem: ", "dump path="})
+            if (message.rfind(start, 0) == 0)
+                steps.push_back(start);
+        for (const std::string end : {" sound sources", " sounds"})
+            if (message.size() > end.size() && message.compare(message.size() - end.size(), end.size(), end) == 0)
+                steps.push_back(end);
+    }
+    return steps;
+}
+
 struct HeldLock {
     const char* name;
     void (*fault)();
@@ -412,6 +463,8 @@ TEST_P(CrashWithALockHeld, stillGivesTheWholeReport) {
     EXPECT_EXIT(
         {
             prepareCrashingChild();
+            // A report that hangs until the fault's own limit (30 s) ends the child here.
+            alarm(10);
             GetParam().fault();
         },
         testing::ExitedWithCode(128 + SIGSEGV), "");
@@ -421,14 +474,22 @@ TEST_P(CrashWithALockHeld, stillGivesTheWholeReport) {
     EXPECT_NE(readFile("brakpad/" + prefix + ".dmp").find("\nsignal 11 SIGSEGV\n"), std::string::npos);
     EXPECT_TRUE(fs::exists("brakpad/" + prefix + ".tasksLog.log"));
     const std::vector<std::string> messages = logMessages();
-    EXPECT_NE(std::find(messages.begin(), messages.end(), "<<<<<<<<<<<< APP CRASH >>>>>>>>>>>>"), messages.end());
+    EXPECT_EQ(reportSteps(messages), (std::vector<std::string>{"<<<<<<<<<<<< APP CRASH >>>>>>>>>>>>",
+                                                               "OBJECTS COUNTERS:", "APP mem: ", " sound sources",
+                                                               " sounds", "dump path="}));
     EXPECT_EQ(std::find(messages.begin(), messages.end(), "never written"), messages.end());
     EXPECT_NE(readFile("brakpad/" + prefix + ".log").find("\tdump path="), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locks, CrashWithALockHeld,
-                         testing::Values(HeldLock{"streamList", faultWhileFlushingAllStreams},
-                                         HeldLock{"log", faultWhileWritingTheLog}),
+const HeldLock heldLocks[] = {
+    {"streamList", faultWhileFlushingAllStreams},
+    {"log", faultWhileWritingTheLog},
+#ifdef SHELL_TEST_ALLOCATOR_HOOKS
+    {"allocator", faultWhileHoldingTheAllocator},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Locks, CrashWithALockHeld, testing::ValuesIn(heldLocks),
                          [](const testing::TestParamInfo<HeldLock>& info) { return std::string(info.param.name); });
 
 TEST(CrashReport, everyUploadThatSucceedsRemovesItsFile) {
