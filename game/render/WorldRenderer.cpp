@@ -234,8 +234,7 @@ void initRender() {
     if (state.initRenderDone || !Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
         return;
     state.initRenderDone = true;
-    loadAOConfig();
-    loadShadowConfig();
+    loadRenderConfig();
     createConstantBuffers();
     loadTextures();
     createLightningBuffers();
@@ -257,6 +256,14 @@ void initRender() {
     loadUndergrowthConfig();
 }
 
+void loadRenderConfig() {
+    if (state.renderConfigLoaded)
+        return;
+    state.renderConfigLoaded = true;
+    loadAOConfig();
+    loadShadowConfig();
+}
+
 void loadMaterials() {
     if (!rendererResources.materials.empty() || !Graphics::hasInstance() ||
         !Graphics::getInstance()->hasDevice())
@@ -276,6 +283,7 @@ void releaseRender() {
     rendererResources = RendererResources{};
     releaseTileLights();
     state.initRenderDone = false;
+    state.renderConfigLoaded = false;
     releaseUndergrowth();
     releaseRenderStates();
     {

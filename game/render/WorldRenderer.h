@@ -48,6 +48,10 @@ void loadUIShaders();
 // threads at once: a level thread makes it before its hand-back, the first in-game frame
 // finds it made.
 void initRender();
+// The AO and shadow settings ("cfg/ao.cfg", "cfg/shadows.cfg"), the first step of initRender;
+// once until releaseRender. Callers that prepare the occlusion pass beside initRender read
+// them first.
+void loadRenderConfig();
 // Every material file of the "materials" folder, loaded with its scheme built into shaders;
 // once (later calls keep what the first made), and only once Graphics has a device.
 void loadMaterials();
@@ -80,6 +84,7 @@ struct WorldRendererState {
     std::vector<std::string> uiShaders; // "vs_textured", "ps_color", ...
     int initRenderRuns = 0; // calls, including those that found the renderer made
     bool initRenderDone = false;
+    bool renderConfigLoaded = false;
     int releaseRuns = 0;
 };
 const WorldRendererState& worldRendererState();
