@@ -86,6 +86,7 @@ void RenderResourcesAhead::start() {
         return;
     started_ = true;
     loadRenderConfig();
+    startRendererShadersAhead(rendererShaders_);
     post("OcclusionAhead", prepareOcclusion);
     post("PostEffectsAhead", preparePostEffects);
 }

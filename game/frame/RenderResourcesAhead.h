@@ -4,11 +4,14 @@
 // the main thread; the parts that do not depend on one another run side by side.
 //
 // One object per level thread, used on that thread only. start() posts the parts that need
-// no level (the occlusion pass and the post effects) to the task manager's workers, so they
-// compile while the level is made; finish() makes the rest at the hand-back, the renderer on
-// the calling thread and the sky and the particle shaders on the workers, and returns once
-// everything is made. The end waits for whatever was posted.
+// no level (the occlusion pass, the post effects and the renderer's shader compiles) to the
+// task manager's workers, so they compile while the level is made; finish() makes the rest at
+// the hand-back, the renderer on the calling thread (taking its compiles) and the sky and the
+// particle shaders on the workers, and returns once everything is made. The end waits for
+// whatever was posted.
 #pragma once
+
+#include <engine/material/ShadersAhead.h>
 
 #include <memory>
 #include <vector>
@@ -35,6 +38,8 @@ private:
     void post(const char* name, void (*body)());
 
     bool started_ = false;
+    // The renderer's compiles, taken by initRender at the hand-back.
+    ShadersAhead rendererShaders_;
     std::vector<std::shared_ptr<AsyncJob>> posted_;
 };
 

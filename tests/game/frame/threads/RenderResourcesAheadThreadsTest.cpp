@@ -1,8 +1,8 @@
 // The world renderer's parts that a level thread makes before its hand-back, on the real
-// device with the shipped shaders: the occlusion pass and the post effects compile on the
-// workers from the thread's start, so that the thread itself compiles none of them; the
-// hand-back makes the renderer on the thread, the sky and the particle shaders beside it, and
-// returns with everything made.
+// device with the shipped shaders: the occlusion pass, the post effects and the renderer's
+// shaders compile on the workers from the thread's start; the hand-back makes the renderer on
+// the thread from those compiles, the sky and the particle shaders beside it, and returns with
+// everything made, the thread itself having compiled nothing.
 #include "game/app/BloomConfig.h"
 #include "game/app/Brackenmoor.h"
 #include "game/frame/RenderResourcesAhead.h"
@@ -55,7 +55,7 @@ protected:
     }
 };
 
-TEST_F(RenderResourcesAheadThreadsTest, thePartsWithoutALevelCompileOnTheWorkersAndTheHandBackMakesTheRest) {
+TEST_F(RenderResourcesAheadThreadsTest, thePartsWithoutALevelCompileOnTheWorkersAndTheHandBackMakesTheRestFromThem) {
     int startCompiles = -1, handBackCompiles = -1;
     bool postBeforeHandBack = false, particlesBeforeHandBack = true;
     std::thread level([&] {
@@ -74,7 +74,7 @@ TEST_F(RenderResourcesAheadThreadsTest, thePartsWithoutALevelCompileOnTheWorkers
     EXPECT_EQ(startCompiles, 0) << "the start only posts";
     EXPECT_TRUE(postBeforeHandBack) << "the post effects were made on the workers";
     EXPECT_FALSE(particlesBeforeHandBack) << "the level's parts wait for the hand-back";
-    EXPECT_GT(handBackCompiles, 0) << "the renderer compiles on the level thread";
+    EXPECT_EQ(handBackCompiles, 0) << "the renderer takes the compiles started ahead";
     EXPECT_TRUE(QNL::worldRendererState().initRenderDone);
     EXPECT_TRUE(QNL::Sky::hasInstance());
     for (const std::string shader : {"Rain PS, ps_rain", "SkyBox PS, PSSky", "Particles VS, VSParticle",
