@@ -1,8 +1,6 @@
 #include "game/frame/GameFlow.h"
 
-#include "game/app/BloomConfig.h"
 #include "game/app/Brackenmoor.h"
-#include "game/app/UserSettings.h"
 #include "game/app/WndFunc.h"
 #include "game/buildings/Building.h"
 #include "game/config/BuildingConfig.h"
@@ -10,11 +8,10 @@
 #include "game/frame/EventSystem.h"
 #include "game/frame/LoadingBackground.h"
 #include "game/frame/PendingMessage.h"
+#include "game/frame/RenderResourcesAhead.h"
 #include "game/map/GameMap.h"
-#include "game/render/AmbientOcclusionPass.h"
 #include "game/render/BladeGrassRender.h"
 #include "game/render/Landscape.h"
-#include "game/render/WorldRenderer.h"
 #include "game/save/AsyncSave.h"
 #include "game/save/FileLevel.h"
 #include "game/save/FileSaveHeader.h"
@@ -25,23 +22,17 @@
 #include "game/ui/WindowLogs.h"
 #include "game/ui/WindowCity.h"
 #include "game/ui/WindowManager.h"
-#include "game/ui/WindowOptions.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 #include "game/ui/WindowProfessions.h"
 
-#include <engine/core/FS.h>
 #include <engine/core/Guarded.h>
 #include <engine/core/Log.h>
 #include <engine/gui/GUIManager.h>
 #include <engine/material/ShadersAhead.h>
-#include <engine/post/PostEffectBloom.h>
-#include <engine/post/PostEffectColorGrading.h>
-#include <engine/post/PostEffectHDR.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderView.h>
 #include <engine/scene/RenderQueuePool.h>
-#include <engine/scene/Sky.h>
 
 #include <plat/win.h>
 
@@ -142,48 +133,11 @@ void reserveFirstFrameQueue() {
     pool->release(pool->acquire());
 }
 
-// The bloom, HDR and colour-grading effects with their shaders, as the first world frame
-// would make them; a shader file that is missing is left to that frame, which reports it.
-// Bloom takes the user's setting first, so that the frame's set-up finds it in force.
-void preparePostEffects() {
-    if (!bloomEffect)
-        bloomEffect = new PostEffectBloom();
-    if (FS::fileExists(bloomConfigFile()))
-        applyBloomType();
-    bloomEffect->prepareShaders();
-    if (!hdrEffect)
-        hdrEffect = new PostEffectHDR();
-    if (FS::fileExists(L"shaders/cs_histogram.hlsl"))
-        hdrEffect->prepareShaders();
-    if (!colorGradingEffect)
-        applyLut(UserSettings::getValue("ColorCorrection", UserSettings::getDefaultValue("ColorCorrection")));
-    if (colorGradingEffect && FS::fileExists(L"shaders/colorgrading.hlsl"))
-        colorGradingEffect->prepareShaders();
-}
-
-// The world renderer's shaders, buffers and textures, the sky and the ambient-occlusion pass
-// (once per process), the particle shaders, the post effects and the level's ground-patch
-// shaders, made on the level thread rather than in the first in-game frame: none of it needs
-// the main thread.
-void makeRenderResourcesAhead() {
-    initRender();
-    if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
-        return;
-    Sky::getInstance();
-    if (ssaoEnabled)
-        AmbientOcclusionPass::prepare(Graphics::getInstance()->getD3DDevice());
-    GameMap* map = GameMap::getInstance();
-    map->makeParticleShaders();
-    preparePostEffects();
-    if (Landscape* landscape = map->getLandscape())
-        landscape->loadPatchShaders();
-}
-
 // A level thread's last step: the clock measures the next frame from now, then the signal.
-void handBack(int signal) {
+void handBack(int signal, RenderResourcesAhead& resources) {
     prepareGameStage = 4;
     reserveFirstFrameQueue();
-    makeRenderResourcesAhead();
+    resources.finish();
     GameTime::getInstance()->resetFrameStamp();
     flow().signal(signal);
     prepareGameStage = 5;
@@ -310,14 +264,18 @@ bool startLoad(const std::wstring& savePath) {
 }
 
 void levelLoadThread() {
+    RenderResourcesAhead resources;
+    guardedStep(QNL_HERE, [&resources] { resources.start(); });
     bool loaded = false;
     FileSaveHeader header{};
-    guardedStep(QNL_HERE, [&loaded, &header] {
+    guardedStep(QNL_HERE, [&loaded, &header, &resources] {
         prepareGameStage = 1;
         header.init();
         loaded = FileLevel::load(Game::instance().getGameInfo().levelPath, &header);
         if (!loaded) {
             QLOG(0) << "ERROR LEVEL LOAD!";
+            // A next level's thread may start as soon as the menu is back.
+            resources.wait();
             flow().signal(GAME_SIGNAL_LOAD_FAILED);
         }
     });
@@ -325,7 +283,7 @@ void levelLoadThread() {
         return;
     guardedStep(QNL_HERE, [&header] { regenerateTerrainLayers(header); });
     updateProfessionsCount();
-    guardedStep(QNL_HERE, [] { handBack(GAME_SIGNAL_LOADED); });
+    guardedStep(QNL_HERE, [&resources] { handBack(GAME_SIGNAL_LOADED, resources); });
 }
 
 bool regenerateTerrainLayers(const FileSaveHeader& header) {
@@ -360,6 +318,8 @@ void startLevelShadersAhead(ShadersAhead& ahead) {
 void levelCreateThread() {
     ShadersAhead ahead;
     startLevelShadersAhead(ahead);
+    RenderResourcesAhead resources;
+    guardedStep(QNL_HERE, [&resources] { resources.start(); });
     bool created = false;
     guardedStep(QNL_HERE, [&created] {
         prepareGameStage = 2;
@@ -369,6 +329,8 @@ void levelCreateThread() {
         // Kept from the earlier level creation: a prepared map that is no map leads back to
         // the menu (6 to 1 by signal 7).
         QLOG(2) << "levelCreateThread: no level created";
+        // A next level's thread may start as soon as the menu is back.
+        resources.wait();
         showMenuAfterFailedCreation();
         flow().signal(GAME_SIGNAL_LOAD_FAILED);
         return;
@@ -378,7 +340,7 @@ void levelCreateThread() {
         GameMap::getInstance()->initGrassHeight();
     });
     updateProfessionsCount();
-    guardedStep(QNL_HERE, [] { handBack(GAME_SIGNAL_CREATED); });
+    guardedStep(QNL_HERE, [&resources] { handBack(GAME_SIGNAL_CREATED, resources); });
 }
 
 void prepareToGameStart() {

@@ -52,11 +52,15 @@ uint32_t slotOf(const char* name) {
 
 } // namespace
 
+ShaderRequest depthReductionShader() {
+    return {"#define LIGHTS_TEX_SIZE " + std::to_string(lightsTexSize) + "\n" +
+                FS::readFile(L"shaders/cs_depthMinMax.hlsl").toString(),
+            "csDepthReduction", "cs_main", "cs_5_0"};
+}
+
 void loadTileLightShaders() {
     Graphics* graphics = Graphics::getInstance();
-    const std::string source = "#define LIGHTS_TEX_SIZE " + std::to_string(lightsTexSize) + "\n" +
-                               FS::readFile(L"shaders/cs_depthMinMax.hlsl").toString();
-    csDepthReduction = graphics->CreateComputeShader(source, "csDepthReduction", "cs_main", "cs_5_0");
+    csDepthReduction = depthReductionShader().makeComputeShader();
     if (!csDepthReduction) {
         QLOG(3) << "CreateComputeShader Depth reduction FAILED!";
         stopProgram();

@@ -11,6 +11,8 @@
 // by the light job before the wait and read after it without a lock.
 #pragma once
 
+#include "game/render/ShaderRequest.h"
+
 #include <engine/core/RefPtr.h>
 #include <engine/render/DataBuffer.h>
 
@@ -50,6 +52,8 @@ struct LightCullConstants {
 // Compiles "shaders/cs_depthMinMax.hlsl" (LIGHTS_TEX_SIZE 64) and makes the constants; a
 // shader that cannot be made stops the program.
 void loadTileLightShaders();
+// The depth-reduction compute shader's request, as loadTileLightShaders makes it.
+ShaderRequest depthReductionShader();
 // Point-light strength from the game clock: full at night and in heavy rain, and without a
 // clock.
 float pointLightIntensity();

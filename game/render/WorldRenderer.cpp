@@ -135,16 +135,36 @@ std::string shaderSource(const wchar_t* path) {
     return FS::readFile(path).toString();
 }
 
+// The pixel, geometry and vertex shader of one group: "<title> PS" with "ps_<suffix>" and so on,
+// the geometry shader's source behind gsDefine.
+std::vector<ShaderRequest> stageGroup(const std::string& source, const std::string& title, const std::string& suffix) {
+    return {{source, title + " PS", "ps_" + suffix, "ps_5_0"},
+            {gsDefine + source, title + " GS", "gs_" + suffix, "gs_5_0"},
+            {source, title + " VS", "vs_" + suffix, "vs_5_0"}};
+}
+
+// Makes the group's three shaders in its order; false when one is missing.
+bool makeStageGroup(const std::vector<ShaderRequest>& group, RefPtr<PixelShader>& ps, RefPtr<GeometryShader>& gs,
+                    RefPtr<VertexShader>& vs) {
+    ps = group[0].makePixelShader();
+    gs = group[1].makeGeometryShader();
+    vs = group[2].makeVertexShader();
+    return ps && gs && vs;
+}
+
+const wchar_t* const weatherFile = L"shaders/weather.hlsl";
+const wchar_t* const lightningFile = L"shaders/lightning.hlsl";
+const wchar_t* const decalsFile = L"shaders/decals.hlsl";
+const wchar_t* const sunLightFile = L"shaders/sunLight.hlsl";
+
+std::vector<ShaderRequest> skyCubeShaders(const std::string& source) {
+    return {{source, "SunLight PS", "ps_skyCube", "ps_5_0"}, {source, "SunLight VS", "vs_skyCube", "vs_5_0"}};
+}
+
 // The three stages of a weather kind ("rain", "snow"); vertex input RainDrop.
 void createWeatherGroup(const std::string& source, const char* kind, const char* title, RefPtr<PixelShader>& ps,
                         RefPtr<GeometryShader>& gs, RefPtr<VertexShader>& vs, const char* failure) {
-    Graphics* graphics = Graphics::getInstance();
-    const std::string name(title);
-    ps = graphics->CreatePixelShader(source, name + " PS", ("ps_" + std::string(kind)).c_str(), "ps_5_0");
-    gs = graphics->CreateGeometryShader(gsDefine + source, name + " GS", ("gs_" + std::string(kind)).c_str(),
-                                        "gs_5_0");
-    vs = graphics->CreateVertexShader(source, name + " VS", ("vs_" + std::string(kind)).c_str(), "vs_5_0");
-    if (!vs || !ps || !gs)
+    if (!makeStageGroup(stageGroup(source, title, kind), ps, gs, vs))
         failRender(failure);
     const D3D11_INPUT_ELEMENT_DESC layout[] = {
         {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
@@ -169,13 +189,9 @@ void createRainDrops() {
 }
 
 void createLightningShaders() {
-    Graphics* graphics = Graphics::getInstance();
     RendererResources& r = rendererResources;
-    const std::string source = shaderSource(L"shaders/lightning.hlsl");
-    r.lightningPS = graphics->CreatePixelShader(source, "Lightning PS", "ps_main", "ps_5_0");
-    r.lightningGS = graphics->CreateGeometryShader(gsDefine + source, "Lightning GS", "gs_main", "gs_5_0");
-    r.lightningVS = graphics->CreateVertexShader(source, "Lightning VS", "vs_main", "vs_5_0");
-    if (!r.lightningVS || !r.lightningPS || !r.lightningGS)
+    if (!makeStageGroup(stageGroup(shaderSource(lightningFile), "Lightning", "main"), r.lightningPS, r.lightningGS,
+                        r.lightningVS))
         failRender("Lightning shaders FAILED!");
     const D3D11_INPUT_ELEMENT_DESC layout[] = {
         {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
@@ -184,23 +200,18 @@ void createLightningShaders() {
 }
 
 void createSkyCubeShaders() {
-    Graphics* graphics = Graphics::getInstance();
     RendererResources& r = rendererResources;
-    const std::string source = shaderSource(L"shaders/sunLight.hlsl");
-    r.skyCubePS = graphics->CreatePixelShader(source, "SunLight PS", "ps_skyCube", "ps_5_0");
-    r.skyCubeVS = graphics->CreateVertexShader(source, "SunLight VS", "vs_skyCube", "vs_5_0");
+    const std::vector<ShaderRequest> shaders = skyCubeShaders(shaderSource(sunLightFile));
+    r.skyCubePS = shaders[0].makePixelShader();
+    r.skyCubeVS = shaders[1].makeVertexShader();
     if (!r.skyCubePS || !r.skyCubeVS)
         failRender("SkyCube shaders FAILED!");
 }
 
 void createDecalShaders() {
-    Graphics* graphics = Graphics::getInstance();
     RendererResources& r = rendererResources;
-    const std::string source = shaderSource(L"shaders/decals.hlsl");
-    r.colorDecalPS = graphics->CreatePixelShader(source, "ColorDecal PS", "ps_main", "ps_5_0");
-    r.colorDecalGS = graphics->CreateGeometryShader(gsDefine + source, "ColorDecal GS", "gs_main", "gs_5_0");
-    r.colorDecalVS = graphics->CreateVertexShader(source, "ColorDecal VS", "vs_main", "vs_5_0");
-    if (!r.colorDecalPS || !r.colorDecalVS || !r.colorDecalGS)
+    if (!makeStageGroup(stageGroup(shaderSource(decalsFile), "ColorDecal", "main"), r.colorDecalPS, r.colorDecalGS,
+                        r.colorDecalVS))
         failRender("ColorDecal shaders FAILED!");
     D3D11_INPUT_ELEMENT_DESC layout[9];
     for (UINT i = 0; i < 9; ++i)
@@ -234,12 +245,11 @@ void initRender() {
     if (state.initRenderDone || !Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
         return;
     state.initRenderDone = true;
-    loadAOConfig();
-    loadShadowConfig();
+    loadRenderConfig();
     createConstantBuffers();
     loadTextures();
     createLightningBuffers();
-    const std::string weather = shaderSource(L"shaders/weather.hlsl");
+    const std::string weather = shaderSource(weatherFile);
     RendererResources& r = rendererResources;
     createWeatherGroup(weather, "rain", "Rain", r.rainPS, r.rainGS, r.rainVS, "Rain shaders FAILED!");
     createWeatherGroup(weather, "snow", "Snow", r.snowPS, r.snowGS, r.snowVS, "Snow shaders FAILED!");
@@ -255,6 +265,28 @@ void initRender() {
         r.frameConstants->setDebugName("Frame constants");
     loadMaterials();
     loadUndergrowthConfig();
+}
+
+void startRendererShadersAhead(ShadersAhead& ahead) {
+    if (state.initRenderDone || !Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
+        return;
+    const std::string weather = shaderSource(weatherFile);
+    std::vector<ShaderRequest> shaders = stageGroup(weather, "Rain", "rain");
+    for (const std::vector<ShaderRequest>& group :
+         {stageGroup(weather, "Snow", "snow"), stageGroup(shaderSource(lightningFile), "Lightning", "main"),
+          sunLightShaders(), skyCubeShaders(shaderSource(sunLightFile)),
+          stageGroup(shaderSource(decalsFile), "ColorDecal", "main"), {depthReductionShader()}})
+        shaders.insert(shaders.end(), group.begin(), group.end());
+    for (const ShaderRequest& shader : shaders)
+        shader.startAhead(ahead);
+}
+
+void loadRenderConfig() {
+    if (state.renderConfigLoaded)
+        return;
+    state.renderConfigLoaded = true;
+    loadAOConfig();
+    loadShadowConfig();
 }
 
 void loadMaterials() {
@@ -276,6 +308,7 @@ void releaseRender() {
     rendererResources = RendererResources{};
     releaseTileLights();
     state.initRenderDone = false;
+    state.renderConfigLoaded = false;
     releaseUndergrowth();
     releaseRenderStates();
     {

@@ -6,6 +6,7 @@
 #include "game/render/RenderJobs.h"
 #include "game/render/RenderStates.h"
 #include "game/render/RenderTargets.h"
+#include "game/render/ShaderRequest.h"
 
 #include <engine/material/GeometryShader.h>
 #include <engine/material/Material.h>
@@ -48,6 +49,13 @@ void loadUIShaders();
 // threads at once: a level thread makes it before its hand-back, the first in-game frame
 // finds it made.
 void initRender();
+// The AO and shadow settings ("cfg/ao.cfg", "cfg/shadows.cfg"), the first step of initRender;
+// once until releaseRender. Callers that prepare the occlusion pass beside initRender read
+// them first.
+void loadRenderConfig();
+// Posts the compiles of initRender's shaders to the workers, so that a later initRender on
+// any thread takes them finished; nothing once the renderer is made or without a device.
+void startRendererShadersAhead(ShadersAhead& ahead);
 // Every material file of the "materials" folder, loaded with its scheme built into shaders;
 // once (later calls keep what the first made), and only once Graphics has a device.
 void loadMaterials();
@@ -80,6 +88,7 @@ struct WorldRendererState {
     std::vector<std::string> uiShaders; // "vs_textured", "ps_color", ...
     int initRenderRuns = 0; // calls, including those that found the renderer made
     bool initRenderDone = false;
+    bool renderConfigLoaded = false;
     int releaseRuns = 0;
 };
 const WorldRendererState& worldRendererState();
@@ -152,6 +161,8 @@ extern uint8_t pointLightsEnabled;
 // Compiles the four lighting pixel shaders and the vertex shader; a missing one stops the
 // program with "SunLight shaders FAILED!". Makes "sunParamsConstID" and "shadowsConstID".
 void loadSunLightShaders();
+// The requests loadSunLightShaders makes, in its order (four pixel shaders, the vertex shader).
+std::vector<ShaderRequest> sunLightShaders();
 // Clears the main view's back buffer to the dusk colour and its depth to 1.
 void clearView();
 // The ambient-occlusion pass into target (RTAO), then the device's cached bindings reset.

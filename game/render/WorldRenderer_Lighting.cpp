@@ -25,17 +25,24 @@ namespace QNL {
 
 uint8_t pointLightsEnabled = 1;
 
+std::vector<ShaderRequest> sunLightShaders() {
+    const std::string source = FS::readFile(L"shaders/sunLight.hlsl").toString();
+    return {{"#define ENABLED_SSAO\n" + source, "SunLight PS", "ps_main", "ps_5_0"},
+            {source, "Sun/Point Light PS no SSAO", "ps_main", "ps_5_0"},
+            {"#define ENABLED_SSAO\n#define ENABLED_OMNI\n" + source, "SunLight PS", "ps_main", "ps_5_0"},
+            {"#define ENABLED_OMNI\n" + source, "Sun/Point Light PS no SSAO", "ps_main", "ps_5_0"},
+            {source, "SunLight VS", "vs_main", "vs_5_0"}};
+}
+
 void loadSunLightShaders() {
     Graphics* graphics = Graphics::getInstance();
     RendererResources& r = rendererResources;
-    const std::string source = FS::readFile(L"shaders/sunLight.hlsl").toString();
-    r.sunLightPS = graphics->CreatePixelShader("#define ENABLED_SSAO\n" + source, "SunLight PS", "ps_main", "ps_5_0");
-    r.sunLightNoSsaoPS = graphics->CreatePixelShader(source, "Sun/Point Light PS no SSAO", "ps_main", "ps_5_0");
-    r.sunLightOmniPS = graphics->CreatePixelShader("#define ENABLED_SSAO\n#define ENABLED_OMNI\n" + source,
-                                                   "SunLight PS", "ps_main", "ps_5_0");
-    r.sunLightOmniNoSsaoPS =
-        graphics->CreatePixelShader("#define ENABLED_OMNI\n" + source, "Sun/Point Light PS no SSAO", "ps_main", "ps_5_0");
-    r.sunLightVS = graphics->CreateVertexShader(source, "SunLight VS", "vs_main", "vs_5_0");
+    const std::vector<ShaderRequest> shaders = sunLightShaders();
+    r.sunLightPS = shaders[0].makePixelShader();
+    r.sunLightNoSsaoPS = shaders[1].makePixelShader();
+    r.sunLightOmniPS = shaders[2].makePixelShader();
+    r.sunLightOmniNoSsaoPS = shaders[3].makePixelShader();
+    r.sunLightVS = shaders[4].makeVertexShader();
     if (!r.sunLightPS || !r.sunLightVS || !r.sunLightNoSsaoPS || !r.sunLightOmniPS || !r.sunLightOmniNoSsaoPS) {
         QLOG(3) << "SunLight shaders FAILED!";
         stopProgram();

@@ -19,6 +19,8 @@
 #include <engine/render/Texture.h>
 
 #include <engine/core/FS.h>
+#include <engine/material/ShadersAhead.h>
+#include <plat/testing/shader.h>
 #include <plat/testing/vfs.h>
 #include <plat/trove.h>
 
@@ -246,6 +248,24 @@ TEST_F(RendererData, InitRenderMakesTheWorldResourcesOnceAfterTheSettings) {
     EXPECT_EQ(r.rainVB.get(), drops);
     QNL::releaseRender();
     EXPECT_FALSE(r.rainPS || r.rainVB || r.quadIB || r.colorDecalVS || QNL::csDepthReduction || QNL::noiseTexture);
+}
+
+// The renderer's shaders that a level thread starts ahead on the workers are the ones
+// initRender asks for: it takes every one of them and compiles none on its own thread.
+TEST_F(RendererData, InitRenderTakesEveryCompileStartedAheadAndCompilesNoneItself) {
+    // Shaders an earlier set-up left in the registries would be found there, not compiled.
+    QNL::Graphics::getInstance()->FreeUnusedResources();
+    QNL::ShadersAhead ahead;
+    QNL::startRendererShadersAhead(ahead);
+    EXPECT_GT(ahead.pending(), 0u);
+    const int before = plat::testing::shader::compilesOnThisThread();
+    QNL::initRender();
+    EXPECT_EQ(plat::testing::shader::compilesOnThisThread() - before, 0);
+    EXPECT_EQ(ahead.pending(), 0u);
+    ASSERT_TRUE(QNL::rendererResources.rainPS && QNL::rendererResources.sunLightVS);
+    // A made renderer starts nothing.
+    QNL::startRendererShadersAhead(ahead);
+    EXPECT_EQ(ahead.pending(), 0u);
 }
 
 // A shader file of the data that lacks an entry of its group stops the set-up with the
