@@ -365,10 +365,13 @@ public:
     InputLayout(std::shared_ptr<DeviceState> state, std::vector<InputElement> elements,
                 std::vector<shader::Parameter> signature)
         : Child<ID3D11InputLayout>(Kind::InputLayout, std::move(state)), elements(std::move(elements)),
-          signature(std::move(signature)) {}
+          key(keyOf(this->elements)), signature(std::move(signature)) {}
     HRESULT QueryInterface(REFIID riid, void** object) override;
+    // Equal for element lists that describe the same vertex input.
+    static std::string keyOf(const std::vector<InputElement>& elements);
 
     const std::vector<InputElement> elements;
+    const std::string key; // keyOf(elements), made once: draws look vertex arrays up by it
     // The input signature of the vertex shader it was made for.
     const std::vector<shader::Parameter> signature;
 };

@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace plat::gfx::gl {
 
@@ -71,12 +72,12 @@ void GlExecutor::clear() {
 
 bool GlExecutor::bindPrograms(const PipelineBindings& b, bool compute, const char* call) {
     GlProgramCache::Stages programs{};
-    const Stage computeOnly[] = {Stage::CS};
-    size_t index = 0;
-    for (Stage stage : compute ? std::vector<Stage>(computeOnly, computeOnly + 1)
-                               : std::vector<Stage>(std::begin(kGraphicsStages), std::end(kGraphicsStages))) {
+    static constexpr Stage computeOnly[] = {Stage::CS};
+    const Stage* stages = compute ? computeOnly : kGraphicsStages;
+    const size_t count = compute ? std::size(computeOnly) : std::size(kGraphicsStages);
+    for (size_t slot = 0; slot < count; ++slot) {
+        const Stage stage = stages[slot];
         const ShaderCore* shader = shaderOf(stageOf(b, stage).shader);
-        const size_t slot = index++;
         if (!shader)
             continue;
         std::string error;
@@ -260,7 +261,7 @@ void GlExecutor::bindStage(const StageBindings& stage, const shader::GlslStage& 
 
 bool GlExecutor::bindVertexInput(const PipelineBindings& b, const shader::GlslStage& vs) {
     auto* layout = dynamic_cast<InputLayout*>(b.inputLayout);
-    const unsigned vao = layouts_.get(layout ? &layout->elements : nullptr, &vs);
+    const unsigned vao = layouts_.get(layout, &vs);
     glBindVertexArray(vao);
     if (layout) {
         UINT done = 0; // bit per slot
