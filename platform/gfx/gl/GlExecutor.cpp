@@ -77,7 +77,7 @@ bool GlExecutor::bindPrograms(const PipelineBindings& b, bool compute, const cha
     const size_t count = compute ? std::size(computeOnly) : std::size(kGraphicsStages);
     for (size_t slot = 0; slot < count; ++slot) {
         const Stage stage = stages[slot];
-        const ShaderCore* shader = shaderOf(stageOf(b, stage).shader);
+        const ShaderCore* shader = stageOf(b, stage).core;
         if (!shader)
             continue;
         std::string error;
@@ -260,7 +260,7 @@ void GlExecutor::bindStage(const StageBindings& stage, const shader::GlslStage& 
 }
 
 bool GlExecutor::bindVertexInput(const PipelineBindings& b, const shader::GlslStage& vs) {
-    auto* layout = dynamic_cast<InputLayout*>(b.inputLayout);
+    const InputLayout* layout = b.layout;
     const unsigned vao = layouts_.get(layout, &vs);
     glBindVertexArray(vao);
     if (layout) {
@@ -269,7 +269,7 @@ bool GlExecutor::bindVertexInput(const PipelineBindings& b, const shader::GlslSt
             if (element.slot >= 32 || (done & (1u << element.slot)))
                 continue;
             done |= 1u << element.slot;
-            ResourceCore* core = resourceOf(b.vertexBuffers[element.slot]);
+            ResourceCore* core = b.vertexCores[element.slot];
             if (core && core->gl) {
                 core->gl->makeGpuCurrent();
                 glVertexArrayVertexBuffer(vao, element.slot, core->gl->name(), b.vertexOffsets[element.slot],
@@ -279,7 +279,7 @@ bool GlExecutor::bindVertexInput(const PipelineBindings& b, const shader::GlslSt
             }
         }
     }
-    ResourceCore* indices = resourceOf(b.indexBuffer);
+    ResourceCore* indices = b.indexCore;
     if (indices && indices->gl)
         indices->gl->makeGpuCurrent();
     glVertexArrayElementBuffer(vao, indices && indices->gl ? indices->gl->name() : 0);
@@ -351,7 +351,7 @@ void GlExecutor::execute(const PipelineBindings& b, const DrawCall& call) {
     if (!bindPrograms(b, compute, name))
         return;
     if (compute) {
-        const ShaderCore* cs = shaderOf(stageOf(b, Stage::CS).shader);
+        const ShaderCore* cs = stageOf(b, Stage::CS).core;
         bindStage(stageOf(b, Stage::CS), *cs->glsl, b.computeViews);
         glDispatchCompute(call.groups[0], call.groups[1], call.groups[2]);
     } else {
@@ -363,9 +363,9 @@ void GlExecutor::execute(const PipelineBindings& b, const DrawCall& call) {
             return;
         }
         for (Stage stage : kGraphicsStages)
-            if (const ShaderCore* shader = shaderOf(stageOf(b, stage).shader))
+            if (const ShaderCore* shader = stageOf(b, stage).core)
                 bindStage(stageOf(b, stage), *shader->glsl, nullptr);
-        bindVertexInput(b, *shaderOf(stageOf(b, Stage::VS).shader)->glsl);
+        bindVertexInput(b, *stageOf(b, Stage::VS).core->glsl);
         bindTargets(b);
         for (UINT i = 0; i < b.viewportCount; ++i) {
             const D3D11_VIEWPORT& v = b.viewports[i];
