@@ -76,7 +76,7 @@ void checkViewDimension(Findings& out, Stage stage, const char* what, UINT slot,
 // Every slot the reflection of the stage's shader uses is bound, with the dimension it reads.
 void checkSlots(Findings& out, const PipelineBindings& b, Stage stage) {
     const StageBindings& table = b.stages[static_cast<int>(stage)];
-    const ShaderCore* shader = shaderOf(table.shader);
+    const ShaderCore* shader = table.core;
     if (!shader)
         return;
     for (const shader::Binding& binding : shader->program.reflection.bindings) {
@@ -125,7 +125,7 @@ bool stripTopology(D3D11_PRIMITIVE_TOPOLOGY topology) {
 // The index buffer covers the indices read; gives the highest vertex they name (-1 for none).
 bool checkIndices(Findings& out, const PipelineBindings& b, const DrawCall& call, long long& lastVertex) {
     lastVertex = -1;
-    ResourceCore* core = resourceOf(b.indexBuffer);
+    ResourceCore* core = b.indexCore;
     if (!core) {
         reportError(out, "no index buffer is bound");
         return false;
@@ -156,7 +156,7 @@ void checkInputAssembly(Findings& out, const PipelineBindings& b, const DrawCall
                         long long lastVertex) {
     if (b.topology == D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED)
         reportError(out, "no primitive topology is set");
-    const auto* layout = dynamic_cast<const InputLayout*>(b.inputLayout);
+    const InputLayout* layout = b.layout;
     const auto& inputs = vs.program.reflection.inputs;
     const bool needsLayout = std::any_of(inputs.begin(), inputs.end(),
                                          [](const shader::Parameter& p) { return !systemValue(p.semantic); });
@@ -186,7 +186,7 @@ void checkInputAssembly(Findings& out, const PipelineBindings& b, const DrawCall
     }
     // Vertex buffers for every slot the layout uses, long enough for the vertices and instances read.
     for (const InputElement& e : layout->elements) {
-        ResourceCore* core = resourceOf(b.vertexBuffers[e.slot]);
+        ResourceCore* core = b.vertexCores[e.slot];
         if (!core) {
             reportError(out, "no vertex buffer is bound in slot " + std::to_string(e.slot) + ", which " + e.semantic +
                       std::to_string(e.semanticIndex) + " reads");
@@ -297,14 +297,14 @@ bool validateDraw(const PipelineBindings& b, const DrawCall& call) {
         for (UINT groups : call.groups)
             if (groups > D3D11_CS_DISPATCH_MAX_THREAD_GROUPS_PER_DIMENSION)
                 reportError(out, std::to_string(groups) + " thread groups in one dimension (at most 65535)");
-        if (!shaderOf(b.stages[static_cast<int>(Stage::CS)].shader))
+        if (!b.stages[static_cast<int>(Stage::CS)].core)
             reportError(out, "no compute shader is bound");
         if (out.failed)
             return false;
         checkSlots(out, b, Stage::CS);
         return !out.failed;
     }
-    const ShaderCore* vs = shaderOf(b.stages[static_cast<int>(Stage::VS)].shader);
+    const ShaderCore* vs = b.stages[static_cast<int>(Stage::VS)].core;
     if (!vs) {
         reportError(out, "no vertex shader is bound");
         return false;

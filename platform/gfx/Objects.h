@@ -365,10 +365,13 @@ public:
     InputLayout(std::shared_ptr<DeviceState> state, std::vector<InputElement> elements,
                 std::vector<shader::Parameter> signature)
         : Child<ID3D11InputLayout>(Kind::InputLayout, std::move(state)), elements(std::move(elements)),
-          signature(std::move(signature)) {}
+          key(keyOf(this->elements)), signature(std::move(signature)) {}
     HRESULT QueryInterface(REFIID riid, void** object) override;
+    // Equal for element lists that describe the same vertex input.
+    static std::string keyOf(const std::vector<InputElement>& elements);
 
     const std::vector<InputElement> elements;
+    const std::string key; // keyOf(elements), made once: draws look vertex arrays up by it
     // The input signature of the vertex shader it was made for.
     const std::vector<shader::Parameter> signature;
 };
@@ -410,6 +413,7 @@ const char* stagePrefix(Stage stage); // "VS", "HS", ...
 
 struct StageBindings {
     ID3D11DeviceChild* shader = nullptr;
+    const ShaderCore* core = nullptr; // shaderOf(shader), resolved when bound
     ID3D11Buffer* constantBuffers[D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT] = {};
     ID3D11ShaderResourceView* resources[D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT] = {};
     ID3D11SamplerState* samplers[D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT] = {};
@@ -425,6 +429,10 @@ struct PipelineBindings {
     UINT vertexStrides[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
     UINT vertexOffsets[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
     ID3D11Buffer* indexBuffer = nullptr;
+    // The objects behind the input-assembly bindings, resolved when bound (draws read them).
+    const InputLayout* layout = nullptr;
+    ResourceCore* vertexCores[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    ResourceCore* indexCore = nullptr;
     DXGI_FORMAT indexFormat = DXGI_FORMAT_UNKNOWN;
     UINT indexOffset = 0;
     D3D11_PRIMITIVE_TOPOLOGY topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;

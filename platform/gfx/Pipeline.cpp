@@ -56,6 +56,7 @@ void Context::setShader(Stage stage, ID3D11DeviceChild* shader, UINT numInstance
         return;
     }
     hold(bindings_.stages[static_cast<int>(stage)].shader, shader);
+    bindings_.stages[static_cast<int>(stage)].core = shaderOf(shader);
 }
 
 void Context::getShader(Stage stage, ID3D11DeviceChild** shader, UINT* numInstances) {
@@ -208,6 +209,7 @@ void Context::CSGetUnorderedAccessViews(UINT startSlot, UINT numViews, ID3D11Uno
 
 void Context::IASetInputLayout(ID3D11InputLayout* layout) {
     hold(bindings_.inputLayout, layout);
+    bindings_.layout = dynamic_cast<const InputLayout*>(layout);
 }
 
 void Context::IAGetInputLayout(ID3D11InputLayout** layout) {
@@ -233,6 +235,7 @@ void Context::IASetVertexBuffers(UINT startSlot, UINT numBuffers, ID3D11Buffer* 
             buffer = nullptr;
         }
         hold(bindings_.vertexBuffers[startSlot + i], buffer);
+        bindings_.vertexCores[startSlot + i] = buffer ? core : nullptr;
         bindings_.vertexStrides[startSlot + i] = strides[i];
         bindings_.vertexOffsets[startSlot + i] = offsets[i];
     }
@@ -263,6 +266,7 @@ void Context::IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT of
         return;
     }
     hold(bindings_.indexBuffer, buffer);
+    bindings_.indexCore = buffer ? core : nullptr;
     bindings_.indexFormat = buffer ? format : DXGI_FORMAT_UNKNOWN;
     bindings_.indexOffset = buffer ? offset : 0;
 }
@@ -452,7 +456,7 @@ void Context::submit(const DrawCall& call) {
         ++counters_.dispatches;
         const UINT64 groups = UINT64(call.groups[0]) * call.groups[1] * call.groups[2];
         counters_.groups += groups;
-        counters_.computeThreads += groups * threadsPerGroup(*shaderOf(bindings_.stages[static_cast<int>(Stage::CS)].shader));
+        counters_.computeThreads += groups * threadsPerGroup(*bindings_.stages[static_cast<int>(Stage::CS)].core);
         device_.gl().execute(bindings_, call);
         return;
     }

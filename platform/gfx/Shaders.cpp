@@ -30,6 +30,15 @@ const ShaderCore* shaderOf(ID3D11DeviceChild* shader) {
     return dynamic_cast<const ShaderCore*>(shader);
 }
 
+std::string InputLayout::keyOf(const std::vector<InputElement>& elements) {
+    std::string key;
+    for (const InputElement& e : elements)
+        key += e.semantic + "/" + std::to_string(e.semanticIndex) + "/" + std::to_string(e.format) + "/" +
+               std::to_string(e.slot) + "/" + std::to_string(e.offset) + "/" + std::to_string(e.perInstance) + "/" +
+               std::to_string(e.stepRate) + ";";
+    return key;
+}
+
 HRESULT InputLayout::QueryInterface(REFIID riid, void** object) {
     if (!object)
         return E_POINTER;

@@ -110,6 +110,18 @@ protected:
         context->Unmap(staging, 0);
         return out;
     }
+    // Pixels of a 64x64 RGBA8 image that differ from expected(x, y); the first five are reported.
+    template <class Expected> static size_t wrongPixels(const std::vector<uint32_t>& pixels, Expected expected) {
+        size_t wrong = 0;
+        for (UINT y = 0; y < 64; ++y)
+            for (UINT x = 0; x < 64; ++x) {
+                const uint32_t want = expected(x, y);
+                if (pixels[y * 64 + x] != want && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << pixels[y * 64 + x]
+                                  << " expected " << want;
+            }
+        return wrong;
+    }
 
 };
 
@@ -451,20 +463,86 @@ TEST_F(GfxGlDraw, IndexedInstancedDrawsHonourBaseVertexStartIndexAndStartInstanc
     context->PSSetShader(pixelShader, nullptr, 0);
     context->DrawIndexedInstanced(6, 4, 3, 2, 1);
 
-    const std::vector<uint32_t> pixels = readBack<uint32_t>(target);
-    size_t wrong = 0;
-    for (UINT y = 0; y < 64; ++y)
-        for (UINT x = 0; x < 64; ++x) {
-            uint32_t expected = 0;
-            for (int i = 1; i < 5; ++i) // later instances draw over earlier ones
-                if (x >= instances[i].offset[0] && x < instances[i].offset[0] + 8 && y >= instances[i].offset[1] &&
-                    y < instances[i].offset[1] + 8)
-                    expected = instances[i].colour;
-            if (pixels[y * 64 + x] != expected && wrong++ < 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << pixels[y * 64 + x] << " expected "
-                              << expected;
-        }
-    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(wrongPixels(readBack<uint32_t>(target),
+                          [&](UINT x, UINT y) {
+                              uint32_t expected = 0;
+                              for (int i = 1; i < 5; ++i) // later instances draw over earlier ones
+                                  if (x >= instances[i].offset[0] && x < instances[i].offset[0] + 8 &&
+                                      y >= instances[i].offset[1] && y < instances[i].offset[1] + 8)
+                                      expected = instances[i].colour;
+                              return expected;
+                          }),
+              0u);
+}
+
+// Vertex arrays are kept per layout and shader: one vertex shader drawn through two layouts
+// in turn, and through the first again, reads each record as its own layout places it.
+TEST_F(GfxGlDraw, OneVertexShaderReadsEachOfTwoLayoutsByItsOwnOffsets) {
+    std::vector<uint8_t> vs;
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    ASSERT_NO_FATAL_FAILURE(shaders(kInstancedVs, kColourPs, vertexShader, pixelShader, &vs));
+    // Both records hold the offset and the colour; the second keeps the colour first.
+    const D3D11_INPUT_ELEMENT_DESC offsetFirst[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"INSTANCEPOS", 0, DXGI_FORMAT_R32G32_FLOAT, 1, 0, D3D11_INPUT_PER_INSTANCE_DATA, 1},
+        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 8, D3D11_INPUT_PER_INSTANCE_DATA, 1},
+    };
+    const D3D11_INPUT_ELEMENT_DESC colourFirst[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"INSTANCEPOS", 0, DXGI_FORMAT_R32G32_FLOAT, 1, 4, D3D11_INPUT_PER_INSTANCE_DATA, 1},
+        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 0, D3D11_INPUT_PER_INSTANCE_DATA, 1},
+    };
+    DrawRef<ID3D11InputLayout> layouts[2];
+    ASSERT_EQ(device->CreateInputLayout(offsetFirst, 3, vs.data(), vs.size(), layouts[0].out()), S_OK);
+    ASSERT_EQ(device->CreateInputLayout(colourFirst, 3, vs.data(), vs.size(), layouts[1].out()), S_OK);
+    const float corners[] = {0, 0, 8, 0, 0, 8, 8, 8};
+    const uint16_t indices[] = {0, 1, 2, 2, 1, 3};
+    const uint32_t red = drawTestRgba(255, 0, 0, 255), green = drawTestRgba(0, 255, 0, 255),
+                   blue = drawTestRgba(0, 0, 255, 255);
+    struct ColourFirst {
+        uint32_t colour;
+        float offset[2];
+    };
+    const DrawInstance first{{4, 4}, red}, again{{4, 40}, blue};
+    const ColourFirst second{green, {40, 20}};
+    DrawRef<ID3D11Buffer> cornerBuffer, indexBuffer, records[3];
+    buffer(cornerBuffer, sizeof corners, D3D11_BIND_VERTEX_BUFFER, corners);
+    buffer(indexBuffer, sizeof indices, D3D11_BIND_INDEX_BUFFER, indices);
+    buffer(records[0], sizeof first, D3D11_BIND_VERTEX_BUFFER, &first);
+    buffer(records[1], sizeof second, D3D11_BIND_VERTEX_BUFFER, &second);
+    buffer(records[2], sizeof again, D3D11_BIND_VERTEX_BUFFER, &again);
+    DrawRef<ID3D11Texture2D> target;
+    DrawRef<ID3D11RenderTargetView> targetView;
+    const float clear[4] = {0, 0, 0, 0};
+    ASSERT_NO_FATAL_FAILURE(bindTarget(target, targetView, clear));
+    context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R16_UINT, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->VSSetShader(vertexShader, nullptr, 0);
+    context->PSSetShader(pixelShader, nullptr, 0);
+    const int layoutOf[3] = {0, 1, 0};
+    const UINT strides[3] = {sizeof first, sizeof second, sizeof again};
+    for (int draw = 0; draw < 3; ++draw) {
+        context->IASetInputLayout(layouts[layoutOf[draw]]);
+        ID3D11Buffer* vbs[] = {cornerBuffer, records[draw]};
+        const UINT stride[] = {8, strides[draw]}, offsets[] = {0, 0};
+        context->IASetVertexBuffers(0, 2, vbs, stride, offsets);
+        context->DrawIndexedInstanced(6, 1, 0, 0, 0);
+    }
+
+    const struct {
+        UINT x, y;
+        uint32_t colour;
+    } squares[] = {{4, 4, red}, {40, 20, green}, {4, 40, blue}};
+    EXPECT_EQ(wrongPixels(readBack<uint32_t>(target),
+                          [&](UINT x, UINT y) {
+                              uint32_t expected = 0;
+                              for (const auto& square : squares)
+                                  if (x >= square.x && x < square.x + 8 && y >= square.y && y < square.y + 8)
+                                      expected = square.colour;
+                              return expected;
+                          }),
+              0u);
 }
 
 namespace {

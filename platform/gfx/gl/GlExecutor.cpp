@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace plat::gfx::gl {
 
@@ -71,12 +72,12 @@ void GlExecutor::clear() {
 
 bool GlExecutor::bindPrograms(const PipelineBindings& b, bool compute, const char* call) {
     GlProgramCache::Stages programs{};
-    const Stage computeOnly[] = {Stage::CS};
-    size_t index = 0;
-    for (Stage stage : compute ? std::vector<Stage>(computeOnly, computeOnly + 1)
-                               : std::vector<Stage>(std::begin(kGraphicsStages), std::end(kGraphicsStages))) {
-        const ShaderCore* shader = shaderOf(stageOf(b, stage).shader);
-        const size_t slot = index++;
+    static constexpr Stage computeOnly[] = {Stage::CS};
+    const Stage* stages = compute ? computeOnly : kGraphicsStages;
+    const size_t count = compute ? std::size(computeOnly) : std::size(kGraphicsStages);
+    for (size_t slot = 0; slot < count; ++slot) {
+        const Stage stage = stages[slot];
+        const ShaderCore* shader = stageOf(b, stage).core;
         if (!shader)
             continue;
         std::string error;
@@ -259,8 +260,8 @@ void GlExecutor::bindStage(const StageBindings& stage, const shader::GlslStage& 
 }
 
 bool GlExecutor::bindVertexInput(const PipelineBindings& b, const shader::GlslStage& vs) {
-    auto* layout = dynamic_cast<InputLayout*>(b.inputLayout);
-    const unsigned vao = layouts_.get(layout ? &layout->elements : nullptr, &vs);
+    const InputLayout* layout = b.layout;
+    const unsigned vao = layouts_.get(layout, &vs);
     glBindVertexArray(vao);
     if (layout) {
         UINT done = 0; // bit per slot
@@ -268,7 +269,7 @@ bool GlExecutor::bindVertexInput(const PipelineBindings& b, const shader::GlslSt
             if (element.slot >= 32 || (done & (1u << element.slot)))
                 continue;
             done |= 1u << element.slot;
-            ResourceCore* core = resourceOf(b.vertexBuffers[element.slot]);
+            ResourceCore* core = b.vertexCores[element.slot];
             if (core && core->gl) {
                 core->gl->makeGpuCurrent();
                 glVertexArrayVertexBuffer(vao, element.slot, core->gl->name(), b.vertexOffsets[element.slot],
@@ -278,7 +279,7 @@ bool GlExecutor::bindVertexInput(const PipelineBindings& b, const shader::GlslSt
             }
         }
     }
-    ResourceCore* indices = resourceOf(b.indexBuffer);
+    ResourceCore* indices = b.indexCore;
     if (indices && indices->gl)
         indices->gl->makeGpuCurrent();
     glVertexArrayElementBuffer(vao, indices && indices->gl ? indices->gl->name() : 0);
@@ -350,7 +351,7 @@ void GlExecutor::execute(const PipelineBindings& b, const DrawCall& call) {
     if (!bindPrograms(b, compute, name))
         return;
     if (compute) {
-        const ShaderCore* cs = shaderOf(stageOf(b, Stage::CS).shader);
+        const ShaderCore* cs = stageOf(b, Stage::CS).core;
         bindStage(stageOf(b, Stage::CS), *cs->glsl, b.computeViews);
         glDispatchCompute(call.groups[0], call.groups[1], call.groups[2]);
     } else {
@@ -362,9 +363,9 @@ void GlExecutor::execute(const PipelineBindings& b, const DrawCall& call) {
             return;
         }
         for (Stage stage : kGraphicsStages)
-            if (const ShaderCore* shader = shaderOf(stageOf(b, stage).shader))
+            if (const ShaderCore* shader = stageOf(b, stage).core)
                 bindStage(stageOf(b, stage), *shader->glsl, nullptr);
-        bindVertexInput(b, *shaderOf(stageOf(b, Stage::VS).shader)->glsl);
+        bindVertexInput(b, *stageOf(b, Stage::VS).core->glsl);
         bindTargets(b);
         for (UINT i = 0; i < b.viewportCount; ++i) {
             const D3D11_VIEWPORT& v = b.viewports[i];

@@ -21,17 +21,14 @@ bool sameSemantic(const std::string& a, const std::string& b) {
 
 } // namespace
 
-unsigned GlInputLayouts::get(const std::vector<InputElement>* elements, const shader::GlslStage* vertexShader) {
-    std::string key;
-    if (elements)
-        for (const InputElement& e : *elements)
-            key += e.semantic + "/" + std::to_string(e.semanticIndex) + "/" + std::to_string(e.format) + "/" +
-                   std::to_string(e.slot) + "/" + std::to_string(e.offset) + "/" + std::to_string(e.perInstance) +
-                   "/" + std::to_string(e.stepRate) + ";";
-    const auto mapKey = std::make_pair(key, vertexShader);
-    auto found = arrays_.find(mapKey);
-    if (found != arrays_.end())
+unsigned GlInputLayouts::get(const InputLayout* layout, const shader::GlslStage* vertexShader) {
+    static const std::string none;
+    const std::string& key = layout ? layout->key : none;
+    std::map<std::string, unsigned>& forShader = arrays_[vertexShader];
+    auto found = forShader.find(key);
+    if (found != forShader.end())
         return found->second;
+    const std::vector<InputElement>* elements = layout ? &layout->elements : nullptr;
     GLuint vao = 0;
     glCreateVertexArrays(1, &vao);
     if (elements && vertexShader) {
@@ -53,13 +50,14 @@ unsigned GlInputLayouts::get(const std::vector<InputElement>* elements, const sh
             glVertexArrayBindingDivisor(vao, e->slot, e->perInstance ? std::max(1u, e->stepRate) : 0);
         }
     }
-    arrays_.emplace(mapKey, vao);
+    forShader.emplace(key, vao);
     return vao;
 }
 
 void GlInputLayouts::clear() {
-    for (auto& entry : arrays_)
-        glDeleteVertexArrays(1, &entry.second);
+    for (auto& forShader : arrays_)
+        for (auto& entry : forShader.second)
+            glDeleteVertexArrays(1, &entry.second);
     arrays_.clear();
 }
 

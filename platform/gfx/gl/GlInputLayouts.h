@@ -7,15 +7,13 @@
 
 #include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace plat::shader {
 struct GlslStage;
 }
 
 namespace plat::gfx {
-struct InputElement;
+class InputLayout;
 }
 
 namespace plat::gfx::gl {
@@ -28,12 +26,13 @@ public:
     GlInputLayouts(const GlInputLayouts&) = delete;
     GlInputLayouts& operator=(const GlInputLayouts&) = delete;
 
-    // The VAO of the elements for the shader (null elements: a VAO without attributes).
-    unsigned get(const std::vector<InputElement>* elements, const shader::GlslStage* vertexShader);
+    // The VAO of the layout's elements for the shader (no layout: a VAO without attributes).
+    unsigned get(const InputLayout* layout, const shader::GlslStage* vertexShader);
     void clear();
 
 private:
-    std::map<std::pair<std::string, const shader::GlslStage*>, unsigned> arrays_;
+    // Per vertex shader, by the layout's key.
+    std::map<const shader::GlslStage*, std::map<std::string, unsigned>> arrays_;
 };
 
 } // namespace plat::gfx::gl
