@@ -7,6 +7,9 @@
 // adaptation moves the exposure so that the mean approaches 0.5, by at most the factor
 // adaptationStep per frame, and never keeps a NaN.
 
+// The half-float maximum: past it every lit pixel tone-maps to white anyway.
+static const float MAX_EXPOSURE = 65504.0;
+
 cbuffer toneMapGammaConstants : register(b0)
 {
     uint width;
@@ -66,7 +69,9 @@ void cs_adopt()
     {
         mean = weighted / float(total);
         const float ratio = clamp(0.5 / max(mean, minLuminance), 1.0 / adaptationStep, adaptationStep);
-        exposure *= ratio;
+        // Kept finite: a long run of black frames would otherwise raise it to infinity, which
+        // the check below turns into 0, a black image for good.
+        exposure = min(exposure * ratio, MAX_EXPOSURE);
     }
     if (isnan(exposure) || isinf(exposure))
         exposure = 0.0;

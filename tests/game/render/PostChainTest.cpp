@@ -384,6 +384,31 @@ TEST_F(PostChain, ANanExposureIsZeroedInsteadOfFeedingBack) {
     }
 }
 
+TEST_F(PostChain, ABlackSceneRaisesTheExposureOnlyToAFiniteBound) {
+    QNL::PostEffectHDR hdr;
+    // As after a long run of black frames, each of which raised it by the largest step.
+    const float high[2] = {3.0e38f, 0.0f};
+    context()->UpdateSubresource(hdr.exposure(0)->get(), 0, nullptr, high, 0, 0);
+    context()->UpdateSubresource(hdr.exposure(1)->get(), 0, nullptr, high, 0, 0);
+    fill(QNL::renderTargets.RTAlbedo, [](int, int) { return Rgba{0.0f, 0.0f, 0.0f, 1.0f}; });
+    for (int frame = 0; frame < 4; ++frame)
+        hdr.apply(device(), QNL::renderTargets.RTAlbedo, QNL::renderTargets.RTResult);
+    for (int i = 0; i < 2; ++i) {
+        const float value = readFloats(hdr.exposure(i))[0];
+        EXPECT_TRUE(std::isfinite(value)) << "exposure " << i;
+        EXPECT_GT(value, 3.0f) << "exposure " << i;
+    }
+    // The light comes back: the scene shows at once (over-exposed at first), not black.
+    fill(QNL::renderTargets.RTAlbedo, [](int, int) { return Rgba{0.1f, 0.1f, 0.1f, 1.0f}; });
+    hdr.apply(device(), QNL::renderTargets.RTAlbedo, QNL::renderTargets.RTResult);
+    const std::vector<uint8_t> texel =
+        rendertest::readTexelBox(*device(), QNL::renderTargets.RTResult->getResource(), viewWidth / 2, viewHeight / 2, 1, 1, 8);
+    ASSERT_EQ(texel.size(), 8u);
+    uint16_t green;
+    std::memcpy(&green, &texel[2], 2);
+    EXPECT_GT(fromHalfBits(green), 0.5f);
+}
+
 TEST_F(PostChain, TheIdentityTableKeepsEveryPixelWithinOneStep) {
     QNL::PostEffectColorGrading grading;
     grading.commitLUT();
