@@ -14,7 +14,9 @@
 // limited to one worker (the posters then only wait), so that each part's time on all workers
 // can be set against its time on one thread, and the process CPU of a step against its CPU there.
 // Each map task also runs alone (start, then perform) on the settlement as the steps before
-// left it, with its searches counted.
+// left it, with its searches counted. The seven starts run on threads of the bench's own, one
+// at a time and all at once, with each start's thread CPU time, sleeps and preemptions, so
+// that what the starts cost each other shows apart from what the machine's load costs them.
 // --step_workers=N lets only N of the task manager's workers take jobs (the posters then only
 // wait), so that the step can be measured on fewer threads than the machine has.
 // --step_timeline prints the last untimed step of the run as it went: the step's parts as the
@@ -906,7 +908,8 @@ private:
             const double before = stepThreadCpuSeconds();
             task.start();
             cpuSeconds[index] += stepThreadCpuSeconds() - before;
-            wallSeconds[index] += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+            wallSeconds[index] +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
             getrusage(RUSAGE_THREAD, &usageAfter);
             waits[index] += static_cast<double>(usageAfter.ru_nvcsw - usageBefore.ru_nvcsw);
             preemptions[index] += static_cast<double>(usageAfter.ru_nivcsw - usageBefore.ru_nivcsw);

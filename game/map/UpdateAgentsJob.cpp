@@ -15,8 +15,8 @@ namespace {
 // Each buffer on cache lines of its own: the agent jobs on different workers write theirs
 // for every agent, and packed buffers would share lines.
 constexpr size_t neighboursCellAlignment = 64;
-constexpr size_t neighboursCellStride =
-    (sizeof(NeighboursBuffer) + neighboursCellAlignment - 1) / neighboursCellAlignment * neighboursCellAlignment;
+constexpr size_t neighboursCellStride = (sizeof(NeighboursBuffer) + neighboursCellAlignment - 1) /
+                                        neighboursCellAlignment * neighboursCellAlignment;
 
 // 64 buffers per block.
 uint32_t neighboursBlockSize() {

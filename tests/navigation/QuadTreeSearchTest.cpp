@@ -15,8 +15,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace QNL;
