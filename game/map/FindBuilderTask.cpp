@@ -86,9 +86,12 @@ void FindBuilderTask::start() {
         std::vector<Human*> builders;
         std::vector<Human*> unassigned;
         for (const std::shared_ptr<Human>& citizen : map->getCitizens()) {
-            if (!citizen->isAdult() || citizen.get() == controlled || citizen->getWorkHouse())
+            if (!citizen->isAdult() || citizen.get() == controlled)
                 continue;
-            const std::string role = citizen->getWorkRole();
+            bool hasWorkHouse = false;
+            const std::string role = citizen->getWorkRoleAndHouse(hasWorkHouse);
+            if (hasWorkHouse)
+                continue;
             if (role == "builder")
                 builders.push_back(citizen.get());
             else if (role.empty() && !map->getHolderTransportStorage(citizen->getUID()))

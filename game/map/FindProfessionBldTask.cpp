@@ -31,8 +31,9 @@ void FindProfessionBldTask::start() {
         GameMap* map = GameMap::getInstance();
         std::map<std::string, std::vector<Human*>> groups;
         for (const std::shared_ptr<Human>& citizen : map->getCitizens()) {
-            std::string role = citizen->getWorkRole();
-            if (role.empty() || citizen->getWorkHouse() || role == "builder")
+            bool hasWorkHouse = false;
+            std::string role = citizen->getWorkRoleAndHouse(hasWorkHouse);
+            if (role.empty() || hasWorkHouse || role == "builder")
                 continue;
             groups[std::move(role)].push_back(citizen.get());
         }

@@ -80,8 +80,9 @@ bool GameMapTask::isLaborerCandidate(Human& citizen, bool teenAllowed) {
     GameMap* map = GameMap::getInstance();
     if (map->getHolderTransportStorage(citizen.getUID()))
         return false;
-    const std::string role = citizen.getWorkRole();
-    if (role.empty() || !citizen.getWorkHouse())
+    bool hasWorkHouse = false;
+    const std::string role = citizen.getWorkRoleAndHouse(hasWorkHouse);
+    if (role.empty() || !hasWorkHouse)
         return true;
     return role != "builder" && GameConfig::getInstance()->allowsLaborerTasks(role);
 }
