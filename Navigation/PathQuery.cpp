@@ -32,7 +32,11 @@ float heapKey(float f) {
 static_assert(sizeof(PathQuery<int32_t>) == sizeof(PathQuery<const QuadTreeOptimized*>),
               "the path-query pool holds queries of one size");
 
-FixedObjectPool<> pathQueryPool(sizeof(PathQuery<const QuadTreeOptimized*>), pathQueryBlockSize);
+// Each query on cache lines of its own: searches on different threads write their counts on
+// every step, and packed queries would share lines.
+constexpr size_t pathQueryCellAlignment = 64;
+FixedObjectPool<> pathQueryPool(sizeof(PathQuery<const QuadTreeOptimized*>), pathQueryBlockSize,
+                                pathQueryCellAlignment);
 std::atomic<int32_t> pathQueryLiveCount{0};
 
 // Default-initialised arrays: the pages are touched only as the lists fill.

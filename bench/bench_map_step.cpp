@@ -14,7 +14,9 @@
 // limited to one worker (the posters then only wait), so that each part's time on all workers
 // can be set against its time on one thread, and the process CPU of a step against its CPU there.
 // Each map task also runs alone (start, then perform) on the settlement as the steps before
-// left it, with its searches counted.
+// left it, with its searches counted. The seven starts run on threads of the bench's own, one
+// at a time and all at once, with each start's thread CPU time, sleeps and preemptions, so
+// that what the starts cost each other shows apart from what the machine's load costs them.
 // --step_workers=N lets only N of the task manager's workers take jobs (the posters then only
 // wait), so that the step can be measured on fewer threads than the machine has.
 // --step_timeline prints the last untimed step of the run as it went: the step's parts as the
@@ -55,10 +57,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +72,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -833,6 +839,136 @@ void BM_MapTaskAlone(benchmark::State& state) {
     state.counters["perform cpu ms"] = 1000.0 * cpuSeconds / rounds;
 }
 
+double stepThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Seven threads of the bench's own, one per map task, that run their task's start when told:
+// one at a time, or all at once as the step's start jobs run. Each start's thread CPU time is
+// kept, so that a start beside the others can be set against the same start alone whatever
+// else the machine runs.
+class StepStartCrew {
+public:
+    static constexpr size_t taskCount = 7;
+
+    // With searching, each start posts its searches at once, as the step's start jobs do.
+    explicit StepStartCrew(bool searching) : searching_(searching) {
+        for (size_t i = 0; i < taskCount; ++i)
+            threads_.emplace_back([this, i] { serve(i); });
+    }
+
+    ~StepStartCrew() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+
+    // Runs the starts of the tasks whose bits are set, all at once, and returns when all are done.
+    void run(unsigned mask) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        mask_ = mask;
+        pending_ = 0;
+        for (size_t i = 0; i < taskCount; ++i)
+            pending_ += (mask >> i) & 1u;
+        ++generation_;
+        wake_.notify_all();
+        done_.wait(lock, [this] { return pending_ == 0; });
+    }
+
+    // Per task over all rounds: thread CPU time, time from the start's begin to its end, and
+    // the times its thread slept (a lock or a wait) or was put aside for another thread.
+    std::array<double, taskCount> cpuSeconds{};
+    std::array<double, taskCount> wallSeconds{};
+    std::array<double, taskCount> waits{};
+    std::array<double, taskCount> preemptions{};
+
+private:
+    void serve(size_t index) {
+        uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this, seen] { return closing_ || generation_ != seen; });
+                if (closing_)
+                    return;
+                seen = generation_;
+                if (((mask_ >> index) & 1u) == 0)
+                    continue;
+            }
+            QNL::GameMapTask& task = stepTask(*QNL::GameMap::getInstance(), static_cast<int64_t>(index));
+            rusage usageBefore{}, usageAfter{};
+            getrusage(RUSAGE_THREAD, &usageBefore);
+            const auto wallBefore = std::chrono::steady_clock::now();
+            const double before = stepThreadCpuSeconds();
+            task.start();
+            cpuSeconds[index] += stepThreadCpuSeconds() - before;
+            wallSeconds[index] +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+            getrusage(RUSAGE_THREAD, &usageAfter);
+            waits[index] += static_cast<double>(usageAfter.ru_nvcsw - usageBefore.ru_nvcsw);
+            preemptions[index] += static_cast<double>(usageAfter.ru_nivcsw - usageBefore.ru_nivcsw);
+            if (searching_)
+                task.startFind();
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--pending_ == 0)
+                done_.notify_all();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    uint64_t generation_ = 0;
+    unsigned mask_ = 0;
+    unsigned pending_ = 0;
+    bool closing_ = false;
+    const bool searching_;
+};
+
+// The seven starts, each alone in turn (0), all at once (1), or all at once with the searches of
+// the starts done posted at once to the task manager's workers (2), with their thread CPU time;
+// the performs (searches and hand-out) follow untimed, and the demand is restored between rounds.
+void BM_MapTaskStarts(benchmark::State& state) {
+    StepWorld& world = stepWorld();
+    QNL::GameMap* map = QNL::GameMap::getInstance();
+    const bool together = state.range(0) != 0;
+    const bool searching = state.range(0) == 2;
+    state.SetLabel(searching ? "together, searching" : together ? "together" : "alone");
+    StepStartCrew crew(searching);
+    for (auto _ : state) {
+        state.PauseTiming();
+        StepWorld::frameShare();
+        state.ResumeTiming();
+        if (together) {
+            crew.run((1u << StepStartCrew::taskCount) - 1);
+        } else {
+            for (size_t i = 0; i < StepStartCrew::taskCount; ++i)
+                crew.run(1u << i);
+        }
+        state.PauseTiming();
+        for (size_t i = 0; i < StepStartCrew::taskCount; ++i)
+            stepTask(*map, static_cast<int64_t>(i)).perform();
+        world.restoreDemand();
+        QNL::GameTime::getInstance()->time += stepSliceMs;
+        state.ResumeTiming();
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    for (size_t i = 0; i < StepStartCrew::taskCount; ++i) {
+        const std::string name = stepTask(*map, static_cast<int64_t>(i)).getName();
+        state.counters[name + " cpu ms"] = 1000.0 * crew.cpuSeconds[i] / rounds;
+        state.counters[name + " wall ms"] = 1000.0 * crew.wallSeconds[i] / rounds;
+        state.counters[name + " sleeps"] = crew.waits[i] / rounds;
+        state.counters[name + " preempted"] = crew.preemptions[i] / rounds;
+    }
+}
+
 // The parts from the map tasks' start jobs to the last of their performs.
 const char* const stepTaskSpanParts[] = {"map tasks", "extinguishing perform", "buildings batch", "task performs"};
 
@@ -899,6 +1035,7 @@ void stepPrintParts() {
 
 BENCHMARK(BM_MapWholeStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MapTaskAlone)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapTaskStarts)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The map goes before the program ends, while the pools of its navigation tree and the kinds
 // of its objects still exist.

@@ -675,6 +675,12 @@ Building* Human::getWorkHouse() const {
     return workHouse_.lock().get();
 }
 
+std::string Human::getWorkRoleAndHouse(bool& hasWorkHouse) const {
+    std::lock_guard<std::mutex> lock(workMutex);
+    hasWorkHouse = !workHouse_.expired();
+    return workRole;
+}
+
 void Human::setWorkHouse(Building* building) {
     dropWorkHouse();
     if (!building)

@@ -254,6 +254,9 @@ public:
     void dropHouse() override;
     // The work building, or null when none or gone.
     Building* getWorkHouse() const;
+    // The work role, and whether a work building (still standing) is set, read together; the
+    // building's reference count is not touched, so many threads may ask at once.
+    std::string getWorkRoleAndHouse(bool& hasWorkHouse) const;
     // Joins the building's workers (leaving the old one's); a building at its worker limit
     // leaves the citizen without a work building.
     void setWorkHouse(Building* building);

@@ -38,7 +38,7 @@ bool ExtinguishingTask::initTask(const Buildings& burning) {
                                    [](Human& citizen) {
                                        return !citizen.isChild() && isLiveObjectAvailable(&citizen, true);
                                    });
-        setCandidateCount(PATH_TASK_EXTINGUISHING, candidates.size());
+        setCandidateCount(PATH_TASK_EXTINGUISHING, getCandidatesCount());
         requested = addCandidatePaths(extinguishingMaxPaths) > 0;
     });
     return requested;

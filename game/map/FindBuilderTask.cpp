@@ -83,19 +83,23 @@ void FindBuilderTask::start() {
         if (queue.empty())
             return;
         const Human* controlled = Game::instance().getWorkerControlled();
-        std::vector<std::shared_ptr<Human>> builders;
-        std::vector<std::shared_ptr<Human>> unassigned;
+        std::vector<Human*> builders;
+        std::vector<Human*> unassigned;
         for (const std::shared_ptr<Human>& citizen : map->getCitizens()) {
-            if (!citizen->isAdult() || citizen.get() == controlled || citizen->getWorkHouse())
+            if (!citizen->isAdult() || citizen.get() == controlled)
                 continue;
-            const std::string role = citizen->getWorkRole();
+            bool hasWorkHouse = false;
+            const std::string role = citizen->getWorkRoleAndHouse(hasWorkHouse);
+            if (hasWorkHouse)
+                continue;
             if (role == "builder")
-                builders.push_back(citizen);
+                builders.push_back(citizen.get());
             else if (role.empty() && !map->getHolderTransportStorage(citizen->getUID()))
-                unassigned.push_back(citizen);
+                unassigned.push_back(citizen.get());
         }
-        const Human* from = !builders.empty() ? builders.front().get()
-                                              : !unassigned.empty() ? unassigned.front().get() : nullptr;
+        const Human* from = !builders.empty()     ? builders.front()
+                            : !unassigned.empty() ? unassigned.front()
+                                                  : nullptr;
 
         for (const uint32_t uid : queue) {
             const std::shared_ptr<Building> site = map->findBuilding(uid);
@@ -125,12 +129,12 @@ void FindBuilderTask::start() {
 
             // Until one citizen of a list can walk to the target, those who cannot are passed
             // over; the rest of the list is taken without the test.
-            auto addCandidates = [&](const std::vector<std::shared_ptr<Human>>& list) {
+            auto addCandidates = [&](const std::vector<Human*>& list) {
                 bool walkTested = false;
-                for (const std::shared_ptr<Human>& citizen : list) {
+                for (Human* citizen : list) {
                     D3DXVECTOR3 at = target;
                     if (atPivots) {
-                        const Pivot pivot = map->getFreePivot(pivots, citizen.get());
+                        const Pivot pivot = map->getFreePivot(pivots, citizen);
                         if (!pivot.isValid())
                             continue;
                         at = pivot.position;
@@ -142,14 +146,14 @@ void FindBuilderTask::start() {
                     }
                     const D3DXVECTOR2 p = citizen->getPos();
                     const float dx = p.x - at.x, dy = p.y - at.z;
-                    candidates.push_back(std::make_unique<PathWorkerObject>(dx * dx + dy * dy, citizen, at));
+                    addCandidate(dx * dx + dy * dy, *citizen, at);
                 }
             };
             addCandidates(builders);
             if (builderTakesUnassigned(*site))
                 addCandidates(unassigned);
 
-            setCandidateCount(PATH_TASK_FIND_BUILDER, candidates.size());
+            setCandidateCount(PATH_TASK_FIND_BUILDER, getCandidatesCount());
             if (addCandidatePaths(10) > 0) {
                 buildingUid = uid;
                 return;

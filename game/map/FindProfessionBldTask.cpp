@@ -29,41 +29,40 @@ void FindProfessionBldTask::start() {
         markStarted(PATH_TASK_FIND_PROFESSION_BLD);
         reset();
         GameMap* map = GameMap::getInstance();
-        std::map<std::string, std::vector<std::shared_ptr<Human>>> groups;
+        std::map<std::string, std::vector<Human*>> groups;
         for (const std::shared_ptr<Human>& citizen : map->getCitizens()) {
-            std::string role = citizen->getWorkRole();
-            if (role.empty() || citizen->getWorkHouse() || role == "builder")
+            bool hasWorkHouse = false;
+            std::string role = citizen->getWorkRoleAndHouse(hasWorkHouse);
+            if (role.empty() || hasWorkHouse || role == "builder")
                 continue;
-            groups[std::move(role)].push_back(citizen);
+            groups[std::move(role)].push_back(citizen.get());
         }
         if (groups.empty())
             return;
-        std::vector<std::shared_ptr<Building>> buildings;
+        std::vector<Building*> buildings;
         for (const auto& [role, group] : groups) {
             buildings.clear();
             for (const std::shared_ptr<Building>& building : map->getBuildings())
                 if (professionBldHasPlace(*building) && building->getProfession() == role)
-                    buildings.push_back(building);
-            std::stable_sort(buildings.begin(), buildings.end(),
-                             [](const std::shared_ptr<Building>& a, const std::shared_ptr<Building>& b) {
-                                 return a->getWorkerCount() < b->getWorkerCount();
-                             });
-            for (const std::shared_ptr<Building>& building : buildings) {
+                    buildings.push_back(building.get());
+            std::stable_sort(buildings.begin(), buildings.end(), [](const Building* a, const Building* b) {
+                return a->getWorkerCount() < b->getWorkerCount();
+            });
+            for (Building* building : buildings) {
                 const D3DXVECTOR2 at = building->getPos();
                 D3DXVECTOR3 door;
                 if (!building->getDoorPosition(at, door))
                     continue;
-                for (const std::shared_ptr<Human>& citizen : group) {
-                    if (!building->canReach(citizen.get()))
+                for (Human* citizen : group) {
+                    if (!building->canReach(citizen))
                         continue;
                     const D3DXVECTOR2 pos = citizen->getPos();
                     const float dx = pos.x - at.x, dy = pos.y - at.y;
-                    candidates.push_back(
-                        std::make_unique<PathWorkerToBuildingObject>(dx * dx + dy * dy, citizen, door, building));
+                    addCandidate(dx * dx + dy * dy, *citizen, door, building);
                 }
             }
         }
-        setCandidateCount(PATH_TASK_FIND_PROFESSION_BLD, candidates.size());
+        setCandidateCount(PATH_TASK_FIND_PROFESSION_BLD, getCandidatesCount());
         addCandidatePaths(maxPaths);
     });
 }

@@ -31,9 +31,9 @@ void FindProfessionCitizenTask::start() {
                 continue;
             D3DXVECTOR3 door;
             if (building->getDoorPosition(pos, door))
-                candidates.push_back(std::make_unique<PathWorkerObject>(distance, citizen, door));
+                addCandidate(distance, *citizen, door);
         }
-        setCandidateCount(PATH_TASK_FIND_PROFESSION_CITIZEN, candidates.size());
+        setCandidateCount(PATH_TASK_FIND_PROFESSION_CITIZEN, getCandidatesCount());
         addCandidatePaths(maxPaths);
     });
 }

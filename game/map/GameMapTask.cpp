@@ -20,7 +20,38 @@ void GameMapTask::perform() {
     guardedStep(QNL_HERE, "GameMapTask.perform", [this] { find(); });
 }
 
+std::unique_ptr<PathWorkerObject> GameMapTask::makeCandidate(const ListedCandidate& entry) {
+    if (entry.building)
+        return std::make_unique<PathWorkerToBuildingObject>(entry.distance, entry.worker->weak_from_this(),
+                                                            entry.target, entry.building->weak_from_this());
+    return std::make_unique<PathWorkerObject>(entry.distance, entry.worker->weak_from_this(), entry.target);
+}
+
+// The listed citizens live while the start runs: each of the nearest becomes a request.
+uint32_t GameMapTask::addListedPaths(uint32_t maxCount) {
+    std::sort(listed.begin(), listed.end(),
+              [](const ListedCandidate& a, const ListedCandidate& b) { return a.distance < b.distance; });
+    uint32_t added = 0;
+    for (const ListedCandidate& entry : listed) {
+        if (added >= maxCount)
+            break;
+        const D3DXVECTOR2 at = entry.worker->getPos();
+        addPath(D3DXVECTOR3(at.x, 0.0f, at.y), entry.target, makeCandidate(entry).release());
+        ++added;
+    }
+    listed.clear();
+    return added;
+}
+
 uint32_t GameMapTask::addCandidatePaths(uint32_t maxCount) {
+    if (!listed.empty()) {
+        if (candidates.empty())
+            return addListedPaths(maxCount);
+        // Both kinds rank together.
+        for (const ListedCandidate& entry : listed)
+            candidates.push_back(makeCandidate(entry));
+        listed.clear();
+    }
     std::sort(candidates.begin(), candidates.end(),
               [](const std::unique_ptr<PathWorkerObject>& a, const std::unique_ptr<PathWorkerObject>& b) {
                   return a->distance < b->distance;
@@ -49,8 +80,9 @@ bool GameMapTask::isLaborerCandidate(Human& citizen, bool teenAllowed) {
     GameMap* map = GameMap::getInstance();
     if (map->getHolderTransportStorage(citizen.getUID()))
         return false;
-    const std::string role = citizen.getWorkRole();
-    if (role.empty() || !citizen.getWorkHouse())
+    bool hasWorkHouse = false;
+    const std::string role = citizen.getWorkRoleAndHouse(hasWorkHouse);
+    if (role.empty() || !hasWorkHouse)
         return true;
     return role != "builder" && GameConfig::getInstance()->allowsLaborerTasks(role);
 }
@@ -67,7 +99,7 @@ size_t GameMapTask::addLaborerCandidates(const D3DXVECTOR3& target) {
         const D3DXVECTOR2 at = citizen->getPos();
         const float dx = at.x - target.x;
         const float dy = at.y - target.z;
-        candidates.push_back(std::make_unique<PathWorkerObject>(dx * dx + dy * dy, citizen, target));
+        addCandidate(dx * dx + dy * dy, *citizen, target);
         ++added;
     }
     return added;
@@ -121,8 +153,7 @@ void GameMapTask::addBuildingPivotCandidates(const Buildings& buildings, float r
             const Pivot* pivot = GameMap::chooseWalkablePivot(free.data(), free.size(), citizen.get());
             if (!pivot)
                 continue;
-            candidates.push_back(std::make_unique<PathWorkerToBuildingObject>(distanceSq, citizen,
-                                                                              pivot->getPos3D(), building));
+            addCandidate(distanceSq, *citizen, pivot->getPos3D(), building.get());
         }
     }
 }

@@ -38,7 +38,7 @@ public:
     // requests; the others are deleted. Leaves the candidates empty; the count added.
     uint32_t addCandidatePaths(uint32_t maxCount);
 
-    size_t getCandidatesCount() const { return candidates.size(); }
+    size_t getCandidatesCount() const { return candidates.size() + listed.size(); }
 
     // A citizen free for labourer work: grown (or, with teenAllowed, a teenager), available
     // without a saddle animal, holding no transport storage, and without a work role, a work
@@ -80,7 +80,27 @@ protected:
     static void markStarted(int record);
     static void setCandidateCount(int record, size_t count);
 
+    // A candidate of a citizen (and a building) of the map's lists, which do not change while a
+    // start runs: it holds them plainly, and only the nearest, as they become path requests,
+    // take their weak references. So the starts beside each other do not all write the
+    // citizens' reference counts.
+    struct ListedCandidate {
+        float distance;
+        Human* worker;
+        Building* building;
+        D3DXVECTOR3 target;
+    };
+    void addCandidate(float distance, Human& worker, const D3DXVECTOR3& target,
+                      Building* building = nullptr) {
+        listed.push_back(ListedCandidate{distance, &worker, building, target});
+    }
+
     std::vector<std::unique_ptr<PathWorkerObject>> candidates;
+    std::vector<ListedCandidate> listed;
+
+private:
+    static std::unique_ptr<PathWorkerObject> makeCandidate(const ListedCandidate& entry);
+    uint32_t addListedPaths(uint32_t maxCount);
 };
 
 } // namespace QNL

@@ -81,10 +81,10 @@ void LaborerBuildTask::start() {
         const std::deque<uint32_t> queue = map->getConstructionQueue();
         if (queue.empty())
             return;
-        std::vector<std::shared_ptr<Human>> laborers;
+        std::vector<Human*> laborers;
         for (const std::shared_ptr<Human>& citizen : map->getCitizens())
             if (isLaborerCandidate(*citizen, false))
-                laborers.push_back(citizen);
+                laborers.push_back(citizen.get());
         for (const uint32_t uid : queue) {
             const std::shared_ptr<Building> site = map->findBuilding(uid);
             if (!site || site->isPaused() || !site->isBuildNow() || !isLaborerStage(*site) || !hasLaborerWork(*site))
@@ -93,12 +93,12 @@ void LaborerBuildTask::start() {
             D3DXVECTOR3 door;
             if (!site->getDoorPosition(from, door))
                 continue;
-            for (const std::shared_ptr<Human>& laborer : laborers) {
+            for (Human* laborer : laborers) {
                 const D3DXVECTOR2 p = laborer->getPos();
                 const float dx = p.x - door.x, dy = p.y - door.z;
-                candidates.push_back(std::make_unique<PathWorkerObject>(dx * dx + dy * dy, laborer, door));
+                addCandidate(dx * dx + dy * dy, *laborer, door);
             }
-            setCandidateCount(PATH_TASK_LABORER_BUILD, candidates.size());
+            setCandidateCount(PATH_TASK_LABORER_BUILD, getCandidatesCount());
             if (addCandidatePaths(10) > 0) {
                 buildingUid = uid;
                 return;

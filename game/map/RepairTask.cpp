@@ -38,7 +38,7 @@ bool RepairTask::initTask(const Buildings& damaged) {
         reset();
         addBuildingPivotCandidates(damaged, GameConfig::getInstance()->params.getFloat("repairRadius"),
                                    [](Human& citizen) { return isLaborerCandidate(citizen, true); });
-        setCandidateCount(PATH_TASK_REPAIR, candidates.size());
+        setCandidateCount(PATH_TASK_REPAIR, getCandidatesCount());
         requested = addCandidatePaths(repairMaxPaths) > 0;
     });
     return requested;

@@ -12,12 +12,18 @@ namespace QNL {
 
 namespace {
 
+// Each buffer on cache lines of its own: the agent jobs on different workers write theirs
+// for every agent, and packed buffers would share lines.
+constexpr size_t neighboursCellAlignment = 64;
+constexpr size_t neighboursCellStride = (sizeof(NeighboursBuffer) + neighboursCellAlignment - 1) /
+                                        neighboursCellAlignment * neighboursCellAlignment;
+
 // 64 buffers per block.
 uint32_t neighboursBlockSize() {
-    return static_cast<uint32_t>(sizeof(NeighboursBuffer) * 64);
+    return static_cast<uint32_t>(neighboursCellStride * 64);
 }
 
-FixedObjectPool<> neighboursPool(sizeof(NeighboursBuffer), neighboursBlockSize, alignof(NeighboursBuffer));
+FixedObjectPool<> neighboursPool(sizeof(NeighboursBuffer), neighboursBlockSize, neighboursCellAlignment);
 
 } // namespace
 

@@ -31,6 +31,8 @@ public:
                           uint64_t elapsedMs);
     // Buffers handed out and not yet returned.
     static int32_t buffersInUse();
+    // The buffer lent to this job.
+    const NeighboursBuffer* neighbours() const { return buffer_; }
 
 private:
     PathAgentManager& manager_;

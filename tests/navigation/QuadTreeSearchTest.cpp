@@ -15,8 +15,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <string>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace QNL;
 using waystest::cell;
@@ -218,6 +219,27 @@ TEST(PathQueryPool, queriesAreReusedLastFreedFirst) {
     EXPECT_EQ(pool.busyCount(), 1u);
     pool.freeQuery(b);
     EXPECT_EQ(QuadTreeMapQueryManager::getInstance(), QuadTreeMapQueryManager::getInstance());
+}
+
+// Searches on different workers write their queries' counts on every step: two queries held
+// at once never share a cache line.
+TEST(PathQueryPool, queriesHeldAtOnceShareNoCacheLine) {
+    constexpr uintptr_t line = 64;
+    PathQueryManager<const QuadTreeOptimized*> pool;
+    std::vector<QuadTreePathQuery*> held;
+    for (int i = 0; i < 4; ++i)
+        held.push_back(pool.getQuery());
+    const auto lines = [](const QuadTreePathQuery* query) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(query);
+        return std::make_pair(at / line, (at + sizeof(QuadTreePathQuery) - 1) / line);
+    };
+    for (size_t a = 0; a < held.size(); ++a)
+        for (size_t b = a + 1; b < held.size(); ++b) {
+            const auto first = lines(held[a]), second = lines(held[b]);
+            EXPECT_TRUE(first.second < second.first || second.second < first.first) << a << " and " << b;
+        }
+    for (QuadTreePathQuery* query : held)
+        pool.freeQuery(query);
 }
 
 // A pool whose kept queries the test takes back.

@@ -4,8 +4,13 @@
 #include "tests/game/world/LiveWorldTestSupport.h"
 
 #include <game/citizens/TaskWalkTo.h>
+#include <game/map/UpdateAgentsJob.h>
 
+#include <Navigation/NeighboursBuffer.h>
+
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 using namespace QNL;
@@ -126,6 +131,25 @@ TEST_F(MapAgentWalkTest, theMoveStepsOfASliceAreAtMost200Milliseconds) {
         EXPECT_EQ(agent->position.x > before.x, c.moves);
         EXPECT_LE(agent->position.x - before.x, agent->speed * static_cast<float>(c.ms) * 0.001f + 1e-3f);
     }
+}
+
+// The agent jobs of a slice run on different workers and write their neighbour buffers for
+// every agent: the buffers of jobs alive at once never share a cache line.
+TEST_F(MapAgentWalkTest, theAgentJobsNeighbourBuffersShareNoCacheLine) {
+    constexpr uintptr_t line = 64;
+    std::atomic<int32_t> index{0};
+    std::vector<std::unique_ptr<UpdateAgentsJob>> jobs;
+    for (int i = 0; i < 4; ++i)
+        jobs.push_back(std::make_unique<UpdateAgentsJob>(&index, *map().getPathAgentManager(), 0));
+    const auto lines = [](const UpdateAgentsJob& job) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(job.neighbours());
+        return std::make_pair(at / line, (at + sizeof(NeighboursBuffer) - 1) / line);
+    };
+    for (size_t a = 0; a < jobs.size(); ++a)
+        for (size_t b = a + 1; b < jobs.size(); ++b) {
+            const auto first = lines(*jobs[a]), second = lines(*jobs[b]);
+            EXPECT_TRUE(first.second < second.first || second.second < first.first) << a << " and " << b;
+        }
 }
 
 } // namespace

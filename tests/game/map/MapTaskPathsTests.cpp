@@ -30,6 +30,12 @@ public:
         candidates.push_back(std::make_unique<PathWorkerObject>((at.x - x) * (at.x - x) + (at.y - y) * (at.y - y),
                                                                 citizen, D3DXVECTOR3(x, 0.0f, y)));
     }
+    // A candidate of a citizen of the map's list, as the tasks' starts make them.
+    void addListed(Human& citizen, float x, float y) {
+        const D3DXVECTOR2 at = citizen.getPos();
+        GameMapTask::addCandidate((at.x - x) * (at.x - x) + (at.y - y) * (at.y - y), citizen,
+                                  D3DXVECTOR3(x, 0.0f, y));
+    }
     // The citizens of the reachable paths, shortest first.
     std::vector<Human*> takeAll() {
         std::vector<Human*> order;
@@ -80,6 +86,40 @@ TEST_F(MapTaskPathsTest, theNearestLivingCandidatesBecomeRequestsUpToTheLimit) {
     EXPECT_EQ(task.addCandidatePaths(0), 0u);
     EXPECT_EQ(task.getCandidatesCount(), 0u);
     EXPECT_TRUE(task.getPaths().empty());
+}
+
+TEST_F(MapTaskPathsTest, listedAndGivenCandidatesRankTogetherAndOnlyRequestsHoldTheirCitizens) {
+    std::vector<std::shared_ptr<Human>> citizens;
+    for (int i = 0; i < 6; ++i)
+        citizens.push_back(citizenAt(5.0f + 3.0f * static_cast<float>(i), 10.0f));
+    PathsProbeTask task;
+    // The even ones listed as the starts make them, the odd ones given as objects: the limit
+    // takes the four nearest of both kinds, nearest first.
+    for (size_t i = 0; i < citizens.size(); ++i) {
+        if (i % 2 == 0)
+            task.addListed(*citizens[i], 2.0f, 10.0f);
+        else
+            task.addCandidate(citizens[i], 2.0f, 10.0f);
+    }
+    EXPECT_EQ(task.getCandidatesCount(), 6u);
+    ASSERT_EQ(task.addCandidatePaths(4), 4u);
+    EXPECT_EQ(task.getCandidatesCount(), 0u);
+    std::vector<Human*> order;
+    for (const QuadTreePath* path : task.getPaths())
+        order.push_back(static_cast<const PathWorkerObject*>(path->owner)->worker.lock().get());
+    EXPECT_EQ(order, (std::vector<Human*>{citizens[0].get(), citizens[1].get(), citizens[2].get(),
+                                          citizens[3].get()}));
+    task.reset();
+
+    // Listed alone: the nearest become requests, each holding its citizen weakly.
+    for (const auto& citizen : citizens)
+        task.addListed(*citizen, 20.0f, 10.0f);
+    ASSERT_EQ(task.addCandidatePaths(2), 2u);
+    const auto* nearest = static_cast<const PathWorkerObject*>(task.getPaths().front()->owner);
+    EXPECT_EQ(nearest->worker.lock(), citizens[5]);
+    EXPECT_EQ(static_cast<const PathWorkerObject*>(task.getPaths().back()->owner)->worker.lock(),
+              citizens[4]);
+    task.reset();
 }
 
 TEST_F(MapTaskPathsTest, theSearchDropsTheUnreachableAndHandsTheRestOutShortestFirst) {
