@@ -152,7 +152,8 @@ public:
     RefPtr<Texture>& getLayerTexture();
 
     // ---- derived maps ----
-    // The nine tuning values of the deposit noise (the game parameter set has none yet).
+    // The nine tuning values of the deposit noise; fixed here, the game parameter set's
+    // "deposit..." values are not read yet.
     struct DepositParams {
         DepositParams();
         float oreZoom = 1.0f, oreScale = 320.0f, oreOffset = 120.0f;

@@ -1,6 +1,5 @@
-// The world renderer. (The least that the shell needs: its creation and release steps,
-// which record what they made, and the process-wide objects of the renderer; the passes
-// come with the world renderer.)
+// The world renderer: its creation and release steps, which record what they made, and the
+// process-wide objects of the renderer; its passes are in the WorldRenderer_* sources.
 #pragma once
 
 #include "game/render/RenderJobs.h"
@@ -101,8 +100,8 @@ struct RendererResources {
     // The shipped materials ("materials/*.mtl") with their built schemes (loadMaterials).
     std::vector<RefPtr<Material>> materials;
     // The bolt of a lightning: "Lightning VB" (16,384 LightningVertex) and "Lightning IB"
-    // (32,768 32-bit indices), made by initRender with a device. (Their drawing comes with the
-    // post-effect pass.)
+    // (32,768 32-bit indices), made by initRender with a device, drawn by the post-effect
+    // sequence's "Lightning" step.
     RefPtr<DataBuffer> lightningVB;
     RefPtr<DataBuffer> lightningIB;
     // One white texel: what a pass binds where its shader reads a texture it has none for.

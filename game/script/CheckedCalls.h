@@ -195,7 +195,7 @@ int luaGameInfoAvailableAnimals(const GameInfo* info, lua_State* L);
 
 // An integer point divided by n; a divisor of 0 is a Lua error.
 Pos2Dint luaPos2DintDivide(lua_State* L, const Pos2Dint& point, int n);
-// Custom map options files are not read yet: a Lua error that says so.
+// Reads a custom map options file into info (MapInfo::loadFromFile); false on failure.
 bool luaMapInfoLoadFromFile(MapInfo* info, std::string& path, lua_State* L);
 
 // Area members that answer from the corners, the bounding box or the cell rectangle.

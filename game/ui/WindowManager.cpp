@@ -770,7 +770,7 @@ void WindowManager::updateMiniMapTexture(const Landscape* landscape) {
                 if (userMap && cell < userMap->size())
                     userMapColour((*userMap)[cell], r, g, b);
                 else
-                    // No ambient occlusion is kept with the landscape yet: every cell is unshaded.
+                    // Every cell is unshaded: the landscape's ambient occlusion is not read here yet.
                     landColourOf(height, r, g, b);
                 if (height * 4.0f <= 0.0f) {
                     r = 47;
