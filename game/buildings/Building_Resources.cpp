@@ -276,7 +276,7 @@ void Building::removeAdditionCollision(int32_t key) {
 
 float Building::getBuildingHeight() const {
     float height = minimumBuildingHeight;
-    // The scene keeps no mesh bounds yet: the size of the shown model stands for its height.
+    // The size of the shown model stands for its height (not yet the top of its mesh bounds).
     if (sceneHandle.isValid())
         height = std::max(height, sceneHandle.getModelSize());
     if (outputGroup) {
