@@ -46,9 +46,9 @@
 
 #include <limits.h>
 #include <stdio.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
