@@ -57,6 +57,8 @@ TEST_F(BuildingHeightTest, theModelAndTheOutputPilesRaiseTheFloorOfThree) {
         // Its size (the radius, about 7.2) is no height.
         {"a wide, low model", 0.0f, true, 1.5f, 5.0f, false, 0.0f, 0, 3.0f},
         {"a tall, thin model", 0.0f, true, 6.0f, 0.5f, false, 0.0f, 0, 6.0f},
+        // The bounds of the shipped big house: roof and chimney top out at 5, its size is about 4.
+        {"the big house", 0.0f, true, 5.0f, 2.25f, false, 0.0f, 0, 5.0f},
         {"low piles on the ground", 0.0f, true, 1.0f, 1.0f, true, 0.0f, 3, 3.0f},
         {"piles on a raised floor", 0.0f, true, 1.0f, 1.0f, true, 4.0f, 2, 5.0f},
         {"piles above a raised building", 10.0f, true, 1.0f, 1.0f, true, 2.5f, 4, 4.5f},
