@@ -164,10 +164,15 @@ void Building::getCollisionGeometry(std::vector<CollisionSegment>& segments, std
     const std::wstring prefab = getStatePrefabName();
     if (!prefab.empty())
         passabilityAppendLines(prefab, world, segments);
-    // The extra brushes carry no placement of their own yet: their lines stand where the
-    // building stands.
-    for (const AdditionCollision& record : additionCollisions)
-        passabilityAppendLines(record.prefab, world, segments);
+    // Each record's lines stand where the extra brush with its key stands.
+    for (const AdditionCollision& record : additionCollisions) {
+        const auto brush =
+            std::find_if(brushes.begin(), brushes.end(), [&record](const BuildingBrush& candidate) {
+                return candidate.key == static_cast<uint32_t>(record.brushKey);
+            });
+        passabilityAppendLines(record.prefab, brush == brushes.end() ? world : brush->local * world,
+                               segments);
+    }
 }
 
 void Building::addCollisionTriangle(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c) {

@@ -19,6 +19,8 @@
 
 #include <engine/core/StringUtils.h>
 #include <engine/lua/LuaMachine.h>
+#include <engine/scene/ModelPrefab.h>
+#include <engine/scene/TriMesh.h>
 
 #include <algorithm>
 #include <cmath>
@@ -276,9 +278,11 @@ void Building::removeAdditionCollision(int32_t key) {
 
 float Building::getBuildingHeight() const {
     float height = minimumBuildingHeight;
-    // The size of the shown model stands for its height (not yet the top of its mesh bounds).
+    // The top of the shown model's full-detail mesh.
     if (sceneHandle.isValid())
-        height = std::max(height, sceneHandle.getModelSize());
+        if (const ModelPrefab* prefab = sceneHandle.getPrefab())
+            if (const TriMesh* mesh = prefab->lods[0].lodMesh.get())
+                height = std::max(height, mesh->boxMax.y);
     if (outputGroup) {
         const float aboveGround = outputGroup->getPos().y - getBuildingCenter().y;
         height = std::max(height, outputGroup->getTopHeight() + aboveGround);

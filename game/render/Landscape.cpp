@@ -27,9 +27,6 @@ namespace QNL {
 
 DynamicIBPool landscapeIndicesPool("landscape indices");
 
-int32_t grassBladeUsers = 0;
-std::mutex grassBladeMutex;
-
 std::mutex heightMapGenerationMutex;
 std::condition_variable heightMapGenerationDone;
 

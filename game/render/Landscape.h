@@ -390,10 +390,6 @@ extern uint32_t radiusRingCount;
 // The landscape's index buffers.
 extern DynamicIBPool landscapeIndicesPool;
 
-// The users of the grass-blade resources and their lock.
-extern int32_t grassBladeUsers;
-extern std::mutex grassBladeMutex;
-
 // The height-map generation hand-over.
 extern std::mutex heightMapGenerationMutex;
 extern std::condition_variable heightMapGenerationDone;

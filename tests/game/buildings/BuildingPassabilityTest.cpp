@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace QNL;
@@ -29,6 +30,18 @@ TEST(BuildingCountForCells, theQuotientIsRoundedDownButNeverBelow1) {
     } cases[] = {{7, 4, 1}, {3, 4, 1}, {8, 4, 2}, {11, 4, 2}, {0, 4, 1}, {5, 0, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(Building::countForCells(c.cells, c.perPerson), c.count) << c.cells << " / " << c.perPerson;
+}
+
+// Segments as (start, end) pairs of world points on the ground plane.
+void passExpectSegments(const std::vector<CollisionSegment>& segments,
+                        const std::vector<std::pair<D3DXVECTOR2, D3DXVECTOR2>>& expected) {
+    ASSERT_EQ(segments.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(segments[i].start.x, expected[i].first.x, 1e-4f) << i;
+        EXPECT_NEAR(segments[i].start.y, expected[i].first.y, 1e-4f) << i;
+        EXPECT_NEAR(segments[i].end.x, expected[i].second.x, 1e-4f) << i;
+        EXPECT_NEAR(segments[i].end.y, expected[i].second.y, 1e-4f) << i;
+    }
 }
 
 class BuildingPassabilityTest : public ::testing::Test {
@@ -180,15 +193,28 @@ TEST_F(BuildingPassabilityTest, prefabCollisionLinesArePlacedByTheBuildingsMatri
     std::vector<CollisionSegment> segments;
     std::vector<D3DXVECTOR2> points;
     building->getCollisionGeometry(segments, points);
-    ASSERT_EQ(segments.size(), 2u);
     // The building's x axis turns onto the world's -z, its z axis onto the world's x.
-    const D3DXVECTOR2 expected[2][2] = {{{20.0f, 30.0f}, {20.0f, 29.0f}}, {{20.0f, 29.0f}, {22.0f, 29.0f}}};
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_NEAR(segments[i].start.x, expected[i][0].x, 1e-4f) << i;
-        EXPECT_NEAR(segments[i].start.y, expected[i][0].y, 1e-4f) << i;
-        EXPECT_NEAR(segments[i].end.x, expected[i][1].x, 1e-4f) << i;
-        EXPECT_NEAR(segments[i].end.y, expected[i][1].y, 1e-4f) << i;
-    }
+    passExpectSegments(segments, {{{20.0f, 30.0f}, {20.0f, 29.0f}}, {{20.0f, 29.0f}, {22.0f, 29.0f}}});
+}
+
+TEST_F(BuildingPassabilityTest, additionLinesStandWhereTheBrushWithTheirKeyStands) {
+    writeFile("test/fence.prefab", "<model res='m'/><col_line>0 0\n1 0\n1 2</col_line>");
+    auto building = place(&house, 20.0f, 30.0f, passHalfPi);
+    BuildingBrush brush;
+    brush.key = 9;
+    brush.local._41 = 1.0f;
+    brush.local._43 = 2.0f;
+    building->brushes.push_back(brush);
+    // The brush's lines come first; a record whose key has no brush stays at the building.
+    building->additionCollisions.push_back({9, L"test/fence.prefab"});
+    building->additionCollisions.push_back({8, L"test/fence.prefab"});
+    std::vector<CollisionSegment> segments;
+    std::vector<D3DXVECTOR2> points;
+    building->getCollisionGeometry(segments, points);
+    passExpectSegments(segments, {{{22.0f, 29.0f}, {22.0f, 28.0f}},
+                                  {{22.0f, 28.0f}, {24.0f, 28.0f}},
+                                  {{20.0f, 30.0f}, {20.0f, 29.0f}},
+                                  {{20.0f, 29.0f}, {22.0f, 29.0f}}});
 }
 
 // A land band from row 16 to row 47 runs across the map between two seas.

@@ -7,6 +7,7 @@
 #include <game/frame/LoadingBackground.h>
 #include <game/terrain/HeightMap.h>
 #include <game/render/AmbientOcclusionPass.h>
+#include <game/render/BladeGrassRender.h>
 #include <game/render/Landscape.h>
 #include <game/render/TiledLights.h>
 #include <game/render/WorldRenderer.h>
@@ -157,7 +158,7 @@ TEST(WorldRendererTest, PoolsCarryTheirNames) {
     EXPECT_EQ(QNL::particlesVB.name(), "particlesVB");
     EXPECT_EQ(QNL::instancedVB.name(), "instancedVB");
     EXPECT_EQ(QNL::getPreviewIconCount(), 0u);
-    EXPECT_EQ(QNL::grassBladeUsers, 0);
+    EXPECT_EQ(QNL::BladeGrassRender::userCount, 0);
     EXPECT_FALSE(QNL::texPerlinPerm);
     EXPECT_FALSE(QNL::texPerlinGrad);
 }
