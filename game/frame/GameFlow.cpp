@@ -4,6 +4,7 @@
 #include "game/app/WndFunc.h"
 #include "game/buildings/Building.h"
 #include "game/config/BuildingConfig.h"
+#include "game/config/LanguageManager.h"
 #include "game/frame/Coroutines.h"
 #include "game/frame/EventSystem.h"
 #include "game/frame/LoadingBackground.h"
@@ -175,29 +176,41 @@ void centreCursor() {
     SetCursorPos(point.x, point.y);
 }
 
+// The minimap's picture shows the level's generation code as its tooltip.
+void showGenerationCode() {
+    const uint32_t code = Game::instance().getGameInfo().startGameInfo.generationCode;
+    const std::wstring text = LanguageManager::getInstance()->localize(L"@GenerationCode@: " + std::to_wstring(code));
+    if (CEGUI::Window* miniMap = WindowManager::getInstance()->getFixedWindow("WindowMiniMap"))
+        if (CEGUI::Window* image = miniMap->getChildRecursive("mapImage"))
+            image->setTooltipText(toGuiString(text));
+}
+
 void prepareLevelForPlay(bool newLevel) {
     Game& game = Game::instance();
     GameMap* map = GameMap::getInstance();
+    WindowManager* windows = WindowManager::getInstance();
     // The window states a loaded level saved (the loading screen hid the windows); a new level
     // has none.
-    WindowManager::getInstance()->applyWindowsPositions();
+    windows->applyWindowsPositions();
+    windows->updateMiniMapTexture(map->getLandscape());
     game.setGameMode(GAME_MODE_CITY);
     game.setGameDeactivate(DEACTIVATE_PREPARE, false);
+    setWindowVisible("WindowLoading", false);
     setWindowVisible("WindowFirstPerson", true);
-    if (WindowLogs* logs = WindowManager::getInstance()->getLogsWindow()) {
+    if (newLevel)
+        for (const char* name : {"WindowMiniMap", "WindowCity", "WindowLogs"})
+            setWindowVisible(name, true);
+    map->refreshProfessionalCounts();
+    map->onCreateLevel(newLevel);
+    if (WindowLogs* logs = windows->getLogsWindow()) {
         if (newLevel)
             logs->reset();
         logs->syncFilterButtons();
     }
-    if (newLevel) {
-        WindowManager::getInstance()->showGameWindows();
-    } else {
-        setWindowVisible("WindowLoading", false);
-        // The city panel lists what the loaded level stores.
-        if (WindowCity* city = WindowManager::getInstance()->getCityWindow())
-            city->rebuildInventory();
-    }
-    map->refreshProfessionalCounts();
+    // The city panel lists what the level stores.
+    if (WindowCity* city = windows->getCityWindow())
+        city->rebuildInventory();
+    showGenerationCode();
     centreCursor();
     for (const auto& building : map->getBuildings()) {
         const BuildingConfig* config = building->getConfig();

@@ -684,6 +684,14 @@ void WindowManager::heightColour(float height, int& r, int& g, int& b) {
     landColourOf(height, r, g, b);
 }
 
+void WindowManager::shadedLandColour(float height, int8_t occlusion, int& r, int& g, int& b) {
+    landColourOf(height, r, g, b);
+    const float shade = std::min(1.0f + static_cast<float>(occlusion) / 300.0f, 1.0f);
+    r = static_cast<int>(static_cast<float>(r) * shade);
+    g = static_cast<int>(static_cast<float>(g) * shade);
+    b = static_cast<int>(static_cast<float>(b) * shade);
+}
+
 uint32_t WindowManager::storedPixel(int r, int g, int b) {
     return packPixel(r * r / 255, g * g / 255, b * b / 255, 255);
 }
@@ -770,8 +778,9 @@ void WindowManager::updateMiniMapTexture(const Landscape* landscape) {
                 if (userMap && cell < userMap->size())
                     userMapColour((*userMap)[cell], r, g, b);
                 else
-                    // Every cell is unshaded: the landscape's ambient occlusion is not read here yet.
-                    landColourOf(height, r, g, b);
+                    shadedLandColour(height, static_cast<int8_t>(landscape->getAO(static_cast<float>(x),
+                                                                                   static_cast<float>(y))),
+                                     r, g, b);
                 if (height * 4.0f <= 0.0f) {
                     r = 47;
                     g = 59;

@@ -174,6 +174,8 @@ public:
     static void heightColour(float height, int& r, int& g, int& b);
     // The land colour of a height (sand and base colours, no water).
     static void landColourOf(float height, int& r, int& g, int& b);
+    // The land colour darkened by a cell's ambient occlusion (negative: shaded; never brightened).
+    static void shadedLandColour(float height, int8_t occlusion, int& r, int& g, int& b);
     // The stored pixel of a ramp colour: each channel squared over 255, alpha 255.
     static uint32_t storedPixel(int r, int g, int b);
     // The user-map ramp: red through yellow (90) to green (180 on); blue 0.

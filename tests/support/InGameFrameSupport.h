@@ -73,6 +73,7 @@ inline void defineMapFrameCallbacks() {
     machine->doString("sunParamsCalls = 0\n"
                       "function GameMap:updateSunParams() sunParamsCalls = sunParamsCalls + 1 end\n"
                       "function GameMap:updateGUI(seconds) end\n"
+                      "function GameMap:onCreateLevel(isNew) end\n"
                       "function GameMap:updateVillageResources() end");
 }
 
@@ -85,12 +86,17 @@ inline int sunParamsCalls() {
     return calls;
 }
 
-inline void releaseInGameFrameLeftovers() {
-    // The map's callbacks go with the frames that used them.
+// The map's callbacks of defineMapFrameCallbacks undefined again.
+inline void releaseMapFrameCallbacks() {
     if (QNL::GameLuaMachine::hasInstance())
         QNL::GameLuaMachine::getInstance()->doString(
-            "if GameMap then GameMap.updateSunParams = nil; GameMap.updateGUI = nil; "
+            "if GameMap then GameMap.updateSunParams = nil; GameMap.updateGUI = nil; GameMap.onCreateLevel = nil; "
             "GameMap.updateVillageResources = nil end; sunParamsCalls = nil");
+}
+
+inline void releaseInGameFrameLeftovers() {
+    // The map's callbacks go with the frames that used them.
+    releaseMapFrameCallbacks();
     QNL::deleteProfilerStages();
     delete QNL::hdrEffect;
     QNL::hdrEffect = nullptr;

@@ -177,9 +177,12 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     EXPECT_EQ(hooks, 2);
     EXPECT_EQ(beforeJoin, 0);
     QNL::Game::instance().getActionManager().resetAction();
-    int starts = 0, ends = 0, create = -1, start_ = -1, end = -1;
+    int starts = 0, ends = 0, create = -1, start_ = -1, end = -1, levelScript = -1;
     const auto lines = testsupport::logMessages();
     for (size_t i = 0; i < lines.size(); ++i) {
+        // The shipped level script's start, run by the preparation.
+        if (lines[i].rfind("level ready: ", 0) == 0)
+            levelScript = static_cast<int>(i);
         if (lines[i] == "Start prepare to game") {
             ++starts;
             start_ = static_cast<int>(i);
@@ -197,7 +200,8 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(ends, 1);
     EXPECT_LT(create, start_);
-    EXPECT_LT(start_, end);
+    EXPECT_LT(start_, levelScript);
+    EXPECT_LT(levelScript, end);
     EXPECT_EQ(QNL::levelThreadsRunning(), 0);
     EXPECT_EQ(QNL::prepareGameStage.load(), 5);
     EXPECT_EQ(QNL::Game::instance().getGameMode(), QNL::GAME_MODE_CITY);
@@ -206,6 +210,7 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
 
 TEST_F(WorldStartFrameTest, thePreparationCentresTheCursorInGuiPixels) {
     startGui();
+    testsupport::defineMapFrameCallbacks();
     GUI::Manager* gui = GUI::Manager::getInstance();
     for (const float scale : {1.0f, 2.0f}) {
         SCOPED_TRACE(scale);
@@ -222,6 +227,7 @@ TEST_F(WorldStartFrameTest, thePreparationCentresTheCursorInGuiPixels) {
         EXPECT_FLOAT_EQ(cursor.d_y, root.d_height * 0.5f);
     }
     gui->setScale(1.0f);
+    testsupport::releaseMapFrameCallbacks();
 }
 
 // The one frame captured into the emptied folder "captures", RGBA words (red lowest).

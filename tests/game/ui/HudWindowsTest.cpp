@@ -1,6 +1,7 @@
 // The city HUD, the resource limits window, the minimap window and the saved window positions,
 // over the shipped layouts.
 #include "tests/game/ui/MenuTestSupport.h"
+#include "tests/support/InGameFrameSupport.h"
 
 #include <engine/core/StringUtils.h>
 #include <game/actions/ActionManager.h>
@@ -514,6 +515,10 @@ TEST_F(HudTest, aLoadedLevelShowsTheHudWindowsItsSaveShowed) {
     city()->rebuildInventory();
     QNL::Game::instance().getGameInfo().storedAmounts = {{"logs", 3}, {"berries", 5}};
     const size_t listed = city()->getInventoryItemCount();
+    // The level script learns that the level was loaded, not made.
+    testsupport::defineMapFrameCallbacks();
+    QNL::GameLuaMachine* scripts = QNL::GameLuaMachine::getInstance();
+    scripts->doString("function GameMap:onCreateLevel(isNew) createdLevel = tostring(isNew) end");
     QNL::Game& game = QNL::Game::instance();
     game.fsm.setCurrentState(QNL::GAME_STATE_LOADING);
     QNL::prepareToGameStart();
@@ -523,6 +528,12 @@ TEST_F(HudTest, aLoadedLevelShowsTheHudWindowsItsSaveShowed) {
     EXPECT_FALSE(logs->isVisible());
     EXPECT_FALSE(manager()->hasPendingWindowStates());
     EXPECT_EQ(city()->getInventoryItemCount(), listed + 1);
+    lua_State* L = scripts->getMainState();
+    lua_getglobal(L, "createdLevel");
+    EXPECT_STREQ(lua_tostring(L, -1), "false");
+    lua_pop(L, 1);
+    scripts->doString("createdLevel = nil");
+    testsupport::releaseMapFrameCallbacks();
     game.fsm.setCurrentState(QNL::GAME_STATE_MENU);
     QNL::prepareToGameStart();
     restoreLayers(layers);
@@ -629,6 +640,53 @@ TEST_F(HudTest, theSavingNoticeIsTitledByItsKindAndTurnsItsIconOnlyWhileShown) {
         EXPECT_FALSE(root->isVisible());
         EXPECT_FALSE(notice->getSpin()->isRunning());
     }
+}
+
+// A level made ready to play redraws the minimap from its land, runs the level script's start
+// with whether the level is new, and shows the level's code on the minimap's picture; only a
+// new level empties the game log.
+TEST_F(MiniMapTest, theStartOfALevelDrawsTheMinimapTellsTheScriptAndShowsTheCode) {
+    const std::vector<std::pair<CEGUI::Window*, bool>> layers = layerStates();
+    testsupport::defineMapFrameCallbacks();
+    QNL::GameLuaMachine* scripts = QNL::GameLuaMachine::getInstance();
+    scripts->doString("function GameMap:onCreateLevel(isNew) createdLevel = tostring(isNew) end");
+    QNL::Game& game = QNL::Game::instance();
+    QNL::WindowLogs* logs = manager()->getLogsWindow();
+    CEGUI::Window* picture = miniMap()->getRoot()->getChildRecursive("mapImage");
+    struct Case {
+        int32_t before;
+        uint32_t code;
+        const char* isNew;
+        size_t logsKept;
+    };
+    for (const Case& c : {Case{QNL::GAME_STATE_LOADING, 4021u, "false", 1u}, Case{QNL::GAME_STATE_CREATING, 0u, "true", 0u}}) {
+        SCOPED_TRACE(c.isNew);
+        game.getGameInfo().getStartGameInfo().generationCode = c.code;
+        logs->addLog(u"kept?", QNL::LOG_INFO, QNL::LOG_COLOR_NORMAL, nullptr, 0u);
+        const size_t logged = logs->count();
+        // The preview fills the whole shared picture; the minimap's drawing clears beyond its corner.
+        manager()->drawMapPreview(nullptr, 0, 0);
+        game.fsm.setCurrentState(c.before);
+        QNL::prepareToGameStart();
+        game.fsm.setCurrentState(QNL::GAME_STATE_GAME);
+        QNL::prepareToGameStart();
+        EXPECT_EQ(manager()->imagePixel(200, 200), 0u);
+        EXPECT_TRUE(manager()->isMiniMapUploadPending());
+        lua_State* L = scripts->getMainState();
+        lua_getglobal(L, "createdLevel");
+        EXPECT_STREQ(lua_tostring(L, -1), c.isNew);
+        lua_pop(L, 1);
+        EXPECT_EQ(QNL::fromGuiString(picture->getTooltipText()),
+                  QNL::LanguageManager::getInstance()->localize(L"@GenerationCode@") + L": " +
+                      std::to_wstring(c.code));
+        EXPECT_EQ(logs->count(), c.logsKept ? logged : 0u);
+    }
+    EXPECT_EQ(QNL::LanguageManager::getInstance()->localize(L"@GenerationCode@").find(L'@'), std::wstring::npos);
+    scripts->doString("createdLevel = nil");
+    testsupport::releaseMapFrameCallbacks();
+    game.fsm.setCurrentState(QNL::GAME_STATE_MENU);
+    QNL::prepareToGameStart();
+    restoreLayers(layers);
 }
 
 // The game log's panel over the shipped layout, with a map and a city camera for its jumps.

@@ -188,6 +188,30 @@ TEST(MapPictureColours, theMinimapSamplesEveryNth128thCellOfTheLandscape) {
     EXPECT_EQ(manager.imagePixel(209, 209), 0u);
 }
 
+TEST(MapPictureColours, theMinimapDarkensLandByItsOcclusionAndNeverBrightensIt) {
+    QNL::Landscape landscape(512, 0, 0);
+    landscape.aoMap.assign(512u * 512u, int8_t(0));
+    struct Case {
+        int8_t occlusion;
+        int r, g, b;
+    };
+    // Height 5 takes the base colours (70, 81, 60); the shade is 1 + a / 300, at most 1.
+    const Case cases[] = {{0, 70, 81, 60}, {-60, 56, 64, 48}, {-128, 40, 46, 34}, {90, 70, 81, 60}};
+    for (int i = 0; i < 4; ++i) {
+        // Pixel (i, 1) samples cell (4 i, 4).
+        landscape.setHeightRect(4 * i, 4, 4 * i, 4, {5.0f});
+        landscape.aoMap[static_cast<size_t>(4 * i) + 4u * 512u] = cases[i].occlusion;
+    }
+    // Water keeps its colour whatever its shade.
+    landscape.aoMap[4u + 16u * 512u] = int8_t(-128);
+    QNL::WindowManager manager;
+    manager.updateMiniMapTexture(&landscape);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(manager.imagePixel(i, 1), QNL::WindowManager::storedPixel(cases[i].r, cases[i].g, cases[i].b))
+            << int(cases[i].occlusion);
+    EXPECT_EQ(manager.imagePixel(1, 4), 0xFF110D08u);
+}
+
 TEST(MapPictureColours, theViewLinesRunFromTheViewEdgesToTheEyeInTheModesColour) {
     QNL::Landscape landscape(512, 0, 0);
     struct Case {
