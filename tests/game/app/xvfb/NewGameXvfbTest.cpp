@@ -166,6 +166,12 @@ protected:
         screenVS = RefPtr<VertexShader>();
         texturePS = RefPtr<PixelShader>();
         releaseRenderStates();
+        // A season's autosave started in the last frames ends with its level, not in the next
+        // test (its writer goes with this test's folder).
+        if (saveJob) {
+            waitJob(saveJob);
+            saveJob.reset();
+        }
         closeMenuWindows();
         GUI::Manager::getInstance()->shutdown();
         GameConfig::destroyInstance();
