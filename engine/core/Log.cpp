@@ -57,6 +57,18 @@ void appendText(char* line, size_t& size, size_t capacity, const char* text, siz
     size += length;
 }
 
+// The local time's offset from UTC as the last ordinary time stamp found it.
+std::atomic<long> localOffsetSeconds{0};
+std::atomic<bool> localOffsetKnown{false};
+
+size_t formatLogTime(int year, int month, int day, int hour, int minute, int second, char (&text)[32]) {
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int length = std::snprintf(text, sizeof text, "%04d-%s-%02d %02d:%02d:%02d", year, months[month], day,
+                                     hour, minute, second);
+    return length > 0 ? std::min<size_t>(static_cast<size_t>(length), sizeof text - 1) : 0;
+}
+
 } // namespace
 
 uint64_t getLogLevel() { return minimumLevel; }
@@ -136,14 +148,40 @@ std::string logTimeStamp() {
 }
 
 size_t logTimeStamp(char (&text)[32]) {
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::time_t now = std::time(nullptr);
+    const std::time_t now = std::time(nullptr);
+    // A report made beside a stopped thread skips the C library's time-zone lock, which that
+    // thread may hold, and uses the offset the last ordinary line found.
+    if (lockWaitMs >= 0 && localOffsetKnown.load(std::memory_order_acquire))
+        return logTimeStampAt(now, localOffsetSeconds.load(std::memory_order_relaxed), text);
     std::tm local{};
     localtime_r(&now, &local);
-    const int length = std::snprintf(text, sizeof text, "%04d-%s-%02d %02d:%02d:%02d", local.tm_year + 1900,
-                                     months[local.tm_mon], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return length > 0 ? std::min<size_t>(static_cast<size_t>(length), sizeof text - 1) : 0;
+    localOffsetSeconds.store(local.tm_gmtoff, std::memory_order_relaxed);
+    localOffsetKnown.store(true, std::memory_order_release);
+    return formatLogTime(local.tm_year + 1900, local.tm_mon, local.tm_mday, local.tm_hour, local.tm_min,
+                         local.tm_sec, text);
+}
+
+size_t logTimeStampAt(std::time_t utc, long offsetSeconds, char (&text)[32]) {
+    // Days since 1970-01-01 to the civil date (proleptic Gregorian), in 400-year eras.
+    const int64_t seconds = static_cast<int64_t>(utc) + offsetSeconds;
+    int64_t days = seconds / 86400;
+    int64_t inDay = seconds % 86400;
+    if (inDay < 0) {
+        inDay += 86400;
+        --days;
+    }
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const int64_t day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    const int64_t month = monthFromMarch < 10 ? monthFromMarch + 2 : monthFromMarch - 10;
+    const int64_t year = yearOfEra + era * 400 + (month < 2 ? 1 : 0);
+    return formatLogTime(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day),
+                         static_cast<int>(inDay / 3600), static_cast<int>(inDay / 60 % 60),
+                         static_cast<int>(inDay % 60), text);
 }
 
 void LogStream::writePointer(const volatile void* pointer) {

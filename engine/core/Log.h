@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -114,6 +115,8 @@ private:
 std::string logTimeStamp();
 // The same into a buffer; returns its length.
 size_t logTimeStamp(char (&text)[32]);
+// The stamp of a UTC time at the given offset from UTC, computed without the C library.
+size_t logTimeStampAt(std::time_t utc, long offsetSeconds, char (&text)[32]);
 
 } // namespace QNL
 

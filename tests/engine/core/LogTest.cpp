@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <ios>
@@ -105,6 +107,44 @@ TEST(LogLine, aStatementMadeInAFixedBufferHasTheSameShapeAndIsCutAt16KiB) {
     // The long one after its time stamp (too long for the pattern's recursion).
     const std::string second = content.substr(firstEnd + 1);
     EXPECT_EQ(second.substr(second.find('\t')), "\t" + std::string(16384, 'x') + "\t[CrashReporter.cpp | 78] \n");
+}
+
+// A report beside a stopped thread stamps its lines without the C library's time-zone lock:
+// the same text as the library's conversion, for dates across leap days, centuries and eras.
+TEST(LogTimeStamp, madeWithoutTheLibraryMatchesItsConversion) {
+    const std::time_t times[] = {0, -1, 951782400 /* 2000-02-29 */, 951868799, 4107542400 /* 2100-03-01 */,
+                                 1798761599 /* 2026-12-31 23:59:59 */, -2208988800 /* 1900-01-01 */,
+                                 253402300799 /* 9999-12-31 23:59:59 */, 1594717503};
+    const long offsets[] = {0, 3600, -5 * 3600, 5 * 3600 + 1800, -12 * 3600};
+    for (const std::time_t utc : times)
+        for (const long offset : offsets) {
+            const std::time_t shifted = utc + offset;
+            std::tm parts{};
+            ASSERT_NE(gmtime_r(&shifted, &parts), nullptr);
+            char expected[64];
+            static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+            std::snprintf(expected, sizeof expected, "%04d-%s-%02d %02d:%02d:%02d", parts.tm_year + 1900,
+                          months[parts.tm_mon], parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+            char text[32];
+            const size_t length = QNL::logTimeStampAt(utc, offset, text);
+            EXPECT_EQ(std::string(text, length), expected) << utc << " at " << offset;
+        }
+    // Under a bounded log wait the stamp uses the offset an ordinary stamp found.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::string ordinary = QNL::logTimeStamp();
+        char text[32];
+        size_t length = 0;
+        {
+            QNL::LogLockWait wait(100);
+            length = QNL::logTimeStamp(text);
+        }
+        if (ordinary == QNL::logTimeStamp()) {
+            EXPECT_EQ(std::string(text, length), ordinary);
+            return;
+        }
+    }
+    ADD_FAILURE() << "the clock turned a second at every attempt";
 }
 
 TEST(LogLine, everyLevelIsWrittenAndOpeningTruncates) {
