@@ -7,6 +7,7 @@
 //   BRK_MSGBOX           journal | sdl              message boxes
 //   BRK_AUTOQUIT_FRAMES  unset                      close request after N presents
 //   BRK_PLATFORM_VERBOSE 0                          layer reports on stderr too
+//   BRK_VFS_NOTICES      on | off                   change notices of loose files
 #pragma once
 
 #include <string>

@@ -88,6 +88,8 @@ void enterIsolatedFolder() {
     setenv("BRK_WINDOW", "headless", 1);
     setenv("BRK_AUDIO", "silent", 1);
     setenv("BRK_CRASH", "off", 1);
+    // Fixtures write the files they load: a notice would reload them on another thread.
+    setenv("BRK_VFS_NOTICES", "off", 1);
     // Mesa's compiled shaders stay out of $HOME/.cache: in the cache the test programs of a
     // build folder share (BRK_SHADER_CACHE), else in the test folder.
     const char* shared = getenv("BRK_SHADER_CACHE");

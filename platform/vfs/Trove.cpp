@@ -1,6 +1,8 @@
 // The Trove file system: loose files under the root with ZIP packs mounted over folders.
 #include "plat/trove.h"
 
+#include "base/Config.h"
+#include "vfs/ChangeNotifier.h"
 #include "vfs/LooseFiles.h"
 #include "vfs/Pack.h"
 #include "vfs/VfsPath.h"
@@ -57,8 +59,12 @@ private:
     LooseFiles loose_;
     mutable std::shared_mutex mountsLock_;
     std::vector<Mount> mounts_;
-    std::mutex listenersLock_;
+    // Held while a notice is delivered, so a listener that is unsubscribed hears nothing
+    // after Unsubscribe returns; recursive for a listener that subscribes from its notice.
+    std::recursive_mutex listenersLock_;
     std::vector<TroveListener*> listeners_;
+    // Made at the first subscription.
+    std::unique_ptr<ChangeNotifier> notifier_;
 };
 
 void appendNames(const NameSet& names, std::vector<std::wstring>& out) {
@@ -245,13 +251,23 @@ TROVE_RESULT TroveFileSystem::GetSubDirectories(const std::wstring& folder,
 }
 
 void TroveFileSystem::Subscribe(TroveListener* listener) {
-    std::lock_guard<std::mutex> lock(listenersLock_);
+    std::lock_guard<std::recursive_mutex> lock(listenersLock_);
     if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
         listeners_.push_back(listener);
+    if (!notifier_ && plat::base::config::get("BRK_VFS_NOTICES") != "off")
+        notifier_ = std::make_unique<ChangeNotifier>(
+            loose_.root(), [this](const std::wstring& folder, const std::wstring& name) {
+                std::lock_guard<std::recursive_mutex> delivering(listenersLock_);
+                // A copy: a listener may subscribe or unsubscribe from its notice.
+                const std::vector<TroveListener*> listeners = listeners_;
+                for (TroveListener* listener : listeners)
+                    if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end())
+                        listener->onFileChanged(folder, name);
+            });
 }
 
 void TroveFileSystem::Unsubscribe(TroveListener* listener) {
-    std::lock_guard<std::mutex> lock(listenersLock_);
+    std::lock_guard<std::recursive_mutex> lock(listenersLock_);
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 

@@ -61,7 +61,9 @@ public:
     // the entry for a file of a pack.
     virtual unsigned GetFileData(const std::wstring& path, void* buffer, unsigned capacity,
                                  TroveReadFailure& failure) = 0;
-    // Listeners for the change notices of loose files (kept; no notices are sent yet).
+    // Listeners for the change notices of loose files: a file under the root closed after
+    // writing or moved in reaches every listener, on the notifier's thread (made at the first
+    // subscription). A listener hears nothing once Unsubscribe has returned.
     virtual void Subscribe(TroveListener* listener) = 0;
     virtual void Unsubscribe(TroveListener* listener) = 0;
 };
