@@ -299,6 +299,11 @@ void Landscape::init() {
             guardedStep(QNL_HERE, [&] { createStates(); });
         }
 
+        // The water's distance field of the finished heights, worked out while the occlusion
+        // runs, so that the first frames upload it instead of running its passes.
+        if (gpu)
+            heightMap->prepareDistanceField();
+
         // 15-19: the params texture needs the occlusion bytes.
         QLOG(0) << "Wait for AO";
         waitJobsReverse(aoJobs);

@@ -105,6 +105,19 @@ public:
     // on larger maps as many as touch no more texels than 16 passes over a 512 map (at least
     // one), so that a frame's share stays bounded whatever the map's size.
     static int32_t distancePassesPerFrame(uint32_t width);
+    // The water distance field the passes settle on for these heights (size x size, row by
+    // row): 0 on land (height above 0), elsewhere the 8-neighbour distance in texels to the
+    // nearest land (1 straight, 1.41421356 diagonal), 1e6 without any land. Any thread.
+    static void computeDistanceField(const float* heights, uint32_t size, std::vector<float>& field);
+    // The flow map the flow pass makes from that field, one texel of four 8-bit signed
+    // normalised channels a value (x in the lowest byte). Any thread.
+    static void computeFlowMap(const std::vector<float>& field, uint32_t size, std::vector<uint32_t>& flow);
+    // Works the field and its flow map out for the current heights ahead of the frames (the
+    // level thread, before the level is handed over). The next seeding uploads them in place
+    // of the passes while the land and the water are where they were; either way they are
+    // dropped then.
+    void prepareDistanceField();
+    bool hasPreparedDistanceField() const { return !preparedDistance.empty(); }
     // True with a device and the shader file: a compile ahead of the frame that would stop
     // the program is left to the frame, which reports it.
     static bool canCompileAhead(const wchar_t* shaderFile);
@@ -152,6 +165,13 @@ private:
     RefPtr<ComputeShader> flowShader;
     RefPtr<DataBuffer> generationConstants;
     void uploadChangedHeights(const boost::shared_ptr<RenderDevice>& device);
+    // Uploads the prepared field and flow map into their textures when they still fit the
+    // heights; false (and nothing uploaded) otherwise. Both are dropped in either case.
+    bool uploadPreparedDistanceField(const RefPtr<Texture>& distance, uint32_t width,
+                                     const boost::shared_ptr<RenderDevice>& device);
+    // The field and flow map of prepareDistanceField, empty once used.
+    std::vector<float> preparedDistance;
+    std::vector<uint32_t> preparedFlow;
 
     // Set by updateGPUForFrame, cleared by updateGPUAgain.
     bool framePassesRan = false;

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 
@@ -184,6 +186,120 @@ int32_t HeightMap::distancePassesPerFrame(uint32_t width) {
     return int32_t(std::clamp<uint64_t>(uint64_t(16) * 512 * 512 / texels, 1, 16));
 }
 
+void HeightMap::computeDistanceField(const float* heights, uint32_t size, std::vector<float>& field) {
+    // The passes' seed and steps ("shaders/cs_dist.hlsl"), in the same float arithmetic.
+    constexpr float farAway = 1.0e6f, straight = 1.0f, diagonal = 1.41421356f;
+    const size_t n = size;
+    field.assign(n * n, farAway);
+    for (size_t i = 0; i < n * n; ++i)
+        if (heights[i] > 0.0f)
+            field[i] = 0.0f;
+    if (n == 0)
+        return;
+    float* d = field.data();
+    // A texel takes the best of its neighbours plus the step, as a pass does: those before it
+    // in its row and those of the row swept before. A sweep down the rows then one up reach
+    // every texel from its nearest land; they repeat until nothing changes, so the result is
+    // the passes' fixed point whatever the rounding along the way. A row is swept again only
+    // while it or the row it reads changed since it was last swept that way.
+    std::vector<char> changedDown(n, 1), changedUp(n, 1); // the rows each sweep changed last
+    auto sweep = [&](bool down, bool first) {
+        std::vector<char>& mine = down ? changedDown : changedUp;
+        const std::vector<char>& other = down ? changedUp : changedDown;
+        bool changed = false;
+        const ptrdiff_t before = down ? -1 : 1, swept = down ? -ptrdiff_t(n) : ptrdiff_t(n);
+        for (size_t r = 0; r < n; ++r) {
+            const size_t y = down ? r : n - 1 - r;
+            const bool hasSwept = down ? y > 0 : y + 1 < n;
+            const size_t sweptY = down ? y - 1 : y + 1;
+            if (!first && !other[y] && !(hasSwept && (other[sweptY] || mine[sweptY]))) {
+                mine[y] = 0;
+                continue;
+            }
+            bool rowChanged = false;
+            for (size_t c = 0; c < n; ++c) {
+                const size_t x = down ? c : n - 1 - c;
+                float* here = d + y * n + x;
+                if (*here == 0.0f)
+                    continue;
+                float best = *here;
+                if (down ? x > 0 : x + 1 < n)
+                    best = std::min(best, here[before] + straight);
+                if (hasSwept) {
+                    const float* row = here + swept;
+                    best = std::min(best, row[0] + straight);
+                    if (x > 0)
+                        best = std::min(best, row[-1] + diagonal);
+                    if (x + 1 < n)
+                        best = std::min(best, row[1] + diagonal);
+                }
+                if (best < *here) {
+                    *here = best;
+                    rowChanged = true;
+                }
+            }
+            mine[y] = rowChanged;
+            changed = changed || rowChanged;
+        }
+        return changed;
+    };
+    for (bool changed = true, first = true; changed; first = false) {
+        const bool downChanged = sweep(true, first);
+        changed = sweep(false, first) || downChanged;
+    }
+}
+
+void HeightMap::computeFlowMap(const std::vector<float>& field, uint32_t size, std::vector<uint32_t>& flow) {
+    // The flow pass ("cs_flow") texel by texel, stored as its four 8-bit signed normalised
+    // channels, x in the lowest byte.
+    const int32_t n = int32_t(size);
+    flow.assign(field.size(), 0);
+    if (field.size() != size_t(size) * size)
+        return;
+    auto at = [&](int32_t x, int32_t y) {
+        return field[size_t(std::clamp(y, 0, n - 1)) * size + size_t(std::clamp(x, 0, n - 1))];
+    };
+    auto snorm = [](float value) {
+        return uint32_t(uint8_t(int8_t(std::lrint(std::clamp(value, -1.0f, 1.0f) * 127.0f))));
+    };
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x) {
+            const float d = at(x, y);
+            const float slopeX = at(x + 1, y) - at(x - 1, y), slopeY = at(x, y + 1) - at(x, y - 1);
+            const float steepness = slopeX * slopeX + slopeY * slopeY;
+            const float scale = steepness > 0.0f && steepness < 1.0e4f ? 1.0f / std::sqrt(steepness) : 0.0f;
+            const float coast = std::clamp(d * (1.0f / 64.0f), 0.0f, 1.0f) * 2.0f - 1.0f;
+            flow[size_t(y) * size + size_t(x)] = snorm(slopeX * scale) | snorm(slopeY * scale) << 8 |
+                                                 snorm(coast) << 16 | snorm(d > 0.0f ? 1.0f : -1.0f) << 24;
+        }
+}
+
+void HeightMap::prepareDistanceField() {
+    if (heights.size() != size_t(size) * size)
+        return;
+    computeDistanceField(heights.data(), size, preparedDistance);
+    computeFlowMap(preparedDistance, size, preparedFlow);
+}
+
+bool HeightMap::uploadPreparedDistanceField(const RefPtr<Texture>& distance, uint32_t width,
+                                            const boost::shared_ptr<RenderDevice>& device) {
+    std::vector<float> field;
+    std::vector<uint32_t> flow;
+    field.swap(preparedDistance);
+    flow.swap(preparedFlow);
+    if (field.empty() || width != size || field.size() != heights.size() || flow.size() != field.size())
+        return false;
+    // The field follows from where the land is alone: it fits while no texel crossed the
+    // water line since it was worked out.
+    for (size_t i = 0; i < field.size(); ++i)
+        if ((heights[i] > 0.0f) != (field[i] == 0.0f))
+            return false;
+    const D3D11_BOX box{0, 0, 0, width, width, 1};
+    device->updateTexture(distance, &box, field.data(), width * 4, width * width * 4);
+    device->updateTexture(createFlowMapTexture(), &box, flow.data(), width * 4, width * width * 4);
+    return true;
+}
+
 bool HeightMap::transferStaging(uint32_t width, bool upload, const boost::shared_ptr<RenderDevice>& device) {
     const RefPtr<Texture> staging = createStagingTexture();
     if (!staging) {
@@ -250,6 +366,17 @@ void HeightMap::updateGPU(const boost::shared_ptr<RenderDevice>& device) {
     distance->getDesc(&desc);
     const uint32_t groupsX = (desc.Width + 15) / 16;
     const uint32_t groupsY = (desc.Height + 15) / 16;
+    // A field and flow map worked out ahead stand for the seeding, all the passes and the
+    // flow pass.
+    bool prepared = false;
+    if (distancePasses == 0 && !preparedDistance.empty())
+        guardedStep(QNL_HERE, [&] {
+            prepared = uploadPreparedDistanceField(distance, desc.Width, device);
+            if (prepared)
+                distancePasses = int32_t(desc.Width);
+        });
+    if (prepared)
+        return;
     if (distancePasses == 0)
         guardedStep(QNL_HERE, [&] {
             const uint32_t heightSlot = computeSlot(distanceStartShader, "heightMap");

@@ -218,9 +218,13 @@ protected:
 
 TEST_F(LandscapeCapture, aGeneratedLandShowsLayersWaterShoreAndFog) {
     ASSERT_TRUE(QNL::Landscape::albedoArray);
+    // The set-up worked the water's distance field out: the first frame's water has all of it.
+    EXPECT_TRUE(land->getHeightMap().hasPreparedDistanceField());
     const std::vector<uint32_t> pixels = frame(0);
     ASSERT_EQ(pixels.size(), size_t(viewWidth) * viewHeight);
     EXPECT_FALSE(land->pigmentMapDirty);
+    EXPECT_EQ(land->getHeightMap().getDistancePasses(), landSize);
+    EXPECT_FALSE(land->getHeightMap().hasPreparedDistanceField());
 
     // The sea is bluish, the meadow greenish.
     for (float x : {40.0f, 64.0f, 80.0f}) {

@@ -181,6 +181,8 @@ TEST_F(HeightMapLevelGenerated, TheLevelThreadMakesTheWaterShadersBeforeAnyInGam
     const QNL::HeightMap& heights = GameMap::getInstance()->getHeightMap();
     EXPECT_EQ(heights.getDistancePasses(), 0);
     EXPECT_TRUE(heights.hasDistanceFieldShaders());
+    // And worked the field out, which the first frame uploads in place of the passes.
+    EXPECT_TRUE(heights.hasPreparedDistanceField());
     ASSERT_TRUE(heights.getDistanceTexture());
     D3D11_TEXTURE2D_DESC desc{};
     heights.getDistanceTexture()->getDesc(&desc);
