@@ -29,10 +29,6 @@ local phaseWork = {
 -- A tended plant grows by this share of the farmer's work at full speed.
 local tendGrowth = 1.0
 
-local function groundPoint(position)
-    return D3DXVECTOR3(position.x, 0, position.y)
-end
-
 -- The first cell of the phase's list that no farmer has taken yet; nil when none.
 function Field:freeWorkCell()
     for i = 0, self:getActualCellCount() - 1 do
