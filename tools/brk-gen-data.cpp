@@ -166,7 +166,7 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     static const std::set<std::string> professionIcons = {"iconbuilder",    "iconcarrier",  "iconfarmer",
                                                           "iconwoodcutter", "iconminer",    "iconshepherd",
                                                           "iconsmith",      "icongatherer", "iconwoodchopper",
-                                                          "iconProf6"};
+                                                          "iconfisher",     "iconProf6"};
     const bool profession = professionIcons.count(n) != 0;
     // The first-person ability buttons of the bow and of tree planting.
     const bool ability = n == "iconBow" || n == "iconPlantTree";
@@ -306,6 +306,12 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
             p.rect(5, 15, 28, 27, wood);
             p.rect(5, 18, 28, 19, light);
             p.rect(5, 22, 28, 23, light);
+        } else if (n == "iconfisher") {
+            // A fish on a rod's line.
+            p.band(4, 29, 22, 4, 2, wood);
+            p.rect(21.5f, 4, 22.5f, 14, light);
+            p.disc(19, 20, 5.0f, light);
+            p.roof(23, 29, 24, 26, 17, light);
         } else if (n == "iconwoodchopper") {
             // A log on the block, split by an axe.
             p.rect(8, 22, 24, 29, wood);
@@ -385,6 +391,17 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
         for (const auto& [x, y] :
              {std::pair{22.5f, 21.0f}, std::pair{27.0f, 21.0f}, std::pair{24.75f, 18.0f}})
             p.disc(x, y, 2.2f, red);
+    } else if (n == "bm_fisher") {
+        // A hut on the shore with a fish drying on a rack beside it.
+        p.rect(0, 24, 32, 32, blue);
+        p.rect(4, 13, 17, 24, wall);
+        p.roof(2, 19, 13, 10, 5, yellow);
+        p.rect(8, 18, 12, 24, wood);
+        p.rect(20, 12, 22, 24, wood);
+        p.rect(28, 12, 30, 24, wood);
+        p.rect(20, 12, 30, 13, wood);
+        p.disc(25, 17, 2.5f, grey);
+        p.roof(23, 27, 24, 25, 20, grey);
     } else if (n == "bm_quarry") {
         p.disc(10, 22, 6, grey);
         p.disc(21, 20, 8, grey);

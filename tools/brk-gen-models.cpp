@@ -524,6 +524,18 @@ const std::map<std::string, Maker>& catalogue() {
              for (float z : {0.35f, 0.85f})
                  m.cone(Food, {-1.95f, 0.45f, z}, 0.07f, 0.1f, 6);
          }},
+        {"buildings/fisher",
+         [](Model& m) {
+             house(m, 2.2f, 2.0f, 1.5f, 1.0f);
+             // A drying rack with its catch beside the hut, and a boat turned over behind it.
+             for (float x : {1.35f, 2.15f})
+                 m.box(Wood, {x, 0.65f, -0.2f}, {0.05f, 0.65f, 0.05f});
+             m.box(Wood, {1.75f, 1.28f, -0.2f}, {0.45f, 0.03f, 0.03f});
+             for (float x : {1.5f, 1.75f, 2.0f})
+                 m.box(Metal, {x, 1.05f, -0.2f}, {0.04f, 0.18f, 0.02f});
+             m.box(Wood, {-0.3f, 0.18f, 1.6f}, {0.9f, 0.18f, 0.3f});
+             m.box(Cloth, {-1.5f, 0.02f, -1.3f}, {0.4f, 0.02f, 0.3f});
+         }},
         {"buildings/quarry",
          [](Model& m) {
              m.box(Stone, {0, 0.6f, 0}, {1.6f, 0.6f, 1.2f}, 0.2f);

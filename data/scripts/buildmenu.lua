@@ -48,6 +48,7 @@ buildMenuBuildings = {
     { id = 'Woodcutter', icon = 'bm_woodcutter' },
     { id = 'Quarry', icon = 'bm_quarry' },
     { id = 'Gatherer', icon = 'bm_gatherer' },
+    { id = 'Fisher', icon = 'bm_fisher' },
     { id = 'Smithy', icon = 'bm_smithy' },
     { id = 'Woodshed', icon = 'bm_woodshed' },
     { id = 'Well', icon = 'bm_well' },

@@ -14,6 +14,11 @@ function buildingClass(name, base)
     return class
 end
 
+-- The point on the ground under a map position (its height is found by the walk).
+function groundPoint(position)
+    return D3DXVECTOR3(position.x, 0, position.y)
+end
+
 -- Construction states whose builders work at the site's "Build_" places.
 local stateTerramorphing = 2
 local stateConstruction = 3

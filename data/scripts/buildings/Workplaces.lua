@@ -201,10 +201,6 @@ local plantWork = 3000
 -- How far from the hut's centre a new bush goes when there is none to pick.
 local plantNear, plantFar = 4, 10
 
-local function groundPoint(position)
-    return D3DXVECTOR3(position.x, 0, position.y)
-end
-
 -- The worker walks to the spot, picks the bush standing there (when one is given), works and
 -- plants a new bush where it stands.
 local function tendSpot(worker, position, work, bush)

@@ -35,8 +35,8 @@ local function building(name, config)
     holder.config = config
 end
 
-local buildingNames = { 'House', 'Big_house', 'Barn', 'Granary', 'Woodcutter', 'Quarry', 'Gatherer', 'Field', 'Pasture',
-                        'Smithy', 'Woodshed', 'Well', 'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip', 'Pavement' }
+local buildingNames = { 'House', 'Big_house', 'Barn', 'Granary', 'Woodcutter', 'Quarry', 'Gatherer', 'Fisher', 'Field',
+                        'Pasture', 'Smithy', 'Woodshed', 'Well', 'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip', 'Pavement' }
 
 function getBuildingNames()
     return buildingNames
@@ -94,6 +94,14 @@ building('Gatherer', {
     price = { logs = 10 }, type = 'Work', luaClass = 'Gatherer', maxBuilder = 2, maxWorker = 3,
     profession = 'gatherer', actionRadius = 20, radiusColor = 'FF4060', icon = 'icon_work',
     prefabSteps = { 'models/buildings/gatherer.prefab' },
+})
+
+-- The fisher's hut by the water: its fishers cast from the shore within its reach.
+building('Fisher', {
+    allowAngle = 10, visibleName = '@bld_Fisher@', description = '@bld_Fisher_desc@', widthCells = 2, lengthCells = 2,
+    buildTime = 30000, durability = 250, price = { logs = 10 }, type = 'Work', luaClass = 'Fisher', maxBuilder = 2,
+    maxWorker = 2, profession = 'fisher', actionRadius = 20, radiusColor = '4080FF', icon = 'icon_work',
+    prefabSteps = { 'models/buildings/fisher.prefab' },
 })
 
 building('Field', {

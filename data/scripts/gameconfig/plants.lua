@@ -7,8 +7,10 @@ plantsConfig = {
               ripenPrefab = 'models/plants/wheat_r.prefab 1.0|models/plants/rye_r.prefab 1.0',
               harvestPrefab = 'models/plants/wheat_h.prefab 1.0|models/plants/rye_h.prefab 1.0',
               chopPrefab = 'models/plants/wheat_c.prefab 1.0|models/plants/rye_c.prefab 1.0' },
+    -- A dry or soaked soil halves the growth; farmers tending the crop make up for it.
     vegetables = { visibleName = '@res_vegetables@', harvestCount = 1, resourceCount = 3, growTime = 450000, ripenTime = 90000,
-                   humidityMin = 40, humidityMax = 90, waterAbsorption = 3, anglesCount = 8, temperatureMin = 8, field = true,
+                   humidityMin = 40, humidityMax = 100, waterAbsorption = 3, growthDeceleration = 0.5, anglesCount = 8,
+                   temperatureMin = 8, field = true,
                    resourceOut = 'vegetables', growPrefabs = 'models/plants/cabbage_a.prefab 0.3 1.0',
                    ripenPrefab = 'models/plants/cabbage_r.prefab 1.0', harvestPrefab = 'models/plants/cabbage_h.prefab 1.0',
                    chopPrefab = 'models/plants/cabbage_c.prefab 1.0' },

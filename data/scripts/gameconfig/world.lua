@@ -46,6 +46,7 @@ professionQueue = {
     { Profession = 'smith', Queue = 7 },
     { Profession = 'gatherer', Queue = 8 },
     { Profession = 'woodchopper', Queue = 9 },
+    { Profession = 'fisher', Queue = 10 },
 }
 
 soundtracksConfig = {

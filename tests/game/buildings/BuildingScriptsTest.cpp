@@ -29,6 +29,7 @@ constexpr float scriptsGround = 2.5f;
 // Callback bits of the shipped classes.
 constexpr uint32_t bitInit = 1u << 0;
 constexpr uint32_t bitBuildArea = 1u << 4;
+constexpr uint32_t bitEvent = 1u << 5;
 constexpr uint32_t bitUpdate = 1u << 6;
 constexpr uint32_t bitWorker = 1u << 8;
 constexpr uint32_t bitBuild = 1u << 11;
@@ -51,7 +52,7 @@ const ShippedKind shippedKinds[] = {
     {"Barn", "Barn", bitBuildArea | bitBuild | bitPivots | bitHeight | bitOutputArea, true, true},
     {"Woodcutter", "Woodcutter", bitBuildArea | bitWorker | bitBuild | bitPivots | bitHeight | bitOutputArea, true, true},
     {"Quarry", "Quarry", bitBuildArea | bitWorker | bitBuild | bitPivots | bitHeight | bitOutputArea, true, true},
-    {"Field", "Field", bitInit | bitBuildArea | bitBuild | bitPivots | bitHeight, false, false},
+    {"Field", "Field", bitInit | bitBuildArea | bitEvent | bitWorker | bitBuild | bitPivots | bitHeight, false, false},
     {"Pasture", "Pasture", bitInit | bitBuildArea | bitBuild | bitPivots | bitHeight, true, false},
     {"Smithy", "Workshop", bitInit | bitBuildArea | bitWorker | bitBuild | bitPivots | bitHeight | bitOutputArea, true,
      true},
@@ -136,8 +137,8 @@ TEST_F(BuildingScriptsTest, theClassesSetUpTheirWork) {
     ASSERT_TRUE(field && pasture && smithy && harbor && woodshed);
     made = {field, pasture, smithy, harbor, woodshed};
 
-    EXPECT_EQ(field->getPlantType(), "wheat");
-    EXPECT_EQ(field->getWorkMode("work_res"), "wheat");
+    EXPECT_EQ(field->getPlantType(), "vegetables");
+    EXPECT_EQ(field->getWorkMode("work_res"), "vegetables");
     ASSERT_GT(field->GetPlantCellCount(), 0u);
     EXPECT_NE(field->GetPlantCell(0)->getPlantCfg(), nullptr);
     ASSERT_NE(pasture->animalCfg, nullptr);
