@@ -91,6 +91,9 @@ void compute_per_tile_histogram_cs(uint3 group : SV_GroupID, uint index : SV_Gro
         tileBins[b] = 0;
     GroupMemoryBarrierWithGroupSync();
     const uint2 origin = group.xy * uint2(TILE_SIZE_X, TILE_SIZE_Y);
+    // Neighbouring pixels mostly share a bin: a thread counts a run of equal bins and adds
+    // it at once, when the bin changes and at the end.
+    uint runBin = 0, runCount = 0;
     for (uint i = index; i < TILE_SIZE_X * TILE_SIZE_Y; i += GROUP_THREADS)
     {
         const uint2 pixel = origin + uint2(i % TILE_SIZE_X, i / TILE_SIZE_X);
@@ -98,10 +101,17 @@ void compute_per_tile_histogram_cs(uint3 group : SV_GroupID, uint index : SV_Gro
         {
             const float l = saturate(luminance(sourceTextureSRV.Load(int3(pixel, 0)).rgb));
             const uint bin = min(uint(l * NUM_HISTOGRAM_BINS), NUM_HISTOGRAM_BINS - 1);
-            uint previous;
-            InterlockedAdd(tileBins[bin], 1, previous);
+            if (bin != runBin && runCount > 0)
+            {
+                InterlockedAdd(tileBins[runBin], runCount);
+                runCount = 0;
+            }
+            runBin = bin;
+            ++runCount;
         }
     }
+    if (runCount > 0)
+        InterlockedAdd(tileBins[runBin], runCount);
     GroupMemoryBarrierWithGroupSync();
     for (uint w = index; w < NUM_HISTOGRAM_BINS / 2; w += GROUP_THREADS)
         perTileHistogramUAV[(group.y * tilesX + group.x) * NUM_HISTOGRAM_BINS + w] =

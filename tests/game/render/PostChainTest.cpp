@@ -793,6 +793,90 @@ TEST_F(PostChain, BloomSpreadsABrightSpotAndKeepsTheDarkFarAway) {
             ASSERT_GE(result[size_t(y) * viewWidth + x][0], spot(x, y)[0] - 1e-3f) << x << "," << y;
 }
 
+// Level 0 is the source's 2x2 means above the threshold, level 1 the 2x2 means of level 0;
+// each is blurred along rows, then columns, with the 13-texel kernel (0.2 at the centre,
+// 0.1, 0.1, 0.06, 0.06, 0.04, 0.04 on either side) clamped at the level's edges. Every pass
+// stores half floats.
+TEST_F(PostChain, BloomBlursEachLevelWithTheThirteenTexelKernelClampedAtItsEdges) {
+    QNL::PostEffectBloom bloom;
+    bloom.params.lowThreshold = 0.25f;
+    bloom.params.highThreshold = 1.25f;
+    // Bright texels of three colours against the corners, the edges and inside, on a dim
+    // ramp that the threshold keeps in part.
+    auto source = [](int x, int y) {
+        const int k = (x * 7 + y * 13) % 29;
+        if (k < 3 || (x < 2 && y < 2) || (x == viewWidth - 1 && y % 9 == 4) || (y == viewHeight - 1 && x % 11 == 3))
+            return Rgba{k == 0 ? 6.0f : 1.5f, k == 1 ? 5.0f : 0.5f, k == 2 ? 7.0f : 2.0f, 1.0f};
+        return Rgba{float(x) / viewWidth, 0.4f, float(y) / viewHeight, 1.0f};
+    };
+    fill(QNL::renderTargets.RTResult, source);
+    device()->unbindTextures();
+    bloom.downsample(device(), QNL::renderTargets.RTResult);
+    device()->unbindTextures();
+
+    using Image = std::vector<Rgba>;
+    auto halves = [](Rgba c) {
+        for (float& v : c)
+            v = roundedToHalf(v);
+        return c;
+    };
+    auto means = [&](const Image& image, int w, int h, bool threshold) {
+        Image out(size_t(w / 2) * (h / 2));
+        for (int y = 0; y < h / 2; ++y)
+            for (int x = 0; x < w / 2; ++x) {
+                Rgba m{};
+                for (int i = 0; i < 4; ++i)
+                    m[i] = 0.25f * (image[size_t(2 * y) * w + 2 * x][i] + image[size_t(2 * y) * w + 2 * x + 1][i] +
+                                    image[size_t(2 * y + 1) * w + 2 * x][i] + image[size_t(2 * y + 1) * w + 2 * x + 1][i]);
+                if (threshold) {
+                    const float luminance = 0.2126f * m[0] + 0.7152f * m[1] + 0.0722f * m[2];
+                    const float keep = std::clamp((luminance - 0.25f) / 1.0f, 0.0f, 1.0f);
+                    m = {m[0] * keep, m[1] * keep, m[2] * keep, 1.0f};
+                }
+                out[size_t(y) * (w / 2) + x] = halves(m);
+            }
+        return out;
+    };
+    auto blurred = [&](const Image& image, int w, int h, int dx, int dy) {
+        const float weights[7] = {0.2f, 0.1f, 0.1f, 0.06f, 0.06f, 0.04f, 0.04f};
+        Image out(image.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                Rgba sum{0.0f, 0.0f, 0.0f, 1.0f};
+                for (int k = -6; k <= 6; ++k) {
+                    const int tx = std::clamp(x + k * dx, 0, w - 1), ty = std::clamp(y + k * dy, 0, h - 1);
+                    for (int i = 0; i < 3; ++i)
+                        sum[i] += weights[std::abs(k)] * image[size_t(ty) * w + tx][i];
+                }
+                out[size_t(y) * w + x] = halves(sum);
+            }
+        return out;
+    };
+    Image frame(size_t(viewWidth) * viewHeight);
+    for (int y = 0; y < viewHeight; ++y)
+        for (int x = 0; x < viewWidth; ++x)
+            frame[size_t(y) * viewWidth + x] = halves(source(x, y));
+    int w = viewWidth / 2, h = viewHeight / 2;
+    Image level = means(frame, viewWidth, viewHeight, true);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(testing::Message() << "level " << i);
+        if (i > 0) {
+            level = means(level, w, h, false);
+            w /= 2;
+            h /= 2;
+        }
+        level = blurred(blurred(level, w, h, 1, 0), w, h, 0, 1);
+        const Image got = read(bloom.level(i));
+        ASSERT_EQ(got.size(), level.size());
+        int wrong = 0;
+        for (size_t t = 0; t < got.size(); ++t)
+            for (int c = 0; c < 3; ++c)
+                if (std::fabs(got[t][c] - level[t][c]) > 2e-3f + 4e-3f * level[t][c] && wrong++ < 5)
+                    ADD_FAILURE() << "texel " << t % w << "," << t / w << " channel " << c << ": " << got[t][c]
+                                  << " instead of " << level[t][c];
+    }
+}
+
 TEST_F(PostChain, AmbientOcclusionOfAFlatViewLeavesTheTargetUnoccludedAndTheContextAsItWas) {
     QNL::AmbientOcclusionPass::shutdown();
     EXPECT_EQ(QNL::AmbientOcclusionPass::render(graphics().getD3DDevice(), context(),
