@@ -211,7 +211,8 @@ bool AStar<Node, NodeMaster>::doSearchStep(const NodeMaster& master, Query& quer
     const bool limited = params.limitByRadius && Graph::hasNode(params.startNode);
     const D3DXVECTOR2 startCentre = limited ? Graph::centre(master, params.startNode) : D3DXVECTOR2(0.0f, 0.0f);
     const typename Graph::StepCosts costs(master, params);
-    Graph::forEachNeighbor(master, current.node, params, [&](Node next) {
+    // In line: a call per neighbour would cost as much as the visit.
+    Graph::forEachNeighbor(master, current.node, params, [&](Node next) __attribute__((always_inline)) {
         const uint32_t known = query.lookup(next);
         if (query.closedAt(known))
             return;

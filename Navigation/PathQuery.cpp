@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 #include <functional>
 #include <limits>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace QNL {
 
@@ -19,13 +24,119 @@ uint32_t pathQueryBlockSize() {
 constexpr uint32_t firstBucketBits = 10;
 constexpr uint32_t lastBucketBits = 19;
 
-// Children per heap node: a flatter heap than a binary one, its siblings side by side.
-constexpr uint32_t heapArity = 4;
-
 // An f the open list never hands out (not below the largest float, or not a number) sorts last.
-float heapKey(float f) {
+float openKey(float f) {
     return f < FLT_MAX ? f : std::numeric_limits<float>::infinity();
 }
+
+constexpr float noKey = std::numeric_limits<float>::infinity();
+
+// Four keys at once; every lane operation is the scalar one.
+using KeyLanes = float __attribute__((vector_size(16)));
+using KeyMask = int32_t __attribute__((vector_size(16)));
+constexpr uint32_t keyLanes = 4;
+
+KeyLanes loadKeys(const float* p) {
+    KeyLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+KeyLanes smaller(KeyLanes a, KeyLanes b) {
+    const KeyMask aSmaller = a < b;
+    return (KeyLanes)((aSmaller & (KeyMask)a) | (~aSmaller & (KeyMask)b));
+}
+
+// The smallest of count keys (a whole number of lanes, at least one group).
+float smallestKey(const float* keys, uint32_t count) {
+    KeyLanes a = loadKeys(keys);
+    KeyLanes b = a;
+    uint32_t i = keyLanes;
+    for (; i + keyLanes < count; i += 2 * keyLanes) {
+        a = smaller(a, loadKeys(keys + i));
+        b = smaller(b, loadKeys(keys + i + keyLanes));
+    }
+    if (i < count)
+        a = smaller(a, loadKeys(keys + i));
+    a = smaller(a, b);
+    const float low = a[0] < a[1] ? a[0] : a[1];
+    const float high = a[2] < a[3] ? a[2] : a[3];
+    return low < high ? low : high;
+}
+
+// The first of a block's keys equal to key, which one of them is: every lane compared, no
+// early way out.
+template <uint32_t count> uint32_t firstKeyInBlock(const float* keys, float key) {
+    static_assert(count % keyLanes == 0 && count <= 32, "a block's lanes fit one mask word");
+    const KeyLanes wanted{key, key, key, key};
+    uint32_t bits = 0;
+    for (uint32_t i = 0; i < count; i += keyLanes) {
+        const KeyMask equal = loadKeys(keys + i) == wanted;
+#if defined(__SSE__)
+        bits |= static_cast<uint32_t>(_mm_movemask_ps((__m128)equal)) << i;
+#else
+        for (uint32_t lane = 0; lane < keyLanes; ++lane)
+            bits |= (equal[lane] ? 1u : 0u) << (i + lane);
+#endif
+    }
+    return static_cast<uint32_t>(__builtin_ctz(bits));
+}
+
+// The first of the keys equal to key, which one of them is.
+uint32_t firstKeyOf(const float* keys, float key) {
+    for (uint32_t i = 0;; i += keyLanes) {
+        const KeyMask equal = loadKeys(keys + i) == KeyLanes{key, key, key, key};
+#if defined(__SSE__)
+        const int bits = _mm_movemask_ps((__m128)equal);
+        if (bits != 0)
+            return i + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+#else
+        for (uint32_t lane = 0; lane < keyLanes; ++lane)
+            if (equal[lane])
+                return i + lane;
+#endif
+    }
+}
+
+// The smallest of a block's count keys but those of lanes a and b (which may be one lane).
+template <uint32_t count> float smallestKeyWithout(const float* keys, uint32_t a, uint32_t b) {
+    static_assert(count % (2 * keyLanes) == 0, "a block is scanned two groups at a time");
+    const KeyMask skipA{int32_t(a), int32_t(a), int32_t(a), int32_t(a)};
+    const KeyMask skipB{int32_t(b), int32_t(b), int32_t(b), int32_t(b)};
+    const KeyLanes none{noKey, noKey, noKey, noKey};
+    const auto without = [&](uint32_t i) {
+        const KeyMask lane = KeyMask{0, 1, 2, 3} + int32_t(i);
+        const KeyMask skip = (lane == skipA) | (lane == skipB);
+        return (KeyLanes)((skip & (KeyMask)none) | (~skip & (KeyMask)loadKeys(keys + i)));
+    };
+    KeyLanes x = without(0), y = without(keyLanes);
+    for (uint32_t i = 2 * keyLanes; i < count; i += 2 * keyLanes) {
+        x = smaller(x, without(i));
+        y = smaller(y, without(i + keyLanes));
+    }
+    x = smaller(x, y);
+    const float low = x[0] < x[1] ? x[0] : x[1];
+    const float high = x[2] < x[3] ? x[2] : x[3];
+    return low < high ? low : high;
+}
+
+// The first of the count smallest keys of the blocks, and that key: a plain walk over the few
+// blocks of a short list, whose minima the step just wrote.
+uint32_t firstSmallestBlock(const float* mins, uint32_t count, float& best) {
+    if (count <= 2 * keyLanes) {
+        uint32_t first = 0;
+        best = mins[0];
+        for (uint32_t i = 1; i < count; ++i)
+            if (mins[i] < best) {
+                best = mins[i];
+                first = i;
+            }
+        return first;
+    }
+    best = smallestKey(mins, (count + keyLanes - 1) / keyLanes * keyLanes);
+    return firstKeyOf(mins, best);
+}
+
 } // namespace
 
 // Every node type's query has the same size: counts, capacities and list pointers.
@@ -39,12 +150,14 @@ FixedObjectPool<> pathQueryPool(sizeof(PathQuery<const QuadTreeOptimized*>), pat
                                 pathQueryCellAlignment);
 std::atomic<int32_t> pathQueryLiveCount{0};
 
-// Default-initialised arrays: the pages are touched only as the lists fill.
+// Default-initialised lists: their pages are touched only as they fill. The keys start empty.
 template <typename Node>
 PathQuery<Node>::PathQuery()
-    : openList(new OpenNode[openLimit]), closedList(new ClosedNode[closedLimit]), heap(new HeapEntry[openLimit]),
-      heapPosition(new uint32_t[openLimit]), slotIndex(new uint32_t[openLimit]), index(new IndexEntry[indexLimit]),
+    : openList(new OpenNode[openLimit]), closedList(new ClosedNode[closedLimit]), keys(new float[keySlots]),
+      blockMin(new float[blockMinSlots]), slotIndex(new uint32_t[openLimit]), index(new IndexEntry[indexLimit]),
       buckets(new uint32_t[size_t(1) << lastBucketBits]) {
+    std::fill_n(keys.get(), keySlots, noKey);
+    std::fill_n(blockMin.get(), blockMinSlots, noKey);
     reset();
     const int32_t total = ++pathQueryLiveCount;
     QLOG(0) << "new PathQuery(0x" << this << ") total =" << total;
@@ -56,6 +169,9 @@ template <typename Node> PathQuery<Node>::~PathQuery() {
 }
 
 template <typename Node> void PathQuery<Node>::reset() {
+    std::fill_n(keys.get(), openCount, noKey);
+    std::fill_n(blockMin.get(), (openCount + keyBlock - 1) / keyBlock, noKey);
+    poppedEntry = none;
     openCount = 0;
     closedCount = 0;
     indexCount = 0;
@@ -90,49 +206,18 @@ template <typename Node> void PathQuery<Node>::growBuckets() {
     }
 }
 
-// Heap order: the smaller key, then the lower slot, as the first of equals in slot order.
-namespace {
-template <class Entry> bool heapBefore(const Entry& a, const Entry& b) {
-    return a.key < b.key || (a.key == b.key && a.slot < b.slot);
-}
-} // namespace
-
-template <typename Node> void PathQuery<Node>::placeHeap(uint32_t position, const HeapEntry& entry) {
-    heap[position] = entry;
-    heapPosition[entry.slot] = position;
+template <typename Node> void PathQuery<Node>::rescanBlock(uint32_t block) {
+    blockMin[block] = smallestKey(keys.get() + block * keyBlock, keyBlock);
 }
 
-template <typename Node> void PathQuery<Node>::siftUp(uint32_t position) {
-    const HeapEntry entry = heap[position];
-    while (position > 0) {
-        const uint32_t parent = (position - 1) / heapArity;
-        const HeapEntry& above = heap[parent];
-        if (!heapBefore(entry, above))
-            break;
-        placeHeap(position, above);
-        position = parent;
-    }
-    placeHeap(position, entry);
-}
-
-template <typename Node> void PathQuery<Node>::siftDown(uint32_t position, uint32_t size) {
-    const HeapEntry entry = heap[position];
-    for (;;) {
-        const uint32_t first = position * heapArity + 1;
-        if (first >= size)
-            break;
-        const uint32_t end = std::min(first + heapArity, size);
-        uint32_t child = first;
-        for (uint32_t c = first + 1; c < end; ++c)
-            if (heapBefore(heap[c], heap[child]))
-                child = c;
-        const HeapEntry& below = heap[child];
-        if (!heapBefore(below, entry))
-            break;
-        placeHeap(position, below);
-        position = child;
-    }
-    placeHeap(position, entry);
+template <typename Node> void PathQuery<Node>::setKey(uint32_t slot, float key) {
+    const float before = keys[slot];
+    keys[slot] = key;
+    float& least = blockMin[slot / keyBlock];
+    if (key < least)
+        least = key;
+    else if (before == least && key != before)
+        rescanBlock(slot / keyBlock);
 }
 
 template <typename Node> void PathQuery<Node>::pushOpen(const OpenNode& entry) {
@@ -145,38 +230,50 @@ template <typename Node> void PathQuery<Node>::pushOpenAt(const OpenNode& entry,
     if (index[i].openSlot == none)
         index[i].openSlot = slot;
     slotIndex[slot] = i;
-    heap[slot] = HeapEntry{heapKey(entry.f), slot};
-    siftUp(slot);
+    setKey(slot, openKey(entry.f));
     ++openCount;
     if (openCount >= openLimit)
         QLOG_STOP << "clist overflow";
 }
 
+// The first block whose smallest key is the smallest of all, then its first slot of that key:
+// the first slot of the smallest f. The minima of the blocks that change are worked out from
+// the keys before they are written.
 template <typename Node> bool PathQuery<Node>::popBestOpen(OpenNode& out) {
-    if (openCount == 0 || !(heap[0].key < FLT_MAX))
+    if (openCount == 0)
         return false;
-    const uint32_t slot = heap[0].slot;
+    float best = noKey;
+    const uint32_t block = firstSmallestBlock(blockMin.get(), (openCount + keyBlock - 1) / keyBlock, best);
+    if (!(best < FLT_MAX))
+        return false;
+    float* const blockKeys = keys.get() + block * keyBlock;
+    const uint32_t lane = firstKeyInBlock<keyBlock>(blockKeys, best);
+    const uint32_t slot = block * keyBlock + lane;
     const uint32_t last = openCount - 1;
-    out = openList[slot];
-    if (index[slotIndex[slot]].openSlot == slot)
-        index[slotIndex[slot]].openSlot = none;
-    // Off the heap.
-    if (last > 0) {
-        placeHeap(0, heap[last]);
-        siftDown(0, last);
+    const uint32_t lastBlock = last / keyBlock, lastLane = last % keyBlock;
+    const float moved = keys[last];
+    if (lastBlock == block) {
+        const float rest = smallestKeyWithout<keyBlock>(blockKeys, lane, lastLane);
+        blockMin[block] = slot != last && moved < rest ? moved : rest;
+    } else {
+        const float rest = smallestKeyWithout<keyBlock>(blockKeys, lane, lane);
+        blockMin[block] = moved < rest ? moved : rest;
+        blockMin[lastBlock] = smallestKeyWithout<keyBlock>(keys.get() + lastBlock * keyBlock, lastLane, lastLane);
     }
-    // The last slot's entry moves into the freed slot: its key falls with the slot number.
+    out = openList[slot];
+    poppedEntry = slotIndex[slot];
+    if (index[poppedEntry].openSlot == slot)
+        index[poppedEntry].openSlot = none;
+    // The last slot's entry moves into the freed slot.
     if (slot != last) {
         openList[slot] = openList[last];
         slotIndex[slot] = slotIndex[last];
-        IndexEntry& moved = index[slotIndex[slot]];
-        if (moved.openSlot == last)
-            moved.openSlot = slot;
-        const uint32_t position = heapPosition[last];
-        heap[position].slot = slot;
-        heapPosition[slot] = position;
-        siftUp(position);
+        IndexEntry& entry = index[slotIndex[slot]];
+        if (entry.openSlot == last)
+            entry.openSlot = slot;
+        keys[slot] = moved;
     }
+    keys[last] = noKey;
     openCount = last;
     return true;
 }
@@ -200,18 +297,13 @@ template <typename Node> void PathQuery<Node>::openOrImprove(const OpenNode& ent
     open.g = entry.g;
     open.f = entry.f;
     open.parent = entry.parent;
-    const uint32_t position = heapPosition[slot];
-    const float before = heap[position].key;
-    heap[position].key = heapKey(open.f);
-    if (heap[position].key < before)
-        siftUp(position);
-    else
-        siftDown(position, openCount);
+    setKey(slot, openKey(open.f));
 }
 
 template <typename Node> void PathQuery<Node>::insertClosed(Node node, Node parent, float f) {
     closedList[closedCount] = ClosedNode{node, parent, f};
-    const uint32_t i = addIndex(node);
+    // A step closes the node it was handed.
+    const uint32_t i = poppedEntry != none && index[poppedEntry].node == node ? poppedEntry : addIndex(node);
     if (index[i].closedEntry == none)
         index[i].closedEntry = closedCount;
     ++closedCount;

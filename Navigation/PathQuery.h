@@ -1,10 +1,11 @@
 // The working lists of one A* search, over the node type of its graph (a grid cell's index or
 // a flat quad-tree record): the open list, an array whose slot order breaks ties between equal
-// costs, ordered for the search by a binary heap over (f, slot); the closed list in closing
-// order; and a hashed index from node to its open slot and closed entry. All are allocated
-// once at their full size and reused search after search (a search never allocates its own);
-// pages are touched only as a search fills them. The query pools hand a query to one search at
-// a time. Objects come from the path-query pool.
+// costs, with its keys (f) side by side in blocks that each know their smallest key, so that
+// the first slot of the smallest f is found by a short scan; the closed list in closing order;
+// and a hashed index from node to its open slot and closed entry. All are allocated once at
+// their full size and reused search after search (a search never allocates its own); the
+// lists' pages are touched only as a search fills them. The query pools hand a query to one
+// search at a time. Objects come from the path-query pool.
 //
 // Threads: a query is used by the one search that holds it, without a lock; the live count is
 // atomic.
@@ -124,14 +125,15 @@ private:
         uint32_t openSlot;
         uint32_t closedEntry;
     };
-    // A heap entry: the open slot and its key, f (or infinity for an f the search never picks).
-    struct HeapEntry {
-        float key;
-        uint32_t slot;
-    };
+    // Open slots per key block; the keys of a block are scanned at once.
+    static constexpr uint32_t keyBlock = 32;
+    static constexpr uint32_t keySlots = (openLimit + keyBlock - 1) / keyBlock * keyBlock;
+    static constexpr uint32_t keyBlocks = keySlots / keyBlock;
+    // The smallest keys of the blocks, in whole groups of a scan's width.
+    static constexpr uint32_t blockMinSlots = (keyBlocks + 3) / 4 * 4;
 
     // Fibonacci hashing: the top bucketBits bits of the key times 2^64 / golden ratio.
-    static uint64_t keyOf(Node node);
+    static uint64_t keyOf(Node node) { return pathQueryKey(node); }
     uint32_t bucketOf(Node node) const {
         return static_cast<uint32_t>((keyOf(node) * 0x9E3779B97F4A7C15ull) >> (64 - bucketBits));
     }
@@ -141,15 +143,18 @@ private:
     void growBuckets();
     // Appends entry to the open list; i is its node's index entry.
     void pushOpenAt(const OpenNode& entry, uint32_t i);
-    void placeHeap(uint32_t position, const HeapEntry& entry);
-    void siftUp(uint32_t position);
-    void siftDown(uint32_t position, uint32_t size);
+    // A slot's new key, its block's smallest key kept exact.
+    void setKey(uint32_t slot, float key);
+    void rescanBlock(uint32_t block);
 
-    // The heap over the open slots (openCount entries) and each slot's heap position and index
-    // entry.
-    std::unique_ptr<HeapEntry[]> heap;
-    std::unique_ptr<uint32_t[]> heapPosition;
+    // Each open slot's key (f, or infinity for an f the search never picks; infinity in every
+    // slot from openCount on), each block's smallest key (infinity for a block of no open
+    // slot), and each slot's index entry.
+    std::unique_ptr<float[]> keys;
+    std::unique_ptr<float[]> blockMin;
     std::unique_ptr<uint32_t[]> slotIndex;
+    // The index entry of the node popBestOpen handed out last, which the step then closes.
+    uint32_t poppedEntry = noEntry;
     // The index: entries in order of first sight, chained from 2^bucketBits buckets that grow
     // with the entries and shrink back at every reset.
     std::unique_ptr<IndexEntry[]> index;
@@ -157,10 +162,6 @@ private:
     uint32_t bucketBits = 0;
     std::unique_ptr<uint32_t[]> buckets;
 };
-
-template <typename Node> uint64_t PathQuery<Node>::keyOf(Node node) {
-    return pathQueryKey(node);
-}
 
 // The queries of the path grid (cell index x + y * width) and of the flat quad tree.
 using GridPathQuery = PathQuery<int32_t>;

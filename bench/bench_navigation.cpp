@@ -1,12 +1,15 @@
 // The navigation on a map of 1024 x 1024 cells with lakes, roads and buildings: the first
 // build with its flattening, the cell-by-cell marking of a bare tree, the update of a changed
-// square of 16 and of 128 cells, and the reachability questions (two leaves and canWay) that
-// path jobs ask on many threads at once.
+// square of 16 and of 128 cells, the reachability questions (two leaves and canWay) that
+// path jobs ask on many threads at once, and the searches of a map task: a hundred starts
+// round one goal, at most 40 or 120 cells away, on one thread and on eight at once.
 #include "bench/BenchNavigationSupport.h"
 
+#include <Navigation/AStar.h>
 #include <Navigation/MapQuadTree.h>
 #include <Navigation/PathfindingA.h>
 #include <Navigation/QuadTree.h>
+#include <Navigation/QuadTreeMapQueryManager.h>
 #include <Navigation/QuadTreeOptimized.h>
 
 #include <benchmark/benchmark.h>
@@ -14,6 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <utility>
+#include <vector>
 
 using namespace QNL;
 
@@ -133,6 +138,48 @@ void BM_NavigationReachability(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_NavigationReachability)->Threads(1)->Threads(8)->UseRealTime();
+
+// A task's searches: 100 starts that reach the goal, spread round it at most range cells away,
+// the same for every thread.
+std::vector<std::pair<D3DXVECTOR2, D3DXVECTOR2>> benchNavTaskSearches(const MapQuadTree& tree, float range) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> offset(-range, range);
+    const D3DXVECTOR2 goal(512.5f, 500.5f);
+    std::vector<std::pair<D3DXVECTOR2, D3DXVECTOR2>> searches;
+    while (searches.size() < 100) {
+        const D3DXVECTOR2 start(goal.x + offset(random), goal.y + offset(random));
+        if (MapQuadTree::canWay(tree.findQuad(start), tree.findQuad(goal)))
+            searches.emplace_back(start, goal);
+    }
+    return searches;
+}
+
+void BM_NavigationTaskSearches(benchmark::State& state) {
+    const MapQuadTree& tree = *benchNavBuilt().getQuadTree();
+    const auto searches = benchNavTaskSearches(tree, static_cast<float>(state.range(0)));
+    QuadTreeMapQueryManager* pool = QuadTreeMapQueryManager::getInstance();
+    QuadTreePathQuery* query = pool->getQuery();
+    std::vector<const QuadTreeOptimized*> way;
+    double closed = 0.0;
+    for (auto _ : state) {
+        for (const auto& [from, to] : searches) {
+            QuadTreeAStar::findWay(tree, *query, from, to, way);
+            closed += query->closedCount;
+            query->reset();
+        }
+    }
+    pool->freeQuery(query);
+    const double done = static_cast<double>(state.iterations()) * static_cast<double>(searches.size());
+    state.counters["closed per search"] = benchmark::Counter(closed / done, benchmark::Counter::kAvgThreads);
+    state.SetItemsProcessed(static_cast<int64_t>(done));
+}
+BENCHMARK(BM_NavigationTaskSearches)
+    ->Arg(40)
+    ->Arg(120)
+    ->Threads(1)
+    ->Threads(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

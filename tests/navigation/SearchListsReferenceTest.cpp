@@ -373,6 +373,43 @@ TEST(SearchListsAgainstTheModel, randomOperationsPopAndPlaceAsThePlainLists) {
     }
 }
 
+// An open list filled to thousands of entries and drained again, with few distinct costs: each
+// pop takes the first slot of the smallest f however far the list has grown.
+TEST(SearchListsAgainstTheModel, longOpenListsFillAndDrainAsThePlainLists) {
+    const float hs[] = {0.0f, 5.0f, FLT_MAX};
+    for (const unsigned seed : {7u, 8u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        auto query = std::make_unique<GridPathQuery>();
+        ModelLists<int32_t> model;
+        int32_t nextNode = 0;
+        std::string difference;
+        size_t longest = 0;
+        for (int op = 0; op < 9000 && difference.empty(); ++op) {
+            const int kind = std::uniform_int_distribution<int>(0, 9)(random);
+            const float g = static_cast<float>(std::uniform_int_distribution<int>(0, 3)(random));
+            const float h = hs[std::uniform_int_distribution<int>(0, 2)(random)];
+            if (kind < (op < 4500 ? 8 : 2)) {
+                const int32_t node = kind % 2 ? nextNode++
+                                              : std::uniform_int_distribution<int32_t>(0, nextNode)(random);
+                const GridPathQuery::OpenNode entry{node, op, g, h, g + h};
+                query->openOrImprove(entry);
+                model.openOrImprove(entry);
+            } else {
+                GridPathQuery::OpenNode a{}, b{};
+                const bool queryPopped = query->popBestOpen(a), modelPopped = model.pop(b);
+                if (queryPopped != modelPopped || (queryPopped && !sameOpen<int32_t>(a, b)))
+                    difference = "pop " + std::to_string(op) + " differs";
+            }
+            longest = std::max(longest, model.open.size());
+            if (difference.empty() && op % 101 == 0)
+                difference = listDifference(*query, model);
+        }
+        EXPECT_EQ(difference, "");
+        EXPECT_GT(longest, 1000u);
+    }
+}
+
 struct ReferenceLevelCase {
     SlicedMapCase level;
     int pairs;
