@@ -435,6 +435,9 @@ protected:
     std::atomic<uint32_t> immunityTime_{0};
     std::weak_ptr<Building> insideBuilding_;
     std::weak_ptr<Building> house_;
+    // What the two references point at; answered only while the reference has not expired.
+    Building* insideRaw_ = nullptr;
+    Building* houseRaw_ = nullptr;
     mutable std::mutex buildingRefsMutex_;
     std::atomic<float> height_{0.0f};
     std::atomic<float> currentSpeed_{1.0f};
