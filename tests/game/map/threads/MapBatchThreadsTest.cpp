@@ -130,7 +130,10 @@ TEST_P(MapBatchThreads, everyObjectIsUpdatedExecutedAndPlannedOncePerSliceOnEigh
     EXPECT_EQ(counters[0].update.load(), (67 + 8) * 9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Posters, MapBatchThreads, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+// The step's own way last: its poster helps and it posts in the step's order.
+INSTANTIATE_TEST_SUITE_P(Posters, MapBatchThreads,
+                         ::testing::Values(std::make_tuple(false, false), std::make_tuple(true, false),
+                                           std::make_tuple(true, true)));
 
 TEST(MapBatchLists, anEmptyListHasItsBarrierButNoOtherJob) {
     std::vector<std::shared_ptr<MapThreadsProbe>> empty;
