@@ -3,6 +3,7 @@
 #include <engine/core/Log.h>
 
 #include <string>
+#include <utility>
 
 // The queue's stops name the task base as their source.
 #define AI_TASK_STOP ::QNL::LogLine("AiBaseTask", __LINE__, true).stream()
@@ -29,9 +30,22 @@ void AiTaskQueue::pop() {
         return;
     }
     for (uint32_t i = 0; i + 1 < count_; ++i)
-        tasks_[i] = tasks_[i + 1];
+        tasks_[i] = std::move(tasks_[i + 1]);
     --count_;
     tasks_[count_].reset();
+}
+
+std::shared_ptr<AiTask> AiTaskQueue::takeFront() {
+    if (count_ == 0) {
+        AI_TASK_STOP << "No tasks to pop";
+        return nullptr;
+    }
+    std::shared_ptr<AiTask> front = std::move(tasks_[0]);
+    for (uint32_t i = 0; i + 1 < count_; ++i)
+        tasks_[i] = std::move(tasks_[i + 1]);
+    --count_;
+    tasks_[count_].reset();
+    return front;
 }
 
 void AiTaskQueue::clear() {

@@ -27,9 +27,14 @@ public:
     void push(const std::shared_ptr<AiTask>& task);
     // Drops the front task; the others move forward in order. An empty queue stops.
     void pop();
+    // Takes the front task out without ending it; the others move forward in order. An
+    // empty queue stops.
+    std::shared_ptr<AiTask> takeFront();
     // Pops until the queue is empty.
     void clear();
     uint32_t count() const { return count_; }
+    // Where the count lives, for cache hints.
+    const uint32_t& countRef() const { return count_; }
     const std::shared_ptr<AiTask>& front() const { return tasks_[0]; }
     const std::shared_ptr<AiTask>& at(uint32_t i) const { return tasks_[i]; }
     // Appends the child "tsks" to node with "t0", "t1", ... from the front.

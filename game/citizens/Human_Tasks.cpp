@@ -37,11 +37,11 @@ D3DXVECTOR3 humanNavmeshRandomPoint(const D3DXVECTOR3& centre, float radius, uin
 
 void Human::execTasks(uint64_t elapsedMs) {
     taskExecuted = false;
-    if (haveTasks()) {
+    if (haveQueuedTasks()) {
         guardedStep(QNL_HERE, "Human.execTasks(execCurrTask)", [&] { execCurrTask(elapsedMs); });
         taskExecuted = true;
     }
-    if (taskExecuted && !haveTasks())
+    if (taskExecuted && !haveQueuedTasks())
         guardedStep(QNL_HERE, "Human.execTasks(attachTool)", [&] { attachTool(""); });
 }
 
@@ -52,11 +52,11 @@ void Human::planTasks() {
         ignoreNextSurviveUpdate = false;
         return;
     }
-    if (haveTasks())
+    if (haveQueuedTasks())
         return;
     if (taskExecuted)
         surviveUpdate();
-    if (haveTasks() || taskExecuted)
+    if (haveQueuedTasks() || taskExecuted)
         return;
     noworkUpdate();
 }

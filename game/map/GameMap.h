@@ -1683,8 +1683,18 @@ void gameUpdate(uint64_t stepMs, uint64_t frameMs);
 void forEachSimulationSlice(uint64_t stepMs, uint64_t frameMs,
                             const std::function<void(uint64_t, uint64_t, bool)>& slice);
 
-// Posts the jobs and waits for them, last first; whileWaiting (when set) runs between. While
-// scripts are debugged, runs them one after another on this thread instead.
+// The order in which runJobsAndWait hands a batch to the task manager, whose workers take the
+// first ready job in posting order: first the waiting jobs that others of the batch wait for
+// (a list's barrier and execution), then the ready jobs, then the waiting jobs that nothing
+// of the batch waits for (the plannings). So a list's next phase starts as soon as its own
+// phase ends, not after the update jobs of the lists behind it, and its plannings still come
+// after the update jobs that a barrier waits for. The batch's own order is kept within each
+// group; a batch without waiting jobs goes as it is.
+std::vector<std::shared_ptr<AsyncJob>> batchPostingOrder(const std::vector<std::shared_ptr<AsyncJob>>& jobs);
+
+// Posts the jobs (in batchPostingOrder) and waits for them, last first; whileWaiting (when
+// set) runs between. While scripts are debugged, runs them one after another on this thread
+// instead, in list order.
 void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs,
                     const std::function<void()>& whileWaiting = std::function<void()>());
 

@@ -68,6 +68,39 @@ void forEachSimulationSlice(uint64_t stepMs, uint64_t frameMs,
     }
 }
 
+std::vector<std::shared_ptr<AsyncJob>> batchPostingOrder(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
+    std::vector<const AsyncJob*> waitedFor;
+    std::vector<char> ready(jobs.size());
+    bool anyWaiting = false;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        ready[i] = jobs[i]->isReady();
+        if (ready[i])
+            continue;
+        anyWaiting = true;
+        if (const auto* list = dynamic_cast<const AsyncJobWaitDepedencies*>(jobs[i].get()))
+            for (const std::shared_ptr<AsyncJob>& dependency : list->dependencies())
+                waitedFor.push_back(dependency.get());
+    }
+    if (!anyWaiting)
+        return jobs;
+    std::sort(waitedFor.begin(), waitedFor.end());
+    const auto isWaitedFor = [&waitedFor](const AsyncJob* job) {
+        return std::binary_search(waitedFor.begin(), waitedFor.end(), job);
+    };
+    std::vector<std::shared_ptr<AsyncJob>> order;
+    order.reserve(jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if (!ready[i] && isWaitedFor(jobs[i].get()))
+            order.push_back(jobs[i]);
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if (ready[i])
+            order.push_back(jobs[i]);
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if (!ready[i] && !isWaitedFor(jobs[i].get()))
+            order.push_back(jobs[i]);
+    return order;
+}
+
 void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs, const std::function<void()>& whileWaiting) {
     if (GameLuaMachine::getInstance()->debugMode) {
         // List order already satisfies every dependency.
@@ -83,7 +116,7 @@ void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs, const st
         return;
     }
     TaskManager* tasks = TaskManager::getInstance();
-    tasks->addTasks(jobs);
+    tasks->addTasks(batchPostingOrder(jobs));
     if (whileWaiting)
         whileWaiting();
     // The poster runs the jobs no worker has taken yet rather than only waiting.

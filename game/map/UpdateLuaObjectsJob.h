@@ -17,8 +17,11 @@
 #include <engine/jobs/JobTemplates.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace QNL {
@@ -46,6 +49,12 @@ public:
     }
 };
 
+// Whether the elements give cache hints for a step (living objects do).
+template <class T, class = void> struct HasStepPrefetch : std::false_type {};
+template <class T>
+struct HasStepPrefetch<T, std::void_t<decltype(std::declval<T&>()->prefetchOwnLines()),
+                                      decltype(std::declval<T&>()->prefetchStepData())>> : std::true_type {};
+
 template <class T, class Base = AsyncJobWaitDepedencies> class ExecTasksJobs : public BaseUpdateJob<T, Base> {
 public:
     ExecTasksJobs(std::atomic<int32_t>* index, unsigned count, T* items, uint64_t first, const wchar_t* name)
@@ -53,8 +62,25 @@ public:
 
     void Run() override {
         const uint64_t first = static_cast<uint64_t>(this->param1());
-        this->runBatch("ExecTasksJobs.Run", [first](T& object) { object->execTasks(first); });
+        // A step mostly waits for memory: the objects a few places ahead are asked for early.
+        // The hints change nothing but the caches.
+        T* const end = this->items() + this->count();
+        this->runBatch("ExecTasksJobs.Run", [first, end](T& object) {
+            if constexpr (!HasStepPrefetch<T>::value) {
+                (void)end;
+            } else {
+                if (end - &object > ownLinesAhead)
+                    (&object)[ownLinesAhead]->prefetchOwnLines();
+                if (end - &object > stepDataAhead)
+                    (&object)[stepDataAhead]->prefetchStepData();
+            }
+            object->execTasks(first);
+        });
     }
+
+private:
+    static constexpr ptrdiff_t ownLinesAhead = 8;
+    static constexpr ptrdiff_t stepDataAhead = 4;
 };
 
 template <class T, class Base = AsyncJobWaitDepedencies> class PlaneTasksJobs : public BaseUpdateJob<T, Base> {

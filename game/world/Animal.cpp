@@ -206,7 +206,7 @@ void Animal::update(uint64_t elapsedMs) {
 }
 
 void Animal::execTasks(uint64_t elapsedMs) {
-    if (getTasksCount() != 0)
+    if (haveQueuedTasks())
         execCurrTask(elapsedMs);
 }
 
@@ -218,7 +218,7 @@ bool Animal::tryAction() {
 }
 
 void Animal::planTasks() {
-    if (getTasksCount() != 0)
+    if (haveQueuedTasks())
         return;
     if (funcBitMask_ & updateCallbackBit) {
         luaCall("update");

@@ -357,9 +357,11 @@ bool LiveObject::unreserve() {
 
 // --- house ---
 
+// The building while it lives, without taking a reference: the objects of a house ask on
+// many workers at once and would all write its reference count.
 Building* LiveObject::getHouse() const {
     std::lock_guard<std::mutex> lock(buildingRefsMutex_);
-    return house_.lock().get();
+    return house_.expired() ? nullptr : houseRaw_;
 }
 
 void LiveObject::setHouse(Building* house) {
@@ -368,6 +370,7 @@ void LiveObject::setHouse(Building* house) {
     } else {
         std::lock_guard<std::mutex> lock(buildingRefsMutex_);
         house_ = house->weak_from_this();
+        houseRaw_ = house;
     }
     recomputeSpeedAndEfficiency();
 }
@@ -376,13 +379,14 @@ void LiveObject::resetHouse() {
     {
         std::lock_guard<std::mutex> lock(buildingRefsMutex_);
         house_.reset();
+        houseRaw_ = nullptr;
     }
     recomputeSpeedAndEfficiency();
 }
 
 Building* LiveObject::getInsideBuilding() const {
     std::lock_guard<std::mutex> lock(buildingRefsMutex_);
-    return insideBuilding_.lock().get();
+    return insideBuilding_.expired() ? nullptr : insideRaw_;
 }
 
 void LiveObject::exitBuilding() {
@@ -391,6 +395,7 @@ void LiveObject::exitBuilding() {
         std::lock_guard<std::mutex> lock(buildingRefsMutex_);
         inside = insideBuilding_.lock();
         insideBuilding_.reset();
+        insideRaw_ = nullptr;
     }
     if (inside)
         inside->exit(this);
@@ -402,6 +407,7 @@ void LiveObject::setInsideBuilding(Building* building) {
         return;
     std::lock_guard<std::mutex> lock(buildingRefsMutex_);
     insideBuilding_ = building->weak_from_this();
+    insideRaw_ = building;
 }
 
 bool LiveObject::isUserControl() const {

@@ -270,8 +270,16 @@ public:
     // The same for a task's step, which runs under the task-queue lock already.
     uint32_t getTasksCountLocked() const { return taskQueue_.count(); }
     bool haveTasks() const { return getTasksCount() != 0; }
+    // The same without the task-queue lock, as the queue stood at its last change: for the
+    // slice's execution and planning, which test the queue of every object.
+    bool haveQueuedTasks() const;
     bool haveImportantTask() const;
     bool isDieingTask() const;
+    // Hints for a job that steps the objects of a list one after another: a few objects ahead
+    // it asks for the lines of the object that a task step reads first, and nearer for what
+    // they point to (the front task, the agent, the character). Only the caches see them.
+    void prefetchOwnLines() const;
+    void prefetchStepData() const;
     // The dying task is at the front and has had its first step.
     bool hasDyingTaskRun() const;
     bool hasMineTaskFor(ObjectUID target) const;
@@ -398,7 +406,7 @@ protected:
     // Places the character by a model matrix built from a position, height and yaw.
     void placeCharacter(float x, float y, float height, float yaw, const D3DXVECTOR3* offset);
     void loadTasks(pugi::xml_node tasks, int version);
-    // Stores the queue's answers to haveImportantTask and isDieingTask; under the task-queue
+    // Stores the queue's answers to haveQueuedTasks, haveImportantTask and isDieingTask; under the task-queue
     // lock, after each change of the queue.
     void publishTaskQueueState();
 
@@ -427,6 +435,9 @@ protected:
     std::atomic<uint32_t> immunityTime_{0};
     std::weak_ptr<Building> insideBuilding_;
     std::weak_ptr<Building> house_;
+    // What the two references point at; answered only while the reference has not expired.
+    Building* insideRaw_ = nullptr;
+    Building* houseRaw_ = nullptr;
     mutable std::mutex buildingRefsMutex_;
     std::atomic<float> height_{0.0f};
     std::atomic<float> currentSpeed_{1.0f};
@@ -443,9 +454,12 @@ protected:
     std::atomic<uint8_t> childbearingChance_{0};
     std::atomic<uint8_t> flags_{0};
     std::atomic<uint8_t> reserved_{0};
-    // What haveImportantTask and isDieingTask answer for the queue as it is: written under the
+    // What haveQueuedTasks, haveImportantTask and isDieingTask answer for the queue as it is: written under the
     // task-queue lock at each change of the queue, read without it.
     std::atomic<uint8_t> taskQueueState_{0};
+    // The front task as the queue stood at its last change, for prefetchStepData only: never
+    // dereferenced, as it may have ended since.
+    std::atomic<const AiTask*> frontTaskHint_{nullptr};
     mutable std::mutex taskQueueMutex_;
     AiTaskQueue taskQueue_;
     std::string skeletonName_;

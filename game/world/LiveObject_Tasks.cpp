@@ -48,17 +48,45 @@ namespace {
 
 constexpr uint8_t queueImportant = 1;
 constexpr uint8_t queueDying = 2;
+constexpr uint8_t queueHolding = 4;
 
 } // namespace
 
 void LiveObject::publishTaskQueueState() {
     const uint32_t count = taskQueue_.count();
-    uint8_t state = 0;
+    uint8_t state = count != 0 ? queueHolding : 0;
     if (count > 1 || (count == 1 && taskQueue_.front()->isImportant()))
         state |= queueImportant;
     if (count != 0 && taskQueue_.front()->isDieingTask())
         state |= queueDying;
     taskQueueState_.store(state, std::memory_order_release);
+    frontTaskHint_.store(count != 0 ? taskQueue_.front().get() : nullptr, std::memory_order_relaxed);
+}
+
+namespace {
+
+void prefetchLines(const void* at, size_t bytes) {
+    const char* const start = static_cast<const char*>(at);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(start + offset);
+}
+
+} // namespace
+
+void LiveObject::prefetchOwnLines() const {
+    prefetchLines(&taskQueueState_, 2 * 64);
+    __builtin_prefetch(&taskQueue_.countRef());
+    __builtin_prefetch(&agent_);
+    __builtin_prefetch(&character_);
+}
+
+void LiveObject::prefetchStepData() const {
+    if (const AiTask* task = frontTaskHint_.load(std::memory_order_relaxed))
+        prefetchLines(task, 2 * 64);
+    if (agent_)
+        prefetchLines(agent_, 2 * 64);
+    if (const SkeletalCharacter* character = character_.get())
+        __builtin_prefetch(character);
 }
 
 void LiveObject::addTaskWait(uint64_t ms) {
@@ -182,6 +210,10 @@ bool LiveObject::haveImportantTask() const {
     return (taskQueueState_.load(std::memory_order_acquire) & queueImportant) != 0;
 }
 
+bool LiveObject::haveQueuedTasks() const {
+    return (taskQueueState_.load(std::memory_order_acquire) & queueHolding) != 0;
+}
+
 bool LiveObject::isDieingTask() const {
     return (taskQueueState_.load(std::memory_order_acquire) & queueDying) != 0;
 }
@@ -243,17 +275,23 @@ void LiveObject::execCurrTask(uint64_t elapsedMs) {
             });
             if (!failed && !finished)
                 break;
-            // Taken while the task still exists: the release below ends it.
-            const std::string name = task->getDescription();
-            guardedTaskPart(QNL_HERE, [&name] { return name; }, " check)", [&] {
-                if (failed)
+            if (failed) {
+                // Taken while the task still exists: the release below ends it.
+                const std::string name = task->getDescription();
+                guardedTaskPart(QNL_HERE, [&name] { return name; }, " check)", [&] {
                     taskQueue_.clear();
-                else
-                    taskQueue_.pop();
+                    publishTaskQueueState();
+                });
+                break;
+            }
+            // A finished task leaves the queue before it ends, so that it is still there to
+            // describe if the queue's step fails; then it ends, before the next task's step.
+            std::shared_ptr<AiTask> ended;
+            guardedTaskPart(QNL_HERE, describe, " check)", [&] {
+                ended = taskQueue_.takeFront();
                 publishTaskQueueState();
             });
-            if (failed)
-                break;
+            ended.reset();
             first = false;
         }
     });

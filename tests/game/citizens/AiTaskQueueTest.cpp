@@ -114,9 +114,12 @@ TEST(AiTaskQueueStep, finishedTasksLeaveAndFailedTasksEmptyTheQueue) {
                 owner.addTask(new QueueProbeTask(&owner, name, answer, &record));
                 ++name[0];
             }
+            EXPECT_TRUE(owner.haveQueuedTasks()) << c.name;
             owner.execCurrTask(40);
             EXPECT_EQ(record.events, c.events) << c.name;
             EXPECT_EQ(owner.getTasksCount(), c.left) << c.name;
+            // The lock-free answer follows the step's changes.
+            EXPECT_EQ(owner.haveQueuedTasks(), c.left != 0) << c.name;
             record.events.clear();
         }
         // The owner's queue destroys what is left, front first.
@@ -158,6 +161,23 @@ TEST(AiTaskQueueLimits, thirtyNineTasksFitAndTheFortiethStops) {
     ASSERT_EQ(listed.size(), 40u);
     EXPECT_EQ(listed.front(), "AiTask [probe 0]");
     EXPECT_EQ(listed.back(), "AiTask [probe 39]");
+}
+
+TEST(AiTaskQueueLimits, takingTheFrontHandsItOverWithoutEndingItAndAnEmptyTakeStops) {
+    QueueProbeRecord record;
+    AiTaskQueue queue;
+    for (const char* name : {"a", "b", "c"})
+        queue.push(std::make_shared<QueueProbeTask>(nullptr, name, PROBE_RUNS, &record));
+    std::shared_ptr<AiTask> taken = queue.takeFront();
+    EXPECT_TRUE(record.events.empty());
+    ASSERT_EQ(queue.count(), 2u);
+    EXPECT_EQ(queue.front()->getDescription(), "probe b");
+    EXPECT_EQ(queue.at(1)->getDescription(), "probe c");
+    EXPECT_EQ(queue.at(2), nullptr);
+    taken.reset();
+    EXPECT_EQ(record.events, std::vector<std::string>{"~a"});
+    queue.clear();
+    EXPECT_STOPS_LOGGING(queue.takeFront(), "No tasks to pop");
 }
 
 TEST(AiTaskQueueLimits, poppingTheOnlyTaskEmptiesTheQueueAndAnEmptyPopStops) {

@@ -745,3 +745,26 @@ TEST_F(LiveObjectStopTest, aTaskThatThrowsInItsStepIsReportedWithItsDescription)
     EXPECT_TRUE(testsupport::logHas(
         "Exception at [LiveObject.execCurrTask(LiveThrowingTask (7) update)=>runtime_error] reason:[step refused]"));
 }
+
+TEST_F(LiveObjectTest, aHouseOrBuildingThatIsGoneOrNotSharedIsNotAnswered) {
+    auto citizen = makeCitizen(nullptr, 5.0f, 5.0f);
+    auto house = makeHouse(15.0f, 5.0f);
+    citizen->setHouse(house.get());
+    citizen->setInsideBuilding(house.get());
+    EXPECT_EQ(citizen->getHouse(), house.get());
+    EXPECT_EQ(citizen->getInsideBuilding(), house.get());
+    // The map lets go of the house: the last owner ends it.
+    const std::weak_ptr<Building> watch = house;
+    GameMap::getInstance()->removeBuilding(house.get());
+    house.reset();
+    ASSERT_TRUE(watch.expired());
+    EXPECT_EQ(citizen->getHouse(), nullptr);
+    EXPECT_EQ(citizen->getInsideBuilding(), nullptr);
+    // A building that no shared pointer holds is never answered.
+    Building unshared(nullptr);
+    citizen->setHouse(&unshared);
+    citizen->setInsideBuilding(&unshared);
+    EXPECT_EQ(citizen->getHouse(), nullptr);
+    EXPECT_EQ(citizen->getInsideBuilding(), nullptr);
+    citizen->resetHouse();
+}

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <set>
 #include <thread>
+#include <tuple>
 
 using namespace QNL;
 using namespace QNL::livetest;
@@ -71,8 +72,9 @@ TaskManager& mapThreadsWorkers() {
     return *manager;
 }
 
-// Without or with the poster running the jobs no worker has taken yet.
-class MapBatchThreads : public ::testing::TestWithParam<bool> {};
+// Without or with the poster running the jobs no worker has taken yet; posted in the batch's
+// own order or in the order in which the step posts its batches.
+class MapBatchThreads : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(MapBatchThreads, everyObjectIsUpdatedExecutedAndPlannedOncePerSliceOnEightWorkers) {
     mapThreadsFaults = 0;
@@ -105,8 +107,8 @@ TEST_P(MapBatchThreads, everyObjectIsUpdatedExecutedAndPlannedOncePerSliceOnEigh
         appendLiveListJobs(jobs, lists);
         const size_t expected = sliceMs ? 3 * 8 + 3 + 3 + 3 * 8 : 3 * 8;
         ASSERT_EQ(jobs.size(), expected);
-        workers.addTasks(jobs);
-        if (GetParam())
+        workers.addTasks(std::get<1>(GetParam()) ? batchPostingOrder(jobs) : jobs);
+        if (std::get<0>(GetParam()))
             workers.runTasksAndWait(jobs);
         else
             waitJobsReverse(jobs);
@@ -128,7 +130,10 @@ TEST_P(MapBatchThreads, everyObjectIsUpdatedExecutedAndPlannedOncePerSliceOnEigh
     EXPECT_EQ(counters[0].update.load(), (67 + 8) * 9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Posters, MapBatchThreads, ::testing::Values(false, true));
+// The step's own way last: its poster helps and it posts in the step's order.
+INSTANTIATE_TEST_SUITE_P(Posters, MapBatchThreads,
+                         ::testing::Values(std::make_tuple(false, false), std::make_tuple(true, false),
+                                           std::make_tuple(true, true)));
 
 TEST(MapBatchLists, anEmptyListHasItsBarrierButNoOtherJob) {
     std::vector<std::shared_ptr<MapThreadsProbe>> empty;

@@ -1,0 +1,110 @@
+// The order in which the step hands a batch to the task manager: a list's barrier and
+// execution go before the update jobs, its plannings after them, so that on any number of
+// workers a list's execution starts as soon as its own updates are done.
+#include "tests/game/world/LiveWorldTestSupport.h"
+
+#include <game/map/UpdateLuaObjectsJob.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace QNL;
+using namespace QNL::livetest;
+
+namespace {
+
+// Notes each call with its list's letter in the shared record.
+struct PostingRecord {
+    std::mutex mutex;
+    std::vector<std::string> events;
+};
+
+class PostingProbe {
+public:
+    PostingProbe(char list, PostingRecord* record) : list_(list), record_(record) {}
+    void update(uint64_t, uint64_t) { note("update"); }
+    void execTasks(uint64_t) { note("exec"); }
+    void planTasks() { note("plan"); }
+
+private:
+    void note(const char* phase) {
+        std::lock_guard<std::mutex> lock(record_->mutex);
+        record_->events.push_back(std::string(1, list_) + " " + phase);
+    }
+    char list_;
+    PostingRecord* record_;
+};
+
+using PostingList = std::vector<std::shared_ptr<PostingProbe>>;
+
+PostingList postingList(char list, int count, PostingRecord& record) {
+    PostingList out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(std::make_shared<PostingProbe>(list, &record));
+    return out;
+}
+
+// The live-object batch of a citizen list, an empty stranger list and an animal list.
+struct PostingBatch {
+    PostingBatch(PostingRecord& record, unsigned workers, uint64_t sliceMs)
+        : citizens(postingList('c', 2, record)), animals(postingList('a', 2, record)) {
+        std::vector<LiveListJobs> lists;
+        lists.push_back(makeLiveListJobs(citizens, counters[0], names[0], sliceMs, 0, workers));
+        lists.push_back(makeLiveListJobs(strangers, counters[1], names[1], sliceMs, 0, workers));
+        lists.push_back(makeLiveListJobs(animals, counters[2], names[2], sliceMs, 0, workers));
+        appendLiveListJobs(jobs, lists);
+    }
+
+    PostingList citizens, strangers, animals;
+    LiveListCounters counters[3];
+    const LiveListNames names[3] = {{L"citizens: upd params", "Sync:citizens", L"citizens tasks exec", L"c plan"},
+                                    {L"strangers: upd params", "Sync:strangers", L"strangers tasks exec", L"s plan"},
+                                    {L"animals: upd params", "Sync:animals", L"animals tasks exec", L"a plan"}};
+    std::vector<std::shared_ptr<AsyncJob>> jobs;
+};
+
+std::vector<std::string> postingNames(const std::vector<std::shared_ptr<AsyncJob>>& jobs) {
+    std::vector<std::string> out;
+    for (const auto& job : jobs)
+        out.push_back(job->getName());
+    return out;
+}
+
+// Only the first worker takes jobs while it lives, and the poster only waits: the jobs run
+// one after another in the order the task manager hands them out.
+class OneTakingWorker {
+public:
+    OneTakingWorker() { TaskManager::getInstance()->limitWorkers(1); }
+    ~OneTakingWorker() { TaskManager::getInstance()->limitWorkers(0); }
+};
+
+TEST(BatchPostingOrder, barriersAndExecutionsGoFirstThenTheReadyJobsThenThePlannings) {
+    PostingRecord record;
+    PostingBatch batch(record, 2, 100);
+    EXPECT_EQ(postingNames(batchPostingOrder(batch.jobs)),
+              (std::vector<std::string>{"Sync:citizens", "Sync:animals", "citizens tasks exec", "animals tasks exec",
+                                        "citizens: upd params", "citizens: upd params", "animals: upd params",
+                                        "animals: upd params", "Sync:strangers", "c plan", "c plan", "a plan",
+                                        "a plan"}));
+    // A paused slice has update jobs only, and a batch without waiting jobs keeps its order.
+    PostingBatch paused(record, 2, 0);
+    EXPECT_EQ(batchPostingOrder(paused.jobs), paused.jobs);
+}
+
+TEST(BatchPostingOrder, onOneWorkerAListIsExecutedBeforeTheNextListIsUpdatedAndPlannedAfterAllUpdates) {
+    // The script machine comes first: the step's batches read its debug flag.
+    GameLuaMachine::getInstance();
+    PostingRecord record;
+    PostingBatch batch(record, TaskManager::getInstance()->workerCount, 100);
+    {
+        OneTakingWorker limit;
+        runJobsAndWait(batch.jobs);
+    }
+    EXPECT_EQ(record.events, (std::vector<std::string>{"c update", "c update", "c exec", "c exec", "a update",
+                                                       "a update", "a exec", "a exec", "c plan", "c plan",
+                                                       "a plan", "a plan"}));
+}
+
+} // namespace
