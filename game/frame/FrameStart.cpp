@@ -10,6 +10,7 @@
 #include "game/input/DoInput.h"
 #include "game/map/GameMap.h"
 #include "game/render/Landscape.h"
+#include "game/ui/WindowManager.h"
 #include "game/world/Game.h"
 #include "game/world/GameTime.h"
 
@@ -123,6 +124,10 @@ CameraBase* updateGameCamera(uint32_t frameTimeMs, Camera& view) {
         if (CameraBase* camera = cameras.getCamera())
             camera->update(frameTimeMs);
     });
+    // A redraw asked for since the frame's texture step (the input's tools build); the
+    // redraw guards itself.
+    if (WindowManager::hasInstance() && WindowManager::getInstance()->isMiniMapRedrawRequested())
+        WindowManager::getInstance()->updateMiniMapTexture(GameMap::getInstance()->getLandscape());
     // Taken anew: the step may have ended a transition and replaced the camera.
     CameraBase* camera = cameras.getCamera();
     if (!camera)

@@ -41,8 +41,9 @@ D3DXVECTOR3 clampEyeToTerrain(const D3DXVECTOR3& eye, const Landscape* landscape
 // aspect width / height (kept when either is 0).
 void setFrameView(Camera& view, const D3DXVECTOR3& eye, const D3DXVECTOR3& target, int width, int height);
 
-// The camera step (guarded, "Update game camera"), then the view from the current camera:
-// the terrain clamp outside the first-person and the script camera, the earthquake's shake.
+// The camera step (guarded, "Update game camera"), a requested minimap redraw, then the view
+// from the current camera: the terrain clamp outside the first-person and the script camera,
+// the earthquake's shake.
 // Answers the current camera (null without one; the view then stays).
 CameraBase* updateGameCamera(uint32_t frameTimeMs, Camera& view);
 

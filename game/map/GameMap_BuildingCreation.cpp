@@ -14,6 +14,7 @@
 #include "game/world/GameResource.h"
 #include "game/world/GameResourcesGrid.h"
 #include "game/world/ResourceOut.h"
+#include "game/ui/WindowManager.h"
 #include "game/ui/WindowProfessions.h"
 
 #include <engine/core/Guarded.h>
@@ -33,6 +34,12 @@ constexpr uint32_t creationFlagRemoved = 0x2;
 constexpr int buildingCreatedEvent = 9;
 constexpr const char* terramorphingName = "Terramorphing";
 constexpr const char* terramorphingEventText = "terramorphing";
+
+// The next frame in game redraws the minimap; safe from the level and worker threads.
+void requestMiniMapRedraw() {
+    if (WindowManager::hasInstance())
+        WindowManager::getInstance()->requestMiniMapRedraw();
+}
 
 } // namespace
 
@@ -112,6 +119,7 @@ std::shared_ptr<Building> GameMap::createBuilding(const std::string& name, const
             updateBuildingCells(*building, true);
         building->updateWorldGeometry();
         addEventUID(buildingCreatedEvent, building->getConfig() ? name : std::string(), building->getUID());
+        requestMiniMapRedraw();
         updateProfessionsCount();
     });
     return building;
@@ -134,6 +142,7 @@ std::shared_ptr<Building> GameMap::createTerramorphingArea(const D3DXVECTOR2& po
     updateBuildingCells(*area, true);
     area->updateWorldGeometry();
     addEventUID(buildingCreatedEvent, terramorphingEventText, area->getUID());
+    requestMiniMapRedraw();
     updateProfessionsCount();
     return area;
 }

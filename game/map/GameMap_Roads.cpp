@@ -7,6 +7,7 @@
 #include "game/buildings/Building.h"
 #include "game/config/BuildingConfig.h"
 #include "game/render/Landscape.h"
+#include "game/ui/WindowManager.h"
 #include "game/ui/WindowProfessions.h"
 
 #include <Navigation/MapGrid.h>
@@ -74,6 +75,9 @@ void GameMap::orderRoadRemoval(float x, float y) {
     const uint32_t uid = order->getUID();
     addRoad(std::move(order));
     queueConstruction(uid, false);
+    // Drawn at once, on the tool's thread.
+    if (WindowManager::hasInstance())
+        WindowManager::getInstance()->updateMiniMapTexture(landscape_.get());
     updateProfessionsCount();
 }
 

@@ -152,15 +152,20 @@ public:
     RefPtr<Texture>& getLayerTexture();
 
     // ---- derived maps ----
-    // The nine tuning values of the deposit noise; fixed here, the game parameter set's
-    // "deposit..." values are not read yet.
+    // The nine tuning values of the deposit noise (a cell's amount is the noise times the
+    // scale less the offset); the defaults are the shipped game parameters.
     struct DepositParams {
         DepositParams();
+        // The game parameters "depositOreZoom" ... "depositClayOffset".
+        static DepositParams fromGameConfig();
         float oreZoom = 1.0f, oreScale = 320.0f, oreOffset = 120.0f;
         float stoneZoom = 1.0f, stoneScale = 320.0f, stoneOffset = 100.0f;
         float clayZoom = 1.0f, clayScale = 320.0f, clayOffset = 110.0f;
     };
-    void calcDeposits(const DepositParams& params = DepositParams());
+    // The three deposit maps by the game parameters, read once (the defaults without a game
+    // configuration).
+    void calcDeposits();
+    void calcDeposits(const DepositParams& params);
     void initQuadsOrintation();
     // The quad bits of max(x0, 1) <= x < min(x1, N - 1), the same for y.
     void updateQuadOrientation(int32_t x0, int32_t y0, int32_t x1, int32_t y1);

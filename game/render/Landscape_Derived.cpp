@@ -1,6 +1,7 @@
 // The landscape's derived maps: quad orientation, slopes, ambient occlusion and deposits.
 #include "game/render/Landscape.h"
 
+#include "game/config/GameConfig.h"
 #include "game/map/GameMap.h"
 #include "game/script/SimplexNoise.h"
 #include "game/terrain/HeightMap.h"
@@ -161,6 +162,26 @@ std::vector<std::shared_ptr<AsyncJob>> Landscape::calculateAO() {
 }
 
 Landscape::DepositParams::DepositParams() = default;
+
+Landscape::DepositParams Landscape::DepositParams::fromGameConfig() {
+    const GameParams& game = GameConfig::getInstance()->params;
+    DepositParams params;
+    params.oreZoom = game.getFloat("depositOreZoom");
+    params.oreScale = game.getFloat("depositOreScale");
+    params.oreOffset = game.getFloat("depositOreOffset");
+    params.stoneZoom = game.getFloat("depositStoneZoom");
+    params.stoneScale = game.getFloat("depositStoneScale");
+    params.stoneOffset = game.getFloat("depositStoneOffset");
+    params.clayZoom = game.getFloat("depositClayZoom");
+    params.clayScale = game.getFloat("depositClayScale");
+    params.clayOffset = game.getFloat("depositClayOffset");
+    return params;
+}
+
+void Landscape::calcDeposits() {
+    // Land made without the game's configuration takes the shipped values.
+    calcDeposits(GameConfig::hasInstance() ? DepositParams::fromGameConfig() : DepositParams());
+}
 
 void Landscape::calcDeposits(const DepositParams& params) {
     guardedStep(QNL_HERE, "Landscape.calcDeposits", [&] {

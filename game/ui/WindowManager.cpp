@@ -763,6 +763,9 @@ void WindowManager::updateMiniMapTexture(const Landscape* landscape) {
         return;
     guardedStep(QNL_HERE, "WindowManager.updateMiniMapTexture", [this, landscape] {
         std::lock_guard<std::mutex> lock(pictureLock_);
+        // Cleared before the drawing reads the map: a request raised meanwhile stays for the
+        // next frame.
+        miniMapRedrawRequested.store(false);
         const std::vector<uint8_t>* userMap = nullptr;
         if (!miniMapUserMap.empty() && GameMap::hasInstance())
             userMap = GameMap::getInstance()->getUserMap(miniMapUserMap);
@@ -816,7 +819,6 @@ void WindowManager::updateMiniMapTexture(const Landscape* landscape) {
             }
         }
         miniMapUploadPending = true;
-        miniMapRedrawRequested = false;
     });
 }
 
@@ -930,7 +932,7 @@ void WindowManager::realUpdateTexture() {
         }
         return;
     }
-    if (miniMapRedrawRequested && GameMap::hasInstance())
+    if (miniMapRedrawRequested.load() && GameMap::hasInstance())
         updateMiniMapTexture(GameMap::getInstance()->getLandscape());
     if (miniMapUploadPending && copyImageToMapTexture(false)) {
         if (CEGUI::Window* miniMap = getFixedWindow("WindowMiniMap"))

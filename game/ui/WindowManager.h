@@ -5,7 +5,8 @@
 // into the two halves of one texture that two GUI images show.
 //
 // Main thread, except the minimap redraw, which the frame's minimap job may run on a worker:
-// the image buffer and its three flags are guarded by the picture lock.
+// the image buffer and its upload flags are guarded by the picture lock; the redraw request
+// may be raised from any thread (the map's level and worker threads create buildings).
 #pragma once
 
 #include <engine/core/RefPtr.h>
@@ -13,6 +14,7 @@
 #include <plat/d3dx.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -152,8 +154,9 @@ public:
     void setMiniMapUserMap(const std::string& name);
     void setMiniMapView(const D3DXVECTOR3& eye, const D3DXVECTOR3& left, const D3DXVECTOR3& right);
     void getMiniMapView(D3DXVECTOR3& eye, D3DXVECTOR3& left, D3DXVECTOR3& right) const;
-    bool isMiniMapRedrawRequested() const { return miniMapRedrawRequested; }
-    void requestMiniMapRedraw() { miniMapRedrawRequested = true; }
+    bool isMiniMapRedrawRequested() const { return miniMapRedrawRequested.load(); }
+    // Any thread; the next frame in game redraws the minimap.
+    void requestMiniMapRedraw() { miniMapRedrawRequested.store(true); }
     // The frame's upload step: a pending preview first (and nothing else that frame), else a
     // requested minimap redraw and a pending minimap upload.
     void realUpdateTexture();
@@ -375,10 +378,10 @@ private:
     std::vector<WindowGame*> closingWindows_;
     std::string pendingMessage;
 
-    // The picture lock guards the image buffer and the three flags below.
+    // The picture lock guards the image buffer and the two upload flags below.
     mutable std::mutex pictureLock_;
     std::vector<uint8_t> imageBuffer;
-    bool miniMapRedrawRequested = false;
+    std::atomic<bool> miniMapRedrawRequested{false};
     std::string miniMapUserMap;
     D3DXVECTOR3 miniMapEye{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 miniMapLeft{0.0f, 0.0f, 0.0f};

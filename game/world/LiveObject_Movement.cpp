@@ -3,9 +3,12 @@
 #include "game/citizens/Human.h"
 #include "game/config/GameConfig.h"
 #include "game/config/ResourceConfig.h"
+#include "game/config/ResourceSourceConfig.h"
 #include "game/map/GameMap.h"
 #include "game/terrain/PathfinderInfo.h"
 #include "game/world/Animal.h"
+#include "game/world/GameResource.h"
+#include "game/world/GameResourcesGrid.h"
 
 #include <engine/scene/SkeletalCharacter.h>
 
@@ -32,6 +35,31 @@ float wrapDegrees(float d) {
     d = std::fmod(d, 360.0f);
     return d < 0.0f ? d + 360.0f : d;
 }
+
+// A resource pile's obstacle radius.
+constexpr float pileObstacleRadius = 0.4f;
+// Sources with a smaller collision radius are walked through.
+constexpr float leastCollisionRadius = 0.0001f;
+
+// The sources of a resource grid within a circle that have a collision radius, as obstacles of
+// that radius at their ground.
+struct SourceObstacleCollector {
+    float x = 0.0f;
+    float y = 0.0f;
+    float radius = 0.0f;
+    std::vector<LiveObstacle>* obstacles = nullptr;
+
+    void visit(GameResourceSource* source) {
+        const ResourceSourceConfig* config = source->getCfg();
+        const float collision = config ? config->getCollisionRadius() : 0.0f;
+        if (!(collision > leastCollisionRadius))
+            return;
+        const D3DXVECTOR2 p = source->getPos();
+        const float dx = p.x - x, dy = p.y - y;
+        if (radius * radius > dx * dx + dy * dy)
+            obstacles->push_back(LiveObstacle{p.x, source->getTerrainHeight(), p.y, collision});
+    }
+};
 } // namespace
 
 bool LiveObject::createPathAgent(const D3DXVECTOR3& position) {
@@ -167,12 +195,20 @@ void LiveObject::refreshObstacles(uint64_t ms) {
     if (obstacleTimer_ >= settings->obstacleStaticUpdateTimer) {
         obstacleTimer_ = 0;
         obstacles_.clear();
-        // The resource grids' sources join the piles once the grids exist.
-        std::vector<D3DXVECTOR2> piles;
         GameMap* map = GameMap::getInstance();
+        SourceObstacleCollector sources;
+        sources.x = at.x;
+        sources.y = at.y;
+        sources.radius = settings->obstacleStaticFindRadius;
+        sources.obstacles = &obstacles_;
+        for (const ResourceGridBase* grid : {map->bigResourceGrid.get(), map->smallResourceGrid.get()})
+            if (grid)
+                GameResourcesGrid::visitInRadius(*grid, sources);
+        std::vector<D3DXVECTOR2> piles;
         map->collectResourceOutsInRadius(at.x, at.y, settings->obstacleStaticFindRadius, piles);
         for (const D3DXVECTOR2& pile : piles)
-            obstacles_.push_back(LiveObstacle{pile.x, map->getTerrainHeight(pile.x, pile.y), pile.y, 0.4f});
+            obstacles_.push_back(
+                LiveObstacle{pile.x, map->getTerrainHeight(pile.x, pile.y), pile.y, pileObstacleRadius});
         const auto edge = [at](const LiveObstacle& o) {
             return std::hypot(o.x - at.x, o.y - at.y) - o.radius;
         };

@@ -366,7 +366,7 @@ TEST_F(LandscapeDataTest, depositsFollowTheSeedAndRunOut) {
     std::vector<std::vector<uint8_t>> ores;
     for (int run = 0; run < 2; ++run) {
         Landscape& land = makeLand(64, 4242);
-        land.calcDeposits();
+        land.calcDeposits(Landscape::DepositParams());
         ASSERT_NE(land.oreDeposits, nullptr);
         EXPECT_EQ(land.oreDeposits, GameMap::getInstance()->getUserMap("ore_deposits"));
         ores.push_back(*land.oreDeposits);
