@@ -159,6 +159,8 @@ TEST_F(ResourceOutTest, theNavigationQuadDecidesWhereThereIsGround) {
 
 TEST_F(ResourceOutTest, aPileLivesFromItsQueueToItsLastOwner) {
     const int64_t before = ResourceOut::getLiveCount();
+    // Models of objects that earlier cases of the program left in the shared scene.
+    const size_t brushesBefore = resourceOutBrushCount(map().getScene());
     std::weak_ptr<ResourceOut> watch;
     {
         auto pile = ResourceOut::create(D3DXVECTOR2(10.0f, 10.0f), {{"stone", 2}});
@@ -191,7 +193,7 @@ TEST_F(ResourceOutTest, aPileLivesFromItsQueueToItsLastOwner) {
     EXPECT_NE(crashDiagnosticsText().find("\n\tresource out:" + std::to_string(before + 1) + "\n\tpath object:"),
               std::string::npos);
     counted.reset();
-    EXPECT_EQ(resourceOutBrushCount(map().getScene()), 0u);
+    EXPECT_EQ(resourceOutBrushCount(map().getScene()), brushesBefore);
 }
 
 TEST_F(ResourceOutTest, aQueuedPileGoesToItsHolderBuildingOrToTheFreePiles) {
