@@ -63,6 +63,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(__has_feature)
@@ -81,11 +82,17 @@ namespace fs = std::filesystem;
 constexpr int windowWidth = 960;
 constexpr int windowHeight = 360;
 constexpr const char* guiScale = "90%";
+// The graphics options that player chose for a slow machine: the lowest of each, no ambient
+// occlusion, bloom or grass.
+const std::pair<const char*, const char*> graphicsOptions[] = {
+    {"SSAOType", "Off"},     {"BloomType", "Off"},  {"GrassType", "Off"}, {"WaterType", "Low"},
+    {"LightingType", "Low"}, {"ShadowType", "Low"}, {"FXAAType", "Off"},  {"DofType", "Off"},
+};
 // The length of a frame on the test's clock while the player uses the interface, and while
-// the game runs at its top speed: a frame of 0.9 s (the frame time counts up to a second) is
-// 9 s of game time there, a game day 67 frames.
+// the game runs at its top speed: a frame of 0.99 s (the frame time counts up to a second) is
+// 9.9 s of game time there, a game day 61 frames.
 constexpr uint64_t frameMs = 50;
-constexpr uint64_t topSpeedFrameMs = 900;
+constexpr uint64_t topSpeedFrameMs = 990;
 // A fixed map code: the same land every run.
 constexpr const char* mapCode = "20261217";
 // The buildings the player places from the build menu, by their buttons.
@@ -102,6 +109,10 @@ inline void prepareInstallation(const std::string& packsDir, const std::string& 
     QNL::UserSettings::setValue("WinWidth", windowWidth);
     QNL::UserSettings::setValue("WinHeight", windowHeight);
     QNL::UserSettings::setValue("GuiScale", guiScale);
+    for (const auto& option : graphicsOptions)
+        QNL::UserSettings::setValue(option.first, std::string(option.second));
+    // The options were written before: the first start does not reset them to the defaults.
+    QNL::UserSettings::setValue("InitDefault", std::string("true"));
 }
 
 // Log lines that tell of a fault.
@@ -230,7 +241,9 @@ public:
         ASSERT_NE(window, nullptr);
         int x = 0, y = 0;
         centreOf(window, x, y);
-        moveTo(x + 1, y);
+        // A pointer already there moves off and back: the GUI sees it arrive.
+        if (x == pointerX_ && y == pointerY_)
+            moveTo(x + 1, y);
         moveTo(x, y);
         const CEGUI::Window* under = GUI::Manager::getInstance()->getGuiContext()->getWindowContainingMouse();
         ASSERT_TRUE(under == window || (under && under->isAncestor(window)))
@@ -526,7 +539,7 @@ inline void playAtTopSpeed(Player& player, uint32_t seconds, const std::function
     EXPECT_EQ(QNL::GameTime::getInstance()->getSpeedMultiplier(), 10u);
     const uint32_t until = QNL::GameTime::getInstance()->getTotalSecs() + seconds;
     player.passUntil([&] { return QNL::GameTime::getInstance()->getTotalSecs() >= until && (!done || done()); },
-                     int(seconds / 9 + 100), topSpeedFrameMs);
+                     int(seconds * 1000 / topSpeedFrameMs / 10 + 100), topSpeedFrameMs);
     EXPECT_GE(QNL::GameTime::getInstance()->getTotalSecs(), until);
     player.pressKey("1");
 }
@@ -596,9 +609,14 @@ inline void playFirstSession(Player& player) {
     playAtTopSpeed(player, uint32_t(QNL::GameTime::dayMs / 1000), [&] { return gameLogHas(houseBuilt); });
     EXPECT_TRUE(gameLogHas(houseBuilt)) << "no house built";
     const testsupport::CapturedFrame built = player.screenshot("buildings-going-up");
-    // Where the first house stands the picture has changed.
-    if (!sites.empty()) {
-        const D3DXVECTOR2 at = sites.front()->getPos();
+    // Where a built house stands the picture has changed: the first house, or the other when
+    // the first is not built yet.
+    std::shared_ptr<QNL::Building> house;
+    for (const std::shared_ptr<QNL::Building>& site : sites)
+        if (site->getConfig() && site->getConfig()->name == "House" && (!house || house->getState() != QNL::BUILDING_BUILT))
+            house = site;
+    if (house) {
+        const D3DXVECTOR2 at = house->getPos();
         const float ground = QNL::GameMap::getInstance()->getLandscape()->getHeight(at.x, at.y);
         int x = 0, y = 0;
         // Right of the HUD's panels.
