@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the whole tree once with AddressSanitizer + UBSan and runs
-# every test there (the real-window ones under Xvfb), then builds the threaded code and its
-# tests with ThreadSanitizer (begun beside the first tests, on the CPU time they leave) and
-# runs those. Each test program runs as one process (or a few shards of it); the test cases
-# are counted from their XML reports. Prints the time of each stage and ends with one line
-# "tests: N passed, N failed, N skipped".
+# every test there (the real-window ones under Xvfb, the whole game played headless beside
+# them), then builds the threaded code and its tests with ThreadSanitizer (begun beside the
+# first tests, on the CPU time they leave) and runs those. Each test program runs as one
+# process (or a few shards of it); the test cases are counted from their XML reports. Prints
+# the time of each stage and ends with one line "tests: N passed, N failed, N skipped".
 # Both builds use clang; the files of the engine, the game and each test program are compiled
 # in batches (BRK_UNITY). Pass BRK_JOBS to set the number of parallel jobs.
 set -uo pipefail
@@ -44,7 +44,7 @@ xml_count() {
 run_ctest() {
   local dir=$1
   shift
-  local log results=$dir/test-results
+  local log results=${ctest_results:-$dir/test-results}
   log=$(mktemp)
   rm -rf "$results"
   mkdir -p "$results"
@@ -133,10 +133,27 @@ if build "$top/build-asan" -DBRK_SANITIZE=address -DBRK_UNITY=ON; then
     tsan_pid=$!
   fi
   stage "tests"
-  run_ctest "$top/build-asan" -LE xvfb
+  run_ctest "$top/build-asan" -LE 'xvfb|whole'
   stage "tests with a real window under Xvfb"
+  # The whole game played headless runs beside them: the real-window tests leave a core
+  # mostly idle. Its counts come back through a file.
+  whole_log=$(mktemp)
+  (passed=0 failed=0 skipped=0 status=0
+    ctest_results="$top/build-asan/test-results-whole" run_ctest "$top/build-asan" -L whole > "$whole_log" 2>&1
+    echo "$passed $failed $skipped $status" > "$whole_log.counts") &
+  whole_pid=$!
   # One X server for all of them; the tests are marked to run one after the other.
   SDL_VIDEODRIVER=x11 ctest_wrapper="xvfb-run -a" run_ctest "$top/build-asan" -L xvfb
+  stage "the whole game played twice, headless (what was left after the real-window tests)"
+  wait "$whole_pid"
+  cat "$whole_log"
+  read -r whole_passed whole_failed whole_skipped whole_status < "$whole_log.counts" ||
+    { whole_passed=0; whole_failed=1; whole_skipped=0; whole_status=1; }
+  passed=$(( passed + whole_passed ))
+  failed=$(( failed + whole_failed ))
+  skipped=$(( skipped + whole_skipped ))
+  [ "$whole_status" -eq 0 ] || status=1
+  rm -f "$whole_log" "$whole_log.counts"
 else
   echo "run-tests: build failed"; status=1; failed=$(( failed + 1 ))
 fi
