@@ -215,6 +215,7 @@ struct Motion {
     float look = 0;    // the head turns from side to side
     float flap = 0;    // wings beat
     float draw = 0;    // a bow's string pulled back (share of the draw length)
+    float aim = 0;     // a spear raised behind the head and aimed along the other arm, then thrown
     bool rise = false; // a one-shot clip that starts in its end pose and ends at rest
 };
 
@@ -296,8 +297,10 @@ std::vector<Motion> motionsOf(brkchars::Build build) {
         sit.nod = 0.05f;
         Motion sleep{"sleep", 2.0f, true};
         sleep.fall = 1.5f;
-        Motion hunt = working("hunt", 1.0f, 0.7f, 0.1f);
-        hunt.lift = 1.4f;
+        // Aimed over most of the clip, thrown at its end, when the kill's blow lands.
+        Motion hunt{"hunt", 1.2f, true};
+        hunt.aim = 1.0f;
+        hunt.nod = 0.1f;
         all.insert(all.end(), {still("stay", 2.0f, 0.06f), walking("forward", 1.0f, 0.45f, 0.35f, 0.02f), sit,
                                sitDown, standUp, carryShoulder, working("build", 1.0f, 1.0f, 0.2f),
                                working("craft", 1.0f, 0.7f, 0.25f), working("chop", 1.2f, 1.2f, 0.2f),
@@ -339,6 +342,9 @@ math::Transform pose(const brkchars::Kind& kind, const brkchars::Joint& joint, m
     if (m.rise)
         ramp = 1.0f - ramp;
     const float nod = m.once ? m.nod * ramp : m.nod * (0.5f + 0.5f * s);
+    // Aiming: the throwing arm rises over the first 30 %, the throw comes in the last 25 %.
+    const float raise = std::min(u / 0.3f, 1.0f);
+    const float release = u > 0.75f ? (u - 0.75f) / 0.25f : 0.0f;
     const std::string& name = joint.name;
     auto is = [&](const char* other) { return name == other; };
     auto turn = [&](const math::Quaternion& q) { t.rotation = q * t.rotation; };
@@ -372,6 +378,8 @@ math::Transform pose(const brkchars::Kind& kind, const brkchars::Joint& joint, m
             t.translation.y -= m.sit * 0.22f * h * ramp;
         } else if (is("Bip01 Spine")) {
             turn(about('z', -m.lean * (m.once ? ramp : 0.7f + 0.3f * std::fabs(s))));
+            // Leaning back while aiming, forward into the throw.
+            turn(about('z', m.aim * (0.15f * raise - 0.45f * release)));
         } else if (is("Bip01 Spine2")) {
             turn(about('y', 0.15f * m.arms * s));
         } else if (is("Bip01 Head")) {
@@ -384,6 +392,10 @@ math::Transform pose(const brkchars::Kind& kind, const brkchars::Joint& joint, m
                 angle = m.once ? m.work * 2.0f * ramp : 1.3f + m.work * (0.5f + 0.5f * s);
             if (left && m.work > 0)
                 angle += 0.4f * m.work;
+            // The spear arm up and back, then forward; the other arm points at the prey.
+            if (m.aim > 0)
+                angle = left ? m.aim * 1.4f * raise * (1.0f - 0.5f * release)
+                             : m.aim * (3.0f * raise - 1.6f * release);
             turn(about('z', angle));
         }
         break;
