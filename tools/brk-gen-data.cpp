@@ -163,10 +163,9 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     const bool marker = n == "iconAim" || n == "ComboboxListBigBackdrop" || n == "iconBuild" ||
                         n == "iconTerraforming" || n == "iconSettings" || n == "iconScrollRight";
     // The professions window's row pictures ("icon<profession>") and its title picture.
-    static const std::set<std::string> professionIcons = {"iconbuilder",    "iconcarrier",  "iconfarmer",
-                                                          "iconwoodcutter", "iconminer",    "iconshepherd",
-                                                          "iconsmith",      "icongatherer", "iconwoodchopper",
-                                                          "iconfisher",     "iconProf6"};
+    static const std::set<std::string> professionIcons = {
+        "iconbuilder", "iconcarrier",  "iconfarmer",      "iconwoodcutter", "iconminer",  "iconshepherd",
+        "iconsmith",   "icongatherer", "iconwoodchopper", "iconfisher",     "iconhunter", "iconProf6"};
     const bool profession = professionIcons.count(n) != 0;
     // The first-person ability buttons of the bow and of tree planting.
     const bool ability = n == "iconBow" || n == "iconPlantTree";
@@ -312,6 +311,14 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
             p.rect(21.5f, 4, 22.5f, 14, light);
             p.disc(19, 20, 5.0f, light);
             p.roof(23, 29, 24, 26, 17, light);
+        } else if (n == "iconhunter") {
+            // A spear across a deer's antlers.
+            for (float side : {-1.0f, 1.0f}) {
+                p.band(16, 26, 16 + side * 9, 10, 2, light);
+                p.band(16 + side * 5, 18, 16 + side * 12, 15, 1.5f, light);
+            }
+            p.band(4, 28, 28, 4, 2, wood);
+            p.roof(24, 30, 8, 29.5f, 2, grey);
         } else if (n == "iconwoodchopper") {
             // A log on the block, split by an axe.
             p.rect(8, 22, 24, 29, wood);
@@ -402,6 +409,16 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
         p.rect(20, 12, 30, 13, wood);
         p.disc(25, 17, 2.5f, grey);
         p.roof(23, 27, 24, 25, 20, grey);
+    } else if (n == "bm_hunter") {
+        // A lodge at the wood's edge with a hide stretched on a frame beside it.
+        p.roof(18, 31, 20, 24.5f, 6, green);
+        p.rect(4, 15, 17, 28, wall);
+        p.roof(2, 19, 15, 10, 7, yellow);
+        p.rect(8, 20, 12, 28, wood);
+        p.rect(20, 14, 22, 29, wood);
+        p.rect(28, 14, 30, 29, wood);
+        p.rect(20, 14, 30, 15, wood);
+        p.rect(22, 16, 28, 25, Rgba{150, 100, 60, 255});
     } else if (n == "bm_quarry") {
         p.disc(10, 22, 6, grey);
         p.disc(21, 20, 8, grey);

@@ -536,6 +536,18 @@ const std::map<std::string, Maker>& catalogue() {
              m.box(Wood, {-0.3f, 0.18f, 1.6f}, {0.9f, 0.18f, 0.3f});
              m.box(Cloth, {-1.5f, 0.02f, -1.3f}, {0.4f, 0.02f, 0.3f});
          }},
+        {"buildings/hunter",
+         [](Model& m) {
+             house(m, 2.2f, 2.0f, 1.5f, 1.0f);
+             // A hide stretched on a frame beside the lodge, and two spears standing by its door.
+             for (float x : {1.35f, 2.25f})
+                 m.box(Wood, {x, 0.75f, 0.3f}, {0.05f, 0.75f, 0.05f});
+             m.box(Wood, {1.8f, 1.45f, 0.3f}, {0.5f, 0.03f, 0.03f});
+             m.box(Fur, {1.8f, 0.95f, 0.3f}, {0.38f, 0.45f, 0.02f});
+             for (float x : {0.6f, 0.75f})
+                 m.box(Wood, {x, 0.8f, -1.08f}, {0.02f, 0.8f, 0.02f}, 0.15f);
+             m.box(Cloth, {-1.5f, 0.02f, -1.3f}, {0.4f, 0.02f, 0.3f});
+         }},
         {"buildings/quarry",
          [](Model& m) {
              m.box(Stone, {0, 0.6f, 0}, {1.6f, 0.6f, 1.2f}, 0.2f);
@@ -797,6 +809,12 @@ const std::map<std::string, Maker>& catalogue() {
         {"props/hammer",
          [](Model& m) {
              tool(m, {0.08f, 0.05f, 0.05f}, Metal, 0.0f);
+         }},
+        // The hunter's spear, held at the end of its shaft, pointing along +y.
+        {"objects/tools-pike-01",
+         [](Model& m) {
+             m.cylinder(Wood, {0, -0.4f, 0}, {0, 1, 0}, 0.02f, 1.8f, 6);
+             m.cone(Metal, {0, 1.4f, 0}, 0.04f, 0.22f, 6);
          }},
         // Characters: skinned, their bones the joints of tools/brk-characters.h.
         {"animals/deer", [](Model& m) { fourLegs(m, "deer", Fur); }},

@@ -49,6 +49,7 @@ buildMenuBuildings = {
     { id = 'Quarry', icon = 'bm_quarry' },
     { id = 'Gatherer', icon = 'bm_gatherer' },
     { id = 'Fisher', icon = 'bm_fisher' },
+    { id = 'Hunter', icon = 'bm_hunter' },
     { id = 'Smithy', icon = 'bm_smithy' },
     { id = 'Woodshed', icon = 'bm_woodshed' },
     { id = 'Well', icon = 'bm_well' },

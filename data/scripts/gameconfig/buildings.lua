@@ -35,7 +35,7 @@ local function building(name, config)
     holder.config = config
 end
 
-local buildingNames = { 'House', 'Big_house', 'Barn', 'Granary', 'Woodcutter', 'Quarry', 'Gatherer', 'Fisher', 'Field',
+local buildingNames = { 'House', 'Big_house', 'Barn', 'Granary', 'Woodcutter', 'Quarry', 'Gatherer', 'Fisher', 'Hunter', 'Field',
                         'Pasture', 'Smithy', 'Woodshed', 'Well', 'Road', 'Stone_road', 'Harbor', 'Traveler', 'TravelerShip', 'Pavement' }
 
 function getBuildingNames()
@@ -102,6 +102,14 @@ building('Fisher', {
     buildTime = 30000, durability = 250, price = { logs = 10 }, type = 'Work', luaClass = 'Fisher', maxBuilder = 2,
     maxWorker = 2, profession = 'fisher', actionRadius = 20, radiusColor = '4080FF', icon = 'icon_work',
     prefabSteps = { 'models/buildings/fisher.prefab' },
+})
+
+-- The hunter's lodge: its hunters shoot the game grazing within its reach.
+building('Hunter', {
+    allowAngle = 10, visibleName = '@bld_Hunter@', description = '@bld_Hunter_desc@', widthCells = 2, lengthCells = 2,
+    buildTime = 30000, durability = 250, price = { logs = 12 }, type = 'Work', luaClass = 'Hunter', maxBuilder = 2,
+    maxWorker = 2, profession = 'hunter', actionRadius = 40, radiusColor = 'C08040', icon = 'icon_work',
+    prefabSteps = { 'models/buildings/hunter.prefab' },
 })
 
 building('Field', {

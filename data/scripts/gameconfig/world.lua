@@ -47,6 +47,7 @@ professionQueue = {
     { Profession = 'gatherer', Queue = 8 },
     { Profession = 'woodchopper', Queue = 9 },
     { Profession = 'fisher', Queue = 10 },
+    { Profession = 'hunter', Queue = 11 },
 }
 
 soundtracksConfig = {

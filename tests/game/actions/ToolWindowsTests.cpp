@@ -300,7 +300,7 @@ TEST_F(BuildMenuTest, everyButtonIsReachableBesideTheHudPanelsOnEveryScreenTheOp
             EXPECT_EQ(hit, button) << button->getName() << " under "
                                    << (hit ? hit->getNamePath() : CEGUI::String("nothing"));
         }
-        EXPECT_EQ(buttons, 32u);
+        EXPECT_EQ(buttons, 33u);
         runScript("toggleBuildMenu()");
         EXPECT_FALSE(menu->isVisible());
     }

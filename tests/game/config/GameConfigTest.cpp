@@ -108,8 +108,8 @@ TEST_F(GameConfigTest, GameStartDerivesItsLists) {
     GameConfig& c = startGame();
     EXPECT_EQ(c.peasantCarryingCapacity, 20);
     EXPECT_EQ(c.wildAnimals, (std::vector<std::string>{"deer", "wolf"}));
-    EXPECT_EQ(c.professions, (std::set<std::string>{"builder", "carrier", "farmer", "fisher", "gatherer", "miner",
-                                                    "shepherd", "smith", "woodchopper", "woodcutter"}));
+    EXPECT_EQ(c.professions, (std::set<std::string>{"builder", "carrier", "farmer", "fisher", "gatherer", "hunter",
+                                                    "miner", "shepherd", "smith", "woodchopper", "woodcutter"}));
     EXPECT_EQ(c.foods, (std::vector<std::string>{"apples", "berries", "bread", "fish", "meat", "milk", "vegetables"}));
     // Tools by falling work bonus, dresses by rising cold resistance.
     EXPECT_EQ(names(c.tools), (std::vector<std::string>{"tools", "default_tool"}));

@@ -20,30 +20,13 @@ using namespace QNL::livetest;
 namespace {
 
 constexpr float fieldGround = 2.5f;
-constexpr uint64_t fieldStepMs = 500;
 // A field of 18 x 18: 4 x 4 cells of the shipped size inside its border, two farmers' work.
 constexpr int32_t fieldSide = 18;
 constexpr uint32_t fieldCells = 16;
 
-class FoodWorkplacesWorldTest : public ShippedWorldTest {
+class FoodWorkplacesWorldTest : public MildWeatherWorldTest {
 protected:
-    FoodWorkplacesWorldTest() : ShippedWorldTest(fieldGround) {}
-
-    void SetUp() override {
-        GameTime* clock = GameTime::getInstance();
-        clock->scriptWeather = true;
-        clock->scriptTemperature = 15.0f;
-        clock->scriptRainFall = 0;
-    }
-    void TearDown() override { GameTime::getInstance()->scriptWeather = false; }
-
-    static void step() {
-        GameTime::getInstance()->time += fieldStepMs;
-        jobBigResUpdate(static_cast<uint32_t>(fieldStepMs));
-        GameMap::getInstance()->getPathAgentManager()->updateGrid();
-        pathfinderUpdateJob(0);
-        gameUpdate(fieldStepMs, fieldStepMs);
-    }
+    FoodWorkplacesWorldTest() : MildWeatherWorldTest(fieldGround) {}
 };
 
 } // namespace

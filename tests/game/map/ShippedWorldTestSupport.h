@@ -81,4 +81,32 @@ private:
     bool savedDisasters = true;
 };
 
+// The shipped world in mild, dry weather, stepped half a second at a time: the map's step, then
+// the wild animals' batch, which the frame's job graph runs beside it.
+class MildWeatherWorldTest : public ShippedWorldTest {
+protected:
+    explicit MildWeatherWorldTest(float ground) : ShippedWorldTest(ground) {}
+
+    void SetUp() override {
+        GameTime* clock = GameTime::getInstance();
+        clock->scriptWeather = true;
+        clock->scriptTemperature = 15.0f;
+        clock->scriptRainFall = 0;
+    }
+    void TearDown() override { GameTime::getInstance()->scriptWeather = false; }
+
+    static void step() {
+        GameMap& map = *GameMap::getInstance();
+        GameTime::getInstance()->time += stepMs;
+        jobBigResUpdate(static_cast<uint32_t>(stepMs));
+        map.getPathAgentManager()->updateGrid();
+        pathfinderUpdateJob(0);
+        gameUpdate(stepMs, stepMs);
+        std::vector<std::shared_ptr<AsyncJob>> wild;
+        runJobsAndWait(map.prepareWildAnimalJobs(wild, stepMs, stepMs));
+    }
+
+    static constexpr uint64_t stepMs = 500;
+};
+
 } // namespace QNL::livetest
