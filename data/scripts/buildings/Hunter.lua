@@ -15,25 +15,25 @@ Hunter.approach = 6
 -- The damage of a throw: enough to kill any game at once.
 Hunter.blow = 1000
 
--- The kills of each lodge: the season they were counted in and how many.
-local kills = setmetatable({}, { __mode = 'k' })
+-- The kills of each lodge by its UID: the season they were counted in and how many.
+local kills = {}
 
 local function currentSeason()
     local length = math.max(getGame():getSecsInSeason(), 1)
     return math.floor(getGameTime():getTotalSecs() / length)
 end
 
--- The lodge's kills in the current season.
-function Hunter:killsThisSeason()
-    local record = kills[self]
+local function killsOf(lodgeUid)
+    local record = kills[lodgeUid]
     if record == nil or record.season ~= currentSeason() then
         return 0
     end
     return record.count
 end
 
-function Hunter:countKill()
-    kills[self] = { season = currentSeason(), count = self:killsThisSeason() + 1 }
+-- The lodge's kills in the current season.
+function Hunter:killsThisSeason()
+    return killsOf(self:getUID())
 end
 
 local function distance2(a, b)
@@ -81,24 +81,20 @@ function Hunter:updateWorker(worker)
     local aim = TaskScript:new(worker, 'AimTask')
     aim.target = prey:getUID()
     aim.range = self.range
+    aim.lodge = self:getUID()
+    aim.limit = self.killsPerSeason
     worker:addScriptTask(aim)
-    worker:addTaskCallEvent(self, 'throw', 0, 0)
     worker:addTaskKill(prey:getUID(), self.blow, self:getUID())
     worker:addTaskReserveLiveObject(prey, false)
     worker:addTaskResetHint()
     return true
 end
 
--- A throw that leaves the hand counts as the lodge's kill.
-function Hunter:onEvent(name)
-    if name == 'throw' then
-        self:countKill()
-    end
-end
-
--- The hunter's aim before the throw. Fields: "target", the UID of the prey, and "range", how
--- far the throw reaches. It fails (and the hunter plans anew) when the prey is gone, dying or
--- out of range.
+-- The hunter's aim before the throw. Fields: "target", the UID of the prey; "range", how far
+-- the throw reaches; "lodge", the UID of the hunter's lodge, and "limit", the animals it takes
+-- in a season. It fails (and the hunter plans anew) when the prey is gone, dying or out of
+-- range, or when another hunter of the lodge took the season's last animal meanwhile; else the
+-- throw counts as the lodge's kill.
 AimTask = regMeta('AimTask', TaskScript)
 
 function AimTask:onInit()
@@ -117,12 +113,18 @@ function AimTask:update(ms)
     if distance2(prey:getPos(), owner:getPos()) > range * range then
         return -1
     end
+    local lodge = self.lodge or 0
+    local count = killsOf(lodge)
+    if count >= (self.limit or 0) then
+        return -1
+    end
+    kills[lodge] = { season = currentSeason(), count = count + 1 }
     return 1
 end
 
 -- The save data: the season of the kills and their count.
 function Hunter:saveToString()
-    local record = kills[self]
+    local record = kills[self:getUID()]
     if record == nil then
         return ''
     end
@@ -133,6 +135,6 @@ function Hunter:loadFromString(text)
     local season = tonumber(string.match(text or '', 'season=(%d+)'))
     local count = tonumber(string.match(text or '', 'kills=(%d+)'))
     if season ~= nil and count ~= nil then
-        kills[self] = { season = season, count = count }
+        kills[self:getUID()] = { season = season, count = count }
     end
 end

@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -49,9 +50,13 @@ protected:
     }
 };
 
+// The lodge's hunters: one, or two that go out at once.
+class LodgeHuntersTest : public HuntingWorldTest, public ::testing::WithParamInterface<uint32_t> {};
+
 } // namespace
 
-TEST_F(HuntingWorldTest, AHunterKillsADeerWithinADayAndTakesTheMeatToTheGranaryWhileTheHerdLivesOn) {
+TEST_P(LodgeHuntersTest, KillADeerWithinADayAndTakeTheMeatToTheGranaryWhileTheHerdLivesOn) {
+    const uint32_t hunters = GetParam();
     GameMap& map = *GameMap::getInstance();
     // A modder's limit of one animal a season: the day holds the kill and the rest of it.
     runScript("Hunter.killsPerSeason = 1");
@@ -66,11 +71,13 @@ TEST_F(HuntingWorldTest, AHunterKillsADeerWithinADayAndTakesTheMeatToTheGranaryW
          {D3DXVECTOR2(44.0f, 40.0f), D3DXVECTOR2(48.0f, 30.0f), D3DXVECTOR2(36.0f, 48.0f)})
         ASSERT_TRUE(deerAt(at));
     ASSERT_EQ(deerAlive(), herd);
-    const std::shared_ptr<Human> hunter = worldCitizen(16.5f, 16.5f, "", house.get());
-    ASSERT_TRUE(map.changeProfession("hunter", 1, lodge.get()));
-    ASSERT_EQ(lodge->getWorkerCount(), 1u);
+    std::vector<std::shared_ptr<Human>> team;
+    for (uint32_t i = 0; i < hunters; ++i)
+        team.push_back(worldCitizen(16.5f + static_cast<float>(i), 16.5f, "", house.get()));
+    ASSERT_TRUE(map.changeProfession("hunter", hunters, lodge.get()));
+    ASSERT_EQ(lodge->getWorkerCount(), hunters);
 
-    // When the meat came in, and how far from the hunter each deer was when it fell.
+    // When the meat came in, and how far from the nearest hunter each deer was when it fell.
     GameTime* clock = GameTime::getInstance();
     const uint64_t start = clock->time;
     uint64_t stored = 0;
@@ -80,16 +87,20 @@ TEST_F(HuntingWorldTest, AHunterKillsADeerWithinADayAndTakesTheMeatToTheGranaryW
         step();
         for (const std::shared_ptr<Animal>& deer : map.getWildAnimals())
             if (deer->getHealth() == 0 && fallen.insert(deer->getUID()).second) {
-                const D3DXVECTOR2 a = deer->getPos(), b = hunter->getPos();
-                distances.push_back(std::hypot(a.x - b.x, a.y - b.y));
+                float nearest = 1e9f;
+                for (const std::shared_ptr<Human>& hunter : team) {
+                    const D3DXVECTOR2 a = deer->getPos(), b = hunter->getPos();
+                    nearest = std::min(nearest, std::hypot(a.x - b.x, a.y - b.y));
+                }
+                distances.push_back(nearest);
             }
         if (stored == 0 && granary->getResourceCount("meat") > 0)
             stored = clock->time - start;
     }
     EXPECT_GT(stored, 0u) << "no meat in the granary after a day; deer alive " << deerAlive();
-    // The carcass's meat, all of it: the hunter carries the whole of it in one load.
+    // The carcass's meat, all of it: a hunter carries the whole of it in one load.
     EXPECT_EQ(granary->getResourceCount("meat"), 10u);
-    EXPECT_EQ(deerAlive(), herd - 1) << "the lodge takes one animal in the season";
+    EXPECT_EQ(deerAlive(), herd - 1) << "the lodge takes one animal in the season, whoever throws";
     ASSERT_EQ(distances.size(), 1u);
     // Within the throw's reach, and what the deer walks while the hunter throws.
     EXPECT_LT(distances[0], 16.0f);
@@ -109,6 +120,8 @@ TEST_F(HuntingWorldTest, AHunterKillsADeerWithinADayAndTakesTheMeatToTheGranaryW
     }
     EXPECT_EQ(killsThisSeason(*loaded), 1) << "save data '" << data << "'";
 }
+
+INSTANTIATE_TEST_SUITE_P(OneOrTwo, LodgeHuntersTest, ::testing::Values(1u, 2u));
 
 TEST_F(HuntingWorldTest, AHunterThrowsFromWithinRangeOfADeerThatStandsStill) {
     GameMap& map = *GameMap::getInstance();
