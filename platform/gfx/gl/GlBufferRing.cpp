@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace plat::gfx::gl {
 
@@ -35,6 +36,8 @@ void GlBufferRing::allocate(size_t regions) {
     glCreateBuffers(1, &name_);
     glNamedBufferStorage(name_, size, nullptr, flags | GL_DYNAMIC_STORAGE_BIT);
     base_ = static_cast<uint8_t*>(glMapNamedBufferRange(name_, 0, size, flags));
+    if (base_) // what a discard leaves unwritten stays the same from run to run
+        std::memset(base_, 0, size_t(size));
     epochs_.assign(regions, 0);
     current_ = 0;
 }
