@@ -268,12 +268,17 @@ HRESULT Context::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP mapTy
             return DXGI_ERROR_WAS_STILL_DRAWING;
         core->busyUntil.store(0, std::memory_order_release); // the work is completed first
     }
-    if (mapType == D3D11_MAP_WRITE_DISCARD)
-        device_.gl().beforeCpuWrite(*core, subresource, true);
-    else
-        device_.gl().beforeCpuRead(*core, subresource);
+    // A dynamic buffer is written straight into its GL ring where it has one.
+    uint8_t* bytes = discard ? device_.gl().mapDynamic(*core, mapType == D3D11_MAP_WRITE_DISCARD) : nullptr;
+    if (!bytes) {
+        if (mapType == D3D11_MAP_WRITE_DISCARD)
+            device_.gl().beforeCpuWrite(*core, subresource, true);
+        else
+            device_.gl().beforeCpuRead(*core, subresource);
+        bytes = sub.data();
+    }
     sub.mapped = true;
-    mapped->pData = sub.data();
+    mapped->pData = bytes;
     mapped->RowPitch = sub.rowPitch;
     mapped->DepthPitch = static_cast<UINT>(sub.slicePitch());
     return S_OK;
@@ -286,7 +291,7 @@ void Context::Unmap(ID3D11Resource* resource, UINT subresource) {
         return;
     }
     core->subs[subresource].mapped = false;
-    device_.gl().afterCpuWrite(*core, subresource);
+    device_.gl().unmapped(*core, subresource);
 }
 
 void Context::UpdateSubresource(ID3D11Resource* dst, UINT dstSubresource, const D3D11_BOX* box, const void* src,

@@ -75,6 +75,14 @@ std::unique_ptr<GlDevice> GlDevice::create(std::string* error) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // D3D's strips restart at the all-ones index.
     glEnable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
+    for (GLenum alignment : {GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, GL_SHADER_STORAGE_BUFFER_OFFSET_ALIGNMENT,
+                             GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT}) {
+        GLint value = 0;
+        glGetIntegerv(alignment, &value);
+        if (value > 0 && size_t(value) > device->ringAlignment_ && (value & (value - 1)) == 0)
+            device->ringAlignment_ = size_t(value);
+    }
+    device->closedAt_ = presents();
     return device;
 }
 
@@ -83,6 +91,7 @@ GlDevice::~GlDevice() {
         context_.destroyWindowSurface(entry.second.surface);
     surfaces_.clear();
     if (onRenderThread() && context_.valid() && (context_.isCurrent() || context_.makeCurrent())) {
+        fences_.clear();
         deleteGarbage();
         programs_.clear();
         framebuffers_.clear();
@@ -97,7 +106,7 @@ GlDevice::~GlDevice() {
 GlResourcePtr GlDevice::attach(ResourceCore& core) {
     if (core.usage == D3D11_USAGE_STAGING)
         return nullptr;
-    GlResourcePtr resource(new GlResource(shared_, core));
+    GlResourcePtr resource(new GlResource(shared_, core, &fences_, ringAlignment_));
     if (!resource->isBuffer() && !resource->format().internal) {
         journalWarning(core.child().describe() + ": format " + std::to_string(core.format) +
                        " has no OpenGL storage; the texture stays in CPU memory");
@@ -122,6 +131,12 @@ bool GlDevice::use(const char* call) {
         return false;
     }
     deleteGarbage();
+    // Work up to the first GL call after a Present closes that frame's epoch.
+    const long long shown = presents();
+    if (shown != closedAt_) {
+        closedAt_ = shown;
+        fences_.close();
+    }
     return true;
 }
 
@@ -241,6 +256,20 @@ void GlDevice::afterCpuWrite(ResourceCore& core, UINT index) {
         core.gl->cpuWrote(index);
 }
 
+uint8_t* GlDevice::mapDynamic(ResourceCore& core, bool discard) {
+    if (!core.gl || !core.gl->ringed() || !onRenderThread() || !use("Map"))
+        return nullptr;
+    uint8_t* bytes = core.gl->mapRing(discard);
+    checkErrors("Map");
+    return bytes;
+}
+
+void GlDevice::unmapped(ResourceCore& core, UINT index) {
+    if (core.gl && core.gl->unmapRing())
+        return;
+    afterCpuWrite(core, index);
+}
+
 bool GlDevice::copyResource(ResourceCore& dst, ResourceCore& src) {
     if (!dst.gl || !src.gl || !onRenderThread())
         return false;
@@ -252,7 +281,8 @@ bool GlDevice::copyResource(ResourceCore& dst, ResourceCore& src) {
     dst.gl->realise();
     const auto subs = static_cast<UINT>(dst.subs.size());
     if (dst.gl->isBuffer()) {
-        glCopyNamedBufferSubData(src.gl->name(), dst.gl->name(), 0, 0, dst.width);
+        glCopyNamedBufferSubData(src.gl->name(), dst.gl->name(), GLintptr(src.gl->offset()),
+                                 GLintptr(dst.gl->offset()), dst.width);
         dst.gl->gpuWrote(0);
         return true;
     }
@@ -275,7 +305,8 @@ bool GlDevice::copyRegion(ResourceCore& dst, UINT dstIndex, UINT dstX, UINT dstY
         return false;
     dst.gl->makeGpuCurrent(dstIndex); // what the box leaves stays
     if (dst.gl->isBuffer()) {
-        glCopyNamedBufferSubData(src.gl->name(), dst.gl->name(), box.left, dstX, box.right - box.left);
+        glCopyNamedBufferSubData(src.gl->name(), dst.gl->name(), GLintptr(src.gl->offset() + box.left),
+                                 GLintptr(dst.gl->offset() + dstX), box.right - box.left);
     } else {
         const GlResource::Region from = src.gl->copyRegionOf(srcIndex), to = dst.gl->copyRegionOf(dstIndex);
         glCopyImageSubData(src.gl->name(), src.gl->target(), static_cast<GLint>(src.gl->mipOf(srcIndex)),
@@ -312,7 +343,8 @@ bool GlDevice::clearBuffer(ResourceCore& buffer, UINT offset, UINT size, const u
         return false;
     buffer.gl->makeGpuCurrent();
     const bool wide = elementBytes == 16;
-    glClearNamedBufferSubData(buffer.gl->name(), wide ? GL_RGBA32UI : GL_R32UI, offset, size,
+    glClearNamedBufferSubData(buffer.gl->name(), wide ? GL_RGBA32UI : GL_R32UI,
+                              GLintptr(buffer.gl->offset() + offset), size,
                               wide ? GL_RGBA_INTEGER : GL_RED_INTEGER, GL_UNSIGNED_INT, element);
     buffer.gl->gpuWrote(0);
     checkErrors("ClearUnorderedAccessView");

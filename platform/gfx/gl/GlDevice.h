@@ -9,6 +9,7 @@
 
 #include "gfx/GlContext.h"
 #include "gfx/gl/GlExecutor.h"
+#include "gfx/gl/GlFenceTimeline.h"
 #include "gfx/gl/GlFramebufferCache.h"
 #include "gfx/gl/GlProgramCache.h"
 #include "gfx/gl/GlShared.h"
@@ -72,6 +73,11 @@ public:
     void beforeCpuRead(ResourceCore& core, UINT index);
     void beforeCpuWrite(ResourceCore& core, UINT index, bool whole);
     void afterCpuWrite(ResourceCore& core, UINT index);
+    // A write map of a dynamic buffer straight into its ring (see GlResource::mapRing); null
+    // when the front's memory is to be mapped instead (off the render thread, no ring).
+    uint8_t* mapDynamic(ResourceCore& core, bool discard);
+    // At Unmap: the bytes written are current where the map put them.
+    void unmapped(ResourceCore& core, UINT index);
 
     // Whole-resource copy on the GPU; false when the CPU copy should be made instead
     // (either side has no GL object, or the source's current bytes are on the CPU).
@@ -138,6 +144,9 @@ private:
     GlFramebufferCache framebuffers_;
     GlTextureViews views_;
     GlExecutor executor_{*this};
+    GlFenceTimeline fences_;
+    size_t ringAlignment_ = 256; // of buffer regions: every binding's offset alignment
+    long long closedAt_ = 0;     // presents() when the last epoch was closed
     std::map<HWND, WindowSurface> surfaces_;
     bool windowSurfaces_ = false;
     std::atomic<bool> warnedThread_{false};

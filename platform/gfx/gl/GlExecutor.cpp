@@ -108,7 +108,8 @@ unsigned GlExecutor::bufferTexture(ResourceCore& core, DXGI_FORMAT format, UINT 
     glGetIntegerv(GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT, &alignment);
     if (size <= 0 || (alignment > 0 && offset % alignment != 0))
         return 0;
-    return device_.textureViews().get(GlBufferViewKey{core.gl->name(), internal, offset, size});
+    const GLintptr start = GLintptr(core.gl->offset()) + offset;
+    return device_.textureViews().get(GlBufferViewKey{core.gl->name(), internal, start, size});
 }
 
 // Bytes of a texel of the GL image formats that shaders declare.
@@ -178,7 +179,11 @@ void GlExecutor::bindStage(const StageBindings& stage, const shader::GlslStage& 
                                                                            : nullptr;
         if (core && core->gl) {
             core->gl->makeGpuCurrent();
-            glBindBufferBase(GL_UNIFORM_BUFFER, block.binding, core->gl->name());
+            if (core->gl->ringed())
+                glBindBufferRange(GL_UNIFORM_BUFFER, block.binding, core->gl->name(),
+                                  GLintptr(core->gl->offset()), GLsizeiptr(core->width));
+            else
+                glBindBufferBase(GL_UNIFORM_BUFFER, block.binding, core->gl->name());
         } else {
             glBindBufferBase(GL_UNIFORM_BUFFER, block.binding, 0);
         }
@@ -224,7 +229,8 @@ void GlExecutor::bindStage(const StageBindings& stage, const shader::GlslStage& 
             continue;
         }
         core->gl->makeGpuCurrent();
-        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, storage.binding, core->gl->name(), offset, size);
+        glBindBufferRange(GL_SHADER_STORAGE_BUFFER, storage.binding, core->gl->name(),
+                          GLintptr(core->gl->offset()) + offset, size);
         if (storage.uav) {
             written_.push_back({core, 1, 0, 1, 0});
             wroteStorage_ = true;
@@ -272,7 +278,8 @@ bool GlExecutor::bindVertexInput(const PipelineBindings& b, const shader::GlslSt
             ResourceCore* core = b.vertexCores[element.slot];
             if (core && core->gl) {
                 core->gl->makeGpuCurrent();
-                glVertexArrayVertexBuffer(vao, element.slot, core->gl->name(), b.vertexOffsets[element.slot],
+                glVertexArrayVertexBuffer(vao, element.slot, core->gl->name(),
+                                          GLintptr(core->gl->offset()) + b.vertexOffsets[element.slot],
                                           static_cast<GLsizei>(b.vertexStrides[element.slot]));
             } else {
                 glVertexArrayVertexBuffer(vao, element.slot, 0, 0, 16);
@@ -393,7 +400,8 @@ void GlExecutor::execute(const PipelineBindings& b, const DrawCall& call) {
                                               static_cast<GLsizei>(call.instances), call.startInstance);
         } else {
             const bool shortIndices = b.indexFormat == DXGI_FORMAT_R16_UINT;
-            const uintptr_t offset = b.indexOffset + uintptr_t(call.start) * (shortIndices ? 2 : 4);
+            const uintptr_t offset = (b.indexCore && b.indexCore->gl ? b.indexCore->gl->offset() : 0) +
+                                     b.indexOffset + uintptr_t(call.start) * (shortIndices ? 2 : 4);
             glDrawElementsInstancedBaseVertexBaseInstance(
                 mode, static_cast<GLsizei>(call.count), shortIndices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                 reinterpret_cast<const void*>(offset), static_cast<GLsizei>(call.instances), call.baseVertex,

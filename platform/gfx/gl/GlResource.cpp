@@ -1,6 +1,7 @@
 #include "gfx/gl/GlResource.h"
 
 #include "gfx/Objects.h"
+#include "gfx/gl/GlBufferRing.h"
 #include "gfx/gl/GlShared.h"
 #include "gfx/gl/GlTextureViews.h"
 
@@ -15,17 +16,49 @@ void GlResourceDelete::operator()(GlResource* resource) const {
     delete resource;
 }
 
-GlResource::GlResource(std::shared_ptr<GlShared> shared, ResourceCore& core)
+GlResource::GlResource(std::shared_ptr<GlShared> shared, ResourceCore& core, GlFenceTimeline* fences,
+                       size_t alignment)
     : shared_(std::move(shared)), core_(&core), buffer_(core.dimension == D3D11_RESOURCE_DIMENSION_BUFFER),
       gpuValid_(core.subs.size(), 0), cpuValid_(core.subs.size(), 1) {
     if (!buffer_)
         format_ = storageFormat(core.format, (core.bindFlags & D3D11_BIND_DEPTH_STENCIL) != 0);
+    else if (fences && core.usage == D3D11_USAGE_DYNAMIC)
+        ring_ = std::make_unique<GlBufferRing>(shared_, *fences, core.width, alignment);
 }
 
 GlResource::~GlResource() {
     shared_->removePending(this);
-    if (name_)
+    if (name_ && !ring_) // the ring gives back its own buffer
         shared_->discard({buffer_ ? GlKind::Buffer : GlKind::Texture, name_, nullptr});
+}
+
+size_t GlResource::offset() const {
+    return ring_ ? ring_->offset() : 0;
+}
+
+uint8_t* GlResource::mapRing(bool discard) {
+    if (!ring_)
+        return nullptr;
+    realise();
+    if (!ring_->data())
+        return nullptr;
+    if (discard) {
+        ring_->discard();
+        name_ = ring_->name();
+    } else {
+        makeGpuCurrent(0);
+    }
+    gpuValid_[0] = 1;
+    ringMapped_ = true;
+    return ring_->data();
+}
+
+bool GlResource::unmapRing() {
+    if (!ringMapped_)
+        return false;
+    ringMapped_ = false;
+    cpuValid_[0] = 0;
+    return true;
 }
 
 unsigned GlResource::mipOf(unsigned index) const {
@@ -78,7 +111,11 @@ void GlResource::realiseQueued() {
 
 void GlResource::createObject() {
     ResourceCore& core = *core_;
-    if (buffer_) {
+    if (ring_) {
+        target_ = GL_ARRAY_BUFFER;
+        ring_->create();
+        name_ = ring_->name();
+    } else if (buffer_) {
         target_ = GL_ARRAY_BUFFER;
         glCreateBuffers(1, &name_);
         glNamedBufferStorage(name_, core.width, nullptr, GL_DYNAMIC_STORAGE_BIT);
@@ -210,11 +247,22 @@ bool GlResource::movesRowsOf(const Subresource& sub) const {
 
 void GlResource::upload(unsigned index) {
     Subresource& sub = core_->subs[index];
+    if (ring_ && ring_->data()) {
+        // Into a fresh region: the GPU may still read the current one.
+        ring_->discard();
+        name_ = ring_->name();
+        if (sub.allocated())
+            std::memcpy(ring_->data(), sub.bytes.data(), sub.size());
+        else
+            std::memset(ring_->data(), 0, sub.size());
+        return;
+    }
     if (buffer_) {
         if (sub.allocated())
-            glNamedBufferSubData(name_, 0, sub.size(), sub.bytes.data());
+            glNamedBufferSubData(name_, GLintptr(offset()), sub.size(), sub.bytes.data());
         else
-            glClearNamedBufferSubData(name_, GL_R8, 0, sub.size(), GL_RED, GL_UNSIGNED_BYTE, nullptr);
+            glClearNamedBufferSubData(name_, GL_R8, GLintptr(offset()), sub.size(), GL_RED, GL_UNSIGNED_BYTE,
+                                      nullptr);
         return;
     }
     const GLint mip = static_cast<GLint>(mipOf(index));
@@ -268,7 +316,7 @@ void GlResource::readInto(unsigned index, const D3D11_BOX& box, Subresource& out
                           bool whole) {
     uint8_t* base = whole ? out.overwrite() : out.data();
     if (buffer_) {
-        glGetNamedBufferSubData(name_, box.left, box.right - box.left, base + outX);
+        glGetNamedBufferSubData(name_, GLintptr(offset() + box.left), box.right - box.left, base + outX);
         return;
     }
     const UINT texel = texelBytes();

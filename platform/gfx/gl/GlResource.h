@@ -6,6 +6,9 @@
 // CPU copy stale (downloaded before the next CPU read). At least one copy of each
 // subresource is always current.
 //
+// A dynamic buffer keeps its GL bytes in a ring of regions (GlBufferRing): a discarding map
+// hands out a fresh region, and every GPU use reads the current one at offset().
+//
 // Thread: made on any thread (it only records); every other method on the render thread
 // with the device's context current. Owned by the resource; its GL names are queued for
 // deletion on the render thread when it goes.
@@ -25,11 +28,16 @@ struct Subresource;
 
 namespace plat::gfx::gl {
 
+class GlBufferRing;
+class GlFenceTimeline;
 class GlShared;
 
 class GlResource {
 public:
-    GlResource(std::shared_ptr<GlShared> shared, ResourceCore& core);
+    // `fences` and `alignment`: for the ring of a dynamic buffer (its regions start at
+    // multiples of `alignment`); the timeline must outlive every GPU use of the resource.
+    GlResource(std::shared_ptr<GlShared> shared, ResourceCore& core, GlFenceTimeline* fences = nullptr,
+               size_t alignment = 256);
     ~GlResource();
     GlResource(const GlResource&) = delete;
     GlResource& operator=(const GlResource&) = delete;
@@ -37,6 +45,9 @@ public:
     bool realised() const { return name_ != 0; }
     bool isBuffer() const { return buffer_; }
     unsigned name() const { return name_; }
+    // Where a buffer's current bytes start in name(): the current region of a ring, else 0.
+    size_t offset() const;
+    bool ringed() const { return ring_ != nullptr; }
     unsigned target() const { return target_; }
     const GlFormat& format() const { return format_; }
 
@@ -55,6 +66,14 @@ public:
     // Before the GPU overwrites all of a subresource (clears, whole copies): nothing to upload.
     void gpuWillOverwrite(unsigned index);
     void gpuWrote(unsigned index);
+
+    // A write map of a ringed buffer: the CPU address of its bytes in the ring, a fresh region
+    // when `discard` (bytes undefined), else the current one with its bytes current. Null
+    // when the ring has no CPU mapping; the front's memory is then mapped instead.
+    uint8_t* mapRing(bool discard);
+    // At Unmap: true after a mapRing (the ring now holds the current bytes), false when the
+    // front's memory was mapped.
+    bool unmapRing();
 
     bool gpuCurrent(unsigned index) const { return gpuValid_[index] != 0; }
     bool cpuCurrent(unsigned index) const { return cpuValid_[index] != 0; }
@@ -95,6 +114,8 @@ private:
     unsigned name_ = 0;
     unsigned target_ = 0;
     GlFormat format_;
+    std::unique_ptr<GlBufferRing> ring_;
+    bool ringMapped_ = false;
     std::vector<unsigned char> gpuValid_;
     std::vector<unsigned char> cpuValid_;
 };
