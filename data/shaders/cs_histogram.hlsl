@@ -119,19 +119,34 @@ void compute_per_tile_histogram_cs(uint3 group : SV_GroupID, uint index : SV_Gro
 }
 
 // The merged histogram has room for the final sums only, so the first group sums every
-// tile (a thread per word of two bins) and the others return.
-[numthreads(NUM_HISTOGRAM_BINS / 2, 1, 1)]
+// tile and the others return. Its GROUP_THREADS threads take WORDS_PER_THREAD words of two
+// bins each, GROUP_THREADS words apart (one vector's run, as above).
+#define WORDS_PER_THREAD (NUM_HISTOGRAM_BINS / 2 / GROUP_THREADS)
+
+[numthreads(GROUP_THREADS, 1, 1)]
 void merge_histograms_cs(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
 {
     if (group.x != 0)
         return;
-    uint low = 0, high = 0;
+    uint low[WORDS_PER_THREAD], high[WORDS_PER_THREAD];
+    [unroll] for (uint k = 0; k < WORDS_PER_THREAD; ++k)
+    {
+        low[k] = 0;
+        high[k] = 0;
+    }
     for (uint tile = 0; tile < tileCount; ++tile)
     {
-        const uint pair = perTileHistogramSRV[tile * NUM_HISTOGRAM_BINS + index];
-        low += pair & 0xFFFF;
-        high += pair >> 16;
+        [unroll] for (uint k = 0; k < WORDS_PER_THREAD; ++k)
+        {
+            const uint pair = perTileHistogramSRV[tile * NUM_HISTOGRAM_BINS + index + k * GROUP_THREADS];
+            low[k] += pair & 0xFFFF;
+            high[k] += pair >> 16;
+        }
     }
-    mergedHistogramUAV[2 * index] = low;
-    mergedHistogramUAV[2 * index + 1] = high;
+    [unroll] for (uint k = 0; k < WORDS_PER_THREAD; ++k)
+    {
+        const uint word = index + k * GROUP_THREADS;
+        mergedHistogramUAV[2 * word] = low[k];
+        mergedHistogramUAV[2 * word + 1] = high[k];
+    }
 }

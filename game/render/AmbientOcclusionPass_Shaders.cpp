@@ -82,7 +82,9 @@ float main(PostVertex input) : SV_Target
 // Horizon occlusion along rows (or, with COLUMNS, along columns), STEP pixels apart: the
 // part that does not depend on the step.
 const char* const lineCommonCS = R"(
-#define RUN 8
+// A thread's run fetches the 16 samples around it once: long runs fetch little more than
+// one sample a pixel.
+#define RUN 40
 #define THREADS (((320 + RUN * STEP - 1) / (RUN * STEP)) * STEP)
 Texture2D<float> tLinearDepth : register(t0);
 SamplerState PointClampSampler : register(s0);
@@ -155,7 +157,7 @@ std::string lineOcclusionCS() {
          "    int limit = int(g_AOResolution.y);\n"
          "#if STEP == 1\n"
          "    // Where a whole block of eight columns exists, eight neighbouring columns side by\n"
-         "    // side, as the column blur does, in runs of 40 pixels (five threads a column).\n"
+         "    // side, as the column blur does, a run of 40 pixels each.\n"
          "    int block = int(group.y) & ~7;\n"
          "    if (block + 8 <= int(g_AOResolution.x))\n"
          "    {\n"
@@ -246,20 +248,31 @@ float2 pairAt(int along, int across)
 }
 
 // The mean of the pairs at along - 1 and along: the previous pixel is kept in "last" and the
-// new one fetched. At half resolution the occlusion comes from one linear fetch at the border
-// between the two pixels, which scales it up as well.
+// new one fetched. At half resolution the occlusion is what a linear filter at the border
+// between the two pixels gives, which scales it up as well: one gather takes the filter's
+// four texels, blended here by its weights; among them is the texel that point sampling at
+// the centre of pixel along takes, kept in "last" for centreAt.
 #ifdef SPLIT
 float2 meanAt(int along, int across, inout float2 last)
 {
-#ifdef COLUMNS
-    float2 uv = float2(float(across) + 0.5, float(along)) * g_InvFullResolution;
-#else
     float2 uv = float2(float(along), float(across) + 0.5) * g_InvFullResolution;
-#endif
-    float next = tLinDepth.Load(int3(texelOf(along, across), 0));
+    float2 position = uv * g_AOResolution - 0.5;
+    int2 first = int2(floor(position));
+    float2 weight = position - float2(first);
+    // Gathered at the footprint's middle, so its texels are those the weights are for.
+    float4 texels = tAO.GatherRed(LinearSamplerClamp, (float2(first) + 1.0) * g_InvAOResolution);
+    float top = lerp(texels.w, texels.z, weight.x);
+    float bottom = lerp(texels.x, texels.y, weight.x);
+    // The centre texel's column and row: the footprint's first or second of each.
+    int2 texel = texelOf(along, across);
+    float2 centreUv = (float2(texel) + 0.5) * g_InvFullResolution;
+    int2 aoTexel = min(int2(floor(centreUv * g_AOResolution)), int2(g_AOResolution) - 1);
+    float2 centreRow = aoTexel.y > first.y ? texels.xy : texels.wz;
+    last.x = aoTexel.x > first.x ? centreRow.y : centreRow.x;
+    float next = tLinDepth.Load(int3(texel, 0));
     float depth = 0.5 * (last.y + next);
     last.y = next;
-    return float2(tAO.SampleLevel(LinearSamplerClamp, uv, 0), depth);
+    return float2(lerp(top, bottom, weight.y), depth);
 }
 #else
 float2 meanAt(int along, int across, inout float2 last)
@@ -272,18 +285,10 @@ float2 meanAt(int along, int across, inout float2 last)
 #endif
 
 // The centre pair at along from the pixel that the means fetched on their way ("last" kept
-// after the mean that ends at along). At half resolution that gives its depth; the occlusion
-// is loaded as pairAt does.
+// after the mean that ends at along).
 float2 centreAt(int along, int across, float2 kept)
 {
-#ifdef SPLIT
-    int2 texel = texelOf(along, across);
-    float2 uv = (float2(texel) + 0.5) * g_InvFullResolution;
-    int2 aoTexel = min(int2(floor(uv * g_AOResolution)), int2(g_AOResolution) - 1);
-    return float2(tAO.Load(int3(aoTexel, 0)), kept.y);
-#else
     return kept;
-#endif
 }
 
 #ifdef COLUMNS

@@ -1113,11 +1113,16 @@ std::vector<float> halfOcclusion(const std::vector<uint32_t>& depth24, int w, in
         const float bottom = halfAt(x0, y0 + 1) * (1.0f - a) + halfAt(x0 + 1, y0 + 1) * a;
         return top * (1.0f - b) + bottom * b;
     };
+    // Full-resolution texture coordinates in texels of the half resolution (half a texel a
+    // pixel where the size is even).
+    const auto halfX = [&](float x) { return x * c.invFullResolution[0] * float(hw); };
+    const auto halfY = [&](float y) { return y * c.invFullResolution[1] * float(hh); };
     const auto centre = [&](int x, int y) {
-        return Pair{halfAt(std::clamp(x, 0, w - 1) / 2, y / 2), depthAt(x, y)};
+        const float cx = float(std::clamp(x, 0, w - 1)) + 0.5f;
+        return Pair{halfAt(std::min(int(halfX(cx)), hw - 1), int(halfY(float(y) + 0.5f))), depthAt(x, y)};
     };
     const auto mean = [&](int x, int y) {
-        return Pair{filtered(float(x) * 0.5f - 0.5f, (float(y) + 0.5f) * 0.5f - 0.5f),
+        return Pair{filtered(halfX(float(x)) - 0.5f, halfY(float(y) + 0.5f) - 0.5f),
                     0.5f * (depthAt(x - 1, y) + depthAt(x, y))};
     };
     const std::vector<Pair> rows = blurLines(w, h, false, blurIndex, c, centre, mean);
@@ -1211,6 +1216,13 @@ TEST_F(PostChain, AmbientOcclusionAtHalfResolutionFollowsTheReferenceScaledUpByT
 // and every column is longer than a group's line.
 TEST_F(PostChain, AmbientOcclusionOfATallViewWithColumnsPastTheLastBlockOfEightFollowsTheReference) {
     expectOcclusionOfHills(false, 34, 660, {{1, 16}});
+}
+
+// At an odd size the half resolution is not half of it: the row blur's linear filter and the
+// centre's texel fall elsewhere than the even case's halves. A short blur leaves the centre
+// its own share of the result.
+TEST_F(PostChain, AmbientOcclusionAtHalfResolutionOfAnOddSizeFollowsTheReference) {
+    expectOcclusionOfHills(false, 75, 53, {{1, 2}, {1, 16}});
 }
 
 TEST_F(PostChain, OverlaysTakePooledBuffersInStepsOf512AndDrawOnlyTheirMode) {
