@@ -5,7 +5,9 @@
 // passes (timestamps, milliseconds; the profiler stages' timing switch is on while measuring)
 // averaged over all frames, how many frames drew each pass (the shadow cascades redraw on a
 // schedule), and how long the frame waited for the simulation step after its present (goal:
-// at most 1 ms, the step hidden behind the rendering).
+// at most 1 ms, the step hidden behind the rendering), and the processor time of all the
+// process's threads a frame ("process_cpu_ms", the rasteriser's included: the frame's work,
+// which a loaded machine stretches much less than the wall clock).
 #include "bench/BenchWorldSupport.h"
 
 #include <game/app/Brackenmoor.h>
@@ -31,6 +33,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -189,6 +192,12 @@ void BM_InGameFrame(benchmark::State& state) {
     // Each reset at the frame's end files the frame's GPU time as history record 0.
     QNL::ProfilerStatistics::setTimingEnabled(true);
     double waitUs = 0.0, worstWaitUs = 0.0;
+    const auto processCpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+    };
+    const double cpuStart = processCpuMs();
     for (auto _ : state) {
         FrameBench::frame();
         waitUs += double(QNL::frameSimulationWaitUs);
@@ -203,6 +212,7 @@ void BM_InGameFrame(benchmark::State& state) {
     }
     QNL::ProfilerStatistics::setTimingEnabled(false);
     const double frames = double(state.iterations());
+    state.counters["process_cpu_ms"] = (processCpuMs() - cpuStart) / frames;
     state.counters["simulation_wait_us"] = waitUs / frames;
     state.counters["simulation_wait_worst_us"] = worstWaitUs;
     for (const Stage& s : stages) {

@@ -4,7 +4,9 @@
 // frames meanwhile ("max_gap_ms"), the main thread's processor time in the preparing frame
 // ("preparing_frame_cpu_ms", steadier than the wall clock on a loaded machine), and the longest
 // of the in-game frames that follow ("after_start_frame_ms"), which carry on the work a level
-// start leaves to its first frames; "created_ms" is the time from the click to the start of the
+// start leaves to its first frames, with their mean ("after_start_frame_mean_ms", steadier on a
+// loaded machine) and the processor time of all the process's threads in them
+// ("after_start_frame_process_cpu_ms"); "created_ms" is the time from the click to the start of the
 // pass in which the creation thread handed the level back (its share, to a frame).
 #include <game/app/BloomConfig.h>
 #include <game/app/Brackenmoor.h>
@@ -105,11 +107,21 @@ bool benchView() {
     return true;
 }
 
-// The calling thread's processor time so far.
-double mainThreadCpuMs() {
+// The processor time so far of the calling thread (CLOCK_THREAD_CPUTIME_ID) or of the whole
+// process (CLOCK_PROCESS_CPUTIME_ID, the rasteriser's threads included: the work a frame
+// makes, which a loaded machine stretches much less than the wall clock).
+double cpuMs(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
+double mainThreadCpuMs() {
+    return cpuMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+double processCpuMs() {
+    return cpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // One pass of the main loop: frame time, frame, between frames.
@@ -138,6 +150,8 @@ void BM_ClickToPlay(benchmark::State& state) {
     double preparingFrameMs = 0.0;
     double preparingFrameCpuMs = 0.0;
     double afterStartFrameMs = 0.0;
+    double afterStartFrameSumMs = 0.0;
+    double afterStartFrameCpuSumMs = 0.0;
     double firstWorldFrameMs = 0.0;
     double createdMs = 0.0;
     for (auto _ : state) {
@@ -178,10 +192,13 @@ void BM_ClickToPlay(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - clicked).count());
         for (int frame = 0; frame < afterStartFrames; ++frame) {
             const uint32_t framesBefore = QNL::frameCounter;
+            const double processBefore = processCpuMs();
             loopPass();
+            afterStartFrameCpuSumMs += processCpuMs() - processBefore;
             const Clock::time_point now = Clock::now();
             const double gap = std::chrono::duration<double, std::milli>(now - lastPresent).count();
             afterStartFrameMs = std::max(afterStartFrameMs, gap);
+            afterStartFrameSumMs += gap;
             firstWorldFrame(gap, framesBefore);
             lastPresent = now;
         }
@@ -191,6 +208,10 @@ void BM_ClickToPlay(benchmark::State& state) {
     state.counters["preparing_frame_ms"] = preparingFrameMs;
     state.counters["preparing_frame_cpu_ms"] = preparingFrameCpuMs;
     state.counters["after_start_frame_ms"] = afterStartFrameMs;
+    state.counters["after_start_frame_mean_ms"] =
+        afterStartFrameSumMs / (static_cast<double>(state.iterations()) * afterStartFrames);
+    state.counters["after_start_frame_process_cpu_ms"] =
+        afterStartFrameCpuSumMs / (static_cast<double>(state.iterations()) * afterStartFrames);
     state.counters["first_world_frame_ms"] = firstWorldFrameMs;
     state.counters["created_ms"] = createdMs / static_cast<double>(state.iterations());
     QNL::setGameState(QNL::GAME_STATE_MENU);

@@ -1,6 +1,7 @@
 // The sun's four shadow cascades (near, middle, far, faraway) as the renderer binds them for
-// every pass lit by the sun: the RGB noise at t9, the shadow maps at t10-t13, their matrices
-// at b5 and the comparison sampler at s6. sunShadow gives 1 in full sunlight, 0 in full shadow.
+// every pass lit by the sun: the RGB noise at t9, the four maps as the slices of one array at
+// t16, their matrices at b5 and the comparison sampler at s6. sunShadow gives 1 in full
+// sunlight, 0 in full shadow.
 #ifndef SHADOW_CASCADES_HLSLI
 #define SHADOW_CASCADES_HLSLI
 
@@ -13,10 +14,7 @@ cbuffer ShadowsConst : register(b5)
 };
 
 Texture2D texNoiseRGB : register(t9);
-Texture2D<float> texShadowsNear : register(t10);
-Texture2D<float> texShadowsMiddle : register(t11);
-Texture2D<float> texShadowsFar : register(t12);
-Texture2D<float> texShadowsFaraway : register(t13);
+Texture2DArray<float> texShadowCascades : register(t16);
 SamplerComparisonState samplerShadow : register(s6);
 
 // The receiver is moved this many shadow texels along its normal, and compared this many
@@ -24,14 +22,16 @@ SamplerComparisonState samplerShadow : register(s6);
 static const float shadowNormalOffset = 1.5;
 static const float shadowDepthBias = 1.0;
 
-// Four bilinear comparisons around uv, turned by spin; 1 where all of them see the light.
-float shadowTaps(Texture2D<float> map, float2 uv, float depth, float2x2 spin, float texel)
+// Four bilinear comparisons around uv in one cascade's slice, turned by spin; 1 where all of
+// them see the light.
+float shadowTaps(float cascade, float2 uv, float depth, float2x2 spin, float texel)
 {
     static const float2 taps[4] = { float2(-0.75, -0.25), float2(0.25, -0.75), float2(0.75, 0.25),
                                     float2(-0.25, 0.75) };
     float lit = 0.0;
     [unroll] for (int i = 0; i < 4; ++i)
-        lit += map.SampleCmpLevelZero(samplerShadow, uv + mul(taps[i], spin) * texel, depth);
+        lit += texShadowCascades.SampleCmpLevelZero(samplerShadow, float3(uv + mul(taps[i], spin) * texel, cascade),
+                                                    depth);
     return lit * 0.25;
 }
 
@@ -39,8 +39,8 @@ float shadowTaps(Texture2D<float> map, float2 uv, float depth, float2x2 spin, fl
 // first cascade that holds the point decides, and outside every cascade there is no shadow.
 float sunShadow(float3 world, float3 normal, int2 pixel)
 {
-    uint mapWidth, mapHeight;
-    texShadowsNear.GetDimensions(mapWidth, mapHeight);
+    uint mapWidth, mapHeight, cascades;
+    texShadowCascades.GetDimensions(mapWidth, mapHeight, cascades);
     if (mapWidth == 0)
         return 1.0;
     uint noiseWidth, noiseHeight;
@@ -51,7 +51,11 @@ float sunShadow(float3 world, float3 normal, int2 pixel)
     float2x2 spin = float2x2(cos(angle), sin(angle), -sin(angle), cos(angle));
     float texel = 1.0 / float(mapWidth);
 
-    [unroll] for (int cascade = 0; cascade < 4; ++cascade)
+    // The cascade is chosen first, so the taps are fetched once, from its slice only.
+    float chosen = -1.0;
+    float2 uv = float2(0.0, 0.0);
+    float depth = 0.0;
+    [unroll] for (int cascade = 3; cascade >= 0; --cascade)
     {
         float4x4 toMap = shadowMatrices[cascade];
         // How far one texel of this cascade reaches in the world, and one world unit in depth.
@@ -59,19 +63,17 @@ float sunShadow(float3 world, float3 normal, int2 pixel)
         float depthPerUnit = length(float3(toMap[0].z, toMap[1].z, toMap[2].z));
         float4 inMap = mul(float4(world + normal * (worldTexel * shadowNormalOffset), 1.0), toMap);
         bool inside = inMap.w > 0.0 && all(abs(inMap.xy) < 1.0) && inMap.z > 0.0 && inMap.z < 1.0;
-        if (!inside)
-            continue;
-        float2 uv = inMap.xy * 0.5 + 0.5;
-        float depth = inMap.z - worldTexel * shadowDepthBias * depthPerUnit;
-        if (cascade == 0)
-            return shadowTaps(texShadowsNear, uv, depth, spin, texel);
-        if (cascade == 1)
-            return shadowTaps(texShadowsMiddle, uv, depth, spin, texel);
-        if (cascade == 2)
-            return shadowTaps(texShadowsFar, uv, depth, spin, texel);
-        return shadowTaps(texShadowsFaraway, uv, depth, spin, texel);
+        // Nearer cascades come later and win.
+        if (inside)
+        {
+            chosen = float(cascade);
+            uv = inMap.xy * 0.5 + 0.5;
+            depth = inMap.z - worldTexel * shadowDepthBias * depthPerUnit;
+        }
     }
-    return 1.0;
+    if (chosen < 0.0)
+        return 1.0;
+    return shadowTaps(chosen, uv, depth, spin, texel);
 }
 
 #endif

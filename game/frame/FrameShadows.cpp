@@ -43,6 +43,7 @@ void jobRenderShadowCascade(ShadowRenderParams params) {
         params.profiler->begin(params.device);
     device.setRenderPass(0);
     device.clearTexture(params.texture, D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f));
+    markShadowMapRedrawn(params.texture.get());
     device.setCamera(params.camera);
     device.setDepthStencilState(DepthLessWrite, 0);
     GameMap* map = GameMap::getInstance();

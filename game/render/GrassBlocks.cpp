@@ -1,5 +1,6 @@
 #include "game/render/GrassBlocks.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace QNL {
@@ -52,6 +53,21 @@ std::vector<GrassBlock> chooseGrassBlocks(const D3DXVECTOR3& eye, const Frustum&
             }
     }
     return blocks;
+}
+
+bool grassBlockHasGrass(const std::vector<uint8_t>& window, int32_t side, int32_t originX, int32_t originZ,
+                        const GrassBlock& block) {
+    if (window.size() != size_t(side) * size_t(side))
+        return true;
+    // One cell more on each side than the points reach, against rounding in the shader.
+    const int32_t reach = int32_t(block.size) + 1;
+    const int32_t left = std::max(block.x0 - 1 - originX, 0), right = std::min(block.x0 + reach - originX, side - 1);
+    const int32_t top = std::max(block.z0 - 1 - originZ, 0), bottom = std::min(block.z0 + reach - originZ, side - 1);
+    for (int32_t row = top; row <= bottom; ++row)
+        for (int32_t column = left; column <= right; ++column)
+            if (window[size_t(row) * size_t(side) + size_t(column)] != 0)
+                return true;
+    return false;
 }
 
 } // namespace QNL

@@ -259,6 +259,8 @@ public:
     int32_t grassMapOriginX = 2147483647;
     int32_t grassMapOriginZ = 2147483647;
     RefPtr<Texture> grassHeightTexture;
+    // The bytes last uploaded into grassHeightTexture, row by row.
+    std::vector<uint8_t> grassWindowBytes;
     std::unique_ptr<HeightMap> heightMap;
     CellBits quadOrientation;
     RefPtr<Texture> heatMapTexture;

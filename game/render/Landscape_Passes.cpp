@@ -79,14 +79,16 @@ void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const
         if (!grassHeightTexture || FAILED(device->Map(grassHeightTexture, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)))
             return;
         auto* rows = static_cast<uint8_t*>(mapped.pData);
+        grassWindowBytes.resize(size_t(grassWindow) * size_t(grassWindow));
         for (int32_t r = 0; r < grassWindow; ++r) {
             uint8_t* row = rows + size_t(r) * mapped.RowPitch;
+            uint8_t* kept = grassWindowBytes.data() + size_t(r) * size_t(grassWindow);
             const int32_t z = originZ + r;
             for (int32_t c = 0; c < grassWindow; ++c) {
                 const int32_t x = originX + c;
                 const bool inside = x >= 0 && z >= 0 && x < n && z < n &&
                                     size_t(x) + size_t(z) * size_t(n) < grassMap->size();
-                row[c] = inside ? (*grassMap)[size_t(x) + size_t(z) * size_t(n)] : 0;
+                row[c] = kept[c] = inside ? (*grassMap)[size_t(x) + size_t(z) * size_t(n)] : 0;
             }
         }
         device->unmapTexture(grassHeightTexture, 0);
@@ -128,8 +130,9 @@ void Landscape::renderGrass(const boost::shared_ptr<RenderDevice>& device, const
         };
         device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_POINTLIST);
         for (const GrassBlock& block : chooseGrassBlocks(eye, camera->frustum, n, coarsest, finest, hasRenderer, heightRange))
-            grassRenders.at(block.size)->render(*device, eye, originX, originZ, float(block.x0), float(block.z0),
-                                                float(block.size), float(n));
+            if (grassBlockHasGrass(grassWindowBytes, grassWindow, originX, originZ, block))
+                grassRenders.at(block.size)->render(*device, eye, originX, originZ, float(block.x0), float(block.z0),
+                                                    float(block.size), float(n));
         device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     });
 }

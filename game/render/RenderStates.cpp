@@ -14,10 +14,26 @@ RefPtr<DepthStencilState> DepthLessWrite, DepthAlwaysWrite, DepthEqualWrite, Dep
 RefPtr<RasterState> RasterCullBack, RasterNoCull, RasterWireframe;
 RefPtr<Texture> shadowsNear, shadowsMiddle, shadowsFar, shadowsFaraway, noiseTexture;
 RefPtr<DataBuffer> shadowsConstID;
+RefPtr<Texture> shadowCascadeArray;
 
 namespace {
 
 bool statesCreated = false;
+// One bit a cascade whose array slice is older than its map.
+uint32_t staleCascadeSlices = 0;
+
+const RefPtr<Texture>* const cascadeMaps[4] = {&shadowsNear, &shadowsMiddle, &shadowsFar, &shadowsFaraway};
+
+void copyStaleCascadeSlices(RenderDevice& device) {
+    if (!staleCascadeSlices || !shadowCascadeArray)
+        return;
+    ResourceLock lock(&device);
+    for (uint32_t slice = 0; slice < 4; ++slice)
+        if ((staleCascadeSlices & (1u << slice)) && *cascadeMaps[slice])
+            device.getContext()->CopySubresourceRegion(shadowCascadeArray->getResource(), slice, 0, 0, 0,
+                                                       (*cascadeMaps[slice])->getResource(), 0, nullptr);
+    staleCascadeSlices = 0;
+}
 
 D3D11_RENDER_TARGET_BLEND_DESC target(BOOL enable, D3D11_BLEND source, D3D11_BLEND destination, UINT8 writeMask) {
     return {enable, source, destination, D3D11_BLEND_OP_ADD, D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA,
@@ -108,8 +124,16 @@ void createRenderStates() {
     RasterWireframe = raster(D3D11_FILL_WIREFRAME, D3D11_CULL_NONE);
 }
 
+void markShadowMapRedrawn(const Texture* map) {
+    for (uint32_t slice = 0; slice < 4; ++slice)
+        if (map && cascadeMaps[slice]->get() == map)
+            staleCascadeSlices |= 1u << slice;
+}
+
 void bindShadowMaps() {
     RenderDevice* device = Graphics::getInstance()->getRenderDevice(0).get();
+    copyStaleCascadeSlices(*device);
+    device->bindPSTexture(shadowCascadeArraySlot, shadowCascadeArray);
     device->bindPSTexture(10, shadowsNear);
     device->bindPSTexture(11, shadowsMiddle);
     device->bindPSTexture(12, shadowsFar);
@@ -127,6 +151,7 @@ void bindShadowMaps() {
 }
 
 void releaseRenderStates() {
+    shadowCascadeArray.reset();
     shadowsFaraway.reset();
     shadowsFar.reset();
     shadowsMiddle.reset();

@@ -25,12 +25,23 @@ extern RefPtr<RasterState> RasterCullBack, RasterNoCull, RasterWireframe;
 // set-up).
 extern RefPtr<Texture> shadowsNear, shadowsMiddle, shadowsFar, shadowsFaraway, noiseTexture;
 extern RefPtr<DataBuffer> shadowsConstID;
+// The four maps again as the four slices of one array (made with them, of their size and
+// format), which the lit passes read: a pixel then fetches only the taps of the cascade that
+// holds it, not those of all four. bindShadowMaps copies in the maps redrawn since.
+extern RefPtr<Texture> shadowCascadeArray;
+// The pixel slot of the cascade array.
+constexpr uint32_t shadowCascadeArraySlot = 16;
+
+// A cascade map was drawn or cleared: its slice of the array is copied at the next bind.
+// Anything else is ignored.
+void markShadowMapRedrawn(const Texture* map);
 
 // Makes the 5 blend, 16 depth-stencil and 3 rasterizer states, once: later calls do nothing
 // until releaseRenderStates.
 void createRenderStates();
-// Binds the four shadow maps at pixel slots 10 to 13 and the noise texture at 9 (each only
-// when the slot holds another texture), the shadow constants at slot 5 of the vertex,
+// Binds the four shadow maps at pixel slots 10 to 13, the cascade array (its redrawn slices
+// copied first) at shadowCascadeArraySlot and the noise texture at 9 (each only when the
+// slot holds another texture), the shadow constants at slot 5 of the vertex,
 // pixel and geometry stages and the comparison sampler at pixel sampler slot 6.
 void bindShadowMaps();
 // Drops the states and the shadow inputs in the shutdown's order; the next

@@ -107,11 +107,16 @@ void makeShadowMaps(int32_t side) {
     shadowsMiddle = makeTexture(description, "shadowsMiddle");
     shadowsFar = makeTexture(description, "shadowsFar");
     shadowsFaraway = makeTexture(description, "shadowsFaraway");
+    D3D11_TEXTURE2D_DESC slices = description;
+    slices.ArraySize = 4;
+    shadowCascadeArray = makeTexture(slices, "shadowCascadeArray");
     // A cascade is redrawn only on its frames: until then a new map reads as far (no shadow).
     const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
     for (const RefPtr<Texture>* map : {&shadowsNear, &shadowsMiddle, &shadowsFar, &shadowsFaraway})
-        if (*map)
+        if (*map) {
             device->clearTexture(*map, D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f));
+            markShadowMapRedrawn(map->get());
+        }
     shadowMapSize = side;
     QLOG(0) << "Shadow textures[" << side << "x" << side << "] created";
 }
@@ -225,6 +230,7 @@ void createRenderTargets() {
         dropScreenSized();
     const int32_t side = UserSettings::getValue("ShadowType", "Low") == "High" ? 2048 : 1024;
     if (side != shadowMapSize) {
+        shadowCascadeArray.reset();
         shadowsFaraway.reset();
         shadowsFar.reset();
         shadowsMiddle.reset();
@@ -247,7 +253,7 @@ void createRenderTargets() {
 
 void releaseRenderTargets() {
     renderTargets = RenderTargetSet{};
-    for (RefPtr<Texture>* shadow : {&shadowsFaraway, &shadowsFar, &shadowsMiddle, &shadowsNear})
+    for (RefPtr<Texture>* shadow : {&shadowCascadeArray, &shadowsFaraway, &shadowsFar, &shadowsMiddle, &shadowsNear})
         shadow->reset();
     shadowMapSize = 0;
 }

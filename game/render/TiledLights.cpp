@@ -99,6 +99,11 @@ void cullTileLights() {
     constants.lightIntensity = pointLightIntensity();
     device->updateBuffer(lightCullConstants, &constants, 1);
     lastConstants = constants;
+    // Without a light every tile sums nothing: the pass would leave the cleared target.
+    if (count == 0) {
+        device->clearTexture(renderTargets.LightsResult, D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f));
+        return;
+    }
     device->unbindRenderTargets();
 
     const uint32_t depthSlot = slotOf("texSceneDepth"), lightsSlot = slotOf("texLights"),

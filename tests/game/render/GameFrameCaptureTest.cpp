@@ -232,8 +232,10 @@ protected:
     static void clearCascadesToFar() {
         QNL::RenderDevice& device = *QNL::Graphics::getInstance()->getRenderDevice(0);
         for (const QNL::RefPtr<QNL::Texture>& map :
-             {QNL::shadowsNear, QNL::shadowsMiddle, QNL::shadowsFar, QNL::shadowsFaraway})
+             {QNL::shadowsNear, QNL::shadowsMiddle, QNL::shadowsFar, QNL::shadowsFaraway}) {
             device.clearTexture(map, D3DXVECTOR4(0.0f, 0.0f, 0.0f, 0.0f));
+            QNL::markShadowMapRedrawn(map.get());
+        }
     }
     // The red of the lit scene where the view sees p, the frames' G-buffer and cascades lit
     // again over a white albedo.

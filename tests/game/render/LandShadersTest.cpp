@@ -230,6 +230,18 @@ TEST_F(LandShadersTest, grassQualityChoosesTheBlocksAndTheWindowFollowsTheCamera
         EXPECT_EQ(wrong, 0u);
         // Height ranges were computed on first use.
         EXPECT_NE(land.blockHeightRanges[0].minHeight, 3.4028235e38f);
+
+        // Blocks whose cells hold no grass make no blade and are not drawn: none on a bare
+        // land, fewer where only a corner of the land has grass.
+        std::vector<uint8_t> bare(grass.size(), 0);
+        QNL::grassRefreshTime = 2048;
+        EXPECT_EQ(grassDrawsOf(3, land, rd, camera, bare), 0u);
+        std::vector<uint8_t> corner = bare;
+        corner[size_t(40 * 64 + 32)] = 200;
+        QNL::grassRefreshTime = 2048;
+        const uint32_t cornerDraws = grassDrawsOf(3, land, rd, camera, corner);
+        EXPECT_GT(cornerDraws, 0u);
+        EXPECT_LT(cornerDraws, high);
     }
     QNL::grassQuality = savedQuality;
     QNL::grassRefreshTime = savedRefresh;

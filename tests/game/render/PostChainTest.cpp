@@ -456,6 +456,20 @@ TEST_F(PostChain, WithoutHighLightingTheLightsTargetIsCleared) {
         ASSERT_EQ(texel, (Rgba{0.0f, 0.0f, 0.0f, 1.0f}));
 }
 
+// No light in view: the target ends as the tile pass leaves it without lights, all black.
+TEST_F(PostChain, WithoutALightTheLightsTargetEndsBlack) {
+    QNL::loadTileLightShaders();
+    const float lit[4] = {1.0f, 0.5f, 0.25f, 0.0f};
+    context()->ClearUnorderedAccessViewFloat(QNL::renderTargets.LightsResult->getUAV(), lit);
+    QNL::culledLights.clear();
+    QNL::cullTileLights();
+    EXPECT_EQ(QNL::lastLightCullConstants().lightCount, 0u);
+    const std::vector<Rgba> packed = readPacked(QNL::renderTargets.LightsResult);
+    ASSERT_EQ(packed.size(), size_t(viewWidth) * viewHeight);
+    for (const Rgba& texel : packed)
+        ASSERT_EQ(texel, (Rgba{0.0f, 0.0f, 0.0f, 1.0f}));
+}
+
 TEST_F(PostChain, OfThreeThousandLightsTheFirst2048AreUploadedAndCulledPerTile) {
     QNL::loadTileLightShaders();
     QNL::culledLights.clear();

@@ -70,6 +70,7 @@ TEST_F(RenderTargetsTest, FirstCallMakesEverythingAndASecondAtTheSameSizeKeepsIt
         const QNL::RefPtr<QNL::Texture>* texture;
         UINT width, height;
         DXGI_FORMAT format;
+        UINT slices = 1;
     };
     const Expected sizes[] = {
         {&t.RTAlbedo, 1280, 720, DXGI_FORMAT_R16G16B16A16_FLOAT}, {&t.RTSelection, 1280, 720, DXGI_FORMAT_R8_UNORM},
@@ -77,6 +78,7 @@ TEST_F(RenderTargetsTest, FirstCallMakesEverythingAndASecondAtTheSameSizeKeepsIt
         {&t.TexLightsCount, 80, 45, DXGI_FORMAT_R32_UINT},          {&t.TexLightsPos, 64, 64, DXGI_FORMAT_R32G32B32A32_FLOAT},
         {&t.LightsResult, 1280, 720, DXGI_FORMAT_R11G11B10_FLOAT},  {&QNL::shadowsNear, 1024, 1024, DXGI_FORMAT_R32_TYPELESS},
         {&t.RainOccludeTex, 256, 256, DXGI_FORMAT_R32_TYPELESS},
+        {&QNL::shadowCascadeArray, 1024, 1024, DXGI_FORMAT_R32_TYPELESS, 4},
     };
     for (const Expected& e : sizes) {
         D3D11_TEXTURE2D_DESC description{};
@@ -84,6 +86,7 @@ TEST_F(RenderTargetsTest, FirstCallMakesEverythingAndASecondAtTheSameSizeKeepsIt
         EXPECT_EQ(description.Width, e.width) << (*e.texture)->name();
         EXPECT_EQ(description.Height, e.height) << (*e.texture)->name();
         EXPECT_EQ(description.Format, e.format) << (*e.texture)->name();
+        EXPECT_EQ(description.ArraySize, e.slices) << (*e.texture)->name();
     }
     EXPECT_EQ(t.RTAO->name(), "RT SSAO");
     EXPECT_EQ(t.TexLightsCount->name(), "Tile lights count");
@@ -113,6 +116,9 @@ TEST_F(RenderTargetsTest, AHighShadowSettingRemakesOnlyTheShadowMaps) {
     EXPECT_EQ(QNL::renderTargets.RTAlbedo.get(), albedo);
     D3D11_TEXTURE2D_DESC description{};
     QNL::shadowsFaraway->getDesc(&description);
+    EXPECT_EQ(description.Width, 2048u);
+    // The lit passes read the cascades from the array: it follows the maps' size.
+    QNL::shadowCascadeArray->getDesc(&description);
     EXPECT_EQ(description.Width, 2048u);
 }
 

@@ -4,6 +4,7 @@
 #include "tests/engine/render/RenderTestSupport.h"
 
 #include <engine/material/PixelShader.h>
+#include <game/render/RenderStates.h>
 #include <game/render/RenderTargets.h>
 #include <game/render/ShadowCascades.h>
 
@@ -96,7 +97,7 @@ TEST_F(ShaderConstantsTest, theIncludesLayOutTheRecordsTheEngineWrites) {
 }
 
 // The sun light and the water shade by the same cascades: both pixel shaders read the noise,
-// the four maps, their matrices and the comparison sampler at the slots bindShadowMaps fills,
+// the cascade array, the matrices and the comparison sampler at the slots bindShadowMaps fills,
 // and the matrices' block is the 256-byte record the lighting uploads.
 TEST_F(ShaderConstantsTest, theSunLitPassesReadTheCascadesWhereTheRendererBindsThem) {
     const struct {
@@ -104,9 +105,9 @@ TEST_F(ShaderConstantsTest, theSunLitPassesReadTheCascadesWhereTheRendererBindsT
         D3D_SHADER_INPUT_TYPE type;
         UINT slot;
     } inputs[] = {
-        {"texNoiseRGB", D3D_SIT_TEXTURE, 9},      {"texShadowsNear", D3D_SIT_TEXTURE, 10},
-        {"texShadowsMiddle", D3D_SIT_TEXTURE, 11}, {"texShadowsFar", D3D_SIT_TEXTURE, 12},
-        {"texShadowsFaraway", D3D_SIT_TEXTURE, 13}, {"ShadowsConst", D3D_SIT_CBUFFER, 5},
+        {"texNoiseRGB", D3D_SIT_TEXTURE, 9},
+        {"texShadowCascades", D3D_SIT_TEXTURE, QNL::shadowCascadeArraySlot},
+        {"ShadowsConst", D3D_SIT_CBUFFER, 5},
         {"samplerShadow", D3D_SIT_SAMPLER, 6},
     };
     for (const char* file : {"sunLight.hlsl", "water.hlsl"}) {
