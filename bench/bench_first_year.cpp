@@ -1,12 +1,13 @@
 // A new game's first year at the top speed, played by a careful player's script: a 128-cell
 // land with water along its west edge, the shipped scripts, configuration, start settlement,
 // climate and disasters on the normal difficulty; the player's script
-// (tests/game/map/FirstYearPlayer.lua) places a woodcutter, houses, a woodshed, gatherers'
-// huts and stores as the settlement needs them. The top speed stage (x10) at a 10 ms frame is
-// a 100 ms step: a year of 12,000 game seconds is 120,000 of them, each timed.
-// Reported: wall time, step time (median, 99th percentile), peak resident memory, and the
-// settlement at the end. The task manager makes one worker per hardware thread whatever the
-// process may run on: `taskset -c 2,3` or `taskset -c 2-7` sets the cores they share.
+// (tests/game/map/FirstYearPlayer.lua) places a woodcutter, a field, houses, a fisher's hut, a
+// woodshed, gatherers' huts and stores as the settlement needs them. The top speed stage (x10)
+// at a 10 ms frame is a 100 ms step: a year of 12,000 game seconds is 120,000 of them, each
+// timed. Reported: wall time, step time (median, 99th percentile), peak resident memory, and
+// the settlement at the end with what its granaries took in of each food. The task manager
+// makes one worker per hardware thread whatever the process may run on: `taskset -c 2,3` or
+// `taskset -c 2-7` sets the cores they share.
 #include "tests/game/map/FirstYearSupport.h"
 #include "tests/support/LandscapeTestSupport.h"
 #include "tests/support/ScenePrefabs.h"
@@ -108,6 +109,8 @@ void BM_FirstYear(benchmark::State& state) {
     }
     QNL::GameMap& map = *QNL::GameMap::getInstance();
     testsupport::FirstYear year;
+    const std::vector<std::string> foods = {"berries", "vegetables", "fish"};
+    testsupport::StoreIntake intake("Granary", foods);
     std::vector<double> stepTimes;
     stepTimes.reserve(QNL::GameTime::yearSecs * 1000 / stepMs);
     bool played = true;
@@ -121,6 +124,7 @@ void BM_FirstYear(benchmark::State& state) {
             const auto now = std::chrono::steady_clock::now();
             stepTimes.push_back(std::chrono::duration<double, std::milli>(now - stepStart).count());
             lastStep = step;
+            intake.sample();
             // Each game day and each loss; not timed.
             const size_t lost = year.lostCount();
             if (step % 6000 == 5999 || lost != lostBefore) {
@@ -147,6 +151,8 @@ void BM_FirstYear(benchmark::State& state) {
     state.counters["citizens"] = static_cast<double>(map.getCitizens().size());
     state.counters["settlers_lost"] = static_cast<double>(year.lostCount());
     state.counters["houses"] = testsupport::builtCount("House");
+    for (const std::string& food : foods)
+        state.counters[food + "_in"] = intake.of(food);
     QLOG(0) << "first year: end: " << testsupport::firstYearStatus() << "; lost " << year.lostSettlers();
     map.releaseMap();
     QNL::GameMap::destroyInstance();

@@ -16,8 +16,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -66,6 +68,42 @@ inline int builtCount(const std::string& name) {
         count += building->getName() == name && building->getState() == QNL::BUILDING_BUILT ? 1 : 0;
     return count;
 }
+
+// What the stores of a kind took in of some resources over the steps it was sampled after:
+// the sum of the rises of each store's stock from one sample to the next (a unit fetched from
+// a store in the step it came in is not seen).
+class StoreIntake {
+public:
+    StoreIntake(std::string store, std::vector<std::string> resources)
+        : store_(std::move(store)), resources_(std::move(resources)) {
+        sample();
+        taken_.clear();
+    }
+
+    void sample() {
+        for (const std::shared_ptr<QNL::Building>& building : QNL::GameMap::getInstance()->getBuildings()) {
+            if (building->getName() != store_)
+                continue;
+            for (const std::string& resource : resources_) {
+                const uint32_t now = building->getResourceCount(resource);
+                uint32_t& last = last_[{building->getUID(), resource}];
+                taken_[resource] += now > last ? now - last : 0;
+                last = now;
+            }
+        }
+    }
+
+    uint32_t of(const std::string& resource) const {
+        const auto found = taken_.find(resource);
+        return found == taken_.end() ? 0 : found->second;
+    }
+
+private:
+    std::string store_;
+    std::vector<std::string> resources_;
+    std::map<std::pair<QNL::ObjectUID, std::string>, uint32_t> last_;
+    std::map<std::string, uint32_t> taken_;
+};
 
 class FirstYear {
 public:

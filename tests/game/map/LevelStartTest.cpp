@@ -8,6 +8,7 @@
 #include "tests/support/NewGameTestSupport.h"
 
 #include <Navigation/MapQuadTree.h>
+#include <game/buildings/PlantCell.h>
 #include <game/citizens/Human.h>
 #include <game/config/GameInfo.h>
 #include <game/config/ResourceSourceConfig.h>
@@ -430,11 +431,12 @@ TEST_F(LevelStartTest, AWoodshedsFirewoodFromTheBarnsLogsHeatsAHouseInTheFrost) 
     EXPECT_LT(barn->getResourceCount("logs"), logs);
 }
 
-// A careful player's script (the woodcutter, houses, woodshed, gatherers' huts and stores it
-// places through the map script's calls, and their crews) plays the first two game days (1,200
-// game seconds) in half-second steps: its sites are built, nobody of the start dies and the
-// stores grow: the granary ends with more food and the barn with more logs than they started
-// with, though the sites and the woodshed took logs from it.
+// A careful player's script (the woodcutter, field, houses, fisher's hut, woodshed, gatherers'
+// huts and stores it places through the map script's calls, and their crews) plays the first
+// two game days (1,200 game seconds) in half-second steps: its sites are built, nobody of the
+// start dies and the stores grow: the granary ends with more food and the barn with more logs
+// than they started with, though the sites and the woodshed took logs from it. The field's
+// farmer has sown every cell, and the fisher's catch has come into the granary.
 TEST_F(LevelStartTest, TheCarefulPlayersScriptKeepsTheSettlementAliveAndItsStoresGrowingInTheFirstDays) {
     testsupport::useShippedSettlement();
     ASSERT_TRUE(testsupport::createLevelServed());
@@ -451,7 +453,11 @@ TEST_F(LevelStartTest, TheCarefulPlayersScriptKeepsTheSettlementAliveAndItsStore
     clock->scriptWeather = true;
     clock->scriptTemperature = 15.0f;
     Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
-    ASSERT_TRUE(year.play(2 * GameTime::dayMs, 500, 16)) << year.error;
+    testsupport::StoreIntake intake("Granary", {"fish"});
+    ASSERT_TRUE(year.play(2 * GameTime::dayMs, 500, 16, [&intake](uint64_t) {
+        intake.sample();
+        return true;
+    })) << year.error;
     clock->scriptWeather = false;
     const std::string status = testsupport::firstYearStatus();
     EXPECT_EQ(year.lostSettlers(), "") << status;
@@ -461,6 +467,15 @@ TEST_F(LevelStartTest, TheCarefulPlayersScriptKeepsTheSettlementAliveAndItsStore
     EXPECT_GE(testsupport::builtCount("House"), 3) << status;
     EXPECT_GT(food(), foodAtStart) << status;
     EXPECT_GT(barn->getResourceCount("logs"), logsAtStart) << status;
+    EXPECT_EQ(testsupport::builtCount("Fisher"), 1) << status;
+    EXPECT_GT(intake.of("fish"), 0u) << status;
+    const std::shared_ptr<Building> field = testsupport::findBuilding("Field");
+    ASSERT_NE(field, nullptr) << status;
+    EXPECT_EQ(field->getState(), BUILDING_BUILT) << status;
+    EXPECT_GE(field->getWorkerCount(), 1u) << status;
+    ASSERT_GT(field->GetPlantCellCount(), 0u);
+    for (uint32_t i = 0; i < field->GetPlantCellCount(); ++i)
+        EXPECT_NE(field->GetPlantCell(i)->getState(), PLANT_CELL_EMPTY) << "cell " << i << "; " << status;
 }
 
 // Late in the autumn, with every citizen but the carrier in a crew and the barn holding the
