@@ -7,7 +7,8 @@
 --     first), once the houses of the start stand;
 --   * a quarry once the barn holds less stone than two more houses take;
 --   * a house whenever fewer than three beds are free (houses hold five; a burnt-out one none);
---   * once a house of its own stands, a fisher's hut on the nearest free ground by the water;
+--   * once a house of its own stands, a fisher's hut on the free ground by the water nearest
+--     the houses;
 --   * a woodshed once the woodcutter stands and the barn holds the logs for it and a house;
 --   * a second gatherer's hut once there are ten citizens, a third at sixteen;
 --   * a second barn near the houses once there are twenty citizens;
@@ -200,6 +201,16 @@ local function unasked(map)
     return map:getUnemployedCount() - firstYearPlayer.promised
 end
 
+-- By the water, the nearer the houses the better: the fishers walk home to eat. Nil away
+-- from the water.
+local function shoreCost(map, x, y)
+    if waterDistance(map, x, y) == 0 then
+        return nil
+    end
+    local start = map:getStartPoint()
+    return (x - start.x) ^ 2 + (y - start.y) ^ 2
+end
+
 -- Gives a built workplace a crew of up to crew workers from the citizens without a
 -- profession, keeping one of them free to carry. The map picks the workers in its next step,
 -- so those already asked for in this turn still count as free until then.
@@ -259,8 +270,7 @@ function firstYearTurn()
               function(x, y) return clutter(map, x, y, fieldSide) end },
             { #quarries == 0 and stored(map, 'Barn', 'stone') < 12, 'Quarry', 15 },
             { (#houses - ruinsOf(houses)) * houseBeds - citizens < 3, 'House', 10 },
-            { #fishers == 0 and ownHouse, 'Fisher', 10, 0,
-              function(x, y) return waterDistance(map, x, y) > 0 and 0 or nil end },
+            { #fishers == 0 and ownHouse, 'Fisher', 10, 0, function(x, y) return shoreCost(map, x, y) end },
             { #woodsheds == 0 and countInState(woodcutters, stateBuilt) > 0 and logs >= woodshedLogs + houseLogs,
               'Woodshed', 10 },
             { (citizens >= 10 and #gatherers < 2) or (citizens >= 16 and #gatherers < 3), 'Gatherer', 15 },
