@@ -65,10 +65,13 @@ function Field:workCell(worker, index, cell, work)
     worker:addTaskResetHint()
 end
 
--- A free farmer's orders: with goods in hand it harvests one more cell while it has room for
--- its yield, else it takes them to a store; with empty hands it works the next free cell of the
--- phase. True while there is work.
+-- A free farmer's orders: none while it is hungry or freezing; with goods in hand it harvests
+-- one more cell while it has room for its yield, else it takes them to a store; with empty
+-- hands it works the next free cell of the phase. True while there is work.
 function Field:updateWorker(worker)
+    if WorkBuilding.needsCare(worker) then
+        return false
+    end
     local phase = self:getPlantWorkStatus()
     local work = phaseWork[phase]
     local carried = worker:getResourceInStorage()

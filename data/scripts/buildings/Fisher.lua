@@ -61,6 +61,9 @@ function Fisher:canCarryCatch(worker)
 end
 
 function Fisher:updateWorker(worker)
+    if WorkBuilding.needsCare(worker) then
+        return false
+    end
     local carried = worker:getResourceInStorage()
     if carried ~= '' and (carried ~= self.product or not self:canCarryCatch(worker)) then
         return self:storeCarried(worker, carried)

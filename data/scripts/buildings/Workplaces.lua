@@ -5,6 +5,14 @@ function WorkBuilding:generateResourceArea()
     self:createResourceArea(D3DXVECTOR3(self:getWidthCells() / 2 + 1, 0, 0), 1, 2, 4, 10, true, 0.2, 0.2)
 end
 
+-- A hungry or freezing worker gets no orders: its own needs are planned once it is free (it
+-- goes home to eat and warm up, first storing what it carries), and it is asked again after
+-- that. Without this a worker whose work does not run out would start for home only when it
+-- runs out of orders, too late for the way.
+function WorkBuilding.needsCare(worker)
+    return worker:isHungry() or worker:isFrozen()
+end
+
 -- How far the workers of a building without an action radius go for its sources.
 local defaultSourcesRadius = 25
 
@@ -22,6 +30,9 @@ end
 -- nobody works yet and mines it for the building; the yield is left in piles that the
 -- carriers take to a barn. True while there is work.
 function WorkBuilding:updateWorker(worker)
+    if WorkBuilding.needsCare(worker) then
+        return false
+    end
     local sourceClass = self.sourceClass
     if sourceClass == nil then
         return false
@@ -159,6 +170,9 @@ function Workshop:fetchIngredients(worker, recipe, ingredients, batches)
 end
 
 function Workshop:updateWorker(worker)
+    if WorkBuilding.needsCare(worker) then
+        return false
+    end
     local carried = worker:getResourceInStorage()
     if carried ~= '' then
         return self:storeCarried(worker, carried)
@@ -242,6 +256,9 @@ function Gatherer:pickBushes(worker)
 end
 
 function Gatherer:updateWorker(worker)
+    if WorkBuilding.needsCare(worker) then
+        return false
+    end
     if self:deliver(worker) or self:pickBushes(worker) then
         return true
     end
