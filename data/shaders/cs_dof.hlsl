@@ -53,7 +53,9 @@ void cs_extract(uint3 id : SV_DispatchThreadID)
 // down it row by row and keeping the sums of three neighbouring texels of the rows above and
 // below, so that each step loads one row of BLUR_COLUMNS + 2 texels.
 #define BLUR_COLUMNS 4
-#define BLUR_RUN 8
+#define BLUR_RUN 16
+// So a group is eight threads, one vector on software rasterisers, each going down the whole
+// height of the tile: two rows of texels are loaded for the block's start rather than four.
 
 // The sums of three neighbouring texels around each of the block's columns in one row (as
 // fields, not an array: software rasterisers keep arrays in memory).
