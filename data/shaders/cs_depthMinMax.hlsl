@@ -24,11 +24,15 @@ Texture2D<float4> texAlbedo : register(t3);
 RWTexture2D<float2> texMinMax : register(u0);
 RWTexture2D<uint> texCullResult : register(u1);
 RWTexture2D<float3> texRenderResult : register(u2);
+// The device's clamped sampler (slot 3), for the depth gathers.
+SamplerState samplerLinearClamp : register(s3);
 
 #define TILE 16
 #define THREADS 8
 #define MAX_LIGHTS 2048
 #define MAX_TILE_LIGHTS 256
+// Pixels a thread lights at once.
+#define PIXELS 8
 
 groupshared uint tileMinDepth;
 groupshared uint tileMaxDepth;
@@ -69,16 +73,23 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
         tileMaxDepth = 0;
     }
     // The thread's share of the depth range first, then the group's.
+    // A thread gathers the depths of 2 x 2 pixels at a time (w: the block's first pixel, z the
+    // one right of it, x below it, y diagonal); a pixel outside the view counts as the first.
     uint lowest = 0x7F7FFFFF, highest = 0;
-    for (uint p = index; p < TILE * TILE; p += THREADS)
+    const float2 texelSize = 1.0 / float2(width, height);
+    for (uint b = index; b < TILE * TILE / 4; b += THREADS)
     {
-        const uint2 pixel = first + uint2(p % TILE, p / TILE);
+        const uint2 pixel = first + 2 * uint2(b % (TILE / 2), b / (TILE / 2));
         if (pixel.x < width && pixel.y < height)
         {
             // Non-negative floats order like their bits.
-            const uint bits = asuint(texSceneDepth.Load(int3(pixel, 0)));
-            lowest = min(lowest, bits);
-            highest = max(highest, bits);
+            uint4 bits = asuint(texSceneDepth.GatherRed(samplerLinearClamp, (float2(pixel) + 1.0) * texelSize));
+            const bool right = pixel.x + 1 < width, below = pixel.y + 1 < height;
+            bits.z = right ? bits.z : bits.w;
+            bits.x = below ? bits.x : bits.w;
+            bits.y = right && below ? bits.y : bits.w;
+            lowest = min(lowest, min(min(bits.x, bits.y), min(bits.z, bits.w)));
+            highest = max(highest, max(max(bits.x, bits.y), max(bits.z, bits.w)));
         }
     }
     GroupMemoryBarrierWithGroupSync();
@@ -135,37 +146,40 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
     }
     GroupMemoryBarrierWithGroupSync();
 
-    // Four pixels at a time, so that each light is fetched once for the four of them.
+    // PIXELS pixels a thread at a time, so that each light is fetched once for all of them: eight
+    // halve the light fetches of four.
     const uint count = tileLightCount;
-    for (uint q = index; q < TILE * TILE; q += 4 * THREADS)
+    for (uint q = index; q < TILE * TILE; q += PIXELS * THREADS)
     {
-        uint2 pixel[4];
-        bool lit[4];
-        float3 position[4], normal[4], total[4];
-        [unroll] for (uint k = 0; k < 4; ++k)
+        uint2 pixel[PIXELS];
+        bool lit[PIXELS];
+        float3 position[PIXELS], normal[PIXELS], total[PIXELS];
+        bool anyLit = false;
+        [unroll] for (uint k = 0; k < PIXELS; ++k)
         {
             const uint p = q + k * THREADS;
             pixel[k] = first + uint2(p % TILE, p / TILE);
             const bool inside = pixel[k].x < width && pixel[k].y < height;
             const float depth = inside ? texSceneDepth.Load(int3(pixel[k], 0)) : 1.0;
             lit[k] = depth < 1.0;
+            anyLit = anyLit || lit[k];
             position[k] = worldPosition(pixel[k], depth, size);
             const float3 encoded = lit[k] ? texNormals.Load(int3(pixel[k], 0)).xyz : 1.0;
             normal[k] = normalize(encoded * 2.0 - 1.0);
             total[k] = 0.0;
         }
-        if (lit[0] || lit[1] || lit[2] || lit[3])
+        if (anyLit)
         {
             for (uint j = 0; j < count; ++j)
             {
                 uint light = tileLights[j];
                 float4 place = lightTexel(2 * light);
                 float3 colour = lightTexel(2 * light + 1).rgb;
-                [unroll] for (uint k = 0; k < 4; ++k)
+                [unroll] for (uint k = 0; k < PIXELS; ++k)
                     total[k] += lightOn(place, colour, position[k], normal[k]);
             }
         }
-        [unroll] for (uint k = 0; k < 4; ++k)
+        [unroll] for (uint k = 0; k < PIXELS; ++k)
             if (pixel[k].x < width && pixel[k].y < height)
                 texRenderResult[pixel[k]] = (lit[k] ? total[k] : 0.0) * lightIntensity;
     }

@@ -603,6 +603,43 @@ TEST_F(PostChain, TiledLightsCullEachTileAndSumItsLightsAsTheReferenceSays) {
     }
 }
 
+// Every tile has its least and its greatest depth on one pixel each, at its edges or in each
+// place of a 2 x 2 block: a range that takes a pixel of a neighbouring tile or misses one shows.
+TEST_F(PostChain, EachTileDepthRangeIsTheLeastAndGreatestDepthOfItsPixels) {
+    QNL::loadTileLightShaders();
+    QNL::culledLights.clear();
+    constexpr int tilesX = viewWidth / 16, tilesY = viewHeight / 16;
+    const int places[][2] = {{0, 0},  {15, 0}, {0, 15}, {15, 15}, {1, 0},  {0, 1},
+                             {1, 1},  {7, 8},  {8, 7},  {14, 9},  {3, 12}, {12, 3}};
+    constexpr int placeCount = int(sizeof places / sizeof places[0]);
+    std::vector<uint32_t> depth24(size_t(viewWidth) * viewHeight, 0x800000u);
+    std::vector<std::array<uint32_t, 2>> expected(size_t(tilesX) * tilesY);
+    for (int t = 0; t < tilesX * tilesY; ++t) {
+        const int* low = places[t % placeCount];
+        const int* high = places[(t + 5) % placeCount];
+        const int x0 = 16 * (t % tilesX), y0 = 16 * (t / tilesX);
+        expected[size_t(t)] = {0x100000u + uint32_t(t), 0xE00000u - uint32_t(t)};
+        depth24[size_t(y0 + low[1]) * viewWidth + size_t(x0 + low[0])] = expected[size_t(t)][0];
+        depth24[size_t(y0 + high[1]) * viewWidth + size_t(x0 + high[0])] = expected[size_t(t)][1];
+    }
+    const D3D11_SUBRESOURCE_DATA depthData{depth24.data(), UINT(viewWidth * 4), 0};
+    const QNL::RefPtr<QNL::Texture> depth = graphics().CreateTexture(
+        textureDescription(viewWidth, viewHeight, DXGI_FORMAT_R24G8_TYPELESS,
+                           D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_DEPTH_STENCIL),
+        &depthData);
+    ASSERT_TRUE(depth);
+    context()->CopyResource(QNL::renderView->getDepthStencil()->getResource(), depth->getResource());
+    QNL::cullTileLights();
+    const std::vector<uint8_t> ranges = readBytes(QNL::renderTargets.DepthMinMax->getResource(), 8);
+    ASSERT_EQ(ranges.size(), expected.size() * 8);
+    for (size_t t = 0; t < expected.size(); ++t) {
+        float range[2];
+        std::memcpy(range, &ranges[t * 8], 8);
+        EXPECT_NEAR(range[0], float(expected[t][0]) / 16777215.0f, 1e-6f) << "tile " << t;
+        EXPECT_NEAR(range[1], float(expected[t][1]) / 16777215.0f, 1e-6f) << "tile " << t;
+    }
+}
+
 TEST(FxaaLevels, TheSettingGivesTheLevelAndOffIsZero) {
     struct Case {
         const char* type;
