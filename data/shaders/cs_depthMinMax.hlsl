@@ -147,26 +147,33 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
     GroupMemoryBarrierWithGroupSync();
 
     // PIXELS pixels a thread at a time, so that each light is fetched once for all of them: eight
-    // halve the light fetches of four.
+    // halve the light fetches of four. They are two 2 x 2 blocks, whose depths come in a gather each.
     const uint count = tileLightCount;
-    for (uint q = index; q < TILE * TILE; q += PIXELS * THREADS)
+    for (uint q = index; q < TILE * TILE / 4; q += (PIXELS / 4) * THREADS)
     {
         uint2 pixel[PIXELS];
         bool lit[PIXELS];
         float3 position[PIXELS], normal[PIXELS], total[PIXELS];
         bool anyLit = false;
-        [unroll] for (uint k = 0; k < PIXELS; ++k)
+        [unroll] for (uint h = 0; h < PIXELS / 4; ++h)
         {
-            const uint p = q + k * THREADS;
-            pixel[k] = first + uint2(p % TILE, p / TILE);
-            const bool inside = pixel[k].x < width && pixel[k].y < height;
-            const float depth = inside ? texSceneDepth.Load(int3(pixel[k], 0)) : 1.0;
-            lit[k] = depth < 1.0;
-            anyLit = anyLit || lit[k];
-            position[k] = worldPosition(pixel[k], depth, size);
-            const float3 encoded = lit[k] ? texNormals.Load(int3(pixel[k], 0)).xyz : 1.0;
-            normal[k] = normalize(encoded * 2.0 - 1.0);
-            total[k] = 0.0;
+            const uint block = q + h * THREADS;
+            const uint2 origin = first + 2 * uint2(block % (TILE / 2), block / (TILE / 2));
+            const float4 gathered = texSceneDepth.GatherRed(samplerLinearClamp, (float2(origin) + 1.0) * texelSize);
+            const float depths[4] = {gathered.w, gathered.z, gathered.x, gathered.y};
+            [unroll] for (uint c = 0; c < 4; ++c)
+            {
+                const uint k = h * 4 + c;
+                pixel[k] = origin + uint2(c & 1, c >> 1);
+                const bool inside = pixel[k].x < width && pixel[k].y < height;
+                const float depth = inside ? depths[c] : 1.0;
+                lit[k] = depth < 1.0;
+                anyLit = anyLit || lit[k];
+                position[k] = worldPosition(pixel[k], depth, size);
+                const float3 encoded = lit[k] ? texNormals.Load(int3(pixel[k], 0)).xyz : 1.0;
+                normal[k] = normalize(encoded * 2.0 - 1.0);
+                total[k] = 0.0;
+            }
         }
         if (anyLit)
         {

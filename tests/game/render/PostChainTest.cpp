@@ -605,9 +605,13 @@ TEST_F(PostChain, TiledLightsCullEachTileAndSumItsLightsAsTheReferenceSays) {
 
 // Every tile has its least and its greatest depth on one pixel each, at its edges or in each
 // place of a 2 x 2 block: a range that takes a pixel of a neighbouring tile or misses one shows.
+// Then those greatest depths are sky under a light that reaches everything: exactly these
+// pixels stay dark.
 TEST_F(PostChain, EachTileDepthRangeIsTheLeastAndGreatestDepthOfItsPixels) {
     QNL::loadTileLightShaders();
     QNL::culledLights.clear();
+    QNL::renderView->getCamera()->invViewProjection = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    fill(QNL::renderTargets.RTNormals, [](int, int) { return Rgba{0.5f, 0.5f, 0.0f, 1.0f}; }); // facing -z
     constexpr int tilesX = viewWidth / 16, tilesY = viewHeight / 16;
     const int places[][2] = {{0, 0},  {15, 0}, {0, 15}, {15, 15}, {1, 0},  {0, 1},
                              {1, 1},  {7, 8},  {8, 7},  {14, 9},  {3, 12}, {12, 3}};
@@ -622,14 +626,17 @@ TEST_F(PostChain, EachTileDepthRangeIsTheLeastAndGreatestDepthOfItsPixels) {
         depth24[size_t(y0 + low[1]) * viewWidth + size_t(x0 + low[0])] = expected[size_t(t)][0];
         depth24[size_t(y0 + high[1]) * viewWidth + size_t(x0 + high[0])] = expected[size_t(t)][1];
     }
-    const D3D11_SUBRESOURCE_DATA depthData{depth24.data(), UINT(viewWidth * 4), 0};
-    const QNL::RefPtr<QNL::Texture> depth = graphics().CreateTexture(
-        textureDescription(viewWidth, viewHeight, DXGI_FORMAT_R24G8_TYPELESS,
-                           D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_DEPTH_STENCIL),
-        &depthData);
-    ASSERT_TRUE(depth);
-    context()->CopyResource(QNL::renderView->getDepthStencil()->getResource(), depth->getResource());
-    QNL::cullTileLights();
+    const auto cullOver = [&] {
+        const D3D11_SUBRESOURCE_DATA depthData{depth24.data(), UINT(viewWidth * 4), 0};
+        const QNL::RefPtr<QNL::Texture> depth = graphics().CreateTexture(
+            textureDescription(viewWidth, viewHeight, DXGI_FORMAT_R24G8_TYPELESS,
+                               D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_DEPTH_STENCIL),
+            &depthData);
+        ASSERT_TRUE(depth);
+        context()->CopyResource(QNL::renderView->getDepthStencil()->getResource(), depth->getResource());
+        QNL::cullTileLights();
+    };
+    cullOver();
     const std::vector<uint8_t> ranges = readBytes(QNL::renderTargets.DepthMinMax->getResource(), 8);
     ASSERT_EQ(ranges.size(), expected.size() * 8);
     for (size_t t = 0; t < expected.size(); ++t) {
@@ -638,6 +645,17 @@ TEST_F(PostChain, EachTileDepthRangeIsTheLeastAndGreatestDepthOfItsPixels) {
         EXPECT_NEAR(range[0], float(expected[t][0]) / 16777215.0f, 1e-6f) << "tile " << t;
         EXPECT_NEAR(range[1], float(expected[t][1]) / 16777215.0f, 1e-6f) << "tile " << t;
     }
+
+    for (uint32_t& texel : depth24)
+        texel = texel >= 0xE00000u - uint32_t(expected.size()) ? 0xFFFFFFu : texel;
+    QNL::culledLights.assign(1, QNL::CullLight{{0.0f, 0.0f, -1.0f}, 10.0f, {1.0f, 1.0f, 1.0f}, 0});
+    cullOver();
+    const std::vector<Rgba> result = readPacked(QNL::renderTargets.LightsResult);
+    ASSERT_EQ(result.size(), depth24.size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < result.size(); ++i)
+        wrong += (result[i][0] > 0.0f) != (depth24[i] != 0xFFFFFFu);
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST(FxaaLevels, TheSettingGivesTheLevelAndOffIsZero) {
