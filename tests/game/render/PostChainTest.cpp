@@ -800,6 +800,44 @@ TEST_F(PostChain, DepthOfFieldBlursTheHalfSizeLayerTwiceWithTheThreeByThreeBox) 
     EXPECT_EQ(off, 0u);
 }
 
+// Pixels in focus stay sharp beside pixels of their 2 x 2 block that lie far behind the focus,
+// in every place of the block, while those far pixels take the blurred layer.
+TEST_F(PostChain, DepthOfFieldKeepsEachPixelInFocusSharpBesideFarOnesOfItsBlock) {
+    auto checker = [](int x, int y) {
+        const float v = ((x / 2 + y / 2) % 2) ? 0.75f : 0.25f;
+        return Rgba{v, v * 0.5f, 1.0f - v, 1.0f};
+    };
+    fill(QNL::renderTargets.RTResult, checker);
+    const auto inFocus = [](int x, int y) { return (x + 3 * y) % 5 == 0; };
+    std::vector<uint32_t> depth24(size_t(viewWidth) * viewHeight);
+    for (int y = 0; y < viewHeight; ++y)
+        for (int x = 0; x < viewWidth; ++x)
+            depth24[size_t(y) * viewWidth + x] = inFocus(x, y) ? 0x800000u : 0xFFFF00u;
+    const D3D11_SUBRESOURCE_DATA depthData{depth24.data(), UINT(viewWidth * 4), 0};
+    const QNL::RefPtr<QNL::Texture> depth = graphics().CreateTexture(
+        textureDescription(viewWidth, viewHeight, DXGI_FORMAT_R24G8_TYPELESS,
+                           D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_DEPTH_STENCIL),
+        &depthData);
+    ASSERT_TRUE(depth);
+    const float focus = 1.0f / (float(0x800000u) / 16777215.0f * -1.999f + 2.0f);
+    QNL::PostEffectDOF dof;
+    dof.apply(device(), QNL::renderTargets.RTResult, depth, focus, QNL::renderTargets.RTAlbedo);
+    const std::vector<Rgba> result = read(QNL::renderTargets.RTAlbedo);
+    size_t blurred = 0, far = 0, wrong = 0;
+    for (int y = 0; y < viewHeight; ++y)
+        for (int x = 0; x < viewWidth; ++x) {
+            const Rgba& got = result[size_t(y) * viewWidth + x];
+            bool changed = false;
+            for (int c = 0; c < 4; ++c)
+                changed = changed || std::fabs(got[c] - checker(x, y)[c]) > 2e-3f;
+            if (inFocus(x, y) && changed && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " in focus is not sharp";
+            far += !inFocus(x, y);
+            blurred += !inFocus(x, y) && changed;
+        }
+    EXPECT_GT(blurred, far / 2);
+}
+
 TEST(BloomDefines, TheParametersGoInFrontOfTheShadersInGeneralNotation) {
     QNL::PostEffectBloom::Params p;
     p.lowThreshold = 0.8f;
