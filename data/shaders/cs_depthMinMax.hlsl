@@ -8,6 +8,9 @@
 // rasterisers eight threads are one vector, so the tile's bounds are worked out once and the
 // barriers do not switch between parts of the group. The culled lights are marked in a bit
 // set and listed in the order of their index, at most MAX_TILE_LIGHTS of them.
+//
+// The loops test at their end: software rasterisers run a loop's body once more with every
+// thread masked off before they find that all threads have left a loop that tests first.
 
 #include "engineConstants.hlsli"
 
@@ -77,7 +80,8 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
     // one right of it, x below it, y diagonal); a pixel outside the view counts as the first.
     uint lowest = 0x7F7FFFFF, highest = 0;
     const float2 texelSize = 1.0 / float2(width, height);
-    for (uint b = index; b < TILE * TILE / 4; b += THREADS)
+    uint b = index;
+    do
     {
         const uint2 pixel = first + 2 * uint2(b % (TILE / 2), b / (TILE / 2));
         if (pixel.x < width && pixel.y < height)
@@ -91,7 +95,8 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
             lowest = min(lowest, min(min(bits.x, bits.y), min(bits.z, bits.w)));
             highest = max(highest, max(max(bits.x, bits.y), max(bits.z, bits.w)));
         }
-    }
+        b += THREADS;
+    } while (b < TILE * TILE / 4);
     GroupMemoryBarrierWithGroupSync();
     InterlockedMin(tileMinDepth, lowest);
     InterlockedMax(tileMaxDepth, highest);
@@ -111,7 +116,9 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
     }
     // Each thread marks whole words of 32 lights, so that no two threads write one word.
     const uint lights = min(lightCount, MAX_LIGHTS);
-    for (uint w = index; w < (lights + 31) / 32; w += THREADS)
+    const uint words = (lights + 31) / 32;
+    uint w = index;
+    if (w < words) do
     {
         uint marks = 0;
         for (uint b = 0; b < 32; ++b)
@@ -124,7 +131,8 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
                 marks |= 1u << b;
         }
         tileMarks[w] = marks;
-    }
+        w += THREADS;
+    } while (w < words);
     GroupMemoryBarrierWithGroupSync();
 
     if (index == 0)
@@ -149,7 +157,8 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
     // PIXELS pixels a thread at a time, so that each light is fetched once for all of them: eight
     // halve the light fetches of four. They are two 2 x 2 blocks, whose depths come in a gather each.
     const uint count = tileLightCount;
-    for (uint q = index; q < TILE * TILE / 4; q += (PIXELS / 4) * THREADS)
+    uint q = index;
+    do
     {
         uint2 pixel[PIXELS];
         bool lit[PIXELS];
@@ -175,19 +184,22 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
                 total[k] = 0.0;
             }
         }
-        if (anyLit)
+        if (anyLit && count > 0)
         {
-            for (uint j = 0; j < count; ++j)
+            uint j = 0;
+            do
             {
                 uint light = tileLights[j];
                 float4 place = lightTexel(2 * light);
                 float3 colour = lightTexel(2 * light + 1).rgb;
                 [unroll] for (uint k = 0; k < PIXELS; ++k)
                     total[k] += lightOn(place, colour, position[k], normal[k]);
-            }
+                ++j;
+            } while (j < count);
         }
         [unroll] for (uint k = 0; k < PIXELS; ++k)
             if (pixel[k].x < width && pixel[k].y < height)
                 texRenderResult[pixel[k]] = (lit[k] ? total[k] : 0.0) * lightIntensity;
-    }
+        q += (PIXELS / 4) * THREADS;
+    } while (q < TILE * TILE / 4);
 }
