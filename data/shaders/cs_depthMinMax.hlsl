@@ -4,7 +4,7 @@
 //
 // texLights: light i in texels 2i (position, radius) and 2i + 1 (colour, radius), row by row.
 //
-// A group is eight threads, each taking every eighth pixel of the tile: on software
+// A group is eight threads, each taking every eighth 2 x 2 block of the tile: on software
 // rasterisers eight threads are one vector, so the tile's bounds are worked out once and the
 // barriers do not switch between parts of the group. The culled lights are marked in a bit
 // set and listed in the order of their index, at most MAX_TILE_LIGHTS of them.
