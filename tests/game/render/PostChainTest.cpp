@@ -163,6 +163,13 @@ protected:
         QNL::AmbientOcclusionPass::setBlend(false);
         return result;
     }
+    // A view-sized 24-bit depth texture with the given depths (low 24 bits of each texel).
+    QNL::RefPtr<QNL::Texture> depthTexture(const std::vector<uint32_t>& depth24) {
+        const D3D11_SUBRESOURCE_DATA data{depth24.data(), UINT(viewWidth * 4), 0};
+        return graphics().CreateTexture(textureDescription(viewWidth, viewHeight, DXGI_FORMAT_R24G8_TYPELESS,
+                                                           D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_DEPTH_STENCIL),
+                                        &data);
+    }
     // A texture's subresource 0 as rows of bytes of texelBytes each.
     std::vector<uint8_t> readBytes(ID3D11Resource* resource, UINT texelBytes, UINT* width = nullptr) {
         D3D11_TEXTURE2D_DESC description{};
@@ -627,11 +634,7 @@ TEST_F(PostChain, EachTileDepthRangeIsTheLeastAndGreatestDepthOfItsPixels) {
         depth24[size_t(y0 + high[1]) * viewWidth + size_t(x0 + high[0])] = expected[size_t(t)][1];
     }
     const auto cullOver = [&] {
-        const D3D11_SUBRESOURCE_DATA depthData{depth24.data(), UINT(viewWidth * 4), 0};
-        const QNL::RefPtr<QNL::Texture> depth = graphics().CreateTexture(
-            textureDescription(viewWidth, viewHeight, DXGI_FORMAT_R24G8_TYPELESS,
-                               D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_DEPTH_STENCIL),
-            &depthData);
+        const QNL::RefPtr<QNL::Texture> depth = depthTexture(depth24);
         ASSERT_TRUE(depth);
         context()->CopyResource(QNL::renderView->getDepthStencil()->getResource(), depth->getResource());
         QNL::cullTileLights();
@@ -813,11 +816,7 @@ TEST_F(PostChain, DepthOfFieldKeepsEachPixelInFocusSharpBesideFarOnesOfItsBlock)
     for (int y = 0; y < viewHeight; ++y)
         for (int x = 0; x < viewWidth; ++x)
             depth24[size_t(y) * viewWidth + x] = inFocus(x, y) ? 0x800000u : 0xFFFF00u;
-    const D3D11_SUBRESOURCE_DATA depthData{depth24.data(), UINT(viewWidth * 4), 0};
-    const QNL::RefPtr<QNL::Texture> depth = graphics().CreateTexture(
-        textureDescription(viewWidth, viewHeight, DXGI_FORMAT_R24G8_TYPELESS,
-                           D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_DEPTH_STENCIL),
-        &depthData);
+    const QNL::RefPtr<QNL::Texture> depth = depthTexture(depth24);
     ASSERT_TRUE(depth);
     const float focus = 1.0f / (float(0x800000u) / 16777215.0f * -1.999f + 2.0f);
     QNL::PostEffectDOF dof;
