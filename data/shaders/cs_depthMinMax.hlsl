@@ -4,13 +4,10 @@
 //
 // texLights: light i in texels 2i (position, radius) and 2i + 1 (colour, radius), row by row.
 //
-// A group is eight threads, each taking every eighth 2 x 2 block of the tile: on software
+// A group is eight threads, each taking every eighth pixel of the tile: on software
 // rasterisers eight threads are one vector, so the tile's bounds are worked out once and the
 // barriers do not switch between parts of the group. The culled lights are marked in a bit
 // set and listed in the order of their index, at most MAX_TILE_LIGHTS of them.
-//
-// The loops test at their end: software rasterisers run a loop's body once more with every
-// thread masked off before they find that all threads have left a loop that tests first.
 
 #include "engineConstants.hlsli"
 
@@ -27,15 +24,11 @@ Texture2D<float4> texAlbedo : register(t3);
 RWTexture2D<float2> texMinMax : register(u0);
 RWTexture2D<uint> texCullResult : register(u1);
 RWTexture2D<float3> texRenderResult : register(u2);
-// The device's clamped sampler (slot 3), for the depth gathers.
-SamplerState samplerLinearClamp : register(s3);
 
 #define TILE 16
 #define THREADS 8
 #define MAX_LIGHTS 2048
 #define MAX_TILE_LIGHTS 256
-// Pixels a thread lights at once.
-#define PIXELS 8
 
 groupshared uint tileMinDepth;
 groupshared uint tileMaxDepth;
@@ -76,27 +69,18 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
         tileMaxDepth = 0;
     }
     // The thread's share of the depth range first, then the group's.
-    // A thread gathers the depths of 2 x 2 pixels at a time (w: the block's first pixel, z the
-    // one right of it, x below it, y diagonal); a pixel outside the view counts as the first.
     uint lowest = 0x7F7FFFFF, highest = 0;
-    const float2 texelSize = 1.0 / float2(width, height);
-    uint b = index;
-    do
+    for (uint p = index; p < TILE * TILE; p += THREADS)
     {
-        const uint2 pixel = first + 2 * uint2(b % (TILE / 2), b / (TILE / 2));
+        const uint2 pixel = first + uint2(p % TILE, p / TILE);
         if (pixel.x < width && pixel.y < height)
         {
             // Non-negative floats order like their bits.
-            uint4 bits = asuint(texSceneDepth.GatherRed(samplerLinearClamp, (float2(pixel) + 1.0) * texelSize));
-            const bool right = pixel.x + 1 < width, below = pixel.y + 1 < height;
-            bits.z = right ? bits.z : bits.w;
-            bits.x = below ? bits.x : bits.w;
-            bits.y = right && below ? bits.y : bits.w;
-            lowest = min(lowest, min(min(bits.x, bits.y), min(bits.z, bits.w)));
-            highest = max(highest, max(max(bits.x, bits.y), max(bits.z, bits.w)));
+            const uint bits = asuint(texSceneDepth.Load(int3(pixel, 0)));
+            lowest = min(lowest, bits);
+            highest = max(highest, bits);
         }
-        b += THREADS;
-    } while (b < TILE * TILE / 4);
+    }
     GroupMemoryBarrierWithGroupSync();
     InterlockedMin(tileMinDepth, lowest);
     InterlockedMax(tileMaxDepth, highest);
@@ -116,9 +100,7 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
     }
     // Each thread marks whole words of 32 lights, so that no two threads write one word.
     const uint lights = min(lightCount, MAX_LIGHTS);
-    const uint words = (lights + 31) / 32;
-    uint w = index;
-    if (w < words) do
+    for (uint w = index; w < (lights + 31) / 32; w += THREADS)
     {
         uint marks = 0;
         for (uint b = 0; b < 32; ++b)
@@ -131,8 +113,7 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
                 marks |= 1u << b;
         }
         tileMarks[w] = marks;
-        w += THREADS;
-    } while (w < words);
+    }
     GroupMemoryBarrierWithGroupSync();
 
     if (index == 0)
@@ -154,52 +135,38 @@ void cs_main(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
     }
     GroupMemoryBarrierWithGroupSync();
 
-    // PIXELS pixels a thread at a time, so that each light is fetched once for all of them: eight
-    // halve the light fetches of four. They are two 2 x 2 blocks, whose depths come in a gather each.
+    // Four pixels at a time, so that each light is fetched once for the four of them.
     const uint count = tileLightCount;
-    uint q = index;
-    do
+    for (uint q = index; q < TILE * TILE; q += 4 * THREADS)
     {
-        uint2 pixel[PIXELS];
-        bool lit[PIXELS];
-        float3 position[PIXELS], normal[PIXELS], total[PIXELS];
-        bool anyLit = false;
-        [unroll] for (uint h = 0; h < PIXELS / 4; ++h)
+        uint2 pixel[4];
+        bool lit[4];
+        float3 position[4], normal[4], total[4];
+        [unroll] for (uint k = 0; k < 4; ++k)
         {
-            const uint block = q + h * THREADS;
-            const uint2 origin = first + 2 * uint2(block % (TILE / 2), block / (TILE / 2));
-            const float4 gathered = texSceneDepth.GatherRed(samplerLinearClamp, (float2(origin) + 1.0) * texelSize);
-            const float depths[4] = {gathered.w, gathered.z, gathered.x, gathered.y};
-            [unroll] for (uint c = 0; c < 4; ++c)
-            {
-                const uint k = h * 4 + c;
-                pixel[k] = origin + uint2(c & 1, c >> 1);
-                const bool inside = pixel[k].x < width && pixel[k].y < height;
-                const float depth = inside ? depths[c] : 1.0;
-                lit[k] = depth < 1.0;
-                anyLit = anyLit || lit[k];
-                position[k] = worldPosition(pixel[k], depth, size);
-                const float3 encoded = lit[k] ? texNormals.Load(int3(pixel[k], 0)).xyz : 1.0;
-                normal[k] = normalize(encoded * 2.0 - 1.0);
-                total[k] = 0.0;
-            }
+            const uint p = q + k * THREADS;
+            pixel[k] = first + uint2(p % TILE, p / TILE);
+            const bool inside = pixel[k].x < width && pixel[k].y < height;
+            const float depth = inside ? texSceneDepth.Load(int3(pixel[k], 0)) : 1.0;
+            lit[k] = depth < 1.0;
+            position[k] = worldPosition(pixel[k], depth, size);
+            const float3 encoded = lit[k] ? texNormals.Load(int3(pixel[k], 0)).xyz : 1.0;
+            normal[k] = normalize(encoded * 2.0 - 1.0);
+            total[k] = 0.0;
         }
-        if (anyLit && count > 0)
+        if (lit[0] || lit[1] || lit[2] || lit[3])
         {
-            uint j = 0;
-            do
+            for (uint j = 0; j < count; ++j)
             {
                 uint light = tileLights[j];
                 float4 place = lightTexel(2 * light);
                 float3 colour = lightTexel(2 * light + 1).rgb;
-                [unroll] for (uint k = 0; k < PIXELS; ++k)
+                [unroll] for (uint k = 0; k < 4; ++k)
                     total[k] += lightOn(place, colour, position[k], normal[k]);
-                ++j;
-            } while (j < count);
+            }
         }
-        [unroll] for (uint k = 0; k < PIXELS; ++k)
+        [unroll] for (uint k = 0; k < 4; ++k)
             if (pixel[k].x < width && pixel[k].y < height)
                 texRenderResult[pixel[k]] = (lit[k] ? total[k] : 0.0) * lightIntensity;
-        q += (PIXELS / 4) * THREADS;
-    } while (q < TILE * TILE / 4);
+    }
 }
