@@ -53,7 +53,9 @@ void cs_extract(uint3 id : SV_DispatchThreadID)
 // down it row by row and keeping the sums of three neighbouring texels of the rows above and
 // below, so that each step loads one row of BLUR_COLUMNS + 2 texels.
 #define BLUR_COLUMNS 4
-#define BLUR_RUN 8
+#define BLUR_RUN 16
+// So a group is eight threads, one vector on software rasterisers, each going down the whole
+// height of the tile: two rows of texels are loaded for the block's start rather than four.
 
 // The sums of three neighbouring texels around each of the block's columns in one row (as
 // fields, not an array: software rasterisers keep arrays in memory).
@@ -121,13 +123,18 @@ void cs_compose(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
 #ifndef NO_NEAR_BLUR
     float4 nearLayer = srvNear.Load(int3(halfPixel, 0));
 #endif
+    // The block's four depths in one gather at the corner they share (w, z: top left and
+    // right; x, y: bottom left and right); what it fetches outside the view belongs to pixels
+    // that are not written.
+    float4 depths = srvDepth.Gather(samplerLinearClamp, (float2(block) + 1.0) / float2(width, height));
+    float blockDepth[4] = {depths.w, depths.z, depths.x, depths.y};
     [unroll] for (int i = 0; i < 4; ++i)
     {
         int2 pixel = block + int2(i & 1, i >> 1);
         if (pixel.x < int(width) && pixel.y < int(height))
         {
             float4 sharp = srvColor.Load(int3(pixel, 0));
-            float z = linearDepth(srvDepth.Load(int3(pixel, 0)));
+            float z = linearDepth(blockDepth[i]);
             float3 result = z >= focusDistance ? lerp(sharp.rgb, farLayer.rgb, outOfFocus(z)) : sharp.rgb;
 #ifndef NO_NEAR_BLUR
             result = lerp(result, nearLayer.rgb, saturate(nearLayer.a));

@@ -163,6 +163,13 @@ protected:
         QNL::AmbientOcclusionPass::setBlend(false);
         return result;
     }
+    // A view-sized 24-bit depth texture with the given depths (low 24 bits of each texel).
+    QNL::RefPtr<QNL::Texture> depthTexture(const std::vector<uint32_t>& depth24) {
+        const D3D11_SUBRESOURCE_DATA data{depth24.data(), UINT(viewWidth * 4), 0};
+        return graphics().CreateTexture(textureDescription(viewWidth, viewHeight, DXGI_FORMAT_R24G8_TYPELESS,
+                                                           D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_DEPTH_STENCIL),
+                                        &data);
+    }
     // A texture's subresource 0 as rows of bytes of texelBytes each.
     std::vector<uint8_t> readBytes(ID3D11Resource* resource, UINT texelBytes, UINT* width = nullptr) {
         D3D11_TEXTURE2D_DESC description{};
@@ -617,6 +624,57 @@ TEST_F(PostChain, TiledLightsCullEachTileAndSumItsLightsAsTheReferenceSays) {
     }
 }
 
+// Every tile has its least and its greatest depth on one pixel each, at its edges or in each
+// place of a 2 x 2 block: a range that takes a pixel of a neighbouring tile or misses one shows.
+// Then those greatest depths are sky under a light that reaches everything: exactly these
+// pixels stay dark.
+TEST_F(PostChain, EachTileDepthRangeIsTheLeastAndGreatestDepthOfItsPixels) {
+    QNL::loadTileLightShaders();
+    QNL::culledLights.clear();
+    QNL::renderView->getCamera()->invViewProjection = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    fill(QNL::renderTargets.RTNormals, [](int, int) { return Rgba{0.5f, 0.5f, 0.0f, 1.0f}; }); // facing -z
+    constexpr int tilesX = viewWidth / 16, tilesY = viewHeight / 16;
+    const int places[][2] = {{0, 0},  {15, 0}, {0, 15}, {15, 15}, {1, 0},  {0, 1},
+                             {1, 1},  {7, 8},  {8, 7},  {14, 9},  {3, 12}, {12, 3}};
+    constexpr int placeCount = int(sizeof places / sizeof places[0]);
+    std::vector<uint32_t> depth24(size_t(viewWidth) * viewHeight, 0x800000u);
+    std::vector<std::array<uint32_t, 2>> expected(size_t(tilesX) * tilesY);
+    for (int t = 0; t < tilesX * tilesY; ++t) {
+        const int* low = places[t % placeCount];
+        const int* high = places[(t + 5) % placeCount];
+        const int x0 = 16 * (t % tilesX), y0 = 16 * (t / tilesX);
+        expected[size_t(t)] = {0x100000u + uint32_t(t), 0xE00000u - uint32_t(t)};
+        depth24[size_t(y0 + low[1]) * viewWidth + size_t(x0 + low[0])] = expected[size_t(t)][0];
+        depth24[size_t(y0 + high[1]) * viewWidth + size_t(x0 + high[0])] = expected[size_t(t)][1];
+    }
+    const auto cullOver = [&] {
+        const QNL::RefPtr<QNL::Texture> depth = depthTexture(depth24);
+        ASSERT_TRUE(depth);
+        context()->CopyResource(QNL::renderView->getDepthStencil()->getResource(), depth->getResource());
+        QNL::cullTileLights();
+    };
+    cullOver();
+    const std::vector<uint8_t> ranges = readBytes(QNL::renderTargets.DepthMinMax->getResource(), 8);
+    ASSERT_EQ(ranges.size(), expected.size() * 8);
+    for (size_t t = 0; t < expected.size(); ++t) {
+        float range[2];
+        std::memcpy(range, &ranges[t * 8], 8);
+        EXPECT_NEAR(range[0], float(expected[t][0]) / 16777215.0f, 1e-6f) << "tile " << t;
+        EXPECT_NEAR(range[1], float(expected[t][1]) / 16777215.0f, 1e-6f) << "tile " << t;
+    }
+
+    for (uint32_t& texel : depth24)
+        texel = texel >= 0xE00000u - uint32_t(expected.size()) ? 0xFFFFFFu : texel;
+    QNL::culledLights.assign(1, QNL::CullLight{{0.0f, 0.0f, -1.0f}, 10.0f, {1.0f, 1.0f, 1.0f}, 0});
+    cullOver();
+    const std::vector<Rgba> result = readPacked(QNL::renderTargets.LightsResult);
+    ASSERT_EQ(result.size(), depth24.size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < result.size(); ++i)
+        wrong += (result[i][0] > 0.0f) != (depth24[i] != 0xFFFFFFu);
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST(FxaaLevels, TheSettingGivesTheLevelAndOffIsZero) {
     struct Case {
         const char* type;
@@ -757,6 +815,40 @@ TEST_F(PostChain, DepthOfFieldBlursTheHalfSizeLayerTwiceWithTheThreeByThreeBox) 
         for (int c = 0; c < 4; ++c)
             off += std::fabs(got[i][c] - expected[i][c]) > 2e-3f;
     EXPECT_EQ(off, 0u);
+}
+
+// Pixels in focus stay sharp beside pixels of their 2 x 2 block that lie far behind the focus,
+// in every place of the block, while those far pixels take the blurred layer.
+TEST_F(PostChain, DepthOfFieldKeepsEachPixelInFocusSharpBesideFarOnesOfItsBlock) {
+    auto checker = [](int x, int y) {
+        const float v = ((x / 2 + y / 2) % 2) ? 0.75f : 0.25f;
+        return Rgba{v, v * 0.5f, 1.0f - v, 1.0f};
+    };
+    fill(QNL::renderTargets.RTResult, checker);
+    const auto inFocus = [](int x, int y) { return (x + 3 * y) % 5 == 0; };
+    std::vector<uint32_t> depth24(size_t(viewWidth) * viewHeight);
+    for (int y = 0; y < viewHeight; ++y)
+        for (int x = 0; x < viewWidth; ++x)
+            depth24[size_t(y) * viewWidth + x] = inFocus(x, y) ? 0x800000u : 0xFFFF00u;
+    const QNL::RefPtr<QNL::Texture> depth = depthTexture(depth24);
+    ASSERT_TRUE(depth);
+    const float focus = 1.0f / (float(0x800000u) / 16777215.0f * -1.999f + 2.0f);
+    QNL::PostEffectDOF dof;
+    dof.apply(device(), QNL::renderTargets.RTResult, depth, focus, QNL::renderTargets.RTAlbedo);
+    const std::vector<Rgba> result = read(QNL::renderTargets.RTAlbedo);
+    size_t blurred = 0, far = 0, wrong = 0;
+    for (int y = 0; y < viewHeight; ++y)
+        for (int x = 0; x < viewWidth; ++x) {
+            const Rgba& got = result[size_t(y) * viewWidth + x];
+            bool changed = false;
+            for (int c = 0; c < 4; ++c)
+                changed = changed || std::fabs(got[c] - checker(x, y)[c]) > 2e-3f;
+            if (inFocus(x, y) && changed && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " in focus is not sharp";
+            far += !inFocus(x, y);
+            blurred += !inFocus(x, y) && changed;
+        }
+    EXPECT_GT(blurred, far / 2);
 }
 
 TEST(BloomDefines, TheParametersGoInFrontOfTheShadersInGeneralNotation) {
