@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <istream>
+#include <string_view>
+#include <unordered_map>
 
 namespace QNL {
 
@@ -63,11 +65,46 @@ void splitNameList(std::vector<std::string>& list, const std::string& source) {
     split(text, ',', list);
 }
 
-size_t indexOf(const std::vector<std::string>& names, const std::string& name) {
-    const auto it = std::find(names.begin(), names.end(), name);
-    if (it == names.end())
+// The index of each name of a list, made once the list is filled; the names never change after.
+using NameIndex = std::unordered_map<std::string_view, size_t>;
+
+NameIndex makeNameIndex(const std::vector<std::string>& names) {
+    NameIndex index;
+    for (size_t i = 0; i < names.size(); ++i)
+        index.emplace(names[i], i);
+    return index;
+}
+
+size_t indexOf(const NameIndex& index, const char* name) {
+    const auto it = index.find(std::string_view(name));
+    if (it == index.end())
         QLOG_STOP << "game parameter not found [" << name << "]";
-    return static_cast<size_t>(it - names.begin());
+    return it->second;
+}
+
+const NameIndex& intIndex() {
+    static const NameIndex index = makeNameIndex(GameParams::intNames);
+    return index;
+}
+
+const NameIndex& uintIndex() {
+    static const NameIndex index = makeNameIndex(GameParams::uintNames);
+    return index;
+}
+
+const NameIndex& floatIndex() {
+    static const NameIndex index = makeNameIndex(GameParams::floatNames);
+    return index;
+}
+
+const NameIndex& stringIndex() {
+    static const NameIndex index = makeNameIndex(GameParams::stringNames);
+    return index;
+}
+
+const NameIndex& resourceListIndex() {
+    static const NameIndex index = makeNameIndex(GameParams::resourceListNames);
+    return index;
 }
 
 } // namespace
@@ -94,6 +131,12 @@ GameParams::GameParams() {
     floatValues.assign(floatNames.size(), 0.0f);
     stringValues.assign(stringNames.size(), std::string());
     resourceLists.assign(resourceListNames.size(), {});
+    // Made here, on the loading thread, before any worker looks a name up.
+    intIndex();
+    uintIndex();
+    floatIndex();
+    stringIndex();
+    resourceListIndex();
 }
 
 void GameParams::load(lua_State* L) {
@@ -164,24 +207,24 @@ void GameParams::load(lua_State* L) {
         QLOG_STOP << "Error bow matrix";
 }
 
-int32_t GameParams::getInt(const std::string& name) const {
-    return intValues[indexOf(intNames, name)];
+int32_t GameParams::getInt(const char* name) const {
+    return intValues[indexOf(intIndex(), name)];
 }
 
-uint32_t GameParams::getUint(const std::string& name) const {
-    return uintValues[indexOf(uintNames, name)];
+uint32_t GameParams::getUint(const char* name) const {
+    return uintValues[indexOf(uintIndex(), name)];
 }
 
-float GameParams::getFloat(const std::string& name) const {
-    return floatValues[indexOf(floatNames, name)];
+float GameParams::getFloat(const char* name) const {
+    return floatValues[indexOf(floatIndex(), name)];
 }
 
-const std::string& GameParams::getString(const std::string& name) const {
-    return stringValues[indexOf(stringNames, name)];
+const std::string& GameParams::getString(const char* name) const {
+    return stringValues[indexOf(stringIndex(), name)];
 }
 
-const std::map<std::string, int32_t>& GameParams::getResourceList(const std::string& name) const {
-    return resourceLists[indexOf(resourceListNames, name)];
+const std::map<std::string, int32_t>& GameParams::getResourceList(const char* name) const {
+    return resourceLists[indexOf(resourceListIndex(), name)];
 }
 
 uint8_t getDistanceLayerMask(float size) {
