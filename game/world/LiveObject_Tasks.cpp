@@ -29,6 +29,7 @@
 #include <engine/scene/SkeletalCharacter.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace QNL {
 
@@ -65,10 +66,11 @@ void LiveObject::publishTaskQueueState() {
 
 namespace {
 
+// Every line that holds a byte of the range.
 void prefetchLines(const void* at, size_t bytes) {
-    const char* const start = static_cast<const char*>(at);
-    for (size_t offset = 0; offset < bytes; offset += 64)
-        __builtin_prefetch(start + offset);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(at) + bytes;
+    for (uintptr_t line = reinterpret_cast<uintptr_t>(at) & ~uintptr_t{63}; line < end; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
 } // namespace
@@ -80,11 +82,18 @@ void LiveObject::prefetchOwnLines() const {
     __builtin_prefetch(&character_);
 }
 
+void LiveObject::prefetchDeathCheckLines() const {
+    const char* const first = reinterpret_cast<const char*>(&age_);
+    const char* const last = reinterpret_cast<const char*>(&flags_);
+    prefetchLines(first, static_cast<size_t>(last - first) + 1);
+}
+
 void LiveObject::prefetchStepData() const {
     if (const AiTask* task = frontTaskHint_.load(std::memory_order_relaxed))
         prefetchLines(task, 2 * 64);
+    // The whole agent: the position the tasks read is published at its end.
     if (agent_)
-        prefetchLines(agent_, 2 * 64);
+        prefetchLines(agent_, sizeof(PathAgent));
     if (const SkeletalCharacter* character = character_.get())
         __builtin_prefetch(character);
 }
