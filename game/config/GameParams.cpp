@@ -82,28 +82,9 @@ size_t indexOf(const NameIndex& index, const char* name) {
     return it->second;
 }
 
-const NameIndex& intIndex() {
-    static const NameIndex index = makeNameIndex(GameParams::intNames);
-    return index;
-}
-
-const NameIndex& uintIndex() {
-    static const NameIndex index = makeNameIndex(GameParams::uintNames);
-    return index;
-}
-
-const NameIndex& floatIndex() {
-    static const NameIndex index = makeNameIndex(GameParams::floatNames);
-    return index;
-}
-
-const NameIndex& stringIndex() {
-    static const NameIndex index = makeNameIndex(GameParams::stringNames);
-    return index;
-}
-
-const NameIndex& resourceListIndex() {
-    static const NameIndex index = makeNameIndex(GameParams::resourceListNames);
+// The index of one of GameParams' name lists.
+template <const std::vector<std::string>* names> const NameIndex& nameIndex() {
+    static const NameIndex index = makeNameIndex(*names);
     return index;
 }
 
@@ -132,11 +113,11 @@ GameParams::GameParams() {
     stringValues.assign(stringNames.size(), std::string());
     resourceLists.assign(resourceListNames.size(), {});
     // Made here, on the loading thread, before any worker looks a name up.
-    intIndex();
-    uintIndex();
-    floatIndex();
-    stringIndex();
-    resourceListIndex();
+    nameIndex<&intNames>();
+    nameIndex<&uintNames>();
+    nameIndex<&floatNames>();
+    nameIndex<&stringNames>();
+    nameIndex<&resourceListNames>();
 }
 
 void GameParams::load(lua_State* L) {
@@ -208,23 +189,23 @@ void GameParams::load(lua_State* L) {
 }
 
 int32_t GameParams::getInt(const char* name) const {
-    return intValues[indexOf(intIndex(), name)];
+    return intValues[indexOf(nameIndex<&intNames>(), name)];
 }
 
 uint32_t GameParams::getUint(const char* name) const {
-    return uintValues[indexOf(uintIndex(), name)];
+    return uintValues[indexOf(nameIndex<&uintNames>(), name)];
 }
 
 float GameParams::getFloat(const char* name) const {
-    return floatValues[indexOf(floatIndex(), name)];
+    return floatValues[indexOf(nameIndex<&floatNames>(), name)];
 }
 
 const std::string& GameParams::getString(const char* name) const {
-    return stringValues[indexOf(stringIndex(), name)];
+    return stringValues[indexOf(nameIndex<&stringNames>(), name)];
 }
 
 const std::map<std::string, int32_t>& GameParams::getResourceList(const char* name) const {
-    return resourceLists[indexOf(resourceListIndex(), name)];
+    return resourceLists[indexOf(nameIndex<&resourceListNames>(), name)];
 }
 
 uint8_t getDistanceLayerMask(float size) {
