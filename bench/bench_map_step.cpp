@@ -60,6 +60,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -987,14 +988,25 @@ void stepPrintParts() {
     const auto ratio = [](double oneWorker, double allWorkers) {
         return allWorkers > 0.0 ? oneWorker / allWorkers : 0.0;
     };
+    // On one worker the map tasks' start jobs and searches fall into other parts than on all
+    // workers (the first part holds only the first start job, the buildings batch waits behind
+    // the searches): those parts get no ratio of their own, only the span of the four below.
+    const auto inTaskSpan = [](const std::string& name) {
+        return std::any_of(std::begin(stepTaskSpanParts), std::end(stepTaskSpanParts),
+                           [&name](const char* part) { return name == part; });
+    };
     double oneWorkerTotal = 0.0;
     for (const auto& part : parts) {
         const double oneWorker = stepRunPartsOneWorker.seconds(part.first);
         oneWorkerTotal += oneWorker;
-        std::printf("  %-28s %8.3f ms %6.1f %% %8.3f ms %6.2fx\n", part.first.c_str(),
+        std::printf("  %-28s %8.3f ms %6.1f %% %8.3f ms", part.first.c_str(),
                     1000.0 * part.second / static_cast<double>(stepRunCount),
                     total > 0.0 ? 100.0 * part.second / total : 0.0,
-                    1000.0 * oneWorker / static_cast<double>(stepRunCount), ratio(oneWorker, part.second));
+                    1000.0 * oneWorker / static_cast<double>(stepRunCount));
+        if (inTaskSpan(part.first))
+            std::printf("   (span)\n");
+        else
+            std::printf(" %6.2fx\n", ratio(oneWorker, part.second));
     }
     // The map tasks' searches run from their start jobs on, beside the buildings batch, until
     // the performs take them; on one worker the start jobs' part holds only the first start

@@ -162,8 +162,12 @@ bool SkeletalCharacter::update(float dt) {
     }
     for (const std::shared_ptr<AnimationLine>& pointer : lines) {
         AnimationLine& line = *pointer;
-        const float weight = line.blendSpeed * dt + line.weight;
-        line.weight = !(weight > 0.0f) ? 0.0f : weight >= 1.0f ? 1.0f : weight;
+        const float blended = line.blendSpeed * dt + line.weight;
+        const float weight = !(blended > 0.0f) ? 0.0f : blended >= 1.0f ? 1.0f : blended;
+        // A line at rest is left unwritten, so that the next reader on another thread finds
+        // its memory clean.
+        if (weight != line.weight)
+            line.weight = weight;
         if (!(line.weight > activeWeight) || !line.playing)
             continue;
         const float t = line.speed * dt + line.time;

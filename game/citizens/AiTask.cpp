@@ -84,9 +84,9 @@ private:
 thread_local ThreadTaskCells threadTaskCells;
 
 void changeTaskCounter(int64_t delta) {
-    uint64_t value = AiTask::taskCounter.load();
-    while (!AiTask::taskCounter.compare_exchange_weak(value, value + static_cast<uint64_t>(delta))) {
-    }
+    // One addition: a retried exchange costs a transfer of the line per retry while the
+    // workers make and drop tasks at once.
+    AiTask::taskCounter.fetch_add(static_cast<uint64_t>(delta));
 }
 
 // "tt" and "sct": decimal text with an optional minus sign; missing or unreadable gives 0.

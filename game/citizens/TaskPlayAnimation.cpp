@@ -16,10 +16,13 @@ TaskPlayAnimation::TaskPlayAnimation(LiveObject* owner, const std::string& anima
 void TaskPlayAnimation::doTask(uint64_t) {
     if (!owner)
         QLOG_STOP << "No object";
-    guardedStep(QNL_HERE, "TaskPlayAnimation(" + animation_ + ")::doTask()", [&] {
+    // The context is made only on failure: every started animation passes here.
+    try {
         if (owner->getSkeleton())
             owner->playAnim(animation_, fromStart_);
-    });
+    } catch (...) {
+        failCurrentStep(QNL_HERE, "TaskPlayAnimation(" + animation_ + ")::doTask()");
+    }
     finished = true;
 }
 

@@ -24,10 +24,13 @@ TaskPlayAnimationOnce::TaskPlayAnimationOnce(LiveObject* owner, const std::strin
 }
 
 void TaskPlayAnimationOnce::startAnimation() {
-    guardedStep(QNL_HERE, "TaskPlayAnimationOnce(" + animation_ + ")::doTask()", [&] {
+    // The context is made only on failure: every started animation passes here.
+    try {
         if (owner->getSkeleton())
             owner->playAnimOnce(animation_);
-    });
+    } catch (...) {
+        failCurrentStep(QNL_HERE, "TaskPlayAnimationOnce(" + animation_ + ")::doTask()");
+    }
 }
 
 void TaskPlayAnimationOnce::doTask(uint64_t) {

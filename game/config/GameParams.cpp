@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <istream>
+#include <string_view>
+#include <unordered_map>
 
 namespace QNL {
 
@@ -63,11 +65,27 @@ void splitNameList(std::vector<std::string>& list, const std::string& source) {
     split(text, ',', list);
 }
 
-size_t indexOf(const std::vector<std::string>& names, const std::string& name) {
-    const auto it = std::find(names.begin(), names.end(), name);
-    if (it == names.end())
+// The index of each name of a list, made once the list is filled; the names never change after.
+using NameIndex = std::unordered_map<std::string_view, size_t>;
+
+NameIndex makeNameIndex(const std::vector<std::string>& names) {
+    NameIndex index;
+    for (size_t i = 0; i < names.size(); ++i)
+        index.emplace(names[i], i);
+    return index;
+}
+
+size_t indexOf(const NameIndex& index, const char* name) {
+    const auto it = index.find(std::string_view(name));
+    if (it == index.end())
         QLOG_STOP << "game parameter not found [" << name << "]";
-    return static_cast<size_t>(it - names.begin());
+    return it->second;
+}
+
+// The index of one of GameParams' name lists.
+template <const std::vector<std::string>* names> const NameIndex& nameIndex() {
+    static const NameIndex index = makeNameIndex(*names);
+    return index;
 }
 
 } // namespace
@@ -94,6 +112,12 @@ GameParams::GameParams() {
     floatValues.assign(floatNames.size(), 0.0f);
     stringValues.assign(stringNames.size(), std::string());
     resourceLists.assign(resourceListNames.size(), {});
+    // Made here, on the loading thread, before any worker looks a name up.
+    nameIndex<&intNames>();
+    nameIndex<&uintNames>();
+    nameIndex<&floatNames>();
+    nameIndex<&stringNames>();
+    nameIndex<&resourceListNames>();
 }
 
 void GameParams::load(lua_State* L) {
@@ -164,24 +188,24 @@ void GameParams::load(lua_State* L) {
         QLOG_STOP << "Error bow matrix";
 }
 
-int32_t GameParams::getInt(const std::string& name) const {
-    return intValues[indexOf(intNames, name)];
+int32_t GameParams::getInt(const char* name) const {
+    return intValues[indexOf(nameIndex<&intNames>(), name)];
 }
 
-uint32_t GameParams::getUint(const std::string& name) const {
-    return uintValues[indexOf(uintNames, name)];
+uint32_t GameParams::getUint(const char* name) const {
+    return uintValues[indexOf(nameIndex<&uintNames>(), name)];
 }
 
-float GameParams::getFloat(const std::string& name) const {
-    return floatValues[indexOf(floatNames, name)];
+float GameParams::getFloat(const char* name) const {
+    return floatValues[indexOf(nameIndex<&floatNames>(), name)];
 }
 
-const std::string& GameParams::getString(const std::string& name) const {
-    return stringValues[indexOf(stringNames, name)];
+const std::string& GameParams::getString(const char* name) const {
+    return stringValues[indexOf(nameIndex<&stringNames>(), name)];
 }
 
-const std::map<std::string, int32_t>& GameParams::getResourceList(const std::string& name) const {
-    return resourceLists[indexOf(resourceListNames, name)];
+const std::map<std::string, int32_t>& GameParams::getResourceList(const char* name) const {
+    return resourceLists[indexOf(nameIndex<&resourceListNames>(), name)];
 }
 
 uint8_t getDistanceLayerMask(float size) {

@@ -25,11 +25,19 @@ public:
 
     void load(lua_State* state);
 
-    int32_t getInt(const std::string& name) const;
-    uint32_t getUint(const std::string& name) const;
-    float getFloat(const std::string& name) const;
-    const std::string& getString(const std::string& name) const;
-    const std::map<std::string, int32_t>& getResourceList(const std::string& name) const;
+    // A name of the code's own (a literal) is looked up without building a string.
+    int32_t getInt(const std::string& name) const { return getInt(name.c_str()); }
+    uint32_t getUint(const std::string& name) const { return getUint(name.c_str()); }
+    float getFloat(const std::string& name) const { return getFloat(name.c_str()); }
+    const std::string& getString(const std::string& name) const { return getString(name.c_str()); }
+    const std::map<std::string, int32_t>& getResourceList(const std::string& name) const {
+        return getResourceList(name.c_str());
+    }
+    int32_t getInt(const char* name) const;
+    uint32_t getUint(const char* name) const;
+    float getFloat(const char* name) const;
+    const std::string& getString(const char* name) const;
+    const std::map<std::string, int32_t>& getResourceList(const char* name) const;
 
     static std::vector<std::string> intNames;
     static std::vector<std::string> uintNames;

@@ -187,9 +187,14 @@ namespace {
 // Starts dying or collects the dead; answers the collected objects.
 template <class T>
 std::vector<T*> scanForDeaths(const ObjectList<T>& list, bool homeless) {
+    // The objects were last written on other workers: the ones a few places ahead are asked
+    // for early, which changes nothing but the caches.
+    constexpr size_t ahead = 8;
     std::vector<T*> dead;
-    for (const std::shared_ptr<T>& entry : list) {
-        T& object = *entry;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i + ahead < list.size())
+            list[i + ahead]->prefetchDeathCheckLines();
+        T& object = *list[i];
         if (object.getHealth() == 0) {
             // The dying task sets the status when it ends.
             if (object.isDieStatus())

@@ -21,7 +21,9 @@ namespace {
 
 std::atomic<uint32_t> masterUid{0};
 
-bool registrationOn = false;
+// Read without the lock by every object made or ended: only the loader turns it on, and the
+// tasks that the workers make and drop by the hundred per step then take no lock.
+std::atomic<bool> registrationOn{false};
 std::set<BaseObject*> registeredObjects;
 std::set<ObjectUID> duplicateUids;
 std::set<ObjectUID> renumberedUids;
@@ -113,17 +115,22 @@ ObjectUID readObjectUID(const pugi::xml_node& node, const char* name) {
 
 BaseObject::BaseObject(ObjectUID id) : uid(id) {
     guardedStep(QNL_HERE, "BaseObject::BaseObject()", [&] {
-        std::lock_guard<std::mutex> lock(objectRegistryMutex);
         if (!uid)
             uid = newObjectUID();
-        if (registrationOn)
+        if (!registrationOn.load())
+            return;
+        std::lock_guard<std::mutex> lock(objectRegistryMutex);
+        if (registrationOn.load())
             registeredObjects.insert(this);
     });
 }
 
 BaseObject::~BaseObject() {
+    // Registration ends by emptying the set before the flag drops: off, this object is not in it.
+    if (!registrationOn.load())
+        return;
     std::lock_guard<std::mutex> lock(objectRegistryMutex);
-    if (registrationOn)
+    if (registrationOn.load())
         registeredObjects.erase(this);
 }
 

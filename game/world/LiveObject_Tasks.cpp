@@ -29,6 +29,7 @@
 #include <engine/scene/SkeletalCharacter.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace QNL {
 
@@ -65,28 +66,40 @@ void LiveObject::publishTaskQueueState() {
 
 namespace {
 
-void prefetchLines(const void* at, size_t bytes) {
-    const char* const start = static_cast<const char*>(at);
-    for (size_t offset = 0; offset < bytes; offset += 64)
-        __builtin_prefetch(start + offset);
+// Every line that holds a byte of the range; lines about to be written (a lock, a counter) are
+// asked for with the intent to write, so that the write finds them owned already.
+template <bool forWrite = false> void prefetchLines(const void* at, size_t bytes) {
+    const uintptr_t end = reinterpret_cast<uintptr_t>(at) + bytes;
+    for (uintptr_t line = reinterpret_cast<uintptr_t>(at) & ~uintptr_t{63}; line < end; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line), forWrite ? 1 : 0);
 }
 
 } // namespace
 
 void LiveObject::prefetchOwnLines() const {
-    prefetchLines(&taskQueueState_, 2 * 64);
-    __builtin_prefetch(&taskQueue_.countRef());
+    // The queue's lock and count are written by every step.
+    prefetchLines<true>(&taskQueueState_, 2 * 64);
+    __builtin_prefetch(&taskQueue_.countRef(), 1);
     __builtin_prefetch(&agent_);
     __builtin_prefetch(&character_);
 }
 
+void LiveObject::prefetchDeathCheckLines() const {
+    // The health and house are read under their locks.
+    const char* const first = reinterpret_cast<const char*>(&age_);
+    const char* const last = reinterpret_cast<const char*>(&flags_);
+    prefetchLines<true>(first, static_cast<size_t>(last - first) + 1);
+}
+
 void LiveObject::prefetchStepData() const {
+    // A task's step writes its times.
     if (const AiTask* task = frontTaskHint_.load(std::memory_order_relaxed))
-        prefetchLines(task, 2 * 64);
+        prefetchLines<true>(task, 2 * 64);
+    // The whole agent: the position the tasks read is published at its end.
     if (agent_)
-        prefetchLines(agent_, 2 * 64);
+        prefetchLines(agent_, sizeof(PathAgent));
     if (const SkeletalCharacter* character = character_.get())
-        __builtin_prefetch(character);
+        __builtin_prefetch(character, 1);
 }
 
 void LiveObject::addTaskWait(uint64_t ms) {

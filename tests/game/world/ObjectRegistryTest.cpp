@@ -68,6 +68,26 @@ TEST(ObjectRegistry, sharedIdsFoundAtTheEndOfALoadAreRenumbered) {
     EXPECT_EQ(later->getUID(), 9u);
 }
 
+TEST(ObjectRegistry, objectsThatOutliveOrPrecedeARegistrationLeaveNoTraceInTheNext) {
+    openLogFile();
+    setMasterUid(100);
+    auto before = std::make_unique<Thing>(5);
+    beginUidRegistration();
+    // Made before the registration: its end there finds nothing to take out.
+    before.reset();
+    auto outliving = std::make_unique<Thing>(5);
+    BaseObject::registerUid();
+    EXPECT_TRUE(getObjectRegistry().empty());
+    // Ends after its registration: the next one must not meet it.
+    outliving.reset();
+    beginUidRegistration();
+    Thing a(5), b(5);
+    BaseObject::registerUid();
+    EXPECT_EQ(getObjectRegistry(), (std::set<ObjectUID>{5}));
+    EXPECT_NE(a.getUID(), b.getUID());
+    EXPECT_EQ(testsupport::logMessages(), (std::vector<std::string>{"Duplicate UID detected: 5"}));
+}
+
 TEST(ObjectRegistry, objectsSharingTheId0AreLeftAlone) {
     openLogFile();
     setMasterUid(100);
