@@ -3,6 +3,7 @@
 #include "engine/core/Guarded.h"
 #include "engine/core/Log.h"
 #include "engine/gui/Direct3D11Renderer.h"
+#include "engine/gui/PatternMatcher.h"
 #include "engine/gui/Room.h"
 #include "engine/gui/Window.h"
 
@@ -34,19 +35,8 @@ namespace GUI {
 
 namespace {
 
-// Without regular expressions in the GUI library, edit boxes accept every text; the validation
-// strings are kept for when it has them.
-class AcceptingMatcher : public CEGUI::RegexMatcher {
-public:
-    void setRegexString(const CEGUI::String& regex) override { text_ = regex; }
-    const CEGUI::String& getRegexString() const override { return text_; }
-    MatchState getMatchStateOfString(const CEGUI::String&) const override { return MS_VALID; }
-
-private:
-    CEGUI::String text_;
-};
-
-// The edit box of the scheme: validates with the library's matcher when it has one.
+// The edit box of the scheme: validates with the library's matcher when it has one, else
+// with ours.
 class ValidatedEditbox : public CEGUI::Editbox {
 public:
     static const CEGUI::String WidgetTypeName;
@@ -56,7 +46,7 @@ public:
     }
 
 private:
-    AcceptingMatcher matcher_;
+    PatternMatcher matcher_;
 };
 
 const CEGUI::String ValidatedEditbox::WidgetTypeName("QNL/Editbox");
