@@ -630,7 +630,8 @@ TEST_F(PostChain, TiledLightsCullEachTileAndSumItsLightsAsTheReferenceSays) {
 // pixels stay dark.
 TEST_F(PostChain, EachTileDepthRangeIsTheLeastAndGreatestDepthOfItsPixels) {
     QNL::loadTileLightShaders();
-    QNL::culledLights.clear();
+    // The tile pass runs only with a light in view; the depth ranges do not depend on it.
+    QNL::culledLights.assign(1, QNL::CullLight{{0.0f, 0.0f, -1.0f}, 10.0f, {1.0f, 1.0f, 1.0f}, 0});
     QNL::renderView->getCamera()->invViewProjection = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
     fill(QNL::renderTargets.RTNormals, [](int, int) { return Rgba{0.5f, 0.5f, 0.0f, 1.0f}; }); // facing -z
     constexpr int tilesX = viewWidth / 16, tilesY = viewHeight / 16;
@@ -665,7 +666,6 @@ TEST_F(PostChain, EachTileDepthRangeIsTheLeastAndGreatestDepthOfItsPixels) {
 
     for (uint32_t& texel : depth24)
         texel = texel >= 0xE00000u - uint32_t(expected.size()) ? 0xFFFFFFu : texel;
-    QNL::culledLights.assign(1, QNL::CullLight{{0.0f, 0.0f, -1.0f}, 10.0f, {1.0f, 1.0f, 1.0f}, 0});
     cullOver();
     const std::vector<Rgba> result = readPacked(QNL::renderTargets.LightsResult);
     ASSERT_EQ(result.size(), depth24.size());
