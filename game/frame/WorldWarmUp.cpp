@@ -133,7 +133,9 @@ void WorldWarmUp::loadingFrameSlice() {
         return;
     // Only in the first level's loading frames: a later level thread prepares the post effects
     // again while its frames draw.
-    if (making_ && gameStartPreparationCount() != levelStarts_) {
+    if (levelStarts_ < 0)
+        levelStarts_ = gameStartPreparationCount();
+    if (gameStartPreparationCount() != levelStarts_) {
         drawn_ = passTotal;
         inputs_.reset();
         making_.reset();
@@ -144,7 +146,6 @@ void WorldWarmUp::loadingFrameSlice() {
     if (!making_ && !RenderResourcesAhead::postEffectsPrepared())
         return;
     if (!making_) {
-        levelStarts_ = gameStartPreparationCount();
         inputs_ = std::make_shared<WorldWarmUpInputs>();
         making_ = std::make_shared<MakeWarmUpInputs>(inputs_);
         TaskManager::getInstance()->addTask(making_);

@@ -44,8 +44,8 @@ private:
     std::shared_ptr<WorldWarmUpInputs> inputs_;
     std::shared_ptr<AsyncJob> making_;
     int drawn_ = 0;
-    // The level starts when the making was posted.
-    int levelStarts_ = 0;
+    // The level starts at the first slice; none yet before it.
+    int levelStarts_ = -1;
 };
 
 // The process's one warm-up, run by the loading-screen frame in the level states; never
