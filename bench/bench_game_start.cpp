@@ -7,7 +7,10 @@
 // start leaves to its first frames, with their mean ("after_start_frame_mean_ms", steadier on a
 // loaded machine) and the processor time of all the process's threads in them
 // ("after_start_frame_process_cpu_ms"); "created_ms" is the time from the click to the start of the
-// pass in which the creation thread handed the level back (its share, to a frame).
+// pass in which the creation thread handed the level back (its share, to a frame);
+// "creating_frame_cpu_ms" is the main thread's processor time in the longest loading frame,
+// which carries a slice of the world's passes drawn hidden, and "warm_passes" how many of
+// them the first level's loading frames drew before the level started.
 #include <game/app/BloomConfig.h>
 #include <game/app/Brackenmoor.h>
 #include <game/app/FrameTime.h>
@@ -18,6 +21,7 @@
 #include <game/frame/FrameUpdate.h>
 #include <game/frame/GameFlow.h>
 #include <game/frame/InterframeUpdate.h>
+#include <game/frame/WorldWarmUp.h>
 #include <game/map/GameMap.h>
 #include <game/render/RenderTargets.h>
 #include <game/render/ShadowCascades.h>
@@ -147,6 +151,8 @@ void BM_ClickToPlay(benchmark::State& state) {
     // The longest frame while the level thread works (state 6) and the frame that prepares
     // the level (it also runs the first in-game frame).
     double maxCreatingFrameMs = 0.0;
+    double maxCreatingFrameCpuMs = 0.0;
+    int warmPasses = -1;
     double preparingFrameMs = 0.0;
     double preparingFrameCpuMs = 0.0;
     double afterStartFrameMs = 0.0;
@@ -183,12 +189,16 @@ void BM_ClickToPlay(benchmark::State& state) {
             if (QNL::gameStartPreparationCount() != prepared) {
                 preparingFrameMs = std::max(preparingFrameMs, gap);
                 preparingFrameCpuMs = std::max(preparingFrameCpuMs, passCpuMs);
-            } else if (before == QNL::GAME_STATE_CREATING)
+            } else if (before == QNL::GAME_STATE_CREATING) {
                 maxCreatingFrameMs = std::max(maxCreatingFrameMs, gap);
+                maxCreatingFrameCpuMs = std::max(maxCreatingFrameCpuMs, passCpuMs);
+            }
             if (before == QNL::GAME_STATE_CREATING && QNL::getGameState() != QNL::GAME_STATE_CREATING)
                 createdMs += std::chrono::duration<double, std::milli>(lastPresent - clicked).count();
             lastPresent = now;
         }
+        if (warmPasses < 0)
+            warmPasses = QNL::worldWarmUp().passesDrawn();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - clicked).count());
         for (int frame = 0; frame < afterStartFrames; ++frame) {
             const uint32_t framesBefore = QNL::frameCounter;
@@ -205,6 +215,8 @@ void BM_ClickToPlay(benchmark::State& state) {
     }
     state.counters["max_gap_ms"] = maxGapMs;
     state.counters["creating_frame_ms"] = maxCreatingFrameMs;
+    state.counters["creating_frame_cpu_ms"] = maxCreatingFrameCpuMs;
+    state.counters["warm_passes"] = warmPasses;
     state.counters["preparing_frame_ms"] = preparingFrameMs;
     state.counters["preparing_frame_cpu_ms"] = preparingFrameCpuMs;
     state.counters["after_start_frame_ms"] = afterStartFrameMs;

@@ -169,6 +169,12 @@ public:
     // Draws a render queue sorted by batch key: the instance data goes to input slot 1,
     // and each run of equal batch keys is one instanced draw.
     void drawRenderQueue(const RenderQueue* queue);
+    // While on, every draw runs under a copy of the bound raster state with the scissor test
+    // on and one scissor of no pixels: the draw's programs and pipeline state are made as for
+    // the real draw, but no pixel is written. The bound state and scissors are put back after
+    // each draw. Draws still count.
+    void setHiddenDraws(bool hidden) { m_hiddenDraws = hidden; }
+    bool hiddenDraws() const { return m_hiddenDraws; }
 
     // ---- data transfer and compute ----
     // A successful map counts in the map counter; a refusal is logged and returned.
@@ -246,6 +252,8 @@ private:
     }
     // Logs "<operation>(<slot>) FAILED (max slot=<limit>)" when slot >= limit.
     static bool slotAllowed(const char* operation, uint32_t slot, uint32_t limit);
+    // One draw call on the context, hidden while hidden draws are on.
+    template <class Call> void submitDraw(Call&& call);
     // The shader setters' common steps; afterBind runs on a bind with the stage's object.
     template <class Stage, class Object, class AfterBind>
     bool setStageShader(RefPtr<Stage>& cached, const RefPtr<Stage>& shader,
@@ -274,6 +282,7 @@ private:
     IndexBufferBinding m_indexBuffer;
     RefPtr<RasterState> m_rasterState;
     uint32_t m_renderPass = 0;
+    bool m_hiddenDraws = false;
     std::atomic<int32_t> m_mapCount{0};
     int32_t m_mapCount2 = 0;
     int32_t m_instancesDrawn = 0;

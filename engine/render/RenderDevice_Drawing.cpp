@@ -23,17 +23,57 @@ template <class T> RefPtr<T> lookUp(const ResourceManager<T>& registry, uint16_t
     return id ? registry.getById(id) : RefPtr<T>();
 }
 
+// The bound raster state's description (the default state's for none) with the scissor on.
+D3D11_RASTERIZER_DESC scissoredDescription(ID3D11RasterizerState* bound) {
+    D3D11_RASTERIZER_DESC description{};
+    if (bound) {
+        bound->GetDesc(&description);
+    } else {
+        description.FillMode = D3D11_FILL_SOLID;
+        description.CullMode = D3D11_CULL_BACK;
+        description.DepthClipEnable = TRUE;
+    }
+    description.ScissorEnable = TRUE;
+    return description;
+}
+
 } // namespace
+
+template <class Call> void RenderDevice::submitDraw(Call&& call) {
+    if (!m_hiddenDraws) {
+        locked(call);
+        return;
+    }
+    ID3D11RasterizerState* bound = nullptr;
+    locked([&bound](ID3D11DeviceContext* context) { context->RSGetState(&bound); });
+    // Made outside the use lock: the state factory may call into the device.
+    const RefPtr<RasterState> scissored = Graphics::getInstance()->CreateRasterState(scissoredDescription(bound));
+    locked([&](ID3D11DeviceContext* context) {
+        UINT count = D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE;
+        D3D11_RECT saved[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+        context->RSGetScissorRects(&count, saved);
+        const D3D11_RECT none{0, 0, 0, 0};
+        if (scissored && scissored->get()) {
+            context->RSSetState(scissored->get());
+            context->RSSetScissorRects(1, &none);
+            call(context);
+        }
+        context->RSSetState(bound);
+        context->RSSetScissorRects(count, saved);
+    });
+    if (bound)
+        bound->Release();
+}
 
 void RenderDevice::draw(uint32_t vertexCount) {
     checkThread();
-    locked([&](ID3D11DeviceContext* context) { context->Draw(vertexCount, 0); });
+    submitDraw([&](ID3D11DeviceContext* context) { context->Draw(vertexCount, 0); });
     ++m_drawCount;
 }
 
 void RenderDevice::drawIndexed(uint32_t indexCount) {
     checkThread();
-    locked([&](ID3D11DeviceContext* context) { context->DrawIndexed(indexCount, 0, 0); });
+    submitDraw([&](ID3D11DeviceContext* context) { context->DrawIndexed(indexCount, 0, 0); });
     ++m_drawIndexedCount;
 }
 
@@ -42,7 +82,7 @@ void RenderDevice::drawSubmeshInstanced(TriMesh* mesh, uint32_t subMesh, uint32_
     bindVertexBuffer(0, mesh->getVertexBuffer());
     bindIndexBuffer(mesh->getIndexBuffer());
     const TriMesh::SubMesh& part = mesh->subMeshes()[subMesh];
-    locked([&](ID3D11DeviceContext* context) {
+    submitDraw([&](ID3D11DeviceContext* context) {
         context->DrawIndexedInstanced(part.indexCount, instanceCount, part.firstIndex, 0, 0);
     });
     ++m_drawInstancedCount;
@@ -102,7 +142,7 @@ void RenderDevice::drawRenderQueue(const RenderQueue* queue) {
         checkThread();
         const uint32_t indexCount = first.indexCount;
         const uint32_t startIndex = first.firstIndex;
-        locked([&](ID3D11DeviceContext* context) {
+        submitDraw([&](ID3D11DeviceContext* context) {
             context->DrawIndexedInstanced(indexCount, end - start, startIndex, 0, start);
         });
         ++m_drawInstancedCount;

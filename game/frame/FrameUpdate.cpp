@@ -13,6 +13,7 @@
 #include "game/frame/GameFlow.h"
 #include "game/frame/LoadingBackground.h"
 #include "game/frame/PendingMessage.h"
+#include "game/frame/WorldWarmUp.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/ui/WindowMenu.h"
 #include "game/app/WndFunc.h"
@@ -132,6 +133,13 @@ void screenFrame(const boost::shared_ptr<RenderDevice>& device) {
             });
         });
         guardedStep(QNL_HERE, "render on load(present)", [] { presentFrame(1); });
+        // The presented frame waits for nothing of it: the world's passes drawn hidden while
+        // a level is made or loaded.
+        guardedStep(QNL_HERE, [] {
+            const int state = getGameState();
+            if (state == GAME_STATE_LOADING || state == GAME_STATE_CREATING)
+                worldWarmUp().loadingFrameSlice();
+        });
     });
 }
 

@@ -20,9 +20,13 @@
 #include <engine/render/Graphics.h>
 #include <engine/scene/Sky.h>
 
+#include <atomic>
+
 namespace QNL {
 
 namespace {
+
+std::atomic<bool> postEffectsReady{false};
 
 bool hasDevice() { return Graphics::hasInstance() && Graphics::getInstance()->hasDevice(); }
 
@@ -60,6 +64,7 @@ void preparePostEffects() {
         applyLut(UserSettings::getValue("ColorCorrection", UserSettings::getDefaultValue("ColorCorrection")));
     if (colorGradingEffect && FS::fileExists(L"shaders/colorgrading.hlsl"))
         colorGradingEffect->prepareShaders();
+    postEffectsReady.store(true, std::memory_order_release);
 }
 
 void makeSky() { Sky::getInstance(); }
@@ -69,6 +74,8 @@ void makeParticleShaders() { GameMap::getInstance()->makeParticleShaders(); }
 } // namespace
 
 RenderResourcesAhead::~RenderResourcesAhead() { wait(); }
+
+bool RenderResourcesAhead::postEffectsPrepared() { return postEffectsReady.load(std::memory_order_acquire); }
 
 void RenderResourcesAhead::post(const char* name, void (*body)()) {
     posted_.push_back(std::make_shared<AheadPart>(name, body));

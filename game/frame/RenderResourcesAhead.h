@@ -33,6 +33,9 @@ public:
     void finish();
     // Waits for the posted parts only (a level thread that makes no level).
     void wait();
+    // The post effects were prepared by a level thread's part since the process started: from
+    // then on until the next level thread starts, the main thread may draw them.
+    static bool postEffectsPrepared();
 
 private:
     void post(const char* name, void (*body)());

@@ -131,17 +131,21 @@ void markShadowMapRedrawn(const Texture* map) {
 }
 
 void bindShadowMaps() {
+    copyStaleCascadeSlices(*Graphics::getInstance()->getRenderDevice(0));
+    bindShadowMapInputs(noiseTexture, shadowsConstID);
+}
+
+void bindShadowMapInputs(const RefPtr<Texture>& noise, const RefPtr<DataBuffer>& constants) {
     RenderDevice* device = Graphics::getInstance()->getRenderDevice(0).get();
-    copyStaleCascadeSlices(*device);
     device->bindPSTexture(shadowCascadeArraySlot, shadowCascadeArray);
     device->bindPSTexture(10, shadowsNear);
     device->bindPSTexture(11, shadowsMiddle);
     device->bindPSTexture(12, shadowsFar);
     device->bindPSTexture(13, shadowsFaraway);
-    device->bindPSTexture(9, noiseTexture);
-    device->VSBindConstants(5, shadowsConstID);
-    device->PSBindConstants(5, shadowsConstID);
-    device->GSBindConstants(5, shadowsConstID);
+    device->bindPSTexture(9, noise);
+    device->VSBindConstants(5, constants);
+    device->PSBindConstants(5, constants);
+    device->GSBindConstants(5, constants);
     // The taps compare through it, whatever an earlier pass left in the slot.
     if (const RefPtr<SamplerState>& comparison = Graphics::getInstance()->samplerShadow) {
         ID3D11SamplerState* sampler = comparison->get();

@@ -44,6 +44,8 @@ void createRenderStates();
 // slot holds another texture), the shadow constants at slot 5 of the vertex,
 // pixel and geometry stages and the comparison sampler at pixel sampler slot 6.
 void bindShadowMaps();
+// bindShadowMaps without the copy, with the given noise texture and shadow constants.
+void bindShadowMapInputs(const RefPtr<Texture>& noise, const RefPtr<DataBuffer>& constants);
 // Drops the states and the shadow inputs in the shutdown's order; the next
 // createRenderStates makes them again.
 void releaseRenderStates();

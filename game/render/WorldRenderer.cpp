@@ -24,6 +24,9 @@
 
 namespace QNL {
 
+const wchar_t* const noiseTextureFile = L"textures/RGBNoise.png";
+const wchar_t* const causticsTextureFile = L"textures/waterCaustics-diffa.DDS";
+
 namespace {
 WorldRendererState state;
 } // namespace
@@ -111,12 +114,12 @@ void loadTextures() {
     Graphics* graphics = Graphics::getInstance();
     RendererResources& r = rendererResources;
     r.markerTexture = graphics->LoadTexture(L"textures/marker-diffa.DDS", true);
-    noiseTexture = graphics->LoadTexture(L"textures/RGBNoise.png", true);
+    noiseTexture = graphics->LoadTexture(noiseTextureFile, true);
     r.alphaBillboardTexture = graphics->LoadTexture(L"textures/AlphaBillboard-diffa.DDS", true);
     r.lightningTexture = graphics->LoadTexture(L"textures/Lightning-diffa.DDS", true);
     r.buildGroundTexture = graphics->LoadTexture(L"textures/landscape/buildGround-diff.dds", true);
     r.windTexture = graphics->LoadTexture(L"textures/wind-nma.dds", true);
-    r.waterCausticsTexture = graphics->LoadTexture(L"textures/waterCaustics-diffa.DDS", true);
+    r.waterCausticsTexture = graphics->LoadTexture(causticsTextureFile, true);
 }
 
 void createLightningBuffers() {

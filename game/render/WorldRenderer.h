@@ -169,6 +169,24 @@ void renderSSAO(RefPtr<Texture> target);
 // The deferred lighting: one full-screen quad reading the G-buffer and the shadow cascades
 // (shadowMatrices, uploaded here into "shadowsConstID") into RTResult.
 void renderSunLight();
+// What the lighting quad draws with: the renderer's own (renderSunLight), or a set of the
+// same shaders and textures made elsewhere.
+struct SunLightInputs {
+    RefPtr<VertexShader> vertexShader;
+    RefPtr<PixelShader> pixelShader;
+    RefPtr<Texture> noise;
+    RefPtr<Texture> caustics;
+    RefPtr<DataBuffer> shadowConstants;
+    RefPtr<DataBuffer> sunParams;
+    bool ssao = false;
+    // The renderer's inputs: the cascade slices redrawn since are copied first.
+    bool renderer = false;
+};
+// renderSunLight's binds and quad, without the upload of the shadow matrices.
+void drawSunLight(const SunLightInputs& inputs);
+// The files of the lighting's noise and caustics textures (loadTextures).
+extern const wchar_t* const noiseTextureFile;
+extern const wchar_t* const causticsTextureFile;
 // One triangle over the bound target with pixelShader (colorFillPS when empty).
 void drawFullscreenTriangle(RefPtr<PixelShader> pixelShader);
 

@@ -105,9 +105,8 @@ uint32_t slotOf(const RefPtr<PixelShader>& shader, const char* name) {
 
 } // namespace
 
-void renderSunLight() {
+void drawSunLight(const SunLightInputs& in) {
     const boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
-    device->updateBuffer(shadowsConstID, shadowMatrices, shadowCascadeCount);
     Camera camera(renderTargets.RTResult, RefPtr<Texture>());
     camera.setName("sunlight camera");
     if (renderView && renderView->getCamera())
@@ -117,32 +116,43 @@ void renderSunLight() {
         ResourceLock lock(device.get());
         device->getContext()->OMSetRenderTargets(0, nullptr, nullptr);
     }
-    bindShadowMaps();
+    if (in.renderer)
+        bindShadowMaps();
+    else
+        bindShadowMapInputs(in.noise, in.shadowConstants);
     // The shadow taps compare through the shadow sampler, which an earlier unbindAll may have
     // taken away.
     device->setDefaultSamplers();
     device->setCamera(&camera);
     device->setBlendState(BlendOpaque);
-    const RefPtr<PixelShader>& pixelShader = sunLightVariant();
-    device->setVertexShader(rendererResources.sunLightVS);
+    const RefPtr<PixelShader>& pixelShader = in.pixelShader;
+    device->setVertexShader(in.vertexShader);
     device->setPixelShader(pixelShader);
 
-    device->bindPSTexture(slotOf(pixelShader, "texNoiseRGB"), noiseTexture);
+    device->bindPSTexture(slotOf(pixelShader, "texNoiseRGB"), in.noise);
     device->bindPSTexture(slotOf(pixelShader, "texDepth"), renderView ? renderView->getDepthStencil() : RefPtr<Texture>());
     device->bindPSTexture(slotOf(pixelShader, "texAlbedo"), renderTargets.RTAlbedo);
     device->bindPSTexture(slotOf(pixelShader, "texNormals"), renderTargets.RTNormals);
     device->bindPSTexture(slotOf(pixelShader, "texSpecular"), renderTargets.RTGlow);
-    if (ssaoEnabled)
+    if (in.ssao)
         device->bindPSTexture(slotOf(pixelShader, "texSSAO"), renderTargets.RTAO);
     device->bindPSTexture(slotOf(pixelShader, "texLights"), renderTargets.LightsResult);
-    device->bindPSTexture(slotOf(pixelShader, "texCaustics"), rendererResources.waterCausticsTexture);
+    device->bindPSTexture(slotOf(pixelShader, "texCaustics"), in.caustics);
     device->bindVertexBuffer(0, RefPtr<DataBuffer>());
     device->bindIndexBuffer(RefPtr<DataBuffer>());
     device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
     device->setRasterState(RasterNoCull);
-    device->PSBindConstants(4, rendererResources.sunParamsConstID);
+    device->PSBindConstants(4, in.sunParams);
     device->draw(4);
     device->bindPSTexture(slotOf(pixelShader, "texDepth"), RefPtr<Texture>());
+}
+
+void renderSunLight() {
+    const boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
+    device->updateBuffer(shadowsConstID, shadowMatrices, shadowCascadeCount);
+    const RendererResources& r = rendererResources;
+    drawSunLight({r.sunLightVS, sunLightVariant(), noiseTexture, r.waterCausticsTexture, shadowsConstID,
+                  r.sunParamsConstID, ssaoEnabled != 0, true});
 }
 
 } // namespace QNL
