@@ -64,12 +64,9 @@ function Hunter:findPrey(worker)
 end
 
 function Hunter:updateWorker(worker)
-    if WorkBuilding.needsCare(worker) then
-        return false
-    end
-    local carried = worker:getResourceInStorage()
-    if carried ~= '' then
-        return self:storeCarried(worker, carried)
+    local first = self:careOrStore(worker)
+    if first ~= nil then
+        return first
     end
     if self:killsThisSeason() >= self.killsPerSeason then
         return false

@@ -13,6 +13,19 @@ function WorkBuilding.needsCare(worker)
     return worker:isHungry() or worker:isFrozen()
 end
 
+-- What comes before a workplace's own work: no orders while the worker needs care (false),
+-- else what it carries goes to a store (the store trip's answer). Nil: the own work comes.
+function WorkBuilding:careOrStore(worker)
+    if WorkBuilding.needsCare(worker) then
+        return false
+    end
+    local carried = worker:getResourceInStorage()
+    if carried ~= '' then
+        return self:storeCarried(worker, carried)
+    end
+    return nil
+end
+
 -- How far the workers of a building without an action radius go for its sources.
 local defaultSourcesRadius = 25
 
@@ -170,12 +183,9 @@ function Workshop:fetchIngredients(worker, recipe, ingredients, batches)
 end
 
 function Workshop:updateWorker(worker)
-    if WorkBuilding.needsCare(worker) then
-        return false
-    end
-    local carried = worker:getResourceInStorage()
-    if carried ~= '' then
-        return self:storeCarried(worker, carried)
+    local first = self:careOrStore(worker)
+    if first ~= nil then
+        return first
     end
     if self:carryOutProducts(worker) then
         return true

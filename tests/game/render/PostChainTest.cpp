@@ -3,6 +3,7 @@
 // back and compared with what a CPU reference says.
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/engine/render/TexelBoxReadBack.h"
+#include "tests/game/render/TargetsViewTest.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <game/app/Brackenmoor.h>
@@ -85,31 +86,20 @@ D3D11_TEXTURE2D_DESC textureDescription(int width, int height, DXGI_FORMAT forma
 
 using Rgba = std::array<float, 4>;
 
-class PostChain : public rendertest::RenderTest {
+class PostChain : public rendertest::TargetsViewTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
         guitest::mountShaders();
-        openWindow(viewWidth, viewHeight);
-        device()->init();
-        device()->setDefaultSamplers();
-        QNL::renderView = graphics().createView(window, viewWidth, viewHeight);
-        ASSERT_TRUE(QNL::renderView);
-        QNL::createRenderStates();
-        QNL::createRenderTargets();
-        ASSERT_TRUE(QNL::renderTargets.RTResult);
+        openTargetsView(viewWidth, viewHeight);
     }
     void TearDown() override {
-        QNL::releaseRenderTargets();
-        QNL::releaseRender();
-        QNL::renderView.reset();
         QNL::ssaoEnabled = 1;
         QNL::pointLightsEnabled = 1;
         QNL::tiledLightingEnabled = true;
         QNL::releaseTileLights();
-        RenderTest::TearDown();
+        TargetsViewTest::TearDown();
     }
-    ID3D11DeviceContext* context() { return graphics().immediateContext; }
 
     // A half-float RGBA target of the view's size holding rgba(x, y) (rounded to halves).
     template <class Fill> void fill(const QNL::RefPtr<QNL::Texture>& texture, Fill rgba) {
@@ -169,32 +159,6 @@ protected:
         return graphics().CreateTexture(textureDescription(viewWidth, viewHeight, DXGI_FORMAT_R24G8_TYPELESS,
                                                            D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_DEPTH_STENCIL),
                                         &data);
-    }
-    // A texture's subresource 0 as rows of bytes of texelBytes each.
-    std::vector<uint8_t> readBytes(ID3D11Resource* resource, UINT texelBytes, UINT* width = nullptr) {
-        D3D11_TEXTURE2D_DESC description{};
-        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&description);
-        description.Usage = D3D11_USAGE_STAGING;
-        description.BindFlags = 0;
-        description.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        description.MiscFlags = 0;
-        ID3D11Texture2D* staging = nullptr;
-        EXPECT_EQ(graphics().getD3DDevice()->CreateTexture2D(&description, nullptr, &staging), S_OK);
-        std::vector<uint8_t> bytes;
-        if (!staging)
-            return bytes;
-        context()->CopyResource(staging, resource);
-        D3D11_MAPPED_SUBRESOURCE mapped{};
-        EXPECT_EQ(context()->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
-        const size_t row = size_t(description.Width) * texelBytes;
-        bytes.resize(row * description.Height);
-        for (UINT y = 0; y < description.Height; ++y)
-            std::memcpy(&bytes[y * row], static_cast<const uint8_t*>(mapped.pData) + size_t(y) * mapped.RowPitch, row);
-        context()->Unmap(staging, 0);
-        staging->Release();
-        if (width)
-            *width = description.Width;
-        return bytes;
     }
     // An R11G11B10 texture's texels (alpha 1).
     std::vector<Rgba> readPacked(const QNL::RefPtr<QNL::Texture>& texture);

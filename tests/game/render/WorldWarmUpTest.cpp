@@ -4,6 +4,7 @@
 // every byte, so neither the loading screen nor the world's first frame shows a trace; the
 // renderer's set-up then finds the lighting shaders made instead of compiling them again.
 #include "tests/engine/render/RenderTestSupport.h"
+#include "tests/game/render/TargetsViewTest.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/LogMessages.h"
 
@@ -31,7 +32,7 @@ namespace worldwarmup {
 
 constexpr int viewWidth = 64, viewHeight = 48;
 
-class WorldWarmUpTest : public rendertest::RenderTest {
+class WorldWarmUpTest : public rendertest::TargetsViewTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
@@ -40,46 +41,12 @@ protected:
         // The occlusion and shadow settings a level thread's start reads.
         std::error_code linked;
         std::filesystem::create_directory_symlink(std::string(BRK_SOURCE_DIR) + "/data/cfg", "cfg", linked);
-        openWindow(viewWidth, viewHeight);
-        device()->init();
-        device()->setDefaultSamplers();
-        QNL::renderView = graphics().createView(window, viewWidth, viewHeight);
-        ASSERT_TRUE(QNL::renderView);
-        QNL::createRenderStates();
-        QNL::createRenderTargets();
+        openTargetsView(viewWidth, viewHeight);
         QNL::loadUIShaders();
-        ASSERT_TRUE(QNL::renderTargets.RTResult);
     }
-    void TearDown() override {
-        QNL::releaseRenderTargets();
-        QNL::releaseRender();
-        QNL::renderView.reset();
-        RenderTest::TearDown();
-    }
-    ID3D11DeviceContext* context() { return graphics().immediateContext; }
 
     // Subresource 0 of a 2D texture, byte for byte.
-    std::vector<uint8_t> bytes(ID3D11Resource* resource) {
-        D3D11_TEXTURE2D_DESC description{};
-        static_cast<ID3D11Texture2D*>(resource)->GetDesc(&description);
-        description.Usage = D3D11_USAGE_STAGING;
-        description.BindFlags = 0;
-        description.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        description.MiscFlags = 0;
-        ID3D11Texture2D* staging = nullptr;
-        EXPECT_EQ(graphics().getD3DDevice()->CreateTexture2D(&description, nullptr, &staging), S_OK);
-        std::vector<uint8_t> read;
-        if (!staging)
-            return read;
-        context()->CopyResource(staging, resource);
-        D3D11_MAPPED_SUBRESOURCE mapped{};
-        EXPECT_EQ(context()->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
-        read.resize(size_t(mapped.RowPitch) * description.Height);
-        std::memcpy(read.data(), mapped.pData, read.size());
-        context()->Unmap(staging, 0);
-        staging->Release();
-        return read;
-    }
+    std::vector<uint8_t> bytes(ID3D11Resource* resource) { return readBytes(resource, 0); }
     ID3D11Resource* backBuffer() {
         ID3D11Resource* resource = nullptr;
         QNL::renderView->backBufferView()->GetResource(&resource);
