@@ -1255,7 +1255,8 @@ void NewGameXvfb::buildAtTopSpeed() {
                stocked();
     };
     const uint32_t started = GameTime::getInstance()->getTotalSecs();
-    passUntil(done, std::chrono::seconds(300));
+    // On two cores beside another game the builders' round takes most of five minutes.
+    passUntil(done, std::chrono::seconds(480));
     const uint32_t took = GameTime::getInstance()->getTotalSecs() - started;
     EXPECT_TRUE(gameLogHas(houseBuilt)) << "house " << house->getBuildTime() << " of " << house->getBuildTimeMax()
                                         << " after " << took << " s";
