@@ -2,6 +2,7 @@
 
 #include "plat/testing/config.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -11,6 +12,7 @@ namespace plat::base::config {
 namespace {
 
 std::mutex configLock;
+std::atomic<unsigned long long> changes{0};
 std::map<std::string, std::string>& overrides() {
     static auto* table = new std::map<std::string, std::string>;
     return *table;
@@ -65,6 +67,10 @@ long long getNumber(const char* name, long long fallback) {
     return (*end || value < 0) ? fallback : value;
 }
 
+unsigned long long generation() {
+    return changes.load(std::memory_order_acquire);
+}
+
 } // namespace plat::base::config
 
 namespace plat::testing {
@@ -72,12 +78,14 @@ namespace plat::testing {
 void setConfig(const std::string& name, const std::string& value) {
     std::lock_guard<std::mutex> lock(plat::base::config::configLock);
     plat::base::config::overrides()[name] = value;
+    plat::base::config::changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void resetConfig() {
     std::lock_guard<std::mutex> lock(plat::base::config::configLock);
     plat::base::config::overrides().clear();
     plat::base::config::cache().clear();
+    plat::base::config::changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 } // namespace plat::testing

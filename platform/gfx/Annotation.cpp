@@ -55,7 +55,9 @@ void Annotation::SetMarker(LPCWSTR name) {
 }
 
 BOOL Annotation::GetStatus() {
-    return plat::base::config::get("BRK_TRACE_FILE").empty() ? FALSE : TRUE;
+    const bool tracing =
+        plat::base::config::cached([] { return !plat::base::config::get("BRK_TRACE_FILE").empty(); });
+    return tracing ? TRUE : FALSE;
 }
 
 } // namespace plat::gfx

@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -17,6 +18,15 @@
 namespace plat::gfx {
 
 namespace {
+
+// What this thread made current through this class, so that the draws' check does not call
+// EGL: each EGL entry point of the dispatch library asks the kernel for the process id.
+struct CurrentBinding {
+    unsigned long long context = 0; // a serial, 0 for none
+    void* surface = nullptr;
+};
+thread_local CurrentBinding current;
+std::atomic<unsigned long long> contextSerials{0};
 
 // An EGL display is one per process and platform: eglTerminate ends it for every context
 // on it, so it ends with the last context that initialised it.
@@ -213,12 +223,14 @@ GlStatus GlContext::create(unsigned platform, void* nativeDisplay, const char* p
     if (context == EGL_NO_CONTEXT)
         return fail(GlStatus::NoContext, "eglCreateContext (OpenGL 4.5 core) failed: " + eglErrorText(error));
     context_ = context;
+    serial_ = ++contextSerials;
 
     error = takeEglFault("eglMakeCurrent");
     if (error == EGL_SUCCESS && !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
         error = eglGetError();
     if (error != EGL_SUCCESS)
         return fail(GlStatus::MakeCurrentFailed, "eglMakeCurrent failed: " + eglErrorText(error));
+    current = {serial_, nullptr};
 
     GLint glMajor = 0, glMinor = 0, profile = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &glMajor);
@@ -244,6 +256,8 @@ void GlContext::destroy() {
             eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
             eglReleaseThread();
         }
+        if (current.context == serial_)
+            current = {};
         eglDestroyContext(display, static_cast<EGLContext>(context_));
         context_ = nullptr;
     }
@@ -267,19 +281,19 @@ bool GlContext::makeCurrent(void* surface) {
     if (!context_)
         return false;
     auto draw = surface ? static_cast<EGLSurface>(surface) : EGL_NO_SURFACE;
-    return eglMakeCurrent(static_cast<EGLDisplay>(display_), draw, draw, static_cast<EGLContext>(context_)) ==
-           EGL_TRUE;
+    if (eglMakeCurrent(static_cast<EGLDisplay>(display_), draw, draw, static_cast<EGLContext>(context_)) !=
+        EGL_TRUE)
+        return false;
+    current = {serial_, surface};
+    return true;
 }
 
 bool GlContext::isCurrent() const {
-    return context_ && eglGetCurrentContext() == static_cast<EGLContext>(context_);
+    return context_ && current.context == serial_;
 }
 
 void* GlContext::currentSurface() const {
-    if (!isCurrent())
-        return nullptr;
-    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
-    return surface == EGL_NO_SURFACE ? nullptr : surface;
+    return isCurrent() ? current.surface : nullptr;
 }
 
 void* GlContext::createWindowSurface(unsigned long x11Window, std::string* error) {
@@ -320,8 +334,10 @@ void GlContext::destroyWindowSurface(void* surface) {
     if (!surface || !context_)
         return;
     auto display = static_cast<EGLDisplay>(display_);
-    if (eglGetCurrentSurface(EGL_DRAW) == static_cast<EGLSurface>(surface))
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(context_));
+    if (eglGetCurrentSurface(EGL_DRAW) == static_cast<EGLSurface>(surface) &&
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(context_)) ==
+            EGL_TRUE)
+        current = {serial_, nullptr};
     eglDestroySurface(display, static_cast<EGLSurface>(surface));
 }
 

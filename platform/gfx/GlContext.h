@@ -81,6 +81,7 @@ private:
     void* display_ = nullptr; // EGLDisplay
     void* x11_ = nullptr;     // Display* of a windowed context
     void* context_ = nullptr; // EGLContext
+    unsigned long long serial_ = 0; // never reused, unlike EGL's handles
     bool holdsDisplay_ = false;
     std::string message_;
     std::string renderer_;

@@ -129,7 +129,7 @@ long long latency() {
     long long forced = latencyOverride.load(std::memory_order_relaxed);
     if (forced >= 0)
         return forced;
-    return plat::base::config::getNumber("BRK_D3D_LATENCY", 1);
+    return plat::base::config::cached([] { return plat::base::config::getNumber("BRK_D3D_LATENCY", 1); });
 }
 
 HRESULT removedReason() {
@@ -137,7 +137,8 @@ HRESULT removedReason() {
 }
 
 UINT pitchAlign() {
-    long long align = plat::base::config::getNumber("BRK_D3D_PITCH_ALIGN", 256);
+    const long long align =
+        plat::base::config::cached([] { return plat::base::config::getNumber("BRK_D3D_PITCH_ALIGN", 256); });
     return align > 0 && align <= 4096 ? static_cast<UINT>(align) : 256u;
 }
 
@@ -161,6 +162,10 @@ int liveObjects(const std::string& typeName) {
 
 void setLatency(unsigned presents) {
     plat::gfx::latencyOverride.store(presents, std::memory_order_relaxed);
+}
+
+void useLatencySetting() {
+    plat::gfx::latencyOverride.store(-1, std::memory_order_relaxed);
 }
 
 std::vector<std::string> journal() {

@@ -124,6 +124,29 @@ TEST_F(GfxDevice, EventQueryIsPendingUntilTheLatencyInPresentsHasPassed) {
     EXPECT_TRUE(tg::journal().empty());
 }
 
+// The setting is asked at every draw and kept between them, but a changed setting counts
+// from the next call on.
+TEST_F(GfxDevice, TheLatencySettingIsFollowedWhenItChanges) {
+    PresentingWindow output(device);
+    tg::useLatencySetting();
+    for (const char* setting : {"2", "0", "3"}) {
+        SCOPED_TRACE(std::string("BRK_D3D_LATENCY ") + setting);
+        plat::testing::setConfig("BRK_D3D_LATENCY", setting);
+        Ref<ID3D11Query> query;
+        D3D11_QUERY_DESC desc{D3D11_QUERY_EVENT, 0};
+        ASSERT_EQ(device->CreateQuery(&desc, query.out()), S_OK);
+        context->End(query);
+        const int latency = std::stoi(setting);
+        for (int presented = 0; presented < latency; ++presented) {
+            EXPECT_EQ(context->GetData(query, nullptr, 0, 0), S_FALSE);
+            output.swapChain->Present(0, 0);
+        }
+        EXPECT_EQ(context->GetData(query, nullptr, 0, 0), S_OK);
+    }
+    plat::testing::resetConfig();
+    tg::setLatency(1);
+}
+
 TEST_F(GfxDevice, QueryMisuseIsRefusedAndJournalled) {
     Ref<ID3D11Query> event;
     D3D11_QUERY_DESC desc{D3D11_QUERY_EVENT, 0};

@@ -121,7 +121,7 @@ bool encodePng(const std::vector<uint8_t>& rgba, unsigned width, unsigned height
 } // namespace
 
 std::string FrameCapture::folder() {
-    return plat::base::config::get("BRK_D3D_CAPTURE");
+    return plat::base::config::cached([] { return plat::base::config::get("BRK_D3D_CAPTURE"); });
 }
 
 std::string FrameCapture::path(const std::string& folder, unsigned long long frame) {

@@ -81,6 +81,8 @@ std::unique_ptr<GlDevice> GlDevice::create(std::string* error) {
         glGetIntegerv(alignment, &value);
         if (value > 0 && size_t(value) > device->ringAlignment_ && (value & (value - 1)) == 0)
             device->ringAlignment_ = size_t(value);
+        if (alignment == GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT && value > 0)
+            device->textureBufferAlignment_ = value;
     }
     device->closedAt_ = presents();
     return device;

@@ -125,6 +125,7 @@ public:
 
     GlProgramCache& programs() { return programs_; }
     GlFramebufferCache& framebuffers() { return framebuffers_; }
+    int textureBufferAlignment() const { return textureBufferAlignment_; }
     GlTextureViews& textureViews() { return views_; }
 
 private:
@@ -146,6 +147,7 @@ private:
     GlExecutor executor_{*this};
     GlFenceTimeline fences_;
     size_t ringAlignment_ = 256; // of buffer regions: every binding's offset alignment
+    int textureBufferAlignment_ = 1; // of buffer texture offsets
     long long closedAt_ = 0;     // presents() when the last epoch was closed
     std::map<HWND, WindowSurface> surfaces_;
     bool windowSurfaces_ = false;

@@ -104,9 +104,8 @@ unsigned GlExecutor::bufferTexture(ResourceCore& core, DXGI_FORMAT format, UINT 
         return 0;
     const GLintptr offset = GLintptr(first) * bytes;
     const GLsizeiptr size = std::min<GLsizeiptr>(GLsizeiptr(count) * bytes, GLsizeiptr(core.width) - offset);
-    GLint alignment = 1;
-    glGetIntegerv(GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT, &alignment);
-    if (size <= 0 || (alignment > 0 && offset % alignment != 0))
+    const GLint alignment = device_.textureBufferAlignment();
+    if (size <= 0 || offset % alignment != 0)
         return 0;
     const GLintptr start = GLintptr(core.gl->offset()) + offset;
     return device_.textureViews().get(GlBufferViewKey{core.gl->name(), internal, start, size});

@@ -20,6 +20,8 @@ int liveObjects(const std::string& typeName);
 
 // Presents after which work counts as done (overrides BRK_D3D_LATENCY).
 void setLatency(unsigned presents);
+// Back to the BRK_D3D_LATENCY setting (1 when unset).
+void useLatencySetting();
 
 // Error and warning lines of the device, oldest first.
 std::vector<std::string> journal();
