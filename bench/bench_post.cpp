@@ -10,14 +10,19 @@
 #include <game/render/WorldRenderer.h>
 
 #include <engine/core/Log.h>
+#include <engine/material/ComputeShader.h>
+#include <engine/material/PixelShader.h>
+#include <engine/material/VertexShader.h>
 #include <engine/post/PostEffectBloom.h>
 #include <engine/post/PostEffectColorGrading.h>
 #include <engine/post/PostEffectDOF.h>
 #include <engine/post/PostEffectFXAA.h>
 #include <engine/post/PostEffectHDR.h>
+#include <engine/render/DataBuffer.h>
 #include <engine/render/Graphics.h>
 #include <engine/render/RenderDevice.h>
 #include <engine/render/RenderView.h>
+#include <engine/render/Texture.h>
 
 #include <plat/trove.h>
 #include <plat/win.h>
@@ -27,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -136,14 +142,26 @@ double gpuSeconds(const std::function<void()>& run) {
     return frequency.Frequency ? double(to - from) / double(frequency.Frequency) : 0.0;
 }
 
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 void runTimed(benchmark::State& state, const std::function<void()>& run) {
     if (!bench().ready) {
         state.SkipWithError("no device, view or shader pack");
         return;
     }
     run(); // shaders, textures and tables are made by the first run
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state)
         state.SetIterationTime(gpuSeconds(run));
+    // The processor time of every thread (the driver's pools included) per run: on a loaded
+    // machine it moves much less than the time between the stamps.
+    if (state.iterations() > 0)
+        state.counters["cpu_ms"] = (processCpuSeconds() - cpuBefore) * 1e3 / double(state.iterations());
 }
 
 const boost::shared_ptr<QNL::RenderDevice>& renderDevice() {
@@ -240,7 +258,72 @@ void BM_TiledLights2048(benchmark::State& state) {
     });
 }
 
+// What a pass costs beside its work: 32 dispatches of one group that each write a word, and
+// 32 draws of a 64x64 quad that each read the target the draw before wrote.
+constexpr int fixedPasses = 32;
+
+void BM_FixedDispatch(benchmark::State& state) {
+    QNL::Graphics* g = QNL::Graphics::getInstance();
+    QNL::RefPtr<QNL::ComputeShader> shader;
+    QNL::RefPtr<QNL::DataBuffer> words;
+    runTimed(state, [&] {
+        if (!shader) {
+            shader =
+                g->CreateComputeShader("RWBuffer<uint> uWords : register(u0);\n"
+                                       "[numthreads(1, 1, 1)] void main() { uWords[0] = uWords[0] + 1; }\n",
+                                       "fixed dispatch", "main", "cs_5_0");
+            D3D11_BUFFER_DESC description{};
+            description.ByteWidth = 16;
+            description.Usage = D3D11_USAGE_DEFAULT;
+            description.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS;
+            description.StructureByteStride = 4;
+            const uint32_t zero[4] = {};
+            words = g->CreateDataBuffer(description, zero);
+            words->CreateUAV(DXGI_FORMAT_R32_UINT);
+        }
+        renderDevice()->BindCSUAV(0, words);
+        for (int i = 0; i < fixedPasses; ++i)
+            renderDevice()->dispatch(shader, 1, 1);
+        renderDevice()->UnbindCSUAV(0);
+    });
+}
+
+void BM_FixedDraw(benchmark::State& state) {
+    QNL::Graphics* g = QNL::Graphics::getInstance();
+    QNL::RefPtr<QNL::VertexShader> vs;
+    QNL::RefPtr<QNL::PixelShader> ps;
+    QNL::RefPtr<QNL::Texture> targets[2];
+    runTimed(state, [&] {
+        if (!vs) {
+            const std::string source = "Texture2D texSrc : register(t0);\n"
+                                       "float4 vs_main(uint id : SV_VertexID) : SV_Position {\n"
+                                       "    float2 uv = float2((id << 1) & 2, id & 2);\n"
+                                       "    return float4(uv * float2(2, -2) + float2(-1, 1), 0, 1); }\n"
+                                       "float4 ps_main(float4 p : SV_Position) : SV_Target {\n"
+                                       "    return texSrc.Load(int3(p.xy, 0)) * 0.5 + 0.25; }\n";
+            vs = g->CreateVertexShader(source, "fixed draw vs", "vs_main", "vs_5_0");
+            ps = g->CreatePixelShader(source, "fixed draw ps", "ps_main", "ps_5_0");
+            for (QNL::RefPtr<QNL::Texture>& target : targets)
+                target = g->CreateRenderTarget(64, 64, DXGI_FORMAT_R16G16B16A16_FLOAT);
+        }
+        const boost::shared_ptr<QNL::RenderDevice>& device = renderDevice();
+        device->unbindTextures();
+        device->setVertexShader(vs);
+        device->setPixelShader(ps);
+        device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        for (int i = 0; i < fixedPasses; ++i) {
+            device->setRenderTarget(targets[i & 1]);
+            device->bindPSTexture(0, targets[(i + 1) & 1]);
+            device->draw(3);
+            device->bindPSTexture(0, QNL::RefPtr<QNL::Texture>());
+        }
+        device->unbindRenderTargets();
+    });
+}
+
 BENCHMARK(BM_Empty)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FixedDispatch)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FixedDraw)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hdr)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorGrading)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fxaa)->UseManualTime()->Unit(benchmark::kMillisecond);
