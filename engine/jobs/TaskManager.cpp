@@ -344,6 +344,26 @@ void TaskManager::wake(unsigned n) {
     plat::win::wakeByAddress(wakeEpoch_, n);
 }
 
+void TaskManager::rouseWorkers(unsigned n) {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const unsigned asleep = idleWorkers_.load(std::memory_order_relaxed);
+    // Rousings left over from an earlier hint count as rousing already.
+    const unsigned pending = rousings_.load(std::memory_order_relaxed);
+    n = std::min(n, asleep > pending ? asleep - pending : 0u);
+    if (n == 0)
+        return;
+    rousings_.fetch_add(n);
+    wakeEpoch_.fetch_add(1);
+    plat::win::wakeByAddress(wakeEpoch_, n);
+}
+
+bool TaskManager::takeRousing() {
+    unsigned left = rousings_.load(std::memory_order_relaxed);
+    while (left > 0 && !rousings_.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel)) {
+    }
+    return left > 0;
+}
+
 void TaskManager::wakeForPassedJob() {
     // Pairs with the fences of a worker that goes to sleep or blocks in a wait: either it
     // sees the queued job or this sees it gone.
@@ -445,6 +465,9 @@ uint32_t TaskManager::awaitReadySlot(unsigned worker) {
                 idleWorkers_.fetch_add(1);
                 plat::win::waitOnAddress(wakeEpoch_, epoch);
                 idleWorkers_.fetch_sub(1);
+                // Roused ahead of a post: look a while before sleeping again.
+                if (rousings_.load(std::memory_order_relaxed) != 0 && takeRousing())
+                    break;
             }
             sleepers_.fetch_sub(1);
         }

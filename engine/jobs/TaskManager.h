@@ -108,6 +108,11 @@ public:
     // table would overflow.
     void addTasks(const std::vector<std::shared_ptr<AsyncJob>>& jobs);
 
+    // A hint that up to n jobs are about to be posted: wakes as many sleeping workers, which
+    // look for jobs a while (as after a finished job) before they sleep again. For a poster
+    // that has a little work of its own to do first; the hint changes no job's order.
+    void rouseWorkers(unsigned n);
+
     // Runs on the calling thread, in list order, every job of the list that is ready and not
     // yet taken by a worker, again until none is left, then waits for every job of the list,
     // last first. For a poster that would otherwise only wait for its jobs.
@@ -228,6 +233,8 @@ private:
     // before it: wakes a sleeper unless another worker that takes jobs is awake, which takes
     // the follower when it looks next.
     void wakeForPassedJob();
+    // Takes one of the rousings left by rouseWorkers(); false when none is left.
+    bool takeRousing();
     // Called by a waiter before it sleeps: on a worker, counts it blocked and wakes a sleeper
     // while ready jobs are left; returns that worker's manager (nullptr on other threads),
     // whose workerResumes() the waiter calls once it wakes.
@@ -274,6 +281,9 @@ private:
     std::atomic<unsigned> spinners_{0};
     std::atomic<unsigned> idleWorkers_{0};
     std::atomic<uint32_t> wakeEpoch_{0};
+    // Wake-ups of rouseWorkers() not yet taken: a sleeper woken without a job that takes one
+    // looks for jobs a while again before it sleeps.
+    std::atomic<unsigned> rousings_{0};
     // Workers asleep in a job's wait.
     std::atomic<unsigned> blockedWorkers_{0};
     alignas(64) mutable std::mutex lock_;

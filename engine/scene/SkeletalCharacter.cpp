@@ -40,6 +40,16 @@ constexpr float activeWeight = 0.01f;
 constexpr float blendThreshold = 0.99f;
 constexpr float clampEnd = 0.9999f;
 
+// Writes the value unless the field holds its very bits already, so that an unchanged line
+// stays clean in the caches of other threads.
+void storeIfChanged(float& field, float value) {
+    uint32_t held, wanted;
+    std::memcpy(&held, &field, sizeof held);
+    std::memcpy(&wanted, &value, sizeof wanted);
+    if (held != wanted)
+        field = value;
+}
+
 } // namespace
 
 AnimationLine::AnimationLine(const std::string& lineName, const std::wstring& file,
@@ -120,6 +130,7 @@ void SkeletalCharacter::setPrefab(const std::wstring& prefabName) {
 
 uint32_t SkeletalCharacter::addAnimation(const std::string& name, const std::wstring& file) {
     lines.push_back(std::make_shared<AnimationLine>(name, file, skeleton));
+    lineNames.push_back(name);
     if (lines.size() == 1)
         lines.front()->weight = 1.0f;
     return static_cast<uint32_t>(lines.size() - 1);
@@ -130,8 +141,8 @@ std::string SkeletalCharacter::bodyName() const {
 }
 
 uint32_t SkeletalCharacter::getAnimationIndex(const std::string& name) const {
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i]->name == name)
+    for (size_t i = 0; i < lineNames.size(); ++i)
+        if (lineNames[i] == name)
             return static_cast<uint32_t>(i);
     QLOG_STOP << "No animation named [" << name << ", prefab: " << bodyName() << "]";
     return 0;
@@ -143,18 +154,17 @@ void SkeletalCharacter::blendToAnimation(float blendTime, uint32_t index) {
     for (size_t i = 0; i < lines.size(); ++i) {
         AnimationLine& line = *lines[i];
         const bool target = i == index;
-        if (atOnce) {
-            line.blendSpeed = 0.0f;
-            line.weight = target ? 1.0f : 0.0f;
-        } else {
-            line.blendSpeed = (target ? 1.0f : -1.0f) / blendTime;
-        }
+        // Lines already so are left unwritten, as in update.
+        storeIfChanged(line.blendSpeed, atOnce ? 0.0f : (target ? 1.0f : -1.0f) / blendTime);
+        if (atOnce)
+            storeIfChanged(line.weight, target ? 1.0f : 0.0f);
     }
     currentLine = index;
 }
 
 bool SkeletalCharacter::update(float dt) {
-    updated = true;
+    if (!updated)
+        updated = true;
     if (currentLine >= lines.size()) {
         QLOG_STOP << "Animation index [" << currentLine << " of " << lines.size() << ", prefab: " << bodyName()
                   << "] NOT VALID!";
@@ -249,6 +259,23 @@ bool SkeletalCharacter::updatePose() {
         return true;
     }
     return true;
+}
+
+void SkeletalCharacter::prefetchFields() const {
+    const char* const first = reinterpret_cast<const char*>(this);
+    const char* const last = reinterpret_cast<const char*>(&lines + 1);
+    for (const char* at = first; at < last; at += 64)
+        __builtin_prefetch(at, 1);
+    __builtin_prefetch(last - 1, 1);
+}
+
+void SkeletalCharacter::prefetchCurrentLine() const {
+    if (currentLine >= lines.size())
+        return;
+    const char* const line = reinterpret_cast<const char*>(lines[currentLine].get());
+    for (size_t offset = 0; offset < sizeof(AnimationLine); offset += 64)
+        __builtin_prefetch(line + offset, 1);
+    __builtin_prefetch(line + sizeof(AnimationLine) - 1, 1);
 }
 
 AnimationLine* SkeletalCharacter::getCurrentLine() const {

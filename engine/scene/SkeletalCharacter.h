@@ -44,7 +44,8 @@ public:
     void sample();
     float duration() const { return animation->duration(); }
 
-    std::string name;
+    // Fixed with the line: the character looks lines up by a copy of it.
+    const std::string name;
     boost::shared_ptr<ozz::animation::Skeleton> skeleton;
     boost::shared_ptr<ozz::animation::Animation> animation;
     ozz::animation::SamplingCache* samplingCache = nullptr;
@@ -129,6 +130,10 @@ public:
     void snapshotBones();
     // Starts loading the bone matrices into the cache, ahead of a `snapshotBones` soon after.
     void prefetchBones() const;
+    // Cache hints for a task step soon after: the fields up to the line list, and (once those
+    // are loaded) the current line. They change nothing but the caches.
+    void prefetchFields() const;
+    void prefetchCurrentLine() const;
     const ozz::math::Float4x4* getRenderBones() const { return renderBones; }
 
     int32_t boneTexelStart = 0;
@@ -148,6 +153,9 @@ private:
     float callbackTime = 0.0f;
     AnimationCallback animationCallback;
     std::vector<std::shared_ptr<AnimationLine>> lines;
+    // The lines' names side by side, in line order: a lookup reads no line, as lines are
+    // written by every update.
+    std::vector<std::string> lineNames;
     // The lines of the pose being computed; kept to reuse its storage.
     std::vector<AnimationLine*> active;
     ozz::math::Float4x4* boneMatrices = nullptr;

@@ -330,6 +330,9 @@ void GameMap::updateBuildingsBatch(uint64_t sliceMs, uint64_t frameMs) {
 
 void GameMap::updateLiveObjectsBatch(uint64_t sliceMs, uint64_t frameMs) {
     const unsigned workers = workerCount();
+    // The sleeping workers wake while the jobs are made.
+    if (!GameLuaMachine::getInstance()->debugMode)
+        TaskManager::getInstance()->rouseWorkers(workers);
     std::vector<LiveListJobs> lists;
     lists.push_back(makeLiveListJobs(
         citizens_, citizensCounters,

@@ -53,7 +53,8 @@ public:
 template <class T, class = void> struct HasStepPrefetch : std::false_type {};
 template <class T>
 struct HasStepPrefetch<T, std::void_t<decltype(std::declval<T&>()->prefetchOwnLines()),
-                                      decltype(std::declval<T&>()->prefetchStepData())>> : std::true_type {};
+                                      decltype(std::declval<T&>()->prefetchStepData()),
+                                      decltype(std::declval<T&>()->prefetchAnimationLine())>> : std::true_type {};
 
 template <class T, class Base = AsyncJobWaitDepedencies> class ExecTasksJobs : public BaseUpdateJob<T, Base> {
 public:
@@ -73,6 +74,8 @@ public:
                     (&object)[ownLinesAhead]->prefetchOwnLines();
                 if (end - &object > stepDataAhead)
                     (&object)[stepDataAhead]->prefetchStepData();
+                if (end - &object > animationLineAhead)
+                    (&object)[animationLineAhead]->prefetchAnimationLine();
             }
             object->execTasks(first);
         });
@@ -81,6 +84,7 @@ public:
 private:
     static constexpr ptrdiff_t ownLinesAhead = 8;
     static constexpr ptrdiff_t stepDataAhead = 4;
+    static constexpr ptrdiff_t animationLineAhead = 2;
 };
 
 template <class T, class Base = AsyncJobWaitDepedencies> class PlaneTasksJobs : public BaseUpdateJob<T, Base> {

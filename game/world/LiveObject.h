@@ -280,6 +280,8 @@ public:
     // they point to (the front task, the agent, the character). Only the caches see them.
     void prefetchOwnLines() const;
     void prefetchStepData() const;
+    // Nearer still: the character's current line, which the animation tasks read.
+    void prefetchAnimationLine() const;
     // The lines the death pass reads (age, needs, health, house, flags).
     void prefetchDeathCheckLines() const;
     // The dying task is at the front and has had its first step.

@@ -99,7 +99,12 @@ void LiveObject::prefetchStepData() const {
     if (agent_)
         prefetchLines(agent_, sizeof(PathAgent));
     if (const SkeletalCharacter* character = character_.get())
-        __builtin_prefetch(character, 1);
+        character->prefetchFields();
+}
+
+void LiveObject::prefetchAnimationLine() const {
+    if (const SkeletalCharacter* character = character_.get())
+        character->prefetchCurrentLine();
 }
 
 void LiveObject::addTaskWait(uint64_t ms) {

@@ -148,6 +148,29 @@ TEST_F(SkeletalCharacterTest, updateAdvancesWeightsAndTimes) {
     }
 }
 
+TEST_F(SkeletalCharacterTest, aNameFindsItsFirstLineAndBlendingToItAgainChangesNothing) {
+    testsupport::writeCharacter("twins", "people/hero.prefab", rig, {walk, run, walk});
+    const auto twins = load("anim/twins.xml");
+    ASSERT_TRUE(twins);
+    ASSERT_EQ(twins->getLinesCount(), 3u);
+    EXPECT_EQ(twins->getAnimationIndex("walk"), 0u);
+    EXPECT_EQ(twins->getAnimationIndex("run"), 1u);
+    twins->blendToAnimation(0.25f, twins->getAnimationIndex("run"));
+    twins->update(0.1f);
+    twins->blendToAnimation(0.25f, twins->getAnimationIndex("run"));
+    twins->update(0.1f);
+    const float expected[] = {0.2f, 0.8f, 0.0f};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(twins->getLine(i).weight, expected[i], 1e-6f) << i;
+        EXPECT_FLOAT_EQ(twins->getLine(i).blendSpeed, i == 1 ? 4.0f : -4.0f) << i;
+    }
+    twins->blendToAnimation(0.0f, 2);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(twins->getLine(i).weight, i == 2 ? 1.0f : 0.0f) << i;
+        EXPECT_EQ(twins->getLine(i).blendSpeed, 0.0f) << i;
+    }
+}
+
 TEST_F(SkeletalCharacterTest, aBlendTimeOfZeroSwitchesAtOnce) {
     const auto hero = load();
     hero->blendToAnimation(0.0f, 1);
