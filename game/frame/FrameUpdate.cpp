@@ -13,6 +13,7 @@
 #include "game/frame/GameFlow.h"
 #include "game/frame/LoadingBackground.h"
 #include "game/frame/PendingMessage.h"
+#include "game/frame/FramePresent.h"
 #include "game/frame/WorldWarmUp.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/ui/WindowMenu.h"
@@ -132,7 +133,7 @@ void screenFrame(const boost::shared_ptr<RenderDevice>& device) {
                     gui->injectTimePulse(frameSeconds());
             });
         });
-        guardedStep(QNL_HERE, "render on load(present)", [] { presentFrame(1); });
+        guardedStep(QNL_HERE, "render on load(present)", [] { presentFrameStamped(1); });
         // The presented frame waits for nothing of it: the world's passes drawn hidden while
         // a level is made or loaded.
         guardedStep(QNL_HERE, [] {

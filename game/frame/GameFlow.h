@@ -12,6 +12,7 @@
 #include "game/config/StartGameInfo.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -51,6 +52,12 @@ void releaseFinishedSaveJob();
 void prepareToGameStart();
 // Preparations run so far (main thread).
 int gameStartPreparationCount();
+// When the last preparation wrote its first and its last line (main thread).
+struct GameStartPreparationTimes {
+    std::chrono::steady_clock::time_point started;
+    std::chrono::steady_clock::time_point ended;
+};
+GameStartPreparationTimes lastGameStartPreparation();
 
 // The level threads' bodies: a load ends with signal 2 or 7, a creation with 4 (or 7, back
 // to the menu, when the prepared map is no map).
