@@ -335,7 +335,9 @@ void frameUpdate() {
         WindowManager::getInstance()->realUpdateTexture();
         showDialogOK();
     });
-    if (getGameState() == GAME_STATE_GAME)
+    // The state is read again: a level thread may have handed its level back meanwhile, and
+    // its world is drawn once it is prepared.
+    if (inGamePhaseDue())
         gameFrame();
     else
         screenFrame(device);

@@ -382,6 +382,8 @@ void prepareToGameStart() {
     lastObservedState = state;
 }
 
+bool inGamePhaseDue() { return getGameState() == GAME_STATE_GAME && lastObservedState == GAME_STATE_GAME; }
+
 int gameStartPreparationCount() { return preparations; }
 
 GameStartPreparationTimes lastGameStartPreparation() { return preparationTimes; }
