@@ -11,6 +11,16 @@
 // "creating_frame_cpu_ms" is the main thread's processor time in the longest loading frame,
 // which carries a slice of the world's passes drawn hidden, and "warm_passes" how many of
 // them the first level's loading frames drew before the level started.
+//
+// The figures of the goal, from the presents themselves: "goal_max_gap_ms" is the longest of
+// the gaps between consecutive presented frames from the click on and of the interval from the
+// last presented loading frame to "End prepare to game" ("prepare_interval_ms", the
+// preparation's own time with what its frame does before it); "prepare_ms" is "Start
+// prepare" ... "End prepare" on the main thread, "first_world_render_ms" the rest of that
+// frame up to its present (the first world frame), "click_to_prepared_ms" the click to "End
+// prepare"; "world_frames_before_preparation" counts the passes that drew the world before the
+// level was prepared (none should). The "first_level_" figures are those of the process's first
+// level alone. Every level start's gaps of 10 ms or more are printed to the standard error.
 #include <game/app/BloomConfig.h>
 #include <game/app/Brackenmoor.h>
 #include <game/app/FrameTime.h>
@@ -18,6 +28,7 @@
 #include <game/app/WndFunc.h>
 #include <game/config/GameConfig.h>
 #include <game/frame/Coroutines.h>
+#include <game/frame/FramePresent.h>
 #include <game/frame/FrameUpdate.h>
 #include <game/frame/GameFlow.h>
 #include <game/frame/InterframeUpdate.h>
@@ -45,9 +56,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -138,6 +152,73 @@ void loopPass() {
 // The in-game frames timed after the preparing one.
 constexpr int afterStartFrames = 8;
 
+double msBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// One level start as the goal words it, from the presents and the preparation's lines.
+struct StartFigures {
+    // Between consecutive presents from the click up to the last loading frame's (the first
+    // from the click), with whether the pass drew the world.
+    struct Gap {
+        double ms;
+        bool world;
+    };
+    std::vector<Gap> gaps;
+    double prepareIntervalMs = 0.0;
+    double prepareMs = 0.0;
+    double firstWorldRenderMs = 0.0;
+    double clickToPreparedMs = 0.0;
+
+    double goalMaxGapMs() const {
+        double longest = prepareIntervalMs;
+        for (const Gap& gap : gaps)
+            longest = std::max(longest, gap.ms);
+        return longest;
+    }
+    void print(int landSize, bool firstLevel) const {
+        // The presents' gaps of 10 ms or more, each after its present's number.
+        std::string line;
+        for (size_t present = 0; present < gaps.size(); ++present)
+            if (gaps[present].ms >= 10.0)
+                line += " " + std::to_string(present + 1) + ":" + std::to_string(static_cast<int>(gaps[present].ms + 0.5)) +
+                        (gaps[present].world ? "(world)" : "");
+        std::fprintf(stderr,
+                     "level %d%s: click to prepared %.0f ms; %zu presents, those 10 ms or more after the one before (present:ms, "
+                     "(world) where the pass drew the world):%s; last present to "
+                     "\"End prepare to game\" %.0f ms (preparation %.0f ms); first world frame's render %.0f ms\n",
+                     landSize, firstLevel ? " (first of the process)" : "", clickToPreparedMs, gaps.size(), line.c_str(),
+                     prepareIntervalMs, prepareMs, firstWorldRenderMs);
+    }
+};
+
+// The worst of each figure over the level starts.
+struct WorstFigures {
+    double goalMaxGapMs = 0.0;
+    double prepareIntervalMs = 0.0;
+    double prepareMs = 0.0;
+    double firstWorldRenderMs = 0.0;
+    double clickToPreparedMs = 0.0;
+
+    void add(const StartFigures& start) {
+        goalMaxGapMs = std::max(goalMaxGapMs, start.goalMaxGapMs());
+        prepareIntervalMs = std::max(prepareIntervalMs, start.prepareIntervalMs);
+        prepareMs = std::max(prepareMs, start.prepareMs);
+        firstWorldRenderMs = std::max(firstWorldRenderMs, start.firstWorldRenderMs);
+        clickToPreparedMs = std::max(clickToPreparedMs, start.clickToPreparedMs);
+    }
+    void report(benchmark::State& state, const std::string& prefix) const {
+        state.counters[prefix + "goal_max_gap_ms"] = goalMaxGapMs;
+        state.counters[prefix + "prepare_interval_ms"] = prepareIntervalMs;
+        state.counters[prefix + "prepare_ms"] = prepareMs;
+        state.counters[prefix + "first_world_render_ms"] = firstWorldRenderMs;
+        state.counters[prefix + "click_to_prepared_ms"] = clickToPreparedMs;
+    }
+};
+
+// Whether no level has started in this process yet.
+bool firstLevelOfProcess = true;
+
 void BM_ClickToPlay(benchmark::State& state) {
     QNL::openLogFile();
     if (!benchGameData() || !benchView()) {
@@ -160,6 +241,10 @@ void BM_ClickToPlay(benchmark::State& state) {
     double afterStartFrameCpuSumMs = 0.0;
     double firstWorldFrameMs = 0.0;
     double createdMs = 0.0;
+    WorstFigures worst;
+    WorstFigures firstLevel;
+    int worldFramesBeforePreparation = 0;
+    bool hadFirstLevel = false;
     for (auto _ : state) {
         QNL::setGameState(QNL::GAME_STATE_MENU);
         loopPass();
@@ -170,6 +255,8 @@ void BM_ClickToPlay(benchmark::State& state) {
         const Clock::time_point clicked = Clock::now();
         QNL::startNewGame(start);
         Clock::time_point lastPresent = clicked;
+        StartFigures figures;
+        Clock::time_point presented = clicked;
         const uint32_t worldFrames = QNL::frameCounter;
         // The gap of the pass that drew the world for the first time since the click.
         const auto firstWorldFrame = [&firstWorldFrameMs, worldFrames](double gap, uint32_t before) {
@@ -187,6 +274,18 @@ void BM_ClickToPlay(benchmark::State& state) {
             firstWorldFrame(gap, framesBefore);
             maxGapMs = std::max(maxGapMs, gap);
             if (QNL::gameStartPreparationCount() != prepared) {
+                const QNL::GameStartPreparationTimes times = QNL::lastGameStartPreparation();
+                figures.prepareIntervalMs = msBetween(presented, times.ended);
+                figures.prepareMs = msBetween(times.started, times.ended);
+                figures.firstWorldRenderMs = msBetween(times.ended, QNL::lastFramePresentTime());
+                figures.clickToPreparedMs = msBetween(clicked, times.ended);
+            } else if (QNL::lastFramePresentTime() > presented) {
+                const bool world = QNL::frameCounter != framesBefore;
+                figures.gaps.push_back({msBetween(presented, QNL::lastFramePresentTime()), world});
+                worldFramesBeforePreparation += world ? 1 : 0;
+                presented = QNL::lastFramePresentTime();
+            }
+            if (QNL::gameStartPreparationCount() != prepared) {
                 preparingFrameMs = std::max(preparingFrameMs, gap);
                 preparingFrameCpuMs = std::max(preparingFrameCpuMs, passCpuMs);
             } else if (before == QNL::GAME_STATE_CREATING) {
@@ -199,6 +298,13 @@ void BM_ClickToPlay(benchmark::State& state) {
         }
         if (warmPasses < 0)
             warmPasses = QNL::worldWarmUp().passesDrawn();
+        figures.print(static_cast<int>(state.range(0)), firstLevelOfProcess);
+        worst.add(figures);
+        if (firstLevelOfProcess) {
+            firstLevel.add(figures);
+            hadFirstLevel = true;
+        }
+        firstLevelOfProcess = false;
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - clicked).count());
         for (int frame = 0; frame < afterStartFrames; ++frame) {
             const uint32_t framesBefore = QNL::frameCounter;
@@ -226,6 +332,10 @@ void BM_ClickToPlay(benchmark::State& state) {
         afterStartFrameCpuSumMs / (static_cast<double>(state.iterations()) * afterStartFrames);
     state.counters["first_world_frame_ms"] = firstWorldFrameMs;
     state.counters["created_ms"] = createdMs / static_cast<double>(state.iterations());
+    worst.report(state, "");
+    state.counters["world_frames_before_preparation"] = worldFramesBeforePreparation;
+    if (hadFirstLevel)
+        firstLevel.report(state, "first_level_");
     QNL::setGameState(QNL::GAME_STATE_MENU);
     QNL::prepareToGameStart();
 }

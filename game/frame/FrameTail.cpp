@@ -4,6 +4,7 @@
 #include "game/actions/ActionBuilding.h"
 #include "game/app/Brackenmoor.h"
 #include "game/app/RenderDetails.h"
+#include "game/frame/FramePresent.h"
 #include "game/config/BuildingConfig.h"
 #include "game/frame/EventSystem.h"
 #include "game/frame/FrameJobs.h"
@@ -235,7 +236,7 @@ void finishFrame(const boost::shared_ptr<RenderDevice>& device, FrameSimulationJ
     });
     if (profilerFrame)
         profilerFrame->end(device);
-    presentFrame(vsyncEnabled ? 1 : 0);
+    presentFrameStamped(vsyncEnabled ? 1 : 0);
     device->resetDrawCalls();
     device->resetStatCounter();
     device->takeCounterPair();

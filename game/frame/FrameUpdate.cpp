@@ -13,6 +13,7 @@
 #include "game/frame/GameFlow.h"
 #include "game/frame/LoadingBackground.h"
 #include "game/frame/PendingMessage.h"
+#include "game/frame/FramePresent.h"
 #include "game/frame/WorldWarmUp.h"
 #include "game/script/GameLuaMachine.h"
 #include "game/ui/WindowMenu.h"
@@ -132,7 +133,7 @@ void screenFrame(const boost::shared_ptr<RenderDevice>& device) {
                     gui->injectTimePulse(frameSeconds());
             });
         });
-        guardedStep(QNL_HERE, "render on load(present)", [] { presentFrame(1); });
+        guardedStep(QNL_HERE, "render on load(present)", [] { presentFrameStamped(1); });
         // The presented frame waits for nothing of it: the world's passes drawn hidden while
         // a level is made or loaded.
         guardedStep(QNL_HERE, [] {
@@ -334,7 +335,9 @@ void frameUpdate() {
         WindowManager::getInstance()->realUpdateTexture();
         showDialogOK();
     });
-    if (getGameState() == GAME_STATE_GAME)
+    // The state is read again: a level thread may have handed its level back meanwhile, and
+    // its world is drawn once it is prepared.
+    if (inGamePhaseDue())
         gameFrame();
     else
         screenFrame(device);

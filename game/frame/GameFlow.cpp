@@ -223,6 +223,7 @@ void prepareLevelForPlay(bool newLevel) {
 // The state seen by the previous prepareToGameStart (0: no call yet).
 int lastObservedState = 0;
 int preparations = 0;
+GameStartPreparationTimes preparationTimes;
 
 } // namespace
 
@@ -370,16 +371,22 @@ void prepareToGameStart() {
         return;
     }
     const bool newLevel = lastObservedState == GAME_STATE_CREATING;
+    preparationTimes.started = std::chrono::steady_clock::now();
     QLOG(0) << "Start prepare to game";
     guardedStep(QNL_HERE, "prepareToGameStart(checkImagesetsToLoad)",
                 [] { GUI::Manager::getInstance()->checkImagesetsToLoad(); });
     guardedStep(QNL_HERE, [newLevel] { prepareLevelForPlay(newLevel); });
     QLOG(0) << "End prepare to game";
+    preparationTimes.ended = std::chrono::steady_clock::now();
     ++preparations;
     lastObservedState = state;
 }
 
+bool inGamePhaseDue() { return getGameState() == GAME_STATE_GAME && lastObservedState == GAME_STATE_GAME; }
+
 int gameStartPreparationCount() { return preparations; }
+
+GameStartPreparationTimes lastGameStartPreparation() { return preparationTimes; }
 
 void dispatchGameFlow() {
     Game& game = Game::instance();

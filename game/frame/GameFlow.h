@@ -12,6 +12,7 @@
 #include "game/config/StartGameInfo.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -49,8 +50,18 @@ void releaseFinishedSaveJob();
 // Once per frame: on the first call that sees state 2 after another state, prepares the
 // level for play between the log lines "Start prepare to game" and "End prepare to game".
 void prepareToGameStart();
+// Whether the frame may take the in-game phase: the state is 2 and the preparation has seen
+// it. A level thread's signal that lands after this frame's preparation looked leaves the
+// frame to the loading screen; the next frame prepares the level before any world frame.
+bool inGamePhaseDue();
 // Preparations run so far (main thread).
 int gameStartPreparationCount();
+// When the last preparation wrote its first and its last line (main thread).
+struct GameStartPreparationTimes {
+    std::chrono::steady_clock::time_point started;
+    std::chrono::steady_clock::time_point ended;
+};
+GameStartPreparationTimes lastGameStartPreparation();
 
 // The level threads' bodies: a load ends with signal 2 or 7, a creation with 4 (or 7, back
 // to the menu, when the prepared map is no map).

@@ -25,11 +25,13 @@ namespace QNL {
 
 namespace {
 
-// The four lighting variants, the composition, then the bloom.
+// The four lighting variants, the composition, then the bloom's reduction and its combination,
+// each of which compiles programs of its own.
 constexpr int lightingPasses = 4;
 constexpr int compositionPass = lightingPasses;
-constexpr int bloomPass = compositionPass + 1;
-constexpr int passTotal = bloomPass + 1;
+constexpr int bloomReductionPass = compositionPass + 1;
+constexpr int bloomCombinationPass = bloomReductionPass + 1;
+constexpr int passTotal = bloomCombinationPass + 1;
 
 bool warmUpDevice() { return Graphics::hasInstance() && Graphics::getInstance()->hasDevice(); }
 
@@ -99,18 +101,29 @@ void drawComposition(RenderDevice& device) {
     drawFullscreenTriangle(outline);
 }
 
-// The bloom of the image into the spare one, as the post sequence draws it: its reduction is a
-// compute pass into the effect's own levels, which every frame makes anew before it reads them.
-void drawBloom(RenderDevice& device) {
-    if (!bloomEffect)
-        return;
-    const boost::shared_ptr<RenderDevice>& shared = Graphics::getInstance()->getRenderDevice(0);
+void setBloomStates(RenderDevice& device) {
     device.unbindTextures();
     device.setBlendState(BlendOpaque);
     device.setDepthStencilState(DepthDisabled, 0);
     device.setRasterState(RasterNoCull);
+}
+
+// The bloom of the image into the spare one, as the post sequence draws it, in two slices: its
+// reduction is a compute pass into the effect's own levels, which every frame makes anew before
+// it reads them; the combination, in the next slice, reads those levels.
+void drawBloomReduction(RenderDevice& device) {
+    if (!bloomEffect)
+        return;
+    const boost::shared_ptr<RenderDevice>& shared = Graphics::getInstance()->getRenderDevice(0);
+    setBloomStates(device);
     bloomEffect->downsample(shared, renderTargets.RTResult);
-    device.unbindTextures();
+}
+
+void drawBloomCombination(RenderDevice& device) {
+    if (!bloomEffect)
+        return;
+    const boost::shared_ptr<RenderDevice>& shared = Graphics::getInstance()->getRenderDevice(0);
+    setBloomStates(device);
     Camera bloomTarget(renderTargets.RTAlbedo, RefPtr<Texture>());
     renderView->setCamera(shared, &bloomTarget);
     bloomEffect->combine(shared, renderTargets.RTResult);
@@ -164,8 +177,10 @@ void WorldWarmUp::loadingFrameSlice() {
                           RefPtr<DataBuffer>(), drawn_ % 2 == 0, false});
     } else if (drawn_ == compositionPass) {
         drawComposition(device);
+    } else if (drawn_ == bloomReductionPass) {
+        drawBloomReduction(device);
     } else {
-        drawBloom(device);
+        drawBloomCombination(device);
     }
     device.setHiddenDraws(false);
     restoreLoadingState(device);

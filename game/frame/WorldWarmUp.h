@@ -1,8 +1,9 @@
 // The world's screen passes that no level changes, drawn hidden in the loading frames of the
 // process's first level: the lighting quad in its four variants, the composition with the
-// selection outline and the bloom, with the shaders, textures, targets and states the first world frame
-// uses, so that frame finds their programs linked and their pipeline states compiled. The
-// draws go through the device's hidden draws and write no pixel.
+// selection outline and the bloom (its reduction and, a frame later, its combination), with
+// the shaders, textures, targets and states the first world frame uses, so that frame finds
+// their programs linked and their pipeline states compiled. The draws go through the device's
+// hidden draws and write no pixel.
 //
 // Once the level thread's start has prepared the post effects (its compiles ahead then run or
 // are done), a loading frame posts the making of the shaders and textures to the workers
