@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <random>
 #include <regex>
 #include <set>
@@ -276,6 +277,94 @@ bool paintGoods(const Pictogram& p, const std::string& good) {
     return true;
 }
 
+// The weather of the city panel and the signs over buildings ("iconB_") and citizens
+// ("iconW_"): the good or thing a sign is about, struck through in red where it is missing.
+bool paintSign(const Pictogram& p, const std::string& n) {
+    const Rgba red{200, 30, 30, 255}, yellow{240, 200, 40, 255}, orange{235, 120, 20, 255}, grey{150, 150, 150, 255},
+        cloud{200, 205, 215, 255}, blue{60, 110, 200, 255}, white{245, 245, 245, 255}, wall{214, 190, 140, 255},
+        roof{170, 60, 40, 255}, dark{50, 50, 50, 255}, green{60, 150, 60, 255}, paper{226, 214, 182, 255};
+    const auto person = [&p](Rgba c) {
+        p.disc(16, 9, 4.5f, c);
+        p.roof(7, 25, 28, 16, 14, c);
+    };
+    const auto house = [&p, wall, roof] {
+        p.rect(8, 16, 24, 27, wall);
+        p.roof(5, 27, 16, 16, 6, roof);
+    };
+    const auto strike = [&p, red] { p.band(5, 27, 27, 5, 3, red); };
+    if (n == "iconSun") {
+        for (float a = 0.0f; a < 6.2832f; a += 0.7854f)
+            p.band(16 + 7 * std::cos(a), 16 + 7 * std::sin(a), 16 + 13 * std::cos(a), 16 + 13 * std::sin(a), 2,
+                   yellow);
+        p.disc(16, 16, 7, yellow);
+        return true;
+    }
+    if (n == "iconRain" || n == "iconSnow1") {
+        p.disc(11, 12, 6, cloud);
+        p.disc(19, 10, 7, cloud);
+        p.rect(7, 12, 26, 18, cloud);
+        for (const float x : {9.0f, 16.0f, 23.0f}) {
+            if (n == "iconRain")
+                p.band(x + 2, 21, x, 28, 1.5f, blue);
+            else
+                p.disc(x, 25, 2, white);
+        }
+        return true;
+    }
+    static const std::map<std::string, std::string> goodsSigns = {
+        {"iconB_Nofirewood", "firewood"}, {"iconB_Nofood", "bread"}, {"iconB_Nowater", "water"},
+        {"iconB_Noingredients", "logs"},  {"iconW_Hunger", "bread"}, {"iconW_Cold", "fur_coat"}};
+    if (const auto sign = goodsSigns.find(n); sign != goodsSigns.end()) {
+        paintGoods(p, sign->second);
+        strike();
+        return true;
+    }
+    if (n.rfind("iconB_", 0) != 0 && n.rfind("iconW_", 0) != 0)
+        return false;
+    p.rect(0, 0, 32, 32, dark);
+    p.rect(1.5f, 1.5f, 30.5f, 30.5f, paper);
+    if (n == "iconB_Fire") {
+        p.roof(7, 25, 28, 16, 3, orange);
+        p.roof(11, 21, 28, 16, 12, yellow);
+    } else if (n == "iconB_Pause") {
+        p.rect(9, 7, 14, 25, dark);
+        p.rect(18, 7, 23, 25, dark);
+    } else if (n == "iconB_Noworkers" || n == "iconW_NoWork") {
+        person(dark);
+        if (n == "iconW_NoWork")
+            p.band(20, 28, 28, 18, 2.5f, grey);
+        strike();
+    } else if (n == "iconW_Homeless") {
+        house();
+        strike();
+    } else if (n == "iconB_Destroyed") {
+        // A burnt ruin.
+        p.rect(8, 16, 24, 27, dark);
+        p.roof(5, 27, 16, 16, 6, grey);
+    } else if (n == "iconB_Full" || n == "iconB_Empty" || n == "iconB_NoBarn") {
+        p.rect(6, 10, 26, 27, dark);
+        p.rect(8, 12, 24, 25, paper);
+        if (n == "iconB_Full")
+            for (const float y : {13.0f, 17.0f, 21.0f})
+                p.rect(9, y, 23, y + 3, orange);
+        if (n == "iconB_NoBarn")
+            strike();
+    } else if (n == "iconB_Limit") {
+        p.rect(6, 20, 26, 27, orange);
+        p.rect(4, 14, 28, 16, red);
+    } else if (n == "iconB_NoPassage") {
+        p.rect(4, 13, 28, 19, grey);
+        strike();
+    } else if (n == "iconB_Disease" || n == "iconW_Disease") {
+        p.disc(16, 16, 10, green);
+        p.rect(14, 9, 18, 23, white);
+        p.rect(9, 14, 23, 18, white);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     const std::string& n = image.name;
     const bool tool = n.rfind("bm_", 0) == 0;
@@ -294,6 +383,8 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     const bool alarm = n == "iconHunger2" || n == "iconsawmill" || n == "iconTool" || n == "iconBarn01";
     // The goods ("res_<resource>"): the settlement's stock and the buildings' piles.
     const bool goods = n.rfind("res_", 0) == 0;
+    if (paintSign(Pictogram{canvas, image}, n))
+        return true;
     if (!tool && !mouse && !shaping && !marker && !profession && !ability && !alarm && !goods && n != "HelpFrame" &&
         n != "Bubble")
         return false;

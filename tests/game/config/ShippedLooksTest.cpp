@@ -164,34 +164,55 @@ TEST_F(ShippedLooksTest, everyBuildMenuBuildingHasItsIconAndModelsAndEachWorkpla
 }
 
 // The goods are told apart by their pictures: the stock of the city panel and the buildings'
-// piles show each good's icon, which must be a picture (more than a ground and its rim) and
-// not the picture of another good.
-TEST_F(ShippedLooksTest, everyGoodHasAPictureOfItsOwn) {
+// piles show each good's icon, which must be a picture (more than a ground in a rim) and
+// not the picture of another good; so are the weather of the city panel and the signs over
+// buildings and citizens.
+TEST_F(ShippedLooksTest, everyGoodAndSignHasAPictureOfItsOwn) {
     GameConfig& config = startGame();
     ASSERT_NE(config.resourceCfgs, nullptr);
     const std::string xml = packedText("GUI/imagesets/GameSkin1.imageset");
     uint32_t width = 0;
     const std::vector<uint32_t> pixels = imagesetPixels(packedText("GUI/imagesets/GameSkin1.png"), width);
     ASSERT_FALSE(pixels.empty()) << "the built GameSkin1 picture cannot be read";
-    std::map<std::vector<uint32_t>, std::string> pictures;
-    for (const auto& [name, resource] : *config.resourceCfgs) {
-        SCOPED_TRACE(name);
+    const auto picture = [&](const std::string& name) {
         std::smatch image;
-        ASSERT_TRUE(std::regex_search(
-            xml, image,
-            std::regex("<Image name=\"" + resource.getIcon() +
-                       "\" xPos=\"(\\d+)\" yPos=\"(\\d+)\" width=\"(\\d+)\" height=\"(\\d+)\"")))
-            << "GameSkin1/" << resource.getIcon();
+        std::vector<uint32_t> shown;
+        const std::regex place("<Image name=\"" + name +
+                               "\" xPos=\"(\\d+)\" yPos=\"(\\d+)\" width=\"(\\d+)\" height=\"(\\d+)\"");
+        if (!std::regex_search(xml, image, place)) {
+            ADD_FAILURE() << "GameSkin1/" << name << " is not in the image set";
+            return shown;
+        }
         const int x = std::stoi(image[1]), y = std::stoi(image[2]), w = std::stoi(image[3]),
                   h = std::stoi(image[4]);
-        ASSERT_TRUE(x + w <= int(width) && size_t(y + h) * width <= pixels.size()) << "beyond the picture";
-        std::vector<uint32_t> picture;
+        if (x + w > int(width) || size_t(y + h) * width > pixels.size()) {
+            ADD_FAILURE() << "GameSkin1/" << name << " lies beyond the picture";
+            return shown;
+        }
+        // A flat placeholder is one colour inside its rim.
+        std::set<uint32_t> inside;
         for (int row = y; row < y + h; ++row)
-            for (int column = x; column < x + w; ++column)
-                picture.push_back(pixels[size_t(row) * width + size_t(column)]);
-        EXPECT_GT(std::set<uint32_t>(picture.begin(), picture.end()).size(), 2u) << "a flat square";
-        const auto [other, added] = pictures.emplace(picture, name);
-        EXPECT_TRUE(added) << "the picture of " << other->second;
+            for (int column = x; column < x + w; ++column) {
+                const uint32_t pixel = pixels[size_t(row) * width + size_t(column)];
+                shown.push_back(pixel);
+                if (row > y && row < y + h - 1 && column > x && column < x + w - 1)
+                    inside.insert(pixel);
+            }
+        EXPECT_GT(inside.size(), 1u) << name << " is a flat square";
+        return shown;
+    };
+    std::map<std::vector<uint32_t>, std::string> goods;
+    for (const auto& [name, resource] : *config.resourceCfgs) {
+        const auto [other, added] = goods.emplace(picture(resource.getIcon()), name);
+        EXPECT_TRUE(added) << name << " has the picture of " << other->second;
     }
-    EXPECT_GE(pictures.size(), 10u);
+    EXPECT_GE(goods.size(), 10u);
+    size_t signs = 0;
+    for (const std::string& name : imageNames("GameSkin1"))
+        if (name.rfind("iconB_", 0) == 0 || name.rfind("iconW_", 0) == 0 || name == "iconSun" ||
+            name == "iconRain" || name == "iconSnow1") {
+            ++signs;
+            picture(name);
+        }
+    EXPECT_GE(signs, 20u);
 }
