@@ -16,11 +16,13 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <random>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -155,6 +157,214 @@ struct Pictogram {
     }
 };
 
+// A good on a light ground with a dark rim; false for a good without a picture of its own.
+bool paintGoods(const Pictogram& p, const std::string& good) {
+    const Rgba paper{226, 214, 182, 255}, rim{120, 100, 70, 255}, bark{110, 70, 35, 255}, sap{205, 165, 105, 255},
+        grey{140, 140, 140, 255}, light{200, 200, 200, 255}, dark{45, 45, 50, 255}, rust{170, 80, 40, 255},
+        green{60, 140, 50, 255}, straw{215, 185, 80, 255}, red{190, 30, 40, 255}, crust{170, 110, 50, 255},
+        pink{210, 110, 110, 255}, white{245, 245, 240, 255}, blue{60, 110, 200, 255}, fur{125, 90, 60, 255},
+        cloth{70, 100, 170, 255}, orange{230, 120, 30, 255};
+    p.rect(0, 0, 32, 32, rim);
+    p.rect(1.5f, 1.5f, 30.5f, 30.5f, paper);
+    if (good == "logs") {
+        for (const float y : {22.0f, 15.0f, 8.0f}) {
+            const float x = y == 15.0f ? 8.0f : 5.0f;
+            p.rect(x, y - 3, x + 19, y + 3, bark);
+            p.disc(x + 19, y, 3, sap);
+        }
+    } else if (good == "firewood") {
+        for (const float x : {6.0f, 13.0f, 20.0f})
+            p.roof(x, x + 7, 27, x + 3.5f, 9, bark);
+        p.band(8, 20, 24, 20, 2, sap);
+    } else if (good == "coal") {
+        for (const auto& [x, y, r] : {std::tuple{11.0f, 20.0f, 6.0f}, std::tuple{21.0f, 21.0f, 5.0f},
+                                      std::tuple{16.0f, 12.0f, 5.0f}})
+            p.disc(x, y, r, dark);
+    } else if (good == "planks") {
+        for (const float y : {8.0f, 15.0f, 22.0f})
+            p.rect(4, y, 28, y + 5, sap);
+        p.rect(4, 13, 28, 14, bark);
+        p.rect(4, 20, 28, 21, bark);
+    } else if (good == "stone" || good == "iron_ore") {
+        for (const auto& [x, y, r] : {std::tuple{10.0f, 21.0f, 6.0f}, std::tuple{21.0f, 20.0f, 6.5f},
+                                      std::tuple{15.0f, 11.0f, 5.5f}})
+            p.disc(x, y, r, grey);
+        if (good == "iron_ore")
+            for (const auto& [x, y] : {std::pair{9.0f, 20.0f}, std::pair{22.0f, 18.0f}, std::pair{15.0f, 10.0f}})
+                p.disc(x, y, 2, rust);
+    } else if (good == "iron") {
+        p.roof(5, 27, 24, 16, 12, light);
+        p.rect(5, 24, 27, 27, grey);
+        p.rect(10, 12, 22, 15, grey);
+    } else if (good == "clay") {
+        p.roof(4, 28, 26, 16, 10, rust);
+        p.disc(16, 17, 6, rust);
+    } else if (good == "hay" || good == "wheat") {
+        for (const float x : {10.0f, 16.0f, 22.0f})
+            p.band(16, 28, x, 6, 2, straw);
+        if (good == "wheat")
+            for (const float x : {10.0f, 16.0f, 22.0f})
+                p.disc(x, 8, 3, crust);
+        else
+            p.rect(10, 18, 22, 20, bark);
+    } else if (good == "herbs") {
+        p.band(16, 28, 16, 8, 1.5f, green);
+        for (const auto& [x, y] : {std::pair{11.0f, 12.0f}, std::pair{21.0f, 14.0f}, std::pair{11.0f, 20.0f},
+                                   std::pair{21.0f, 22.0f}})
+            p.disc(x, y, 3.5f, green);
+    } else if (good == "berries") {
+        p.disc(16, 8, 3, green);
+        for (const auto& [x, y] : {std::pair{11.0f, 15.0f}, std::pair{20.0f, 14.0f}, std::pair{15.0f, 22.0f},
+                                   std::pair{23.0f, 22.0f}, std::pair{9.0f, 23.0f}})
+            p.disc(x, y, 3.5f, red);
+    } else if (good == "apples") {
+        p.disc(16, 18, 9, red);
+        p.band(16, 9, 17, 4, 1.5f, bark);
+        p.disc(21, 6, 2.5f, green);
+    } else if (good == "vegetables") {
+        for (float t = 0.0f; t <= 1.0f; t += 0.05f)
+            p.disc(16, 11 + 17 * t, 5 * (1 - t) + 0.8f, orange);
+        for (const float x : {12.0f, 16.0f, 20.0f})
+            p.band(16, 10, x, 3, 2, green);
+    } else if (good == "bread") {
+        p.disc(11, 18, 7, crust);
+        p.disc(21, 18, 7, crust);
+        p.rect(11, 11, 21, 25, crust);
+        for (const float x : {11.0f, 16.0f, 21.0f})
+            p.band(x - 2, 15, x + 2, 20, 1, sap);
+    } else if (good == "meat") {
+        p.band(6, 26, 14, 18, 3, white);
+        p.disc(19, 13, 8, pink);
+        p.disc(19, 13, 3, red);
+    } else if (good == "fish") {
+        p.disc(11, 16, 6, grey);
+        p.disc(17, 16, 5, grey);
+        p.band(21, 16, 28, 10, 3, grey);
+        p.band(21, 16, 28, 22, 3, grey);
+        p.disc(9, 14, 1.2f, dark);
+    } else if (good == "milk") {
+        p.rect(10, 10, 22, 28, white);
+        p.rect(12, 5, 20, 10, white);
+        p.rect(10, 14, 22, 16, blue);
+    } else if (good == "furs") {
+        p.disc(16, 17, 8, fur);
+        for (const auto& [x, y] : {std::pair{7.0f, 8.0f}, std::pair{25.0f, 8.0f}, std::pair{7.0f, 26.0f},
+                                   std::pair{25.0f, 26.0f}})
+            p.disc(x, y, 3, fur);
+    } else if (good == "tools" || good == "default_tool") {
+        const Rgba head = good == "tools" ? grey : light;
+        p.band(8, 27, 22, 9, 3, bark);
+        p.band(15, 5, 28, 14, 5, head);
+    } else if (good == "clothes" || good == "default_dress" || good == "fur_coat") {
+        const Rgba c = good == "clothes" ? cloth : good == "fur_coat" ? fur : light;
+        p.rect(10, 8, 22, 28, c);
+        p.band(10, 9, 4, 18, 4, c);
+        p.band(22, 9, 28, 18, 4, c);
+        p.rect(14, 7, 18, 10, paper);
+        if (good == "fur_coat")
+            p.rect(10, 8, 22, 11, white);
+    } else if (good == "medicine") {
+        p.rect(11, 11, 21, 28, green);
+        p.rect(14, 6, 18, 11, green);
+        p.rect(15, 15, 17, 25, white);
+        p.rect(12, 19, 20, 21, white);
+    } else if (good == "water") {
+        p.disc(16, 20, 7, blue);
+        p.roof(9.5f, 22.5f, 19, 16, 5, blue);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The weather of the city panel and the signs over buildings ("iconB_") and citizens
+// ("iconW_"): the good or thing a sign is about, struck through in red where it is missing.
+bool paintSign(const Pictogram& p, const std::string& n) {
+    const Rgba red{200, 30, 30, 255}, yellow{240, 200, 40, 255}, orange{235, 120, 20, 255}, grey{150, 150, 150, 255},
+        cloud{200, 205, 215, 255}, blue{60, 110, 200, 255}, white{245, 245, 245, 255}, wall{214, 190, 140, 255},
+        roof{170, 60, 40, 255}, dark{50, 50, 50, 255}, green{60, 150, 60, 255}, paper{226, 214, 182, 255};
+    const auto person = [&p](Rgba c) {
+        p.disc(16, 9, 4.5f, c);
+        p.roof(7, 25, 28, 16, 14, c);
+    };
+    const auto house = [&p, wall, roof] {
+        p.rect(8, 16, 24, 27, wall);
+        p.roof(5, 27, 16, 16, 6, roof);
+    };
+    const auto strike = [&p, red] { p.band(5, 27, 27, 5, 3, red); };
+    if (n == "iconSun") {
+        for (float a = 0.0f; a < 6.2832f; a += 0.7854f)
+            p.band(16 + 7 * std::cos(a), 16 + 7 * std::sin(a), 16 + 13 * std::cos(a), 16 + 13 * std::sin(a), 2,
+                   yellow);
+        p.disc(16, 16, 7, yellow);
+        return true;
+    }
+    if (n == "iconRain" || n == "iconSnow1") {
+        p.disc(11, 12, 6, cloud);
+        p.disc(19, 10, 7, cloud);
+        p.rect(7, 12, 26, 18, cloud);
+        for (const float x : {9.0f, 16.0f, 23.0f}) {
+            if (n == "iconRain")
+                p.band(x + 2, 21, x, 28, 1.5f, blue);
+            else
+                p.disc(x, 25, 2, white);
+        }
+        return true;
+    }
+    static const std::map<std::string, std::string> goodsSigns = {
+        {"iconB_Nofirewood", "firewood"}, {"iconB_Nofood", "bread"}, {"iconB_Nowater", "water"},
+        {"iconB_Noingredients", "logs"},  {"iconW_Hunger", "bread"}, {"iconW_Cold", "fur_coat"}};
+    if (const auto sign = goodsSigns.find(n); sign != goodsSigns.end()) {
+        paintGoods(p, sign->second);
+        strike();
+        return true;
+    }
+    if (n.rfind("iconB_", 0) != 0 && n.rfind("iconW_", 0) != 0)
+        return false;
+    p.rect(0, 0, 32, 32, dark);
+    p.rect(1.5f, 1.5f, 30.5f, 30.5f, paper);
+    if (n == "iconB_Fire") {
+        p.roof(7, 25, 28, 16, 3, orange);
+        p.roof(11, 21, 28, 16, 12, yellow);
+    } else if (n == "iconB_Pause") {
+        p.rect(9, 7, 14, 25, dark);
+        p.rect(18, 7, 23, 25, dark);
+    } else if (n == "iconB_Noworkers" || n == "iconW_NoWork") {
+        person(dark);
+        if (n == "iconW_NoWork")
+            p.band(20, 28, 28, 18, 2.5f, grey);
+        strike();
+    } else if (n == "iconW_Homeless") {
+        house();
+        strike();
+    } else if (n == "iconB_Destroyed") {
+        // A burnt ruin.
+        p.rect(8, 16, 24, 27, dark);
+        p.roof(5, 27, 16, 16, 6, grey);
+    } else if (n == "iconB_Full" || n == "iconB_Empty" || n == "iconB_NoBarn") {
+        p.rect(6, 10, 26, 27, dark);
+        p.rect(8, 12, 24, 25, paper);
+        if (n == "iconB_Full")
+            for (const float y : {13.0f, 17.0f, 21.0f})
+                p.rect(9, y, 23, y + 3, orange);
+        if (n == "iconB_NoBarn")
+            strike();
+    } else if (n == "iconB_Limit") {
+        p.rect(6, 20, 26, 27, orange);
+        p.rect(4, 14, 28, 16, red);
+    } else if (n == "iconB_NoPassage") {
+        p.rect(4, 13, 28, 19, grey);
+        strike();
+    } else if (n == "iconB_Disease" || n == "iconW_Disease") {
+        p.disc(16, 16, 10, green);
+        p.rect(14, 9, 18, 23, white);
+        p.rect(9, 14, 23, 18, white);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     const std::string& n = image.name;
     const bool tool = n.rfind("bm_", 0) == 0;
@@ -171,7 +381,11 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     const bool ability = n == "iconBow" || n == "iconPlantTree";
     // The game log's supply alarms, drawn light: the panel tints them.
     const bool alarm = n == "iconHunger2" || n == "iconsawmill" || n == "iconTool" || n == "iconBarn01";
-    if (!tool && !mouse && !shaping && !marker && !profession && !ability && !alarm && n != "HelpFrame" &&
+    // The goods ("res_<resource>"): the settlement's stock and the buildings' piles.
+    const bool goods = n.rfind("res_", 0) == 0;
+    if (paintSign(Pictogram{canvas, image}, n))
+        return true;
+    if (!tool && !mouse && !shaping && !marker && !profession && !ability && !alarm && !goods && n != "HelpFrame" &&
         n != "Bubble")
         return false;
     const Pictogram p{canvas, image};
@@ -256,6 +470,8 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
         p.disc(16, 16, 5, dark);
         return true;
     }
+    if (goods && paintGoods(p, n.substr(4)))
+        return true;
     if (n == "iconBuild" || n == "iconbuilder") {
         // A hammer.
         p.band(8, 26, 20, 10, 3, wood);

@@ -3,6 +3,7 @@
 #include "game/actions/BuildingArea.h"
 #include "game/buildings/Building.h"
 #include "game/config/BuildingTypeIcons.h"
+#include "game/frame/GameFlow.h"
 #include "game/map/GameMap.h"
 #include "game/render/Landscape.h"
 #include "game/terrain/HeightMap.h"
@@ -29,6 +30,7 @@
 #include "game/ui/WindowLogs.h"
 #include "game/ui/WindowMenu.h"
 #include "game/ui/WindowMiniMap.h"
+#include "game/world/GameTime.h"
 #include "game/ui/WindowNewGame.h"
 #include "game/ui/WindowLevel.h"
 #include "game/ui/WindowOptions.h"
@@ -364,6 +366,9 @@ void WindowManager::update() {
         firstPerson_->onUpdate();
     if (pickup_)
         pickup_->onUpdate();
+    // The HUD shows the level's state: only while one is played.
+    if (getGameState() == GAME_STATE_GAME)
+        updateHudWindows(static_cast<uint32_t>(GameTime::getInstance()->getFrameTime()));
     updateLayers();
 }
 

@@ -88,8 +88,8 @@ public:
     WindowCity* getCityWindow() const { return city_; }
     WindowLimits* getLimitsWindow() const { return limits_; }
     WindowMiniMap* getMiniMapWindow() const { return miniMap_; }
-    // The frame's per-frame update of the city, limits and minimap windows (each guarded),
-    // with the frame's real milliseconds.
+    // The per-frame update of the city, limits, minimap and log windows (each guarded), with
+    // the frame's real milliseconds; update() runs it.
     void updateHudWindows(uint32_t elapsedMs);
     // The stored amounts were counted again: the city window rewrites them.
     void notifyResourcesCounted();
@@ -122,7 +122,9 @@ public:
     // Queues a window for destruction by the next update (renamed "del" + count + name so a
     // new window of its name can be made meanwhile); once only.
     void closeWindow(WindowGame* window);
-    // Destroys the windows closed since the last update, then updateLayers.
+    // Destroys the windows closed since the last update, updates the windows that need it each
+    // frame (while a level is played, the HUD windows with the frame's real milliseconds), then
+    // updateLayers.
     void update();
     // Which of the nine layers show, by the first matching case: the loading window visible
     // (icons, build-type icons and instruction hidden, the rest left), the GUI hidden (all

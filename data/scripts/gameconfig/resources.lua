@@ -47,7 +47,7 @@ resParamsConfig = {
     fur_coat = { visibleName = '@res_furs@', icon = 'res_fur_coat', prefab = 'models/res/fur_coat.prefab', limitCategory = 'equipment',
                  weight = 2, equipDuration = 1200000, coldResist = 0.8, sequence = 42 },
     medicine = { visibleName = '@res_medicine@', icon = 'res_medicine', prefab = 'models/res/medicine.prefab', weight = 1, sequence = 50 },
-    default_dress = { icon = 'res_clothes', weight = 1, equipDuration = 1, coldResist = 0.1, sequence = 90 },
-    default_tool = { icon = 'res_tools', weight = 1, equipDuration = 1, workBonus = 1.0, sequence = 91 },
+    default_dress = { icon = 'res_default_dress', weight = 1, equipDuration = 1, coldResist = 0.1, sequence = 90 },
+    default_tool = { icon = 'res_default_tool', weight = 1, equipDuration = 1, workBonus = 1.0, sequence = 91 },
     water = { visibleName = '@res_water@', icon = 'res_water', storageClass = 'WATER', weight = 1, sequence = 99 },
 }

@@ -8,6 +8,8 @@
 #include <game/config/BuildingConfig.h>
 #include <game/config/BuildingType.h>
 #include <game/config/GameConfig.h>
+#include <game/map/Expedition.h>
+#include <game/map/GameMap.h>
 #include <game/world/IconsObject.h>
 
 #include <pugixml.hpp>
@@ -28,6 +30,7 @@ constexpr float scriptsGround = 2.5f;
 
 // Callback bits of the shipped classes.
 constexpr uint32_t bitInit = 1u << 0;
+constexpr uint32_t bitStateChange = 1u << 2;
 constexpr uint32_t bitBuildArea = 1u << 4;
 constexpr uint32_t bitEvent = 1u << 5;
 constexpr uint32_t bitUpdate = 1u << 6;
@@ -61,7 +64,7 @@ const ShippedKind shippedKinds[] = {
     {"Well", "Well", bitBuildArea | bitUpdate | bitBuild | bitPivots | bitHeight, true, false},
     {"Road", "Road", bitBuild | bitPivots | bitHeight, false, false},
     {"Stone_road", "Road", bitBuild | bitPivots | bitHeight, false, false},
-    {"Harbor", "Harbor", bitInit | bitBuildArea | bitBuild | bitPivots | bitHeight, true, false},
+    {"Harbor", "Harbor", bitInit | bitStateChange | bitBuildArea | bitBuild | bitPivots | bitHeight, true, false},
     {"Traveler", "Traveler", bitBuildArea | bitBuild | bitPivots | bitHeight, false, false},
     {"TravelerShip", "Traveler", bitBuildArea | bitBuild | bitPivots | bitHeight, false, false},
 };
@@ -109,6 +112,17 @@ protected:
         return all;
     }
 
+    // A building of the kind read from the building's save, made at the position.
+    std::shared_ptr<Building> loadedCopy(const char* kind, Building& building, const D3DXVECTOR2& at) {
+        pugi::xml_document document;
+        pugi::xml_node node = document.append_child("b");
+        building.save(node);
+        auto copy = GameMap::getInstance()->createBuilding(kind, at, 0.0f, 1, 1, 0, nullptr, &node, 10);
+        if (copy)
+            made.push_back(copy);
+        return copy;
+    }
+
     std::vector<std::shared_ptr<Building>> made;
 };
 
@@ -149,13 +163,33 @@ TEST_F(BuildingScriptsTest, theClassesSetUpTheirWork) {
 
     // A harbour read from a save keeps the goal it was given.
     harbor->setWorkMode("expedition_type", "2");
-    pugi::xml_document document;
-    pugi::xml_node node = document.append_child("b");
-    harbor->save(node);
-    auto again = map.createBuilding("Harbor", D3DXVECTOR2(50.0f, 10.0f), 0.0f, 1, 1, 0, nullptr, &node, 10);
+    auto again = loadedCopy("Harbor", *harbor, D3DXVECTOR2(50.0f, 10.0f));
     ASSERT_TRUE(again);
-    made.push_back(again);
     EXPECT_EQ(again->getWorkMode("expedition_type"), "2");
+}
+
+// A harbour sends one expedition of its goal when it is built, and none again: not from a
+// later change of its state, nor when it is loaded from a save.
+TEST_F(BuildingScriptsTest, aBuiltHarbourSendsOneExpeditionOfItsGoal) {
+    GameMap& map = *GameMap::getInstance();
+    auto harbor = map.createBuilding("Harbor", D3DXVECTOR2(40.0f, 10.0f), 0.0f, 1, 1);
+    ASSERT_TRUE(harbor);
+    made = {harbor};
+    harbor->setWorkMode("expedition_type", "1");
+    EXPECT_TRUE(map.getExpeditions().empty());
+    harbor->instantlyBuild();
+    std::vector<Expedition> sent = map.getExpeditions();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].getBuilding(), harbor.get());
+    EXPECT_EQ(sent[0].type, 1);
+    EXPECT_EQ(sent[0].t, 0u);
+    harbor->instantlyBuild();
+    EXPECT_EQ(map.getExpeditions().size(), 1u);
+
+    auto again = loadedCopy("Harbor", *harbor, D3DXVECTOR2(50.0f, 10.0f));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->getState(), BUILDING_BUILT);
+    EXPECT_EQ(map.getExpeditions().size(), 1u);
 }
 
 TEST_F(BuildingScriptsTest, aHouseUpgradedWithItsMaterialsBecomesABigHouseSite) {

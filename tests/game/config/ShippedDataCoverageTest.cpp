@@ -321,6 +321,32 @@ TEST_F(ShippedDataCoverageTest, everyImageAndWindowTypeTheCodeNamesIsInTheBuiltG
     EXPECT_GT(checked, 20u);
 }
 
+// The edit box renderer takes the colours of the text and the selection from properties of
+// the window's look, and draws with no colour at all where the look does not define them: the
+// typed text and the combo boxes' choices would not be seen.
+TEST_F(ShippedDataCoverageTest, everyEditBoxLookGivesTheColoursOfItsTextAndSelection) {
+    const std::string scheme = packedText("GUI/bkm.scheme");
+    std::string looks;
+    std::vector<std::wstring> files;
+    ASSERT_EQ(Trove::get()->GetFiles(L"GUI/looknfeel", files), TROVE_OK);
+    for (const std::wstring& file : files)
+        looks += packedText("GUI/looknfeel/" + wideToUtf8(file));
+    const std::regex mapping("<FalagardMapping\\b[^>]*\\brenderer=\"Core/Editbox\"[^>]*\\blookNFeel=\"([^\"]+)\"");
+    size_t checked = 0;
+    for (std::sregex_iterator it(scheme.begin(), scheme.end(), mapping), end; it != end; ++it) {
+        const std::string name = (*it)[1].str();
+        const size_t start = looks.find("<WidgetLook name=\"" + name + "\"");
+        ASSERT_NE(start, std::string::npos) << "the look " << name << " is not in the built GUI";
+        const std::string look = looks.substr(start, looks.find("</WidgetLook>", start) - start);
+        ++checked;
+        for (const char* colour :
+             {"NormalTextColour", "SelectedTextColour", "ActiveSelectionColour", "InactiveSelectionColour"})
+            EXPECT_NE(look.find("<PropertyDefinition name=\"" + std::string(colour) + "\""), std::string::npos)
+                << "the look " << name << " does not define " << colour;
+    }
+    EXPECT_GE(checked, 1u);
+}
+
 TEST_F(ShippedDataCoverageTest, everyTextKeyTheCodeShowsHasItsTextInEveryShippedLanguage) {
     const AskedNames keys = askedInSources(std::regex("@([A-Za-z0-9_]+)@"), false);
     ASSERT_GT(keys.size(), 100u) << "the sources under " << BRK_SOURCE_DIR << " were not read";

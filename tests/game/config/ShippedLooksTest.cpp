@@ -1,23 +1,27 @@
 // What the windows show of the shipped kinds is in the built packs: every profession the
 // professions window lists has its picture, name and tooltip in both languages, and every
 // building of the build menu has its icon and the models of its steps, the workplaces of
-// different professions each a look of their own.
+// different professions each a look of their own, and every good its own picture.
 #include "ConfigTestSupport.h"
 
 #include <engine/core/StringUtils.h>
 #include <game/app/UserSettings.h>
 #include <game/config/BuildingConfig.h>
+#include <game/config/ResourceConfig.h>
 #include <game/ui/WindowProfessions.h>
 #include <plat/testing/vfs.h>
 #include <plat/trove.h>
 #include <tests/support/DamagedPacks.h>
 
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 using namespace QNL;
 using namespace configtest;
@@ -30,6 +34,44 @@ protected:
         PackedDataTest::SetUp();
         for (const char* folder : {"GUI", "models"})
             mount(folder, "looks");
+    }
+
+    // The RGBA pixels of a packed image set's picture, as the GUI generator writes it (one
+    // compressed block, rows without a filter); empty when it is not such a picture.
+    static std::vector<uint32_t> imagesetPixels(const std::string& png, uint32_t& width) {
+        const auto big32 = [&png](size_t at) {
+            return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+                   uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
+        };
+        std::string packedRows;
+        uint32_t height = 0;
+        width = 0;
+        for (size_t at = 8; at + 8 <= png.size();) {
+            const uint32_t length = big32(at);
+            const std::string type = png.substr(at + 4, 4);
+            if (type == "IHDR") {
+                width = big32(at + 8);
+                height = big32(at + 12);
+            } else if (type == "IDAT") {
+                packedRows += png.substr(at + 8, length);
+            }
+            at += 12 + size_t(length);
+        }
+        const size_t stride = size_t(width) * 4 + 1;
+        std::string rows(stride * height, '\0');
+        uLongf size = rows.size();
+        if (width == 0 ||
+            uncompress(reinterpret_cast<Bytef*>(rows.data()), &size,
+                       reinterpret_cast<const Bytef*>(packedRows.data()), packedRows.size()) != Z_OK ||
+            size != rows.size())
+            return {};
+        std::vector<uint32_t> pixels(size_t(width) * height);
+        for (uint32_t y = 0; y < height; ++y) {
+            if (rows[y * stride] != 0)
+                return {};
+            std::memcpy(&pixels[size_t(y) * width], &rows[y * stride + 1], size_t(width) * 4);
+        }
+        return pixels;
     }
 
     // The image names of a packed image set.
@@ -119,4 +161,58 @@ TEST_F(ShippedLooksTest, everyBuildMenuBuildingHasItsIconAndModelsAndEachWorkpla
         ownLook(modelProfession, wideToUtf8(kind.prefabSteps.back()));
         ownLook(iconProfession, icon);
     }
+}
+
+// The goods are told apart by their pictures: the stock of the city panel and the buildings'
+// piles show each good's icon, which must be a picture (more than a ground in a rim) and
+// not the picture of another good; so are the weather of the city panel and the signs over
+// buildings and citizens.
+TEST_F(ShippedLooksTest, everyGoodAndSignHasAPictureOfItsOwn) {
+    GameConfig& config = startGame();
+    ASSERT_NE(config.resourceCfgs, nullptr);
+    const std::string xml = packedText("GUI/imagesets/GameSkin1.imageset");
+    uint32_t width = 0;
+    const std::vector<uint32_t> pixels = imagesetPixels(packedText("GUI/imagesets/GameSkin1.png"), width);
+    ASSERT_FALSE(pixels.empty()) << "the built GameSkin1 picture cannot be read";
+    const auto picture = [&](const std::string& name) {
+        std::smatch image;
+        std::vector<uint32_t> shown;
+        const std::regex place("<Image name=\"" + name +
+                               "\" xPos=\"(\\d+)\" yPos=\"(\\d+)\" width=\"(\\d+)\" height=\"(\\d+)\"");
+        if (!std::regex_search(xml, image, place)) {
+            ADD_FAILURE() << "GameSkin1/" << name << " is not in the image set";
+            return shown;
+        }
+        const int x = std::stoi(image[1]), y = std::stoi(image[2]), w = std::stoi(image[3]),
+                  h = std::stoi(image[4]);
+        if (x + w > int(width) || size_t(y + h) * width > pixels.size()) {
+            ADD_FAILURE() << "GameSkin1/" << name << " lies beyond the picture";
+            return shown;
+        }
+        // A flat placeholder is one colour inside its rim.
+        std::set<uint32_t> inside;
+        for (int row = y; row < y + h; ++row)
+            for (int column = x; column < x + w; ++column) {
+                const uint32_t pixel = pixels[size_t(row) * width + size_t(column)];
+                shown.push_back(pixel);
+                if (row > y && row < y + h - 1 && column > x && column < x + w - 1)
+                    inside.insert(pixel);
+            }
+        EXPECT_GT(inside.size(), 1u) << name << " is a flat square";
+        return shown;
+    };
+    std::map<std::vector<uint32_t>, std::string> goods;
+    for (const auto& [name, resource] : *config.resourceCfgs) {
+        const auto [other, added] = goods.emplace(picture(resource.getIcon()), name);
+        EXPECT_TRUE(added) << name << " has the picture of " << other->second;
+    }
+    EXPECT_GE(goods.size(), 10u);
+    size_t signs = 0;
+    for (const std::string& name : imageNames("GameSkin1"))
+        if (name.rfind("iconB_", 0) == 0 || name.rfind("iconW_", 0) == 0 || name == "iconSun" ||
+            name == "iconRain" || name == "iconSnow1") {
+            ++signs;
+            picture(name);
+        }
+    EXPECT_GE(signs, 20u);
 }

@@ -174,6 +174,21 @@ TEST_F(HudTest, theCityPanelRefreshesAtMostEvery200MillisecondsWithItsTexts) {
     EXPECT_EQ(cityChild("thermometer")->getText(), "+53");
 }
 
+// The window manager's per-frame update drives the HUD windows while a level is played: the
+// city panel shows the settlement without a call of its own; at the menu it waits.
+TEST_F(HudTest, theWindowManagersFrameUpdateRefreshesTheCityPanelWhileALevelIsPlayed) {
+    ASSERT_NE(city(), nullptr);
+    const int state = QNL::getGameState();
+    QNL::setGameState(QNL::GAME_STATE_MENU);
+    manager()->update();
+    EXPECT_NE(QNL::fromGuiString(city()->getRoot()->getText()), L"Dörfli ( 0 )");
+    QNL::setGameState(QNL::GAME_STATE_GAME);
+    manager()->update();
+    QNL::setGameState(state);
+    EXPECT_EQ(QNL::fromGuiString(city()->getRoot()->getText()), L"Dörfli ( 0 )");
+    EXPECT_EQ(cityChild("year")->getText(), "1");
+}
+
 // The buttons at the foot of the city panel are the player's only way to the professions and
 // limits windows: a left click shows the window in front, the next hides it; another button
 // changes nothing.
