@@ -7,7 +7,8 @@
 // schedule), and how long the frame waited for the simulation step after its present (goal:
 // at most 1 ms, the step hidden behind the rendering), and the processor time of all the
 // process's threads a frame ("process_cpu_ms", the rasteriser's included: the frame's work,
-// which a loaded machine stretches much less than the wall clock).
+// which a loaded machine stretches much less than the wall clock), and that of the rasteriser's
+// threads alone ("raster_cpu_ms").
 #include "bench/BenchWorldSupport.h"
 
 #include <game/app/Brackenmoor.h>
@@ -38,8 +39,12 @@
 #include <utility>
 #include <vector>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -160,6 +165,36 @@ struct FrameBench {
     }
 };
 
+// The processor time of the rasteriser's threads ("llvmpipe-N") so far, in milliseconds: the
+// GPU's work on this device, which the other threads of a loaded machine disturb little.
+double rasterCpuMs() {
+    namespace fs = std::filesystem;
+    const double tick = 1e3 / double(sysconf(_SC_CLK_TCK));
+    double total = 0.0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name.rfind("llvmpipe", 0) != 0)
+            continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // The fields after the parenthesised name: utime and stime are the 12th and 13th.
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        double utime = 0.0, stime = 0.0;
+        for (int i = 1; i <= 13 && fields >> field; ++i) {
+            if (i == 12)
+                utime = std::stod(field);
+            if (i == 13)
+                stime = std::stod(field);
+        }
+        total += (utime + stime) * tick;
+    }
+    return total;
+}
+
 FrameBench& frameBench() {
     static FrameBench bench;
     return bench;
@@ -198,6 +233,7 @@ void BM_InGameFrame(benchmark::State& state) {
         return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
     };
     const double cpuStart = processCpuMs();
+    const double rasterStart = rasterCpuMs();
     for (auto _ : state) {
         FrameBench::frame();
         waitUs += double(QNL::frameSimulationWaitUs);
@@ -213,6 +249,7 @@ void BM_InGameFrame(benchmark::State& state) {
     QNL::ProfilerStatistics::setTimingEnabled(false);
     const double frames = double(state.iterations());
     state.counters["process_cpu_ms"] = (processCpuMs() - cpuStart) / frames;
+    state.counters["raster_cpu_ms"] = (rasterCpuMs() - rasterStart) / frames;
     state.counters["simulation_wait_us"] = waitUs / frames;
     state.counters["simulation_wait_worst_us"] = worstWaitUs;
     for (const Stage& s : stages) {

@@ -82,17 +82,54 @@ float3 terrainNormal(float3 world)
     return normalize(float3(-hx, 2.0, -hz));
 }
 
+// One of the cell's distinct layers, by its place among them.
+float3 pick(uint at, float3 a, float3 b, float3 c, float3 d)
+{
+    return at == 0 ? a : (at == 1 ? b : (at == 2 ? c : d));
+}
+
 GBufferOut ps_main(LandOut input)
 {
     float2 uv = input.world.xz * layerTiling;
     float4 weights = float4((1 - input.corner.x) * (1 - input.corner.y), input.corner.x * (1 - input.corner.y),
                             (1 - input.corner.x) * input.corner.y, input.corner.x * input.corner.y);
+    // Most cells lie inside one layer: each distinct layer of the four corners is sampled once.
+    // distinct holds them in corner order, slot tells which of them each corner has.
+    uint4 distinct = uint4(input.layers.x, 0, 0, 0);
+    uint4 slot = uint4(0, 0, 0, 0);
+    uint count = 1;
+    [unroll] for (uint k = 1; k < 4; ++k)
+    {
+        uint at = count;
+        [unroll] for (uint j = k; j > 0; --j)
+            at = (j - 1 < count && distinct[j - 1] == input.layers[k]) ? j - 1 : at;
+        slot[k] = at;
+        distinct[at] = input.layers[k];
+        count += at == count ? 1 : 0;
+    }
+    float3 diffuse0 = 0, diffuse1 = 0, diffuse2 = 0, diffuse3 = 0;
+    float3 normal0 = 0, normal1 = 0, normal2 = 0, normal3 = 0;
+    // A loop, not branches: the rasteriser skips its turns that no pixel of a block takes.
+    [loop] for (uint i = 0; i < count; ++i)
+    {
+        float3 at = float3(uv, distinct[i]);
+        float3 diffuse = texDiffuse.Sample(samLinear, at).rgb;
+        float3 normal = texNormal.Sample(samLinear, at).xyz;
+        diffuse0 = i == 0 ? diffuse : diffuse0;
+        diffuse1 = i == 1 ? diffuse : diffuse1;
+        diffuse2 = i == 2 ? diffuse : diffuse2;
+        diffuse3 = i == 3 ? diffuse : diffuse3;
+        normal0 = i == 0 ? normal : normal0;
+        normal1 = i == 1 ? normal : normal1;
+        normal2 = i == 2 ? normal : normal2;
+        normal3 = i == 3 ? normal : normal3;
+    }
     float3 colour = 0;
     float3 bump = 0;
-    for (uint k = 0; k < 4; ++k)
+    for (uint c = 0; c < 4; ++c)
     {
-        colour += weights[k] * texDiffuse.Sample(samLinear, float3(uv, input.layers[k])).rgb;
-        bump += weights[k] * (texNormal.Sample(samLinear, float3(uv, input.layers[k])).xyz * 2.0 - 1.0);
+        colour += weights[c] * pick(slot[c], diffuse0, diffuse1, diffuse2, diffuse3);
+        bump += weights[c] * (pick(slot[c], normal0, normal1, normal2, normal3) * 2.0 - 1.0);
     }
     float3 normal = terrainNormal(input.world);
     normal = normalize(normal + float3(bump.x, 0, bump.y) * 0.5);

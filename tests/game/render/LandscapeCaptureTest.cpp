@@ -245,6 +245,44 @@ TEST_F(LandscapeCapture, aGeneratedLandShowsLayersWaterShoreAndFog) {
     EXPECT_GT(horizon.b, 40);
 }
 
+// The terrain's pixel shader samples each distinct corner layer of a cell once; the picture
+// is the one of sampling all four corners apart and blending them, on cells of every mix.
+TEST_F(LandscapeCapture, cellsOfMixedLayersLookAsTheirFourCornersBlendedApart) {
+    for (int y = 30; y < 90; ++y)
+        for (int x = 20; x < 110; ++x)
+            land->setLayerRect(x, y, x, y, uint8_t((x * 7 + y * 13 + (x / 3) * (y / 2)) % 5 + 2 * (x % 2)));
+    const std::vector<uint32_t> shaded = frame(0);
+    const std::string reference = land->landSource(L"shaders/land-splat.hlsl") + R"(
+GBufferOut ps_reference(LandOut input)
+{
+    float2 uv = input.world.xz * layerTiling;
+    float4 weights = float4((1 - input.corner.x) * (1 - input.corner.y), input.corner.x * (1 - input.corner.y),
+                            (1 - input.corner.x) * input.corner.y, input.corner.x * input.corner.y);
+    float3 colour = 0;
+    float3 bump = 0;
+    for (uint k = 0; k < 4; ++k)
+    {
+        colour += weights[k] * texDiffuse.Sample(samLinear, float3(uv, input.layers[k])).rgb;
+        bump += weights[k] * (texNormal.Sample(samLinear, float3(uv, input.layers[k])).xyz * 2.0 - 1.0);
+    }
+    float3 normal = normalize(terrainNormal(input.world) + float3(bump.x, 0, bump.y) * 0.5);
+    GBufferOut output;
+    output.color = float4(colour, 1);
+    output.normal = float4(normal * 0.5 + 0.5, 0);
+    output.material = float4(0.1, 8, 0, 1);
+    return output;
+}
+)";
+    land->landPS = graphics().CreatePixelShader(reference, "LandPS reference", "ps_reference", "ps_5_0");
+    ASSERT_TRUE(land->landPS);
+    const std::vector<uint32_t> blended = frame(1);
+    ASSERT_EQ(shaded.size(), blended.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < shaded.size(); ++i)
+        differing += shaded[i] != blended[i];
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(LandscapeCapture, theTerrainsShadersCompileOnTheWorkersWhileTheLandIsWorkedOut) {
     EXPECT_EQ(initNewCompilesHere, 0);
     EXPECT_TRUE(land->landPS && land->landGS && land->waterDS && land->fogVS && land->groundTiledPS);
