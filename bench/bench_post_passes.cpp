@@ -1,6 +1,8 @@
 // The depth-of-field passes one by one at 1280x720 on the OpenGL back end (llvmpipe without a
 // driver), each dispatch timed with GPU timestamps: the extract, one of the four blurs, and
 // the compose with and without the near layer. The shader comes from the built pack.
+#include "bench/BenchGpuTiming.h"
+
 #include <game/app/Brackenmoor.h>
 #include <game/render/RenderStates.h>
 #include <game/render/RenderTargets.h>
@@ -119,48 +121,6 @@ const boost::shared_ptr<QNL::RenderDevice>& device() {
     return QNL::Graphics::getInstance()->getRenderDevice(0);
 }
 
-// Until the work queued so far has been done.
-void waitForGpu() {
-    QNL::Graphics& g = *QNL::Graphics::getInstance();
-    D3D11_QUERY_DESC eventDesc{D3D11_QUERY_EVENT, 0};
-    ID3D11Query* done = nullptr;
-    g.getD3DDevice()->CreateQuery(&eventDesc, &done);
-    g.immediateContext->End(done);
-    BOOL signalled = FALSE;
-    while (g.immediateContext->GetData(done, &signalled, sizeof signalled, 0) != S_OK)
-        QNL::renderView->present(0);
-    done->Release();
-}
-
-// Seconds of GPU time between two timestamps around run.
-double gpuSeconds(const std::function<void()>& run) {
-    QNL::Graphics& g = *QNL::Graphics::getInstance();
-    ID3D11DeviceContext* context = g.immediateContext;
-    D3D11_QUERY_DESC stampDesc{D3D11_QUERY_TIMESTAMP, 0}, disjointDesc{D3D11_QUERY_TIMESTAMP_DISJOINT, 0};
-    ID3D11Query *begin = nullptr, *end = nullptr, *disjoint = nullptr;
-    g.getD3DDevice()->CreateQuery(&stampDesc, &begin);
-    g.getD3DDevice()->CreateQuery(&stampDesc, &end);
-    g.getD3DDevice()->CreateQuery(&disjointDesc, &disjoint);
-    context->Begin(disjoint);
-    context->End(begin);
-    waitForGpu();
-    run();
-    context->End(end);
-    context->End(disjoint);
-    D3D11_QUERY_DATA_TIMESTAMP_DISJOINT frequency{};
-    UINT64 from = 0, to = 0;
-    while (context->GetData(disjoint, &frequency, sizeof frequency, 0) != S_OK)
-        QNL::renderView->present(0);
-    while (context->GetData(begin, &from, sizeof from, 0) != S_OK) {
-    }
-    while (context->GetData(end, &to, sizeof to, 0) != S_OK) {
-    }
-    begin->Release();
-    end->Release();
-    disjoint->Release();
-    return frequency.Frequency ? double(to - from) / double(frequency.Frequency) : 0.0;
-}
-
 uint32_t slot(const RefPtr<QNL::ComputeShader>& shader, const char* name) {
     return shader->getResourceSlot(name).BindPoint;
 }
@@ -227,7 +187,7 @@ void BM_DofPass(benchmark::State& state) {
     extractPass(); // the layers hold an extracted frame and every shader has run once
     run();
     for (auto _ : state)
-        state.SetIterationTime(gpuSeconds(run));
+        state.SetIterationTime(benchgpu::gpuSeconds(run));
 }
 
 BENCHMARK(BM_DofPass)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
