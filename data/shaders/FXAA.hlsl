@@ -9,6 +9,7 @@ cbuffer cbFxaa : register(b0)
 
 Texture2D inputTexture : register(t0);
 SamplerState anisotropicSampler : register(s0);
+SamplerState samplerPointWrap : register(s2);
 SamplerState samplerLinearClamp : register(s3);
 
 #ifndef FXAA_PRESET
@@ -36,18 +37,15 @@ FxaaVertex FxaaVS(uint id : SV_VertexID)
 }
 
 // The image is read at its top level with explicit positions only, so no derivatives and no
-// anisotropy come into it: texel loads, and plain bilinear filtering with clamped edges
-// through the device's linear-clamp sampler (slot 3). (Software rasterisers run every branch
-// of a shader and an anisotropic sample costs them as much as the rest of the pass; the
-// sampler stays declared for the program's binding.)
-int2 frameSize()
-{
-    return int2(round(1.0 / rcpFrame.xy));
-}
-
+// anisotropy come into it: single texels through the device's point sampler (slot 2) at
+// their centres, clamped to the edge texels, and plain bilinear filtering with clamped edges
+// through its linear-clamp sampler (slot 3). (Software rasterisers run every branch of a
+// shader; an anisotropic sample costs them as much as the rest of the pass, and a texel load
+// more than a point sample at level 0. The sampler stays declared for the program's binding.)
 float4 load(int2 texel)
 {
-    return inputTexture.Load(int3(clamp(texel, int2(0, 0), frameSize() - 1), 0));
+    float2 at = clamp((float2(texel) + 0.5) * rcpFrame.xy, 0.5 * rcpFrame.xy, 1.0 - 0.5 * rcpFrame.xy);
+    return inputTexture.SampleLevel(samplerPointWrap, at, 0);
 }
 
 float3 fetch(float2 uv)

@@ -4,6 +4,9 @@
 //
 // Depth is the view's 24-bit depth; it is made linear with the near plane 0.5 and the far
 // plane 1000. A layer texel holds the colour and, in alpha, how much it is out of focus.
+//
+// Single texels are read with the point sampler at their centres rather than with loads: a
+// load finds its level for each thread on software rasterisers, a sample at level 0 once.
 
 cbuffer DOFConstants : register(b0)
 {
@@ -21,7 +24,11 @@ Texture2D<float4> srvFar : register(t3);
 RWTexture2D<float4> uavNear : register(u0);
 RWTexture2D<float4> uavFar : register(u1);
 RWTexture2D<float4> uavBlur : register(u2);
+SamplerState samplerPointWrap : register(s2);
 SamplerState samplerLinearClamp : register(s3);
+
+// The texel at integer position texel of a texture whose size has the reciprocal rcpSize.
+#define TEXEL_AT(source, texel, rcpSize) source.SampleLevel(samplerPointWrap, (float2(texel) + 0.5) * (rcpSize), 0)
 
 float linearDepth(float d)
 {
@@ -43,7 +50,7 @@ void cs_extract(uint3 id : SV_DispatchThreadID)
     uint fullWidth, fullHeight;
     srvColor.GetDimensions(fullWidth, fullHeight);
     float4 c = srvColor.SampleLevel(samplerLinearClamp, (float2(full) + 1.0) / float2(fullWidth, fullHeight), 0);
-    float z = linearDepth(srvDepth.Load(int3(full, 0)));
+    float z = linearDepth(TEXEL_AT(srvDepth, full, 1.0 / float2(fullWidth, fullHeight)));
     float blur = outOfFocus(z);
     uavNear[id.xy] = z < focusDistance ? float4(c.rgb, blur) : float4(c.rgb, 0.0);
     uavFar[id.xy] = z >= focusDistance ? float4(c.rgb, blur) : float4(c.rgb, 0.0);
@@ -64,15 +71,19 @@ struct RowSums
     float4 s0, s1, s2, s3;
 };
 
-RowSums rowSums(int2 first, int2 size)
+float4 clampedTexel(int x, int y, int2 size, float2 rcpSize)
 {
-    int y = clamp(first.y, 0, size.y - 1);
-    float4 t0 = srvColor.Load(int3(clamp(first.x - 1, 0, size.x - 1), y, 0));
-    float4 t1 = srvColor.Load(int3(clamp(first.x, 0, size.x - 1), y, 0));
-    float4 t2 = srvColor.Load(int3(clamp(first.x + 1, 0, size.x - 1), y, 0));
-    float4 t3 = srvColor.Load(int3(clamp(first.x + 2, 0, size.x - 1), y, 0));
-    float4 t4 = srvColor.Load(int3(clamp(first.x + 3, 0, size.x - 1), y, 0));
-    float4 t5 = srvColor.Load(int3(clamp(first.x + 4, 0, size.x - 1), y, 0));
+    return TEXEL_AT(srvColor, clamp(int2(x, y), int2(0, 0), size - 1), rcpSize);
+}
+
+RowSums rowSums(int2 first, int2 size, float2 rcpSize)
+{
+    float4 t0 = clampedTexel(first.x - 1, first.y, size, rcpSize);
+    float4 t1 = clampedTexel(first.x, first.y, size, rcpSize);
+    float4 t2 = clampedTexel(first.x + 1, first.y, size, rcpSize);
+    float4 t3 = clampedTexel(first.x + 2, first.y, size, rcpSize);
+    float4 t4 = clampedTexel(first.x + 3, first.y, size, rcpSize);
+    float4 t5 = clampedTexel(first.x + 4, first.y, size, rcpSize);
     RowSums r;
     r.s0 = t0 + t1 + t2;
     r.s1 = t1 + t2 + t3;
@@ -87,14 +98,15 @@ void cs_blur(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
     uint w, h;
     uavBlur.GetDimensions(w, h);
     int2 size = int2(w, h);
+    float2 rcpSize = 1.0 / float2(size);
     int2 first = int2(group.xy) * int2(TILE_SIZE_X, TILE_SIZE_Y) + int2(thread.xy) * int2(BLUR_COLUMNS, BLUR_RUN);
     if (first.x >= size.x)
         return;
-    RowSums above = rowSums(first + int2(0, -1), size), middle = rowSums(first, size);
+    RowSums above = rowSums(first + int2(0, -1), size, rcpSize), middle = rowSums(first, size, rcpSize);
     [unroll] for (int k = 0; k < BLUR_RUN; ++k)
     {
         int2 row = first + int2(0, k);
-        RowSums below = rowSums(row + int2(0, 1), size);
+        RowSums below = rowSums(row + int2(0, 1), size, rcpSize);
         if (row.y < size.y)
         {
             uavBlur[row] = (above.s0 + middle.s0 + below.s0) / 9.0;
@@ -118,10 +130,12 @@ void cs_compose(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
     int2 block = int2(group.xy) * int2(TILE_SIZE_X, TILE_SIZE_Y) + int2(thread.xy) * 2;
     if (block.x >= int(width) || block.y >= int(height))
         return;
-    int2 halfPixel = min(block / 2, int2(max(width / 2, 1u), max(height / 2, 1u)) - 1);
-    float4 farLayer = srvFar.Load(int3(halfPixel, 0));
+    int2 halfSize = int2(max(width / 2, 1u), max(height / 2, 1u));
+    int2 halfPixel = min(block / 2, halfSize - 1);
+    float2 rcpHalf = 1.0 / float2(halfSize), rcpFull = 1.0 / float2(width, height);
+    float4 farLayer = TEXEL_AT(srvFar, halfPixel, rcpHalf);
 #ifndef NO_NEAR_BLUR
-    float4 nearLayer = srvNear.Load(int3(halfPixel, 0));
+    float4 nearLayer = TEXEL_AT(srvNear, halfPixel, rcpHalf);
 #endif
     // The block's four depths in one gather at the corner they share (w, z: top left and
     // right; x, y: bottom left and right); what it fetches outside the view belongs to pixels
@@ -133,7 +147,7 @@ void cs_compose(uint3 group : SV_GroupID, uint3 thread : SV_GroupThreadID)
         int2 pixel = block + int2(i & 1, i >> 1);
         if (pixel.x < int(width) && pixel.y < int(height))
         {
-            float4 sharp = srvColor.Load(int3(pixel, 0));
+            float4 sharp = TEXEL_AT(srvColor, pixel, rcpFull);
             float z = linearDepth(blockDepth[i]);
             float3 result = z >= focusDistance ? lerp(sharp.rgb, farLayer.rgb, outOfFocus(z)) : sharp.rgb;
 #ifndef NO_NEAR_BLUR

@@ -678,6 +678,23 @@ TEST_F(PostChain, FxaaSoftensOnlyTheEdgeAndWritesItsFrameConstants) {
     EXPECT_EQ(constants, (std::vector<float>{1.0f / viewWidth, 1.0f / viewHeight, 0.0f, 0.0f}));
 }
 
+// The neighbours of the left column past the border are that column's own texels, not those of
+// the far side: a white right column makes no edge there, so the left column's middle rows of
+// its black bands stay black though the search along an edge would reach the white bands.
+TEST_F(PostChain, FxaaTakesTheBorderTexelsForTheNeighboursPastTheBorder) {
+    QNL::PostEffectFXAA fxaa;
+    auto bands = [](int x, int y) {
+        const bool white = x == viewWidth - 1 || (x <= 1 && (y / 8) % 2 == 1);
+        return white ? Rgba{1.0f, 1.0f, 1.0f, 1.0f} : Rgba{0.0f, 0.0f, 0.0f, 1.0f};
+    };
+    fill(QNL::renderTargets.RTResult, bands);
+    fxaa.apply(device(), QNL::renderTargets.RTResult, QNL::renderTargets.RTAlbedo, 5);
+    const std::vector<Rgba> result = read(QNL::renderTargets.RTAlbedo);
+    for (int y = 0; y < viewHeight; ++y)
+        if ((y / 8) % 2 == 0 && (y % 8 == 3 || y % 8 == 4))
+            EXPECT_EQ(result[size_t(y) * viewWidth][0], 0.0f) << "row " << y;
+}
+
 TEST(DofLevels, TheSettingGivesTheLevelAndOffIsZero) {
     struct Case {
         const char* type;

@@ -1,0 +1,197 @@
+// The depth-of-field passes one by one at 1280x720 on the OpenGL back end (llvmpipe without a
+// driver), each dispatch timed with GPU timestamps: the extract, one of the four blurs, and
+// the compose with and without the near layer. The shader comes from the built pack.
+#include "bench/BenchGpuTiming.h"
+
+#include <game/app/Brackenmoor.h>
+#include <game/render/RenderStates.h>
+#include <game/render/RenderTargets.h>
+#include <game/render/WorldRenderer.h>
+
+#include <engine/core/FS.h>
+#include <engine/core/Log.h>
+#include <engine/material/ComputeShader.h>
+#include <engine/post/PostEffectDOF.h>
+#include <engine/render/DataBuffer.h>
+#include <engine/render/Graphics.h>
+#include <engine/render/RenderDevice.h>
+#include <engine/render/RenderView.h>
+#include <engine/render/Texture.h>
+
+#include <plat/trove.h>
+#include <plat/win.h>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+using QNL::RefPtr;
+
+constexpr uint32_t benchWidth = 1280, benchHeight = 720, halfWidth = benchWidth / 2, halfHeight = benchHeight / 2;
+constexpr uint32_t tileX = 32, tileY = 16;
+constexpr uint32_t halfGroupsX = (halfWidth + tileX - 1) / tileX, halfGroupsY = (halfHeight + tileY - 1) / tileY;
+
+LRESULT passWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The device, a 1280x720 view with the renderer's targets, the shaders of the pack and the
+// three half-resolution layers.
+struct PassBench {
+    HWND window = nullptr;
+    bool ready = false;
+    RefPtr<QNL::ComputeShader> extract, blur, compose, composeNoNear;
+    RefPtr<QNL::DataBuffer> constants;
+    RefPtr<QNL::Texture> nearLayer, farLayer, blurLayer;
+
+    PassBench() {
+        QNL::openLogFile();
+        int checksum = 0;
+        std::error_code copied;
+        std::filesystem::copy_file(BRK_PACKS_DIR "/shaders.pak", "shaders.pak",
+                                   std::filesystem::copy_options::overwrite_existing, copied);
+        if (copied || Trove::get()->AddFolder(L"shaders.pak", L"shaders", checksum) != TROVE_OK)
+            return;
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = passWindowProc;
+        windowClass.lpszClassName = L"PostPassBenchWindow";
+        RegisterClassExW(&windowClass);
+        window = CreateWindowExW(0, L"PostPassBenchWindow", L"post pass bench", WS_POPUP, 0, 0, benchWidth,
+                                 benchHeight, nullptr, nullptr, nullptr, nullptr);
+        QNL::Graphics& g = *QNL::Graphics::getInstance();
+        if (!g.hasDevice())
+            return;
+        g.getRenderDevice(0)->init();
+        g.getRenderDevice(0)->setDefaultSamplers();
+        QNL::renderView = g.createView(window, benchWidth, benchHeight);
+        QNL::createRenderStates();
+        QNL::createRenderTargets();
+        const std::string source = "#define TILE_SIZE_X (32)\n#define TILE_SIZE_Y (16)\n" +
+                                   QNL::FS::readFile(L"shaders/cs_dof.hlsl").toString();
+        extract = g.CreateComputeShader(source, "CS DOF", "cs_extract", "cs_5_0");
+        blur = g.CreateComputeShader(source, "CS DOF Blur", "cs_blur", "cs_5_0");
+        compose = g.CreateComputeShader(source, "CS DOF Blur", "cs_compose", "cs_5_0");
+        composeNoNear = g.CreateComputeShader("#define NO_NEAR_BLUR\n" + source, "CS DOF Blur", "cs_compose", "cs_5_0");
+        constants = g.CreateConstantBuffer(sizeof(QNL::PostEffectDOF::Constants));
+        D3D11_TEXTURE2D_DESC description{};
+        description.Width = halfWidth;
+        description.Height = halfHeight;
+        description.MipLevels = 1;
+        description.ArraySize = 1;
+        description.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
+        description.SampleDesc.Count = 1;
+        description.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_UNORDERED_ACCESS;
+        nearLayer = g.CreateTexture(description, nullptr);
+        farLayer = g.CreateTexture(description, nullptr);
+        blurLayer = g.CreateTexture(description, nullptr);
+        for (const RefPtr<QNL::Texture>* layer : {&nearLayer, &farLayer, &blurLayer})
+            if (!*layer || !(*layer)->getUAV())
+                return;
+        ready = QNL::renderTargets.RTResult && extract && blur && compose && composeNoNear && constants;
+    }
+    ~PassBench() {
+        blurLayer.reset();
+        farLayer.reset();
+        nearLayer.reset();
+        constants.reset();
+        composeNoNear.reset();
+        compose.reset();
+        blur.reset();
+        extract.reset();
+        QNL::releaseRenderTargets();
+        QNL::releaseRender();
+        QNL::renderView.reset();
+        QNL::Graphics::destroyInstance();
+        if (window)
+            DestroyWindow(window);
+    }
+};
+
+PassBench& passBench() {
+    static PassBench made;
+    return made;
+}
+
+const boost::shared_ptr<QNL::RenderDevice>& device() {
+    return QNL::Graphics::getInstance()->getRenderDevice(0);
+}
+
+uint32_t slot(const RefPtr<QNL::ComputeShader>& shader, const char* name) {
+    return shader->getResourceSlot(name).BindPoint;
+}
+
+void setConstants(uint32_t width, uint32_t height) {
+    PassBench& b = passBench();
+    const QNL::PostEffectDOF::Constants values{width, height, halfGroupsX, halfGroupsY, 50.0f, {}};
+    device()->updateBuffer(b.constants, &values, 1);
+}
+
+void extractPass() {
+    PassBench& b = passBench();
+    setConstants(halfWidth, halfHeight);
+    device()->CSBindConstants(slot(b.extract, "DOFConstants"), b.constants);
+    device()->BindCSUAV(slot(b.extract, "uavNear"), b.nearLayer);
+    device()->BindCSUAV(slot(b.extract, "uavFar"), b.farLayer);
+    device()->BindCSTexture(slot(b.extract, "srvColor"), QNL::renderTargets.RTAlbedo);
+    device()->BindCSTexture(slot(b.extract, "srvDepth"), QNL::renderView->getDepthStencil());
+    device()->dispatch(b.extract, halfGroupsX, halfGroupsY);
+    device()->unbindCSTexture(slot(b.extract, "srvDepth"));
+    device()->unbindCSTexture(slot(b.extract, "srvColor"));
+    device()->UnbindCSUAV(slot(b.extract, "uavFar"));
+    device()->UnbindCSUAV(slot(b.extract, "uavNear"));
+}
+
+void blurPass() {
+    PassBench& b = passBench();
+    device()->BindCSTexture(slot(b.blur, "srvColor"), b.nearLayer);
+    device()->BindCSUAV(slot(b.blur, "uavBlur"), b.blurLayer);
+    device()->dispatch(b.blur, halfGroupsX, halfGroupsY);
+    device()->UnbindCSUAV(slot(b.blur, "uavBlur"));
+    device()->unbindCSTexture(slot(b.blur, "srvColor"));
+}
+
+void composePass(const RefPtr<QNL::ComputeShader>& shader) {
+    PassBench& b = passBench();
+    setConstants(benchWidth, benchHeight);
+    device()->CSBindConstants(slot(shader, "DOFConstants"), b.constants);
+    device()->BindCSTexture(slot(shader, "srvColor"), QNL::renderTargets.RTAlbedo);
+    device()->BindCSTexture(slot(shader, "srvDepth"), QNL::renderView->getDepthStencil());
+    if (shader == b.compose)
+        device()->BindCSTexture(slot(shader, "srvNear"), b.nearLayer);
+    device()->BindCSTexture(slot(shader, "srvFar"), b.farLayer);
+    device()->BindCSUAV(slot(shader, "uavNear"), QNL::renderTargets.RTResult);
+    device()->dispatch(shader, (benchWidth + tileX - 1) / tileX, (benchHeight + tileY - 1) / tileY);
+    device()->UnbindCSUAV(slot(shader, "uavNear"));
+    device()->unbindCSTexture(slot(shader, "srvFar"));
+    if (shader == b.compose)
+        device()->unbindCSTexture(slot(shader, "srvNear"));
+    device()->unbindCSTexture(slot(shader, "srvDepth"));
+    device()->unbindCSTexture(slot(shader, "srvColor"));
+}
+
+// The extract (0), one blur (1), the compose (2) and the compose without the near layer (3).
+void BM_DofPass(benchmark::State& state) {
+    if (!passBench().ready) {
+        state.SkipWithError("no device, view or shader pack");
+        return;
+    }
+    const std::function<void()> passes[] = {extractPass, blurPass, [] { composePass(passBench().compose); },
+                                            [] { composePass(passBench().composeNoNear); }};
+    const std::function<void()>& run = passes[state.range(0)];
+    device()->unbindTextures();
+    extractPass(); // the layers hold an extracted frame and every shader has run once
+    run();
+    for (auto _ : state)
+        state.SetIterationTime(benchgpu::gpuSeconds(run));
+}
+
+BENCHMARK(BM_DofPass)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
