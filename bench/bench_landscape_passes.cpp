@@ -3,6 +3,8 @@
 // of new patches generated, one dropped, the batch rebuilt), on a 1024 land made here; on the
 // OpenGL back end (llvmpipe without a driver) the terrain, water and grass passes of a 1024
 // land at 1280x720, each timed with GPU timestamps around one pass.
+#include "bench/BenchGpuTiming.h"
+
 #include <game/app/Brackenmoor.h>
 #include <game/render/Landscape.h>
 #include <game/render/RenderStates.h>
@@ -224,35 +226,7 @@ PassBench& passBench() {
     return made;
 }
 
-// Seconds of GPU time between two timestamps around run.
-double gpuSeconds(const std::function<void()>& run) {
-    QNL::Graphics& g = *QNL::Graphics::getInstance();
-    ID3D11Device* device = g.getD3DDevice();
-    ID3D11DeviceContext* context = g.immediateContext;
-    D3D11_QUERY_DESC stampDesc{D3D11_QUERY_TIMESTAMP, 0}, disjointDesc{D3D11_QUERY_TIMESTAMP_DISJOINT, 0};
-    ID3D11Query *begin = nullptr, *end = nullptr, *disjoint = nullptr;
-    device->CreateQuery(&stampDesc, &begin);
-    device->CreateQuery(&stampDesc, &end);
-    device->CreateQuery(&disjointDesc, &disjoint);
-    context->Begin(disjoint);
-    context->End(begin);
-    run();
-    context->End(end);
-    context->End(disjoint);
-    D3D11_QUERY_DATA_TIMESTAMP_DISJOINT frequency{};
-    UINT64 from = 0, to = 0;
-    // Queries answer once the frames in flight have been presented.
-    while (context->GetData(disjoint, &frequency, sizeof frequency, 0) != S_OK)
-        QNL::renderView->present(0);
-    while (context->GetData(begin, &from, sizeof from, 0) != S_OK) {
-    }
-    while (context->GetData(end, &to, sizeof to, 0) != S_OK) {
-    }
-    begin->Release();
-    end->Release();
-    disjoint->Release();
-    return frequency.Frequency ? double(to - from) / double(frequency.Frequency) : 0.0;
-}
+using benchgpu::gpuSeconds;
 
 void runPass(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& pass) {
     if (!passBench().ready) {

@@ -2,6 +2,8 @@
 // end (llvmpipe without a driver), each timed with GPU timestamps around one run; and the
 // tiled culling of 2,048 point lights over the same view. The shaders and the occlusion
 // settings come from the built packs.
+#include "bench/BenchGpuTiming.h"
+
 #include <game/app/Brackenmoor.h>
 #include <game/render/AmbientOcclusionPass.h>
 #include <game/render/RenderStates.h>
@@ -95,52 +97,8 @@ PostBench& bench() {
     return made;
 }
 
-// Until the work queued so far has been done (frames are presented meanwhile, since the
-// device answers its queries once the frames in flight are).
-void waitForGpu() {
-    QNL::Graphics& g = *QNL::Graphics::getInstance();
-    D3D11_QUERY_DESC eventDesc{D3D11_QUERY_EVENT, 0};
-    ID3D11Query* done = nullptr;
-    g.getD3DDevice()->CreateQuery(&eventDesc, &done);
-    g.immediateContext->End(done);
-    BOOL signalled = FALSE;
-    while (g.immediateContext->GetData(done, &signalled, sizeof signalled, 0) != S_OK)
-        QNL::renderView->present(0);
-    done->Release();
-}
-
-// Seconds of GPU time between two timestamps around run.
-double gpuSeconds(const std::function<void()>& run) {
-    QNL::Graphics& g = *QNL::Graphics::getInstance();
-    ID3D11Device* device = g.getD3DDevice();
-    ID3D11DeviceContext* context = g.immediateContext;
-    D3D11_QUERY_DESC stampDesc{D3D11_QUERY_TIMESTAMP, 0}, disjointDesc{D3D11_QUERY_TIMESTAMP_DISJOINT, 0};
-    ID3D11Query *begin = nullptr, *end = nullptr, *disjoint = nullptr;
-    device->CreateQuery(&stampDesc, &begin);
-    device->CreateQuery(&stampDesc, &end);
-    device->CreateQuery(&disjointDesc, &disjoint);
-    context->Begin(disjoint);
-    context->End(begin);
-    // llvmpipe stamps when it rasterises its queued work, while compute runs at the dispatch:
-    // everything before the run is finished first, so the begin stamp is not taken late.
-    waitForGpu();
-    run();
-    context->End(end);
-    context->End(disjoint);
-    D3D11_QUERY_DATA_TIMESTAMP_DISJOINT frequency{};
-    UINT64 from = 0, to = 0;
-    // Queries answer once the frames in flight have been presented.
-    while (context->GetData(disjoint, &frequency, sizeof frequency, 0) != S_OK)
-        QNL::renderView->present(0);
-    while (context->GetData(begin, &from, sizeof from, 0) != S_OK) {
-    }
-    while (context->GetData(end, &to, sizeof to, 0) != S_OK) {
-    }
-    begin->Release();
-    end->Release();
-    disjoint->Release();
-    return frequency.Frequency ? double(to - from) / double(frequency.Frequency) : 0.0;
-}
+using benchgpu::gpuSeconds;
+using benchgpu::waitForGpu;
 
 double processCpuSeconds() {
     rusage usage{};
