@@ -365,8 +365,149 @@ bool paintSign(const Pictogram& p, const std::string& n) {
     return true;
 }
 
+// The arrows of the scroll, drop-down and spin buttons: a light triangle with a dark rim on a
+// clear ground, pointing the way its name says.
+bool paintArrow(const Pictogram& p, const std::string& n) {
+    static const std::map<std::string, int> turns = {
+        {"ArrowUp", 0}, {"ArrowRight", 1}, {"ArrowDown", 2}, {"ArrowLeft", 3}};
+    const auto turn = turns.find(n);
+    if (turn == turns.end())
+        return false;
+    // The triangle pointing up, turned a quarter at a time.
+    const auto at = [&turn](float x, float y) {
+        for (int i = 0; i < turn->second; ++i)
+            std::tie(x, y) = std::pair{32.0f - y, x};
+        return std::pair{x, y};
+    };
+    const auto triangle = [&](float inset, Rgba c) {
+        for (float y = 7 + inset * 1.6f; y < 24 - inset; y += 0.5f) {
+            const float half = (y - 7) * 12.0f / 17.0f - inset;
+            for (float x = 16 - half; x < 16 + half; x += 0.5f) {
+                const auto [tx, ty] = at(x, y);
+                p.dot(tx, ty, c);
+            }
+        }
+    };
+    triangle(0, Rgba{40, 36, 30, 255});
+    triangle(2.5f, Rgba{235, 225, 200, 255});
+    return true;
+}
+
+// The lock and limit marks, the animals, the minimap's marks and the city and map buttons.
+bool paintMark(const Pictogram& p, const std::string& n) {
+    const Rgba rim{120, 100, 70, 255}, paper{226, 214, 182, 255}, dark{45, 45, 50, 255}, grey{150, 150, 150, 255},
+        gold{215, 170, 50, 255}, red{200, 30, 30, 255}, white{245, 245, 240, 255}, brown{130, 85, 45, 255},
+        green{60, 150, 60, 255}, orange{235, 120, 20, 255}, yellow{240, 200, 40, 255}, wall{214, 190, 140, 255},
+        roof{170, 60, 40, 255}, blue{60, 110, 200, 255};
+    // A four-legged beast facing left: body, legs and head.
+    const auto beast = [&p](Rgba c, float headY) {
+        p.disc(13, 16, 6, c);
+        p.disc(19, 16, 6, c);
+        p.rect(13, 10, 19, 22, c);
+        for (const float x : {10.0f, 14.0f, 19.0f, 23.0f})
+            p.rect(x, 20, x + 2, 28, c);
+        p.disc(7, headY, 4, c);
+    };
+    if (n == "iconLock") {
+        for (float a = 3.1416f; a <= 6.2832f; a += 0.05f)
+            p.disc(16 + 7 * std::cos(a), 14 + 7 * std::sin(a), 1.8f, grey);
+        p.rect(7, 14, 9, 16, grey);
+        p.rect(23, 14, 25, 16, grey);
+        p.rect(6, 15, 26, 29, gold);
+        p.disc(16, 20, 2.5f, dark);
+        p.rect(15, 20, 17, 26, dark);
+        return true;
+    }
+    if (n == "iconLimit2") {
+        // Rising stacks under a red line they may not pass.
+        for (const auto& [x, top] : {std::pair{5.0f, 22.0f}, std::pair{13.0f, 17.0f}, std::pair{21.0f, 12.0f}})
+            p.rect(x, top, x + 6, 28, gold);
+        p.rect(3, 8, 29, 10, red);
+        return true;
+    }
+    if (n == "iconMM_tornado") {
+        for (float y = 4; y < 28; y += 1.0f)
+            p.rect(16 - (28 - y) * 0.45f + (y - 16) * 0.1f, y, 16 + (28 - y) * 0.45f + (y - 16) * 0.1f, y + 0.6f,
+                   grey);
+        return true;
+    }
+    if (n == "iconMM_fire") {
+        p.roof(5, 27, 29, 16, 2, orange);
+        p.roof(10, 22, 29, 16, 13, yellow);
+        return true;
+    }
+    if (n == "iconMM_sick") {
+        p.disc(16, 16, 14, green);
+        p.rect(13, 6, 19, 26, white);
+        p.rect(6, 13, 26, 19, white);
+        return true;
+    }
+    const bool animal = n.rfind("ani_", 0) == 0;
+    if (!animal && n != "iconCity" && n != "iconMinimap")
+        return false;
+    p.rect(0, 0, 32, 32, rim);
+    p.rect(1.5f, 1.5f, 30.5f, 30.5f, paper);
+    if (n == "ani_cow") {
+        beast(white, 14);
+        p.disc(15, 14, 2.5f, dark);
+        p.disc(21, 18, 2, dark);
+        p.rect(3, 9, 5, 11, dark);
+    } else if (n == "ani_sheep") {
+        for (const auto& [x, y] : {std::pair{12.0f, 13.0f}, std::pair{18.0f, 12.0f}, std::pair{23.0f, 15.0f},
+                                   std::pair{12.0f, 19.0f}, std::pair{19.0f, 19.0f}})
+            p.disc(x, y, 4.5f, white);
+        for (const float x : {11.0f, 15.0f, 19.0f, 23.0f})
+            p.rect(x, 21, x + 2, 28, dark);
+        p.disc(7, 14, 3.5f, dark);
+    } else if (n == "ani_deer") {
+        beast(brown, 10);
+        p.band(7, 7, 4, 2, 1.2f, dark);
+        p.band(8, 7, 12, 2, 1.2f, dark);
+        p.band(10, 4, 13, 5, 1, dark);
+    } else if (n == "ani_wolf") {
+        beast(grey, 13);
+        p.roof(4, 9, 10, 6, 5, grey);
+        p.band(25, 14, 30, 22, 2.5f, grey);
+        p.disc(5, 12, 1, red);
+    } else if (n == "iconCity") {
+        for (const auto& [x, w] : {std::pair{4.0f, 9.0f}, std::pair{18.0f, 10.0f}}) {
+            p.rect(x, 17, x + w, 28, wall);
+            p.roof(x - 1.5f, x + w + 1.5f, 17, x + w / 2, 10, roof);
+        }
+        p.rect(13, 8, 18, 28, grey);
+        p.roof(12, 19, 8, 15.5f, 3, roof);
+    } else {
+        // A map folded in three with a mark on it.
+        p.roof(4, 12, 27, 4, 7, green);
+        p.rect(4, 7, 12, 27, green);
+        p.rect(12, 5, 20, 25, Rgba{90, 170, 90, 255});
+        p.rect(20, 7, 28, 27, green);
+        p.band(6, 20, 26, 12, 1.5f, blue);
+        p.disc(17, 14, 2.5f, red);
+    }
+    return true;
+}
+
 bool paintPictogram(Canvas& canvas, const ImageRect& image) {
+    // The building kinds' icons, the limits window's categories and the loading tips show the
+    // picture of what they stand for.
+    static const std::map<std::string, std::string> shownAs = {
+        {"icon_house", "bm_house"},         {"icon_house_big", "bm_big_house"}, {"icon_storage", "bm_barn"},
+        {"icon_granary", "bm_granary"},     {"icon_field", "bm_field"},         {"icon_pasture", "bm_pasture"},
+        {"icon_well", "bm_well"},           {"icon_woodcutter", "bm_woodcutter"}, {"icon_quarry", "bm_quarry"},
+        {"icon_gatherer", "bm_gatherer"},   {"icon_fisher", "bm_fisher"},       {"icon_hunter", "bm_hunter"},
+        {"icon_smithy", "bm_smithy"},       {"icon_woodshed", "bm_woodshed"},   {"icon_harbor", "bm_harbor"},
+        {"icon_work", "bm_traveler"},       {"icon_food", "res_bread"},         {"icon_materials", "res_planks"},
+        {"icon_equipment", "res_tools"},    {"tip_barn", "bm_barn"},            {"tip_food", "res_apples"},
+        {"tip_winter", "iconSnow1"},        {"tip_tools", "res_tools"},         {"tip_roads", "bm_stone_road"}};
+    if (const auto shown = shownAs.find(image.name); shown != shownAs.end()) {
+        ImageRect as = image;
+        as.name = shown->second;
+        return paintPictogram(canvas, as);
+    }
     const std::string& n = image.name;
+    if (paintMark(Pictogram{canvas, image}, n))
+        return true;
     const bool tool = n.rfind("bm_", 0) == 0;
     const bool mouse = n.rfind("ButtonHelp_", 0) == 0;
     const bool shaping = n.rfind("iconterra_", 0) == 0 && n != "iconterra_gen";
@@ -383,7 +524,7 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     const bool alarm = n == "iconHunger2" || n == "iconsawmill" || n == "iconTool" || n == "iconBarn01";
     // The goods ("res_<resource>"): the settlement's stock and the buildings' piles.
     const bool goods = n.rfind("res_", 0) == 0;
-    if (paintSign(Pictogram{canvas, image}, n))
+    if (paintSign(Pictogram{canvas, image}, n) || paintArrow(Pictogram{canvas, image}, n))
         return true;
     if (!tool && !mouse && !shaping && !marker && !profession && !ability && !alarm && !goods && n != "HelpFrame" &&
         n != "Bubble")
@@ -598,10 +739,19 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
         p.rect(16 - w, 16, 16 + w, 28, wall);
         p.roof(16 - w - 3, 16 + w + 3, 16, 16, 4, roofRed);
         p.rect(14, 21, 18, 28, wood);
-    } else if (n == "bm_barn") {
+    } else if (n == "bm_barn" || n == "bm_granary") {
         p.rect(4, 14, 28, 28, wood);
         p.roof(2, 30, 14, 16, 6, roofRed);
         p.rect(12, 18, 20, 28, dark);
+        // The food store: sheaves of wheat in its door.
+        if (n == "bm_granary")
+            for (const float x : {13.5f, 16.0f, 18.5f})
+                p.band(16, 28, x, 20, 1.5f, yellow);
+    } else if (n == "bm_traveler") {
+        // A traveller's tent with its pole.
+        p.roof(3, 29, 28, 16, 7, wall);
+        p.roof(12, 20, 28, 16, 16, dark);
+        p.rect(15.5f, 4, 16.5f, 8, wood);
     } else if (n == "bm_woodcutter") {
         p.roof(6, 26, 22, 16, 3, green);
         p.rect(14, 22, 18, 29, wood);

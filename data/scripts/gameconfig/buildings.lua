@@ -71,28 +71,28 @@ building('Barn', {
 building('Granary', {
     allowAngle = 10, visibleName = '@bld_Granary@', widthCells = 4, lengthCells = 3, buildTime = 50000, durability = 500,
     housesBarn = true, price = { logs = 25 }, type = 'Storage', storageClass = 'FOOD', capacity = 400, luaClass = 'Barn',
-    maxBuilder = 3, icon = 'icon_storage', actionRadius = 30, radiusColor = '40A0FF80',
+    maxBuilder = 3, icon = 'icon_granary', actionRadius = 30, radiusColor = '40A0FF80',
     prefabSteps = { 'models/buildings/barn.prefab' },
 })
 
 building('Woodcutter', {
     allowAngle = 10, visibleName = '@bld_Woodcutter@', widthCells = 2, lengthCells = 2, buildTime = 40000, durability = 300,
     price = { logs = 10, stone = 2 }, type = 'Work', luaClass = 'Woodcutter', maxBuilder = 2, maxWorker = 3,
-    profession = 'woodcutter', actionRadius = 25, radiusColor = '20FF20', icon = 'icon_work',
+    profession = 'woodcutter', actionRadius = 25, radiusColor = '20FF20', icon = 'icon_woodcutter',
     prefabSteps = { 'models/buildings/woodcutter.prefab' },
 })
 
 building('Quarry', {
     allowAngle = 10, visibleName = '@bld_Quarry@', widthCells = 3, lengthCells = 2, buildTime = 45000, durability = 350,
     price = { logs = 15 }, type = 'Work', luaClass = 'Quarry', maxBuilder = 2, maxWorker = 4, profession = 'miner',
-    extractDepositType = 'STONE', icon = 'icon_work', modelCenter = '1.5 1', prefabSteps = { 'models/buildings/quarry.prefab' },
+    extractDepositType = 'STONE', icon = 'icon_quarry', modelCenter = '1.5 1', prefabSteps = { 'models/buildings/quarry.prefab' },
 })
 
 -- The gatherers keep a berry patch around their hut and bring the berries to a granary.
 building('Gatherer', {
     allowAngle = 10, visibleName = '@bld_Gatherer@', widthCells = 2, lengthCells = 2, buildTime = 30000, durability = 250,
     price = { logs = 10 }, type = 'Work', luaClass = 'Gatherer', maxBuilder = 2, maxWorker = 3,
-    profession = 'gatherer', actionRadius = 20, radiusColor = 'FF4060', icon = 'icon_work',
+    profession = 'gatherer', actionRadius = 20, radiusColor = 'FF4060', icon = 'icon_gatherer',
     prefabSteps = { 'models/buildings/gatherer.prefab' },
 })
 
@@ -100,7 +100,7 @@ building('Gatherer', {
 building('Fisher', {
     allowAngle = 10, visibleName = '@bld_Fisher@', description = '@bld_Fisher_desc@', widthCells = 2, lengthCells = 2,
     buildTime = 30000, durability = 250, price = { logs = 10 }, type = 'Work', luaClass = 'Fisher', maxBuilder = 2,
-    maxWorker = 2, profession = 'fisher', actionRadius = 20, radiusColor = '4080FF', icon = 'icon_work',
+    maxWorker = 2, profession = 'fisher', actionRadius = 20, radiusColor = '4080FF', icon = 'icon_fisher',
     prefabSteps = { 'models/buildings/fisher.prefab' },
 })
 
@@ -108,7 +108,7 @@ building('Fisher', {
 building('Hunter', {
     allowAngle = 10, visibleName = '@bld_Hunter@', description = '@bld_Hunter_desc@', widthCells = 2, lengthCells = 2,
     buildTime = 30000, durability = 250, price = { logs = 12 }, type = 'Work', luaClass = 'Hunter', maxBuilder = 2,
-    maxWorker = 2, profession = 'hunter', actionRadius = 40, radiusColor = 'C08040', icon = 'icon_work',
+    maxWorker = 2, profession = 'hunter', actionRadius = 40, radiusColor = 'C08040', icon = 'icon_hunter',
     prefabSteps = { 'models/buildings/hunter.prefab' },
 })
 
@@ -128,7 +128,7 @@ building('Smithy', {
     allowAngle = 10, visibleName = '@bld_Smithy@', widthCells = 3, lengthCells = 2, buildTime = 70000, durability = 500,
     price = { logs = 10, stone = 15, iron = 2 }, type = 'Work', luaClass = 'Workshop', maxBuilder = 2, maxWorker = 2,
     profession = 'smith',
-    fireChance = 2, fireCheckTimer = 30000, icon = 'icon_work', sound = 'smithy', doorPosition = '1 0',
+    fireChance = 2, fireCheckTimer = 30000, icon = 'icon_smithy', sound = 'smithy', doorPosition = '1 0',
     prefabSteps = { 'models/buildings/smithy.prefab' },
 })
 
@@ -136,7 +136,7 @@ building('Smithy', {
 building('Woodshed', {
     allowAngle = 10, visibleName = '@bld_Woodshed@', description = '@bld_Woodshed_desc@', widthCells = 2, lengthCells = 2,
     buildTime = 40000, durability = 300, price = { logs = 12 }, type = 'Work', luaClass = 'Woodshed', maxBuilder = 2,
-    maxWorker = 2, profession = 'woodchopper', fireChance = 1, fireCheckTimer = 30000, icon = 'icon_work',
+    maxWorker = 2, profession = 'woodchopper', fireChance = 1, fireCheckTimer = 30000, icon = 'icon_woodshed',
     prefabSteps = { 'models/buildings/woodshed.prefab' },
 })
 
@@ -168,7 +168,7 @@ building('Pavement', {
 building('Harbor', {
     allowAngle = 10, visibleName = '@bld_Harbor@', widthCells = 3, lengthCells = 4, buildTime = 80000, durability = 500,
     price = { logs = 30, planks = 10 }, type = 'HarborExpedition', luaClass = 'Harbor', maxBuilder = 3, maxWorker = 2,
-    icon = 'icon_work', prefabSteps = { 'models/buildings/harbor.prefab' },
+    icon = 'icon_harbor', prefabSteps = { 'models/buildings/harbor.prefab' },
 })
 
 building('Traveler', {

@@ -1,11 +1,13 @@
 // What the windows show of the shipped kinds is in the built packs: every profession the
 // professions window lists has its picture, name and tooltip in both languages, and every
 // building of the build menu has its icon and the models of its steps, the workplaces of
-// different professions each a look of their own, and every good its own picture.
+// different professions each a look of their own, every good, building kind and animal its
+// own picture, and the scroll, drop-down and spin buttons their arrows.
 #include "ConfigTestSupport.h"
 
 #include <engine/core/StringUtils.h>
 #include <game/app/UserSettings.h>
+#include <game/config/AnimalConfig.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/ResourceConfig.h>
 #include <game/ui/WindowProfessions.h>
@@ -13,6 +15,7 @@
 #include <plat/trove.h>
 #include <tests/support/DamagedPacks.h>
 
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -73,6 +76,58 @@ protected:
         }
         return pixels;
     }
+
+    // The pixels of a GameSkin1 image, row by row. A failure where the image is missing, lies
+    // beyond the picture or is flat: a placeholder is one colour inside its rim.
+    std::vector<uint32_t> skinPicture(const std::string& name) {
+        if (skinPixels.empty()) {
+            const std::string xml = packedText("GUI/imagesets/GameSkin1.imageset");
+            const std::regex place("<Image name=\"([^\"]+)\" xPos=\"(\\d+)\" yPos=\"(\\d+)\" width=\"(\\d+)\" "
+                                   "height=\"(\\d+)\"");
+            for (auto it = std::sregex_iterator(xml.begin(), xml.end(), place); it != std::sregex_iterator(); ++it)
+                skinPlaces[(*it)[1]] = {std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4]),
+                                        std::stoi((*it)[5])};
+            skinPixels = imagesetPixels(packedText("GUI/imagesets/GameSkin1.png"), skinWidth);
+        }
+        std::vector<uint32_t> shown;
+        if (skinPixels.empty()) {
+            ADD_FAILURE() << "the built GameSkin1 picture cannot be read";
+            return shown;
+        }
+        const auto place = skinPlaces.find(name);
+        if (place == skinPlaces.end()) {
+            ADD_FAILURE() << "GameSkin1/" << name << " is not in the image set";
+            return shown;
+        }
+        const auto [x, y, w, h] = place->second;
+        if (x + w > int(skinWidth) || size_t(y + h) * skinWidth > skinPixels.size()) {
+            ADD_FAILURE() << "GameSkin1/" << name << " lies beyond the picture";
+            return shown;
+        }
+        std::set<uint32_t> inside;
+        for (int row = y; row < y + h; ++row)
+            for (int column = x; column < x + w; ++column) {
+                const uint32_t pixel = skinPixels[size_t(row) * skinWidth + size_t(column)];
+                shown.push_back(pixel);
+                if (row > y && row < y + h - 1 && column > x && column < x + w - 1)
+                    inside.insert(pixel);
+            }
+        EXPECT_GT(inside.size(), 1u) << name << " is a flat square";
+        return shown;
+    }
+
+    // Each of the named images is a picture, and none is the picture of another.
+    void ownPictures(const std::vector<std::string>& names) {
+        std::map<std::vector<uint32_t>, std::string> seen;
+        for (const std::string& name : names) {
+            const auto [other, added] = seen.emplace(skinPicture(name), name);
+            EXPECT_TRUE(added) << name << " has the picture of " << other->second;
+        }
+    }
+
+    std::map<std::string, std::array<int, 4>> skinPlaces;
+    std::vector<uint32_t> skinPixels;
+    uint32_t skinWidth = 0;
 
     // The image names of a packed image set.
     static std::set<std::string> imageNames(const std::string& imageset) {
@@ -170,40 +225,9 @@ TEST_F(ShippedLooksTest, everyBuildMenuBuildingHasItsIconAndModelsAndEachWorkpla
 TEST_F(ShippedLooksTest, everyGoodAndSignHasAPictureOfItsOwn) {
     GameConfig& config = startGame();
     ASSERT_NE(config.resourceCfgs, nullptr);
-    const std::string xml = packedText("GUI/imagesets/GameSkin1.imageset");
-    uint32_t width = 0;
-    const std::vector<uint32_t> pixels = imagesetPixels(packedText("GUI/imagesets/GameSkin1.png"), width);
-    ASSERT_FALSE(pixels.empty()) << "the built GameSkin1 picture cannot be read";
-    const auto picture = [&](const std::string& name) {
-        std::smatch image;
-        std::vector<uint32_t> shown;
-        const std::regex place("<Image name=\"" + name +
-                               "\" xPos=\"(\\d+)\" yPos=\"(\\d+)\" width=\"(\\d+)\" height=\"(\\d+)\"");
-        if (!std::regex_search(xml, image, place)) {
-            ADD_FAILURE() << "GameSkin1/" << name << " is not in the image set";
-            return shown;
-        }
-        const int x = std::stoi(image[1]), y = std::stoi(image[2]), w = std::stoi(image[3]),
-                  h = std::stoi(image[4]);
-        if (x + w > int(width) || size_t(y + h) * width > pixels.size()) {
-            ADD_FAILURE() << "GameSkin1/" << name << " lies beyond the picture";
-            return shown;
-        }
-        // A flat placeholder is one colour inside its rim.
-        std::set<uint32_t> inside;
-        for (int row = y; row < y + h; ++row)
-            for (int column = x; column < x + w; ++column) {
-                const uint32_t pixel = pixels[size_t(row) * width + size_t(column)];
-                shown.push_back(pixel);
-                if (row > y && row < y + h - 1 && column > x && column < x + w - 1)
-                    inside.insert(pixel);
-            }
-        EXPECT_GT(inside.size(), 1u) << name << " is a flat square";
-        return shown;
-    };
     std::map<std::vector<uint32_t>, std::string> goods;
     for (const auto& [name, resource] : *config.resourceCfgs) {
-        const auto [other, added] = goods.emplace(picture(resource.getIcon()), name);
+        const auto [other, added] = goods.emplace(skinPicture(resource.getIcon()), name);
         EXPECT_TRUE(added) << name << " has the picture of " << other->second;
     }
     EXPECT_GE(goods.size(), 10u);
@@ -212,7 +236,80 @@ TEST_F(ShippedLooksTest, everyGoodAndSignHasAPictureOfItsOwn) {
         if (name.rfind("iconB_", 0) == 0 || name.rfind("iconW_", 0) == 0 || name == "iconSun" ||
             name == "iconRain" || name == "iconSnow1") {
             ++signs;
-            picture(name);
+            skinPicture(name);
         }
     EXPECT_GE(signs, 20u);
+}
+
+// The scroll bars' ends, the drop-down lists' openers and the spinners' buttons show which
+// way they go: their looks draw an arrow of the skin over the button.
+TEST_F(ShippedLooksTest, theScrollDropDownAndSpinButtonsShowTheirArrows) {
+    startGame();
+    ownPictures({"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight"});
+    const std::string looks = packedText("GUI/looknfeel/GameSkin1.looknfeel");
+    const std::string scheme = packedText("GUI/bkm.scheme");
+    const auto look = [&looks](const std::string& name) {
+        const size_t start = looks.find("<WidgetLook name=\"" + name + "\">");
+        return start == std::string::npos ? std::string()
+                                          : looks.substr(start, looks.find("</WidgetLook>", start) - start);
+    };
+    const struct {
+        const char* widget;
+        const char* button;
+        const char* arrow;
+    } buttons[] = {
+        {"VerticalScrollbar", "__auto_decbtn__", "ArrowUp"},   {"VerticalScrollbar", "__auto_incbtn__", "ArrowDown"},
+        {"HorizontalScrollbar", "__auto_decbtn__", "ArrowLeft"}, {"HorizontalScrollbar", "__auto_incbtn__", "ArrowRight"},
+        {"Combobox", "__auto_button__", "ArrowDown"},          {"Spinner", "__auto_incbtn__", "ArrowUp"},
+        {"Spinner", "__auto_decbtn__", "ArrowDown"},
+    };
+    for (const auto& [widget, button, arrow] : buttons) {
+        SCOPED_TRACE(std::string(widget) + " " + button);
+        std::smatch child;
+        const std::string parent = look(std::string("GameSkin1/") + widget);
+        ASSERT_TRUE(std::regex_search(parent, child,
+                                      std::regex("<Child type=\"([^\"]+)\" nameSuffix=\"" + std::string(button) + "\"")));
+        const std::string type = child[1];
+        EXPECT_NE(look(type).find(std::string("<Image name=\"GameSkin1/") + arrow + "\" />"), std::string::npos)
+            << type << " draws no " << arrow;
+        EXPECT_NE(scheme.find("windowType=\"" + type + "\" targetType=\"CEGUI/PushButton\""), std::string::npos)
+            << type << " is no push button of the scheme";
+    }
+}
+
+// The building windows and the build menu tell the kinds apart by their icons: each icon a
+// picture of its own, the workplaces of different trades and the two stores different ones;
+// so are the animals, the limits window's categories, the loading tips, the minimap's marks
+// and the lock and limit marks.
+TEST_F(ShippedLooksTest, everyBuildingKindAnimalAndMarkHasAPictureOfItsOwn) {
+    GameConfig& config = startGame();
+    ASSERT_NE(config.buildingCfgs, nullptr);
+    ASSERT_NE(config.animalCfgs, nullptr);
+    std::set<std::string> kindIcons;
+    std::map<std::string, std::string> iconProfession;
+    for (const auto& [id, kind] : *config.buildingCfgs) {
+        SCOPED_TRACE(id);
+        if (kind.type == Road || kind.type == Pavement)
+            continue;
+        ASSERT_FALSE(kind.icon.empty());
+        kindIcons.insert(kind.icon);
+        if (!kind.iconBig.empty())
+            kindIcons.insert(kind.iconBig);
+        if (kind.profession.empty() || kind.profession == "carrier")
+            continue;
+        const auto [owner, added] = iconProfession.emplace(kind.icon, kind.profession);
+        EXPECT_TRUE(added || owner->second == kind.profession) << kind.icon << " is the icon of " << owner->second;
+    }
+    EXPECT_NE(config.getBuildingCfg("Barn").icon, config.getBuildingCfg("Granary").icon);
+    EXPECT_GE(iconProfession.size(), 8u);
+    ownPictures({kindIcons.begin(), kindIcons.end()});
+    std::vector<std::string> animals;
+    for (const auto& [name, animal] : *config.animalCfgs)
+        animals.push_back(animal.getIcon());
+    EXPECT_GE(animals.size(), 4u);
+    ownPictures(animals);
+    ownPictures({"icon_food", "icon_materials", "icon_equipment"});
+    ownPictures({"tip_barn", "tip_food", "tip_winter", "tip_tools", "tip_roads"});
+    ownPictures({"iconMM_tornado", "iconMM_fire", "iconMM_sick"});
+    ownPictures({"iconLock", "iconLimit2", "iconCity", "iconMinimap"});
 }
