@@ -395,10 +395,10 @@ bool paintArrow(const Pictogram& p, const std::string& n) {
 
 // The lock and limit marks, the animals, the minimap's marks and the city and map buttons.
 bool paintMark(const Pictogram& p, const std::string& n) {
-    const Rgba rim{120, 100, 70, 255}, paper{226, 214, 182, 255}, dark{45, 45, 50, 255}, grey{150, 150, 150, 255},
-        gold{215, 170, 50, 255}, red{200, 30, 30, 255}, white{245, 245, 240, 255}, brown{130, 85, 45, 255},
-        green{60, 150, 60, 255}, orange{235, 120, 20, 255}, yellow{240, 200, 40, 255}, wall{214, 190, 140, 255},
-        roof{170, 60, 40, 255}, blue{60, 110, 200, 255};
+    const Rgba rim{120, 100, 70, 255}, paper{226, 214, 182, 255}, dark{45, 45, 50, 255},
+        grey{150, 150, 150, 255}, gold{215, 170, 50, 255}, red{200, 30, 30, 255}, white{245, 245, 240, 255},
+        brown{130, 85, 45, 255}, green{60, 150, 60, 255}, orange{235, 120, 20, 255},
+        yellow{240, 200, 40, 255}, wall{214, 190, 140, 255}, roof{170, 60, 40, 255}, blue{60, 110, 200, 255};
     // A four-legged beast facing left: body, legs and head.
     const auto beast = [&p](Rgba c, float headY) {
         p.disc(13, 16, 6, c);
@@ -420,15 +420,16 @@ bool paintMark(const Pictogram& p, const std::string& n) {
     }
     if (n == "iconLimit2") {
         // Rising stacks under a red line they may not pass.
-        for (const auto& [x, top] : {std::pair{5.0f, 22.0f}, std::pair{13.0f, 17.0f}, std::pair{21.0f, 12.0f}})
+        for (const auto& [x, top] :
+             {std::pair{5.0f, 22.0f}, std::pair{13.0f, 17.0f}, std::pair{21.0f, 12.0f}})
             p.rect(x, top, x + 6, 28, gold);
         p.rect(3, 8, 29, 10, red);
         return true;
     }
     if (n == "iconMM_tornado") {
         for (float y = 4; y < 28; y += 1.0f)
-            p.rect(16 - (28 - y) * 0.45f + (y - 16) * 0.1f, y, 16 + (28 - y) * 0.45f + (y - 16) * 0.1f, y + 0.6f,
-                   grey);
+            p.rect(16 - (28 - y) * 0.45f + (y - 16) * 0.1f, y, 16 + (28 - y) * 0.45f + (y - 16) * 0.1f,
+                   y + 0.6f, grey);
         return true;
     }
     if (n == "iconMM_fire") {
@@ -492,14 +493,18 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     // The building kinds' icons, the limits window's categories and the loading tips show the
     // picture of what they stand for.
     static const std::map<std::string, std::string> shownAs = {
-        {"icon_house", "bm_house"},         {"icon_house_big", "bm_big_house"}, {"icon_storage", "bm_barn"},
-        {"icon_granary", "bm_granary"},     {"icon_field", "bm_field"},         {"icon_pasture", "bm_pasture"},
-        {"icon_well", "bm_well"},           {"icon_woodcutter", "bm_woodcutter"}, {"icon_quarry", "bm_quarry"},
-        {"icon_gatherer", "bm_gatherer"},   {"icon_fisher", "bm_fisher"},       {"icon_hunter", "bm_hunter"},
-        {"icon_smithy", "bm_smithy"},       {"icon_woodshed", "bm_woodshed"},   {"icon_harbor", "bm_harbor"},
-        {"icon_work", "bm_traveler"},       {"icon_food", "res_bread"},         {"icon_materials", "res_planks"},
-        {"icon_equipment", "res_tools"},    {"tip_barn", "bm_barn"},            {"tip_food", "res_apples"},
-        {"tip_winter", "iconSnow1"},        {"tip_tools", "res_tools"},         {"tip_roads", "bm_stone_road"}};
+        {"icon_house", "bm_house"},      {"icon_house_big", "bm_big_house"},
+        {"icon_storage", "bm_barn"},     {"icon_granary", "bm_granary"},
+        {"icon_field", "bm_field"},      {"icon_pasture", "bm_pasture"},
+        {"icon_well", "bm_well"},        {"icon_woodcutter", "bm_woodcutter"},
+        {"icon_quarry", "bm_quarry"},    {"icon_gatherer", "bm_gatherer"},
+        {"icon_fisher", "bm_fisher"},    {"icon_hunter", "bm_hunter"},
+        {"icon_smithy", "bm_smithy"},    {"icon_woodshed", "bm_woodshed"},
+        {"icon_harbor", "bm_harbor"},    {"icon_work", "bm_traveler"},
+        {"icon_food", "res_bread"},      {"icon_materials", "res_planks"},
+        {"icon_equipment", "res_tools"}, {"tip_barn", "bm_barn"},
+        {"tip_food", "res_apples"},      {"tip_winter", "iconSnow1"},
+        {"tip_tools", "res_tools"},      {"tip_roads", "bm_stone_road"}};
     if (const auto shown = shownAs.find(image.name); shown != shownAs.end()) {
         ImageRect as = image;
         as.name = shown->second;

@@ -82,9 +82,11 @@ protected:
     std::vector<uint32_t> skinPicture(const std::string& name) {
         if (skinPixels.empty()) {
             const std::string xml = packedText("GUI/imagesets/GameSkin1.imageset");
-            const std::regex place("<Image name=\"([^\"]+)\" xPos=\"(\\d+)\" yPos=\"(\\d+)\" width=\"(\\d+)\" "
-                                   "height=\"(\\d+)\"");
-            for (auto it = std::sregex_iterator(xml.begin(), xml.end(), place); it != std::sregex_iterator(); ++it)
+            const std::regex place(
+                "<Image name=\"([^\"]+)\" xPos=\"(\\d+)\" yPos=\"(\\d+)\" width=\"(\\d+)\" "
+                "height=\"(\\d+)\"");
+            for (auto it = std::sregex_iterator(xml.begin(), xml.end(), place); it != std::sregex_iterator();
+                 ++it)
                 skinPlaces[(*it)[1]] = {std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4]),
                                         std::stoi((*it)[5])};
             skinPixels = imagesetPixels(packedText("GUI/imagesets/GameSkin1.png"), skinWidth);
@@ -258,21 +260,27 @@ TEST_F(ShippedLooksTest, theScrollDropDownAndSpinButtonsShowTheirArrows) {
         const char* button;
         const char* arrow;
     } buttons[] = {
-        {"VerticalScrollbar", "__auto_decbtn__", "ArrowUp"},   {"VerticalScrollbar", "__auto_incbtn__", "ArrowDown"},
-        {"HorizontalScrollbar", "__auto_decbtn__", "ArrowLeft"}, {"HorizontalScrollbar", "__auto_incbtn__", "ArrowRight"},
-        {"Combobox", "__auto_button__", "ArrowDown"},          {"Spinner", "__auto_incbtn__", "ArrowUp"},
+        {"VerticalScrollbar", "__auto_decbtn__", "ArrowUp"},
+        {"VerticalScrollbar", "__auto_incbtn__", "ArrowDown"},
+        {"HorizontalScrollbar", "__auto_decbtn__", "ArrowLeft"},
+        {"HorizontalScrollbar", "__auto_incbtn__", "ArrowRight"},
+        {"Combobox", "__auto_button__", "ArrowDown"},
+        {"Spinner", "__auto_incbtn__", "ArrowUp"},
         {"Spinner", "__auto_decbtn__", "ArrowDown"},
     };
     for (const auto& [widget, button, arrow] : buttons) {
         SCOPED_TRACE(std::string(widget) + " " + button);
         std::smatch child;
         const std::string parent = look(std::string("GameSkin1/") + widget);
-        ASSERT_TRUE(std::regex_search(parent, child,
-                                      std::regex("<Child type=\"([^\"]+)\" nameSuffix=\"" + std::string(button) + "\"")));
+        ASSERT_TRUE(std::regex_search(
+            parent, child,
+            std::regex("<Child type=\"([^\"]+)\" nameSuffix=\"" + std::string(button) + "\"")));
         const std::string type = child[1];
-        EXPECT_NE(look(type).find(std::string("<Image name=\"GameSkin1/") + arrow + "\" />"), std::string::npos)
+        EXPECT_NE(look(type).find(std::string("<Image name=\"GameSkin1/") + arrow + "\" />"),
+                  std::string::npos)
             << type << " draws no " << arrow;
-        EXPECT_NE(scheme.find("windowType=\"" + type + "\" targetType=\"CEGUI/PushButton\""), std::string::npos)
+        EXPECT_NE(scheme.find("windowType=\"" + type + "\" targetType=\"CEGUI/PushButton\""),
+                  std::string::npos)
             << type << " is no push button of the scheme";
     }
 }
@@ -285,6 +293,7 @@ TEST_F(ShippedLooksTest, everyBuildingKindAnimalAndMarkHasAPictureOfItsOwn) {
     GameConfig& config = startGame();
     ASSERT_NE(config.buildingCfgs, nullptr);
     ASSERT_NE(config.animalCfgs, nullptr);
+    ASSERT_NE(config.resourceCfgs, nullptr);
     std::set<std::string> kindIcons;
     std::map<std::string, std::string> iconProfession;
     for (const auto& [id, kind] : *config.buildingCfgs) {
@@ -295,10 +304,11 @@ TEST_F(ShippedLooksTest, everyBuildingKindAnimalAndMarkHasAPictureOfItsOwn) {
         kindIcons.insert(kind.icon);
         if (!kind.iconBig.empty())
             kindIcons.insert(kind.iconBig);
-        if (kind.profession.empty() || kind.profession == "carrier")
+        if (kind.profession.empty())
             continue;
         const auto [owner, added] = iconProfession.emplace(kind.icon, kind.profession);
-        EXPECT_TRUE(added || owner->second == kind.profession) << kind.icon << " is the icon of " << owner->second;
+        EXPECT_TRUE(added || owner->second == kind.profession)
+            << kind.icon << " is the icon of " << owner->second;
     }
     EXPECT_NE(config.getBuildingCfg("Barn").icon, config.getBuildingCfg("Granary").icon);
     EXPECT_GE(iconProfession.size(), 8u);
@@ -308,8 +318,19 @@ TEST_F(ShippedLooksTest, everyBuildingKindAnimalAndMarkHasAPictureOfItsOwn) {
         animals.push_back(animal.getIcon());
     EXPECT_GE(animals.size(), 4u);
     ownPictures(animals);
-    ownPictures({"icon_food", "icon_materials", "icon_equipment"});
-    ownPictures({"tip_barn", "tip_food", "tip_winter", "tip_tools", "tip_roads"});
+    std::set<std::string> categories;
+    for (const auto& [name, resource] : *config.resourceCfgs)
+        if (!resource.getLimitCategory().empty())
+            categories.insert("icon_" + resource.getLimitCategory());
+    EXPECT_GE(categories.size(), 3u);
+    ownPictures({categories.begin(), categories.end()});
+    std::vector<std::string> tips;
+    for (const Tip& tip : config.tips) {
+        EXPECT_EQ(tip.icon.rfind("GameSkin1/", 0), 0u) << tip.icon;
+        tips.push_back(tip.icon.substr(tip.icon.find('/') + 1));
+    }
+    EXPECT_GE(tips.size(), 5u);
+    ownPictures(tips);
     ownPictures({"iconMM_tornado", "iconMM_fire", "iconMM_sick"});
     ownPictures({"iconLock", "iconLimit2", "iconCity", "iconMinimap"});
 }
