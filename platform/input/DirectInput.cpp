@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -46,6 +47,9 @@ struct DeviceState {
     bool lost = false; // unacquired by a foreground loss, not yet reported
     // Keyboard: DIK-indexed key bytes, kept whether acquired or not.
     uint8_t keys[256] = {};
+    // Keys that went down since the last read: a key released again before that read still
+    // reads down once, so a tap shorter than a frame is not lost.
+    bool taps[256] = {};
     // Mouse: buffered records, and the motion for GetDeviceState.
     std::deque<DIDEVICEOBJECTDATA> records;
     size_t capacity = 0;
@@ -59,6 +63,7 @@ struct DeviceState {
         dropRecordsLocked();
     }
     void dropRecordsLocked() {
+        std::fill(std::begin(taps), std::end(taps), false);
         records.clear();
         overflow = false;
         moveX = moveY = moveZ = 0;
@@ -106,8 +111,12 @@ void observe(DeviceState& state, const plat::win::InputEvent& event) {
     if (state.kind == DeviceKind::Keyboard) {
         if (event.kind != Kind::Key)
             return;
-        if (const plat::win::KeyInfo* key = plat::win::keyBySdlScancode(event.scancode))
-            state.keys[key->dik() & 0xFF] = event.down ? 0x80 : 0;
+        if (const plat::win::KeyInfo* key = plat::win::keyBySdlScancode(event.scancode)) {
+            const UINT dik = key->dik() & 0xFF;
+            state.keys[dik] = event.down ? 0x80 : 0;
+            if (event.down && state.acquired)
+                state.taps[dik] = true;
+        }
         return;
     }
     switch (event.kind) {
@@ -276,7 +285,10 @@ public:
         if (state_->kind == DeviceKind::Keyboard) {
             if (size != sizeof state_->keys)
                 return DIERR_INVALIDPARAM;
-            std::memcpy(data, state_->keys, sizeof state_->keys);
+            auto* out = static_cast<uint8_t*>(data);
+            for (size_t code = 0; code < sizeof state_->keys; ++code)
+                out[code] = state_->taps[code] ? 0x80 : state_->keys[code];
+            std::fill(std::begin(state_->taps), std::end(state_->taps), false);
             return DI_OK;
         }
         if (size != sizeof(DIMOUSESTATE))

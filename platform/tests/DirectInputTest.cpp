@@ -114,7 +114,7 @@ TEST_F(DirectInput, EveryKeyOfTheKeyTableSetsAndClearsItsDikByte) {
     EXPECT_EQ(keys(), std::vector<uint8_t>(256, 0));
 }
 
-TEST_F(DirectInput, KeyboardIsSampledNotBuffered) {
+TEST_F(DirectInput, KeyboardIsSampledNotBufferedAndKeepsATapForOneRead) {
     openDevices();
     const int a = tw::keyScancode("A"), up = tw::keyScancode("Up"), enter = tw::keyScancode("Keypad Enter");
 
@@ -130,9 +130,20 @@ TEST_F(DirectInput, KeyboardIsSampledNotBuffered) {
     EXPECT_EQ(released[30], 0);
     EXPECT_EQ(released[DIK_UP], 0x80);
 
-    // Down and up between two reads is never seen.
+    // Down and up between two reads (a tap shorter than a frame) reads down once, then up;
+    // the held keys beside it keep their state.
     tw::injectKey(enter, true);
     tw::injectKey(enter, false);
+    std::vector<uint8_t> tapped = keys();
+    EXPECT_EQ(tapped[DIK_NUMPADENTER], 0x80);
+    EXPECT_EQ(tapped[30], 0);
+    EXPECT_EQ(tapped[DIK_UP], 0x80);
+    EXPECT_EQ(keys()[DIK_NUMPADENTER], 0);
+    // A tap while the device is not acquired is not kept for the next read.
+    ASSERT_EQ(keyboard->Unacquire(), DI_OK);
+    tw::injectKey(enter, true);
+    tw::injectKey(enter, false);
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
     EXPECT_EQ(keys()[DIK_NUMPADENTER], 0);
 
     // A repeat keeps the key down.

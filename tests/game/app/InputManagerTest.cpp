@@ -181,10 +181,11 @@ TEST_F(InputManagerTest, KeysAreHeldPressedAndReleasedFromTheSampledState) {
     EXPECT_EQ(poll(), Calls({"released A", "released Up"}));
     EXPECT_EQ(poll(), Calls());
 
-    // Down and up between two polls: nothing at all.
+    // Down and up between two polls: pressed at the first, released at the next.
     tw::injectKey(up, true);
     tw::injectKey(up, false);
-    EXPECT_EQ(poll(), Calls());
+    EXPECT_EQ(poll(), Calls({"held Up", "pressed Up"}));
+    EXPECT_EQ(poll(), Calls({"released Up"}));
 
     // The filters are asked even for keys without a handler, and can hold a call back.
     input->pressFilter = [](int key) {

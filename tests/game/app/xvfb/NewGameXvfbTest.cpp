@@ -244,6 +244,12 @@ protected:
         plat::testing::win::injectKey(sdlScancode, false);
         mainLoopPass();
     }
+    // A key pressed and released within one pass, as a quick tap on a slow frame.
+    void tapKey(int sdlScancode) {
+        plat::testing::win::injectKey(sdlScancode, true);
+        plat::testing::win::injectKey(sdlScancode, false);
+        mainLoopPass();
+    }
     // The pointer moved to client pixel (x, y), then one pass.
     void moveTo(int x, int y) {
         POINT now{};
@@ -738,8 +744,8 @@ void NewGameXvfb::placeHouse() {
                                      ? GUI::Manager::getInstance()->getGuiContext()->getWindowContainingMouse()->getNamePath().c_str()
                                      : "nothing");
     EXPECT_EQ(tool->getConfig()->name, "House");
-    pressKey(SDL_SCANCODE_B);
-    EXPECT_FALSE(menu->isVisible());
+    tapKey(SDL_SCANCODE_B);
+    EXPECT_FALSE(menu->isVisible()) << "a tap within one frame closes the menu";
     const std::vector<CEGUI::Window*>& frames = WindowManager::getInstance()->getHelpFrames();
     EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](CEGUI::Window* w) { return w->isVisible(); }), 4);
 
