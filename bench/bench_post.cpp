@@ -3,6 +3,7 @@
 // tiled culling of 2,048 point lights over the same view. The shaders and the occlusion
 // settings come from the built packs.
 #include "bench/BenchGpuTiming.h"
+#include "bench/BenchTargetsView.h"
 
 #include <game/app/Brackenmoor.h>
 #include <game/render/AmbientOcclusionPass.h>
@@ -40,55 +41,17 @@ namespace {
 
 constexpr int benchWidth = 1280, benchHeight = 720;
 
-LRESULT benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// The device, a 1280x720 view with the renderer's targets, and the shader pack.
+// The shader pack, the shipped ambient-occlusion settings (as the renderer's set-up reads them),
+// and a 1280x720 view with the renderer's targets.
 struct PostBench {
-    HWND window = nullptr;
-    bool ready = false;
+    bool packs = (QNL::openLogFile(), benchgpu::mountPack(BRK_PACKS_DIR "/shaders.pak", L"shaders.pak", L"shaders") &&
+                                          benchgpu::mountPack(BRK_PACKS_DIR "/cfg.pak", L"cfg.pak", L"cfg"));
+    benchgpu::TargetsView view{L"PostBenchWindow", benchWidth, benchHeight};
+    bool ready = packs && view.ready;
 
-    PostBench() {
-        QNL::openLogFile();
-        int checksum = 0;
-        // Packs are mounted from the working folder, as the game finds them beside itself.
-        std::error_code copied;
-        std::filesystem::copy_file(BRK_PACKS_DIR "/shaders.pak", "shaders.pak",
-                                   std::filesystem::copy_options::overwrite_existing, copied);
-        if (copied || Trove::get()->AddFolder(L"shaders.pak", L"shaders", checksum) != TROVE_OK)
-            return;
-        // The shipped ambient-occlusion settings, as the renderer's set-up reads them.
-        std::filesystem::copy_file(BRK_PACKS_DIR "/cfg.pak", "cfg.pak", std::filesystem::copy_options::overwrite_existing,
-                                   copied);
-        if (copied || Trove::get()->AddFolder(L"cfg.pak", L"cfg", checksum) != TROVE_OK)
-            return;
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = benchWindowProc;
-        windowClass.lpszClassName = L"PostBenchWindow";
-        RegisterClassExW(&windowClass);
-        window = CreateWindowExW(0, L"PostBenchWindow", L"post bench", WS_POPUP, 0, 0, benchWidth, benchHeight,
-                                 nullptr, nullptr, nullptr, nullptr);
-        QNL::Graphics& g = *QNL::Graphics::getInstance();
-        if (!g.hasDevice())
-            return;
-        g.getRenderDevice(0)->init();
-        g.getRenderDevice(0)->setDefaultSamplers();
-        QNL::renderView = g.createView(window, benchWidth, benchHeight);
-        QNL::createRenderStates();
-        QNL::createRenderTargets();
-        ready = bool(QNL::renderTargets.RTResult);
-    }
     ~PostBench() {
         QNL::releaseTileLights();
         QNL::AmbientOcclusionPass::shutdown();
-        QNL::releaseRenderTargets();
-        QNL::releaseRender();
-        QNL::renderView.reset();
-        QNL::Graphics::destroyInstance();
-        if (window)
-            DestroyWindow(window);
     }
 };
 

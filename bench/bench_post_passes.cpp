@@ -2,6 +2,7 @@
 // driver), each dispatch timed with GPU timestamps: the extract, one of the four blurs, and
 // the compose with and without the near layer. The shader comes from the built pack.
 #include "bench/BenchGpuTiming.h"
+#include "bench/BenchTargetsView.h"
 
 #include <game/app/Brackenmoor.h>
 #include <game/render/RenderStates.h>
@@ -35,42 +36,20 @@ constexpr uint32_t benchWidth = 1280, benchHeight = 720, halfWidth = benchWidth 
 constexpr uint32_t tileX = 32, tileY = 16;
 constexpr uint32_t halfGroupsX = (halfWidth + tileX - 1) / tileX, halfGroupsY = (halfHeight + tileY - 1) / tileY;
 
-LRESULT passWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
 // The device, a 1280x720 view with the renderer's targets, the shaders of the pack and the
 // three half-resolution layers.
 struct PassBench {
-    HWND window = nullptr;
+    bool packs = (QNL::openLogFile(), benchgpu::mountPack(BRK_PACKS_DIR "/shaders.pak", L"shaders.pak", L"shaders"));
+    benchgpu::TargetsView view{L"PostPassBenchWindow", int(benchWidth), int(benchHeight)};
     bool ready = false;
     RefPtr<QNL::ComputeShader> extract, blur, compose, composeNoNear;
     RefPtr<QNL::DataBuffer> constants;
     RefPtr<QNL::Texture> nearLayer, farLayer, blurLayer;
 
     PassBench() {
-        QNL::openLogFile();
-        int checksum = 0;
-        std::error_code copied;
-        std::filesystem::copy_file(BRK_PACKS_DIR "/shaders.pak", "shaders.pak",
-                                   std::filesystem::copy_options::overwrite_existing, copied);
-        if (copied || Trove::get()->AddFolder(L"shaders.pak", L"shaders", checksum) != TROVE_OK)
+        if (!packs || !view.ready)
             return;
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = passWindowProc;
-        windowClass.lpszClassName = L"PostPassBenchWindow";
-        RegisterClassExW(&windowClass);
-        window = CreateWindowExW(0, L"PostPassBenchWindow", L"post pass bench", WS_POPUP, 0, 0, benchWidth,
-                                 benchHeight, nullptr, nullptr, nullptr, nullptr);
         QNL::Graphics& g = *QNL::Graphics::getInstance();
-        if (!g.hasDevice())
-            return;
-        g.getRenderDevice(0)->init();
-        g.getRenderDevice(0)->setDefaultSamplers();
-        QNL::renderView = g.createView(window, benchWidth, benchHeight);
-        QNL::createRenderStates();
-        QNL::createRenderTargets();
         const std::string source = "#define TILE_SIZE_X (32)\n#define TILE_SIZE_Y (16)\n" +
                                    QNL::FS::readFile(L"shaders/cs_dof.hlsl").toString();
         extract = g.CreateComputeShader(source, "CS DOF", "cs_extract", "cs_5_0");
@@ -93,22 +72,6 @@ struct PassBench {
             if (!*layer || !(*layer)->getUAV())
                 return;
         ready = QNL::renderTargets.RTResult && extract && blur && compose && composeNoNear && constants;
-    }
-    ~PassBench() {
-        blurLayer.reset();
-        farLayer.reset();
-        nearLayer.reset();
-        constants.reset();
-        composeNoNear.reset();
-        compose.reset();
-        blur.reset();
-        extract.reset();
-        QNL::releaseRenderTargets();
-        QNL::releaseRender();
-        QNL::renderView.reset();
-        QNL::Graphics::destroyInstance();
-        if (window)
-            DestroyWindow(window);
     }
 };
 
