@@ -118,8 +118,9 @@ building('Field', {
     icon = 'icon_field', prefabSteps = { 'models/buildings/field_sign.prefab' },
 })
 
+-- The pasture's store holds its animals' fodder and water and what they give.
 building('Pasture', {
-    allowAngle = 15, visibleName = '@bld_Pasture@', buildTime = 20000, durability = 150,
+    allowAngle = 15, visibleName = '@bld_Pasture@', buildTime = 20000, durability = 150, capacity = 60,
     price = { logs = 8 }, type = 'Pasture', luaClass = 'Pasture', maxWorker = 2, maxAnimals = 10, profession = 'shepherd',
     icon = 'icon_pasture', prefabSteps = { 'models/buildings/pasture_gate.prefab' },
 })

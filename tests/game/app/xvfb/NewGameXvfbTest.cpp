@@ -1283,8 +1283,8 @@ void NewGameXvfb::buildAtTopSpeed() {
 
 // A click on one pasture selects it; the animal-move key starts the tool for it, and a click
 // on the other pasture gives it the first one's sheep. At top speed the sheep walks over into
-// its new pasture. The sheep moved is the one with the most water left: no shepherd waters
-// them, and one that waited long in its pasture may die of thirst on the way.
+// its new pasture. The sheep moved is the one with the most water left: on the way it drinks
+// from neither pasture's stock, and a thirsty one may die before it arrives.
 void NewGameXvfb::moveSheep() {
     ASSERT_EQ(pastures.size(), 2u);
     const auto water = [](const Building& pasture) {
