@@ -1,7 +1,8 @@
 -- Pastures keep sheep. The animals eat and drink only from the pasture's own stock, so its
 -- shepherds keep that stock: water from the nearest well, and fodder from the barns or, when
 -- the barns hold none and the ground is not frozen, mown on the pasture's own meadow. They
--- carry what the animals give (wool, meat) to the barns.
+-- carry what the animals give (wool, meat) to the barns, and with the stock full they make hay
+-- for the barns while the village holds less than a season's fodder for the herd.
 Pasture = buildingClass('Pasture', BaseBuilding)
 
 function Pasture:init()
@@ -15,8 +16,10 @@ Pasture.mowYield = 4
 Pasture.mowTemperatureMin = 0
 -- Room kept free in the stock for what the animals give.
 local productsRoom = 10
--- Full meals of fodder and water kept in stock for each animal.
+-- Full meals of fodder and water kept in stock for each animal; below these shares of it the
+-- stock runs low (brought before anything else) or is topped up.
 local mealsInStock = 2
+local lowBelow, topUpBelow = 0.5, 0.75
 
 local function fodderOf(pasture)
     local cfg = pasture:getAnimalCfg()
@@ -87,15 +90,16 @@ function Pasture:needsOf(resource)
     return resource == 'water' or resource == fodderOf(self)
 end
 
--- The worker puts what it carries of the pasture's needs into the stock, or stores anything
--- else; water that no store takes is poured away. Nil when its hands are empty.
+-- The worker puts what it carries into the stock while the stock misses it, or stores it;
+-- water that no store takes is poured away. Nil when its hands are empty.
 function Pasture:unload(worker)
     local carried = worker:getResourceInStorage()
     if carried == '' then
         return nil
     end
     local count = worker:getResourceCount(carried)
-    if self:needsOf(carried) and self:getFreeSpace() >= count then
+    local target = self:stockTargets()[carried]
+    if target ~= nil and stocked(self, carried) < target and self:getFreeSpace() >= count then
         worker:addTaskSetHint('@hint_store_res@')
         worker:addTaskWalkTo(self:getDoorPosition(worker), 'forward', 1.5, 6.0)
         worker:addTaskDepositInventory(self, carried, count)
@@ -161,6 +165,54 @@ function Pasture:mow(worker, fodder)
     return true
 end
 
+-- What the village's stores miss of a season's fodder for the herd; nothing once the player's
+-- limit for it is reached.
+function Pasture:winterFodderMissing(fodder)
+    local cfg = self:getAnimalCfg()
+    local perFood = cfg ~= nil and cfg:getSatietyPerFood() or 0
+    local game = getGame()
+    if perFood <= 0 or game:isResourceLimitReached(fodder) then
+        return 0
+    end
+    local wanted = math.ceil(game:getSecsInSeason() * 1000 / perFood) * math.max(self:getAnimalCount(), 1)
+    return wanted - game:getGameInfo():getResourceStored(fodder)
+end
+
+-- The worker mows hay for the barns, as much as its hands hold, and comes back to the gate;
+-- false in frost, with the village's winter fodder in store or no barn with room for it.
+function Pasture:makeHay(worker, fodder)
+    if getGame():getTemperature() <= self.mowTemperatureMin or self:winterFodderMissing(fodder) <= 0 then
+        return false
+    end
+    local mowings = math.floor(carryableUnits(worker, fodder) / self.mowYield)
+    if mowings <= 0 or getGameMap():getNearestBarnToDeposit(worker, self:getPos(), fodder, mowings * self.mowYield,
+                                                            false, nil) == nil then
+        return false
+    end
+    worker:addTaskSetHint('@hint_mow@')
+    for _ = 1, mowings do
+        worker:addTaskWalkTo(self:meadowSpot(worker), 'forward', 0.8, 3.0)
+        worker:addTaskWork(self.mowWork, 'harvest', '')
+        worker:addTaskCallEvent(self, 'mown', 0, worker:getUID())
+    end
+    worker:addTaskWalkTo(self:getDoorPosition(worker), 'forward', 1.5, 6.0)
+    worker:addTaskResetHint()
+    return true
+end
+
+-- The end of a mowing for the barns (p2 the shepherd): the hay goes into its hands.
+function Pasture:onEvent(name, _, workerUid)
+    local worker = name == 'mown' and getGameMap():getLiveObjectByUID(workerUid) or nil
+    local fodder = fodderOf(self)
+    if worker == nil or fodder == '' then
+        return
+    end
+    local amount = math.min(self.mowYield, carryableUnits(worker, fodder))
+    if amount > 0 then
+        worker:depositResource(fodder, amount)
+    end
+end
+
 -- What the stock holds of what the animals gave: anything but fodder and water.
 function Pasture:productsInStock()
     local total = 0
@@ -202,7 +254,8 @@ end
 
 -- A free shepherd first unloads its hands; then it brings what the stock misses most (fodder
 -- from a barn, else mown; water from a well), the stock that runs low before the products, and
--- the products out before they fill the room kept for them. True while there is work.
+-- the products out before they fill the room kept for them; last it makes hay for the winter.
+-- True while there is work.
 function Pasture:updateWorker(worker)
     if WorkBuilding.needsCare(worker) then
         return false
@@ -212,11 +265,15 @@ function Pasture:updateWorker(worker)
         return unloaded
     end
     local needs = self:missing()
-    if self:supply(worker, needs, 0.5) then
+    if self:supply(worker, needs, lowBelow) then
         return true
     end
     if self:productsInStock() >= productsRoom / 2 and self:carryOutProducts(worker) then
         return true
     end
-    return self:supply(worker, needs, 1) or self:carryOutProducts(worker)
+    if self:supply(worker, needs, topUpBelow) or self:carryOutProducts(worker) then
+        return true
+    end
+    local fodder = fodderOf(self)
+    return fodder ~= '' and self:makeHay(worker, fodder)
 end

@@ -56,7 +56,7 @@ const ShippedKind shippedKinds[] = {
     {"Woodcutter", "Woodcutter", bitBuildArea | bitWorker | bitBuild | bitPivots | bitHeight | bitOutputArea, true, true},
     {"Quarry", "Quarry", bitBuildArea | bitWorker | bitBuild | bitPivots | bitHeight | bitOutputArea, true, true},
     {"Field", "Field", bitInit | bitBuildArea | bitEvent | bitWorker | bitBuild | bitPivots | bitHeight, false, false},
-    {"Pasture", "Pasture", bitInit | bitBuildArea | bitWorker | bitBuild | bitPivots | bitHeight, true, false},
+    {"Pasture", "Pasture", bitInit | bitBuildArea | bitEvent | bitWorker | bitBuild | bitPivots | bitHeight, true, false},
     {"Smithy", "Workshop", bitInit | bitBuildArea | bitWorker | bitBuild | bitPivots | bitHeight | bitOutputArea, true,
      true},
     {"Woodshed", "Woodshed", bitInit | bitBuildArea | bitWorker | bitBuild | bitPivots | bitHeight | bitOutputArea, true,

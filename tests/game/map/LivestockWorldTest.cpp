@@ -46,12 +46,14 @@ protected:
         ASSERT_EQ(pasture->getWorkerCount(), 1u);
     }
 
-    // Steps for the game milliseconds; the most fodder and water the stock held meanwhile.
+    // Steps for the game milliseconds, the village's stock counted as the frame counts it; the
+    // most fodder and water the pasture held meanwhile.
     void run(uint64_t ms) {
         GameTime* clock = GameTime::getInstance();
         const uint64_t start = clock->time;
         while (clock->time - start < ms) {
             step();
+            Game::instance().getGameInfo().updateStored(static_cast<uint32_t>(stepMs));
             mostHay = std::max(mostHay, pasture->getResourceCount("hay"));
             mostWater = std::max(mostWater, pasture->getResourceCount("water"));
         }
@@ -91,8 +93,8 @@ TEST_F(LivestockWorldTest, AShepherdKeepsTheSheepFedAndWateredInTheColdAndTakesT
     EXPECT_LE(pasture->getResourceCount("furs"), 10u);
 }
 
-// Where the fodder comes from: a barn that holds some, else the meadow, which gives none in
-// frost.
+// Where the fodder comes from: a barn that holds some (more than the herd's winter fodder, so
+// that no hay is made for it), else the meadow, which gives none in frost.
 struct FodderCase {
     const char* what;
     float temperature;
@@ -108,16 +110,28 @@ TEST_P(LivestockFodderTest, TheShepherdTakesFodderFromABarnFirstAndMowsNoneInFro
     settle();
     barn->setResourceCount("hay", c.barnHay);
     run(300000);
-    const uint32_t fromBarn = c.barnHay - barn->getResourceCount("hay");
+    const int64_t fromBarn = std::max<int64_t>(int64_t{c.barnHay} - barn->getResourceCount("hay"), 0);
     if (c.barnHay != 0)
-        EXPECT_GT(fromBarn, 0u) << "the barn's fodder is taken";
+        EXPECT_GT(fromBarn, 0) << "the barn's fodder is taken";
     // What the stock ever held of fodder beyond what came from the barn was mown.
-    EXPECT_EQ(mostHay > fromBarn, c.mows) << mostHay << " in stock, " << fromBarn << " from the barn";
+    EXPECT_EQ(int64_t{mostHay} > fromBarn, c.mows) << mostHay << " in stock, " << fromBarn << " from the barn";
     EXPECT_GT(mostWater, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fodder, LivestockFodderTest,
-                         ::testing::Values(FodderCase{"barn", 15.0f, 100, false},
+                         ::testing::Values(FodderCase{"barn", 15.0f, 300, false},
                                            FodderCase{"frost", -1.0f, 0, false},
                                            FodderCase{"meadow", 15.0f, 0, true}),
                          [](const ::testing::TestParamInfo<FodderCase>& info) { return std::string(info.param.what); });
+
+// With the pasture's stock full in mild weather the shepherd makes hay for the barns, until the
+// village holds a season's fodder for the herd (25 hay a sheep), and stops there.
+TEST_F(LivestockWorldTest, WithItsStockFullTheShepherdMakesHayForTheBarnsUpToASeasonsFodder) {
+    settle();
+    run(1800000);
+    const uint32_t seasonsFodder = 25 * sheepCount;
+    EXPECT_GE(barn->getResourceCount("hay"), seasonsFodder);
+    // One load of the shepherd's hands may come in past the mark.
+    EXPECT_LE(barn->getResourceCount("hay"), seasonsFodder + 20);
+    EXPECT_EQ(Game::instance().getGameInfo().getResourceStored("hay"), barn->getResourceCount("hay"));
+}
