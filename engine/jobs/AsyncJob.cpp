@@ -68,12 +68,24 @@ void AsyncJob::execute() {
     }
     Follower* followers = followers_.exchange(doneMark(), std::memory_order_acq_rel);
     // A follower's readiness test takes its own list mutex. A node may be reused as soon as
-    // its slot hears of it, so the next one is read first.
+    // its slot hears of it, so the next one and its manager are read first. The workers for
+    // the followers made ready are woken together, one call per manager.
+    TaskManager* waking = nullptr;
+    unsigned wakes = 0;
     while (followers && followers != doneMark()) {
         Follower* follower = followers;
         followers = follower->next;
-        follower->manager->dependencyDone(follower->slot, *this);
+        TaskManager* manager = follower->manager;
+        if (manager != waking) {
+            if (waking)
+                waking->wake(wakes);
+            waking = manager;
+            wakes = 0;
+        }
+        wakes += manager->dependencyDone(follower->slot, *this) ? 1 : 0;
     }
+    if (waking)
+        waking->wake(wakes);
 }
 
 bool AsyncJob::addFollower(Follower& follower, std::atomic<int>& waitCount) {

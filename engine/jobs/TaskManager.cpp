@@ -143,6 +143,8 @@ namespace {
 constexpr int idleLooks = 64;
 constexpr int pausesPerLook = 16;
 constexpr int looksPerYield = 8;
+// Sleepers that one rousing worker wakes.
+constexpr unsigned rouseFanOut = 2;
 
 } // namespace
 
@@ -269,11 +271,11 @@ bool TaskManager::offer(uint32_t index, ReadySlots::Batch* batch) {
     return false;
 }
 
-void TaskManager::dependencyDone(uint32_t index, const AsyncJob& finished) {
+bool TaskManager::dependencyDone(uint32_t index, const AsyncJob& finished) {
     if (slots_[index].waitCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
+        return false;
     if (!offer(index))
-        return;
+        return false;
     // The worker that finished the job it took looks for its next job at once: the first
     // follower it readies wakes no one unless that worker takes another job. The follower
     // stays in the ready slots, so that any worker may take it should this one be held up.
@@ -282,9 +284,9 @@ void TaskManager::dependencyDone(uint32_t index, const AsyncJob& finished) {
     TaskExecuteThread* worker = runningWorker;
     if (worker && worker->manager_ == this && worker->unwokenSlot_ == noSlot && worker->job_.get() == &finished) {
         worker->unwokenSlot_ = index;
-        return;
+        return false;
     }
-    wake(1);
+    return true;
 }
 
 void TaskManager::takeSlot(uint32_t index, std::shared_ptr<AsyncJob>& job) {
@@ -353,8 +355,25 @@ void TaskManager::rouseWorkers(unsigned n) {
     if (n == 0)
         return;
     rousings_.fetch_add(n);
+    // The poster wakes the first few; each roused worker wakes a few more of the rest, so
+    // that the wake-ups, each a call into the kernel, do not hold up the poster.
+    const unsigned now = std::min(n, rouseFanOut);
+    rouseSignalsOwed_.fetch_add(n - now);
     wakeEpoch_.fetch_add(1);
-    plat::win::wakeByAddress(wakeEpoch_, n);
+    plat::win::wakeByAddress(wakeEpoch_, now);
+}
+
+void TaskManager::passRousing() {
+    unsigned owed = rouseSignalsOwed_.load(std::memory_order_relaxed);
+    unsigned pass = 0;
+    do {
+        pass = std::min(owed, rouseFanOut);
+    } while (pass > 0 && !rouseSignalsOwed_.compare_exchange_weak(owed, owed - pass, std::memory_order_acq_rel,
+                                                                  std::memory_order_relaxed));
+    if (pass == 0)
+        return;
+    wakeEpoch_.fetch_add(1);
+    plat::win::wakeByAddress(wakeEpoch_, pass);
 }
 
 bool TaskManager::takeRousing() {
@@ -465,9 +484,12 @@ uint32_t TaskManager::awaitReadySlot(unsigned worker) {
                 idleWorkers_.fetch_add(1);
                 plat::win::waitOnAddress(wakeEpoch_, epoch);
                 idleWorkers_.fetch_sub(1);
-                // Roused ahead of a post: look a while before sleeping again.
-                if (rousings_.load(std::memory_order_relaxed) != 0 && takeRousing())
+                // Roused ahead of a post: rouse the next ones, then look a while before
+                // sleeping again.
+                if (rousings_.load(std::memory_order_relaxed) != 0 && takeRousing()) {
+                    passRousing();
                     break;
+                }
             }
             sleepers_.fetch_sub(1);
         }

@@ -219,10 +219,12 @@ private:
     bool offer(uint32_t slot, ReadySlots::Batch* batch = nullptr);
     // Queues the slot's job when its readiness test passes; false when it does not.
     bool queueIfReady(uint32_t slot, ReadySlots::Batch* batch = nullptr);
-    // Called by a dependency of the job in the slot when it is done. When that dependency
-    // is the job one of this manager's workers took from its loop, the first follower made
-    // ready wakes no worker unless the finishing one, which looks next, takes another job.
-    void dependencyDone(uint32_t slot, const AsyncJob& finished);
+    // Called by a dependency of the job in the slot when it is done; true when the job became
+    // ready and a worker is to be woken for it (the caller wakes them all at once). When that
+    // dependency is the job one of this manager's workers took from its loop, the first
+    // follower made ready wakes no worker unless the finishing one, which looks next, takes
+    // another job.
+    bool dependencyDone(uint32_t slot, const AsyncJob& finished);
     // Takes the job out of its slot and frees the slot.
     void takeSlot(uint32_t slot, std::shared_ptr<AsyncJob>& job);
     // Tests the polled jobs again and queues the ready ones; returns how many.
@@ -233,6 +235,8 @@ private:
     // before it: wakes a sleeper unless another worker that takes jobs is awake, which takes
     // the follower when it looks next.
     void wakeForPassedJob();
+    // Wakes the next sleepers of a rousing that the poster left to the roused workers.
+    void passRousing();
     // Takes one of the rousings left by rouseWorkers(); false when none is left.
     bool takeRousing();
     // Called by a waiter before it sleeps: on a worker, counts it blocked and wakes a sleeper
@@ -284,6 +288,8 @@ private:
     // Wake-ups of rouseWorkers() not yet taken: a sleeper woken without a job that takes one
     // looks for jobs a while again before it sleeps.
     std::atomic<unsigned> rousings_{0};
+    // Wake-ups of rouseWorkers() that roused workers still pass on.
+    std::atomic<unsigned> rouseSignalsOwed_{0};
     // Workers asleep in a job's wait.
     std::atomic<unsigned> blockedWorkers_{0};
     alignas(64) mutable std::mutex lock_;
