@@ -1,6 +1,7 @@
 // Makes the game's generated data at build time.
 //   brk-gen-data gui <GUI folder>      paints the texture of every image set in <folder>/imagesets
-//                                      whose image file is missing (one flat shape per image)
+//                                      whose image file is missing: the widget skin, the icons and
+//                                      the signs
 //   brk-gen-data sounds <folder>       writes the interface sounds, the ambient loops, the thunder,
 //                                      the tornado, the fire, the citizens' work, the bow's and the
 //                                      planting's sounds and the soundtracks as short Ogg Vorbis files
@@ -868,8 +869,172 @@ bool paintPictogram(Canvas& canvas, const ImageRect& image) {
     return true;
 }
 
+// --- the widget skin: dark stained wood under the white text of the looks ---------------------
+
+Rgba scaled(Rgba c, float f) {
+    const auto channel = [f](uint8_t v) { return static_cast<uint8_t>(std::clamp(v * f, 0.0f, 255.0f)); };
+    return Rgba{channel(c.r), channel(c.g), channel(c.b), c.a};
+}
+
+Rgba blend(Rgba a, Rgba b, float t) {
+    const auto channel = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(x + (y - x) * t + 0.5f); };
+    return Rgba{channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), channel(a.a, b.a)};
+}
+
+// A panel seen from the front: a dark rim, a bevel lit from the top left (from the bottom right
+// when sunk), corners cut off by `cut` pixels and a ground shaded from `top` to `bottom`, with
+// the grain of planks as deep as `grain`.
+struct Panel {
+    Rgba top, bottom, light, dark;
+    int bevel = 1;
+    int cut = 1;
+    // Tabs stand on their pane: only their upper corners are cut.
+    bool cutBelow = true;
+    bool sunk = false;
+    // How deep the grain of the planks runs; 0 for none.
+    float grain = 0.07f;
+    Rgba rim{30, 21, 13, 255};
+};
+
+void paintPanel(Canvas& canvas, const ImageRect& image, const Panel& panel) {
+    const int w = image.w, h = image.h;
+    for (int dy = 0; dy < h; ++dy)
+        for (int dx = 0; dx < w; ++dx) {
+            const int nearX = std::min(dx, w - 1 - dx), nearY = std::min(dy, h - 1 - dy);
+            const int depth = std::min(nearX, nearY);
+            const int corner = nearX + nearY;
+            const int cut = panel.cutBelow || dy < h / 2 ? panel.cut : 0;
+            Rgba c;
+            if (corner < cut) {
+                c = Rgba{0, 0, 0, 0};
+            } else if (depth == 0 || corner == cut) {
+                c = panel.rim;
+            } else if (depth <= panel.bevel) {
+                const bool topLeft = std::min(dx, dy) < std::min(w - 1 - dx, h - 1 - dy);
+                c = topLeft != panel.sunk ? panel.light : panel.dark;
+            } else {
+                c = blend(panel.top, panel.bottom,
+                          static_cast<float>(dy) / static_cast<float>(std::max(1, h - 1)));
+                if (panel.grain > 0.0f)
+                    c = scaled(c, 1.0f + panel.grain * std::sin(dy * 1.9f + 2.0f * std::sin(dx * 0.45f)));
+            }
+            canvas.set(image.x + dx, image.y + dy, c);
+        }
+}
+
+// A raised panel of the given ground, its bevel lighter and darker than it.
+Panel raised(Rgba top, Rgba bottom) {
+    return Panel{top, bottom, scaled(top, 1.45f), scaled(bottom, 0.55f)};
+}
+
+// A groove or field sunk into the wood: dark, its bevel shadowed at the top left.
+Panel sunken(Rgba top, Rgba bottom) {
+    Panel panel{top, bottom, Rgba{112, 86, 58, 255}, Rgba{14, 10, 6, 255}};
+    panel.sunk = true;
+    panel.grain = 0.0f;
+    return panel;
+}
+
+// The frames, bars, buttons, tabs, tracks, fields and marks of the looks; false for an image
+// that is none of them.
+bool paintSkin(Canvas& canvas, const ImageRect& image) {
+    const std::string& n = image.name;
+    const Rgba walnut{88, 63, 40, 255}, walnutDeep{62, 44, 28, 255}, oak{136, 98, 58, 255},
+        oakDeep{98, 69, 40, 255}, field{28, 22, 16, 255}, fieldDeep{42, 33, 24, 255},
+        parchment{238, 224, 186, 255};
+    const Pictogram p{canvas, image};
+    if (n == "Frame" || n == "LoadingFrame") {
+        Panel panel = raised(walnut, walnutDeep);
+        panel.bevel = 2;
+        panel.cut = 2;
+        // A large window stretches its middle: a faint grain keeps the waves calm.
+        panel.grain = 0.035f;
+        paintPanel(canvas, image, panel);
+    } else if (n == "Titlebar") {
+        Panel panel = raised(Rgba{176, 124, 62, 255}, Rgba{104, 68, 32, 255});
+        panel.grain = 0.0f;
+        paintPanel(canvas, image, panel);
+    } else if (n == "Button" || n == "Close") {
+        paintPanel(canvas, image, raised(oak, oakDeep));
+        if (n == "Close")
+            p.cross(parchment);
+    } else if (n == "ButtonHover") {
+        paintPanel(canvas, image, raised(Rgba{170, 126, 76, 255}, Rgba{128, 93, 55, 255}));
+    } else if (n == "ButtonPushed") {
+        Panel panel = raised(Rgba{66, 46, 28, 255}, Rgba{86, 61, 37, 255});
+        panel.light = Rgba{150, 112, 70, 255};
+        panel.dark = Rgba{20, 14, 8, 255};
+        panel.sunk = true;
+        paintPanel(canvas, image, panel);
+    } else if (n == "ButtonDisabled") {
+        Panel panel = raised(Rgba{112, 108, 102, 255}, Rgba{88, 85, 80, 255});
+        panel.grain = 0.0f;
+        panel.rim = Rgba{56, 54, 50, 255};
+        paintPanel(canvas, image, panel);
+    } else if (n == "Thumb" || n == "ToggleButtonImage") {
+        paintPanel(canvas, image,
+                   n == "Thumb" ? raised(Rgba{184, 142, 88, 255}, Rgba{140, 104, 62, 255})
+                                : raised(walnut, walnutDeep));
+        // Grip lines across the middle of the thumb.
+        if (n == "Thumb")
+            for (float y : {12.0f, 16.0f, 20.0f}) {
+                p.rect(10, y - 1, 22, y, Rgba{86, 60, 34, 255});
+                p.rect(10, y, 22, y + 1, Rgba{222, 188, 132, 255});
+            }
+    } else if (n == "Track" || n == "Editbox" || n == "CheckOff" || n == "CheckOn" ||
+               n == "ToggleButtonMiddlePushed") {
+        paintPanel(canvas, image,
+                   n == "Track" ? sunken(Rgba{22, 16, 10, 255}, Rgba{40, 30, 20, 255})
+                                : sunken(field, fieldDeep));
+        if (n == "CheckOn") {
+            p.band(8, 16, 13, 22, 4.5f, parchment);
+            p.band(13, 22, 24, 8, 4.5f, parchment);
+        }
+    } else if (n == "RadioOff" || n == "RadioOn") {
+        p.disc(16, 16, 15, Rgba{30, 21, 13, 255});
+        p.disc(15.5f, 15.5f, 13, Rgba{14, 10, 6, 255});
+        p.disc(16.5f, 16.5f, 13, Rgba{112, 86, 58, 255});
+        p.disc(16, 16, 12, field);
+        if (n == "RadioOn")
+            p.disc(16, 16, 6, parchment);
+    } else if (n == "Tab" || n == "TabSelected") {
+        Panel panel =
+            n == "Tab" ? raised(Rgba{66, 48, 31, 255}, Rgba{54, 39, 25, 255}) : raised(walnut, walnut);
+        panel.cut = 3;
+        panel.cutBelow = false;
+        paintPanel(canvas, image, panel);
+        // The chosen tab is marked by a gilt edge along its top.
+        if (n == "TabSelected")
+            p.rect(6, 2, 26, 4, Rgba{222, 180, 92, 255});
+    } else if (n == "Tooltip") {
+        Panel panel = raised(Rgba{48, 38, 28, 240}, Rgba{36, 28, 20, 240});
+        panel.light = Rgba{196, 160, 96, 255};
+        panel.dark = Rgba{120, 92, 52, 255};
+        panel.grain = 0.0f;
+        paintPanel(canvas, image, panel);
+    } else if (n == "Progress") {
+        Panel panel = raised(Rgba{132, 178, 72, 255}, Rgba{70, 118, 38, 255});
+        panel.cut = 0;
+        panel.grain = 0.0f;
+        panel.rim = Rgba{34, 58, 20, 255};
+        paintPanel(canvas, image, panel);
+    } else if (n == "Selection" || n == "ComboboxItemHover") {
+        // A gilt brush behind chosen text: white text and the edit box's black both stay readable.
+        Panel panel = raised(Rgba{184, 136, 64, 230}, Rgba{150, 106, 44, 230});
+        panel.cut = 0;
+        panel.grain = 0.0f;
+        panel.rim = Rgba{120, 84, 36, 230};
+        paintPanel(canvas, image, panel);
+    } else if (n == "Caret") {
+        p.rect(0, 0, 32, 32, parchment);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void paint(Canvas& canvas, const ImageRect& image) {
-    if (paintPictogram(canvas, image))
+    if (paintPictogram(canvas, image) || paintSkin(canvas, image))
         return;
     const Rgba fill = colourOf(image.name);
     const Rgba edge{static_cast<uint8_t>(fill.r / 2), static_cast<uint8_t>(fill.g / 2),
@@ -887,6 +1052,14 @@ void paint(Canvas& canvas, const ImageRect& image) {
             const bool border = dx == 0 || dy == 0 || dx == image.w - 1 || dy == image.h - 1;
             canvas.set(image.x + dx, image.y + dy, border ? edge : fill);
         }
+}
+
+// A piece of a larger image, such as the corner or the edge of a frame, is painted with it.
+bool pieceOfAnother(const ImageRect& piece, const std::vector<ImageRect>& images) {
+    return std::any_of(images.begin(), images.end(), [&piece](const ImageRect& whole) {
+        return (whole.w > piece.w || whole.h > piece.h) && whole.x <= piece.x && whole.y <= piece.y &&
+               piece.x + piece.w <= whole.x + whole.w && piece.y + piece.h <= whole.y + whole.h;
+    });
 }
 
 int paintImagesets(const fs::path& guiFolder) {
@@ -937,7 +1110,8 @@ int paintImagesets(const fs::path& guiFolder) {
         }
         Canvas canvas(powerOfTwoAtLeast(width), powerOfTwoAtLeast(height));
         for (const ImageRect& image : images)
-            paint(canvas, image);
+            if (!pieceOfAnother(image, images))
+                paint(canvas, image);
         if (!writePng(target, canvas)) {
             std::cerr << "brk-gen-data: cannot write " << target << "\n";
             return 1;

@@ -2,7 +2,8 @@
 // professions window lists has its picture, name and tooltip in both languages, and every
 // building of the build menu has its icon and the models of its steps, the workplaces of
 // different professions each a look of their own, every good, building kind and animal its
-// own picture, and the scroll, drop-down and spin buttons their arrows.
+// own picture, the scroll, drop-down and spin buttons their arrows, and the widgets a shaded
+// skin whose states differ.
 #include "ConfigTestSupport.h"
 
 #include <engine/core/StringUtils.h>
@@ -15,13 +16,16 @@
 #include <plat/trove.h>
 #include <tests/support/DamagedPacks.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -333,4 +337,71 @@ TEST_F(ShippedLooksTest, everyBuildingKindAnimalAndMarkHasAPictureOfItsOwn) {
     ownPictures(tips);
     ownPictures({"iconMM_tornado", "iconMM_fire", "iconMM_sick"});
     ownPictures({"iconLock", "iconLimit2", "iconCity", "iconMinimap"});
+}
+
+// The widgets are drawn as wood, not as flat squares: each frame, bar, button, tab, track, field
+// and mark of the skin has several colours and an edge lit from the top left (shadowed there when
+// it is sunk); a button is lighter under the mouse, darker and sunk when pushed and grey when
+// disabled; a thumb stands out of its track, and a ticked box or chosen tab from an empty one.
+TEST_F(ShippedLooksTest, theWidgetSkinIsShadedAndEachStateLooksItsOwn) {
+    const auto lightness = [](uint32_t pixel) {
+        return 0.3 * (pixel & 0xFF) + 0.59 * (pixel >> 8 & 0xFF) + 0.11 * (pixel >> 16 & 0xFF);
+    };
+    // The mean lightness and greyness (spread of the channels) of the opaque pixels of a band of
+    // rows across the middle half of an image.
+    struct Tone {
+        double light = 0, spread = 0;
+    };
+    std::map<std::string, std::vector<uint32_t>> shown;
+    const auto tone = [&](const std::string& name, double firstRow, double lastRow) {
+        const int w = skinPlaces[name][2], h = skinPlaces[name][3];
+        Tone sum;
+        int count = 0;
+        for (int row = int(firstRow * (h - 1)); row <= int(lastRow * (h - 1)); ++row)
+            for (int column = w / 4; column < w - w / 4; ++column) {
+                const uint32_t pixel = shown[name][size_t(row) * w + column];
+                if ((pixel >> 24) < 128)
+                    continue;
+                const int r = pixel & 0xFF, g = pixel >> 8 & 0xFF, b = pixel >> 16 & 0xFF;
+                sum.light += lightness(pixel);
+                sum.spread += std::max({r, g, b}) - std::min({r, g, b});
+                ++count;
+            }
+        EXPECT_GT(count, 0) << name;
+        return count ? Tone{sum.light / count, sum.spread / count} : Tone{};
+    };
+    constexpr int raised = 1, sunk = -1;
+    const struct {
+        const char* name;
+        int lit;
+    } parts[] = {
+        {"Frame", raised},       {"Titlebar", raised},    {"Button", raised},
+        {"ButtonHover", raised}, {"ButtonPushed", sunk},  {"ButtonDisabled", raised},
+        {"Tab", raised},         {"TabSelected", raised}, {"Thumb", raised},
+        {"Track", sunk},         {"Editbox", sunk},       {"Progress", raised},
+        {"CheckOff", sunk},      {"CheckOn", sunk},       {"RadioOff", sunk},
+        {"RadioOn", sunk},       {"Tooltip", raised},     {"Selection", raised},
+    };
+    for (const auto& [name, lit] : parts) {
+        SCOPED_TRACE(name);
+        shown[name] = skinPicture(name);
+        ASSERT_FALSE(shown[name].empty());
+        EXPECT_GT(std::set<uint32_t>(shown[name].begin(), shown[name].end()).size(), 4u)
+            << "a few colours only";
+        const int h = skinPlaces[name][3];
+        const double top = tone(name, 1.0 / (h - 1), 1.0 / (h - 1)).light;
+        const double bottom = tone(name, 1.0 - 1.0 / (h - 1), 1.0 - 1.0 / (h - 1)).light;
+        EXPECT_GT((top - bottom) * lit, 20.0) << "top edge " << top << ", bottom edge " << bottom;
+    }
+    const auto middle = [&](const char* name) { return tone(name, 0.3, 0.7); };
+    EXPECT_GT(middle("ButtonHover").light, middle("Button").light + 10) << "hover is lighter";
+    EXPECT_LT(middle("ButtonPushed").light, middle("Button").light - 10) << "pushed is darker";
+    EXPECT_LT(middle("ButtonDisabled").spread * 2, middle("Button").spread) << "disabled is grey";
+    EXPECT_LT(middle("Track").light + 40, middle("Thumb").light) << "the track is darker than its thumb";
+    for (const auto& [one, other] : {std::pair{"CheckOn", "CheckOff"}, std::pair{"RadioOn", "RadioOff"},
+                                     std::pair{"TabSelected", "Tab"}})
+        EXPECT_GT(std::abs(middle(one).light - middle(other).light) +
+                      std::abs(tone(one, 0.0, 0.2).light - tone(other, 0.0, 0.2).light),
+                  20.0)
+            << one << " looks like " << other;
 }
