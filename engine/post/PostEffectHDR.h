@@ -51,9 +51,17 @@ public:
     PostEffectHDR();
     ~PostEffectHDR() override;
 
+    // The passes of an apply, in their order.
+    enum class Pass { ToneMap, AdaptExposure, TileHistograms, MergeHistograms };
+    static constexpr int passCount = 4;
+
     // Tone-maps source (read) into destination (written as a UAV), both of one size.
     void apply(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source,
                const RefPtr<Texture>& destination);
+    // One pass of apply alone (the tone map also swaps the exposure pair); makes what is
+    // missing first.
+    void runPass(const boost::shared_ptr<RenderDevice>& device, Pass pass, const RefPtr<Texture>& source,
+                 const RefPtr<Texture>& destination);
     void releaseTextures() override;
     // Compiles the four shaders unless made; also on a level thread while no frame draws.
     void prepareShaders();
@@ -71,6 +79,10 @@ private:
     void createBuffers();
     void createShaders();
     void makeTileHistograms(uint32_t tileCount);
+    // Makes what is missing for source's size and binds the constants; returns them.
+    ToneMapGammaConstants prepare(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source);
+    void pass(const boost::shared_ptr<RenderDevice>& device, Pass pass, const ToneMapGammaConstants& constants,
+              const RefPtr<Texture>& source, const RefPtr<Texture>& destination);
 
     RefPtr<ComputeShader> toneMapCS_;
     RefPtr<ComputeShader> tileHistogramCS_;
