@@ -105,8 +105,9 @@ void BM_Hdr(benchmark::State& state) {
     delete hdr;
 }
 
-// One pass of the HDR step alone, in the order of apply (the tone map, the exposure
-// adaptation, the tile histograms, their merge), on a frame that has run whole once.
+// One pass of the HDR step alone, on a frame that has run whole once: the tone map (0), the
+// exposure adaptation (1), the tile histograms (2), their merge (3), and the tone map with
+// the tile histograms in one pass (4).
 void BM_HdrPass(benchmark::State& state) {
     QNL::PostEffectHDR* hdr = nullptr;
     const auto pass = QNL::PostEffectHDR::Pass(state.range(0));

@@ -80,6 +80,7 @@ PostEffectHDR::~PostEffectHDR() {
     adaptExposureCS_.reset();
     mergeHistogramCS_.reset();
     tileHistogramCS_.reset();
+    toneMapHistogramCS_.reset();
     toneMapCS_.reset();
     --liveHdrs;
 }
@@ -96,6 +97,8 @@ void PostEffectHDR::createShaders() {
     toneMapCS_ = graphics->CreateComputeShader(text, "CS HDR", "cs_hdr", "cs_5_0");
     if (!toneMapCS_)
         failHdr("Creation CS HDR FAILED!");
+    // Without it the two passes run apart.
+    toneMapHistogramCS_ = graphics->CreateComputeShader(text, "CS HDR Histogram", "cs_hdr_histogram", "cs_5_0");
     tileHistogramCS_ = graphics->CreateComputeShader(text, "CS Histogram", "compute_per_tile_histogram_cs", "cs_5_0");
     if (!tileHistogramCS_)
         failHdr("Creation CS Histogram FAILED!");
@@ -155,8 +158,15 @@ PostEffectHDR::ToneMapGammaConstants PostEffectHDR::prepare(const boost::shared_
 void PostEffectHDR::apply(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source,
                           const RefPtr<Texture>& destination) {
     const ToneMapGammaConstants constants = prepare(device, source);
-    for (Pass step : {Pass::ToneMap, Pass::AdaptExposure, Pass::TileHistograms, Pass::MergeHistograms})
-        pass(device, step, constants, source, destination);
+    D3D11_TEXTURE2D_DESC result{};
+    destination->getDesc(&result);
+    if (toneMapHistogramCS_ && result.Format == DXGI_FORMAT_R16G16B16A16_FLOAT) {
+        for (Pass step : {Pass::ToneMapTileHistograms, Pass::AdaptExposure, Pass::MergeHistograms})
+            pass(device, step, constants, source, destination);
+    } else {
+        for (Pass step : {Pass::ToneMap, Pass::AdaptExposure, Pass::TileHistograms, Pass::MergeHistograms})
+            pass(device, step, constants, source, destination);
+    }
     device->CSBindConstants(hdrSlot(toneMapCS_, "toneMapGammaConstants"), RefPtr<DataBuffer>());
 }
 
@@ -187,6 +197,29 @@ void PostEffectHDR::pass(const boost::shared_ptr<RenderDevice>& device, Pass ste
             device->unbindCSTexture(histogramSlot);
         device->unbindCSTexture(sourceSlot);
         device->unbindCSTexture(exposureSlot);
+        device->UnbindCSUAV(resultSlot);
+        exposureIndex_ = !exposureIndex_;
+        break;
+    }
+    case Pass::ToneMapTileHistograms: {
+        const RefPtr<ComputeShader>& shader = toneMapHistogramCS_;
+        if (!shader) {
+            pass(device, Pass::ToneMap, constants, source, destination);
+            pass(device, Pass::TileHistograms, constants, source, destination);
+            break;
+        }
+        const uint32_t resultSlot = hdrSlot(shader, "resultTextureHDR");
+        const uint32_t exposureSlot = hdrSlot(shader, "hdrExposure");
+        const uint32_t sourceSlot = hdrSlot(shader, "sourceTextureSRV");
+        const uint32_t tileSlot = hdrSlot(shader, "perTileHistogramUAV");
+        device->BindCSUAV(resultSlot, destination);
+        device->BindCSUAV(tileSlot, tileHistograms_);
+        device->BindCSTexture(exposureSlot, exposure_[exposureIndex_ ? 0 : 1]);
+        device->BindCSTexture(sourceSlot, source);
+        device->dispatch(shader, constants.tilesX, constants.tilesY);
+        device->unbindCSTexture(sourceSlot);
+        device->unbindCSTexture(exposureSlot);
+        device->UnbindCSUAV(tileSlot);
         device->UnbindCSUAV(resultSlot);
         exposureIndex_ = !exposureIndex_;
         break;
