@@ -105,6 +105,22 @@ void BM_Hdr(benchmark::State& state) {
     delete hdr;
 }
 
+// One pass of the HDR step alone, on a frame that has run whole once: the tone map (0), the
+// exposure adaptation (1), the tile histograms (2), their merge (3), and the tone map with
+// the tile histograms in one pass (4).
+void BM_HdrPass(benchmark::State& state) {
+    QNL::PostEffectHDR* hdr = nullptr;
+    const auto pass = QNL::PostEffectHDR::Pass(state.range(0));
+    runTimed(state, [&hdr, pass] {
+        if (!hdr) {
+            hdr = new QNL::PostEffectHDR();
+            hdr->apply(renderDevice(), QNL::renderTargets.RTAlbedo, QNL::renderTargets.RTResult);
+        }
+        hdr->runPass(renderDevice(), pass, QNL::renderTargets.RTAlbedo, QNL::renderTargets.RTResult);
+    });
+    delete hdr;
+}
+
 void BM_ColorGrading(benchmark::State& state) {
     QNL::PostEffectColorGrading grading;
     runTimed(state, [&grading] {
@@ -148,6 +164,42 @@ void BM_Bloom(benchmark::State& state) {
         levels = true;
         if (part != 1)
             bloomCombine(bloom);
+    });
+}
+
+// One step of the bloom alone, its levels made by the first run: the frame's reduction (0),
+// the horizontal (1) and vertical (2) blur of the first level, the first level's reduction
+// (3), the three smaller levels' blurs and reductions (4) and the combine (5).
+void BM_BloomPass(benchmark::State& state) {
+    QNL::PostEffectBloom bloom;
+    bloom.params = {0.9f, 1.5f, 0.2f, 0.1f, 0.05f};
+    const int64_t pass = state.range(0);
+    bool levels = false;
+    runTimed(state, [&bloom, &levels, pass] {
+        if (!levels || pass == 5) {
+            if (!levels)
+                bloomLevels(bloom);
+            levels = true;
+            if (pass == 5)
+                bloomCombine(bloom);
+            return;
+        }
+        const boost::shared_ptr<QNL::RenderDevice>& device = renderDevice();
+        device->unbindTextures();
+        if (pass == 0)
+            bloom.reduceFrame(device, QNL::renderTargets.RTAlbedo);
+        else if (pass < 3)
+            bloom.blurLevel(device, 0, pass == 2);
+        else if (pass == 3)
+            bloom.reduceLevel(device, 0);
+        for (int i = 1; pass == 4 && i < QNL::PostEffectBloom::levelCount; ++i) {
+            bloom.blurLevel(device, i, false);
+            bloom.blurLevel(device, i, true);
+            if (i < QNL::PostEffectBloom::levelCount - 1)
+                bloom.reduceLevel(device, i);
+        }
+        device->unbindRenderTargets();
+        device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     });
 }
 
@@ -246,9 +298,11 @@ BENCHMARK(BM_Empty)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FixedDispatch)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FixedDraw)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hdr)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HdrPass)->DenseRange(0, QNL::PostEffectHDR::passCount - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorGrading)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fxaa)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bloom)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BloomPass)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DepthOfField)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmbientOcclusion)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TiledLights2048)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,12 +1,13 @@
 // Bloom's draws over the unit quad (positions 0..1, drawn as a 4-vertex strip): the level
-// reduction, the separable blur (offsets of 1.5, 3.5 and 5.5 texels of the level, taken
-// from "texSrc" in the vertex stage) and the final combine of the frame with the four
-// levels. The program puts the five BLOOM_* defines in front of this text.
+// reduction, the separable blur (13 texels of the level along one axis, clamped at its
+// edges) and the final combine of the frame with the four levels. The program puts the five
+// BLOOM_* defines in front of this text.
 Texture2D texSrc : register(t0);
 Texture2D texBloom0 : register(t1);
 Texture2D texBloom1 : register(t2);
 Texture2D texBloom2 : register(t3);
 Texture2D texBloom3 : register(t4);
+SamplerState samplerPointWrap : register(s2);
 SamplerState samplerLinearClamp : register(s3);
 
 struct QuadIn
@@ -32,10 +33,8 @@ struct QuadOut
 struct BlurOut
 {
     float4 position : SV_Position;
-    float2 uv : TEXCOORD0;
-    float4 taps0 : TEXCOORD1;
-    float4 taps1 : TEXCOORD2;
-    float4 taps2 : TEXCOORD3;
+    // The axis (x, y) and the level's size in texels (z, w).
+    nointerpolation float4 axisSize : TEXCOORD0;
 };
 
 float4 clipOf(float4 corner)
@@ -51,18 +50,14 @@ QuadOut vs_main(QuadIn input)
     return output;
 }
 
-// Taps on both sides along one axis, in the level's own texels.
+// The axis and the size of the level the blur reads.
 BlurOut blurVertex(BlurIn input, float2 axis)
 {
     uint w, h;
     texSrc.GetDimensions(w, h);
-    float2 texel = axis / float2(w, h);
     BlurOut output;
     output.position = clipOf(input.position);
-    output.uv = input.position.xy;
-    output.taps0 = float4(output.uv - 1.5 * texel, output.uv + 1.5 * texel);
-    output.taps1 = float4(output.uv - 3.5 * texel, output.uv + 3.5 * texel);
-    output.taps2 = float4(output.uv - 5.5 * texel, output.uv + 5.5 * texel);
+    output.axisSize = float4(axis, float(w), float(h));
     return output;
 }
 
@@ -81,16 +76,28 @@ float4 ps_downsample(QuadOut input) : SV_Target
     return texSrc.SampleLevel(samplerLinearClamp, input.uv, 0);
 }
 
+// The texel k texels along the axis from the pixel's own, clamped to the level: a point
+// sample at its centre.
+float3 blurTexel(BlurOut input, float k)
+{
+    const float2 size = input.axisSize.zw;
+    const float2 at = clamp(input.position.xy + input.axisSize.xy * k, 0.5, size - 0.5);
+    return texSrc.SampleLevel(samplerPointWrap, at / size, 0).rgb;
+}
+
+// Two neighbours' mean, as one linear tap between them reads it.
+float3 blurPair(BlurOut input, float k)
+{
+    return (blurTexel(input, k) + blurTexel(input, k + 1.0)) * 0.5;
+}
+
 float4 ps_blur(BlurOut input) : SV_Target
 {
-    // Each linear tap between two texels stands for both: weights of a 13-texel kernel.
-    float3 sum = texSrc.SampleLevel(samplerLinearClamp, input.uv, 0).rgb * 0.2;
-    sum += (texSrc.SampleLevel(samplerLinearClamp, input.taps0.xy, 0).rgb +
-            texSrc.SampleLevel(samplerLinearClamp, input.taps0.zw, 0).rgb) * 0.2;
-    sum += (texSrc.SampleLevel(samplerLinearClamp, input.taps1.xy, 0).rgb +
-            texSrc.SampleLevel(samplerLinearClamp, input.taps1.zw, 0).rgb) * 0.12;
-    sum += (texSrc.SampleLevel(samplerLinearClamp, input.taps2.xy, 0).rgb +
-            texSrc.SampleLevel(samplerLinearClamp, input.taps2.zw, 0).rgb) * 0.08;
+    // Weights of a 13-texel kernel, each pair of texels beside the centre taken as one.
+    float3 sum = blurTexel(input, 0.0) * 0.2;
+    sum += (blurPair(input, -2.0) + blurPair(input, 1.0)) * 0.2;
+    sum += (blurPair(input, -4.0) + blurPair(input, 3.0)) * 0.12;
+    sum += (blurPair(input, -6.0) + blurPair(input, 5.0)) * 0.08;
     return float4(sum, 1.0);
 }
 

@@ -81,16 +81,38 @@ void cs_adopt()
 
 groupshared uint tileBins[NUM_HISTOGRAM_BINS];
 
+// Non-negative values as the result's half floats hold them: the store rounds towards zero,
+// to ten bits past the leading one, or to whole steps of 2^-24 below the least normal half
+// (f32tof16 rounds to the nearest, so it is not used).
+float3 asStoredHalf(float3 v)
+{
+    const float3 normal = asfloat(asuint(v) & ~0x1FFFu);
+    const float3 subnormal = floor(v * 16777216.0) * (1.0 / 16777216.0);
+    return v < 6.103515625e-05 ? subnormal : normal;
+}
+
+// The tone-mapped pixel: read from the image the tone map wrote, or (toneMap) tone-mapped
+// here from the source, written to the result and taken as the result's half floats hold it.
+float3 tonedPixel(uint2 pixel, bool toneMap, float exposure)
+{
+    const float4 c = sourceTextureSRV.Load(int3(pixel, 0));
+    if (!toneMap)
+        return c.rgb;
+    const float3 toned = 1.0 - exp(-max(c.rgb, 0.0) * exposure);
+    resultTextureHDR[pixel] = float4(toned, c.a);
+    return asStoredHalf(toned);
+}
+
 // One group per tile; each of its GROUP_THREADS threads counts a run of the tile's pixels.
 // Tile words hold two bins each, 16 bits apiece (a tile has at most TILE_SIZE_X * TILE_SIZE_Y
 // pixels), so the merge reads half as much.
-[numthreads(GROUP_THREADS, 1, 1)]
-void compute_per_tile_histogram_cs(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
+void countTile(uint2 group, uint index, bool toneMap)
 {
+    const float exposure = toneMap ? hdrExposure[0] : 0.0;
     for (uint b = index; b < NUM_HISTOGRAM_BINS; b += GROUP_THREADS)
         tileBins[b] = 0;
     GroupMemoryBarrierWithGroupSync();
-    const uint2 origin = group.xy * uint2(TILE_SIZE_X, TILE_SIZE_Y);
+    const uint2 origin = group * uint2(TILE_SIZE_X, TILE_SIZE_Y);
     // Neighbouring pixels mostly share a bin: a thread counts a run of equal bins and adds
     // it at once, when the bin changes and at the end.
     uint runBin = 0, runCount = 0;
@@ -99,7 +121,7 @@ void compute_per_tile_histogram_cs(uint3 group : SV_GroupID, uint index : SV_Gro
         const uint2 pixel = origin + uint2(i % TILE_SIZE_X, i / TILE_SIZE_X);
         if (pixel.x < width && pixel.y < height)
         {
-            const float l = saturate(luminance(sourceTextureSRV.Load(int3(pixel, 0)).rgb));
+            const float l = saturate(luminance(tonedPixel(pixel, toneMap, exposure)));
             const uint bin = min(uint(l * NUM_HISTOGRAM_BINS), NUM_HISTOGRAM_BINS - 1);
             if (bin != runBin && runCount > 0)
             {
@@ -116,6 +138,21 @@ void compute_per_tile_histogram_cs(uint3 group : SV_GroupID, uint index : SV_Gro
     for (uint w = index; w < NUM_HISTOGRAM_BINS / 2; w += GROUP_THREADS)
         perTileHistogramUAV[(group.y * tilesX + group.x) * NUM_HISTOGRAM_BINS + w] =
             tileBins[2 * w] | (tileBins[2 * w + 1] << 16);
+}
+
+// The histograms of the tone-mapped image the tone map wrote.
+[numthreads(GROUP_THREADS, 1, 1)]
+void compute_per_tile_histogram_cs(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
+{
+    countTile(group.xy, index, false);
+}
+
+// The tone map and the histograms in one pass, for a result of half floats: the same image
+// and the same counts as cs_hdr followed by compute_per_tile_histogram_cs.
+[numthreads(GROUP_THREADS, 1, 1)]
+void cs_hdr_histogram(uint3 group : SV_GroupID, uint index : SV_GroupIndex)
+{
+    countTile(group.xy, index, true);
 }
 
 // The merged histogram has room for the final sums only, so the first group sums every

@@ -166,7 +166,7 @@ void PostEffectBloom::releaseTextures() {
     combinePS_.reset();
 }
 
-void PostEffectBloom::downsample(const boost::shared_ptr<RenderDevice>& device, RefPtr<Texture> source) {
+bool PostEffectBloom::prepare(RefPtr<Texture> source) {
     D3D11_TEXTURE2D_DESC description{};
     source->getDesc(&description);
     if (int32_t(description.Width) != width_ || int32_t(description.Height) != height_) {
@@ -177,8 +177,10 @@ void PostEffectBloom::downsample(const boost::shared_ptr<RenderDevice>& device, 
         rebuildShaders();
         shadersReady_ = true;
     }
-    if (!downsampleCS_ || !quadVS_ || !downsamplePS_ || !blurVSX_ || !blurVSY_ || !blurPS_)
-        return;
+    return downsampleCS_ && quadVS_ && downsamplePS_ && blurVSX_ && blurVSY_ && blurPS_;
+}
+
+void PostEffectBloom::reduceFrame(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source) {
     D3D11_TEXTURE2D_DESC level0{};
     bloomResult_[0]->getDesc(&level0);
     const uint32_t srcSlot = downsampleCS_->getResourceSlot("texSrc").BindPoint;
@@ -188,32 +190,40 @@ void PostEffectBloom::downsample(const boost::shared_ptr<RenderDevice>& device, 
     device->dispatch(downsampleCS_, (level0.Width + 15) / 16, (level0.Height + 15) / 16);
     device->UnbindCSUAV(dstSlot);
     device->unbindCSTexture(srcSlot);
+}
 
+void PostEffectBloom::blurLevel(const boost::shared_ptr<RenderDevice>& device, int level, bool vertical) {
+    const RefPtr<VertexShader>& vs = vertical ? blurVSY_ : blurVSX_;
     device->bindVertexBuffer(0, blurQuad_);
     device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    device->setRenderTarget(vertical ? bloomResult_[level] : bloomBlur_[level]);
+    device->setVertexShader(vs);
+    device->setPixelShader(blurPS_);
+    bindBloomSource(device, *vs, *blurPS_, vertical ? bloomBlur_[level] : bloomResult_[level]);
+    device->draw(4);
+    bindBloomSource(device, *vs, *blurPS_, RefPtr<Texture>());
+}
+
+void PostEffectBloom::reduceLevel(const boost::shared_ptr<RenderDevice>& device, int level) {
+    device->bindVertexBuffer(0, blurQuad_);
+    device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    device->setRenderTarget(bloomResult_[level + 1]);
+    device->setVertexShader(quadVS_);
+    device->setPixelShader(downsamplePS_);
+    device->bindPSTexture(bloomTextureSlot(*downsamplePS_, "texSrc"), bloomResult_[level]);
+    device->draw(4);
+    device->bindPSTexture(bloomTextureSlot(*downsamplePS_, "texSrc"), RefPtr<Texture>());
+}
+
+void PostEffectBloom::downsample(const boost::shared_ptr<RenderDevice>& device, RefPtr<Texture> source) {
+    if (!prepare(source))
+        return;
+    reduceFrame(device, source);
     for (int i = 0; i < levelCount; ++i) {
-        device->setRenderTarget(bloomBlur_[i]);
-        device->setVertexShader(blurVSX_);
-        device->setPixelShader(blurPS_);
-        bindBloomSource(device, *blurVSX_, *blurPS_, bloomResult_[i]);
-        device->draw(4);
-        bindBloomSource(device, *blurVSX_, *blurPS_, RefPtr<Texture>());
-
-        device->setRenderTarget(bloomResult_[i]);
-        device->setVertexShader(blurVSY_);
-        device->setPixelShader(blurPS_);
-        bindBloomSource(device, *blurVSY_, *blurPS_, bloomBlur_[i]);
-        device->draw(4);
-        bindBloomSource(device, *blurVSY_, *blurPS_, RefPtr<Texture>());
-
-        if (i < levelCount - 1) {
-            device->setRenderTarget(bloomResult_[i + 1]);
-            device->setVertexShader(quadVS_);
-            device->setPixelShader(downsamplePS_);
-            device->bindPSTexture(bloomTextureSlot(*downsamplePS_, "texSrc"), bloomResult_[i]);
-            device->draw(4);
-            device->bindPSTexture(bloomTextureSlot(*downsamplePS_, "texSrc"), RefPtr<Texture>());
-        }
+        blurLevel(device, i, false);
+        blurLevel(device, i, true);
+        if (i < levelCount - 1)
+            reduceLevel(device, i);
     }
     device->unbindRenderTargets();
     device->setPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);

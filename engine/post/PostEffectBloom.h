@@ -52,6 +52,14 @@ public:
     // Makes what is missing for the source's size, then the four blurred levels; leaves no
     // render target bound.
     void downsample(const boost::shared_ptr<RenderDevice>& device, RefPtr<Texture> source);
+    // The steps of downsample one by one. prepare makes what is missing for the source's size
+    // and says whether the shaders are there; the others expect it to have said so. The draws
+    // leave their target bound and the quad's strip set.
+    bool prepare(RefPtr<Texture> source);
+    void reduceFrame(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source);
+    void blurLevel(const boost::shared_ptr<RenderDevice>& device, int level, bool vertical);
+    // Level into level + 1.
+    void reduceLevel(const boost::shared_ptr<RenderDevice>& device, int level);
     // Draws the source plus the weighted levels into the bound render target.
     void combine(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source);
     void createTextures(int32_t width, int32_t height);

@@ -80,6 +80,7 @@ PostEffectHDR::~PostEffectHDR() {
     adaptExposureCS_.reset();
     mergeHistogramCS_.reset();
     tileHistogramCS_.reset();
+    toneMapHistogramCS_.reset();
     toneMapCS_.reset();
     --liveHdrs;
 }
@@ -96,6 +97,8 @@ void PostEffectHDR::createShaders() {
     toneMapCS_ = graphics->CreateComputeShader(text, "CS HDR", "cs_hdr", "cs_5_0");
     if (!toneMapCS_)
         failHdr("Creation CS HDR FAILED!");
+    // Without it the two passes run apart.
+    toneMapHistogramCS_ = graphics->CreateComputeShader(text, "CS HDR Histogram", "cs_hdr_histogram", "cs_5_0");
     tileHistogramCS_ = graphics->CreateComputeShader(text, "CS Histogram", "compute_per_tile_histogram_cs", "cs_5_0");
     if (!tileHistogramCS_)
         failHdr("Creation CS Histogram FAILED!");
@@ -136,8 +139,8 @@ void PostEffectHDR::makeTileHistograms(uint32_t tileCount) {
                                       "TileHistograms data bufer UAV FAILED!");
 }
 
-void PostEffectHDR::apply(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source,
-                          const RefPtr<Texture>& destination) {
+PostEffectHDR::ToneMapGammaConstants PostEffectHDR::prepare(const boost::shared_ptr<RenderDevice>& device,
+                                                            const RefPtr<Texture>& source) {
     if (!toneMapConstants_)
         createBuffers();
     if (!toneMapCS_)
@@ -147,62 +150,116 @@ void PostEffectHDR::apply(const boost::shared_ptr<RenderDevice>& device, const R
     const ToneMapGammaConstants constants = constantsFor(description.Width, description.Height);
     if (!tileHistograms_ || tileHistograms_->byteWidth() != constants.tileCount * histogramBins * 4)
         makeTileHistograms(constants.tileCount);
-
     device->updateBuffer(toneMapConstants_, &constants, 1);
-    const uint32_t constantSlot = hdrSlot(toneMapCS_, "toneMapGammaConstants");
-    device->CSBindConstants(constantSlot, toneMapConstants_);
+    device->CSBindConstants(hdrSlot(toneMapCS_, "toneMapGammaConstants"), toneMapConstants_);
+    return constants;
+}
 
-    // Tone map, one group per row.
-    const uint32_t resultSlot = hdrSlot(toneMapCS_, "resultTextureHDR");
-    const uint32_t exposureSlot = hdrSlot(toneMapCS_, "hdrExposure");
-    const uint32_t sourceSlot = hdrSlot(toneMapCS_, "sourceTextureSRV");
-    const uint32_t histogramSlot = hdrSlot(toneMapCS_, "mergedHistogramSRV");
-    const bool histogramDeclared = histogramSlot < 128;
-    device->BindCSUAV(resultSlot, destination);
-    device->BindCSTexture(exposureSlot, exposure_[exposureIndex_ ? 0 : 1]);
-    device->BindCSTexture(sourceSlot, source);
-    if (histogramDeclared)
-        device->BindCSTexture(histogramSlot, mergedHistogram_);
-    device->dispatch(toneMapCS_, 1, constants.height);
-    if (histogramDeclared)
-        device->unbindCSTexture(histogramSlot);
-    device->unbindCSTexture(sourceSlot);
-    device->unbindCSTexture(exposureSlot);
-    device->UnbindCSUAV(resultSlot);
+void PostEffectHDR::apply(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source,
+                          const RefPtr<Texture>& destination) {
+    const ToneMapGammaConstants constants = prepare(device, source);
+    D3D11_TEXTURE2D_DESC result{};
+    destination->getDesc(&result);
+    if (toneMapHistogramCS_ && result.Format == DXGI_FORMAT_R16G16B16A16_FLOAT) {
+        for (Pass step : {Pass::ToneMapTileHistograms, Pass::AdaptExposure, Pass::MergeHistograms})
+            pass(device, step, constants, source, destination);
+    } else {
+        for (Pass step : {Pass::ToneMap, Pass::AdaptExposure, Pass::TileHistograms, Pass::MergeHistograms})
+            pass(device, step, constants, source, destination);
+    }
+    device->CSBindConstants(hdrSlot(toneMapCS_, "toneMapGammaConstants"), RefPtr<DataBuffer>());
+}
 
-    exposureIndex_ = !exposureIndex_;
+void PostEffectHDR::runPass(const boost::shared_ptr<RenderDevice>& device, Pass step, const RefPtr<Texture>& source,
+                            const RefPtr<Texture>& destination) {
+    pass(device, step, prepare(device, source), source, destination);
+    device->CSBindConstants(hdrSlot(toneMapCS_, "toneMapGammaConstants"), RefPtr<DataBuffer>());
+}
 
-    // The exposure just used is overwritten from the other one and the merged histogram.
-    const uint32_t adaptedSlot = hdrSlot(adaptExposureCS_, "hdrExposureUAV");
-    const uint32_t previousSlot = hdrSlot(adaptExposureCS_, "hdrExposure");
-    const uint32_t mergedSlot = hdrSlot(adaptExposureCS_, "mergedHistogramSRV");
-    device->BindCSUAV(adaptedSlot, exposure_[exposureIndex_ ? 1 : 0]);
-    device->BindCSTexture(previousSlot, exposure_[exposureIndex_ ? 0 : 1]);
-    device->BindCSTexture(mergedSlot, mergedHistogram_);
-    device->dispatch(adaptExposureCS_, 1, 1);
-    device->unbindCSTexture(mergedSlot);
-    device->unbindCSTexture(previousSlot);
-    device->UnbindCSUAV(adaptedSlot);
-
-    // A histogram per tile of the tone-mapped image.
-    const uint32_t tileSourceSlot = hdrSlot(tileHistogramCS_, "sourceTextureSRV");
-    const uint32_t tileSlot = hdrSlot(tileHistogramCS_, "perTileHistogramUAV");
-    device->BindCSTexture(tileSourceSlot, destination);
-    device->BindCSUAV(tileSlot, tileHistograms_);
-    device->dispatch(tileHistogramCS_, constants.tilesX, constants.tilesY);
-    device->UnbindCSUAV(tileSlot);
-    device->unbindCSTexture(tileSourceSlot);
-
-    // Their merge.
-    const uint32_t tilesSlot = hdrSlot(mergeHistogramCS_, "perTileHistogramSRV");
-    const uint32_t mergeSlot = hdrSlot(mergeHistogramCS_, "mergedHistogramUAV");
-    device->BindCSTexture(tilesSlot, tileHistograms_);
-    device->BindCSUAV(mergeSlot, mergedHistogram_);
-    device->dispatch(mergeHistogramCS_, (constants.tileCount + tilesPerMergeGroup - 1) / tilesPerMergeGroup, 1);
-    device->UnbindCSUAV(mergeSlot);
-    device->unbindCSTexture(tilesSlot);
-
-    device->CSBindConstants(constantSlot, RefPtr<DataBuffer>());
+void PostEffectHDR::pass(const boost::shared_ptr<RenderDevice>& device, Pass step,
+                         const ToneMapGammaConstants& constants, const RefPtr<Texture>& source,
+                         const RefPtr<Texture>& destination) {
+    switch (step) {
+    case Pass::ToneMap: {
+        // One group per row.
+        const uint32_t resultSlot = hdrSlot(toneMapCS_, "resultTextureHDR");
+        const uint32_t exposureSlot = hdrSlot(toneMapCS_, "hdrExposure");
+        const uint32_t sourceSlot = hdrSlot(toneMapCS_, "sourceTextureSRV");
+        const uint32_t histogramSlot = hdrSlot(toneMapCS_, "mergedHistogramSRV");
+        const bool histogramDeclared = histogramSlot < 128;
+        device->BindCSUAV(resultSlot, destination);
+        device->BindCSTexture(exposureSlot, exposure_[exposureIndex_ ? 0 : 1]);
+        device->BindCSTexture(sourceSlot, source);
+        if (histogramDeclared)
+            device->BindCSTexture(histogramSlot, mergedHistogram_);
+        device->dispatch(toneMapCS_, 1, constants.height);
+        if (histogramDeclared)
+            device->unbindCSTexture(histogramSlot);
+        device->unbindCSTexture(sourceSlot);
+        device->unbindCSTexture(exposureSlot);
+        device->UnbindCSUAV(resultSlot);
+        exposureIndex_ = !exposureIndex_;
+        break;
+    }
+    case Pass::ToneMapTileHistograms: {
+        const RefPtr<ComputeShader>& shader = toneMapHistogramCS_;
+        if (!shader) {
+            pass(device, Pass::ToneMap, constants, source, destination);
+            pass(device, Pass::TileHistograms, constants, source, destination);
+            break;
+        }
+        const uint32_t resultSlot = hdrSlot(shader, "resultTextureHDR");
+        const uint32_t exposureSlot = hdrSlot(shader, "hdrExposure");
+        const uint32_t sourceSlot = hdrSlot(shader, "sourceTextureSRV");
+        const uint32_t tileSlot = hdrSlot(shader, "perTileHistogramUAV");
+        device->BindCSUAV(resultSlot, destination);
+        device->BindCSUAV(tileSlot, tileHistograms_);
+        device->BindCSTexture(exposureSlot, exposure_[exposureIndex_ ? 0 : 1]);
+        device->BindCSTexture(sourceSlot, source);
+        device->dispatch(shader, constants.tilesX, constants.tilesY);
+        device->unbindCSTexture(sourceSlot);
+        device->unbindCSTexture(exposureSlot);
+        device->UnbindCSUAV(tileSlot);
+        device->UnbindCSUAV(resultSlot);
+        exposureIndex_ = !exposureIndex_;
+        break;
+    }
+    case Pass::AdaptExposure: {
+        // The exposure just used is overwritten from the other one and the merged histogram.
+        const uint32_t adaptedSlot = hdrSlot(adaptExposureCS_, "hdrExposureUAV");
+        const uint32_t previousSlot = hdrSlot(adaptExposureCS_, "hdrExposure");
+        const uint32_t mergedSlot = hdrSlot(adaptExposureCS_, "mergedHistogramSRV");
+        device->BindCSUAV(adaptedSlot, exposure_[exposureIndex_ ? 1 : 0]);
+        device->BindCSTexture(previousSlot, exposure_[exposureIndex_ ? 0 : 1]);
+        device->BindCSTexture(mergedSlot, mergedHistogram_);
+        device->dispatch(adaptExposureCS_, 1, 1);
+        device->unbindCSTexture(mergedSlot);
+        device->unbindCSTexture(previousSlot);
+        device->UnbindCSUAV(adaptedSlot);
+        break;
+    }
+    case Pass::TileHistograms: {
+        // A histogram per tile of the tone-mapped image.
+        const uint32_t tileSourceSlot = hdrSlot(tileHistogramCS_, "sourceTextureSRV");
+        const uint32_t tileSlot = hdrSlot(tileHistogramCS_, "perTileHistogramUAV");
+        device->BindCSTexture(tileSourceSlot, destination);
+        device->BindCSUAV(tileSlot, tileHistograms_);
+        device->dispatch(tileHistogramCS_, constants.tilesX, constants.tilesY);
+        device->UnbindCSUAV(tileSlot);
+        device->unbindCSTexture(tileSourceSlot);
+        break;
+    }
+    case Pass::MergeHistograms: {
+        const uint32_t tilesSlot = hdrSlot(mergeHistogramCS_, "perTileHistogramSRV");
+        const uint32_t mergeSlot = hdrSlot(mergeHistogramCS_, "mergedHistogramUAV");
+        device->BindCSTexture(tilesSlot, tileHistograms_);
+        device->BindCSUAV(mergeSlot, mergedHistogram_);
+        device->dispatch(mergeHistogramCS_, (constants.tileCount + tilesPerMergeGroup - 1) / tilesPerMergeGroup, 1);
+        device->UnbindCSUAV(mergeSlot);
+        device->unbindCSTexture(tilesSlot);
+        break;
+    }
+    }
 }
 
 void PostEffectHDR::releaseTextures() {

@@ -1,8 +1,10 @@
 // The HDR post effect: tone-maps the floating-point frame with an exposure that adapts over
-// frames. Four compute passes of "shaders/cs_histogram.hlsl" run per apply: the tone map
+// frames. Four compute passes of "shaders/cs_histogram.hlsl" make an apply: the tone map
 // (one group per row), the exposure adaptation (one group), a 64-bin histogram per 32x16
-// tile of the tone-mapped image, and their merge. The histogram of one frame steers the
-// exposure of the following ones; the CPU reads nothing back.
+// tile of the tone-mapped image, and their merge. Into a result of half floats the tone map
+// and the tile histograms run as one pass of the same output (one group per tile, before the
+// adaptation, which reads neither). The histogram of one frame steers the exposure of the
+// following ones; the CPU reads nothing back.
 //
 // The exposure pair: each apply tone-maps with one buffer and then overwrites that buffer
 // with the value adapted from the other, so the exposure used in call n was written in
@@ -51,9 +53,18 @@ public:
     PostEffectHDR();
     ~PostEffectHDR() override;
 
+    // The passes of an apply, in their order.
+    // ToneMapTileHistograms is the first and the third in one, for a result of half floats.
+    enum class Pass { ToneMap, AdaptExposure, TileHistograms, MergeHistograms, ToneMapTileHistograms };
+    static constexpr int passCount = 5;
+
     // Tone-maps source (read) into destination (written as a UAV), both of one size.
     void apply(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source,
                const RefPtr<Texture>& destination);
+    // One pass of apply alone (the tone map also swaps the exposure pair); makes what is
+    // missing first.
+    void runPass(const boost::shared_ptr<RenderDevice>& device, Pass pass, const RefPtr<Texture>& source,
+                 const RefPtr<Texture>& destination);
     void releaseTextures() override;
     // Compiles the four shaders unless made; also on a level thread while no frame draws.
     void prepareShaders();
@@ -71,8 +82,13 @@ private:
     void createBuffers();
     void createShaders();
     void makeTileHistograms(uint32_t tileCount);
+    // Makes what is missing for source's size and binds the constants; returns them.
+    ToneMapGammaConstants prepare(const boost::shared_ptr<RenderDevice>& device, const RefPtr<Texture>& source);
+    void pass(const boost::shared_ptr<RenderDevice>& device, Pass pass, const ToneMapGammaConstants& constants,
+              const RefPtr<Texture>& source, const RefPtr<Texture>& destination);
 
     RefPtr<ComputeShader> toneMapCS_;
+    RefPtr<ComputeShader> toneMapHistogramCS_;
     RefPtr<ComputeShader> tileHistogramCS_;
     RefPtr<ComputeShader> mergeHistogramCS_;
     RefPtr<ComputeShader> adaptExposureCS_;

@@ -341,6 +341,51 @@ TEST_F(PostChain, TheHistogramCountsEveryPixelOfTheToneMappedImageInItsBin) {
     }
 }
 
+// Into half floats the tone map counts its tiles in the same pass: the image and the counts
+// are those of the tone map and the tile histograms run apart, to the last pixel, also where
+// a pixel's half float lies in another bin than the value it was rounded from.
+TEST_F(PostChain, TheToneMapCountingItsTilesWritesTheImageAndCountsOfTheSeparatePasses) {
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{viewWidth, viewHeight}, Case{33, 17}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        auto target = [&] { return graphics().CreateRenderTarget(c.width, c.height, DXGI_FORMAT_R16G16B16A16_FLOAT); };
+        QNL::RefPtr<QNL::Texture> source = target(), together = target(), apart = target();
+        ASSERT_TRUE(source && together && apart);
+        // Tone-mapped values spread densely over 0..1, a little apart in each channel; every
+        // fifth pixel's red below the least normal half.
+        std::vector<uint16_t> texels(size_t(c.width) * c.height * 4);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const float t = (float((x * 37 + y * 101) % 997) + 0.5f) / 997.0f;
+                const float grey = -std::log(1.0f - t) / 3.0f;
+                const float rgba[4] = {(x + y) % 5 ? grey : grey * 1e-5f, grey * 0.93f, grey * 1.07f, 1.0f};
+                for (int i = 0; i < 4; ++i)
+                    texels[(size_t(y) * c.width + x) * 4 + i] = toHalfBits(rgba[i]);
+            }
+        context()->UpdateSubresource(source->getResource(), 0, nullptr, texels.data(), c.width * 8, 0);
+        QNL::PostEffectHDR one, two;
+        one.apply(device(), source, together);
+        using Pass = QNL::PostEffectHDR::Pass;
+        for (Pass pass : {Pass::ToneMap, Pass::TileHistograms, Pass::MergeHistograms})
+            two.runPass(device(), pass, source, apart);
+        const std::vector<Rgba> image = read(together), expected = read(apart);
+        ASSERT_EQ(image.size(), size_t(c.width) * c.height);
+        EXPECT_TRUE(image == expected);
+        const std::vector<float> counts = readFloats(one.mergedHistogram()), apartCounts = readFloats(two.mergedHistogram());
+        ASSERT_EQ(counts.size(), 64u);
+        EXPECT_EQ(std::memcmp(counts.data(), apartCounts.data(), 64 * 4), 0);
+        uint32_t total = 0;
+        for (float word : counts) {
+            uint32_t bin;
+            std::memcpy(&bin, &word, 4);
+            total += bin;
+        }
+        EXPECT_EQ(total, uint32_t(c.width * c.height));
+    }
+}
+
 TEST_F(PostChain, ANanExposureIsZeroedInsteadOfFeedingBack) {
     QNL::PostEffectHDR hdr;
     const float nan[2] = {std::numeric_limits<float>::quiet_NaN(), 0.0f};
