@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -158,6 +159,13 @@ void BM_DofPass(benchmark::State& state) {
 
 BENCHMARK(BM_DofPass)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 // The settings of "cfg/ao.cfg", read once.
 bool aoConfig() {
     static const bool mounted = [] {
@@ -200,8 +208,13 @@ void BM_AoPass(benchmark::State& state) {
     QNL::renderSSAO(QNL::renderTargets.RTAO); // textures, shaders and constants of this mode
     const uint32_t step = 1u << state.range(0);
     aoSteps(step);
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state)
         state.SetIterationTime(benchgpu::gpuSeconds([step] { aoSteps(step); }));
+    // The processor time of every thread (the driver's included) per run, steadier than the
+    // stamps on a loaded machine.
+    if (state.iterations() > 0)
+        state.counters["cpu_ms"] = (processCpuSeconds() - cpuBefore) * 1e3 / double(state.iterations());
 }
 
 BENCHMARK(BM_AoPass)
