@@ -1,10 +1,13 @@
 // The depth-of-field passes one by one at 1280x720 on the OpenGL back end (llvmpipe without a
 // driver), each dispatch timed with GPU timestamps: the extract, one of the four blurs, and
-// the compose with and without the near layer. The shader comes from the built pack.
+// the compose with and without the near layer. The shader comes from the built pack. Beside
+// them the steps of the ambient-occlusion pass one by one, with the shipped settings.
 #include "bench/BenchGpuTiming.h"
 #include "bench/BenchTargetsView.h"
 
 #include <game/app/Brackenmoor.h>
+#include <game/render/AmbientOcclusionPass.h>
+#include <game/render/AmbientOcclusionPass_Gpu.h>
 #include <game/render/RenderStates.h>
 #include <game/render/RenderTargets.h>
 #include <game/render/WorldRenderer.h>
@@ -27,6 +30,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -154,6 +158,69 @@ void BM_DofPass(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DofPass)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The settings of "cfg/ao.cfg", read once.
+bool aoConfig() {
+    static const bool mounted = [] {
+        if (!benchgpu::mountPack(BRK_PACKS_DIR "/cfg.pak", L"cfg.pak", L"cfg"))
+            return false;
+        QNL::loadAOConfig();
+        return true;
+    }();
+    return mounted;
+}
+
+// The steps of the pass set by bits (gpu::Step) into the renderer's target, with the textures,
+// shaders and constants of the render before.
+void aoSteps(uint32_t steps) {
+    namespace ao = QNL::AmbientOcclusionPass;
+    QNL::Graphics& g = *QNL::Graphics::getInstance();
+    const ao::GlobalConstants& c = ao::constants();
+    ao::gpu::Frame frame{c,
+                         ao::lastDispatches(),
+                         ao::stepIndex(),
+                         ao::blurIndex(),
+                         ao::fullResolution(),
+                         ao::blend(),
+                         uint32_t(c.fullResolution[0]),
+                         uint32_t(c.fullResolution[1])};
+    frame.steps = steps;
+    ao::gpu::run(g.getD3DDevice(), device()->getContext(),
+                 static_cast<ID3D11RenderTargetView*>(QNL::renderTargets.RTAO->getRenderTargetView()), frame);
+}
+
+// Step N of the ambient-occlusion pass (0 linearisation, 1 downsampling, 2 and 3 the row and
+// column occlusion, 4 and 5 the row and column blur, 6 the composite) at "Low" (/0, half
+// resolution) or "High" (/1, full resolution: 1/1 downsamples nothing, the timing alone).
+void BM_AoPass(benchmark::State& state) {
+    if (!passBench().ready || !aoConfig()) {
+        state.SkipWithError("no device, view, shader pack or settings");
+        return;
+    }
+    QNL::applySSAOType(state.range(1) ? "High" : "Low");
+    QNL::renderSSAO(QNL::renderTargets.RTAO); // textures, shaders and constants of this mode
+    const uint32_t step = 1u << state.range(0);
+    aoSteps(step);
+    const double cpuBefore = processCpuSeconds();
+    for (auto _ : state)
+        state.SetIterationTime(benchgpu::gpuSeconds([step] { aoSteps(step); }));
+    // The processor time of every thread (the driver's included) per run, steadier than the
+    // stamps on a loaded machine.
+    if (state.iterations() > 0)
+        state.counters["cpu_ms"] = (processCpuSeconds() - cpuBefore) * 1e3 / double(state.iterations());
+}
+
+BENCHMARK(BM_AoPass)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 6, 1), {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

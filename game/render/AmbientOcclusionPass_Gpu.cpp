@@ -350,6 +350,16 @@ void setResource(ID3D11DeviceContext* context, UINT slot, ID3D11ShaderResourceVi
     context->CSSetShaderResources(slot, 1, &view);
 }
 
+void draw(ID3D11DeviceContext* context, const Frame& frame, Step step) {
+    if (frame.steps & step)
+        context->Draw(3, 0);
+}
+
+void dispatch(ID3D11DeviceContext* context, const Frame& frame, Step step, const uint32_t (&groups)[3]) {
+    if (frame.steps & step)
+        context->Dispatch(groups[0], groups[1], groups[2]);
+}
+
 } // namespace
 
 bool setDepth(ID3D11Device* device, ID3D11Texture2D* depth, const D3D11_TEXTURE2D_DESC& description) {
@@ -435,14 +445,14 @@ void run(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11RenderTargetV
     context->OMSetRenderTargets(1, &t.linearDepth.target, nullptr);
     context->PSSetShader(o.linearise, nullptr, 0);
     context->PSSetShaderResources(0, 1, &s.depthView);
-    context->Draw(3, 0);
+    draw(context, frame, lineariseStep);
     if (!frame.fullResolution) {
         context->OMSetRenderTargets(1, &t.halfLinearDepth.target, nullptr);
         context->PSSetShader(o.downsample, nullptr, 0);
         context->PSSetShaderResources(0, 1, &t.linearDepth.view);
         const D3D11_VIEWPORT half{0.0f, 0.0f, float(frame.width) * 0.5f, float(frame.height) * 0.5f, 0.0f, 1.0f};
         context->RSSetViewports(1, &half);
-        context->Draw(3, 0);
+        draw(context, frame, downsampleStep);
     }
 
     // Occlusion along rows, then columns.
@@ -457,11 +467,11 @@ void run(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11RenderTargetV
     setUav(context, t.lineOcclusion.access);
     setResource(context, 0, source.view);
     context->CSSetShader(computeShader(o, 0, frame.stepIndex), nullptr, 0);
-    context->Dispatch(d.rows[0], d.rows[1], d.rows[2]);
+    dispatch(context, frame, rowsStep, d.rows);
     setUav(context, result.access);
     setResource(context, 1, t.lineOcclusion.view);
     context->CSSetShader(computeShader(o, 1, frame.stepIndex), nullptr, 0);
-    context->Dispatch(d.columns[0], d.columns[1], d.columns[2]);
+    dispatch(context, frame, columnsStep, d.columns);
 
     // The depth-aware blur along rows, then columns.
     setUav(context, nullptr);
@@ -472,13 +482,13 @@ void run(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11RenderTargetV
     context->CSSetSamplers(0, 2, samplers);
     context->CSSetShader(computeShader(o, frame.fullResolution ? 2 : 3, frame.blurIndex), nullptr, 0);
     setUav(context, t.blurredRows.access);
-    context->Dispatch(d.rowBlur[0], d.rowBlur[1], d.rowBlur[2]);
+    dispatch(context, frame, rowBlurStep, d.rowBlur);
     setResource(context, 0, nullptr);
     setResource(context, 1, nullptr);
     setUav(context, t.occlusionDepth.access);
     setResource(context, 0, t.blurredRows.view);
     context->CSSetShader(computeShader(o, 4, frame.blurIndex), nullptr, 0);
-    context->Dispatch(d.columnBlur[0], d.columnBlur[1], d.columnBlur[2]);
+    dispatch(context, frame, columnBlurStep, d.columnBlur);
     setUav(context, nullptr);
     setResource(context, 0, nullptr);
     setResource(context, 1, nullptr);
@@ -492,7 +502,7 @@ void run(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11RenderTargetV
     context->PSSetSamplers(0, 1, &o.pointClamp);
     if (frame.blend)
         context->OMSetBlendState(o.multiplyBlend, nullptr, 0xFFFFFFFF);
-    context->Draw(3, 0);
+    draw(context, frame, compositeStep);
 }
 
 } // namespace QNL::AmbientOcclusionPass::gpu

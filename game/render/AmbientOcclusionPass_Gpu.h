@@ -12,6 +12,13 @@ struct Frame {
     int stepIndex, blurIndex;
     bool fullResolution, blend;
     uint32_t width, height;
+    // The steps to run (bits of Step); the others are left out, their state set all the same.
+    uint32_t steps = ~0u;
+};
+
+enum Step : uint32_t {
+    lineariseStep = 1, downsampleStep = 2, rowsStep = 4, columnsStep = 8, rowBlurStep = 16, columnBlurStep = 32,
+    compositeStep = 64
 };
 
 bool setDepth(ID3D11Device* device, ID3D11Texture2D* depth, const D3D11_TEXTURE2D_DESC& description);

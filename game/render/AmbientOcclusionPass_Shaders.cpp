@@ -60,13 +60,14 @@ PostVertex main(uint id : SV_VertexID)
 }
 )";
 
-// Point sampling at the pixel's own texture coordinate reads its own texel: loaded.
+// Point sampling at the pixel's own texture coordinate reads its own texel (software
+// rasterisers sample for less than they load).
 const char* const lineariseDepthPS = R"(
 Texture2D<float> tDepth : register(t0);
 SamplerState PointSampler : register(s0);
 float main(PostVertex input) : SV_Target
 {
-    float d = tDepth.Load(int3(int2(input.pos.xy), 0));
+    float d = tDepth.SampleLevel(PointSampler, input.uv, 0);
     return 1.0 / (d * g_LinA + g_LinB);
 }
 )";
@@ -95,22 +96,17 @@ RWTexture2D<float2> uOutputBuffer2 : register(u0);
 RWTexture2D<float> uOutputBuffer : register(u0);
 #endif
 
-// Point sampling with clamped addressing at a texel centre is the texel itself: loaded.
-float depthAt(int2 texel)
-{
-    return tLinearDepth.Load(int3(clamp(texel, int2(0, 0), int2(g_AOResolution) - 1), 0));
-}
-
-// (view coordinate along the line, depth) of a pixel.
+// (view coordinate along the line, depth) of a pixel; point sampling with clamped addressing
+// at its centre takes the nearest pixel of the line.
 float2 fetchLine(int along, int across)
 {
 #ifdef COLUMNS
     float2 uv = (float2(across, along) + 0.5) * g_InvAOResolution;
-    float z = depthAt(int2(across, along));
+    float z = tLinearDepth.SampleLevel(PointClampSampler, uv, 0);
     return float2((g_UVToViewA.y * uv.y + g_UVToViewB.y) * z, z);
 #else
     float2 uv = (float2(along, across) + 0.5) * g_InvAOResolution;
-    float z = depthAt(int2(along, across));
+    float z = tLinearDepth.SampleLevel(PointClampSampler, uv, 0);
     return float2((g_UVToViewA.x * uv.x + g_UVToViewB.x) * z, z);
 #endif
 }
@@ -121,20 +117,17 @@ float sineOf(float t)
 }
 
 // The sample d away from the point raises the horizon when it is within the radius and
-// above it; the occlusion grows by the rise of the horizon's sine, weighted.
+// above it; the occlusion grows by the rise of the horizon's sine, weighted. Worked out
+// whole and chosen: software rasterisers run both sides of a branch anyway.
 void horizonStep(float2 d, float weight, inout float horizon, inout float horizonSine, inout float ao)
 {
-    if (dot(d, d) < g_R2)
-    {
-        float slope = -d.y / (abs(d.x) + 0.000001);
-        if (slope > horizon)
-        {
-            float sine = sineOf(slope);
-            ao += (sine - horizonSine) * weight;
-            horizon = slope;
-            horizonSine = sine;
-        }
-    }
+    float slope = -d.y / (abs(d.x) + 0.000001);
+    bool rises = dot(d, d) < g_R2 && slope > horizon;
+    float sine = sineOf(slope);
+    float raised = ao + (sine - horizonSine) * weight;
+    ao = rises ? raised : ao;
+    horizon = rises ? slope : horizon;
+    horizonSine = rises ? sine : horizonSine;
 }
 )";
 
@@ -196,7 +189,8 @@ std::string lineOcclusionCS() {
     s += "        float ao = aoRight + aoLeft;\n"
          "#ifdef COLUMNS\n"
          "        uint2 pixel = uint2(across, along);\n"
-         "        float rowSum = tAOX.Load(int3(pixel, 0));\n"
+         "        float2 pixelUv = (float2(pixel) + 0.5) * g_InvAOResolution;\n"
+         "        float rowSum = tAOX.SampleLevel(PointClampSampler, pixelUv, 0);\n"
          "        uOutputBuffer2[pixel] = float2(saturate(1.0 - 0.25 * g_Strength * (rowSum + ao)), p.y);\n"
          "#else\n"
          "        uOutputBuffer[uint2(along, across)] = ao;\n"
@@ -233,6 +227,18 @@ int2 texelOf(int along, int across)
     return clamp(texel, int2(0, 0), int2(g_FullResolution) - 1);
 }
 
+// The texture coordinate of a full-resolution pixel's centre: point sampling there with
+// clamped addressing takes the pixel, or the line's nearest one (software rasterisers
+// sample for less than they load).
+float2 pixelUv(int along, int across)
+{
+#ifdef COLUMNS
+    return (float2(across, along) + 0.5) * g_InvFullResolution;
+#else
+    return (float2(along, across) + 0.5) * g_InvFullResolution;
+#endif
+}
+
 // The pair at a full-resolution texel. (At half resolution the occlusion is scaled up: the
 // texel that point sampling at the pixel's centre would take, loaded.)
 float2 pairAt(int along, int across)
@@ -241,9 +247,9 @@ float2 pairAt(int along, int across)
     int2 texel = texelOf(along, across);
     float2 uv = (float2(texel) + 0.5) * g_InvFullResolution;
     int2 aoTexel = min(int2(floor(uv * g_AOResolution)), int2(g_AOResolution) - 1);
-    return float2(tAO.Load(int3(aoTexel, 0)), tLinDepth.Load(int3(texel, 0)));
+    return float2(tAO.Load(int3(aoTexel, 0)), tLinDepth.SampleLevel(PointClampSampler, pixelUv(along, across), 0));
 #else
-    return tAoLinDepth.Load(int3(texelOf(along, across), 0)).xy;
+    return tAoLinDepth.SampleLevel(PointClampSampler, pixelUv(along, across), 0).xy;
 #endif
 }
 
@@ -269,7 +275,7 @@ float2 meanAt(int along, int across, inout float2 last)
     int2 aoTexel = min(int2(floor(centreUv * g_AOResolution)), int2(g_AOResolution) - 1);
     float2 centreRow = aoTexel.y > first.y ? texels.xy : texels.wz;
     last.x = aoTexel.x > first.x ? centreRow.y : centreRow.x;
-    float next = tLinDepth.Load(int3(texel, 0));
+    float next = tLinDepth.SampleLevel(PointClampSampler, pixelUv(along, across), 0);
     float depth = 0.5 * (last.y + next);
     last.y = next;
     return float2(lerp(top, bottom, weight.y), depth);
@@ -399,13 +405,13 @@ std::string blurCS(int blurIndex) {
     return s;
 }
 
-// As the linearisation, the composite loads its own texel.
+// As the linearisation, the composite point-samples its own texel.
 const char* const compositePS = R"(
 Texture2D<float2> tAO : register(t0);
 SamplerState PointSampler : register(s0);
 float4 main(PostVertex input) : SV_Target
 {
-    float a = tAO.Load(int3(int2(input.pos.xy), 0)).x;
+    float a = tAO.SampleLevel(PointSampler, input.uv, 0).x;
     return pow(saturate(a), g_PowExponent).xxxx;
 }
 )";
