@@ -143,8 +143,6 @@ namespace {
 constexpr int idleLooks = 64;
 constexpr int pausesPerLook = 16;
 constexpr int looksPerYield = 8;
-// Sleepers that one rousing worker wakes.
-constexpr unsigned rouseFanOut = 2;
 
 } // namespace
 
@@ -355,25 +353,8 @@ void TaskManager::rouseWorkers(unsigned n) {
     if (n == 0)
         return;
     rousings_.fetch_add(n);
-    // The poster wakes the first few; each roused worker wakes a few more of the rest, so
-    // that the wake-ups, each a call into the kernel, do not hold up the poster.
-    const unsigned now = std::min(n, rouseFanOut);
-    rouseSignalsOwed_.fetch_add(n - now);
     wakeEpoch_.fetch_add(1);
-    plat::win::wakeByAddress(wakeEpoch_, now);
-}
-
-void TaskManager::passRousing() {
-    unsigned owed = rouseSignalsOwed_.load(std::memory_order_relaxed);
-    unsigned pass = 0;
-    do {
-        pass = std::min(owed, rouseFanOut);
-    } while (pass > 0 && !rouseSignalsOwed_.compare_exchange_weak(owed, owed - pass, std::memory_order_acq_rel,
-                                                                  std::memory_order_relaxed));
-    if (pass == 0)
-        return;
-    wakeEpoch_.fetch_add(1);
-    plat::win::wakeByAddress(wakeEpoch_, pass);
+    plat::win::wakeByAddress(wakeEpoch_, n);
 }
 
 bool TaskManager::takeRousing() {
@@ -484,12 +465,9 @@ uint32_t TaskManager::awaitReadySlot(unsigned worker) {
                 idleWorkers_.fetch_add(1);
                 plat::win::waitOnAddress(wakeEpoch_, epoch);
                 idleWorkers_.fetch_sub(1);
-                // Roused ahead of a post: rouse the next ones, then look a while before
-                // sleeping again.
-                if (rousings_.load(std::memory_order_relaxed) != 0 && takeRousing()) {
-                    passRousing();
+                // Roused ahead of a post: look a while before sleeping again.
+                if (rousings_.load(std::memory_order_relaxed) != 0 && takeRousing())
                     break;
-                }
             }
             sleepers_.fetch_sub(1);
         }

@@ -235,8 +235,6 @@ private:
     // before it: wakes a sleeper unless another worker that takes jobs is awake, which takes
     // the follower when it looks next.
     void wakeForPassedJob();
-    // Wakes the next sleepers of a rousing that the poster left to the roused workers.
-    void passRousing();
     // Takes one of the rousings left by rouseWorkers(); false when none is left.
     bool takeRousing();
     // Called by a waiter before it sleeps: on a worker, counts it blocked and wakes a sleeper
@@ -288,8 +286,6 @@ private:
     // Wake-ups of rouseWorkers() not yet taken: a sleeper woken without a job that takes one
     // looks for jobs a while again before it sleeps.
     std::atomic<unsigned> rousings_{0};
-    // Wake-ups of rouseWorkers() that roused workers still pass on.
-    std::atomic<unsigned> rouseSignalsOwed_{0};
     // Workers asleep in a job's wait.
     std::atomic<unsigned> blockedWorkers_{0};
     alignas(64) mutable std::mutex lock_;
