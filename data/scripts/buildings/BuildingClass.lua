@@ -120,6 +120,15 @@ function carryTrip(citizen, hint, from, to, name, amount)
     citizen:addTaskResetHint()
 end
 
+-- The citizen walks to the door of the building and puts the amount of the resource it
+-- carries there, under the storing hint.
+function carryInto(citizen, building, name, amount)
+    citizen:addTaskSetHint('@hint_store_res@')
+    citizen:addTaskWalkTo(building:getDoorPosition(citizen), 'forward', 1.5, 6.0)
+    citizen:addTaskDepositInventory(building, name, amount)
+    citizen:addTaskResetHint()
+end
+
 -- The labourer fetches the first material (in name order) that the site still misses from the
 -- nearest barn that has some to give, and puts it into the site's build storage. The site and
 -- the barn reserve the amounts at once, so the next labourer fetches what is still missing.

@@ -100,10 +100,7 @@ function Pasture:unload(worker)
     local count = worker:getResourceCount(carried)
     local target = self:stockTargets()[carried]
     if target ~= nil and stocked(self, carried) < target and self:getFreeSpace() >= count then
-        worker:addTaskSetHint('@hint_store_res@')
-        worker:addTaskWalkTo(self:getDoorPosition(worker), 'forward', 1.5, 6.0)
-        worker:addTaskDepositInventory(self, carried, count)
-        worker:addTaskResetHint()
+        carryInto(worker, self, carried, count)
         return true
     end
     if WorkBuilding.storeCarried(self, worker, carried) then

@@ -77,10 +77,7 @@ function WorkBuilding:storeCarried(worker, resource)
     if store == nil then
         return false
     end
-    worker:addTaskSetHint('@hint_store_res@')
-    worker:addTaskWalkTo(store:getDoorPosition(worker), 'forward', 1.5, 6.0)
-    worker:addTaskDepositInventory(store, resource, count)
-    worker:addTaskResetHint()
+    carryInto(worker, store, resource, count)
     return true
 end
 
