@@ -81,6 +81,7 @@ class Human;
 class IconsObject;
 class LiveObject;
 class AsyncJob;
+struct LiveListJobs;
 class BuildingArea;
 class Camera;
 class RenderDevice;
@@ -1693,10 +1694,18 @@ void forEachSimulationSlice(uint64_t stepMs, uint64_t frameMs,
 std::vector<std::shared_ptr<AsyncJob>> batchPostingOrder(const std::vector<std::shared_ptr<AsyncJob>>& jobs);
 
 // Posts the jobs (in batchPostingOrder) and waits for them, last first; whileWaiting (when
-// set) runs between. While scripts are debugged, runs them one after another on this thread
-// instead, in list order.
+// set) runs between. The first postedAhead jobs of the list were posted already (the same
+// jobs, by postLiveListJobsAhead, in any order). While scripts are debugged, runs them one
+// after another on this thread instead, in list order.
 void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs,
-                    const std::function<void()>& whileWaiting = std::function<void()>());
+                    const std::function<void()>& whileWaiting = std::function<void()>(),
+                    size_t postedAhead = 0);
+
+// Posts what appendLiveListJobs makes a batch of for the lists, before their plannings are
+// made, in the order batchPostingOrder gives these jobs in the whole batch, and returns how
+// many it posted (runJobsAndWait's postedAhead for the whole batch): none while scripts are
+// debugged, where runJobsAndWait runs them all.
+size_t postLiveListJobsAhead(const std::vector<LiveListJobs>& lists);
 
 // One level-0 line with the script heap of the game's script machine: "LUA mem [Shared lua: "
 // KiB " KiB]"; 0 KiB when there is no script machine. Waits at most lockWait for the state

@@ -101,7 +101,23 @@ std::vector<std::shared_ptr<AsyncJob>> batchPostingOrder(const std::vector<std::
     return order;
 }
 
-void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs, const std::function<void()>& whileWaiting) {
+size_t postLiveListJobsAhead(const std::vector<LiveListJobs>& lists) {
+    if (GameLuaMachine::getInstance()->debugMode)
+        return 0;
+    std::vector<std::shared_ptr<AsyncJob>> jobs;
+    appendLiveListJobs(jobs, lists);
+    if (jobs.empty())
+        return 0;
+    // The plannings to come wait for the executions: every waiting job here is waited for,
+    // so the whole batch's order puts them all before the ready ones.
+    std::stable_partition(jobs.begin(), jobs.end(),
+                          [](const std::shared_ptr<AsyncJob>& job) { return !job->isReady(); });
+    TaskManager::getInstance()->addTasks(jobs);
+    return jobs.size();
+}
+
+void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs,
+                    const std::function<void()>& whileWaiting, size_t postedAhead) {
     if (GameLuaMachine::getInstance()->debugMode) {
         // List order already satisfies every dependency.
         for (const std::shared_ptr<AsyncJob>& job : jobs)
@@ -116,7 +132,13 @@ void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs, const st
         return;
     }
     TaskManager* tasks = TaskManager::getInstance();
-    tasks->addTasks(batchPostingOrder(jobs));
+    if (postedAhead == 0) {
+        tasks->addTasks(batchPostingOrder(jobs));
+    } else if (postedAhead < jobs.size()) {
+        const std::vector<std::shared_ptr<AsyncJob>> rest(jobs.begin() + static_cast<ptrdiff_t>(postedAhead),
+                                                          jobs.end());
+        tasks->addTasks(batchPostingOrder(rest));
+    }
     if (whileWaiting)
         whileWaiting();
     // The poster runs the jobs no worker has taken yet rather than only waiting.
@@ -333,22 +355,25 @@ void GameMap::updateLiveObjectsBatch(uint64_t sliceMs, uint64_t frameMs) {
     // The sleeping workers wake while the jobs are made.
     if (!GameLuaMachine::getInstance()->debugMode)
         TaskManager::getInstance()->rouseWorkers(workers);
+    const LiveListNames citizens{L"citizens: upd params", "Sync:citizens", L"citizens tasks exec",
+                                 L"citizens tasks plane"};
+    const LiveListNames strangers{L"strangers: upd params", "Sync:strangers", L"strangers tasks exec",
+                                  L"strangers tasks plane"};
+    const LiveListNames animals{L"animals: upd params", "Sync:animals", L"animals tasks exec",
+                                L"animals tasks plane"};
     std::vector<LiveListJobs> lists;
-    lists.push_back(makeLiveListJobs(
-        citizens_, citizensCounters,
-        LiveListNames{L"citizens: upd params", "Sync:citizens", L"citizens tasks exec", L"citizens tasks plane"},
-        sliceMs, frameMs, workers));
-    lists.push_back(makeLiveListJobs(strangers_, strangersCounters,
-                                     LiveListNames{L"strangers: upd params", "Sync:strangers",
-                                                   L"strangers tasks exec", L"strangers tasks plane"},
-                                     sliceMs, frameMs, workers));
-    lists.push_back(makeLiveListJobs(
-        animals_, animalsCounters,
-        LiveListNames{L"animals: upd params", "Sync:animals", L"animals tasks exec", L"animals tasks plane"},
-        sliceMs, frameMs, workers));
+    lists.push_back(makeLiveListUpdateJobs(citizens_, citizensCounters, citizens, sliceMs, frameMs, workers));
+    lists.push_back(
+        makeLiveListUpdateJobs(strangers_, strangersCounters, strangers, sliceMs, frameMs, workers));
+    lists.push_back(makeLiveListUpdateJobs(animals_, animalsCounters, animals, sliceMs, frameMs, workers));
+    // The first jobs run while the plannings are made.
+    const size_t posted = postLiveListJobsAhead(lists);
+    addLiveListPlanJobs(lists[0], citizens_, citizensCounters, citizens, workers);
+    addLiveListPlanJobs(lists[1], strangers_, strangersCounters, strangers, workers);
+    addLiveListPlanJobs(lists[2], animals_, animalsCounters, animals, workers);
     std::vector<std::shared_ptr<AsyncJob>> jobs;
     appendLiveListJobs(jobs, lists);
-    runJobsAndWait(jobs);
+    runJobsAndWait(jobs, std::function<void()>(), posted);
 }
 
 void GameMap::updateObjectsSlice(uint64_t sliceMs, uint64_t frameMs) {

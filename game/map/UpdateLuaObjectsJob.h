@@ -9,8 +9,9 @@
 //   UpdateBldPreRenderJob preRender(first, second) of each building
 //
 // makeLiveListJobs builds the update, barrier, execution and planning jobs of one list of
-// living objects; appendLiveListJobs puts the jobs of several lists into one batch list in
-// the order update, barriers, executions, plannings.
+// living objects (makeLiveListUpdateJobs and addLiveListPlanJobs in two steps, so that the
+// first jobs can be posted while the plannings are made); appendLiveListJobs puts the jobs
+// of several lists into one batch list in the order update, barriers, executions, plannings.
 #pragma once
 
 #include <engine/jobs/AsycJobJustWaitTasks.h>
@@ -141,12 +142,12 @@ struct LiveListJobs {
     std::vector<std::shared_ptr<AsyncJob>> plan;
 };
 
-// Update jobs per worker; for a slice longer than 0 ms also the barrier after them, one
-// execution job after the barrier and planning jobs per worker after the execution (the
-// last two only for a list that is not empty).
+// Update jobs per worker and, for a slice longer than 0 ms, the barrier after them and (for a
+// list that is not empty) one execution job after the barrier; addLiveListPlanJobs adds the
+// rest.
 template <class List>
-LiveListJobs makeLiveListJobs(List& list, LiveListCounters& counters, const LiveListNames& names, uint64_t sliceMs,
-                              uint64_t frameMs, unsigned workers) {
+LiveListJobs makeLiveListUpdateJobs(List& list, LiveListCounters& counters, const LiveListNames& names,
+                                    uint64_t sliceMs, uint64_t frameMs, unsigned workers) {
     using T = typename List::value_type;
     LiveListJobs out;
     counters.update = 0;
@@ -158,18 +159,37 @@ LiveListJobs makeLiveListJobs(List& list, LiveListCounters& counters, const Live
     out.sync = sync;
     if (list.empty())
         return out;
-    const unsigned count = static_cast<unsigned>(list.size());
     counters.exec = 0;
-    auto exec = std::make_shared<ExecTasksJobs<T>>(&counters.exec, count, list.data(), sliceMs,
-                                                                     names.exec);
+    auto exec = std::make_shared<ExecTasksJobs<T>>(&counters.exec, static_cast<unsigned>(list.size()),
+                                                   list.data(), sliceMs, names.exec);
     exec->addDependency(out.sync);
     out.exec = exec;
+    return out;
+}
+
+// Planning jobs per worker after the execution job, when there is one. The other jobs may be
+// posted, or done, already.
+template <class List>
+void addLiveListPlanJobs(LiveListJobs& out, List& list, LiveListCounters& counters,
+                         const LiveListNames& names, unsigned workers) {
+    using T = typename List::value_type;
+    if (!out.exec)
+        return;
     counters.plan = 0;
     for (unsigned i = 0; i < workers; ++i) {
-        auto plan = std::make_shared<PlaneTasksJobs<T>>(&counters.plan, count, list.data(), names.plan);
+        auto plan = std::make_shared<PlaneTasksJobs<T>>(&counters.plan, static_cast<unsigned>(list.size()),
+                                                        list.data(), names.plan);
         plan->addDependency(out.exec);
         out.plan.push_back(plan);
     }
+}
+
+// Update, barrier and execution jobs, then the planning jobs.
+template <class List>
+LiveListJobs makeLiveListJobs(List& list, LiveListCounters& counters, const LiveListNames& names,
+                              uint64_t sliceMs, uint64_t frameMs, unsigned workers) {
+    LiveListJobs out = makeLiveListUpdateJobs(list, counters, names, sliceMs, frameMs, workers);
+    addLiveListPlanJobs(out, list, counters, names, workers);
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <game/map/UpdateLuaObjectsJob.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,22 +47,33 @@ PostingList postingList(char list, int count, PostingRecord& record) {
     return out;
 }
 
-// The live-object batch of a citizen list, an empty stranger list and an animal list.
+// The live-object batch of a citizen list, an empty stranger list and an animal list. Made
+// whole, or (split) without the plannings first, which addPlans adds.
 struct PostingBatch {
-    PostingBatch(PostingRecord& record, unsigned workers, uint64_t sliceMs)
-        : citizens(postingList('c', 2, record)), animals(postingList('a', 2, record)) {
-        std::vector<LiveListJobs> lists;
-        lists.push_back(makeLiveListJobs(citizens, counters[0], names[0], sliceMs, 0, workers));
-        lists.push_back(makeLiveListJobs(strangers, counters[1], names[1], sliceMs, 0, workers));
-        lists.push_back(makeLiveListJobs(animals, counters[2], names[2], sliceMs, 0, workers));
+    PostingBatch(PostingRecord& record, unsigned workers, uint64_t sliceMs, bool split = false)
+        : citizens(postingList('c', 2, record)), animals(postingList('a', 2, record)), workers(workers) {
+        lists.push_back(makeLiveListUpdateJobs(citizens, counters[0], names[0], sliceMs, 0, workers));
+        lists.push_back(makeLiveListUpdateJobs(strangers, counters[1], names[1], sliceMs, 0, workers));
+        lists.push_back(makeLiveListUpdateJobs(animals, counters[2], names[2], sliceMs, 0, workers));
+        if (!split)
+            addPlans();
+    }
+
+    void addPlans() {
+        addLiveListPlanJobs(lists[0], citizens, counters[0], names[0], workers);
+        addLiveListPlanJobs(lists[1], strangers, counters[1], names[1], workers);
+        addLiveListPlanJobs(lists[2], animals, counters[2], names[2], workers);
+        jobs.clear();
         appendLiveListJobs(jobs, lists);
     }
 
     PostingList citizens, strangers, animals;
+    unsigned workers;
     LiveListCounters counters[3];
     const LiveListNames names[3] = {{L"citizens: upd params", "Sync:citizens", L"citizens tasks exec", L"c plan"},
                                     {L"strangers: upd params", "Sync:strangers", L"strangers tasks exec", L"s plan"},
                                     {L"animals: upd params", "Sync:animals", L"animals tasks exec", L"a plan"}};
+    std::vector<LiveListJobs> lists;
     std::vector<std::shared_ptr<AsyncJob>> jobs;
 };
 
@@ -93,18 +105,30 @@ TEST(BatchPostingOrder, barriersAndExecutionsGoFirstThenTheReadyJobsThenThePlann
     EXPECT_EQ(batchPostingOrder(paused.jobs), paused.jobs);
 }
 
+// The step posts a batch whole, or (the live objects) all but the plannings first and the
+// plannings once made: either way in the whole batch's order.
 TEST(BatchPostingOrder, onOneWorkerAListIsExecutedBeforeTheNextListIsUpdatedAndPlannedAfterAllUpdates) {
     // The script machine comes first: the step's batches read its debug flag.
     GameLuaMachine::getInstance();
-    PostingRecord record;
-    PostingBatch batch(record, TaskManager::getInstance()->workerCount, 100);
-    {
-        OneTakingWorker limit;
-        runJobsAndWait(batch.jobs);
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "plannings posted after the rest" : "whole batch");
+        PostingRecord record;
+        PostingBatch batch(record, TaskManager::getInstance()->workerCount, 100, split);
+        {
+            OneTakingWorker limit;
+            size_t posted = 0;
+            if (split) {
+                posted = postLiveListJobsAhead(batch.lists);
+                // The updates of two lists, three barriers and two executions.
+                EXPECT_EQ(posted, 2u * batch.workers + 5u);
+                batch.addPlans();
+            }
+            runJobsAndWait(batch.jobs, std::function<void()>(), posted);
+        }
+        EXPECT_EQ(record.events, (std::vector<std::string>{"c update", "c update", "c exec", "c exec",
+                                                           "a update", "a update", "a exec", "a exec",
+                                                           "c plan", "c plan", "a plan", "a plan"}));
     }
-    EXPECT_EQ(record.events, (std::vector<std::string>{"c update", "c update", "c exec", "c exec", "a update",
-                                                       "a update", "a exec", "a exec", "c plan", "c plan",
-                                                       "a plan", "a plan"}));
 }
 
 } // namespace
