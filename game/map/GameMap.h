@@ -1701,10 +1701,13 @@ void runJobsAndWait(const std::vector<std::shared_ptr<AsyncJob>>& jobs,
                     const std::function<void()>& whileWaiting = std::function<void()>(),
                     size_t postedAhead = 0);
 
-// Posts what appendLiveListJobs makes a batch of for the lists, before their plannings are
-// made, in the order batchPostingOrder gives these jobs in the whole batch, and returns how
-// many it posted (runJobsAndWait's postedAhead for the whole batch): none while scripts are
-// debugged, where runJobsAndWait runs them all.
+// What appendLiveListJobs makes a batch of for the lists before their plannings are made, in
+// the order batchPostingOrder gives these jobs in the whole batch.
+std::vector<std::shared_ptr<AsyncJob>> liveListJobsAhead(const std::vector<LiveListJobs>& lists);
+
+// Posts liveListJobsAhead of the lists and returns how many it posted (runJobsAndWait's
+// postedAhead for the whole batch): none while scripts are debugged, where runJobsAndWait
+// runs them all.
 size_t postLiveListJobsAhead(const std::vector<LiveListJobs>& lists);
 
 // One level-0 line with the script heap of the game's script machine: "LUA mem [Shared lua: "

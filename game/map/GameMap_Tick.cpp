@@ -101,18 +101,22 @@ std::vector<std::shared_ptr<AsyncJob>> batchPostingOrder(const std::vector<std::
     return order;
 }
 
-size_t postLiveListJobsAhead(const std::vector<LiveListJobs>& lists) {
-    if (GameLuaMachine::getInstance()->debugMode)
-        return 0;
+std::vector<std::shared_ptr<AsyncJob>> liveListJobsAhead(const std::vector<LiveListJobs>& lists) {
     std::vector<std::shared_ptr<AsyncJob>> jobs;
     appendLiveListJobs(jobs, lists);
-    if (jobs.empty())
-        return 0;
     // The plannings to come wait for the executions: every waiting job here is waited for,
     // so the whole batch's order puts them all before the ready ones.
     std::stable_partition(jobs.begin(), jobs.end(),
                           [](const std::shared_ptr<AsyncJob>& job) { return !job->isReady(); });
-    TaskManager::getInstance()->addTasks(jobs);
+    return jobs;
+}
+
+size_t postLiveListJobsAhead(const std::vector<LiveListJobs>& lists) {
+    if (GameLuaMachine::getInstance()->debugMode)
+        return 0;
+    const std::vector<std::shared_ptr<AsyncJob>> jobs = liveListJobsAhead(lists);
+    if (!jobs.empty())
+        TaskManager::getInstance()->addTasks(jobs);
     return jobs.size();
 }
 

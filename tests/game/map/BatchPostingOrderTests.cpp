@@ -103,6 +103,12 @@ TEST(BatchPostingOrder, barriersAndExecutionsGoFirstThenTheReadyJobsThenThePlann
     // A paused slice has update jobs only, and a batch without waiting jobs keeps its order.
     PostingBatch paused(record, 2, 0);
     EXPECT_EQ(batchPostingOrder(paused.jobs), paused.jobs);
+    // The jobs posted before the plannings are made go in the same order.
+    PostingBatch split(record, 2, 100, true);
+    EXPECT_EQ(postingNames(liveListJobsAhead(split.lists)),
+              (std::vector<std::string>{"Sync:citizens", "Sync:animals", "citizens tasks exec",
+                                        "animals tasks exec", "citizens: upd params", "citizens: upd params",
+                                        "animals: upd params", "animals: upd params", "Sync:strangers"}));
 }
 
 // The step posts a batch whole, or (the live objects) all but the plannings first and the

@@ -73,8 +73,9 @@ TaskManager& mapThreadsWorkers() {
 }
 
 // Without or with the poster running the jobs no worker has taken yet; posted in the batch's
-// own order or in the order in which the step posts its batches.
-class MapBatchThreads : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
+// own order or in the order in which the step posts its batches; whole, or (as the step posts
+// the live objects) all but the plannings first and the plannings once made.
+class MapBatchThreads : public ::testing::TestWithParam<std::tuple<bool, bool, bool>> {};
 
 TEST_P(MapBatchThreads, everyObjectIsUpdatedExecutedAndPlannedOncePerSliceOnEightWorkers) {
     mapThreadsFaults = 0;
@@ -99,15 +100,31 @@ TEST_P(MapBatchThreads, everyObjectIsUpdatedExecutedAndPlannedOncePerSliceOnEigh
         // Every tenth slice is paused: update only.
         const uint64_t sliceMs = s % 10 == 9 ? 0 : 40;
         idle += sliceMs == 0;
+        const bool split = std::get<2>(GetParam());
         std::vector<LiveListJobs> lists;
-        lists.push_back(makeLiveListJobs(citizens, counters[0], names[0], sliceMs, 40, workers.workerCount));
-        lists.push_back(makeLiveListJobs(strangers, counters[1], names[1], sliceMs, 40, workers.workerCount));
-        lists.push_back(makeLiveListJobs(animals, counters[2], names[2], sliceMs, 40, workers.workerCount));
+        lists.push_back(
+            makeLiveListUpdateJobs(citizens, counters[0], names[0], sliceMs, 40, workers.workerCount));
+        lists.push_back(
+            makeLiveListUpdateJobs(strangers, counters[1], names[1], sliceMs, 40, workers.workerCount));
+        lists.push_back(
+            makeLiveListUpdateJobs(animals, counters[2], names[2], sliceMs, 40, workers.workerCount));
+        size_t ahead = 0;
+        if (split) {
+            const std::vector<std::shared_ptr<AsyncJob>> first = liveListJobsAhead(lists);
+            workers.addTasks(first);
+            ahead = first.size();
+        }
+        addLiveListPlanJobs(lists[0], citizens, counters[0], names[0], workers.workerCount);
+        addLiveListPlanJobs(lists[1], strangers, counters[1], names[1], workers.workerCount);
+        addLiveListPlanJobs(lists[2], animals, counters[2], names[2], workers.workerCount);
         std::vector<std::shared_ptr<AsyncJob>> jobs;
         appendLiveListJobs(jobs, lists);
         const size_t expected = sliceMs ? 3 * 8 + 3 + 3 + 3 * 8 : 3 * 8;
         ASSERT_EQ(jobs.size(), expected);
-        workers.addTasks(std::get<1>(GetParam()) ? batchPostingOrder(jobs) : jobs);
+        const std::vector<std::shared_ptr<AsyncJob>> rest(jobs.begin() + static_cast<ptrdiff_t>(ahead),
+                                                          jobs.end());
+        if (!rest.empty())
+            workers.addTasks(std::get<1>(GetParam()) ? batchPostingOrder(rest) : rest);
         if (std::get<0>(GetParam()))
             workers.runTasksAndWait(jobs);
         else
@@ -130,10 +147,12 @@ TEST_P(MapBatchThreads, everyObjectIsUpdatedExecutedAndPlannedOncePerSliceOnEigh
     EXPECT_EQ(counters[0].update.load(), (67 + 8) * 9);
 }
 
-// The step's own way last: its poster helps and it posts in the step's order.
+// The step's own ways last: its poster helps and it posts in the step's order, whole or split.
 INSTANTIATE_TEST_SUITE_P(Posters, MapBatchThreads,
-                         ::testing::Values(std::make_tuple(false, false), std::make_tuple(true, false),
-                                           std::make_tuple(true, true)));
+                         ::testing::Values(std::make_tuple(false, false, false),
+                                           std::make_tuple(true, false, false),
+                                           std::make_tuple(true, true, false),
+                                           std::make_tuple(true, true, true)));
 
 TEST(MapBatchLists, anEmptyListHasItsBarrierButNoOtherJob) {
     std::vector<std::shared_ptr<MapThreadsProbe>> empty;
