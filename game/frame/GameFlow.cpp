@@ -349,9 +349,13 @@ void levelCreateThread() {
         flow().signal(GAME_SIGNAL_LOAD_FAILED);
         return;
     }
+    // The new land's terrain layers, then the grass that grows on its grass layers.
     guardedStep(QNL_HERE, [] {
         prepareGameStage = 3;
-        GameMap::getInstance()->initGrassHeight();
+        GameMap* map = GameMap::getInstance();
+        if (Landscape* landscape = map->getLandscape())
+            landscape->generateSplatting();
+        map->initGrassHeight();
     });
     updateProfessionsCount();
     guardedStep(QNL_HERE, [&resources] { handBack(GAME_SIGNAL_CREATED, resources); });

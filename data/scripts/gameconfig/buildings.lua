@@ -70,7 +70,7 @@ building('Barn', {
 -- The food store: the houses fetch their food here, and food is stored nowhere else.
 building('Granary', {
     allowAngle = 10, visibleName = '@bld_Granary@', widthCells = 4, lengthCells = 3, buildTime = 50000, durability = 500,
-    housesBarn = true, price = { logs = 25 }, type = 'Storage', storageClass = 'FOOD', capacity = 400, luaClass = 'Barn',
+    housesBarn = true, price = { logs = 25 }, type = 'Storage', storageClass = 'FOOD', capacity = 800, luaClass = 'Barn',
     maxBuilder = 3, icon = 'icon_granary', actionRadius = 30, radiusColor = '40A0FF80',
     prefabSteps = { 'models/buildings/barn.prefab' },
 })

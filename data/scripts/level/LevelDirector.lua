@@ -14,10 +14,13 @@
 levelStartSettlement = {
     buildings = {
         -- Materials for the first houses: nobody gathers any before a woodcutter or a
-        -- quarry stands, and those need materials too.
-        { name = 'Barn', dx = 0, dy = -6, angle = 0, stock = { logs = 80, stone = 30 } },
-        -- Food for the first days, until the gatherers' berries come in.
-        { name = 'Granary', dx = -8, dy = -6, angle = 0, stock = { bread = 40, berries = 60 } },
+        -- quarry stands, and those need materials too. Tools for every settler's first one
+        -- and as many again: the settlement warns when its stores hold fewer tools than it
+        -- has settlers.
+        { name = 'Barn', dx = 0, dy = -6, angle = 0, stock = { logs = 80, stone = 30, tools = 24 } },
+        -- Food for the first weeks: the settlement warns when its stores hold less than
+        -- twenty meals a settler.
+        { name = 'Granary', dx = -8, dy = -6, angle = 0, stock = { bread = 320, berries = 120 } },
         -- The gatherers keep a berry patch around their hut and bring the berries to the granary.
         { name = 'Gatherer', dx = 8, dy = -6, angle = 0, workers = 2 },
         { name = 'House', dx = -6, dy = 3, angle = 0, home = true },

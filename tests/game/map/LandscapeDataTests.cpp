@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -285,6 +286,60 @@ TEST_F(LandscapeDataTest, theSameHeightsAndRulesGiveTheSameLayersOnEveryRun) {
         GameMap::destroyInstance();
     }
     EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+// A new game's landing on an island under the shipped ground rules: the landing search takes
+// a shore and levels the ground around it to the mean height there, at least 1 m. Be the island
+// low or hilly, the settlement's levelled ground is no beach; a gentle shore below a third of a
+// metre stays one.
+TEST_F(LandscapeDataTest, theLevelledLandingOfALowOrHillyIslandIsNoBeach) {
+    std::ifstream file(std::string(BRK_SOURCE_DIR) + "/data/cfg/splat.xml", std::ios::binary);
+    const std::string shipped((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(shipped.empty());
+    const auto isSand = [](uint8_t layer) { return layer <= 2; };
+    // The ground's rise per cell, out of the sea and inland, and whether the shore is gentle.
+    const struct {
+        float rise;
+        bool gentleShore;
+    } cases[] = {{0.04f, true}, {0.3f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rise);
+        constexpr int n = 192;
+        Landscape& land = makeLand(n, 11, [&c](int x, int y) {
+            const float inland = 64.0f - std::hypot(float(x - n / 2), float(y - n / 2));
+            return std::max(inland * c.rise, -4.0f);
+        });
+        Landscape::splatRules = rules(shipped);
+        HeightMap& heights = land.getHeightMap();
+        int32_t sx = 0, sy = 0;
+        heights.findLandingPoint(20.0f, sx, sy);
+        ASSERT_NE(sx, n / 2) << "a shore is found";
+        heights.flattenLandingArea(sx, sy, 20);
+        EXPECT_GE(heights.getHeight(float(sx), float(sy)), 1.0f);
+        // The default settlement stands within 12 cells of the landing.
+        std::string beach;
+        for (int y = sy - 12; y <= sy + 12; ++y)
+            for (int x = sx - 12; x <= sx + 12; ++x)
+                if (isSand(land.computeLayer(x, y)))
+                    beach += "[" + std::to_string(x) + "," + std::to_string(y) + "]";
+        EXPECT_EQ(beach, "") << "landing " << sx << "," << sy;
+        if (c.gentleShore) {
+            // Across the island, out of the levelling's reach.
+            size_t shore = 0, sandy = 0;
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    const float h = heights.getSample(x, y);
+                    if (h > 0.0f && h < 0.3f && std::hypot(float(x - sx), float(y - sy)) > 60.0f) {
+                        ++shore;
+                        sandy += isSand(land.computeLayer(x, y));
+                    }
+                }
+            // Grass patches dot it, but it stays a beach.
+            EXPECT_GT(shore, 0u);
+            EXPECT_GT(sandy * 3, shore) << sandy << " of " << shore;
+        }
+        GameMap::destroyInstance();
+    }
 }
 
 TEST_F(LandscapeDataTest, updateSplattingRepaintsOnlyPlainGroundInsideTheMap) {

@@ -27,11 +27,13 @@
 
 #include <cmath>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace QNL;
@@ -145,6 +147,40 @@ TEST_F(LevelStartTest, ALoadedLevelsTerrainLayersAreMadeAgainUnlessTheSaveHoldsT
         EXPECT_EQ(land->getLayer(10, 10), made ? splat : other);
     }
     prepareGameStage = 0;
+}
+
+// The level thread paints a new land's ground by the splat rules, not all of it layer 0 (sand),
+// and grass grows where the ground is a grass layer.
+TEST_F(LevelStartTest, TheLevelThreadPaintsTheNewLandsGroundAndGrowsGrassOnItsGrassLayers) {
+    testsupport::prepareLevelCreation();
+    std::atomic<bool> done{false};
+    GameMap::getInstance();
+    // As after the new-game window's "ok": the game flow is creating.
+    setGameState(GAME_STATE_CREATING);
+    std::thread level([&done] {
+        levelCreateThread();
+        done = true;
+    });
+    const bool served = testsupport::serveLevelCreation([&done] { return done.load(); });
+    level.join();
+    prepareGameStage = 0;
+    setGameState(GAME_STATE_MENU);
+    ASSERT_TRUE(served);
+    Landscape* land = map().getLandscape();
+    ASSERT_NE(land, nullptr);
+    const int32_t side = static_cast<int32_t>(land->getLandSize());
+    const std::vector<uint8_t>& grass = map().getGrassHeightMap();
+    ASSERT_EQ(grass.size(), static_cast<size_t>(side) * side);
+    size_t grassy = 0;
+    for (int32_t y = 1; y < side - 1; y += 3)
+        for (int32_t x = 1; x < side - 1; x += 3) {
+            const uint8_t layer = land->getLayer(x, y);
+            ASSERT_EQ(layer, land->computeLayer(x, y)) << x << "," << y;
+            const bool grows = getLandscapeLayerTextures()[layer].grass && map().getCellType(x, y) == 1;
+            EXPECT_EQ(grass[static_cast<size_t>(y) * side + x], grows ? 255 : 0) << x << "," << y;
+            grassy += grows ? 1 : 0;
+        }
+    EXPECT_GT(grassy, 0u) << "the shipped rules give the dry land grass";
 }
 
 TEST_F(LevelStartTest, TheNewLevelsNavigationIsBuiltWithTheWaterCellsBlocked) {
@@ -339,9 +375,9 @@ TEST_F(LevelStartTest, ANewGamesCitizensEatFromTheGranarysStock) {
     EXPECT_LT(granary->getResourceCount("bread"), bread);
 }
 
-// Fifty game minutes: on the granary's starting stock alone the first settler starves after
-// 45 and nearly all are dead at 50. The gatherers of the settlement's hut pick berries around
-// it and bring them to the granary, and every settler is alive.
+// Fifty game minutes with the granary down to 40 loaves and 60 berries: on that alone the first
+// settler starves after 45 and nearly all are dead at 50. The gatherers of the settlement's hut
+// pick berries around it and bring them to the granary, and every settler is alive.
 TEST_F(LevelStartTest, ANewGamesGatherersKeepTheSettlementFedPastTheGranarysStartingStock) {
     testsupport::useShippedSettlement();
     ASSERT_TRUE(testsupport::createLevelServed());
@@ -349,6 +385,8 @@ TEST_F(LevelStartTest, ANewGamesGatherersKeepTheSettlementFedPastTheGranarysStar
     const std::shared_ptr<Building> hut = testsupport::findBuilding("Gatherer");
     ASSERT_NE(granary, nullptr);
     ASSERT_NE(hut, nullptr);
+    granary->setResourceCount("bread", 40);
+    granary->setResourceCount("berries", 60);
     map().addNewLiveObjects();
     const auto settlers = map().getCitizens();
     ASSERT_EQ(settlers.size(), 8u);
@@ -363,7 +401,7 @@ TEST_F(LevelStartTest, ANewGamesGatherersKeepTheSettlementFedPastTheGranarysStar
     });
     EXPECT_EQ(lostSettlers(settlers, false), "");
     EXPECT_GE(map().getCitizens().size(), settlers.size());
-    // More than the starting stock's 60 berries and 40 loaves.
+    // More than the 60 berries and 40 loaves it started with.
     EXPECT_GE(cameIn, 100u);
     EXPECT_GT(granary->getResourceCount("berries"), 0u);
 }
@@ -476,6 +514,37 @@ TEST_F(LevelStartTest, TheCarefulPlayersScriptKeepsTheSettlementAliveAndItsStore
     ASSERT_GT(field->GetPlantCellCount(), 0u);
     for (uint32_t i = 0; i < field->GetPlantCellCount(); ++i)
         EXPECT_NE(field->GetPlantCell(i)->getState(), PLANT_CELL_EMPTY) << "cell " << i << "; " << status;
+}
+
+// The careful player's first five game minutes from the shipped start in mild weather: its
+// stores hold enough food, tools and fuel for the settlers and it has its barn, so no supply
+// warning is raised.
+TEST_F(LevelStartTest, ACarefulStartRaisesNoSupplyWarningInItsFirstMinutes) {
+    testsupport::useShippedSettlement();
+    ASSERT_TRUE(testsupport::createLevelServed());
+    ASSERT_EQ(testsupport::loadFirstYearPlayer(), "");
+    testsupport::FirstYear year;
+    ASSERT_EQ(year.settlers.size(), 8u);
+    std::string raised;
+    const std::pair<const char*, OneTimeNotifier<bool>*> notices[] = {
+        {"food", &map().getNotifierFood()},
+        {"tools", &map().getNotifierTool()},
+        {"heat", &map().getNotifierHeat()},
+        {"barn", &map().getNotifierBarn()},
+    };
+    GameTime* clock = GameTime::getInstance();
+    clock->scriptWeather = true;
+    clock->scriptTemperature = 15.0f;
+    Game::instance().getGameInfo().startGameInfo.disastersModeActive = false;
+    const bool played = year.play(300 * 1000, 500, 16, [&](uint64_t step) {
+        for (const auto& [name, notice] : notices)
+            if (notice->getState() && raised.find(name) == std::string::npos)
+                raised += std::string("[") + name + " at " + std::to_string(step / 2) + " s]";
+        return true;
+    });
+    clock->scriptWeather = false;
+    ASSERT_TRUE(played) << year.error;
+    EXPECT_EQ(raised, "") << testsupport::firstYearStatus();
 }
 
 // Late in the autumn, with every citizen but the carrier in a crew and the barn holding the
