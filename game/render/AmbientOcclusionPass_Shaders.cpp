@@ -162,7 +162,9 @@ std::string lineOcclusionCS() {
          "#endif\n"
          "#else\n"
          "    int limit = int(g_AOResolution.x);\n"
-         "#endif\n";
+         "#endif\n"
+         "    // A run past the line's end fetches no window (a block's last groups hold no run).\n"
+         "    if (base >= segment || start + base >= limit)\n        return;\n";
     for (int m = 0; m < 17; ++m)
         s += "    float2 w" + number(m) + " = fetchLine(start + base + (" + number(m - 8) +
              ") * STEP, across);\n";
