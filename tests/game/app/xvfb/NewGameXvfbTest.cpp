@@ -568,9 +568,11 @@ std::pair<float, float> groundRange(const Landscape& land, int x, int z, int rad
 }
 
 // Places on land whose ground spread over the square of side cells from (x, z) lies within
-// [minSpread, maxSpread], away from every building, nearest to point first.
+// [minSpread, maxSpread], away from every building and off the avoided cells, nearest to point
+// first.
 std::vector<std::pair<int, int>> groundPlaces(const D3DXVECTOR2& point, int side, int step, float minSpread,
-                                             float maxSpread, size_t count) {
+                                              float maxSpread, size_t count,
+                                              const CellRect* avoid = nullptr) {
     const Landscape& land = *GameMap::getInstance()->getLandscape();
     const int size = GameMap::getInstance()->getLandSize();
     const float clearance = float(side) + 8.0f;
@@ -578,7 +580,8 @@ std::vector<std::pair<int, int>> groundPlaces(const D3DXVECTOR2& point, int side
     for (int z = 8 + step / 2; z < size - side - 8; z += step)
         for (int x = 8 + step / 2; x < size - side - 8; x += step) {
             const auto [low, high] = groundRange(land, x + side / 2, z + side / 2, side / 2, side - side / 2);
-            if (low < 0.5f || high - low < minSpread || high - low > maxSpread)
+            if (low < 0.5f || high - low < minSpread || high - low > maxSpread ||
+                (avoid && avoid->isIntersected(CellRect{x, z, x + side - 1, z + side - 1})))
                 continue;
             const D3DXVECTOR2 centre(float(x) + float(side) * 0.5f, float(z) + float(side) * 0.5f);
             bool clear = true;
@@ -1048,17 +1051,26 @@ void NewGameXvfb::markCollection() {
     auto* tool = currentTool<ActionResCollect>();
     ASSERT_NE(tool, nullptr) << toolName();
     // The nearest square of 12 cells holding at least 5 sources, every one of them (and those
-    // a cell around) within the settlers' reach: the map is new each run, and trees across
-    // water are never collected.
-    const auto& citizens = GameMap::getInstance()->getCitizens();
+    // a cell around) within the settlers' reach and off every site: the map is new each run,
+    // trees across water are never collected, and a site clears its trees itself.
+    GameMap* map = GameMap::getInstance();
+    const auto& citizens = map->getCitizens();
     ASSERT_FALSE(citizens.empty());
     const Human& walker = *citizens.front();
-    const auto reachable = [&walker, tool](const CellRect& rect) {
-        const std::vector<GameResourceSource*> sources = CollectionAreaTool::sourcesIn(rect, tool->resourceMask);
-        return std::all_of(sources.begin(), sources.end(),
-                           [&walker](const GameResourceSource* source) { return walker.canWalk(source->getPos3D()); });
+    const auto onSite = [map](const D3DXVECTOR2& at) {
+        for (const ObjectList<Building>* list : {&map->getBuildings(), &map->getRoads()})
+            for (const std::shared_ptr<Building>& building : *list)
+                if (building->getCleaningArea().inBounds(at))
+                    return true;
+        return false;
     };
-    const int size = GameMap::getInstance()->getLandSize();
+    const auto reachable = [&](const CellRect& rect) {
+        const std::vector<GameResourceSource*> sources = CollectionAreaTool::sourcesIn(rect, tool->resourceMask);
+        return std::all_of(sources.begin(), sources.end(), [&](const GameResourceSource* source) {
+            return walker.canWalk(source->getPos3D()) && !onSite(source->getPos());
+        });
+    };
+    const int size = map->getLandSize();
     float nearest = 1e18f;
     for (int z = 8; z < size - 20; z += 6)
         for (int x = 8; x < size - 20; x += 6) {
@@ -1112,7 +1124,9 @@ void NewGameXvfb::shapeTerrain() {
     const size_t before = map->getBuildings().size();
     std::string tried;
     bool clicked = false;
-    for (const auto& [x, z] : groundPlaces(housePos, 5, 4, 1.0f, 3.0f, 12)) {
+    // Off the marked trees: a site over one clears it before anyone collects it.
+    const CellRect trees = grown(grown(collectRect));
+    for (const auto& [x, z] : groundPlaces(housePos, 5, 4, 1.0f, 3.0f, 12, &trees)) {
         const CellRect rect{x, z, x + 4, z + 4};
         if (ActionTerramorphing::checkArea(rect) != 0 || !dragOver(rect))
             continue;
@@ -1195,7 +1209,8 @@ void NewGameXvfb::layPastures() {
     EXPECT_EQ(tool->buildingName, "Pasture");
     pressKey(SDL_SCANCODE_B);
     GameMap* map = GameMap::getInstance();
-    for (const auto& [x, z] : groundPlaces(housePos, 12, 6, 0.0f, 2.0f, 12)) {
+    const CellRect trees = grown(grown(collectRect));
+    for (const auto& [x, z] : groundPlaces(housePos, 12, 6, 0.0f, 2.0f, 12, &trees)) {
         const size_t before = map->getBuildings().size();
         if (dragOver(CellRect{x + 1, z + 1, x + 10, z + 10}) && map->getBuildings().size() > before)
             pastures.push_back(newestBuilding("Pasture"));
@@ -1210,6 +1225,24 @@ void NewGameXvfb::layPastures() {
     }
     rightClick();
     EXPECT_EQ(currentTool<ActionSizableBuilding>(), nullptr) << toolName();
+    // Sheep eat and drink only from their pasture's stock, and without a shepherd they die
+    // within minutes: the spinner of the professions window, opened and closed from the city
+    // panel, makes two of the idle settlers shepherds.
+    CEGUI::Window* city = WindowManager::getInstance()->getFixedWindow("WindowCity");
+    ASSERT_NE(city, nullptr);
+    click(city->getChildRecursive("btn_professions"));
+    CEGUI::Window* professions = WindowManager::getInstance()->getFixedWindow("WindowProfessions");
+    ASSERT_TRUE(professions && professions->isEffectiveVisible());
+    CEGUI::Window* spinner = professions->getChildRecursive("shepherd_spin");
+    ASSERT_NE(spinner, nullptr);
+    for (int more = 0; more < 2; ++more)
+        click(spinner->getChild("__auto_incbtn__"));
+    size_t shepherds = 0;
+    for (const auto& citizen : map->getCitizens())
+        shepherds += citizen->getWorkRole() == "shepherd";
+    EXPECT_EQ(shepherds, 2u);
+    click(city->getChildRecursive("btn_professions"));
+    EXPECT_FALSE(professions->isVisible());
 }
 
 // For a collection that did not start: the marked sources' state, the length of the whole
@@ -1251,14 +1284,19 @@ void NewGameXvfb::buildAtTopSpeed() {
     const std::string houseBuilt = houseName + localize("@log_bld_build@");
     const std::string roadBuilt = localize("@log_road_build@");
     bool collecting = false;
-    const auto stocked = [this] {
+    // The most sheep each pasture has held: a pasture left empty either never got its sheep or lost it.
+    std::vector<uint32_t> mostSheep(pastures.size(), 0);
+    const auto stocked = [&] {
+        for (size_t i = 0; i < pastures.size(); ++i)
+            mostSheep[i] = std::max(mostSheep[i], pastures[i]->getAnimalCount());
         return std::all_of(pastures.begin(), pastures.end(), [](const auto& pasture) { return pasture->getAnimalCount() > 0; });
     };
     const auto done = [&] {
         for (const uint32_t uid : marked)
             collecting = collecting || map->isResourceRemoving(uid);
-        return gameLogHas(houseBuilt) && gameLogHas(roadBuilt) && collecting && !map->getBuilding(terrainSite) &&
-               stocked();
+        const bool sheep = stocked();
+        return gameLogHas(houseBuilt) && gameLogHas(roadBuilt) && collecting &&
+               !map->getBuilding(terrainSite) && sheep;
     };
     const uint32_t started = GameTime::getInstance()->getTotalSecs();
     // On two cores beside another game the builders' round takes most of five minutes.
@@ -1274,9 +1312,15 @@ void NewGameXvfb::buildAtTopSpeed() {
     else
         for (const TerramorphingCell& cell : terrainCells)
             EXPECT_NEAR(map->getCellHeight(cell.x, cell.y), terrainHeight, 1e-4f) << cell.x << ", " << cell.y;
-    for (const auto& pasture : pastures) {
-        EXPECT_EQ(pasture->getState(), BUILDING_BUILT) << pasture->getBuildPercent() << "% after " << took << " s";
-        EXPECT_GT(pasture->getAnimalCount(), 0u) << "no sheep after " << took << " s";
+    for (size_t i = 0; i < pastures.size(); ++i) {
+        const Building& pasture = *pastures[i];
+        EXPECT_EQ(pasture.getState(), BUILDING_BUILT)
+            << pasture.getBuildPercent() << "% after " << took << " s";
+        EXPECT_GT(pasture.getAnimalCount(), 0u)
+            << "no sheep after " << took << " s; it held " << mostSheep[i] << ", shepherds "
+            << pasture.getWorkerCount() << ", water " << pasture.getResourceCount("water") << ", hay "
+            << pasture.getResourceCount("hay")
+            << (gameLogHas(localize("@animal_dead@")) ? ", an animal died" : "");
     }
     pressKey(SDL_SCANCODE_1);
 }
