@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <utility>
 
 namespace QNL {
@@ -36,18 +37,30 @@ public:
     }
 
 private:
+    // The directions' cosines and sines, theta stepped as a float from 0 below 2 pi.
+    struct Directions {
+        std::vector<std::pair<float, float>> list;
+        Directions() {
+            for (float theta = 0.0f; theta < 6.2831855f; theta += 0.3926991f)
+                list.emplace_back(std::cos(theta), std::sin(theta));
+        }
+    };
+
     int8_t cellOcclusion(const float* h, int32_t x, int32_t y) const {
+        static const Directions directions;
         const float h0 = h[static_cast<size_t>(y) * width + x];
         float sum = 0.0f;
-        for (float theta = 0.0f; theta < 6.2831855f; theta += 0.3926991f) {
-            float horizon = -1.5707964f;
-            const float c = std::cos(theta), s = std::sin(theta);
+        for (const auto& [c, s] : directions.list) {
+            // The arc tangent rises with its argument: the highest rise over distance gives the
+            // horizon.
+            float rise = -std::numeric_limits<float>::infinity();
             for (float d = 1.5f; d < 10.0f; d += 1.0f) {
                 const int32_t sx = static_cast<int32_t>(d * c + static_cast<float>(x));
                 const int32_t sy = static_cast<int32_t>(d * s + static_cast<float>(y));
                 if (sx >= 0 && sx < width && sy >= 0 && sy < width)
-                    horizon = std::max(horizon, std::atan((h[static_cast<size_t>(sy) * width + sx] - h0) / d));
+                    rise = std::max(rise, (h[static_cast<size_t>(sy) * width + sx] - h0) / d);
             }
+            const float horizon = std::max(-1.5707964f, std::atan(rise));
             sum += horizon * 0.0625f;
         }
         float value = std::min(-1.5f * sum, 1.0f);

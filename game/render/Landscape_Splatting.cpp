@@ -15,7 +15,10 @@
 #include <Navigation/PathfindingA.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -26,6 +29,41 @@ constexpr float pi = 3.14159265358979f;
 // Path-finder cell types whose ground the splatting may repaint.
 constexpr uint8_t plainGround = 1;
 constexpr uint8_t plainGroundAlt = 32;
+
+// Past the most the exposure's float sums reach.
+constexpr float exposureBound = 1.001f;
+
+// The twelve directions of the exposure, a = k pi / 6.
+struct Directions {
+    std::vector<std::pair<float, float>> list;
+    Directions() {
+        for (int k = 0; k < 12; ++k) {
+            const float a = static_cast<float>(k) * pi / 6.0f;
+            list.emplace_back(std::cos(a), std::sin(a));
+        }
+    }
+};
+
+// One cell's octave noise by scale, each made once.
+class NoiseCache {
+public:
+    float at(float scale, float x, float y, float h) {
+        for (size_t i = 0; i < used; ++i)
+            if (scales[i] == scale)
+                return values[i];
+        const float value = RemapCurve::octaveNoise(scale, x, y, h);
+        if (used < scales.size()) {
+            scales[used] = scale;
+            values[used++] = value;
+        }
+        return value;
+    }
+
+private:
+    std::array<float, 16> scales{};
+    std::array<float, 16> values{};
+    size_t used = 0;
+};
 
 } // namespace
 
@@ -46,32 +84,56 @@ uint8_t Landscape::computeLayer(int32_t x, int32_t y, size_t ruleCount) const {
     const float dy = map.getHeight(fx + 0.5f, fy + 0.8f) - c;
     const float s = 0.09f / std::sqrt((0.3f * dx) * (0.3f * dx) + 0.0081f + (0.3f * dy) * (0.3f * dy));
 
-    float sum = 0.0f;
-    for (int k = 0; k < 12; ++k) {
-        const float a = static_cast<float>(k) * pi / 6.0f;
-        const float ca = std::cos(a), sa = std::sin(a);
-        float m = -pi / 2.0f;
-        for (int d = 1; d <= 5; ++d) {
-            const float fd = static_cast<float>(d);
-            m = std::max(m, std::atan2(map.getHeight(fx + fd * ca, fy + fd * sa) - h, fd));
+    // The exposure, made when a rule needs it: each direction adds its highest angle over 2 pi,
+    // -1 to 1, so the exposure lies within exposureBound of 0.
+    bool exposureMade = false;
+    float e = 0.0f;
+    const auto exposure = [&] {
+        if (exposureMade)
+            return e;
+        static const Directions directions;
+        float sum = 0.0f;
+        for (const auto& [ca, sa] : directions.list) {
+            float m = -pi / 2.0f;
+            for (int d = 1; d <= 5; ++d) {
+                const float fd = static_cast<float>(d);
+                m = std::max(m, std::atan2(map.getHeight(fx + fd * ca, fy + fd * sa) - h, fd));
+            }
+            sum += m * 2.0f / pi;
         }
-        sum += m * 2.0f / pi;
-    }
-    const float e = sum * (-1.0f / 12.0f);
+        e = sum * (-1.0f / 12.0f);
+        exposureMade = true;
+        return e;
+    };
+    // Curves of one scale share their noise.
+    NoiseCache noise;
+    const auto measure = [&](const RemapCurve& curve, float value) {
+        if (curve.mult == 0.0f)
+            return curve.weight(value + curve.bias);
+        return curve.weight(value + curve.offsetFrom(noise.at(curve.scale, fx, fy, h)));
+    };
 
-    uint8_t layer = 0;
+    // The last rule that selects the cell wins. A weight is 0..1, so a rule selects only when
+    // each of its three weighs over 0.5; the noiseless curves are weighed first.
     const size_t count = std::min(ruleCount, splatRules.size());
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = count; i-- > 0;) {
         const SplatRule& rule = splatRules[i];
-        const float wh = rule.height.weight(h + rule.height.noiseOffset(fx, fy, h));
-        if (wh <= 0.0f)
+        if (rule.height.mult == 0.0f && !(measure(rule.height, h) > 0.5f))
             continue;
-        const float ws = rule.slope.weight(s + rule.slope.noiseOffset(fx, fy, h));
-        const float we = rule.ao.weight(e + rule.ao.noiseOffset(fx, fy, h));
+        if (rule.slope.mult == 0.0f && !(measure(rule.slope, s) > 0.5f))
+            continue;
+        const float wh = measure(rule.height, h);
+        if (!(wh > 0.5f))
+            continue;
+        const float ws = measure(rule.slope, s);
+        if (!(ws > 0.5f))
+            continue;
+        const float we =
+            rule.ao.weighsOneOver(-exposureBound, exposureBound) ? 1.0f : measure(rule.ao, exposure());
         if (we * (ws * wh) > 0.5f)
-            layer = rule.texIndex;
+            return rule.texIndex;
     }
-    return layer;
+    return 0;
 }
 
 void Landscape::generateSplatting() {

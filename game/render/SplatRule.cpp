@@ -38,6 +38,10 @@ bool RemapCurve::load(const pugi::xml_node& element) {
 float RemapCurve::noiseOffset(float x, float y, float h) const {
     if (mult == 0.0f)
         return bias;
+    return offsetFrom(octaveNoise(scale, x, y, h));
+}
+
+float RemapCurve::octaveNoise(float scale, float x, float y, float h) {
     float total = 0.0f;
     float norm = 0.0f;
     float frequency = 1.0f;
@@ -49,18 +53,26 @@ float RemapCurve::noiseOffset(float x, float y, float h) const {
         frequency *= 2.0f;
         amplitude *= 0.5f;
     }
-    return ((total / norm) + 1.0f) * 0.5f * mult + bias;
+    return ((total / norm) + 1.0f) * 0.5f;
+}
+
+float RemapCurve::rise(float v) const {
+    return inEnd - inStart > 0.001f ? (v - inStart) / (inEnd - inStart) : (v > inEnd ? 1.0f : 0.0f);
+}
+
+float RemapCurve::fall(float v) const {
+    return outEnd - outStart > 0.001f ? (outEnd - v) / (outEnd - outStart) : (outEnd > v ? 1.0f : 0.0f);
 }
 
 float RemapCurve::weight(float v) const {
-    const float rise =
-        inEnd - inStart > 0.001f ? (v - inStart) / (inEnd - inStart) : (v > inEnd ? 1.0f : 0.0f);
-    const float fall =
-        outEnd - outStart > 0.001f ? (outEnd - v) / (outEnd - outStart) : (outEnd > v ? 1.0f : 0.0f);
-    const float w = rise * fall;
+    const float w = rise(v) * fall(v);
     if (w < 0.0f)
         return 0.0f;
     return w > 1.0f ? 1.0f : w;
+}
+
+bool RemapCurve::weighsOneOver(float low, float high) const {
+    return mult == 0.0f && rise(low + bias) >= 1.0f && fall(high + bias) >= 1.0f;
 }
 
 } // namespace QNL

@@ -26,8 +26,19 @@ struct RemapCurve {
     bool load(const pugi::xml_node& element);
     // bias + mult * (five octaves of 3D simplex noise mapped to 0..1); bias when mult is 0.
     float noiseOffset(float x, float y, float h) const;
+    // The noise of noiseOffset before mult and bias: five octaves at this scale, mapped to 0..1.
+    static float octaveNoise(float scale, float x, float y, float h);
+    // noiseOffset from the noise octaveNoise gives at this curve's scale.
+    float offsetFrom(float noise) const { return noise * mult + bias; }
     // The window's weight of v, clamped to 0..1.
     float weight(float v) const;
+    // True when a noiseless curve weighs every measure from low to high as 1: the rise grows
+    // and the fall shrinks with the value, so their ends tell.
+    bool weighsOneOver(float low, float high) const;
+
+private:
+    float rise(float v) const;
+    float fall(float v) const;
 };
 
 struct SplatRule {
