@@ -9,7 +9,9 @@
 #include "plat/testing/gfx.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cwchar>
+#include <thread>
 
 namespace plat::gfx {
 
@@ -120,6 +122,7 @@ public:
         if (flags & DXGI_PRESENT_TEST)
             return occluded ? DXGI_STATUS_OCCLUDED : S_OK;
         endFrame(syncInterval);
+        waitForBlanks(syncInterval);
         countPresent();
         plat::win::notePresent();
         return occluded ? DXGI_STATUS_OCCLUDED : S_OK;
@@ -226,6 +229,22 @@ public:
     }
 
 private:
+    // A sync interval of n waits for the n-th vertical blank of a display refreshing at the
+    // chain's rate (60 Hz when it names none) after the last present: without a display to
+    // wait on, presents come at most that often.
+    void waitForBlanks(UINT syncInterval) {
+        using clock = std::chrono::steady_clock;
+        const DXGI_RATIONAL rate = desc_.BufferDesc.RefreshRate;
+        const double hertz =
+            rate.Numerator != 0 && rate.Denominator != 0 ? double(rate.Numerator) / double(rate.Denominator) : 60.0;
+        if (syncInterval > 0 && lastPresent_ != clock::time_point{}) {
+            const auto due = lastPresent_ + std::chrono::duration_cast<clock::duration>(
+                                                std::chrono::duration<double>(double(syncInterval) / hertz));
+            std::this_thread::sleep_until(due);
+        }
+        lastPresent_ = clock::now();
+    }
+
     // Runs the work queued on other threads, then shows the back buffer in a window that
     // shows frames (drawn by the GPU where the device can, else through main memory) and
     // captures it when asked.
@@ -258,6 +277,7 @@ private:
     Device* device_;
     IDXGIFactory* factory_;
     unsigned long long frames_ = 0;
+    std::chrono::steady_clock::time_point lastPresent_{};
     DXGI_SWAP_CHAIN_DESC desc_;
     ID3D11Texture2D* backBuffer_ = nullptr;
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,26 @@ TEST_F(GfxSwapChain, FullScreenAndResizeTargetDriveTheWindowModel) {
     ASSERT_EQ(tg::journal().size(), 1u);
     EXPECT_NE(tg::journal()[0].find("full-screen"), std::string::npos);
     tg::clearJournal();
+}
+
+// A sync interval of n waits for the n-th blank at the chain's refresh rate after the last
+// present, so the presents come no faster than the display would show them.
+TEST_F(GfxSwapChain, PresentWithASyncIntervalWaitsForThatManyBlanksOfTheChainsRate) {
+    using clock = std::chrono::steady_clock;
+    DXGI_SWAP_CHAIN_DESC desc = describe(window);
+    desc.BufferDesc.RefreshRate = DXGI_RATIONAL{25, 1};
+    ASSERT_EQ(factory->CreateSwapChain(device, &desc, swapChain.out()), S_OK);
+    ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+    const struct {
+        UINT interval;
+        int minimumMs;
+    } cases[] = {{1, 40}, {1, 40}, {2, 80}};
+    for (const auto& c : cases) {
+        const auto before = clock::now();
+        ASSERT_EQ(swapChain->Present(c.interval, 0), S_OK);
+        EXPECT_GE(clock::now() - before, std::chrono::milliseconds(c.minimumMs - 2))
+            << c.interval;
+    }
 }
 
 TEST_F(GfxSwapChain, PresentCountsFramesReportsOcclusionAndHasAFaultPoint) {
