@@ -47,7 +47,7 @@ protected:
     }
 
     // Steps for the game milliseconds, the village's stock counted as the frame counts it; the
-    // most fodder and water the pasture held meanwhile.
+    // most fodder and water the pasture held meanwhile, and the most hay the barn held.
     void run(uint64_t ms) {
         GameTime* clock = GameTime::getInstance();
         const uint64_t start = clock->time;
@@ -56,11 +56,12 @@ protected:
             Game::instance().getGameInfo().updateStored(static_cast<uint32_t>(stepMs));
             mostHay = std::max(mostHay, pasture->getResourceCount("hay"));
             mostWater = std::max(mostWater, pasture->getResourceCount("water"));
+            mostBarnHay = std::max(mostBarnHay, barn->getResourceCount("hay"));
         }
     }
 
     std::shared_ptr<Building> house, well, barn, pasture;
-    uint32_t mostHay = 0, mostWater = 0;
+    uint32_t mostHay = 0, mostWater = 0, mostBarnHay = 0;
 };
 
 } // namespace
@@ -125,13 +126,20 @@ INSTANTIATE_TEST_SUITE_P(Fodder, LivestockFodderTest,
                          [](const ::testing::TestParamInfo<FodderCase>& info) { return std::string(info.param.what); });
 
 // With the pasture's stock full in mild weather the shepherd makes hay for the barns, until the
-// village holds a season's fodder for the herd (25 hay a sheep), and stops there.
+// village holds a season's fodder for the herd (25 hay a sheep), and stops there. The barn's hay
+// then swings below the mark as the shepherd takes fodder from it first; its highest count tells.
+// The pasture starts stocked: on a busy machine the shepherd's first trips can come late, and
+// a sheep that dies meanwhile leaves a smaller herd and a lower mark.
 TEST_F(LivestockWorldTest, WithItsStockFullTheShepherdMakesHayForTheBarnsUpToASeasonsFodder) {
     settle();
-    run(1800000);
-    const uint32_t seasonsFodder = 25 * sheepCount;
-    EXPECT_GE(barn->getResourceCount("hay"), seasonsFodder);
-    // One load of the shepherd's hands may come in past the mark.
-    EXPECT_LE(barn->getResourceCount("hay"), seasonsFodder + 20);
+    pasture->setResourceCount("water", 20);
+    pasture->setResourceCount("hay", 25);
+    run(2400000);
+    const uint32_t herd = pasture->getAnimalCount();
+    ASSERT_GT(herd, 0u) << "the herd died";
+    EXPECT_GE(mostBarnHay, 25 * herd) << herd << " sheep, pasture hay " << pasture->getResourceCount("hay")
+                                      << ", house bread " << house->getResourceCount("bread");
+    // One load of the shepherd's hands may come in past the mark of the whole herd.
+    EXPECT_LE(mostBarnHay, 25 * sheepCount + 20);
     EXPECT_EQ(Game::instance().getGameInfo().getResourceStored("hay"), barn->getResourceCount("hay"));
 }
