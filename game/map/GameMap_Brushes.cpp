@@ -36,8 +36,12 @@ BrushHandle GameMap::loadPrefab(const std::wstring& name, const D3DXVECTOR3& pos
         std::lock_guard<std::mutex> lock(sceneMutex_);
         handle = scene_.addBrush(name);
     });
-    guardedStep(QNL_HERE, "GameMap.loadPrefab initPrefab[" + narrow + "]",
-                [&] { handle = initPrefab(handle, position, randomRotation, angle, scale); });
+    // Placed under the scene's lock too: a brush removed meanwhile from the same block moves
+    // the block's last brush, this one, into its slot.
+    guardedStep(QNL_HERE, "GameMap.loadPrefab initPrefab[" + narrow + "]", [&] {
+        std::lock_guard<std::mutex> lock(sceneMutex_);
+        handle = initPrefab(handle, position, randomRotation, angle, scale);
+    });
     return handle;
 }
 
