@@ -63,6 +63,20 @@ void GameMap::generateResourceObjects(std::vector<ResourceSourceGenerationConfig
             if (loading && units != 0)
                 loading->addProgress(units);
         };
+        // The grids take the sources in bulk: each would otherwise shift its whole search map.
+        struct Bulk {
+            ResourceGridBase* grids[2];
+            explicit Bulk(ResourceGridBase* big, ResourceGridBase* small) : grids{big, small} {
+                for (ResourceGridBase* grid : grids)
+                    if (grid)
+                        grid->beginBulk();
+            }
+            ~Bulk() {
+                for (ResourceGridBase* grid : grids)
+                    if (grid)
+                        grid->endBulk();
+            }
+        } bulk(bigResourceGrid.get(), smallResourceGrid.get());
         for (ResourceSourceGenerationConfig& entry : list) {
             const ResourceSourceConfig& config =
                 entry.resourceSource ? *entry.resourceSource
@@ -75,8 +89,8 @@ void GameMap::generateResourceObjects(std::vector<ResourceSourceGenerationConfig
                 const float y = static_cast<float>(resgen::drawRand() % span) * 0.25f;
                 const float x = static_cast<float>(resgen::drawRand() % span) * 0.25f;
                 const D3DXVECTOR2 point(x, y);
-                if (!checkResourceSpacing(point, config))
-                    continue;
+                // The tests draw nothing: the cheap ones of the land come first, the spacing
+                // to the sources placed so far last.
                 const uint32_t cx = static_cast<uint32_t>(x), cy = static_cast<uint32_t>(y);
                 if (entry.maskByStone && landscape_->getStoneDeposit(cx, cy) < resgen::depositThreshold)
                     continue;
@@ -86,6 +100,8 @@ void GameMap::generateResourceObjects(std::vector<ResourceSourceGenerationConfig
                 const bool isStatic = h <= 0.0f || config.getResourceOut().empty();
                 if (!isResourcePlaceValid(point, config, entry.hMin, entry.hMax, entry.tiltMin, entry.tiltMax, !isStatic,
                                           true, waterRadius))
+                    continue;
+                if (!checkResourceSpacing(point, config))
                     continue;
                 if (!isStatic) {
                     guardedStep(QNL_HERE, "GameMap.createLevel(resourceSourcesGenerationCfg add)", [&] {

@@ -122,8 +122,70 @@ void ResourceGridBase::addResource(GameResourceSource& source) {
     });
 }
 
+void ResourceGridBase::beginBulk() {
+    std::lock_guard<std::mutex> lock(mutex);
+    bulk = true;
+}
+
+void ResourceGridBase::endBulk() {
+    std::lock_guard<std::mutex> lock(mutex);
+    ResourceGridChange change(*this);
+    mergeWaiting();
+    bulk = false;
+}
+
+void ResourceGridBase::mergeWaiting() {
+    if (waitingCount == 0)
+        return;
+    // The waiting positions by key, the last added of a cell first; on equal keys they come
+    // before the mapped ones, as each one added alone would have gone to its bucket's start.
+    std::vector<uint32_t> mergedMap;
+    std::vector<int32_t> mergedKeys;
+    mergedMap.reserve(searchMap.size() + waitingCount);
+    mergedKeys.reserve(searchMap.size() + waitingCount);
+    size_t old = 0;
+    for (size_t cell = 0; cell < waiting.size(); ++cell) {
+        std::vector<uint32_t>& added = waiting[cell];
+        if (added.empty())
+            continue;
+        const int32_t key =
+            makeBucketKey(static_cast<int32_t>(cell / gridSplits), static_cast<int32_t>(cell % gridSplits));
+        for (; old < searchMap.size() && searchKeys[old] < key; ++old) {
+            mergedMap.push_back(searchMap[old]);
+            mergedKeys.push_back(searchKeys[old]);
+        }
+        for (auto it = added.rbegin(); it != added.rend(); ++it) {
+            mergedMap.push_back(*it);
+            mergedKeys.push_back(key);
+        }
+        added.clear();
+    }
+    mergedMap.insert(mergedMap.end(), searchMap.begin() + static_cast<std::ptrdiff_t>(old), searchMap.end());
+    mergedKeys.insert(mergedKeys.end(), searchKeys.begin() + static_cast<std::ptrdiff_t>(old),
+                      searchKeys.end());
+    searchMap.swap(mergedMap);
+    searchKeys.swap(mergedKeys);
+    waitingCount = 0;
+}
+
 void ResourceGridBase::addUnderLock(GameResourceSource& source) {
     guardedStep(QNL_HERE, "ResourceGridBase.addResource(onAddResource)", [&] { onAddResource(source); });
+    if (bulk) {
+        const uint32_t key = getBucketKey(source);
+        const uint32_t row = key >> 16, column = key & 0xFFFFu;
+        const bool appends = resources.empty() || resources.back().getUID() < source.getUID();
+        if (appends && row < gridSplits && column < gridSplits) {
+            if (waiting.empty())
+                waiting.resize(static_cast<size_t>(gridSplits) * gridSplits);
+            waiting[static_cast<size_t>(row) * gridSplits + column].push_back(
+                static_cast<uint32_t>(resources.size()));
+            resources.push_back(source);
+            ++waitingCount;
+            return;
+        }
+        // Anything else goes the single way, which shifts the mapped positions.
+        mergeWaiting();
+    }
     const uint32_t p = static_cast<uint32_t>(
         std::lower_bound(resources.begin(), resources.end(), source.getUID(), resourceSourceLess) - resources.begin());
     guardedStep(QNL_HERE, "ResourceGridBase.addResource(insert)",
@@ -153,6 +215,7 @@ void ResourceGridBase::removeResources(UIDList& uids) {
             QLOG_STOP << "duplicated UID's to remove";
     std::lock_guard<std::mutex> lock(mutex);
     ResourceGridChange change(*this);
+    mergeWaiting();
 
     // Find and announce, in one forward sweep.
     std::vector<uint32_t> positions;

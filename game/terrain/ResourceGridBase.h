@@ -51,6 +51,12 @@ public:
 
     // Stores a copy of the source (refused kinds are not added); the caller keeps its own.
     void addResource(GameResourceSource& source);
+    // Many sources at once (a new level's, a loaded one's): from beginBulk to endBulk a source
+    // with an id above every stored one goes to the end of the array and waits in its cell's
+    // list rather than in the search map. Visits see it where the search map would have it;
+    // endBulk merges the lists in, to the search map that adding one by one would have made.
+    void beginBulk();
+    void endBulk();
     // Sorts the list and removes every listed source; the list is empty afterwards. A listed
     // id twice, or one the grid does not hold, stops the program.
     void removeResources(UIDList& uids);
@@ -112,6 +118,14 @@ public:
 
 private:
     void addUnderLock(GameResourceSource& source);
+    // Puts the waiting positions into the search map.
+    void mergeWaiting();
+
+    bool bulk = false;
+    // Positions added in bulk and not yet in the search map, per grid cell (row * gridSplits +
+    // column), oldest first; waitingCount counts them all.
+    std::vector<std::vector<uint32_t>> waiting;
+    size_t waitingCount = 0;
 };
 
 template <class Visitor>
@@ -127,13 +141,29 @@ void ResourceGridBase::visitRect(float x0, float y0, float x1, float y1, Visitor
     const int col0 = cx0 / cell, col1 = cx1 / cell;
     auto from = searchMap.cbegin();
     const auto end = searchMap.cend();
-    for (int row = cy0 / cell; row <= cy1 / cell && from != end; ++row) {
-        const auto start = findBucketStart(from, end, makeBucketKey(row, col0));
-        const auto stop = findBucketStart(start, end, makeBucketKey(row, col1) + 1);
-        for (auto it = start; it != stop; ++it)
-            visitor.visit(const_cast<GameResourceSource*>(&resources[*it]));
-        from = stop;
+    if (waitingCount == 0) {
+        for (int row = cy0 / cell; row <= cy1 / cell && from != end; ++row) {
+            const auto start = findBucketStart(from, end, makeBucketKey(row, col0));
+            const auto stop = findBucketStart(start, end, makeBucketKey(row, col1) + 1);
+            for (auto it = start; it != stop; ++it)
+                visitor.visit(const_cast<GameResourceSource*>(&resources[*it]));
+            from = stop;
+        }
+        return;
     }
+    // Cell by cell: a cell's waiting sources, the last added first, come before its mapped ones.
+    for (int row = cy0 / cell; row <= cy1 / cell; ++row)
+        for (int column = col0; column <= col1; ++column) {
+            const std::vector<uint32_t>& added =
+                waiting[static_cast<size_t>(row) * gridSplits + static_cast<size_t>(column)];
+            for (auto it = added.rbegin(); it != added.rend(); ++it)
+                visitor.visit(const_cast<GameResourceSource*>(&resources[*it]));
+            const auto start = findBucketStart(from, end, makeBucketKey(row, column));
+            const auto stop = findBucketStart(start, end, makeBucketKey(row, column) + 1);
+            for (auto it = start; it != stop; ++it)
+                visitor.visit(const_cast<GameResourceSource*>(&resources[*it]));
+            from = stop;
+        }
 }
 
 } // namespace QNL

@@ -13,6 +13,7 @@
 #include <game/world/GameResourcesGrid.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -266,6 +267,63 @@ TEST_F(ResourceGridVisitTest, afterRemovalsAndLaterAdditionsEachBucketVisitsExac
     removeEvery(4, 0);
     expectEveryBucket("second removal");
     EXPECT_EQ(grid.getResourceCount(), uids.size());
+}
+
+// Sources added in bulk (ids rising, one added the single way in between, one removal) are
+// visited in the order, and end in the search map, of the same sources added one by one.
+TEST_F(ResourceGridVisitTest, bulkAdditionsVisitAndIndexAsAdditionsOneByOne) {
+    ResourceVisitAllGrid single{64u, 8u, "Single"};
+    std::srand(11);
+    for (int i = 0; i < 40; ++i)
+        add(1, static_cast<float>(std::rand() % 6400) * 0.01f,
+            static_cast<float>(std::rand() % 6400) * 0.01f);
+    for (const GameResourceSource& source : grid.getResources()) {
+        GameResourceSource copy(source);
+        single.addResource(copy);
+    }
+    const auto visits = [](const ResourceGridBase& g, float x0, float y0, float x1, float y1) {
+        GridVisitRecorder recorder;
+        g.visitRect(x0, y0, x1, y1, recorder);
+        std::vector<ObjectUID> uids;
+        for (const GameResourceSource* r : recorder.seen)
+            uids.push_back(r->getUID());
+        return uids;
+    };
+    const auto expectSame = [&](const char* stage) {
+        for (const auto& [x0, y0, x1, y1] : std::vector<std::array<float, 4>>{
+                 {0.0f, 0.0f, 63.0f, 63.0f}, {5.0f, 9.0f, 30.0f, 17.0f}, {-4.0f, 40.0f, 8.0f, 70.0f}})
+            EXPECT_EQ(visits(grid, x0, y0, x1, y1), visits(single, x0, y0, x1, y1)) << stage;
+    };
+    grid.beginBulk();
+    GameResourceSource early(configs.at(2), 0);
+    early.setPos(3.0f, 3.0f);
+    for (int i = 0; i < 120; ++i) {
+        GameResourceSource source(configs.at(i % 2 ? 8 : 1), 0);
+        source.setPos(static_cast<float>(std::rand() % 6400) * 0.01f,
+                      static_cast<float>(std::rand() % 6400) * 0.01f);
+        if (i == 70) {
+            // An id below the newest: it goes in the single way.
+            grid.addResource(early);
+            single.addResource(early);
+        }
+        grid.addResource(source);
+        single.addResource(source);
+        if (i % 10 == 0)
+            expectSame("in bulk");
+    }
+    std::vector<ObjectUID> gone{grid.getResources()[5].getUID(), grid.getResources()[100].getUID()};
+    std::vector<ObjectUID> alsoGone = gone;
+    grid.removeResources(gone);
+    single.removeResources(alsoGone);
+    expectSame("after a removal");
+    GameResourceSource late(configs.at(32), 0);
+    late.setPos(60.0f, 1.0f);
+    grid.addResource(late);
+    single.addResource(late);
+    grid.endBulk();
+    expectSame("after the bulk");
+    EXPECT_EQ(grid.getSearchMap(), single.getSearchMap());
+    EXPECT_FALSE(grid.inUpdate);
 }
 
 } // namespace
