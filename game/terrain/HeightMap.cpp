@@ -262,7 +262,9 @@ void HeightMap::flattenLandingArea(int32_t x, int32_t y, int32_t radius) {
 }
 
 uint32_t HeightMap::nextRandom() {
-    return randomRange(random);
+    // The range's draw, without the distribution's general path: 0..65535 splits the
+    // generator's 32 bits into equal buckets, so it is always the high half.
+    return random() >> 16;
 }
 
 bool HeightMap::intersectRay(const D3DXVECTOR3& from, const D3DXVECTOR3& to, D3DXVECTOR3& out) const {
