@@ -311,9 +311,11 @@ public:
     void shapeTerrain();
     void layPastures();
     void buildAtTopSpeed();
+    void finishAtTopSpeed();
     void moveSheep();
     void photographFinishedHouse();
     std::string collectionReport() const;
+    std::string pastureReport(const Building& pasture) const;
     void cancelCollection();
     void useToolsAtTheMapEdge();
     void takeCitizenIntoFirstPerson();
@@ -343,6 +345,14 @@ protected:
     std::vector<TerramorphingCell> terrainCells;
     // The pastures laid out; one's sheep is moved to the other.
     std::vector<std::shared_ptr<Building>> pastures;
+    // Whether a settler has been seen collecting a marked source.
+    bool collecting = false;
+    void noteCollecting() {
+        for (const uint32_t uid : marked)
+            collecting = collecting || GameMap::getInstance()->isResourceRemoving(uid);
+    }
+    // What changed for the shepherds and the pastures while they were built, with the game time.
+    std::ostringstream shepherdLog;
     // Game events 25 seen, their texts.
     struct SeenEvents {
         std::mutex mutex;
@@ -600,9 +610,9 @@ std::vector<std::pair<int, int>> groundPlaces(const D3DXVECTOR2& point, int side
     return nearest;
 }
 
-// While it lives the clock holds still at a dry midday of the current day, so that a
-// picture's light does not hang on how long the rounds before it took; then it goes on as
-// it was.
+// While it lives the clock holds still at a dry midday of the first day of the current year,
+// so that a picture's light (the time of day, the season's sun) does not hang on how long the
+// rounds before it took; then it goes on as it was.
 struct MiddayHeld {
     GameTime& clock = *GameTime::getInstance();
     const uint64_t time = clock.time;
@@ -611,7 +621,7 @@ struct MiddayHeld {
     const float temperature = clock.scriptTemperature;
     MiddayHeld() {
         clock.pause = true;
-        clock.time = time - time % GameTime::dayMs + GameTime::dayMs / 5;
+        clock.time = time - time % (4 * GameTime::seasonMs) + GameTime::dayMs / 5;
         clock.scriptWeather = true;
         clock.scriptRainFall = 0;
         clock.scriptTemperature = 20.0f;
@@ -1274,32 +1284,108 @@ std::string NewGameXvfb::collectionReport() const {
     return report.str();
 }
 
-// The speed key runs the game at top speed until the builders have finished the house, the
-// road, the shaped ground (its site goes, the ground lies at its height) and the pastures,
-// each with its sheep, and someone collects a marked source.
+// For a pasture without its sheep: the shepherds' and pastures' log, where each shepherd
+// stands and whether it can reach the pasture, and who died.
+std::string NewGameXvfb::pastureReport(const Building& pasture) const {
+    std::ostringstream report;
+    report << (gameLogHas(localize("@animal_dead@")) ? "; an animal died" : "")
+           << "\nshepherds and pastures:" << shepherdLog.str();
+    for (const auto& citizen : GameMap::getInstance()->getCitizens()) {
+        if (citizen->getWorkRole() != "shepherd")
+            continue;
+        const Building* inside = citizen->getInsideBuilding();
+        report << "\n  shepherd " << citizen->getUID() << " at " << citizen->getPos().x << ", "
+               << citizen->getPos().y
+               << (inside ? " inside " + std::to_string(inside->getUID()) : std::string())
+               << (pasture.canReach(citizen.get()) ? " reaches " : " cannot reach ") << pasture.getUID()
+               << (pasture.isPaused() ? " (paused)" : "");
+    }
+    for (const std::string& line : gameLogLines())
+        if (line.find(localize("@log_die_strav@")) != std::string::npos ||
+            line.find(localize("@log_die_thirst@")) != std::string::npos ||
+            line.find(localize("@log_die_frozen@")) != std::string::npos ||
+            line.find(localize("@log_die_by_animal@")) != std::string::npos ||
+            line.find(localize("@log_die_reloc@")) != std::string::npos)
+            report << "\n  " << line;
+    return report.str();
+}
+
+// The speed key runs the game at top speed until the builders have finished the pastures and
+// each has got its sheep. Sheep live only on their pasture's stock, which only shepherds fill,
+// and a shepherd can die of the settlement's hardships like anyone: the sheep are moved as
+// soon as the last pasture has its own, and the other sites are awaited after that.
 void NewGameXvfb::buildAtTopSpeed() {
+    pressKey(SDL_SCANCODE_4);
+    ASSERT_EQ(GameTime::getInstance()->getSpeedMultiplier(), 10u);
+    GameMap* map = GameMap::getInstance();
+    // The most sheep each pasture has held: a pasture left empty either never got its sheep or lost it.
+    std::vector<uint32_t> mostSheep(pastures.size(), 0);
+    std::string lastShepherds;
+    // What changed for the shepherds and the pastures, with the game time: a pasture left
+    // empty shows here whether its shepherds lost their role, never came, or came too late.
+    const auto logShepherds = [&] {
+        std::ostringstream now;
+        for (const auto& citizen : map->getCitizens()) {
+            if (citizen->getWorkRole() != "shepherd")
+                continue;
+            const Building* work = citizen->getWorkHouse();
+            now << " " << citizen->getUID()
+                << (work ? "@" + std::to_string(work->getUID()) : std::string(" idle"));
+        }
+        now << " |";
+        for (const auto& pasture : pastures)
+            now << " " << pasture->getUID() << " state " << pasture->getState() << " sheep "
+                << pasture->getAnimalCount() << " workers " << pasture->getWorkerCount() << "/"
+                << pasture->getMaxWorkerCount();
+        if (now.str() != lastShepherds) {
+            lastShepherds = now.str();
+            shepherdLog << "\n  " << GameTime::getInstance()->getTotalSecs() << " s:" << lastShepherds;
+        }
+    };
+    const auto stocked = [&] {
+        logShepherds();
+        noteCollecting();
+        bool any = false;
+        for (size_t i = 0; i < pastures.size(); ++i) {
+            mostSheep[i] = std::max(mostSheep[i], pastures[i]->getAnimalCount());
+            any = any || pastures[i]->getAnimalCount() > 0;
+        }
+        return any &&
+               std::all_of(mostSheep.begin(), mostSheep.end(), [](uint32_t most) { return most > 0; }) &&
+               std::all_of(pastures.begin(), pastures.end(),
+                           [](const auto& pasture) { return pasture->getState() == BUILDING_BUILT; });
+    };
+    const uint32_t started = GameTime::getInstance()->getTotalSecs();
+    // On two cores beside another game the builders' round takes most of five minutes.
+    passUntil(stocked, std::chrono::seconds(480));
+    const uint32_t took = GameTime::getInstance()->getTotalSecs() - started;
+    for (size_t i = 0; i < pastures.size(); ++i) {
+        const Building& pasture = *pastures[i];
+        EXPECT_EQ(pasture.getState(), BUILDING_BUILT)
+            << pasture.getBuildPercent() << "% after " << took << " s";
+        EXPECT_GT(mostSheep[i], 0u) << "no sheep after " << took << " s; shepherds "
+                                    << pasture.getWorkerCount() << ", water "
+                                    << pasture.getResourceCount("water") << ", hay "
+                                    << pasture.getResourceCount("hay") << pastureReport(pasture);
+    }
+    pressKey(SDL_SCANCODE_1);
+}
+
+// The speed key runs the game at top speed until the builders have finished the house, the
+// road and the shaped ground (its site goes, the ground lies at its height), and someone
+// collects a marked source.
+void NewGameXvfb::finishAtTopSpeed() {
     pressKey(SDL_SCANCODE_4);
     ASSERT_EQ(GameTime::getInstance()->getSpeedMultiplier(), 10u);
     GameMap* map = GameMap::getInstance();
     const std::string houseBuilt = houseName + localize("@log_bld_build@");
     const std::string roadBuilt = localize("@log_road_build@");
-    bool collecting = false;
-    // The most sheep each pasture has held: a pasture left empty either never got its sheep or lost it.
-    std::vector<uint32_t> mostSheep(pastures.size(), 0);
-    const auto stocked = [&] {
-        for (size_t i = 0; i < pastures.size(); ++i)
-            mostSheep[i] = std::max(mostSheep[i], pastures[i]->getAnimalCount());
-        return std::all_of(pastures.begin(), pastures.end(), [](const auto& pasture) { return pasture->getAnimalCount() > 0; });
-    };
     const auto done = [&] {
-        for (const uint32_t uid : marked)
-            collecting = collecting || map->isResourceRemoving(uid);
-        const bool sheep = stocked();
+        noteCollecting();
         return gameLogHas(houseBuilt) && gameLogHas(roadBuilt) && collecting &&
-               !map->getBuilding(terrainSite) && sheep;
+               !map->getBuilding(terrainSite);
     };
     const uint32_t started = GameTime::getInstance()->getTotalSecs();
-    // On two cores beside another game the builders' round takes most of five minutes.
     passUntil(done, std::chrono::seconds(480));
     const uint32_t took = GameTime::getInstance()->getTotalSecs() - started;
     EXPECT_TRUE(gameLogHas(houseBuilt)) << "house " << house->getBuildTime() << " of " << house->getBuildTimeMax()
@@ -1312,16 +1398,6 @@ void NewGameXvfb::buildAtTopSpeed() {
     else
         for (const TerramorphingCell& cell : terrainCells)
             EXPECT_NEAR(map->getCellHeight(cell.x, cell.y), terrainHeight, 1e-4f) << cell.x << ", " << cell.y;
-    for (size_t i = 0; i < pastures.size(); ++i) {
-        const Building& pasture = *pastures[i];
-        EXPECT_EQ(pasture.getState(), BUILDING_BUILT)
-            << pasture.getBuildPercent() << "% after " << took << " s";
-        EXPECT_GT(pasture.getAnimalCount(), 0u)
-            << "no sheep after " << took << " s; it held " << mostSheep[i] << ", shepherds "
-            << pasture.getWorkerCount() << ", water " << pasture.getResourceCount("water") << ", hay "
-            << pasture.getResourceCount("hay")
-            << (gameLogHas(localize("@animal_dead@")) ? ", an animal died" : "");
-    }
     pressKey(SDL_SCANCODE_1);
 }
 
@@ -1338,7 +1414,7 @@ void NewGameXvfb::moveSheep() {
     const bool firstFresher = water(*pastures[0]) >= water(*pastures[1]);
     const std::shared_ptr<Building> from = pastures[firstFresher ? 0 : 1], to = pastures[firstFresher ? 1 : 0];
     const std::shared_ptr<LiveObject> sheep = from->getAnimal(0);
-    ASSERT_TRUE(sheep);
+    ASSERT_TRUE(sheep) << pastureReport(*from);
     const uint32_t fromCount = from->getAnimalCount(), toCount = to->getAnimalCount();
     Game& game = Game::instance();
     ASSERT_TRUE(clickGround(from->getPos()));
@@ -1711,11 +1787,14 @@ void NewGameXvfb::useToolsAtTheMapEdge() {
             << building->area.x0 << ", " << building->area.y0;
 }
 
-// At normal speed a click on a citizen opens its window; the window's button takes the
-// citizen into the first person with the citizen's own tool; Escape leads back.
+// With the game paused, so that the citizens stand still on a slow machine, a click on a
+// citizen opens its window; at normal speed the window's button takes the citizen into the
+// first person with the citizen's own tool; Escape leads back.
 void NewGameXvfb::takeCitizenIntoFirstPerson() {
     cameraFlightsTakeNoTime();
     Game& game = Game::instance();
+    pressKey(SDL_SCANCODE_SPACE);
+    ASSERT_TRUE(GameTime::getInstance()->isPause());
     Human* chosen = nullptr;
     for (int attempt = 0; attempt < 12 && !chosen; ++attempt) {
         const auto& citizens = GameMap::getInstance()->getCitizens();
@@ -1737,6 +1816,8 @@ void NewGameXvfb::takeCitizenIntoFirstPerson() {
         if (game.getSelectedObject() == citizen->getUID())
             chosen = citizen;
     }
+    pressKey(SDL_SCANCODE_SPACE);
+    ASSERT_FALSE(GameTime::getInstance()->isPause());
     ASSERT_NE(chosen, nullptr) << "no citizen selected by a click";
     CEGUI::Window* citizenWindow = WindowManager::getInstance()->getWindow("CitizenWindow");
     ASSERT_NE(citizenWindow, nullptr);
@@ -1910,8 +1991,9 @@ void NewGameXvfb::saveAndLoadAgain() {
 // house from the build menu and a dragged road; a pavement on a slope, fields of a bad and a
 // good size, the field's site put first, trees marked for collection and some of the marks
 // cancelled, uneven ground shaped level and two pastures laid out; the builders
-// finish the house, the road, the shaped ground and the pastures at top speed while the marked
-// trees are collected; a sheep sent to the other pasture walks there; a screenshot of the
+// finish the pastures at top speed and each gets its sheep; a sheep sent to the other pasture
+// walks there; the house, the road and the shaped ground are finished and the marked trees
+// collected; a screenshot of the
 // finished house; every tool pressed beyond the map's edge and dragged out of the window; a
 // citizen in the first person;
 // then saved from the save window, listed first, loaded again, and the game plays on. One
@@ -1929,8 +2011,9 @@ TEST_F(NewGameXvfb, aNewGameIsPlayedWithThePlayersToolsSavedFromTheSaveWindowAnd
           &NewGameXvfb::layPavementOnSlope, &NewGameXvfb::layFields, &NewGameXvfb::prioritiseSite,
           &NewGameXvfb::markCollection, &NewGameXvfb::cancelCollection, &NewGameXvfb::shapeTerrain,
           &NewGameXvfb::layPastures, &NewGameXvfb::buildAtTopSpeed, &NewGameXvfb::moveSheep,
-          &NewGameXvfb::photographFinishedHouse, &NewGameXvfb::useToolsAtTheMapEdge,
-          &NewGameXvfb::takeCitizenIntoFirstPerson, &NewGameXvfb::saveAndLoadAgain}) {
+          &NewGameXvfb::finishAtTopSpeed, &NewGameXvfb::photographFinishedHouse,
+          &NewGameXvfb::useToolsAtTheMapEdge, &NewGameXvfb::takeCitizenIntoFirstPerson,
+          &NewGameXvfb::saveAndLoadAgain}) {
         (this->*round)();
         if (HasFatalFailure())
             return;
