@@ -58,15 +58,17 @@ protected:
         return QNL::Game::instance().getCameraManager().getCameraMode() == mode;
     }
 
-    // A playback of 400 ms past the citizen's place, looking at it.
+    // A playback of 1.5 s past the citizen's place, looking at it: a frame counts at most a
+    // second, so at least the first frame after its start ends in it, however slow.
+    static constexpr float playbackMs = 1500.0f;
     static void startCameraPlayback(const QNL::Human& citizen) {
         QNL::CameraManager& cameras = QNL::Game::instance().getCameraManager();
         const D3DXVECTOR2 at = citizen.getPos();
         cameras.animationClear();
         cameras.animationAddPoint(0.0f, at.x - 12.0f, 14.0f, at.y - 12.0f, 4.0f, 0.0f, 0.0f);
-        cameras.animationAddPoint(400.0f, at.x + 12.0f, 10.0f, at.y - 12.0f, 4.0f, 0.0f, 0.0f);
+        cameras.animationAddPoint(playbackMs, at.x + 12.0f, 10.0f, at.y - 12.0f, 4.0f, 0.0f, 0.0f);
         cameras.animationAddViewPoint(0.0f, at.x, 0.0f, at.y, 0.0f, 0.0f, 0.0f);
-        cameras.animationAddViewPoint(400.0f, at.x, 0.0f, at.y, 0.0f, 0.0f, 0.0f);
+        cameras.animationAddViewPoint(playbackMs, at.x, 0.0f, at.y, 0.0f, 0.0f, 0.0f);
         cameras.animationPrepare();
         cameras.animationStart();
     }
@@ -103,7 +105,8 @@ TEST_F(InGameFramesThreads, framesThatSwitchCamerasResizeAndEnterTheFirstPersonS
         // A playback that gives the city camera back at its end.
         startCameraPlayback(*citizen);
         EXPECT_TRUE(passesUntilCameraMode(QNL::CAMERA_SCRIPT_MODE, 2));
-        EXPECT_TRUE(passesUntilCameraMode(QNL::CAMERA_CITY_MODE, most)) << "the playback ends";
+        // On a fast machine the playback takes many frames.
+        EXPECT_TRUE(passesUntilCameraMode(QNL::CAMERA_CITY_MODE, 200)) << "the playback ends";
         // Into the citizen's first person as its window's button takes it, and out with Escape.
         game.setWorkerControlled(citizen);
         game.setGameMode(QNL::GAME_MODE_CITIZEN);
