@@ -491,8 +491,13 @@ void NewGameXvfb::okCreatesTheLevelWhileFramesGoOnAndTheGameThenRunsInGameFrames
     // One map code: the same land, trees and slopes on every run.
     window->get("code_edit")->setText("20261217");
     ASSERT_EQ(window->getCode(), 20261217u);
+    // No fire, storm or raid: the rounds wait for the player's own sites.
+    ASSERT_TRUE(window->isDisastersModeActive());
+    click(window->get("disaster_check"));
+    ASSERT_FALSE(window->isDisastersModeActive());
     click(window->getRoot()->getChildRecursive("ok"));
     ASSERT_EQ(getGameState(), GAME_STATE_CREATE_REQUESTED);
+    EXPECT_FALSE(Game::instance().getGameInfo().getStartGameInfo().disastersModeActive);
     // The level start loads the background the loading window picked.
     mainLoopPass();
     const RefPtr<Texture>& background = loadingBackgroundTexture();
