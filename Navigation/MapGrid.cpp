@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace QNL {
 
@@ -27,32 +29,62 @@ MapGrid::~MapGrid() {
     guardedStep(QNL_HERE, "MapGrid.~MapGrid", [&] { chunks.reset(); });
 }
 
+// Regions are the 4-connected sets of passable cells still unlabelled. Their ids follow the
+// order in which a column-by-column scan (x outer, y inner) meets each set first; the sets
+// themselves are joined in one row-by-row pass, which reads the array in memory order.
 void MapGrid::build() {
     guardedStep(QNL_HERE, "MapGrid.build", [&] {
-        uint32_t counter = 0;
-        std::vector<int32_t> stack;
-        for (int32_t x = 0; x < width; ++x)
-            for (int32_t y = 0; y < height; ++y) {
-                const MapChunk& first = chunk(x, y);
-                if (first.region != 0 || first.passable == 0)
-                    continue;
-                stack.clear();
-                ++counter;
-                // Past the last id the regions share it: the id only lets a search refuse
-                // early, and 0 must stay "not labelled" for the flood to end.
-                const uint16_t id = static_cast<uint16_t>(std::min<uint32_t>(counter, lastRegion));
-                stack.push_back(static_cast<int32_t>(index(x, y)));
-                while (!stack.empty()) {
-                    const int32_t cell = stack.back();
-                    stack.pop_back();
-                    chunks[static_cast<size_t>(cell)].region = id;
-                    const int32_t cx = cell % width, cy = cell / width;
-                    const int32_t next[4][2] = {{cx - 1, cy}, {cx, cy - 1}, {cx, cy + 1}, {cx + 1, cy}};
-                    for (const auto& n : next)
-                        if (isPassable(n[0], n[1]) && chunk(n[0], n[1]).region == 0)
-                            stack.push_back(static_cast<int32_t>(index(n[0], n[1])));
-                }
+        const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height);
+        constexpr uint32_t outside = UINT32_MAX;
+        // Per cell its parent in the joined sets (outside for cells that take no label); a
+        // root holds the column-major position of its set's first cell.
+        std::vector<uint32_t> parent(cells);
+        std::vector<uint32_t> first(cells);
+        const auto find = [&parent](uint32_t cell) {
+            while (parent[cell] != cell) {
+                parent[cell] = parent[parent[cell]];
+                cell = parent[cell];
             }
+            return cell;
+        };
+        const auto join = [&](uint32_t a, uint32_t b) {
+            a = find(a);
+            b = find(b);
+            if (a == b)
+                return;
+            if (b < a)
+                std::swap(a, b);
+            parent[b] = a;
+            first[a] = std::min(first[a], first[b]);
+        };
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t cell = static_cast<uint32_t>(index(x, y));
+                const MapChunk& chunk = chunks[cell];
+                if (chunk.region != 0 || chunk.passable == 0) {
+                    parent[cell] = outside;
+                    continue;
+                }
+                parent[cell] = cell;
+                first[cell] =
+                    static_cast<uint32_t>(x) * static_cast<uint32_t>(height) + static_cast<uint32_t>(y);
+                if (x > 0 && parent[cell - 1] != outside)
+                    join(cell - 1, cell);
+                if (y > 0 && parent[cell - static_cast<uint32_t>(width)] != outside)
+                    join(cell - static_cast<uint32_t>(width), cell);
+            }
+        std::vector<std::pair<uint32_t, uint32_t>> roots;
+        for (uint32_t cell = 0; cell < cells; ++cell)
+            if (parent[cell] == cell)
+                roots.emplace_back(first[cell], cell);
+        std::sort(roots.begin(), roots.end());
+        // Past the last id the regions share it: the id only lets a search refuse early, and
+        // 0 must stay "not labelled".
+        for (size_t i = 0; i < roots.size(); ++i)
+            first[roots[i].second] = static_cast<uint32_t>(std::min<size_t>(i + 1, lastRegion));
+        for (uint32_t cell = 0; cell < cells; ++cell)
+            if (parent[cell] != outside)
+                chunks[cell].region = static_cast<uint16_t>(first[find(cell)]);
         regionsBuilt = true;
     });
 }

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <limits>
+#include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace QNL;
@@ -82,6 +84,67 @@ TEST(MapGrid, regionsPastTheLastIdShareIt) {
     // Distinct ids refuse at once; a shared id lets the search run and fail.
     EXPECT_FALSE(grid.findPath(D3DXVECTOR2(0.5f, 0.5f), D3DXVECTOR2(0.5f, 2.5f), way));
     EXPECT_FALSE(grid.findPath(D3DXVECTOR2(side - 1.5f, side - 0.5f), D3DXVECTOR2(side - 0.5f, side - 1.5f), way));
+}
+
+namespace {
+
+// The labelling as a column-by-column scan with a flood from each unlabelled passable cell.
+std::vector<uint16_t> regionsByFlood(const MapGrid& grid) {
+    const int32_t width = grid.getWidth(), height = grid.getHeight();
+    std::vector<uint16_t> regions(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            regions[size_t(mapGridCell(grid, x, y))] = grid.chunk(x, y).region;
+    uint32_t counter = 0;
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t y = 0; y < height; ++y) {
+            if (regions[size_t(mapGridCell(grid, x, y))] != 0 || !grid.isPassable(x, y))
+                continue;
+            const uint16_t id = uint16_t(std::min<uint32_t>(++counter, MapGrid::lastRegion));
+            std::vector<std::pair<int32_t, int32_t>> stack{{x, y}};
+            regions[size_t(mapGridCell(grid, x, y))] = id;
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                for (const auto& [nx, ny] : {std::make_pair(cx - 1, cy), std::make_pair(cx + 1, cy),
+                                             std::make_pair(cx, cy - 1), std::make_pair(cx, cy + 1)})
+                    if (grid.isPassable(nx, ny) && regions[size_t(mapGridCell(grid, nx, ny))] == 0) {
+                        regions[size_t(mapGridCell(grid, nx, ny))] = id;
+                        stack.emplace_back(nx, ny);
+                    }
+            }
+        }
+    return regions;
+}
+
+} // namespace
+
+// Random grids around the density where open land breaks into many regions, some with
+// cells labelled before: every cell gets the flood's id and the labelled ones keep theirs.
+TEST(MapGrid, regionsOfRandomGridsAreTheFloodsOfAColumnByColumnScan) {
+    std::mt19937 random(20261220u);
+    const struct {
+        int32_t width, height;
+        int blockedPercent;
+        bool labelledBefore;
+    } cases[] = {{1, 1, 0, false},   {1, 9, 30, false},  {9, 1, 30, false},     {37, 23, 40, false},
+                 {64, 48, 45, true}, {200, 3, 20, true}, {128, 128, 55, false}, {300, 300, 42, true}};
+    for (const auto& c : cases) {
+        MapGrid grid(c.width, c.height);
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x) {
+                grid.chunk(x, y).passable = int(random() % 100) < c.blockedPercent ? 0 : 1;
+                if (c.labelledBefore && random() % 50 == 0)
+                    grid.chunk(x, y).region = uint16_t(1 + random() % 7);
+            }
+        const std::vector<uint16_t> expected = regionsByFlood(grid);
+        grid.build();
+        size_t wrong = 0;
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+                wrong += grid.chunk(x, y).region != expected[size_t(mapGridCell(grid, x, y))] ? 1 : 0;
+        EXPECT_EQ(wrong, 0u) << c.width << "x" << c.height << " with " << c.blockedPercent << "% blocked";
+    }
 }
 
 TEST(MapGrid, neighboursComeInScanOrderWithoutCutCorners) {
