@@ -40,6 +40,11 @@ struct SpacingVisitor {
     uint16_t classMask = 0;
     bool tooClose = false;
 
+    // What visit passes over without the source.
+    bool skips(float x, float y, uint16_t otherClass) const {
+        return tooClose || (otherClass & classMask) == 0 || x < x0 || x >= x1 || y < y0 || y >= y1;
+    }
+
     void visit(GameResourceSource* source) {
         if (tooClose || (source->getResourceClass() & classMask) == 0)
             return;

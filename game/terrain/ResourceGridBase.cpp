@@ -145,7 +145,7 @@ void ResourceGridBase::mergeWaiting() {
     mergedKeys.reserve(searchMap.size() + waitingCount);
     size_t old = 0;
     for (size_t cell = 0; cell < waiting.size(); ++cell) {
-        std::vector<uint32_t>& added = waiting[cell];
+        std::vector<Waiting>& added = waiting[cell];
         if (added.empty())
             continue;
         const int32_t key =
@@ -155,7 +155,7 @@ void ResourceGridBase::mergeWaiting() {
             mergedKeys.push_back(searchKeys[old]);
         }
         for (auto it = added.rbegin(); it != added.rend(); ++it) {
-            mergedMap.push_back(*it);
+            mergedMap.push_back(it->index);
             mergedKeys.push_back(key);
         }
         added.clear();
@@ -177,8 +177,9 @@ void ResourceGridBase::addUnderLock(GameResourceSource& source) {
         if (appends && row < gridSplits && column < gridSplits) {
             if (waiting.empty())
                 waiting.resize(static_cast<size_t>(gridSplits) * gridSplits);
+            const D3DXVECTOR2 at = source.getPos();
             waiting[static_cast<size_t>(row) * gridSplits + column].push_back(
-                static_cast<uint32_t>(resources.size()));
+                Waiting{static_cast<uint32_t>(resources.size()), at.x, at.y, source.getResourceClass()});
             resources.push_back(source);
             ++waitingCount;
             return;

@@ -20,6 +20,8 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace QNL {
@@ -122,11 +124,26 @@ private:
     void mergeWaiting();
 
     bool bulk = false;
-    // Positions added in bulk and not yet in the search map, per grid cell (row * gridSplits +
+    // A source added in bulk: its position in resources, with its place and class beside it
+    // so that a visit can pass it over without reading the source.
+    struct Waiting {
+        uint32_t index;
+        float x, y;
+        uint16_t resourceClass;
+    };
+    // Sources added in bulk and not yet in the search map, per grid cell (row * gridSplits +
     // column), oldest first; waitingCount counts them all.
-    std::vector<std::vector<uint32_t>> waiting;
+    std::vector<std::vector<Waiting>> waiting;
     size_t waitingCount = 0;
 };
+
+// A visitor with skips(x, y, resourceClass) is asked first for each waiting source, and one
+// it skips is not visited; a skip must answer what its visit would do with the source.
+template <class Visitor, class = void> struct VisitorSkipsWaiting : std::false_type {};
+template <class Visitor>
+struct VisitorSkipsWaiting<Visitor,
+                           std::void_t<decltype(std::declval<Visitor&>().skips(0.0f, 0.0f, uint16_t()))>>
+    : std::true_type {};
 
 template <class Visitor>
 void ResourceGridBase::visitRect(float x0, float y0, float x1, float y1, Visitor& visitor) const {
@@ -154,10 +171,14 @@ void ResourceGridBase::visitRect(float x0, float y0, float x1, float y1, Visitor
     // Cell by cell: a cell's waiting sources, the last added first, come before its mapped ones.
     for (int row = cy0 / cell; row <= cy1 / cell; ++row)
         for (int column = col0; column <= col1; ++column) {
-            const std::vector<uint32_t>& added =
+            const std::vector<Waiting>& added =
                 waiting[static_cast<size_t>(row) * gridSplits + static_cast<size_t>(column)];
-            for (auto it = added.rbegin(); it != added.rend(); ++it)
-                visitor.visit(const_cast<GameResourceSource*>(&resources[*it]));
+            for (auto it = added.rbegin(); it != added.rend(); ++it) {
+                if constexpr (VisitorSkipsWaiting<Visitor>::value)
+                    if (visitor.skips(it->x, it->y, it->resourceClass))
+                        continue;
+                visitor.visit(const_cast<GameResourceSource*>(&resources[it->index]));
+            }
             const auto start = findBucketStart(from, end, makeBucketKey(row, column));
             const auto stop = findBucketStart(start, end, makeBucketKey(row, column) + 1);
             for (auto it = start; it != stop; ++it)

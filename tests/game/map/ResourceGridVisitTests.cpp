@@ -34,6 +34,12 @@ struct GridVisitRecorder {
     void visit(GameResourceSource* resource) { seen.push_back(resource); }
 };
 
+// A recorder that passes over sources of class 8 and those right of x = 32 where it may.
+struct SkippingRecorder : GridVisitRecorder {
+    static bool passedOver(float px, uint16_t resourceClass) { return resourceClass == 8 || px >= 32.0f; }
+    bool skips(float px, float, uint16_t resourceClass) const { return passedOver(px, resourceClass); }
+};
+
 // A grid that keeps every kind.
 class ResourceVisitAllGrid : public ResourceGridBase {
 public:
@@ -289,12 +295,36 @@ TEST_F(ResourceGridVisitTest, bulkAdditionsVisitAndIndexAsAdditionsOneByOne) {
             uids.push_back(r->getUID());
         return uids;
     };
+    // A visitor that skips sees the others in the same order; what it skips may still come
+    // from the search map.
+    const auto unskipped = [](const ResourceGridBase& g, float x0, float y0, float x1, float y1) {
+        SkippingRecorder recorder;
+        g.visitRect(x0, y0, x1, y1, recorder);
+        std::vector<ObjectUID> uids;
+        for (const GameResourceSource* r : recorder.seen)
+            if (!SkippingRecorder::passedOver(r->getPos().x, r->getResourceClass()))
+                uids.push_back(r->getUID());
+        return uids;
+    };
     const auto expectSame = [&](const char* stage) {
         for (const auto& [x0, y0, x1, y1] : std::vector<std::array<float, 4>>{
-                 {0.0f, 0.0f, 63.0f, 63.0f}, {5.0f, 9.0f, 30.0f, 17.0f}, {-4.0f, 40.0f, 8.0f, 70.0f}})
+                 {0.0f, 0.0f, 63.0f, 63.0f}, {5.0f, 9.0f, 30.0f, 17.0f}, {-4.0f, 40.0f, 8.0f, 70.0f}}) {
             EXPECT_EQ(visits(grid, x0, y0, x1, y1), visits(single, x0, y0, x1, y1)) << stage;
+            EXPECT_EQ(unskipped(grid, x0, y0, x1, y1), unskipped(single, x0, y0, x1, y1)) << stage;
+        }
     };
     grid.beginBulk();
+    {
+        // Waiting sources that the visitor passes over are not visited at all.
+        GameResourceSource skipped(configs.at(8), 0);
+        skipped.setPos(40.0f, 40.0f);
+        grid.addResource(skipped);
+        single.addResource(skipped);
+        SkippingRecorder recorder;
+        grid.visitRect(33.0f, 33.0f, 47.0f, 47.0f, recorder);
+        for (const GameResourceSource* r : recorder.seen)
+            EXPECT_NE(r->getUID(), skipped.getUID());
+    }
     GameResourceSource early(configs.at(2), 0);
     early.setPos(3.0f, 3.0f);
     for (int i = 0; i < 120; ++i) {
