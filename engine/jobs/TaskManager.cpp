@@ -243,6 +243,13 @@ void TaskManager::followDependencies(AsyncJobWaitDepedencies& list, uint32_t ind
     }
 }
 
+std::size_t TaskManager::dependencyLinkBytes() const {
+    std::size_t bytes = 0;
+    for (unsigned index = 0; index < taskSlots; ++index)
+        bytes += slots_[index].followers.capacity() * sizeof(AsyncJob::Follower);
+    return bytes;
+}
+
 bool TaskManager::queueIfReady(uint32_t index, ReadySlots::Batch* batch) {
     AsyncJob* job;
     {

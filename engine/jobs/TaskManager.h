@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -126,6 +127,9 @@ public:
     unsigned taskCount() const;
     // A copy of the pending jobs in slot order.
     std::vector<std::shared_ptr<AsyncJob>> pendingTasks() const;
+    // Heap bytes the table keeps for dependency links: each slot keeps room for the most
+    // dependencies it has held. Call it while no job is pending.
+    std::size_t dependencyLinkBytes() const;
     // The number of workers asleep waiting for a ready job, each counted from just before its
     // sleep (parked workers are not counted).
     unsigned idleWorkers() const;

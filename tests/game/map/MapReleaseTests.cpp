@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -40,13 +41,28 @@ using namespace QNL::livetest;
 namespace maprelease_test {
 
 // Heap bytes in use (the sanitizer's count under ASan: freed blocks held back in its
-// quarantine do not count).
+// quarantine do not count), without the room the job table keeps for dependency links,
+// which grows as the posts reach slots that were never used before.
 size_t heapInUse() {
 #if defined(MAPRELEASE_ASAN)
-    return __sanitizer_get_current_allocated_bytes();
+    const size_t inUse = __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    const size_t inUse = mallinfo2().uordblks;
 #endif
+    return inUse - TaskManager::getInstance()->dependencyLinkBytes();
+}
+
+// Runs the checks in a fresh process whose threads keep no freed blocks in caches of their
+// own, which the C library's count would take for blocks in use.
+template <class Checks> void inFreshProcessWithoutThreadCaches(Checks checks) {
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    const std::string saved = tunables ? tunables : "";
+    setenv("GLIBC_TUNABLES", "glibc.malloc.tcache_count=0", 1);
+    testsupport::inFreshProcess(checks);
+    if (tunables)
+        setenv("GLIBC_TUNABLES", saved.c_str(), 1);
+    else
+        unsetenv("GLIBC_TUNABLES");
 }
 
 bool logHasMessage(const std::string& text) {
@@ -183,7 +199,7 @@ TEST_F(MapReleaseTest, theWaitBeforeAReleaseWaitsForTheSaveBeingWritten) {
 // New game, a minute of a settlement, back to the menu, five times: the memory of the fifth
 // level is that of the first, and the process leaks nothing (its exit runs the leak check).
 TEST_F(MapReleaseTest, fiveLevelsInARowGiveTheirMemoryBack) {
-    testsupport::inFreshProcess([this] {
+    inFreshProcessWithoutThreadCaches([this] {
         std::vector<float> flat(256 * 256, 2.0f);
         std::ofstream("release_cycle.raw", std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(flat.data()), static_cast<std::streamsize>(flat.size() * 4));
