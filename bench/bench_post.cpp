@@ -219,6 +219,35 @@ void BM_AmbientOcclusion(benchmark::State& state) {
     runTimed(state, [] { QNL::renderSSAO(QNL::renderTargets.RTAO); });
 }
 
+// The whole chain with every stage on, in the frame's order: the occlusion at Low (0) or High
+// (1), then FXAA, depth of field, bloom, HDR and grading, each from the albedo target into the
+// result as in its own bench, in one timed run.
+void BM_WholeChain(benchmark::State& state) {
+    if (bench().ready)
+        QNL::loadAOConfig();
+    QNL::applySSAOType(state.range(0) ? "High" : "Low");
+    QNL::PostEffectFXAA fxaa;
+    QNL::PostEffectDOF dof;
+    QNL::PostEffectBloom bloom;
+    bloom.params = {0.9f, 1.5f, 0.2f, 0.1f, 0.05f};
+    QNL::PostEffectHDR hdr;
+    QNL::PostEffectColorGrading grading;
+    runTimed(state, [&] {
+        const boost::shared_ptr<QNL::RenderDevice>& device = renderDevice();
+        QNL::renderSSAO(QNL::renderTargets.RTAO);
+        device->unbindTextures();
+        fxaa.apply(device, QNL::renderTargets.RTAlbedo, QNL::renderTargets.RTResult, 5);
+        device->unbindTextures();
+        dof.apply(device, QNL::renderTargets.RTAlbedo, QNL::renderView->getDepthStencil(), 50.0f,
+                  QNL::renderTargets.RTResult);
+        bloomLevels(bloom);
+        bloomCombine(bloom);
+        hdr.apply(device, QNL::renderTargets.RTAlbedo, QNL::renderTargets.RTResult);
+        device->unbindTextures();
+        grading.apply(device, QNL::renderTargets.RTAlbedo, QNL::renderTargets.RTResult);
+    });
+}
+
 void BM_TiledLights2048(benchmark::State& state) {
     QNL::culledLights.clear();
     for (uint32_t i = 0; i < QNL::maxTileLights; ++i)
@@ -305,6 +334,7 @@ BENCHMARK(BM_Bloom)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kM
 BENCHMARK(BM_BloomPass)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DepthOfField)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmbientOcclusion)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeChain)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TiledLights2048)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
