@@ -474,9 +474,10 @@ std::vector<std::string> Manager::queuedImagesets() {
 }
 
 void Manager::releaseLoadedImages() {
-    CEGUI::ImageManager& images = CEGUI::ImageManager::getSingleton();
-    for (const CEGUI::String& name : loadedImageNames_)
-        images.destroy(name);
+    // Before the GUI library runs nothing was loaded.
+    if (CEGUI::ImageManager* images = CEGUI::ImageManager::getSingletonPtr())
+        for (const CEGUI::String& name : loadedImageNames_)
+            images->destroy(name);
     loadedImageNames_.clear();
 }
 

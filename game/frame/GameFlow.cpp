@@ -84,6 +84,8 @@ void prepareLevelStart() {
     GameMap::waitForWorkInFlight();
     GameMap::getInstance()->releaseObjectIcons();
     WindowManager::getInstance()->reset();
+    // The images the old level's scripts loaded go: the next level's scripts may load them again.
+    GUI::Manager::getInstance()->releaseLoadedImages();
     if (CEGUI::Window* root = GUI::Manager::getInstance()->getRootWindow())
         root->invalidate(true);
     showLoadingScreen();

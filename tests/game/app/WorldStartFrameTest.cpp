@@ -3,7 +3,8 @@
 // level's preparation run on the main thread, the preparation once; the world renderer, the sky,
 // the particle and the post effects' shaders are made by the level thread, so the first world
 // frame compiles none. The cursor goes to the middle of the
-// screen in GUI pixels, whatever the GUI scale. The loading background covers the captured
+// screen in GUI pixels, whatever the GUI scale. The images a level's scripts loaded go when the
+// next level starts. The loading background covers the captured
 // frame while a level is made, and not in the menu. The current tool gets the skeleton hook
 // once per in-game frame.
 #include "game/app/BloomConfig.h"
@@ -55,6 +56,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -206,6 +208,53 @@ TEST_F(WorldStartFrameTest, aNewGameIsCreatedWhileTheFramesGoOnAndPreparedOnce) 
     EXPECT_EQ(QNL::prepareGameStage.load(), 5);
     EXPECT_EQ(QNL::Game::instance().getGameMode(), QNL::GAME_MODE_CITY);
     EXPECT_FALSE(QNL::Game::instance().isDeactivateMode(QNL::DEACTIVATE_PREPARE));
+}
+
+// The images a level's scripts loaded go when the next level starts, so that its scripts can
+// load them again (a second load of the same images would fail).
+TEST_F(WorldStartFrameTest, theImagesALevelsScriptsLoadedGoWhenTheNextLevelStarts) {
+    startGui();
+    // A picture for the images: the skin's own.
+    testsupport::mountPackCopies(BRK_PACKS_DIR, {"gui"});
+    std::vector<uint8_t> png(size_t(Trove::get()->GetFileSize(L"/GUI/imagesets/GameSkin1.png", nullptr)));
+    ASSERT_FALSE(png.empty());
+    Trove::get()->GetFileData(L"/GUI/imagesets/GameSkin1.png", png.data());
+    std::filesystem::create_directories("GUI/level");
+    std::ofstream("GUI/level/Dots.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                               std::streamsize(png.size()));
+    for (const char* name : {"LevelDots", "KeptDots"})
+        std::ofstream(std::string("GUI/level/") + name + ".imageset")
+            << "<?xml version=\"1.0\" ?>\n<Imageset version=\"2\" name=\"" << name
+            << "\" imagefile=\"GUI/level/Dots.png\" autoScaled=\"false\">\n<Image name=\"Dot\" xPos=\"0\" "
+               "yPos=\"0\" width=\"1\" height=\"1\" />\n</Imageset>\n";
+    // Images the GUI loaded itself are not the level's.
+    CEGUI::ImageManager::getSingleton().loadImageset("GUI/level/KeptDots.imageset");
+    GUI::Manager* gui = GUI::Manager::getInstance();
+    const auto loadDots = [gui] {
+        gui->queueImageset("GUI/level/LevelDots.imageset");
+        gui->checkImagesetsToLoad();
+        return CEGUI::ImageManager::getSingleton().isDefined("LevelDots/Dot");
+    };
+    ASSERT_TRUE(loadDots());
+    QNL::StartGameInfo start;
+    start.customMapPath = "images_start.raw";
+    testsupport::writeFlatMap(start.customMapPath, 64, 2.0f, start.customMapInfo);
+    ASSERT_TRUE(QNL::startNewGame(start));
+    QNL::frameTimeStep();
+    QNL::frameUpdate();
+    ASSERT_EQ(QNL::getGameState(), QNL::GAME_STATE_CREATING);
+    EXPECT_FALSE(CEGUI::ImageManager::getSingleton().isDefined("LevelDots/Dot"));
+    EXPECT_TRUE(gui->getLoadedImageNames().empty());
+    EXPECT_TRUE(CEGUI::ImageManager::getSingleton().isDefined("KeptDots/Dot"));
+    EXPECT_TRUE(loadDots());
+    // The level is made to its end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (windowtest::logIndex("End prepare to game") < 0 && std::chrono::steady_clock::now() < deadline) {
+        QNL::frameTimeStep();
+        QNL::frameUpdate();
+        QNL::interframeUpdate();
+    }
+    EXPECT_EQ(QNL::getGameState(), QNL::GAME_STATE_GAME);
 }
 
 TEST_F(WorldStartFrameTest, thePreparationCentresTheCursorInGuiPixels) {
