@@ -38,6 +38,7 @@
 #include "game/render/GullRender.h"
 #include "game/render/Landscape.h"
 #include "game/render/RenderJobs.h"
+#include "game/render/RenderStates.h"
 #include "game/render/ShadowCascades.h"
 #include "game/render/TiledLights.h"
 #include "game/render/WorldRenderer.h"
@@ -117,7 +118,17 @@ void screenFrame(const boost::shared_ptr<RenderDevice>& device) {
             if (WindowMenu* menu = WindowManager::getInstance()->getMenuWindow())
                 menu->onUpdate();
         });
-        guardedStep(QNL_HERE, "render on load(bind)", [&device] { device->setDefaultSamplers(); });
+        // No depth, no culling, alpha blending: the states the screen's drawing expects (each once
+        // the renderer has made it).
+        guardedStep(QNL_HERE, "render on load(bind)", [&device] {
+            if (DepthDisabled)
+                device->setDepthStencilState(DepthDisabled, 0);
+            if (RasterNoCull)
+                device->setRasterState(RasterNoCull);
+            if (BlendAlpha)
+                device->setBlendState(BlendAlpha);
+            device->setDefaultSamplers();
+        });
         guardedStep(QNL_HERE, "render on load(view render)",
                     [&device] { renderView->applyCamera(device, renderView->getCamera()); });
         guardedStep(QNL_HERE, "draw Loading BG", [] {
@@ -126,6 +137,9 @@ void screenFrame(const boost::shared_ptr<RenderDevice>& device) {
                 drawLoadingBackgroundPicture();
         });
         guardedStep(QNL_HERE, "render on load(gui)", [&device, gui] {
+            // The background drew opaque.
+            if (BlendAlpha)
+                device->setBlendState(BlendAlpha);
             guardedStep(QNL_HERE, "render on load(BindStandartSamplers)", [&device] { device->setDefaultSamplers(); });
             guardedStep(QNL_HERE, "render on load(GUI::Manager render)", [&device] { renderGuiOverBackBuffer(device); });
             guardedStep(QNL_HERE, "render on load(GUI::Manager InjectTime)", [gui] {

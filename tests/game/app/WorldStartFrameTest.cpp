@@ -18,6 +18,7 @@
 #include "game/frame/GameFlow.h"
 #include "game/frame/InterframeUpdate.h"
 #include "game/frame/LoadingBackground.h"
+#include "game/render/RenderStates.h"
 #include "game/render/ShadowCascades.h"
 #include "game/render/WorldRenderer.h"
 #include "game/map/GameMap.h"
@@ -277,6 +278,33 @@ TEST_F(WorldStartFrameTest, thePreparationCentresTheCursorInGuiPixels) {
     }
     gui->setScale(1.0f);
     testsupport::releaseMapFrameCallbacks();
+}
+
+// The menu's frame draws without depth or culling and blends over what it drew, whatever the
+// frame before left bound.
+TEST_F(WorldStartFrameTest, theMenuFrameDrawsWithoutDepthOrCullingAndBlendsOverWhatItDrew) {
+    QNL::createRenderStates();
+    const boost::shared_ptr<QNL::RenderDevice> device = QNL::Graphics::getInstance()->getRenderDevice(0);
+    device->setBlendState(QNL::BlendOpaque);
+    device->setDepthStencilState(QNL::DepthLessWrite, 0);
+    device->setRasterState(QNL::RasterCullBack);
+    QNL::setGameState(QNL::GAME_STATE_MENU);
+    QNL::frameUpdate();
+    ID3D11DeviceContext* context = device->getContext();
+    ID3D11BlendState* blend = nullptr;
+    ID3D11DepthStencilState* depth = nullptr;
+    ID3D11RasterizerState* raster = nullptr;
+    UINT stencil = 1;
+    context->OMGetBlendState(&blend, nullptr, nullptr);
+    context->OMGetDepthStencilState(&depth, &stencil);
+    context->RSGetState(&raster);
+    EXPECT_EQ(blend, QNL::BlendAlpha->get());
+    EXPECT_EQ(depth, QNL::DepthDisabled->get());
+    EXPECT_EQ(stencil, 0u);
+    EXPECT_EQ(raster, QNL::RasterNoCull->get());
+    for (IUnknown* state : std::initializer_list<IUnknown*>{blend, depth, raster})
+        if (state)
+            state->Release();
 }
 
 // The one frame captured into the emptied folder "captures", RGBA words (red lowest).

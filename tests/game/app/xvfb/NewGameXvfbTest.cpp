@@ -527,7 +527,14 @@ void NewGameXvfb::okCreatesTheLevelWhileFramesGoOnAndTheGameThenRunsInGameFrames
     EXPECT_EQ(GameMap::getInstance()->getLandSize(), 512);
     const std::vector<std::string> lines = testsupport::logMessages();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Start prepare to game"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "End prepare to game"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "STOP"), 0);
+    // The new level's city, log and minimap windows show.
+    for (const char* name : {"WindowCity", "WindowLogs", "WindowMiniMap"}) {
+        const CEGUI::Window* shown = WindowManager::getInstance()->getFixedWindow(name);
+        ASSERT_NE(shown, nullptr) << name;
+        EXPECT_TRUE(shown->isEffectiveVisible()) << name;
+    }
     const auto endCreate = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
         return line.rfind("END CREATE LEVEL (mem: ", 0) == 0;
     });
