@@ -64,15 +64,15 @@ int32_t detectFormat(const std::vector<uint32_t>& raw) {
 
 } // namespace usermap
 
-namespace usermap {
-
-MapInfo folderOptions(const std::string& folder) {
+MapInfo UserMap::readMapInfo(const std::string& path) {
+    const float unset = std::numeric_limits<float>::quiet_NaN();
     MapInfo options;
-    options.scale = options.offset = std::numeric_limits<float>::quiet_NaN();
+    options.scale = options.offset = unset;
+    options.landingInfo.x = options.landingInfo.y = options.landingInfo.radius = unset;
     std::string error = "no memory for the options state";
     bool read = false;
     if (lua_State* L = luaL_newstate()) {
-        read = options.readOptions(L, error, folder + "/mapinfo.lua");
+        read = options.readOptions(L, error, path);
         lua_close(L);
     }
     if (!read) {
@@ -81,9 +81,8 @@ MapInfo folderOptions(const std::string& folder) {
     return options;
 }
 
-} // namespace usermap
-
-UserMap::UserMap(const std::string& folder) : UserMap(usermap::folderOptions(folder), folder + "/map.data") {}
+UserMap::UserMap(const std::string& folder)
+    : UserMap(readMapInfo(folder + "/mapinfo.lua"), folder + "/map.data") {}
 
 UserMap::UserMap(const MapInfo& options, const std::string& path) : info(options) {
     const FileData file = FS::readFile(utf8ToWide(path));

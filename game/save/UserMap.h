@@ -23,10 +23,14 @@ public:
 
     // Reads the height file at path (UTF-8, through the game's file system).
     UserMap(const MapInfo& info, const std::string& path);
-    // A map folder: its "mapinfo.lua" read in a bare state of its own (when it cannot be read,
-    // "Warning. Can't load map info: " and the reason are logged and everything is detected),
-    // then its "map.data".
+    // A map folder: its "mapinfo.lua" read by readMapInfo, then its "map.data".
     explicit UserMap(const std::string& folder);
+
+    // A map's "mapinfo.lua" at path (UTF-8), read in a bare state of its own. What the file
+    // does not give stays unset: the format unknown, the scale and offset NaN (detected from
+    // the heights), the start area invalid with a NaN position and radius. When it cannot be
+    // read, "Warning. Can't load map info: " and the reason are logged and everything is unset.
+    static MapInfo readMapInfo(const std::string& path);
 
     bool isValid() const { return error.empty(); }
     // Why the file is not a map; empty for a valid one.

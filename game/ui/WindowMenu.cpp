@@ -3,6 +3,7 @@
 #include "game/app/Brackenmoor.h"
 #include "game/config/StartGameInfo.h"
 #include "game/frame/GameFlow.h"
+#include "game/save/UserMap.h"
 #include "game/store/StorePlatform.h"
 #include "game/store/WindowInstalledMods.h"
 #include "game/store/WindowBrowseWorkshop.h"
@@ -229,6 +230,8 @@ void WindowMenu::startNewGame() {
     if (!mapName.empty()) {
         const WorkshopItem item(wideToUtf8(mapName), 3);
         info.customMapPath = item.getMapDataPath();
+        info.customMapInfo = UserMap::readMapInfo(item.getMapInfoPath());
+        // A picked point moves the map's own start area there; its radius stays.
         if (window->hasStartPoint()) {
             info.customMapInfo.landingInfo.valid = true;
             info.customMapInfo.landingInfo.x = window->startPoint.x;

@@ -357,7 +357,7 @@ void WindowNewGame::generatePreview() {
         const float area = getLandingAreaSize(hasInitialBuildings());
         if (!name.empty()) {
             const WorkshopItem item(wideToUtf8(name), 3);
-            UserMap map(MapInfo(), item.getMapDataPath());
+            UserMap map(item.getFolder());
             LandingInfo& landing = map.getMapInfo().landingInfo;
             if (hasStartPoint()) {
                 landing.x = startPoint.x;

@@ -76,6 +76,10 @@ TEST(UserMapFile, AMapFolderReadsItsOptionsOrWarnsAndDetectsEverything) {
     EXPECT_EQ(bare.getMapInfo().format, QNL::HEIGHTMAP_FORMAT_FLOAT);
     EXPECT_NEAR(bare.getHeights()[1], 38.0f, 1e-4f);
     EXPECT_TRUE(testsupport::logHas("Warning. Can't load map info: Options file not exist"));
+    // No start area: none at a cell either, so the preview levels nothing.
+    EXPECT_FALSE(bare.getMapInfo().landingInfo.valid);
+    EXPECT_TRUE(std::isnan(bare.getMapInfo().landingInfo.x));
+    EXPECT_TRUE(std::isnan(bare.getMapInfo().landingInfo.y));
     testsupport::writeFile("usermap_folder/mapinfo.lua",
                            "return { format = 'float', scale = 0.5, offset = 1, landingPlace = { x = 3 } }");
     const UserMap described("usermap_folder");

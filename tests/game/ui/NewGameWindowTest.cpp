@@ -1,15 +1,21 @@
 // The new-game window opened from the main menu: its defaults, the map-code rules, the
 // preview and the start; the tutorial's start; the start refused outside the menu and game.
 #include "tests/game/ui/MenuTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 #include <game/config/StartGameInfo.h>
+#include <game/save/UserMap.h>
 #include <game/terrain/HeightMap.h>
 #include <game/ui/WindowNewGame.h>
 
 #include <CEGUI/widgets/Combobox.h>
 #include <CEGUI/widgets/ToggleButton.h>
+#include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
 
 using namespace guitest;
 using menutest::MenuTest;
@@ -33,7 +39,35 @@ protected:
         auto* combo = static_cast<CEGUI::Combobox*>(child(window, box));
         return combo->getSelectedItem() ? combo->getSelectedItem()->getText().c_str() : "";
     }
+    // The prepared map "maps/moor": 64 x 64 signed values, 400 on land and -100 in the columns
+    // below 8, and the given "mapinfo.lua" (none for null).
+    void writeMoor(const char* mapInfo) {
+        std::vector<int32_t> values(64 * 64, 400);
+        for (size_t i = 0; i < values.size(); ++i)
+            if (i % 64 < 8)
+                values[i] = -100;
+        std::string bytes(values.size() * 4, '\0');
+        std::memcpy(&bytes[0], values.data(), bytes.size());
+        testsupport::writeFile("maps/moor/map.data", bytes);
+        std::filesystem::remove("maps/moor/mapinfo.lua");
+        if (mapInfo)
+            testsupport::writeFile("maps/moor/mapinfo.lua", mapInfo);
+    }
+    // Opens the window and accepts the first prepared map in the map box.
+    WindowNewGame* openWithMoor() {
+        WindowNewGame* window = openNewGame();
+        auto* maps = static_cast<CEGUI::Combobox*>(child(window, "map_cmb"));
+        maps->setItemSelectState(size_t(1), true);
+        CEGUI::WindowEventArgs args(maps);
+        maps->fireEvent(CEGUI::Combobox::EventListSelectionAccepted, args, CEGUI::Combobox::EventNamespace);
+        EXPECT_EQ(window->getMapName(), L"moor");
+        return window;
+    }
 };
+
+// Land 6 and water 1 high, the start area at (40, 30) with radius 12.
+const char* const moorInfo =
+    "return { format = 'int', scale = 0.01, offset = 2, landingPlace = { x = 40, y = 30, radius = 12 } }";
 
 TEST_F(NewGameWindowTest, newOpensWithTheDefaultsACodeAndAPreview) {
     const int previews = WindowManager::getInstance()->mapPreviewCount;
@@ -210,6 +244,82 @@ TEST_F(NewGameWindowTest, okRequestsTheLevelWithTheWindowsSettings) {
     clickOn(child(window, "ok"));
     EXPECT_EQ(QNL::getGameState(), 6);
     EXPECT_TRUE(logHas("WARNING! New game can't start, game state: 6"));
+}
+
+TEST_F(NewGameWindowTest, aPreparedMapStartsWithTheOptionsOfItsMapInfo) {
+    using testing::NanSensitiveFloatEq;
+    const float unset = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        const char* mapInfo;
+        float pickedX, pickedY;
+        int32_t format;
+        float scale, offset;
+        bool landing;
+        float x, y, radius;
+        // The heights read with the carried options.
+        float water, land;
+    } cases[] = {
+        {"the map's own start area", moorInfo, unset, unset, QNL::HEIGHTMAP_FORMAT_INT32, 0.01f, 2.0f, true,
+         40.0f, 30.0f, 12.0f, 1.0f, 6.0f},
+        {"a picked point keeps the map's radius", moorInfo, 50.0f, 20.0f, QNL::HEIGHTMAP_FORMAT_INT32, 0.01f,
+         2.0f, true, 50.0f, 20.0f, 12.0f, 1.0f, 6.0f},
+        // Detected: the 500 between -100 and 400 scaled to 40, the lowest twentieth under 0.
+        {"no mapinfo.lua: everything detected", nullptr, unset, unset, QNL::HEIGHTMAP_FORMAT_UNKNOWN, unset,
+         unset, false, unset, unset, unset, -2.0f, 38.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeMoor(c.mapInfo);
+        QNL::setGameState(1);
+        WindowNewGame* window = openWithMoor();
+        ASSERT_NE(window, nullptr);
+        window->startPoint = D3DXVECTOR2(c.pickedX, c.pickedY);
+        clickOn(child(window, "ok"));
+        ASSERT_EQ(QNL::getGameState(), 5);
+
+        const QNL::StartGameInfo& start = QNL::Game::instance().getGameInfo().getStartGameInfo();
+        EXPECT_EQ(start.customMapPath, "maps/moor/map.data");
+        const QNL::MapInfo& info = start.customMapInfo;
+        EXPECT_EQ(info.format, c.format);
+        EXPECT_THAT(info.scale, NanSensitiveFloatEq(c.scale));
+        EXPECT_THAT(info.offset, NanSensitiveFloatEq(c.offset));
+        EXPECT_EQ(info.landingInfo.valid, c.landing);
+        EXPECT_THAT(info.landingInfo.x, NanSensitiveFloatEq(c.x));
+        EXPECT_THAT(info.landingInfo.y, NanSensitiveFloatEq(c.y));
+        EXPECT_THAT(info.landingInfo.radius, NanSensitiveFloatEq(c.radius));
+        const QNL::UserMap map(info, start.customMapPath);
+        ASSERT_TRUE(map.isValid()) << map.getError();
+        EXPECT_NEAR(map.getHeights()[0], c.water, 1e-4f);
+        EXPECT_NEAR(map.getHeights()[8], c.land, 1e-4f);
+        clickOn(child(window, "cancel"));
+    }
+    EXPECT_TRUE(logHas("Warning. Can't load map info: Options file not exist"));
+}
+
+TEST_F(NewGameWindowTest, thePreviewOfAPreparedMapShowsItsHeightsAndItsOwnStartArea) {
+    writeMoor(moorInfo);
+    WindowNewGame* window = openWithMoor();
+    ASSERT_NE(window, nullptr);
+    menuWindow()->onUpdate();
+    WindowManager* manager = WindowManager::getInstance();
+    const QNL::HeightMap& heights = window->getHeightMap();
+    ASSERT_EQ(heights.getSize(), 64);
+    EXPECT_EQ(manager->mapPreviewX, 40);
+    EXPECT_EQ(manager->mapPreviewY, 30);
+    // Away from the levelled start area the heights are the map's own.
+    EXPECT_FLOAT_EQ(heights.getSample(2, 60), 1.0f);
+    EXPECT_FLOAT_EQ(heights.getSample(60, 60), 6.0f);
+    const int px = 40 * 210 / 64, py = 30 * 210 / 64;
+    EXPECT_EQ(manager->imagePixel(px, py), 0xFFFF00FFu);
+
+    // Its land is high enough to pick a start on; the preview then marks the picked point.
+    clickOn(child(window, "ImageMapPreview"));
+    ASSERT_TRUE(window->hasStartPoint());
+    EXPECT_NEAR(window->startPoint.x, 32.0f, 2.0f);
+    EXPECT_NEAR(window->startPoint.y, 32.0f, 2.0f);
+    EXPECT_EQ(manager->mapPreviewX, static_cast<int>(window->startPoint.x));
+    EXPECT_EQ(manager->mapPreviewY, static_cast<int>(window->startPoint.y));
 }
 
 TEST_F(NewGameWindowTest, inGameTheStartAsksFirstWithoutPausing) {
