@@ -74,6 +74,9 @@ const char* const miniMapImageName = "GameImagesGroup/ImageMiniMap";
 const char* const previewImageName = "GameImagesGroup/ImagePreviewMap";
 constexpr uint32_t waterPixel = 8u | 13u << 8 | 17u << 16 | 255u << 24;
 
+// The fixed windows whose "Area" a reset gives back, in the order of savedAreas.
+const char* const savedAreaWindows[] = {"WindowMiniMap", "WindowProfessions", "WindowCity", "WindowLimits"};
+
 uint32_t packPixel(int r, int g, int b, int a) {
     return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
            static_cast<uint32_t>(a) << 24;
@@ -146,6 +149,7 @@ void WindowManager::createWindows() {
         auto window = std::make_unique<WindowMiniMap>();
         miniMap_ = window.get();
         addLayoutWindow("WindowMiniMap", std::move(window));
+        saveArea(areaMiniMap);
     }
     if (!firstPerson_) {
         auto window = std::make_unique<WindowFirstPerson>();
@@ -169,8 +173,10 @@ void WindowManager::createWindows() {
         addLayoutWindow("WindowInventoryPickup", std::move(window));
         pickup_->getRoot()->hide();
     }
-    if (!getFixedWindow("WindowProfessions"))
+    if (!getFixedWindow("WindowProfessions")) {
         addLayoutWindow("WindowProfessions", std::make_unique<WindowProfessions>());
+        saveArea(areaProfessions);
+    }
     if (!confirmation_) {
         confirmation_ = new WindowConfirmation();
         confirmation_->init();
@@ -180,11 +186,13 @@ void WindowManager::createWindows() {
         auto window = std::make_unique<WindowCity>();
         city_ = window.get();
         addLayoutWindow("WindowCity", std::move(window));
+        saveArea(areaCity);
     }
     if (!limits_) {
         auto window = std::make_unique<WindowLimits>();
         limits_ = window.get();
         addLayoutWindow("WindowLimits", std::move(window));
+        saveArea(areaLimits);
     }
     if (!getFixedWindow("WindowLogs")) {
         createFromLayout("WindowLogs", "GUI/layouts/GameLog.layout", "city_hud");
@@ -208,21 +216,34 @@ void WindowManager::createWindows() {
 }
 
 void WindowManager::reset() {
-    guiVisible = true;
-    if (WindowProfessions* professions = WindowProfessions::current())
-        professions->rowsBuilt = false;
-    // The mask and the highlights may follow a window that goes now.
-    resetMaskIgnore();
-    resetInstructionMarkWindow();
-    resetInstructionLightWindow();
-    resetInstructionFrameWindow();
-    guardedStep(QNL_HERE, "WindowManager.reset(popups)", [this] { clearWorkerPopups(); });
     guardedStep(QNL_HERE, "WindowManager.reset", [this] {
+        guiVisible = true;
+        buildingTypeIcons_->clear(true);
+        clearWorkerPopups();
+        // The mask and the highlights may follow a window that goes now.
+        resetInstructionFrameWindow();
+        resetInstructionMarkWindow();
+        resetInstructionLightWindow();
+        resetMaskIgnore();
         for (std::vector<WindowGame*>* list : {&statsWindows, &objectsWindows}) {
             for (WindowGame* window : *list)
                 delete window;
             list->clear();
         }
+        help_.reset();
+        if (logs_)
+            logs_->reset();
+        if (miniMap_) {
+            miniMap_->clearUserMap();
+            miniMap_->hideIcons();
+        }
+        restoreArea(areaMiniMap);
+        restoreArea(areaCity);
+        restoreArea(areaLimits);
+        // Built again at the next show, for the next level's professions.
+        if (WindowProfessions* professions = WindowProfessions::current())
+            professions->rowsBuilt = false;
+        restoreArea(areaProfessions);
         if (CEGUI::Window* pickup = getFixedWindow("WindowInventoryPickup"))
             pickup->hide();
         guardedStep(QNL_HERE, "WindowManager.reset(clearLayer)", [] {
@@ -235,14 +256,18 @@ void WindowManager::reset() {
                 CEGUI::WindowManager::getSingleton().destroyWindow(script->getChildAtIdx(0));
             CEGUI::WindowManager::getSingleton().cleanDeadPool();
         });
-        buildingTypeIcons_->clear(true);
-        if (logs_)
-            logs_->reset();
-        if (miniMap_) {
-            miniMap_->clearUserMap();
-            miniMap_->hideIcons();
-        }
     });
+}
+
+void WindowManager::saveArea(SavedArea which) {
+    if (const CEGUI::Window* window = getFixedWindow(savedAreaWindows[which]))
+        savedAreas[which] = window->getProperty("Area").c_str();
+}
+
+void WindowManager::restoreArea(SavedArea which) {
+    CEGUI::Window* window = getFixedWindow(savedAreaWindows[which]);
+    if (window && !savedAreas[which].empty())
+        window->setProperty("Area", savedAreas[which]);
 }
 
 void WindowManager::deinit() {

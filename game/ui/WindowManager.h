@@ -72,8 +72,10 @@ public:
     // Creates each fixed window that does not exist yet, in the fixed order, on its layer;
     // the inventory pickup window is hidden at once.
     void createWindows();
-    // Empties the script layer (guarded, "WindowManager.reset(clearLayer)") and destroys the
-    // building-type icons' windows.
+    // Before another level (guarded, "WindowManager.reset"): the GUI shown again, the building-type
+    // icons, worker popups, highlights, input mask, object windows and help panel gone, the log's
+    // view reset, the minimap, city, limits and professions windows back at their first areas, the
+    // pickup window hidden and the script layer emptied ("WindowManager.reset(clearLayer)").
     void reset();
     // reset, then destroys every fixed window.
     void deinit();
@@ -355,6 +357,11 @@ private:
         bool visible = false;
     };
     std::map<std::string, WindowState> pendingWindowStates;
+    // The "Area" of each of these windows right after it was made; a reset writes it back.
+    enum SavedArea { areaMiniMap, areaProfessions, areaCity, areaLimits };
+    std::array<std::string, 4> savedAreas;
+    void saveArea(SavedArea which);
+    void restoreArea(SavedArea which);
     WindowCity* city_ = nullptr;
     WindowLimits* limits_ = nullptr;
     WindowMiniMap* miniMap_ = nullptr;

@@ -15,6 +15,10 @@
 
 #include <plat/win.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 using namespace guitest;
 using QNL::WindowManager;
 
@@ -115,6 +119,44 @@ TEST_F(WindowsTest, resetEmptiesTheScriptLayerAndDeinitRemovesTheWindows) {
 
     WindowManager::destroyInstance();
     EXPECT_FALSE(WindowManager::hasInstance());
+}
+
+TEST_F(WindowsTest, resetPutsTheMovableHudWindowsBackWhereTheyWereMade) {
+    WindowManager* manager = WindowManager::getInstance();
+    const struct {
+        const char* name;
+        bool restored;
+    } cases[] = {{"WindowMiniMap", true},
+                 {"WindowProfessions", true},
+                 {"WindowCity", true},
+                 {"WindowLimits", true},
+                 {"WindowLogs", false}};
+    const std::string moved = "{{0,7},{0,9},{0,207},{0,109}}";
+    std::vector<std::string> made;
+    for (const auto& c : cases) {
+        CEGUI::Window* window = manager->getFixedWindow(c.name);
+        made.push_back(window->getProperty("Area").c_str());
+        window->setProperty("Area", moved);
+        ASSERT_NE(made.back(), window->getProperty("Area").c_str()) << c.name;
+    }
+    manager->reset();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string area = manager->getFixedWindow(cases[i].name)->getProperty("Area").c_str();
+        EXPECT_EQ(area, cases[i].restored ? made[i] : moved) << cases[i].name;
+    }
+}
+
+TEST_F(WindowsTest, resetRemovesTheHelpWindow) {
+    WindowManager* manager = WindowManager::getInstance();
+    CEGUI::Window* help = manager->showHelp("GUI/layouts/TutorialInfo.layout", "title", "text", true, true);
+    ASSERT_NE(help, nullptr);
+    const CEGUI::String name = help->getName();
+    ASSERT_EQ(layer("instruction")->getChildRecursive(name), help);
+
+    manager->reset();
+    EXPECT_EQ(manager->getHelpWindow(), nullptr);
+    EXPECT_EQ(manager->getHelpInfo(), nullptr);
+    EXPECT_EQ(layer("instruction")->getChildRecursive(name), nullptr);
 }
 
 TEST_F(WindowsTest, menuToggleEnablesResumeAndSaveOnlyInGame) {
