@@ -77,6 +77,12 @@ constexpr uint32_t waterPixel = 8u | 13u << 8 | 17u << 16 | 255u << 24;
 // The fixed windows whose "Area" a reset gives back, in the order of savedAreas.
 const char* const savedAreaWindows[] = {"WindowMiniMap", "WindowProfessions", "WindowCity", "WindowLimits"};
 
+// A tutorial whose quests are under way: neither the GUI key nor the icon key may hide its windows.
+bool tutorialQuestsActive() {
+    return Game::instance().getGameInfo().isTutorial() && GameMap::hasInstance() &&
+           GameMap::getInstance()->hasActiveQuests();
+}
+
 uint32_t packPixel(int r, int g, int b, int a) {
     return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
            static_cast<uint32_t>(a) << 24;
@@ -415,13 +421,19 @@ void WindowManager::updateLayers() {
     };
     const Game& game = Game::instance();
     const bool loading = loading_ && loading_->getRoot()->isVisible();
-    const bool iconsHeld = buildingTypeIcons_->isShown() && game.deactivateMask == 0;
+    bool shown = guiVisible;
+    bool iconsHeld = buildingTypeIcons_->isShown() && game.deactivateMask == 0;
     const bool city = game.gameMode == GAME_MODE_CITY;
+    // The loading case decides without asking the map script.
+    if (!loading && tutorialQuestsActive()) {
+        shown = true;
+        iconsHeld = false;
+    }
     if (loading) {
         set("icons", false);
         set("build_type_icons", false);
         set("instruction", false);
-    } else if (!guiVisible) {
+    } else if (!shown) {
         for (const char* name :
              {"build_type_icons", "icons", "main", "game_hud", "firstlook_hud", "city_hud", "script", "menu"})
             set(name, false);

@@ -132,6 +132,7 @@ public:
     // (icons, build-type icons and instruction hidden, the rest left), the GUI hidden (all
     // but instruction hidden), the build-type icons held while the game is active (only
     // build_type_icons, instruction and menu), else by the game mode (city or first person).
+    // In a tutorial whose map script has active quests neither the GUI key nor the icons count.
     void updateLayers();
     // Windows that belong to an object, looked up by their object key.
     std::vector<WindowGame*> objectsWindows;

@@ -2,9 +2,11 @@
 // the game's windows, the one-button message, the terrain pictures' colours, and every text
 // of the shipped layouts translated in both shipped languages.
 #include "tests/game/ui/MenuTestSupport.h"
+#include "tests/support/InGameFrameSupport.h"
 
 #include <engine/core/StringUtils.h>
 #include <game/config/BuildingTypeIcons.h>
+#include <game/map/GameMap.h>
 #include <game/render/Landscape.h>
 #include <game/terrain/HeightMap.h>
 #include <game/ui/MaskIgnore.h>
@@ -298,6 +300,108 @@ TEST_F(ScreensTest, theLayersFollowTheLoadingScreenTheGuiKeyTheIconKeyAndTheMode
     game.gameMode = 0;
     for (size_t i = 0; i < names.size(); ++i)
         layer(names[i])->setVisible(before[i]);
+}
+
+// A map whose script answers "hasActiveQuests" with the global activeQuests and counts the
+// questions in questAsks; the layers, the GUI key, the icons and the game type go back after.
+class TutorialLayersTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        for (const std::string& name : GUI::Manager::layerNames())
+            before.push_back(layer(name)->isVisible());
+        testsupport::defineMapFrameCallbacks();
+        scripts()->doString("questAsks = 0\n"
+                            "function GameMap:hasActiveQuests()\n"
+                            "    questAsks = questAsks + 1\n"
+                            "    return activeQuests\n"
+                            "end");
+        madeMap = !QNL::GameMap::hasInstance();
+        QNL::GameMap::getInstance();
+        QNL::Game::instance().gameMode = 0;
+        QNL::Game::instance().deactivateMask = 0;
+    }
+    void TearDown() override {
+        scripts()->doString("GameMap.hasActiveQuests = nil; activeQuests = nil; questAsks = nil");
+        testsupport::releaseMapFrameCallbacks();
+        if (madeMap)
+            QNL::GameMap::destroyInstance();
+        WindowManager* manager = WindowManager::getInstance();
+        manager->getBuildingTypeIcons()->setShown(false);
+        manager->guiVisible = true;
+        manager->getLoadingWindow()->getRoot()->setVisible(false);
+        const std::vector<std::string>& names = GUI::Manager::layerNames();
+        for (size_t i = 0; i < names.size(); ++i)
+            layer(names[i])->setVisible(before[i]);
+        ScreensTest::TearDown();
+    }
+
+    static QNL::GameLuaMachine* scripts() { return QNL::GameLuaMachine::getInstance(); }
+    static int questAsks() {
+        lua_State* L = scripts()->getMainState();
+        lua_getglobal(L, "questAsks");
+        const int asks = static_cast<int>(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+        return asks;
+    }
+    // Every layer shown, then one layer update in that state.
+    void updateLayers(bool tutorial, bool activeQuests, bool loading, bool guiVisible, bool iconsHeld) {
+        QNL::Game::instance().getGameInfo().getStartGameInfo().gameType =
+            tutorial ? QNL::GAMETYPE_TUTORIAL : QNL::GAMETYPE_DEFAULT;
+        scripts()->doString(std::string("activeQuests = ") + (activeQuests ? "true" : "false"));
+        for (const std::string& name : GUI::Manager::layerNames())
+            layer(name)->setVisible(true);
+        WindowManager* manager = WindowManager::getInstance();
+        manager->getLoadingWindow()->getRoot()->setVisible(loading);
+        manager->guiVisible = guiVisible;
+        manager->getBuildingTypeIcons()->setShown(iconsHeld);
+        manager->updateLayers();
+    }
+    // In the order of the layer names: 1 shown, 0 hidden, 2 left as it was (shown here).
+    void expectLayers(const int (&expected)[9]) {
+        const std::vector<std::string>& names = GUI::Manager::layerNames();
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(layer(names[i])->isVisible(), expected[i] != 0) << names[i];
+    }
+
+    static constexpr int cityRow[9] = {1, 0, 1, 1, 1, 0, 1, 1, 1};
+    static constexpr int guiHiddenRow[9] = {0, 0, 0, 0, 0, 0, 0, 2, 0};
+    static constexpr int iconsRow[9] = {0, 1, 0, 0, 0, 0, 0, 1, 1};
+    static constexpr int loadingRow[9] = {0, 0, 2, 2, 2, 2, 2, 0, 2};
+    std::vector<bool> before;
+    bool madeMap = false;
+};
+
+TEST_F(TutorialLayersTest, aTutorialWithActiveQuestsKeepsItsHudAgainstTheGuiKeyAndTheIconKey) {
+    struct Case {
+        const char* what;
+        bool tutorial, activeQuests, guiVisible, iconsHeld;
+        const int (&expected)[9];
+    };
+    const Case cases[] = {
+        {"tutorial with quests, gui hidden", true, true, false, false, cityRow},
+        {"tutorial with quests, icon key", true, true, true, true, cityRow},
+        {"tutorial without quests, gui hidden", true, false, false, false, guiHiddenRow},
+        {"tutorial without quests, icon key", true, false, true, true, iconsRow},
+        {"free game with quests, gui hidden", false, true, false, false, guiHiddenRow},
+        {"free game with quests, icon key", false, true, true, true, iconsRow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        updateLayers(c.tutorial, c.activeQuests, false, c.guiVisible, c.iconsHeld);
+        expectLayers(c.expected);
+    }
+}
+
+TEST_F(TutorialLayersTest, theTutorialRuleAsksNoScriptWhileLoadingAndMakesNoMap) {
+    updateLayers(true, true, true, false, false);
+    expectLayers(loadingRow);
+    EXPECT_EQ(questAsks(), 0);
+
+    QNL::GameMap::destroyInstance();
+    updateLayers(true, true, false, false, false);
+    expectLayers(guiHiddenRow);
+    EXPECT_FALSE(QNL::GameMap::hasInstance());
 }
 
 // Every "@key@" of the texts.
