@@ -6,6 +6,8 @@
 #include "game/ui/HotkeyTable.h"
 #include "game/config/LanguageManager.h"
 #include "game/render/RenderTargets.h"
+#include "game/render/TiledLights.h"
+#include "game/render/WorldRenderer.h"
 #include "game/script/ShareToScripts.h"
 #include "game/app/WndFunc.h"
 #include "game/store/WorkshopItem.h"
@@ -34,7 +36,6 @@ int grassQuality = 1;
 int waterQuality = 0;
 int fxaaQuality = 0;
 int dofMode = 0;
-bool omniLightsEnabled = true;
 bool inputLagCompensation = false;
 
 namespace {
@@ -80,7 +81,9 @@ void applyGrassType() {
 }
 
 void applyLightingType() {
-    omniLightsEnabled = qualityText("LightingType") == "High";
+    const bool high = qualityText("LightingType") == "High";
+    tiledLightingEnabled = high;
+    pointLightsEnabled = high ? 1 : 0;
 }
 
 void applyInputLagComp() {

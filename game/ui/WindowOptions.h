@@ -26,7 +26,6 @@ extern int grassQuality;
 extern int waterQuality;
 extern int fxaaQuality;
 extern int dofMode;
-extern bool omniLightsEnabled;
 extern bool inputLagCompensation;
 
 void applyBloomType();
@@ -41,6 +40,7 @@ void applyHotkeys(bool useDefaults);
 // Loads the colour-grading table of a "ColorCorrection" value.
 void applyLut(const std::string& value);
 void applyInputLagComp();
+// "High" turns the tiled point lights and the lighting's point-light variant on, else off.
 void applyLightingType();
 void applyWaterType();
 

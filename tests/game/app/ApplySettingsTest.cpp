@@ -2,6 +2,8 @@
 // accept keep the value.
 #include <engine/gui/GUIManager.h>
 #include <game/app/MainWindow.h>
+#include <game/render/TiledLights.h>
+#include <game/render/WorldRenderer.h>
 
 #include <engine/post/PostEffectBloom.h>
 
@@ -69,15 +71,25 @@ TEST(ApplySettings, QualityTextsMapExactlyAndOthersKeepTheValue) {
     }
 }
 
-TEST(ApplySettings, LightingIsOnOnlyForHigh) {
-    applyLightingType();
-    EXPECT_TRUE(omniLightsEnabled);
-    for (const char* text : {"Low", "high", "Off"}) {
-        UserSettings::setValue("LightingType", std::string(text));
+TEST(ApplySettings, PointLightsAreOnOnlyForHigh) {
+    const struct {
+        const char* stored; // nullptr: absent
+        bool on;
+    } cases[] = {{nullptr, true},   {"Low", false},  {"High", true},
+                 {"Medium", false}, {"high", false}, {"Off", false}};
+    UserSettings::clear();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(absent)");
+        store("LightingType", c.stored);
+        tiledLightingEnabled = !c.on;
+        pointLightsEnabled = c.on ? 0 : 1;
         applyLightingType();
-        EXPECT_FALSE(omniLightsEnabled) << text;
+        EXPECT_EQ(tiledLightingEnabled, c.on);
+        EXPECT_EQ(pointLightsEnabled, c.on ? 1 : 0);
     }
-    omniLightsEnabled = true;
+    // Later frames of this program draw with the default's lights.
+    UserSettings::clear();
+    applyLightingType();
 }
 
 TEST(ApplySettings, InputLagCompensationIsAFlag) {

@@ -7,11 +7,13 @@
 #include "tests/support/GuiTestSupport.h"
 
 #include <game/app/Brackenmoor.h>
+#include <game/app/UserSettings.h>
 #include <game/render/AmbientOcclusionPass.h>
 #include <game/render/RenderStates.h>
 #include <game/render/RenderTargets.h>
 #include <game/render/TiledLights.h>
 #include <game/render/WorldRenderer.h>
+#include <game/ui/WindowOptions.h>
 
 #include <engine/post/PostEffectBloom.h>
 #include <engine/post/PostEffectColorGrading.h>
@@ -460,16 +462,29 @@ float smallFloat(uint32_t bits, int mantissaBits) {
     return std::ldexp(float(mantissa | (1u << mantissaBits)), int(exponent) - 15 - mantissaBits);
 }
 
+// A light that reaches every pixel of the view, as the tile pass would sum it: any lighting
+// setting but "High" leaves the target cleared all the same.
 TEST_F(PostChain, WithoutHighLightingTheLightsTargetIsCleared) {
-    const float lit[4] = {1.0f, 0.5f, 0.25f, 0.0f};
-    context()->ClearUnorderedAccessViewFloat(QNL::renderTargets.LightsResult->getUAV(), lit);
-    QNL::tiledLightingEnabled = false;
-    QNL::culledLights.assign(10, QNL::CullLight{{0, 0, 0}, 5.0f, {1, 1, 1}, 0});
-    QNL::cullTileLights();
-    const std::vector<Rgba> packed = readPacked(QNL::renderTargets.LightsResult);
-    ASSERT_EQ(packed.size(), size_t(viewWidth) * viewHeight);
-    for (const Rgba& texel : packed)
-        ASSERT_EQ(texel, (Rgba{0.0f, 0.0f, 0.0f, 1.0f}));
+    QNL::loadTileLightShaders();
+    QNL::culledLights.assign(1, QNL::CullLight{{0.0f, 0.0f, -1.0f}, 10.0f, {1.0f, 1.0f, 1.0f}, 0});
+    QNL::renderView->getCamera()->invViewProjection =
+        D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    fill(QNL::renderTargets.RTNormals, [](int, int) { return Rgba{0.5f, 0.5f, 0.0f, 1.0f}; }); // facing -z
+    context()->ClearDepthStencilView(QNL::renderView->depthStencilView(),
+                                     D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 0.5f, 0);
+    for (const char* type : {"Low", "Medium"}) {
+        SCOPED_TRACE(type);
+        const float lit[4] = {1.0f, 0.5f, 0.25f, 0.0f};
+        context()->ClearUnorderedAccessViewFloat(QNL::renderTargets.LightsResult->getUAV(), lit);
+        QNL::UserSettings::setValue("LightingType", std::string(type));
+        QNL::applyLightingType();
+        QNL::cullTileLights();
+        const std::vector<Rgba> packed = readPacked(QNL::renderTargets.LightsResult);
+        ASSERT_EQ(packed.size(), size_t(viewWidth) * viewHeight);
+        for (const Rgba& texel : packed)
+            ASSERT_EQ(texel, (Rgba{0.0f, 0.0f, 0.0f, 1.0f}));
+    }
+    QNL::UserSettings::setValue("LightingType", std::string("High"));
 }
 
 // No light in view: the target ends as the tile pass leaves it without lights, all black.

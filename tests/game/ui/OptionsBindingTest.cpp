@@ -7,6 +7,8 @@
 #include <game/input/GameInput.h>
 #include <game/ui/HotkeyTable.h>
 #include <game/render/RenderTargets.h>
+#include <game/render/TiledLights.h>
+#include <game/render/WorldRenderer.h>
 #include <game/script/ShareToScripts.h>
 
 #include <plat/win/registry.h>
@@ -195,7 +197,8 @@ TEST_F(OptionsBinding, SaveAppliesTheValuesTheGameReads) {
     waterQuality = 0;
     fxaaQuality = 0;
     dofMode = 0;
-    omniLightsEnabled = true;
+    tiledLightingEnabled = true;
+    pointLightsEnabled = 1;
     chooseText("colorcor_combobox", "@col_cor_off@");
     const int ambientSetups = ambientOcclusion.setups;
 
@@ -217,7 +220,10 @@ TEST_F(OptionsBinding, SaveAppliesTheValuesTheGameReads) {
     EXPECT_EQ(waterQuality, 1);
     EXPECT_EQ(fxaaQuality, 5);
     EXPECT_EQ(dofMode, 2);
-    EXPECT_FALSE(omniLightsEnabled);
+    EXPECT_FALSE(tiledLightingEnabled);
+    EXPECT_EQ(pointLightsEnabled, 0);
+    tiledLightingEnabled = true; // later tests draw with the default lights
+    pointLightsEnabled = 1;
     EXPECT_FLOAT_EQ(bloom.params.lowThreshold, 0.4f);
     EXPECT_EQ(ambientOcclusion.setups, ambientSetups + 1);
     EXPECT_EQ(ambientOcclusion.lastType, "High");
