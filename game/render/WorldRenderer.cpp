@@ -54,11 +54,8 @@ void loadUIShaders() {
     state.uiShaders = {"vs_textured", "vs_color", "ps_textured", "ps_color", "ps_texture", "ps_outline"};
     if (!Graphics::hasInstance() || !Graphics::getInstance()->hasDevice())
         return;
+    // A missing or empty file compiles to nothing: the first check below stops.
     const std::string source = FS::readFile(L"shaders/simple.hlsl").toString();
-    if (source.empty()) {
-        QLOG(2) << "screen shaders missing: shaders/simple.hlsl";
-        return;
-    }
     // Compiled here, once at start-up, so that no frame pays for the compile.
     Graphics* graphics = Graphics::getInstance();
     RendererResources& r = rendererResources;

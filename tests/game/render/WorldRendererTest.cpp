@@ -305,6 +305,29 @@ TEST_F(RendererData, AShaderGroupThatDoesNotCompileStopsTheSetUp) {
     ::testing::FLAGS_gtest_death_test_style = style;
 }
 
+// Without the text of "shaders/simple.hlsl" no screen shader compiles: the set-up stops at the
+// first check.
+TEST_F(RendererData, AMissingOrEmptyScreenShaderFileStopsTheSetUp) {
+    const std::string style = ::testing::FLAGS_gtest_death_test_style;
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "missing" : "empty");
+        EXPECT_STOPS_LOGGING(
+            {
+                if (missing) {
+                    plat::testing::vfs::unmount("shaders.pak");
+                } else {
+                    plat::testing::vfs::writePack("empty-shaders.pak", {{"simple.hlsl", ""}});
+                    int checksum = 0;
+                    Trove::get()->AddFolder(L"empty-shaders.pak", L"shaders", checksum);
+                }
+                QNL::loadUIShaders();
+            },
+            "Overlay shaders FAILED!");
+    }
+    ::testing::FLAGS_gtest_death_test_style = style;
+}
+
 TEST(WorldRendererTest, TheTexturesTheOverlaysAndTheRendererNameLoad) {
     QNL::openLogFile();
     testsupport::copyBuiltPack("textures.pak", "renderer-textures.pak");
