@@ -24,6 +24,9 @@ namespace {
 std::atomic<int> liveColorGradings{0};
 
 constexpr uint32_t smallestLutFile = 100;
+// The largest "LUT_3D_SIZE" read: the .cube format's own limit, above every real table. A
+// larger size is refused before its N^3 rows are allocated.
+constexpr int largestLutSize = 256;
 constexpr const char* shaderFile = "shaders/colorgrading.hlsl";
 
 PostEffectColorGrading::Table& staging() {
@@ -128,6 +131,8 @@ CubeRows parseCube(const std::string& text) {
         if (header) {
             if (tokens[0] == "LUT_3D_SIZE" && tokens.size() >= 2) {
                 const int size = readSize(tokens[1]);
+                if (size > largestLutSize)
+                    throw LutNumberError{"LUT_3D_SIZE above 256"};
                 cube.size = size >= 1 ? size : 0;
                 cube.rows.assign(size >= 1 ? size_t(size) * size * size * 3 : 0, 0.0f);
             } else if (tokens[0] == "LUT_3D_INPUT_RANGE" && tokens.size() >= 3) {

@@ -171,6 +171,8 @@ TEST_F(ColorGradingTable, MalformedNumbersRefuseTheFileAndKeepTheTableInForce) {
         {"size.cube", cubeText(2, [](int, int, int) { return "0 0 0"; }, "LUT_3D_SIZE two\n"), "invalid stoi argument"},
         {"huge.cube", cubeText(2, [](int, int, int) { return "0 0 0"; }, "LUT_3D_SIZE 99999999999\n"),
          "stoi argument out of range"},
+        {"vast.cube", cubeText(2, [](int, int, int) { return "0 0 0"; }, "LUT_3D_SIZE 5000\n"),
+         "LUT_3D_SIZE above 256"},
         {"range.cube", cubeText(2, [](int, int, int) { return "0 0 0"; }, "LUT_3D_SIZE 2\nLUT_3D_INPUT_RANGE 0 1e99\n"),
          "stof argument out of range"},
     };
