@@ -5,8 +5,9 @@
 //
 // The G-buffer's third target holds each surface's material: (specular strength, specular
 // power, glow, 1). sunDir is the direction the sunlight travels (downward by day).
-// Lit colour = albedo * (ambient * occlusion + sun colour * max(0, N.L) * shadow + point lights
-// + glow) + sun colour * specular * shadow; where nothing was drawn (depth 1) the albedo target
+// Lit colour = albedo * ((ambient + sky) * occlusion + sun colour * max(0, N.L) * shadow
+// + point lights + glow) + sun colour * specular * shadow, sky being a quarter of the blurred
+// sky cube around the normal; where nothing was drawn (depth 1) the albedo target
 // is taken as it is. The shadow comes from the first of the four cascades (near, middle, far,
 // faraway) that holds the pixel: a few comparison taps, turned by the noise texture.
 
@@ -21,7 +22,13 @@ Texture2D<float> texDepth : register(t3);
 Texture2D<float> texSSAO : register(t4);
 Texture2D texLights : register(t5);
 TextureCube texSky : register(t6);
+TextureCube texSkyAmbent : register(t7);
 SamplerState samplerLinearClamp : register(s3);
+
+// The blurred cube's level of a wide cone around the normal (2 x 2 texels a face), and its share
+// in the ambient light.
+static const float skyAmbentLevel = 5.0;
+static const float skyAmbentShare = 0.25;
 
 struct LightVertex
 {
@@ -61,7 +68,9 @@ float4 ps_main(LightVertex input) : SV_Target
 #ifdef ENABLED_SSAO
     occlusion = texSSAO.Load(pixel);
 #endif
-    float3 light = ambientColor.rgb * occlusion + sunColor.rgb * (sunSide * shadow) + material.z;
+    float3 sky = texSkyAmbent.SampleLevel(samplerLinearClamp, normal, skyAmbentLevel).rgb;
+    float3 ambient = ambientColor.rgb + sky * skyAmbentShare;
+    float3 light = ambient * occlusion + sunColor.rgb * (sunSide * shadow) + material.z;
 #ifdef ENABLED_OMNI
     light += texLights.Load(pixel).rgb;
 #endif

@@ -171,10 +171,12 @@ void WorldWarmUp::loadingFrameSlice() {
     device.setHiddenDraws(true);
     if (drawn_ < lightingPasses) {
         const RefPtr<PixelShader>& pixelShader = in.sunLightPS[size_t(drawn_)];
-        // Variants 0 and 2 read the occlusion target.
+        // Variants 0 and 2 read the occlusion target. No sky: a level thread may be making it
+        // while the loading frames draw.
         if (pixelShader && in.sunLightVS)
-            drawSunLight({in.sunLightVS, pixelShader, in.noise, in.caustics, RefPtr<DataBuffer>(),
-                          RefPtr<DataBuffer>(), drawn_ % 2 == 0, false});
+            drawSunLight({in.sunLightVS, pixelShader, in.noise, in.caustics, RefPtr<Texture>(),
+                          RefPtr<Texture>(), RefPtr<DataBuffer>(), RefPtr<DataBuffer>(), drawn_ % 2 == 0,
+                          false});
     } else if (drawn_ == compositionPass) {
         drawComposition(device);
     } else if (drawn_ == bloomReductionPass) {

@@ -176,6 +176,9 @@ struct SunLightInputs {
     RefPtr<PixelShader> pixelShader;
     RefPtr<Texture> noise;
     RefPtr<Texture> caustics;
+    // The Sky's cube and its blurred copy, bound where the pixel shader reads them.
+    RefPtr<Texture> skyCube;
+    RefPtr<Texture> skyCubeBlurred;
     RefPtr<DataBuffer> shadowConstants;
     RefPtr<DataBuffer> sunParams;
     bool ssao = false;

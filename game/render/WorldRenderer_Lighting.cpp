@@ -16,6 +16,7 @@
 #include <engine/render/RenderView.h>
 #include <engine/render/ResourceLock.h>
 #include <engine/scene/Camera.h>
+#include <engine/scene/Sky.h>
 
 #include <chrono>
 #include <cmath>
@@ -136,6 +137,8 @@ void drawSunLight(const SunLightInputs& in) {
     device->bindPSTexture(slotOf(pixelShader, "texSpecular"), renderTargets.RTGlow);
     if (in.ssao)
         device->bindPSTexture(slotOf(pixelShader, "texSSAO"), renderTargets.RTAO);
+    device->bindPSTexture(slotOf(pixelShader, "texSky"), in.skyCube);
+    device->bindPSTexture(slotOf(pixelShader, "texSkyAmbent"), in.skyCubeBlurred);
     device->bindPSTexture(slotOf(pixelShader, "texLights"), renderTargets.LightsResult);
     device->bindPSTexture(slotOf(pixelShader, "texCaustics"), in.caustics);
     device->bindVertexBuffer(0, RefPtr<DataBuffer>());
@@ -151,8 +154,9 @@ void renderSunLight() {
     const boost::shared_ptr<RenderDevice> device = Graphics::getInstance()->getRenderDevice(0);
     device->updateBuffer(shadowsConstID, shadowMatrices, shadowCascadeCount);
     const RendererResources& r = rendererResources;
-    drawSunLight({r.sunLightVS, sunLightVariant(), noiseTexture, r.waterCausticsTexture, shadowsConstID,
-                  r.sunParamsConstID, ssaoEnabled != 0, true});
+    const Sky* sky = Sky::getInstance();
+    drawSunLight({r.sunLightVS, sunLightVariant(), noiseTexture, r.waterCausticsTexture, sky->m_skyCube,
+                  sky->m_skyCubeBlurred, shadowsConstID, r.sunParamsConstID, ssaoEnabled != 0, true});
 }
 
 } // namespace QNL

@@ -21,6 +21,7 @@
 #include <engine/post/PostEffectFXAA.h>
 #include <engine/post/PostEffectHDR.h>
 #include <engine/render/RenderView.h>
+#include <engine/scene/Sky.h>
 
 #include <plat/testing/shader.h>
 
@@ -100,6 +101,7 @@ protected:
         QNL::pointLightsEnabled = 1;
         QNL::tiledLightingEnabled = true;
         QNL::releaseTileLights();
+        QNL::Sky::destroyInstance(); // its cubes go with this test's device
         TargetsViewTest::TearDown();
     }
 
@@ -231,6 +233,21 @@ TEST_F(PostChain, SunLightFillsTheResultAsTheReferenceSays) {
     context()->ClearUnorderedAccessViewFloat(t.LightsResult->getUAV(), lights);
     context()->ClearDepthStencilView(QNL::renderView->depthStencilView(), D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL,
                                      0.5f, 0);
+    // A bright sky of one colour in every direction at every level of its blurred cube.
+    const float sky[3] = {2.0f, 1.5f, 1.0f}, skyShare = 0.25f;
+    const QNL::Sky* const theSky = QNL::Sky::getInstance();
+    ASSERT_TRUE(theSky->m_skyCubeBlurred);
+    for (int level = 0; level < QNL::Sky::mipLevels; ++level) {
+        const int side = QNL::Sky::cubeSize >> level;
+        std::vector<uint16_t> texels;
+        for (int i = 0; i < side * side; ++i)
+            for (const float channel : {sky[0], sky[1], sky[2], 1.0f})
+                texels.push_back(toHalfBits(channel));
+        for (int face = 0; face < 6; ++face)
+            context()->UpdateSubresource(theSky->m_skyCubeBlurred->getResource(),
+                                         UINT(face * QNL::Sky::mipLevels + level), nullptr, texels.data(),
+                                         UINT(side * 8), 0);
+    }
 
     struct Variant {
         uint8_t ssao, omni;
@@ -263,7 +280,8 @@ TEST_F(PostChain, SunLightFillsTheResultAsTheReferenceSays) {
                 const float sun[3] = {1.2f, 1.0f, 0.8f}, ambient[3] = {0.2f, 0.25f, 0.3f};
                 for (int c = 0; c < 3; ++c) {
                     const float glow = x == 3 ? 0.25f : 0.0f;
-                    const float light = ambient[c] * ao + sun[c] * lit + (v.omni ? lights[c] : 0.0f) + glow;
+                    const float light = (ambient[c] + sky[c] * skyShare) * ao + sun[c] * lit +
+                                        (v.omni ? lights[c] : 0.0f) + glow;
                     const float expected = roundedToHalf(albedo[c]) * light;
                     const float got = result[size_t(y) * viewWidth + x][c];
                     if (std::fabs(got - expected) > 2e-3f + 2e-3f * expected && wrong++ < 5)
