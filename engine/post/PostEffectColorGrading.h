@@ -5,8 +5,8 @@
 // process-wide staging table, commitLUT hands it to the effect, apply uploads it when it
 // changed and draws. Until a file loads, both tables hold the identity, so a missing
 // "cfg/LUT/Default.cube" leaves the frame as it is. A file that cannot be read as a table
-// (too small, malformed numbers, a size above 256, a row count other than size^3) is refused with one line
-// and the previous table stays in force.
+// (too small, malformed numbers, a size above 256, a row count other than size^3) is refused
+// with one line and the previous table stays in force.
 //
 // Thread: main thread only (the frame under the render lock, the options window);
 // prepareShaders also on a level thread while no frame draws.
