@@ -10,6 +10,8 @@ namespace plat::base::clock {
 namespace {
 std::atomic<bool> manual{false};
 std::atomic<uint64_t> manualNow{0};
+// How far the monotonic readings were moved ahead.
+std::atomic<uint64_t> skippedNs{0};
 } // namespace
 
 uint64_t nowNanoseconds() {
@@ -17,7 +19,8 @@ uint64_t nowNanoseconds() {
         return manualNow.load(std::memory_order_acquire);
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec) +
+           skippedNs.load(std::memory_order_acquire);
 }
 
 } // namespace plat::base::clock
@@ -41,6 +44,10 @@ void ManualClock::advance(uint64_t milliseconds) {
 
 void ManualClock::advanceNanoseconds(uint64_t nanoseconds) {
     manualNow.fetch_add(nanoseconds, std::memory_order_acq_rel);
+}
+
+void skipClockAhead(uint64_t milliseconds) {
+    skippedNs.fetch_add(milliseconds * 1000000u, std::memory_order_acq_rel);
 }
 
 uint64_t ManualClock::nowMilliseconds() const {

@@ -19,4 +19,8 @@ public:
     uint64_t nowMilliseconds() const;
 };
 
+// Moves the running clock that many milliseconds ahead, as if they had passed at once: every
+// later reading is that much later, and time never goes back. A manual clock is not moved.
+void skipClockAhead(uint64_t milliseconds);
+
 } // namespace plat::testing

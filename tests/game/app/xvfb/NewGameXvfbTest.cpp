@@ -89,6 +89,7 @@
 #include <game/world/GameTime.h>
 #include <game/world/LiveObject.h>
 #include <plat/testing/Isolation.h>
+#include <plat/testing/clock.h>
 #include <plat/testing/config.h>
 #include <plat/testing/vfs.h>
 #include <plat/testing/window.h>
@@ -221,7 +222,15 @@ protected:
     }
 
     // A whole pass of the main loop: the frame time, the pass above, then between frames.
+    // With long frames, the clock first moves on to just under a second after the last pass:
+    // the longest step the frame time takes, as on a slow machine.
     void mainLoopPass() {
+        if (longFrames) {
+            const DWORD since = timeGetTime() - lastPassMs;
+            if (since < longFrameMs)
+                plat::testing::skipClockAhead(longFrameMs - since);
+        }
+        lastPassMs = timeGetTime();
         frameTimeStep();
         loopPass();
         interframeUpdate();
@@ -229,6 +238,10 @@ protected:
 
     int presents = 0;
     int frameWidth = 0;
+    // While set, each pass is a frame of longFrameMs (the top-speed rounds: 9.8 s of game time).
+    bool longFrames = false;
+    static constexpr DWORD longFrameMs = 980;
+    DWORD lastPassMs = 0;
 
     // Main-loop passes until done answers true or the time is up; done's last answer.
     bool passUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(300)) {
@@ -1322,10 +1335,11 @@ std::string NewGameXvfb::pastureReport(const Building& pasture) const {
     return report.str();
 }
 
-// The speed key runs the game at top speed until the builders have finished the pastures and
-// each has got its sheep. Sheep live only on their pasture's stock, which only shepherds fill,
-// and a shepherd can die of the settlement's hardships like anyone: the sheep are moved as
-// soon as the last pasture has its own, and the other sites are awaited after that.
+// The speed key runs the game at top speed, in frames of just under a second, until the
+// builders have finished the pastures and each has got its sheep. Sheep live only on their
+// pasture's stock, which only shepherds fill, and a shepherd can die of the settlement's
+// hardships like anyone: the sheep are moved as soon as the last pasture has its own, and the
+// other sites are awaited after that.
 void NewGameXvfb::buildAtTopSpeed() {
     pressKey(SDL_SCANCODE_4);
     ASSERT_EQ(GameTime::getInstance()->getSpeedMultiplier(), 10u);
@@ -1369,7 +1383,9 @@ void NewGameXvfb::buildAtTopSpeed() {
     };
     const uint32_t started = GameTime::getInstance()->getTotalSecs();
     // On two cores beside another game the builders' round takes most of five minutes.
+    longFrames = true;
     passUntil(stocked, std::chrono::seconds(480));
+    longFrames = false;
     const uint32_t took = GameTime::getInstance()->getTotalSecs() - started;
     for (size_t i = 0; i < pastures.size(); ++i) {
         const Building& pasture = *pastures[i];
@@ -1383,9 +1399,9 @@ void NewGameXvfb::buildAtTopSpeed() {
     pressKey(SDL_SCANCODE_1);
 }
 
-// The speed key runs the game at top speed until the builders have finished the house, the
-// road and the shaped ground (its site goes, the ground lies at its height), and someone
-// collects a marked source.
+// The speed key runs the game at top speed, in frames of just under a second, until the builders
+// have finished the house, the road and the shaped ground (its site goes, the ground lies at its
+// height), and someone collects a marked source.
 void NewGameXvfb::finishAtTopSpeed() {
     pressKey(SDL_SCANCODE_4);
     ASSERT_EQ(GameTime::getInstance()->getSpeedMultiplier(), 10u);
@@ -1398,7 +1414,9 @@ void NewGameXvfb::finishAtTopSpeed() {
                !map->getBuilding(terrainSite);
     };
     const uint32_t started = GameTime::getInstance()->getTotalSecs();
+    longFrames = true;
     passUntil(done, std::chrono::seconds(480));
+    longFrames = false;
     const uint32_t took = GameTime::getInstance()->getTotalSecs() - started;
     EXPECT_TRUE(gameLogHas(houseBuilt)) << "house " << house->getBuildTime() << " of " << house->getBuildTimeMax()
                                         << " after " << took << " s";
