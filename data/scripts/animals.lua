@@ -1,7 +1,7 @@
 -- The script classes of the animal kinds in animalsConfig: wild grazers, predators and the
 -- settlement's livestock. They live by the native needs and wandering; none asks for a
 -- planning callback (mask 0), and their occasional action (the kinds' actionPercent) does
--- nothing yet. A class that a main script declared before keeps its own.
+-- nothing more. A class that a main script declared before keeps its own.
 
 local function animalClass(name, base)
     local existing = rawget(_G, name)

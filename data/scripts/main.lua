@@ -76,12 +76,12 @@ end
 -- The player tools' side of the map script: what the tools ask the map, and the calls with
 -- which scripts and windows make a tool current.
 
--- A tool applied something (its type number); nothing to do yet.
+-- A tool applied something (its type number); the shipped game does nothing more on it.
 function GameMap:onActionProcess(actionType)
 end
 
 -- The camera's animation request (the camera's position and the animation value); the
--- scripts animate no camera yet.
+-- shipped scripts animate no camera, so the camera stays as the frame put it.
 function GameMap:cameraAnimationTransform(position, count)
 end
 
