@@ -96,6 +96,7 @@ TEST_F(GfxGl, BytesSurviveUploadGpuCopyAndDownloadInEveryFormat) {
         {DXGI_FORMAT_B8G8R8A8_UNORM, 20, 12, 3, 4, 1, srv},
         {DXGI_FORMAT_B4G4R4A4_UNORM, 8, 8, 1, 2, 1, srv},
         {DXGI_FORMAT_R8_UNORM, 33, 7, 1, 1, 1, srv},
+        {DXGI_FORMAT_A8_UNORM, 17, 9, 3, 1, 1, srv},
         {DXGI_FORMAT_R16_FLOAT, 64, 64, 7, 2, 1, srv},
         {DXGI_FORMAT_R16G16B16A16_FLOAT, 16, 16, 1, 8, 1, srv},
         {DXGI_FORMAT_R11G11B10_FLOAT, 16, 16, 1, 4, 1, srv},

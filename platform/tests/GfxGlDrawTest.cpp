@@ -1,7 +1,8 @@
 // Draws and dispatches of the OpenGL back end through the Direct3D calls the game uses:
 // an HLSL triangle with a vertex buffer, input layout, constant buffer and sampled texture
 // compared pixel by pixel; a compute shader's UAV against a CPU reference; the busy
-// read-back after a dispatch; instanced draws; UpdateSubresource data read by a draw.
+// read-back after a dispatch; instanced draws; UpdateSubresource data read by a draw; alpha
+// textures and the stencil of depth textures read by shaders.
 #include <plat/d3d11.h>
 #include <plat/d3dcompiler.h>
 #include <plat/testing/gfx.h>
@@ -275,6 +276,7 @@ std::array<float, 4> drawTestDecode(DXGI_FORMAT format, const std::vector<uint8_
         const uint8_t* p = &bytes[(y * 8 + x) * 4];
         return {p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, p[3] / 255.0f};
     }
+    case DXGI_FORMAT_A8_UNORM: return {0.0f, 0.0f, 0.0f, bytes[y * 8 + x] / 255.0f};
     case DXGI_FORMAT_R16_FLOAT: {
         uint16_t h;
         std::memcpy(&h, &bytes[(y * 8 + x) * 2], 2);
@@ -344,7 +346,7 @@ TEST_F(GfxGlDraw, DrawsReadWhatUpdateSubresourceWroteInEveryFormat) {
     const DrawReadCase cases[] = {
         {DXGI_FORMAT_R8G8B8A8_UNORM, 32, 8, 1e-6f}, {DXGI_FORMAT_B8G8R8A8_UNORM, 32, 8, 1e-6f},
         {DXGI_FORMAT_R16_FLOAT, 16, 8, 0.0f},       {DXGI_FORMAT_R32G32_FLOAT, 64, 8, 0.0f},
-        {DXGI_FORMAT_BC1_UNORM, 16, 2, 1.0f / 255},
+        {DXGI_FORMAT_BC1_UNORM, 16, 2, 1.0f / 255}, {DXGI_FORMAT_A8_UNORM, 8, 8, 1e-6f},
     };
     for (const DrawReadCase& c : cases) {
         SCOPED_TRACE("format " + std::to_string(c.format));
@@ -808,5 +810,194 @@ TEST_F(GfxGlDraw, WritesThroughSrgbTargetViewsAreEncodedAndOthersAreNot) {
         for (uint32_t pixel : {pixels.front(), pixels.back()})
             for (int k = 0; k < 4; ++k)
                 EXPECT_NEAR(int((pixel >> (8 * k)) & 0xFF), int((c.expected >> (8 * k)) & 0xFF), 1) << "channel " << k;
+    }
+}
+
+namespace {
+
+// Samples the whole of its view, one texel per pixel of a target of the view's size.
+const char* const kSampleWholePs = R"(
+Texture2D<float4> source : register(t0);
+SamplerState nearest : register(s0);
+float4 main(float4 pos : SV_Position) : SV_Target {
+    uint w, h;
+    source.GetDimensions(w, h);
+    return source.SampleLevel(nearest, pos.xy / float2(w, h), 0);
+})";
+
+} // namespace
+
+TEST_F(GfxGlDraw, AlphaTexturesReadAsAlphaThroughTheTextureAndViewsOfItsMips) {
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> pixelShader;
+    ASSERT_NO_FATAL_FAILURE(shaders(kFullScreenVs, kSampleWholePs, vertexShader, pixelShader));
+    uint8_t mip0[64], mip1[16];
+    for (int i = 0; i < 64; ++i)
+        mip0[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (int i = 0; i < 16; ++i)
+        mip1[i] = static_cast<uint8_t>(255 - i * 13);
+    D3D11_TEXTURE2D_DESC desc{8, 8, 2, 1, DXGI_FORMAT_A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                              D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    const D3D11_SUBRESOURCE_DATA init[] = {{mip0, 8, 0}, {mip1, 4, 0}};
+    DrawRef<ID3D11Texture2D> alpha;
+    ASSERT_EQ(device->CreateTexture2D(&desc, init, alpha.out()), S_OK);
+    D3D11_SAMPLER_DESC samplerDesc{D3D11_FILTER_MIN_MAG_MIP_POINT, D3D11_TEXTURE_ADDRESS_CLAMP,
+                                   D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_CLAMP, 0, 1,
+                                   D3D11_COMPARISON_ALWAYS, {0, 0, 0, 0}, 0, 1000};
+    DrawRef<ID3D11SamplerState> nearest;
+    ASSERT_EQ(device->CreateSamplerState(&samplerDesc, nearest.out()), S_OK);
+
+    // The whole texture is bound as itself; the second mip alone through a view of it.
+    D3D11_SHADER_RESOURCE_VIEW_DESC secondMip{DXGI_FORMAT_A8_UNORM, D3D11_SRV_DIMENSION_TEXTURE2D, {}};
+    secondMip.Texture2D = {1, 1};
+    struct AlphaView {
+        const D3D11_SHADER_RESOURCE_VIEW_DESC* desc;
+        UINT size;
+        const uint8_t* texels;
+    };
+    for (const AlphaView& v : {AlphaView{nullptr, 8, mip0}, AlphaView{&secondMip, 4, mip1}}) {
+        SCOPED_TRACE("view of " + std::to_string(v.size) + "x" + std::to_string(v.size));
+        DrawRef<ID3D11ShaderResourceView> view;
+        ASSERT_EQ(device->CreateShaderResourceView(alpha, v.desc, view.out()), S_OK);
+        DrawRef<ID3D11Texture2D> target;
+        texture(target, v.size, v.size, DXGI_FORMAT_R32G32B32A32_FLOAT, D3D11_BIND_RENDER_TARGET);
+        DrawRef<ID3D11RenderTargetView> targetView;
+        ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
+        ID3D11RenderTargetView* targets[] = {targetView};
+        context->OMSetRenderTargets(1, targets, nullptr);
+        const D3D11_VIEWPORT viewport{0, 0, float(v.size), float(v.size), 0, 1};
+        context->RSSetViewports(1, &viewport);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        context->VSSetShader(vertexShader, nullptr, 0);
+        context->PSSetShader(pixelShader, nullptr, 0);
+        ID3D11ShaderResourceView* views[] = {view};
+        context->PSSetShaderResources(0, 1, views);
+        ID3D11SamplerState* samplers[] = {nearest};
+        context->PSSetSamplers(0, 1, samplers);
+        context->Draw(3, 0);
+        context->OMSetRenderTargets(0, nullptr, nullptr);
+        const std::vector<std::array<float, 4>> pixels = readBack<std::array<float, 4>>(target);
+        for (UINT i = 0; i < v.size * v.size; ++i) {
+            const std::array<float, 4> expected{0.0f, 0.0f, 0.0f, v.texels[i] / 255.0f};
+            for (int k = 0; k < 4; ++k)
+                ASSERT_NEAR(pixels[i][k], expected[k], 1e-6f) << "texel " << i << " channel " << k;
+        }
+    }
+    // Reads are swizzled, bytes are not: the copy keeps the stored alpha of both mips.
+    DrawRef<ID3D11Texture2D> staging;
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, staging.out()), S_OK);
+    context->CopyResource(staging, alpha);
+    for (UINT mip = 0; mip < 2; ++mip) {
+        const UINT size = 8 >> mip;
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        ASSERT_EQ(context->Map(staging, mip, D3D11_MAP_READ, 0, &mapped), S_OK);
+        for (UINT y = 0; y < size; ++y)
+            EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(mapped.pData) + y * mapped.RowPitch,
+                                  (mip ? mip1 : mip0) + y * size, size),
+                      0)
+                << "mip " << mip << " row " << y;
+        context->Unmap(staging, mip);
+    }
+}
+
+namespace {
+
+// Writes the stencil and depth a shader reads from the same depth-stencil texture.
+const char* const kStencilDepthPs = R"(
+Texture2D<uint2> stencil : register(t0);
+Texture2D<float> depth : register(t1);
+float4 main(float4 pos : SV_Position) : SV_Target {
+    int3 at = int3(pos.xy, 0);
+    uint2 s = stencil.Load(at);
+    return float4(s.x, s.y, depth.Load(at), 1);
+})";
+
+const char* const kNothingPs = R"(
+float4 main(float4 pos : SV_Position) : SV_Target { return float4(1, 1, 1, 1); })";
+
+struct StencilReadCase {
+    DXGI_FORMAT texture, depthStencil, stencilView, depthView;
+};
+
+} // namespace
+
+TEST_F(GfxGlDraw, StencilViewsReadTheStencilInGreenBesideDepthViewsOfTheSameTexture) {
+    DrawRef<ID3D11VertexShader> vertexShader;
+    DrawRef<ID3D11PixelShader> readPs, markPs;
+    ASSERT_NO_FATAL_FAILURE(shaders(kFullScreenVs, kStencilDepthPs, vertexShader, readPs));
+    ASSERT_NO_FATAL_FAILURE(shaders(kFullScreenVs, kNothingPs, vertexShader, markPs));
+    // Stencil replaced by the reference wherever a draw lands, depth untouched.
+    D3D11_DEPTH_STENCIL_DESC markDesc{};
+    markDesc.DepthEnable = FALSE;
+    markDesc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ZERO;
+    markDesc.DepthFunc = D3D11_COMPARISON_ALWAYS;
+    markDesc.StencilEnable = TRUE;
+    markDesc.StencilReadMask = D3D11_DEFAULT_STENCIL_READ_MASK;
+    markDesc.StencilWriteMask = D3D11_DEFAULT_STENCIL_WRITE_MASK;
+    markDesc.FrontFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_REPLACE,
+                          D3D11_COMPARISON_ALWAYS};
+    markDesc.BackFace = markDesc.FrontFace;
+    DrawRef<ID3D11DepthStencilState> mark;
+    ASSERT_EQ(device->CreateDepthStencilState(&markDesc, mark.out()), S_OK);
+
+    const StencilReadCase cases[] = {
+        {DXGI_FORMAT_R24G8_TYPELESS, DXGI_FORMAT_D24_UNORM_S8_UINT, DXGI_FORMAT_X24_TYPELESS_G8_UINT,
+         DXGI_FORMAT_R24_UNORM_X8_TYPELESS},
+        {DXGI_FORMAT_R32G8X24_TYPELESS, DXGI_FORMAT_D32_FLOAT_S8X24_UINT, DXGI_FORMAT_X32_TYPELESS_G8X24_UINT,
+         DXGI_FORMAT_R32_FLOAT_X8X24_TYPELESS},
+    };
+    for (const StencilReadCase& c : cases) {
+        SCOPED_TRACE("texture " + std::to_string(c.texture));
+        DrawRef<ID3D11Texture2D> depthStencil, target;
+        texture(depthStencil, 8, 8, c.texture, D3D11_BIND_DEPTH_STENCIL | D3D11_BIND_SHADER_RESOURCE);
+        texture(target, 8, 8, DXGI_FORMAT_R32G32B32A32_FLOAT, D3D11_BIND_RENDER_TARGET);
+        D3D11_DEPTH_STENCIL_VIEW_DESC dsvDesc{c.depthStencil, D3D11_DSV_DIMENSION_TEXTURE2D, 0, {}};
+        D3D11_SHADER_RESOURCE_VIEW_DESC stencilDesc{c.stencilView, D3D11_SRV_DIMENSION_TEXTURE2D, {}};
+        stencilDesc.Texture2D = {0, 1};
+        D3D11_SHADER_RESOURCE_VIEW_DESC depthDesc = stencilDesc;
+        depthDesc.Format = c.depthView;
+        DrawRef<ID3D11DepthStencilView> dsv;
+        DrawRef<ID3D11RenderTargetView> targetView;
+        DrawRef<ID3D11ShaderResourceView> stencilView, depthView;
+        ASSERT_EQ(device->CreateDepthStencilView(depthStencil, &dsvDesc, dsv.out()), S_OK);
+        ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, targetView.out()), S_OK);
+        ASSERT_EQ(device->CreateShaderResourceView(depthStencil, &stencilDesc, stencilView.out()), S_OK);
+        ASSERT_EQ(device->CreateShaderResourceView(depthStencil, &depthDesc, depthView.out()), S_OK);
+
+        // Depth 0.25 and stencil 5 everywhere, then stencil 200 on the left half.
+        context->ClearDepthStencilView(dsv, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 0.25f, 5);
+        context->OMSetRenderTargets(0, nullptr, dsv);
+        context->OMSetDepthStencilState(mark, 200);
+        const D3D11_VIEWPORT left{0, 0, 4, 8, 0, 1};
+        context->RSSetViewports(1, &left);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        context->VSSetShader(vertexShader, nullptr, 0);
+        context->PSSetShader(markPs, nullptr, 0);
+        context->Draw(3, 0);
+
+        ID3D11RenderTargetView* targets[] = {targetView};
+        context->OMSetRenderTargets(1, targets, nullptr);
+        context->OMSetDepthStencilState(nullptr, 0);
+        const D3D11_VIEWPORT whole{0, 0, 8, 8, 0, 1};
+        context->RSSetViewports(1, &whole);
+        context->PSSetShader(readPs, nullptr, 0);
+        ID3D11ShaderResourceView* views[] = {stencilView, depthView};
+        context->PSSetShaderResources(0, 2, views);
+        context->Draw(3, 0);
+        context->OMSetRenderTargets(0, nullptr, nullptr);
+        ID3D11ShaderResourceView* none[] = {nullptr, nullptr};
+        context->PSSetShaderResources(0, 2, none);
+
+        const std::vector<std::array<float, 4>> pixels = readBack<std::array<float, 4>>(target);
+        for (UINT y = 0; y < 8; ++y)
+            for (UINT x = 0; x < 8; ++x) {
+                const std::array<float, 4>& p = pixels[y * 8 + x];
+                ASSERT_EQ(p[0], 0.0f) << x << "," << y;
+                ASSERT_EQ(p[1], x < 4 ? 200.0f : 5.0f) << x << "," << y;
+                ASSERT_NEAR(p[2], 0.25f, 1e-6f) << x << "," << y;
+            }
     }
 }

@@ -160,14 +160,14 @@ unsigned GlExecutor::sampledTexture(ID3D11ShaderResourceView* srv) {
         return bufferTexture(core, desc.Format, desc.Buffer.FirstElement, desc.Buffer.NumElements);
     const GlFormat& storage = core.gl->format();
     const GLenum target = srvTarget(desc.ViewDimension, core.gl->target());
-    const unsigned internal = viewFormat(r.format, storage).internal;
+    const GlFormat format = viewFormat(r.format, storage);
     const bool volume = core.dimension == D3D11_RESOURCE_DIMENSION_TEXTURE3D;
     const bool allSlices = volume || (r.firstSlice == 0 && r.sliceCount == core.arraySize);
-    if (target == core.gl->target() && internal == storage.internal && r.firstMip == 0 &&
-        r.mipCount == core.mipLevels && allSlices)
+    if (target == core.gl->target() && format.internal == storage.internal && format.read == storage.read &&
+        r.firstMip == 0 && r.mipCount == core.mipLevels && allSlices)
         return core.gl->name();
-    return device_.textureViews().get({core.gl->name(), target, internal, r.firstMip, r.mipCount,
-                                       volume ? 0 : r.firstSlice, volume ? 1 : r.sliceCount});
+    return device_.textureViews().get({core.gl->name(), target, format.internal, r.firstMip, r.mipCount,
+                                       volume ? 0 : r.firstSlice, volume ? 1 : r.sliceCount, format.read});
 }
 
 void GlExecutor::bindStage(const StageBindings& stage, const shader::GlslStage& glsl,

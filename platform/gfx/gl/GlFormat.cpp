@@ -114,8 +114,12 @@ GlFormat colourFormat(DXGI_FORMAT format) {
     case DXGI_FORMAT_R8_UINT: return plain(GL_R8UI, GL_RED_INTEGER, GL_UNSIGNED_BYTE, true);
     case DXGI_FORMAT_R8_SNORM: return plain(GL_R8_SNORM, GL_RED, GL_BYTE);
     case DXGI_FORMAT_R8_SINT: return plain(GL_R8I, GL_RED_INTEGER, GL_BYTE, true);
-    // Alpha-only: stored in red; views swizzle.
-    case DXGI_FORMAT_A8_UNORM: return plain(GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+    // Alpha-only: stored in red, read through a swizzle.
+    case DXGI_FORMAT_A8_UNORM: {
+        GlFormat f = plain(GL_R8, GL_RED, GL_UNSIGNED_BYTE);
+        f.read = GlRead::AlphaFromRed;
+        return f;
+    }
     case DXGI_FORMAT_R9G9B9E5_SHAREDEXP: return plain(GL_RGB9_E5, GL_RGB, GL_UNSIGNED_INT_5_9_9_9_REV);
     case DXGI_FORMAT_B5G6R5_UNORM: return plain(GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5);
     case DXGI_FORMAT_B5G5R5A1_UNORM: return plain(GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV);
@@ -164,8 +168,15 @@ GlFormat storageFormat(DXGI_FORMAT format, bool depthBound) {
 }
 
 GlFormat viewFormat(DXGI_FORMAT format, const GlFormat& storage) {
-    if (storage.depth)
-        return storage;
+    if (storage.depth) {
+        GlFormat view = storage;
+        if (storage.stencil &&
+            (format == DXGI_FORMAT_X24_TYPELESS_G8_UINT || format == DXGI_FORMAT_X32_TYPELESS_G8X24_UINT)) {
+            view.read = GlRead::StencilInGreen;
+            view.integer = true;
+        }
+        return view;
+    }
     GlFormat view = colourFormat(format);
     return view.internal ? view : storage;
 }

@@ -7,6 +7,13 @@
 
 namespace plat::gfx::gl {
 
+// What shaders read from a texture or view beside its stored channels.
+enum class GlRead : unsigned char {
+    Stored,
+    AlphaFromRed,   // A8_UNORM, stored in red: reads (0, 0, 0, a)
+    StencilInGreen, // the stencil of a depth-stencil texture, as an unsigned integer in green
+};
+
 struct GlFormat {
     unsigned internal = 0; // 0: no GL storage for this format
     unsigned format = 0;   // client format of uploads, downloads and clears
@@ -17,12 +24,14 @@ struct GlFormat {
     // D24_UNORM_S8_UINT keeps depth in the low 24 bits, GL's packing in the high ones.
     bool rotateDepthStencil = false;
     bool integer = false;
+    GlRead read = GlRead::Stored;
 };
 
 // The storage of a resource of `format`; typeless formats bound for depth take the depth
 // member of their family.
 GlFormat storageFormat(DXGI_FORMAT format, bool depthBound);
-// The format of a view of a resource stored as `storage`: depth storage keeps its own.
+// The format of a view of a resource stored as `storage`: depth storage keeps its own, read
+// as stencil through the stencil formats (X24_TYPELESS_G8_UINT, X32_TYPELESS_G8X24_UINT).
 GlFormat viewFormat(DXGI_FORMAT format, const GlFormat& storage);
 
 // A vertex attribute of a DXGI format: components, GL type, normalised, integer.

@@ -142,8 +142,11 @@ void GlResource::createObject() {
         else
             glTextureStorage3D(name_, core.mipLevels, format_.internal, core.width, core.height, core.arraySize);
     }
-    if (!buffer_)
+    if (!buffer_) {
         nearestWithoutSampler(name_);
+        if (format_.read != GlRead::Stored)
+            readAs(name_, format_.read);
+    }
     std::fill(gpuValid_.begin(), gpuValid_.end(), 0);
 }
 

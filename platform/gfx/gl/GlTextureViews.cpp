@@ -9,6 +9,20 @@ void nearestWithoutSampler(unsigned texture) {
     glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
+void readAs(unsigned texture, GlRead read) {
+    GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    if (read == GlRead::AlphaFromRed) {
+        swizzle[0] = swizzle[1] = swizzle[2] = GL_ZERO;
+        swizzle[3] = GL_RED;
+    } else if (read == GlRead::StencilInGreen) {
+        swizzle[0] = swizzle[2] = GL_ZERO;
+        swizzle[1] = GL_RED;
+        swizzle[3] = GL_ONE;
+        glTextureParameteri(texture, GL_DEPTH_STENCIL_TEXTURE_MODE, GL_STENCIL_INDEX);
+    }
+    glTextureParameteriv(texture, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+}
+
 unsigned GlTextureViews::get(const GlViewKey& key) {
     auto found = views_.find(key);
     if (found != views_.end())
@@ -18,6 +32,7 @@ unsigned GlTextureViews::get(const GlViewKey& key) {
     glGenTextures(1, &view);
     glTextureView(view, key.target, key.texture, key.internal, key.minLevel, key.levels, key.minLayer, key.layers);
     nearestWithoutSampler(view);
+    readAs(view, key.read);
     views_.emplace(key, view);
     return view;
 }

@@ -5,6 +5,8 @@
 // Thread: render thread only, with the device's context current.
 #pragma once
 
+#include "gfx/gl/GlFormat.h"
+
 #include <map>
 #include <tuple>
 
@@ -14,13 +16,16 @@ namespace plat::gfx::gl {
 // without a sampler object (HLSL Load), and integer formats are incomplete, reading 0, under
 // GL's default linear filters.
 void nearestWithoutSampler(unsigned texture);
+// Sets the swizzle (and for stencil the depth-stencil mode) that makes shaders read `read`.
+void readAs(unsigned texture, GlRead read);
 
 struct GlViewKey {
     unsigned texture = 0, target = 0, internal = 0;
     unsigned minLevel = 0, levels = 1, minLayer = 0, layers = 1;
+    GlRead read = GlRead::Stored;
     bool operator<(const GlViewKey& o) const {
-        return std::tie(texture, target, internal, minLevel, levels, minLayer, layers) <
-               std::tie(o.texture, o.target, o.internal, o.minLevel, o.levels, o.minLayer, o.layers);
+        return std::tie(texture, target, internal, minLevel, levels, minLayer, layers, read) <
+               std::tie(o.texture, o.target, o.internal, o.minLevel, o.levels, o.minLayer, o.layers, o.read);
     }
 };
 
