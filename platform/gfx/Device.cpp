@@ -479,6 +479,9 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D11_REN
         return hr;
     if (formatInfo(range.format).depth)
         return refuse(call, "a depth format cannot be a render target");
+    // A8_UNORM is stored in red; draws would store red where Direct3D stores alpha.
+    if (range.format == DXGI_FORMAT_A8_UNORM)
+        return refuse(call, "A8_UNORM cannot be a render target here; it can be read and copied");
     d.Format = range.format;
     range.dimension = d.ViewDimension;
     if (!view)
@@ -613,6 +616,9 @@ HRESULT Device::CreateUnorderedAccessView(ID3D11Resource* resource, const D3D11_
         }
         if (SUCCEEDED(hr))
             d.Format = range.format;
+        // Image stores into A8_UNORM's red storage would not land where Direct3D's do.
+        if (SUCCEEDED(hr) && range.format == DXGI_FORMAT_A8_UNORM)
+            return refuse(call, "A8_UNORM cannot be an unordered-access view here; it can be read and copied");
     }
     if (FAILED(hr))
         return hr;

@@ -270,6 +270,21 @@ TEST_F(GfxPipeline, InvalidCreatesAreRefusedWithInvalidArgAndOneJournalLine) {
                 [&](ID3D11ShaderResourceView** out) { return d->CreateShaderResourceView(texture, &view, out); });
         };
     };
+    // A8_UNORM textures are read and copied; drawing into them or storing to them is refused.
+    const auto alphaOutput = [](UINT bind) {
+        return [bind](ID3D11Device* d) {
+            D3D11_TEXTURE2D_DESC desc{4, 4, 1, 1, DXGI_FORMAT_A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                                      bind | D3D11_BIND_SHADER_RESOURCE, 0, 0};
+            PipeRef<ID3D11Texture2D> texture;
+            if (FAILED(d->CreateTexture2D(&desc, nullptr, texture.out())))
+                return S_FALSE;
+            if (bind == D3D11_BIND_RENDER_TARGET)
+                return pipeTry<ID3D11RenderTargetView>(
+                    [&](ID3D11RenderTargetView** out) { return d->CreateRenderTargetView(texture, nullptr, out); });
+            return pipeTry<ID3D11UnorderedAccessView>(
+                [&](ID3D11UnorderedAccessView** out) { return d->CreateUnorderedAccessView(texture, nullptr, out); });
+        };
+    };
     const auto sampler = [](const D3D11_SAMPLER_DESC& desc) {
         return [desc](ID3D11Device* d) {
             return pipeTry<ID3D11SamplerState>([&](ID3D11SamplerState** out) { return d->CreateSamplerState(&desc, out); });
@@ -330,6 +345,8 @@ TEST_F(GfxPipeline, InvalidCreatesAreRefusedWithInvalidArgAndOneJournalLine) {
         {"UAV without the bind flag", uav3D(wSlicesPastDepth, D3D11_BIND_SHADER_RESOURCE)},
         {"1D array UAV past the array", uav1D(arrayPastEnd)},
         {"3D shader view of a 2D texture", srvOf2D(srv3DOf2D)},
+        {"A8_UNORM render target view", alphaOutput(D3D11_BIND_RENDER_TARGET)},
+        {"A8_UNORM unordered-access view", alphaOutput(D3D11_BIND_UNORDERED_ACCESS)},
         {"anisotropic sampler with MaxAnisotropy 0",
          sampler(pipeEdited(pipeSampler(), [](D3D11_SAMPLER_DESC& d) {
              d.Filter = D3D11_FILTER_ANISOTROPIC;
