@@ -527,6 +527,10 @@ public:
 
     void OMSetRenderTargets(UINT numViews, ID3D11RenderTargetView* const* views,
                             ID3D11DepthStencilView* depthStencil) override;
+    void OMSetRenderTargetsAndUnorderedAccessViews(UINT numViews, ID3D11RenderTargetView* const* views,
+                                                   ID3D11DepthStencilView* depthStencil, UINT uavStartSlot,
+                                                   UINT numUavs, ID3D11UnorderedAccessView* const* uavs,
+                                                   const UINT* uavInitialCounts) override;
     void OMGetRenderTargets(UINT numViews, ID3D11RenderTargetView** views,
                             ID3D11DepthStencilView** depthStencil) override;
     void OMSetBlendState(ID3D11BlendState* state, const FLOAT blendFactor[4], UINT sampleMask) override;

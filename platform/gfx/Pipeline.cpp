@@ -355,6 +355,28 @@ void Context::OMSetRenderTargets(UINT numViews, ID3D11RenderTargetView* const* v
         unbindForOutput(coreOfView(target), "OMSetRenderTargets");
 }
 
+void Context::OMSetRenderTargetsAndUnorderedAccessViews(UINT numViews, ID3D11RenderTargetView* const* views,
+                                                        ID3D11DepthStencilView* depthStencil, UINT uavStartSlot,
+                                                        UINT numUavs, ID3D11UnorderedAccessView* const* uavs,
+                                                        const UINT* /*uavInitialCounts*/) {
+    static const std::string call = "OMSetRenderTargetsAndUnorderedAccessViews";
+    if (numUavs != D3D11_KEEP_UNORDERED_ACCESS_VIEWS) {
+        if (numUavs > D3D11_PS_CS_UAV_REGISTER_COUNT || uavStartSlot > D3D11_PS_CS_UAV_REGISTER_COUNT - numUavs) {
+            journalError(call + ": " + std::to_string(numUavs) + " views from slot " + std::to_string(uavStartSlot));
+            return;
+        }
+        // The pixel stage has no UAVs here: nothing in the game writes them from a draw.
+        for (UINT i = 0; uavs && i < numUavs; ++i)
+            if (uavs[i]) {
+                journalError(call + ": unordered-access views are bound for compute only; slot " +
+                             std::to_string(uavStartSlot + i) + " of the pixel stage stays empty");
+                break;
+            }
+    }
+    if (numViews != D3D11_KEEP_RENDER_TARGETS_AND_DEPTH_STENCIL)
+        OMSetRenderTargets(numViews, views, depthStencil);
+}
+
 void Context::OMGetRenderTargets(UINT numViews, ID3D11RenderTargetView** views,
                                  ID3D11DepthStencilView** depthStencil) {
     for (UINT slot = 0; views && slot < numViews; ++slot)

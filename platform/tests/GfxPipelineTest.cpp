@@ -466,6 +466,68 @@ TEST_F(GfxPipeline, InvalidCreatesAreRefusedWithInvalidArgAndOneJournalLine) {
     EXPECT_TRUE(pipe_tg::journal().empty()) << pipeJournalText();
 }
 
+TEST_F(GfxPipeline, TargetsWithUnorderedAccessViewsBindTheTargetsAndRefuseThePixelStageViews) {
+    PipeRef<ID3D11Texture2D> colour, other, depth, written;
+    makeTexture2D(colour, 4, 4, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+    makeTexture2D(other, 4, 4, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+    makeTexture2D(depth, 4, 4, DXGI_FORMAT_D24_UNORM_S8_UINT, D3D11_BIND_DEPTH_STENCIL);
+    makeTexture2D(written, 4, 4, DXGI_FORMAT_R32_FLOAT, D3D11_BIND_UNORDERED_ACCESS);
+    PipeRef<ID3D11RenderTargetView> colourView, otherView;
+    PipeRef<ID3D11DepthStencilView> depthView;
+    PipeRef<ID3D11UnorderedAccessView> writtenView;
+    ASSERT_EQ(device->CreateRenderTargetView(colour, nullptr, colourView.out()), S_OK);
+    ASSERT_EQ(device->CreateRenderTargetView(other, nullptr, otherView.out()), S_OK);
+    ASSERT_EQ(device->CreateDepthStencilView(depth, nullptr, depthView.out()), S_OK);
+    ASSERT_EQ(device->CreateUnorderedAccessView(written, nullptr, writtenView.out()), S_OK);
+    auto bound = [&](ID3D11RenderTargetView* wantColour, ID3D11DepthStencilView* wantDepth) {
+        ID3D11RenderTargetView* got[2] = {};
+        ID3D11DepthStencilView* gotDepth = nullptr;
+        context->OMGetRenderTargets(2, got, &gotDepth);
+        const bool same = got[0] == wantColour && got[1] == nullptr && gotDepth == wantDepth;
+        for (ID3D11RenderTargetView* v : got)
+            if (v)
+                v->Release();
+        if (gotDepth)
+            gotDepth->Release();
+        return same;
+    };
+    ID3D11RenderTargetView* colourTargets[] = {colourView};
+    ID3D11RenderTargetView* otherTargets[] = {otherView};
+    ID3D11UnorderedAccessView* noViews[] = {nullptr};
+    ID3D11UnorderedAccessView* views[] = {writtenView};
+    const UINT keepTargets = D3D11_KEEP_RENDER_TARGETS_AND_DEPTH_STENCIL;
+    const UINT keepViews = D3D11_KEEP_UNORDERED_ACCESS_VIEWS;
+    struct TargetsCall {
+        const char* name;
+        UINT targets;
+        ID3D11RenderTargetView* const* targetViews;
+        ID3D11DepthStencilView* depth;
+        UINT start, count;
+        ID3D11UnorderedAccessView* const* views;
+        ID3D11RenderTargetView* boundColour; // after the call
+        bool boundDepth;
+        size_t journalLines;
+    };
+    const TargetsCall calls[] = {
+        {"no views: as OMSetRenderTargets", 1, colourTargets, depthView, 1, 0, nullptr, colourView, true, 0},
+        {"empty views", 1, otherTargets, nullptr, 1, 1, noViews, otherView, false, 0},
+        {"targets kept, views kept", keepTargets, nullptr, nullptr, 0, keepViews, nullptr, otherView, false, 0},
+        {"a view: refused, targets bound", 1, colourTargets, depthView, 1, 1, views, colourView, true, 1},
+        {"a view, targets kept", keepTargets, nullptr, nullptr, 1, 1, views, colourView, true, 1},
+        {"slots past the last: nothing bound", 0, nullptr, nullptr, 4, 5, nullptr, colourView, true, 1},
+    };
+    for (const TargetsCall& c : calls) {
+        pipe_tg::clearJournal();
+        context->OMSetRenderTargetsAndUnorderedAccessViews(c.targets, c.targetViews, c.depth, c.start, c.count,
+                                                           c.views, nullptr);
+        EXPECT_TRUE(bound(c.boundColour, c.boundDepth ? static_cast<ID3D11DepthStencilView*>(depthView) : nullptr)) << c.name;
+        EXPECT_EQ(pipe_tg::journal().size(), c.journalLines) << c.name << "\n" << pipeJournalText();
+        if (c.journalLines == 1 && c.views)
+            EXPECT_NE(pipeJournalText().find("compute only"), std::string::npos) << c.name;
+    }
+    pipe_tg::clearJournal();
+}
+
 TEST_F(GfxPipeline, EqualStateDescriptionsGiveTheSameLiveObject) {
     D3D11_SAMPLER_DESC samplerDesc = pipeSampler();
     PipeRef<ID3D11SamplerState> a, b, other;

@@ -709,6 +709,8 @@ inline constexpr UINT D3D11_REQ_TEXTURE1D_ARRAY_AXIS_DIMENSION = 2048;
 inline constexpr UINT D3D11_REQ_TEXTURE3D_U_V_OR_W_DIMENSION = 2048;
 inline constexpr UINT D3D11_REQ_TEXTURECUBE_DIMENSION = 16384;
 inline constexpr UINT D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT = 8;
+inline constexpr UINT D3D11_KEEP_RENDER_TARGETS_AND_DEPTH_STENCIL = 0xFFFFFFFFu;
+inline constexpr UINT D3D11_KEEP_UNORDERED_ACCESS_VIEWS = 0xFFFFFFFFu;
 inline constexpr UINT D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION = 16384;
 inline constexpr UINT D3D11_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION = 2048;
 inline constexpr UINT D3D11_REQ_CONSTANT_BUFFER_ELEMENT_COUNT = 4096;
@@ -904,6 +906,14 @@ struct ID3D11DeviceContext : ID3D11DeviceChild {
 
     virtual void OMSetRenderTargets(UINT numViews, ID3D11RenderTargetView* const* renderTargetViews,
                                     ID3D11DepthStencilView* depthStencilView) = 0;
+    // Targets and pixel-stage UAVs. numRenderTargets D3D11_KEEP_RENDER_TARGETS_AND_DEPTH_STENCIL
+    // keeps the bound targets, numUavs D3D11_KEEP_UNORDERED_ACCESS_VIEWS the UAVs. UAVs are bound
+    // for compute only: a call with one journals an error, binds none and still sets the targets.
+    virtual void OMSetRenderTargetsAndUnorderedAccessViews(UINT numRenderTargets,
+                                                           ID3D11RenderTargetView* const* renderTargetViews,
+                                                           ID3D11DepthStencilView* depthStencilView, UINT uavStartSlot,
+                                                           UINT numUavs, ID3D11UnorderedAccessView* const* uavs,
+                                                           const UINT* uavInitialCounts) = 0;
     // Either array may be null.
     virtual void OMGetRenderTargets(UINT numViews, ID3D11RenderTargetView** renderTargetViews,
                                     ID3D11DepthStencilView** depthStencilView) = 0;

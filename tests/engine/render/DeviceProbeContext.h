@@ -149,6 +149,11 @@ public:
     void OMSetRenderTargets(UINT n, ID3D11RenderTargetView* const* t, ID3D11DepthStencilView* d) override {
         PROBE_CALL(OMSetRenderTargets, (n, t, d), n, d ? 1u : 0u)
     }
+    void OMSetRenderTargetsAndUnorderedAccessViews(UINT n, ID3D11RenderTargetView* const* t, ID3D11DepthStencilView* d,
+                                                   UINT start, UINT u, ID3D11UnorderedAccessView* const* v,
+                                                   const UINT* counts) override {
+        PROBE_CALL(OMSetRenderTargetsAndUnorderedAccessViews, (n, t, d, start, u, v, counts), n, d ? 1u : 0u, u)
+    }
     void OMGetRenderTargets(UINT n, ID3D11RenderTargetView** t, ID3D11DepthStencilView** d) override {
         PROBE_CALL(OMGetRenderTargets, (n, t, d), n)
     }
