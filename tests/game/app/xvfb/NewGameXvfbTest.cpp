@@ -1515,7 +1515,12 @@ testsupport::CapturedFrame NewGameXvfb::litShot(const std::string& file) {
     // frames go without them, unlit and cheaper, and do so again after the shot.
     loadUIShaders();
     // The exposure adapts a little each lit frame from its start, and the player's lit frames
-    // have long settled it: it adapts here over the scene as last drawn, lit, until it holds.
+    // have long settled it: it adapts here over the scene of a first lit frame (which gives the
+    // sky's ambient light of this midday, not of the hour the rounds before ended at), until it
+    // holds.
+    btnGuiVisibleDown();
+    mainLoopPass();
+    btnGuiVisibleDown();
     const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
     if (!hdrEffect)
         hdrEffect = new PostEffectHDR();
