@@ -12,6 +12,7 @@
 #include <game/config/BuildingType.h>
 #include <game/config/GameParams.h>
 #include <game/config/HumanConfig.h>
+#include <game/config/ResourceConfig.h>
 #include <game/map/GameMap.h>
 #include <game/script/LuaFuncNames.h>
 
@@ -284,6 +285,16 @@ TEST_F(ShippedDataCoverageTest, everySoundOfAResourceSourceIsShipped) {
                 EXPECT_TRUE(packed(*sound)) << *sound << " of the resource source " << name << " is not shipped";
             }
     EXPECT_GE(named, 3u);
+}
+
+// A citizen walks with its first carried good's transport animation: a good without one would
+// stop the game when the player walks away with it.
+TEST_F(ShippedDataCoverageTest, everyResourceNamesATransportAnimation) {
+    startShippedSession();
+    const GameConfig& config = *GameConfig::getInstance();
+    ASSERT_NE(config.resourceCfgs, nullptr);
+    for (const auto& [name, resource] : *config.resourceCfgs)
+        EXPECT_FALSE(resource.getTransportAnimation().empty()) << name << " has no transport animation";
 }
 
 // "<set>/<name>" of an image set or a window type family of the built GUI is an image of the
