@@ -333,6 +333,7 @@ math::Transform pose(const brkchars::Kind& kind, const brkchars::Joint& joint, m
     constexpr float pi = 3.14159265f;
     math::Transform t;
     t.translation = rest;
+    t.rotation = {joint.qx, joint.qy, joint.qz, joint.qw};
     // Looping clips swing with s (one cycle) and bob with |sin 2 pi u|; one-shot clips ramp
     // smoothly to their end pose (or from it, rising).
     const float s = m.once ? 0.0f : std::sin(2 * pi * u);
@@ -448,6 +449,7 @@ bool writeCharacters(const fs::path& out) {
             places.push_back(place);
             math::Transform t;
             t.translation = place;
+            t.rotation = {joint.qx, joint.qy, joint.qz, joint.qw};
             rest.push_back(t);
         }
         const std::string name = kind.name;

@@ -1,7 +1,7 @@
 // The game's animated characters as brk-animpack and brk-gen-models both make them: each
 // kind's body prefab, build and sizes, and its joints (parents first, places in model space;
-// the rest pose turns no joint). Bodies face +x with y up; a kind's joints are the bones of
-// its body model, so the model's bones always match the skeleton.
+// the rest pose turns no joint but the people's heads). Bodies face +x with y up; a kind's
+// joints are the bones of its body model, so the model's bones always match the skeleton.
 #pragma once
 
 #include <string>
@@ -49,6 +49,9 @@ struct Joint {
     std::string name;
     int parent; // -1 for the root
     float x, y, z;
+    // The rest turn in model space (a quaternion x, y, z, w); only a joint without children
+    // is turned.
+    float qx = 0, qy = 0, qz = 0, qw = 1;
 };
 
 // Four legs: the legs' tops, where the body box sits.
@@ -80,7 +83,8 @@ inline std::vector<Joint> joints(const Kind& kind) {
                 {"Bip01 Pelvis", 0, 0, h * 0.5f, 0},
                 {"Bip01 Spine", 1, 0, h * 0.55f, 0},
                 {"Bip01 Spine2", 2, 0, h * 0.7f, 0},
-                {"Bip01 Head", 3, 0, h * 0.83f, 0},
+                // Its x axis up and z forward: the first-person eye is placed in this frame.
+                {"Bip01 Head", 3, 0, h * 0.83f, 0, 0.5f, 0.5f, 0.5f, 0.5f},
                 {"Bip01 L Thigh", 1, 0, h * 0.5f, h * 0.055f},
                 {"Bip01 R Thigh", 1, 0, h * 0.5f, -h * 0.055f},
                 {"Bip01 L UpperArm", 3, 0, h * 0.8f, arm},

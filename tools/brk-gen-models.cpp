@@ -15,6 +15,7 @@
 #include "brk-characters.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -80,6 +81,7 @@ struct Model {
     std::vector<Part> parts;
     std::vector<std::string> bones;
     std::vector<V3> bonePositions;
+    std::vector<std::array<float, 4>> boneTurns; // quaternions x, y, z, w
     uint8_t bone = 0;
 
     Part& part(uint32_t material) {
@@ -172,11 +174,12 @@ struct Model {
     void cone(uint32_t material, V3 base, float radius, float height, int segments = 10) {
         lathe(material, base, {0, 1, 0}, radius, 0, height, segments);
     }
-    // Starts a bone at a position; the shapes added next follow it.
-    void addBone(const std::string& name, V3 position) {
+    // Starts a bone at a position, turned by a quaternion; the shapes added next follow it.
+    void addBone(const std::string& name, V3 position, std::array<float, 4> turn = {0, 0, 0, 1}) {
         bone = static_cast<uint8_t>(bones.size());
         bones.push_back(name);
         bonePositions.push_back(position);
+        boneTurns.push_back(turn);
     }
 };
 
@@ -251,11 +254,21 @@ std::string modelBytes(const Model& model) {
             put(out, static_cast<uint32_t>(name.size()));
             out += name;
         }
-        // The inverse bind pose of a bone at p: the translation by -p (row vectors).
-        for (const V3& p : model.bonePositions)
-            for (float f :
-                 {1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, -p.x, -p.y, -p.z, 1.f})
-                put(out, f);
+        // The inverse bind pose of a bone at p turned by R: the translation by -p, then R's
+        // inverse (row vectors: the rows of R as a column-vector matrix, then -p times them).
+        for (size_t b = 0; b < model.bones.size(); ++b) {
+            const V3 p = model.bonePositions[b];
+            const auto [x, y, z, w] = model.boneTurns[b];
+            const float r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+                                   {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+                                   {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
+            for (int i = 0; i < 3; ++i)
+                for (float f : {r[i][0], r[i][1], r[i][2], 0.f})
+                    put(out, f);
+            for (int j = 0; j < 3; ++j)
+                put(out, -(p.x * r[0][j] + p.y * r[1][j] + p.z * r[2][j]));
+            put(out, 1.f);
+        }
     }
     return out;
 }
@@ -342,7 +355,7 @@ struct Body {
     Body(Model& model, const char* kindName)
         : m(model), kind(*brkchars::findKind(kindName)), joints(brkchars::joints(kind)) {
         for (const brkchars::Joint& joint : joints)
-            m.addBone(joint.name, {joint.x, joint.y, joint.z});
+            m.addBone(joint.name, {joint.x, joint.y, joint.z}, {joint.qx, joint.qy, joint.qz, joint.qw});
     }
     const brkchars::Joint& on(const std::string& name) {
         for (size_t i = 0; i < joints.size(); ++i)
