@@ -57,13 +57,15 @@ endfunction()
 #                   [COST <seconds>] [LIBS ...])
 # A test program of the game: its sources are the folder's .cpp files; it links the game
 # with CEGUI's null renderer, exports the Lua API (CEGUI's Lua module binds to it) and knows
-# the source tree (BRK_SOURCE_DIR) for the shipped data.
+# the source tree (BRK_SOURCE_DIR) for the shipped data and the built packs (BRK_PACKS_DIR).
 function(brk_add_game_test)
   cmake_parse_arguments(T "" "NAME;FOLDER;LABEL;SHARDS;COST" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/game/${T_FOLDER}/*.cpp)
   brk_add_test(NAME ${T_NAME} LABEL ${T_LABEL} SHARDS ${T_SHARDS} COST ${T_COST} SOURCES ${sources} LIBS game PkgConfig::CEGUI_NULL ${T_LIBS})
   if(TARGET ${T_NAME})
-    target_compile_definitions(${T_NAME} PRIVATE BRK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    target_compile_definitions(${T_NAME} PRIVATE BRK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      BRK_PACKS_DIR="${PROJECT_BINARY_DIR}/packs")
+    add_dependencies(${T_NAME} packs)
     brk_lua_export_symbols(${T_NAME})
     # Programs with no libraries of their own compile with the same flags: they share one
     # precompiled header.
@@ -83,7 +85,8 @@ function(brk_add_game_test_pch)
   target_link_libraries(brk_game_test_pch PRIVATE brk::platform_testing GTest::gtest GTest::gmock game
     PkgConfig::CEGUI_NULL brk_warnings)
   target_include_directories(brk_game_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_definitions(brk_game_test_pch PRIVATE BRK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_compile_definitions(brk_game_test_pch PRIVATE BRK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    BRK_PACKS_DIR="${PROJECT_BINARY_DIR}/packs")
   if(NOT BRK_SANITIZE STREQUAL "")
     target_compile_options(brk_game_test_pch PRIVATE -O0)
   endif()

@@ -18,7 +18,17 @@ local function walkToBuilding(self, building)
     self:addTaskWalkTo(groundPoint(building:getPos()), 'forward', 1.5, 6.0)
 end
 
+-- A new citizen takes its kind's skeleton for its sex; a loaded one comes with its saved
+-- skeleton, which the loader applies. A kind that names none for the sex gets none.
 function Citizen:init(skeleton)
+    if skeleton ~= nil and skeleton ~= '' then
+        return
+    end
+    local config = self:getCfg()
+    local name = self:isMale() and config:getMaleSkeletal() or config:getFemaleSkeletal()
+    if name ~= '' then
+        self:initSkeleton(name)
+    end
 end
 
 function Citizen:onNewAge()

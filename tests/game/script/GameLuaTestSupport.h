@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/BuiltCharacters.h"
 #include "tests/support/TestFiles.h"
 
 namespace QNL::test {
@@ -55,7 +56,8 @@ inline void useShippedConfig() {
 
 // The shipped building, citizen and animal script classes, the level scripts and the
 // buildings' prefab descriptions, linked into the working folder beside the configuration; a
-// script loads them with require 'scripts/buildings' and require 'scripts/citizens'.
+// script loads them with require 'scripts/buildings' and require 'scripts/citizens'. The
+// built characters of the shipped human kinds go into "anim": a new citizen takes one.
 inline void useShippedBuildingScripts() {
     namespace fs = std::filesystem;
     const fs::path data = fs::path(BRK_SOURCE_DIR) / "data";
@@ -81,6 +83,8 @@ inline void useShippedBuildingScripts() {
     fs::create_symlink(data / "scripts/firstperson.lua", "scripts/firstperson.lua");
     fs::create_directory_symlink(data / "scripts/level", "scripts/level");
     fs::create_symlink(data / "scripts/level.lua", "scripts/level.lua");
+    for (const char* skeleton : {"man", "woman", "viking"})
+        testsupport::copyBuiltCharacter(skeleton);
 }
 
 // Adds the shipped configuration tables to the test's main script.
