@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
@@ -20,6 +22,18 @@ namespace {
 bool videoStarted = false;
 bool inUse = false;
 SDL_Window* sdlWindow = nullptr;
+// Where the layer's own warps put the pointer, in window coordinates, until SDL reports the
+// pointer there. X reports a warp as a motion like any other; that one moved no mouse, so it
+// carries no relative movement (a program's SetCursorPos gives DirectInput no motion). SDL
+// has the report of a warp by the next pump, so a pump forgets the warps made before it.
+struct Warp {
+    SDL_Point at;
+    uint64_t pump; // pumps begun before the warp
+};
+std::vector<Warp> warpsPending;
+uint64_t pumpsBegun = 0;
+// SetCursorPos may come from any thread.
+std::mutex warpsLock;
 
 bool framedStyle(const Window& window) {
     return (window.style & (WS_CAPTION | WS_THICKFRAME)) != 0;
@@ -234,8 +248,18 @@ void applyClip(const Window& window, const RECT* clip) {
 }
 
 void warpCursor(int x, int y) {
-    if (inUse)
-        SDL_WarpMouseGlobal(x, y);
+    if (!inUse)
+        return;
+    int fromX = 0, fromY = 0;
+    SDL_GetGlobalMouseState(&fromX, &fromY);
+    SDL_WarpMouseGlobal(x, y);
+    // A warp to where the pointer is reports nothing.
+    if (sdlWindow && (fromX != x || fromY != y)) {
+        int left = 0, top = 0;
+        SDL_GetWindowPosition(sdlWindow, &left, &top);
+        std::lock_guard<std::mutex> lock(warpsLock);
+        warpsPending.push_back({{x - left, y - top}, pumpsBegun});
+    }
 }
 
 bool desktopRect(RECT& rect) {
@@ -328,13 +352,23 @@ bool translateEvent(const SDL_Event& event, InputEvent& out) {
         out.kind = Kind::Text;
         out.text = event.text.text;
         return true;
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
         out.kind = Kind::MouseMove;
         out.x = event.motion.x;
         out.y = event.motion.y;
+        std::lock_guard<std::mutex> lock(warpsLock);
+        const auto warp = std::find_if(warpsPending.begin(), warpsPending.end(), [&](const Warp& w) {
+            return w.at.x == event.motion.x && w.at.y == event.motion.y;
+        });
+        if (warp != warpsPending.end()) {
+            // The report of a warp (and of the earlier ones, which reported nothing here).
+            warpsPending.erase(warpsPending.begin(), warp + 1);
+            return true;
+        }
         out.xrel = event.motion.xrel;
         out.yrel = event.motion.yrel;
         return true;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         out.kind = Kind::MouseButton;
@@ -355,12 +389,22 @@ bool translateEvent(const SDL_Event& event, InputEvent& out) {
 void pump() {
     if (!inUse)
         return;
+    uint64_t begun = 0;
+    {
+        std::lock_guard<std::mutex> lock(warpsLock);
+        begun = ++pumpsBegun;
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         InputEvent neutral;
         if (translateEvent(event, neutral))
             deliverInput(neutral);
     }
+    // Warps made while the events were delivered are reported by the next pump.
+    std::lock_guard<std::mutex> lock(warpsLock);
+    warpsPending.erase(std::remove_if(warpsPending.begin(), warpsPending.end(),
+                                      [begun](const Warp& w) { return w.pump < begun; }),
+                       warpsPending.end());
 }
 
 } // namespace plat::win::sdl

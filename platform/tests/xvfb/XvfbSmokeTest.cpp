@@ -1,8 +1,10 @@
 // A real SDL window on an X server (Xvfb in CI): client size, the clipboard through the X
-// selection, full screen on and off, and the close path. Skipped without a display.
+// selection, full screen on and off, the close path, and the mouse's motion beside the
+// program's own cursor moves. Skipped without a display.
+#include <plat/d3d11.h>
+#include <plat/dinput.h>
 #include <plat/testing/config.h>
 #include <plat/testing/gfx.h>
-#include <plat/d3d11.h>
 #include <plat/win.h>
 
 #include "platform/win/WindowModel.h"
@@ -147,6 +149,61 @@ TEST_F(Xvfb, CloseRequestEndsInDestroy) {
             messages.push_back(s.message);
     EXPECT_EQ(messages, (std::vector<UINT>{WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
     EXPECT_FALSE(IsWindow(window));
+}
+
+// The mouse as the game reads it, while the program puts the cursor back to the window's
+// centre as the first-person view does every frame. The X server reports each of the
+// program's moves as a motion; none of them is a movement of the mouse.
+TEST_F(Xvfb, TheProgramsCursorMovesAreNoMouseMotion) {
+    IDirectInput8W* input = nullptr;
+    ASSERT_EQ(
+        DirectInput8Create(nullptr, 0x0800, IID_IDirectInput8W, reinterpret_cast<void**>(&input), nullptr),
+        DI_OK);
+    IDirectInputDevice8W* mouse = nullptr;
+    ASSERT_EQ(input->CreateDevice(GUID_SysMouse, &mouse, nullptr), DI_OK);
+    ASSERT_EQ(mouse->SetDataFormat(&c_dfDIMouse), DI_OK);
+    ASSERT_EQ(mouse->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+    ASSERT_EQ(mouse->Acquire(), DI_OK);
+    RECT client;
+    GetClientRect(window, &client);
+    POINT centre{client.right / 2, client.bottom / 2};
+    ClientToScreen(window, &centre);
+    // The motion since the last read.
+    auto motion = [&] {
+        pump();
+        DIMOUSESTATE state{};
+        EXPECT_EQ(mouse->GetDeviceState(sizeof state, &state), DI_OK);
+        return std::vector<LONG>{state.lX, state.lY};
+    };
+    // The player's hand: the pointer moved by someone else than the program.
+    auto handMoves = [&](int dx, int dy) { SDL_WarpMouseGlobal(centre.x + dx, centre.y + dy); };
+
+    SetCursorPos(centre.x + 60, centre.y - 40);
+    EXPECT_EQ(motion(), (std::vector<LONG>{0, 0})) << "a move from elsewhere into the window";
+    SetCursorPos(centre.x, centre.y);
+    EXPECT_EQ(motion(), (std::vector<LONG>{0, 0}));
+    handMoves(0, 25);
+    EXPECT_EQ(motion(), (std::vector<LONG>{0, 25}));
+    SetCursorPos(centre.x, centre.y);
+    EXPECT_EQ(motion(), (std::vector<LONG>{0, 0})) << "the cursor put back undid the player's move";
+    handMoves(-30, 0);
+    SetCursorPos(centre.x, centre.y);
+    EXPECT_EQ(motion(), (std::vector<LONG>{-30, 0})) << "a move and the cursor put back in one pump";
+    SetCursorPos(centre.x + 10, centre.y + 10);
+    SetCursorPos(centre.x, centre.y);
+    EXPECT_EQ(motion(), (std::vector<LONG>{0, 0})) << "two moves of the program in one pump";
+    // Where the program's moves once went, the player's hand is a motion again.
+    handMoves(10, 10);
+    EXPECT_EQ(motion(), (std::vector<LONG>{10, 10}));
+    SetCursorPos(centre.x + 10, centre.y + 10);
+    EXPECT_EQ(motion(), (std::vector<LONG>{0, 0})) << "a move to where the pointer is";
+    handMoves(0, 0);
+    EXPECT_EQ(motion(), (std::vector<LONG>{-10, -10}));
+    POINT at{};
+    GetCursorPos(&at);
+    EXPECT_EQ(std::vector<LONG>({at.x, at.y}), (std::vector<LONG>{centre.x, centre.y}));
+    mouse->Release();
+    input->Release();
 }
 
 } // namespace
