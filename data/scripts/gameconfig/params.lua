@@ -160,7 +160,8 @@ config = {
     depositClayZoom = 1.0,
     depositClayScale = 320.0,
     depositClayOffset = 110.0,
-    actionPlantingHeightMin = 1.0,
+    -- Below the 1 m to which a new level levels its landing (the bound itself is refused).
+    actionPlantingHeightMin = 0.5,
     actionPlantingHeightMax = 60.0,
     actionPlantingRadius = 12.0,
     airResistance = 0.02,

@@ -16,9 +16,11 @@
 #include <game/input/CameraManager.h>
 #include <game/input/GameInput.h>
 #include <game/script/GameLuaMachine.h>
+#include <game/terrain/HeightMap.h>
 #include <game/world/Ability.h>
 #include <game/world/GameTime.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -297,6 +299,22 @@ TEST_F(ShippedCitizenToolsTest, ThePlantingKeyStartsTreePlantingThatPlantsWhereT
     click(false);
     manager().processAction();
     EXPECT_NE(manager().getAction(), tool) << "the other button ends it";
+}
+
+TEST_F(ShippedCitizenToolsTest, TheGroundLevelledForTheLandingTakesATree) {
+    // A new level on low land around the landing levels the landing to 1 m, where the
+    // settlement stands.
+    std::vector<float>& heights = map().getHeightMap().getHeights();
+    std::fill(heights.begin(), heights.end(), -2.0f);
+    map().getHeightMap().flattenLandingArea(32, 32, static_cast<int32_t>(getLandingAreaSize(false)));
+    btnAbility4();
+    auto* tool = dynamic_cast<ActionCitizenTreePlanting*>(manager().getAction());
+    ASSERT_NE(tool, nullptr);
+    for (const D3DXVECTOR2& point :
+         {D3DXVECTOR2(32.0f, 32.0f), D3DXVECTOR2(34.0f, 37.0f), D3DXVECTOR2(24.0f, 30.0f)}) {
+        ASSERT_EQ(map().getHeightMap().getHeight(point.x, point.y), 1.0f) << point.x << ", " << point.y;
+        EXPECT_TRUE(tool->isInRange(point) && tool->canPlantAt(point)) << point.x << ", " << point.y;
+    }
 }
 
 TEST_F(ShippedCitizenToolsTest, TheBlessingKeyBlessesTheCitizensAroundAndCoolsDown) {
