@@ -1877,16 +1877,26 @@ void NewGameXvfb::useToolsAtTheMapEdge() {
 
 // With the game paused, so that the citizens stand still on a slow machine, a click on a
 // citizen opens its window; at normal speed the window's button takes the citizen into the
-// first person with the citizen's own tool; Escape leads back.
+// first person with the citizen's own tool; Escape leads back. The player takes a citizen on
+// the open ground of the landing, where trees may be planted.
 void NewGameXvfb::takeCitizenIntoFirstPerson() {
     cameraFlightsTakeNoTime();
     Game& game = Game::instance();
     pressKey(SDL_SCANCODE_SPACE);
     ASSERT_TRUE(GameTime::getInstance()->isPause());
     Human* chosen = nullptr;
+    const GameMap::StartPoint landing = GameMap::getInstance()->getStartPoint();
+    const auto fromLanding = [landing](const Human* citizen) {
+        const float dx = citizen->getPos().x - float(landing.x), dz = citizen->getPos().y - float(landing.y);
+        return dx * dx + dz * dz;
+    };
+    std::vector<Human*> citizens;
+    for (const auto& citizen : GameMap::getInstance()->getCitizens())
+        citizens.push_back(citizen.get());
+    std::sort(citizens.begin(), citizens.end(),
+              [&fromLanding](const Human* a, const Human* b) { return fromLanding(a) < fromLanding(b); });
     for (int attempt = 0; attempt < 12 && !chosen; ++attempt) {
-        const auto& citizens = GameMap::getInstance()->getCitizens();
-        Human* citizen = citizens[size_t(attempt) % citizens.size()].get();
+        Human* citizen = citizens[size_t(attempt) % citizens.size()];
         if (citizen->isDieingTask() || !citizen->isVisible())
             continue;
         ASSERT_TRUE(lookAt(citizen->getPos().x, citizen->getPos().y));
@@ -1946,8 +1956,8 @@ struct PlantingView : ActionCitizenTreePlanting {
 
 // In the first person: key 3 takes up the bow, the left button held and let go shoots an
 // arrow; key 4 takes up tree planting, and with the view turned down to the ground before
-// the citizen a click plants a tree. The view turns further between tries, since a spot may
-// be taken.
+// the citizen a click plants a tree where the preview tree stands. The view turns aside
+// until it does, since a spot may be taken.
 void NewGameXvfb::useCitizenTools() {
     pressKey(SDL_SCANCODE_3);
     ActionCitizenBow* bow = currentTool<ActionCitizenBow>();
@@ -1969,17 +1979,27 @@ void NewGameXvfb::useCitizenTools() {
     const std::string planted = "tree planted by";
     // The view turned down to the ground a few metres ahead.
     plat::testing::win::injectMouseMove(viewWidth / 2, viewHeight / 2, 0, 25);
+    // Sunk out of sight where no tree may be planted.
+    const auto previewStands = [tool] {
+        return tool->preview.isValid() && tool->preview.getWorldMatrix()._42 > -100.0f;
+    };
     std::string views;
-    for (int attempt = 0; attempt < 8 && !testsupport::logContains(planted); ++attempt) {
-        // An eighth of a turn aside after each try: the spot ahead may be taken.
-        if (attempt > 0)
+    for (int turn = 0; turn < 16 && !testsupport::logContains(planted); ++turn) {
+        // An eighth of a turn aside each time: the spot ahead may be taken by a building or a
+        // tree. The second time round the view looks farther.
+        if (turn == 8)
+            plat::testing::win::injectMouseMove(viewWidth / 2, viewHeight / 2, 0, -12);
+        if (turn > 0)
             plat::testing::win::injectMouseMove(viewWidth / 2, viewHeight / 2, 45, 0);
-        for (int frame = 0; frame < 10; ++frame)
+        for (int frame = 0; frame < 2; ++frame)
             mainLoopPass();
-        leftButton(true);
-        leftButton(false);
         views += "\n  " + PlantingView::describe(*tool);
+        if (previewStands()) {
+            leftButton(true);
+            leftButton(false);
+        }
     }
+    EXPECT_TRUE(testsupport::logContains(planted)) << views;
     // The other button puts the tool down.
     rightClick();
     EXPECT_EQ(currentTool<ActionCitizenTreePlanting>(), nullptr) << toolName();
