@@ -8,6 +8,8 @@
 #include "game/config/ConfigDifficult.h"
 #include "game/config/GameParams.h"
 #include "game/config/ResourceSourceConfig.h"
+#include "game/input/CameraBase.h"
+#include "game/input/CameraManager.h"
 #include "game/map/GameMap.h"
 #include "game/render/Landscape.h"
 #include "game/script/LuaGlobalFuncs.h"
@@ -136,10 +138,11 @@ float ActionCitizenTreePlanting::getRangeRadius() const {
 }
 
 void ActionCitizenTreePlanting::getRangeCenter(float& x, float& z) const {
-    const Human* citizen = Game::instance().getWorkerControlled();
-    const D3DXVECTOR2 at = citizen ? citizen->getPos() : D3DXVECTOR2(0.0f, 0.0f);
+    // The first-person camera's place: the citizen's head.
+    const CameraBase* camera = Game::instance().getCameraManager().getCamera();
+    const D3DXVECTOR3 at = camera ? camera->getPos() : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     x = at.x;
-    z = at.y;
+    z = at.z;
 }
 
 void ActionCitizenTreePlanting::getRangeColor(float& r, float& g, float& b, float& a) const {

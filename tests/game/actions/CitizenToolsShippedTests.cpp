@@ -13,6 +13,7 @@
 #include <game/actions/ActionCitizenTreePlanting.h>
 #include <game/actions/ActionManager.h>
 #include <game/config/DiscoveryConfig.h>
+#include <game/input/CameraBase.h>
 #include <game/input/CameraManager.h>
 #include <game/input/GameInput.h>
 #include <game/script/GameLuaMachine.h>
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -299,6 +301,19 @@ TEST_F(ShippedCitizenToolsTest, ThePlantingKeyStartsTreePlantingThatPlantsWhereT
     click(false);
     manager().processAction();
     EXPECT_NE(manager().getAction(), tool) << "the other button ends it";
+}
+
+// The range circle of the planting tool stands where the camera is.
+TEST_F(ShippedCitizenToolsTest, ThePlantingRangeCircleStandsAtTheCamera) {
+    btnAbility4();
+    auto* tool = dynamic_cast<ActionCitizenTreePlanting*>(manager().getAction());
+    ASSERT_NE(tool, nullptr);
+    CameraBase* camera = Game::instance().getCameraManager().getCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->setPos(D3DXVECTOR3(30.5f, 3.0f, 33.25f));
+    float x = 0.0f, z = 0.0f;
+    tool->getRangeCenter(x, z);
+    EXPECT_EQ(std::make_pair(x, z), std::make_pair(30.5f, 33.25f));
 }
 
 TEST_F(ShippedCitizenToolsTest, TheGroundLevelledForTheLandingTakesATree) {
