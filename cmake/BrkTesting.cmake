@@ -29,11 +29,7 @@ function(brk_add_test)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   # Test files of one program share their headers: compiled in batches they build quicker.
   set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ${BRK_UNITY} UNITY_BUILD_BATCH_SIZE 32)
-  # In the sanitizer builds the tests' own code is compiled unoptimised: the checks' code makes
-  # optimising it slow, and the time the tests spend runs in the code they test.
-  if(NOT BRK_SANITIZE STREQUAL "")
-    target_compile_options(${T_NAME} PRIVATE -O0)
-  endif()
+  target_compile_options(${T_NAME} PRIVATE ${BRK_TEST_CODE_OPTIONS})
   # Real-window tests share one X server: they run one at a time, so no window takes another
   # test's focus or full screen.
   set(serial FALSE)
@@ -87,9 +83,7 @@ function(brk_add_game_test_pch)
   target_include_directories(brk_game_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(brk_game_test_pch PRIVATE BRK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     BRK_PACKS_DIR="${PROJECT_BINARY_DIR}/packs")
-  if(NOT BRK_SANITIZE STREQUAL "")
-    target_compile_options(brk_game_test_pch PRIVATE -O0)
-  endif()
+  target_compile_options(brk_game_test_pch PRIVATE ${BRK_TEST_CODE_OPTIONS})
   target_precompile_headers(brk_game_test_pch PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/tests/support/GameTestPrecompiled.h>")
 endfunction()

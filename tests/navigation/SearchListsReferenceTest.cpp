@@ -113,8 +113,10 @@ template <typename Node> bool sameOpen(const typename PathQuery<Node>::OpenNode&
 }
 
 // The first difference between the query's lists and the model's; empty when they agree: the
-// open list slot by slot, the closed entries by lookup, and the largest closed entry.
-template <typename Node> std::string listDifference(const PathQuery<Node>& query, const ModelLists<Node>& model) {
+// open list slot by slot, the closed entries by lookup (unless closedEntries is false), and the
+// largest closed entry.
+template <typename Node>
+std::string listDifference(const PathQuery<Node>& query, const ModelLists<Node>& model, bool closedEntries = true) {
     std::ostringstream out;
     if (query.openCount != model.open.size()) {
         out << "open entries " << query.openCount << ", model " << model.open.size();
@@ -130,6 +132,8 @@ template <typename Node> std::string listDifference(const PathQuery<Node>& query
         return out.str();
     }
     for (const auto& entry : model.closed) {
+        if (!closedEntries)
+            break;
         const auto *found = query.findClosed(entry.node), *expected = model.findClosed(entry.node);
         if (!found || found->parent != expected->parent || !sameFloat(found->f, expected->f))
             return "a closed entry differs";
@@ -362,9 +366,13 @@ TEST(SearchListsAgainstTheModel, randomOperationsPopAndPlaceAsThePlainLists) {
                     model.close(node, node, g);
                 }
             }
+            // Only a close changes the closed entries: they are all looked up after each close
+            // and every fiftieth operation, and at the end.
             if (difference.empty())
-                difference = listDifference(*query, model);
+                difference = listDifference(*query, model, kind == 9 || op % 50 == 0);
         }
+        if (difference.empty())
+            difference = listDifference(*query, model);
         EXPECT_EQ(difference, "");
         // An emptied query starts over with an empty index.
         query->reset();

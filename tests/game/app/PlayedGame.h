@@ -34,6 +34,7 @@
 #include "tests/support/CapturedFrames.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/MenuScreen.h"
+#include "tests/support/SlowMachineGraphics.h"
 
 #include <engine/core/Log.h>
 #include <engine/gui/GUIManager.h>
@@ -82,12 +83,6 @@ namespace fs = std::filesystem;
 constexpr int windowWidth = 960;
 constexpr int windowHeight = 360;
 constexpr const char* guiScale = "90%";
-// The graphics options that player chose for a slow machine: the lowest of each, no ambient
-// occlusion, bloom or grass.
-const std::pair<const char*, const char*> graphicsOptions[] = {
-    {"SSAOType", "Off"},     {"BloomType", "Off"},  {"GrassType", "Off"}, {"WaterType", "Low"},
-    {"LightingType", "Low"}, {"ShadowType", "Low"}, {"FXAAType", "Off"},  {"DofType", "Off"},
-};
 // The length of a frame on the test's clock while the player uses the interface, and while
 // the game runs at its top speed: a frame of 0.99 s (the frame time counts up to a second) is
 // 9.9 s of game time there, a game day 61 frames.
@@ -109,8 +104,9 @@ inline void prepareInstallation(const std::string& packsDir, const std::string& 
     QNL::UserSettings::setValue("WinWidth", windowWidth);
     QNL::UserSettings::setValue("WinHeight", windowHeight);
     QNL::UserSettings::setValue("GuiScale", guiScale);
-    for (const auto& option : graphicsOptions)
-        QNL::UserSettings::setValue(option.first, std::string(option.second));
+    // That player's machine is slow: the lowest graphics options.
+    for (const auto& [name, value] : testsupport::slowMachineGraphics())
+        QNL::UserSettings::setValue(name, value);
     // The options were written before: the first start does not reset them to the defaults.
     QNL::UserSettings::setValue("InitDefault", std::string("true"));
 }

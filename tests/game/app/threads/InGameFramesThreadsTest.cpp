@@ -4,18 +4,18 @@
 // edge. The renderer is used from the main thread only and no step of the frames fails.
 #include "tests/game/app/InGameFrameFixture.h"
 
-#include "game/app/UserSettings.h"
 #include "game/input/GameInput.h"
-#include "game/render/AmbientOcclusionPass.h"
 #include "game/ui/WindowOptions.h"
 
 #include "tests/support/LogMessages.h"
+#include "tests/support/SlowMachineGraphics.h"
 
 #include <engine/render/RenderView.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -30,17 +30,12 @@ protected:
         if (HasFatalFailure())
             return;
         // The lowest graphic settings, applied as the options window applies them.
-        for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
-                 {"SSAOType", "Off"},  {"WaterType", "Low"},    {"FXAAType", "Off"},    {"DofType", "Off"},
-                 {"BloomType", "Off"}, {"GrassType", "Off"},    {"LightingType", "Low"}, {"ShadowType", "Low"}})
-            QNL::UserSettings::setValue(name, value);
-        QNL::applySSAOType(QNL::UserSettings::getValue("SSAOType", std::string()));
+        graphics.emplace();
         QNL::applyBloomType();
-        QNL::applyGrassType();
-        QNL::applyLightingType();
-        QNL::applyWaterType();
-        QNL::applyFXAAType();
-        QNL::applyDofType();
+    }
+    void TearDown() override {
+        graphics.reset();
+        InGameFrameTest::TearDown();
     }
 
     // The main loop's pass: the window's messages, then the frame.
@@ -73,6 +68,7 @@ protected:
         cameras.animationStart();
     }
 
+    std::optional<testsupport::SlowMachineGraphicsScope> graphics;
     int frames = 0;
     std::set<int32_t> modesSeen;
 };

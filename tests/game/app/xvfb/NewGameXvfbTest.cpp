@@ -8,6 +8,7 @@
 #include "tests/game/app/xvfb/MenuWindowXvfb.h"
 #include "tests/support/CapturedFrames.h"
 #include "tests/support/ScriptValues.h"
+#include "tests/support/SlowMachineGraphics.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/ViewPixels.h"
 
@@ -120,6 +121,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -135,9 +137,11 @@ protected:
             GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
         MainWindowTest::SetUp();
         // A player's window of 960 x 540: the settlement's window and the game log take a good
-        // part of it, and the clicks into the world go around them.
+        // part of it, and the clicks into the world go around them. The player's machine is
+        // slow: the graphics options are the lowest.
         UserSettings::setValue("WinWidth", 960);
         UserSettings::setValue("WinHeight", 540);
+        graphics.emplace();
         // As the start-up: the material shaders write world normals, which the lighting reads.
         setShaderOption("normals", "world");
         plat::testing::setConfig("BRK_WINDOW", "sdl");
@@ -207,6 +211,7 @@ protected:
         game.deactivateMask = DEACTIVATE_PREPARE;
         setGameState(1);
         setShaderOption("normals", "default");
+        graphics.reset();
         MainWindowTest::TearDown();
     }
 
@@ -241,6 +246,7 @@ protected:
         interframeUpdate();
     }
 
+    std::optional<testsupport::SlowMachineGraphicsScope> graphics;
     int presents = 0;
     int frameWidth = 0;
     // While set, each pass is a frame of longFrameMs (the top-speed rounds: 9.8 s of game time).
@@ -2114,6 +2120,7 @@ TEST_F(NewGameXvfb, aNewGameIsPlayedWithThePlayersToolsSavedFromTheSaveWindowAnd
     okCreatesTheLevelWhileFramesGoOnAndTheGameThenRunsInGameFrames();
     if (HasFatalFailure())
         return;
+    size_t index = 0;
     for (const auto round :
          {&NewGameXvfb::startPlaying, &NewGameXvfb::placeHouse, &NewGameXvfb::drawRoad,
           &NewGameXvfb::layPavementOnSlope, &NewGameXvfb::layFields, &NewGameXvfb::prioritiseSite,
@@ -2122,7 +2129,13 @@ TEST_F(NewGameXvfb, aNewGameIsPlayedWithThePlayersToolsSavedFromTheSaveWindowAnd
           &NewGameXvfb::finishAtTopSpeed, &NewGameXvfb::photographFinishedHouse,
           &NewGameXvfb::useToolsAtTheMapEdge, &NewGameXvfb::takeCitizenIntoFirstPerson,
           &NewGameXvfb::saveAndLoadAgain}) {
+        // What each round costs, for a slow run to show where its time went.
+        const auto began = std::chrono::steady_clock::now();
+        const int presentsBefore = presents;
         (this->*round)();
+        std::fprintf(stderr, "round %zu: %.1f s, %d frames\n", index++,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(),
+                     presents - presentsBefore);
         if (HasFatalFailure())
             return;
     }
