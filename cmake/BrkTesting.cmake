@@ -2,8 +2,13 @@
 # test cases from these files.
 set(BRK_TEST_RESULTS_DIR "${PROJECT_BINARY_DIR}/test-results")
 # Mesa's compiled shaders, shared by the test programs of the build folder: most of them
-# compile the same shaders, and the software rasteriser's compile is costly.
-set(BRK_TEST_SHADER_CACHE "${PROJECT_BINARY_DIR}/mesa-shader-cache")
+# compile the same shaders, and the software rasteriser's compile is costly. A build that takes
+# its packs from another (BRK_DATA_FROM) draws the same shaders: it shares that build's cache.
+if(BRK_DATA_FROM)
+  set(BRK_TEST_SHADER_CACHE "${BRK_DATA_FROM}/mesa-shader-cache")
+else()
+  set(BRK_TEST_SHADER_CACHE "${PROJECT_BINARY_DIR}/mesa-shader-cache")
+endif()
 
 # brk_add_test(NAME <target> LABEL <label> SOURCES <files...> LIBS <targets...> [SHARDS <n>]
 #              [COST <seconds>])
