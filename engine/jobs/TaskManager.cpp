@@ -26,8 +26,11 @@ thread_local TaskManager::TaskExecuteThread* runningWorker = nullptr;
 
 TaskManager* TaskManager::getInstance() {
     std::lock_guard<std::mutex> lock(instanceLock);
-    if (!instance)
-        instance = new TaskManager(std::thread::hardware_concurrency());
+    if (!instance) {
+        SYSTEM_INFO system{};
+        GetSystemInfo(&system);
+        instance = new TaskManager(system.dwNumberOfProcessors);
+    }
     return instance;
 }
 

@@ -22,6 +22,8 @@
 #include <CEGUI/System.h>
 #include <CEGUI/ScriptModules/Lua/ScriptModule.h>
 
+#include <plat/win.h>
+
 #include <thread>
 
 int tolua_ENGINE_open(lua_State* L);
@@ -265,7 +267,9 @@ void GameLuaMachine::startNewGameSession(std::string scenarioName, std::string s
             lua_settop(L_, 0);
 
             QLOG(0) << "Lua: init threads";
-            const unsigned n = processorCountOverride ? processorCountOverride : std::thread::hardware_concurrency();
+            SYSTEM_INFO system{};
+            GetSystemInfo(&system);
+            const unsigned n = processorCountOverride ? processorCountOverride : system.dwNumberOfProcessors;
             lua_newtable(L_);
             for (unsigned i = 0; i <= n; ++i) {
                 lua_pushinteger(L_, static_cast<lua_Integer>(i));

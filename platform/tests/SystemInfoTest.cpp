@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -49,6 +51,27 @@ TEST(SystemInfo, memoryStatusIsConsistent) {
     EXPECT_GE(status.ullTotalPageFile, status.ullTotalPhys);
     EXPECT_LE(status.dwMemoryLoad, 100u);
     EXPECT_EQ(status.ullTotalVirtual, uint64_t(128) << 40);
+}
+
+// A thread held to fewer processors than the machine has counts only those: the processors
+// the process may run on, as nproc counts them.
+TEST(SystemInfo, processorsAreThoseTheAffinityAllows) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    EXPECT_EQ(info.dwNumberOfProcessors, DWORD(CPU_COUNT(&before)));
+    EXPECT_EQ(info.dwPageSize, DWORD(sysconf(_SC_PAGESIZE)));
+    int first = 0;
+    while (!CPU_ISSET(first, &before))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    GetSystemInfo(&info);
+    EXPECT_EQ(info.dwNumberOfProcessors, 1u);
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
 }
 
 TEST(SystemInfo, faultPointsFailTheNextCall) {

@@ -8,6 +8,8 @@
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 #include <time.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -144,6 +146,21 @@ BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
     info->dwBuildNumber = build;
     info->dwPlatformId = VER_PLATFORM_WIN32_NT;
     return TRUE;
+}
+
+void GetSystemInfo(SYSTEM_INFO* info) {
+    if (!info)
+        return;
+    const long page = sysconf(_SC_PAGESIZE);
+    info->dwPageSize = page > 0 ? static_cast<DWORD>(page) : 4096;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int count = 0;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        count = CPU_COUNT(&allowed);
+    if (count <= 0)
+        count = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    info->dwNumberOfProcessors = count > 0 ? static_cast<DWORD>(count) : 1;
 }
 
 BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {

@@ -4,6 +4,8 @@
 #include <engine/core/Log.h>
 #include <engine/jobs/TaskManager.h>
 
+#include <plat/win.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Counts, TaskManagerWorkers,
 TEST(TaskManager, GetInstanceMakesOneManagerWithAWorkerPerHardwareThread) {
     TaskManager* first = TaskManager::getInstance();
     EXPECT_EQ(first, TaskManager::getInstance());
-    EXPECT_EQ(first->workerCount, std::max(2u, std::thread::hardware_concurrency()));
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    EXPECT_EQ(first->workerCount, std::max(2u, unsigned(system.dwNumberOfProcessors)));
     auto j = job("on the singleton");
     first->addTask(j);
     EXPECT_TRUE(finish({j}));

@@ -42,6 +42,12 @@ struct MEMORYSTATUSEX {
 
 inline constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
 
+// The facts the engine reads of the machine: the page size and the logical processors.
+struct SYSTEM_INFO {
+    DWORD dwPageSize;
+    DWORD dwNumberOfProcessors;
+};
+
 // Major, minor and build from the kernel release, platform 2, no service pack. The size
 // field must be the record's size (ERROR_INVALID_PARAMETER otherwise). Fault point
 // "GetVersionExA".
@@ -50,6 +56,11 @@ BOOL GetVersionExA(OSVERSIONINFOEXA* info);
 // From sysinfo and /proc/meminfo (MemAvailable); page file = RAM + swap; virtual total =
 // 128 TiB. dwLength must be 64. Fault point "GlobalMemoryStatusEx".
 BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
+
+// The page size, and the logical processors this process may run on (its CPU affinity, as
+// nproc counts them; the online processors where the affinity cannot be read), at least 1:
+// a process held to two cores of a larger machine starts as many threads as a two-core one.
+void GetSystemInfo(SYSTEM_INFO* info);
 
 // "kernel32.dll" (any case) gives a pseudo module; other names null.
 HMODULE GetModuleHandleA(LPCSTR moduleName);
