@@ -163,11 +163,14 @@ protected:
         QNL::openLogFile();
         startGui();
     }
-    // The widgets a test added go with it.
+    // The widgets a test added go with it, and every window the test destroyed is deleted, as
+    // the next frame would: each window holds a connection to a global event until then, and
+    // deleting many at once costs the square of their number.
     void TearDown() override {
         for (CEGUI::Window* window : added_)
             CEGUI::WindowManager::getSingleton().destroyWindow(window);
         added_.clear();
+        CEGUI::WindowManager::getSingleton().cleanDeadPool();
     }
 
     CEGUI::Window* layer(const std::string& name) { return GUI::Manager::getInstance()->getLayer(name); }

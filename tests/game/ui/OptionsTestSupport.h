@@ -9,6 +9,10 @@
 #include <engine/render/RenderView.h>
 #include <game/app/MainWindow.h>
 #include <game/config/LanguageManager.h>
+#include <game/render/AmbientOcclusionPass.h>
+#include <game/render/TiledLights.h>
+#include <game/render/WorldRenderer.h>
+#include <game/ui/WindowOptions.h>
 
 #include <plat/testing/config.h>
 #include <plat/win.h>
@@ -18,6 +22,7 @@
 #include <CEGUI/widgets/TabControl.h>
 #include <CEGUI/widgets/ToggleButton.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -38,6 +43,8 @@ class OptionsTest : public guitest::GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
+        graphics = {QNL::grassQuality, QNL::waterQuality, QNL::fxaaQuality, QNL::dofMode,
+                    QNL::tiledLightingEnabled, QNL::pointLightsEnabled, QNL::ssaoEnabled};
         std::filesystem::create_directories("cfg");
         for (const BloomFile& file : bloomFiles) {
             std::ofstream(std::string("cfg/") + file.name + ".cfg")
@@ -63,8 +70,23 @@ protected:
         }
         windowtest::pump();
         plat::testing::resetConfig();
+        // The graphics options the tests applied go with them: a later test's level would
+        // make its grass and draw its frames with them.
+        QNL::grassQuality = graphics.grass;
+        QNL::waterQuality = graphics.water;
+        QNL::fxaaQuality = graphics.fxaa;
+        QNL::dofMode = graphics.dof;
+        QNL::tiledLightingEnabled = graphics.tiledLighting;
+        QNL::pointLightsEnabled = graphics.pointLights;
+        QNL::ssaoEnabled = graphics.ssao;
         GuiTest::TearDown();
     }
+
+    struct GraphicsOptions {
+        int grass, water, fxaa, dof;
+        bool tiledLighting;
+        uint8_t pointLights, ssao;
+    } graphics{};
 
 public:
     void makeOptions() {
