@@ -13,7 +13,6 @@
 #include "tests/support/ScenePrefabs.h"
 
 #include <game/config/GameInfo.h>
-#include <game/config/StartGameInfo.h>
 #include <game/map/GameMap.h>
 #include <game/world/Game.h>
 #include <game/world/GameTime.h>
@@ -29,49 +28,23 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t landSide = 128;
 constexpr uint64_t stepMs = 100;
 constexpr uint64_t frameMs = 10;
 
-// Low rolling land 3 to 6 m high, the sea in the columns below 8.
-void writeLand(const std::string& path) {
-    std::vector<float> heights(static_cast<size_t>(landSide) * landSide);
-    for (uint32_t y = 0; y < landSide; ++y)
-        for (uint32_t x = 0; x < landSide; ++x) {
-            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-            heights[static_cast<size_t>(y) * landSide + x] =
-                x < 8 ? -1.0f : 4.5f + 1.5f * std::sin(fx * 0.09f) * std::cos(fy * 0.07f);
-        }
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(heights.data()), static_cast<std::streamsize>(heights.size() * 4));
-}
-
-// A new working folder with the shipped cfg, a copy of the shipped scripts (the creation's
-// set-up appends to "scripts/main.lua") whose start settlement stays, and the buildings'
-// prefab files.
+// A new working folder with the shipped game.
 void makeFolder() {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("bench_first_year." + std::to_string(::getpid()));
     fs::remove_all(folder);
-    fs::create_directories(folder / "models");
+    fs::create_directories(folder);
     fs::current_path(folder);
-    const fs::path data = fs::path(BRK_SOURCE_DIR) / "data";
-    fs::create_directory_symlink(data / "cfg", "cfg");
-    fs::copy(data / "scripts", "scripts", fs::copy_options::recursive);
-    fs::create_directory_symlink(data / "models" / "buildings", "models/buildings");
-    // The level helper empties the start settlement only where this line is missing.
-    std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app)
-        << "\nlocal shipped = levelStartSettlement\n"
-           "levelStartSettlement = { buildings = {}, citizens = 0 }\n"
-           "levelStartSettlement = shipped\n";
+    testsupport::useShippedGameFolder();
     QNL::openLogFile();
 }
 
@@ -88,16 +61,7 @@ void BM_FirstYear(benchmark::State& state) {
     testsupport::CodeMadePrefabs prefabs;
     QNL::initBuildingStatusIcons();
     QNL::initCitizenIcons();
-    writeLand("first_year.raw");
-    QNL::StartGameInfo start;
-    start.customMapPath = "first_year.raw";
-    start.customMapInfo.format = QNL::HEIGHTMAP_FORMAT_FLOAT;
-    start.customMapInfo.scale = 1.0f;
-    start.customMapInfo.offset = 0.0f;
-    start.customMapInfo.landingInfo.x = 64.0f;
-    start.customMapInfo.landingInfo.y = 64.0f;
-    start.difficult = QNL::DIFFICULT_NORMAL;
-    QNL::Game::instance().getGameInfo().setStartGameInfo(start);
+    testsupport::useFirstYearLand();
     if (!testsupport::createLevelServed()) {
         state.SkipWithError("the level was not created");
         return;
@@ -154,6 +118,8 @@ void BM_FirstYear(benchmark::State& state) {
     for (const std::string& food : foods)
         state.counters[food + "_in"] = intake.of(food);
     QLOG(0) << "first year: end: " << testsupport::firstYearStatus() << "; lost " << year.lostSettlers();
+    // The settlers go with the map: none may outlive its scene.
+    year.settlers.clear();
     map.releaseMap();
     QNL::GameMap::destroyInstance();
     QNL::Game::instance().getGameInfo().setStartGameInfo(QNL::StartGameInfo());

@@ -4,7 +4,7 @@ humansConfig = {
                 resTransformBone = 'Bip01 Spine2', dieAnimationName = 'die', baseSpeed = 1.4, radius = 0.4,
                 sphereRadius = 1.0, sphereCenterY = 0.9, teenAge = 12, adultAge = 16, elderlyAge = 55,
                 childSatietyCoef = 0.5, teenSatietyCoef = 0.8, adultSatietyCoef = 1.0, carryingCapacity = 20,
-                maxSatiety = 600000, maxHeat = 600000, criticalSatiety = 150000, criticalHeat = 150000, normalHeat = 480000,
+                maxSatiety = 600000, maxHeat = 600000, criticalSatiety = 300000, criticalHeat = 150000, normalHeat = 480000,
                 rotateSpeed = 5, maleHeight = 1.8, femaleHeight = 1.7, maleTeenHeight = 1.5, femaleTeenHeight = 1.45,
                 maxHealth = 100, additionalCarryingCapacity = 30, dieRangeBegin = 60, dieRangeEnd = 80,
                 educationAgeStart = 6, educationAgeEnd = 14, educationTime = 600000 },

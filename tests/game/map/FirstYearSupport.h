@@ -4,15 +4,21 @@
 // read as the script sees it.
 #pragma once
 
+#include "tests/support/BuiltCharacters.h"
 #include "tests/support/MapStepSupport.h"
 
 #include <game/buildings/Building.h>
 #include <game/citizens/Human.h>
+#include <game/config/GameInfo.h>
+#include <game/config/StartGameInfo.h>
 #include <game/map/GameMap.h>
 #include <game/script/GameLuaMachine.h>
+#include <game/world/Game.h>
 #include <game/world/GameTime.h>
 
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -25,6 +31,50 @@
 namespace testsupport {
 
 constexpr uint64_t firstYearTurnMs = 30000;
+constexpr uint32_t firstYearLandSide = 128;
+
+// The shipped game in the working folder: the cfg, a copy of the scripts (the creation's set-up
+// appends to "scripts/main.lua") whose start settlement stays, the buildings' prefab files and
+// the built characters of the shipped human kinds. Needs BRK_SOURCE_DIR and BRK_PACKS_DIR.
+inline void useShippedGameFolder() {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(BRK_SOURCE_DIR) / "data";
+    fs::create_directories("models");
+    fs::create_directory_symlink(data / "cfg", "cfg");
+    fs::copy(data / "scripts", "scripts", fs::copy_options::recursive);
+    fs::create_directory_symlink(data / "models" / "buildings", "models/buildings");
+    for (const char* skeleton : {"man", "woman", "viking"})
+        copyBuiltCharacter(skeleton);
+    // The level helper empties the start settlement only where this line is missing.
+    std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app)
+        << "\nlocal shipped = levelStartSettlement\n"
+           "levelStartSettlement = { buildings = {}, citizens = 0 }\n"
+           "levelStartSettlement = shipped\n";
+}
+
+// The first year's land in the working folder: low rolling land 3 to 6 m high, the sea in the
+// columns below 8; a new game on it on the normal difficulty lands in its middle.
+inline void useFirstYearLand() {
+    const uint32_t side = firstYearLandSide;
+    std::vector<float> heights(static_cast<size_t>(side) * side);
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            heights[static_cast<size_t>(y) * side + x] =
+                x < 8 ? -1.0f : 4.5f + 1.5f * std::sin(fx * 0.09f) * std::cos(fy * 0.07f);
+        }
+    std::ofstream("first_year.raw", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(heights.data()), static_cast<std::streamsize>(heights.size() * 4));
+    QNL::StartGameInfo start;
+    start.customMapPath = "first_year.raw";
+    start.customMapInfo.format = QNL::HEIGHTMAP_FORMAT_FLOAT;
+    start.customMapInfo.scale = 1.0f;
+    start.customMapInfo.offset = 0.0f;
+    start.customMapInfo.landingInfo.x = static_cast<float>(side) / 2.0f;
+    start.customMapInfo.landingInfo.y = static_cast<float>(side) / 2.0f;
+    start.difficult = QNL::DIFFICULT_NORMAL;
+    QNL::Game::instance().getGameInfo().setStartGameInfo(start);
+}
 
 // Runs a chunk on the main script state; the error text, empty when it ran. With result set,
 // the chunk's first returned value is stored there as a string.
