@@ -104,7 +104,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tools/tsan.supp"
 # Mesa's software rasteriser with exactly two threads (its default on a two-core machine)
 # makes LeakSanitizer's thread walk fault at the leak check; four threads on every machine.
-export LP_NUM_THREADS=${LP_NUM_THREADS:-4}
+lp_threads=${LP_NUM_THREADS:-4}
+export LP_NUM_THREADS=$lp_threads
 
 tsan_targets=(engine_jobs_tests engine_lua_threads_tests engine_render_threads_tests engine_scene_threads_tests
   engine_material_threads_tests platform_threads_tests game_world_threads_tests game_app_threads_tests
@@ -133,7 +134,11 @@ if build "$top/build-asan" -DBRK_SANITIZE=address -DBRK_UNITY=ON; then
     tsan_pid=$!
   fi
   stage "tests"
+  # Here the test programs run side by side on every core: the rasteriser draws on each
+  # program's own thread, since its worker threads would only add their hand-overs.
+  export LP_NUM_THREADS=0
   run_ctest "$top/build-asan" -LE 'xvfb|whole'
+  export LP_NUM_THREADS=$lp_threads
   stage "tests with a real window under Xvfb"
   # The whole game played headless runs beside them: the real-window tests leave a core
   # mostly idle. Its counts come back through a file.
