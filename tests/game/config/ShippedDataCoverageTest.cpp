@@ -1,6 +1,7 @@
-// Everything the code asks of the shipped data is there: every data file a source file names,
-// every text key it shows, in each language of the shipped table, every tuning value it reads
-// by name, and every script callback it calls on the map, the living kinds and the buildings.
+// Everything the code asks of the shipped data is there: every data file a source file or a
+// shipped script names, every text key it shows, in each language of the shipped table, every
+// tuning value it reads by name, and every script callback it calls on the map, the living
+// kinds and the buildings.
 // The files and keys are read out of the sources and the values and masks out of the code's
 // own name tables, so a new one is checked without a change here.
 #include "ConfigTestSupport.h"
@@ -269,6 +270,39 @@ TEST_F(ShippedDataCoverageTest, everyFileTheCodeNamesIsInTheBuiltPacksOrSounds) 
     ASSERT_GT(files.size(), 100u) << "the sources under " << BRK_SOURCE_DIR << " were not read";
     for (const auto& [file, where] : files)
         EXPECT_TRUE(packed(file)) << file << ", asked for at " << where << ", is not shipped";
+}
+
+// The same of the shipped scripts and tables: every file a literal names (alone, or in a list
+// of names with their scales) and every module a script requires is shipped.
+TEST_F(ShippedDataCoverageTest, everyFileTheScriptsNameIsInTheBuiltPacksOrSounds) {
+    static const std::regex literal("'((?:[^'\\\\]|\\\\.)*)'|\"((?:[^\"\\\\]|\\\\.)*)\"");
+    static const std::regex file("(?:^|[ ,])((?:textures|sounds|cfg|shaders|models|materials|anim|GUI|msm)/"
+                                 "[A-Za-z0-9_./-]+\\.[A-Za-z0-9]+)(?=$|[ ,])");
+    static const std::regex module("require *\\(? *'([A-Za-z0-9_/]+)'");
+    const fs::path top(BRK_SOURCE_DIR);
+    AskedNames files;
+    for (const fs::directory_entry& script : fs::recursive_directory_iterator(top / "data" / "scripts")) {
+        if (script.path().extension() != ".lua")
+            continue;
+        std::ifstream in(script.path());
+        const std::string where = fs::relative(script.path(), top).generic_string() + ":";
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            const size_t code = line.find_first_not_of(" \t");
+            if (code == std::string::npos || line.compare(code, 2, "--") == 0)
+                continue;
+            for (std::sregex_iterator name(line.begin(), line.end(), module), end; name != end; ++name)
+                files.emplace((*name)[1].str() + ".lua", where + std::to_string(number));
+            for (std::sregex_iterator text(line.begin(), line.end(), literal), end; text != end; ++text) {
+                const std::string value = (*text)[1].matched ? (*text)[1].str() : (*text)[2].str();
+                for (std::sregex_iterator name(value.begin(), value.end(), file), last; name != last; ++name)
+                    files.emplace((*name)[1].str(), where + std::to_string(number));
+            }
+        }
+    }
+    ASSERT_GT(files.size(), 50u) << "the scripts under " << BRK_SOURCE_DIR << " were not read";
+    for (const auto& [name, where] : files)
+        EXPECT_TRUE(packed(name)) << name << ", named at " << where << ", is not shipped";
 }
 
 // The sounds the shipped resource sources name for their work and their fall are shipped:
