@@ -19,6 +19,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <regex>
 #include <set>
@@ -54,31 +56,40 @@ bool joinedAt(const std::string& line, size_t start, size_t end) {
     return before != std::string::npos && line[before] == '+';
 }
 
+// Calls visit(line, "file:number") for each line of the source tree's files with the extension
+// under the folders that is neither empty nor a comment line (one starting with comment).
+void forEachCodeLine(std::initializer_list<const char*> folders, const std::string& extension,
+                     const std::string& comment, const std::function<void(const std::string&, const std::string&)>& visit) {
+    const fs::path top(BRK_SOURCE_DIR);
+    for (const char* folder : folders)
+        for (const fs::directory_entry& file : fs::recursive_directory_iterator(top / folder)) {
+            if (file.path().extension() != extension)
+                continue;
+            std::ifstream in(file.path());
+            const std::string where = fs::relative(file.path(), top).generic_string() + ":";
+            std::string line;
+            for (int number = 1; std::getline(in, line); ++number) {
+                const size_t code = line.find_first_not_of(" \t");
+                if (code != std::string::npos && line.compare(code, comment.size(), comment) != 0)
+                    visit(line, where + std::to_string(number));
+            }
+        }
+}
+
 // The literals outside comment lines, read once.
 const std::vector<SourceLiteral>& sourceLiterals() {
     static const std::vector<SourceLiteral> literals = [] {
         static const std::regex literal("\"((?:[^\"\\\\]|\\\\.)*)\"");
-        const fs::path top(BRK_SOURCE_DIR);
         std::vector<SourceLiteral> out;
-        for (const char* folder : {"game", "engine"})
-            for (const fs::directory_entry& file : fs::recursive_directory_iterator(top / folder)) {
-                if (file.path().extension() != ".cpp")
-                    continue;
-                std::ifstream in(file.path());
-                const std::string where = fs::relative(file.path(), top).generic_string() + ":";
-                std::string line;
-                for (int number = 1; std::getline(in, line); ++number) {
-                    const size_t code = line.find_first_not_of(" \t");
-                    if (line.find('"') == std::string::npos || line.compare(code, 2, "//") == 0)
-                        continue;
-                    for (std::sregex_iterator text(line.begin(), line.end(), literal), end; text != end;
-                         ++text) {
-                        const size_t start = static_cast<size_t>(text->position(0));
-                        out.push_back({(*text)[1].str(), where + std::to_string(number),
-                                       joinedAt(line, start, start + static_cast<size_t>(text->length(0)))});
-                    }
-                }
+        forEachCodeLine({"game", "engine"}, ".cpp", "//", [&out](const std::string& line, const std::string& where) {
+            if (line.find('"') == std::string::npos)
+                return;
+            for (std::sregex_iterator text(line.begin(), line.end(), literal), end; text != end; ++text) {
+                const size_t start = static_cast<size_t>(text->position(0));
+                out.push_back({(*text)[1].str(), where,
+                               joinedAt(line, start, start + static_cast<size_t>(text->length(0)))});
             }
+        });
         return out;
     }();
     return literals;
@@ -279,27 +290,16 @@ TEST_F(ShippedDataCoverageTest, everyFileTheScriptsNameIsInTheBuiltPacksOrSounds
     static const std::regex file("(?:^|[ ,])((?:textures|sounds|cfg|shaders|models|materials|anim|GUI|msm)/"
                                  "[A-Za-z0-9_./-]+\\.[A-Za-z0-9]+)(?=$|[ ,])");
     static const std::regex module("require *\\(? *'([A-Za-z0-9_/]+)'");
-    const fs::path top(BRK_SOURCE_DIR);
     AskedNames files;
-    for (const fs::directory_entry& script : fs::recursive_directory_iterator(top / "data" / "scripts")) {
-        if (script.path().extension() != ".lua")
-            continue;
-        std::ifstream in(script.path());
-        const std::string where = fs::relative(script.path(), top).generic_string() + ":";
-        std::string line;
-        for (int number = 1; std::getline(in, line); ++number) {
-            const size_t code = line.find_first_not_of(" \t");
-            if (code == std::string::npos || line.compare(code, 2, "--") == 0)
-                continue;
-            for (std::sregex_iterator name(line.begin(), line.end(), module), end; name != end; ++name)
-                files.emplace((*name)[1].str() + ".lua", where + std::to_string(number));
-            for (std::sregex_iterator text(line.begin(), line.end(), literal), end; text != end; ++text) {
-                const std::string value = (*text)[1].matched ? (*text)[1].str() : (*text)[2].str();
-                for (std::sregex_iterator name(value.begin(), value.end(), file), last; name != last; ++name)
-                    files.emplace((*name)[1].str(), where + std::to_string(number));
-            }
+    forEachCodeLine({"data/scripts"}, ".lua", "--", [&files](const std::string& line, const std::string& where) {
+        for (std::sregex_iterator name(line.begin(), line.end(), module), end; name != end; ++name)
+            files.emplace((*name)[1].str() + ".lua", where);
+        for (std::sregex_iterator text(line.begin(), line.end(), literal), end; text != end; ++text) {
+            const std::string value = (*text)[1].matched ? (*text)[1].str() : (*text)[2].str();
+            for (std::sregex_iterator name(value.begin(), value.end(), file), last; name != last; ++name)
+                files.emplace((*name)[1].str(), where);
         }
-    }
+    });
     ASSERT_GT(files.size(), 50u) << "the scripts under " << BRK_SOURCE_DIR << " were not read";
     for (const auto& [name, where] : files)
         EXPECT_TRUE(packed(name)) << name << ", named at " << where << ", is not shipped";
