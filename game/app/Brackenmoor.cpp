@@ -321,9 +321,11 @@ void setMusicVolume(float volume) {
 }
 
 void playNextSoundtrack() {
+    // Asked under the lock: the engine's destructor closes it before it takes the lock to
+    // release the track, so no track starts on a dying engine.
+    std::lock_guard<std::mutex> lock(musicLock);
     if (!SoundEngine::getInstance()->hasDevice())
         return;
-    std::lock_guard<std::mutex> lock(musicLock);
     std::string current;
     if (currentMusicTrack) {
         current = currentMusicTrack->getSoundSource()->getName();

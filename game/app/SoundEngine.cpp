@@ -19,6 +19,10 @@ SoundEngine* SoundEngine::getInstance() {
     return theSoundEngine;
 }
 
+bool SoundEngine::hasInstance() {
+    return theSoundEngine != nullptr;
+}
+
 void SoundEngine::destroyInstance() {
     if (!theSoundEngine)
         return;
@@ -38,6 +42,7 @@ SoundEngine::SoundEngine() {
 SoundEngine::~SoundEngine() {
     // The kit's sounds are counted handles of their own: the music player's and the list's
     // references go before the device so that nothing outlives it.
+    closing_.store(true, std::memory_order_release);
     releaseMusicTrack();
     for (irrklang::ISound* sound : playing_)
         sound->drop();
@@ -49,7 +54,7 @@ SoundEngine::~SoundEngine() {
 }
 
 irrklang::ISoundSource* SoundEngine::getSoundSource(const std::string& name) {
-    if (name.empty() || !device_)
+    if (name.empty() || !hasDevice())
         return nullptr;
     std::lock_guard<std::mutex> lock(sourceLock_);
     auto known = sources_.find(name);
@@ -64,7 +69,7 @@ irrklang::ISoundSource* SoundEngine::getSoundSource(const std::string& name) {
 }
 
 irrklang::ISound* SoundEngine::play2D(const std::string& name, bool loop, bool startPaused) {
-    if (name.empty() || !device_)
+    if (name.empty() || !hasDevice())
         return nullptr;
     irrklang::ISoundSource* source = getSoundSource(name);
     if (!source) {
@@ -82,7 +87,7 @@ irrklang::ISound* SoundEngine::play2D(const std::string& name, bool loop, bool s
 
 irrklang::ISound* SoundEngine::play3D(const std::string& name, const irrklang::vec3df& position, bool loop,
                                       bool startPaused) {
-    if (name.empty() || !device_)
+    if (name.empty() || !hasDevice())
         return nullptr;
     irrklang::ISoundSource* source = getSoundSource(name);
     if (!source) {

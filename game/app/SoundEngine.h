@@ -22,6 +22,7 @@ class SoundEngine {
 public:
     // Creates the engine on first use; takes no lock.
     static SoundEngine* getInstance();
+    static bool hasInstance();
     static void destroyInstance();
 
     SoundEngine();
@@ -41,7 +42,9 @@ public:
     void update();
     void setListener(const irrklang::vec3df& position, const irrklang::vec3df& viewDirection);
 
-    bool hasDevice() const { return device_ != nullptr; }
+    // False from the start of the destructor on: a track that ends on the kit's thread while the
+    // engine goes starts nothing on it.
+    bool hasDevice() const { return device_ != nullptr && !closing_.load(std::memory_order_acquire); }
     irrklang::ISoundEngine* device() const { return device_; }
     size_t playingListSize();
 
@@ -50,6 +53,7 @@ private:
     std::mutex sourceLock_;
     std::vector<irrklang::ISound*> playing_;
     irrklang::ISoundEngine* device_ = nullptr;
+    std::atomic<bool> closing_{false};
     std::map<std::string, irrklang::ISoundSource*> sources_;
 };
 

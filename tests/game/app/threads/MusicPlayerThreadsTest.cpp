@@ -1,5 +1,6 @@
 // The music player on two threads: the sound kit's thread replaces the track at each end while
-// the main thread sets the music volume, as the options window's slider does.
+// the main thread sets the music volume, as the options window's slider does, or closes the
+// sound engine, as the shutdown does.
 #include "game/app/Brackenmoor.h"
 #include "game/app/SoundEngine.h"
 
@@ -73,6 +74,32 @@ TEST_F(MusicPlayerThreads, theVolumeIsSetWhileTheKitsThreadReplacesTheTrack) {
     ASSERT_NE(currentMusicTrack, nullptr);
     EXPECT_FLOAT_EQ(currentMusicTrack->getVolume(), 0.75f);
     EXPECT_FLOAT_EQ(musicVolume, 0.75f);
+}
+
+// The engine goes while the kit's thread replaces the ending tracks: no track is left to the
+// player afterwards, and the kit's thread made no new engine.
+TEST_F(MusicPlayerThreads, theEngineGoesWhileTheKitsThreadReplacesTheTrack) {
+    plat::testing::ManualClock clock;
+    for (int round = 0; round < 40; ++round) {
+        playNextSoundtrack();
+        ASSERT_NE(currentMusicTrack, nullptr);
+        std::atomic<bool> stop{false};
+        std::thread kitDriver([&] {
+            while (!stop.load())
+                audio::advance(clock, 25);
+        });
+        // A few ends first, then the engine goes in the middle of the next ones.
+        const int endsBefore = tracksChosen.load();
+        while (tracksChosen.load() < endsBefore + 1 + round % 3)
+            std::this_thread::yield();
+        SoundEngine::destroyInstance();
+        stop = true;
+        kitDriver.join();
+        EXPECT_EQ(currentMusicTrack, nullptr) << "round " << round;
+        EXPECT_FALSE(SoundEngine::hasInstance()) << "round " << round;
+        releaseMusicTrack();
+        SoundEngine::destroyInstance();
+    }
 }
 
 } // namespace
