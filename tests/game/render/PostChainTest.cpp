@@ -4,6 +4,7 @@
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/engine/render/TexelBoxReadBack.h"
 #include "tests/game/render/TargetsViewTest.h"
+#include "tests/support/BufferReadback.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <game/app/Brackenmoor.h>
@@ -172,21 +173,6 @@ protected:
         std::memcpy(texels.data(), bytes.data(), bytes.size());
         return texels;
     }
-    std::vector<float> readFloats(const QNL::RefPtr<QNL::DataBuffer>& buffer) {
-        D3D11_BUFFER_DESC description{buffer->byteWidth(), D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
-        ID3D11Buffer* staging = nullptr;
-        EXPECT_EQ(graphics().getD3DDevice()->CreateBuffer(&description, nullptr, &staging), S_OK);
-        std::vector<float> values(buffer->byteWidth() / 4);
-        if (!staging)
-            return values;
-        context()->CopyResource(staging, buffer->get());
-        D3D11_MAPPED_SUBRESOURCE mapped{};
-        EXPECT_EQ(context()->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
-        std::memcpy(values.data(), mapped.pData, values.size() * 4);
-        context()->Unmap(staging, 0);
-        staging->Release();
-        return values;
-    }
 };
 
 float smallFloat(uint32_t bits, int mantissaBits);
@@ -297,7 +283,7 @@ TEST_F(PostChain, SunLightFillsTheResultAsTheReferenceSays) {
 TEST_F(PostChain, HdrStartsAtItsExposureAndAdaptsTowardsMidGrey) {
     QNL::PostEffectHDR hdr;
     ASSERT_TRUE(hdr.mergedHistogram());
-    const std::vector<float> merged = readFloats(hdr.mergedHistogram());
+    const std::vector<float> merged = testsupport::readBufferFloats(hdr.mergedHistogram());
     EXPECT_EQ(merged, std::vector<float>(64, 0.0f)); // created with its bins zeroed
     const QNL::RefPtr<QNL::Texture>& source = QNL::renderTargets.RTAlbedo;
     const QNL::RefPtr<QNL::Texture>& destination = QNL::renderTargets.RTResult;
@@ -323,7 +309,7 @@ TEST_F(PostChain, HdrStartsAtItsExposureAndAdaptsTowardsMidGrey) {
         EXPECT_GE(centre[frame], centre[frame - 1] - 1e-3f) << "frame " << frame + 1;
     EXPECT_GT(centre[13], initial + 0.1f);
     EXPECT_NEAR(centre[13], 0.5f, 0.08f);
-    const float exposure = readFloats(hdr.exposure(0))[0];
+    const float exposure = testsupport::readBufferFloats(hdr.exposure(0))[0];
     EXPECT_GT(exposure, 3.0f);
     EXPECT_TRUE(std::isfinite(exposure));
 }
@@ -350,7 +336,7 @@ TEST_F(PostChain, TheHistogramCountsEveryPixelOfTheToneMappedImageInItsBin) {
         context()->UpdateSubresource(source->getResource(), 0, nullptr, texels.data(), c.width * 8, 0);
         QNL::PostEffectHDR hdr;
         hdr.apply(device(), source, destination);
-        const std::vector<float> words = readFloats(hdr.mergedHistogram());
+        const std::vector<float> words = testsupport::readBufferFloats(hdr.mergedHistogram());
         ASSERT_EQ(words.size(), 64u);
         std::vector<uint32_t> bins(64), expected(64, 0u);
         std::memcpy(bins.data(), words.data(), 64 * 4);
@@ -393,7 +379,7 @@ TEST_F(PostChain, TheToneMapCountingItsTilesWritesTheImageAndCountsOfTheSeparate
         const std::vector<Rgba> image = read(together), expected = read(apart);
         ASSERT_EQ(image.size(), size_t(c.width) * c.height);
         EXPECT_TRUE(image == expected);
-        const std::vector<float> counts = readFloats(one.mergedHistogram()), apartCounts = readFloats(two.mergedHistogram());
+        const std::vector<float> counts = testsupport::readBufferFloats(one.mergedHistogram()), apartCounts = testsupport::readBufferFloats(two.mergedHistogram());
         ASSERT_EQ(counts.size(), 64u);
         EXPECT_EQ(std::memcmp(counts.data(), apartCounts.data(), 64 * 4), 0);
         uint32_t total = 0;
@@ -415,7 +401,7 @@ TEST_F(PostChain, ANanExposureIsZeroedInsteadOfFeedingBack) {
     for (int frame = 0; frame < 3; ++frame)
         hdr.apply(device(), QNL::renderTargets.RTAlbedo, QNL::renderTargets.RTResult);
     for (int i = 0; i < 2; ++i) {
-        const float value = readFloats(hdr.exposure(i))[0];
+        const float value = testsupport::readBufferFloats(hdr.exposure(i))[0];
         EXPECT_FALSE(std::isnan(value)) << "exposure " << i;
     }
 }
@@ -430,7 +416,7 @@ TEST_F(PostChain, ABlackSceneRaisesTheExposureOnlyToAFiniteBound) {
     for (int frame = 0; frame < 4; ++frame)
         hdr.apply(device(), QNL::renderTargets.RTAlbedo, QNL::renderTargets.RTResult);
     for (int i = 0; i < 2; ++i) {
-        const float value = readFloats(hdr.exposure(i))[0];
+        const float value = testsupport::readBufferFloats(hdr.exposure(i))[0];
         EXPECT_TRUE(std::isfinite(value)) << "exposure " << i;
         EXPECT_GT(value, 3.0f) << "exposure " << i;
     }
@@ -752,7 +738,7 @@ TEST_F(PostChain, FxaaSoftensOnlyTheEdgeAndWritesItsFrameConstants) {
         }
     EXPECT_GT(softened, 0u);
     EXPECT_EQ(wrong, 0u);
-    const std::vector<float> constants = readFloats(fxaa.constantBuffer());
+    const std::vector<float> constants = testsupport::readBufferFloats(fxaa.constantBuffer());
     EXPECT_EQ(constants, (std::vector<float>{1.0f / viewWidth, 1.0f / viewHeight, 0.0f, 0.0f}));
 }
 

@@ -6,6 +6,7 @@
 // the player uses the tools with the mouse and the keys. Skipped without a display.
 #include "tests/game/app/WindowTestSupport.h"
 #include "tests/game/app/xvfb/MenuWindowXvfb.h"
+#include "tests/support/BufferReadback.h"
 #include "tests/support/CapturedFrames.h"
 #include "tests/support/ScriptValues.h"
 #include "tests/support/SlowMachineGraphics.h"
@@ -326,6 +327,8 @@ protected:
     // Two frames lit and composed as the player sees them, the exposure settled before them as
     // the player's frames settle it; the last, drawn without the interface, kept as file.
     testsupport::CapturedFrame litShot(const std::string& file);
+    // The lit shot's exposures, frame by frame, each with the mean brightness it came from.
+    std::string litExposures;
     RefPtr<VertexShader> screenVS;
     RefPtr<PixelShader> texturePS;
 
@@ -1571,13 +1574,13 @@ testsupport::CapturedFrame NewGameXvfb::litShot(const std::string& file) {
     // The screen shaders, made at start-up, light and compose the frame. The other rounds'
     // frames go without them, unlit and cheaper, and do so again after the shot.
     loadUIShaders();
-    // The exposure adapts a little each lit frame from its start, and the player's lit frames
-    // have long settled it: it adapts here over the scene of a first lit frame (which gives the
-    // sky's ambient light of this midday, not of the hour the rounds before ended at), until it
-    // holds.
+    // The exposure adapts a little each lit frame, and the player's lit frames have long
+    // settled it. Here it first adapts over the sun's light of a first lit frame, until it
+    // holds; then over the frames themselves (their water, fog and glow), until the mean
+    // brightness they are tone-mapped to lies near the half that the adaptation aims at. The
+    // interface is hidden meanwhile.
     btnGuiVisibleDown();
     mainLoopPass();
-    btnGuiVisibleDown();
     const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
     if (!hdrEffect)
         hdrEffect = new PostEffectHDR();
@@ -1586,12 +1589,22 @@ testsupport::CapturedFrame NewGameXvfb::litShot(const std::string& file) {
     device->unbindRenderTargets();
     for (int step = 0; step < 24; ++step)
         hdrEffect->apply(device, renderTargets.RTResult, renderTargets.RTAlbedo);
+    // The exposure written last and the mean brightness it was adapted from (the frame before).
+    const auto adapted = [] {
+        return testsupport::readBufferFloats(hdrEffect->exposure(hdrEffect->exposureIndex() ? 1 : 0));
+    };
+    litExposures.clear();
+    for (int frame = 0; frame < 24; ++frame) {
+        mainLoopPass();
+        const std::vector<float> exposure = adapted();
+        if (exposure.size() != 2)
+            break;
+        litExposures += " " + std::to_string(exposure[0]) + " (" + std::to_string(exposure[1]) + ")";
+        if (frame > 0 && std::fabs(exposure[1] - 0.5f) < 0.15f)
+            break;
+    }
     const std::string folder = "lit-capture";
     testsupport::startCaptures(folder);
-    // Two frames with the interface hidden: the first gives the sky's ambient light to the
-    // second.
-    btnGuiVisibleDown();
-    mainLoopPass();
     mainLoopPass();
     btnGuiVisibleDown();
     testsupport::stopCaptures();
@@ -1754,7 +1767,7 @@ void NewGameXvfb::photographFinishedHouse() {
                                   " pixels lit otherwise than drawn, " + std::to_string(litBright) +
                                   " not black; red above blue by " + std::to_string(litWarmth / counted) +
                                   " lit and " + std::to_string(drawnWarmth / counted) + " as drawn over the house's " +
-                                  std::to_string(housePixels);
+                                  std::to_string(housePixels) + "; exposures" + litExposures;
     EXPECT_GE(changed * 2, box) << litCounts;
     EXPECT_GE(litBright * 10, box * 9) << litCounts;
     EXPECT_GE(drawnWarmth / counted, 40) << litCounts;
@@ -1864,7 +1877,10 @@ void NewGameXvfb::useToolsAtTheMapEdge() {
                  {SDL_SCANCODE_P, "ActionPriority"}};
     for (const auto& [key, name] : tools) {
         pressKey(key);
-        ASSERT_EQ(toolName(), name);
+        ASSERT_EQ(toolName(), name) << "game state " << getGameState() << ", deactivated "
+                                    << Game::instance().deactivateMask << ", in front "
+                                    << (GetForegroundWindow() == mainWindow) << ", an edit box active "
+                                    << isEditboxActive();
         // Pressed beyond the edge, dragged over the land and out of the window, released there.
         moveTo(offX, offY);
         plat::testing::win::injectMouseButton(1, true);
