@@ -87,7 +87,7 @@ protected:
 // The house is finished as it would have been without the load, in about the same game time,
 // from the same stock: the felled pine does not stand on the site again to be felled a second
 // time (and yield its logs twice). Every citizen is alive, housed and has moved on from where
-// the load left them.
+// the load left them, as without the load.
 TEST_F(PlayOnAfterLoadTest, TheFirstHouseGoesOnBeingBuiltAfterTheLoad) {
     testsupport::useShippedSettlement();
     linkWriter();
@@ -168,12 +168,18 @@ TEST_F(PlayOnAfterLoadTest, TheFirstHouseGoesOnBeingBuiltAfterTheLoad) {
     // As long as without the load, give or take the threads' order of the way searches.
     EXPECT_LE(loadedSteps, unloadedSteps * 115 / 100 + 10)
         << "without the load: " << unloadedSteps << " steps";
+    // Held on one spot with one task list from the load to the end, where without the load the
+    // citizen moved on from it (one whom nothing called away stands in both games).
     std::string stuck;
     for (const auto& citizen : map().getCitizens()) {
-        const auto was = loaded.citizens.find(citizen->getUID());
-        if (citizen->getHealth() == 0 || citizen->isDieStatus() || !citizen->getHouse() ||
-            (was != loaded.citizens.end() && was->second == after.citizens.at(citizen->getUID())))
-            stuck += "[" + citizen->getName() + " " + after.citizens.at(citizen->getUID()) + "]";
+        const ObjectUID uid = citizen->getUID();
+        const auto was = loaded.citizens.find(uid);
+        const bool held = was != loaded.citizens.end() && was->second == after.citizens.at(uid);
+        const auto atSave = saved.citizens.find(uid), withoutLoad = unloaded.citizens.find(uid);
+        const bool movedWithoutLoad = atSave == saved.citizens.end() || withoutLoad == unloaded.citizens.end() ||
+                                      atSave->second != withoutLoad->second;
+        if (citizen->getHealth() == 0 || citizen->isDieStatus() || !citizen->getHouse() || (held && movedWithoutLoad))
+            stuck += "[" + citizen->getName() + " " + after.citizens.at(uid) + "]";
     }
     EXPECT_EQ(stuck, "");
     EXPECT_EQ(after.citizens.size(), saved.citizens.size());
