@@ -1577,8 +1577,9 @@ testsupport::CapturedFrame NewGameXvfb::litShot(const std::string& file) {
     // The exposure adapts a little each lit frame, and the player's lit frames have long
     // settled it. Here it first adapts over the sun's light of a first lit frame, until it
     // holds; then over the frames themselves (their water, fog and glow), until the mean
-    // brightness they are tone-mapped to lies near the half that the adaptation aims at. The
-    // interface is hidden meanwhile.
+    // brightness they are tone-mapped to lies about the half that the adaptation aims at (the
+    // water makes them a little darker than the sun's light alone). The interface is hidden
+    // meanwhile.
     btnGuiVisibleDown();
     mainLoopPass();
     const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
@@ -1600,7 +1601,7 @@ testsupport::CapturedFrame NewGameXvfb::litShot(const std::string& file) {
         if (exposure.size() != 2)
             break;
         litExposures += " " + std::to_string(exposure[0]) + " (" + std::to_string(exposure[1]) + ")";
-        if (frame > 0 && std::fabs(exposure[1] - 0.5f) < 0.15f)
+        if (frame > 0 && exposure[1] > 0.3f && exposure[1] < 0.65f)
             break;
     }
     const std::string folder = "lit-capture";
