@@ -123,6 +123,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -216,12 +217,12 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    // One pass of the loop: the frame's texture upload, the frame, the messages and the poll.
+    // One pass of the loop: the frame (with its texture uploads), the messages and the poll.
     void loopPass() {
-        WindowManager::getInstance()->realUpdateTexture();
         frameUpdate();
         ++presents;
         pump();
+        stateAtInput = getGameState();
         InputManager::getInstance()->processInput();
     }
 
@@ -250,6 +251,8 @@ protected:
     std::optional<testsupport::SlowMachineGraphicsScope> graphics;
     int presents = 0;
     int frameWidth = 0;
+    // The game state when the last pass polled the input.
+    int32_t stateAtInput = 0;
     // While set, each pass is a frame of longFrameMs (the top-speed rounds: 9.8 s of game time).
     bool longFrames = false;
     static constexpr DWORD longFrameMs = 980;
@@ -262,12 +265,23 @@ protected:
             mainLoopPass();
         return done();
     }
-    // A key pressed and released as a player would, a pass apart.
+    // A key pressed and released as a player would, a pass apart. The keys of the tools and
+    // of the build menu work only in play: in the frame or two of a season's autosave they do
+    // nothing, and the player presses again once it has begun.
     void pressKey(int sdlScancode) {
-        plat::testing::win::injectKey(sdlScancode, true);
-        mainLoopPass();
-        plat::testing::win::injectKey(sdlScancode, false);
-        mainLoopPass();
+        static const std::set<int> playKeys = {SDL_SCANCODE_B, SDL_SCANCODE_C, SDL_SCANCODE_F, SDL_SCANCODE_H,
+                                               SDL_SCANCODE_K, SDL_SCANCODE_M, SDL_SCANCODE_N, SDL_SCANCODE_P,
+                                               SDL_SCANCODE_V};
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            plat::testing::win::injectKey(sdlScancode, true);
+            mainLoopPass();
+            const int32_t seen = stateAtInput;
+            plat::testing::win::injectKey(sdlScancode, false);
+            mainLoopPass();
+            if (!playKeys.count(sdlScancode) || (seen != GAME_STATE_SAVE_REQUESTED && seen != GAME_STATE_SAVE_STARTING))
+                return;
+            passUntil([] { return getGameState() == GAME_STATE_GAME; }, std::chrono::seconds(60));
+        }
     }
     // A key pressed and released within one pass, as a quick tap on a slow frame.
     void tapKey(int sdlScancode) {
@@ -1578,8 +1592,10 @@ testsupport::CapturedFrame NewGameXvfb::litShot(const std::string& file) {
     // settled it. Here it first adapts over the sun's light of a first lit frame, until it
     // holds; then over the frames themselves (their water, fog and glow), until the mean
     // brightness they are tone-mapped to lies about the half that the adaptation aims at (the
-    // water makes them a little darker than the sun's light alone). The interface is hidden
-    // meanwhile.
+    // water makes them a little darker than the sun's light alone). Now and then, on a busy
+    // machine, the sun's light of that first frame comes out dark and the first steps raise the
+    // exposure tenfold; the frames then take up to about 40 steps to bring it back. The
+    // interface is hidden meanwhile.
     btnGuiVisibleDown();
     mainLoopPass();
     const boost::shared_ptr<RenderDevice>& device = Graphics::getInstance()->getRenderDevice(0);
@@ -1595,7 +1611,7 @@ testsupport::CapturedFrame NewGameXvfb::litShot(const std::string& file) {
         return testsupport::readBufferFloats(hdrEffect->exposure(hdrEffect->exposureIndex() ? 1 : 0));
     };
     litExposures.clear();
-    for (int frame = 0; frame < 24; ++frame) {
+    for (int frame = 0; frame < 48; ++frame) {
         mainLoopPass();
         const std::vector<float> exposure = adapted();
         if (exposure.size() != 2)
@@ -1878,7 +1894,8 @@ void NewGameXvfb::useToolsAtTheMapEdge() {
                  {SDL_SCANCODE_P, "ActionPriority"}};
     for (const auto& [key, name] : tools) {
         pressKey(key);
-        ASSERT_EQ(toolName(), name) << "game state " << getGameState() << ", deactivated "
+        ASSERT_EQ(toolName(), name) << "game state " << getGameState() << ", mode " << Game::instance().getGameMode()
+                                    << ", deactivated "
                                     << Game::instance().deactivateMask << ", in front "
                                     << (GetForegroundWindow() == mainWindow) << ", an edit box active "
                                     << isEditboxActive();

@@ -142,7 +142,6 @@ protected:
     // A whole pass of the main loop: the frame, the messages, the input, then between frames.
     void mainLoopPass() {
         frameTimeStep();
-        WindowManager::getInstance()->realUpdateTexture();
         frameUpdate();
         pump();
         InputManager::getInstance()->processInput();
