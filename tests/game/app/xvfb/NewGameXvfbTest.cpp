@@ -253,6 +253,12 @@ protected:
     int frameWidth = 0;
     // The game state when the last pass polled the input.
     int32_t stateAtInput = 0;
+    // In play, or in the frame or two of a season's autosave.
+    static bool playsOn() {
+        const int32_t state = getGameState();
+        return state == GAME_STATE_GAME || ((state == GAME_STATE_SAVE_REQUESTED || state == GAME_STATE_SAVE_STARTING) &&
+                                            Game::instance().getGameInfo().isAutosaveRequest());
+    }
     // While set, each pass is a frame of longFrameMs (the top-speed rounds: 9.8 s of game time).
     bool longFrames = false;
     static constexpr DWORD longFrameMs = 980;
@@ -1906,7 +1912,7 @@ void NewGameXvfb::useToolsAtTheMapEdge() {
         plat::testing::win::injectMouseMove(viewWidth + 80, inY, viewWidth + 80 - inX, 0);
         plat::testing::win::injectMouseButton(1, false);
         mainLoopPass();
-        ASSERT_EQ(getGameState(), GAME_STATE_GAME) << name;
+        ASSERT_TRUE(playsOn()) << name << ": state " << getGameState();
     }
     rightClick();
     for (const auto& building : GameMap::getInstance()->getBuildings())
@@ -2126,11 +2132,7 @@ void NewGameXvfb::saveAndLoadAgain() {
     // The game plays on; only a season's autosave may take a frame or two.
     for (int frame = 0; frame < 30; ++frame) {
         mainLoopPass();
-        const int32_t state = getGameState();
-        if (state != GAME_STATE_GAME)
-            ASSERT_TRUE((state == GAME_STATE_SAVE_REQUESTED || state == GAME_STATE_SAVE_STARTING) &&
-                        Game::instance().getGameInfo().isAutosaveRequest())
-                << "frame " << frame << " state " << state;
+        ASSERT_TRUE(playsOn()) << "frame " << frame << " state " << getGameState();
     }
     EXPECT_EQ(logIndex("ERROR LEVEL LOAD!"), -1);
 }
