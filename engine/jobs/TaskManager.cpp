@@ -8,6 +8,7 @@
 #include <plat/win.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -18,7 +19,7 @@ thread_local int32_t currentWorkerIndex = -1;
 void (*workerStartHook)() = nullptr;
 
 namespace {
-TaskManager* instance = nullptr;
+std::atomic<TaskManager*> instance{nullptr};
 std::mutex instanceLock;
 // The task-manager worker running on this thread, if any.
 thread_local TaskManager::TaskExecuteThread* runningWorker = nullptr;
@@ -26,12 +27,16 @@ thread_local TaskManager::TaskExecuteThread* runningWorker = nullptr;
 
 TaskManager* TaskManager::getInstance() {
     std::lock_guard<std::mutex> lock(instanceLock);
-    if (!instance) {
+    if (!instance.load(std::memory_order_relaxed)) {
         SYSTEM_INFO system{};
         GetSystemInfo(&system);
-        instance = new TaskManager(system.dwNumberOfProcessors);
+        instance.store(new TaskManager(system.dwNumberOfProcessors), std::memory_order_release);
     }
-    return instance;
+    return instance.load(std::memory_order_relaxed);
+}
+
+TaskManager* TaskManager::existingInstance() {
+    return instance.load(std::memory_order_acquire);
 }
 
 TaskManager::ReadySlots::ReadySlots() : words_(new std::atomic<uint64_t>[wordCount]) {

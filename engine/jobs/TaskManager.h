@@ -91,6 +91,9 @@ public:
     // The process-wide task manager, made on the first call with one worker per
     // hardware thread (at least 2).
     static TaskManager* getInstance();
+    // The one getInstance() has made, or null; takes no lock and allocates nothing (for a
+    // crash report, whose thread may hold any lock).
+    static TaskManager* existingInstance();
 
     // A task manager with one worker per reported hardware thread, at least 2. Only
     // getInstance() and tests make one; it is never destroyed.

@@ -444,8 +444,12 @@ bool onCrashDump(const wchar_t* dumpFolder, const wchar_t* dumpId, void*, plat::
         return path.text.c_str();
     };
 
-    if (runAside<takeTaskManager>() && takenTaskManager)
-        writeTasksLogOf(takenTaskManager);
+    // A task manager already made is read here: that needs no lock and no helper.
+    TaskManager* tasks = TaskManager::existingInstance();
+    if (!tasks && runAside<takeTaskManager>())
+        tasks = takenTaskManager;
+    if (tasks)
+        writeTasksLogOf(tasks);
     {
         ReportPath from, to;
         copyAndUpload(parentFile("tasks.log", from), reportFile(".tasksLog.log", to), "tasks-log");
