@@ -2,6 +2,7 @@
 // window, the device and a view with the renderer's states and targets.
 #pragma once
 
+#include <game/app/Brackenmoor.h>
 #include <game/render/RenderStates.h>
 #include <game/render/RenderTargets.h>
 #include <game/render/WorldRenderer.h>

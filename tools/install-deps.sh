@@ -7,7 +7,7 @@ packages=(
   # toolchain and test tools
   cmake g++ ninja-build pkg-config ccache clang lld libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xz-utils
-  debian-archive-keyring dpkg-dev patch binutils
+  debian-archive-keyring dpkg-dev patch binutils python3
   # libraries of the game
   libcegui-mk2-dev libcegui-mk2-0.8.7 libsilly-dev libfreetype-dev libexpat1-dev libpng-dev
   fonts-dejavu-core libjpeg-dev zlib1g-dev libpcre3-dev liblua5.1-0-dev lua5.1 libtolua++5.1-dev

@@ -6,9 +6,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash tools/install-deps.sh
-# The same compiler as the tests' builds.
+# The same compiler and the same batches of files as the tests' builds, so the tests have
+# compiled what this builds.
 export CC=${CC:-clang} CXX=${CXX:-clang++}
-cmake -S "$top" -B "$top/build" -G Ninja >/dev/null
+cmake -S "$top" -B "$top/build" -G Ninja -DBRK_UNITY=ON >/dev/null
 ninja -C "$top/build" Brackenmoor BrackenmoorSaver packs sounds
 
 mkdir -p "$top/run"

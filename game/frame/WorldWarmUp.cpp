@@ -1,6 +1,7 @@
 #include "game/frame/WorldWarmUp.h"
 
 #include "game/app/BloomConfig.h"
+#include "game/app/Brackenmoor.h"
 #include "game/frame/GameFlow.h"
 #include "game/frame/LoadingBackground.h"
 #include "game/frame/RenderResourcesAhead.h"

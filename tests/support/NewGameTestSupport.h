@@ -49,7 +49,7 @@ inline void useLevelStartMap() {
 // The shipped scripts and their default settlement: the level helper empties the settlement
 // only where its own line is missing.
 inline void useShippedSettlement() {
-    test::useShippedBuildingScripts();
+    QNL::test::useShippedBuildingScripts();
     std::ofstream("scripts/main.lua", std::ios::binary | std::ios::app)
         << "\nrequire 'scripts/buildings'\nrequire 'scripts/citizens'\nrequire 'scripts/level'\n"
            "local shipped = levelStartSettlement\n"

@@ -16,6 +16,7 @@
 #include <game/input/CameraBase.h>
 #include <game/input/CameraManager.h>
 #include <game/input/GameInput.h>
+#include <game/render/WorldRenderer.h>
 #include <game/script/GameLuaMachine.h>
 #include <game/terrain/HeightMap.h>
 #include <game/world/Ability.h>
@@ -379,13 +380,13 @@ TEST_F(ShippedCitizenToolsTest, TheRainKeyMakesAShowerAndPutsOutTheFiresAround) 
     BuildingConfig burnable;
     burnable.extinguishCount = 5;
     const auto burning = [&](float x, float y) {
-        std::shared_ptr<LiveTestBuilding> house = makeHouse(x, y, &burnable);
+        std::shared_ptr<livetest::LiveTestBuilding> house = makeHouse(x, y, &burnable);
         house->startFire();
         EXPECT_TRUE(house->getWorkStatus(BURNING));
         return house;
     };
-    const std::shared_ptr<LiveTestBuilding> near = burning(28.0f, 32.0f + radius - 2.0f);
-    const std::shared_ptr<LiveTestBuilding> far = burning(28.0f + radius + 2.0f, 32.0f);
+    const std::shared_ptr<livetest::LiveTestBuilding> near = burning(28.0f, 32.0f + radius - 2.0f);
+    const std::shared_ptr<livetest::LiveTestBuilding> far = burning(28.0f + radius + 2.0f, 32.0f);
     EventSystem::getInstance()->takeAll();
 
     btnAbility2();

@@ -35,8 +35,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sanitizer/allocator_interface.h>
-
 #include <arpa/inet.h>
 #include <link.h>
 #include <netinet/in.h>
@@ -404,13 +402,18 @@ void faultWhileWritingTheLog() {
     QLOG(0) << "never written";
 }
 
-#if defined(__has_feature)
+// The allocator's hooks exist only in the sanitizers' runtimes.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SHELL_TEST_ALLOCATOR_HOOKS 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define SHELL_TEST_ALLOCATOR_HOOKS 1
 #endif
 #endif
 
 #ifdef SHELL_TEST_ALLOCATOR_HOOKS
+#include <sanitizer/allocator_interface.h>
+
 // The thread that "holds the allocator's lock": from then on every other thread that
 // allocates or frees waits for good, as it would for that lock.
 std::atomic<pid_t> allocatorHolder{0};
@@ -460,6 +463,8 @@ struct HeldLock {
 class CrashWithALockHeld : public testing::TestWithParam<HeldLock> {};
 
 TEST_P(CrashWithALockHeld, stillGivesTheWholeReport) {
+    if (!GetParam().fault)
+        GTEST_SKIP() << "a held allocator is made through the sanitizers' allocator hooks, which this build has not";
     EXPECT_EXIT(
         {
             prepareCrashingChild();
@@ -486,6 +491,8 @@ const HeldLock heldLocks[] = {
     {"log", faultWhileWritingTheLog},
 #ifdef SHELL_TEST_ALLOCATOR_HOOKS
     {"allocator", faultWhileHoldingTheAllocator},
+#else
+    {"allocator", nullptr},
 #endif
 };
 

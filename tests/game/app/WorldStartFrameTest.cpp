@@ -9,6 +9,7 @@
 // once per in-game frame.
 #include "game/app/BloomConfig.h"
 #include "game/app/Brackenmoor.h"
+#include "game/app/FrameTime.h"
 #include "game/app/RenderDetails.h"
 #include "game/actions/Action.h"
 #include "game/config/GameConfig.h"

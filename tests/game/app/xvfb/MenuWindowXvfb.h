@@ -13,6 +13,7 @@
 #include <game/app/Brackenmoor.h>
 #include <game/frame/GameFlow.h>
 #include <game/input/GameInput.h>
+#include <game/ui/WindowFunctions.h>
 #include <game/ui/WindowManager.h>
 #include <game/ui/WindowMenu.h>
 #include <plat/trove.h>
