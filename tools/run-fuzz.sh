@@ -12,8 +12,9 @@ export CC=${CC:-clang} CXX=${CXX:-clang++}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 start=$(date +%s)
-cmake -S . -B "$build" -G Ninja -DBRK_FUZZ=ON >"$build.configure.log" 2>&1 || {
-  cat "$build.configure.log"; echo "fuzz: configure failed"; exit 1; }
+mkdir -p "$build"
+cmake -S . -B "$build" -G Ninja -DBRK_FUZZ=ON >"$build/configure.log" 2>&1 || {
+  cat "$build/configure.log"; echo "fuzz: configure failed"; exit 1; }
 ninja -C "$build" -j"$jobs" fuzz >"$build/build.log" 2>&1 || {
   tail -50 "$build/build.log"; echo "fuzz: build failed"; exit 1; }
 echo "fuzz: built in $(( $(date +%s) - start )) s"

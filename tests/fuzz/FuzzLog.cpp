@@ -33,7 +33,7 @@ void LogStream::writePointer(const volatile void* pointer) {
 LogLine::LogLine(const char* file, int line, bool stopAfter) : file_(file), line_(line), stopAfter_(stopAfter) {}
 
 LogLine::~LogLine() {
-    if (stopAfter_)
+    if (stopAfter_ && file_ && line_ >= 0)
         std::abort();
 }
 
