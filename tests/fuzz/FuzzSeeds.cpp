@@ -3,6 +3,7 @@
 #include "game/save/FileSaveHeader.h"
 
 #include <stb_image_write.h>
+#include <zip.h>
 
 #include <cstdint>
 #include <cstring>
@@ -134,12 +135,42 @@ void mapOptions(const fs::path& folder) {
         put(folder, "mapinfo" + std::to_string(n++), text, std::strlen(text));
 }
 
+// Packs of the data's configuration tables, one stored and one deflated, as brk-pack makes them.
+void packs(const fs::path& folder, const fs::path& data) {
+    fs::create_directories(folder);
+    int n = 0;
+    for (const zip_int32_t method : {ZIP_CM_STORE, ZIP_CM_DEFLATE}) {
+        const std::string path = (folder / ("pack" + std::to_string(n++))).string();
+        int error = 0;
+        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        if (!archive)
+            continue;
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(data / "cfg")) {
+            if (!entry.is_regular_file() || entry.file_size() > 4096 || files >= 4)
+                continue;
+            zip_source_t* source = zip_source_file(archive, entry.path().c_str(), 0, -1);
+            const std::string name = "cfg/" + entry.path().filename().string();
+            const zip_int64_t index = source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+            if (index < 0) {
+                zip_source_free(source);
+                continue;
+            }
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 0);
+            ++files;
+        }
+        zip_dir_add(archive, "scripts", ZIP_FL_ENC_UTF_8);
+        zip_close(archive);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2)
+    if (argc != 3)
         return 2;
     const fs::path root = argv[1];
+    packs(root / "fuzz_pack", argv[2]);
     images(root / "fuzz_image");
     saves(root / "fuzz_save_header");
     saves(root / "fuzz_level_info");
