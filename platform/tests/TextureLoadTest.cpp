@@ -634,6 +634,25 @@ TEST_F(TextureLoad, ImageWiderThanTheDeviceLimitIsRefusedByTheDevice) {
     ttg::clearJournal();
 }
 
+TexBytes texFromBase64(const std::string& text) {
+    static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    TexBytes out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const size_t value = digits.find(c);
+        if (value == std::string::npos)
+            continue;
+        bits = bits << 6 | static_cast<uint32_t>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<uint8_t>(bits >> count));
+        }
+    }
+    return out;
+}
+
 TEST_F(TextureLoad, OnlyPngJpegAndBmpAreDecodedAndOnlyWithinTheirSize) {
     const TexBytes tga = texEncode(TexKind::Tga, 4, 3, 4, texPattern(4 * 3 * 4, 50));
     TexBytes bmpShort = texEncode(TexKind::Bmp, 8, 8, 3, texPattern(8 * 8 * 3, 51));
@@ -648,6 +667,9 @@ TEST_F(TextureLoad, OnlyPngJpegAndBmpAreDecodedAndOnlyWithinTheirSize) {
             }
             break;
         }
+    const TexBytes pngLongChunk = texFromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAABAAAAAICAAAAADVHSBLAAAAJ0lEQVR4XmNk4EUFjBAAAAAICAAAAADVHSBLAAAAJ0lEQVR4XmNk4EUFjBcX"
+        "0ARYQALIJ0lEQVR4XmNk4EUFjBfQBFhAAsiCLDAOjGZ0giwwDoxmdEA3QwBd4AG6wAbgAQBWVQv9flFOmAAAAABJRU5EYII=");
     const struct {
         const char* name;
         TexBytes file;
@@ -660,6 +682,9 @@ TEST_F(TextureLoad, OnlyPngJpegAndBmpAreDecodedAndOnlyWithinTheirSize) {
         {"run-length TGA of 13878x13579", {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x36, 0x36, 0x0B, 0x35, 24}, true},
         {"BMP one byte short of its rows", bmpShort, true},
         {"JPEG of 8193x8193", jpgHuge, false},
+        // The fuzzer's 152-byte PNG of 16x8 whose chunk claims 134 MB: stb_image grew its
+        // buffer to 2 GB for it.
+        {"PNG with a chunk past the file's end", pngLongChunk, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,7 +24,19 @@ bool pngHeader(const uint8_t* p, size_t size, ImageHeader* header) {
         return false;
     header->width = bigEndian32(p + 16);
     header->height = bigEndian32(p + 20);
-    return header->width <= 0x7FFFFFFFu && header->height <= 0x7FFFFFFFu;
+    if (header->width > 0x7FFFFFFFu || header->height > 0x7FFFFFFFu)
+        return false;
+    // Every chunk lies inside the file: stb_image grows its buffer to a chunk's claimed length
+    // before reading it (2 GB for a 152-byte file).
+    for (size_t at = 8; at + 8 <= size;) {
+        const uint32_t length = bigEndian32(p + at);
+        if (length > size - at - 8 || size - at - 8 - length < 4)
+            return false;
+        if (std::memcmp(p + at + 4, "IEND", 4) == 0)
+            break;
+        at += 12 + size_t(length);
+    }
+    return true;
 }
 
 // The size in the first start-of-frame segment; the segments before it are skipped by their lengths.
