@@ -5,6 +5,7 @@
 #include <stb_image_write.h>
 #include <zip.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -66,7 +67,26 @@ Bytes dds(uint32_t width, uint32_t height, const char* fourCC, uint32_t bits, si
     return out;
 }
 
+// Inputs the fuzzers once crashed on, kept as seeds: a PNG whose chunk claims 134 MB.
+const uint8_t pngLongChunk[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x08, 0x08, 0x00, 0x00, 0x00, 0x00, 0xd5, 0x1d, 0x20,
+    0x4b, 0x00, 0x00, 0x00, 0x27, 0x49, 0x44, 0x41, 0x54, 0x78, 0x5e, 0x63, 0x64, 0xe0, 0x45, 0x05,
+    0x8c, 0x10, 0x00, 0x00, 0x00, 0x08, 0x08, 0x00, 0x00, 0x00, 0x00, 0xd5, 0x1d, 0x20, 0x4b, 0x00,
+    0x00, 0x00, 0x27, 0x49, 0x44, 0x41, 0x54, 0x78, 0x5e, 0x63, 0x64, 0xe0, 0x45, 0x05, 0x8c, 0x17,
+    0x17, 0xd0, 0x04, 0x58, 0x40, 0x02, 0xc8, 0x27, 0x49, 0x44, 0x41, 0x54, 0x78, 0x5e, 0x63, 0x64,
+    0xe0, 0x45, 0x05, 0x8c, 0x17, 0xd0, 0x04, 0x58, 0x40, 0x02, 0xc8, 0x82, 0x2c, 0x30, 0x0e, 0x8c,
+    0x66, 0x74, 0x82, 0x2c, 0x30, 0x0e, 0x8c, 0x66, 0x74, 0x40, 0x37, 0x43, 0x00, 0x5d, 0xe0, 0x01,
+    0xba, 0xc0, 0x06, 0xe0, 0x01, 0x00, 0x56, 0x55, 0x0b, 0xfd, 0x7e, 0x51, 0x4e, 0x98, 0x00, 0x00,
+    0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0x60, 0x82
+};
+
 void images(const fs::path& folder) {
+    put(folder, "crash-png-long-chunk", pngLongChunk, sizeof pngLongChunk);
+    // The PNM and run-length TGA inputs for stb_image's other readers.
+    put(folder, "crash-pnm", "P6 2 2 6262", 11);
+    const uint8_t tga[] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x36, 0x36, 0x0B, 0x35, 24};
+    put(folder, "crash-tga", tga, sizeof tga);
     std::vector<uint8_t> pixels(16 * 8 * 4);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<uint8_t>(i * 13);
@@ -121,6 +141,13 @@ void saves(const fs::path& folder) {
     for (uint32_t version : {4u, 6u, 7u, 10u})
         put(folder, "save" + std::to_string(version), save(version, info));
     put(folder, "save-empty-info", save(10, u""));
+    // The sizes the fuzzers found unchecked: a picture and an information block of 4 GB.
+    for (const size_t field : {offsetof(FileSaveHeader, pictureSize), offsetof(FileSaveHeader, infoSize)}) {
+        Bytes damaged = save(10, info);
+        const uint32_t huge = 4294967165u;
+        std::memcpy(damaged.data() + field, &huge, 4);
+        put(folder, "crash-size-" + std::to_string(field), damaged);
+    }
 }
 
 void mapOptions(const fs::path& folder) {
@@ -133,6 +160,10 @@ void mapOptions(const fs::path& folder) {
     int n = 0;
     for (const char* text : files)
         put(folder, "mapinfo" + std::to_string(n++), text, std::strlen(text));
+    // What the fuzzers found: a number past the integer's range, and a precompiled chunk
+    // whose source name claims 2^64 - 1 bytes.
+    put(folder, "crash-number", "q=1e11", 6);
+    put(folder, "crash-precompiled", "\033Lua\x51\0\1\4\x08\4\x08\0\xff\xff\xff\xff\xff\xff\xff\xff", 20);
 }
 
 // Packs of the data's configuration tables, one stored and one deflated, as brk-pack makes them.
