@@ -74,6 +74,21 @@ static inline void luamutex_unlock_inline(struct lua_State* L) {
 #define lua_lock(L) luamutex_lock_inline(L)
 #define lua_unlock(L) luamutex_unlock_inline(L)
 
+/* Number to integer with every value defined: Lua's plain casts are undefined for numbers
+   outside the integer's range (a table key of 1e11) and NaN. These give what x86-64 gives
+   such casts, the integer's lowest value, which the callers then find unequal to the number. */
+#undef lua_number2int
+#undef lua_number2integer
+#define lua_number2int(i, d) ((i) = luauser_number2int(d))
+#define lua_number2integer(i, d) ((i) = (lua_Integer)luauser_number2long(d))
+static inline int luauser_number2int(double d) {
+    return d >= -2147483648.0 && d < 2147483648.0 ? (int)d : (-2147483647 - 1);
+}
+static inline long long luauser_number2long(double d) {
+    return d >= -9223372036854775808.0 && d < 9223372036854775808.0 ? (long long)d
+                                                                     : (-9223372036854775807LL - 1);
+}
+
 /* see lua-state-lock.patch */
 #define LUAI_KEEPTHREADSTACKS 1
 

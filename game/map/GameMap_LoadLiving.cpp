@@ -94,7 +94,16 @@ void GameMap::moveOutForeignResources(Building& building) {
     const GameConfig* config = GameConfig::getInstance();
     // The walk runs over a copy: the amounts change under it.
     for (const auto& [name, amount] : building.getResources()) {
-        if (amount == 0 || config->getResourceCfg(name).getStorageClass() == storageClass)
+        if (amount == 0)
+            continue;
+        // A kind the configuration lacks (a damaged save, a removed mod) stays where it was saved.
+        const auto known = config->resourceCfgs ? config->resourceCfgs->find(name) : ResourceCfgs::iterator();
+        if (!config->resourceCfgs || known == config->resourceCfgs->end()) {
+            QLOG(2) << "WARNING! resource not found [" << name << "] in the storage of building "
+                    << building.getUID() << ", left in place";
+            continue;
+        }
+        if (known->second.getStorageClass() == storageClass)
             continue;
         if (Building* barn = getNearestBarnToDeposit(nullptr, building.getPos(), name, amount, nullptr, false))
             barn->deposit(ResourceList{{name, amount}});

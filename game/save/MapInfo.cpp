@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <limits>
+#include <string>
 
 namespace QNL {
 
@@ -29,6 +32,50 @@ void stopLongRun(lua_State* L, lua_Debug*) {
     luaL_error(L, "options file runs too long");
 }
 constexpr int instructionBudget = 10000000;
+// An options file is a few lines; a larger one is refused before it is read.
+constexpr std::streamoff maxFileBytes = 1 << 20;
+
+// Loads the file as a text chunk named as luaL_loadfile names it. Precompiled chunks
+// ("\033Lua") are refused: Lua 5.1's loader of them trusts their sizes. False with the
+// reason in error; on success the chunk is on the stack.
+bool loadText(lua_State* L, std::string& error, const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(0, std::ios::end);
+    const std::streamoff length = file.tellg();
+    if (!file || length < 0) {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (length > maxFileBytes) {
+        error = path + ": options file too large";
+        return false;
+    }
+    std::string text(static_cast<size_t>(length), '\0');
+    file.seekg(0, std::ios::beg);
+    if (!file.read(&text[0], length)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    // A first line starting with '#' is skipped, as luaL_loadfile does; its line still counts.
+    size_t start = 0;
+    if (!text.empty() && text[0] == '#') {
+        const size_t end = text.find('\n');
+        text.erase(0, end == std::string::npos ? text.size() : end);
+        start = 1;
+    }
+    if (text.size() > start && text[start] == LUA_SIGNATURE[0]) {
+        error = path + ": precompiled chunk refused, options files are loaded as text only";
+        return false;
+    }
+    const std::string name = "@" + path;
+    if (luaL_loadbuffer(L, text.data(), text.size(), name.c_str()) != 0) {
+        const char* message = lua_tostring(L, -1);
+        error = message ? message : "error object is not a string";
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
 
 } // namespace mapinfo
 
@@ -41,7 +88,12 @@ bool MapInfo::readOptions(lua_State* L, std::string& error, const std::string& p
     const lua_Hook hook = lua_gethook(L);
     const int mask = lua_gethookmask(L), count = lua_gethookcount(L);
     lua_sethook(L, mapinfo::stopLongRun, LUA_MASKCOUNT, mapinfo::instructionBudget);
-    const bool ran = luaL_loadfile(L, path.c_str()) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
+    if (!mapinfo::loadText(L, error, path)) {
+        lua_sethook(L, hook, mask, count);
+        lua_settop(L, base);
+        return false;
+    }
+    const bool ran = lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
     lua_sethook(L, hook, mask, count);
     if (!ran) {
         const char* message = lua_tostring(L, -1);

@@ -41,16 +41,50 @@ bool test(const std::wstring& path, const char* operation, F&& check) {
     return check(status);
 }
 
-void appendEntries(const std::wstring& root, const std::wstring& sub, bool folders, std::vector<std::wstring>& list) {
+enum class EntryKind { Folder, File, Link };
+
+// The entries of one kind in root/sub, by their own type: a symbolic link inside is never
+// taken for what it points at, so no listing leads out of the folder listed.
+void appendEntries(const std::wstring& root, const std::wstring& sub, EntryKind kind, std::vector<std::wstring>& list) {
     const std::wstring at = joinPath(root, sub);
     if (!isDirectory(at))
         return;
-    for (const fs::directory_entry& entry : fs::directory_iterator(native(at))) {
-        const std::wstring name = utf8ToWide(entry.path().filename().generic_string());
-        const std::wstring full = joinPath(at, name);
-        if (folders ? isDirectory(full) : isFile(full))
-            list.push_back(joinPath(sub, name));
+    std::error_code ec;
+    fs::directory_iterator it(native(at), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec)
+            break;
+        const bool wanted = kind == EntryKind::Folder ? fs::is_directory(status)
+                            : kind == EntryKind::File ? fs::is_regular_file(status)
+                                                      : fs::is_symlink(status);
+        if (wanted)
+            list.push_back(joinPath(sub, utf8ToWide(it->path().filename().generic_string())));
     }
+    if (ec)
+        logError(ec, "directory_iterator", at);
+}
+
+bool isLink(const std::wstring& path) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(native(path), ec));
+}
+
+// Removes the symbolic links in the folder and its folders, never what they point at.
+bool removeLinks(const std::wstring& folder) {
+    std::vector<std::wstring> links;
+    appendEntries(folder, std::wstring(), EntryKind::Link, links);
+    for (const std::wstring& sub : listDirectory(folder, true))
+        appendEntries(folder, sub, EntryKind::Link, links);
+    for (const std::wstring& link : links) {
+        std::error_code ec;
+        fs::remove(native(folder + L"/" + link), ec);
+        if (ec) {
+            logError(ec, "remove", folder + L"/" + link);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -168,9 +202,17 @@ bool removeFiles(const std::wstring& folder, bool recursive) {
 }
 
 bool removeDirectory(const std::wstring& folder) {
+    if (isLink(folder)) {
+        // The link goes, never what it points at.
+        std::error_code ec;
+        const bool removed = fs::remove(native(folder), ec);
+        if (ec)
+            logError(ec, "remove", folder);
+        return removed && !ec;
+    }
     if (!isDirectory(folder))
         return false;
-    if (!removeFiles(folder, true))
+    if (!removeLinks(folder) || !removeFiles(folder, true))
         return false;
     const std::vector<std::wstring> folders = listDirectory(folder, true);
     for (auto it = folders.rbegin(); it != folders.rend(); ++it)
@@ -180,10 +222,18 @@ bool removeDirectory(const std::wstring& folder) {
 }
 
 bool copyDirectory(const std::wstring& from, const std::wstring& to) {
+    if (isLink(from) || isLink(to)) {
+        QLOG(2) << "Filesystem error: not copying through a symbolic link: \"" << wideToUtf8(from) << "\" to \""
+                << wideToUtf8(to) << "\"";
+        return false;
+    }
     if (!isDirectory(from))
         return false;
     bool existed = false;
     if (isDirectory(to)) {
+        // A link left in the target would take a copied file outside it.
+        if (!removeLinks(to))
+            return false;
         removeFiles(to, true);
         existed = true;
     } else if (!createDirectory(to)) {
@@ -215,21 +265,21 @@ bool copyDirectory(const std::wstring& from, const std::wstring& to) {
 
 std::vector<std::wstring> listDirectory(const std::wstring& root, bool recursive) {
     std::vector<std::wstring> list;
-    appendEntries(root, std::wstring(), true, list);
+    appendEntries(root, std::wstring(), EntryKind::Folder, list);
     if (recursive)
         for (size_t i = 0; i < list.size(); ++i) {
             const std::wstring sub = list[i];
-            appendEntries(root, sub, true, list);
+            appendEntries(root, sub, EntryKind::Folder, list);
         }
     return list;
 }
 
 std::vector<std::wstring> listFiles(const std::wstring& root, bool recursive) {
     std::vector<std::wstring> list;
-    appendEntries(root, std::wstring(), false, list);
+    appendEntries(root, std::wstring(), EntryKind::File, list);
     if (recursive)
         for (const std::wstring& folder : listDirectory(root, true))
-            appendEntries(root, folder, false, list);
+            appendEntries(root, folder, EntryKind::File, list);
     return list;
 }
 

@@ -566,7 +566,6 @@ TEST_F(TextureLoad, ImagesDecodeToRgba8) {
         {"PNG RGB", TexKind::Png, 3, 4, 3, D3DX11_IFF_PNG, true},
         {"PNG grey", TexKind::Png, 2, 2, 1, D3DX11_IFF_PNG, true},
         {"BMP", TexKind::Bmp, 3, 2, 3, D3DX11_IFF_BMP, true},
-        {"TGA", TexKind::Tga, 4, 3, 4, D3DX11_IFF_TGA, true},
         {"JPEG", TexKind::Jpg, 16, 8, 3, D3DX11_IFF_JPG, false},
     };
     uint32_t seed = 20;
@@ -633,6 +632,71 @@ TEST_F(TextureLoad, ImageWiderThanTheDeviceLimitIsRefusedByTheDevice) {
     EXPECT_EQ(resource.p, nullptr);
     EXPECT_FALSE(ttg::journal().empty());
     ttg::clearJournal();
+}
+
+TexBytes texFromBase64(const std::string& text) {
+    static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    TexBytes out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const size_t value = digits.find(c);
+        if (value == std::string::npos)
+            continue;
+        bits = bits << 6 | static_cast<uint32_t>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<uint8_t>(bits >> count));
+        }
+    }
+    return out;
+}
+
+TEST_F(TextureLoad, OnlyPngJpegAndBmpAreDecodedAndOnlyWithinTheirSize) {
+    const TexBytes tga = texEncode(TexKind::Tga, 4, 3, 4, texPattern(4 * 3 * 4, 50));
+    TexBytes bmpShort = texEncode(TexKind::Bmp, 8, 8, 3, texPattern(8 * 8 * 3, 51));
+    bmpShort.resize(bmpShort.size() - 1);
+    // A JPEG whose frame claims 8193x8193, past the pixels one file may decode.
+    TexBytes jpgHuge = texEncode(TexKind::Jpg, 16, 16, 3, texPattern(16 * 16 * 3, 52));
+    for (size_t i = 2; i + 9 < jpgHuge.size(); ++i)
+        if (jpgHuge[i] == 0xFF && jpgHuge[i + 1] == 0xC0) {
+            for (size_t at : {i + 5, i + 7}) {
+                jpgHuge[at] = 0x20;
+                jpgHuge[at + 1] = 0x01;
+            }
+            break;
+        }
+    const TexBytes pngLongChunk = texFromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAABAAAAAICAAAAADVHSBLAAAAJ0lEQVR4XmNk4EUFjBAAAAAICAAAAADVHSBLAAAAJ0lEQVR4XmNk4EUFjBcX"
+        "0ARYQALIJ0lEQVR4XmNk4EUFjBfQBFhAAsiCLDAOjGZ0giwwDoxmdEA3QwBd4AG6wAbgAQBWVQv9flFOmAAAAABJRU5EYII=");
+    const struct {
+        const char* name;
+        TexBytes file;
+        bool infoFails;
+    } cases[] = {
+        {"TGA", tga, true},
+        // The fuzzer's inputs for stb_image's other readers.
+        {"PNM of 10 bytes", {'P', '6', ' ', '2', ' ', '2', ' ', '6', '2', '6'}, true},
+        {"PNM with a size past int", {'P', '5', ' ', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9'}, true},
+        {"run-length TGA of 13878x13579", {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x36, 0x36, 0x0B, 0x35, 24}, true},
+        {"BMP one byte short of its rows", bmpShort, true},
+        {"JPEG of 8193x8193", jpgHuge, false},
+        // The fuzzer's 152-byte PNG of 16x8 whose chunk claims 134 MB: stb_image grew its
+        // buffer to 2 GB for it.
+        {"PNG with a chunk past the file's end", pngLongChunk, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        D3DX11_IMAGE_INFO info{};
+        EXPECT_EQ(D3DX11GetImageInfoFromMemory(c.file.data(), c.file.size(), nullptr, &info, nullptr),
+                  c.infoFails ? E_FAIL : S_OK);
+        TexRef<ID3D11Resource> resource;
+        EXPECT_EQ(DirectX::CreateWICTextureFromMemory(device, c.file.data(), c.file.size(), resource.out(), nullptr),
+                  E_FAIL);
+        EXPECT_EQ(resource.p, nullptr);
+    }
+    EXPECT_TRUE(ttg::journal().empty());
 }
 
 TEST_F(TextureLoad, GarbageAndTruncatedImagesFail) {

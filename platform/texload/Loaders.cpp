@@ -1,6 +1,7 @@
 #include "plat/texload.h"
 
 #include "texload/Dds.h"
+#include "texload/ImageHeader.h"
 
 #include <stb_image.h>
 
@@ -136,18 +137,21 @@ HRESULT CreateWICTextureFromMemory(ID3D11Device* device, const uint8_t* wicData,
         return E_INVALIDARG;
     if (wicDataSize > size_t(INT_MAX))
         return E_FAIL;
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(wicData, static_cast<int>(wicDataSize), &width, &height, &channels) ||
-        width <= 0 || height <= 0)
+    // PNG, JPEG and BMP only, their size read from the header before anything is decoded.
+    ImageHeader header;
+    if (!readImageHeader(wicData, wicDataSize, &header))
         return E_FAIL;
     // The device's checks see the size before anything is decoded, so a huge header costs nothing.
     const uint8_t probe = 0;
-    const D3D11_SUBRESOURCE_DATA probeRecord{&probe, static_cast<UINT>(width) * 4, 0};
+    const D3D11_SUBRESOURCE_DATA probeRecord{&probe, header.width * 4, 0};
     const D3D11_TEXTURE2D_DESC probeDesc =
-        immutableDesc(static_cast<UINT>(width), static_cast<UINT>(height), 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM);
+        immutableDesc(header.width, header.height, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM);
     HRESULT hr = device->CreateTexture2D(&probeDesc, &probeRecord, nullptr);
     if (FAILED(hr))
         return hr;
+    if (uint64_t(header.width) * header.height > maxImagePixels)
+        return E_FAIL;
+    int width = 0, height = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
         stbi_load_from_memory(wicData, static_cast<int>(wicDataSize), &width, &height, &channels, 4),
         stbi_image_free);

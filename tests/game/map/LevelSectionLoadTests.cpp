@@ -2,7 +2,9 @@
 // (grids, growing resources, disasters, buildings, statics, availability, store statistics),
 // and damaged sections end in a load error code, never in a stop or a crash.
 #include "tests/game/map/ResourceMapTestSupport.h"
+#include "tests/support/LogMessages.h"
 
+#include <game/buildings/Building.h>
 #include <game/config/BuildingConfig.h>
 #include <game/config/BuildingType.h>
 #include <game/config/GameInfo.h>
@@ -407,6 +409,21 @@ TEST_F(LevelSectionLoadTest, roadsAreLaidOnlyOnFreeCellsAfterTheBuildings) {
     EXPECT_EQ(map().findBuilding(902), nullptr);
     EXPECT_EQ(map().findBuilding(904), nullptr);
     EXPECT_NE(map().findBuilding(905), nullptr);
+    releaseBuildingIcons();
+}
+
+TEST_F(LevelSectionLoadTest, aStoredKindTheConfigurationLacksStaysInItsBuildingWithoutAStop) {
+    // As a save whose barn names a removed mod's resource: the load's move of foreign kinds
+    // out of buildings of a storage class looked every kind up, and stopped on this one.
+    kinds["Shed"].storageClass = storageClassWater;
+    const std::shared_ptr<Building> shed = map().createBuilding("Shed", D3DXVECTOR2(20.5f, 20.5f), 0.0f, 2, 2);
+    ASSERT_TRUE(shed);
+    shed->setResourceCount("mod_plank", 3);
+    map().moveOutForeignResources(*shed);
+    EXPECT_EQ(shed->getResourceCount("mod_plank"), 3u);
+    EXPECT_TRUE(testsupport::logHas("WARNING! resource not found [mod_plank] in the storage of building " +
+                                    std::to_string(shed->getUID()) + ", left in place"));
+    kinds["Shed"].storageClass = 0;
     releaseBuildingIcons();
 }
 

@@ -104,4 +104,48 @@ TEST_F(MapInfoTest, aFileThatFailsOrReachesForTheMachineLeavesTheRecordAndTheSta
     EXPECT_TRUE(testsupport::logHas("Error: Invalid options file"));
 }
 
+int appendChunk(lua_State*, const void* p, size_t size, void* out) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(p), size);
+    return 0;
+}
+
+TEST_F(MapInfoTest, aPrecompiledChunkIsRefusedWithoutBeingRead) {
+    // A chunk compiled from a good options file, and as the fuzzer's 20 bytes: Lua 5.1's
+    // header, then a source name of 2^64 - 1 bytes.
+    std::string compiled;
+    lua_State* full = luaL_newstate();
+    ASSERT_EQ(luaL_loadstring(full, "return { format = 'float' }"), 0);
+    ASSERT_EQ(lua_dump(full, appendChunk, &compiled), 0);
+    lua_close(full);
+    const std::string huge = std::string("\033Lua\x51\0\1\4\x08\4\x08\0", 12) + std::string(8, '\xff');
+    ASSERT_EQ(huge.size(), 20u);
+    for (const std::string& chunk : {compiled, huge, "#!/bin/lua\n" + compiled}) {
+        MapInfo info;
+        const std::string path = write(chunk);
+        EXPECT_FALSE(info.loadFromFile(path));
+        EXPECT_EQ(info.format, HEIGHTMAP_FORMAT_UNKNOWN);
+        EXPECT_TRUE(testsupport::logHas("Error: " + path +
+                                        ": precompiled chunk refused, options files are loaded as text only"));
+    }
+}
+
+TEST_F(MapInfoTest, textChunksReadAsLuaReadsThem) {
+    const struct {
+        const char* chunk;
+        int32_t format;
+        float scale;
+    } cases[] = {
+        // Keys and numbers past the integer's range (the fuzzer's "q=1e11").
+        {"q=1e11 return { scale = q, [1e11] = 1, [-1e300] = 2, [0/0 ~= 0/0 and 1 or 2] = 3 }", 3, 1e11f},
+        {"#!/bin/lua\nreturn { format = 'float', scale = 2 }", 0, 2.0f},
+        {"local t = { [2^31] = 1, [2^63] = 2 } return { scale = t[2^31] + t[2^63] }", 3, 3.0f},
+    };
+    for (const auto& c : cases) {
+        MapInfo info;
+        ASSERT_TRUE(info.loadFromFile(write(c.chunk))) << c.chunk;
+        EXPECT_EQ(info.format, c.format) << c.chunk;
+        EXPECT_EQ(info.scale, c.scale) << c.chunk;
+    }
+}
+
 } // namespace mapinfo_test

@@ -69,4 +69,39 @@ TEST(FSUtils, CopyDirectoryMirrorsTheSourceAndKeepsTimes) {
     EXPECT_FALSE(fs::exists("dst2"));
 }
 
+TEST(FSUtils, SymbolicLinksInsideAModAreNeverFollowed) {
+    writeText("outside/keep/file.txt", "outside");
+    writeText("outside/single.txt", "single");
+    writeText("mods/item/a/own.txt", "own");
+    fs::create_directory_symlink(fs::absolute("outside/keep"), "mods/item/folder-link");
+    fs::create_directory_symlink(fs::absolute("outside"), "mods/item/a/up-link");
+    fs::create_symlink(fs::absolute("outside/single.txt"), "mods/item/file-link");
+    EXPECT_EQ(FSUtils::listDirectory(L"mods/item", true), (std::vector<std::wstring>{L"a"}));
+    EXPECT_EQ(FSUtils::listFiles(L"mods/item", true), (std::vector<std::wstring>{L"a/own.txt"}));
+
+    // A copy takes the item's own files only; a link in the target is removed, not written through.
+    writeText("copy/single.txt", "old");
+    fs::remove("copy/single.txt");
+    fs::create_symlink(fs::absolute("outside/single.txt"), "copy/file-link");
+    fs::create_symlink(fs::absolute("outside/keep/file.txt"), "copy/a");
+    ASSERT_TRUE(FSUtils::copyDirectory(L"mods/item", L"copy"));
+    EXPECT_EQ(readText("copy/a/own.txt"), "own");
+    EXPECT_FALSE(fs::exists(fs::symlink_status("copy/file-link")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status("copy/folder-link")));
+
+    EXPECT_TRUE(FSUtils::removeDirectory(L"mods/item"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status("mods/item")));
+    EXPECT_EQ(readText("outside/keep/file.txt"), "outside");
+    EXPECT_EQ(readText("outside/single.txt"), "single");
+
+    // A mod folder that is itself a link: the link goes, its target stays.
+    fs::create_directory_symlink(fs::absolute("outside"), "mods/linked");
+    EXPECT_TRUE(FSUtils::removeDirectory(L"mods/linked"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status("mods/linked")));
+    EXPECT_EQ(readText("outside/keep/file.txt"), "outside");
+    fs::create_directory_symlink(fs::absolute("outside"), "mods/linked");
+    EXPECT_FALSE(FSUtils::copyDirectory(L"copy", L"mods/linked"));
+    EXPECT_FALSE(fs::exists("outside/a"));
+}
+
 } // namespace fsutilstest_cases

@@ -1,0 +1,211 @@
+// Writes the seed corpora of the fuzz targets into <folder>/<target>/: small images of each
+// kind the loader reads, save files of the game's layout and map options files.
+#include "game/save/FileSaveHeader.h"
+
+#include <stb_image_write.h>
+#include <zip.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put(const fs::path& folder, const std::string& name, const void* bytes, size_t size) {
+    fs::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary).write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+}
+
+void put(const fs::path& folder, const std::string& name, const Bytes& bytes) {
+    put(folder, name, bytes.data(), bytes.size());
+}
+
+void append(void* context, void* data, int size) {
+    auto* out = static_cast<Bytes*>(context);
+    out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+void little32(Bytes& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A DDS file of the legacy header: 4-character code or bit masks, one level.
+Bytes dds(uint32_t width, uint32_t height, const char* fourCC, uint32_t bits, size_t dataBytes) {
+    Bytes out = {'D', 'D', 'S', ' '};
+    little32(out, 124);
+    little32(out, 0x1 | 0x2 | 0x4 | 0x1000);
+    little32(out, height);
+    little32(out, width);
+    little32(out, 0);
+    little32(out, 0);
+    little32(out, 1);
+    for (int i = 0; i < 11; ++i)
+        little32(out, 0);
+    little32(out, 32);
+    little32(out, fourCC ? 0x4 : 0x41);
+    uint32_t code = 0;
+    if (fourCC)
+        std::memcpy(&code, fourCC, 4);
+    little32(out, code);
+    little32(out, bits);
+    for (uint32_t mask : {0xFFu, 0xFF00u, 0xFF0000u, 0xFF000000u})
+        little32(out, fourCC ? 0 : mask);
+    little32(out, 0x1000);
+    for (int i = 0; i < 4; ++i)
+        little32(out, 0);
+    for (size_t i = 0; i < dataBytes; ++i)
+        out.push_back(static_cast<uint8_t>(i * 37));
+    return out;
+}
+
+// Inputs the fuzzers once crashed on, kept as seeds: a PNG whose chunk claims 134 MB.
+const uint8_t pngLongChunk[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x08, 0x08, 0x00, 0x00, 0x00, 0x00, 0xd5, 0x1d, 0x20,
+    0x4b, 0x00, 0x00, 0x00, 0x27, 0x49, 0x44, 0x41, 0x54, 0x78, 0x5e, 0x63, 0x64, 0xe0, 0x45, 0x05,
+    0x8c, 0x10, 0x00, 0x00, 0x00, 0x08, 0x08, 0x00, 0x00, 0x00, 0x00, 0xd5, 0x1d, 0x20, 0x4b, 0x00,
+    0x00, 0x00, 0x27, 0x49, 0x44, 0x41, 0x54, 0x78, 0x5e, 0x63, 0x64, 0xe0, 0x45, 0x05, 0x8c, 0x17,
+    0x17, 0xd0, 0x04, 0x58, 0x40, 0x02, 0xc8, 0x27, 0x49, 0x44, 0x41, 0x54, 0x78, 0x5e, 0x63, 0x64,
+    0xe0, 0x45, 0x05, 0x8c, 0x17, 0xd0, 0x04, 0x58, 0x40, 0x02, 0xc8, 0x82, 0x2c, 0x30, 0x0e, 0x8c,
+    0x66, 0x74, 0x82, 0x2c, 0x30, 0x0e, 0x8c, 0x66, 0x74, 0x40, 0x37, 0x43, 0x00, 0x5d, 0xe0, 0x01,
+    0xba, 0xc0, 0x06, 0xe0, 0x01, 0x00, 0x56, 0x55, 0x0b, 0xfd, 0x7e, 0x51, 0x4e, 0x98, 0x00, 0x00,
+    0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0x60, 0x82
+};
+
+void images(const fs::path& folder) {
+    put(folder, "crash-png-long-chunk", pngLongChunk, sizeof pngLongChunk);
+    // The PNM and run-length TGA inputs for stb_image's other readers.
+    put(folder, "crash-pnm", "P6 2 2 6262", 11);
+    const uint8_t tga[] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x36, 0x36, 0x0B, 0x35, 24};
+    put(folder, "crash-tga", tga, sizeof tga);
+    std::vector<uint8_t> pixels(16 * 8 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i * 13);
+    for (int comp : {1, 3, 4}) {
+        Bytes png, bmp, jpg, tga;
+        stbi_write_png_to_func(append, &png, 16, 8, comp, pixels.data(), 16 * comp);
+        stbi_write_bmp_to_func(append, &bmp, 16, 8, comp, pixels.data());
+        stbi_write_jpg_to_func(append, &jpg, 16, 8, comp, pixels.data(), 80);
+        stbi_write_tga_to_func(append, &tga, 16, 8, comp, pixels.data());
+        const std::string n = std::to_string(comp);
+        put(folder, "png" + n, png);
+        put(folder, "bmp" + n, bmp);
+        put(folder, "jpg" + n, jpg);
+        put(folder, "tga" + n, tga);
+    }
+    put(folder, "dds-dxt1", dds(8, 8, "DXT1", 0, 4 * 8));
+    put(folder, "dds-dxt5", dds(4, 4, "DXT5", 0, 16));
+    put(folder, "dds-rgba", dds(2, 2, nullptr, 32, 16));
+}
+
+// A save file: header, a 2x1 picture, the INFO document and two block areas.
+Bytes save(uint32_t version, const std::u16string& info) {
+    FileSaveHeader header{};
+    header.init();
+    header.version = version;
+    const uint32_t infoBytes = static_cast<uint32_t>(info.size() * 2);
+    header.pictureOffset = FileSaveHeader::size;
+    header.pictureSize = 8;
+    header.infoOffset = header.pictureOffset + 8;
+    header.infoSize = infoBytes;
+    const uint32_t blocks = header.infoOffset + infoBytes;
+    for (SaveBlockEntry* e : {&header.level, &header.fishes, &header.roads, &header.stoneRoads, &header.heights,
+                              &header.textures, &header.oreDeposits, &header.clayDeposits, &header.stoneDeposits,
+                              &header.userMaps, &header.statistics})
+        *e = {blocks, 4, 4};
+    header.landSize = 64;
+    Bytes out(sizeof header);
+    std::memcpy(out.data(), &header, sizeof header);
+    for (uint8_t b : {10, 20, 30, 0, 40, 50, 60, 0})
+        out.push_back(b);
+    const auto* p = reinterpret_cast<const uint8_t*>(info.data());
+    out.insert(out.end(), p, p + infoBytes);
+    for (uint8_t b : {1, 2, 3, 4})
+        out.push_back(b);
+    return out;
+}
+
+void saves(const fs::path& folder) {
+    const std::u16string info =
+        u"<info previewW=\"2\" previewH=\"1\" time=\"1200\" city_name=\"Brackenmoor\" students=\"1\" "
+        u"childrens=\"2\" adults=\"3\"><mod_info><m id=\"12\" gameVersion=\"1.0\" modVersion=\"2\"/></mod_info></info>";
+    for (uint32_t version : {4u, 6u, 7u, 10u})
+        put(folder, "save" + std::to_string(version), save(version, info));
+    put(folder, "save-empty-info", save(10, u""));
+    // The sizes the fuzzers found unchecked: a picture and an information block of 4 GB.
+    for (const size_t field : {offsetof(FileSaveHeader, pictureSize), offsetof(FileSaveHeader, infoSize)}) {
+        Bytes damaged = save(10, info);
+        const uint32_t huge = 4294967165u;
+        std::memcpy(damaged.data() + field, &huge, 4);
+        put(folder, "crash-size-" + std::to_string(field), damaged);
+    }
+}
+
+void mapOptions(const fs::path& folder) {
+    const char* files[] = {
+        "return { format = 'float', scale = 1.5, offset = -2, landingPlace = { x = 100, y = 200, radius = 30 } }",
+        "return { format = 'uint32', scale = 0.001 }",
+        "local s = 2 for i = 1, 3 do s = s * i end return { format = 'Int', offset = s }",
+        "#!/usr/bin/lua\nreturn { landingPlace = {} }",
+    };
+    int n = 0;
+    for (const char* text : files)
+        put(folder, "mapinfo" + std::to_string(n++), text, std::strlen(text));
+    // What the fuzzers found: a number past the integer's range, and a precompiled chunk
+    // whose source name claims 2^64 - 1 bytes.
+    put(folder, "crash-number", "q=1e11", 6);
+    put(folder, "crash-precompiled", "\033Lua\x51\0\1\4\x08\4\x08\0\xff\xff\xff\xff\xff\xff\xff\xff", 20);
+}
+
+// Packs of the data's configuration tables, one stored and one deflated, as brk-pack makes them.
+void packs(const fs::path& folder, const fs::path& data) {
+    fs::create_directories(folder);
+    int n = 0;
+    for (const zip_int32_t method : {ZIP_CM_STORE, ZIP_CM_DEFLATE}) {
+        const std::string path = (folder / ("pack" + std::to_string(n++))).string();
+        int error = 0;
+        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        if (!archive)
+            continue;
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(data / "cfg")) {
+            if (!entry.is_regular_file() || entry.file_size() > 4096 || files >= 4)
+                continue;
+            zip_source_t* source = zip_source_file(archive, entry.path().c_str(), 0, -1);
+            const std::string name = "cfg/" + entry.path().filename().string();
+            const zip_int64_t index = source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+            if (index < 0) {
+                zip_source_free(source);
+                continue;
+            }
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 0);
+            ++files;
+        }
+        zip_dir_add(archive, "scripts", ZIP_FL_ENC_UTF_8);
+        zip_close(archive);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3)
+        return 2;
+    const fs::path root = argv[1];
+    packs(root / "fuzz_pack", argv[2]);
+    images(root / "fuzz_image");
+    saves(root / "fuzz_save_header");
+    saves(root / "fuzz_level_info");
+    mapOptions(root / "fuzz_map_info");
+    fs::create_directories(root / "fuzz_csv");
+    return 0;
+}

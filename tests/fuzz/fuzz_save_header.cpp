@@ -1,0 +1,15 @@
+// The save file's header as the game and the save writer read it.
+#include "game/save/FileSaveHeader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::istringstream file(std::string(reinterpret_cast<const char*>(data), size));
+    FileSaveHeader header{};
+    header.init();
+    header.read(file);
+    return 0;
+}
